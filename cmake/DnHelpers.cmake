@@ -1,0 +1,112 @@
+# Helpers shared by every folder of the tree.
+#
+# dn_library(<name> [SOURCES ...] [GLOB] [QT] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+#   A static library. GLOB adds every *.cpp/*.c of the folder (not tests/);
+#   QT turns on moc, rcc and uic. A library with no sources yet is skipped.
+#   Headers are included as "<folder>/<File>.h" from the repository root.
+#
+# dn_tests(<name> LABEL <label> [SOURCES ...] [GLOB] [QT] [DEPS ...] [ENV ...])
+#   One GoogleTest executable; GLOB adds tests/*.cpp. Each test case becomes a
+#   CTest test carrying the label. ENV entries are NAME=value pairs.
+#
+# dn_sanitized_tests(<name> LABEL <label> SANITIZE <address|thread|...>
+#                    SOURCES ... [LIBRARIES ...] [DEPS ...] [ENV ...])
+#   A test executable built with sanitizers, compiling the sources of the dn
+#   libraries named in LIBRARIES again with the same instrumentation.
+
+function(dn_library name)
+  cmake_parse_arguments(A "GLOB;QT" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  set(srcs ${A_SOURCES})
+  if(A_GLOB)
+    file(GLOB globbed CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    list(APPEND srcs ${globbed})
+  endif()
+  if(NOT srcs)
+    message(STATUS "dn_library(${name}): no sources yet, skipped")
+    return()
+  endif()
+  list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
+  endif()
+  set_property(GLOBAL PROPERTY DN_SOURCES_${name} "${srcs}")
+  set_property(GLOBAL PROPERTY DN_PUBLIC_DEPS_${name} "${A_PUBLIC_DEPS}")
+  set_property(GLOBAL PROPERTY DN_PRIVATE_DEPS_${name} "${A_PRIVATE_DEPS}")
+endfunction()
+
+function(_dn_register_tests target label env)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
+endfunction()
+
+function(dn_tests name)
+  if(NOT DN_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "GLOB;QT" "LABEL" "SOURCES;DEPS;ENV" ${ARGN})
+  set(srcs ${A_SOURCES})
+  if(A_GLOB)
+    file(GLOB globbed CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    list(APPEND srcs ${globbed})
+  endif()
+  if(NOT srcs)
+    return()
+  endif()
+  list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
+  endif()
+  _dn_register_tests(${name} ${A_LABEL} "${A_ENV}")
+endfunction()
+
+function(dn_sanitized_tests name)
+  if(NOT DN_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "LABEL" "SANITIZE;SOURCES;LIBRARIES;DEPS;ENV" ${ARGN})
+  list(JOIN A_SANITIZE "," san)
+  set(srcs ${A_SOURCES})
+  list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  set(extra_deps "")
+  foreach(lib IN LISTS A_LIBRARIES)
+    get_property(lib_srcs GLOBAL PROPERTY DN_SOURCES_${lib})
+    get_property(lib_pub GLOBAL PROPERTY DN_PUBLIC_DEPS_${lib})
+    get_property(lib_priv GLOBAL PROPERTY DN_PRIVATE_DEPS_${lib})
+    list(APPEND srcs ${lib_srcs})
+    foreach(dep IN LISTS lib_pub lib_priv)
+      if(NOT dep IN_LIST A_LIBRARIES)
+        list(APPEND extra_deps ${dep})
+      endif()
+    endforeach()
+  endforeach()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer -O1 -g)
+  target_link_options(${name} PRIVATE -fsanitize=${san})
+  target_link_libraries(${name} PRIVATE ${extra_deps} ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  _dn_register_tests(${name} ${A_LABEL} "${A_ENV}")
+endfunction()
+
+# dn_benchmark(<name> SOURCES ... DEPS ...): a Google Benchmark program (not run by CTest).
+function(dn_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  set(srcs ${A_SOURCES})
+  list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds the whole tree into ./build (or $BUILD_DIR).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" ${CMAKE_ARGS:-}
+fi
+jobs="${JOBS:-$(nproc)}"
+cmake --build "$build" -j "$jobs"
