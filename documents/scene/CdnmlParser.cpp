@@ -1,0 +1,66 @@
+#include "documents/scene/CdnmlParser.h"
+
+CdnmlParser::~CdnmlParser() = default;
+
+CxmlElement* CdnmlParser::AttachStartTag(const CxmlStartTag& tag, CxmlElement* parent) {
+  bool known = false;
+  m_tag = &tag;
+  CxmlElement* e = ReadKnownTag(tag, parent, known);
+  m_tag = nullptr;
+  return known ? e : CxmlParser::AttachStartTag(tag, parent);
+}
+
+CxmlElement* CdnmlParser::AttachElement(CxmlElement* element, CxmlElement* parent) {
+  CxmlElementStartTag tag(*element);
+  bool known = false;
+  m_tag = &tag;
+  CxmlElement* e = ReadKnownTag(tag, parent, known);
+  m_tag = nullptr;
+  return known ? e : CxmlParser::AttachElement(element, parent);
+}
+
+CdnmlDocument* CdnmlParser::GetSceneDocument() const {
+  return dynamic_cast<CdnmlDocument*>(GetDocument());
+}
+
+CdnmlProject* CdnmlParser::CreateRootProject() {
+  if (CdnmlDocument* d = GetSceneDocument()) return d->CreateProject();
+  return CreateRoot<CdnmlProject>();
+}
+
+void CdnmlParser::WarnValue(std::u16string_view value, std::u16string_view name,
+                            const char16_t* what) {
+  CdnString message;
+  message.Format(u"attribute \"%s\" of \"%s\": \"%s\" is not %s; read as its readable part",
+                 std::u16string(name), m_tag ? std::u16string(m_tag->GetTag()) : std::u16string(),
+                 std::u16string(value.substr(0, 64)), what);
+  ReportWarning(message);
+}
+
+int CdnmlParser::ReadInt(std::u16string_view value, std::u16string_view name) {
+  bool clean = true;
+  const int v = ToInt(value, &clean);
+  if (!clean) WarnValue(value, name, u"an integer");
+  return v;
+}
+
+std::uint32_t CdnmlParser::ReadUnsigned(std::u16string_view value, std::u16string_view name) {
+  bool clean = true;
+  const std::uint32_t v = ToUnsigned32(value, &clean);
+  if (!clean) WarnValue(value, name, u"an integer");
+  return v;
+}
+
+double CdnmlParser::ReadReal(std::u16string_view value, std::u16string_view name) {
+  bool clean = true;
+  const double v = ToDouble(value, &clean);
+  if (!clean) WarnValue(value, name, u"a number");
+  return v;
+}
+
+bool CdnmlParser::ReadBool(std::u16string_view value, std::u16string_view name) {
+  bool clean = true;
+  const bool v = ToBool(value, &clean);
+  if (!clean) WarnValue(value, name, u"0 or 1");
+  return v;
+}

@@ -1,0 +1,48 @@
+// CdnmlParser: the reader of scene documents. Every element whose tag is one
+// of the format's 70 tags becomes its typed element, attached to its parent's
+// typed list or slot when the parent is one the format names for it, else as
+// a plain child; everything else (unknown elements, attributes and text) is
+// kept in generic form so that writing the document again keeps it.
+//
+// Reading is lenient, as stored files rely on it: a value that does not read
+// gives its readable prefix, 0, false or the word table's fallback, and is
+// reported as a warning with its line (GetDiagnostics); only XML that is not
+// well-formed makes ParseFile fail.
+//
+// Usage: CdnmlDocument doc; CdnmlParser parser; if (!parser.ParseFile(path,
+// &doc)) show parser.GetErrorText(). One parser may read several files in turn.
+#pragma once
+
+#include "documents/scene/CdnmlDocument.h"
+#include "documents/xml/CxmlParser.h"
+
+class CdnmlParser : public CxmlParser {
+public:
+  CdnmlParser() = default;
+  ~CdnmlParser() override;
+
+  CxmlElement* AttachElement(CxmlElement* element, CxmlElement* parent) override;
+  CxmlElement* AttachStartTag(const CxmlStartTag& tag, CxmlElement* parent) override;
+
+  // Used by the per-tag rules.
+  CdnmlDocument* GetSceneDocument() const;
+  CdnmlProject* CreateRootProject();
+  template <class T>
+  T* CreateRoot() {
+    CxmlDocument* d = GetDocument();
+    if (!d || d->GetRoot()) return nullptr;
+    auto* e = new T;
+    d->SetRoot(e);
+    return e;
+  }
+  int ReadInt(std::u16string_view value, std::u16string_view name);
+  std::uint32_t ReadUnsigned(std::u16string_view value, std::u16string_view name);
+  double ReadReal(std::u16string_view value, std::u16string_view name);
+  bool ReadBool(std::u16string_view value, std::u16string_view name);
+
+private:
+  CxmlElement* ReadKnownTag(const CxmlStartTag& tag, CxmlElement* parent, bool& known);
+  void WarnValue(std::u16string_view value, std::u16string_view name, const char16_t* what);
+
+  const CxmlStartTag* m_tag = nullptr;  // start tag being read, for messages
+};

@@ -1,0 +1,129 @@
+// generated, do not edit: documents/scene/generate_elements.py
+
+#include "documents/scene/CdnmlTransformComponents.h"
+
+#include "documents/scene/CdnmlElements.h"
+#include "documents/scene/CdnmlWords.h"
+#include "documents/xml/CxmlFormatter.h"
+
+CdnmlTranslation::CdnmlTranslation() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlTranslation::WriteAttributes(CxmlFormatter& formatter) const {
+  if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
+  if (!(m_y == 0.0)) formatter.WriteDoubleAttribute(u"y", m_y, 0);
+  if (!(m_z == 0.0)) formatter.WriteDoubleAttribute(u"z", m_z, 0);
+}
+
+bool CdnmlTranslation::IsOmitted() const {
+  if (HasGenericAttributes() || GetChildCount() != 0) return false;
+  return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
+}
+
+CdnmlRotation::CdnmlRotation() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlRotation::WriteAttributes(CxmlFormatter& formatter) const {
+  if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
+  if (!(m_y == 0.0)) formatter.WriteDoubleAttribute(u"y", m_y, 0);
+  if (!(m_z == 0.0)) formatter.WriteDoubleAttribute(u"z", m_z, 0);
+}
+
+bool CdnmlRotation::IsOmitted() const {
+  if (HasGenericAttributes() || GetChildCount() != 0) return false;
+  return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
+}
+
+CdnmlScaling::CdnmlScaling() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlScaling::WriteAttributes(CxmlFormatter& formatter) const {
+  if (!(m_x == 1.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
+  if (!(m_y == 1.0)) formatter.WriteDoubleAttribute(u"y", m_y, 0);
+  if (!(m_z == 1.0)) formatter.WriteDoubleAttribute(u"z", m_z, 0);
+}
+
+bool CdnmlScaling::IsOmitted() const {
+  if (HasGenericAttributes() || GetChildCount() != 0) return false;
+  return !(!(m_x == 1.0) || !(m_y == 1.0) || !(m_z == 1.0));
+}
+
+CdnmlRotationPivot::CdnmlRotationPivot() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlRotationPivot::WriteAttributes(CxmlFormatter& formatter) const {
+  if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
+  if (!(m_y == 0.0)) formatter.WriteDoubleAttribute(u"y", m_y, 0);
+  if (!(m_z == 0.0)) formatter.WriteDoubleAttribute(u"z", m_z, 0);
+}
+
+bool CdnmlRotationPivot::IsOmitted() const {
+  if (HasGenericAttributes() || GetChildCount() != 0) return false;
+  return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
+}
+
+CdnmlRotationCompensation::CdnmlRotationCompensation() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlRotationCompensation::WriteAttributes(CxmlFormatter& formatter) const {
+  if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
+  if (!(m_y == 0.0)) formatter.WriteDoubleAttribute(u"y", m_y, 0);
+  if (!(m_z == 0.0)) formatter.WriteDoubleAttribute(u"z", m_z, 0);
+}
+
+bool CdnmlRotationCompensation::IsOmitted() const {
+  if (HasGenericAttributes() || GetChildCount() != 0) return false;
+  return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
+}
+
+CdnmlRotationAxis::CdnmlRotationAxis() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlRotationAxis::WriteAttributes(CxmlFormatter& formatter) const {
+  if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
+  if (!(m_y == 0.0)) formatter.WriteDoubleAttribute(u"y", m_y, 0);
+  if (!(m_z == 0.0)) formatter.WriteDoubleAttribute(u"z", m_z, 0);
+}
+
+bool CdnmlRotationAxis::IsOmitted() const {
+  if (HasGenericAttributes() || GetChildCount() != 0) return false;
+  return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
+}
+
+CdnmlScalingPivot::CdnmlScalingPivot() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlScalingPivot::WriteAttributes(CxmlFormatter& formatter) const {
+  if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
+  if (!(m_y == 0.0)) formatter.WriteDoubleAttribute(u"y", m_y, 0);
+  if (!(m_z == 0.0)) formatter.WriteDoubleAttribute(u"z", m_z, 0);
+}
+
+bool CdnmlScalingPivot::IsOmitted() const {
+  if (HasGenericAttributes() || GetChildCount() != 0) return false;
+  return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
+}
+
+CdnmlScalingCompensation::CdnmlScalingCompensation() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlScalingCompensation::WriteAttributes(CxmlFormatter& formatter) const {
+  if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
+  if (!(m_y == 0.0)) formatter.WriteDoubleAttribute(u"y", m_y, 0);
+  if (!(m_z == 0.0)) formatter.WriteDoubleAttribute(u"z", m_z, 0);
+}
+
+bool CdnmlScalingCompensation::IsOmitted() const {
+  if (HasGenericAttributes() || GetChildCount() != 0) return false;
+  return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
+}
+
+CdnmlPosition::CdnmlPosition() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlPosition::WriteAttributes(CxmlFormatter& formatter) const {
+  if (m_t != 0) formatter.WriteIntAttribute(u"t", m_t);
+  formatter.WriteDoubleAttribute(u"x", m_x, 0);
+  formatter.WriteDoubleAttribute(u"y", m_y, 0);
+  formatter.WriteDoubleAttribute(u"z", m_z, 0);
+}
+
+CdnmlRectangle::CdnmlRectangle() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlRectangle::WriteAttributes(CxmlFormatter& formatter) const {
+  formatter.WriteDoubleAttribute(u"l", m_left, 0);
+  formatter.WriteDoubleAttribute(u"r", m_right, 0);
+  formatter.WriteDoubleAttribute(u"t", m_top, 0);
+  formatter.WriteDoubleAttribute(u"b", m_bottom, 0);
+}

@@ -1,0 +1,51 @@
+// generated, do not edit: documents/scene/generate_elements.py
+
+#include "documents/scene/CdnmlValues.h"
+
+#include "documents/scene/CdnmlElements.h"
+#include "documents/scene/CdnmlWords.h"
+#include "documents/xml/CxmlFormatter.h"
+
+CdnmlStringValue::CdnmlStringValue() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlStringValue::WriteAttributes(CxmlFormatter& formatter) const {
+  formatter.WriteStringAttribute(u"n", m_name);
+  formatter.WriteStringAttribute(u"v", m_value);
+}
+
+CdnmlRealValue::CdnmlRealValue() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlRealValue::WriteAttributes(CxmlFormatter& formatter) const {
+  formatter.WriteStringAttribute(u"n", m_name);
+  formatter.WriteDoubleAttribute(u"v", m_value, 0);
+}
+
+CdnmlIntegerValue::CdnmlIntegerValue() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlIntegerValue::WriteAttributes(CxmlFormatter& formatter) const {
+  formatter.WriteStringAttribute(u"n", m_name);
+  formatter.WriteUnsignedAttribute(u"v", static_cast<std::uint32_t>(m_value));
+}
+
+CdnmlBooleanValue::CdnmlBooleanValue() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlBooleanValue::WriteAttributes(CxmlFormatter& formatter) const {
+  formatter.WriteStringAttribute(u"n", m_name);
+  formatter.WriteBoolAttribute(u"v", m_value);
+}
+
+CdnmlColorValue::CdnmlColorValue() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlColorValue::WriteAttributes(CxmlFormatter& formatter) const {
+  formatter.WriteStringAttribute(u"n", m_name);
+  formatter.WriteUnsignedAttribute(u"r", m_red);
+  formatter.WriteUnsignedAttribute(u"g", m_green);
+  formatter.WriteUnsignedAttribute(u"b", m_blue);
+}
+
+CdnmlBinaryObject::CdnmlBinaryObject() : CxmlElement(CdnString(kTag)) {}
+
+void CdnmlBinaryObject::WriteAttributes(CxmlFormatter& formatter) const {
+  formatter.WriteStringAttribute(u"n", m_name);
+  formatter.WriteIntAttribute(u"s", m_size);
+}

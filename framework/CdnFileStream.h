@@ -1,0 +1,55 @@
+// Whole-file byte streams, plain or gzip, that report every failure: a write
+// counts only when all bytes were accepted and Close reports a failed flush
+// (a full disk shows up there at the latest).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CdnOutputStream {
+public:
+  CdnOutputStream() = default;
+  ~CdnOutputStream();  // closes without reporting; call Close to know
+  CdnOutputStream(const CdnOutputStream&) = delete;
+  CdnOutputStream& operator=(const CdnOutputStream&) = delete;
+
+  // Creates or truncates the file (mode 0666 less the umask); compressed
+  // streams use gzip level 9 with the default strategy.
+  bool Open(const std::string& path, bool compressed);
+  // Opens an output for an already open descriptor, which it then owns.
+  bool OpenFd(int fd, bool compressed);
+  bool IsOpen() const { return m_fd >= 0 || m_gz != nullptr; }
+  // True when every byte was accepted.
+  bool Write(const void* data, std::size_t size);
+  // Flushes and closes; false when anything failed since Open.
+  bool Close();
+
+private:
+  int m_fd = -1;
+  void* m_gz = nullptr;
+  bool m_failed = false;
+};
+
+class CdnInputStream {
+public:
+  CdnInputStream() = default;
+  ~CdnInputStream();
+  CdnInputStream(const CdnInputStream&) = delete;
+  CdnInputStream& operator=(const CdnInputStream&) = delete;
+
+  // A compressed stream also reads a file that is not gzip as it is.
+  bool Open(const std::string& path, bool compressed);
+  bool IsOpen() const { return m_fd >= 0 || m_gz != nullptr; }
+  // Reads up to size bytes, fewer only at the end of the data; -1 on an
+  // error, including a damaged or cut-off gzip stream.
+  std::int64_t Read(void* data, std::size_t size);
+  // Reads exactly size bytes: 1 when all were read, 0 at a clean end before
+  // the first byte, -1 on an error or an end in the middle.
+  int ReadExactly(void* data, std::size_t size);
+  void Close();
+
+private:
+  int m_fd = -1;
+  void* m_gz = nullptr;
+};

@@ -1,0 +1,143 @@
+#include "framework/CdnTempFiles.h"
+
+#include "framework/CdnFileCopy.h"
+#include "framework/CdnPath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::mutex& TempMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+CdnString& ApplicationTempFolder() {
+  static CdnString folder;
+  return folder;
+}
+
+// A folder that only this user can enter: an existing one must be a real
+// folder (not a link) owned by the user; group and other bits are removed.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
+  if ((info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
+  return true;
+}
+
+// base/name made private, or a fresh mkdtemp folder beside it; empty when
+// neither works. Results are kept per name for the process.
+std::string PrivateFolder(const std::string& base, const std::string& name, bool create) {
+  static std::vector<std::pair<std::string, std::string>> fallbacks;
+  const std::string path = base + "/" + name;
+  for (const auto& [wanted, made] : fallbacks)
+    if (wanted == path) return made;
+  if (create) mkdir(path.c_str(), 0700);
+  if (IsPrivateFolder(path)) return path;
+  if (!create) return std::string();
+  std::string pattern = path + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return std::string();
+  fallbacks.emplace_back(path, pattern);
+  return pattern;
+}
+
+std::string SystemTempBase() {
+  const char* env = std::getenv("TMPDIR");
+  struct stat info {};
+  if (env && env[0] == '/' && stat(env, &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::string base = env;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base;
+  }
+  return "/tmp";
+}
+
+std::string UserSuffix() { return std::to_string(static_cast<unsigned long>(geteuid())); }
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+CdnString SystemTempDirectory() {
+  const std::string base = SystemTempBase();
+  std::string folder = PrivateFolder(base, "dn-" + UserSuffix(), true);
+  if (folder.empty()) folder = base;  // Last resort; files stay mkstemp-made.
+  return CdnFromFsPath(WithSlash(folder));
+}
+
+// mkstemp in a folder; empty on failure.
+CdnString CreateUniqueFile(const std::string& folder) {
+  std::string pattern = WithSlash(folder) + "dnXXXXXX.tmp";
+  const int fd = mkstemps(pattern.data(), 4);
+  if (fd < 0) return CdnString();
+  close(fd);
+  return CdnFromFsPath(pattern);
+}
+
+}  // namespace
+
+void SetTempDirectory(const CdnString& folder) {
+  std::lock_guard guard(TempMutex());
+  ApplicationTempFolder() = folder;
+}
+
+CdnString GetTempDirectory(bool useApplicationFolder) {
+  std::lock_guard guard(TempMutex());
+  const CdnString& app = ApplicationTempFolder();
+  if (useApplicationFolder && !app.IsEmpty()) {
+    const std::string path = CdnFsPath(app);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) mkdir(path.c_str(), 0700);
+    return CdnFromFsPath(WithSlash(path));
+  }
+  return SystemTempDirectory();
+}
+
+CdnString MakeTempFileName(const CdnString& folder, bool /*keep*/) {
+  const CdnString dir = folder.IsEmpty() ? GetTempDirectory(true) : folder;
+  return CreateUniqueFile(CdnFsPath(dir));
+}
+
+bool IsNarrowSafe(const CdnString& text) {
+  std::string narrow;
+  std::u16string back;
+  if (!CdnUtf16ToNarrow(text.Text(), narrow)) return false;
+  return CdnNarrowToUtf16(narrow.c_str(), back) && back == text.Text();
+}
+
+CdnString MakeNarrowSafeTempFileName(bool createFolder) {
+  const CdnString name = MakeTempFileName(CdnString(), false);
+  if (IsNarrowSafe(name)) return name;
+  std::string folder;
+  {
+    std::lock_guard guard(TempMutex());
+    folder = PrivateFolder("/tmp", "vexholmTmp-" + UserSuffix(), createFolder);
+  }
+  if (folder.empty()) folder = "/tmp/vexholmTmp-" + UserSuffix();
+  const CdnString made = CreateUniqueFile(folder);
+  if (!made.IsEmpty()) return made;
+  return JoinPath(CdnFromFsPath(folder), GetFileTitle(name) + CdnString(u".tmp"));
+}
+
+CdnString MakeNarrowSafeCopy(const CdnString& path) {
+  if (IsNarrowSafe(path)) return path;
+  const CdnString copy = MakeNarrowSafeTempFileName(true);
+  return CopyFileContents(path, copy) ? copy : path;
+}
+
+CdnString GetModuleDirectory() {
+  std::vector<char> buffer(4096);
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return CdnString();
+  return GetDirectoryPart(CdnFromFsPath(std::string(buffer.data(), static_cast<std::size_t>(n))));
+}

@@ -1,0 +1,34 @@
+// Temporary folders and file names, and the program's own folder.
+//
+// The system temporary folder is private to the user: "dn-<uid>" in $TMPDIR
+// (or /tmp), mode 0700, checked to be a real folder owned by the user; when
+// that name is taken by anything else, a fresh folder made with mkdtemp is
+// used for the rest of the process. Temporary files are created with
+// mkstemp; a name is never deleted and handed out again.
+#pragma once
+
+#include "framework/CdnString.h"
+
+// Sets the application temporary folder (empty: none).
+void SetTempDirectory(const CdnString& folder);
+// With useApplicationFolder set and an application folder set: that folder,
+// created (one level) when missing. Otherwise the system temporary folder.
+// Ends with a slash.
+CdnString GetTempDirectory(bool useApplicationFolder);
+// A new empty file "dnXXXXXX.tmp" (mode 0600) in the folder (empty: the
+// temporary folder) and its full path; empty when it cannot be made. The
+// file always stays, whatever keep says: it reserves the name, so names the
+// caller derives from it (name + suffix) cannot collide either.
+CdnString MakeTempFileName(const CdnString& folder, bool keep);
+// True when the text survives the conversion to narrow text in the user's
+// locale and back.
+bool IsNarrowSafe(const CdnString& text);
+// A temporary file name whose path is narrow-safe: the usual one when it is,
+// otherwise one in the private folder "vexholmTmp-<uid>" under /tmp (made
+// when createFolder is set).
+CdnString MakeNarrowSafeTempFileName(bool createFolder);
+// The path itself when narrow-safe; otherwise a copy of the file under a
+// narrow-safe temporary name (the path itself when the copy fails).
+CdnString MakeNarrowSafeCopy(const CdnString& path);
+// The folder of the running program, with a trailing slash.
+CdnString GetModuleDirectory();

@@ -1,0 +1,97 @@
+#include "framework/CdnFileCopy.h"
+#include "framework/CdnPath.h"
+#include "framework/tests/CdnRuntimeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using runtime_test::ReadFile;
+using runtime_test::ScratchDir;
+using runtime_test::WriteFile;
+
+namespace {
+CdnString P(const std::string& path) { return CdnFromFsPath(path); }
+}  // namespace
+
+TEST(CdnFileCopy, CopiesExactlyAndRefusesWhatCannotBeRead) {
+  ScratchDir dir;
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{200001}}) {
+    const std::string data = runtime_test::Bytes(size, static_cast<unsigned>(size));
+    WriteFile(dir / "src", data);
+    ASSERT_TRUE(CopyFileContents(P(dir / "src"), P(dir / "dst"))) << size;
+    EXPECT_EQ(ReadFile(dir / "dst"), data) << size;
+  }
+  EXPECT_FALSE(CopyFileContents(P(dir / "missing"), P(dir / "dst2")));
+  EXPECT_FALSE(std::filesystem::exists(dir / "dst2"));
+  EXPECT_FALSE(CopyFileContents(P(dir.path()), P(dir / "dst3")));  // a folder
+  EXPECT_FALSE(CopyFileContents(P(dir / "src"), P(dir / "no/such/dir/x")));
+}
+
+TEST(CdnFileCopy, CopyOntoItselfChangesNothing) {
+  ScratchDir dir;
+  WriteFile(dir / "f", "keep me");
+  ASSERT_EQ(symlink((dir / "f").c_str(), (dir / "link").c_str()), 0);
+  ASSERT_EQ(link((dir / "f").c_str(), (dir / "hard").c_str()), 0);
+  EXPECT_TRUE(CopyFileContents(P(dir / "f"), P(dir / "f")));
+  EXPECT_TRUE(CopyFileContents(P(dir / "f"), P(dir / "link")));
+  EXPECT_TRUE(CopyFileContents(P(dir / "hard"), P(dir / "f")));
+  EXPECT_EQ(ReadFile(dir / "f"), "keep me");
+}
+
+TEST(CdnFileCopy, AFullDiskIsAFailure) {
+  ScratchDir dir;
+  WriteFile(dir / "src", runtime_test::Bytes(100000));
+  WriteFile(dir / "small", "x");
+  EXPECT_FALSE(CopyFileContents(P(dir / "src"), P("/dev/full")));
+  EXPECT_FALSE(CopyFileContents(P(dir / "small"), P("/dev/full")));
+  EXPECT_FALSE(GzipCompressFile(P(dir / "src"), P("/dev/full")));
+  EXPECT_FALSE(GzipCompressFile(P(dir / "small"), P("/dev/full")));
+  ASSERT_TRUE(GzipCompressFile(P(dir / "src"), P(dir / "src.gz")));
+  EXPECT_FALSE(GzipDecompressFile(P(dir / "src.gz"), P("/dev/full")));
+}
+
+TEST(CdnFileCopy, GzipRoundTripIsReadableByGzip) {
+  ScratchDir dir;
+  const std::string data = runtime_test::Bytes(300000) + std::string(100000, 'a');
+  WriteFile(dir / "data", data);
+  ASSERT_TRUE(GzipCompressFile(P(dir / "data"), P(dir / "data.gz")));
+  EXPECT_LT(std::filesystem::file_size(dir / "data.gz"), data.size());
+  EXPECT_EQ(runtime_test::Shell("gzip -t '" + dir / "data.gz" + "'"), 0);
+  ASSERT_TRUE(GzipDecompressFile(P(dir / "data.gz"), P(dir / "back")));
+  EXPECT_EQ(ReadFile(dir / "back"), data);
+  // And what gzip itself made.
+  ASSERT_EQ(runtime_test::Shell("gzip -9 -c '" + dir / "data" + "' > '" + dir / "made.gz" + "'"), 0);
+  ASSERT_TRUE(GzipDecompressFile(P(dir / "made.gz"), P(dir / "back2")));
+  EXPECT_EQ(ReadFile(dir / "back2"), data);
+  EXPECT_FALSE(GzipCompressFile(P(dir / "missing"), P(dir / "x.gz")));
+  EXPECT_FALSE(GzipCompressFile(P(dir / "data"), P(dir / "data")));
+}
+
+TEST(CdnFileCopy, DamagedOrCutGzipIsAFailure) {
+  ScratchDir dir;
+  WriteFile(dir / "data", runtime_test::Bytes(50000));
+  ASSERT_TRUE(GzipCompressFile(P(dir / "data"), P(dir / "data.gz")));
+  std::string gz = ReadFile(dir / "data.gz");
+  WriteFile(dir / "cut.gz", gz.substr(0, gz.size() / 2));
+  EXPECT_FALSE(GzipDecompressFile(P(dir / "cut.gz"), P(dir / "out1")));
+  WriteFile(dir / "notrailer.gz", gz.substr(0, gz.size() - 4));
+  EXPECT_FALSE(GzipDecompressFile(P(dir / "notrailer.gz"), P(dir / "out2")));
+  gz[gz.size() - 6] ^= 0x55;  // the CRC no longer matches
+  WriteFile(dir / "bad.gz", gz);
+  EXPECT_FALSE(GzipDecompressFile(P(dir / "bad.gz"), P(dir / "out3")));
+}
+
+TEST(CdnFileCopy, CreateDirectoriesAndCanOpen) {
+  ScratchDir dir;
+  EXPECT_TRUE(CreateDirectories(P(dir / "a/b/c")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
+  EXPECT_TRUE(CreateDirectories(P(dir / "a/b/c/")));  // already there
+  EXPECT_TRUE(CreateDirectories(P(dir / "a\\x")));    // Windows separators
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "a/x"));
+  WriteFile(dir / "file", "x");
+  EXPECT_FALSE(CreateDirectories(P(dir / "file/sub")));
+  EXPECT_TRUE(CanOpenFile(P(dir / "file")));
+  EXPECT_FALSE(CanOpenFile(P(dir / "a")));
+  EXPECT_FALSE(CanOpenFile(P(dir / "missing")));
+}

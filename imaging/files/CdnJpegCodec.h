@@ -1,0 +1,73 @@
+/* Thin C layer over the JPEG library.
+ *
+ * The library reports fatal errors through a callback that must not return;
+ * these functions catch it with setjmp/longjmp inside C frames only, so no
+ * C++ frame is ever unwound by longjmp. Every function returns nonzero on
+ * success and 0 on failure; after a failure a decoder may only be aborted or
+ * freed. Warnings are dropped, except a premature end of the data (also
+ * compressed data that stops before the last block), which fails the call
+ * that met it: a cut file is an error, not a picture. */
+#ifndef CDN_JPEG_CODEC_H
+#define CDN_JPEG_CODEC_H
+
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum CdnJpegHeaderSpace {
+  CDN_JPEG_SPACE_OTHER = 0,
+  CDN_JPEG_SPACE_GRAY = 1,
+  CDN_JPEG_SPACE_COLOR = 2 /* RGB, YCbCr, CMYK or YCCK: decoded as colour */
+};
+
+enum CdnJpegOutput {
+  CDN_JPEG_OUT_GRAY = 1, /* one byte per pixel */
+  CDN_JPEG_OUT_BGR = 3   /* blue, green, red */
+};
+
+typedef struct CdnJpegDecoder CdnJpegDecoder;
+
+/* Reads the header from the current position of file (not closed, not
+ * rewound). Null when memory is short; otherwise a decoder to free, whose
+ * header fields are valid when *ok is nonzero. */
+CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok);
+void cdn_jpeg_decoder_free(CdnJpegDecoder* decoder);
+
+unsigned cdn_jpeg_width(const CdnJpegDecoder* decoder);
+unsigned cdn_jpeg_height(const CdnJpegDecoder* decoder);
+enum CdnJpegHeaderSpace cdn_jpeg_header_space(const CdnJpegDecoder* decoder);
+
+/* Starts decompression to the given output (full size, no scaling). */
+int cdn_jpeg_start(CdnJpegDecoder* decoder, enum CdnJpegOutput output);
+/* Decodes the next rows into rows[0..count-1] (each at least width x
+ * output bytes); all count rows or failure. */
+int cdn_jpeg_read_rows(CdnJpegDecoder* decoder, unsigned char* const* rows, unsigned count);
+/* Decodes and drops count rows. */
+int cdn_jpeg_skip_rows(CdnJpegDecoder* decoder, unsigned count);
+/* Checks that the whole stream was read without a premature end. */
+int cdn_jpeg_finish(CdnJpegDecoder* decoder);
+/* Ends a decompression that stopped before the last row. */
+void cdn_jpeg_abort(CdnJpegDecoder* decoder);
+
+typedef struct CdnJpegEncodeSettings {
+  unsigned width, height;
+  int components; /* 3: rows are blue, green, red; 1: grey */
+  int quality;    /* clamped to 1..100 by the library, baseline tables */
+  int progressive;
+  int optimize;
+  int smoothing; /* applied when above 0, at most 100 */
+} CdnJpegEncodeSettings;
+
+/* Writes a JFIF stream of height rows (rows[0] is the top row) to file.
+ * With rows null no row is handed over, so the stream is left unfinished
+ * and the call fails. */
+int cdn_jpeg_encode(FILE* file, const CdnJpegEncodeSettings* settings,
+                    unsigned char* const* rows);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,151 @@
+#include "imaging/files/JPGLoader.h"
+
+#include "imaging/files/CdnJpegCodec.h"
+#include "imaging/files/JpgException.h"
+#include "imaging/model/CdnImageT.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct DecoderFree {
+  void operator()(CdnJpegDecoder* d) const { cdn_jpeg_decoder_free(d); }
+};
+using DecoderPtr = std::unique_ptr<CdnJpegDecoder, DecoderFree>;
+
+void Check(int ok) {
+  if (!ok)
+    throw jpg_exception{};
+}
+
+// Rewinds the file and reads the header. Throws jpg_exception on failure.
+DecoderPtr OpenDecoder(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_SET) != 0)
+    throw jpg_exception{};
+  int ok = 0;
+  DecoderPtr decoder(cdn_jpeg_decoder_open(file, &ok));
+  Check(decoder != nullptr && ok);
+  return decoder;
+}
+
+// Raster kind and bytes per pixel for the header's colour space (0, 0:
+// not decodable).
+struct Layout {
+  int kind = 0;
+  int bytesPerPixel = 0;
+};
+
+Layout LayoutOf(const CdnJpegDecoder* decoder) {
+  switch (cdn_jpeg_header_space(decoder)) {
+    case CDN_JPEG_SPACE_GRAY: return {PixelGray8, 1};
+    case CDN_JPEG_SPACE_COLOR: return {PixelColor, 3};
+    default: return {};
+  }
+}
+
+// Header sizes are untrusted: the pixels must fit a raster before anything
+// is allocated for them.
+bool Fits(const CdnJpegDecoder* decoder, const Layout& layout) {
+  return CdnImage::StorageBytes(cdn_jpeg_width(decoder), cdn_jpeg_height(decoder),
+                                layout.bytesPerPixel) >= 0;
+}
+
+CdnImage* NewRaster(const Layout& layout, int width, int height) {
+  if (layout.kind == PixelGray8)
+    return new CdnImageT<CdnGrayT<std::uint8_t>>(width, height, 0);
+  return new CdnImageT<CdnColor>(width, height, 0);
+}
+
+CdnJpegOutput OutputOf(const Layout& layout) {
+  return layout.kind == PixelGray8 ? CDN_JPEG_OUT_GRAY : CDN_JPEG_OUT_BGR;
+}
+
+}  // namespace
+
+bool JPGLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
+  return header[0] == 0xFF && header[1] == 0xD8;
+}
+
+CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
+  std::unique_ptr<CdnImage> made;
+  try {
+    DecoderPtr decoder = OpenDecoder(file);
+    const Layout layout = LayoutOf(decoder.get());
+    if (layout.kind == 0 || !Fits(decoder.get(), layout))
+      return nullptr;
+    const int width = static_cast<int>(cdn_jpeg_width(decoder.get()));
+    const int height = static_cast<int>(cdn_jpeg_height(decoder.get()));
+    CdnImage* target = into;
+    if (!into || into->GetWidth() != width || into->GetHeight() != height ||
+        into->GetPixelKind() != layout.kind) {
+      made.reset(NewRaster(layout, width, height));
+      target = made.get();
+    }
+    if (!target->GetPixels())
+      throw jpg_exception{};
+    Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)));
+    // Rows decode straight into the raster: its row table is top-down.
+    Check(cdn_jpeg_read_rows(decoder.get(), target->GetRowTable(), static_cast<unsigned>(height)));
+    Check(cdn_jpeg_finish(decoder.get()));
+    made.release();
+    return target;
+  } catch (const jpg_exception&) {
+    return nullptr;
+  } catch (CdnImage::EException) {
+    return nullptr;
+  }
+}
+
+CdnImage* JPGLoader::LoadRegion(std::FILE* file, int x, int y, int width, int height) {
+  try {
+    DecoderPtr decoder = OpenDecoder(file);
+    const Layout layout = LayoutOf(decoder.get());
+    if (layout.kind == 0)
+      return nullptr;
+    const std::int64_t fileWidth = cdn_jpeg_width(decoder.get());
+    const std::int64_t fileHeight = cdn_jpeg_height(decoder.get());
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x + std::int64_t{width} > fileWidth ||
+        y + std::int64_t{height} > fileHeight)
+      return nullptr;
+    // Only the wanted rectangle is ever held, plus one decoded row.
+    std::unique_ptr<CdnImage> raster(NewRaster(layout, width, height));
+    if (height == 0 || width == 0)
+      return raster.release();
+    Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)));
+    const std::size_t bpp = static_cast<std::size_t>(layout.bytesPerPixel);
+    std::vector<unsigned char> row(static_cast<std::size_t>(fileWidth) * bpp);
+    unsigned char* rowPtr = row.data();
+    Check(cdn_jpeg_skip_rows(decoder.get(), static_cast<unsigned>(y)));
+    for (int i = 0; i < height; ++i) {
+      Check(cdn_jpeg_read_rows(decoder.get(), &rowPtr, 1));
+      std::memcpy(raster->GetRow(i), rowPtr + static_cast<std::size_t>(x) * bpp,
+                  static_cast<std::size_t>(width) * bpp);
+    }
+    cdn_jpeg_abort(decoder.get());
+    return raster.release();
+  } catch (const jpg_exception&) {
+    return nullptr;
+  }
+}
+
+bool JPGLoader::GetInfo(std::FILE* file, CpdnImageInfo* info) {
+  try {
+    DecoderPtr decoder = OpenDecoder(file);
+    const Layout layout = LayoutOf(decoder.get());
+    const std::int64_t width = cdn_jpeg_width(decoder.get());
+    const std::int64_t height = cdn_jpeg_height(decoder.get());
+    const std::int64_t bytes =
+        layout.bytesPerPixel ? CdnImage::StorageBytes(width, height, layout.bytesPerPixel) : 0;
+    if (bytes < 0)
+      return false;
+    info->pixelKind = layout.kind;
+    info->byteSize = static_cast<int>(bytes);
+    info->width = static_cast<int>(width);
+    info->height = static_cast<int>(height);
+    return true;
+  } catch (const jpg_exception&) {
+    return false;
+  }
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The value layouts behind the kit's 24 type codes: codes, sizes, the byte
+// block, the date record, units and distances, half floats, and the value buffer
+// allocator of every code.
+
+#include "interchange/base/strings/KString.h"
+
+#include <cstdint>
+
+enum EKFbxType {
+    eKFbxUndefined = 0,
+    eKFbxByte = 1,
+    eKFbxUByte = 2,
+    eKFbxShort = 3,
+    eKFbxUShort = 4,
+    eKFbxUInteger = 5,
+    eKFbxLongLong = 6,
+    eKFbxULongLong = 7,
+    eKFbxHalfFloat = 8,
+    eKFbxBool = 9,
+    eKFbxInteger = 10,
+    eKFbxFloat = 11,
+    eKFbxNumber = 12,
+    eKFbxVector2 = 13,
+    eKFbxVector = 14,
+    eKFbxVector4 = 15,
+    eKFbxMatrix = 16,
+    eKFbxEnum = 17,
+    eKFbxString = 18,
+    eKFbxTime = 19,
+    eKFbxReference = 20,
+    eKFbxBlob = 21,
+    eKFbxDistance = 22,
+    eKFbxDateTime = 23,
+    eKFbxTypeCount = 24
+};
+
+// Bytes of a stored value as the file layer counts them (0 outside 0..23).
+int KFbxTypeSize(int code);
+
+// Shared bytes: copies share them and count; writing through WritableBytes makes
+// a private copy first while the bytes are shared.
+class KFbxByteBlock {
+public:
+    KFbxByteBlock() = default;
+    // size bytes (zeroed) with a shared count of 1; nothing for size 0.
+    explicit KFbxByteBlock(int size);
+    KFbxByteBlock(const KFbxByteBlock& other);
+    KFbxByteBlock& operator=(const KFbxByteBlock& other);
+    ~KFbxByteBlock();
+
+    void Release();
+    // Releases, then holds a private copy of the bytes (nothing for size 0).
+    bool SetBytes(const void* bytes, int size);
+    const uint8_t* GetBytes() const { return mBytes; }
+    uint8_t* WritableBytes();
+    int GetSize() const { return mSize; }
+    int GetShareCount() const { return mCount ? *mCount : 0; }
+    // Equal sizes and bytes.
+    bool operator==(const KFbxByteBlock& other) const;
+
+private:
+    int32_t* mCount = nullptr; // allocated with the bytes
+    uint8_t* mBytes = nullptr;
+    int32_t mSize = 0;
+};
+
+#pragma pack(push, 1)
+struct KFbxDateRecord {
+    uint16_t millisecond = 0;
+    uint16_t year = 0;
+    uint8_t month = 0;
+    uint8_t day = 0;
+    uint8_t hour = 0;
+    uint8_t minute = 0;
+    uint8_t second = 0;
+
+    void Set(int dayOfMonth, int monthOfYear, int fullYear, int hours, int minutes, int seconds, int milliseconds);
+    bool operator==(const KFbxDateRecord& other) const;
+    // Month 1-12, day 1-31, hour 0-23, minute 0-59, second 0-59, millisecond 0-999.
+    bool IsValid() const;
+    // "dd/mm/yyyy hh:mm:ss.mmm"; false (nothing changed) unless seven numbers give a valid record.
+    bool Parse(const char* text);
+    // "" when invalid.
+    KString ToText() const;
+};
+#pragma pack(pop)
+static_assert(sizeof(KFbxDateRecord) == 10);
+
+// A unit: scale factor in centimetres and a multiplier.
+struct KFbxUnitScale {
+    double scaleFactor = 1.0;
+    double multiplier = 1.0;
+
+    // This scale divided by the other's; a scale within +-2^-52 counts as +-2^-52.
+    double GetConversionFactorTo(const KFbxUnitScale& other) const;
+    // Both doubles within 1e-6.
+    bool operator==(const KFbxUnitScale& other) const;
+    // "cm" or "centimeter" for the known units; "" for others.
+    const char* GetText(bool abbreviated) const;
+};
+
+struct KFbxDistance {
+    float value = 0.0f;
+    KFbxUnitScale unit;
+    // value x (unit scale / 2.54).
+    float GetInches() const;
+};
+
+// Truncating rounding, overflow to infinity, NaN kept.
+uint16_t HalfFromFloat(float value);
+// Subnormals normalised, infinities and NaN kept.
+float HalfToFloat(uint16_t half);
+
+// One default value of a code (zero numbers, the zero matrix, empty text and
+// blob, 0.0 cm, all-zero date) from the kit's allocate hook; null for code 0,
+// codes outside 0..23 or a failed allocation.
+void* KFbxAllocateValue(int code);
+// Destroys and frees a buffer of KFbxAllocateValue; false for code 0 or outside 1..23.
+bool KFbxFreeValue(int code, void* buffer);
+// Copies a value of one code into a buffer of the same code (every code, Reference included).
+bool KFbxCopyValue(int code, void* destination, const void* source);

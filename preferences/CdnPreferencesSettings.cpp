@@ -1,0 +1,183 @@
+// Persistence of a preference set in the two settings files (INI format, user
+// scope, one file per application name under the set's organisation name).
+#include "preferences/CdnPreferences.h"
+
+#include "framework/CdnCacheManager.h"
+#include "framework/CdnTempFiles.h"
+#include "preferences/CdnSecretStore.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QSettings>
+#include <QtGui/QColor>
+
+#include <type_traits>
+
+namespace {
+
+const QString kPrefFile = QStringLiteral("ADT_PREF");
+const QString kProxyFile = QStringLiteral("ADT_PROXY");
+const QString kPrefGroupName = QStringLiteral("PrefKernel");
+const QString kProxyGroupName = QStringLiteral("Proxy");
+const QString kPasswordKey = QStringLiteral("ProxyPasswd");
+// The scrambling key of the password's file form. Files written before the
+// key became a setting were scrambled with the default.
+const QString kScrambleKeySetting = QStringLiteral("ProxyPasswdKey");
+const QByteArray kDefaultScrambleKey = QByteArrayLiteral("Zp7q");
+constexpr int kScrambleKeyLength = 4;
+
+QString KeyringService(const QString& organization) { return organization + QStringLiteral("/") + kProxyFile; }
+
+template <class T>
+void ReadValue(QSettings& settings, const QString& key, T& value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    value = settings.value(key, value).toBool();
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    value = settings.value(key, value).toInt();
+  } else if constexpr (std::is_same_v<T, double>) {
+    value = settings.value(key, value).toDouble();
+  } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+    value = settings.value(key, value).toUInt();
+  } else if constexpr (std::is_same_v<T, CdnString>) {
+    value = CdnString(settings.value(key, value.ToQString()).toString());
+  } else {
+    const QColor held(value.red, value.green, value.blue);
+    const QColor read = settings.value(key, held).template value<QColor>();
+    value = CdnPreferences::Rgb(static_cast<std::uint8_t>(read.red()), static_cast<std::uint8_t>(read.green()),
+                                static_cast<std::uint8_t>(read.blue()));
+  }
+}
+
+template <class T>
+void WriteValue(QSettings& settings, const QString& key, const T& value) {
+  if constexpr (std::is_same_v<T, CdnString>) {
+    settings.setValue(key, value.ToQString());
+  } else if constexpr (std::is_same_v<T, CdnColour>) {
+    settings.setValue(key, QColor(value.red, value.green, value.blue, 255));
+  } else {
+    settings.setValue(key, value);
+  }
+}
+
+QString Unscramble(const QString& stored, const QByteArray& key) {
+  const QByteArray bytes = XorWithKey(QByteArray::fromBase64(stored.toLatin1()), key);
+  const qsizetype end = bytes.indexOf('\0');
+  return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+}
+
+QString Scramble(const QString& password, const QByteArray& key) {
+  return QString::fromLatin1(XorWithKey(password.toUtf8(), key).toBase64());
+}
+
+QByteArray NewScrambleKey() {
+  QByteArray key(kScrambleKeyLength, '\0');
+  for (char& c : key) c = static_cast<char>(QRandomGenerator::system()->bounded('!', '~' + 1));
+  return key;
+}
+
+void AddMessage(CdnString& message, const QString& text) {
+  if (!message.IsEmpty()) message += CdnString(u"\n");
+  message += CdnString(text);
+}
+
+// Writes the file out and reports a failure into the status. QSettings does
+// not overwrite a file it could not parse, so unrelated keys survive either way.
+void Finish(QSettings& settings, CdnSettingsStatus& status) {
+  settings.sync();
+  if (settings.status() == QSettings::NoError) return;
+  status.saved = false;
+  AddMessage(status.message, settings.status() == QSettings::FormatError
+                                 ? QStringLiteral("The settings file %1 is damaged and was left unchanged.")
+                                       .arg(settings.fileName())
+                                 : QStringLiteral("The settings file %1 could not be written.")
+                                       .arg(settings.fileName()));
+}
+
+}  // namespace
+
+void CdnPreferences::LoadSettings() {
+  {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kPrefFile);
+    settings.beginGroup(kPrefGroupName);
+    for (const Field& field : GetFields()) {
+      if (field.group != kPrefKernelGroup) continue;
+      const QString key = QString::fromLatin1(field.key);
+      std::visit([&](auto member) { ReadValue(settings, key, this->*member); }, field.member);
+    }
+    settings.endGroup();
+  }
+  if (!(m_WorkingDir == GetTempDirectory(false))) SetTempDirectory(m_WorkingDir);
+  GetCacheManager().SetMemoryPercentage(static_cast<std::int32_t>(m_CacheSize * 0.8));
+
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kProxyFile);
+  settings.beginGroup(kProxyGroupName);
+  for (const Field& field : GetFields()) {
+    if (field.group != kProxyGroup || field.member == Member(&CdnPreferences::m_ProxyPasswd)) continue;
+    const QString key = QString::fromLatin1(field.key);
+    std::visit([&](auto member) { ReadValue(settings, key, this->*member); }, field.member);
+  }
+  // A password in the file is newer than the keyring's: it is only written
+  // there when the keyring could not be reached.
+  if (settings.contains(kPasswordKey)) {
+    const QByteArray key = settings.value(kScrambleKeySetting, QString::fromLatin1(kDefaultScrambleKey))
+                               .toString()
+                               .toLatin1();
+    m_ProxyPasswd = CdnString(Unscramble(settings.value(kPasswordKey).toString(), key));
+  } else {
+    QString secret;
+    if (GetSecretStore().Read(KeyringService(m_organization), kPasswordKey, secret) ==
+        CdnSecretStore::Result::kOk)
+      m_ProxyPasswd = CdnString(secret);
+  }
+  settings.endGroup();
+}
+
+CdnSettingsStatus CdnPreferences::SaveSettings() const {
+  CdnSettingsStatus status;
+  {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kPrefFile);
+    settings.beginGroup(kPrefGroupName);
+    for (const Field& field : GetFields()) {
+      if (field.group != kPrefKernelGroup) continue;
+      const QString key = QString::fromLatin1(field.key);
+      std::visit([&](auto member) { WriteValue(settings, key, this->*member); }, field.member);
+    }
+    settings.endGroup();
+    Finish(settings, status);
+  }
+
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kProxyFile);
+  settings.beginGroup(kProxyGroupName);
+  for (const Field& field : GetFields()) {
+    if (field.group != kProxyGroup || field.member == Member(&CdnPreferences::m_ProxyPasswd)) continue;
+    const QString key = QString::fromLatin1(field.key);
+    std::visit([&](auto member) { WriteValue(settings, key, this->*member); }, field.member);
+  }
+  const QString password = m_ProxyPasswd.ToQString();
+  CdnSecretStore& store = GetSecretStore();
+  const QString service = KeyringService(m_organization);
+  const CdnSecretStore::Result stored = password.isEmpty() ? store.Remove(service, kPasswordKey)
+                                                           : store.Write(service, kPasswordKey, password);
+  if (stored == CdnSecretStore::Result::kOk) {
+    settings.remove(kPasswordKey);
+  } else {
+    QByteArray key = settings.value(kScrambleKeySetting).toString().toLatin1();
+    if (key.size() != kScrambleKeyLength) {
+      key = NewScrambleKey();
+      settings.setValue(kScrambleKeySetting, QString::fromLatin1(key));
+    }
+    settings.setValue(kPasswordKey, password.isEmpty() ? QString() : Scramble(password, key));
+    if (!password.isEmpty()) {
+      status.passwordInFile = true;
+      AddMessage(status.message,
+                 QStringLiteral("No keyring is available: the proxy password was saved scrambled, "
+                                "not encrypted, in %1.")
+                     .arg(settings.fileName()));
+    }
+  }
+  settings.endGroup();
+  Finish(settings, status);
+  if (status.passwordInFile)
+    QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  return status;
+}

@@ -1,0 +1,16 @@
+#include "preferences/CdnSecretStore.h"
+
+#include "preferences/CdnKeychainSecretStore.h"
+
+namespace {
+CdnSecretStore* g_injected = nullptr;
+}
+
+CdnSecretStore::~CdnSecretStore() = default;
+
+CdnSecretStore& GetSecretStore() {
+  static CdnKeychainSecretStore keyring;
+  return g_injected ? *g_injected : keyring;
+}
+
+void SetSecretStore(CdnSecretStore* store) { g_injected = store; }

@@ -1,0 +1,92 @@
+// CdnSubKernel: the base of every part of the application kernel. A part is
+// at once a data-server part (it owns a block of item ids and answers the
+// widgets bound to them), a publisher of change notifications and an action
+// handler (the shared virtual base that the undo manager stamps into every
+// action as its context, which actions cast back to the part they need).
+//
+// Item kinds and the data server's calls (framework names):
+//   data item (kind 0)    query UpdateCommand, write ExecuteCommand
+//   command item (kind 1) query UpdateConditional (record preset disabled),
+//                         run ExecuteConditional
+//   dialog item (kind 2)  CanCommitItem, commit CommitItem, revert BeginItem
+// A part registers its three ranges in RegisterIds (RegisterItemRanges) when
+// it is connected; after changing an item's data it refreshes the item's
+// widgets with mask 31 (Refresh).
+//
+// GUI thread only.
+#pragma once
+
+#include "framework/CdnAction.h"
+#include "framework/CdnDataServer.h"
+#include "framework/CdnNotifier.h"
+#include "framework/CdnString.h"
+
+#include <cstdint>
+
+class CdnDatabase;
+class CdnPreferences;
+class CdnPreferencesKernel;
+
+// The context type of every action; no data, no operations.
+class CdnActionHandler {
+public:
+  virtual ~CdnActionHandler();
+};
+
+// What a part uses of the main kernel that owns the document and the undo
+// manager. The main kernel implements it; it outlives every part.
+class CdnKernelServices {
+public:
+  virtual ~CdnKernelServices();
+  // The one undo manager of the application.
+  virtual CdnActionManager& GetActionManager() = 0;
+  // The current database of the project; null when there is none.
+  virtual CdnDatabase* GetDatabase() = 0;
+};
+
+class CdnSubKernel : public CdnDataServerPart, public CdnPublisher, public virtual CdnActionHandler {
+public:
+  // Mask of Refresh that asks for every aspect of a widget.
+  static constexpr std::uint32_t kRefreshEverything = 31;
+
+  CdnSubKernel();
+  // Registered ids stay with the data server, which dies with the parts.
+  ~CdnSubKernel() override;
+
+  // Stores the links, then registers the part's ids (RegisterIds). Called
+  // once, after every part of the application kernel exists. None of the
+  // pointers is owned; owner and preferences may be null in a part that
+  // needs neither.
+  virtual void Connect(CdnKernelServices* owner, CdnDataServer* server, CdnPreferencesKernel* preferences);
+
+  // Registers every id strictly between each pair of bounds: dialog items,
+  // then data items, then command items.
+  void RegisterItemRanges(std::int32_t lowerDialog, std::int32_t upperDialog, std::int32_t lowerData,
+                          std::int32_t upperData, std::int32_t lowerCommand, std::int32_t upperCommand) {
+    RegisterIdRanges(lowerDialog, upperDialog, lowerData, upperData, lowerCommand, upperCommand);
+  }
+
+  CdnKernelServices* GetOwningKernel() const { return m_owner; }
+  CdnPreferencesKernel* GetPreferencesKernel() const { return m_preferencesKernel; }
+  // The live set of the connected preferences kernel; null before Connect.
+  CdnPreferences* GetPreferences() const;
+  // The owning kernel's current database; null before Connect.
+  CdnDatabase* GetDatabase() const;
+
+  // Short forms of the owning kernel's undo manager. DoAction takes
+  // ownership of a new action; before Connect it deletes it unrun.
+  void DoAction(CdnAction* action, bool immediate = false);
+  void BeginActionGroup(const CdnString& name = CdnString());
+  void EndActionGroup();
+  // Undoes and discards what the open group did.
+  void CancelActionGroup();
+  void BeginMacro();
+  void EndMacro();
+  void CancelMacro();
+  CdnAction* GetPendingAction() const;
+  void CommitPendingAction(CdnAction* action);
+
+private:
+  CdnKernelServices* m_owner = nullptr;
+  CdnPreferencesKernel* m_preferencesKernel = nullptr;
+};
