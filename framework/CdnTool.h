@@ -9,6 +9,7 @@
 class CdnView;
 class CdnToolController;
 class CdnShot;
+struct CdnWinRect;
 
 // Bits of CdnToolEvent::flags (buttons and modifiers held, event kind).
 enum CdnToolEventFlag : std::uint32_t {
@@ -37,6 +38,9 @@ public:
   bool MatchesCharacter(char character, bool exact) const;
   bool IsKey(std::int32_t key) const { return key == this->key; }
   CdnView* GetView() const { return view; }
+  // The view's rectangle (CdnView::GetViewRect); the rectangle is left as it
+  // is without a view. Defined with CdnView in framework_qt.
+  void GetViewRect(CdnWinRect& rect) const;
 
   CdnView* view;  // not owned
   std::int32_t x, y;

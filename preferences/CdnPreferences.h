@@ -11,6 +11,7 @@
 #include "framework/CdnString.h"
 #include "preferences/CdnPreferenceList.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "preferences/CdnPreferences.h"
+#include "preferences/CdnPreferences_Itf.h"
 #include "preferences/CdnSubKernel.h"
 
 #include <QtCore/QString>
@@ -24,7 +25,7 @@
 #include <map>
 #include <vector>
 
-class CdnPreferencesKernel : public CdnSubKernel {
+class CdnPreferencesKernel : public CdnSubKernel, public CdnPreferences_Itf {
 public:
   // Shows a warning to the user (title, text).
   using WarningHandler = std::function<void(const CdnString&, const CdnString&)>;
@@ -54,6 +55,11 @@ public:
   // Writes the live set to the settings files; the status tells a failure or
   // the keyring fallback to show the user.
   CdnSettingsStatus SavePreferences(const QString& organization, const QString& application);
+
+  // JPEG writers get quality, optimise, progressive and smoothing. The PNG,
+  // TGA and TIFF options reach their writers the same way once those
+  // writers exist.
+  void SetupImageSaver(CdnImageSaver* saver) override;
 
   void SetClearUndoBufferOnSave(bool clear) { m_live.SetClearUndoBufferOnSave(clear); }
   // Unit vector of the live UpAxis (+X, +Y, +Z, -X, -Y, -Z; +Z for others).

@@ -120,6 +120,7 @@ double SaxFloorSeconds(const std::string& path) {
   parser.setDocumentHandler(&handler);
   parser.setErrorHandler(&handler);
   xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(data.get()), size, "bench");
+  source.setCopyBufToStream(false);
   parser.parse(source);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -138,29 +139,30 @@ void BM_SaxFloor(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(SaxFloorSeconds(path));
 }
 
+// Each iteration times a SAX floor pass and a full read back to back, so that
+// the ratio is not skewed by the load of the machine changing between them.
 void BM_ReadScene(benchmark::State& state) {
   const std::string& path = SceneFile(static_cast<int>(state.range(0)));
   SaxFloorSeconds(path);  // the first parse of the process initialises Xerces
-  const double floor = std::min(SaxFloorSeconds(path), SaxFloorSeconds(path));
-  double total = 0;
-  int runs = 0;
+  double floorTotal = 0;
+  double readTotal = 0;
   for (auto _ : state) {
+    floorTotal += SaxFloorSeconds(path);
     auto doc = std::make_unique<CdnmlDocument>();
     const auto start = std::chrono::steady_clock::now();
     CdnmlParser parser;
     if (!parser.ParseFile(CdnString(path), doc.get())) state.SkipWithError("parse failed");
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++runs;
-    state.PauseTiming();  // freeing the tree is not reading
-    doc.reset();
-    state.ResumeTiming();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    readTotal += seconds;
+    state.SetIterationTime(seconds);
+    doc.reset();  // freeing the tree is not reading
   }
-  state.counters["sax_floor_s"] = floor;
-  state.counters["x_sax_floor"] = runs ? total / runs / floor : 0;
+  state.counters["sax_floor_ms"] = floorTotal / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["x_sax_floor"] = floorTotal > 0 ? readTotal / floorTotal : 0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_WriteScene)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaxFloor)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReadScene)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadScene)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

@@ -1,5 +1,6 @@
 #include "cloud/aws/CurlStreamBuffer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace aws::s3 {
@@ -20,6 +21,15 @@ CurlStreamBuffer::~CurlStreamBuffer()
     }
 }
 
+void CurlStreamBuffer::advancePut(std::size_t count)
+{
+    // pbump takes an int; bodies may exceed 2 GiB.
+    constexpr std::size_t kStep = 1u << 30;
+    for (; count > kStep; count -= kStep)
+        pbump(static_cast<int>(kStep));
+    pbump(static_cast<int>(count));
+}
+
 CurlStreamBuffer::int_type CurlStreamBuffer::overflow(int_type c)
 {
     if (traits_type::eq_int_type(c, traits_type::eof()))
@@ -27,16 +37,16 @@ CurlStreamBuffer::int_type CurlStreamBuffer::overflow(int_type c)
     const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
     const std::size_t readOffset = static_cast<std::size_t>(gptr() - eback());
     const std::size_t grown = capacity_ == 0 ? 1024 : 2 * capacity_;
-    std::unique_ptr<char[]> bigger(new (std::nothrow) char[grown]);
+    // realloc can move large blocks by remapping pages instead of copying them.
+    char* bigger = static_cast<char*>(std::realloc(buffer_.get(), grown));
     if (!bigger)
         return traits_type::eof();
-    if (used)
-        std::memcpy(bigger.get(), buffer_.get(), used);
-    buffer_ = std::move(bigger);
+    buffer_.release();
+    buffer_.reset(bigger);
     capacity_ = grown;
     char* base = buffer_.get();
     setp(base, base + capacity_);
-    pbump(static_cast<int>(used));
+    advancePut(used);
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
     setg(base, base + readOffset, pptr());

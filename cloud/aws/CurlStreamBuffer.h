@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <streambuf>
 
@@ -31,8 +32,12 @@ protected:
 private:
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
     bool append(const char* data, std::size_t length);
+    void advancePut(std::size_t count);
 
-    std::unique_ptr<char[]> buffer_;
+    struct Free {
+        void operator()(char* block) const { std::free(block); }
+    };
+    std::unique_ptr<char, Free> buffer_;
     std::size_t capacity_ = 0;
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;

@@ -22,14 +22,13 @@ enum QueryErrorKind : int {
 // and "QueueAlreadyExists" 5, anything else 52.
 int queueErrorKind(const std::string& code);
 
-// Queue failure: what() is the message alone.
-class SQSException : public AWSException {
+// Fields shared by the queue and database failures.
+class QueryServiceException : public AWSException {
 public:
-    explicit SQSException(const QueryError& error)
-        : message(error.message), code(error.code), errorKind(queueErrorKind(error.code)), requestId(error.requestId)
+    QueryServiceException(const QueryError& error, int kind)
+        : message(error.message), code(error.code), errorKind(kind), requestId(error.requestId)
     {
     }
-    const char* what() const noexcept override { return message.c_str(); }
     virtual const std::string& getMessage() const { return message; }
     virtual int getErrorKind() const { return errorKind; }
     virtual const std::string& getCode() const { return code; }
@@ -42,25 +41,24 @@ protected:
     std::string requestId;
 };
 
+// Queue failure: what() is the message alone.
+class SQSException : public QueryServiceException {
+public:
+    explicit SQSException(const QueryError& error) : QueryServiceException(error, queueErrorKind(error.code)) {}
+    const char* what() const noexcept override { return message.c_str(); }
+};
+
 // Database failure: kind always 52; what() is "Code:<code> Message:<message> RequestId:<id>".
-class SDBException : public AWSException {
+class SDBException : public QueryServiceException {
 public:
     explicit SDBException(const QueryError& error)
-        : message(error.message), code(error.code), errorKind(OtherError), requestId(error.requestId),
+        : QueryServiceException(error, OtherError),
           whatText("Code:" + code + " Message:" + message + " RequestId:" + requestId)
     {
     }
     const char* what() const noexcept override { return whatText.c_str(); }
-    virtual const std::string& getMessage() const { return message; }
-    virtual int getErrorKind() const { return errorKind; }
-    virtual const std::string& getCode() const { return code; }
-    virtual const std::string& getRequestId() const { return requestId; }
 
-protected:
-    std::string message;
-    std::string code;
-    int errorKind;
-    std::string requestId;
+private:
     std::string whatText;
 };
 

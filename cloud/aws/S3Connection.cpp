@@ -13,6 +13,23 @@ namespace aws::s3 {
 
 namespace {
 std::size_t readNothing(char*, std::size_t, std::size_t, void*) { return 0; }
+
+// Each entry as "x-amz-meta-" + name.
+HeaderMap metadataHeaders(const S3Connection::Metadata* metadata)
+{
+    HeaderMap headers;
+    if (metadata)
+        for (const auto& [name, value] : *metadata)
+            headers.addHeader("x-amz-meta-" + name, value);
+    return headers;
+}
+
+// Where the body of a get with a sink goes.
+struct SinkTarget {
+    S3ParseContext* context;
+    GetResponse* reply;
+    const S3Connection::BodySink* sink;
+};
 } // namespace
 
 S3Connection::S3Connection(const std::string& accessKeyId_, const std::string& secretAccessKey_,
@@ -72,7 +89,7 @@ void S3Connection::setupMethod(RequestType type)
 
 void S3Connection::makeRequest(const std::string& bucket, RequestType type, S3ParseContext& context,
                                const std::map<std::string, std::string>* query, HeaderMap* callerHeaders,
-                               const std::string& escapedKey, PutSource* putSource)
+                               const std::string& escapedKey, PutSource* putSource, const BodySink* sink)
 {
     if (!curlHandle)
         throw AWSConnectionException("no transport handle");
@@ -109,7 +126,15 @@ void S3Connection::makeRequest(const std::string& bucket, RequestType type, S3Pa
     errorBuffer[0] = '\0';
     CURLcode code;
     auto* getReply = dynamic_cast<GetResponse*>(context.reply);
-    if (getReply) {
+    if (getReply && sink) {
+        SinkTarget target{&context, getReply, sink};
+        curl_easy_setopt(curlHandle, CURLOPT_WRITEFUNCTION, &S3Connection::onSinkData);
+        curl_easy_setopt(curlHandle, CURLOPT_WRITEDATA, &target);
+        getReply->inputStream = std::make_unique<std::istream>(nullptr);
+        code = curl_easy_perform(curlHandle);
+        if (!getReply->isSuccessful)
+            context.parse(nullptr, 0, true);
+    } else if (getReply) {
         getReply->streamBuffer = std::make_unique<CurlStreamBuffer>(curlHandle);
         getReply->inputStream = std::make_unique<std::istream>(getReply->streamBuffer.get());
         code = getReply->streamBuffer->performTransfer();
@@ -175,6 +200,18 @@ std::size_t S3Connection::readPutSource(char* buffer, std::size_t size, std::siz
         return n;
     }
     return 0;
+}
+
+std::size_t S3Connection::onSinkData(char* data, std::size_t size, std::size_t count, void* targetPointer)
+{
+    const std::size_t length = size * count;
+    auto* target = static_cast<SinkTarget*>(targetPointer);
+    // The status line came first: an error reply's body is its error document.
+    if (!target->reply->isSuccessful) {
+        target->context->parse(data, static_cast<int>(length), false);
+        return length;
+    }
+    return (*target->sink)(data, length, *target->reply) ? length : 0;
 }
 
 template <class Exception, class Record>
@@ -252,10 +289,7 @@ std::unique_ptr<PutResponse> S3Connection::put(const std::string& bucket, const 
     source.contentType = contentType;
     source.data = data;
     source.size = size < 0 ? 0 : size;
-    HeaderMap headers;
-    if (metadata)
-        for (const auto& [name, value] : *metadata)
-            headers.addHeader("x-amz-meta-" + name, value);
+    HeaderMap headers = metadataHeaders(metadata);
     return putSource(bucket, key, source, headers);
 }
 
@@ -284,22 +318,26 @@ std::unique_ptr<PutResponse> S3Connection::put(const std::string& bucket, const 
 }
 
 std::unique_ptr<GetResponse> S3Connection::getWith(const std::string& bucket, const std::string& key,
-                                                   HeaderMap& headers)
+                                                   HeaderMap& headers, const BodySink* sink)
 {
     auto reply = std::make_unique<GetResponse>(bucket, key);
     S3ParseContext context(reply.get(), kErrorDocument);
-    makeRequest(bucket, RequestType::Get, context, nullptr, &headers, curlEscape(key), nullptr);
+    makeRequest(bucket, RequestType::Get, context, nullptr, &headers, curlEscape(key), nullptr, sink);
     return finish<GetException>(std::move(reply));
 }
 
 std::unique_ptr<GetResponse> S3Connection::get(const std::string& bucket, const std::string& key,
                                                const Metadata* metadata)
 {
-    HeaderMap headers;
-    if (metadata)
-        for (const auto& [name, value] : *metadata)
-            headers.addHeader("x-amz-meta-" + name, value);
+    HeaderMap headers = metadataHeaders(metadata);
     return getWith(bucket, key, headers);
+}
+
+std::unique_ptr<GetResponse> S3Connection::getInto(const std::string& bucket, const std::string& key,
+                                                   const BodySink& sink, const Metadata* metadata)
+{
+    HeaderMap headers = metadataHeaders(metadata);
+    return getWith(bucket, key, headers, &sink);
 }
 
 std::unique_ptr<GetResponse> S3Connection::get(const std::string& bucket, const std::string& key,

@@ -10,6 +10,7 @@
 #include "cloud/aws/S3Records.h"
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -61,6 +62,15 @@ public:
     // the connection's transfer handle.
     std::unique_ptr<GetResponse> get(const std::string& bucket, const std::string& key,
                                      const Metadata* metadata = nullptr);
+    // Receives the body of a successful get piece by piece as it arrives; the record
+    // already holds the status and headers (content length). Returning false aborts the
+    // transfer, which then fails with AWSConnectionException.
+    using BodySink = std::function<bool(const char* data, std::size_t size, const GetResponse& reply)>;
+    // A get whose body goes to the sink instead of the reply, so that no more than one
+    // piece is held at a time; the reply's input stream is empty. An error reply is
+    // read as for get and never reaches the sink.
+    std::unique_ptr<GetResponse> getInto(const std::string& bucket, const std::string& key, const BodySink& sink,
+                                         const Metadata* metadata = nullptr);
     // With "If-None-Match": an unchanged object answers not modified (isModified false).
     std::unique_ptr<GetResponse> get(const std::string& bucket, const std::string& key, const std::string& etag);
     std::unique_ptr<HeadResponse> head(const std::string& bucket, const std::string& key);
@@ -75,11 +85,12 @@ public:
     static std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* context);
     static std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* context);
     static std::size_t readPutSource(char* buffer, std::size_t size, std::size_t count, void* source);
+    static std::size_t onSinkData(char* data, std::size_t size, std::size_t count, void* target);
 
 private:
     void makeRequest(const std::string& bucket, RequestType type, S3ParseContext& context,
                      const std::map<std::string, std::string>* query, HeaderMap* headers,
-                     const std::string& escapedKey, PutSource* putSource);
+                     const std::string& escapedKey, PutSource* putSource, const BodySink* sink = nullptr);
     void makeBucketRequest(const std::string& bucket, RequestType type, S3ParseContext& context,
                            const std::map<std::string, std::string>* query, HeaderMap* headers);
     void setupMethod(RequestType type);
@@ -88,7 +99,8 @@ private:
     std::unique_ptr<Record> finish(std::unique_ptr<Record> reply);
     std::unique_ptr<PutResponse> putSource(const std::string& bucket, const std::string& key, PutSource& source,
                                            HeaderMap& headers);
-    std::unique_ptr<GetResponse> getWith(const std::string& bucket, const std::string& key, HeaderMap& headers);
+    std::unique_ptr<GetResponse> getWith(const std::string& bucket, const std::string& key, HeaderMap& headers,
+                                         const BodySink* sink = nullptr);
 
     ConnectionSettings settings_;
 };

@@ -337,5 +337,20 @@ TEST_F(ObjectStoreTest, SignedUrlReadsUntilItExpires)
     EXPECT_EQ(production.getSignedUrl("b", "k", 1).rfind("https://b.s3.amazonaws.com/k?AWSAccessKeyId=", 0), 0u);
 }
 
+TEST_F(ObjectStoreTest, BucketNamedLikeTheHostUsesHostStyle)
+{
+    service.createBucket("localhost");
+    aws::ConnectionSettings settings = service.connectionSettings();
+    settings.endpoint.host = "localhost";
+    aws::s3::S3Connection s3(kKeyId, kSecret, "", {}, settings);
+    std::istringstream source("hosted");
+    s3.put("localhost", "a b/c", source, "text/plain", nullptr);
+    EXPECT_EQ(service.requests().back().path, "/a%20b%2Fc");
+    EXPECT_TRUE(service.requests().back().signatureValid);
+    standin::StoredObject stored;
+    ASSERT_TRUE(service.getObject("localhost", "a b/c", stored));
+    EXPECT_EQ(stored.data, "hosted");
+}
+
 } // namespace
 } // namespace cloud::test

@@ -46,7 +46,7 @@ std::uint32_t CdnioImageFormatOf(std::u16string_view word);            // else 0
 class CdnioFileExtension : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"extension";
-  CdnioFileExtension() : CxmlElement(CdnString(kTag)) {}
+  CdnioFileExtension() : CxmlElement(kTag, true) {}
   int GetTypeCode() const override { return kCdnioTypeFileExtension; }
   void WriteAttributes(CxmlFormatter& formatter) const override;
   // An extension without its dot.
@@ -60,7 +60,7 @@ private:
 class CdnioTargetFormat : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"target";
-  CdnioTargetFormat() : CxmlElement(CdnString(kTag)) {}
+  CdnioTargetFormat() : CxmlElement(kTag, true) {}
   int GetTypeCode() const override { return kCdnioTypeTargetFormat; }
   void WriteAttributes(CxmlFormatter& formatter) const override;
   const CdnString& GetOwner() const { return m_owner; }
@@ -86,7 +86,7 @@ private:
 class CdnioTranslator : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"translator";
-  CdnioTranslator() : CxmlElement(CdnString(kTag)) {}
+  CdnioTranslator() : CxmlElement(kTag, true) {}
   int GetTypeCode() const override { return kCdnioTypeTranslator; }
   void WriteAttributes(CxmlFormatter& formatter) const override;
   const CdnString& GetVendor() const { return m_vendor; }
@@ -108,7 +108,7 @@ private:
 class CdnioFeature : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"feature";
-  CdnioFeature() : CxmlElement(CdnString(kTag)) {}
+  CdnioFeature() : CxmlElement(kTag, true) {}
   int GetTypeCode() const override { return kCdnioTypeFeature; }
   void WriteAttributes(CxmlFormatter& formatter) const override;
   std::uint32_t GetItem() const { return m_item; }
@@ -124,7 +124,7 @@ private:
 class CdnioImageFormat : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"support";
-  CdnioImageFormat() : CxmlElement(CdnString(kTag)) {}
+  CdnioImageFormat() : CxmlElement(kTag, true) {}
   int GetTypeCode() const override { return kCdnioTypeImageFormat; }
   void WriteAttributes(CxmlFormatter& formatter) const override;
   std::uint32_t GetFormat() const { return m_format; }
@@ -137,7 +137,7 @@ private:
 class CdnioImporter : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"importer";
-  CdnioImporter() : CxmlElement(CdnString(kTag)) {}
+  CdnioImporter() : CxmlElement(kTag, true) {}
   int GetTypeCode() const override { return kCdnioTypeImporter; }
   CdnioTranslator* AddTranslator();
   CdnioTranslator* GetTranslator() const { return m_translator; }
@@ -149,7 +149,7 @@ private:
 class CdnioExporter : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"exporter";
-  CdnioExporter() : CxmlElement(CdnString(kTag)) {}
+  CdnioExporter() : CxmlElement(kTag, true) {}
   int GetTypeCode() const override { return kCdnioTypeExporter; }
   CdnioTranslator* AddTranslator();
   CdnioTranslator* GetTranslator() const { return m_translator; }
@@ -171,7 +171,7 @@ private:
 class CdnioRoot : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"dnio";
-  CdnioRoot() : CxmlElement(CdnString(kTag)) {}
+  CdnioRoot() : CxmlElement(kTag, true) {}
   int GetTypeCode() const override { return kCdnioTypeRoot; }
   void WriteAttributes(CxmlFormatter& formatter) const override;
   const CdnString& GetVersion() const { return m_version; }

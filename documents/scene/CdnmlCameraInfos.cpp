@@ -6,7 +6,7 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlCameraInfo::CdnmlCameraInfo() : CxmlElement(CdnString(kTag)) {}
+CdnmlCameraInfo::CdnmlCameraInfo() : CxmlElement(kTag, true) {}
 
 void CdnmlCameraInfo::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_id != 0) formatter.WriteIntAttribute(u"i", m_id);
@@ -55,7 +55,7 @@ CdnmlCameraDistortion* CdnmlCameraInfo::AddCameraDistortion() {
   return child;
 }
 
-CdnmlCameraResponse::CdnmlCameraResponse() : CxmlElement(CdnString(kTag)) {}
+CdnmlCameraResponse::CdnmlCameraResponse() : CxmlElement(kTag, true) {}
 
 CdnmlFunc* CdnmlCameraResponse::AddFunc() {
   auto* child = new CdnmlFunc;
@@ -64,7 +64,7 @@ CdnmlFunc* CdnmlCameraResponse::AddFunc() {
   return child;
 }
 
-CdnmlCameraDistortion::CdnmlCameraDistortion() : CxmlElement(CdnString(kTag)) {}
+CdnmlCameraDistortion::CdnmlCameraDistortion() : CxmlElement(kTag, true) {}
 
 CdnmlFunc* CdnmlCameraDistortion::AddFunc() {
   auto* child = new CdnmlFunc;
@@ -73,19 +73,19 @@ CdnmlFunc* CdnmlCameraDistortion::AddFunc() {
   return child;
 }
 
-CdnmlFunc::CdnmlFunc() : CxmlElement(CdnString(kTag)) {}
+CdnmlFunc::CdnmlFunc() : CxmlElement(kTag, true) {}
 
 void CdnmlFunc::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_dimension != 1) formatter.WriteIntAttribute(u"dim", m_dimension);
 }
 
-CdnmlLookupTable::CdnmlLookupTable() : CxmlElement(CdnString(kTag)) {}
+CdnmlLookupTable::CdnmlLookupTable() : CxmlElement(kTag, true) {}
 
 void CdnmlLookupTable::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_channel != 1) formatter.WriteStringAttribute(u"c", CdnmlWordOf(kCdnmlLutChannelWords, m_channel));
 }
 
-CdnmlExif::CdnmlExif() : CxmlElement(CdnString(kTag)) {}
+CdnmlExif::CdnmlExif() : CxmlElement(kTag, true) {}
 
 void CdnmlExif::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_frame != 0) formatter.WriteIntAttribute(u"t", m_frame);
@@ -112,7 +112,7 @@ CdnmlStringValue* CdnmlExif::AddStringValue() {
   return child;
 }
 
-CdnmlImageFrame::CdnmlImageFrame() : CxmlElement(CdnString(kTag)) {}
+CdnmlImageFrame::CdnmlImageFrame() : CxmlElement(kTag, true) {}
 
 void CdnmlImageFrame::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_frame != 0) formatter.WriteIntAttribute(u"t", m_frame);

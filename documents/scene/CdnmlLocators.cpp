@@ -6,7 +6,7 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlLocator::CdnmlLocator() : CxmlElement(CdnString(kTag)) {}
+CdnmlLocator::CdnmlLocator() : CxmlElement(kTag, true) {}
 
 void CdnmlLocator::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_id != 0) formatter.WriteIntAttribute(u"i", m_id);
@@ -32,7 +32,7 @@ CdnmlColor* CdnmlLocator::AddColor() {
   return child;
 }
 
-CdnmlReferenceSystem::CdnmlReferenceSystem() : CxmlElement(CdnString(kTag)) {}
+CdnmlReferenceSystem::CdnmlReferenceSystem() : CxmlElement(kTag, true) {}
 
 void CdnmlReferenceSystem::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_id != 0) formatter.WriteIntAttribute(u"i", m_id);
@@ -54,7 +54,7 @@ CdnmlReferenceAxis* CdnmlReferenceSystem::AddReferenceAxis() {
   return child;
 }
 
-CdnmlCalibrationSystem::CdnmlCalibrationSystem() : CxmlElement(CdnString(kTag)) {}
+CdnmlCalibrationSystem::CdnmlCalibrationSystem() : CxmlElement(kTag, true) {}
 
 void CdnmlCalibrationSystem::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_id != 0) formatter.WriteIntAttribute(u"i", m_id);
@@ -83,7 +83,7 @@ CdnmlReferenceAxis* CdnmlCalibrationSystem::AddReferenceAxis() {
   return child;
 }
 
-CdnmlReferenceAxis::CdnmlReferenceAxis() : CxmlElement(CdnString(kTag)) {}
+CdnmlReferenceAxis::CdnmlReferenceAxis() : CxmlElement(kTag, true) {}
 
 void CdnmlReferenceAxis::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"a", CdnmlWordOf(kCdnmlAxisWords, m_axis));
@@ -92,7 +92,7 @@ void CdnmlReferenceAxis::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_locator3 != 0) formatter.WriteIntAttribute(u"l3", m_locator3);
 }
 
-CdnmlReferenceDistance::CdnmlReferenceDistance() : CxmlElement(CdnString(kTag)) {}
+CdnmlReferenceDistance::CdnmlReferenceDistance() : CxmlElement(kTag, true) {}
 
 void CdnmlReferenceDistance::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_distance == 1.0)) formatter.WriteDoubleAttribute(u"d", m_distance, 0);
@@ -100,7 +100,7 @@ void CdnmlReferenceDistance::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteIntAttribute(u"l2", m_locator2);
 }
 
-CdnmlAnimationPath::CdnmlAnimationPath() : CxmlElement(CdnString(kTag)) {}
+CdnmlAnimationPath::CdnmlAnimationPath() : CxmlElement(kTag, true) {}
 
 void CdnmlAnimationPath::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_id != 0) formatter.WriteIntAttribute(u"i", m_id);

@@ -6,7 +6,7 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlMarker::CdnmlMarker() : CxmlElement(CdnString(kTag)) {}
+CdnmlMarker::CdnmlMarker() : CxmlElement(kTag, true) {}
 
 void CdnmlMarker::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_locatorId != 0) formatter.WriteIntAttribute(u"i", m_locatorId);
@@ -38,7 +38,7 @@ CdnmlTrackingArea* CdnmlMarker::AddTrackingArea() {
   return child;
 }
 
-CdnmlTrackingPattern::CdnmlTrackingPattern() : CxmlElement(CdnString(kTag)) {}
+CdnmlTrackingPattern::CdnmlTrackingPattern() : CxmlElement(kTag, true) {}
 
 void CdnmlTrackingPattern::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_option != 7) formatter.WriteIntAttribute(u"o", m_option);
@@ -51,7 +51,7 @@ CdnmlRectangle* CdnmlTrackingPattern::AddRectangle() {
   return child;
 }
 
-CdnmlTrackingArea::CdnmlTrackingArea() : CxmlElement(CdnString(kTag)) {}
+CdnmlTrackingArea::CdnmlTrackingArea() : CxmlElement(kTag, true) {}
 
 void CdnmlTrackingArea::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_option != 15) formatter.WriteIntAttribute(u"o", m_option);
@@ -64,7 +64,7 @@ CdnmlRectangle* CdnmlTrackingArea::AddRectangle() {
   return child;
 }
 
-CdnmlCameraConstraint::CdnmlCameraConstraint() : CxmlElement(CdnString(kTag)) {}
+CdnmlCameraConstraint::CdnmlCameraConstraint() : CxmlElement(kTag, true) {}
 
 void CdnmlCameraConstraint::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_name.IsEmpty()) formatter.WriteStringAttribute(u"n", m_name);
@@ -93,7 +93,7 @@ CdnmlTimeRange* CdnmlCameraConstraint::AddTimeRange() {
   return child;
 }
 
-CdnmlPointRelation::CdnmlPointRelation() : CxmlElement(CdnString(kTag)) {}
+CdnmlPointRelation::CdnmlPointRelation() : CxmlElement(kTag, true) {}
 
 void CdnmlPointRelation::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_name.IsEmpty()) formatter.WriteStringAttribute(u"n", m_name);
@@ -112,7 +112,7 @@ CdnmlPosition* CdnmlPointRelation::AddPosition() {
   return child;
 }
 
-CdnmlLine::CdnmlLine() : CxmlElement(CdnString(kTag)) {}
+CdnmlLine::CdnmlLine() : CxmlElement(kTag, true) {}
 
 CdnmlVertex* CdnmlLine::AddVertex() {
   auto* child = new CdnmlVertex;
@@ -121,7 +121,7 @@ CdnmlVertex* CdnmlLine::AddVertex() {
   return child;
 }
 
-CdnmlContourMask::CdnmlContourMask() : CxmlElement(CdnString(kTag)) {}
+CdnmlContourMask::CdnmlContourMask() : CxmlElement(kTag, true) {}
 
 void CdnmlContourMask::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteIntAttribute(u"i", m_id);
@@ -137,7 +137,7 @@ CdnmlVertex* CdnmlContourMask::AddVertex() {
   return child;
 }
 
-CdnmlMaskPlane::CdnmlMaskPlane() : CxmlElement(CdnString(kTag)) {}
+CdnmlMaskPlane::CdnmlMaskPlane() : CxmlElement(kTag, true) {}
 
 void CdnmlMaskPlane::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_image.IsEmpty()) formatter.WriteStringAttribute(u"img", m_image);
@@ -154,7 +154,7 @@ bool CdnmlMaskPlane::IsOmitted() const {
   return !(!m_image.IsEmpty() || m_firstFrame != 0 || m_lastFrame != 0 || m_step != 1 || m_interlaceMode != 1 || m_v != false || m_channel != 2);
 }
 
-CdnmlTimeRange::CdnmlTimeRange() : CxmlElement(CdnString(kTag)) {}
+CdnmlTimeRange::CdnmlTimeRange() : CxmlElement(kTag, true) {}
 
 void CdnmlTimeRange::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteUnsignedAttribute(u"t", m_start);

@@ -6,7 +6,7 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlVertex::CdnmlVertex() : CxmlElement(CdnString(kTag)) {}
+CdnmlVertex::CdnmlVertex() : CxmlElement(kTag, true) {}
 
 void CdnmlVertex::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteDoubleAttribute(u"x", m_x, 0);
@@ -14,7 +14,7 @@ void CdnmlVertex::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteDoubleAttribute(u"z", m_z, 0);
 }
 
-CdnmlNormal::CdnmlNormal() : CxmlElement(CdnString(kTag)) {}
+CdnmlNormal::CdnmlNormal() : CxmlElement(kTag, true) {}
 
 void CdnmlNormal::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteDoubleAttribute(u"x", m_x, 1000);
@@ -22,14 +22,14 @@ void CdnmlNormal::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteDoubleAttribute(u"z", m_z, 1000);
 }
 
-CdnmlTextureCoordinate::CdnmlTextureCoordinate() : CxmlElement(CdnString(kTag)) {}
+CdnmlTextureCoordinate::CdnmlTextureCoordinate() : CxmlElement(kTag, true) {}
 
 void CdnmlTextureCoordinate::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteDoubleAttribute(u"u", m_u, 10000);
   formatter.WriteDoubleAttribute(u"v", m_v, 10000);
 }
 
-CdnmlColor::CdnmlColor() : CxmlElement(CdnString(kTag)) {}
+CdnmlColor::CdnmlColor() : CxmlElement(kTag, true) {}
 
 void CdnmlColor::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteUnsignedAttribute(u"r", m_red);
@@ -37,14 +37,14 @@ void CdnmlColor::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteUnsignedAttribute(u"b", m_blue);
 }
 
-CdnmlTextureMap::CdnmlTextureMap() : CxmlElement(CdnString(kTag)) {}
+CdnmlTextureMap::CdnmlTextureMap() : CxmlElement(kTag, true) {}
 
 void CdnmlTextureMap::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"img", m_image);
   if (!m_shotId.empty()) formatter.WriteIntListAttribute(u"sl", m_shotId, true);
 }
 
-CdnmlMappingGroup::CdnmlMappingGroup() : CxmlElement(CdnString(kTag)) {}
+CdnmlMappingGroup::CdnmlMappingGroup() : CxmlElement(kTag, true) {}
 
 void CdnmlMappingGroup::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_name.IsEmpty()) formatter.WriteStringAttribute(u"n", m_name);
@@ -61,14 +61,14 @@ CdnmlFaceGroup* CdnmlMappingGroup::AddFaceGroup() {
   return child;
 }
 
-CdnmlFaceGroup::CdnmlFaceGroup() : CxmlElement(CdnString(kTag)) {}
+CdnmlFaceGroup::CdnmlFaceGroup() : CxmlElement(kTag, true) {}
 
 void CdnmlFaceGroup::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteIntAttribute(u"o", m_object);
   formatter.WriteIntListAttribute(u"f", m_faceIndex, true);
 }
 
-CdnmlCompactMesh::CdnmlCompactMesh() : CxmlElement(CdnString(kTag)) {}
+CdnmlCompactMesh::CdnmlCompactMesh() : CxmlElement(kTag, true) {}
 
 void CdnmlCompactMesh::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_xrefId.IsEmpty()) formatter.WriteStringAttribute(u"xrefid", m_xrefId);

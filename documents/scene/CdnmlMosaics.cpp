@@ -6,7 +6,7 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlMosaic::CdnmlMosaic() : CxmlElement(CdnString(kTag)) {}
+CdnmlMosaic::CdnmlMosaic() : CxmlElement(kTag, true) {}
 
 void CdnmlMosaic::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_name.IsEmpty()) formatter.WriteStringAttribute(u"n", m_name);
@@ -65,14 +65,14 @@ CdnmlCameraInfo* CdnmlMosaic::AddCameraInfo() {
   return child;
 }
 
-CdnmlStitching::CdnmlStitching() : CxmlElement(CdnString(kTag)) {}
+CdnmlStitching::CdnmlStitching() : CxmlElement(kTag, true) {}
 
 void CdnmlStitching::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteIntAttribute(u"s1", m_shot1);
   if (m_shot2 != 0) formatter.WriteIntAttribute(u"s2", m_shot2);
 }
 
-CdnmlPanorama::CdnmlPanorama() : CxmlElement(CdnString(kTag)) {}
+CdnmlPanorama::CdnmlPanorama() : CxmlElement(kTag, true) {}
 
 void CdnmlPanorama::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_format != 9) formatter.WriteStringAttribute(u"pf", CdnmlWordOf(kCdnmlPanoramaFormatWords, m_format));
@@ -94,7 +94,7 @@ void CdnmlPanorama::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_renderOrder != false) formatter.WriteBoolAttribute(u"renderorder", m_renderOrder);
 }
 
-CdnmlRenderArea::CdnmlRenderArea() : CxmlElement(CdnString(kTag)) {}
+CdnmlRenderArea::CdnmlRenderArea() : CxmlElement(kTag, true) {}
 
 void CdnmlRenderArea::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteIntAttribute(u"w", m_width);
@@ -116,7 +116,7 @@ CdnmlCameraFrame* CdnmlRenderArea::AddCameraFrame() {
   return child;
 }
 
-CdnmlHotSpot::CdnmlHotSpot() : CxmlElement(CdnString(kTag)) {}
+CdnmlHotSpot::CdnmlHotSpot() : CxmlElement(kTag, true) {}
 
 void CdnmlHotSpot::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_name.IsEmpty()) formatter.WriteStringAttribute(u"d", m_name);
@@ -143,14 +143,14 @@ CdnmlURLAddress* CdnmlHotSpot::AddURLAddress() {
   return child;
 }
 
-CdnmlURLAddress::CdnmlURLAddress() : CxmlElement(CdnString(kTag)) {}
+CdnmlURLAddress::CdnmlURLAddress() : CxmlElement(kTag, true) {}
 
 void CdnmlURLAddress::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"t", CdnmlWordOf(kCdnmlUrlKindWords, m_kind));
   if (!m_address.IsEmpty()) formatter.WriteStringAttribute(u"a", m_address);
 }
 
-CdnmlHorizon::CdnmlHorizon() : CxmlElement(CdnString(kTag)) {}
+CdnmlHorizon::CdnmlHorizon() : CxmlElement(kTag, true) {}
 
 void CdnmlHorizon::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_ef != true) formatter.WriteBoolAttribute(u"ef", m_ef);
@@ -163,7 +163,7 @@ CdnmlRotation* CdnmlHorizon::AddRotation() {
   return child;
 }
 
-CdnmlXref::CdnmlXref() : CxmlElement(CdnString(kTag)) {}
+CdnmlXref::CdnmlXref() : CxmlElement(kTag, true) {}
 
 void CdnmlXref::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"url", m_url);

@@ -3,6 +3,7 @@
 CdnmlParser::~CdnmlParser() = default;
 
 CxmlElement* CdnmlParser::AttachStartTag(const CxmlStartTag& tag, CxmlElement* parent) {
+  if (!parent) m_rangeBudget = kRangeBudget;  // a document's first element
   bool known = false;
   m_tag = &tag;
   CxmlElement* e = ReadKnownTag(tag, parent, known);
@@ -63,4 +64,13 @@ bool CdnmlParser::ReadBool(std::u16string_view value, std::u16string_view name) 
   const bool v = ToBool(value, &clean);
   if (!clean) WarnValue(value, name, u"0 or 1");
   return v;
+}
+
+void CdnmlParser::ReadList(std::u16string_view value, std::u16string_view name, std::vector<int>& out) {
+  if (!ParseIntRangeList(value, out, &m_rangeBudget)) {
+    CdnString message;
+    message.Format(u"attribute \"%s\" of \"%s\": a range holds more values than allowed; cut",
+                   std::u16string(name), m_tag ? std::u16string(m_tag->GetTag()) : std::u16string());
+    ReportWarning(message);
+  }
 }

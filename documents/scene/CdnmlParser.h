@@ -39,10 +39,16 @@ public:
   std::uint32_t ReadUnsigned(std::u16string_view value, std::u16string_view name);
   double ReadReal(std::u16string_view value, std::u16string_view name);
   bool ReadBool(std::u16string_view value, std::u16string_view name);
+  // An integer list with ranges, within the document's budget of values that
+  // ranges may add (kRangeBudget): a hostile document cannot exhaust memory.
+  void ReadList(std::u16string_view value, std::u16string_view name, std::vector<int>& out);
+
+  static constexpr std::int64_t kRangeBudget = std::int64_t(1) << 26;
 
 private:
   CxmlElement* ReadKnownTag(const CxmlStartTag& tag, CxmlElement* parent, bool& known);
   void WarnValue(std::u16string_view value, std::u16string_view name, const char16_t* what);
 
   const CxmlStartTag* m_tag = nullptr;  // start tag being read, for messages
+  std::int64_t m_rangeBudget = kRangeBudget;
 };

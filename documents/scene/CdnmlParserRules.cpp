@@ -230,9 +230,9 @@ CxmlElement* ReadFace(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* parent
   const std::size_t n = t.GetAttributeCount();
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
-    if (a.name == u"v") CxmlTranscoder::ParseIntRangeList(a.value, x->GetVertexIndexList());
-    else if (a.name == u"n") CxmlTranscoder::ParseIntRangeList(a.value, x->GetNormalIndexList());
-    else if (a.name == u"t") CxmlTranscoder::ParseIntRangeList(a.value, x->GetTextureIndexList());
+    if (a.name == u"v") p.ReadList(a.value, u"v", x->GetVertexIndexList());
+    else if (a.name == u"n") p.ReadList(a.value, u"n", x->GetNormalIndexList());
+    else if (a.name == u"t") p.ReadList(a.value, u"t", x->GetTextureIndexList());
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -252,7 +252,7 @@ CxmlElement* ReadSharpEdge(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* p
   const std::size_t n = t.GetAttributeCount();
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
-    if (a.name == u"v") CxmlTranscoder::ParseIntRangeList(a.value, x->GetVertexIndexList());
+    if (a.name == u"v") p.ReadList(a.value, u"v", x->GetVertexIndexList());
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -273,7 +273,7 @@ CxmlElement* ReadMaterialGroup(CdnmlParser& p, const CxmlStartTag& t, CxmlElemen
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"m") x->SetMaterialId(p.ReadInt(a.value, u"m"));
-    else if (a.name == u"f") CxmlTranscoder::ParseIntRangeList(a.value, x->GetFaceIndexList());
+    else if (a.name == u"f") p.ReadList(a.value, u"f", x->GetFaceIndexList());
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -495,7 +495,7 @@ CxmlElement* ReadLocator(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* par
     else if (a.name == u"a") x->SetAutomatic(p.ReadBool(a.value, u"a"));
     else if (a.name == u"d") x->SetD(p.ReadBool(a.value, u"d"));
     else if (a.name == u"s") x->SetS(p.ReadReal(a.value, u"s"));
-    else if (a.name == u"v") CxmlTranscoder::ParseIntRangeList(a.value, x->GetShotIdList());
+    else if (a.name == u"v") p.ReadList(a.value, u"v", x->GetShotIdList());
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -951,7 +951,7 @@ CxmlElement* ReadTextureMap(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* 
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"img") x->SetImage(CdnString(a.value));
-    else if (a.name == u"sl") CxmlTranscoder::ParseIntRangeList(a.value, x->GetShotIdList());
+    else if (a.name == u"sl") p.ReadList(a.value, u"sl", x->GetShotIdList());
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -996,7 +996,7 @@ CxmlElement* ReadFaceGroup(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* p
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"o") x->SetObject(p.ReadInt(a.value, u"o"));
-    else if (a.name == u"f") CxmlTranscoder::ParseIntRangeList(a.value, x->GetFaceIndexList());
+    else if (a.name == u"f") p.ReadList(a.value, u"f", x->GetFaceIndexList());
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -1310,7 +1310,7 @@ CxmlElement* ReadPointRelation(CdnmlParser& p, const CxmlStartTag& t, CxmlElemen
     else if (a.name == u"t") x->SetKind(CdnmlCodeOf(kCdnmlRelationKindWords, a.value, 0));
     else if (a.name == u"is") x->SetState(CdnmlCodeOf(kCdnmlConstraintStateWords, a.value, 1));
     else if (a.name == u"v") x->SetValue(p.ReadReal(a.value, u"v"));
-    else if (a.name == u"ll") CxmlTranscoder::ParseIntRangeList(a.value, x->GetLocatorIdList());
+    else if (a.name == u"ll") p.ReadList(a.value, u"ll", x->GetLocatorIdList());
     else if (a.name == u"ef") x->SetEf(p.ReadBool(a.value, u"ef"));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
@@ -1427,7 +1427,7 @@ CxmlElement* ReadMosaic(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* pare
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"n") x->SetName(CdnString(a.value));
     else if (a.name == u"ci") x->SetCi(p.ReadInt(a.value, u"ci"));
-    else if (a.name == u"sl") CxmlTranscoder::ParseIntRangeList(a.value, x->GetShotIdList());
+    else if (a.name == u"sl") p.ReadList(a.value, u"sl", x->GetShotIdList());
     else if (a.name == u"gcu") x->SetUpperCorrection(p.ReadReal(a.value, u"gcu"));
     else if (a.name == u"gcl") x->SetLowerCorrection(p.ReadReal(a.value, u"gcl"));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));

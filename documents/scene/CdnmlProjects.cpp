@@ -6,7 +6,7 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlProject::CdnmlProject() : CxmlElement(CdnString(kTag)) {}
+CdnmlProject::CdnmlProject() : CxmlElement(kTag, true) {}
 
 void CdnmlProject::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"v", m_version);
@@ -142,7 +142,7 @@ CdnmlXref* CdnmlProject::AddXref() {
   return child;
 }
 
-CdnmlPreferences::CdnmlPreferences() : CxmlElement(CdnString(kTag)) {}
+CdnmlPreferences::CdnmlPreferences() : CxmlElement(kTag, true) {}
 
 CdnmlIntegerValue* CdnmlPreferences::AddIntegerValue() {
   auto* child = new CdnmlIntegerValue;
@@ -193,7 +193,7 @@ CdnmlCameraFrame* CdnmlPreferences::AddCameraFrame() {
   return child;
 }
 
-CdnmlExportPreferences::CdnmlExportPreferences() : CxmlElement(CdnString(kTag)) {}
+CdnmlExportPreferences::CdnmlExportPreferences() : CxmlElement(kTag, true) {}
 
 void CdnmlExportPreferences::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_linearUnit != 3) formatter.WriteStringAttribute(u"ulin", CdnmlWordOf(kCdnmlLinearUnitWords, m_linearUnit));

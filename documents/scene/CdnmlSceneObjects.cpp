@@ -6,7 +6,7 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlSceneObject::CdnmlSceneObject() : CxmlElement(CdnString(kTag)) {}
+CdnmlSceneObject::CdnmlSceneObject() : CxmlElement(kTag, true) {}
 
 void CdnmlSceneObject::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_id != 0) formatter.WriteIntAttribute(u"i", m_id);
@@ -55,7 +55,7 @@ CdnmlLocator* CdnmlSceneObject::AddLocator() {
   return child;
 }
 
-CdnmlTransform::CdnmlTransform() : CxmlElement(CdnString(kTag)) {}
+CdnmlTransform::CdnmlTransform() : CxmlElement(kTag, true) {}
 
 void CdnmlTransform::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_type != 0) formatter.WriteIntAttribute(u"t", m_type);
@@ -117,7 +117,7 @@ CdnmlScalingCompensation* CdnmlTransform::AddScalingCompensation() {
   return child;
 }
 
-CdnmlMesh::CdnmlMesh() : CxmlElement(CdnString(kTag)) {}
+CdnmlMesh::CdnmlMesh() : CxmlElement(kTag, true) {}
 
 void CdnmlMesh::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_mode != 0) formatter.WriteIntAttribute(u"m", m_mode);
@@ -165,7 +165,7 @@ CdnmlMaterialGroup* CdnmlMesh::AddMaterialGroup() {
   return child;
 }
 
-CdnmlFace::CdnmlFace() : CxmlElement(CdnString(kTag)) {}
+CdnmlFace::CdnmlFace() : CxmlElement(kTag, true) {}
 
 void CdnmlFace::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteIntListAttribute(u"v", m_vertexIndex, false);
@@ -173,20 +173,20 @@ void CdnmlFace::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_textureIndex.empty()) formatter.WriteIntListAttribute(u"t", m_textureIndex, false);
 }
 
-CdnmlSharpEdge::CdnmlSharpEdge() : CxmlElement(CdnString(kTag)) {}
+CdnmlSharpEdge::CdnmlSharpEdge() : CxmlElement(kTag, true) {}
 
 void CdnmlSharpEdge::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_vertexIndex.empty()) formatter.WriteIntListAttribute(u"v", m_vertexIndex, false);
 }
 
-CdnmlMaterialGroup::CdnmlMaterialGroup() : CxmlElement(CdnString(kTag)) {}
+CdnmlMaterialGroup::CdnmlMaterialGroup() : CxmlElement(kTag, true) {}
 
 void CdnmlMaterialGroup::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteIntAttribute(u"m", m_materialId);
   formatter.WriteIntListAttribute(u"f", m_faceIndex, true);
 }
 
-CdnmlMaterial::CdnmlMaterial() : CxmlElement(CdnString(kTag)) {}
+CdnmlMaterial::CdnmlMaterial() : CxmlElement(kTag, true) {}
 
 void CdnmlMaterial::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_id != 0) formatter.WriteIntAttribute(u"i", m_id);
@@ -208,7 +208,7 @@ CdnmlTextureMap* CdnmlMaterial::AddTextureMap() {
   return child;
 }
 
-CdnmlRuler::CdnmlRuler() : CxmlElement(CdnString(kTag)) {}
+CdnmlRuler::CdnmlRuler() : CxmlElement(kTag, true) {}
 
 void CdnmlRuler::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_name.IsEmpty()) formatter.WriteStringAttribute(u"n", m_name);

@@ -6,7 +6,7 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlShot::CdnmlShot() : CxmlElement(CdnString(kTag)) {}
+CdnmlShot::CdnmlShot() : CxmlElement(kTag, true) {}
 
 void CdnmlShot::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_id != 0) formatter.WriteIntAttribute(u"i", m_id);
@@ -52,7 +52,7 @@ CdnmlMaskPlane* CdnmlShot::AddMaskPlane() {
   return child;
 }
 
-CdnmlCameraFrame::CdnmlCameraFrame() : CxmlElement(CdnString(kTag)) {}
+CdnmlCameraFrame::CdnmlCameraFrame() : CxmlElement(kTag, true) {}
 
 void CdnmlCameraFrame::WriteAttributes(CxmlFormatter& formatter) const {
   if (!m_name.IsEmpty()) formatter.WriteStringAttribute(u"n", m_name);
@@ -85,7 +85,7 @@ CdnmlRotation* CdnmlCameraFrame::AddRotation() {
   return child;
 }
 
-CdnmlImagePlane::CdnmlImagePlane() : CxmlElement(CdnString(kTag)) {}
+CdnmlImagePlane::CdnmlImagePlane() : CxmlElement(kTag, true) {}
 
 void CdnmlImagePlane::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_kind != 1) formatter.WriteStringAttribute(u"k", CdnmlWordOf(kCdnmlImageKindWords, m_kind));
@@ -122,7 +122,7 @@ CdnmlExif* CdnmlImagePlane::AddExif() {
   return child;
 }
 
-CdnmlEqualizationFunction::CdnmlEqualizationFunction() : CxmlElement(CdnString(kTag)) {}
+CdnmlEqualizationFunction::CdnmlEqualizationFunction() : CxmlElement(kTag, true) {}
 
 void CdnmlEqualizationFunction::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_gain == 0.0)) formatter.WriteDoubleAttribute(u"b", m_gain, 0);
@@ -135,7 +135,7 @@ CdnmlPairEqualizationFunc* CdnmlEqualizationFunction::AddPairFunction() {
   return child;
 }
 
-CdnmlPairEqualizationFunc::CdnmlPairEqualizationFunc() : CxmlElement(CdnString(kTag)) {}
+CdnmlPairEqualizationFunc::CdnmlPairEqualizationFunc() : CxmlElement(kTag, true) {}
 
 void CdnmlPairEqualizationFunc::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteIntAttribute(u"i", m_id);

@@ -6,7 +6,7 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlTranslation::CdnmlTranslation() : CxmlElement(CdnString(kTag)) {}
+CdnmlTranslation::CdnmlTranslation() : CxmlElement(kTag, true) {}
 
 void CdnmlTranslation::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
@@ -19,7 +19,7 @@ bool CdnmlTranslation::IsOmitted() const {
   return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
 }
 
-CdnmlRotation::CdnmlRotation() : CxmlElement(CdnString(kTag)) {}
+CdnmlRotation::CdnmlRotation() : CxmlElement(kTag, true) {}
 
 void CdnmlRotation::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
@@ -32,7 +32,7 @@ bool CdnmlRotation::IsOmitted() const {
   return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
 }
 
-CdnmlScaling::CdnmlScaling() : CxmlElement(CdnString(kTag)) {}
+CdnmlScaling::CdnmlScaling() : CxmlElement(kTag, true) {}
 
 void CdnmlScaling::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_x == 1.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
@@ -45,7 +45,7 @@ bool CdnmlScaling::IsOmitted() const {
   return !(!(m_x == 1.0) || !(m_y == 1.0) || !(m_z == 1.0));
 }
 
-CdnmlRotationPivot::CdnmlRotationPivot() : CxmlElement(CdnString(kTag)) {}
+CdnmlRotationPivot::CdnmlRotationPivot() : CxmlElement(kTag, true) {}
 
 void CdnmlRotationPivot::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
@@ -58,7 +58,7 @@ bool CdnmlRotationPivot::IsOmitted() const {
   return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
 }
 
-CdnmlRotationCompensation::CdnmlRotationCompensation() : CxmlElement(CdnString(kTag)) {}
+CdnmlRotationCompensation::CdnmlRotationCompensation() : CxmlElement(kTag, true) {}
 
 void CdnmlRotationCompensation::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
@@ -71,7 +71,7 @@ bool CdnmlRotationCompensation::IsOmitted() const {
   return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
 }
 
-CdnmlRotationAxis::CdnmlRotationAxis() : CxmlElement(CdnString(kTag)) {}
+CdnmlRotationAxis::CdnmlRotationAxis() : CxmlElement(kTag, true) {}
 
 void CdnmlRotationAxis::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
@@ -84,7 +84,7 @@ bool CdnmlRotationAxis::IsOmitted() const {
   return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
 }
 
-CdnmlScalingPivot::CdnmlScalingPivot() : CxmlElement(CdnString(kTag)) {}
+CdnmlScalingPivot::CdnmlScalingPivot() : CxmlElement(kTag, true) {}
 
 void CdnmlScalingPivot::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
@@ -97,7 +97,7 @@ bool CdnmlScalingPivot::IsOmitted() const {
   return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
 }
 
-CdnmlScalingCompensation::CdnmlScalingCompensation() : CxmlElement(CdnString(kTag)) {}
+CdnmlScalingCompensation::CdnmlScalingCompensation() : CxmlElement(kTag, true) {}
 
 void CdnmlScalingCompensation::WriteAttributes(CxmlFormatter& formatter) const {
   if (!(m_x == 0.0)) formatter.WriteDoubleAttribute(u"x", m_x, 0);
@@ -110,7 +110,7 @@ bool CdnmlScalingCompensation::IsOmitted() const {
   return !(!(m_x == 0.0) || !(m_y == 0.0) || !(m_z == 0.0));
 }
 
-CdnmlPosition::CdnmlPosition() : CxmlElement(CdnString(kTag)) {}
+CdnmlPosition::CdnmlPosition() : CxmlElement(kTag, true) {}
 
 void CdnmlPosition::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_t != 0) formatter.WriteIntAttribute(u"t", m_t);
@@ -119,7 +119,7 @@ void CdnmlPosition::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteDoubleAttribute(u"z", m_z, 0);
 }
 
-CdnmlRectangle::CdnmlRectangle() : CxmlElement(CdnString(kTag)) {}
+CdnmlRectangle::CdnmlRectangle() : CxmlElement(kTag, true) {}
 
 void CdnmlRectangle::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteDoubleAttribute(u"l", m_left, 0);

@@ -6,35 +6,35 @@
 #include "documents/scene/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
-CdnmlStringValue::CdnmlStringValue() : CxmlElement(CdnString(kTag)) {}
+CdnmlStringValue::CdnmlStringValue() : CxmlElement(kTag, true) {}
 
 void CdnmlStringValue::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"n", m_name);
   formatter.WriteStringAttribute(u"v", m_value);
 }
 
-CdnmlRealValue::CdnmlRealValue() : CxmlElement(CdnString(kTag)) {}
+CdnmlRealValue::CdnmlRealValue() : CxmlElement(kTag, true) {}
 
 void CdnmlRealValue::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"n", m_name);
   formatter.WriteDoubleAttribute(u"v", m_value, 0);
 }
 
-CdnmlIntegerValue::CdnmlIntegerValue() : CxmlElement(CdnString(kTag)) {}
+CdnmlIntegerValue::CdnmlIntegerValue() : CxmlElement(kTag, true) {}
 
 void CdnmlIntegerValue::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"n", m_name);
   formatter.WriteUnsignedAttribute(u"v", static_cast<std::uint32_t>(m_value));
 }
 
-CdnmlBooleanValue::CdnmlBooleanValue() : CxmlElement(CdnString(kTag)) {}
+CdnmlBooleanValue::CdnmlBooleanValue() : CxmlElement(kTag, true) {}
 
 void CdnmlBooleanValue::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"n", m_name);
   formatter.WriteBoolAttribute(u"v", m_value);
 }
 
-CdnmlColorValue::CdnmlColorValue() : CxmlElement(CdnString(kTag)) {}
+CdnmlColorValue::CdnmlColorValue() : CxmlElement(kTag, true) {}
 
 void CdnmlColorValue::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"n", m_name);
@@ -43,7 +43,7 @@ void CdnmlColorValue::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteUnsignedAttribute(u"b", m_blue);
 }
 
-CdnmlBinaryObject::CdnmlBinaryObject() : CxmlElement(CdnString(kTag)) {}
+CdnmlBinaryObject::CdnmlBinaryObject() : CxmlElement(kTag, true) {}
 
 void CdnmlBinaryObject::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"n", m_name);

@@ -573,7 +573,7 @@ def write_call(a, f):
 
 def gen_class_def(e):
     out = []
-    out.append("%s::%s() : CxmlElement(CdnString(kTag)) {}" % (e.cls, e.cls))
+    out.append("%s::%s() : CxmlElement(kTag, true) {}" % (e.cls, e.cls))
     out.append("")
     if e.attrs:
         out.append("void %s::WriteAttributes(CxmlFormatter& formatter) const {" % e.cls)
@@ -713,7 +713,7 @@ def read_stmt(e, a):
     if k == "word":
         return "%s(CdnmlCodeOf(kCdnml%sWords, %s, %d));" % (f, a.words, v, a.fb)
     if k in ("list", "clist"):
-        return "CxmlTranscoder::ParseIntRangeList(%s, x->Get%sList());" % (v, a.member)
+        return "p.ReadList(%s, %s, x->Get%sList());" % (v, n, a.member)
     raise ValueError(k)
 
 

@@ -86,6 +86,21 @@ TEST(BadInput, NumbersThatDoNotParseAreWarnedWithTheirLine) {
   EXPECT_TRUE(parser.GetErrorText().IsEmpty());
 }
 
+TEST(BadInput, RangesCannotExhaustMemory) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<DNML>\n";
+  for (int i = 0; i < 8; ++i) xml += "<MGRP><FG f=\"0-16777216 0-16777216\"/></MGRP>\n";
+  xml += "</DNML>\n";
+  CdnmlDocument doc;
+  CdnmlParser parser;
+  ASSERT_TRUE(parser.ParseMemory(xml.data(), xml.size(), &doc));
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < doc.GetProject()->GetMappingGroupCount(); ++i)
+    total += doc.GetProject()->GetMappingGroup(i)->GetFaceGroup(0)->GetFaceIndexCount();
+  EXPECT_LE(total, static_cast<std::size_t>(CdnmlParser::kRangeBudget) + 64);
+  ASSERT_FALSE(parser.GetDiagnostics().empty());
+  EXPECT_NE(parser.GetDiagnostics()[0].message.ToUtf8().find("cut"), std::string::npos);
+}
+
 TEST(BadInput, MissingFile) {
   CdnmlDocument doc;
   CdnmlParser parser;

@@ -26,7 +26,7 @@ std::string Xml(const std::string& body) {
 }
 
 void CollectTypedTags(const CxmlElement* e, std::set<std::u16string>& tags) {
-  if (e->GetTypeCode() != 0) tags.insert(e->GetTag().Text());
+  if (e->GetTypeCode() != 0) tags.insert(std::u16string(e->GetTag()));
   for (std::size_t i = 0; i < e->GetChildCount(); ++i) CollectTypedTags(e->GetChild(i), tags);
 }
 

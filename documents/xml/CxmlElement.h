@@ -30,7 +30,9 @@ private:
 
 class CxmlElement {
 public:
-  explicit CxmlElement(CdnString tag);
+  // A tag that lives as long as the program (the typed classes' kTag) is
+  // referred to; any other is copied.
+  explicit CxmlElement(std::u16string_view tag, bool staticTag = false);
   // Deletes every attribute record and the whole subtree.
   virtual ~CxmlElement();
   CxmlElement(const CxmlElement&) = delete;
@@ -40,7 +42,7 @@ public:
   virtual bool IsOmitted() const { return false; }
   // Writes the typed attributes in the class's fixed order; the base writes none.
   virtual void WriteAttributes(CxmlFormatter& formatter) const;
-  virtual bool HasText() const { return m_text && !m_text->IsEmpty(); }
+  virtual bool HasText() const { return m_content && !m_content->text.IsEmpty(); }
   // Writes the text, escaped as XML character data.
   virtual void WriteText(CxmlFormatter& formatter) const;
   // Appends the characters of one piece of content after normalising white
@@ -48,21 +50,21 @@ public:
   // a line feed instead of a blank once 80 characters were appended.
   virtual void AddText(std::u16string_view text);
 
-  const CdnString& GetTag() const { return m_tag; }
+  std::u16string_view GetTag() const { return m_tag; }
   const CdnString& GetText() const;
 
-  std::size_t GetAttributeCount() const { return m_attributes.size(); }
+  std::size_t GetAttributeCount() const { return m_content ? m_content->attributes.size() : 0; }
   // Null when the index is not below GetAttributeCount().
   const CxmlAttribute* GetAttribute(std::size_t index) const {
-    return index < m_attributes.size() ? &m_attributes[index] : nullptr;
+    return index < GetAttributeCount() ? &m_content->attributes[index] : nullptr;
   }
   void AddAttribute(CdnString name, CdnString value);
-  void AddAttribute(const CxmlAttribute& attribute) { m_attributes.push_back(attribute); }
+  void AddAttribute(const CxmlAttribute& attribute);
 
-  std::size_t GetChildCount() const { return m_children.size(); }
+  std::size_t GetChildCount() const { return m_content ? m_content->children.size() : 0; }
   // Null when the index is not below GetChildCount().
   CxmlElement* GetChild(std::size_t index) const {
-    return index < m_children.size() ? m_children[index].get() : nullptr;
+    return index < GetChildCount() ? m_content->children[index].get() : nullptr;
   }
   // Takes ownership; a null child is ignored.
   void AddChild(CxmlElement* child);
@@ -72,13 +74,21 @@ public:
   virtual int GetTypeCode() const { return 0; }
 
 protected:
-  bool HasGenericAttributes() const { return !m_attributes.empty(); }
+  bool HasGenericAttributes() const { return GetAttributeCount() != 0; }
   // True when every child is omitted (also when there is none).
   bool AllChildrenOmitted() const;
 
 private:
-  CdnString m_tag;
-  std::vector<CxmlAttribute> m_attributes;
-  std::vector<std::unique_ptr<CxmlElement>> m_children;
-  std::unique_ptr<CdnString> m_text;  // null while empty: most elements carry none
+  // What most elements (the leaves of large documents: vertices, markers,
+  // faces) never have, kept apart to keep them small.
+  struct Content {
+    std::vector<CxmlAttribute> attributes;
+    std::vector<std::unique_ptr<CxmlElement>> children;
+    CdnString text;
+  };
+  Content& MutableContent();
+
+  std::u16string_view m_tag;
+  std::unique_ptr<char16_t[]> m_ownedTag;  // storage of a tag that is not static
+  std::unique_ptr<Content> m_content;      // null until something is added
 };

@@ -45,7 +45,7 @@ void CxmlFormatter::WriteDocument(const CxmlDocument& document) {
     m_stream->WriteAscii(" standalone=\"yes\"?>\n");
   } else {
     m_stream->WriteAscii("?>\n<!DOCTYPE ");
-    WriteEscaped(root->GetTag().Text(), true);
+    WriteEscaped(root->GetTag(), true);
     m_stream->WriteAscii(" SYSTEM \"");
     WriteEscaped(document.GetName().Text(), true);
     m_stream->WriteAscii(".dtd\">\n");
@@ -60,7 +60,7 @@ void CxmlFormatter::WriteTabs() {
 void CxmlFormatter::WriteElement(const CxmlElement& element) {
   if (element.IsOmitted()) return;
   WriteTabs();
-  m_stream->PutNarrow('<').WriteString(element.GetTag().Text());
+  m_stream->PutNarrow('<').WriteString(element.GetTag());
   element.WriteAttributes(*this);
   for (std::size_t i = 0; i < element.GetAttributeCount(); ++i) {
     const CxmlAttribute* a = element.GetAttribute(i);
@@ -71,7 +71,7 @@ void CxmlFormatter::WriteElement(const CxmlElement& element) {
     if (element.HasText()) {
       m_stream->PutNarrow('>');
       element.WriteText(*this);
-      m_stream->WriteAscii("</").WriteString(element.GetTag().Text()).WriteAscii(">\n");
+      m_stream->WriteAscii("</").WriteString(element.GetTag()).WriteAscii(">\n");
     } else {
       m_stream->WriteAscii("/>\n");
     }
@@ -86,7 +86,7 @@ void CxmlFormatter::WriteElement(const CxmlElement& element) {
   for (std::size_t i = 0; i < count; ++i) WriteElement(*element.GetChild(i));
   if (m_indent) --m_depth;
   WriteTabs();
-  m_stream->WriteAscii("</").WriteString(element.GetTag().Text()).WriteAscii(">\n");
+  m_stream->WriteAscii("</").WriteString(element.GetTag()).WriteAscii(">\n");
 }
 
 void CxmlFormatter::WriteString(std::u16string_view text) { m_stream->WriteString(text); }

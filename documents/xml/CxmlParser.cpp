@@ -88,26 +88,24 @@ bool CxmlParser::ParseFile(const CdnString& path, CxmlDocument* document) {
     const std::filesystem::path p(path.Text());
     std::ifstream in(p, std::ios::binary);
     if (!in) {
-      AddDiagnostic(CxmlDiagnostic::Kind::FatalError, 0, CdnString(u"cannot open the file"));
-      OnException(CdnString(u"cannot open the file"));
+      Fail(CdnString(u"cannot open the file"));
       return false;
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileSize) {
-      AddDiagnostic(CxmlDiagnostic::Kind::FatalError, 0,
-                    CdnString(u"the file is larger than the size limit or cannot be read"));
+      Fail(CdnString(u"the file is larger than the size limit or cannot be read"));
       return false;
     }
     in.seekg(0, std::ios::beg);
     length = static_cast<std::size_t>(size);
     bytes.reset(new char[length + 1]);  // not zero-filled: every byte is read
     if (size > 0 && !in.read(bytes.get(), size)) {
-      AddDiagnostic(CxmlDiagnostic::Kind::FatalError, 0, CdnString(u"cannot read the file"));
+      Fail(CdnString(u"cannot read the file"));
       return false;
     }
   } catch (const std::exception&) {
-    AddDiagnostic(CxmlDiagnostic::Kind::FatalError, 0, CdnString(u"cannot read the file"));
+    Fail(CdnString(u"cannot read the file"));
     return false;
   }
   return ParseMemory(bytes.get(), length, document);
@@ -118,11 +116,11 @@ bool CxmlParser::ParseMemory(const void* data, std::size_t size, CxmlDocument* d
   m_document = document;
   std::u16string failure;
   if (!InitialiseXerces(failure)) {
-    AddDiagnostic(CxmlDiagnostic::Kind::FatalError, 0, CdnString(failure));
+    Fail(CdnString(failure));
     return false;
   }
   if (size == 0) {
-    AddDiagnostic(CxmlDiagnostic::Kind::FatalError, 0, CdnString(u"the document is empty"));
+    Fail(CdnString(u"the document is empty"));
     return false;
   }
   CxrsParser handler(*this);
@@ -140,6 +138,7 @@ bool CxmlParser::ParseMemory(const void* data, std::size_t size, CxmlDocument* d
     parser.setDocumentHandler(&handler);
     parser.setErrorHandler(&handler);
     xercesc::MemBufInputSource source(static_cast<const XMLByte*>(data), size, "document");
+    source.setCopyBufToStream(false);  // the caller's buffer outlives the parse
     try {
       parser.parse(source);
     } catch (const CxrsAbort&) {
@@ -193,7 +192,7 @@ CxmlElement* CxmlParser::AttachElement(CxmlElement* element, CxmlElement* parent
 }
 
 CxmlElement* CxmlParser::AttachStartTag(const CxmlStartTag& tag, CxmlElement* parent) {
-  auto* element = new CxmlElement(CdnString(tag.GetTag()));
+  auto* element = new CxmlElement(tag.GetTag());
   const std::size_t n = tag.GetAttributeCount();
   for (std::size_t i = 0; i < n; ++i) {
     const CxmlAttributeView a = tag.GetAttribute(i);
@@ -216,6 +215,11 @@ void CxmlParser::ReportWarning(const CdnString& message) {
 }
 
 unsigned CxmlParser::GetCurrentLine() const { return m_handler ? m_handler->GetLine() : 0; }
+
+void CxmlParser::Fail(const CdnString& message) {
+  AddDiagnostic(CxmlDiagnostic::Kind::FatalError, 0, message);
+  OnException(message);
+}
 
 void CxmlParser::AddDiagnostic(CxmlDiagnostic::Kind kind, unsigned line, const CdnString& message) {
   if (m_diagnostics.size() < kMaxDiagnostics) m_diagnostics.push_back({kind, line, message});

@@ -41,7 +41,7 @@ public:
 class CxmlElementStartTag final : public CxmlStartTag {
 public:
   explicit CxmlElementStartTag(const CxmlElement& e) : m_element(e) {}
-  std::u16string_view GetTag() const override { return m_element.GetTag().Text(); }
+  std::u16string_view GetTag() const override { return m_element.GetTag(); }
   std::size_t GetAttributeCount() const override { return m_element.GetAttributeCount(); }
   CxmlAttributeView GetAttribute(std::size_t i) const override {
     const CxmlAttribute* a = m_element.GetAttribute(i);
@@ -106,6 +106,8 @@ protected:
 
 private:
   friend class CxrsParser;
+  // A failure that has no place in the text (no file, empty input).
+  void Fail(const CdnString& message);
   void ExplainFirstError(const unsigned char* data, std::size_t size);
   void AddDiagnostic(CxmlDiagnostic::Kind kind, unsigned line, const CdnString& message);
 

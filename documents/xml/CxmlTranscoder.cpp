@@ -146,7 +146,9 @@ void CxmlTranscoder::ParseIntList(std::u16string_view text, std::vector<std::uin
   }
 }
 
-void CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int>& out) {
+bool CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int>& out,
+                                       std::int64_t* budget) {
+  bool complete = true;
   bool pending = false;
   int rangeStart = 0;
   bool haveLast = false;
@@ -156,7 +158,13 @@ void CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int
       // s+1 .. v when the range ascends, nothing otherwise.
       const std::int64_t from = std::int64_t(rangeStart) + 1;
       std::int64_t to = v;
-      if (to - from + 1 > kMaxRangeLength) to = from + kMaxRangeLength - 1;
+      std::int64_t limit = kMaxRangeLength;
+      if (budget && *budget < limit) limit = *budget > 0 ? *budget : 0;
+      if (to - from + 1 > limit) {
+        to = from + limit - 1;
+        complete = false;
+      }
+      if (budget && from <= to) *budget -= to - from + 1;
       if (from <= to) {
         const std::size_t at = out.size();
         out.resize(at + static_cast<std::size_t>(to - from + 1));
@@ -186,4 +194,5 @@ void CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int
       rangeStart = last;
     }
   }
+  return complete;
 }

@@ -31,9 +31,13 @@ public:
   // Appends the non-negative integers of the text, each kept as its low 8 bits.
   static void ParseIntList(std::u16string_view text, std::vector<std::uint8_t>& out);
   // Appends the non-negative integers of the text, "a-b" standing for a, a+1, ..., b.
-  static void ParseIntRangeList(std::u16string_view text, std::vector<int>& out);
+  // Ranges are cut at kMaxRangeLength values, and, with a budget, at what is
+  // left of it (the budget is lowered by the values ranges added); returns
+  // false when a range was cut.
+  static bool ParseIntRangeList(std::u16string_view text, std::vector<int>& out,
+                                std::int64_t* budget = nullptr);
 
-  // Longest range "a-b" expanded by ParseIntRangeList; longer ones are cut
-  // there so that a hostile document cannot ask for billions of values.
+  // Longest range "a-b" expanded by ParseIntRangeList, so that a hostile
+  // document cannot ask for billions of values with a few characters.
   static constexpr std::int64_t kMaxRangeLength = 1 << 24;
 };

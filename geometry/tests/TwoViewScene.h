@@ -20,10 +20,12 @@ struct TwoViewScene {
   std::vector<double> p1, p2;      // observed pixels (x, y, 1) per point
   std::vector<double> c1, c2;      // noise-free pixels
   std::vector<double> n1, n2;      // observed, normalised by K^-1
+  std::vector<double> cn1, cn2;    // noise-free, normalised
   std::vector<bool> inlier;
   std::vector<mthVect> x1, x2;     // records over p1, p2 (not owning)
   std::vector<mthVect> y1, y2;     // records over n1, n2
   std::vector<mthVect> clean1, clean2;
+  std::vector<mthVect> cleanN1, cleanN2;
 
   TwoViewScene(int count, double noise, double outlierShare, unsigned seed) {
     std::mt19937 rng(seed);
@@ -45,6 +47,9 @@ struct TwoViewScene {
       b /= b(2);
       c1.insert(c1.end(), {a(0), a(1), 1.0});
       c2.insert(c2.end(), {b(0), b(1), 1.0});
+      const Eigen::Vector3d ca = K.inverse() * a, cb = K.inverse() * b;
+      cn1.insert(cn1.end(), {ca(0), ca(1), 1.0});
+      cn2.insert(cn2.end(), {cb(0), cb(1), 1.0});
       a.head<2>() += noise * Eigen::Vector2d(gauss(rng), gauss(rng));
       b.head<2>() += noise * Eigen::Vector2d(gauss(rng), gauss(rng));
       const bool isOutlier = i >= count - outliers;
@@ -64,6 +69,8 @@ struct TwoViewScene {
       y2.push_back(mthVect{3, &n2[3 * i]});
       clean1.push_back(mthVect{3, &c1[3 * i]});
       clean2.push_back(mthVect{3, &c2[3 * i]});
+      cleanN1.push_back(mthVect{3, &cn1[3 * i]});
+      cleanN2.push_back(mthVect{3, &cn2[3 * i]});
     }
   }
   TwoViewScene(const TwoViewScene &) = delete;

@@ -166,3 +166,26 @@ TEST(MthSolvers, PseudoInverseDropsNegligibleSingularValues) {
   expected(0, 0) = 1.0;
   EXPECT_LT((toEigen(p.m) - expected).cwiseAbs().maxCoeff(), 1e-15);
 }
+
+TEST(MthSolvers, HomogeneousTiesAndShortcuts) {
+  // A^T A = diag(1, 1, 4): the two smallest eigenvalues tie; the later wins.
+  const double values[9] = {1, 0, 0, 0, 1, 0, 0, 0, 2};
+  OwnedMat a(mthMatFromCArray(values, 3, 3));
+  OwnedVect x(mthVectorAllocZero(3));
+  EXPECT_EQ(mthSolveAxEqualsZero(a.m, &x.v, 0), 1.0);
+  EXPECT_EQ(std::fabs(x.v.values[1]), 1.0);
+
+  // All coordinates marked: the plain solver, ratio truncated to an integer.
+  OwnedVect all(mthVectFromList(3, 1.0, 1.0, 1.0));
+  EXPECT_EQ(mthSolveAxEqualsZeroNormalized(a.m, &all.v), 1);
+
+  // An allocated U of the wrong size is refused.
+  OwnedMat u(mthMatAllocZero(2, 2)), v;
+  OwnedVect s;
+  EXPECT_EQ(mthSVD(MTH_SVD_ALL, MTH_SVD_ALL, a.m, &s.v, &u.m, &v.m), -1);
+  // A preallocated S of the right length and a NONE side are accepted.
+  OwnedVect s3(mthVectorAllocZero(3));
+  OwnedMat v3;
+  ASSERT_EQ(mthSVD(MTH_SVD_NONE, MTH_SVD_SINGULAR, a.m, &s3.v, nullptr, &v3.m), 0);
+  EXPECT_DOUBLE_EQ(s3.v.values[0], 2.0);
+}

@@ -20,13 +20,13 @@ double distanceUpToSign(Eigen::Matrix3d a, Eigen::Matrix3d b) {
   return std::min((a - b).norm(), (a + b).norm());
 }
 
-// RMS symmetric epipolar distance (pixels) of the noise-free points to F.
+// RMS epipolar distance (normalised units) of the noise-free points to F.
 double cleanDistance(const mthMat &f, const TwoViewScene &s) {
   double sum = 0.0;
   int count = 0;
   for (int i = 0; i < s.size(); ++i)
     if (s.inlier[i]) {
-      sum += projSymEpipolarDist2(f, &s.clean1[i], &s.clean2[i]) / 2.0;
+      sum += projSymEpipolarDist2(f, &s.cleanN1[i], &s.cleanN2[i]) / 2.0;
       ++count;
     }
   return std::sqrt(sum / count);
@@ -62,17 +62,17 @@ TEST(ProjFMinDists, ParametrisationRoundTrip) {
 }
 
 TEST(ProjFMinDists, TiesChooseFirstMinorAndEntry) {
-  // All 2x2 minors of this rank-2 matrix have magnitude 1 or 0; the first
-  // largest is (0, 0); in its block (rows 1-2, columns 1-2) entries tie at 1.
+  // The 2x2 minors have magnitude 0 or 1; the first of the largest is at
+  // (0, 1); in its block (rows 1-2, columns 0 and 2) three entries tie at 1.
   const double values[9] = {1, 1, 0, 1, 1, 1, 0, 1, 1};
   OwnedMat f(mthMatFromCArray(values, 3, 3));
   double p[7];
   const int code = fundChooseParameters(f.m, p);
   const int iStar = code & 3, jStar = (code >> 2) & 3, r = (code >> 4) & 3, c = (code >> 6) & 3;
   EXPECT_EQ(iStar, 0);
-  EXPECT_EQ(jStar, 0);
+  EXPECT_EQ(jStar, 1);
   EXPECT_EQ(r, 1);
-  EXPECT_EQ(c, 1);
+  EXPECT_EQ(c, 0);
 }
 
 // The analytic Jacobians of costs 1 and 4 match central differences, for
@@ -107,25 +107,31 @@ TEST(ProjFMinDists, AnalyticJacobianMatchesFiniteDifferences) {
   fundSetCostFunction(1);
 }
 
+// In normalised image coordinates (pixel / focal length), as the pose
+// estimation uses it: in raw pixels the seven parameters span many orders of
+// magnitude and the robustly weighted Jacobian becomes too ill-conditioned
+// for a meaningful covariance.
 TEST_P(Refinement, ResidualAtNoiseLevelAndCovarianceAnnihilatesF) {
   const CostCase &c = GetParam();
   TwoViewScene scene(200, kNoise, c.outliers, 200);
   const int n = scene.size();
+  const double noise = kNoise / scene.K(0, 0);
+  const mthVect *x1 = scene.y1.data(), *x2 = scene.y2.data();
   OwnedMat covariance;
   double figure = -1.0, sigma = -1.0;
   OwnedMat f;
   switch (c.cost) {
   case 1:
-    f.m = projFEstimateSymmetric(scene.x1.data(), scene.x2.data(), n, nullptr, 0, &covariance.m, &figure);
+    f.m = projFEstimateSymmetric(x1, x2, n, nullptr, 0, &covariance.m, &figure);
     break;
   case 2:
-    f.m = projFEstimateRobust(scene.x1.data(), scene.x2.data(), n, nullptr, -1, 20, 1, &covariance.m, &figure, &sigma);
+    f.m = projFEstimateRobust(x1, x2, n, nullptr, 0, 20, 1, &covariance.m, &figure, &sigma);
     break;
   case 3:
-    f.m = projFEstimateReprojection(scene.x1.data(), scene.x2.data(), n, nullptr, 0, &covariance.m, &figure);
+    f.m = projFEstimateReprojection(x1, x2, n, nullptr, 0, &covariance.m, &figure);
     break;
   default:
-    f.m = projFEstimateSampson(scene.x1.data(), scene.x2.data(), n, nullptr, 0, &covariance.m, &figure);
+    f.m = projFEstimateSampson(x1, x2, n, nullptr, 0, &covariance.m, &figure);
     break;
   }
   ASSERT_NE(f.m.values, nullptr);
@@ -134,14 +140,15 @@ TEST_P(Refinement, ResidualAtNoiseLevelAndCovarianceAnnihilatesF) {
   EXPECT_NEAR(fe.norm(), 1.0, 1e-12);
   EXPECT_NEAR(fe.determinant(), 0.0, 1e-15);
   if (c.cost == 2) {
-    // The figure covers the outliers too; the robust deviation is the noise.
-    EXPECT_GT(sigma, 0.5 * kNoise);
-    EXPECT_LT(sigma, 3.0 * kNoise);
+    // The figure covers the outliers too; the robust deviation is that of
+    // the inliers' symmetric residuals, about twice the image noise.
+    EXPECT_GT(sigma, 1.0 * noise);
+    EXPECT_LT(sigma, 4.0 * noise);
   } else {
-    EXPECT_GT(figure, c.figureLow * kNoise);
-    EXPECT_LT(figure, c.figureHigh * kNoise);
+    EXPECT_GT(figure, c.figureLow * noise);
+    EXPECT_LT(figure, c.figureHigh * noise);
   }
-  EXPECT_LT(cleanDistance(f.m, scene), kNoise);
+  EXPECT_LT(cleanDistance(f.m, scene), noise);
 
   const MatX cov = toEigen(covariance.m);
   ASSERT_EQ(cov.rows(), 9);
@@ -181,7 +188,7 @@ TEST(ProjFMinDists, FailuresAreReturnedAndLeaveFUnchanged) {
   // The M-estimator needs more residuals than the seven parameters.
   OwnedMat f(toMth(start, 0));
   double sigma = 0.0;
-  EXPECT_EQ(projFRefineRobust(scene.x1.data(), scene.x2.data(), 7, nullptr, -1, 10, 1, &f.m, nullptr, nullptr, &sigma),
+  EXPECT_EQ(projFRefineRobust(scene.x1.data(), scene.x2.data(), 7, nullptr, 0, 10, 1, &f.m, nullptr, nullptr, &sigma),
             -1);
   EXPECT_EQ(toEigen(f.m), MatX(start));
   // An unknown cost number.

@@ -128,6 +128,15 @@ std::string CloudStandIn::queueUrl(const std::string& name) const
     return "http://127.0.0.1:" + std::to_string(port()) + "/" + name;
 }
 
+std::string CloudStandIn::pathStylePath(const HttpRequest& request) const
+{
+    std::string host = request.header("Host");
+    host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+    if (!host.empty() && buckets_.count(host))
+        return "/" + host + request.path;
+    return request.path;
+}
+
 bool CloudStandIn::takeFault(const std::string& subject, Fault& fault)
 {
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
@@ -313,7 +322,7 @@ bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpRes
                              request.header("Content-Type") + "\n" + dateLine + "\n";
     for (const auto& [name, value] : amz)
         textToSign += name + ":" + value + "\n";
-    textToSign += request.path;
+    textToSign += pathStylePath(request);
     for (const char* subresource : {"acl", "logging", "torrent"})
         if (query.count(subresource))
             textToSign += std::string("?") + subresource;

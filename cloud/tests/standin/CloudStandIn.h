@@ -13,6 +13,9 @@
 //   ...
 //   EXPECT_EQ(service.requests().back().status, 200);
 //
+// An object-store request whose Host header names an existing bucket (say the bucket
+// "localhost" reached as http://localhost:port/key) is read in virtual-host style.
+//
 // Requests are told apart by their query: an "Action" parameter makes a query request
 // (queue when "Version" is "2008-01-01", database when "2007-11-07"), anything else is
 // an object-store request in path style ("/bucket/key").
@@ -142,6 +145,9 @@ private:
                              const std::string& version, HttpResponse& refusal);
 
     std::string queueUrl(const std::string& name) const;
+    // The request's path in path style: a Host header naming an existing bucket
+    // (virtual-host style) puts "/" + that bucket in front.
+    std::string pathStylePath(const HttpRequest& request) const;
     std::string nextRequestId();
 
     const std::string accessKeyId_;

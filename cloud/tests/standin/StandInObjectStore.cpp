@@ -87,7 +87,7 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
     };
 
     // "/bucket/key": the key is everything after the second slash, decoded.
-    const std::string path = request.path;
+    const std::string path = pathStylePath(request);
     const auto slash = path.find('/', 1);
     const std::string bucketName = percentDecode(path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
     const std::string key = slash == std::string::npos ? std::string() : percentDecode(path.substr(slash + 1));

@@ -1,0 +1,19 @@
+#pragma once
+// Stand-in for the capture wizard's download progress report until the wizard
+// exists: the wizard (or a test) installs a receiver, and the cloud connection reports
+// each downloaded piece through ReportDownloadProgress.
+
+#include <cstdint>
+#include <functional>
+
+namespace cloud {
+
+// bytesSoFar of total (the low 32 bits of the object's length).
+using DownloadProgressReceiver = std::function<void(std::int64_t bytesSoFar, std::uint32_t total)>;
+
+// Replaces the receiver; an empty one stops the reports.
+void SetDownloadProgressReceiver(DownloadProgressReceiver receiver);
+// Hands the progress to the receiver, if any; always true.
+bool ReportDownloadProgress(std::int64_t bytesSoFar, std::uint32_t total);
+
+} // namespace cloud

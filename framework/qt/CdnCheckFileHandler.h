@@ -1,0 +1,86 @@
+// Check-file handlers: how the project loader resolves a referenced file
+// that is not where the project says. The loader calls TryFile with one
+// candidate after another and stops at the first true, calls AskUser last,
+// and after a false AskUser reads the resolved path with GetPath. Asking
+// publishes a CdnFileNotFoundNotifier, which the application base answers.
+//
+// A handler lives on the loader's stack for one reference. GUI thread only.
+#pragma once
+
+#include "framework/CdnNotifier.h"
+#include "framework/CdnString.h"
+
+#include <cstdint>
+
+class CdnElement;
+
+class CdnCheckFileHandler {
+public:
+  // The database element the file belongs to (not owned, may be null).
+  explicit CdnCheckFileHandler(CdnElement* element) : m_element(element) {}
+  CdnCheckFileHandler(const CdnCheckFileHandler&) = delete;
+  CdnCheckFileHandler& operator=(const CdnCheckFileHandler&) = delete;
+  virtual ~CdnCheckFileHandler();
+
+  // True when the file at the candidate path is usable.
+  virtual bool TryFile(const CdnString& path) = 0;
+  // Asks the user for the file; true when it is still missing afterwards.
+  virtual bool AskUser(const CdnString& path) = 0;
+  // The handler's current path.
+  virtual CdnString GetPath() const;
+
+  CdnElement* GetElement() const { return m_element; }
+
+protected:
+  CdnElement* m_element;
+  CdnString m_path;
+};
+
+// The scene graph's file texture as the texture handler uses it; the scene
+// graph (above the framework) implements it on its file textures.
+class CdnFileTextureTarget {
+public:
+  virtual ~CdnFileTextureTarget();
+  // Sets the texture's file name; the image is read again on the next load.
+  virtual void SetTextureFileName(const CdnString& path) = 0;
+  // Loads the texture's image from its file name (on first use); false when
+  // the file cannot be read as an image.
+  virtual bool LoadTextureImage() = 0;
+};
+
+class CdnTextureCheckFileHandler : public CdnCheckFileHandler, public CdnPublisher {
+public:
+  // texture: the element seen as a file texture, null when it is not one.
+  CdnTextureCheckFileHandler(CdnElement* element, CdnFileTextureTarget* texture);
+  ~CdnTextureCheckFileHandler() override;
+
+  bool TryFile(const CdnString& path) override;
+  // A file the user chose that cannot be decoded is still missing, although
+  // the handler's path becomes the chosen one.
+  bool AskUser(const CdnString& path) override;
+
+private:
+  CdnFileTextureTarget* m_texture;
+};
+
+class CdnDNMLCheckFileHandler : public CdnCheckFileHandler, public CdnPublisher {
+public:
+  CdnDNMLCheckFileHandler(CdnElement* element, const CdnString& path, std::int32_t first = 0,
+                          std::int32_t second = 0);
+  ~CdnDNMLCheckFileHandler() override;
+
+  // True when a file exists at the path.
+  bool TryFile(const CdnString& path) override;
+  bool AskUser(const CdnString& path) override;
+
+  // Kind set by the loader after construction (1, 2 or 3) and read by it.
+  std::int32_t GetKind() const { return m_kind; }
+  void SetKind(std::int32_t kind) { m_kind = kind; }
+  std::int32_t GetFirst() const { return m_first; }
+  std::int32_t GetSecond() const { return m_second; }
+
+private:
+  std::int32_t m_first;
+  std::int32_t m_second;
+  std::int32_t m_kind = 0;
+};

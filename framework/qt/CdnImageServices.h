@@ -1,0 +1,42 @@
+// CdnImageServices: what the interactive layer uses of framework images
+// (CdnImage) and of the image file readers. Both live in the imaging layer,
+// above the framework, which implements this interface and installs it once
+// at start-up; the framework only passes CdnImage pointers through it.
+//
+// Pixel kinds (GetPixelKind): 2 8-bit colour (blue, green, red), 4 8-bit
+// colour with alpha, 16 16-bit colour, 32 16-bit colour with alpha, 128 float
+// colour with alpha; other kinds are converted with ToColour8.
+#pragma once
+
+#include "framework/CdnString.h"
+
+#include <cstdint>
+
+class CdnImage;
+
+class CdnImageServices {
+public:
+  virtual ~CdnImageServices();
+
+  virtual int GetWidth(const CdnImage& image) const = 0;
+  virtual int GetHeight(const CdnImage& image) const = 0;
+  virtual int GetPixelKind(const CdnImage& image) const = 0;
+  virtual int GetChannelCount(const CdnImage& image) const = 0;
+  virtual int GetBitsPerChannel(const CdnImage& image) const = 0;
+  // Row y, 0 being the top row; null outside the image.
+  virtual const std::uint8_t* GetRow(const CdnImage& image, int y) const = 0;
+  // The pixel buffer as OpenGL reads it: the bottom row first, each row
+  // padded to a multiple of 4 bytes.
+  virtual const std::uint8_t* GetPixels(const CdnImage& image) const = 0;
+  // New images owned by the caller (release with Delete); null on failure.
+  virtual CdnImage* Resize(const CdnImage& image, int width, int height) const = 0;
+  virtual CdnImage* ToColour8(const CdnImage& image) const = 0;
+  // Reads an image file through the registered readers; null when no reader
+  // takes it or it cannot be read.
+  virtual CdnImage* Load(const CdnString& path) const = 0;
+  virtual void Delete(CdnImage* image) const = 0;
+
+  // The installed services (not owned; null until installed).
+  static void Install(const CdnImageServices* services);
+  static const CdnImageServices* Get();
+};

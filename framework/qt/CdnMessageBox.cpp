@@ -1,0 +1,45 @@
+#include "framework/qt/CdnMessageBox.h"
+
+#include <QtGui/QPixmap>
+
+static void InitMessageIcons() {
+  // The resources live in a static library: register them explicitly.
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(framework_qt);
+    return true;
+  }();
+  (void)registered;
+}
+
+namespace {
+CdnMessageBox::Button Run(QMessageBox::Icon icon, const char* resource, QWidget* parent, const QString& title,
+                          const QString& text, CdnMessageBox::Buttons buttons,
+                          CdnMessageBox::Button defaultButton) {
+  InitMessageIcons();
+  QMessageBox box(icon, title, text, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  box.setIconPixmap(QPixmap(QString::fromLatin1(resource)));
+  box.setDefaultButton(defaultButton);
+  return static_cast<CdnMessageBox::Button>(box.exec());
+}
+}  // namespace
+
+CdnMessageBox::Button CdnMessageBox::Information(QWidget* parent, const QString& title, const QString& text,
+                                                 Buttons buttons, Button defaultButton) {
+  return Run(QMessageBox::Information, ":/dnQMessageIcons/info.png", parent, title, text, buttons, defaultButton);
+}
+
+CdnMessageBox::Button CdnMessageBox::Critical(QWidget* parent, const QString& title, const QString& text,
+                                              Buttons buttons, Button defaultButton) {
+  return Run(QMessageBox::Critical, ":/dnQMessageIcons/error.png", parent, title, text, buttons, defaultButton);
+}
+
+CdnMessageBox::Button CdnMessageBox::Question(QWidget* parent, const QString& title, const QString& text,
+                                              Buttons buttons, Button defaultButton) {
+  return Run(QMessageBox::Question, ":/dnQMessageIcons/interrogation.png", parent, title, text, buttons,
+             defaultButton);
+}
+
+CdnMessageBox::Button CdnMessageBox::Warning(QWidget* parent, const QString& title, const QString& text,
+                                             Buttons buttons, Button defaultButton) {
+  return Run(QMessageBox::Warning, ":/dnQMessageIcons/warning.png", parent, title, text, buttons, defaultButton);
+}

@@ -1,0 +1,20 @@
+// Modal message boxes with the client's own icons (resources
+// ":/dnQMessageIcons/*.png"). Each returns the standard button pressed.
+#pragma once
+
+#include <QtWidgets/QMessageBox>
+
+class CdnMessageBox {
+public:
+  using Button = QMessageBox::StandardButton;
+  using Buttons = QMessageBox::StandardButtons;
+
+  static Button Information(QWidget* parent, const QString& title, const QString& text,
+                            Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
+  static Button Critical(QWidget* parent, const QString& title, const QString& text,
+                         Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
+  static Button Question(QWidget* parent, const QString& title, const QString& text,
+                         Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
+  static Button Warning(QWidget* parent, const QString& title, const QString& text,
+                        Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
+};

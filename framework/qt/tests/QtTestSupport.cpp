@@ -1,0 +1,148 @@
+#include "QtTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QOffscreenSurface>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QSurfaceFormat>
+#include <QtGui/qopengl.h>
+#include <QtOpenGL/QOpenGLFramebufferObject>
+
+#include <cstdlib>
+
+QApplication* TestApp() {
+  static QApplication* app = [] {
+    if (!std::getenv("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QSurfaceFormat format;
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 1;
+    static char name[] = "framework_qt_tests";
+    static char* argv[] = {name, nullptr};
+    auto* created = new QApplication(argc, argv);
+    // Each test process keeps its settings files apart (tests run in parallel).
+    static QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    return created;
+  }();
+  return app;
+}
+
+bool HasDisplay() {
+  TestApp();
+  return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+std::shared_ptr<int> AnswerModal(std::function<bool(QWidget*)> handler) {
+  auto handled = std::make_shared<int>(0);
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, handler, handled] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (handler(modal)) {
+      ++*handled;
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+  return handled;
+}
+
+TestCommandState& TestDataPart::Command(std::int32_t id) {
+  RegisterCommandId(id);
+  return states[id];
+}
+
+void TestDataPart::UpdateCommand(CdnDataControl& record) {
+  ++queries;
+  const auto it = states.find(record.GetCommandId());
+  if (it == states.end() || !it->second.answered) return;
+  const TestCommandState& s = it->second;
+  record.SetEnabled(s.enabled);
+  record.SetOption(false);  // answers the record even when nothing else is set
+  if (s.visible) record.SetVisible(*s.visible);
+  if (s.readOnly) record.SetReadOnly(*s.readOnly);
+  if (s.intValue) record.SetIntValue(*s.intValue);
+  if (s.doubleValue) record.SetDoubleValue(*s.doubleValue);
+  if (s.text) record.SetText(CdnString(*s.text));
+  if (s.checked) record.SetChecked(*s.checked);
+  if (s.choice) record.SetChoice(*s.choice);
+  if (s.intRange) record.SetIntRange(s.intRange->first, s.intRange->second);
+  if (s.colour) record.SetColour(*s.colour);
+  if (!s.named.empty()) {
+    record.ResetNamedValues();
+    for (const auto& [key, text] : s.named) record.SetNamedString(key, CdnString(text));
+  }
+}
+
+void TestDataPart::ExecuteCommand(CdnDataControl& record) {
+  executed.push_back(record);
+  TestCommandState& s = states[record.GetCommandId()];
+  if (record.HasChoice())
+    s.choice = record.GetIntValue();
+  else if (record.HasIntValue())
+    s.intValue = record.GetIntValue();
+  if (record.HasDoubleValue()) s.doubleValue = record.GetDoubleValue();
+  if (record.HasText()) s.text = record.GetText().ToQString();
+  if (record.HasChecked()) s.checked = record.IsChecked();
+  if (record.HasColour()) s.colour = record.GetColour();
+}
+
+TestApplication::TestApplication() {
+  widgetServer.SetDataServer(&dataServer);
+  part.SetDataServer(&dataServer);
+}
+
+TestApplication::~TestApplication() = default;
+
+QString TestApplication::GetFileFilter(std::int32_t kind) {
+  return kind == 0 ? QStringLiteral("Images (*.jpg *.png)") : QString();
+}
+
+GLTestContext::GLTestContext(int size) {
+  if (!HasDisplay()) return;
+  m_surface = std::make_unique<QOffscreenSurface>();
+  m_surface->create();
+  m_context = std::make_unique<QOpenGLContext>();
+  if (!m_context->create() || !m_context->makeCurrent(m_surface.get())) return;
+  m_fbo = std::make_unique<QOpenGLFramebufferObject>(size, size);
+  m_valid = m_fbo->isValid() && m_fbo->bind();
+}
+
+GLTestContext::~GLTestContext() {
+  if (m_context) m_context->makeCurrent(m_surface.get());
+  m_fbo.reset();
+  if (m_context) m_context->doneCurrent();
+}
+
+void GLTestContext::Begin() {
+  glViewport(0, 0, m_fbo->width(), m_fbo->height());
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-2, 2, -2, 2, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glColor3d(1, 1, 1);
+}
+
+QImage GLTestContext::Grab() { return m_fbo->toImage(); }
+
+int GLTestContext::CountLitPixels() {
+  const QImage image = Grab();
+  int lit = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qRed(image.pixel(x, y)) > 127) ++lit;
+  return lit;
+}

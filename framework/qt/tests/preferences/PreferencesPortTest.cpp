@@ -1,0 +1,64 @@
+// The application base over the real preferences kernel: settings in the
+// client's organisation, and a preferences file that cannot be written moved
+// to the place the user picks.
+#include "../QtTestSupport.h"
+#include "CdnPreferencesKernelPort.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+class PreferencesPort : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    CdnPreferencesPort::SetFactory([] { return std::make_unique<CdnPreferencesKernelPort>(); });
+    app = std::make_unique<TestApplication>();
+  }
+  void TearDown() override {
+    app.reset();
+    CdnPreferencesPort::SetFactory({});
+  }
+  std::unique_ptr<TestApplication> app;
+};
+
+TEST_F(PreferencesPort, SettingsLiveInTheClientsOrganisation) {
+  ASSERT_NE(CdnApplication::GetPreferencesKernel(), nullptr);
+  ASSERT_EQ(CdnApplication::GetPreferences(), &CdnApplication::GetPreferencesKernel()->GetPreferences());
+  EXPECT_EQ(CdnApplication::GetPreferences()->GetOrganization(), "Brinmark/Zelvo Pindle");
+  app->InitialiseSettings(CdnString(u"/tmp/rescue.dni"));
+  app->SaveSettings(CdnString());
+  const QSettings written(QSettings::IniFormat, QSettings::UserScope, "Brinmark/Zelvo Pindle", "ADT_PREF");
+  EXPECT_TRUE(QFileInfo::exists(written.fileName())) << written.fileName().toStdString();
+  EXPECT_GE(app->windowWrites, 1);
+}
+
+TEST_F(PreferencesPort, UnwritablePreferencesFileMovesWhereTheUserSays) {
+  QTemporaryDir folder;
+  const QString replacement = folder.filePath("prefs.xml");
+  AnswerModal([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    box->button(QMessageBox::Ok)->click();
+    return true;
+  });
+  AnswerModal([replacement](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return false;
+    dialog->setFileMode(QFileDialog::AnyFile);  // the file does not exist yet
+    dialog->selectFile(replacement);
+    static_cast<QDialog*>(dialog)->accept();
+    return true;
+  });
+  CdnApplication::GetPreferencesKernel()->SetPreferencesFileName(CdnString(u"/no/such/folder/prefs.xml"));
+  EXPECT_EQ(CdnApplication::GetPreferencesKernel()->GetPreferencesFileName().ToQString(), replacement);
+  EXPECT_TRUE(QFileInfo::exists(replacement));
+  EXPECT_EQ(app->GetPreferencesNameField().ToQString(), replacement);
+}
+}  // namespace

@@ -1,0 +1,14 @@
+// CdnPreferences_Itf: what image writers need of the preferences: the
+// format options of the live set.
+#pragma once
+
+class CdnImageSaver;
+
+class CdnPreferences_Itf {
+public:
+  virtual ~CdnPreferences_Itf();
+  // Fills the options of the writer from the live preferences, by the
+  // writer's class; a writer of another class is left unchanged. Null is
+  // ignored.
+  virtual void SetupImageSaver(CdnImageSaver* saver) = 0;
+};

@@ -1,0 +1,222 @@
+#include "PreferencesTestSupport.h"
+
+#include "framework/CdnCacheManager.h"
+#include "framework/CdnSystemInfo.h"
+#include "framework/CdnTempFiles.h"
+#include "preferences/CdnKeychainSecretStore.h"
+#include "preferences/CdnPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtGui/QColor>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(text);
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class PreferenceSettings : public ::testing::Test {
+protected:
+  void SetUp() override { organization = UniqueOrganization(); }
+  QString PrefFile() const { return SettingsFilePath(organization, QStringLiteral("ADT_PREF")); }
+  QString ProxyFile() const { return SettingsFilePath(organization, QStringLiteral("ADT_PROXY")); }
+  CdnPreferences Fresh() const {
+    CdnPreferences p;
+    p.SetOrganization(organization);
+    return p;
+  }
+
+  QString organization;
+  FakeSecretStore keyring;
+  ScopedSecretStore installed{keyring};
+};
+
+// Every persisted preference, of every kind, survives a save and a load into
+// another set; the values without a settings key are not persisted.
+TEST_F(PreferenceSettings, SavedSetLoadsIntoAnotherAsEqual) {
+  for (const bool withKeyring : {true, false}) {
+    SCOPED_TRACE(withKeyring ? "keyring" : "no keyring");
+    organization = UniqueOrganization();
+    keyring.available = withKeyring;
+    const CdnPreferences saved = MakeChangedSet(organization);
+    const CdnSettingsStatus status = saved.SaveSettings();
+    EXPECT_TRUE(status.saved);
+    EXPECT_EQ(status.passwordInFile, !withKeyring);
+    CdnPreferences loaded = Fresh();
+    loaded.LoadSettings();
+    std::vector<std::string> expected;
+    for (const auto& f : CdnPreferences::GetFields())
+      if (f.group == CdnPreferences::kNoSettingsGroup) expected.push_back(f.key);
+    EXPECT_EQ(DifferingKeys(saved, loaded), expected);
+  }
+}
+
+TEST_F(PreferenceSettings, AFileWithOneKeyChangesThatValueAlone) {
+  WriteFile(PrefFile(), "[PrefKernel]\nJPEGQuality=42\n");
+  CdnPreferences loaded = Fresh();
+  loaded.LoadSettings();
+  EXPECT_EQ(loaded.GetJPEGQuality(), 42);
+  EXPECT_EQ(DifferingKeys(loaded, Fresh()), std::vector<std::string>{"JPEGQuality"});
+}
+
+TEST_F(PreferenceSettings, FirstRunKeepsEveryValueAndStillHandsOnCacheShare) {
+  CdnPreferences loaded = Fresh();
+  loaded.SetCacheSize(75);
+  const CdnPreferences before = loaded;
+  loaded.LoadSettings();
+  EXPECT_TRUE(DifferingKeys(loaded, before).empty());
+  EXPECT_EQ(GetCacheManager().GetBudget(), CdnCacheManager::ComputeBudget(60, CdnPhysicalMemoryBytes()));
+}
+
+TEST_F(PreferenceSettings, SavedWorkingDirBecomesTheApplicationTempFolder) {
+  const QString folder = TestConfigHome() + QStringLiteral("/work-") + organization.section('/', 1) + "/";
+  QDir().mkpath(folder);
+  CdnPreferences saved = Fresh();
+  saved.SetWorkingDir(CdnString(folder));
+  ASSERT_TRUE(saved.SaveSettings().saved);
+  SetTempDirectory(CdnString());
+  CdnPreferences loaded = Fresh();
+  loaded.LoadSettings();
+  EXPECT_EQ(GetTempDirectory(true), CdnString(folder));
+  SetTempDirectory(CdnString());
+}
+
+TEST_F(PreferenceSettings, ColourAndNonAsciiTextSurviveAndAlphaIsIgnored) {
+  CdnPreferences saved = Fresh();
+  saved.Set3DBackgroundColor(CdnPreferences::Rgb(74, 137, 193));
+  saved.SetNoteAuthor(CdnString(u"Jos\u00e9 \u6771\u4eac \U0001F600"));
+  ASSERT_TRUE(saved.SaveSettings().saved);
+  {
+    QSettings edit(QSettings::IniFormat, QSettings::UserScope, organization, QStringLiteral("ADT_PREF"));
+    edit.setValue(QStringLiteral("PrefKernel/GridColor"), QColor(1, 2, 3, 17));
+  }
+  CdnPreferences loaded = Fresh();
+  loaded.LoadSettings();
+  EXPECT_EQ(loaded.Get3DBackgroundColor(), CdnPreferences::Rgb(74, 137, 193));
+  EXPECT_EQ(loaded.GetGridColor(), CdnPreferences::Rgb(1, 2, 3));
+  EXPECT_EQ(loaded.GetNoteAuthor(), saved.GetNoteAuthor());
+}
+
+TEST_F(PreferenceSettings, SavingKeepsUnrelatedKeysAndIsRepeatable) {
+  WriteFile(PrefFile(), "[RecentFiles]\nfile1=/a/b.3dp\n\n[General]\nShowConsole=true\n\n[PrefKernel]\nLegacy=1\n");
+  WriteFile(ProxyFile(), "[Proxy]\nOther=x\n");
+  const CdnPreferences saved = Fresh();
+  ASSERT_TRUE(saved.SaveSettings().saved);
+  const QByteArray first = ReadFile(PrefFile());
+  ASSERT_TRUE(saved.SaveSettings().saved);
+  EXPECT_EQ(ReadFile(PrefFile()), first);
+  QSettings pref(PrefFile(), QSettings::IniFormat);
+  EXPECT_EQ(pref.value(QStringLiteral("RecentFiles/file1")).toString(), QStringLiteral("/a/b.3dp"));
+  EXPECT_TRUE(pref.value(QStringLiteral("ShowConsole")).toBool());
+  EXPECT_EQ(pref.value(QStringLiteral("PrefKernel/Legacy")).toInt(), 1);
+  QSettings proxy(ProxyFile(), QSettings::IniFormat);
+  EXPECT_EQ(proxy.value(QStringLiteral("Proxy/Other")).toString(), QStringLiteral("x"));
+}
+
+TEST_F(PreferenceSettings, ASaveThatCannotWriteSaysSo) {
+  QDir().mkpath(PrefFile());  // a folder where the file should be
+  const CdnSettingsStatus status = Fresh().SaveSettings();
+  EXPECT_FALSE(status.saved);
+  EXPECT_GE(status.message.Find(CdnString(u"could not be written")), 0);
+}
+
+TEST_F(PreferenceSettings, PasswordGoesToTheKeyringAndNotIntoTheFile) {
+  CdnPreferences saved = Fresh();
+  saved.SetProxyPasswd(CdnString(u"s3cret\u00e9"));
+  const CdnSettingsStatus status = saved.SaveSettings();
+  EXPECT_TRUE(status.saved);
+  EXPECT_FALSE(status.passwordInFile);
+  EXPECT_TRUE(status.message.IsEmpty());
+  EXPECT_FALSE(ReadFile(ProxyFile()).contains("ProxyPasswd"));
+  ASSERT_EQ(keyring.entries.size(), 1);
+  EXPECT_EQ(keyring.entries.first(), QString::fromUtf16(u"s3cret\u00e9"));
+  CdnPreferences loaded = Fresh();
+  loaded.LoadSettings();
+  EXPECT_EQ(loaded.GetProxyPasswd(), saved.GetProxyPasswd());
+}
+
+TEST_F(PreferenceSettings, WithoutKeyringThePasswordIsScrambledUnderItsOwnKeyAndTheUserIsTold) {
+  keyring.available = false;
+  const char16_t* passwords[] = {u"plain", u"Zp7q Zp7q", u"\u00e9\u20ac\U0001D11E", u"a"};
+  for (const char16_t* password : passwords) {
+    organization = UniqueOrganization();
+    CdnPreferences saved = Fresh();
+    saved.SetProxyPasswd(CdnString(password));
+    const CdnSettingsStatus status = saved.SaveSettings();
+    EXPECT_TRUE(status.saved);
+    EXPECT_TRUE(status.passwordInFile);
+    EXPECT_GE(status.message.Find(CdnString(u"No keyring")), 0);
+    QSettings file(ProxyFile(), QSettings::IniFormat);
+    const QString stored = file.value(QStringLiteral("Proxy/ProxyPasswd")).toString();
+    const QByteArray key = file.value(QStringLiteral("Proxy/ProxyPasswdKey")).toString().toLatin1();
+    EXPECT_EQ(key.size(), 4);
+    EXPECT_NE(stored, QString::fromUtf16(password));
+    EXPECT_EQ(QString::fromUtf8(XorWithKey(QByteArray::fromBase64(stored.toLatin1()), key)),
+              QString::fromUtf16(password));
+    EXPECT_EQ(QFileInfo(ProxyFile()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    CdnPreferences loaded = Fresh();
+    loaded.LoadSettings();
+    EXPECT_EQ(loaded.GetProxyPasswd(), saved.GetProxyPasswd());
+  }
+}
+
+TEST_F(PreferenceSettings, EmptyPasswordWithoutKeyringIsAnEmptyText) {
+  keyring.available = false;
+  const CdnSettingsStatus status = Fresh().SaveSettings();
+  EXPECT_FALSE(status.passwordInFile);
+  QSettings file(ProxyFile(), QSettings::IniFormat);
+  EXPECT_TRUE(file.contains(QStringLiteral("Proxy/ProxyPasswd")));
+  EXPECT_TRUE(file.value(QStringLiteral("Proxy/ProxyPasswd")).toString().isEmpty());
+  CdnPreferences loaded = Fresh();
+  loaded.SetProxyPasswd(CdnString(u"held"));
+  loaded.LoadSettings();
+  EXPECT_TRUE(loaded.GetProxyPasswd().IsEmpty());
+}
+
+// Files of earlier versions: scrambled with the default key, no key setting;
+// characters outside the base64 alphabet are skipped. Saving with a keyring
+// moves the password out of the file.
+TEST_F(PreferenceSettings, LegacyScrambledPasswordIsReadAndMigrated) {
+  const QByteArray scrambled = XorWithKey(QByteArray("pa\xc3\xa9ss"), QByteArray("Zp7q")).toBase64();
+  WriteFile(ProxyFile(), "[Proxy]\nProxyPasswd=\"" + scrambled.left(2) + "*!" + scrambled.mid(2) + "\"\n");
+  keyring.entries[QStringLiteral("x")] = QStringLiteral("unrelated");
+  CdnPreferences loaded = Fresh();
+  loaded.LoadSettings();
+  EXPECT_EQ(loaded.GetProxyPasswd(), CdnString(u"pa\u00e9ss"));
+  ASSERT_TRUE(loaded.SaveSettings().saved);
+  EXPECT_FALSE(ReadFile(ProxyFile()).contains("ProxyPasswd="));
+  CdnPreferences again = Fresh();
+  again.LoadSettings();
+  EXPECT_EQ(again.GetProxyPasswd(), CdnString(u"pa\u00e9ss"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CdnKeychainSecretStore, WithoutAnApplicationObjectTheKeyringIsUnavailable) {
+  CdnKeychainSecretStore store;
+  QString secret = QStringLiteral("unchanged");
+  EXPECT_EQ(store.Read(QStringLiteral("s"), QStringLiteral("k"), secret), CdnSecretStore::Result::kUnavailable);
+  EXPECT_EQ(secret, QStringLiteral("unchanged"));
+  EXPECT_EQ(store.Write(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v")),
+            CdnSecretStore::Result::kUnavailable);
+}
+
+}  // namespace
