@@ -40,6 +40,7 @@ endfunction()
 
 function(_dn_register_tests target label env)
   gtest_discover_tests(${target}
+    TEST_PREFIX "${ARGN}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
@@ -92,12 +93,14 @@ function(dn_sanitized_tests name)
   endforeach()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer -O1 -g)
+  target_compile_options(${name} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer -O1 -g1)
   target_link_options(${name} PRIVATE -fsanitize=${san})
   target_link_libraries(${name} PRIVATE ${extra_deps} ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  _dn_register_tests(${name} ${A_LABEL} "${A_ENV}")
+  # The twin usually runs the same cases as the plain executable: prefix its
+  # test names so CTest keeps both.
+  _dn_register_tests(${name} ${A_LABEL} "${A_ENV}" "${name}:")
 endfunction()
 
 # dn_benchmark(<name> SOURCES ... DEPS ...): a Google Benchmark program (not run by CTest).

@@ -55,7 +55,9 @@ public:
 
   typename Method::Params &Parameters() { return method.params; }
 
-  void AddDatum(int key, const Datum &datum, bool pool) {
+  void AddDatum(int key, const Datum &datum, bool pool)
+    requires(!IsPose)
+  {
     data[key] = datum;
     if (pool)
       poolKeys.insert(key);
@@ -81,8 +83,11 @@ public:
     return MainLoop();
   }
 
+  // Empty for an index past the results.
   void GetInliers(std::set<int> &keys, int index) const {
     keys.clear();
+    if (index < 0 || index >= static_cast<int>(results.size()))
+      return;
     keys.insert(results[index].inliers.begin(), results[index].inliers.end());
   }
   Result GetModel(int index) const { return models[index]; }

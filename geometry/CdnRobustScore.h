@@ -26,6 +26,10 @@ struct CdnRobustScore {
 // ascending order; 0 for an empty list.
 double PercentileResidual(const std::vector<std::pair<std::int32_t, double>> &residuals, double p);
 
+// Below this many data the loop stays on the calling thread: waking the
+// workers costs more than the residuals themselves.
+inline constexpr long kParallelResidualMinimum = 256;
+
 // (key, residual) of every datum against model.solutions[index], in
 // ascending key order.
 template <class Model, class Data>
@@ -38,7 +42,7 @@ void ComputeResiduals(const Model &model, const Data &data, int index,
   out.resize(items.size());
   const auto &solution = model.solutions[index];
   const long n = static_cast<long>(items.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelResidualMinimum)
   for (long i = 0; i < n; ++i)
     out[i] = {items[i]->first, ModelResidual(items[i]->second, solution)};
 }

@@ -24,6 +24,15 @@ void FrameFromThreePoints(const V3 &p1, const V3 &p2, const V3 &p3, CdnMatrix33 
   *t = V3(-x.Dot(p1), -y.Dot(p1), -z.Dot(p1));
 }
 
+// [r | t] as twelve row-major doubles.
+void WritePose(double *pose, const CdnMatrix33 &r, const V3 &t) {
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col)
+      pose[4 * row + col] = r(row, col);
+    pose[4 * row + 3] = t[row];
+  }
+}
+
 // N += ((x.x) I3 - x x^T) kron (X~ X~^T).
 void AccumulateResectionNormals(double *n, const V3 &x, const V3 &world) {
   const double xh[4] = {world.x, world.y, world.z, 1.0};
@@ -104,12 +113,7 @@ int ResectThreePoints(double *rays, const double *world, double (*poses)[12]) {
     const CdnMatrix33 rct = rc.Transposed();
     const CdnMatrix33 r = rct * rw;
     const V3 t = rct * (tw - tc);
-    double *pose = poses[count++];
-    for (int row = 0; row < 3; ++row) {
-      for (int col = 0; col < 3; ++col)
-        pose[4 * row + col] = r(row, col);
-      pose[4 * row + 3] = t[row];
-    }
+    WritePose(poses[count++], r, t);
   }
   mth::PolyRootsFree(roots);
   return count;
@@ -169,11 +173,7 @@ bool ResectPOSIT(const std::vector<V3> &image, const std::vector<V3> &world, dou
   const CdnMatrix33 r(ii.x, ii.y, ii.z, jj.x, jj.y, jj.z, kk.x, kk.y, kk.z);
   const V3 t0 = image[0] / s;
   const V3 t = -(r * (world[0] - r.Transposed() * t0));
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 3; ++col)
-      pose[4 * row + col] = r(row, col);
-    pose[4 * row + 3] = t[row];
-  }
+  WritePose(pose, r, t);
   return true;
 }
 

@@ -52,7 +52,12 @@ void SetRobustGroupTable(const CdnRobustGroup *table) { g_groups = table; }
 
 void SetRobustViewBasis(const double *basis) { std::copy(basis, basis + 6, g_viewBasis); }
 
-const CdnRobustGroup &GetRobustGroup(int group) { return g_groups[group]; }
+const CdnRobustGroup &GetRobustGroup(int group) {
+  // Without a table (or for a negative group) an empty stroke: it supports
+  // no plane.
+  static const CdnRobustGroup none;
+  return g_groups && group >= 0 ? g_groups[group] : none;
+}
 
 CdnVect2<double> GetGroupImageDirection(const CdnRobustGroup &g) {
   return {g.image[2] - g.image[0], g.image[3] - g.image[1]};

@@ -58,6 +58,8 @@ struct CdnRobustGroup {
 // table must outlive the run; two plane-group runs must not overlap.
 void SetRobustGroupTable(const CdnRobustGroup *table);
 void SetRobustViewBasis(const double *basis);
+// An empty stroke (no anchors, no camera, A = B) when no table is installed
+// or the group is negative.
 const CdnRobustGroup &GetRobustGroup(int group);
 inline bool HasFirstAnchor(const CdnRobustGroup &g) { return g.firstAnchor != -1; }
 inline bool HasSecondAnchor(const CdnRobustGroup &g) { return g.secondAnchor != -1; }

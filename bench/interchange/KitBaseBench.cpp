@@ -5,6 +5,7 @@
 #include "interchange/base/memory/KFbxBlockPool.h"
 #include "interchange/base/memory/KOrderedSet.h"
 #include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/base/strings/KStringDictionary.h"
 #include "interchange/base/time/KTime.h"
 
@@ -16,6 +17,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -171,4 +173,35 @@ void TimeStringRoundTrip(benchmark::State& state)
     }
 }
 BENCHMARK(TimeStringRoundTrip);
+// Reading values an object inherits from its class page (one lookup walks two
+// pages), beside a plain hash map of doubles as the floor.
+void PropertyReadThroughClassPage(benchmark::State& state)
+{
+    KFbxPropertyStore* classPage = KFbxPropertyStore::CreateType("Class", 0);
+    std::vector<int> ids;
+    for (int i = 0; i < 64; ++i)
+        ids.push_back(classPage->AddProperty(0, "p", eKFbxNumber));
+    KFbxPropertyStore* object = KFbxPropertyStore::CreateDerived(classPage);
+    double value = 0.0;
+    for (auto _ : state)
+        for (int id : ids)
+            benchmark::DoNotOptimize(object->GetValue(id, &value, eKFbxNumber));
+    state.SetItemsProcessed(state.iterations() * int64_t(ids.size()));
+    object->Release();
+    classPage->Release();
+}
+BENCHMARK(PropertyReadThroughClassPage);
+
+void PeerHashMapRead(benchmark::State& state)
+{
+    std::unordered_map<int, double> values;
+    for (int i = 0; i < 64; ++i)
+        values[i + 1] = 0.0;
+    double value = 0.0;
+    for (auto _ : state)
+        for (int id = 1; id <= 64; ++id)
+            benchmark::DoNotOptimize(value = values.find(id)->second);
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(PeerHashMapRead);
 } // namespace

@@ -30,8 +30,11 @@ bool CkvSystemProxy::ReadUserConfig(CkvProxyConfig& config)
     std::string list;
     if (!http.empty())
         list = "http=" + http;
-    if (!https.empty())
-        list += (list.empty() ? "" : ";") + ("https=" + https);
+    if (!https.empty()) {
+        if (!list.empty())
+            list += ';';
+        list.append("https=").append(https);
+    }
     config.autoConfigUrl.clear();
     config.proxyList = list;
     config.bypassList = bypass;

@@ -147,8 +147,9 @@ TEST_F(CloudConnectionTest, DownloadReportsProgressAndLandsWhole)
     EXPECT_EQ(progress.back().first, static_cast<std::int64_t>(body.size()));
     for (std::size_t i = 0; i < progress.size(); ++i) {
         EXPECT_EQ(progress[i].second, body.size());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(progress[i].first, progress[i - 1].first);
+        }
     }
 
     // An empty object gives an empty file; an empty local path writes nothing.

@@ -232,7 +232,7 @@ void CdnApplication::AnswerMissingFile(CdnString& path, bool& found, bool isPhot
   caption.Format(CdnMessageText(kMsgLookingForFile, u"Looking for file %s"), name);
   const QString start = (isPhoto ? path : name).ToQString();
   const QString filter = isPhoto ? GetFileFilter(0) : QString();
-  // Sheets exist only on one other platform; Qt 6 has no option for them.
+  // No dialog options: sheet dialogs exist on no platform here.
   const QString chosen = QFileDialog::getOpenFileName(this, caption.ToQString(), start, filter);
   if (chosen.isEmpty()) {
     found = false;

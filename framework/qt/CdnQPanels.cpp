@@ -42,7 +42,8 @@ QString CdnQBrowseButton::ChoosePath() {
     return GetExistingDirectoryWithDefault(parentWidget(), tr("Choose a directory"), startFolder, fallbackFolder,
                                            QFileDialog::ShowDirsOnly);
   if (kind != kFile) return QString();
-  // The original's option asked for no sheet dialog, which Qt 6 no longer has.
+  // No dialog options: sheet dialogs, which the forms would turn off, exist on
+  // no platform here.
   if (dialogKind == kSaveDialog)
     return GetSaveFileNameWithDefault(parentWidget(), tr("choose a file"), startFolder, fallbackFolder,
                                       nameFilter, nullptr, {});

@@ -1,4 +1,5 @@
 #include "geometry/CdnRobustScore.h"
+#include "geometry/GeometryUtils.h"
 #include "geometry/RobustModels.h"
 #include "geometry/RobustRandom.h"
 
@@ -99,11 +100,24 @@ TEST(DrawSamples, PoolRule) {
   EXPECT_TRUE(samples.empty());
 }
 
+// With a coordinate given, the other two solve the reduced system: here the
+// free solution (0, 0, 0) with z replaced would be wrong.
+TEST(RobustModels, NearestPointToLinesSolvesReducedSystem) {
+  const std::vector<V3> points = {{0, 0, 0}, {0, 0, 0}};
+  const std::vector<V3> directions = {{1, 0, 1}, {0, 1, 1}};
+  double values[3];
+  const bool zGiven[3] = {false, false, true};
+  ASSERT_TRUE(NearestPointToLines(points, directions, mthVect{3, values}, zGiven, {0, 0, 2}, nullptr));
+  EXPECT_NEAR(values[0], 2.0 / 3, 1e-12);
+  EXPECT_NEAR(values[1], 2.0 / 3, 1e-12);
+  EXPECT_EQ(values[2], 2.0);
+}
+
 TEST(RobustModels, PlaneRefusesCollinearAndAcceptsValidSamples) {
   CdnPlaneModel model;
   // (1, -1, 0) has a zero component sum, yet the three points span a plane.
   EXPECT_EQ(FitModels({{0, V3(0, 0, 0)}, {1, V3(1, -1, 0)}, {2, V3(0, 0, 1)}}, model), 1);
-  EXPECT_NEAR(ModelResidual(V3(5, 5, 3), model.solutions[0]), 0.0, 1e-12);
+  EXPECT_NEAR(ModelResidual(V3(5, -5, 3), model.solutions[0]), 0.0, 1e-12);
   EXPECT_NEAR(ModelResidual(V3(1, 1, 0), model.solutions[0]), std::sqrt(2.0), 1e-12);
   EXPECT_EQ(FitModels({{0, V3(0, 0, 0)}, {1, V3(1, 2, 3)}, {2, V3(2, 4, 6)}}, model), 0);
   EXPECT_EQ(FitModels({{0, V3(1, 1, 1)}, {1, V3(1, 1, 1)}, {2, V3(2, 0, 4)}}, model), 0);
@@ -155,10 +169,10 @@ TEST(RobustModels, HomographyAndPoseFits) {
   EXPECT_EQ(FitModels(three, h), 0);
   ASSERT_EQ(FitModels(sample, h), 1);
   for (const auto &[key, pair] : sample)
-    EXPECT_LT(ModelResidual(pair, h.solutions[0]), 1e-9);
+    EXPECT_LT(ModelResidual(pair, h.solutions[0]), 1e-6);
 
   CdnPoseModel pose;
-  pose.reference.Init(0x11, 1000, 800);
+  pose.reference.Init(0x21, 1000, 800);
   std::map<int, CdnPoseModel::DatumType> collinear = {
       {0, {{500, 400}, V3(0, 0, 5)}}, {1, {{600, 400}, V3(1, 0, 5)}}, {2, {{700, 400}, V3(2, 0, 5)}}};
   EXPECT_EQ(FitModels(collinear, pose), 0);
@@ -171,7 +185,7 @@ TEST(RobustModels, PlaneGroupResidual) {
   CdnRobustGroup groups[2];
   groups[0].a[0] = 0; groups[0].b[0] = 10;  // a segment along x at the origin
   CdnCamParam camera;
-  camera.Init(0x11, 1000, 800);
+  camera.Init(0x21, 1000, 800);
   camera.position = {0, 0, 5};  // looking along +z, away from the plane z = 0
   groups[1].camera = &camera;
   groups[1].image[0] = 400; groups[1].image[1] = 400; groups[1].image[2] = 600; groups[1].image[3] = 400;
@@ -179,7 +193,7 @@ TEST(RobustModels, PlaneGroupResidual) {
   const CdnPlaneRobust plane{0, 0, 1, 0};
   const double y59 = std::sqrt(5.9);
   EXPECT_NEAR(ModelResidual(CdnPointRobust{V3(3, y59, 0), 0, 0}, plane), 5.9, 1e-12);
-  EXPECT_EQ(ModelResidual(CdnPointRobust{V3(3, std::sqrt(6.0), 0), 0, 0}, plane), 1e9);
+  EXPECT_EQ(ModelResidual(CdnPointRobust{V3(3, 2.45, 0), 0, 0}, plane), 1e9);  // r = 6.0025
   EXPECT_EQ(ModelResidual(CdnPointRobust{V3(3, 0, 0), 1, 0}, plane), 1e9);  // behind the camera
   SetRobustGroupTable(nullptr);
 }

@@ -14,6 +14,7 @@
 #include "imaging/model/CdnImage.h"
 
 #include <cstdio>
+#include <string>
 
 // What a reader can tell from a file's header without decoding it.
 struct CpdnImageInfo {
@@ -33,8 +34,9 @@ public:
   // The whole picture as a new raster owned by the caller, or into itself
   // when into has the file's size and pixel kind; null on failure.
   virtual CdnImage* Load(std::FILE* file, CdnImage* into) = 0;
-  // A new raster of the rectangle (x, y, width, height); null on failure.
-  // The default decodes the whole picture and cuts the rectangle out.
+  // A new raster of the rectangle (x, y, width, height); null on failure,
+  // also for a rectangle not inside the picture. The default decodes the
+  // whole picture and cuts the rectangle out.
   virtual CdnImage* LoadRegion(std::FILE* file, int x, int y, int width, int height);
   // True when the file has one layer that carries a mask (Photoshop only).
   virtual bool HasLayerMask(std::FILE* file);
@@ -42,4 +44,16 @@ public:
   virtual bool GetPixelKind(std::FILE* file, int& kind);
   // Fills info from the header alone; true when it is valid.
   virtual bool GetInfo(std::FILE* file, CpdnImageInfo* info);
+
+  // Why the last Load or LoadRegion of a reader that records it returned
+  // null (a damaged or unsupported file); empty when nothing was recorded.
+  const std::string& GetLastError() const { return lastError; }
+
+protected:
+  // Records why decoding failed; returns null for the caller to return.
+  CdnImage* Refuse(const char* why) {
+    lastError = why;
+    return nullptr;
+  }
+  std::string lastError;
 };

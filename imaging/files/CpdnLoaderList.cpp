@@ -1,7 +1,18 @@
 #include "imaging/files/CpdnLoaderList.h"
 
+#include "imaging/files/BMPLoader.h"
+#include "imaging/files/CINLoader.h"
 #include "imaging/files/CdnFileOpen.h"
+#include "imaging/files/HDRLoader.h"
 #include "imaging/files/JPGLoader.h"
+#include "imaging/files/KeshLoader.h"
+#include "imaging/files/PICTLoader.h"
+#include "imaging/files/PNMLoader.h"
+#include "imaging/files/PNGLoader.h"
+#include "imaging/files/PSDLoader.h"
+#include "imaging/files/SGILoader.h"
+#include "imaging/files/TGALoader.h"
+#include "imaging/files/TIFFLoader.h"
 
 #include <cstring>
 
@@ -17,18 +28,18 @@ std::unique_ptr<CpdnLoader> Make() {
 // The readers in the order they are asked; an empty factory leaves the slot
 // empty until that format's reader exists.
 constexpr LoaderFactory kSlots[CpdnLoaderList::SlotCount] = {
-    nullptr,          // SGILoader
-    nullptr,          // PICTLoader
-    nullptr,          // KeshLoader
-    nullptr,          // PNMLoader
-    nullptr,          // BMPLoader
-    nullptr,          // CINLoader
-    nullptr,          // PSDLoader
-    nullptr,          // TIFFLoader
+    Make<SGILoader>,  // SGILoader
+    Make<PICTLoader>, // PICTLoader
+    Make<KeshLoader>, // KeshLoader
+    Make<PNMLoader>,  // PNMLoader
+    Make<BMPLoader>,  // BMPLoader
+    Make<CINLoader>,  // CINLoader
+    Make<PSDLoader>,  // PSDLoader
+    Make<TIFFLoader>, // TIFFLoader
     Make<JPGLoader>,  // JPGLoader
-    nullptr,          // PNGLoader
-    nullptr,          // TGALoader
-    nullptr,          // HDRLoader
+    Make<PNGLoader>,  // PNGLoader
+    Make<TGALoader>,  // TGALoader
+    Make<HDRLoader>,  // HDRLoader
 };
 
 constexpr std::size_t kHeaderBytes = 256;

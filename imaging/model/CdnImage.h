@@ -74,6 +74,14 @@ public:
   virtual void FlipRows();
   virtual float GetRangeLow() const;
   virtual float GetRangeHigh() const;
+  // Luminance statistics measured by a reader (the display range is mean
+  // -/+ 3 deviations).
+  void SetLuminanceStatistics(float mean, float deviation) {
+    luminanceMean = mean;
+    luminanceDeviation = deviation;
+  }
+  float GetLuminanceMean() const { return luminanceMean; }
+  float GetLuminanceDeviation() const { return luminanceDeviation; }
   virtual std::uint8_t* GetPixels() const { return pixels; }
   virtual CdnBitmapHandle GetBitmapHandle() const { return bitmap; }
 

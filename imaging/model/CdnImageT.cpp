@@ -163,13 +163,6 @@ CdnImageT<P>* CdnImageT<P>::ResizeBilinear(int w, int h, CdnImageAllocator* allo
   return out;
 }
 
-template <class P>
-CdnImage* CdnImageT<P>::Resample(double, double, double, double, int, int, int,
-                                 CdnImageAllocator*) const {
-  // Kernel resampling is not part of this library yet.
-  return nullptr;
-}
-
 namespace {
 
 // New raster of the same type holding src with pixel (x, y) moved to

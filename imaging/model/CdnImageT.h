@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/model/CdnImage.h"
+#include "imaging/model/CdnKernelWeights.h"
 #include "imaging/model/CdnPixel.h"
 
 #include <type_traits>
@@ -49,11 +50,46 @@ public:
   P* Row(int y) const { return reinterpret_cast<P*>(rows[y]); }
   P& At(int x, int y) const { return Row(y)[x]; }
 
+  // Sampling at real positions (pixel (i, j) sits exactly at (i, j)); taps
+  // outside the pixels repeat the edge. Each writes one pixel into out and
+  // returns it; none allocates, none changes the raster. Tiles are sampled
+  // on their underlying pixels, not their grid.
+  P* Sample(P* out, double x, double y, int kind) const;
+  P* SampleNearest(P* out, double x, double y) const;
+  P* SampleBilinear(P* out, double x, double y) const;
+  P* SampleBicubic(P* out, double x, double y) const;
+  P* SampleMitchell(P* out, double x, double y) const;
+  P* SampleCatmullRom(P* out, double x, double y) const;
+  P* SampleBSpline(P* out, double x, double y) const;
+  P* SampleLanczos3(P* out, double x, double y) const;
+  P* SampleLanczos4(P* out, double x, double y) const;
+  P* SampleLanczos5(P* out, double x, double y) const;
+  // N x N kernels: element 0 of each tap array holds the first tap; the
+  // arrays are completed and clamped in place. w is a weight array of 2N.
+  P* ApplyKernel4(P* out, int* cols, int* rowTaps, const float* w) const;
+  P* ApplyKernel6(P* out, int* cols, int* rowTaps, const float* w) const;
+  P* ApplyKernel8(P* out, int* cols, int* rowTaps, const float* w) const;
+  P* ApplyKernel10(P* out, int* cols, int* rowTaps, const float* w) const;
+  // Kernel with precomputed weights (see Resample); scratch holds 2 x taps
+  // floats and taps must be the kind's tap count. Kinds without a kernel
+  // leave out untouched.
+  P* SampleWeighted(P* out, unsigned kind, float* scratch, const CdnKernelWeights* colWeights,
+                    const CdnKernelWeights* rowWeights, int* cols, int* rowTaps, int taps) const;
+
+  // Pixel extent actually held (a tile's underlying raster, not its grid).
+  int GetStorageWidth() const { return storageWidth; }
+  int GetStorageHeight() const { return storageHeight; }
+
   // Every pixel becomes the given colour (8-bit colour rasters only).
   void Fill(const CdnColor& color)
     requires std::is_same_v<P, CdnColor>;
 
 protected:
+  template <int N>
+  P* ApplyKernel(P* out, int* cols, int* rowTaps, const float* w) const;
+  template <int N, void (*Fill)(float*, double, double)>
+  P* SamplePoint(P* out, double x, double y) const;
+
   struct NoStorage {};
   // Header only, no storage: for tiles, which set up their own.
   explicit CdnImageT(NoStorage) : CdnImage(0, 0, 0) {}

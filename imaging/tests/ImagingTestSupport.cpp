@@ -42,6 +42,20 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string ReadText(const std::string& path) {
+  const auto bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> RasterBytes(const CdnImage& image) {
+  std::vector<std::uint8_t> out;
+  const std::size_t row = static_cast<std::size_t>(image.GetWidth()) *
+                          (image.GetChannelCount() * image.GetBitsPerChannel() / 8);
+  for (int y = 0; y < image.GetHeight(); ++y)
+    out.insert(out.end(), image.GetRow(y), image.GetRow(y) + row);
+  return out;
+}
+
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

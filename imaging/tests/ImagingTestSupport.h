@@ -29,6 +29,9 @@ std::string Quote(const std::string& path);
 bool HaveTool(const std::string& program);
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
+// The pixel bytes of every row (without row padding), top row first.
+std::vector<std::uint8_t> RasterBytes(const CdnImage& image);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // A binary PGM (1 channel) or PPM (3 channels, red first) of 8-bit samples.

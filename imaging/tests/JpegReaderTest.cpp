@@ -173,12 +173,19 @@ TEST_F(JpegFixtures, RecognisedByContentNotByName) {
   EXPECT_EQ(image->GetWidth(), 203);
   EXPECT_FALSE(registry.LastHasLayerMask());
 
-  // Not JPEG content under a JPEG name: no reader takes it.
+  // Other content under a JPEG name: read by what it is (a PPM here), or by
+  // no reader at all.
   const std::string ppmAsJpeg = dir->Path("photo.jpg");
   WriteBytes(ppmAsJpeg, ReadBytes(Source()));
+  std::unique_ptr<CdnImage> ppm(registry.Load(Path(ppmAsJpeg)));
+  ASSERT_NE(ppm, nullptr);
+  EXPECT_EQ(ppm->GetWidth(), 203);
+  const std::string textAsJpeg = dir->Path("text.jpg");
+  const std::string text = "neither a picture nor anything else\n";
+  WriteBytes(textAsJpeg, std::vector<std::uint8_t>(text.begin(), text.end()));
   int w = -7, h = -7;
-  EXPECT_EQ(registry.Load(Path(ppmAsJpeg)), nullptr);
-  EXPECT_FALSE(registry.GetSize(Path(ppmAsJpeg), w, h));
+  EXPECT_EQ(registry.Load(Path(textAsJpeg)), nullptr);
+  EXPECT_FALSE(registry.GetSize(Path(textAsJpeg), w, h));
   EXPECT_EQ(w, -7);
   EXPECT_EQ(registry.Load(CdnString()), nullptr);
   EXPECT_EQ(registry.Load(Path(dir->Path("missing.jpg"))), nullptr);

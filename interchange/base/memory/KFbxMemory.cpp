@@ -40,11 +40,16 @@ size_t AlignedRawSize(size_t size, size_t alignment)
     return size + alignment + kRawWord;
 }
 
-void* PlaceAligned(void* raw, size_t alignment)
+void* AlignedAddress(void* raw, size_t alignment)
 {
     uintptr_t base = reinterpret_cast<uintptr_t>(raw) + kRawWord;
     uintptr_t aligned = (base + alignment - 1) & ~(uintptr_t(alignment) - 1);
-    void* address = reinterpret_cast<void*>(aligned);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void* PlaceAligned(void* raw, size_t alignment)
+{
+    void* address = AlignedAddress(raw, alignment);
     std::memcpy(static_cast<char*>(address) - kRawWord, &raw, kRawWord);
     return address;
 }
@@ -89,13 +94,13 @@ void* ReallocateAlignedWith(void* block, size_t size, size_t alignment, Alloc al
     void* raw = realloc(oldRaw, rawSize);
     if (!raw)
         return nullptr;
-    void* address = PlaceAligned(raw, alignment);
+    // The data is moved before the raw address is stored: the word before the new
+    // address may lie inside the old data.
+    void* address = AlignedAddress(raw, alignment);
     size_t newOffset = static_cast<char*>(address) - static_cast<char*>(raw);
-    if (newOffset != oldOffset) {
-        // The old offset plus size still lies inside the raw block (offset <= alignment + word).
+    if (newOffset != oldOffset)
         std::memmove(address, static_cast<char*>(raw) + oldOffset, size);
-        std::memcpy(static_cast<char*>(address) - kRawWord, &raw, kRawWord);
-    }
+    std::memcpy(static_cast<char*>(address) - kRawWord, &raw, kRawWord);
     return address;
 }
 

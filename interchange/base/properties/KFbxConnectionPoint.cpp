@@ -527,9 +527,21 @@ bool KFbxConnectionPoint::MoveSource(int index, int position)
         return false;
     KFbxConnectionPoint* point = GetSource(index);
     const int type = GetSourceType(index);
+    // A point connected twice is moved as the same occurrence in the sub points,
+    // so that they keep the parent's order.
+    int occurrence = 0;
+    for (int i = 0; i < index; ++i)
+        if (GetSource(i) == point)
+            ++occurrence;
     for (int i = 0; i < mSubPoints.GetCount(); ++i) {
         KFbxConnectionPoint* sub = mSubPoints.GetAt(i);
-        int subIndex = sub->IndexOfSource(point);
+        int subIndex = -1;
+        for (int j = 0, seen = 0; j < sub->mSourceCount; ++j) {
+            if (sub->GetSource(j) == point && seen++ == occurrence) {
+                subIndex = j;
+                break;
+            }
+        }
         if (subIndex >= 0)
             sub->MoveSource(subIndex, sub->SubSourcePosition(this, position));
     }

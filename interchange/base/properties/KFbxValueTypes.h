@@ -65,7 +65,6 @@ private:
     int32_t mSize = 0;
 };
 
-#pragma pack(push, 1)
 struct KFbxDateRecord {
     uint16_t millisecond = 0;
     uint16_t year = 0;
@@ -84,7 +83,6 @@ struct KFbxDateRecord {
     // "" when invalid.
     KString ToText() const;
 };
-#pragma pack(pop)
 static_assert(sizeof(KFbxDateRecord) == 10);
 
 // A unit: scale factor in centimetres and a multiplier.

@@ -18,7 +18,7 @@ TEST(KStringDictionaryTest, GrowsByWholeBlocks)
     {
         KStringDictionary dictionary(20);
         for (int i = 0; i < 20; ++i)
-            dictionary.Add(("k" + std::to_string(i)).c_str(), V(i));
+            dictionary.Add((KString("k") + i).Text(), V(i));
         EXPECT_EQ(dictionary.GetCapacity(), 20);
         dictionary.Add("k20", V(20));
         EXPECT_EQ(dictionary.GetCapacity(), 40);

@@ -1,0 +1,243 @@
+// Core of every calibration run: one problem as a graph (shots, points,
+// observation stores), the camera-constraint table, the lock-state stack and
+// the minimiser settings. Result codes: 17 done, 23 failed (missing or
+// uninitialised shot or point), 0 stopped, 12 degenerate geometry, 13 a
+// point a frame needs is unreadable, 14 fewer residuals than parameters.
+//
+// Shot parameters are addressed by the 11-bit mask: 0x7 centre, 0x38
+// rotation, 0x40 focal, 0x80 aspect, 0x100/0x200 principal point, 0x400
+// distortion. Groups (child index of the shot node): 0 centre, 1 rotation,
+// 2 principal point, 3 aspect, 4 focal, 5 distortion.
+#pragma once
+
+#include "calibration/driver/CdnCalibItf.h"
+#include "calibration/engine/CdnCameraConstraintRecord.h"
+#include "calibration/graph/CdnENodeLeaf.h"
+#include "calibration/graph/CdnMapMap.h"
+#include "calibration/graph/CdnNodeShot.h"
+#include "calibration/solver/CdnEMinimizer.h"
+#include "geometry/mthMatrix.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+enum CdnCalibResult : int {
+  kCalibStopped = 0,
+  kCalibDegenerate = 12,
+  kCalibNoFrame = 13,
+  kCalibTooFewResiduals = 14,
+  kCalibDone = 17,
+  kCalibFailed = 23,
+};
+
+using CdnObservationStore = CdnMapMap<CdnVect2<double>>;
+using CdnResidualStore = CdnMapMap<CdnENode *>;
+using CdnCovarianceStore = CdnMapMap<CdnECovariance *>;
+
+// Saved lock flags of subtrees, restored by index.
+class CdnLockStateStack {
+public:
+  // Identifies a parameter leaf by what survives a rebuild of the graph:
+  // the shot id and the parameter's bit (0x400 with coefficient 0-2 for
+  // distortion), not the leaf's address.
+  struct LeafKey {
+    std::int32_t shotId;
+    std::int32_t bit;
+    std::int32_t index;
+    bool operator<(const LeafKey &o) const {
+      return shotId != o.shotId ? shotId < o.shotId : bit != o.bit ? bit < o.bit : index < o.index;
+    }
+  };
+  struct Entry {
+    std::vector<CdnENode *> roots;
+    std::map<const CdnENode *, std::uint32_t> savedFlags;
+  };
+
+  int Push(CdnENode *root, bool newEntry);
+  // index -1 = top. `recordedNodes` maps each recorded lock to its current
+  // leaf, which keeps the lock it was given since.
+  void Restore(int index, bool pop, const std::map<LeafKey, CdnENode *> &recordedNodes);
+  void Pop(int index);
+
+  std::int32_t top = -1;
+  std::vector<Entry> entries;
+  std::set<LeafKey> recordedLocks;
+};
+
+class CdnCalibEngine;
+
+// Pops a lock-state level when it goes out of scope (only when that level
+// is still the top).
+class CdnLockLevelGuard {
+public:
+  CdnLockLevelGuard(CdnLockStateStack *stack, int index) : m_stack(stack), m_index(index) {}
+  ~CdnLockLevelGuard() {
+    if (m_stack)
+      m_stack->Pop(m_index);
+  }
+  CdnLockLevelGuard(const CdnLockLevelGuard &) = delete;
+  CdnLockLevelGuard &operator=(const CdnLockLevelGuard &) = delete;
+
+private:
+  CdnLockStateStack *m_stack;
+  int m_index;
+};
+
+// Reads point positions by id for geometric code. 17 / 23 (13 upstream).
+class CdnCalibBasicPointAccessor {
+public:
+  virtual int GetPoint(int pointId, double *out) = 0;
+  virtual ~CdnCalibBasicPointAccessor() = default;
+};
+
+class CdnCalibEngine : public CdnEMinimizerCallback, public CdnCoordType {
+public:
+  CdnCalibEngine();
+  ~CdnCalibEngine() override;
+  CdnCalibEngine(const CdnCalibEngine &) = delete;
+  CdnCalibEngine &operator=(const CdnCalibEngine &) = delete;
+
+  // Minimiser callbacks.
+  void OnIteration(int n, const double *x, int m, const double *fvec) override;
+  void KeepParameters(const double *values, int count) override;
+  // Continue (true) or stop the running solve.
+  virtual bool ReportResidual(double rms) = 0;
+  virtual int Hook9(int, int, int, int, int, int, int, int, int) = 0;
+  virtual int Hook1a(int) = 0;
+  virtual int Hook1b(int) = 0;
+  virtual int DumpToFile(const char *path) = 0;
+  virtual int Hook1c(int) = 0;
+  virtual int Hook1d(int) = 0;
+  virtual int Hook1e(int) = 0;
+  // Point relations the bundle turns into residuals; none here.
+  virtual void GetPointRelations(std::map<int, CdnPtRelation_Itf *> &) {}
+  virtual bool ReportStep(int done, int total) = 0;
+
+  // Locks (lock true) or unlocks the parameters of `mask`; with record and
+  // lock the locks outlive lock-state restores. 17 / 23.
+  int LockShotParameters(int shotId, std::int32_t mask, bool lock, bool record);
+  // Runs a bundle over the shots and points (all free). 17, 0, 14 or 23.
+  int RunBundleAdjustment(const std::set<int> &shotIds, const std::set<int> &pointIds, int flag);
+  // Restores a lock-state entry (index -1 = top).
+  void RestoreLockState(int index, bool pop);
+
+  // Shot parameter groups.
+  int IsShotParamLocked(int shotId, int group, bool &locked);
+  int SetShotParam(int shotId, int group, const double *values, bool force);
+  int GetShotParam(int shotId, int group, double *out);
+  int SetShotPose(int shotId, const double *worldToCamera34);
+  int GetShotCamParam(int shotId, CdnCamParam &out);
+  void GetCameras(std::map<int, CdnCamParam> &records);
+  void GetPoints(std::map<int, CdnVect3<double>> &positions);
+  int UninitShotParams(int shotId, std::int32_t mask);
+  std::int32_t GetShotLockMask(int shotId, bool lockedSense);
+
+  // Graph building.
+  bool AddShot(std::int32_t model, int shotId, const CdnScanDevice_Itf *device, int centreSource, int rotationSource,
+               int principalSource, int focalSource, int aspectSource, int distortionSource);
+  bool AddPanoramicShot(std::int32_t model, int shotId, const CdnScanDevice_Itf *device, int centreSource,
+                        int rotationSource);
+  void SyncPointsWithObservations();
+  // Persistent mode: residual nodes kept in secondaryObservations.
+  void CreateObservationResidual(int pointId, int shotId);
+  void CreatePointResiduals(int pointId);
+  void RemovePointResiduals(int pointId);
+  int SharePointCoordinate(const std::set<int> &ids, int source, int index);
+  bool AllArePointNodes(const std::set<int> &ids) const;
+  void RebuildParameterBounds();
+  void RemoveAllPoints();
+  void RemoveAllShots();
+  void GetPointIds(std::set<int> &ids) const;
+  void GetInitialisedPointIds(std::set<int> &ids) const;
+  void GetInitialisedShotIds(std::set<int> &ids) const;
+  void GetInitialisedPointNodes(std::map<int, CdnENode_s3 *> &nodes) const;
+
+  // Points.
+  int GetPointCoord(int pointId, int index, double &out);
+  int SetPointCoord(int pointId, int index, double value);
+  int UninitPointCoord(int pointId, int index);
+  int SetPointCoordLock(int pointId, int index, bool lock);
+  int SetPoint(int pointId, double x, double y, double z);
+  int GetPoint(int pointId, double *out);
+  int GetPointPosition(int pointId, double *out);
+  int GetScaleForDistance(int a, int b, double distance, double &scale);
+
+  // Reconstruction transforms (4x4 homogeneous, column vectors).
+  int TransformScene(const mthMat &transform, bool force);
+  int ScaleScene(double scale);
+  int ScaleToDistance(int a, int b, double distance);
+  int AlignToFrame(const double *origin, const double *dirA, int axisA, const double *dirB, int axisB);
+  // Frame from the driver's coordinate axes: 17, 12 (degenerate) or 13 (a
+  // point is unreadable).
+  int ComputeAxesFrame(int originId, const CdnCoordAxis_Itf *first, const CdnCoordAxis_Itf *second, mthMat &out);
+  int AlignToAxes(int originId, const CdnCoordAxis_Itf *first, const CdnCoordAxis_Itf *second);
+  void MirrorScene();
+  void MirrorIfBehind();
+
+  // Triangulation: locates a point from the rays of its observations in
+  // initialised shots, keeping its initialised coordinates. 17 / 23.
+  int TriangulatePoint(int pointId, bool refine);
+  // Bundle of the point alone against the shots. 17, 0 or 23.
+  int RefinePoint(int pointId, const std::set<int> &shotIds);
+  int RefinePoints(const std::set<int> &pointIds, const std::set<int> &shotIds);
+  CdnNodeShot *FirstObservingShot(int pointId) const;
+
+  // Statistics: mean reprojection error of the observations between the
+  // shots and points. 23 (mean untouched) when there is none.
+  int MeanReprojectionError(const std::set<int> &shotIds, const std::set<int> &pointIds, int flag, double &mean);
+
+  CdnNodeShot *GetShotNode(int shotId) const;
+  CdnENode_s3 *GetPointNode(int pointId) const;
+
+  std::map<CdnENode *, std::pair<std::int32_t, double>> constraintAccumulators;
+  std::set<int> referenceShots;
+  std::set<int> newPoints;
+  bool constraintsEnabled = false;
+  std::map<int, CdnCameraConstraintRecord> cameraConstraints;
+  CdnEParameterBoundsMap parameterBounds;
+  std::map<int, bool> solvedShots;
+  std::set<int> appliedConstraints;
+  std::int32_t selectionId = -1;
+  std::int32_t seedShotA = -1, seedShotB = -1;
+  std::set<int> driverShotMap;
+  std::int32_t lockEntry = -1;
+  bool useSparseSolve = true;
+  bool useSecondaryObservations = false;
+  CdnObservationStore *observations = nullptr;
+  CdnResidualStore *secondaryObservations;
+  CdnCovarianceStore *extraObservations;
+  CdnENodeCompositeMap *points;
+  CdnENodeCompositeMap *shots;
+  double tolerance = 0.001;
+  std::int32_t maxIterations = 200;
+  double huberThreshold = 0.0;
+  std::int32_t rotationOrder = 0;
+  bool rotationFlag = true;
+  std::int32_t rotationTransposed = 0;
+  bool quiet = false;
+  CdnLockStateStack lockStates;
+  bool scaleFixed = false;
+  std::set<int> seedShots;
+  double *lastParameters = nullptr;
+
+private:
+  // The leaves of `shotId` selected by one mask bit (distortion: three).
+  std::vector<CdnENode *> maskLeaves(CdnNodeShot *shot, std::int32_t bit) const;
+  std::map<CdnLockStateStack::LeafKey, CdnENode *> recordedNodes() const;
+};
+
+class CdnCalibEnginePointAccessor : public CdnCalibBasicPointAccessor {
+public:
+  explicit CdnCalibEnginePointAccessor(CdnCalibEngine *engine) : engine(engine) {}
+  int GetPoint(int pointId, double *out) override { return engine->GetPointPosition(pointId, out); }
+  CdnCalibEngine *engine;
+};
+
+// r = M (p, 1); 12 when |r4| < 1e-10, else out = r123 / r4 and 17.
+int TransformPoint(const mthMat &m, const double *p, double *out);
+// Frame sending O to the origin, A's direction to axis ia and B to the
+// plane of axes ia, ib. 12 when ia == ib or the frame is degenerate.
+int FrameTransform(const double *o, const double *a, int ia, const double *b, int ib, mthMat &out);

@@ -1,0 +1,191 @@
+#include "calibration/engine/CdnCalibMiniBundle.h"
+
+#include "calibration/engine/CdnBundleSolve.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+CdnCalibMiniBundle::CdnCalibMiniBundle(const DeviceShots &devices, const CameraRecords &records,
+                                       const Observations &observed, const Points &known, int verbosity)
+    : m_verbosity(verbosity) {
+  maxIterations = 8;
+  huberThreshold = 0.0;
+  observations = new CdnObservationStore;
+  SetShots(devices, records, false, true);
+  SetObservations(observed, true);
+  SetPoints(known, true);
+}
+
+CdnCalibMiniBundle::~CdnCalibMiniBundle() {
+  // The engine's residual nodes read the store; none outlive a solve here.
+  delete observations;
+  observations = nullptr;
+}
+
+void CdnCalibMiniBundle::SetShots(const DeviceShots &devices, const CameraRecords &records, bool keepRecordFocal,
+                                  bool clearFirst) {
+  if (clearFirst)
+    shots->RemoveAllChildren();
+  for (const auto &device : devices) {
+    if (!device.first)
+      continue;
+    std::int32_t state = 1, variant = 1;
+    double focalValue = 0.0;
+    device.first->GetFocal(state, variant, focalValue);
+    if (device.second.empty())
+      continue;
+    const int first = *device.second.begin();
+    for (int shotId : device.second) {
+      auto record = records.find(shotId);
+      if (record == records.end())
+        continue;
+      CdnCamParam copy = record->second;
+      if (state == 2)
+        focalValue = 35.0;
+      if (!keepRecordFocal) {
+        const double filmBack = device.first->GetFilmBack(0);
+        if (filmBack != 0.0)
+          copy.focal = copy.width * focalValue / filmBack;
+      }
+      const int shared = variant != 0 ? shotId : first;
+      m_devices[shotId] = CdnMiniBundle_ScanDev(copy);
+      AddShot(0x31, shotId, &m_devices[shotId], -1, -1, first, shared, first, shared);
+      if (state == 0)
+        LockShotParameters(shotId, 0x40, true, true);
+      initShotFromCamParam(shotId, copy, true);
+    }
+  }
+}
+
+void CdnCalibMiniBundle::SetObservations(const Observations &observed, bool clearFirst) {
+  if (clearFirst)
+    observations->Clear();
+  for (const auto &shot : observed)
+    for (const auto &feature : shot.second)
+      observations->Insert(shot.first, feature.first, feature.second);
+}
+
+void CdnCalibMiniBundle::SetPoints(const Points &known, bool clearFirst) {
+  if (clearFirst)
+    points->RemoveAllChildren();
+  SyncPointsWithObservations();
+  for (const auto &point : known) {
+    if (SetPoint(point.first, point.second.x, point.second.y, point.second.z) != kCalibDone)
+      continue;
+    for (int i = 0; i < 3; ++i)
+      SetPointCoordLock(point.first, i, false);
+  }
+}
+
+void CdnCalibMiniBundle::initShotFromCamParam(int shotId, const CdnCamParam &record, bool setFocal) {
+  if (!GetShotNode(shotId))
+    return;
+  const CdnMiniBundle_ScanDev device = m_devices[shotId];
+  const CdnMatrix33 rt = record.rotation.Transposed();
+  const CdnVect3<double> t = -(rt * record.position);
+  const double pose[12] = {rt.m00, rt.m01, rt.m02, t.x, rt.m10, rt.m11, rt.m12, t.y, rt.m20, rt.m21, rt.m22, t.z};
+  SetShotPose(shotId, pose);
+  if (setFocal) {
+    const double focal = record.focal / (device.GetWidth() / device.GetScale().x);
+    SetShotParam(shotId, 4, &focal, true);
+  }
+  SetShotParam(shotId, 5, record.k, true);
+  const double principal[2] = {device.PixelToDeviceX(record.principalX), device.PixelToDeviceY(record.principalY)};
+  SetShotParam(shotId, 2, principal, true);
+  const double aspect = record.height != 0.0 ? record.width / record.height * record.aspect : record.aspect;
+  SetShotParam(shotId, 3, &aspect, true);
+  LockShotParameters(shotId, 0x100, true, false);
+  LockShotParameters(shotId, 0x200, true, false);
+  LockShotParameters(shotId, 0x080, true, false);
+  solvedShots[shotId] = true;
+}
+
+int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int> &moving, const std::set<int> &all,
+                               const std::set<int> &movingPoints, const std::set<int> &allPoints) {
+  m_anchor = -1;
+  int scaleShot = -1, axis = 0;
+  const bool gauge = moving == all && movingPoints.size() == allPoints.size() && moving.size() > 1;
+  if (gauge) {
+    std::map<int, CdnCamParam> records;
+    GetCameras(records);
+    CdnVect3<double> mean{0, 0, 0};
+    for (int id : moving)
+      mean += records[id].position;
+    mean = mean / static_cast<double>(moving.size());
+    double spread[3] = {0, 0, 0};
+    for (int id : moving)
+      for (int i = 0; i < 3; ++i) {
+        const double d = records[id].position[i] - mean[i];
+        spread[i] += d * d;
+      }
+    if (spread[0] > spread[1] && spread[0] > spread[2])
+      axis = 0;
+    else if (spread[1] > spread[0] && spread[1] > spread[2])
+      axis = 1;
+    else if (spread[2] > spread[0] && spread[1] < spread[2])
+      axis = 2;
+    else
+      axis = 0;
+    std::vector<int> ordered(moving.begin(), moving.end());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](int a, int b) { return records[a].position[axis] < records[b].position[axis]; });
+    const size_t anchorIndex = (ordered.size() - 1) / 2;
+    m_anchor = ordered[anchorIndex];
+    scaleShot = ordered[anchorIndex + 1];
+    if (m_verbosity > 1)
+      std::cout << "All the cameras are moving. Forcing gauge : camera " << m_anchor
+                << " won't move (locked EXTR). Camera " << scaleShot
+                << " won't move too (only OC/scale fix). Axis : " << axis << std::endl;
+    LockShotParameters(m_anchor, 63, true, false);
+    LockShotParameters(scaleShot, 1 << axis, true, false);
+  }
+  std::map<int, std::int32_t> saved;
+  for (int id : all)
+    saved[id] = GetShotLockMask(id, true);
+  for (int id : all) {
+    LockShotParameters(id, freeMask & ~saved[id], false, false);
+    LockShotParameters(id, ~freeMask & 0x7ff, true, false);
+  }
+  for (int id : all)
+    if (!moving.count(id))
+      LockShotParameters(id, freeMask, true, false);
+  RebuildParameterBounds();
+
+  CdnBundleSolve solve;
+  solve.observations = observations;
+  solve.secondaryObservations = nullptr;
+  solve.covarianceStore = extraObservations;
+  solve.shots = shots;
+  solve.points = points;
+  solve.engine = this;
+  const int answer = solve.Solve(all, allPoints, moving, movingPoints, 0.00001, 0);
+
+  for (const auto &entry : saved) {
+    LockShotParameters(entry.first, entry.second, true, false);
+    LockShotParameters(entry.first, ~entry.second & 0x7ff, false, false);
+  }
+  if (gauge) {
+    LockShotParameters(m_anchor, 63, false, false);
+    LockShotParameters(scaleShot, 1 << axis, false, false);
+  }
+  switch (answer) {
+  case CdnEMinimizer::kFinished: return kCalibDone;
+  case CdnEMinimizer::kStopped: return kCalibStopped;
+  case CdnEMinimizer::kTooFewResiduals: return kCalibTooFewResiduals;
+  default: return kCalibFailed;
+  }
+}
+
+int CdnCalibMiniBundle::DumpToFile(const char *path) {
+  std::wofstream out(path, std::ios::out | std::ios::trunc);
+  if (!out.good())
+    return kCalibFailed;
+  out << L"================CAMERAS================" << std::endl;
+  shots->Print(out, 0);
+  out << std::endl << L"================FEATURES===============" << std::endl;
+  points->Print(out, 0);
+  out << std::endl;
+  return kCalibDone;
+}

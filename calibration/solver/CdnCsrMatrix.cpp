@@ -1,0 +1,217 @@
+#include "calibration/solver/CdnCsrMatrix.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+CdnCsrMatrix::CdnCsrMatrix(double *values, std::int32_t *columns, std::int32_t *rowPointers, int nonzeros, int rows,
+                           int columnCount, bool copy)
+    : m_count(new std::int32_t(1)), m_rows(rows), m_columnCount(columnCount), m_nonzeros(nonzeros) {
+  if (copy) {
+    m_values = new double[nonzeros > 0 ? nonzeros : 1];
+    m_columns = new std::int32_t[nonzeros > 0 ? nonzeros : 1];
+    m_rowPointers = new std::int32_t[rows + 1];
+    std::copy(values, values + nonzeros, m_values);
+    std::copy(columns, columns + nonzeros, m_columns);
+    std::copy(rowPointers, rowPointers + rows + 1, m_rowPointers);
+  } else {
+    m_values = values;
+    m_columns = columns;
+    m_rowPointers = rowPointers;
+  }
+}
+
+CdnCsrMatrix::CdnCsrMatrix(const CdnCsrMatrix &other)
+    : m_count(other.m_count), m_values(other.m_values), m_columns(other.m_columns),
+      m_rowPointers(other.m_rowPointers), m_rows(other.m_rows), m_columnCount(other.m_columnCount),
+      m_nonzeros(other.m_nonzeros) {
+  if (m_count)
+    ++*m_count;
+}
+
+CdnCsrMatrix &CdnCsrMatrix::operator=(const CdnCsrMatrix &other) {
+  if (this == &other)
+    return *this;
+  if (other.m_count)
+    ++*other.m_count;
+  release();
+  m_count = other.m_count;
+  m_values = other.m_values;
+  m_columns = other.m_columns;
+  m_rowPointers = other.m_rowPointers;
+  m_rows = other.m_rows;
+  m_columnCount = other.m_columnCount;
+  m_nonzeros = other.m_nonzeros;
+  return *this;
+}
+
+CdnCsrMatrix::~CdnCsrMatrix() { release(); }
+
+void CdnCsrMatrix::release() {
+  if (m_count && *m_count > 0 && --*m_count == 0) {
+    delete[] m_values;
+    delete[] m_columns;
+    delete[] m_rowPointers;
+    delete m_count;
+  }
+  m_count = nullptr;
+  m_values = nullptr;
+  m_columns = nullptr;
+  m_rowPointers = nullptr;
+  m_rows = m_columnCount = m_nonzeros = 0;
+}
+
+void CdnCsrMatrix::Allocate(int rows, int nonzeros) {
+  const int columnCount = m_columnCount;
+  release();
+  m_count = new std::int32_t(1);
+  m_values = new double[nonzeros > 0 ? nonzeros : 1];
+  m_columns = new std::int32_t[nonzeros > 0 ? nonzeros : 1];
+  m_rowPointers = new std::int32_t[rows + 1];
+  m_rows = rows;
+  m_columnCount = columnCount;
+  m_nonzeros = nonzeros;
+}
+
+void CdnCsrMatrix::ToOneBased() {
+  for (int i = 0; i < m_nonzeros; ++i)
+    ++m_columns[i];
+  for (int r = 0; r <= m_rows; ++r)
+    ++m_rowPointers[r];
+}
+
+CdnCsrMatrix CdnCsrMatrix::Transpose() const {
+  CdnCsrMatrix t;
+  t.Allocate(m_columnCount, m_nonzeros);
+  t.m_columnCount = m_rows;
+  std::fill(t.m_rowPointers, t.m_rowPointers + m_columnCount + 1, 0);
+  for (int i = 0; i < m_nonzeros; ++i)
+    ++t.m_rowPointers[m_columns[i]]; // one-based column c counts into slot c
+  t.m_rowPointers[0] = 1;
+  for (int c = 0; c < m_columnCount; ++c)
+    t.m_rowPointers[c + 1] += t.m_rowPointers[c];
+  std::vector<int> next(t.m_rowPointers, t.m_rowPointers + m_columnCount);
+  for (int r = 0; r < m_rows; ++r)
+    for (int p = m_rowPointers[r] - 1; p < m_rowPointers[r + 1] - 1; ++p) {
+      const int dst = next[m_columns[p] - 1]++ - 1;
+      t.m_columns[dst] = r + 1;
+      t.m_values[dst] = m_values[p];
+    }
+  return t;
+}
+
+CdnCsrMatrix CdnCsrMatrix::Multiply(const CdnCsrMatrix &a, const CdnCsrMatrix &b) {
+  CdnCsrMatrix p;
+  std::int32_t *rowPointers = new std::int32_t[a.m_rows + 1];
+  CsrMultiplyPattern(a.View(), b.View(), rowPointers);
+  const int nonzeros = rowPointers[a.m_rows] - 1;
+  p.Allocate(a.m_rows, nonzeros);
+  std::copy(rowPointers, rowPointers + a.m_rows + 1, p.m_rowPointers);
+  delete[] rowPointers;
+  p.m_columnCount = b.m_columnCount;
+  CsrMultiplyValues(a.View(), b.View(), p.m_rowPointers, p.m_columns, p.m_values);
+  return p;
+}
+
+void CdnCsrMatrix::Subtract(CdnCsrMatrix &a, const CdnCsrMatrix &b) {
+  std::int32_t *rowPointers = new std::int32_t[a.m_rows + 1];
+  CsrAddPattern(a.View(), b.View(), rowPointers);
+  const int nonzeros = rowPointers[a.m_rows] - 1;
+  double *values = new double[nonzeros > 0 ? nonzeros : 1];
+  std::int32_t *columns = new std::int32_t[nonzeros > 0 ? nonzeros : 1];
+  CsrAddValues(a.View(), -1.0, b.View(), rowPointers, columns, values);
+  delete[] a.m_values;
+  delete[] a.m_columns;
+  delete[] a.m_rowPointers;
+  a.m_values = values;
+  a.m_columns = columns;
+  a.m_rowPointers = rowPointers;
+  a.m_nonzeros = nonzeros;
+}
+
+CdnDVector CdnCsrMatrix::MultiplyVector(const CdnCsrMatrix &a, const CdnDVector &x) {
+  CdnDVector y(a.m_rows, 0.0);
+  if (a.m_rows > 0)
+    CsrMultiplyVector(a.View(), x.Data(), y.Data());
+  return y;
+}
+
+CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix &a, const CdnDVector &x) {
+  CdnDVector y(a.m_columnCount, 0.0);
+  if (a.m_columnCount > 0)
+    CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
+  return y;
+}
+
+CdnCsrMatrix CdnCsrMatrix::UpperTriangle() const {
+  int count = 0;
+  for (int r = 0; r < m_rows; ++r)
+    for (int p = m_rowPointers[r] - 1; p < m_rowPointers[r + 1] - 1; ++p)
+      if (m_columns[p] - 1 >= r)
+        ++count;
+  CdnCsrMatrix u;
+  u.Allocate(m_rows, count);
+  u.m_columnCount = m_rows;
+  int i = 0;
+  u.m_rowPointers[0] = 1;
+  for (int r = 0; r < m_rows; ++r) {
+    for (int p = m_rowPointers[r] - 1; p < m_rowPointers[r + 1] - 1; ++p)
+      if (m_columns[p] - 1 >= r) {
+        u.m_columns[i] = m_columns[p];
+        u.m_values[i] = m_values[p];
+        ++i;
+      }
+    u.m_rowPointers[r + 1] = i + 1;
+  }
+  return u;
+}
+
+void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix &normal, const CdnCsrMatrix &jacobian) {
+  std::fill(normal.m_values, normal.m_values + normal.m_nonzeros, 0.0);
+  // One pass over J's rows in order: every sum of N is taken in the same
+  // order whatever the thread count.
+  for (int r = 0; r < jacobian.m_rows; ++r) {
+    const int begin = jacobian.m_rowPointers[r] - 1, end = jacobian.m_rowPointers[r + 1] - 1;
+    for (int i = begin; i < end; ++i) {
+      const int ci = jacobian.m_columns[i] - 1;
+      const double ji = jacobian.m_values[i];
+      int pos = normal.m_rowPointers[ci] - 1;
+      const int rowEnd = normal.m_rowPointers[ci + 1] - 1;
+      for (int k = i; k < end; ++k) {
+        const int ck = jacobian.m_columns[k];
+        // N's rows are sorted and long (a camera row spans every point the
+        // camera sees): search forward from the last hit by bisection.
+        if (pos < rowEnd && normal.m_columns[pos] != ck) {
+          if (pos + 1 < rowEnd && normal.m_columns[pos + 1] == ck)
+            ++pos; // the next column of a block
+          else
+            pos = static_cast<int>(std::lower_bound(normal.m_columns + pos, normal.m_columns + rowEnd, ck) -
+                                   normal.m_columns);
+        }
+        if (pos == rowEnd || normal.m_columns[pos] != ck)
+          break; // not in the pattern (cannot happen for a matching J)
+        normal.m_values[pos] += ji * jacobian.m_values[k];
+      }
+    }
+  }
+}
+
+mthMat CdnCsrMatrix::ToDense() const {
+  mthMat d = mthMatAllocZero(m_rows, m_columnCount);
+  if (!d.values)
+    return d;
+  for (int r = 0; r < m_rows; ++r)
+    for (int p = m_rowPointers[r] - 1; p < m_rowPointers[r + 1] - 1; ++p)
+      mthMatAt(d, r, m_columns[p] - 1) = m_values[p];
+  return d;
+}
+
+double CdnCsrMatrix::SpectralRadius(const CdnCsrMatrix &a, int steps) {
+  CdnDVector v(a.m_rows, 1.0);
+  for (int i = 0; i < steps - 1; ++i) {
+    v = MultiplyVector(a, v);
+    v / v.Norm();
+  }
+  v = MultiplyVector(a, v);
+  return v.Norm();
+}

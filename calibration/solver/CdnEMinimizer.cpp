@@ -1,0 +1,307 @@
+#include "calibration/solver/CdnEMinimizer.h"
+
+#include "calibration/graph/CdnENodeCamera.h"
+#include "calibration/graph/CdnENodeRotation.h"
+#include "calibration/solver/BoundedLevenbergMarquardt.h"
+
+#include <minpack.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <new>
+
+namespace {
+
+CdnEMinimizer *g_running = nullptr;
+
+typedef void (*PrintFunction)(int m, int n, const double *x, const double *fvec);
+typedef void (*ProjectionFunction)(int n, const double *x, double *p);
+
+// Callbacks of the dense run in progress, with the values of up to ten
+// enclosing runs.
+struct DenseContext {
+  CdnEResidualFunction residual = nullptr;
+  CdnEDenseJacobianFunction jacobian = nullptr;
+  PrintFunction print = nullptr;
+  const double *weights = nullptr;
+  ProjectionFunction projection = nullptr;
+};
+constexpr int kMaxDenseDepth = 10;
+DenseContext g_context;
+DenseContext g_saved[kMaxDenseDepth];
+int g_depth = 0;
+
+// Flags shared by both adapters: 0 report, 3 step projection (fvec then
+// carries the step), otherwise residuals.
+void commonFlags(int m, int n, double *x, double *fvec, int flag) {
+  if (flag == 0) {
+    if (g_context.print)
+      g_context.print(m, n, x, fvec);
+  } else if (flag == 3) {
+    if (g_context.projection)
+      g_context.projection(n, x, fvec);
+  } else {
+    g_context.residual(m, n, x, fvec);
+    if (g_context.weights)
+      for (int i = 0; i < m; ++i)
+        fvec[i] *= g_context.weights[i];
+  }
+}
+
+// Flag 2 comes from the forward-difference Jacobian and asks for residuals.
+extern "C" void denseLmdifAdapter(int *m, int *n, double *x, double *fvec, int *iflag) {
+  commonFlags(*m, *n, x, fvec, *iflag);
+}
+
+extern "C" void denseLmderAdapter(int *m, int *n, double *x, double *fvec, double *fjac, int *ldfjac, int *iflag) {
+  if (*iflag != 2) {
+    commonFlags(*m, *n, x, fvec, *iflag);
+    return;
+  }
+  g_context.jacobian(*m, *n, x, fjac);
+  if (g_context.weights)
+    for (int i = 0; i < *m; ++i)
+      for (int j = 0; j < *n; ++j)
+        fjac[i + j * *ldfjac] *= g_context.weights[i];
+}
+
+int dimensionOf(CdnENode *node) {
+  auto *array = dynamic_cast<CdnEDataArrayInterface *>(node);
+  return array ? array->GetDimension() : 0;
+}
+
+} // namespace
+
+CdnEMinimizer::CdnEMinimizer(CdnEMinimizerCallback *callback_, CdnEResidualFunction residualFunction_,
+                             CdnESparseJacobianFunction sparseJacobian_, const CdnSBAStructure &structure_,
+                             CdnEDenseJacobianFunction denseJacobian_)
+    : structure(structure_), sparseJacobian(sparseJacobian_), denseJacobian(denseJacobian_),
+      residualFunction(residualFunction_), callback(callback_) {
+  if (callback)
+    callback->minimizer = this;
+}
+
+CdnEMinimizer *CdnEMinimizer::GetRunning() { return g_running; }
+
+void CdnEMinimizer::PrintSelf(std::wostream &out, int indent) const {
+  CdnPrintBlanks(out, indent);
+  out << L"Input: " << inputs.size() << L"cells, " << parameterCount << L"values";
+  CdnEndLine(out);
+  CdnPrintBlanks(out, indent);
+  out << L"Residuals: " << residuals.size() << L"cells, " << residualCount << L"values";
+  CdnEndLine(out);
+  const int inner = CdnChildIndent(indent);
+  CdnPrintBlanks(out, inner);
+  out << L"-- Inputs : ";
+  for (CdnENode *node : inputs)
+    out << static_cast<const void *>(node) << L" ";
+  CdnEndLine(out);
+  CdnPrintBlanks(out, inner);
+  out << L"-- Residuals : ";
+  for (CdnENode *node : residuals)
+    out << static_cast<const void *>(node) << L" ";
+  CdnEndLine(out);
+}
+
+std::int32_t CdnEMinimizer::Run() {
+  g_running = this;
+  stopRequested = false;
+  int n = 0, m = 0;
+  for (CdnENode *node : inputs)
+    n += dimensionOf(node);
+  for (CdnENode *node : residuals)
+    m += dimensionOf(node);
+  parameterCount = n;
+  residualCount = m;
+  if (m < n)
+    return kTooFewResiduals;
+  if (m == 0)
+    return kNoResiduals;
+  if (n == 0)
+    return kNoParameters;
+
+  std::vector<double> f, x;
+  try {
+    f.assign(m, 0.0);
+    x.assign(n, 0.0);
+    savedResiduals.assign(m, 0.0);
+    savedParameters.assign(n, 0.0);
+    bounds.assign(n, CdnEParameterBound());
+  } catch (const std::bad_alloc &) {
+    savedResiduals.clear();
+    savedParameters.clear();
+    std::cerr << "**Warning**: " << "CdnEMinimizer::Run() : not enough memory ";
+    return kOutOfMemory;
+  }
+  int offset = 0;
+  for (CdnENode *node : inputs) {
+    auto *array = dynamic_cast<CdnEDataArrayInterface *>(node);
+    if (!array)
+      continue;
+    array->WriteToArray(x.data(), offset);
+    const int d = array->GetDimension();
+    if (d == 1) {
+      CdnEParameterBound &b = bounds[offset];
+      b.node = node;
+      if (parameterBounds) {
+        auto found = parameterBounds->find(node);
+        if (found != parameterBounds->end()) {
+          b.lower = found->second.first;
+          b.upper = found->second.second;
+        }
+      }
+    }
+    offset += d;
+  }
+
+  const SolveStatus status = solveLeastSquares(m, n, x.data(), f.data());
+  residualFunction(m, n, x.data(), f.data());
+
+  bounds.clear();
+  savedResiduals.clear();
+  savedParameters.clear();
+  if (stopRequested)
+    return kStopped;
+  if (status == SolveStatus::kOutOfMemory)
+    return kOutOfMemory;
+  return status == SolveStatus::kOk ? kFinished : kSolveFailed;
+}
+
+CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double *x, double *f) {
+  if (sparseJacobian && static_cast<double>(m) * static_cast<double>(n) > 1000.0) {
+    CdnDVector p(n);
+    std::copy(x, x + n, p.Data());
+    const CdnDVector y(m, 0.0);
+    structure.verbose = 0;
+    CdnSparseLMSettings settings;
+    settings.eps1 = 0.0;
+    settings.eps2 = 1e-12;
+    settings.tau = 0.001;
+    settings.iterationLimit = iterationLimit;
+    settings.verbosity = 0;
+    settings.window = 10;
+    settings.stagnationThreshold = 1e-8;
+    SparseLevenbergMarquardt(m, n, p, y, settings, structure, &CdnEMinimizer::ProjectStepForward, residualFunction,
+                             sparseJacobian, &sparseStatistics);
+    std::copy(p.Data(), p.Data() + n, x);
+    return sparseStatistics.solveFailed ? SolveStatus::kFailed : SolveStatus::kOk;
+  }
+  if (denseVariant != 0 && denseVariant != 2)
+    return SolveStatus::kFailed;
+  return runDense(m, n, x, f);
+}
+
+CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double *x, double *f) {
+  if (!residualFunction || m < n || g_depth >= kMaxDenseDepth)
+    return SolveStatus::kFailed;
+  std::vector<double> fjac, work;
+  std::vector<int> ipvt;
+  try {
+    fjac.assign(static_cast<size_t>(m) * n, 0.0);
+    ipvt.assign(n, 0);
+    work.assign(4 * static_cast<size_t>(n) + 2 * static_cast<size_t>(m), 0.0);
+  } catch (const std::bad_alloc &) {
+    return SolveStatus::kOutOfMemory;
+  }
+  g_saved[g_depth++] = g_context;
+  g_context.residual = residualFunction;
+  g_context.jacobian = denseJacobian;
+  g_context.print = &CdnEMinimizer::reportIteration;
+  g_context.weights = nullptr;
+  g_context.projection = &CdnEMinimizer::ProjectStepBackward;
+
+  double *diag = work.data(), *qtf = diag + n, *wa1 = qtf + n, *wa2 = wa1 + n, *wa3 = wa2 + n, *wa4 = wa3 + m;
+  int one = 1;
+  double ftol = std::sqrt(dpmpar_(&one));
+  double xtol = parameterTolerance > 0.0 ? parameterTolerance : ftol;
+  double gtol = 0.0, epsfcn = 0.0, factor = 100.0;
+  int mode = 1, nprint = printInterval, info = 0, nfev = 0, njev = 0, ldfjac = m;
+  const int L = iterationLimit;
+  int maxfev;
+  if (L == -1)
+    maxfev = denseJacobian ? 404 : 101 * (n + 21);
+  else
+    maxfev = denseJacobian ? 4 * (L + 1) : (L + 1) * (n + 21);
+  int mm = m, nn = n;
+  if (denseJacobian) {
+    if (denseVariant == 2)
+      BoundedLmder(denseLmderAdapter, m, n, x, f, fjac.data(), ldfjac, ftol, xtol, gtol, maxfev, diag, mode, factor,
+                   nprint, &info, &nfev, &njev, ipvt.data(), qtf, wa1, wa2, wa3, wa4);
+    else
+      lmder_(denseLmderAdapter, &mm, &nn, x, f, fjac.data(), &ldfjac, &ftol, &xtol, &gtol, &maxfev, diag, &mode,
+             &factor, &nprint, &info, &nfev, &njev, ipvt.data(), qtf, wa1, wa2, wa3, wa4);
+  } else {
+    if (denseVariant == 2)
+      BoundedLmdif(denseLmdifAdapter, m, n, x, f, ftol, xtol, gtol, maxfev, epsfcn, diag, mode, factor, nprint, &info,
+                   &nfev, fjac.data(), ldfjac, ipvt.data(), qtf, wa1, wa2, wa3, wa4);
+    else
+      lmdif_(denseLmdifAdapter, &mm, &nn, x, f, &ftol, &xtol, &gtol, &maxfev, &epsfcn, diag, &mode, &factor, &nprint,
+             &info, &nfev, fjac.data(), &ldfjac, ipvt.data(), qtf, wa1, wa2, wa3, wa4);
+  }
+  g_context = g_saved[--g_depth];
+  return info == 0 ? SolveStatus::kFailed : SolveStatus::kOk;
+}
+
+void CdnEMinimizer::reportIteration(int m, int n, const double *x, const double *fvec) {
+  CdnEMinimizer *self = g_running;
+  if (!self)
+    return;
+  if (self->callback)
+    self->callback->OnIteration(n, x, m, fvec);
+  if (self->stopRequested) {
+    std::copy(x, x + std::min<size_t>(n, self->savedParameters.size()), self->savedParameters.begin());
+    std::copy(fvec, fvec + std::min<size_t>(m, self->savedResiduals.size()), self->savedResiduals.begin());
+  }
+}
+
+void CdnEMinimizer::ProjectStepBackward(int n, const double *x, double *p) { projectStep(n, x, p, false); }
+
+bool CdnEMinimizer::ProjectStepForward(int n, const double *x, double *p) { return projectStep(n, x, p, true); }
+
+bool CdnEMinimizer::projectStep(int n, const double *x, double *p, bool forward) {
+  CdnEMinimizer *self = g_running;
+  if (!self)
+    return false;
+  const std::vector<CdnEParameterBound> &table = self->bounds;
+  std::map<CdnENodeCamera *, std::vector<std::pair<CdnENodeLeaf<double> *, int>>> filed;
+  bool changed = false;
+  const int count = std::min<int>(n, static_cast<int>(table.size()));
+  for (int i = 0; i < count; ++i) {
+    auto *leaf = dynamic_cast<CdnENodeLeaf<double> *>(table[i].node);
+    if (!leaf)
+      continue;
+    CdnENodeGeneral3Rotation *rotation = nullptr;
+    for (CdnENode *father : leaf->GetFathers())
+      if (auto *r = dynamic_cast<CdnENodeGeneral3Rotation *>(father); r && r->GetOrder() != 1)
+        rotation = r;
+    if (rotation) {
+      CdnENodeCamera *camera = nullptr;
+      for (CdnENode *father : rotation->GetFathers())
+        if (auto *c = dynamic_cast<CdnENodeCamera *>(father))
+          camera = c;
+      if (!camera)
+        continue;
+      auto &leaves = filed[camera];
+      leaves.emplace_back(leaf, i);
+      if (leaves.size() == 3) {
+        for (auto &[l, k] : leaves)
+          l->SetValue(forward ? x[k] + p[k] : x[k] - p[k]);
+        camera->Update();
+        for (auto &[l, k] : leaves)
+          p[k] = forward ? *l->GetValue() - x[k] : x[k] - *l->GetValue();
+        filed.erase(camera);
+      }
+      continue;
+    }
+    const double before = p[i];
+    const double lower = table[i].lower, upper = table[i].upper;
+    if (forward)
+      p[i] = std::max(std::min(p[i], upper - x[i]), lower - x[i]);
+    else
+      p[i] = std::min(std::max(p[i], x[i] - upper), x[i] - lower);
+    if (p[i] != before)
+      changed = true;
+  }
+  return changed;
+}

@@ -1,0 +1,127 @@
+// Minimiser of one non-linear least-squares problem stated as a node graph:
+// the values of `inputs` (scalar parameter leaves) form x, those of
+// `residuals` form f(x); Run minimises |f|^2 by Levenberg-Marquardt and
+// leaves the graph evaluated at the optimum (through the residual
+// function). Small problems, or problems without a sparse Jacobian, go to
+// MINPACK (plain or bounded); larger ones to the sparse iteration over the
+// bundle block solver.
+//
+// Process-wide state: the running minimiser and the dense path's callback
+// context. One run at a time, on one thread; nested dense runs from inside a
+// residual function are allowed up to a depth of 10.
+#pragma once
+
+#include "calibration/graph/CdnENode.h"
+#include "calibration/solver/CdnSparseSolver.h"
+#include "calibration/solver/SparseLevenbergMarquardt.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+// Dense Jacobian, column-major: entry (i, j) at fjac[i + m * j].
+typedef void (*CdnEDenseJacobianFunction)(int m, int n, const double *x, double *fjac);
+
+class CdnEMinimizer;
+
+// Receives the dense path's iteration reports and can stop a run by setting
+// the stop request of `minimizer` (the minimiser most recently constructed
+// with this callback).
+class CdnEMinimizerCallback {
+public:
+  virtual void OnIteration(int n, const double *x, int m, const double *fvec) = 0;
+  // The owner keeps a copy of the values; the minimiser does not call it.
+  virtual void KeepParameters(const double *values, int count) = 0;
+  virtual ~CdnEMinimizerCallback() = default;
+
+  CdnEMinimizer *minimizer = nullptr;
+};
+
+// (lower, upper) per parameter node; the engine's table.
+using CdnEParameterBoundsMap = std::map<CdnENode *, std::pair<double, double>>;
+
+struct CdnEParameterBound {
+  CdnENode *node = nullptr;
+  double lower = -1.7976931348623157e308;
+  double upper = 1.7976931348623157e308;
+};
+
+class CdnEMinimizer : public CdnPrintable {
+public:
+  enum Result : std::int32_t {
+    kFinished = 0,
+    kStopped = 1,
+    kOutOfMemory = 2,
+    kNoParameters = 3,
+    kNoResiduals = 4,
+    kTooFewResiduals = 5,
+    // The minimisation could not be carried out: the damped system could
+    // not be solved, the dense variant is unknown or MINPACK refused its
+    // input. x is left where the run stopped.
+    kSolveFailed = 6,
+  };
+
+  CdnEMinimizer(CdnEMinimizerCallback *callback, CdnEResidualFunction residualFunction,
+                CdnESparseJacobianFunction sparseJacobian, const CdnSBAStructure &structure,
+                CdnEDenseJacobianFunction denseJacobian);
+  ~CdnEMinimizer() override = default;
+
+  const char *GetClassName() const override { return "CdnEMinimizer"; }
+  void PrintSelf(std::wostream &out, int indent) const override;
+  virtual void SetIterationLimit(const std::int32_t &limit) { iterationLimit = limit; }
+  virtual void SetParameterTolerance(const double &tolerance) { parameterTolerance = tolerance; }
+  virtual void SetPrintInterval(std::int32_t interval) { printInterval = interval; }
+
+  std::int32_t Run();
+
+  // The minimiser whose Run is executing (or ran last).
+  static CdnEMinimizer *GetRunning();
+  // Values saved when a stop request was taken into account (valid during
+  // Run; null otherwise).
+  const double *GetSavedResiduals() const { return savedResiduals.empty() ? nullptr : savedResiduals.data(); }
+  const double *GetSavedParameters() const { return savedParameters.empty() ? nullptr : savedParameters.data(); }
+  // Timings and outcome of the last sparse run.
+  const CdnSparseLMStatistics &GetSparseStatistics() const { return sparseStatistics; }
+
+  // Filled and set by the solve routines before Run.
+  std::vector<CdnENode *> inputs;
+  std::vector<CdnENode *> residuals;
+  std::int32_t parameterCount = 0;
+  std::int32_t residualCount = 0;
+  CdnSBAStructure structure;
+  std::int32_t iterationLimit = 200;
+  double parameterTolerance = 0.0;
+  std::int32_t printInterval = 1;
+  bool stopRequested = false;
+  std::vector<double> savedResiduals;
+  std::vector<double> savedParameters;
+  // 0 plain MINPACK, 2 bounded variant; anything else fails.
+  std::int32_t denseVariant = 0;
+  CdnESparseJacobianFunction sparseJacobian = nullptr;
+  CdnEDenseJacobianFunction denseJacobian = nullptr;
+  CdnEResidualFunction residualFunction = nullptr;
+  CdnEMinimizerCallback *callback = nullptr;
+  // Bounds of individual parameters (the engine's table; not owned; null
+  // for none).
+  const CdnEParameterBoundsMap *parameterBounds = nullptr;
+
+  // Step projections over the bounds of the running minimiser: trial point
+  // x - p (dense path) or x + p (sparse path). Rotation angles of a camera
+  // whose three angles are all inputs go through the camera's update
+  // instead of being clamped. Forward answers whether a clamp changed p.
+  static void ProjectStepBackward(int n, const double *x, double *p);
+  static bool ProjectStepForward(int n, const double *x, double *p);
+
+private:
+  enum class SolveStatus { kOk, kOutOfMemory, kFailed };
+  SolveStatus solveLeastSquares(int m, int n, double *x, double *f);
+  SolveStatus runDense(int m, int n, double *x, double *f);
+  static bool projectStep(int n, const double *x, double *p, bool forward);
+  static void reportIteration(int m, int n, const double *x, const double *fvec);
+
+  // Per entry of x: the scalar input behind it (null for a wider input) and
+  // its bounds.
+  std::vector<CdnEParameterBound> bounds;
+  CdnSparseLMStatistics sparseStatistics;
+};

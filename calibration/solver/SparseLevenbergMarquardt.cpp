@@ -1,0 +1,192 @@
+#include "calibration/solver/SparseLevenbergMarquardt.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <deque>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Evaluator {
+  int m, n;
+  CdnEResidualFunction residual;
+  CdnESparseJacobianFunction jacobian;
+  CdnSparseLMStatistics &stats;
+  CdnCsrMatrix J, N;
+  bool haveJacobian = false;
+
+  CdnDVector residuals(const CdnDVector &x) {
+    const auto t = Clock::now();
+    CdnDVector f(m, 0.0);
+    residual(m, n, x.Data(), f.Data());
+    ++stats.evaluations;
+    stats.evaluation += since(t);
+    return f;
+  }
+
+  // f at p, and J and N refreshed; d (optional) the column sums of squares.
+  CdnDVector evaluate(const CdnDVector &p, CdnDVector *d) {
+    CdnDVector f = residuals(p);
+    auto t = Clock::now();
+    const bool first = !haveJacobian;
+    if (first) {
+      const int count = jacobian(m, n, p, nullptr, true, true);
+      J = CdnCsrMatrix(new double[count > 0 ? count : 1], new std::int32_t[count > 0 ? count : 1],
+                       new std::int32_t[m + 1], count, m, n, false);
+    }
+    jacobian(m, n, p, &J, first, false);
+    stats.evaluation += since(t);
+    t = Clock::now();
+    if (first) {
+      J.ToOneBased();
+      N = CdnCsrMatrix::Multiply(J.Transpose(), J).UpperTriangle();
+      haveJacobian = true;
+    } else {
+      CdnCsrMatrix::UpdateNormalValues(N, J);
+    }
+    if (d) {
+      *d = CdnDVector(n, 0.0);
+      for (int i = 0; i < J.NonZeros(); ++i)
+        (*d)[J.Columns()[i] - 1] += J.Values()[i] * J.Values()[i];
+    }
+    stats.normalEquations += since(t);
+    return f;
+  }
+
+  CdnDVector gradient(const CdnDVector &e) {
+    const auto t = Clock::now();
+    CdnDVector g = CdnCsrMatrix::MultiplyTransposedVector(J, e);
+    stats.normalEquations += since(t);
+    return g;
+  }
+};
+
+bool allFinite(const CdnDVector &v) {
+  for (int i = 0; i < v.Size(); ++i)
+    if (!std::isfinite(v[i]))
+      return false;
+  return true;
+}
+
+} // namespace
+
+double MeanResidual(const CdnDVector &v, int m) {
+  if (m <= 0)
+    return 0.0;
+  double sum = 0.0;
+  for (int i = 0; i < m / 2; ++i)
+    sum += std::sqrt(v[2 * i] * v[2 * i] + v[2 * i + 1] * v[2 * i + 1]);
+  return 2.0 / m * sum;
+}
+
+int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, const CdnSparseLMSettings &settings,
+                             const CdnSBAStructure &structure, CdnEStepProjection projection,
+                             CdnEResidualFunction residual, CdnESparseJacobianFunction jacobian,
+                             CdnSparseLMStatistics *statistics) {
+  CdnSparseLMStatistics localStats;
+  CdnSparseLMStatistics &stats = statistics ? *statistics : localStats;
+  stats = CdnSparseLMStatistics();
+  Evaluator ev{m, n, residual, jacobian, stats, {}, {}};
+
+  const double eps = MachineEpsilon();
+  double nu = 2.0, rho = 0.0;
+  int iteration = 0;
+  CdnDVector d;
+  CdnDVector f = ev.evaluate(p, &d);
+  CdnDVector e = y - f;
+  CdnDVector g = ev.gradient(e);
+  // A non-finite gradient would pass the gradient test (every comparison
+  // with NaN is false) and end the run as converged.
+  bool invalid = !allFinite(g);
+  bool stop = invalid || g.MaxAbs() <= settings.eps1;
+  double mu = settings.tau * d.Max();
+  CdnDVector s(n);
+  for (int j = 0; j < n; ++j)
+    s[j] = std::sqrt(d[j] + mu);
+  CdnSparseSolver_SBA solver(structure);
+  std::deque<double> decreases;
+  bool lastSolveFailed = false;
+
+  while (!stop && iteration < settings.iterationLimit) {
+    ++iteration;
+    do {
+      solver.SetNormalMatrix(&ev.N);
+      solver.SetRightHandSide(&g);
+      solver.SetScaling(s);
+      solver.SetDamping(mu);
+      const int status = solver.Solve();
+      ++stats.solves;
+      stats.schur += solver.LastTiming().schur;
+      stats.factorisation += solver.LastTiming().factorisation;
+      stats.backSubstitution += solver.LastTiming().backSubstitution;
+      CdnDVector delta = solver.GetSolution().DeepCopy();
+      lastSolveFailed = status != 0;
+      if (!lastSolveFailed) {
+        if (delta.Norm() <= settings.eps2 * p.Norm()) {
+          stop = true;
+          break;
+        }
+        if (projection && projection(n, p.Data(), delta.Data())) {
+          const double F = e.Dot(e);
+          const double slope = -2.0 * g.Dot(delta);
+          double alpha = 1.0;
+          for (int trial = 0; trial < 32; ++trial) {
+            CdnDVector t = p + delta * alpha;
+            CdnDVector et = y - ev.residuals(t);
+            if (et.Dot(et) <= F + 0.0001 * alpha * slope)
+              break;
+            alpha *= 0.7;
+          }
+          delta = delta * alpha;
+          if (delta.Norm() <= settings.eps2 * p.Norm()) {
+            stop = true;
+            break;
+          }
+        }
+      } else {
+        delta.Fill(0.0);
+      }
+      CdnDVector t = p + delta;
+      CdnDVector ft = ev.residuals(t);
+      CdnDVector et = y - ft;
+      const double dF = e.Dot(e) - et.Dot(et);
+      rho = lastSolveFailed ? -1.0 : dF / delta.Dot(delta * mu + g);
+      if (rho > 0.0) {
+        const double rf = MeanResidual(f, m);
+        decreases.push_back(std::fabs(rf - MeanResidual(ft, m)) / rf);
+        if (iteration > settings.window)
+          decreases.pop_front();
+        double mean = 0.0;
+        for (double v : decreases)
+          mean += v;
+        mean /= static_cast<double>(decreases.size());
+        p = t;
+        f = ev.evaluate(p, nullptr);
+        e = y - f;
+        g = ev.gradient(e);
+        if (!allFinite(g))
+          stop = invalid = true;
+        if (settings.stagnationThreshold > mean)
+          stop = true;
+        if (g.MaxAbs() <= settings.eps1)
+          stop = true;
+        const double mumin = eps * CdnCsrMatrix::SpectralRadius(ev.N, 10);
+        const double c = 2.0 * rho - 1.0;
+        mu *= std::max(0.01, 1.0 - c * c * c);
+        mu = std::max(mu, mumin);
+        nu = 2.0;
+      } else {
+        mu *= nu;
+        nu *= 2.0;
+        if (mu > 1e100)
+          stop = true;
+      }
+    } while (rho <= 0.0 && !stop);
+  }
+  stats.iterations = iteration;
+  stats.solveFailed = invalid || (stop && lastSolveFailed);
+  return iteration;
+}

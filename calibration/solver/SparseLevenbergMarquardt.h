@@ -1,0 +1,58 @@
+// Damped Gauss-Newton (Levenberg-Marquardt) iteration over a sparse
+// analytic Jacobian: the damped normal equations are solved by the block
+// solver of a bundle problem, steps leaving the bounds are projected and
+// shortened by a backtracking line search.
+#pragma once
+
+#include "calibration/solver/CdnCsrMatrix.h"
+#include "calibration/solver/CdnDVector.h"
+#include "calibration/solver/CdnSparseSolver.h"
+
+// Residuals f(x) (m values).
+typedef void (*CdnEResidualFunction)(int m, int n, const double *x, double *fvec);
+// Sparse Jacobian. With countOnly (J null): answers the number of stored
+// entries. Otherwise writes J's values row by row in a fixed entry order;
+// with `first` also the zero-based column indices and row pointers. Later
+// calls must give the same entries in the same order.
+typedef int (*CdnESparseJacobianFunction)(int m, int n, const CdnDVector &x, CdnCsrMatrix *J, bool first,
+                                          bool countOnly);
+// Changes the step delta at x (trial point x + delta) to keep it within
+// bounds; answers whether anything changed.
+typedef bool (*CdnEStepProjection)(int n, const double *x, double *delta);
+
+struct CdnSparseLMSettings {
+  double eps1 = 0.0;   // gradient threshold (max |g_i|)
+  double eps2 = 1e-12; // relative step threshold
+  double tau = 0.001;  // initial damping factor
+  int iterationLimit = 200;
+  int verbosity = 0;
+  int window = 10;                      // accepted steps averaged by the stagnation test
+  double stagnationThreshold = 1e-8;    // of the mean relative decrease
+};
+
+// Where the time of a run went (seconds), and how it ended.
+struct CdnSparseLMStatistics {
+  int iterations = 0;
+  int solves = 0;
+  int evaluations = 0; // residual evaluations
+  double evaluation = 0.0;      // residuals and Jacobian
+  double normalEquations = 0.0; // J^T J, J^T e
+  double schur = 0.0;
+  double factorisation = 0.0;
+  double backSubstitution = 0.0;
+  // The run ended because the damped system could not be solved or the
+  // gradient was not finite.
+  bool solveFailed = false;
+};
+
+// Minimises |y - f(p)|^2 from p (updated in place with the last accepted
+// parameters). Returns the number of outer iterations; `statistics`
+// (optional) receives the timings and whether the run ended on a failed
+// solve.
+int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, const CdnSparseLMSettings &settings,
+                             const CdnSBAStructure &structure, CdnEStepProjection projection,
+                             CdnEResidualFunction residual, CdnESparseJacobianFunction jacobian,
+                             CdnSparseLMStatistics *statistics = nullptr);
+
+// Mean length of the 2D residuals (v[2i], v[2i+1]) over m residuals.
+double MeanResidual(const CdnDVector &v, int m);

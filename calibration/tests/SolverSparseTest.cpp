@@ -1,0 +1,361 @@
+// The block solver against a dense Cholesky solve (LAPACK dposv) of the same
+// damped system, on random bundle-shaped problems: 20 camera blocks of 9,
+// 3 shared extras and 500 points (some with only 1 or 2 free coordinates),
+// in both parameter orders. Also the shared vector and sparse matrix.
+#include "calibration/solver/CdnCsrMatrix.h"
+#include "calibration/solver/CdnDVector.h"
+#include "calibration/solver/CdnSparseSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <vector>
+
+extern "C" void dposv_(const char *uplo, const int *n, const int *nrhs, double *a, const int *lda, double *b,
+                       const int *ldb, int *info, size_t uploLength);
+
+namespace {
+
+struct BundleSystem {
+  CdnSBAStructure structure;
+  int n = 0;
+  // Jacobian rows as (column, value) lists, parameters in cameras-first order.
+  std::vector<std::vector<std::pair<int, double>>> rows;
+};
+
+// Each point is seen by 2-5 cameras; every observation gives two rows with
+// entries in the camera's block, the extras and the point's block.
+BundleSystem makeBundle(unsigned seed, int cameras = 20, int cameraSize = 9, int extras = 3, int points = 500) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  BundleSystem b;
+  b.structure.cameraBlockSizes.assign(cameras, cameraSize);
+  b.structure.extraCount = extras;
+  for (int p = 0; p < points; ++p)
+    b.structure.structureBlockSizes.push_back(p % 97 == 5 ? 2 : p % 101 == 7 ? 1 : 3);
+  const int nc = cameras * cameraSize + extras;
+  int offset = nc;
+  for (int p = 0; p < points; ++p) {
+    const int s = b.structure.structureBlockSizes[p];
+    const int seen = cameras > 0 ? 2 + static_cast<int>(rng() % 4) : 0;
+    std::vector<int> cams;
+    if (cameras == 0)
+      for (int r = 0; r < 3; ++r) {
+        std::vector<std::pair<int, double>> row;
+        for (int k = 0; k < s; ++k)
+          row.emplace_back(offset + k, value(rng));
+        b.rows.push_back(row);
+      }
+    while (static_cast<int>(cams.size()) < seen) {
+      const int c = static_cast<int>(rng() % cameras);
+      if (std::find(cams.begin(), cams.end(), c) == cams.end())
+        cams.push_back(c);
+    }
+    std::sort(cams.begin(), cams.end());
+    for (int c : cams)
+      for (int r = 0; r < 2; ++r) {
+        std::vector<std::pair<int, double>> row;
+        for (int k = 0; k < cameraSize; ++k)
+          row.emplace_back(c * cameraSize + k, value(rng));
+        for (int k = 0; k < extras; ++k)
+          row.emplace_back(cameras * cameraSize + k, 0.3 * value(rng));
+        for (int k = 0; k < s; ++k)
+          row.emplace_back(offset + k, value(rng));
+        b.rows.push_back(row);
+      }
+    offset += s;
+  }
+  b.n = offset;
+  return b;
+}
+
+// Column permutation: cameras-first index -> index in the chosen order.
+int mapColumn(const BundleSystem &b, int c, bool camerasFirst) {
+  const int nc = b.n - [&] {
+    int ns = 0;
+    for (int s : b.structure.structureBlockSizes)
+      ns += s;
+    return ns;
+  }();
+  if (camerasFirst)
+    return c;
+  return c < nc ? c + (b.n - nc) : c - nc;
+}
+
+CdnCsrMatrix jacobianOf(const BundleSystem &b, bool camerasFirst, double scale = 1.0) {
+  int nonzeros = 0;
+  for (const auto &row : b.rows)
+    nonzeros += static_cast<int>(row.size());
+  CdnCsrMatrix j;
+  j.Allocate(static_cast<int>(b.rows.size()), nonzeros);
+  j.SetColumnCount(b.n);
+  int pos = 0;
+  j.RowPointers()[0] = 1;
+  for (size_t r = 0; r < b.rows.size(); ++r) {
+    std::vector<std::pair<int, double>> row = b.rows[r];
+    for (auto &e : row)
+      e.first = mapColumn(b, e.first, camerasFirst);
+    std::sort(row.begin(), row.end());
+    for (const auto &e : row) {
+      j.Columns()[pos] = e.first + 1;
+      j.Values()[pos] = e.second * scale;
+      ++pos;
+    }
+    j.RowPointers()[r + 1] = pos + 1;
+  }
+  return j;
+}
+
+CdnCsrMatrix normalOf(const CdnCsrMatrix &j) { return CdnCsrMatrix::Multiply(j.Transpose(), j).UpperTriangle(); }
+
+// Dense (N + mu I) x = g by dposv; empty when not positive definite.
+std::vector<double> denseSolve(const CdnCsrMatrix &upper, const CdnDVector &g, double mu) {
+  const int n = upper.Rows();
+  std::vector<double> a(static_cast<size_t>(n) * n, 0.0), x(g.Data(), g.Data() + n);
+  for (int r = 0; r < n; ++r)
+    for (int p = upper.RowPointers()[r] - 1; p < upper.RowPointers()[r + 1] - 1; ++p) {
+      const int c = upper.Columns()[p] - 1;
+      a[static_cast<size_t>(r) * n + c] = a[static_cast<size_t>(c) * n + r] = upper.Values()[p];
+    }
+  for (int i = 0; i < n; ++i)
+    a[static_cast<size_t>(i) * n + i] += mu;
+  int info = 0, one = 1;
+  dposv_("U", &n, &one, a.data(), &n, x.data(), &n, &info, 1);
+  return info == 0 ? x : std::vector<double>();
+}
+
+CdnDVector randomVector(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  CdnDVector v(n);
+  for (int i = 0; i < n; ++i)
+    v[i] = value(rng);
+  return v;
+}
+
+double relativeError(const CdnDVector &x, const std::vector<double> &reference) {
+  double diff = 0.0, scale = 0.0;
+  for (size_t i = 0; i < reference.size(); ++i) {
+    diff = std::max(diff, std::fabs(x[static_cast<int>(i)] - reference[i]));
+    scale = std::max(scale, std::fabs(reference[i]));
+  }
+  return diff / scale;
+}
+
+int solve(CdnSparseSolver &solver, CdnCsrMatrix &normal, CdnDVector &g, double mu) {
+  solver.SetNormalMatrix(&normal);
+  solver.SetRightHandSide(&g);
+  solver.SetScaling(CdnDVector(normal.Rows(), 1.0));
+  solver.SetDamping(mu);
+  return solver.Solve();
+}
+
+struct OrderCase {
+  const char *name;
+  bool camerasFirst;
+  double mu;
+};
+
+void PrintTo(const OrderCase &c, std::ostream *out) { *out << c.name; }
+
+class SolverOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(SolverOrderTest, MatchesDenseCholesky) {
+  const OrderCase &c = GetParam();
+  BundleSystem b = makeBundle(11);
+  b.structure.camerasFirst = c.camerasFirst ? 1 : 0;
+  CdnCsrMatrix normal = normalOf(jacobianOf(b, c.camerasFirst));
+  CdnDVector g = randomVector(b.n, 5);
+  CdnSparseSolver_SBA solver(b.structure);
+  ASSERT_EQ(solve(solver, normal, g, c.mu), 0);
+  const std::vector<double> reference = denseSolve(normal, g, c.mu);
+  ASSERT_FALSE(reference.empty());
+  EXPECT_LT(relativeError(solver.GetSolution(), reference), 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, SolverOrderTest,
+                         ::testing::Values(OrderCase{"CamerasFirst", true, 1e-2},
+                                           OrderCase{"StructureFirst", false, 1e-2},
+                                           OrderCase{"CamerasFirstLightDamping", true, 1e-6},
+                                           OrderCase{"StructureFirstLightDamping", false, 1e-6}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SolverSparseTest, BothOrdersGiveTheSameSolution) {
+  BundleSystem b = makeBundle(3);
+  CdnDVector solutions[2];
+  for (int order = 0; order < 2; ++order) {
+    b.structure.camerasFirst = order == 0;
+    CdnCsrMatrix normal = normalOf(jacobianOf(b, order == 0));
+    CdnDVector gCamerasFirst = randomVector(b.n, 9), g(b.n);
+    for (int i = 0; i < b.n; ++i)
+      g[mapColumn(b, i, order == 0)] = gCamerasFirst[i];
+    CdnSparseSolver_SBA solver(b.structure);
+    ASSERT_EQ(solve(solver, normal, g, 0.1), 0);
+    solutions[order] = CdnDVector(b.n);
+    for (int i = 0; i < b.n; ++i)
+      solutions[order][i] = solver.GetSolution()[mapColumn(b, i, order == 0)];
+  }
+  for (int i = 0; i < b.n; ++i)
+    EXPECT_NEAR(solutions[0][i], solutions[1][i], 1e-9 * (1.0 + std::fabs(solutions[0][i])));
+}
+
+TEST(SolverSparseTest, ReusedSolverEqualsFreshOne) {
+  for (bool camerasFirst : {true, false}) {
+    BundleSystem b = makeBundle(21);
+    b.structure.camerasFirst = camerasFirst;
+    CdnCsrMatrix j = jacobianOf(b, camerasFirst);
+    CdnCsrMatrix normal = normalOf(j);
+    CdnDVector g = randomVector(b.n, 1);
+    CdnSparseSolver_SBA reused(b.structure);
+    ASSERT_EQ(solve(reused, normal, g, 0.5), 0);
+    // New values on the same pattern, refreshed in place, and a new damping.
+    CdnCsrMatrix j2 = jacobianOf(b, camerasFirst, 1.7);
+    CdnCsrMatrix::UpdateNormalValues(normal, j2);
+    CdnDVector g2 = randomVector(b.n, 2);
+    ASSERT_EQ(solve(reused, normal, g2, 0.03), 0);
+    CdnSparseSolver_SBA fresh(b.structure);
+    ASSERT_EQ(solve(fresh, normal, g2, 0.03), 0);
+    for (int i = 0; i < b.n; ++i)
+      ASSERT_DOUBLE_EQ(reused.GetSolution()[i], fresh.GetSolution()[i]) << i;
+    EXPECT_LT(relativeError(reused.GetSolution(), denseSolve(normal, g2, 0.03)), 1e-9);
+  }
+}
+
+TEST(SolverSparseTest, IndefiniteReducedSystemGivesOneAndZeros) {
+  BundleSystem b = makeBundle(4);
+  CdnCsrMatrix normal = normalOf(jacobianOf(b, true));
+  // A large negative camera diagonal entry makes the system indefinite.
+  normal.Values()[normal.RowPointers()[10] - 1] = -1e3;
+  CdnDVector g = randomVector(b.n, 3);
+  CdnSparseSolver_SBA solver(b.structure);
+  EXPECT_EQ(solve(solver, normal, g, 1e-3), 1);
+  const CdnDVector x = solver.GetSolution();
+  for (int i = 0; i < b.n; ++i)
+    ASSERT_EQ(x[i], 0.0);
+}
+
+TEST(SolverSparseTest, CamerasOnlyAndStructureOnlyPaths) {
+  struct Case {
+    int cameras, extras, points;
+  } cases[] = {{6, 2, 0}, {0, 0, 40}};
+  for (const Case &c : cases) {
+    BundleSystem b = makeBundle(8, c.cameras, 9, c.extras, c.points);
+    if (c.cameras == 0)
+      b.structure.cameraBlockSizes.clear();
+    // Without points the camera rows alone form the Jacobian.
+    if (c.points == 0) {
+      std::mt19937 rng(2);
+      for (int r = 0; r < 200; ++r) {
+        std::vector<std::pair<int, double>> row;
+        for (int k = 0; k < b.n; ++k)
+          if (rng() % 3 == 0 || k == r % b.n)
+            row.emplace_back(k, (rng() % 1000) / 500.0 - 1.0);
+        b.rows.push_back(row);
+      }
+    }
+    CdnCsrMatrix normal = normalOf(jacobianOf(b, true));
+    CdnDVector g = randomVector(b.n, 4);
+    CdnSparseSolver_SBA solver(b.structure);
+    ASSERT_EQ(solve(solver, normal, g, 0.2), 0);
+    EXPECT_LT(relativeError(solver.GetSolution(), denseSolve(normal, g, 0.2)), 1e-9);
+  }
+}
+
+TEST(SolverSparseTest, SingularPointBlockUsesItsPseudoInverse) {
+  // Rank one: a point seen along a single direction.
+  const double v[3] = {1.0, 2.0, -1.0};
+  double block[9], inverse[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      block[3 * i + j] = inverse[3 * i + j] = v[i] * v[j];
+  EXPECT_FALSE(CdnSparseSolver_SBA::InvertSymmetricBlock(inverse, 3));
+  // Moore-Penrose: A A+ A = A and A+ A A+ = A+, and A+ differs from A.
+  auto mul = [](const double *a, const double *b, double *out) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        out[3 * i + j] = 0.0;
+        for (int k = 0; k < 3; ++k)
+          out[3 * i + j] += a[3 * i + k] * b[3 * k + j];
+      }
+  };
+  double t1[9], t2[9];
+  mul(block, inverse, t1);
+  mul(t1, block, t2);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(t2[i], block[i], 1e-12);
+    EXPECT_NEAR(inverse[i], block[i] / 36.0, 1e-14);
+  }
+  // The solver prints the failed block when asked to.
+  CdnSBAStructure s;
+  s.structureBlockSizes = {3};
+  s.verbose = 1;
+  const double diag[3] = {1.0, 1.0, 1.0};
+  double values[6] = {v[0] * v[0], v[0] * v[1], v[0] * v[2], v[1] * v[1], v[1] * v[2], v[2] * v[2]};
+  std::int32_t columns[6] = {1, 2, 3, 2, 3, 3}, rows[4] = {1, 4, 6, 7};
+  CdnCsrMatrix normal(values, columns, rows, 6, 3, 3, true);
+  CdnDVector g(3);
+  for (int i = 0; i < 3; ++i)
+    g[i] = v[i] * diag[i];
+  CdnSparseSolver_SBA solver(s);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(solve(solver, normal, g, 0.0), 0);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "Failed to invert structure block\n1\t2\t-1\n2\t4\t-2\n-1\t-2\t1\n");
+  // g lies in the block's range: the step solves the system exactly.
+  const CdnDVector x = solver.GetSolution();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(v[i] * (v[0] * x[0] + v[1] * x[1] + v[2] * x[2]), g[i], 1e-12);
+}
+
+TEST(SolverSparseTest, SharedVectorAndMatrixStorage) {
+  CdnDVector a(3, 2.0);
+  {
+    CdnDVector b = a;
+    EXPECT_EQ(a.ShareCount(), 2);
+    b[0] = 5.0;
+    EXPECT_EQ(a[0], 5.0);
+  }
+  EXPECT_EQ(a.ShareCount(), 1);
+  const CdnDVector c = a.DeepCopy();
+  a[1] = 7.0;
+  EXPECT_EQ(c[1], 2.0);
+  EXPECT_EQ(CdnDVector().Max(), -1.7976931348623157e308);
+  EXPECT_EQ(CdnDVector().MaxAbs(), -1.7976931348623157e308);
+  EXPECT_EQ(MachineEpsilon(), std::ldexp(1.0, -54));
+  EXPECT_DOUBLE_EQ((a - c).Dot(a + c), 78.0 - 33.0); // a = (5, 7, 2), c = (5, 2, 2)
+
+  // 3 x 4 with an empty middle row.
+  double values[4] = {1, 2, 3, 4};
+  std::int32_t columns[4] = {1, 3, 2, 4}, rows[4] = {1, 3, 3, 5};
+  CdnCsrMatrix m(values, columns, rows, 4, 3, 4, true);
+  CdnCsrMatrix upper = CdnCsrMatrix(m).UpperTriangle();
+  EXPECT_EQ(upper.RowPointers()[1], upper.RowPointers()[2]);
+  const CdnCsrMatrix back = m.Transpose().Transpose();
+  ASSERT_EQ(back.NonZeros(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(back.Columns()[i], columns[i]);
+    EXPECT_EQ(back.Values()[i], values[i]);
+  }
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(back.RowPointers()[r], rows[r]);
+  CdnCsrMatrix copy;
+  copy = m;
+  EXPECT_EQ(m.ShareCount(), 2);
+}
+
+TEST(SolverSparseTest, NormalUpdateMatchesProduct) {
+  BundleSystem b = makeBundle(6, 5, 6, 2, 60);
+  CdnCsrMatrix j = jacobianOf(b, true);
+  CdnCsrMatrix normal = normalOf(j);
+  CdnCsrMatrix j2 = jacobianOf(b, true, -0.5);
+  CdnCsrMatrix expected = normalOf(j2);
+  CdnCsrMatrix::UpdateNormalValues(normal, j2);
+  ASSERT_EQ(normal.NonZeros(), expected.NonZeros());
+  for (int i = 0; i < normal.NonZeros(); ++i)
+    EXPECT_NEAR(normal.Values()[i], expected.Values()[i], 1e-12);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "database/elements/CdnCameraDevice.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+enum class StatusTable { FieldOfView, Distortion, Other };
+
+void CodesOfStatus(std::int32_t status, StatusTable table, int& a, int& b) {
+  switch (status) {
+  case 0:
+    a = 0, b = 0;
+    return;
+  case 2:
+    a = 1, b = 0;
+    return;
+  case 4:
+    if (table != StatusTable::Other) {
+      a = 2, b = 1;
+      return;
+    }
+    break;
+  case 5:
+    if (table == StatusTable::FieldOfView) {
+      a = 2, b = 0;
+      return;
+    }
+    break;
+  default:
+    break;
+  }
+  a = 1, b = 1;
+}
+
+}  // namespace
+
+CdnCameraInfo_Itf::~CdnCameraInfo_Itf() = default;
+CdnCameraDevice::~CdnCameraDevice() = default;
+
+std::int32_t CameraStatusFromCode(std::int32_t code) {
+  switch (code) {
+  case 1: return 0;  // "k"
+  case 3: return 1;  // "v"
+  case 2: return 2;  // "c"
+  case 4: return 3;  // "i"
+  case 5: return 4;  // "u"
+  case 6: return 5;  // "s"
+  default: return 2;
+  }
+}
+
+std::int32_t CameraModelFromCode(std::int32_t code) {
+  switch (code) {
+  case 2: return 3;  // "feff"
+  case 4: return 4;  // "fec"
+  case 5: return 5;  // "fecs"
+  case 6: return 6;  // "sunex"
+  default: return 0; // "recti", "fefs", other
+  }
+}
+
+void CdnCameraDevice::GetFocal(int& a, int& b, double& focal) const {
+  CodesOfStatus(fieldOfViewStatus, StatusTable::FieldOfView, a, b);
+  focal = GetFocalLength();
+}
+
+void CdnCameraDevice::GetPrincipalPoint(int& a, int& b, double& x, double& y) const {
+  CodesOfStatus(principalPointStatus, StatusTable::Other, a, b);
+  x = principalX;
+  y = principalY;
+}
+
+void CdnCameraDevice::GetFilmBack(int& a, int& b, double& aspect) const {
+  CodesOfStatus(filmBackStatus, StatusTable::Other, a, b);
+  aspect = GetFilmBackAspect();
+}
+
+void CdnCameraDevice::GetDistortion(int& a, int& b, double* k) const {
+  CodesOfStatus(distortionStatus, StatusTable::Distortion, a, b);
+  GetDistortion(k);
+}
+
+void CdnCameraDevice::SetFilmBack(std::int32_t status, double width, double height) {
+  filmBackStatus = status;
+  filmBackWidth = width;
+  filmBackHeight = height;
+}
+
+void CdnCameraDevice::SetFieldOfView(std::int32_t status, double degrees) {
+  fieldOfViewStatus = status;
+  fieldOfView = degrees;
+}
+
+double CdnCameraDevice::GetFocalLength() const {
+  return filmBackWidth * 0.5 / std::tan(fieldOfView * 0.5 * kDegree);
+}
+
+double CdnCameraDevice::GetFocalPixels() const {
+  return imageWidth * 0.5 / std::tan(fieldOfView * 0.5 * kDegree);
+}
+
+void CdnCameraDevice::SetDistortion(std::int32_t status, double k1, double k2, double k3) {
+  distortionStatus = status;
+  distortion[0] = k1;
+  distortion[1] = k2;
+  distortion[2] = k3;
+}
+
+void CdnCameraDevice::GetDistortion(double* k) const {
+  for (int i = 0; i < 3; ++i)
+    k[i] = distortion[i];
+}
+
+void CdnCameraDevice::SetPrincipalPoint(std::int32_t status, double x, double y) {
+  principalPointStatus = status;
+  SetPrincipalPointXY(x, y);
+}
+
+void CdnCameraDevice::SetPrincipalPointXY(double x, double y) {
+  principalX = x;
+  principalY = y;
+}
+
+void CdnCameraDevice::GetPrincipalPoint(double& x, double& y) const {
+  x = principalX;
+  y = principalY;
+}
+
+void CdnCameraDevice::SetRadius(std::int32_t status, double value) {
+  radiusStatus = status;
+  radius = value;
+}
+
+void CdnCameraDevice::SetImageSize(std::int32_t width, std::int32_t height) {
+  imageWidth = width;
+  imageHeight = height;
+}

@@ -1,0 +1,4 @@
+#include "database/elements/CdnElement.h"
+
+CdnElement::~CdnElement() = default;
+CdnElementNamed::~CdnElementNamed() = default;

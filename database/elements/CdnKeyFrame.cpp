@@ -1,0 +1,3 @@
+#include "database/elements/CdnKeyFrame.h"
+
+CdnKeyFrame::~CdnKeyFrame() = default;

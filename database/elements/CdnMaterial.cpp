@@ -1,0 +1,4 @@
+#include "database/elements/CdnMaterial.h"
+
+CdnMaterial::~CdnMaterial() = default;
+CdnMappingGroup::~CdnMappingGroup() = default;

@@ -1,0 +1,3 @@
+#include "database/elements/CdnProperty.h"
+
+CdnProperty::~CdnProperty() = default;

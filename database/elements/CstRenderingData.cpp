@@ -1,0 +1,5 @@
+#include "database/elements/CstRenderingData.h"
+
+CstRenderingData::~CstRenderingData() = default;
+
+void CstRenderingData::Reset() { *this = CstRenderingData(); }

@@ -1,0 +1,111 @@
+#include "framework/CdnRenderData.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Records what the render record asks of the image layer.
+struct FakeFactory : CdnRenderImageFactory {
+  struct Made {
+    Kind kind;
+    int bits, width, height;
+  };
+  std::vector<Made> made;
+  int destroyed = 0;
+  CdnImage *Create(Kind kind, int bits, int width, int height) override {
+    made.push_back({kind, bits, width, height});
+    return reinterpret_cast<CdnImage *>(static_cast<std::uintptr_t>(0x1000 + made.size() * 16));
+  }
+  void Destroy(CdnImage *) override { ++destroyed; }
+};
+
+class RenderData : public ::testing::Test {
+protected:
+  void SetUp() override { SetRenderImageFactory(&factory); }
+  void TearDown() override { SetRenderImageFactory(nullptr); }
+  FakeFactory factory;
+};
+
+TEST_F(RenderData, NewRecordAndImageSizes) {
+  CstRenderingData r;
+  EXPECT_EQ(r.outputWidth, 0);
+  EXPECT_EQ(r.channels, 3);
+  EXPECT_EQ(r.bitsPerChannel, 8);
+  EXPECT_EQ(r.interpolationCode, 2);
+  EXPECT_EQ(r.sfCode, 1);
+  EXPECT_EQ(r.AllocateImages(true), 0);
+  EXPECT_TRUE(factory.made.empty());
+
+  r.outputWidth = 400;
+  r.outputHeight = 300;
+  r.orientation = 1;
+  r.channels = 4;
+  r.bitsPerChannel = 16;
+  EXPECT_NE(r.AllocateImages(true), 0);
+  ASSERT_EQ(factory.made.size(), 2u);
+  EXPECT_EQ(factory.made[0].kind, CdnRenderImageFactory::ColourAlpha);
+  EXPECT_EQ(factory.made[0].width, 300);
+  EXPECT_EQ(factory.made[0].height, 400);
+  EXPECT_EQ(factory.made[0].bits, 16);
+  EXPECT_EQ(factory.made[1].kind, CdnRenderImageFactory::Gray);
+  EXPECT_TRUE(r.ownsImage);
+
+  r.orientation = 0;
+  r.crop = {true, 5, 5, 100, 50};
+  factory.made.clear();
+  EXPECT_NE(r.AllocateImages(false), 0);
+  EXPECT_EQ(factory.destroyed, 2);  // the previous image and mask
+  ASSERT_EQ(factory.made.size(), 1u);
+  EXPECT_EQ(factory.made[0].width, 100);
+  EXPECT_EQ(factory.made[0].height, 50);
+
+  r.channels = 3;
+  r.bitsPerChannel = 32;
+  factory.made.clear();
+  EXPECT_NE(r.AllocateImages(true), 0);
+  EXPECT_TRUE(factory.made.empty());
+  EXPECT_EQ(r.image, nullptr);
+  EXPECT_EQ(r.mask, nullptr);
+
+  r.Reset();
+  EXPECT_FALSE(r.crop.set);
+  EXPECT_EQ(r.outputHeight, 0);
+}
+
+TEST(RenderDataSpline, KeyTimes) {
+  CdnSplineLinear<float> s;
+  EXPECT_EQ(s.GetFirstKeyTime(), DBL_MAX);
+  for (double t : {1.0, 2.0, 4.0})
+    s.SetKey(t, static_cast<float>(t));
+  EXPECT_EQ(s.GetPreviousKeyTime(3), 2.0);
+  EXPECT_EQ(s.GetNextKeyTime(3), 4.0);
+  EXPECT_EQ(s.GetPreviousKeyTime(2), 1.0);
+  EXPECT_EQ(s.GetNextKeyTime(1), 2.0);
+  EXPECT_EQ(s.GetPreviousKeyTime(1), DBL_MAX);
+  EXPECT_EQ(s.GetNextKeyTime(4), DBL_MAX);
+  EXPECT_EQ(s.GetLastKeyTime(), 4.0);
+}
+
+TEST(ShotRenderRecord, ValuesAndReplacement) {
+  CdnShotRenderRecord indexed(3, true), zero(3, false);
+  EXPECT_EQ(std::vector<std::int32_t>(indexed.values, indexed.values + 3), (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(std::vector<std::int32_t>(zero.values, zero.values + 3), (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_EQ(indexed.scale, -1.0);
+  EXPECT_EQ(indexed.first, -1);
+  EXPECT_THROW(CdnShotRenderRecord(1 << 30, false), std::bad_alloc);
+
+  CdnShotRenderRecords map;
+  SetShotRenderRecord(map, 7, new CdnShotRenderRecord(2, false));
+  SetShotRenderRecord(map, 7, new CdnShotRenderRecord(5, true));  // the first is deleted
+  EXPECT_EQ(map.at(7)->count, 5);
+  SetShotRenderRecord(map, 8, new CdnShotRenderRecord(1, false));
+  FreeShotRenderRecords(map);
+  EXPECT_TRUE(map.empty());
+}
+
+} // namespace

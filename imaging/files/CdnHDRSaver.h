@@ -1,0 +1,34 @@
+// CdnHDRSaver: writes float RGBA rasters (pixel kind 128) as Radiance RGBE
+// files, run-length encoded where the width allows; alpha is dropped.
+#pragma once
+
+#include "imaging/files/CdnImageSaver.h"
+
+#include <cstdio>
+
+class CdnHDRSaver : public CdnImageSaver {
+public:
+  CdnHDRSaver() = default;
+  ~CdnHDRSaver() override;
+  // Same settings, no open file.
+  CdnHDRSaver* Clone() const override { return new CdnHDRSaver; }
+  // False for another pixel kind, a file that cannot be created, or any
+  // failed write (a partly written file is left behind).
+  bool Save(const CdnImage* image, const CdnString& path) override;
+  bool Begin(int pixelKind, int width, int height, const CdnString& path) override;
+  // Appends the rectangle's rows (right and bottom exclusive; null: the
+  // whole raster). firstRow other than -1 sets the row counter; -1 advances
+  // it by the rows written. False when no file is open, for another kind,
+  // or when the write fails.
+  bool WriteRows(const CdnImage* image, int firstRow, const CdnRect* rect) override;
+  // Closes the file; false when buffered data could not be written.
+  bool End() override;
+
+  CdnHDRSaver(const CdnHDRSaver&) = delete;
+  CdnHDRSaver& operator=(const CdnHDRSaver&) = delete;
+
+private:
+  std::FILE* file = nullptr;
+  int rowCounter = 0;
+  int pixelKind = 0;
+};

@@ -1,0 +1,42 @@
+#include "imaging/files/CdnReaderSupport.h"
+
+#include "imaging/model/CdnImageT.h"
+
+int PixelBytesOfKind(int kind) {
+  switch (kind) {
+    case PixelGray8: return 1;
+    case PixelColor: return 3;
+    case PixelRGBA: return 4;
+    case PixelGray16: return 2;
+    case PixelColor16: return 6;
+    case PixelRGBA16: return 8;
+    case PixelGrayFloat: return 4;
+    case PixelRGBA32: return 16;
+    default: return 0;
+  }
+}
+
+CdnImage* NewClearedRaster(int kind, int w, int h) {
+  const int bytes = PixelBytesOfKind(kind);
+  if (bytes == 0 || CdnImage::StorageBytes(w, h, bytes, kind == PixelGrayFloat ? 16 : 4) < 0)
+    return nullptr;
+  switch (kind) {
+    case PixelGray8: return new CdnImageGray8(w, h, 1);
+    case PixelColor: return new CdnImageColor(w, h, 1);
+    case PixelRGBA: return new CdnImageRGBA(w, h, 1);
+    case PixelGray16: return new CdnImageGray16(w, h, 1);
+    case PixelColor16: return new CdnImageColor16(w, h, 1);
+    case PixelRGBA16: return new CdnImageRGBA16(w, h, 1);
+    case PixelGrayFloat: return new CdnImageFloat(w, h, 1);
+    case PixelRGBA32: return new CdnImageRGBA32(w, h, 1);
+    default: return nullptr;
+  }
+}
+
+CdnImage* TakeOrMakeRaster(CdnImage* into, int kind, int w, int h, std::unique_ptr<CdnImage>& made) {
+  if (into && into->GetPixelKind() == kind && into->GetWidth() == w && into->GetHeight() == h &&
+      into->GetPixels())
+    return into;
+  made.reset(NewClearedRaster(kind, w, h));
+  return made.get();
+}

@@ -1,0 +1,52 @@
+// Helpers shared by the image readers and writers: rasters by pixel kind and
+// fixed-width numbers in either byte order.
+#pragma once
+
+#include "imaging/model/CdnImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+// Bytes of one pixel of a kind (0 for the tile kinds and unknown kinds).
+int PixelBytesOfKind(int kind);
+// A new raster of the kind, cleared so that pixels a short file never
+// reaches are black; null for a kind without rasters or a size beyond the
+// raster limit. Throws CdnImage::EException when memory is short.
+CdnImage* NewClearedRaster(int kind, int width, int height);
+// into when it has the kind and size, else a new cleared raster owned by
+// made. Null (nothing made) for a size beyond the raster limit. Throws
+// CdnImage::EException when memory is short.
+CdnImage* TakeOrMakeRaster(CdnImage* into, int kind, int width, int height,
+                           std::unique_ptr<CdnImage>& made);
+
+inline std::uint16_t Be16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+inline std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+inline std::uint16_t Le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+         (std::uint32_t{p[3]} << 24);
+}
+inline void PutBe16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 8);
+  p[1] = static_cast<std::uint8_t>(v);
+}
+inline void PutLe16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+// Exactly n bytes from file.
+inline bool ReadExactly(std::FILE* file, void* data, std::size_t n) {
+  return n == 0 || std::fread(data, 1, n, file) == n;
+}
+// Exactly n bytes to file.
+inline bool WriteExactly(std::FILE* file, const void* data, std::size_t n) {
+  return n == 0 || std::fwrite(data, 1, n, file) == n;
+}

@@ -1,0 +1,206 @@
+// The PNM and BMP readers.
+#include "imaging/files/BMPLoader.h"
+#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/PNMLoader.h"
+#include "imaging/model/CdnImageT.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct PnmHeader {
+  int type = 0;  // '5' or '6'
+  int width = 0, height = 0;
+  long dataStart = 0;
+};
+
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void SkipComment(std::FILE* f, int& c) {
+  while (c != EOF && c != '\n' && c != '\r')
+    c = std::fgetc(f);
+}
+
+// Next header number; -1 for a bad character, the end of the file or a value
+// beyond the raster limits.
+int PnmNumber(std::FILE* f) {
+  int c = std::fgetc(f);
+  for (;;) {
+    if (c == '#') {
+      SkipComment(f, c);
+      if (c == EOF)
+        return -1;
+      c = std::fgetc(f);
+    } else if (IsBlank(c)) {
+      c = std::fgetc(f);
+    } else {
+      break;
+    }
+  }
+  if (c < '0' || c > '9')
+    return -1;
+  long v = 0;
+  while (c >= '0' && c <= '9') {
+    v = v * 10 + (c - '0');
+    if (v > 0x7FFFFFFF / 16)
+      return -1;
+    c = std::fgetc(f);
+  }
+  if (c == '#')
+    SkipComment(f, c);
+  return static_cast<int>(v);
+}
+
+bool ReadPnmHeader(std::FILE* f, PnmHeader& h) {
+  if (std::fseek(f, 0, SEEK_SET) != 0)
+    return false;
+  const int p = std::fgetc(f), t = std::fgetc(f);
+  if (p == EOF || t == EOF || (t != '5' && t != '6'))
+    return false;
+  h.type = t;
+  h.width = PnmNumber(f);
+  h.height = PnmNumber(f);
+  const int max = PnmNumber(f);
+  if (h.width < 0 || h.height < 0 || max < 0)
+    return false;
+  h.dataStart = std::ftell(f);
+  return h.dataStart > 0;
+}
+
+void SwapFirstAndThird(std::uint8_t* row, int width) {
+  for (int x = 0; x < width; ++x)
+    std::swap(row[3 * x], row[3 * x + 2]);
+}
+
+}  // namespace
+
+bool PNMLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
+  return header[0] == 'P' && (header[1] == '5' || header[1] == '6');
+}
+
+CdnImage* PNMLoader::Load(std::FILE* file, CdnImage* into) {
+  PnmHeader h;
+  if (!ReadPnmHeader(file, h))
+    return nullptr;
+  const int kind = h.type == '5' ? PixelGray8 : PixelColor;
+  std::unique_ptr<CdnImage> made;
+  CdnImage* raster = nullptr;
+  try {
+    raster = TakeOrMakeRaster(into, kind, h.width, h.height, made);
+  } catch (CdnImage::EException) {
+    return nullptr;
+  }
+  if (!raster)
+    return nullptr;
+  const std::size_t bytes = static_cast<std::size_t>(h.width) * (kind == PixelGray8 ? 1 : 3);
+  for (int y = 0; y < h.height; ++y) {
+    if (!ReadExactly(file, raster->GetRow(y), bytes))
+      return nullptr;
+    if (kind == PixelColor)
+      SwapFirstAndThird(raster->GetRow(y), h.width);
+  }
+  made.release();
+  return raster;
+}
+
+CdnImage* PNMLoader::LoadRegion(std::FILE* file, int x, int y, int w, int h) {
+  PnmHeader head;
+  if (!ReadPnmHeader(file, head))
+    return nullptr;
+  if (x < 0 || y < 0 || w < 0 || h < 0 || std::int64_t{x} + w > head.width ||
+      std::int64_t{y} + h > head.height)
+    return nullptr;
+  const int kind = head.type == '5' ? PixelGray8 : PixelColor;
+  const int bpp = kind == PixelGray8 ? 1 : 3;
+  std::unique_ptr<CdnImage> raster(NewClearedRaster(kind, w, h));
+  if (!raster)
+    return nullptr;
+  for (int i = 0; i < h; ++i) {
+    const std::int64_t at = head.dataStart + ((std::int64_t{y} + i) * head.width + x) * bpp;
+    if (at > 0x7FFFFFFF || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+        !ReadExactly(file, raster->GetRow(i), static_cast<std::size_t>(w) * bpp))
+      return nullptr;
+    if (kind == PixelColor)
+      SwapFirstAndThird(raster->GetRow(i), w);
+  }
+  return raster.release();
+}
+
+namespace {
+
+struct BmpHeader {
+  std::int32_t width = 0, height = 0;
+  std::uint16_t planes = 0, bits = 0;
+  std::uint32_t compression = 0;
+};
+
+bool ReadBmpHeader(std::FILE* f, BmpHeader& h) {
+  std::uint8_t b[54];
+  if (std::fseek(f, 0, SEEK_SET) != 0 || !ReadExactly(f, b, sizeof b))
+    return false;
+  h.width = static_cast<std::int32_t>(Le32(b + 18));
+  h.height = static_cast<std::int32_t>(Le32(b + 22));
+  h.planes = Le16(b + 26);
+  h.bits = Le16(b + 28);
+  h.compression = Le32(b + 30);
+  return true;
+}
+
+}  // namespace
+
+bool BMPLoader::Accept(std::FILE* file, const unsigned char* header, CdnString) {
+  BmpHeader h;
+  if (header[0] != 'B' || header[1] != 'M' || !ReadBmpHeader(file, h))
+    return false;
+  return h.planes == 1 && h.compression == 0 &&
+         (h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 24 || h.bits == 32);
+}
+
+CdnImage* BMPLoader::Load(std::FILE* file, CdnImage* into) {
+  BmpHeader h;
+  if (!ReadBmpHeader(file, h))
+    return nullptr;
+  std::uint8_t table[256 * 4] = {};
+  if (h.bits <= 8 && !ReadExactly(file, table, std::size_t{4} << h.bits))
+    return nullptr;
+  const int kind = h.bits == 1 ? PixelGray8 : h.bits == 32 ? PixelRGBA : PixelColor;
+  const int width = h.width > 0 && h.height > 0 ? h.width : 0;
+  const int height = h.width > 0 && h.height > 0 ? h.height : 0;
+  std::unique_ptr<CdnImage> made;
+  CdnImage* raster = nullptr;
+  try {
+    raster = TakeOrMakeRaster(into, kind, width, height, made);
+  } catch (CdnImage::EException) {
+    return nullptr;
+  }
+  if (!raster)
+    return nullptr;
+  const std::size_t stored = ((static_cast<std::size_t>(width) * h.bits + 31) / 32) * 4;
+  std::vector<std::uint8_t> row(stored);
+  for (int y = height - 1; y >= 0; --y) {
+    // A short file leaves the remaining rows as they were (cleared when made here).
+    if (!ReadExactly(file, row.data(), stored))
+      break;
+    std::uint8_t* out = raster->GetRow(y);
+    switch (h.bits) {
+      case 1:
+        for (int x = 0; x < width; ++x)
+          out[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+        break;
+      case 4:
+      case 8:
+        for (int x = 0; x < width; ++x) {
+          const int i = h.bits == 8 ? row[x] : (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+          std::memcpy(out + 3 * x, table + 4 * i, 3);
+        }
+        break;
+      case 24: std::memcpy(out, row.data(), static_cast<std::size_t>(width) * 3); break;
+      default: std::memcpy(out, row.data(), static_cast<std::size_t>(width) * 4); break;
+    }
+  }
+  made.release();
+  return raster;
+}

@@ -1,0 +1,101 @@
+#include "interchange/base/objects/KFbxIO.h"
+
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+
+namespace {
+
+const char* const kIOErrors[KFbxIO::eErrorCount] = {
+    "File is corrupted",
+    "File version is not supported yet",
+    "File version is not supported anymore",
+    "File not opened",
+    "File not created",
+    "Out of disk space",
+    "Uninitialized filename, use method Initialize(char* pFilename) first",
+    "Unidentified error",
+    "Index out of range",
+    "Password error",
+    "Out of memory resources for embedding textures",
+};
+
+const char* const kWriterErrors[KFbxWriter::eErrorCount] = {
+    "File is corrupted",
+    "File not opened",
+    "File not created",
+    "Out of disk space",
+    "Out of memory resources for embedding textures",
+    "Invalid Document Handle",
+    "Unsupported Document Type",
+    "Unidentified error",
+};
+
+} // namespace
+
+KFbxClassHandle KFbxIO::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxIO); }
+
+KFbxIO* KFbxIO::Create(KFbxKitManager* manager, const char* name)
+{
+    return KFbxCreateOf<KFbxIO>(ClassId(), manager, name);
+}
+
+KFbxIO* KFbxIO::CreateIn(KFbxObject* container, const char* name)
+{
+    return KFbxCreateIn<KFbxIO>(ClassId(), container, name);
+}
+
+KFbxIO::KFbxIO(KFbxKitManager* manager, const char* name)
+    : KFbxObject(manager, name), mError(kIOErrors, eErrorCount)
+{
+}
+
+KFbxWriter::KFbxWriter(KFbxKitManager* manager, int formatId)
+    : mManager(manager), mError(kWriterErrors, eErrorCount), mFormatId(formatId)
+{
+}
+
+KFbxWriter::~KFbxWriter() = default;
+
+void KFbxExporterPrivate::SetWriter(KFbxWriter* writer)
+{
+    if (mWriter && mWriter != writer)
+        KFbxDelete(mWriter);
+    mWriter = writer;
+}
+
+bool KFbxExporterPrivate::StartBackground(std::function<bool()> exportJob)
+{
+    if (mRunning.load())
+        return false;
+    WaitForWorker();
+    mRunning = true;
+    void* memory = KFbxAllocate(sizeof(std::thread));
+    if (!memory) {
+        mRunning = false;
+        return false;
+    }
+    mWorker = new (memory) std::thread([this, job = std::move(exportJob)] {
+        mResult = job();
+        mRunning = false;
+    });
+    return true;
+}
+
+void KFbxExporterPrivate::WaitForWorker()
+{
+    if (!mWorker)
+        return;
+    if (mWorker->joinable())
+        mWorker->join();
+    KFbxDelete(mWorker);
+    mWorker = nullptr;
+}
+
+void KFbxExporterPrivate::Release()
+{
+    // The worker may still use the writer: it ends first.
+    WaitForWorker();
+    mResult = false;
+    mRunning = false;
+    SetWriter(nullptr);
+}

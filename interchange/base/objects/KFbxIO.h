@@ -1,0 +1,143 @@
+#pragma once
+// The IO object base of importers and exporters, the abstract base of every file
+// writer, and the exporter's export state (writer, background worker and
+// progress) with its teardown.
+
+#include "interchange/base/objects/KFbxError.h"
+#include "interchange/base/objects/KFbxObject.h"
+#include "interchange/base/objects/KFbxProgress.h"
+
+#include <functional>
+#include <thread>
+
+class KFbxDocument;
+
+class KFbxIO : public KFbxObject {
+public:
+    enum EError {
+        eFileCorrupted,
+        eFileVersionNotSupportedYet,
+        eFileVersionNotSupportedAnymore,
+        eFileNotOpened,
+        eFileNotCreated,
+        eOutOfDiskSpace,
+        eUninitializedFilename,
+        eUnidentifiedError,
+        eIndexOutOfRange,
+        ePasswordError,
+        eEmbeddedOutOfSpace,
+        eErrorCount
+    };
+    static KFbxClassHandle ClassId();
+    static KFbxIO* Create(KFbxKitManager* manager, const char* name);
+    static KFbxIO* CreateIn(KFbxObject* container, const char* name);
+    KFbxClassHandle GetClassId() const override { return ClassId(); }
+
+    bool SetFileName(const char* name)
+    {
+        mFileName = name;
+        return true;
+    }
+    KString GetFileName() const { return mFileName; }
+    KString GetStatusText() const { return mStatusText; }
+    KFbxError& GetError() { return mError; }
+    int GetLastErrorID() const { return mError.GetLastErrorID(); }
+    const char* GetLastErrorText() const { return mError.GetLastErrorText(); }
+
+    KFbxIO(KFbxKitManager* manager, const char* name);
+
+private:
+    KFbxError mError;
+    KString mFileName;
+    KString mStatusText;
+};
+
+// Base of every file writer (not a kit object): constructed by each concrete
+// writer with the manager and its format id; owners run the destructor and free
+// it through the kit's free hook.
+class KFbxWriter {
+public:
+    enum EError {
+        eFileCorrupted,
+        eFileNotOpened,
+        eFileNotCreated,
+        eOutOfDiskSpace,
+        eEmbeddedOutOfSpace,
+        eInvalidDocumentHandle,
+        eDocumentNotSupported,
+        eUnidentifiedError,
+        eErrorCount
+    };
+
+    KFbxWriter(KFbxKitManager* manager, int formatId);
+    virtual ~KFbxWriter();
+    virtual bool OpenOutput(const char* fileName) = 0;
+    virtual bool CloseOutput() = 0;
+    virtual bool IsOutputOpen() = 0;
+    virtual void TakeOptions() = 0;
+    virtual bool WriteDocument(KFbxDocument* document) = 0;
+    virtual bool PrepareScene(KFbxDocument* scene) = 0;
+    virtual bool FinishScene(KFbxDocument* scene) = 0;
+    virtual void WriteObjectProperties(KFbxObject*) {}
+    virtual int GetOptionWord() const { return mOptionWord; }
+    virtual void SetOptionWord(int value) { mOptionWord = value; }
+    virtual void FinishWrite() {}
+
+    KFbxKitManager* GetManager() const { return mManager; }
+    KFbxError& GetError() { return mError; }
+    int GetLastErrorID() const { return mError.GetLastErrorID(); }
+    const char* GetLastErrorText() const { return mError.GetLastErrorText(); }
+    bool SetFileVersion(const KString& version)
+    {
+        mFileVersion = version;
+        return true;
+    }
+    const KString& GetFileVersion() const { return mFileVersion; }
+    KString GetMessageText() const { return mMessageText; }
+    KString& GetMessageTextRef() { return mMessageText; }
+    void ClearMessageText() { mMessageText = ""; }
+    int GetFormatId() const { return mFormatId; }
+
+private:
+    KFbxKitManager* mManager;
+    KString mFileVersion;
+    double mReal = 0.0;
+    int32_t mWord = 0;
+    KFbxError mError;
+    KString mMessageText;
+    int32_t mFormatId;
+    int32_t mOptionWord = 0;
+};
+
+// The export state of an exporter: the chosen format, the writer of the current
+// export (owned), the worker of a background export and the progress.
+class KFbxExporterPrivate {
+public:
+    KFbxExporterPrivate() = default;
+    KFbxExporterPrivate(const KFbxExporterPrivate&) = delete;
+    KFbxExporterPrivate& operator=(const KFbxExporterPrivate&) = delete;
+    // Waits for a background export before anything it may use is released.
+    ~KFbxExporterPrivate() { Release(); }
+
+    // Takes over a writer made with KFbxNew (a previous one is destroyed).
+    void SetWriter(KFbxWriter* writer);
+    KFbxWriter* GetWriter() const { return mWriter; }
+    // Runs export on a worker thread; false while one runs already.
+    bool StartBackground(std::function<bool()> exportJob);
+    bool IsRunning() const { return mRunning.load(); }
+    bool GetExportResult() const { return mResult.load(); }
+    // Waits for the worker (without a time limit), then releases the writer.
+    void Release();
+    KFbxProgress& GetProgress() { return mProgress; }
+
+    int32_t formatIndex = -1;
+
+private:
+    void WaitForWorker();
+
+    KFbxWriter* mWriter = nullptr;
+    std::thread* mWorker = nullptr;
+    std::atomic<bool> mResult{false};
+    std::atomic<bool> mRunning{false};
+    KFbxProgress mProgress;
+};

@@ -1,0 +1,165 @@
+#pragma once
+// KFbxKitManager: root of the interchange kit. Every object is created through a
+// manager and recorded by it, in one object list and typed lists (nodes,
+// textures, clusters, scenes, documents, materials). The first manager of a
+// process sets up the process-wide tables (classes, data types, curve pools)
+// and the last one destroyed tears them down. A manager and its objects are used
+// from one thread; managers are created and destroyed from one thread.
+
+#include "interchange/base/memory/KOrderedSet.h"
+#include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/objects/KFbxClassHandle.h"
+#include "interchange/base/objects/KFbxError.h"
+#include "interchange/base/objects/KFbxObject.h"
+#include "interchange/base/properties/KFbxDataType.h"
+
+#include <cstdint>
+
+class KFbxDocument;
+
+// Ids of the kit's classes, in registration order.
+enum EKFbxKernelClass {
+#define KFBX_CLASS(id, name, parent, fbx, sub, prefix, create) eKFbxClass_##id,
+#define KFBX_STEP(step)
+#include "interchange/base/objects/KFbxClassTable.inc"
+#undef KFBX_STEP
+#undef KFBX_CLASS
+    eKFbxKernelClassCount
+};
+
+// The class-id variable of a kernel class (the null handle while no manager
+// has registered the classes).
+KFbxClassHandle KFbxKernelClassId(EKFbxKernelClass row);
+// Registration name of a row.
+const char* KFbxKernelClassName(EKFbxKernelClass row);
+
+// Create function of a class whose implementation is not available: answers
+// null, so creating such an object fails cleanly.
+KFbxObject* KFbxCreateUnavailable(KFbxKitManager* manager, const char* name, const KFbxObject* source,
+                                  const char* fbxType, const char* fbxSubType);
+// Installs the create function that the registration pass gives a kernel class
+// (kept for every later pass of the process; null restores the default).
+void KFbxSetKernelCreateFunction(EKFbxKernelClass row, KFbxCreateObjectFunction create);
+
+// Registers the curve filter classes (the base filter, then the nine filters)
+// at their place in the registration pass; answers false to stop the pass.
+using KFbxCurveFilterRegistration = void (*)(KFbxKitManager* manager);
+// Replaces the registration of the curve filter classes (null restores the
+// default, which registers them with KFbxCreateUnavailable).
+void KFbxSetCurveFilterRegistration(KFbxCurveFilterRegistration registration);
+
+// Tag text of a log category entered by the registration pass ("LOG" for
+// "KFbxLogMsg"...); null when unknown or while no manager lives.
+const char* KFbxFindLogCategory(const char* name);
+
+class KFbxKitManager {
+public:
+    // Null when the manager cannot be allocated.
+    static KFbxKitManager* Create();
+    // Runs the destructor and frees the manager.
+    virtual void Destroy();
+    virtual int GetUserValue() const { return mUserValue; }
+    virtual void SetUserValue(int value) { mUserValue = value; }
+    virtual ~KFbxKitManager();
+    // Deletes every recorded object except the protected ones and those whose
+    // runtime class is exactly one of keep (may be null).
+    virtual void DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, bool releaseNotification);
+
+    // The first live manager of the process; never a destroyed one.
+    static KFbxKitManager* GetDefaultManager();
+    static int GetManagerCount();
+
+    // Objects.
+    KFbxObject* CreateObject(const KFbxClassHandle& classId, const char* name, KFbxObject* container = nullptr,
+                             const KFbxObject* source = nullptr);
+    void AddObject(KFbxObject* object);
+    void RemoveObject(KFbxObject* object);
+    int GetObjectCount() const { return mObjects.GetCount(); }
+    KFbxObject* GetObject(int index) const { return mObjects.GetAt(index); }
+    int GetProtectedCount() const { return mProtected.GetCount(); }
+    KFbxObject* GetProtected(int index) const { return mProtected.GetAt(index); }
+    void BeginDeferredRemoval() { ++mDeferredDepth; }
+    void EndDeferredRemoval();
+    int GetDeferredRemovalDepth() const { return mDeferredDepth; }
+    // Answers whether Destroy of owner should delete source (owned sources);
+    // the base kit owns no sources.
+    bool ShouldDestroySource(const KFbxObject* owner, const KFbxObject* source, bool recursive) const;
+
+    // Typed lists; 0 or null for a null manager.
+    static int GetSceneCount(const KFbxKitManager* manager);
+    static KFbxObject* GetScene(const KFbxKitManager* manager, int index);
+    static int GetNodeCount(const KFbxKitManager* manager);
+    static KFbxObject* GetNode(const KFbxKitManager* manager, int index);
+    static int GetDocumentCount(const KFbxKitManager* manager);
+    static KFbxDocument* GetDocument(const KFbxKitManager* manager, int index);
+
+    // Classes.
+    KFbxClassHandle RegisterClass(const char* name, const KFbxClassHandle& parent, KFbxCreateObjectFunction create,
+                                  const char* fbxType = nullptr, const char* fbxSubType = nullptr);
+    void UnregisterClass(const KFbxClassHandle& classId);
+    static KFbxClassHandle FindClass(const char* name);
+    KFbxClassHandle FindClassByFbxType(const char* fbxType, const char* fbxSubType) const;
+    static KFbxClassHandle GetNextClass(const KFbxClassHandle& classId);
+
+    // Data types (the process-wide data-type registry).
+    // Constructs the type into out and, when valid, registers it under its name.
+    KFbxDataType& RegisterDataType(KFbxDataType& out, const char* name, int code);
+    KFbxDataType FindDataType(const char* name) const;
+    int GetDataTypeCount() const { return KFbxGetDataTypeCount(); }
+    KFbxDataType GetDataType(int index) const { return KFbxGetDataType(index); }
+
+    // The system library and its two sub-libraries.
+    KFbxDocument* GetSystemLibrary() const { return mSystemLibrary; }
+    KFbxDocument* GetSystemSubLibrary() const { return mSystemSubLibrary; }
+    KFbxDocument* GetUserSubLibrary() const { return mUserSubLibrary; }
+
+    KFbxError& GetError() { return mError; }
+
+private:
+    KFbxKitManager();
+    template <typename T, typename... A>
+    friend T* KFbxNew(A&&...);
+    template <typename T>
+    friend void KFbxDelete(T*);
+    friend void KFbxRegisterKernelClasses(KFbxKitManager* manager);
+
+    enum EList { eObjects, eNodes, eTextures, eClusters, eDocuments, eScenes, eMaterials, eListCount };
+    KPtrArray<KFbxObject*>& List(EList list);
+    // The typed lists an object belongs to (EList bits, objects included).
+    unsigned ListsOf(const KFbxObject* object) const;
+    void RegisterKernelClasses();
+    void UnregisterKernelClasses();
+
+    KPtrArray<KFbxObject*> mObjects;
+    KPtrArray<KFbxObject*> mPending[eListCount];
+    int32_t mDeferredDepth = 0;
+    KPtrArray<KFbxObject*> mNodes;
+    KPtrArray<KFbxObject*> mTextures;
+    KPtrArray<KFbxObject*> mClusters;
+    KPtrArray<KFbxObject*> mScenes;
+    KPtrArray<KFbxObject*> mDocuments;
+    KPtrArray<KFbxObject*> mMaterials;
+    KPtrArray<KFbxObject*> mProtected;
+    int32_t mUserValue = 0;
+    KFbxError mError;
+    KOrderedSet* mTypeRegistry = nullptr;
+    KFbxDocument* mSystemLibrary = nullptr;
+    KFbxDocument* mSystemSubLibrary = nullptr;
+    KFbxDocument* mUserSubLibrary = nullptr;
+};
+
+// The two creation forms of a kit class T: through a manager, and through a
+// container's manager with the new object connected as a source of the
+// container. Null for a null manager or container, or when creation fails.
+template <typename T>
+T* KFbxCreateOf(const KFbxClassHandle& classId, KFbxKitManager* manager, const char* name)
+{
+    return manager ? static_cast<T*>(manager->CreateObject(classId, name)) : nullptr;
+}
+
+template <typename T>
+T* KFbxCreateIn(const KFbxClassHandle& classId, KFbxObject* container, const char* name)
+{
+    KFbxKitManager* manager = container ? container->GetManager() : nullptr;
+    return manager ? static_cast<T*>(manager->CreateObject(classId, name, container)) : nullptr;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The one conversion table between the kit's type codes (values, limits and
+// data-type casts all use it), value equality, and the reference-counted value
+// cell that property pages share.
+
+#include "interchange/base/properties/KFbxValueTypes.h"
+
+// Converts a value of sourceCode into a buffer of destinationCode. Pairs the
+// table does not list answer false and leave the destination unchanged.
+bool KFbxConvertValue(void* destination, int destinationCode, const void* source, int sourceCode);
+// Equality in one code; codes 0, 20 and unknown codes are never equal.
+bool KFbxValuesEqual(const void* a, const void* b, int code);
+
+class KFbxValueCell {
+public:
+    // A cell of the code holding its default value, or (code not 20) a copy of source.
+    // Null when the buffer cannot be allocated.
+    static KFbxValueCell* Create(const void* source, int code);
+    // A new cell of the same code holding a copy of the value (every code).
+    static KFbxValueCell* Copy(const KFbxValueCell* cell);
+
+    void AddReference() { ++mReferences; }
+    // Frees the cell at the last reference.
+    void RemoveReference();
+    int GetReferenceCount() const { return mReferences; }
+
+    int GetTypeCode() const { return mCode; }
+    void* GetBuffer() const { return mBuffer; }
+    bool Read(void* destination, int destinationCode) const;
+    bool Write(const void* source, int sourceCode);
+
+    ~KFbxValueCell();
+
+private:
+    KFbxValueCell() = default;
+    int mReferences = 0;
+    int mCode = 0;
+    void* mBuffer = nullptr;
+    template <typename T, typename... A>
+    friend T* KFbxNew(A&&...);
+};
