@@ -10,9 +10,15 @@
 #   CTest test carrying the label. ENV entries are NAME=value pairs.
 #
 # dn_sanitized_tests(<name> LABEL <label> SANITIZE <address|thread|...>
-#                    SOURCES ... [LIBRARIES ...] [DEPS ...] [ENV ...])
+#                    [SOURCES ...] [TEST_OBJECTS <dn_tests target>]
+#                    [LIBRARIES ...] [DEPS ...] [ENV ...])
 #   A test executable built with sanitizers, compiling the sources of the dn
 #   libraries named in LIBRARIES again with the same instrumentation.
+#   TEST_OBJECTS links the already compiled test sources of a dn_tests target
+#   instead of compiling them again (fine for the address sanitizer; the test
+#   code itself is then not instrumented, the libraries under test are). Such
+#   tests tell at run time whether a sanitizer is linked in (a weak
+#   __asan_init), not by __SANITIZE_ADDRESS__.
 
 function(dn_library name)
   cmake_parse_arguments(A "GLOB;QT" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
@@ -60,14 +66,20 @@ function(dn_tests name)
     return()
   endif()
   list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
-  add_executable(${name} ${srcs})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
+  # The test sources are compiled once, into an object library that a sanitized
+  # twin can link again (dn_sanitized_tests TEST_OBJECTS).
+  add_library(${name}_objects OBJECT ${srcs})
+  target_include_directories(${name}_objects PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}_objects PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${name}_objects PRIVATE
     DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  # Test code needs little optimisation; the libraries under test keep theirs.
+  target_compile_options(${name}_objects PRIVATE -O1)
   if(A_QT)
-    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
+    set_target_properties(${name}_objects PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
   endif()
+  add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   _dn_register_tests(${name} ${A_LABEL} "${A_ENV}")
 endfunction()
 
@@ -75,10 +87,13 @@ function(dn_sanitized_tests name)
   if(NOT DN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "LABEL" "SANITIZE;SOURCES;LIBRARIES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;TEST_OBJECTS" "SANITIZE;SOURCES;LIBRARIES;DEPS;ENV" ${ARGN})
   list(JOIN A_SANITIZE "," san)
   set(srcs ${A_SOURCES})
   list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  if(A_TEST_OBJECTS)
+    list(APPEND srcs $<TARGET_OBJECTS:${A_TEST_OBJECTS}_objects>)
+  endif()
   set(extra_deps "")
   foreach(lib IN LISTS A_LIBRARIES)
     get_property(lib_srcs GLOBAL PROPERTY DN_SOURCES_${lib})

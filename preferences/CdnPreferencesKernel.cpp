@@ -5,6 +5,9 @@
 #include "framework/CdnMessageServer.h"
 #include "framework/CdnTempFiles.h"
 #include "imaging/files/CdnJPGSaver.h"
+#include "imaging/files/CdnPNGSaver.h"
+#include "imaging/files/CdnTGASaver.h"
+#include "imaging/files/CdnTIFFSaver.h"
 #include "preferences/CdnDataRejectedNotifier.h"
 #include "preferences/CdnDiskSpace.h"
 #include "preferences/CdnPreferencesNotifiers.h"
@@ -351,6 +354,13 @@ void CdnPreferencesKernel::SetupImageSaver(CdnImageSaver* saver) {
     jpeg->SetOptimize(m_live.GetJPEGOptimize());
     jpeg->SetProgressive(m_live.GetJPEGProgressive());
     jpeg->SetSmoothing(m_live.GetJPEGSmoothing());
+  } else if (auto* png = dynamic_cast<CdnPNGSaver*>(saver)) {
+    png->SetCompression(m_live.GetPNGCompression());
+    png->SetInterlace(m_live.GetPNGInterlace());
+  } else if (auto* tga = dynamic_cast<CdnTGASaver*>(saver)) {
+    tga->SetCompression(m_live.GetTGACompression());
+  } else if (auto* tiff = dynamic_cast<CdnTIFFSaver*>(saver)) {
+    tiff->SetCompression(m_live.GetTIFFCompression());
   }
 }
 

@@ -122,7 +122,11 @@ TEST(RasterStorage, AllocatorFailureAndOversizedRequestsThrow) {
   EXPECT_EQ(counting.frees, 2);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// Defined only when the address sanitizer's run time is linked in; the test
+// objects themselves are shared with the sanitized twin, so this is decided at
+// run time rather than by a compile-time macro.
+extern "C" void __asan_init() __attribute__((weak));
+
 // Address-space size of this process in bytes.
 std::size_t AddressSpace() {
   long pages = 0;
@@ -152,10 +156,11 @@ void ExhaustedHeap(bool cacheHoldsImage) {
 }
 
 TEST(RasterStorageDeathTest, ExhaustedHeapFlushesTheCacheOnce) {
+  if (__asan_init != nullptr)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
   EXPECT_EXIT(ExhaustedHeap(true), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExhaustedHeap(false), ::testing::ExitedWithCode(4), "");
 }
-#endif
 
 TEST(RasterStorage, ClearKeepsRowPadding) {
   Gray8 grey(5, 2, 0);

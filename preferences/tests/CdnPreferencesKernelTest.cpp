@@ -1,7 +1,11 @@
 #include "PreferencesTestSupport.h"
 
 #include "framework/CdnTempFiles.h"
+#include "imaging/files/CdnHDRSaver.h"
 #include "imaging/files/CdnJPGSaver.h"
+#include "imaging/files/CdnPNGSaver.h"
+#include "imaging/files/CdnTGASaver.h"
+#include "imaging/files/CdnTIFFSaver.h"
 #include "preferences/CdnDataRejectedNotifier.h"
 #include "preferences/CdnPreferencesKernel.h"
 #include "preferences/CdnPreferencesNotifiers.h"
@@ -311,6 +315,27 @@ TEST(PreferencesKernelImageSaver, JpegWriterGetsTheLiveOptions) {
   EXPECT_FALSE(saver.GetOptimize());
   EXPECT_EQ(saver.GetSmoothing(), 7);
   kernel.SetupImageSaver(nullptr);
+}
+
+TEST(PreferencesKernelImageSaver, PngTgaAndTiffWritersGetTheLiveOptions) {
+  CdnPreferencesKernel kernel;
+  kernel.GetPreferences().SetPNGCompression(9);
+  kernel.GetPreferences().SetPNGInterlace(true);
+  kernel.GetPreferences().SetTGACompression(true);
+  kernel.GetPreferences().SetTIFFCompression(5);
+  CdnPNGSaver png;
+  CdnTGASaver tga;
+  CdnTIFFSaver tiff;
+  kernel.SetupImageSaver(&png);
+  kernel.SetupImageSaver(&tga);
+  kernel.SetupImageSaver(&tiff);
+  EXPECT_EQ(png.GetCompression(), 9);
+  EXPECT_TRUE(png.GetInterlace());
+  EXPECT_TRUE(tga.GetCompression());
+  EXPECT_EQ(tiff.GetCompression(), 5);
+
+  CdnHDRSaver other;  // any other writer is left unchanged
+  kernel.SetupImageSaver(&other);
 }
 
 }  // namespace
