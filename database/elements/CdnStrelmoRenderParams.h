@@ -3,7 +3,7 @@
 // back into stored values.
 #pragma once
 
-#include "database/elements/CstRenderingData.h"
+#include "framework/CdnRenderData.h"
 #include "framework/CdnString.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "imaging/files/CdnFileOpen.h"
 #include "imaging/files/CdnRadiance.h"
-#include "imaging/files/CdnRect.h"
+#include "geometry/CdnRect.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <algorithm>

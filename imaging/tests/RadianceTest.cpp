@@ -4,7 +4,7 @@
 
 #include "imaging/files/CdnHDRSaver.h"
 #include "imaging/files/CdnRadiance.h"
-#include "imaging/files/CdnRect.h"
+#include "geometry/CdnRect.h"
 #include "imaging/files/CpdnLoaderList.h"
 #include "imaging/files/HDRLoader.h"
 

@@ -1,5 +1,0 @@
-#include "database/elements/CstRenderingData.h"
-
-CstRenderingData::~CstRenderingData() = default;
-
-void CstRenderingData::Reset() { *this = CstRenderingData(); }
