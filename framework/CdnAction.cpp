@@ -3,6 +3,7 @@
 #include "framework/CdnMessageServer.h"
 #include "framework/CdnTypeName.h"
 
+CdnActionHandler::~CdnActionHandler() = default;
 CdnAction::~CdnAction() = default;
 
 CdnString CdnAction::GetTypeName() const { return CdnString::FromUtf8(CdnDemangledName(typeid(*this))); }
@@ -46,8 +47,8 @@ CdnActionManager::~CdnActionManager() {
   while (!m_redo.empty()) m_redo.pop_front();
 }
 
-void CdnActionManager::SetContext(void* context) { m_context = context; }
-void* CdnActionManager::GetContext() const { return m_context; }
+void CdnActionManager::SetContext(CdnActionHandler* context) { m_context = context; }
+CdnActionHandler* CdnActionManager::GetContext() const { return m_context; }
 CdnAction* CdnActionManager::GetPendingAction() const { return m_pending.get(); }
 
 void CdnActionManager::PrepareAndExecute(CdnAction& action) {

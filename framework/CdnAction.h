@@ -18,6 +18,15 @@
 #include <memory>
 #include <vector>
 
+// The context of every undoable action. Every part of the application kernel
+// derives from it (as a virtual base); the kernel gives the action manager a
+// pointer to this base as its context, and an action casts it
+// (dynamic_cast) to the interface it needs.
+class CdnActionHandler {
+public:
+  virtual ~CdnActionHandler();
+};
+
 class CdnAction {
 public:
   enum State : std::int32_t {
@@ -53,8 +62,8 @@ public:
   // Prepare(true), Execute, Finish(true) (its result ignored).
   virtual void Redo();
 
-  void* GetContext() const { return m_context; }
-  void SetContext(void* context) { m_context = context; }
+  CdnActionHandler* GetContext() const { return m_context; }
+  void SetContext(CdnActionHandler* context) { m_context = context; }
   std::int32_t GetState() const { return m_state; }
   void SetState(std::int32_t state) { m_state = state; }
   std::int32_t GetGroupId() const { return m_groupId; }
@@ -65,9 +74,9 @@ public:
   void SetNameId(std::int32_t id) { m_nameId = id; }
 
 protected:
-  // Set by the manager before the action runs; actions cast it to the
-  // sub-kernel they need.
-  void* m_context = nullptr;
+  // Set by the manager before the action runs; null when the manager has
+  // no context.
+  CdnActionHandler* m_context = nullptr;
   std::int32_t m_state = kNew;
   std::int32_t m_groupId = 0;
   std::int32_t m_macroId = 0;
@@ -93,8 +102,8 @@ public:
   CdnActionManager(const CdnActionManager&) = delete;
   CdnActionManager& operator=(const CdnActionManager&) = delete;
 
-  virtual void SetContext(void* context);
-  virtual void* GetContext() const;
+  virtual void SetContext(CdnActionHandler* context);
+  virtual CdnActionHandler* GetContext() const;
   // Runs or records an action. Ownership: a new action (state 1 or 2) passes
   // to the manager, which deletes it when it is done with it. With immediate
   // set the action is run to its end and deleted, nothing is recorded. An
@@ -152,7 +161,7 @@ private:
   bool m_macroOpen = false;
   std::int32_t m_groupCounter = 0;
   std::int32_t m_macroCounter = 0;
-  void* m_context = nullptr;
+  CdnActionHandler* m_context = nullptr;
   std::unique_ptr<CdnAction> m_pending;
   std::map<std::int32_t, CdnString> m_groupNames;
   History m_undo;  // oldest at the front

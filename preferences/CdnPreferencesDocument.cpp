@@ -4,11 +4,11 @@
 // codec codes, VBOOL, VREAL, VSTR, VCLR).
 #include "preferences/CdnPreferences.h"
 
+#include "database/elements/CdnPreferenceValues.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/scene/CdnmlParser.h"
 #include "documents/xml/CxmlFormatter.h"
 #include "framework/CdnTempFiles.h"
-#include "preferences/CdnPreferenceValues.h"
 
 #include <QtCore/QFile>
 

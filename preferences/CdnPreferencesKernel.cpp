@@ -1,5 +1,6 @@
 #include "preferences/CdnPreferencesKernel.h"
 
+#include "database/elements/CdnDatabase.h"
 #include "framework/CdnCacheManager.h"
 #include "framework/CdnFileSpec.h"
 #include "framework/CdnMessageServer.h"
@@ -198,11 +199,9 @@ bool ChoiceSize(std::int32_t choice, int offset, std::int32_t& size) {
   return true;
 }
 
-bool IsDocumentKind2() {
-  // The document kind of the current database hides the cube and the outside
-  // blending choices; without a project database no document restricts them.
-  return false;
-}
+// Documents of kind 2 leave out the cube and the outside blending choices;
+// without a database no document restricts them.
+bool IsDocumentKind2(const CdnDatabase* database) { return database && database->GetDocumentKind() == 2; }
 
 #define DN_COPY(Name) to.Set##Name(from.Get##Name());
 void CopyGroup(std::int32_t id, const CdnPreferences& from, CdnPreferences& to) {
@@ -607,7 +606,7 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
       record.SetEnabled(false);
       break;
     case 57:
-      if (IsDocumentKind2())
+      if (IsDocumentKind2(GetDatabase()))
         FillList(record, {Tr(6, "Cylindrical"), Tr(8, "Spherical")});
       else
         FillList(record, {Msg(7, 2000050), Tr(6, "Cylindrical"), Tr(8, "Spherical")});
@@ -618,7 +617,7 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
                         Msg(8, 2000044), Msg(9, 2000045)});
       break;
     case 65:
-      if (IsDocumentKind2())
+      if (IsDocumentKind2(GetDatabase()))
         FillList(record, {Msg(0, 2000054), Msg(1, 2000056)});
       else
         FillList(record, {Msg(0, 2000054), Msg(1, 2000056), Msg(2, 2000057), Msg(3, 2000055)});

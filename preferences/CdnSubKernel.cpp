@@ -1,8 +1,7 @@
 #include "preferences/CdnSubKernel.h"
 
+#include "database/contours/CdnNameElementAction.h"
 #include "preferences/CdnPreferencesKernel.h"
-
-CdnActionHandler::~CdnActionHandler() = default;
 
 CdnKernelServices::~CdnKernelServices() = default;
 
@@ -61,4 +60,8 @@ CdnAction* CdnSubKernel::GetPendingAction() const {
 
 void CdnSubKernel::CommitPendingAction(CdnAction*) {
   if (m_owner) m_owner->GetActionManager().CommitPendingAction();
+}
+
+void CdnSubKernel::NameElement(std::int32_t elementId, const CdnString& name) {
+  DoAction(new CdnNameElementAction(elementId, name), false);
 }

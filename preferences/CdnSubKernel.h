@@ -17,6 +17,7 @@
 #pragma once
 
 #include "framework/CdnAction.h"
+#include "framework/CdnAction.h"
 #include "framework/CdnDataServer.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
@@ -26,12 +27,6 @@
 class CdnDatabase;
 class CdnPreferences;
 class CdnPreferencesKernel;
-
-// The context type of every action; no data, no operations.
-class CdnActionHandler {
-public:
-  virtual ~CdnActionHandler();
-};
 
 // What a part uses of the main kernel that owns the document and the undo
 // manager. The main kernel implements it; it outlives every part.
@@ -85,6 +80,10 @@ public:
   void CancelMacro();
   CdnAction* GetPendingAction() const;
   void CommitPendingAction(CdnAction* action);
+
+  // Submits an undoable rename of the element (CdnNameElementAction, not
+  // immediate); the main kernel carries it out.
+  void NameElement(std::int32_t elementId, const CdnString& name);
 
 private:
   CdnKernelServices* m_owner = nullptr;

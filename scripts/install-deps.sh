@@ -14,7 +14,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools pngcheck ffmpeg
-  python3 python3-numpy libeigen3-dev clang assimp-utils
+  python3 python3-numpy libeigen3-dev clang libclang-rt-14-dev assimp-utils
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "calibration/engine/CdnBundleSolve.h"
 
+#include "calibration/driver/CdnCalibDriver.h"
+#include "calibration/graph/CdnENodeFactory.h"
 #include "calibration/engine/CdnENodeResidualConstraint.h"
 #include "calibration/graph/CdnENodeResidual.h"
 #include "calibration/graph/CdnEVisitor.h"
@@ -261,17 +263,17 @@ CdnENode *CdnMakeObservationResidual(const CdnObservationStore &observations, co
   obs.map = &observations.Backward();
   obs.first = pointId;
   obs.second = shotId;
-  auto *observation = new CdnEObservationNode(obs);
+  CdnEObservationNode *observation = CdnCreateObservationNode(obs);
   CdnEExtMapMapAccessor<CdnECovariance *, int> cov;
   cov.map = covariances ? &covariances->Backward() : nullptr;
   cov.first = pointId;
   cov.second = shotId;
-  auto *covariance = new CdnECovarianceNode(cov);
+  CdnECovarianceNode *covariance = CdnCreateCovarianceNode(cov);
   CdnENode *residual;
   if (dynamic_cast<CdnNodePanoramicShot *>(shot))
-    residual = new CdnENodeResidualPanoramicProj(shot, observation, point, new CdnENodeResidualWeight3(covariance));
+    residual = CdnCreatePanoramicProjResidual(shot, observation, point, CdnCreateResidualWeight3(covariance));
   else
-    residual = new CdnENodeResidualProj(shot, observation, point, new CdnENodeResidualWeight2(covariance));
+    residual = CdnCreateProjResidual(shot, observation, point, CdnCreateResidualWeight2(covariance));
   residual->AddFather(residual);
   if (auto *proj = dynamic_cast<CdnENodeResidualProj *>(residual); proj && engine)
     proj->SetHuberThreshold(engine->huberThreshold);
@@ -332,7 +334,12 @@ void addRelationResiduals(const CdnBundleSolve &solve, std::vector<CdnENode *> &
   if (!solve.engine)
     return;
   std::map<int, CdnPtRelation_Itf *> relations;
-  solve.engine->GetPointRelations(relations);
+  // A driver's relations come from its interface (enabled ones only).
+  auto *driver = dynamic_cast<CdnCalibDriver *>(solve.engine);
+  if (driver && driver->itf)
+    driver->itf->GetPtRelations(relations);
+  else
+    solve.engine->GetPointRelations(relations);
   for (const auto &entry : relations) {
     CdnPtRelation_Itf *relation = entry.second;
     if (!relation || !relation->IsEnabled())
@@ -340,10 +347,10 @@ void addRelationResiduals(const CdnBundleSolve &solve, std::vector<CdnENode *> &
     std::vector<std::int32_t> ids;
     relation->GetPoints(ids);
     switch (relation->GetKind()) {
-    case 4: adopt(new CdnENodeResidualPlanar(solve.points, ids), residuals); break;
-    case 5: adopt(new CdnENodeResidualAngular(solve.points, ids), residuals); break;
+    case 4: adopt(CdnCreatePlanarResidual(solve.points, ids), residuals); break;
+    case 5: adopt(CdnCreateAngularResidual(solve.points, ids), residuals); break;
     case 7:
-      adopt(new CdnENodeResidualDistance(solve.points, ids, relation->GetValue() * relation->GetWeight()), residuals);
+      adopt(CdnCreateDistanceResidual(solve.points, ids, relation->GetValue() * relation->GetWeight()), residuals);
       break;
     default: break;
     }
@@ -361,12 +368,23 @@ void addCameraPriors(const CdnBundleSolve &solve, const std::set<int> &freeShots
         engine->appliedConstraints.count(entry.first))
       ids.push_back(entry.first);
   if (!ids.empty())
-    adopt(new CdnENodeResidualMotionControl(solve.points, solve.shots, engine, ids,
-                                            static_cast<double>(observationResiduals) / 100.0),
+    adopt(CdnCreateMotionControlResidual(solve.points, solve.shots, engine, ids,
+                                         static_cast<double>(observationResiduals) / 100.0),
           residuals);
 }
 
 } // namespace
+
+CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine &engine) {
+  CdnBundleSolve solve;
+  solve.observations = engine.observations;
+  solve.secondaryObservations = engine.useSecondaryObservations ? engine.secondaryObservations : nullptr;
+  solve.covarianceStore = engine.extraObservations;
+  solve.shots = engine.shots;
+  solve.points = engine.points;
+  solve.engine = &engine;
+  return solve;
+}
 
 const std::map<CdnENode *, std::pair<std::int32_t, double>> *CdnCurrentPointStatistics() {
   return g_minimizer ? g_accumulators : nullptr;

@@ -86,6 +86,10 @@ struct CdnBundleSolve {
                            int flag);
 };
 
+// A run over the engine's stores and maps (the secondary store only when
+// the engine uses it).
+CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine &engine);
+
 void BundleResiduals(int m, int n, const double *x, double *fvec);
 int BundleJacobianSparse(int m, int n, const CdnDVector &x, CdnCsrMatrix *J, bool first, bool countOnly);
 void BundleJacobianDense(int m, int n, const double *x, double *fjac);

@@ -1,6 +1,7 @@
 #include "calibration/engine/CdnCalibEngine.h"
 
 #include "calibration/engine/CdnBundleSolve.h"
+#include "calibration/graph/CdnENodeFactory.h"
 #include "calibration/engine/CdnRayIntersection.h"
 #include "calibration/graph/CdnEVisitor.h"
 #include "geometry/ReprojectionResidual.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <list>
 
 namespace {
@@ -109,6 +111,18 @@ CdnCalibEngine::CdnCalibEngine()
 }
 
 CdnCalibEngine::~CdnCalibEngine() {
+  ReleaseSecondaryObservations();
+  delete secondaryObservations;
+  points->RemoveAllChildren();
+  points->RemoveFather(points);
+  shots->RemoveAllChildren();
+  shots->RemoveFather(shots);
+  ReleaseExtraObservations();
+  delete extraObservations;
+  std::free(lastParameters);
+}
+
+void CdnCalibEngine::ReleaseSecondaryObservations() {
   // Persistent residuals hold themselves; let go of them first.
   std::set<int> features;
   for (const auto &entry : secondaryObservations->Backward())
@@ -116,17 +130,13 @@ CdnCalibEngine::~CdnCalibEngine() {
   for (int feature : features)
     RemovePointResiduals(feature);
   secondaryObservations->Clear();
-  delete secondaryObservations;
-  points->RemoveAllChildren();
-  points->RemoveFather(points);
-  shots->RemoveAllChildren();
-  shots->RemoveFather(shots);
+}
+
+void CdnCalibEngine::ReleaseExtraObservations() {
   for (const auto &byShot : extraObservations->Forward())
     for (const auto &entry : byShot.second)
       delete entry.second;
   extraObservations->Clear();
-  delete extraObservations;
-  std::free(lastParameters);
 }
 
 void CdnCalibEngine::OnIteration(int, const double *, int m, const double *fvec) {
@@ -154,6 +164,18 @@ CdnNodeShot *CdnCalibEngine::GetShotNode(int shotId) const { return dynamic_cast
 
 CdnENode_s3 *CdnCalibEngine::GetPointNode(int pointId) const {
   return dynamic_cast<CdnENode_s3 *>(points->GetChild(pointId));
+}
+
+int CdnCalibEngine::DumpCamerasAndFeatures(const char *path) {
+  std::wofstream out(path, std::ios::out | std::ios::trunc);
+  if (!out.good())
+    return kCalibFailed;
+  out << L"================CAMERAS================" << std::endl;
+  shots->Print(out, 0);
+  out << std::endl << L"================FEATURES===============" << std::endl;
+  points->Print(out, 0);
+  out << std::endl;
+  return kCalibDone;
 }
 
 // --------------------------------------------------------------------- locks
@@ -249,13 +271,7 @@ int CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask, bool lock,
 // ------------------------------------------------------------------- bundle
 
 int CdnCalibEngine::RunBundleAdjustment(const std::set<int> &shotIds, const std::set<int> &pointIds, int flag) {
-  CdnBundleSolve solve;
-  solve.observations = observations;
-  solve.secondaryObservations = useSecondaryObservations ? secondaryObservations : nullptr;
-  solve.covarianceStore = extraObservations;
-  solve.shots = shots;
-  solve.points = points;
-  solve.engine = this;
+  CdnBundleSolve solve = CdnBundleSolveOver(*this);
   switch (solve.Solve(shotIds, pointIds, shotIds, pointIds, tolerance, flag)) {
   case CdnEMinimizer::kFinished: return kCalibDone;
   case CdnEMinimizer::kStopped: return kCalibStopped;
@@ -340,6 +356,30 @@ int CdnCalibEngine::SetShotPose(int shotId, const double *e) {
   const int a = SetShotParam(shotId, 0, centre, true);
   const int b = SetShotParam(shotId, 1, params, true);
   return a == kCalibDone && b == kCalibDone ? kCalibDone : kCalibFailed;
+}
+
+int CdnCalibEngine::InitShotFromCamParam(int shotId, const CdnScanDevice_Itf &device, const CdnCamParam &record,
+                                         bool setFocal) {
+  if (!GetShotNode(shotId))
+    return kCalibFailed;
+  const CdnMatrix33 rt = record.rotation.Transposed();
+  const CdnVect3<double> t = -(rt * record.position);
+  const double pose[12] = {rt.m00, rt.m01, rt.m02, t.x, rt.m10, rt.m11, rt.m12, t.y, rt.m20, rt.m21, rt.m22, t.z};
+  SetShotPose(shotId, pose);
+  if (setFocal) {
+    const double focal = record.focal / (device.GetWidth() / device.GetScale().x);
+    SetShotParam(shotId, 4, &focal, true);
+  }
+  SetShotParam(shotId, 5, record.k, true);
+  const double principal[2] = {device.PixelToDeviceX(record.principalX), device.PixelToDeviceY(record.principalY)};
+  SetShotParam(shotId, 2, principal, true);
+  const double aspect = record.height != 0.0 ? record.width / record.height * record.aspect : record.aspect;
+  SetShotParam(shotId, 3, &aspect, true);
+  LockShotParameters(shotId, 0x100, true, false);
+  LockShotParameters(shotId, 0x200, true, false);
+  LockShotParameters(shotId, 0x080, true, false);
+  solvedShots[shotId] = true;
+  return kCalibDone;
 }
 
 int CdnCalibEngine::GetShotCamParam(int shotId, CdnCamParam &out) {
@@ -429,7 +469,7 @@ bool CdnCalibEngine::AddShot(std::int32_t model, int shotId, const CdnScanDevice
                              int distortionSource) {
   if (shots->GetChild(shotId))
     return false;
-  auto *shot = new CdnNodeShot(model, rotationTransposed != 0, shotId);
+  CdnNodeShot *shot = CdnCreateShotNode(model, rotationTransposed != 0, shotId);
   shot->AddFather(shot);
   shot->SetDevice(device);
   static const char *const names[6] = {"optical center", "rotation",     "principal point",
@@ -444,11 +484,11 @@ bool CdnCalibEngine::AddShot(std::int32_t model, int shotId, const CdnScanDevice
     if (!child) {
       switch (k) {
       case 0:
-      case 5: child = new CdnENode_s3(true); break;
-      case 2: child = new CdnENode_s2(true); break;
+      case 5: child = CdnCreateVector3Node(true); break;
+      case 2: child = CdnCreateVector2Node(true); break;
       case 3:
-      case 4: child = new CdnENodeLeafDouble(true); break;
-      default: child = new CdnENodeGeneral3Rotation(rotationOrder, rotationFlag); break;
+      case 4: child = CdnCreateScalarLeaf(true); break;
+      default: child = CdnCreateRotationNode(rotationOrder, rotationFlag); break;
       }
       child->SetName(names[k]);
     }
@@ -468,7 +508,7 @@ bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnS
                                       int centreSource, int rotationSource) {
   if (shots->GetChild(shotId))
     return false;
-  auto *shot = new CdnNodePanoramicShot(model, rotationTransposed != 0, shotId);
+  CdnNodePanoramicShot *shot = CdnCreatePanoramicShotNode(model, rotationTransposed != 0, shotId);
   shot->AddFather(shot);
   shot->SetDevice(device);
   auto share = [&](int k, int source, CdnENode *fresh, const char *name) {
@@ -483,10 +523,10 @@ bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnS
     }
     return shot->SetChild(k, child);
   };
-  auto *principal = new CdnENode_s2(true);
-  auto *distortion = new CdnENode_s3(true);
-  if (!share(0, centreSource, new CdnENode_s3(true), "optical center") ||
-      !share(1, rotationSource, new CdnENodeGeneral3Rotation(rotationOrder, rotationFlag), "rotation") ||
+  CdnENode_s2 *principal = CdnCreateVector2Node(true);
+  CdnENode_s3 *distortion = CdnCreateVector3Node(true);
+  if (!share(0, centreSource, CdnCreateVector3Node(true), "optical center") ||
+      !share(1, rotationSource, CdnCreateRotationNode(rotationOrder, rotationFlag), "rotation") ||
       !share(2, -1, principal, "principal point") || !share(5, -1, distortion, "distortion")) {
     shot->RemoveFather(shot);
     return false;
@@ -510,7 +550,7 @@ void CdnCalibEngine::SyncPointsWithObservations() {
     if (entry.second.empty())
       continue;
     if (!GetPointNode(entry.first))
-      points->SetChild(entry.first, new CdnENode_s3(true));
+      points->SetChild(entry.first, CdnCreateVector3Node(true));
     if (useSecondaryObservations)
       CreatePointResiduals(entry.first);
   }
@@ -1020,13 +1060,7 @@ int CdnCalibEngine::RefinePoints(const std::set<int> &pointIds, const std::set<i
       ready.insert(id);
   if (ready.empty() || !observations)
     return kCalibFailed;
-  CdnBundleSolve solve;
-  solve.observations = observations;
-  solve.secondaryObservations = useSecondaryObservations ? secondaryObservations : nullptr;
-  solve.covarianceStore = extraObservations;
-  solve.shots = shots;
-  solve.points = points;
-  solve.engine = this;
+  CdnBundleSolve solve = CdnBundleSolveOver(*this);
   switch (solve.Solve(shotIds, ready, {}, ready, tolerance, 0)) {
   case CdnEMinimizer::kFinished: return kCalibDone;
   case CdnEMinimizer::kStopped: return kCalibStopped;

@@ -19,6 +19,7 @@
 #include "geometry/mthMatrix.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <utility>
@@ -86,6 +87,23 @@ private:
   int m_index;
 };
 
+// Screening state of a newly triangulated point.
+struct CdnCalibPointRecord {
+  // Mean reprojection residual when last measured.
+  double residual = 0.0;
+  std::uint8_t reserved = 0;
+  // Set once the point has been screened.
+  std::uint8_t active = 0;
+  // Coordinates when last screened.
+  CdnVect3<double> position;
+  // Camera of the first initialised shot observing the point.
+  CdnCamParam camera;
+  // Point set of the mean-residual evaluation (the point itself).
+  std::set<int> evaluationPoints;
+  // Emptied by each screening.
+  std::list<int> screeningList;
+};
+
 // Reads point positions by id for geometric code. 17 / 23 (13 upstream).
 class CdnCalibBasicPointAccessor {
 public:
@@ -130,6 +148,10 @@ public:
   int GetShotParam(int shotId, int group, double *out);
   int SetShotPose(int shotId, const double *worldToCamera34);
   int GetShotCamParam(int shotId, CdnCamParam &out);
+  // Pose, focal (pixels over the device width), distortion, principal
+  // point and aspect of a camera record written into the shot; principal
+  // point and aspect are locked, the shot marked solved. 17 / 23.
+  int InitShotFromCamParam(int shotId, const CdnScanDevice_Itf &device, const CdnCamParam &record, bool setFocal);
   void GetCameras(std::map<int, CdnCamParam> &records);
   void GetPoints(std::map<int, CdnVect3<double>> &positions);
   int UninitShotParams(int shotId, std::int32_t mask);
@@ -145,6 +167,9 @@ public:
   void CreateObservationResidual(int pointId, int shotId);
   void CreatePointResiduals(int pointId);
   void RemovePointResiduals(int pointId);
+  // Teardown of the persistent residuals, respectively the covariances.
+  void ReleaseSecondaryObservations();
+  void ReleaseExtraObservations();
   int SharePointCoordinate(const std::set<int> &ids, int source, int index);
   bool AllArePointNodes(const std::set<int> &ids) const;
   void RebuildParameterBounds();
@@ -177,6 +202,19 @@ public:
   void MirrorScene();
   void MirrorIfBehind();
 
+  // Camera constraints. Applies the priors of the solved shots not applied
+  // yet: the reconstruction is aligned with the position priors (two or
+  // more shots), then each shot takes its prior values, fixed ones locked.
+  // True when a shot's constraint was applied.
+  bool ApplyCameraConstraints();
+  // Solves each shot alone (parameters of `freeMask`) against the points,
+  // everything else held; failed shots go to `failedShots`. 17 when one
+  // shot solved, 23 when none did, 0 when stopped. Lock states restored.
+  int SolveShotsOneByOne(const std::set<int> &shotIds, const std::set<int> &pointIds, std::int32_t freeMask,
+                         std::set<int> &failedShots, bool reportProgress, int flag);
+  // Locks (or unlocks) the parameter groups that several shots share.
+  void LockSharedCameraParameters(bool lock);
+
   // Triangulation: locates a point from the rays of its observations in
   // initialised shots, keeping its initialised coordinates. 17 / 23.
   int TriangulatePoint(int pointId, bool refine);
@@ -193,10 +231,11 @@ public:
   CdnENode_s3 *GetPointNode(int pointId) const;
 
   std::map<CdnENode *, std::pair<std::int32_t, double>> constraintAccumulators;
+  std::map<int, CdnCalibPointRecord> pointRecords;
   std::set<int> referenceShots;
   std::set<int> newPoints;
   bool constraintsEnabled = false;
-  std::map<int, CdnCameraConstraintRecord> cameraConstraints;
+  CdnCameraConstraintTable cameraConstraints;
   CdnEParameterBoundsMap parameterBounds;
   std::map<int, bool> solvedShots;
   std::set<int> appliedConstraints;
@@ -223,7 +262,15 @@ public:
   std::set<int> seedShots;
   double *lastParameters = nullptr;
 
+protected:
+  // The cameras-and-features text dump of the engine family. 17 / 23 when
+  // the file cannot be written.
+  int DumpCamerasAndFeatures(const char *path);
+
 private:
+  // The reconstruction transform of a row-major 4x4 matrix.
+  int transformWith(const double *m44, bool force);
+  bool shotCentre(int shotId, CdnVect3<double> &centre);
   // The leaves of `shotId` selected by one mask bit (distortion: three).
   std::vector<CdnENode *> maskLeaves(CdnNodeShot *shot, std::int32_t bit) const;
   std::map<CdnLockStateStack::LeafKey, CdnENode *> recordedNodes() const;

@@ -54,7 +54,7 @@ void CdnCalibMiniBundle::SetShots(const DeviceShots &devices, const CameraRecord
       AddShot(0x31, shotId, &m_devices[shotId], -1, -1, first, shared, first, shared);
       if (state == 0)
         LockShotParameters(shotId, 0x40, true, true);
-      initShotFromCamParam(shotId, copy, true);
+      InitShotFromCamParam(shotId, m_devices[shotId], copy, true);
     }
   }
 }
@@ -79,28 +79,6 @@ void CdnCalibMiniBundle::SetPoints(const Points &known, bool clearFirst) {
   }
 }
 
-void CdnCalibMiniBundle::initShotFromCamParam(int shotId, const CdnCamParam &record, bool setFocal) {
-  if (!GetShotNode(shotId))
-    return;
-  const CdnMiniBundle_ScanDev device = m_devices[shotId];
-  const CdnMatrix33 rt = record.rotation.Transposed();
-  const CdnVect3<double> t = -(rt * record.position);
-  const double pose[12] = {rt.m00, rt.m01, rt.m02, t.x, rt.m10, rt.m11, rt.m12, t.y, rt.m20, rt.m21, rt.m22, t.z};
-  SetShotPose(shotId, pose);
-  if (setFocal) {
-    const double focal = record.focal / (device.GetWidth() / device.GetScale().x);
-    SetShotParam(shotId, 4, &focal, true);
-  }
-  SetShotParam(shotId, 5, record.k, true);
-  const double principal[2] = {device.PixelToDeviceX(record.principalX), device.PixelToDeviceY(record.principalY)};
-  SetShotParam(shotId, 2, principal, true);
-  const double aspect = record.height != 0.0 ? record.width / record.height * record.aspect : record.aspect;
-  SetShotParam(shotId, 3, &aspect, true);
-  LockShotParameters(shotId, 0x100, true, false);
-  LockShotParameters(shotId, 0x200, true, false);
-  LockShotParameters(shotId, 0x080, true, false);
-  solvedShots[shotId] = true;
-}
 
 int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int> &moving, const std::set<int> &all,
                                const std::set<int> &movingPoints, const std::set<int> &allPoints) {
@@ -153,13 +131,8 @@ int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int> &movin
       LockShotParameters(id, freeMask, true, false);
   RebuildParameterBounds();
 
-  CdnBundleSolve solve;
-  solve.observations = observations;
+  CdnBundleSolve solve = CdnBundleSolveOver(*this);
   solve.secondaryObservations = nullptr;
-  solve.covarianceStore = extraObservations;
-  solve.shots = shots;
-  solve.points = points;
-  solve.engine = this;
   const int answer = solve.Solve(all, allPoints, moving, movingPoints, 0.00001, 0);
 
   for (const auto &entry : saved) {
@@ -178,14 +151,4 @@ int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int> &movin
   }
 }
 
-int CdnCalibMiniBundle::DumpToFile(const char *path) {
-  std::wofstream out(path, std::ios::out | std::ios::trunc);
-  if (!out.good())
-    return kCalibFailed;
-  out << L"================CAMERAS================" << std::endl;
-  shots->Print(out, 0);
-  out << std::endl << L"================FEATURES===============" << std::endl;
-  points->Print(out, 0);
-  out << std::endl;
-  return kCalibDone;
-}
+int CdnCalibMiniBundle::DumpToFile(const char *path) { return DumpCamerasAndFeatures(path); }

@@ -57,8 +57,6 @@ public:
   int GetGaugeAnchor() const { return m_anchor; }
 
 private:
-  void initShotFromCamParam(int shotId, const CdnCamParam &record, bool setFocal);
-
   std::map<int, CdnMiniBundle_ScanDev> m_devices;
   std::int32_t m_verbosity;
   int m_anchor = -1;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 
 struct CdnConstraintMode {
   std::int32_t kind = 0; // 0 free, 1 fixed, 2 precision, 3 range, 4 relative
@@ -45,4 +46,24 @@ private:
     auto found = modes.find(bit);
     return found == modes.end() ? 0 : found->second.kind;
   }
+};
+
+// Where one kind of camera prior came from, as the user described it (the
+// source's name, its kind, how many shots carry it and its stated
+// accuracy). Kept with the table for the record; the solve does not read it.
+struct CdnCameraPriorSource {
+  std::wstring name;
+  std::int32_t kind = 0;
+  std::int32_t shotCount = 0;
+  double accuracy = 0.0;
+};
+
+// The engine's camera-constraint table: shot id -> record, then the
+// descriptions of the position and orientation priors and the map from the
+// driver's constraint keys to the shots they were applied to.
+class CdnCameraConstraintTable : public std::map<int, CdnCameraConstraintRecord> {
+public:
+  CdnCameraPriorSource positionSource;
+  CdnCameraPriorSource orientationSource;
+  std::map<std::int32_t, std::int32_t> constraintShots;
 };

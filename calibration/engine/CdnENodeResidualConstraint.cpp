@@ -291,3 +291,26 @@ bool CdnENodeDistanceConstraint::Modify(const CdnVect3<double> &input, CdnVect3<
   output = c + d * (distance / length);
   return true;
 }
+
+CdnENodeResidualPlanar *CdnCreatePlanarResidual(CdnENodeCompositeMap *nodeMap, const std::vector<std::int32_t> &ids) {
+  return new CdnENodeResidualPlanar(nodeMap, ids);
+}
+
+CdnENodeResidualAngular *CdnCreateAngularResidual(CdnENodeCompositeMap *nodeMap, const std::vector<std::int32_t> &ids) {
+  return new CdnENodeResidualAngular(nodeMap, ids);
+}
+
+CdnENodeResidualDistance *CdnCreateDistanceResidual(CdnENodeCompositeMap *nodeMap, const std::vector<std::int32_t> &ids,
+                                                    double target) {
+  return new CdnENodeResidualDistance(nodeMap, ids, target);
+}
+
+CdnENodeResidualMotionControl *CdnCreateMotionControlResidual(CdnENodeCompositeMap *pointMap,
+                                                              CdnENodeCompositeMap *shotMap, CdnCalibEngine *engine,
+                                                              const std::vector<std::int32_t> &shotIds, double weight) {
+  return new CdnENodeResidualMotionControl(pointMap, shotMap, engine, shotIds, weight);
+}
+
+CdnENodeDistanceConstraint *CdnCreateDistanceConstraint(CdnENode *centre, double distance) {
+  return new CdnENodeDistanceConstraint(centre, distance);
+}

@@ -122,3 +122,15 @@ public:
 // Points-per-node statistics of the running bundle (count, sum of residual
 // lengths); null outside a run.
 const std::map<CdnENode *, std::pair<std::int32_t, double>> *CdnCurrentPointStatistics();
+
+// Creators of the constraint residuals over the points (or shots) of
+// `nodeMap` named by ids, and of the distance constraint; each answers a
+// node with no father.
+CdnENodeResidualPlanar *CdnCreatePlanarResidual(CdnENodeCompositeMap *nodeMap, const std::vector<std::int32_t> &ids);
+CdnENodeResidualAngular *CdnCreateAngularResidual(CdnENodeCompositeMap *nodeMap, const std::vector<std::int32_t> &ids);
+CdnENodeResidualDistance *CdnCreateDistanceResidual(CdnENodeCompositeMap *nodeMap, const std::vector<std::int32_t> &ids,
+                                                    double target);
+CdnENodeResidualMotionControl *CdnCreateMotionControlResidual(CdnENodeCompositeMap *pointMap,
+                                                              CdnENodeCompositeMap *shotMap, CdnCalibEngine *engine,
+                                                              const std::vector<std::int32_t> &shotIds, double weight);
+CdnENodeDistanceConstraint *CdnCreateDistanceConstraint(CdnENode *centre, double distance);

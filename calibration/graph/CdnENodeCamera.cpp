@@ -1,4 +1,5 @@
 #include "calibration/graph/CdnENodeCamera.h"
+#include "calibration/graph/CdnENodeFactory.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ CdnENodeCamera::CdnENodeCamera(std::int32_t type, bool transposed, std::int32_t 
   SetChild(kCentre, new CdnENodeLeaf<CdnVect3<double>>(CdnVect3<double>(0, 0, 0), true));
   SetChild(kRotation, new CdnENodeLeaf<CdnVect3<double>>(CdnVect3<double>(0, 0, 0), true));
   SetChild(kPrincipalPoint, new CdnENodeLeaf<CdnVect2<double>>(CdnVect2<double>(0.5, 0.5), true));
-  SetChild(kAspect, new CdnENodeLeaf<double>(1.0, true));
-  SetChild(kFocal, new CdnENodeLeaf<double>(1.0, true));
-  SetChild(kDistortion, new CdnENodeLeaf<double>(0.0, true));
+  SetChild(kAspect, CdnCreateScalarLeaf(1.0, true));
+  SetChild(kFocal, CdnCreateScalarLeaf(1.0, true));
+  SetChild(kDistortion, CdnCreateScalarLeaf(0.0, true));
   SetChild(kModifier, new CdnENodeTransfo3dDefault);
 }
 

@@ -1,4 +1,5 @@
 #include "calibration/graph/CdnENodeRotation.h"
+#include "calibration/graph/CdnENodeFactory.h"
 
 #include "geometry/CdnQuaternion.h"
 #include "geometry/RotationParams.h"
@@ -37,7 +38,7 @@ void smallRotationVectorDerivatives(const double *v, double *d) {
 CdnENodeGeneral3Rotation::CdnENodeGeneral3Rotation(int order, bool relative)
     : CdnENodeCompositeVector(3), m_order(order), m_relative(relative) {
   for (int i = 0; i < 3; ++i)
-    SetChild(i, new CdnENodeLeaf<double>(true));
+    SetChild(i, CdnCreateScalarLeaf(true));
 }
 
 void CdnENodeGeneral3Rotation::PrintSelf(std::wostream &out, int indent) const {

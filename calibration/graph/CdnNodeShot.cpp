@@ -1,4 +1,5 @@
 #include "calibration/graph/CdnNodeShot.h"
+#include "calibration/graph/CdnENodeFactory.h"
 
 #include "calibration/graph/CdnEVisitor.h"
 
@@ -115,7 +116,7 @@ bool AttachShotRotation(CdnNodeShot *shot, const std::map<int, CdnENode *> &shot
     if (auto *other = dynamic_cast<CdnNodeShot *>(found->second))
       rotation = other->GetChild(CdnENodeCamera::kRotation);
   if (!rotation) {
-    rotation = new CdnENodeGeneral3Rotation(order, relative);
+    rotation = CdnCreateRotationNode(order, relative);
     rotation->SetName(name);
   }
   shot->SetChild(CdnENodeCamera::kRotation, rotation);

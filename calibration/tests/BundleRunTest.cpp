@@ -17,6 +17,8 @@ SceneOptions tenCameras() {
   options.arcDegrees = 90.0;
   options.pixelNoise = 0.5;
   options.type = 0x31;
+  // About six of the ten cameras see each point: some 3,000 observations.
+  options.detectionRate = 0.6;
   return options;
 }
 
@@ -32,7 +34,8 @@ TEST(BundleRun, RecoversPerturbedSceneThroughSparsePath) {
   perturbation.point = 0.05;
   EngineScene scene;
   MakeEngineScene(tenCameras(), perturbation, scene);
-  ASSERT_GT(scene.truth.observations.size(), 2500u);
+  ASSERT_GE(scene.truth.observations.size(), 2900u);
+  ASSERT_LE(scene.truth.observations.size(), 3100u);
   auto engine = MakeMiniBundle(scene);
   engine->maxIterations = 50;
   // Gauge: extrinsics of shot 0 and the centre x of shot 9; focal free

@@ -40,6 +40,7 @@ SyntheticScene MakeSyntheticScene(const SceneOptions &o) {
   std::mt19937 random(o.seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::normal_distribution<double> noise(0.0, 1.0);
+  std::mt19937 detection(o.seed * 7919u + 1u);
 
   const CdnVect3<double> centre = (o.boxMin + o.boxMax) * 0.5;
   for (int i = 0; i < o.points; ++i) {
@@ -82,6 +83,8 @@ SyntheticScene MakeSyntheticScene(const SceneOptions &o) {
       if (!ProjectPoint(camera, scene.points[i], pixel))
         continue;
       if (pixel.x < 0.0 || pixel.y < 0.0 || pixel.x >= o.width || pixel.y >= o.height)
+        continue;
+      if (o.detectionRate < 1.0 && !(unit(detection) < o.detectionRate))
         continue;
       scene.visible[c].push_back(i);
       Observation observation{c, i, pixel, pixel};

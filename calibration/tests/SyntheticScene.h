@@ -33,6 +33,9 @@ struct SceneOptions {
   std::int32_t type = 0x11;
   double k[3] = {0.0, 0.0, 0.0};
   double pixelNoise = 0.0; // standard deviation, pixels
+  // Share of the imaged points a camera detects, drawn per observation from
+  // a stream of its own (1 keeps every imaged point).
+  double detectionRate = 1.0;
 };
 
 struct Observation {

@@ -1,5 +1,6 @@
 #include "PreferencesTestSupport.h"
 
+#include "database/elements/CdnDatabase.h"
 #include "framework/CdnTempFiles.h"
 #include "imaging/files/CdnHDRSaver.h"
 #include "imaging/files/CdnJPGSaver.h"
@@ -301,6 +302,66 @@ TEST_F(PreferencesKernel, LoadAndSaveGoThroughTheSettingsFiles) {
 }  // namespace
 
 namespace {
+
+// The keys of a list item's choices.
+std::vector<std::int32_t> ChoiceKeys(const CdnDataControl& record) {
+  std::vector<std::int32_t> keys;
+  for (auto it = record.NamedValuesBegin(); it != record.NamedValuesEnd(); ++it) keys.push_back(it->first);
+  return keys;
+}
+
+class DatabaseOwner : public CdnKernelServices {
+public:
+  CdnActionManager& GetActionManager() override { return manager; }
+  CdnDatabase* GetDatabase() override { return &database; }
+  CdnActionManager manager{10};
+  CdnDatabase database{true};
+};
+
+// Documents of kind 2 leave out "Cubical" (7) of the projections and
+// "Linear" (2) and "External" (3) of the blending modes.
+TEST(PreferencesKernelDocumentKind, KindTwoHidesTheCubeAndOutsideBlendingChoices) {
+  LoadTestMessages();
+  FakeSecretStore keyring;
+  ScopedSecretStore installed{keyring};
+  const struct {
+    std::int32_t kind;
+    std::vector<std::int32_t> projections, blending;
+  } cases[] = {
+      {0, {6, 7, 8}, {0, 1, 2, 3}},
+      {2, {6, 8}, {0, 1}},
+      {5, {6, 7, 8}, {0, 1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    DatabaseOwner owner;
+    owner.database.SetDocumentKind(c.kind);
+    CdnDataServer server;
+    CdnPreferencesKernel kernel;
+    kernel.GetPreferences().SetOrganization(UniqueOrganization());
+    kernel.Connect(&owner, &server, &kernel);
+    for (const auto& [id, want] : {std::pair(2000057, c.projections), std::pair(2000065, c.blending)}) {
+      CdnDataControl r;
+      r.InitQuery(id, -1, -1);
+      server.Query(r);
+      EXPECT_EQ(ChoiceKeys(r), want) << id;
+    }
+  }
+}
+
+TEST(PreferencesKernelDocumentKind, WithoutADatabaseNothingIsHidden) {
+  LoadTestMessages();
+  FakeSecretStore keyring;
+  ScopedSecretStore installed{keyring};
+  CdnDataServer server;
+  CdnPreferencesKernel kernel;
+  kernel.GetPreferences().SetOrganization(UniqueOrganization());
+  kernel.Connect(nullptr, &server, &kernel);
+  CdnDataControl r;
+  r.InitQuery(2000065, -1, -1);
+  server.Query(r);
+  EXPECT_EQ(ChoiceKeys(r), (std::vector<std::int32_t>{0, 1, 2, 3}));
+}
 
 TEST(PreferencesKernelImageSaver, JpegWriterGetsTheLiveOptions) {
   CdnPreferencesKernel kernel;

@@ -1,5 +1,8 @@
 #include "PreferencesTestSupport.h"
 
+#include "database/contours/CdnNameElementAction.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
 #include "preferences/CdnDataRejectedNotifier.h"
 #include "preferences/CdnSubKernel.h"
 
@@ -93,6 +96,53 @@ TEST(CdnSubKernel, ActionsGoThroughTheOwnersUndoManager) {
   part.DoAction(new CountingAction(runs, deaths), true);
   EXPECT_EQ(owner.manager.GetUndoCount(), 2);
   EXPECT_EQ(deaths, 2);
+}
+
+// A main kernel in small: the project's database, the undo manager whose
+// context is the kernel's action-handler base, and renaming through the
+// database.
+class NamingOwner : public CdnKernelServices, public virtual CdnActionHandler, public CdnElementNaming {
+public:
+  NamingOwner() { manager.SetContext(static_cast<CdnActionHandler*>(this)); }
+  CdnActionManager& GetActionManager() override { return manager; }
+  CdnDatabase* GetDatabase() override { return &database; }
+  bool GetElementName(std::int32_t id, CdnString& name) override {
+    CdnElementNamed* element = database.GetNamedElement(id);
+    name = element ? element->GetName() : CdnString();
+    return element != nullptr;
+  }
+  void RenameElement(std::int32_t id, const CdnString& name) override { database.RenameElement(id, name); }
+
+  CdnDatabase database{true};
+  CdnActionManager manager{100};
+};
+
+TEST(CdnSubKernel, NameElementSubmitsAnUndoableRename) {
+  NamingOwner owner;
+  CdnDataServer server;
+  SamplePart part;
+  part.Connect(&owner, &server, nullptr);
+  auto* first = new CdnShot;
+  first->SetName(CdnString(u"Shot"));
+  owner.database.AddShot(first, false);
+  auto* second = new CdnShot;
+  second->SetName(CdnString(u"Side"));
+  const std::int32_t id = owner.database.AddShot(second, false);
+  EXPECT_EQ(part.GetDatabase(), &owner.database);
+
+  part.NameElement(id, CdnString(u"Shot"));
+  EXPECT_EQ(second->GetName(), CdnString(u"Shot_2"));
+  EXPECT_EQ(owner.manager.GetUndoCount(), 1);
+  std::vector<CdnString> labels;
+  owner.manager.GetUndoLabels(labels);
+  EXPECT_EQ(labels, std::vector<CdnString>{CdnString(u"Name Element")});
+  owner.manager.Undo();
+  EXPECT_EQ(second->GetName(), CdnString(u"Side"));
+
+  // Unconnected, the action is dropped unrun.
+  SamplePart unconnected;
+  unconnected.NameElement(id, CdnString(u"Other"));
+  EXPECT_EQ(second->GetName(), CdnString(u"Side"));
 }
 
 TEST(CdnDataRejectedNotifier, CarriesTheRecordAndTheCatalogText) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class KFbxThumbnail;
+
 class KFbxTakeEntry {
 public:
     // One owned record of a take entry.
@@ -22,8 +24,8 @@ public:
     virtual ~KFbxTakeEntry();
 
     // The thumbnail is shared, never owned.
-    void* GetThumbnail() const { return mThumbnail; }
-    void SetThumbnail(void* thumbnail) { mThumbnail = thumbnail; }
+    KFbxThumbnail* GetThumbnail() const { return mThumbnail; }
+    void SetThumbnail(KFbxThumbnail* thumbnail) { mThumbnail = thumbnail; }
     // Appends a record; false when memory runs out.
     bool AddRecord(const char* text, int32_t value);
     int GetRecordCount() const { return mRecords.GetCount(); }
@@ -44,7 +46,7 @@ private:
     void CopyRecords(const KFbxTakeEntry& other);
 
     KPtrArray<Record*> mRecords;
-    void* mThumbnail = nullptr;
+    KFbxThumbnail* mThumbnail = nullptr;
 };
 
 class KFbxObjectTally {

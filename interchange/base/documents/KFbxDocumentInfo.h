@@ -6,6 +6,8 @@
 
 #include "interchange/base/objects/KFbxObject.h"
 
+class KFbxThumbnail;
+
 class KFbxDocumentInfo : public KFbxObject {
 public:
     static KFbxClassHandle ClassId();
@@ -20,8 +22,9 @@ public:
     void SetOwnerDocument(class KFbxDocument* document) { mOwnerDocument = document; }
     bool ConstructProperties(bool firstOfClass) override;
 
-    void* GetThumbnail() const { return mThumbnail; }
-    void SetThumbnail(void* thumbnail) { mThumbnail = thumbnail; }
+    // The attached thumbnail is borrowed: no connection, never freed here.
+    KFbxThumbnail* GetThumbnail() const { return mThumbnail; }
+    void SetThumbnail(KFbxThumbnail* thumbnail) { mThumbnail = thumbnail; }
     // Empties the texts and the stamps (with notification) and forgets the
     // thumbnail; the two document URLs stay.
     void Clear();
@@ -34,6 +37,6 @@ public:
     KFbxDocumentInfo(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
 
 private:
-    void* mThumbnail = nullptr;
+    KFbxThumbnail* mThumbnail = nullptr;
     class KFbxDocument* mOwnerDocument = nullptr;
 };

@@ -3,6 +3,9 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 
+#include <cstring>
+#include <system_error>
+
 namespace {
 
 const char* const kIOErrors[KFbxIO::eErrorCount] = {
@@ -30,7 +33,18 @@ const char* const kWriterErrors[KFbxWriter::eErrorCount] = {
     "Unidentified error",
 };
 
+KFbxSceneRootNodeFunction gSceneRootNode = nullptr;
+
+// The only child node of a node, null unless it has exactly one.
+KFbxObject* OnlyChildNode(const KFbxObject* node)
+{
+    const KFbxClassHandle nodeClass = KFbxKernelClassId(eKFbxClass_KFbxNode);
+    return node->GetSrcObjectCount(&nodeClass) == 1 ? node->GetSrcObject(&nodeClass, 0) : nullptr;
+}
+
 } // namespace
+
+void KFbxSetSceneRootNodeFunction(KFbxSceneRootNodeFunction function) { gSceneRootNode = function; }
 
 KFbxClassHandle KFbxIO::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxIO); }
 
@@ -56,6 +70,34 @@ KFbxWriter::KFbxWriter(KFbxKitManager* manager, int formatId)
 
 KFbxWriter::~KFbxWriter() = default;
 
+KFbxObject* KFbxWriter::FindMarkedChainNode(KFbxDocument* scene)
+{
+    KFbxObject* root = scene && gSceneRootNode ? gSceneRootNode(scene) : nullptr;
+    for (KFbxObject* node = root ? OnlyChildNode(root) : nullptr; node; node = OnlyChildNode(node))
+        if (node->GetMarked())
+            return node;
+    return nullptr;
+}
+
+bool KFbxWriter::CheckNodeNames(KFbxObject* node, KString& report)
+{
+    if (!node)
+        return true;
+    bool clean = true;
+    const char* name = node->GetName();
+    if (std::strpbrk(name, " \t\n")) {
+        report += "\n    ";
+        report += name;
+        clean = false;
+    }
+    const KFbxClassHandle nodeClass = KFbxKernelClassId(eKFbxClass_KFbxNode);
+    const int count = node->GetSrcObjectCount(&nodeClass);
+    for (int i = 0; i < count; ++i)
+        if (!CheckNodeNames(node->GetSrcObject(&nodeClass, i), report))
+            clean = false;
+    return clean;
+}
+
 void KFbxExporterPrivate::SetWriter(KFbxWriter* writer)
 {
     if (mWriter && mWriter != writer)
@@ -74,10 +116,17 @@ bool KFbxExporterPrivate::StartBackground(std::function<bool()> exportJob)
         mRunning = false;
         return false;
     }
-    mWorker = new (memory) std::thread([this, job = std::move(exportJob)] {
-        mResult = job();
+    try {
+        mWorker = new (memory) std::thread([this, job = std::move(exportJob)] {
+            mResult = job();
+            mRunning = false;
+        });
+    } catch (const std::system_error&) {
+        // No thread could be started: nothing runs, so nothing is pending.
+        KFbxFree(memory);
         mRunning = false;
-    });
+        return false;
+    }
     return true;
 }
 

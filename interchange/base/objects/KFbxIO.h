@@ -52,6 +52,13 @@ private:
     KString mStatusText;
 };
 
+// The root node of a scene document (null for another document). The scene
+// library, which lies above this one, installs it; until then writers find no
+// root node. Nodes are otherwise walked here through their connections: the
+// children of a node are its sources of class KFbxNode, in connection order.
+using KFbxSceneRootNodeFunction = KFbxObject* (*)(const KFbxDocument* scene);
+void KFbxSetSceneRootNodeFunction(KFbxSceneRootNodeFunction function);
+
 // Base of every file writer (not a kit object): constructed by each concrete
 // writer with the manager and its format id; owners run the destructor and free
 // it through the kit's free hook.
@@ -79,6 +86,14 @@ public:
     virtual bool PrepareScene(KFbxDocument* scene) = 0;
     virtual bool FinishScene(KFbxDocument* scene) = 0;
     virtual void WriteObjectProperties(KFbxObject*) {}
+    // The first marked node down the single chain below the scene's root node
+    // (the root with exactly one child, that child with exactly one child, and
+    // so on); null when the chain branches or ends without a marked node.
+    virtual KFbxObject* FindMarkedChainNode(KFbxDocument* scene);
+    // Appends "\n    " and the name of every node of the subtree (the node
+    // first, then its children in order, each through this operation) whose
+    // name holds a blank, a tab or a newline; false when any did.
+    virtual bool CheckNodeNames(KFbxObject* node, KString& report);
     virtual int GetOptionWord() const { return mOptionWord; }
     virtual void SetOptionWord(int value) { mOptionWord = value; }
     virtual void FinishWrite() {}

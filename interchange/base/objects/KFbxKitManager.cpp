@@ -3,10 +3,15 @@
 #include "interchange/base/animation/KFCurvePools.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/documents/KFbxProcessor.h"
+#include "interchange/base/images/KFbxImage.h"
+#include "interchange/base/images/KFbxThumbnail.h"
+#include "interchange/base/images/KFbxThumbnailGenerator.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxCriteria.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxObject.h"
+#include "interchange/base/plugins/KFbxPluginHolder.h"
 #include "interchange/base/time/KTimeInterval.h"
 #include "interchange/base/time/KTimeModeTable.h"
 
@@ -26,6 +31,8 @@ struct ProcessState {
     KFbxClassHandle kernel[eKFbxKernelClassCount];
     KFbxCreateObjectFunction create[eKFbxKernelClassCount] = {};
     KFbxCurveFilterRegistration filterRegistration = nullptr;
+    KFbxIOFormatRegistryCreate registryCreate = nullptr;
+    KFbxIOFormatRegistryDestroy registryDestroy = nullptr;
     KPtrArray<const char*> logCategories;     // name, tag, name, tag...
 };
 
@@ -95,11 +102,17 @@ KFbxCreateObjectFunction BuiltInCreate(int row)
 {
     switch (row) {
     case eKFbxClass_KFbxObject: return &KFbxCreateObjectOf<KFbxObject>;
+    case eKFbxClass_KFbxThumbnail: return &KFbxCreateObjectOf<KFbxThumbnail>;
     case eKFbxClass_KFbxDocumentInfo: return &KFbxCreateObjectOf<KFbxDocumentInfo>;
     case eKFbxClass_KFbxIO: return &KFbxCreateObjectOf<KFbxIO>;
     case eKFbxClass_KFbxCollection: return &KFbxCreateObjectOf<KFbxCollection>;
     case eKFbxClass_KFbxDocument: return &KFbxCreateObjectOf<KFbxDocument>;
     case eKFbxClass_KFbxLibrary: return &KFbxCreateObjectOf<KFbxLibrary>;
+    case eKFbxClass_KFbxProcessor: return &KFbxCreateObjectOf<KFbxProcessor>;
+    case eKFbxClass_KFbxObjectThumbnailGenerator: return &KFbxCreateObjectOf<KFbxObjectThumbnailGenerator>;
+    case eKFbxClass_KFbxImage: return &KFbxCreateObjectOf<KFbxImage>;
+    case eKFbxClass_KFbxRawImage: return &KFbxCreateObjectOf<KFbxRawImage>;
+    case eKFbxClass_KFbxTiledImage: return &KFbxCreateObjectOf<KFbxTiledImage>;
     default: return nullptr;
     }
 }
@@ -146,6 +159,12 @@ void KFbxSetCurveFilterRegistration(KFbxCurveFilterRegistration registration)
     Process().filterRegistration = registration;
 }
 
+void KFbxSetIOFormatRegistryHooks(KFbxIOFormatRegistryCreate create, KFbxIOFormatRegistryDestroy destroy)
+{
+    Process().registryCreate = create;
+    Process().registryDestroy = destroy;
+}
+
 const char* KFbxFindLogCategory(const char* name)
 {
     const auto& list = Process().logCategories;
@@ -174,6 +193,10 @@ KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2)
     }
     process.live.Add(this);
     mTypeRegistry = KFbxNew<KOrderedSet>(&CompareFbxType);
+    if (process.registryCreate && process.registryDestroy) {
+        mIOFormatRegistry = process.registryCreate();
+        mIOFormatRegistryDestroy = process.registryDestroy;
+    }
     if (first) {
         RegisterKernelClasses();
         KFbxRegisterDataTypes();
@@ -192,6 +215,7 @@ KFbxKitManager::~KFbxKitManager()
 {
     ProcessState& process = Process();
     bool last = process.managerCount == 1;
+    ReleasePluginHolders();
     if (mUserSubLibrary)
         mUserSubLibrary->Delete();
     if (mSystemSubLibrary)
@@ -205,6 +229,9 @@ KFbxKitManager::~KFbxKitManager()
         KFbxReleaseDataTypes();
         UnregisterKernelClasses();
     }
+    if (mIOFormatRegistry)
+        mIOFormatRegistryDestroy(mIOFormatRegistry);
+    mIOFormatRegistry = nullptr;
     KFbxDelete(mTypeRegistry);
     mTypeRegistry = nullptr;
     process.live.RemoveItem(this);
@@ -534,3 +561,63 @@ KFbxDataType& KFbxKitManager::RegisterDataType(KFbxDataType& out, const char* na
 }
 
 KFbxDataType KFbxKitManager::FindDataType(const char* name) const { return KFbxFindDataType(name); }
+
+bool KFbxKitManager::AddPluginFolder(const char* folder, const char* extension)
+{
+    return AddPluginHolder(KFbxNew<KFbxPluginFolderHolder>(folder, extension));
+}
+
+bool KFbxKitManager::AddPluginFile(const char* path) { return AddPluginHolder(KFbxNew<KFbxPluginFileHolder>(path)); }
+
+bool KFbxKitManager::AddPluginHolder(KFbxPluginHolder* holder)
+{
+    if (!holder)
+        return false;
+    KFbxPluginContext context;
+    context.manager = this;
+    int32_t status = holder->Activate(context);
+    mPluginHolders.Add(holder);
+    return status != KFbxPluginHolder::eAllFailed;
+}
+
+bool KFbxKitManager::ReleasePluginHolders()
+{
+    for (int i = 0; i < mPluginHolders.GetCount(); ++i) {
+        KFbxPluginHolder* holder = mPluginHolders.GetAt(i);
+        holder->Deactivate();
+        KFbxDelete(holder);
+    }
+    mPluginHolders.Clear();
+    return true;
+}
+
+KPtrArray<KFbxPluginItem*>& KFbxKitManager::GetPlugins(KPtrArray<KFbxPluginItem*>& out) const
+{
+    out.Clear();
+    out.SetCapacity(mPluginHolders.GetCount());
+    for (int h = 0; h < mPluginHolders.GetCount(); ++h) {
+        const KFbxPluginHolder* holder = mPluginHolders.GetAt(h);
+        for (int i = 0; i < holder->GetPluginCount(); ++i)
+            if (KFbxPluginItem* plugin = holder->GetPlugin(i))
+                out.Add(plugin);
+    }
+    return out;
+}
+
+int KFbxKitManager::GetPluginCount() const
+{
+    KPtrArray<KFbxPluginItem*> plugins;
+    return GetPlugins(plugins).GetCount();
+}
+
+KFbxPluginItem* KFbxKitManager::FindPlugin(const char* name, const char* version) const
+{
+    KPtrArray<KFbxPluginItem*> plugins;
+    GetPlugins(plugins);
+    for (int i = 0; i < plugins.GetCount(); ++i) {
+        KFbxPluginItem* plugin = plugins.GetAt(i);
+        if (plugin->GetName() == KString(name) && plugin->GetVersion() == KString(version))
+            return plugin;
+    }
+    return nullptr;
+}

@@ -16,6 +16,9 @@
 #include <cstdint>
 
 class KFbxDocument;
+class KFbxPluginHolder;
+class KFbxPluginItem;
+class KFbxIOFormatRegistry; // defined by the IO library (interchange/io)
 
 // Ids of the kit's classes, in registration order.
 enum EKFbxKernelClass {
@@ -47,6 +50,15 @@ using KFbxCurveFilterRegistration = void (*)(KFbxKitManager* manager);
 // Replaces the registration of the curve filter classes (null restores the
 // default, which registers them with KFbxCreateUnavailable).
 void KFbxSetCurveFilterRegistration(KFbxCurveFilterRegistration registration);
+
+// Creation hook of each manager's reader and writer format registry. The IO
+// library, which lies above this one, installs it; without it a manager has no
+// registry. create answers the new registry or null; destroy releases it.
+using KFbxIOFormatRegistryCreate = KFbxIOFormatRegistry* (*)();
+using KFbxIOFormatRegistryDestroy = void (*)(KFbxIOFormatRegistry* registry);
+// Takes effect for managers constructed afterwards; a manager destroys its
+// registry with the destroy function it was created with.
+void KFbxSetIOFormatRegistryHooks(KFbxIOFormatRegistryCreate create, KFbxIOFormatRegistryDestroy destroy);
 
 // Tag text of a log category entered by the registration pass ("LOG" for
 // "KFbxLogMsg"...); null when unknown or while no manager lives.
@@ -114,6 +126,28 @@ public:
     KFbxDocument* GetUserSubLibrary() const { return mUserSubLibrary; }
 
     KFbxError& GetError() { return mError; }
+    // The manager's format registry (owned); null while no IO library installed
+    // its creation hook.
+    KFbxIOFormatRegistry* GetIOFormatRegistry() const { return mIOFormatRegistry; }
+
+    // Plug-ins. The adding operations make a holder, activate it and keep it
+    // whatever the outcome; they answer false when every plug-in failed to start.
+    bool AddPluginFolder(const char* folder, const char* extension);
+    bool AddPluginFile(const char* path);
+    // The same for a holder made with KFbxNew (in-process registration); the
+    // manager owns it from now on. False for null.
+    bool AddPluginHolder(KFbxPluginHolder* holder);
+    // Deactivates and deletes every holder, in load order; true.
+    bool ReleasePluginHolders();
+    int GetPluginHolderCount() const { return mPluginHolders.GetCount(); }
+    KFbxPluginHolder* GetPluginHolder(int index) const { return mPluginHolders.GetAt(index); }
+    // Clears out, then appends every plug-in of every holder (holders in load
+    // order, each in its ring order); answers out.
+    KPtrArray<KFbxPluginItem*>& GetPlugins(KPtrArray<KFbxPluginItem*>& out) const;
+    int GetPluginCount() const;
+    // The first plug-in whose name and version equal these texts exactly
+    // (case-sensitive); null when none.
+    KFbxPluginItem* FindPlugin(const char* name, const char* version) const;
 
 private:
     KFbxKitManager();
@@ -141,11 +175,14 @@ private:
     KPtrArray<KFbxObject*> mMaterials;
     KPtrArray<KFbxObject*> mProtected;
     int32_t mUserValue = 0;
+    KFbxIOFormatRegistry* mIOFormatRegistry = nullptr;
+    KFbxIOFormatRegistryDestroy mIOFormatRegistryDestroy = nullptr;
     KFbxError mError;
     KOrderedSet* mTypeRegistry = nullptr;
     KFbxDocument* mSystemLibrary = nullptr;
     KFbxDocument* mSystemSubLibrary = nullptr;
     KFbxDocument* mUserSubLibrary = nullptr;
+    KPtrArray<KFbxPluginHolder*> mPluginHolders; // in load order, owned
 };
 
 // The two creation forms of a kit class T: through a manager, and through a

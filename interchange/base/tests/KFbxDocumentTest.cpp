@@ -1,6 +1,7 @@
 #include "interchange/base/documents/KFbxCollection.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/objects/KFbxCriteria.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxPeripheral.h"
@@ -107,8 +108,9 @@ TEST_F(KFbxDocumentTest, DocumentFromASourceCopiesItsInformation)
 {
     KFbxDocument* source = KFbxDocument::Create(manager, "source");
     source->GetDocumentInfo()->mTitle = "Title";
-    int thumbnail = 0;
-    source->GetDocumentInfo()->SetThumbnail(&thumbnail);
+    KFbxThumbnail* thumbnail = KFbxThumbnail::Create(manager, "picture");
+    ASSERT_NE(thumbnail, nullptr);
+    source->GetDocumentInfo()->SetThumbnail(thumbnail);
     KString vendor("Vendor");
     source->GetDocumentInfo()->OriginalApplicationVendor.SetValue(&vendor, eKFbxString);
 
@@ -120,7 +122,7 @@ TEST_F(KFbxDocumentTest, DocumentFromASourceCopiesItsInformation)
         ASSERT_NE(info, nullptr);
         EXPECT_NE(info, source->GetDocumentInfo());
         EXPECT_STREQ(info->mTitle.Text(), "Title");
-        EXPECT_EQ(info->GetThumbnail(), &thumbnail);
+        EXPECT_EQ(info->GetThumbnail(), thumbnail);
         EXPECT_STREQ(info->OriginalApplicationVendor.GetString().Text(), "Vendor");
     }
     EXPECT_STREQ(copy->GetDocumentInfo()->mTitle.Text(), "");
@@ -130,6 +132,13 @@ TEST_F(KFbxDocumentTest, DocumentFromASourceCopiesItsInformation)
     derived->Delete();
     source->GetDocumentInfo()->Clear();
     EXPECT_TRUE(source->GetDocumentInfo()->OriginalApplicationVendor.GetString().IsEmpty());
+    EXPECT_EQ(source->GetDocumentInfo()->GetThumbnail(), nullptr);
+    // The borrowed thumbnail outlives every information object that held it.
+    source->Delete();
+    EXPECT_GE(IndexOf(thumbnail), 0);
+    EXPECT_EQ(thumbnail->GetDstObjectCount(), 0);
+    thumbnail->SetSize(KFbxThumbnail::e64x64);
+    EXPECT_EQ(thumbnail->GetSizeInBytes(), 64 * 64 * 3);
 }
 
 TEST_F(KFbxDocumentTest, ContentIsOffloadedThroughTheDocumentsPeripheral)

@@ -59,8 +59,10 @@ TEST(KFbxTakeEntryTest, CopiesOwnTheirRecords)
         source.mName = "Take 001";
         source.mComments = "walk";
         source.mLocalTime = I(0, 100);
-        int thumbnail = 0;
-        source.SetThumbnail(&thumbnail);
+        // Never dereferenced by the entry: any address stands for a thumbnail.
+        int marker = 0;
+        auto* thumbnail = reinterpret_cast<KFbxThumbnail*>(&marker);
+        source.SetThumbnail(thumbnail);
         ASSERT_TRUE(source.AddRecord("first", 1));
         ASSERT_TRUE(source.AddRecord("second", 2));
         {
@@ -69,7 +71,7 @@ TEST(KFbxTakeEntryTest, CopiesOwnTheirRecords)
             EXPECT_NE(copy.GetRecord(0), source.GetRecord(0));
             EXPECT_STREQ(copy.GetRecord(1)->text.Text(), "second");
             EXPECT_EQ(copy.GetRecord(1)->value, 2);
-            EXPECT_EQ(copy.GetThumbnail(), &thumbnail);
+            EXPECT_EQ(copy.GetThumbnail(), thumbnail);
             EXPECT_EQ(copy.mLocalTime, I(0, 100));
             copy = copy;
             EXPECT_EQ(copy.GetRecordCount(), 2);

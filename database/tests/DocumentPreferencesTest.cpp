@@ -1,7 +1,7 @@
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/scene/CdnmlParser.h"
 #include "documents/xml/CxmlFormatter.h"
-#include "preferences/CdnDocumentPreferences.h"
+#include "database/elements/CdnDocumentPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -154,5 +156,96 @@ TEST(CdnDocumentPreferences, FirstOfARepeatedNameWinsAndOtherNamesStay) {
   EXPECT_TRUE(store.GetString(CdnString(u"a"), s));
   EXPECT_EQ(s, CdnString(u"text"));
 }
+
+}  // namespace
+
+namespace {
+
+// A camera of the scene graph as the document preferences see it, keeping
+// what it is given; SetProjectionWindow derives the angle of view as the
+// scene camera does.
+class WindowCamera : public CdnCameraWindow {
+public:
+  WindowCamera(const CdnProjectionWindow& window, double aspect) : m_window(window), m_aspect(aspect) {}
+  CdnProjectionWindow GetProjectionWindow() const override { return m_window; }
+  void SetProjectionWindow(const CdnProjectionWindow& window) override {
+    m_window = window;
+    angleOfView = 2 * std::atan(std::fabs(window.right - window.left) / (2 * window.nearPlane)) * 57.29577951308232;
+    ++windowsSet;
+  }
+  double GetAspectRatio() const override { return m_aspect; }
+  void GetTranslation(double& x, double& y, double& z) const override { x = t[0], y = t[1], z = t[2]; }
+  void SetTranslation(double x, double y, double z) override { t[0] = x, t[1] = y, t[2] = z; }
+  void GetRotation(double& x, double& y, double& z) const override { x = r[0], y = r[1], z = r[2]; }
+  void SetRotation(double x, double y, double z) override { r[0] = x, r[1] = y, r[2] = z; }
+
+  CdnProjectionWindow m_window;
+  double m_aspect;
+  double t[3] = {0, 0, 0}, r[3] = {0, 0, 0};
+  double angleOfView = 0;
+  int windowsSet = 0;
+};
+
+// The window that carrying the stored view over to a camera gives, computed
+// step by step: the stored horizontal half angle u, the stored window's
+// left share x0 and top share y1, and a film 24 units high.
+CdnProjectionWindow ExpectedWindow(const CdnProjectionWindow& s, double a, const CdnProjectionWindow& g,
+                                   double a2) {
+  const double h = s.top - s.bottom, w = a * h;
+  const double u = std::atan(w / (2 * s.nearPlane)), x0 = -(s.left / w), y1 = s.top / h;
+  const double w2 = 24 * a2, k = w2 / (2 * std::tan(u)), n = g.nearPlane;
+  return {-(x0 * w2 * n / k), n * (w2 - x0 * w2) / k, -(n * (24 - 24 * y1) / k), n * 24 * y1 / k, n, g.farPlane};
+}
+
+struct CameraCase {
+  const char* name;
+  CdnProjectionWindow stored;
+  double storedAspect;
+  CdnProjectionWindow given;
+  double givenAspect;
+};
+
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name; }
+
+class DocumentPreferencesCamera : public ::testing::TestWithParam<CameraCase> {};
+
+TEST_P(DocumentPreferencesCamera, GivenCameraTakesTheStoredViewInItsOwnShape) {
+  const CameraCase& c = GetParam();
+  WindowCamera stored(c.stored, c.storedAspect);
+  stored.SetTranslation(1, 2, 3);
+  stored.SetRotation(0.1, 0.2, 0.3);
+  CdnDocumentPreferences store;
+  store.SetCamera(CdnString(u"view"), stored);
+  stored.SetTranslation(9, 9, 9);  // the store keeps its own copy
+
+  WindowCamera given(c.given, c.givenAspect);
+  ASSERT_TRUE(store.GetCamera(CdnString(u"view"), given));
+  const CdnProjectionWindow want = ExpectedWindow(c.stored, c.storedAspect, c.given, c.givenAspect);
+  const CdnProjectionWindow got = given.GetProjectionWindow();
+  EXPECT_NEAR(got.left, want.left, 1e-12);
+  EXPECT_NEAR(got.right, want.right, 1e-12);
+  EXPECT_NEAR(got.bottom, want.bottom, 1e-12);
+  EXPECT_NEAR(got.top, want.top, 1e-12);
+  EXPECT_EQ(got.nearPlane, c.given.nearPlane);
+  EXPECT_EQ(got.farPlane, c.given.farPlane);
+  EXPECT_EQ(given.windowsSet, 1);
+  // The given camera keeps its shape and takes the stored horizontal angle.
+  EXPECT_NEAR((got.right - got.left) / (got.top - got.bottom), c.givenAspect, 1e-9);
+  const double storedAngle =
+      2 * std::atan(c.storedAspect * (c.stored.top - c.stored.bottom) / (2 * c.stored.nearPlane)) * 57.29577951308232;
+  EXPECT_NEAR(given.angleOfView, storedAngle, 1e-9);
+  EXPECT_EQ((std::vector<double>{given.t[0], given.t[1], given.t[2], given.r[0], given.r[1], given.r[2]}),
+            (std::vector<double>{1, 2, 3, 0.1, 0.2, 0.3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DocumentPreferencesCamera,
+    ::testing::Values(CameraCase{"CentredFourByThreeIntoWide", {-0.4, 0.4, -0.3, 0.3, 1, 100}, 4.0 / 3.0,
+                                 {-1, 1, -1, 1, 0.5, 50}, 16.0 / 9.0},
+                      CameraCase{"OffCentreIntoSquare", {-0.06, 0.04, -0.03, 0.045, 0.1, 500}, 0.1 / 0.075,
+                                 {-1, 1, -1, 1, 2, 20}, 1.0},
+                      CameraCase{"WideIntoPortrait", {-1.6, 1.6, -0.9, 0.9, 1, 10}, 16.0 / 9.0,
+                                 {-0.3, 0.3, -0.4, 0.4, 0.25, 1000}, 0.75}),
+    [](const ::testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "preferences/CdnPreferenceValues.h"
+#include "database/elements/CdnPreferenceValues.h"
 
 #include "documents/scene/CdnmlElements.h"
 

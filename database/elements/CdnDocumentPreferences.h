@@ -1,11 +1,12 @@
 // CdnDocumentPreferences: named, typed values that belong to one project
-// document (how it was last viewed) and are saved in its PREFS element. Five
-// independent maps (integers, booleans, reals, strings, cameras), each ordered
-// by name code unit by code unit; one value per name and map.
+// document (how it was last viewed) and are saved in its PREFS element. The
+// database keeps one and empties it with itself. Five independent maps
+// (integers, booleans, reals, strings, cameras), each ordered by name code
+// unit by code unit; one value per name and map.
 #pragma once
 
+#include "database/elements/CdnDocumentCamera.h"
 #include "framework/CdnString.h"
-#include "preferences/CdnDocumentCamera.h"
 
 #include <cstdint>
 #include <map>
@@ -17,12 +18,13 @@ public:
   CdnDocumentPreferences();
   virtual ~CdnDocumentPreferences();
 
-  // Insert or overwrite; always true. The camera is copied.
+  // Insert or overwrite; always true. The camera's window, aspect ratio and
+  // transform are copied.
   bool SetInteger(const CdnString& name, std::int32_t value);
   bool SetBoolean(const CdnString& name, bool value);
   bool SetReal(const CdnString& name, double value);
   bool SetString(const CdnString& name, const CdnString& value);
-  bool SetCamera(const CdnString& name, const CdnDocumentCamera& camera);
+  bool SetCamera(const CdnString& name, const CdnCameraWindow& camera);
 
   // False (value unchanged) when the name is absent.
   bool GetInteger(const CdnString& name, std::int32_t& value) const;
@@ -32,7 +34,7 @@ public:
   // Gives the caller's camera the stored view: position, orientation,
   // horizontal field of view and principal point; the caller keeps its own
   // aspect ratio and clipping planes.
-  bool GetCamera(const CdnString& name, CdnDocumentCamera& camera) const;
+  bool GetCamera(const CdnString& name, CdnCameraWindow& camera) const;
 
   void Clear();
   bool IsEmpty() const;

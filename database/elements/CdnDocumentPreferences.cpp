@@ -1,7 +1,7 @@
-#include "preferences/CdnDocumentPreferences.h"
+#include "database/elements/CdnDocumentPreferences.h"
 
+#include "database/elements/CdnPreferenceValues.h"
 #include "documents/scene/CdnmlElements.h"
-#include "preferences/CdnPreferenceValues.h"
 
 #include <cmath>
 
@@ -9,41 +9,13 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-// A camera frame describes its window as a 24-unit high film.
-constexpr double kFilmHeight = 24.0;
-
-// Horizontal field of view (degrees) and principal-point shares of a window.
-struct FrameView {
-  double fovx, ppx, ppy;
-};
-
-FrameView ViewOf(const CdnDocumentCamera& camera) {
-  const CdnProjectionWindow& w = camera.GetProjectionWindow();
-  const double a = camera.GetAspectRatio();
-  const double h = w.top - w.bottom;
-  return {2.0 * std::atan(a * h / (2.0 * w.nearPlane)) * kDegreesPerRadian, -w.left / (a * h), w.top / h};
-}
-
-// Rebuilds the camera's window from a view, with the camera's own clipping
-// planes and aspect ratio.
-void ApplyView(const FrameView& view, CdnDocumentCamera& camera) {
-  CdnProjectionWindow w = camera.GetProjectionWindow();
-  const double n = w.nearPlane;
-  const double width = kFilmHeight * camera.GetAspectRatio();
-  const double focal = width / (2.0 * std::tan(view.fovx * kRadiansPerDegree / 2.0));
-  w.left = -view.ppx * width * n / focal;
-  w.right = n * (width - view.ppx * width) / focal;
-  w.bottom = -n * (kFilmHeight - kFilmHeight * view.ppy) / focal;
-  w.top = n * kFilmHeight * view.ppy / focal;
-  camera.SetProjectionWindow(w);
-}
 
 bool AddCameraFrame(CdnmlPreferences* element, const CdnDocumentCamera& camera, const CdnString& name) {
   CdnmlCameraFrame* frame = element ? element->AddCameraFrame() : nullptr;
   if (!frame) return false;
   frame->SetName(name);
-  const FrameView view = ViewOf(camera);
-  frame->SetFov(view.fovx);
+  const CdnCameraView view = ViewOfCamera(camera);
+  frame->SetFov(view.fovx * kDegreesPerRadian);
   frame->SetPrincipalPointX(view.ppx);
   frame->SetPrincipalPointY(view.ppy);
   CdnmlTranslation* translation = frame->AddTranslation();
@@ -63,7 +35,8 @@ bool AddCameraFrame(CdnmlPreferences* element, const CdnDocumentCamera& camera, 
 
 CdnDocumentCamera ReadCameraFrame(const CdnmlCameraFrame& frame) {
   CdnDocumentCamera camera;
-  ApplyView({frame.GetFov(), frame.GetPrincipalPointX(), frame.GetPrincipalPointY()}, camera);
+  ApplyCameraView({frame.GetFov() * kRadiansPerDegree, frame.GetPrincipalPointX(), frame.GetPrincipalPointY()},
+                  camera);
   if (const CdnmlTranslation* t = frame.GetTranslation()) camera.SetTranslation(t->GetX(), t->GetY(), t->GetZ());
   if (const CdnmlRotation* r = frame.GetRotation())
     camera.SetRotation(r->GetX() * kRadiansPerDegree, r->GetY() * kRadiansPerDegree, r->GetZ() * kRadiansPerDegree);
@@ -105,8 +78,8 @@ bool CdnDocumentPreferences::SetString(const CdnString& name, const CdnString& v
   return true;
 }
 
-bool CdnDocumentPreferences::SetCamera(const CdnString& name, const CdnDocumentCamera& camera) {
-  m_cameras[name] = camera;
+bool CdnDocumentPreferences::SetCamera(const CdnString& name, const CdnCameraWindow& camera) {
+  m_cameras.insert_or_assign(name, CdnDocumentCamera(camera));
   return true;
 }
 
@@ -136,11 +109,11 @@ bool CdnDocumentPreferences::GetString(const CdnString& name, CdnString& value) 
   return Lookup(m_strings, name, value);
 }
 
-bool CdnDocumentPreferences::GetCamera(const CdnString& name, CdnDocumentCamera& camera) const {
+bool CdnDocumentPreferences::GetCamera(const CdnString& name, CdnCameraWindow& camera) const {
   const auto it = m_cameras.find(name);
   if (it == m_cameras.end()) return false;
-  ApplyView(ViewOf(it->second), camera);
-  camera.CopyTransform(it->second);
+  ApplyCameraView(ViewOfCamera(it->second), camera);
+  CopyCameraTransform(it->second, camera);
   return true;
 }
 

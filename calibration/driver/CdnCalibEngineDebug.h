@@ -1,0 +1,19 @@
+// The layer between the calibration engine and the calibration driver: a
+// text output stream kept closed (nothing writes it), the nine-argument
+// hook answered 17 and the cameras-and-features dump.
+#pragma once
+
+#include "calibration/engine/CdnCalibEngine.h"
+
+#include <fstream>
+
+class CdnCalibEngineDebug : public CdnCalibEngine {
+public:
+  CdnCalibEngineDebug() = default;
+  ~CdnCalibEngineDebug() override = default;
+
+  int Hook9(int, int, int, int, int, int, int, int, int) override { return kCalibDone; }
+  int DumpToFile(const char *path) override { return DumpCamerasAndFeatures(path); }
+
+  std::ofstream debugStream;
+};

@@ -1,0 +1,31 @@
+// The database notification family (type 1000000). The database publishes
+// only the change notification (sub id 7); the kernel and the loader publish
+// the others.
+#pragma once
+
+#include "framework/CdnNotifier.h"
+
+#include <cstdint>
+
+constexpr std::int32_t kDatabaseNotification = 1000000;
+
+enum CdnDatabaseNotification : std::int32_t {
+  DatabaseLoaded = 0,
+  DatabaseEmptied = 1,
+  DatabaseSaved = 2,
+  DatabaseNameChanged = 3,
+  DatabaseShotLoaded = 4,
+  DatabaseBeforeEmpty = 5,
+  DatabaseChanged = 7
+};
+
+class CdnDatabaseChangedNotifier : public CdnNotifier {
+public:
+  explicit CdnDatabaseChangedNotifier(bool modified)
+      : CdnNotifier(kDatabaseNotification, DatabaseChanged), m_modified(modified) {}
+  ~CdnDatabaseChangedNotifier() override;
+  bool IsModified() const { return m_modified; }
+
+private:
+  bool m_modified;
+};

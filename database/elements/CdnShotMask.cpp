@@ -1,0 +1,3 @@
+#include "database/elements/CdnShotMask.h"
+
+CdnShotMask::~CdnShotMask() = default;

@@ -1,0 +1,77 @@
+#pragma once
+// The built-in format families that every format registry registers at
+// construction, in this order. Readers: FBX, DXF, OBJ, 3DS, COLLADA. Writers:
+// FBX 7.x (binary, ASCII, encrypted), FBX 6.x (the same three), DXF, OBJ,
+// COLLADA. Each family has an info function (texts, version tags, FBX flag), a
+// create function and a fill function (its option groups).
+//
+// The concrete readers and writers live in other libraries: a family's create
+// function forwards to the function installed for it with
+// KFbxSetBuiltInReaderCreate / KFbxSetBuiltInWriterCreate and answers null
+// while none is installed.
+
+#include "interchange/io/KFbxIOFormatRegistry.h"
+
+enum EKFbxBuiltInReaderFamily {
+    eKFbxBuiltInFbxReaders,
+    eKFbxBuiltInDxfReader,
+    eKFbxBuiltInObjReader,
+    eKFbxBuiltIn3dsReader,
+    eKFbxBuiltInColladaReader,
+    eKFbxBuiltInReaderCount
+};
+
+enum EKFbxBuiltInWriterFamily {
+    eKFbxBuiltInFbx7Writers,
+    eKFbxBuiltInFbx6Writers,
+    eKFbxBuiltInDxfWriter,
+    eKFbxBuiltInObjWriter,
+    eKFbxBuiltInColladaWriter,
+    eKFbxBuiltInWriterCount
+};
+
+struct KFbxBuiltInFamily {
+    KFbxIOInfoFunction info;
+    KFbxReaderCreateFunction createReader; // reader families
+    KFbxWriterCreateFunction createWriter; // writer families
+    KFbxIOFillFunction fill;
+};
+
+// The families in registration order (eKFbxBuiltInReaderCount /
+// eKFbxBuiltInWriterCount items).
+const KFbxBuiltInFamily* KFbxGetBuiltInReaderFamilies();
+const KFbxBuiltInFamily* KFbxGetBuiltInWriterFamilies();
+
+// Installs the function that makes a family's readers or writers; it receives
+// the registry's (manager, importer or exporter, sub-index, index). Null
+// restores "no reader/writer". Process-wide; takes effect at once for every
+// registry.
+void KFbxSetBuiltInReaderCreate(EKFbxBuiltInReaderFamily family, KFbxReaderCreateFunction create);
+void KFbxSetBuiltInWriterCreate(EKFbxBuiltInWriterFamily family, KFbxWriterCreateFunction create);
+
+// The FBX writers' file mode of a family sub-index: 0 -> 1 (binary),
+// 1 -> 0 (ASCII), 2 -> 2 (binary, password-protected); -1 for other sub-indices.
+int KFbxFbxWriterFileMode(int subIndex);
+
+// Info functions (request, sub-index) of the built-in families; a reader and
+// a writer family of the same format share one.
+const void* GetInfoFbxReader(int request, int subIndex);
+const void* GetInfoFbx7Writer(int request, int subIndex);
+const void* GetInfoFbx6Writer(int request, int subIndex);
+const void* GetInfoDxfFormat(int request, int subIndex);
+const void* GetInfoObjFormat(int request, int subIndex);
+const void* GetInfo3dsFormat(int request, int subIndex);
+const void* GetInfoColladaFormat(int request, int subIndex);
+
+// Fill functions: each adds its group under an existing parent group and does
+// nothing when the parent is missing (or, for the FBX groups, when the group
+// exists already).
+void FillFbxReaderIOSettings(KFbxIOSettings* settings);
+void FillFbxWriterIOSettings(KFbxIOSettings* settings);
+void FillDxfReaderIOSettings(KFbxIOSettings* settings);
+void FillDxfWriterIOSettings(KFbxIOSettings* settings);
+void FillObjReaderIOSettings(KFbxIOSettings* settings);
+void FillObjWriterIOSettings(KFbxIOSettings* settings);
+void Fill3dsReaderIOSettings(KFbxIOSettings* settings);
+void FillColladaReaderIOSettings(KFbxIOSettings* settings);
+void FillColladaWriterIOSettings(KFbxIOSettings* settings);

@@ -1,0 +1,34 @@
+#include "interchange/io/KFbxIOPathStandIn.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(KFbxIOPathStandInTest, ExtensionsAndCleanPaths)
+{
+    struct Extension {
+        const char* path;
+        const char* extension;
+    } extensions[] = {{"a.b/c", ""}, {"a/b.c", "c"}, {"x\\y.FBX", "FBX"}, {"noext", ""}, {"a.tar.gz", "gz"}};
+    for (const Extension& e : extensions)
+        EXPECT_EQ(KFbxIOGetExtension(e.path), e.extension) << e.path;
+    EXPECT_EQ(KFbxIOGetExtension(nullptr), "");
+
+    struct Clean {
+        const char* path;
+        const char* cleaned;
+    } paths[] = {
+        {"E:/a/./b/../c/", "E:\\a\\c"}, {"a\\..\\..\\b", "..\\b"}, {"E:\\..\\x", ""},
+        {"//srv/share/x", "\\\\srv\\share\\x"}, {"E:", "E:\\"},
+        // POSIX paths keep their root and their slashes.
+        {"/usr/./x/", "/usr/x"}, {"/../x", ""}, {"/", "/"}, {"a/../../b", "../b"}, {"a/..", ""}, {"./x.fbx", "x.fbx"}};
+    for (const Clean& c : paths)
+        EXPECT_EQ(KFbxIOCleanPath(c.path), c.cleaned) << c.path;
+
+    EXPECT_TRUE(KFbxIOEqualsIgnoreCase("FbX", "fbx"));
+    EXPECT_FALSE(KFbxIOEqualsIgnoreCase("fb", "fbx"));
+    EXPECT_TRUE(KFbxIOEqualsIgnoreCase(nullptr, ""));
+    EXPECT_FALSE(KFbxIOFileExists(""));
+}
+
+} // namespace

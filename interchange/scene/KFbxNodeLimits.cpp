@@ -1,0 +1,47 @@
+#include "interchange/scene/KFbxNodeLimits.h"
+
+void KFbxLimits::SetAxisBits(uint32_t first, bool x, bool y, bool z)
+{
+    SetBit(first, x);
+    SetBit(first << 1, y);
+    SetBit(first << 2, z);
+}
+
+void KFbxLimits::GetAxisBits(uint32_t first, bool& x, bool& y, bool& z) const
+{
+    x = (mFlags & first) != 0;
+    y = (mFlags & (first << 1)) != 0;
+    z = (mFlags & (first << 2)) != 0;
+}
+
+KFbxVector4 KFbxLimits::Apply(const KFbxVector4& vector) const
+{
+    KFbxVector4 result = vector;
+    if (!(mFlags & 0x7e))
+        return result;
+    for (int i = 0; i < 3; ++i) {
+        if ((mFlags & (eMinX << i)) && result[i] < mMin[i])
+            result[i] = mMin[i];
+        if ((mFlags & (eMaxX << i)) && result[i] > mMax[i])
+            result[i] = mMax[i];
+    }
+    return result;
+}
+
+bool KFbxLimits::operator==(const KFbxLimits& other) const
+{
+    if (mFlags != other.mFlags)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (mMin[i] != other.mMin[i] || mMax[i] != other.mMax[i])
+            return false;
+    return true;
+}
+
+KFbxNodeLimits& KFbxNodeLimits::operator=(const KFbxNodeLimits& other)
+{
+    mTranslation = other.mTranslation;
+    mRotation = other.mRotation;
+    mScaling = other.mScaling;
+    return *this;
+}

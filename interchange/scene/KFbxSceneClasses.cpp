@@ -1,0 +1,26 @@
+#include "interchange/scene/KFbxSceneClasses.h"
+
+#include "interchange/base/objects/KFbxIO.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxNodeAttribute.h"
+#include "interchange/scene/KFbxScene.h"
+
+namespace {
+
+KFbxObject* SceneRootNode(const KFbxDocument* document)
+{
+    if (!document || !document->Is(KFbxScene::ClassId()))
+        return nullptr;
+    return static_cast<const KFbxScene*>(document)->GetRootNode();
+}
+
+} // namespace
+
+void KFbxSceneInitialize()
+{
+    KFbxSetKernelCreateFunction(eKFbxClass_KFbxNode, &KFbxCreateObjectOf<KFbxNode>);
+    KFbxSetKernelCreateFunction(eKFbxClass_KFbxNodeAttribute, &KFbxCreateObjectOf<KFbxNodeAttribute>);
+    KFbxSetKernelCreateFunction(eKFbxClass_KFbxScene, &KFbxCreateObjectOf<KFbxScene>);
+    KFbxSetSceneRootNodeFunction(&SceneRootNode);
+}

@@ -1,0 +1,77 @@
+#include "interchange/scene/KFbxVectorFunctions.h"
+
+#include "interchange/base/math/KFbxRotation.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+bool Within(const KFbxVector4& a, const KFbxVector4& b, double tolerance)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
+} // namespace
+
+KFbxVector4 KFbxVector4InitXYZ(const double xyz[3]) { return KFbxVector4(xyz[0], xyz[1], xyz[2], 1.0); }
+
+bool KFbxVector4Equal(const KFbxVector4& a, const KFbxVector4& b) { return Within(a, b, 1e-6); }
+
+KFbxVector4 KFbxVector4CrossProduct(const KFbxVector4& a, const KFbxVector4& b)
+{
+    return KFbxVector4(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 1.0);
+}
+
+double KFbxLength3(const KFbxVector4& v) { return std::sqrt(KFbxVector4SquareLength(v)); }
+
+double KFbxVector4SquareLength(const KFbxVector4& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
+
+double KFbxVector4Distance(const KFbxVector4& a, const KFbxVector4& b)
+{
+    return KFbxLength3(KFbxVector4(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
+}
+
+void KFbxVector4Normalize(KFbxVector4& v) { KFbxNormalize3(v.mData, v.mData); }
+
+void KFbxVector4FixIncorrectValue(KFbxVector4& v)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::isnan(v[i]) || v[i] > DBL_MAX || v[i] < -DBL_MAX)
+            v[i] = 0.0;
+}
+
+void KFbxVector4SetFromQuaternion(KFbxVector4& v, const KFbxVector4& quaternion)
+{
+    double matrix[4][4];
+    KFbxMatrixSetIdentity(matrix);
+    KFbxQuaternionToMatrix(matrix, quaternion.mData);
+    KFbxMatrixToEuler(v.mData, matrix);
+}
+
+bool KFbxAlignmentEuler(const KFbxVector4& a, const KFbxVector4& b, const KFbxVector4& c, KFbxVector4& out)
+{
+    KFbxVector4 d1(b[0] - a[0], b[1] - a[1], b[2] - a[2], 1.0);
+    KFbxVector4 d2(c[0] - a[0], c[1] - a[1], c[2] - a[2], 1.0);
+    KFbxVector4Normalize(d1);
+    KFbxVector4Normalize(d2);
+    const KFbxVector4 minusD2(-d2[0], -d2[1], -d2[2], 1.0);
+    if (Within(d1, d2, 0.001)) {
+        out[0] = out[1] = out[2] = 0.0;
+    } else if (Within(d1, minusD2, 0.001)) {
+        out[0] = 180.0;
+        out[1] = out[2] = 0.0;
+    } else {
+        KFbxVector4 q = KFbxVector4CrossProduct(d1, d2);
+        q[3] = KFbxLength3(d1) * KFbxLength3(d2) + d1.DotProduct(d2);
+        KFbxVector4 angles;
+        KFbxVector4SetFromQuaternion(angles, q);
+        out[0] = angles[0];
+        out[1] = angles[1];
+        out[2] = angles[2];
+    }
+    return true;
+}

@@ -1,0 +1,193 @@
+#include "interchange/scene/KFbxColor.h"
+#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/KFbxVector4Array.h"
+#include "interchange/scene/KFbxVectorFunctions.h"
+#include "interchange/scene/tests/KFbxSceneTestFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(KitColorTest, SettersClampAndTheCopyConstructorDoesNot)
+{
+    KFbxColor white;
+    EXPECT_TRUE(white == KFbxColor(1, 1, 1, 1));
+    KFbxColor colour;
+    colour.Set(1.5, -0.2, 0.5, 2);
+    EXPECT_TRUE(colour == KFbxColor(1, 0, 0.5, 1));
+    EXPECT_TRUE(colour.IsValid());
+
+    KFbxColor raw;
+    raw.mRed = 1.5;
+    EXPECT_FALSE(raw.IsValid());
+    KFbxColor copy(raw);
+    EXPECT_EQ(copy.mRed, 1.5);
+    KFbxColor assigned;
+    assigned = raw;
+    EXPECT_EQ(assigned.mRed, 1.0);
+    raw.mRed = std::nan("");
+    EXPECT_FALSE(raw.IsValid());
+    EXPECT_FALSE(raw == raw);
+    *colour.At(2) = 0.25;
+    EXPECT_EQ(colour.mBlue, 0.25);
+}
+
+TEST(KitVectorFunctionsTest, ComparisonNormalisationAndRepair)
+{
+    EXPECT_TRUE(KFbxVector4Equal(KFbxVector4(0, 0, 0, 0), KFbxVector4(0, 0, 0.0000009, 7)));
+    EXPECT_FALSE(KFbxVector4Equal(KFbxVector4(0, 0, 0, 0), KFbxVector4(0, 0, 0.000002, 0)));
+
+    KFbxVector4 zero(0, 0, 0, 5);
+    KFbxVector4Normalize(zero);
+    EXPECT_EQ(zero[0], 0.0);
+    EXPECT_EQ(zero[3], 5.0);
+    KFbxVector4 v(3, 0, 4, 9);
+    KFbxVector4Normalize(v);
+    EXPECT_DOUBLE_EQ(v[2], 0.8);
+    EXPECT_EQ(v[3], 9.0);
+
+    const double inf = std::numeric_limits<double>::infinity();
+    KFbxVector4 broken(std::nan(""), inf, 3, std::nan(""));
+    KFbxVector4FixIncorrectValue(broken);
+    EXPECT_EQ(broken[0], 0.0);
+    EXPECT_EQ(broken[1], 0.0);
+    EXPECT_EQ(broken[2], 3.0);
+    EXPECT_TRUE(std::isnan(broken[3]));
+
+    KFbxVector4 cross = KFbxVector4CrossProduct(KFbxVector4(1, 0, 0, 7), KFbxVector4(0, 1, 0, 7));
+    EXPECT_EQ(cross[2], 1.0);
+    EXPECT_EQ(cross[3], 1.0);
+    EXPECT_DOUBLE_EQ(KFbxVector4Distance(KFbxVector4(1, 1, 1), KFbxVector4(4, 5, 1)), 5.0);
+}
+
+TEST(KitVectorFunctionsTest, AlignmentEuler)
+{
+    const KFbxVector4 a(1, 1, 1);
+    KFbxVector4 out(9, 9, 9, 9);
+    EXPECT_TRUE(KFbxAlignmentEuler(a, KFbxVector4(2, 1, 1), KFbxVector4(5, 1, 1), out));
+    EXPECT_EQ(out[0], 0.0);
+    EXPECT_EQ(out[1], 0.0);
+    EXPECT_EQ(out[3], 9.0);
+    EXPECT_TRUE(KFbxAlignmentEuler(a, KFbxVector4(2, 1, 1), KFbxVector4(-3, 1, 1), out));
+    EXPECT_EQ(out[0], 180.0);
+    // x onto y: a quarter turn about z.
+    EXPECT_TRUE(KFbxAlignmentEuler(a, KFbxVector4(2, 1, 1), KFbxVector4(1, 3, 1), out));
+    EXPECT_NEAR(out[0], 0.0, 1e-9);
+    EXPECT_NEAR(out[1], 0.0, 1e-9);
+    EXPECT_NEAR(out[2], 90.0, 1e-9);
+}
+
+TEST(KitVector4ArrayTest, InsertionsDoubleAndBulkAdditionsSizeExactly)
+{
+    KFbxVector4Array array;
+    const struct {
+        int inserts;
+        int groups;
+    } growth[] = {{1, 1}, {4, 1}, {5, 2}, {8, 2}, {9, 4}};
+    int done = 0;
+    for (const auto& step : growth) {
+        for (; done < step.inserts; ++done)
+            EXPECT_EQ(array.Add(done, 0, 0, 1), done);
+        EXPECT_EQ(array.GetCapacityGroups(), step.groups) << step.inserts;
+    }
+    KFbxVector4Array bulk;
+    EXPECT_EQ(bulk.AddZeroed(0), 0);
+    EXPECT_EQ(bulk.GetCapacityGroups(), 0);
+    EXPECT_EQ(bulk.AddZeroed(5), 5);
+    EXPECT_EQ(bulk.GetCapacityGroups(), 2);
+    EXPECT_EQ(bulk.GetAt(4)[3], 0.0);
+
+    // A copy is rebuilt through insertions: power-of-two capacity.
+    KFbxVector4Array copy(bulk);
+    EXPECT_EQ(copy.GetCount(), 5);
+    EXPECT_EQ(copy.GetCapacityGroups(), 2);
+    copy = copy;
+    EXPECT_EQ(copy.GetCount(), 5);
+}
+
+TEST(KitVector4ArrayTest, InsertRemoveAndFind)
+{
+    KFbxVector4Array array;
+    array.Add(1, 0, 0, 0);
+    array.Add(2, 0, 0, 0);
+    array.Add(1, 0, 0, 0);
+    EXPECT_EQ(array.InsertAt(100, KFbxVector4(4, 0, 0)), 3);
+    EXPECT_EQ(array.GetAt(3)[0], 4.0);
+    EXPECT_EQ(array.InsertAt(0, KFbxVector4(0, 0, 0)), 0);
+    EXPECT_EQ(array.Find(1, 0, 0, 0), 1);
+    EXPECT_EQ(array.Find(1, KFbxVector4(1, 0, 0)), 3); // never the start itself
+    EXPECT_EQ(array.Find(3, KFbxVector4(1, 0, 0)), -1);
+    EXPECT_EQ(array.Find(1.0000005, 0, 0, 9), 1);
+    EXPECT_EQ(array.RemoveAt(1)[0], 1.0);
+    EXPECT_EQ(array.GetCount(), 4);
+    EXPECT_EQ(array.GetAt(1)[0], 2.0);
+    array.SetAt(0, 7, 7, 7, 7);
+    EXPECT_EQ(array.GetAt(0)[3], 7.0);
+}
+
+using KitTypedPropertyTest = KitSceneTest;
+
+TEST_F(KitTypedPropertyTest, InitialisersWriteOnlyNewOrForcedProperties)
+{
+    KFbxObject* object = KFbxObject::Create(mManager, "object");
+    const KFbxDataType& number = KFbxGetBuiltInDataType(eDTNumber);
+    KFbxProperty handle;
+    const double first = 2.5, second = 7.0;
+    KFbxPropertyNumber::Init(handle, object, "Gain", number, &first, false, 0);
+    ASSERT_TRUE(handle.IsValid());
+    EXPECT_EQ(KFbxPropertyNumber::Get(handle), 2.5);
+    const double between = 3.0;
+    handle.SetValue(&between, eKFbxNumber);
+    KFbxProperty again;
+    KFbxPropertyNumber::Init(again, object, "Gain", number, &second, false, 1);
+    EXPECT_EQ(again, handle);
+    EXPECT_EQ(KFbxPropertyNumber::Get(again), 3.0);
+    EXPECT_FALSE(again.HasFlag(1));
+    KFbxPropertyNumber::Init(again, object, "Gain", number, &second, true, 1);
+    EXPECT_EQ(KFbxPropertyNumber::Get(again), 7.0);
+    EXPECT_TRUE(again.HasFlag(1));
+}
+
+TEST_F(KitTypedPropertyTest, ReadersOfInvalidHandlesAnswerZero)
+{
+    KFbxProperty invalid;
+    KFbxVector4 v(5, 5, 5, 5);
+    KFbxPropertyVector::Get(v, invalid);
+    EXPECT_EQ(v[0], 0.0);
+    EXPECT_EQ(v[2], 0.0);
+    EXPECT_EQ(v[3], 5.0);
+    EXPECT_EQ(KFbxPropertyNumber::Get(invalid), 0.0);
+    EXPECT_FALSE(KFbxPropertyBool::Get(invalid));
+    EXPECT_EQ(KFbxPropertyEnum::Get(invalid), 0);
+}
+
+TEST_F(KitTypedPropertyTest, IteratorsWalkPropertiesAndASnapshotOfSources)
+{
+    KFbxObject* owner = KFbxObject::Create(mManager, "owner");
+    KFbxProperty a, b;
+    const bool yes = true;
+    KFbxPropertyBool::Init(a, owner, "A", KFbxGetBuiltInDataType(eDTBool), &yes, false, 0);
+    KFbxPropertyBool::Init(b, owner, "B", KFbxGetBuiltInDataType(eDTBool), &yes, false, 0);
+    int properties = 0;
+    KFbxPropertyIterator it(owner);
+    for (it.First(); !it.AtEnd(); it.Next())
+        ++properties;
+    EXPECT_EQ(properties, 2);
+
+    const KFbxClassHandle any = KFbxObject::ClassId();
+    owner->ConnectSrcObject(KFbxObject::Create(mManager, "first"));
+    KFbxSrcObjectIterator sources(owner, any);
+    owner->ConnectSrcObject(KFbxObject::Create(mManager, "late"));
+    int seen = 0;
+    while (sources.Next()) {
+        ASSERT_NE(sources.Current(), nullptr);
+        EXPECT_STREQ(sources.Current()->GetName(), "first");
+        ++seen;
+    }
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(KFbxNodeAttributeCast(owner), nullptr);
+    EXPECT_EQ(KFbxNodeAttributeCast(nullptr), nullptr);
+}
+
+} // namespace
