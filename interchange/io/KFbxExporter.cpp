@@ -44,7 +44,7 @@ void KFbxExporter::Reset()
     if (mPrivate)
         mPrivate->Release();
     mWorkerPending = false;
-    mWarningText = "";
+    ClearWarningText();
     mHeader.cameraResolution.Reset();
 }
 
@@ -90,7 +90,7 @@ bool KFbxExporter::SetOutputVersion(const KString& versionTag, int optionValue)
     KFbxWriter* writer = mPrivate ? mPrivate->GetWriter() : nullptr;
     if (!writer)
         return true;
-    writer->SetOptionWord(optionValue);
+    writer->SetOutputOptionValue(optionValue);
     return writer->SetFileVersion(versionTag);
 }
 
@@ -127,7 +127,7 @@ bool KFbxExporter::ApplyWriterDefaults()
         GetError().SetLastError(eFileNotCreated);
         return false;
     }
-    mPrivate->GetWriter()->TakeOptions();
+    mPrivate->GetWriter()->PutDefaultOptions();
     return true;
 }
 
@@ -154,7 +154,7 @@ bool KFbxExporter::OpenOutput()
     }
     KFbxWriter* writer = mPrivate->GetWriter();
     writer->SetFileVersion(mOutputVersion);
-    if (writer->OpenOutput(GetFileName().Text()))
+    if (writer->CreateOutput(GetFileName().Text()))
         return true;
     int code = eUnidentifiedError;
     if (writer->GetLastErrorID() == KFbxWriter::eFileCorrupted)
@@ -171,9 +171,8 @@ bool KFbxExporter::ExportStep(KFbxDocument* document)
     if (!OpenOutput())
         return false;
     KFbxWriter* writer = mPrivate->GetWriter();
-    // The base writer has no progress hand-over yet: writers that report
-    // progress reach it through the exporter they were created for.
-    writer->SetOptionWord(mOutputOptionValue);
+    writer->SetProgressMeter(&mPrivate->GetProgress());
+    writer->SetOutputOptionValue(mOutputOptionValue);
     if (document) {
         if (KFbxDocumentInfo* info = document->GetDocumentInfo()) {
             KString url = KFbxIOCleanPath(GetFileName().Text());
@@ -187,7 +186,7 @@ bool KFbxExporter::ExportStep(KFbxDocument* document)
         writer->GetError().SetLastError(KFbxWriter::eInvalidDocumentHandle);
     if (!result)
         GetError() = writer->GetError();
-    mWarningText = writer->GetMessageText();
+    writer->GetWarningText(GetWarningTextObject());
     mPrivate->SetWriter(nullptr);
     mPrivate->GetProgress().Complete("");
     return result;

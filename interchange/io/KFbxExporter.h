@@ -60,8 +60,6 @@ public:
     // True while a threaded export runs; once it has ended, joins the worker,
     // writes its result and answers false (later calls leave result alone).
     bool PollExport(bool& result);
-    // Problems of the last export that did not stop it, one line each.
-    void GetWarningText(KString& out) const { out = mWarningText; }
 
     KFbxExporter(KFbxKitManager* manager, const char* name);
 
@@ -78,6 +76,5 @@ private:
     int32_t mOutputOptionValue = 0;
     KFbxFileHeaderRecord mHeader;
     KFbxIOSettingsSlot mSettings;
-    KString mWarningText;
     bool mWorkerPending = false; // a threaded export whose result is not collected
 };

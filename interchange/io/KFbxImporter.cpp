@@ -97,7 +97,7 @@ void KFbxImporter::Reset()
     KFbxIODeleteOwned(GetManager(), mFileDocumentInfo);
     mMajor = mMinor = mRevision = 0;
     SetFileName("");
-    mWarningText = "";
+    ClearWarningText();
     mHeader.Reset();
 }
 
@@ -314,7 +314,7 @@ bool KFbxImporter::ImportStep(KFbxDocument* document)
         KString url = KFbxIOCleanPath(GetFileName().Text());
         info->SrcDocumentUrl.SetValue(&url, eKFbxString);
     }
-    mReader->GetWarningText(mWarningText);
+    mReader->GetWarningText(GetWarningTextObject());
     if (!result)
         GetError() = mReader->GetStatus();
     mProgress.Complete("");

@@ -84,7 +84,6 @@ public:
     // The same two, by their object-creation names (null removes the callback).
     void SetProgressCallback(KFbxProgress::Callback callback) { SetProgressHandler(callback); }
     float GetProgress(KString* status) const { return mProgress.GetProgress(status); }
-    void GetWarningText(KString& out) const { out = mWarningText; }
 
     KFbxReader* GetReader() const { return mReader; }
 
@@ -128,5 +127,4 @@ private:
     KFbxFileHeaderRecord mHeader;
     KFbxIOSettingsSlot mSettings;
     int32_t mReaderFlags = 0;
-    KString mWarningText;
 };

@@ -26,16 +26,12 @@ KFbxVector4 KFbxVector4CrossProduct(const KFbxVector4& a, const KFbxVector4& b)
     return KFbxVector4(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 1.0);
 }
 
-double KFbxLength3(const KFbxVector4& v) { return std::sqrt(KFbxVector4SquareLength(v)); }
-
 double KFbxVector4SquareLength(const KFbxVector4& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 
 double KFbxVector4Distance(const KFbxVector4& a, const KFbxVector4& b)
 {
     return KFbxLength3(KFbxVector4(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
 }
-
-void KFbxVector4Normalize(KFbxVector4& v) { KFbxNormalize3(v.mData, v.mData); }
 
 void KFbxVector4FixIncorrectValue(KFbxVector4& v)
 {
@@ -56,8 +52,8 @@ bool KFbxAlignmentEuler(const KFbxVector4& a, const KFbxVector4& b, const KFbxVe
 {
     KFbxVector4 d1(b[0] - a[0], b[1] - a[1], b[2] - a[2], 1.0);
     KFbxVector4 d2(c[0] - a[0], c[1] - a[1], c[2] - a[2], 1.0);
-    KFbxVector4Normalize(d1);
-    KFbxVector4Normalize(d2);
+    d1.Normalize();
+    d2.Normalize();
     const KFbxVector4 minusD2(-d2[0], -d2[1], -d2[2], 1.0);
     if (Within(d1, d2, 0.001)) {
         out[0] = out[1] = out[2] = 0.0;

@@ -10,12 +10,9 @@ KFbxVector4 KFbxVector4InitXYZ(const double xyz[3]);
 bool KFbxVector4Equal(const KFbxVector4& a, const KFbxVector4& b);
 // Cross product of the xyz parts, w 1.0.
 KFbxVector4 KFbxVector4CrossProduct(const KFbxVector4& a, const KFbxVector4& b);
-double KFbxLength3(const KFbxVector4& v);
 double KFbxVector4SquareLength(const KFbxVector4& v);
 // Length of the xyz difference.
 double KFbxVector4Distance(const KFbxVector4& a, const KFbxVector4& b);
-// xyz scaled to length 1, all zero for the zero vector; w untouched.
-void KFbxVector4Normalize(KFbxVector4& v);
 // x, y or z that is NaN or beyond the largest double becomes 0 (w untouched).
 void KFbxVector4FixIncorrectValue(KFbxVector4& v);
 // x, y, z := Euler angles of the quaternion (x, y, z, w); w untouched.

@@ -1,5 +1,6 @@
 #include "interchange/base/documents/KFbxDocument.h"
 
+#include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/objects/KFbxCriteria.h"
 #include "interchange/base/objects/KFbxKitManager.h"
@@ -61,6 +62,7 @@ bool KFbxDocument::Construct(const KFbxObject* from)
 
 void KFbxDocument::Destroy(bool recursive, bool dependents)
 {
+    DeleteTakeInfos();
     SetDocumentInfo(nullptr);
     KFbxCollection::Destroy(recursive, dependents);
 }
@@ -70,9 +72,47 @@ void KFbxDocument::Copy(const KFbxObject& other)
     if (!IsSameClass(other) || &other == this)
         return;
     KFbxCollection::Copy(other);
-    mPeripheral = static_cast<const KFbxDocument&>(other).mPeripheral;
-    // The active stack name comes with the property values; take descriptions
-    // belong to the animation layer.
+    const KFbxDocument& source = static_cast<const KFbxDocument&>(other);
+    mPeripheral = source.mPeripheral;
+    // The active stack name comes with the property values. Each document
+    // owns copies of its take descriptions.
+    DeleteTakeInfos();
+    for (int i = 0; i < source.mTakeInfos.GetCount(); ++i)
+        StoreTakeInfo(*source.mTakeInfos.GetAt(i));
+}
+
+KFbxTakeEntry* KFbxDocument::GetTakeInfo(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i)
+        if (mTakeInfos.GetAt(i)->mName == name)
+            return mTakeInfos.GetAt(i);
+    return nullptr;
+}
+
+KFbxTakeEntry* KFbxDocument::StoreTakeInfo(const KFbxTakeEntry& take)
+{
+    if (KFbxTakeEntry* stored = GetTakeInfo(take.mName.Text())) {
+        if (stored != &take)
+            *stored = take;
+        return stored;
+    }
+    KFbxTakeEntry* entry = KFbxNew<KFbxTakeEntry>(take);
+    if (!entry)
+        return nullptr;
+    if (mTakeInfos.Add(entry) < 0) {
+        KFbxDelete(entry);
+        return nullptr;
+    }
+    return entry;
+}
+
+void KFbxDocument::DeleteTakeInfos()
+{
+    for (int i = mTakeInfos.GetCount() - 1; i >= 0; --i)
+        KFbxDelete(mTakeInfos.GetAt(i));
+    mTakeInfos.Clear();
 }
 
 void KFbxDocument::SetDocument(KFbxDocument* parent)

@@ -6,9 +6,11 @@
 // added by the animation layer.
 
 #include "interchange/base/documents/KFbxCollection.h"
+#include "interchange/base/memory/KPtrArray.h"
 #include "interchange/base/objects/KFbxError.h"
 
 class KFbxDocumentInfo;
+class KFbxTakeEntry;
 class KFbxCriteria;
 
 class KFbxDocument : public KFbxCollection {
@@ -77,6 +79,15 @@ public:
     int GetLastErrorCode() const { return mError.GetLastErrorID(); }
     const char* GetLastErrorText() const { return mError.GetLastErrorText(); }
 
+    // Take descriptions (owned, at most one per name). The first description
+    // of that name, or null.
+    KFbxTakeEntry* GetTakeInfo(const char* name) const;
+    // Copies take over the description of the same name, or appends a new
+    // copy; answers the stored description (null when memory runs out). The
+    // animation layer stores descriptions only for stacks that exist.
+    KFbxTakeEntry* StoreTakeInfo(const KFbxTakeEntry& take);
+    int GetTakeInfoCount() const { return mTakeInfos.GetCount(); }
+
     KFbxProperty RootMembers;        // "SourceObject"
     KFbxProperty ActiveAnimStackName; // "ActiveAnimStackName"
 
@@ -84,6 +95,7 @@ public:
 
 private:
     int ForEachMemberContent(int (KFbxObject::*operation)());
+    void DeleteTakeInfos();
     void AddReferencedDocuments(KPtrArray<KFbxDocument*>& documents) const;
     void AddReferencingDocuments(KPtrArray<KFbxDocument*>& documents) const;
     void AddReferencedObjects(const KFbxDocument* referenced, KPtrArray<KFbxObject*>& objects) const;
@@ -91,6 +103,7 @@ private:
     void ForEachMember(Visit visit) const;
 
     KFbxPeripheral* mPeripheral = nullptr;
+    KPtrArray<KFbxTakeEntry*> mTakeInfos;
     KFbxDocumentInfo* mDocumentInfo = nullptr;
     KFbxError mError;
 };

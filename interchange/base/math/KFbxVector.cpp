@@ -27,13 +27,7 @@ double KFbxVector4::Length() const
     return std::sqrt(mData[0] * mData[0] + mData[1] * mData[1] + mData[2] * mData[2]);
 }
 
-void KFbxVector4::Normalize()
-{
-    double length = Length();
-    mData[0] /= length;
-    mData[1] /= length;
-    mData[2] /= length;
-}
+void KFbxVector4::Normalize() { KFbxNormalize3(mData, mData); }
 
 double KFbxVector4::DotProduct(const KFbxVector4& other) const
 {

@@ -34,7 +34,8 @@ public:
 
     // Length of (x, y, z).
     double Length() const;
-    // Divides x, y, z by the length in place (w unchanged).
+    // Divides x, y, z by the length in place (w unchanged); a zero-length
+    // vector keeps x, y, z at 0.
     void Normalize();
     // x x' + y y' + z z'.
     double DotProduct(const KFbxVector4& other) const;
@@ -56,3 +57,5 @@ public:
 
 // The x, y, z part scaled to length 1, all zero when its length is 0.
 void KFbxNormalize3(double out[3], const double vector[3]);
+// Length of the x, y, z part.
+inline double KFbxLength3(const KFbxVector4& vector) { return vector.Length(); }

@@ -5,6 +5,7 @@
 // hook family that allocated it; changing the hooks while kit blocks are alive is
 // outside the contract. The hooks and their setters take no lock.
 
+#include <climits>
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -100,6 +101,22 @@ void* KFbxAllocateAlignedDebug(size_t size, size_t alignment, int blockType, con
 void* KFbxReallocateAlignedDebug(void* block, size_t size, size_t alignment, int blockType,
                                  const char* file, int line);
 void KFbxFreeAlignedDebug(void* block, int blockType);
+
+// Grows an array of trivially copyable items that holds blocks x blockSize of
+// them by one block through the reallocation hook. False, with the array and
+// the count untouched, when the new size does not fit an int or memory runs out.
+template <typename T>
+bool KFbxGrowByBlock(T*& items, int blockSize, int& blocks)
+{
+    if (blockSize <= 0 || blocks >= INT_MAX / blockSize - 1)
+        return false;
+    void* grown = KFbxReallocate(items, sizeof(T) * size_t(blockSize) * size_t(blocks + 1));
+    if (!grown)
+        return false;
+    items = static_cast<T*>(grown);
+    ++blocks;
+    return true;
+}
 
 // Owned kit objects are released in two steps: destructor, then the free hook.
 template <typename T>

@@ -11,6 +11,7 @@
 #include <thread>
 
 class KFbxDocument;
+class KFbxIOSettings;
 
 class KFbxIO : public KFbxObject {
 public:
@@ -39,17 +40,25 @@ public:
         return true;
     }
     KString GetFileName() const { return mFileName; }
-    KString GetStatusText() const { return mStatusText; }
+    // The warning text: problems of the last transfer that did not stop it,
+    // one line each.
+    KString GetStatusText() const { return mWarningText; }
+    void GetWarningText(KString& out) const { out = mWarningText; }
     KFbxError& GetError() { return mError; }
     int GetLastErrorID() const { return mError.GetLastErrorID(); }
     const char* GetLastErrorText() const { return mError.GetLastErrorText(); }
 
     KFbxIO(KFbxKitManager* manager, const char* name);
 
+protected:
+    // Importers and exporters replace it with their reader's or writer's.
+    KString& GetWarningTextObject() { return mWarningText; }
+    void ClearWarningText() { mWarningText = ""; }
+
 private:
     KFbxError mError;
     KString mFileName;
-    KString mStatusText;
+    KString mWarningText;
 };
 
 // The root node of a scene document (null for another document). The scene
@@ -97,6 +106,22 @@ public:
     virtual int GetOptionWord() const { return mOptionWord; }
     virtual void SetOptionWord(int value) { mOptionWord = value; }
     virtual void FinishWrite() {}
+    // The option tree the writer reads (not owned; concrete writers take the
+    // exporter's when they are made).
+    virtual KFbxIOSettings* GetIOSettings() const { return mSettings; }
+    virtual void SetIOSettings(KFbxIOSettings* settings) { mSettings = settings; }
+    // The export's progress; the base ignores it.
+    virtual void SetProgressMeter(KFbxProgress*) {}
+
+    // The exporter's names for the slots above: the output is created by
+    // OpenOutput, the preferred options stored by TakeOptions, the output
+    // option value is the option word and the warning text the message text.
+    // Writers override the virtual forms.
+    bool CreateOutput(const char* fileName) { return OpenOutput(fileName); }
+    void PutDefaultOptions() { TakeOptions(); }
+    int GetOutputOptionValue() const { return GetOptionWord(); }
+    void SetOutputOptionValue(int value) { SetOptionWord(value); }
+    void GetWarningText(KString& out) const { out = mMessageText; }
 
     KFbxKitManager* GetManager() const { return mManager; }
     KFbxError& GetError() { return mError; }
@@ -122,6 +147,7 @@ private:
     KString mMessageText;
     int32_t mFormatId;
     int32_t mOptionWord = 0;
+    KFbxIOSettings* mSettings = nullptr;
 };
 
 // The export state of an exporter: the chosen format, the writer of the current

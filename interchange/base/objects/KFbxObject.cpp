@@ -552,6 +552,28 @@ KFbxProperty KFbxObject::FindProperty(const char* path, bool caseSensitive) cons
     return mRoot.FindHierarchical(path, caseSensitive);
 }
 
+KFbxProperty KFbxObject::FindPropertyByName(const char* name, bool caseSensitive) const
+{
+    return mRoot.FindChild(name, caseSensitive);
+}
+
+KFbxProperty KFbxObject::FindPropertyOfType(const char* name, const KFbxDataType& type, bool caseSensitive) const
+{
+    if (!name)
+        return KFbxProperty();
+    // Names may repeat among children of different types, so every child is looked at.
+    for (KFbxProperty child = mRoot.GetChild(); child.IsValid(); child = child.GetSibling()) {
+        if (child.GetDataType() != type)
+            continue;
+        const KString childName = child.GetName();
+        const int order = caseSensitive ? std::strcmp(childName.Text(), name)
+                                        : KFbxCompareIgnoreCase(childName.Text(), name);
+        if (order == 0)
+            return child;
+    }
+    return KFbxProperty();
+}
+
 KFbxProperty KFbxObject::GetFirstProperty() const { return KFbxProperty(mRoot.GetRef().GetFirstDescendant()); }
 
 KFbxProperty KFbxObject::GetNextProperty(const KFbxProperty& property) const

@@ -139,6 +139,10 @@ public:
     // Properties.
     KFbxProperty RootProperty() const { return mRoot; }
     KFbxProperty FindProperty(const char* path, bool caseSensitive = true) const;
+    // A direct child of the root property by name (inherited properties
+    // included); invalid when none. The OfType form also wants that data type.
+    KFbxProperty FindPropertyByName(const char* name, bool caseSensitive = true) const;
+    KFbxProperty FindPropertyOfType(const char* name, const KFbxDataType& type, bool caseSensitive = true) const;
     KFbxProperty GetFirstProperty() const;
     KFbxProperty GetNextProperty(const KFbxProperty& property) const;
     int GetPropertyCount() const;
@@ -169,6 +173,12 @@ public:
     KFbxObject* GetDstObject(const KFbxClassHandle* classId = nullptr, int index = 0) const
     {
         return mRoot.GetDestinationObject(classId, index);
+    }
+    // The first source from startIndex on that passes the class filter (null:
+    // every class) and carries that name; null when none.
+    KFbxObject* FindSourceObjectByName(const KFbxClassHandle* classId, const char* name, int startIndex = 0) const
+    {
+        return mRoot.FindSourceObjectByName(classId, name, startIndex);
     }
     // Drops every connection of the root's point without notification.
     void ClearConnections();

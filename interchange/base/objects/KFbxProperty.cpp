@@ -1,6 +1,7 @@
 #include "interchange/base/objects/KFbxProperty.h"
 
 #include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/base/time/KTime.h"
@@ -629,3 +630,85 @@ bool KFbxProperty::DisconnectAllObjects(bool sources, const KFbxClassHandle* cla
 
 bool KFbxProperty::DisconnectAllSrcObject(const KFbxClassHandle* classId) { return DisconnectAllObjects(true, classId); }
 bool KFbxProperty::DisconnectAllDstObject(const KFbxClassHandle* classId) { return DisconnectAllObjects(false, classId); }
+
+namespace {
+
+KFbxPropertyAnimationHooks gAnimationHooks{};
+
+bool HasAnimationHooks() { return gAnimationHooks.asCurveNode != nullptr; }
+
+} // namespace
+
+void KFbxSetPropertyAnimationHooks(const KFbxPropertyAnimationHooks* hooks)
+{
+    gAnimationHooks = hooks ? *hooks : KFbxPropertyAnimationHooks{};
+}
+
+KFbxAnimCurveNode* KFbxProperty::CreateCurveNode(KFbxAnimLayer* layer)
+{
+    return layer && HasAnimationHooks() ? gAnimationHooks.createCurveNode(layer, *this) : nullptr;
+}
+
+KFbxAnimCurveNode* KFbxProperty::GetCurveNode(KFbxAnimLayer* layer, bool create)
+{
+    if (!IsValid() || !layer || !HasAnimationHooks())
+        return nullptr;
+    const KFbxClassHandle nodeClass = KFbxKernelClassId(eKFbxClass_KFbxAnimCurveNode);
+    const int count = CountSourceObjects(&nodeClass);
+    for (int i = 0; i < count; ++i) {
+        KFbxObject* source = GetSourceObject(&nodeClass, i);
+        if (gAnimationHooks.layerContains(layer, source))
+            return gAnimationHooks.asCurveNode(source);
+    }
+    return create ? CreateCurveNode(layer) : nullptr;
+}
+
+KFbxAnimCurveNode* KFbxProperty::GetCurveNodeOfStack(const char* stackName, bool create)
+{
+    KFbxObject* owner = GetOwnerObject();
+    KFbxObject* scene = owner ? owner->GetScene() : nullptr;
+    if (!scene || !HasAnimationHooks())
+        return nullptr;
+    const KFbxClassHandle stackClass = KFbxKernelClassId(eKFbxClass_KFbxAnimStack);
+    KFbxObject* stack = stackName && *stackName
+                            ? scene->RootProperty().FindSourceObjectByName(&stackClass, stackName)
+                            : scene->RootProperty().GetSourceObject(&stackClass, 0);
+    if (!stack)
+        return nullptr;
+    KFbxAnimLayer* layer = gAnimationHooks.asLayer(owner);
+    if (!layer) {
+        const KFbxClassHandle layerClass = KFbxKernelClassId(eKFbxClass_KFbxAnimLayer);
+        layer = gAnimationHooks.asLayer(stack->RootProperty().GetSourceObject(&layerClass, 0));
+    }
+    return layer ? GetCurveNode(layer, create) : nullptr;
+}
+
+KFbxAnimCurve* KFbxProperty::GetAnimCurve(KFbxAnimLayer* layer, const char* curveNodeName, const char* channelName,
+                                          bool create)
+{
+    if (!IsValid() || !HasFlag(0x01) || !layer || !curveNodeName || !*curveNodeName || !HasAnimationHooks())
+        return nullptr;
+    KFbxAnimCurveNode* node = nullptr;
+    const KFbxClassHandle nodeClass = KFbxKernelClassId(eKFbxClass_KFbxAnimCurveNode);
+    const int count = CountSourceObjects(&nodeClass);
+    for (int i = 0; i < count && !node; ++i) {
+        KFbxObject* source = GetSourceObject(&nodeClass, i);
+        if (!gAnimationHooks.layerContains(layer, source))
+            continue;
+        KFbxAnimCurveNode* candidate = gAnimationHooks.asCurveNode(source);
+        node = std::strcmp(source->GetName(), curveNodeName) == 0
+                   ? candidate
+                   : gAnimationHooks.findChildCurveNode(candidate, curveNodeName);
+    }
+    if (!node && create)
+        node = CreateCurveNode(layer);
+    if (!node)
+        return nullptr;
+    const int channel = gAnimationHooks.channelIndex(node, channelName);
+    if (channel < 0)
+        return nullptr;
+    KFbxAnimCurve* curve = gAnimationHooks.channelCurve(node, channel, curveNodeName);
+    if (!curve && create)
+        curve = gAnimationHooks.createCurve(node, curveNodeName, channelName);
+    return curve;
+}

@@ -18,6 +18,9 @@ class KFbxObject;
 class KFbxClassHandle;
 class KFbxConnectionFilter;
 class KFbxCriteria;
+class KFbxAnimLayer;
+class KFbxAnimCurveNode;
+class KFbxAnimCurve;
 
 class KFbxProperty {
 public:
@@ -169,12 +172,48 @@ public:
     static bool Disconnect(const KFbxProperty& source, const KFbxProperty& destination, int direction);
     static int NormaliseConnectionType(int type);
 
+    // Animation, through the hooks the animation library installs (null
+    // without them). The layer's factory makes the curve node (null unless
+    // the property has flag 0x01 and the layer a scene).
+    KFbxAnimCurveNode* CreateCurveNode(KFbxAnimLayer* layer);
+    // The first curve-node source that the layer holds; otherwise a new one
+    // when create is set.
+    KFbxAnimCurveNode* GetCurveNode(KFbxAnimLayer* layer, bool create = false);
+    // GetCurveNode in the owner's scene's stack of that name (the first stack
+    // for a null or empty name), on the owner itself when it is a layer, else
+    // on the stack's first layer.
+    KFbxAnimCurveNode* GetCurveNodeOfStack(const char* stackName = nullptr, bool create = false);
+    // The first curve of channel channelName of the layer's curve node named
+    // curveNodeName (or its child curve node of that name); with create, the
+    // missing curve node and curve are made. Null without flag 0x01 or for an
+    // empty curve-node name.
+    KFbxAnimCurve* GetAnimCurve(KFbxAnimLayer* layer, const char* curveNodeName, const char* channelName,
+                                bool create = false);
+
 private:
     bool DisconnectAllObjects(bool sources, const KFbxClassHandle* classId);
     KFbxProperty FindConnected(bool sources, KFbxConnectionFilter* filter, const char* name, int startIndex) const;
 
     KFbxPropertyRef mRef;
 };
+
+// The animation operations the property handle needs; installed by the
+// animation library, which lies above this one.
+struct KFbxPropertyAnimationHooks {
+    // The object as a curve node or a layer; null when it is not one.
+    KFbxAnimCurveNode* (*asCurveNode)(KFbxObject* object);
+    KFbxAnimLayer* (*asLayer)(KFbxObject* object);
+    bool (*layerContains)(KFbxAnimLayer* layer, KFbxObject* object);
+    KFbxAnimCurveNode* (*createCurveNode)(KFbxAnimLayer* layer, const KFbxProperty& property);
+    // The node itself or its child curve node with that (mapped) name; null when none.
+    KFbxAnimCurveNode* (*findChildCurveNode)(KFbxAnimCurveNode* node, const char* name);
+    int (*channelIndex)(KFbxAnimCurveNode* node, const char* channelName);
+    // The first curve of a channel of the node found by curveNodeName.
+    KFbxAnimCurve* (*channelCurve)(KFbxAnimCurveNode* node, int channel, const char* curveNodeName);
+    KFbxAnimCurve* (*createCurve)(KFbxAnimCurveNode* node, const char* curveNodeName, const char* channelName);
+};
+// The hooks are copied; null removes them.
+void KFbxSetPropertyAnimationHooks(const KFbxPropertyAnimationHooks* hooks);
 
 // The record handed to KFbxObject::ConnectNotify.
 struct KFbxConnectNotice {

@@ -44,15 +44,8 @@ bool KStringDictionary::Add(const char* key, void* value)
 {
     if (!key)
         return false;
-    if (mCount == mBlocks * mBlockSize) {
-        if (mBlocks >= INT_MAX / mBlockSize - 1)
-            return false;
-        void* grown = KFbxReallocate(mEntries, sizeof(Entry) * size_t(mBlockSize) * size_t(mBlocks + 1));
-        if (!grown)
-            return false;
-        mEntries = static_cast<Entry*>(grown);
-        ++mBlocks;
-    }
+    if (mCount == mBlocks * mBlockSize && !KFbxGrowByBlock(mEntries, mBlockSize, mBlocks))
+        return false;
     char* copy = KFbxDuplicateText(key);
     if (!copy)
         return false;

@@ -225,6 +225,46 @@ TEST(KFbxMatrixTest, GimbalLockReadsAsTheKitConvention)
             EXPECT_NEAR(back[r][c], m[r][c], 1e-9);
 }
 
+TEST(KFbxObjectLayerOpsTest, Vector4EqualityIsExactOnAllFourComponents)
+{
+    const double nan = std::nan("");
+    struct Case {
+        KFbxVector4 a, b;
+        bool equal;
+    } cases[] = {
+        {KFbxVector4(1, 2, 3, 4), KFbxVector4(1, 2, 3, 4), true},
+        {KFbxVector4(0, 0, 0, 0), KFbxVector4(0, 0, 0.0000009, 0), false}, // no tolerance
+        {KFbxVector4(0, 0, 0, 0), KFbxVector4(0, 0, 0, 7), false},         // w counts
+        {KFbxVector4(0, 0, 0, 0), KFbxVector4(-0.0, 0, 0, 0), true},
+        {KFbxVector4(nan, 0, 0, 0), KFbxVector4(nan, 0, 0, 0), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KFbxVector4::Equal(c.a, c.b), c.equal) << c.b[2] << " " << c.b[3];
+        EXPECT_EQ(KFbxVector4::Differ(c.a, c.b), !c.equal);
+    }
+}
+
+TEST(KFbxObjectLayerOpsTest, Vector4NormalizeKeepsAZeroVectorFinite)
+{
+    struct Case {
+        KFbxVector4 input, expected;
+    } cases[] = {
+        {KFbxVector4(0, 0, 0, 5), KFbxVector4(0, 0, 0, 5)},
+        {KFbxVector4(-0.0, 0, 0, 0), KFbxVector4(0, 0, 0, 0)},
+        {KFbxVector4(3, 0, 4, 9), KFbxVector4(0.6, 0, 0.8, 9)},
+        {KFbxVector4(0, -1e-100, 0, 1), KFbxVector4(0, -1, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        KFbxVector4 v = c.input;
+        v.Normalize();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(std::isfinite(v[i])) << i;
+            EXPECT_NEAR(v[i], c.expected[i], 1e-12) << i;
+        }
+    }
+    EXPECT_EQ(KFbxLength3(KFbxVector4(3, 4, 0, 100)), 5.0);
+}
+
 TEST(KFbxObjectLayerOpsTest, ComparisonsHandednessAndPivots)
 {
     KFbxVector3 a(1.0, 0.0, 2.0), b(1.0, -0.0, 2.0);

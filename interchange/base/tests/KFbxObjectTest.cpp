@@ -258,6 +258,72 @@ TEST_F(KFbxObjectTest, PropertyHandlesCreateFindNameAndCopy)
     EXPECT_EQ(KFbxCastToNode(object), nullptr);
 }
 
+TEST_F(KFbxObjectTest, RootChildrenAreFoundByNameAndType)
+{
+    Make("first"); // makes the class page that later objects inherit "Value" from
+    KitRecordingObject* object = Make("second");
+    const KFbxDataType number = KFbxGetBuiltInDataType(eDTNumber);
+    const KFbxDataType integer = KFbxGetBuiltInDataType(eDTInteger);
+    // A second "Value" of another type, and a nested one that a root lookup must not reach.
+    KFbxProperty intValue = KFbxProperty::Create(object->RootProperty(), integer, "Value", "", false);
+    KFbxProperty group = KFbxProperty::CreateOnObject(object, number, "Group");
+    KFbxProperty nested = KFbxProperty::Create(group, integer, "Nested");
+    ASSERT_TRUE(intValue.IsValid());
+    ASSERT_TRUE(nested.IsValid());
+    ASSERT_TRUE(object->Value.IsValid());
+
+    struct Case {
+        const char* name;
+        const KFbxDataType* type; // null: by name only
+        bool caseSensitive;
+        KFbxProperty expected;
+    } cases[] = {
+        {"Value", nullptr, true, object->Value},     {"value", nullptr, true, KFbxProperty()},
+        {"VALUE", nullptr, false, object->Value},    {"Missing", nullptr, true, KFbxProperty()},
+        {nullptr, nullptr, true, KFbxProperty()},    {"Nested", nullptr, true, KFbxProperty()},
+        {"Value", &number, true, object->Value},     {"Value", &integer, true, intValue},
+        {"value", &integer, false, intValue},        {"value", &integer, true, KFbxProperty()},
+        {"Group", &integer, true, KFbxProperty()},   {"Missing", &number, false, KFbxProperty()},
+        {nullptr, &number, true, KFbxProperty()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
+        KFbxProperty found = c.type ? object->FindPropertyOfType(c.name, *c.type, c.caseSensitive)
+                                    : object->FindPropertyByName(c.name, c.caseSensitive);
+        EXPECT_EQ(found.IsValid(), c.expected.IsValid());
+        if (c.expected.IsValid())
+            EXPECT_EQ(found, c.expected);
+    }
+    // The inherited property is the object's own handle, not the class page's.
+    EXPECT_EQ(object->FindPropertyByName("Value").GetOwnerObject(), object);
+}
+
+TEST_F(KFbxObjectTest, SourcesAreFoundByClassAndName)
+{
+    KitRecordingObject* hub = Make("hub");
+    KFbxObject* plain = KFbxObject::Create(manager, "twin");
+    KitRecordingObject* first = Make("twin");
+    KitRecordingObject* second = Make("twin");
+    for (KFbxObject* source : {plain, static_cast<KFbxObject*>(first), static_cast<KFbxObject*>(second)})
+        ASSERT_TRUE(hub->ConnectSrcObject(source));
+    const KFbxClassHandle recording = KitRecordingObject::Class();
+    struct Case {
+        const KFbxClassHandle* classId;
+        const char* name;
+        int start;
+        KFbxObject* expected;
+    } cases[] = {
+        // The start index counts the sources that pass the class filter.
+        {nullptr, "twin", 0, plain},       {nullptr, "twin", 1, first},     {&recording, "twin", 0, first},
+        {&recording, "twin", 1, second},   {&recording, "twin", 2, nullptr}, {nullptr, "Twin", 0, nullptr},
+        {nullptr, "hub", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.start));
+        EXPECT_EQ(hub->FindSourceObjectByName(c.classId, c.name, c.start), c.expected);
+    }
+}
+
 TEST_F(KFbxObjectTest, ImplementationsAreLinkedDestinations)
 {
     KFbxClassHandle kind = manager->RegisterClass(
@@ -323,6 +389,51 @@ TEST(KFbxErrorTest, IOAndWriterTablesGiveThePartTexts)
     }
     EXPECT_TRUE(io->Is(KFbxIO::ClassId()));
     EXPECT_STREQ(KFbxKitManager::FindClass("KFbxExporter").GetParent().GetName(), "KFbxIO");
+    manager->Destroy();
+}
+
+// Records which of its slots the exporter's names reach.
+struct KitSlotWriter : KitNullWriter {
+    using KitNullWriter::KitNullWriter;
+    bool OpenOutput(const char* name) override
+    {
+        opened = name;
+        return false;
+    }
+    void TakeOptions() override { ++optionsTaken; }
+    std::string opened;
+    int optionsTaken = 0;
+};
+
+TEST(KFbxWriterTest, ExporterNamesReachTheWriterSlots)
+{
+    KFbxKitManager* manager = KFbxKitManager::Create();
+    KitSlotWriter writer(manager, 3);
+    EXPECT_EQ(writer.GetManager(), manager);
+    EXPECT_EQ(writer.GetFormatId(), 3);
+    for (const char* version : {"FBX201100", "", "FBX200611"}) {
+        EXPECT_TRUE(writer.SetFileVersion(version));
+        EXPECT_EQ(writer.GetFileVersion(), version);
+    }
+    EXPECT_FALSE(writer.CreateOutput("out.fbx"));
+    EXPECT_EQ(writer.opened, "out.fbx");
+    writer.PutDefaultOptions();
+    EXPECT_EQ(writer.optionsTaken, 1);
+    EXPECT_EQ(writer.GetOutputOptionValue(), 0);
+    writer.SetOutputOptionValue(5);
+    EXPECT_EQ(writer.GetOptionWord(), 5);
+
+    KString warnings("stale");
+    writer.GetWarningText(warnings);
+    EXPECT_EQ(warnings, "");
+    writer.GetMessageTextRef() += "texture.png missing\n";
+    writer.GetWarningText(warnings);
+    EXPECT_EQ(warnings, "texture.png missing\n");
+
+    EXPECT_EQ(writer.GetIOSettings(), nullptr);
+    KFbxProgress progress;
+    writer.SetProgressMeter(&progress); // the base ignores it
+    EXPECT_EQ(progress.GetProgress(nullptr), 0.0f);
     manager->Destroy();
 }
 

@@ -82,6 +82,8 @@ TEST_F(KFbxExporterTest, ExportsADocumentThroughThePluggedWriter)
     EXPECT_EQ(ReadFile(path), "name=Cube Scene\nversion=FBX201100\n");
     EXPECT_EQ(KitIOTestControl::Get().lastSubIndex, 1);
     EXPECT_EQ(KitIOTestControl::Get().writersAlive.load(), 0) << "the writer lives for one export";
+    EXPECT_NE(KitIOTestControl::Get().meter, nullptr) << "the writer reports through the exporter's meter";
+    EXPECT_EQ(KitIOTestControl::Get().outputOptionValue, 3);
     EXPECT_EQ(exporter->GetLastErrorID(), -1);
     KString warnings;
     exporter->GetWarningText(warnings);

@@ -41,6 +41,9 @@ struct KitIOTestControl {
     int readersCreated = 0;
     int lastSubIndex = -1;
     std::string lastOpened;
+    // What the exporter handed to the last writer before WriteDocument.
+    KFbxProgress* meter = nullptr;
+    int outputOptionValue = -1;
 
     static KitIOTestControl& Get()
     {
@@ -57,6 +60,8 @@ struct KitIOTestControl {
         writersCreated = readersCreated = 0;
         lastSubIndex = -1;
         lastOpened.clear();
+        meter = nullptr;
+        outputOptionValue = -1;
     }
 };
 
@@ -92,6 +97,7 @@ struct KitIOTestWriter : KFbxWriter {
     {
         KitIOTestControl& control = KitIOTestControl::Get();
         control.writing = true;
+        control.outputOptionValue = GetOutputOptionValue();
         while (control.blockWrite && !control.release.load())
             std::this_thread::yield();
         GetMessageTextRef() = control.warning;
@@ -105,6 +111,7 @@ struct KitIOTestWriter : KFbxWriter {
     }
     bool PrepareScene(KFbxDocument*) override { return true; }
     bool FinishScene(KFbxDocument*) override { return true; }
+    void SetProgressMeter(KFbxProgress* meter) override { KitIOTestControl::Get().meter = meter; }
 
     int optionsTaken = 0;
     std::FILE* mFile = nullptr;

@@ -127,9 +127,18 @@ TEST_F(KitSceneContentTest, CopiedScenesShareTheirTimeWarpSets)
     EXPECT_TRUE(set->Add(3, nullptr));
     EXPECT_EQ(set->Find(7), curve);
     EXPECT_EQ(set->Find(5), nullptr);
-    int32_t id = 0;
-    set->GetAt(0, &id);
-    EXPECT_EQ(id, 3);
+    EXPECT_TRUE(set->Add(-2, curve));
+    // Ids in the dictionary's unsigned order: a negative id after the positive ones.
+    const int32_t order[] = {3, 7, -2};
+    for (int i = 0; i < 3; ++i) {
+        int32_t id = 0;
+        set->GetAt(i, &id);
+        EXPECT_EQ(id, order[i]) << i;
+    }
+    EXPECT_EQ(set->Find(-2), curve);
+    int32_t untouched = 99;
+    EXPECT_EQ(set->GetAt(3, &untouched), nullptr);
+    EXPECT_EQ(untouched, 99);
     EXPECT_EQ(source->GetTimeWarpSet("Take 001"), set);
     EXPECT_EQ(source->GetTimeWarpSet("Take 002"), nullptr);
 

@@ -39,11 +39,11 @@ TEST(KitVectorFunctionsTest, ComparisonNormalisationAndRepair)
     EXPECT_FALSE(KFbxVector4Equal(KFbxVector4(0, 0, 0, 0), KFbxVector4(0, 0, 0.000002, 0)));
 
     KFbxVector4 zero(0, 0, 0, 5);
-    KFbxVector4Normalize(zero);
+    zero.Normalize();
     EXPECT_EQ(zero[0], 0.0);
     EXPECT_EQ(zero[3], 5.0);
     KFbxVector4 v(3, 0, 4, 9);
-    KFbxVector4Normalize(v);
+    v.Normalize();
     EXPECT_DOUBLE_EQ(v[2], 0.8);
     EXPECT_EQ(v[3], 9.0);
 

@@ -5,6 +5,7 @@
 #include "interchange/base/memory/KOrderedSet.h"
 #include "interchange/base/memory/KPtrArray.h"
 #include "interchange/base/strings/KString.h"
+#include "interchange/base/strings/KIntDictionary.h"
 #include "interchange/base/strings/KStringDictionary.h"
 #include "interchange/base/tests/KitCountingHooks.h"
 #include "interchange/base/tests/KitRedBlackCheck.h"
@@ -180,6 +181,70 @@ std::string Lower(std::string text)
     for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+TEST(KitAsanDifferential, IntDictionaryAgainstMultimap)
+{
+    KitCountingHooks hooks;
+    {
+        std::mt19937 random(7);
+        KIntDictionary dictionary(5);
+        std::multimap<uint32_t, intptr_t> model;
+        for (int step = 0; step < 4000; ++step) {
+            // Keys on both sides of the signed range, so the unsigned order shows.
+            const uint32_t key = uint32_t(int32_t(random() % 64) - 32);
+            const intptr_t value = intptr_t(random() % 16) + 1;
+            switch (random() % 5) {
+            case 0:
+            case 1:
+                ASSERT_TRUE(dictionary.Add(key, V(value)));
+                model.emplace(key, value);
+                break;
+            case 2: {
+                int index = -2;
+                void* found = dictionary.Find(key, &index);
+                auto range = model.equal_range(key);
+                ASSERT_EQ(index >= 0, range.first != range.second);
+                bool among = range.first == range.second && found == nullptr;
+                for (auto it = range.first; it != range.second; ++it)
+                    among = among || V(it->second) == found;
+                ASSERT_TRUE(among);
+                break;
+            }
+            case 3: {
+                void* found = dictionary.Find(key);
+                auto range = model.equal_range(key);
+                ASSERT_EQ(dictionary.Remove(key), range.first != range.second);
+                for (auto it = range.first; it != range.second; ++it)
+                    if (V(it->second) == found) {
+                        model.erase(it);
+                        break;
+                    }
+                break;
+            }
+            default: {
+                bool any = false;
+                for (auto it = model.begin(); it != model.end();)
+                    if (it->second == value) {
+                        it = model.erase(it);
+                        any = true;
+                    } else {
+                        ++it;
+                    }
+                ASSERT_EQ(dictionary.RemoveValue(V(value)), any);
+                break;
+            }
+            }
+            ASSERT_EQ(dictionary.GetCount(), int(model.size()));
+            auto expected = model.begin();
+            for (int i = 0; i < dictionary.GetCount(); ++i, ++expected) {
+                uint32_t at = 0;
+                dictionary.GetAt(i, &at);
+                ASSERT_EQ(at, expected->first);
+            }
+        }
+    }
+    EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
 }
 
 TEST(KitAsanDifferential, StringDictionaryAgainstMultimap)
