@@ -49,6 +49,9 @@ CdnImage* CINLoader::Load(std::FILE* file, CdnImage* into) {
   CineonHeader h;
   if (!ReadCineonHeader(file, h))
     return Refuse("not a 10-bit packed Cineon file");
+  // One 32-bit word per pixel.
+  if (FileBytesFrom(file, h.dataOffset) < std::int64_t{h.width} * h.height * 4)
+    return Refuse("pixel data ends early");
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {

@@ -2,6 +2,9 @@
 
 #include "imaging/model/CdnImageT.h"
 
+#include <algorithm>
+#include <sys/types.h>
+
 int PixelBytesOfKind(int kind) {
   switch (kind) {
     case PixelGray8: return 1;
@@ -39,4 +42,14 @@ CdnImage* TakeOrMakeRaster(CdnImage* into, int kind, int w, int h, std::unique_p
     return into;
   made.reset(NewClearedRaster(kind, w, h));
   return made.get();
+}
+
+std::int64_t FileBytesFrom(std::FILE* file, std::int64_t offset) {
+  const off_t here = ftello(file);
+  if (here < 0 || fseeko(file, 0, SEEK_END) != 0)
+    return -1;
+  const off_t end = ftello(file);
+  if (fseeko(file, here, SEEK_SET) != 0 || end < 0)
+    return -1;
+  return std::max<std::int64_t>(0, std::int64_t{end} - offset);
 }

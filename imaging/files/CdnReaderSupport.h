@@ -21,6 +21,12 @@ CdnImage* NewClearedRaster(int kind, int width, int height);
 CdnImage* TakeOrMakeRaster(CdnImage* into, int kind, int width, int height,
                            std::unique_ptr<CdnImage>& made);
 
+// Bytes from offset to the end of the file, 0 when the file is shorter; -1
+// when the size cannot be told. The position of the file is kept. Readers
+// compare it with the least their pixel data can take before they make a
+// raster, so that a damaged header cannot claim a huge picture.
+std::int64_t FileBytesFrom(std::FILE* file, std::int64_t offset);
+
 inline std::uint16_t Be16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }

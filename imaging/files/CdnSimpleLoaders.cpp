@@ -66,6 +66,10 @@ bool ReadPnmHeader(std::FILE* f, PnmHeader& h) {
   const int max = PnmNumber(f);
   if (h.width < 0 || h.height < 0 || max < 0)
     return false;
+  // A picture without pixels is empty both ways: a zero width must not
+  // leave a row table of a huge height.
+  if (h.width == 0 || h.height == 0)
+    h.width = h.height = 0;
   h.dataStart = std::ftell(f);
   return h.dataStart > 0;
 }
@@ -86,6 +90,8 @@ CdnImage* PNMLoader::Load(std::FILE* file, CdnImage* into) {
   if (!ReadPnmHeader(file, h))
     return nullptr;
   const int kind = h.type == '5' ? PixelGray8 : PixelColor;
+  if (FileBytesFrom(file, h.dataStart) < std::int64_t{h.width} * h.height * (kind == PixelGray8 ? 1 : 3))
+    return nullptr;
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
@@ -169,6 +175,14 @@ CdnImage* BMPLoader::Load(std::FILE* file, CdnImage* into) {
   const int kind = h.bits == 1 ? PixelGray8 : h.bits == 32 ? PixelRGBA : PixelColor;
   const int width = h.width > 0 && h.height > 0 ? h.width : 0;
   const int height = h.width > 0 && h.height > 0 ? h.height : 0;
+  if (CdnImage::StorageBytes(width, height, PixelBytesOfKind(kind)) < 0)
+    return nullptr;
+  const std::int64_t stored = (std::int64_t{width} * h.bits + 31) / 32 * 4;
+  // A short file still gives a raster, but only when it holds at least half
+  // of the pixel data: a damaged header must not claim a picture far larger
+  // than the file.
+  if (FileBytesFrom(file, ftello(file)) < stored * height / 2)
+    return nullptr;
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
@@ -178,11 +192,10 @@ CdnImage* BMPLoader::Load(std::FILE* file, CdnImage* into) {
   }
   if (!raster)
     return nullptr;
-  const std::size_t stored = ((static_cast<std::size_t>(width) * h.bits + 31) / 32) * 4;
-  std::vector<std::uint8_t> row(stored);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(stored));
   for (int y = height - 1; y >= 0; --y) {
     // A short file leaves the remaining rows as they were (cleared when made here).
-    if (!ReadExactly(file, row.data(), stored))
+    if (!ReadExactly(file, row.data(), row.size()))
       break;
     std::uint8_t* out = raster->GetRow(y);
     switch (h.bits) {

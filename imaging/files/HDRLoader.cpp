@@ -48,6 +48,14 @@ CdnImage* HDRLoader::Load(std::FILE*, CdnImage* into) {
     return nullptr;
   if (CdnImage::StorageBytes(width, height, 16) < 0)
     return nullptr;
+  // Damaged bands come out black, but a file must hold at least half of
+  // the most compact encoding of its scanlines (flat pixels of 4 bytes, or
+  // a 4-byte head and per channel a 2-byte packet per 127 pixels): a damaged
+  // header must not claim a picture far larger than the file.
+  const std::int64_t rle = 4 + 8 * ((std::int64_t{width} + 126) / 127);
+  const std::int64_t least = std::min<std::int64_t>(4 * std::int64_t{width}, rle) * height;
+  if (FileBytesFrom(file.get(), ftello(file.get())) < least / 2)
+    return nullptr;
   std::unique_ptr<CdnImage> made;
   CdnImageRGBA32* raster = nullptr;
   try {

@@ -153,6 +153,11 @@ CdnImage* KeshLoader::Load(std::FILE* file, CdnImage* into) {
     return Refuse("picture too large");
   layout.width = static_cast<int>(width);
   layout.height = static_cast<int>(height);
+  // The tiles cover the picture; a run-length packet of two bytes gives at
+  // most 128 samples.
+  const std::int64_t samples = std::int64_t{layout.width} * layout.height * layout.channels * layout.bytes;
+  if (FileBytesFrom(file, ftello(file)) < samples / 64)
+    return Refuse("tile data ends early");
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {

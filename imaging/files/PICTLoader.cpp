@@ -100,6 +100,21 @@ bool DecodeMixed(std::FILE* f, std::uint8_t* out, int width, int n, const char*&
   return true;
 }
 
+// The least the pixel data of the header can take: raw packets hold every
+// sample, mixed ones at least one run per row (a short run covers 128
+// pixels, a long one with its 16-bit count the rest).
+std::int64_t LeastPixelBytes(const PicHeader& h) {
+  std::int64_t row = 0;
+  for (const Packet& p : h.packets) {
+    const int n = p.mask == 224 ? 3 : 1;
+    if (p.type != 2)
+      row += std::int64_t{h.width} * n;
+    else if (h.width > 0)
+      row += h.width <= 128 ? 1 + n : 3 + n;
+  }
+  return row * h.height;
+}
+
 }  // namespace
 
 bool PICTLoader::Accept(std::FILE* file, const unsigned char* header, CdnString) {
@@ -114,6 +129,8 @@ CdnImage* PICTLoader::Load(std::FILE* file, CdnImage* into) {
   PicHeader h;
   if (!ReadPicHeader(file, h))
     return Refuse("not a readable PIC header");
+  if (FileBytesFrom(file, ftello(file)) < LeastPixelBytes(h))
+    return Refuse("pixel data ends early");
   const int kind = h.channels == 3 ? PixelColor : PixelRGBA;
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;

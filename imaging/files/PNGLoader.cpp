@@ -90,6 +90,14 @@ CdnImage* PNGLoader::Load(std::FILE* file, CdnImage* into) {
     if (kind == 0 || l.width > 0x7FFFFFFF || l.height > 0x7FFFFFFF)
       return nullptr;
     const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
+    if (CdnImage::StorageBytes(w, h, PixelBytesOfKind(kind)) < 0)
+      return nullptr;
+    // Deflate expands at most about 1032 times: a file that cannot hold the
+    // picture's samples is refused before its raster is made.
+    const std::int64_t samples = std::int64_t{png_get_bit_depth(s.png, s.info)} *
+                                 png_get_channels(s.png, s.info) * w / 8 * h;
+    if (FileBytesFrom(file, ftello(file)) < samples / 1032)
+      return nullptr;
     CdnImage* target = TakeOrMakeRaster(into, kind, w, h, made);
     if (!target)
       return nullptr;

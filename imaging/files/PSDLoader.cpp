@@ -4,6 +4,7 @@
 #include "imaging/files/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -47,11 +48,12 @@ int Absolute(int count) { return count >= 0x8000 ? 0x10000 - count : count; }
 
 struct Rect {
   int top, left, bottom, right;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
+  // In 64 bits: the corners come from the file and may lie far apart.
+  std::int64_t Width() const { return std::int64_t{right} - left; }
+  std::int64_t Height() const { return std::int64_t{bottom} - top; }
   bool Valid() const {
     return Width() > 0 && Height() > 0 && Width() <= kMaxSide && Height() <= kMaxSide &&
-           static_cast<std::int64_t>(Width()) * Height() <= CdnImage::MaxStorageBytes / 2;
+           Width() * Height() <= CdnImage::MaxStorageBytes / 2;
   }
 };
 
@@ -64,7 +66,7 @@ struct Plane {
       : rect(r), samples(static_cast<std::size_t>(r.Width()) * r.Height(),
                          static_cast<std::uint16_t>(fill)) {}
   void Put(int row, int col, std::uint16_t v) {
-    const int y = row - rect.top, x = col - rect.left;
+    const std::int64_t y = std::int64_t{row} - rect.top, x = std::int64_t{col} - rect.left;
     if (y >= 0 && y < rect.Height() && x >= 0 && x < rect.Width())
       samples[static_cast<std::size_t>(y) * rect.Width() + x] = v;
   }
@@ -137,6 +139,20 @@ bool DecodePlanes(Reader& r, std::vector<Plane*>& planes, const Rect& data, bool
     }
   }
   return true;
+}
+
+// The least the data of one plane over the data rectangle can take, for
+// compression 0 (raw), 1 (run-length: the row counts and at least one
+// two-byte packet per 128 bytes of a row) or -1 (either). Planes are
+// allocated only when the file holds that much, so that a damaged header
+// cannot claim gigabytes.
+std::int64_t LeastPlaneBytes(const Rect& data, int depth, bool large, int compression) {
+  if (!data.Valid())
+    return 0;  // never decoded
+  const std::int64_t rowBytes = std::int64_t{data.Width()} * (depth / 8);
+  const std::int64_t raw = rowBytes * data.Height();
+  const std::int64_t rle = ((large ? 4 : 2) + (rowBytes + 127) / 128 * 2) * data.Height();
+  return compression == 0 ? raw : compression == 1 ? rle : std::min(raw, rle);
 }
 
 bool DecodeChannel(Reader& r, Plane& plane, const Rect& data, int depth, bool large) {
@@ -285,7 +301,8 @@ CdnImage* PSDLoader::DecodeComposite(CdnImage* into) {
   if (n != 1 && n != 3 && n != 4)
     return nullptr;
   const Rect doc{0, 0, info->height, info->width};
-  if (!doc.Valid())
+  if (!doc.Valid() ||
+      FileBytesFrom(stream, ftello(stream)) < n * LeastPlaneBytes(doc, depth, info->large, compression))
     return nullptr;
   std::unique_ptr<CdnImage> made;
   try {
@@ -337,6 +354,16 @@ CdnImage* PSDLoader::LoadLayerColour(CdnImage* into) {
   if ((depth != 8 && depth != 16) || !rect.Valid())
     return nullptr;
   const Rect maskRect{layer.maskTop, layer.maskLeft, layer.maskBottom, layer.maskRight};
+  // Without red, green and blue there is no colour: nothing to allocate.
+  std::int64_t least = 0;
+  int colours = 0;
+  for (const auto& [position, entry] : layer.channels) {
+    const int id = entry.begin()->first;
+    colours += id == 0 || id == 1 || id == 2;
+    least += 2 + LeastPlaneBytes(id == kUserMask ? maskRect : rect, depth, info->large, -1);
+  }
+  if (colours < 3 || FileBytesFrom(stream, ftello(stream)) < least)
+    return nullptr;
   Reader r{stream};
   std::map<int, std::unique_ptr<Plane>> byId;
   for (const auto& [position, entry] : layer.channels) {
@@ -353,9 +380,11 @@ CdnImage* PSDLoader::LoadLayerColour(CdnImage* into) {
   const int colour[] = {2, 1, 0};
   std::unique_ptr<CdnImage> made;
   if (depth == 8)
-    Compose(*Reuse<CdnColor>(into, rect.Width(), rect.Height(), made), order, colour, 3);
+    Compose(*Reuse<CdnColor>(into, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), made),
+            order, colour, 3);
   else
-    Compose(*Reuse<CdnColor16>(into, rect.Width(), rect.Height(), made), order, colour, 3);
+    Compose(*Reuse<CdnColor16>(into, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), made),
+            order, colour, 3);
   return made ? made.release() : into;
 }
 
@@ -417,12 +446,17 @@ CdnImage* PSDLoader::LoadLayerMask() {
         return nullptr;
       continue;
     }
+    // The mask is made at document size: the file must hold at least the
+    // composite picture every document ends with.
     const Rect doc{0, 0, info->height, info->width};
+    if (!doc.Valid() ||
+        FileBytesFrom(stream, 0) < info->channels * LeastPlaneBytes(doc, depth, info->large, -1))
+      return nullptr;
     Plane plane(doc, layer.maskDefaultColor);
     const Rect maskRect{layer.maskTop, layer.maskLeft, layer.maskBottom, layer.maskRight};
     if (!DecodeChannel(r, plane, maskRect, depth, info->large))
       return nullptr;
-    const int w = doc.Width(), h = doc.Height();
+    const int w = static_cast<int>(doc.Width()), h = static_cast<int>(doc.Height());
     if (depth == 8) {
       auto mask = std::make_unique<CdnImageGray8>(w, h, 0);
       for (int y = 0; y < h; ++y)

@@ -131,6 +131,13 @@ private:
   long position = 0;
 };
 
+// False when the file is too short for the uncompressed samples (the
+// run-length tables are read whole by ScanlineSource::Init).
+bool HoldsPixels(std::FILE* f, const SgiHeader& h) {
+  return h.storage != 0 ||
+         FileBytesFrom(f, 512) >= std::int64_t{h.width} * h.height * h.channels * h.bytes;
+}
+
 // Places a row of samples of channel c into columns [x, x + w) of a raster row.
 void Place(const std::uint8_t* samples, int x, int w, int c, const SgiHeader& h, std::uint8_t* out) {
   const int pos = Position(c, h.channels);
@@ -151,6 +158,11 @@ CdnImage* SGILoader::Load(std::FILE* file, CdnImage* into) {
   SgiHeader h;
   if (!ReadSgiHeader(file, h))
     return Refuse("not a readable SGI header");
+  ScanlineSource source(file, h);
+  if (!source.Init())
+    return Refuse("scanline tables end early");
+  if (!HoldsPixels(file, h))
+    return Refuse("pixel data ends early");
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
@@ -158,9 +170,8 @@ CdnImage* SGILoader::Load(std::FILE* file, CdnImage* into) {
   } catch (CdnImage::EException) {
     return Refuse("out of memory");
   }
-  ScanlineSource source(file, h);
-  if (!raster || !source.Init())
-    return Refuse("scanline tables end early");
+  if (!raster)
+    return Refuse("picture too large");
   std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width) * h.bytes);
   const char* why = nullptr;
   for (int c = 0; c < h.channels; ++c)
@@ -180,10 +191,12 @@ CdnImage* SGILoader::LoadRegion(std::FILE* file, int x, int y, int w, int hh) {
     return Refuse("not a readable SGI header");
   if (x < 0 || y < 0 || w < 0 || hh < 0 || x + w > h.width || y + hh > h.height)
     return nullptr;
-  std::unique_ptr<CdnImage> raster(NewClearedRaster(h.kind, w, hh));
   ScanlineSource source(file, h);
-  if (!raster || !source.Init())
+  if (!source.Init())
     return Refuse("scanline tables end early");
+  std::unique_ptr<CdnImage> raster(NewClearedRaster(h.kind, w, hh));
+  if (!raster)
+    return nullptr;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width) * h.bytes);
   const char* why = nullptr;
   for (int c = 0; c < h.channels; ++c)

@@ -164,6 +164,14 @@ CdnImage* TGALoader::Load(std::FILE* file, CdnImage* into) {
   const Decoding d = Choose(header);
   if (d.kind == 0)
     return nullptr;
+  std::vector<std::uint8_t> table;
+  if (!ReadMap(file, header, d, table))
+    return nullptr;
+  // Runs reach across rows: one packet covers at most 128 pixels.
+  const std::int64_t pixels = std::int64_t{header.width} * header.height;
+  const std::int64_t least = d.rle ? (pixels + 127) / 128 * (1 + d.pixelBytes) : pixels * d.pixelBytes;
+  if (FileBytesFrom(file, ftello(file)) < least)
+    return nullptr;
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
@@ -171,8 +179,7 @@ CdnImage* TGALoader::Load(std::FILE* file, CdnImage* into) {
   } catch (CdnImage::EException) {
     return nullptr;
   }
-  std::vector<std::uint8_t> table;
-  if (!raster || !ReadMap(file, header, d, table))
+  if (!raster)
     return nullptr;
   const int w = header.width, h = header.height;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * d.pixelBytes);

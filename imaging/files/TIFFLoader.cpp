@@ -74,6 +74,18 @@ bool ReadFields(TIFF* tiff, Fields& f, std::string& error) {
   return true;
 }
 
+// False when the file is too small for the samples the fields claim:
+// uncompressed strips hold every byte, and no codec of libtiff (deflate
+// about 1032:1, LZW about 2730:1, PackBits 64:1) packs more than 4096 bytes
+// into one. A damaged header must not make a huge raster.
+bool FileCanHold(TIFF* tiff, const Fields& f, std::FILE* stream) {
+  const std::int64_t planes = f.planar == PLANARCONFIG_SEPARATE ? f.samples : 1;
+  const std::int64_t raw = TIFFScanlineSize64(tiff) * std::int64_t{f.height} * planes;
+  const std::int64_t ratio = f.compression == COMPRESSION_NONE ? 1 : 4096;
+  const std::int64_t size = stream ? FileBytesFrom(stream, 0) : -1;
+  return size < 0 || size >= (raw + ratio - 1) / ratio;
+}
+
 template <class T>
 void SwapAndInvert(std::uint8_t* row, std::uint32_t width, const Fields& f) {
   T* s = reinterpret_cast<T*>(row);
@@ -190,7 +202,7 @@ bool TIFFLoader::GetInfo(std::FILE*, CpdnImageInfo* info) {
   return true;
 }
 
-CdnImage* TIFFLoader::Load(std::FILE*, CdnImage* into) {
+CdnImage* TIFFLoader::Load(std::FILE* stream, CdnImage* into) {
   lastError.clear();
   auto file = CdnTiffFile::Open(path, "r");
   if (!file->Get()) {
@@ -200,6 +212,10 @@ CdnImage* TIFFLoader::Load(std::FILE*, CdnImage* into) {
   Fields f;
   if (!ReadFields(file->Get(), f, lastError))
     return nullptr;
+  if (!FileCanHold(file->Get(), f, stream)) {
+    lastError = "pixel data ends early";
+    return nullptr;
+  }
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {

@@ -203,7 +203,7 @@ void CdnImageT<P>::Threshold(float level) {
     constexpr int channel = Traits::channels == 4 ? 3 : 0;  // alpha or grey
     const unsigned t =
         ModuloLevel(static_cast<double>(level) * (wide ? 65535.0 : 255.0) + 0.5, wide ? 16 : 8);
-    const C high = wide ? 65535 : 255;
+    const C high = static_cast<C>(wide ? 65535 : 255);
     for (int y = 0; y < storageHeight; ++y) {
       P* row = Row(y);
       for (int x = 0; x < storageWidth; ++x) {
@@ -272,10 +272,15 @@ template <class P>
 void CdnImageT<P>::Fill(const CdnColor& color)
   requires std::is_same_v<P, CdnColor>
 {
-  for (int y = 0; y < storageHeight; ++y) {
-    P* row = Row(y);
-    for (int x = 0; x < storageWidth; ++x)
-      row[x] = color;
+  // Some compilers instantiate this for every pixel type of the explicit
+  // instantiations below despite the constraint: compile the body only
+  // where it applies.
+  if constexpr (std::is_same_v<P, CdnColor>) {
+    for (int y = 0; y < storageHeight; ++y) {
+      P* row = Row(y);
+      for (int x = 0; x < storageWidth; ++x)
+        row[x] = color;
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <memory>
 
 using namespace imaging_test;
@@ -57,6 +59,7 @@ struct PsdSpec {
   int layers = 1;                 // 0, 1 or 2
   bool mask = true;               // the single layer carries a user mask
   int layerLeft = 0, layerTop = 0, layerWidth = 6, layerHeight = 4;
+  std::int32_t maskTop = 1, maskLeft = 1, maskBottom = 4, maskRight = 3;
 };
 
 std::vector<std::uint8_t> BuildPsd(const PsdSpec& s) {
@@ -104,10 +107,10 @@ std::vector<std::uint8_t> BuildPsd(const PsdSpec& s) {
     info.U32(0);  // extra data length (not used by the reader)
     if (mask) {
       info.U32(20);
-      info.U32(1);  // top
-      info.U32(1);  // left
-      info.U32(4);  // bottom
-      info.U32(3);  // right
+      info.U32(static_cast<std::uint32_t>(s.maskTop));
+      info.U32(static_cast<std::uint32_t>(s.maskLeft));
+      info.U32(static_cast<std::uint32_t>(s.maskBottom));
+      info.U32(static_cast<std::uint32_t>(s.maskRight));
       info.U8(255);  // default colour
       info.U8(0);
       info.U16(0);
@@ -236,6 +239,17 @@ TEST(Photoshop, CompositeCasesAndRefusals) {
   huge[14] = 0x7F;  // height far beyond the format's limit
   WriteBytes(path, huge);
   EXPECT_EQ(std::unique_ptr<CdnImage>(registry.Load(Path(path))), nullptr);
+
+  // Mask corners at the ends of the 32-bit range: the mask is refused (so
+  // is the layer: the composite is read) without any size overflowing.
+  PsdSpec far;
+  far.maskTop = INT32_MIN;
+  far.maskBottom = INT32_MAX;
+  WriteBytes(path, BuildPsd(far));
+  std::unique_ptr<CdnImage> composite(registry.Load(Path(path)));
+  ASSERT_NE(composite, nullptr);
+  EXPECT_EQ(static_cast<CdnImageColor*>(composite.get())->At(2, 1).red, 102);
+  EXPECT_EQ(masks.LoadLayerMask(Path(path)), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A deterministic mutation fuzzer over one seed file per reader: damaged
 // files must be refused or decoded, never crash or read out of bounds (this
-// test also runs in the address-sanitized test program).
+// test also runs in the address-sanitized test program). Tiny files whose
+// headers claim huge pictures must not make huge rasters.
 #include "ImagingTestSupport.h"
 #include "KeshWriter.h"
 
@@ -11,7 +12,13 @@
 #include "imaging/model/CdnImageT.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -129,6 +136,9 @@ TEST_P(ReaderFuzz, DamagedFilesNeverCrash) {
   TempDir dir;
   const auto seed = MakeSeed(dir, GetParam());
   ASSERT_FALSE(seed.empty());
+  // The coverage-guided targets take these seeds too (imaging/fuzz/make_corpus.sh).
+  if (const char* export_dir = std::getenv("DN_FUZZ_SEED_DIR"))
+    WriteBytes(std::string(export_dir) + "/" + GetParam().name, seed);
   const std::string path = dir.Path(std::string("fuzz.") + GetParam().name);
   CpdnLoaderList loaders;
   WriteBytes(path, seed);
@@ -161,5 +171,215 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ReaderFuzz, ::testing::ValuesIn(kSeeds), [](cons
       c = '_';
   return name;
 });
+
+}  // namespace
+
+namespace {
+
+// Starts a new peak of resident memory; -1 when this system cannot.
+std::int64_t ResetPeakMemory() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f)
+    return -1;
+  const bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok ? 0 : -1;
+}
+
+// A memory field of /proc/self/status ("VmHWM" peak, "VmRSS" current) in
+// bytes; -1 when it cannot be read.
+std::int64_t StatusBytes(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f)
+    return -1;
+  const std::string format = std::string(field) + ": %" SCNd64;
+  char line[256];
+  std::int64_t kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, format.c_str(), &kb) == 1)
+      break;
+  std::fclose(f);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
+void PutBe(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    b[at + i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
+}
+
+void PutLe(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::vector<std::uint8_t> Text(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+
+std::vector<std::uint8_t> Psd(int compression) {
+  std::vector<std::uint8_t> b(26 + 12 + 2 + 64, 0);
+  std::memcpy(b.data(), "8BPS", 4);
+  PutBe(b, 4, 1, 2);
+  PutBe(b, 12, 3, 2);
+  PutBe(b, 14, 30000, 4);
+  PutBe(b, 18, 30000, 4);
+  PutBe(b, 22, 8, 2);
+  PutBe(b, 24, 3, 2);
+  PutBe(b, 38, static_cast<std::uint32_t>(compression), 2);
+  return b;
+}
+
+void PngChunk(std::vector<std::uint8_t>& b, const char* type, const std::vector<std::uint8_t>& data) {
+  const std::size_t at = b.size();
+  b.resize(at + 12 + data.size());
+  PutBe(b, at, static_cast<std::uint32_t>(data.size()), 4);
+  std::memcpy(b.data() + at + 4, type, 4);
+  std::copy(data.begin(), data.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 8));
+  const auto crc = crc32(0, b.data() + at + 4, static_cast<uInt>(4 + data.size()));
+  PutBe(b, at + 8 + data.size(), static_cast<std::uint32_t>(crc), 4);
+}
+
+// One strip of 10 bytes for a grey picture of 40000 x 40000.
+std::vector<std::uint8_t> Tiff(int compression) {
+  struct Entry { std::uint16_t tag, type; std::uint32_t value; };
+  const Entry entries[] = {{256, 4, 40000}, {257, 4, 40000}, {258, 3, 8},  {259, 3, std::uint32_t(compression)},
+                           {262, 3, 1},     {273, 4, 0},     {277, 3, 1},  {278, 4, 40000},
+                           {279, 4, 10}};
+  const std::size_t n = sizeof entries / sizeof entries[0], data = 8 + 2 + n * 12 + 4;
+  std::vector<std::uint8_t> b(data + 10, 0);
+  b[0] = b[1] = 'I', b[2] = 42;
+  PutLe(b, 4, 8, 4);
+  PutLe(b, 8, static_cast<std::uint32_t>(n), 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = 10 + 12 * i;
+    PutLe(b, at, entries[i].tag, 2);
+    PutLe(b, at + 2, entries[i].type, 2);
+    PutLe(b, at + 4, 1, 4);
+    PutLe(b, at + 8, entries[i].tag == 273 ? static_cast<std::uint32_t>(data) : entries[i].value,
+          entries[i].type == 3 ? 2 : 4);
+  }
+  return b;
+}
+
+// Headers of about a gigabyte of pixels in files of a few bytes.
+struct HugeClaim {
+  const char* name;
+  std::vector<std::uint8_t> (*make)();
+  bool empty;  // an empty raster instead of null
+};
+
+const HugeClaim kHugeClaims[] = {
+    {"pic.pic", [] {
+       std::vector<std::uint8_t> b(104 + 4 + 16, 0);
+       const std::uint8_t magic[4] = {83, 128, 246, 52};
+       std::memcpy(b.data(), magic, 4);
+       PutBe(b, 92, 21523, 2);
+       PutBe(b, 94, 17215, 2);
+       const std::uint8_t packet[4] = {0, 8, 0, 224};
+       std::memcpy(b.data() + 104, packet, 4);
+       return b;
+     }, false},
+    {"raw.sgi", [] {
+       std::vector<std::uint8_t> b(512 + 16, 0);
+       b[0] = 1, b[1] = 218, b[3] = 1;
+       PutBe(b, 4, 3, 2);
+       PutBe(b, 6, 20000, 2);
+       PutBe(b, 8, 18000, 2);
+       PutBe(b, 10, 3, 2);
+       return b;
+     }, false},
+    {"raw.tga", [] {
+       std::vector<std::uint8_t> b(18 + 16, 0);
+       b[2] = 2, b[16] = 24;
+       PutLe(b, 12, 20000, 2);
+       PutLe(b, 14, 18000, 2);
+       return b;
+     }, false},
+    {"rle.tga", [] {
+       std::vector<std::uint8_t> b(18 + 16, 0xFF);
+       std::fill(b.begin(), b.begin() + 18, 0);
+       b[2] = 10, b[16] = 24;
+       PutLe(b, 12, 20000, 2);
+       PutLe(b, 14, 18000, 2);
+       return b;
+     }, false},
+    {"b24.bmp", [] {
+       std::vector<std::uint8_t> b(54 + 16, 0);
+       b[0] = 'B', b[1] = 'M', b[14] = 40, b[26] = 1, b[28] = 24;
+       PutLe(b, 18, 20000, 4);
+       PutLe(b, 22, 18000, 4);
+       return b;
+     }, false},
+    {"wide1.bmp", [] {
+       std::vector<std::uint8_t> b(54 + 8 + 16, 0);
+       b[0] = 'B', b[1] = 'M', b[14] = 40, b[26] = 1, b[28] = 1;
+       PutLe(b, 18, 0x41006000, 4);
+       PutLe(b, 22, 1, 4);
+       return b;
+     }, false},
+    {"p.ppm", [] { return Text("P6\n20000 18000\n255\n0123456789"); }, false},
+    {"tall.pgm", [] { return Text("P5\n0 100000000\n255\n"); }, true},
+    {"c.cin", [] {
+       std::vector<std::uint8_t> b(1024 + 16, 0);
+       const std::uint8_t magic[4] = {128, 42, 95, 215};
+       std::memcpy(b.data(), magic, 4);
+       b[6] = 4, b[193] = 3, b[198] = 10, b[681] = 5;
+       PutBe(b, 200, 20000, 4);
+       PutBe(b, 204, 9000, 4);
+       return b;
+     }, false},
+    {"rle.psd", [] { return Psd(1); }, false},
+    {"raw.psd", [] { return Psd(0); }, false},
+    {"p.png", [] {
+       std::vector<std::uint8_t> b = {137, 80, 78, 71, 13, 10, 26, 10};
+       std::vector<std::uint8_t> header(13, 0);
+       PutBe(header, 0, 20000, 4);
+       PutBe(header, 4, 18000, 4);
+       header[8] = 8, header[9] = 2;
+       PngChunk(b, "IHDR", header);
+       std::vector<std::uint8_t> zeros(600, 0), packed(1024);
+       uLongf size = static_cast<uLongf>(packed.size());
+       compress(packed.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()));
+       packed.resize(size);
+       PngChunk(b, "IDAT", packed);
+       PngChunk(b, "IEND", {});
+       return b;
+     }, false},
+    {"r.hdr", [] { return Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 11000 +X 11000\n\x02\x02\x2a\xf8"); }, false},
+    {"raw.tif", [] { return Tiff(1); }, false},
+    {"deflate.tif", [] { return Tiff(8); }, false},
+    {"k.iff", [] {
+       std::unique_ptr<CdnImage> image(NewClearedRaster(PixelRGBA16, 4, 4));
+       auto b = WriteKesh(*image, 4, true);
+       const std::string text(b.begin(), b.end());
+       const std::size_t header = text.find("TBHD") + 8;
+       PutBe(b, header, 12000, 4);
+       PutBe(b, header + 4, 12000, 4);
+       return b;
+     }, false},
+};
+
+// A damaged header must not make a reader allocate (and clear) a raster far
+// larger than its file before finding that the pixel data are missing.
+TEST(ReaderLimits, TinyFilesClaimingHugePicturesAllocateLittle) {
+  TempDir dir;
+  CpdnLoaderList loaders;
+  const std::int64_t margin = std::int64_t{256} << 20;
+  for (const HugeClaim& c : kHugeClaims) {
+    const std::string path = dir.Path(c.name);
+    WriteBytes(path, c.make());
+    if (ResetPeakMemory() != 0 || StatusBytes("VmRSS") < 0)
+      GTEST_SKIP() << "peak memory cannot be measured here";
+    const std::int64_t before = StatusBytes("VmRSS");
+    std::unique_ptr<CdnImage> image(loaders.Load(CdnString::FromUtf8(path)));
+    const std::int64_t peak = StatusBytes("VmHWM");
+    EXPECT_LT(peak - before, margin) << c.name;
+    if (c.empty) {
+      ASSERT_NE(image, nullptr) << c.name;
+      EXPECT_EQ(image->GetWidth() + image->GetHeight(), 0) << c.name;
+    } else {
+      EXPECT_EQ(image.get(), nullptr) << c.name;
+    }
+  }
+}
 
 }  // namespace
