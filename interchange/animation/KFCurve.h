@@ -272,13 +272,15 @@ public:
 private:
     KFCurveKeyAttr* KeyAttr(int i) const { return KeyAddress(i).attr; }
     void SetExtrapolationField(int& field, int value);
-    // Shared body of the span replacements: transform(value, source time) gives
-    // each added key's value; with reflect user slopes change sign. The added
-    // span in this curve's time goes to spanStop.
+    // Shared body of the span replacements: transform(value, source time, span
+    // start, span stop) gives each added key's value; with reflect the added user
+    // keys' slopes change sign. The span's end in this curve's time goes to
+    // spanStop.
     template <typename Transform>
     int ReplaceSpanWith(const KFCurve& source, KTime start, KTime stop, bool exact, bool keepEdges, KTime offset,
                         bool reflect, Transform transform, KTime* spanStop);
     void NegateUserSlopes(int i);
+    void SplitWeights(int k, float w1, float w2);
     // Calls visit(i) for every key, or every selected key.
     template <typename Visit>
     void ForKeys(bool selectedOnly, Visit visit);

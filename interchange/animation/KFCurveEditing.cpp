@@ -1,5 +1,6 @@
 // Shape-keeping editing operations of the function curve.
 #include "interchange/animation/KFCurve.h"
+#include "interchange/animation/KFCurveTangentMath.h"
 
 #include <cmath>
 
@@ -158,6 +159,12 @@ bool KFCurve::PlaceKey(int* index, uint32_t interpolation, uint32_t tangentMode,
             SetKeyRightTangent(1, nextRight, true);
     }
 
+    if (variant == kVariantShape && !existing && hasPrevious && hasNext && k >= 1 && k + 1 < GetKeyCount()) {
+        uint32_t pf = GetKeyFlags(k - 1), nf = GetKeyFlags(k + 1);
+        bool cubicPair = IsCubic(pf) && !IsTCB(pf) && IsCubic(nf) && !IsTCB(nf);
+        if (cubicPair && (previousRight.mWeighted || nextLeft.mWeighted))
+            SplitWeights(k, previousRight.mWeight, nextLeft.mWeight);
+    }
     if (variant == kVariantShape && !existing) {
         // Automatic keys keep the slopes they had before the split.
         if (k >= 1 && IsCubic(GetKeyFlags(k - 1)) && IsAuto(GetKeyFlags(k - 1)) && hasPrevious)
@@ -173,6 +180,29 @@ bool KFCurve::PlaceKey(int* index, uint32_t interpolation, uint32_t tangentMode,
     if (index)
         *index = k;
     return true;
+}
+
+void KFCurve::SplitWeights(int k, float w1, float w2)
+{
+    // Split the old segment's time Bezier (0, w1, 1 - w2, 1) at the new key's
+    // parameter; the two halves' inner control points give the four weights.
+    double span = KFCurveSeconds(GetKeyTime(k - 1), GetKeyTime(k + 1));
+    if (!(span > 0.0))
+        return;
+    float u = float(KFCurveSeconds(GetKeyTime(k - 1), GetKeyTime(k)) / span);
+    float s = KFCurveSolveSecant(0.0f, 1.0f, u, w1, w2);
+    float x01 = s * w1;
+    float x12 = w1 + s * (1.0f - w2 - w1);
+    float x23 = (1.0f - w2) + s * w2;
+    float x012 = x01 + s * (x12 - x01);
+    float x123 = x12 + s * (x23 - x12);
+    float x = x012 + s * (x123 - x012);
+    if (!(x > 0.0f && x < 1.0f))
+        return;
+    SetKeyRightWeight(k - 1, x01 / x);
+    SetKeyLeftWeight(k, (x - x012) / x);
+    SetKeyRightWeight(k, (x123 - x) / (1.0f - x));
+    SetKeyLeftWeight(k + 1, (1.0f - x23) / (1.0f - x));
 }
 
 int KFCurve::MoveKey(int i, KTime newTime)

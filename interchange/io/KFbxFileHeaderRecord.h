@@ -1,9 +1,9 @@
 #pragma once
-// The file header facts passed between the exporter or importer and their
-// writer or reader. Only the default camera resolution exists so far; the FBX
-// field file adds its header fields here.
+// The file header facts passed between the exporter or importer, their writer
+// or reader, and the FBX field file (KFbxFieldFile).
 
 #include "interchange/base/strings/KString.h"
+#include "interchange/io/KFbxTimeStamp.h"
 
 // A file's default camera resolution.
 struct KFbxCameraResolution {
@@ -27,8 +27,34 @@ struct KFbxCameraResolution {
     }
 };
 
+class KFbxFieldFile;
+
 struct KFbxFileHeaderRecord {
     KFbxCameraResolution cameraResolution;
+    // "FBXVersion" on read; the version to write on create (mapped to a
+    // writable one by the field file).
+    int fileVersion = 0;
+    // "CreationTimeStamp": the seven fields hold data when valid.
+    bool timeStampValid = false;
+    KFbxTimeStamp timeStamp;
+    KString creator;
+    // "OtherFlags": "FlagIOPlugin" and "FlagPLE" were 1.
+    bool writtenByPlugin = false;
+    bool pleFlag = false;
 
-    void Reset() { cameraResolution.Reset(); }
+    virtual ~KFbxFileHeaderRecord() = default;
+    // Every field to its empty value.
+    virtual void Reset()
+    {
+        cameraResolution.Reset();
+        fileVersion = 0;
+        timeStampValid = false;
+        timeStamp = KFbxTimeStamp();
+        creator.Clear();
+        writtenByPlugin = false;
+        pleFlag = false;
+    }
+    // Called with the field file at the end of a successful header-extension
+    // read; its result becomes the open's result.
+    virtual bool ReadExtraData(KFbxFieldFile*) { return true; }
 };

@@ -44,6 +44,28 @@ TEST_F(KFCurveEditingTest, InsertKeyKeepsTheShape)
     EXPECT_EQ(empty.InsertKey(Sec(2)), 1); // after the last key
 }
 
+TEST_F(KFCurveEditingTest, ShapePlacementSplitsAWeightedSegment)
+{
+    KFCurve curve;
+    AddKeys(curve, {{0, 0}, {1, 4}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
+    curve.SetKeyRightSlope(0, 10.0f);
+    curve.SetKeyLeftSlope(1, -2.0f);
+    curve.SetKeyRightWeight(0, 0.6f);
+    curve.SetKeyLeftWeight(1, 0.15f);
+    std::vector<float> before = Sample(curve, 0.0, 1.0, 40);
+    curve.EvaluateCached(Sec(0.4));
+    int index = -1;
+    ASSERT_TRUE(curve.PlaceKey(&index, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0x400000, true));
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(curve.IsKeyLeftWeighted(1));
+    EXPECT_TRUE(curve.IsKeyRightWeighted(1));
+    std::vector<float> after = Sample(curve, 0.0, 1.0, 40);
+    for (size_t s = 0; s < before.size(); ++s)
+        EXPECT_NEAR(after[s], before[s], 2e-3) << s;
+    // A key already within the tolerance: the shape variant refuses.
+    EXPECT_FALSE(curve.PlaceKey(&index, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0x400000, true, Sec(0.4)));
+}
+
 TEST_F(KFCurveEditingTest, MoveKeyKeepsOrderAndSteps)
 {
     struct Case {

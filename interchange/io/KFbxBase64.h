@@ -1,0 +1,17 @@
+#pragma once
+// Base64 coding of the FBX file's raw values: the standard alphabet with '='
+// padding, no line breaks written or accepted.
+
+#include "interchange/base/strings/KString.h"
+
+// Characters written (no terminating zero); 0 for no input (null bytes with n
+// 0, or n below 1); -1 for null bytes with n above 0 or a capacity of 3 or less
+// or below (4n + 8) / 3.
+int KFbxBase64Encode(const void* bytes, int n, char* out, int capacity);
+// As KFbxBase64Encode into a string, which is cleared when the result is not
+// positive.
+int KFbxBase64EncodeToString(const void* bytes, int n, KString& out);
+// Bytes written; 0 for n below 1; -1 when n is not a multiple of 4, the
+// capacity is below n * 3 / 4, or a character before the first '=' is outside
+// the alphabet. Characters after the first '=' are ignored.
+int KFbxBase64Decode(const char* text, int n, void* out, int capacity);

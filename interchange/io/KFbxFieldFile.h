@@ -1,0 +1,246 @@
+#pragma once
+// KFbxFieldFile: the low-level FBX file object. Writers describe a scene as a
+// tree of named fields, each with an ordered list of typed values and, when it
+// opens a block, nested child fields; this object encodes the tree as a binary
+// FBX container or as ASCII FBX text, streaming values out as they come and
+// fixing binary record headers up in place by seeking back.
+//
+// Protocol: a field with children is BeginField, values, BeginBlock, the
+// children, EndBlock, EndField; a field without children BeginField, values,
+// EndField. Create opens the file and writes the file header, the
+// "FBXHeaderExtension" block and the start of section 0; Close ends the
+// section (binary: top-level null record and footer) and closes the file.
+//
+// Status: every failure is recorded in GetStatus() (codes below) and is
+// sticky: once a code is recorded, every later field and value writer returns
+// at once without output, so the first error is what the caller reports.
+// Neither Close nor a new Create clears it; GetStatus().ClearLastError() does.
+// Field and value writers answer true while no error is pending. Close answers
+// false when the stream could not be flushed or closed (e.g. a full device).
+//
+// Numbers are written little-endian (byte-reversed in a big-endian file); the
+// ASCII form prints numbers in the C locale whatever the process locale.
+// One thread at a time; no locks.
+
+#include "interchange/base/objects/KFbxError.h"
+#include "interchange/base/strings/KString.h"
+#include "interchange/base/time/KTime.h"
+#include "interchange/io/KFbxTimeStamp.h"
+
+#include <cstdint>
+#include <memory>
+
+class KFbxWriter;
+struct KFbxFieldFileImpl;
+struct KFbxFileHeaderRecord;
+
+class KFbxFieldFile {
+public:
+    // Status codes (texts in GetStatus()'s table).
+    enum EError {
+        eFileCorrupted = 0,
+        eFileVersionNotSupportedYet = 1,
+        eFileVersionNotSupportedAnymore = 2,
+        eFileNotOpened = 3,
+        eFileNotCreated = 4,
+        eDirectoryNotCreated = 5,
+        eCrcCheckFailed = 6,
+        eSectionDoesNotExist = 7,
+        eOperationCanceled = 8,
+        eCountError = 9,
+        eInvalidData = 10,
+        eNoSpaceLeftOnDevice = 11,
+        eReadError = 12,
+        eErrorCount = 13
+    };
+
+    KFbxFieldFile();
+    virtual ~KFbxFieldFile();
+    KFbxFieldFile(const KFbxFieldFile&) = delete;
+    KFbxFieldFile& operator=(const KFbxFieldFile&) = delete;
+
+    // ---- Creating and closing -------------------------------------------
+    // CreateForWrite with the header record's version (0 without a record,
+    // giving 7200), then WriteFileStart. A path whose extension is neither
+    // "fbx" nor "tmp" (any case) gets ".fbx". An existing file at the path is
+    // replaced. Password protection is not available: asking for it fails
+    // with code 4.
+    bool Create(const char* path, KFbxWriter* writer, bool binary, bool passwordEnabled,
+                KFbxFileHeaderRecord* header);
+    bool CreateForWrite(const char* path, KFbxWriter* writer, int version, bool binary, bool passwordEnabled);
+    // File header (binary header or ASCII comment lines), header extension
+    // block, start of section 0 (binary: its identity fields).
+    bool WriteFileStart(KFbxFileHeaderRecord* header);
+    void WriteHeaderExtension(KFbxFileHeaderRecord* header);
+    void WriteHeaderExtensionBlock(KFbxFileHeaderRecord* header);
+    // Ends the section being written (binary: top-level null record, footer).
+    void EndSection();
+    // Starts a further section after the last one of a binary file created
+    // for writing (its section identity is written); false for an ASCII file,
+    // a file not created for writing, or while a section is current.
+    // Appending to an existing file opened for reading is not available.
+    bool AppendSection(bool replaceLast = false);
+    // Ends the section, closes the stream and resets the object (status kept).
+    // True when the stream flushed and closed cleanly; true when nothing was
+    // open.
+    bool Close();
+
+    // ---- Field structure ---------------------------------------------------
+    bool BeginField(const char* name);
+    bool EndField();
+    bool BeginBlock();
+    bool EndBlock();
+    // ASCII only: a comment line; binary files ignore it.
+    bool WriteComment(const char* text);
+
+    // ---- Values --------------------------------------------------------------
+    bool WriteChar(char value);
+    bool WriteByte(int8_t value);
+    bool WriteUByte(uint8_t value);
+    bool WriteShort(int16_t value);
+    bool WriteUShort(uint16_t value);
+    bool WriteInt(int32_t value);
+    bool WriteUInt(uint32_t value);
+    bool WriteBool(bool value);
+    bool WriteInt64(int64_t value);
+    bool WriteUInt64(uint64_t value);
+    bool WriteFloat(float value);
+    bool WriteFloats(int count, const float* values);
+    bool WriteFloat3(const float* values) { return WriteFloats(3, values); }
+    bool WriteFloat4(const float* values) { return WriteFloats(4, values); }
+    bool WriteDouble(double value);
+    bool WriteDoubles(int count, const double* values);
+    bool WriteDouble3(const double* values) { return WriteDoubles(3, values); }
+    bool WriteDouble4(const double* values) { return WriteDoubles(4, values); }
+    // Binary: a text holding "::" is stored with the parts before and after
+    // the first "::" swapped and joined by the bytes 0x00 0x01.
+    bool WriteString(const char* text);
+    bool WriteString(const KString& text) { return WriteString(text.Text()); }
+    // At most GetMaxRawSize() bytes; ASCII writes them as quoted base64.
+    bool WriteRaw(const void* bytes, int length);
+    // Seconds as 'D' when no section is current or its version is below
+    // 2001, else the tick count as 'L'.
+    bool WriteTime(KTime time);
+    bool WriteTimeSpan(KTime start, KTime stop);
+
+    // Typed arrays (FBX 7): rows of valuesPerRow elements, row k at
+    // data + k x stride bytes (stride 0: contiguous). Refused unless arrays
+    // are allowed. Compressed with zlib when IsCompressingArrays() and the
+    // array has at least GetCompressMinSize() bytes and more than 1023.
+    bool WriteByteArray(int rows, const int8_t* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteUByteArray(int rows, const uint8_t* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteBoolArray(int rows, const bool* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteShortArray(int rows, const int16_t* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteUShortArray(int rows, const uint16_t* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteIntArray(int rows, const int32_t* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteUIntArray(int rows, const uint32_t* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteFloatArray(int rows, const float* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteInt64Array(int rows, const int64_t* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteUInt64Array(int rows, const uint64_t* data, int valuesPerRow = 1, int stride = 0);
+    bool WriteDoubleArray(int rows, const double* data, int valuesPerRow = 1, int stride = 0);
+
+    // ---- Whole fields: BeginField, the value(s), EndField --------------------
+    bool WriteCharField(const char* name, char value);
+    bool WriteByteField(const char* name, int8_t value);
+    bool WriteUByteField(const char* name, uint8_t value);
+    bool WriteShortField(const char* name, int16_t value);
+    bool WriteUShortField(const char* name, uint16_t value);
+    bool WriteIntField(const char* name, int32_t value);
+    bool WriteUIntField(const char* name, uint32_t value);
+    bool WriteBoolField(const char* name, bool value);
+    bool WriteInt64Field(const char* name, int64_t value);
+    bool WriteUInt64Field(const char* name, uint64_t value);
+    bool WriteFloatField(const char* name, float value);
+    bool WriteFloatsField(const char* name, int count, const float* values);
+    bool WriteFloat3Field(const char* name, const float* values) { return WriteFloatsField(name, 3, values); }
+    bool WriteFloat4Field(const char* name, const float* values) { return WriteFloatsField(name, 4, values); }
+    bool WriteDoubleField(const char* name, double value);
+    bool WriteDoublesField(const char* name, int count, const double* values);
+    bool WriteDouble3Field(const char* name, const double* values) { return WriteDoublesField(name, 3, values); }
+    bool WriteDouble4Field(const char* name, const double* values) { return WriteDoublesField(name, 4, values); }
+    bool WriteStringField(const char* name, const char* text);
+    bool WriteKStringField(const char* name, const KString& text) { return WriteStringField(name, text.Text()); }
+    bool WriteTimeField(const char* name, KTime time);
+    bool WriteTimeSpanField(const char* name, KTime start, KTime stop);
+    bool WriteRawField(const char* name, const void* bytes, int length);
+
+    // BeginField(name), WriteString(objectName), BeginBlock, then, when type is
+    // given, the child field "Type" holding it.
+    bool BeginObjectBlock(const char* name, const char* objectName, const char* type = nullptr);
+    bool EndObjectBlock();
+    bool BeginHeaderExtension();
+    bool EndHeaderExtension();
+
+    // ---- Settings and queries --------------------------------------------------
+    bool IsBinary() const;
+    bool IsEncrypted() const;
+    bool IsBigEndian() const;
+    int GetFileVersion() const;
+    // Also sets the ASCII column limit: 256 when allowed, 120 otherwise.
+    void SetArraysAllowed(bool allowed);
+    bool IsArraysAllowed() const;
+    void SetCompressArrays(bool compress);
+    // True only when arrays are allowed and compression is requested.
+    bool IsCompressingArrays() const;
+    void SetCompressMinSize(int size);
+    int GetCompressMinSize() const;
+    void SetCompressLevel(int level);
+    int GetCompressLevel() const;
+    // 2147483647 (binary), 2688 (ASCII with arrays allowed), 762 (ASCII).
+    int GetMaxRawSize() const;
+    int GetLastErrorCode() const;
+    const char* GetLastErrorText() const;
+    KFbxError& GetStatus();
+    void SetCallerFlag(bool flag);
+    bool GetCallerFlag() const;
+    void SetStreamBufferSetting(int setting);
+    int GetStreamBufferSetting() const;
+    bool IsNewStyle() const;
+    void SetNewStyle(bool newStyle);
+    int GetCurrentSection() const;
+    bool IsSectionOpenForWriting() const;
+    int GetSectionVersion(int index) const;
+    int GetCurrentSectionVersion() const;
+    // The creation time of the file being written.
+    const KFbxTimeStamp& GetTimeStamp() const;
+
+private:
+    void ResetState(bool keepSettings);
+    bool CloseAndReset(bool keepSettings);
+    bool CanWrite() const;
+    void RecordError(int code, const char* text = nullptr);
+    void CheckOutput();
+    // Binary helpers.
+    void PutBytes(const void* bytes, size_t size);
+    void PutNumber(const void* value, size_t size);
+    void PutU32(uint32_t value);
+    void PatchNesting(int64_t position);
+    void WriteNullRecord();
+    bool BeginValue();
+    void BinaryValue(char code, const void* payload, size_t size);
+    // ASCII helpers.
+    void PutText(const char* text);
+    void PutTabs(int count);
+    void AsciiValue(const char* text, const char* separator);
+    void AdvanceColumn(int printed);
+    void WriteSectionIdentity();
+    void WriteSectionFooter();
+    template <typename T>
+    bool WriteArray(char code, int width, int rows, const T* data, int valuesPerRow, int stride);
+
+    std::unique_ptr<KFbxFieldFileImpl> mImpl;
+};
+
+// Maps a requested file version to a writable one (5800, 6100, 7100, 7200):
+// 7000 and 7099 give 7100; any other unknown value gives 7200.
+int KFbxMapWriteVersion(int version);
+// Recognises the first line of an ASCII FBX file (";", a word, a version
+// "major.minor.revision" or "major.minor", then "project file" in any case)
+// and answers its version in version; false when the line is not a header.
+bool KFbxParseAsciiHeaderLine(const char* line, int& version);
+// The kit's creator text, with " build=" and the build number when asked.
+KString KFbxGetCreatorText(bool withBuild);
+// The 16-byte file identity of a section ("FileId") and its footer code, both
+// made from the creation time.
+void KFbxMakeFileId(const KFbxTimeStamp& stamp, unsigned char out[16]);
+void KFbxMakeFooterCode(const KFbxTimeStamp& stamp, unsigned char out[16]);

@@ -1,0 +1,380 @@
+// Creating an FBX file, its header extension, section identity and footer,
+// and closing it.
+
+#include "interchange/io/KFbxFieldFile.h"
+
+#include "interchange/base/objects/KFbxIO.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/io/KFbxFieldFileImpl.h"
+#include "interchange/io/KFbxFileHeaderRecord.h"
+#include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/io/KFbxIOPathStandIn.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const char kBinaryMagic[] = "Morvent FBX Binary  ";
+const unsigned char kFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                        0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+
+// The kit's own identity values: every writer and reader of the system uses
+// these (a reader that checks section identities must use the same).
+const unsigned char kIdentityBase[16] = {0x28, 0xb3, 0x2a, 0xeb, 0xb6, 0x24, 0xcc, 0xc2,
+                                         0xbf, 0xc8, 0xb0, 0x2a, 0xa9, 0x2b, 0xfc, 0xf1};
+const unsigned char kFooterSalt[16] = {0x58, 0xab, 0xa9, 0xf0, 0x6c, 0xa2, 0xd8, 0x3f,
+                                       0x4d, 0x47, 0x49, 0xa3, 0xb4, 0xb2, 0xe7, 0x3d};
+const unsigned char kIdentitySeed = 0x40;
+
+const char kProductName[] = "Morvent Interchange Kit";
+const char kKitVersion[] = "2010.2";
+const char kKitBuild[] = "20091116";
+
+// 16 digits: year, month, day, hour, minute, second, hundredths of a second.
+void CompactTimeText(const KFbxTimeStamp& stamp, char out[17])
+{
+    const unsigned fields[7] = {unsigned(stamp.year) % 10000u, unsigned(stamp.month) % 100u,
+                                unsigned(stamp.day) % 100u, unsigned(stamp.hour) % 100u,
+                                unsigned(stamp.minute) % 100u, unsigned(stamp.second) % 100u,
+                                unsigned(stamp.millisecond / 10) % 100u};
+    int at = 0;
+    for (int f = 0; f < 7; ++f)
+        for (unsigned digits = f == 0 ? 1000u : 10u; digits > 0; digits /= 10)
+            out[at++] = char('0' + fields[f] / digits % 10);
+    out[at] = '\0';
+}
+
+// Byte-chained exclusive-or: each output byte combines the previous output
+// byte, the input byte and the text byte at the same index.
+void Mix(unsigned char data[16], const unsigned char key[16])
+{
+    unsigned char previous = kIdentitySeed;
+    for (int i = 0; i < 16; ++i) {
+        data[i] = (unsigned char)(data[i] ^ previous ^ key[i]);
+        previous = data[i];
+    }
+}
+
+} // namespace
+
+int KFbxMapWriteVersion(int version)
+{
+    switch (version) {
+    case 5800:
+    case 6100:
+    case 7100:
+    case 7200:
+        return version;
+    case 7000:
+    case 7099:
+        return 7100;
+    default:
+        return 7200;
+    }
+}
+
+bool KFbxParseAsciiHeaderLine(const char* line, int& version)
+{
+    if (!line)
+        return false;
+    // At most 64 characters are considered, as the opener reads them.
+    char text[65] = {};
+    std::strncpy(text, line, 64);
+    char comment = 0, first = 0, second = 0;
+    char word[65] = {}, project[65] = {}, file[65] = {};
+    int major = 0, minor = 0, revision = 0;
+    bool full = std::sscanf(text, "%c %64s %d%c%d%c%d %64s %64s", &comment, word, &major, &first, &minor, &second,
+                            &revision, project, file) == 9;
+    if (!full) {
+        revision = 0;
+        second = '.';
+        if (std::sscanf(text, "%c %64s %d%c%d %64s %64s", &comment, word, &major, &first, &minor, project, file) !=
+            7)
+            return false;
+    }
+    if (comment != ';' || first != '.' || second != '.' || !KFbxIOEqualsIgnoreCase(project, "project") ||
+        !KFbxIOEqualsIgnoreCase(file, "file"))
+        return false;
+    if (!full && std::strcmp(word, "Tarnsey") == 0) {
+        static const int fixed[][3] = {{1, 5, 1000}, {2, 7, 2001}, {3, 0, 3000},
+                                       {4, 0, 4000}, {4, 1, 4001}, {4, 5, 4050}};
+        for (const auto& row : fixed)
+            if (row[0] == major && row[1] == minor) {
+                version = row[2];
+                return true;
+            }
+    }
+    version = major * 1000 + (minor % 10) * 100 + revision % 100;
+    return true;
+}
+
+KString KFbxGetCreatorText(bool withBuild)
+{
+    KString text = KString(kProductName) + " version " + kKitVersion;
+    if (withBuild)
+        text += KString(" build=") + kKitBuild;
+    return text;
+}
+
+void KFbxMakeFileId(const KFbxTimeStamp& stamp, unsigned char out[16])
+{
+    char text[17];
+    CompactTimeText(stamp, text);
+    for (int i = 0; i < 16; ++i)
+        out[i] = kIdentityBase[i];
+    Mix(out, reinterpret_cast<const unsigned char*>(text));
+}
+
+void KFbxMakeFooterCode(const KFbxTimeStamp& stamp, unsigned char out[16])
+{
+    char text[17];
+    CompactTimeText(stamp, text);
+    KFbxMakeFileId(stamp, out);
+    Mix(out, kFooterSalt);
+    Mix(out, reinterpret_cast<const unsigned char*>(text));
+}
+
+bool KFbxFieldFile::Create(const char* path, KFbxWriter* writer, bool binary, bool passwordEnabled,
+                           KFbxFileHeaderRecord* header)
+{
+    int version = header ? header->fileVersion : 0;
+    if (!CreateForWrite(path, writer, version, binary, passwordEnabled))
+        return false;
+    return WriteFileStart(header);
+}
+
+bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int version, bool binary,
+                                   bool passwordEnabled)
+{
+    // The caller's settings (arrays, compression, buffer) survive a new create.
+    CloseAndReset(true);
+    KFbxFieldFileImpl& impl = *mImpl;
+    impl.timeStamp.SetNow();
+    impl.binary = binary;
+    KString target = path ? path : "";
+    KString extension = KFbxIOGetExtension(target.Text());
+    if (!KFbxIOEqualsIgnoreCase(extension.Text(), "fbx") && !KFbxIOEqualsIgnoreCase(extension.Text(), "tmp"))
+        target += ".fbx";
+    impl.givenPath = target;
+    impl.openedPath = target;
+    int slash = std::max(target.FindLastChar('/'), target.FindLastChar('\\'));
+    impl.directory = slash >= 0 ? target.Left(slash) : KString();
+    impl.baseName = slash >= 0 ? target.Mid(slash + 1) : target;
+    impl.fileVersion = KFbxMapWriteVersion(version);
+    impl.extraData = 0;
+    impl.writer = writer;
+    if (binary && passwordEnabled) {
+        // The enciphering stream layer is not available: never write plain
+        // content that the caller asked to protect.
+        RecordError(eFileNotCreated, (KString("Unable to create file ") + target + " (password protection is not available)").Text());
+        return false;
+    }
+    if (!path || !*path) {
+        RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
+        return false;
+    }
+    // Only a regular file is replaced by removal: a device, a pipe or a link
+    // named by the caller is opened (and truncated) in place, never deleted.
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target.Text(), ignored)))
+        std::filesystem::remove(target.Text(), ignored);
+    // The side folder of embedded media that belongs to this path.
+    std::filesystem::path sideFolder((target + ".fbd").Text());
+    if (std::filesystem::is_directory(sideFolder, ignored))
+        std::filesystem::remove_all(sideFolder, ignored);
+    impl.openMode = 1;
+    if (!impl.stream->Open(target.Text(), binary ? "w+b" : "w+t", impl.streamBufferSetting)) {
+        RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
+        return false;
+    }
+    return true;
+}
+
+bool KFbxFieldFile::WriteFileStart(KFbxFileHeaderRecord* header)
+{
+    KFbxFieldFileImpl& impl = *mImpl;
+    if (!impl.stream->IsOpen()) {
+        RecordError(eFileNotCreated, (KString("Unable to create file ") + impl.openedPath).Text());
+        return false;
+    }
+    if (impl.status.GetLastErrorID() >= 0)
+        return false;
+    if (impl.binary) {
+        unsigned char start[23] = {};
+        std::memcpy(start, kBinaryMagic, 20);
+        start[20] = 0x00;
+        start[21] = 0x1A;
+        start[22] = impl.bigEndian ? 1 : 0;
+        PutBytes(start, sizeof(start));
+        PutU32(uint32_t(impl.fileVersion > 5999 ? impl.fileVersion : 3000));
+    } else {
+        int v = impl.fileVersion;
+        std::string first = " FBX " + std::to_string(v / 1000) + "." + std::to_string((v % 1000) / 100) + "." +
+                            std::to_string(v % 100) + " project file";
+        WriteComment(first.c_str());
+        WriteComment(" Copyright (C) Morvent and its licensors.");
+        WriteComment(" All rights reserved.");
+        WriteComment(" ----------------------------------------------------");
+        WriteComment("");
+    }
+    impl.sectionOpenForWriting = 1;
+    WriteHeaderExtensionBlock(header);
+    impl.sectionOffsets.push_back(impl.stream->Tell());
+    impl.sectionVersions.push_back(impl.fileVersion);
+    impl.currentSection = int32_t(impl.sectionOffsets.size()) - 1;
+    if (impl.binary)
+        WriteSectionIdentity();
+    CheckOutput();
+    return impl.status.GetLastErrorID() < 0;
+}
+
+void KFbxFieldFile::WriteHeaderExtensionBlock(KFbxFileHeaderRecord* header)
+{
+    BeginHeaderExtension();
+    WriteHeaderExtension(header);
+    EndHeaderExtension();
+}
+
+void KFbxFieldFile::WriteHeaderExtension(KFbxFileHeaderRecord* header)
+{
+    KFbxFieldFileImpl& impl = *mImpl;
+    WriteIntField("FBXHeaderVersion", 1003);
+    WriteIntField("FBXVersion", impl.fileVersion);
+    if (impl.binary)
+        WriteIntField("EncryptionType", impl.enciphered ? 1 : 0);
+    if (header && header->cameraResolution.valid && !header->cameraResolution.resolutionMode.IsEmpty()) {
+        const KFbxCameraResolution& camera = header->cameraResolution;
+        BeginField("CurrentCameraResolution");
+        BeginBlock();
+        WriteStringField("CameraName", camera.cameraName.Text());
+        WriteStringField("CameraResolutionMode", camera.resolutionMode.Text());
+        WriteDoubleField("CameraResolutionW", camera.width);
+        WriteDoubleField("CameraResolutionH", camera.height);
+        EndBlock();
+        EndField();
+    }
+    const KFbxTimeStamp& stamp = impl.timeStamp;
+    BeginField("CreationTimeStamp");
+    BeginBlock();
+    WriteIntField("Version", 1000);
+    WriteIntField("Year", stamp.year);
+    WriteIntField("Month", stamp.month);
+    WriteIntField("Day", stamp.day);
+    WriteIntField("Hour", stamp.hour);
+    WriteIntField("Minute", stamp.minute);
+    WriteIntField("Second", stamp.second);
+    WriteIntField("Millisecond", stamp.millisecond);
+    EndBlock();
+    EndField();
+    WriteStringField("Creator", KFbxGetCreatorText(false).Text());
+    KFbxWriter* writer = impl.writer;
+    KFbxKitManager* manager = writer ? writer->GetManager() : nullptr;
+    KFbxIOFormatRegistry* registry = manager ? manager->GetIOFormatRegistry() : nullptr;
+    if (registry && !registry->IsBuiltInWriterFormat(writer->GetFormatId())) {
+        BeginField("OtherFlags");
+        BeginBlock();
+        WriteIntField("FlagIOPlugin", 1);
+        EndBlock();
+        EndField();
+    }
+}
+
+void KFbxFieldFile::WriteSectionIdentity()
+{
+    const KFbxTimeStamp& stamp = mImpl->timeStamp;
+    unsigned char fileId[16];
+    KFbxMakeFileId(stamp, fileId);
+    WriteRawField("FileId", fileId, 16);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d:%03d", stamp.year, stamp.month, stamp.day,
+                  stamp.hour, stamp.minute, stamp.second, stamp.millisecond);
+    WriteStringField("CreationTime", text);
+    WriteStringField("Creator", KFbxGetCreatorText(true).Text());
+}
+
+void KFbxFieldFile::WriteSectionFooter()
+{
+    KFbxFieldFileImpl& impl = *mImpl;
+    KFbxFileStream* stream = impl.stream;
+    // The top-level list ends like a block, at level 0.
+    impl.nestingLevel = 0;
+    WriteNullRecord();
+    unsigned char code[16];
+    KFbxMakeFooterCode(impl.timeStamp, code);
+    PutBytes(code, 16);
+    int64_t position = stream->Tell();
+    size_t padding = size_t(16 - position % 16);
+    static const unsigned char zeros[128] = {};
+    if (stream->Write(zeros, padding) != padding)
+        return;
+    int64_t block = stream->Tell();
+    int64_t start = impl.sectionOffsets[size_t(impl.currentSection)];
+    uint32_t backOffset = impl.currentSection == 0 ? 0 : uint32_t(block - start);
+    PutU32(backOffset);
+    PutU32(uint32_t(impl.sectionVersions[size_t(impl.currentSection)]));
+    PutBytes(zeros, 120);
+    PutBytes(kFooterMagic, 16);
+}
+
+void KFbxFieldFile::EndSection()
+{
+    KFbxFieldFileImpl& impl = *mImpl;
+    // The footer is written even after an error so that the file stays walkable.
+    if (impl.sectionOpenForWriting && impl.binary && impl.currentSection >= 0 && impl.stream->IsOpen())
+        WriteSectionFooter();
+    CheckOutput();
+    impl.currentSection = -1;
+    impl.sectionOpenForWriting = 0;
+    impl.valueCount = 0;
+    impl.nestingLevel = 0;
+    // The next section's first record must not patch this one's null record.
+    std::fill(std::begin(impl.nesting), std::end(impl.nesting), KFbxFieldNesting());
+    impl.blockDepth = 0;
+    impl.column = 0;
+    impl.continuationIndent = 0;
+}
+
+bool KFbxFieldFile::AppendSection(bool)
+{
+    KFbxFieldFileImpl& impl = *mImpl;
+    if (!impl.binary || !impl.stream->IsOpen() || impl.currentSection >= 0 || impl.openMode != 1)
+        return false;
+    impl.sectionOffsets.push_back(impl.stream->Tell());
+    impl.sectionVersions.push_back(impl.fileVersion);
+    impl.currentSection = int32_t(impl.sectionOffsets.size()) - 1;
+    impl.sectionOpenForWriting = 1;
+    WriteSectionIdentity();
+    if (impl.status.GetLastErrorID() >= 0) {
+        impl.sectionOffsets.pop_back();
+        impl.sectionVersions.pop_back();
+        impl.currentSection = -1;
+        impl.sectionOpenForWriting = 0;
+        return false;
+    }
+    return true;
+}
+
+bool KFbxFieldFile::Close()
+{
+    return CloseAndReset(false);
+}
+
+bool KFbxFieldFile::CloseAndReset(bool keepSettings)
+{
+    bool result = true;
+    if (mImpl->stream->IsOpen()) {
+        EndSection();
+        if (!mImpl->stream->Flush())
+            RecordError(eNoSpaceLeftOnDevice);
+        result = mImpl->stream->Close();
+        if (!result)
+            RecordError(eNoSpaceLeftOnDevice);
+    }
+    ResetState(keepSettings);
+    return result;
+}
