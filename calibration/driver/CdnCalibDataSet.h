@@ -4,10 +4,12 @@
 #pragma once
 
 #include "calibration/driver/CdnCalibEntries.h"
+#include "calibration/engine/CdnCameraConstraintRecord.h"
 #include "geometry/CdnCamParam.h"
 #include "geometry/CdnVect.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,6 +59,25 @@ public:
   bool IntersectRays(const std::map<std::int32_t, CdnCalibCameraResult> &cameras,
                      const std::map<std::int32_t, CdnVect2<double>> &observations, CdnVect3<double> &position,
                      double minimumDegrees) const;
+
+  // Sets the active flag of every automatic point.
+  void SetAutomaticPointsActive(bool active);
+  // Switches the automatic points off, then back on image by image, longest
+  // tracks first, at most two new points per cell of an 8 x 8 grid (one once
+  // the data set's selectionBudget is reached). Images: the selected ones
+  // (no budget) or the calibrated ones.
+  void SelectAutomaticPoints(bool useSelected);
+  // The selection over the selected images, then the seed pair and key
+  // frames (`seedSelection`); with `reactivate` every automatic point is
+  // switched on again afterwards. Answers the seed selection's result.
+  bool PrepareWithAutomaticPoints(bool reactivate);
+  // The data set's camera priors as the engine's camera-constraint table.
+  void BuildCameraPriors(CdnCameraConstraintTable &table) const;
+
+  // Hook for the driver's seed-pair and key-frame selection (calibrated
+  // images, seed image A, seed image B, all outputs); until the run
+  // provides it, an empty hook answers false.
+  std::function<bool(std::set<std::int32_t> &, std::int32_t &, std::int32_t &)> seedSelection;
 
   CdnCalibDataSet *dataSet;
   CdnCalibDriver *driver = nullptr;

@@ -10,6 +10,7 @@
 #include "calibration/driver/CdnCalibDriverItf.h"
 #include "calibration/driver/CdnCalibEngineDebug.h"
 
+#include <map>
 #include <set>
 
 class CdnCalibDriver : public CdnCalibEngineDebug {
@@ -31,6 +32,23 @@ public:
   bool ReportStep(int done, int total) override;
   // (Seed pair and key-frame selection go here: the run's part of the
   // driver.)
+
+  // Shots from cameras: the engine's shot map rebuilt with one shot per
+  // selected image of every camera, parameter groups shared as the camera
+  // description (variant 0: the camera's first image) and, without an
+  // active selection, the pose constraints (kinds 4, 12, 5-10) say; known
+  // intrinsics set and locked, approximate ones set.
+  virtual void BuildShotsFromCameras();
+  virtual void AddCameraShots(std::int32_t camera, std::int32_t model, bool selectionActive);
+  // Inserts `image` into `images` after replacing them by the images of the
+  // last kind-12 constraint holding it.
+  virtual void CollectPoseGroup(std::int32_t image, std::set<std::int32_t> &images);
+  // The record's centre coordinates (mask bits 0x1-0x4), rotation (any of
+  // 0x8-0x20) and always its intrinsics written into the image's shot.
+  // 17, 23 without a shot, or the code of the first failing write.
+  virtual int SetShotFromCamParam(std::int32_t image, const CdnCamParam &camera, std::int32_t mask);
+  // Rebuilds the shots, then loads the records (shots locked with `lock`).
+  virtual int SetShotsFromCameraRecords(const std::map<std::int32_t, CdnCamParam> &cameras, bool lock);
   // Through the interface's selected-image set; First/Last answer -1 when
   // nothing is selected.
   virtual bool IsSelectedImage(int image);
@@ -47,6 +65,56 @@ public:
   // the initialised points the interface keeps as kind 0 for `selectionId`.
   // 17 when a shot solved, 23 when none did (or none is held), 0 stopped.
   virtual int SolveImages(int first, int last, std::int32_t mask);
+  // Seed and set-up steps. The sparse solve only for the camera models it
+  // handles (0x31, 0x13, 0x41, 0x14) and without kind-6 relations.
+  void DecideSparseSolve();
+  // The seed shots (with their pose groups) placed from the points the
+  // relations locate; scaleApplied and frameApplied stay set on success
+  // and are restored otherwise. 17 or the failing code (1, 2, 23).
+  int InitialiseSeedsFromKnownPoints();
+  // The seed pair from their common points (a pure rotation when one
+  // centre constraint ties both), then its points triangulated. 17 or the
+  // failing code; the frame flags are cleared on success, else restored.
+  int InitialiseSeedPairStep();
+  // Points, then each seed alone, then both with the points refined; the
+  // gauge (A's pose) is held while there is no frame. 17, or 0 when a
+  // solve was stopped.
+  int RefineSeedPair();
+  // Selected images of the shot map plus the seeds; placed: those with a
+  // camera result (`fromResults`) or the seeds. Progress counts set.
+  void PrepareCandidates(std::set<std::int32_t> &candidates, std::set<std::int32_t> &placed, bool fromResults);
+  // Cameras of the selected images interpolated along each sequence from
+  // the initialised shots in its range.
+  void InterpolateSelectedImages();
+
+  // Reference frame. Fits the reconstruction to the known points (status
+  // 0 only with `strict`): 17, 13 when no similarity can be fitted, or the
+  // transform's code; sets scaleApplied and frameApplied on success.
+  int ApplyFrameFromKnownPoints(bool strict);
+  // Alignment with the coordinate system's axes, respectively scaling to
+  // its distance; 17 without a coordinate system.
+  int ApplyCoordinateFrame();
+  int ApplyScale();
+  // Known points (strict, then not), else the coordinate system.
+  void ApplyReferenceFrame(std::int32_t &frameResult, std::int32_t &stepResult, bool &coordSystemUsed);
+  // Coordinate relations (kinds 0-2) and the strictly known points imposed
+  // on the points; 11 (nothing changed) while there is no frame.
+  int ApplyPointRelations();
+  // The relation's points share one coordinate leaf; its value is written
+  // (and locked for status 0) only once the reconstruction is scaled or
+  // when the value is zero.
+  void ApplyCoordinateRelation(CdnPtRelation_Itf &relation, std::int32_t axis);
+  // Point nodes rebuilt from the observations, then set to `positions`.
+  // 17 when every point was set, else the last failing code.
+  int SetPointsFromPositions(const std::map<std::int32_t, CdnVect3<double>> &positions, bool applyRelations,
+                             bool lock);
+  // Kind-6 relations: the least-squares scale of the measured distances and
+  // a distance constraint on each second point.
+  void ApplyDistanceConstraints();
+  // Kind-7 relations of `relations` switched on again and the scene scaled
+  // to their distances.
+  void ScaleFromDistanceRelations(const std::set<std::int32_t> &relations);
+
   // (The camera stages and the image addition pass go here: the run's part
   // of the driver.)
   // The last step counter's first member becomes first + n (add) or n;

@@ -27,6 +27,8 @@
 
 enum CdnCalibResult : int {
   kCalibStopped = 0,
+  kCalibNoIntrinsics = 1,
+  kCalibEstimateFailed = 2,
   kCalibDegenerate = 12,
   kCalibNoFrame = 13,
   kCalibTooFewResiduals = 14,
@@ -227,6 +229,29 @@ public:
   // shots and points. 23 (mean untouched) when there is none.
   int MeanReprojectionError(const std::set<int> &shotIds, const std::set<int> &pointIds, int flag, double &mean);
 
+  // Initialisation from located points. The first (lowest) shot of the set
+  // is placed from the points of `pointIds` it observes: three-point pose,
+  // iterative pose (known intrinsics) or a linear projection estimate that
+  // also yields the free intrinsics. 17, 2 (too few or degenerate
+  // correspondences) or 23 (no shot).
+  int InitialiseShotPose(const std::set<int> &shotIds, const std::set<int> &pointIds);
+  // The same against every initialised point.
+  int InitialiseShot(const std::set<int> &shotIds);
+  // Each existing, uninitialised shot alone; 17 or the last failure code.
+  int InitialiseShots(const std::set<int> &shotIds);
+  // Seed pair: the first shot of `shotsA` at the origin with the identity
+  // rotation, the first of `shotsB` at the relative pose estimated from the
+  // rays of their common points (rotation alone with `rotationOnly`, both
+  // centres at the origin). `ambiguous` receives the ambiguity flag of the
+  // relative orientation. 17, 1 (intrinsics of a shot not all known),
+  // 2 (estimate failed) or 23 (empty set).
+  int InitialiseSeedPair(const std::set<int> &shotsA, const std::set<int> &shotsB, const std::set<int> &pointIds,
+                         bool rotationOnly, std::uint8_t &ambiguous);
+  // Parameters of the target shots that have no estimate yet, interpolated
+  // along the shot id between the key shots' values. 17 when a group was
+  // written, 23 otherwise (or no key shot).
+  int InterpolateShotParameters(const std::set<int> &targetShots, const std::set<int> &keyShots);
+
   CdnNodeShot *GetShotNode(int shotId) const;
   CdnENode_s3 *GetPointNode(int pointId) const;
 
@@ -282,6 +307,17 @@ public:
   int GetPoint(int pointId, double *out) override { return engine->GetPointPosition(pointId, out); }
   CdnCalibEngine *engine;
 };
+
+// Observed 2D positions by point id of the given shots (a later shot
+// overwrites an earlier one for the same point).
+std::map<int, CdnVect2<double>> CollectShotObservations(const std::set<int> &shotIds,
+                                                        const CdnObservationStore &store);
+// values[i] into the i-th child leaf of `group`, for i < count.
+void SetLeafValues(int count, CdnENode *group, const double *values);
+// Rotation taking the rays of the first list onto those of the second (two
+// or more pairs, not all parallel to the first).
+bool RotationFromRayPairs(const std::vector<CdnVect3<double>> &raysA, const std::vector<CdnVect3<double>> &raysB,
+                          CdnMatrix33 &rotation);
 
 // r = M (p, 1); 12 when |r4| < 1e-10, else out = r123 / r4 and 17.
 int TransformPoint(const mthMat &m, const double *p, double *out);

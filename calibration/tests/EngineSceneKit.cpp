@@ -3,6 +3,7 @@
 #include "geometry/ReprojectionResidual.h"
 #include "geometry/RotationParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -51,6 +52,14 @@ std::unique_ptr<CdnCalibMiniBundle> MakeMiniBundle(EngineScene &scene) {
   auto bundle = std::make_unique<CdnCalibMiniBundle>(scene.devices, scene.records, scene.observations, scene.points, 0);
   bundle->SetShots(scene.devices, scene.records, true, true);
   return bundle;
+}
+
+double MaxAbsDifference(const CdnMatrix33 &a, const CdnMatrix33 &b) {
+  double e = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      e = std::max(e, std::fabs(a(i, j) - b(i, j)));
+  return e;
 }
 
 double ResidualRms(CdnCalibEngine &engine) {

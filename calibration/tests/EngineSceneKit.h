@@ -60,6 +60,8 @@ struct Perturbation {
 void MakeEngineScene(const SceneOptions &options, const Perturbation &perturbation, EngineScene &scene);
 // The mini bundle the window builds, rebuilt keeping the record focals.
 std::unique_ptr<CdnCalibMiniBundle> MakeMiniBundle(EngineScene &scene);
+// Largest absolute difference between the entries of two matrices.
+double MaxAbsDifference(const CdnMatrix33 &a, const CdnMatrix33 &b);
 // Root mean square of all residual components, in pixels.
 double ResidualRms(CdnCalibEngine &engine);
 
