@@ -75,6 +75,10 @@ function(dn_tests name)
     DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   # Test code needs little optimisation; the libraries under test keep theirs.
   target_compile_options(${name}_objects PRIVATE -O1)
+  # Test files are compiled in batches: the gtest headers are parsed once per
+  # batch. Helpers in anonymous namespaces must therefore differ between the
+  # files of one folder.
+  set_target_properties(${name}_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(A_QT)
     set_target_properties(${name}_objects PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
   endif()

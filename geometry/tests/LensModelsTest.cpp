@@ -9,7 +9,7 @@ namespace {
 
 using V2 = CdnVect2<double>;
 using V3 = CdnVect3<double>;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kLensPi = 3.14159265358979323846;
 
 TEST(LensModels, DefaultPinholeCamera) {
   CdnDistoCamera3 cam;
@@ -58,7 +58,7 @@ TEST(LensModels, FishEyeMappings) {
   fe.cx = 500;
   fe.cy = 400;
   fe.radius = 380;
-  fe.fov = kPi;  // 180 degrees
+  fe.fov = kLensPi;  // 180 degrees
   fe.limitStale = true;
   // Zero coefficients, angular mapping: the half field lands on the circle.
   const double half = fe.fov / 2;

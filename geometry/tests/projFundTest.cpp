@@ -17,7 +17,7 @@ namespace {
 Eigen::Matrix3d toMatrix3(const mthMat &m) { return toEigen(m); }
 
 // Distance between two unit-norm matrices up to sign.
-double distanceUpToSign(const Eigen::Matrix3d &a, const Eigen::Matrix3d &b) {
+double fundDistanceUpToSign(const Eigen::Matrix3d &a, const Eigen::Matrix3d &b) {
   return std::min((a / a.norm() - b / b.norm()).norm(), (a / a.norm() + b / b.norm()).norm());
 }
 
@@ -53,7 +53,7 @@ TEST(ProjFund, SevenPointCandidatesAreSingularAndContainTruth) {
       EXPECT_NEAR(f.norm(), 1.0, 1e-12);
       EXPECT_NEAR(f.determinant(), 0.0, 1e-9);
       EXPECT_LT(worstConstraint(f, scene, 7), 1e-9);
-      best = std::min(best, distanceUpToSign(f, scene.F));
+      best = std::min(best, fundDistanceUpToSign(f, scene.F));
     }
     EXPECT_LT(best, 1e-6);
     freeCandidates(candidates, count);
@@ -74,14 +74,14 @@ TEST(ProjFund, EightOrMoreCorrespondencesGiveOneRankTwoEstimate) {
   EXPECT_NEAR(f7.determinant(), 0.0, 1e-12);
   freeCandidates(candidates, count);
 
-  EXPECT_LT(distanceUpToSign(f7, truth), 1e-9);
+  EXPECT_LT(fundDistanceUpToSign(f7, truth), 1e-9);
 
   OwnedMat f8(projFUsingSVD(exact.y1.data(), exact.y2.data(), 8, nullptr, 0));
   ASSERT_NE(f8.m.values, nullptr);
   const Eigen::Matrix3d f = toMatrix3(f8.m);
   EXPECT_LE(f.norm(), 1.0 + 1e-12);
   EXPECT_NEAR(f.determinant(), 0.0, 1e-12);
-  EXPECT_LT(distanceUpToSign(f, truth), 1e-9);
+  EXPECT_LT(fundDistanceUpToSign(f, truth), 1e-9);
 
   TwoViewScene noisy(200, 0.5, 0.0, 200);
   OwnedMat pixels(projFUsingSVD(noisy.x1.data(), noisy.x2.data(), 200, nullptr, 0));
@@ -92,7 +92,7 @@ TEST(ProjFund, EightOrMoreCorrespondencesGiveOneRankTwoEstimate) {
   // Weights of all ones change nothing.
   const std::vector<double> ones(8, 1.0);
   OwnedMat weighted(projFUsingSVD(exact.y1.data(), exact.y2.data(), 8, ones.data(), 0));
-  EXPECT_LT(distanceUpToSign(toMatrix3(weighted.m), f), 1e-12);
+  EXPECT_LT(fundDistanceUpToSign(toMatrix3(weighted.m), f), 1e-12);
 }
 
 TEST(ProjFund, DegenerateCorrespondencesGiveNoCandidate) {

@@ -14,7 +14,7 @@ using namespace imaging_test;
 
 namespace {
 
-CdnString Path(const std::string& p) { return CdnString::FromUtf8(p); }
+CdnString PngPath(const std::string& p) { return CdnString::FromUtf8(p); }
 
 // Samples of a file as ImageMagick decodes it: RGBA, 8 or 16 bits, 16-bit
 // values little-endian.
@@ -108,7 +108,7 @@ TEST_F(PngTest, EveryLayoutReadsAsImageMagickDecodesIt) {
       const std::string what = std::to_string(l.colorType) + "/" + std::to_string(l.depth) +
                                (interlace ? " interlaced" : "");
       const std::string png = MakeFixture(dir, l, interlace);
-      std::unique_ptr<CdnImage> im(registry.Load(Path(png)));
+      std::unique_ptr<CdnImage> im(registry.Load(PngPath(png)));
       if (l.kind == 0) {
         EXPECT_EQ(im, nullptr) << what;
         continue;
@@ -145,15 +145,15 @@ TEST_F(PngTest, WrittenFilesPassPngcheckAndReadBack) {
   for (const Layout& l : kLayouts) {
     if (l.kind == 0 || l.colorType == 3)
       continue;
-    std::unique_ptr<CdnImage> source(registry.Load(Path(MakeFixture(dir, l))));
+    std::unique_ptr<CdnImage> source(registry.Load(PngPath(MakeFixture(dir, l))));
     ASSERT_NE(source, nullptr);
     for (bool interlace : {false, true}) {
       CdnPNGSaver saver;
       saver.SetInterlace(interlace);
       const std::string out = dir.Path("out.png");
-      ASSERT_TRUE(saver.Save(source.get(), Path(out)));
+      ASSERT_TRUE(saver.Save(source.get(), PngPath(out)));
       EXPECT_EQ(Shell("pngcheck -q " + Quote(out)), 0);
-      std::unique_ptr<CdnImage> back(registry.Load(Path(out)));
+      std::unique_ptr<CdnImage> back(registry.Load(PngPath(out)));
       ASSERT_NE(back, nullptr);
       ASSERT_EQ(back->GetPixelKind(), source->GetPixelKind());
       for (int y = 0; y < source->GetHeight(); ++y)
@@ -170,12 +170,12 @@ TEST_F(PngTest, WrittenFilesPassPngcheckAndReadBack) {
   CdnImageRGBA32 hdr(4, 3, 1);
   hdr.At(1, 1) = {0.5f, 0.25f, 1.0f, 1.0f};
   CdnPNGSaver saver;
-  ASSERT_TRUE(saver.Save(&hdr, Path(dir.Path("hdr.png"))));
-  std::unique_ptr<CdnImage> back(registry.Load(Path(dir.Path("hdr.png"))));
+  ASSERT_TRUE(saver.Save(&hdr, PngPath(dir.Path("hdr.png"))));
+  std::unique_ptr<CdnImage> back(registry.Load(PngPath(dir.Path("hdr.png"))));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->GetPixelKind(), PixelColor);
   CdnImageFloat floats(3, 3, 1);
-  EXPECT_FALSE(saver.Save(&floats, Path(dir.Path("float.png"))));
+  EXPECT_FALSE(saver.Save(&floats, PngPath(dir.Path("float.png"))));
 }
 
 TEST_F(PngTest, CompressionIsLimitedAndKept) {
@@ -184,7 +184,7 @@ TEST_F(PngTest, CompressionIsLimitedAndKept) {
   for (const auto& c : cases) {
     CdnPNGSaver saver;
     saver.SetCompression(c.given);
-    ASSERT_TRUE(saver.Save(&grey, Path(dir.Path("c.png"))));
+    ASSERT_TRUE(saver.Save(&grey, PngPath(dir.Path("c.png"))));
     EXPECT_EQ(saver.GetCompression(), c.kept);
     std::unique_ptr<CdnPNGSaver> clone(saver.Clone());
     EXPECT_EQ(clone->GetCompression(), c.kept);
@@ -206,7 +206,7 @@ TEST_F(PngTest, DamagedFilesGiveNull) {
   variants.push_back(huge);
   for (const auto& v : variants) {
     WriteBytes(bad, v);
-    std::unique_ptr<CdnImage> im(registry.Load(Path(bad)));
+    std::unique_ptr<CdnImage> im(registry.Load(PngPath(bad)));
     EXPECT_EQ(im, nullptr);
   }
   // A damaged header: GetPixelKind answers false instead of throwing.

@@ -171,6 +171,102 @@ public:
     bool BeginHeaderExtension();
     bool EndHeaderExtension();
 
+    // ---- Reading ---------------------------------------------------------------
+    // Opens a binary or ASCII file for reading: checks its header, reads the
+    // "FBXHeaderExtension" into header (when given; its ReadExtraData result
+    // becomes the result) and selects section 0. Every length, offset, count
+    // and nesting depth in the file is checked against the file's size; a
+    // damaged file fails with code 0 (eFileCorrupted), an unknown header with
+    // code 1, an unreadable file with code 3.
+    bool Open(const char* path, KFbxFileHeaderRecord* header = nullptr);
+    bool OpenForRead(const char* path, KFbxFileHeaderRecord* header = nullptr) { return Open(path, header); }
+    bool IsOpenForRead() const;
+    // Section 0 again (its top level re-read and rewound); false when no
+    // file is open for reading.
+    bool SelectFirstSection();
+    // Only section 0 is kept by the writer; appended sections are not read.
+    bool SelectAppendedSection(int index);
+
+    // Field navigation in the current scope (see the reading protocol of the
+    // file readers: SelectField, values, EnterBlock ... LeaveBlock, LeaveField).
+    bool SelectField(const char* name);
+    bool SelectFieldInstance(const char* name, int instance);
+    bool SelectFieldByIndex(int index, int instance);
+    void LeaveField();
+    void RewindScope();
+    int GetScopeFieldCount();
+    KString GetScopeFieldName(int index);
+    int GetInstanceCountOf(const char* name);
+    bool HasBlock();
+    // False when the current occurrence has no block, or (code 0) when the
+    // block is damaged; the child scope is current either way.
+    bool EnterBlock();
+    void LeaveBlock();
+    int GetFieldValueCount();
+    int GetRemainingValueCount();
+    char PeekValueType();
+
+    // Value readers: the value at the cursor, which then moves on; the
+    // neutral value (0, empty, null) when there is none.
+    char ReadChar();
+    int8_t ReadByte();
+    uint8_t ReadUByte();
+    int16_t ReadShort();
+    uint16_t ReadUShort();
+    int32_t ReadInt();
+    uint32_t ReadUInt();
+    bool ReadBool() { return ReadInt() != 0; }
+    int64_t ReadInt64();
+    uint64_t ReadUInt64();
+    float ReadFloat();
+    double ReadDouble();
+    void ReadFloats(float* out, int count);
+    void ReadFloat3(float* out) { ReadFloats(out, 3); }
+    void ReadFloat4(float* out) { ReadFloats(out, 4); }
+    void ReadDoubles(double* out, int count);
+    void ReadDouble3(double* out) { ReadDoubles(out, 3); }
+    void ReadDouble4(double* out) { ReadDoubles(out, 4); }
+    KString ReadString();
+    // Valid until the next conversion of the same occurrence or until its
+    // scope goes; null and 0 when missing.
+    const void* ReadRaw(int& size);
+    KTime ReadTime();
+    void ReadTimeSpan(KTime& start, KTime& stop);
+
+    // Typed arrays: count 0 and a non-null empty area when the value is not
+    // an array of that type or is damaged; lifetime as ReadRaw.
+    const int8_t* ReadByteArray(int& count);
+    const uint8_t* ReadUByteArray(int& count);
+    const bool* ReadBoolArray(int& count);
+    const int16_t* ReadShortArray(int& count);
+    const uint16_t* ReadUShortArray(int& count);
+    const int32_t* ReadIntArray(int& count);
+    const uint32_t* ReadUIntArray(int& count);
+    const float* ReadFloatArray(int& count);
+    const int64_t* ReadInt64Array(int& count);
+    const uint64_t* ReadUInt64Array(int& count);
+    const double* ReadDoubleArray(int& count);
+
+    // Field readers: SelectField, the value, LeaveField; the default when absent.
+    char ReadCharField(const char* name, char value = 0);
+    int8_t ReadByteField(const char* name, int8_t value = 0);
+    uint8_t ReadUByteField(const char* name, uint8_t value = 0);
+    int16_t ReadShortField(const char* name, int16_t value = 0);
+    uint16_t ReadUShortField(const char* name, uint16_t value = 0);
+    int32_t ReadIntField(const char* name, int32_t value = 0);
+    uint32_t ReadUIntField(const char* name, uint32_t value = 0);
+    bool ReadBoolField(const char* name, bool value = false) { return ReadIntField(name, value ? 1 : 0) != 0; }
+    int64_t ReadInt64Field(const char* name, int64_t value = 0);
+    uint64_t ReadUInt64Field(const char* name, uint64_t value = 0);
+    float ReadFloatField(const char* name, float value = 0.0f);
+    double ReadDoubleField(const char* name, double value = 0.0);
+    KString ReadStringField(const char* name, const char* value = "");
+    void ReadFloatsField(const char* name, float* out, const float* defaults, int count);
+    void ReadDoublesField(const char* name, double* out, const double* defaults, int count);
+    const void* ReadRawField(const char* name, int& size);
+    KTime ReadTimeField(const char* name);
+    void ReadTimeSpanField(const char* name, KTime& start, KTime& stop);
+
     // ---- Settings and queries --------------------------------------------------
     bool IsBinary() const;
     bool IsEncrypted() const;

@@ -4,6 +4,7 @@
 
 #include "interchange/base/objects/KFbxError.h"
 #include "interchange/base/strings/KString.h"
+#include "interchange/io/KFbxFieldScope.h"
 #include "interchange/io/KFbxFileStreamStandIn.h"
 #include "interchange/io/KFbxTimeStamp.h"
 
@@ -59,4 +60,10 @@ struct KFbxFieldFileImpl {
     KFbxTimeStamp timeStamp;
     bool callerFlag = false;
     KFbxError status;
+
+    // Reading: the whole file, the chain of scopes (outermost first) of the
+    // selected section, and where the section's top level starts.
+    std::vector<unsigned char> readBytes;
+    std::vector<std::unique_ptr<KFbxFieldScope>> scopes;
+    int64_t readStart = 0;
 };

@@ -26,7 +26,7 @@ void WriteFile(const QString& path, const QByteArray& text) {
   file.write(text);
 }
 
-QByteArray ReadFile(const QString& path) {
+QByteArray ReadSettingsFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -118,9 +118,9 @@ TEST_F(PreferenceSettings, SavingKeepsUnrelatedKeysAndIsRepeatable) {
   WriteFile(ProxyFile(), "[Proxy]\nOther=x\n");
   const CdnPreferences saved = Fresh();
   ASSERT_TRUE(saved.SaveSettings().saved);
-  const QByteArray first = ReadFile(PrefFile());
+  const QByteArray first = ReadSettingsFile(PrefFile());
   ASSERT_TRUE(saved.SaveSettings().saved);
-  EXPECT_EQ(ReadFile(PrefFile()), first);
+  EXPECT_EQ(ReadSettingsFile(PrefFile()), first);
   QSettings pref(PrefFile(), QSettings::IniFormat);
   EXPECT_EQ(pref.value(QStringLiteral("RecentFiles/file1")).toString(), QStringLiteral("/a/b.3dp"));
   EXPECT_TRUE(pref.value(QStringLiteral("ShowConsole")).toBool());
@@ -143,7 +143,7 @@ TEST_F(PreferenceSettings, PasswordGoesToTheKeyringAndNotIntoTheFile) {
   EXPECT_TRUE(status.saved);
   EXPECT_FALSE(status.passwordInFile);
   EXPECT_TRUE(status.message.IsEmpty());
-  EXPECT_FALSE(ReadFile(ProxyFile()).contains("ProxyPasswd"));
+  EXPECT_FALSE(ReadSettingsFile(ProxyFile()).contains("ProxyPasswd"));
   ASSERT_EQ(keyring.entries.size(), 1);
   EXPECT_EQ(keyring.entries.first(), QString::fromUtf16(u"s3cret\u00e9"));
   CdnPreferences loaded = Fresh();
@@ -200,7 +200,7 @@ TEST_F(PreferenceSettings, LegacyScrambledPasswordIsReadAndMigrated) {
   loaded.LoadSettings();
   EXPECT_EQ(loaded.GetProxyPasswd(), CdnString(u"pa\u00e9ss"));
   ASSERT_TRUE(loaded.SaveSettings().saved);
-  EXPECT_FALSE(ReadFile(ProxyFile()).contains("ProxyPasswd="));
+  EXPECT_FALSE(ReadSettingsFile(ProxyFile()).contains("ProxyPasswd="));
   CdnPreferences again = Fresh();
   again.LoadSettings();
   EXPECT_EQ(again.GetProxyPasswd(), CdnString(u"pa\u00e9ss"));

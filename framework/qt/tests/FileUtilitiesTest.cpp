@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 namespace {
-void Touch(const QString& path) {
+void TouchUtility(const QString& path) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("x");
@@ -34,9 +34,9 @@ TEST(RemoveDirectoryTree, RemovesTheTreeButNothingBehindItsLinks) {
   const QString tree = root.filePath("tree"), outside = root.filePath("outside");
   ASSERT_TRUE(QDir().mkpath(tree + "/sub/deeper"));
   ASSERT_TRUE(QDir().mkpath(outside));
-  Touch(tree + "/a.txt");
-  Touch(tree + "/sub/deeper/.hidden");
-  Touch(outside + "/keep.txt");
+  TouchUtility(tree + "/a.txt");
+  TouchUtility(tree + "/sub/deeper/.hidden");
+  TouchUtility(outside + "/keep.txt");
   ASSERT_TRUE(QFile::link(outside, tree + "/sub/link-to-folder"));
   ASSERT_TRUE(QFile::link(outside + "/keep.txt", tree + "/link-to-file"));
   ASSERT_TRUE(QFile::link(root.filePath("nowhere"), tree + "/dangling"));
@@ -57,7 +57,7 @@ TEST(RemoveDirectoryTree, AFailureDeepDownIsReported) {
   const QString tree = root.filePath("tree");
   ASSERT_TRUE(QDir().mkpath(tree + "/a_locked"));
   ASSERT_TRUE(QDir().mkpath(tree + "/b_open"));
-  Touch(tree + "/a_locked/f");
+  TouchUtility(tree + "/a_locked/f");
   QFile::setPermissions(tree + "/a_locked", QFile::ReadOwner | QFile::ExeOwner);
   EXPECT_TRUE(RemoveDirectoryTree(QDir(tree)));
   QFile::setPermissions(tree + "/a_locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -172,7 +172,7 @@ TEST_F(RememberedFolders, EmptyIdIsTheDefaultKey) {
 
 TEST_F(RememberedFolders, OpenDialogFallsBackAndStoresUnderTheFallbackId) {
   QTemporaryDir start, chosen;
-  Touch(chosen.filePath("p.jpg"));
+  TouchUtility(chosen.filePath("p.jpg"));
   SetDefaultFolder("Projects", start.path());
   QString startedIn;
   const QString file = ChooseFile(chosen.filePath("p.jpg"), "Images", "Projects", &startedIn);
@@ -186,7 +186,7 @@ TEST_F(RememberedFolders, OpenDialogStartsInThePicturesFolderWithNothingStored) 
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   QDir().mkpath(pictures);
   QTemporaryDir chosen;
-  Touch(chosen.filePath("p.jpg"));
+  TouchUtility(chosen.filePath("p.jpg"));
   QString startedIn;
   ChooseFile(chosen.filePath("p.jpg"), "Images", "Projects", &startedIn);
   EXPECT_EQ(startedIn, QDir(pictures).absolutePath());

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace {
-void* V(intptr_t value)
+void* DictValue(intptr_t value)
 {
     return reinterpret_cast<void*>(value);
 }
@@ -18,9 +18,9 @@ TEST(KStringDictionaryTest, GrowsByWholeBlocks)
     {
         KStringDictionary dictionary(20);
         for (int i = 0; i < 20; ++i)
-            dictionary.Add((KString("k") + i).Text(), V(i));
+            dictionary.Add((KString("k") + i).Text(), DictValue(i));
         EXPECT_EQ(dictionary.GetCapacity(), 20);
-        dictionary.Add("k20", V(20));
+        dictionary.Add("k20", DictValue(20));
         EXPECT_EQ(dictionary.GetCapacity(), 40);
         EXPECT_EQ(dictionary.GetCount(), 21);
     }
@@ -31,13 +31,13 @@ TEST(KStringDictionaryTest, CaseInsensitiveOrderAndLookup)
 {
     KitCountingHooks hooks;
     KStringDictionary dictionary(4);
-    dictionary.Add("Beta", V(2));
-    dictionary.Add("alpha", V(1));
+    dictionary.Add("Beta", DictValue(2));
+    dictionary.Add("alpha", DictValue(1));
     const char* key = nullptr;
-    EXPECT_EQ(dictionary.GetAt(0, &key), V(1));
+    EXPECT_EQ(dictionary.GetAt(0, &key), DictValue(1));
     EXPECT_STREQ(key, "alpha");
     int index = 7;
-    EXPECT_EQ(dictionary.Find("ALPHA", &index), V(1));
+    EXPECT_EQ(dictionary.Find("ALPHA", &index), DictValue(1));
     EXPECT_EQ(index, 0);
     EXPECT_EQ(dictionary.Find("gamma", &index), nullptr);
     EXPECT_EQ(index, -1);
@@ -47,12 +47,12 @@ TEST(KStringDictionaryTest, CaseInsensitiveOrderAndLookup)
     EXPECT_EQ(dictionary.GetAt(2, &untouched), nullptr);
     EXPECT_STREQ(untouched, "keep");
 
-    *dictionary.GetValueSlot(1) = V(22);
-    EXPECT_EQ(dictionary.Find("beta"), V(22));
+    *dictionary.GetValueSlot(1) = DictValue(22);
+    EXPECT_EQ(dictionary.Find("beta"), DictValue(22));
     EXPECT_FALSE(dictionary.Remove("gamma"));
     EXPECT_EQ(dictionary.GetCount(), 2);
     dictionary.RemoveAt(0);
-    EXPECT_EQ(dictionary.Find("BETA", &index), V(22));
+    EXPECT_EQ(dictionary.Find("BETA", &index), DictValue(22));
     EXPECT_EQ(index, 0);
     dictionary.Clear();
     EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
@@ -61,11 +61,11 @@ TEST(KStringDictionaryTest, CaseInsensitiveOrderAndLookup)
 TEST(KStringDictionaryTest, EqualKeysGoBeforeTheirEquals)
 {
     KStringDictionary dictionary(2);
-    dictionary.Add("same", V(1));
-    dictionary.Add("SAME", V(2));
-    dictionary.Add("a", V(3));
-    EXPECT_EQ(dictionary.GetAt(1), V(2));
-    EXPECT_EQ(dictionary.GetAt(2), V(1));
+    dictionary.Add("same", DictValue(1));
+    dictionary.Add("SAME", DictValue(2));
+    dictionary.Add("a", DictValue(3));
+    EXPECT_EQ(dictionary.GetAt(1), DictValue(2));
+    EXPECT_EQ(dictionary.GetAt(2), DictValue(1));
     dictionary.SetCaseSensitive(true);
     const char* key = nullptr;
     dictionary.GetAt(0, &key);
