@@ -97,8 +97,8 @@ bool KFbxParseAsciiHeaderLine(const char* line, int& version)
             7)
             return false;
     }
-    if (comment != ';' || first != '.' || second != '.' || !KFbxIOEqualsIgnoreCase(project, "project") ||
-        !KFbxIOEqualsIgnoreCase(file, "file"))
+    if (comment != ';' || first != '.' || second != '.' || KFbxCompareIgnoreCase(project, "project") != 0 ||
+        KFbxCompareIgnoreCase(file, "file") != 0)
         return false;
     if (!full && std::strcmp(word, "Tarnsey") == 0) {
         static const int fixed[][3] = {{1, 5, 1000}, {2, 7, 2001}, {3, 0, 3000},
@@ -158,7 +158,7 @@ bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int ver
     impl.binary = binary;
     KString target = path ? path : "";
     KString extension = KFbxIOGetExtension(target.Text());
-    if (!KFbxIOEqualsIgnoreCase(extension.Text(), "fbx") && !KFbxIOEqualsIgnoreCase(extension.Text(), "tmp"))
+    if (KFbxCompareIgnoreCase(extension.Text(), "fbx") != 0 && KFbxCompareIgnoreCase(extension.Text(), "tmp") != 0)
         target += ".fbx";
     impl.givenPath = target;
     impl.openedPath = target;

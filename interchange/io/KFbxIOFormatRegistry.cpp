@@ -31,7 +31,7 @@ template <typename Entry>
 int FindEntry(const KPtrArray<Entry*>& list, const char* text, const char* KFbxIOFormatEntry::*field)
 {
     for (int i = 0; i < list.GetCount(); ++i)
-        if (KFbxIOEqualsIgnoreCase(list.GetAt(i)->*field, text))
+        if (KFbxCompareIgnoreCase(list.GetAt(i)->*field, text) == 0)
             return i;
     return -1;
 }

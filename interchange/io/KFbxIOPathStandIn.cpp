@@ -11,19 +11,7 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 } // namespace
-
-bool KFbxIOEqualsIgnoreCase(const char* a, const char* b)
-{
-    a = a ? a : "";
-    b = b ? b : "";
-    for (; *a && *b; ++a, ++b)
-        if (FoldCase(*a) != FoldCase(*b))
-            return false;
-    return *a == *b;
-}
 
 KString KFbxIOGetExtension(const char* path)
 {

@@ -20,5 +20,3 @@ bool KFbxIOFileExists(const char* path);
 // Creates a new empty file with a unique name made of the prefix in the
 // system's temporary folder and answers its name; empty on failure.
 KString KFbxIOMakeTempFileName(const char* prefix);
-// ASCII letter case is ignored (independent of the locale); null counts as "".
-bool KFbxIOEqualsIgnoreCase(const char* a, const char* b);

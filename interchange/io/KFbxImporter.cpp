@@ -234,7 +234,7 @@ bool KFbxImporter::IsNativeExtension() const
 {
     KFbxIOFormatRegistry* registry = GetRegistry();
     const char* native = registry ? registry->GetReaderFormatExtension(registry->GetNativeReaderFormat()) : nullptr;
-    return native && KFbxIOEqualsIgnoreCase(KFbxIOGetExtension(GetFileName().Text()).Text(), native);
+    return native && KFbxCompareIgnoreCase(KFbxIOGetExtension(GetFileName().Text()).Text(), native) == 0;
 }
 
 bool KFbxImporter::FetchTakeEntries()

@@ -25,9 +25,9 @@ TEST(KFbxIOPathStandInTest, ExtensionsAndCleanPaths)
     for (const Clean& c : paths)
         EXPECT_EQ(KFbxIOCleanPath(c.path), c.cleaned) << c.path;
 
-    EXPECT_TRUE(KFbxIOEqualsIgnoreCase("FbX", "fbx"));
-    EXPECT_FALSE(KFbxIOEqualsIgnoreCase("fb", "fbx"));
-    EXPECT_TRUE(KFbxIOEqualsIgnoreCase(nullptr, ""));
+    EXPECT_EQ(KFbxCompareIgnoreCase("FbX", "fbx"), 0);
+    EXPECT_NE(KFbxCompareIgnoreCase("fb", "fbx"), 0);
+    EXPECT_EQ(KFbxCompareIgnoreCase(nullptr, ""), 0);
     EXPECT_FALSE(KFbxIOFileExists(""));
 }
 
