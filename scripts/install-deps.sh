@@ -15,7 +15,27 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools pngcheck ffmpeg
   python3 python3-numpy libeigen3-dev clang libclang-rt-14-dev assimp-utils
+  nodejs
+  libceres-dev  # the bundle benchmark's reference solver (bench/calibration only)
 )
+# Debian's nodejs comes without npm; other builds of nodejs bring their own
+# npm and conflict with Debian's package.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
+
+# Node modules of the converters' cross-check (an independent LAS reader),
+# installed from the committed lock file into a cache folder, outside the tree;
+# reinstalled only when the lock file changes. The build looks in the same place.
+node_deps_src="$(cd "$(dirname "$0")/.." && pwd)/converters/tests/node"
+node_deps_dir="${DN_NODE_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvo-pindle/node/converters}"
+install_node_deps() {
+  if [ -d "$node_deps_dir/node_modules" ] && cmp -s "$node_deps_src/package-lock.json" "$node_deps_dir/package-lock.json"; then
+    return 0
+  fi
+  echo "Installing the Node modules of converters/tests/node into $node_deps_dir"
+  mkdir -p "$node_deps_dir"
+  cp "$node_deps_src/package.json" "$node_deps_src/package-lock.json" "$node_deps_dir/"
+  (cd "$node_deps_dir" && npm ci --no-audit --no-fund --ignore-scripts)
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,6 +45,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  install_node_deps
   exit 0
 fi
 
@@ -33,3 +54,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+install_node_deps

@@ -1,0 +1,94 @@
+#include "converters/CJpegTexture.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include <jpeglib.h>
+
+namespace converters {
+
+namespace {
+
+// A texture larger than this (in bytes of RGB texels) is refused before it
+// is allocated.
+constexpr uint64_t kMaxTextureBytes = uint64_t{1} << 31;
+
+/// libjpeg's error exit must not return: it jumps back to Decode(). Its
+/// message and output routines stay silent.
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void ErrorExit(j_common_ptr info)
+{
+  ErrorManager* err = reinterpret_cast<ErrorManager*>(info->err);
+  err->base.format_message(info, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+void EmitMessage(j_common_ptr, int) {}
+void OutputMessage(j_common_ptr) {}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* messages, std::string& reason)
+{
+  width = height = 0;
+  rgb.clear();
+  reason.clear();
+  if (path.empty()) return Result::NoTexture;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return Result::NoTexture;
+
+  jpeg_decompress_struct info;
+  ErrorManager err;
+  info.err = jpeg_std_error(&err.base);
+  err.base.error_exit = ErrorExit;
+  err.base.emit_message = EmitMessage;
+  err.base.output_message = OutputMessage;
+  err.message[0] = '\0';
+  // Nothing with a destructor lives between setjmp and the last libjpeg call.
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    width = height = 0;
+    rgb.clear();
+    rgb.shrink_to_fit();
+    reason = err.message;
+    return Result::Corrupt;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file.get());
+  jpeg_read_header(&info, TRUE);
+  jpeg_start_decompress(&info);
+  if (info.out_color_space != JCS_RGB || info.output_components != 3) {
+    jpeg_destroy_decompress(&info);
+    return Result::NoTexture;
+  }
+  const uint64_t bytes = uint64_t{info.output_width} * info.output_height * 3;
+  if (bytes > kMaxTextureBytes) {
+    jpeg_destroy_decompress(&info);
+    reason = "the image is too large for a texture";
+    return Result::Corrupt;
+  }
+  if (messages) std::fprintf(messages, "loading %s %u %u\n", path.c_str(), info.output_width, info.output_height);
+  rgb.resize(static_cast<size_t>(bytes));
+  width = static_cast<int>(info.output_width);
+  height = static_cast<int>(info.output_height);
+  const size_t stride = static_cast<size_t>(width) * 3;
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rgb.data() + static_cast<size_t>(height - 1 - static_cast<int>(info.output_scanline)) * stride;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return Result::Decoded;
+}
+
+}  // namespace converters

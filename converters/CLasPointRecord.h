@@ -1,0 +1,27 @@
+#pragma once
+// One point of LAS point data format 2 (26 bytes, little-endian).
+
+#include <cstdint>
+
+namespace converters {
+
+struct CLasPointRecord {
+  static constexpr int kFormat2Size = 26;
+
+  int32_t x = 0, y = 0, z = 0;  // scaled integers: coordinate = value * scale + offset
+  uint16_t intensity = 0;
+  uint8_t returnNumber = 0;     // 3 bits
+  uint8_t numberOfReturns = 0;  // 3 bits
+  uint8_t scanDirectionFlag = 0;
+  uint8_t edgeOfFlightLine = 0;
+  uint8_t classification = 0;
+  int8_t scanAngleRank = 0;
+  uint8_t userData = 0;
+  uint16_t pointSourceId = 0;
+  uint16_t red = 0, green = 0, blue = 0;
+
+  void Encode(uint8_t out[kFormat2Size]) const;
+  static CLasPointRecord Decode(const uint8_t in[kFormat2Size]);
+};
+
+}  // namespace converters

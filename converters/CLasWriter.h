@@ -1,0 +1,65 @@
+#pragma once
+// Writes uncompressed LAS 1.1 files of point data format 2.
+
+#include "converters/CLasHeader.h"
+#include "converters/CLasPointRecord.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace converters {
+
+/// Streams points into an already open file: Open() writes the header,
+/// WritePoint() appends 26-byte records through an internal buffer, Close()
+/// flushes and, on request, stores the point count, the counts by return
+/// number and the bounds of the points written into the header.
+///
+/// The file stays owned by the caller, who closes it after Close(). Every
+/// operation returns false on failure and keeps the first error's text
+/// (LastError()); after a failure the file content is undefined.
+class CLasWriter {
+public:
+  CLasWriter();
+  CLasWriter(const CLasWriter&) = delete;
+  CLasWriter& operator=(const CLasWriter&) = delete;
+
+  /// Writes `header` at the current position of `file`, which must be its
+  /// start. Only the set-up of CLasHeader::ForPointFormat2() (no
+  /// variable-length records, points right after the header) is accepted.
+  bool Open(std::FILE* file, const CLasHeader& header);
+
+  /// Appends one point. Fails once the count would pass what the 32-bit
+  /// count field holds.
+  bool WritePoint(const CLasPointRecord& point);
+
+  /// Flushes the buffer; with `updateHeader` also writes the point count at
+  /// byte 107, the counts of points by return number 1 to 5 at byte 111 and
+  /// the bounds (integer extremes x scale + offset; zeros without points) at
+  /// byte 179. Leaves the file positioned at its end.
+  bool Close(bool updateHeader);
+
+  uint32_t PointCount() const { return m_count; }
+  /// Extremes of the integer coordinates written; meaningless without points.
+  const int32_t* MinimumXYZ() const { return m_min; }
+  const int32_t* MaximumXYZ() const { return m_max; }
+  const CLasHeader& Header() const { return m_header; }
+  const std::string& LastError() const { return m_error; }
+
+private:
+  bool Fail(const std::string& what);
+  bool Flush();
+
+  std::FILE* m_file = nullptr;
+  CLasHeader m_header;
+  std::vector<uint8_t> m_buffer;
+  size_t m_used = 0;
+  uint32_t m_count = 0;
+  uint32_t m_byReturn[5] = {};
+  int32_t m_min[3] = {};
+  int32_t m_max[3] = {};
+  std::string m_error;
+};
+
+}  // namespace converters

@@ -1,0 +1,197 @@
+#include "converters/CMeshToPoints.h"
+
+#include "converters/LasBytes.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+
+namespace converters {
+
+namespace {
+
+constexpr double kScale = 0.01;
+constexpr double kOffset = 0.0;
+const char* const kAxisNames[3] = {"x", "y", "z"};
+
+}  // namespace
+
+std::string DefaultLasPath(const std::string& objPath)
+{
+  const size_t slash = objPath.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = objPath.find_last_of('.');
+  const size_t stem = dot != std::string::npos && dot >= nameStart ? dot : objPath.size();
+  return objPath.substr(0, stem) + ".las";
+}
+
+void CMeshToPoints::Warn(const char* format, ...)
+{
+  if (!m_err) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(m_err, format, args);
+  va_end(args);
+}
+
+bool CMeshToPoints::Quantize(float a, int32_t& q)
+{
+  const double scaled = static_cast<double>(a) / kScale;
+  const double rounded = a > 0 ? scaled + 0.5 : scaled - 0.5;
+  if (!(rounded > -2147483649.0 && rounded < 2147483648.0)) return false;
+  q = static_cast<int32_t>(rounded);
+  return true;
+}
+
+int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, const CObjGroup& group,
+                                    const CJpegTexture* texture, CPointExtent& extent, std::string& error)
+{
+  if (texture && texture->rgb.empty()) texture = nullptr;
+  CLasPointRecord point;
+  for (const std::array<uint32_t, 3>& triangle : group.triangles) {
+    for (uint32_t i : triangle) {
+      const std::array<float, 3>& p = mesh.positions[i];
+      if (!Quantize(p[0], point.x) || !Quantize(p[1], point.y) || !Quantize(p[2], point.z)) {
+        error = "position " + std::to_string(i + 1) + " lies outside what LAS coordinates at 0.01 hold";
+        return kExitExportFailed;
+      }
+      if (extent.empty) {
+        for (int a = 0; a < 3; ++a) extent.min[a] = extent.max[a] = p[a];
+        extent.empty = false;
+      } else {
+        for (int a = 0; a < 3; ++a) {
+          if (p[a] < extent.min[a]) extent.min[a] = p[a];
+          if (p[a] > extent.max[a]) extent.max[a] = p[a];
+        }
+      }
+      if (texture) {
+        if (i >= mesh.texcoords.size()) {
+          error = "position " + std::to_string(i + 1) + " of textured group \"" + group.name +
+                  "\" has no texture coordinate";
+          return kExitBadInput;
+        }
+        const uint8_t* texel = texture->Texel(mesh.texcoords[i][0], mesh.texcoords[i][1]);
+        point.red = texel[0];
+        point.green = texel[1];
+        point.blue = texel[2];
+      } else {
+        point.red = point.green = point.blue = 0;
+      }
+      if (!writer.WritePoint(point)) {
+        error = writer.LastError();
+        return kExitExportFailed;
+      }
+    }
+  }
+  return kExitOk;
+}
+
+int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, std::string& error)
+{
+  error.clear();
+  std::FILE* file = std::fopen(lasPath.c_str(), "wb");
+  if (!file) {
+    error = "cannot write LAS file '" + lasPath + "': " + std::strerror(errno);
+    return kExitExportFailed;
+  }
+  auto fail = [&](int code, const std::string& what) {
+    if (file) std::fclose(file);
+    std::remove(lasPath.c_str());
+    error = what;
+    return code;
+  };
+  auto ioError = [&](const char* what) {
+    return std::string(what) + " LAS file '" + lasPath + "': " + std::strerror(errno);
+  };
+
+  CLasWriter writer;
+  if (!writer.Open(file, CLasHeader::ForPointFormat2()))
+    return fail(kExitExportFailed, writer.LastError() + " ('" + lasPath + "')");
+
+  CPointExtent extent;
+  CJpegTexture texture;
+  for (const CObjGroup& group : mesh.groups) {
+    // Each group decodes its texture, also when another group shares it.
+    const CJpegTexture* groupTexture = nullptr;
+    if (group.material >= 0 && static_cast<size_t>(group.material) < mesh.materials.size()) {
+      const std::string& path = mesh.materials[static_cast<size_t>(group.material)].texturePath;
+      std::string reason;
+      switch (texture.Decode(path, m_out, reason)) {
+      case CJpegTexture::Result::Decoded: groupTexture = &texture; break;
+      case CJpegTexture::Result::NoTexture: break;
+      case CJpegTexture::Result::Corrupt:
+        Warn("WARNING: cannot decode texture %s (%s); its points are black\n", path.c_str(), reason.c_str());
+        break;
+      }
+    }
+    std::string what;
+    const int code = WriteGroupPoints(writer, mesh, group, groupTexture, extent, what);
+    if (code != kExitOk) return fail(code, what);
+    texture.rgb.clear();
+    texture.rgb.shrink_to_fit();
+  }
+  if (!writer.Close(true)) return fail(kExitExportFailed, writer.LastError() + " ('" + lasPath + "')");
+  const int closed = std::fclose(file);
+  file = nullptr;
+  if (closed != 0) return fail(kExitExportFailed, ioError("cannot write"));
+
+  // Header bounds from the quantised points, so that they contain them.
+  double lo[3] = {}, hi[3] = {};
+  if (writer.PointCount() > 0) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = writer.MinimumXYZ()[a] * kScale + kOffset;
+      hi[a] = writer.MaximumXYZ()[a] * kScale + kOffset;
+      if ((extent.min[a] > 0) != (lo[a] > 0))
+        Warn("WARNING: quantization sign flip for %s min coord %g -> %g. use offset or scale up\n", kAxisNames[a],
+             static_cast<double>(extent.min[a]), lo[a]);
+      if ((extent.max[a] > 0) != (hi[a] > 0))
+        Warn("WARNING: quantization sign flip for %s max coord %g -> %g. use offset or scale up\n", kAxisNames[a],
+             static_cast<double>(extent.max[a]), hi[a]);
+    }
+  }
+
+  // The count, the counts by return (every point has return number 0) and
+  // the bounds, written over the header once more.
+  uint8_t counts[4 * 6] = {};
+  las::PutU32(counts, writer.PointCount());
+  uint8_t bounds[8 * 6];
+  const double values[6] = {hi[0], lo[0], hi[1], lo[1], hi[2], lo[2]};
+  for (int i = 0; i < 6; ++i) las::PutF64(bounds + 8 * i, values[i]);
+  file = std::fopen(lasPath.c_str(), "r+b");
+  if (!file) return fail(kExitExportFailed, ioError("cannot reopen"));
+  if (std::fseek(file, CLasHeader::kPointCountOffset, SEEK_SET) != 0 ||
+      std::fwrite(counts, 1, sizeof counts, file) != sizeof counts ||
+      std::fseek(file, CLasHeader::kBoundsOffset, SEEK_SET) != 0 ||
+      std::fwrite(bounds, 1, sizeof bounds, file) != sizeof bounds)
+    return fail(kExitExportFailed, ioError("cannot update the header of"));
+  const int reclosed = std::fclose(file);
+  file = nullptr;
+  if (reclosed != 0) return fail(kExitExportFailed, ioError("cannot update the header of"));
+  return kExitOk;
+}
+
+int CMeshToPoints::Run(int argc, char** argv)
+{
+  if (argc < 2 || argv[1][0] == '\0') {
+    Warn("MeshToPoints: no input file given; usage: MeshToPoints <input.obj> [<output.las>]\n");
+    return kExitNoInput;
+  }
+  const std::string input = argv[1];
+  const std::string output = argc > 2 && argv[2][0] != '\0' ? std::string(argv[2]) : DefaultLasPath(input);
+
+  CObjMesh mesh;
+  std::string error;
+  if (!mesh.Read(input, m_out, error)) {
+    Warn("MeshToPoints: %s\n", error.c_str());
+    return kExitBadInput;
+  }
+  const int code = WriteLas(mesh, output, error);
+  if (code != kExitOk) {
+    if (code == kExitBadInput) error = input + ": " + error;
+    Warn("MeshToPoints: %s\n", error.c_str());
+  }
+  return code;
+}
+
+}  // namespace converters

@@ -1,0 +1,348 @@
+#include "converters/CObjMesh.h"
+
+#include "converters/ObjScan.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+namespace converters {
+
+using namespace objscan;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+/// Whole lines of any length, with their numbers, read through getline().
+class LineReader {
+public:
+  explicit LineReader(std::FILE* file) : m_file(file) {}
+  ~LineReader() { std::free(m_buffer); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  /// False at the end of the file or on a read error (then Error() != 0).
+  bool Next(std::string_view& line)
+  {
+    errno = 0;
+    const ssize_t n = ::getline(&m_buffer, &m_capacity, m_file);
+    if (n < 0) {
+      if (std::ferror(m_file)) m_error = errno ? errno : EIO;
+      return false;
+    }
+    ++m_number;
+    line = std::string_view(m_buffer, static_cast<size_t>(n));
+    return true;
+  }
+  void Rewind()
+  {
+    std::rewind(m_file);
+    m_number = 0;
+  }
+  size_t Number() const { return m_number; }
+  int Error() const { return m_error; }
+
+private:
+  std::FILE* m_file;
+  char* m_buffer = nullptr;
+  size_t m_capacity = 0;
+  size_t m_number = 0;
+  int m_error = 0;
+};
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool IsPositionLine(std::string_view s) { return s.size() >= 2 && s[0] == 'v' && (s[1] == ' ' || s[1] == '\t'); }
+
+/// "mtllib%s" / "usemtl%s": the first word after the keyword.
+bool KeywordWord(std::string_view s, std::string_view keyword, std::string_view& word)
+{
+  if (!StartsWith(s, keyword)) return false;
+  Cursor c(s.substr(keyword.size()));
+  return ScanWord(c, word);
+}
+
+bool ScanFloats(std::string_view s, float* out, int n)
+{
+  Cursor c(s);
+  for (int i = 0; i < n; ++i)
+    if (!ScanFloat(c, out[i])) return false;
+  return true;
+}
+
+struct Corner {
+  int v = 0, vt = 0, vn = 0;
+  bool hasVt = false, hasVn = false;
+};
+
+enum class FaceForm { Positions, PositionNormal, PositionTexture, All };
+
+/// One of the four face forms over the text after "f": three corners, each
+/// "%d", "%d//%d", "%d/%d" or "%d/%d/%d"; anything after the third corner is
+/// ignored.
+bool ScanFaceForm(std::string_view rest, FaceForm form, Corner corners[3])
+{
+  Cursor c(rest);
+  for (int k = 0; k < 3; ++k) {
+    Corner& x = corners[k];
+    x = Corner();
+    if (!ScanInt(c, x.v)) return false;
+    switch (form) {
+    case FaceForm::Positions: break;
+    case FaceForm::PositionNormal:
+      if (!Literal(c, '/') || !Literal(c, '/') || !ScanInt(c, x.vn)) return false;
+      x.hasVn = true;
+      break;
+    case FaceForm::PositionTexture:
+      if (!Literal(c, '/') || !ScanInt(c, x.vt)) return false;
+      x.hasVt = true;
+      break;
+    case FaceForm::All:
+      if (!Literal(c, '/') || !ScanInt(c, x.vt) || !Literal(c, '/') || !ScanInt(c, x.vn)) return false;
+      x.hasVt = x.hasVn = true;
+      break;
+    }
+  }
+  return true;
+}
+
+bool ScanFace(std::string_view rest, Corner corners[3])
+{
+  for (FaceForm form : {FaceForm::Positions, FaceForm::PositionNormal, FaceForm::PositionTexture, FaceForm::All})
+    if (ScanFaceForm(rest, form, corners)) return true;
+  return false;
+}
+
+/// An OBJ index (1 = first, -1 = the last one defined so far) as an index
+/// from 0 into an array of `total` elements; false when it lies outside.
+bool ResolveIndex(int index, size_t definedSoFar, size_t total, uint32_t& out)
+{
+  int64_t i;
+  if (index > 0)
+    i = int64_t{index} - 1;
+  else if (index < 0)
+    i = static_cast<int64_t>(definedSoFar) + index;
+  else
+    return false;
+  if (i < 0 || static_cast<uint64_t>(i) >= total) return false;
+  out = static_cast<uint32_t>(i);
+  return true;
+}
+
+}  // namespace
+
+std::string FolderOfPath(const std::string& path)
+{
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+size_t CObjMesh::TriangleCount() const
+{
+  size_t n = 0;
+  for (const CObjGroup& g : groups) n += g.triangles.size();
+  return n;
+}
+
+void CObjMesh::Clear()
+{
+  positions.clear();
+  normals.clear();
+  texcoords.clear();
+  groups.clear();
+  materials.clear();
+  materialLibrary.clear();
+}
+
+std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path, const std::string& folder)
+{
+  std::vector<CMtlMaterial> materials;
+  FilePtr file(std::fopen(path.c_str(), "r"));
+  if (!file) return materials;
+  LineReader lines(file.get());
+  std::string_view s;
+  while (lines.Next(s)) {
+    if (s.empty()) continue;
+    if (s[0] == 'n') {
+      Cursor c(s);
+      std::string_view keyword, name;
+      if (ScanWord(c, keyword) && ScanWord(c, name)) {
+        materials.emplace_back();
+        materials.back().name = std::string(name);
+      }
+      continue;
+    }
+    if (materials.empty()) continue;  // lines before the first material
+    CMtlMaterial& m = materials.back();
+    if (s[0] == 'K' && s.size() >= 2 && (s[1] == 'a' || s[1] == 'd' || s[1] == 's')) {
+      float rgb[3];
+      if (!ScanFloats(s.substr(2), rgb, 3)) continue;
+      std::array<float, 4>& colour = s[1] == 'a' ? m.ambient : s[1] == 'd' ? m.diffuse : m.specular;
+      std::copy(rgb, rgb + 3, colour.begin());
+    } else if (s[0] == 'N') {
+      float shininess;
+      if (s.size() >= 2 && ScanFloats(s.substr(2), &shininess, 1)) m.shininess = shininess;
+    } else if (s[0] == 'm') {
+      Cursor c(s);
+      std::string_view keyword, map;
+      if (ScanWord(c, keyword) && ScanWord(c, map)) m.texturePath = folder + std::string(map);
+    }
+  }
+  return materials;
+}
+
+bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& error)
+{
+  Clear();
+  error.clear();
+  folder = FolderOfPath(path);
+  FilePtr file(std::fopen(path.c_str(), "r"));
+  if (!file) {
+    error = "cannot open OBJ file '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  if (messages) {
+    std::fprintf(messages, "Loading %s\n", path.c_str());
+    std::fprintf(messages, "Plz wait \n");
+    std::fprintf(messages, "Loading objects from file: %s\n", path.c_str());
+  }
+  LineReader lines(file.get());
+  auto malformed = [&](const char* what) {
+    error = path + ":" + std::to_string(lines.Number()) + ": " + what;
+    Clear();
+    return false;
+  };
+  auto readFailed = [&]() {
+    error = "cannot read OBJ file '" + path + "': " + std::strerror(lines.Error());
+    Clear();
+    return false;
+  };
+
+  // First pass: counts, the material library and the groups.
+  std::unordered_map<std::string, size_t> groupByName;
+  size_t unnamedGroup = SIZE_MAX;
+  std::vector<size_t> faceCounts;
+  size_t nPositions = 0, nNormals = 0, nTexcoords = 0;
+  size_t current = SIZE_MAX;
+  std::string_view s, word;
+  while (lines.Next(s)) {
+    if (s.empty()) continue;
+    switch (s[0]) {
+    case 'm':
+      if (!KeywordWord(s, "mtllib", word)) return malformed("expected \"mtllib\" and a file name");
+      materialLibrary = std::string(word);
+      materials = ReadMaterialLibrary(folder + materialLibrary, folder);
+      break;
+    case 'u': {
+      if (!KeywordWord(s, "usemtl", word)) return malformed("expected \"usemtl\" and a material name");
+      auto [it, added] = groupByName.emplace(std::string(word), groups.size());
+      if (added) {
+        groups.emplace_back();
+        groups.back().name = it->first;
+        faceCounts.push_back(0);
+      }
+      current = it->second;
+      break;
+    }
+    case 'v':
+      if (IsPositionLine(s)) ++nPositions;
+      else if (StartsWith(s, "vn")) ++nNormals;
+      else if (StartsWith(s, "vt")) ++nTexcoords;
+      break;
+    case 'f':
+      if (current == SIZE_MAX) {
+        unnamedGroup = current = groups.size();
+        groups.emplace_back();
+        groups.back().named = false;
+        faceCounts.push_back(0);
+      }
+      ++faceCounts[current];
+      break;
+    default: break;
+    }
+  }
+  if (lines.Error()) return readFailed();
+
+  positions.reserve(nPositions);
+  normals.reserve(nNormals);
+  texcoords.reserve(nTexcoords);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    CObjGroup& group = groups[g];
+    group.triangles.reserve(faceCounts[g]);
+    group.material = -1;
+    if (!group.named) continue;
+    for (size_t m = 0; m < materials.size(); ++m)
+      if (materials[m].name == group.name) {
+        group.material = static_cast<int>(m);
+        break;
+      }
+    if (group.material < 0 && !materials.empty()) group.material = 0;
+  }
+  size_t triangles = 0;
+  for (size_t n : faceCounts) triangles += n;
+  if (messages) std::fprintf(messages, "nTriangles: %zu\n", triangles);
+
+  // Second pass: the arrays and the triangles.
+  lines.Rewind();
+  current = SIZE_MAX;
+  while (lines.Next(s)) {
+    if (s.empty()) continue;
+    switch (s[0]) {
+    case 'u': {
+      // The first pass has seen every name, unless the file changed meanwhile.
+      const auto it = KeywordWord(s, "usemtl", word) ? groupByName.find(std::string(word)) : groupByName.end();
+      if (it == groupByName.end()) return malformed("the file changed while it was read");
+      current = it->second;
+      break;
+    }
+    case 'v': {
+      float xyz[3];
+      if (IsPositionLine(s)) {
+        if (!ScanFloats(s.substr(1), xyz, 3)) return malformed("a \"v\" line needs three numbers");
+        positions.push_back({xyz[0], xyz[1], xyz[2]});
+      } else if (StartsWith(s, "vn")) {
+        if (!ScanFloats(s.substr(2), xyz, 3)) return malformed("a \"vn\" line needs three numbers");
+        normals.push_back({xyz[0], xyz[1], xyz[2]});
+      } else if (StartsWith(s, "vt")) {
+        if (!ScanFloats(s.substr(2), xyz, 2)) return malformed("a \"vt\" line needs two numbers");
+        texcoords.push_back({xyz[0], xyz[1]});
+      }
+      break;
+    }
+    case 'f': {
+      Corner corners[3];
+      if (!ScanFace(s.substr(1), corners))
+        return malformed("a face needs three corners of the form v, v//vn, v/vt or v/vt/vn");
+      if (current == SIZE_MAX) current = unnamedGroup;
+      if (current == SIZE_MAX || groups[current].triangles.size() >= faceCounts[current])
+        return malformed("the file changed while it was read");
+      std::array<uint32_t, 3> triangle;
+      for (int k = 0; k < 3; ++k) {
+        uint32_t unused;
+        if (!ResolveIndex(corners[k].v, positions.size(), nPositions, triangle[k]))
+          return malformed("a face refers to a position that does not exist");
+        if (corners[k].hasVt && !ResolveIndex(corners[k].vt, texcoords.size(), nTexcoords, unused))
+          return malformed("a face refers to a texture coordinate that does not exist");
+        if (corners[k].hasVn && !ResolveIndex(corners[k].vn, normals.size(), nNormals, unused))
+          return malformed("a face refers to a normal that does not exist");
+      }
+      groups[current].triangles.push_back(triangle);
+      break;
+    }
+    default: break;
+    }
+  }
+  if (lines.Error()) return readFailed();
+  // Faces may refer forward, to the counts of the first pass.
+  if (positions.size() != nPositions || normals.size() != nNormals || texcoords.size() != nTexcoords)
+    return malformed("the file changed while it was read");
+  return true;
+}
+
+}  // namespace converters

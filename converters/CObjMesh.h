@@ -1,0 +1,64 @@
+#pragma once
+// The triangle mesh MeshToPoints reads from an OBJ file and its MTL library.
+
+#include "converters/CMtlMaterial.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace converters {
+
+/// The faces of one "usemtl" name, in file order. Faces that come before the
+/// first "usemtl" line form a group of their own without a name and without
+/// a material.
+struct CObjGroup {
+  std::string name;
+  bool named = true;
+  /// Index into CObjMesh::materials: the first material of the group's name,
+  /// else material 0; -1 when the group has no name or the mesh no material.
+  int material = -1;
+  /// Three position indices counted from 0 per triangle, each checked
+  /// against CObjMesh::positions.
+  std::vector<std::array<uint32_t, 3>> triangles;
+};
+
+/// An OBJ mesh read in two passes: the first counts the elements and reads
+/// the material library, the second fills the arrays.
+///
+/// Texture coordinates are looked up at the index of the position, as the
+/// client's mesh export writes one per position; the "vt" and "vn" indices of
+/// faces are checked and not kept.
+class CObjMesh {
+public:
+  std::vector<std::array<float, 3>> positions;
+  std::vector<std::array<float, 3>> normals;
+  std::vector<std::array<float, 2>> texcoords;
+  std::vector<CObjGroup> groups;
+  std::vector<CMtlMaterial> materials;
+  std::string folder;           // drive and folder of the OBJ path, with its separator
+  std::string materialLibrary;  // the name on the last "mtllib" line
+
+  /// Reads `path`. The loading messages go to `messages` (may be null).
+  /// Returns false, with one line of text in `error` naming the file and, for
+  /// a malformed line, its number, when the file cannot be opened or read or
+  /// a line does not have its form; the mesh is then left empty.
+  bool Read(const std::string& path, std::FILE* messages, std::string& error);
+
+  /// Sum of the groups' triangle counts.
+  size_t TriangleCount() const;
+
+  /// Reads an MTL library; a library that does not open gives no material.
+  /// Texture paths are `folder` + the map's name.
+  static std::vector<CMtlMaterial> ReadMaterialLibrary(const std::string& path, const std::string& folder);
+
+private:
+  void Clear();
+};
+
+/// Drive and folder of `path` including the last separator ("" without one).
+std::string FolderOfPath(const std::string& path);
+
+}  // namespace converters

@@ -1,0 +1,108 @@
+// Decoding JPEG textures: bottom-up texels equal to what djpeg decodes, grey
+// and broken files, and the texel a texture coordinate picks.
+
+#include "converters/CJpegTexture.h"
+
+#include "ConvertersTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace converters;
+using namespace converters_test;
+
+TEST(JpegTexture, TexelsAreDjpegsRowsBottomUp)
+{
+  TempDir dir;
+  const std::string jpeg = dir / "blocks.jpg";
+  ASSERT_TRUE(MakeJpeg(BlockImage(), jpeg, dir.Path()));
+  const Raster decoded = DecodeWithDjpeg(jpeg, dir.Path());
+  ASSERT_EQ(decoded.width, 16);
+
+  CJpegTexture texture;
+  std::string reason;
+  ASSERT_EQ(texture.Decode(jpeg, nullptr, reason), CJpegTexture::Result::Decoded) << reason;
+  ASSERT_EQ(texture.width, 16);
+  ASSERT_EQ(texture.height, 8);
+  bool same = true;
+  for (int row = 0; row < 8; ++row)
+    for (int x = 0; x < 16 * 3; ++x)
+      same = same && texture.rgb[row * 48 + x] == decoded.pixels[(7 - row) * 48 + x];
+  EXPECT_TRUE(same);
+}
+
+TEST(JpegTexture, LoadingMessageGivesPathAndSize)
+{
+  TempDir dir;
+  const std::string jpeg = dir / "blocks.jpg";
+  ASSERT_TRUE(MakeJpeg(BlockImage(), jpeg, dir.Path()));
+  const std::string log = dir / "log.txt";
+  std::FILE* messages = std::fopen(log.c_str(), "w");
+  ASSERT_TRUE(messages);
+  CJpegTexture texture;
+  std::string reason;
+  EXPECT_EQ(texture.Decode(jpeg, messages, reason), CJpegTexture::Result::Decoded);
+  std::fclose(messages);
+  EXPECT_EQ(ReadFile(log), "loading " + jpeg + " 16 8\n");
+}
+
+TEST(JpegTexture, GreyMissingAndBrokenFilesGiveNoTexels)
+{
+  TempDir dir;
+  const std::string grey = dir / "grey.jpg";
+  ASSERT_TRUE(MakeJpeg(GreyImage(), grey, dir.Path()));
+  const std::string good = dir / "blocks.jpg";
+  ASSERT_TRUE(MakeJpeg(BlockImage(), good, dir.Path()));
+  const std::string bytes = ReadFile(good);
+  WriteFile(dir / "garbage.jpg", "this is no JPEG at all");
+  WriteFile(dir / "headerOnly.jpg", bytes.substr(0, 20));
+  std::string corruptScan = bytes;
+  for (size_t i = corruptScan.size() / 2; i + 2 < corruptScan.size(); ++i) corruptScan[i] = '\xFF';
+  WriteFile(dir / "scan.jpg", corruptScan);
+
+  struct Case {
+    std::string path;
+    CJpegTexture::Result result;
+  };
+  const Case cases[] = {{"", CJpegTexture::Result::NoTexture},
+                        {dir / "none.jpg", CJpegTexture::Result::NoTexture},
+                        {grey, CJpegTexture::Result::NoTexture},
+                        {dir / "garbage.jpg", CJpegTexture::Result::Corrupt},
+                        {dir / "headerOnly.jpg", CJpegTexture::Result::Corrupt}};
+  for (const Case& c : cases) {
+    CJpegTexture texture;
+    std::string reason;
+    EXPECT_EQ(texture.Decode(c.path, nullptr, reason), c.result) << c.path;
+    EXPECT_TRUE(texture.rgb.empty()) << c.path;
+    EXPECT_EQ(reason.empty(), c.result != CJpegTexture::Result::Corrupt) << c.path << ": " << reason;
+  }
+  // Bad data inside the scan: the decoder either recovers or stops; never
+  // half a texture.
+  CJpegTexture texture;
+  std::string reason;
+  const CJpegTexture::Result r = texture.Decode(dir / "scan.jpg", nullptr, reason);
+  if (r == CJpegTexture::Result::Decoded)
+    EXPECT_EQ(texture.rgb.size(), 16u * 8u * 3u);
+  else
+    EXPECT_TRUE(texture.rgb.empty());
+}
+
+TEST(JpegTexture, TexelOfCoordinatesClampsAndKeepsInside)
+{
+  CJpegTexture texture;
+  texture.width = 4;
+  texture.height = 2;
+  for (int i = 0; i < 8; ++i) texture.rgb.insert(texture.rgb.end(), {uint8_t(i), 0, 0});
+  struct Case {
+    float u, v;
+    int texel;  // row * 4 + column, row 0 at the bottom
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, 0},  {0.3f, 0.2f, 1},  {0.99f, 0.49f, 3}, {0.25f, 0.5f, 5},
+      {1.5f, -0.2f, 3},  // taken as (1, 0): last column, bottom row
+      {1.0f, 1.0f, 7},   // exactly 1: the last texel
+      {-3.0f, 7.0f, 4},  {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(texture.Texel(c.u, c.v)[0], c.texel) << c.u << ", " << c.v;
+}

@@ -1,0 +1,343 @@
+// The MeshToPoints program run as a user runs it: its messages, exit codes
+// and LAS files, read back with the project's reader and cross-checked with
+// an independent LAS reader under Node.
+
+#include "converters/CLasReader.h"
+#include "converters/CMeshToPoints.h"
+
+#include "ConvertersTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <map>
+
+using namespace converters;
+using namespace converters_test;
+
+namespace {
+
+const std::string kProgram = DN_MESHTOPOINTS;
+
+struct SceneVertex {
+  const char* position;  // as written in the OBJ
+  std::array<int32_t, 3> quantised;
+  float u, v;
+};
+
+// Rounded half away from zero from the float values: 1.234 -> 123,
+// -1.236 -> -124, 0.003 -> 0.
+const SceneVertex kVertices[] = {
+    {"1.234 0.5 0.25", {123, 50, 25}, 0.1f, 0.1f},      {"-1.236 1 0", {-124, 100, 0}, 0.9f, 0.1f},
+    {"0.003 2 -0.5", {0, 200, -50}, 0.5f, 0.9f},        {"0.5 -0.75 1", {50, -75, 100}, 1.5f, -0.2f},
+    {"0.25 0.12 3", {25, 12, 300}, 0.3f, 0.6f},         {"0.75 0.37 -2", {75, 37, -200}, 0.6f, 0.3f},
+    {"1 1 1", {100, 100, 100}, 1.0f, 1.0f},             {"-0.5 0.25 0.5", {-50, 25, 50}, 0.0f, 0.0f},
+    {"0.12 -0.12 0", {12, -12, 0}, 0.99f, 0.49f},       {"0.2 0.2 0.2", {20, 20, 20}, 0.2f, 0.7f},
+    {"0.4 0.4 0.4", {40, 40, 40}, 0.45f, 0.55f},        {"0.6 0.6 0.6", {60, 60, 60}, 0.8f, 0.2f},
+    {"0.8 0.8 0.8", {80, 80, 80}, 0.1f, 0.9f},
+};
+
+struct ExpectedPoint {
+  int vertex;  // from 1
+  bool textured;
+};
+
+struct NodeLas {
+  int exitCode = -1;
+  std::string err;
+  std::map<std::string, std::vector<double>> header;
+  std::vector<std::array<int64_t, 6>> points;
+};
+
+/// Reads `las` with @loaders.gl/las through tests/node/read-las.cjs.
+NodeLas ReadWithNode(const std::string& las, const std::string& work)
+{
+  NodeLas result;
+  const std::string node = DN_NODE_EXECUTABLE, deps = DN_LAS_NODE_DEPS;
+  if (node.empty() || node.find("NOTFOUND") != std::string::npos ||
+      !std::filesystem::exists(deps + "/node_modules/@loaders.gl/las")) {
+    result.err = "node or @loaders.gl/las under '" + deps + "' is not installed; run scripts/install-deps.sh";
+    return result;
+  }
+  const RunResult r =
+      RunProgram({node, std::string(DN_SOURCE_DIR) + "/converters/tests/node/read-las.cjs", deps, las}, work);
+  result.exitCode = r.exitCode;
+  result.err = r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    if (!line.empty() && (std::isalpha(static_cast<unsigned char>(line[0])))) {
+      std::string key, word;
+      words >> key;
+      while (words >> word) result.header[key].push_back(std::strtod(word.c_str(), nullptr));
+    } else {
+      std::array<int64_t, 6> p{};
+      for (int64_t& v : p) words >> v;
+      result.points.push_back(p);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+class MeshToPointsProgram : public ::testing::Test {
+protected:
+  /// The scene: blocks.jpg (16 x 8 coloured blocks) and grey.jpg; groups in
+  /// order: faces before "usemtl" (no material), "blocks" (the four face
+  /// forms, a four-corner face), "greyish" (grey JPEG), "nosuch" (no such
+  /// material: the first, blocks), "plain" (a material without texture).
+  void WriteScene()
+  {
+    ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "blocks.jpg", dir.Path()));
+    ASSERT_TRUE(MakeJpeg(GreyImage(), dir / "grey.jpg", dir.Path()));
+    WriteFile(dir / "scene.mtl",
+              "# materials\nmap_Kd before-any-material.jpg\n"
+              "newmtl blocks\nKd 1 1 1\nmap_Kd blocks.jpg\n"
+              "newmtl greyish\nmap_Kd grey.jpg\n"
+              "newmtl plain\nKd 0.5 0.5 0.5\n");
+    std::string obj = "# scene\nmtllib scene.mtl\n";
+    for (const SceneVertex& v : kVertices) obj += std::string("v ") + v.position + "\n";
+    for (const SceneVertex& v : kVertices) obj += "vt " + std::to_string(v.u) + " " + std::to_string(v.v) + "\n";
+    obj += "vn 0 0 1\n"
+           "f 1 2 3\n"
+           "usemtl blocks\n"
+           "f 4//1 5//1 6//1\n"
+           "f 7/7 8/8 9/9\n"
+           "f 10/10/1 11/11/1 12/12/1 13/13/1\n"
+           "usemtl greyish\n"
+           "f 1 2 3\n"
+           "usemtl nosuch\n"
+           "f -13 -12 -11\n"
+           "usemtl blocks\n"
+           "f 3/3 2/2 1/1\n"
+           "usemtl plain\n"
+           "f 4 5 6\n";
+    WriteFile(dir / "scene.obj", obj);
+  }
+
+  static std::vector<ExpectedPoint> ScenePoints()
+  {
+    std::vector<ExpectedPoint> points;
+    auto add = [&](std::initializer_list<int> vertices, bool textured) {
+      for (int v : vertices) points.push_back({v, textured});
+    };
+    add({1, 2, 3}, false);
+    add({4, 5, 6, 7, 8, 9, 10, 11, 12, 3, 2, 1}, true);
+    add({1, 2, 3}, false);
+    add({1, 2, 3}, true);
+    add({4, 5, 6}, false);
+    return points;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(MeshToPointsProgram, ConvertsTheSceneAndAnIndependentReaderAgrees)
+{
+  WriteScene();
+  const std::string obj = dir / "scene.obj", las = dir / "scene-points.las";
+  const RunResult run = RunProgram({kProgram, obj, las}, dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Loading " + obj + "\nPlz wait \nLoading objects from file: " + obj +
+                         "\nnTriangles: 8\n"
+                         "loading " + dir / "blocks.jpg" + " 16 8\n"
+                         "loading " + dir / "blocks.jpg" + " 16 8\n");  // once per group
+  EXPECT_EQ(run.err, "");
+
+  const std::vector<ExpectedPoint> expected = ScenePoints();
+  ASSERT_EQ(expected.size(), 24u);
+  EXPECT_EQ(std::filesystem::file_size(las), 227u + 26u * expected.size());
+  const Raster blocks = DecodeWithDjpeg(dir / "blocks.jpg", dir.Path());
+  std::vector<std::array<int64_t, 6>> want;
+  for (const ExpectedPoint& e : expected) {
+    const SceneVertex& v = kVertices[e.vertex - 1];
+    const std::array<int, 3> rgb = e.textured ? ExpectedColour(blocks, v.u, v.v) : std::array<int, 3>{0, 0, 0};
+    want.push_back({v.quantised[0], v.quantised[1], v.quantised[2], rgb[0], rgb[1], rgb[2]});
+  }
+  // Bounds from the quantised points: -1.236 is stored as -1.24, and so is
+  // the minimum x.
+  const double mins[3] = {-124 * 0.01, -75 * 0.01, -200 * 0.01};
+  const double maxs[3] = {123 * 0.01, 200 * 0.01, 300 * 0.01};
+
+  // The project's reader, field by field.
+  CLasReader reader;
+  ASSERT_TRUE(reader.Open(las)) << reader.LastError();
+  const CLasHeader& h = reader.Header();
+  EXPECT_EQ(std::string(h.fileSignature.data(), 4), "LASF");
+  EXPECT_EQ(h.versionMajor * 10 + h.versionMinor, 11);
+  EXPECT_EQ(h.numberOfPointRecords, expected.size());
+  EXPECT_EQ(h.numberOfPointsByReturn, (std::array<uint32_t, 5>{}));
+  EXPECT_EQ(h.minX, mins[0]);
+  EXPECT_EQ(h.minY, mins[1]);
+  EXPECT_EQ(h.minZ, mins[2]);
+  EXPECT_EQ(h.maxX, maxs[0]);
+  EXPECT_EQ(h.maxY, maxs[1]);
+  EXPECT_EQ(h.maxZ, maxs[2]);
+  CLasPointRecord p;
+  for (size_t i = 0; i < want.size(); ++i) {
+    ASSERT_TRUE(reader.ReadPoint(p)) << i;
+    const std::array<int64_t, 6> got{p.x, p.y, p.z, p.red, p.green, p.blue};
+    EXPECT_EQ(got, want[i]) << "point " << i << " (vertex " << expected[i].vertex << ")";
+    EXPECT_EQ(p.returnNumber, 0);
+    EXPECT_EQ(p.intensity, 0);
+    EXPECT_GE(p.x * 0.01, h.minX);
+    EXPECT_LE(p.x * 0.01, h.maxX);
+  }
+  EXPECT_FALSE(reader.ReadPoint(p));
+
+  // @loaders.gl/las.
+  const NodeLas node = ReadWithNode(las, dir.Path());
+  ASSERT_EQ(node.exitCode, 0) << node.err;
+  EXPECT_EQ(node.header.at("count"), std::vector<double>{24});
+  EXPECT_EQ(node.header.at("format"), (std::vector<double>{2, 26, 227}));
+  EXPECT_EQ(node.header.at("scale"), (std::vector<double>{0.01, 0.01, 0.01}));
+  EXPECT_EQ(node.header.at("offset"), (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(node.header.at("mins"), (std::vector<double>{mins[0], mins[1], mins[2]}));
+  EXPECT_EQ(node.header.at("maxs"), (std::vector<double>{maxs[0], maxs[1], maxs[2]}));
+  EXPECT_EQ(node.points, want);
+}
+
+TEST_F(MeshToPointsProgram, MinimumThatRoundsToZeroWarnsOfTheSignFlip)
+{
+  const std::string obj = dir / "small.obj", las = dir / "small.las";
+  WriteFile(obj, "v 0.003 1 1\nv 0.5 2 2\nv 0.25 3 3\nf 1 2 3\n");
+  const RunResult run = RunProgram({kProgram, obj, las}, dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "WARNING: quantization sign flip for x min coord 0.003 -> 0. use offset or scale up\n");
+  CLasReader reader;
+  ASSERT_TRUE(reader.Open(las)) << reader.LastError();
+  EXPECT_EQ(reader.Header().minX, 0.0);
+  EXPECT_EQ(reader.Header().maxX, 50 * 0.01);
+}
+
+TEST_F(MeshToPointsProgram, MeshWithoutFacesGivesAnEmptyFileWithZeroBounds)
+{
+  const std::string obj = dir / "nofaces.obj";
+  WriteFile(obj, "v -3 -4 -5\nv 6 7 8\n");
+  const RunResult run = RunProgram({kProgram, obj}, dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("nTriangles: 0\n"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+  const std::string las = dir / "nofaces.las";  // the default: the input's name with ".las"
+  CLasReader reader;
+  ASSERT_TRUE(reader.Open(las)) << reader.LastError();
+  EXPECT_EQ(reader.FileSize(), 227u);
+  const CLasHeader& h = reader.Header();
+  EXPECT_EQ(h.numberOfPointRecords, 0u);
+  for (double v : {h.minX, h.maxX, h.minY, h.maxY, h.minZ, h.maxZ}) EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(MeshToPointsProgram, CorruptTextureWarnsAndGivesBlackPoints)
+{
+  WriteFile(dir / "broken.jpg", "\xFF\xD8\xFF not really a JPEG");
+  WriteFile(dir / "broken.mtl", "newmtl m\nmap_Kd broken.jpg\n");
+  const std::string obj = dir / "broken.obj", las = dir / "broken.las";
+  WriteFile(obj, "mtllib broken.mtl\nv 1 1 1\nv 2 2 2\nv 3 3 3\nvt 0.5 0.5\nvt 0.5 0.5\nvt 0.5 0.5\n"
+                 "usemtl m\nf 1/1 2/2 3/3\n");
+  const RunResult run = RunProgram({kProgram, obj, las}, dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(CountLines(run.err), 1) << run.err;
+  EXPECT_EQ(run.err.rfind("WARNING: cannot decode texture " + dir / "broken.jpg", 0), 0u) << run.err;
+  CLasReader reader;
+  ASSERT_TRUE(reader.Open(las)) << reader.LastError();
+  CLasPointRecord p;
+  int n = 0;
+  while (reader.ReadPoint(p)) {
+    ++n;
+    EXPECT_EQ(p.red + p.green + p.blue, 0);
+  }
+  EXPECT_EQ(n, 3);
+}
+
+struct BadRun {
+  const char* name;
+  std::vector<std::string> args;  // "@" stands for the test's folder
+  int exitCode;
+  const char* message;            // part of the single line on standard error
+  const char* output;             // the LAS path that must not exist afterwards
+};
+
+// Names the case in test listings instead of its bytes.
+inline void PrintTo(const BadRun& c, std::ostream* os) { *os << c.name; }
+
+class MeshToPointsBadInput : public ::testing::TestWithParam<BadRun> {};
+
+TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile)
+{
+  TempDir dir;
+  auto expand = [&](std::string s) {
+    const size_t at = s.find('@');
+    return at == std::string::npos ? s : s.replace(at, 1, dir.Path());
+  };
+  WriteFile(dir / "good.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n");
+  WriteFile(dir / "bad.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\nf 1 2\nv 4 5 6\n");
+  WriteFile(dir / "far.obj", "v 1 2 3\nv 2 3 4\nv 3e30 4 5\nf 1 2 3\n");
+  WriteFile(dir / "untextured.obj", "mtllib t.mtl\nv 1 2 3\nv 2 3 4\nv 3 4 5\nvt 0 0\nusemtl t\nf 1 2 3\n");
+  WriteFile(dir / "t.mtl", "newmtl t\nmap_Kd t.jpg\n");
+  ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "t.jpg", dir.Path()));
+  std::filesystem::create_directory(dir / "folder.obj");
+  std::filesystem::create_directory(dir / "outdir");
+
+  std::vector<std::string> argv{kProgram};
+  for (const std::string& a : GetParam().args) argv.push_back(expand(a));
+  const RunResult run = RunProgram(argv, dir.Path());
+  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  EXPECT_EQ(CountLines(run.err), 1) << run.err;
+  EXPECT_EQ(run.err.rfind("MeshToPoints: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(expand(GetParam().message)), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(expand(GetParam().output))) << GetParam().output;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().extension(), ".las") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MeshToPointsBadInput,
+    ::testing::Values(
+        BadRun{"NoArgument", {}, 255, "no input file", "@/good.las"},
+        BadRun{"EmptyArgument", {""}, 255, "no input file", "@/.las"},
+        BadRun{"MissingObj", {"@/none.obj"}, 254, "cannot open OBJ file '@/none.obj'", "@/none.las"},
+        BadRun{"UnreadableObj", {"@/folder.obj", "@/out.las"}, 254, "cannot read OBJ file", "@/out.las"},
+        BadRun{"MalformedLine", {"@/bad.obj", "@/out.las"}, 254, "@/bad.obj:5: ", "@/out.las"},
+        BadRun{"TexturedVertexWithoutCoordinate", {"@/untextured.obj", "@/out.las"}, 254,
+               "has no texture coordinate", "@/out.las"},
+        BadRun{"OutputFolderMissing", {"@/good.obj", "@/no/such/out.las"}, 253, "cannot write LAS file",
+               "@/no/such/out.las"},
+        BadRun{"OutputIsAFolder", {"@/good.obj", "@/outdir"}, 253, "cannot write LAS file", "@/outdir/x.las"},
+        BadRun{"CoordinateBeyondLasRange", {"@/far.obj", "@/out.las"}, 253, "position 3 lies outside",
+               "@/out.las"}),
+    [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
+
+TEST(MeshToPointsSteps, QuantisationRoundsHalfAwayFromZeroFromTheFloat)
+{
+  struct Case {
+    float value;
+    bool fits;
+    int32_t quantised;
+  };
+  const Case cases[] = {
+      {1.234f, true, 123},  {-1.236f, true, -124}, {0.0f, true, 0},         {0.003f, true, 0},
+      {-0.003f, true, 0},   {0.005f, true, 0},  // 0.005f lies just below 0.005
+      {0.006f, true, 1},    {-0.006f, true, -1},   {21474836.0f, true, 2147483600},
+      {21474838.0f, false, 0}, {-3e7f, false, 0},  {std::numeric_limits<float>::infinity(), false, 0},
+      {std::numeric_limits<float>::quiet_NaN(), false, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t q = 0;
+    EXPECT_EQ(CMeshToPoints::Quantize(c.value, q), c.fits) << c.value;
+    if (c.fits) {
+      EXPECT_EQ(q, c.quantised) << c.value;
+    }
+  }
+}
+
+TEST(MeshToPointsSteps, DefaultOutputReplacesTheExtension)
+{
+  EXPECT_EQ(DefaultLasPath("/data/mesh.obj"), "/data/mesh.las");
+  EXPECT_EQ(DefaultLasPath("mesh"), "mesh.las");
+  EXPECT_EQ(DefaultLasPath("/data/v1.2/mesh"), "/data/v1.2/mesh.las");
+  EXPECT_EQ(DefaultLasPath("a.b.obj"), "a.b.las");
+}

@@ -1,0 +1,203 @@
+// Reading OBJ meshes and MTL libraries: the face forms, groups and their
+// materials, OBJ's relative indices, and the lines refused as malformed.
+
+#include "converters/CObjMesh.h"
+
+#include "ConvertersTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace converters;
+using converters_test::TempDir;
+using converters_test::WriteFile;
+
+namespace {
+
+const char* const kFourPositions = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nvn 0 0 1\n";
+
+}  // namespace
+
+struct FaceCase {
+  const char* name;
+  const char* faceLine;
+  std::array<uint32_t, 3> triangle;
+};
+
+// Names the case in test listings instead of its bytes.
+inline void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ObjFaceForms : public ::testing::TestWithParam<FaceCase> {};
+
+TEST_P(ObjFaceForms, GiveTheTriangleOfTheirPositions)
+{
+  TempDir dir;
+  const std::string obj = dir / "face.obj";
+  WriteFile(obj, std::string(kFourPositions) + "usemtl m\n" + GetParam().faceLine + "\n");
+  CObjMesh mesh;
+  std::string error;
+  ASSERT_TRUE(mesh.Read(obj, nullptr, error)) << error;
+  ASSERT_EQ(mesh.groups.size(), 1u);
+  ASSERT_EQ(mesh.groups[0].triangles.size(), 1u);
+  EXPECT_EQ(mesh.groups[0].triangles[0], GetParam().triangle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ObjFaceForms,
+    ::testing::Values(FaceCase{"Positions", "f 1 2 3", {0, 1, 2}},
+                      FaceCase{"PositionNormal", "f 1//1 2//1 3//1", {0, 1, 2}},
+                      FaceCase{"PositionTexture", "f 1/1 2/2 3/3", {0, 1, 2}},
+                      FaceCase{"All", "f 1/1/1 2/2/1 3/3/1", {0, 1, 2}},
+                      FaceCase{"FourCornersGiveTheFirstThree", "f 1/1/1 2/2/1 4/4/1 3/3/1", {0, 1, 3}},
+                      FaceCase{"RelativeIndices", "f -4 -3 -1", {0, 1, 3}},
+                      FaceCase{"RelativeWithTexture", "f -1/-1 -2/-2 -3/-3", {3, 2, 1}},
+                      FaceCase{"TrailingTextIgnored", "f 1 2 3 # note", {0, 1, 2}},
+                      FaceCase{"TabsAndCarriageReturn", "f\t1\t2\t3\r", {0, 1, 2}}),
+    [](const ::testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
+
+TEST(ObjMesh, RelativeIndicesCountTheVerticesDefinedSoFar)
+{
+  TempDir dir;
+  const std::string obj = dir / "relative.obj";
+  WriteFile(obj, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\nv 5 5 5\nf -3 -2 -1\n");
+  CObjMesh mesh;
+  std::string error;
+  ASSERT_TRUE(mesh.Read(obj, nullptr, error)) << error;
+  ASSERT_EQ(mesh.groups.size(), 1u);
+  const auto& t = mesh.groups[0].triangles;
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0], (std::array<uint32_t, 3>{0, 1, 2}));
+  EXPECT_EQ(t[1], (std::array<uint32_t, 3>{1, 2, 3}));
+}
+
+TEST(ObjMesh, GroupsTakeTheirMaterialTheFirstOneOrNone)
+{
+  TempDir dir;
+  WriteFile(dir / "lib.mtl",
+            "# before any material\nmap_Kd stray.jpg\nKd 0 0 0\n"
+            "newmtl stone\nKd 0.1 0.2 0.3\nNs 7\nmap_Kd stone.jpg\n"
+            "newmtl wood\nKa 0.5 0.5 0.5\nmap_Ka first.jpg\nmap_Kd wood.jpg\n"
+            "newmtl\n");
+  const std::string obj = dir / "groups.obj";
+  WriteFile(obj, std::string("mtllib lib.mtl\n") + kFourPositions +
+                     "f 1 2 3\n"          // before any usemtl
+                     "usemtl wood\nf 1 2 3\n"
+                     "usemtl Stone\nf 2 3 4\n"  // names compare case-sensitively
+                     "usemtl wood\nf 2 3 4\n");
+  CObjMesh mesh;
+  std::string error;
+  ASSERT_TRUE(mesh.Read(obj, nullptr, error)) << error;
+  EXPECT_EQ(mesh.materialLibrary, "lib.mtl");
+  ASSERT_EQ(mesh.materials.size(), 2u);
+  EXPECT_EQ(mesh.materials[0].name, "stone");
+  EXPECT_EQ(mesh.materials[0].texturePath, dir / "stone.jpg");
+  EXPECT_EQ(mesh.materials[0].diffuse, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1.0f}));
+  EXPECT_EQ(mesh.materials[0].shininess, 7.0f);
+  EXPECT_EQ(mesh.materials[1].name, "wood");
+  EXPECT_EQ(mesh.materials[1].texturePath, dir / "wood.jpg");  // the last map line wins
+  EXPECT_EQ(mesh.materials[1].ambient, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
+  EXPECT_EQ(mesh.materials[1].diffuse, (std::array<float, 4>{0.8f, 0.8f, 0.8f, 1.0f}));
+
+  ASSERT_EQ(mesh.groups.size(), 3u);
+  EXPECT_FALSE(mesh.groups[0].named);
+  EXPECT_EQ(mesh.groups[0].material, -1);
+  EXPECT_EQ(mesh.groups[1].name, "wood");
+  EXPECT_EQ(mesh.groups[1].material, 1);
+  EXPECT_EQ(mesh.groups[1].triangles.size(), 2u);
+  EXPECT_EQ(mesh.groups[2].name, "Stone");
+  EXPECT_EQ(mesh.groups[2].material, 0);  // no match: the first material
+  EXPECT_EQ(mesh.TriangleCount(), 4u);
+}
+
+TEST(ObjMesh, MissingOrEmptyLibraryLeavesGroupsWithoutMaterial)
+{
+  TempDir dir;
+  WriteFile(dir / "empty.mtl", "");
+  for (const char* library : {"missing.mtl", "empty.mtl"}) {
+    const std::string obj = dir / "m.obj";
+    WriteFile(obj, std::string("mtllib ") + library + "\n" + kFourPositions + "usemtl a\nf 1 2 3\n");
+    CObjMesh mesh;
+    std::string error;
+    ASSERT_TRUE(mesh.Read(obj, nullptr, error)) << error;
+    EXPECT_TRUE(mesh.materials.empty()) << library;
+    ASSERT_EQ(mesh.groups.size(), 1u);
+    EXPECT_EQ(mesh.groups[0].material, -1) << library;
+  }
+}
+
+TEST(ObjMesh, LinesLongerThanAnyBufferAreReadWhole)
+{
+  TempDir dir;
+  const std::string obj = dir / "long.obj";
+  const std::string padding(10000, ' ');
+  WriteFile(obj, "# " + std::string(9000, 'c') + "\nv 1" + padding + "2 3\nv 4 5 6\nv 7 8 9\nf 1 2" + padding + "3\n");
+  CObjMesh mesh;
+  std::string error;
+  ASSERT_TRUE(mesh.Read(obj, nullptr, error)) << error;
+  ASSERT_EQ(mesh.positions.size(), 3u);
+  EXPECT_EQ(mesh.positions[0], (std::array<float, 3>{1, 2, 3}));
+  EXPECT_EQ(mesh.TriangleCount(), 1u);
+}
+
+struct MalformedCase {
+  const char* name;
+  const char* body;  // appended after four positions, texture coordinates and a normal (lines 1 to 9)
+  int line;
+};
+
+// Names the case in test listings instead of its bytes.
+inline void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
+class ObjMalformedLines : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(ObjMalformedLines, AreRefusedWithFileAndLine)
+{
+  TempDir dir;
+  const std::string obj = dir / "bad.obj";
+  WriteFile(obj, std::string(kFourPositions) + GetParam().body);
+  CObjMesh mesh;
+  std::string error;
+  EXPECT_FALSE(mesh.Read(obj, nullptr, error));
+  EXPECT_EQ(error.rfind(obj + ":" + std::to_string(GetParam().line) + ": ", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_TRUE(mesh.positions.empty());
+  EXPECT_TRUE(mesh.groups.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ObjMalformedLines,
+    ::testing::Values(MalformedCase{"PositionWithTwoNumbers", "v 1 2\n", 10},
+                      MalformedCase{"NormalWithTwoNumbers", "f 1 2 3\nvn 1 2\n", 11},
+                      MalformedCase{"TextureCoordinateWithOneNumber", "vt 0.5\n", 10},
+                      MalformedCase{"FaceWithTwoCorners", "usemtl a\nf 1 2\n", 11},
+                      MalformedCase{"FaceOfMixedForms", "f 1/1 2 3/3\n", 10},
+                      MalformedCase{"FaceWithSpacedSlash", "f 1 / 1 2 / 2 3 / 3\n", 10},
+                      MalformedCase{"UsemtlWithoutName", "f 1 2 3\nusemtl\n", 11},
+                      MalformedCase{"MtllibWithoutName", "mtllib   \n", 10},
+                      MalformedCase{"OtherMLine", "maplib x\n", 10},
+                      MalformedCase{"OtherULine", "unknown 1\n", 10},
+                      MalformedCase{"PositionIndexPastTheEnd", "f 1 2 5\n", 10},
+                      MalformedCase{"PositionIndexZero", "f 0 1 2\n", 10},
+                      MalformedCase{"RelativeIndexBeforeTheFirst", "f -5 1 2\n", 10},
+                      MalformedCase{"TextureIndexPastTheEnd", "f 1/5 2/1 3/1\n", 10},
+                      MalformedCase{"NormalIndexPastTheEnd", "f 1//2 2//1 3//1\n", 10},
+                      MalformedCase{"IndexOutsideInt", "f 1 2 99999999999\n", 10},
+                      MalformedCase{"LaterLineStopsTheSecondPass", "f 1 2 3\nf 1 2 3\nv x y z\nf 1 2 3\n", 12}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
+
+TEST(ObjMesh, MissingOrUnreadableFileIsAnError)
+{
+  TempDir dir;
+  CObjMesh mesh;
+  std::string error;
+  EXPECT_FALSE(mesh.Read(dir / "none.obj", nullptr, error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+  EXPECT_FALSE(mesh.Read(dir.Path(), nullptr, error));  // a folder opens but does not read
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+}
+
+TEST(ObjMesh, FolderOfPathKeepsTheSeparator)
+{
+  EXPECT_EQ(FolderOfPath("/a/b/mesh.obj"), "/a/b/");
+  EXPECT_EQ(FolderOfPath("mesh.obj"), "");
+  EXPECT_EQ(FolderOfPath("/mesh.obj"), "/");
+}
