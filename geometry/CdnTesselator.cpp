@@ -14,12 +14,28 @@ void CdnTesselator::Reserve(int count) {
 
 bool CdnTesselator::TriangulateConvex(const std::int32_t *, int) { return false; }
 
-void CdnTesselator::AddVertex(double x, double y, double z) {
+int CdnTesselator::AddVertex(double x, double y, double z) {
   CdnTessVertex v;
   v.position[0] = x;
   v.position[1] = y;
   v.position[2] = z;
   m_vertices.push_back(v);
+  return static_cast<int>(m_vertices.size()) - 1;
+}
+
+void CdnTesselator::SetVertexNormal(int index, const CdnVect3<double> &normal) {
+  double *n = m_vertices[index].normal;
+  n[0] = normal.x;
+  n[1] = normal.y;
+  n[2] = normal.z;
+}
+
+void CdnTesselator::SetVertexTexCoord(int index, double u, double v, double w) {
+  double *t = m_vertices[index].texCoord;
+  t[0] = u;
+  t[1] = v;
+  t[2] = w;
+  t[3] = 1.0;
 }
 
 void CdnTesselator::MarkDegenerate(int vertex) {
@@ -169,6 +185,11 @@ bool CdnTesselator::Triangulate() {
 void CdnTesselator2::Clear() {
   CdnTesselator::Clear();
   triangles.clear();
+}
+
+void CdnTesselator2::Reserve(int count) {
+  if (count > 0)
+    triangles.reserve(3 * static_cast<std::size_t>(count));
 }
 
 void CdnTesselator2::AddTriangle(int a, int b, int c) {
