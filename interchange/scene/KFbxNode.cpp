@@ -2,6 +2,8 @@
 
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
+#include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNodeAttribute.h"
 #include "interchange/scene/KFbxNodePrivate.h"
 #include "interchange/scene/KFbxSceneClasses.h"
@@ -21,6 +23,10 @@ const KFbxClassHandle& NodeClass()
     handle = KFbxNode::ClassId();
     return handle;
 }
+
+KFbxNodeAnimationIntervalHook gAnimationIntervalHook = nullptr;
+KFbxCharacterSlotClearHook gCharacterSlotClearHook = nullptr;
+KFbxPoseRemovalHook gPoseRemovalHook = nullptr;
 
 KFbxClassHandle AttributeClass() { return KFbxNodeAttribute::ClassId(); }
 KFbxClassHandle MaterialClass() { return KFbxKernelClassId(eKFbxClass_KFbxSurfaceMaterial); }
@@ -78,10 +84,16 @@ bool KFbxNode::Construct(const KFbxObject* from)
     return constructed;
 }
 
+void KFbxSetCharacterSlotClearHook(KFbxCharacterSlotClearHook hook) { gCharacterSlotClearHook = hook; }
+void KFbxSetPoseRemovalHook(KFbxPoseRemovalHook hook) { gPoseRemovalHook = hook; }
+
 void KFbxNode::Destroy(bool recursive, bool dependents)
 {
-    // Characters and poses clear their own slots for this node when they are
-    // built; the back-reference records stay until the record is freed.
+    if (mPrivate && gCharacterSlotClearHook)
+        for (int i = 0; i < mPrivate->characterLinkCount; ++i)
+            gCharacterSlotClearHook(mPrivate->characterLinks[i]);
+    if (gPoseRemovalHook)
+        gPoseRemovalHook(this);
     KFbxObject::Destroy(recursive, dependents);
     KFbxDelete(mPrivate);
     mPrivate = nullptr;
@@ -91,8 +103,8 @@ int KFbxNode::GetRevision(int mode) const
 {
     int count = KFbxObject::GetRevision(mode);
     if (mode == 1)
-        if (KFbxNode* parent = GetParent())
-            count += parent->GetRevision(1);
+        for (const KFbxNode* parent = GetParent(); parent; parent = parent->GetParent())
+            count += parent->KFbxObject::GetRevision(1);
     return count;
 }
 
@@ -123,10 +135,15 @@ bool KFbxNode::AddChild(KFbxNode* node)
 {
     if (!node)
         return false;
-    // A node under itself would make every walk of the hierarchy endless.
-    for (const KFbxNode* ancestor = this; ancestor; ancestor = ancestor->GetParent())
-        if (ancestor == node)
-            return false;
+    // A node under itself would make every walk of the hierarchy endless. A
+    // node without children cannot be an ancestor of this one, so the walk up
+    // is needed only when a subtree moves.
+    if (node == this)
+        return false;
+    if (node->CountChildren(false) > 0)
+        for (const KFbxNode* ancestor = GetParent(); ancestor; ancestor = ancestor->GetParent())
+            if (ancestor == node)
+                return false;
     if (KFbxNode* parent = node->GetParent())
         parent->RemoveChild(node);
     return ConnectSrcObject(node);
@@ -151,29 +168,28 @@ KFbxNode* KFbxNode::GetChild(int index) const
 
 int KFbxNode::CountChildren(bool recursive) const
 {
-    const int count = GetSrcObjectCount(&NodeClass());
-    int total = count;
-    if (recursive)
-        for (int i = 0; i < count; ++i)
-            if (KFbxNode* child = GetChild(i))
-                total += child->CountChildren(true);
+    if (!recursive)
+        return GetSrcObjectCount(&NodeClass());
+    int total = 0;
+    KFbxWalkDescendants(this, [&](KFbxNode*) {
+        ++total;
+        return true;
+    });
     return total;
 }
 
 KFbxNode* KFbxNode::FindChild(const char* name, bool recursive, bool initialName) const
 {
     const KString wanted(name ? name : "");
+    auto differs = [&](KFbxNode* child) {
+        return !(wanted == KString(initialName ? child->GetInitialName() : child->GetName()));
+    };
+    if (recursive)
+        return KFbxWalkDescendants(this, differs);
     const int count = CountChildren(false);
-    for (int i = 0; i < count; ++i) {
-        KFbxNode* child = GetChild(i);
-        if (!child)
-            continue;
-        if (wanted == KString(initialName ? child->GetInitialName() : child->GetName()))
+    for (int i = 0; i < count; ++i)
+        if (KFbxNode* child = GetChild(i); child && !differs(child))
             return child;
-        if (recursive)
-            if (KFbxNode* found = child->FindChild(name, true, initialName))
-                return found;
-    }
     return nullptr;
 }
 
@@ -206,12 +222,15 @@ KFbxNodeAttribute* KFbxNode::SetNodeAttribute(KFbxNodeAttribute* attribute)
     } else {
         mError.SetLastError(eIndexOutOfRange);
     }
-    // Marker kinds (multi-layer for effectors, no multi-take for optical
-    // markers) are read once the marker class is plugged in.
+    // Effector markers are multi-layer; lights, cameras and optical markers
+    // keep a single take.
     if (mPrivate) {
         KFbxNodeAttribute* current = GetNodeAttribute();
-        const bool singleTake = current && (current->GetAttributeType() == eKFbxLight || GetCamera());
-        mPrivate->multiLayer = 0;
+        const KFbxMarker* marker = static_cast<const KFbxMarker*>(GetMarker());
+        const int kind = marker ? int(marker->GetType()) : -1;
+        const bool singleTake = current && (current->GetAttributeType() == eKFbxLight || GetCamera() ||
+                                            kind == eKFbxMarkerOptical);
+        mPrivate->multiLayer = kind == eKFbxMarkerFKEffector || kind == eKFbxMarkerIKEffector ? 1 : 0;
         mPrivate->multiTake = singleTake ? 0 : 1;
     }
     return former;
@@ -558,6 +577,53 @@ bool KFbxNode::GetCharacterLink(int index, KFbxObject** character, int* kind, in
     *linkIndex = link.index;
     *subIndex = link.subIndex;
     return true;
+}
+
+// ---- animation ----
+
+void KFbxSetNodeAnimationIntervalHook(KFbxNodeAnimationIntervalHook hook) { gAnimationIntervalHook = hook; }
+
+bool KFbxNode::GetAnimationInterval(KTimeInterval& span, KFbxObject* stack, int layerIndex)
+{
+    if (!stack) {
+        KFbxObject* scene = GetScene();
+        if (!scene)
+            return false;
+        const KFbxClassHandle stackClass = KFbxKernelClassId(eKFbxClass_KFbxAnimStack);
+        stack = scene->RootProperty().GetSourceObject(&stackClass, 0);
+        if (!stack)
+            return false;
+    }
+    const KFbxClassHandle layerClass = KFbxKernelClassId(eKFbxClass_KFbxAnimLayer);
+    KFbxObject* layer = stack->RootProperty().GetSourceObject(&layerClass, layerIndex);
+    if (!layer)
+        return false;
+    if (!gAnimationIntervalHook) {
+        KFbxReportMissingHook("the node animation interval hook (KFbxSetNodeAnimationIntervalHook)",
+                              "the animation library");
+        return false;
+    }
+    KTimeInterval local(KTime(KTime::kInfinite), KTime(KTime::kMinusInfinite + 1));
+    bool animated = false;
+    for (KFbxProperty p = GetFirstProperty(); p.IsValid(); p = GetNextProperty(p))
+        if (gAnimationIntervalHook(p, layer, local))
+            animated = true;
+    if (!animated)
+        return false;
+    if (local.GetStart() < span.GetStart())
+        span.SetStart(local.GetStart());
+    if (local.GetStop() > span.GetStop())
+        span.SetStop(local.GetStop());
+    return true;
+}
+
+bool KFbxNode::GetAnimationIntervalTimes(KTime& start, KTime& stop, KFbxObject* stack, int layerIndex)
+{
+    KTimeInterval span(start, stop);
+    const bool animated = GetAnimationInterval(span, stack, layerIndex);
+    start = span.GetStart();
+    stop = span.GetStop();
+    return animated;
 }
 
 // ---- evaluation ----

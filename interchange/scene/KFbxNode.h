@@ -11,12 +11,20 @@
 #include "interchange/base/objects/KFbxError.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/time/KTime.h"
+#include "interchange/base/time/KTimeInterval.h"
 #include "interchange/scene/KFbxNodeLimits.h"
 #include "interchange/scene/KFbxPivotSet.h"
 
 #include <cstdint>
 
 class KFbxNodeAttribute;
+
+// Widens span by the key range of the property's curve node in the layer and
+// answers true when the property is animated there. Installed by the
+// animation library (KFbxSetNodeAnimationIntervalHook); without it a node's
+// animation interval reports the missing hook and answers false.
+using KFbxNodeAnimationIntervalHook = bool (*)(const KFbxProperty& property, KFbxObject* layer, KTimeInterval& span);
+void KFbxSetNodeAnimationIntervalHook(KFbxNodeAnimationIntervalHook hook);
 
 // A character (or its control set) that refers to a node.
 struct KFbxCharacterLink {
@@ -26,6 +34,16 @@ struct KFbxCharacterLink {
     int32_t index = 0;
     int32_t subIndex = 0;
 };
+
+// Back-reference hooks that the character and pose classes install: when a
+// node is destroyed, the first clears the node pointer of the slot a
+// character link names (the link record itself stays); the second removes
+// the node from every pose that lists it. Null removes a hook; without one
+// nothing is cleared (no such objects exist then).
+using KFbxCharacterSlotClearHook = void (*)(const KFbxCharacterLink& link);
+using KFbxPoseRemovalHook = void (*)(KFbxNode* node);
+void KFbxSetCharacterSlotClearHook(KFbxCharacterSlotClearHook hook);
+void KFbxSetPoseRemovalHook(KFbxPoseRemovalHook hook);
 
 class KFbxNode : public KFbxObject {
 public:
@@ -161,6 +179,14 @@ public:
     int GetCharacterLinkCount() const;
     bool GetCharacterLink(int index, KFbxObject** character, int* kind, int* linkIndex, int* subIndex) const;
 
+    // Widens span (earliest start, latest stop) by the key ranges of the
+    // node's animated properties in layer layerIndex of the stack (the first
+    // stack of the node's scene when null). False, span unchanged, without a
+    // scene, stack or layer, or when nothing is animated there.
+    virtual bool GetAnimationInterval(KTimeInterval& span, KFbxObject* stack = nullptr, int layerIndex = 0);
+    // The same with the start and the stop apart.
+    virtual bool GetAnimationIntervalTimes(KTime& start, KTime& stop, KFbxObject* stack = nullptr, int layerIndex = 0);
+
     // Evaluation: a node outside any evaluating scene answers the identity or
     // the zero vector.
     const KFbxMat44& EvaluateGlobalTransform(KTime time = KTime()) const;
@@ -261,6 +287,9 @@ private:
     bool SetTarget(KFbxProperty& property, KFbxObject* object);
     KFbxNode* GetTarget(const KFbxProperty& property) const;
     void SetPivotVector(int set, int slot, const KFbxVector4& v);
+    // ResetPivotSet and ResetLimitsRecursive on this node alone.
+    void ResetOwnPivotSet(int set);
+    void ResetOwnLimits();
     // The record of a set, created (with the set's state) when missing; null
     // when the allocation fails.
     KFbxPivotSet* TouchPivotSet(int set);

@@ -14,18 +14,35 @@ void KFbxLimits::GetAxisBits(uint32_t first, bool& x, bool& y, bool& z) const
     z = (mFlags & (first << 2)) != 0;
 }
 
-KFbxVector4 KFbxLimits::Apply(const KFbxVector4& vector) const
+KFbxLimits::KFbxLimits(const KFbxLimits& other) : mFlags(other.mFlags)
 {
-    KFbxVector4 result = vector;
-    if (!(mFlags & 0x7e))
-        return result;
+    SetXYZ(mMin, other.mMin);
+    SetXYZ(mMax, other.mMax);
+    SetXYZ(mExtra, other.mExtra);
+}
+
+KFbxLimits& KFbxLimits::operator=(const KFbxLimits& other)
+{
+    if (&other != this) {
+        mFlags = other.mFlags;
+        SetXYZ(mMin, other.mMin);
+        SetXYZ(mMax, other.mMax);
+        SetXYZ(mExtra, other.mExtra);
+    }
+    return *this;
+}
+
+void KFbxLimits::Apply(KFbxVector4& result, const KFbxVector4& value) const
+{
+    SetXYZ(result, value);
+    if (!IsAnyBoundActive())
+        return;
     for (int i = 0; i < 3; ++i) {
         if ((mFlags & (eMinX << i)) && result[i] < mMin[i])
             result[i] = mMin[i];
         if ((mFlags & (eMaxX << i)) && result[i] > mMax[i])
             result[i] = mMax[i];
     }
-    return result;
 }
 
 bool KFbxLimits::operator==(const KFbxLimits& other) const
@@ -40,6 +57,8 @@ bool KFbxLimits::operator==(const KFbxLimits& other) const
 
 KFbxNodeLimits& KFbxNodeLimits::operator=(const KFbxNodeLimits& other)
 {
+    if (&other == this)
+        return *this;
     mTranslation = other.mTranslation;
     mRotation = other.mRotation;
     mScaling = other.mScaling;

@@ -195,8 +195,10 @@ void KFbxNode::SetPivotStateRecursive(KFbxNode* node, int set, int state)
     if (!node)
         return;
     node->SetPivotState(set, state);
-    for (int i = 0; i < node->CountChildren(); ++i)
-        SetPivotStateRecursive(node->GetChild(i), set, state);
+    KFbxWalkDescendants(node, [&](KFbxNode* child) {
+        child->SetPivotState(set, state);
+        return true;
+    });
 }
 
 void KFbxNode::ResetPivotSets()
@@ -213,7 +215,18 @@ void KFbxNode::ResetPivotSets()
 
 void KFbxNode::ResetPivotSet(int set)
 {
-    if (!mPrivate || !ValidSet(set))
+    if (!ValidSet(set))
+        return;
+    ResetOwnPivotSet(set);
+    KFbxWalkDescendants(this, [&](KFbxNode* child) {
+        child->ResetOwnPivotSet(set);
+        return true;
+    });
+}
+
+void KFbxNode::ResetOwnPivotSet(int set)
+{
+    if (!mPrivate)
         return;
     if (!mPrivate->untouched[set])
         if (KFbxPivotSet* record = TouchPivotSet(set))
@@ -238,9 +251,6 @@ void KFbxNode::ResetPivotSet(int set)
         SetPostRotation(set, zero);
     }
     // The geometry's pivot matrix is reset here once geometries are plugged in.
-    for (int i = 0; i < CountChildren(); ++i)
-        if (KFbxNode* child = GetChild(i))
-            child->ResetPivotSet(set);
 }
 
 void KFbxNode::SetInheritType(int type)
@@ -253,16 +263,26 @@ void KFbxNode::SetInheritType(int type)
 void KFbxNode::SetRotationActive(bool active)
 {
     if (mPrivate)
-        mPrivate->limits.SetRotationLimitActive(active);
+        mPrivate->limits.SetRotationActive(active);
     WriteBool(RotationActive, active);
 }
 
-bool KFbxNode::GetRotationActive() const { return mPrivate && mPrivate->limits.GetRotationLimitActive(); }
+bool KFbxNode::GetRotationActive() const { return mPrivate && mPrivate->limits.GetRotationActive(); }
 
 void KFbxNode::ResetLimitsRecursive(KFbxNode* node)
 {
     if (!node)
         return;
+    node->ResetOwnLimits();
+    KFbxWalkDescendants(node, [](KFbxNode* child) {
+        child->ResetOwnLimits();
+        return true;
+    });
+}
+
+void KFbxNode::ResetOwnLimits()
+{
+    KFbxNode* node = this;
     const KFbxVector4 zero(0.0, 0.0, 0.0, 1.0);
     const KFbxVector4 one(1.0, 1.0, 1.0, 1.0);
     for (const LimitProperties& limit : kLimitProperties) {
@@ -276,8 +296,6 @@ void KFbxNode::ResetLimitsRecursive(KFbxNode* node)
         WriteVector(node->*limit.maximum, scaling ? one : zero);
     }
     node->UpdatePivotsAndLimitsFromProperties();
-    for (int i = 0; i < node->CountChildren(); ++i)
-        ResetLimitsRecursive(node->GetChild(i));
 }
 
 void KFbxNode::UpdatePivotsAndLimitsFromProperties()

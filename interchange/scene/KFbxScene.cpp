@@ -2,8 +2,8 @@
 
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxSceneTimeSettings.h"
 #include "interchange/scene/KFbxTimeWarpSet.h"
 
 #include <cstring>
@@ -128,7 +128,7 @@ bool KFbxScene::Clear()
         member->Delete(true, true);
     }
     if (mTimeSettings)
-        mTimeSettings->Reset();
+        mTimeSettings->RestoreDefaults();
     if (ActiveAnimStackName.IsValid()) {
         const KString empty;
         ActiveAnimStackName.SetValue(&empty, eKFbxString);

@@ -3,7 +3,10 @@
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNodeAttribute.h"
+#include "interchange/scene/KFbxNull.h"
+#include "interchange/scene/KFbxOpticalReference.h"
 #include "interchange/scene/KFbxScene.h"
 
 namespace {
@@ -21,6 +24,9 @@ void KFbxSceneInitialize()
 {
     KFbxSetKernelCreateFunction(eKFbxClass_KFbxNode, &KFbxCreateObjectOf<KFbxNode>);
     KFbxSetKernelCreateFunction(eKFbxClass_KFbxNodeAttribute, &KFbxCreateObjectOf<KFbxNodeAttribute>);
+    KFbxSetKernelCreateFunction(eKFbxClass_KFbxNull, &KFbxCreateObjectOf<KFbxNull>);
+    KFbxSetKernelCreateFunction(eKFbxClass_KFbxMarker, &KFbxCreateObjectOf<KFbxMarker>);
+    KFbxSetKernelCreateFunction(eKFbxClass_KFbxOpticalReference, &KFbxCreateObjectOf<KFbxOpticalReference>);
     KFbxSetKernelCreateFunction(eKFbxClass_KFbxScene, &KFbxCreateObjectOf<KFbxScene>);
     KFbxSetSceneRootNodeFunction(&SceneRootNode);
 }

@@ -24,8 +24,26 @@ bool KFbxVector4Array::Grow(int32_t groups)
     return true;
 }
 
+bool KFbxVector4Array::GetAt(int index, KFbxVector4& item) const
+{
+    if (index < 0 || index >= mCount)
+        return false;
+    item = Items()[index];
+    return true;
+}
+
+bool KFbxVector4Array::SetAt(int index, double x, double y, double z, double w)
+{
+    if (index < 0 || index >= mCount)
+        return false;
+    Items()[index] = KFbxVector4(x, y, z, w);
+    return true;
+}
+
 int KFbxVector4Array::InsertAt(int index, const KFbxVector4& vector)
 {
+    if (index < 0)
+        return -1;
     const int32_t groups = GetCapacityGroups();
     if (mCount >= 4 * groups) {
         if (groups > (1 << 24) || !Grow(groups == 0 ? 1 : 2 * groups))
@@ -33,8 +51,6 @@ int KFbxVector4Array::InsertAt(int index, const KFbxVector4& vector)
     }
     if (index > mCount)
         index = mCount;
-    if (index < 0)
-        index = 0;
     KFbxVector4* items = Items();
     std::memmove(items + index + 1, items + index, size_t(mCount - index) * sizeof(KFbxVector4));
     items[index] = vector;
@@ -56,13 +72,16 @@ int KFbxVector4Array::AddZeroed(int n)
     return mCount;
 }
 
-KFbxVector4 KFbxVector4Array::RemoveAt(int index)
+bool KFbxVector4Array::RemoveAt(int index, KFbxVector4* removed)
 {
+    if (index < 0 || index >= mCount)
+        return false;
     KFbxVector4* items = Items();
-    KFbxVector4 removed = items[index];
+    if (removed)
+        *removed = items[index];
     std::memmove(items + index, items + index + 1, size_t(mCount - index - 1) * sizeof(KFbxVector4));
     --mCount;
-    return removed;
+    return true;
 }
 
 int KFbxVector4Array::Find(int start, const KFbxVector4& vector) const

@@ -3,6 +3,7 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -69,8 +70,12 @@ void KFbxThumbnail::Copy(const KFbxObject& other)
     auto& thumbnail = static_cast<const KFbxThumbnail&>(other);
     SetDataFormat(thumbnail.GetDataFormat());
     SetSize(thumbnail.GetSize());
-    if (thumbnail.GetThumbnailImage())
-        SetThumbnailImage(thumbnail.GetThumbnailImage());
+    // The size read from the copied properties may exceed the pixels the
+    // source holds (its properties can change after its size was set): copy
+    // no more than it has.
+    if (thumbnail.GetThumbnailImage() && mImage && mImage->pixels && thumbnail.mImage)
+        std::memcpy(mImage->pixels, thumbnail.mImage->pixels,
+                    size_t(std::min(mImage->pixelBytes, thumbnail.mImage->pixelBytes)));
 }
 
 void KFbxThumbnail::SetDataFormat(int format)

@@ -4,6 +4,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
 #include "interchange/base/time/KTime.h"
 
 #include <cstring>
@@ -550,12 +551,23 @@ struct ObjectQuery {
 
     int Count() const
     {
+        if (!criteria)
+            return !ref.IsValid() || !classMatch ? 0
+                   : sources               ? ref.GetSourceCount(classMatch)
+                                           : ref.GetDestinationCount(classMatch);
         int n = 0;
         Walk([&](KFbxObject*) { ++n; return true; });
         return n;
     }
     KFbxObject* At(int index) const
     {
+        // A class alone: the filtered view is indexed directly, so that walking
+        // every connection by index stays linear.
+        if (!criteria) {
+            if (index < 0 || index >= Count())
+                return nullptr;
+            return OwnerOf(sources ? ref.GetSource(classMatch, index) : ref.GetDestination(classMatch, index));
+        }
         KFbxObject* found = nullptr;
         int n = 0;
         Walk([&](KFbxObject* object) {
@@ -635,9 +647,19 @@ namespace {
 
 KFbxPropertyAnimationHooks gAnimationHooks{};
 
-bool HasAnimationHooks() { return gAnimationHooks.asCurveNode != nullptr; }
+// Asked where an animation operation needs the hooks: reports them once when
+// they are missing.
+bool HasAnimationHooks()
+{
+    if (gAnimationHooks.asCurveNode)
+        return true;
+    KFbxReportMissingHook(kKFbxAnimationHook, kKFbxAnimationInstaller);
+    return false;
+}
 
 } // namespace
+
+bool KFbxHasPropertyAnimationHooks() { return gAnimationHooks.asCurveNode != nullptr; }
 
 void KFbxSetPropertyAnimationHooks(const KFbxPropertyAnimationHooks* hooks)
 {

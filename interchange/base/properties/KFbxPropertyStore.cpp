@@ -135,10 +135,12 @@ KFbxPropertyStore* KFbxPropertyStore::CreateDerived(KFbxPropertyStore* parent)
     auto* page = KFbxNew<KFbxPropertyStore>();
     if (!page)
         return nullptr;
-    if (parent->mDerived.Add(page) < 0) {
+    const int index = parent->mDerived.Add(page);
+    if (index < 0) {
         KFbxDelete(page);
         return nullptr;
     }
+    page->mIndexInParent = index;
     page->mParent = parent;
     page->mCounter = parent->mCounter;
     ++page->mCounter->references;
@@ -580,16 +582,22 @@ void KFbxPropertyStore::Release()
             local->flags = (uint32_t(eKFbxAllFlags) << 16) | flags;
         }
         derived->mParent = nullptr; // a root page from now on (still sharing the id counter)
+        derived->mIndexInParent = -1;
     }
     mDerived.Clear();
     if (mParent) {
         // The last entry takes this page's place.
         KPtrArray<KFbxPropertyStore*>& siblings = mParent->mDerived;
-        const int index = siblings.Find(this);
+        int index = mIndexInParent;
+        if (index < 0 || index >= siblings.GetCount() || siblings.GetAt(index) != this)
+            index = siblings.Find(this);
         if (index >= 0) {
-            siblings.SetAt(index, siblings.GetAt(siblings.GetCount() - 1));
+            KFbxPropertyStore* last = siblings.GetAt(siblings.GetCount() - 1);
+            siblings.SetAt(index, last);
+            last->mIndexInParent = index;
             siblings.RemoveLast();
         }
+        mIndexInParent = -1;
         mParent = nullptr;
     }
     mNameIndex.clear();

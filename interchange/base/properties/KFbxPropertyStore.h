@@ -224,6 +224,7 @@ private:
     std::map<int, KFbxPropertyRecord*> mRecords;
     KFbxPropertyStore* mParent = nullptr;
     KPtrArray<KFbxPropertyStore*> mDerived;
+    int mIndexInParent = -1; // position in mParent->mDerived, so that a release is not a search
     void* mOwner = nullptr;
     int mNameIndexBuilt = 0;
     std::map<std::pair<int, std::string>, int> mNameIndex;

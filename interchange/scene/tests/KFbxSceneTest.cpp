@@ -1,8 +1,8 @@
 #include "interchange/base/tests/KitTestObjects.h"
+#include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxNodeAttribute.h"
 #include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSceneTimeSettings.h"
 #include "interchange/scene/KFbxTimeWarpSet.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
@@ -92,28 +92,32 @@ TEST_F(KitSceneContentTest, TimeSettingsAreResetByClearAndCopiedBetweenScenes)
     KFbxSceneTimeSettings* time = scene->GetTimeSettings();
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->GetTimeMode(), 6);
-    EXPECT_EQ(time->GetSecondValue(), 1);
-    EXPECT_EQ(time->GetThirdValue(), 0);
-    EXPECT_EQ(time->GetCurrentMarker(), -1);
+    EXPECT_EQ(time->GetTimeFormat(), 1);
+    EXPECT_EQ(time->GetSnapMode(), 0);
+    EXPECT_EQ(time->GetCurrentTimeMarker(), -1);
     time->SetTimeMode(11);
-    EXPECT_EQ(time->AddMarker("start", KTime(0)), 0);
-    EXPECT_EQ(time->AddMarker("end", KTime(KTime::kOneSecond)), 1);
-    time->SetCurrentMarker(1);
+    KFbxTimeMarker marker;
+    marker.mName = "start";
+    time->AddTimeMarker(marker);
+    marker.mName = "end";
+    marker.mTime = KTime(KTime::kOneSecond);
+    time->AddTimeMarker(marker);
+    EXPECT_TRUE(time->SetCurrentTimeMarker(1));
 
     KFbxScene* other = KFbxScene::Create(mManager, "other");
     other->Copy(*scene);
     KFbxSceneTimeSettings* copied = other->GetTimeSettings();
     EXPECT_EQ(copied->GetTimeMode(), 11);
-    ASSERT_EQ(copied->GetMarkerCount(), 2);
-    EXPECT_STREQ(copied->GetMarker(1)->name.Text(), "end");
-    EXPECT_EQ(copied->GetCurrentMarker(), 1);
-    EXPECT_EQ(copied->GetMarker(2), nullptr);
+    ASSERT_EQ(copied->GetTimeMarkerCount(), 2);
+    EXPECT_STREQ(copied->GetTimeMarker(1)->mName.Text(), "end");
+    EXPECT_EQ(copied->GetCurrentTimeMarker(), 1);
+    EXPECT_EQ(copied->GetTimeMarker(2), nullptr);
     EXPECT_STREQ(other->GetName(), "other"); // names are not copied
 
     EXPECT_TRUE(scene->Clear());
     EXPECT_EQ(time->GetTimeMode(), 6);
-    EXPECT_EQ(time->GetMarkerCount(), 0);
-    EXPECT_EQ(copied->GetMarkerCount(), 2);
+    EXPECT_EQ(time->GetTimeMarkerCount(), 0);
+    EXPECT_EQ(copied->GetTimeMarkerCount(), 2);
 }
 
 TEST_F(KitSceneContentTest, CopiedScenesShareTheirTimeWarpSets)

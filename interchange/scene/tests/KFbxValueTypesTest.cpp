@@ -78,6 +78,14 @@ TEST(KitVectorFunctionsTest, AlignmentEuler)
     EXPECT_NEAR(out[2], 90.0, 1e-9);
 }
 
+// The item at an index known to be valid.
+KFbxVector4 ItemOf(const KFbxVector4Array& array, int index)
+{
+    KFbxVector4 item(-1, -1, -1, -1);
+    EXPECT_TRUE(array.GetAt(index, item)) << index;
+    return item;
+}
+
 TEST(KitVector4ArrayTest, InsertionsDoubleAndBulkAdditionsSizeExactly)
 {
     KFbxVector4Array array;
@@ -96,7 +104,7 @@ TEST(KitVector4ArrayTest, InsertionsDoubleAndBulkAdditionsSizeExactly)
     EXPECT_EQ(bulk.GetCapacityGroups(), 0);
     EXPECT_EQ(bulk.AddZeroed(5), 5);
     EXPECT_EQ(bulk.GetCapacityGroups(), 2);
-    EXPECT_EQ(bulk.GetAt(4)[3], 0.0);
+    EXPECT_EQ(ItemOf(bulk, 4)[3], 0.0);
 
     // A copy is rebuilt through insertions: power-of-two capacity.
     KFbxVector4Array copy(bulk);
@@ -113,17 +121,48 @@ TEST(KitVector4ArrayTest, InsertRemoveAndFind)
     array.Add(2, 0, 0, 0);
     array.Add(1, 0, 0, 0);
     EXPECT_EQ(array.InsertAt(100, KFbxVector4(4, 0, 0)), 3);
-    EXPECT_EQ(array.GetAt(3)[0], 4.0);
+    EXPECT_EQ(ItemOf(array, 3)[0], 4.0);
     EXPECT_EQ(array.InsertAt(0, KFbxVector4(0, 0, 0)), 0);
     EXPECT_EQ(array.Find(1, 0, 0, 0), 1);
     EXPECT_EQ(array.Find(1, KFbxVector4(1, 0, 0)), 3); // never the start itself
     EXPECT_EQ(array.Find(3, KFbxVector4(1, 0, 0)), -1);
     EXPECT_EQ(array.Find(1.0000005, 0, 0, 9), 1);
-    EXPECT_EQ(array.RemoveAt(1)[0], 1.0);
+    KFbxVector4 removed;
+    EXPECT_TRUE(array.RemoveAt(1, &removed));
+    EXPECT_EQ(removed[0], 1.0);
     EXPECT_EQ(array.GetCount(), 4);
-    EXPECT_EQ(array.GetAt(1)[0], 2.0);
-    array.SetAt(0, 7, 7, 7, 7);
-    EXPECT_EQ(array.GetAt(0)[3], 7.0);
+    EXPECT_EQ(ItemOf(array, 1)[0], 2.0);
+    EXPECT_TRUE(array.SetAt(0, 7, 7, 7, 7));
+    EXPECT_EQ(ItemOf(array, 0)[3], 7.0);
+}
+
+// Indices outside the items are refused without touching memory (run under
+// AddressSanitizer too), and the array is left as it was.
+TEST(KitVector4ArrayTest, IndicesOutsideTheItemsAreRefused)
+{
+    KFbxVector4Array empty;
+    KFbxVector4 item(9, 9, 9, 9);
+    EXPECT_FALSE(empty.GetAt(0, item));
+    EXPECT_FALSE(empty.SetAt(0, 1, 1, 1, 1));
+    EXPECT_FALSE(empty.RemoveAt(0, &item));
+    EXPECT_EQ(item[0], 9.0);
+
+    KFbxVector4Array array;
+    array.Add(1, 0, 0, 1);
+    array.Add(2, 0, 0, 1);
+    const int bad[] = {-1, 2, 5, -1000000, 1 << 30};
+    for (int index : bad) {
+        EXPECT_FALSE(array.GetAt(index, item)) << index;
+        EXPECT_FALSE(array.SetAt(index, 7, 7, 7, 7)) << index;
+        EXPECT_FALSE(array.RemoveAt(index)) << index;
+    }
+    EXPECT_EQ(array.InsertAt(-1, KFbxVector4(5, 0, 0)), -1);
+    EXPECT_EQ(array.InsertAt(-1000, KFbxVector4(5, 0, 0)), -1);
+    ASSERT_EQ(array.GetCount(), 2);
+    EXPECT_EQ(ItemOf(array, 0)[0], 1.0);
+    EXPECT_EQ(ItemOf(array, 1)[0], 2.0);
+    EXPECT_TRUE(array.RemoveAt(1));
+    EXPECT_FALSE(array.GetAt(1, item));
 }
 
 using KitTypedPropertyTest = KitSceneTest;
