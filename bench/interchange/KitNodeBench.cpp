@@ -1,12 +1,15 @@
 // Scene nodes with marker attributes, 10,000 and 100,000 of them, flat (all
 // under one parent) and as a tree of groups of 100 children: build, walk
 // (GetChild over every node, a recursive FindChild of the last name) and
-// destroy (in one deferred removal, as a scene does), each in processor time
-// per node, with the heap bytes a node and its marker hold and the peak
-// resident size of the process.
+// destroy (in one deferred removal, as a scene does, or one Delete at a time
+// without it), each in processor time per node, with the heap bytes a node and
+// its marker hold and the peak resident size of the process.
 // The peer of each 100,000 run is the 10,000 run of the same shape, measured
 // in the same process: "ratio" is the time of the large run over that of the
 // small one, near 10 for linear code (above about 12 means quadratic work).
+// Runs share the process heap: a run after a large one allocates from the
+// blocks that one freed, so give one shape per process (--benchmark_filter)
+// for ratios that compare like with like.
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/scene/KFbxMarker.h"
@@ -62,11 +65,14 @@ std::map<int, double>& SmallRuns()
     return runs;
 }
 
-// shape 0: flat; 1: groups of 100 children under a common root.
+// shape 0: flat; 1: groups of 100 children under a common root. deferred 1:
+// the nodes are deleted inside one deferred removal; 0: one Delete at a time.
 void NodesWithMarkers(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const int shape = int(state.range(1));
+    const bool deferred = state.range(2) != 0;
+    const int key = shape * 2 + int(deferred);
     double build = 0, walk = 0, destroy = 0;
     long heap = 0;
     for (auto _ : state) {
@@ -113,14 +119,18 @@ void NodesWithMarkers(benchmark::State& state)
 
         // Bulk destruction: the manager drops the objects from its lists once.
         start = Clock::now();
-        manager->BeginDeferredRemoval();
+        if (deferred)
+            manager->BeginDeferredRemoval();
         for (KFbxNode* node : nodes) {
             if (KFbxNodeAttribute* attribute = node->GetNodeAttribute())
                 attribute->Delete();
             node->Delete();
         }
         root->Delete();
-        manager->EndDeferredRemoval();
+        if (deferred)
+            manager->EndDeferredRemoval();
+        if (KFbxKitManager::GetNodeCount(manager) != 0)
+            state.SkipWithError("nodes left in the manager");
         destroy += Seconds(start);
         manager->Destroy();
     }
@@ -133,16 +143,18 @@ void NodesWithMarkers(benchmark::State& state)
     state.counters["peak_rss_MB"] = double(PeakResidentBytes()) / 1e6;
     const double total = (build + walk + destroy) / runs;
     if (count == 10000)
-        SmallRuns()[shape] = total;
-    else if (SmallRuns().count(shape))
-        state.counters["ratio"] = total / SmallRuns()[shape];
+        SmallRuns()[key] = total;
+    else if (SmallRuns().count(key))
+        state.counters["ratio"] = total / SmallRuns()[key];
 }
 BENCHMARK(NodesWithMarkers)
-    ->ArgNames({"nodes", "tree"})
-    ->Args({10000, 0})
-    ->Args({100000, 0})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
+    ->ArgNames({"nodes", "tree", "deferred"})
+    ->Args({10000, 0, 1})
+    ->Args({100000, 0, 1})
+    ->Args({10000, 1, 1})
+    ->Args({100000, 1, 1})
+    ->Args({10000, 0, 0})
+    ->Args({100000, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,9 @@
 #include "interchange/io/KFbxBase64.h"
 
+#include "interchange/base/memory/KFbxMemory.h"
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -34,14 +37,24 @@ int KFbxBase64Encode(const void* bytes, int n, char* out, int capacity)
         return -1;
     const unsigned char* in = static_cast<const unsigned char*>(bytes);
     int written = 0;
-    for (int i = 0; i < n; i += 3) {
-        int group = n - i < 3 ? n - i : 3;
-        unsigned char b[3] = {in[i], group > 1 ? in[i + 1] : (unsigned char)0,
-                              group > 2 ? in[i + 2] : (unsigned char)0};
-        char quad[4] = {kAlphabet[b[0] >> 2], kAlphabet[((b[0] & 3) << 4) | (b[1] >> 4)],
-                        kAlphabet[((b[1] & 15) << 2) | (b[2] >> 6)], kAlphabet[b[2] & 63]};
-        for (int k = 0; k < 4; ++k)
-            out[written++] = k <= group ? quad[k] : '=';
+    int i = 0;
+    // Full groups of three bytes.
+    for (; i + 3 <= n; i += 3) {
+        const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
+        out[written] = kAlphabet[v >> 18];
+        out[written + 1] = kAlphabet[(v >> 12) & 63];
+        out[written + 2] = kAlphabet[(v >> 6) & 63];
+        out[written + 3] = kAlphabet[v & 63];
+        written += 4;
+    }
+    // A last group of one or two bytes, filled up with zeros and padded.
+    if (i < n) {
+        const int group = n - i;
+        const uint32_t v = uint32_t(in[i]) << 16 | (group > 1 ? uint32_t(in[i + 1]) << 8 : 0u);
+        out[written++] = kAlphabet[v >> 18];
+        out[written++] = kAlphabet[(v >> 12) & 63];
+        out[written++] = group > 1 ? kAlphabet[(v >> 6) & 63] : '=';
+        out[written++] = '=';
     }
     return written;
 }
@@ -94,4 +107,79 @@ int KFbxBase64Decode(const char* text, int n, void* out, int capacity)
             bytes[written++] = b[k];
     }
     return written;
+}
+
+int KFbxBase64DecodeText(const char* text, void* out, int capacity)
+{
+    return KFbxBase64Decode(text, text ? int(std::strlen(text)) : 0, out, capacity);
+}
+
+KString KFbxEncodeBytes(const void* bytes, int n)
+{
+    KString text;
+    KFbxBase64EncodeToString(bytes, n, text);
+    return text;
+}
+
+KString KFbxEncodeString(const KString& value)
+{
+    // The text and its terminating zero byte.
+    return KFbxEncodeBytes(value.Text(), value.GetLen() + 1);
+}
+
+KString KFbxEncodeInt(int32_t value)
+{
+    unsigned char bytes[4];
+    for (int k = 0; k < 4; ++k)
+        bytes[k] = static_cast<unsigned char>(uint32_t(value) >> (8 * k));
+    return KFbxEncodeBytes(bytes, 4);
+}
+
+KString KFbxEncodeInt64(int64_t value)
+{
+    unsigned char bytes[8];
+    for (int k = 0; k < 8; ++k)
+        bytes[k] = static_cast<unsigned char>(uint64_t(value) >> (8 * k));
+    return KFbxEncodeBytes(bytes, 8);
+}
+
+KString KFbxEncodeBool(bool value)
+{
+    unsigned char byte = value ? 1 : 0;
+    return KFbxEncodeBytes(&byte, 1);
+}
+
+int KFbxDecodeBytes(const char* text, unsigned char** out, int* length)
+{
+    if (out)
+        *out = nullptr;
+    if (length)
+        *length = -1;
+    const int n = text ? int(std::strlen(text)) : 0;
+    auto* buffer = static_cast<unsigned char*>(KFbxAllocate(size_t(n) + 1));
+    if (!buffer)
+        return -1;
+    int decoded = KFbxBase64DecodeText(text, buffer, n + 1);
+    if (out)
+        *out = buffer;
+    else
+        KFbxFree(buffer);
+    if (length)
+        *length = decoded;
+    return decoded;
+}
+
+int KFbxDecodeString(const char* text, KString& out)
+{
+    unsigned char* bytes = nullptr;
+    int decoded = KFbxDecodeBytes(text, &bytes, nullptr);
+    if (decoded > 0) {
+        // The decoded bytes taken as zero-terminated text.
+        size_t length = strnlen(reinterpret_cast<const char*>(bytes), size_t(decoded));
+        out = KString(reinterpret_cast<const char*>(bytes), int(length));
+    } else {
+        out.Clear();
+    }
+    KFbxFree(bytes);
+    return decoded;
 }

@@ -4,9 +4,10 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
-#include "interchange/io/KFbxIOPathStandIn.h"
+#include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
 
 
@@ -148,8 +149,13 @@ bool KFbxExporter::OpenOutput()
         GetError().SetLastError(eUninitializedFilename);
         return false;
     }
+    KFbxTakeMissingCreator();
     if (!EnsureWriter()) {
-        GetError().SetLastError(eFileNotCreated);
+        // A writer family whose creator is not installed says so.
+        if (const char* missing = KFbxTakeMissingCreator())
+            GetError().SetLastErrorWithText(eFileNotCreated, KFbxMissingCreatorText(missing).Text());
+        else
+            GetError().SetLastError(eFileNotCreated);
         return false;
     }
     KFbxWriter* writer = mPrivate->GetWriter();
@@ -175,7 +181,7 @@ bool KFbxExporter::ExportStep(KFbxDocument* document)
     writer->SetOutputOptionValue(mOutputOptionValue);
     if (document) {
         if (KFbxDocumentInfo* info = document->GetDocumentInfo()) {
-            KString url = KFbxIOCleanPath(GetFileName().Text());
+            KString url = KFbxCleanPath(GetFileName().Text());
             info->SrcDocumentUrl.SetValue(&url, eKFbxString);
             info->DocumentUrl.SetValue(&url, eKFbxString);
         }

@@ -1,5 +1,7 @@
 #include "interchange/io/KFbxFieldFile.h"
 
+#include "interchange/base/system/KFbxByteOrder.h"
+#include "interchange/geometry/KFbxBufferedFile.h"
 #include "interchange/io/KFbxBase64.h"
 #include "interchange/io/KFbxFieldFileImpl.h"
 #include "interchange/io/KFbxFieldNumberText.h"
@@ -10,6 +12,8 @@
 #include <string>
 
 namespace {
+
+constexpr size_t kMaxSplitString = 4095;
 
 const char* const kFieldFileErrors[KFbxFieldFile::eErrorCount] = {
     "File is corrupted",
@@ -47,6 +51,8 @@ const char* const kEscapeTexts[3] = {"&quot;", "&lf;", "&cr;"};
 
 KFbxFieldFile::KFbxFieldFile() : mImpl(std::make_unique<KFbxFieldFileImpl>())
 {
+    // The field file's streams are buffered files.
+    KFbxInstallFileFactories();
     mImpl->status.Reset(kFieldFileErrors, eErrorCount);
 }
 
@@ -90,7 +96,7 @@ void KFbxFieldFile::RecordError(int code, const char* text)
 
 void KFbxFieldFile::CheckOutput()
 {
-    if (mImpl->stream && mImpl->stream->GetOutputError())
+    if (mImpl->stream && mImpl->stream->Error())
         RecordError(eNoSpaceLeftOnDevice);
 }
 
@@ -106,10 +112,8 @@ void KFbxFieldFile::PutNumber(const void* value, size_t size)
 {
     unsigned char bytes[8];
     std::memcpy(bytes, value, size);
-    bool wantBig = mImpl->bigEndian;
-    bool hostBig = std::endian::native == std::endian::big;
-    if (wantBig != hostBig)
-        std::reverse(bytes, bytes + size);
+    if (mImpl->bigEndian != KFbxHostIsBigEndian())
+        KFbxReverseBytes(bytes, size);
     PutBytes(bytes, size);
 }
 
@@ -417,9 +421,15 @@ bool KFbxFieldFile::WriteString(const char* text)
         RecordError(eInvalidData, kNullValue);
         return false;
     }
-    BeginValue();
     KFbxFieldFileImpl& impl = *mImpl;
     size_t length = std::strlen(text);
+    // A "Name::Class" text is stored with its parts swapped through a work
+    // area of 4,095 characters; a longer one is refused in either form.
+    if (length > kMaxSplitString && std::strstr(text, "::")) {
+        RecordError(eInvalidData, "Write field error : String too long");
+        return false;
+    }
+    BeginValue();
     if (impl.binary) {
         std::string stored;
         const char* split = std::strstr(text, "::");

@@ -91,9 +91,12 @@ bool KFbxFieldFile::WriteArray(char code, int width, int rows, const T* data, in
             PutText("\n");
             k = 0;
         }
+        // Rows are gathered into pieces of about 64 KB for the stream.
+        constexpr size_t kPiece = 65536;
         std::string line;
+        line.reserve(kPiece + 4096);
         for (int r = 0; r < rows; ++r) {
-            line.clear();
+            const size_t rowStart = line.size();
             const unsigned char* row = bytes + size_t(r) * step;
             for (int v = 0; v < valuesPerRow; ++v) {
                 if (v > 0)
@@ -104,13 +107,18 @@ bool KFbxFieldFile::WriteArray(char code, int width, int rows, const T* data, in
             }
             if (r + 1 < rows)
                 line += ',';
-            k += int64_t(line.size());
+            k += int64_t(line.size() - rowStart);
             if (k > kAsciiLineLimit) {
                 line += '\n';
                 k = 0;
             }
-            PutBytes(line.data(), line.size());
+            if (line.size() >= kPiece) {
+                PutBytes(line.data(), line.size());
+                line.clear();
+            }
         }
+        if (!line.empty())
+            PutBytes(line.data(), line.size());
         if (k > 0)
             PutText("\n");
         PutTabs(impl.blockDepth);

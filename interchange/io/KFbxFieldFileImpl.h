@@ -5,11 +5,12 @@
 #include "interchange/base/objects/KFbxError.h"
 #include "interchange/base/strings/KString.h"
 #include "interchange/io/KFbxFieldScope.h"
-#include "interchange/io/KFbxFileStreamStandIn.h"
+#include "interchange/base/files/KFbxChainedStream.h"
 #include "interchange/io/KFbxTimeStamp.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class KFbxWriter;
@@ -60,6 +61,10 @@ struct KFbxFieldFileImpl {
     KFbxTimeStamp timeStamp;
     bool callerFlag = false;
     KFbxError status;
+    // Writing by name: the file is written beside its target under this name
+    // and renamed over the target on a clean close (empty: written in place).
+    std::string writeTemp;
+    std::string writeTarget;
 
     // Reading: the whole file, the chain of scopes (outermost first) of the
     // selected section, and where the section's top level starts.

@@ -6,6 +6,7 @@
 
 #include "interchange/io/KFbxBase64.h"
 #include "interchange/io/KFbxFieldFileImpl.h"
+#include "interchange/base/strings/KTextNumbers.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 
 #include <zlib.h>
@@ -22,8 +23,8 @@ namespace {
 const char kBinaryMagic[] = "Morvent FBX Binary  ";
 // Binary record offsets are 32-bit.
 constexpr int64_t kMaxFileSize = int64_t(0xffffffffu);
-// No array is inflated beyond this, whatever its header claims.
-constexpr uint64_t kMaxArrayBytes = uint64_t(1) << 30;
+// No array holds more elements than this, whatever its header claims.
+constexpr uint64_t kMaxArrayEntries = uint64_t(1) << 30;
 // zlib's deflate never shrinks by more than about this factor.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
@@ -139,7 +140,7 @@ double GetReal(KFbxFieldFileImpl& impl, bool single)
     if (!instance)
         return 0.0;
     if (!impl.binary) {
-        double value = std::strtod(instance->tokens[size_t(index)].c_str(), nullptr);
+        double value = KFbxParseDouble(instance->tokens[size_t(index)].c_str());
         int exponent = 0;
         if (value != 0.0 && std::isfinite(value)) {
             std::frexp(value, &exponent);
@@ -184,12 +185,65 @@ T ParseElement(const std::string& token)
     if constexpr (std::is_same_v<T, bool>) {
         return std::strtoul(text, nullptr, 10) != 0;
     } else if constexpr (std::is_floating_point_v<T>) {
-        return T(std::strtod(text, nullptr));
+        return T(KFbxParseDouble(text));
     } else if constexpr (std::is_signed_v<T>) {
         return T(std::strtoll(text, nullptr, 10));
     } else {
         return text[0] == '-' ? T(std::strtoll(text, nullptr, 10)) : T(std::strtoull(text, nullptr, 10));
     }
+}
+
+// Walks the values of an ASCII array block whose "{" ends just before start:
+// its one "a:" field and the values up to the closing "}" (comment lines and
+// line breaks allowed). Hands each value text to visit when given; answers
+// the number of values, or -1 when the block is anything else.
+template <typename Visit>
+int64_t ScanAsciiArray(const char* text, int64_t size, int64_t start, Visit&& visit)
+{
+    int64_t at = start;
+    bool lineStart = false;
+    bool named = false;
+    int64_t count = 0;
+    while (at < size) {
+        const char c = text[at];
+        if (c == '\n') {
+            lineStart = true;
+            ++at;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
+            ++at;
+            continue;
+        }
+        if (c == ';' && lineStart) {
+            while (at < size && text[at] != '\n')
+                ++at;
+            continue;
+        }
+        lineStart = false;
+        if (c == '}')
+            return named ? count : -1;
+        if (c == '{' || c == '"' || c == ':')
+            return -1;
+        const int64_t from = at;
+        while (at < size && text[at] != ',' && text[at] != ' ' && text[at] != '\t' && text[at] != '\r' &&
+               text[at] != '\n' && text[at] != '}' && text[at] != '{' && text[at] != '"' && text[at] != ':')
+            ++at;
+        if (!named) {
+            // The field "a" and its colon come first, and only once.
+            if (at - from != 1 || text[from] != 'a' || at >= size || text[at] != ':')
+                return -1;
+            named = true;
+            ++at;
+            continue;
+        }
+        if (at < size && text[at] == ':')
+            return -1;
+        if constexpr (!std::is_same_v<std::decay_t<Visit>, std::nullptr_t>)
+            visit(text + from, at - from);
+        ++count;
+    }
+    return -1;
 }
 
 template <typename T>
@@ -216,7 +270,7 @@ const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, int& count)
         const uint64_t length = LoadAs<uint32_t>(impl, p + 8);
         const unsigned char* data = p + 12;
         if (uint64_t(data - impl.readBytes.data()) + length > impl.readBytes.size() || n == 0 ||
-            n > uint64_t(INT32_MAX) || n * width > kMaxArrayBytes)
+            n > kMaxArrayEntries)
             return empty;
         std::vector<unsigned char>& out = instance->conversion;
         if (encoding == 0) {
@@ -257,22 +311,23 @@ const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, int& count)
     errno = 0;
     long n = std::strtol(token.c_str() + 1, &end, 10);
     const int64_t blockStart = instance->tokenBlocks[size_t(index)];
-    if (errno != 0 || n <= 0 || n > INT32_MAX || blockStart < 0 || uint64_t(n) > impl.readBytes.size())
+    if (errno != 0 || n <= 0 || uint64_t(n) > kMaxArrayEntries || blockStart < 0 || uint64_t(n) > impl.readBytes.size())
         return empty;
-    KFbxFieldScope block;
-    if (!block.ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), int64_t(impl.readBytes.size()),
-                         blockStart, false) ||
-        block.FieldCount() != 1)
-        return empty;
-    KFbxFieldRecord* record = block.FieldAt(0);
-    if (record->instances.size() != 1 || record->instances[0].tokens.size() != size_t(n))
+    // The values are counted before anything is allocated for them.
+    const char* text = reinterpret_cast<const char*>(impl.readBytes.data());
+    const int64_t size = int64_t(impl.readBytes.size());
+    if (ScanAsciiArray(text, size, blockStart, nullptr) != int64_t(n))
         return empty;
     std::vector<unsigned char>& out = instance->conversion;
     out.assign(size_t(n) * width, 0);
-    for (long i = 0; i < n; ++i) {
-        T value = ParseElement<T>(record->instances[0].tokens[size_t(i)]);
-        std::memcpy(out.data() + size_t(i) * width, &value, width);
-    }
+    unsigned char* to = out.data();
+    std::string element;
+    ScanAsciiArray(text, size, blockStart, [&](const char* from, int64_t length) {
+        element.assign(from, size_t(length));
+        T value = ParseElement<T>(element);
+        std::memcpy(to, &value, width);
+        to += width;
+    });
     count = int(n);
     return reinterpret_cast<const T*>(out.data());
 }
@@ -303,6 +358,15 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header)
         impl.bigEndian = bytes[22] != 0;
         impl.fileVersion = int32_t(KFbxLoadU32(bytes.data() + 23, impl.bigEndian));
         impl.readStart = 27;
+        if (impl.fileVersion >= 7500) {
+            // 64-bit records: a layout this reader does not know.
+            RecordError(eFileVersionNotSupportedYet,
+                        (KString("FBX file version ") + KString(impl.fileVersion / 1000) + "." +
+                         KString(impl.fileVersion % 1000 / 100) + "." + KString(impl.fileVersion % 100) +
+                         " is not supported in this product").Text());
+            CloseAndReset(true);
+            return false;
+        }
     } else {
         char line[65] = {};
         size_t n = 0;

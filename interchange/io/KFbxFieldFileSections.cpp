@@ -8,14 +8,19 @@
 #include "interchange/io/KFbxFieldFileImpl.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
-#include "interchange/io/KFbxIOPathStandIn.h"
+#include "interchange/base/files/KFbxPath.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +63,41 @@ void Mix(unsigned char data[16], const unsigned char key[16])
         data[i] = (unsigned char)(data[i] ^ previous ^ key[i]);
         previous = data[i];
     }
+}
+
+// The process's file creation mask, read without changing it.
+mode_t CurrentUmask()
+{
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = mode_t(std::strtoul(line + 6, nullptr, 8));
+                break;
+            }
+        std::fclose(status);
+    }
+    return mask;
+}
+
+// Creates an empty file next to target under a name of its own, with the
+// permissions of the file it will replace (or those a new file would get);
+// answers its name, or "" on failure.
+std::string CreateSiblingFile(const std::string& target, const std::filesystem::file_status& existing)
+{
+    std::string pattern = target + ".writing.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return std::string();
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (std::filesystem::is_regular_file(existing))
+        mode = mode_t(existing.permissions()) & 07777;
+    ::fchmod(fd, mode);
+    ::close(fd);
+    return std::string(name.data());
 }
 
 } // namespace
@@ -157,7 +197,7 @@ bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int ver
     impl.timeStamp.SetNow();
     impl.binary = binary;
     KString target = path ? path : "";
-    KString extension = KFbxIOGetExtension(target.Text());
+    KString extension = KFbxGetExtension(target.Text());
     if (KFbxCompareIgnoreCase(extension.Text(), "fbx") != 0 && KFbxCompareIgnoreCase(extension.Text(), "tmp") != 0)
         target += ".fbx";
     impl.givenPath = target;
@@ -178,18 +218,33 @@ bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int ver
         RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
         return false;
     }
-    // Only a regular file is replaced by removal: a device, a pipe or a link
-    // named by the caller is opened (and truncated) in place, never deleted.
+    // The side folder of embedded media that belongs to this path: only a
+    // real folder named path + ".fbd" is removed; a link there is left alone.
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target.Text(), ignored)))
-        std::filesystem::remove(target.Text(), ignored);
-    // The side folder of embedded media that belongs to this path.
     std::filesystem::path sideFolder((target + ".fbd").Text());
-    if (std::filesystem::is_directory(sideFolder, ignored))
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(sideFolder, ignored)))
         std::filesystem::remove_all(sideFolder, ignored);
     impl.openMode = 1;
-    if (!impl.stream->Open(target.Text(), binary ? "w+b" : "w+t", impl.streamBufferSetting)) {
+    // A regular file (or a new one) is written beside the target and renamed
+    // over it on a clean close, so a failed write keeps the previous file; a
+    // device, a pipe or a link named by the caller is written in place.
+    const std::filesystem::file_status existing = std::filesystem::symlink_status(target.Text(), ignored);
+    std::string openName = target.Text();
+    if (!std::filesystem::exists(existing) || std::filesystem::is_regular_file(existing)) {
+        impl.writeTemp = CreateSiblingFile(target.Text(), existing);
+        if (impl.writeTemp.empty()) {
+            RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
+            return false;
+        }
+        impl.writeTarget = target.Text();
+        openName = impl.writeTemp;
+    }
+    if (!impl.stream->Open(openName.c_str(), binary ? "w+b" : "w+t", impl.streamBufferSetting)) {
         RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
+        if (!impl.writeTemp.empty())
+            std::filesystem::remove(impl.writeTemp, ignored);
+        impl.writeTemp.clear();
+        impl.writeTarget.clear();
         return false;
     }
     return true;
@@ -367,13 +422,29 @@ bool KFbxFieldFile::Close()
 bool KFbxFieldFile::CloseAndReset(bool keepSettings)
 {
     bool result = true;
-    if (mImpl->stream->IsOpen()) {
+    KFbxFieldFileImpl& impl = *mImpl;
+    if (impl.stream->IsOpen()) {
         EndSection();
-        if (!mImpl->stream->Flush())
-            RecordError(eNoSpaceLeftOnDevice);
-        result = mImpl->stream->Close();
+        // Close writes what is pending and reports a failure of it.
+        result = impl.stream->Close();
         if (!result)
             RecordError(eNoSpaceLeftOnDevice);
+    }
+    if (!impl.writeTemp.empty()) {
+        // Only a clean write replaces the target; otherwise nothing is left.
+        std::error_code error;
+        if (result && impl.status.GetLastErrorID() < 0) {
+            std::filesystem::rename(impl.writeTemp, impl.writeTarget, error);
+            if (error) {
+                RecordError(eFileNotCreated, ("Unable to create file " + impl.writeTarget).c_str());
+                result = false;
+            }
+        } else {
+            result = false;
+        }
+        if (!result)
+            std::filesystem::remove(impl.writeTemp, error);
+        impl.writeTemp.clear();
     }
     ResetState(keepSettings);
     return result;

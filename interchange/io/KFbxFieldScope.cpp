@@ -2,22 +2,9 @@
 
 #include "interchange/io/KFbxFieldScope.h"
 
+#include "interchange/base/strings/KString.h"
+
 #include <cstring>
-#include <strings.h>
-
-uint32_t KFbxLoadU32(const unsigned char* at, bool bigEndian)
-{
-    uint32_t value = 0;
-    KFbxLoadNumber(at, &value, 4, bigEndian);
-    return value;
-}
-
-void KFbxLoadNumber(const unsigned char* at, void* out, size_t size, bool bigEndian)
-{
-    unsigned char* bytes = static_cast<unsigned char*>(out);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = bigEndian ? at[size - 1 - i] : at[i];
-}
 
 KFbxFieldRecord* KFbxFieldScope::FieldAt(int index)
 {
@@ -29,7 +16,7 @@ KFbxFieldRecord* KFbxFieldScope::Find(const char* name)
     if (!name)
         return nullptr;
     for (KFbxFieldRecord& record : mRecords)
-        if (strcasecmp(record.name.c_str(), name) == 0)
+        if (KFbxCompareIgnoreCase(record.name.c_str(), name) == 0)
             return &record;
     return nullptr;
 }
@@ -271,6 +258,13 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
             int64_t from = cursor.at + 1;
             if (!cursor.SkipQuoted())
                 return false;
+            if (!cursor.AtEnd() && cursor.Peek() == ':') {
+                // A quoted field name (the writer quotes names with separators).
+                ++cursor.at;
+                currentName.assign(text + from, size_t(cursor.at - 2 - from));
+                fill = &AddInstance(currentName);
+                continue;
+            }
             if (!fill)
                 fill = &AddInstance(currentName);
             fill->tokens.push_back(Unescape(std::string(text + from, size_t(cursor.at - 1 - from))));

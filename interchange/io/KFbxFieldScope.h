@@ -10,6 +10,8 @@
 // a level that does not check out makes Read* answer false (records read
 // before the fault stay in the table).
 
+#include "interchange/base/system/KFbxByteOrder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +63,5 @@ private:
     std::vector<KFbxFieldRecord> mRecords;
 };
 
-// Little-endian (or reversed) fixed-width reads from file bytes.
-uint32_t KFbxLoadU32(const unsigned char* at, bool bigEndian);
-void KFbxLoadNumber(const unsigned char* at, void* out, size_t size, bool bigEndian);
+// Fixed-width reads from file bytes: KFbxLoadU32 and KFbxLoadNumber of
+// interchange/base/system/KFbxByteOrder.h.

@@ -1,6 +1,7 @@
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 
 #include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
 #include "interchange/io/KFbxIOSettings.h"
 
 #include <atomic>
@@ -77,11 +78,35 @@ const FamilyTexts kColladaTexts{kColladaExtension, kColladaDescription, 1, false
 std::atomic<KFbxReaderCreateFunction> gReaderCreate[eKFbxBuiltInReaderCount];
 std::atomic<KFbxWriterCreateFunction> gWriterCreate[eKFbxBuiltInWriterCount];
 
+const char* const kReaderHooks[eKFbxBuiltInReaderCount] = {
+    "the FBX reader creator (KFbxSetBuiltInReaderCreate)", "the DXF reader creator (KFbxSetBuiltInReaderCreate)",
+    "the OBJ reader creator (KFbxSetBuiltInReaderCreate)", "the 3DS reader creator (KFbxSetBuiltInReaderCreate)",
+    "the COLLADA reader creator (KFbxSetBuiltInReaderCreate)"};
+const char* const kWriterHooks[eKFbxBuiltInWriterCount] = {
+    "the FBX 7 writer creator (KFbxSetBuiltInWriterCreate)", "the FBX 6 writer creator (KFbxSetBuiltInWriterCreate)",
+    "the DXF writer creator (KFbxSetBuiltInWriterCreate)", "the OBJ writer creator (KFbxSetBuiltInWriterCreate)",
+    "the COLLADA writer creator (KFbxSetBuiltInWriterCreate)"};
+const char* const kCreatorInstaller = "the format's library installs it";
+
+// The text of the last creator found missing on this thread, for the
+// importer's or exporter's status.
+thread_local const char* tMissingCreator = nullptr;
+
+void ReportMissingCreator(const char* hook)
+{
+    tMissingCreator = hook;
+    KFbxReportMissingHook(hook, kCreatorInstaller);
+}
+
 template <int Family>
 KFbxReader* CreateBuiltInReader(KFbxKitManager* manager, KFbxImporter* importer, int subIndex, int index)
 {
     KFbxReaderCreateFunction create = gReaderCreate[Family].load();
-    return create ? create(manager, importer, subIndex, index) : nullptr;
+    if (!create) {
+        ReportMissingCreator(kReaderHooks[Family]);
+        return nullptr;
+    }
+    return create(manager, importer, subIndex, index);
 }
 
 template <int Family>
@@ -91,7 +116,11 @@ KFbxWriter* CreateBuiltInWriter(KFbxKitManager* manager, KFbxExporter* exporter,
     if (fbx && KFbxFbxWriterFileMode(subIndex) < 0)
         return nullptr;
     KFbxWriterCreateFunction create = gWriterCreate[Family].load();
-    return create ? create(manager, exporter, subIndex, index) : nullptr;
+    if (!create) {
+        ReportMissingCreator(kWriterHooks[Family]);
+        return nullptr;
+    }
+    return create(manager, exporter, subIndex, index);
 }
 
 // ---- Fill ----
@@ -218,6 +247,31 @@ void KFbxSetBuiltInWriterCreate(EKFbxBuiltInWriterFamily family, KFbxWriterCreat
 {
     if (family >= 0 && family < eKFbxBuiltInWriterCount)
         gWriterCreate[family] = create;
+}
+
+const char* KFbxTakeMissingCreator()
+{
+    const char* hook = tMissingCreator;
+    tMissingCreator = nullptr;
+    return hook;
+}
+
+KString KFbxMissingCreatorText(const char* hook) { return KFbxMissingHookText(hook, kCreatorInstaller); }
+
+bool KFbxCheckIOHooks(KStringList& missing, unsigned readers, unsigned writers, int baseHooks)
+{
+    bool complete = KFbxCheckBaseHooks(missing, baseHooks);
+    for (int f = 0; f < eKFbxBuiltInReaderCount; ++f)
+        if ((readers >> f & 1u) && !gReaderCreate[f].load()) {
+            missing.Add(KFbxMissingCreatorText(kReaderHooks[f]).Text());
+            complete = false;
+        }
+    for (int f = 0; f < eKFbxBuiltInWriterCount; ++f)
+        if ((writers >> f & 1u) && !gWriterCreate[f].load()) {
+            missing.Add(KFbxMissingCreatorText(kWriterHooks[f]).Text());
+            complete = false;
+        }
+    return complete;
 }
 
 int KFbxFbxWriterFileMode(int subIndex)

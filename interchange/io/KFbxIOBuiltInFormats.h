@@ -10,6 +10,7 @@
 // KFbxSetBuiltInReaderCreate / KFbxSetBuiltInWriterCreate and answers null
 // while none is installed.
 
+#include "interchange/base/strings/KStringList.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 
 enum EKFbxBuiltInReaderFamily {
@@ -48,6 +49,20 @@ const KFbxBuiltInFamily* KFbxGetBuiltInWriterFamilies();
 // registry.
 void KFbxSetBuiltInReaderCreate(EKFbxBuiltInReaderFamily family, KFbxReaderCreateFunction create);
 void KFbxSetBuiltInWriterCreate(EKFbxBuiltInWriterFamily family, KFbxWriterCreateFunction create);
+
+// A family asked for a reader or writer while its creator is missing reports
+// it once (KFbxReportMissingHook); the importer or exporter then takes the
+// hook's name from here (and clears it) for its status text. Null when no
+// creator was found missing on this thread since the last take.
+const char* KFbxTakeMissingCreator();
+// "<hook> is not installed (...)" for a name from KFbxTakeMissingCreator.
+KString KFbxMissingCreatorText(const char* hook);
+
+// A program's start-up check: the base hooks of the set baseHooks
+// (KFbxCheckBaseHooks) and the creators of the reader and writer families
+// whose bits (1 << family) are set. Adds the text of each missing hook to
+// missing; true when none is missing.
+bool KFbxCheckIOHooks(KStringList& missing, unsigned readers, unsigned writers, int baseHooks);
 
 // The FBX writers' file mode of a family sub-index: 0 -> 1 (binary),
 // 1 -> 0 (ASCII), 2 -> 2 (binary, password-protected); -1 for other sub-indices.

@@ -1,10 +1,10 @@
 #include "interchange/io/KFbxIOFormatRegistry.h"
 
 #include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/geometry/KFbxBufferedFile.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
-#include "interchange/io/KFbxIOPathStandIn.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
 
@@ -134,6 +134,7 @@ const bool kInitialized = (KFbxIOInitialize(), true);
 void KFbxIOInitialize()
 {
     KFbxSetIOFormatRegistryHooks(&NewRegistry, &DeleteRegistry);
+    KFbxInstallFileFactories();
     KFbxSetKernelCreateFunction(eKFbxClass_KFbxIOSettings, &KFbxCreateObjectOf<KFbxIOSettings>);
     KFbxSetKernelCreateFunction(eKFbxClass_KFbxImporter, &KFbxCreateObjectOf<KFbxImporter>);
     KFbxSetKernelCreateFunction(eKFbxClass_KFbxExporter, &KFbxCreateObjectOf<KFbxExporter>);

@@ -4,11 +4,12 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
-#include "interchange/io/KFbxIOPathStandIn.h"
+#include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/io/KFbxIOStream.h"
+#include "interchange/base/files/KFbxStream.h"
 #include "interchange/io/KFbxReader.h"
 
 namespace {
@@ -115,9 +116,13 @@ bool KFbxImporter::Open(bool streamForm)
         DestroySourceStream();
     mTakeEntriesLoaded = false;
     KFbxIOFormatRegistry* registry = GetRegistry();
+    KFbxTakeMissingCreator();
     mReader = registry ? registry->CreateReader(GetManager(), this, mFormatIndex) : nullptr;
     if (!mReader) {
-        GetError().SetLastErrorWithText(eFileCorrupted, "Corrupted or invalid file.");
+        // A reader family whose creator is not installed says so.
+        const char* missing = KFbxTakeMissingCreator();
+        GetError().SetLastErrorWithText(eFileCorrupted, missing ? KFbxMissingCreatorText(missing).Text()
+                                                                : "Corrupted or invalid file.");
         DestroySourceStream();
         return false;
     }
@@ -181,7 +186,7 @@ bool KFbxImporter::Initialize(const char* fileName, int formatIndex, KFbxIOSetti
     return EnsureReader() && StartProgress();
 }
 
-bool KFbxImporter::Initialize(KFbxIOStream* stream, int, KFbxIOSettings* settings)
+bool KFbxImporter::Initialize(KFbxStream* stream, int, KFbxIOSettings* settings)
 {
     // The stream in use given again must survive the reset.
     if (stream == mSourceStream)
@@ -234,7 +239,7 @@ bool KFbxImporter::IsNativeExtension() const
 {
     KFbxIOFormatRegistry* registry = GetRegistry();
     const char* native = registry ? registry->GetReaderFormatExtension(registry->GetNativeReaderFormat()) : nullptr;
-    return native && KFbxCompareIgnoreCase(KFbxIOGetExtension(GetFileName().Text()).Text(), native) == 0;
+    return native && KFbxCompareIgnoreCase(KFbxGetExtension(GetFileName().Text()).Text(), native) == 0;
 }
 
 bool KFbxImporter::FetchTakeEntries()
@@ -311,7 +316,7 @@ bool KFbxImporter::ImportStep(KFbxDocument* document)
         }
     }
     if (KFbxDocumentInfo* info = document ? document->GetDocumentInfo() : nullptr) {
-        KString url = KFbxIOCleanPath(GetFileName().Text());
+        KString url = KFbxCleanPath(GetFileName().Text());
         info->SrcDocumentUrl.SetValue(&url, eKFbxString);
     }
     mReader->GetWarningText(GetWarningTextObject());

@@ -20,7 +20,7 @@
 class KFbxDocumentInfo;
 class KFbxIOFormatRegistry;
 class KFbxIOSettings;
-class KFbxIOStream;
+class KFbxStream;
 class KFbxReader;
 
 class KFbxImporter : public KFbxIO {
@@ -37,11 +37,11 @@ public:
     // Stream form: the stream (made with KFbxNew) belongs to the importer from
     // now on, even when the call fails; the format is the first reader format;
     // the int is ignored.
-    virtual bool Initialize(KFbxIOStream* stream, int ignored = 0, KFbxIOSettings* settings = nullptr);
+    virtual bool Initialize(KFbxStream* stream, int ignored = 0, KFbxIOSettings* settings = nullptr);
     virtual bool Initialize(const char* fileName, int formatIndex = -1, KFbxIOSettings* settings = nullptr);
     // The stream of the last stream-form Initialize (null otherwise).
-    virtual KFbxIOStream* GetSourceStream() const { return mSourceStream; }
-    KFbxIOStream* GetStream() const { return GetSourceStream(); }
+    virtual KFbxStream* GetSourceStream() const { return mSourceStream; }
+    KFbxStream* GetStream() const { return GetSourceStream(); }
 
     // Open flags handed to the reader at the next Initialize.
     void SetPreloadGlobalSettings(bool on) { mPreloadGlobalSettings = on; }
@@ -118,7 +118,7 @@ private:
     KFbxIOWorker mWorker;
     KFbxProgress mProgress;
 
-    KFbxIOStream* mSourceStream = nullptr;
+    KFbxStream* mSourceStream = nullptr;
     bool mTakeEntriesLoaded = false;
     KPtrArray<KFbxTakeEntry*> mTakeEntries;
     KFbxDocumentInfo* mFileDocumentInfo = nullptr;

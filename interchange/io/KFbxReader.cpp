@@ -2,8 +2,8 @@
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
-#include "interchange/io/KFbxIOPathStandIn.h"
-#include "interchange/io/KFbxIOStream.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/files/KFbxStream.h"
 
 #include <cstdio>
 #include <vector>
@@ -26,10 +26,10 @@ const char* const kReaderErrors[KFbxReader::eErrorCount] = {
 constexpr size_t kCopyBlock = 32768;
 
 // Copies the whole stream into the file; false on a short write.
-bool CopyStream(KFbxIOStream& stream, std::FILE* file)
+bool CopyStream(KFbxStream& stream, std::FILE* file)
 {
     std::vector<char> buffer(kCopyBlock);
-    stream.Seek(0, KFbxIOStream::eBegin);
+    stream.Seek(KFbxStdioFile::eBegin, 0);
     for (;;) {
         size_t read = stream.Read(buffer.data(), buffer.size());
         if (read == 0)
@@ -52,14 +52,14 @@ void KFbxReader::GetVersionNumbers(int& major, int& minor, int& revision) { majo
 
 bool KFbxReader::OpenFile(const char* fileName, int) { return OpenFileByName(fileName); }
 
-bool KFbxReader::OpenStream(KFbxIOStream* stream)
+bool KFbxReader::OpenStream(KFbxStream* stream)
 {
     if (!stream)
         return false;
     KString name = stream->GetFileName();
-    if (KFbxIOFileExists(name.Text()))
+    if (KFbxFileExists(name.Text()))
         return OpenFileByName(name.Text());
-    KString temporary = KFbxIOMakeTempFileName("kfbxreader");
+    KString temporary = KFbxMakeTempFileName(nullptr, "kfbxreader");
     std::FILE* file = temporary.IsEmpty() ? nullptr : std::fopen(temporary.Text(), "wb");
     if (!file)
         return false;

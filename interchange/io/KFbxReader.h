@@ -20,7 +20,7 @@ class KFbxKitManager;
 class KFbxDocument;
 class KFbxDocumentInfo;
 class KFbxIOSettings;
-class KFbxIOStream;
+class KFbxStream;
 class KFbxObject;
 class KFbxObjectTally;
 class KFbxProgress;
@@ -58,7 +58,7 @@ public:
     // ("kfbxreader" prefix, left in place) which is then opened. The stream is
     // borrowed: its owner (the importer) keeps and destroys it. False for a
     // null stream, a temporary file that cannot be made or a short write.
-    virtual bool OpenStream(KFbxIOStream* stream);
+    virtual bool OpenStream(KFbxStream* stream);
     virtual bool OpenFileByName(const char* fileName) = 0;
     virtual bool CloseFile() = 0;
     virtual bool IsFileOpen() = 0;

@@ -1,11 +1,28 @@
 #include "interchange/io/KFbxTimeStamp.h"
 
-#include <ctime>
+#include <atomic>
+
+namespace {
+std::atomic<KFbxWallClock> gClock{nullptr};
+} // namespace
+
+void KFbxSetWallClock(KFbxWallClock clock)
+{
+    gClock.store(clock);
+}
+
+timespec KFbxReadWallClock()
+{
+    if (KFbxWallClock clock = gClock.load())
+        return clock();
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
 
 void KFbxTimeStamp::SetNow()
 {
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
+    timespec now = KFbxReadWallClock();
     time_t seconds = now.tv_sec;
     tm local {};
     localtime_r(&seconds, &local);
@@ -16,4 +33,16 @@ void KFbxTimeStamp::SetNow()
     minute = local.tm_min;
     second = local.tm_sec;
     millisecond = int32_t(now.tv_nsec / 1000000);
+}
+
+char* KFbxFormatTimeText(char* buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return buffer;
+    time_t seconds = KFbxReadWallClock().tv_sec;
+    tm local {};
+    localtime_r(&seconds, &local);
+    if (std::strftime(buffer, size, "%Y-%m-%d %H:%M:%S", &local) == 0)
+        buffer[0] = '\0';
+    return buffer;
 }

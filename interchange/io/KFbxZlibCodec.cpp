@@ -1,7 +1,7 @@
 #include "interchange/io/KFbxZlibCodec.h"
 
 #include "interchange/base/memory/KFbxMemory.h"
-#include "interchange/io/KFbxFileStreamStandIn.h"
+#include "interchange/base/files/KFbxChainedStream.h"
 
 #include <zlib.h>
 
@@ -12,6 +12,8 @@
 namespace {
 constexpr size_t kOutputSize = 65536;
 constexpr size_t kGatherSize = 4096;
+// The most that one deflate or inflate call is handed.
+constexpr size_t kMostPerCall = size_t(1) << 30;
 
 voidpf KitAlloc(voidpf, uInt items, uInt size)
 {
@@ -46,21 +48,20 @@ KFbxZlibCodec::~KFbxZlibCodec()
         return;
     EndCompress(mState->deflating);
     EndDecompress(mState->inflating);
-    delete mState;
+    KFbxDelete(mState);
 }
 
 bool KFbxZlibCodec::MakeState()
 {
     if (!mState)
-        mState = new KFbxZlibCodecState;
-    return true;
+        mState = KFbxNew<KFbxZlibCodecState>();
+    return mState != nullptr;
 }
 
 void KFbxZlibCodec::SetLevel(int level)
 {
-    if (level < 0 || level > 9)
+    if (level < 0 || level > 9 || !MakeState())
         return;
-    MakeState();
     mState->level = level;
 }
 
@@ -83,8 +84,7 @@ static KFbxZlibStream* NewStream()
 
 KFbxZlibStream* KFbxZlibCodec::BeginCompress()
 {
-    MakeState();
-    if (mState->deflating)
+    if (!MakeState() || mState->deflating)
         return nullptr;
     KFbxZlibStream* stream = NewStream();
     if (!stream)
@@ -104,11 +104,11 @@ static int64_t DeflateStep(KFbxZlibStream* stream, KFbxByteSink& sink, const voi
     int64_t handed = 0;
     const unsigned char* in = static_cast<const unsigned char*>(data);
     size_t remaining = count;
-    // avail_in is 32-bit: larger blocks go in slices.
+    // avail_in is 32-bit: larger blocks go in slices of at most 1 GiB.
     stream->z.avail_in = 0;
     for (;;) {
         if (stream->z.avail_in == 0 && remaining > 0) {
-            uInt slice = uInt(std::min<size_t>(remaining, UINT_MAX / 2));
+            uInt slice = uInt(std::min(remaining, kMostPerCall));
             stream->z.next_in = const_cast<Bytef*>(in);
             stream->z.avail_in = slice;
             in += slice;
@@ -121,6 +121,9 @@ static int64_t DeflateStep(KFbxZlibStream* stream, KFbxByteSink& sink, const voi
         if (result == Z_STREAM_ERROR)
             return -handed;
         size_t produced = kOutputSize - stream->z.avail_out;
+        // Z_BUF_ERROR: deflate could make no progress (nothing in, nothing out).
+        if (result == Z_BUF_ERROR && produced == 0 && stream->z.avail_in == 0 && remaining == 0)
+            break;
         if (produced > 0) {
             size_t taken = sink.Write(stream->output, produced);
             handed += int64_t(taken);
@@ -212,8 +215,7 @@ int64_t KFbxZlibCodec::CompressArray(KFbxByteSink& sink, const void* data, int64
 
 KFbxZlibStream* KFbxZlibCodec::BeginDecompress()
 {
-    MakeState();
-    if (mState->inflating)
+    if (!MakeState() || mState->inflating)
         return nullptr;
     KFbxZlibStream* stream = NewStream();
     if (!stream)
@@ -230,17 +232,23 @@ int64_t KFbxZlibCodec::Decompress(KFbxByteSink& sink, const void* data, int64_t 
 {
     if (!data || n < 1)
         return 0;
-    // The field file's compressed lengths are 32-bit.
-    if (n > int64_t(UINT_MAX))
-        return -1;
     KFbxZlibStream* stream = BeginDecompress();
     if (!stream)
         return 0;
-    stream->z.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(data));
-    stream->z.avail_in = uInt(n);
+    const Bytef* in = static_cast<const Bytef*>(data);
+    int64_t left = n;
+    stream->z.avail_in = 0;
     int result = Z_OK;
     bool failed = false;
     do {
+        // avail_in is 32-bit: the input goes in slices of at most 1 GiB.
+        if (stream->z.avail_in == 0 && left > 0) {
+            uInt slice = uInt(std::min<int64_t>(left, int64_t(kMostPerCall)));
+            stream->z.next_in = const_cast<Bytef*>(in);
+            stream->z.avail_in = slice;
+            in += slice;
+            left -= slice;
+        }
         stream->z.next_out = stream->output;
         stream->z.avail_out = uInt(kOutputSize);
         result = inflate(&stream->z, Z_NO_FLUSH);
@@ -254,11 +262,11 @@ int64_t KFbxZlibCodec::Decompress(KFbxByteSink& sink, const void* data, int64_t 
             failed = true;
             break;
         }
-        // Z_BUF_ERROR with input left and room for output means no progress.
-        if (result == Z_BUF_ERROR && stream->z.avail_out != 0)
+        // Z_BUF_ERROR with room for output: no progress, the input is used up.
+        if (result == Z_BUF_ERROR && stream->z.avail_out != 0 && stream->z.avail_in == 0 && left == 0)
             break;
-    } while (stream->z.avail_out == 0 && result != Z_STREAM_END);
-    int64_t remaining = int64_t(stream->z.avail_in);
+    } while ((stream->z.avail_out == 0 || stream->z.avail_in > 0 || left > 0) && result != Z_STREAM_END);
+    int64_t remaining = int64_t(stream->z.avail_in) + left;
     int64_t answer = (failed || result != Z_STREAM_END) ? remaining - n : n - remaining;
     if (answer == 0 && (failed || result != Z_STREAM_END))
         answer = -1;

@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-class KFbxFileStream;
+class KFbxChainedStream;
+using KFbxFileStream = KFbxChainedStream;
 
 // Write target of the codec: answers the number of bytes taken (fewer than
 // length means failure).

@@ -3,7 +3,9 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/scene/KFbxGlobalSettings.h"
 #include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxSceneLightSettings.h"
 #include "interchange/scene/KFbxTimeWarpSet.h"
 
 #include <cstring>
@@ -24,16 +26,19 @@ bool KFbxScene::ConstructContent(const KFbxObject* source)
 {
     const bool constructed = KFbxDocument::Construct(source);
     mRootNode = KFbxNode::Create(this, "RootNode");
+    mLightSettings = KFbxNew<KFbxSceneLightSettings>();
     mTimeSettings = KFbxNew<KFbxSceneTimeSettings>();
     KFbxObject* globalSettings = CreateGlobalSettings();
     if (source && source->Is(ClassId())) {
         const auto* sourceScene = static_cast<const KFbxScene*>(source);
+        if (mLightSettings && sourceScene->mLightSettings)
+            mLightSettings->Assign(*sourceScene->mLightSettings);
         if (mTimeSettings && sourceScene->mTimeSettings)
             *mTimeSettings = *sourceScene->mTimeSettings;
         if (globalSettings && sourceScene->GetGlobalSettings())
             globalSettings->Copy(*sourceScene->GetGlobalSettings());
     }
-    return constructed && mRootNode && mTimeSettings;
+    return constructed && mRootNode && mLightSettings && mTimeSettings;
 }
 
 KFbxObject* KFbxScene::CreateGlobalSettings()
@@ -43,14 +48,16 @@ KFbxObject* KFbxScene::CreateGlobalSettings()
     return manager ? manager->CreateObject(settingsClass, "GlobalSettings", this) : nullptr;
 }
 
-KFbxObject* KFbxScene::GetGlobalSettings() const
+KFbxGlobalSettings* KFbxScene::GetGlobalSettings() const
 {
-    const KFbxClassHandle settingsClass = KFbxKernelClassId(eKFbxClass_KFbxGlobalSettings);
-    return GetSrcObject(&settingsClass, 0);
+    const KFbxClassHandle settingsClass = KFbxGlobalSettings::ClassId();
+    return static_cast<KFbxGlobalSettings*>(GetSrcObject(&settingsClass, 0));
 }
 
 void KFbxScene::ReleaseSettings()
 {
+    KFbxDelete(mLightSettings);
+    mLightSettings = nullptr;
     KFbxDelete(mTimeSettings);
     mTimeSettings = nullptr;
 }
@@ -95,6 +102,7 @@ void KFbxScene::Destroy(bool recursive, bool dependents)
             member->Delete();
     }
     mRootNode = nullptr;
+    mEvaluator = nullptr;
     KFbxDocument::Destroy(recursive, dependents);
 }
 
@@ -103,6 +111,8 @@ void KFbxScene::Copy(const KFbxObject& other)
     if (&other == this || !IsSameClass(other))
         return;
     const auto& source = static_cast<const KFbxScene&>(other);
+    if (mLightSettings && source.mLightSettings)
+        mLightSettings->Assign(*source.mLightSettings);
     if (mTimeSettings && source.mTimeSettings)
         *mTimeSettings = *source.mTimeSettings;
     KFbxObject* settings = GetGlobalSettings();
@@ -120,6 +130,7 @@ void KFbxScene::Copy(const KFbxObject& other)
 
 bool KFbxScene::Clear()
 {
+    mEvaluator = nullptr;
     if (mRootNode)
         DisconnectSrcObject(mRootNode);
     while (KFbxObject* member = GetSrcObject(nullptr, 0)) {
@@ -127,6 +138,8 @@ bool KFbxScene::Clear()
             break; // a member that could not be disconnected keeps the loop finite
         member->Delete(true, true);
     }
+    if (mLightSettings)
+        mLightSettings->RestoreDefaultSettings();
     if (mTimeSettings)
         mTimeSettings->RestoreDefaults();
     if (ActiveAnimStackName.IsValid()) {

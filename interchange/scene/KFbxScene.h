@@ -10,7 +10,9 @@
 #include "interchange/base/strings/KString.h"
 #include "interchange/base/strings/KStringDictionary.h"
 
+class KFbxGlobalSettings;
 class KFbxNode;
+class KFbxSceneLightSettings;
 class KFbxSceneTimeSettings;
 class KFbxTimeWarpSet;
 
@@ -42,10 +44,21 @@ public:
 
     // Never null after construction.
     KFbxNode* GetRootNode() const { return mRootNode; }
-    // The first member of class KFbxGlobalSettings (null while that class is
-    // not plugged in).
-    KFbxObject* GetGlobalSettings() const;
+    // The first member of class KFbxGlobalSettings; one exists after
+    // construction and after Clear.
+    KFbxGlobalSettings* GetGlobalSettings() const;
+    KFbxSceneLightSettings* GetLightSettings() const { return mLightSettings; }
     KFbxSceneTimeSettings* GetTimeSettings() const { return mTimeSettings; }
+
+    // The cached evaluator (an object of class KFbxAnimEvaluator). Until the
+    // classic evaluator is built, GetEvaluator answers the one given to
+    // SetEvaluator and null otherwise; SetEvaluator ignores null; Clear forgets it.
+    KFbxObject* GetEvaluator() const { return mEvaluator; }
+    void SetEvaluator(KFbxObject* evaluator)
+    {
+        if (evaluator)
+            mEvaluator = evaluator;
+    }
 
     // Time-warp sets by take name. Create enters a new set (null when memory
     // runs out); Get answers null for an unknown take.
@@ -118,7 +131,9 @@ private:
     void ReleaseTimeWarpSets();
 
     KFbxNode* mRootNode = nullptr;
+    KFbxSceneLightSettings* mLightSettings = nullptr; // owned
     KFbxSceneTimeSettings* mTimeSettings = nullptr; // owned
+    KFbxObject* mEvaluator = nullptr;               // not owned
     KStringDictionary mTimeWarpSets{20};            // take name -> KFbxTimeWarpSet*
 };
 

@@ -2,7 +2,6 @@
 
 #include "interchange/base/math/KFbxRotation.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -19,34 +18,17 @@ bool Within(const KFbxVector4& a, const KFbxVector4& b, double tolerance)
 
 KFbxVector4 KFbxVector4InitXYZ(const double xyz[3]) { return KFbxVector4(xyz[0], xyz[1], xyz[2], 1.0); }
 
-bool KFbxVector4Equal(const KFbxVector4& a, const KFbxVector4& b) { return Within(a, b, 1e-6); }
+bool KFbxVector4Equal(const KFbxVector4& a, const KFbxVector4& b) { return a.Equal(b); }
 
-KFbxVector4 KFbxVector4CrossProduct(const KFbxVector4& a, const KFbxVector4& b)
-{
-    return KFbxVector4(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 1.0);
-}
+KFbxVector4 KFbxVector4CrossProduct(const KFbxVector4& a, const KFbxVector4& b) { return a.CrossProduct(b); }
 
-double KFbxVector4SquareLength(const KFbxVector4& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
+double KFbxVector4SquareLength(const KFbxVector4& v) { return v.SquareLength(); }
 
-double KFbxVector4Distance(const KFbxVector4& a, const KFbxVector4& b)
-{
-    return KFbxLength3(KFbxVector4(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
-}
+double KFbxVector4Distance(const KFbxVector4& a, const KFbxVector4& b) { return a.Distance(b); }
 
-void KFbxVector4FixIncorrectValue(KFbxVector4& v)
-{
-    for (int i = 0; i < 3; ++i)
-        if (std::isnan(v[i]) || v[i] > DBL_MAX || v[i] < -DBL_MAX)
-            v[i] = 0.0;
-}
+void KFbxVector4FixIncorrectValue(KFbxVector4& v) { v.FixIncorrectValue(); }
 
-void KFbxVector4SetFromQuaternion(KFbxVector4& v, const KFbxVector4& quaternion)
-{
-    double matrix[4][4];
-    KFbxMatrixSetIdentity(matrix);
-    KFbxQuaternionToMatrix(matrix, quaternion.mData);
-    KFbxMatrixToEuler(v.mData, matrix);
-}
+void KFbxVector4SetFromQuaternion(KFbxVector4& v, const KFbxVector4& quaternion) { v.SetFromQuaternion(quaternion); }
 
 bool KFbxAlignmentEuler(const KFbxVector4& a, const KFbxVector4& b, const KFbxVector4& c, KFbxVector4& out)
 {

@@ -2,6 +2,7 @@
 
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
 
 #include <cstring>
 #include <system_error>
@@ -46,6 +47,8 @@ KFbxObject* OnlyChildNode(const KFbxObject* node)
 
 void KFbxSetSceneRootNodeFunction(KFbxSceneRootNodeFunction function) { gSceneRootNode = function; }
 
+bool KFbxHasSceneRootNodeFunction() { return gSceneRootNode != nullptr; }
+
 KFbxClassHandle KFbxIO::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxIO); }
 
 KFbxIO* KFbxIO::Create(KFbxKitManager* manager, const char* name)
@@ -72,6 +75,8 @@ KFbxWriter::~KFbxWriter() = default;
 
 KFbxObject* KFbxWriter::FindMarkedChainNode(KFbxDocument* scene)
 {
+    if (scene && !gSceneRootNode)
+        KFbxReportMissingHook(kKFbxSceneRootHook, kKFbxSceneRootInstaller);
     KFbxObject* root = scene && gSceneRootNode ? gSceneRootNode(scene) : nullptr;
     for (KFbxObject* node = root ? OnlyChildNode(root) : nullptr; node; node = OnlyChildNode(node))
         if (node->GetMarked())

@@ -67,6 +67,7 @@ private:
 // children of a node are its sources of class KFbxNode, in connection order.
 using KFbxSceneRootNodeFunction = KFbxObject* (*)(const KFbxDocument* scene);
 void KFbxSetSceneRootNodeFunction(KFbxSceneRootNodeFunction function);
+bool KFbxHasSceneRootNodeFunction();
 
 // Base of every file writer (not a kit object): constructed by each concrete
 // writer with the manager and its format id; owners run the destructor and free

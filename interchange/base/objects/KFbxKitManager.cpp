@@ -13,6 +13,7 @@
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/plugins/KFbxPluginHolder.h"
 #include "interchange/base/time/KTimeInterval.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
 #include "interchange/base/time/KTimeModeTable.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ struct KernelRow {
 // Parent columns name rows by their enumerator.
 #define KFBX_CLASS(id, name, parent, fbx, sub, prefix, create) constexpr int Row_##id = eKFbxClass_##id;
 #define KFBX_STEP(step)
-#include "interchange/base/objects/KFbxClassTable.inc"
+#include "interchange/base/objects/generated/KFbxClassTable.inc"
 #undef KFBX_CLASS
 #undef KFBX_STEP
 
@@ -78,7 +79,7 @@ struct KernelRow {
 #define KFBX_STEP(step) {nullptr, 0, #step, nullptr, nullptr, false},
 constexpr int Row_None = -1;
 const KernelRow kRows[] = {
-#include "interchange/base/objects/KFbxClassTable.inc"
+#include "interchange/base/objects/generated/KFbxClassTable.inc"
 };
 #undef KFBX_CLASS
 #undef KFBX_STEP
@@ -90,12 +91,20 @@ const char* const kLogCategories[][2] = {
     {"KFbxLogMsg:Journal", "JOURNAL"},
 };
 
+// Creating a curve filter while no filter library is installed: reported
+// once, then null like any unavailable class.
+KFbxObject* CreateFilterUnavailable(KFbxKitManager*, const char*, const KFbxObject*, const char*, const char*)
+{
+    KFbxReportMissingHook(kKFbxCurveFilterHook, kKFbxCurveFilterInstaller);
+    return nullptr;
+}
+
 void DefaultFilterRegistration(KFbxKitManager* manager)
 {
     KFbxClassHandle base = manager->RegisterClass("KFbxKFCurveFilter", KFbxKernelClassId(eKFbxClass_KFbxObject),
-                                                  &KFbxCreateUnavailable);
+                                                  &CreateFilterUnavailable);
     for (int row = eKFbxClass_KFbxKFCurveFilterKeyReducer; row <= eKFbxClass_KFbxKFCurveFilterScale; ++row)
-        manager->RegisterClass(KFbxKernelClassName(EKFbxKernelClass(row)), base, &KFbxCreateUnavailable);
+        manager->RegisterClass(KFbxKernelClassName(EKFbxKernelClass(row)), base, &CreateFilterUnavailable);
 }
 
 KFbxCreateObjectFunction BuiltInCreate(int row)
@@ -158,6 +167,10 @@ void KFbxSetCurveFilterRegistration(KFbxCurveFilterRegistration registration)
 {
     Process().filterRegistration = registration;
 }
+
+bool KFbxHasCurveFilterRegistration() { return Process().filterRegistration != nullptr; }
+
+bool KFbxHasIOFormatRegistryHooks() { return Process().registryCreate && Process().registryDestroy; }
 
 void KFbxSetIOFormatRegistryHooks(KFbxIOFormatRegistryCreate create, KFbxIOFormatRegistryDestroy destroy)
 {
@@ -279,6 +292,9 @@ void KFbxKitManager::AddObject(KFbxObject* object)
 {
     if (!object)
         return;
+    // A new object at the address of a removed one must not be dropped with it.
+    if (mHasRemoved && mRemoved[eObjects].count(object))
+        FlushRemoved();
     unsigned lists = ListsOf(object);
     for (int l = 0; l < eListCount; ++l)
         if (lists & (1u << l))
@@ -293,10 +309,39 @@ void KFbxKitManager::RemoveObject(KFbxObject* object)
     for (int l = 0; l < eListCount; ++l) {
         if (!(lists & (1u << l)))
             continue;
-        if (mDeferredDepth > 0)
+        if (mDeferredDepth > 0) {
             mPending[l].Add(object);
-        else
-            List(EList(l)).RemoveItem(object);
+        } else {
+            mRemoved[l].insert(object);
+            mHasRemoved = true;
+        }
+    }
+}
+
+void KFbxKitManager::FlushRemoved() const
+{
+    if (!mHasRemoved)
+        return;
+    mHasRemoved = false;
+    auto* self = const_cast<KFbxKitManager*>(this);
+    for (int l = 0; l < eListCount; ++l) {
+        std::unordered_set<const KFbxObject*>& removed = mRemoved[l];
+        if (removed.empty())
+            continue;
+        KPtrArray<KFbxObject*>& list = self->List(EList(l));
+        // Each removal took the first listed copy of the object.
+        int kept = 0;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            KFbxObject* object = list.GetAt(i);
+            auto found = removed.find(object);
+            if (found != removed.end()) {
+                removed.erase(found);
+                continue;
+            }
+            list.SetAt(kept++, object);
+        }
+        list.SetCount(kept);
+        removed.clear();
     }
 }
 
@@ -304,6 +349,7 @@ void KFbxKitManager::EndDeferredRemoval()
 {
     if (mDeferredDepth <= 0)
         return;
+    FlushRemoved();
     for (int l = 0; l < eListCount; ++l) {
         KPtrArray<KFbxObject*>& list = List(EList(l));
         KPtrArray<KFbxObject*>& pending = mPending[l];
@@ -332,15 +378,16 @@ void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, 
     // An open deferred removal would keep every list from shrinking: close it.
     while (mDeferredDepth > 0)
         EndDeferredRemoval();
-    while (mScenes.GetCount() > 0)
+    while ((FlushRemoved(), mScenes.GetCount()) > 0)
         mScenes.GetAt(0)->Delete(true, false);
-    while (mNodes.GetCount() > 0)
+    while ((FlushRemoved(), mNodes.GetCount()) > 0)
         mNodes.GetAt(0)->Delete(true, false);
     for (int i = 0; i < mProtected.GetCount(); ++i)
         RemoveObject(mProtected.GetAt(i));
-    while (mDocuments.GetCount() > 0)
+    while ((FlushRemoved(), mDocuments.GetCount()) > 0)
         mDocuments.GetAt(0)->Delete(true, false);
     KPtrArray<KFbxObject*> kept;
+    FlushRemoved();
     if (keep && keep->GetCount() > 0) {
         for (int k = 0; k < keep->GetCount(); ++k) {
             KFbxClassHandle classId = KFbxClassHandle::FromRecord(keep->GetAt(k));
@@ -351,7 +398,7 @@ void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, 
         for (int i = 0; i < kept.GetCount(); ++i)
             RemoveObject(kept.GetAt(i));
     }
-    while (mObjects.GetCount() > 0)
+    while ((FlushRemoved(), mObjects.GetCount()) > 0)
         mObjects.GetAt(0)->Delete(false, false);
     for (int i = 0; i < kept.GetCount(); ++i)
         AddObject(kept.GetAt(i));
@@ -373,23 +420,23 @@ KFbxObject* KFbxKitManager::CreateObject(const KFbxClassHandle& classId, const c
     return object;
 }
 
-int KFbxKitManager::GetSceneCount(const KFbxKitManager* manager) { return manager ? manager->mScenes.GetCount() : 0; }
+int KFbxKitManager::GetSceneCount(const KFbxKitManager* manager) { return manager ? (manager->FlushRemoved(), manager->mScenes.GetCount()) : 0; }
 KFbxObject* KFbxKitManager::GetScene(const KFbxKitManager* manager, int index)
 {
-    return manager ? manager->mScenes.GetAt(index) : nullptr;
+    return manager ? (manager->FlushRemoved(), manager->mScenes.GetAt(index)) : nullptr;
 }
-int KFbxKitManager::GetNodeCount(const KFbxKitManager* manager) { return manager ? manager->mNodes.GetCount() : 0; }
+int KFbxKitManager::GetNodeCount(const KFbxKitManager* manager) { return manager ? (manager->FlushRemoved(), manager->mNodes.GetCount()) : 0; }
 KFbxObject* KFbxKitManager::GetNode(const KFbxKitManager* manager, int index)
 {
-    return manager ? manager->mNodes.GetAt(index) : nullptr;
+    return manager ? (manager->FlushRemoved(), manager->mNodes.GetAt(index)) : nullptr;
 }
 int KFbxKitManager::GetDocumentCount(const KFbxKitManager* manager)
 {
-    return manager ? manager->mDocuments.GetCount() : 0;
+    return manager ? (manager->FlushRemoved(), manager->mDocuments.GetCount()) : 0;
 }
 KFbxDocument* KFbxKitManager::GetDocument(const KFbxKitManager* manager, int index)
 {
-    return manager ? static_cast<KFbxDocument*>(manager->mDocuments.GetAt(index)) : nullptr;
+    return manager ? (manager->FlushRemoved(), static_cast<KFbxDocument*>(manager->mDocuments.GetAt(index))) : nullptr;
 }
 
 KFbxClassHandle KFbxKitManager::RegisterClass(const char* name, const KFbxClassHandle& parent,
@@ -464,7 +511,7 @@ void KFbxKitManager::UnregisterClass(const KFbxClassHandle& classId)
                 collected.Add(list.GetAt(i));
         for (int i = 0; i < collected.GetCount(); ++i)
             // An object deleted by an earlier one (a document's information) is gone.
-            if (mObjects.Find(collected.GetAt(i)) >= 0)
+            if ((FlushRemoved(), mObjects.Find(collected.GetAt(i))) >= 0)
                 collected.GetAt(i)->Delete(false, false);
     }
     ProcessState& process = Process();

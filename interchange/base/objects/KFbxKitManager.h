@@ -14,6 +14,7 @@
 #include "interchange/base/properties/KFbxDataType.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 class KFbxDocument;
 class KFbxPluginHolder;
@@ -24,7 +25,7 @@ class KFbxIOFormatRegistry; // defined by the IO library (interchange/io)
 enum EKFbxKernelClass {
 #define KFBX_CLASS(id, name, parent, fbx, sub, prefix, create) eKFbxClass_##id,
 #define KFBX_STEP(step)
-#include "interchange/base/objects/KFbxClassTable.inc"
+#include "interchange/base/objects/generated/KFbxClassTable.inc"
 #undef KFBX_STEP
 #undef KFBX_CLASS
     eKFbxKernelClassCount
@@ -50,6 +51,9 @@ using KFbxCurveFilterRegistration = void (*)(KFbxKitManager* manager);
 // Replaces the registration of the curve filter classes (null restores the
 // default, which registers them with KFbxCreateUnavailable).
 void KFbxSetCurveFilterRegistration(KFbxCurveFilterRegistration registration);
+// True when a library installed its curve filter registration; without one a
+// curve filter cannot be created and asking for one reports the missing hook.
+bool KFbxHasCurveFilterRegistration();
 
 // Creation hook of each manager's reader and writer format registry. The IO
 // library, which lies above this one, installs it; without it a manager has no
@@ -59,6 +63,7 @@ using KFbxIOFormatRegistryDestroy = void (*)(KFbxIOFormatRegistry* registry);
 // Takes effect for managers constructed afterwards; a manager destroys its
 // registry with the destroy function it was created with.
 void KFbxSetIOFormatRegistryHooks(KFbxIOFormatRegistryCreate create, KFbxIOFormatRegistryDestroy destroy);
+bool KFbxHasIOFormatRegistryHooks();
 
 // Tag text of a log category entered by the registration pass ("LOG" for
 // "KFbxLogMsg"...); null when unknown or while no manager lives.
@@ -86,8 +91,16 @@ public:
                              const KFbxObject* source = nullptr);
     void AddObject(KFbxObject* object);
     void RemoveObject(KFbxObject* object);
-    int GetObjectCount() const { return mObjects.GetCount(); }
-    KFbxObject* GetObject(int index) const { return mObjects.GetAt(index); }
+    int GetObjectCount() const
+    {
+        FlushRemoved();
+        return mObjects.GetCount();
+    }
+    KFbxObject* GetObject(int index) const
+    {
+        FlushRemoved();
+        return mObjects.GetAt(index);
+    }
     int GetProtectedCount() const { return mProtected.GetCount(); }
     KFbxObject* GetProtected(int index) const { return mProtected.GetAt(index); }
     void BeginDeferredRemoval() { ++mDeferredDepth; }
@@ -163,9 +176,16 @@ private:
     unsigned ListsOf(const KFbxObject* object) const;
     void RegisterKernelClasses();
     void UnregisterKernelClasses();
+    // Drops the objects removed outside a deferred removal from the lists, in
+    // one order-keeping pass per list; every read of the lists comes after it.
+    void FlushRemoved() const;
 
     KPtrArray<KFbxObject*> mObjects;
     KPtrArray<KFbxObject*> mPending[eListCount];
+    // Objects removed outside a deferred removal and not yet dropped from the
+    // lists (a set each, so that a removal costs no search of the list).
+    mutable std::unordered_set<const KFbxObject*> mRemoved[eListCount];
+    mutable bool mHasRemoved = false;
     int32_t mDeferredDepth = 0;
     KPtrArray<KFbxObject*> mNodes;
     KPtrArray<KFbxObject*> mTextures;

@@ -212,8 +212,11 @@ struct KFbxPropertyAnimationHooks {
     KFbxAnimCurve* (*channelCurve)(KFbxAnimCurveNode* node, int channel, const char* curveNodeName);
     KFbxAnimCurve* (*createCurve)(KFbxAnimCurveNode* node, const char* curveNodeName, const char* channelName);
 };
-// The hooks are copied; null removes them.
+// The hooks are copied; null removes them. An animation operation of a
+// property handle used without them reports the missing hooks once
+// (KFbxReportMissingHook) and answers null.
 void KFbxSetPropertyAnimationHooks(const KFbxPropertyAnimationHooks* hooks);
+bool KFbxHasPropertyAnimationHooks();
 
 // The record handed to KFbxObject::ConnectNotify.
 struct KFbxConnectNotice {

@@ -3,7 +3,7 @@
 
 Each row: class name, parent name, FBX type name, FBX sub-type name, object-name
 prefix, whether the class has a create function. "-" means none.
-Run: python3 generate_class_table.py > KFbxClassTable.inc
+Run: python3 generate_class_table.py > generated/KFbxClassTable.inc
 """
 
 ROWS = """

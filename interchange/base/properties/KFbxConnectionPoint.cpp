@@ -37,16 +37,6 @@ struct SelectedSub {
     int position;
 };
 
-// Capacity for one more item, doubling as InsertAt would.
-template <typename T>
-bool HasRoom(KPtrArray<T>& array)
-{
-    if (array.GetCount() < array.GetCapacity())
-        return true;
-    int wanted = array.GetCapacity() < 4 ? 4 : 2 * array.GetCapacity();
-    return array.SetCapacity(wanted) > array.GetCount();
-}
-
 bool SubTakesSource(KFbxConnectionPoint* sub, KFbxConnectionPoint* source, int type)
 {
     return (sub->GetFlags() & KFbxConnectionPoint::eTakesSources) &&
@@ -295,20 +285,21 @@ bool KFbxConnectionPoint::ConnectPoints(KFbxConnectionPoint* source, KFbxConnect
     }
     const bool oneWay = (effective & 0x80) != 0;
     // Room first, so that a failed allocation leaves every list unchanged.
-    if (!HasRoom(destination->mConnections) || !HasRoom(destination->mTypes))
+    if (!destination->mConnections.Reserve() || !destination->mTypes.Reserve())
         return false;
-    if (!oneWay && (!HasRoom(source->mConnections) || !HasRoom(source->mTypes)))
+    if (!oneWay && (!source->mConnections.Reserve() || !source->mTypes.Reserve()))
         return false;
 
     destination->Notify(eKFbxSourceConnecting, destination, -1, source, effective, nullptr);
     if (!oneWay)
         source->Notify(eKFbxDestinationConnecting, source, -1, destination, effective, nullptr);
 
-    int destinationPosition = destination->IndexOfSource(destinationInsertBefore);
-    if (!destinationInsertBefore || destinationPosition < 0)
+    // Appending (no insert-before point) needs no search of the lists.
+    int destinationPosition = destinationInsertBefore ? destination->IndexOfSource(destinationInsertBefore) : -1;
+    if (destinationPosition < 0)
         destinationPosition = destination->mSourceCount;
-    int sourcePosition = source->IndexOfDestination(sourceInsertBefore);
-    if (!sourceInsertBefore || sourcePosition < 0)
+    int sourcePosition = sourceInsertBefore ? source->IndexOfDestination(sourceInsertBefore) : -1;
+    if (sourcePosition < 0)
         sourcePosition = source->mDestinationCount;
 
     std::vector<SelectedSub> destinationSubs;

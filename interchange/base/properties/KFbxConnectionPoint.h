@@ -7,6 +7,7 @@
 // with every list unchanged. Not locked: one thread at a time.
 
 #include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/properties/KFbxConnectionList.h"
 
 #include <cstdint>
 
@@ -171,8 +172,8 @@ private:
 
     void* mOwner;
     KFbxConnectionPoint* mParent = nullptr;
-    KPtrArray<KFbxConnectionPoint*> mConnections; // sources, then destinations
-    KPtrArray<uint8_t> mTypes;
+    KFbxConnectionList<KFbxConnectionPoint*> mConnections; // sources, then destinations
+    KFbxConnectionList<uint8_t> mTypes;
     int32_t mSourceCount = 0;
     int32_t mDestinationCount = 0;
     KPtrArray<KFbxConnectionPoint*> mSubPoints;

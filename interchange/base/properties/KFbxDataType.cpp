@@ -12,7 +12,7 @@ struct BuiltInRow {
 };
 constexpr BuiltInRow kBuiltIn[eDTBuiltInCount] = {
 #define KFBX_DATA_TYPE_ROWS
-#include "interchange/base/properties/KFbxDataTypeTable.inc"
+#include "interchange/base/properties/generated/KFbxDataTypeTable.inc"
 #undef KFBX_DATA_TYPE_ROWS
 };
 
@@ -22,7 +22,7 @@ struct FileTypeRow {
 };
 constexpr FileTypeRow kFileTypes[] = {
 #define KFBX_FILE_TYPE_ROWS
-#include "interchange/base/properties/KFbxDataTypeTable.inc"
+#include "interchange/base/properties/generated/KFbxDataTypeTable.inc"
 #undef KFBX_FILE_TYPE_ROWS
 };
 static_assert(sizeof(kFileTypes) / sizeof(kFileTypes[0]) == 40);

@@ -41,7 +41,7 @@ private:
 // The built-in data types, in registration order.
 enum EKFbxBuiltInDataType {
 #define KFBX_DATA_TYPE_ENUM
-#include "interchange/base/properties/KFbxDataTypeTable.inc"
+#include "interchange/base/properties/generated/KFbxDataTypeTable.inc"
 #undef KFBX_DATA_TYPE_ENUM
     eDTBuiltInCount
 };

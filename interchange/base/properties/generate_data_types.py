@@ -2,6 +2,8 @@
 """Writes KFbxDataTypeTable.inc: the kit's built-in data types (name, type code)
 in registration order and the FBX file type names, from the lists below."""
 
+import os
+
 BUILT_IN = [
     ("Byte", 1), ("UByte", 2), ("Short", 3), ("UShort", 4), ("UInteger", 5), ("LongLong", 6),
     ("ULongLong", 7), ("HalfFloat", 8), ("Bool", 9), ("Integer", 10), ("Float", 11), ("Number", 12),
@@ -63,7 +65,7 @@ def main():
     for name, file_name in FILE_TYPE_NAMES:
         lines.append(f'    {{{identifier(name)}, "{file_name}"}}, // {name}')
     lines += ["#endif", ""]
-    with open("KFbxDataTypeTable.inc", "w") as out:
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "generated", "KFbxDataTypeTable.inc"), "w") as out:
         out.write("\n".join(lines))
 
 

@@ -263,4 +263,110 @@ TEST_F(KFbxConnectionPointTest, DestroyingAPointDisconnectsIt)
     p.ClearConnections();
     EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
 }
+// The two-ended list against a plain vector: insertions and removals at the
+// front, the back and in the middle, with growth and moves inside the block.
+TEST(KFbxConnectionListTest, MatchesAPlainVector)
+{
+    KitCountingHooks hooks;
+    {
+        KFbxConnectionList<int> list;
+        std::vector<int> reference;
+        auto same = [&] {
+            if (list.GetCount() != int(reference.size()))
+                return false;
+            for (int i = 0; i < list.GetCount(); ++i)
+                if (list.GetAt(i) != reference[size_t(i)])
+                    return false;
+            return true;
+        };
+        unsigned seed = 12345;
+        auto next = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % 1000u);
+        };
+        for (int step = 0; step < 4000; ++step) {
+            const int count = int(reference.size());
+            const int choice = next() % 10;
+            const int where[] = {0, count, count / 2, next() % (count + 1)};
+            const int at = where[next() % 4];
+            if (choice < 5 || count == 0) {
+                ASSERT_EQ(list.InsertAt(at, step), at);
+                reference.insert(reference.begin() + at, step);
+            } else if (at < count) {
+                list.RemoveAt(at);
+                reference.erase(reference.begin() + at);
+            }
+            ASSERT_TRUE(same()) << step;
+        }
+        // Emptied from the front, then refilled from the back.
+        while (list.GetCount() > 0)
+            list.RemoveAt(0);
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(list.InsertAt(1 << 30, i), i);
+        EXPECT_EQ(list.GetAt(99), 99);
+        EXPECT_EQ(list.InsertAt(-5, -1), 0);
+        EXPECT_EQ(list.GetAt(0), -1);
+    }
+    EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
+}
+
+// Many sources removed from the front, the back and the middle keep the order
+// of the others; a connection that cannot get memory changes nothing.
+TEST_F(KFbxConnectionPointTest, RemovingSourcesKeepsTheOrderOfTheOthers)
+{
+    KitCountingHooks hooks;
+    std::vector<Owner> owners(300, Owner{"n", 0});
+    std::vector<KFbxConnectionPoint*> points;
+    for (Owner& owner : owners)
+        points.push_back(KFbxConnectionPoint::Create(&owner));
+    KFbxConnectionPoint* parent = KFbxConnectionPoint::Create(&ownerD);
+    for (KFbxConnectionPoint* point : points)
+        ASSERT_TRUE(parent->ConnectSource(point));
+    std::vector<KFbxConnectionPoint*> reference = points;
+    auto remove = [&](size_t index) {
+        ASSERT_TRUE(KFbxConnectionPoint::DisconnectPoints(reference[index], parent));
+        reference.erase(reference.begin() + long(index));
+    };
+    for (int i = 0; i < 50; ++i)
+        remove(0);
+    for (int i = 0; i < 50; ++i)
+        remove(reference.size() - 1);
+    for (int i = 0; i < 50; ++i)
+        remove(reference.size() / 2);
+    ASSERT_EQ(parent->GetSourceCount(), int(reference.size()));
+    for (size_t i = 0; i < reference.size(); ++i) {
+        ASSERT_EQ(parent->GetSource(int(i)), reference[i]) << i;
+        EXPECT_EQ(parent->IndexOfSource(reference[i]), int(i));
+        EXPECT_EQ(reference[i]->GetDestination(0), parent);
+    }
+    // Re-connected at the front.
+    ASSERT_TRUE(parent->ConnectSourceAt(0, points[0]));
+    EXPECT_EQ(parent->GetSource(0), points[0]);
+    EXPECT_EQ(parent->GetSource(1), reference[0]);
+
+    // Without memory: a full list refuses and keeps its order; room freed at
+    // the front still takes one more.
+    KFbxConnectionPoint* small = KFbxConnectionPoint::Create(&ownerS);
+    for (int i = 1; i <= 8; ++i)
+        ASSERT_TRUE(small->ConnectSource(points[size_t(i)]));
+    ASSERT_TRUE(points[9]->ConnectDestination(&d)); // the source has room for a destination
+    KitCountingHooks::FailAfter(0);
+    EXPECT_FALSE(small->ConnectSource(points[9]));
+    EXPECT_TRUE(KFbxConnectionPoint::DisconnectPoints(points[1], small));
+    EXPECT_TRUE(small->ConnectSource(points[9]));
+    KitCountingHooks::FailAfter(-1);
+    ASSERT_EQ(small->GetSourceCount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(small->GetSource(i), points[size_t(i + 2)]) << i;
+    small->Destroy();
+    ASSERT_TRUE(KFbxConnectionPoint::DisconnectPoints(points[9], &d));
+    d.ClearConnections();
+
+    parent->Destroy();
+    for (KFbxConnectionPoint* point : points) {
+        EXPECT_EQ(point->GetDestinationCount(), 0);
+        point->Destroy();
+    }
+    EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
+}
 } // namespace

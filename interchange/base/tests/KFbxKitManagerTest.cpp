@@ -162,6 +162,46 @@ TEST_F(KFbxKitManagerTest, DeferredRemovalFlushesInAddressOrder)
     EXPECT_EQ(manager->GetDeferredRemovalDepth(), 0);
 }
 
+// Removals outside a deferred removal keep the order of the objects left, also
+// when they are read between removals, before a deferred removal or when a new
+// object takes the address of a removed one.
+TEST_F(KFbxKitManagerTest, SingleDeletesKeepTheListOrder)
+{
+    const int base = manager->GetObjectCount();
+    std::vector<KFbxObject*> objects;
+    for (int i = 0; i < 8; ++i)
+        objects.push_back(KFbxObject::Create(manager, "o"));
+    auto listed = [&] {
+        std::vector<KFbxObject*> out;
+        for (int i = base; i < manager->GetObjectCount(); ++i)
+            out.push_back(manager->GetObject(i));
+        return out;
+    };
+    objects[0]->Delete();
+    objects[5]->Delete();
+    objects[3]->Delete();
+    EXPECT_EQ(listed(), (std::vector<KFbxObject*>{objects[1], objects[2], objects[4], objects[6], objects[7]}));
+    objects[7]->Delete();
+    EXPECT_EQ(manager->GetObjectCount(), base + 4);
+
+    // A new object, possibly at a removed one's address, is listed at the end.
+    objects[6]->Delete();
+    KFbxObject* later = KFbxObject::Create(manager, "later");
+    EXPECT_EQ(listed(), (std::vector<KFbxObject*>{objects[1], objects[2], objects[4], later}));
+
+    objects[1]->Delete();
+    manager->BeginDeferredRemoval();
+    objects[2]->Delete();
+    manager->EndDeferredRemoval();
+    // The deferred flush orders the whole list by address.
+    ASSERT_EQ(manager->GetObjectCount(), base + 2);
+    std::vector<KFbxObject*> all;
+    for (int i = 0; i < manager->GetObjectCount(); ++i)
+        all.push_back(manager->GetObject(i));
+    EXPECT_TRUE(std::find(all.begin(), all.end(), objects[4]) != all.end());
+    EXPECT_TRUE(std::find(all.begin(), all.end(), later) != all.end());
+}
+
 TEST_F(KFbxKitManagerTest, DestroyAllObjectsWithAnOpenDeferredRemovalEnds)
 {
     for (int i = 0; i < 5; ++i)

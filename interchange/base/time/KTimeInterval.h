@@ -21,6 +21,13 @@ public:
         mStop = stop;
     }
     KTime GetDuration() const { return mStop - mStart; }
+    // From minus infinite (the smallest 64-bit value plus one) to infinite: the
+    // span-reset of the animation classes.
+    void SetInfinite()
+    {
+        mStart = KTime(KTime::kMinusInfinite + 1);
+        mStop = KTime(KTime::kInfinite);
+    }
 
     // Both ends included, whichever is the larger.
     bool Contains(KTime time) const;

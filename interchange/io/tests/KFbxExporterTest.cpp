@@ -1,7 +1,7 @@
 #include "interchange/io/KFbxExporter.h"
 
 #include "interchange/base/documents/KFbxDocumentInfo.h"
-#include "interchange/io/KFbxIOPathStandIn.h"
+#include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ TEST_F(KFbxExporterTest, ExportsADocumentThroughThePluggedWriter)
 
     KFbxDocumentInfo* info = document->GetDocumentInfo();
     ASSERT_NE(info, nullptr);
-    KString cleaned = KFbxIOCleanPath(path.c_str());
+    KString cleaned = KFbxCleanPath(path.c_str());
     EXPECT_EQ(info->SrcDocumentUrl.GetString(), cleaned);
     EXPECT_EQ(info->DocumentUrl.GetString(), cleaned);
 
@@ -133,7 +133,8 @@ TEST_F(KFbxExporterTest, FailuresLeaveTheirStatus)
          "Uninitialized filename, use method Initialize(char* pFilename) first", 0},
         {"index out of range", path.c_str(), 9, false, 0, false, false, KFbxIO::eFileNotCreated, "File not created", 0},
         {"no writer for the format", path.c_str(), 6, false, 0, false, false, KFbxIO::eFileNotCreated,
-         "File not created", 0},
+         "the DXF writer creator (KFbxSetBuiltInWriterCreate) is not installed (the format's library installs it)",
+         0},
         {"output not created", path.c_str(), 0, true, KFbxWriter::eFileNotCreated, false, false,
          KFbxIO::eFileNotCreated, "File not created", 1},
         {"output corrupted", path.c_str(), 0, true, KFbxWriter::eFileCorrupted, false, false, KFbxIO::eFileCorrupted,

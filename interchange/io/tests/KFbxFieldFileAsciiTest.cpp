@@ -238,8 +238,14 @@ TEST(KFbxFieldFileStatus, ErrorsAreStickyAndRefuseLaterWrites)
 
 TEST(KFbxFieldFileStatus, FieldNotClosedStillWritesTheField)
 {
+    // A failed write leaves no file by its name; through a link the output
+    // is written in place, where what was written can be seen.
+    std::string folder = KitScratchFolder("notclosed");
+    std::string path = folder + "/notclosed.fbx";
+    std::string link = folder + "/link.fbx";
+    std::filesystem::create_symlink(path, link);
     KFbxFieldFile file;
-    std::string path = CreateAscii(file, "notclosed");
+    ASSERT_TRUE(file.Create(link.c_str(), nullptr, false, false, nullptr));
     file.BeginField("A");
     file.BeginField("B");
     file.EndField();

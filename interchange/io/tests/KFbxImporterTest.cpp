@@ -2,7 +2,7 @@
 
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/io/KFbxExporter.h"
-#include "interchange/io/KFbxIOPathStandIn.h"
+#include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +108,7 @@ TEST_F(KFbxImporterTest, ImportsAFileWrittenByTheExporter)
     EXPECT_TRUE(importer->Import(target));
     EXPECT_STREQ(target->GetName(), "Round Trip");
     ASSERT_NE(target->GetDocumentInfo(), nullptr);
-    EXPECT_EQ(target->GetDocumentInfo()->SrcDocumentUrl.GetString(), KFbxIOCleanPath(path.c_str()));
+    EXPECT_EQ(target->GetDocumentInfo()->SrcDocumentUrl.GetString(), KFbxCleanPath(path.c_str()));
     KString warnings;
     importer->GetWarningText(warnings);
     EXPECT_EQ(warnings, "\n    read by the test reader");
@@ -152,17 +152,20 @@ TEST_F(KFbxImporterTest, OpeningFailuresAndVersions)
     EXPECT_EQ(importer->GetLastErrorID(), KFbxIO::eFileNotOpened);
     EXPECT_STREQ(importer->GetLastErrorText(), "File not opened");
 
-    // No DXF reader is plugged in: the DXF format is chosen but cannot read.
+    // No DXF reader is plugged in: the DXF format is chosen but cannot read,
+    // and the status names the missing creator.
     EXPECT_FALSE(importer->Initialize("drawing.DXF"));
     EXPECT_EQ(importer->GetFormatIndex(), 1);
     EXPECT_EQ(importer->GetLastErrorID(), KFbxIO::eFileCorrupted);
-    EXPECT_STREQ(importer->GetLastErrorText(), "Corrupted or invalid file.");
+    EXPECT_STREQ(importer->GetLastErrorText(),
+                 "the DXF reader creator (KFbxSetBuiltInReaderCreate) is not installed (the format's library installs "
+                 "it)");
     EXPECT_EQ(importer->GetTakeEntryCount(), 0);
     KString take("x");
     importer->GetActiveTakeName(take);
     EXPECT_EQ(take, "");
 
-    EXPECT_FALSE(importer->Initialize(static_cast<KFbxIOStream*>(nullptr)));
+    EXPECT_FALSE(importer->Initialize(static_cast<KFbxStream*>(nullptr)));
     EXPECT_EQ(importer->GetLastErrorID(), KFbxIO::eUninitializedFilename);
 
     // A failed read copies the reader's status.
@@ -218,7 +221,7 @@ TEST_F(KFbxImporterTest, FileDocumentInfoAndTakesReachTheDocument)
     ASSERT_TRUE(importer->Import(target));
     EXPECT_EQ(info->mTitle, "From File");
     EXPECT_EQ(info->EmbeddedUrl.GetString(), "keep.fbm");
-    EXPECT_EQ(info->SrcDocumentUrl.GetString(), KFbxIOCleanPath(path.c_str()));
+    EXPECT_EQ(info->SrcDocumentUrl.GetString(), KFbxCleanPath(path.c_str()));
 
     // A new Initialize forgets the takes and the file's information.
     int objects = manager->GetObjectCount();

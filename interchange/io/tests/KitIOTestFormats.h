@@ -11,7 +11,7 @@
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
-#include "interchange/io/KFbxIOStream.h"
+#include "interchange/base/files/KFbxStream.h"
 #include "interchange/io/KFbxReader.h"
 
 #include <algorithm>
@@ -222,16 +222,18 @@ inline KFbxReader* KitCreateTestReader(KFbxKitManager* manager, KFbxImporter*, i
 }
 
 // A stream over bytes in memory that counts its reads.
-struct KitMemoryStream : KFbxIOStream {
+struct KitMemoryStream : KFbxStream {
     explicit KitMemoryStream(std::vector<char> bytes, std::string name = "") : data(std::move(bytes)), fileName(std::move(name)) {}
-    KString GetFileName() const override { return KString(fileName.c_str()); }
-    bool Seek(int64_t offset, ESeek origin) override
+    const char* GetFileName() const override { return fileName.c_str(); }
+    int Seek(int origin, int64_t offset) override
     {
-        int64_t base = origin == eBegin ? 0 : origin == eCurrent ? int64_t(position) : int64_t(data.size());
+        int64_t base = origin == KFbxStdioFile::eCurrent ? int64_t(position)
+                       : origin == KFbxStdioFile::eEnd   ? int64_t(data.size())
+                                                         : 0;
         if (base + offset < 0 || base + offset > int64_t(data.size()))
-            return false;
+            return -1;
         position = size_t(base + offset);
-        return true;
+        return 0;
     }
     size_t Read(void* buffer, size_t size) override
     {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,6 +183,29 @@ TEST_F(KitNodeTest, ChildrenKeepTheirOrderAndOneParent)
     EXPECT_FALSE(root->AddChild(root));
     EXPECT_EQ(root->GetParent(), nullptr);
     EXPECT_EQ(root->CountChildren(true), 3);
+}
+
+// Single deletes drop nodes from the manager's node list in order and from
+// their parent's children, also when a child is inserted before others.
+TEST_F(KitNodeTest, SingleDeletesLeaveTheManagerListsInOrder)
+{
+    const int before = KFbxKitManager::GetNodeCount(mManager);
+    KFbxNode* root = KFbxNode::Create(mManager, "root");
+    std::vector<KFbxNode*> nodes;
+    for (int i = 0; i < 5; ++i) {
+        nodes.push_back(KFbxNode::Create(mManager, ("n" + std::to_string(i)).c_str()));
+        root->AddChild(nodes.back());
+    }
+    nodes[1]->Delete();
+    nodes[3]->Delete();
+    ASSERT_EQ(KFbxKitManager::GetNodeCount(mManager), before + 4);
+    const KFbxNode* expected[] = {root, nodes[0], nodes[2], nodes[4]};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(KFbxKitManager::GetNode(mManager, before + i), expected[i]) << i;
+    ASSERT_EQ(root->GetChildCount(), 3);
+    EXPECT_EQ(root->GetChild(0), nodes[0]);
+    EXPECT_EQ(root->GetChild(1), nodes[2]);
+    EXPECT_EQ(root->GetChild(2), nodes[4]);
 }
 
 TEST_F(KitNodeTest, RecursiveCountAndDepthFirstFind)

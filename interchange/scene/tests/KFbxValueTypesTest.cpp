@@ -78,6 +78,104 @@ TEST(KitVectorFunctionsTest, AlignmentEuler)
     EXPECT_NEAR(out[2], 90.0, 1e-9);
 }
 
+// Member arithmetic of KFbxVector4: every operation touches all four
+// components, the in-place forms answer the vector itself.
+TEST(KitVector4Test, ArithmeticOnAllFourComponents)
+{
+    const KFbxVector4 a(1, 2, 3, 4);
+    const KFbxVector4 b(2, 4, 8, 16);
+    const struct {
+        const char* name;
+        KFbxVector4 result;
+        KFbxVector4 expected;
+    } cases[] = {
+        {"AddScalar", a.AddScalar(1), {2, 3, 4, 5}},
+        {"SubtractScalar", a.SubtractScalar(1), {0, 1, 2, 3}},
+        {"MultiplyScalar", a.MultiplyScalar(2), {2, 4, 6, 8}},
+        {"DivideScalar", a.DivideScalar(2), {0.5, 1, 1.5, 2}},
+        {"Negate", a.Negate(), {-1, -2, -3, -4}},
+        {"Add", a.Add(b), {3, 6, 11, 20}},
+        {"Subtract", a.Subtract(b), {-1, -2, -5, -12}},
+        {"Multiply", a.Multiply(b), {2, 8, 24, 64}},
+        {"Divide", a.Divide(b), {0.5, 0.5, 0.375, 0.25}},
+        {"AddScalarAssign", KFbxVector4(a).AddScalarAssign(1), {2, 3, 4, 5}},
+        {"SubtractScalarAssign", KFbxVector4(a).SubtractScalarAssign(1), {0, 1, 2, 3}},
+        {"MultiplyScalarAssign", KFbxVector4(a).MultiplyScalarAssign(2), {2, 4, 6, 8}},
+        {"DivideScalarAssign", KFbxVector4(a).DivideScalarAssign(2), {0.5, 1, 1.5, 2}},
+        {"AddAssign", KFbxVector4(a).AddAssign(b), {3, 6, 11, 20}},
+        {"SubtractAssign", KFbxVector4(a).SubtractAssign(b), {-1, -2, -5, -12}},
+        {"MultiplyAssign", KFbxVector4(a).MultiplyAssign(b), {2, 8, 24, 64}},
+        {"DivideAssign", KFbxVector4(a).DivideAssign(b), {0.5, 0.5, 0.375, 0.25}},
+        {"CrossProduct", KFbxVector4(1, 0, 0, 7).CrossProduct(KFbxVector4(0, 1, 0, 7)), {0, 0, 1, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(KFbxVector4::Equal(c.result, c.expected))
+            << c.name << ": " << c.result[0] << " " << c.result[1] << " " << c.result[2] << " " << c.result[3];
+
+    KFbxVector4 v(9, 9, 9, 9);
+    KFbxVector4& self = v.MultiplyScalarAssign(2);
+    EXPECT_EQ(&self, &v);
+    EXPECT_EQ(&v.AddAssign(b), &v);
+    EXPECT_EQ(a.DotProduct(b), 2 + 8 + 24.0);
+    EXPECT_EQ(KFbxVector4(3, 4, 12, 100).SquareLength(), 169.0);
+    EXPECT_EQ(KFbxVector4(3, 4, 12, 100).Length(), 13.0);
+    EXPECT_EQ(KFbxVector4(1, 1, 1, 5).Distance(KFbxVector4(4, 5, 1, -5)), 5.0);
+}
+
+TEST(KitVector4Test, SettersAccessorsAndComparison)
+{
+    KFbxVector4 v;
+    v.Set(-1, 2, 1e300, -7); // no clamping
+    EXPECT_TRUE(KFbxVector4::Equal(v, KFbxVector4(-1, 2, 1e300, -7)));
+    const double xyz[3] = {5, 6, 7};
+    EXPECT_EQ(&v.AssignXYZ(xyz), &v);
+    EXPECT_TRUE(KFbxVector4::Equal(v, KFbxVector4(5, 6, 7, 1)));
+    KFbxVector4 copy;
+    copy.Assign(KFbxVector4(1, 2, 3, 4));
+    EXPECT_TRUE(KFbxVector4::Equal(copy, KFbxVector4(1, 2, 3, 4)));
+
+    EXPECT_EQ(copy.SetAt(3, 8), 3);
+    EXPECT_EQ(copy.GetAt(3), 8.0);
+    *copy.At(0) = 10;
+    EXPECT_EQ(*copy.ConstAt(0), 10.0);
+    EXPECT_EQ(copy.Buffer(), copy.mData);
+
+    // Member Equal: x, y, z within 1e-6, w ignored; NaN is never within.
+    const struct {
+        KFbxVector4 a, b;
+        bool equal;
+    } comparisons[] = {
+        {{0, 0, 0, 0}, {0, 0, 0.0000009, 7}, true},
+        {{0, 0, 0, 0}, {0, 0, 0.000002, 0}, false},
+        {{1, 2, 3, 0}, {1, 2 - 1e-7, 3, 0}, true},
+        {{std::nan(""), 0, 0, 0}, {std::nan(""), 0, 0, 0}, false},
+    };
+    for (const auto& c : comparisons) {
+        EXPECT_EQ(c.a.Equal(c.b), c.equal) << c.b[1] << " " << c.b[2];
+        EXPECT_EQ(c.a.NotEqual(c.b), !c.equal);
+    }
+    // The static comparison stays exact on all four components.
+    EXPECT_FALSE(KFbxVector4::Equal(KFbxVector4(0, 0, 0, 0), KFbxVector4(0, 0, 0.0000009, 7)));
+
+    const double inf = std::numeric_limits<double>::infinity();
+    KFbxVector4 broken(-inf, std::nan(""), 3, inf);
+    broken.FixIncorrectValue();
+    EXPECT_EQ(broken[0], 0.0);
+    EXPECT_EQ(broken[1], 0.0);
+    EXPECT_EQ(broken[2], 3.0);
+    EXPECT_EQ(broken[3], inf);
+
+    // A quarter turn about z; w of the target untouched.
+    KFbxVector4 angles(0, 0, 0, 5);
+    angles.SetFromQuaternion(KFbxVector4(0, 0, std::sqrt(0.5), std::sqrt(0.5)));
+    EXPECT_NEAR(angles[0], 0.0, 1e-9);
+    EXPECT_NEAR(angles[1], 0.0, 1e-9);
+    EXPECT_NEAR(angles[2], 90.0, 1e-9);
+    EXPECT_EQ(angles[3], 5.0);
+    angles.SetFromQuaternion(KFbxVector4(0, 0, 0, 0)); // zero quaternion: identity
+    EXPECT_EQ(angles[2], 0.0);
+}
+
 // The item at an index known to be valid.
 KFbxVector4 ItemOf(const KFbxVector4Array& array, int index)
 {

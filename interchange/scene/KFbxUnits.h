@@ -1,0 +1,28 @@
+#pragma once
+// The predefined units of the scene layer, their names and labels, a
+// distance read from a value and a unit name, and the FBX file type names.
+
+#include "interchange/base/properties/KFbxDataType.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/base/strings/KString.h"
+
+// mm, cm, dm, m, km, inch, foot, yard, mile: scale factor in centimetres, multiplier 1.
+enum EKFbxPredefinedUnit { eKFbxMm, eKFbxCm, eKFbxDm, eKFbxM, eKFbxKm, eKFbxInch, eKFbxFoot, eKFbxYard, eKFbxMile };
+constexpr int kKFbxPredefinedUnitCount = 9;
+const KFbxUnitScale& KFbxPredefinedUnit(int index);
+
+// Names of a unit matching a predefined one within 1e-6 on scale factor and
+// multiplier ("meter"/"m"); "custom unit" otherwise.
+KString KFbxGetUnitName(const KFbxUnitScale& unit, bool abbreviated);
+// "Meters", "Decimeters", ...; "Custom unit" otherwise.
+KString KFbxGetUnitLabel(const KFbxUnitScale& unit);
+// other / unit, with unit's scale factor within +-2^-52 taken as +-2^-52 (0 as negative).
+double KFbxGetConversionFactorFrom(const KFbxUnitScale& unit, const KFbxUnitScale& other);
+
+// The value with the unit named (any letter case) "mm", "cm", "meters",
+// "in", "'" ...; a null, empty or unknown name gives the centimetre.
+KFbxDistance KFbxMakeDistance(float value, const char* unitName);
+
+// The data type selected by a type name written in FBX files, compared
+// without regard to case ("vector3d" gives "Vector"); undefined when absent.
+KFbxDataType KFbxFindDataTypeByFileName(const char* name);
