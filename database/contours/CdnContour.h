@@ -10,7 +10,7 @@
 
 #include "database/elements/CdnElement.h"
 #include "database/elements/CdnMask.h"
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnRect.h"
 #include "geometry/CdnVect.h"
 #include "imaging/model/CdnImageT.h"

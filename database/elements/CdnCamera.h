@@ -5,7 +5,7 @@
 
 #include "database/elements/CdnCachedMap.h"
 #include "database/elements/CdnElement.h"
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 
 #include <cstdint>
 

@@ -1,14 +1,16 @@
 #include "database/elements/CdnCameraDevice.h"
 
+#include "framework/CdnNumbers.h"
+
 #include <cmath>
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
+constexpr double kDegree = kCdnRadiansPerDegree;
 
 enum class StatusTable { FieldOfView, Distortion, Other };
 
-void CodesOfStatus(std::int32_t status, StatusTable table, int& a, int& b) {
+void CodesOfStatus(std::int32_t status, StatusTable table, std::int32_t& a, std::int32_t& b) {
   switch (status) {
   case 0:
     a = 0, b = 0;
@@ -36,7 +38,6 @@ void CodesOfStatus(std::int32_t status, StatusTable table, int& a, int& b) {
 
 }  // namespace
 
-CdnCameraInfo_Itf::~CdnCameraInfo_Itf() = default;
 CdnCameraDevice::~CdnCameraDevice() = default;
 
 std::int32_t CameraStatusFromCode(std::int32_t code) {
@@ -61,25 +62,27 @@ std::int32_t CameraModelFromCode(std::int32_t code) {
   }
 }
 
-void CdnCameraDevice::GetFocal(int& a, int& b, double& focal) const {
+double CdnCameraDevice::GetFilmBack(std::int32_t) const { return filmBackWidth; }
+
+void CdnCameraDevice::GetFocal(std::int32_t& a, std::int32_t& b, double& focal) const {
   CodesOfStatus(fieldOfViewStatus, StatusTable::FieldOfView, a, b);
   focal = GetFocalLength();
 }
 
-void CdnCameraDevice::GetPrincipalPoint(int& a, int& b, double& x, double& y) const {
+void CdnCameraDevice::GetPrincipalPoint(std::int32_t& a, std::int32_t& b, double& x, double& y) const {
   CodesOfStatus(principalPointStatus, StatusTable::Other, a, b);
   x = principalX;
   y = principalY;
 }
 
-void CdnCameraDevice::GetFilmBack(int& a, int& b, double& aspect) const {
+void CdnCameraDevice::GetAspect(std::int32_t& a, std::int32_t& b, double& aspect, double&) const {
   CodesOfStatus(filmBackStatus, StatusTable::Other, a, b);
   aspect = GetFilmBackAspect();
 }
 
-void CdnCameraDevice::GetDistortion(int& a, int& b, double* k) const {
+void CdnCameraDevice::GetDistortion(std::int32_t& a, std::int32_t& b, CdnVect3<double>& k) const {
   CodesOfStatus(distortionStatus, StatusTable::Distortion, a, b);
-  GetDistortion(k);
+  k = CdnVect3<double>(distortion[0], distortion[1], distortion[2]);
 }
 
 void CdnCameraDevice::SetFilmBack(std::int32_t status, double width, double height) {

@@ -3,28 +3,11 @@
 // each parameter with a pair of codes derived from its status.
 #pragma once
 
+#include "database/elements/CdnCameraInfo_Itf.h"
 #include "database/elements/CdnElement.h"
 
 #include <cstdint>
 #include <vector>
-
-class CdnCI {};
-class CdnKS {};
-
-// Camera information as the calibration reads it. Each getter with codes
-// fills (codeA, codeB) from the parameter's status.
-class CdnCameraInfo_Itf : public CdnCI, public CdnKS {
-public:
-  virtual ~CdnCameraInfo_Itf();
-  virtual double GetFilmBackWidth() const = 0;
-  // Focal length in film units.
-  virtual void GetFocal(int& codeA, int& codeB, double& focal) const = 0;
-  virtual void GetPrincipalPoint(int& codeA, int& codeB, double& x, double& y) const = 0;
-  // Film back width / height.
-  virtual void GetFilmBack(int& codeA, int& codeB, double& aspect) const = 0;
-  virtual void GetDistortion(int& codeA, int& codeB, double* k) const = 0;
-  virtual std::int32_t GetCameraType() const = 0;
-};
 
 // Status letter as the camera description codes it (1 "k", 3 "v", 2 "c",
 // 4 "i", 5 "u", 6 "s") to status 0-5; anything else 2.
@@ -36,12 +19,21 @@ class CdnCameraDevice : public CdnElementNamed, public CdnCameraInfo_Itf {
 public:
   ~CdnCameraDevice() override;
 
-  double GetFilmBackWidth() const override { return filmBackWidth; }
-  void GetFocal(int& codeA, int& codeB, double& focal) const override;
-  void GetPrincipalPoint(int& codeA, int& codeB, double& x, double& y) const override;
-  void GetFilmBack(int& codeA, int& codeB, double& aspect) const override;
-  void GetDistortion(int& codeA, int& codeB, double* k) const override;
-  std::int32_t GetCameraType() const override { return lensType; }
+  // CdnCameraInfo_Itf: each (state, variant) pair comes from the status of
+  // its parameter.
+  // The film-back width (the dimension is not used).
+  double GetFilmBack(std::int32_t dimension) const override;
+  // Focal length in film units.
+  void GetFocal(std::int32_t& state, std::int32_t& variant, double& focal) const override;
+  void GetPrincipalPoint(std::int32_t& state, std::int32_t& variant, double& x, double& y) const override;
+  // Film back width / height (the fourth argument is not used).
+  void GetAspect(std::int32_t& state, std::int32_t& variant, double& aspect, double& unused) const override;
+  void GetDistortion(std::int32_t& state, std::int32_t& variant, CdnVect3<double>& k) const override;
+  // The lens type byte.
+  std::int32_t GetModel() const override { return lensType; }
+
+  double GetFilmBackWidth() const { return filmBackWidth; }
+  std::int32_t GetCameraType() const { return lensType; }
 
   void SetFilmBack(std::int32_t status, double width, double height);
   std::int32_t GetFilmBackStatus() const { return filmBackStatus; }

@@ -1,6 +1,6 @@
 #include "database/elements/CdnCubicShot.h"
 
-#include "imaging/files/CdnImageSequence.h"
+#include "imaging/sequences/CdnImageSequence.h"
 
 CdnCubicShot::~CdnCubicShot() = default;
 

@@ -396,6 +396,20 @@ std::int32_t CdnDatabase::CheckLocatorMarkers(std::int32_t locator) {
   return 1;
 }
 
+namespace {
+constexpr const char* kMeshReaderInstaller = "the scene graph installs it";
+}
+
 CdnEntity* CdnDatabase::ReadMesh(const CdnmlMesh* element, std::int32_t materialIdOffset) {
-  return m_meshReader ? m_meshReader(element, this, materialIdOffset) : nullptr;
+  if (!m_meshReader) {
+    CdnReportMissingHook(kMeshReaderHook, kMeshReaderInstaller);
+    return nullptr;
+  }
+  return m_meshReader(element, this, materialIdOffset);
+}
+
+bool CdnDatabase::CheckHooks(CdnMissingHooks& missing) const {
+  if (m_meshReader) return true;
+  missing.push_back(CdnMissingHookText(kMeshReaderHook, kMeshReaderInstaller));
+  return false;
 }

@@ -24,6 +24,7 @@
 #include "database/elements/CdnMarkerDatabase.h"
 #include "database/elements/CdnNameServer.h"
 #include "database/elements/CdnStrelmoRenderParams.h"
+#include "framework/CdnMissingHook.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 
@@ -46,6 +47,10 @@ class CdnShot;
 class CdnShotMask;
 class CdnStitch;
 class CdnXreference;
+class CdnSceneContent_Itf;
+class CdnmlDocument;
+class CdnReferencedFileCheck;
+class CsgGroup;
 
 class CdnDatabase : public CdnElementNamed, public CdnPublisher {
 public:
@@ -189,10 +194,15 @@ public:
                  std::int32_t locator);
   // 2 when one of the locator's markers has kind "p" (0), otherwise 1.
   std::int32_t CheckLocatorMarkers(std::int32_t locator);
-  // The mesh reader's node for the element; null without a reader.
+  // The mesh reader's node for the element; null without a reader (the
+  // missing reader is reported once, see CdnReportMissingHook).
   CdnEntity* ReadMesh(const CdnmlMesh* element, std::int32_t materialIdOffset);
   // Null by default: the scene graph installs its reader.
   void SetMeshReader(CdnMeshReader reader) { m_meshReader = reader; }
+  // Appends the text of each hook of this database that is not installed;
+  // true when none is missing. The program checks it once the kernel is built.
+  bool CheckHooks(CdnMissingHooks& missing) const;
+  static constexpr const char* kMeshReaderHook = "the database's mesh reader (CdnDatabase::SetMeshReader)";
 
   CdnMarkerDatabase& GetMarkerDatabase() { return m_markers; }
   CdnStrelmoRenderParams& GetStrelmoRenderParams() { return m_renderParams; }
@@ -253,6 +263,78 @@ public:
   CdnDisplayMessageHandler* GetDisplayMessageHandler() const { return m_displayMessage; }
   void SetSceneLink(CsgMaterialMgr* link) { m_sceneLink = link; }
   CsgMaterialMgr* GetSceneLink() const { return m_sceneLink; }
+  // The scene graph's view of its nodes, materials and textures (not owned);
+  // null by default: the savers then write no 3D content.
+  void SetSceneContent(CdnSceneContent_Itf* content) { m_sceneContent = content; }
+  CdnSceneContent_Itf* GetSceneContent() const { return m_sceneContent; }
+  // Reported (CdnReportMissingHook) when a save meets 3D content without it.
+  static constexpr const char* kSceneContentHook = "the database's scene content (CdnDatabase::SetSceneContent)";
+
+  // Saving as a scene document (database/io). kinds: CdnSaveKinds bits, -1
+  // for all; textureFormat: CdnTextureFormat, other values export no texture.
+  //
+  // SaveToFile writes the whole project to path: UTF-16 XML, gzip-compressed
+  // unless in copy mode, written to temporary files beside the target and
+  // renamed over it only when everything was written, so that a failed save
+  // leaves the previous file as it was. With sideFiles the locators go to
+  // the side files (WriteLocatorSideFiles) and the cross-references are
+  // written; projectMode leaves the automatically matched locators and
+  // markers out. text, when given, receives the uncompressed XML text.
+  // False when the document cannot be made, the export fails or the file
+  // cannot be written.
+  bool SaveToFile(const CdnString& path, std::int32_t textureFormat, std::int32_t kinds, bool copyMode,
+                  bool projectMode, CdnString* text, bool sideFiles);
+  // A new document with its root, whose path is the given one; with
+  // storePath the database's document path becomes the path. The caller
+  // owns it until WriteSceneDocument. Null when no root can be made.
+  CdnmlDocument* CreateSceneDocument(const CdnString& path, bool storePath);
+  // Adds the database's elements to the document's root; false without a
+  // root or when a writer fails (what was added stays).
+  bool ExportToDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds, bool copyMode,
+                        bool projectMode, bool sideFiles);
+  // Adds what the scene shows (visible top-level nodes) to the root.
+  bool ExportVisibleToDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds,
+                               bool copyMode);
+  // One XREF per cross-reference.
+  bool ExportCrossReferences(CdnmlDocument* document);
+  // Writes "color.tmp" and "loc.tmp" into the side-file folder of the
+  // document's path and the manually made locators into the document.
+  bool WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t kinds);
+  // Writes the document to the file named by its root's path (UTF-16 when
+  // wide, else ISO-8859-1) through a temporary file, then deletes the
+  // document. False without a root or when the file cannot be written; the
+  // previous file is then unchanged.
+  bool WriteSceneDocument(CdnmlDocument* document, bool preferences, bool wide, bool keepIdentity);
+
+  // Loading a scene document (database/io). mode -1 opens; any other value
+  // merges (locators, constraints, reference and calibration systems,
+  // camera descriptions and shots are then not read). A plain UTF-16LE file
+  // starting with "<?xml" is parsed as it is; any other goes through a
+  // private temporary file (gzip decompressed, anything else copied as it
+  // is), deleted after parsing. Stored ids of shots, camera devices,
+  // locators, manipulators and materials are shifted by the counters taken
+  // at the start, so a second document lands above the first. False when
+  // the file does not parse or a reader fails (load error 1: a mosaic with
+  // hot spots and no stitch; 2: cancelled); what was inserted stays.
+  bool LoadDocument(const CdnString& path, std::int32_t mode, CsgGroup* group);
+  // Runs the scene document reader over the file; false when it is not
+  // well formed.
+  bool ParseSceneFile(const CdnString& path, CdnmlDocument& document);
+  // Reads the L elements of a side file into the locators (shift: stored
+  // ids are shifted by the locator count plus one).
+  bool LoadLocators(const CdnString& path, bool shift);
+  // Reads only the colours of the L elements of a side file.
+  bool LoadLocatorColours(const CdnString& path, bool shift);
+  // Looks for a referenced file: the path as stored (absolute), rebased on
+  // each base, its name in each base's folder, the "../Tutorial/" folder
+  // next to the application; then, with ask, a cloud request
+  // (CdnGetFromS3Notifier) acted on by its reply. On failure the owner gets
+  // back its stored path (check.Restore). out receives the path found.
+  bool FindReferencedFile(CdnReferencedFileCheck& check, const CdnString& firstBase, const CdnString& secondBase,
+                          const CdnString& file, CdnString* out, bool ask, const CdnString& cloudKey);
+  // The document version of the last load was below "1.1.1" (y measured from
+  // the bottom of the image). Process-wide; kept until the next load.
+  static bool IsOldCoordinates();
 
 private:
   template <class T> std::int32_t AddElement(CdnCachedMap<T*>& map, std::int32_t kind, T* element, bool notify);
@@ -302,6 +384,7 @@ private:
   CdnCreateShotHandler* m_createShot = nullptr;
   CdnShotLoadedHandler* m_shotLoaded = nullptr;
   CsgMaterialMgr* m_sceneLink = nullptr;
+  CdnSceneContent_Itf* m_sceneContent = nullptr;
   CdnDisplayMessageHandler* m_displayMessage = nullptr;
   CdnMeshReader m_meshReader = nullptr;
   CdnNameServer m_nameServer;

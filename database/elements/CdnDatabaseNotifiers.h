@@ -5,7 +5,10 @@
 
 #include "framework/CdnNotifier.h"
 
+#include "framework/CdnString.h"
+
 #include <cstdint>
+#include <map>
 
 constexpr std::int32_t kDatabaseNotification = 1000000;
 
@@ -28,4 +31,17 @@ public:
 
 private:
   bool m_modified;
+};
+
+// Published by the saver for each side file it writes and for the side-file
+// folder (type 1000032, sub id 0): path -> cross-reference kind (3 locators,
+// 5 locator colours, 4 the folder).
+class CdnEncodeFileUpdateDatabaseNotifier : public CdnNotifier {
+public:
+  static constexpr std::int32_t Type = 1000032;
+  CdnEncodeFileUpdateDatabaseNotifier() : CdnNotifier(Type, 0) {}
+  ~CdnEncodeFileUpdateDatabaseNotifier() override;
+
+  std::map<CdnString, std::int32_t> files;
+  std::uint32_t word = 0;
 };

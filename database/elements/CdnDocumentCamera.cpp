@@ -1,5 +1,7 @@
 #include "database/elements/CdnDocumentCamera.h"
 
+#include "framework/CdnNumbers.h"
+
 #include <cmath>
 
 namespace {
@@ -52,7 +54,7 @@ void ApplyCameraView(const CdnCameraView& view, CdnCameraWindow& camera) {
 
 CdnDocumentCamera::CdnDocumentCamera() {
   const double nearPlane = 0.1;
-  const double halfWidth = nearPlane * std::tan(20.0 * 0.017453292519943295);
+  const double halfWidth = nearPlane * std::tan(20.0 * kCdnRadiansPerDegree);
   const double halfHeight = halfWidth / m_aspectRatio;
   m_window = {-halfWidth, halfWidth, -halfHeight, halfHeight, nearPlane, 10000.0};
 }

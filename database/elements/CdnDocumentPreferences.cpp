@@ -1,14 +1,15 @@
 #include "database/elements/CdnDocumentPreferences.h"
 
-#include "database/elements/CdnPreferenceValues.h"
-#include "documents/scene/CdnmlElements.h"
+#include "documents/scene/CdnPreferenceValues.h"
+#include "documents/scene/generated/CdnmlElements.h"
+#include "framework/CdnNumbers.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kDegreesPerRadian = kCdnDegreesPerRadian;
+constexpr double kRadiansPerDegree = kCdnRadiansPerDegree;
 
 bool AddCameraFrame(CdnmlPreferences* element, const CdnDocumentCamera& camera, const CdnString& name) {
   CdnmlCameraFrame* frame = element ? element->AddCameraFrame() : nullptr;

@@ -12,7 +12,7 @@
 #include "database/elements/CdnCamera.h"
 #include "database/elements/CdnElement.h"
 #include "framework/CdnString.h"
-#include "imaging/files/CdnExifTags.h"
+#include "imaging/camera/CdnExifTags.h"
 
 #include <cstdint>
 #include <map>

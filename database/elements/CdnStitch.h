@@ -5,7 +5,7 @@
 
 #include "database/elements/CdnElement.h"
 #include "database/elements/CdnMapIterator.h"
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 
 #include <cstdint>
 #include <map>

@@ -3,7 +3,7 @@
 // back into stored values.
 #pragma once
 
-#include "framework/CdnRenderData.h"
+#include "imaging/model/CdnRenderData.h"
 #include "framework/CdnString.h"
 
 #include <cstdint>

@@ -36,7 +36,9 @@ public:
   CdnLoadingXrefNotifier() : CdnNotifier(Type, 0) {}
   ~CdnLoadingXrefNotifier() override;
 
-  CdnString text;
-  std::int32_t done = 0;
+  CdnString text;  // the project identifier
+  // 1 start, 2 one step done, 5 a pass is over, 3 and 4 the end.
+  std::int32_t stage = 0;
   std::int32_t total = 0;
+  std::int32_t done = 0;
 };

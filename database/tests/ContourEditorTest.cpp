@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -126,6 +128,58 @@ TEST_F(ContourEditor, MovesAndEndsWithoutAPendingDragOfTheirKindDoNothing) {
   EXPECT_TRUE(editor.EndMoveContourNodes());
   EXPECT_FALSE(editor.MoveContourNodes(1, 1));
   EXPECT_FALSE(editor.EndMoveContourNodes());
+}
+
+// Edge cases over do, undo and redo: each edit runs on the first square and
+// gives the expected nodes; undo gives the square back, redo the edit again.
+TEST_F(ContourEditor, EdgeCasesOverDoUndoRedo) {
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    std::function<Nodes(Nodes)> expected;
+  };
+  const std::vector<Case> cases = {
+      {"node indices naming no node are skipped",
+       [this] {
+         editor.BeginMoveContourNodes(first, {-1, 4, 1000, std::numeric_limits<std::int32_t>::max(), 0});
+         editor.MoveContourNodes(1, 1);
+         editor.EndMoveContourNodes();
+       },
+       [](Nodes n) {
+         n[0].first = {n[0].first.x + 1, n[0].first.y + 1};
+         return n;
+       }},
+      {"only indices naming no node: nothing moves",
+       [this] {
+         editor.BeginMoveContourNodes(first, {-5, 99});
+         editor.MoveContourNodes(3, 3);
+         editor.EndMoveContourNodes();
+       },
+       [](Nodes n) { return n; }},
+      {"whole-contour drag",
+       [this] {
+         editor.BeginMoveContours({first});
+         editor.MoveContours(-2, 0.5);
+         editor.EndMoveContours();
+       },
+       [](Nodes n) { return Shifted(n, -2, 0.5); }},
+      {"node added at the end",
+       [this] { editor.AddContourNode(first, At(first, 4), {5, 5}); },
+       [](Nodes n) {
+         n.emplace_back(CdnVect2<double>{5, 5}, 0);
+         return n;
+       }},
+      {"first and last nodes deleted (the copy keeps positions, not marks)",
+       [this] { editor.DeleteContourNodes(first, {At(first, 0), At(first, 3)}); },
+       [](Nodes n) { return Nodes{{n[1].first, 0}, {n[2].first, 0}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    first = AddSquare(0);
+    const Nodes before = NodesOf(first);
+    c.edit();
+    ExpectUndoRedo(first, before, c.expected(before));
+  }
 }
 
 TEST_F(ContourEditor, NodeDragMovesOnlyTheListedNodesAndKeepsMarks) {

@@ -21,9 +21,11 @@ namespace {
 TEST(CameraDevice, NewDeviceReportsItsDefaultsThroughTheInterface) {
   CdnCameraDevice device;
   const CdnCameraInfo_Itf& info = device;
-  int a = -1, b = -1;
-  double aspect = 0, focal = 0, x = 0, y = 0, k[3] = {9, 9, 9};
-  info.GetFilmBack(a, b, aspect);
+  std::int32_t a = -1, b = -1;
+  double aspect = 0, focal = 0, x = 0, y = 0, unused = 0;
+  CdnVect3<double> k(9, 9, 9);
+  EXPECT_DOUBLE_EQ(info.GetFilmBack(1), device.GetFilmBackWidth());
+  info.GetAspect(a, b, aspect, unused);
   EXPECT_EQ(std::pair(a, b), std::pair(0, 0));
   EXPECT_DOUBLE_EQ(aspect, 1.5);
   info.GetFocal(a, b, focal);
@@ -35,8 +37,8 @@ TEST(CameraDevice, NewDeviceReportsItsDefaultsThroughTheInterface) {
   EXPECT_EQ(std::pair(x, y), std::pair(0.5, 0.5));
   info.GetDistortion(a, b, k);
   EXPECT_EQ(std::pair(a, b), std::pair(1, 1));
-  EXPECT_EQ(k[0] + k[1] + k[2], 0.0);
-  EXPECT_EQ(info.GetCameraType(), 0x31);
+  EXPECT_EQ(k.x + k.y + k.z, 0.0);
+  EXPECT_EQ(info.GetModel(), 0x31);
 
   device.SetImageSize(3000, 2000);
   EXPECT_NEAR(device.GetFocalPixels(), 1500 / std::tan(25 * M_PI / 180), 1e-9);
@@ -57,8 +59,9 @@ TEST(CameraDevice, StatusCodesPerParameter) {
     d.SetFieldOfViewStatus(c.status);
     d.SetDistortionStatus(c.status);
     d.SetPrincipalPoint(c.status, 0.5, 0.5);
-    int a, b;
-    double v, k[3], x, y;
+    std::int32_t a, b;
+    double v, x, y;
+    CdnVect3<double> k;
     d.GetFocal(a, b, v);
     EXPECT_EQ(std::pair(a, b), c.fov) << c.status;
     d.GetDistortion(a, b, k);

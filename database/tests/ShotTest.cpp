@@ -1,9 +1,9 @@
 #include "database/elements/CdnCubicShot.h"
 #include "database/elements/CdnProgressMonitor.h"
 #include "database/elements/CdnShot.h"
-#include "imaging/files/CdnImageSequence.h"
-#include "imaging/files/CdnJPGSaver.h"
-#include "imaging/files/CdnPNGSaver.h"
+#include "imaging/sequences/CdnImageSequence.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <gtest/gtest.h>

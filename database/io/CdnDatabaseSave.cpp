@@ -1,0 +1,367 @@
+// Saving the database as a scene document: the entry points of CdnDatabase,
+// the order in which the element kinds are written, the side files beside
+// the project and the crash-safe file handling.
+#include "database/contours/CdnContour.h"
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnConstraint.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnDatabaseNotifiers.h"
+#include "database/elements/CdnEntity.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnShot.h"
+#include "database/elements/CdnStitch.h"
+#include "database/elements/CdnXreference.h"
+#include "database/io/CdnSafeFile.h"
+#include "database/io/CdnSaveWriters.h"
+#include "database/io/CdnSceneContent.h"
+#include "documents/scene/CdnmlDocument.h"
+#include "documents/xml/CxmlFormatter.h"
+#include "framework/CdnFileCopy.h"
+#include "framework/CdnMissingHook.h"
+#include "framework/CdnPath.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+CdnEncodeFileUpdateDatabaseNotifier::~CdnEncodeFileUpdateDatabaseNotifier() = default;
+
+namespace {
+
+using Content = CdnSceneContent_Itf;
+
+const CdnString kColourSideFile(u"color.tmp");
+
+// Without the scene graph's view of its nodes the 3D content is left out;
+// say so once when there is some.
+void ReportMissingContent(CdnDatabase& database) {
+  if (database.GetEntity(kFirstElementId) || database.GetMaterial(kFirstElementId))
+    CdnReportMissingHook(CdnDatabase::kSceneContentHook, "the scene graph installs it at start");
+}
+const CdnString kLocatorSideFile(u"loc.tmp");
+
+// The folder beside a document that holds its side files: the document's
+// folder joined with its file title. Empty for an empty path.
+CdnString SideFileFolder(const CdnString& documentPath) {
+  if (documentPath.IsEmpty()) return CdnString();
+  return JoinPath(GetDirectoryPart(documentPath), GetFileTitle(documentPath));
+}
+
+bool IsFile(const CdnString& path) {
+  struct stat info {};
+  return !path.IsEmpty() && ::stat(CdnFsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void PublishFileUpdate(const CdnString& path, std::int32_t code) {
+  CdnEncodeFileUpdateDatabaseNotifier notifier;
+  notifier.files[path] = code;
+  CdnPublisher::Publish(&notifier);
+}
+
+// The XML text as the kernel reads it back: every line followed by a line
+// feed, and one more line feed for the empty read at the end.
+CdnString DecodeText(const std::string& bytes) {
+  std::u16string text;
+  text.reserve(bytes.size() / 2 + 1);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  if (!text.empty() && text.back() != u'\n') text.push_back(u'\n');
+  text.push_back(u'\n');
+  return CdnString(std::move(text));
+}
+
+}  // namespace
+
+// Fills the root for writing, writes the document into the writer's
+// temporary file (left closed, not yet renamed) and deletes the document.
+static bool WriteDocumentTo(CdnDatabase& database, CdnmlDocument* document, bool preferences, bool wide,
+                            bool keepIdentity, CdnSafeFileWriter& out) {
+  std::unique_ptr<CdnmlDocument> owned(document);
+  CdnmlProject* root = document ? document->GetProject() : nullptr;
+  if (!root) return false;
+  const CdnString target = root->GetPath();
+  if (preferences) {
+    CdnmlPreferences* prefs = root->AddPreferences();
+    if (!prefs) return false;
+    database.GetDocumentPreferences().Write(prefs);
+  }
+  root->SetApplication(database.GetApplicationName());
+  root->SetProjectId(database.GetProjectId());
+  if (!keepIdentity) {
+    root->SetPath(CdnString());
+    root->SetApplication(CdnString(u"BRINMARK"));
+    root->SetProjectId(CdnString());
+  }
+  if (!out.Open(target)) return false;
+  {
+    CxmlFormatter formatter(out.Stream(), wide ? CxmlEncoding::Utf16 : CxmlEncoding::Latin1);
+    formatter.WriteDocument(*document);
+  }
+  return out.Finish();
+}
+
+CdnmlDocument* CdnDatabase::CreateSceneDocument(const CdnString& path, bool storePath) {
+  if (storePath) m_documentPath = path;
+  auto document = std::make_unique<CdnmlDocument>();
+  CdnmlProject* root = document->CreateProject();
+  if (!root) return nullptr;
+  root->SetPath(path);
+  return document.release();
+}
+
+bool CdnDatabase::WriteSceneDocument(CdnmlDocument* document, bool preferences, bool wide, bool keepIdentity) {
+  CdnSafeFileWriter out;
+  return WriteDocumentTo(*this, document, preferences, wide, keepIdentity, out) && out.Commit();
+}
+
+bool CdnDatabase::SaveToFile(const CdnString& path, std::int32_t textureFormat, std::int32_t kinds, bool copyMode,
+                             bool projectMode, CdnString* text, bool sideFiles) {
+  m_previousDocumentPath = m_documentPath;
+  CdnmlDocument* document = CreateSceneDocument(path, true);
+  if (!document) return false;
+  if (sideFiles) {
+    WriteLocatorSideFiles(document, kinds);
+    kinds &= ~SaveLocators;
+  }
+  bool result = ExportToDocument(document, textureFormat, kinds, copyMode, projectMode, sideFiles);
+  if (sideFiles) ExportCrossReferences(document);
+  CdnSafeFileWriter xml;
+  if (!WriteDocumentTo(*this, document, m_savedOnce, true, true, xml)) result = false;
+  m_savedOnce = true;
+  if (text) {
+    std::string bytes;
+    *text =
+        !xml.GetTempPath().IsEmpty() && ReadWholeFile(xml.GetTempPath(), bytes) ? DecodeText(bytes) : CdnString(u"\n");
+  }
+  // The previous file stays as it was unless the whole new one is in place.
+  if (!result) return false;
+  if (copyMode) return xml.Commit();
+  const bool compressed = SafeGzipFile(xml.GetTempPath(), path);
+  xml.Abandon();
+  return compressed;
+}
+
+bool CdnDatabase::ExportToDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds,
+                                   bool copyMode, bool projectMode, bool sideFiles) {
+  CdnmlProject* root = document ? document->GetProject() : nullptr;
+  if (!root) return false;
+  const bool markerFlag = projectMode || sideFiles;
+  Content* content = m_sceneContent;
+  if (!content) ReportMissingContent(*this);
+
+  if (!sideFiles && (kinds & SaveLocators)) {
+    for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
+      const CdnLocator* locator = it.Current();
+      if (projectMode && locator->origin == CdnLocator::AutoMatched) continue;
+      if (!ExportLocator(root, locator, this, true, true, true)) return false;
+    }
+  }
+  for (auto it = GetGeometricConstraintIterator(); !it.IsDone(); it.Next()) {
+    CdnGeometricConstraint* constraint = it.Current();
+    if (auto* point = dynamic_cast<CdnPointConstraint*>(constraint)) {
+      if (!ExportPointConstraint(root, this, point)) return false;
+    } else if (auto* camera = dynamic_cast<CdnCameraConstraint*>(constraint)) {
+      if (!ExportCameraConstraint(root, camera)) return false;
+    } else {
+      return false;
+    }
+  }
+  if (content) {
+    for (auto it = GetEntityIterator(); !it.IsDone(); it.Next()) {
+      const CdnEntity* entity = it.Current();
+      CdnWorldSpaceDesc space;
+      if (content->GetNodeKind(entity) != Content::NodeWorldSpace || !content->GetWorldSpace(entity, space)) continue;
+      if (!space.hasAxes && !space.hasReferenceDistance) continue;
+      ExportWorldSpace(root, this, entity);
+      root->SetWorldReferenceSystem(entity->GetId());
+    }
+  }
+  if (IsVirtualTourDocument()) ExportCalibrationSystem(root, this);
+
+  if (kinds & SaveShots) {
+    const bool override = GetStitch(kFirstElementId) != nullptr;
+    for (auto it = GetCameraDeviceIterator(); !it.IsDone(); it.Next()) {
+      if (!it.Current()->IsEnabled()) continue;
+      CdnmlCameraInfo* info = ExportCameraDevice(root, it.Current());
+      if (!info) return false;
+      if (override) ApplyFirstStitch(info, this);
+    }
+    for (auto it = GetShotIterator(); !it.IsDone(); it.Next())
+      if (it.Current()->IsEnabled() && !ExportShot(this, it.Current(), root, kinds, markerFlag)) return false;
+    for (auto it = GetStitchIterator(); !it.IsDone(); it.Next())
+      if (!ExportStitch(this, it.Current(), root)) return false;
+  }
+
+  std::int32_t defaultMaterial = 0;
+  if (kinds & SaveMaterials) {
+    if (!ExportMaterials(root, this, textureFormat, copyMode, defaultMaterial)) return false;
+    ExportMappingGroups(root, this);
+  }
+
+  if ((kinds & SaveSceneObjects) && content) {
+    for (auto it = GetEntityIterator(); !it.IsDone(); it.Next()) {
+      const CdnEntity* node = it.Current();
+      if (!node->TestFlag(FlagSaved)) continue;
+      const Content::NodeKind kind = content->GetNodeKind(node);
+      if (kind == Content::NodeUnknown || !content->IsTopLevel(node)) continue;
+      bool ok;
+      switch (kind) {
+        case Content::NodeDistanceRuler:
+        case Content::NodeAngleRuler:
+        case Content::NodeOtherRuler: ok = ExportRuler(this, node, root) != nullptr; break;
+        case Content::NodeLine: ok = ExportLine(this, node, root) != nullptr; break;
+        case Content::NodeCompactMesh: ok = ExportCompactMesh(root, node, this); break;
+        case Content::NodeCamera:
+          if (content->GetCameraShotId(node) == -1) {
+            ok = ExportFreeCamera(this, root, node) != nullptr;
+            break;
+          }
+          [[fallthrough]];
+        default: ok = ExportSceneObject(this, node, nullptr, root, defaultMaterial, kinds); break;
+      }
+      if (!ok) return false;
+    }
+  }
+
+  if (GetKeyFrame(kFirstElementId)) ExportAnimationPath(root, this);
+  return true;
+}
+
+bool CdnDatabase::ExportVisibleToDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds,
+                                          bool copyMode) {
+  CdnmlProject* root = document ? document->GetProject() : nullptr;
+  if (!root) return false;
+  Content* content = m_sceneContent;
+  if (!content) {
+    ReportMissingContent(*this);
+    return true;
+  }
+  std::vector<const CdnEntity*> visible;
+  for (auto it = GetEntityIterator(); !it.IsDone(); it.Next()) {
+    const CdnEntity* node = it.Current();
+    if (node->TestFlag(FlagSaved) && content->GetNodeKind(node) != Content::NodeUnknown && content->IsVisible(node) &&
+        content->IsTopLevel(node))
+      visible.push_back(node);
+  }
+  if (kinds & SaveShots) {
+    bool anyCamera = false;
+    for (const CdnEntity* node : visible)
+      anyCamera = anyCamera || content->GetNodeKind(node) == Content::NodeCamera;
+    if (anyCamera)
+      for (auto it = GetCameraDeviceIterator(); !it.IsDone(); it.Next())
+        if (it.Current()->IsEnabled() && !ExportCameraDevice(root, it.Current())) return false;
+    for (const CdnEntity* node : visible) {
+      if (content->GetNodeKind(node) != Content::NodeCamera) continue;
+      const std::int32_t shotId = content->GetCameraShotId(node);
+      CdnShot* shot = shotId == kFirstElementId ? nullptr : GetShot(shotId);
+      if (shot && shot->IsEnabled() && !ExportShot(this, shot, root, kinds, false)) return false;
+    }
+  }
+  std::int32_t defaultMaterial = 0;
+  if ((kinds & SaveMaterials) && !ExportVisibleMaterialsAndGroups(root, this, textureFormat, copyMode, defaultMaterial))
+    return false;
+  if (kinds & SaveSceneObjects) {
+    for (const CdnEntity* node : visible) {
+      bool ok;
+      switch (content->GetNodeKind(node)) {
+        case Content::NodeDistanceRuler:
+        case Content::NodeAngleRuler:
+        case Content::NodeOtherRuler: ok = ExportRuler(this, node, root) != nullptr; break;
+        case Content::NodeLine: ok = ExportLine(this, node, root) != nullptr; break;
+        case Content::NodeLocator: {
+          const std::int32_t id = content->GetShownLocatorId(node);
+          const CdnLocator* locator = id == kFirstElementId ? nullptr : GetLocator(id);
+          ok = !locator || ExportLocator(root, locator, this, true, true, true) != nullptr;
+          break;
+        }
+        case Content::NodeCamera:
+          if (content->GetCameraShotId(node) == -1) {
+            ok = ExportFreeCamera(this, root, node) != nullptr;
+            break;
+          }
+          [[fallthrough]];
+        default: ok = ExportSceneObject(this, node, nullptr, root, defaultMaterial, kinds); break;
+      }
+      if (!ok) return false;
+    }
+  }
+  return true;
+}
+
+bool CdnDatabase::ExportCrossReferences(CdnmlDocument* document) {
+  CdnmlProject* root = document ? document->GetProject() : nullptr;
+  if (!root) return false;
+  for (auto it = GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+    const CdnXreference* xref = it.Current();
+    CdnmlXref* element = root->AddXref();
+    if (!element) return false;
+    static constexpr int codes[6] = {0, 1, 2, 3, 5, 4};
+    const std::int32_t kind = xref->GetKind();
+    element->SetKind(kind >= 1 && kind <= 5 ? codes[kind] : 0);
+    element->SetUrl(xref->GetUrl());
+    element->SetXrefId(xref->GetRefProject());
+  }
+  return true;
+}
+
+bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t kinds) {
+  CdnmlProject* root = document ? document->GetProject() : nullptr;
+  if (!root) return false;
+  const CdnString folder = SideFileFolder(root->GetPath());
+  const bool hasLocators = GetLocator(kFirstElementId) != nullptr;
+
+  if ((kinds & SaveLocatorColours) && hasLocators) {
+    CreateDirectories(folder);
+    const CdnString colourPath = JoinPath(folder, kColourSideFile);
+    if (CdnmlDocument* colours = CreateSceneDocument(colourPath, false)) {
+      for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
+        if (it.Current()->origin != CdnLocator::AutoMatched) continue;
+        if (!ExportLocator(colours->GetProject(), it.Current(), this, false, false, true)) {
+          delete colours;
+          return false;
+        }
+      }
+      if (WriteSceneDocument(colours, false, false, false)) PublishFileUpdate(colourPath, 5);
+    }
+  }
+
+  if ((kinds & SaveLocators) && hasLocators) {
+    for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next())
+      if (it.Current()->origin != CdnLocator::AutoMatched &&
+          !ExportLocator(root, it.Current(), this, true, true, false))
+        return false;
+    CreateDirectories(folder);
+    // The reference id names one file inside the side-file folders: it comes
+    // from a document that may have been written elsewhere.
+    CdnString oldPath, newPath;
+    const CdnString oldFolder = SideFileFolder(m_previousDocumentPath);
+    for (auto it = GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+      if (it.Current()->GetKind() != 3) continue;
+      const CdnString name = ToFileNameComponent(it.Current()->GetRefProject(), kLocatorSideFile);
+      oldPath = oldFolder.IsEmpty() ? CdnString() : JoinPath(oldFolder, name);
+      newPath = JoinPath(folder, name);
+    }
+    const CdnString locatorPath = JoinPath(folder, kLocatorSideFile);
+    if (!m_locatorsChanged && IsFile(oldPath)) {
+      SafeCopyFile(oldPath, newPath);
+    } else {
+      CdnmlDocument* locators = CreateSceneDocument(locatorPath, false);
+      if (!locators) return false;
+      for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
+        if (it.Current()->origin != CdnLocator::AutoMatched) continue;
+        if (!ExportLocator(locators->GetProject(), it.Current(), this, true, false, false)) {
+          delete locators;
+          return false;
+        }
+      }
+      if (WriteSceneDocument(locators, false, false, false)) {
+        PublishFileUpdate(locatorPath, 3);
+        m_locatorsChanged = false;
+      }
+    }
+  }
+  PublishFileUpdate(folder, 4);
+  return true;
+}

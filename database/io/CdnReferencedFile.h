@@ -1,0 +1,83 @@
+// Finding the files a scene document names (photos, textures, side files)
+// when they are not where the document says: a fixed list of candidate
+// paths, each judged by a check (what kind of file it looks for), then a
+// request to fetch the file from the project's cloud storage or to let the
+// user locate it.
+//
+// GUI thread only; the receiver of CdnGetFromS3Notifier answers before
+// Publish returns.
+#pragma once
+
+#include "framework/CdnNotifier.h"
+#include "framework/CdnString.h"
+
+#include <cstdint>
+#include <map>
+
+class CdnDatabase;
+
+// Judges candidate paths of one referenced file. Check may apply the
+// candidate to the file's owner (a shot's image, a texture's file) before
+// testing it; Restore puts back what the owner held before the search.
+class CdnReferencedFileCheck {
+public:
+  virtual ~CdnReferencedFileCheck();
+  // True when the file at the path is usable.
+  virtual bool Check(const CdnString& path) = 0;
+  // Asks the user; true when the file is still missing afterwards.
+  virtual bool Ask(const CdnString& path) = 0;
+  // The path the last Ask settled on.
+  virtual CdnString GetPath() const = 0;
+  // Cloud fetch kind: 0 none (nothing is requested), 1 shot image, 2 mesh
+  // file, 3 locators file, 4 locator-colour file.
+  virtual std::int32_t GetFetchKind() const = 0;
+  virtual void Restore() {}
+};
+
+// A cross-referenced file: usable when it exists. Asking publishes a
+// CdnFileNotFoundRequest; the answer becomes the path. subId: 1 locators,
+// 2 locator colours, 3 mesh file.
+class CdnXrefFileCheck : public CdnReferencedFileCheck {
+public:
+  CdnXrefFileCheck(const CdnString& path, std::int32_t subId) : m_path(path), m_subId(subId) {}
+  ~CdnXrefFileCheck() override;
+  bool Check(const CdnString& path) override;
+  bool Ask(const CdnString& path) override;
+  CdnString GetPath() const override { return m_path; }
+  std::int32_t GetFetchKind() const override;
+
+private:
+  CdnString m_path;
+  std::int32_t m_subId;
+};
+
+// Asks the user interface where a file is (type 1000009, sub id 0): the
+// receiver sets answered and path.
+class CdnFileNotFoundRequest : public CdnNotifier {
+public:
+  static constexpr std::int32_t Type = 1000009;
+  CdnFileNotFoundRequest() : CdnNotifier(Type, 0) {}
+  ~CdnFileNotFoundRequest() override;
+  CdnString path;
+  bool answered = false;
+};
+
+// Asks the user interface to fetch files from cloud storage (type 1000033).
+class CdnGetFromS3Notifier : public CdnNotifier {
+public:
+  static constexpr std::int32_t Type = 1000033;
+  CdnGetFromS3Notifier() : CdnNotifier(Type, 0) {}
+  ~CdnGetFromS3Notifier() override;
+
+  std::map<CdnString, CdnString> requests;  // cloud key -> local target
+  CdnString projectId;
+  std::int32_t askFirst = 0;
+  bool answered = false;
+  // 1 fetched to the local target; 2 the user will locate it; 3 give up.
+  std::int32_t reply = 0;
+  std::int32_t fetchKind = 0;
+};
+
+// A cloud key or a stored relative path that can be used as it is: no ".."
+// component, no leading "/" or "\", no NUL.
+bool IsContainedRelativePath(const CdnString& path);

@@ -1,0 +1,118 @@
+// The element writers of the database saver: each turns one database
+// element (or scene node) into scene-document elements under a parent and
+// returns the new element, or null (false) when an element could not be
+// created or a required value is missing. An element a writer created stays
+// in the document when the writer then fails. Ids are written as their low
+// 24 bits unless said otherwise; angles in degrees.
+#pragma once
+
+#include "database/elements/CdnElement.h"
+#include "framework/CdnString.h"
+#include "geometry/CdnMatrix.h"
+
+#include <cstdint>
+
+class CdnCameraConstraint;
+class CdnCameraDevice;
+class CdnDatabase;
+class CdnEntity;
+class CdnLocator;
+class CdnMarkerDatabase;
+class CdnPointConstraint;
+class CdnShot;
+class CdnStitch;
+class CdnStrelmoRenderParams;
+class CdnmlCameraInfo;
+class CdnmlImagePlane;
+class CdnmlMosaic;
+class CdnmlPanorama;
+class CdnmlPointRelation;
+class CdnmlProject;
+class CdnmlReferenceSystem;
+class CdnmlCalibrationSystem;
+class CdnmlCameraConstraint;
+class CdnmlRotation;
+class CdnmlRuler;
+class CdnmlSceneObject;
+class CdnmlShot;
+class CdnmlTransform;
+class CdnmlCameraFrame;
+class CdnmlAnimationPath;
+class CxmlElement;
+class CsgTexture;
+struct CdnSceneTransform;
+
+// Which element kinds a save writes (bit set; -1 writes all).
+enum CdnSaveKinds : std::int32_t {
+  SaveLocators = 1,
+  SaveShots = 2,           // camera devices, shots, stitches
+  SaveMarkers = 4,         // markers and shot masks inside the shots
+  SaveSceneObjects = 8,    // scene objects, rulers, lines, free cameras
+  SaveMaterials = 16,      // materials and mapping groups
+  SaveNormals = 32,        // normals of the meshes
+  SaveLocatorColours = 64  // the locator-colour side file
+};
+
+// Texture image formats of a save.
+enum CdnTextureFormat : std::int32_t {
+  TextureJpeg = 1,
+  TexturePng = 2,
+  TexturePnm = 3,
+  TextureTga = 4,
+  TextureTiff = 5,
+  TexturePict = 6
+};
+
+constexpr double kRadiansToDegrees = 57.29577951308232;
+
+constexpr std::int32_t DocumentId(std::int32_t id) { return id & kElementSerialMask; }
+// atan(width / 2 / focal) in degrees, twice: the horizontal field of view.
+double FieldOfViewDegrees(double width, double focal);
+// The x, y, z angles (degrees) of an R element for a camera rotation.
+void RotationToDocumentAngles(const CdnMatrix33& rotation, double angles[3]);
+
+// Locators, constraints, reference and calibration systems.
+
+CxmlElement* ExportLocator(CxmlElement* parent, const CdnLocator* locator, CdnDatabase* database, bool full,
+                           bool withName, bool withColour);
+CdnmlPointRelation* ExportPointConstraint(CdnmlProject* root, CdnDatabase* database,
+                                          const CdnPointConstraint* constraint);
+CdnmlCameraConstraint* ExportCameraConstraint(CdnmlProject* root, const CdnCameraConstraint* constraint);
+CdnmlReferenceSystem* ExportWorldSpace(CdnmlProject* root, CdnDatabase* database, const CdnEntity* space);
+CdnmlCalibrationSystem* ExportCalibrationSystem(CdnmlProject* root, CdnDatabase* database);
+
+// Photographs: camera devices, shots, stitches.
+CdnmlCameraInfo* ExportCameraDevice(CdnmlProject* root, const CdnCameraDevice* device);
+// The first-stitch override of a camera description (ExportToDocument only).
+void ApplyFirstStitch(CdnmlCameraInfo* info, CdnDatabase* database);
+CdnmlShot* ExportShot(CdnDatabase* database, CdnShot* shot, CdnmlProject* root, std::int32_t kinds, bool markerFlag);
+CdnmlImagePlane* ExportImagePlane(CdnmlShot* shotElement, CdnmlProject* root, CdnDatabase* database, CdnShot* shot,
+                                  std::int32_t kinds, bool markerFlag);
+bool ExportMarkers(CdnmlImagePlane* plane, CdnMarkerDatabase& markers, std::int32_t kind, std::int32_t face,
+                   CdnShot* shot, bool markerFlag);
+CdnmlMosaic* ExportStitch(CdnDatabase* database, CdnStitch* stitch, CdnmlProject* root);
+void ExportPanoramaRenderParams(const CdnStrelmoRenderParams& params, CdnmlPanorama* pan, CdnmlProject* root);
+// The "NoAutoMarkers" setting (settings file ADT_PREF, default true).
+bool ReadNoAutoMarkersSetting();
+
+// 3D content (through the database's scene content).
+bool ExportSceneObject(CdnDatabase* database, const CdnEntity* node, CdnmlSceneObject* parent, CdnmlProject* root,
+                       std::int32_t defaultMaterial, std::int32_t kinds);
+bool ExportProperties(CxmlElement* element, const CdnEntity* node);
+bool ExportTransform(CdnmlTransform* transform, const CdnSceneTransform& value);
+bool ExportCompactMesh(CdnmlProject* root, const CdnEntity* node, CdnDatabase* database);
+CdnmlSceneObject* ExportLine(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root);
+CdnmlRuler* ExportRuler(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root);
+CdnmlCameraFrame* ExportFreeCamera(CdnDatabase* database, CdnmlProject* root, const CdnEntity* camera);
+// The written file's path; empty when no image was written or found.
+CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, const CdnString& name, CsgTexture* texture,
+                             std::int32_t format);
+// The folder that receives the texture images of a save.
+CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath);
+bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
+                     std::int32_t& defaultMaterial);
+void ExportMappingGroups(CdnmlProject* root, CdnDatabase* database);
+// The visible variant: materials and mapping groups of the visible meshes.
+bool ExportVisibleMaterialsAndGroups(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
+                                     std::int32_t& defaultMaterial);
+CdnmlAnimationPath* ExportAnimationPath(CdnmlProject* root, CdnDatabase* database);

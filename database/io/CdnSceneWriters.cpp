@@ -1,0 +1,439 @@
+// Writers of the 3D side: scene objects with their transforms, properties
+// and meshes, compact meshes, lines, rulers, free cameras, materials with
+// their texture images, mapping groups and the animation path. Nodes and
+// materials are read through the database's scene content.
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnEntity.h"
+#include "database/elements/CdnKeyFrame.h"
+#include "database/elements/CdnMaterial.h"
+#include "database/elements/CdnShot.h"
+#include "database/elements/CdnXreference.h"
+#include "database/io/CdnSafeFile.h"
+#include "database/io/CdnSaveWriters.h"
+#include "database/io/CdnSceneContent.h"
+#include "documents/scene/CdnmlDocument.h"
+#include "framework/CdnPath.h"
+#include "geometry/CdnQuaternion.h"
+#include "geometry/camera/RotationParams.h"
+#include "imaging/files/writers/CdnHDRSaver.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
+#include "imaging/files/writers/CdnPICTSaver.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/files/writers/CdnPNMSaver.h"
+#include "imaging/files/writers/CdnTGASaver.h"
+#include "imaging/files/writers/CdnTIFFSaver.h"
+#include "imaging/model/CdnPixel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+CdnSceneContent_Itf::~CdnSceneContent_Itf() = default;
+
+namespace {
+
+using Content = CdnSceneContent_Itf;
+
+template <class E> bool SetXYZ(E* element, const CdnVect3<double>& v, double factor = 1.0) {
+  if (!element) return false;
+  element->SetX(v.x * factor);
+  element->SetY(v.y * factor);
+  element->SetZ(v.z * factor);
+  return true;
+}
+
+bool IsSaved(const CdnEntity* entity) { return entity->TestFlag(FlagSaved); }
+
+// Writer and extension of a texture image; null when the format has none.
+std::unique_ptr<CdnImageSaver> TextureWriter(const CdnImage* image, std::int32_t format, CdnString& extension) {
+  if (image->GetPixelKind() == PixelRGBA32) {
+    extension = CdnString(u".hdr");
+    return std::make_unique<CdnHDRSaver>();
+  }
+  switch (format) {
+    case TextureJpeg: extension = CdnString(u".jpg"); return std::make_unique<CdnJPGSaver>();
+    case TexturePng: extension = CdnString(u".png"); return std::make_unique<CdnPNGSaver>();
+    case TexturePnm: extension = CdnString(u".pnm"); return std::make_unique<CdnPNMSaver>();
+    case TextureTga: extension = CdnString(u".tga"); return std::make_unique<CdnTGASaver>();
+    case TextureTiff: extension = CdnString(u".tif"); return std::make_unique<CdnTIFFSaver>();
+    case TexturePict: extension = CdnString(u".pic"); return std::make_unique<CdnPICTSaver>();
+    default: return nullptr;
+  }
+}
+
+bool FileExists(const CdnString& path) {
+  struct stat info {};
+  return ::stat(CdnFsPath(path).c_str(), &info) == 0;
+}
+
+// Writes the image to a new file beside the path and renames it into place,
+// so that a failed write leaves any earlier image whole.
+bool WriteImageSafely(CdnImageSaver& writer, const CdnImage* image, const CdnString& path) {
+  const std::string target = CdnFsPath(path);
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(temp.c_str(), 0666 & ~mask);
+  bool ok = writer.Save(image, CdnFromFsPath(temp));
+  if (ok) {
+    const int check = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = check >= 0 && ::fsync(check) == 0;
+    if (check >= 0) ::close(check);
+  }
+  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+CdnmlMaterial* ExportMaterial(CdnmlProject* root, CdnDatabase* database, CdnMaterial* material, std::int32_t format,
+                              bool copyMode, std::int32_t& defaultMaterial, bool& failed) {
+  Content* content = database->GetSceneContent();
+  switch (content->GetMaterialKind(material)) {
+    case Content::MaterialTexturableColor: {
+      CdnColorMaterialDesc desc;
+      content->GetColorMaterial(material, desc);
+      CdnmlMaterial* element = root->AddMaterial();
+      if (!element) break;
+      element->SetId(DocumentId(material->GetId()));
+      element->SetName(material->GetName());
+      element->SetOpacity(1.0 - desc.transparency);
+      if (desc.hasTexture) {
+        CdnmlTextureMap* map = element->AddTextureMap();
+        if (!map) break;
+        const Content::TextureKind kind = desc.texture ? content->GetTextureKind(desc.texture) : Content::TextureNone;
+        if (kind != Content::TextureFile && kind != Content::TextureFileExtracted) break;
+        const CdnString documentPath = root->GetPath();
+        const CdnString path = ExportTextureImage(database, TextureFolderOf(database, documentPath),
+                                                  material->GetName(), desc.texture, format);
+        if (!path.IsEmpty()) {
+          if (database->IsUseTextureFolder()) {
+            // Relative to the folder part of the texture folder's text cut
+            // before its last separator.
+            const std::u16string folder = database->GetTextureFolder().Text();
+            const std::size_t cut = folder.find_last_of(u"/\\");
+            const CdnString base(cut == std::u16string::npos ? std::u16string() : folder.substr(0, cut));
+            map->SetImage(MakeRelativePath(path, base));
+          } else {
+            map->SetImage(MakeRelativePath(path, documentPath));
+          }
+          if (!copyMode && content->GetTextureFileName(desc.texture) != path) {
+            content->SetTextureFileName(desc.texture, path);
+            content->InvalidateTexture(desc.texture);
+          }
+        }
+        if (kind == Content::TextureFileExtracted)
+          for (const CdnShot* shot : content->GetTextureSourceShots(desc.texture))
+            if (shot) map->AddShotId(DocumentId(shot->GetId()));
+      } else {
+        CdnmlColor* colour = element->AddColor();
+        if (!colour) break;
+        colour->SetRed(desc.red);
+        colour->SetGreen(desc.green);
+        colour->SetBlue(desc.blue);
+      }
+      return element;
+    }
+    case Content::MaterialDefault: {
+      CdnmlMaterial* element = root->AddMaterial();
+      if (!element) break;
+      element->SetId(DocumentId(material->GetId()));
+      element->SetName(material->GetName());
+      CdnmlColor* colour = element->AddColor();
+      if (!colour) break;
+      colour->SetRed(128);
+      colour->SetGreen(128);
+      colour->SetBlue(128);
+      defaultMaterial = DocumentId(material->GetId());
+      return element;
+    }
+    default: return nullptr;
+  }
+  failed = true;
+  return nullptr;
+}
+
+// The MGRP of one mapping group when its mesh has faces in it.
+bool ExportMappingGroup(CdnmlProject* root, CdnDatabase* database, const CdnMappingGroup* group,
+                        const std::map<std::int32_t, std::int32_t>& meshIds) {
+  Content* content = database->GetSceneContent();
+  const std::int32_t meshId = group->GetMeshId();
+  CdnEntity* mesh = meshId == kFirstElementId ? nullptr : database->GetEntity(meshId);
+  if (!mesh) return true;
+  const std::vector<std::int32_t> faces = content->GetFacesOfGroup(mesh, group);
+  if (faces.empty()) return true;
+  CdnmlMappingGroup* element = root->AddMappingGroup();
+  if (!element) return false;
+  element->SetDu(static_cast<double>(group->GetUVRatio()) * group->GetVScale());
+  element->SetDv(group->GetVScale());
+  element->SetFlag(group->GetMode() == 1);
+  if (group->GetMaterialId() != -1) element->SetMaterialId(DocumentId(group->GetMaterialId()));
+  element->SetName(group->GetName());
+  CdnmlFaceGroup* faceGroup = element->AddFaceGroup();
+  if (!faceGroup) return false;
+  const auto entry = meshIds.find(meshId);
+  faceGroup->SetObject(entry == meshIds.end() ? 0 : entry->second);
+  faceGroup->SetFaceIndexList(faces);
+  return true;
+}
+
+}  // namespace
+
+bool ExportTransform(CdnmlTransform* transform, const CdnSceneTransform& value) {
+  if (!transform) return false;
+  return SetXYZ(transform->AddTranslation(), value.translation) &&
+         SetXYZ(transform->AddRotation(), value.rotation, kRadiansToDegrees) &&
+         SetXYZ(transform->AddScaling(), value.scaling) && SetXYZ(transform->AddScalingPivot(), value.scalingPivot) &&
+         SetXYZ(transform->AddScalingCompensation(), value.scalingCompensation) &&
+         SetXYZ(transform->AddRotationPivot(), value.rotationPivot) &&
+         SetXYZ(transform->AddRotationCompensation(), value.rotationCompensation) &&
+         SetXYZ(transform->AddRotationAxis(), value.rotationAxis, kRadiansToDegrees);
+}
+
+bool ExportProperties(CxmlElement* element, const CdnEntity* node) {
+  if (!element || !node) return false;
+  for (int i = 0; CdnProperty* property = node->GetOwnedProperty(i); ++i) {
+    if (!property->IsSaved()) continue;
+    if (auto* p = dynamic_cast<CdnBoolProperty*>(property)) {
+      auto* value = new CdnmlBooleanValue;
+      value->SetName(p->GetName());
+      value->SetValue(p->GetValue());
+      element->AddChild(value);
+    } else if (auto* p = dynamic_cast<CdnIntProperty*>(property)) {
+      auto* value = new CdnmlIntegerValue;
+      value->SetName(p->GetName());
+      value->SetValue(p->GetValue());
+      element->AddChild(value);
+    } else if (auto* p = dynamic_cast<CdnDoubleProperty*>(property)) {
+      auto* value = new CdnmlRealValue;
+      value->SetName(p->GetName());
+      value->SetValue(p->GetValue());
+      element->AddChild(value);
+    } else if (auto* p = dynamic_cast<CdnStringProperty*>(property)) {
+      auto* value = new CdnmlStringValue;
+      value->SetName(p->GetName());
+      value->SetValue(p->GetValue());
+      element->AddChild(value);
+    }
+  }
+  return true;
+}
+
+bool ExportSceneObject(CdnDatabase* database, const CdnEntity* node, CdnmlSceneObject* parent, CdnmlProject* root,
+                       std::int32_t defaultMaterial, std::int32_t kinds) {
+  Content* content = database->GetSceneContent();
+  if (!content || !node || !content->IsGroup(node)) return true;
+  CdnmlSceneObject* object = parent ? parent->AddSceneObject() : root ? root->AddSceneObject() : nullptr;
+  if (!object) return false;
+  object->SetId(DocumentId(node->GetId()));
+  object->SetName(node->GetName());
+  CdnSceneTransform transform;
+  content->GetTransform(node, transform);
+  if (!ExportProperties(object, node) || !ExportTransform(object->AddTransform(), transform)) return false;
+  if (content->GetNodeKind(node) == Content::NodeMesh && IsSaved(node)) {
+    CdnmlMesh* mesh = object->AddMesh();
+    if (!mesh || !content->WriteMesh(node, mesh, database->GetSceneLink(), defaultMaterial, (kinds & SaveNormals) != 0,
+                                     (kinds & SaveMaterials) != 0))
+      return false;
+  }
+  const int count = content->GetChildCount(node);
+  for (int i = 0; i < count; ++i)
+    if (!ExportSceneObject(database, content->GetChild(node, i), object, nullptr, defaultMaterial, kinds)) return false;
+  return true;
+}
+
+bool ExportCompactMesh(CdnmlProject* root, const CdnEntity* node, CdnDatabase* database) {
+  Content* content = database->GetSceneContent();
+  if (!root || !node || !content) return false;
+  CdnmlSceneObject* object = root->AddSceneObject();
+  if (!object) return false;
+  object->SetId(DocumentId(node->GetId()));
+  object->SetName(node->GetName());
+  CdnCompactMeshDesc desc;
+  content->GetCompactMesh(node, desc);
+  CdnmlCompactMesh* mesh = object->AddCompactMesh();
+  if (!mesh) return false;
+  // A reference that no longer exists leaves xrefid empty.
+  if (CdnXreference* xref = desc.xreferenceId == kFirstElementId ? nullptr : database->GetXreference(desc.xreferenceId))
+    mesh->SetXrefId(xref->GetRefProject());
+  mesh->SetQ(desc.quality);
+  mesh->SetB(desc.baseName);
+  CdnSceneTransform transform;
+  content->GetTransform(node, transform);
+  return ExportTransform(object->AddTransform(), transform);
+}
+
+CdnmlSceneObject* ExportLine(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root) {
+  Content* content = database->GetSceneContent();
+  if (!root || !node || !content) return nullptr;
+  const std::vector<CdnVect3<double>> vertices = content->GetPoints(node);
+  if (vertices.size() < 2) return nullptr;
+  CdnmlSceneObject* object = root->AddSceneObject();
+  if (!object) return nullptr;
+  CdnSceneTransform transform;
+  content->GetTransform(node, transform);
+  if (!ExportTransform(object->AddTransform(), transform)) return nullptr;
+  object->SetId(DocumentId(node->GetId()));
+  object->SetName(node->GetName());
+  CdnmlLine* line = object->AddLine();
+  if (!line) return nullptr;
+  for (const CdnVect3<double>& v : vertices)
+    if (!SetXYZ(line->AddVertex(), v)) return nullptr;
+  return object;
+}
+
+CdnmlRuler* ExportRuler(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root) {
+  Content* content = database->GetSceneContent();
+  if (!root || !node || !content) return nullptr;
+  CdnmlRuler* ruler = root->AddRuler();
+  if (!ruler) return nullptr;
+  const Content::NodeKind kind = content->GetNodeKind(node);
+  if (kind != Content::NodeDistanceRuler && kind != Content::NodeAngleRuler) return ruler;
+  ruler->SetName(node->GetName());
+  CdnSceneTransform transform;
+  content->GetTransform(node, transform);
+  if (!ExportTransform(ruler->AddTransform(), transform)) return nullptr;
+  const std::vector<CdnVect3<double>> points = content->GetPoints(node);
+  const std::size_t count = kind == Content::NodeDistanceRuler ? 2 : 3;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!SetXYZ(ruler->AddVertex(), i < points.size() ? points[i] : CdnVect3<double>{0, 0, 0})) return nullptr;
+  return ruler;
+}
+
+CdnmlCameraFrame* ExportFreeCamera(CdnDatabase* database, CdnmlProject* root, const CdnEntity* camera) {
+  Content* content = database->GetSceneContent();
+  if (!root || !camera || !content) return nullptr;
+  CdnmlCameraFrame* frame = root->AddCameraFrame();
+  if (!frame) return nullptr;
+  frame->SetName(camera->GetName());
+  frame->SetFov(content->GetCameraFieldOfView(camera));
+  CdnSceneTransform transform;
+  content->GetTransform(camera, transform);
+  if (!SetXYZ(frame->AddTranslation(), transform.translation) ||
+      !SetXYZ(frame->AddRotation(), transform.rotation, kRadiansToDegrees))
+    return nullptr;
+  return frame;
+}
+
+CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath) {
+  if (database->IsUseTextureFolder()) return database->GetTextureFolder();
+  if (database->IsBesideDocument()) return GetDirectoryPart(documentPath);
+  return JoinPath(GetDirectoryPart(documentPath), GetFileTitle(documentPath) + CdnString(u"_TX"));
+}
+
+CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, const CdnString& name, CsgTexture* texture,
+                             std::int32_t format) {
+  Content* content = database->GetSceneContent();
+  if (!content || !texture) return CdnString();
+  const CdnImage* image = content->GetTextureImage(texture);
+  if (!image) return CdnString();
+  if (!folder.IsEmpty()) {
+    const std::string native = CdnFsPath(folder);
+    if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return CdnString();
+  }
+  CdnString extension;
+  std::unique_ptr<CdnImageSaver> writer = TextureWriter(image, format, extension);
+  if (!writer) return CdnString();
+  // A material name from a document names one file inside the folder.
+  CdnString path = JoinPath(folder, ToFileNameComponent(name, CdnString(u"texture")) + extension);
+  if (content->IsTextureExported(texture) && FileExists(path)) return path;
+  if (!WriteImageSafely(*writer, image, path)) path = CdnString();
+  content->SetTextureExported(texture, true);
+  return path;
+}
+
+bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
+                     std::int32_t& defaultMaterial) {
+  defaultMaterial = 0;
+  if (!root || !database->GetSceneContent()) return root != nullptr;
+  for (auto it = database->GetMaterialIterator(); !it.IsDone(); it.Next()) {
+    CdnMaterial* material = it.Current();
+    if (!material->TestFlag(FlagSaved)) continue;
+    bool failed = false;
+    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed);
+    if (failed) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Saved transformed meshes without children: entity id -> document id.
+std::map<std::int32_t, std::int32_t> MeshIdTable(CdnDatabase* database, bool visibleOnly) {
+  Content* content = database->GetSceneContent();
+  std::map<std::int32_t, std::int32_t> table;
+  for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    const CdnEntity* entity = it.Current();
+    if (!IsSaved(entity) || content->GetNodeKind(entity) != Content::NodeMesh) continue;
+    if (content->IsGroup(entity) && content->GetChildCount(entity) > 0) continue;
+    if (visibleOnly && (!content->IsVisible(entity) || !content->IsTopLevel(entity))) continue;
+    table[entity->GetId()] = DocumentId(entity->GetId());
+  }
+  return table;
+}
+
+}  // namespace
+
+void ExportMappingGroups(CdnmlProject* root, CdnDatabase* database) {
+  Content* content = database->GetSceneContent();
+  if (!root || !content) return;
+  const std::map<std::int32_t, std::int32_t> meshIds = MeshIdTable(database, false);
+  CsgMaterialMgr* manager = database->GetSceneLink();
+  if (!manager) return;
+  for (const CdnMappingGroup* group : content->GetMappingGroups(manager))
+    if (group && !ExportMappingGroup(root, database, group, meshIds)) return;
+}
+
+bool ExportVisibleMaterialsAndGroups(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
+                                     std::int32_t& defaultMaterial) {
+  defaultMaterial = 0;
+  Content* content = database->GetSceneContent();
+  if (!root) return false;
+  if (!content) return true;
+  const std::map<std::int32_t, std::int32_t> meshIds = MeshIdTable(database, true);
+  std::vector<CdnMappingGroup*> groups;
+  if (CsgMaterialMgr* manager = database->GetSceneLink())
+    for (const auto& [meshId, documentId] : meshIds)
+      for (CdnMappingGroup* group : content->GetMappingGroupsOfMesh(manager, meshId))
+        if (group) groups.push_back(group);
+  for (const CdnMappingGroup* group : groups) {
+    const std::int32_t materialId = group->GetMaterialId();
+    CdnMaterial* material = materialId == kFirstElementId ? nullptr : database->GetMaterial(materialId);
+    if (!material || !material->TestFlag(FlagSaved)) continue;
+    bool failed = false;
+    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed);
+    if (failed) return false;
+  }
+  for (const CdnMappingGroup* group : groups)
+    if (!ExportMappingGroup(root, database, group, meshIds)) return false;
+  return true;
+}
+
+CdnmlAnimationPath* ExportAnimationPath(CdnmlProject* root, CdnDatabase* database) {
+  CdnmlAnimationPath* path = root ? root->AddAnimationPath() : nullptr;
+  if (!path) return nullptr;
+  path->SetName(CdnString(u"Animation Path"));
+  for (auto it = database->GetKeyFrameIterator(); !it.IsDone(); it.Next()) {
+    const CdnKeyFrame* key = it.Current();
+    CdnmlCameraFrame* frame = path->AddCameraFrame();
+    if (!frame) return nullptr;
+    frame->SetName(CdnString(u"Key"));
+    frame->SetFov(key->fieldOfView);
+    frame->SetTime(static_cast<int>(std::trunc(key->time)));
+    if (!SetXYZ(frame->AddTranslation(), key->position)) return nullptr;
+    const CdnQuaternion q(key->orientation.x, key->orientation.y, key->orientation.z, key->orientation.w);
+    CdnMatrix33 m = q.GetMatrix();
+    CdnVect3<double> angles;
+    EulerXYZFromRotation(&m(0, 0), &angles.x, &angles.y, &angles.z);
+    if (!SetXYZ(frame->AddRotation(), angles, kRadiansToDegrees)) return nullptr;
+  }
+  return path;
+}

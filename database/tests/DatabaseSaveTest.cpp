@@ -1,0 +1,728 @@
+// Saving the database as a scene document: a fixture project written to
+// disk and checked with the outside tools (gzip, iconv, xmllint, pngcheck,
+// cmp), the crash-safe replacement of the previous file, outside names kept
+// inside the project's folders, and the edge cases of the writers.
+#include "RecordingSceneContent.h"
+
+#include "database/contours/CdnContour.h"
+#include "database/elements/CdnCalibElement.h"
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnConstraint.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnDatabaseNotifiers.h"
+#include "database/elements/CdnKeyFrame.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnProject.h"
+#include "database/elements/CdnShot.h"
+#include "database/elements/CdnStitch.h"
+#include "database/elements/CdnXreference.h"
+#include "database/io/CdnSafeFile.h"
+#include "database/io/CdnSaveWriters.h"
+#include "documents/xml/CxmlFormatter.h"
+#include "imaging/camera/CdnExifTags.h"
+#include "imaging/model/CdnImageT.h"
+
+#include <QtCore/QSettings>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace database_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Content = CdnSceneContent_Itf;
+
+class TempFolder {
+public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "dnsaveXXXXXX").string();
+    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    // Settings of the test run, not of the user: "NoAutoMarkers" keeps its default.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(path + "/settings"));
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int RunTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string Latin1(const CxmlElement* element) {
+  std::ostringstream out;
+  {
+    CxmlFormatter formatter(out, CxmlEncoding::Latin1);
+    if (element) formatter.WriteElement(*element);
+  }
+  return out.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// The notifiers of the side files: path -> code.
+class FileUpdates : public CdnSubscriber {
+public:
+  FileUpdates() { Subscribe(CdnEncodeFileUpdateDatabaseNotifier::Type); }
+  void OnNotify(CdnNotifier* notifier) override {
+    for (const auto& [path, code] : static_cast<CdnEncodeFileUpdateDatabaseNotifier*>(notifier)->files)
+      codes[path.ToUtf8()] = code;
+  }
+  std::map<std::string, std::int32_t> codes;
+};
+
+CdnCamParam Camera(double focal, double width, double height) {
+  CdnCamParam camera;
+  camera.valid = true;
+  camera.focal = focal;
+  camera.principalX = width / 2;
+  camera.principalY = height / 2;
+  camera.position = {1, 2, 3};
+  return camera;
+}
+
+CdnMarker Marker2D(double x, double y, std::int32_t kind = CdnMarker::KindM) {
+  CdnMarker marker;
+  marker.SetPosition2D(x, y);
+  marker.kind = kind;
+  return marker;
+}
+
+std::unique_ptr<CdnImage> SmallImage() {
+  auto image = std::make_unique<CdnImageColor>(4, 4, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      image->At(x, y) = {static_cast<std::uint8_t>(40 * x), 90, static_cast<std::uint8_t>(50 * y)};
+  return image;
+}
+
+// A project with two camera devices, a sequence shot with markers on frames
+// 0 and 3, a cube shot, locators made by hand and matched automatically,
+// constraints, a world space, key frames, textured materials, a mesh with a
+// mapping group and the cross-reference of the locator side file.
+struct Project {
+  CdnDatabase db{true};
+  RecordingSceneContent scene;
+  TestTexture brick, wood;
+  std::int32_t sequence = 0, cube = 0, manual = 0, automatic = 0, automatic2 = 0;
+  TestNode* locatorNodes[2] = {};
+  TestNode* mesh = nullptr;
+
+  Project() {
+    db.SetSceneContent(&scene);
+    db.SetSceneLink(reinterpret_cast<CsgMaterialMgr*>(&scene));
+    db.SetProjectId(CdnString(u"tour-42"));
+
+    auto* body = new CdnCameraDevice;
+    body->SetName(CdnString(u"Body A"));
+    body->SetImageSize(640, 480);
+    body->SetFieldOfView(1, 60);
+    const std::int32_t bodyId = db.AddCameraDevice(body, false);
+    auto* second = new CdnCameraDevice;
+    second->SetName(CdnString(u"Body B"));
+    second->SetImageSize(4000, 3000);
+    second->SetLensType(0x61);
+    const std::int32_t secondId = db.AddCameraDevice(second, false);
+
+    auto* seq = new CdnShot;
+    seq->SetName(CdnString(u"Walk"));
+    CdnShotImageDesc frames;
+    frames.file = CdnString(u"/nowhere/frames/f%04d.jpg");
+    frames.last = 5;
+    frames.sequence = 1;
+    seq->SetImage(frames);
+    seq->SetImageSize(640, 480);
+    seq->GetCamera().SetCameraDeviceId(bodyId);
+    seq->GetCamera().SetFrameParam(0, Camera(500, 640, 480));
+    sequence = db.AddShot(seq, false);
+
+    auto* pano = new CdnShot;
+    pano->SetName(CdnString(u"Pano"));
+    pano->SetImageFile(CdnString(u"/nowhere/pano.jpg"), ShotCube);
+    pano->SetImageSize(4000, 3000);
+    pano->GetCamera().SetCameraDeviceId(secondId);
+    pano->GetCamera().SetFrameParam(0, Camera(2000, 4000, 3000));
+    cube = db.AddShot(pano, false);
+
+    auto* l1 = new CdnLocator;
+    l1->SetName(CdnString(u"Corner"));
+    l1->origin = CdnLocator::UserMade;
+    l1->hasPosition = true;
+    l1->position = {1, 0, 0};
+    manual = db.AddLocator(l1, false);
+    auto* l2 = new CdnLocator;
+    l2->origin = CdnLocator::AutoMatched;
+    l2->hasColour = true;
+    l2->colour[0] = 10, l2->colour[1] = 20, l2->colour[2] = 30;
+    l2->hasPosition = true;
+    automatic = db.AddLocator(l2, false);
+    auto* l3 = new CdnLocator;
+    l3->origin = CdnLocator::AutoMatched;
+    automatic2 = db.AddLocator(l3, false);
+
+    db.AddMarker(Marker2D(320, 240), 4, 0, sequence, manual);
+    db.AddMarker(Marker2D(100, 50), 4, 3, sequence, automatic);
+    db.AddMarker(Marker2D(2000, 1500), 4, 0, cube, manual);
+
+    for (int i = 0; i < 2; ++i) {
+      locatorNodes[i] = new TestNode(Content::NodeLocator, u"LocatorNode");
+      locatorNodes[i]->shownLocator = i == 0 ? manual : automatic;
+      locatorNodes[i]->SetFlag(FlagSaved, false);
+      db.AddEntity(locatorNodes[i], false);
+    }
+    auto* distance = new CdnPointConstraint(CdnPointConstraint::Distance);
+    distance->SetName(CdnString(u"Span"));
+    distance->SetDistance(2.5);
+    distance->AddLocator(locatorNodes[0]->GetId());
+    distance->AddLocator(locatorNodes[1]->GetId());
+    db.AddGeometricConstraint(distance, false);
+    auto* aim = new CdnCameraConstraint;
+    aim->SetName(CdnString(u"Aim"));
+    aim->SetCameraId(cube);
+    aim->SetPosition(1, 1, 1);
+    aim->SetUVector(0, 0, 1);
+    db.AddGeometricConstraint(aim, false);
+
+    auto* space = new TestNode(Content::NodeWorldSpace, u"World");
+    space->SetFlag(FlagSaved, false);
+    space->space.hasAxes = true;
+    space->space.origin = locatorNodes[0]->GetId();
+    space->space.firstAxisCode = 1;
+    space->space.firstAxis[0] = locatorNodes[1]->GetId();
+    space->space.secondAxisCode = 2;
+    space->space.secondAxis[0] = locatorNodes[1]->GetId();
+    space->space.hasReferenceDistance = true;
+    space->space.referenceEntities[0] = locatorNodes[0]->GetId();
+    space->space.referenceEntities[1] = locatorNodes[1]->GetId();
+    space->space.referenceDistance = 3;
+    db.AddEntity(space, false);
+
+    db.AddKeyFrame(new CdnKeyFrame(2.9, {0, 0, 5}, 40, {0, 0, 0, 1}), false);
+    db.AddKeyFrame(new CdnKeyFrame(-2.9, {0, 1, 5}, 45, {0, 0, 0, 1}), false);
+
+    brick.image = SmallImage();
+    brick.file = CdnString(u"/nowhere/brick-source.png");
+    wood.image = SmallImage();
+    auto* brickMaterial = new TestMaterial(Content::MaterialTexturableColor, u"Brick");
+    brickMaterial->colour.hasTexture = true;
+    brickMaterial->colour.texture = brick.Handle();
+    const std::int32_t brickId = db.AddMaterial(brickMaterial, false);
+    auto* woodMaterial = new TestMaterial(Content::MaterialTexturableColor, u"Wood");
+    woodMaterial->colour.hasTexture = true;
+    woodMaterial->colour.texture = wood.Handle();
+    db.AddMaterial(woodMaterial, false);
+    db.AddMaterial(new TestMaterial(Content::MaterialDefault, u"Default"), false);
+
+    mesh = new TestNode(Content::NodeMesh, u"Model");
+    mesh->faceCount = 4;
+    db.AddEntity(mesh, false);
+    auto* group = new CdnMappingGroup;
+    group->SetName(CdnString(u"Front"));
+    group->SetMeshId(mesh->GetId());
+    group->SetMaterialId(brickId);
+    group->SetVScale(2);
+    group->SetUVRatio(1.5f);
+    db.AddMappingGroup(group, false);
+    mesh->groupFaces[group->GetId()] = {1, 2};
+    scene.mappingGroups.push_back(group);
+
+    auto* xref = new CdnXreference(3);
+    xref->SetUrl(CdnString(u"loc"));
+    xref->SetRefProject(CdnString(u"loc.tmp"));
+    db.AddXreference(xref, false);
+  }
+
+  bool Save(const std::string& path, CdnString* text = nullptr, bool copy = false) {
+    return db.SaveToFile(CdnString::FromUtf8(path), TexturePng, -1, copy, !copy, text, true);
+  }
+};
+
+std::string TextOf(const CdnString& text) { return text.ToUtf8(); }
+
+TEST(DatabaseSave, FixtureProjectPassesTheToolsAndKeepsItsSideFilesAndTextures) {
+  TempFolder dir;
+  Project p;
+  FileUpdates updates;
+  CdnString text;
+  const std::string path = dir / "house.3dp";
+  ASSERT_TRUE(p.Save(path, &text));
+
+  EXPECT_EQ(RunTool("gzip -t '" + path + "'"), 0);
+  EXPECT_EQ(RunTool("zcat '" + path +
+                    "' | iconv -f UTF-16LE -t UTF-8 | sed '1s/encoding=\"UTF-16\"/encoding=\"UTF-8\"/' "
+                    "| xmllint --noout -"),
+            0);
+  const std::string xml = TextOf(text);
+  EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(xml.substr(xml.size() - 2), "\n\n");
+  EXPECT_TRUE(Contains(xml, "id=\"tour-42\""));
+  // The automatically matched locators went to the side file, the other stays.
+  EXPECT_TRUE(Contains(xml, "<L i=\"1\" n=\"Corner\""));
+  EXPECT_FALSE(Contains(xml, "<L i=\"2\""));
+  // Markers of the sequence's frames 0 and 3, and of the cube's front face.
+  EXPECT_TRUE(Contains(xml, "<IFRM t=\"3\">"));
+  EXPECT_TRUE(Contains(xml, "<IFRM f=\"f\">"));
+  EXPECT_TRUE(Contains(xml, "<PREL n=\"Span\" t=\"d\""));
+  EXPECT_TRUE(Contains(xml, "<RSYS i=\"3\" n=\"World\" l0=\"1\">"));
+  EXPECT_TRUE(Contains(xml, "wrs=\"67108867\""));
+  EXPECT_TRUE(Contains(xml, "img=\"house_TX/Brick.png\""));
+  EXPECT_TRUE(Contains(xml, "<XREF url=\"loc\" t=\"locators\" id=\"loc.tmp\"/>"));
+  EXPECT_TRUE(Contains(xml, "<ANIM n=\"Animation Path\">"));
+
+  const std::string side = dir / "house";
+  for (const char* name : {"loc.tmp", "color.tmp"}) {
+    const std::string file = side + "/" + name;
+    EXPECT_EQ(ReadFile(file).rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>", 0), 0u)
+        << name;
+    EXPECT_EQ(RunTool("xmllint --noout '" + file + "'"), 0) << name;
+  }
+  EXPECT_TRUE(Contains(ReadFile(side + "/color.tmp"), "<L i=\"2\">\n<C r=\"30\" g=\"20\" b=\"10\"/>"));
+  EXPECT_FALSE(Contains(ReadFile(side + "/loc.tmp"), " n=\"")) << ReadFile(side + "/loc.tmp");
+  EXPECT_EQ(updates.codes,
+            (std::map<std::string, std::int32_t>{{side + "/color.tmp", 5}, {side + "/loc.tmp", 3}, {side, 4}}));
+
+  for (const char* name : {"Brick.png", "Wood.png"})
+    EXPECT_EQ(RunTool("pngcheck -q '" + (dir / "house_TX/") + name + "'"), 0) << name;
+  // Outside copy mode the texture nodes take the exported files.
+  EXPECT_EQ(p.brick.file.ToUtf8(), dir / "house_TX/Brick.png");
+  EXPECT_EQ(p.brick.invalidated, 1);
+  EXPECT_EQ(p.scene.meshCalls.size(), 1u);
+}
+
+TEST(DatabaseSave, SecondSaveCopiesUnchangedLocatorsAndCopyModeLeavesPlainText) {
+  TempFolder dir;
+  Project p;
+  ASSERT_TRUE(p.Save(dir / "house.3dp"));
+  const std::string first = ReadFile(dir / "house/loc.tmp");
+  // A change the scene did not report: the old side file is copied as it is.
+  p.db.GetLocator(p.automatic2)->hasPosition = true;
+  ASSERT_TRUE(p.Save(dir / "villa.3dp"));
+  EXPECT_EQ(ReadFile(dir / "villa/loc.tmp"), first);
+  p.db.SetLocatorsChanged(true);
+  ASSERT_TRUE(p.Save(dir / "manor.3dp"));
+  EXPECT_NE(ReadFile(dir / "manor/loc.tmp"), first);
+  EXPECT_FALSE(p.db.IsLocatorsChanged());
+
+  ASSERT_TRUE(p.Save(dir / "copy.dnml", nullptr, true));
+  const std::string plain = ReadFile(dir / "copy.dnml");
+  EXPECT_EQ(plain.substr(0, 10), std::string("<\0?\0x\0m\0l\0", 10));
+  // Texture nodes keep their file names in copy mode.
+  p.brick.file = CdnString(u"/keep/me.png");
+  ASSERT_TRUE(p.Save(dir / "copy2.dnml", nullptr, true));
+  EXPECT_EQ(p.brick.file, CdnString(u"/keep/me.png"));
+}
+
+// Files whose names the writers choose for their temporaries.
+std::vector<std::string> Leftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.') names.push_back(name);
+    if (name.size() > 7 && name.find(".png.") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(DatabaseSave, FailedSaveLeavesThePreviousProjectByteForByte) {
+  TempFolder dir;
+  const std::string path = dir / "house.3dp";
+  {
+    Project p;
+    ASSERT_TRUE(p.Save(path));
+  }
+  const std::string before = ReadFile(path);
+  ASSERT_FALSE(before.empty());
+  std::ofstream(dir / "previous.3dp", std::ios::binary) << before;
+
+  // A file-size limit makes every write past 1 KiB fail, as a full disk does.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Project p;
+    p.db.SetLocatorsChanged(true);
+    p.wood.exported = false;
+    ::_exit(p.Save(path) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
+  EXPECT_EQ(RunTool("cmp '" + path + "' '" + (dir / "previous.3dp") + "'"), 0);
+  EXPECT_EQ(Leftovers(dir.path), std::vector<std::string>());
+
+  // A writer failure (a constraint naming a deleted locator node) fails the
+  // save before anything is replaced.
+  Project p;
+  delete p.db.RemoveEntity(p.locatorNodes[1]->GetId(), false);
+  EXPECT_FALSE(p.Save(path));
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(Leftovers(dir.path), std::vector<std::string>());
+}
+
+TEST(DatabaseSave, OutsideNamesStayInsideTheProjectFolders) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* expected;
+  };
+  const Case cases[] = {{u"Brick", u"Brick"},         {u"../../etc/passwd", u"passwd"}, {u"a\\..\\..\\b", u"b"},
+                        {u"..", u"fallback"},         {u"dir/", u"fallback"},           {u"C:evil", u"C_evil"},
+                        {u"line\nfeed", u"line_feed"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ToFileNameComponent(CdnString(c.name), CdnString(u"fallback")), CdnString(c.expected))
+        << CdnString(c.name).ToUtf8();
+
+  TempFolder dir;
+  Project p;
+  p.db.GetMaterial(MakeElementId(KindMaterial, 1))->SetName(CdnString(u"../../escaped"));
+  auto* xref = new CdnXreference(3);
+  xref->SetRefProject(CdnString(u"../../outside.tmp"));
+  p.db.AddXreference(xref, false);
+  ASSERT_TRUE(fs::create_directory(dir / "in"));
+  ASSERT_TRUE(p.Save(dir / "in/house.3dp"));
+  std::ofstream(dir / "in/house/outside.tmp") << "old locators";
+  ASSERT_TRUE(p.Save(dir / "in/villa.3dp"));
+  EXPECT_TRUE(fs::exists(dir / "in/house_TX/escaped.png"));
+  EXPECT_TRUE(fs::exists(dir / "in/villa/outside.tmp"));
+  for (const auto& entry : fs::directory_iterator(dir.path))
+    EXPECT_TRUE(entry.path().filename() == "in" || entry.path().filename() == "settings") << entry.path();
+}
+
+// The document text of one export of a database.
+std::string Export(CdnDatabase& db, std::int32_t kinds = -1, bool project = false, bool visible = false) {
+  std::unique_ptr<CdnmlDocument> document(db.CreateSceneDocument(CdnString(u"/p/doc.3dp"), false));
+  if (visible)
+    db.ExportVisibleToDocument(document.get(), 99, kinds, true);
+  else
+    db.ExportToDocument(document.get(), 99, kinds, true, project, false);
+  return Latin1(document->GetProject());
+}
+
+struct EdgeCase {
+  const char* name;
+  std::function<void(Project&)> setUp;
+  std::function<void(Project&)> check;
+};
+
+void RunCases(const std::vector<EdgeCase>& cases) {
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    Project p;
+    if (c.setUp) c.setUp(p);
+    c.check(p);
+  }
+}
+
+TEST(DatabaseSave, DatabaseDocumentEdgeCases) {
+  RunCases({
+      {"an empty project is the root and an empty PREFS", nullptr,
+       [](Project&) {
+         TempFolder dir;
+         CdnDatabase empty(true);
+         CdnString text;
+         ASSERT_TRUE(empty.SaveToFile(CdnString::FromUtf8(dir / "e.3dp"), 2, -1, false, true, &text, true));
+         EXPECT_EQ(ReadFile(dir / "e.3dp").substr(0, 2), "\x1f\x8b");
+         EXPECT_EQ(TextOf(text),
+                   "<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\"?>\n<DNML v=\"1.4.10\" "
+                   "app=\"Brinmark\" path=\"" +
+                       (dir / "e.3dp") + "\">\n<PREFS/>\n</DNML>\n\n");
+       }},
+      {"project mode leaves automatic locators out", nullptr,
+       [](Project& p) {
+         const std::string text = Export(p.db, -1, true);
+         EXPECT_TRUE(Contains(text, "<L i=\"1\" n=\"Corner\""));
+         EXPECT_FALSE(Contains(text, "<L i=\"2\""));
+         EXPECT_TRUE(Contains(Export(p.db), "<L i=\"2\""));
+       }},
+      {"a constraint naming a deleted node fails the export",
+       [](Project& p) { delete p.db.RemoveEntity(p.locatorNodes[0]->GetId(), false); },
+       [](Project& p) {
+         std::unique_ptr<CdnmlDocument> document(p.db.CreateSceneDocument(CdnString(u"/p/d.3dp"), false));
+         EXPECT_FALSE(p.db.ExportToDocument(document.get(), 2, -1, true, false, false));
+       }},
+      {"cross-reference kinds 4 and 5 are mesh and l_colors",
+       [](Project& p) {
+         for (int kind : {4, 5})
+           p.db.AddXreference(new CdnXreference(kind), false);
+       },
+       [](Project& p) {
+         std::unique_ptr<CdnmlDocument> document(p.db.CreateSceneDocument(CdnString(u"/p/d.3dp"), false));
+         ASSERT_TRUE(p.db.ExportCrossReferences(document.get()));
+         const std::string text = Latin1(document->GetProject());
+         EXPECT_TRUE(Contains(text, "t=\"mesh\""));
+         EXPECT_TRUE(Contains(text, "t=\"l_colors\""));
+       }},
+      {"the calibration system only for the virtual-tour kind",
+       [](Project& p) {
+         auto* triedron = new CdnCalibTriedron;
+         triedron->AddPoint(0, 0, 0);
+         triedron->AddPoint(1, 0, 0);
+         p.db.AddCalibElement(triedron, false);
+       },
+       [](Project& p) {
+         EXPECT_FALSE(Contains(Export(p.db), "<CSYS"));
+         p.db.SetDocumentKind(CdnDatabase::kVirtualTourDocument);
+         const std::string text = Export(p.db, -1 & ~SaveLocators);
+         EXPECT_TRUE(Contains(text, "<CSYS i=\"1\" n=\"CalibSystem\">\n<L n=\"Triedron_0\">"));
+         EXPECT_TRUE(Contains(text, "<L i=\"1\" n=\"Triedron_1\">"));
+         // No locator under the root: the reference distance keeps its default.
+         EXPECT_TRUE(Contains(text, "<RDST l1=\"0\" l2=\"1\"/>"));
+       }},
+      {"no visible camera node, no camera device",
+       [](Project& p) {
+         auto* camera = new TestNode(Content::NodeCamera, u"ShotCam");
+         camera->shotId = p.sequence;
+         camera->visible = false;
+         p.db.AddEntity(camera, false);
+       },
+       [](Project& p) {
+         EXPECT_FALSE(Contains(Export(p.db, -1, false, true), "<CINF"));
+         EXPECT_FALSE(Contains(Export(p.db, -1, false, true), "<SHOT"));
+       }},
+      {"without scene content no 3D content and point constraints fail",
+       [](Project& p) { p.db.SetSceneContent(nullptr); },
+       [](Project& p) {
+         std::unique_ptr<CdnmlDocument> document(p.db.CreateSceneDocument(CdnString(u"/p/d.3dp"), false));
+         EXPECT_FALSE(p.db.ExportToDocument(document.get(), 2, -1, true, false, false));
+         delete p.db.RemoveGeometricConstraint(MakeElementId(KindGeometricConstraint, 1), false);
+         const std::string text = Export(p.db);
+         EXPECT_FALSE(Contains(text, "<SOBJ"));
+         EXPECT_FALSE(Contains(text, "<RSYS"));
+         EXPECT_TRUE(Contains(text, "<SHOT"));
+       }},
+  });
+}
+
+TEST(DatabaseSave, PhotographEdgeCases) {
+  RunCases({
+      {"a cube shot has one image frame per face with markers", nullptr,
+       [](Project& p) {
+         for (int face = 2; face <= 6; ++face)
+           p.db.AddMarker(Marker2D(10, 10), 4, face - 1, p.cube, p.automatic);
+         const std::string text = Export(p.db);
+         for (const char* f : {"f", "l", "b", "r", "u", "d"})
+           EXPECT_TRUE(Contains(text, std::string("<IFRM f=\"") + f + "\">")) << f;
+       }},
+      {"a marker at the centre of a 4000 x 3000 image is at 50 50", nullptr,
+       [](Project& p) { EXPECT_TRUE(Contains(Export(p.db), "<M i=\"1\" k=\"m\" x=\"50\" y=\"50\" z=\"0\"/>")); }},
+      {"automatic markers need the setting and no marker flag",
+       [](Project& p) { p.db.AddMarker(Marker2D(64, 48, CdnMarker::KindA), 4, 0, p.sequence, p.automatic2); },
+       [](Project& p) {
+         EXPECT_FALSE(Contains(Export(p.db), "k=\"a\""));
+         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brinmark/Zelvo Pindle"),
+                   QStringLiteral("ADT_PREF"))
+             .setValue(QStringLiteral("NoAutoMarkers"), false);
+         EXPECT_TRUE(Contains(Export(p.db), "<M i=\"3\" k=\"a\" x=\"10\" y=\"10\""));
+         EXPECT_FALSE(Contains(Export(p.db, -1, true), "k=\"a\""));
+       }},
+      {"marker letters: ranges, own kinds and the kept f",
+       [](Project& p) {
+         p.db.GetMarkerDatabase().RangesOf(p.cube).range[CdnLocatorRanges::F] = {p.automatic, p.automatic};
+         p.db.AddMarker(Marker2D(1, 1, CdnMarker::KindP), 4, 2, p.cube, p.automatic2);
+         p.db.AddMarker(Marker2D(2, 2, 3), 4, 2, p.cube, p.manual);
+         p.db.AddMarker(Marker2D(3, 3, CdnMarker::KindM), 4, 2, p.cube, p.automatic);
+       },
+       [](Project& p) {
+         const std::string text = Export(p.db);
+         EXPECT_TRUE(Contains(text, "<M i=\"3\" k=\"p\""));
+         EXPECT_TRUE(Contains(text, "<M i=\"1\" k=\"m\""));
+         EXPECT_TRUE(Contains(text, "<M i=\"2\" k=\"f\""));
+       }},
+      {"equalisation entries below 0 are skipped, 0 is written",
+       [](Project& p) {
+         auto* table = new CdnEqualizationTable;
+         (*table)[5].ml = -0.5;
+         (*table)[6].ml = 0;
+         (*table)[6].values = {1, 258};
+         p.db.GetShot(p.sequence)->SetEqualization(table);
+       },
+       [](Project& p) {
+         const std::string text = Export(p.db);
+         EXPECT_FALSE(Contains(text, "<EQPR i=\"5\""));
+         EXPECT_TRUE(Contains(text, "<EQPR i=\"6\" ml=\"0\""));
+         EXPECT_TRUE(Contains(text, "<LUT>\n  1   2 \n</LUT>")) << text;
+       }},
+      {"Exif only for marked frames with metadata",
+       [](Project& p) {
+         CdnShot* shot = p.db.GetShot(p.sequence);
+         for (int frame : {1, 2}) {
+           auto* tags = new CdnExifTagList;
+           InitExifTagList(*tags);
+           SetExifReal(*tags, 33437, 5, 2.8);
+           shot->SetFrameMetadata(tags, frame);
+         }
+         shot->MarkFrame(2);
+         shot->MarkFrame(4);
+       },
+       [](Project& p) {
+         const std::string text = Export(p.db);
+         EXPECT_EQ(CountOf(text, "<EXIF"), 1);
+         EXPECT_TRUE(Contains(text, "<EXIF t=\"2\">\n<VREAL n=\"33437\" v=\"2.8\"/>\n</EXIF>"));
+       }},
+      {"a nadir shot writes its alternate image",
+       [](Project& p) {
+         CdnShot* shot = p.db.GetShot(p.cube);
+         shot->SetKind(ShotNadir);
+         shot->SetAlternateImageFile(CdnString(u"/p/nadir.tif"));
+       },
+       [](Project& p) { EXPECT_TRUE(Contains(Export(p.db), "img=\"nadir.tif\"")); }},
+      {"a shot without camera parameters fails the export",
+       [](Project& p) { p.db.GetShot(p.cube)->GetCamera().Clear(); },
+       [](Project& p) {
+         std::unique_ptr<CdnmlDocument> document(p.db.CreateSceneDocument(CdnString(u"/p/d.3dp"), false));
+         EXPECT_FALSE(p.db.ExportToDocument(document.get(), 2, -1, true, false, false));
+       }},
+      {"a stitch overrides every camera description",
+       [](Project& p) {
+         auto* stitch = new CdnStitch;
+         stitch->focal = 320;
+         stitch->distortionStatus = 1;
+         stitch->distortion[0] = 0.1;
+         p.db.AddStitch(stitch, false);
+       },
+       [](Project& p) {
+         const std::string text = Export(p.db);
+         EXPECT_EQ(CountOf(text, "sw=\"640\" sh=\"480\""), 2);
+         EXPECT_EQ(CountOf(text, "fovs=\"v\" fovx=\"90\" ds=\"v\" rd=\"0.1\""), 2);
+         EXPECT_TRUE(Contains(text, "<MOSAIC"));
+       }},
+  });
+}
+
+TEST(DatabaseSave, SceneContentEdgeCases) {
+  RunCases({
+      {"groups nest in child order, a plain group has no MESH",
+       [](Project& p) {
+         auto* group = new TestNode(Content::NodeGroup, u"Outer");
+         auto* inner = new TestNode(Content::NodeMesh, u"Inner");
+         auto* other = new TestNode(Content::NodeGroup, u"Other");
+         p.db.AddEntity(group, false);
+         p.db.AddEntity(inner, false);
+         p.db.AddEntity(other, false);
+         inner->parent = other->parent = group;
+         group->children = {inner, other};
+       },
+       [](Project& p) {
+         const std::string text = Export(p.db);
+         const std::size_t outer = text.find("n=\"Outer\">");
+         ASSERT_NE(outer, std::string::npos);
+         const std::size_t inner = text.find("n=\"Inner\">", outer), other = text.find("n=\"Other\">", outer);
+         EXPECT_LT(inner, other);
+         EXPECT_NE(text.find("<MESH", inner), std::string::npos);
+         EXPECT_EQ(CountOf(text, "n=\"Inner\""), 1);
+         EXPECT_EQ(CountOf(text, "<MESH"), 2);
+       }},
+      {"an unsaved material is not written but its group names it",
+       [](Project& p) { p.db.GetMaterial(MakeElementId(KindMaterial, 1))->SetFlag(FlagSaved, false); },
+       [](Project& p) {
+         std::unique_ptr<CdnmlDocument> document(p.db.CreateSceneDocument(CdnString(u"/p/d.3dp"), false));
+         ASSERT_TRUE(p.db.ExportToDocument(document.get(), 99, -1, true, false, false));
+         const std::string text = Latin1(document->GetProject());
+         EXPECT_FALSE(Contains(text, "n=\"Brick\""));
+         EXPECT_TRUE(Contains(text, "<MGRP n=\"Front\" m=\"1\" du=\"3\" dv=\"2\">\n<FG o=\"4\" f=\"1 2\"/>"));
+       }},
+      {"texture format 7 writes no image and no img", nullptr,
+       [](Project& p) {
+         std::unique_ptr<CdnmlDocument> document(p.db.CreateSceneDocument(CdnString(u"/p/d.3dp"), false));
+         ASSERT_TRUE(p.db.ExportToDocument(document.get(), 7, -1, true, false, false));
+         EXPECT_FALSE(Contains(Latin1(document->GetProject()), "img=\"house"));
+         EXPECT_TRUE(Contains(Latin1(document->GetProject()), "<MAP img=\"\"/>"));
+         EXPECT_FALSE(p.brick.exported);
+       }},
+      {"a group whose mesh is not in the table gets o 0", [](Project& p) { p.mesh->SetFlag(FlagSaved, false); },
+       [](Project& p) { EXPECT_TRUE(Contains(Export(p.db), "<FG o=\"0\" f=\"1 2\"/>")); }},
+      {"the default material goes to every mesh", nullptr,
+       [](Project& p) {
+         Export(p.db);
+         ASSERT_EQ(p.scene.meshCalls.size(), 1u);
+         EXPECT_EQ(p.scene.meshCalls[0].defaultMaterial, 3);
+         EXPECT_TRUE(p.scene.meshCalls[0].normals && p.scene.meshCalls[0].materials);
+         Export(p.db, -1 & ~SaveMaterials & ~SaveNormals);
+         EXPECT_EQ(p.scene.meshCalls[1].defaultMaterial, 0);
+         EXPECT_FALSE(p.scene.meshCalls[1].normals || p.scene.meshCalls[1].materials);
+       }},
+      {"key frames keep the integer part of their time", nullptr,
+       [](Project& p) {
+         const std::string text = Export(p.db);
+         EXPECT_TRUE(Contains(text, "<CFRM n=\"Key\" t=\"2\""));
+         EXPECT_TRUE(Contains(text, "<CFRM n=\"Key\" t=\"-2\""));
+       }},
+      {"a line needs two vertices; rulers and free cameras",
+       [](Project& p) {
+         auto* ruler = new TestNode(Content::NodeDistanceRuler, u"Tape");
+         ruler->points = {{0, 0, 0}, {1, 1, 1}};
+         p.db.AddEntity(ruler, false);
+         auto* camera = new TestNode(Content::NodeCamera, u"Free");
+         p.db.AddEntity(camera, false);
+         auto* line = new TestNode(Content::NodeLine, u"Edge");
+         line->points = {{0, 0, 0}};
+         p.db.AddEntity(line, false);
+       },
+       [](Project& p) {
+         std::unique_ptr<CdnmlDocument> document(p.db.CreateSceneDocument(CdnString(u"/p/d.3dp"), false));
+         EXPECT_FALSE(p.db.ExportToDocument(document.get(), 99, -1, true, false, false));
+         const std::string text = Latin1(document->GetProject());
+         EXPECT_TRUE(Contains(text, "<RULER n=\"Tape\">"));
+         EXPECT_TRUE(Contains(text, "<CFRM n=\"Free\" fovx=\"45\">"));
+       }},
+      {"a compact mesh whose reference is gone has no xrefid",
+       [](Project& p) {
+         auto* compact = new TestNode(Content::NodeCompactMesh, u"Scan");
+         compact->compact.xreferenceId = MakeElementId(KindXreference, 99);
+         compact->compact.quality = 2;
+         p.db.AddEntity(compact, false);
+       },
+       [](Project& p) { EXPECT_TRUE(Contains(Export(p.db), "<CMESH q=\"2\"/>")); }},
+  });
+}
+
+TEST(DatabaseSave, TexturesAreWrittenOnceAcrossSaves) {
+  TempFolder dir;
+  Project p;
+  ASSERT_TRUE(p.Save(dir / "house.3dp"));
+  const auto stamp = fs::last_write_time(dir / "house_TX/Brick.png");
+  fs::last_write_time(dir / "house_TX/Brick.png", stamp - std::chrono::hours(1));
+  ASSERT_TRUE(p.Save(dir / "house.3dp"));
+  EXPECT_EQ(fs::last_write_time(dir / "house_TX/Brick.png"), stamp - std::chrono::hours(1));
+  // A file that went away is written again.
+  fs::remove(dir / "house_TX/Wood.png");
+  ASSERT_TRUE(p.Save(dir / "house.3dp"));
+  EXPECT_TRUE(fs::exists(dir / "house_TX/Wood.png"));
+}
+
+TEST(Database, LookUpOfTheFirstElementOfAnEmptyKindIsNull) {
+  CdnDatabase db(true);
+  EXPECT_EQ(db.GetShot(kFirstElementId), nullptr);
+  EXPECT_EQ(db.GetKeyFrame(kFirstElementId), nullptr);
+  EXPECT_EQ(db.GetSceneContent(), nullptr);
+}
+
+}  // namespace
+}  // namespace database_test
