@@ -1,0 +1,149 @@
+// CsgCamera: the scene node a 3D view looks through. Free (shot id -1) or
+// bound to a shot, whose pose, lens and photograph it carries. Looks along
+// local -z with +y up. Holds an OpenGL frustum (the projection window on the
+// near plane), an image plane in front of it on which the photograph lies,
+// and two camera records: the real (distorted) lens and the ideal one
+// (no distortion, principal point at the image centre).
+//
+// The matrix loading and picking matrices are GL (CsgCameraGL.cpp); every
+// other operation here is plain maths.
+#pragma once
+
+#include "framework/CdnString.h"
+#include "geometry/camera/CdnCamParam.h"
+#include "scenegraph/nodes/CsgTransformed.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CdnDatabase;
+class CsgDrawContext;
+
+class CsgCamera : public CsgGroup {
+public:
+  // Type code of both records of a new camera: rectilinear, P3 inverse law.
+  static constexpr std::int32_t kDefaultRecordType = 49;
+
+  CsgCamera();
+  // Copies everything but the distortion grid and the upload/reload flags.
+  CsgCamera(const CsgCamera& other);
+  CsgCamera& operator=(const CsgCamera& other);
+  ~CsgCamera() override;
+
+  void Reset();
+
+  double GetAspectRatio() const { return aspectRatio; }
+  void SetAspectRatio(double a) { aspectRatio = a; }
+  bool IsOnShot() const { return onShot != 0; }
+  void SetOnShot(bool v) { onShot = v ? 1 : 0; }
+  double GetNear() const { return nearDistance; }
+  double GetFar() const { return farDistance; }
+  double GetImagePlaneDistance() const { return imagePlaneDistance; }
+  int GetImageWidth() const { return imageWidth; }
+  int GetImageHeight() const { return imageHeight; }
+  // The photograph's size alone (SetImage sets it with the texture).
+  void SetImageSize(int width, int height) { imageWidth = width; imageHeight = height; }
+  const CdnString& GetImagePath() const { return imagePath; }
+  void GetImageWindow(double& l, double& r, double& b, double& t) const;
+  void SetImageWindow(double l, double r, double b, double t);
+  std::uint32_t GetTexture() const { return texture; }
+  std::int32_t GetShotId() const { return shotId; }
+  bool IsCalibrated() const { return calibrated != 0; }
+  void SetCalibrated(bool v) { calibrated = v ? 1 : 0; }
+  bool IsCalibratedOrFree() const { return shotId == -1 || calibrated; }
+  double GetFieldOfView() const { return fieldOfView; }
+  void GetProjectionWindow(double& l, double& r, double& b, double& t, double& n, double& f) const;
+  bool HasDistortionGrid() const { return distortionGrid != nullptr; }
+  bool IsUploadPending() const { return uploadPending != 0; }
+  bool GetReloadImage() const { return reloadImage != 0; }
+  void SetReloadImage(bool v) { reloadImage = v ? 1 : 0; }
+  bool AreCornersFrozen() const { return cornersFrozen != 0; }
+  const CdnCamParam& GetLensRecord() const { return lens; }
+  const CdnCamParam& GetIdealRecord() const { return ideal; }
+
+  static int GetUpAxis() { return s_upAxis; }
+  static void SetUpAxis(int code) { s_upAxis = code; }
+
+  // Stores the window and sets the field of view to its horizontal angle.
+  void SetProjectionWindow(double l, double r, double b, double t, double n, double f);
+  // Takes the angle as the horizontal one of a 16 by 12 frame; keeps the
+  // vertical centre.
+  void SetFieldOfView(double degrees);
+  void SetNearFar(double n, double f);
+  void SetImagePlaneDistance(double d);
+  void NearToImagePlane(double& l, double& r, double& b, double& t) const;
+  void ImageToNearPlane(double& l, double& r, double& b, double& t) const;
+
+  // Attaches a photograph (GL: releases the current texture through the
+  // context's port and generates a new texture name).
+  void SetImage(const CdnString& path, double l, double r, double b, double t, int width, int height,
+                std::int32_t shot, CsgDrawContext* ctx);
+  void SetCamParams(const CdnCamParam& record);
+
+  CdnVect2<double> UndistortPixel(const CdnVect2<double>& pixel) const;
+  Vec ImagePointToWorld(const CdnVect2<double>& pixel) const;
+  CdnVect2<double> WorldToImagePoint(const Vec& point) const;
+  CdnVect2<double> WorldToExtendedImagePoint(const Vec& point) const;
+  Vec ProjectOnNearPlane(const Vec& p) const;
+  Vec ProjectOnImagePlane(const Vec& p) const;
+  // x right, y down, z forward to world.
+  Vec CameraPointToWorld(const Vec& p) const { return PointToWorld({p.x, -p.y, -p.z}); }
+  // The view as a camera record for an image imageHeight pixels high.
+  void GetCamParam(CdnCamParam& out, int imageHeight) const;
+
+  // OpenGL element order.
+  std::array<double, 16> GetProjectionMatrix() const;
+  void LoadGLMatrices();
+  // left, top, right, bottom window pixels.
+  void LoadPickRectMatrix(CsgDrawContext* ctx, const int rect[4]);
+  void LoadPickMatrix(CsgDrawContext* ctx, const CdnVect2<int>& pixel, int size);
+  void LoadPickMatrixAround(CsgDrawContext* ctx, const CdnVect2<int>& pixel, const int viewport[4], int size);
+
+  void WorldToNdc(double p[4]) const;
+  void NdcToWorld(double p[4]) const;
+
+  Vec GetTargetPoint() const { return PointToWorld({0, 0, -targetDistance}); }
+  double GetTargetDistance() const;
+  double GetLocalTargetDistance() const { return targetDistance; }
+  void SetTargetDistance(double worldDistance);
+
+  void FreezeImageCorners();
+  const Vec* GetImageCorners() const { return imageCorners; }
+
+  // Node angles (XYZ) of a camera record's rotation (columns x, -y, -z).
+  static Vec AnglesFromRecordRotation(const CdnMatrix33& r);
+
+private:
+  void CopyMembers(const CsgCamera& o);
+
+  double targetDistance = 10.0;
+  CdnCamParam lens, ideal;
+  std::uint8_t uploadPending = 0;
+  double aspectRatio = 1.0;
+  std::uint8_t onShot = 0;
+  std::uint8_t reloadImage = 0;
+  CdnString imagePath;
+  int imageWidth = 0, imageHeight = 0;
+  double imagePlaneDistance = 2500.0;
+  double imageLeft = 0, imageRight = 0, imageBottom = 0, imageTop = 0;
+  std::unique_ptr<double[]> distortionGrid;
+  std::uint32_t texture = 0;
+  std::int32_t shotId = -1;
+  std::uint8_t calibrated = 0;
+  std::uint8_t cornersFrozen = 0;
+  Vec imageCorners[4];
+  int textureSizeSetting = 0;
+  float textureExposure = 1.0f;
+  double nearDistance = 0.01, farDistance = 5000.0;
+  double left = 0, right = 0, bottom = 0, top = 0;
+  double fieldOfView = 46.9732;
+
+  static int s_upAxis;
+};
+
+class CsgCameraKey : public CsgCamera {};
+
+// The first camera among the database's entities (entity order) whose shot
+// id is shotId; null when none.
+CsgCamera* FindCameraOfShot(std::int32_t shotId, CdnDatabase& database);

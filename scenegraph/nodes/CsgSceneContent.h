@@ -1,0 +1,54 @@
+// CsgSceneContent: the scene graph's answers to what saving the database asks
+// of its 3D content (CdnSceneContent_Itf). So far it knows transformed nodes,
+// groups and cameras; meshes, lines, rulers, locators, world spaces, compact
+// meshes, materials and textures are answered as nodes of no known kind
+// (false, -1, empty) until their classes exist.
+//
+// The program installs one instance on each database it opens
+// (CdnDatabase::SetSceneContent); the instance holds no state.
+#pragma once
+
+#include "database/io/CdnSceneContent.h"
+
+class CsgTransformParams;
+
+class CsgSceneContent : public CdnSceneContent_Itf {
+public:
+  NodeKind GetNodeKind(const CdnEntity* node) const override;
+  bool IsGroup(const CdnEntity* node) const override;
+  bool IsVisible(const CdnEntity* node) const override;
+  bool IsTopLevel(const CdnEntity* node) const override;
+  int GetChildCount(const CdnEntity* group) const override;
+  CdnEntity* GetChild(const CdnEntity* group, int index) const override;
+  bool GetTransform(const CdnEntity* node, CdnSceneTransform& out) const override;
+  std::vector<CdnVect3<double>> GetPoints(const CdnEntity* node) const override;
+  std::int32_t GetCameraShotId(const CdnEntity* camera) const override;
+  double GetCameraFieldOfView(const CdnEntity* camera) const override;
+  std::int32_t GetShownLocatorId(const CdnEntity* locatorNode) const override;
+  bool GetWorldSpace(const CdnEntity* node, CdnWorldSpaceDesc& out) const override;
+  bool GetCompactMesh(const CdnEntity* node, CdnCompactMeshDesc& out) const override;
+  bool WriteMesh(const CdnEntity* mesh, CdnmlMesh* element, CsgMaterialMgr* manager, std::int32_t defaultMaterialId,
+                 bool normals, bool materials) const override;
+  std::vector<std::int32_t> GetFacesOfGroup(const CdnEntity* mesh, const CdnMappingGroup* group) const override;
+  std::vector<CdnMappingGroup*> GetMappingGroups(CsgMaterialMgr* manager) const override;
+  std::vector<CdnMappingGroup*> GetMappingGroupsOfMesh(CsgMaterialMgr* manager, std::int32_t meshId) const override;
+  MaterialKind GetMaterialKind(const CdnMaterial* material) const override;
+  bool GetColorMaterial(const CdnMaterial* material, CdnColorMaterialDesc& out) const override;
+  TextureKind GetTextureKind(const CsgTexture* texture) const override;
+  const CdnImage* GetTextureImage(CsgTexture* texture) const override;
+  bool IsTextureExported(const CsgTexture* texture) const override;
+  void SetTextureExported(CsgTexture* texture, bool exported) const override;
+  CdnString GetTextureFileName(const CsgTexture* texture) const override;
+  void SetTextureFileName(CsgTexture* texture, const CdnString& path) const override;
+  void InvalidateTexture(CsgTexture* texture) const override;
+  std::vector<CdnShot*> GetTextureSourceShots(const CsgTexture* texture) const override;
+};
+
+// The stored components of a transform record, as the scene document keeps
+// them (pivots as points of the node's frame).
+CdnSceneTransform GetSceneTransform(const CsgTransformParams& params);
+// Restores stored components in the scene reader's order: scale pivot, scale
+// compensation, scale, rotation axis, rotation pivot, rotation compensation,
+// rotation, translation. Each compensation is set after its pivot, which
+// undoes the compensation that the keeping-position pivot setter computed.
+void SetSceneTransform(CsgTransformParams& params, const CdnSceneTransform& value);
