@@ -5,7 +5,7 @@
 #include "GraphFixtures.h"
 #include "SyntheticScene.h"
 
-#include "geometry/ReprojectionResidual.h"
+#include "geometry/camera/ReprojectionResidual.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,10 +6,10 @@
 // - AVI frames per second at 1920 x 1080, uncompressed and motion JPEG
 //   (quality 85); floors: fwrite of the frame bytes and the JPEG encoder
 //   alone into memory.
-#include "imaging/files/CdnAVISequenceSaver.h"
-#include "imaging/files/CdnPNGSaver.h"
-#include "imaging/files/CdnVideoCompressor.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/sequences/CdnAVISequenceSaver.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/sequences/CdnVideoCompressor.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 // - Encode24MP at quality 85 against `cjpeg -quality 85` of the same pixels
 //   as a PPM (the peer also parses the PPM);
 // - pixel conversion in MPix/s against memcpy of the source bytes.
-#include "imaging/files/CdnJPGSaver.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnPixelConversion.h"
 
 #include <benchmark/benchmark.h>

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -136,6 +137,205 @@ void residualRows(CdnENode *node, bool withValues, std::vector<std::map<int, dou
       for (const auto &entry : *columns)
         if (entry.second >= 0)
           rows[r][entry.second] = local[r * 16 + entry.first];
+    }
+  }
+}
+
+// What the residual and Jacobian functions need of one run, gathered at
+// their first call: the inputs' array interfaces, every residual's offset,
+// rows and Jacobian entries, the shots and points the reprojection
+// residuals share. The shared nodes are brought up to date on the calling
+// thread; the reprojection residuals then only read them and write their
+// own state, so they are evaluated on several threads, each residual by
+// one thread, and the results do not depend on the thread count.
+struct ColumnList {
+  std::vector<std::pair<int, int>> entries; // (column, local index), ascending column
+};
+
+struct ResidualPlan {
+  CdnENode *node = nullptr;
+  CdnEDataArrayInterface *array = nullptr;
+  CdnENodeResidualInterface *projection = nullptr; // reprojection or panoramic
+  std::pair<std::int32_t, double> *statistics = nullptr;
+  const ColumnList *cameraColumns = nullptr;
+  const ColumnList *pointColumns = nullptr;
+  int dimension = 0;
+  int offset = 0;
+  int rows = 0;
+  int perRow = 0; // entries per row of a reprojection residual
+  std::int64_t firstEntry = 0;
+  std::int64_t firstRow = 0;
+};
+
+struct EvaluationPlan {
+  CdnEMinimizer *minimizer = nullptr;
+  std::vector<CdnEDataArrayInterface *> inputs;
+  std::vector<ResidualPlan> residuals;
+  std::vector<int> parallel, serial; // indices of reprojection and other residuals
+  std::vector<CdnENode *> shared;     // shots and points of the reprojection residuals
+  std::vector<std::pair<std::int32_t, double> *> statistics;
+  std::map<CdnENode *, ColumnList> columns;
+  bool entriesKnown = false;
+  std::int64_t entryCount = 0;
+};
+
+std::unique_ptr<EvaluationPlan> g_plan;
+
+const ColumnList *columnListOf(EvaluationPlan &plan, const std::map<CdnENode *, ColumnMap> &maps, CdnENode *node) {
+  auto found = maps.find(node);
+  if (found == maps.end())
+    return nullptr;
+  auto [at, fresh] = plan.columns.try_emplace(node);
+  if (fresh) {
+    for (const auto &entry : found->second)
+      if (entry.second >= 0)
+        at->second.entries.push_back({entry.second, entry.first});
+    std::sort(at->second.entries.begin(), at->second.entries.end());
+  }
+  return &at->second;
+}
+
+// Merged columns of a camera and a point list (the point's entry wins a
+// shared column, as the later write of a row map would).
+int mergedCount(const ColumnList *a, const ColumnList *b) {
+  const size_t na = a ? a->entries.size() : 0, nb = b ? b->entries.size() : 0;
+  size_t i = 0, j = 0;
+  int count = 0;
+  while (i < na || j < nb) {
+    if (j == nb || (i < na && a->entries[i].first < b->entries[j].first))
+      ++i;
+    else if (i == na || b->entries[j].first < a->entries[i].first)
+      ++j;
+    else
+      ++i, ++j;
+    ++count;
+  }
+  return count;
+}
+
+EvaluationPlan &planFor(CdnEMinimizer *minimizer) {
+  if (g_plan && g_plan->minimizer == minimizer && g_plan->residuals.size() == minimizer->residuals.size())
+    return *g_plan;
+  g_plan = std::make_unique<EvaluationPlan>();
+  EvaluationPlan &plan = *g_plan;
+  plan.minimizer = minimizer;
+  for (CdnENode *input : minimizer->inputs)
+    if (auto *array = dynamic_cast<CdnEDataArrayInterface *>(input))
+      plan.inputs.push_back(array);
+  std::set<CdnENode *> sharedSet;
+  std::set<std::pair<std::int32_t, double> *> statisticsSet;
+  int offset = 0;
+  for (CdnENode *node : minimizer->residuals) {
+    ResidualPlan r;
+    r.node = node;
+    r.array = dynamic_cast<CdnEDataArrayInterface *>(node);
+    r.dimension = r.array ? r.array->GetDimension() : 0;
+    r.offset = offset;
+    offset += r.dimension;
+    const bool constraint =
+        dynamic_cast<CdnENodeResidualMotionControl *>(node) || dynamic_cast<CdnEConstraintResidual *>(node);
+    r.projection = constraint ? nullptr : dynamic_cast<CdnENodeResidualInterface *>(node);
+    if (r.projection) {
+      CdnENode *camera = r.projection->GetCamera();
+      CdnENode *point = r.projection->GetPointNode();
+      r.rows = r.projection->GetResidualDimension();
+      r.cameraColumns = columnListOf(plan, g_cameraColumns, camera);
+      r.pointColumns = columnListOf(plan, g_pointColumns, point);
+      r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
+      if (camera)
+        sharedSet.insert(camera);
+      if (point)
+        sharedSet.insert(point);
+      if (g_accumulators && point && dynamic_cast<CdnENodeResidualProj *>(node)) {
+        r.statistics = &(*g_accumulators)[point];
+        statisticsSet.insert(r.statistics);
+      }
+      plan.parallel.push_back(static_cast<int>(plan.residuals.size()));
+    } else {
+      plan.serial.push_back(static_cast<int>(plan.residuals.size()));
+    }
+    plan.residuals.push_back(r);
+  }
+  // Shots before points, each in a fixed order.
+  for (CdnENode *node : minimizer->residuals)
+    if (auto *residual = dynamic_cast<CdnENodeResidualInterface *>(node))
+      if (CdnENode *camera = residual->GetCamera(); camera && sharedSet.erase(camera))
+        plan.shared.push_back(camera);
+  for (CdnENode *node : minimizer->residuals)
+    if (auto *residual = dynamic_cast<CdnENodeResidualInterface *>(node))
+      if (CdnENode *point = residual->GetPointNode(); point && sharedSet.erase(point))
+        plan.shared.push_back(point);
+  plan.statistics.assign(statisticsSet.begin(), statisticsSet.end());
+  return plan;
+}
+
+// Row and entry layout of the Jacobian: reprojection residuals from their
+// column lists, the others from their row maps at this moment.
+void layoutEntries(EvaluationPlan &plan) {
+  std::vector<std::map<int, double>> rows;
+  std::int64_t entries = 0, row = 0;
+  for (ResidualPlan &r : plan.residuals) {
+    r.firstEntry = entries;
+    r.firstRow = row;
+    if (r.projection) {
+      entries += static_cast<std::int64_t>(r.rows) * r.perRow;
+    } else {
+      residualRows(r.node, false, rows);
+      r.rows = static_cast<int>(rows.size());
+      for (const auto &one : rows)
+        entries += static_cast<std::int64_t>(one.size());
+    }
+    row += r.rows;
+  }
+  plan.entryCount = entries;
+  plan.entriesKnown = true;
+}
+
+// Inputs from x, then the shared nodes up to date on this thread.
+void prepare(EvaluationPlan &plan, const double *x, bool derivatives) {
+  int offset = 0;
+  for (CdnEDataArrayInterface *input : plan.inputs) {
+    input->ReadFromArray(x, offset);
+    offset += input->GetDimension();
+  }
+  for (CdnENode *node : plan.shared) {
+    node->Update();
+    if (auto *camera = dynamic_cast<CdnENodeCamera *>(node))
+      camera->KeepCamParam(true);
+    if (derivatives)
+      if (auto *camera = dynamic_cast<CdnENodeCamera *>(node))
+        if (CdnENodeGeneral3Rotation *rotation = camera->GetRotationNode()) {
+          double unused[27];
+          rotation->GetRotationDerivatives(unused);
+        }
+  }
+}
+
+void release(EvaluationPlan &plan) {
+  for (CdnENode *node : plan.shared)
+    if (auto *camera = dynamic_cast<CdnENodeCamera *>(node))
+      camera->KeepCamParam(false);
+}
+
+// The entries of one reprojection residual's rows from its local Jacobian.
+void writeProjectionEntries(const ResidualPlan &r, const double *local, double *values, std::int32_t *columns) {
+  const size_t na = r.cameraColumns ? r.cameraColumns->entries.size() : 0;
+  const size_t nb = r.pointColumns ? r.pointColumns->entries.size() : 0;
+  for (int row = 0; row < r.rows; ++row) {
+    std::int64_t at = r.firstEntry + static_cast<std::int64_t>(row) * r.perRow;
+    size_t i = 0, j = 0;
+    while (i < na || j < nb) {
+      std::pair<int, int> e;
+      if (j == nb || (i < na && r.cameraColumns->entries[i].first < r.pointColumns->entries[j].first))
+        e = r.cameraColumns->entries[i++];
+      else if (i == na || r.pointColumns->entries[j].first < r.cameraColumns->entries[i].first)
+        e = r.pointColumns->entries[j++];
+      else
+        e = r.pointColumns->entries[j++], ++i;
+      values[at] = local[row * 16 + e.second];
+      if (columns)
+        columns[at] = e.first;
+      ++at;
     }
   }
 }
@@ -452,7 +652,9 @@ int CdnBundleSolve::Solve(const std::set<int> &shotIds, const std::set<int> &poi
       g_pointColumns[point] = columnsOf(point, 13, numbers);
 
   g_minimizer = &minimizer;
+  g_plan.reset();
   const int result = minimizer.Run();
+  g_plan.reset();
   sparseStatistics = minimizer.GetSparseStatistics();
   releaseResiduals(minimizer, secondaryObservations != nullptr);
   g_minimizer = nullptr;
@@ -487,7 +689,9 @@ int CdnBundleSolve::SolveWithoutJacobian(const std::set<int> &shotIds, const std
   minimizer.inputs.assign(inputs.begin(), inputs.end());
   g_accumulators = engine ? &engine->constraintAccumulators : nullptr;
   g_minimizer = &minimizer;
+  g_plan.reset();
   const int result = minimizer.Run();
+  g_plan.reset();
   releaseResiduals(minimizer, secondaryObservations != nullptr);
   g_minimizer = nullptr;
   return result;
@@ -507,29 +711,34 @@ void BundleResiduals(int m, int n, const double *x, double *fvec) {
         fvec[i] += x[i] - savedX[i];
     return;
   }
-  readInputs(minimizer->inputs, x);
-  std::set<CdnENode *> met;
-  int offset = 0;
-  for (CdnENode *node : minimizer->residuals) {
-    node->Update();
-    auto *array = dynamic_cast<CdnEDataArrayInterface *>(node);
-    if (!array)
+  EvaluationPlan &plan = planFor(minimizer);
+  prepare(plan, x, false);
+  for (int i : plan.serial) {
+    const ResidualPlan &r = plan.residuals[i];
+    r.node->Update();
+    if (r.array)
+      r.array->WriteToArray(fvec, r.offset);
+  }
+  const int count = static_cast<int>(plan.parallel.size());
+#pragma omp parallel for schedule(dynamic, 256)
+  for (int k = 0; k < count; ++k) {
+    const ResidualPlan &r = plan.residuals[plan.parallel[k]];
+    r.node->Update();
+    if (r.array)
+      r.array->WriteToArray(fvec, r.offset);
+  }
+  release(plan);
+  // Per-point statistics, in the order of the residuals.
+  for (auto *entry : plan.statistics)
+    *entry = {0, 0.0};
+  for (const ResidualPlan &r : plan.residuals) {
+    if (!r.statistics)
       continue;
-    array->WriteToArray(fvec, offset);
-    const int d = array->GetDimension();
-    if (auto *proj = dynamic_cast<CdnENodeResidualProj *>(node); proj && g_accumulators) {
-      if (CdnENode *point = proj->GetPointNode()) {
-        auto &entry = (*g_accumulators)[point];
-        if (met.insert(point).second)
-          entry = {0, 0.0};
-        double squares = 0.0;
-        for (int i = 0; i < d; ++i)
-          squares += fvec[offset + i] * fvec[offset + i];
-        entry.first += 1;
-        entry.second += std::sqrt(squares);
-      }
-    }
-    offset += d;
+    double squares = 0.0;
+    for (int i = 0; i < r.dimension; ++i)
+      squares += fvec[r.offset + i] * fvec[r.offset + i];
+    r.statistics->first += 1;
+    r.statistics->second += std::sqrt(squares);
   }
 }
 
@@ -537,30 +746,48 @@ int BundleJacobianSparse(int, int, const CdnDVector &x, CdnCsrMatrix *J, bool fi
   CdnEMinimizer *minimizer = g_minimizer;
   if (!minimizer || minimizer->stopRequested)
     return 0;
-  if (!countOnly) {
-    readInputs(minimizer->inputs, x.Data());
+  EvaluationPlan &plan = planFor(minimizer);
+  if (countOnly || !plan.entriesKnown)
+    layoutEntries(plan);
+  if (countOnly)
+    return static_cast<int>(plan.entryCount);
+  prepare(plan, x.Data(), true);
+  double *values = J->Values();
+  std::int32_t *columns = first ? J->Columns() : nullptr;
+  std::int32_t *rowPointers = J->RowPointers();
+  const int count = static_cast<int>(plan.parallel.size());
+#pragma omp parallel for schedule(dynamic, 256)
+  for (int k = 0; k < count; ++k) {
+    const ResidualPlan &r = plan.residuals[plan.parallel[k]];
+    double local[3 * 16] = {};
+    r.node->Update();
+    r.projection->ComputeJacobian(local);
+    writeProjectionEntries(r, local, values, columns);
     if (first)
-      J->RowPointers()[0] = 0;
+      for (int row = 0; row < r.rows; ++row)
+        rowPointers[r.firstRow + row + 1] =
+            static_cast<std::int32_t>(r.firstEntry + static_cast<std::int64_t>(row + 1) * r.perRow);
   }
-  int entries = 0, row = 0;
+  release(plan);
   std::vector<std::map<int, double>> rows;
-  for (CdnENode *node : minimizer->residuals) {
-    residualRows(node, !countOnly, rows);
-    for (const auto &r : rows) {
-      for (const auto &entry : r) {
-        if (!countOnly) {
-          if (first)
-            J->Columns()[entries] = entry.first;
-          J->Values()[entries] = entry.second;
-        }
-        ++entries;
+  for (int i : plan.serial) {
+    const ResidualPlan &r = plan.residuals[i];
+    residualRows(r.node, true, rows);
+    std::int64_t at = r.firstEntry;
+    for (size_t row = 0; row < rows.size() && static_cast<int>(row) < r.rows; ++row) {
+      for (const auto &entry : rows[row]) {
+        if (first)
+          columns[at] = entry.first;
+        values[at] = entry.second;
+        ++at;
       }
-      ++row;
-      if (!countOnly && first)
-        J->RowPointers()[row] = entries;
+      if (first)
+        rowPointers[r.firstRow + row + 1] = static_cast<std::int32_t>(at);
     }
   }
-  return countOnly ? entries : 0;
+  if (first)
+    rowPointers[0] = 0;
+  return 0;
 }
 
 void BundleJacobianDense(int m, int n, const double *x, double *fjac) {

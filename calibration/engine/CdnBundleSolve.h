@@ -7,17 +7,12 @@
 #pragma once
 
 #include "calibration/engine/CdnCalibEngine.h"
+#include "calibration/engine/CdnMapFuncObject.h"
 
 #include <list>
 #include <set>
 
 // Receives each used observation's residual node.
-template <typename K, typename S, typename N> class CdnMapMapFuncObject {
-public:
-  virtual void operator()(K pointId, S shotId, N node) = 0;
-  virtual ~CdnMapMapFuncObject() = default;
-};
-
 using CdnResidualFunctor = CdnMapMapFuncObject<int, int, CdnENode *>;
 
 // Appends each node to `target`.

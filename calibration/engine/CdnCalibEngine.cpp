@@ -4,8 +4,8 @@
 #include "calibration/graph/CdnENodeFactory.h"
 #include "calibration/engine/CdnRayIntersection.h"
 #include "calibration/graph/CdnEVisitor.h"
-#include "geometry/ReprojectionResidual.h"
-#include "geometry/RotationParams.h"
+#include "geometry/camera/ReprojectionResidual.h"
+#include "geometry/camera/RotationParams.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -16,7 +16,7 @@
 #include "calibration/graph/CdnMapMap.h"
 #include "calibration/graph/CdnNodeShot.h"
 #include "calibration/solver/CdnEMinimizer.h"
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 #include <cstdint>
 #include <list>

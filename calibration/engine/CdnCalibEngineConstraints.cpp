@@ -6,7 +6,7 @@
 #include "calibration/engine/CdnBundleSolve.h"
 #include "calibration/engine/CdnPointSetAlignment.h"
 #include "calibration/graph/CdnEVisitor.h"
-#include "geometry/RotationParams.h"
+#include "geometry/camera/RotationParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "calibration/engine/CdnCalibEngine.h"
 #include "calibration/engine/CdnPointSetAlignment.h"
 #include "calibration/solver/RelativeOrientation.h"
-#include "geometry/Resection.h"
+#include "geometry/projective/Resection.h"
 
 #include <cmath>
 #include <new>

@@ -1,8 +1,8 @@
 #include "calibration/engine/CdnENodeResidualConstraint.h"
 
 #include "calibration/engine/CdnCalibEngine.h"
-#include "geometry/RotationParams.h"
-#include "geometry/mthSolvers.h"
+#include "geometry/camera/RotationParams.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <cmath>
 

@@ -16,9 +16,11 @@ public:
   virtual ~CdnMapFuncObject() = default;
 };
 
-template <class K1, class K2, class V> class CdnMapMapFuncObject {
+// Called with each (point, shot) pair's node; the bundle solve's residual
+// walks use it as CdnResidualFunctor (CdnBundleSolve.h).
+template <typename K, typename S, typename N> class CdnMapMapFuncObject {
 public:
-  virtual bool Apply(K1 shotId, K2 pointId, V node) = 0;
+  virtual void operator()(K pointId, S shotId, N node) = 0;
   virtual ~CdnMapMapFuncObject() = default;
 };
 

@@ -4,7 +4,7 @@
 
 #include "geometry/CdnMatrix.h"
 #include "geometry/CdnVect.h"
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 // r_i = sum_j m[i][j] v[j] for a 3x4 matrix and a homogeneous 4-vector.
 CdnVect3<double> MultiplyMatrix34(const double (&m)[3][4], const double (&v)[4]);

@@ -1,8 +1,8 @@
 #include "calibration/engine/CdnPointSetAlignment.h"
 
 #include "geometry/CdnQuaternion.h"
-#include "geometry/mthMatrix.h"
-#include "geometry/mthSolvers.h"
+#include "geometry/matrix/mthMatrix.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "calibration/graph/CdnEDataHolder.h"
 
-#include "geometry/RotationVector.h"
+#include "geometry/camera/RotationVector.h"
 
 CdnECovariance::CdnECovariance(int n, const double *values) : m_size(n < 0 ? 0 : n > 3 ? 3 : n) {
   for (int i = 0; i < m_size; ++i)

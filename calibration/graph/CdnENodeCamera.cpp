@@ -91,6 +91,31 @@ void CdnENodeCamera::GetDistortion(CdnVect3<double> &out) const {
 }
 
 bool CdnENodeCamera::GetCamParam(CdnCamParam &record) const {
+  if (!m_keepRecord)
+    return fillCamParam(record);
+  if (!m_keptInit)
+    return false;
+  record.type = m_kept.type;
+  record.position = m_kept.position;
+  record.rotation = m_kept.rotation;
+  record.focal = m_kept.focal;
+  record.principalX = m_kept.principalX;
+  record.principalY = m_kept.principalY;
+  for (int i = 0; i < 3; ++i)
+    record.k[i] = m_kept.k[i];
+  record.aspect = m_kept.aspect;
+  return true;
+}
+
+void CdnENodeCamera::KeepCamParam(bool keep) {
+  m_keepRecord = false;
+  if (keep) {
+    m_keptInit = fillCamParam(m_kept);
+    m_keepRecord = true;
+  }
+}
+
+bool CdnENodeCamera::fillCamParam(CdnCamParam &record) const {
   if (!IsInit())
     return false;
   record.type = m_type;

@@ -9,7 +9,7 @@
 #include "calibration/graph/CdnEDataHolder.h"
 #include "calibration/graph/CdnENodeLeaf.h"
 #include "calibration/graph/CdnENodeRotation.h"
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 
 #include <cstdint>
 
@@ -48,6 +48,11 @@ public:
   // and fish-eye radius untouched); false, record untouched, when the node
   // is not initialised.
   bool GetCamParam(CdnCamParam &record) const;
+  // While kept, GetCamParam answers the record taken when keeping began,
+  // without reading the children: a bundle evaluation reads one camera
+  // from many residuals on several threads, and nothing changes the camera
+  // in between. The caller ends keeping before the camera changes.
+  void KeepCamParam(bool keep);
   void SetCameraRotation(const CdnEMatrixRot3 &rotation, int order, bool relative);
   void CopyChildrenFrom(const CdnENodeCamera &other);
 
@@ -67,4 +72,10 @@ protected:
 
   std::int32_t m_type;
   bool m_transposed;
+
+private:
+  bool fillCamParam(CdnCamParam &record) const;
+  bool m_keepRecord = false;
+  bool m_keptInit = false;
+  CdnCamParam m_kept;
 };

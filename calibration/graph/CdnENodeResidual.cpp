@@ -1,7 +1,8 @@
 #include "calibration/graph/CdnENodeResidual.h"
 
+#include "calibration/graph/CdnENodeResidualWeight.h"
 #include "calibration/graph/CdnNodeShot.h"
-#include "geometry/ReprojectionResidual.h"
+#include "geometry/camera/ReprojectionResidual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,6 +283,31 @@ template <typename T> void weightColumns(CdnEDataModifier<T> *weight, double *j)
   constexpr int rows = sizeof(T) / sizeof(double);
   if (!weight)
     return;
+  // The usual weight node: its covariance matrix once for all columns (an
+  // observation without covariance leaves the columns as they are).
+  if (auto *node = dynamic_cast<CdnENodeResidualWeight<T> *>(weight)) {
+    const CdnECovariance *w = node->GetCovariance();
+    if (!w)
+      return;
+    double m[rows][rows];
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < rows; ++c)
+        m[r][c] = w->At(r, c);
+    for (int col = 0; col < 16; ++col) {
+      double v[rows], out[rows];
+      for (int r = 0; r < rows; ++r)
+        v[r] = j[r * 16 + col];
+      for (int r = 0; r < rows; ++r) {
+        double sum = 0.0;
+        for (int c = 0; c < rows; ++c)
+          sum += m[r][c] * v[c];
+        out[r] = sum;
+      }
+      for (int r = 0; r < rows; ++r)
+        j[r * 16 + col] = out[r];
+    }
+    return;
+  }
   for (int col = 0; col < 16; ++col) {
     T v;
     for (int r = 0; r < rows; ++r)

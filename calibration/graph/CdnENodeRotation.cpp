@@ -2,7 +2,7 @@
 #include "calibration/graph/CdnENodeFactory.h"
 
 #include "geometry/CdnQuaternion.h"
-#include "geometry/RotationParams.h"
+#include "geometry/camera/RotationParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +116,16 @@ void CdnENodeGeneral3Rotation::SetRotation(const CdnEMatrixRot3 &rotation, int o
   SetRotation(rotation);
 }
 
+void CdnENodeGeneral3Rotation::Invalidate() {
+  m_derivativesKept = false;
+  CdnENodeCompositeVector::Invalidate();
+}
+
 void CdnENodeGeneral3Rotation::GetRotationDerivatives(double *out) {
+  if (m_derivativesKept && IsValid()) {
+    std::copy(m_derivatives, m_derivatives + 27, out);
+    return;
+  }
   Update();
   double p[3], d[27];
   readParams(p);
@@ -131,8 +140,10 @@ void CdnENodeGeneral3Rotation::GetRotationDerivatives(double *out) {
         double sum = 0.0;
         for (int c = 0; c < 3; ++c)
           sum += m_reference(r, c) * d[(c * 3 + j) * 3 + k];
-        out[(r * 3 + j) * 3 + k] = sum;
+        m_derivatives[(r * 3 + j) * 3 + k] = sum;
       }
+  m_derivativesKept = true;
+  std::copy(m_derivatives, m_derivatives + 27, out);
 }
 
 bool CdnEDataModifierTransfo3d::Modify(const CdnEMatrixRot3 &input, CdnEMatrixRot3 &output) {

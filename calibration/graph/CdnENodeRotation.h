@@ -6,7 +6,7 @@
 #include "calibration/graph/CdnENodeLeaf.h"
 
 // R = R0 M(p0, p1, p2): M from the parameter order (0 rotation vector, 1-6
-// Euler orders, see geometry/RotationParams.h); R0 a fixed reference that
+// Euler orders, see geometry/camera/RotationParams.h); R0 a fixed reference that
 // keeps relative parameters small around the current estimate.
 class CdnENodeGeneral3Rotation : public CdnENodeCompositeVector, public CdnEDataHolder<CdnEMatrixRot3> {
 public:
@@ -22,7 +22,10 @@ public:
   void SetRotation(const CdnEMatrixRot3 &rotation);
   void SetRotation(const CdnEMatrixRot3 &rotation, int order, bool relative);
   // out[(r * 3 + j) * 3 + k] = dR[r][j] / dp_k at the current parameters.
+  // Kept until the node is invalidated: once computed, later calls only
+  // read, so residuals sharing the camera may ask for them concurrently.
   void GetRotationDerivatives(double *out);
+  void Invalidate() override;
 
   int GetOrder() const { return m_order; }
   bool IsRelative() const { return m_relative; }
@@ -34,6 +37,8 @@ private:
   int m_order;
   CdnEMatrixRot3 m_reference;
   bool m_relative;
+  double m_derivatives[27] = {};
+  bool m_derivativesKept = false;
 };
 
 class CdnEDataModifierTransfo3d : public CdnEDataModifier<CdnEMatrixRot3>, public CdnEDataModifier<CdnVect3<double>> {

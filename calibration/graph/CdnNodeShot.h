@@ -6,7 +6,7 @@
 
 #include "calibration/driver/CdnCalibItf.h"
 #include "calibration/graph/CdnENodeCamera.h"
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 #include <map>
 #include <string>

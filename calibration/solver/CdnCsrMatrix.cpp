@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 CdnCsrMatrix::CdnCsrMatrix(double *values, std::int32_t *columns, std::int32_t *rowPointers, int nonzeros, int rows,
                            int columnCount, bool copy)
     : m_count(new std::int32_t(1)), m_rows(rows), m_columnCount(columnCount), m_nonzeros(nonzeros) {
@@ -166,31 +170,129 @@ CdnCsrMatrix CdnCsrMatrix::UpperTriangle() const {
   return u;
 }
 
+CdnCsrMatrix CdnCsrMatrix::NormalPattern(const CdnCsrMatrix &jacobian) {
+  const int n = jacobian.m_columnCount, m = jacobian.m_rows;
+  // Rows of J holding each column (J^T's pattern, without values).
+  std::vector<std::int64_t> columnStart(n + 1, 0);
+  for (int i = 0; i < jacobian.m_nonzeros; ++i)
+    ++columnStart[jacobian.m_columns[i]];
+  for (int c = 0; c < n; ++c)
+    columnStart[c + 1] += columnStart[c];
+  std::vector<std::int32_t> rowsOf(columnStart[n]);
+  {
+    std::vector<std::int64_t> fill(columnStart.begin(), columnStart.end() - 1);
+    for (int r = 0; r < m; ++r)
+      for (int p = jacobian.m_rowPointers[r] - 1; p < jacobian.m_rowPointers[r + 1] - 1; ++p)
+        rowsOf[fill[jacobian.m_columns[p] - 1]++] = r;
+  }
+  // Row c of N: every column at or right of c sharing a row of J with c.
+  std::vector<std::int32_t> mark(n, -1), row;
+  std::vector<std::int32_t> rowPointers(n + 1, 0), columns;
+  for (int c = 0; c < n; ++c) {
+    row.clear();
+    for (std::int64_t e = columnStart[c]; e < columnStart[c + 1]; ++e) {
+      const int r = rowsOf[e];
+      for (int p = jacobian.m_rowPointers[r] - 1; p < jacobian.m_rowPointers[r + 1] - 1; ++p) {
+        const int k = jacobian.m_columns[p] - 1;
+        if (k >= c && mark[k] != c) {
+          mark[k] = c;
+          row.push_back(k);
+        }
+      }
+    }
+    std::sort(row.begin(), row.end());
+    columns.insert(columns.end(), row.begin(), row.end());
+    rowPointers[c + 1] = static_cast<std::int32_t>(columns.size());
+  }
+  CdnCsrMatrix normal;
+  normal.Allocate(n, static_cast<int>(columns.size()));
+  normal.m_columnCount = n;
+  for (int c = 0; c <= n; ++c)
+    normal.m_rowPointers[c] = rowPointers[c] + 1;
+  for (size_t i = 0; i < columns.size(); ++i)
+    normal.m_columns[i] = columns[i] + 1;
+  UpdateNormalValues(normal, jacobian);
+  return normal;
+}
+
 void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix &normal, const CdnCsrMatrix &jacobian) {
   std::fill(normal.m_values, normal.m_values + normal.m_nonzeros, 0.0);
-  // One pass over J's rows in order: every sum of N is taken in the same
-  // order whatever the thread count.
-  for (int r = 0; r < jacobian.m_rows; ++r) {
-    const int begin = jacobian.m_rowPointers[r] - 1, end = jacobian.m_rowPointers[r + 1] - 1;
-    for (int i = begin; i < end; ++i) {
-      const int ci = jacobian.m_columns[i] - 1;
-      const double ji = jacobian.m_values[i];
-      int pos = normal.m_rowPointers[ci] - 1;
-      const int rowEnd = normal.m_rowPointers[ci + 1] - 1;
-      for (int k = i; k < end; ++k) {
-        const int ck = jacobian.m_columns[k];
-        // N's rows are sorted and long (a camera row spans every point the
-        // camera sees): search forward from the last hit by bisection.
-        if (pos < rowEnd && normal.m_columns[pos] != ck) {
-          if (pos + 1 < rowEnd && normal.m_columns[pos + 1] == ck)
-            ++pos; // the next column of a block
-          else
-            pos = static_cast<int>(std::lower_bound(normal.m_columns + pos, normal.m_columns + rowEnd, ck) -
-                                   normal.m_columns);
+  const int n = normal.m_rows;
+  if (n == 0)
+    return;
+  // Each thread owns a range of N's rows (balanced by their stored
+  // entries) and passes over J's rows in order: every sum of N is taken in
+  // the same order whatever the thread count.
+  int parts = 1;
+#ifdef _OPENMP
+  parts = std::max(1, std::min(omp_get_max_threads(), n));
+#endif
+  std::vector<int> bounds(parts + 1, n);
+  bounds[0] = 0;
+  {
+    const double total = static_cast<double>(normal.m_nonzeros);
+    int part = 1;
+    for (int r = 0; r < n && part < parts; ++r)
+      if (normal.m_rowPointers[r + 1] - 1 >= total * part / parts)
+        bounds[part++] = r + 1;
+    for (; part < parts; ++part)
+      bounds[part] = n;
+  }
+#pragma omp parallel for schedule(static, 1) num_threads(parts)
+  for (int part = 0; part < parts; ++part) {
+    const int lo = bounds[part] + 1, hi = bounds[part + 1] + 1; // one-based columns [lo, hi)
+    if (lo >= hi)
+      continue;
+    // Positions in N of the pairs of the last row; the next row reuses them
+    // when it has the same columns (the rows of one observation do).
+    std::vector<int> positions;
+    const std::int32_t *lastColumns = nullptr;
+    int lastBegin = 0, lastEnd = 0, lastFirst = 0, lastStop = 0;
+    for (int r = 0; r < jacobian.m_rows; ++r) {
+      const int begin = jacobian.m_rowPointers[r] - 1, end = jacobian.m_rowPointers[r + 1] - 1;
+      int first = begin;
+      while (first < end && jacobian.m_columns[first] < lo)
+        ++first;
+      int stop = first;
+      while (stop < end && jacobian.m_columns[stop] < hi)
+        ++stop;
+      if (first == stop)
+        continue;
+      const bool same = lastColumns && end - begin == lastEnd - lastBegin && first - begin == lastFirst - lastBegin &&
+                        stop - begin == lastStop - lastBegin &&
+                        std::equal(jacobian.m_columns + begin, jacobian.m_columns + end, lastColumns);
+      if (!same) {
+        positions.clear();
+        for (int i = first; i < stop; ++i) {
+          const int ci = jacobian.m_columns[i] - 1;
+          int pos = normal.m_rowPointers[ci] - 1;
+          const int rowEnd = normal.m_rowPointers[ci + 1] - 1;
+          for (int k = i; k < end; ++k) {
+            const int ck = jacobian.m_columns[k];
+            // N's rows are sorted: search forward from the last hit.
+            if (pos < rowEnd && normal.m_columns[pos] != ck) {
+              if (pos + 1 < rowEnd && normal.m_columns[pos + 1] == ck)
+                ++pos; // the next column of a block
+              else
+                pos = static_cast<int>(std::lower_bound(normal.m_columns + pos, normal.m_columns + rowEnd, ck) -
+                                       normal.m_columns);
+            }
+            // -1: not in the pattern (cannot happen for a matching J).
+            positions.push_back(pos < rowEnd && normal.m_columns[pos] == ck ? pos : -1);
+          }
         }
-        if (pos == rowEnd || normal.m_columns[pos] != ck)
-          break; // not in the pattern (cannot happen for a matching J)
-        normal.m_values[pos] += ji * jacobian.m_values[k];
+        lastColumns = jacobian.m_columns + begin;
+        lastBegin = begin;
+        lastEnd = end;
+        lastFirst = first;
+        lastStop = stop;
+      }
+      const int *p = positions.data();
+      for (int i = first; i < stop; ++i) {
+        const double ji = jacobian.m_values[i];
+        for (int k = i; k < end; ++k, ++p)
+          if (*p >= 0)
+            normal.m_values[*p] += ji * jacobian.m_values[k];
       }
     }
   }

@@ -6,7 +6,7 @@
 
 #include "calibration/solver/CdnDVector.h"
 #include "calibration/solver/SparseBlas.h"
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 #include <cstdint>
 
@@ -33,6 +33,10 @@ public:
   static CdnDVector MultiplyTransposedVector(const CdnCsrMatrix &a, const CdnDVector &x);
   // Entries on and right of the diagonal, row by row in source order.
   CdnCsrMatrix UpperTriangle() const;
+  // The upper triangle of J^T J for a Jacobian with sorted rows, built
+  // straight from J's pattern (the same pattern and values as
+  // Multiply(J.Transpose(), J).UpperTriangle(), without the full product).
+  static CdnCsrMatrix NormalPattern(const CdnCsrMatrix &jacobian);
   // Recomputes the values of `normal`, which holds the upper-triangle
   // pattern of J^T J, from `jacobian` (sorted rows).
   static void UpdateNormalValues(CdnCsrMatrix &normal, const CdnCsrMatrix &jacobian);

@@ -3,6 +3,7 @@
 #include "calibration/graph/CdnENodeCamera.h"
 #include "calibration/graph/CdnENodeRotation.h"
 #include "calibration/solver/BoundedLevenbergMarquardt.h"
+#include "framework/CdnReport.h"
 
 #include <minpack.h>
 
@@ -114,10 +115,11 @@ std::int32_t CdnEMinimizer::Run() {
     m += dimensionOf(node);
   parameterCount = n;
   residualCount = m;
-  if (m < n)
-    return kTooFewResiduals;
+  // No residual at all is told apart from too few of them, parameters or not.
   if (m == 0)
     return kNoResiduals;
+  if (m < n)
+    return kTooFewResiduals;
   if (n == 0)
     return kNoParameters;
 
@@ -128,10 +130,11 @@ std::int32_t CdnEMinimizer::Run() {
     savedResiduals.assign(m, 0.0);
     savedParameters.assign(n, 0.0);
     bounds.assign(n, CdnEParameterBound());
+    projectionPlanned = false;
   } catch (const std::bad_alloc &) {
     savedResiduals.clear();
     savedParameters.clear();
-    std::cerr << "**Warning**: " << "CdnEMinimizer::Run() : not enough memory ";
+    CdnReport("**Warning**: CdnEMinimizer::Run() : not enough memory ");
     return kOutOfMemory;
   }
   int offset = 0;
@@ -183,7 +186,7 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double
     settings.window = 10;
     settings.stagnationThreshold = 1e-8;
     SparseLevenbergMarquardt(m, n, p, y, settings, structure, &CdnEMinimizer::ProjectStepForward, residualFunction,
-                             sparseJacobian, &sparseStatistics);
+                             sparseJacobian, &sparseStatistics, &CdnEMinimizer::reportSparseIteration);
     std::copy(p.Data(), p.Data() + n, x);
     return sparseStatistics.solveFailed ? SolveStatus::kFailed : SolveStatus::kOk;
   }
@@ -255,42 +258,77 @@ void CdnEMinimizer::reportIteration(int m, int n, const double *x, const double 
   }
 }
 
+bool CdnEMinimizer::reportSparseIteration(int n, const double *x, int m, const double *fvec) {
+  reportIteration(m, n, x, fvec);
+  CdnEMinimizer *self = g_running;
+  return !(self && self->stopRequested);
+}
+
 void CdnEMinimizer::ProjectStepBackward(int n, const double *x, double *p) { projectStep(n, x, p, false); }
 
 bool CdnEMinimizer::ProjectStepForward(int n, const double *x, double *p) { return projectStep(n, x, p, true); }
 
-bool CdnEMinimizer::projectStep(int n, const double *x, double *p, bool forward) {
-  CdnEMinimizer *self = g_running;
-  if (!self)
-    return false;
-  const std::vector<CdnEParameterBound> &table = self->bounds;
+void CdnEMinimizer::planProjection(int n) {
+  projectionKind.assign(n, -1);
+  rotationSteps.clear();
   std::map<CdnENodeCamera *, std::vector<std::pair<CdnENodeLeaf<double> *, int>>> filed;
-  bool changed = false;
-  const int count = std::min<int>(n, static_cast<int>(table.size()));
+  const int count = std::min<int>(n, static_cast<int>(bounds.size()));
   for (int i = 0; i < count; ++i) {
-    auto *leaf = dynamic_cast<CdnENodeLeaf<double> *>(table[i].node);
+    auto *leaf = dynamic_cast<CdnENodeLeaf<double> *>(bounds[i].node);
     if (!leaf)
       continue;
     CdnENodeGeneral3Rotation *rotation = nullptr;
     for (CdnENode *father : leaf->GetFathers())
       if (auto *r = dynamic_cast<CdnENodeGeneral3Rotation *>(father); r && r->GetOrder() != 1)
         rotation = r;
-    if (rotation) {
-      CdnENodeCamera *camera = nullptr;
-      for (CdnENode *father : rotation->GetFathers())
-        if (auto *c = dynamic_cast<CdnENodeCamera *>(father))
-          camera = c;
-      if (!camera)
-        continue;
-      auto &leaves = filed[camera];
-      leaves.emplace_back(leaf, i);
-      if (leaves.size() == 3) {
-        for (auto &[l, k] : leaves)
+    if (!rotation) {
+      projectionKind[i] = 0;
+      continue;
+    }
+    projectionKind[i] = 1;
+    CdnENodeCamera *camera = nullptr;
+    for (CdnENode *father : rotation->GetFathers())
+      if (auto *c = dynamic_cast<CdnENodeCamera *>(father))
+        camera = c;
+    if (!camera)
+      continue;
+    auto &leaves = filed[camera];
+    leaves.emplace_back(leaf, i);
+    if (leaves.size() == 3) {
+      RotationStep step;
+      step.at = i;
+      step.camera = camera;
+      for (int k = 0; k < 3; ++k)
+        step.leaves[k] = leaves[k];
+      rotationSteps.push_back(step);
+      filed.erase(camera);
+    }
+  }
+  projectionPlanned = true;
+}
+
+bool CdnEMinimizer::projectStep(int n, const double *x, double *p, bool forward) {
+  CdnEMinimizer *self = g_running;
+  if (!self)
+    return false;
+  if (!self->projectionPlanned || static_cast<int>(self->projectionKind.size()) != n)
+    self->planProjection(n);
+  const std::vector<CdnEParameterBound> &table = self->bounds;
+  bool changed = false;
+  size_t next = 0;
+  const int count = std::min<int>(n, static_cast<int>(table.size()));
+  for (int i = 0; i < count; ++i) {
+    const signed char kind = self->projectionKind[i];
+    if (kind < 0)
+      continue;
+    if (kind == 1) {
+      if (next < self->rotationSteps.size() && self->rotationSteps[next].at == i) {
+        RotationStep &step = self->rotationSteps[next++];
+        for (auto &[l, k] : step.leaves)
           l->SetValue(forward ? x[k] + p[k] : x[k] - p[k]);
-        camera->Update();
-        for (auto &[l, k] : leaves)
+        step.camera->Update();
+        for (auto &[l, k] : step.leaves)
           p[k] = forward ? *l->GetValue() - x[k] : x[k] - *l->GetValue();
-        filed.erase(camera);
       }
       continue;
     }

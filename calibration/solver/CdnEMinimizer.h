@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+class CdnENodeCamera;
+template <typename T> class CdnENodeLeaf;
+
 // Dense Jacobian, column-major: entry (i, j) at fjac[i + m * j].
 typedef void (*CdnEDenseJacobianFunction)(int m, int n, const double *x, double *fjac);
 
@@ -119,9 +122,26 @@ private:
   SolveStatus runDense(int m, int n, double *x, double *f);
   static bool projectStep(int n, const double *x, double *p, bool forward);
   static void reportIteration(int m, int n, const double *x, const double *fvec);
+  // The sparse path's report: reportIteration, then false when a stop was
+  // requested.
+  static bool reportSparseIteration(int n, const double *x, int m, const double *fvec);
 
   // Per entry of x: the scalar input behind it (null for a wider input) and
   // its bounds.
   std::vector<CdnEParameterBound> bounds;
   CdnSparseLMStatistics sparseStatistics;
+  // How projectStep treats each entry, worked out once per run from the
+  // bounds table and the graph: kind[i] is 0 for a plain bound, 1 for a
+  // rotation angle, -1 for an entry without a scalar input; a rotation
+  // step goes through its camera when the entry completing the camera's
+  // three angles is reached.
+  struct RotationStep {
+    int at = 0;
+    CdnENodeCamera *camera = nullptr;
+    std::pair<CdnENodeLeaf<double> *, int> leaves[3];
+  };
+  std::vector<signed char> projectionKind;
+  std::vector<RotationStep> rotationSteps;
+  bool projectionPlanned = false;
+  void planProjection(int n);
 };

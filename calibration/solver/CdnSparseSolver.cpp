@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -90,8 +91,7 @@ void CdnSparseSolver::SetRightHandSide(CdnDVector *rhs) {
 }
 
 CdnSparseSolver_SBA::CdnSparseSolver_SBA(const CdnSBAStructure &structure)
-    : m_structure(structure), m_couplingProduct(std::make_unique<CdnCsrMatrix>()),
-      m_cholesky(std::make_unique<SparseCholesky>()) {
+    : m_structure(structure), m_cholesky(std::make_unique<SparseCholesky>()) {
   for (std::int32_t s : structure.cameraBlockSizes)
     m_cameraCount += s;
   for (std::int32_t s : structure.structureBlockSizes)
@@ -193,16 +193,17 @@ void CdnSparseSolver_SBA::invertStructureBlocks() {
   const std::int32_t *cols = m_normal->Columns();
   const double *vals = m_normal->Values();
   double *inverse = m_structureInverse->Values();
-  int offset = 0, pos = 0;
-  double block[64];
-  for (std::int32_t s : m_structure.structureBlockSizes) {
-    const int p = offset + structureStart;
-    if (s > 8) { // not a point block; leave it out of the step
-      std::fill(inverse + pos, inverse + pos + s * s, 0.0);
-      pos += s * s;
-      offset += s;
-      continue;
-    }
+  const auto &sizes = m_structure.structureBlockSizes;
+  const int count = static_cast<int>(sizes.size());
+  std::vector<std::int64_t> offsets(count + 1, 0), positions(count + 1, 0);
+  for (int j = 0; j < count; ++j) {
+    offsets[j + 1] = offsets[j] + sizes[j];
+    positions[j + 1] = positions[j] + static_cast<std::int64_t>(sizes[j]) * sizes[j];
+  }
+  // The damped block of point j, read from the stored upper triangle.
+  auto dampedBlock = [&](int j, double *block) {
+    const int s = sizes[j];
+    const int p = static_cast<int>(offsets[j]) + structureStart;
     std::fill(block, block + s * s, 0.0);
     for (int r = 0; r < s; ++r)
       for (int q = rp[p + r] - 1; q < rp[p + r + 1] - 1; ++q) {
@@ -216,97 +217,235 @@ void CdnSparseSolver_SBA::invertStructureBlocks() {
       }
     for (int r = 0; r < s; ++r)
       block[r * s + r] += m_damping;
-    double kept[64];
-    std::copy(block, block + s * s, kept);
-    if (!InvertSymmetricBlock(block, s) && m_structure.verbose) {
-      std::cout << "Failed to invert structure block" << std::endl;
-      for (int r = 0; r < s; ++r) {
-        for (int c = 0; c < s; ++c)
-          std::cout << (c ? "\t" : "") << kept[r * s + c];
-        std::cout << "\n" << std::flush;
-      }
+  };
+  std::vector<unsigned char> failed(count, 0);
+#pragma omp parallel for schedule(static, 256)
+  for (int j = 0; j < count; ++j) {
+    const int s = sizes[j];
+    double *out = inverse + positions[j];
+    if (s > 8) { // not a point block; leave it out of the step
+      std::fill(out, out + s * s, 0.0);
+      continue;
     }
-    std::copy(block, block + s * s, inverse + pos);
-    pos += s * s;
-    offset += s;
+    double block[64];
+    dampedBlock(j, block);
+    if (!InvertSymmetricBlock(block, s))
+      failed[j] = 1;
+    std::copy(block, block + s * s, out);
+  }
+  if (!m_structure.verbose)
+    return;
+  for (int j = 0; j < count; ++j) {
+    if (!failed[j])
+      continue;
+    const int s = sizes[j];
+    double kept[64];
+    dampedBlock(j, kept);
+    std::cout << "Failed to invert structure block" << std::endl;
+    for (int r = 0; r < s; ++r) {
+      for (int c = 0; c < s; ++c)
+        std::cout << (c ? "\t" : "") << kept[r * s + c];
+      std::cout << "\n" << std::flush;
+    }
   }
 }
 
-void CdnSparseSolver_SBA::buildCouplingProducts() {
+// The elimination's layout from N's pattern (once per run): each point's
+// coupling columns and their positions in N, the points of every camera
+// column, and the pattern of the reduced camera system (the camera block
+// of N joined with every pair of columns seen by a common point).
+void CdnSparseSolver_SBA::buildSchurPlan() {
   const bool camerasFirst = m_structure.camerasFirst != 0;
   const int nc = m_cameraCount + m_extraCount, ns = m_structureCount;
-  const int firstRows = camerasFirst ? nc : ns; // rows of the stored block
-  const int secondStart = firstRows;              // its first column
+  const int cameraStart = camerasFirst ? 0 : ns, structureStart = camerasFirst ? nc : 0;
   const std::int32_t *rp = m_normal->RowPointers();
   const std::int32_t *cols = m_normal->Columns();
-  const double *vals = m_normal->Values();
-  if (!m_patternBuilt || !m_rowRanges) {
-    m_rowRanges = std::make_unique<RowRanges>();
-    m_rowRanges->starts.resize(firstRows);
-    m_rowRanges->ends.resize(firstRows);
-    int nonzeros = 0;
-    for (int r = 0; r < firstRows; ++r) {
-      int q = rp[r] - 1;
-      const int end = rp[r + 1] - 1;
-      while (q < end && cols[q] - 1 < secondStart)
-        ++q;
-      m_rowRanges->starts[r] = q;
-      m_rowRanges->ends[r] = end;
-      nonzeros += end - q;
+  auto plan = std::make_unique<SchurPlan>();
+  const auto &sizes = m_structure.structureBlockSizes;
+  const int points = static_cast<int>(sizes.size());
+  plan->blockSize.assign(sizes.begin(), sizes.end());
+  plan->blockOffset.resize(points + 1, 0);
+  plan->inverseOffset.resize(points + 1, 0);
+  for (int j = 0; j < points; ++j) {
+    plan->blockOffset[j + 1] = plan->blockOffset[j] + sizes[j];
+    plan->inverseOffset[j + 1] = plan->inverseOffset[j] + sizes[j] * sizes[j];
+  }
+  // Structure index -> (point, row within its block).
+  std::vector<std::int32_t> pointOf(ns), rowOf(ns);
+  for (int j = 0; j < points; ++j)
+    for (int r = 0; r < sizes[j]; ++r) {
+      pointOf[plan->blockOffset[j] + r] = j;
+      rowOf[plan->blockOffset[j] + r] = r;
     }
-    CdnCsrMatrix block;
-    block.Allocate(firstRows, nonzeros);
-    block.SetColumnCount(camerasFirst ? ns : nc);
-    int pos = 0;
-    block.RowPointers()[0] = 1;
-    for (int r = 0; r < firstRows; ++r) {
-      for (int q = m_rowRanges->starts[r]; q < m_rowRanges->ends[r]; ++q) {
-        block.Columns()[pos] = cols[q] - secondStart;
-        block.Values()[pos] = vals[q];
-        ++pos;
+  // Coupling entries (point, row, camera column, N position), gathered per
+  // point in a counting pass and a filling pass.
+  struct Entry {
+    std::int32_t row, column;
+    std::int64_t position;
+  };
+  std::vector<std::int64_t> entryStart(points + 1, 0);
+  auto forEachCoupling = [&](auto &&visit) {
+    const int n = nc + ns;
+    for (int r = 0; r < n; ++r) {
+      const bool rowIsCamera = (r >= cameraStart && r < cameraStart + nc);
+      for (int q = rp[r] - 1; q < rp[r + 1] - 1; ++q) {
+        const int c = cols[q] - 1;
+        const bool columnIsCamera = (c >= cameraStart && c < cameraStart + nc);
+        if (rowIsCamera == columnIsCamera)
+          continue;
+        const int t = (rowIsCamera ? c : r) - structureStart;
+        const int a = (rowIsCamera ? r : c) - cameraStart;
+        if (sizes[pointOf[t]] <= 8) // larger blocks are left out of the step
+          visit(t, a, static_cast<std::int64_t>(q));
       }
-      block.RowPointers()[r + 1] = pos + 1;
     }
-    m_coupling = std::make_unique<CdnCsrMatrix>(camerasFirst ? block : block.Transpose());
-  } else if (camerasFirst) {
-    double *w = m_coupling->Values();
-    int pos = 0;
-    for (int r = 0; r < firstRows; ++r)
-      for (int q = m_rowRanges->starts[r]; q < m_rowRanges->ends[r]; ++q)
-        w[pos++] = vals[q];
-  } else {
-    // W is the transpose of the stored block: scatter in the order in which
-    // Transpose laid it out.
-    std::vector<int> next(m_coupling->RowPointers(), m_coupling->RowPointers() + nc);
-    double *w = m_coupling->Values();
-    for (int r = 0; r < firstRows; ++r)
-      for (int q = m_rowRanges->starts[r]; q < m_rowRanges->ends[r]; ++q)
-        w[next[cols[q] - 1 - ns]++ - 1] = vals[q];
+  };
+  forEachCoupling([&](int t, int, std::int64_t) { ++entryStart[pointOf[t] + 1]; });
+  for (int j = 0; j < points; ++j)
+    entryStart[j + 1] += entryStart[j];
+  std::vector<Entry> entries(entryStart[points]);
+  {
+    std::vector<std::int64_t> fill(entryStart.begin(), entryStart.end() - 1);
+    forEachCoupling([&](int t, int a, std::int64_t q) { entries[fill[pointOf[t]]++] = {rowOf[t], a, q}; });
   }
-  if (!m_patternBuilt || !m_structureInverse)
-    buildStructurePattern();
-  invertStructureBlocks();
-  if (m_transposeSource.empty() && m_coupling->NonZeros() > 0) {
-    // Transposing the entry positions gives the scatter of every refresh.
-    CdnCsrMatrix positions(m_coupling->Values(), m_coupling->Columns(), m_coupling->RowPointers(),
-                           m_coupling->NonZeros(), m_coupling->Rows(), m_coupling->Cols(), true);
-    for (int i = 0; i < positions.NonZeros(); ++i)
-      positions.Values()[i] = i;
-    m_couplingTransposed = positions.Transpose();
-    m_transposeSource.resize(m_couplingTransposed.NonZeros());
-    for (int i = 0; i < m_couplingTransposed.NonZeros(); ++i)
-      m_transposeSource[i] = static_cast<std::int32_t>(m_couplingTransposed.Values()[i]);
-    m_couplingScaled = CdnCsrMatrix::Multiply(*m_structureInverse, m_couplingTransposed);
-    *m_couplingProduct = CdnCsrMatrix::Multiply(*m_coupling, m_couplingScaled);
+  // Per point: the sorted union of its camera columns and the positions.
+  plan->columnStart.assign(points + 1, 0);
+  plan->couplingStart.assign(points + 1, 0);
+  std::vector<std::int32_t> columns;
+  for (int j = 0; j < points; ++j) {
+    columns.clear();
+    for (std::int64_t e = entryStart[j]; e < entryStart[j + 1]; ++e)
+      columns.push_back(entries[e].column);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    plan->pointColumns.insert(plan->pointColumns.end(), columns.begin(), columns.end());
+    plan->columnStart[j + 1] = plan->columnStart[j] + static_cast<std::int64_t>(columns.size());
+    plan->couplingStart[j + 1] = plan->couplingStart[j] + static_cast<std::int64_t>(columns.size()) * sizes[j];
   }
-  const double *w = m_coupling->Values();
-  double *wt = m_couplingTransposed.Values();
-  for (size_t i = 0; i < m_transposeSource.size(); ++i)
-    wt[i] = w[m_transposeSource[i]];
-  CsrMultiplyNumeric(m_structureInverse->View(), m_couplingTransposed.View(), m_couplingScaled.RowPointers(),
-                     m_couplingScaled.Columns(), m_couplingScaled.Values());
-  CsrMultiplyNumeric(m_coupling->View(), m_couplingScaled.View(), m_couplingProduct->RowPointers(),
-                     m_couplingProduct->Columns(), m_couplingProduct->Values());
+  plan->couplingPos.assign(plan->couplingStart[points], -1);
+  for (int j = 0; j < points; ++j) {
+    const std::int32_t *first = plan->pointColumns.data() + plan->columnStart[j];
+    const std::int32_t *last = plan->pointColumns.data() + plan->columnStart[j + 1];
+    const std::int64_t k = last - first;
+    for (std::int64_t e = entryStart[j]; e < entryStart[j + 1]; ++e) {
+      const std::int64_t u = std::lower_bound(first, last, entries[e].column) - first;
+      plan->couplingPos[plan->couplingStart[j] + entries[e].row * k + u] =
+          static_cast<std::int32_t>(entries[e].position);
+    }
+  }
+  std::vector<Entry>().swap(entries);
+  // Points of every camera column (for the pattern only).
+  std::vector<std::int64_t> cameraRowStart(nc + 1, 0);
+  for (std::int32_t a : plan->pointColumns)
+    ++cameraRowStart[a + 1];
+  for (int a = 0; a < nc; ++a)
+    cameraRowStart[a + 1] += cameraRowStart[a];
+  std::vector<std::int32_t> cameraRowPoint(plan->pointColumns.size()), cameraRowIndex(plan->pointColumns.size());
+  {
+    std::vector<std::int64_t> fill(cameraRowStart.begin(), cameraRowStart.end() - 1);
+    for (int j = 0; j < points; ++j)
+      for (std::int64_t u = plan->columnStart[j]; u < plan->columnStart[j + 1]; ++u) {
+        const std::int64_t at = fill[plan->pointColumns[u]]++;
+        cameraRowPoint[at] = j;
+        cameraRowIndex[at] = static_cast<std::int32_t>(u - plan->columnStart[j]);
+      }
+  }
+  // Row blocks and the points of each.
+  plan->rowBlockStart.push_back(0);
+  for (std::int32_t size : m_structure.cameraBlockSizes)
+    if (size > 0)
+      plan->rowBlockStart.push_back(plan->rowBlockStart.back() + size);
+  while (plan->rowBlockStart.back() < nc)
+    plan->rowBlockStart.push_back(std::min(nc, plan->rowBlockStart.back() + 8));
+  const int blocks = static_cast<int>(plan->rowBlockStart.size()) - 1;
+  std::vector<std::int32_t> blockOf(nc);
+  for (int b = 0; b < blocks; ++b)
+    for (int a = plan->rowBlockStart[b]; a < plan->rowBlockStart[b + 1]; ++a)
+      blockOf[a] = b;
+  plan->blockEntryStart.assign(blocks + 1, 0);
+  auto forEachBlockRange = [&](auto &&visit) {
+    for (int j = 0; j < points; ++j) {
+      const std::int64_t first = plan->columnStart[j], k = plan->columnStart[j + 1] - first;
+      std::int64_t u = 0;
+      while (u < k) {
+        const int b = blockOf[plan->pointColumns[first + u]];
+        std::int64_t v = u + 1;
+        while (v < k && blockOf[plan->pointColumns[first + v]] == b)
+          ++v;
+        visit(b, j, u, v);
+        u = v;
+      }
+    }
+  };
+  forEachBlockRange([&](int b, int, std::int64_t, std::int64_t) { ++plan->blockEntryStart[b + 1]; });
+  for (int b = 0; b < blocks; ++b)
+    plan->blockEntryStart[b + 1] += plan->blockEntryStart[b];
+  plan->blockPoint.resize(plan->blockEntryStart[blocks]);
+  plan->blockFirst.resize(plan->blockEntryStart[blocks]);
+  plan->blockLast.resize(plan->blockEntryStart[blocks]);
+  {
+    std::vector<std::int64_t> fill(plan->blockEntryStart.begin(), plan->blockEntryStart.end() - 1);
+    forEachBlockRange([&](int b, int j, std::int64_t u, std::int64_t v) {
+      const std::int64_t at = fill[b]++;
+      plan->blockPoint[at] = j;
+      plan->blockFirst[at] = static_cast<std::int32_t>(u);
+      plan->blockLast[at] = static_cast<std::int32_t>(v);
+    });
+  }
+  // Pattern of the reduced system: row a holds a, the camera block's
+  // columns of row a and the columns after a of every point seeing a.
+  std::vector<std::int32_t> mark(nc, -1), rowColumns;
+  std::vector<std::int32_t> reducedRows(nc + 1, 0), reducedColumns;
+  for (int a = 0; a < nc; ++a) {
+    rowColumns.clear();
+    auto add = [&](int b) {
+      if (mark[b] != a) {
+        mark[b] = a;
+        rowColumns.push_back(b);
+      }
+    };
+    add(a);
+    const int r = cameraStart + a;
+    for (int q = rp[r] - 1; q < rp[r + 1] - 1; ++q) {
+      const int c = cols[q] - 1 - cameraStart;
+      if (c >= a && c < nc)
+        add(c);
+    }
+    for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
+      const int j = cameraRowPoint[e];
+      for (std::int64_t u = plan->columnStart[j] + cameraRowIndex[e]; u < plan->columnStart[j + 1]; ++u)
+        add(plan->pointColumns[u]);
+    }
+    std::sort(rowColumns.begin(), rowColumns.end());
+    reducedColumns.insert(reducedColumns.end(), rowColumns.begin(), rowColumns.end());
+    reducedRows[a + 1] = static_cast<std::int32_t>(reducedColumns.size());
+  }
+  m_reducedUpper = CdnCsrMatrix();
+  m_reducedUpper.Allocate(nc, static_cast<int>(reducedColumns.size()));
+  m_reducedUpper.SetColumnCount(nc);
+  for (int a = 0; a <= nc; ++a)
+    m_reducedUpper.RowPointers()[a] = reducedRows[a] + 1;
+  for (size_t i = 0; i < reducedColumns.size(); ++i)
+    m_reducedUpper.Columns()[i] = reducedColumns[i] + 1;
+  plan->reducedDiagonal.resize(nc);
+  for (int a = 0; a < nc; ++a)
+    plan->reducedDiagonal[a] = reducedRows[a]; // the diagonal comes first
+  // Where the camera block's stored entries go.
+  for (int a = 0; a < nc; ++a) {
+    const int r = cameraStart + a;
+    const std::int32_t *rowFirst = reducedColumns.data() + reducedRows[a];
+    const std::int32_t *rowLast = reducedColumns.data() + reducedRows[a + 1];
+    for (int q = rp[r] - 1; q < rp[r + 1] - 1; ++q) {
+      const int c = cols[q] - 1 - cameraStart;
+      if (c < a || c >= nc)
+        continue;
+      plan->cameraBlockSource.push_back(q);
+      plan->cameraBlockTarget.push_back(
+          static_cast<std::int32_t>(std::lower_bound(rowFirst, rowLast, c) - reducedColumns.data()));
+    }
+  }
+  m_scaledCoupling.assign(plan->couplingStart[points], 0.0);
+  m_plan = std::move(plan);
 }
 
 void CdnSparseSolver_SBA::buildCameraBlock() {
@@ -365,21 +504,113 @@ int CdnSparseSolver_SBA::solveReduced(const CdnDVector &rhs, CdnDVector &out) {
   return status;
 }
 
+// S = N_cc + mu I - sum_j W_j V_j^-1 W_j^T. Every row of S, every entry
+// of the reduced right-hand side and every point of the back-substitution
+// is computed by one thread in a fixed order, so the result does not depend
+// on the thread count.
 int CdnSparseSolver_SBA::schurSolve() {
   const auto start = std::chrono::steady_clock::now();
   const bool camerasFirst = m_structure.camerasFirst != 0;
   const int nc = m_cameraCount + m_extraCount, ns = m_structureCount;
   const int cameraStart = camerasFirst ? 0 : ns, structureStart = camerasFirst ? nc : 0;
-  CdnDVector gc(nc), gs(ns);
-  std::copy(m_rhs->Data() + cameraStart, m_rhs->Data() + cameraStart + nc, gc.Data());
-  std::copy(m_rhs->Data() + structureStart, m_rhs->Data() + structureStart + ns, gs.Data());
-  buildCouplingProducts();
-  buildCameraBlock();
+  if (!m_patternBuilt || !m_plan)
+    buildSchurPlan();
+  if (!m_patternBuilt || !m_structureInverse)
+    buildStructurePattern();
   m_patternBuilt = true;
-  const CdnDVector b = CdnCsrMatrix::MultiplyVector(*m_structureInverse, gs);
-  gc -= CdnCsrMatrix::MultiplyVector(*m_coupling, b);
-  CdnCsrMatrix::Subtract(*m_cameraBlock, *m_couplingProduct);
-  m_reducedUpper = m_cameraBlock->UpperTriangle();
+  invertStructureBlocks();
+  const SchurPlan &plan = *m_plan;
+  const int points = static_cast<int>(plan.blockSize.size());
+  const double *nv = m_normal->Values();
+  const double *inverse = m_structureInverse->Values();
+  const double *g = m_rhs->Data();
+  const double *gs = g + structureStart;
+  double *y = m_scaledCoupling.data();
+  // Y_j = V_j^-1 W_j^T, and b = V^-1 g_s.
+  std::vector<double> b(ns, 0.0);
+#pragma omp parallel for schedule(dynamic, 256)
+  for (int j = 0; j < points; ++j) {
+    const int s = plan.blockSize[j];
+    const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+    const double *vi = inverse + plan.inverseOffset[j];
+    const std::int32_t *pos = plan.couplingPos.data() + plan.couplingStart[j];
+    double *yj = y + plan.couplingStart[j];
+    for (int r = 0; r < s; ++r) {
+      for (std::int64_t u = 0; u < k; ++u) {
+        double sum = 0.0;
+        for (int t = 0; t < s; ++t) {
+          const std::int32_t q = pos[t * k + u];
+          if (q >= 0)
+            sum += vi[r * s + t] * nv[q];
+        }
+        yj[r * k + u] = sum;
+      }
+      double sum = 0.0;
+      for (int t = 0; t < s; ++t)
+        sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
+      b[plan.blockOffset[j] + r] = sum;
+    }
+  }
+  // The reduced system and right-hand side, row by row.
+  double *sv = m_reducedUpper.Values();
+  const std::int32_t *srp = m_reducedUpper.RowPointers();
+  const std::int32_t *scols = m_reducedUpper.Columns();
+  std::fill(sv, sv + m_reducedUpper.NonZeros(), 0.0);
+  for (size_t i = 0; i < plan.cameraBlockSource.size(); ++i)
+    sv[plan.cameraBlockTarget[i]] = nv[plan.cameraBlockSource[i]];
+  for (int a = 0; a < nc; ++a)
+    sv[plan.reducedDiagonal[a]] += m_damping;
+  CdnDVector gc(nc);
+  const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
+#pragma omp parallel
+  {
+    // Dense rows of one block; every entry written lies in the reduced
+    // pattern and is cleared again when the row is gathered.
+    std::vector<double> scratch, rhs;
+#pragma omp for schedule(dynamic, 1)
+    for (int blk = 0; blk < blocks; ++blk) {
+      const int a0 = plan.rowBlockStart[blk], rows = plan.rowBlockStart[blk + 1] - a0;
+      if (scratch.size() < static_cast<size_t>(rows) * nc)
+        scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
+      rhs.assign(rows, 0.0);
+      for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e) {
+        const int j = plan.blockPoint[e];
+        const int s = plan.blockSize[j];
+        const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+        const std::int32_t *pos = plan.couplingPos.data() + plan.couplingStart[j];
+        const double *yj = y + plan.couplingStart[j];
+        const double *bj = b.data() + plan.blockOffset[j];
+        const std::int32_t *columns = plan.pointColumns.data() + plan.columnStart[j];
+        for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u) {
+          const int r = columns[u] - a0;
+          double w[8];
+          double sum = 0.0;
+          for (int t = 0; t < s; ++t) {
+            const std::int32_t q = pos[t * k + u];
+            w[t] = q >= 0 ? nv[q] : 0.0;
+            sum += w[t] * bj[t];
+          }
+          rhs[r] += sum;
+          double *row = scratch.data() + static_cast<size_t>(r) * nc;
+          for (std::int64_t v = u; v < k; ++v) {
+            double dot = 0.0;
+            for (int t = 0; t < s; ++t)
+              dot += w[t] * yj[t * k + v];
+            row[columns[v]] += dot;
+          }
+        }
+      }
+      for (int r = 0; r < rows; ++r) {
+        const int a = a0 + r;
+        gc[a] = g[cameraStart + a] - rhs[r];
+        double *row = scratch.data() + static_cast<size_t>(r) * nc;
+        for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
+          sv[q] -= row[scols[q] - 1];
+          row[scols[q] - 1] = 0.0;
+        }
+      }
+    }
+  }
   m_timing.schur = secondsSince(start);
 
   CdnDVector deltaC(nc, 0.0);
@@ -388,10 +619,38 @@ int CdnSparseSolver_SBA::schurSolve() {
     return 1;
   }
   const auto back = std::chrono::steady_clock::now();
-  CdnDVector r = gs - CdnCsrMatrix::MultiplyTransposedVector(*m_coupling, deltaC);
-  const CdnDVector deltaS = CdnCsrMatrix::MultiplyVector(*m_structureInverse, r);
-  std::copy(deltaC.Data(), deltaC.Data() + nc, m_solution.Data() + cameraStart);
-  std::copy(deltaS.Data(), deltaS.Data() + ns, m_solution.Data() + structureStart);
+  double *solution = m_solution.Data();
+  std::copy(deltaC.Data(), deltaC.Data() + nc, solution + cameraStart);
+  const double *dc = deltaC.Data();
+#pragma omp parallel for schedule(dynamic, 256)
+  for (int j = 0; j < points; ++j) {
+    const int s = plan.blockSize[j];
+    const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+    const std::int32_t *pos = plan.couplingPos.data() + plan.couplingStart[j];
+    const std::int32_t *columns = plan.pointColumns.data() + plan.columnStart[j];
+    const double *vi = inverse + plan.inverseOffset[j];
+    if (s > 8) {
+      std::fill(solution + structureStart + plan.blockOffset[j], solution + structureStart + plan.blockOffset[j] + s,
+                0.0);
+      continue;
+    }
+    double r[8];
+    for (int t = 0; t < s; ++t) {
+      double sum = gs[plan.blockOffset[j] + t];
+      for (std::int64_t u = 0; u < k; ++u) {
+        const std::int32_t q = pos[t * k + u];
+        if (q >= 0)
+          sum -= nv[q] * dc[columns[u]];
+      }
+      r[t] = sum;
+    }
+    for (int t = 0; t < s; ++t) {
+      double sum = 0.0;
+      for (int v = 0; v < s; ++v)
+        sum += vi[t * s + v] * r[v];
+      solution[structureStart + plan.blockOffset[j] + t] = sum;
+    }
+  }
   m_timing.backSubstitution = secondsSince(back);
   return 0;
 }

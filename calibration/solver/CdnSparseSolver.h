@@ -51,7 +51,10 @@ protected:
 
 // Schur-complement solver: the point blocks are inverted in closed form and
 // eliminated, the reduced camera system is factorised by a sparse Cholesky
-// solver, the points follow by back-substitution.
+// solver, the points follow by back-substitution. The elimination works on
+// the blocks of N in place (no coupling matrices are formed), on OpenMP
+// threads, each entry of the result summed by one thread in a fixed order:
+// the solution does not depend on the thread count.
 class CdnSparseSolver_SBA : public CdnSparseSolver {
 public:
   explicit CdnSparseSolver_SBA(const CdnSBAStructure &structure);
@@ -74,14 +77,31 @@ public:
   const CdnCsrMatrix &LastReducedSystem() const { return m_reducedUpper; }
 
 private:
-  struct RowRanges {
-    std::vector<std::int32_t> starts;
-    std::vector<std::int32_t> ends;
+  // Block layout of the elimination, built from N's pattern at the first
+  // Schur solve and kept for the run. Point j couples to the sorted camera
+  // columns pointColumns[columnStart[j] .. columnStart[j + 1]) (local to
+  // the camera part); couplingPos holds, row by row of its block, the
+  // position in N of each coupling entry (-1: not stored). The reduced
+  // system (m_reducedUpper) keeps its pattern for the run.
+  struct SchurPlan {
+    std::vector<std::int32_t> blockSize, blockOffset, inverseOffset;
+    std::vector<std::int64_t> columnStart, couplingStart;
+    std::vector<std::int32_t> pointColumns;
+    std::vector<std::int32_t> couplingPos; // N has fewer than 2^31 entries
+    // Rows of the reduced system in blocks (each camera's columns, then the
+    // extras by eight): for every block the points that see it, in
+    // ascending order, with the range of the block's columns among theirs.
+    std::vector<std::int32_t> rowBlockStart;
+    std::vector<std::int64_t> blockEntryStart;
+    std::vector<std::int32_t> blockPoint, blockFirst, blockLast;
+    std::vector<std::int64_t> cameraBlockSource; // N position of each camera-block entry
+    std::vector<std::int32_t> cameraBlockTarget; // its position in the reduced system
+    std::vector<std::int32_t> reducedDiagonal;
   };
   int schurSolve();
   int camerasOnlySolve();
   int structureOnlySolve();
-  void buildCouplingProducts();
+  void buildSchurPlan();
   void buildStructurePattern();
   void invertStructureBlocks();
   void buildCameraBlock();
@@ -90,19 +110,14 @@ private:
   CdnSBAStructure m_structure;
   std::unique_ptr<CdnCsrMatrix> m_cameraBlock;
   std::unique_ptr<CdnCsrMatrix> m_structureInverse;
-  std::unique_ptr<CdnCsrMatrix> m_couplingProduct;
-  std::unique_ptr<CdnCsrMatrix> m_coupling; // W: camera rows x structure columns
   std::int32_t m_cameraCount = 0;
   std::int32_t m_structureCount = 0;
   std::int32_t m_extraCount = 0;
   bool m_patternBuilt = false;
-  std::unique_ptr<RowRanges> m_rowRanges;
+  std::unique_ptr<SchurPlan> m_plan;
   std::unique_ptr<SparseCholesky> m_cholesky;
-  // W^T, V^-1 W^T and W V^-1 W^T keep their patterns for the run: later
-  // solves recompute their values only. transposeSource[i] is the position
-  // in W of entry i of W^T.
-  CdnCsrMatrix m_couplingTransposed, m_couplingScaled;
-  std::vector<std::int32_t> m_transposeSource;
+  // V^-1 W^T of every point, laid out like the plan's coupling positions.
+  std::vector<double> m_scaledCoupling;
   CdnCsrMatrix m_reducedUpper;
   Timing m_timing;
 };

@@ -71,17 +71,20 @@ bool TriangulatedPointCovariance(const std::vector<CdnCamParam> &cameras,
   for (size_t c = 0; c < count; ++c) {
     const double *p = P[c].data();
     const double obs[2] = {observations[c].x, observations[c].y};
+    // D: derivative of the normal equations' right-hand side with respect to
+    // the observation, so that W = D A^-1 holds dX/du and dX/dv. With the row
+    // residual e = (a - o a2).X + (tr - o t2) and the depth w = a2.X + t2 it
+    // is w (a - o a2) + e a2 (e vanishes for exact observations).
     double D[6];
+    const double x[3] = {X.x, X.y, X.z};
+    const double *a2 = p + 8;
+    const double w = a2[0] * x[0] + a2[1] * x[1] + a2[2] * x[2] + a2[3];
     for (int r = 0; r < 2; ++r) {
       const double *a = p + 4 * r;
-      const double *a2 = p + 8;
-      const double tr = a[3], t2 = a2[3], o = obs[r];
-      double dot = 0.0;
+      const double o = obs[r];
+      const double e = a[0] * x[0] + a[1] * x[1] + a[2] * x[2] + a[3] - o * w;
       for (int k = 0; k < 3; ++k)
-        dot += a2[k] * (a[k] - o * a2[k]);
-      const double x[3] = {X.x, X.y, X.z};
-      for (int k = 0; k < 3; ++k)
-        D[3 * r + k] = tr * a2[k] + t2 * a[k] - 2.0 * o * t2 * a2[k] + 2.0 * dot * x[k];
+        D[3 * r + k] = w * (a[k] - o * a2[k]) + e * a2[k];
     }
     double W[6];
     Multiply2x3By3x3(D, Ainv, W);

@@ -3,7 +3,7 @@
 // Matrices are row-major; units are the caller's.
 #pragma once
 
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnVect.h"
 
 #include <array>

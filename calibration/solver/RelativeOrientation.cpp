@@ -1,9 +1,10 @@
 #include "calibration/solver/RelativeOrientation.h"
 
-#include "geometry/mthSolvers.h"
-#include "geometry/projFMinDists.h"
-#include "geometry/projFund.h"
-#include "geometry/projTwoView.h"
+#include "framework/CdnNumbers.h"
+#include "geometry/matrix/mthSolvers.h"
+#include "geometry/projective/projFMinDists.h"
+#include "geometry/projective/projFund.h"
+#include "geometry/projective/projTwoView.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -141,7 +142,7 @@ bool RelativeOrientation(const std::vector<CdnVect3<double>> &rays1, const std::
         ++positive;
         counts[c] = 1;
         const double d = unit(r1[i]).Dot(unit(rotations[c].Transposed() * r2[i]));
-        angles[c] = std::acos(std::max(-1.0, std::min(1.0, d))) * 180.0 / 3.141592653589793;
+        angles[c] = std::acos(std::max(-1.0, std::min(1.0, d))) * 180.0 / kCdnPi;
       }
     if (positive != 1)
       ambiguous = true;

@@ -113,6 +113,8 @@ void CsrAddValues(const CsrView &a, double beta, const CsrView &b, const int *ro
 }
 
 void CsrMultiplyVector(const CsrView &a, const double *x, double *y) {
+  // Rows are independent: one thread per row keeps every sum's order.
+#pragma omp parallel for schedule(static, 2048) if (a.rowPointers[a.rows] > 200000)
   for (int r = 0; r < a.rows; ++r) {
     double sum = 0.0;
     for (int p = a.rowPointers[r] - 1; p < a.rowPointers[r + 1] - 1; ++p)

@@ -42,7 +42,7 @@ struct Evaluator {
     t = Clock::now();
     if (first) {
       J.ToOneBased();
-      N = CdnCsrMatrix::Multiply(J.Transpose(), J).UpperTriangle();
+      N = CdnCsrMatrix::NormalPattern(J);
       haveJacobian = true;
     } else {
       CdnCsrMatrix::UpdateNormalValues(N, J);
@@ -85,7 +85,7 @@ double MeanResidual(const CdnDVector &v, int m) {
 int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, const CdnSparseLMSettings &settings,
                              const CdnSBAStructure &structure, CdnEStepProjection projection,
                              CdnEResidualFunction residual, CdnESparseJacobianFunction jacobian,
-                             CdnSparseLMStatistics *statistics) {
+                             CdnSparseLMStatistics *statistics, CdnEIterationReport report) {
   CdnSparseLMStatistics localStats;
   CdnSparseLMStatistics &stats = statistics ? *statistics : localStats;
   stats = CdnSparseLMStatistics();
@@ -173,6 +173,11 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, c
           stop = true;
         if (g.MaxAbs() <= settings.eps1)
           stop = true;
+        if (report && !report(n, p.Data(), m, f.Data())) {
+          stats.stopped = true;
+          stop = true;
+          break;
+        }
         const double mumin = eps * CdnCsrMatrix::SpectralRadius(ev.N, 10);
         const double c = 2.0 * rho - 1.0;
         mu *= std::max(0.01, 1.0 - c * c * c);

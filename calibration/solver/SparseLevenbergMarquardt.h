@@ -19,6 +19,9 @@ typedef int (*CdnESparseJacobianFunction)(int m, int n, const CdnDVector &x, Cdn
 // Changes the step delta at x (trial point x + delta) to keep it within
 // bounds; answers whether anything changed.
 typedef bool (*CdnEStepProjection)(int n, const double *x, double *delta);
+// Progress report after every accepted step, with the new parameters and
+// their residuals; answering false stops the run there.
+typedef bool (*CdnEIterationReport)(int n, const double *x, int m, const double *fvec);
 
 struct CdnSparseLMSettings {
   double eps1 = 0.0;   // gradient threshold (max |g_i|)
@@ -43,16 +46,18 @@ struct CdnSparseLMStatistics {
   // The run ended because the damped system could not be solved or the
   // gradient was not finite.
   bool solveFailed = false;
+  // The run ended because the progress report refused to go on.
+  bool stopped = false;
 };
 
 // Minimises |y - f(p)|^2 from p (updated in place with the last accepted
 // parameters). Returns the number of outer iterations; `statistics`
 // (optional) receives the timings and whether the run ended on a failed
-// solve.
+// solve or a refused report.
 int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, const CdnSparseLMSettings &settings,
                              const CdnSBAStructure &structure, CdnEStepProjection projection,
                              CdnEResidualFunction residual, CdnESparseJacobianFunction jacobian,
-                             CdnSparseLMStatistics *statistics = nullptr);
+                             CdnSparseLMStatistics *statistics = nullptr, CdnEIterationReport report = nullptr);
 
 // Mean length of the 2D residuals (v[2i], v[2i+1]) over m residuals.
 double MeanResidual(const CdnDVector &v, int m);

@@ -1,6 +1,6 @@
 #include "calibration/solver/Triangulation.h"
 
-#include "geometry/mthSolvers.h"
+#include "geometry/matrix/mthSolvers.h"
 
 bool BuildTriangulationSystem(const std::vector<CdnCameraMatrix34> &cameras,
                               const std::map<int, CdnVect3<double>> &points,

@@ -2,9 +2,9 @@
 // optionally keeping some of its coordinates at given values.
 #pragma once
 
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnVect.h"
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 #include <array>
 #include <map>

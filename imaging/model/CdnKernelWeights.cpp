@@ -1,5 +1,7 @@
 #include "imaging/model/CdnKernelWeights.h"
 
+#include "framework/CdnNumbers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +29,7 @@ float MitchellNetravaliWeight(double d, double B, double C) {
 }
 
 float Sinc(float t) {
-  const float u = 3.14159274f * t;
+  const float u = static_cast<float>(kCdnPi) * t;
   if (u == 0.0f)
     return 1.0f;
   const float s = static_cast<float>(std::sin(static_cast<double>(u)));

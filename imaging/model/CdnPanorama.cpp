@@ -1,11 +1,13 @@
 #include "imaging/model/CdnPanorama.h"
 
+#include "framework/CdnNumbers.h"
+
 #include <cmath>
 #include <vector>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = kCdnPi;
 
 // Rows of the face rotations, applied to a column vector.
 constexpr double kFaceRotation[6][3][3] = {

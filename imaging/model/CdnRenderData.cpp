@@ -1,4 +1,4 @@
-#include "framework/CdnRenderData.h"
+#include "imaging/model/CdnRenderData.h"
 
 #include <new>
 #include <utility>
@@ -10,6 +10,17 @@ CdnRenderImageFactory *g_factory = nullptr;
 void SetRenderImageFactory(CdnRenderImageFactory *factory) { g_factory = factory; }
 
 CdnRenderImageFactory *GetRenderImageFactory() { return g_factory; }
+
+namespace {
+constexpr const char *kRenderImageFactoryInstaller = "the image library above the render data installs it";
+} // namespace
+
+bool CdnCheckImagingHooks(CdnMissingHooks &missing) {
+  if (g_factory)
+    return true;
+  missing.push_back(CdnMissingHookText(kRenderImageFactoryHook, kRenderImageFactoryInstaller));
+  return false;
+}
 
 CstRenderingData::CstRenderingData() { Reset(); }
 
@@ -63,6 +74,8 @@ int CstRenderingData::AllocateImages(bool withMask) {
     std::swap(width, height);
   ReleaseImage();
   ReleaseMask();
+  if (!g_factory)
+    CdnReportMissingHook(kRenderImageFactoryHook, kRenderImageFactoryInstaller);
   if (g_factory) {
     const bool bits8or16 = bitsPerChannel == 8 || bitsPerChannel == 16;
     if (channels == 1 && bits8or16)

@@ -6,9 +6,10 @@
 // factory AllocateImages creates no image.
 #pragma once
 
+#include "framework/CdnMissingHook.h"
 #include "framework/CdnSimpleMemManager.h"
 #include "framework/CdnSpline.h"
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 
 #include <cstdint>
 #include <list>
@@ -27,9 +28,16 @@ public:
 };
 
 // Process-wide; null removes the factory. Not synchronised: installed at
-// start-up.
+// start-up. Allocating images without a factory reports it once
+// (CdnReportMissingHook).
 void SetRenderImageFactory(CdnRenderImageFactory *factory);
 CdnRenderImageFactory *GetRenderImageFactory();
+
+// The imaging library's start-up check: appends the text of each of its
+// hooks that is not installed (the render image factory); true when none is
+// missing.
+bool CdnCheckImagingHooks(CdnMissingHooks &missing);
+inline constexpr const char *kRenderImageFactoryHook = "the render image factory (SetRenderImageFactory)";
 
 struct CdnRenderRect {
   bool set = false;

@@ -1,0 +1,450 @@
+// The bundle run side by side with a standard solver (Ceres Solver,
+// SPARSE_SCHUR over CHOLMOD) on identical seeded problems: 10 cameras and
+// 1,000 points, 50 / 10,000 and 200 / 50,000, about six observations per
+// point; one shared device with focal length, principal point and three
+// distortion coefficients (forward kind 0x61); 0.5 px noise; cameras and
+// points perturbed at the start. Gauge: the first camera's pose and the
+// x coordinate of the centre of a second one are held on both sides.
+//
+// Both sides stop by the same rule: the mean, over the last ten accepted
+// steps, of the relative decrease of the residual falls below 1e-8 (the
+// project's rule; the reference gets it through an iteration callback on
+// its RMS), at most 200 steps. Reported for each side and thread count:
+// steps, final cost 0.5 * sum r^2 (recomputed for both from the solved
+// cameras and points with the same camera model), time, time per step,
+// peak memory (VmHWM, reset before building each side's problem), and the
+// project's time split (evaluation, normal matrix, Schur complement,
+// factorisation, back-substitution); then the ratios project / reference.
+//
+// Run with OMP_WAIT_POLICY=PASSIVE (set here before the run starts): idle
+// OpenMP workers must not spin on a shared machine.
+#include "calibration/engine/CdnBundleSolve.h"
+#include "calibration/engine/CdnCalibMiniBundle.h"
+#include "geometry/camera/ReprojectionResidual.h"
+#include "calibration/tests/SyntheticScene.h"
+
+#include <benchmark/benchmark.h>
+#include <ceres/ceres.h>
+#include <ceres/rotation.h>
+
+#include <malloc.h>
+#include <omp.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" void openblas_set_num_threads(int threads);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double peakMemoryMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stod(line.substr(6)) / 1024.0;
+  return 0.0;
+}
+
+constexpr int kWidth = 4000, kHeight = 3000;
+constexpr int kType = 0x61;
+
+// One seeded problem: truth, start values and noisy observations.
+struct Problem {
+  std::vector<CdnCamParam> truth, start;
+  std::vector<CdnVect3<double>> pointTruth, pointStart;
+  struct Obs {
+    int camera, point;
+    double pixel[2];
+  };
+  std::vector<Obs> observations;
+  int gaugeCamera = 1;
+
+  Problem(int cameras, int points, int perPoint, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 0.5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    CdnCamParam device;
+    device.type = kType;
+    device.width = kWidth;
+    device.height = kHeight;
+    device.focal = 3000.0;
+    device.aspect = 1.0;
+    device.principalX = 2010.0;
+    device.principalY = 1490.0;
+    device.k[0] = -0.05;
+    device.k[1] = 0.01;
+    device.k[2] = 0.02;
+    for (int c = 0; c < cameras; ++c) {
+      const double angle = 2.0 * M_PI * c / cameras;
+      CdnCamParam camera = device;
+      camera.position = {20.0 * std::cos(angle), 1.0 * std::sin(3.0 * angle), 20.0 * std::sin(angle)};
+      camera.rotation = calibtest::LookAt(camera.position, {0.0, 0.0, 0.0});
+      truth.push_back(camera);
+    }
+    gaugeCamera = std::max(1, cameras / 4);
+    for (int p = 0; p < points; ++p) {
+      const CdnVect3<double> X{4.0 * u(rng), 2.0 * u(rng), 4.0 * u(rng)};
+      pointTruth.push_back(X);
+      const int first = static_cast<int>(rng() % cameras);
+      for (int k = 0; k < perPoint; ++k) {
+        const int c = (first + k) % cameras;
+        const double rel[3] = {X.x - truth[c].position.x, X.y - truth[c].position.y, X.z - truth[c].position.z};
+        double pixel[2];
+        if (!truth[c].ProjectRelativePoint(rel, pixel))
+          continue;
+        observations.push_back({c, p, {pixel[0] + noise(rng), pixel[1] + noise(rng)}});
+      }
+    }
+    // Start: every camera but the gauge's moved by about 5 cm and 0.2
+    // degrees, intrinsics off by a few per cent, points by about 5 cm.
+    start = truth;
+    for (int c = 0; c < cameras; ++c) {
+      if (c != 0) {
+        start[c].position += CdnVect3<double>{0.05 * u(rng), 0.05 * u(rng), 0.05 * u(rng)};
+        const double a = 0.2 * M_PI / 180.0;
+        const double ax = a * u(rng), ay = a * u(rng), az = a * u(rng);
+        double aa[3] = {ax, ay, az}, r[9];
+        ceres::AngleAxisToRotationMatrix(aa, r); // column-major
+        CdnMatrix33 m;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j)
+            m(i, j) = r[j * 3 + i];
+        start[c].rotation = m * start[c].rotation;
+      }
+      start[c].focal = device.focal * 1.02;
+      start[c].principalX = device.principalX + 5.0;
+      start[c].principalY = device.principalY - 5.0;
+      start[c].k[0] = start[c].k[1] = start[c].k[2] = 0.0;
+    }
+    start[gaugeCamera].position.x = truth[gaugeCamera].position.x;
+    for (const CdnVect3<double> &X : pointTruth)
+      pointStart.push_back(X + CdnVect3<double>{0.05 * u(rng), 0.05 * u(rng), 0.05 * u(rng)});
+  }
+
+  // 0.5 * sum of squared residuals of the camera model.
+  double Cost(const std::vector<CdnCamParam> &cameras, const std::vector<CdnVect3<double>> &points) const {
+    double sum = 0.0;
+    for (const Obs &o : observations) {
+      const CdnVect3<double> r = ReprojectionResidual(cameras[o.camera], o.pixel, points[o.point]);
+      sum += r.x * r.x + r.y * r.y;
+    }
+    return 0.5 * sum;
+  }
+};
+
+struct Outcome {
+  int steps = 0, solves = 0;
+  double startCost = 0.0, cost = 0.0, seconds = 0.0, peakMB = 0.0;
+  double evaluation = 0.0, normal = 0.0, schur = 0.0, factor = 0.0, back = 0.0;
+};
+
+// ------------------------------------------------------------ the project
+
+Outcome RunProject(const Problem &problem, int threads) {
+  // The project's threads are OpenMP's; vector operations stay on one BLAS
+  // thread (idle BLAS workers would only yield the processor).
+  omp_set_num_threads(threads);
+  openblas_set_num_threads(1);
+  malloc_trim(0);
+  resetPeakMemory();
+  Outcome out;
+  {
+    const int cameras = static_cast<int>(problem.start.size());
+    std::vector<CdnMiniBundle_ScanDev> devices;
+    for (const CdnCamParam &record : problem.start)
+      devices.emplace_back(record);
+    CdnCalibMiniBundle engine({}, {}, {}, {}, 0);
+    std::set<int> shotIds, pointIds;
+    for (int c = 0; c < cameras; ++c) {
+      engine.AddShot(kType, c, &devices[c], -1, -1, 0, 0, 0, 0);
+      engine.InitShotFromCamParam(c, devices[c], problem.start[c], true);
+      shotIds.insert(c);
+    }
+    CdnCalibMiniBundle::Observations observed;
+    for (const Problem::Obs &o : problem.observations)
+      observed[o.camera][o.point] = {o.pixel[0], o.pixel[1]};
+    engine.SetObservations(observed, true);
+    CdnCalibMiniBundle::Points known;
+    for (size_t p = 0; p < problem.pointStart.size(); ++p) {
+      known[static_cast<int>(p)] = problem.pointStart[p];
+      pointIds.insert(static_cast<int>(p));
+    }
+    engine.SetPoints(known, true);
+    for (int c = 0; c < cameras; ++c) {
+      engine.LockShotParameters(c, 0x7ff, false, false);
+      engine.LockShotParameters(c, 0x080, true, false); // aspect held
+    }
+    engine.LockShotParameters(0, 0x3f, true, false);
+    engine.LockShotParameters(problem.gaugeCamera, 0x1, true, false);
+    engine.maxIterations = 200;
+
+    auto costNow = [&] {
+      std::map<int, CdnCamParam> records;
+      std::map<int, CdnVect3<double>> positions;
+      engine.GetCameras(records);
+      engine.GetPoints(positions);
+      std::vector<CdnCamParam> cams(cameras);
+      std::vector<CdnVect3<double>> pts(problem.pointStart.size());
+      for (auto &[id, r] : records)
+        cams[id] = r;
+      for (auto &[id, x] : positions)
+        pts[id] = x;
+      return problem.Cost(cams, pts);
+    };
+    out.startCost = costNow();
+    CdnBundleSolve solve = CdnBundleSolveOver(engine);
+    const auto solveStart = Clock::now();
+    solve.Solve(shotIds, pointIds, shotIds, pointIds, engine.tolerance, 0);
+    out.seconds = since(solveStart);
+    const CdnSparseLMStatistics &s = solve.sparseStatistics;
+    out.steps = s.iterations;
+    out.solves = s.solves;
+    out.evaluation = s.evaluation;
+    out.normal = s.normalEquations;
+    out.schur = s.schur;
+    out.factor = s.factorisation;
+    out.back = s.backSubstitution;
+    out.cost = costNow();
+    out.peakMB = peakMemoryMB();
+  }
+  return out;
+}
+
+// ---------------------------------------------------------- the reference
+
+struct Reprojection {
+  double u, v;
+  template <typename T>
+  bool operator()(const T *rotation, const T *centre, const T *intrinsics, const T *point, T *residual) const {
+    // World-to-camera rotation as an angle-axis vector; centre in world.
+    T d[3] = {point[0] - centre[0], point[1] - centre[1], point[2] - centre[2]};
+    T c[3];
+    ceres::AngleAxisRotatePoint(rotation, d, c);
+    const T a = c[0] / c[2], b = c[1] / c[2];
+    const T r2 = a * a + b * b;
+    // sqrt has no derivative at 0: start the odd term from r2 there.
+    const T r = r2 > T(1e-30) ? sqrt(r2) : T(0.0);
+    const T s = T(1.0) + intrinsics[4] * r + intrinsics[3] * r2 + intrinsics[5] * r2 * r;
+    residual[0] = T(u) - (intrinsics[0] * a * s + intrinsics[1]);
+    residual[1] = T(v) - (intrinsics[0] * b * s + intrinsics[2]);
+    return true;
+  }
+};
+
+// The project's stopping rule on the reference's RMS.
+class Stagnation : public ceres::IterationCallback {
+public:
+  explicit Stagnation(double observations) : m_obs(observations) {}
+  ceres::CallbackReturnType operator()(const ceres::IterationSummary &summary) override {
+    const double rms = std::sqrt(2.0 * summary.cost / m_obs);
+    if (summary.iteration == 0) {
+      m_last = rms;
+      return ceres::SOLVER_CONTINUE;
+    }
+    if (!summary.step_is_successful)
+      return ceres::SOLVER_CONTINUE;
+    m_decreases.push_back(std::fabs(m_last - rms) / m_last);
+    m_last = rms;
+    if (m_decreases.size() > 10)
+      m_decreases.pop_front();
+    double mean = 0.0;
+    for (double v : m_decreases)
+      mean += v;
+    mean /= static_cast<double>(m_decreases.size());
+    return mean < 1e-8 ? ceres::SOLVER_TERMINATE_SUCCESSFULLY : ceres::SOLVER_CONTINUE;
+  }
+
+private:
+  double m_obs, m_last = 0.0;
+  std::deque<double> m_decreases;
+};
+
+CdnCamParam RecordOf(const CdnCamParam &base, const double *rotation, const double *centre,
+                     const double *intrinsics) {
+  CdnCamParam record = base;
+  double r[9];
+  ceres::AngleAxisToRotationMatrix(rotation, r); // column-major world-to-camera
+  CdnMatrix33 worldToCamera;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      worldToCamera(i, j) = r[j * 3 + i];
+  record.rotation = worldToCamera.Transposed();
+  record.position = {centre[0], centre[1], centre[2]};
+  record.focal = intrinsics[0];
+  record.principalX = intrinsics[1];
+  record.principalY = intrinsics[2];
+  for (int k = 0; k < 3; ++k)
+    record.k[k] = intrinsics[3 + k];
+  return record;
+}
+
+Outcome RunReference(const Problem &problem, int threads) {
+  omp_set_num_threads(threads);
+  openblas_set_num_threads(1);
+  malloc_trim(0);
+  resetPeakMemory();
+  Outcome out;
+  const int cameras = static_cast<int>(problem.start.size());
+  std::vector<double> rotations(3 * cameras), centres(3 * cameras), points(3 * problem.pointStart.size());
+  double intrinsics[6] = {problem.start[0].focal, problem.start[0].principalX, problem.start[0].principalY,
+                          problem.start[0].k[0], problem.start[0].k[1], problem.start[0].k[2]};
+  for (int c = 0; c < cameras; ++c) {
+    const CdnMatrix33 m = problem.start[c].rotation.Transposed();
+    double r[9];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        r[j * 3 + i] = m(i, j);
+    ceres::RotationMatrixToAngleAxis(r, &rotations[3 * c]);
+    centres[3 * c] = problem.start[c].position.x;
+    centres[3 * c + 1] = problem.start[c].position.y;
+    centres[3 * c + 2] = problem.start[c].position.z;
+  }
+  for (size_t p = 0; p < problem.pointStart.size(); ++p) {
+    points[3 * p] = problem.pointStart[p].x;
+    points[3 * p + 1] = problem.pointStart[p].y;
+    points[3 * p + 2] = problem.pointStart[p].z;
+  }
+  auto records = [&] {
+    std::vector<CdnCamParam> cams;
+    for (int c = 0; c < cameras; ++c)
+      cams.push_back(RecordOf(problem.start[c], &rotations[3 * c], &centres[3 * c], intrinsics));
+    std::vector<CdnVect3<double>> pts;
+    for (size_t p = 0; p < problem.pointStart.size(); ++p)
+      pts.push_back({points[3 * p], points[3 * p + 1], points[3 * p + 2]});
+    return problem.Cost(cams, pts);
+  };
+  out.startCost = records();
+  const auto t0 = Clock::now();
+  {
+    ceres::Problem::Options options;
+    ceres::Problem ceresProblem(options);
+    for (const Problem::Obs &o : problem.observations) {
+      auto *cost = new ceres::AutoDiffCostFunction<Reprojection, 2, 3, 3, 6, 3>(new Reprojection{o.pixel[0], o.pixel[1]});
+      ceresProblem.AddResidualBlock(cost, nullptr, &rotations[3 * o.camera], &centres[3 * o.camera], intrinsics,
+                                    &points[3 * o.point]);
+    }
+    ceresProblem.SetParameterBlockConstant(&rotations[0]);
+    ceresProblem.SetParameterBlockConstant(&centres[0]);
+    ceresProblem.SetManifold(&centres[3 * problem.gaugeCamera], new ceres::SubsetManifold(3, {0}));
+    ceres::Solver::Options solverOptions;
+    solverOptions.linear_solver_type = ceres::SPARSE_SCHUR;
+    solverOptions.sparse_linear_algebra_library_type = ceres::SUITE_SPARSE;
+    solverOptions.num_threads = threads;
+    solverOptions.max_num_iterations = 200;
+    solverOptions.function_tolerance = 1e-16;
+    solverOptions.gradient_tolerance = 1e-30;
+    solverOptions.parameter_tolerance = 1e-12;
+    solverOptions.logging_type = ceres::SILENT;
+    Stagnation stagnation(static_cast<double>(problem.observations.size()));
+    solverOptions.callbacks.push_back(&stagnation);
+    ceres::Solver::Summary summary;
+    ceres::Solve(solverOptions, &ceresProblem, &summary);
+    out.steps = summary.num_successful_steps;
+    out.solves = summary.num_successful_steps + summary.num_unsuccessful_steps;
+    out.evaluation = summary.residual_evaluation_time_in_seconds + summary.jacobian_evaluation_time_in_seconds;
+    out.schur = summary.linear_solver_time_in_seconds;
+  }
+  out.seconds = since(t0);
+  out.cost = records();
+  out.peakMB = peakMemoryMB();
+  return out;
+}
+
+struct Size {
+  int cameras, points;
+};
+const Size kSizes[] = {{10, 1000}, {50, 10000}, {200, 50000}};
+
+void Report(benchmark::State &state, const char *side, const Size &size, int threads, const Outcome &o) {
+  const double perStep = o.seconds / std::max(1, o.steps);
+  std::printf("%-9s %3d cams %6d pts, %d thread(s): %3d steps (%3d solves), cost %.9g -> %.12g, %.3f s, "
+              "%.1f ms/step, peak %.0f MB",
+              side, size.cameras, size.points, threads, o.steps, o.solves, o.startCost, o.cost, o.seconds,
+              1e3 * perStep, o.peakMB);
+  if (o.normal > 0.0)
+    std::printf(" [eval %.0f, normal %.0f, schur %.0f, factor %.0f, back %.0f ms]", 1e3 * o.evaluation,
+                1e3 * o.normal, 1e3 * o.schur, 1e3 * o.factor, 1e3 * o.back);
+  else
+    std::printf(" [eval %.0f, linear solver %.0f ms]", 1e3 * o.evaluation, 1e3 * o.schur);
+  std::printf("\n");
+  std::fflush(stdout);
+  const std::string prefix = side;
+  state.counters[prefix + "_steps"] = o.steps;
+  state.counters[prefix + "_cost"] = o.cost;
+  state.counters[prefix + "_s"] = o.seconds;
+  state.counters[prefix + "_ms_per_step"] = 1e3 * perStep;
+  state.counters[prefix + "_peak_MB"] = o.peakMB;
+}
+
+// The same problem solved by both sides at 1 and 8 threads; ratios of the
+// project to the reference, and of the project at 8 threads to itself at 1.
+void BM_BundleVsReference(benchmark::State &state) {
+  const Size size = kSizes[state.range(0)];
+  for (auto _ : state) {
+    const Problem problem(size.cameras, size.points, 6, 20261214u + static_cast<unsigned>(state.range(0)));
+    std::printf("problem %d cameras, %d points, %zu observations; %ld cores\n", size.cameras, size.points,
+                problem.observations.size(), sysconf(_SC_NPROCESSORS_ONLN));
+    Outcome project[2], reference[2];
+    const int threads[2] = {1, 8};
+    // BUNDLE_BENCH_SIDE=project (or reference) runs one side only, for
+    // profiling; the ratios are then meaningless.
+    const char *only = std::getenv("BUNDLE_BENCH_SIDE");
+    for (int t = 0; t < 2; ++t) {
+      if (!only || std::strcmp(only, "project") != 0) {
+        reference[t] = RunReference(problem, threads[t]);
+        Report(state, "reference", size, threads[t], reference[t]);
+      }
+      if (!only || std::strcmp(only, "reference") != 0) {
+        project[t] = RunProject(problem, threads[t]);
+        Report(state, "project", size, threads[t], project[t]);
+      }
+      const double perStepRatio = (project[t].seconds / std::max(1, project[t].steps)) /
+                                  (reference[t].seconds / std::max(1, reference[t].steps));
+      std::printf("ratio project/reference at %d thread(s): time %.2f, time/step %.2f, peak memory %.2f, "
+                  "steps %d/%d, final cost rel. diff %.2e\n",
+                  threads[t], project[t].seconds / reference[t].seconds, perStepRatio,
+                  project[t].peakMB / reference[t].peakMB, project[t].steps, reference[t].steps,
+                  (project[t].cost - reference[t].cost) / reference[t].cost);
+      state.counters["time_ratio_t" + std::to_string(threads[t])] = project[t].seconds / reference[t].seconds;
+      state.counters["step_ratio_t" + std::to_string(threads[t])] = perStepRatio;
+      state.counters["memory_ratio_t" + std::to_string(threads[t])] = project[t].peakMB / reference[t].peakMB;
+    }
+    std::printf("project speed-up 8 threads over 1: %.2f; final cost 8 vs 1 thread rel. diff %.2e\n\n",
+                project[0].seconds / project[1].seconds, (project[1].cost - project[0].cost) / project[0].cost);
+    state.counters["project_speedup_8"] = project[0].seconds / project[1].seconds;
+  }
+}
+
+BENCHMARK(BM_BundleVsReference)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+// Idle OpenMP workers spin unless told otherwise, and the run time reads
+// the setting once at start-up: set it and start again when missing.
+int main(int argc, char **argv) {
+  if (!std::getenv("OMP_WAIT_POLICY")) {
+    setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+    execv("/proc/self/exe", argv);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

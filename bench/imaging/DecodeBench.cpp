@@ -1,0 +1,262 @@
+// Decoding a 6000 x 4000 JPEG and PNG side by side with the reference
+// decoders, in one run: `djpeg -outfile /dev/null` (process start
+// included, about a millisecond) and a plain libpng reader into one malloc'd
+// buffer. Each side runs seven times, alternating, and the medians are
+// compared (goal: the project within 1.1 times the reference's wall time).
+// The split shows where the time goes: user and system time and minor page
+// faults per decode, and a raster of the same size allocated and written
+// once (the project's raster block against malloc), which is the part the
+// raster allocation decides.
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/model/CdnImage.h"
+#include "imaging/model/CdnImageMemory.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Fixtures {
+  std::filesystem::path dir;
+  std::string ppm, jpeg, png;
+  Fixtures() {
+    dir = std::filesystem::temp_directory_path() / ("imaging-decode-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ppm = (dir / "big.ppm").string();
+    jpeg = (dir / "big.jpg").string();
+    png = (dir / "big.png").string();
+    // A plasma picture, smooth areas and detail like a photo, 6000 x 4000.
+    Shell("convert -size 1500x1000 -seed 11 plasma:fractal -depth 8 -resize 6000x4000! " + ppm);
+    Shell("cjpeg -quality 92 " + ppm + " > " + jpeg);
+    Shell("convert " + ppm + " -define png:compression-level=6 " + png);
+  }
+  ~Fixtures() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  static void Shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0)
+      std::fprintf(stderr, "fixture command failed: %s\n", command.c_str());
+  }
+};
+
+Fixtures& Files() {
+  static Fixtures fixtures;
+  return fixtures;
+}
+
+struct Sample {
+  double wall = 0.0, user = 0.0, sys = 0.0;
+  long faults = 0;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); }
+
+// One call measured in this process.
+Sample Measure(const std::function<void()>& call) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  Sample s;
+  s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  getrusage(RUSAGE_SELF, &after);
+  s.user = Seconds(after.ru_utime) - Seconds(before.ru_utime);
+  s.sys = Seconds(after.ru_stime) - Seconds(before.ru_stime);
+  s.faults = after.ru_minflt - before.ru_minflt;
+  return s;
+}
+
+// One run of a program (no shell), with its own resource use.
+Sample MeasureProcess(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Sample s;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return s;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  s.user = Seconds(usage.ru_utime);
+  s.sys = Seconds(usage.ru_stime);
+  s.faults = usage.ru_minflt;
+  return s;
+}
+
+// A plain libpng reader: the whole picture into one malloc'd buffer.
+bool ReadPngPlain(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file)
+    return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::fclose(file);
+    return false;
+  }
+  unsigned char* pixels = nullptr;
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::free(pixels);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_set_strip_16(png);
+  png_set_packing(png);
+  png_set_expand(png);
+  png_read_update_info(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  pixels = static_cast<unsigned char*>(std::malloc(rowBytes * height));
+  rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y)
+    rows[y] = pixels + y * rowBytes;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  benchmark::DoNotOptimize(pixels[rowBytes * height / 2]);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::free(pixels);
+  std::fclose(file);
+  return true;
+}
+
+Sample Median(std::vector<Sample> samples) {
+  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.wall < b.wall; });
+  return samples[samples.size() / 2];
+}
+
+void Print(const char* label, const Sample& s) {
+  std::printf("  %-34s wall %7.1f ms  user %7.1f ms  sys %6.1f ms  minor faults %7ld\n", label, 1e3 * s.wall,
+              1e3 * s.user, 1e3 * s.sys, s.faults);
+}
+
+// Alternating runs of the project and the reference; medians and ratio.
+void SideBySide(benchmark::State& state, const char* what, const std::function<void()>& project,
+                const std::function<Sample()>& reference, const char* referenceName) {
+  constexpr int kRuns = 7;
+  std::vector<Sample> ours, theirs;
+  project(); // warm-up: file cache, code pages
+  reference();
+  for (auto _ : state)
+    for (int i = 0; i < kRuns; ++i) {
+      ours.push_back(Measure(project));
+      theirs.push_back(reference());
+    }
+  const Sample a = Median(ours), b = Median(theirs);
+  std::printf("%s, median of %d (%ld cores):\n", what, kRuns, sysconf(_SC_NPROCESSORS_ONLN));
+  Print("project", a);
+  Print(referenceName, b);
+  std::printf("  ratio project/reference (wall): %.2f\n", a.wall / b.wall);
+  std::fflush(stdout);
+  state.counters["project_ms"] = 1e3 * a.wall;
+  state.counters["project_sys_ms"] = 1e3 * a.sys;
+  state.counters["reference_ms"] = 1e3 * b.wall;
+  state.counters["reference_sys_ms"] = 1e3 * b.sys;
+  state.counters["ratio"] = a.wall / b.wall;
+}
+
+void DecodeJpeg24MP(benchmark::State& state) {
+  CpdnLoaderList registry;
+  const CdnString path = CdnString::FromUtf8(Files().jpeg);
+  SideBySide(
+      state, "JPEG 6000x4000 decode",
+      [&] {
+        std::unique_ptr<CdnImage> image(registry.Load(path));
+        benchmark::DoNotOptimize(image.get());
+      },
+      [] { return MeasureProcess({"djpeg", "-outfile", "/dev/null", Files().jpeg}); }, "djpeg (process)");
+}
+BENCHMARK(DecodeJpeg24MP)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DecodePng24MP(benchmark::State& state) {
+  CpdnLoaderList registry;
+  const CdnString path = CdnString::FromUtf8(Files().png);
+  SideBySide(
+      state, "PNG 6000x4000 decode",
+      [&] {
+        std::unique_ptr<CdnImage> image(registry.Load(path));
+        benchmark::DoNotOptimize(image.get());
+      },
+      [] { return Measure([] { ReadPngPlain(Files().png); }); }, "plain libpng reader");
+}
+BENCHMARK(DecodePng24MP)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The allocation's share: a 72 MB raster block obtained and written once,
+// the project's block against malloc's.
+void RasterBlock72MB(benchmark::State& state) {
+  const std::size_t bytes = std::size_t{6000} * 4000 * 3;
+  SideBySide(
+      state, "72 MB raster block, allocated and written once",
+      [&] {
+        void* block = AllocateImageBlock(bytes);
+        std::memset(block, 1, bytes);
+        benchmark::DoNotOptimize(block);
+        FreeImageBlock(block);
+      },
+      [&] {
+        return Measure([&] {
+          void* block = std::malloc(bytes);
+          std::memset(block, 1, bytes);
+          benchmark::DoNotOptimize(block);
+          std::free(block);
+        });
+      },
+      "malloc");
+}
+BENCHMARK(RasterBlock72MB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with a fresh mapping every time (a second raster held while the
+// first is alive, so nothing kept can serve it): populated in one call.
+void RasterBlock72MBFresh(benchmark::State& state) {
+  const std::size_t bytes = std::size_t{6000} * 4000 * 3;
+  void* held = AllocateImageBlock(bytes);
+  SideBySide(
+      state, "72 MB raster block, fresh mapping, written once",
+      [&] {
+        void* block = AllocateImageBlock(bytes);
+        void* other = AllocateImageBlock(bytes);
+        std::memset(other, 1, bytes);
+        benchmark::DoNotOptimize(other);
+        FreeImageBlock(other);
+        FreeImageBlock(block);
+      },
+      [&] {
+        return Measure([&] {
+          void* block = std::malloc(bytes);
+          std::memset(block, 1, bytes);
+          benchmark::DoNotOptimize(block);
+          std::free(block);
+        });
+      },
+      "malloc");
+  FreeImageBlock(held);
+}
+BENCHMARK(RasterBlock72MBFresh)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
