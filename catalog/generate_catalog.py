@@ -5,9 +5,9 @@ Usage: generate_catalog.py <listing.md>
 
 Reads the catalog's text lists (the "# " sections whose titles hold
 "Catalog texts"), checks every id and group count, and writes:
-  catalog/CatalogTexts.cpp      the entry table compiled into the client
-  catalog/tests/data/catalog.tsv the same entries in a plain form that the
-                                 tests read with a parser of their own
+  catalog/generated/CatalogTexts.cpp      the entry table compiled into the client
+  catalog/tests/data/catalog.tsv     the same entries in a plain form that the
+                                     tests read with a parser of their own
 Rows are "- <id> "<text>"", "- <first> to <last>, each "<text>"" or
 "- <id>: <words>" for the few entries whose text is left to us (see WORDED).
 """
@@ -17,7 +17,7 @@ import re
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
-CPP_OUT = HERE / "CatalogTexts.cpp"
+CPP_OUT = HERE / "generated" / "CatalogTexts.cpp"
 TSV_OUT = HERE / "tests" / "data" / "catalog.tsv"
 
 # Entries that the listing describes instead of quoting. The maker's web site

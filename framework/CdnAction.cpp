@@ -27,7 +27,7 @@ CdnString CdnAction::GetName() const {
 
 void CdnAction::Prepare(bool) {}
 void CdnAction::Execute() {}
-int CdnAction::Finish(bool) { return kKeep; }
+CdnAction::FinishResult CdnAction::Finish(bool) { return kKeep; }
 void CdnAction::Undo() {}
 
 void CdnAction::Redo() {

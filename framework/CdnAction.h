@@ -57,7 +57,7 @@ public:
   virtual void Prepare(bool redo);
   virtual void Execute();
   // Answers kKeep, kCannotUndo or kDiscard (nothing changed); nothing else.
-  virtual int Finish(bool redo);
+  virtual FinishResult Finish(bool redo);
   virtual void Undo();
   // Prepare(true), Execute, Finish(true) (its result ignored).
   virtual void Redo();

@@ -1,25 +1,31 @@
-#include "preferences/CdnDiskSpace.h"
+#include "framework/CdnDiskSpace.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
+#include "framework/CdnPath.h"
 
-#include <sys/statvfs.h>
+#include <filesystem>
+#include <system_error>
 
-std::optional<std::uint64_t> FreeDiskBytes(const CdnString& path) {
-  QString folder = QFileInfo(path.ToQString()).absoluteFilePath();
-  // Each step drops one path component, so the walk ends at the root.
-  for (int guard = 0; guard < 4096 && !folder.isEmpty(); ++guard) {
-    struct statvfs info {};
-    if (QFileInfo(folder).isDir() && ::statvfs(QFile::encodeName(folder).constData(), &info) == 0)
-      return static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize;
-    const QString parent = QFileInfo(folder).path();
-    if (parent == folder) break;
-    folder = parent;
+namespace fs = std::filesystem;
+
+std::uint64_t GetFreeDiskBytes(const CdnString& path) {
+  std::error_code error;
+  fs::path probe = fs::absolute(fs::path(CdnFsPath(path)), error);
+  if (error) return 0;
+  // The path may name a file or folder still to be made: ask the volume of
+  // the nearest folder that exists.
+  while (!fs::exists(probe, error)) {
+    if (!probe.has_relative_path()) return 0;
+    probe = probe.parent_path();
   }
-  return std::nullopt;
+  const fs::space_info space = fs::space(probe, error);
+  if (error || space.free == static_cast<std::uintmax_t>(-1)) return 0;
+  return space.free;
+}
+
+bool IsEnoughFreeSpace(std::uint64_t freeBytes, double megabytes) {
+  return static_cast<double>(freeBytes / 1000000) >= megabytes;
 }
 
 bool HasFreeDiskSpace(const CdnString& path, double megabytes) {
-  const std::uint64_t megas = FreeDiskBytes(path).value_or(0) / 1000000u;
-  return static_cast<double>(megas) >= megabytes;
+  return IsEnoughFreeSpace(GetFreeDiskBytes(path), megabytes);
 }

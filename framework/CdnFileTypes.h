@@ -2,6 +2,8 @@
 // them.
 #pragma once
 
+#include "framework/CdnByteOrder.h"
+
 #include "framework/CdnString.h"
 
 #include <cstdint>
@@ -11,12 +13,7 @@
 // 0x4A504547).
 using CdnFileType = std::uint32_t;
 
-constexpr CdnFileType CdnFourCC(const char (&code)[5]) {
-  return (static_cast<CdnFileType>(static_cast<unsigned char>(code[0])) << 24) |
-         (static_cast<CdnFileType>(static_cast<unsigned char>(code[1])) << 16) |
-         (static_cast<CdnFileType>(static_cast<unsigned char>(code[2])) << 8) |
-         static_cast<CdnFileType>(static_cast<unsigned char>(code[3]));
-}
+// CdnFourCC("JPEG") makes one (framework/CdnByteOrder.h).
 
 constexpr CdnFileType kFileTypeUndetermined = CdnFourCC("????");
 constexpr CdnFileType kFileTypeFolder = CdnFourCC("???@");

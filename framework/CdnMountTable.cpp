@@ -1,5 +1,7 @@
 #include "framework/CdnMountTable.h"
 
+#include "framework/CdnString.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -23,15 +25,6 @@ std::string DecodeOctalEscapes(const std::string& field) {
     out += field[i];
   }
   return out;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 bool IsNetworkFs(const std::string& type) {
@@ -119,7 +112,7 @@ CdnString ResolveWithMounts(const CdnString& nativePath, const std::vector<CdnMo
   if (server != "???") {
     const std::string source = "//" + server + "/" + share;
     for (const CdnMountEntry& m : mounts)
-      if (IsNetworkFs(m.fsType) && m.root == "/" && EqualNoCase(m.source, source)) {
+      if (IsNetworkFs(m.fsType) && m.root == "/" && CompareNoCaseAscii(m.source, source) == 0) {
         found = &m;
         break;
       }

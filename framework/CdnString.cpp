@@ -353,6 +353,17 @@ CdnString& CdnString::operator+=(char16_t ch) {
 
 CdnString operator+(const CdnString& a, const CdnString& b) { return CdnString(a.m_text + b.m_text); }
 
+int CompareNoCaseAscii(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
+  };
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 int FindNoCase(const CdnString& text, const CdnString& pattern, int start) {
   CdnString t(text), p(pattern);
   return t.MakeLower().Find(p.MakeLower(), start);

@@ -217,6 +217,9 @@ public:
   bool operator>=(const CdnStringVer& other) const;
 };
 
+// Byte strings compared with the ASCII letters folded to lower case (other
+// bytes as they are, unsigned): < 0, 0 or > 0; a proper prefix comes first.
+int CompareNoCaseAscii(std::string_view a, std::string_view b);
 int FindNoCase(const CdnString& text, const CdnString& pattern, int start = 0);
 CdnString ReplaceNoCase(const CdnString& replacement, const CdnString& source,
                         const CdnString& pattern, bool all);

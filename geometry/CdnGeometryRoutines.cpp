@@ -1,4 +1,4 @@
-#include "imaging/files/CdnGeometryRoutines.h"
+#include "geometry/CdnGeometryRoutines.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "geometry/CdnVect.h"
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 #include <cstdint>
 #include <vector>

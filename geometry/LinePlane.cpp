@@ -6,32 +6,6 @@ namespace {
 double Dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 } // namespace
 
-bool NearestPointOnLine(const double *line, const double *point, double *nearest, double *distance, bool clamp) {
-  const double *o = line, *d = line + 3;
-  const double dd = Dot3(d, d);
-  if (dd <= 1e-10)
-    return false;
-  const double diff[3] = {point[0] - o[0], point[1] - o[1], point[2] - o[2]};
-  double t = Dot3(diff, d) / dd;
-  if (clamp)
-    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-  double sum = 0.0;
-  for (int i = 0; i < 3; ++i) {
-    nearest[i] = o[i] + t * d[i];
-    sum += (point[i] - nearest[i]) * (point[i] - nearest[i]);
-  }
-  *distance = std::sqrt(sum);
-  return true;
-}
-
-bool PointPlaneDistance(const double *point, const double *plane, double *distance) {
-  const double len = std::sqrt(Dot3(plane, plane));
-  if (len <= 1e-10)
-    return false;
-  *distance = std::fabs(Dot3(plane, point) + plane[3]) / len;
-  return true;
-}
-
 bool IntersectLinePlane(const double *plane, const double *line, double *point) {
   const double g = Dot3(plane, line + 3);
   if (std::fabs(g) < 1e-10)

@@ -1,5 +1,7 @@
 #include "geometry/PolyRoots.h"
 
+#include "framework/CdnReport.h"
+
 #include <cerrno>
 #include <cmath>
 #include <initializer_list>
@@ -51,7 +53,7 @@ void *PolyMalloc(std::size_t size) {
   if (!p) {
     const int err = errno;
     const char *label = err == EINVAL ? "Invalid" : err == ENOMEM ? "Core" : "Unknown";
-    std::fprintf(stderr, "%s: %s\n", label, std::strerror(err));
+    CdnReport("%s: %s\n", label, std::strerror(err));
   }
   return p;
 }

@@ -4,7 +4,7 @@
 // codec codes, VBOOL, VREAL, VSTR, VCLR).
 #include "preferences/CdnPreferences.h"
 
-#include "database/elements/CdnPreferenceValues.h"
+#include "documents/scene/CdnPreferenceValues.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/scene/CdnmlParser.h"
 #include "documents/xml/CxmlFormatter.h"

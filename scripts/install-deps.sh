@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ gfortran pkg-config ccache
+  cmake ninja-build g++ gfortran pkg-config ccache clang-format-14
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
   qtkeychain-qt6-dev libxerces-c-dev libxml2-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
@@ -13,7 +13,7 @@ packages=(
   libsuitesparse-dev libglu1-mesa-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
-  imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools pngcheck ffmpeg
+  imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools pngcheck libxml2-utils ffmpeg
   python3 python3-numpy libeigen3-dev clang libclang-rt-14-dev assimp-utils
   nodejs
   libceres-dev  # the bundle benchmark's reference solver (bench/calibration only)

@@ -1,8 +1,8 @@
 // Small mth operations (ns per call) next to Eigen's fixed-size types, and
 // mthSolveAxEqualsZero on m x 9 systems next to a direct dgesvd of A.
 // Run with OPENBLAS_NUM_THREADS=1 for single-thread figures.
-#include "geometry/mthArithmetic.h"
-#include "geometry/mthSolvers.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <benchmark/benchmark.h>
 

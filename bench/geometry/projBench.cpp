@@ -1,8 +1,8 @@
 // Fundamental-matrix refinement (cost 1, symmetric epipolar distances, and
 // cost 4, Sampson) for n up to 5000 correspondences; the peer figure printed
 // beside it is the linear eight-point estimate the refinement starts from.
-#include "geometry/projFMinDists.h"
-#include "geometry/projFund.h"
+#include "geometry/projective/projFMinDists.h"
+#include "geometry/projective/projFund.h"
 
 #include <benchmark/benchmark.h>
 

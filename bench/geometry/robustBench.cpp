@@ -3,7 +3,7 @@
 // million points with the search tree next to a brute-force scan.
 #include "geometry/CdnKdTree.h"
 #include "geometry/CdnQuaternion.h"
-#include "geometry/CdnRobustEstimator.h"
+#include "geometry/camera/CdnRobustEstimator.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>

@@ -3,7 +3,8 @@
 #include "calibration/driver/CdnCalibDriver.h"
 #include "calibration/driver/CdnqvapiCalibDriverItf_Impl.h"
 #include "calibration/engine/CdnRayIntersection.h"
-#include "geometry/ReprojectionResidual.h"
+#include "framework/CdnNumbers.h"
+#include "geometry/camera/ReprojectionResidual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +105,7 @@ bool CdnCalibDriverHolder::IntersectRays(const std::map<std::int32_t, CdnCalibCa
     directions.push_back(param.rotation * ray);
   }
   if (std::fabs(minimumDegrees) > 1e-10) {
-    const double threshold = minimumDegrees * M_PI / 180.0;
+    const double threshold = minimumDegrees * kCdnPi / 180.0;
     bool wide = false;
     for (size_t i = 0; i < directions.size() && !wide; ++i)
       for (size_t j = i + 1; j < directions.size() && !wide; ++j) {

@@ -5,7 +5,8 @@
 
 #include "calibration/driver/CdnCalibEntries.h"
 #include "calibration/engine/CdnCameraConstraintRecord.h"
-#include "geometry/CdnCamParam.h"
+#include "framework/CdnMissingHook.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnVect.h"
 
 #include <cstdint>
@@ -76,8 +77,14 @@ public:
 
   // Hook for the driver's seed-pair and key-frame selection (calibrated
   // images, seed image A, seed image B, all outputs); until the run
-  // provides it, an empty hook answers false.
+  // provides it, an empty hook answers false and is reported once
+  // (CdnReportMissingHook).
   std::function<bool(std::set<std::int32_t> &, std::int32_t &, std::int32_t &)> seedSelection;
+  // Appends the text of each hook of the holder that is not installed; true
+  // when none is missing. The calibrator checks it before a run.
+  bool CheckHooks(CdnMissingHooks &missing) const;
+  static constexpr const char *kSeedSelectionHook =
+      "the calibration holder's seed selection (CdnCalibDriverHolder::seedSelection)";
 
   CdnCalibDataSet *dataSet;
   CdnCalibDriver *driver = nullptr;

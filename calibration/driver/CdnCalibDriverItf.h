@@ -12,7 +12,7 @@
 #pragma once
 
 #include "calibration/driver/CdnCalibItf.h"
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnVect.h"
 
 #include <cstdint>

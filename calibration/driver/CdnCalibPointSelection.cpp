@@ -101,8 +101,21 @@ void CdnCalibDriverHolder::SelectAutomaticPoints(bool useSelected) {
   }
 }
 
+namespace {
+constexpr const char *kSeedSelectionInstaller = "the calibration run installs it";
+}
+
+bool CdnCalibDriverHolder::CheckHooks(CdnMissingHooks &missing) const {
+  if (seedSelection)
+    return true;
+  missing.push_back(CdnMissingHookText(kSeedSelectionHook, kSeedSelectionInstaller));
+  return false;
+}
+
 bool CdnCalibDriverHolder::PrepareWithAutomaticPoints(bool reactivate) {
   SelectAutomaticPoints(true);
+  if (!seedSelection)
+    CdnReportMissingHook(kSeedSelectionHook, kSeedSelectionInstaller);
   const bool result =
       seedSelection && seedSelection(dataSet->calibratedImages, dataSet->seedImageA, dataSet->seedImageB);
   if (reactivate)

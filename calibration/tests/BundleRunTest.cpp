@@ -2,6 +2,7 @@
 #include "calibration/tests/EngineSceneKit.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 
@@ -22,7 +23,112 @@ SceneOptions tenCameras() {
   return options;
 }
 
+// A mini bundle whose progress report refuses to go on after `allowed`
+// reports.
+class RefusingBundle : public CdnCalibMiniBundle {
+public:
+  using CdnCalibMiniBundle::CdnCalibMiniBundle;
+  bool ReportResidual(double) override { return ++reports <= allowed; }
+  int allowed = 1000;
+  int reports = 0;
+};
+
+std::unique_ptr<RefusingBundle> makeRefusingBundle(EngineScene &scene) {
+  auto bundle = std::make_unique<RefusingBundle>(scene.devices, scene.records, scene.observations, scene.points, 0);
+  bundle->SetShots(scene.devices, scene.records, true, true);
+  for (int id : scene.shotIds) {
+    bundle->LockShotParameters(id, 0x7ff, false, false);
+    bundle->LockShotParameters(id, 0x780, true, false);
+  }
+  bundle->LockShotParameters(0, 0x3f, true, false);
+  bundle->LockShotParameters(9, 0x1, true, false);
+  bundle->maxIterations = 50;
+  return bundle;
+}
+
+Perturbation startOffTruth() {
+  Perturbation perturbation;
+  perturbation.centre = 0.2;
+  perturbation.degrees = 1.0;
+  perturbation.focalFactor = 1.03;
+  perturbation.point = 0.05;
+  return perturbation;
+}
+
 } // namespace
+
+// The sparse path reports every accepted step to the engine; a refused
+// report stops the run there, and the engine answers "stopped".
+TEST(BundleRun, SparseRunStopsWhenProgressIsRefused) {
+  EngineScene scene;
+  MakeEngineScene(tenCameras(), startOffTruth(), scene);
+  auto full = makeRefusingBundle(scene);
+  const double before = ResidualRms(*full);
+  CdnBundleSolve solve = CdnBundleSolveOver(*full);
+  ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, full->tolerance, 0),
+            CdnEMinimizer::kFinished);
+  const int fullSteps = solve.sparseStatistics.iterations;
+  ASSERT_GT(fullSteps, 3);
+  // Every accepted step is reported (an iteration may also end without one).
+  EXPECT_GE(full->reports, fullSteps - 1);
+  EXPECT_LE(full->reports, fullSteps);
+  EXPECT_FALSE(solve.sparseStatistics.stopped);
+
+  auto stopped = makeRefusingBundle(scene);
+  stopped->allowed = 1;
+  CdnBundleSolve second = CdnBundleSolveOver(*stopped);
+  EXPECT_EQ(second.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, stopped->tolerance, 0),
+            CdnEMinimizer::kStopped);
+  EXPECT_TRUE(second.sparseStatistics.stopped);
+  EXPECT_EQ(second.sparseStatistics.iterations, 2);
+  EXPECT_EQ(stopped->reports, 2);
+  // The graph keeps the values of the last accepted step before the stop.
+  EXPECT_LT(ResidualRms(*stopped), before);
+
+  auto engineRun = makeRefusingBundle(scene);
+  engineRun->allowed = 0;
+  EXPECT_EQ(engineRun->RunBundleAdjustment(scene.shotIds, scene.pointIds, 0), kCalibStopped);
+}
+
+// Residuals, Jacobian, normal matrix and Schur complement are computed on
+// several threads: the adjusted cameras and points do not depend on their
+// number.
+TEST(BundleRun, ResultDoesNotDependOnThreadCount) {
+  EngineScene scene;
+  MakeEngineScene(tenCameras(), startOffTruth(), scene);
+  const int saved = omp_get_max_threads();
+  std::vector<std::map<int, CdnCamParam>> cameras;
+  std::vector<std::map<int, CdnVect3<double>>> points;
+  std::vector<int> steps;
+  for (int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    auto engine = makeRefusingBundle(scene);
+    CdnBundleSolve solve = CdnBundleSolveOver(*engine);
+    ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, engine->tolerance, 0),
+              CdnEMinimizer::kFinished);
+    steps.push_back(solve.sparseStatistics.iterations);
+    cameras.emplace_back();
+    points.emplace_back();
+    engine->GetCameras(cameras.back());
+    engine->GetPoints(points.back());
+  }
+  omp_set_num_threads(saved);
+  EXPECT_EQ(steps[0], steps[1]);
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(a)); };
+  for (const auto &[id, record] : cameras[0]) {
+    const CdnCamParam &other = cameras[1].at(id);
+    EXPECT_TRUE(near(record.position.x, other.position.x) && near(record.position.y, other.position.y) &&
+                near(record.position.z, other.position.z) && near(record.focal, other.focal))
+        << "camera " << id;
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(near(record.rotation(i, k), other.rotation(i, k))) << "camera " << id;
+  }
+  for (const auto &[id, x] : points[0]) {
+    const CdnVect3<double> &y = points[1].at(id);
+    EXPECT_TRUE(near(x.x, y.x) && near(x.y, y.y) && near(x.z, y.z)) << "point " << id;
+  }
+}
 
 // The whole road of one bundle run: residuals built by the traversal, the
 // block structure, analytic sparse Jacobian, the sparse iteration.

@@ -1,6 +1,6 @@
 #include "calibration/engine/CdnPointSetAlignment.h"
 #include "calibration/tests/DriverSceneKit.h"
-#include "geometry/RotationParams.h"
+#include "geometry/camera/RotationParams.h"
 
 #include <gtest/gtest.h>
 

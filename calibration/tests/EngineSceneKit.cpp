@@ -1,7 +1,7 @@
 #include "calibration/tests/EngineSceneKit.h"
 
-#include "geometry/ReprojectionResidual.h"
-#include "geometry/RotationParams.h"
+#include "geometry/camera/ReprojectionResidual.h"
+#include "geometry/camera/RotationParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "calibration/tests/EngineSceneKit.h"
 
-#include "geometry/RotationParams.h"
+#include "geometry/camera/RotationParams.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "calibration/driver/CdnCalibItf.h"
 #include "calibration/graph/CdnENodeResidual.h"
 #include "calibration/graph/CdnNodeShot.h"
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 
 #include <map>
 

@@ -8,7 +8,7 @@
 #include "calibration/graph/CdnENodeRotation.h"
 #include "calibration/graph/CdnEVisitor.h"
 #include "calibration/graph/CdnMapMap.h"
-#include "geometry/RotationParams.h"
+#include "geometry/camera/RotationParams.h"
 
 #include <gtest/gtest.h>
 

@@ -432,6 +432,7 @@ TEST(MinimiserTest, ResultCodes) {
     std::int32_t expected;
   } shapes[] = {{{&a, &b}, {&r}, CdnEMinimizer::kTooFewResiduals},
                 {{}, {}, CdnEMinimizer::kNoResiduals},
+                {{&a, &b}, {}, CdnEMinimizer::kNoResiduals},
                 {{}, {&r}, CdnEMinimizer::kNoParameters}};
   for (const Shape &s : shapes) {
     g_residualCalls = 0;

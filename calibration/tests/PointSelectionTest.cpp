@@ -107,16 +107,29 @@ TEST(PointSelection, EdgesOfTheGrid) {
   empty->points[7].automatic = 1;
   empty->holder->SelectAutomaticPoints(true);
   EXPECT_TRUE(activePoints(*empty).empty());
-  // Without the seed selection the preparation answers false and can
-  // switch the automatic points back on.
+  // Without the seed selection the preparation answers false, reports the
+  // missing hook once, and can switch the automatic points back on; the
+  // start-up check names the hook.
+  CdnMissingHooks missing;
+  EXPECT_FALSE(empty->holder->CheckHooks(missing));
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_NE(missing[0].find("seed selection"), std::string::npos) << missing[0];
+  const int reports = CdnMissingHookReports(CdnCalibDriverHolder::kSeedSelectionHook);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(empty->holder->PrepareWithAutomaticPoints(true));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, reports == 0 ? "missing hook: " + missing[0] + "\n" : std::string());
+  EXPECT_EQ(CdnMissingHookReports(CdnCalibDriverHolder::kSeedSelectionHook), reports + 1);
   EXPECT_EQ(activePoints(*empty), (std::set<int>{7}));
   empty->holder->seedSelection = [](std::set<std::int32_t> &images, std::int32_t &a, std::int32_t &b) {
     images = {0};
     a = b = 0;
     return true;
   };
+  missing.clear();
+  EXPECT_TRUE(empty->holder->CheckHooks(missing));
   EXPECT_TRUE(empty->holder->PrepareWithAutomaticPoints(false));
+  EXPECT_EQ(CdnMissingHookReports(CdnCalibDriverHolder::kSeedSelectionHook), reports + 1);
   EXPECT_TRUE(activePoints(*empty).empty());
 }
 

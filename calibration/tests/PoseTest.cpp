@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -231,6 +233,79 @@ TEST(PoseTest, TriangulatedCovariance) {
   EXPECT_FALSE(TriangulatedPointCovariance(same, {observations[0], observations[0]}, {}, X, untouched));
   EXPECT_EQ(untouched[0], 7.0);
   EXPECT_FALSE(TriangulatedPointCovariance(cameras, {observations[0]}, {}, X, untouched));
+}
+
+// Linear least-squares triangulation, the estimate whose spread the
+// covariance describes: minimises the algebraic residuals (P0 - u P2).X and
+// (P1 - v P2).X over all observations.
+Vec3 linearTriangulation(const std::vector<CdnCamParam> &cameras, const std::vector<CdnVect2<double>> &obs) {
+  CdnMatrix33 A(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  double b[3] = {0, 0, 0};
+  for (size_t c = 0; c < cameras.size(); ++c) {
+    double P[12];
+    cameras[c].GetProjectionMatrix(P);
+    for (int r = 0; r < 2; ++r) {
+      const double o = r == 0 ? obs[c].x : obs[c].y;
+      double g[4];
+      for (int k = 0; k < 4; ++k)
+        g[k] = P[4 * r + k] - o * P[8 + k];
+      for (int i = 0; i < 3; ++i) {
+        b[i] -= g[i] * g[3];
+        for (int j = 0; j < 3; ++j)
+          A(i, j) += g[i] * g[j];
+      }
+    }
+  }
+  CdnMatrix33 inverse;
+  EXPECT_TRUE(A.Invert(inverse, 1e-10));
+  return inverse * Vec3(b[0], b[1], b[2]);
+}
+
+// The covariance is J S J^T with J the derivative of the triangulated point
+// with respect to the observations: checked against central differences, on
+// observations off the exact projections (the residual term counts) and with
+// a covariance given for the first observation only.
+TEST(PoseTest, TriangulatedCovarianceMatchesCentralDifferences) {
+  const std::vector<CdnCamParam> cameras = threeCameras();
+  const double offsets[3][2] = {{0.7, -1.3}, {-2.1, 0.4}, {1.6, 2.2}};
+  std::vector<CdnVect2<double>> observations;
+  for (int c = 0; c < 3; ++c) {
+    CdnVect2<double> o = pixelOf(cameras[c], Vec3(0.2, 0.1, 0.5));
+    observations.push_back({o.x + offsets[c][0], o.y + offsets[c][1]});
+  }
+  const Vec3 X = linearTriangulation(cameras, observations);
+  const std::array<double, 4> first = {2.0, 0.5, 0.5, 3.0};
+  double V[9];
+  ASSERT_TRUE(TriangulatedPointCovariance(cameras, observations, {first}, X, V));
+
+  const int m = 2 * static_cast<int>(observations.size());
+  std::vector<double> J(3 * m); // 3 x m, row-major
+  const double h = 1e-3;        // pixels; X is smooth in the observations
+  for (int k = 0; k < m; ++k) {
+    std::vector<CdnVect2<double>> plus = observations, minus = observations;
+    (k % 2 == 0 ? plus[k / 2].x : plus[k / 2].y) += h;
+    (k % 2 == 0 ? minus[k / 2].x : minus[k / 2].y) -= h;
+    const Vec3 d = (linearTriangulation(cameras, plus) - linearTriangulation(cameras, minus)) / (2.0 * h);
+    for (int i = 0; i < 3; ++i)
+      J[i * m + k] = d[i];
+  }
+  std::vector<double> S(m * m, 0.0); // block diagonal: `first`, then identities
+  for (int k = 0; k < m; ++k)
+    S[k * m + k] = 1.0;
+  S[0] = first[0], S[1] = first[1], S[m] = first[2], S[m + 1] = first[3];
+  double scale = 0.0;
+  double expected[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double sum = 0.0;
+      for (int a = 0; a < m; ++a)
+        for (int b = 0; b < m; ++b)
+          sum += J[i * m + a] * S[a * m + b] * J[j * m + b];
+      expected[3 * i + j] = sum;
+      scale = std::max(scale, std::fabs(sum));
+    }
+  for (int i = 0; i < 9; ++i)
+    EXPECT_NEAR(V[i], expected[i], 1e-6 * scale) << i;
 }
 
 TEST(PoseTest, SymmetricEigen2x2) {

@@ -6,7 +6,7 @@
 #include "calibration/graph/CdnENodeRotation.h"
 #include "calibration/graph/CdnNodeShot.h"
 #include "geometry/CdnQuaternion.h"
-#include "geometry/RotationParams.h"
+#include "geometry/camera/RotationParams.h"
 
 #include <gtest/gtest.h>
 

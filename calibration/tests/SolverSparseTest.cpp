@@ -7,6 +7,7 @@
 #include "calibration/solver/CdnSparseSolver.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -356,6 +357,61 @@ TEST(SolverSparseTest, NormalUpdateMatchesProduct) {
   ASSERT_EQ(normal.NonZeros(), expected.NonZeros());
   for (int i = 0; i < normal.NonZeros(); ++i)
     EXPECT_NEAR(normal.Values()[i], expected.Values()[i], 1e-12);
+}
+
+// The pattern built straight from J is the product's, values included;
+// updates on one thread and on several give the same sums.
+TEST(SolverSparseTest, NormalPatternMatchesProductAndThreadCounts) {
+  for (bool camerasFirst : {true, false}) {
+    BundleSystem b = makeBundle(8, 7, 6, 3, 120);
+    CdnCsrMatrix j = jacobianOf(b, camerasFirst);
+    CdnCsrMatrix expected = normalOf(j);
+    CdnCsrMatrix built = CdnCsrMatrix::NormalPattern(j);
+    ASSERT_EQ(built.NonZeros(), expected.NonZeros());
+    ASSERT_EQ(built.Rows(), expected.Rows());
+    for (int r = 0; r <= built.Rows(); ++r)
+      ASSERT_EQ(built.RowPointers()[r], expected.RowPointers()[r]);
+    for (int i = 0; i < built.NonZeros(); ++i) {
+      ASSERT_EQ(built.Columns()[i], expected.Columns()[i]);
+      EXPECT_NEAR(built.Values()[i], expected.Values()[i], 1e-12);
+    }
+    const int saved = omp_get_max_threads();
+    std::vector<std::vector<double>> runs;
+    for (int threads : {1, 3, 8}) {
+      omp_set_num_threads(threads);
+      CdnCsrMatrix::UpdateNormalValues(built, j);
+      runs.emplace_back(built.Values(), built.Values() + built.NonZeros());
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+  }
+}
+
+// The Schur complement and back-substitution run over cameras and points
+// on several threads: the solution does not depend on their number.
+TEST(SolverSparseTest, SolutionDoesNotDependOnThreadCount) {
+  for (bool camerasFirst : {true, false}) {
+    BundleSystem b = makeBundle(9);
+    b.structure.camerasFirst = camerasFirst ? 1 : 0;
+    CdnCsrMatrix normal = normalOf(jacobianOf(b, camerasFirst));
+    CdnDVector g = randomVector(b.n, 10);
+    const int saved = omp_get_max_threads();
+    std::vector<std::vector<double>> solutions;
+    for (int threads : {1, 2, 8}) {
+      omp_set_num_threads(threads);
+      CdnSparseSolver_SBA solver(b.structure);
+      ASSERT_EQ(solve(solver, normal, g, 0.01), 0);
+      ASSERT_EQ(solve(solver, normal, g, 0.5), 0); // a second solve reuses the layout
+      const CdnDVector x = solver.GetSolution();
+      solutions.emplace_back(x.Data(), x.Data() + x.Size());
+    }
+    omp_set_num_threads(saved);
+    for (size_t k = 1; k < solutions.size(); ++k)
+      for (size_t i = 0; i < solutions[0].size(); ++i)
+        ASSERT_NEAR(solutions[k][i], solutions[0][i], 1e-12 * std::max(1.0, std::fabs(solutions[0][i])))
+            << "threads run " << k << ", entry " << i;
+  }
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // pixel noise) and the best similarity between an estimate and the truth.
 #pragma once
 
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnMatrix.h"
 #include "geometry/CdnVect.h"
 

@@ -144,6 +144,104 @@ TEST_F(DefaultMessagesTest, TextsAreStoredAsWritten) {
   EXPECT_GE(Text(201037).Find(CdnString(u"\u201Czoomed\u201D")), 0);
 }
 
+// Entries copied by hand from the text listing, not from anything the generator
+// wrote: the first and last entry of every id group, the ends of the one run of
+// equal texts, and the texts with line feeds, tabs, blanks before a line feed,
+// a leading "#", "%" and characters outside ASCII. A listing row that the
+// generator misreads (a lost escape, a shifted run, a group cut short) fails
+// here even though the generated table and catalog.tsv agree with each other.
+TEST_F(DefaultMessagesTest, EntriesMatchTheListingCopiedByHand) {
+  static const std::pair<std::int32_t, const char16_t*> kListing[] = {
+      // first and last entry of each group
+      {100000, u"#\nExpands this button\nExpand"},
+      {100047, u"Select &All\nSelect the entire document\nSelect All"},
+      {150001, u"&File"},
+      {150005, u"&Help"},
+      {200000, u"Select image files to load"},
+      {200031, u"Radiance HDR Format"},
+      {201000, u"QT Output Setup"},
+      {201054, u"Animation Output"},
+      {202000, u"JPEG Options"},
+      {206010, u"Compression Settings"},
+      {208000, u"Shockwave 3D Options"},
+      {211016, u"Create a Tiff file for each input image"},
+      {212000, u"N/A"},
+      {215008, u"Number of frame by second"},
+      {1000000, u"%s must be an integer greater or equal to %d."},
+      {1000020, u"%s and %s cannot be set to same value"},
+      {2000000, u"Border"},
+      {2000058, u"Auto-Stitch coef."},
+      {4000000, u"Inconsistent Overlay Data"},
+      {4000029, u"An error occured while loading image file %s"},
+      {8000000, u"Facetor\u00AE documents"},
+      {8000230, u"Change Color of the scene to insert"},
+      {8001000, u"Place the marker in another shot (or [Ctrl+click] to create a new marker in this shot)."},
+      {8001079, u"..."},
+      {8002000, u"Add photos corresponding to one camera device"},
+      {8007063, u"Crop Image to used area"},
+      {8100003, u"An error occured while loading image file %s"},
+      {9000000, u"Default Component"},
+      {9000035, u"AutoPAN + Click"},
+      {14000007, u"%s has run out of memory. Aborting."},
+      {14000016, u"Error while saving preferences file. Please choose another location."},
+      {15000000, u"Locator"},
+      {15000017, u"Shelf"},
+      {15100100, u"&Hide\tCtrl+H"},
+      {15100102, u"Show &only selected\tCtrl+Shift+H"},
+      {15200100, u"Texture Extraction Progress"},
+      {15200117, u"Mapping problem: Projection for this group of faces does overlap. Select smaller group of faces."},
+      {16000000, u"Edge Length"},
+      {16000103, u"Creation of a coordinate system from survey Data succeeded. \nWarning: existing objects may have moved."},
+      // the run 100014 to 100028 and its neighbours
+      {100013, u"Recent File\nOpen this document"},
+      {100014, u"#\nOpen this document"},
+      {100028, u"#\nOpen this document"},
+      {100029, u"&Copy\nCopy the selection and put it on the Clipboard\nCopy"},
+      // segments, tabs and blanks around line feeds
+      {100034, u"&ToolBar\nShow or hide the toolbar\nToggle ToolBar"},
+      {8000083, u"#\n\nExport for Virtools..."},
+      {15100101, u"S&how\tCtrl+H"},
+      {16000102, u"Cameras have been successfully calibrated. \nWarning: Calibration constraints were not "
+                 u"used in the calibration !!!. \nPlease check that your constraints are consistent with "
+                 u"the given coordinate system."},
+      {8003500, u"You are attempting to delete a point that is used to define your World Space. This "
+                u"will invalidate the World Space. \nWould you like to continue ?"},
+      // a leading "#" that is not a menu marker, "%" that is no placeholder
+      {200017, u"# Frames"},
+      {2000010, u"Quality %d - Smoothing %d"},
+      {8005103, u"Texture Proxy Size (%)"},
+      {9000014, u"Normal (50%)"},
+      {8001076, u"[Ctrl+L] : Load Images ..."},
+      {8001077, u"[Command+L] : Load Images ..."},
+      // characters outside ASCII
+      {201037, u"Check to set the field of view (degree to which the movie is \u201Czoomed\u201D) when "
+               u"your user start the movie. Type the constraint value in the Pixel Zoom field."},
+      {201041, u"When you navigate in QuickTime\u00AE."},
+      {8000093, u"Facetor\u00AE version %s"},
+      {8007033, u"Export to Collada\u2122 (Sony Computer Entertainment Inc.)"},
+  };
+  std::map<std::int32_t, std::string> generated;
+  for (const CdnCatalogEntry& e : CatalogEntries()) generated[e.id] = e.text;
+  for (const auto& [id, text] : kListing) {
+    SCOPED_TRACE(id);
+    const CdnString expected(text);
+    EXPECT_EQ(Text(id), expected);
+    const auto it = generated.find(id);
+    ASSERT_NE(it, generated.end());
+    EXPECT_EQ(it->second, expected.ToUtf8());
+  }
+  // The run covers exactly 100014 to 100028.
+  for (std::int32_t id = 100014; id <= 100028; ++id)
+    EXPECT_EQ(Text(id), CdnString(u"#\nOpen this document")) << id;
+  // Just outside every group there is no entry.
+  for (std::int32_t id : {99999, 100048, 150000, 150006, 199999, 200032, 200999, 201055, 201999,
+                          206011, 207999, 211017, 211999, 215009, 999999, 1000021, 1999999, 2000059,
+                          3999999, 4000030, 7999999, 8000231, 8000999, 8001080, 8001999, 8007064,
+                          8100002, 8100004, 8999999, 9000036, 14000006, 14000017, 14999999, 15000018,
+                          15100099, 15100103, 15200099, 15200118, 15999999, 16000104})
+    EXPECT_FALSE(Has(id)) << id;
+}
+
 TEST_F(DefaultMessagesTest, WordedEntriesHaveTheirRequiredForm) {
   const CdnString support = Text(8000087);
   EXPECT_EQ(support.Left(8), CdnString(u"https://"));
@@ -233,7 +331,9 @@ TEST_F(DefaultMessagesTest, CommandTextsSplitIntoMenuTextAndShortcut) {
     EXPECT_EQ(label, CdnString(c.withShortcut));
     CdnString shortcut;
     EXPECT_EQ(CdnLabel::GetShortcutText(c.id, shortcut), c.shortcut != nullptr);
-    if (c.shortcut) EXPECT_EQ(shortcut, CdnString(c.shortcut));
+    if (c.shortcut) {
+      EXPECT_EQ(shortcut, CdnString(c.shortcut));
+    }
   }
   for (std::int32_t id : {-1, 100048}) {
     CdnString out(u"unchanged");

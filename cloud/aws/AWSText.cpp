@@ -1,5 +1,7 @@
 #include "cloud/aws/AWSText.h"
 
+#include "framework/CdnBase64.h"
+
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -13,38 +15,6 @@
 #include <memory>
 
 namespace aws {
-
-std::string base64Encode(const void* bytes, std::size_t length)
-{
-    if (length == 0)
-        return {};
-    std::string out(4 * ((length + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                        static_cast<const unsigned char*>(bytes), static_cast<int>(length));
-    out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-    return out;
-}
-
-bool base64Decode(std::string_view text, std::string& out)
-{
-    out.clear();
-    if (text.empty())
-        return true;
-    if (text.size() % 4 != 0)
-        return false;
-    std::string decoded(text.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0)
-        return false;
-    // EVP_DecodeBlock counts the padding bytes as decoded zeros.
-    std::size_t padding = 0;
-    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '=' && padding < 2; --i)
-        ++padding;
-    decoded.resize(static_cast<std::size_t>(n) - padding);
-    out = std::move(decoded);
-    return true;
-}
 
 namespace {
 const char kHex[] = "0123456789ABCDEF";
@@ -114,7 +84,7 @@ std::string signHmacSha1(std::string_view secret, std::string_view text)
     unsigned int digestLength = 0;
     HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()),
          reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &digestLength);
-    return base64Encode(digest, digestLength);
+    return CdnBase64Encode(digest, digestLength);
 }
 
 std::int64_t parseTime(const std::string& text, const char* format)

@@ -1,5 +1,6 @@
 #pragma once
-// Text functions of the storage client: base64, the two URL escapes, signing,
+// Text functions of the storage client (base64 is framework/CdnBase64.h): the
+// two URL escapes, signing,
 // time and number parsing, query strings.
 
 #include <cstddef>
@@ -10,14 +11,6 @@
 #include <string_view>
 
 namespace aws {
-
-// Standard base64 with "=" padding on one line.
-std::string base64Encode(const void* bytes, std::size_t length);
-inline std::string base64Encode(std::string_view text) { return base64Encode(text.data(), text.size()); }
-
-// Decodes standard base64 (no line breaks). Returns false, leaving out empty, when
-// the text is not valid base64.
-bool base64Decode(std::string_view text, std::string& out);
 
 // Letters and digits are kept; every other byte becomes "%" and two upper-case hex digits.
 std::string percentEncode(std::string_view text);

@@ -1,21 +1,13 @@
 #include "cloud/aws/QueryCallBack.h"
 
 #include "cloud/aws/AWSText.h"
+#include "framework/CdnString.h"
 
 namespace aws {
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
 {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
+    return CompareNoCaseAscii(a, b) < 0;
 }
 
 namespace {

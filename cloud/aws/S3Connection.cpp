@@ -4,6 +4,7 @@
 #include "cloud/aws/CallingFormat.h"
 #include "cloud/aws/CurlStreamBuffer.h"
 #include "cloud/aws/S3ReplyHandlers.h"
+#include "framework/CdnReport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,8 +157,7 @@ void S3Connection::makeRequest(const std::string& bucket, RequestType type, S3Pa
     // A head answer announces a length but carries no body: a short body is expected there only.
     if (code == CURLE_OK || (code == CURLE_PARTIAL_FILE && type == RequestType::Head))
         return;
-    std::cerr << "[S3Connection::makeRequest] Response CURLCode is: " << static_cast<int>(code) << '\n';
-    std::cerr.flush();
+    CdnReport("[S3Connection::makeRequest] Response CURLCode is: %d\n", static_cast<int>(code));
     throw AWSConnectionException(errorBuffer[0] ? std::string(errorBuffer.get()) : curl_easy_strerror(code));
 }
 

@@ -5,6 +5,7 @@
 #include "cloud/storage/CkvWizardProgress.h"
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnReport.h"
 #include "framework/CdnTempFiles.h"
 
 #include <chrono>
@@ -78,14 +79,14 @@ fs::path folderOf(const fs::path& path)
 // The line every storage-client failure leaves on the standard error stream.
 void reportFailure(const std::exception& failure, std::string* errorText)
 {
-    std::cerr << failure.what() << std::endl;
+    CdnReport("%s\n", failure.what());
     if (errorText)
         *errorText = failure.what();
 }
 
 void reportNoCredentials(const char* operation)
 {
-    std::cerr << operation << ": no storage credentials" << std::endl;
+    CdnReport("%s: no storage credentials\n", operation);
 }
 
 std::string narrow(const CdnString& text) { return text.ToMultiByte(); }
@@ -369,7 +370,7 @@ bool CkvCloudConnection::ObjectExists(const std::string& key, bool)
     }
 }
 
-int CkvCloudConnection::DownloadFile(const std::string& key, const CdnString& localPath, std::string* errorText,
+CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const CdnString& localPath, std::string* errorText,
                                      bool gzip)
 {
     if (!storagePool) {
@@ -407,7 +408,7 @@ int CkvCloudConnection::DownloadFile(const std::string& key, const CdnString& lo
         if (cannotCreate)
             return kTransferLocalFileError;
         if (target.writeFailed()) {
-            std::cerr << "cannot write " << target.path().string() << std::endl;
+            CdnReport("cannot write %s\n", target.path().string().c_str());
             if (errorText)
                 *errorText = "cannot write " + target.path().string();
             return kTransferFailed;
@@ -422,7 +423,7 @@ int CkvCloudConnection::DownloadFile(const std::string& key, const CdnString& lo
     if (!target.open())
         return kTransferLocalFileError;
     auto fail = [&](const std::string& text) {
-        std::cerr << text << std::endl;
+        CdnReport("%s\n", text.c_str());
         if (errorText)
             *errorText = text;
         return kTransferFailed;
@@ -445,7 +446,7 @@ int CkvCloudConnection::DownloadFile(const std::string& key, const CdnString& lo
     return plain.moveTo(finalPath) ? kTransferDone : kTransferLocalFileError;
 }
 
-int CkvCloudConnection::UploadFile(const CdnString& localPath, const std::string& key, std::string* errorText,
+CkvTransferResult CkvCloudConnection::UploadFile(const CdnString& localPath, const std::string& key, std::string* errorText,
                                    CkvFileRecord* record, bool gzip, bool binary, bool reducedRedundancy, int retries,
                                    bool verify, bool encrypt)
 {
@@ -455,7 +456,7 @@ int CkvCloudConnection::UploadFile(const CdnString& localPath, const std::string
         // A file that cannot be read must not go up as an empty archive.
         if (!CanOpenFile(localPath) || !compressed.create(fs::path()) ||
             !GzipCompressFile(localPath, CdnFromFsPath(compressed.path().string()))) {
-            std::cerr << "file not found or accessible: " << narrow(localPath) << std::endl;
+            CdnReport("file not found or accessible: %s\n", narrow(localPath).c_str());
             return kTransferLocalFileError;
         }
         sourcePath = compressed.path();
@@ -463,7 +464,7 @@ int CkvCloudConnection::UploadFile(const CdnString& localPath, const std::string
     }
     std::ifstream source(sourcePath, std::ios::binary);
     if (!source) {
-        std::cerr << "file not found or accessible: " << narrow(localPath) << std::endl;
+        CdnReport("file not found or accessible: %s\n", narrow(localPath).c_str());
         return kTransferLocalFileError;
     }
     if (!storagePool) {

@@ -92,13 +92,13 @@ public:
     // object arrived; with gzip the object is decompressed into localPath. An empty
     // localPath fetches and discards. Reports progress through ReportDownloadProgress.
     // errorText receives the failure's text.
-    int DownloadFile(const std::string& key, const CdnString& localPath, std::string* errorText = nullptr,
+    CkvTransferResult DownloadFile(const std::string& key, const CdnString& localPath, std::string* errorText = nullptr,
                      bool gzip = false);
     // Uploads localPath under key (the local path itself when key is empty); with gzip
     // the compressed bytes go up as binary. With verify, the stored size is checked
     // after each put and a mismatch leads to another attempt, at most retries + 1 in
     // all. On success a given record gets the uploaded size and the key argument.
-    int UploadFile(const CdnString& localPath, const std::string& key, std::string* errorText = nullptr,
+    CkvTransferResult UploadFile(const CdnString& localPath, const std::string& key, std::string* errorText = nullptr,
                    CkvFileRecord* record = nullptr, bool gzip = false, bool binary = true,
                    bool reducedRedundancy = false, int retries = 0, bool verify = false, bool encrypt = false);
     // Makes no request; true.

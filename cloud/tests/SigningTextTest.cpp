@@ -11,22 +11,6 @@
 
 namespace {
 
-TEST(Base64, RoundTripsEveryPaddingLength)
-{
-    const std::string samples[] = {"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)};
-    const char* const encoded[] = {"", "Zg==", "Zm8=", "Zm9v", "Zm9vYg==", "AP8Q"};
-    for (std::size_t i = 0; i < std::size(samples); ++i) {
-        EXPECT_EQ(aws::base64Encode(samples[i]), encoded[i]);
-        std::string back;
-        ASSERT_TRUE(aws::base64Decode(encoded[i], back));
-        EXPECT_EQ(back, samples[i]);
-    }
-    std::string out;
-    EXPECT_FALSE(aws::base64Decode("abc", out));
-    // 60 bytes encode on one line, without breaks.
-    EXPECT_EQ(aws::base64Encode(std::string(60, 'x')).find('\n'), std::string::npos);
-}
-
 TEST(UrlEscapes, PercentEncodeKeepsOnlyLettersAndDigits)
 {
     EXPECT_EQ(aws::percentEncode("a b/c"), "a%20b%2Fc");

@@ -1,6 +1,6 @@
-#include "database/elements/CdnPreferenceValues.h"
+#include "documents/scene/CdnPreferenceValues.h"
 
-#include "documents/scene/CdnmlElements.h"
+#include "documents/scene/generated/CdnmlElements.h"
 
 namespace {
 

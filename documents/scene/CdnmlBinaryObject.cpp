@@ -1,23 +1,15 @@
 // Content of the binary object (VBLOB): base64 (RFC 4648) in a CDATA section,
 // lines of 60 characters.
-#include "documents/scene/CdnmlValues.h"
+#include "documents/scene/generated/CdnmlValues.h"
 
 #include "documents/xml/CxmlFormatter.h"
+#include "framework/CdnBase64.h"
 
-#include <array>
 #include <string>
 
 namespace {
 
-constexpr char16_t kAlphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-constexpr std::array<signed char, 128> MakeDecodeTable() {
-  std::array<signed char, 128> t{};
-  for (auto& v : t) v = -1;
-  for (int i = 0; i < 64; ++i) t[static_cast<std::size_t>(kAlphabet[i])] = static_cast<signed char>(i);
-  return t;
-}
-constexpr auto kDecode = MakeDecodeTable();
+char16_t Digit(unsigned value) { return static_cast<char16_t>(CdnBase64Digit(value)); }
 
 }  // namespace
 
@@ -36,10 +28,10 @@ void CdnmlBinaryObject::WriteText(CxmlFormatter& formatter) const {
     const unsigned b0 = m_data[i];
     const unsigned b1 = i + 1 < n ? m_data[i + 1] : 0;
     const unsigned b2 = i + 2 < n ? m_data[i + 2] : 0;
-    text.push_back(kAlphabet[b0 >> 2]);
-    text.push_back(kAlphabet[((b0 & 3) << 4) | (b1 >> 4)]);
-    text.push_back(i + 1 < n ? kAlphabet[((b1 & 15) << 2) | (b2 >> 6)] : u'=');
-    text.push_back(i + 2 < n ? kAlphabet[b2 & 63] : u'=');
+    text.push_back(Digit(b0 >> 2));
+    text.push_back(Digit(((b0 & 3) << 4) | (b1 >> 4)));
+    text.push_back(i + 1 < n ? Digit(((b1 & 15) << 2) | (b2 >> 6)) : u'=');
+    text.push_back(i + 2 < n ? Digit(b2 & 63) : u'=');
   }
   text += lineStart + u"]]>" + lineStart;
   formatter.WriteString(text);
@@ -48,8 +40,9 @@ void CdnmlBinaryObject::WriteText(CxmlFormatter& formatter) const {
 void CdnmlBinaryObject::AddText(std::u16string_view text) {
   m_data.reserve(m_data.size() + text.size() * 3 / 4);
   for (char16_t c : text) {
-    if (c >= 128 || kDecode[c] < 0) continue;  // blanks, line ends, padding, anything else
-    const auto v = static_cast<std::uint8_t>(kDecode[c]);
+    const int digit = CdnBase64Value(c);
+    if (digit < 0) continue;  // blanks, line ends, padding, anything else
+    const auto v = static_cast<std::uint8_t>(digit);
     switch (m_decoderState) {
       case 0:
         m_accumulator = static_cast<std::uint8_t>(v << 2);

@@ -9,3 +9,17 @@ CdnmlProject* CdnmlDocument::CreateProject() {
   m_project = project;
   return project;
 }
+
+CdnString CdnmlDocument::DescribeRoot(std::u16string_view rootTag) {
+  CdnString text;
+  text.Format(u"the root element is \"%s\", not \"%s\": the document is no scene document and has no "
+              u"project",
+              std::u16string(rootTag), std::u16string(CdnmlProject::kTag));
+  return text;
+}
+
+CdnString CdnmlDocument::GetProjectProblem() const {
+  if (m_project) return CdnString();
+  if (!GetRoot()) return CdnString(u"the document has no root element");
+  return DescribeRoot(GetRoot()->GetTag());
+}

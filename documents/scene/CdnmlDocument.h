@@ -4,7 +4,7 @@
 // element with the same id replaces the earlier entry.
 #pragma once
 
-#include "documents/scene/CdnmlElements.h"
+#include "documents/scene/generated/CdnmlElements.h"
 #include "documents/xml/CxmlDocument.h"
 
 #include <map>
@@ -19,6 +19,12 @@ public:
   CdnmlProject* CreateProject();
   // Null until CreateProject (or a read "DNML" root).
   CdnmlProject* GetProject() const { return m_project; }
+  // Empty when the document has its project; otherwise why it has none,
+  // naming the root element found (a file may have any element as its root).
+  // Callers that need a project refuse the document with this text.
+  CdnString GetProjectProblem() const;
+  // The message for a document whose root element has the given tag.
+  static CdnString DescribeRoot(std::u16string_view rootTag);
 
   void RegisterLocator(int id, CdnmlLocator* e) { m_locators[id] = e; }
   void RegisterCalibrationSystem(int id, CdnmlCalibrationSystem* e) { m_calibrationSystems[id] = e; }

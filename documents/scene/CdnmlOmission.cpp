@@ -1,7 +1,7 @@
 // Elements that leave themselves out of the written document when they carry
 // nothing but defaults. Generic attributes and unknown children always keep an
 // element, so that reading and writing again loses nothing.
-#include "documents/scene/CdnmlElements.h"
+#include "documents/scene/generated/CdnmlElements.h"
 
 bool CdnmlTransform::IsOmitted() const {
   return m_type == 0 && !HasGenericAttributes() && AllChildrenOmitted();

@@ -3,21 +3,37 @@
 CdnmlParser::~CdnmlParser() = default;
 
 CxmlElement* CdnmlParser::AttachStartTag(const CxmlStartTag& tag, CxmlElement* parent) {
-  if (!parent) m_rangeBudget = kRangeBudget;  // a document's first element
+  if (!parent) {
+    m_rangeBudget = kRangeBudget;  // a document's first element
+    WarnForeignRoot(tag.GetTag());
+  }
   bool known = false;
   m_tag = &tag;
   CxmlElement* e = ReadKnownTag(tag, parent, known);
   m_tag = nullptr;
-  return known ? e : CxmlParser::AttachStartTag(tag, parent);
+  if (known) return e;
+  m_inStartTag = true;  // the base comes back through AttachElement
+  e = CxmlParser::AttachStartTag(tag, parent);
+  m_inStartTag = false;
+  return e;
 }
 
 CxmlElement* CdnmlParser::AttachElement(CxmlElement* element, CxmlElement* parent) {
+  if (!parent && !m_inStartTag) WarnForeignRoot(element->GetTag());
   CxmlElementStartTag tag(*element);
   bool known = false;
   m_tag = &tag;
   CxmlElement* e = ReadKnownTag(tag, parent, known);
   m_tag = nullptr;
   return known ? e : CxmlParser::AttachElement(element, parent);
+}
+
+// A file may have any element as its root; it is read, but the caller learns
+// that the document has no project.
+void CdnmlParser::WarnForeignRoot(std::u16string_view tag) {
+  const CxmlDocument* d = GetDocument();
+  if (!d || d->GetRoot() || tag == CdnmlProject::kTag) return;
+  ReportWarning(CdnmlDocument::DescribeRoot(tag));
 }
 
 CdnmlDocument* CdnmlParser::GetSceneDocument() const {

@@ -7,7 +7,10 @@
 // Reading is lenient, as stored files rely on it: a value that does not read
 // gives its readable prefix, 0, false or the word table's fallback, and is
 // reported as a warning with its line (GetDiagnostics); only XML that is not
-// well-formed makes ParseFile fail.
+// well-formed makes ParseFile fail. A root element other than "DNML" is read
+// as the document's root (the document then has no project) with a warning
+// naming it; CdnmlDocument::GetProjectProblem gives callers that need a
+// project the text to refuse it with.
 //
 // Usage: CdnmlDocument doc; CdnmlParser parser; if (!parser.ParseFile(path,
 // &doc)) show parser.GetErrorText(). One parser may read several files in turn.
@@ -47,8 +50,10 @@ public:
 
 private:
   CxmlElement* ReadKnownTag(const CxmlStartTag& tag, CxmlElement* parent, bool& known);
+  void WarnForeignRoot(std::u16string_view tag);
   void WarnValue(std::u16string_view value, std::u16string_view name, const char16_t* what);
 
   const CxmlStartTag* m_tag = nullptr;  // start tag being read, for messages
   std::int64_t m_rangeBudget = kRangeBudget;
+  bool m_inStartTag = false;  // inside the base's handling of an unknown start tag
 };

@@ -1,6 +1,6 @@
 // Content of the sampled elements: the samples of a function (FUNC) and the
 // values of a lookup table (LUT), carried as the element's text.
-#include "documents/scene/CdnmlCameraInfos.h"
+#include "documents/scene/generated/CdnmlCameraInfos.h"
 
 #include "documents/xml/CxmlFormatter.h"
 #include "documents/xml/CxmlTranscoder.h"

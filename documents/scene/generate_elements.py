@@ -3,7 +3,7 @@
 of its reader from the tables below.
 
 Run from anywhere: python3 documents/scene/generate_elements.py
-It rewrites the generated files beside this script (each begins with a
+It rewrites the generated files in generated/ beside this script (each begins with a
 "generated, do not edit" line). Hand-written parts (the document, the
 reader's driver, and the elements whose content or omission is special) live
 in their own files and are declared here through `extra`.
@@ -617,7 +617,7 @@ def gen_class_def(e):
 
 
 def write(name, text):
-    path = os.path.join(HERE, name)
+    path = os.path.join(HERE, "generated", name)
     with open(path, "w") as f:
         f.write(text)
 
@@ -626,7 +626,7 @@ def gen_words():
     h = [BANNER, "// Word tables of the scene document's enumerated attributes: code n (from 1)",
          "// is the n-th word of its table.", "#pragma once", "",
          '#include "documents/scene/CdnmlWordTable.h"', ""]
-    c = [BANNER, '#include "documents/scene/CdnmlWords.h"', ""]
+    c = [BANNER, '#include "documents/scene/generated/CdnmlWords.h"', ""]
     for name, words in WORDS.items():
         h.append("extern const CdnmlWordTable kCdnml%sWords;" % name)
         arr = ", ".join(u16(w) for w in words)
@@ -666,23 +666,23 @@ def gen_families():
              "// order) and records it in the kind's list, or in its single slot only while",
              "// that slot is empty. Indexed getters return null past the count.",
              "#pragma once", "",
-             '#include "documents/scene/CdnmlElementTypes.h"',
+             '#include "documents/scene/generated/CdnmlElementTypes.h"',
              '#include "documents/xml/CxmlElement.h"', "",
              "#include <cstddef>", "#include <cstdint>", "#include <string_view>",
              "#include <vector>", ""]
         for e in elems:
             h.append(gen_class_decl(e))
         write(fam + ".h", "\n".join(h))
-        c = [BANNER, '#include "documents/scene/%s.h"' % fam, "",
-             '#include "documents/scene/CdnmlElements.h"',
-             '#include "documents/scene/CdnmlWords.h"',
+        c = [BANNER, '#include "documents/scene/generated/%s.h"' % fam, "",
+             '#include "documents/scene/generated/CdnmlElements.h"',
+             '#include "documents/scene/generated/CdnmlWords.h"',
              '#include "documents/xml/CxmlFormatter.h"', ""]
         for e in elems:
             c.append(gen_class_def(e))
         write(fam + ".cpp", "\n".join(c))
     h = [BANNER, "// Every element class of the scene document.", "#pragma once", ""]
     for fam in families:
-        h.append('#include "documents/scene/%s.h"' % fam)
+        h.append('#include "documents/scene/generated/%s.h"' % fam)
     write("CdnmlElements.h", "\n".join(h) + "\n")
 
 
@@ -727,8 +727,8 @@ def gen_rules():
            "// reads. Any other parent gets the typed element as a plain child.",
            '#include "documents/scene/CdnmlParser.h"', "",
            '#include "documents/scene/CdnmlDocument.h"',
-           '#include "documents/scene/CdnmlElements.h"',
-           '#include "documents/scene/CdnmlWords.h"', "",
+           '#include "documents/scene/generated/CdnmlElements.h"',
+           '#include "documents/scene/generated/CdnmlWords.h"', "",
            "#include <array>", "", "namespace {", "",
            "using ReadRule = CxmlElement* (*)(CdnmlParser&, const CxmlStartTag&, CxmlElement*);", ""]
     for e in ELEMENTS:

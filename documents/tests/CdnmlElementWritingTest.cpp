@@ -2,8 +2,8 @@
 // words, omission. One line of expected text per case.
 #include "TestFiles.h"
 
-#include "documents/scene/CdnmlElements.h"
-#include "documents/scene/CdnmlWords.h"
+#include "documents/scene/generated/CdnmlElements.h"
+#include "documents/scene/generated/CdnmlWords.h"
 
 #include <gtest/gtest.h>
 

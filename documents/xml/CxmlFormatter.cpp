@@ -19,7 +19,7 @@ bool NeedsCare(char16_t c, bool attribute, bool narrow) {
   switch (c) {
     case u'&': case u'<': return true;
     case u'"': return attribute;
-    case u'>': return !attribute;  // keeps "]]>" out of text
+    case u'>': return false;  // escaped only where it would close "]]" (see WriteEscaped)
     default: break;
   }
   if (c >= 0xD800) return true;  // surrogates, U+FFFE, U+FFFF, and narrow range checks
@@ -99,7 +99,10 @@ void CxmlFormatter::WriteEscaped(std::u16string_view text, bool attribute) {
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char16_t c = text[i];
-    if (!NeedsCare(c, attribute, narrow)) continue;
+    // In text, ">" is written as it stands except after "]]", where it would
+    // form the CDATA end marker that XML character data must not hold.
+    const bool closesMarker = c == u'>' && !attribute && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']';
+    if (!closesMarker && !NeedsCare(c, attribute, narrow)) continue;
     if (i > start) m_stream->WriteString(text.substr(start, i - start));
     start = i + 1;
     char32_t cp = c;

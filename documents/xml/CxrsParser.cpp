@@ -44,12 +44,11 @@ unsigned CxrsParser::GetLine() const { return m_locator ? LineOf(m_locator->getL
 
 void CxrsParser::FlushText(bool beforeChild) {
   if (m_text.empty()) return;
-  // The writer puts a line feed between an element's text and its first
-  // child; dropping white space there keeps read-write cycles stable.
-  if (beforeChild) {
-    while (!m_text.empty() && (m_text.back() == u' ' || m_text.back() == u'\t' ||
-                               m_text.back() == u'\n' || m_text.back() == u'\r'))
-      m_text.pop_back();
+  // The writer puts one line feed between an element's text and its first
+  // child; only that line feed is dropped, so that the text's own trailing
+  // blank survives and read-write cycles are stable.
+  if (beforeChild && m_text.back() == u'\n') {
+    m_text.pop_back();
     if (m_text.empty()) return;
   }
   if (!m_stack.empty() && m_stack.back()) m_stack.back()->AddText(m_text);

@@ -1,7 +1,9 @@
-// File utilities of the interactive layer: free disk space, fresh temporary
-// folders, folder-tree removal and display conversion of framework images.
+// File utilities of the interactive layer: fresh temporary folders,
+// folder-tree removal and display conversion of framework images (free disk
+// space is in framework/CdnDiskSpace.h).
 #pragma once
 
+#include "framework/CdnDiskSpace.h"
 #include "framework/CdnString.h"
 
 #include <QtCore/QDir>
@@ -10,16 +12,6 @@
 #include <cstdint>
 
 class CdnImage;
-
-// Whether the volume holding the path (the nearest existing folder of it)
-// has at least `megabytes` free, counting free bytes / 1000000 (integer
-// division). A volume that cannot be asked counts as having nothing free.
-bool HasFreeDiskSpace(const CdnString& path, double megabytes);
-// Free bytes of the volume holding the nearest existing folder of the path;
-// 0 when unknown.
-std::uint64_t GetFreeDiskBytes(const CdnString& path);
-// The free-space decision alone: free / 1000000 (integer) >= megabytes.
-bool IsEnoughFreeSpace(std::uint64_t freeBytes, double megabytes);
 
 // A new folder named after a fresh temporary file name ("dnXXXXXX.tmp" made
 // "dnXXXXXXtmp"), in the application temporary folder when the flag is set,

@@ -1,5 +1,7 @@
 #include "framework/qt/CdnGLSymbols.h"
 
+#include "framework/CdnNumbers.h"
+
 #include <QtGui/qopengl.h>
 
 #include <GL/glu.h>
@@ -59,7 +61,7 @@ void DrawUnitCircle(bool filled) {
     if (filled) glNormal3d(0.0, 0.0, 1.0);
     glBegin(filled ? GL_POLYGON : GL_LINE_STRIP);
     for (int degrees = 0; degrees <= 360; degrees += 6) {
-      const double angle = degrees * std::numbers::pi / 180.0;
+      const double angle = degrees * kCdnPi / 180.0;
       Vertex(std::cos(angle), std::sin(angle));
     }
     glEnd();

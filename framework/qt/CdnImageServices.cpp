@@ -1,5 +1,7 @@
 #include "framework/qt/CdnImageServices.h"
 
+#include "framework/CdnMissingHook.h"
+
 namespace {
 const CdnImageServices* g_services = nullptr;
 }
@@ -9,4 +11,9 @@ CdnImageServices::~CdnImageServices() {
 }
 
 void CdnImageServices::Install(const CdnImageServices* services) { g_services = services; }
-const CdnImageServices* CdnImageServices::Get() { return g_services; }
+const CdnImageServices* CdnImageServices::Get() {
+  if (!g_services) CdnReportMissingHook(kHook, kInstaller);
+  return g_services;
+}
+
+bool CdnImageServices::IsInstalled() { return g_services != nullptr; }

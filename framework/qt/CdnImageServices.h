@@ -36,7 +36,12 @@ public:
   virtual CdnImage* Load(const CdnString& path) const = 0;
   virtual void Delete(CdnImage* image) const = 0;
 
-  // The installed services (not owned; null until installed).
+  // The installed services (not owned; null until installed). Get is asked
+  // where the services are needed: without them it reports the missing hook
+  // once (CdnReportMissingHook); IsInstalled only tells.
   static void Install(const CdnImageServices* services);
   static const CdnImageServices* Get();
+  static bool IsInstalled();
+  static constexpr const char* kHook = "the image services (CdnImageServices::Install)";
+  static constexpr const char* kInstaller = "the imaging layer installs them";
 };

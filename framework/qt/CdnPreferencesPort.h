@@ -6,6 +6,7 @@
 // preferences kernel (GetPreferencesKernel answers null).
 #pragma once
 
+#include "framework/CdnMissingHook.h"
 #include "framework/CdnString.h"
 
 #include <QtCore/QString>
@@ -43,6 +44,15 @@ public:
 
   // Process-wide factory; an empty function removes it.
   static void SetFactory(Factory factory);
-  // A new port from the factory, or null without one.
+  // A new port from the factory, or null without one (the missing factory
+  // is then reported once, see CdnReportMissingHook).
   static std::unique_ptr<CdnPreferencesPort> Create();
+  static bool HasFactory();
+  static constexpr const char* kHook = "the preferences port factory (CdnPreferencesPort::SetFactory)";
+  static constexpr const char* kInstaller = "the preferences kernel installs it";
 };
+
+// The start-up check of the framework's Qt layer: appends the text of each of
+// its hooks that is not installed (image services, preferences port
+// factory); true when none is missing.
+bool CdnCheckFrameworkQtHooks(CdnMissingHooks& missing);

@@ -23,9 +23,9 @@ public:
     g_value += m_delta;
     ++m_executions;
   }
-  int Finish(bool redo) override {
+  FinishResult Finish(bool redo) override {
     g_log += redo ? "f" : "F";
-    return m_finish;
+    return static_cast<FinishResult>(m_finish);
   }
   void Undo() override {
     g_log += "U";

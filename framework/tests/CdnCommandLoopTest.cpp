@@ -69,7 +69,7 @@ public:
       : m_kernel(kernel), m_element(element), m_value(value) {}
   void Prepare(bool) override { m_old = m_kernel.values[m_element]; }
   void Execute() override { m_kernel.values[m_element] = m_value; }
-  int Finish(bool) override {
+  FinishResult Finish(bool) override {
     if (m_old == m_value) return kDiscard;
     CdnNotifier changed(kBase, kValueChanged);
     Publish(&changed);

@@ -1,16 +1,17 @@
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 
-#include "geometry/FishEye186.h"
-#include "geometry/RadialDistortion.h"
-#include "geometry/mthMatrix.h"
-#include "geometry/projTwoView.h"
+#include "framework/CdnNumbers.h"
+#include "geometry/camera/FishEye186.h"
+#include "geometry/camera/RadialDistortion.h"
+#include "geometry/matrix/mthMatrix.h"
+#include "geometry/projective/projTwoView.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = kCdnPi;
 
 bool isValidCode(std::int32_t code) {
   switch (code) {

@@ -4,9 +4,9 @@
 // same result, whatever the number of OpenMP threads.
 #pragma once
 
-#include "geometry/CdnCamParam.h"
-#include "geometry/CdnRobustScore.h"
-#include "geometry/RobustModels.h"
+#include "geometry/camera/CdnCamParam.h"
+#include "geometry/camera/CdnRobustScore.h"
+#include "geometry/camera/RobustModels.h"
 
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "geometry/CdnRobustScore.h"
+#include "geometry/camera/CdnRobustScore.h"
 
 double PercentileResidual(const std::vector<std::pair<std::int32_t, double>> &residuals, double p) {
   if (residuals.empty())

@@ -1,4 +1,4 @@
-#include "geometry/FishEye186.h"
+#include "geometry/camera/FishEye186.h"
 
 #include <cmath>
 

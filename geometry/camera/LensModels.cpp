@@ -1,7 +1,7 @@
-#include "geometry/LensModels.h"
+#include "geometry/camera/LensModels.h"
 
-#include "geometry/CdnCamParam.h"
-#include "geometry/RadialDistortion.h"
+#include "geometry/camera/CdnCamParam.h"
+#include "geometry/camera/RadialDistortion.h"
 
 #include <algorithm>
 #include <cmath>

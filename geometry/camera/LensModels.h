@@ -5,6 +5,7 @@
 // fills them after construction.
 #pragma once
 
+#include "framework/CdnNumbers.h"
 #include "geometry/CdnMatrix.h"
 #include "geometry/CdnVect.h"
 
@@ -120,7 +121,7 @@ public:
   double pose[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
   double cx = 0.0, cy = 0.0;
   double radius = 200.0;
-  double fov = 3.14159265358979323846 / 180.0;
+  double fov = kCdnPi / 180.0;
   double k[3] = {0.0, 0.0, 0.0};
   mutable double cosLimit = 0.0;
   mutable bool limitStale = true;

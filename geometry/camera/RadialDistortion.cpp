@@ -1,4 +1,4 @@
-#include "geometry/RadialDistortion.h"
+#include "geometry/camera/RadialDistortion.h"
 
 #include "geometry/ClosedFormRoots.h"
 #include "geometry/PolyRoots.h"

@@ -1,4 +1,4 @@
-#include "geometry/ReprojectionResidual.h"
+#include "geometry/camera/ReprojectionResidual.h"
 
 #include <cmath>
 

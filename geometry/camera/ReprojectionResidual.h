@@ -3,7 +3,7 @@
 // laws in closed form), scaled ray differences for every other kind.
 #pragma once
 
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnVect.h"
 
 // Three components; the third is 0 for rectilinear cameras.

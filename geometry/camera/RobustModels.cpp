@@ -1,12 +1,12 @@
-#include "geometry/RobustModels.h"
+#include "geometry/camera/RobustModels.h"
 
 #include "geometry/GeometryUtils.h"
 #include "geometry/LinePlane.h"
-#include "geometry/ReprojectionResidual.h"
-#include "geometry/Resection.h"
-#include "geometry/RobustRandom.h"
-#include "geometry/mthMatrix.h"
-#include "geometry/mthSolvers.h"
+#include "geometry/camera/ReprojectionResidual.h"
+#include "geometry/projective/Resection.h"
+#include "geometry/camera/RobustRandom.h"
+#include "geometry/matrix/mthMatrix.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -196,7 +196,7 @@ double ModelResidual(const CdnLineCandidates &datum, const CdnLine3D &line) {
   const V3 dir(line.dx, line.dy, line.dz);
   for (const auto &[p, q] : datum) {
     double nearest[3], distance = 0.0;
-    if (!NearestPointOnLine(&line.ox, &p.x, nearest, &distance, false))
+    if (!ClosestPointOnLine(&line.ox, &p.x, false, nearest, &distance))
       continue;
     best = std::min(best, (1.0 - std::fabs(dir.Dot(q))) * distance);
   }
@@ -256,7 +256,7 @@ double ModelResidual(const CdnPointRobust &datum, const CdnPlaneRobust &plane) {
   }
   V3 q;
   double distance = 0.0;
-  if (!NearestPointOnLine(segment, &datum.point.x, &q.x, &distance, false))
+  if (!ClosestPointOnLine(segment, &datum.point.x, false, &q.x, &distance))
     return unusable;
   const V3 d = q - datum.point;
   const double c1 = d.Dot(B1()), c0 = d.Dot(B0());

@@ -5,7 +5,7 @@
 // with the same solution). Also the sample drawing and k-subset generators.
 #pragma once
 
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnMatrix.h"
 #include "geometry/CdnPlaneLine.h"
 #include "geometry/CdnVect.h"

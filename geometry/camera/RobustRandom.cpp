@@ -1,4 +1,4 @@
-#include "geometry/RobustRandom.h"
+#include "geometry/camera/RobustRandom.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "geometry/RotationParams.h"
+#include "geometry/camera/RotationParams.h"
 
-#include "geometry/RotationVector.h"
+#include "geometry/camera/RotationVector.h"
 
 #include <cmath>
 

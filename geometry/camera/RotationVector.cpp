@@ -1,4 +1,4 @@
-#include "geometry/RotationVector.h"
+#include "geometry/camera/RotationVector.h"
 
 #include "geometry/CdnQuaternion.h"
 

@@ -1,10 +1,10 @@
 // Arithmetic of the mth library: vector sums, scalings, norms, dot and cross
 // products, matrix sums and products, determinant and inverse. Conventions of
-// geometry/mthMatrix.h; every routine accepts either storage order of its
+// geometry/matrix/mthMatrix.h; every routine accepts either storage order of its
 // matrix operands without copying them.
 #pragma once
 
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 int mthVectAddRef(mthVect a, mthVect b, mthVect *result);
 mthVect mthVectAdd(mthVect a, mthVect b);

@@ -1,5 +1,6 @@
-#include "geometry/mthLapack.h"
-#include "geometry/mthSolvers.h"
+#include "framework/CdnReport.h"
+#include "geometry/matrix/mthLapack.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -35,12 +36,12 @@ struct OwnedOutputs {
 int mthEigenSymmetric(mthMat a, mthVect *w, mthMat *v) {
   const int n = mthMatNRows(a);
   if (n != mthMatNCols(a) || !a.values) {
-    std::fprintf(stderr, "mthEigenSymmetric: Input matrix should be symmetric!\n");
+    CdnReport("mthEigenSymmetric: Input matrix should be symmetric!\n");
     return -1;
   }
   const size_t nn = static_cast<size_t>(n) * n;
   if ((w->values && w->dimension < n) || (v && v->values && static_cast<size_t>(v->rows) * v->cols < nn)) {
-    std::fprintf(stderr, "mthEigenSymmetric: output is smaller than %dx%d\n", n, n);
+    CdnReport("mthEigenSymmetric: output is smaller than %dx%d\n", n, n);
     return -1;
   }
   const bool newW = !w->values;
@@ -62,7 +63,7 @@ int mthEigenSymmetric(mthMat a, mthVect *w, mthMat *v) {
   }
   if (!ok) {
     outputs.release();
-    std::fprintf(stderr, "mthEigenSymmetric: Memory allocation error\n");
+    CdnReport("mthEigenSymmetric: Memory allocation error\n");
     return -1;
   }
   std::memcpy(matrix, a.values, nn * sizeof(double));
@@ -74,15 +75,15 @@ int mthEigenSymmetric(mthMat a, mthVect *w, mthMat *v) {
   double *work = static_cast<double *>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
   if (!work) {
     outputs.release();
-    std::fprintf(stderr, "mthEigenSymmetric: Memory allocation error\n");
+    CdnReport("mthEigenSymmetric: Memory allocation error\n");
     return -1;
   }
   dsyev_(job, "U", &n, matrix, &n, w->values, work, &lwork, &info, 1, 1);
   std::free(work);
   if (info < 0) {
-    std::fprintf(stderr, "mthEigenSymmetric: argument %d incorrect in dsyev_n", -info);
+    CdnReport("mthEigenSymmetric: argument %d incorrect in dsyev_n", -info);
   } else if (info > 0) {
-    std::fprintf(stderr,
+    CdnReport(
                  "mthEigenSymmetric: the algorithm failed to converge; %d off-diagonal elements of an intermediate "
                  "tridiagonal form did not converge to zero.\n",
                  info);
@@ -104,26 +105,26 @@ int mthEigenGeneralized(mthMat a, mthMat b, mthVect *alphaR, mthVect *alphaI, mt
                         mthMat *vr) {
   const int n = mthMatNRows(a);
   if (n != mthMatNCols(a) || !a.values) {
-    std::fprintf(stderr, "mthEigenGeneralized: Input matrix A should be square!\n");
+    CdnReport("mthEigenGeneralized: Input matrix A should be square!\n");
     return -1;
   }
   if (mthMatNRows(b) != mthMatNCols(b) || !b.values) {
-    std::fprintf(stderr, "mthEigenGeneralized: Input matrix B should be square!\n");
+    CdnReport("mthEigenGeneralized: Input matrix B should be square!\n");
     return -1;
   }
   if (mthMatNRows(b) < n) {
-    std::fprintf(stderr, "mthEigenGeneralized: Input matrix B is smaller than A!\n");
+    CdnReport("mthEigenGeneralized: Input matrix B is smaller than A!\n");
     return -1;
   }
   const size_t nn = static_cast<size_t>(n) * n;
   for (const mthVect *out : {alphaR, alphaI, beta})
     if (out && out->values && out->dimension < n) {
-      std::fprintf(stderr, "mthEigenGeneralized: output vector of length %d instead of %d\n", out->dimension, n);
+      CdnReport("mthEigenGeneralized: output vector of length %d instead of %d\n", out->dimension, n);
       return -1;
     }
   for (const mthMat *out : {vl, vr})
     if (out && out->values && static_cast<size_t>(out->rows) * out->cols < nn) {
-      std::fprintf(stderr, "mthEigenGeneralized: output matrix smaller than %dx%d\n", n, n);
+      CdnReport("mthEigenGeneralized: output matrix smaller than %dx%d\n", n, n);
       return -1;
     }
 
@@ -142,7 +143,7 @@ int mthEigenGeneralized(mthMat a, mthMat b, mthVect *alphaR, mthVect *alphaI, mt
     if (!vr)
       privateVR.resize(nn);
   } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "mthEigenGeneralized: Memory allocation error\n");
+    CdnReport("mthEigenGeneralized: Memory allocation error\n");
     return -1;
   }
   bool ok = true;
@@ -165,7 +166,7 @@ int mthEigenGeneralized(mthMat a, mthMat b, mthVect *alphaR, mthVect *alphaI, mt
     ok = ok && outputs.ensure(&vr->values, nn);
   if (!ok) {
     outputs.release();
-    std::fprintf(stderr, "mthEigenGeneralized: Memory allocation error\n");
+    CdnReport("mthEigenGeneralized: Memory allocation error\n");
     return -1;
   }
   double *outVL = vl ? vl->values : privateVL.data();
@@ -185,16 +186,16 @@ int mthEigenGeneralized(mthMat a, mthMat b, mthVect *alphaR, mthVect *alphaI, mt
   double *work = static_cast<double *>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
   if (!work) {
     outputs.release();
-    std::fprintf(stderr, "mthEigenGeneralized: Memory allocation error\n");
+    CdnReport("mthEigenGeneralized: Memory allocation error\n");
     return -1;
   }
   dgegv_(jobL, jobR, &n, ca.data(), &n, cb.data(), &n, outAR, outAI, outBeta, outVL, &n, outVR, &n, work, &lwork,
          &info, 1, 1);
   std::free(work);
   if (info < 0)
-    std::fprintf(stderr, "mthEigenGeneralized: argument %d incorrect in dgegv_\n", -info);
+    CdnReport("mthEigenGeneralized: argument %d incorrect in dgegv_\n", -info);
   else if (info > 0)
-    std::fprintf(stderr, "mthEigenGeneralized: the algorithm failed to converge: %d.\n", info);
+    CdnReport("mthEigenGeneralized: the algorithm failed to converge: %d.\n", info);
   if (info != 0) {
     outputs.release();
     return -1;

@@ -1,6 +1,7 @@
-#include "geometry/mthArithmetic.h"
-#include "geometry/mthLapack.h"
-#include "geometry/mthSolvers.h"
+#include "framework/CdnReport.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/matrix/mthLapack.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -11,19 +12,19 @@
 double mthSolveAxEqualsZero(mthMat a, mthVect *x, unsigned char symmetric) {
   const int n = x->dimension;
   if (mthMatNCols(a) != n || !a.values || !x->values) {
-    std::fprintf(stderr, "mthSolveAxEqualsZero: bad sizes \n");
+    CdnReport("mthSolveAxEqualsZero: bad sizes \n");
     return -1.0;
   }
   double *eigenvalues = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
   if (!eigenvalues) {
-    std::fprintf(stderr, "mthSolveAxEqualsZero: eigenvalues is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthSolveAxEqualsZero: eigenvalues is NULL (maybe memory allocation failed)\n");
     return -1.0;
   }
   const size_t nn = static_cast<size_t>(n) * n;
   double *vectors = static_cast<double *>(std::malloc(nn * sizeof(double)));
   if (!vectors) {
     std::free(eigenvalues);
-    std::fprintf(stderr, "mthSolveAxEqualsZero: eigenvectors is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthSolveAxEqualsZero: eigenvectors is NULL (maybe memory allocation failed)\n");
     return -1.0;
   }
   auto fail = [&]() {
@@ -38,7 +39,7 @@ double mthSolveAxEqualsZero(mthMat a, mthVect *x, unsigned char symmetric) {
     dsyrk_("U", a.transposed ? "T" : "N", &n, &k, &one, a.values, &a.cols, &zero, vectors, &n, 1, 1);
   } else {
     if (mthMatNRows(a) != n) {
-      std::fprintf(stderr, "mthSolveAxEqualsZero: bad sizes for symmetric matrix\n");
+      CdnReport("mthSolveAxEqualsZero: bad sizes for symmetric matrix\n");
       return fail();
     }
     std::memcpy(vectors, a.values, nn * sizeof(double));
@@ -49,17 +50,17 @@ double mthSolveAxEqualsZero(mthMat a, mthVect *x, unsigned char symmetric) {
   lwork = mthLapackWorkSize(query, 3 * n);
   double *work = static_cast<double *>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
   if (!work) {
-    std::fprintf(stderr, "mthSolveAxEqualsZero: work is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthSolveAxEqualsZero: work is NULL (maybe memory allocation failed)\n");
     return fail();
   }
   dsyev_("V", "U", &n, vectors, &n, eigenvalues, work, &lwork, &info, 1, 1);
   std::free(work);
   if (info < 0) {
-    std::fprintf(stderr, "mthSolveAxEqualsZero: argument %d incorrect in dsyev_\n", -info);
+    CdnReport("mthSolveAxEqualsZero: argument %d incorrect in dsyev_\n", -info);
     return fail();
   }
   if (info > 0) {
-    std::fprintf(stderr,
+    CdnReport(
                  "mthSolveAxEqualsZero: the algorithm failed to converge; %d off-diagonal elements of an "
                  "intermediate tridiagonal form did not converge to zero.\n",
                  info);
@@ -90,15 +91,15 @@ int mthSolveAxEqualsZeroNormalized(mthMat a, mthVect *x) {
     if (x->values[i] != 0.0)
       ++p;
   if (p == 0) {
-    std::fprintf(stderr, "mthSolveAxEqualsZeroNormalized: normalization subvector should have nonzero dimension\n");
+    CdnReport("mthSolveAxEqualsZeroNormalized: normalization subvector should have nonzero dimension\n");
     return -1;
   }
   if (p == n) {
-    std::fprintf(stderr, "WARNING: mthSolveAxEqualsZeroNormalized calling mthSolveAxEqualsZero\n");
+    CdnReport("WARNING: mthSolveAxEqualsZeroNormalized calling mthSolveAxEqualsZero\n");
     return static_cast<int>(mthSolveAxEqualsZero(a, x, 0));
   }
   if (mthMatNCols(a) != n) {
-    std::fprintf(stderr, "mthSolveAxEqualsZero: bad sizes \n");
+    CdnReport("mthSolveAxEqualsZero: bad sizes \n");
     return -1;
   }
   const int m = mthMatNRows(a), q = n - p;

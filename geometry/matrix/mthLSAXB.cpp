@@ -1,5 +1,6 @@
-#include "geometry/mthLapack.h"
-#include "geometry/mthSolvers.h"
+#include "framework/CdnReport.h"
+#include "geometry/matrix/mthLapack.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,11 +9,11 @@
 double mthSolveAxEqualsB(mthMat a, mthVect *x, mthVect b) {
   const int m = mthMatNRows(a), n = mthMatNCols(a);
   if (m != b.dimension || n != x->dimension) {
-    std::fprintf(stderr, "mthSolveAxEqualsB: Improper dimensions\n");
+    CdnReport("mthSolveAxEqualsB: Improper dimensions\n");
     return -1.0;
   }
   if (!a.values || !mthAllFinite(a.values, static_cast<size_t>(m) * n) || !mthAllFinite(b.values, m)) {
-    std::fprintf(stderr, "mthSolveAxEqualsB: non-finite or missing entries\n");
+    CdnReport("mthSolveAxEqualsB: non-finite or missing entries\n");
     return -1.0;
   }
   // dgelss needs A in column order: with the flag set the stored values
@@ -21,7 +22,7 @@ double mthSolveAxEqualsB(mthMat a, mthVect *x, mthVect b) {
   if (a.transposed) {
     colOrder = mthMatFromCArray(a.values, a.rows, a.cols);
     if (!colOrder.values) {
-      std::fprintf(stderr, "mthSolveAxEqualsB: a is NULL (maybe memory allocation failed)\n");
+      CdnReport("mthSolveAxEqualsB: a is NULL (maybe memory allocation failed)\n");
       return -1.0;
     }
   } else {
@@ -35,7 +36,7 @@ double mthSolveAxEqualsB(mthMat a, mthVect *x, mthVect b) {
   double *rhs = static_cast<double *>(std::calloc(static_cast<size_t>(ldb), sizeof(double)));
   double *sv = rhs ? static_cast<double *>(std::malloc(static_cast<size_t>(ns) * sizeof(double))) : nullptr;
   if (!rhs || !sv) {
-    std::fprintf(stderr, rhs ? "mthSolveAxEqualsB: s is NULL (maybe memory allocation failed)\n"
+    CdnReport(rhs ? "mthSolveAxEqualsB: s is NULL (maybe memory allocation failed)\n"
                              : "mthSolveAxEqualsB: bLapack is NULL (maybe memory allocation failed)\n");
     std::free(rhs);
     mthMatFree(&colOrder);
@@ -51,13 +52,13 @@ double mthSolveAxEqualsB(mthMat a, mthVect *x, mthVect b) {
   double *work = static_cast<double *>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
   double ratio = -1.0;
   if (!work) {
-    std::fprintf(stderr, "mthSolveAxEqualsB: work is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthSolveAxEqualsB: work is NULL (maybe memory allocation failed)\n");
   } else {
     dgelss_(&m, &n, &nrhs, colOrder.values, &m, rhs, &ldb, sv, &rcond, &rank, work, &lwork, &info);
     if (info < 0) {
-      std::fprintf(stderr, "mthSolveAxEqualsB: The %d argument is illegal in dgelss", -info);
+      CdnReport("mthSolveAxEqualsB: The %d argument is illegal in dgelss", -info);
     } else if (info > 0) {
-      std::fprintf(stderr,
+      CdnReport(
                    "mthSolveAxEqualsB: the algorithm for computing the SVDfailed to converge; %d off-diagonal "
                    "elements of an intermediate bidiagonalform  did not converge to zero.",
                    info);

@@ -3,8 +3,9 @@
 // dimension set to its stored cols, as the transpose of the stored array: a
 // record with the flag clear as the transpose of its logical matrix, one with
 // the flag set as its logical matrix. Transpose options follow from that.
-#include "geometry/mthArithmetic.h"
-#include "geometry/mthLapack.h"
+#include "framework/CdnReport.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/matrix/mthLapack.h"
 
 #include <cstring>
 
@@ -60,7 +61,7 @@ static bool sameCounts(const mthMat &a, const mthMat &b) {
 
 static int combineRef(const char *routine, double alpha, mthMat a, double beta, mthMat b, mthMat *s) {
   if (!sameCounts(a, b) || !sameCounts(a, *s)) {
-    std::fprintf(stderr, "%s: matrices have different lengths\n", routine);
+    CdnReport("%s: matrices have different lengths\n", routine);
     return 0;
   }
   const int nr = mthMatNRows(a), nc = mthMatNCols(a);
@@ -76,7 +77,7 @@ int mthMatSubRef(mthMat a, mthMat b, mthMat *s) { return combineRef("mthMatSubRe
 
 static mthMat combine(const char *routine, double alpha, mthMat a, double beta, mthMat b) {
   if (!sameCounts(a, b)) {
-    std::fprintf(stderr, "%s: matrices have different lengths\n", routine);
+    CdnReport("%s: matrices have different lengths\n", routine);
     return MTH_MAT_NIL;
   }
   if (!a.values || !b.values) {
@@ -111,7 +112,7 @@ mthMat mthMatComb(double alpha, mthMat a, double beta, mthMat b) { return combin
 
 int mthMatMultRef(mthMat a, mthMat b, mthMat *p) {
   if (mthMatNCols(a) != mthMatNRows(b)) {
-    std::fprintf(stderr, "%s: matrices have incompatible dimensions for multiplication\n", "mthMatMultRef");
+    CdnReport("%s: matrices have incompatible dimensions for multiplication\n", "mthMatMultRef");
     return 0;
   }
   if (!a.values || !b.values) {
@@ -119,7 +120,7 @@ int mthMatMultRef(mthMat a, mthMat b, mthMat *p) {
     return 0;
   }
   if (mthMatNRows(*p) != mthMatNRows(a) || mthMatNCols(*p) != mthMatNCols(b)) {
-    std::fprintf(stderr, "mthMatMultRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*p),
+    CdnReport("mthMatMultRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*p),
                  mthMatNCols(*p), mthMatNRows(a), mthMatNCols(b));
     return 0;
   }
@@ -167,12 +168,12 @@ static void gemv(const mthMat &m, bool transposeLogical, const double *x, double
 
 int mthMatVectMultRef(mthMat m, mthVect v, mthVect *r) {
   if (mthMatNCols(m) != v.dimension) {
-    std::fprintf(stderr, "mthMatVectMultRef: incompatible dimensions, ncols(M)=%d != dim(v)=%d\n", mthMatNCols(m),
+    CdnReport("mthMatVectMultRef: incompatible dimensions, ncols(M)=%d != dim(v)=%d\n", mthMatNCols(m),
                  v.dimension);
     return 0;
   }
   if (mthMatNRows(m) != r->dimension) {
-    std::fprintf(stderr, "mthMatVectMultRef: incompatible dimensions, nrows(M)=%d != dim(result)=%d\n",
+    CdnReport("mthMatVectMultRef: incompatible dimensions, nrows(M)=%d != dim(result)=%d\n",
                  mthMatNRows(m), r->dimension);
     return 0;
   }
@@ -193,7 +194,7 @@ mthVect mthMatVectMult(mthMat m, mthVect v) {
 
 int mthVectMatMultRef(mthVect v, mthMat m, mthVect *r) {
   if (mthMatNRows(m) != v.dimension || mthMatNCols(m) != r->dimension) {
-    std::fprintf(stderr,
+    CdnReport(
                  "mthVectMatMultRef: incompatible dimensions, nrows(M)=%d, dim(v)=%d, ncols(M)=%d, dim(result)=%d\n",
                  mthMatNRows(m), v.dimension, mthMatNCols(m), r->dimension);
     return 0;
@@ -220,7 +221,7 @@ int mthAlphaMtMRef(mthMat m, double alpha, mthMat *s) {
   }
   const int n = mthMatNCols(m), k = mthMatNRows(m);
   if (mthMatNRows(*s) != n || mthMatNCols(*s) != n || !s->values) {
-    std::fprintf(stderr, "mthAlphaMtMRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*s),
+    CdnReport("mthAlphaMtMRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*s),
                  mthMatNCols(*s), n, n);
     return 0;
   }

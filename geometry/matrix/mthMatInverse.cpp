@@ -1,8 +1,9 @@
 // Determinant, inverse and adjoint. Both work on the stored array: the
 // determinant of a transpose is the same and the inverse of a transpose is the
 // transpose of the inverse, so keeping the flag gives the logical result.
-#include "geometry/mthArithmetic.h"
-#include "geometry/mthLapack.h"
+#include "framework/CdnReport.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/matrix/mthLapack.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,7 @@ static double det4(const double *v) {
 
 double mthMatDeterminant(mthMat m) {
   if (mthMatNRows(m) != mthMatNCols(m)) {
-    std::fprintf(stderr, "%s : matrix is not square\n", "mthMatDeterminant");
+    CdnReport("%s : matrix is not square\n", "mthMatDeterminant");
     return 0.0;
   }
   if (!m.values) {
@@ -53,13 +54,13 @@ double mthMatDeterminant(mthMat m) {
   }
   int *ipiv = static_cast<int *>(std::malloc(static_cast<size_t>(n) * sizeof(int)));
   if (!ipiv) {
-    std::fprintf(stderr, "mthMatDeterminant: ipiv is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthMatDeterminant: ipiv is NULL (maybe memory allocation failed)\n");
     return 0.0;
   }
   double *a = static_cast<double *>(std::malloc(static_cast<size_t>(n) * n * sizeof(double)));
   if (!a) {
     std::free(ipiv);
-    std::fprintf(stderr, "mthMatDeterminant: a is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthMatDeterminant: a is NULL (maybe memory allocation failed)\n");
     return 0.0;
   }
   std::memcpy(a, v, static_cast<size_t>(n) * n * sizeof(double));
@@ -79,11 +80,11 @@ double mthMatDeterminant(mthMat m) {
 int mthMatInverseRef(mthMat m, mthMat *r) {
   const int n = mthMatNRows(m);
   if (n != mthMatNCols(m)) {
-    std::fprintf(stderr, "%s : matrix is not square\n", "mthMatInverseRef");
+    CdnReport("%s : matrix is not square\n", "mthMatInverseRef");
     return 0;
   }
   if (mthMatNRows(*r) != n || mthMatNCols(*r) != n) {
-    std::fprintf(stderr, "mthMatInverseRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*r),
+    CdnReport("mthMatInverseRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*r),
                  mthMatNCols(*r), n, n);
     return 0;
   }
@@ -95,18 +96,18 @@ int mthMatInverseRef(mthMat m, mthMat *r) {
   try {
     ipiv.resize(static_cast<size_t>(n));
   } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "mthMatInverseRef: ipiv is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthMatInverseRef: ipiv is NULL (maybe memory allocation failed)\n");
     return 0;
   }
   std::memcpy(r->values, m.values, static_cast<size_t>(n) * n * sizeof(double));
   int info = 0;
   dgetrf_(&n, &n, r->values, &n, ipiv.data(), &info);
   if (info < 0) {
-    std::fprintf(stderr, "mthMatInverse: %d argument illegal in dgetrf\n", -info);
+    CdnReport("mthMatInverse: %d argument illegal in dgetrf\n", -info);
     return 0;
   }
   if (info > 0) {
-    std::fprintf(stderr, "mthMatInverse: The matrix is singular. Cannot invert matrices which are not of full rank\n");
+    CdnReport("mthMatInverse: The matrix is singular. Cannot invert matrices which are not of full rank\n");
     return 0;
   }
   double query = 0.0;
@@ -115,17 +116,17 @@ int mthMatInverseRef(mthMat m, mthMat *r) {
   lwork = mthLapackWorkSize(query, n);
   double *work = static_cast<double *>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
   if (!work) {
-    std::fprintf(stderr, "mthMatInverseRef: work is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthMatInverseRef: work is NULL (maybe memory allocation failed)\n");
     return 0;
   }
   dgetri_(&n, r->values, &n, ipiv.data(), work, &lwork, &info);
   std::free(work);
   if (info < 0) {
-    std::fprintf(stderr, "mthMatInverse: %d argument illegal in dgetri\n", -info);
+    CdnReport("mthMatInverse: %d argument illegal in dgetri\n", -info);
     return 0;
   }
   if (info > 0) {
-    std::fprintf(stderr, "mthMatInverse: The matrix is singular. Cannot invert matrices which are not of full rank\n");
+    CdnReport("mthMatInverse: The matrix is singular. Cannot invert matrices which are not of full rank\n");
     return 0;
   }
   r->transposed = m.transposed;
@@ -144,6 +145,6 @@ mthMat mthMatInverse(mthMat m) {
 }
 
 mthMat mthMatAdjoint(mthMat) {
-  std::fprintf(stderr, "mthMatAdjoint: not yet implemented, are you volunteer ?\n");
+  CdnReport("mthMatAdjoint: not yet implemented, are you volunteer ?\n");
   return MTH_MAT_NIL;
 }

@@ -1,4 +1,4 @@
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 #include <cstdlib>
 #include <cstring>

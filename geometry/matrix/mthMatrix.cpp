@@ -1,23 +1,25 @@
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
+
+#include "framework/CdnReport.h"
 
 #include <cstdlib>
 #include <cstring>
 
 void mthReportNilMat(const char *routine) {
-  std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", routine);
+  CdnReport("%s : matrix is MTH_MAT_NIL\n", routine);
 }
 
 mthMat *mthMatAlloc(mthMat *m, int rows, int cols, int zero) {
   *m = MTH_MAT_NIL;
   if (rows <= 0 || cols <= 0) {
-    std::fprintf(stderr, "mthMatAlloc: bad dimensions %dx%d\n", rows, cols);
+    CdnReport("mthMatAlloc: bad dimensions %dx%d\n", rows, cols);
     return m;
   }
   const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(cols);
   double *values = static_cast<double *>(zero ? std::calloc(count, sizeof(double))
                                               : std::malloc(count * sizeof(double)));
   if (!values) {
-    std::fprintf(stderr, "mthMatAlloc: local.values is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthMatAlloc: local.values is NULL (maybe memory allocation failed)\n");
     return m;
   }
   m->rows = rows;
@@ -75,7 +77,7 @@ double *mthMatCoeff(mthMat m, int i, int j) {
   }
   const int nr = mthMatNRows(m), nc = mthMatNCols(m);
   if (i < 0 || i >= nr || j < 0 || j >= nc) {
-    std::fprintf(stderr, "mthMatCoeff: element (%d,%d) out of bounds (dimensions = %dx%d)\n", i, j, nr, nc);
+    CdnReport("mthMatCoeff: element (%d,%d) out of bounds (dimensions = %dx%d)\n", i, j, nr, nc);
     return nullptr;
   }
   return &mthMatAt(m, i, j);
@@ -88,7 +90,7 @@ double *mthMatCoeff77(mthMat m, int i, int j) {
   }
   const int nr = mthMatNRows(m), nc = mthMatNCols(m);
   if (i < 1 || i > nr || j < 1 || j > nc) {
-    std::fprintf(stderr, "mthMatCoeff77: element (%d,%d) out of bounds (dimensions = %dx%d)\n", i, j, nr, nc);
+    CdnReport("mthMatCoeff77: element (%d,%d) out of bounds (dimensions = %dx%d)\n", i, j, nr, nc);
     return nullptr;
   }
   return &mthMatAt(m, i - 1, j - 1);
@@ -97,7 +99,7 @@ double *mthMatCoeff77(mthMat m, int i, int j) {
 void mthMatFormatFprintf(FILE *out, const char *format, mthMat m) {
   const int nr = mthMatNRows(m), nc = mthMatNCols(m);
   if (nr <= 0 || nc <= 0) {
-    std::fprintf(stderr, "mthMatDisplay: bad dimensions (%dx%d)\n", nr, nc);
+    CdnReport("mthMatDisplay: bad dimensions (%dx%d)\n", nr, nc);
     return;
   }
   if (!m.values) {
@@ -119,7 +121,7 @@ void mthMatDisplay(mthMat m) { mthMatFormatFprintf(stdout, "%g ", m); }
 mthVect mthMatCol(mthMat m, int c) {
   const int nr = mthMatNRows(m), nc = mthMatNCols(m);
   if (c < 0 || c >= nc) {
-    std::fprintf(stderr, "mthMatCol: column %d out of bounds (dimensions = %dx%d)\n", c, nr, nc);
+    CdnReport("mthMatCol: column %d out of bounds (dimensions = %dx%d)\n", c, nr, nc);
     return MTH_VECT_NIL;
   }
   if (m.transposed) {
@@ -141,7 +143,7 @@ mthVect mthMatCol(mthMat m, int c) {
 mthVect mthMatRow(mthMat m, int r) {
   const int nr = mthMatNRows(m), nc = mthMatNCols(m);
   if (r < 0 || r >= nr) {
-    std::fprintf(stderr, "mthMatRow: row %d out of bounds (dimensions = %dx%d)\n", r, nr, nc);
+    CdnReport("mthMatRow: row %d out of bounds (dimensions = %dx%d)\n", r, nr, nc);
     return MTH_VECT_NIL;
   }
   if (!m.transposed) {
@@ -168,7 +170,7 @@ static mthMat extractBlock(const char *routine, mthMat m, int r0, int r1, int c0
   const int nr = mthMatNRows(m), nc = mthMatNCols(m);
   const int fr = r0 - base, lr = r1 - base, fc = c0 - base, lc = c1 - base;
   if (fr < 0 || fr > lr || lr >= nr || fc < 0 || fc > lc || lc >= nc) {
-    std::fprintf(stderr, "%s: submatrix (%d-%d,%d-%d) out of bounds (dimensions = %dx%d)\n", routine,
+    CdnReport("%s: submatrix (%d-%d,%d-%d) out of bounds (dimensions = %dx%d)\n", routine,
                  r0, r1, c0, c1, nr, nc);
     return MTH_MAT_NIL;
   }

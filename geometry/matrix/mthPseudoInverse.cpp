@@ -1,4 +1,4 @@
-#include "geometry/mthSolvers.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <algorithm>
 

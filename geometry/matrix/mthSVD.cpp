@@ -2,8 +2,9 @@
 // the flag is set and as A^T when it is clear. Its left vectors are therefore
 // A's U in the first case and A's V in the second; the records are paired
 // with the two sides of dgesvd accordingly.
-#include "geometry/mthLapack.h"
-#include "geometry/mthSolvers.h"
+#include "framework/CdnReport.h"
+#include "geometry/matrix/mthLapack.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,11 +37,11 @@ bool prepare(Side &side, int k, char *option) {
     cols = side.rows;
     break;
   default:
-    std::fprintf(stderr, "mthSVD: %s must be one of MTH_SVD_NONE MTH_SVD_SINGULAR MTH_SVD_ALL\n", side.jobName);
+    CdnReport("mthSVD: %s must be one of MTH_SVD_NONE MTH_SVD_SINGULAR MTH_SVD_ALL\n", side.jobName);
     return false;
   }
   if (!side.record) {
-    std::fprintf(stderr, "mthSVD: %s is NULL\n", side.name);
+    CdnReport("mthSVD: %s is NULL\n", side.name);
     return false;
   }
   if (!side.record->values) {
@@ -50,7 +51,7 @@ bool prepare(Side &side, int k, char *option) {
       return false;
     }
   } else if (mthMatNRows(*side.record) != side.rows || mthMatNCols(*side.record) != cols) {
-    std::fprintf(stderr, "mthSVD: *%s is of dimensions %dx%d instead of %dx%d\n", side.name,
+    CdnReport("mthSVD: *%s is of dimensions %dx%d instead of %dx%d\n", side.name,
                  mthMatNRows(*side.record), mthMatNCols(*side.record), side.rows, cols);
     return false;
   }
@@ -74,15 +75,15 @@ int mthSVD(int jobU, int jobV, mthMat a, mthVect *s, mthMat *u, mthMat *v) {
     return -1;
   }
   if (!s) {
-    std::fprintf(stderr, "mthSVD: S is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthSVD: S is NULL (maybe memory allocation failed)\n");
     return -1;
   }
   if (s->values && s->dimension != k) {
-    std::fprintf(stderr, "mthSVD: *S is of length %d instead of %d\n", s->dimension, k);
+    CdnReport("mthSVD: *S is of length %d instead of %d\n", s->dimension, k);
     return -1;
   }
   if (!mthAllFinite(a.values, static_cast<size_t>(a.rows) * a.cols)) {
-    std::fprintf(stderr, "mthSVD: matrix has non-finite entries\n");
+    CdnReport("mthSVD: matrix has non-finite entries\n");
     return -1;
   }
   Side sideU{"U", "jobU", jobU, u, m};
@@ -96,7 +97,7 @@ int mthSVD(int jobU, int jobV, mthMat a, mthVect *s, mthMat *u, mthMat *v) {
   const size_t count = static_cast<size_t>(a.rows) * a.cols;
   double *copy = static_cast<double *>(std::malloc(count * sizeof(double)));
   if (!copy) {
-    std::fprintf(stderr, "mthSVD: a is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthSVD: a is NULL (maybe memory allocation failed)\n");
     return -1;
   }
   std::memcpy(copy, a.values, count * sizeof(double));
@@ -105,7 +106,7 @@ int mthSVD(int jobU, int jobV, mthMat a, mthVect *s, mthMat *u, mthMat *v) {
     *s = mthVectorAlloc(k, 0);
     if (!s->values) {
       std::free(copy);
-      std::fprintf(stderr, "mthSVD: S is NULL (maybe memory allocation failed)\n");
+      CdnReport("mthSVD: S is NULL (maybe memory allocation failed)\n");
       return -1;
     }
   }
@@ -135,7 +136,7 @@ int mthSVD(int jobU, int jobV, mthMat a, mthVect *s, mthMat *u, mthMat *v) {
     std::free(copy);
     if (newS)
       mthVectorFree(s);
-    std::fprintf(stderr, "mthSVD: work is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthSVD: work is NULL (maybe memory allocation failed)\n");
     return -1;
   }
   dgesvd_(leftOption, rightOption, &rowsM, &colsN, copy, &rowsM, s->values, leftArray, &ldLeft, rightArray,
@@ -143,7 +144,7 @@ int mthSVD(int jobU, int jobV, mthMat a, mthVect *s, mthMat *u, mthMat *v) {
   std::free(copy);
   std::free(work);
   if (info != 0) {
-    std::fprintf(stderr, "mthSVD: LAPACK routine DGESVD returned error IERR=%d\n", info);
+    CdnReport("mthSVD: LAPACK routine DGESVD returned error IERR=%d\n", info);
     return -1;
   }
   return 0;

@@ -1,10 +1,10 @@
 // Decompositions and solvers of the mth library: symmetric and generalised
 // eigenproblems, SVD, pseudo-inverse, least squares A x = b and the
-// homogeneous problem A x = 0. Conventions of geometry/mthMatrix.h. Every
+// homogeneous problem A x = 0. Conventions of geometry/matrix/mthMatrix.h. Every
 // failure is reported on stderr and returned to the caller.
 #pragma once
 
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 // Job codes of mthSVD for each side.
 enum { MTH_SVD_NONE = 0, MTH_SVD_SINGULAR = 1, MTH_SVD_ALL = 2 };

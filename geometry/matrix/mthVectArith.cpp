@@ -1,7 +1,8 @@
 // Vector sums, scalings, norms, dot and cross products (mthVectAdd,
 // mthVectNorm, mthVectMult, mthVectDot, mthCrossProd).
-#include "geometry/mthArithmetic.h"
-#include "geometry/mthLapack.h"
+#include "framework/CdnReport.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/matrix/mthLapack.h"
 
 #include <cstring>
 
@@ -9,7 +10,7 @@ static const int kOne = 1;
 
 static int addOrSub(const char *routine, mthVect a, mthVect b, mthVect *result, double alpha) {
   if (a.dimension != b.dimension || result->dimension != a.dimension) {
-    std::fprintf(stderr, "%s: vectors have different lengths\n", routine);
+    CdnReport("%s: vectors have different lengths\n", routine);
     return 0;
   }
   std::memcpy(result->values, a.values, static_cast<size_t>(a.dimension) * sizeof(double));
@@ -38,7 +39,7 @@ mthVect mthVectAdd(mthVect a, mthVect b) {
 
 mthVect mthVectSub(mthVect a, mthVect b) {
   if (a.dimension != b.dimension) {
-    std::fprintf(stderr, "%s: vectors have different lengths\n", "mthVectSub");
+    CdnReport("%s: vectors have different lengths\n", "mthVectSub");
     return MTH_VECT_NIL;
   }
   mthVect r = mthVectFromArray(a.values, a.dimension);
@@ -106,7 +107,7 @@ double mthVectDist(mthVect a, mthVect b) {
 
 double mthDotProd(mthVect a, mthVect b) {
   if (a.dimension != b.dimension) {
-    std::fprintf(stderr, "mthDotProd: vectors have different lengths\n");
+    CdnReport("mthDotProd: vectors have different lengths\n");
     return 0.0;
   }
   return ddot_(&a.dimension, a.values, &kOne, b.values, &kOne);
@@ -115,7 +116,7 @@ double mthDotProd(mthVect a, mthVect b) {
 int mthCrossProdRef(mthVect a, mthVect b, mthVect *result) {
   const int n = a.dimension;
   if (n < 2) {
-    std::fprintf(stderr, "mthCrossProd: bad lengths \n");
+    CdnReport("mthCrossProd: bad lengths \n");
     return 0;
   }
   int k = 0;
@@ -129,11 +130,11 @@ int mthCrossProdRef(mthVect a, mthVect b, mthVect *result) {
 
 mthVect mthCrossProd(mthVect a, mthVect b) {
   if (a.dimension != b.dimension) {
-    std::fprintf(stderr, "%s: vectors have different lengths\n", "mthCrossProd");
+    CdnReport("%s: vectors have different lengths\n", "mthCrossProd");
     return MTH_VECT_NIL;
   }
   if (a.dimension < 2) {
-    std::fprintf(stderr, "mthCrossProd: bad lengths \n");
+    CdnReport("mthCrossProd: bad lengths \n");
     return MTH_VECT_NIL;
   }
   mthVect r = mthVectorAlloc(a.dimension * (a.dimension - 1) / 2, 0);
@@ -148,11 +149,11 @@ mthVect mthCrossProd(mthVect a, mthVect b) {
 
 int mthCrossProdMatRef(mthVect v, mthMat *a) {
   if (v.dimension != 3) {
-    std::fprintf(stderr, "mthCrossProdMatRef: v is of dimensions %d instead of 3\n", v.dimension);
+    CdnReport("mthCrossProdMatRef: v is of dimensions %d instead of 3\n", v.dimension);
     return 0;
   }
   if (mthMatNRows(*a) != 3 || mthMatNCols(*a) != 3) {
-    std::fprintf(stderr, "mthCrossProdMatRef: A is of dimensions %dx%d instead of 3x3\n", mthMatNRows(*a),
+    CdnReport("mthCrossProdMatRef: A is of dimensions %dx%d instead of 3x3\n", mthMatNRows(*a),
                  mthMatNCols(*a));
     return 0;
   }

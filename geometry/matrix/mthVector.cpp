@@ -1,23 +1,24 @@
-#include "geometry/mthMatrix.h"
+#include "framework/CdnReport.h"
+#include "geometry/matrix/mthMatrix.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 void mthReportNilVect(const char *routine) {
-  std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", routine);
+  CdnReport("%s : vector is MTH_VECT_NIL\n", routine);
 }
 
 mthVect mthVectorAlloc(int n, int zero) {
   if (n <= 0) {
-    std::fprintf(stderr, "mthVectorAlloc: bad dimension (%d)\n", n);
+    CdnReport("mthVectorAlloc: bad dimension (%d)\n", n);
     return MTH_VECT_NIL;
   }
   mthVect local;
   local.values = static_cast<double *>(zero ? std::calloc(static_cast<size_t>(n), sizeof(double))
                                             : std::malloc(static_cast<size_t>(n) * sizeof(double)));
   if (!local.values) {
-    std::fprintf(stderr, "mthVectorAlloc: local.values is NULL (maybe memory allocation failed)\n");
+    CdnReport("mthVectorAlloc: local.values is NULL (maybe memory allocation failed)\n");
     return MTH_VECT_NIL;
   }
   local.dimension = n;
@@ -66,7 +67,7 @@ double *mthVectCoeff(mthVect v, int i) {
     return nullptr;
   }
   if (i < 0 || i >= v.dimension) {
-    std::fprintf(stderr, "mthVectCoeff: element (%d) out of bound (dimension = %d)\n", i, v.dimension);
+    CdnReport("mthVectCoeff: element (%d) out of bound (dimension = %d)\n", i, v.dimension);
     return nullptr;
   }
   return v.values + i;
@@ -78,7 +79,7 @@ double *mthVectCoeff77(mthVect v, int i) {
     return nullptr;
   }
   if (i < 1 || i > v.dimension) {
-    std::fprintf(stderr, "mthVectCoeff77: element (%d) out of bound (dimension = %d)\n", i, v.dimension);
+    CdnReport("mthVectCoeff77: element (%d) out of bound (dimension = %d)\n", i, v.dimension);
     return nullptr;
   }
   return v.values + (i - 1);
@@ -86,7 +87,7 @@ double *mthVectCoeff77(mthVect v, int i) {
 
 void mthVectFprintf(FILE *out, mthVect v) {
   if (v.dimension <= 0) {
-    std::fprintf(stderr, "mthVectFprintf: bad dimensions (%d)\n", v.dimension);
+    CdnReport("mthVectFprintf: bad dimensions (%d)\n", v.dimension);
     return;
   }
   if (!v.values) {

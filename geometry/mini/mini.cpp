@@ -1,4 +1,4 @@
-#include "geometry/mini/LeastSquaresGradient.h"
+#include "geometry/mini/CdnDenseProducts.h"
 #include "geometry/mini/mini.h"
 
 #include <cstdio>
@@ -25,7 +25,7 @@ void miniPrintSolution(int m, int n, const double *x, const double *fvec, const 
   double *gradient = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
   if (!gradient)
     return;
-  LeastSquaresGradient(m, n, fvec, fjac, m, gradient);
+  SumSquaresGradient(m, n, fvec, fjac, m, gradient);
   std::printf("*Solution: ");
   for (int j = 0; j < n; ++j)
     std::printf("%12.5e ", x[j]);

@@ -1,3 +1,4 @@
+#include "framework/CdnReport.h"
 #include "geometry/mini/mini.h"
 
 #include <algorithm>
@@ -60,14 +61,14 @@ int miniMEstimator(int m, int n, double *x, const double *prior, double *fvec, d
     break;
   case 10:
     if (!userWeight) {
-      std::fprintf(stderr, "Error: User-defined weight function is not supplied.\n"
+      CdnReport("Error: User-defined weight function is not supplied.\n"
                            "     Please first call \"miniSetWeightFunction\".\n");
       return 0;
     }
     weight = userWeight;
     break;
   default:
-    std::fprintf(stderr, "Error: Weight function %d does not exist.\n", weightId);
+    CdnReport("Error: Weight function %d does not exist.\n", weightId);
     return 0;
   }
   std::vector<double> w, a, ownFvec;
@@ -79,7 +80,7 @@ int miniMEstimator(int m, int n, double *x, const double *prior, double *fvec, d
       fvec = ownFvec.data();
     }
   } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "Error: Not enough memory in `miniMEstimator'!\n");
+    CdnReport("Error: Not enough memory in `miniMEstimator'!\n");
     return 0;
   }
 

@@ -1,6 +1,7 @@
 // Weighted least-squares driver over MINPACK's lmdif and lmder. MINPACK calls
 // back through a plain function, so the caller's callbacks are kept in a
 // process-wide stack of states, pushed on entry and popped on return.
+#include "framework/CdnReport.h"
 #include "geometry/mini/mini.h"
 
 #include <minpack.h>
@@ -86,7 +87,7 @@ int drive(int m, int n, double *x, const double *weights, double *fvec, double *
   if (!residual || m < n || n <= 0)
     return 0;
   if (depth >= kMaxDepth) {
-    std::fprintf(stderr, "miniLeastSquares: more than %d nested calls\n", kMaxDepth);
+    CdnReport("miniLeastSquares: more than %d nested calls\n", kMaxDepth);
     return 0;
   }
   std::vector<double> ownFvec, fjac, transposeBuffer, diag, qtf, wa1, wa2, wa3, wa4;

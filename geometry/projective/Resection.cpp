@@ -1,9 +1,9 @@
-#include "geometry/Resection.h"
+#include "geometry/projective/Resection.h"
 
 #include "geometry/CdnMatrix.h"
 #include "geometry/PolyRoots.h"
-#include "geometry/mthMatrix.h"
-#include "geometry/mthSolvers.h"
+#include "geometry/matrix/mthMatrix.h"
+#include "geometry/matrix/mthSolvers.h"
 
 #include <cmath>
 

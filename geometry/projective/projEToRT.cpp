@@ -1,6 +1,6 @@
-#include "geometry/mthArithmetic.h"
-#include "geometry/mthSolvers.h"
-#include "geometry/projTwoView.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/matrix/mthSolvers.h"
+#include "geometry/projective/projTwoView.h"
 
 int projEToRT(mthMat *e, mthMat *r1, mthMat *r2, mthVect *t) {
   mthVect s = MTH_VECT_NIL;

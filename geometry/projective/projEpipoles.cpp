@@ -1,5 +1,5 @@
-#include "geometry/mthSolvers.h"
-#include "geometry/projTwoView.h"
+#include "geometry/matrix/mthSolvers.h"
+#include "geometry/projective/projTwoView.h"
 
 static bool ensureThree(mthVect *v) {
   if (v->values)

@@ -1,9 +1,10 @@
-#include "geometry/projFMinDists.h"
+#include "geometry/projective/projFMinDists.h"
 
+#include "framework/CdnReport.h"
 #include "geometry/mini/mini.h"
-#include "geometry/mthArithmetic.h"
-#include "geometry/projFund.h"
-#include "geometry/projTwoView.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/projective/projFund.h"
+#include "geometry/projective/projTwoView.h"
 
 #include <cmath>
 #include <cstdio>
@@ -188,7 +189,7 @@ void printParameters(int code, const double *p) {
   std::printf("\n");
 }
 
-void reportOutOfMemory() { std::fprintf(stderr, "Error: Not enough memory in `projFMinDists'!\n"); }
+void reportOutOfMemory() { CdnReport("Error: Not enough memory in `projFMinDists'!\n"); }
 
 } // namespace
 
@@ -234,9 +235,9 @@ void fundCalculateParameters(mthMat f, const double *e1, const double *e2, int i
       if (!(L.a[ia] == r && L.b[ib] == c))
         p[k++] = mthMatAt(f, L.a[ia], L.b[ib]) / unit;
   if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(p[3]))
-    std::fprintf(stderr, "fundCalculateParameters(): infinite number 1 / %g 1 / %g\n", e1[jStar], e2[iStar]);
+    CdnReport("fundCalculateParameters(): infinite number 1 / %g 1 / %g\n", e1[jStar], e2[iStar]);
   if (!std::isfinite(p[4]) || !std::isfinite(p[5]) || !std::isfinite(p[6]))
-    std::fprintf(stderr, "fundCalculateParameters(): not a number max %g\n", unit);
+    CdnReport("fundCalculateParameters(): not a number max %g\n", unit);
 }
 
 int fundChooseParameters(mthMat f, double *p) {
@@ -302,7 +303,7 @@ int fundParamsCovariance(mthMat *f, const double *p, const double *covariance7, 
       return -1;
     }
   } else if (mthMatNRows(*covariance9) != 9 || mthMatNCols(*covariance9) != 9) {
-    std::fprintf(stderr, "fundParamsCovariance: covariance is of dimensions %dx%d instead of 9x9\n",
+    CdnReport("fundParamsCovariance: covariance is of dimensions %dx%d instead of 9x9\n",
                  mthMatNRows(*covariance9), mthMatNCols(*covariance9));
     mthMatFree(&fm);
     return -1;
@@ -327,7 +328,7 @@ int fundParamsCovariance(mthMat *f, const double *p, const double *covariance7, 
     fm.values[e] = fu[e].v;
   const double nu = norm9(fu);
   if (nu == 0.0) {
-    std::fprintf(stderr, "Warning: Something wrong with F-matrix (ZERO).\n");
+    CdnReport("Warning: Something wrong with F-matrix (ZERO).\n");
     for (int e = 0; e < 9; ++e)
       for (int g = 0; g < 9; ++g)
         mthMatAt(*covariance9, e, g) = cu[e][g];
@@ -362,7 +363,7 @@ int fundParamsCovariance(mthMat *f, const double *p, const double *covariance7, 
 int fundMinParamsRefine(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
                         double *p, double *covariance7, double *residualFigure) {
   if (gCost < 1 || gCost > 4) {
-    std::fprintf(stderr, "fundMinParamsRefine: Function `%d' not recognized. Please check.\n", gCost);
+    CdnReport("fundMinParamsRefine: Function `%d' not recognized. Please check.\n", gCost);
     return -1;
   }
   gX1 = x1;
@@ -403,7 +404,7 @@ int fundMinParamsRefine(const mthVect *x1, const mthVect *x2, int n, const doubl
     break;
   }
   if (!ok) {
-    std::fprintf(stderr, "fundMinParamsRefine: the minimisation failed\n");
+    CdnReport("fundMinParamsRefine: the minimisation failed\n");
     return -1;
   }
   if (residualFigure) {

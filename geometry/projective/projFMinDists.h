@@ -18,7 +18,7 @@
 // figure is sqrt(sum r^2 / (f m)), f = 2 for costs 1 and 2, 1 for 3 and 4.
 #pragma once
 
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 // Refines *f in place with the current cost. The covariance (optional) is the
 // 9 x 9 covariance of the unit-norm F's entries (row order); it is allocated

@@ -1,5 +1,5 @@
-#include "geometry/mthSolvers.h"
-#include "geometry/projFund.h"
+#include "geometry/matrix/mthSolvers.h"
+#include "geometry/projective/projFund.h"
 
 mthMat projFUsingSVD(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose) {
   mthMat a = mthMatAllocZero(n, 9);

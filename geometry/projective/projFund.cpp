@@ -1,9 +1,9 @@
 // Shared helpers of the linear estimators: design rows, rank-2 truncation,
 // normalisation, the pencil cubic and its real roots, the symmetric epipolar
 // distance.
-#include "geometry/mthArithmetic.h"
-#include "geometry/mthSolvers.h"
-#include "geometry/projFund.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/matrix/mthSolvers.h"
+#include "geometry/projective/projFund.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 // Results are new records owned by the caller.
 #pragma once
 
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 // Rank-2 least-squares F of n correspondences (optional per-row weights).
 // Returns the nil matrix when the homogeneous solve fails.

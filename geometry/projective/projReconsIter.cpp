@@ -1,5 +1,6 @@
-#include "geometry/mthSolvers.h"
-#include "geometry/projTwoView.h"
+#include "framework/CdnReport.h"
+#include "geometry/matrix/mthSolvers.h"
+#include "geometry/projective/projTwoView.h"
 
 #include <cmath>
 #include <limits>
@@ -8,7 +9,7 @@ double projReconsIterative(mthMat p1, mthMat p2, const mthVect *x1, const mthVec
                            double *residuals) {
   const double infinity = std::numeric_limits<double>::infinity();
   if (iterations <= 0) {
-    std::fprintf(stderr, "projReconsIterative: `iter' should be > 0.\n");
+    CdnReport("projReconsIterative: `iter' should be > 0.\n");
     return infinity;
   }
   auto image = [](const mthVect *p, double &u, double &v) {

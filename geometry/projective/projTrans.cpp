@@ -1,6 +1,6 @@
-#include "geometry/mthArithmetic.h"
-#include "geometry/mthSolvers.h"
-#include "geometry/projTwoView.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/matrix/mthSolvers.h"
+#include "geometry/projective/projTwoView.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // Epipoles, camera matrices, relative pose and triangulation of the proj
 // library. A projection matrix P is 3 x 4, [M | t]. Conventions of
-// geometry/mthMatrix.h; diagnostics of the cameras-from-F routine go to stdout.
+// geometry/matrix/mthMatrix.h; diagnostics of the cameras-from-F routine go to stdout.
 #pragma once
 
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 // e (F e = 0) and e' (e'^T F = 0) as unit vectors; each output may be null,
 // is allocated when it has no values and otherwise gets its first three

@@ -1,7 +1,7 @@
-#include "geometry/CdnCamParam.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnQuaternion.h"
-#include "geometry/FishEye186.h"
-#include "geometry/RadialDistortion.h"
+#include "geometry/camera/FishEye186.h"
+#include "geometry/camera/RadialDistortion.h"
 
 #include <gtest/gtest.h>
 

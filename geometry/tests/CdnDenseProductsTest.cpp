@@ -1,4 +1,4 @@
-#include "preferences/CdnDenseProducts.h"
+#include "geometry/mini/CdnDenseProducts.h"
 
 #include <gtest/gtest.h>
 

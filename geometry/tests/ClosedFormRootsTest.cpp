@@ -1,7 +1,7 @@
 #include "geometry/ClosedFormRoots.h"
 #include "geometry/PolyRoots.h"
-#include "geometry/RadialDistortion.h"
-#include "geometry/Resection.h"
+#include "geometry/camera/RadialDistortion.h"
+#include "geometry/projective/Resection.h"
 
 #include <gtest/gtest.h>
 

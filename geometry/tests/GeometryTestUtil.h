@@ -2,7 +2,7 @@
 // Eigen matrices, random shapes, and an owning wrapper for mth records.
 #pragma once
 
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 #include <Eigen/Dense>
 

@@ -1,6 +1,6 @@
 #include "geometry/CdnQuaternion.h"
 #include "geometry/GeometryUtils.h"
-#include "geometry/ReprojectionResidual.h"
+#include "geometry/camera/ReprojectionResidual.h"
 
 #include <gtest/gtest.h>
 

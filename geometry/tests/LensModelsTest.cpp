@@ -1,5 +1,5 @@
 #include "geometry/CdnQuaternion.h"
-#include "geometry/LensModels.h"
+#include "geometry/camera/LensModels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "geometry/CdnQuaternion.h"
-#include "geometry/CdnRobustEstimator.h"
+#include "geometry/camera/CdnRobustEstimator.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

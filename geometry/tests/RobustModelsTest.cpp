@@ -1,7 +1,7 @@
-#include "geometry/CdnRobustScore.h"
+#include "geometry/camera/CdnRobustScore.h"
 #include "geometry/GeometryUtils.h"
-#include "geometry/RobustModels.h"
-#include "geometry/RobustRandom.h"
+#include "geometry/camera/RobustModels.h"
+#include "geometry/camera/RobustRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/RotationParams.h"
+#include "geometry/camera/RotationParams.h"
 
 #include <gtest/gtest.h>
 

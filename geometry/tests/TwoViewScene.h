@@ -3,7 +3,7 @@
 // noise and gross outliers, all from a fixed seed.
 #pragma once
 
-#include "geometry/mthMatrix.h"
+#include "geometry/matrix/mthMatrix.h"
 
 #include <Eigen/Dense>
 

@@ -1,4 +1,4 @@
-#include "geometry/mthArithmetic.h"
+#include "geometry/matrix/mthArithmetic.h"
 #include "geometry/tests/GeometryTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "geometry/mthArithmetic.h"
-#include "geometry/mthSolvers.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/matrix/mthSolvers.h"
 #include "geometry/tests/GeometryTestUtil.h"
 
 #include <gtest/gtest.h>

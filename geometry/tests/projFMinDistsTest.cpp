@@ -1,5 +1,5 @@
-#include "geometry/projFMinDists.h"
-#include "geometry/projFund.h"
+#include "geometry/projective/projFMinDists.h"
+#include "geometry/projective/projFund.h"
 #include "geometry/tests/GeometryTestUtil.h"
 #include "geometry/tests/TwoViewScene.h"
 

@@ -1,7 +1,7 @@
-#include "geometry/mthArithmetic.h"
-#include "geometry/projFMinDists.h"
-#include "geometry/projFund.h"
-#include "geometry/projTwoView.h"
+#include "geometry/matrix/mthArithmetic.h"
+#include "geometry/projective/projFMinDists.h"
+#include "geometry/projective/projFund.h"
+#include "geometry/projective/projTwoView.h"
 #include "geometry/tests/GeometryTestUtil.h"
 #include "geometry/tests/TwoViewScene.h"
 
@@ -81,7 +81,10 @@ TEST(ProjFund, EightOrMoreCorrespondencesGiveOneRankTwoEstimate) {
   const Eigen::Matrix3d f = toMatrix3(f8.m);
   EXPECT_LE(f.norm(), 1.0 + 1e-12);
   EXPECT_NEAR(f.determinant(), 0.0, 1e-12);
-  EXPECT_LT(fundDistanceUpToSign(f, truth), 1e-9);
+  // The eight-point solve takes the eigenvector of A^T A: its two smallest
+  // eigenvalues lie only ~3e-8 of the largest apart here, so rounding of the
+  // BLAS kernel moves the solution by up to ~1e-8.
+  EXPECT_LT(fundDistanceUpToSign(f, truth), 1e-7);
 
   TwoViewScene noisy(200, 0.5, 0.0, 200);
   OwnedMat pixels(projFUsingSVD(noisy.x1.data(), noisy.x2.data(), 200, nullptr, 0));
@@ -95,18 +98,78 @@ TEST(ProjFund, EightOrMoreCorrespondencesGiveOneRankTwoEstimate) {
   EXPECT_LT(fundDistanceUpToSign(toMatrix3(weighted.m), f), 1e-12);
 }
 
+// Seven with a duplicate: only six independent constraints, in pixel and in
+// normalised coordinates alike (the rank decision is relative to the data's
+// scale).
 TEST(ProjFund, DegenerateCorrespondencesGiveNoCandidate) {
   TwoViewScene scene(7, 0.0, 0.0, 9);
-  // Seven with a duplicate: only six independent constraints.
-  // The rank threshold is absolute (1e-10), so this works in normalised
-  // coordinates.
   scene.y1[6] = scene.y1[5];
   scene.y2[6] = scene.y2[5];
-  mthMat *candidates = nullptr;
-  EXPECT_EQ(projFFrom7Pts(scene.y1.data(), scene.y2.data(), &candidates), 0);
-  std::free(candidates);
-  EXPECT_EQ(projFFrom7PtsNormal(scene.y1.data(), scene.y2.data(), 6, nullptr, 0, &candidates), 0);
-  std::free(candidates);
+  scene.x1[6] = scene.x1[5];
+  scene.x2[6] = scene.x2[5];
+  for (const bool pixels : {false, true}) {
+    SCOPED_TRACE(pixels ? "pixels" : "normalised");
+    const mthVect *a = pixels ? scene.x1.data() : scene.y1.data();
+    const mthVect *b = pixels ? scene.x2.data() : scene.y2.data();
+    mthMat *candidates = nullptr;
+    EXPECT_EQ(projFFrom7Pts(a, b, &candidates), 0);
+    std::free(candidates);
+    candidates = nullptr;
+    EXPECT_EQ(projFFrom7PtsNormal(a, b, 6, nullptr, 0, &candidates), 0);
+    std::free(candidates);
+    candidates = nullptr;
+    EXPECT_EQ(projFFrom7PtsNormal(a, b, 7, nullptr, 0, &candidates), 0);
+    std::free(candidates);
+  }
+}
+
+// Pixel and normalised coordinates of one scene take the same branch (the
+// same number of candidates) and, for exact data, give the same candidates:
+// F in pixels is K^-T E K^-1 for each E found in normalised coordinates.
+TEST(ProjFund, PixelAndNormalisedCoordinatesGiveTheSameCandidates) {
+  struct Case {
+    const char *name;
+    int points;
+    double noise;
+    bool sevenPoint;  // projFFrom7Pts instead of projFFrom7PtsNormal
+    int expectedCount; // 0: one or three (a pencil)
+  };
+  static const Case kCases[] = {
+      {"seven, pencil", 7, 0.0, true, 0},     {"seven, normal", 7, 0.0, false, 0},
+      {"eight exact", 8, 0.0, false, 1},      {"eight noisy", 8, 0.5, false, 1},
+      {"twenty exact", 20, 0.0, false, 1},    {"two hundred noisy", 200, 0.5, false, 1},
+  };
+  for (unsigned seed : {7u, 8u, 9u, 11u}) {
+    for (const Case &c : kCases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
+      TwoViewScene scene(c.points, c.noise, 0.0, seed);
+      mthMat *pixel = nullptr, *normal = nullptr;
+      const int nPixel = c.sevenPoint ? projFFrom7Pts(scene.x1.data(), scene.x2.data(), &pixel)
+                                      : projFFrom7PtsNormal(scene.x1.data(), scene.x2.data(), c.points, nullptr, 0,
+                                                            &pixel);
+      const int nNormal = c.sevenPoint ? projFFrom7Pts(scene.y1.data(), scene.y2.data(), &normal)
+                                       : projFFrom7PtsNormal(scene.y1.data(), scene.y2.data(), c.points, nullptr, 0,
+                                                             &normal);
+      EXPECT_EQ(nPixel, nNormal);
+      if (c.expectedCount == 0)
+        EXPECT_TRUE(nPixel == 1 || nPixel == 3) << nPixel;
+      else
+        EXPECT_EQ(nPixel, c.expectedCount);
+      // Noisy least-squares solutions weigh the coordinates differently.
+      if (c.noise == 0.0 && nPixel == nNormal) {
+        const Eigen::Matrix3d kInv = scene.K.inverse();
+        for (int i = 0; i < nNormal; ++i) {
+          const Eigen::Matrix3d mapped = kInv.transpose() * toMatrix3(normal[i]) * kInv;
+          double nearest = 1e9;
+          for (int j = 0; j < nPixel; ++j)
+            nearest = std::min(nearest, fundDistanceUpToSign(mapped, toMatrix3(pixel[j])));
+          EXPECT_LT(nearest, 1e-6) << "candidate " << i;
+        }
+      }
+      freeCandidates(pixel, std::max(nPixel, 0));
+      freeCandidates(normal, std::max(nNormal, 0));
+    }
+  }
 }
 
 TEST(ProjFund, CubicAndQuadraticRootsInOrder) {

@@ -1,6 +1,6 @@
-#include "imaging/files/CdnCameraInfo.h"
+#include "imaging/camera/CdnCameraInfo.h"
 
-#include "imaging/files/CdnCameraSensorTable.h"
+#include "imaging/camera/CdnCameraSensorTable.h"
 #include "imaging/files/CdnFileOpen.h"
 #include "imaging/files/CdnJpegTransplant.h"
 #include "imaging/files/CdnRadiance.h"

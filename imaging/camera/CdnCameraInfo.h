@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/CdnString.h"
-#include "imaging/files/CdnExifTags.h"
+#include "imaging/camera/CdnExifTags.h"
 
 // Where the 35 mm equivalent focal length came from (there is no code 1).
 enum CameraInfoSource {

@@ -1,4 +1,4 @@
-#include "imaging/files/CdnCameraSensorTable.h"
+#include "imaging/camera/CdnCameraSensorTable.h"
 
 #include "imaging/files/CdnFileOpen.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/files/CdnExifTags.h"
+#include "imaging/camera/CdnExifTags.h"
 
 #include "imaging/files/CdnFileOpen.h"
 

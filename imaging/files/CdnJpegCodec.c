@@ -11,10 +11,12 @@ typedef struct CdnJpegErrors {
   struct jpeg_error_mgr mgr;
   jmp_buf jump;
   int prematureEnd;
+  char message[JMSG_LENGTH_MAX]; /* the library's text of the fatal error */
 } CdnJpegErrors;
 
 static void cdn_jpeg_error_exit(j_common_ptr cinfo) {
   CdnJpegErrors* errors = (CdnJpegErrors*)cinfo->err;
+  (*cinfo->err->format_message)(cinfo, errors->message);
   longjmp(errors->jump, 1);
 }
 
@@ -34,6 +36,7 @@ static void cdn_jpeg_errors_init(CdnJpegErrors* errors) {
   errors->mgr.emit_message = cdn_jpeg_emit_message;
   errors->mgr.output_message = cdn_jpeg_output_message;
   errors->prematureEnd = 0;
+  errors->message[0] = '\0';
 }
 
 struct CdnJpegDecoder {
@@ -69,6 +72,12 @@ void cdn_jpeg_decoder_free(CdnJpegDecoder* d) {
   if (d->created)
     jpeg_destroy_decompress(&d->cinfo);
   free(d);
+}
+
+const char* cdn_jpeg_error_text(const CdnJpegDecoder* d) {
+  if (d->errors.prematureEnd)
+    return "truncated";
+  return d->errors.message[0] ? d->errors.message : "damaged file";
 }
 
 unsigned cdn_jpeg_width(const CdnJpegDecoder* d) { return d->cinfo.image_width; }

@@ -35,6 +35,9 @@ typedef struct CdnJpegDecoder CdnJpegDecoder;
 CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok);
 void cdn_jpeg_decoder_free(CdnJpegDecoder* decoder);
 
+/* Why the last call failed: "truncated" for a premature end of the data,
+ * else the library's message. */
+const char* cdn_jpeg_error_text(const CdnJpegDecoder* decoder);
 unsigned cdn_jpeg_width(const CdnJpegDecoder* decoder);
 unsigned cdn_jpeg_height(const CdnJpegDecoder* decoder);
 enum CdnJpegHeaderSpace cdn_jpeg_header_space(const CdnJpegDecoder* decoder);

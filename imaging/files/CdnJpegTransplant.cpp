@@ -1,5 +1,8 @@
 #include "imaging/files/CdnJpegTransplant.h"
 
+#include "framework/CdnByteOrder.h"
+#include "framework/CdnReport.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,9 +43,9 @@ bool StartsWith(const JpegSegment& s, const char* text, std::size_t n) {
 
 void ReadJfifDensity(const JpegSegment& s, JfifDensity& density) {
   if (!StartsWith(s, "JFIF", 5))
-    std::fprintf(stderr, "Header missing JFIF marker\n");
+    CdnReport("Header missing JFIF marker\n");
   if (s.size < 16) {
-    std::fprintf(stderr, "Jfif header too short\n");
+    CdnReport("Jfif header too short\n");
     return;
   }
   const std::uint8_t* p = s.data.data() + 2;
@@ -95,7 +98,7 @@ bool ScanWithDensity(std::FILE* stream, int mode, std::vector<JpegSegment>& segm
 
     bool keep = true;
     if (c == 0xD9) {
-      std::fprintf(stderr, "No image in jpeg!\n");
+      CdnReport("No image in jpeg!\n");
       return false;
     } else if (c == 0xDA) {
       segments.push_back(std::move(s));
@@ -138,12 +141,12 @@ bool LoadJpegSegments(const std::string& name, int mode, std::vector<JpegSegment
                       JfifDensity& density) {
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) {
-    std::fprintf(stderr, "can't open '%s'\n", name.c_str());
+    CdnReport("can't open '%s'\n", name.c_str());
     return false;
   }
   const bool ok = ScanWithDensity(f, mode, segments, density);
   if (!ok)
-    std::fprintf(stderr, "Not JPEG: %s\n", name.c_str());
+    CdnReport("Not JPEG: %s\n", name.c_str());
   std::fclose(f);
   return ok;
 }
@@ -203,7 +206,7 @@ bool ReplaceTarget(const std::string& target, const std::vector<JpegSegment>& se
   std::string temp = target + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    std::fprintf(stderr, "can't create a temporary file beside '%s': %s\n", target.c_str(),
+    CdnReport("can't create a temporary file beside '%s': %s\n", target.c_str(),
                  std::strerror(errno));
     return false;
   }
@@ -217,17 +220,17 @@ bool ReplaceTarget(const std::string& target, const std::vector<JpegSegment>& se
   ok = ::close(fd) == 0 && ok;
   if (ok && ::rename(temp.c_str(), target.c_str()) == 0)
     return true;
-  std::fprintf(stderr, "can't write '%s': %s\n", target.c_str(), std::strerror(errno));
+  CdnReport("can't write '%s': %s\n", target.c_str(), std::strerror(errno));
   ::unlink(temp.c_str());
   return false;
 }
 
 std::size_t ReadLength16(const std::uint8_t* p) {
-  return (std::size_t{p[0]} << 8) | p[1];
+  return Be16(p);
 }
 
 std::size_t ReadLength32(const std::uint8_t* p) {
-  return (std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) | (std::size_t{p[2]} << 8) | p[3];
+  return Be32(p);
 }
 
 const char* IptcLabel(int dataset) {

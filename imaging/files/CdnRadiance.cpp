@@ -1,5 +1,8 @@
 #include "imaging/files/CdnRadiance.h"
 
+#include "framework/CdnByteOrder.h"
+#include "framework/CdnReport.h"
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -11,17 +14,17 @@
 namespace {
 
 int ReadError() {
-  std::fprintf(stderr, "RGBE read error: %s\n", std::strerror(errno));
+  CdnReport("RGBE read error: %s\n", std::strerror(errno));
   return -1;
 }
 
 int WriteError() {
-  std::fprintf(stderr, "RGBE write error: %s\n", std::strerror(errno));
+  CdnReport("RGBE write error: %s\n", std::strerror(errno));
   return -1;
 }
 
 int FormatError(const char* reason) {
-  std::fprintf(stderr, "RGBE bad file format: %s\n", reason);
+  CdnReport("RGBE bad file format: %s\n", reason);
   return -1;
 }
 
@@ -256,7 +259,7 @@ int RadianceReadScanlines(std::FILE* f, float* data, int width, int count) {
       DecodeRgbe(head, &data[0], &data[1], &data[2]);
       return RadianceReadFlat(f, data + 3, std::int64_t{width} * (count - row) - 1);
     }
-    if (((head[2] << 8) | head[3]) != width)
+    if (Be16(head + 2) != width)
       return FormatError("wrong scanline width");
     if (planes.empty())
       planes.resize(static_cast<std::size_t>(width) * 4);

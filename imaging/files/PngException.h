@@ -4,9 +4,14 @@
 
 #include <png.h>
 
-struct png_exception {};
+#include <string>
+
+// The library's message, kept for the reader's reason.
+struct png_exception {
+  std::string message;
+};
 
 // The error and warning hook of both: any message ends the call.
-[[noreturn]] inline void RaisePngException(png_structp, png_const_charp) {
-  throw png_exception();
+[[noreturn]] inline void RaisePngException(png_structp, png_const_charp message) {
+  throw png_exception{message ? message : ""};
 }

@@ -5,10 +5,10 @@
 // header, buffering and sequence of calls as CpdnLoaderList, then the
 // reader's own extra entry points.
 #include "imaging/files/CdnFileOpen.h"
-#include "imaging/files/CdnReaderSupport.h"
-#include "imaging/files/CpdnLoaderList.h"
-#include "imaging/files/PSDLoader.h"
-#include "imaging/files/TIFFLoader.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/readers/PSDLoader.h"
+#include "imaging/files/readers/TIFFLoader.h"
 #include "imaging/model/CdnPixel.h"
 
 #include <sys/mman.h>

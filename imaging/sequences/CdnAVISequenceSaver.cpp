@@ -1,7 +1,7 @@
-#include "imaging/files/CdnAVISequenceSaver.h"
+#include "imaging/sequences/CdnAVISequenceSaver.h"
 
-#include "imaging/files/CdnNumberedName.h"
-#include "imaging/files/CdnVideoCompressor.h"
+#include "imaging/sequences/CdnNumberedName.h"
+#include "imaging/sequences/CdnVideoCompressor.h"
 #include "imaging/model/CdnPixelConversion.h"
 
 namespace {
@@ -141,13 +141,14 @@ int CdnAVISequenceSaver::AddFrame(const CdnImage* frame) {
 }
 
 int CdnAVISequenceSaver::Close() {
+  int result = 0;
   if (settings->file) {
-    settings->file->Close();
+    result = settings->file->Close();
     settings->file.reset();
   }
   libraryStarted = false;
   formatSet = false;
   open = false;
   fileName = CdnString();
-  return 0;
+  return result;
 }

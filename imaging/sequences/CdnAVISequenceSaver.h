@@ -5,10 +5,14 @@
 //
 // All frames must have the first frame's size and pixel layout: a frame that
 // differs is refused with AviErrors::BadFormat and nothing is written.
+// The movie is written under a temporary name and put in place by Close; a
+// movie whose first frame cannot be written (a pixel layout the compressor
+// does not take, such as float) leaves no file, and an existing file of that
+// name stays as it was.
 #pragma once
 
-#include "imaging/files/CdnAviContainer.h"
-#include "imaging/files/CdnSequenceSaver.h"
+#include "imaging/sequences/CdnAviContainer.h"
+#include "imaging/sequences/CdnSequenceSaver.h"
 
 #include <memory>
 #include <vector>

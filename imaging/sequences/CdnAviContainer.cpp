@@ -1,4 +1,6 @@
-#include "imaging/files/CdnAviContainer.h"
+#include "imaging/sequences/CdnAviContainer.h"
+
+#include "imaging/files/CdnReplacedFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,9 +28,13 @@ CdnAviContainer::~CdnAviContainer() {
 
 int CdnAviContainer::Create(const CdnString& path, const CdnAviStreamInfo& streamInfo) {
   Close();
-  file.reset(OpenImageFile(path, "wb"));
-  if (!file)
+  // Written under a temporary name; Close puts a complete movie in place.
+  output = std::make_unique<CdnReplacedFile>();
+  if (!output->Create(path)) {
+    output.reset();
     return AviErrors::FileOpen;
+  }
+  file = output->Get();
   info = streamInfo;
   format.clear();
   index.clear();
@@ -38,8 +44,9 @@ int CdnAviContainer::Create(const CdnString& path, const CdnAviStreamInfo& strea
   // The header area is rewritten at Close; a JUNK chunk pads it so that
   // 'movi' starts at a fixed place.
   std::vector<std::uint8_t> blank(kHeaderBytes, 0);
-  if (std::fwrite(blank.data(), 1, blank.size(), file.get()) != blank.size()) {
-    file.reset();
+  if (std::fwrite(blank.data(), 1, blank.size(), file) != blank.size()) {
+    output.reset();
+    file = nullptr;
     return AviErrors::FileWrite;
   }
   moviStart = static_cast<std::int64_t>(kHeaderBytes) - 4;
@@ -71,7 +78,7 @@ int CdnAviContainer::WriteFrame(const std::uint8_t* data, std::size_t bytes, boo
   const std::uint32_t id = compressed ? MakeFourCC('0', '0', 'd', 'c') : MakeFourCC('0', '0', 'd', 'b');
   Put32(head, id);
   Put32(head, static_cast<std::uint32_t>(bytes));
-  std::FILE* f = file.get();
+  std::FILE* f = file;
   if (fseeko(f, end, SEEK_SET) != 0 || std::fwrite(head.data(), 1, 8, f) != 8 ||
       (bytes && std::fwrite(data, 1, bytes, f) != bytes) ||
       ((bytes & 1) && std::fputc(0, f) == EOF)) {
@@ -85,7 +92,7 @@ int CdnAviContainer::WriteFrame(const std::uint8_t* data, std::size_t bytes, boo
 }
 
 bool CdnAviContainer::WriteHeaders() {
-  std::FILE* f = file.get();
+  std::FILE* f = file;
   // Index after the frames.
   std::vector<std::uint8_t> idx;
   Put32(idx, MakeFourCC('i', 'd', 'x', '1'));
@@ -172,10 +179,13 @@ bool CdnAviContainer::WriteHeaders() {
 int CdnAviContainer::Close() {
   if (!file)
     return AviErrors::Ok;
-  // A file without a format has no stream to describe: it keeps its blank
-  // header and readers refuse it.
-  const bool ok = (format.empty() || WriteHeaders()) && !failed;
-  const bool flushed = std::fflush(file.get()) == 0;
-  file.reset();
-  return ok && flushed ? AviErrors::Ok : AviErrors::FileWrite;
+  // A file without a format has no stream to describe and no reader takes
+  // it: nothing is put in place. A failed write keeps the previous file too.
+  const bool ok = !format.empty() && WriteHeaders() && !failed;
+  const bool placed = ok && output->Commit();
+  output.reset();  // removes the temporary file when it was not committed
+  file = nullptr;
+  if (format.empty())
+    return AviErrors::BadFormat;
+  return placed ? AviErrors::Ok : AviErrors::FileWrite;
 }

@@ -7,10 +7,13 @@
 // File offsets are 64-bit throughout.
 #pragma once
 
+#include "framework/CdnByteOrder.h"
 #include "framework/CdnString.h"
-#include "imaging/files/CdnFileOpen.h"
+#include "imaging/files/CdnReplacedFile.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 // Result codes of the AVI layer (the platform's values; 0 is success).
@@ -25,10 +28,7 @@ constexpr int FileOpen = static_cast<int>(0x8004406Fu);
 constexpr int NoCompressor = static_cast<int>(0x80044071u);
 }  // namespace AviErrors
 
-constexpr std::uint32_t MakeFourCC(char a, char b, char c, char d) {
-  return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
-         std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
-}
+constexpr std::uint32_t MakeFourCC(char a, char b, char c, char d) { return CdnFourCCLe(a, b, c, d); }
 
 // The stream header fields the writer sets.
 struct CdnAviStreamInfo {
@@ -50,14 +50,18 @@ public:
   CdnAviContainer(const CdnAviContainer&) = delete;
   CdnAviContainer& operator=(const CdnAviContainer&) = delete;
 
-  // Creates (replaces) the file; FileOpen on failure.
+  // Starts the file under a temporary name beside path (path itself is not
+  // touched until Close); FileOpen on failure.
   int Create(const CdnString& path, const CdnAviStreamInfo& info);
   // The stream format: a bitmap header (40 bytes) and its colour table.
   // Once only; frames are of format.width x format.height.
   int SetFormat(const std::vector<std::uint8_t>& format, int width, int height);
   // One key frame; chunk '00db' (uncompressed) or '00dc' (compressed).
   int WriteFrame(const std::uint8_t* data, std::size_t bytes, bool compressed);
-  // Writes the index and the final sizes and closes the file.
+  // Writes the index and the final sizes, closes the file and puts it in
+  // place of path. A movie that never got a format (no frame was accepted)
+  // is dropped with BadFormat, one whose writing failed with FileWrite; path
+  // is then left as it was.
   int Close();
 
   int GetFrameCount() const { return static_cast<int>(index.size()); }
@@ -70,7 +74,8 @@ private:
   bool WriteHeaders();
 
   std::int64_t maxFileBytes;
-  CdnFilePtr file;
+  std::unique_ptr<CdnReplacedFile> output;
+  std::FILE* file = nullptr;  // output's stream while open
   CdnAviStreamInfo info;
   std::vector<std::uint8_t> format;
   int width = 0, height = 0;

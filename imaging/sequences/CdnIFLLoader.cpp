@@ -1,4 +1,4 @@
-#include "imaging/files/CdnIFLLoader.h"
+#include "imaging/sequences/CdnIFLLoader.h"
 
 #include "imaging/files/CdnFileOpen.h"
 

@@ -4,8 +4,8 @@
 // over every line, empty ones included.
 #pragma once
 
-#include "imaging/files/CdnMovieLoader.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/sequences/CdnMovieLoader.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 
 #include <fstream>
 #include <memory>

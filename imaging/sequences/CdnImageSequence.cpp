@@ -1,12 +1,12 @@
-#include "imaging/files/CdnImageSequence.h"
+#include "imaging/sequences/CdnImageSequence.h"
 
 #include "framework/CdnCacheManager.h"
 #include "framework/CdnTempFiles.h"
 #include "imaging/files/CdnFileOpen.h"
-#include "imaging/files/CdnIFLLoader.h"
-#include "imaging/files/CdnNorpixSeqLoader.h"
-#include "imaging/files/CdnPNGSaver.h"
-#include "imaging/files/PSDLoader.h"
+#include "imaging/sequences/CdnIFLLoader.h"
+#include "imaging/sequences/CdnNorpixSeqLoader.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/files/readers/PSDLoader.h"
 #include "imaging/model/CdnDeinterlace.h"
 #include "imaging/model/CdnPixelConversion.h"
 

@@ -12,8 +12,8 @@
 // One thread uses a sequence at a time.
 #pragma once
 
-#include "imaging/files/CdnMovieLoader.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/sequences/CdnMovieLoader.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 
 #include <list>
 #include <map>

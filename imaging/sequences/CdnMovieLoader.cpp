@@ -1,4 +1,4 @@
-#include "imaging/files/CdnMovieLoader.h"
+#include "imaging/sequences/CdnMovieLoader.h"
 
 #include <ctime>
 

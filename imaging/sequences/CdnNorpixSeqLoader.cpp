@@ -1,5 +1,6 @@
-#include "imaging/files/CdnNorpixSeqLoader.h"
+#include "imaging/sequences/CdnNorpixSeqLoader.h"
 
+#include "framework/CdnByteOrder.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@ bool Read32(std::FILE* f, std::uint32_t& v) {
   unsigned char b[4];
   if (std::fread(b, 1, 4, f) != 4)
     return false;
-  v = b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24;
+  v = Le32(b);
   return true;
 }
 
@@ -103,7 +104,7 @@ CdnFrameInfo CdnNorpixSeqLoader::GetFrameInfo(int frame) const {
     return info;
   CdnFrameInfo stamped;
   if (stamped.SetFromTimeStamp(static_cast<std::int32_t>(seconds),
-                               static_cast<std::uint16_t>(ms[0] | ms[1] << 8)))
+                               Le16(ms)))
     return stamped;
   return info;
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "imaging/files/CdnFileOpen.h"
-#include "imaging/files/CdnMovieLoader.h"
+#include "imaging/sequences/CdnMovieLoader.h"
 
 class CdnNorpixSeqLoader : public CdnMovieLoader {
 public:

@@ -1,4 +1,4 @@
-#include "imaging/files/CdnNumberedName.h"
+#include "imaging/sequences/CdnNumberedName.h"
 
 #include <string>
 

@@ -16,7 +16,9 @@ public:
   virtual int Reserved3(int, int) { return -1; }
   // Appends one frame (not kept); 0, -1 when not open, or an error code.
   virtual int AddFrame(const CdnImage* frame) = 0;
-  // Finishes the movie; harmless when not open. 0.
+  // Finishes the movie and puts it in place; harmless when not open (0). 0,
+  // or the writer's error code when the movie could not be completed (it is
+  // then not left behind).
   virtual int Close() = 0;
   // Unused by the system; writers answer true.
   virtual bool Reserved6() { return true; }

@@ -1,5 +1,6 @@
-#include "imaging/files/CdnVideoCompressor.h"
+#include "imaging/sequences/CdnVideoCompressor.h"
 
+#include "framework/CdnByteOrder.h"
 #include "imaging/files/CdnJpegCodec.h"
 #include "imaging/model/CdnPixelConversion.h"
 
@@ -39,7 +40,7 @@ std::vector<std::uint8_t> MakeState(int quality) {
 int QualityOfState(const std::vector<std::uint8_t>& state, int fallback) {
   if (state.size() != 4)
     return fallback;
-  const std::uint32_t q = state[0] | state[1] << 8 | state[2] << 16 | std::uint32_t{state[3]} << 24;
+  const std::uint32_t q = Le32(state.data());
   return q <= 10000 ? static_cast<int>(q) : fallback;
 }
 

@@ -1,10 +1,10 @@
 // The AVI writer checked with ffprobe and ffmpeg.
 #include "ImagingTestSupport.h"
 
-#include "imaging/files/CdnAVISequenceSaver.h"
-#include "imaging/files/CdnNumberedName.h"
-#include "imaging/files/CdnVideoCompressor.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/sequences/CdnAVISequenceSaver.h"
+#include "imaging/sequences/CdnNumberedName.h"
+#include "imaging/sequences/CdnVideoCompressor.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using namespace imaging_test;
 
 namespace {
 
-CdnString Path(const std::string& p) { return CdnString::FromUtf8(p); }
+CdnString AviPath(const std::string& p) { return CdnString::FromUtf8(p); }
 
 std::string Capture(const std::string& command) {
   std::string out;
@@ -69,7 +69,7 @@ TEST_P(AviWriterTest, FiftyFramesDecodeWithFfmpeg) {
   const std::uint32_t code = GetParam();
   CdnAVISequenceSaver saver(code);
   const std::string out = dir.Path("out.avi");
-  ASSERT_EQ(saver.Open(Path(out)), 0);
+  ASSERT_EQ(saver.Open(AviPath(out)), 0);
   for (int k = 0; k < 50; ++k)
     ASSERT_EQ(saver.AddFrame(Frame(k).get()), 0) << k;
   // A frame of another size is refused; the movie goes on.
@@ -90,7 +90,7 @@ TEST_P(AviWriterTest, FiftyFramesDecodeWithFfmpeg) {
   ASSERT_EQ(Shell("ffmpeg -v error -y -i " + Quote(out) + " -vf 'select=eq(n\\,7)' -vframes 1 " +
                   Quote(png)), 0);
   CpdnLoaderList registry;
-  std::unique_ptr<CdnImage> back(registry.Load(Path(png)));
+  std::unique_ptr<CdnImage> back(registry.Load(AviPath(png)));
   ASSERT_NE(back, nullptr);
   ASSERT_EQ(back->GetPixelKind(), PixelColor);
   const double psnr = Psnr(*back, *Frame(7));
@@ -110,10 +110,10 @@ TEST(AviWriter, StateRateNamesAndFailures) {
   msvc.SetFrameRate(29.97f);
   EXPECT_EQ(msvc.GetFrameRate(), 29);
   EXPECT_EQ(msvc.AddFrame(Frame(0).get()), -1);
-  ASSERT_EQ(msvc.Open(Path(dir.Path("take_###.avi"))), 0);
+  ASSERT_EQ(msvc.Open(AviPath(dir.Path("take_###.avi"))), 0);
   EXPECT_EQ(msvc.GetStreamInfo().handler, CdnVideoCompressor::CodeMSVC);
   EXPECT_EQ(msvc.GetStreamInfo().quality, 8500u);
-  EXPECT_EQ(msvc.GetFileName(), Path(dir.Path("take_###.avi")));
+  EXPECT_EQ(msvc.GetFileName(), AviPath(dir.Path("take_###.avi")));
   EXPECT_EQ(msvc.AddFrame(Frame(1).get()), 0);
   msvc.Close();
   EXPECT_EQ(msvc.AddFrame(Frame(0).get()), -1);
@@ -123,7 +123,7 @@ TEST(AviWriter, StateRateNamesAndFailures) {
     bool Choose(CdnCompressorVariables&) override { return false; }
   } cancel;
   EXPECT_EQ(msvc.ChooseCodec(cancel), 0);
-  ASSERT_EQ(msvc.Open(Path(dir.Path("b.avi"))), 0);
+  ASSERT_EQ(msvc.Open(AviPath(dir.Path("b.avi"))), 0);
   EXPECT_EQ(msvc.GetStreamInfo().quality, 7500u);
   msvc.Close();
 
@@ -144,12 +144,12 @@ TEST(AviWriter, StateRateNamesAndFailures) {
 
   CdnAVISequenceSaver unknown(0x34363258);  // "X264": no compressor here
   EXPECT_EQ(unknown.GetCodecName(), CdnString("unknown codec"));
-  EXPECT_NE(unknown.Open(Path(dir.Path("c.avi"))), 0);
+  EXPECT_NE(unknown.Open(AviPath(dir.Path("c.avi"))), 0);
   CdnAVISequenceSaver dib(CdnVideoCompressor::CodeDIB);
   EXPECT_EQ(dib.GetCodecName(), CdnString("uncompressed"));
 
   // 16-bit RGBA frames are written as 8-bit RGBA.
-  ASSERT_EQ(dib.Open(Path(dir.Path("rgba.avi"))), 0);
+  ASSERT_EQ(dib.Open(AviPath(dir.Path("rgba.avi"))), 0);
   CdnImageRGBA16 wide(32, 16, 1);
   EXPECT_EQ(dib.AddFrame(&wide), 0);
   CdnImageRGBA narrow(32, 16, 1);
@@ -170,7 +170,7 @@ TEST(AviContainer, RefusesFramesPastTheLimitAndStaysValid) {
   CdnAviStreamInfo info;
   info.type = MakeFourCC('v', 'i', 'd', 's');
   info.handler = CdnVideoCompressor::CodeDIB;
-  ASSERT_EQ(avi.Create(Path(out), info), 0);
+  ASSERT_EQ(avi.Create(AviPath(out), info), 0);
   auto frame = Frame(0);
   std::vector<std::uint8_t> format;
   ASSERT_TRUE(CdnVideoCompressor::MakeFormat(CdnVideoCompressor::CodeDIB, *frame, format));

@@ -2,9 +2,9 @@
 // estimate rules and exiftool's own raw values.
 #include "ImagingTestSupport.h"
 
-#include "imaging/files/CdnCameraInfo.h"
-#include "imaging/files/CdnCameraSensorTable.h"
-#include "imaging/files/CdnExifTags.h"
+#include "imaging/camera/CdnCameraInfo.h"
+#include "imaging/camera/CdnCameraSensorTable.h"
+#include "imaging/camera/CdnExifTags.h"
 
 #include <gtest/gtest.h>
 

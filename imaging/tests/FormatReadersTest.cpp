@@ -2,8 +2,8 @@
 // what convert decodes from the same files.
 #include "ImagingTestSupport.h"
 
-#include "imaging/files/CpdnLoaderList.h"
-#include "imaging/files/TIFFLoader.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/readers/TIFFLoader.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <gtest/gtest.h>

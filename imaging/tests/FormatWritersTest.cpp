@@ -2,13 +2,13 @@
 // by identify; Kesh and PIC files round-trip through our readers.
 #include "ImagingTestSupport.h"
 
-#include "imaging/files/CdnPICTSaver.h"
-#include "imaging/files/CdnPNMSaver.h"
-#include "imaging/files/CdnReaderSupport.h"
-#include "imaging/files/CdnTGASaver.h"
-#include "imaging/files/CdnTIFFSaver.h"
-#include "imaging/files/CpdnLoaderList.h"
-#include "imaging/files/TIFFLoader.h"
+#include "imaging/files/writers/CdnPICTSaver.h"
+#include "imaging/files/writers/CdnPNMSaver.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
+#include "imaging/files/writers/CdnTGASaver.h"
+#include "imaging/files/writers/CdnTIFFSaver.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/readers/TIFFLoader.h"
 #include "imaging/model/CdnImageT.h"
 #include "imaging/model/CdnPixelConversion.h"
 

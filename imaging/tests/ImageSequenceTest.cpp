@@ -3,10 +3,10 @@
 #include "ImagingTestSupport.h"
 
 #include "imaging/files/CdnFileOpen.h"
-#include "imaging/files/CdnIFLLoader.h"
-#include "imaging/files/CdnImageSequence.h"
-#include "imaging/files/CdnNorpixSeqLoader.h"
-#include "imaging/files/CdnPNGSaver.h"
+#include "imaging/sequences/CdnIFLLoader.h"
+#include "imaging/sequences/CdnImageSequence.h"
+#include "imaging/sequences/CdnNorpixSeqLoader.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // on fixtures made at run time.
 #include "ImagingTestSupport.h"
 
-#include "imaging/files/CpdnLoaderList.h"
-#include "imaging/files/JPGLoader.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/readers/JPGLoader.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The metadata transplant onto a re-encoded copy, checked with exiftool and djpeg.
 #include "ImagingTestSupport.h"
 
-#include "imaging/files/CdnCameraInfo.h"
-#include "imaging/files/CdnJPGSaver.h"
+#include "imaging/camera/CdnCameraInfo.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
 #include "imaging/files/CdnJpegTransplant.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 
 #include <gtest/gtest.h>
 

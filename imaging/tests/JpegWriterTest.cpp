@@ -2,8 +2,8 @@
 // pixel kinds and settings.
 #include "ImagingTestSupport.h"
 
-#include "imaging/files/CdnJPGSaver.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnPixelConversion.h"
 
 #include <gtest/gtest.h>
@@ -76,10 +76,11 @@ TEST_F(JpegWriter, OtherKindsAreWrittenThroughTheirConversion) {
   ASSERT_TRUE(saver.Save(grey8.get(), Path("grey8.jpg")));
   EXPECT_TRUE(Bytes("kind8.jpg") == Bytes("grey8.jpg"));
 
-  // Float grey and tiles have no JPEG form: the file is started, Save fails.
+  // Float grey and tiles have no JPEG form: Save fails before any file is
+  // made.
   CdnImageFloat floats(8, 8, 1);
   EXPECT_FALSE(saver.Save(&floats, Path("float.jpg")));
-  EXPECT_TRUE(std::filesystem::exists(dir.Path("float.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("float.jpg")));
   EXPECT_FALSE(saver.Save(colour.get(), Path("no/such/folder.jpg")));
   EXPECT_FALSE(saver.Save(nullptr, Path("null.jpg")));
 }

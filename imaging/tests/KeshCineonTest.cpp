@@ -2,10 +2,10 @@
 #include "ImagingTestSupport.h"
 #include "KeshWriter.h"
 
-#include "imaging/files/CINLoader.h"
-#include "imaging/files/CdnReaderSupport.h"
-#include "imaging/files/CpdnLoaderList.h"
-#include "imaging/files/KeshLoader.h"
+#include "imaging/files/readers/CINLoader.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/readers/KeshLoader.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Photoshop documents built by a test helper from the format's layout.
 #include "ImagingTestSupport.h"
 
-#include "imaging/files/CdnImageSequence.h"
-#include "imaging/files/CpdnLoaderList.h"
-#include "imaging/files/PSDLoader.h"
+#include "imaging/sequences/CdnImageSequence.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/readers/PSDLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // PNG reader and writer against ImageMagick's decoding and pngcheck.
 #include "imaging/files/CdnFileOpen.h"
-#include "imaging/files/CdnPNGSaver.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 #include "ImagingTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // written by convert.
 #include "ImagingTestSupport.h"
 
-#include "imaging/files/CdnHDRSaver.h"
+#include "imaging/files/writers/CdnHDRSaver.h"
 #include "imaging/files/CdnRadiance.h"
 #include "geometry/CdnRect.h"
-#include "imaging/files/CpdnLoaderList.h"
-#include "imaging/files/HDRLoader.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/readers/HDRLoader.h"
 
 #include <gtest/gtest.h>
 

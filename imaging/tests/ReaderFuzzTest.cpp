@@ -5,10 +5,10 @@
 #include "ImagingTestSupport.h"
 #include "KeshWriter.h"
 
-#include "imaging/files/CdnHDRSaver.h"
-#include "imaging/files/CdnPICTSaver.h"
-#include "imaging/files/CdnReaderSupport.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/files/writers/CdnHDRSaver.h"
+#include "imaging/files/writers/CdnPICTSaver.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "framework/CdnRenderData.h"
+#include "imaging/model/CdnRenderData.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,33 @@ protected:
   void TearDown() override { SetRenderImageFactory(nullptr); }
   FakeFactory factory;
 };
+
+// Without the image library's factory no image is made; the missing hook is
+// reported once and named by the library's start-up check.
+TEST(RenderDataHooks, MissingImageFactoryIsReportedOnceAndChecked) {
+  ASSERT_EQ(GetRenderImageFactory(), nullptr);
+  CdnMissingHooks missing;
+  EXPECT_FALSE(CdnCheckImagingHooks(missing));
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_NE(missing[0].find("render image factory"), std::string::npos) << missing[0];
+  CstRenderingData r;
+  r.outputWidth = 8;
+  r.outputHeight = 4;
+  const int before = CdnMissingHookReports(kRenderImageFactoryHook);
+  testing::internal::CaptureStderr();
+  r.AllocateImages(true);
+  r.AllocateImages(false);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.image, nullptr);
+  EXPECT_EQ(r.mask, nullptr);
+  EXPECT_EQ(printed, before == 0 ? "missing hook: " + missing[0] + "\n" : std::string());
+  EXPECT_EQ(CdnMissingHookReports(kRenderImageFactoryHook), before + 2);
+  FakeFactory factory;
+  SetRenderImageFactory(&factory);
+  missing.clear();
+  EXPECT_TRUE(CdnCheckImagingHooks(missing));
+  SetRenderImageFactory(nullptr);
+}
 
 TEST_F(RenderData, NewRecordAndImageSizes) {
   CstRenderingData r;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/qt/CdnImageServices.h"
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImage.h"
 #include "imaging/model/CdnPixelConversion.h"
 

@@ -1,4 +1,4 @@
-#include "preferences/CdnDataRejectedNotifier.h"
+#include "kernel/base/CdnDataRejectedNotifier.h"
 
 #include "framework/CdnMessageServer.h"
 

@@ -1,16 +1,17 @@
-#include "preferences/CdnPreferencesKernel.h"
+#include "kernel/base/CdnPreferencesKernel.h"
 
 #include "database/elements/CdnDatabase.h"
 #include "framework/CdnCacheManager.h"
 #include "framework/CdnFileSpec.h"
 #include "framework/CdnMessageServer.h"
+#include "framework/CdnReport.h"
 #include "framework/CdnTempFiles.h"
-#include "imaging/files/CdnJPGSaver.h"
-#include "imaging/files/CdnPNGSaver.h"
-#include "imaging/files/CdnTGASaver.h"
-#include "imaging/files/CdnTIFFSaver.h"
-#include "preferences/CdnDataRejectedNotifier.h"
-#include "preferences/CdnDiskSpace.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/files/writers/CdnTGASaver.h"
+#include "imaging/files/writers/CdnTIFFSaver.h"
+#include "kernel/base/CdnDataRejectedNotifier.h"
+#include "framework/CdnDiskSpace.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 
 #include <QtCore/QCoreApplication>
@@ -380,7 +381,7 @@ void CdnPreferencesKernel::Warn(const CdnString& title, const CdnString& text) {
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     QMessageBox::warning(QApplication::activeWindow(), title.ToQString(), text.ToQString(), QMessageBox::Ok);
   } else {
-    std::cerr << title.ToUtf8() << ": " << text.ToUtf8() << '\n';
+    CdnReport("%s: %s\n", title.ToUtf8().c_str(), text.ToUtf8().c_str());
   }
 }
 

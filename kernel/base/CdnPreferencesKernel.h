@@ -15,7 +15,7 @@
 
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferences_Itf.h"
-#include "preferences/CdnSubKernel.h"
+#include "kernel/base/CdnSubKernel.h"
 
 #include <QtCore/QString>
 

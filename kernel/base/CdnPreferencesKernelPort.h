@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/qt/CdnPreferencesPort.h"
-#include "preferences/CdnPreferencesKernel.h"
+#include "kernel/base/CdnPreferencesKernel.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
-#include "preferences/CdnSubKernel.h"
+#include "kernel/base/CdnSubKernel.h"
 
 #include "database/contours/CdnNameElementAction.h"
-#include "preferences/CdnPreferencesKernel.h"
+#include "kernel/base/CdnPreferencesKernel.h"
 
 CdnKernelServices::~CdnKernelServices() = default;
 

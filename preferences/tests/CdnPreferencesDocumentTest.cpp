@@ -2,7 +2,7 @@
 
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/scene/CdnmlParser.h"
-#include "database/elements/CdnPreferenceValues.h"
+#include "documents/scene/CdnPreferenceValues.h"
 #include "preferences/CdnPreferences.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // Every element class of the scene document.
 #pragma once
 
-#include "documents/scene/CdnmlValues.h"
-#include "documents/scene/CdnmlSceneObjects.h"
-#include "documents/scene/CdnmlShots.h"
-#include "documents/scene/CdnmlLocators.h"
-#include "documents/scene/CdnmlTransformComponents.h"
-#include "documents/scene/CdnmlMeshComponents.h"
-#include "documents/scene/CdnmlCameraInfos.h"
-#include "documents/scene/CdnmlMarkers.h"
-#include "documents/scene/CdnmlMosaics.h"
-#include "documents/scene/CdnmlProjects.h"
+#include "documents/scene/generated/CdnmlValues.h"
+#include "documents/scene/generated/CdnmlSceneObjects.h"
+#include "documents/scene/generated/CdnmlShots.h"
+#include "documents/scene/generated/CdnmlLocators.h"
+#include "documents/scene/generated/CdnmlTransformComponents.h"
+#include "documents/scene/generated/CdnmlMeshComponents.h"
+#include "documents/scene/generated/CdnmlCameraInfos.h"
+#include "documents/scene/generated/CdnmlMarkers.h"
+#include "documents/scene/generated/CdnmlMosaics.h"
+#include "documents/scene/generated/CdnmlProjects.h"

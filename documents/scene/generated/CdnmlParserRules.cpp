@@ -6,8 +6,8 @@
 #include "documents/scene/CdnmlParser.h"
 
 #include "documents/scene/CdnmlDocument.h"
-#include "documents/scene/CdnmlElements.h"
-#include "documents/scene/CdnmlWords.h"
+#include "documents/scene/generated/CdnmlElements.h"
+#include "documents/scene/generated/CdnmlWords.h"
 
 #include <array>
 

@@ -9,7 +9,7 @@
 // that slot is empty. Indexed getters return null past the count.
 #pragma once
 
-#include "documents/scene/CdnmlElementTypes.h"
+#include "documents/scene/generated/CdnmlElementTypes.h"
 #include "documents/xml/CxmlElement.h"
 
 #include <cstddef>

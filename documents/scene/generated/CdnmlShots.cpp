@@ -1,9 +1,9 @@
 // generated, do not edit: documents/scene/generate_elements.py
 
-#include "documents/scene/CdnmlShots.h"
+#include "documents/scene/generated/CdnmlShots.h"
 
-#include "documents/scene/CdnmlElements.h"
-#include "documents/scene/CdnmlWords.h"
+#include "documents/scene/generated/CdnmlElements.h"
+#include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
 CdnmlShot::CdnmlShot() : CxmlElement(kTag, true) {}

@@ -1,6 +1,6 @@
 // generated, do not edit: documents/scene/generate_elements.py
 
-#include "documents/scene/CdnmlWords.h"
+#include "documents/scene/generated/CdnmlWords.h"
 
 namespace {
 constexpr std::u16string_view kImageRotation[] = {u"n", u"r90cw", u"r180", u"r90ccw"};

@@ -4,7 +4,7 @@
 // through the colour table. Rows the file does not hold stay black.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 class BMPLoader : public CpdnLoader {
 public:

@@ -1,6 +1,6 @@
-#include "imaging/files/CINLoader.h"
+#include "imaging/files/readers/CINLoader.h"
 
-#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // fixed conversion table kCineonToLinear.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 #include <cstdint>
 

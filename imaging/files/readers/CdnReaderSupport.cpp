@@ -1,4 +1,4 @@
-#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 
 #include "imaging/model/CdnImageT.h"
 

@@ -2,6 +2,7 @@
 // fixed-width numbers in either byte order.
 #pragma once
 
+#include "framework/CdnByteOrder.h"
 #include "imaging/model/CdnImage.h"
 
 #include <cstddef>
@@ -27,27 +28,7 @@ CdnImage* TakeOrMakeRaster(CdnImage* into, int kind, int width, int height,
 // raster, so that a damaged header cannot claim a huge picture.
 std::int64_t FileBytesFrom(std::FILE* file, std::int64_t offset);
 
-inline std::uint16_t Be16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-inline std::uint32_t Be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-inline std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-inline void PutBe16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
-inline void PutLe16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
+// Byte order: Be16, Be32, Le16, Le32, PutBe16, PutLe16 of framework/CdnByteOrder.h.
 // Exactly n bytes from file.
 inline bool ReadExactly(std::FILE* file, void* data, std::size_t n) {
   return n == 0 || std::fread(data, 1, n, file) == n;

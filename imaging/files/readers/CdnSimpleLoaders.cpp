@@ -1,10 +1,11 @@
 // The PNM and BMP readers.
-#include "imaging/files/BMPLoader.h"
-#include "imaging/files/CdnReaderSupport.h"
-#include "imaging/files/PNMLoader.h"
+#include "imaging/files/readers/BMPLoader.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
+#include "imaging/files/readers/PNMLoader.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,24 +55,29 @@ int PnmNumber(std::FILE* f) {
   return static_cast<int>(v);
 }
 
-bool ReadPnmHeader(std::FILE* f, PnmHeader& h) {
+// Null when the header was read; otherwise why not.
+const char* ReadPnmHeader(std::FILE* f, PnmHeader& h) {
   if (std::fseek(f, 0, SEEK_SET) != 0)
-    return false;
+    return "cannot read the file";
   const int p = std::fgetc(f), t = std::fgetc(f);
-  if (p == EOF || t == EOF || (t != '5' && t != '6'))
-    return false;
+  if (p == EOF || t == EOF)
+    return "truncated";
+  if (t != '5' && t != '6')
+    return "unsupported PNM variant (only binary grey P5 and colour P6 are read)";
   h.type = t;
   h.width = PnmNumber(f);
   h.height = PnmNumber(f);
   const int max = PnmNumber(f);
   if (h.width < 0 || h.height < 0 || max < 0)
-    return false;
+    return "damaged header";
+  if (max > 255)
+    return "unsupported bit depth 16";
   // A picture without pixels is empty both ways: a zero width must not
   // leave a row table of a huge height.
   if (h.width == 0 || h.height == 0)
     h.width = h.height = 0;
   h.dataStart = std::ftell(f);
-  return h.dataStart > 0;
+  return h.dataStart > 0 ? nullptr : "truncated";
 }
 
 void SwapFirstAndThird(std::uint8_t* row, int width) {
@@ -86,25 +92,28 @@ bool PNMLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
 }
 
 CdnImage* PNMLoader::Load(std::FILE* file, CdnImage* into) {
+  lastError.clear();
   PnmHeader h;
-  if (!ReadPnmHeader(file, h))
-    return nullptr;
+  if (const char* why = ReadPnmHeader(file, h))
+    return Refuse(why);
   const int kind = h.type == '5' ? PixelGray8 : PixelColor;
+  if (CdnImage::StorageBytes(h.width, h.height, PixelBytesOfKind(kind)) < 0)
+    return Refuse(TooLarge(h.width, h.height));
   if (FileBytesFrom(file, h.dataStart) < std::int64_t{h.width} * h.height * (kind == PixelGray8 ? 1 : 3))
-    return nullptr;
+    return Refuse("truncated");
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
     raster = TakeOrMakeRaster(into, kind, h.width, h.height, made);
   } catch (CdnImage::EException) {
-    return nullptr;
+    return Refuse("out of memory");
   }
   if (!raster)
-    return nullptr;
+    return Refuse(TooLarge(h.width, h.height));
   const std::size_t bytes = static_cast<std::size_t>(h.width) * (kind == PixelGray8 ? 1 : 3);
   for (int y = 0; y < h.height; ++y) {
     if (!ReadExactly(file, raster->GetRow(y), bytes))
-      return nullptr;
+      return Refuse("truncated");
     if (kind == PixelColor)
       SwapFirstAndThird(raster->GetRow(y), h.width);
   }
@@ -114,8 +123,9 @@ CdnImage* PNMLoader::Load(std::FILE* file, CdnImage* into) {
 
 CdnImage* PNMLoader::LoadRegion(std::FILE* file, int x, int y, int w, int h) {
   PnmHeader head;
-  if (!ReadPnmHeader(file, head))
-    return nullptr;
+  lastError.clear();
+  if (const char* why = ReadPnmHeader(file, head))
+    return Refuse(why);
   if (x < 0 || y < 0 || w < 0 || h < 0 || std::int64_t{x} + w > head.width ||
       std::int64_t{y} + h > head.height)
     return nullptr;
@@ -157,41 +167,56 @@ bool ReadBmpHeader(std::FILE* f, BmpHeader& h) {
 
 }  // namespace
 
+// Null for a header this reader decodes; otherwise why not.
+const char* BmpUnsupported(const BmpHeader& h, std::string& text) {
+  if (h.planes != 1)
+    return "damaged header";
+  if (h.compression != 0)
+    return "unsupported compressed BMP";
+  if (h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 24 || h.bits == 32)
+    return nullptr;
+  text = "unsupported bit depth " + std::to_string(h.bits);
+  return text.c_str();
+}
+
+// Every file that starts as a BMP is taken, so that one the reader cannot
+// decode is refused with its reason rather than passed to other readers.
 bool BMPLoader::Accept(std::FILE* file, const unsigned char* header, CdnString) {
   BmpHeader h;
-  if (header[0] != 'B' || header[1] != 'M' || !ReadBmpHeader(file, h))
-    return false;
-  return h.planes == 1 && h.compression == 0 &&
-         (h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 24 || h.bits == 32);
+  return header[0] == 'B' && header[1] == 'M' && ReadBmpHeader(file, h);
 }
 
 CdnImage* BMPLoader::Load(std::FILE* file, CdnImage* into) {
+  lastError.clear();
   BmpHeader h;
   if (!ReadBmpHeader(file, h))
-    return nullptr;
+    return Refuse("truncated");
+  std::string text;
+  if (const char* why = BmpUnsupported(h, text))
+    return Refuse(why);
   std::uint8_t table[256 * 4] = {};
   if (h.bits <= 8 && !ReadExactly(file, table, std::size_t{4} << h.bits))
-    return nullptr;
+    return Refuse("truncated");
   const int kind = h.bits == 1 ? PixelGray8 : h.bits == 32 ? PixelRGBA : PixelColor;
   const int width = h.width > 0 && h.height > 0 ? h.width : 0;
   const int height = h.width > 0 && h.height > 0 ? h.height : 0;
   if (CdnImage::StorageBytes(width, height, PixelBytesOfKind(kind)) < 0)
-    return nullptr;
+    return Refuse(TooLarge(h.width, h.height));
   const std::int64_t stored = (std::int64_t{width} * h.bits + 31) / 32 * 4;
   // A short file still gives a raster, but only when it holds at least half
   // of the pixel data: a damaged header must not claim a picture far larger
   // than the file.
   if (FileBytesFrom(file, ftello(file)) < stored * height / 2)
-    return nullptr;
+    return Refuse("truncated");
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
     raster = TakeOrMakeRaster(into, kind, width, height, made);
   } catch (CdnImage::EException) {
-    return nullptr;
+    return Refuse("out of memory");
   }
   if (!raster)
-    return nullptr;
+    return Refuse(TooLarge(width, height));
   std::vector<std::uint8_t> row(static_cast<std::size_t>(stored));
   for (int y = height - 1; y >= 0; --y) {
     // A short file leaves the remaining rows as they were (cleared when made here).

@@ -1,4 +1,4 @@
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 #include <cstdint>
 #include <memory>

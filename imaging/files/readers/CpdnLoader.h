@@ -13,6 +13,7 @@
 #include "framework/CdnString.h"
 #include "imaging/model/CdnImage.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -45,15 +46,21 @@ public:
   // Fills info from the header alone; true when it is valid.
   virtual bool GetInfo(std::FILE* file, CpdnImageInfo* info);
 
-  // Why the last Load or LoadRegion of a reader that records it returned
-  // null (a damaged or unsupported file); empty when nothing was recorded.
+  // Why the last Load or LoadRegion returned null: a short reason a user can
+  // act on ("truncated", "unsupported bit depth 32", "image too large:
+  // 100000 x 100000"); empty when nothing was recorded.
   const std::string& GetLastError() const { return lastError; }
+  void ClearLastError() { lastError.clear(); }
 
 protected:
   // Records why decoding failed; returns null for the caller to return.
-  CdnImage* Refuse(const char* why) {
+  CdnImage* Refuse(const std::string& why) {
     lastError = why;
     return nullptr;
+  }
+  // The reason for a picture whose raster cannot be made.
+  static std::string TooLarge(std::int64_t width, std::int64_t height) {
+    return "image too large: " + std::to_string(width) + " x " + std::to_string(height);
   }
   std::string lastError;
 };

@@ -1,20 +1,24 @@
-#include "imaging/files/CpdnLoaderList.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 
-#include "imaging/files/BMPLoader.h"
-#include "imaging/files/CINLoader.h"
+#include "framework/CdnByteOrder.h"
+#include "imaging/files/readers/BMPLoader.h"
+#include "imaging/files/readers/CINLoader.h"
 #include "imaging/files/CdnFileOpen.h"
-#include "imaging/files/HDRLoader.h"
-#include "imaging/files/JPGLoader.h"
-#include "imaging/files/KeshLoader.h"
-#include "imaging/files/PICTLoader.h"
-#include "imaging/files/PNMLoader.h"
-#include "imaging/files/PNGLoader.h"
-#include "imaging/files/PSDLoader.h"
-#include "imaging/files/SGILoader.h"
-#include "imaging/files/TGALoader.h"
-#include "imaging/files/TIFFLoader.h"
+#include "imaging/files/readers/HDRLoader.h"
+#include "imaging/files/readers/JPGLoader.h"
+#include "imaging/files/readers/KeshLoader.h"
+#include "imaging/files/readers/PICTLoader.h"
+#include "imaging/files/readers/PNMLoader.h"
+#include "imaging/files/readers/PNGLoader.h"
+#include "imaging/files/readers/PSDLoader.h"
+#include "imaging/files/readers/SGILoader.h"
+#include "imaging/files/readers/TGALoader.h"
+#include "imaging/files/readers/TIFFLoader.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -43,6 +47,30 @@ constexpr LoaderFactory kSlots[CpdnLoaderList::SlotCount] = {
 };
 
 constexpr std::size_t kHeaderBytes = 256;
+
+// The format a file's extension promises, for the message when no reader
+// takes its contents; null for other extensions.
+const char* FormatOfName(const CdnString& path) {
+  const std::string name = path.ToUtf8();
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
+    return nullptr;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const struct {
+    const char* ext;
+    const char* format;
+  } kFormats[] = {{"png", "PNG"},   {"jpg", "JPEG"},       {"jpeg", "JPEG"}, {"bmp", "BMP"},
+                  {"tga", "TGA"},   {"tif", "TIFF"},       {"tiff", "TIFF"}, {"psd", "Photoshop"},
+                  {"hdr", "Radiance"}, {"pnm", "PNM"},     {"ppm", "PNM"},   {"pgm", "PNM"},
+                  {"sgi", "SGI"},   {"rgb", "SGI"},        {"cin", "Cineon"}, {"pic", "PICT"},
+                  {"pict", "PICT"}};
+  for (const auto& f : kFormats)
+    if (ext == f.ext)
+      return f.format;
+  return nullptr;
+}
 constexpr std::size_t kStreamBuffer = 10240;
 
 }  // namespace
@@ -67,19 +95,38 @@ CpdnLoader* CpdnLoaderList::GetLoader(int slot) const {
 }
 
 CpdnLoader* CpdnLoaderList::OpenAndChoose(const CdnString& path, bool buffered, OpenFile& open) {
+  lastError.clear();
+  errno = 0;
   open.file.reset(OpenImageFile(path, "rb"));
-  if (!open.file)
+  if (!open.file) {
+    lastError = "cannot open the file";
+    if (errno != 0)
+      lastError += std::string(": ") + std::strerror(errno);
     return nullptr;
+  }
   if (buffered) {
     open.buffer = std::make_unique<char[]>(kStreamBuffer);
     std::setvbuf(open.file.get(), open.buffer.get(), _IOFBF, kStreamBuffer);
   }
   const std::size_t got = std::fread(open.header, 1, kHeaderBytes, open.file.get());
-  (void)got;  // the rest of the header stays zero
+  // The rest of the header stays zero.
   for (const auto& loader : loaders)
-    if (loader && loader->Accept(open.file.get(), open.header, path))
+    if (loader && loader->Accept(open.file.get(), open.header, path)) {
+      loader->ClearLastError();
       return loader.get();
+    }
+  if (got == 0) {
+    lastError = "empty file";
+    return nullptr;
+  }
+  const char* format = FormatOfName(path);
+  lastError = format ? std::string("not a ") + format + " file" : "not an image file of a known format";
   return nullptr;
+}
+
+// After a reader's failure: its reason, or a general one.
+void CpdnLoaderList::TakeReason(const CpdnLoader& loader) {
+  lastError = loader.GetLastError().empty() ? "damaged or unsupported file" : loader.GetLastError();
 }
 
 CdnImage* CpdnLoaderList::Load(const CdnString& path, CdnImage* into) {
@@ -88,6 +135,8 @@ CdnImage* CpdnLoaderList::Load(const CdnString& path, CdnImage* into) {
   if (!loader)
     return nullptr;
   CdnImage* image = loader->Load(open.file.get(), into);
+  if (!image)
+    TakeReason(*loader);
   lastHasLayerMask = loader->HasLayerMask(open.file.get());
   return image;
 }
@@ -96,7 +145,12 @@ CdnImage* CpdnLoaderList::LoadRegion(const CdnString& path, int x, int y, int wi
                                      int height) {
   OpenFile open;
   CpdnLoader* loader = OpenAndChoose(path, false, open);
-  return loader ? loader->LoadRegion(open.file.get(), x, y, width, height) : nullptr;
+  if (!loader)
+    return nullptr;
+  CdnImage* image = loader->LoadRegion(open.file.get(), x, y, width, height);
+  if (!image)
+    TakeReason(*loader);
+  return image;
 }
 
 bool CpdnLoaderList::GetInfo(const CdnString& path, CpdnImageInfo* record) {
@@ -104,7 +158,12 @@ bool CpdnLoaderList::GetInfo(const CdnString& path, CpdnImageInfo* record) {
     return true;
   OpenFile open;
   CpdnLoader* loader = OpenAndChoose(path, true, open);
-  return loader && loader->GetInfo(open.file.get(), record);
+  if (!loader)
+    return false;
+  if (loader->GetInfo(open.file.get(), record))
+    return true;
+  TakeReason(*loader);
+  return false;
 }
 
 bool CpdnLoaderList::GetByteSize(const CdnString& path, int& byteSize) {
@@ -126,6 +185,5 @@ int CpdnLoaderList::ReadBigEndian32(std::FILE* file) {
   unsigned char b[4] = {};
   if (std::fread(b, 4, 1, file) != 1)
     return 0;
-  return static_cast<int>((std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-                          (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]});
+  return static_cast<int>(Be32(b));
 }

@@ -10,9 +10,10 @@
 // A registry is used by one thread at a time; threads build their own.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CpdnLoaderList {
@@ -37,6 +38,11 @@ public:
   bool GetByteSize(const CdnString& path, int& byteSize);
   bool GetSize(const CdnString& path, int& width, int& height);
 
+  // Why the last Load, LoadRegion or GetInfo failed, in a few words for the
+  // user ("cannot open the file: ...", "not a PNG file", the reader's
+  // reason); empty after a success.
+  const std::string& GetLastError() const { return lastError; }
+
   // HasLayerMask of the reader of the last Load that found one.
   bool LastHasLayerMask() const { return lastHasLayerMask; }
   // The reader in a slot, or null when the slot is empty or out of range.
@@ -48,8 +54,10 @@ public:
 private:
   struct OpenFile;
   CpdnLoader* OpenAndChoose(const CdnString& path, bool buffered, OpenFile& open);
+  void TakeReason(const CpdnLoader& loader);
 
   std::vector<std::unique_ptr<CpdnLoader>> loaders;  // SlotCount entries, empty slots null
   bool lastHasLayerMask = false;
+  std::string lastError;
   CpdnImageInfo info;
 };

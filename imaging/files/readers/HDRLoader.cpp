@@ -1,8 +1,8 @@
-#include "imaging/files/HDRLoader.h"
+#include "imaging/files/readers/HDRLoader.h"
 
 #include "imaging/files/CdnFileOpen.h"
 #include "imaging/files/CdnRadiance.h"
-#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <algorithm>
@@ -42,12 +42,13 @@ bool HDRLoader::GetInfo(std::FILE* file, CpdnImageInfo* info) {
 CdnImage* HDRLoader::Load(std::FILE*, CdnImage* into) {
   CdnFilePtr file(OpenImageFile(path, "rb"));
   if (!file)
-    return nullptr;
+    return Refuse("cannot open the file");
   int width = 0, height = 0;
+  lastError.clear();
   if (RadianceReadHeader(file.get(), &width, &height, nullptr, nullptr) != 0)
-    return nullptr;
+    return Refuse("damaged header");
   if (CdnImage::StorageBytes(width, height, 16) < 0)
-    return nullptr;
+    return Refuse(TooLarge(width, height));
   // Damaged bands come out black, but a file must hold at least half of
   // the most compact encoding of its scanlines (flat pixels of 4 bytes, or
   // a 4-byte head and per channel a 2-byte packet per 127 pixels): a damaged
@@ -55,16 +56,16 @@ CdnImage* HDRLoader::Load(std::FILE*, CdnImage* into) {
   const std::int64_t rle = 4 + 8 * ((std::int64_t{width} + 126) / 127);
   const std::int64_t least = std::min<std::int64_t>(4 * std::int64_t{width}, rle) * height;
   if (FileBytesFrom(file.get(), ftello(file.get())) < least / 2)
-    return nullptr;
+    return Refuse("truncated");
   std::unique_ptr<CdnImage> made;
   CdnImageRGBA32* raster = nullptr;
   try {
     raster = static_cast<CdnImageRGBA32*>(TakeOrMakeRaster(into, PixelRGBA32, width, height, made));
   } catch (CdnImage::EException) {
-    return nullptr;
+    return Refuse("out of memory");
   }
   if (!raster)
-    return nullptr;
+    return Refuse(TooLarge(width, height));
   std::vector<float> band(static_cast<std::size_t>(width) * kBandRows * 3);
   float sum = 0.0f, sumSquares = 0.0f;
   for (int top = 0; top < height; top += kBandRows) {

@@ -3,7 +3,7 @@
 // deviation of the picture in the raster.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 class HDRLoader : public CpdnLoader {
 public:

@@ -1,4 +1,4 @@
-#include "imaging/files/JPGLoader.h"
+#include "imaging/files/readers/JPGLoader.h"
 
 #include "imaging/files/CdnJpegCodec.h"
 #include "imaging/files/JpgException.h"
@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,18 +16,24 @@ struct DecoderFree {
 };
 using DecoderPtr = std::unique_ptr<CdnJpegDecoder, DecoderFree>;
 
-void Check(int ok) {
-  if (!ok)
+// The reason of the decoder's last failure, kept for the reader.
+thread_local std::string tReason;
+
+void Check(int ok, const CdnJpegDecoder* decoder) {
+  if (!ok) {
+    tReason = decoder ? cdn_jpeg_error_text(decoder) : "out of memory";
     throw jpg_exception{};
+  }
 }
 
 // Rewinds the file and reads the header. Throws jpg_exception on failure.
 DecoderPtr OpenDecoder(std::FILE* file) {
+  tReason = "cannot read the file";
   if (std::fseek(file, 0, SEEK_SET) != 0)
     throw jpg_exception{};
   int ok = 0;
   DecoderPtr decoder(cdn_jpeg_decoder_open(file, &ok));
-  Check(decoder != nullptr && ok);
+  Check(decoder != nullptr && ok, decoder.get());
   return decoder;
 }
 
@@ -69,12 +76,15 @@ bool JPGLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
 }
 
 CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
+  lastError.clear();
   std::unique_ptr<CdnImage> made;
   try {
     DecoderPtr decoder = OpenDecoder(file);
     const Layout layout = LayoutOf(decoder.get());
-    if (layout.kind == 0 || !Fits(decoder.get(), layout))
-      return nullptr;
+    if (layout.kind == 0)
+      return Refuse("unsupported colour space");
+    if (!Fits(decoder.get(), layout))
+      return Refuse(TooLarge(cdn_jpeg_width(decoder.get()), cdn_jpeg_height(decoder.get())));
     const int width = static_cast<int>(cdn_jpeg_width(decoder.get()));
     const int height = static_cast<int>(cdn_jpeg_height(decoder.get()));
     CdnImage* target = into;
@@ -84,49 +94,50 @@ CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
       target = made.get();
     }
     if (!target->GetPixels())
-      throw jpg_exception{};
-    Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)));
+      return Refuse("out of memory");
+    Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)), decoder.get());
     // Rows decode straight into the raster: its row table is top-down.
-    Check(cdn_jpeg_read_rows(decoder.get(), target->GetRowTable(), static_cast<unsigned>(height)));
-    Check(cdn_jpeg_finish(decoder.get()));
+    Check(cdn_jpeg_read_rows(decoder.get(), target->GetRowTable(), static_cast<unsigned>(height)), decoder.get());
+    Check(cdn_jpeg_finish(decoder.get()), decoder.get());
     made.release();
     return target;
   } catch (const jpg_exception&) {
-    return nullptr;
+    return Refuse(tReason);
   } catch (CdnImage::EException) {
-    return nullptr;
+    return Refuse("out of memory");
   }
 }
 
 CdnImage* JPGLoader::LoadRegion(std::FILE* file, int x, int y, int width, int height) {
+  lastError.clear();
   try {
     DecoderPtr decoder = OpenDecoder(file);
     const Layout layout = LayoutOf(decoder.get());
     if (layout.kind == 0)
-      return nullptr;
+      return Refuse("unsupported colour space");
     const std::int64_t fileWidth = cdn_jpeg_width(decoder.get());
     const std::int64_t fileHeight = cdn_jpeg_height(decoder.get());
     if (x < 0 || y < 0 || width < 0 || height < 0 || x + std::int64_t{width} > fileWidth ||
         y + std::int64_t{height} > fileHeight)
-      return nullptr;
+      return Refuse("the rectangle is not inside the picture");
     // Only the wanted rectangle is ever held, plus one decoded row.
     std::unique_ptr<CdnImage> raster(NewRaster(layout, width, height));
     if (height == 0 || width == 0)
       return raster.release();
-    Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)));
+    Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)), decoder.get());
     const std::size_t bpp = static_cast<std::size_t>(layout.bytesPerPixel);
     std::vector<unsigned char> row(static_cast<std::size_t>(fileWidth) * bpp);
     unsigned char* rowPtr = row.data();
-    Check(cdn_jpeg_skip_rows(decoder.get(), static_cast<unsigned>(y)));
+    Check(cdn_jpeg_skip_rows(decoder.get(), static_cast<unsigned>(y)), decoder.get());
     for (int i = 0; i < height; ++i) {
-      Check(cdn_jpeg_read_rows(decoder.get(), &rowPtr, 1));
+      Check(cdn_jpeg_read_rows(decoder.get(), &rowPtr, 1), decoder.get());
       std::memcpy(raster->GetRow(i), rowPtr + static_cast<std::size_t>(x) * bpp,
                   static_cast<std::size_t>(width) * bpp);
     }
     cdn_jpeg_abort(decoder.get());
     return raster.release();
   } catch (const jpg_exception&) {
-    return nullptr;
+    return Refuse(tReason);
   }
 }
 

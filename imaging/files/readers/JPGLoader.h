@@ -5,7 +5,7 @@
 // of files in turn. A file cut short is a failure.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 class JPGLoader : public CpdnLoader {
 public:

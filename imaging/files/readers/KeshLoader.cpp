@@ -1,6 +1,6 @@
-#include "imaging/files/KeshLoader.h"
+#include "imaging/files/readers/KeshLoader.h"
 
-#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <cstring>
@@ -15,10 +15,7 @@ struct Chunk {
   std::uint32_t groupType = 0;  // 0 for a plain chunk
 };
 
-constexpr std::uint32_t Tag(const char (&t)[5]) {
-  return (std::uint32_t(std::uint8_t(t[0])) << 24) | (std::uint32_t(std::uint8_t(t[1])) << 16) |
-         (std::uint32_t(std::uint8_t(t[2])) << 8) | std::uint32_t(std::uint8_t(t[3]));
-}
+constexpr std::uint32_t Tag(const char (&t)[5]) { return CdnFourCC(t); }
 
 // Chunk headers and ends over one file; every chunk must lie inside the file.
 class ChunkReader {

@@ -5,7 +5,7 @@
 // refused.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 class KeshLoader : public CpdnLoader {
 public:

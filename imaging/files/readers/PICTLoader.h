@@ -3,7 +3,7 @@
 // Packets of other channel masks, and runs past the end of a row, are refused.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 class PICTLoader : public CpdnLoader {
 public:

@@ -1,12 +1,13 @@
-#include "imaging/files/PNGLoader.h"
+#include "imaging/files/readers/PNGLoader.h"
 
-#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/files/PngException.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <png.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +72,14 @@ int KindOf(const Layout& l) {
   }
 }
 
+// The library's message as a reason: a file that ends early says so plainly.
+std::string ReasonOf(const png_exception& e) {
+  if (e.message == "Read Error" || e.message.find("Not enough image data") != std::string::npos ||
+      e.message.find("unexpected end") != std::string::npos)
+    return "truncated";
+  return e.message.empty() ? std::string("damaged file") : e.message;
+}
+
 }  // namespace
 
 bool PNGLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
@@ -78,29 +87,33 @@ bool PNGLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
 }
 
 CdnImage* PNGLoader::Load(std::FILE* file, CdnImage* into) {
+  lastError.clear();
   if (std::fseek(file, 0, SEEK_SET) != 0)
-    return nullptr;
+    return Refuse("cannot read the file");
   PngReadState s;
   std::unique_ptr<CdnImage> made;
   try {
     if (!s.Create())
-      return nullptr;
+      return Refuse("out of memory");
     const Layout l = ReadHeader(s, file);
     const int kind = KindOf(l);
-    if (kind == 0 || l.width > 0x7FFFFFFF || l.height > 0x7FFFFFFF)
-      return nullptr;
+    if (kind == 0)
+      return Refuse(l.depth != 8 && l.depth != 16 ? "unsupported bit depth " + std::to_string(l.depth)
+                                                  : "unsupported colour type " + std::to_string(l.colorType));
+    const std::int64_t w64 = l.width, h64 = l.height;
+    if (l.width > 0x7FFFFFFF || l.height > 0x7FFFFFFF ||
+        CdnImage::StorageBytes(static_cast<int>(w64), static_cast<int>(h64), PixelBytesOfKind(kind)) < 0)
+      return Refuse(TooLarge(w64, h64));
     const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
-    if (CdnImage::StorageBytes(w, h, PixelBytesOfKind(kind)) < 0)
-      return nullptr;
     // Deflate expands at most about 1032 times: a file that cannot hold the
     // picture's samples is refused before its raster is made.
     const std::int64_t samples = std::int64_t{png_get_bit_depth(s.png, s.info)} *
                                  png_get_channels(s.png, s.info) * w / 8 * h;
     if (FileBytesFrom(file, ftello(file)) < samples / 1032)
-      return nullptr;
+      return Refuse("truncated");
     CdnImage* target = TakeOrMakeRaster(into, kind, w, h, made);
     if (!target)
-      return nullptr;
+      return Refuse(TooLarge(w, h));
     if (l.depth == 16)
       png_set_swap(s.png);
     png_set_interlace_handling(s.png);
@@ -108,7 +121,7 @@ CdnImage* PNGLoader::Load(std::FILE* file, CdnImage* into) {
     // Rows are decoded straight into the raster; they must fit its rows.
     if (png_get_rowbytes(s.png, s.info) > static_cast<std::size_t>(target->GetRowBytes()) ||
         target->GetWidth() != w || target->GetHeight() != h)
-      return nullptr;
+      return Refuse("unsupported pixel layout");
     std::vector<png_bytep> rows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
       rows[static_cast<std::size_t>(y)] = target->GetRow(y);
@@ -116,10 +129,10 @@ CdnImage* PNGLoader::Load(std::FILE* file, CdnImage* into) {
     png_read_end(s.png, nullptr);
     made.release();
     return target;
-  } catch (const png_exception&) {
-    return nullptr;
+  } catch (const png_exception& e) {
+    return Refuse(ReasonOf(e));
   } catch (CdnImage::EException) {
-    return nullptr;
+    return Refuse("out of memory");
   }
 }
 

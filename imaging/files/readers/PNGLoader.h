@@ -4,7 +4,7 @@
 // machine's order. Any libpng error or warning makes Load return null.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 class PNGLoader : public CpdnLoader {
 public:

@@ -2,7 +2,7 @@
 // files; every sample is one byte whatever the maximum value says.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 class PNMLoader : public CpdnLoader {
 public:

@@ -1,11 +1,12 @@
-#include "imaging/files/PSDLoader.h"
+#include "imaging/files/readers/PSDLoader.h"
 
 #include "imaging/files/CdnFileOpen.h"
-#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -296,14 +297,18 @@ CdnImage* PSDLoader::DecodeComposite(CdnImage* into) {
   Reader r{stream};
   const int compression = r.U16();
   const int depth = info->depth, n = info->channels;
-  if (!r.ok || (depth != 8 && depth != 16) || (compression != 0 && compression != 1))
-    return nullptr;
+  if (!r.ok)
+    return Refuse("truncated");
+  if (depth != 8 && depth != 16)
+    return Refuse("unsupported bit depth " + std::to_string(depth));
+  if (compression != 0 && compression != 1)
+    return Refuse("unsupported compression " + std::to_string(compression));
   if (n != 1 && n != 3 && n != 4)
-    return nullptr;
+    return Refuse("unsupported channel count " + std::to_string(n));
   const Rect doc{0, 0, info->height, info->width};
   if (!doc.Valid() ||
       FileBytesFrom(stream, ftello(stream)) < n * LeastPlaneBytes(doc, depth, info->large, compression))
-    return nullptr;
+    return Refuse("truncated");
   std::unique_ptr<CdnImage> made;
   try {
     std::vector<Plane> planes;
@@ -317,7 +322,7 @@ CdnImage* PSDLoader::DecodeComposite(CdnImage* into) {
       order.push_back(&p);
     }
     if (!DecodePlanes(r, pointers, doc, compression == 1, depth, info->large))
-      return nullptr;
+      return Refuse("damaged or truncated pixel data");
     const int grey[] = {0}, colour[] = {2, 1, 0}, rgba[] = {2, 1, 0, 3};
     const int w = info->width, h = info->height;
     auto compose = [&](auto pixel, const int* channelOrder, int count) {
@@ -337,9 +342,9 @@ CdnImage* PSDLoader::DecodeComposite(CdnImage* into) {
     made.release();
     return out;
   } catch (CdnImage::EException) {
-    return nullptr;
+    return Refuse("out of memory");
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    return Refuse("out of memory");
   }
 }
 
@@ -389,21 +394,25 @@ CdnImage* PSDLoader::LoadLayerColour(CdnImage* into) {
 }
 
 CdnImage* PSDLoader::Load(std::FILE* file, CdnImage* into) {
+  lastError.clear();
   try {
-    if (!ReadHeader(file))
-      return nullptr;
+    if (!ReadHeader(file)) {
+      if (info && (info->width > kMaxSide || info->height > kMaxSide))
+        return Refuse(TooLarge(info->width, info->height));
+      return Refuse(info && info->channels > kMaxChannels ? "unsupported channel count" : "damaged header");
+    }
     if (CountLayers() == 1) {
       if (ReadLayerRecords())
         if (CdnImage* layer = LoadLayerColour(into))
           return layer;
     }
     if (!SkipToComposite())
-      return nullptr;
+      return Refuse("truncated");
     return DecodeComposite(into);
   } catch (CdnImage::EException) {
-    return nullptr;
+    return Refuse("out of memory");
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    return Refuse("out of memory");
   }
 }
 

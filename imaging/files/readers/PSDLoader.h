@@ -8,7 +8,7 @@
 // that end early fail the read.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "imaging/files/SGILoader.h"
+#include "imaging/files/readers/SGILoader.h"
 
-#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // longer than their buffer or unpacking past the row are refused.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 class SGILoader : public CpdnLoader {
 public:

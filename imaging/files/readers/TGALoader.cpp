@@ -1,9 +1,10 @@
-#include "imaging/files/TGALoader.h"
+#include "imaging/files/readers/TGALoader.h"
 
-#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -144,6 +145,14 @@ private:
   std::uint8_t value[4] = {};
 };
 
+// Why a header has no decoding.
+std::string UnsupportedLayout(const Header& h) {
+  const int base = h.imageType & 7;
+  if ((h.imageType != base && h.imageType != base + 8) || base < 1 || base > 3)
+    return "unsupported image type " + std::to_string(h.imageType);
+  return "unsupported bit depth " + std::to_string(h.depth);
+}
+
 }  // namespace
 
 bool TGALoader::Accept(std::FILE* file, const unsigned char* head, CdnString) {
@@ -158,36 +167,36 @@ bool TGALoader::Accept(std::FILE* file, const unsigned char* head, CdnString) {
 CdnImage* TGALoader::Load(std::FILE* file, CdnImage* into) {
   *this = TGALoader{};
   if (!ReadHeader(file, header))
-    return nullptr;
+    return Refuse("truncated");
   rightToLeft = header.descriptor & 0x10;
   topToBottom = header.descriptor & 0x20;
   const Decoding d = Choose(header);
   if (d.kind == 0)
-    return nullptr;
+    return Refuse(UnsupportedLayout(header));
   std::vector<std::uint8_t> table;
   if (!ReadMap(file, header, d, table))
-    return nullptr;
+    return Refuse("damaged colour map");
   // Runs reach across rows: one packet covers at most 128 pixels.
   const std::int64_t pixels = std::int64_t{header.width} * header.height;
   const std::int64_t least = d.rle ? (pixels + 127) / 128 * (1 + d.pixelBytes) : pixels * d.pixelBytes;
   if (FileBytesFrom(file, ftello(file)) < least)
-    return nullptr;
+    return Refuse("truncated");
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
     raster = TakeOrMakeRaster(into, d.kind, header.width, header.height, made);
   } catch (CdnImage::EException) {
-    return nullptr;
+    return Refuse("out of memory");
   }
   if (!raster)
-    return nullptr;
+    return Refuse(TooLarge(header.width, header.height));
   const int w = header.width, h = header.height;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * d.pixelBytes);
   RleReader rle(file, d.pixelBytes);
   for (int i = 0; i < h; ++i) {
     const bool ok = d.rle ? rle.Read(row.data(), w) : ReadExactly(file, row.data(), row.size());
     if (!ok)
-      return nullptr;
+      return Refuse("truncated");
     ConvertRow(row.data(), w, d, table, raster->GetRow(topToBottom ? i : h - 1 - i), rightToLeft);
   }
   made.release();

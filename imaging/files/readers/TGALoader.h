@@ -5,7 +5,7 @@
 // not match their depth, are refused. Indices beyond the map give black.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "imaging/files/TIFFLoader.h"
+#include "imaging/files/readers/TIFFLoader.h"
 
-#include "imaging/files/CdnReaderSupport.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/files/CdnTiffFile.h"
 #include "imaging/model/CdnImageT.h"
 

@@ -5,7 +5,7 @@
 // rows that fail to decode are failures (null), never partial rasters.
 #pragma once
 
-#include "imaging/files/CpdnLoader.h"
+#include "imaging/files/readers/CpdnLoader.h"
 
 #include <cstdint>
 #include <memory>

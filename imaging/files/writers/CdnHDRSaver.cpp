@@ -1,6 +1,6 @@
-#include "imaging/files/CdnHDRSaver.h"
+#include "imaging/files/writers/CdnHDRSaver.h"
 
-#include "imaging/files/CdnFileOpen.h"
+#include "imaging/files/CdnReplacedFile.h"
 #include "imaging/files/CdnRadiance.h"
 #include "geometry/CdnRect.h"
 #include "imaging/model/CdnImageT.h"
@@ -21,10 +21,16 @@ bool CdnHDRSaver::Begin(int kind, int width, int height, const CdnString& path) 
   End();
   pixelKind = kind;
   rowCounter = 0;
-  file = OpenImageFile(path, "wb");
-  if (!file)
+  if (kind != PixelRGBA32 || width < 1 || height < 1)
     return false;
-  return RadianceWriteHeader(file, width, height, nullptr) == 0;
+  output = std::make_unique<CdnReplacedFile>();
+  if (!output->Create(path)) {
+    output.reset();
+    return false;
+  }
+  file = output->Get();
+  failed = RadianceWriteHeader(file, width, height, nullptr) != 0;
+  return !failed;
 }
 
 bool CdnHDRSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect* rect) {
@@ -50,8 +56,10 @@ bool CdnHDRSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect* 
       *out++ = p.green;
       *out++ = p.blue;
     }
-  if (RadianceWriteScanlines(file, buffer.data(), width, rows) != 0)
+  if (RadianceWriteScanlines(file, buffer.data(), width, rows) != 0) {
+    failed = true;
     return false;
+  }
   if (firstRow == -1)
     rowCounter += rows;
   return true;
@@ -59,10 +67,12 @@ bool CdnHDRSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect* 
 
 bool CdnHDRSaver::End() {
   bool ok = true;
-  if (file) {
-    ok = std::fclose(file) == 0;
+  if (output) {
+    ok = !failed && output->Commit();
+    output.reset();  // removes the temporary file when it was not committed
     file = nullptr;
   }
+  failed = false;
   rowCounter = 0;
   return ok;
 }

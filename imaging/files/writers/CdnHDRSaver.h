@@ -2,9 +2,12 @@
 // files, run-length encoded where the width allows; alpha is dropped.
 #pragma once
 
-#include "imaging/files/CdnImageSaver.h"
+#include "imaging/files/CdnReplacedFile.h"
+#include "imaging/files/writers/CdnImageSaver.h"
 
 #include <cstdio>
+#include <memory>
+
 
 class CdnHDRSaver : public CdnImageSaver {
 public:
@@ -12,8 +15,9 @@ public:
   ~CdnHDRSaver() override;
   // Same settings, no open file.
   CdnHDRSaver* Clone() const override { return new CdnHDRSaver; }
-  // False for another pixel kind, a file that cannot be created, or any
-  // failed write (a partly written file is left behind).
+  // False for another pixel kind (nothing is created), a file that cannot
+  // be created, or any failed write. The file is written under a temporary
+  // name and replaces path only when complete.
   bool Save(const CdnImage* image, const CdnString& path) override;
   bool Begin(int pixelKind, int width, int height, const CdnString& path) override;
   // Appends the rectangle's rows (right and bottom exclusive; null: the
@@ -21,14 +25,17 @@ public:
   // it by the rows written. False when no file is open, for another kind,
   // or when the write fails.
   bool WriteRows(const CdnImage* image, int firstRow, const CdnRect* rect) override;
-  // Closes the file; false when buffered data could not be written.
+  // Closes the file and puts it in place; false when a write failed or
+  // buffered data could not be written (path is then left as it was).
   bool End() override;
 
   CdnHDRSaver(const CdnHDRSaver&) = delete;
   CdnHDRSaver& operator=(const CdnHDRSaver&) = delete;
 
 private:
-  std::FILE* file = nullptr;
+  std::unique_ptr<CdnReplacedFile> output;
+  std::FILE* file = nullptr;  // output's stream while a file is open
+  bool failed = false;
   int rowCounter = 0;
   int pixelKind = 0;
 };

@@ -1,4 +1,4 @@
-#include "imaging/files/CdnImageSaver.h"
+#include "imaging/files/writers/CdnImageSaver.h"
 
 bool CdnImageSaver::Begin(int, int, int, const CdnString&) {
   return false;

@@ -1,6 +1,6 @@
-#include "imaging/files/CdnJPGSaver.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
 
-#include "imaging/files/CdnFileOpen.h"
+#include "imaging/files/CdnReplacedFile.h"
 #include "imaging/files/CdnJpegCodec.h"
 #include "imaging/model/CdnPixelConversion.h"
 
@@ -29,9 +29,13 @@ bool CdnJPGSaver::Save(const CdnImage* image, const CdnString& path) {
   }
   const CdnImage* source = converted ? converted.get() : image;
   const int kind = source->GetPixelKind();
+  // Only 8-bit grey and colour reach the encoder; anything else (float grey,
+  // tiles) is refused before a file is created.
+  if ((kind != PixelColor && kind != PixelGray8) || source->GetWidth() < 1 || source->GetHeight() < 1)
+    return false;
 
-  CdnFilePtr file(OpenImageFile(path, "wb"));
-  if (!file)
+  CdnReplacedFile out;
+  if (!out.Create(path))
     return false;
   CdnJpegEncodeSettings settings{};
   settings.width = static_cast<unsigned>(source->GetWidth());
@@ -41,7 +45,5 @@ bool CdnJPGSaver::Save(const CdnImage* image, const CdnString& path) {
   settings.progressive = progressive;
   settings.optimize = optimize;
   settings.smoothing = smoothing;
-  // Other kinds hand over no rows, which the encoder reports as a failure.
-  const bool writable = kind == PixelColor || kind == PixelGray8;
-  return cdn_jpeg_encode(file.get(), &settings, writable ? source->GetRowTable() : nullptr) != 0;
+  return cdn_jpeg_encode(out.Get(), &settings, source->GetRowTable()) != 0 && out.Commit();
 }

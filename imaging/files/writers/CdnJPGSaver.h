@@ -4,7 +4,7 @@
 // (float grey, tiles) fail. No metadata marker is written.
 #pragma once
 
-#include "imaging/files/CdnImageSaver.h"
+#include "imaging/files/writers/CdnImageSaver.h"
 
 class CdnJPGSaver : public CdnImageSaver {
 public:

@@ -2,7 +2,7 @@
 // packet for RGBA rasters); grey and 16-bit rasters are converted first.
 #pragma once
 
-#include "imaging/files/CdnImageSaver.h"
+#include "imaging/files/writers/CdnImageSaver.h"
 
 class CdnPICTSaver : public CdnImageSaver {
 public:

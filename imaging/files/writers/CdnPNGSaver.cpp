@@ -1,6 +1,6 @@
-#include "imaging/files/CdnPNGSaver.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
 
-#include "imaging/files/CdnFileOpen.h"
+#include "imaging/files/CdnReplacedFile.h"
 #include "imaging/files/PngException.h"
 #include "imaging/model/CdnImageT.h"
 
@@ -40,8 +40,23 @@ bool HeaderFor(int kind, Header& h) {
 }  // namespace
 
 bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
-  CdnFilePtr file(OpenImageFile(path, "wb"));
-  if (!file || !image)
+  if (!image)
+    return false;
+  // What the file will hold is settled before the file is created.
+  std::unique_ptr<CdnImage> temporary;
+  Header h;
+  try {
+    if (image->GetPixelKind() == PixelRGBA32) {
+      temporary = std::make_unique<CdnImageColor>(*image);
+      image = temporary.get();
+    }
+  } catch (CdnImage::EException) {
+    return false;
+  }
+  if (!HeaderFor(image->GetPixelKind(), h) || image->GetWidth() < 1 || image->GetHeight() < 1)
+    return false;
+  CdnReplacedFile out;
+  if (!out.Create(path))
     return false;
   PngWriteState s;
   try {
@@ -51,15 +66,7 @@ bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
     s.info = png_create_info_struct(s.png);
     if (!s.info)
       throw png_exception();
-    png_init_io(s.png, file.get());
-    std::unique_ptr<CdnImage> temporary;
-    if (image->GetPixelKind() == PixelRGBA32) {
-      temporary = std::make_unique<CdnImageColor>(*image);
-      image = temporary.get();
-    }
-    Header h;
-    if (!HeaderFor(image->GetPixelKind(), h) || image->GetWidth() < 1 || image->GetHeight() < 1)
-      throw png_exception();
+    png_init_io(s.png, out.Get());
     png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(image->GetWidth()),
                  static_cast<png_uint_32>(image->GetHeight()), h.depth, h.colorType,
                  interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -76,10 +83,10 @@ bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
       rows[static_cast<std::size_t>(y)] = image->GetRow(y);
     png_write_image(s.png, rows.data());
     png_write_end(s.png, nullptr);
-    return std::fflush(file.get()) == 0;
   } catch (const png_exception&) {
     return false;
   } catch (CdnImage::EException) {
     return false;
   }
+  return out.Commit();
 }

@@ -3,7 +3,7 @@
 // copy. Other kinds (float grey, tiles) fail.
 #pragma once
 
-#include "imaging/files/CdnImageSaver.h"
+#include "imaging/files/writers/CdnImageSaver.h"
 
 class CdnPNGSaver : public CdnImageSaver {
 public:

@@ -3,7 +3,7 @@
 // are refused.
 #pragma once
 
-#include "imaging/files/CdnImageSaver.h"
+#include "imaging/files/writers/CdnImageSaver.h"
 
 class CdnPNMSaver : public CdnImageSaver {
 public:

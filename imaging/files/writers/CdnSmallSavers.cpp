@@ -1,9 +1,11 @@
-// The writers of small 8-bit formats: TGA, PNM and Quenfold PIC.
-#include "imaging/files/CdnFileOpen.h"
-#include "imaging/files/CdnPICTSaver.h"
-#include "imaging/files/CdnPNMSaver.h"
-#include "imaging/files/CdnReaderSupport.h"
-#include "imaging/files/CdnTGASaver.h"
+// The writers of small 8-bit formats: TGA, PNM and Quenfold PIC. Each checks
+// that it can write the raster before it creates anything, and writes through
+// a temporary file renamed into place once complete.
+#include "imaging/files/CdnReplacedFile.h"
+#include "imaging/files/writers/CdnPICTSaver.h"
+#include "imaging/files/writers/CdnPNMSaver.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
+#include "imaging/files/writers/CdnTGASaver.h"
 #include "imaging/model/CdnPixelConversion.h"
 
 #include <cstring>
@@ -96,9 +98,10 @@ bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
        {PixelGray16, PixelGray8}, {PixelColor16, PixelColor}, {PixelRGBA16, PixelRGBA}});
   if (!source)
     return false;
-  CdnFilePtr file(OpenImageFile(path, "wb"));
-  if (!file)
+  CdnReplacedFile output;
+  if (!output.Create(path))
     return false;
+  std::FILE* file = output.Get();
   const int kind = source->GetPixelKind();
   const int bytes = PixelBytesOfKind(kind);
   std::uint8_t head[18] = {};
@@ -107,20 +110,20 @@ bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
   PutLe16(head + 14, static_cast<std::uint32_t>(source->GetHeight()));
   head[16] = static_cast<std::uint8_t>(bytes * 8);
   head[17] = kind == PixelRGBA ? 8 : 0;
-  if (!WriteExactly(file.get(), head, sizeof head))
+  if (!WriteExactly(file, head, sizeof head))
     return false;
   const int width = source->GetWidth();
   for (int y = source->GetHeight() - 1; y >= 0; --y) {
     const std::uint8_t* row = source->GetRow(y);
     if (runLength) {
       const auto packets = EncodeRow(row, width, bytes);
-      if (!WriteExactly(file.get(), packets.data(), packets.size()))
+      if (!WriteExactly(file, packets.data(), packets.size()))
         return false;
-    } else if (!WriteExactly(file.get(), row, static_cast<std::size_t>(width) * bytes)) {
+    } else if (!WriteExactly(file, row, static_cast<std::size_t>(width) * bytes)) {
       return false;
     }
   }
-  const long extensionAt = std::ftell(file.get());
+  const long extensionAt = std::ftell(file);
   std::uint8_t ext[495] = {};
   PutLe16(ext, 495);
   const std::time_t now = std::time(nullptr);
@@ -144,10 +147,10 @@ bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
   for (int i = 0; i < 4; ++i)
     footer[i] = static_cast<std::uint8_t>(offset >> (8 * i));
   std::memcpy(footer + 8, "TRUEVISION-XFILE.", 18);
-  if (extensionAt < 0 || !WriteExactly(file.get(), ext, sizeof ext) ||
-      !WriteExactly(file.get(), footer, sizeof footer))
+  if (extensionAt < 0 || !WriteExactly(file, ext, sizeof ext) ||
+      !WriteExactly(file, footer, sizeof footer))
     return false;
-  return std::fclose(file.release()) == 0;
+  return output.Commit();
 }
 
 bool CdnPNMSaver::Save(const CdnImage* image, const CdnString& path) {
@@ -158,20 +161,21 @@ bool CdnPNMSaver::Save(const CdnImage* image, const CdnString& path) {
        {PixelGray16, PixelGray8}, {PixelColor16, PixelColor}, {PixelRGBA16, PixelColor}});
   if (!source)
     return false;
-  CdnFilePtr file(OpenImageFile(path, "wb"));
-  if (!file)
+  CdnReplacedFile output;
+  if (!output.Create(path))
     return false;
+  std::FILE* file = output.Get();
   const bool grey = source->GetPixelKind() == PixelGray8;
   const std::string head = std::string(grey ? "P5\n" : "P6\n") + std::to_string(source->GetWidth()) +
                            " " + std::to_string(source->GetHeight()) + "\n255\n";
-  if (!WriteExactly(file.get(), head.data(), head.size()))
+  if (!WriteExactly(file, head.data(), head.size()))
     return false;
   const int width = source->GetWidth();
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < source->GetHeight(); ++y) {
     const std::uint8_t* row = source->GetRow(y);
     if (grey) {
-      if (!WriteExactly(file.get(), row, static_cast<std::size_t>(width)))
+      if (!WriteExactly(file, row, static_cast<std::size_t>(width)))
         return false;
       continue;
     }
@@ -180,10 +184,10 @@ bool CdnPNMSaver::Save(const CdnImage* image, const CdnString& path) {
       rgb[3 * x + 1] = row[3 * x + 1];
       rgb[3 * x + 2] = row[3 * x];
     }
-    if (!WriteExactly(file.get(), rgb.data(), rgb.size()))
+    if (!WriteExactly(file, rgb.data(), rgb.size()))
       return false;
   }
-  return std::fclose(file.release()) == 0;
+  return output.Commit();
 }
 
 bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
@@ -194,9 +198,10 @@ bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
        {PixelGray16, PixelColor}, {PixelColor16, PixelColor}, {PixelRGBA16, PixelRGBA}});
   if (!source)
     return false;
-  CdnFilePtr file(OpenImageFile(path, "wb"));
-  if (!file)
+  CdnReplacedFile output;
+  if (!output.Create(path))
     return false;
+  std::FILE* file = output.Get();
   const bool alpha = source->GetPixelKind() == PixelRGBA;
   std::uint8_t head[104] = {83, 128, 246, 52};
   PutFloatBe(head + 4, 1.0f);
@@ -208,8 +213,8 @@ bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
   PutBe16(head + 100, 3);
   const std::uint8_t rgbPacket[4] = {static_cast<std::uint8_t>(alpha ? 1 : 0), 8, 0, 224};
   const std::uint8_t alphaPacket[4] = {0, 8, 0, 16};
-  if (!WriteExactly(file.get(), head, sizeof head) || !WriteExactly(file.get(), rgbPacket, 4) ||
-      (alpha && !WriteExactly(file.get(), alphaPacket, 4)))
+  if (!WriteExactly(file, head, sizeof head) || !WriteExactly(file, rgbPacket, 4) ||
+      (alpha && !WriteExactly(file, alphaPacket, 4)))
     return false;
   const int width = source->GetWidth();
   const int bytes = alpha ? 4 : 3;
@@ -224,8 +229,8 @@ bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
       if (alpha)
         out[3 * static_cast<std::size_t>(width) + x] = p[3];
     }
-    if (!WriteExactly(file.get(), out.data(), out.size()))
+    if (!WriteExactly(file, out.data(), out.size()))
       return false;
   }
-  return std::fclose(file.release()) == 0;
+  return output.Commit();
 }

@@ -3,7 +3,7 @@
 // with the extension area and footer. Float and tile kinds are refused.
 #pragma once
 
-#include "imaging/files/CdnImageSaver.h"
+#include "imaging/files/writers/CdnImageSaver.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,6 @@
-#include "imaging/files/CdnTIFFSaver.h"
+#include "imaging/files/writers/CdnTIFFSaver.h"
 
+#include "imaging/files/CdnReplacedFile.h"
 #include "imaging/files/CdnTiffFile.h"
 #include "imaging/model/CdnImageT.h"
 #include "imaging/model/CdnPixelConversion.h"
@@ -96,11 +97,19 @@ bool CdnTIFFSaver::Begin(int kind, int width, int height, const CdnString& path)
   const Layout layout = LayoutOf(kind);
   if (layout.samples == 0 || width < 1 || height < 1)
     return false;
-  file = CdnTiffFile::Open(path, "w");
-  if (!file->Get()) {
-    file.reset();
+  // libtiff writes the temporary file by name; End puts it in place.
+  output = std::make_unique<CdnReplacedFile>();
+  if (!output->Create(path) || !output->ReleaseStream()) {
+    output.reset();
     return false;
   }
+  file = CdnTiffFile::Open(CdnString::FromUtf8(output->GetWritePath()), "w");
+  if (!file->Get()) {
+    file.reset();
+    output.reset();
+    return false;
+  }
+  failed = false;
   TIFF* t = file->Get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
@@ -128,8 +137,10 @@ bool CdnTIFFSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect*
     return false;
   if (firstRow != -1)
     rowCounter = firstRow;
-  if (!WriteAllRows(file->Get(), *image, rowCounter))
+  if (!WriteAllRows(file->Get(), *image, rowCounter)) {
+    failed = true;
     return false;
+  }
   if (firstRow == -1)
     rowCounter += image->GetHeight();
   return true;
@@ -138,9 +149,14 @@ bool CdnTIFFSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect*
 bool CdnTIFFSaver::End() {
   bool ok = true;
   if (file) {
-    ok = file->Close() && file->Error().empty();
+    ok = file->Close() && file->Error().empty() && !failed;
     file.reset();
   }
+  if (output) {
+    ok = ok && output->Commit();
+    output.reset();  // removes the temporary file when it was not committed
+  }
+  failed = false;
   rowCounter = 0;
   return ok;
 }
@@ -148,6 +164,6 @@ bool CdnTIFFSaver::End() {
 bool CdnTIFFSaver::Save(const CdnImage* image, const CdnString& path) {
   if (!image || !Begin(image->GetPixelKind(), image->GetWidth(), image->GetHeight(), path))
     return false;
-  const bool written = WriteAllRows(file->Get(), *image, 0);
-  return End() && written;
+  failed = !WriteAllRows(file->Get(), *image, 0);
+  return End();
 }

@@ -3,7 +3,8 @@
 // tone-mapped to 8-bit RGBA.
 #pragma once
 
-#include "imaging/files/CdnImageSaver.h"
+#include "imaging/files/CdnReplacedFile.h"
+#include "imaging/files/writers/CdnImageSaver.h"
 
 #include <memory>
 
@@ -22,7 +23,9 @@ public:
   // other than -1 sets the counter, -1 advances it past the rows written.
   // Rows go to the file in increasing order.
   bool WriteRows(const CdnImage* image, int firstRow, const CdnRect* rect) override;
-  // Closes the file; false when libtiff reported an error on it.
+  // Closes the file and puts it in place (it is written under a temporary
+  // name); false, with path left as it was, when a write failed or libtiff
+  // reported an error on it.
   bool End() override;
 
   // 0 none, 1 LZW, 2 PackBits; other values write uncompressed.
@@ -31,7 +34,9 @@ public:
 
 private:
   int compression = 0;
+  std::unique_ptr<CdnReplacedFile> output;  // the file being written, put in place by End
   std::unique_ptr<CdnTiffFile> file;
+  bool failed = false;
   int rowCounter = 0;
   int pixelKind = 0;
 };

@@ -1,6 +1,6 @@
 // The interactive layer over the real imaging layer: a JPEG file becomes a
 // texture and a display image.
-#include "CdnImagingServices.h"
+#include "imaging/view/CdnImagingServices.h"
 
 #include "framework/qt/CdnFileUtilities.h"
 #include "framework/qt/CdnQglPort.h"

@@ -1,14 +1,14 @@
-#include "PreferencesTestSupport.h"
+#include "preferences/tests/PreferencesTestSupport.h"
 
 #include "database/elements/CdnDatabase.h"
 #include "framework/CdnTempFiles.h"
-#include "imaging/files/CdnHDRSaver.h"
-#include "imaging/files/CdnJPGSaver.h"
-#include "imaging/files/CdnPNGSaver.h"
-#include "imaging/files/CdnTGASaver.h"
-#include "imaging/files/CdnTIFFSaver.h"
-#include "preferences/CdnDataRejectedNotifier.h"
-#include "preferences/CdnPreferencesKernel.h"
+#include "imaging/files/writers/CdnHDRSaver.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/files/writers/CdnTGASaver.h"
+#include "imaging/files/writers/CdnTIFFSaver.h"
+#include "kernel/base/CdnDataRejectedNotifier.h"
+#include "kernel/base/CdnPreferencesKernel.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 
 #include <gtest/gtest.h>

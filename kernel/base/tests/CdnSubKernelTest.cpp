@@ -1,10 +1,10 @@
-#include "PreferencesTestSupport.h"
+#include "preferences/tests/PreferencesTestSupport.h"
 
 #include "database/contours/CdnNameElementAction.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
-#include "preferences/CdnDataRejectedNotifier.h"
-#include "preferences/CdnSubKernel.h"
+#include "kernel/base/CdnDataRejectedNotifier.h"
+#include "kernel/base/CdnSubKernel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The application base over the real preferences kernel: settings in the
 // client's organisation, and a preferences file that cannot be written moved
 // to the place the user picks.
-#include "../QtTestSupport.h"
-#include "CdnPreferencesKernelPort.h"
+#include "framework/qt/tests/QtTestSupport.h"
+#include "kernel/base/CdnPreferencesKernelPort.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
