@@ -10,7 +10,6 @@ void LoadDefaultMessages() {
   CdnMessageServer& table = CdnMessageServer::Instance();
   for (const CdnCatalogEntry& entry : CatalogEntries()) {
     // translate() decodes the source as UTF-8 when no translator answers.
-    table.SetMessage(entry.id,
-                     CdnString(QCoreApplication::translate("defaultMessages", entry.text)));
+    table.SetMessage(entry.id, CdnString(QCoreApplication::translate("defaultMessages", entry.text)));
   }
 }

@@ -22,8 +22,7 @@ struct ErrorManager {
   char message[JMSG_LENGTH_MAX];
 };
 
-void ErrorExit(j_common_ptr info)
-{
+void ErrorExit(j_common_ptr info) {
   ErrorManager* err = reinterpret_cast<ErrorManager*>(info->err);
   err->base.format_message(info, err->message);
   std::longjmp(err->jump, 1);
@@ -38,8 +37,7 @@ struct FileCloser {
 
 }  // namespace
 
-CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* messages, std::string& reason)
-{
+CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* messages, std::string& reason) {
   width = height = 0;
   rgb.clear();
   reason.clear();

@@ -13,21 +13,11 @@ namespace converters {
 
 /// An allocator whose elements start uninitialised when no value is given,
 /// so that sizing a texel buffer does not write it once before the decoder.
-template <typename T>
-struct CDefaultInitAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = CDefaultInitAllocator<U>;
-  };
+template <typename T> struct CDefaultInitAllocator : std::allocator<T> {
+  template <typename U> struct rebind { using other = CDefaultInitAllocator<U>; };
   using std::allocator<T>::allocator;
-  template <typename U>
-  void construct(U* p) noexcept
-  {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args)
-  {
+  template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+  template <typename U, typename... Args> void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
@@ -53,8 +43,7 @@ struct CJpegTexture {
   /// The texel at texture coordinate (u, v): each clamped to [0, 1] (NaN
   /// taken as 0), row = trunc(v x H) and column = trunc(u x W) in float
   /// arithmetic, u or v of exactly 1 taking the last row or column.
-  const uint8_t* Texel(float u, float v) const
-  {
+  const uint8_t* Texel(float u, float v) const {
     u = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f;
     v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
     int row = static_cast<int>(v * static_cast<float>(height));

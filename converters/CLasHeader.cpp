@@ -8,8 +8,7 @@ namespace converters {
 
 using namespace las;
 
-CLasHeader CLasHeader::ForPointFormat2()
-{
+CLasHeader CLasHeader::ForPointFormat2() {
   CLasHeader h;
   h.fileSignature = {'L', 'A', 'S', 'F'};
   h.versionMajor = 1;
@@ -22,8 +21,7 @@ CLasHeader CLasHeader::ForPointFormat2()
   return h;
 }
 
-void CLasHeader::Encode(uint8_t out[kSize]) const
-{
+void CLasHeader::Encode(uint8_t out[kSize]) const {
   std::memset(out, 0, kSize);
   std::memcpy(out + 0, fileSignature.data(), 4);
   PutU16(out + 4, fileSourceId);
@@ -44,14 +42,14 @@ void CLasHeader::Encode(uint8_t out[kSize]) const
   PutU8(out + 104, pointDataFormat);
   PutU16(out + 105, pointDataRecordLength);
   PutU32(out + kPointCountOffset, numberOfPointRecords);
-  for (int i = 0; i < 5; ++i) PutU32(out + kPointsByReturnOffset + 4 * i, numberOfPointsByReturn[i]);
-  const double doubles[12] = {xScale, yScale, zScale, xOffset, yOffset, zOffset,
-                              maxX,   minX,   maxY,   minY,    maxZ,    minZ};
-  for (int i = 0; i < 12; ++i) PutF64(out + 131 + 8 * i, doubles[i]);
+  for (int i = 0; i < 5; ++i)
+    PutU32(out + kPointsByReturnOffset + 4 * i, numberOfPointsByReturn[i]);
+  const double doubles[12] = {xScale, yScale, zScale, xOffset, yOffset, zOffset, maxX, minX, maxY, minY, maxZ, minZ};
+  for (int i = 0; i < 12; ++i)
+    PutF64(out + 131 + 8 * i, doubles[i]);
 }
 
-CLasHeader CLasHeader::Decode(const uint8_t in[kSize])
-{
+CLasHeader CLasHeader::Decode(const uint8_t in[kSize]) {
   CLasHeader h;
   std::memcpy(h.fileSignature.data(), in + 0, 4);
   h.fileSourceId = GetU16(in + 4);
@@ -72,10 +70,12 @@ CLasHeader CLasHeader::Decode(const uint8_t in[kSize])
   h.pointDataFormat = in[104];
   h.pointDataRecordLength = GetU16(in + 105);
   h.numberOfPointRecords = GetU32(in + kPointCountOffset);
-  for (int i = 0; i < 5; ++i) h.numberOfPointsByReturn[i] = GetU32(in + kPointsByReturnOffset + 4 * i);
+  for (int i = 0; i < 5; ++i)
+    h.numberOfPointsByReturn[i] = GetU32(in + kPointsByReturnOffset + 4 * i);
   double* doubles[12] = {&h.xScale, &h.yScale, &h.zScale, &h.xOffset, &h.yOffset, &h.zOffset,
                          &h.maxX,   &h.minX,   &h.maxY,   &h.minY,    &h.maxZ,    &h.minZ};
-  for (int i = 0; i < 12; ++i) *doubles[i] = GetF64(in + 131 + 8 * i);
+  for (int i = 0; i < 12; ++i)
+    *doubles[i] = GetF64(in + 131 + 8 * i);
   return h;
 }
 

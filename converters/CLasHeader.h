@@ -18,7 +18,7 @@ struct CLasHeader {
 
   std::array<char, 4> fileSignature{};  // "LASF"
   uint16_t fileSourceId = 0;
-  uint16_t globalEncoding = 0;          // reserved in 1.1
+  uint16_t globalEncoding = 0;  // reserved in 1.1
   uint32_t projectGuid1 = 0;
   uint16_t projectGuid2 = 0;
   uint16_t projectGuid3 = 0;

@@ -6,14 +6,13 @@ namespace converters {
 
 using namespace las;
 
-void CLasPointRecord::Encode(uint8_t out[kFormat2Size]) const
-{
+void CLasPointRecord::Encode(uint8_t out[kFormat2Size]) const {
   PutI32(out + 0, x);
   PutI32(out + 4, y);
   PutI32(out + 8, z);
   PutU16(out + 12, intensity);
-  out[14] = static_cast<uint8_t>((returnNumber & 7) | ((numberOfReturns & 7) << 3) |
-                                 ((scanDirectionFlag & 1) << 6) | ((edgeOfFlightLine & 1) << 7));
+  out[14] = static_cast<uint8_t>((returnNumber & 7) | ((numberOfReturns & 7) << 3) | ((scanDirectionFlag & 1) << 6) |
+                                 ((edgeOfFlightLine & 1) << 7));
   out[15] = classification;
   out[16] = static_cast<uint8_t>(scanAngleRank);
   out[17] = userData;
@@ -23,8 +22,7 @@ void CLasPointRecord::Encode(uint8_t out[kFormat2Size]) const
   PutU16(out + 24, blue);
 }
 
-CLasPointRecord CLasPointRecord::Decode(const uint8_t in[kFormat2Size])
-{
+CLasPointRecord CLasPointRecord::Decode(const uint8_t in[kFormat2Size]) {
   CLasPointRecord p;
   p.x = GetI32(in + 0);
   p.y = GetI32(in + 4);

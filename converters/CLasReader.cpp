@@ -8,21 +8,18 @@ namespace converters {
 
 CLasReader::~CLasReader() { Close(); }
 
-void CLasReader::Close()
-{
+void CLasReader::Close() {
   if (m_file) std::fclose(m_file);
   m_file = nullptr;
 }
 
-bool CLasReader::Fail(const std::string& what)
-{
+bool CLasReader::Fail(const std::string& what) {
   m_error = what;
   Close();
   return false;
 }
 
-bool CLasReader::Open(const std::string& path)
-{
+bool CLasReader::Open(const std::string& path) {
   Close();
   m_error.clear();
   m_read = 0;
@@ -33,7 +30,8 @@ bool CLasReader::Open(const std::string& path)
   if (size < 0 || std::fseek(m_file, 0, SEEK_SET) != 0) return Fail("cannot seek in '" + path + "'");
   m_fileSize = static_cast<uint64_t>(size);
   uint8_t bytes[CLasHeader::kSize];
-  if (std::fread(bytes, 1, sizeof bytes, m_file) != sizeof bytes) return Fail("'" + path + "' is too short for a LAS header");
+  if (std::fread(bytes, 1, sizeof bytes, m_file) != sizeof bytes)
+    return Fail("'" + path + "' is too short for a LAS header");
   m_header = CLasHeader::Decode(bytes);
   if (std::memcmp(m_header.fileSignature.data(), "LASF", 4) != 0) return Fail("'" + path + "' is not a LAS file");
   if (m_header.versionMajor != 1) return Fail("'" + path + "': unsupported LAS version");
@@ -49,8 +47,7 @@ bool CLasReader::Open(const std::string& path)
   return true;
 }
 
-bool CLasReader::ReadPoint(CLasPointRecord& point)
-{
+bool CLasReader::ReadPoint(CLasPointRecord& point) {
   if (!m_file || m_read >= m_header.numberOfPointRecords) return false;
   std::vector<uint8_t> record(m_header.pointDataRecordLength);
   if (std::fread(record.data(), 1, record.size(), m_file) != record.size()) {

@@ -15,14 +15,12 @@ constexpr size_t kBufferSize = 26 * 40960;  // whole records, about 1 MB
 
 CLasWriter::CLasWriter() = default;
 
-bool CLasWriter::Fail(const std::string& what)
-{
+bool CLasWriter::Fail(const std::string& what) {
   if (m_error.empty()) m_error = what;
   return false;
 }
 
-bool CLasWriter::Open(std::FILE* file, const CLasHeader& header)
-{
+bool CLasWriter::Open(std::FILE* file, const CLasHeader& header) {
   if (!file) return Fail("no file to write the LAS points to");
   if (header.pointDataFormat != 2 || header.pointDataRecordLength != CLasPointRecord::kFormat2Size ||
       header.headerSize != CLasHeader::kSize || header.offsetToPointData != CLasHeader::kSize ||
@@ -43,8 +41,7 @@ bool CLasWriter::Open(std::FILE* file, const CLasHeader& header)
   return true;
 }
 
-bool CLasWriter::Flush()
-{
+bool CLasWriter::Flush() {
   if (m_used == 0) return true;
   if (std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
     return Fail(std::string("cannot write LAS points: ") + std::strerror(errno));
@@ -52,11 +49,9 @@ bool CLasWriter::Flush()
   return true;
 }
 
-bool CLasWriter::WritePoint(const CLasPointRecord& point)
-{
+bool CLasWriter::WritePoint(const CLasPointRecord& point) {
   if (!m_file) return Fail("the LAS writer is not open");
-  if (m_count == std::numeric_limits<uint32_t>::max())
-    return Fail("too many points for a LAS 1.1 file");
+  if (m_count == std::numeric_limits<uint32_t>::max()) return Fail("too many points for a LAS 1.1 file");
   if (m_used == m_buffer.size() && !Flush()) return false;
   point.Encode(m_buffer.data() + m_used);
   m_used += CLasPointRecord::kFormat2Size;
@@ -75,8 +70,7 @@ bool CLasWriter::WritePoint(const CLasPointRecord& point)
   return true;
 }
 
-bool CLasWriter::Close(bool updateHeader)
-{
+bool CLasWriter::Close(bool updateHeader) {
   if (!m_file) return Fail("the LAS writer is not open");
   std::FILE* file = m_file;
   const bool flushed = m_error.empty() && Flush();

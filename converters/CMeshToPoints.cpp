@@ -17,8 +17,7 @@ const char* const kAxisNames[3] = {"x", "y", "z"};
 
 }  // namespace
 
-std::string DefaultLasPath(const std::string& objPath)
-{
+std::string DefaultLasPath(const std::string& objPath) {
   const size_t slash = objPath.find_last_of('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = objPath.find_last_of('.');
@@ -26,8 +25,7 @@ std::string DefaultLasPath(const std::string& objPath)
   return objPath.substr(0, stem) + ".las";
 }
 
-void CMeshToPoints::Warn(const char* format, ...)
-{
+void CMeshToPoints::Warn(const char* format, ...) {
   if (!m_err) return;
   va_list args;
   va_start(args, format);
@@ -35,8 +33,7 @@ void CMeshToPoints::Warn(const char* format, ...)
   va_end(args);
 }
 
-bool CMeshToPoints::Quantize(float a, int32_t& q)
-{
+bool CMeshToPoints::Quantize(float a, int32_t& q) {
   const double scaled = static_cast<double>(a) / kScale;
   const double rounded = a > 0 ? scaled + 0.5 : scaled - 0.5;
   if (!(rounded > -2147483649.0 && rounded < 2147483648.0)) return false;
@@ -45,8 +42,7 @@ bool CMeshToPoints::Quantize(float a, int32_t& q)
 }
 
 int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, const CObjGroup& group,
-                                    const CJpegTexture* texture, CPointExtent& extent, std::string& error)
-{
+                                    const CJpegTexture* texture, CPointExtent& extent, std::string& error) {
   if (texture && texture->rgb.empty()) texture = nullptr;
   CLasPointRecord point;
   for (const std::array<uint32_t, 3>& triangle : group.triangles) {
@@ -57,7 +53,8 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
         return kExitExportFailed;
       }
       if (extent.empty) {
-        for (int a = 0; a < 3; ++a) extent.min[a] = extent.max[a] = p[a];
+        for (int a = 0; a < 3; ++a)
+          extent.min[a] = extent.max[a] = p[a];
         extent.empty = false;
       } else {
         for (int a = 0; a < 3; ++a) {
@@ -87,8 +84,7 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
   return kExitOk;
 }
 
-int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, std::string& error)
-{
+int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, std::string& error) {
   error.clear();
   std::FILE* file = std::fopen(lasPath.c_str(), "wb");
   if (!file) {
@@ -118,11 +114,11 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
       const std::string& path = mesh.materials[static_cast<size_t>(group.material)].texturePath;
       std::string reason;
       switch (texture.Decode(path, m_out, reason)) {
-      case CJpegTexture::Result::Decoded: groupTexture = &texture; break;
-      case CJpegTexture::Result::NoTexture: break;
-      case CJpegTexture::Result::Corrupt:
-        Warn("WARNING: cannot decode texture %s (%s); its points are black\n", path.c_str(), reason.c_str());
-        break;
+        case CJpegTexture::Result::Decoded: groupTexture = &texture; break;
+        case CJpegTexture::Result::NoTexture: break;
+        case CJpegTexture::Result::Corrupt:
+          Warn("WARNING: cannot decode texture %s (%s); its points are black\n", path.c_str(), reason.c_str());
+          break;
       }
     }
     std::string what;
@@ -157,7 +153,8 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
   las::PutU32(counts, writer.PointCount());
   uint8_t bounds[8 * 6];
   const double values[6] = {hi[0], lo[0], hi[1], lo[1], hi[2], lo[2]};
-  for (int i = 0; i < 6; ++i) las::PutF64(bounds + 8 * i, values[i]);
+  for (int i = 0; i < 6; ++i)
+    las::PutF64(bounds + 8 * i, values[i]);
   file = std::fopen(lasPath.c_str(), "r+b");
   if (!file) return fail(kExitExportFailed, ioError("cannot reopen"));
   if (std::fseek(file, CLasHeader::kPointCountOffset, SEEK_SET) != 0 ||
@@ -171,8 +168,7 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
   return kExitOk;
 }
 
-int CMeshToPoints::Run(int argc, char** argv)
-{
+int CMeshToPoints::Run(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '\0') {
     Warn("MeshToPoints: no input file given; usage: MeshToPoints <input.obj> [<output.las>]\n");
     return kExitNoInput;

@@ -28,8 +28,7 @@ public:
   LineReader& operator=(const LineReader&) = delete;
 
   /// False at the end of the file or on a read error (then Error() != 0).
-  bool Next(std::string_view& line)
-  {
+  bool Next(std::string_view& line) {
     errno = 0;
     const ssize_t n = ::getline(&m_buffer, &m_capacity, m_file);
     if (n < 0) {
@@ -40,8 +39,7 @@ public:
     line = std::string_view(m_buffer, static_cast<size_t>(n));
     return true;
   }
-  void Rewind()
-  {
+  void Rewind() {
     std::rewind(m_file);
     m_number = 0;
   }
@@ -61,15 +59,13 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 bool IsPositionLine(std::string_view s) { return s.size() >= 2 && s[0] == 'v' && (s[1] == ' ' || s[1] == '\t'); }
 
 /// "mtllib%s" / "usemtl%s": the first word after the keyword.
-bool KeywordWord(std::string_view s, std::string_view keyword, std::string_view& word)
-{
+bool KeywordWord(std::string_view s, std::string_view keyword, std::string_view& word) {
   if (!StartsWith(s, keyword)) return false;
   Cursor c(s.substr(keyword.size()));
   return ScanWord(c, word);
 }
 
-bool ScanFloats(std::string_view s, float* out, int n)
-{
+bool ScanFloats(std::string_view s, float* out, int n) {
   Cursor c(s);
   for (int i = 0; i < n; ++i)
     if (!ScanFloat(c, out[i])) return false;
@@ -86,34 +82,32 @@ enum class FaceForm { Positions, PositionNormal, PositionTexture, All };
 /// One of the four face forms over the text after "f": three corners, each
 /// "%d", "%d//%d", "%d/%d" or "%d/%d/%d"; anything after the third corner is
 /// ignored.
-bool ScanFaceForm(std::string_view rest, FaceForm form, Corner corners[3])
-{
+bool ScanFaceForm(std::string_view rest, FaceForm form, Corner corners[3]) {
   Cursor c(rest);
   for (int k = 0; k < 3; ++k) {
     Corner& x = corners[k];
     x = Corner();
     if (!ScanInt(c, x.v)) return false;
     switch (form) {
-    case FaceForm::Positions: break;
-    case FaceForm::PositionNormal:
-      if (!Literal(c, '/') || !Literal(c, '/') || !ScanInt(c, x.vn)) return false;
-      x.hasVn = true;
-      break;
-    case FaceForm::PositionTexture:
-      if (!Literal(c, '/') || !ScanInt(c, x.vt)) return false;
-      x.hasVt = true;
-      break;
-    case FaceForm::All:
-      if (!Literal(c, '/') || !ScanInt(c, x.vt) || !Literal(c, '/') || !ScanInt(c, x.vn)) return false;
-      x.hasVt = x.hasVn = true;
-      break;
+      case FaceForm::Positions: break;
+      case FaceForm::PositionNormal:
+        if (!Literal(c, '/') || !Literal(c, '/') || !ScanInt(c, x.vn)) return false;
+        x.hasVn = true;
+        break;
+      case FaceForm::PositionTexture:
+        if (!Literal(c, '/') || !ScanInt(c, x.vt)) return false;
+        x.hasVt = true;
+        break;
+      case FaceForm::All:
+        if (!Literal(c, '/') || !ScanInt(c, x.vt) || !Literal(c, '/') || !ScanInt(c, x.vn)) return false;
+        x.hasVt = x.hasVn = true;
+        break;
     }
   }
   return true;
 }
 
-bool ScanFace(std::string_view rest, Corner corners[3])
-{
+bool ScanFace(std::string_view rest, Corner corners[3]) {
   for (FaceForm form : {FaceForm::Positions, FaceForm::PositionNormal, FaceForm::PositionTexture, FaceForm::All})
     if (ScanFaceForm(rest, form, corners)) return true;
   return false;
@@ -121,8 +115,7 @@ bool ScanFace(std::string_view rest, Corner corners[3])
 
 /// An OBJ index (1 = first, -1 = the last one defined so far) as an index
 /// from 0 into an array of `total` elements; false when it lies outside.
-bool ResolveIndex(int index, size_t definedSoFar, size_t total, uint32_t& out)
-{
+bool ResolveIndex(int index, size_t definedSoFar, size_t total, uint32_t& out) {
   int64_t i;
   if (index > 0)
     i = int64_t{index} - 1;
@@ -137,21 +130,19 @@ bool ResolveIndex(int index, size_t definedSoFar, size_t total, uint32_t& out)
 
 }  // namespace
 
-std::string FolderOfPath(const std::string& path)
-{
+std::string FolderOfPath(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-size_t CObjMesh::TriangleCount() const
-{
+size_t CObjMesh::TriangleCount() const {
   size_t n = 0;
-  for (const CObjGroup& g : groups) n += g.triangles.size();
+  for (const CObjGroup& g : groups)
+    n += g.triangles.size();
   return n;
 }
 
-void CObjMesh::Clear()
-{
+void CObjMesh::Clear() {
   positions.clear();
   normals.clear();
   texcoords.clear();
@@ -160,8 +151,7 @@ void CObjMesh::Clear()
   materialLibrary.clear();
 }
 
-std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path, const std::string& folder)
-{
+std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path, const std::string& folder) {
   std::vector<CMtlMaterial> materials;
   FilePtr file(std::fopen(path.c_str(), "r"));
   if (!file) return materials;
@@ -197,8 +187,7 @@ std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path,
   return materials;
 }
 
-bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& error)
-{
+bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& error) {
   Clear();
   error.clear();
   folder = FolderOfPath(path);
@@ -234,37 +223,40 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   while (lines.Next(s)) {
     if (s.empty()) continue;
     switch (s[0]) {
-    case 'm':
-      if (!KeywordWord(s, "mtllib", word)) return malformed("expected \"mtllib\" and a file name");
-      materialLibrary = std::string(word);
-      materials = ReadMaterialLibrary(folder + materialLibrary, folder);
-      break;
-    case 'u': {
-      if (!KeywordWord(s, "usemtl", word)) return malformed("expected \"usemtl\" and a material name");
-      auto [it, added] = groupByName.emplace(std::string(word), groups.size());
-      if (added) {
-        groups.emplace_back();
-        groups.back().name = it->first;
-        faceCounts.push_back(0);
+      case 'm':
+        if (!KeywordWord(s, "mtllib", word)) return malformed("expected \"mtllib\" and a file name");
+        materialLibrary = std::string(word);
+        materials = ReadMaterialLibrary(folder + materialLibrary, folder);
+        break;
+      case 'u': {
+        if (!KeywordWord(s, "usemtl", word)) return malformed("expected \"usemtl\" and a material name");
+        auto [it, added] = groupByName.emplace(std::string(word), groups.size());
+        if (added) {
+          groups.emplace_back();
+          groups.back().name = it->first;
+          faceCounts.push_back(0);
+        }
+        current = it->second;
+        break;
       }
-      current = it->second;
-      break;
-    }
-    case 'v':
-      if (IsPositionLine(s)) ++nPositions;
-      else if (StartsWith(s, "vn")) ++nNormals;
-      else if (StartsWith(s, "vt")) ++nTexcoords;
-      break;
-    case 'f':
-      if (current == SIZE_MAX) {
-        unnamedGroup = current = groups.size();
-        groups.emplace_back();
-        groups.back().named = false;
-        faceCounts.push_back(0);
-      }
-      ++faceCounts[current];
-      break;
-    default: break;
+      case 'v':
+        if (IsPositionLine(s))
+          ++nPositions;
+        else if (StartsWith(s, "vn"))
+          ++nNormals;
+        else if (StartsWith(s, "vt"))
+          ++nTexcoords;
+        break;
+      case 'f':
+        if (current == SIZE_MAX) {
+          unnamedGroup = current = groups.size();
+          groups.emplace_back();
+          groups.back().named = false;
+          faceCounts.push_back(0);
+        }
+        ++faceCounts[current];
+        break;
+      default: break;
     }
   }
   if (lines.Error()) return readFailed();
@@ -285,7 +277,8 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
     if (group.material < 0 && !materials.empty()) group.material = 0;
   }
   size_t triangles = 0;
-  for (size_t n : faceCounts) triangles += n;
+  for (size_t n : faceCounts)
+    triangles += n;
   if (messages) std::fprintf(messages, "nTriangles: %zu\n", triangles);
 
   // Second pass: the arrays and the triangles.
@@ -294,48 +287,48 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   while (lines.Next(s)) {
     if (s.empty()) continue;
     switch (s[0]) {
-    case 'u': {
-      // The first pass has seen every name, unless the file changed meanwhile.
-      const auto it = KeywordWord(s, "usemtl", word) ? groupByName.find(std::string(word)) : groupByName.end();
-      if (it == groupByName.end()) return malformed("the file changed while it was read");
-      current = it->second;
-      break;
-    }
-    case 'v': {
-      float xyz[3];
-      if (IsPositionLine(s)) {
-        if (!ScanFloats(s.substr(1), xyz, 3)) return malformed("a \"v\" line needs three numbers");
-        positions.push_back({xyz[0], xyz[1], xyz[2]});
-      } else if (StartsWith(s, "vn")) {
-        if (!ScanFloats(s.substr(2), xyz, 3)) return malformed("a \"vn\" line needs three numbers");
-        normals.push_back({xyz[0], xyz[1], xyz[2]});
-      } else if (StartsWith(s, "vt")) {
-        if (!ScanFloats(s.substr(2), xyz, 2)) return malformed("a \"vt\" line needs two numbers");
-        texcoords.push_back({xyz[0], xyz[1]});
+      case 'u': {
+        // The first pass has seen every name, unless the file changed meanwhile.
+        const auto it = KeywordWord(s, "usemtl", word) ? groupByName.find(std::string(word)) : groupByName.end();
+        if (it == groupByName.end()) return malformed("the file changed while it was read");
+        current = it->second;
+        break;
       }
-      break;
-    }
-    case 'f': {
-      Corner corners[3];
-      if (!ScanFace(s.substr(1), corners))
-        return malformed("a face needs three corners of the form v, v//vn, v/vt or v/vt/vn");
-      if (current == SIZE_MAX) current = unnamedGroup;
-      if (current == SIZE_MAX || groups[current].triangles.size() >= faceCounts[current])
-        return malformed("the file changed while it was read");
-      std::array<uint32_t, 3> triangle;
-      for (int k = 0; k < 3; ++k) {
-        uint32_t unused;
-        if (!ResolveIndex(corners[k].v, positions.size(), nPositions, triangle[k]))
-          return malformed("a face refers to a position that does not exist");
-        if (corners[k].hasVt && !ResolveIndex(corners[k].vt, texcoords.size(), nTexcoords, unused))
-          return malformed("a face refers to a texture coordinate that does not exist");
-        if (corners[k].hasVn && !ResolveIndex(corners[k].vn, normals.size(), nNormals, unused))
-          return malformed("a face refers to a normal that does not exist");
+      case 'v': {
+        float xyz[3];
+        if (IsPositionLine(s)) {
+          if (!ScanFloats(s.substr(1), xyz, 3)) return malformed("a \"v\" line needs three numbers");
+          positions.push_back({xyz[0], xyz[1], xyz[2]});
+        } else if (StartsWith(s, "vn")) {
+          if (!ScanFloats(s.substr(2), xyz, 3)) return malformed("a \"vn\" line needs three numbers");
+          normals.push_back({xyz[0], xyz[1], xyz[2]});
+        } else if (StartsWith(s, "vt")) {
+          if (!ScanFloats(s.substr(2), xyz, 2)) return malformed("a \"vt\" line needs two numbers");
+          texcoords.push_back({xyz[0], xyz[1]});
+        }
+        break;
       }
-      groups[current].triangles.push_back(triangle);
-      break;
-    }
-    default: break;
+      case 'f': {
+        Corner corners[3];
+        if (!ScanFace(s.substr(1), corners))
+          return malformed("a face needs three corners of the form v, v//vn, v/vt or v/vt/vn");
+        if (current == SIZE_MAX) current = unnamedGroup;
+        if (current == SIZE_MAX || groups[current].triangles.size() >= faceCounts[current])
+          return malformed("the file changed while it was read");
+        std::array<uint32_t, 3> triangle;
+        for (int k = 0; k < 3; ++k) {
+          uint32_t unused;
+          if (!ResolveIndex(corners[k].v, positions.size(), nPositions, triangle[k]))
+            return malformed("a face refers to a position that does not exist");
+          if (corners[k].hasVt && !ResolveIndex(corners[k].vt, texcoords.size(), nTexcoords, unused))
+            return malformed("a face refers to a texture coordinate that does not exist");
+          if (corners[k].hasVn && !ResolveIndex(corners[k].vn, normals.size(), nNormals, unused))
+            return malformed("a face refers to a normal that does not exist");
+        }
+        groups[current].triangles.push_back(triangle);
+        break;
+      }
+      default: break;
     }
   }
   if (lines.Error()) return readFailed();

@@ -5,8 +5,7 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   converters::CMeshToPoints program(stdout, stderr);
   const int code = program.Run(argc, argv);
   std::fflush(stdout);

@@ -19,15 +19,14 @@ struct Cursor {
 
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-inline void SkipSpace(Cursor& c)
-{
-  while (c.p < c.end && IsSpace(*c.p)) ++c.p;
+inline void SkipSpace(Cursor& c) {
+  while (c.p < c.end && IsSpace(*c.p))
+    ++c.p;
 }
 
 /// %d: an optional sign and at least one digit; false on no number or a value
 /// outside int.
-inline bool ScanInt(Cursor& c, int& value)
-{
+inline bool ScanInt(Cursor& c, int& value) {
   SkipSpace(c);
   const char* p = c.p;
   bool negative = false;
@@ -48,8 +47,7 @@ inline bool ScanInt(Cursor& c, int& value)
 }
 
 /// %f: a decimal or "inf"/"nan" number; false on none or one out of float's range.
-inline bool ScanFloat(Cursor& c, float& value)
-{
+inline bool ScanFloat(Cursor& c, float& value) {
   SkipSpace(c);
   const char* p = c.p;
   if (p < c.end && *p == '+') {
@@ -65,11 +63,11 @@ inline bool ScanFloat(Cursor& c, float& value)
 }
 
 /// %s: one or more characters other than white space.
-inline bool ScanWord(Cursor& c, std::string_view& word)
-{
+inline bool ScanWord(Cursor& c, std::string_view& word) {
   SkipSpace(c);
   const char* p = c.p;
-  while (p < c.end && !IsSpace(*p)) ++p;
+  while (p < c.end && !IsSpace(*p))
+    ++p;
   if (p == c.p) return false;
   word = std::string_view(c.p, static_cast<size_t>(p - c.p));
   c.p = p;
@@ -77,8 +75,7 @@ inline bool ScanWord(Cursor& c, std::string_view& word)
 }
 
 /// A literal character of the format, matched without skipping white space.
-inline bool Literal(Cursor& c, char ch)
-{
+inline bool Literal(Cursor& c, char ch) {
   if (c.p < c.end && *c.p == ch) {
     ++c.p;
     return true;

@@ -43,8 +43,10 @@ CdnActionManager::CdnActionManager(std::uint32_t depthLimit) : m_depthLimit(dept
 CdnActionManager::~CdnActionManager() {
   m_groupCounter = m_macroCounter = m_groupLevel = 0;
   m_macroOpen = false;
-  while (!m_undo.empty()) m_undo.pop_front();
-  while (!m_redo.empty()) m_redo.pop_front();
+  while (!m_undo.empty())
+    m_undo.pop_front();
+  while (!m_redo.empty())
+    m_redo.pop_front();
 }
 
 void CdnActionManager::SetContext(CdnActionHandler* context) { m_context = context; }
@@ -92,19 +94,14 @@ void CdnActionManager::Do(CdnAction* action, bool immediate) {
 void CdnActionManager::RunPending() {
   if (!m_pending) return;
   switch (m_pending->GetState()) {
-    case CdnAction::kNew:
-      Commit(std::move(m_pending));
-      break;
-    case CdnAction::kNewInteractive:
-      PrepareAndExecute(*m_pending);
-      break;
+    case CdnAction::kNew: Commit(std::move(m_pending)); break;
+    case CdnAction::kNewInteractive: PrepareAndExecute(*m_pending); break;
     case CdnAction::kPrepared:
     case CdnAction::kExecuted:
       m_pending->Execute();
       m_pending->SetState(CdnAction::kExecuted);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -152,16 +149,20 @@ void CdnActionManager::AbortMacro() {
 }
 
 void CdnActionManager::SetDepthLimit(std::uint32_t n) {
-  while (m_undo.size() > n) m_undo.pop_front();
-  while (m_redo.size() > n) m_redo.pop_front();
+  while (m_undo.size() > n)
+    m_undo.pop_front();
+  while (m_redo.size() > n)
+    m_redo.pop_front();
   m_depthLimit = n;
 }
 
 void CdnActionManager::Clear() {
   m_groupCounter = m_macroCounter = m_groupLevel = 0;
   m_macroOpen = false;
-  while (!m_undo.empty()) m_undo.pop_front();
-  while (!m_redo.empty()) m_redo.pop_front();
+  while (!m_undo.empty())
+    m_undo.pop_front();
+  while (!m_redo.empty())
+    m_redo.pop_front();
   m_groupNames.clear();
 }
 
@@ -183,7 +184,8 @@ int CdnActionManager::Redo() {
   const std::int32_t groupId = m_redo.back()->GetGroupId();
   if (groupId == 0) return RedoSteps(1);
   int done = 0;
-  while (!m_redo.empty() && m_redo.back()->GetGroupId() == groupId) done += RedoSteps(1);
+  while (!m_redo.empty() && m_redo.back()->GetGroupId() == groupId)
+    done += RedoSteps(1);
   return done;
 }
 
@@ -225,9 +227,7 @@ void CdnActionManager::Commit(std::unique_ptr<CdnAction> action) {
         MapFinish(*action, action->Finish(false));
         continue;
       case CdnAction::kPrepared:
-      case CdnAction::kExecuted:
-        MapFinish(*action, action->Finish(false));
-        continue;
+      case CdnAction::kExecuted: MapFinish(*action, action->Finish(false)); continue;
       case CdnAction::kRecorded: {
         m_redo.clear();
         CdnAction* recorded = action.get();
@@ -238,15 +238,18 @@ void CdnActionManager::Commit(std::unique_ptr<CdnAction> action) {
           if (oldest == 0) {
             m_undo.pop_front();
           } else if (oldest != newGroup) {
-            while (!m_undo.empty() && m_undo.front()->GetGroupId() == oldest) m_undo.pop_front();
+            while (!m_undo.empty() && m_undo.front()->GetGroupId() == oldest)
+              m_undo.pop_front();
           }
         }
         Announce(recorded);
         return;
       }
       case CdnAction::kNotUndoable:
-        while (!m_redo.empty()) m_redo.pop_front();
-        while (!m_undo.empty()) m_undo.pop_front();
+        while (!m_redo.empty())
+          m_redo.pop_front();
+        while (!m_undo.empty())
+          m_undo.pop_front();
         Announce(action.get());
         return;
       default:

@@ -35,8 +35,8 @@ public:
     kNewInteractive = 2,  // Do prepares and executes it and leaves it pending
     kPrepared = 3,
     kExecuted = 4,
-    kRecorded = 5,    // finished, kept for undo
-    kNotUndoable = 6, // finished, clears the whole history
+    kRecorded = 5,     // finished, kept for undo
+    kNotUndoable = 6,  // finished, clears the whole history
     kNothingToKeep = 7,
   };
   // Results of Finish.

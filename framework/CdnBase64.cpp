@@ -9,8 +9,10 @@ constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 
 constexpr std::array<signed char, 128> MakeValues() {
   std::array<signed char, 128> t{};
-  for (auto& v : t) v = -1;
-  for (int i = 0; i < 64; ++i) t[static_cast<std::size_t>(kDigits[i])] = static_cast<signed char>(i);
+  for (auto& v : t)
+    v = -1;
+  for (int i = 0; i < 64; ++i)
+    t[static_cast<std::size_t>(kDigits[i])] = static_cast<signed char>(i);
   return t;
 }
 constexpr auto kValues = MakeValues();
@@ -41,7 +43,8 @@ bool CdnBase64Decode(std::string_view text, std::string& out) {
   out.clear();
   if (text.size() % 4 != 0) return false;
   std::size_t padding = 0;
-  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
+    ++padding;
   std::string decoded;
   decoded.reserve(text.size() / 4 * 3);
   unsigned accumulator = 0;

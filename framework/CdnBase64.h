@@ -14,9 +14,7 @@ int CdnBase64Value(char32_t c);
 
 // The padded encoding on one line; "" for no bytes.
 std::string CdnBase64Encode(const void* bytes, std::size_t length);
-inline std::string CdnBase64Encode(std::string_view bytes) {
-  return CdnBase64Encode(bytes.data(), bytes.size());
-}
+inline std::string CdnBase64Encode(std::string_view bytes) { return CdnBase64Encode(bytes.data(), bytes.size()); }
 // Decodes a padded text: false, with out empty, when its length is not a
 // multiple of 4, a character is not a digit, or "=" stands anywhere but in
 // the last two places.

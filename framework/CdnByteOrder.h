@@ -5,18 +5,13 @@
 
 #include <cstdint>
 
-constexpr std::uint16_t Be16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+constexpr std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 constexpr std::uint32_t Be32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
-constexpr std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+constexpr std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 constexpr std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 constexpr void PutBe16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 8);
@@ -41,13 +36,11 @@ constexpr void PutLe32(std::uint8_t* p, std::uint32_t v) {
 constexpr std::uint32_t CdnFourCC(const char (&code)[5]) {
   return (std::uint32_t{static_cast<unsigned char>(code[0])} << 24) |
          (std::uint32_t{static_cast<unsigned char>(code[1])} << 16) |
-         (std::uint32_t{static_cast<unsigned char>(code[2])} << 8) |
-         std::uint32_t{static_cast<unsigned char>(code[3])};
+         (std::uint32_t{static_cast<unsigned char>(code[2])} << 8) | std::uint32_t{static_cast<unsigned char>(code[3])};
 }
 // The same code as little-endian formats (RIFF, AVI) store it: the first
 // character in the least significant byte.
 constexpr std::uint32_t CdnFourCCLe(char a, char b, char c, char d) {
   return std::uint32_t{static_cast<unsigned char>(a)} | (std::uint32_t{static_cast<unsigned char>(b)} << 8) |
-         (std::uint32_t{static_cast<unsigned char>(c)} << 16) |
-         (std::uint32_t{static_cast<unsigned char>(d)} << 24);
+         (std::uint32_t{static_cast<unsigned char>(c)} << 16) | (std::uint32_t{static_cast<unsigned char>(d)} << 24);
 }

@@ -9,8 +9,7 @@ namespace {
 constexpr std::uint64_t kMemoryCap = 2147483648ull;  // 2 GiB
 }
 
-std::uint32_t CdnCacheManager::ComputeBudget(std::int32_t percentage,
-                                             std::uint64_t physicalBytes) {
+std::uint32_t CdnCacheManager::ComputeBudget(std::int32_t percentage, std::uint64_t physicalBytes) {
   // The percentage is taken as unsigned, like the stored budget; the product
   // is clamped to the budget's 32-bit range instead of wrapping.
   const double pct = static_cast<double>(static_cast<std::uint32_t>(percentage));
@@ -25,7 +24,8 @@ CdnCacheManager::CdnCacheManager(std::int32_t percentage) { SetMemoryPercentage(
 
 CdnCacheManager::~CdnCacheManager() {
   std::lock_guard guard(m_mutex);
-  for (auto& [id, object] : m_objectsById) delete object;
+  for (auto& [id, object] : m_objectsById)
+    delete object;
   m_objectsById.clear();
   m_idsByObject.clear();
   m_lockCounts.clear();

@@ -41,8 +41,7 @@ CdnDataControl& CdnDataControl::operator=(const CdnDataControl& other) {
 
 CdnDataControl::~CdnDataControl() = default;
 
-void CdnDataControl::InitQuery(std::int32_t commandId, std::int32_t index, std::int32_t parameter,
-                               std::int32_t extra) {
+void CdnDataControl::InitQuery(std::int32_t commandId, std::int32_t index, std::int32_t parameter, std::int32_t extra) {
   Reset();
   m_mask = kCommandId | kParameter;
   m_commandId = commandId;

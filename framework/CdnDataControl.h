@@ -77,8 +77,7 @@ public:
 
   // Reset, then store the ids: command id and parameter always, the index
   // when it is 0 or more, the extra when it is not -1.
-  void InitQuery(std::int32_t commandId, std::int32_t index = -1, std::int32_t parameter = -1,
-                 std::int32_t extra = -1);
+  void InitQuery(std::int32_t commandId, std::int32_t index = -1, std::int32_t parameter = -1, std::int32_t extra = -1);
   void Reset();
 
   std::uint32_t GetMask() const { return m_mask; }
@@ -108,7 +107,11 @@ public:
   void SetColour(const CdnDataColour& colour);
   // Any colour type with blue, green and red members (the 8-bit colour pixel).
   template <class Colour>
-    requires requires(Colour c) { c.blue; c.green; c.red; }
+  requires requires(Colour c) {
+    c.blue;
+    c.green;
+    c.red;
+  }
   void SetColour(const Colour& c) {
     SetColour(CdnDataColour{static_cast<std::uint8_t>(c.blue), static_cast<std::uint8_t>(c.green),
                             static_cast<std::uint8_t>(c.red)});

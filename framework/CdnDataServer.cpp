@@ -25,9 +25,7 @@ void CdnDataServer::RegisterConditional(std::int32_t commandId, CdnDataServerPar
   m_commands[commandId] = Entry{part, kConditional};
 }
 
-void CdnDataServer::RegisterItem(std::int32_t itemId, CdnDataServerPart* part) {
-  m_items[itemId] = Entry{part, kItem};
-}
+void CdnDataServer::RegisterItem(std::int32_t itemId, CdnDataServerPart* part) { m_items[itemId] = Entry{part, kItem}; }
 
 const CdnDataServer::Entry* CdnDataServer::FindCommand(std::int32_t commandId) const {
   const auto it = m_commands.find(commandId);

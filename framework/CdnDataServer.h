@@ -91,8 +91,8 @@ public:
   // Registers every id strictly between the bounds of each open range: items,
   // plain commands, conditional commands (bounds differing by one register
   // nothing).
-  void RegisterIdRanges(std::int32_t itemLow, std::int32_t itemHigh, std::int32_t commandLow,
-                        std::int32_t commandHigh, std::int32_t conditionalLow, std::int32_t conditionalHigh);
+  void RegisterIdRanges(std::int32_t itemLow, std::int32_t itemHigh, std::int32_t commandLow, std::int32_t commandHigh,
+                        std::int32_t conditionalLow, std::int32_t conditionalHigh);
 
 private:
   CdnDataServer* m_dataServer = nullptr;

@@ -13,9 +13,9 @@ namespace {
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -51,16 +51,14 @@ bool CreateDirectories(const CdnString& path) {
   std::string native = CdnFsPath(NormalizeSeparators(path));
   if (native.empty()) return false;
   if (native.back() != '/') native += '/';
-  for (std::size_t slash = native.find('/'); slash != std::string::npos;
-       slash = native.find('/', slash + 1)) {
+  for (std::size_t slash = native.find('/'); slash != std::string::npos; slash = native.find('/', slash + 1)) {
     const std::string part = native.substr(0, slash + 1);
     struct stat info {};
     if (stat(part.c_str(), &info) == 0) {
       if (!S_ISDIR(info.st_mode)) return false;
       continue;
     }
-    if (mkdir(part.c_str(), 0777) != 0 && !(errno == EEXIST && stat(part.c_str(), &info) == 0 &&
-                                            S_ISDIR(info.st_mode)))
+    if (mkdir(part.c_str(), 0777) != 0 && !(errno == EEXIST && stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
       return false;
   }
   return true;

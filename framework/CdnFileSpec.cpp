@@ -71,7 +71,8 @@ bool StatFolder(const U16& native, bool* isFolder) {
 
 CdnString EscapePortablePath(const CdnString& text) {
   U16 out = text.Text();
-  for (const Escape& e : kEscapes) out = ReplaceAll(out, e.plain, e.escaped);
+  for (const Escape& e : kEscapes)
+    out = ReplaceAll(out, e.plain, e.escaped);
   return CdnString(std::move(out));
 }
 
@@ -85,8 +86,7 @@ CdnString UnescapePortablePath(const CdnString& text) {
 bool IsFullPath(const CdnString& path) {
   const U16& p = path.Text();
   if (IsPosixAbsolute(p)) return true;
-  return p.size() >= 2 &&
-         (IsDrivePath(p) || (IsSeparator(p[0]) && IsSeparator(p[1])));
+  return p.size() >= 2 && (IsDrivePath(p) || (IsSeparator(p[0]) && IsSeparator(p[1])));
 }
 
 CdnString ToPortablePath(const CdnString& nativePath, bool trailingSlash) {
@@ -142,13 +142,11 @@ CdnString FromPortablePath(const CdnString& portablePath) {
 
 CdnString ResolveToLocalDrive(const CdnString& nativePath) {
   const U16& p = nativePath.Text();
-  if (p.size() < 2 || !((p[0] == u'/' || p[0] == u'\\') && (p[1] == u'/' || p[1] == u'\\')))
-    return nativePath;
+  if (p.size() < 2 || !((p[0] == u'/' || p[0] == u'\\') && (p[1] == u'/' || p[1] == u'\\'))) return nativePath;
   return ResolveWithMounts(nativePath, ReadMountTable(), DeviceOfVolumeLabel);
 }
 
-CdnFileSpec::CdnFileSpec(const CdnString& path, bool pathIsPortable, CdnFileType type,
-                         CdnFileType creator)
+CdnFileSpec::CdnFileSpec(const CdnString& path, bool pathIsPortable, CdnFileType type, CdnFileType creator)
     : m_requestedType(type), m_creator(creator) {
   m_path = ToPortablePath(pathIsPortable ? FromPortablePath(path) : path);
   m_type = GetType();
@@ -158,19 +156,18 @@ CdnFileSpec::CdnFileSpec(const CdnString& path, bool pathIsPortable, CdnFileType
   } else if (!stored.empty() && stored.back() == u'/') {
     stored.pop_back();
   }
-  while (stored.rfind(u"./", 0) == 0 && stored != u"./") stored.erase(0, 2);
+  while (stored.rfind(u"./", 0) == 0 && stored != u"./")
+    stored.erase(0, 2);
   m_path = CdnString(std::move(stored));
 }
 
-CdnFileSpec::CdnFileSpec(const CdnString& path, CdnFileType type, CdnFileType creator,
-                         bool pathIsPortable)
+CdnFileSpec::CdnFileSpec(const CdnString& path, CdnFileType type, CdnFileType creator, bool pathIsPortable)
     : CdnFileSpec(path, pathIsPortable, type, creator) {}
 
 CdnFileType CdnFileSpec::GetType() const {
   if (m_requestedType != kFileTypeUndetermined) return m_requestedType;
   bool isFolder = false;
-  if (StatFolder(WithoutTrailingSlash(GetNativePath().Text()), &isFolder) && isFolder)
-    return kFileTypeFolder;
+  if (StatFolder(WithoutTrailingSlash(GetNativePath().Text()), &isFolder) && isFolder) return kFileTypeFolder;
   if (!m_path.IsEmpty() && m_path[m_path.GetLength() - 1] == u'/') return kFileTypeFolder;
   CdnString extension;
   SplitPath(m_path, nullptr, nullptr, nullptr, &extension);
@@ -182,6 +179,4 @@ bool CdnFileSpec::Exists() const {
   return StatFolder(WithoutTrailingSlash(GetNativePath().Text()), nullptr);
 }
 
-CdnString CdnFileSpec::GetNativePath() const {
-  return ResolveToLocalDrive(FromPortablePath(m_path));
-}
+CdnString CdnFileSpec::GetNativePath() const { return ResolveToLocalDrive(FromPortablePath(m_path)); }

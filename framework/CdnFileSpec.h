@@ -22,8 +22,7 @@ public:
   CdnFileSpec() = default;
   // pathIsPortable: the path is already in portable form. An undetermined
   // type is resolved from the file system, then from the extension.
-  explicit CdnFileSpec(const CdnString& path, bool pathIsPortable = false,
-                       CdnFileType type = kFileTypeUndetermined,
+  explicit CdnFileSpec(const CdnString& path, bool pathIsPortable = false, CdnFileType type = kFileTypeUndetermined,
                        CdnFileType creator = kFileTypeUndetermined);
   CdnFileSpec(const CdnString& path, CdnFileType type, CdnFileType creator, bool pathIsPortable);
 

@@ -27,9 +27,7 @@ std::string DecodeOctalEscapes(const std::string& field) {
   return out;
 }
 
-bool IsNetworkFs(const std::string& type) {
-  return type == "cifs" || type == "smb3" || type == "smbfs";
-}
+bool IsNetworkFs(const std::string& type) { return type == "cifs" || type == "smb3" || type == "smbfs"; }
 
 // udev's encoding of label characters in /dev/disk/by-label names.
 std::string EncodeLabel(const std::string& label) {
@@ -59,9 +57,11 @@ std::vector<CdnMountEntry> ParseMountInfo(const std::string& text) {
     // id parent major:minor root mount-point options [optional...] - type source super-options
     std::istringstream fields(line);
     std::vector<std::string> parts;
-    for (std::string f; fields >> f;) parts.push_back(f);
+    for (std::string f; fields >> f;)
+      parts.push_back(f);
     std::size_t dash = 6;
-    while (dash < parts.size() && parts[dash] != "-") ++dash;
+    while (dash < parts.size() && parts[dash] != "-")
+      ++dash;
     if (parts.size() < 5 || dash + 2 >= parts.size()) continue;
     CdnMountEntry entry;
     entry.root = DecodeOctalEscapes(parts[3]);
@@ -96,14 +96,12 @@ CdnString ResolveWithMounts(const CdnString& nativePath, const std::vector<CdnMo
     if (c == '\\') c = '/';
   if (path.rfind("//", 0) != 0) return nativePath;
   const std::size_t serverEnd = path.find('/', 2);
-  const std::string server = path.substr(2, serverEnd == std::string::npos ? std::string::npos
-                                                                           : serverEnd - 2);
+  const std::string server = path.substr(2, serverEnd == std::string::npos ? std::string::npos : serverEnd - 2);
   std::string share;
   std::size_t shareEnd = std::string::npos;
   if (serverEnd != std::string::npos) {
     shareEnd = path.find('/', serverEnd + 1);
-    share = path.substr(serverEnd + 1, shareEnd == std::string::npos ? std::string::npos
-                                                                     : shareEnd - serverEnd - 1);
+    share = path.substr(serverEnd + 1, shareEnd == std::string::npos ? std::string::npos : shareEnd - serverEnd - 1);
   }
   if (server.empty() || share.empty()) return nativePath;
   const std::string rest = shareEnd == std::string::npos ? std::string() : path.substr(shareEnd);

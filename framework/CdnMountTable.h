@@ -14,7 +14,7 @@ struct CdnMountEntry {
   std::string mountPoint;  // where it is mounted
   std::string root;        // the part of the source mounted there ("/" for all)
   std::string fsType;
-  std::string source;      // "//server/share" for network shares, a device otherwise
+  std::string source;  // "//server/share" for network shares, a device otherwise
 };
 
 // Entries of a /proc/<pid>/mountinfo text (octal escapes decoded).

@@ -11,9 +11,7 @@ bool CdnPublisher::Publish(CdnNotifier* notifier) { return CdnDispatcher::Instan
 
 CdnSubscriber::~CdnSubscriber() { CdnDispatcher::Instance()->RemoveSubscriber(this); }
 
-bool CdnSubscriber::Subscribe(std::int32_t type) {
-  return CdnDispatcher::Instance()->AddSubscription(this, type, -1);
-}
+bool CdnSubscriber::Subscribe(std::int32_t type) { return CdnDispatcher::Instance()->AddSubscription(this, type, -1); }
 
 bool CdnSubscriber::Subscribe(std::int32_t type, std::int32_t subId) {
   return CdnDispatcher::Instance()->AddSubscription(this, type, subId);

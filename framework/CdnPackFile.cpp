@@ -43,7 +43,8 @@ int UnsignedChecksum(const Block& header) {
 // up to a blank or NUL. -1 for anything else (base-256 numbers included).
 std::int64_t ParseOctalField(const unsigned char* field, std::size_t length) {
   std::size_t i = 0;
-  while (i < length && (field[i] == ' ' || field[i] == '\0')) ++i;
+  while (i < length && (field[i] == ' ' || field[i] == '\0'))
+    ++i;
   if (i == length) return 0;
   std::int64_t value = 0;
   bool any = false;
@@ -65,8 +66,7 @@ bool IsZeroBlock(const Block& block) {
 
 // A bare file name that stays inside the target folder.
 bool IsSafeEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 bool IsRegularFileEntry(const Block& header) {
@@ -113,7 +113,8 @@ private:
 std::int64_t OctalDigitsValue(std::int64_t value) {
   std::int64_t result = 0;
   std::int64_t weight = 1;
-  for (; value > 0; value /= 10, weight *= 8) result += (value % 10) * weight;
+  for (; value > 0; value /= 10, weight *= 8)
+    result += (value % 10) * weight;
   return result;
 }
 
@@ -139,7 +140,8 @@ bool CdnPackFile::AddPattern(const std::string& pattern) {
     globfree(&found);
     return false;
   }
-  for (std::size_t i = 0; i < found.gl_pathc; ++i) Add(found.gl_pathv[i]);
+  for (std::size_t i = 0; i < found.gl_pathc; ++i)
+    Add(found.gl_pathv[i]);
   globfree(&found);
   return true;
 }
@@ -182,9 +184,8 @@ bool CdnPackFile::Write(const std::string& archivePath, bool compressed) {
     bool fileOk = true;
     for (std::int64_t remaining = size; remaining > 0 && fileOk;) {
       Block block{};
-      const std::size_t chunk = remaining > static_cast<std::int64_t>(kBlockSize)
-                                    ? kBlockSize
-                                    : static_cast<std::size_t>(remaining);
+      const std::size_t chunk =
+          remaining > static_cast<std::int64_t>(kBlockSize) ? kBlockSize : static_cast<std::size_t>(remaining);
       fileOk = file.ReadExactly(block.data(), chunk) == 1 && archive.Write(block.data(), kBlockSize);
       remaining -= static_cast<std::int64_t>(chunk);
     }
@@ -201,8 +202,7 @@ bool CdnPackFile::Write(const std::string& archivePath, bool compressed) {
   return archive.Close() && result;
 }
 
-bool CdnPackFile::Extract(const std::string& archivePath, const std::string& folder,
-                          bool compressed, bool record) {
+bool CdnPackFile::Extract(const std::string& archivePath, const std::string& folder, bool compressed, bool record) {
   CdnInputStream archive;
   if (!archive.Open(archivePath, compressed)) return false;
   for (;;) {
@@ -219,16 +219,14 @@ bool CdnPackFile::Extract(const std::string& archivePath, const std::string& fol
                            strnlen(reinterpret_cast<const char*>(header.data()), kNameField));
     if (!IsRegularFileEntry(header) || HasPrefix(header) || !IsSafeEntryName(name)) return false;
 
-    const std::string target = folder.empty() || folder.back() == '/' ? folder + name
-                                                                      : folder + "/" + name;
+    const std::string target = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
     EntryWriter writer;
     if (!writer.Open(folder.empty() ? "." : folder)) return false;
     for (std::int64_t remaining = size; remaining > 0;) {
       Block block{};
       if (archive.ReadExactly(block.data(), block.size()) != 1) return false;
-      const std::size_t chunk = remaining > static_cast<std::int64_t>(kBlockSize)
-                                    ? kBlockSize
-                                    : static_cast<std::size_t>(remaining);
+      const std::size_t chunk =
+          remaining > static_cast<std::int64_t>(kBlockSize) ? kBlockSize : static_cast<std::size_t>(remaining);
       if (!writer.Write(block.data(), chunk)) return false;
       remaining -= static_cast<std::int64_t>(chunk);
     }
@@ -239,8 +237,7 @@ bool CdnPackFile::Extract(const std::string& archivePath, const std::string& fol
     // Read to the end so that a damaged gzip stream is noticed by its check.
     char rest[4096];
     std::int64_t n;
-    while ((n = archive.Read(rest, sizeof rest)) > 0) {
-    }
+    while ((n = archive.Read(rest, sizeof rest)) > 0) {}
     if (n < 0) return false;
   }
   return true;

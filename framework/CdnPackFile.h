@@ -36,8 +36,7 @@ public:
   // block make the result false and stop the extraction; nothing is ever
   // written outside the folder, and an existing link there is replaced, not
   // followed. Files extracted before a failure stay.
-  bool Extract(const std::string& archivePath, const std::string& folder, bool compressed,
-               bool record);
+  bool Extract(const std::string& archivePath, const std::string& folder, bool compressed, bool record);
 
   const std::vector<std::string>& GetFiles() const { return m_files; }
 

@@ -16,9 +16,7 @@ U16 SlashesOnly(U16 text) {
 
 char16_t Lower(char16_t c) { return static_cast<char16_t>(std::towlower(c)); }
 
-bool EqualChars(char16_t a, char16_t b, bool ignoreCase) {
-  return a == b || (ignoreCase && Lower(a) == Lower(b));
-}
+bool EqualChars(char16_t a, char16_t b, bool ignoreCase) { return a == b || (ignoreCase && Lower(a) == Lower(b)); }
 
 bool StartsWith(const U16& text, const U16& prefix, bool ignoreCase) {
   if (prefix.size() > text.size()) return false;
@@ -33,7 +31,8 @@ bool IgnoreCaseFor(const U16& slashForm) { return slashForm.rfind(u"//", 0) != 0
 
 U16 Repeat(const U16& piece, int count) {
   U16 out;
-  for (int i = 0; i < count; ++i) out += piece;
+  for (int i = 0; i < count; ++i)
+    out += piece;
   return out;
 }
 
@@ -88,8 +87,7 @@ CdnString JoinPath(const CdnString& folder, const CdnString& name) {
   return CdnString(f + n);
 }
 
-bool SplitPath(const CdnString& path, CdnString* drive, CdnString* folder, CdnString* title,
-               CdnString* extension) {
+bool SplitPath(const CdnString& path, CdnString* drive, CdnString* folder, CdnString* title, CdnString* extension) {
   SplitParts parts = Split(path.Text());
   if (drive) *drive = CdnString(std::move(parts.drive));
   if (folder) *folder = CdnString(std::move(parts.folder));
@@ -140,9 +138,8 @@ CdnString MakeSlashFolder(const CdnString& path, bool noLeadingSlash) {
   U16 out = SlashesOnly(text);
   // Input already in slash form ("/C:/...", "//...") keeps its lead; a
   // native POSIX path ("/home") gets one slash in front like any other path.
-  const bool slashForm =
-      !text.empty() && text[0] == u'/' &&
-      (text.size() >= 2 && (text[1] == u'/' || (text.size() >= 3 && text[2] == u':')));
+  const bool slashForm = !text.empty() && text[0] == u'/' &&
+                         (text.size() >= 2 && (text[1] == u'/' || (text.size() >= 3 && text[2] == u':')));
   if (!noLeadingSlash && !slashForm) out.insert(out.begin(), u'/');
   if (out.back() != u'/') out += u'/';
   return CdnString(std::move(out));
@@ -210,8 +207,7 @@ CdnString ResolveRelativeFolder(const CdnString& relative, const CdnString& base
 }
 
 CdnString MakeRelativePath(const CdnString& file, const CdnString& reference) {
-  return RelativeFolder(GetDirectoryPart(file), GetDirectoryPart(reference)) +
-         GetFileNameAndExtension(file);
+  return RelativeFolder(GetDirectoryPart(file), GetDirectoryPart(reference)) + GetFileNameAndExtension(file);
 }
 
 CdnString MakeAbsolutePath(const CdnString& relative, const CdnString& reference) {

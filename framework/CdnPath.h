@@ -31,8 +31,7 @@ CdnString NormalizeSeparators(const CdnString& path);
 CdnString JoinPath(const CdnString& folder, const CdnString& name);
 // Drive ("C:" or empty), folder with its trailing separator, title, and
 // extension with its dot; always true.
-bool SplitPath(const CdnString& path, CdnString* drive, CdnString* folder, CdnString* title,
-               CdnString* extension);
+bool SplitPath(const CdnString& path, CdnString* drive, CdnString* folder, CdnString* title, CdnString* extension);
 CdnString GetDirectoryPart(const CdnString& path);
 CdnString GetFileTitle(const CdnString& path);
 // Title and extension; a "[...]" frame range in a sequence name stays whole.

@@ -27,7 +27,8 @@ void* CdnSimpleMemManager::Allocate(std::size_t n) {
 }
 
 void CdnSimpleMemManager::FreeAll() {
-  for (char* block : m_blocks) delete[] block;
+  for (char* block : m_blocks)
+    delete[] block;
   m_blocks.clear();
   m_blockStart = m_nextFree = nullptr;
 }

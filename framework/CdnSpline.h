@@ -24,9 +24,9 @@ public:
   virtual double GetFirstKeyTime() const { return m_keys.empty() ? DBL_MAX : m_keys.begin()->first; }
   virtual double GetLastKeyTime() const { return m_keys.empty() ? DBL_MAX : m_keys.rbegin()->first; }
 
-  void SetKey(double time, const T &value) { m_keys[time] = value; }
+  void SetKey(double time, const T& value) { m_keys[time] = value; }
   void Clear() { m_keys.clear(); }
-  const std::map<double, T> &Keys() const { return m_keys; }
+  const std::map<double, T>& Keys() const { return m_keys; }
 
 private:
   std::map<double, T> m_keys;

@@ -95,8 +95,7 @@ bool CdnUtf16ToNarrow(std::u16string_view text, std::string& out) {
   return true;
 }
 
-CdnFormatArg::CdnFormatArg(const CdnString& s)
-    : m_kind(Kind::Utf16), m_text(s.GetBuffer()), m_length(s.GetLength()) {}
+CdnFormatArg::CdnFormatArg(const CdnString& s) : m_kind(Kind::Utf16), m_text(s.GetBuffer()), m_length(s.GetLength()) {}
 
 std::int64_t CdnFormatArg::asSigned() const {
   switch (m_kind) {
@@ -157,7 +156,8 @@ CdnString::CdnString(int count, char16_t ch) {
 CdnString::CdnString(int count, wchar_t ch) {
   if (count <= 0) return;
   const std::u16string one = WideToUtf16(&ch, 1);
-  for (int i = 0; i < count; ++i) m_text += one;
+  for (int i = 0; i < count; ++i)
+    m_text += one;
 }
 
 CdnString::CdnString(int count, char ch) {
@@ -168,12 +168,12 @@ CdnString::CdnString(int count, char ch) {
     CdnLocaleScope scope(CdnUserCtypeLocale());
     std::mbstate_t state{};
     const std::size_t r = std::mbrtowc(&wide, &ch, 1, &state);
-    converted = (r == static_cast<std::size_t>(-1) || r == static_cast<std::size_t>(-2)) ? -1
-                                                                                         : static_cast<int>(r);
+    converted = (r == static_cast<std::size_t>(-1) || r == static_cast<std::size_t>(-2)) ? -1 : static_cast<int>(r);
   }
   if (converted <= 0) return;
   const std::u16string one = WideToUtf16(&wide, 1);
-  for (int i = 0; i < count; ++i) m_text += one;
+  for (int i = 0; i < count; ++i)
+    m_text += one;
 }
 
 CdnString::~CdnString() = default;
@@ -256,9 +256,7 @@ long CdnString::ToInt() const {
   return strtol_l(narrow, nullptr, 10, CdnCLocale());
 }
 
-bool CdnString::operator==(const char16_t* other) const {
-  return other ? m_text == other : m_text.empty();
-}
+bool CdnString::operator==(const char16_t* other) const { return other ? m_text == other : m_text.empty(); }
 
 bool CdnString::operator==(const wchar_t* other) const { return *this == CdnString(other); }
 
@@ -324,7 +322,8 @@ CdnString& CdnString::TrimLeft(const CdnString& set) {
 }
 
 CdnString& CdnString::MakeLower() {
-  for (char16_t& c : m_text) c = LowerUnit(c);
+  for (char16_t& c : m_text)
+    c = LowerUnit(c);
   return *this;
 }
 
@@ -369,8 +368,7 @@ int FindNoCase(const CdnString& text, const CdnString& pattern, int start) {
   return t.MakeLower().Find(p.MakeLower(), start);
 }
 
-CdnString ReplaceNoCase(const CdnString& replacement, const CdnString& source, const CdnString& pattern,
-                        bool all) {
+CdnString ReplaceNoCase(const CdnString& replacement, const CdnString& source, const CdnString& pattern, bool all) {
   CdnString result;
   int resume = 0;
   // An empty pattern matches everywhere without advancing: replace it once.
@@ -413,7 +411,8 @@ bool CdnStringVer::Parse(int& major, int& minor, int& patch) const {
   int found = 0;
   std::size_t i = 0;
   while (found < 3) {
-    while (i < narrow.size() && narrow[i] == '.') ++i;
+    while (i < narrow.size() && narrow[i] == '.')
+      ++i;
     if (i >= narrow.size()) break;
     const std::size_t end = narrow.find('.', i);
     const std::string piece = narrow.substr(i, end == std::string::npos ? std::string::npos : end - i);
@@ -432,12 +431,8 @@ struct Version {
 };
 }  // namespace
 
-bool CdnStringVer::operator==(const CdnStringVer& other) const {
-  return Version(*this).Key() == Version(other).Key();
-}
-bool CdnStringVer::operator<(const CdnStringVer& other) const {
-  return Version(*this).Key() < Version(other).Key();
-}
+bool CdnStringVer::operator==(const CdnStringVer& other) const { return Version(*this).Key() == Version(other).Key(); }
+bool CdnStringVer::operator<(const CdnStringVer& other) const { return Version(*this).Key() < Version(other).Key(); }
 bool CdnStringVer::operator<=(const CdnStringVer& other) const { return !(other < *this); }
 bool CdnStringVer::operator>(const CdnStringVer& other) const { return other < *this; }
 bool CdnStringVer::operator>=(const CdnStringVer& other) const { return !(*this < other); }

@@ -46,13 +46,11 @@ public:
   enum class Kind { Signed, Unsigned, Double, Narrow, Utf16, Wide, Pointer };
 
   template <class T>
-    requires std::is_integral_v<T>
-  CdnFormatArg(T v) : m_size(sizeof(T)) {
+  requires std::is_integral_v<T> CdnFormatArg(T v) : m_size(sizeof(T)) {
     if constexpr (std::is_same_v<T, bool>) {
       m_kind = Kind::Signed;
       m_signed = v ? 1 : 0;
-    } else if constexpr (std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t> ||
-                         std::is_same_v<T, wchar_t>) {
+    } else if constexpr (std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t> || std::is_same_v<T, wchar_t>) {
       m_kind = Kind::Unsigned;
       m_unsigned = static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
     } else if constexpr (std::is_signed_v<T>) {
@@ -64,11 +62,9 @@ public:
     }
   }
   template <class T>
-    requires std::is_enum_v<T>
-  CdnFormatArg(T v) : CdnFormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+  requires std::is_enum_v<T> CdnFormatArg(T v) : CdnFormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
   template <class T>
-    requires std::is_floating_point_v<T>
-  CdnFormatArg(T v) : m_kind(Kind::Double), m_double(static_cast<double>(v)) {}
+  requires std::is_floating_point_v<T> CdnFormatArg(T v) : m_kind(Kind::Double), m_double(static_cast<double>(v)) {}
   CdnFormatArg(const char* s) : m_kind(Kind::Narrow), m_text(s), m_length(-1) {}
   CdnFormatArg(char* s) : CdnFormatArg(static_cast<const char*>(s)) {}
   CdnFormatArg(const std::string& s) : m_kind(Kind::Narrow), m_text(s.c_str()), m_length(-1) {}
@@ -142,8 +138,7 @@ public:
   const std::u16string& Text() const { return m_text; }
 
   // printf-style formatting (see the file comment); returns *this.
-  template <class... Args>
-  CdnString& Format(const CdnString& format, const Args&... args) {
+  template <class... Args> CdnString& Format(const CdnString& format, const Args&... args) {
     const std::array<CdnFormatArg, sizeof...(Args)> list{CdnFormatArg(args)...};
     return FormatList(format, list.data(), list.size());
   }
@@ -221,8 +216,7 @@ public:
 // bytes as they are, unsigned): < 0, 0 or > 0; a proper prefix comes first.
 int CompareNoCaseAscii(std::string_view a, std::string_view b);
 int FindNoCase(const CdnString& text, const CdnString& pattern, int start = 0);
-CdnString ReplaceNoCase(const CdnString& replacement, const CdnString& source,
-                        const CdnString& pattern, bool all);
+CdnString ReplaceNoCase(const CdnString& replacement, const CdnString& source, const CdnString& pattern, bool all);
 CdnString ReplaceCharNoCase(const CdnString& source, char16_t from, char16_t to);
 
 // UTF-16 <-> code points / narrow text. Return false on a lone surrogate or a
@@ -233,9 +227,6 @@ bool CdnUtf16ToNarrow(std::u16string_view text, std::string& out);
 std::ostream& operator<<(std::ostream& os, const CdnString& s);
 std::wostream& operator<<(std::wostream& os, const CdnString& s);
 
-template <>
-struct std::hash<CdnString> {
-  std::size_t operator()(const CdnString& s) const noexcept {
-    return std::hash<std::u16string>()(s.Text());
-  }
+template <> struct std::hash<CdnString> {
+  std::size_t operator()(const CdnString& s) const noexcept { return std::hash<std::u16string>()(s.Text()); }
 };

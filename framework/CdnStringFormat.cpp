@@ -71,8 +71,7 @@ void Pad(std::u16string& out, const std::u16string& body, const Spec& spec) {
 }
 
 // Formats one number with the given conversion through snprintf in the C locale.
-template <class T>
-void AppendNumber(std::u16string& out, const Spec& spec, const char* lengthModifier, T value) {
+template <class T> void AppendNumber(std::u16string& out, const Spec& spec, const char* lengthModifier, T value) {
   std::string format(1, '%');
   format += spec.flags;
   if (spec.width >= 0) format += std::to_string(spec.width);
@@ -93,7 +92,8 @@ void AppendNumber(std::u16string& out, const Spec& spec, const char* lengthModif
     }
   }
   if (n <= 0) return;
-  for (int i = 0; i < n; ++i) out += static_cast<char16_t>(static_cast<unsigned char>(buffer[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < n; ++i)
+    out += static_cast<char16_t>(static_cast<unsigned char>(buffer[static_cast<std::size_t>(i)]));
 }
 
 void AppendConversion(std::u16string& out, const Spec& spec, const CdnFormatArg* arg) {
@@ -217,11 +217,13 @@ CdnString& CdnString::FormatList(const CdnString& format, const CdnFormatArg* ar
       spec.precision = 0;
       readNumber(spec.precision);
     }
-    static const char16_t* const lengths[] = {u"hh", u"ll", u"I64", u"I32", u"h", u"l", u"L", u"q", u"j", u"z", u"t", u"w"};
+    static const char16_t* const lengths[] = {u"hh", u"ll", u"I64", u"I32", u"h", u"l",
+                                              u"L",  u"q",  u"j",   u"z",   u"t", u"w"};
     for (const char16_t* l : lengths) {
       const std::u16string_view lv(l);
       if (f.compare(i, lv.size(), lv) == 0) {
-        for (char16_t ch : lv) spec.length += static_cast<char>(ch);
+        for (char16_t ch : lv)
+          spec.length += static_cast<char>(ch);
         i += lv.size();
         break;
       }

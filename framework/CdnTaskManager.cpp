@@ -12,8 +12,7 @@ CdnTaskManager::~CdnTaskManager() {
 }
 
 void CdnTaskManager::LockService() {
-  while (!m_service->Lock()) {
-  }
+  while (!m_service->Lock()) {}
 }
 
 void CdnTaskManager::AddTask(IdnTaskIdentifier* task) {

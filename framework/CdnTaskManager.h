@@ -111,6 +111,6 @@ private:
   std::atomic<bool> m_stopRequested{false};
   mutable std::mutex m_doneMutex;
   std::condition_variable m_doneChanged;
-  bool m_done = true;            // under m_doneMutex
+  bool m_done = true;              // under m_doneMutex
   std::uint64_t m_generation = 0;  // under m_doneMutex; one more per Start
 };

@@ -55,7 +55,8 @@ std::string SystemTempBase() {
   struct stat info {};
   if (env && env[0] == '/' && stat(env, &info) == 0 && S_ISDIR(info.st_mode)) {
     std::string base = env;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    while (base.size() > 1 && base.back() == '/')
+      base.pop_back();
     return base;
   }
   return "/tmp";

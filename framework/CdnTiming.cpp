@@ -10,8 +10,7 @@ using Clock = std::chrono::steady_clock;
 
 std::uint64_t CdnStopwatch::CurrentTick() {
   const auto now = Clock::now().time_since_epoch();
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 bool CdnStopwatch::ReadFrequency() {

@@ -3,19 +3,22 @@
 #include <QtCore/qnamespace.h>
 
 namespace {
-char FoldAscii(std::int32_t c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
+char FoldAscii(std::int32_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 bool IsEnterOrReturn(std::int32_t key) { return key == Qt::Key_Enter || key == Qt::Key_Return; }
 }  // namespace
 
 CdnToolEvent::CdnToolEvent(CdnView* view, std::uint32_t flags, std::int32_t x, std::int32_t y)
     : view(view), x(x), y(y), previousX(x), previousY(y), pressX(x), pressY(y), flags(flags) {}
 
-CdnToolEvent::CdnToolEvent(CdnView* view, std::uint32_t flags, std::int32_t x, std::int32_t y,
-                           std::int32_t pressX, std::int32_t pressY, std::int32_t previousX,
-                           std::int32_t previousY)
-    : view(view), x(x), y(y), previousX(previousX), previousY(previousY), pressX(pressX), pressY(pressY),
+CdnToolEvent::CdnToolEvent(CdnView* view, std::uint32_t flags, std::int32_t x, std::int32_t y, std::int32_t pressX,
+                           std::int32_t pressY, std::int32_t previousX, std::int32_t previousY)
+    : view(view),
+      x(x),
+      y(y),
+      previousX(previousX),
+      previousY(previousY),
+      pressX(pressX),
+      pressY(pressY),
       flags(flags) {}
 
 CdnToolEvent::~CdnToolEvent() = default;
@@ -41,8 +44,7 @@ CdnEventDescription CdnEventDescription::ForCharacter(char character, std::uint3
   return d;
 }
 
-CdnEventDescription CdnEventDescription::ForKey(std::int32_t key, std::uint32_t modifiers,
-                                                bool enterEqualsReturn) {
+CdnEventDescription CdnEventDescription::ForKey(std::int32_t key, std::uint32_t modifiers, bool enterEqualsReturn) {
   CdnEventDescription d;
   d.key = key;
   d.enterEqualsReturn = enterEqualsReturn;

@@ -11,16 +11,20 @@ CdnToolController::~CdnToolController() {
   // A tool registered in several maps is deleted once.
   std::set<CdnTool*> owned;
   if (m_defaultTool) owned.insert(m_defaultTool);
-  for (const auto& [name, tool] : m_selectableTools) owned.insert(tool);
+  for (const auto& [name, tool] : m_selectableTools)
+    owned.insert(tool);
   if (m_deleteNavigationTools)
-    for (const auto& [name, tool] : m_navigationTools) owned.insert(tool);
+    for (const auto& [name, tool] : m_navigationTools)
+      owned.insert(tool);
   if (m_deletePriorityTools)
-    for (const auto& [name, tool] : m_priorityTools) owned.insert(tool);
+    for (const auto& [name, tool] : m_priorityTools)
+      owned.insert(tool);
   m_defaultTool = m_priorityTool = m_selectedTool = m_activeTool = m_overrideTool = m_savedPriorityTool = nullptr;
   m_selectableTools.clear();
   m_navigationTools.clear();
   m_priorityTools.clear();
-  for (CdnTool* tool : owned) delete tool;
+  for (CdnTool* tool : owned)
+    delete tool;
 }
 
 std::string CdnToolController::KeyOf(const std::type_info& type) { return CdnDemangledName(type); }
@@ -98,8 +102,7 @@ void CdnToolController::FindPriorityTool(CdnToolEvent& event) {
 }
 
 void CdnToolController::SelectCurrentTool(CdnToolEvent& event) {
-  if (m_state >= kButtonDown && m_state <= kKeyDown && m_activeTool != m_selectedTool &&
-      m_activeTool != m_defaultTool)
+  if (m_state >= kButtonDown && m_state <= kKeyDown && m_activeTool != m_selectedTool && m_activeTool != m_defaultTool)
     return;
   FindOverrideTool(event);
   if (!m_overrideTool) FindPriorityTool(event);
@@ -177,8 +180,7 @@ void CdnToolController::OnWheel(CdnToolEvent& event) {
 
 void CdnToolController::OnKeyDown(CdnToolEvent& event) {
   if (m_state == kExclusive) return;
-  if (m_state >= kButtonDown && m_state <= kKeyDown && m_activeTool != m_selectedTool &&
-      m_activeTool != m_defaultTool)
+  if (m_state >= kButtonDown && m_state <= kKeyDown && m_activeTool != m_selectedTool && m_activeTool != m_defaultTool)
     return;
   m_rememberedKey = event.key;
   if (m_restorePriorityTool) m_savedPriorityTool = m_priorityTool;
@@ -224,9 +226,7 @@ bool CdnToolController::IsLocked(int argument) {
 int CdnToolController::Query5(CdnToolEvent& event) { return m_activeTool ? m_activeTool->Query5(event) : -1; }
 bool CdnToolController::GetFlag1() { return m_activeTool ? m_activeTool->GetFlag1() : GetBit(1); }
 int CdnToolController::GetFirstSetting() { return m_activeTool ? m_activeTool->GetFirstSetting() : m_firstSetting; }
-int CdnToolController::GetSecondSetting() {
-  return m_activeTool ? m_activeTool->GetSecondSetting() : m_secondSetting;
-}
+int CdnToolController::GetSecondSetting() { return m_activeTool ? m_activeTool->GetSecondSetting() : m_secondSetting; }
 bool CdnToolController::GetFlag0() { return m_activeTool ? m_activeTool->GetFlag0() : false; }
 
 int CdnToolController::GetCursorId(CdnToolEvent& event) {
@@ -303,18 +303,19 @@ bool CdnToolController::IsNavigationTool(const std::type_info& type) const {
   return Find(m_navigationTools, type) != nullptr;
 }
 
-bool CdnToolController::IsNavigationTool(const CdnTool* tool) const {
-  return tool && IsNavigationTool(typeid(*tool));
-}
+bool CdnToolController::IsNavigationTool(const CdnTool* tool) const { return tool && IsNavigationTool(typeid(*tool)); }
 
 bool CdnToolController::IsPriorityTool(const std::type_info& type) const {
   return Find(m_priorityTools, type) != nullptr;
 }
 
 void CdnToolController::ResetTool() {
-  for (const auto& [name, tool] : m_selectableTools) tool->ResetTool();
-  for (const auto& [name, tool] : m_navigationTools) tool->ResetTool();
-  for (const auto& [name, tool] : m_priorityTools) tool->ResetTool();
+  for (const auto& [name, tool] : m_selectableTools)
+    tool->ResetTool();
+  for (const auto& [name, tool] : m_navigationTools)
+    tool->ResetTool();
+  for (const auto& [name, tool] : m_priorityTools)
+    tool->ResetTool();
   if (m_defaultTool) m_defaultTool->ResetTool();
 }
 

@@ -104,8 +104,7 @@ public:
   void ApplyState(std::uint32_t flags) override;
 
   bool IsOwnCommand(std::int32_t commandId) const;
-  void Rebind(std::int32_t commandId, std::int32_t parameter, std::int32_t& oldCommandId,
-              std::int32_t& oldParameter);
+  void Rebind(std::int32_t commandId, std::int32_t parameter, std::int32_t& oldCommandId, std::int32_t& oldParameter);
   void SetBinding(std::int32_t commandId, std::int32_t parameter);
 
 protected:

@@ -6,7 +6,8 @@
 CdnWidgetServer::~CdnWidgetServer() {
   SetDataServer(nullptr);
   std::set<CdnWidget*> bound;
-  for (const auto& [id, widgets] : m_commands) bound.insert(widgets.begin(), widgets.end());
+  for (const auto& [id, widgets] : m_commands)
+    bound.insert(widgets.begin(), widgets.end());
   m_commands.clear();
   m_items.clear();
   for (CdnWidget* widget : bound)
@@ -86,8 +87,7 @@ void CdnWidgetServer::RefreshCommand(std::int32_t commandId, std::uint32_t flags
 // pushed record; `visit` answers whether a widget is finished and may make the
 // pass's query (once, tracked by `queried`). A pass that finishes no widget
 // ends the walk, so a widget that never reports done cannot make it loop.
-void CdnWidgetServer::RunPasses(std::int32_t commandId,
-                                const std::function<bool(CdnWidget*, bool& queried)>& visit) {
+void CdnWidgetServer::RunPasses(std::int32_t commandId, const std::function<bool(CdnWidget*, bool& queried)>& visit) {
   const auto entry = m_commands.find(commandId);
   if (entry == m_commands.end()) return;
   std::set<CdnWidget*> waiting = entry->second;
@@ -133,8 +133,7 @@ void CdnWidgetServer::RefreshListWidgets(std::int32_t commandId) {
       widget->QuerySecondary();
       queried = true;
     }
-    if (widget->GetSecondaryCommandId() != Top().GetCommandId() ||
-        widget->GetParameter(-1) != Top().GetParameter())
+    if (widget->GetSecondaryCommandId() != Top().GetCommandId() || widget->GetParameter(-1) != Top().GetParameter())
       return false;
     widget->RefillIfNeeded();
     RefreshWidget(widget, kRefreshValue);
@@ -148,7 +147,8 @@ void CdnWidgetServer::ReloadItem(std::int32_t itemId, std::uint32_t flags) {
   const auto entry = m_items.find(itemId);
   if (entry == m_items.end()) return;
   const std::set<CdnWidget*> widgets = entry->second;
-  for (CdnWidget* widget : widgets) RefreshWidget(widget, flags);
+  for (CdnWidget* widget : widgets)
+    RefreshWidget(widget, flags);
 }
 
 void CdnWidgetServer::CommitItem(std::int32_t itemId) {
@@ -160,8 +160,8 @@ bool CdnWidgetServer::CanCommitItem(std::int32_t itemId) {
   return m_dataServer ? m_dataServer->CanCommitItem(itemId) : true;
 }
 
-void CdnWidgetServer::RegisterWidget(CdnWidget* widget, std::int32_t index, std::int32_t commandId,
-                                     std::int32_t itemId, std::int32_t secondaryCommandId, std::int32_t parameter) {
+void CdnWidgetServer::RegisterWidget(CdnWidget* widget, std::int32_t index, std::int32_t commandId, std::int32_t itemId,
+                                     std::int32_t secondaryCommandId, std::int32_t parameter) {
   if (!widget) return;
   if (CdnWidgetServer* previous = widget->GetWidgetServer()) previous->UnregisterWidget(widget);
   m_commands[commandId].insert(widget);

@@ -12,10 +12,8 @@ void* ApplyToEach(CdnPointerFunction f, ...);
 // Closest point of the line (of the segment 0 <= t <= 1 when segment) and
 // its distance. False, with nothing written, when the direction's squared
 // length is 1e-10 or less.
-bool ClosestPointOnLine(const double* line, const double* point, bool segment, double* closest,
-                        double* distance);
-bool PointLineDistance(const double* point, const double* line, double* distance,
-                       double* closest);
+bool ClosestPointOnLine(const double* line, const double* point, bool segment, double* closest, double* distance);
+bool PointLineDistance(const double* point, const double* line, double* distance, double* closest);
 // Unsigned distance; false, with nothing written, when the normal's length
 // is 1e-10 or less.
 bool PointPlaneDistance(const double* point, const double* plane, double* distance);

@@ -12,9 +12,9 @@ std::atomic<std::int32_t> g_nodeCounter{0};
 // Per building thread: the axis cycle continues across that thread's builds.
 thread_local std::int32_t t_axisCounter = -1;
 thread_local std::vector<double> t_distanceCache;
-} // namespace
+}  // namespace
 
-double CdnKdSplitPlane::SignedDistance(const CdnVect3<double> &p) const {
+double CdnKdSplitPlane::SignedDistance(const CdnVect3<double>& p) const {
   return (p.x - origin[0]) * normal[0] + (p.y - origin[1]) * normal[1] + (p.z - origin[2]) * normal[2];
 }
 
@@ -27,7 +27,7 @@ CdnKdTreeNode::~CdnKdTreeNode() {
 
 CdnKdTree::~CdnKdTree() { delete root; }
 
-CdnKdTreeNode *CdnKdTree::Rebuild(const std::vector<std::uint32_t> &indices, int depth, int dimensions) {
+CdnKdTreeNode* CdnKdTree::Rebuild(const std::vector<std::uint32_t>& indices, int depth, int dimensions) {
   delete root;
   root = nullptr;
   pending.clear();
@@ -36,8 +36,8 @@ CdnKdTreeNode *CdnKdTree::Rebuild(const std::vector<std::uint32_t> &indices, int
   return root;
 }
 
-CdnKdTreeNode *CdnKdTree::Build(std::uint32_t *first, std::uint32_t *last, int depth, int dimensions) {
-  auto *node = new CdnKdTreeNode;
+CdnKdTreeNode* CdnKdTree::Build(std::uint32_t* first, std::uint32_t* last, int depth, int dimensions) {
+  auto* node = new CdnKdTreeNode;
   const std::ptrdiff_t n = last - first;
   if (n < 2 || depth < 1) {
     node->split = -1;
@@ -47,16 +47,15 @@ CdnKdTreeNode *CdnKdTree::Build(std::uint32_t *first, std::uint32_t *last, int d
   node->split = 0;
   node->plane = ChooseSplit(first, last, dimensions);
   t_distanceCache.assign(points.size(), 0.0);
-  const CdnKdSplitPlane &plane = node->plane;
+  const CdnKdSplitPlane& plane = node->plane;
   auto distance = [&](std::uint32_t i) {
-    double &cached = t_distanceCache[i];
-    if (cached == 0.0)
-      cached = plane.SignedDistance(points[i]);
+    double& cached = t_distanceCache[i];
+    if (cached == 0.0) cached = plane.SignedDistance(points[i]);
     return cached;
   };
-  std::uint32_t *middle = first + n / 2;
+  std::uint32_t* middle = first + n / 2;
   std::nth_element(first, middle, last, [&](std::uint32_t a, std::uint32_t b) { return distance(a) < distance(b); });
-  const CdnVect3<double> &m = points[*middle];
+  const CdnVect3<double>& m = points[*middle];
   node->plane.origin[0] = m.x;
   node->plane.origin[1] = m.y;
   node->plane.origin[2] = m.z;
@@ -67,14 +66,13 @@ CdnKdTreeNode *CdnKdTree::Build(std::uint32_t *first, std::uint32_t *last, int d
   return node;
 }
 
-CdnKdSplitPlane CdnKdTree::ChooseSplit(const std::uint32_t *first, const std::uint32_t *last, int dimensions) {
+CdnKdSplitPlane CdnKdTree::ChooseSplit(const std::uint32_t* first, const std::uint32_t* last, int dimensions) {
   int axis = t_axisCounter + 1;
-  if (axis >= dimensions)
-    axis = 0;
+  if (axis >= dimensions) axis = 0;
   t_axisCounter = axis;
   std::vector<double> values;
   values.reserve(static_cast<std::size_t>(last - first));
-  for (const std::uint32_t *i = first; i != last; ++i)
+  for (const std::uint32_t* i = first; i != last; ++i)
     values.push_back(points[*i][axis]);
   std::sort(values.begin(), values.end());
   CdnKdSplitPlane plane;
@@ -85,34 +83,32 @@ CdnKdSplitPlane CdnKdTree::ChooseSplit(const std::uint32_t *first, const std::ui
   return plane;
 }
 
-int CdnKdTree::FindNearest(const CdnVect3<double> &q, int k, std::vector<double> &distances,
-                           std::vector<int> &indices) {
+int CdnKdTree::FindNearest(const CdnVect3<double>& q, int k, std::vector<double>& distances,
+                           std::vector<int>& indices) {
   distances.assign(k, DBL_MAX);
   indices.assign(k, -1);
   pending.clear();
-  if (!root || k < 1)
-    return -1;
+  if (!root || k < 1) return -1;
   return Descend(root, q, k, distances, indices)->id;
 }
 
-void CdnKdTree::ContinueSearch(const CdnVect3<double> &q, int k, std::vector<double> &distances,
-                               std::vector<int> &indices) {
-  if (k < 1)
-    return;
+void CdnKdTree::ContinueSearch(const CdnVect3<double>& q, int k, std::vector<double>& distances,
+                               std::vector<int>& indices) {
+  if (k < 1) return;
   for (int step = 0; step < 200 && !pending.empty(); ++step) {
     const auto entry = pending.begin();
     if (entry->first * entry->first > distances[k - 1]) {
       pending.clear();
       return;
     }
-    CdnKdTreeNode *node = entry->second;
+    CdnKdTreeNode* node = entry->second;
     pending.erase(entry);
     Descend(node, q, k, distances, indices);
   }
 }
 
-CdnKdTreeNode *CdnKdTree::Descend(CdnKdTreeNode *node, const CdnVect3<double> &q, int k,
-                                  std::vector<double> &distances, std::vector<int> &indices) {
+CdnKdTreeNode* CdnKdTree::Descend(CdnKdTreeNode* node, const CdnVect3<double>& q, int k, std::vector<double>& distances,
+                                  std::vector<int>& indices) {
   while (node->split != -1) {
     const double a = node->plane.SignedDistance(q);
     if (a < 0.0) {
@@ -126,8 +122,7 @@ CdnKdTreeNode *CdnKdTree::Descend(CdnKdTreeNode *node, const CdnVect3<double> &q
   for (std::uint32_t i : node->indices) {
     const CdnVect3<double> diff = points[i] - q;
     const double d = diff.Dot(diff);
-    if (!(d < distances[k - 1]))
-      continue;
+    if (!(d < distances[k - 1])) continue;
     int j = 0;
     while (!(d < distances[j]))
       ++j;

@@ -20,47 +20,47 @@ struct CdnKdSplitPlane {
   double origin[3] = {0, 0, 0};
   double normal[3] = {0, 0, 0};
   // (p - origin) . normal
-  double SignedDistance(const CdnVect3<double> &p) const;
+  double SignedDistance(const CdnVect3<double>& p) const;
 };
 
 struct CdnKdTreeNode {
   std::int32_t id;
   std::int32_t split = -1;  // -1 leaf, 0 inner node
   CdnKdSplitPlane plane;
-  CdnKdTreeNode *left = nullptr;
-  CdnKdTreeNode *right = nullptr;
-  CdnKdTreeNode *parent = nullptr;
+  CdnKdTreeNode* left = nullptr;
+  CdnKdTreeNode* right = nullptr;
+  CdnKdTreeNode* parent = nullptr;
   std::vector<std::uint32_t> indices;  // leaves only
 
   CdnKdTreeNode();
   ~CdnKdTreeNode();
-  CdnKdTreeNode(const CdnKdTreeNode &) = delete;
-  CdnKdTreeNode &operator=(const CdnKdTreeNode &) = delete;
+  CdnKdTreeNode(const CdnKdTreeNode&) = delete;
+  CdnKdTreeNode& operator=(const CdnKdTreeNode&) = delete;
 };
 
 class CdnKdTree {
 public:
   std::vector<CdnVect3<double>> points;
-  CdnKdTreeNode *root = nullptr;
-  std::multimap<double, CdnKdTreeNode *> pending;
+  CdnKdTreeNode* root = nullptr;
+  std::multimap<double, CdnKdTreeNode*> pending;
 
   CdnKdTree() = default;
   ~CdnKdTree();
-  CdnKdTree(const CdnKdTree &) = delete;
-  CdnKdTree &operator=(const CdnKdTree &) = delete;
+  CdnKdTree(const CdnKdTree&) = delete;
+  CdnKdTree& operator=(const CdnKdTree&) = delete;
 
   // Replaces the nodes by a tree over the given indices into points.
-  CdnKdTreeNode *Rebuild(const std::vector<std::uint32_t> &indices, int depth, int dimensions);
+  CdnKdTreeNode* Rebuild(const std::vector<std::uint32_t>& indices, int depth, int dimensions);
   // Subtree over [first, last); reorders that range.
-  CdnKdTreeNode *Build(std::uint32_t *first, std::uint32_t *last, int depth, int dimensions);
-  CdnKdSplitPlane ChooseSplit(const std::uint32_t *first, const std::uint32_t *last, int dimensions);
+  CdnKdTreeNode* Build(std::uint32_t* first, std::uint32_t* last, int depth, int dimensions);
+  CdnKdSplitPlane ChooseSplit(const std::uint32_t* first, const std::uint32_t* last, int dimensions);
 
   // Starts a query: both lists get k entries (squared distances at the
   // largest double, indices -1), then the nearest leaf is searched. Returns
   // its id, or -1 for an empty tree.
-  int FindNearest(const CdnVect3<double> &q, int k, std::vector<double> &distances, std::vector<int> &indices);
+  int FindNearest(const CdnVect3<double>& q, int k, std::vector<double>& distances, std::vector<int>& indices);
   // Completes the query: squared distances ascending, indices beside them.
-  void ContinueSearch(const CdnVect3<double> &q, int k, std::vector<double> &distances, std::vector<int> &indices);
-  CdnKdTreeNode *Descend(CdnKdTreeNode *node, const CdnVect3<double> &q, int k, std::vector<double> &distances,
-                         std::vector<int> &indices);
+  void ContinueSearch(const CdnVect3<double>& q, int k, std::vector<double>& distances, std::vector<int>& indices);
+  CdnKdTreeNode* Descend(CdnKdTreeNode* node, const CdnVect3<double>& q, int k, std::vector<double>& distances,
+                         std::vector<int>& indices);
 };

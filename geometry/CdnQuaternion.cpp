@@ -9,7 +9,7 @@ CdnMatrix33 CdnQuaternion::GetMatrix() const {
           2 * x * z - 2 * y * w,     2 * y * z + 2 * x * w,     1 - 2 * x * x - 2 * y * y};
 }
 
-CdnQuaternion CdnQuaternion::FromMatrix(const CdnMatrix33 &m) {
+CdnQuaternion CdnQuaternion::FromMatrix(const CdnMatrix33& m) {
   CdnQuaternion q;
   const double trace = m.m00 + m.m11 + m.m22;
   if (trace > 0) {
@@ -28,16 +28,15 @@ CdnQuaternion CdnQuaternion::FromMatrix(const CdnMatrix33 &m) {
   return q;
 }
 
-CdnQuaternion CdnQuaternion::operator*(const CdnQuaternion &o) const {
+CdnQuaternion CdnQuaternion::operator*(const CdnQuaternion& o) const {
   const CdnVect3<double> pv(x, y, z), qv(o.x, o.y, o.z);
   const CdnVect3<double> v = qv * w + pv * o.w + pv.Cross(qv);
   return {v.x, v.y, v.z, w * o.w - pv.Dot(qv)};
 }
 
-void CdnQuaternion::GetAxisAngle(CdnVect3<double> &axis, double &angle) const {
+void CdnQuaternion::GetAxisAngle(CdnVect3<double>& axis, double& angle) const {
   CdnQuaternion q = *this;
-  if (q.w < 0)
-    q = {-q.x, -q.y, -q.z, -q.w};
+  if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
   const CdnVect3<double> v(q.x, q.y, q.z);
   const double n = v.Length();
   if (q.w < 0.7) {
@@ -60,36 +59,32 @@ CdnVect3<double> CdnQuaternion::GetRotationVector() const {
   return axis * angle;
 }
 
-CdnQuaternion QuaternionFromAxisAngle(const CdnVect3<double> &axis, double angle) {
+CdnQuaternion QuaternionFromAxisAngle(const CdnVect3<double>& axis, double angle) {
   const CdnVect3<double> v = axis * (std::sin(angle / 2) / axis.Length());
   return {v.x, v.y, v.z, std::cos(angle / 2)};
 }
 
-CdnQuaternion RotationVectorToQuaternion(const CdnVect3<double> &v) {
+CdnQuaternion RotationVectorToQuaternion(const CdnVect3<double>& v) {
   const double t = v.Length();
-  if (t == 0)
-    return {};
+  if (t == 0) return {};
   const CdnVect3<double> s = v * (std::sin(t / 2) / t);
   return {s.x, s.y, s.z, std::cos(t / 2)};
 }
 
-CdnQuaternion QuaternionFromTwoVectors(const CdnVect3<double> &a, const CdnVect3<double> &b) {
+CdnQuaternion QuaternionFromTwoVectors(const CdnVect3<double>& a, const CdnVect3<double>& b) {
   const double g = a.Length() * b.Length();
-  if (g <= 1e-10)
-    return {};
+  if (g <= 1e-10) return {};
   CdnVect3<double> c = a.Cross(b);
   const double s = c.Dot(c);
   double cosine = a.Dot(b) / g;
   if (s > 1e-10) {
     cosine = std::clamp(cosine, -1.0, 1.0);
     const double h = std::acos(cosine) / 2;
-    if (std::fabs(s - 1) > 1e-10)
-      c = c / std::sqrt(s);
+    if (std::fabs(s - 1) > 1e-10) c = c / std::sqrt(s);
     c = c * std::sin(h);
     return {c.x, c.y, c.z, std::cos(h)};
   }
-  if (cosine > 0)
-    return {};
+  if (cosine > 0) return {};
   const int i = LargestAbsComponent(a), j = (i + 1) % 3;
   CdnVect3<double> p(0, 0, 0);
   p[j] = -a[i];

@@ -30,5 +30,5 @@ public:
   double Width() const { return right - left; }
   double Height() const { return bottom - top; }
   // Grows this rectangle to contain the other.
-  void Union(const CdnRectD &other);
+  void Union(const CdnRectD& other);
 };

@@ -8,11 +8,10 @@ void CdnTesselator::Clear() {
 }
 
 void CdnTesselator::Reserve(int count) {
-  if (count > 0)
-    m_vertices.reserve(static_cast<std::size_t>(count));
+  if (count > 0) m_vertices.reserve(static_cast<std::size_t>(count));
 }
 
-bool CdnTesselator::TriangulateConvex(const std::int32_t *, int) { return false; }
+bool CdnTesselator::TriangulateConvex(const std::int32_t*, int) { return false; }
 
 int CdnTesselator::AddVertex(double x, double y, double z) {
   CdnTessVertex v;
@@ -23,15 +22,15 @@ int CdnTesselator::AddVertex(double x, double y, double z) {
   return static_cast<int>(m_vertices.size()) - 1;
 }
 
-void CdnTesselator::SetVertexNormal(int index, const CdnVect3<double> &normal) {
-  double *n = m_vertices[index].normal;
+void CdnTesselator::SetVertexNormal(int index, const CdnVect3<double>& normal) {
+  double* n = m_vertices[index].normal;
   n[0] = normal.x;
   n[1] = normal.y;
   n[2] = normal.z;
 }
 
 void CdnTesselator::SetVertexTexCoord(int index, double u, double v, double w) {
-  double *t = m_vertices[index].texCoord;
+  double* t = m_vertices[index].texCoord;
   t[0] = u;
   t[1] = v;
   t[2] = w;
@@ -48,9 +47,9 @@ int CdnTesselator::UpdateEarScores(int start, int count, double areaBudget) {
   int nonConvex = 0;
   for (int c = 0; c < count; ++c) {
     const int pos = (start + c) % m;
-    CdnTessVertex &vi = m_vertices[m_list[pos]];
-    const CdnTessVertex &vp = m_vertices[m_list[(pos + m - 1) % m]];
-    const CdnTessVertex &vn = m_vertices[m_list[(pos + 1) % m]];
+    CdnTessVertex& vi = m_vertices[m_list[pos]];
+    const CdnTessVertex& vp = m_vertices[m_list[(pos + m - 1) % m]];
+    const CdnTessVertex& vn = m_vertices[m_list[(pos + 1) % m]];
     const double au = vp.u - vi.u, av = vp.v - vi.v;
     const double bu = vn.u - vi.u, bv = vn.v - vi.v;
     const double la = std::sqrt(au * au + av * av), lb = std::sqrt(bu * bu + bv * bv);
@@ -67,8 +66,7 @@ int CdnTesselator::UpdateEarScores(int start, int count, double areaBudget) {
     }
     const double cosine = (au * bu + av * bv) / (la * lb);
     vi.score = static_cast<std::uint32_t>((1.0 - cosine) * 8388607.5);
-    if (vi.cross > 0.75 * areaBudget)
-      vi.score += LargeEar;
+    if (vi.cross > 0.75 * areaBudget) vi.score += LargeEar;
   }
   return nonConvex;
 }
@@ -77,12 +75,11 @@ namespace {
 double Orient(double pu, double pv, double qu, double qv, double ru, double rv) {
   return (qu - pu) * (rv - pv) - (qv - pv) * (ru - pu);
 }
-} // namespace
+}  // namespace
 
 bool CdnTesselator::Triangulate() {
   const int n = static_cast<int>(m_vertices.size());
-  if (n < 3)
-    return false;
+  if (n < 3) return false;
   if (n == 3) {
     AddTriangle(0, 1, 2);
     return true;
@@ -95,8 +92,7 @@ bool CdnTesselator::Triangulate() {
     nz += (a[0] - b[0]) * (a[1] + b[1]);
   }
   const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-  if (length < 1e-10)
-    return false;
+  if (length < 1e-10) return false;
   const double a = nx / length, b = ny / length;
   double c = nz / length;
   const double s = -std::sqrt(a * a + b * b);
@@ -113,7 +109,7 @@ bool CdnTesselator::Triangulate() {
     d = 0.0;
     e = c;
   }
-  for (CdnTessVertex &v : m_vertices) {
+  for (CdnTessVertex& v : m_vertices) {
     const double x = v.position[0], y = v.position[1], z = v.position[2];
     v.u = c * g * x - c * h * y + s * z;
     v.v = d * x + e * y;
@@ -125,8 +121,7 @@ bool CdnTesselator::Triangulate() {
   int k = UpdateEarScores(0, n, budget);
   while (true) {
     int m = static_cast<int>(m_list.size());
-    if (k == 0 && TriangulateConvex(m_list.data(), m))
-      return true;
+    if (k == 0 && TriangulateConvex(m_list.data(), m)) return true;
     int selected = -1;
     bool ear = false;
     while (!ear) {
@@ -144,24 +139,20 @@ bool CdnTesselator::Triangulate() {
           best = score;
         }
       }
-      if (selected < 0)
-        return false;
-      const CdnTessVertex &q = m_vertices[m_list[selected]];
-      if (q.score == Degenerate || k == 0)
-        break;
-      const CdnTessVertex &p = m_vertices[m_list[(selected + m - 1) % m]];
-      const CdnTessVertex &r = m_vertices[m_list[(selected + 1) % m]];
+      if (selected < 0) return false;
+      const CdnTessVertex& q = m_vertices[m_list[selected]];
+      if (q.score == Degenerate || k == 0) break;
+      const CdnTessVertex& p = m_vertices[m_list[(selected + m - 1) % m]];
+      const CdnTessVertex& r = m_vertices[m_list[(selected + 1) % m]];
       ear = true;
       for (int off = 2; off < m - 1 && ear; ++off) {
-        const CdnTessVertex &t = m_vertices[m_list[(selected + off) % m]];
+        const CdnTessVertex& t = m_vertices[m_list[(selected + off) % m]];
         const double o1 = Orient(p.u, p.v, q.u, q.v, t.u, t.v);
         const double o2 = Orient(q.u, q.v, r.u, r.v, t.u, t.v);
         const double o3 = Orient(r.u, r.v, p.u, p.v, t.u, t.v);
-        if ((o1 >= 0 && o2 >= 0 && o3 >= 0) || (o1 <= 0 && o2 <= 0 && o3 <= 0))
-          ear = false;
+        if ((o1 >= 0 && o2 >= 0 && o3 >= 0) || (o1 <= 0 && o2 <= 0 && o3 <= 0)) ear = false;
       }
-      if (!ear)
-        m_vertices[m_list[selected]].score = Blocked;
+      if (!ear) m_vertices[m_list[selected]].score = Blocked;
     }
     const int prevPos = (selected + m - 1) % m, nextPos = (selected + 1) % m;
     const int vertex = m_list[selected];
@@ -173,10 +164,8 @@ bool CdnTesselator::Triangulate() {
     const int start = selected == 0 ? m - 1 : selected - 1;
     k += UpdateEarScores(start, 2, budget);
     for (std::uint32_t score : before)
-      if (score == Reflex)
-        --k;
-    if (m == 3)
-      break;
+      if (score == Reflex) --k;
+    if (m == 3) break;
   }
   AddTriangle(m_list[0], m_list[1], m_list[2]);
   return true;
@@ -188,8 +177,7 @@ void CdnTesselator2::Clear() {
 }
 
 void CdnTesselator2::Reserve(int count) {
-  if (count > 0)
-    triangles.reserve(3 * static_cast<std::size_t>(count));
+  if (count > 0) triangles.reserve(3 * static_cast<std::size_t>(count));
 }
 
 void CdnTesselator2::AddTriangle(int a, int b, int c) {

@@ -19,7 +19,7 @@ struct CdnTessVertex {
   double position[3] = {0, 0, 0};
   double normal[3] = {0, 0, 0};
   double texCoord[4] = {0, 0, 0, 0};  // u, v, w, q (q = 1 once set)
-  void *userData = nullptr;           // the caller's record for this corner, not owned
+  void* userData = nullptr;           // the caller's record for this corner, not owned
   double u = 0.0, v = 0.0;            // planar coordinates written by Triangulate
   std::uint32_t score = 0;            // ear score or one of the marks below
   double cross = 0.0;                 // twice the signed area with the two neighbours
@@ -42,16 +42,16 @@ public:
   virtual void AddTriangle(int a, int b, int c) = 0;
   // Offered the remaining polygon while no vertex is reflex or degenerate;
   // true when the subclass emitted it itself.
-  virtual bool TriangulateConvex(const std::int32_t *list, int length);
+  virtual bool TriangulateConvex(const std::int32_t* list, int length);
 
   // A record holding the position and zeros elsewhere; returns its index.
   int AddVertex(double x, double y, double z);
-  int AddVertex(const CdnVect3<double> &point) { return AddVertex(point.x, point.y, point.z); }
-  void SetVertexNormal(int index, const CdnVect3<double> &normal);
+  int AddVertex(const CdnVect3<double>& point) { return AddVertex(point.x, point.y, point.z); }
+  void SetVertexNormal(int index, const CdnVect3<double>& normal);
   void SetVertexTexCoord(int index, double u, double v, double w);
-  void SetVertexUserData(int index, void *data) { m_vertices[index].userData = data; }
-  void *GetVertexUserData(int index) const { return m_vertices[index].userData; }
-  const std::vector<CdnTessVertex> &Vertices() const { return m_vertices; }
+  void SetVertexUserData(int index, void* data) { m_vertices[index].userData = data; }
+  void* GetVertexUserData(int index) const { return m_vertices[index].userData; }
+  const std::vector<CdnTessVertex>& Vertices() const { return m_vertices; }
 
   // True when the whole polygon was emitted.
   bool Triangulate();

@@ -7,12 +7,11 @@ namespace closedform {
 namespace {
 // Power 1/3 as the formulas use it: NaN for a negative argument.
 double CubeRoot(double x) { return std::pow(x, 0.3333333333333333); }
-} // namespace
+}  // namespace
 
-int SolveQuadratic(double a, double b, double c, double *out) {
+int SolveQuadratic(double a, double b, double c, double* out) {
   const double disc = b * b - 4.0 * a * c;
-  if (disc < 0.0)
-    return 0;
+  if (disc < 0.0) return 0;
   if (disc == 0.0) {
     out[0] = -b / (2.0 * a);
     return 1;
@@ -23,9 +22,8 @@ int SolveQuadratic(double a, double b, double c, double *out) {
   return 2;
 }
 
-int SolveCubic(double a, double b, double c, double d, double *out) {
-  if (a == 0.0)
-    return SolveQuadratic(b, c, d, out);
+int SolveCubic(double a, double b, double c, double d, double* out) {
+  if (a == 0.0) return SolveQuadratic(b, c, d, out);
   const double u = std::sqrt(4.0 * a * c * c * c - b * b * c * c - 18.0 * a * b * c * d + 27.0 * a * a * d * d +
                              4.0 * b * b * b * d);
   const double v = CubeRoot(12.0 * std::sqrt(3.0) * a * u + 36.0 * a * b * c - 108.0 * a * a * d - 8.0 * b * b * b);
@@ -36,9 +34,8 @@ int SolveCubic(double a, double b, double c, double d, double *out) {
   return 3;
 }
 
-int SolveQuartic(double a, double b, double c, double d, double e, double *out) {
-  if (a == 0.0)
-    return SolveCubic(b, c, d, e, out);
+int SolveQuartic(double a, double b, double c, double d, double e, double* out) {
+  if (a == 0.0) return SolveCubic(b, c, d, e, out);
   const double a2 = a * a, a3 = a2 * a, b2 = b * b, b3 = b2 * b, b4 = b2 * b2;
   const double c2 = c * c, c3 = c2 * c, c4 = c2 * c2, d2 = d * d, d3 = d2 * d, d4 = d2 * d2;
   const double e2 = e * e, e3 = e2 * e;
@@ -46,7 +43,8 @@ int SolveQuartic(double a, double b, double c, double d, double e, double *out) 
                    240 * a * b * c2 * d * e - 768 * a3 * e3 + 18 * a * b2 * d2 * e + 576 * a2 * b * d * e2 -
                    54 * a * b * c * d3 - 54 * b3 * c * d * e + 81 * a2 * d4 + 81 * b4 * e2 + 12 * b3 * d3 -
                    432 * a2 * c * d2 * e - 432 * a * b2 * c * e2;
-  const double l = CubeRoot(12 * std::sqrt(t) + 108 * a * d2 - 288 * a * c * e - 36 * b * c * d + 108 * b2 * e + 8 * c3);
+  const double l =
+      CubeRoot(12 * std::sqrt(t) + 108 * a * d2 - 288 * a * c * e - 36 * b * c * d + 108 * b2 * e + 8 * c3);
   const double m =
       std::sqrt((3 * b2 * l - 8 * a * c * l + 2 * a * l * l - 24 * a * b * d + 96 * a2 * e + 8 * a * c2) / l);
   const double s = std::sqrt(3.0);
@@ -64,4 +62,4 @@ int SolveQuartic(double a, double b, double c, double d, double e, double *out) 
   return 4;
 }
 
-} // namespace closedform
+}  // namespace closedform

@@ -11,19 +11,19 @@
 namespace closedform {
 
 // a x^2 + b x + c; returns 0, 1 or 2 roots written to out[2].
-int SolveQuadratic(double a, double b, double c, double *out);
+int SolveQuadratic(double a, double b, double c, double* out);
 // a x^3 + ...; returns 3 (only out[0] can be real), or the quadratic's count
 // when a is 0.
-int SolveCubic(double a, double b, double c, double d, double *out);
+int SolveCubic(double a, double b, double c, double d, double* out);
 // a x^4 + ...; returns 4, or the cubic's count when a is 0.
-int SolveQuartic(double a, double b, double c, double d, double e, double *out);
+int SolveQuartic(double a, double b, double c, double d, double e, double* out);
 
-} // namespace closedform
+}  // namespace closedform
 
 // The names under which the camera and distortion code call them.
-inline int SolveCubicClosedForm(double a, double b, double c, double d, double *out) {
+inline int SolveCubicClosedForm(double a, double b, double c, double d, double* out) {
   return closedform::SolveCubic(a, b, c, d, out);
 }
-inline int SolveQuarticClosedForm(double a, double b, double c, double d, double e, double *out) {
+inline int SolveQuarticClosedForm(double a, double b, double c, double d, double e, double* out) {
   return closedform::SolveQuartic(a, b, c, d, e, out);
 }

@@ -3,20 +3,19 @@
 #include <cmath>
 
 namespace {
-double Dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-} // namespace
+double Dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+}  // namespace
 
-bool IntersectLinePlane(const double *plane, const double *line, double *point) {
+bool IntersectLinePlane(const double* plane, const double* line, double* point) {
   const double g = Dot3(plane, line + 3);
-  if (std::fabs(g) < 1e-10)
-    return false;
+  if (std::fabs(g) < 1e-10) return false;
   const double t = -(plane[3] + Dot3(plane, line)) / g;
   for (int i = 0; i < 3; ++i)
     point[i] = line[i] + t * line[3 + i];
   return true;
 }
 
-double *PlaneFromPointAndVectors(double *plane, const double *p0, const double *u, const double *v) {
+double* PlaneFromPointAndVectors(double* plane, const double* p0, const double* u, const double* v) {
   plane[0] = u[1] * v[2] - u[2] * v[1];
   plane[1] = u[2] * v[0] - u[0] * v[2];
   plane[2] = u[0] * v[1] - u[1] * v[0];

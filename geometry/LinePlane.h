@@ -7,6 +7,6 @@
 #include "geometry/CdnGeometryRoutines.h"
 
 // False when |(a, b, c) . direction| < 1e-10.
-bool IntersectLinePlane(const double *plane, const double *line, double *point);
+bool IntersectLinePlane(const double* plane, const double* line, double* point);
 // Normal u x v, d = -n . p0; writes and returns plane.
-double *PlaneFromPointAndVectors(double *plane, const double *p0, const double *u, const double *v);
+double* PlaneFromPointAndVectors(double* plane, const double* p0, const double* u, const double* v);

@@ -29,14 +29,13 @@ struct Entries {
     mult[count] = m;
     ++count;
   }
-  void append(const PolyRoots *roots, double shift) {
+  void append(const PolyRoots* roots, double shift) {
     for (int k = 0; k < roots->count; ++k)
       add(roots->roots[k][0] + shift, roots->roots[k][1], roots->multiplicities[k]);
   }
-  PolyRoots *make() const {
-    PolyRoots *r = PolyRootsAlloc(count);
-    if (!r)
-      return nullptr;
+  PolyRoots* make() const {
+    PolyRoots* r = PolyRootsAlloc(count);
+    if (!r) return nullptr;
     for (int k = 0; k < count; ++k) {
       r->roots[k][0] = re[k];
       r->roots[k][1] = im[k];
@@ -46,28 +45,27 @@ struct Entries {
   }
 };
 
-} // namespace
+}  // namespace
 
-void *PolyMalloc(std::size_t size) {
-  void *p = std::malloc(size);
+void* PolyMalloc(std::size_t size) {
+  void* p = std::malloc(size);
   if (!p) {
     const int err = errno;
-    const char *label = err == EINVAL ? "Invalid" : err == ENOMEM ? "Core" : "Unknown";
+    const char* label = err == EINVAL ? "Invalid" : err == ENOMEM ? "Core" : "Unknown";
     CdnReport("%s: %s\n", label, std::strerror(err));
   }
   return p;
 }
 
-PolyRoots *PolyRootsAlloc(int n) {
-  PolyRoots *r = static_cast<PolyRoots *>(PolyMalloc(sizeof(PolyRoots)));
-  if (!r)
-    return nullptr;
+PolyRoots* PolyRootsAlloc(int n) {
+  PolyRoots* r = static_cast<PolyRoots*>(PolyMalloc(sizeof(PolyRoots)));
+  if (!r) return nullptr;
   r->count = n;
   r->roots = nullptr;
   r->multiplicities = nullptr;
   if (n > 0) {
     r->roots = static_cast<double(*)[2]>(PolyMalloc(static_cast<std::size_t>(n) * sizeof(double[2])));
-    r->multiplicities = static_cast<int *>(PolyMalloc(static_cast<std::size_t>(n) * sizeof(int)));
+    r->multiplicities = static_cast<int*>(PolyMalloc(static_cast<std::size_t>(n) * sizeof(int)));
     if (!r->roots || !r->multiplicities) {
       std::free(r->roots);
       std::free(r->multiplicities);
@@ -78,9 +76,8 @@ PolyRoots *PolyRootsAlloc(int n) {
   return r;
 }
 
-void PolyRootsFree(PolyRoots *roots) {
-  if (!roots)
-    return;
+void PolyRootsFree(PolyRoots* roots) {
+  if (!roots) return;
   if (roots->count != 0) {
     std::free(roots->roots);
     std::free(roots->multiplicities);
@@ -88,13 +85,12 @@ void PolyRootsFree(PolyRoots *roots) {
   std::free(roots);
 }
 
-void PolyRootsPrint(const PolyRoots *roots) {
+void PolyRootsPrint(const PolyRoots* roots) {
   for (int k = 0; k < roots->count; ++k)
-    std::printf("x = %f + i* %f multiplicite = %d\n", roots->roots[k][0], roots->roots[k][1],
-                roots->multiplicities[k]);
+    std::printf("x = %f + i* %f multiplicite = %d\n", roots->roots[k][0], roots->roots[k][1], roots->multiplicities[k]);
 }
 
-PolyRoots *SolveQuadratic(double a, double b, double c, bool realOnly) {
+PolyRoots* SolveQuadratic(double a, double b, double c, bool realOnly) {
   Entries out;
   if (a == 0.0) {
     out.add(-c / b, 0.0, 1);
@@ -115,9 +111,8 @@ PolyRoots *SolveQuadratic(double a, double b, double c, bool realOnly) {
   return out.make();
 }
 
-PolyRoots *SolveCubic(double a, double b, double c, double d, bool realOnly) {
-  if (a == 0.0)
-    return SolveQuadratic(b, c, d, realOnly);
+PolyRoots* SolveCubic(double a, double b, double c, double d, bool realOnly) {
+  if (a == 0.0) return SolveQuadratic(b, c, d, realOnly);
   Entries out;
   const double b1 = b / a, b2 = c / a, b3 = d / a;
   const double s = b1 / 3.0;
@@ -148,9 +143,8 @@ PolyRoots *SolveCubic(double a, double b, double c, double d, bool realOnly) {
   return out.make();
 }
 
-PolyRoots *SolveQuartic(double a, double b, double c, double d, double e, bool realOnly) {
-  if (a == 0.0)
-    return SolveCubic(b, c, d, e, realOnly);
+PolyRoots* SolveQuartic(double a, double b, double c, double d, double e, bool realOnly) {
+  if (a == 0.0) return SolveCubic(b, c, d, e, realOnly);
   Entries out;
   const double u = b / (4.0 * a);
   const double ca = c / a, da = d / a, ea = e / a;
@@ -164,9 +158,8 @@ PolyRoots *SolveQuartic(double a, double b, double c, double d, double e, bool r
       out.add(-u, 0.0, 4);
       return out.make();
     }
-    PolyRoots *z = SolveQuadratic(1.0, p, r, realOnly);
-    if (!z)
-      return nullptr;
+    PolyRoots* z = SolveQuadratic(1.0, p, r, realOnly);
+    if (!z) return nullptr;
     for (int k = 0; k < z->count; ++k) {
       const double zr = z->roots[k][0], zi = z->roots[k][1];
       const int m = z->multiplicities[k];
@@ -217,9 +210,8 @@ PolyRoots *SolveQuartic(double a, double b, double c, double d, double e, bool r
     if (l < 0.0) {
       const double k = std::sqrt(-l);
       for (const double sign : {1.0, -1.0}) {
-        PolyRoots *part = SolveQuadratic(1.0, sign * k, h + sign * g * k, realOnly);
-        if (!part)
-          return nullptr;
+        PolyRoots* part = SolveQuadratic(1.0, sign * k, h + sign * g * k, realOnly);
+        if (!part) return nullptr;
         out.append(part, -u);
         PolyRootsFree(part);
       }
@@ -270,4 +262,4 @@ PolyRoots *SolveQuartic(double a, double b, double c, double d, double e, bool r
   return out.make();
 }
 
-} // namespace mth
+}  // namespace mth

@@ -10,20 +10,20 @@ namespace mth {
 
 // Result of a solver, owned by the caller (free with PolyRootsFree).
 struct PolyRoots {
-  int count;             // number of entries
-  double (*roots)[2];    // count pairs (real part, imaginary part)
-  int *multiplicities;   // count multiplicities
+  int count;            // number of entries
+  double (*roots)[2];   // count pairs (real part, imaginary part)
+  int* multiplicities;  // count multiplicities
 };
 
 // With realOnly set, complex roots are left out.
-PolyRoots *SolveQuadratic(double a, double b, double c, bool realOnly);
-PolyRoots *SolveCubic(double a, double b, double c, double d, bool realOnly);
-PolyRoots *SolveQuartic(double a, double b, double c, double d, double e, bool realOnly);
+PolyRoots* SolveQuadratic(double a, double b, double c, bool realOnly);
+PolyRoots* SolveCubic(double a, double b, double c, double d, bool realOnly);
+PolyRoots* SolveQuartic(double a, double b, double c, double d, double e, bool realOnly);
 
-PolyRoots *PolyRootsAlloc(int n);
-void PolyRootsFree(PolyRoots *roots);
-void PolyRootsPrint(const PolyRoots *roots);
+PolyRoots* PolyRootsAlloc(int n);
+void PolyRootsFree(PolyRoots* roots);
+void PolyRootsPrint(const PolyRoots* roots);
 // malloc that reports a failure on stderr and returns null.
-void *PolyMalloc(std::size_t size);
+void* PolyMalloc(std::size_t size);
 
-} // namespace mth
+}  // namespace mth

@@ -6,22 +6,22 @@
 #include <cmath>
 
 namespace {
-std::int32_t Width(const std::int32_t *r) { return std::max(r[1] - r[0], 0); }
-std::int32_t Height(const std::int32_t *r) { return std::max(r[3] - r[2], 0); }
+std::int32_t Width(const std::int32_t* r) { return std::max(r[1] - r[0], 0); }
+std::int32_t Height(const std::int32_t* r) { return std::max(r[3] - r[2], 0); }
 
 // 1 when a < b, 2 when equal, 0 when greater.
 int Less(std::int32_t a, std::int32_t b) { return a < b ? 1 : (a == b ? 2 : 0); }
-} // namespace
+}  // namespace
 
-CdnPackRect NoFitRegion(const std::int32_t *obstacle, const std::int32_t *rect) {
+CdnPackRect NoFitRegion(const std::int32_t* obstacle, const std::int32_t* rect) {
   return {obstacle[0] - Width(rect), obstacle[1], obstacle[2] - Height(rect), obstacle[3]};
 }
 
-bool RectsTouch(const std::int32_t *a, const std::int32_t *b) {
+bool RectsTouch(const std::int32_t* a, const std::int32_t* b) {
   return a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3];
 }
 
-bool PointInsideRect(std::int32_t x, std::int32_t y, const std::int32_t *rect) {
+bool PointInsideRect(std::int32_t x, std::int32_t y, const std::int32_t* rect) {
   return rect[0] < x && x < std::max(rect[0], rect[1]) && rect[2] < y && y < std::max(rect[2], rect[3]);
 }
 
@@ -29,26 +29,23 @@ int EdgeCrossing(std::int32_t vx, std::int32_t vy0, std::int32_t vy1, std::int32
                  std::int32_t hy) {
   const int tests[4] = {Less(hx0, vx), Less(vx, hx1), Less(vy0, hy), Less(hy, vy1)};
   for (int t : tests)
-    if (t != 1)
-      return t;
+    if (t != 1) return t;
   return 1;
 }
 
-double PackRectangles(std::vector<std::int32_t *> &rects, int *outWidth, int *outHeight, double factor, bool sort) {
-  if (sort)
-    std::stable_sort(rects.begin(), rects.end(), RectAreaGreater);
+double PackRectangles(std::vector<std::int32_t*>& rects, int* outWidth, int* outHeight, double factor, bool sort) {
+  if (sort) std::stable_sort(rects.begin(), rects.end(), RectAreaGreater);
   std::int32_t total = 0;
-  for (const std::int32_t *r : rects)
+  for (const std::int32_t* r : rects)
     total += Width(r) * Height(r);
   const auto height = static_cast<std::int32_t>(std::sqrt(total * factor * 0.5));
   const std::int32_t width = 2 * height;
   *outHeight = height;
   *outWidth = width;
-  if (rects.empty())
-    return -1.0;
+  if (rects.empty()) return -1.0;
   const CdnPackRect sides[3] = {{0, width, height, height}, {0, width, 0, 0}, {0, 0, 0, height}};
   {
-    std::int32_t *first = rects[0];
+    std::int32_t* first = rects[0];
     const std::int32_t w = Width(first), h = Height(first);
     first[0] = 0;
     first[1] = w;
@@ -57,10 +54,10 @@ double PackRectangles(std::vector<std::int32_t *> &rects, int *outWidth, int *ou
   }
   std::int32_t right = Width(rects[0]);
   for (std::size_t i = 1; i < rects.size(); ++i) {
-    std::int32_t *rect = rects[i];
+    std::int32_t* rect = rects[i];
     const std::int32_t w = Width(rect), h = Height(rect);
     std::vector<CdnPackRect> regions;
-    for (const CdnPackRect &side : sides)
+    for (const CdnPackRect& side : sides)
       regions.push_back(NoFitRegion(side.data(), rect));
     for (std::size_t j = 0; j < i; ++j)
       regions.push_back(NoFitRegion(rects[j], rect));
@@ -70,15 +67,14 @@ double PackRectangles(std::vector<std::int32_t *> &rects, int *outWidth, int *ou
       ys.push_back(y);
     };
     for (std::size_t a = 0; a < regions.size(); ++a) {
-      const CdnPackRect &q = regions[a];
+      const CdnPackRect& q = regions[a];
       offer(q[0], q[2]);
       offer(q[0], q[3]);
       offer(q[1], q[3]);
       offer(q[1], q[2]);
       for (std::size_t b = a + 1; b < regions.size(); ++b) {
-        const CdnPackRect &p = regions[b];
-        if (!RectsTouch(q.data(), p.data()))
-          continue;
+        const CdnPackRect& p = regions[b];
+        if (!RectsTouch(q.data(), p.data())) continue;
         struct Test {
           std::int32_t vx, vy0, vy1, hx0, hx1, hy;
         };
@@ -86,18 +82,16 @@ double PackRectangles(std::vector<std::int32_t *> &rects, int *outWidth, int *ou
                                {q[0], q[2], q[3], p[0], p[1], p[3]}, {q[1], q[2], q[3], p[0], p[1], p[3]},
                                {p[0], p[2], p[3], q[0], q[1], q[2]}, {p[0], p[2], p[3], q[0], q[1], q[3]},
                                {p[1], p[2], p[3], q[0], q[1], q[2]}, {p[1], p[2], p[3], q[0], q[1], q[3]}};
-        for (const Test &t : tests)
-          if (EdgeCrossing(t.vx, t.vy0, t.vy1, t.hx0, t.hx1, t.hy) != 0)
-            offer(t.vx, t.hy);
+        for (const Test& t : tests)
+          if (EdgeCrossing(t.vx, t.vy0, t.vy1, t.hx0, t.hx1, t.hy) != 0) offer(t.vx, t.hy);
       }
     }
     std::vector<std::int32_t> keptX, keptY;
     for (std::size_t c = 0; c < xs.size(); ++c) {
       const std::int32_t x = xs[c], y = ys[c];
-      if (!(x >= 0 && x < width - w && y >= 0 && y <= height - h))
-        continue;
+      if (!(x >= 0 && x < width - w && y >= 0 && y <= height - h)) continue;
       bool inside = false;
-      for (const CdnPackRect &r : regions)
+      for (const CdnPackRect& r : regions)
         if (PointInsideRect(x, y, r.data())) {
           inside = true;
           break;
@@ -107,8 +101,7 @@ double PackRectangles(std::vector<std::int32_t *> &rects, int *outWidth, int *ou
         keptY.push_back(y);
       }
     }
-    if (keptX.empty())
-      return -1.0;
+    if (keptX.empty()) return -1.0;
     const int best = ArgMinLexicographic(keptX, keptY);
     rect[0] = keptX[best];
     rect[1] = keptX[best] + w;

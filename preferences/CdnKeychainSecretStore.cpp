@@ -35,8 +35,7 @@ CdnSecretStore::Result ResultOf(const QKeychain::Job& job) {
 
 CdnKeychainSecretStore::~CdnKeychainSecretStore() = default;
 
-CdnSecretStore::Result CdnKeychainSecretStore::Read(const QString& service, const QString& key,
-                                                    QString& secret) {
+CdnSecretStore::Result CdnKeychainSecretStore::Read(const QString& service, const QString& key, QString& secret) {
   QKeychain::ReadPasswordJob job(service);
   job.setKey(key);
   if (!RunJob(job)) return Result::kUnavailable;

@@ -42,8 +42,7 @@ void CdnPreferences::Reset() {
 
 bool CdnPreferences::HasSameValues(const CdnPreferences& other) const {
   for (const Field& field : GetFields()) {
-    const bool same = std::visit([&](auto member) { return this->*member == other.*member; },
-                                 field.member);
+    const bool same = std::visit([&](auto member) { return this->*member == other.*member; }, field.member);
     if (!same) return false;
   }
   return true;
@@ -52,6 +51,7 @@ bool CdnPreferences::HasSameValues(const CdnPreferences& other) const {
 QByteArray XorWithKey(const QByteArray& data, const QByteArray& key) {
   if (key.isEmpty()) return data;
   QByteArray result(data.size(), '\0');
-  for (qsizetype i = 0; i < data.size(); ++i) result[i] = static_cast<char>(data[i] ^ key[i % key.size()]);
+  for (qsizetype i = 0; i < data.size(); ++i)
+    result[i] = static_cast<char>(data[i] ^ key[i % key.size()]);
   return result;
 }

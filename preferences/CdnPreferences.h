@@ -45,9 +45,9 @@ public:
   }
 
   // One preference of the list, for code that treats every value alike.
-  using Member = std::variant<bool CdnPreferences::*, std::int32_t CdnPreferences::*,
-                              double CdnPreferences::*, CdnString CdnPreferences::*,
-                              std::uint32_t CdnPreferences::*, CdnColour CdnPreferences::*>;
+  using Member =
+      std::variant<bool CdnPreferences::*, std::int32_t CdnPreferences::*, double CdnPreferences::*,
+                   CdnString CdnPreferences::*, std::uint32_t CdnPreferences::*, CdnColour CdnPreferences::*>;
   struct Field {
     const char* key;
     SettingsGroup group;
@@ -97,7 +97,7 @@ public:
   bool HasSameValues(const CdnPreferences& other) const;
 
 #define DN_PREFERENCE_ACCESSORS(type, name, def, group, reset) \
-  type Get##name() const { return m_##name; }                   \
+  type Get##name() const { return m_##name; }                  \
   void Set##name(type value) { m_##name = std::move(value); }
   DN_PREFERENCE_LIST(DN_PREFERENCE_ACCESSORS)
 #undef DN_PREFERENCE_ACCESSORS

@@ -10,8 +10,7 @@
 
 constexpr std::int32_t kPreferencesNotifierType = 1000001;
 
-template <std::int32_t SubId>
-class CdnPreferencesNotifierT : public CdnNotifier {
+template <std::int32_t SubId> class CdnPreferencesNotifierT : public CdnNotifier {
 public:
   static constexpr std::int32_t kSubId = SubId;
   CdnPreferencesNotifierT() : CdnNotifier(kPreferencesNotifierType, SubId) {}

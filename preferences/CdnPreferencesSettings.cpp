@@ -28,8 +28,7 @@ constexpr int kScrambleKeyLength = 4;
 
 QString KeyringService(const QString& organization) { return organization + QStringLiteral("/") + kProxyFile; }
 
-template <class T>
-void ReadValue(QSettings& settings, const QString& key, T& value) {
+template <class T> void ReadValue(QSettings& settings, const QString& key, T& value) {
   if constexpr (std::is_same_v<T, bool>) {
     value = settings.value(key, value).toBool();
   } else if constexpr (std::is_same_v<T, std::int32_t>) {
@@ -48,8 +47,7 @@ void ReadValue(QSettings& settings, const QString& key, T& value) {
   }
 }
 
-template <class T>
-void WriteValue(QSettings& settings, const QString& key, const T& value) {
+template <class T> void WriteValue(QSettings& settings, const QString& key, const T& value) {
   if constexpr (std::is_same_v<T, CdnString>) {
     settings.setValue(key, value.ToQString());
   } else if constexpr (std::is_same_v<T, CdnColour>) {
@@ -71,7 +69,8 @@ QString Scramble(const QString& password, const QByteArray& key) {
 
 QByteArray NewScrambleKey() {
   QByteArray key(kScrambleKeyLength, '\0');
-  for (char& c : key) c = static_cast<char>(QRandomGenerator::system()->bounded('!', '~' + 1));
+  for (char& c : key)
+    c = static_cast<char>(QRandomGenerator::system()->bounded('!', '~' + 1));
   return key;
 }
 
@@ -86,11 +85,10 @@ void Finish(QSettings& settings, CdnSettingsStatus& status) {
   settings.sync();
   if (settings.status() == QSettings::NoError) return;
   status.saved = false;
-  AddMessage(status.message, settings.status() == QSettings::FormatError
-                                 ? QStringLiteral("The settings file %1 is damaged and was left unchanged.")
-                                       .arg(settings.fileName())
-                                 : QStringLiteral("The settings file %1 could not be written.")
-                                       .arg(settings.fileName()));
+  AddMessage(status.message,
+             settings.status() == QSettings::FormatError
+                 ? QStringLiteral("The settings file %1 is damaged and was left unchanged.").arg(settings.fileName())
+                 : QStringLiteral("The settings file %1 could not be written.").arg(settings.fileName()));
 }
 
 }  // namespace
@@ -119,14 +117,12 @@ void CdnPreferences::LoadSettings() {
   // A password in the file is newer than the keyring's: it is only written
   // there when the keyring could not be reached.
   if (settings.contains(kPasswordKey)) {
-    const QByteArray key = settings.value(kScrambleKeySetting, QString::fromLatin1(kDefaultScrambleKey))
-                               .toString()
-                               .toLatin1();
+    const QByteArray key =
+        settings.value(kScrambleKeySetting, QString::fromLatin1(kDefaultScrambleKey)).toString().toLatin1();
     m_ProxyPasswd = CdnString(Unscramble(settings.value(kPasswordKey).toString(), key));
   } else {
     QString secret;
-    if (GetSecretStore().Read(KeyringService(m_organization), kPasswordKey, secret) ==
-        CdnSecretStore::Result::kOk)
+    if (GetSecretStore().Read(KeyringService(m_organization), kPasswordKey, secret) == CdnSecretStore::Result::kOk)
       m_ProxyPasswd = CdnString(secret);
   }
   settings.endGroup();
@@ -156,8 +152,8 @@ CdnSettingsStatus CdnPreferences::SaveSettings() const {
   const QString password = m_ProxyPasswd.ToQString();
   CdnSecretStore& store = GetSecretStore();
   const QString service = KeyringService(m_organization);
-  const CdnSecretStore::Result stored = password.isEmpty() ? store.Remove(service, kPasswordKey)
-                                                           : store.Write(service, kPasswordKey, password);
+  const CdnSecretStore::Result stored =
+      password.isEmpty() ? store.Remove(service, kPasswordKey) : store.Write(service, kPasswordKey, password);
   if (stored == CdnSecretStore::Result::kOk) {
     settings.remove(kPasswordKey);
   } else {
@@ -169,10 +165,9 @@ CdnSettingsStatus CdnPreferences::SaveSettings() const {
     settings.setValue(kPasswordKey, password.isEmpty() ? QString() : Scramble(password, key));
     if (!password.isEmpty()) {
       status.passwordInFile = true;
-      AddMessage(status.message,
-                 QStringLiteral("No keyring is available: the proxy password was saved scrambled, "
-                                "not encrypted, in %1.")
-                     .arg(settings.fileName()));
+      AddMessage(status.message, QStringLiteral("No keyring is available: the proxy password was saved scrambled, "
+                                                "not encrypted, in %1.")
+                                     .arg(settings.fileName()));
     }
   }
   settings.endGroup();

@@ -55,8 +55,7 @@ double peakMemoryMB() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0.0;
 }
 
@@ -105,8 +104,7 @@ struct Problem {
         const int c = (first + k) % cameras;
         const double rel[3] = {X.x - truth[c].position.x, X.y - truth[c].position.y, X.z - truth[c].position.z};
         double pixel[2];
-        if (!truth[c].ProjectRelativePoint(rel, pixel))
-          continue;
+        if (!truth[c].ProjectRelativePoint(rel, pixel)) continue;
         observations.push_back({c, p, {pixel[0] + noise(rng), pixel[1] + noise(rng)}});
       }
     }
@@ -119,7 +117,7 @@ struct Problem {
         const double a = 0.2 * M_PI / 180.0;
         const double ax = a * u(rng), ay = a * u(rng), az = a * u(rng);
         double aa[3] = {ax, ay, az}, r[9];
-        ceres::AngleAxisToRotationMatrix(aa, r); // column-major
+        ceres::AngleAxisToRotationMatrix(aa, r);  // column-major
         CdnMatrix33 m;
         for (int i = 0; i < 3; ++i)
           for (int j = 0; j < 3; ++j)
@@ -132,14 +130,14 @@ struct Problem {
       start[c].k[0] = start[c].k[1] = start[c].k[2] = 0.0;
     }
     start[gaugeCamera].position.x = truth[gaugeCamera].position.x;
-    for (const CdnVect3<double> &X : pointTruth)
+    for (const CdnVect3<double>& X : pointTruth)
       pointStart.push_back(X + CdnVect3<double>{0.05 * u(rng), 0.05 * u(rng), 0.05 * u(rng)});
   }
 
   // 0.5 * sum of squared residuals of the camera model.
-  double Cost(const std::vector<CdnCamParam> &cameras, const std::vector<CdnVect3<double>> &points) const {
+  double Cost(const std::vector<CdnCamParam>& cameras, const std::vector<CdnVect3<double>>& points) const {
     double sum = 0.0;
-    for (const Obs &o : observations) {
+    for (const Obs& o : observations) {
       const CdnVect3<double> r = ReprojectionResidual(cameras[o.camera], o.pixel, points[o.point]);
       sum += r.x * r.x + r.y * r.y;
     }
@@ -155,7 +153,7 @@ struct Outcome {
 
 // ------------------------------------------------------------ the project
 
-Outcome RunProject(const Problem &problem, int threads) {
+Outcome RunProject(const Problem& problem, int threads) {
   // The project's threads are OpenMP's; vector operations stay on one BLAS
   // thread (idle BLAS workers would only yield the processor).
   omp_set_num_threads(threads);
@@ -166,7 +164,7 @@ Outcome RunProject(const Problem &problem, int threads) {
   {
     const int cameras = static_cast<int>(problem.start.size());
     std::vector<CdnMiniBundle_ScanDev> devices;
-    for (const CdnCamParam &record : problem.start)
+    for (const CdnCamParam& record : problem.start)
       devices.emplace_back(record);
     CdnCalibMiniBundle engine({}, {}, {}, {}, 0);
     std::set<int> shotIds, pointIds;
@@ -176,7 +174,7 @@ Outcome RunProject(const Problem &problem, int threads) {
       shotIds.insert(c);
     }
     CdnCalibMiniBundle::Observations observed;
-    for (const Problem::Obs &o : problem.observations)
+    for (const Problem::Obs& o : problem.observations)
       observed[o.camera][o.point] = {o.pixel[0], o.pixel[1]};
     engine.SetObservations(observed, true);
     CdnCalibMiniBundle::Points known;
@@ -187,7 +185,7 @@ Outcome RunProject(const Problem &problem, int threads) {
     engine.SetPoints(known, true);
     for (int c = 0; c < cameras; ++c) {
       engine.LockShotParameters(c, 0x7ff, false, false);
-      engine.LockShotParameters(c, 0x080, true, false); // aspect held
+      engine.LockShotParameters(c, 0x080, true, false);  // aspect held
     }
     engine.LockShotParameters(0, 0x3f, true, false);
     engine.LockShotParameters(problem.gaugeCamera, 0x1, true, false);
@@ -200,9 +198,9 @@ Outcome RunProject(const Problem &problem, int threads) {
       engine.GetPoints(positions);
       std::vector<CdnCamParam> cams(cameras);
       std::vector<CdnVect3<double>> pts(problem.pointStart.size());
-      for (auto &[id, r] : records)
+      for (auto& [id, r] : records)
         cams[id] = r;
-      for (auto &[id, x] : positions)
+      for (auto& [id, x] : positions)
         pts[id] = x;
       return problem.Cost(cams, pts);
     };
@@ -211,7 +209,7 @@ Outcome RunProject(const Problem &problem, int threads) {
     const auto solveStart = Clock::now();
     solve.Solve(shotIds, pointIds, shotIds, pointIds, engine.tolerance, 0);
     out.seconds = since(solveStart);
-    const CdnSparseLMStatistics &s = solve.sparseStatistics;
+    const CdnSparseLMStatistics& s = solve.sparseStatistics;
     out.steps = s.iterations;
     out.solves = s.solves;
     out.evaluation = s.evaluation;
@@ -230,7 +228,7 @@ Outcome RunProject(const Problem &problem, int threads) {
 struct Reprojection {
   double u, v;
   template <typename T>
-  bool operator()(const T *rotation, const T *centre, const T *intrinsics, const T *point, T *residual) const {
+  bool operator()(const T* rotation, const T* centre, const T* intrinsics, const T* point, T* residual) const {
     // World-to-camera rotation as an angle-axis vector; centre in world.
     T d[3] = {point[0] - centre[0], point[1] - centre[1], point[2] - centre[2]};
     T c[3];
@@ -250,18 +248,16 @@ struct Reprojection {
 class Stagnation : public ceres::IterationCallback {
 public:
   explicit Stagnation(double observations) : m_obs(observations) {}
-  ceres::CallbackReturnType operator()(const ceres::IterationSummary &summary) override {
+  ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
     const double rms = std::sqrt(2.0 * summary.cost / m_obs);
     if (summary.iteration == 0) {
       m_last = rms;
       return ceres::SOLVER_CONTINUE;
     }
-    if (!summary.step_is_successful)
-      return ceres::SOLVER_CONTINUE;
+    if (!summary.step_is_successful) return ceres::SOLVER_CONTINUE;
     m_decreases.push_back(std::fabs(m_last - rms) / m_last);
     m_last = rms;
-    if (m_decreases.size() > 10)
-      m_decreases.pop_front();
+    if (m_decreases.size() > 10) m_decreases.pop_front();
     double mean = 0.0;
     for (double v : m_decreases)
       mean += v;
@@ -274,11 +270,10 @@ private:
   std::deque<double> m_decreases;
 };
 
-CdnCamParam RecordOf(const CdnCamParam &base, const double *rotation, const double *centre,
-                     const double *intrinsics) {
+CdnCamParam RecordOf(const CdnCamParam& base, const double* rotation, const double* centre, const double* intrinsics) {
   CdnCamParam record = base;
   double r[9];
-  ceres::AngleAxisToRotationMatrix(rotation, r); // column-major world-to-camera
+  ceres::AngleAxisToRotationMatrix(rotation, r);  // column-major world-to-camera
   CdnMatrix33 worldToCamera;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
@@ -293,7 +288,7 @@ CdnCamParam RecordOf(const CdnCamParam &base, const double *rotation, const doub
   return record;
 }
 
-Outcome RunReference(const Problem &problem, int threads) {
+Outcome RunReference(const Problem& problem, int threads) {
   omp_set_num_threads(threads);
   openblas_set_num_threads(1);
   malloc_trim(0);
@@ -302,7 +297,7 @@ Outcome RunReference(const Problem &problem, int threads) {
   const int cameras = static_cast<int>(problem.start.size());
   std::vector<double> rotations(3 * cameras), centres(3 * cameras), points(3 * problem.pointStart.size());
   double intrinsics[6] = {problem.start[0].focal, problem.start[0].principalX, problem.start[0].principalY,
-                          problem.start[0].k[0], problem.start[0].k[1], problem.start[0].k[2]};
+                          problem.start[0].k[0],  problem.start[0].k[1],       problem.start[0].k[2]};
   for (int c = 0; c < cameras; ++c) {
     const CdnMatrix33 m = problem.start[c].rotation.Transposed();
     double r[9];
@@ -333,8 +328,9 @@ Outcome RunReference(const Problem &problem, int threads) {
   {
     ceres::Problem::Options options;
     ceres::Problem ceresProblem(options);
-    for (const Problem::Obs &o : problem.observations) {
-      auto *cost = new ceres::AutoDiffCostFunction<Reprojection, 2, 3, 3, 6, 3>(new Reprojection{o.pixel[0], o.pixel[1]});
+    for (const Problem::Obs& o : problem.observations) {
+      auto* cost =
+          new ceres::AutoDiffCostFunction<Reprojection, 2, 3, 3, 6, 3>(new Reprojection{o.pixel[0], o.pixel[1]});
       ceresProblem.AddResidualBlock(cost, nullptr, &rotations[3 * o.camera], &centres[3 * o.camera], intrinsics,
                                     &points[3 * o.point]);
     }
@@ -370,15 +366,16 @@ struct Size {
 };
 const Size kSizes[] = {{10, 1000}, {50, 10000}, {200, 50000}};
 
-void Report(benchmark::State &state, const char *side, const Size &size, int threads, const Outcome &o) {
+void Report(benchmark::State& state, const char* side, const Size& size, int threads, const Outcome& o) {
   const double perStep = o.seconds / std::max(1, o.steps);
-  std::printf("%-9s %3d cams %6d pts, %d thread(s): %3d steps (%3d solves), cost %.9g -> %.12g, %.3f s, "
-              "%.1f ms/step, peak %.0f MB",
-              side, size.cameras, size.points, threads, o.steps, o.solves, o.startCost, o.cost, o.seconds,
-              1e3 * perStep, o.peakMB);
+  std::printf(
+      "%-9s %3d cams %6d pts, %d thread(s): %3d steps (%3d solves), cost %.9g -> %.12g, %.3f s, "
+      "%.1f ms/step, peak %.0f MB",
+      side, size.cameras, size.points, threads, o.steps, o.solves, o.startCost, o.cost, o.seconds, 1e3 * perStep,
+      o.peakMB);
   if (o.normal > 0.0)
-    std::printf(" [eval %.0f, normal %.0f, schur %.0f, factor %.0f, back %.0f ms]", 1e3 * o.evaluation,
-                1e3 * o.normal, 1e3 * o.schur, 1e3 * o.factor, 1e3 * o.back);
+    std::printf(" [eval %.0f, normal %.0f, schur %.0f, factor %.0f, back %.0f ms]", 1e3 * o.evaluation, 1e3 * o.normal,
+                1e3 * o.schur, 1e3 * o.factor, 1e3 * o.back);
   else
     std::printf(" [eval %.0f, linear solver %.0f ms]", 1e3 * o.evaluation, 1e3 * o.schur);
   std::printf("\n");
@@ -393,7 +390,7 @@ void Report(benchmark::State &state, const char *side, const Size &size, int thr
 
 // The same problem solved by both sides at 1 and 8 threads; ratios of the
 // project to the reference, and of the project at 8 threads to itself at 1.
-void BM_BundleVsReference(benchmark::State &state) {
+void BM_BundleVsReference(benchmark::State& state) {
   const Size size = kSizes[state.range(0)];
   for (auto _ : state) {
     const Problem problem(size.cameras, size.points, 6, 20261214u + static_cast<unsigned>(state.range(0)));
@@ -403,7 +400,7 @@ void BM_BundleVsReference(benchmark::State &state) {
     const int threads[2] = {1, 8};
     // BUNDLE_BENCH_SIDE=project (or reference) runs one side only, for
     // profiling; the ratios are then meaningless.
-    const char *only = std::getenv("BUNDLE_BENCH_SIDE");
+    const char* only = std::getenv("BUNDLE_BENCH_SIDE");
     for (int t = 0; t < 2; ++t) {
       if (!only || std::strcmp(only, "project") != 0) {
         reference[t] = RunReference(problem, threads[t]);
@@ -415,11 +412,11 @@ void BM_BundleVsReference(benchmark::State &state) {
       }
       const double perStepRatio = (project[t].seconds / std::max(1, project[t].steps)) /
                                   (reference[t].seconds / std::max(1, reference[t].steps));
-      std::printf("ratio project/reference at %d thread(s): time %.2f, time/step %.2f, peak memory %.2f, "
-                  "steps %d/%d, final cost rel. diff %.2e\n",
-                  threads[t], project[t].seconds / reference[t].seconds, perStepRatio,
-                  project[t].peakMB / reference[t].peakMB, project[t].steps, reference[t].steps,
-                  (project[t].cost - reference[t].cost) / reference[t].cost);
+      std::printf(
+          "ratio project/reference at %d thread(s): time %.2f, time/step %.2f, peak memory %.2f, "
+          "steps %d/%d, final cost rel. diff %.2e\n",
+          threads[t], project[t].seconds / reference[t].seconds, perStepRatio, project[t].peakMB / reference[t].peakMB,
+          project[t].steps, reference[t].steps, (project[t].cost - reference[t].cost) / reference[t].cost);
       state.counters["time_ratio_t" + std::to_string(threads[t])] = project[t].seconds / reference[t].seconds;
       state.counters["step_ratio_t" + std::to_string(threads[t])] = perStepRatio;
       state.counters["memory_ratio_t" + std::to_string(threads[t])] = project[t].peakMB / reference[t].peakMB;
@@ -432,18 +429,17 @@ void BM_BundleVsReference(benchmark::State &state) {
 
 BENCHMARK(BM_BundleVsReference)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 // Idle OpenMP workers spin unless told otherwise, and the run time reads
 // the setting once at start-up: set it and start again when missing.
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (!std::getenv("OMP_WAIT_POLICY")) {
     setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
     execv("/proc/self/exe", argv);
   }
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

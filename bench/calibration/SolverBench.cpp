@@ -23,9 +23,9 @@ extern "C" void openblas_set_num_threads(int threads);
 
 namespace {
 
-constexpr int kCameraParams = 9; // rotation vector, centre, focal, k1, k2
+constexpr int kCameraParams = 9;  // rotation vector, centre, focal, k1, k2
 
-void project(const double *c, const double *X, double *uv) {
+void project(const double* c, const double* X, double* uv) {
   const double p[3] = {X[0] - c[3], X[1] - c[4], X[2] - c[5]};
   const double theta = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
   double q[3] = {p[0], p[1], p[2]};
@@ -60,8 +60,7 @@ struct Problem {
       // Rotation about y by angle + pi/2 (wrapped to (-pi, pi]) takes the
       // viewing direction to +z.
       const double phi = std::remainder(angle + M_PI / 2, 2.0 * M_PI);
-      const double cam[9] = {0.0, phi, 0.0, 20.0 * std::cos(angle), 0.0, 20.0 * std::sin(angle),
-                             1000.0, 0.01, -0.001};
+      const double cam[9] = {0.0, phi, 0.0, 20.0 * std::cos(angle), 0.0, 20.0 * std::sin(angle), 1000.0, 0.01, -0.001};
       truth.insert(truth.end(), cam, cam + 9);
     }
     std::vector<double> pointTruth;
@@ -87,7 +86,7 @@ struct Problem {
       for (int k = 3; k < 6; ++k)
         start[9 * c + k] += 0.05 * u(rng);
     }
-    for (double &v : pointTruth)
+    for (double& v : pointTruth)
       v += 0.05 * u(rng);
     start.insert(start.end(), pointTruth.begin(), pointTruth.end());
     n = static_cast<int>(start.size());
@@ -101,7 +100,7 @@ struct Problem {
   }
 };
 
-const Problem *g_problem = nullptr;
+const Problem* g_problem = nullptr;
 
 // Peak resident memory since the last reset (MB), from /proc.
 void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -109,14 +108,13 @@ double peakMemoryMB() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0.0;
 }
 
-void residuals(int, int, const double *x, double *f) {
-  const Problem &pr = *g_problem;
-  const double *pointBase = x + kCameraParams * pr.cameras;
+void residuals(int, int, const double* x, double* f) {
+  const Problem& pr = *g_problem;
+  const double* pointBase = x + kCameraParams * pr.cameras;
   for (size_t o = 0; o < pr.obsCamera.size(); ++o) {
     double uv[2];
     project(x + kCameraParams * pr.obsCamera[o], pointBase + 3 * pr.obsPoint[o], uv);
@@ -127,12 +125,11 @@ void residuals(int, int, const double *x, double *f) {
 
 // Central differences per observation over its camera's 9 and its point's
 // 3 parameters, in column order.
-int jacobian(int, int, const CdnDVector &x, CdnCsrMatrix *J, bool first, bool countOnly) {
-  const Problem &pr = *g_problem;
+int jacobian(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
+  const Problem& pr = *g_problem;
   const int perRow = kCameraParams + 3;
   const int count = static_cast<int>(pr.obsCamera.size()) * 2 * perRow;
-  if (countOnly)
-    return count;
+  if (countOnly) return count;
   const int pointColumn = kCameraParams * pr.cameras;
   for (size_t o = 0; o < pr.obsCamera.size(); ++o) {
     double camera[kCameraParams], point[3];
@@ -141,7 +138,7 @@ int jacobian(int, int, const CdnDVector &x, CdnCsrMatrix *J, bool first, bool co
     std::copy(x.Data() + pointColumn + 3 * p, x.Data() + pointColumn + 3 * p + 3, point);
     const int base = static_cast<int>(o) * 2 * perRow;
     for (int k = 0; k < perRow; ++k) {
-      double *v = k < kCameraParams ? &camera[k] : &point[k - kCameraParams];
+      double* v = k < kCameraParams ? &camera[k] : &point[k - kCameraParams];
       const double keep = *v, h = 1e-6 * std::max(1.0, std::fabs(keep));
       double plus[2], minus[2];
       *v = keep + h;
@@ -161,13 +158,12 @@ int jacobian(int, int, const CdnDVector &x, CdnCsrMatrix *J, bool first, bool co
       J->RowPointers()[2 * o + 1] = base + perRow;
     }
   }
-  if (first)
-    J->RowPointers()[2 * pr.obsCamera.size()] = count;
+  if (first) J->RowPointers()[2 * pr.obsCamera.size()] = count;
   return count;
 }
 
 // Time of one numerical factorisation of the reduced camera system at p.
-double factorisationFloor(const Problem &pr, const CdnDVector &p, double mu) {
+double factorisationFloor(const Problem& pr, const CdnDVector& p, double mu) {
   const int nnz = jacobian(pr.m, pr.n, p, nullptr, true, true);
   CdnCsrMatrix J(new double[nnz], new std::int32_t[nnz], new std::int32_t[pr.m + 1], nnz, pr.m, pr.n, false);
   jacobian(pr.m, pr.n, p, &J, true, false);
@@ -180,7 +176,7 @@ double factorisationFloor(const Problem &pr, const CdnDVector &p, double mu) {
   solver.SetDamping(mu);
   solver.Solve();
   SparseCholesky cholesky;
-  cholesky.FactorOnly(solver.LastReducedSystem()); // analysis, once
+  cholesky.FactorOnly(solver.LastReducedSystem());  // analysis, once
   double best = 1e300;
   for (int rep = 0; rep < 3; ++rep) {
     const auto t = std::chrono::steady_clock::now();
@@ -195,7 +191,7 @@ struct Size {
 };
 const Size kSizes[] = {{10, 1000, 5}, {50, 10000, 6}, {200, 50000, 6}};
 
-void BM_SparseBundle(benchmark::State &state) {
+void BM_SparseBundle(benchmark::State& state) {
   const Size size = kSizes[state.range(0)];
   const int threads = static_cast<int>(state.range(1));
   openblas_set_num_threads(threads);
@@ -235,12 +231,13 @@ void BM_SparseBundle(benchmark::State &state) {
   state.counters["iter_over_floor"] = perIteration / floor;
   state.counters["rms_px"] = rms;
   state.counters["peak_MB"] = peak;
-  std::printf("bundle %d cams %d pts %zu obs, %d thread(s): %d iterations, %.2f ms/iteration "
-              "(eval %.2f, normal %.2f, schur %.2f, factor %.2f, back %.2f), rms %.3f px; "
-              "peak %.0f MB; floor (one Cholesky factorisation of the reduced system) %.2f ms\n",
-              size.cameras, size.points, problem.obsCamera.size(), threads, stats.iterations, 1e3 * perIteration,
-              1e3 * stats.evaluation / it, 1e3 * stats.normalEquations / it, 1e3 * stats.schur / it,
-              1e3 * stats.factorisation / it, 1e3 * stats.backSubstitution / it, rms, peak, 1e3 * floor);
+  std::printf(
+      "bundle %d cams %d pts %zu obs, %d thread(s): %d iterations, %.2f ms/iteration "
+      "(eval %.2f, normal %.2f, schur %.2f, factor %.2f, back %.2f), rms %.3f px; "
+      "peak %.0f MB; floor (one Cholesky factorisation of the reduced system) %.2f ms\n",
+      size.cameras, size.points, problem.obsCamera.size(), threads, stats.iterations, 1e3 * perIteration,
+      1e3 * stats.evaluation / it, 1e3 * stats.normalEquations / it, 1e3 * stats.schur / it,
+      1e3 * stats.factorisation / it, 1e3 * stats.backSubstitution / it, rms, peak, 1e3 * floor);
 }
 
 BENCHMARK(BM_SparseBundle)
@@ -249,4 +246,4 @@ BENCHMARK(BM_SparseBundle)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-} // namespace
+}  // namespace

@@ -20,9 +20,9 @@ struct Graph {
   FixedDevice device{4000, 3000};
   ObservationStore store;
   std::unique_ptr<CdnENodeCompositeMap> roots = std::make_unique<CdnENodeCompositeMap>();
-  std::vector<CdnENodeResidualProj *> residuals;
-  std::vector<const Observation *> used;
-  CdnENodeLeaf<double> *focal = nullptr;
+  std::vector<CdnENodeResidualProj*> residuals;
+  std::vector<const Observation*> used;
+  CdnENodeLeaf<double>* focal = nullptr;
 
   Graph() {
     SceneOptions options;
@@ -30,9 +30,9 @@ struct Graph {
     options.k[0] = 0.01;
     options.arcDegrees = 40.0;
     scene = MakeSyntheticScene(options);
-    std::vector<CdnNodeShot *> shots;
+    std::vector<CdnNodeShot*> shots;
     for (int c = 0; c < 5; ++c) {
-      auto *shot = new CdnNodeShot(options.type, false, c);
+      auto* shot = new CdnNodeShot(options.type, false, c);
       shot->SetDevice(&device);
       InstallCameraChildren(shot, scene.cameras[c]);
       if (c > 0)
@@ -40,33 +40,31 @@ struct Graph {
           shot->SetChild(slot, shots[0]->GetChild(slot));
       shots.push_back(shot);
     }
-    focal = dynamic_cast<CdnENodeLeaf<double> *>(shots[0]->GetChild(CdnENodeCamera::kFocal));
-    std::vector<CdnENode_s3 *> points;
-    for (const CdnVect3<double> &p : scene.points)
+    focal = dynamic_cast<CdnENodeLeaf<double>*>(shots[0]->GetChild(CdnENodeCamera::kFocal));
+    std::vector<CdnENode_s3*> points;
+    for (const CdnVect3<double>& p : scene.points)
       points.push_back(MakePointNode(p));
     std::vector<int> perCamera(5, 0);
-    for (const Observation &o : scene.observations) {
-      if (perCamera[o.camera]++ >= 80)
-        continue;
+    for (const Observation& o : scene.observations) {
+      if (perCamera[o.camera]++ >= 80) continue;
       store.pixels[o.camera][o.point] = o.pixel;
       residuals.push_back(MakeProjResidual(shots[o.camera], points[o.point], store, o.camera, o.point));
       roots->SetChild(static_cast<int>(residuals.size()), residuals.back());
       used.push_back(&o);
     }
-    for (CdnENode_s3 *p : points)
-      if (p->GetFathers().empty())
-        delete p;
+    for (CdnENode_s3* p : points)
+      if (p->GetFathers().empty()) delete p;
   }
 };
 
-void BM_GraphUpdateAndJacobianAfterSharedChange(benchmark::State &state) {
+void BM_GraphUpdateAndJacobianAfterSharedChange(benchmark::State& state) {
   Graph g;
   double j[32], sum = 0.0;
   double value = *g.focal->GetValue();
   for (auto _ : state) {
     value *= 1.0000001;
     g.focal->SetValue(value);
-    for (CdnENodeResidualProj *r : g.residuals) {
+    for (CdnENodeResidualProj* r : g.residuals) {
       r->Update();
       r->ComputeJacobian(j);
       sum += j[9];
@@ -77,12 +75,12 @@ void BM_GraphUpdateAndJacobianAfterSharedChange(benchmark::State &state) {
 }
 BENCHMARK(BM_GraphUpdateAndJacobianAfterSharedChange);
 
-void BM_GraphReadValid(benchmark::State &state) {
+void BM_GraphReadValid(benchmark::State& state) {
   Graph g;
   g.roots->Update();
   double sum = 0.0;
   for (auto _ : state)
-    for (CdnENodeResidualProj *r : g.residuals) {
+    for (CdnENodeResidualProj* r : g.residuals) {
       r->Update();
       sum += r->GetValue()->x;
     }
@@ -92,11 +90,11 @@ void BM_GraphReadValid(benchmark::State &state) {
 BENCHMARK(BM_GraphReadValid);
 
 // Floor: residual values from the records alone.
-void BM_FloorRecordResiduals(benchmark::State &state) {
+void BM_FloorRecordResiduals(benchmark::State& state) {
   Graph g;
   double sum = 0.0;
   for (auto _ : state)
-    for (const Observation *o : g.used) {
+    for (const Observation* o : g.used) {
       const double pixel[2] = {o->pixel.x, o->pixel.y};
       sum += ReprojectionResidual(g.scene.cameras[o->camera], pixel, g.scene.points[o->point]).x;
     }
@@ -105,4 +103,4 @@ void BM_FloorRecordResiduals(benchmark::State &state) {
 }
 BENCHMARK(BM_FloorRecordResiduals);
 
-} // namespace
+}  // namespace

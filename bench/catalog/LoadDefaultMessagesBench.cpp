@@ -28,8 +28,8 @@ void ReportPer1000Entries(benchmark::State& state) {
   const double thousands = static_cast<double>(CatalogEntries().size()) / 1000.0;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(CatalogEntries().size()));
   // Inverted iteration-invariant rate: seconds per iteration / thousands.
-  state.counters["time_per_1000"] = benchmark::Counter(
-      thousands, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_1000"] =
+      benchmark::Counter(thousands, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["budget_per_1000"] = 1e-3;
 }
 
@@ -55,7 +55,8 @@ BENCHMARK(BM_FirstLoadIntoEmptyTable)->Iterations(1);
 
 // Later loads replace the texts of existing entries: the loading work alone.
 void BM_ReloadIntoFilledTable(benchmark::State& state) {
-  for (auto _ : state) LoadDefaultMessages();
+  for (auto _ : state)
+    LoadDefaultMessages();
   ReportPer1000Entries(state);
 }
 BENCHMARK(BM_ReloadIntoFilledTable);
@@ -77,22 +78,21 @@ void BM_FloorFirstTouchOfFreshPage(benchmark::State& state) {
   constexpr std::size_t kPage = 4096;
   for (auto _ : state) {
     state.PauseTiming();
-    void* map = mmap(nullptr, kPages * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+    void* map = mmap(nullptr, kPages * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) {
       state.SkipWithError("mmap failed");
       break;
     }
     auto* bytes = static_cast<volatile char*>(map);
     state.ResumeTiming();
-    for (std::size_t i = 0; i < kPages; ++i) bytes[i * kPage] = 1;
+    for (std::size_t i = 0; i < kPages; ++i)
+      bytes[i * kPage] = 1;
     state.PauseTiming();
     munmap(map, kPages * kPage);
     state.ResumeTiming();
   }
   state.counters["time_per_fault"] = benchmark::Counter(
-      static_cast<double>(kPages),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FloorFirstTouchOfFreshPage);
 

@@ -45,25 +45,21 @@ constexpr int kGridW = 708, kGridH = 707, kTexture = 4096;
 // The fixture folder, removed at exit.
 struct FixtureDir {
   std::filesystem::path path;
-  FixtureDir() : path(std::filesystem::temp_directory_path() / ("converters-bench-" + std::to_string(getpid())))
-  {
+  FixtureDir() : path(std::filesystem::temp_directory_path() / ("converters-bench-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(path);
   }
-  ~FixtureDir()
-  {
+  ~FixtureDir() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
   }
 };
 
-const std::filesystem::path& Dir()
-{
+const std::filesystem::path& Dir() {
   static const FixtureDir dir;
   return dir.path;
 }
 
-long StatusKb(const char* field)
-{
+long StatusKb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
@@ -71,8 +67,7 @@ long StatusKb(const char* field)
   return 0;
 }
 
-long ResetPeakKb()
-{
+long ResetPeakKb() {
   {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
@@ -81,8 +76,7 @@ long ResetPeakKb()
 }
 
 // A smooth colour field, so that the JPEG is of ordinary size.
-const std::string& TexturePath()
-{
+const std::string& TexturePath() {
   static const std::string path = [] {
     const std::string p = (Dir() / "texture.jpg").string();
     std::FILE* f = std::fopen(p.c_str(), "wb");
@@ -116,8 +110,7 @@ const std::string& TexturePath()
   return path;
 }
 
-const std::string& ObjPath()
-{
+const std::string& ObjPath() {
   static const std::string path = [] {
     TexturePath();
     const std::string mtl = (Dir() / "grid.mtl").string();
@@ -144,8 +137,7 @@ const std::string& ObjPath()
   return path;
 }
 
-const converters::CObjMesh& Mesh()
-{
+const converters::CObjMesh& Mesh() {
   static const converters::CObjMesh mesh = [] {
     converters::CObjMesh m;
     std::string error;
@@ -155,8 +147,7 @@ const converters::CObjMesh& Mesh()
   return mesh;
 }
 
-const converters::CJpegTexture& Texture()
-{
+const converters::CJpegTexture& Texture() {
   static const converters::CJpegTexture texture = [] {
     converters::CJpegTexture t;
     std::string reason;
@@ -166,16 +157,14 @@ const converters::CJpegTexture& Texture()
   return texture;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
+double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 /// The floor of the LAS output: the same bytes written in the pieces the
 /// writer uses (about 1 MB). One write of the whole size is no floor on this
 /// kind of machine: the kernel then takes the pages of the copy all at once.
-void WriteInPieces(const std::string& path, const std::vector<char>& bytes)
-{
+void WriteInPieces(const std::string& path, const std::vector<char>& bytes) {
   constexpr size_t kPiece = 26 * 40960;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   for (size_t at = 0; at < bytes.size(); at += kPiece)
@@ -184,10 +173,10 @@ void WriteInPieces(const std::string& path, const std::vector<char>& bytes)
 }
 
 /// Runs a program to its end; returns its peak RSS in kB, -1 on failure.
-long RunChild(std::vector<std::string> args, bool resetPeak = true)
-{
+long RunChild(std::vector<std::string> args, bool resetPeak = true) {
   std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& a : args)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
   if (resetPeak) ResetPeakKb();
   posix_spawn_file_actions_t actions;
@@ -204,8 +193,7 @@ long RunChild(std::vector<std::string> args, bool resetPeak = true)
   return usage.ru_maxrss;
 }
 
-void BM_ObjPasses(benchmark::State& state)
-{
+void BM_ObjPasses(benchmark::State& state) {
   const auto bytes = static_cast<int64_t>(std::filesystem::file_size(ObjPath()));
   size_t triangles = 0;
   const long before = ResetPeakKb();
@@ -225,8 +213,7 @@ void BM_ObjPasses(benchmark::State& state)
 // Range 0: a fresh texture each time, as the program decodes it (its 48 MB
 // of texels touched for the first time); 1: the texels of an earlier decode
 // reused, the decoder alone.
-void BM_TextureDecode(benchmark::State& state)
-{
+void BM_TextureDecode(benchmark::State& state) {
   const auto bytes = static_cast<int64_t>(std::filesystem::file_size(TexturePath()));
   const long before = ResetPeakKb();
   converters::CJpegTexture reused;
@@ -255,18 +242,17 @@ void BM_TextureDecode(benchmark::State& state)
   state.counters["time_vs_djpeg"] = ours / djpeg;
 }
 
-void BM_TextureDecode_Djpeg(benchmark::State& state)
-{
+void BM_TextureDecode_Djpeg(benchmark::State& state) {
   const auto bytes = static_cast<int64_t>(std::filesystem::file_size(TexturePath()));
   long rss = 0;
-  for (auto _ : state) rss = RunChild({"djpeg", "-ppm", "-outfile", "/dev/null", TexturePath()});
+  for (auto _ : state)
+    rss = RunChild({"djpeg", "-ppm", "-outfile", "/dev/null", TexturePath()});
   if (rss < 0) state.SkipWithError("djpeg (libjpeg-turbo-progs) failed");
   state.SetBytesProcessed(bytes * state.iterations());
   state.counters["child_peak_RSS_MB"] = rss / 1024.0;
 }
 
-void BM_PointLoop(benchmark::State& state)
-{
+void BM_PointLoop(benchmark::State& state) {
   const converters::CObjMesh& mesh = Mesh();
   const converters::CJpegTexture& texture = Texture();
   const std::string las = (Dir() / "loop.las").string();
@@ -300,8 +286,7 @@ void BM_PointLoop(benchmark::State& state)
   state.counters["time_vs_fwrite"] = ours / fwriteFloor;
 }
 
-void BM_PointLoop_FwriteFloor(benchmark::State& state)
-{
+void BM_PointLoop_FwriteFloor(benchmark::State& state) {
   const size_t points = 3 * Mesh().TriangleCount();
   const size_t bytes = 227 + 26 * points;
   const std::vector<char> data(bytes, 'x');
@@ -314,12 +299,12 @@ void BM_PointLoop_FwriteFloor(benchmark::State& state)
       benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_WholeProgram(benchmark::State& state)
-{
+void BM_WholeProgram(benchmark::State& state) {
   const std::string las = (Dir() / "program.las").string();
   const std::string obj = ObjPath();
   long rss = 0;
-  for (auto _ : state) rss = RunChild({DN_MESHTOPOINTS, obj, las});
+  for (auto _ : state)
+    rss = RunChild({DN_MESHTOPOINTS, obj, las});
   if (rss < 0) state.SkipWithError("MeshToPoints failed");
   const double points = static_cast<double>((std::filesystem::file_size(las) - 227) / 26);
   state.counters["points/s"] = benchmark::Counter(points, benchmark::Counter::kIsIterationInvariantRate);

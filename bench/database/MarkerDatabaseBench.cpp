@@ -23,8 +23,8 @@ std::vector<Keys> MakeKeys(std::int64_t count) {
   keys.reserve(static_cast<std::size_t>(count));
   const std::int32_t shots = 1000;
   for (std::int64_t i = 0; i < count; ++i)
-    keys.push_back({4, 0, 0x01000001 + static_cast<std::int32_t>(i % shots),
-                    0x05000001 + static_cast<std::int32_t>(i / shots)});
+    keys.push_back(
+        {4, 0, 0x01000001 + static_cast<std::int32_t>(i % shots), 0x05000001 + static_cast<std::int32_t>(i / shots)});
   std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
   return keys;
 }
@@ -93,8 +93,7 @@ void BM_StdStableSortOnce(benchmark::State& state) {
     items.reserve(keys.size());
     for (const Keys& k : keys)
       items.emplace_back(Keys{k[1], k[2], k[3], k[0]}, CdnMarker());
-    std::stable_sort(items.begin(), items.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     benchmark::DoNotOptimize(items.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

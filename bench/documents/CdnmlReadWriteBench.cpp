@@ -91,7 +91,8 @@ const std::string& SceneFile(int scale) {
   const std::string path = PathFor(scale);
   WriteScene(*BuildScene(scale), path);
   std::atexit([] {
-    for (int s : {1, 2, 4}) std::remove(PathFor(s).c_str());
+    for (int s : {1, 2, 4})
+      std::remove(PathFor(s).c_str());
   });
   return files[scale] = path;
 }
@@ -129,14 +130,16 @@ void BM_WriteScene(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   auto doc = BuildScene(scale);
   const std::string path = PathFor(scale) + ".w";
-  for (auto _ : state) WriteScene(*doc, path);
+  for (auto _ : state)
+    WriteScene(*doc, path);
   state.counters["MB"] = static_cast<double>(ReadAll(path).size()) / 1e6;
   std::remove(path.c_str());
 }
 
 void BM_SaxFloor(benchmark::State& state) {
   const std::string& path = SceneFile(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(SaxFloorSeconds(path));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(SaxFloorSeconds(path));
 }
 
 // Each iteration times a SAX floor pass and a full read back to back, so that

@@ -12,9 +12,8 @@
 #include <random>
 #include <vector>
 
-extern "C" void dgesvd_(const char *, const char *, const int *, const int *, double *, const int *, double *,
-                        double *, const int *, double *, const int *, double *, const int *, int *, std::size_t,
-                        std::size_t);
+extern "C" void dgesvd_(const char*, const char*, const int*, const int*, double*, const int*, double*, double*,
+                        const int*, double*, const int*, double*, const int*, int*, std::size_t, std::size_t);
 
 namespace {
 
@@ -22,12 +21,12 @@ std::vector<double> randomValues(size_t count, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<double> v(count);
-  for (double &x : v)
+  for (double& x : v)
     x = u(rng);
   return v;
 }
 
-void BM_mthMatMult3x3(benchmark::State &state) {
+void BM_mthMatMult3x3(benchmark::State& state) {
   auto a = randomValues(9, 1), b = randomValues(9, 2);
   mthMat ma, mb, p = mthMatAllocZero(3, 3);
   mthMatFromCArrayNoCopy(&ma, a.data(), 3, 3);
@@ -40,7 +39,7 @@ void BM_mthMatMult3x3(benchmark::State &state) {
 }
 BENCHMARK(BM_mthMatMult3x3);
 
-void BM_EigenMatMult3x3(benchmark::State &state) {
+void BM_EigenMatMult3x3(benchmark::State& state) {
   auto a = randomValues(9, 1), b = randomValues(9, 2);
   Eigen::Matrix3d ea = Eigen::Map<Eigen::Matrix3d>(a.data()), eb = Eigen::Map<Eigen::Matrix3d>(b.data()), p;
   for (auto _ : state) {
@@ -51,7 +50,7 @@ void BM_EigenMatMult3x3(benchmark::State &state) {
 }
 BENCHMARK(BM_EigenMatMult3x3);
 
-void BM_mthMatVectMult3(benchmark::State &state) {
+void BM_mthMatVectMult3(benchmark::State& state) {
   auto a = randomValues(9, 3), x = randomValues(3, 4);
   mthMat ma;
   mthMatFromCArrayNoCopy(&ma, a.data(), 3, 3);
@@ -64,7 +63,7 @@ void BM_mthMatVectMult3(benchmark::State &state) {
 }
 BENCHMARK(BM_mthMatVectMult3);
 
-void BM_EigenMatVectMult3(benchmark::State &state) {
+void BM_EigenMatVectMult3(benchmark::State& state) {
   auto a = randomValues(9, 3), x = randomValues(3, 4);
   Eigen::Matrix3d ea = Eigen::Map<Eigen::Matrix3d>(a.data());
   Eigen::Vector3d ex = Eigen::Map<Eigen::Vector3d>(x.data()), r;
@@ -76,7 +75,7 @@ void BM_EigenMatVectMult3(benchmark::State &state) {
 }
 BENCHMARK(BM_EigenMatVectMult3);
 
-void BM_mthMatInverse3x3(benchmark::State &state) {
+void BM_mthMatInverse3x3(benchmark::State& state) {
   auto a = randomValues(9, 5);
   for (int i = 0; i < 3; ++i)
     a[4 * i] += 3.0;
@@ -90,7 +89,7 @@ void BM_mthMatInverse3x3(benchmark::State &state) {
 }
 BENCHMARK(BM_mthMatInverse3x3);
 
-void BM_EigenMatInverse3x3(benchmark::State &state) {
+void BM_EigenMatInverse3x3(benchmark::State& state) {
   auto a = randomValues(9, 5);
   for (int i = 0; i < 3; ++i)
     a[4 * i] += 3.0;
@@ -103,7 +102,7 @@ void BM_EigenMatInverse3x3(benchmark::State &state) {
 }
 BENCHMARK(BM_EigenMatInverse3x3);
 
-void BM_mthMatDeterminant3x3(benchmark::State &state) {
+void BM_mthMatDeterminant3x3(benchmark::State& state) {
   auto a = randomValues(9, 6);
   mthMat ma;
   mthMatFromCArrayNoCopy(&ma, a.data(), 3, 3);
@@ -112,7 +111,7 @@ void BM_mthMatDeterminant3x3(benchmark::State &state) {
 }
 BENCHMARK(BM_mthMatDeterminant3x3);
 
-void BM_EigenDeterminant3x3(benchmark::State &state) {
+void BM_EigenDeterminant3x3(benchmark::State& state) {
   auto a = randomValues(9, 6);
   Eigen::Matrix3d ea = Eigen::Map<Eigen::Matrix3d>(a.data());
   for (auto _ : state) {
@@ -122,7 +121,7 @@ void BM_EigenDeterminant3x3(benchmark::State &state) {
 }
 BENCHMARK(BM_EigenDeterminant3x3);
 
-void BM_mthSVD3x3(benchmark::State &state) {
+void BM_mthSVD3x3(benchmark::State& state) {
   auto a = randomValues(9, 7);
   mthMat ma;
   mthMatFromCArrayNoCopy(&ma, a.data(), 3, 3);
@@ -140,7 +139,7 @@ void BM_mthSVD3x3(benchmark::State &state) {
 }
 BENCHMARK(BM_mthSVD3x3);
 
-void BM_EigenJacobiSVD3x3(benchmark::State &state) {
+void BM_EigenJacobiSVD3x3(benchmark::State& state) {
   auto a = randomValues(9, 7);
   Eigen::Matrix3d ea = Eigen::Map<Eigen::Matrix3d>(a.data());
   for (auto _ : state) {
@@ -150,7 +149,7 @@ void BM_EigenJacobiSVD3x3(benchmark::State &state) {
 }
 BENCHMARK(BM_EigenJacobiSVD3x3);
 
-void BM_mthSolveAxEqualsZero(benchmark::State &state) {
+void BM_mthSolveAxEqualsZero(benchmark::State& state) {
   const int m = static_cast<int>(state.range(0));
   auto a = randomValues(static_cast<size_t>(m) * 9, 8);
   mthMat ma;
@@ -165,7 +164,7 @@ BENCHMARK(BM_mthSolveAxEqualsZero)->RangeMultiplier(10)->Range(10, 1000000)->Uni
 
 // Peer: the smallest right singular vector of A straight from dgesvd (the
 // copy that dgesvd destroys is part of the cost, as in any caller).
-void BM_dgesvdNullVector(benchmark::State &state) {
+void BM_dgesvdNullVector(benchmark::State& state) {
   const int m = static_cast<int>(state.range(0));
   auto a = randomValues(static_cast<size_t>(m) * 9, 8);
   std::vector<double> copy(a.size());
@@ -185,4 +184,4 @@ void BM_dgesvdNullVector(benchmark::State &state) {
 }
 BENCHMARK(BM_dgesvdNullVector)->RangeMultiplier(10)->Range(10, 1000000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

@@ -35,7 +35,7 @@ struct Scene {
   }
 };
 
-void BM_projFUsingSVD(benchmark::State &state) {
+void BM_projFUsingSVD(benchmark::State& state) {
   Scene s(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     mthMat f = projFUsingSVD(s.x1.data(), s.x2.data(), static_cast<int>(s.x1.size()), nullptr, 0);
@@ -45,7 +45,7 @@ void BM_projFUsingSVD(benchmark::State &state) {
 }
 BENCHMARK(BM_projFUsingSVD)->RangeMultiplier(10)->Range(10, 5000)->Unit(benchmark::kMicrosecond);
 
-void refine(benchmark::State &state, int cost) {
+void refine(benchmark::State& state, int cost) {
   Scene s(static_cast<int>(state.range(0)));
   const int n = static_cast<int>(s.x1.size());
   mthMat start = projFUsingSVD(s.x1.data(), s.x2.data(), n, nullptr, 0);
@@ -62,9 +62,9 @@ void refine(benchmark::State &state, int cost) {
   mthMatFree(&start);
 }
 
-void BM_projFMinDistsSymmetric(benchmark::State &state) { refine(state, 1); }
-void BM_projFMinDistsSampson(benchmark::State &state) { refine(state, 4); }
+void BM_projFMinDistsSymmetric(benchmark::State& state) { refine(state, 1); }
+void BM_projFMinDistsSampson(benchmark::State& state) { refine(state, 4); }
 BENCHMARK(BM_projFMinDistsSymmetric)->RangeMultiplier(10)->Range(10, 5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_projFMinDistsSampson)->RangeMultiplier(10)->Range(10, 5000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using V3 = CdnVect3<double>;
 
-const CdnRobustPoseData &PoseData() {
+const CdnRobustPoseData& PoseData() {
   static const CdnRobustPoseData data = [] {
     CdnCamParam truth;
     truth.Init(0x21, 1000, 800);
@@ -33,8 +33,7 @@ const CdnRobustPoseData &PoseData() {
       const V3 x(u(rng), u(rng), u(rng));
       double pixel[2];
       truth.ProjectWorldPoint(&x.x, pixel);
-      if (key % 10 < 3)
-        pixel[0] += off(rng);
+      if (key % 10 < 3) pixel[0] += off(rng);
       d.pairs[key] = {{pixel[0], pixel[1]}, x};
     }
     return d;
@@ -42,10 +41,10 @@ const CdnRobustPoseData &PoseData() {
   return data;
 }
 
-void BM_RobustPoseThreads(benchmark::State &state) {
+void BM_RobustPoseThreads(benchmark::State& state) {
   const int saved = omp_get_max_threads();
   omp_set_num_threads(static_cast<int>(state.range(0)));
-  const CdnRobustPoseData &data = PoseData();
+  const CdnRobustPoseData& data = PoseData();
   std::size_t inliers = 0;
   for (auto _ : state) {
     CdnPoseEstimator est(1000, true);
@@ -59,7 +58,13 @@ void BM_RobustPoseThreads(benchmark::State &state) {
   state.counters["inliers"] = static_cast<double>(inliers);
   state.SetLabel(state.range(0) == 1 ? "serial peer" : "compare with threads:1");
 }
-BENCHMARK(BM_RobustPoseThreads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RobustPoseThreads)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 struct Cloud {
   CdnKdTree tree;
@@ -68,7 +73,7 @@ struct Cloud {
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> u(-100.0, 100.0);
     tree.points.resize(1000000);
-    for (auto &p : tree.points)
+    for (auto& p : tree.points)
       p = {u(rng), u(rng), u(rng)};
     std::vector<std::uint32_t> all(tree.points.size());
     std::iota(all.begin(), all.end(), 0u);
@@ -78,18 +83,18 @@ struct Cloud {
   }
 };
 
-Cloud &TheCloud() {
+Cloud& TheCloud() {
   static Cloud cloud;
   return cloud;
 }
 
-void BM_KdTree10Nearest(benchmark::State &state) {
-  Cloud &c = TheCloud();
+void BM_KdTree10Nearest(benchmark::State& state) {
+  Cloud& c = TheCloud();
   std::vector<double> dist;
   std::vector<int> idx;
   std::size_t q = 0;
   for (auto _ : state) {
-    const V3 &p = c.queries[q++ % c.queries.size()];
+    const V3& p = c.queries[q++ % c.queries.size()];
     c.tree.FindNearest(p, 10, dist, idx);
     c.tree.ContinueSearch(p, 10, dist, idx);
     benchmark::DoNotOptimize(idx.data());
@@ -98,12 +103,12 @@ void BM_KdTree10Nearest(benchmark::State &state) {
 }
 BENCHMARK(BM_KdTree10Nearest)->Unit(benchmark::kMicrosecond);
 
-void BM_BruteForce10Nearest(benchmark::State &state) {
-  Cloud &c = TheCloud();
+void BM_BruteForce10Nearest(benchmark::State& state) {
+  Cloud& c = TheCloud();
   std::vector<std::pair<double, int>> all(c.tree.points.size());
   std::size_t q = 0;
   for (auto _ : state) {
-    const V3 &p = c.queries[q++ % c.queries.size()];
+    const V3& p = c.queries[q++ % c.queries.size()];
     for (std::size_t i = 0; i < all.size(); ++i)
       all[i] = {(c.tree.points[i] - p).Dot(c.tree.points[i] - p), static_cast<int>(i)};
     std::partial_sort(all.begin(), all.begin() + 10, all.end());
@@ -113,4 +118,4 @@ void BM_BruteForce10Nearest(benchmark::State &state) {
 }
 BENCHMARK(BM_BruteForce10Nearest)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

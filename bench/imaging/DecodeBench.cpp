@@ -52,8 +52,7 @@ struct Fixtures {
     std::filesystem::remove_all(dir, ec);
   }
   static void Shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0)
-      std::fprintf(stderr, "fixture command failed: %s\n", command.c_str());
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "fixture command failed: %s\n", command.c_str());
   }
 };
 
@@ -93,8 +92,7 @@ Sample MeasureProcess(std::vector<std::string> args) {
   Sample s;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return s;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return s;
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
@@ -108,8 +106,7 @@ Sample MeasureProcess(std::vector<std::string> args) {
 // A plain libpng reader: the whole picture into one malloc'd buffer.
 bool ReadPngPlain(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
+  if (!file) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -161,7 +158,7 @@ void SideBySide(benchmark::State& state, const char* what, const std::function<v
                 const std::function<Sample()>& reference, const char* referenceName) {
   constexpr int kRuns = 7;
   std::vector<Sample> ours, theirs;
-  project(); // warm-up: file cache, code pages
+  project();  // warm-up: file cache, code pages
   reference();
   for (auto _ : state)
     for (int i = 0; i < kRuns; ++i) {
@@ -190,7 +187,10 @@ void DecodeJpeg24MP(benchmark::State& state) {
         std::unique_ptr<CdnImage> image(registry.Load(path));
         benchmark::DoNotOptimize(image.get());
       },
-      [] { return MeasureProcess({"djpeg", "-outfile", "/dev/null", Files().jpeg}); }, "djpeg (process)");
+      [] {
+        return MeasureProcess({"djpeg", "-outfile", "/dev/null", Files().jpeg});
+      },
+      "djpeg (process)");
 }
 BENCHMARK(DecodeJpeg24MP)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -43,8 +43,8 @@ std::unique_ptr<CdnImageColor> Picture(int w, int h, int seed) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       r = r * 1664525u + 1013904223u;
-      im->At(x, y) = {static_cast<std::uint8_t>((x + y) / 64 + (r >> 30)),
-                      static_cast<std::uint8_t>(y / 32 + seed), static_cast<std::uint8_t>(x / 40)};
+      im->At(x, y) = {static_cast<std::uint8_t>((x + y) / 64 + (r >> 30)), static_cast<std::uint8_t>(y / 32 + seed),
+                      static_cast<std::uint8_t>(x / 40)};
     }
   return im;
 }
@@ -54,8 +54,7 @@ long StatusKb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0)
-      return std::atol(line.c_str() + std::strlen(field));
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
   return 0;
 }
 long CurrentKb() { return StatusKb("VmRSS:"); }
@@ -115,8 +114,7 @@ BENCHMARK(BM_PngEncode50MP)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRe
 void TimeShell(benchmark::State& state, const std::string& command) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0)
-      state.SkipWithError(("peer failed: " + command).c_str());
+    if (std::system(command.c_str()) != 0) state.SkipWithError(("peer failed: " + command).c_str());
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
 }
@@ -130,9 +128,8 @@ void BM_Peer_ImageMagickEncode50MP(benchmark::State& state) {
   const auto raw = Dir() / "big.rgb";
   if (!std::filesystem::exists(raw))
     std::system(("convert '" + BigPng().string() + "' -depth 8 rgb:'" + raw.string() + "'").c_str());
-  TimeShell(state, "convert -size " + std::to_string(kBigW) + "x" + std::to_string(kBigH) +
-                       " -depth 8 rgb:'" + raw.string() + "' -quality 65 '" +
-                       (Dir() / "im.png").string() + "'");
+  TimeShell(state, "convert -size " + std::to_string(kBigW) + "x" + std::to_string(kBigH) + " -depth 8 rgb:'" +
+                       raw.string() + "' -quality 65 '" + (Dir() / "im.png").string() + "'");
 }
 BENCHMARK(BM_Peer_ImageMagickEncode50MP)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
@@ -151,8 +148,7 @@ void AviFrames(benchmark::State& state, std::uint32_t code) {
       saver.Open(Path(Dir() / "movie.avi"));
       state.ResumeTiming();
     }
-    if (saver.AddFrame(frames[k++ & 3].get()) != 0)
-      state.SkipWithError("frame refused");
+    if (saver.AddFrame(frames[k++ & 3].get()) != 0) state.SkipWithError("frame refused");
   }
   saver.Close();
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -170,8 +166,7 @@ void BM_Floor_FwriteFrame1080p(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(frame->GetRowBytes()) * 1080;
   int n = 0;
   for (auto _ : state) {
-    if (++n % 150 == 0)
-      std::rewind(f);
+    if (++n % 150 == 0) std::rewind(f);
     std::fwrite(frame->GetPixels(), 1, bytes, f);
   }
   std::fclose(f);

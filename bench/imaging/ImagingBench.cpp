@@ -46,8 +46,7 @@ struct Fixtures {
     std::filesystem::remove_all(dir, ec);
   }
   static void Shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0)
-      std::fprintf(stderr, "fixture command failed: %s\n", command.c_str());
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "fixture command failed: %s\n", command.c_str());
   }
 };
 
@@ -66,8 +65,7 @@ double TimeProcess(std::vector<std::string> args) {
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return 0.0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0.0;
   int status = 0;
   waitpid(pid, &status, 0);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -80,16 +78,14 @@ void Decode24MP(benchmark::State& state) {
     std::unique_ptr<CdnImage> image(registry.Load(path));
     benchmark::DoNotOptimize(image.get());
   }
-  state.counters["MPix/s"] =
-      benchmark::Counter(24.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MPix/s"] = benchmark::Counter(24.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(Decode24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Decode24MP_peer_djpeg(benchmark::State& state) {
   for (auto _ : state)
     state.SetIterationTime(TimeProcess({"djpeg", "-outfile", "/dev/null", Files().big}));
-  state.counters["MPix/s"] =
-      benchmark::Counter(24.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MPix/s"] = benchmark::Counter(24.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(Decode24MP_peer_djpeg)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -127,8 +123,7 @@ BENCHMARK(Encode24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 void Encode24MP_peer_cjpeg(benchmark::State& state) {
   const std::string out = (Files().dir / "cjpeg.jpg").string();
   for (auto _ : state)
-    state.SetIterationTime(
-        TimeProcess({"cjpeg", "-quality", "85", "-outfile", out, Files().bigPpm}));
+    state.SetIterationTime(TimeProcess({"cjpeg", "-quality", "85", "-outfile", out, Files().bigPpm}));
 }
 BENCHMARK(Encode24MP_peer_cjpeg)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -138,16 +133,13 @@ void Convert(benchmark::State& state) {
   CdnImageColor colour(2048, 2048, 1);
   for (int y = 0; y < 2048; ++y)
     for (int x = 0; x < 2048; ++x)
-      colour.At(x, y) = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                         static_cast<std::uint8_t>(x ^ y)};
-  std::unique_ptr<CdnImage> source(from == PixelColor ? colour.Clone()
-                                                      : MakeConvertedImage(from, colour));
+      colour.At(x, y) = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x ^ y)};
+  std::unique_ptr<CdnImage> source(from == PixelColor ? colour.Clone() : MakeConvertedImage(from, colour));
   for (auto _ : state) {
     std::unique_ptr<CdnImage> out(MakeConvertedImage(to, *source));
     benchmark::DoNotOptimize(out->GetPixels());
   }
-  state.counters["MPix/s"] = benchmark::Counter(2048.0 * 2048.0 / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MPix/s"] = benchmark::Counter(2048.0 * 2048.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(Convert)
     ->ArgNames({"from", "to"})
@@ -169,8 +161,7 @@ void Convert_floor_memcpy(benchmark::State& state) {
     benchmark::DoNotOptimize(b.get());
     benchmark::ClobberMemory();
   }
-  state.counters["MPix/s"] = benchmark::Counter(2048.0 * 2048.0 / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MPix/s"] = benchmark::Counter(2048.0 * 2048.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(Convert_floor_memcpy)->Unit(benchmark::kMillisecond);
 

@@ -41,8 +41,8 @@ const CdnImageColor& Photo12() {
 }
 
 void ReportPixels(benchmark::State& state, std::int64_t pixels) {
-  state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(pixels) * state.iterations() / 1e6,
-                                                benchmark::Counter::kIsRate);
+  state.counters["MPix/s"] =
+      benchmark::Counter(static_cast<double>(pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_ResamplePreview800(benchmark::State& state) {
@@ -121,8 +121,7 @@ void BM_MatchPatch(benchmark::State& state) {
     MatchPatch(candidates, a.get(), 200, 200, b.get(), w, w, results, 10);
     benchmark::DoNotOptimize(results.size());
   }
-  state.counters["candidates/s"] =
-      benchmark::Counter(1000.0 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["candidates/s"] = benchmark::Counter(1000.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MatchPatch)->Arg(9)->Arg(17)->Arg(33)->Unit(benchmark::kMillisecond);
 
@@ -133,12 +132,10 @@ void BM_Floor_MemcpyWindows(benchmark::State& state) {
   for (auto _ : state) {
     for (int k = 0; k < 1000; ++k)
       for (int y = 0; y < w; ++y)
-        std::memcpy(window.data() + y * w, b->Row(100 + y + k / 200 * 20) + 100 + k % 200,
-                    sizeof(CdnColor) * w);
+        std::memcpy(window.data() + y * w, b->Row(100 + y + k / 200 * 20) + 100 + k % 200, sizeof(CdnColor) * w);
     benchmark::ClobberMemory();
   }
-  state.counters["candidates/s"] =
-      benchmark::Counter(1000.0 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["candidates/s"] = benchmark::Counter(1000.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Floor_MemcpyWindows)->Arg(9)->Arg(17)->Arg(33)->Unit(benchmark::kMillisecond);
 

@@ -11,29 +11,27 @@ namespace {
 constexpr int kKeys = 10000;
 constexpr int64_t kStep = 1000;
 
-void Fill(KFCurve& curve)
-{
-    for (int i = 0; i < kKeys; ++i)
-        curve.AppendKey(KTime(i * kStep), float(i % 17));
+void Fill(KFCurve& curve) {
+  for (int i = 0; i < kKeys; ++i)
+    curve.AppendKey(KTime(i * kStep), float(i % 17));
 }
 
 // Evaluates over increasing times (wrapping at the end), with the curve's own
 // search hint or with every search starting at key 0.
-void Sweep(benchmark::State& state, bool ownHint)
-{
-    KFCurveInitializePools();
-    {
-        KFCurve curve;
-        Fill(curve);
-        int64_t t = 0;
-        for (auto _ : state) {
-            int fromFirst = 0;
-            benchmark::DoNotOptimize(curve.Evaluate(KTime(t), ownHint ? nullptr : &fromFirst));
-            t = (t + kStep / 3) % (kKeys * kStep);
-        }
+void Sweep(benchmark::State& state, bool ownHint) {
+  KFCurveInitializePools();
+  {
+    KFCurve curve;
+    Fill(curve);
+    int64_t t = 0;
+    for (auto _ : state) {
+      int fromFirst = 0;
+      benchmark::DoNotOptimize(curve.Evaluate(KTime(t), ownHint ? nullptr : &fromFirst));
+      t = (t + kStep / 3) % (kKeys * kStep);
     }
-    KFCurveReleasePools();
-    state.SetItemsProcessed(state.iterations());
+  }
+  KFCurveReleasePools();
+  state.SetItemsProcessed(state.iterations());
 }
 
 // Sweep with the curve's last found index: a few keys walked per call.
@@ -45,18 +43,17 @@ void CurveSweepFromFirstKeyPeer(benchmark::State& state) { Sweep(state, false); 
 BENCHMARK(CurveSweepFromFirstKeyPeer);
 
 // Repeated time through the cache.
-void CurveCachedRepeat(benchmark::State& state)
-{
-    KFCurveInitializePools();
-    {
-        KFCurve curve;
-        Fill(curve);
-        for (auto _ : state)
-            benchmark::DoNotOptimize(curve.EvaluateCached(KTime(kKeys / 2 * kStep + 7)));
-    }
-    KFCurveReleasePools();
-    state.SetItemsProcessed(state.iterations());
+void CurveCachedRepeat(benchmark::State& state) {
+  KFCurveInitializePools();
+  {
+    KFCurve curve;
+    Fill(curve);
+    for (auto _ : state)
+      benchmark::DoNotOptimize(curve.EvaluateCached(KTime(kKeys / 2 * kStep + 7)));
+  }
+  KFCurveReleasePools();
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(CurveCachedRepeat);
 
-} // namespace
+}  // namespace

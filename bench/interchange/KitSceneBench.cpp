@@ -18,79 +18,75 @@
 
 namespace {
 
-double CpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 double gSmallRun = 0.0;
 
-void SceneNodes(benchmark::State& state)
-{
-    const int count = int(state.range(0));
-    double build = 0, getNode = 0, find = 0, clear = 0, destroy = 0;
-    for (auto _ : state) {
-        KFbxKitManager* manager = KFbxKitManager::Create();
-        double start = CpuNow();
-        KFbxScene* scene = KFbxScene::Create(manager, "");
-        KFbxNode* root = scene->GetRootNode();
-        char name[32];
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(name, sizeof(name), "n%d", i);
-            KFbxNode* node = KFbxNode::Create(scene, name);
-            if (i % 2)
-                node->SetNodeAttribute(KFbxNull::Create(scene, name));
-            else
-                node->SetNodeAttribute(KFbxMarker::Create(scene, name));
-            root->AddChild(node);
-        }
-        build += CpuNow() - start;
-
-        start = CpuNow();
-        const int nodes = scene->GetNodeCount();
-        long named = 0;
-        for (int i = 0; i < nodes; ++i)
-            named += scene->GetNode(i) != nullptr;
-        getNode += CpuNow() - start;
-        if (nodes != count + 1 || named != nodes)
-            state.SkipWithError("the scene lost nodes");
-
-        start = CpuNow();
-        std::snprintf(name, sizeof(name), "n%d", count - 1);
-        benchmark::DoNotOptimize(scene->FindNode(KString(name)));
-        find += CpuNow() - start;
-
-        start = CpuNow();
-        scene->Clear();
-        clear += CpuNow() - start;
-        if (scene->GetNodeCount() != 1)
-            state.SkipWithError("Clear left nodes");
-
-        // Refill, then destroy the scene with its content.
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(name, sizeof(name), "n%d", i);
-            root->AddChild(KFbxNode::Create(scene, name));
-        }
-        start = CpuNow();
-        scene->Delete(true);
-        destroy += CpuNow() - start;
-        manager->Destroy();
+void SceneNodes(benchmark::State& state) {
+  const int count = int(state.range(0));
+  double build = 0, getNode = 0, find = 0, clear = 0, destroy = 0;
+  for (auto _ : state) {
+    KFbxKitManager* manager = KFbxKitManager::Create();
+    double start = CpuNow();
+    KFbxScene* scene = KFbxScene::Create(manager, "");
+    KFbxNode* root = scene->GetRootNode();
+    char name[32];
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(name, sizeof(name), "n%d", i);
+      KFbxNode* node = KFbxNode::Create(scene, name);
+      if (i % 2)
+        node->SetNodeAttribute(KFbxNull::Create(scene, name));
+      else
+        node->SetNodeAttribute(KFbxMarker::Create(scene, name));
+      root->AddChild(node);
     }
-    const double runs = double(state.iterations());
-    const double perNode = 1e9 / double(count) / runs;
-    state.counters["build_ns"] = build * perNode;
-    state.counters["getnode_ns"] = getNode * perNode;
-    state.counters["find_ns"] = find * perNode;
-    state.counters["clear_ns"] = clear * perNode;
-    state.counters["destroy_ns"] = destroy * perNode;
-    const double total = (build + getNode + find + clear + destroy) / runs;
-    if (count == 10000)
-        gSmallRun = total;
-    else if (gSmallRun > 0.0)
-        state.counters["ratio"] = total / gSmallRun;
+    build += CpuNow() - start;
+
+    start = CpuNow();
+    const int nodes = scene->GetNodeCount();
+    long named = 0;
+    for (int i = 0; i < nodes; ++i)
+      named += scene->GetNode(i) != nullptr;
+    getNode += CpuNow() - start;
+    if (nodes != count + 1 || named != nodes) state.SkipWithError("the scene lost nodes");
+
+    start = CpuNow();
+    std::snprintf(name, sizeof(name), "n%d", count - 1);
+    benchmark::DoNotOptimize(scene->FindNode(KString(name)));
+    find += CpuNow() - start;
+
+    start = CpuNow();
+    scene->Clear();
+    clear += CpuNow() - start;
+    if (scene->GetNodeCount() != 1) state.SkipWithError("Clear left nodes");
+
+    // Refill, then destroy the scene with its content.
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(name, sizeof(name), "n%d", i);
+      root->AddChild(KFbxNode::Create(scene, name));
+    }
+    start = CpuNow();
+    scene->Delete(true);
+    destroy += CpuNow() - start;
+    manager->Destroy();
+  }
+  const double runs = double(state.iterations());
+  const double perNode = 1e9 / double(count) / runs;
+  state.counters["build_ns"] = build * perNode;
+  state.counters["getnode_ns"] = getNode * perNode;
+  state.counters["find_ns"] = find * perNode;
+  state.counters["clear_ns"] = clear * perNode;
+  state.counters["destroy_ns"] = destroy * perNode;
+  const double total = (build + getNode + find + clear + destroy) / runs;
+  if (count == 10000)
+    gSmallRun = total;
+  else if (gSmallRun > 0.0)
+    state.counters["ratio"] = total / gSmallRun;
 }
 BENCHMARK(SceneNodes)->ArgNames({"nodes"})->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

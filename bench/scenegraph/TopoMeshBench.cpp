@@ -22,56 +22,56 @@ class ScanningPool {
 public:
   explicit ScanningPool(std::size_t recordSize) : m_size(recordSize) {}
   ~ScanningPool() {
-    for (auto &[key, block] : m_blocks) {
+    for (auto& [key, block] : m_blocks) {
       ::operator delete(block.storage);
     }
   }
-  void *Allocate() {
-    for (auto &[key, block] : m_blocks)
+  void* Allocate() {
+    for (auto& [key, block] : m_blocks)
       if (!block.free.empty()) {
-        void *p = block.free.back();
+        void* p = block.free.back();
         block.free.pop_back();
         ++block.live;
         return p;
       }
     Block block;
-    block.storage = static_cast<unsigned char *>(::operator new(m_size * kPerBlock));
+    block.storage = static_cast<unsigned char*>(::operator new(m_size* kPerBlock));
     for (int i = kPerBlock - 1; i >= 1; --i)
       block.free.push_back(block.storage + i * m_size);
     block.live = 1;
-    unsigned char *first = block.storage;
+    unsigned char* first = block.storage;
     m_blocks.emplace(reinterpret_cast<std::uintptr_t>(block.storage + (kPerBlock - 1) * m_size), std::move(block));
     return first;
   }
-  void Release(void *pointer) {
+  void Release(void* pointer) {
     auto it = m_blocks.lower_bound(reinterpret_cast<std::uintptr_t>(pointer));
-    Block &block = it->second;
+    Block& block = it->second;
     if (--block.live == 0) {
       ::operator delete(block.storage);
       m_blocks.erase(it);
       return;
     }
-    block.free.push_back(static_cast<unsigned char *>(pointer));
+    block.free.push_back(static_cast<unsigned char*>(pointer));
   }
 
 private:
   static constexpr int kPerBlock = 1000;
   struct Block {
-    unsigned char *storage = nullptr;
-    std::vector<unsigned char *> free;
+    unsigned char* storage = nullptr;
+    std::vector<unsigned char*> free;
     int live = 0;
   };
   std::size_t m_size;
   std::map<std::uintptr_t, Block> m_blocks;
 };
 
-void BM_AllocatePool(benchmark::State &state) {
+void BM_AllocatePool(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<CdnVertex *> records(n);
+  std::vector<CdnVertex*> records(n);
   auto round = [&] {
-    for (auto &r : records)
+    for (auto& r : records)
       r = new CdnVertex(0, 0, 0);
-    for (auto *r : records)
+    for (auto* r : records)
       delete r;
     benchmark::ClobberMemory();
   };
@@ -81,13 +81,13 @@ void BM_AllocatePool(benchmark::State &state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-void BM_AllocatePlainNew(benchmark::State &state) {
+void BM_AllocatePlainNew(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<CdnVertex *> records(n);
+  std::vector<CdnVertex*> records(n);
   auto round = [&] {
-    for (auto &r : records)
+    for (auto& r : records)
       r = ::new (::operator new(sizeof(CdnVertex))) CdnVertex(0, 0, 0);
-    for (auto *r : records) {
+    for (auto* r : records) {
       r->~CdnVertex();
       ::operator delete(r);
     }
@@ -99,14 +99,14 @@ void BM_AllocatePlainNew(benchmark::State &state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-void BM_AllocateScanningPool(benchmark::State &state) {
+void BM_AllocateScanningPool(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<CdnVertex *> records(n);
+  std::vector<CdnVertex*> records(n);
   for (auto _ : state) {
     ScanningPool pool(sizeof(CdnVertex));
-    for (auto &r : records)
+    for (auto& r : records)
       r = ::new (pool.Allocate()) CdnVertex(0, 0, 0);
-    for (auto *r : records) {
+    for (auto* r : records) {
       r->~CdnVertex();
       pool.Release(r);
     }
@@ -115,10 +115,10 @@ void BM_AllocateScanningPool(benchmark::State &state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-void BM_CreateGrid(benchmark::State &state) {
+void BM_CreateGrid(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    auto *mesh = new CdnTopoMesh;
+    auto* mesh = new CdnTopoMesh;
     CdnTopoMeshCreator(mesh).CreateGrid(2.0f, n, n);
     benchmark::DoNotOptimize(mesh->faces.data());
     state.PauseTiming();
@@ -129,13 +129,13 @@ void BM_CreateGrid(benchmark::State &state) {
 }
 
 // Half the faces (every other one in list order), within one deletion pass.
-template <bool OnePass> void BM_DeleteHalf(benchmark::State &state) {
+template <bool OnePass> void BM_DeleteHalf(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    auto *mesh = new CdnTopoMesh;
+    auto* mesh = new CdnTopoMesh;
     CdnTopoMeshCreator(mesh).CreateGrid(2.0f, n, n);
-    std::vector<CdnFace *> doomed;
+    std::vector<CdnFace*> doomed;
     for (std::size_t i = 0; i < mesh->faces.size(); i += 2)
       doomed.push_back(mesh->faces[i]);
     ++mesh->stamp;
@@ -143,7 +143,7 @@ template <bool OnePass> void BM_DeleteHalf(benchmark::State &state) {
     if constexpr (OnePass) {
       mesh->DeleteFaces(doomed);
     } else {
-      for (CdnFace *f : doomed)
+      for (CdnFace* f : doomed)
         mesh->DeleteFace(f);
     }
     state.PauseTiming();
@@ -153,12 +153,17 @@ template <bool OnePass> void BM_DeleteHalf(benchmark::State &state) {
   state.counters["faces"] = static_cast<double>(n) * n;
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_AllocatePool)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AllocatePlainNew)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AllocateScanningPool)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CreateGrid)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_TEMPLATE(BM_DeleteHalf, false)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_TEMPLATE(BM_DeleteHalf, true)->Arg(100)->Arg(200)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)
+BENCHMARK_TEMPLATE(BM_DeleteHalf, true)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

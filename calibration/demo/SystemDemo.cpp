@@ -35,7 +35,8 @@ std::string WriteBytes(const CxmlDocument& document) {
 int CountElements(const CxmlElement* element) {
   if (!element) return 0;
   int count = 1;
-  for (std::size_t i = 0; i < element->GetChildCount(); ++i) count += CountElements(element->GetChild(i));
+  for (std::size_t i = 0; i < element->GetChildCount(); ++i)
+    count += CountElements(element->GetChild(i));
   return count;
 }
 
@@ -96,7 +97,8 @@ bool SyntheticCalibration() {
   std::printf("\nCalibration of a synthetic scene\n");
   std::printf("  cameras              %d (%zu moved away from the truth)\n", options.cameras, moving.size());
   std::size_t observations = 0;
-  for (const auto& camera : scene.observations) observations += camera.second.size();
+  for (const auto& camera : scene.observations)
+    observations += camera.second.size();
   std::printf("  points               %d, %zu observations, pixel noise %.1f px\n", options.points, observations,
               options.pixelNoise);
   std::printf("  mean error before    %.3f px\n", before);

@@ -17,11 +17,11 @@ bool isFishEye(std::int32_t type) {
   return kind == 8 || kind == 9;
 }
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------- conversions
 
-void CameraRecordToCamParam(const CdnCalibCameraResult &record, CdnCamParam &camera) {
+void CameraRecordToCamParam(const CdnCalibCameraResult& record, CdnCamParam& camera) {
   camera.Init(record.type, static_cast<int>(record.width), static_cast<int>(record.height));
   camera.principalX = record.principal[0];
   camera.principalY = record.principal[1];
@@ -42,7 +42,7 @@ void CameraRecordToCamParam(const CdnCalibCameraResult &record, CdnCamParam &cam
   }
 }
 
-void CamParamToCameraRecord(const CdnCamParam &camera, CdnCalibCameraResult &record) {
+void CamParamToCameraRecord(const CdnCamParam& camera, CdnCalibCameraResult& record) {
   record.type = camera.type;
   camera.rotation.ToArray(record.rotation);
   for (int i = 0; i < 3; ++i) {
@@ -55,18 +55,17 @@ void CamParamToCameraRecord(const CdnCamParam &camera, CdnCalibCameraResult &rec
   record.aspect = camera.aspect;
   record.width = camera.width;
   record.height = camera.height;
-  if (isFishEye(camera.type))
-    record.fishEyeRadius = camera.fishEyeRadius;
+  if (isFishEye(camera.type)) record.fishEyeRadius = camera.fishEyeRadius;
 }
 
-void MakeCameraRecord(CdnCalibCameraResult &record, std::int32_t type, int width, int height) {
+void MakeCameraRecord(CdnCalibCameraResult& record, std::int32_t type, int width, int height) {
   CdnCamParam camera;
   camera.Init(type, width, height);
   CamParamToCameraRecord(camera, record);
 }
 
-void ProjectWithCameraRecord(const CdnCalibCameraResult &record, const CdnVect3<double> &direction,
-                             CdnVect2<double> &out) {
+void ProjectWithCameraRecord(const CdnCalibCameraResult& record, const CdnVect3<double>& direction,
+                             CdnVect2<double>& out) {
   CdnCamParam camera;
   CameraRecordToCamParam(record, camera);
   const double d[3] = {direction.x, direction.y, direction.z};
@@ -77,7 +76,7 @@ void ProjectWithCameraRecord(const CdnCalibCameraResult &record, const CdnVect3<
 
 // ------------------------------------------------------------------ holder
 
-CdnCalibDriverHolder::CdnCalibDriverHolder(CdnCalibDataSet *dataSet) : dataSet(dataSet) {
+CdnCalibDriverHolder::CdnCalibDriverHolder(CdnCalibDataSet* dataSet) : dataSet(dataSet) {
   itf = new CdnqvapiCalibDriverItf_Impl(this);
   driver = new CdnCalibDriver(itf);
 }
@@ -87,9 +86,9 @@ CdnCalibDriverHolder::~CdnCalibDriverHolder() {
   delete itf;
 }
 
-bool CdnCalibDriverHolder::IntersectRays(const std::map<std::int32_t, CdnCalibCameraResult> &cameras,
-                                         const std::map<std::int32_t, CdnVect2<double>> &observations,
-                                         CdnVect3<double> &position, double minimumDegrees) const {
+bool CdnCalibDriverHolder::IntersectRays(const std::map<std::int32_t, CdnCalibCameraResult>& cameras,
+                                         const std::map<std::int32_t, CdnVect2<double>>& observations,
+                                         CdnVect3<double>& position, double minimumDegrees) const {
   std::vector<CdnVect3<double>> origins, directions;
   auto camera = cameras.begin();
   auto observation = observations.begin();
@@ -99,8 +98,7 @@ bool CdnCalibDriverHolder::IntersectRays(const std::map<std::int32_t, CdnCalibCa
     const double pixel[2] = {observation->second.x, observation->second.y};
     CdnVect3<double> ray = param.Unproject(pixel);
     const double length = ray.Length();
-    if (length > 0.0)
-      ray = ray / length;
+    if (length > 0.0) ray = ray / length;
     origins.push_back(param.position);
     directions.push_back(param.rotation * ray);
   }
@@ -113,8 +111,7 @@ bool CdnCalibDriverHolder::IntersectRays(const std::map<std::int32_t, CdnCalibCa
         if (li > 0.0 && lj > 0.0)
           wide = std::acos(std::clamp(directions[i].Dot(directions[j]) / (li * lj), -1.0, 1.0)) > threshold;
       }
-    if (!wide)
-      return false;
+    if (!wide) return false;
   }
   const bool fixed[3] = {false, false, false};
   const double values[3] = {0.0, 0.0, 0.0};
@@ -131,7 +128,7 @@ CdnCalibDataSet::CdnCalibDataSet() : holder(std::make_unique<CdnCalibDriverHolde
 CdnCalibDataSet::~CdnCalibDataSet() { holder.reset(); }
 
 void CdnCalibDataSet::SetSingleStepMode(bool on) {
-  CdnCalibDriver *driver = holder->driver;
+  CdnCalibDriver* driver = holder->driver;
   driver->batchMode = !on;
   driver->singleStep = on;
   driver->useImageRange = !on;
@@ -141,22 +138,20 @@ void CdnCalibDataSet::ComputeResiduals() {
   residuals.clear();
   std::map<std::int32_t, CdnCamParam> results;
   holder->itf->GetCameraResults(results);
-  for (const auto &point : pointResults) {
+  for (const auto& point : pointResults) {
     auto entry = points.find(point.first);
-    if (entry == points.end())
-      continue;
-    for (const auto &obs : entry->second.observations) {
+    if (entry == points.end()) continue;
+    for (const auto& obs : entry->second.observations) {
       auto camera = results.find(obs.first);
-      if (camera == results.end())
-        continue;
+      if (camera == results.end()) continue;
       const double pixel[2] = {obs.second.x, obs.second.y};
       residuals[point.first][obs.first] = ReprojectionResidual(camera->second, pixel, point.second).Length();
     }
   }
 }
 
-bool CdnCalibDataSet::Triangulate(const std::map<std::int32_t, CdnCalibCameraResult> &cameras,
-                                  const std::map<std::int32_t, CdnVect2<double>> &observations,
-                                  CdnVect3<double> &position, double minimumDegrees) const {
+bool CdnCalibDataSet::Triangulate(const std::map<std::int32_t, CdnCalibCameraResult>& cameras,
+                                  const std::map<std::int32_t, CdnVect2<double>>& observations,
+                                  CdnVect3<double>& position, double minimumDegrees) const {
   return holder->IntersectRays(cameras, observations, position, minimumDegrees);
 }

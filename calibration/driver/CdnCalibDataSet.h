@@ -48,17 +48,17 @@ struct CdnCalibCameraPriorEntry {
 // interface is created first and destroyed last.
 class CdnCalibDriverHolder {
 public:
-  explicit CdnCalibDriverHolder(CdnCalibDataSet *dataSet);
+  explicit CdnCalibDriverHolder(CdnCalibDataSet* dataSet);
   ~CdnCalibDriverHolder();
-  CdnCalibDriverHolder(const CdnCalibDriverHolder &) = delete;
-  CdnCalibDriverHolder &operator=(const CdnCalibDriverHolder &) = delete;
+  CdnCalibDriverHolder(const CdnCalibDriverHolder&) = delete;
+  CdnCalibDriverHolder& operator=(const CdnCalibDriverHolder&) = delete;
 
   // Least-squares intersection of the observations' rays (same keys in both
   // maps). With |minimumDegrees| > 1e-10 some pair of rays must be more than
   // that far apart, else false and `position` untouched. A failed
   // intersection writes (0, 0, 0) and answers false.
-  bool IntersectRays(const std::map<std::int32_t, CdnCalibCameraResult> &cameras,
-                     const std::map<std::int32_t, CdnVect2<double>> &observations, CdnVect3<double> &position,
+  bool IntersectRays(const std::map<std::int32_t, CdnCalibCameraResult>& cameras,
+                     const std::map<std::int32_t, CdnVect2<double>>& observations, CdnVect3<double>& position,
                      double minimumDegrees) const;
 
   // Sets the active flag of every automatic point.
@@ -73,37 +73,37 @@ public:
   // switched on again afterwards. Answers the seed selection's result.
   bool PrepareWithAutomaticPoints(bool reactivate);
   // The data set's camera priors as the engine's camera-constraint table.
-  void BuildCameraPriors(CdnCameraConstraintTable &table) const;
+  void BuildCameraPriors(CdnCameraConstraintTable& table) const;
 
   // Hook for the driver's seed-pair and key-frame selection (calibrated
   // images, seed image A, seed image B, all outputs); until the run
   // provides it, an empty hook answers false and is reported once
   // (CdnReportMissingHook).
-  std::function<bool(std::set<std::int32_t> &, std::int32_t &, std::int32_t &)> seedSelection;
+  std::function<bool(std::set<std::int32_t>&, std::int32_t&, std::int32_t&)> seedSelection;
   // Appends the text of each hook of the holder that is not installed; true
   // when none is missing. The calibrator checks it before a run.
-  bool CheckHooks(CdnMissingHooks &missing) const;
-  static constexpr const char *kSeedSelectionHook =
+  bool CheckHooks(CdnMissingHooks& missing) const;
+  static constexpr const char* kSeedSelectionHook =
       "the calibration holder's seed selection (CdnCalibDriverHolder::seedSelection)";
 
-  CdnCalibDataSet *dataSet;
-  CdnCalibDriver *driver = nullptr;
-  CdnqvapiCalibDriverItf_Impl *itf = nullptr;
+  CdnCalibDataSet* dataSet;
+  CdnCalibDriver* driver = nullptr;
+  CdnqvapiCalibDriverItf_Impl* itf = nullptr;
 };
 
 class CdnCalibDataSet {
 public:
   CdnCalibDataSet();
   ~CdnCalibDataSet();
-  CdnCalibDataSet(const CdnCalibDataSet &) = delete;
-  CdnCalibDataSet &operator=(const CdnCalibDataSet &) = delete;
+  CdnCalibDataSet(const CdnCalibDataSet&) = delete;
+  CdnCalibDataSet& operator=(const CdnCalibDataSet&) = delete;
 
   // On: the driver adds one image per step without the image limits.
   void SetSingleStepMode(bool on);
   // Rebuilds `residuals` from the driver's camera and point results.
   void ComputeResiduals();
-  bool Triangulate(const std::map<std::int32_t, CdnCalibCameraResult> &cameras,
-                   const std::map<std::int32_t, CdnVect2<double>> &observations, CdnVect3<double> &position,
+  bool Triangulate(const std::map<std::int32_t, CdnCalibCameraResult>& cameras,
+                   const std::map<std::int32_t, CdnVect2<double>>& observations, CdnVect3<double>& position,
                    double minimumDegrees) const;
 
   std::map<std::int32_t, CdnCalibPointEntry> points;
@@ -133,12 +133,12 @@ public:
 // principal point, kind, centre, rotation and distortion copied; focal and
 // aspect for projection kind 1, focal and fish-eye radius for kinds 8 and 9
 // (other kinds keep those of the kind).
-void CameraRecordToCamParam(const CdnCalibCameraResult &record, CdnCamParam &camera);
+void CameraRecordToCamParam(const CdnCalibCameraResult& record, CdnCamParam& camera);
 // The record of a camera (the fish-eye radius only for kinds 8 and 9, else
 // left as it was).
-void CamParamToCameraRecord(const CdnCamParam &camera, CdnCalibCameraResult &record);
+void CamParamToCameraRecord(const CdnCamParam& camera, CdnCalibCameraResult& record);
 // The record of a default camera of that kind and size.
-void MakeCameraRecord(CdnCalibCameraResult &record, std::int32_t type, int width, int height);
+void MakeCameraRecord(CdnCalibCameraResult& record, std::int32_t type, int width, int height);
 // Projects a camera-space direction; the pixel whatever the projection says.
-void ProjectWithCameraRecord(const CdnCalibCameraResult &record, const CdnVect3<double> &direction,
-                             CdnVect2<double> &out);
+void ProjectWithCameraRecord(const CdnCalibCameraResult& record, const CdnVect3<double>& direction,
+                             CdnVect2<double>& out);

@@ -15,7 +15,7 @@
 
 class CdnCalibDriver : public CdnCalibEngineDebug {
 public:
-  explicit CdnCalibDriver(CdnCalibDriver_Itf *itf);
+  explicit CdnCalibDriver(CdnCalibDriver_Itf* itf);
   ~CdnCalibDriver() override;
 
   // status.value = rms, reported; a refusal sets `cancelled`.
@@ -42,13 +42,13 @@ public:
   virtual void AddCameraShots(std::int32_t camera, std::int32_t model, bool selectionActive);
   // Inserts `image` into `images` after replacing them by the images of the
   // last kind-12 constraint holding it.
-  virtual void CollectPoseGroup(std::int32_t image, std::set<std::int32_t> &images);
+  virtual void CollectPoseGroup(std::int32_t image, std::set<std::int32_t>& images);
   // The record's centre coordinates (mask bits 0x1-0x4), rotation (any of
   // 0x8-0x20) and always its intrinsics written into the image's shot.
   // 17, 23 without a shot, or the code of the first failing write.
-  virtual int SetShotFromCamParam(std::int32_t image, const CdnCamParam &camera, std::int32_t mask);
+  virtual int SetShotFromCamParam(std::int32_t image, const CdnCamParam& camera, std::int32_t mask);
   // Rebuilds the shots, then loads the records (shots locked with `lock`).
-  virtual int SetShotsFromCameraRecords(const std::map<std::int32_t, CdnCamParam> &cameras, bool lock);
+  virtual int SetShotsFromCameraRecords(const std::map<std::int32_t, CdnCamParam>& cameras, bool lock);
   // Through the interface's selected-image set; First/Last answer -1 when
   // nothing is selected.
   virtual bool IsSelectedImage(int image);
@@ -82,7 +82,7 @@ public:
   int RefineSeedPair();
   // Selected images of the shot map plus the seeds; placed: those with a
   // camera result (`fromResults`) or the seeds. Progress counts set.
-  void PrepareCandidates(std::set<std::int32_t> &candidates, std::set<std::int32_t> &placed, bool fromResults);
+  void PrepareCandidates(std::set<std::int32_t>& candidates, std::set<std::int32_t>& placed, bool fromResults);
   // Cameras of the selected images interpolated along each sequence from
   // the initialised shots in its range.
   void InterpolateSelectedImages();
@@ -96,24 +96,23 @@ public:
   int ApplyCoordinateFrame();
   int ApplyScale();
   // Known points (strict, then not), else the coordinate system.
-  void ApplyReferenceFrame(std::int32_t &frameResult, std::int32_t &stepResult, bool &coordSystemUsed);
+  void ApplyReferenceFrame(std::int32_t& frameResult, std::int32_t& stepResult, bool& coordSystemUsed);
   // Coordinate relations (kinds 0-2) and the strictly known points imposed
   // on the points; 11 (nothing changed) while there is no frame.
   int ApplyPointRelations();
   // The relation's points share one coordinate leaf; its value is written
   // (and locked for status 0) only once the reconstruction is scaled or
   // when the value is zero.
-  void ApplyCoordinateRelation(CdnPtRelation_Itf &relation, std::int32_t axis);
+  void ApplyCoordinateRelation(CdnPtRelation_Itf& relation, std::int32_t axis);
   // Point nodes rebuilt from the observations, then set to `positions`.
   // 17 when every point was set, else the last failing code.
-  int SetPointsFromPositions(const std::map<std::int32_t, CdnVect3<double>> &positions, bool applyRelations,
-                             bool lock);
+  int SetPointsFromPositions(const std::map<std::int32_t, CdnVect3<double>>& positions, bool applyRelations, bool lock);
   // Kind-6 relations: the least-squares scale of the measured distances and
   // a distance constraint on each second point.
   void ApplyDistanceConstraints();
   // Kind-7 relations of `relations` switched on again and the scene scaled
   // to their distances.
-  void ScaleFromDistanceRelations(const std::set<std::int32_t> &relations);
+  void ScaleFromDistanceRelations(const std::set<std::int32_t>& relations);
 
   // (The camera stages and the image addition pass go here: the run's part
   // of the driver.)
@@ -126,21 +125,21 @@ public:
   // new points; with `withSummary` the survivors' count goes to the
   // progress; when points were rejected, `keptPoints` (optional) receives
   // the survivors. Answers 17 or 23 only.
-  int TriangulateNewPoints(const std::set<int> &pointIds, bool withSummary, std::set<int> *keptPoints);
+  int TriangulateNewPoints(const std::set<int>& pointIds, bool withSummary, std::set<int>* keptPoints);
   // Measures every point of `newPoints` again and removes, when the
   // interface permits (automatic points), those whose residual exceeds 3
   // pixels and doubled since the last screening (strict: exceeds 3, or
   // cannot be measured). Removed ids are added to `rejectedPoints`.
-  void ScreenNewPoints(std::set<int> &rejectedPoints, bool strict);
+  void ScreenNewPoints(std::set<int>& rejectedPoints, bool strict);
   // In stage 6 the progress counts become (0, size of `points`); then the
   // set is emptied.
-  void ClearPointList(std::set<int> &points);
+  void ClearPointList(std::set<int>& points);
   // Mean residual of the point moved a thousand times farther along its
   // ray from `camera`'s centre, over the initialised shots observing it
   // except the first; the point is put back. 23 (value untouched) when the
   // point lies behind the camera, cannot be read or no other shot
   // observes it.
-  int EvaluateFarPoint(int pointId, const CdnCamParam &camera, double &value);
+  int EvaluateFarPoint(int pointId, const CdnCamParam& camera, double& value);
 
   CdnCalibDriverStatus status;
   bool batchMode = true;
@@ -151,12 +150,12 @@ public:
   bool rangeExhausted = false;
   bool scaleApplied = false;
   bool frameApplied = false;
-  CdnCalibDriver_Itf *itf;
+  CdnCalibDriver_Itf* itf;
   bool cancelled = false;
 
 private:
   bool report();
   // Mean residual of `pointIds` over `shotIds` (weighted); -1 when none.
-  double meanResidual(const std::set<int> &shotIds, const std::set<int> &pointIds);
+  double meanResidual(const std::set<int>& shotIds, const std::set<int>& pointIds);
   void withdrawPoint(int pointId);
 };

@@ -17,47 +17,39 @@ int CdnCalibDriver::ApplyFrameFromKnownPoints(bool strict) {
   for (std::int32_t id : ids) {
     auto found = known.find(id);
     double p[3];
-    if (found == known.end() || GetPointPosition(id, p) != kCalibDone)
-      continue;
+    if (found == known.end() || GetPointPosition(id, p) != kCalibDone) continue;
     current.push_back({p[0], p[1], p[2]});
     target.push_back(found->second);
   }
   double m[16];
-  if (!SimilarityFromPointSets(current, target, m))
-    return kCalibNoFrame;
+  if (!SimilarityFromPointSets(current, target, m)) return kCalibNoFrame;
   for (double v : m)
-    if (!std::isfinite(v))
-      return kCalibNoFrame;
+    if (!std::isfinite(v)) return kCalibNoFrame;
   const mthMat transform{4, 4, 0, m};
   const int result = TransformScene(transform, true);
-  if (result == kCalibDone)
-    scaleApplied = frameApplied = true;
+  if (result == kCalibDone) scaleApplied = frameApplied = true;
   return result;
 }
 
 int CdnCalibDriver::ApplyCoordinateFrame() {
-  CdnCoordSystem_Itf *system = itf->GetCoordSystem();
-  if (!system)
-    return kCalibDone;
+  CdnCoordSystem_Itf* system = itf->GetCoordSystem();
+  if (!system) return kCalibDone;
   const int result = AlignToAxes(system->GetOrigin(), system->GetFirstAxis(), system->GetSecondAxis());
-  if (result == kCalibDone)
-    frameApplied = true;
+  if (result == kCalibDone) frameApplied = true;
   return result;
 }
 
 int CdnCalibDriver::ApplyScale() {
-  CdnCoordSystem_Itf *system = itf->GetCoordSystem();
-  if (!system)
-    return kCalibDone;
+  CdnCoordSystem_Itf* system = itf->GetCoordSystem();
+  if (!system) return kCalibDone;
   std::int32_t a = -1, b = -1;
   system->GetDistancePoints(a, b);
   const int result = ScaleToDistance(a, b, system->GetDistance());
-  if (result == kCalibDone)
-    scaleApplied = true;
+  if (result == kCalibDone) scaleApplied = true;
   return result;
 }
 
-void CdnCalibDriver::ApplyReferenceFrame(std::int32_t &frameResult, std::int32_t &stepResult, bool &coordSystemUsed) {
+void CdnCalibDriver::ApplyReferenceFrame(std::int32_t& frameResult, std::int32_t& stepResult, bool& coordSystemUsed) {
   coordSystemUsed = false;
   for (bool strict : {true, false}) {
     stepResult = ApplyFrameFromKnownPoints(strict);
@@ -73,13 +65,12 @@ void CdnCalibDriver::ApplyReferenceFrame(std::int32_t &frameResult, std::int32_t
   }
 }
 
-void CdnCalibDriver::ApplyCoordinateRelation(CdnPtRelation_Itf &relation, std::int32_t axis) {
+void CdnCalibDriver::ApplyCoordinateRelation(CdnPtRelation_Itf& relation, std::int32_t axis) {
   std::vector<std::int32_t> listed;
   relation.GetPoints(listed);
   std::set<std::int32_t> members(listed.begin(), listed.end());
   itf->FilterPoints(members, 3, selectionId);
-  if (members.empty())
-    return;
+  if (members.empty()) return;
   std::int32_t source = *members.begin();
   bool found = false;
   double value = 0.0;
@@ -97,44 +88,38 @@ void CdnCalibDriver::ApplyCoordinateRelation(CdnPtRelation_Itf &relation, std::i
       ++it;
     }
   }
-  if (members.empty())
-    return;
-  if (!members.count(source))
-    source = *members.begin();
+  if (members.empty()) return;
+  if (!members.count(source)) source = *members.begin();
   SharePointCoordinate(std::set<int>(members.begin(), members.end()), source, axis);
   const std::int32_t status = relation.GetStatus();
   const bool readable = GetPointCoord(source, axis, value) == kCalibDone;
   if (status == 0 || (status == 1 && !readable)) {
     // A non-zero coordinate needs a scaled reconstruction.
-    if (!scaleApplied && std::fabs(relation.GetValue()) > 1e-14)
-      return;
+    if (!scaleApplied && std::fabs(relation.GetValue()) > 1e-14) return;
     SetPointCoord(source, axis, relation.GetValue());
   }
-  if (status == 0)
-    SetPointCoordLock(source, axis, true);
+  if (status == 0) SetPointCoordLock(source, axis, true);
 }
 
 int CdnCalibDriver::ApplyPointRelations() {
   std::int32_t frameResult = kCalibDone, stepResult = kCalibDone;
   bool coordSystemUsed = false;
   ApplyReferenceFrame(frameResult, stepResult, coordSystemUsed);
-  if (!frameApplied)
-    return 11;
-  std::map<std::int32_t, CdnPtRelation_Itf *> relations;
+  if (!frameApplied) return 11;
+  std::map<std::int32_t, CdnPtRelation_Itf*> relations;
   itf->GetPtRelations(relations);
-  for (const auto &entry : relations) {
-    CdnPtRelation_Itf *relation = entry.second;
+  for (const auto& entry : relations) {
+    CdnPtRelation_Itf* relation = entry.second;
     if (relation && relation->IsEnabled() && relation->GetKind() >= 0 && relation->GetKind() <= 2)
       ApplyCoordinateRelation(*relation, relation->GetKind());
   }
   std::map<std::int32_t, CdnVect3<double>> known;
   itf->GetKnownPoints(known, true);
-  for (const auto &entry : known) {
+  for (const auto& entry : known) {
     bool all = true;
     for (int i = 0; i < 3; ++i)
       all = SetPointCoord(entry.first, i, entry.second[i]) == kCalibDone && all;
-    if (!all)
-      continue;
+    if (!all) continue;
     GetPointNode(entry.first)->Update();
     for (int i = 0; i < 3; ++i)
       SetPointCoordLock(entry.first, i, true);
@@ -143,14 +128,13 @@ int CdnCalibDriver::ApplyPointRelations() {
   return kCalibDone;
 }
 
-int CdnCalibDriver::SetPointsFromPositions(const std::map<std::int32_t, CdnVect3<double>> &positions,
+int CdnCalibDriver::SetPointsFromPositions(const std::map<std::int32_t, CdnVect3<double>>& positions,
                                            bool applyRelations, bool lock) {
   RemoveAllPoints();
   SyncPointsWithObservations();
-  if (applyRelations)
-    ApplyPointRelations();
+  if (applyRelations) ApplyPointRelations();
   int result = kCalibDone;
-  for (const auto &entry : positions) {
+  for (const auto& entry : positions) {
     int code = kCalibDone;
     for (int i = 0; i < 3 && code == kCalibDone; ++i)
       code = SetPointCoord(entry.first, i, entry.second[i]);
@@ -175,27 +159,25 @@ struct ScaleFit {
   double sumVD = 0.0, sumDD = 0.0;
 };
 
-} // namespace
+}  // namespace
 
 // Coincident points or zero distances give no usable scale (it would
 // collapse the reconstruction).
-static void applyFit(CdnCalibDriver &driver, const ScaleFit &fit) {
+static void applyFit(CdnCalibDriver& driver, const ScaleFit& fit) {
   const double scale = fit.sumDD > 0.0 ? fit.sumVD / fit.sumDD : 0.0;
   if (fit.n > 0 && std::isfinite(scale) && scale > 0.0 && driver.ScaleScene(scale) == kCalibDone)
     driver.scaleApplied = true;
 }
 
 // Both points of a two-point relation located: their nodes and distance.
-static bool relationDistance(CdnCalibDriver &driver, CdnPtRelation_Itf &relation, CdnENode_s3 *&first,
-                             CdnENode_s3 *&second, double &d) {
+static bool relationDistance(CdnCalibDriver& driver, CdnPtRelation_Itf& relation, CdnENode_s3*& first,
+                             CdnENode_s3*& second, double& d) {
   std::vector<std::int32_t> ids;
   relation.GetPoints(ids);
-  if (ids.size() < 2)
-    return false;
+  if (ids.size() < 2) return false;
   first = driver.GetPointNode(ids[0]);
   second = driver.GetPointNode(ids[1]);
-  if (!first || !second || !first->IsInit() || !second->IsInit())
-    return false;
+  if (!first || !second || !first->IsInit() || !second->IsInit()) return false;
   first->Update();
   second->Update();
   d = (*first->GetValue() - *second->GetValue()).Length();
@@ -207,11 +189,10 @@ void CdnCalibDriver::ApplyDistanceConstraints() {
   itf->SelectPtRelations(true, 6, false, {}, keys);
   ScaleFit fit;
   for (std::int32_t key : keys) {
-    CdnPtRelation_Itf *relation = itf->GetPtRelation(key);
+    CdnPtRelation_Itf* relation = itf->GetPtRelation(key);
     CdnENode_s3 *first, *second;
     double d;
-    if (!relation || !relationDistance(*this, *relation, first, second, d))
-      continue;
+    if (!relation || !relationDistance(*this, *relation, first, second, d)) continue;
     ++fit.n;
     fit.sumVD += relation->GetValue() * d;
     fit.sumDD += d * d;
@@ -221,19 +202,17 @@ void CdnCalibDriver::ApplyDistanceConstraints() {
   applyFit(*this, fit);
 }
 
-void CdnCalibDriver::ScaleFromDistanceRelations(const std::set<std::int32_t> &relations) {
+void CdnCalibDriver::ScaleFromDistanceRelations(const std::set<std::int32_t>& relations) {
   std::set<std::int32_t> keys;
   itf->SelectPtRelations(true, 7, false, {}, keys);
   ScaleFit fit;
   for (std::int32_t key : keys) {
-    CdnPtRelation_Itf *relation = relations.count(key) ? itf->GetPtRelation(key) : nullptr;
-    if (!relation)
-      continue;
+    CdnPtRelation_Itf* relation = relations.count(key) ? itf->GetPtRelation(key) : nullptr;
+    if (!relation) continue;
     relation->SetEnabled(true);
     CdnENode_s3 *first, *second;
     double d;
-    if (!relationDistance(*this, *relation, first, second, d))
-      continue;
+    if (!relationDistance(*this, *relation, first, second, d)) continue;
     ++fit.n;
     fit.sumVD += relation->GetValue() * d;
     fit.sumDD += d * d;

@@ -10,7 +10,7 @@ bool sparseModel(std::int32_t model) { return model == 0x31 || model == 0x13 || 
 // Restores two flags unless released.
 class FlagGuard {
 public:
-  FlagGuard(bool &a, bool &b) : m_a(a), m_b(b), m_savedA(a), m_savedB(b) {}
+  FlagGuard(bool& a, bool& b) : m_a(a), m_b(b), m_savedA(a), m_savedB(b) {}
   ~FlagGuard() {
     if (!m_released) {
       m_a = m_savedA;
@@ -24,7 +24,7 @@ private:
   bool m_savedA, m_savedB, m_released = false;
 };
 
-} // namespace
+}  // namespace
 
 void CdnCalibDriver::DecideSparseSolve() {
   useSparseSolve = true;
@@ -34,11 +34,11 @@ void CdnCalibDriver::DecideSparseSolve() {
     useSparseSolve = false;
     return;
   }
-  std::map<std::int32_t, CdnCameraInfo_Itf *> cameras;
+  std::map<std::int32_t, CdnCameraInfo_Itf*> cameras;
   itf->GetCameraInfos(cameras);
   std::set<std::int32_t> selected;
   itf->GetSelectedImages(selected);
-  for (const auto &camera : cameras) {
+  for (const auto& camera : cameras) {
     std::set<std::int32_t> images;
     itf->GetCameraImages(camera.first, images);
     bool any = false;
@@ -55,7 +55,7 @@ namespace {
 
 // The seed's pose group (or the seed alone under a selection), selected
 // images only.
-std::set<int> seedGroup(CdnCalibDriver &driver, std::int32_t seed) {
+std::set<int> seedGroup(CdnCalibDriver& driver, std::int32_t seed) {
   std::set<std::int32_t> group;
   if (driver.selectionId == -1)
     driver.CollectPoseGroup(seed, group);
@@ -63,22 +63,19 @@ std::set<int> seedGroup(CdnCalibDriver &driver, std::int32_t seed) {
     group.insert(seed);
   std::set<int> out;
   for (std::int32_t image : group)
-    if (driver.IsSelectedImage(image))
-      out.insert(image);
+    if (driver.IsSelectedImage(image)) out.insert(image);
   return out;
 }
 
-} // namespace
+}  // namespace
 
 int CdnCalibDriver::InitialiseSeedsFromKnownPoints() {
   FlagGuard guard(scaleApplied, frameApplied);
   scaleApplied = frameApplied = true;
   ApplyPointRelations();
   int result = InitialiseShot(seedGroup(*this, seedShotA));
-  if (result == kCalibDone)
-    result = InitialiseShot(seedGroup(*this, seedShotB));
-  if (result == kCalibDone)
-    guard.Release();
+  if (result == kCalibDone) result = InitialiseShot(seedGroup(*this, seedShotB));
+  if (result == kCalibDone) guard.Release();
   return result;
 }
 
@@ -100,21 +97,18 @@ int CdnCalibDriver::InitialiseSeedPairStep() {
       itf->SelectCameraConstraints(true, kind, false, 0, true, {seedShotA}, keys);
     if (keys.size() == 1) {
       std::set<std::int32_t> images;
-      if (CdnCameraConstraint_Itf *constraint = itf->GetCameraConstraint(*keys.begin()))
-        constraint->GetImages(images);
+      if (CdnCameraConstraint_Itf* constraint = itf->GetCameraConstraint(*keys.begin())) constraint->GetImages(images);
       rotationOnly = images.count(seedShotB) != 0;
     }
   }
   std::uint8_t ambiguous = 0;
-  int result = InitialiseSeedPair(seedGroup(*this, seedShotA), seedGroup(*this, seedShotB), pointIds, rotationOnly,
-                                  ambiguous);
-  if (result != kCalibDone)
-    return result;
+  int result =
+      InitialiseSeedPair(seedGroup(*this, seedShotA), seedGroup(*this, seedShotB), pointIds, rotationOnly, ambiguous);
+  if (result != kCalibDone) return result;
   seedShots.insert(seedShotA);
   seedShots.insert(seedShotB);
   result = TriangulateNewPoints(pointIds, false, nullptr);
-  if (result != kCalibDone)
-    return result;
+  if (result != kCalibDone) return result;
   guard.Release();
   return kCalibDone;
 }
@@ -122,8 +116,7 @@ int CdnCalibDriver::InitialiseSeedPairStep() {
 int CdnCalibDriver::RefineSeedPair() {
   const int a = seedShotA, b = seedShotB;
   const bool noFrame = !scaleApplied && !frameApplied;
-  if (noFrame)
-    LockShotParameters(a, 0x3f, true, false);
+  if (noFrame) LockShotParameters(a, 0x3f, true, false);
   bool focalA = false, focalB = false, distortionA = false, distortionB = false;
   IsShotParamLocked(a, 4, focalA);
   IsShotParamLocked(b, 4, focalB);
@@ -141,8 +134,7 @@ int CdnCalibDriver::RefineSeedPair() {
   status.valueValid = true;
   for (int id : pointIds)
     RefinePoint(id, shotIds);
-  if (constraintsEnabled)
-    lockEntry = lockStates.Push(points, true);
+  if (constraintsEnabled) lockEntry = lockStates.Push(points, true);
 
   std::set<int> failed;
   bool ok = SolveShotsOneByOne({a}, pointIds, 0x7ff, failed, false, 0) != kCalibStopped &&
@@ -157,8 +149,7 @@ int CdnCalibDriver::RefineSeedPair() {
       ok = false;
     }
   }
-  if (!ok)
-    return kCalibStopped;
+  if (!ok) return kCalibStopped;
   LockShotParameters(a, 0x040, focalA, false);
   LockShotParameters(b, 0x040, focalB, false);
   LockShotParameters(a, 0x400, distortionA, false);
@@ -170,21 +161,19 @@ int CdnCalibDriver::RefineSeedPair() {
   return kCalibDone;
 }
 
-void CdnCalibDriver::PrepareCandidates(std::set<std::int32_t> &candidates, std::set<std::int32_t> &placed,
+void CdnCalibDriver::PrepareCandidates(std::set<std::int32_t>& candidates, std::set<std::int32_t>& placed,
                                        bool fromResults) {
   status.kind = 4;
   status.valueValid = true;
   for (int image : driverShotMap)
-    if (IsSelectedImage(image))
-      candidates.insert(image);
+    if (IsSelectedImage(image)) candidates.insert(image);
   candidates.insert(seedShotA);
   candidates.insert(seedShotB);
   if (fromResults) {
     std::map<std::int32_t, CdnCamParam> results;
     itf->GetCameraResults(results);
     for (std::int32_t image : candidates)
-      if (results.count(image))
-        placed.insert(image);
+      if (results.count(image)) placed.insert(image);
   } else {
     placed.insert(seedShotA);
     placed.insert(seedShotB);
@@ -204,10 +193,8 @@ void CdnCalibDriver::InterpolateSelectedImages() {
     const std::int32_t first = itf->GetSequenceFirstImage(key), last = itf->GetSequenceLastImage(key);
     std::set<int> targets, keys;
     for (int image = first; image <= last && first >= 0; ++image) {
-      if (IsSelectedImage(image))
-        targets.insert(image);
-      if (known.count(image))
-        keys.insert(image);
+      if (IsSelectedImage(image)) targets.insert(image);
+      if (known.count(image)) keys.insert(image);
     }
     InterpolateShotParameters(targets, keys);
   }

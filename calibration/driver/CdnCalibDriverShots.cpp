@@ -8,38 +8,35 @@ namespace {
 // Centre coordinates a kind of pose constraint shares (x 0, y 1, z 2).
 std::vector<int> sharedAxes(std::int32_t kind) {
   switch (kind) {
-  case 5: return {1, 2};
-  case 6: return {0, 2};
-  case 7: return {0, 1};
-  case 8: return {2};
-  case 9: return {0};
-  case 10: return {1};
-  default: return {};
+    case 5: return {1, 2};
+    case 6: return {0, 2};
+    case 7: return {0, 1};
+    case 8: return {2};
+    case 9: return {0};
+    case 10: return {1};
+    default: return {};
   }
 }
 
 // The images of constraint `key` that are among `images`.
-std::set<std::int32_t> constraintImagesIn(CdnCalibDriver_Itf &itf, std::int32_t key,
-                                          const std::set<std::int32_t> &images) {
+std::set<std::int32_t> constraintImagesIn(CdnCalibDriver_Itf& itf, std::int32_t key,
+                                          const std::set<std::int32_t>& images) {
   std::set<std::int32_t> tied, members;
-  if (CdnCameraConstraint_Itf *constraint = itf.GetCameraConstraint(key))
-    constraint->GetImages(tied);
+  if (CdnCameraConstraint_Itf* constraint = itf.GetCameraConstraint(key)) constraint->GetImages(tied);
   for (std::int32_t image : tied)
-    if (images.count(image))
-      members.insert(image);
+    if (images.count(image)) members.insert(image);
   return members;
 }
 
-} // namespace
+}  // namespace
 
 void CdnCalibDriver::BuildShotsFromCameras() {
   RemoveAllShots();
   const bool selectionActive = selectionId != -1;
-  std::map<std::int32_t, CdnCameraInfo_Itf *> cameras;
+  std::map<std::int32_t, CdnCameraInfo_Itf*> cameras;
   itf->GetCameraInfos(cameras);
-  for (const auto &camera : cameras)
-    if (camera.second)
-      AddCameraShots(camera.first, camera.second->GetModel(), selectionActive);
+  for (const auto& camera : cameras)
+    if (camera.second) AddCameraShots(camera.first, camera.second->GetModel(), selectionActive);
 }
 
 void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, bool selectionActive) {
@@ -47,13 +44,11 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
   itf->GetCameraImages(camera, cameraImages);
   itf->GetSelectedImages(selected);
   for (std::int32_t image : cameraImages)
-    if (selected.count(image))
-      images.insert(image);
-  CdnCameraInfo_Itf *info = itf->GetCameraInfo(camera);
-  if (images.empty() || !info)
-    return;
+    if (selected.count(image)) images.insert(image);
+  CdnCameraInfo_Itf* info = itf->GetCameraInfo(camera);
+  if (images.empty() || !info) return;
   const std::int32_t first = *images.begin();
-  const std::int32_t own = FirstSelectedImage() - 1; // names no shot: a new node each
+  const std::int32_t own = FirstSelectedImage() - 1;  // names no shot: a new node each
 
   std::int32_t fs, fv, ps, pv, as, av, ds, dv;
   double f, px, py, a, unused;
@@ -70,16 +65,14 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
   std::map<std::int32_t, std::int32_t> centreSource, rotationSource;
   for (std::int32_t image : images)
     centreSource[image] = rotationSource[image] = own;
-  auto tieImages = [&](std::int32_t kind, std::map<std::int32_t, std::int32_t> &sources) {
+  auto tieImages = [&](std::int32_t kind, std::map<std::int32_t, std::int32_t>& sources) {
     std::set<std::int32_t> keys;
     itf->SelectCameraConstraints(true, kind, true, camera, true, images, keys);
     for (std::int32_t key : keys) {
       const std::set<std::int32_t> members = constraintImagesIn(*itf, key, images);
-      if (members.empty())
-        continue;
+      if (members.empty()) continue;
       for (std::int32_t image : members)
-        if (image != *members.begin())
-          sources[image] = *members.begin();
+        if (image != *members.begin()) sources[image] = *members.begin();
     }
   };
   if (!selectionActive) {
@@ -89,8 +82,8 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
   }
 
   auto addShot = [&](std::int32_t image, std::int32_t focal) {
-    AddShot(model, image, itf->GetScanDevice(image), centreSource[image], rotationSource[image], ppSource, focal, aspectSource,
-            distortionSource);
+    AddShot(model, image, itf->GetScanDevice(image), centreSource[image], rotationSource[image], ppSource, focal,
+            aspectSource, distortionSource);
   };
   // A focal in millimetres over the film back; none without a film back.
   auto setFocal = [&](std::int32_t image, double millimetres, bool lock) {
@@ -105,10 +98,9 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
     std::set<std::int32_t> grouped, keys;
     itf->SelectCameraConstraints(true, 0, true, camera, true, images, keys);
     for (std::int32_t key : keys) {
-      CdnCameraConstraint_Itf *constraint = itf->GetCameraConstraint(key);
+      CdnCameraConstraint_Itf* constraint = itf->GetCameraConstraint(key);
       const std::set<std::int32_t> members = constraintImagesIn(*itf, key, images);
-      if (!constraint || members.empty())
-        continue;
+      if (!constraint || members.empty()) continue;
       const std::int32_t g = *members.begin();
       for (std::int32_t image : members) {
         addShot(image, g);
@@ -121,8 +113,7 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
         LockShotParameters(g, 0x040, false, false);
     }
     for (std::int32_t image : images) {
-      if (grouped.count(image))
-        continue;
+      if (grouped.count(image)) continue;
       addShot(image, own);
       if (fs != 2)
         setFocal(image, f, fs == 0);
@@ -153,8 +144,7 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
       const double principal[2] = {px, py};
       SetShotParam(image, 2, principal, true);
     }
-    if (as != 2)
-      SetShotParam(image, 3, &a, true);
+    if (as != 2) SetShotParam(image, 3, &a, true);
     if (ds != 2) {
       const double coefficients[3] = {k.x, k.y, k.z};
       SetShotParam(image, 5, coefficients, true);
@@ -164,24 +154,20 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
       LockShotParameters(image, 0x400, ds == 0, false);
   }
 
-  if (selectionActive)
-    return;
+  if (selectionActive) return;
   for (std::int32_t kind = 5; kind <= 10; ++kind) {
     std::set<std::int32_t> keys;
     itf->SelectCameraConstraints(true, kind, true, camera, true, images, keys);
     for (std::int32_t key : keys) {
       const std::set<std::int32_t> members = constraintImagesIn(*itf, key, images);
-      if (members.empty())
-        continue;
-      CdnNodeShot *source = GetShotNode(*members.begin());
-      auto *from = source ? dynamic_cast<CdnENode_s3 *>(source->GetChild(0)) : nullptr;
-      if (!from)
-        continue;
+      if (members.empty()) continue;
+      CdnNodeShot* source = GetShotNode(*members.begin());
+      auto* from = source ? dynamic_cast<CdnENode_s3*>(source->GetChild(0)) : nullptr;
+      if (!from) continue;
       for (std::int32_t image : members) {
-        CdnNodeShot *shot = GetShotNode(image);
-        auto *centre = shot ? dynamic_cast<CdnENode_s3 *>(shot->GetChild(0)) : nullptr;
-        if (!centre || centre == from)
-          continue;
+        CdnNodeShot* shot = GetShotNode(image);
+        auto* centre = shot ? dynamic_cast<CdnENode_s3*>(shot->GetChild(0)) : nullptr;
+        if (!centre || centre == from) continue;
         for (int axis : sharedAxes(kind))
           centre->SetChild(axis, from->GetChild(axis));
       }
@@ -189,54 +175,47 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
   }
 }
 
-void CdnCalibDriver::CollectPoseGroup(std::int32_t image, std::set<std::int32_t> &images) {
+void CdnCalibDriver::CollectPoseGroup(std::int32_t image, std::set<std::int32_t>& images) {
   std::set<std::int32_t> keys;
   itf->SelectCameraConstraints(true, 12, false, 0, true, {image}, keys);
   for (std::int32_t key : keys)
-    if (CdnCameraConstraint_Itf *constraint = itf->GetCameraConstraint(key)) {
+    if (CdnCameraConstraint_Itf* constraint = itf->GetCameraConstraint(key)) {
       images.clear();
       constraint->GetImages(images);
     }
   images.insert(image);
 }
 
-int CdnCalibDriver::SetShotFromCamParam(std::int32_t image, const CdnCamParam &camera, std::int32_t mask) {
-  CdnNodeShot *shot = GetShotNode(image);
-  CdnScanDevice_Itf *device = itf->GetScanDevice(image);
-  if (!shot || !device)
-    return kCalibFailed;
+int CdnCalibDriver::SetShotFromCamParam(std::int32_t image, const CdnCamParam& camera, std::int32_t mask) {
+  CdnNodeShot* shot = GetShotNode(image);
+  CdnScanDevice_Itf* device = itf->GetScanDevice(image);
+  if (!shot || !device) return kCalibFailed;
   if (mask & 0x7) {
     double centre[3];
     GetShotParam(image, 0, centre);
     for (int i = 0; i < 3; ++i)
-      if (mask & (1 << i))
-        centre[i] = camera.position[i];
+      if (mask & (1 << i)) centre[i] = camera.position[i];
     SetShotParam(image, 0, centre, true);
   }
   if ((mask & 0x38) && shot->GetRotationNode())
     shot->GetRotationNode()->SetRotation(rotationTransposed ? camera.rotation : camera.rotation.Transposed(),
                                          rotationOrder, rotationFlag);
   const double w = device->GetWidth() / device->GetScale().x, h = device->GetHeight() / device->GetScale().y;
-  if (!(w > 0.0) || !(h > 0.0))
-    return kCalibFailed;
+  if (!(w > 0.0) || !(h > 0.0)) return kCalibFailed;
   const double principal[2] = {device->PixelToDeviceX(camera.principalX), device->PixelToDeviceY(camera.principalY)};
   const double aspect = w / h * camera.aspect, focal = camera.focal / w;
   int result = SetShotParam(image, 2, principal, true);
-  if (result == kCalibDone)
-    result = SetShotParam(image, 3, &aspect, true);
-  if (result == kCalibDone)
-    result = SetShotParam(image, 4, &focal, true);
-  if (result == kCalibDone)
-    result = SetShotParam(image, 5, camera.k, true);
-  if (result != kCalibDone)
-    return result;
+  if (result == kCalibDone) result = SetShotParam(image, 3, &aspect, true);
+  if (result == kCalibDone) result = SetShotParam(image, 4, &focal, true);
+  if (result == kCalibDone) result = SetShotParam(image, 5, camera.k, true);
+  if (result != kCalibDone) return result;
   shot->Update();
   return kCalibDone;
 }
 
-int CdnCalibDriver::SetShotsFromCameraRecords(const std::map<std::int32_t, CdnCamParam> &cameras, bool lock) {
+int CdnCalibDriver::SetShotsFromCameraRecords(const std::map<std::int32_t, CdnCamParam>& cameras, bool lock) {
   BuildShotsFromCameras();
-  for (const auto &entry : cameras)
+  for (const auto& entry : cameras)
     if (SetShotFromCamParam(entry.first, entry.second, 0x7ff) == kCalibDone && lock)
       LockShotParameters(entry.first, 0x7ff, true, false);
   shots->Update();

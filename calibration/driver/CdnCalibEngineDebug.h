@@ -13,7 +13,7 @@ public:
   ~CdnCalibEngineDebug() override = default;
 
   int Hook9(int, int, int, int, int, int, int, int, int) override { return kCalibDone; }
-  int DumpToFile(const char *path) override { return DumpCamerasAndFeatures(path); }
+  int DumpToFile(const char* path) override { return DumpCamerasAndFeatures(path); }
 
   std::ofstream debugStream;
 };

@@ -24,16 +24,16 @@ struct CdnCalibParamBlock {
   // the stored ones; on a difference it stores them and answers true.
   bool Set(std::int32_t state, std::int32_t variant, double value);
   bool Set(std::int32_t state, std::int32_t variant, double a, double b);
-  bool Set(std::int32_t state, std::int32_t variant, const std::vector<double> &values);
+  bool Set(std::int32_t state, std::int32_t variant, const std::vector<double>& values);
 };
 
 // Owning pointer to an entry's view that makes a fresh view on copy.
 template <typename View, typename Entry> class CdnCalibViewPtr {
 public:
-  explicit CdnCalibViewPtr(Entry *entry) : m_view(std::make_unique<View>(entry)) {}
-  CdnCalibViewPtr(const CdnCalibViewPtr &) = delete;
-  CdnCalibViewPtr &operator=(const CdnCalibViewPtr &) = delete;
-  View *get() const { return m_view.get(); }
+  explicit CdnCalibViewPtr(Entry* entry) : m_view(std::make_unique<View>(entry)) {}
+  CdnCalibViewPtr(const CdnCalibViewPtr&) = delete;
+  CdnCalibViewPtr& operator=(const CdnCalibViewPtr&) = delete;
+  View* get() const { return m_view.get(); }
 
 private:
   std::unique_ptr<View> m_view;
@@ -48,51 +48,51 @@ struct CdnCalibCoordSystemEntry;
 
 class CdnqvapiImgSeqInfo : public CdnScanDevice_Itf {
 public:
-  explicit CdnqvapiImgSeqInfo(const CdnCalibSequenceEntry *entry) : m_entry(entry) {}
+  explicit CdnqvapiImgSeqInfo(const CdnCalibSequenceEntry* entry) : m_entry(entry) {}
   CdnVect2<double> GetScale() const override { return {1.0, 1.0}; }
   CdnVect2<double> GetOffset() const override { return {0.0, 0.0}; }
   std::int32_t GetWidth() const override;
   std::int32_t GetHeight() const override;
 
 private:
-  const CdnCalibSequenceEntry *m_entry;
+  const CdnCalibSequenceEntry* m_entry;
 };
 
 class CdnqvapiCameraInfo : public CdnCameraInfo_Itf {
 public:
-  explicit CdnqvapiCameraInfo(const CdnCalibCameraEntry *entry) : m_entry(entry) {}
+  explicit CdnqvapiCameraInfo(const CdnCalibCameraEntry* entry) : m_entry(entry) {}
   double GetFilmBack(std::int32_t dimension) const override;
-  void GetFocal(std::int32_t &state, std::int32_t &variant, double &focal) const override;
-  void GetPrincipalPoint(std::int32_t &state, std::int32_t &variant, double &x, double &y) const override;
-  void GetAspect(std::int32_t &state, std::int32_t &variant, double &aspect, double &unused) const override;
-  void GetDistortion(std::int32_t &state, std::int32_t &variant, CdnVect3<double> &coefficients) const override;
+  void GetFocal(std::int32_t& state, std::int32_t& variant, double& focal) const override;
+  void GetPrincipalPoint(std::int32_t& state, std::int32_t& variant, double& x, double& y) const override;
+  void GetAspect(std::int32_t& state, std::int32_t& variant, double& aspect, double& unused) const override;
+  void GetDistortion(std::int32_t& state, std::int32_t& variant, CdnVect3<double>& coefficients) const override;
   std::int32_t GetModel() const override;
 
 private:
-  const CdnCalibCameraEntry *m_entry;
+  const CdnCalibCameraEntry* m_entry;
 };
 
 class CdnqvapiCameraConstraint : public CdnCameraConstraint_Itf {
 public:
-  explicit CdnqvapiCameraConstraint(const CdnCalibConstraintEntry *entry) : m_entry(entry) {}
+  explicit CdnqvapiCameraConstraint(const CdnCalibConstraintEntry* entry) : m_entry(entry) {}
   std::int32_t GetKind() const override;
-  bool GetValue2(double &a, double &b) const override;
-  bool GetValue(double &a) const override;
+  bool GetValue2(double& a, double& b) const override;
+  bool GetValue(double& a) const override;
   std::int32_t GetState() const override;
-  void GetImages(std::set<std::int32_t> &images) const override;
+  void GetImages(std::set<std::int32_t>& images) const override;
   std::int32_t GetReference() const override;
   bool IsEnabled() const override;
 
 private:
-  const CdnCalibConstraintEntry *m_entry;
+  const CdnCalibConstraintEntry* m_entry;
 };
 
 class CdnqvapiPtRelation : public CdnPtRelation_Itf {
 public:
-  explicit CdnqvapiPtRelation(CdnCalibRelationEntry *entry) : m_entry(entry) {}
+  explicit CdnqvapiPtRelation(CdnCalibRelationEntry* entry) : m_entry(entry) {}
   std::int32_t GetKind() const override;
-  void GetPoints(std::vector<std::int32_t> &points) const override;
-  void SetPoints(const std::vector<std::int32_t> &points) override;
+  void GetPoints(std::vector<std::int32_t>& points) const override;
+  void SetPoints(const std::vector<std::int32_t>& points) override;
   bool IsEnabled() const override;
   void SetEnabled(bool enabled) override;
   double GetValue() const override;
@@ -101,33 +101,33 @@ public:
   void SetWeight(double) override {}
 
 private:
-  CdnCalibRelationEntry *m_entry;
+  CdnCalibRelationEntry* m_entry;
 };
 
 class CdnqvapiCoordAxis : public CdnCoordAxis_Itf {
 public:
-  explicit CdnqvapiCoordAxis(const CdnCalibAxisEntry *entry) : m_entry(entry) {}
+  explicit CdnqvapiCoordAxis(const CdnCalibAxisEntry* entry) : m_entry(entry) {}
   std::int32_t GetDefinition() const override;
   std::int32_t GetAxis() const override;
-  void GetPoints(std::vector<std::int32_t> &points) const override;
+  void GetPoints(std::vector<std::int32_t>& points) const override;
   bool IsUsable(std::int32_t) const override { return true; }
 
 private:
-  const CdnCalibAxisEntry *m_entry;
+  const CdnCalibAxisEntry* m_entry;
 };
 
 class CdnqvapiCoordSystem : public CdnCoordSystem_Itf {
 public:
-  explicit CdnqvapiCoordSystem(const CdnCalibCoordSystemEntry *entry) : m_entry(entry) {}
-  CdnCoordAxis_Itf *GetFirstAxis() const override;
-  CdnCoordAxis_Itf *GetSecondAxis() const override;
+  explicit CdnqvapiCoordSystem(const CdnCalibCoordSystemEntry* entry) : m_entry(entry) {}
+  CdnCoordAxis_Itf* GetFirstAxis() const override;
+  CdnCoordAxis_Itf* GetSecondAxis() const override;
   std::int32_t GetOrigin() const override;
-  void GetDistancePoints(std::int32_t &first, std::int32_t &second) const override;
+  void GetDistancePoints(std::int32_t& first, std::int32_t& second) const override;
   double GetDistance() const override;
   bool IsLocked() const override { return false; }
 
 private:
-  const CdnCalibCoordSystemEntry *m_entry;
+  const CdnCalibCoordSystemEntry* m_entry;
 };
 
 struct CdnCalibSequenceEntry {
@@ -138,10 +138,10 @@ struct CdnCalibSequenceEntry {
   std::int32_t height = 0;
 
   CdnCalibSequenceEntry() : m_view(this) {}
-  CdnCalibSequenceEntry(const CdnCalibSequenceEntry &o)
+  CdnCalibSequenceEntry(const CdnCalibSequenceEntry& o)
       : firstImage(o.firstImage), count(o.count), camera(o.camera), width(o.width), height(o.height), m_view(this) {}
-  CdnCalibSequenceEntry &operator=(const CdnCalibSequenceEntry &) = delete;
-  CdnqvapiImgSeqInfo *view() const { return m_view.get(); }
+  CdnCalibSequenceEntry& operator=(const CdnCalibSequenceEntry&) = delete;
+  CdnqvapiImgSeqInfo* view() const { return m_view.get(); }
 
 private:
   CdnCalibViewPtr<CdnqvapiImgSeqInfo, const CdnCalibSequenceEntry> m_view;
@@ -160,9 +160,9 @@ struct CdnCalibCameraEntry {
   std::vector<CdnCalibParamBlock> blocks;
 
   CdnCalibCameraEntry();
-  CdnCalibCameraEntry(const CdnCalibCameraEntry &o);
-  CdnCalibCameraEntry &operator=(const CdnCalibCameraEntry &) = delete;
-  CdnqvapiCameraInfo *view() const { return m_view.get(); }
+  CdnCalibCameraEntry(const CdnCalibCameraEntry& o);
+  CdnCalibCameraEntry& operator=(const CdnCalibCameraEntry&) = delete;
+  CdnqvapiCameraInfo* view() const { return m_view.get(); }
 
   // Each recomputes the aspect block when the image height is not 0.
   void SetImageWidth(std::int32_t width);
@@ -182,10 +182,10 @@ struct CdnCalibConstraintEntry {
   bool enabled = true;
 
   CdnCalibConstraintEntry() : m_view(this) {}
-  CdnCalibConstraintEntry(const CdnCalibConstraintEntry &o)
+  CdnCalibConstraintEntry(const CdnCalibConstraintEntry& o)
       : kind(o.kind), value(o.value), images(o.images), reference(o.reference), enabled(o.enabled), m_view(this) {}
-  CdnCalibConstraintEntry &operator=(const CdnCalibConstraintEntry &) = delete;
-  CdnqvapiCameraConstraint *view() const { return m_view.get(); }
+  CdnCalibConstraintEntry& operator=(const CdnCalibConstraintEntry&) = delete;
+  CdnqvapiCameraConstraint* view() const { return m_view.get(); }
 
 private:
   CdnCalibViewPtr<CdnqvapiCameraConstraint, const CdnCalibConstraintEntry> m_view;
@@ -200,10 +200,10 @@ struct CdnCalibRelationEntry {
 
   CdnCalibRelationEntry() : m_view(this) {}
   // A copy never fixes coordinates: its status is 2.
-  CdnCalibRelationEntry(const CdnCalibRelationEntry &o)
+  CdnCalibRelationEntry(const CdnCalibRelationEntry& o)
       : kind(o.kind), value(o.value), status(2), enabled(o.enabled), points(o.points), m_view(this) {}
-  CdnCalibRelationEntry &operator=(const CdnCalibRelationEntry &) = delete;
-  CdnqvapiPtRelation *view() const { return m_view.get(); }
+  CdnCalibRelationEntry& operator=(const CdnCalibRelationEntry&) = delete;
+  CdnqvapiPtRelation* view() const { return m_view.get(); }
 
 private:
   CdnCalibViewPtr<CdnqvapiPtRelation, CdnCalibRelationEntry> m_view;
@@ -215,10 +215,10 @@ struct CdnCalibAxisEntry {
   std::int32_t point1 = -1, point2 = -1, point3 = -1;
 
   CdnCalibAxisEntry() : m_view(this) {}
-  CdnCalibAxisEntry(const CdnCalibAxisEntry &o)
+  CdnCalibAxisEntry(const CdnCalibAxisEntry& o)
       : definition(o.definition), axis(o.axis), point1(o.point1), point2(o.point2), point3(o.point3), m_view(this) {}
-  CdnCalibAxisEntry &operator=(const CdnCalibAxisEntry &) = delete;
-  CdnqvapiCoordAxis *view() const { return m_view.get(); }
+  CdnCalibAxisEntry& operator=(const CdnCalibAxisEntry&) = delete;
+  CdnqvapiCoordAxis* view() const { return m_view.get(); }
 
 private:
   CdnCalibViewPtr<CdnqvapiCoordAxis, const CdnCalibAxisEntry> m_view;
@@ -232,11 +232,16 @@ struct CdnCalibCoordSystemEntry {
   double distance = 100.0;
 
   CdnCalibCoordSystemEntry() : m_view(this) {}
-  CdnCalibCoordSystemEntry(const CdnCalibCoordSystemEntry &o)
-      : firstAxis(o.firstAxis), secondAxis(o.secondAxis), origin(o.origin), distancePoint1(o.distancePoint1),
-        distancePoint2(o.distancePoint2), distance(o.distance), m_view(this) {}
-  CdnCalibCoordSystemEntry &operator=(const CdnCalibCoordSystemEntry &) = delete;
-  CdnqvapiCoordSystem *view() const { return m_view.get(); }
+  CdnCalibCoordSystemEntry(const CdnCalibCoordSystemEntry& o)
+      : firstAxis(o.firstAxis),
+        secondAxis(o.secondAxis),
+        origin(o.origin),
+        distancePoint1(o.distancePoint1),
+        distancePoint2(o.distancePoint2),
+        distance(o.distance),
+        m_view(this) {}
+  CdnCalibCoordSystemEntry& operator=(const CdnCalibCoordSystemEntry&) = delete;
+  CdnqvapiCoordSystem* view() const { return m_view.get(); }
 
 private:
   CdnCalibViewPtr<CdnqvapiCoordSystem, const CdnCalibCoordSystemEntry> m_view;

@@ -23,9 +23,7 @@ public:
   virtual std::int32_t GetHeight() const = 0;
 
   // Pixel coordinate to normalised coordinate: x / (w / scale.x) + offset.x.
-  double PixelToDeviceX(double x) const {
-    return x / (static_cast<double>(GetWidth()) / GetScale().x) + GetOffset().x;
-  }
+  double PixelToDeviceX(double x) const { return x / (static_cast<double>(GetWidth()) / GetScale().x) + GetOffset().x; }
   double PixelToDeviceY(double y) const {
     return y / (static_cast<double>(GetHeight()) / GetScale().y) + GetOffset().y;
   }
@@ -39,10 +37,10 @@ public:
   virtual ~CdnCameraConstraint_Itf() = default;
   virtual std::int32_t GetKind() const = 0;
   // false when no value is given (state 2).
-  virtual bool GetValue2(double &a, double &b) const = 0;
-  virtual bool GetValue(double &a) const = 0;
+  virtual bool GetValue2(double& a, double& b) const = 0;
+  virtual bool GetValue(double& a) const = 0;
   virtual std::int32_t GetState() const = 0;
-  virtual void GetImages(std::set<std::int32_t> &images) const = 0;
+  virtual void GetImages(std::set<std::int32_t>& images) const = 0;
   virtual std::int32_t GetReference() const = 0;
   virtual bool IsEnabled() const = 0;
 };
@@ -51,8 +49,8 @@ class CdnPtRelation_Itf : public CdnKS {
 public:
   virtual ~CdnPtRelation_Itf() = default;
   virtual std::int32_t GetKind() const = 0;
-  virtual void GetPoints(std::vector<std::int32_t> &points) const = 0;
-  virtual void SetPoints(const std::vector<std::int32_t> &points) = 0;
+  virtual void GetPoints(std::vector<std::int32_t>& points) const = 0;
+  virtual void SetPoints(const std::vector<std::int32_t>& points) = 0;
   virtual bool IsEnabled() const = 0;
   virtual void SetEnabled(bool enabled) = 0;
   virtual double GetValue() const = 0;
@@ -70,7 +68,7 @@ public:
   // 0 x, 1 y, other z.
   virtual std::int32_t GetAxis() const = 0;
   // Appends the three point ids, -1 for an absent one.
-  virtual void GetPoints(std::vector<std::int32_t> &points) const = 0;
+  virtual void GetPoints(std::vector<std::int32_t>& points) const = 0;
   virtual void SetDefinition(std::int32_t) {}
   virtual void SetAxis(std::int32_t) {}
   virtual void SetPoint(std::int32_t) {}
@@ -80,10 +78,10 @@ public:
 class CdnCoordSystem_Itf {
 public:
   virtual ~CdnCoordSystem_Itf() = default;
-  virtual CdnCoordAxis_Itf *GetFirstAxis() const = 0;
-  virtual CdnCoordAxis_Itf *GetSecondAxis() const = 0;
+  virtual CdnCoordAxis_Itf* GetFirstAxis() const = 0;
+  virtual CdnCoordAxis_Itf* GetSecondAxis() const = 0;
   virtual std::int32_t GetOrigin() const = 0;
-  virtual void GetDistancePoints(std::int32_t &first, std::int32_t &second) const = 0;
+  virtual void GetDistancePoints(std::int32_t& first, std::int32_t& second) const = 0;
   virtual double GetDistance() const = 0;
   virtual void SetOrigin(std::int32_t) {}
   virtual void SetDistance(double) {}

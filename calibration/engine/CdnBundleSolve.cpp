@@ -14,28 +14,28 @@ namespace {
 
 using ColumnMap = std::map<int, int>;
 
-CdnEMinimizer *g_minimizer = nullptr;
-std::map<CdnENode *, std::pair<std::int32_t, double>> *g_accumulators = nullptr;
-std::map<CdnENode *, ColumnMap> g_cameraColumns;
-std::map<CdnENode *, ColumnMap> g_pointColumns;
+CdnEMinimizer* g_minimizer = nullptr;
+std::map<CdnENode*, std::pair<std::int32_t, double>>* g_accumulators = nullptr;
+std::map<CdnENode*, ColumnMap> g_cameraColumns;
+std::map<CdnENode*, ColumnMap> g_pointColumns;
 
-bool contains(const std::set<int> &set, int id) { return set.count(id) != 0; }
+bool contains(const std::set<int>& set, int id) { return set.count(id) != 0; }
 
-std::set<int> difference(const std::set<int> &a, const std::set<int> &b) {
+std::set<int> difference(const std::set<int>& a, const std::set<int>& b) {
   std::set<int> out;
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
   return out;
 }
 
 // Numbers the local parameter leaves of a shot (0-12) or a point (13-15).
-ColumnMap columnsOf(CdnENode *node, int firstLocal, const std::map<CdnENode *, int> &numbers) {
-  std::list<CdnENode *> leaves;
+ColumnMap columnsOf(CdnENode* node, int firstLocal, const std::map<CdnENode*, int>& numbers) {
+  std::list<CdnENode*> leaves;
   CdnEEditableParamCollector collector;
   collector.out = &leaves;
   collector.Visit(node);
   ColumnMap columns;
   int k = firstLocal;
-  for (CdnENode *leaf : leaves) {
+  for (CdnENode* leaf : leaves) {
     auto found = numbers.find(leaf);
     columns[k++] = found == numbers.end() ? -1 : found->second;
   }
@@ -44,23 +44,22 @@ ColumnMap columnsOf(CdnENode *node, int firstLocal, const std::map<CdnENode *, i
 
 // Visits each node of `roots` with one collector; answers the count each
 // root added.
-std::vector<int> collectParams(CdnESharedMiniParamCollector &collector, const std::vector<CdnENode *> &roots,
-                               std::list<CdnENode *> &into) {
+std::vector<int> collectParams(CdnESharedMiniParamCollector& collector, const std::vector<CdnENode*>& roots,
+                               std::list<CdnENode*>& into) {
   std::vector<int> counts;
   collector.out = &into;
-  for (CdnENode *root : roots) {
+  for (CdnENode* root : roots) {
     const size_t before = into.size();
-    if (root)
-      collector.Visit(root);
+    if (root) collector.Visit(root);
     counts.push_back(static_cast<int>(into.size() - before));
   }
   return counts;
 }
 
-void readInputs(const std::vector<CdnENode *> &inputs, const double *x) {
+void readInputs(const std::vector<CdnENode*>& inputs, const double* x) {
   int offset = 0;
-  for (CdnENode *input : inputs)
-    if (auto *array = dynamic_cast<CdnEDataArrayInterface *>(input)) {
+  for (CdnENode* input : inputs)
+    if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(input)) {
       array->ReadFromArray(x, offset);
       offset += array->GetDimension();
     }
@@ -68,54 +67,43 @@ void readInputs(const std::vector<CdnENode *> &inputs, const double *x) {
 
 // Rows of one residual: per row, column -> value (values only when
 // `withValues`).
-void residualRows(CdnENode *node, bool withValues, std::vector<std::map<int, double>> &rows) {
+void residualRows(CdnENode* node, bool withValues, std::vector<std::map<int, double>>& rows) {
   rows.clear();
-  auto *residual = dynamic_cast<CdnENodeResidualInterface *>(node);
-  if (auto *motion = dynamic_cast<CdnENodeResidualMotionControl *>(node)) {
+  auto* residual = dynamic_cast<CdnENodeResidualInterface*>(node);
+  if (auto* motion = dynamic_cast<CdnENodeResidualMotionControl*>(node)) {
     rows.resize(motion->GetRowCount());
-    if (!motion->IsComplete(nullptr) || rows.empty())
-      return;
+    if (!motion->IsComplete(nullptr) || rows.empty()) return;
     std::vector<double> gradient(16 * motion->ids.size(), 0.0);
-    if (withValues)
-      motion->GetGradient(gradient.data());
+    if (withValues) motion->GetGradient(gradient.data());
     for (size_t i = 0; i < motion->ids.size(); ++i) {
-      auto *shot = dynamic_cast<CdnNodeShot *>(motion->shotMap->GetChild(motion->ids[i]));
-      if (!shot || !shot->IsInit())
-        continue;
+      auto* shot = dynamic_cast<CdnNodeShot*>(motion->shotMap->GetChild(motion->ids[i]));
+      if (!shot || !shot->IsInit()) continue;
       auto found = g_cameraColumns.find(shot);
-      if (found == g_cameraColumns.end())
-        continue;
-      for (const auto &entry : found->second)
-        if (entry.second >= 0)
-          rows[0][entry.second] = gradient[16 * i + entry.first];
+      if (found == g_cameraColumns.end()) continue;
+      for (const auto& entry : found->second)
+        if (entry.second >= 0) rows[0][entry.second] = gradient[16 * i + entry.first];
     }
     return;
   }
-  if (auto *constraint = dynamic_cast<CdnEConstraintResidual *>(node)) {
+  if (auto* constraint = dynamic_cast<CdnEConstraintResidual*>(node)) {
     rows.resize(constraint->GetRowCount());
-    if (!constraint->IsComplete(nullptr) || rows.empty())
-      return;
+    if (!constraint->IsComplete(nullptr) || rows.empty()) return;
     std::vector<double> gradient(3 * constraint->ids.size(), 0.0);
-    if (withValues)
-      constraint->GetGradient(gradient.data());
+    if (withValues) constraint->GetGradient(gradient.data());
     for (size_t i = 0; i < constraint->ids.size(); ++i) {
-      auto *point = dynamic_cast<CdnENode_s3 *>(constraint->nodeMap->GetChild(constraint->ids[i]));
-      if (!point || !point->IsInit())
-        continue;
+      auto* point = dynamic_cast<CdnENode_s3*>(constraint->nodeMap->GetChild(constraint->ids[i]));
+      if (!point || !point->IsInit()) continue;
       auto found = g_pointColumns.find(point);
-      if (found == g_pointColumns.end() || found->second.empty())
-        continue;
+      if (found == g_pointColumns.end() || found->second.empty()) continue;
       const int c = found->second.begin()->second;
-      if (c < 0)
-        continue;
+      if (c < 0) continue;
       for (int k = 0; k < 3; ++k)
         rows[0][c + k] = gradient[3 * i + k];
     }
     return;
   }
   if (!residual) {
-    if (auto *array = dynamic_cast<CdnEDataArrayInterface *>(node))
-      rows.resize(array->GetDimension());
+    if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(node)) rows.resize(array->GetDimension());
     return;
   }
   const int count = residual->GetResidualDimension();
@@ -131,12 +119,10 @@ void residualRows(CdnENode *node, bool withValues, std::vector<std::map<int, dou
   if (auto found = g_pointColumns.find(residual->GetPointNode()); found != g_pointColumns.end())
     pointColumns = &found->second;
   for (int r = 0; r < count; ++r) {
-    for (const ColumnMap *columns : {cameraColumns, pointColumns}) {
-      if (!columns)
-        continue;
-      for (const auto &entry : *columns)
-        if (entry.second >= 0)
-          rows[r][entry.second] = local[r * 16 + entry.first];
+    for (const ColumnMap* columns : {cameraColumns, pointColumns}) {
+      if (!columns) continue;
+      for (const auto& entry : *columns)
+        if (entry.second >= 0) rows[r][entry.second] = local[r * 16 + entry.first];
     }
   }
 }
@@ -149,47 +135,45 @@ void residualRows(CdnENode *node, bool withValues, std::vector<std::map<int, dou
 // own state, so they are evaluated on several threads, each residual by
 // one thread, and the results do not depend on the thread count.
 struct ColumnList {
-  std::vector<std::pair<int, int>> entries; // (column, local index), ascending column
+  std::vector<std::pair<int, int>> entries;  // (column, local index), ascending column
 };
 
 struct ResidualPlan {
-  CdnENode *node = nullptr;
-  CdnEDataArrayInterface *array = nullptr;
-  CdnENodeResidualInterface *projection = nullptr; // reprojection or panoramic
-  std::pair<std::int32_t, double> *statistics = nullptr;
-  const ColumnList *cameraColumns = nullptr;
-  const ColumnList *pointColumns = nullptr;
+  CdnENode* node = nullptr;
+  CdnEDataArrayInterface* array = nullptr;
+  CdnENodeResidualInterface* projection = nullptr;  // reprojection or panoramic
+  std::pair<std::int32_t, double>* statistics = nullptr;
+  const ColumnList* cameraColumns = nullptr;
+  const ColumnList* pointColumns = nullptr;
   int dimension = 0;
   int offset = 0;
   int rows = 0;
-  int perRow = 0; // entries per row of a reprojection residual
+  int perRow = 0;  // entries per row of a reprojection residual
   std::int64_t firstEntry = 0;
   std::int64_t firstRow = 0;
 };
 
 struct EvaluationPlan {
-  CdnEMinimizer *minimizer = nullptr;
-  std::vector<CdnEDataArrayInterface *> inputs;
+  CdnEMinimizer* minimizer = nullptr;
+  std::vector<CdnEDataArrayInterface*> inputs;
   std::vector<ResidualPlan> residuals;
-  std::vector<int> parallel, serial; // indices of reprojection and other residuals
-  std::vector<CdnENode *> shared;     // shots and points of the reprojection residuals
-  std::vector<std::pair<std::int32_t, double> *> statistics;
-  std::map<CdnENode *, ColumnList> columns;
+  std::vector<int> parallel, serial;  // indices of reprojection and other residuals
+  std::vector<CdnENode*> shared;      // shots and points of the reprojection residuals
+  std::vector<std::pair<std::int32_t, double>*> statistics;
+  std::map<CdnENode*, ColumnList> columns;
   bool entriesKnown = false;
   std::int64_t entryCount = 0;
 };
 
 std::unique_ptr<EvaluationPlan> g_plan;
 
-const ColumnList *columnListOf(EvaluationPlan &plan, const std::map<CdnENode *, ColumnMap> &maps, CdnENode *node) {
+const ColumnList* columnListOf(EvaluationPlan& plan, const std::map<CdnENode*, ColumnMap>& maps, CdnENode* node) {
   auto found = maps.find(node);
-  if (found == maps.end())
-    return nullptr;
+  if (found == maps.end()) return nullptr;
   auto [at, fresh] = plan.columns.try_emplace(node);
   if (fresh) {
-    for (const auto &entry : found->second)
-      if (entry.second >= 0)
-        at->second.entries.push_back({entry.second, entry.first});
+    for (const auto& entry : found->second)
+      if (entry.second >= 0) at->second.entries.push_back({entry.second, entry.first});
     std::sort(at->second.entries.begin(), at->second.entries.end());
   }
   return &at->second;
@@ -197,7 +181,7 @@ const ColumnList *columnListOf(EvaluationPlan &plan, const std::map<CdnENode *, 
 
 // Merged columns of a camera and a point list (the point's entry wins a
 // shared column, as the later write of a row map would).
-int mergedCount(const ColumnList *a, const ColumnList *b) {
+int mergedCount(const ColumnList* a, const ColumnList* b) {
   const size_t na = a ? a->entries.size() : 0, nb = b ? b->entries.size() : 0;
   size_t i = 0, j = 0;
   int count = 0;
@@ -213,40 +197,37 @@ int mergedCount(const ColumnList *a, const ColumnList *b) {
   return count;
 }
 
-EvaluationPlan &planFor(CdnEMinimizer *minimizer) {
+EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
   if (g_plan && g_plan->minimizer == minimizer && g_plan->residuals.size() == minimizer->residuals.size())
     return *g_plan;
   g_plan = std::make_unique<EvaluationPlan>();
-  EvaluationPlan &plan = *g_plan;
+  EvaluationPlan& plan = *g_plan;
   plan.minimizer = minimizer;
-  for (CdnENode *input : minimizer->inputs)
-    if (auto *array = dynamic_cast<CdnEDataArrayInterface *>(input))
-      plan.inputs.push_back(array);
-  std::set<CdnENode *> sharedSet;
-  std::set<std::pair<std::int32_t, double> *> statisticsSet;
+  for (CdnENode* input : minimizer->inputs)
+    if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(input)) plan.inputs.push_back(array);
+  std::set<CdnENode*> sharedSet;
+  std::set<std::pair<std::int32_t, double>*> statisticsSet;
   int offset = 0;
-  for (CdnENode *node : minimizer->residuals) {
+  for (CdnENode* node : minimizer->residuals) {
     ResidualPlan r;
     r.node = node;
-    r.array = dynamic_cast<CdnEDataArrayInterface *>(node);
+    r.array = dynamic_cast<CdnEDataArrayInterface*>(node);
     r.dimension = r.array ? r.array->GetDimension() : 0;
     r.offset = offset;
     offset += r.dimension;
     const bool constraint =
-        dynamic_cast<CdnENodeResidualMotionControl *>(node) || dynamic_cast<CdnEConstraintResidual *>(node);
-    r.projection = constraint ? nullptr : dynamic_cast<CdnENodeResidualInterface *>(node);
+        dynamic_cast<CdnENodeResidualMotionControl*>(node) || dynamic_cast<CdnEConstraintResidual*>(node);
+    r.projection = constraint ? nullptr : dynamic_cast<CdnENodeResidualInterface*>(node);
     if (r.projection) {
-      CdnENode *camera = r.projection->GetCamera();
-      CdnENode *point = r.projection->GetPointNode();
+      CdnENode* camera = r.projection->GetCamera();
+      CdnENode* point = r.projection->GetPointNode();
       r.rows = r.projection->GetResidualDimension();
       r.cameraColumns = columnListOf(plan, g_cameraColumns, camera);
       r.pointColumns = columnListOf(plan, g_pointColumns, point);
       r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
-      if (camera)
-        sharedSet.insert(camera);
-      if (point)
-        sharedSet.insert(point);
-      if (g_accumulators && point && dynamic_cast<CdnENodeResidualProj *>(node)) {
+      if (camera) sharedSet.insert(camera);
+      if (point) sharedSet.insert(point);
+      if (g_accumulators && point && dynamic_cast<CdnENodeResidualProj*>(node)) {
         r.statistics = &(*g_accumulators)[point];
         statisticsSet.insert(r.statistics);
       }
@@ -257,24 +238,22 @@ EvaluationPlan &planFor(CdnEMinimizer *minimizer) {
     plan.residuals.push_back(r);
   }
   // Shots before points, each in a fixed order.
-  for (CdnENode *node : minimizer->residuals)
-    if (auto *residual = dynamic_cast<CdnENodeResidualInterface *>(node))
-      if (CdnENode *camera = residual->GetCamera(); camera && sharedSet.erase(camera))
-        plan.shared.push_back(camera);
-  for (CdnENode *node : minimizer->residuals)
-    if (auto *residual = dynamic_cast<CdnENodeResidualInterface *>(node))
-      if (CdnENode *point = residual->GetPointNode(); point && sharedSet.erase(point))
-        plan.shared.push_back(point);
+  for (CdnENode* node : minimizer->residuals)
+    if (auto* residual = dynamic_cast<CdnENodeResidualInterface*>(node))
+      if (CdnENode* camera = residual->GetCamera(); camera && sharedSet.erase(camera)) plan.shared.push_back(camera);
+  for (CdnENode* node : minimizer->residuals)
+    if (auto* residual = dynamic_cast<CdnENodeResidualInterface*>(node))
+      if (CdnENode* point = residual->GetPointNode(); point && sharedSet.erase(point)) plan.shared.push_back(point);
   plan.statistics.assign(statisticsSet.begin(), statisticsSet.end());
   return plan;
 }
 
 // Row and entry layout of the Jacobian: reprojection residuals from their
 // column lists, the others from their row maps at this moment.
-void layoutEntries(EvaluationPlan &plan) {
+void layoutEntries(EvaluationPlan& plan) {
   std::vector<std::map<int, double>> rows;
   std::int64_t entries = 0, row = 0;
-  for (ResidualPlan &r : plan.residuals) {
+  for (ResidualPlan& r : plan.residuals) {
     r.firstEntry = entries;
     r.firstRow = row;
     if (r.projection) {
@@ -282,7 +261,7 @@ void layoutEntries(EvaluationPlan &plan) {
     } else {
       residualRows(r.node, false, rows);
       r.rows = static_cast<int>(rows.size());
-      for (const auto &one : rows)
+      for (const auto& one : rows)
         entries += static_cast<std::int64_t>(one.size());
     }
     row += r.rows;
@@ -292,33 +271,31 @@ void layoutEntries(EvaluationPlan &plan) {
 }
 
 // Inputs from x, then the shared nodes up to date on this thread.
-void prepare(EvaluationPlan &plan, const double *x, bool derivatives) {
+void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
   int offset = 0;
-  for (CdnEDataArrayInterface *input : plan.inputs) {
+  for (CdnEDataArrayInterface* input : plan.inputs) {
     input->ReadFromArray(x, offset);
     offset += input->GetDimension();
   }
-  for (CdnENode *node : plan.shared) {
+  for (CdnENode* node : plan.shared) {
     node->Update();
-    if (auto *camera = dynamic_cast<CdnENodeCamera *>(node))
-      camera->KeepCamParam(true);
+    if (auto* camera = dynamic_cast<CdnENodeCamera*>(node)) camera->KeepCamParam(true);
     if (derivatives)
-      if (auto *camera = dynamic_cast<CdnENodeCamera *>(node))
-        if (CdnENodeGeneral3Rotation *rotation = camera->GetRotationNode()) {
+      if (auto* camera = dynamic_cast<CdnENodeCamera*>(node))
+        if (CdnENodeGeneral3Rotation* rotation = camera->GetRotationNode()) {
           double unused[27];
           rotation->GetRotationDerivatives(unused);
         }
   }
 }
 
-void release(EvaluationPlan &plan) {
-  for (CdnENode *node : plan.shared)
-    if (auto *camera = dynamic_cast<CdnENodeCamera *>(node))
-      camera->KeepCamParam(false);
+void release(EvaluationPlan& plan) {
+  for (CdnENode* node : plan.shared)
+    if (auto* camera = dynamic_cast<CdnENodeCamera*>(node)) camera->KeepCamParam(false);
 }
 
 // The entries of one reprojection residual's rows from its local Jacobian.
-void writeProjectionEntries(const ResidualPlan &r, const double *local, double *values, std::int32_t *columns) {
+void writeProjectionEntries(const ResidualPlan& r, const double* local, double* values, std::int32_t* columns) {
   const size_t na = r.cameraColumns ? r.cameraColumns->entries.size() : 0;
   const size_t nb = r.pointColumns ? r.pointColumns->entries.size() : 0;
   for (int row = 0; row < r.rows; ++row) {
@@ -333,18 +310,17 @@ void writeProjectionEntries(const ResidualPlan &r, const double *local, double *
       else
         e = r.pointColumns->entries[j++], ++i;
       values[at] = local[row * 16 + e.second];
-      if (columns)
-        columns[at] = e.first;
+      if (columns) columns[at] = e.first;
       ++at;
     }
   }
 }
 
-} // namespace
+}  // namespace
 
-void CdnMapMapCumulateResidual::operator()(int, int, CdnENode *node) {
+void CdnMapMapCumulateResidual::operator()(int, int, CdnENode* node) {
   node->Update();
-  if (auto *array = dynamic_cast<CdnEDataArrayInterface *>(node)) {
+  if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(node)) {
     const int d = array->GetDimension();
     double values[16] = {};
     if (d <= 16) {
@@ -356,28 +332,23 @@ void CdnMapMapCumulateResidual::operator()(int, int, CdnENode *node) {
       *sum += std::sqrt(squares);
     }
   }
-  if (release)
-    node->RemoveFather(node);
+  if (release) node->RemoveFather(node);
 }
 
-void CdnMapMapTraversal::Traverse(const std::set<int> &shotIds, const std::set<int> &pointIds,
-                                  const std::set<int> &freeShots, const std::set<int> &freePoints,
-                                  std::list<int> *usedPoints) {
-  if (usedPoints)
-    usedPoints->clear();
-  if (!observations || !shots || !points || !functor)
-    return;
+void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<int>& pointIds,
+                                  const std::set<int>& freeShots, const std::set<int>& freePoints,
+                                  std::list<int>* usedPoints) {
+  if (usedPoints) usedPoints->clear();
+  if (!observations || !shots || !points || !functor) return;
   std::set<int> initShots, initPoints;
   for (int id : shotIds)
-    if (auto *shot = dynamic_cast<CdnNodeShot *>(shots->GetChild(id)); shot && shot->IsInit())
-      initShots.insert(id);
+    if (auto* shot = dynamic_cast<CdnNodeShot*>(shots->GetChild(id)); shot && shot->IsInit()) initShots.insert(id);
   for (int id : pointIds)
-    if (auto *point = dynamic_cast<CdnENode_s3 *>(points->GetChild(id)); point && point->IsInit())
-      initPoints.insert(id);
+    if (auto* point = dynamic_cast<CdnENode_s3*>(points->GetChild(id)); point && point->IsInit()) initPoints.insert(id);
   const std::set<int> fixedShots = difference(shotIds, freeShots);
   const std::set<int> fixedPoints = difference(pointIds, freePoints);
 
-  const auto &byPoint = observations->Backward();
+  const auto& byPoint = observations->Backward();
   std::vector<std::pair<size_t, int>> order;
   for (int id : initPoints) {
     auto found = byPoint.find(id);
@@ -385,48 +356,43 @@ void CdnMapMapTraversal::Traverse(const std::set<int> &shotIds, const std::set<i
   }
   std::sort(order.begin(), order.end());
 
-  std::map<int, std::map<int, CdnENode *>> filed;
-  for (const auto &entry : order) {
+  std::map<int, std::map<int, CdnENode*>> filed;
+  for (const auto& entry : order) {
     const int p = entry.second;
     auto found = byPoint.find(p);
-    if (found == byPoint.end())
-      continue;
-    CdnENode *point = points->GetChild(p);
+    if (found == byPoint.end()) continue;
+    CdnENode* point = points->GetChild(p);
     bool any = false;
-    for (const auto &obs : found->second) {
+    for (const auto& obs : found->second) {
       const int s = obs.first;
-      if (!initShots.count(s))
-        continue;
-      CdnENode *node = nullptr;
+      if (!initShots.count(s)) continue;
+      CdnENode* node = nullptr;
       if (secondaryObservations) {
-        if (!secondaryObservations->Get(s, p, node) || !node)
-          continue;
+        if (!secondaryObservations->Get(s, p, node) || !node) continue;
       } else {
-        node = CdnMakeObservationResidual(*observations, covarianceStore,
-                                          static_cast<CdnNodeShot *>(shots->GetChild(s)), point, p, s, engine);
+        node = CdnMakeObservationResidual(*observations, covarianceStore, static_cast<CdnNodeShot*>(shots->GetChild(s)),
+                                          point, p, s, engine);
       }
       filed[p][s] = node;
       any = true;
     }
-    if (any && usedPoints && contains(freePoints, p))
-      usedPoints->push_back(p);
+    if (any && usedPoints && contains(freePoints, p)) usedPoints->push_back(p);
   }
 
   const bool fp = freePoints.empty(), fs = freeShots.empty();
-  for (const auto &byP : filed) {
+  for (const auto& byP : filed) {
     const int p = byP.first;
     const bool pFixed = contains(fixedPoints, p);
-    for (const auto &byS : byP.second) {
+    for (const auto& byS : byP.second) {
       const int s = byS.first;
-      CdnENode *node = byS.second;
+      CdnENode* node = byS.second;
       const bool sFixed = contains(fixedShots, s);
       const bool used = (fp && !sFixed) || (fs && !pFixed) || (!fp && !fs && !(pFixed && sFixed));
       if (!used) {
-        if (!secondaryObservations)
-          node->RemoveFather(node);
+        if (!secondaryObservations) node->RemoveFather(node);
         continue;
       }
-      CdnECovariance *covariance = nullptr;
+      CdnECovariance* covariance = nullptr;
       CdnECovariance saved;
       if (!weighted && covarianceStore && covarianceStore->Get(s, p, covariance) && covariance &&
           (covariance->GetSize() == 2 || covariance->GetSize() == 3)) {
@@ -436,7 +402,7 @@ void CdnMapMapTraversal::Traverse(const std::set<int> &shotIds, const std::set<i
       } else {
         covariance = nullptr;
       }
-      auto *proj = dynamic_cast<CdnENodeResidualProj *>(node);
+      auto* proj = dynamic_cast<CdnENodeResidualProj*>(node);
       const double huber = proj ? proj->GetHuberThreshold() : 0.0;
       const bool plain = secondaryObservations && !engine && proj;
       if (plain) {
@@ -456,34 +422,34 @@ void CdnMapMapTraversal::Traverse(const std::set<int> &shotIds, const std::set<i
   }
 }
 
-CdnENode *CdnMakeObservationResidual(const CdnObservationStore &observations, const CdnCovarianceStore *covariances,
-                       CdnNodeShot *shot, CdnENode *point, int pointId, int shotId,
-                                     const CdnCalibEngine *engine) {
+CdnENode* CdnMakeObservationResidual(const CdnObservationStore& observations, const CdnCovarianceStore* covariances,
+                                     CdnNodeShot* shot, CdnENode* point, int pointId, int shotId,
+                                     const CdnCalibEngine* engine) {
   CdnEExtMapMapAccessor<CdnVect2<double>, int> obs;
   obs.map = &observations.Backward();
   obs.first = pointId;
   obs.second = shotId;
-  CdnEObservationNode *observation = CdnCreateObservationNode(obs);
-  CdnEExtMapMapAccessor<CdnECovariance *, int> cov;
+  CdnEObservationNode* observation = CdnCreateObservationNode(obs);
+  CdnEExtMapMapAccessor<CdnECovariance*, int> cov;
   cov.map = covariances ? &covariances->Backward() : nullptr;
   cov.first = pointId;
   cov.second = shotId;
-  CdnECovarianceNode *covariance = CdnCreateCovarianceNode(cov);
-  CdnENode *residual;
-  if (dynamic_cast<CdnNodePanoramicShot *>(shot))
+  CdnECovarianceNode* covariance = CdnCreateCovarianceNode(cov);
+  CdnENode* residual;
+  if (dynamic_cast<CdnNodePanoramicShot*>(shot))
     residual = CdnCreatePanoramicProjResidual(shot, observation, point, CdnCreateResidualWeight3(covariance));
   else
     residual = CdnCreateProjResidual(shot, observation, point, CdnCreateResidualWeight2(covariance));
   residual->AddFather(residual);
-  if (auto *proj = dynamic_cast<CdnENodeResidualProj *>(residual); proj && engine)
+  if (auto* proj = dynamic_cast<CdnENodeResidualProj*>(residual); proj && engine)
     proj->SetHuberThreshold(engine->huberThreshold);
   return residual;
 }
 
-double MeanObservationResidual(const CdnObservationStore &observations, const CdnResidualStore *secondary,
-                               const CdnCovarianceStore *covariances, CdnENodeCompositeMap *shots,
-                               CdnENodeCompositeMap *points, const std::set<int> &shotIds,
-                               const std::set<int> &pointIds, bool weighted) {
+double MeanObservationResidual(const CdnObservationStore& observations, const CdnResidualStore* secondary,
+                               const CdnCovarianceStore* covariances, CdnENodeCompositeMap* shots,
+                               CdnENodeCompositeMap* points, const std::set<int>& shotIds,
+                               const std::set<int>& pointIds, bool weighted) {
   int count = 0;
   double sum = 0.0;
   CdnMapMapCumulateResidual cumulate;
@@ -506,64 +472,60 @@ double MeanObservationResidual(const CdnObservationStore &observations, const Cd
 
 namespace {
 
-std::vector<CdnENode *> nodesOf(CdnENodeCompositeMap *map, const std::set<int> &ids) {
-  std::vector<CdnENode *> nodes;
+std::vector<CdnENode*> nodesOf(CdnENodeCompositeMap* map, const std::set<int>& ids) {
+  std::vector<CdnENode*> nodes;
   for (int id : ids)
     nodes.push_back(map->GetChild(id));
   return nodes;
 }
 
-void releaseResiduals(CdnEMinimizer &minimizer, bool secondary) {
-  if (secondary)
-    return;
-  for (CdnENode *node : minimizer.residuals)
+void releaseResiduals(CdnEMinimizer& minimizer, bool secondary) {
+  if (secondary) return;
+  for (CdnENode* node : minimizer.residuals)
     node->RemoveFather(node);
   minimizer.residuals.clear();
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-void adopt(CdnENode *node, std::vector<CdnENode *> &residuals) {
+void adopt(CdnENode* node, std::vector<CdnENode*>& residuals) {
   node->AddFather(node);
   residuals.push_back(node);
 }
 
-void addRelationResiduals(const CdnBundleSolve &solve, std::vector<CdnENode *> &residuals) {
-  if (!solve.engine)
-    return;
-  std::map<int, CdnPtRelation_Itf *> relations;
+void addRelationResiduals(const CdnBundleSolve& solve, std::vector<CdnENode*>& residuals) {
+  if (!solve.engine) return;
+  std::map<int, CdnPtRelation_Itf*> relations;
   // A driver's relations come from its interface (enabled ones only).
-  auto *driver = dynamic_cast<CdnCalibDriver *>(solve.engine);
+  auto* driver = dynamic_cast<CdnCalibDriver*>(solve.engine);
   if (driver && driver->itf)
     driver->itf->GetPtRelations(relations);
   else
     solve.engine->GetPointRelations(relations);
-  for (const auto &entry : relations) {
-    CdnPtRelation_Itf *relation = entry.second;
-    if (!relation || !relation->IsEnabled())
-      continue;
+  for (const auto& entry : relations) {
+    CdnPtRelation_Itf* relation = entry.second;
+    if (!relation || !relation->IsEnabled()) continue;
     std::vector<std::int32_t> ids;
     relation->GetPoints(ids);
     switch (relation->GetKind()) {
-    case 4: adopt(CdnCreatePlanarResidual(solve.points, ids), residuals); break;
-    case 5: adopt(CdnCreateAngularResidual(solve.points, ids), residuals); break;
-    case 7:
-      adopt(CdnCreateDistanceResidual(solve.points, ids, relation->GetValue() * relation->GetWeight()), residuals);
-      break;
-    default: break;
+      case 4: adopt(CdnCreatePlanarResidual(solve.points, ids), residuals); break;
+      case 5: adopt(CdnCreateAngularResidual(solve.points, ids), residuals); break;
+      case 7:
+        adopt(CdnCreateDistanceResidual(solve.points, ids, relation->GetValue() * relation->GetWeight()), residuals);
+        break;
+      default: break;
     }
   }
 }
 
-void addCameraPriors(const CdnBundleSolve &solve, const std::set<int> &freeShots, size_t observationResiduals,
-                     std::vector<CdnENode *> &residuals) {
-  CdnCalibEngine *engine = solve.engine;
-  if (!engine || !engine->constraintsEnabled)
-    return;
+void addCameraPriors(const CdnBundleSolve& solve, const std::set<int>& freeShots, size_t observationResiduals,
+                     std::vector<CdnENode*>& residuals) {
+  CdnCalibEngine* engine = solve.engine;
+  if (!engine || !engine->constraintsEnabled) return;
   std::vector<std::int32_t> ids;
-  for (const auto &entry : engine->cameraConstraints)
+  for (const auto& entry : engine->cameraConstraints)
     if (freeShots.count(entry.first) && entry.second.HasSoftConstraint() &&
         engine->appliedConstraints.count(entry.first))
       ids.push_back(entry.first);
@@ -573,9 +535,9 @@ void addCameraPriors(const CdnBundleSolve &solve, const std::set<int> &freeShots
           residuals);
 }
 
-} // namespace
+}  // namespace
 
-CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine &engine) {
+CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine& engine) {
   CdnBundleSolve solve;
   solve.observations = engine.observations;
   solve.secondaryObservations = engine.useSecondaryObservations ? engine.secondaryObservations : nullptr;
@@ -586,12 +548,12 @@ CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine &engine) {
   return solve;
 }
 
-const std::map<CdnENode *, std::pair<std::int32_t, double>> *CdnCurrentPointStatistics() {
+const std::map<CdnENode*, std::pair<std::int32_t, double>>* CdnCurrentPointStatistics() {
   return g_minimizer ? g_accumulators : nullptr;
 }
 
-int CdnBundleSolve::Solve(const std::set<int> &shotIds, const std::set<int> &pointIds, const std::set<int> &freeShots,
-                          const std::set<int> &freePoints, double tolerance, int flag) {
+int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
+                          const std::set<int>& freePoints, double tolerance, int flag) {
   if (engine && !engine->useSparseSolve)
     return SolveWithoutJacobian(shotIds, pointIds, freeShots, freePoints, tolerance, flag);
   CdnEMinimizer minimizer(engine, BundleResiduals, BundleJacobianSparse, CdnSBAStructure{}, BundleJacobianDense);
@@ -620,36 +582,34 @@ int CdnBundleSolve::Solve(const std::set<int> &shotIds, const std::set<int> &poi
   addRelationResiduals(*this, minimizer.residuals);
   addCameraPriors(*this, freeShots, observationResiduals, minimizer.residuals);
 
-  std::vector<CdnENode *> pointNodes;
+  std::vector<CdnENode*> pointNodes;
   for (int id : usedPoints)
     pointNodes.push_back(points->GetChild(id));
-  const std::vector<CdnENode *> shotNodes = nodesOf(shots, freeShots);
-  std::list<CdnENode *> inputs;
+  const std::vector<CdnENode*> shotNodes = nodesOf(shots, freeShots);
+  std::list<CdnENode*> inputs;
   CdnESharedMiniParamCollector pointCollector, shotCollector, sharedCollector;
   sharedCollector.shared = true;
   for (int c : collectParams(pointCollector, pointNodes, inputs))
     minimizer.structure.structureBlockSizes.push_back(c);
   for (int c : collectParams(shotCollector, shotNodes, inputs))
     minimizer.structure.cameraBlockSizes.push_back(c);
-  std::vector<CdnENode *> sharedRoots = shotNodes;
+  std::vector<CdnENode*> sharedRoots = shotNodes;
   sharedRoots.insert(sharedRoots.end(), pointNodes.begin(), pointNodes.end());
   for (int c : collectParams(sharedCollector, sharedRoots, inputs))
     minimizer.structure.extraCount += c;
   minimizer.structure.camerasFirst = 0;
   minimizer.inputs.assign(inputs.begin(), inputs.end());
 
-  std::map<CdnENode *, int> numbers;
+  std::map<CdnENode*, int> numbers;
   int number = 0;
-  for (CdnENode *input : minimizer.inputs)
+  for (CdnENode* input : minimizer.inputs)
     numbers[input] = number++;
   g_cameraColumns.clear();
   g_pointColumns.clear();
   for (int id : freeShots)
-    if (CdnENode *shot = shots->GetChild(id))
-      g_cameraColumns[shot] = columnsOf(shot, 0, numbers);
+    if (CdnENode* shot = shots->GetChild(id)) g_cameraColumns[shot] = columnsOf(shot, 0, numbers);
   for (int id : freePoints)
-    if (CdnENode *point = points->GetChild(id))
-      g_pointColumns[point] = columnsOf(point, 13, numbers);
+    if (CdnENode* point = points->GetChild(id)) g_pointColumns[point] = columnsOf(point, 13, numbers);
 
   g_minimizer = &minimizer;
   g_plan.reset();
@@ -661,8 +621,8 @@ int CdnBundleSolve::Solve(const std::set<int> &shotIds, const std::set<int> &poi
   return result;
 }
 
-int CdnBundleSolve::SolveWithoutJacobian(const std::set<int> &shotIds, const std::set<int> &pointIds,
-                                         const std::set<int> &freeShots, const std::set<int> &freePoints,
+int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std::set<int>& pointIds,
+                                         const std::set<int>& freeShots, const std::set<int>& freePoints,
                                          double tolerance, int) {
   CdnEMinimizer minimizer(engine, BundleResiduals, nullptr, CdnSBAStructure{}, nullptr);
   minimizer.parameterTolerance = tolerance;
@@ -678,9 +638,9 @@ int CdnBundleSolve::SolveWithoutJacobian(const std::set<int> &shotIds, const std
   const size_t observationResiduals = minimizer.residuals.size();
   addRelationResiduals(*this, minimizer.residuals);
   addCameraPriors(*this, freeShots, observationResiduals, minimizer.residuals);
-  std::list<CdnENode *> inputs;
-  const std::vector<CdnENode *> pointNodes = nodesOf(points, freePoints), shotNodes = nodesOf(shots, freeShots);
-  for (const std::vector<CdnENode *> *roots : {&pointNodes, &shotNodes}) {
+  std::list<CdnENode*> inputs;
+  const std::vector<CdnENode*> pointNodes = nodesOf(points, freePoints), shotNodes = nodesOf(shots, freeShots);
+  for (const std::vector<CdnENode*>* roots : {&pointNodes, &shotNodes}) {
     CdnESharedMiniParamCollector clear, set;
     set.shared = true;
     collectParams(clear, *roots, inputs);
@@ -697,43 +657,38 @@ int CdnBundleSolve::SolveWithoutJacobian(const std::set<int> &shotIds, const std
   return result;
 }
 
-void BundleResiduals(int m, int n, const double *x, double *fvec) {
-  CdnEMinimizer *minimizer = g_minimizer;
-  if (!minimizer)
-    return;
+void BundleResiduals(int m, int n, const double* x, double* fvec) {
+  CdnEMinimizer* minimizer = g_minimizer;
+  if (!minimizer) return;
   if (minimizer->stopRequested) {
-    const double *savedF = minimizer->GetSavedResiduals();
-    const double *savedX = minimizer->GetSavedParameters();
-    if (savedF)
-      std::copy(savedF, savedF + m, fvec);
+    const double* savedF = minimizer->GetSavedResiduals();
+    const double* savedX = minimizer->GetSavedParameters();
+    if (savedF) std::copy(savedF, savedF + m, fvec);
     if (savedX)
       for (int i = 0; i < n; ++i)
         fvec[i] += x[i] - savedX[i];
     return;
   }
-  EvaluationPlan &plan = planFor(minimizer);
+  EvaluationPlan& plan = planFor(minimizer);
   prepare(plan, x, false);
   for (int i : plan.serial) {
-    const ResidualPlan &r = plan.residuals[i];
+    const ResidualPlan& r = plan.residuals[i];
     r.node->Update();
-    if (r.array)
-      r.array->WriteToArray(fvec, r.offset);
+    if (r.array) r.array->WriteToArray(fvec, r.offset);
   }
   const int count = static_cast<int>(plan.parallel.size());
 #pragma omp parallel for schedule(dynamic, 256)
   for (int k = 0; k < count; ++k) {
-    const ResidualPlan &r = plan.residuals[plan.parallel[k]];
+    const ResidualPlan& r = plan.residuals[plan.parallel[k]];
     r.node->Update();
-    if (r.array)
-      r.array->WriteToArray(fvec, r.offset);
+    if (r.array) r.array->WriteToArray(fvec, r.offset);
   }
   release(plan);
   // Per-point statistics, in the order of the residuals.
-  for (auto *entry : plan.statistics)
+  for (auto* entry : plan.statistics)
     *entry = {0, 0.0};
-  for (const ResidualPlan &r : plan.residuals) {
-    if (!r.statistics)
-      continue;
+  for (const ResidualPlan& r : plan.residuals) {
+    if (!r.statistics) continue;
     double squares = 0.0;
     for (int i = 0; i < r.dimension; ++i)
       squares += fvec[r.offset + i] * fvec[r.offset + i];
@@ -742,23 +697,20 @@ void BundleResiduals(int m, int n, const double *x, double *fvec) {
   }
 }
 
-int BundleJacobianSparse(int, int, const CdnDVector &x, CdnCsrMatrix *J, bool first, bool countOnly) {
-  CdnEMinimizer *minimizer = g_minimizer;
-  if (!minimizer || minimizer->stopRequested)
-    return 0;
-  EvaluationPlan &plan = planFor(minimizer);
-  if (countOnly || !plan.entriesKnown)
-    layoutEntries(plan);
-  if (countOnly)
-    return static_cast<int>(plan.entryCount);
+int BundleJacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
+  CdnEMinimizer* minimizer = g_minimizer;
+  if (!minimizer || minimizer->stopRequested) return 0;
+  EvaluationPlan& plan = planFor(minimizer);
+  if (countOnly || !plan.entriesKnown) layoutEntries(plan);
+  if (countOnly) return static_cast<int>(plan.entryCount);
   prepare(plan, x.Data(), true);
-  double *values = J->Values();
-  std::int32_t *columns = first ? J->Columns() : nullptr;
-  std::int32_t *rowPointers = J->RowPointers();
+  double* values = J->Values();
+  std::int32_t* columns = first ? J->Columns() : nullptr;
+  std::int32_t* rowPointers = J->RowPointers();
   const int count = static_cast<int>(plan.parallel.size());
 #pragma omp parallel for schedule(dynamic, 256)
   for (int k = 0; k < count; ++k) {
-    const ResidualPlan &r = plan.residuals[plan.parallel[k]];
+    const ResidualPlan& r = plan.residuals[plan.parallel[k]];
     double local[3 * 16] = {};
     r.node->Update();
     r.projection->ComputeJacobian(local);
@@ -771,39 +723,34 @@ int BundleJacobianSparse(int, int, const CdnDVector &x, CdnCsrMatrix *J, bool fi
   release(plan);
   std::vector<std::map<int, double>> rows;
   for (int i : plan.serial) {
-    const ResidualPlan &r = plan.residuals[i];
+    const ResidualPlan& r = plan.residuals[i];
     residualRows(r.node, true, rows);
     std::int64_t at = r.firstEntry;
     for (size_t row = 0; row < rows.size() && static_cast<int>(row) < r.rows; ++row) {
-      for (const auto &entry : rows[row]) {
-        if (first)
-          columns[at] = entry.first;
+      for (const auto& entry : rows[row]) {
+        if (first) columns[at] = entry.first;
         values[at] = entry.second;
         ++at;
       }
-      if (first)
-        rowPointers[r.firstRow + row + 1] = static_cast<std::int32_t>(at);
+      if (first) rowPointers[r.firstRow + row + 1] = static_cast<std::int32_t>(at);
     }
   }
-  if (first)
-    rowPointers[0] = 0;
+  if (first) rowPointers[0] = 0;
   return 0;
 }
 
-void BundleJacobianDense(int m, int n, const double *x, double *fjac) {
+void BundleJacobianDense(int m, int n, const double* x, double* fjac) {
   std::fill(fjac, fjac + static_cast<size_t>(m) * n, 0.0);
-  CdnEMinimizer *minimizer = g_minimizer;
-  if (!minimizer || minimizer->stopRequested)
-    return;
+  CdnEMinimizer* minimizer = g_minimizer;
+  if (!minimizer || minimizer->stopRequested) return;
   readInputs(minimizer->inputs, x);
   int row = 0;
   std::vector<std::map<int, double>> rows;
-  for (CdnENode *node : minimizer->residuals) {
+  for (CdnENode* node : minimizer->residuals) {
     residualRows(node, true, rows);
-    for (const auto &r : rows) {
-      for (const auto &entry : r)
-        if (row < m && entry.first < n)
-          fjac[row + static_cast<size_t>(m) * entry.first] = entry.second;
+    for (const auto& r : rows) {
+      for (const auto& entry : r)
+        if (row < m && entry.first < n) fjac[row + static_cast<size_t>(m) * entry.first] = entry.second;
       ++row;
     }
   }

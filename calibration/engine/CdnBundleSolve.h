@@ -13,78 +13,77 @@
 #include <set>
 
 // Receives each used observation's residual node.
-using CdnResidualFunctor = CdnMapMapFuncObject<int, int, CdnENode *>;
+using CdnResidualFunctor = CdnMapMapFuncObject<int, int, CdnENode*>;
 
 // Appends each node to `target`.
 class CdnMapMapPushBack : public CdnResidualFunctor {
 public:
-  explicit CdnMapMapPushBack(std::vector<CdnENode *> *target) : target(target) {}
-  void operator()(int, int, CdnENode *node) override { target->push_back(node); }
-  std::vector<CdnENode *> *target;
+  explicit CdnMapMapPushBack(std::vector<CdnENode*>* target) : target(target) {}
+  void operator()(int, int, CdnENode* node) override { target->push_back(node); }
+  std::vector<CdnENode*>* target;
 };
 
 // Evaluates each node and accumulates the count and sum of residual
 // lengths; with `release` the node drops its self-reference afterwards.
 class CdnMapMapCumulateResidual : public CdnResidualFunctor {
 public:
-  void operator()(int pointId, int shotId, CdnENode *node) override;
-  int *count = nullptr;
-  double *sum = nullptr;
+  void operator()(int pointId, int shotId, CdnENode* node) override;
+  int* count = nullptr;
+  double* sum = nullptr;
   bool release = false;
 };
 
 // Walks the usable observations between shots and points, creating a
 // residual node per pair (or taking it from the secondary store).
 struct CdnMapMapTraversal {
-  const CdnObservationStore *observations = nullptr;
-  const CdnResidualStore *secondaryObservations = nullptr;
-  const CdnCovarianceStore *covarianceStore = nullptr;
-  CdnENodeCompositeMap *shots = nullptr;
-  CdnENodeCompositeMap *points = nullptr;
-  CdnResidualFunctor *functor = nullptr;
-  CdnCalibEngine *engine = nullptr;
+  const CdnObservationStore* observations = nullptr;
+  const CdnResidualStore* secondaryObservations = nullptr;
+  const CdnCovarianceStore* covarianceStore = nullptr;
+  CdnENodeCompositeMap* shots = nullptr;
+  CdnENodeCompositeMap* points = nullptr;
+  CdnResidualFunctor* functor = nullptr;
+  CdnCalibEngine* engine = nullptr;
   bool weighted = true;
 
-  void Traverse(const std::set<int> &shotIds, const std::set<int> &pointIds, const std::set<int> &freeShots,
-                const std::set<int> &freePoints, std::list<int> *usedPoints);
+  void Traverse(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
+                const std::set<int>& freePoints, std::list<int>* usedPoints);
 };
 
 // New reprojection residual of observation (shot, point), reading the
 // stores' backward maps, holding a reference on itself; with an engine it
 // takes the engine's Huber threshold.
-CdnENode *CdnMakeObservationResidual(const CdnObservationStore &observations, const CdnCovarianceStore *covariances,
-                                     CdnNodeShot *shot, CdnENode *point, int pointId, int shotId,
-                                     const CdnCalibEngine *engine);
+CdnENode* CdnMakeObservationResidual(const CdnObservationStore& observations, const CdnCovarianceStore* covariances,
+                                     CdnNodeShot* shot, CdnENode* point, int pointId, int shotId,
+                                     const CdnCalibEngine* engine);
 
 // Mean length of the residuals of the usable observations; -1 when none.
-double MeanObservationResidual(const CdnObservationStore &observations, const CdnResidualStore *secondary,
-                               const CdnCovarianceStore *covariances, CdnENodeCompositeMap *shots,
-                               CdnENodeCompositeMap *points, const std::set<int> &shotIds,
-                               const std::set<int> &pointIds, bool weighted);
+double MeanObservationResidual(const CdnObservationStore& observations, const CdnResidualStore* secondary,
+                               const CdnCovarianceStore* covariances, CdnENodeCompositeMap* shots,
+                               CdnENodeCompositeMap* points, const std::set<int>& shotIds,
+                               const std::set<int>& pointIds, bool weighted);
 
 struct CdnBundleSolve {
-  CdnObservationStore *observations = nullptr;
-  CdnResidualStore *secondaryObservations = nullptr;
-  CdnCovarianceStore *covarianceStore = nullptr;
-  CdnENodeCompositeMap *shots = nullptr;
-  CdnENodeCompositeMap *points = nullptr;
-  CdnCalibEngine *engine = nullptr;
+  CdnObservationStore* observations = nullptr;
+  CdnResidualStore* secondaryObservations = nullptr;
+  CdnCovarianceStore* covarianceStore = nullptr;
+  CdnENodeCompositeMap* shots = nullptr;
+  CdnENodeCompositeMap* points = nullptr;
+  CdnCalibEngine* engine = nullptr;
   // Outcome of the last sparse iteration (iterations 0 when the dense path
   // ran).
   CdnSparseLMStatistics sparseStatistics;
 
   // The minimiser's answer (CdnEMinimizer::Result).
-  int Solve(const std::set<int> &shotIds, const std::set<int> &pointIds, const std::set<int> &freeShots,
-            const std::set<int> &freePoints, double tolerance, int flag);
-  int SolveWithoutJacobian(const std::set<int> &shotIds, const std::set<int> &pointIds,
-                           const std::set<int> &freeShots, const std::set<int> &freePoints, double tolerance,
-                           int flag);
+  int Solve(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
+            const std::set<int>& freePoints, double tolerance, int flag);
+  int SolveWithoutJacobian(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
+                           const std::set<int>& freePoints, double tolerance, int flag);
 };
 
 // A run over the engine's stores and maps (the secondary store only when
 // the engine uses it).
-CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine &engine);
+CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine& engine);
 
-void BundleResiduals(int m, int n, const double *x, double *fvec);
-int BundleJacobianSparse(int m, int n, const CdnDVector &x, CdnCsrMatrix *J, bool first, bool countOnly);
-void BundleJacobianDense(int m, int n, const double *x, double *fjac);
+void BundleResiduals(int m, int n, const double* x, double* fvec);
+int BundleJacobianSparse(int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly);
+void BundleJacobianDense(int m, int n, const double* x, double* fjac);

@@ -15,34 +15,31 @@
 
 namespace {
 
-double &matAt(const mthMat &m, int i, int j) {
+double& matAt(const mthMat& m, int i, int j) {
   return m.transposed ? m.values[i + j * m.rows] : m.values[i * m.cols + j];
 }
 
-std::list<CdnENode *> collectLeaves(CdnENode *node) {
-  std::list<CdnENode *> leaves;
+std::list<CdnENode*> collectLeaves(CdnENode* node) {
+  std::list<CdnENode*> leaves;
   CdnLeafCollector collector;
   collector.out = &leaves;
-  if (node)
-    collector.Visit(node);
+  if (node) collector.Visit(node);
   return leaves;
 }
 
-CdnEEditable *asEditable(CdnENode *node) { return dynamic_cast<CdnEEditable *>(node); }
+CdnEEditable* asEditable(CdnENode* node) { return dynamic_cast<CdnEEditable*>(node); }
 
 // Calls f(camera, pixel, point) for every observation between the cameras
 // and points given, point by point, then shot by shot.
-template <typename F>
-void forEachObservation(const CdnObservationStore &observations, const std::map<int, CdnCamParam> &cameras,
-                        const std::map<int, CdnVect3<double>> &points, F f) {
-  for (const auto &point : points) {
+template <typename F> void forEachObservation(const CdnObservationStore& observations,
+                                              const std::map<int, CdnCamParam>& cameras,
+                                              const std::map<int, CdnVect3<double>>& points, F f) {
+  for (const auto& point : points) {
     auto found = observations.Backward().find(point.first);
-    if (found == observations.Backward().end())
-      continue;
-    for (const auto &obs : found->second) {
+    if (found == observations.Backward().end()) continue;
+    for (const auto& obs : found->second) {
       auto camera = cameras.find(obs.first);
-      if (camera == cameras.end())
-        continue;
+      if (camera == cameras.end()) continue;
       const double pixel[2] = {obs.second.x, obs.second.y};
       f(camera->second, pixel, point.second);
     }
@@ -51,17 +48,15 @@ void forEachObservation(const CdnObservationStore &observations, const std::map<
 
 const std::int32_t kMaskBits[] = {0x001, 0x002, 0x004, 0x008, 0x010, 0x020, 0x100, 0x200, 0x080, 0x040};
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- lock stack
 
-int CdnLockStateStack::Push(CdnENode *root, bool newEntry) {
-  if (newEntry)
-    ++top;
-  if (top < 0)
-    return top;
+int CdnLockStateStack::Push(CdnENode* root, bool newEntry) {
+  if (newEntry) ++top;
+  if (top < 0) return top;
   entries.resize(top + 1);
-  Entry &entry = entries[top];
+  Entry& entry = entries[top];
   entry.roots.push_back(root);
   CdnEVisitorMapFlagCollector collector;
   collector.flags = &entry.savedFlags;
@@ -69,18 +64,15 @@ int CdnLockStateStack::Push(CdnENode *root, bool newEntry) {
   return top;
 }
 
-void CdnLockStateStack::Restore(int index, bool pop, const std::map<LeafKey, CdnENode *> &recordedNodes) {
-  if (index == -1)
-    index = top;
-  if (index < 0 || index >= static_cast<int>(entries.size()))
-    return;
-  Entry &entry = entries[index];
-  for (const LeafKey &key : recordedLocks) {
+void CdnLockStateStack::Restore(int index, bool pop, const std::map<LeafKey, CdnENode*>& recordedNodes) {
+  if (index == -1) index = top;
+  if (index < 0 || index >= static_cast<int>(entries.size())) return;
+  Entry& entry = entries[index];
+  for (const LeafKey& key : recordedLocks) {
     auto found = recordedNodes.find(key);
-    if (found != recordedNodes.end())
-      entry.savedFlags.erase(found->second);
+    if (found != recordedNodes.end()) entry.savedFlags.erase(found->second);
   }
-  for (CdnENode *root : entry.roots) {
+  for (CdnENode* root : entry.roots) {
     CdnEVisitorMapFlagSetter setter;
     setter.savedFlags = &entry.savedFlags;
     setter.mask = CdnENode::kLocked;
@@ -102,8 +94,10 @@ void CdnLockStateStack::Pop(int index) {
 // -------------------------------------------------------------- construction
 
 CdnCalibEngine::CdnCalibEngine()
-    : secondaryObservations(new CdnResidualStore), extraObservations(new CdnCovarianceStore),
-      points(nullptr), shots(nullptr) {
+    : secondaryObservations(new CdnResidualStore),
+      extraObservations(new CdnCovarianceStore),
+      points(nullptr),
+      shots(nullptr) {
   shots = new CdnENodeCompositeMap;
   shots->AddFather(shots);
   points = new CdnENodeCompositeMap;
@@ -125,7 +119,7 @@ CdnCalibEngine::~CdnCalibEngine() {
 void CdnCalibEngine::ReleaseSecondaryObservations() {
   // Persistent residuals hold themselves; let go of them first.
   std::set<int> features;
-  for (const auto &entry : secondaryObservations->Backward())
+  for (const auto& entry : secondaryObservations->Backward())
     features.insert(entry.first);
   for (int feature : features)
     RemovePointResiduals(feature);
@@ -133,43 +127,40 @@ void CdnCalibEngine::ReleaseSecondaryObservations() {
 }
 
 void CdnCalibEngine::ReleaseExtraObservations() {
-  for (const auto &byShot : extraObservations->Forward())
-    for (const auto &entry : byShot.second)
+  for (const auto& byShot : extraObservations->Forward())
+    for (const auto& entry : byShot.second)
       delete entry.second;
   extraObservations->Clear();
 }
 
-void CdnCalibEngine::OnIteration(int, const double *, int m, const double *fvec) {
-  if (quiet)
-    return;
+void CdnCalibEngine::OnIteration(int, const double*, int m, const double* fvec) {
+  if (quiet) return;
   double sum = 0.0;
   for (int i = 0; i < m; ++i)
     sum += fvec[i] * fvec[i];
   const double rms = m > 0 ? std::sqrt(sum / m) : 0.0;
-  if (!ReportResidual(rms) && minimizer)
-    minimizer->stopRequested = true;
+  if (!ReportResidual(rms) && minimizer) minimizer->stopRequested = true;
 }
 
-void CdnCalibEngine::KeepParameters(const double *values, int count) {
+void CdnCalibEngine::KeepParameters(const double* values, int count) {
   std::free(lastParameters);
   lastParameters = nullptr;
-  if (count <= 0)
-    return;
-  lastParameters = static_cast<double *>(std::malloc(sizeof(double) * count));
-  if (lastParameters)
-    std::memcpy(lastParameters, values, sizeof(double) * count);
+  if (count <= 0) return;
+  lastParameters = static_cast<double*>(std::malloc(sizeof(double) * count));
+  if (lastParameters) std::memcpy(lastParameters, values, sizeof(double) * count);
 }
 
-CdnNodeShot *CdnCalibEngine::GetShotNode(int shotId) const { return dynamic_cast<CdnNodeShot *>(shots->GetChild(shotId)); }
-
-CdnENode_s3 *CdnCalibEngine::GetPointNode(int pointId) const {
-  return dynamic_cast<CdnENode_s3 *>(points->GetChild(pointId));
+CdnNodeShot* CdnCalibEngine::GetShotNode(int shotId) const {
+  return dynamic_cast<CdnNodeShot*>(shots->GetChild(shotId));
 }
 
-int CdnCalibEngine::DumpCamerasAndFeatures(const char *path) {
+CdnENode_s3* CdnCalibEngine::GetPointNode(int pointId) const {
+  return dynamic_cast<CdnENode_s3*>(points->GetChild(pointId));
+}
+
+int CdnCalibEngine::DumpCamerasAndFeatures(const char* path) {
   std::wofstream out(path, std::ios::out | std::ios::trunc);
-  if (!out.good())
-    return kCalibFailed;
+  if (!out.good()) return kCalibFailed;
   out << L"================CAMERAS================" << std::endl;
   shots->Print(out, 0);
   out << std::endl << L"================FEATURES===============" << std::endl;
@@ -180,41 +171,38 @@ int CdnCalibEngine::DumpCamerasAndFeatures(const char *path) {
 
 // --------------------------------------------------------------------- locks
 
-std::vector<CdnENode *> CdnCalibEngine::maskLeaves(CdnNodeShot *shot, std::int32_t bit) const {
-  std::vector<CdnENode *> out;
-  if (!shot)
-    return out;
+std::vector<CdnENode*> CdnCalibEngine::maskLeaves(CdnNodeShot* shot, std::int32_t bit) const {
+  std::vector<CdnENode*> out;
+  if (!shot) return out;
   auto child = [&](int slot, int index) {
-    auto *composite = dynamic_cast<CdnENodeCompositeVector *>(shot->GetChild(slot));
-    if (composite)
-      out.push_back(composite->GetChild(index));
+    auto* composite = dynamic_cast<CdnENodeCompositeVector*>(shot->GetChild(slot));
+    if (composite) out.push_back(composite->GetChild(index));
   };
   switch (bit) {
-  case 0x001: child(0, 0); break;
-  case 0x002: child(0, 1); break;
-  case 0x004: child(0, 2); break;
-  case 0x008: child(1, 0); break;
-  case 0x010: child(1, 1); break;
-  case 0x020: child(1, 2); break;
-  case 0x100: child(2, 0); break;
-  case 0x200: child(2, 1); break;
-  case 0x080: out.push_back(shot->GetChild(3)); break;
-  case 0x040: out.push_back(shot->GetChild(4)); break;
-  case 0x400:
-    for (int i = 0; i < 3; ++i)
-      child(5, i);
-    break;
-  default: break;
+    case 0x001: child(0, 0); break;
+    case 0x002: child(0, 1); break;
+    case 0x004: child(0, 2); break;
+    case 0x008: child(1, 0); break;
+    case 0x010: child(1, 1); break;
+    case 0x020: child(1, 2); break;
+    case 0x100: child(2, 0); break;
+    case 0x200: child(2, 1); break;
+    case 0x080: out.push_back(shot->GetChild(3)); break;
+    case 0x040: out.push_back(shot->GetChild(4)); break;
+    case 0x400:
+      for (int i = 0; i < 3; ++i)
+        child(5, i);
+      break;
+    default: break;
   }
   return out;
 }
 
-std::map<CdnLockStateStack::LeafKey, CdnENode *> CdnCalibEngine::recordedNodes() const {
-  std::map<CdnLockStateStack::LeafKey, CdnENode *> nodes;
-  for (const CdnLockStateStack::LeafKey &key : lockStates.recordedLocks) {
-    std::vector<CdnENode *> leaves = maskLeaves(GetShotNode(key.shotId), key.bit);
-    if (key.index < static_cast<int>(leaves.size()) && leaves[key.index])
-      nodes[key] = leaves[key.index];
+std::map<CdnLockStateStack::LeafKey, CdnENode*> CdnCalibEngine::recordedNodes() const {
+  std::map<CdnLockStateStack::LeafKey, CdnENode*> nodes;
+  for (const CdnLockStateStack::LeafKey& key : lockStates.recordedLocks) {
+    std::vector<CdnENode*> leaves = maskLeaves(GetShotNode(key.shotId), key.bit);
+    if (key.index < static_cast<int>(leaves.size()) && leaves[key.index]) nodes[key] = leaves[key.index];
   }
   return nodes;
 }
@@ -222,44 +210,36 @@ std::map<CdnLockStateStack::LeafKey, CdnENode *> CdnCalibEngine::recordedNodes()
 void CdnCalibEngine::RestoreLockState(int index, bool pop) { lockStates.Restore(index, pop, recordedNodes()); }
 
 int CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask, bool lock, bool record) {
-  CdnNodeShot *shot = GetShotNode(shotId);
-  if (!shot)
-    return kCalibFailed;
+  CdnNodeShot* shot = GetShotNode(shotId);
+  if (!shot) return kCalibFailed;
   if (!lock && appliedConstraints.count(shotId)) {
-    CdnCameraConstraintRecord &constraint = cameraConstraints[shotId];
+    CdnCameraConstraintRecord& constraint = cameraConstraints[shotId];
     for (std::int32_t bit : {0x001, 0x002, 0x004})
-      if (constraint.IsFixed(bit))
-        mask &= ~bit;
+      if (constraint.IsFixed(bit)) mask &= ~bit;
     if (rotationOrder == 1)
       for (std::int32_t bit : {0x008, 0x010, 0x020})
-        if (constraint.IsFixed(bit))
-          mask &= ~bit;
+        if (constraint.IsFixed(bit)) mask &= ~bit;
     for (std::int32_t bit : {0x040, 0x080, 0x400, 0x100, 0x200})
-      if (constraint.IsFixed(bit))
-        mask &= ~bit;
+      if (constraint.IsFixed(bit)) mask &= ~bit;
   }
   for (std::int32_t bit : kMaskBits) {
-    if (!(mask & bit))
-      continue;
-    for (CdnENode *leaf : maskLeaves(shot, bit)) {
+    if (!(mask & bit)) continue;
+    for (CdnENode* leaf : maskLeaves(shot, bit)) {
       CdnEVisitorLockSetter setter(lock, true);
       setter.Visit(leaf);
-      if (record && lock && leaf)
-        lockStates.recordedLocks.insert({shotId, bit, 0});
+      if (record && lock && leaf) lockStates.recordedLocks.insert({shotId, bit, 0});
     }
   }
-  if ((mask & 0x400) && dynamic_cast<CdnENode_s3 *>(shot->GetChild(5))) {
-    std::vector<CdnENode *> k = maskLeaves(shot, 0x400);
+  if ((mask & 0x400) && dynamic_cast<CdnENode_s3*>(shot->GetChild(5))) {
+    std::vector<CdnENode*> k = maskLeaves(shot, 0x400);
     for (int i = 0; i < static_cast<int>(k.size()); ++i) {
       CdnEVisitorLockSetter setter(lock, true);
       setter.Visit(k[i]);
-      if (record && lock && k[i])
-        lockStates.recordedLocks.insert({shotId, 0x400, i});
+      if (record && lock && k[i]) lockStates.recordedLocks.insert({shotId, 0x400, i});
     }
     const std::int32_t type = shot->GetType() & 0xff;
     CdnEVisitorLockSetter keep(true, true);
-    if ((type == 0x41 || type == 0x51) && k.size() == 3)
-      keep.Visit(k[2]);
+    if ((type == 0x41 || type == 0x51) && k.size() == 3) keep.Visit(k[2]);
     if ((type == 0x21 || type == 0x31) && k.size() == 3) {
       keep.Visit(k[2]);
       keep.Visit(k[1]);
@@ -270,61 +250,53 @@ int CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask, bool lock,
 
 // ------------------------------------------------------------------- bundle
 
-int CdnCalibEngine::RunBundleAdjustment(const std::set<int> &shotIds, const std::set<int> &pointIds, int flag) {
+int CdnCalibEngine::RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag) {
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
   switch (solve.Solve(shotIds, pointIds, shotIds, pointIds, tolerance, flag)) {
-  case CdnEMinimizer::kFinished: return kCalibDone;
-  case CdnEMinimizer::kStopped: return kCalibStopped;
-  case CdnEMinimizer::kTooFewResiduals: return kCalibTooFewResiduals;
-  default: return kCalibFailed;
+    case CdnEMinimizer::kFinished: return kCalibDone;
+    case CdnEMinimizer::kStopped: return kCalibStopped;
+    case CdnEMinimizer::kTooFewResiduals: return kCalibTooFewResiduals;
+    default: return kCalibFailed;
   }
 }
 
 // ----------------------------------------------------------- shot groups
 
-int CdnCalibEngine::IsShotParamLocked(int shotId, int group, bool &locked) {
-  CdnNodeShot *shot = GetShotNode(shotId);
-  if (!shot)
-    return kCalibFailed;
-  std::list<CdnENode *> leaves = collectLeaves(shot->GetChild(group));
-  if (leaves.empty())
-    return kCalibFailed;
-  CdnEEditable *first = asEditable(leaves.front());
+int CdnCalibEngine::IsShotParamLocked(int shotId, int group, bool& locked) {
+  CdnNodeShot* shot = GetShotNode(shotId);
+  if (!shot) return kCalibFailed;
+  std::list<CdnENode*> leaves = collectLeaves(shot->GetChild(group));
+  if (leaves.empty()) return kCalibFailed;
+  CdnEEditable* first = asEditable(leaves.front());
   locked = first && first->IsLocked();
   return kCalibDone;
 }
 
-int CdnCalibEngine::SetShotParam(int shotId, int group, const double *values, bool force) {
-  CdnNodeShot *shot = GetShotNode(shotId);
-  if (!shot)
-    return kCalibFailed;
+int CdnCalibEngine::SetShotParam(int shotId, int group, const double* values, bool force) {
+  CdnNodeShot* shot = GetShotNode(shotId);
+  if (!shot) return kCalibFailed;
   if (group == 1) {
     double r[9];
     RotationFromParams(0, values, r);
     CdnEMatrixRot3 rotation = CdnEMatrixRot3::FromArray(r);
-    if (rotationTransposed)
-      rotation = rotation.Transposed();
-    if (CdnENodeGeneral3Rotation *node = shot->GetRotationNode())
-      node->SetRotation(rotation);
+    if (rotationTransposed) rotation = rotation.Transposed();
+    if (CdnENodeGeneral3Rotation* node = shot->GetRotationNode()) node->SetRotation(rotation);
     return kCalibDone;
   }
   int offset = 0;
-  for (CdnENode *leaf : collectLeaves(shot->GetChild(group))) {
-    auto *array = dynamic_cast<CdnEDataArrayInterface *>(leaf);
-    if (!array)
-      continue;
-    CdnEEditable *editable = asEditable(leaf);
-    if (force || !editable || !editable->IsLocked())
-      array->ReadFromArray(values, offset);
+  for (CdnENode* leaf : collectLeaves(shot->GetChild(group))) {
+    auto* array = dynamic_cast<CdnEDataArrayInterface*>(leaf);
+    if (!array) continue;
+    CdnEEditable* editable = asEditable(leaf);
+    if (force || !editable || !editable->IsLocked()) array->ReadFromArray(values, offset);
     offset += array->GetDimension();
   }
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetShotParam(int shotId, int group, double *out) {
-  CdnNodeShot *shot = GetShotNode(shotId);
-  if (!shot)
-    return kCalibFailed;
+int CdnCalibEngine::GetShotParam(int shotId, int group, double* out) {
+  CdnNodeShot* shot = GetShotNode(shotId);
+  if (!shot) return kCalibFailed;
   if (group == 1) {
     CdnCamParam record;
     GetShotCamParam(shotId, record);
@@ -334,19 +306,18 @@ int CdnCalibEngine::GetShotParam(int shotId, int group, double *out) {
     return kCalibDone;
   }
   int offset = 0;
-  for (CdnENode *leaf : collectLeaves(shot->GetChild(group)))
-    if (auto *array = dynamic_cast<CdnEDataArrayInterface *>(leaf)) {
+  for (CdnENode* leaf : collectLeaves(shot->GetChild(group)))
+    if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(leaf)) {
       array->WriteToArray(out, offset);
       offset += array->GetDimension();
     }
   return kCalibDone;
 }
 
-int CdnCalibEngine::SetShotPose(int shotId, const double *e) {
+int CdnCalibEngine::SetShotPose(int shotId, const double* e) {
   const CdnMatrix33 r(e[0], e[1], e[2], e[4], e[5], e[6], e[8], e[9], e[10]);
   CdnMatrix33 inverse;
-  if (!r.Invert(inverse, 0.0))
-    return kCalibFailed;
+  if (!r.Invert(inverse, 0.0)) return kCalibFailed;
   const CdnVect3<double> t{e[3], e[7], e[11]};
   const CdnVect3<double> c = -(inverse * t);
   double centre[3] = {c.x, c.y, c.z};
@@ -358,10 +329,9 @@ int CdnCalibEngine::SetShotPose(int shotId, const double *e) {
   return a == kCalibDone && b == kCalibDone ? kCalibDone : kCalibFailed;
 }
 
-int CdnCalibEngine::InitShotFromCamParam(int shotId, const CdnScanDevice_Itf &device, const CdnCamParam &record,
+int CdnCalibEngine::InitShotFromCamParam(int shotId, const CdnScanDevice_Itf& device, const CdnCamParam& record,
                                          bool setFocal) {
-  if (!GetShotNode(shotId))
-    return kCalibFailed;
+  if (!GetShotNode(shotId)) return kCalibFailed;
   const CdnMatrix33 rt = record.rotation.Transposed();
   const CdnVect3<double> t = -(rt * record.position);
   const double pose[12] = {rt.m00, rt.m01, rt.m02, t.x, rt.m10, rt.m11, rt.m12, t.y, rt.m20, rt.m21, rt.m22, t.z};
@@ -382,63 +352,51 @@ int CdnCalibEngine::InitShotFromCamParam(int shotId, const CdnScanDevice_Itf &de
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetShotCamParam(int shotId, CdnCamParam &out) {
-  CdnNodeShot *shot = GetShotNode(shotId);
-  if (!shot || !shot->IsInit())
-    return kCalibFailed;
+int CdnCalibEngine::GetShotCamParam(int shotId, CdnCamParam& out) {
+  CdnNodeShot* shot = GetShotNode(shotId);
+  if (!shot || !shot->IsInit()) return kCalibFailed;
   shot->Update();
   out = shot->MakeCamParam();
   return kCalibDone;
 }
 
-void CdnCalibEngine::GetCameras(std::map<int, CdnCamParam> &records) {
-  for (const auto &entry : shots->Children()) {
-    auto *shot = dynamic_cast<CdnNodeShot *>(entry.second);
-    if (!shot || !shot->IsInit())
-      continue;
+void CdnCalibEngine::GetCameras(std::map<int, CdnCamParam>& records) {
+  for (const auto& entry : shots->Children()) {
+    auto* shot = dynamic_cast<CdnNodeShot*>(entry.second);
+    if (!shot || !shot->IsInit()) continue;
     shot->Update();
     records[entry.first] = shot->MakeCamParam();
   }
 }
 
-void CdnCalibEngine::GetPoints(std::map<int, CdnVect3<double>> &positions) {
-  for (const auto &entry : points->Children()) {
-    auto *point = dynamic_cast<CdnENode_s3 *>(entry.second);
-    if (!point || !point->IsInit())
-      continue;
+void CdnCalibEngine::GetPoints(std::map<int, CdnVect3<double>>& positions) {
+  for (const auto& entry : points->Children()) {
+    auto* point = dynamic_cast<CdnENode_s3*>(entry.second);
+    if (!point || !point->IsInit()) continue;
     point->Update();
     positions[entry.first] = *point->GetValue();
   }
 }
 
 int CdnCalibEngine::UninitShotParams(int shotId, std::int32_t mask) {
-  CdnNodeShot *shot = GetShotNode(shotId);
-  if (!shot)
-    return kCalibFailed;
-  std::set<CdnENode *> shared;
+  CdnNodeShot* shot = GetShotNode(shotId);
+  if (!shot) return kCalibFailed;
+  std::set<CdnENode*> shared;
   shot->CollectSharedChildren(shared);
   auto uninit = [&](int slot, std::int32_t bit) {
-    if (shared.count(shot->GetChild(slot)))
-      return;
-    for (CdnENode *leaf : maskLeaves(shot, bit))
-      if (leaf)
-        leaf->UninitialiseUp();
+    if (shared.count(shot->GetChild(slot))) return;
+    for (CdnENode* leaf : maskLeaves(shot, bit))
+      if (leaf) leaf->UninitialiseUp();
   };
   for (std::int32_t bit : {0x001, 0x002, 0x004})
-    if (mask & bit)
-      uninit(0, bit);
+    if (mask & bit) uninit(0, bit);
   for (std::int32_t bit : {0x008, 0x010, 0x020})
-    if (mask & bit)
-      uninit(1, bit);
+    if (mask & bit) uninit(1, bit);
   for (std::int32_t bit : {0x100, 0x200})
-    if (mask & bit)
-      uninit(2, bit);
-  if (mask & 0x080)
-    uninit(3, 0x080);
-  if (mask & 0x040)
-    uninit(4, 0x040);
-  if ((mask & 0x400) && !shared.count(shot->GetChild(5)) && shot->GetChild(5))
-    shot->GetChild(5)->UninitialiseUp();
+    if (mask & bit) uninit(2, bit);
+  if (mask & 0x080) uninit(3, 0x080);
+  if (mask & 0x040) uninit(4, 0x040);
+  if ((mask & 0x400) && !shared.count(shot->GetChild(5)) && shot->GetChild(5)) shot->GetChild(5)->UninitialiseUp();
   referenceShots.erase(shotId);
   appliedConstraints.erase(shotId);
   solvedShots[shotId] = false;
@@ -451,50 +409,43 @@ std::int32_t CdnCalibEngine::GetShotLockMask(int shotId, bool lockedSense) {
     return IsShotParamLocked(shotId, group, value) == kCalibDone && value;
   };
   std::int32_t mask = locked(4) ? 0x7ff : 0x7bf;
-  if (!locked(5))
-    mask &= ~0x400;
-  if (!locked(2))
-    mask &= ~0x300;
-  if (!locked(0))
-    mask &= ~0x7;
-  if (!locked(1))
-    mask &= ~0x38;
+  if (!locked(5)) mask &= ~0x400;
+  if (!locked(2)) mask &= ~0x300;
+  if (!locked(0)) mask &= ~0x7;
+  if (!locked(1)) mask &= ~0x38;
   return lockedSense ? mask : ~mask;
 }
 
 // ---------------------------------------------------------- graph building
 
-bool CdnCalibEngine::AddShot(std::int32_t model, int shotId, const CdnScanDevice_Itf *device, int centreSource,
+bool CdnCalibEngine::AddShot(std::int32_t model, int shotId, const CdnScanDevice_Itf* device, int centreSource,
                              int rotationSource, int principalSource, int focalSource, int aspectSource,
                              int distortionSource) {
-  if (shots->GetChild(shotId))
-    return false;
-  CdnNodeShot *shot = CdnCreateShotNode(model, rotationTransposed != 0, shotId);
+  if (shots->GetChild(shotId)) return false;
+  CdnNodeShot* shot = CdnCreateShotNode(model, rotationTransposed != 0, shotId);
   shot->AddFather(shot);
   shot->SetDevice(device);
-  static const char *const names[6] = {"optical center", "rotation",     "principal point",
+  static const char* const names[6] = {"optical center", "rotation",     "principal point",
                                        "aspect ratio",   "focal length", "distortion"};
-  const int order[6][2] = {{0, centreSource},    {1, rotationSource}, {2, principalSource},
-                           {4, focalSource},     {3, aspectSource},   {5, distortionSource}};
-  for (const auto &slot : order) {
+  const int order[6][2] = {{0, centreSource}, {1, rotationSource}, {2, principalSource},
+                           {4, focalSource},  {3, aspectSource},   {5, distortionSource}};
+  for (const auto& slot : order) {
     const int k = slot[0];
-    CdnENode *child = nullptr;
-    if (CdnNodeShot *source = GetShotNode(slot[1]))
-      child = source->GetChild(k);
+    CdnENode* child = nullptr;
+    if (CdnNodeShot* source = GetShotNode(slot[1])) child = source->GetChild(k);
     if (!child) {
       switch (k) {
-      case 0:
-      case 5: child = CdnCreateVector3Node(true); break;
-      case 2: child = CdnCreateVector2Node(true); break;
-      case 3:
-      case 4: child = CdnCreateScalarLeaf(true); break;
-      default: child = CdnCreateRotationNode(rotationOrder, rotationFlag); break;
+        case 0:
+        case 5: child = CdnCreateVector3Node(true); break;
+        case 2: child = CdnCreateVector2Node(true); break;
+        case 3:
+        case 4: child = CdnCreateScalarLeaf(true); break;
+        default: child = CdnCreateRotationNode(rotationOrder, rotationFlag); break;
       }
       child->SetName(names[k]);
     }
     if (!shot->SetChild(k, child)) {
-      if (child->IsUnreferenced())
-        delete child;
+      if (child->IsUnreferenced()) delete child;
       shot->RemoveFather(shot);
       return false;
     }
@@ -504,17 +455,15 @@ bool CdnCalibEngine::AddShot(std::int32_t model, int shotId, const CdnScanDevice
   return true;
 }
 
-bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnScanDevice_Itf *device,
-                                      int centreSource, int rotationSource) {
-  if (shots->GetChild(shotId))
-    return false;
-  CdnNodePanoramicShot *shot = CdnCreatePanoramicShotNode(model, rotationTransposed != 0, shotId);
+bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnScanDevice_Itf* device, int centreSource,
+                                      int rotationSource) {
+  if (shots->GetChild(shotId)) return false;
+  CdnNodePanoramicShot* shot = CdnCreatePanoramicShotNode(model, rotationTransposed != 0, shotId);
   shot->AddFather(shot);
   shot->SetDevice(device);
-  auto share = [&](int k, int source, CdnENode *fresh, const char *name) {
-    CdnENode *child = nullptr;
-    if (CdnNodeShot *other = GetShotNode(source))
-      child = other->GetChild(k);
+  auto share = [&](int k, int source, CdnENode* fresh, const char* name) {
+    CdnENode* child = nullptr;
+    if (CdnNodeShot* other = GetShotNode(source)) child = other->GetChild(k);
     if (!child) {
       child = fresh;
       child->SetName(name);
@@ -523,8 +472,8 @@ bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnS
     }
     return shot->SetChild(k, child);
   };
-  CdnENode_s2 *principal = CdnCreateVector2Node(true);
-  CdnENode_s3 *distortion = CdnCreateVector3Node(true);
+  CdnENode_s2* principal = CdnCreateVector2Node(true);
+  CdnENode_s3* distortion = CdnCreateVector3Node(true);
   if (!share(0, centreSource, CdnCreateVector3Node(true), "optical center") ||
       !share(1, rotationSource, CdnCreateRotationNode(rotationOrder, rotationFlag), "rotation") ||
       !share(2, -1, principal, "principal point") || !share(5, -1, distortion, "distortion")) {
@@ -532,8 +481,7 @@ bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnS
     return false;
   }
   distortion->SetComponents({0.0, 0.0, 0.0});
-  if (auto *focal = dynamic_cast<CdnENodeLeafDouble *>(shot->GetChild(4)))
-    focal->SetValue(1.0);
+  if (auto* focal = dynamic_cast<CdnENodeLeafDouble*>(shot->GetChild(4))) focal->SetValue(1.0);
   principal->SetComponents({0.5, 0.5});
   CdnEVisitorLockSetter locker(true, true);
   locker.Visit(principal);
@@ -544,99 +492,82 @@ bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnS
 }
 
 void CdnCalibEngine::SyncPointsWithObservations() {
-  if (!observations)
-    return;
-  for (const auto &entry : observations->Backward()) {
-    if (entry.second.empty())
-      continue;
-    if (!GetPointNode(entry.first))
-      points->SetChild(entry.first, CdnCreateVector3Node(true));
-    if (useSecondaryObservations)
-      CreatePointResiduals(entry.first);
+  if (!observations) return;
+  for (const auto& entry : observations->Backward()) {
+    if (entry.second.empty()) continue;
+    if (!GetPointNode(entry.first)) points->SetChild(entry.first, CdnCreateVector3Node(true));
+    if (useSecondaryObservations) CreatePointResiduals(entry.first);
   }
 }
 
 void CdnCalibEngine::CreatePointResiduals(int pointId) {
-  if (!observations)
-    return;
+  if (!observations) return;
   auto found = observations->Backward().find(pointId);
-  if (found == observations->Backward().end())
-    return;
-  for (const auto &obs : found->second)
+  if (found == observations->Backward().end()) return;
+  for (const auto& obs : found->second)
     CreateObservationResidual(pointId, obs.first);
 }
 
 void CdnCalibEngine::CreateObservationResidual(int pointId, int shotId) {
-  CdnENode *existing = nullptr;
-  if (!observations || secondaryObservations->Get(shotId, pointId, existing))
-    return;
-  CdnNodeShot *shot = GetShotNode(shotId);
-  CdnENode *point = points->GetChild(pointId);
-  if (!shot || !point)
-    return;
+  CdnENode* existing = nullptr;
+  if (!observations || secondaryObservations->Get(shotId, pointId, existing)) return;
+  CdnNodeShot* shot = GetShotNode(shotId);
+  CdnENode* point = points->GetChild(pointId);
+  if (!shot || !point) return;
   secondaryObservations->Insert(
-      shotId, pointId, CdnMakeObservationResidual(*observations, extraObservations, shot, point, pointId, shotId, this));
+      shotId, pointId,
+      CdnMakeObservationResidual(*observations, extraObservations, shot, point, pointId, shotId, this));
 }
 
 void CdnCalibEngine::RemovePointResiduals(int pointId) {
   auto found = secondaryObservations->Backward().find(pointId);
-  if (found == secondaryObservations->Backward().end())
-    return;
-  for (const auto &entry : found->second)
-    if (entry.second)
-      entry.second->RemoveFather(entry.second);
+  if (found == secondaryObservations->Backward().end()) return;
+  for (const auto& entry : found->second)
+    if (entry.second) entry.second->RemoveFather(entry.second);
   secondaryObservations->RemoveSecondKey(pointId);
 }
 
-bool CdnCalibEngine::AllArePointNodes(const std::set<int> &ids) const {
+bool CdnCalibEngine::AllArePointNodes(const std::set<int>& ids) const {
   for (int id : ids)
-    if (!GetPointNode(id))
-      return false;
+    if (!GetPointNode(id)) return false;
   return true;
 }
 
-int CdnCalibEngine::SharePointCoordinate(const std::set<int> &ids, int source, int index) {
-  CdnENode_s3 *from = GetPointNode(source);
-  if (!from || !AllArePointNodes(ids) || index < 0 || index > 2)
-    return kCalibFailed;
+int CdnCalibEngine::SharePointCoordinate(const std::set<int>& ids, int source, int index) {
+  CdnENode_s3* from = GetPointNode(source);
+  if (!from || !AllArePointNodes(ids) || index < 0 || index > 2) return kCalibFailed;
   for (int id : ids)
-    if (id != source)
-      GetPointNode(id)->SetChild(index, from->GetChild(index));
+    if (id != source) GetPointNode(id)->SetChild(index, from->GetChild(index));
   return kCalibDone;
 }
 
 void CdnCalibEngine::RebuildParameterBounds() {
   parameterBounds.clear();
-  if (!constraintsEnabled)
-    return;
-  for (auto &entry : cameraConstraints) {
-    CdnNodeShot *shot = GetShotNode(entry.first);
-    if (!shot || !appliedConstraints.count(entry.first))
-      continue;
-    CdnCameraConstraintRecord &record = entry.second;
-    auto bound = [&](std::int32_t bit, CdnENode *node) {
-      if (!node || !record.IsSoft(bit))
-        return;
+  if (!constraintsEnabled) return;
+  for (auto& entry : cameraConstraints) {
+    CdnNodeShot* shot = GetShotNode(entry.first);
+    if (!shot || !appliedConstraints.count(entry.first)) continue;
+    CdnCameraConstraintRecord& record = entry.second;
+    auto bound = [&](std::int32_t bit, CdnENode* node) {
+      if (!node || !record.IsSoft(bit)) return;
       double lower, upper;
       record.Bounds(bit, lower, upper);
       parameterBounds[node] = {lower, upper};
     };
-    if (auto *centre = dynamic_cast<CdnENode_s3 *>(shot->GetChild(0)); centre && (record.mask & 0x7))
+    if (auto* centre = dynamic_cast<CdnENode_s3*>(shot->GetChild(0)); centre && (record.mask & 0x7))
       for (int i = 0; i < 3; ++i)
         bound(1 << i, centre->GetChild(i));
     if (record.mask & 0x38) {
       if (rotationOrder == 1) {
-        if (CdnENodeGeneral3Rotation *rotation = shot->GetRotationNode())
+        if (CdnENodeGeneral3Rotation* rotation = shot->GetRotationNode())
           for (int i = 0; i < 3; ++i)
             bound(8 << i, rotation->GetChild(i));
       } else {
-        CdnENodeTransfo3dDefault *transform = shot->GetModifierNode();
-        if (!transform)
-          continue;
+        CdnENodeTransfo3dDefault* transform = shot->GetModifierNode();
+        if (!transform) continue;
         for (int i = 0; i < 3; ++i) {
           const std::int32_t bit = 8 << i;
-          if (!(record.mask & bit) || record.IsFree(bit))
-            continue;
+          if (!(record.mask & bit) || record.IsFree(bit)) continue;
           double lower, upper;
           record.Bounds(bit, lower, upper);
           transform->SetBounds(i, true, lower, upper);
@@ -646,7 +577,7 @@ void CdnCalibEngine::RebuildParameterBounds() {
     bound(0x040, shot->GetChild(4));
     bound(0x080, shot->GetChild(3));
     bound(0x400, shot->GetChild(5));
-    if (auto *principal = dynamic_cast<CdnENode_s2 *>(shot->GetChild(2))) {
+    if (auto* principal = dynamic_cast<CdnENode_s2*>(shot->GetChild(2))) {
       bound(0x100, principal->GetChild(0));
       bound(0x200, principal->GetChild(1));
     }
@@ -656,63 +587,54 @@ void CdnCalibEngine::RebuildParameterBounds() {
 void CdnCalibEngine::RemoveAllPoints() { points->RemoveAllChildren(); }
 void CdnCalibEngine::RemoveAllShots() { shots->RemoveAllChildren(); }
 
-void CdnCalibEngine::GetPointIds(std::set<int> &ids) const {
-  for (const auto &entry : points->Children())
-    if (entry.second)
-      ids.insert(entry.first);
+void CdnCalibEngine::GetPointIds(std::set<int>& ids) const {
+  for (const auto& entry : points->Children())
+    if (entry.second) ids.insert(entry.first);
 }
 
-void CdnCalibEngine::GetInitialisedPointIds(std::set<int> &ids) const {
-  for (const auto &entry : points->Children())
-    if (entry.second && entry.second->IsInit())
-      ids.insert(entry.first);
+void CdnCalibEngine::GetInitialisedPointIds(std::set<int>& ids) const {
+  for (const auto& entry : points->Children())
+    if (entry.second && entry.second->IsInit()) ids.insert(entry.first);
 }
 
-void CdnCalibEngine::GetInitialisedShotIds(std::set<int> &ids) const {
-  for (const auto &entry : shots->Children())
-    if (entry.second && entry.second->IsInit())
-      ids.insert(entry.first);
+void CdnCalibEngine::GetInitialisedShotIds(std::set<int>& ids) const {
+  for (const auto& entry : shots->Children())
+    if (entry.second && entry.second->IsInit()) ids.insert(entry.first);
 }
 
-void CdnCalibEngine::GetInitialisedPointNodes(std::map<int, CdnENode_s3 *> &nodes) const {
-  for (const auto &entry : points->Children())
-    if (auto *point = dynamic_cast<CdnENode_s3 *>(entry.second); point && point->IsInit())
-      nodes[entry.first] = point;
+void CdnCalibEngine::GetInitialisedPointNodes(std::map<int, CdnENode_s3*>& nodes) const {
+  for (const auto& entry : points->Children())
+    if (auto* point = dynamic_cast<CdnENode_s3*>(entry.second); point && point->IsInit()) nodes[entry.first] = point;
 }
 
 // ------------------------------------------------------------------ points
 
-int CdnCalibEngine::GetPointCoord(int pointId, int index, double &out) {
+int CdnCalibEngine::GetPointCoord(int pointId, int index, double& out) {
   points->Update();
-  CdnENodeLeaf<double> *leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
-  if (!leaf || !leaf->IsInit())
-    return kCalibFailed;
+  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
+  if (!leaf || !leaf->IsInit()) return kCalibFailed;
   out = *leaf->GetValue();
   return kCalibDone;
 }
 
 int CdnCalibEngine::SetPointCoord(int pointId, int index, double value) {
-  CdnENodeLeaf<double> *leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
-  if (!leaf)
-    return kCalibFailed;
+  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
+  if (!leaf) return kCalibFailed;
   leaf->SetValue(value);
   return kCalibDone;
 }
 
 int CdnCalibEngine::UninitPointCoord(int pointId, int index) {
-  if (!GetPointNode(pointId))
-    return kCalibFailed;
-  CdnENodeLeaf<double> *leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
-  if (!leaf)
-    return kCalibFailed;
+  if (!GetPointNode(pointId)) return kCalibFailed;
+  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
+  if (!leaf) return kCalibFailed;
   leaf->UninitialiseUp();
   return kCalibDone;
 }
 
 int CdnCalibEngine::SetPointCoordLock(int pointId, int index, bool lock) {
-  CdnENodeLeaf<double> *leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
-  if (!leaf)
-    return kCalibFailed;
+  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
+  if (!leaf) return kCalibFailed;
   CdnEVisitorLockSetter setter(lock, true);
   setter.Visit(leaf);
   return kCalibDone;
@@ -721,76 +643,66 @@ int CdnCalibEngine::SetPointCoordLock(int pointId, int index, bool lock) {
 int CdnCalibEngine::SetPoint(int pointId, double x, double y, double z) {
   const double v[3] = {x, y, z};
   for (int i = 0; i < 3; ++i)
-    if (SetPointCoord(pointId, i, v[i]) != kCalibDone)
-      return kCalibFailed;
-  if (CdnENode *node = points->GetChild(pointId))
-    node->Update();
+    if (SetPointCoord(pointId, i, v[i]) != kCalibDone) return kCalibFailed;
+  if (CdnENode* node = points->GetChild(pointId)) node->Update();
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetPoint(int pointId, double *out) {
+int CdnCalibEngine::GetPoint(int pointId, double* out) {
   points->Update();
   for (int i = 0; i < 3; ++i) {
-    CdnENodeLeaf<double> *leaf = GetPointCoordinateLeaf(points->GetChild(pointId), i);
-    if (!leaf || !leaf->IsInit())
-      return kCalibFailed;
+    CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), i);
+    if (!leaf || !leaf->IsInit()) return kCalibFailed;
     out[i] = *leaf->GetValue();
   }
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetPointPosition(int pointId, double *out) {
+int CdnCalibEngine::GetPointPosition(int pointId, double* out) {
   for (int i = 0; i < 3; ++i)
-    if (GetPointCoord(pointId, i, out[i]) != kCalibDone)
-      return kCalibFailed;
+    if (GetPointCoord(pointId, i, out[i]) != kCalibDone) return kCalibFailed;
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetScaleForDistance(int a, int b, double distance, double &scale) {
-  if (a == b || std::fabs(distance) < 1e-10)
-    return kCalibFailed;
+int CdnCalibEngine::GetScaleForDistance(int a, int b, double distance, double& scale) {
+  if (a == b || std::fabs(distance) < 1e-10) return kCalibFailed;
   double pa[3], pb[3];
-  if (GetPointPosition(a, pa) != kCalibDone || GetPointPosition(b, pb) != kCalibDone)
-    return kCalibFailed;
+  if (GetPointPosition(a, pa) != kCalibDone || GetPointPosition(b, pb) != kCalibDone) return kCalibFailed;
   const double d = std::sqrt((pa[0] - pb[0]) * (pa[0] - pb[0]) + (pa[1] - pb[1]) * (pa[1] - pb[1]) +
                              (pa[2] - pb[2]) * (pa[2] - pb[2]));
-  if (d < 1e-10)
-    return kCalibFailed;
+  if (d < 1e-10) return kCalibFailed;
   scale = distance / d;
   return kCalibDone;
 }
 
 // -------------------------------------------------------------- transforms
 
-int TransformPoint(const mthMat &m, const double *p, double *out) {
+int TransformPoint(const mthMat& m, const double* p, double* out) {
   double r[4];
   for (int i = 0; i < 4; ++i)
     r[i] = matAt(m, i, 0) * p[0] + matAt(m, i, 1) * p[1] + matAt(m, i, 2) * p[2] + matAt(m, i, 3);
-  if (std::fabs(r[3]) < 1e-10)
-    return kCalibDegenerate;
+  if (std::fabs(r[3]) < 1e-10) return kCalibDegenerate;
   for (int i = 0; i < 3; ++i)
     out[i] = r[i] / r[3];
   return kCalibDone;
 }
 
-int CdnCalibEngine::TransformScene(const mthMat &m, bool force) {
+int CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
   (void)force;
-  if (m.rows != 4 || m.cols != 4 || !m.values)
-    return kCalibDegenerate;
+  if (m.rows != 4 || m.cols != 4 || !m.values) return kCalibDegenerate;
   points->Update();
-  std::map<int, CdnENode_s3 *> nodes;
+  std::map<int, CdnENode_s3*> nodes;
   GetInitialisedPointNodes(nodes);
   std::map<int, CdnVect3<double>> moved;
-  for (const auto &entry : nodes) {
-    const CdnVect3<double> &p = *entry.second->GetValue();
+  for (const auto& entry : nodes) {
+    const CdnVect3<double>& p = *entry.second->GetValue();
     const double in[3] = {p.x, p.y, p.z};
     double out[3];
     const int result = TransformPoint(m, in, out);
-    if (result != kCalibDone)
-      return result;
+    if (result != kCalibDone) return result;
     moved[entry.first] = {out[0], out[1], out[2]};
   }
-  for (const auto &entry : moved)
+  for (const auto& entry : moved)
     nodes[entry.first]->SetComponents(entry.second);
   points->Update();
 
@@ -811,21 +723,19 @@ int CdnCalibEngine::TransformScene(const mthMat &m, bool force) {
   // unchanged with the rotation as is.
 
   shots->Update();
-  std::set<CdnENode *> doneCentres, doneRotations;
-  std::map<CdnENode *, CdnVect3<double>> remembered;
-  for (const auto &entry : shots->Children()) {
-    auto *shot = dynamic_cast<CdnNodeShot *>(entry.second);
-    if (!shot || !shot->IsInit())
-      continue;
-    auto *centre = dynamic_cast<CdnENode_s3 *>(shot->GetChild(0));
+  std::set<CdnENode*> doneCentres, doneRotations;
+  std::map<CdnENode*, CdnVect3<double>> remembered;
+  for (const auto& entry : shots->Children()) {
+    auto* shot = dynamic_cast<CdnNodeShot*>(entry.second);
+    if (!shot || !shot->IsInit()) continue;
+    auto* centre = dynamic_cast<CdnENode_s3*>(shot->GetChild(0));
     if (centre && doneCentres.insert(centre).second) {
       CdnVect3<double> value = *centre->GetValue();
-      std::set<CdnENode *> shared;
+      std::set<CdnENode*> shared;
       centre->CollectSharedChildren(shared);
       for (int i = 0; i < 3; ++i) {
-        CdnENode *leaf = centre->GetChild(i);
-        if (!shared.count(leaf))
-          continue;
+        CdnENode* leaf = centre->GetChild(i);
+        if (!shared.count(leaf)) continue;
         auto found = remembered.find(leaf);
         if (found == remembered.end())
           remembered[leaf] = value;
@@ -835,11 +745,10 @@ int CdnCalibEngine::TransformScene(const mthMat &m, bool force) {
       const double in[3] = {value.x, value.y, value.z};
       double out[3];
       const int result = TransformPoint(m, in, out);
-      if (result != kCalibDone)
-        return result;
+      if (result != kCalibDone) return result;
       SetShotParam(entry.first, 0, out, true);
     }
-    CdnENode *rotation = shot->GetChild(1);
+    CdnENode* rotation = shot->GetChild(1);
     if (rotation && doneRotations.insert(rotation).second) {
       shot->Update();
       CdnEMatrixRot3 current;
@@ -863,16 +772,14 @@ int CdnCalibEngine::ScaleToDistance(int a, int b, double distance) {
   return result == kCalibDone ? ScaleScene(scale) : result;
 }
 
-int FrameTransform(const double *o, const double *a, int ia, const double *b, int ib, mthMat &out) {
-  if (ia == ib || out.rows != 4 || out.cols != 4 || !out.values)
-    return kCalibDegenerate;
+int FrameTransform(const double* o, const double* a, int ia, const double* b, int ib, mthMat& out) {
+  if (ia == ib || out.rows != 4 || out.cols != 4 || !out.values) return kCalibDegenerate;
   auto unitAxis = [](int i) {
     return i == 0 ? CdnVect3<double>{1, 0, 0} : i == 1 ? CdnVect3<double>{0, 1, 0} : CdnVect3<double>{0, 0, 1};
   };
-  auto unit = [](const CdnVect3<double> &v, CdnVect3<double> &u) {
+  auto unit = [](const CdnVect3<double>& v, CdnVect3<double>& u) {
     const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(n > 1e-12))
-      return false;
+    if (!(n > 1e-12)) return false;
     u = v / n;
     return true;
   };
@@ -904,7 +811,7 @@ int FrameTransform(const double *o, const double *a, int ia, const double *b, in
   return kCalibDone;
 }
 
-int CdnCalibEngine::AlignToFrame(const double *origin, const double *dirA, int axisA, const double *dirB, int axisB) {
+int CdnCalibEngine::AlignToFrame(const double* origin, const double* dirA, int axisA, const double* dirB, int axisB) {
   const double a[3] = {origin[0] + dirA[0], origin[1] + dirA[1], origin[2] + dirA[2]};
   const double b[3] = {origin[0] + dirB[0], origin[1] + dirB[1], origin[2] + dirB[2]};
   double v[16];
@@ -913,58 +820,49 @@ int CdnCalibEngine::AlignToFrame(const double *origin, const double *dirA, int a
   return result == kCalibDone ? TransformScene(m, true) : result;
 }
 
-int CdnCalibEngine::ComputeAxesFrame(int originId, const CdnCoordAxis_Itf *first, const CdnCoordAxis_Itf *second,
-                                     mthMat &out) {
-  if (!first || !second)
-    return kCalibDegenerate;
+int CdnCalibEngine::ComputeAxesFrame(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second,
+                                     mthMat& out) {
+  if (!first || !second) return kCalibDegenerate;
   CdnCalibEnginePointAccessor accessor(this);
-  auto read = [&](int id, CdnVect3<double> &p) {
+  auto read = [&](int id, CdnVect3<double>& p) {
     double v[3];
-    if (accessor.GetPoint(id, v) != kCalibDone)
-      return false;
+    if (accessor.GetPoint(id, v) != kCalibDone) return false;
     p = {v[0], v[1], v[2]};
     return true;
   };
   CdnVect3<double> directions[2];
-  const CdnCoordAxis_Itf *axes[2] = {first, second};
+  const CdnCoordAxis_Itf* axes[2] = {first, second};
   for (int a = 0; a < 2; ++a) {
     std::vector<std::int32_t> ids;
     axes[a]->GetPoints(ids);
     ids.resize(3, -1);
     CdnVect3<double> p0, p1, p2;
     switch (axes[a]->GetDefinition()) {
-    case 0:
-      if (ids[0] == originId)
-        return kCalibDegenerate;
-      if (!read(ids[0], p0) || !read(originId, p1))
-        return kCalibNoFrame;
-      directions[a] = p0 - p1;
-      break;
-    case 1:
-      if (ids[0] == ids[1])
-        return kCalibDegenerate;
-      if (!read(ids[0], p0) || !read(ids[1], p1))
-        return kCalibNoFrame;
-      directions[a] = p1 - p0;
-      break;
-    default:
-      if (ids[0] == ids[1] || ids[0] == ids[2] || ids[1] == ids[2])
-        return kCalibDegenerate;
-      if (!read(ids[0], p0) || !read(ids[1], p1) || !read(ids[2], p2))
-        return kCalibNoFrame;
-      directions[a] = (p1 - p0).Cross(p2 - p0);
-      break;
+      case 0:
+        if (ids[0] == originId) return kCalibDegenerate;
+        if (!read(ids[0], p0) || !read(originId, p1)) return kCalibNoFrame;
+        directions[a] = p0 - p1;
+        break;
+      case 1:
+        if (ids[0] == ids[1]) return kCalibDegenerate;
+        if (!read(ids[0], p0) || !read(ids[1], p1)) return kCalibNoFrame;
+        directions[a] = p1 - p0;
+        break;
+      default:
+        if (ids[0] == ids[1] || ids[0] == ids[2] || ids[1] == ids[2]) return kCalibDegenerate;
+        if (!read(ids[0], p0) || !read(ids[1], p1) || !read(ids[2], p2)) return kCalibNoFrame;
+        directions[a] = (p1 - p0).Cross(p2 - p0);
+        break;
     }
   }
   CdnVect3<double> origin;
-  if (!read(originId, origin))
-    return kCalibNoFrame;
+  if (!read(originId, origin)) return kCalibNoFrame;
   const CdnVect3<double> a = origin + directions[0], b = origin + directions[1];
   const double o[3] = {origin.x, origin.y, origin.z}, pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
   return FrameTransform(o, pa, first->GetAxis(), pb, second->GetAxis(), out);
 }
 
-int CdnCalibEngine::AlignToAxes(int originId, const CdnCoordAxis_Itf *first, const CdnCoordAxis_Itf *second) {
+int CdnCalibEngine::AlignToAxes(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second) {
   double v[16];
   mthMat m{4, 4, 0, v};
   const int result = ComputeAxesFrame(originId, first, second, m);
@@ -979,18 +877,16 @@ void CdnCalibEngine::MirrorScene() {
 
 void CdnCalibEngine::MirrorIfBehind() {
   if (constraintsEnabled)
-    for (const auto &entry : cameraConstraints)
-      if (entry.second.mask & 0x3f)
-        return;
-  if (!observations)
-    return;
+    for (const auto& entry : cameraConstraints)
+      if (entry.second.mask & 0x3f) return;
+  if (!observations) return;
   std::map<int, CdnVect3<double>> positions;
   std::map<int, CdnCamParam> cameras;
   GetPoints(positions);
   GetCameras(cameras);
   int front = 0, behind = 0;
   forEachObservation(*observations, cameras, positions,
-                     [&](const CdnCamParam &camera, const double *pixel, const CdnVect3<double> &point) {
+                     [&](const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& point) {
                        const CdnVect3<double> ray = camera.rotation * camera.Unproject(pixel);
                        const CdnVect3<double> d = point - camera.position;
                        if (d.x * ray.x + d.y * ray.y + d.z * ray.z > 0.0)
@@ -998,25 +894,21 @@ void CdnCalibEngine::MirrorIfBehind() {
                        else
                          ++behind;
                      });
-  if (front < behind)
-    MirrorScene();
+  if (front < behind) MirrorScene();
 }
 
 // ----------------------------------------------------------- triangulation
 
 int CdnCalibEngine::TriangulatePoint(int pointId, bool refine) {
-  CdnENode_s3 *point = GetPointNode(pointId);
-  if (!point || !observations)
-    return kCalibFailed;
+  CdnENode_s3* point = GetPointNode(pointId);
+  if (!point || !observations) return kCalibFailed;
   auto found = observations->Backward().find(pointId);
-  if (found == observations->Backward().end() || found->second.empty())
-    return kCalibFailed;
+  if (found == observations->Backward().end() || found->second.empty()) return kCalibFailed;
   std::set<int> used;
   std::vector<CdnVect3<double>> origins, directions;
-  for (const auto &obs : found->second) {
-    CdnNodeShot *shot = GetShotNode(obs.first);
-    if (!shot || !shot->IsInit())
-      continue;
+  for (const auto& obs : found->second) {
+    CdnNodeShot* shot = GetShotNode(obs.first);
+    if (!shot || !shot->IsInit()) continue;
     used.insert(obs.first);
     shot->Update();
     const CdnCamParam record = shot->MakeCamParam();
@@ -1024,102 +916,85 @@ int CdnCalibEngine::TriangulatePoint(int pointId, bool refine) {
     double ray[3];
     record.GetPixelRay(ray, pixel);
     const double len = std::sqrt(ray[0] * ray[0] + ray[1] * ray[1] + ray[2] * ray[2]);
-    if (!(len > 0.0))
-      continue;
+    if (!(len > 0.0)) continue;
     origins.push_back(record.position);
     directions.push_back({ray[0] / len, ray[1] / len, ray[2] / len});
   }
   bool fixed[3];
   double values[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
-    CdnENodeLeaf<double> *leaf = point->GetComponentLeaf(i);
+    CdnENodeLeaf<double>* leaf = point->GetComponentLeaf(i);
     fixed[i] = leaf && leaf->IsInit();
-    if (fixed[i])
-      values[i] = *leaf->GetValue();
+    if (fixed[i]) values[i] = *leaf->GetValue();
   }
   CdnVect3<double> position;
-  if (!IntersectRaysWithFixedAxes(origins, directions, fixed, values, position))
-    return kCalibFailed;
-  if (position.x == 0.0 && position.y == 0.0 && position.z == 0.0 && used.empty())
-    return kCalibFailed;
+  if (!IntersectRaysWithFixedAxes(origins, directions, fixed, values, position)) return kCalibFailed;
+  if (position.x == 0.0 && position.y == 0.0 && position.z == 0.0 && used.empty()) return kCalibFailed;
   for (int i = 0; i < 3; ++i)
-    if (SetPointCoord(pointId, i, position[i]) != kCalibDone)
-      return kCalibFailed;
+    if (SetPointCoord(pointId, i, position[i]) != kCalibDone) return kCalibFailed;
   point->Update();
   quiet = true;
-  if (refine)
-    RefinePoint(pointId, used);
+  if (refine) RefinePoint(pointId, used);
   quiet = false;
   return kCalibDone;
 }
 
-int CdnCalibEngine::RefinePoints(const std::set<int> &pointIds, const std::set<int> &shotIds) {
+int CdnCalibEngine::RefinePoints(const std::set<int>& pointIds, const std::set<int>& shotIds) {
   std::set<int> ready;
   for (int id : pointIds)
-    if (CdnENode_s3 *point = GetPointNode(id); point && point->IsInit())
-      ready.insert(id);
-  if (ready.empty() || !observations)
-    return kCalibFailed;
+    if (CdnENode_s3* point = GetPointNode(id); point && point->IsInit()) ready.insert(id);
+  if (ready.empty() || !observations) return kCalibFailed;
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
   switch (solve.Solve(shotIds, ready, {}, ready, tolerance, 0)) {
-  case CdnEMinimizer::kFinished: return kCalibDone;
-  case CdnEMinimizer::kStopped: return kCalibStopped;
-  default: return kCalibFailed;
+    case CdnEMinimizer::kFinished: return kCalibDone;
+    case CdnEMinimizer::kStopped: return kCalibStopped;
+    default: return kCalibFailed;
   }
 }
 
-int CdnCalibEngine::RefinePoint(int pointId, const std::set<int> &shotIds) {
-  return RefinePoints({pointId}, shotIds);
-}
+int CdnCalibEngine::RefinePoint(int pointId, const std::set<int>& shotIds) { return RefinePoints({pointId}, shotIds); }
 
-CdnNodeShot *CdnCalibEngine::FirstObservingShot(int pointId) const {
-  if (!observations)
-    return nullptr;
+CdnNodeShot* CdnCalibEngine::FirstObservingShot(int pointId) const {
+  if (!observations) return nullptr;
   auto found = observations->Backward().find(pointId);
-  if (found == observations->Backward().end())
-    return nullptr;
-  for (const auto &obs : found->second)
-    if (CdnNodeShot *shot = GetShotNode(obs.first); shot && shot->IsInit())
-      return shot;
+  if (found == observations->Backward().end()) return nullptr;
+  for (const auto& obs : found->second)
+    if (CdnNodeShot* shot = GetShotNode(obs.first); shot && shot->IsInit()) return shot;
   return nullptr;
 }
 
 // -------------------------------------------------------------- statistics
 
-int CdnCalibEngine::MeanReprojectionError(const std::set<int> &shotIds, const std::set<int> &pointIds, int flag,
-                                          double &mean) {
+int CdnCalibEngine::MeanReprojectionError(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag,
+                                          double& mean) {
   double value = -1.0;
   if (pointIds.size() > 49) {
     std::map<int, CdnVect3<double>> kept;
     for (int id : pointIds) {
       double p[3];
-      if (GetPointPosition(id, p) == kCalibDone)
-        kept[id] = {p[0], p[1], p[2]};
+      if (GetPointPosition(id, p) == kCalibDone) kept[id] = {p[0], p[1], p[2]};
     }
     std::map<int, CdnCamParam> cameras;
     for (int id : shotIds) {
       CdnCamParam record;
-      if (GetShotCamParam(id, record) == kCalibDone)
-        cameras[id] = record;
+      if (GetShotCamParam(id, record) == kCalibDone) cameras[id] = record;
     }
     double sum = 0.0;
     int count = 0;
     if (observations)
       forEachObservation(*observations, cameras, kept,
-                         [&](const CdnCamParam &camera, const double *pixel, const CdnVect3<double> &point) {
+                         [&](const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& point) {
                            const CdnVect3<double> r = ReprojectionResidual(camera, pixel, point);
                            sum += std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
                            ++count;
                          });
     // No observation between the sets is a failure, not a NaN mean.
-    if (count > 0)
-      value = sum / count;
+    if (count > 0) value = sum / count;
   } else if (observations) {
     value = MeanObservationResidual(*observations, useSecondaryObservations ? secondaryObservations : nullptr,
                                     extraObservations, shots, points, shotIds, pointIds, flag != 0);
   }
-  if (!(value >= 0.0))
-    return kCalibFailed;
+  if (!(value >= 0.0)) return kCalibFailed;
   mean = value;
   return kCalibDone;
 }

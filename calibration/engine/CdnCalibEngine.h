@@ -37,8 +37,8 @@ enum CdnCalibResult : int {
 };
 
 using CdnObservationStore = CdnMapMap<CdnVect2<double>>;
-using CdnResidualStore = CdnMapMap<CdnENode *>;
-using CdnCovarianceStore = CdnMapMap<CdnECovariance *>;
+using CdnResidualStore = CdnMapMap<CdnENode*>;
+using CdnCovarianceStore = CdnMapMap<CdnECovariance*>;
 
 // Saved lock flags of subtrees, restored by index.
 class CdnLockStateStack {
@@ -50,19 +50,19 @@ public:
     std::int32_t shotId;
     std::int32_t bit;
     std::int32_t index;
-    bool operator<(const LeafKey &o) const {
+    bool operator<(const LeafKey& o) const {
       return shotId != o.shotId ? shotId < o.shotId : bit != o.bit ? bit < o.bit : index < o.index;
     }
   };
   struct Entry {
-    std::vector<CdnENode *> roots;
-    std::map<const CdnENode *, std::uint32_t> savedFlags;
+    std::vector<CdnENode*> roots;
+    std::map<const CdnENode*, std::uint32_t> savedFlags;
   };
 
-  int Push(CdnENode *root, bool newEntry);
+  int Push(CdnENode* root, bool newEntry);
   // index -1 = top. `recordedNodes` maps each recorded lock to its current
   // leaf, which keeps the lock it was given since.
-  void Restore(int index, bool pop, const std::map<LeafKey, CdnENode *> &recordedNodes);
+  void Restore(int index, bool pop, const std::map<LeafKey, CdnENode*>& recordedNodes);
   void Pop(int index);
 
   std::int32_t top = -1;
@@ -76,16 +76,15 @@ class CdnCalibEngine;
 // is still the top).
 class CdnLockLevelGuard {
 public:
-  CdnLockLevelGuard(CdnLockStateStack *stack, int index) : m_stack(stack), m_index(index) {}
+  CdnLockLevelGuard(CdnLockStateStack* stack, int index) : m_stack(stack), m_index(index) {}
   ~CdnLockLevelGuard() {
-    if (m_stack)
-      m_stack->Pop(m_index);
+    if (m_stack) m_stack->Pop(m_index);
   }
-  CdnLockLevelGuard(const CdnLockLevelGuard &) = delete;
-  CdnLockLevelGuard &operator=(const CdnLockLevelGuard &) = delete;
+  CdnLockLevelGuard(const CdnLockLevelGuard&) = delete;
+  CdnLockLevelGuard& operator=(const CdnLockLevelGuard&) = delete;
 
 private:
-  CdnLockStateStack *m_stack;
+  CdnLockStateStack* m_stack;
   int m_index;
 };
 
@@ -109,7 +108,7 @@ struct CdnCalibPointRecord {
 // Reads point positions by id for geometric code. 17 / 23 (13 upstream).
 class CdnCalibBasicPointAccessor {
 public:
-  virtual int GetPoint(int pointId, double *out) = 0;
+  virtual int GetPoint(int pointId, double* out) = 0;
   virtual ~CdnCalibBasicPointAccessor() = default;
 };
 
@@ -117,52 +116,52 @@ class CdnCalibEngine : public CdnEMinimizerCallback, public CdnCoordType {
 public:
   CdnCalibEngine();
   ~CdnCalibEngine() override;
-  CdnCalibEngine(const CdnCalibEngine &) = delete;
-  CdnCalibEngine &operator=(const CdnCalibEngine &) = delete;
+  CdnCalibEngine(const CdnCalibEngine&) = delete;
+  CdnCalibEngine& operator=(const CdnCalibEngine&) = delete;
 
   // Minimiser callbacks.
-  void OnIteration(int n, const double *x, int m, const double *fvec) override;
-  void KeepParameters(const double *values, int count) override;
+  void OnIteration(int n, const double* x, int m, const double* fvec) override;
+  void KeepParameters(const double* values, int count) override;
   // Continue (true) or stop the running solve.
   virtual bool ReportResidual(double rms) = 0;
   virtual int Hook9(int, int, int, int, int, int, int, int, int) = 0;
   virtual int Hook1a(int) = 0;
   virtual int Hook1b(int) = 0;
-  virtual int DumpToFile(const char *path) = 0;
+  virtual int DumpToFile(const char* path) = 0;
   virtual int Hook1c(int) = 0;
   virtual int Hook1d(int) = 0;
   virtual int Hook1e(int) = 0;
   // Point relations the bundle turns into residuals; none here.
-  virtual void GetPointRelations(std::map<int, CdnPtRelation_Itf *> &) {}
+  virtual void GetPointRelations(std::map<int, CdnPtRelation_Itf*>&) {}
   virtual bool ReportStep(int done, int total) = 0;
 
   // Locks (lock true) or unlocks the parameters of `mask`; with record and
   // lock the locks outlive lock-state restores. 17 / 23.
   int LockShotParameters(int shotId, std::int32_t mask, bool lock, bool record);
   // Runs a bundle over the shots and points (all free). 17, 0, 14 or 23.
-  int RunBundleAdjustment(const std::set<int> &shotIds, const std::set<int> &pointIds, int flag);
+  int RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag);
   // Restores a lock-state entry (index -1 = top).
   void RestoreLockState(int index, bool pop);
 
   // Shot parameter groups.
-  int IsShotParamLocked(int shotId, int group, bool &locked);
-  int SetShotParam(int shotId, int group, const double *values, bool force);
-  int GetShotParam(int shotId, int group, double *out);
-  int SetShotPose(int shotId, const double *worldToCamera34);
-  int GetShotCamParam(int shotId, CdnCamParam &out);
+  int IsShotParamLocked(int shotId, int group, bool& locked);
+  int SetShotParam(int shotId, int group, const double* values, bool force);
+  int GetShotParam(int shotId, int group, double* out);
+  int SetShotPose(int shotId, const double* worldToCamera34);
+  int GetShotCamParam(int shotId, CdnCamParam& out);
   // Pose, focal (pixels over the device width), distortion, principal
   // point and aspect of a camera record written into the shot; principal
   // point and aspect are locked, the shot marked solved. 17 / 23.
-  int InitShotFromCamParam(int shotId, const CdnScanDevice_Itf &device, const CdnCamParam &record, bool setFocal);
-  void GetCameras(std::map<int, CdnCamParam> &records);
-  void GetPoints(std::map<int, CdnVect3<double>> &positions);
+  int InitShotFromCamParam(int shotId, const CdnScanDevice_Itf& device, const CdnCamParam& record, bool setFocal);
+  void GetCameras(std::map<int, CdnCamParam>& records);
+  void GetPoints(std::map<int, CdnVect3<double>>& positions);
   int UninitShotParams(int shotId, std::int32_t mask);
   std::int32_t GetShotLockMask(int shotId, bool lockedSense);
 
   // Graph building.
-  bool AddShot(std::int32_t model, int shotId, const CdnScanDevice_Itf *device, int centreSource, int rotationSource,
+  bool AddShot(std::int32_t model, int shotId, const CdnScanDevice_Itf* device, int centreSource, int rotationSource,
                int principalSource, int focalSource, int aspectSource, int distortionSource);
-  bool AddPanoramicShot(std::int32_t model, int shotId, const CdnScanDevice_Itf *device, int centreSource,
+  bool AddPanoramicShot(std::int32_t model, int shotId, const CdnScanDevice_Itf* device, int centreSource,
                         int rotationSource);
   void SyncPointsWithObservations();
   // Persistent mode: residual nodes kept in secondaryObservations.
@@ -172,35 +171,35 @@ public:
   // Teardown of the persistent residuals, respectively the covariances.
   void ReleaseSecondaryObservations();
   void ReleaseExtraObservations();
-  int SharePointCoordinate(const std::set<int> &ids, int source, int index);
-  bool AllArePointNodes(const std::set<int> &ids) const;
+  int SharePointCoordinate(const std::set<int>& ids, int source, int index);
+  bool AllArePointNodes(const std::set<int>& ids) const;
   void RebuildParameterBounds();
   void RemoveAllPoints();
   void RemoveAllShots();
-  void GetPointIds(std::set<int> &ids) const;
-  void GetInitialisedPointIds(std::set<int> &ids) const;
-  void GetInitialisedShotIds(std::set<int> &ids) const;
-  void GetInitialisedPointNodes(std::map<int, CdnENode_s3 *> &nodes) const;
+  void GetPointIds(std::set<int>& ids) const;
+  void GetInitialisedPointIds(std::set<int>& ids) const;
+  void GetInitialisedShotIds(std::set<int>& ids) const;
+  void GetInitialisedPointNodes(std::map<int, CdnENode_s3*>& nodes) const;
 
   // Points.
-  int GetPointCoord(int pointId, int index, double &out);
+  int GetPointCoord(int pointId, int index, double& out);
   int SetPointCoord(int pointId, int index, double value);
   int UninitPointCoord(int pointId, int index);
   int SetPointCoordLock(int pointId, int index, bool lock);
   int SetPoint(int pointId, double x, double y, double z);
-  int GetPoint(int pointId, double *out);
-  int GetPointPosition(int pointId, double *out);
-  int GetScaleForDistance(int a, int b, double distance, double &scale);
+  int GetPoint(int pointId, double* out);
+  int GetPointPosition(int pointId, double* out);
+  int GetScaleForDistance(int a, int b, double distance, double& scale);
 
   // Reconstruction transforms (4x4 homogeneous, column vectors).
-  int TransformScene(const mthMat &transform, bool force);
+  int TransformScene(const mthMat& transform, bool force);
   int ScaleScene(double scale);
   int ScaleToDistance(int a, int b, double distance);
-  int AlignToFrame(const double *origin, const double *dirA, int axisA, const double *dirB, int axisB);
+  int AlignToFrame(const double* origin, const double* dirA, int axisA, const double* dirB, int axisB);
   // Frame from the driver's coordinate axes: 17, 12 (degenerate) or 13 (a
   // point is unreadable).
-  int ComputeAxesFrame(int originId, const CdnCoordAxis_Itf *first, const CdnCoordAxis_Itf *second, mthMat &out);
-  int AlignToAxes(int originId, const CdnCoordAxis_Itf *first, const CdnCoordAxis_Itf *second);
+  int ComputeAxesFrame(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second, mthMat& out);
+  int AlignToAxes(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second);
   void MirrorScene();
   void MirrorIfBehind();
 
@@ -212,8 +211,8 @@ public:
   // Solves each shot alone (parameters of `freeMask`) against the points,
   // everything else held; failed shots go to `failedShots`. 17 when one
   // shot solved, 23 when none did, 0 when stopped. Lock states restored.
-  int SolveShotsOneByOne(const std::set<int> &shotIds, const std::set<int> &pointIds, std::int32_t freeMask,
-                         std::set<int> &failedShots, bool reportProgress, int flag);
+  int SolveShotsOneByOne(const std::set<int>& shotIds, const std::set<int>& pointIds, std::int32_t freeMask,
+                         std::set<int>& failedShots, bool reportProgress, int flag);
   // Locks (or unlocks) the parameter groups that several shots share.
   void LockSharedCameraParameters(bool lock);
 
@@ -221,41 +220,41 @@ public:
   // initialised shots, keeping its initialised coordinates. 17 / 23.
   int TriangulatePoint(int pointId, bool refine);
   // Bundle of the point alone against the shots. 17, 0 or 23.
-  int RefinePoint(int pointId, const std::set<int> &shotIds);
-  int RefinePoints(const std::set<int> &pointIds, const std::set<int> &shotIds);
-  CdnNodeShot *FirstObservingShot(int pointId) const;
+  int RefinePoint(int pointId, const std::set<int>& shotIds);
+  int RefinePoints(const std::set<int>& pointIds, const std::set<int>& shotIds);
+  CdnNodeShot* FirstObservingShot(int pointId) const;
 
   // Statistics: mean reprojection error of the observations between the
   // shots and points. 23 (mean untouched) when there is none.
-  int MeanReprojectionError(const std::set<int> &shotIds, const std::set<int> &pointIds, int flag, double &mean);
+  int MeanReprojectionError(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag, double& mean);
 
   // Initialisation from located points. The first (lowest) shot of the set
   // is placed from the points of `pointIds` it observes: three-point pose,
   // iterative pose (known intrinsics) or a linear projection estimate that
   // also yields the free intrinsics. 17, 2 (too few or degenerate
   // correspondences) or 23 (no shot).
-  int InitialiseShotPose(const std::set<int> &shotIds, const std::set<int> &pointIds);
+  int InitialiseShotPose(const std::set<int>& shotIds, const std::set<int>& pointIds);
   // The same against every initialised point.
-  int InitialiseShot(const std::set<int> &shotIds);
+  int InitialiseShot(const std::set<int>& shotIds);
   // Each existing, uninitialised shot alone; 17 or the last failure code.
-  int InitialiseShots(const std::set<int> &shotIds);
+  int InitialiseShots(const std::set<int>& shotIds);
   // Seed pair: the first shot of `shotsA` at the origin with the identity
   // rotation, the first of `shotsB` at the relative pose estimated from the
   // rays of their common points (rotation alone with `rotationOnly`, both
   // centres at the origin). `ambiguous` receives the ambiguity flag of the
   // relative orientation. 17, 1 (intrinsics of a shot not all known),
   // 2 (estimate failed) or 23 (empty set).
-  int InitialiseSeedPair(const std::set<int> &shotsA, const std::set<int> &shotsB, const std::set<int> &pointIds,
-                         bool rotationOnly, std::uint8_t &ambiguous);
+  int InitialiseSeedPair(const std::set<int>& shotsA, const std::set<int>& shotsB, const std::set<int>& pointIds,
+                         bool rotationOnly, std::uint8_t& ambiguous);
   // Parameters of the target shots that have no estimate yet, interpolated
   // along the shot id between the key shots' values. 17 when a group was
   // written, 23 otherwise (or no key shot).
-  int InterpolateShotParameters(const std::set<int> &targetShots, const std::set<int> &keyShots);
+  int InterpolateShotParameters(const std::set<int>& targetShots, const std::set<int>& keyShots);
 
-  CdnNodeShot *GetShotNode(int shotId) const;
-  CdnENode_s3 *GetPointNode(int pointId) const;
+  CdnNodeShot* GetShotNode(int shotId) const;
+  CdnENode_s3* GetPointNode(int pointId) const;
 
-  std::map<CdnENode *, std::pair<std::int32_t, double>> constraintAccumulators;
+  std::map<CdnENode*, std::pair<std::int32_t, double>> constraintAccumulators;
   std::map<int, CdnCalibPointRecord> pointRecords;
   std::set<int> referenceShots;
   std::set<int> newPoints;
@@ -270,11 +269,11 @@ public:
   std::int32_t lockEntry = -1;
   bool useSparseSolve = true;
   bool useSecondaryObservations = false;
-  CdnObservationStore *observations = nullptr;
-  CdnResidualStore *secondaryObservations;
-  CdnCovarianceStore *extraObservations;
-  CdnENodeCompositeMap *points;
-  CdnENodeCompositeMap *shots;
+  CdnObservationStore* observations = nullptr;
+  CdnResidualStore* secondaryObservations;
+  CdnCovarianceStore* extraObservations;
+  CdnENodeCompositeMap* points;
+  CdnENodeCompositeMap* shots;
   double tolerance = 0.001;
   std::int32_t maxIterations = 200;
   double huberThreshold = 0.0;
@@ -285,42 +284,41 @@ public:
   CdnLockStateStack lockStates;
   bool scaleFixed = false;
   std::set<int> seedShots;
-  double *lastParameters = nullptr;
+  double* lastParameters = nullptr;
 
 protected:
   // The cameras-and-features text dump of the engine family. 17 / 23 when
   // the file cannot be written.
-  int DumpCamerasAndFeatures(const char *path);
+  int DumpCamerasAndFeatures(const char* path);
 
 private:
   // The reconstruction transform of a row-major 4x4 matrix.
-  int transformWith(const double *m44, bool force);
-  bool shotCentre(int shotId, CdnVect3<double> &centre);
+  int transformWith(const double* m44, bool force);
+  bool shotCentre(int shotId, CdnVect3<double>& centre);
   // The leaves of `shotId` selected by one mask bit (distortion: three).
-  std::vector<CdnENode *> maskLeaves(CdnNodeShot *shot, std::int32_t bit) const;
-  std::map<CdnLockStateStack::LeafKey, CdnENode *> recordedNodes() const;
+  std::vector<CdnENode*> maskLeaves(CdnNodeShot* shot, std::int32_t bit) const;
+  std::map<CdnLockStateStack::LeafKey, CdnENode*> recordedNodes() const;
 };
 
 class CdnCalibEnginePointAccessor : public CdnCalibBasicPointAccessor {
 public:
-  explicit CdnCalibEnginePointAccessor(CdnCalibEngine *engine) : engine(engine) {}
-  int GetPoint(int pointId, double *out) override { return engine->GetPointPosition(pointId, out); }
-  CdnCalibEngine *engine;
+  explicit CdnCalibEnginePointAccessor(CdnCalibEngine* engine) : engine(engine) {}
+  int GetPoint(int pointId, double* out) override { return engine->GetPointPosition(pointId, out); }
+  CdnCalibEngine* engine;
 };
 
 // Observed 2D positions by point id of the given shots (a later shot
 // overwrites an earlier one for the same point).
-std::map<int, CdnVect2<double>> CollectShotObservations(const std::set<int> &shotIds,
-                                                        const CdnObservationStore &store);
+std::map<int, CdnVect2<double>> CollectShotObservations(const std::set<int>& shotIds, const CdnObservationStore& store);
 // values[i] into the i-th child leaf of `group`, for i < count.
-void SetLeafValues(int count, CdnENode *group, const double *values);
+void SetLeafValues(int count, CdnENode* group, const double* values);
 // Rotation taking the rays of the first list onto those of the second (two
 // or more pairs, not all parallel to the first).
-bool RotationFromRayPairs(const std::vector<CdnVect3<double>> &raysA, const std::vector<CdnVect3<double>> &raysB,
-                          CdnMatrix33 &rotation);
+bool RotationFromRayPairs(const std::vector<CdnVect3<double>>& raysA, const std::vector<CdnVect3<double>>& raysB,
+                          CdnMatrix33& rotation);
 
 // r = M (p, 1); 12 when |r4| < 1e-10, else out = r123 / r4 and 17.
-int TransformPoint(const mthMat &m, const double *p, double *out);
+int TransformPoint(const mthMat& m, const double* p, double* out);
 // Frame sending O to the origin, A's direction to axis ia and B to the
 // plane of axes ia, ib. 12 when ia == ib or the frame is degenerate.
-int FrameTransform(const double *o, const double *a, int ia, const double *b, int ib, mthMat &out);
+int FrameTransform(const double* o, const double* a, int ia, const double* b, int ib, mthMat& out);

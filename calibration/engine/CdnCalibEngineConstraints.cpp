@@ -11,43 +11,38 @@
 #include <algorithm>
 #include <cmath>
 
-int CdnCalibEngine::transformWith(const double *m44, bool force) {
+int CdnCalibEngine::transformWith(const double* m44, bool force) {
   double values[16];
   std::copy(m44, m44 + 16, values);
   return TransformScene(mthMat{4, 4, 0, values}, force);
 }
 
-bool CdnCalibEngine::shotCentre(int shotId, CdnVect3<double> &centre) {
+bool CdnCalibEngine::shotCentre(int shotId, CdnVect3<double>& centre) {
   double c[3];
-  if (GetShotParam(shotId, 0, c) != kCalibDone)
-    return false;
+  if (GetShotParam(shotId, 0, c) != kCalibDone) return false;
   centre = {c[0], c[1], c[2]};
   return true;
 }
 
 bool CdnCalibEngine::ApplyCameraConstraints() {
-  if (appliedConstraints.size() == cameraConstraints.size() || !constraintsEnabled)
-    return false;
+  if (appliedConstraints.size() == cameraConstraints.size() || !constraintsEnabled) return false;
 
   std::map<std::int32_t, std::set<int>> shotsWithBit;
   std::int32_t appliedMask = 0;
   for (int id : appliedConstraints) {
     auto found = cameraConstraints.find(id);
-    if (found == cameraConstraints.end())
-      continue;
+    if (found == cameraConstraints.end()) continue;
     for (std::int32_t bit = 0x01; bit <= 0x20; bit <<= 1)
-      if (found->second.mask & bit)
-        shotsWithBit[bit].insert(id);
+      if (found->second.mask & bit) shotsWithBit[bit].insert(id);
     appliedMask |= found->second.mask;
   }
 
   // Global alignment of the current centres onto the position priors.
   std::vector<CdnVect3<double>> current, prior;
-  for (auto &entry : cameraConstraints) {
-    CdnNodeShot *shot = GetShotNode(entry.first);
+  for (auto& entry : cameraConstraints) {
+    CdnNodeShot* shot = GetShotNode(entry.first);
     CdnVect3<double> c;
-    if ((entry.second.mask & 0x7) != 0x7 || !shot || !shot->IsInit() || !shotCentre(entry.first, c))
-      continue;
+    if ((entry.second.mask & 0x7) != 0x7 || !shot || !shot->IsInit() || !shotCentre(entry.first, c)) continue;
     current.push_back(c);
     prior.push_back({entry.second.ValueSlot(0x1), entry.second.ValueSlot(0x2), entry.second.ValueSlot(0x4)});
   }
@@ -72,10 +67,10 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
   }
 
   bool changed = false;
-  for (auto &entry : cameraConstraints) {
+  for (auto& entry : cameraConstraints) {
     const int id = entry.first;
-    CdnCameraConstraintRecord &record = entry.second;
-    CdnNodeShot *shot = GetShotNode(id);
+    CdnCameraConstraintRecord& record = entry.second;
+    CdnNodeShot* shot = GetShotNode(id);
     auto solved = solvedShots.find(id);
     if (!record.mask || appliedConstraints.count(id) || !shot || !shot->IsInit() || solved == solvedShots.end() ||
         !solved->second)
@@ -90,8 +85,7 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
       bool first = (appliedMask & 0x3f) == 0;
       for (int i = 0; i < 3; ++i) {
         const std::int32_t bit = 0x08 << i;
-        if (!(record.mask & bit))
-          continue;
+        if (!(record.mask & bit)) continue;
         angles[i] = record.ValueSlot(bit);
         first = (appliedMask & 0x7) == 0 && (appliedMask & bit) == 0;
         LockShotParameters(id, bit, record.IsFixed(bit) && rotationOrder == 1, rotationOrder == 1);
@@ -118,13 +112,11 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
       bool translateAll = true, scaleFromPriors = false;
       for (int i = 0; i < 3; ++i) {
         const std::int32_t bit = 0x1 << i;
-        if (!(record.mask & bit))
-          continue;
+        if (!(record.mask & bit)) continue;
         p[i] = record.ValueSlot(bit);
         if (appliedMask & bit) {
           if (scaleFixed) {
-            if (CdnENodeLeaf<double> *leaf = GetPointCoordinateLeaf(shot->GetChild(0), i))
-              leaf->SetValue(p[i]);
+            if (CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(shot->GetChild(0), i)) leaf->SetValue(p[i]);
             translateAll = false;
           } else {
             CdnVect3<double> cr;
@@ -156,22 +148,20 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
       }
       for (int i = 0; i < 3; ++i) {
         const std::int32_t bit = 0x1 << i;
-        if (record.mask & bit)
-          LockShotParameters(id, bit, record.IsFixed(bit), true);
+        if (record.mask & bit) LockShotParameters(id, bit, record.IsFixed(bit), true);
       }
     }
 
-    auto intrinsic = [&](std::int32_t bit, CdnENode *node) {
-      auto *leaf = dynamic_cast<CdnENodeLeaf<double> *>(node);
-      if (!(record.mask & bit) || !leaf)
-        return;
+    auto intrinsic = [&](std::int32_t bit, CdnENode* node) {
+      auto* leaf = dynamic_cast<CdnENodeLeaf<double>*>(node);
+      if (!(record.mask & bit) || !leaf) return;
       leaf->SetValue(record.ValueSlot(bit));
       LockShotParameters(id, bit, record.IsFixed(bit), true);
     };
     intrinsic(0x040, shot->GetChild(4));
     intrinsic(0x400, shot->GetChild(5));
     intrinsic(0x080, shot->GetChild(3));
-    if (auto *principal = dynamic_cast<CdnENode_s2 *>(shot->GetChild(2))) {
+    if (auto* principal = dynamic_cast<CdnENode_s2*>(shot->GetChild(2))) {
       intrinsic(0x100, principal->GetChild(0));
       intrinsic(0x200, principal->GetChild(1));
     }
@@ -180,24 +170,22 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
     shot->Update();
     changed = true;
   }
-  if (changed)
-    RebuildParameterBounds();
+  if (changed) RebuildParameterBounds();
   return changed;
 }
 
 void CdnCalibEngine::LockSharedCameraParameters(bool lock) {
-  std::set<CdnENode *> shared;
-  for (const auto &entry : shots->Children())
-    if (auto *camera = dynamic_cast<CdnENodeCamera *>(entry.second))
-      camera->CollectSharedChildren(shared);
-  for (CdnENode *node : shared) {
+  std::set<CdnENode*> shared;
+  for (const auto& entry : shots->Children())
+    if (auto* camera = dynamic_cast<CdnENodeCamera*>(entry.second)) camera->CollectSharedChildren(shared);
+  for (CdnENode* node : shared) {
     CdnEVisitorLockSetter setter(lock, true);
     setter.Visit(node);
   }
 }
 
-int CdnCalibEngine::SolveShotsOneByOne(const std::set<int> &shotIds, const std::set<int> &pointIds,
-                                       std::int32_t freeMask, std::set<int> &failedShots, bool reportProgress,
+int CdnCalibEngine::SolveShotsOneByOne(const std::set<int>& shotIds, const std::set<int>& pointIds,
+                                       std::int32_t freeMask, std::set<int>& failedShots, bool reportProgress,
                                        int flag) {
   const int index = lockStates.Push(shots, true);
   lockStates.Push(points, false);

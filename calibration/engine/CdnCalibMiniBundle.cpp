@@ -7,8 +7,8 @@
 #include <iostream>
 #include <vector>
 
-CdnCalibMiniBundle::CdnCalibMiniBundle(const DeviceShots &devices, const CameraRecords &records,
-                                       const Observations &observed, const Points &known, int verbosity)
+CdnCalibMiniBundle::CdnCalibMiniBundle(const DeviceShots& devices, const CameraRecords& records,
+                                       const Observations& observed, const Points& known, int verbosity)
     : m_verbosity(verbosity) {
   maxIterations = 8;
   huberThreshold = 0.0;
@@ -24,64 +24,53 @@ CdnCalibMiniBundle::~CdnCalibMiniBundle() {
   observations = nullptr;
 }
 
-void CdnCalibMiniBundle::SetShots(const DeviceShots &devices, const CameraRecords &records, bool keepRecordFocal,
+void CdnCalibMiniBundle::SetShots(const DeviceShots& devices, const CameraRecords& records, bool keepRecordFocal,
                                   bool clearFirst) {
-  if (clearFirst)
-    shots->RemoveAllChildren();
-  for (const auto &device : devices) {
-    if (!device.first)
-      continue;
+  if (clearFirst) shots->RemoveAllChildren();
+  for (const auto& device : devices) {
+    if (!device.first) continue;
     std::int32_t state = 1, variant = 1;
     double focalValue = 0.0;
     device.first->GetFocal(state, variant, focalValue);
-    if (device.second.empty())
-      continue;
+    if (device.second.empty()) continue;
     const int first = *device.second.begin();
     for (int shotId : device.second) {
       auto record = records.find(shotId);
-      if (record == records.end())
-        continue;
+      if (record == records.end()) continue;
       CdnCamParam copy = record->second;
-      if (state == 2)
-        focalValue = 35.0;
+      if (state == 2) focalValue = 35.0;
       if (!keepRecordFocal) {
         const double filmBack = device.first->GetFilmBack(0);
-        if (filmBack != 0.0)
-          copy.focal = copy.width * focalValue / filmBack;
+        if (filmBack != 0.0) copy.focal = copy.width * focalValue / filmBack;
       }
       const int shared = variant != 0 ? shotId : first;
       m_devices[shotId] = CdnMiniBundle_ScanDev(copy);
       AddShot(0x31, shotId, &m_devices[shotId], -1, -1, first, shared, first, shared);
-      if (state == 0)
-        LockShotParameters(shotId, 0x40, true, true);
+      if (state == 0) LockShotParameters(shotId, 0x40, true, true);
       InitShotFromCamParam(shotId, m_devices[shotId], copy, true);
     }
   }
 }
 
-void CdnCalibMiniBundle::SetObservations(const Observations &observed, bool clearFirst) {
-  if (clearFirst)
-    observations->Clear();
-  for (const auto &shot : observed)
-    for (const auto &feature : shot.second)
+void CdnCalibMiniBundle::SetObservations(const Observations& observed, bool clearFirst) {
+  if (clearFirst) observations->Clear();
+  for (const auto& shot : observed)
+    for (const auto& feature : shot.second)
       observations->Insert(shot.first, feature.first, feature.second);
 }
 
-void CdnCalibMiniBundle::SetPoints(const Points &known, bool clearFirst) {
-  if (clearFirst)
-    points->RemoveAllChildren();
+void CdnCalibMiniBundle::SetPoints(const Points& known, bool clearFirst) {
+  if (clearFirst) points->RemoveAllChildren();
   SyncPointsWithObservations();
-  for (const auto &point : known) {
-    if (SetPoint(point.first, point.second.x, point.second.y, point.second.z) != kCalibDone)
-      continue;
+  for (const auto& point : known) {
+    if (SetPoint(point.first, point.second.x, point.second.y, point.second.z) != kCalibDone) continue;
     for (int i = 0; i < 3; ++i)
       SetPointCoordLock(point.first, i, false);
   }
 }
 
-
-int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int> &moving, const std::set<int> &all,
-                               const std::set<int> &movingPoints, const std::set<int> &allPoints) {
+int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int>& moving, const std::set<int>& all,
+                               const std::set<int>& movingPoints, const std::set<int>& allPoints) {
   m_anchor = -1;
   int scaleShot = -1, axis = 0;
   const bool gauge = moving == all && movingPoints.size() == allPoints.size() && moving.size() > 1;
@@ -127,15 +116,14 @@ int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int> &movin
     LockShotParameters(id, ~freeMask & 0x7ff, true, false);
   }
   for (int id : all)
-    if (!moving.count(id))
-      LockShotParameters(id, freeMask, true, false);
+    if (!moving.count(id)) LockShotParameters(id, freeMask, true, false);
   RebuildParameterBounds();
 
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
   solve.secondaryObservations = nullptr;
   const int answer = solve.Solve(all, allPoints, moving, movingPoints, 0.00001, 0);
 
-  for (const auto &entry : saved) {
+  for (const auto& entry : saved) {
     LockShotParameters(entry.first, entry.second, true, false);
     LockShotParameters(entry.first, ~entry.second & 0x7ff, false, false);
   }
@@ -144,11 +132,11 @@ int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int> &movin
     LockShotParameters(scaleShot, 1 << axis, false, false);
   }
   switch (answer) {
-  case CdnEMinimizer::kFinished: return kCalibDone;
-  case CdnEMinimizer::kStopped: return kCalibStopped;
-  case CdnEMinimizer::kTooFewResiduals: return kCalibTooFewResiduals;
-  default: return kCalibFailed;
+    case CdnEMinimizer::kFinished: return kCalibDone;
+    case CdnEMinimizer::kStopped: return kCalibStopped;
+    case CdnEMinimizer::kTooFewResiduals: return kCalibTooFewResiduals;
+    default: return kCalibFailed;
   }
 }
 
-int CdnCalibMiniBundle::DumpToFile(const char *path) { return DumpCamerasAndFeatures(path); }
+int CdnCalibMiniBundle::DumpToFile(const char* path) { return DumpCamerasAndFeatures(path); }

@@ -14,7 +14,7 @@
 class CdnMiniBundle_ScanDev : public CdnScanDevice_Itf {
 public:
   CdnMiniBundle_ScanDev() = default;
-  explicit CdnMiniBundle_ScanDev(const CdnCamParam &record) : record(record) {}
+  explicit CdnMiniBundle_ScanDev(const CdnCamParam& record) : record(record) {}
   CdnVect2<double> GetScale() const override { return {1.0, 1.0}; }
   CdnVect2<double> GetOffset() const override { return {0.0, 0.0}; }
   std::int32_t GetWidth() const override { return static_cast<std::int32_t>(record.width); }
@@ -25,29 +25,29 @@ public:
 
 class CdnCalibMiniBundle : public CdnCalibEngine {
 public:
-  using DeviceShots = std::map<CdnCameraInfo_Itf *, std::set<int>>;
+  using DeviceShots = std::map<CdnCameraInfo_Itf*, std::set<int>>;
   using CameraRecords = std::map<int, CdnCamParam>;
   using Observations = std::map<int, std::map<int, CdnVect2<double>>>;
   using Points = std::map<int, CdnVect3<double>>;
 
-  CdnCalibMiniBundle(const DeviceShots &devices, const CameraRecords &records, const Observations &observed,
-                     const Points &known, int verbosity);
+  CdnCalibMiniBundle(const DeviceShots& devices, const CameraRecords& records, const Observations& observed,
+                     const Points& known, int verbosity);
   ~CdnCalibMiniBundle() override;
 
-  void SetShots(const DeviceShots &devices, const CameraRecords &records, bool keepRecordFocal, bool clearFirst);
-  void SetObservations(const Observations &observed, bool clearFirst);
-  void SetPoints(const Points &known, bool clearFirst);
+  void SetShots(const DeviceShots& devices, const CameraRecords& records, bool keepRecordFocal, bool clearFirst);
+  void SetObservations(const Observations& observed, bool clearFirst);
+  void SetPoints(const Points& known, bool clearFirst);
   // Solves the unlocked parameters of `freeMask` of the moving shots and
   // the moving points; restores every shot's locks afterwards. Answers the
   // bundle run's result code (17 done).
-  int Adjust(std::int32_t freeMask, const std::set<int> &moving, const std::set<int> &all,
-             const std::set<int> &movingPoints, const std::set<int> &allPoints);
+  int Adjust(std::int32_t freeMask, const std::set<int>& moving, const std::set<int>& all,
+             const std::set<int>& movingPoints, const std::set<int>& allPoints);
 
   bool ReportResidual(double) override { return true; }
   int Hook9(int, int, int, int, int, int, int, int, int) override { return kCalibDone; }
   int Hook1a(int) override { return kCalibDone; }
   int Hook1b(int) override { return kCalibDone; }
-  int DumpToFile(const char *path) override;
+  int DumpToFile(const char* path) override;
   int Hook1c(int) override { return kCalibDone; }
   int Hook1d(int) override { return kCalibDone; }
   int Hook1e(int) override { return kCalibDone; }

@@ -5,80 +5,73 @@
 
 int CdnCameraConstraintRecord::SlotOf(std::int32_t bit) {
   switch (bit) {
-  case 0x001: return 0;
-  case 0x002: return 1;
-  case 0x004: return 2;
-  case 0x008: return 3;
-  case 0x010: return 4;
-  case 0x020: return 5;
-  case 0x100: return 6;
-  case 0x200: return 7;
-  case 0x040: return 8;
-  case 0x400: return 9;
-  case 0x080: return 10;
-  default: return 0;
+    case 0x001: return 0;
+    case 0x002: return 1;
+    case 0x004: return 2;
+    case 0x008: return 3;
+    case 0x010: return 4;
+    case 0x020: return 5;
+    case 0x100: return 6;
+    case 0x200: return 7;
+    case 0x040: return 8;
+    case 0x400: return 9;
+    case 0x080: return 10;
+    default: return 0;
   }
 }
 
-CdnCameraConstraintRecord::ValueSetArray &CdnCameraConstraintRecord::ValueSet(std::int32_t bit) {
+CdnCameraConstraintRecord::ValueSetArray& CdnCameraConstraintRecord::ValueSet(std::int32_t bit) {
   const std::int32_t index = valueSetIndex[bit];
-  if (index <= 0)
-    return ownValues;
+  if (index <= 0) return ownValues;
   auto found = alternativeSets.find(index - 1);
-  if (found == alternativeSets.end())
-    found = alternativeSets.emplace(index - 1, ValueSetArray{}).first;
+  if (found == alternativeSets.end()) found = alternativeSets.emplace(index - 1, ValueSetArray{}).first;
   return found->second;
 }
 
-double &CdnCameraConstraintRecord::ValueSlot(std::int32_t bit) { return ValueSet(bit)[SlotOf(bit)]; }
+double& CdnCameraConstraintRecord::ValueSlot(std::int32_t bit) { return ValueSet(bit)[SlotOf(bit)]; }
 
-void CdnCameraConstraintRecord::Bounds(std::int32_t bit, double &lower, double &upper) {
+void CdnCameraConstraintRecord::Bounds(std::int32_t bit, double& lower, double& upper) {
   const bool angle = (bit & 0x38) != 0;
   double x = ValueSlot(bit);
-  if (angle)
-    x *= 57.29577951308232;
-  const CdnConstraintMode &mode = modes[bit];
+  if (angle) x *= 57.29577951308232;
+  const CdnConstraintMode& mode = modes[bit];
   const double big = 1.7976931348623157e308;
   switch (mode.kind) {
-  case 1:
-    lower = upper = x;
-    break;
-  case 2: {
-    // A positive exponent gives no finite step: treated as free.
-    const double s = std::floor(std::pow(10.0, -mode.exponent));
-    if (s > 0.0) {
-      lower = x * s / s;
-      upper = (x * s + 1.0) / s - std::ldexp(1.0, -52);
-    } else {
+    case 1: lower = upper = x; break;
+    case 2: {
+      // A positive exponent gives no finite step: treated as free.
+      const double s = std::floor(std::pow(10.0, -mode.exponent));
+      if (s > 0.0) {
+        lower = x * s / s;
+        upper = (x * s + 1.0) / s - std::ldexp(1.0, -52);
+      } else {
+        lower = -big;
+        upper = big;
+      }
+      break;
+    }
+    case 3:
+      lower = mode.lower;
+      upper = mode.upper;
+      break;
+    case 4:
+      lower = x - x * mode.percentage / 100.0;
+      upper = x + x * mode.percentage / 100.0;
+      break;
+    default:
       lower = -big;
       upper = big;
-    }
-    break;
-  }
-  case 3:
-    lower = mode.lower;
-    upper = mode.upper;
-    break;
-  case 4:
-    lower = x - x * mode.percentage / 100.0;
-    upper = x + x * mode.percentage / 100.0;
-    break;
-  default:
-    lower = -big;
-    upper = big;
-    break;
+      break;
   }
   if (angle && std::fabs(lower) < big) {
     lower *= 0.017453292519943295;
   }
-  if (angle && std::fabs(upper) < big)
-    upper *= 0.017453292519943295;
+  if (angle && std::fabs(upper) < big) upper *= 0.017453292519943295;
 }
 
 bool CdnCameraConstraintRecord::HasSoftConstraint() const {
   static const std::int32_t bits[] = {0x001, 0x002, 0x004, 0x008, 0x010, 0x020, 0x040, 0x080, 0x400, 0x100, 0x200};
   for (std::int32_t bit : bits)
-    if (IsSoft(bit))
-      return true;
+    if (IsSoft(bit)) return true;
   return false;
 }

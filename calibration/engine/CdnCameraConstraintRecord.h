@@ -9,7 +9,7 @@
 #include <string>
 
 struct CdnConstraintMode {
-  std::int32_t kind = 0; // 0 free, 1 fixed, 2 precision, 3 range, 4 relative
+  std::int32_t kind = 0;  // 0 free, 1 fixed, 2 precision, 3 range, 4 relative
   std::int32_t exponent = 0;
   double upper = 0.0;
   double lower = 0.0;
@@ -23,10 +23,10 @@ public:
   // Slot of a parameter bit in an eleven-value set (0 for unknown bits).
   static int SlotOf(std::int32_t bit);
   // The value set chosen for `bit` (inserts missing map entries).
-  ValueSetArray &ValueSet(std::int32_t bit);
-  double &ValueSlot(std::int32_t bit);
+  ValueSetArray& ValueSet(std::int32_t bit);
+  double& ValueSlot(std::int32_t bit);
   // Bounds of the prior of `bit` by its mode; angles are bounded in degrees.
-  void Bounds(std::int32_t bit, double &lower, double &upper);
+  void Bounds(std::int32_t bit, double& lower, double& upper);
   bool IsFixed(std::int32_t bit) const { return (mask & bit) != 0 && modeKind(bit) == 1; }
   bool IsSoft(std::int32_t bit) const {
     const std::int32_t kind = modeKind(bit);

@@ -8,52 +8,47 @@
 
 namespace {
 
-CdnVect3<double> valueOf(CdnENode_s3 *p) {
+CdnVect3<double> valueOf(CdnENode_s3* p) {
   p->Update();
   return *p->GetValue();
 }
 
-double dot(const CdnVect3<double> &a, const CdnVect3<double> &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot(const CdnVect3<double>& a, const CdnVect3<double>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-void put(double *out, int at, const CdnVect3<double> &v) {
+void put(double* out, int at, const CdnVect3<double>& v) {
   out[at] = v.x;
   out[at + 1] = v.y;
   out[at + 2] = v.z;
 }
 
-} // namespace
+}  // namespace
 
-CdnENode_s3 *CdnEConstraintResidual::point(size_t i) const {
-  if (!nodeMap || i >= ids.size())
-    return nullptr;
-  auto *p = dynamic_cast<CdnENode_s3 *>(nodeMap->GetChild(ids[i]));
+CdnENode_s3* CdnEConstraintResidual::point(size_t i) const {
+  if (!nodeMap || i >= ids.size()) return nullptr;
+  auto* p = dynamic_cast<CdnENode_s3*>(nodeMap->GetChild(ids[i]));
   return p && p->IsInit() ? p : nullptr;
 }
 
 // ------------------------------------------------------------------ angular
 
-bool CdnENodeResidualAngular::IsComplete(int *) const {
-  if (ids.size() != 3)
-    return false;
-  CdnENode_s3 *p[3] = {point(0), point(1), point(2)};
-  if (!p[0] || !p[1] || !p[2])
-    return false;
+bool CdnENodeResidualAngular::IsComplete(int*) const {
+  if (ids.size() != 3) return false;
+  CdnENode_s3* p[3] = {point(0), point(1), point(2)};
+  if (!p[0] || !p[1] || !p[2]) return false;
   const CdnVect3<double> u = valueOf(p[0]) - valueOf(p[1]), v = valueOf(p[2]) - valueOf(p[1]);
   return dot(u, u) > 0.0 && dot(v, v) > 0.0;
 }
 
 void CdnENodeResidualAngular::Update() {
   m_value = 0.0;
-  if (!IsComplete(nullptr))
-    return;
+  if (!IsComplete(nullptr)) return;
   const CdnVect3<double> p1 = valueOf(point(1));
   const CdnVect3<double> u = valueOf(point(0)) - p1, v = valueOf(point(2)) - p1;
   m_value = 100.0 * std::fabs(dot(u, v)) / std::sqrt(dot(u, u) * dot(v, v));
 }
 
-bool CdnENodeResidualAngular::GetGradient(double *out) {
-  if (!IsComplete(nullptr))
-    return false;
+bool CdnENodeResidualAngular::GetGradient(double* out) {
+  if (!IsComplete(nullptr)) return false;
   const CdnVect3<double> p1 = valueOf(point(1));
   const CdnVect3<double> u = valueOf(point(0)) - p1, v = valueOf(point(2)) - p1;
   const double uv = dot(u, v), a = dot(u, u), b = dot(v, v);
@@ -69,28 +64,24 @@ bool CdnENodeResidualAngular::GetGradient(double *out) {
 
 // ----------------------------------------------------------------- distance
 
-bool CdnENodeResidualDistance::IsComplete(int *) const {
-  if (ids.size() != 2 || targetDistance == 0.0)
-    return false;
+bool CdnENodeResidualDistance::IsComplete(int*) const {
+  if (ids.size() != 2 || targetDistance == 0.0) return false;
   CdnENode_s3 *a = point(0), *b = point(1);
-  if (!a || !b)
-    return false;
+  if (!a || !b) return false;
   const CdnVect3<double> d = valueOf(a) - valueOf(b);
   return dot(d, d) > 0.0;
 }
 
 void CdnENodeResidualDistance::Update() {
   m_value = 0.0;
-  if (!IsComplete(nullptr))
-    return;
+  if (!IsComplete(nullptr)) return;
   const CdnVect3<double> diff = valueOf(point(0)) - valueOf(point(1));
   const double t = 1.0 - std::sqrt(dot(diff, diff)) / targetDistance;
   m_value = 150.0 * t * t;
 }
 
-bool CdnENodeResidualDistance::GetGradient(double *out) {
-  if (!IsComplete(nullptr))
-    return false;
+bool CdnENodeResidualDistance::GetGradient(double* out) {
+  if (!IsComplete(nullptr)) return false;
   const CdnVect3<double> diff = valueOf(point(0)) - valueOf(point(1));
   const double d = std::sqrt(dot(diff, diff)), big = targetDistance;
   const CdnVect3<double> d0 = diff * (-300.0 * (1.0 - d / big) / (big * d));
@@ -101,24 +92,21 @@ bool CdnENodeResidualDistance::GetGradient(double *out) {
 
 // ------------------------------------------------------------------- planar
 
-bool CdnENodeResidualPlanar::IsComplete(int *count) const {
+bool CdnENodeResidualPlanar::IsComplete(int* count) const {
   int n = 0;
   for (size_t i = 0; i < ids.size(); ++i)
-    if (point(i))
-      ++n;
-  if (count)
-    *count = n;
+    if (point(i)) ++n;
+  if (count) *count = n;
   return n > 3;
 }
 
 bool CdnENodeResidualPlanar::fit() {
   int count = 0;
-  if (!IsComplete(&count))
-    return false;
+  if (!IsComplete(&count)) return false;
   mthMat a = mthMatAllocZero(count, 4);
   int row = 0;
   for (size_t i = 0; i < ids.size(); ++i)
-    if (CdnENode_s3 *p = point(i)) {
+    if (CdnENode_s3* p = point(i)) {
       const CdnVect3<double> v = valueOf(p);
       const double r[4] = {v.x, v.y, v.z, 1.0};
       for (int c = 0; c < 4; ++c)
@@ -139,30 +127,28 @@ bool CdnENodeResidualPlanar::fit() {
   return ok;
 }
 
-double CdnENodeResidualPlanar::weightOf(CdnENode *p, int count) const {
-  const auto *statistics = CdnCurrentPointStatistics();
+double CdnENodeResidualPlanar::weightOf(CdnENode* p, int count) const {
+  const auto* statistics = CdnCurrentPointStatistics();
   return statistics && statistics->count(p) && count > 0 ? 1.0 / count : 0.0;
 }
 
 void CdnENodeResidualPlanar::Update() {
   int count = 0;
-  if (!IsComplete(&count) || !fit())
-    return;
+  if (!IsComplete(&count) || !fit()) return;
   double sum = 0.0;
   for (size_t i = 0; i < ids.size(); ++i)
-    if (CdnENode_s3 *p = point(i)) {
+    if (CdnENode_s3* p = point(i)) {
       const CdnVect3<double> v = valueOf(p);
       sum += std::fabs(plane[0] * v.x + plane[1] * v.y + plane[2] * v.z + plane[3]) / normalLength * weightOf(p, count);
     }
   m_value = sum;
 }
 
-bool CdnENodeResidualPlanar::GetGradient(double *out) {
+bool CdnENodeResidualPlanar::GetGradient(double* out) {
   int count = 0;
-  if (!IsComplete(&count) || !fit())
-    return false;
+  if (!IsComplete(&count) || !fit()) return false;
   for (size_t i = 0; i < ids.size(); ++i)
-    if (CdnENode_s3 *p = point(i)) {
+    if (CdnENode_s3* p = point(i)) {
       const CdnVect3<double> v = valueOf(p);
       const double e = plane[0] * v.x + plane[1] * v.y + plane[2] * v.z + plane[3] >= 0.0 ? 1.0 : -1.0;
       const double w = weightOf(p, count) * e / normalLength;
@@ -173,19 +159,18 @@ bool CdnENodeResidualPlanar::GetGradient(double *out) {
 
 // ----------------------------------------------------------- camera priors
 
-bool CdnENodeResidualMotionControl::IsComplete(int *) const { return !ids.empty() && engine; }
+bool CdnENodeResidualMotionControl::IsComplete(int*) const { return !ids.empty() && engine; }
 
-bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, std::map<CdnENode *, double> *penalties,
-                                             double *gradient) {
-  auto *shot = dynamic_cast<CdnNodeShot *>(shotMap ? shotMap->GetChild(shotId) : nullptr);
-  if (!shot || !shot->IsInit())
-    return false;
+bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, std::map<CdnENode*, double>* penalties,
+                                             double* gradient) {
+  auto* shot = dynamic_cast<CdnNodeShot*>(shotMap ? shotMap->GetChild(shotId) : nullptr);
+  if (!shot || !shot->IsInit()) return false;
   shot->Update();
   CdnCameraConstraintRecord record;
   if (auto found = engine->cameraConstraints.find(shotId); found != engine->cameraConstraints.end())
     record = found->second;
-  auto leafOf = [&](int slot, int index) -> CdnENode * {
-    auto *composite = dynamic_cast<CdnENodeCompositeVector *>(shot->GetChild(slot));
+  auto leafOf = [&](int slot, int index) -> CdnENode* {
+    auto* composite = dynamic_cast<CdnENodeCompositeVector*>(shot->GetChild(slot));
     return composite ? composite->GetChild(index) : shot->GetChild(slot);
   };
   CdnVect3<double> position, distortion;
@@ -195,7 +180,7 @@ bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, std::map<CdnEN
   shot->GetPrincipalPoint(principal);
   shot->GetPixelScale(pixelScale);
   double angles[3] = {0, 0, 0};
-  CdnENodeGeneral3Rotation *rotation = shot->GetRotationNode();
+  CdnENodeGeneral3Rotation* rotation = shot->GetRotationNode();
   const bool eulerOrder = rotation && rotation->GetOrder() == 1;
   if (eulerOrder) {
     rotation->Update();
@@ -206,9 +191,9 @@ bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, std::map<CdnEN
   struct Term {
     std::int32_t bit;
     double value;
-    CdnENode *leaf;
+    CdnENode* leaf;
     int local;
-    double leafScale; // d value / d leaf
+    double leafScale;  // d value / d leaf
   };
   const Term terms[] = {
       {0x001, position.x, leafOf(0, 0), 0, 1.0},
@@ -223,37 +208,32 @@ bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, std::map<CdnEN
       {0x200, principal.y, leafOf(2, 1), 7, pixelScale.y},
       {0x400, distortion.x, leafOf(5, 0), 10, 1.0},
   };
-  for (const Term &term : terms) {
-    if (!record.IsSoft(term.bit) || ((term.bit & 0x38) && !eulerOrder))
-      continue;
+  for (const Term& term : terms) {
+    if (!record.IsSoft(term.bit) || ((term.bit & 0x38) && !eulerOrder)) continue;
     double lower, upper;
     record.Bounds(term.bit, lower, upper);
     const double c = (lower + upper) / 2.0;
     const double h = upper == lower ? 1.0 : (upper - lower) / 2.0;
-    if (penalties)
-      (*penalties)[term.leaf] = weight * ((term.value - c) / h) * ((term.value - c) / h);
-    if (gradient)
-      gradient[term.local] = weight * 2.0 * (term.value - c) / (h * h) * term.leafScale;
+    if (penalties) (*penalties)[term.leaf] = weight * ((term.value - c) / h) * ((term.value - c) / h);
+    if (gradient) gradient[term.local] = weight * 2.0 * (term.value - c) / (h * h) * term.leafScale;
   }
   return true;
 }
 
 void CdnENodeResidualMotionControl::Update() {
   m_value = 0.0;
-  if (!IsComplete(nullptr))
-    return;
-  std::map<CdnENode *, double> penalties;
+  if (!IsComplete(nullptr)) return;
+  std::map<CdnENode*, double> penalties;
   for (std::int32_t id : ids)
     evaluate(id, &penalties, nullptr);
-  for (const auto &entry : penalties)
+  for (const auto& entry : penalties)
     m_value += entry.second;
 }
 
-bool CdnENodeResidualMotionControl::GetGradient(double *out) {
-  if (!IsComplete(nullptr))
-    return false;
+bool CdnENodeResidualMotionControl::GetGradient(double* out) {
+  if (!IsComplete(nullptr)) return false;
   for (size_t i = 0; i < ids.size(); ++i) {
-    double *block = out + 16 * i;
+    double* block = out + 16 * i;
     for (int k = 0; k < 16; ++k)
       block[k] = 0.0;
     evaluate(ids[i], nullptr, block);
@@ -263,19 +243,19 @@ bool CdnENodeResidualMotionControl::GetGradient(double *out) {
 
 // ------------------------------------------------------ distance modifier
 
-void CdnENodeDistanceConstraint::PrintSelf(std::wostream &out, int indent) const {
+void CdnENodeDistanceConstraint::PrintSelf(std::wostream& out, int indent) const {
   CdnENodeMono::PrintSelf(out, indent);
   CdnPrintBlanks(out, indent);
   out << L"dist:" << distance;
   CdnEndLine(out);
 }
 
-CdnENode *CdnENodeDistanceConstraint::Clone() const {
+CdnENode* CdnENodeDistanceConstraint::Clone() const {
   return new CdnENodeDistanceConstraint(m_child ? m_child->Clone() : nullptr, distance);
 }
 
-bool CdnENodeDistanceConstraint::Modify(const CdnVect3<double> &input, CdnVect3<double> &output) {
-  CdnENode_s3 *centre = GetCentreNode();
+bool CdnENodeDistanceConstraint::Modify(const CdnVect3<double>& input, CdnVect3<double>& output) {
+  CdnENode_s3* centre = GetCentreNode();
   if (!centre) {
     output = input;
     return false;
@@ -292,25 +272,25 @@ bool CdnENodeDistanceConstraint::Modify(const CdnVect3<double> &input, CdnVect3<
   return true;
 }
 
-CdnENodeResidualPlanar *CdnCreatePlanarResidual(CdnENodeCompositeMap *nodeMap, const std::vector<std::int32_t> &ids) {
+CdnENodeResidualPlanar* CdnCreatePlanarResidual(CdnENodeCompositeMap* nodeMap, const std::vector<std::int32_t>& ids) {
   return new CdnENodeResidualPlanar(nodeMap, ids);
 }
 
-CdnENodeResidualAngular *CdnCreateAngularResidual(CdnENodeCompositeMap *nodeMap, const std::vector<std::int32_t> &ids) {
+CdnENodeResidualAngular* CdnCreateAngularResidual(CdnENodeCompositeMap* nodeMap, const std::vector<std::int32_t>& ids) {
   return new CdnENodeResidualAngular(nodeMap, ids);
 }
 
-CdnENodeResidualDistance *CdnCreateDistanceResidual(CdnENodeCompositeMap *nodeMap, const std::vector<std::int32_t> &ids,
+CdnENodeResidualDistance* CdnCreateDistanceResidual(CdnENodeCompositeMap* nodeMap, const std::vector<std::int32_t>& ids,
                                                     double target) {
   return new CdnENodeResidualDistance(nodeMap, ids, target);
 }
 
-CdnENodeResidualMotionControl *CdnCreateMotionControlResidual(CdnENodeCompositeMap *pointMap,
-                                                              CdnENodeCompositeMap *shotMap, CdnCalibEngine *engine,
-                                                              const std::vector<std::int32_t> &shotIds, double weight) {
+CdnENodeResidualMotionControl* CdnCreateMotionControlResidual(CdnENodeCompositeMap* pointMap,
+                                                              CdnENodeCompositeMap* shotMap, CdnCalibEngine* engine,
+                                                              const std::vector<std::int32_t>& shotIds, double weight) {
   return new CdnENodeResidualMotionControl(pointMap, shotMap, engine, shotIds, weight);
 }
 
-CdnENodeDistanceConstraint *CdnCreateDistanceConstraint(CdnENode *centre, double distance) {
+CdnENodeDistanceConstraint* CdnCreateDistanceConstraint(CdnENode* centre, double distance) {
   return new CdnENodeDistanceConstraint(centre, distance);
 }

@@ -12,7 +12,7 @@
 
 class CdnMapFuncObject {
 public:
-  virtual bool Apply(int id, CdnENode *node) = 0;
+  virtual bool Apply(int id, CdnENode* node) = 0;
   virtual ~CdnMapFuncObject() = default;
 };
 
@@ -25,42 +25,42 @@ public:
 };
 
 // True when the node exists and is not initialised.
-bool NeedsEstimate(const CdnENode *node);
-using CdnNodePredicate = bool (*)(const CdnENode *);
+bool NeedsEstimate(const CdnENode* node);
+using CdnNodePredicate = bool (*)(const CdnENode*);
 
 // Applies `object` to each id of `ids` (ascending) whose child of
 // `shotMap` is a shot; true when a call answered true.
-bool ApplyToShots(const CdnENodeCompositeMap &shotMap, CdnMapFuncObject &object, const std::set<int> &ids);
+bool ApplyToShots(const CdnENodeCompositeMap& shotMap, CdnMapFuncObject& object, const std::set<int>& ids);
 
 // Adds the key (shot id, value of group `group`) when the group is
 // initialised. T: CdnVect3<double>, CdnVect2<double> or double.
 template <class T> class CdnFuncObjInitShotParamSpline : public CdnMapFuncObject {
 public:
-  CdnFuncObjInitShotParamSpline(int group, CdnShotParamSpline<T> *spline) : group(group), spline(spline) {}
-  bool Apply(int id, CdnENode *node) override;
+  CdnFuncObjInitShotParamSpline(int group, CdnShotParamSpline<T>* spline) : group(group), spline(spline) {}
+  bool Apply(int id, CdnENode* node) override;
   std::int32_t group;
-  CdnShotParamSpline<T> *spline;
+  CdnShotParamSpline<T>* spline;
 };
 
 // Writes the spline's value at the shot id into the coordinate leaves of a
 // vector group the predicate selects (only leaves without an estimate).
 template <class T> class CdnFuncObjInterpolateNode_sSpline : public CdnMapFuncObject {
 public:
-  CdnFuncObjInterpolateNode_sSpline(int group, CdnShotParamSpline<T> *spline, CdnNodePredicate predicate)
+  CdnFuncObjInterpolateNode_sSpline(int group, CdnShotParamSpline<T>* spline, CdnNodePredicate predicate)
       : group(group), spline(spline), predicate(predicate) {}
-  bool Apply(int id, CdnENode *node) override;
+  bool Apply(int id, CdnENode* node) override;
   std::int32_t group;
-  CdnShotParamSpline<T> *spline;
+  CdnShotParamSpline<T>* spline;
   CdnNodePredicate predicate;
 };
 
 template <class T> class CdnFuncObjInterpolateLeafSpline : public CdnMapFuncObject {
 public:
-  CdnFuncObjInterpolateLeafSpline(int group, CdnShotParamSpline<T> *spline, CdnNodePredicate predicate)
+  CdnFuncObjInterpolateLeafSpline(int group, CdnShotParamSpline<T>* spline, CdnNodePredicate predicate)
       : group(group), spline(spline), predicate(predicate) {}
-  bool Apply(int id, CdnENode *node) override;
+  bool Apply(int id, CdnENode* node) override;
   std::int32_t group;
-  CdnShotParamSpline<T> *spline;
+  CdnShotParamSpline<T>* spline;
   CdnNodePredicate predicate;
 };
 
@@ -68,18 +68,18 @@ public:
 // before so that the interpolation takes the short way.
 class CdnFuncObjInitShotRotQuaternionSpline : public CdnMapFuncObject {
 public:
-  explicit CdnFuncObjInitShotRotQuaternionSpline(CdnShotParamSpline<CdnQuaternion> *spline) : spline(spline) {}
-  bool Apply(int id, CdnENode *node) override;
-  CdnShotParamSpline<CdnQuaternion> *spline;
+  explicit CdnFuncObjInitShotRotQuaternionSpline(CdnShotParamSpline<CdnQuaternion>* spline) : spline(spline) {}
+  bool Apply(int id, CdnENode* node) override;
+  CdnShotParamSpline<CdnQuaternion>* spline;
   CdnQuaternion previousKey{0, 0, 0, 1};
   bool firstKey = true;
 };
 
 class CdnFuncObjInterpolateShotRotQuaternionSpline : public CdnMapFuncObject {
 public:
-  CdnFuncObjInterpolateShotRotQuaternionSpline(CdnShotParamSpline<CdnQuaternion> *spline, CdnNodePredicate predicate)
+  CdnFuncObjInterpolateShotRotQuaternionSpline(CdnShotParamSpline<CdnQuaternion>* spline, CdnNodePredicate predicate)
       : spline(spline), predicate(predicate) {}
-  bool Apply(int id, CdnENode *node) override;
-  CdnShotParamSpline<CdnQuaternion> *spline;
+  bool Apply(int id, CdnENode* node) override;
+  CdnShotParamSpline<CdnQuaternion>* spline;
   CdnNodePredicate predicate;
 };

@@ -6,22 +6,20 @@
 
 #include <cmath>
 
-bool Centroid(const std::vector<CdnVect3<double>> &points, CdnVect3<double> &mean, int &count) {
-  if (points.empty())
-    return false;
+bool Centroid(const std::vector<CdnVect3<double>>& points, CdnVect3<double>& mean, int& count) {
+  if (points.empty()) return false;
   CdnVect3<double> sum{0, 0, 0};
-  for (const CdnVect3<double> &p : points)
+  for (const CdnVect3<double>& p : points)
     sum += p;
   count = static_cast<int>(points.size());
   mean = sum / static_cast<double>(count);
   return true;
 }
 
-bool RotationFromDirectionPairs(const std::vector<CdnVect3<double>> &a, const std::vector<CdnVect3<double>> &b,
-                                CdnMatrix33 &rotation) {
+bool RotationFromDirectionPairs(const std::vector<CdnVect3<double>>& a, const std::vector<CdnVect3<double>>& b,
+                                CdnMatrix33& rotation) {
   const size_t n = std::min(a.size(), b.size());
-  if (n < 2)
-    return false;
+  if (n < 2) return false;
   double N[4][4] = {};
   for (size_t i = 0; i < n; ++i) {
     const CdnVect3<double> d = b[i] - a[i], e = b[i] + a[i];
@@ -44,27 +42,24 @@ bool RotationFromDirectionPairs(const std::vector<CdnVect3<double>> &a, const st
     const CdnVect3<double> cross = a[0].Cross(a[i]);
     spread = cross.Dot(cross) > 1e-20;
   }
-  if (!spread)
-    return false;
+  if (!spread) return false;
   double values[16], q[4] = {0, 0, 0, 0};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
       values[r * 4 + c] = N[r][c];
   mthVect x{4, q};
-  if (mthSolveAxEqualsZero(mthMat{4, 4, 0, values}, &x, 1) < 0.0)
-    return false;
+  if (mthSolveAxEqualsZero(mthMat{4, 4, 0, values}, &x, 1) < 0.0) return false;
   // With these signs of N the eigenvector is the conjugate of the rotation
   // taking a onto b under this quaternion convention.
   rotation = CdnQuaternion(-q[1], -q[2], -q[3], q[0]).GetMatrix();
   return true;
 }
 
-bool SimilarityFromPointSets(const std::vector<CdnVect3<double>> &source, const std::vector<CdnVect3<double>> &target,
-                             double *m) {
+bool SimilarityFromPointSets(const std::vector<CdnVect3<double>>& source, const std::vector<CdnVect3<double>>& target,
+                             double* m) {
   CdnVect3<double> cs, ct;
   int count = 0;
-  if (!Centroid(source, cs, count) || target.size() < source.size())
-    return false;
+  if (!Centroid(source, cs, count) || target.size() < source.size()) return false;
   const std::vector<CdnVect3<double>> firstTargets(target.begin(), target.begin() + count);
   Centroid(firstTargets, ct, count);
   std::vector<CdnVect3<double>> from, to;
@@ -72,22 +67,20 @@ bool SimilarityFromPointSets(const std::vector<CdnVect3<double>> &source, const 
   for (size_t i = 0; i < source.size(); ++i) {
     const CdnVect3<double> ds = source[i] - cs, dt = target[i] - ct;
     const double ns = ds.Dot(ds), nt = dt.Dot(dt);
-    if (ns == 0.0 || nt == 0.0)
-      continue;
+    if (ns == 0.0 || nt == 0.0) continue;
     from.push_back(ds / std::sqrt(ns));
     to.push_back(dt / std::sqrt(nt));
     ss += ns;
     st += nt;
   }
   CdnMatrix33 r;
-  if (!RotationFromDirectionPairs(from, to, r))
-    return false;
+  if (!RotationFromDirectionPairs(from, to, r)) return false;
   const double s = std::sqrt(st / ss);
   SimilarityMatrix(r, s, ct - (r * cs) * s, m);
   return true;
 }
 
-void SimilarityMatrix(const CdnMatrix33 &r, double s, const CdnVect3<double> &t, double *m) {
+void SimilarityMatrix(const CdnMatrix33& r, double s, const CdnVect3<double>& t, double* m) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j)
       m[i * 4 + j] = s * r(i, j);
@@ -97,10 +90,9 @@ void SimilarityMatrix(const CdnMatrix33 &r, double s, const CdnVect3<double> &t,
   m[15] = 1.0;
 }
 
-CdnMatrix33 BasisFromDirection(const CdnVect3<double> &d) {
+CdnMatrix33 BasisFromDirection(const CdnVect3<double>& d) {
   const double c = std::sqrt(d.x * d.x + d.z * d.z);
-  if (c <= 1e-6)
-    return CdnMatrix33{};
+  if (c <= 1e-6) return CdnMatrix33{};
   const CdnVect3<double> h{-d.z / c, 0.0, d.x / c};
   const CdnVect3<double> k = h.Cross(d);
   return {h.x, d.x, k.x, h.y, d.y, k.y, h.z, d.z, k.z};

@@ -12,6 +12,6 @@
 // those axes, so partly known points are located too. All axes fixed: true
 // with the values. Otherwise false with fewer than two rays or a singular
 // reduced system.
-bool IntersectRaysWithFixedAxes(const std::vector<CdnVect3<double>> &origins,
-                                const std::vector<CdnVect3<double>> &directions, const bool fixed[3],
-                                const double values[3], CdnVect3<double> &out);
+bool IntersectRaysWithFixedAxes(const std::vector<CdnVect3<double>>& origins,
+                                const std::vector<CdnVect3<double>>& directions, const bool fixed[3],
+                                const double values[3], CdnVect3<double>& out);

@@ -14,33 +14,30 @@
 
 namespace cdnspline {
 
-template <class T> T Blend(const T &a, const T &b, double l) { return a + (b - a) * l; }
-inline CdnQuaternion Blend(const CdnQuaternion &a, const CdnQuaternion &b, double l) {
+template <class T> T Blend(const T& a, const T& b, double l) { return a + (b - a) * l; }
+inline CdnQuaternion Blend(const CdnQuaternion& a, const CdnQuaternion& b, double l) {
   const CdnQuaternion step = CdnQuaternion(-a.x, -a.y, -a.z, a.w) * b;
   return a * RotationVectorToQuaternion(step.GetRotationVector() * l);
 }
 
-} // namespace cdnspline
+}  // namespace cdnspline
 
 template <class T> class CdnShotParamSpline {
 public:
   // Mode 1: linear tangents (the only mode the interpolation uses).
   explicit CdnShotParamSpline(int mode = 1) : m_mode(mode) {}
 
-  void AddKey(double t, const T &value) { m_keys[t] = value; }
+  void AddKey(double t, const T& value) { m_keys[t] = value; }
   bool Empty() const { return m_keys.empty(); }
   int GetMode() const { return m_mode; }
 
   // The key's value at a key; T() (zero, or the identity rotation) when
   // there is no key; the single value when there is one.
   T Evaluate(double t) const {
-    if (m_keys.empty())
-      return T();
+    if (m_keys.empty()) return T();
     auto exact = m_keys.find(t);
-    if (exact != m_keys.end())
-      return exact->second;
-    if (m_keys.size() == 1)
-      return m_keys.begin()->second;
+    if (exact != m_keys.end()) return exact->second;
+    if (m_keys.size() == 1) return m_keys.begin()->second;
     auto b = m_keys.upper_bound(t);
     if (b == m_keys.begin())
       ++b;

@@ -5,52 +5,50 @@
 #include <cstdint>
 #include <memory>
 
-const std::string *InternNodeName(const std::string &name) {
+const std::string* InternNodeName(const std::string& name) {
   // Names live for the whole run; the map holds the only copy of each.
-  static std::map<std::string, std::unique_ptr<std::string>> *names =
+  static std::map<std::string, std::unique_ptr<std::string>>* names =
       new std::map<std::string, std::unique_ptr<std::string>>;
   auto found = names->find(name);
-  if (found != names->end())
-    return found->second.get();
+  if (found != names->end()) return found->second.get();
   return names->emplace(name, std::make_unique<std::string>(name)).first->second.get();
 }
 
-void CdnPrintBlanks(std::wostream &out, int n) {
-  if (n > 40)
-    n = 40;
+void CdnPrintBlanks(std::wostream& out, int n) {
+  if (n > 40) n = 40;
   for (int i = 0; i < n; ++i)
     out << L' ';
 }
 
-void CdnEndLine(std::wostream &out) {
+void CdnEndLine(std::wostream& out) {
   out << L'\n';
   out.flush();
 }
 
-void CdnPrintText(std::wostream &out, const std::string &text) {
+void CdnPrintText(std::wostream& out, const std::string& text) {
   for (char c : text)
     out << static_cast<wchar_t>(static_cast<unsigned char>(c));
 }
 
-void CdnPrintable::Print(std::wostream &out, int indent) const {
+void CdnPrintable::Print(std::wostream& out, int indent) const {
   PrintHeader(out, indent);
   PrintSelf(out, CdnChildIndent(indent));
   PrintFooter(out, indent);
 }
 
-void CdnPrintable::PrintHeader(std::wostream &out, int indent) const {
+void CdnPrintable::PrintHeader(std::wostream& out, int indent) const {
   CdnPrintBlanks(out, indent);
   CdnPrintText(out, GetClassName());
   out << L" (" << reinterpret_cast<std::intptr_t>(this) << L")";
   CdnEndLine(out);
 }
 
-void CdnPrintable::PrintFooter(std::wostream &out, int indent) const {
+void CdnPrintable::PrintFooter(std::wostream& out, int indent) const {
   CdnPrintBlanks(out, indent);
   CdnEndLine(out);
 }
 
-std::wostream &operator<<(std::wostream &out, const CdnPrintable &printable) {
+std::wostream& operator<<(std::wostream& out, const CdnPrintable& printable) {
   printable.Print(out, 0);
   return out;
 }
@@ -59,11 +57,11 @@ CdnENode::CdnENode() : m_name(InternNodeName("node")) {}
 
 CdnENode::~CdnENode() = default;
 
-void CdnENode::PrintSelf(std::wostream &out, int indent) const {
+void CdnENode::PrintSelf(std::wostream& out, int indent) const {
   CdnPrintBlanks(out, indent);
   out << L"Fathers (" << m_fathers.size() << L"):";
-  for (const CdnENode *father : m_fathers)
-    out << L" " << static_cast<const void *>(father);
+  for (const CdnENode* father : m_fathers)
+    out << L" " << static_cast<const void*>(father);
   CdnEndLine(out);
   CdnPrintBlanks(out, indent);
   out << L"Name: ";
@@ -74,26 +72,24 @@ void CdnENode::PrintSelf(std::wostream &out, int indent) const {
   CdnEndLine(out);
 }
 
-void CdnENode::AddFather(CdnENode *father) { m_fathers.insert(father); }
+void CdnENode::AddFather(CdnENode* father) { m_fathers.insert(father); }
 
-void CdnENode::RemoveFather(CdnENode *father) {
+void CdnENode::RemoveFather(CdnENode* father) {
   m_fathers.erase(father);
   ReleaseIfUnreferenced();
 }
 
 void CdnENode::InvalidateUp() {
-  if (!IsValid())
-    return;
+  if (!IsValid()) return;
   Invalidate();
-  for (CdnENode *father : m_fathers)
+  for (CdnENode* father : m_fathers)
     father->InvalidateUp();
 }
 
 void CdnENode::UninitialiseUp() {
-  if (!IsInit())
-    return;
+  if (!IsInit()) return;
   m_flags &= ~kInit;
-  for (CdnENode *father : m_fathers)
+  for (CdnENode* father : m_fathers)
     father->UninitialiseUp();
 }
 
@@ -105,7 +101,7 @@ void CdnENode::Update() { Validate(); }
 namespace {
 
 // A child slot of a dump: the child's block, or "NULL" for an empty slot.
-void printChild(std::wostream &out, const CdnENode *child, int indent) {
+void printChild(std::wostream& out, const CdnENode* child, int indent) {
   if (child) {
     child->Print(out, CdnChildIndent(indent));
     return;
@@ -115,47 +111,41 @@ void printChild(std::wostream &out, const CdnENode *child, int indent) {
   CdnEndLine(out);
 }
 
-} // namespace
+}  // namespace
 
-template <typename Container>
-void CdnENodeCompositeBase<Container>::PrintSelf(std::wostream &out, int indent) const {
+template <typename Container> void CdnENodeCompositeBase<Container>::PrintSelf(std::wostream& out, int indent) const {
   CdnENode::PrintSelf(out, indent);
   CdnPrintBlanks(out, indent);
   out << L"Sons (" << m_children.size() << L")";
   CdnEndLine(out);
-  for (const auto &entry : m_children)
+  for (const auto& entry : m_children)
     printChild(out, childOf(entry), indent);
 }
 
 template <typename Container> void CdnENodeCompositeBase<Container>::Update() {
-  if (IsValid())
-    return;
-  for (const auto &entry : m_children)
-    if (CdnENode *child = childOf(entry))
-      child->Update();
+  if (IsValid()) return;
+  for (const auto& entry : m_children)
+    if (CdnENode* child = childOf(entry)) child->Update();
   Validate();
 }
 
 template <typename Container> bool CdnENodeCompositeBase<Container>::IsInit() const {
-  for (const auto &entry : m_children) {
-    const CdnENode *child = childOf(entry);
-    if (!child || !child->IsInit())
-      return false;
+  for (const auto& entry : m_children) {
+    const CdnENode* child = childOf(entry);
+    if (!child || !child->IsInit()) return false;
   }
   return true;
 }
 
-template <typename Container> bool CdnENodeCompositeBase<Container>::AcceptConst(CdnEConstVisitor &visitor) const {
-  for (const auto &entry : m_children)
-    if (!visitor.Visit(childOf(entry)))
-      return false;
+template <typename Container> bool CdnENodeCompositeBase<Container>::AcceptConst(CdnEConstVisitor& visitor) const {
+  for (const auto& entry : m_children)
+    if (!visitor.Visit(childOf(entry))) return false;
   return true;
 }
 
-template <typename Container> bool CdnENodeCompositeBase<Container>::Accept(CdnEVisitor &visitor) {
-  for (const auto &entry : m_children)
-    if (!visitor.Visit(childOf(entry)))
-      return false;
+template <typename Container> bool CdnENodeCompositeBase<Container>::Accept(CdnEVisitor& visitor) {
+  for (const auto& entry : m_children)
+    if (!visitor.Visit(childOf(entry))) return false;
   return true;
 }
 
@@ -164,71 +154,62 @@ template <typename Container> void CdnENodeCompositeBase<Container>::RemoveAllCh
   // but the container must not be walked while nodes are being destroyed.
   Container children;
   children.swap(m_children);
-  std::set<CdnENode *> released;
-  for (const auto &entry : children) {
-    CdnENode *child = childOf(entry);
-    if (child && released.insert(child).second)
-      child->RemoveFather(this);
+  std::set<CdnENode*> released;
+  for (const auto& entry : children) {
+    CdnENode* child = childOf(entry);
+    if (child && released.insert(child).second) child->RemoveFather(this);
   }
 }
 
 template <typename Container>
-void CdnENodeCompositeBase<Container>::CollectSharedChildren(std::set<CdnENode *> &shared) const {
-  for (const auto &entry : m_children) {
-    CdnENode *child = childOf(entry);
-    if (child && child->GetFathers().size() > 1)
-      shared.insert(child);
+void CdnENodeCompositeBase<Container>::CollectSharedChildren(std::set<CdnENode*>& shared) const {
+  for (const auto& entry : m_children) {
+    CdnENode* child = childOf(entry);
+    if (child && child->GetFathers().size() > 1) shared.insert(child);
   }
 }
 
-template <typename Container> bool CdnENodeCompositeBase<Container>::holds(const CdnENode *node) const {
-  for (const auto &entry : m_children)
-    if (childOf(entry) == node)
-      return true;
+template <typename Container> bool CdnENodeCompositeBase<Container>::holds(const CdnENode* node) const {
+  for (const auto& entry : m_children)
+    if (childOf(entry) == node) return true;
   return false;
 }
 
-template <typename Container> void CdnENodeCompositeBase<Container>::replaceChild(CdnENode *&slot, CdnENode *node) {
-  CdnENode *old = slot;
-  if (old == node)
-    return;
-  if (node)
-    node->AddFather(this);
+template <typename Container> void CdnENodeCompositeBase<Container>::replaceChild(CdnENode*& slot, CdnENode* node) {
+  CdnENode* old = slot;
+  if (old == node) return;
+  if (node) node->AddFather(this);
   slot = node;
-  if (old && !holds(old))
-    old->RemoveFather(this);
+  if (old && !holds(old)) old->RemoveFather(this);
   InvalidateUp();
 }
 
-template class CdnENodeCompositeBase<std::vector<CdnENode *>>;
-template class CdnENodeCompositeBase<std::map<int, CdnENode *>>;
+template class CdnENodeCompositeBase<std::vector<CdnENode*>>;
+template class CdnENodeCompositeBase<std::map<int, CdnENode*>>;
 
-bool CdnENodeCompositeVector::SetChild(int index, CdnENode *node) {
-  if (index < 0 || index >= static_cast<int>(m_children.size()))
-    return false;
+bool CdnENodeCompositeVector::SetChild(int index, CdnENode* node) {
+  if (index < 0 || index >= static_cast<int>(m_children.size())) return false;
   replaceChild(m_children[index], node);
   return true;
 }
 
-void CdnENodeCompositeMap::PrintSelf(std::wostream &out, int indent) const {
+void CdnENodeCompositeMap::PrintSelf(std::wostream& out, int indent) const {
   CdnENode::PrintSelf(out, indent);
   CdnPrintBlanks(out, indent);
   out << L"Sons (" << m_children.size() << L")";
   CdnEndLine(out);
-  for (const auto &[key, child] : m_children) {
+  for (const auto& [key, child] : m_children) {
     CdnPrintBlanks(out, indent);
     out << L"Key: " << key;
     CdnEndLine(out);
-    if (child)
-      child->Print(out, CdnChildIndent(indent));
+    if (child) child->Print(out, CdnChildIndent(indent));
   }
 }
 
-void CdnENodeCompositeMap::SetChild(int key, CdnENode *node) {
+void CdnENodeCompositeMap::SetChild(int key, CdnENode* node) {
   auto found = m_children.find(key);
   if (found == m_children.end()) {
-    if (node)
-      node->AddFather(this);
+    if (node) node->AddFather(this);
     m_children.emplace(key, node);
     InvalidateUp();
     return;
@@ -236,29 +217,27 @@ void CdnENodeCompositeMap::SetChild(int key, CdnENode *node) {
   replaceChild(found->second, node);
 }
 
-CdnENode *CdnENodeCompositeMap::GetChild(int key) const {
+CdnENode* CdnENodeCompositeMap::GetChild(int key) const {
   auto found = m_children.find(key);
   return found == m_children.end() ? nullptr : found->second;
 }
 
 void CdnENodeCompositeMap::RemoveChild(int key) {
   auto found = m_children.find(key);
-  if (found == m_children.end())
-    return;
-  CdnENode *child = found->second;
+  if (found == m_children.end()) return;
+  CdnENode* child = found->second;
   m_children.erase(found);
-  if (child && !holds(child))
-    child->RemoveFather(this);
+  if (child && !holds(child)) child->RemoveFather(this);
 }
 
 CdnENodeMono::~CdnENodeMono() {
-  if (CdnENode *child = m_child) {
+  if (CdnENode* child = m_child) {
     m_child = nullptr;
     child->RemoveFather(this);
   }
 }
 
-void CdnENodeMono::PrintSelf(std::wostream &out, int indent) const {
+void CdnENodeMono::PrintSelf(std::wostream& out, int indent) const {
   CdnENode::PrintSelf(out, indent);
   CdnPrintBlanks(out, indent);
   out << L"Son:";
@@ -267,25 +246,20 @@ void CdnENodeMono::PrintSelf(std::wostream &out, int indent) const {
 }
 
 void CdnENodeMono::Update() {
-  if (IsValid())
-    return;
-  if (m_child)
-    m_child->Update();
+  if (IsValid()) return;
+  if (m_child) m_child->Update();
   Validate();
 }
 
-bool CdnENodeMono::AcceptConst(CdnEConstVisitor &visitor) const { return visitor.Visit(m_child); }
+bool CdnENodeMono::AcceptConst(CdnEConstVisitor& visitor) const { return visitor.Visit(m_child); }
 
-bool CdnENodeMono::Accept(CdnEVisitor &visitor) { return visitor.Visit(m_child); }
+bool CdnENodeMono::Accept(CdnEVisitor& visitor) { return visitor.Visit(m_child); }
 
-void CdnENodeMono::SetChild(CdnENode *node) {
-  CdnENode *old = m_child;
-  if (old == node)
-    return;
-  if (node)
-    node->AddFather(this);
+void CdnENodeMono::SetChild(CdnENode* node) {
+  CdnENode* old = m_child;
+  if (old == node) return;
+  if (node) node->AddFather(this);
   m_child = node;
-  if (old)
-    old->RemoveFather(this);
+  if (old) old->RemoveFather(this);
   InvalidateUp();
 }

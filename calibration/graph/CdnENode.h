@@ -19,44 +19,43 @@ class CdnEVisitor;
 class CdnEConstVisitor;
 
 // Shared, never-freed copy of a node name: equal names share one string.
-const std::string *InternNodeName(const std::string &name);
+const std::string* InternNodeName(const std::string& name);
 
 // Writes min(n, 40) blanks.
-void CdnPrintBlanks(std::wostream &out, int n);
+void CdnPrintBlanks(std::wostream& out, int n);
 // Ends a dump line: newline and flush.
-void CdnEndLine(std::wostream &out);
+void CdnEndLine(std::wostream& out);
 // Writes ASCII text to a wide stream.
-void CdnPrintText(std::wostream &out, const std::string &text);
+void CdnPrintText(std::wostream& out, const std::string& text);
 // Indentation of a nested block.
 inline int CdnChildIndent(int indent) { return indent + 2 < 40 ? indent + 2 : 40; }
 
 class CdnSelfPrintable {
 public:
-  virtual const char *GetClassName() const { return "dnSelfPrintable"; }
+  virtual const char* GetClassName() const { return "dnSelfPrintable"; }
   // The object's own lines of a dump.
-  virtual void PrintSelf(std::wostream &, int) const {}
+  virtual void PrintSelf(std::wostream&, int) const {}
   virtual ~CdnSelfPrintable() = default;
 };
 
 // A whole dump: header (class name and identity), own lines, footer.
 class CdnPrintable : public CdnSelfPrintable {
 public:
-  virtual void Print(std::wostream &out, int indent) const;
-  virtual void PrintHeader(std::wostream &out, int indent) const;
-  virtual void PrintFooter(std::wostream &out, int indent) const;
+  virtual void Print(std::wostream& out, int indent) const;
+  virtual void PrintHeader(std::wostream& out, int indent) const;
+  virtual void PrintFooter(std::wostream& out, int indent) const;
 };
 
-std::wostream &operator<<(std::wostream &out, const CdnPrintable &printable);
+std::wostream& operator<<(std::wostream& out, const CdnPrintable& printable);
 
 class CdnERefCount {
 public:
-  virtual const char *GetClassName() const { return "CdnERefCount"; }
+  virtual const char* GetClassName() const { return "CdnERefCount"; }
   virtual ~CdnERefCount() = default;
   virtual bool IsUnreferenced() const = 0;
   // Destroys the object when nothing references it any more.
   void ReleaseIfUnreferenced() {
-    if (IsUnreferenced())
-      delete this;
+    if (IsUnreferenced()) delete this;
   }
 };
 
@@ -65,40 +64,40 @@ public:
   enum : std::uint32_t { kValid = 1u, kEditable = 2u, kLocked = 4u, kInit = 0x10u };
 
   CdnENode();
-  CdnENode(const CdnENode &) = delete;
-  CdnENode &operator=(const CdnENode &) = delete;
+  CdnENode(const CdnENode&) = delete;
+  CdnENode& operator=(const CdnENode&) = delete;
   ~CdnENode() override;
 
-  const char *GetClassName() const override { return "CdnENode"; }
-  void PrintSelf(std::wostream &out, int indent) const override;
+  const char* GetClassName() const override { return "CdnENode"; }
+  void PrintSelf(std::wostream& out, int indent) const override;
 
   // Deep copy without fathers; the caller owns the result.
-  virtual CdnENode *Clone() const = 0;
-  virtual void AddFather(CdnENode *father);
+  virtual CdnENode* Clone() const = 0;
+  virtual void AddFather(CdnENode* father);
   // May destroy this node (when father was the last one).
-  virtual void RemoveFather(CdnENode *father);
+  virtual void RemoveFather(CdnENode* father);
   virtual void InvalidateUp();
   virtual void UninitialiseUp();
   virtual void Update();
   virtual bool IsValid() const { return (m_flags & kValid) != 0; }
   virtual bool IsInit() const { return false; }
-  virtual bool AcceptConst(CdnEConstVisitor &) const { return true; }
-  virtual bool Accept(CdnEVisitor &) { return true; }
+  virtual bool AcceptConst(CdnEConstVisitor&) const { return true; }
+  virtual bool Accept(CdnEVisitor&) { return true; }
   virtual void Validate() { m_flags |= kValid; }
   virtual void Invalidate() { m_flags &= ~kValid; }
 
   bool IsUnreferenced() const override { return m_fathers.empty(); }
 
-  void SetName(const std::string &name) { m_name = InternNodeName(name); }
-  const std::string &GetName() const { return *m_name; }
-  const std::set<CdnENode *> &GetFathers() const { return m_fathers; }
+  void SetName(const std::string& name) { m_name = InternNodeName(name); }
+  const std::string& GetName() const { return *m_name; }
+  const std::set<CdnENode*>& GetFathers() const { return m_fathers; }
   std::uint32_t GetFlags() const { return m_flags; }
   void SetFlags(std::uint32_t flags) { m_flags = flags; }
 
 protected:
-  std::set<CdnENode *> m_fathers;
+  std::set<CdnENode*> m_fathers;
   std::uint32_t m_flags = 0;
-  const std::string *m_name;
+  const std::string* m_name;
 };
 
 // Composite over a child container. Children are owned through the fathers
@@ -106,46 +105,46 @@ protected:
 template <typename Container> class CdnENodeCompositeBase : public CdnENode {
 public:
   ~CdnENodeCompositeBase() override { RemoveAllChildren(); }
-  const char *GetClassName() const override { return "CdnENodeComposite"; }
-  void PrintSelf(std::wostream &out, int indent) const override;
+  const char* GetClassName() const override { return "CdnENodeComposite"; }
+  void PrintSelf(std::wostream& out, int indent) const override;
   void Update() override;
   bool IsInit() const override;
-  bool AcceptConst(CdnEConstVisitor &visitor) const override;
-  bool Accept(CdnEVisitor &visitor) override;
+  bool AcceptConst(CdnEConstVisitor& visitor) const override;
+  bool Accept(CdnEVisitor& visitor) override;
 
-  virtual Container *GetChildren() { return &m_children; }
-  const Container &Children() const { return m_children; }
+  virtual Container* GetChildren() { return &m_children; }
+  const Container& Children() const { return m_children; }
   // Lets go of every child (which may destroy them) and empties the
   // container; does not invalidate.
   virtual void RemoveAllChildren();
   // Inserts every non-null child that has more than one father.
-  virtual void CollectSharedChildren(std::set<CdnENode *> &shared) const;
+  virtual void CollectSharedChildren(std::set<CdnENode*>& shared) const;
 
 protected:
   // Child held in a container entry.
-  static CdnENode *childOf(CdnENode *entry) { return entry; }
-  static CdnENode *childOf(const std::pair<const int, CdnENode *> &entry) { return entry.second; }
+  static CdnENode* childOf(CdnENode* entry) { return entry; }
+  static CdnENode* childOf(const std::pair<const int, CdnENode*>& entry) { return entry.second; }
   // Whether `node` still fills a slot of this composite.
-  bool holds(const CdnENode *node) const;
+  bool holds(const CdnENode* node) const;
   // Slot replacement shared by the composite kinds: the new child is adopted
   // before the old one is let go, and the old one only when no other slot of
   // this composite still holds it, so a replacement can never free a node
   // that stays reachable.
-  void replaceChild(CdnENode *&slot, CdnENode *node);
+  void replaceChild(CdnENode*& slot, CdnENode* node);
   Container m_children;
 };
 
-using CdnENodeCompositeVectorBase = CdnENodeCompositeBase<std::vector<CdnENode *>>;
-using CdnENodeCompositeMapBase = CdnENodeCompositeBase<std::map<int, CdnENode *>>;
+using CdnENodeCompositeVectorBase = CdnENodeCompositeBase<std::vector<CdnENode*>>;
+using CdnENodeCompositeMapBase = CdnENodeCompositeBase<std::map<int, CdnENode*>>;
 
 class CdnENodeCompositeVector : public CdnENodeCompositeVectorBase {
 public:
   explicit CdnENodeCompositeVector(int slots = 0) { m_children.assign(slots > 0 ? slots : 0, nullptr); }
-  const char *GetClassName() const override { return "CdnENodeCompositeVector"; }
-  CdnENode *Clone() const override { return new CdnENodeCompositeVector(static_cast<int>(m_children.size())); }
+  const char* GetClassName() const override { return "CdnENodeCompositeVector"; }
+  CdnENode* Clone() const override { return new CdnENodeCompositeVector(static_cast<int>(m_children.size())); }
   // An index outside the slots is ignored (false).
-  bool SetChild(int index, CdnENode *node);
-  CdnENode *GetChild(int index) const {
+  bool SetChild(int index, CdnENode* node);
+  CdnENode* GetChild(int index) const {
     return index >= 0 && index < static_cast<int>(m_children.size()) ? m_children[index] : nullptr;
   }
   int GetSlotCount() const { return static_cast<int>(m_children.size()); }
@@ -153,11 +152,11 @@ public:
 
 class CdnENodeCompositeMap : public CdnENodeCompositeMapBase {
 public:
-  const char *GetClassName() const override { return "CdnENodeCompositeMap"; }
-  void PrintSelf(std::wostream &out, int indent) const override;
-  CdnENode *Clone() const override { return new CdnENodeCompositeMap; }
-  void SetChild(int key, CdnENode *node);
-  CdnENode *GetChild(int key) const;
+  const char* GetClassName() const override { return "CdnENodeCompositeMap"; }
+  void PrintSelf(std::wostream& out, int indent) const override;
+  CdnENode* Clone() const override { return new CdnENodeCompositeMap; }
+  void SetChild(int key, CdnENode* node);
+  CdnENode* GetChild(int key) const;
   // Lets go of the child under key and erases the key; does not invalidate.
   void RemoveChild(int key);
 };
@@ -165,16 +164,16 @@ public:
 class CdnENodeMono : public CdnENode {
 public:
   ~CdnENodeMono() override;
-  const char *GetClassName() const override { return "CdnENodeMono"; }
-  void PrintSelf(std::wostream &out, int indent) const override;
-  CdnENode *Clone() const override { return new CdnENodeMono; }
+  const char* GetClassName() const override { return "CdnENodeMono"; }
+  void PrintSelf(std::wostream& out, int indent) const override;
+  CdnENode* Clone() const override { return new CdnENodeMono; }
   void Update() override;
   bool IsInit() const override { return m_child && m_child->IsInit(); }
-  bool AcceptConst(CdnEConstVisitor &visitor) const override;
-  bool Accept(CdnEVisitor &visitor) override;
-  void SetChild(CdnENode *node);
-  CdnENode *GetChild() const { return m_child; }
+  bool AcceptConst(CdnEConstVisitor& visitor) const override;
+  bool Accept(CdnEVisitor& visitor) override;
+  void SetChild(CdnENode* node);
+  CdnENode* GetChild() const { return m_child; }
 
 protected:
-  CdnENode *m_child = nullptr;
+  CdnENode* m_child = nullptr;
 };

@@ -18,7 +18,15 @@ class CdnENodeCamera : public CdnENodeCompositeVector,
                        public CdnEDataHolder<CdnVect3<double>>,
                        public CdnEDataHolder<CdnEMatrixRot3> {
 public:
-  enum Slot { kCentre = 0, kRotation = 1, kPrincipalPoint = 2, kAspect = 3, kFocal = 4, kDistortion = 5, kModifier = 6 };
+  enum Slot {
+    kCentre = 0,
+    kRotation = 1,
+    kPrincipalPoint = 2,
+    kAspect = 3,
+    kFocal = 4,
+    kDistortion = 5,
+    kModifier = 6
+  };
 
   // Default children: centre (0, 0, 0) and a placeholder rotation leaf,
   // principal point (0.5, 0.5), aspect 1, focal 1, a placeholder distortion
@@ -26,42 +34,42 @@ public:
   // in slot 1 and a 3-vector in slot 5 before the first update.
   CdnENodeCamera(std::int32_t type, bool transposed, std::int32_t label);
 
-  const char *GetClassName() const override { return "CdnENodeCamera"; }
-  void PrintSelf(std::wostream &out, int indent) const override;
-  CdnENode *Clone() const override;
+  const char* GetClassName() const override { return "CdnENodeCamera"; }
+  void PrintSelf(std::wostream& out, int indent) const override;
+  CdnENode* Clone() const override;
   void Update() override;
 
-  virtual void GetPosition(CdnVect3<double> &out) const { out = CdnEDataHolder<CdnVect3<double>>::m_value; }
+  virtual void GetPosition(CdnVect3<double>& out) const { out = CdnEDataHolder<CdnVect3<double>>::m_value; }
   // World-to-camera rotation: the held rotation, or its transpose when the
   // transposed flag is set.
-  virtual void GetRotation(CdnEMatrixRot3 &out) const;
+  virtual void GetRotation(CdnEMatrixRot3& out) const;
   virtual bool IsRotationTransposed() const { return m_transposed; }
-  virtual void GetPrincipalPoint(CdnVect2<double> &out) const;
+  virtual void GetPrincipalPoint(CdnVect2<double>& out) const;
   virtual double GetPixelAspect() const;
   virtual double GetFocal() const;
-  virtual void GetDistortion(CdnVect3<double> &out) const;
-  virtual void GetPixelScale(CdnVect2<double> &out) const { out = {1.0, 1.0}; }
+  virtual void GetDistortion(CdnVect3<double>& out) const;
+  virtual void GetPixelScale(CdnVect2<double>& out) const { out = {1.0, 1.0}; }
   virtual double GetPixelScaleRatio() const { return 1.0; }
   virtual double GetPixelScaleX() const { return 1.0; }
 
   // Writes type, pose and intrinsics into `record` (valid flag, image size
   // and fish-eye radius untouched); false, record untouched, when the node
   // is not initialised.
-  bool GetCamParam(CdnCamParam &record) const;
+  bool GetCamParam(CdnCamParam& record) const;
   // While kept, GetCamParam answers the record taken when keeping began,
   // without reading the children: a bundle evaluation reads one camera
   // from many residuals on several threads, and nothing changes the camera
   // in between. The caller ends keeping before the camera changes.
   void KeepCamParam(bool keep);
-  void SetCameraRotation(const CdnEMatrixRot3 &rotation, int order, bool relative);
-  void CopyChildrenFrom(const CdnENodeCamera &other);
+  void SetCameraRotation(const CdnEMatrixRot3& rotation, int order, bool relative);
+  void CopyChildrenFrom(const CdnENodeCamera& other);
 
   std::int32_t GetType() const { return m_type; }
-  CdnENodeGeneral3Rotation *GetRotationNode() const {
-    return dynamic_cast<CdnENodeGeneral3Rotation *>(GetChild(kRotation));
+  CdnENodeGeneral3Rotation* GetRotationNode() const {
+    return dynamic_cast<CdnENodeGeneral3Rotation*>(GetChild(kRotation));
   }
-  CdnENodeTransfo3dDefault *GetModifierNode() const {
-    return dynamic_cast<CdnENodeTransfo3dDefault *>(GetChild(kModifier));
+  CdnENodeTransfo3dDefault* GetModifierNode() const {
+    return dynamic_cast<CdnENodeTransfo3dDefault*>(GetChild(kModifier));
   }
 
 protected:
@@ -74,7 +82,7 @@ protected:
   bool m_transposed;
 
 private:
-  bool fillCamParam(CdnCamParam &record) const;
+  bool fillCamParam(CdnCamParam& record) const;
   bool m_keepRecord = false;
   bool m_keptInit = false;
   CdnCamParam m_kept;

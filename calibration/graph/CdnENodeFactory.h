@@ -11,18 +11,18 @@
 
 #include <cstdint>
 
-CdnNodeShot *CdnCreateShotNode(std::int32_t model, bool transposed, std::int32_t shotId);
-CdnNodePanoramicShot *CdnCreatePanoramicShotNode(std::int32_t model, bool transposed, std::int32_t shotId);
-CdnENode_s3 *CdnCreateVector3Node(bool editable);
-CdnENode_s2 *CdnCreateVector2Node(bool editable);
-CdnENodeLeafDouble *CdnCreateScalarLeaf(bool editable);
+CdnNodeShot* CdnCreateShotNode(std::int32_t model, bool transposed, std::int32_t shotId);
+CdnNodePanoramicShot* CdnCreatePanoramicShotNode(std::int32_t model, bool transposed, std::int32_t shotId);
+CdnENode_s3* CdnCreateVector3Node(bool editable);
+CdnENode_s2* CdnCreateVector2Node(bool editable);
+CdnENodeLeafDouble* CdnCreateScalarLeaf(bool editable);
 // With an initial value (the camera node's own defaults).
-CdnENodeLeafDouble *CdnCreateScalarLeaf(double value, bool editable);
-CdnENodeGeneral3Rotation *CdnCreateRotationNode(std::int32_t order, bool relative);
-CdnEObservationNode *CdnCreateObservationNode(const CdnEExtMapMapAccessor<CdnVect2<double>, int> &accessor);
-CdnECovarianceNode *CdnCreateCovarianceNode(const CdnEExtMapMapAccessor<CdnECovariance *, int> &accessor);
-CdnENodeResidualProj *CdnCreateProjResidual(CdnENode *shot, CdnENode *observation, CdnENode *point, CdnENode *weight);
-CdnENodeResidualPanoramicProj *CdnCreatePanoramicProjResidual(CdnENode *shot, CdnENode *observation, CdnENode *point,
-                                                              CdnENode *weight);
-CdnENodeResidualWeight3 *CdnCreateResidualWeight3(CdnENode *child);
-CdnENodeResidualWeight2 *CdnCreateResidualWeight2(CdnENode *child);
+CdnENodeLeafDouble* CdnCreateScalarLeaf(double value, bool editable);
+CdnENodeGeneral3Rotation* CdnCreateRotationNode(std::int32_t order, bool relative);
+CdnEObservationNode* CdnCreateObservationNode(const CdnEExtMapMapAccessor<CdnVect2<double>, int>& accessor);
+CdnECovarianceNode* CdnCreateCovarianceNode(const CdnEExtMapMapAccessor<CdnECovariance*, int>& accessor);
+CdnENodeResidualProj* CdnCreateProjResidual(CdnENode* shot, CdnENode* observation, CdnENode* point, CdnENode* weight);
+CdnENodeResidualPanoramicProj* CdnCreatePanoramicProjResidual(CdnENode* shot, CdnENode* observation, CdnENode* point,
+                                                              CdnENode* weight);
+CdnENodeResidualWeight3* CdnCreateResidualWeight3(CdnENode* child);
+CdnENodeResidualWeight2* CdnCreateResidualWeight2(CdnENode* child);

@@ -10,55 +10,51 @@
 #include <map>
 
 template <typename T> struct CdnENodeTypeName;
-template <> struct CdnENodeTypeName<double> {
-  static constexpr const char *leaf = "CdnENodeLeaf<double>";
-};
+template <> struct CdnENodeTypeName<double> { static constexpr const char* leaf = "CdnENodeLeaf<double>"; };
 template <> struct CdnENodeTypeName<CdnVect2<double>> {
-  static constexpr const char *leaf = "CdnENodeLeaf<CdnPoint2D>";
-  static constexpr const char *vector = "CdnENode_s<CdnPoint2D>";
-  static constexpr const char *modifier = "CdnENodeModifierDefault<CdnPoint2D>";
+  static constexpr const char* leaf = "CdnENodeLeaf<CdnPoint2D>";
+  static constexpr const char* vector = "CdnENode_s<CdnPoint2D>";
+  static constexpr const char* modifier = "CdnENodeModifierDefault<CdnPoint2D>";
 };
 template <> struct CdnENodeTypeName<CdnVect3<double>> {
-  static constexpr const char *leaf = "CdnENodeLeaf<CdnPoint3D>";
-  static constexpr const char *vector = "CdnENode_s<CdnPoint3D>";
-  static constexpr const char *modifier = "CdnENodeModifierDefault<CdnPoint3D>";
+  static constexpr const char* leaf = "CdnENodeLeaf<CdnPoint3D>";
+  static constexpr const char* vector = "CdnENode_s<CdnPoint3D>";
+  static constexpr const char* modifier = "CdnENodeModifierDefault<CdnPoint3D>";
 };
-template <> struct CdnENodeTypeName<CdnECovariance *> {
-  static constexpr const char *modifier = "CdnENodeModifierDefault<CdnECovariance*>";
+template <> struct CdnENodeTypeName<CdnECovariance*> {
+  static constexpr const char* modifier = "CdnENodeModifierDefault<CdnECovariance*>";
 };
 
 // A parameter. Changing its value invalidates its ancestors.
 template <typename T> class CdnENodeLeaf : public CdnENode, public CdnEDataHolder<T>, public CdnEEditable {
 public:
   // Initialised leaf holding `value`.
-  CdnENodeLeaf(const T &value, bool editable) {
+  CdnENodeLeaf(const T& value, bool editable) {
     this->m_value = value;
     m_flags = (editable ? kEditable : 0u) | kInit;
   }
   // Uninitialised leaf holding zero.
   explicit CdnENodeLeaf(bool editable) { m_flags = editable ? kEditable : 0u; }
 
-  const char *GetClassName() const override { return CdnENodeTypeName<T>::leaf; }
-  void PrintSelf(std::wostream &out, int indent) const override {
+  const char* GetClassName() const override { return CdnENodeTypeName<T>::leaf; }
+  void PrintSelf(std::wostream& out, int indent) const override {
     CdnENode::PrintSelf(out, indent);
     CdnEDataHolder<T>::PrintSelf(out, indent);
     CdnEEditable::PrintSelf(out, indent);
   }
-  CdnENode *Clone() const override {
-    if (IsInit())
-      return new CdnENodeLeaf(this->m_value, IsEditable());
+  CdnENode* Clone() const override {
+    if (IsInit()) return new CdnENodeLeaf(this->m_value, IsEditable());
     return new CdnENodeLeaf(IsEditable());
   }
   bool IsInit() const override { return (m_flags & kInit) != 0; }
-  void SetValue(const T &value) override {
-    if (!CdnEValuesEqual(value, this->m_value))
-      InvalidateUp();
+  void SetValue(const T& value) override {
+    if (!CdnEValuesEqual(value, this->m_value)) InvalidateUp();
     this->m_value = value;
     m_flags |= kInit;
   }
 
 protected:
-  std::uint32_t &EditableFlags() override { return m_flags; }
+  std::uint32_t& EditableFlags() override { return m_flags; }
 };
 
 using CdnENodeLeafDouble = CdnENodeLeaf<double>;
@@ -66,17 +62,17 @@ using CdnENodeLeafDouble = CdnENodeLeaf<double>;
 // Identity modifier shared by every node that needs one; never destroyed.
 template <typename T> class CdnENodeModifierDefault : public CdnENode, public CdnEDataModifier<T> {
 public:
-  static CdnENodeModifierDefault *GetDefaultModifier() {
-    static CdnENodeModifierDefault *instance = new CdnENodeModifierDefault;
+  static CdnENodeModifierDefault* GetDefaultModifier() {
+    static CdnENodeModifierDefault* instance = new CdnENodeModifierDefault;
     return instance;
   }
-  const char *GetClassName() const override { return CdnENodeTypeName<T>::modifier; }
-  void PrintSelf(std::wostream &, int) const override {}
-  CdnENode *Clone() const override { return const_cast<CdnENodeModifierDefault *>(this); }
-  void AddFather(CdnENode *) override {}
-  void RemoveFather(CdnENode *) override {}
+  const char* GetClassName() const override { return CdnENodeTypeName<T>::modifier; }
+  void PrintSelf(std::wostream&, int) const override {}
+  CdnENode* Clone() const override { return const_cast<CdnENodeModifierDefault*>(this); }
+  void AddFather(CdnENode*) override {}
+  void RemoveFather(CdnENode*) override {}
   bool IsInit() const override { return true; }
-  bool Modify(const T &input, T &output) override {
+  bool Modify(const T& input, T& output) override {
     output = input;
     return false;
   }
@@ -85,7 +81,7 @@ private:
   CdnENodeModifierDefault() = default;
 };
 
-template <typename T> CdnENodeModifierDefault<T> *GetDefaultModifier() {
+template <typename T> CdnENodeModifierDefault<T>* GetDefaultModifier() {
   return CdnENodeModifierDefault<T>::GetDefaultModifier();
 }
 
@@ -96,46 +92,43 @@ public:
   static constexpr int kComponents = sizeof(T) / sizeof(double);
 
   explicit CdnENode_s(bool editable) : CdnENodeCompositeVector(kComponents + 1) {
-    static const char *const names[3] = {"x", "y", "z"};
+    static const char* const names[3] = {"x", "y", "z"};
     for (int i = 0; i < kComponents; ++i) {
-      auto *leaf = new CdnENodeLeaf<double>(editable);
+      auto* leaf = new CdnENodeLeaf<double>(editable);
       leaf->SetName(names[i]);
       SetChild(i, leaf);
     }
     SetChild(kComponents, GetDefaultModifier<T>());
   }
-  const char *GetClassName() const override { return CdnENodeTypeName<T>::vector; }
-  void PrintSelf(std::wostream &out, int indent) const override {
+  const char* GetClassName() const override { return CdnENodeTypeName<T>::vector; }
+  void PrintSelf(std::wostream& out, int indent) const override {
     CdnEDataHolder<T>::PrintSelf(out, indent);
     CdnENodeCompositeVector::PrintSelf(out, indent);
   }
-  CdnENode *Clone() const override {
-    auto *copy = new CdnENode_s(false);
+  CdnENode* Clone() const override {
+    auto* copy = new CdnENode_s(false);
     for (int i = 0; i < GetSlotCount(); ++i) {
-      CdnENode *child = GetChild(i);
+      CdnENode* child = GetChild(i);
       copy->SetChild(i, child ? child->Clone() : nullptr);
     }
     return copy;
   }
   void Update() override {
-    if (IsValid())
-      return;
+    if (IsValid()) return;
     CdnENodeCompositeVector::Update();
     for (int i = 0; i < kComponents; ++i)
-      if (auto *leaf = dynamic_cast<CdnEDataHolder<double> *>(GetChild(i)))
-        this->m_value[i] = *leaf->GetValue();
-    if (auto *modifier = dynamic_cast<CdnEDataModifier<T> *>(GetChild(kComponents)))
+      if (auto* leaf = dynamic_cast<CdnEDataHolder<double>*>(GetChild(i))) this->m_value[i] = *leaf->GetValue();
+    if (auto* modifier = dynamic_cast<CdnEDataModifier<T>*>(GetChild(kComponents)))
       modifier->Modify(this->m_value, this->m_value);
   }
   // The parameters live in the leaves.
-  void ReadFromArray(const double *, int) override {}
+  void ReadFromArray(const double*, int) override {}
   // Component leaf i, or null.
-  CdnENodeLeaf<double> *GetComponentLeaf(int i) const { return dynamic_cast<CdnENodeLeaf<double> *>(GetChild(i)); }
+  CdnENodeLeaf<double>* GetComponentLeaf(int i) const { return dynamic_cast<CdnENodeLeaf<double>*>(GetChild(i)); }
   // Sets the component leaves (which invalidates what depends on them).
-  void SetComponents(const T &value) {
+  void SetComponents(const T& value) {
     for (int i = 0; i < kComponents; ++i)
-      if (auto *leaf = GetComponentLeaf(i))
-        leaf->SetValue(value[i]);
+      if (auto* leaf = GetComponentLeaf(i)) leaf->SetValue(value[i]);
   }
 };
 
@@ -146,7 +139,7 @@ using CdnENode_s3 = CdnENode_s<CdnVect3<double>>;
 // two-level map.
 template <typename T, typename K = int> struct CdnEExtMapMapAccessor {
   using Map = std::map<K, std::map<K, T>>;
-  const Map *map = nullptr;
+  const Map* map = nullptr;
   K first{};
   K second{};
   // The entry, or zero (null) when either key is absent.
@@ -155,8 +148,7 @@ template <typename T, typename K = int> struct CdnEExtMapMapAccessor {
       auto outer = map->find(first);
       if (outer != map->end()) {
         auto inner = outer->second.find(second);
-        if (inner != outer->second.end())
-          return inner->second;
+        if (inner != outer->second.end()) return inner->second;
       }
     }
     return CdnEValueTraits<T>::Zero();
@@ -165,36 +157,34 @@ template <typename T, typename K = int> struct CdnEExtMapMapAccessor {
 
 template <typename Accessor> class CdnENode_ext;
 
-template <typename T>
-class CdnENode_ext<CdnEExtMapMapAccessor<T, int>> : public CdnENodeMono, public CdnEDataHolder<T> {
+template <typename T> class CdnENode_ext<CdnEExtMapMapAccessor<T, int>> : public CdnENodeMono,
+                                                                          public CdnEDataHolder<T> {
 public:
-  explicit CdnENode_ext(const CdnEExtMapMapAccessor<T, int> &accessor) : m_accessor(accessor) {
+  explicit CdnENode_ext(const CdnEExtMapMapAccessor<T, int>& accessor) : m_accessor(accessor) {
     SetChild(GetDefaultModifier<T>());
   }
-  const char *GetClassName() const override { return "CdnENode_ext<>"; }
-  void PrintSelf(std::wostream &out, int indent) const override {
+  const char* GetClassName() const override { return "CdnENode_ext<>"; }
+  void PrintSelf(std::wostream& out, int indent) const override {
     CdnENodeMono::PrintSelf(out, indent);
     CdnEDataHolder<T>::PrintSelf(out, indent);
     CdnPrintBlanks(out, indent);
     out << L"CdnEExtMapMapAccessor<> : indexes( " << m_accessor.first << L" , " << m_accessor.second << L" )";
     CdnEndLine(out);
   }
-  CdnENode *Clone() const override { return new CdnENode_ext(m_accessor); }
+  CdnENode* Clone() const override { return new CdnENode_ext(m_accessor); }
   // Reads the map entry; the child is not updated.
   void Update() override {
-    if (IsValid())
-      return;
+    if (IsValid()) return;
     this->m_value = m_accessor.Read();
-    if (auto *modifier = dynamic_cast<CdnEDataModifier<T> *>(m_child))
-      modifier->Modify(this->m_value, this->m_value);
+    if (auto* modifier = dynamic_cast<CdnEDataModifier<T>*>(m_child)) modifier->Modify(this->m_value, this->m_value);
     Validate();
   }
-  void ReadFromArray(const double *, int) override {}
-  const CdnEExtMapMapAccessor<T, int> &GetAccessor() const { return m_accessor; }
+  void ReadFromArray(const double*, int) override {}
+  const CdnEExtMapMapAccessor<T, int>& GetAccessor() const { return m_accessor; }
 
 private:
   CdnEExtMapMapAccessor<T, int> m_accessor;
 };
 
 using CdnEObservationNode = CdnENode_ext<CdnEExtMapMapAccessor<CdnVect2<double>, int>>;
-using CdnECovarianceNode = CdnENode_ext<CdnEExtMapMapAccessor<CdnECovariance *, int>>;
+using CdnECovarianceNode = CdnENode_ext<CdnEExtMapMapAccessor<CdnECovariance*, int>>;

@@ -15,16 +15,16 @@ bool isRectilinear(std::int32_t type) { return (type & 0xF) == 1; }
 // Rectilinear kinds compared as observation minus forward projection.
 bool isForwardKind(std::int32_t type) { return type == 0x21 || type == 0x41 || type == 0x61; }
 
-bool isFinite(const CdnVect3<double> &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool isFinite(const CdnVect3<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The record the camera model is evaluated with. Non-rectilinear kinds need
 // the image width (the direction form's scale), which only a shot's own
 // record carries.
-CdnCamParam recordOf(const CdnENodeCamera *camera, bool *focalFromGraph = nullptr) {
+CdnCamParam recordOf(const CdnENodeCamera* camera, bool* focalFromGraph = nullptr) {
   CdnCamParam record;
   bool fromGraph = true;
   if (camera) {
-    auto *shot = dynamic_cast<const CdnNodeShot *>(camera);
+    auto* shot = dynamic_cast<const CdnNodeShot*>(camera);
     if (shot && shot->GetDevice() && !isRectilinear(camera->GetType())) {
       record = shot->MakeCamParam();
       fromGraph = false;
@@ -32,12 +32,11 @@ CdnCamParam recordOf(const CdnENodeCamera *camera, bool *focalFromGraph = nullpt
       camera->GetCamParam(record);
     }
   }
-  if (focalFromGraph)
-    *focalFromGraph = fromGraph;
+  if (focalFromGraph) *focalFromGraph = fromGraph;
   return record;
 }
 
-CdnVect3<double> unitRay(const CdnCamParam &record, const CdnVect2<double> &o) {
+CdnVect3<double> unitRay(const CdnCamParam& record, const CdnVect2<double>& o) {
   const double pixel[2] = {o.x, o.y};
   const CdnVect3<double> ray = record.Unproject(pixel);
   const double n = ray.Length();
@@ -45,25 +44,20 @@ CdnVect3<double> unitRay(const CdnCamParam &record, const CdnVect2<double> &o) {
 }
 
 // Raw residual of the camera model; false when it cannot be evaluated.
-bool rawResidual(const CdnCamParam &record, const CdnVect2<double> &o, const CdnVect3<double> &p, double *out,
+bool rawResidual(const CdnCamParam& record, const CdnVect2<double>& o, const CdnVect3<double>& p, double* out,
                  int rows) {
   const CdnVect3<double> d = p - record.position;
   const CdnVect3<double> c = record.rotation.Transposed() * d;
   if (isRectilinear(record.type)) {
-    if (!(std::fabs(c.z) > 1e-12 * d.Length()))
-      return false;
-    if (isForwardKind(record.type) && c.z < 0.0)
-      return false; // the camera model refuses points behind it
+    if (!(std::fabs(c.z) > 1e-12 * d.Length())) return false;
+    if (isForwardKind(record.type) && c.z < 0.0) return false;  // the camera model refuses points behind it
   } else {
-    if (!(d.Length() > 0.0))
-      return false;
-    if (unitRay(record, o).Length() == 0.0)
-      return false;
+    if (!(d.Length() > 0.0)) return false;
+    if (unitRay(record, o).Length() == 0.0) return false;
   }
   const double pixel[2] = {o.x, o.y};
   const CdnVect3<double> r = ReprojectionResidual(record, pixel, p);
-  if (!isFinite(r))
-    return false;
+  if (!isFinite(r)) return false;
   for (int i = 0; i < rows; ++i)
     out[i] = r[i];
   return true;
@@ -71,7 +65,7 @@ bool rawResidual(const CdnCamParam &record, const CdnVect2<double> &o, const Cdn
 
 // Radial factor g of the closed-form (undistorted observation) kinds as a
 // function of rho = |(u, w)| / f: g, dg/drho and dg/dk.
-void closedFormFactor(std::int32_t type, const double *k, double rho, double &g, double &gRho, double *gk) {
+void closedFormFactor(std::int32_t type, const double* k, double rho, double& g, double& gRho, double* gk) {
   gk[0] = gk[1] = gk[2] = 0.0;
   g = gRho = 0.0;
   const double rho2 = rho * rho;
@@ -95,7 +89,7 @@ void closedFormFactor(std::int32_t type, const double *k, double rho, double &g,
 
 // Radial scale s of the forward kinds as a function of r = |(X/Z, Y/Z)|:
 // s, ds/dr and ds/dk.
-void forwardFactor(std::int32_t type, const double *k, double r, double &s, double &sR, double *sk) {
+void forwardFactor(std::int32_t type, const double* k, double r, double& s, double& sR, double* sk) {
   sk[0] = sk[1] = sk[2] = 0.0;
   const double r2 = r * r;
   s = 1.0;
@@ -120,14 +114,14 @@ void forwardFactor(std::int32_t type, const double *k, double r, double &s, doub
 
 // Derivatives of a rectilinear residual: j (2 x 16, rotation columns left
 // at 0) and by the world-to-camera matrix entries dm (2 x 9).
-void rectilinearDerivatives(const CdnCamParam &rec, const CdnVect2<double> &o, const CdnVect3<double> &p, double *j,
-                            double *dm) {
+void rectilinearDerivatives(const CdnCamParam& rec, const CdnVect2<double>& o, const CdnVect3<double>& p, double* j,
+                            double* dm) {
   const CdnEMatrixRot3 m = rec.rotation.Transposed();
   const CdnVect3<double> d = p - rec.position;
   const CdnVect3<double> c = m * d;
   const double f = rec.focal, a = rec.aspect, xb = c.x / c.z, yb = c.y / c.z;
-  double dc[2][3]; // by the camera-frame point
-  double *row[2] = {j, j + 16};
+  double dc[2][3];  // by the camera-frame point
+  double* row[2] = {j, j + 16};
   if (isForwardKind(rec.type)) {
     const double r = std::sqrt(xb * xb + yb * yb);
     double s, sR, sk[3];
@@ -196,8 +190,8 @@ void rectilinearDerivatives(const CdnCamParam &rec, const CdnVect2<double> &o, c
 
 // Derivatives of the direction form (e - unit(M d)) * scale by the centre
 // (columns 0-2), the point (13-15) and the matrix entries (dm, rows x 9).
-void directionDerivatives(const CdnCamParam &rec, const CdnVect3<double> &p, double scale, int rows, double *j,
-                          double *dm) {
+void directionDerivatives(const CdnCamParam& rec, const CdnVect3<double>& p, double scale, int rows, double* j,
+                          double* dm) {
   const CdnEMatrixRot3 m = rec.rotation.Transposed();
   const CdnVect3<double> d = p - rec.position;
   const double length = d.Length();
@@ -221,8 +215,8 @@ void directionDerivatives(const CdnCamParam &rec, const CdnVect3<double> &p, dou
 // Chains derivatives by the world-to-camera matrix entries to the rotation
 // node's parameters (columns 3-5). The camera's matrix is the node's matrix,
 // or its transpose for a transposed camera.
-void chainRotation(CdnENodeCamera *camera, const double *dm, int rows, double *j) {
-  CdnENodeGeneral3Rotation *rotation = camera->GetRotationNode();
+void chainRotation(CdnENodeCamera* camera, const double* dm, int rows, double* j) {
+  CdnENodeGeneral3Rotation* rotation = camera->GetRotationNode();
   double dr[27];
   if (rotation)
     rotation->GetRotationDerivatives(dr);
@@ -244,8 +238,8 @@ void chainRotation(CdnENodeCamera *camera, const double *dm, int rows, double *j
 // Intrinsic columns 6-12 of the direction form, through the observation's
 // ray. The inverse lens laws have no closed-form derivative, so the ray is
 // differenced numerically over the record fields the graph supplies.
-void directionIntrinsicColumns(const CdnCamParam &rec, const CdnVect2<double> &o, double scale, bool focalFromGraph,
-                               int rows, double *j) {
+void directionIntrinsicColumns(const CdnCamParam& rec, const CdnVect2<double>& o, double scale, bool focalFromGraph,
+                               int rows, double* j) {
   double CdnCamParam::*fields[4] = {&CdnCamParam::principalX, &CdnCamParam::principalY, &CdnCamParam::aspect,
                                     &CdnCamParam::focal};
   for (int col = 6; col <= 12; ++col) {
@@ -255,8 +249,8 @@ void directionIntrinsicColumns(const CdnCamParam &rec, const CdnVect2<double> &o
       continue;
     }
     CdnCamParam plus = rec, minus = rec;
-    double *vp = col <= 9 ? &(plus.*fields[col - 6]) : &plus.k[col - 10];
-    double *vm = col <= 9 ? &(minus.*fields[col - 6]) : &minus.k[col - 10];
+    double* vp = col <= 9 ? &(plus.*fields[col - 6]) : &plus.k[col - 10];
+    double* vm = col <= 9 ? &(minus.*fields[col - 6]) : &minus.k[col - 10];
     const double h = 1e-6 * std::max(1.0, std::fabs(*vp));
     *vp += h;
     *vm -= h;
@@ -267,7 +261,7 @@ void directionIntrinsicColumns(const CdnCamParam &rec, const CdnVect2<double> &o
 }
 
 // Pixel-unit columns refer to the leaves' own units.
-void scaleIntrinsicColumns(const CdnENodeCamera *camera, int rows, double *j) {
+void scaleIntrinsicColumns(const CdnENodeCamera* camera, int rows, double* j) {
   CdnVect2<double> k;
   camera->GetPixelScale(k);
   const double ratio = camera->GetPixelScaleRatio(), kx = camera->GetPixelScaleX();
@@ -279,16 +273,14 @@ void scaleIntrinsicColumns(const CdnENodeCamera *camera, int rows, double *j) {
   }
 }
 
-template <typename T> void weightColumns(CdnEDataModifier<T> *weight, double *j) {
+template <typename T> void weightColumns(CdnEDataModifier<T>* weight, double* j) {
   constexpr int rows = sizeof(T) / sizeof(double);
-  if (!weight)
-    return;
+  if (!weight) return;
   // The usual weight node: its covariance matrix once for all columns (an
   // observation without covariance leaves the columns as they are).
-  if (auto *node = dynamic_cast<CdnENodeResidualWeight<T> *>(weight)) {
-    const CdnECovariance *w = node->GetCovariance();
-    if (!w)
-      return;
+  if (auto* node = dynamic_cast<CdnENodeResidualWeight<T>*>(weight)) {
+    const CdnECovariance* w = node->GetCovariance();
+    if (!w) return;
     double m[rows][rows];
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < rows; ++c)
@@ -318,7 +310,7 @@ template <typename T> void weightColumns(CdnEDataModifier<T> *weight, double *j)
   }
 }
 
-} // namespace
+}  // namespace
 
 double HuberCost(double x, double k) {
   const double a = std::fabs(x);
@@ -326,21 +318,18 @@ double HuberCost(double x, double k) {
 }
 
 double HuberInfluence(double x, double k) {
-  if (x < -k)
-    return -k;
-  if (x < k)
-    return x;
+  if (x < -k) return -k;
+  if (x < k) return x;
   return k;
 }
 
-CdnVect2<double> HuberRescale(double k, const CdnVect2<double> &r) {
+CdnVect2<double> HuberRescale(double k, const CdnVect2<double>& r) {
   const double n = r.Length();
-  if (n <= 1e-10)
-    return {0.0, 0.0};
+  if (n <= 1e-10) return {0.0, 0.0};
   return r * (std::sqrt(HuberCost(n, k)) / n);
 }
 
-void HuberRescaleDerivative(double k, const CdnVect2<double> &r, double *h) {
+void HuberRescaleDerivative(double k, const CdnVect2<double>& r, double* h) {
   const double n = r.Length();
   if (n <= 1e-10) {
     const double s = 1.0 / std::sqrt(2.0);
@@ -360,10 +349,10 @@ void HuberRescaleDerivative(double k, const CdnVect2<double> &r, double *h) {
 
 // ---------------------------------------------------------------------------
 
-CdnENode *CdnENodeResidualProj::Clone() const {
-  CdnENode *children[4];
+CdnENode* CdnENodeResidualProj::Clone() const {
+  CdnENode* children[4];
   cloneChildren(children);
-  auto *copy = new CdnENodeResidualProj(children[0], children[1], children[2], children[3]);
+  auto* copy = new CdnENodeResidualProj(children[0], children[1], children[2], children[3]);
   copy->m_huber = m_huber;
   return copy;
 }
@@ -380,8 +369,8 @@ void CdnENodeResidualProj::Update() {
     return;
   }
   CdnENodeCompositeVector::Update();
-  const CdnVect2<double> *o = GetObservation();
-  const CdnVect3<double> *p = GetPoint();
+  const CdnVect2<double>* o = GetObservation();
+  const CdnVect3<double>* p = GetPoint();
   double raw[2] = {0.0, 0.0};
   m_record = recordOf(GetCamera(), &m_focalFromGraph);
   m_degenerate = !o || !p || !rawResidual(m_record, *o, *p, raw, 2);
@@ -395,16 +384,16 @@ void CdnENodeResidualProj::Update() {
   applyWeighting();
 }
 
-void CdnENodeResidualProj::ComputeJacobian(double *out) {
+void CdnENodeResidualProj::ComputeJacobian(double* out) {
   Update();
-  CdnENodeCamera *camera = GetCamera();
+  CdnENodeCamera* camera = GetCamera();
   if (m_degenerate || !camera) {
     std::fill(out, out + 32, 0.0);
     return;
   }
-  const CdnCamParam &rec = m_record;
-  const CdnVect2<double> &o = *GetObservation();
-  const CdnVect3<double> &p = *GetPoint();
+  const CdnCamParam& rec = m_record;
+  const CdnVect2<double>& o = *GetObservation();
+  const CdnVect3<double>& p = *GetPoint();
   double j[32], dm[18];
   std::fill(j, j + 32, 0.0);
   if (isRectilinear(rec.type)) {
@@ -432,8 +421,8 @@ void CdnENodeResidualProj::ComputeJacobian(double *out) {
 
 // ---------------------------------------------------------------------------
 
-CdnENode *CdnENodeResidualPanoramicProj::Clone() const {
-  CdnENode *children[4];
+CdnENode* CdnENodeResidualPanoramicProj::Clone() const {
+  CdnENode* children[4];
   cloneChildren(children);
   return new CdnENodeResidualPanoramicProj(children[0], children[1], children[2], children[3]);
 }
@@ -441,24 +430,22 @@ CdnENode *CdnENodeResidualPanoramicProj::Clone() const {
 namespace {
 
 // Image width of a panoramic shot's image, 0 without one.
-double panoramicWidth(const CdnENodeCamera *camera) {
-  auto *shot = dynamic_cast<const CdnNodePanoramicShot *>(camera);
+double panoramicWidth(const CdnENodeCamera* camera) {
+  auto* shot = dynamic_cast<const CdnNodePanoramicShot*>(camera);
   return shot && shot->GetDevice() ? static_cast<double>(shot->GetDevice()->GetWidth()) : 0.0;
 }
 
-} // namespace
+}  // namespace
 
 void CdnENodeResidualPanoramicProj::Update() {
-  if (IsValid())
-    return;
+  if (IsValid()) return;
   CdnENodeCompositeVector::Update();
-  auto *shot = dynamic_cast<CdnNodePanoramicShot *>(GetCamera());
-  const CdnVect2<double> *o = GetObservation();
-  const CdnVect3<double> *p = GetPoint();
+  auto* shot = dynamic_cast<CdnNodePanoramicShot*>(GetCamera());
+  const CdnVect2<double>* o = GetObservation();
+  const CdnVect3<double>* p = GetPoint();
   m_degenerate = true;
   m_value = {0.0, 0.0, 0.0};
-  if (!shot || !shot->GetDevice() || !o || !p)
-    return;
+  if (!shot || !shot->GetDevice() || !o || !p) return;
   CdnVect3<double> q;
   CdnEMatrixRot3 m;
   shot->GetPosition(q);
@@ -466,24 +453,21 @@ void CdnENodeResidualPanoramicProj::Update() {
   const CdnVect3<double> d = m * (*p - q);
   const double length = d.Length();
   const CdnVect3<double> e = unitRay(shot->MakeCamParam(), *o);
-  if (!(length > 0.0) || e.Length() == 0.0)
-    return;
+  if (!(length > 0.0) || e.Length() == 0.0) return;
   const CdnVect3<double> value = (e - d / length) * (panoramicWidth(shot) * kInverseTwoPi);
-  if (!isFinite(value))
-    return;
+  if (!isFinite(value)) return;
   m_degenerate = false;
   m_value = value;
   applyWeight(m_value);
 }
 
-void CdnENodeResidualPanoramicProj::ComputeJacobian(double *out) {
+void CdnENodeResidualPanoramicProj::ComputeJacobian(double* out) {
   Update();
-  CdnENodeCamera *camera = GetCamera();
+  CdnENodeCamera* camera = GetCamera();
   if (m_degenerate || !camera) {
     for (int r = 0; r < 3; ++r)
       for (int col = 0; col < 16; ++col)
-        if (col < 6 || col > 12)
-          out[r * 16 + col] = 0.0;
+        if (col < 6 || col > 12) out[r * 16 + col] = 0.0;
     return;
   }
   CdnCamParam rec;

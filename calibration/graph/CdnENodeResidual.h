@@ -23,11 +23,11 @@
 class CdnENodeResidualInterface {
 public:
   // out: GetResidualDimension() rows of 16 columns, row by row.
-  virtual void ComputeJacobian(double *out) = 0;
-  virtual CdnENodeCamera *GetCamera() const = 0;
-  virtual CdnENode_s3 *GetPointNode() const = 0;
-  virtual const CdnVect2<double> *GetObservation() const = 0;
-  virtual const CdnVect3<double> *GetPoint() const = 0;
+  virtual void ComputeJacobian(double* out) = 0;
+  virtual CdnENodeCamera* GetCamera() const = 0;
+  virtual CdnENode_s3* GetPointNode() const = 0;
+  virtual const CdnVect2<double>* GetObservation() const = 0;
+  virtual const CdnVect3<double>* GetPoint() const = 0;
   virtual int GetResidualDimension() const = 0;
   virtual ~CdnENodeResidualInterface() = default;
   // Whether the last update could not evaluate the camera model.
@@ -41,44 +41,42 @@ template <typename T>
 class CdnENodeResidualT : public CdnENodeResidualInterface, public CdnENodeCompositeVector, public CdnEDataHolder<T> {
 public:
   // Adopts the four children without invalidating.
-  CdnENodeResidualT(CdnENode *camera, CdnENode *observation, CdnENode *point, CdnENode *weight)
+  CdnENodeResidualT(CdnENode* camera, CdnENode* observation, CdnENode* point, CdnENode* weight)
       : CdnENodeCompositeVector(4) {
-    CdnENode *children[4] = {camera, observation, point, weight};
+    CdnENode* children[4] = {camera, observation, point, weight};
     for (int i = 0; i < 4; ++i) {
       m_children[i] = children[i];
-      if (children[i])
-        children[i]->AddFather(this);
+      if (children[i]) children[i]->AddFather(this);
     }
   }
-  const char *GetClassName() const override { return "CdnENodeResidualT"; }
-  void PrintSelf(std::wostream &out, int indent) const override {
+  const char* GetClassName() const override { return "CdnENodeResidualT"; }
+  void PrintSelf(std::wostream& out, int indent) const override {
     CdnEDataHolder<T>::PrintSelf(out, indent);
     CdnENodeCompositeVector::PrintSelf(out, indent);
   }
-  CdnENode *Clone() const override { return nullptr; }
+  CdnENode* Clone() const override { return nullptr; }
   void Update() override {}
-  CdnENodeCamera *GetCamera() const override { return dynamic_cast<CdnENodeCamera *>(GetChild(0)); }
-  CdnENode_s3 *GetPointNode() const override { return dynamic_cast<CdnENode_s3 *>(GetChild(2)); }
-  const CdnVect2<double> *GetObservation() const override {
-    auto *holder = dynamic_cast<CdnEDataHolder<CdnVect2<double>> *>(GetChild(1));
+  CdnENodeCamera* GetCamera() const override { return dynamic_cast<CdnENodeCamera*>(GetChild(0)); }
+  CdnENode_s3* GetPointNode() const override { return dynamic_cast<CdnENode_s3*>(GetChild(2)); }
+  const CdnVect2<double>* GetObservation() const override {
+    auto* holder = dynamic_cast<CdnEDataHolder<CdnVect2<double>>*>(GetChild(1));
     return holder ? holder->GetValue() : nullptr;
   }
-  const CdnVect3<double> *GetPoint() const override {
-    auto *holder = dynamic_cast<CdnEDataHolder<CdnVect3<double>> *>(GetChild(2));
+  const CdnVect3<double>* GetPoint() const override {
+    auto* holder = dynamic_cast<CdnEDataHolder<CdnVect3<double>>*>(GetChild(2));
     return holder ? holder->GetValue() : nullptr;
   }
   int GetResidualDimension() const override { return sizeof(T) / sizeof(double); }
-  CdnEDataModifier<T> *GetWeight() const { return dynamic_cast<CdnEDataModifier<T> *>(GetChild(3)); }
+  CdnEDataModifier<T>* GetWeight() const { return dynamic_cast<CdnEDataModifier<T>*>(GetChild(3)); }
 
 protected:
   // Clones of the four children, for Clone of the concrete kinds.
-  void cloneChildren(CdnENode **out) const {
+  void cloneChildren(CdnENode** out) const {
     for (int i = 0; i < 4; ++i)
       out[i] = GetChild(i) ? GetChild(i)->Clone() : nullptr;
   }
-  void applyWeight(T &value) const {
-    if (CdnEDataModifier<T> *weight = GetWeight())
-      weight->Modify(value, value);
+  void applyWeight(T& value) const {
+    if (CdnEDataModifier<T>* weight = GetWeight()) weight->Modify(value, value);
   }
 };
 
@@ -86,15 +84,15 @@ protected:
 class CdnENodeResidualProj : public CdnENodeResidualT<CdnVect2<double>> {
 public:
   using CdnENodeResidualT::CdnENodeResidualT;
-  const char *GetClassName() const override { return "CdnENodeResidualProj"; }
-  CdnENode *Clone() const override;
+  const char* GetClassName() const override { return "CdnENodeResidualProj"; }
+  CdnENode* Clone() const override;
   void Update() override;
-  void ComputeJacobian(double *out) override;
+  void ComputeJacobian(double* out) override;
 
   // Huber's cost is applied when k > 0.
   void SetHuberThreshold(double k) { m_huber = k; }
   double GetHuberThreshold() const { return m_huber; }
-  const CdnVect2<double> &GetRawResidual() const { return m_raw; }
+  const CdnVect2<double>& GetRawResidual() const { return m_raw; }
 
 private:
   // Weighted raw residual and, with k > 0, its Huber rescaling.
@@ -104,7 +102,7 @@ private:
   CdnCamParam m_record;
   bool m_focalFromGraph = true;
   CdnVect2<double> m_raw;
-  CdnVect2<double> m_weighted; // argument of the Huber rescaling
+  CdnVect2<double> m_weighted;  // argument of the Huber rescaling
 };
 
 // Difference of viewing directions on a panoramic shot, scaled to pixels by
@@ -113,14 +111,14 @@ private:
 class CdnENodeResidualPanoramicProj : public CdnENodeResidualT<CdnVect3<double>> {
 public:
   using CdnENodeResidualT::CdnENodeResidualT;
-  const char *GetClassName() const override { return "CdnENodeResidualProj"; }
-  CdnENode *Clone() const override;
+  const char* GetClassName() const override { return "CdnENodeResidualProj"; }
+  CdnENode* Clone() const override;
   void Update() override;
-  void ComputeJacobian(double *out) override;
+  void ComputeJacobian(double* out) override;
 };
 
 double HuberCost(double x, double k);
 double HuberInfluence(double x, double k);
-CdnVect2<double> HuberRescale(double k, const CdnVect2<double> &r);
+CdnVect2<double> HuberRescale(double k, const CdnVect2<double>& r);
 // 2x2 derivative of HuberRescale at r, row-major.
-void HuberRescaleDerivative(double k, const CdnVect2<double> &r, double *h);
+void HuberRescaleDerivative(double k, const CdnVect2<double>& r, double* h);

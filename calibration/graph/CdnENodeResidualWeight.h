@@ -9,12 +9,12 @@
 template <typename T> class CdnENodeResidualWeight : public CdnEDataModifier<T>, public CdnENodeMono {
 public:
   // child: a node holding a CdnECovariance pointer (null = unweighted).
-  explicit CdnENodeResidualWeight(CdnENode *child) { SetChild(child); }
-  const char *GetClassName() const override { return "CdnENodeResidualWeight"; }
-  void PrintSelf(std::wostream &out, int indent) const override { CdnENodeMono::PrintSelf(out, indent); }
-  CdnENode *Clone() const override { return new CdnENodeResidualWeight(m_child ? m_child->Clone() : nullptr); }
-  bool Modify(const T &r, T &out) override {
-    const CdnECovariance *w = GetCovariance();
+  explicit CdnENodeResidualWeight(CdnENode* child) { SetChild(child); }
+  const char* GetClassName() const override { return "CdnENodeResidualWeight"; }
+  void PrintSelf(std::wostream& out, int indent) const override { CdnENodeMono::PrintSelf(out, indent); }
+  CdnENode* Clone() const override { return new CdnENodeResidualWeight(m_child ? m_child->Clone() : nullptr); }
+  bool Modify(const T& r, T& out) override {
+    const CdnECovariance* w = GetCovariance();
     if (!w) {
       out = r;
       return true;
@@ -30,8 +30,8 @@ public:
     out = result;
     return true;
   }
-  const CdnECovariance *GetCovariance() const {
-    auto *holder = dynamic_cast<const CdnEDataHolder<CdnECovariance *> *>(m_child);
+  const CdnECovariance* GetCovariance() const {
+    auto* holder = dynamic_cast<const CdnEDataHolder<CdnECovariance*>*>(m_child);
     return holder ? *holder->GetValue() : nullptr;
   }
 };

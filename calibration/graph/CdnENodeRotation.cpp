@@ -12,8 +12,8 @@ namespace {
 // Derivatives of the rotation of a vector v near 0, where the closed form
 // divides by |v|: R = I + [v]x + [v]x^2 / 2 + O(|v|^3), so
 // dR/dv_k = [e_k]x + ([e_k]x [v]x + [v]x [e_k]x) / 2.
-void smallRotationVectorDerivatives(const double *v, double *d) {
-  const auto cross = [](const double *a, double *m) {
+void smallRotationVectorDerivatives(const double* v, double* d) {
+  const auto cross = [](const double* a, double* m) {
     const double c[9] = {0, -a[2], a[1], a[2], 0, -a[0], -a[1], a[0], 0};
     std::copy(c, c + 9, m);
   };
@@ -33,7 +33,7 @@ void smallRotationVectorDerivatives(const double *v, double *d) {
   }
 }
 
-} // namespace
+}  // namespace
 
 CdnENodeGeneral3Rotation::CdnENodeGeneral3Rotation(int order, bool relative)
     : CdnENodeCompositeVector(3), m_order(order), m_relative(relative) {
@@ -41,23 +41,23 @@ CdnENodeGeneral3Rotation::CdnENodeGeneral3Rotation(int order, bool relative)
     SetChild(i, CdnCreateScalarLeaf(true));
 }
 
-void CdnENodeGeneral3Rotation::PrintSelf(std::wostream &out, int indent) const {
+void CdnENodeGeneral3Rotation::PrintSelf(std::wostream& out, int indent) const {
   CdnEDataHolder<CdnEMatrixRot3>::PrintSelf(out, indent);
   CdnENodeCompositeVector::PrintSelf(out, indent);
 }
 
-CdnENode *CdnENodeGeneral3Rotation::Clone() const {
-  auto *copy = new CdnENodeGeneral3Rotation(m_order, m_relative);
+CdnENode* CdnENodeGeneral3Rotation::Clone() const {
+  auto* copy = new CdnENodeGeneral3Rotation(m_order, m_relative);
   for (int i = 0; i < 3; ++i) {
-    CdnENode *child = GetChild(i);
+    CdnENode* child = GetChild(i);
     copy->SetChild(i, child ? child->Clone() : nullptr);
   }
   return copy;
 }
 
-void CdnENodeGeneral3Rotation::readParams(double *p) const {
+void CdnENodeGeneral3Rotation::readParams(double* p) const {
   for (int i = 0; i < 3; ++i) {
-    auto *leaf = dynamic_cast<CdnEDataHolder<double> *>(GetChild(i));
+    auto* leaf = dynamic_cast<CdnEDataHolder<double>*>(GetChild(i));
     p[i] = leaf ? *leaf->GetValue() : 0.0;
   }
 }
@@ -71,32 +71,29 @@ void CdnENodeGeneral3Rotation::Update() {
   CdnEMatrixRot3 r = m_reference * CdnEMatrixRot3::FromArray(m);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      if (std::fabs(r(i, j)) < 1e-10)
-        r(i, j) = 0.0;
+      if (std::fabs(r(i, j)) < 1e-10) r(i, j) = 0.0;
   m_value = r;
 }
 
 void CdnENodeGeneral3Rotation::SetAngles(double a, double b, double c) {
   const double values[3] = {a, b, c};
   for (int i = 0; i < 3; ++i)
-    if (auto *leaf = GetAngleLeaf(i))
-      leaf->SetValue(values[i]);
+    if (auto* leaf = GetAngleLeaf(i)) leaf->SetValue(values[i]);
   Update();
 }
 
-void CdnENodeGeneral3Rotation::SetRotation(const CdnEMatrixRot3 &rotation) {
+void CdnENodeGeneral3Rotation::SetRotation(const CdnEMatrixRot3& rotation) {
   if (m_relative) {
     if (m_order >= 1 && m_order <= 6) {
       m_reference = rotation;
-      InvalidateUp(); // the reference takes part in the value
+      InvalidateUp();  // the reference takes part in the value
       SetAngles(0.0, 0.0, 0.0);
     } else if (m_order == 0) {
       const double ones[3] = {1.0, 1.0, 1.0};
       double r0[9];
       RotationVectorToQuaternion(CdnVect3<double>(ones[0], ones[1], ones[2])).GetMatrix().ToArray(r0);
       m_reference = CdnEMatrixRot3::FromArray(r0);
-      const CdnVect3<double> v =
-          CdnQuaternion::FromMatrix(m_reference.Transposed() * rotation).GetRotationVector();
+      const CdnVect3<double> v = CdnQuaternion::FromMatrix(m_reference.Transposed() * rotation).GetRotationVector();
       InvalidateUp();
       SetAngles(v.x, v.y, v.z);
     }
@@ -110,7 +107,7 @@ void CdnENodeGeneral3Rotation::SetRotation(const CdnEMatrixRot3 &rotation) {
   SetAngles(p[0], p[1], p[2]);
 }
 
-void CdnENodeGeneral3Rotation::SetRotation(const CdnEMatrixRot3 &rotation, int order, bool relative) {
+void CdnENodeGeneral3Rotation::SetRotation(const CdnEMatrixRot3& rotation, int order, bool relative) {
   m_order = order;
   m_relative = relative;
   SetRotation(rotation);
@@ -121,7 +118,7 @@ void CdnENodeGeneral3Rotation::Invalidate() {
   CdnENodeCompositeVector::Invalidate();
 }
 
-void CdnENodeGeneral3Rotation::GetRotationDerivatives(double *out) {
+void CdnENodeGeneral3Rotation::GetRotationDerivatives(double* out) {
   if (m_derivativesKept && IsValid()) {
     std::copy(m_derivatives, m_derivatives + 27, out);
     return;
@@ -146,7 +143,7 @@ void CdnENodeGeneral3Rotation::GetRotationDerivatives(double *out) {
   std::copy(m_derivatives, m_derivatives + 27, out);
 }
 
-bool CdnEDataModifierTransfo3d::Modify(const CdnEMatrixRot3 &input, CdnEMatrixRot3 &output) {
+bool CdnEDataModifierTransfo3d::Modify(const CdnEMatrixRot3& input, CdnEMatrixRot3& output) {
   if (!clamp[0] && !clamp[1] && !clamp[2]) {
     output = input;
     return false;
@@ -155,21 +152,19 @@ bool CdnEDataModifierTransfo3d::Modify(const CdnEMatrixRot3 &input, CdnEMatrixRo
   input.ToArray(r);
   EulerXYZFromRotation(r, &a[0], &a[1], &a[2]);
   for (int i = 0; i < 3; ++i)
-    if (clamp[i])
-      a[i] = lower[i] < upper[i] ? std::min(std::max(a[i], lower[i]), upper[i]) : upper[i];
+    if (clamp[i]) a[i] = lower[i] < upper[i] ? std::min(std::max(a[i], lower[i]), upper[i]) : upper[i];
   RotationFromEulerXYZ(r, &a[0], &a[1], &a[2]);
   output = CdnEMatrixRot3::FromArray(r);
   return true;
 }
 
-bool CdnEDataModifierTransfo3d::Modify(const CdnVect3<double> &input, CdnVect3<double> &output) {
+bool CdnEDataModifierTransfo3d::Modify(const CdnVect3<double>& input, CdnVect3<double>& output) {
   output = input;
   return false;
 }
 
 void CdnEDataModifierTransfo3d::SetBounds(int axis, bool enabled, double lo, double hi) {
-  if (axis < 0 || axis > 2)
-    return;
+  if (axis < 0 || axis > 2) return;
   clamp[axis] = enabled;
   lower[axis] = lo;
   upper[axis] = hi;

@@ -16,30 +16,30 @@ class CdnEVisitor {
 public:
   CdnEVisitor() { m_visited.insert(nullptr); }
   // Entry point: call once per root.
-  virtual bool Visit(CdnENode *node);
+  virtual bool Visit(CdnENode* node);
   virtual ~CdnEVisitor() = default;
-  virtual bool VisitNode(CdnENode *) { return false; }
+  virtual bool VisitNode(CdnENode*) { return false; }
 
 private:
-  std::set<CdnENode *> m_visited;
+  std::set<CdnENode*> m_visited;
 };
 
 class CdnEConstVisitor {
 public:
   CdnEConstVisitor() { m_visited.insert(nullptr); }
-  virtual bool Visit(const CdnENode *node);
+  virtual bool Visit(const CdnENode* node);
   virtual ~CdnEConstVisitor() = default;
-  virtual bool VisitNode(const CdnENode *) { return false; }
+  virtual bool VisitNode(const CdnENode*) { return false; }
 
 private:
-  std::set<const CdnENode *> m_visited;
+  std::set<const CdnENode*> m_visited;
 };
 
 // Sets the locked flag of every editable node reached.
 class CdnEVisitorLockSetter : public CdnEVisitor {
 public:
   CdnEVisitorLockSetter(bool lock, bool descend) : descend(descend), lock(lock) {}
-  bool VisitNode(CdnENode *node) override;
+  bool VisitNode(CdnENode* node) override;
   bool descend;
   bool lock;
 };
@@ -48,17 +48,17 @@ public:
 // entry are left alone.
 class CdnEVisitorMapFlagSetter : public CdnEVisitor {
 public:
-  bool VisitNode(CdnENode *node) override;
+  bool VisitNode(CdnENode* node) override;
   bool descend = true;
-  const std::map<const CdnENode *, std::uint32_t> *savedFlags = nullptr;
+  const std::map<const CdnENode*, std::uint32_t>* savedFlags = nullptr;
   std::uint32_t mask = 0;
 };
 
 // Appends every editable node (locked or not, initialised or not).
 class CdnLeafCollector : public CdnEVisitor {
 public:
-  bool VisitNode(CdnENode *node) override;
-  std::list<CdnENode *> *out = nullptr;
+  bool VisitNode(CdnENode* node) override;
+  std::list<CdnENode*>* out = nullptr;
 };
 
 class CdnEEditableParamCollector : public CdnLeafCollector {
@@ -69,15 +69,15 @@ public:
 // those with more than one father when `shared` is set, the others when not.
 class CdnESharedMiniParamCollector : public CdnEVisitor {
 public:
-  bool VisitNode(CdnENode *node) override;
-  std::list<CdnENode *> *out = nullptr;
+  bool VisitNode(CdnENode* node) override;
+  std::list<CdnENode*>* out = nullptr;
   bool shared = false;
 };
 
 // Records the flag word of every node reached.
 class CdnEVisitorMapFlagCollector : public CdnEConstVisitor {
 public:
-  bool VisitNode(const CdnENode *node) override;
+  bool VisitNode(const CdnENode* node) override;
   bool descend = true;
-  std::map<const CdnENode *, std::uint32_t> *flags = nullptr;
+  std::map<const CdnENode*, std::uint32_t>* flags = nullptr;
 };

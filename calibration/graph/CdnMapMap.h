@@ -11,19 +11,17 @@ public:
   using Inner = std::map<K, V>;
   using Outer = std::map<K, Inner>;
 
-  void Insert(K key1, K key2, const V &value) {
+  void Insert(K key1, K key2, const V& value) {
     m_forward[key1][key2] = value;
     m_backward[key2][key1] = value;
   }
   // Copies the value under (key1, key2) to out; false (nothing created)
   // when the pair is absent.
-  bool Get(K key1, K key2, V &out) const {
+  bool Get(K key1, K key2, V& out) const {
     auto outer = m_forward.find(key1);
-    if (outer == m_forward.end())
-      return false;
+    if (outer == m_forward.end()) return false;
     auto inner = outer->second.find(key2);
-    if (inner == outer->second.end())
-      return false;
+    if (inner == outer->second.end()) return false;
     out = inner->second;
     return true;
   }
@@ -31,12 +29,10 @@ public:
   // forward direction stay.
   bool RemoveSecondKey(K key2) {
     auto found = m_backward.find(key2);
-    if (found == m_backward.end())
-      return true;
-    for (const auto &entry : found->second) {
+    if (found == m_backward.end()) return true;
+    for (const auto& entry : found->second) {
       auto outer = m_forward.find(entry.first);
-      if (outer != m_forward.end())
-        outer->second.erase(key2);
+      if (outer != m_forward.end()) outer->second.erase(key2);
     }
     m_backward.erase(found);
     return true;
@@ -45,8 +41,8 @@ public:
     m_forward.clear();
     m_backward.clear();
   }
-  const Outer &Forward() const { return m_forward; }
-  const Outer &Backward() const { return m_backward; }
+  const Outer& Forward() const { return m_forward; }
+  const Outer& Backward() const { return m_backward; }
 
 private:
   Outer m_forward;

@@ -6,7 +6,7 @@
 CdnNodeShot::CdnNodeShot(std::int32_t type, bool transposed, std::int32_t label)
     : CdnENodeCamera(type, transposed, label) {}
 
-void CdnNodeShot::PrintSelf(std::wostream &out, int indent) const {
+void CdnNodeShot::PrintSelf(std::wostream& out, int indent) const {
   CdnENodeCamera::PrintSelf(out, indent);
   CdnPrintBlanks(out, indent);
   if (!m_device) {
@@ -19,13 +19,13 @@ void CdnNodeShot::PrintSelf(std::wostream &out, int indent) const {
   CdnEndLine(out);
 }
 
-CdnENode *CdnNodeShot::Clone() const {
-  auto *copy = new CdnNodeShot(m_type, m_transposed, -1);
+CdnENode* CdnNodeShot::Clone() const {
+  auto* copy = new CdnNodeShot(m_type, m_transposed, -1);
   copy->CopyChildrenFrom(*this);
   return copy;
 }
 
-void CdnNodeShot::GetPixelScale(CdnVect2<double> &out) const {
+void CdnNodeShot::GetPixelScale(CdnVect2<double>& out) const {
   if (!m_device) {
     out = {1.0, 1.0};
     return;
@@ -46,7 +46,7 @@ double CdnNodeShot::GetPixelScaleX() const {
   return k.x;
 }
 
-void CdnNodeShot::GetPrincipalPoint(CdnVect2<double> &out) const {
+void CdnNodeShot::GetPrincipalPoint(CdnVect2<double>& out) const {
   const CdnVect2<double> p = ownPrincipalPoint();
   if (!m_device) {
     out = p;
@@ -64,8 +64,7 @@ double CdnNodeShot::GetFocal() const { return ownFocal() * GetPixelScaleX(); }
 
 CdnCamParam CdnNodeShot::MakeCamParam() const {
   CdnCamParam record;
-  if (m_device)
-    record.Init(m_type, m_device->GetWidth(), (m_type & 0xF) == 1 ? m_device->GetHeight() : -1);
+  if (m_device) record.Init(m_type, m_device->GetWidth(), (m_type & 0xF) == 1 ? m_device->GetHeight() : -1);
   record.type = m_type;
   GetPosition(record.position);
   CdnEMatrixRot3 rotation;
@@ -94,27 +93,24 @@ CdnNodePanoramicShot::CdnNodePanoramicShot(std::int32_t type, bool transposed, s
     locker.Visit(GetChild(slot));
 }
 
-CdnENode *CdnNodePanoramicShot::Clone() const {
-  auto *copy = new CdnNodePanoramicShot(m_type, m_transposed, -1);
+CdnENode* CdnNodePanoramicShot::Clone() const {
+  auto* copy = new CdnNodePanoramicShot(m_type, m_transposed, -1);
   copy->CopyChildrenFrom(*this);
   return copy;
 }
 
-bool SetChildFromList(CdnENodeCompositeVector *composite, const std::vector<CdnENode *> *list, int index) {
-  if (!composite || !list || index < 0 || index >= static_cast<int>(list->size()))
-    return false;
+bool SetChildFromList(CdnENodeCompositeVector* composite, const std::vector<CdnENode*>* list, int index) {
+  if (!composite || !list || index < 0 || index >= static_cast<int>(list->size())) return false;
   return composite->SetChild(index, (*list)[index]);
 }
 
-bool AttachShotRotation(CdnNodeShot *shot, const std::map<int, CdnENode *> &shots, int otherId,
-                        const std::string &name, int order, bool relative) {
-  if (!shot)
-    return false;
-  CdnENode *rotation = nullptr;
+bool AttachShotRotation(CdnNodeShot* shot, const std::map<int, CdnENode*>& shots, int otherId, const std::string& name,
+                        int order, bool relative) {
+  if (!shot) return false;
+  CdnENode* rotation = nullptr;
   auto found = shots.find(otherId);
   if (found != shots.end())
-    if (auto *other = dynamic_cast<CdnNodeShot *>(found->second))
-      rotation = other->GetChild(CdnENodeCamera::kRotation);
+    if (auto* other = dynamic_cast<CdnNodeShot*>(found->second)) rotation = other->GetChild(CdnENodeCamera::kRotation);
   if (!rotation) {
     rotation = CdnCreateRotationNode(order, relative);
     rotation->SetName(name);
@@ -123,21 +119,20 @@ bool AttachShotRotation(CdnNodeShot *shot, const std::map<int, CdnENode *> &shot
   return true;
 }
 
-CdnENodeLeaf<double> *GetPointCoordinateLeaf(CdnENode *point, int index) {
-  auto *vector = dynamic_cast<CdnENode_s3 *>(point);
+CdnENodeLeaf<double>* GetPointCoordinateLeaf(CdnENode* point, int index) {
+  auto* vector = dynamic_cast<CdnENode_s3*>(point);
   return vector ? vector->GetComponentLeaf(index) : nullptr;
 }
 
-bool GetShotComponents(CdnENode *node, CdnShotComponents &out) {
-  auto *shot = dynamic_cast<CdnNodeShot *>(node);
-  if (!shot)
-    return false;
-  out.rotation = dynamic_cast<CdnENodeGeneral3Rotation *>(shot->GetChild(CdnENodeCamera::kRotation));
-  out.centre = dynamic_cast<CdnENode_s3 *>(shot->GetChild(CdnENodeCamera::kCentre));
-  out.principalPoint = dynamic_cast<CdnENode_s2 *>(shot->GetChild(CdnENodeCamera::kPrincipalPoint));
-  out.aspect = dynamic_cast<CdnENodeLeaf<double> *>(shot->GetChild(CdnENodeCamera::kAspect));
-  out.focal = dynamic_cast<CdnENodeLeaf<double> *>(shot->GetChild(CdnENodeCamera::kFocal));
-  out.distortion = dynamic_cast<CdnENode_s3 *>(shot->GetChild(CdnENodeCamera::kDistortion));
+bool GetShotComponents(CdnENode* node, CdnShotComponents& out) {
+  auto* shot = dynamic_cast<CdnNodeShot*>(node);
+  if (!shot) return false;
+  out.rotation = dynamic_cast<CdnENodeGeneral3Rotation*>(shot->GetChild(CdnENodeCamera::kRotation));
+  out.centre = dynamic_cast<CdnENode_s3*>(shot->GetChild(CdnENodeCamera::kCentre));
+  out.principalPoint = dynamic_cast<CdnENode_s2*>(shot->GetChild(CdnENodeCamera::kPrincipalPoint));
+  out.aspect = dynamic_cast<CdnENodeLeaf<double>*>(shot->GetChild(CdnENodeCamera::kAspect));
+  out.focal = dynamic_cast<CdnENodeLeaf<double>*>(shot->GetChild(CdnENodeCamera::kFocal));
+  out.distortion = dynamic_cast<CdnENode_s3*>(shot->GetChild(CdnENodeCamera::kDistortion));
   return out.rotation && out.centre && out.principalPoint && out.aspect && out.focal && out.distortion;
 }
 

@@ -6,15 +6,14 @@
 #pragma once
 
 extern "C" {
-typedef void (*CdnLmdifFunction)(int *m, int *n, double *x, double *fvec, int *iflag);
-typedef void (*CdnLmderFunction)(int *m, int *n, double *x, double *fvec, double *fjac, int *ldfjac, int *iflag);
+typedef void (*CdnLmdifFunction)(int* m, int* n, double* x, double* fvec, int* iflag);
+typedef void (*CdnLmderFunction)(int* m, int* n, double* x, double* fvec, double* fjac, int* ldfjac, int* iflag);
 }
 
-void BoundedLmdif(CdnLmdifFunction fcn, int m, int n, double *x, double *fvec, double ftol, double xtol, double gtol,
-                  int maxfev, double epsfcn, double *diag, int mode, double factor, int nprint, int *info, int *nfev,
-                  double *fjac, int ldfjac, int *ipvt, double *qtf, double *wa1, double *wa2, double *wa3,
-                  double *wa4);
+void BoundedLmdif(CdnLmdifFunction fcn, int m, int n, double* x, double* fvec, double ftol, double xtol, double gtol,
+                  int maxfev, double epsfcn, double* diag, int mode, double factor, int nprint, int* info, int* nfev,
+                  double* fjac, int ldfjac, int* ipvt, double* qtf, double* wa1, double* wa2, double* wa3, double* wa4);
 
-void BoundedLmder(CdnLmderFunction fcn, int m, int n, double *x, double *fvec, double *fjac, int ldfjac, double ftol,
-                  double xtol, double gtol, int maxfev, double *diag, int mode, double factor, int nprint, int *info,
-                  int *nfev, int *njev, int *ipvt, double *qtf, double *wa1, double *wa2, double *wa3, double *wa4);
+void BoundedLmder(CdnLmderFunction fcn, int m, int n, double* x, double* fvec, double* fjac, int ldfjac, double ftol,
+                  double xtol, double gtol, int maxfev, double* diag, int mode, double factor, int nprint, int* info,
+                  int* nfev, int* njev, int* ipvt, double* qtf, double* wa1, double* wa2, double* wa3, double* wa4);

@@ -8,7 +8,7 @@
 #include <omp.h>
 #endif
 
-CdnCsrMatrix::CdnCsrMatrix(double *values, std::int32_t *columns, std::int32_t *rowPointers, int nonzeros, int rows,
+CdnCsrMatrix::CdnCsrMatrix(double* values, std::int32_t* columns, std::int32_t* rowPointers, int nonzeros, int rows,
                            int columnCount, bool copy)
     : m_count(new std::int32_t(1)), m_rows(rows), m_columnCount(columnCount), m_nonzeros(nonzeros) {
   if (copy) {
@@ -25,19 +25,20 @@ CdnCsrMatrix::CdnCsrMatrix(double *values, std::int32_t *columns, std::int32_t *
   }
 }
 
-CdnCsrMatrix::CdnCsrMatrix(const CdnCsrMatrix &other)
-    : m_count(other.m_count), m_values(other.m_values), m_columns(other.m_columns),
-      m_rowPointers(other.m_rowPointers), m_rows(other.m_rows), m_columnCount(other.m_columnCount),
+CdnCsrMatrix::CdnCsrMatrix(const CdnCsrMatrix& other)
+    : m_count(other.m_count),
+      m_values(other.m_values),
+      m_columns(other.m_columns),
+      m_rowPointers(other.m_rowPointers),
+      m_rows(other.m_rows),
+      m_columnCount(other.m_columnCount),
       m_nonzeros(other.m_nonzeros) {
-  if (m_count)
-    ++*m_count;
+  if (m_count) ++*m_count;
 }
 
-CdnCsrMatrix &CdnCsrMatrix::operator=(const CdnCsrMatrix &other) {
-  if (this == &other)
-    return *this;
-  if (other.m_count)
-    ++*other.m_count;
+CdnCsrMatrix& CdnCsrMatrix::operator=(const CdnCsrMatrix& other) {
+  if (this == &other) return *this;
+  if (other.m_count) ++*other.m_count;
   release();
   m_count = other.m_count;
   m_values = other.m_values;
@@ -90,7 +91,7 @@ CdnCsrMatrix CdnCsrMatrix::Transpose() const {
   t.m_columnCount = m_rows;
   std::fill(t.m_rowPointers, t.m_rowPointers + m_columnCount + 1, 0);
   for (int i = 0; i < m_nonzeros; ++i)
-    ++t.m_rowPointers[m_columns[i]]; // one-based column c counts into slot c
+    ++t.m_rowPointers[m_columns[i]];  // one-based column c counts into slot c
   t.m_rowPointers[0] = 1;
   for (int c = 0; c < m_columnCount; ++c)
     t.m_rowPointers[c + 1] += t.m_rowPointers[c];
@@ -104,9 +105,9 @@ CdnCsrMatrix CdnCsrMatrix::Transpose() const {
   return t;
 }
 
-CdnCsrMatrix CdnCsrMatrix::Multiply(const CdnCsrMatrix &a, const CdnCsrMatrix &b) {
+CdnCsrMatrix CdnCsrMatrix::Multiply(const CdnCsrMatrix& a, const CdnCsrMatrix& b) {
   CdnCsrMatrix p;
-  std::int32_t *rowPointers = new std::int32_t[a.m_rows + 1];
+  std::int32_t* rowPointers = new std::int32_t[a.m_rows + 1];
   CsrMultiplyPattern(a.View(), b.View(), rowPointers);
   const int nonzeros = rowPointers[a.m_rows] - 1;
   p.Allocate(a.m_rows, nonzeros);
@@ -117,12 +118,12 @@ CdnCsrMatrix CdnCsrMatrix::Multiply(const CdnCsrMatrix &a, const CdnCsrMatrix &b
   return p;
 }
 
-void CdnCsrMatrix::Subtract(CdnCsrMatrix &a, const CdnCsrMatrix &b) {
-  std::int32_t *rowPointers = new std::int32_t[a.m_rows + 1];
+void CdnCsrMatrix::Subtract(CdnCsrMatrix& a, const CdnCsrMatrix& b) {
+  std::int32_t* rowPointers = new std::int32_t[a.m_rows + 1];
   CsrAddPattern(a.View(), b.View(), rowPointers);
   const int nonzeros = rowPointers[a.m_rows] - 1;
-  double *values = new double[nonzeros > 0 ? nonzeros : 1];
-  std::int32_t *columns = new std::int32_t[nonzeros > 0 ? nonzeros : 1];
+  double* values = new double[nonzeros > 0 ? nonzeros : 1];
+  std::int32_t* columns = new std::int32_t[nonzeros > 0 ? nonzeros : 1];
   CsrAddValues(a.View(), -1.0, b.View(), rowPointers, columns, values);
   delete[] a.m_values;
   delete[] a.m_columns;
@@ -133,17 +134,15 @@ void CdnCsrMatrix::Subtract(CdnCsrMatrix &a, const CdnCsrMatrix &b) {
   a.m_nonzeros = nonzeros;
 }
 
-CdnDVector CdnCsrMatrix::MultiplyVector(const CdnCsrMatrix &a, const CdnDVector &x) {
+CdnDVector CdnCsrMatrix::MultiplyVector(const CdnCsrMatrix& a, const CdnDVector& x) {
   CdnDVector y(a.m_rows, 0.0);
-  if (a.m_rows > 0)
-    CsrMultiplyVector(a.View(), x.Data(), y.Data());
+  if (a.m_rows > 0) CsrMultiplyVector(a.View(), x.Data(), y.Data());
   return y;
 }
 
-CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix &a, const CdnDVector &x) {
+CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x) {
   CdnDVector y(a.m_columnCount, 0.0);
-  if (a.m_columnCount > 0)
-    CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
+  if (a.m_columnCount > 0) CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
   return y;
 }
 
@@ -151,8 +150,7 @@ CdnCsrMatrix CdnCsrMatrix::UpperTriangle() const {
   int count = 0;
   for (int r = 0; r < m_rows; ++r)
     for (int p = m_rowPointers[r] - 1; p < m_rowPointers[r + 1] - 1; ++p)
-      if (m_columns[p] - 1 >= r)
-        ++count;
+      if (m_columns[p] - 1 >= r) ++count;
   CdnCsrMatrix u;
   u.Allocate(m_rows, count);
   u.m_columnCount = m_rows;
@@ -170,7 +168,7 @@ CdnCsrMatrix CdnCsrMatrix::UpperTriangle() const {
   return u;
 }
 
-CdnCsrMatrix CdnCsrMatrix::NormalPattern(const CdnCsrMatrix &jacobian) {
+CdnCsrMatrix CdnCsrMatrix::NormalPattern(const CdnCsrMatrix& jacobian) {
   const int n = jacobian.m_columnCount, m = jacobian.m_rows;
   // Rows of J holding each column (J^T's pattern, without values).
   std::vector<std::int64_t> columnStart(n + 1, 0);
@@ -215,11 +213,10 @@ CdnCsrMatrix CdnCsrMatrix::NormalPattern(const CdnCsrMatrix &jacobian) {
   return normal;
 }
 
-void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix &normal, const CdnCsrMatrix &jacobian) {
+void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix& normal, const CdnCsrMatrix& jacobian) {
   std::fill(normal.m_values, normal.m_values + normal.m_nonzeros, 0.0);
   const int n = normal.m_rows;
-  if (n == 0)
-    return;
+  if (n == 0) return;
   // Each thread owns a range of N's rows (balanced by their stored
   // entries) and passes over J's rows in order: every sum of N is taken in
   // the same order whatever the thread count.
@@ -233,20 +230,18 @@ void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix &normal, const CdnCsrMatrix &
     const double total = static_cast<double>(normal.m_nonzeros);
     int part = 1;
     for (int r = 0; r < n && part < parts; ++r)
-      if (normal.m_rowPointers[r + 1] - 1 >= total * part / parts)
-        bounds[part++] = r + 1;
+      if (normal.m_rowPointers[r + 1] - 1 >= total * part / parts) bounds[part++] = r + 1;
     for (; part < parts; ++part)
       bounds[part] = n;
   }
 #pragma omp parallel for schedule(static, 1) num_threads(parts)
   for (int part = 0; part < parts; ++part) {
-    const int lo = bounds[part] + 1, hi = bounds[part + 1] + 1; // one-based columns [lo, hi)
-    if (lo >= hi)
-      continue;
+    const int lo = bounds[part] + 1, hi = bounds[part + 1] + 1;  // one-based columns [lo, hi)
+    if (lo >= hi) continue;
     // Positions in N of the pairs of the last row; the next row reuses them
     // when it has the same columns (the rows of one observation do).
     std::vector<int> positions;
-    const std::int32_t *lastColumns = nullptr;
+    const std::int32_t* lastColumns = nullptr;
     int lastBegin = 0, lastEnd = 0, lastFirst = 0, lastStop = 0;
     for (int r = 0; r < jacobian.m_rows; ++r) {
       const int begin = jacobian.m_rowPointers[r] - 1, end = jacobian.m_rowPointers[r + 1] - 1;
@@ -256,8 +251,7 @@ void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix &normal, const CdnCsrMatrix &
       int stop = first;
       while (stop < end && jacobian.m_columns[stop] < hi)
         ++stop;
-      if (first == stop)
-        continue;
+      if (first == stop) continue;
       const bool same = lastColumns && end - begin == lastEnd - lastBegin && first - begin == lastFirst - lastBegin &&
                         stop - begin == lastStop - lastBegin &&
                         std::equal(jacobian.m_columns + begin, jacobian.m_columns + end, lastColumns);
@@ -272,7 +266,7 @@ void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix &normal, const CdnCsrMatrix &
             // N's rows are sorted: search forward from the last hit.
             if (pos < rowEnd && normal.m_columns[pos] != ck) {
               if (pos + 1 < rowEnd && normal.m_columns[pos + 1] == ck)
-                ++pos; // the next column of a block
+                ++pos;  // the next column of a block
               else
                 pos = static_cast<int>(std::lower_bound(normal.m_columns + pos, normal.m_columns + rowEnd, ck) -
                                        normal.m_columns);
@@ -287,12 +281,11 @@ void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix &normal, const CdnCsrMatrix &
         lastFirst = first;
         lastStop = stop;
       }
-      const int *p = positions.data();
+      const int* p = positions.data();
       for (int i = first; i < stop; ++i) {
         const double ji = jacobian.m_values[i];
         for (int k = i; k < end; ++k, ++p)
-          if (*p >= 0)
-            normal.m_values[*p] += ji * jacobian.m_values[k];
+          if (*p >= 0) normal.m_values[*p] += ji * jacobian.m_values[k];
       }
     }
   }
@@ -300,15 +293,14 @@ void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix &normal, const CdnCsrMatrix &
 
 mthMat CdnCsrMatrix::ToDense() const {
   mthMat d = mthMatAllocZero(m_rows, m_columnCount);
-  if (!d.values)
-    return d;
+  if (!d.values) return d;
   for (int r = 0; r < m_rows; ++r)
     for (int p = m_rowPointers[r] - 1; p < m_rowPointers[r + 1] - 1; ++p)
       mthMatAt(d, r, m_columns[p] - 1) = m_values[p];
   return d;
 }
 
-double CdnCsrMatrix::SpectralRadius(const CdnCsrMatrix &a, int steps) {
+double CdnCsrMatrix::SpectralRadius(const CdnCsrMatrix& a, int steps) {
   CdnDVector v(a.m_rows, 1.0);
   for (int i = 0; i < steps - 1; ++i) {
     v = MultiplyVector(a, v);

@@ -7,8 +7,7 @@
 #include <cstring>
 
 CdnDVector::CdnDVector(int n) {
-  if (n <= 0)
-    return;
+  if (n <= 0) return;
   m_size = n;
   m_values = new double[n];
   m_count = new std::int32_t(1);
@@ -16,17 +15,14 @@ CdnDVector::CdnDVector(int n) {
 
 CdnDVector::CdnDVector(int n, double value) : CdnDVector(n) { Fill(value); }
 
-CdnDVector::CdnDVector(const CdnDVector &other)
+CdnDVector::CdnDVector(const CdnDVector& other)
     : m_size(other.m_size), m_values(other.m_values), m_count(other.m_count) {
-  if (m_count)
-    ++*m_count;
+  if (m_count) ++*m_count;
 }
 
-CdnDVector &CdnDVector::operator=(const CdnDVector &other) {
-  if (this == &other)
-    return *this;
-  if (other.m_count)
-    ++*other.m_count;
+CdnDVector& CdnDVector::operator=(const CdnDVector& other) {
+  if (this == &other) return *this;
+  if (other.m_count) ++*other.m_count;
   release();
   m_size = other.m_size;
   m_values = other.m_values;
@@ -53,40 +49,35 @@ void CdnDVector::Fill(double value) {
 
 CdnDVector CdnDVector::DeepCopy() const {
   CdnDVector copy(m_size);
-  if (m_size > 0)
-    cblas_dcopy(m_size, m_values, 1, copy.m_values, 1);
+  if (m_size > 0) cblas_dcopy(m_size, m_values, 1, copy.m_values, 1);
   return copy;
 }
 
-CdnDVector CdnDVector::operator+(const CdnDVector &b) const {
+CdnDVector CdnDVector::operator+(const CdnDVector& b) const {
   CdnDVector r = DeepCopy();
-  if (m_size > 0)
-    cblas_daxpy(m_size, 1.0, b.m_values, 1, r.m_values, 1);
+  if (m_size > 0) cblas_daxpy(m_size, 1.0, b.m_values, 1, r.m_values, 1);
   return r;
 }
 
-CdnDVector CdnDVector::operator-(const CdnDVector &b) const {
+CdnDVector CdnDVector::operator-(const CdnDVector& b) const {
   CdnDVector r = DeepCopy();
   r -= b;
   return r;
 }
 
-CdnDVector &CdnDVector::operator-=(const CdnDVector &b) {
-  if (m_size > 0)
-    cblas_daxpy(m_size, -1.0, b.m_values, 1, m_values, 1);
+CdnDVector& CdnDVector::operator-=(const CdnDVector& b) {
+  if (m_size > 0) cblas_daxpy(m_size, -1.0, b.m_values, 1, m_values, 1);
   return *this;
 }
 
 CdnDVector CdnDVector::operator*(double s) const {
   CdnDVector r = DeepCopy();
-  if (m_size > 0)
-    cblas_dscal(m_size, s, r.m_values, 1);
+  if (m_size > 0) cblas_dscal(m_size, s, r.m_values, 1);
   return r;
 }
 
-CdnDVector &CdnDVector::operator/(double s) {
-  if (m_size > 0)
-    cblas_dscal(m_size, 1.0 / s, m_values, 1);
+CdnDVector& CdnDVector::operator/(double s) {
+  if (m_size > 0) cblas_dscal(m_size, 1.0 / s, m_values, 1);
   return *this;
 }
 
@@ -104,7 +95,7 @@ CdnDVector CdnDVector::Power(double p) const {
   return r;
 }
 
-double CdnDVector::Dot(const CdnDVector &b) const {
+double CdnDVector::Dot(const CdnDVector& b) const {
   return m_size > 0 ? cblas_ddot(m_size, m_values, 1, b.m_values, 1) : 0.0;
 }
 
@@ -113,16 +104,14 @@ double CdnDVector::Norm() const { return m_size > 0 ? cblas_dnrm2(m_size, m_valu
 double CdnDVector::Max() const {
   double best = -DBL_MAX;
   for (int i = 0; i < m_size; ++i)
-    if (m_values[i] > best)
-      best = m_values[i];
+    if (m_values[i] > best) best = m_values[i];
   return best;
 }
 
 double CdnDVector::MaxAbs() const {
   double best = -DBL_MAX;
   for (int i = 0; i < m_size; ++i)
-    if (std::fabs(m_values[i]) > best)
-      best = std::fabs(m_values[i]);
+    if (std::fabs(m_values[i]) > best) best = std::fabs(m_values[i]);
   return best;
 }
 
@@ -133,7 +122,6 @@ double MachineEpsilon() {
   for (;;) {
     e = e * 0.5;
     volatile double d = one - e;
-    if (d == one)
-      return e;
+    if (d == one) return e;
   }
 }

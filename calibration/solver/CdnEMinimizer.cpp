@@ -14,10 +14,10 @@
 
 namespace {
 
-CdnEMinimizer *g_running = nullptr;
+CdnEMinimizer* g_running = nullptr;
 
-typedef void (*PrintFunction)(int m, int n, const double *x, const double *fvec);
-typedef void (*ProjectionFunction)(int n, const double *x, double *p);
+typedef void (*PrintFunction)(int m, int n, const double* x, const double* fvec);
+typedef void (*ProjectionFunction)(int n, const double* x, double* p);
 
 // Callbacks of the dense run in progress, with the values of up to ten
 // enclosing runs.
@@ -25,7 +25,7 @@ struct DenseContext {
   CdnEResidualFunction residual = nullptr;
   CdnEDenseJacobianFunction jacobian = nullptr;
   PrintFunction print = nullptr;
-  const double *weights = nullptr;
+  const double* weights = nullptr;
   ProjectionFunction projection = nullptr;
 };
 constexpr int kMaxDenseDepth = 10;
@@ -35,13 +35,11 @@ int g_depth = 0;
 
 // Flags shared by both adapters: 0 report, 3 step projection (fvec then
 // carries the step), otherwise residuals.
-void commonFlags(int m, int n, double *x, double *fvec, int flag) {
+void commonFlags(int m, int n, double* x, double* fvec, int flag) {
   if (flag == 0) {
-    if (g_context.print)
-      g_context.print(m, n, x, fvec);
+    if (g_context.print) g_context.print(m, n, x, fvec);
   } else if (flag == 3) {
-    if (g_context.projection)
-      g_context.projection(n, x, fvec);
+    if (g_context.projection) g_context.projection(n, x, fvec);
   } else {
     g_context.residual(m, n, x, fvec);
     if (g_context.weights)
@@ -51,11 +49,11 @@ void commonFlags(int m, int n, double *x, double *fvec, int flag) {
 }
 
 // Flag 2 comes from the forward-difference Jacobian and asks for residuals.
-extern "C" void denseLmdifAdapter(int *m, int *n, double *x, double *fvec, int *iflag) {
+extern "C" void denseLmdifAdapter(int* m, int* n, double* x, double* fvec, int* iflag) {
   commonFlags(*m, *n, x, fvec, *iflag);
 }
 
-extern "C" void denseLmderAdapter(int *m, int *n, double *x, double *fvec, double *fjac, int *ldfjac, int *iflag) {
+extern "C" void denseLmderAdapter(int* m, int* n, double* x, double* fvec, double* fjac, int* ldfjac, int* iflag) {
   if (*iflag != 2) {
     commonFlags(*m, *n, x, fvec, *iflag);
     return;
@@ -67,25 +65,27 @@ extern "C" void denseLmderAdapter(int *m, int *n, double *x, double *fvec, doubl
         fjac[i + j * *ldfjac] *= g_context.weights[i];
 }
 
-int dimensionOf(CdnENode *node) {
-  auto *array = dynamic_cast<CdnEDataArrayInterface *>(node);
+int dimensionOf(CdnENode* node) {
+  auto* array = dynamic_cast<CdnEDataArrayInterface*>(node);
   return array ? array->GetDimension() : 0;
 }
 
-} // namespace
+}  // namespace
 
-CdnEMinimizer::CdnEMinimizer(CdnEMinimizerCallback *callback_, CdnEResidualFunction residualFunction_,
-                             CdnESparseJacobianFunction sparseJacobian_, const CdnSBAStructure &structure_,
+CdnEMinimizer::CdnEMinimizer(CdnEMinimizerCallback* callback_, CdnEResidualFunction residualFunction_,
+                             CdnESparseJacobianFunction sparseJacobian_, const CdnSBAStructure& structure_,
                              CdnEDenseJacobianFunction denseJacobian_)
-    : structure(structure_), sparseJacobian(sparseJacobian_), denseJacobian(denseJacobian_),
-      residualFunction(residualFunction_), callback(callback_) {
-  if (callback)
-    callback->minimizer = this;
+    : structure(structure_),
+      sparseJacobian(sparseJacobian_),
+      denseJacobian(denseJacobian_),
+      residualFunction(residualFunction_),
+      callback(callback_) {
+  if (callback) callback->minimizer = this;
 }
 
-CdnEMinimizer *CdnEMinimizer::GetRunning() { return g_running; }
+CdnEMinimizer* CdnEMinimizer::GetRunning() { return g_running; }
 
-void CdnEMinimizer::PrintSelf(std::wostream &out, int indent) const {
+void CdnEMinimizer::PrintSelf(std::wostream& out, int indent) const {
   CdnPrintBlanks(out, indent);
   out << L"Input: " << inputs.size() << L"cells, " << parameterCount << L"values";
   CdnEndLine(out);
@@ -95,13 +95,13 @@ void CdnEMinimizer::PrintSelf(std::wostream &out, int indent) const {
   const int inner = CdnChildIndent(indent);
   CdnPrintBlanks(out, inner);
   out << L"-- Inputs : ";
-  for (CdnENode *node : inputs)
-    out << static_cast<const void *>(node) << L" ";
+  for (CdnENode* node : inputs)
+    out << static_cast<const void*>(node) << L" ";
   CdnEndLine(out);
   CdnPrintBlanks(out, inner);
   out << L"-- Residuals : ";
-  for (CdnENode *node : residuals)
-    out << static_cast<const void *>(node) << L" ";
+  for (CdnENode* node : residuals)
+    out << static_cast<const void*>(node) << L" ";
   CdnEndLine(out);
 }
 
@@ -109,19 +109,16 @@ std::int32_t CdnEMinimizer::Run() {
   g_running = this;
   stopRequested = false;
   int n = 0, m = 0;
-  for (CdnENode *node : inputs)
+  for (CdnENode* node : inputs)
     n += dimensionOf(node);
-  for (CdnENode *node : residuals)
+  for (CdnENode* node : residuals)
     m += dimensionOf(node);
   parameterCount = n;
   residualCount = m;
   // No residual at all is told apart from too few of them, parameters or not.
-  if (m == 0)
-    return kNoResiduals;
-  if (m < n)
-    return kTooFewResiduals;
-  if (n == 0)
-    return kNoParameters;
+  if (m == 0) return kNoResiduals;
+  if (m < n) return kTooFewResiduals;
+  if (n == 0) return kNoParameters;
 
   std::vector<double> f, x;
   try {
@@ -131,21 +128,20 @@ std::int32_t CdnEMinimizer::Run() {
     savedParameters.assign(n, 0.0);
     bounds.assign(n, CdnEParameterBound());
     projectionPlanned = false;
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     savedResiduals.clear();
     savedParameters.clear();
     CdnReport("**Warning**: CdnEMinimizer::Run() : not enough memory ");
     return kOutOfMemory;
   }
   int offset = 0;
-  for (CdnENode *node : inputs) {
-    auto *array = dynamic_cast<CdnEDataArrayInterface *>(node);
-    if (!array)
-      continue;
+  for (CdnENode* node : inputs) {
+    auto* array = dynamic_cast<CdnEDataArrayInterface*>(node);
+    if (!array) continue;
     array->WriteToArray(x.data(), offset);
     const int d = array->GetDimension();
     if (d == 1) {
-      CdnEParameterBound &b = bounds[offset];
+      CdnEParameterBound& b = bounds[offset];
       b.node = node;
       if (parameterBounds) {
         auto found = parameterBounds->find(node);
@@ -164,14 +160,12 @@ std::int32_t CdnEMinimizer::Run() {
   bounds.clear();
   savedResiduals.clear();
   savedParameters.clear();
-  if (stopRequested)
-    return kStopped;
-  if (status == SolveStatus::kOutOfMemory)
-    return kOutOfMemory;
+  if (stopRequested) return kStopped;
+  if (status == SolveStatus::kOutOfMemory) return kOutOfMemory;
   return status == SolveStatus::kOk ? kFinished : kSolveFailed;
 }
 
-CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double *x, double *f) {
+CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double* x, double* f) {
   if (sparseJacobian && static_cast<double>(m) * static_cast<double>(n) > 1000.0) {
     CdnDVector p(n);
     std::copy(x, x + n, p.Data());
@@ -190,21 +184,19 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double
     std::copy(p.Data(), p.Data() + n, x);
     return sparseStatistics.solveFailed ? SolveStatus::kFailed : SolveStatus::kOk;
   }
-  if (denseVariant != 0 && denseVariant != 2)
-    return SolveStatus::kFailed;
+  if (denseVariant != 0 && denseVariant != 2) return SolveStatus::kFailed;
   return runDense(m, n, x, f);
 }
 
-CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double *x, double *f) {
-  if (!residualFunction || m < n || g_depth >= kMaxDenseDepth)
-    return SolveStatus::kFailed;
+CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double* x, double* f) {
+  if (!residualFunction || m < n || g_depth >= kMaxDenseDepth) return SolveStatus::kFailed;
   std::vector<double> fjac, work;
   std::vector<int> ipvt;
   try {
     fjac.assign(static_cast<size_t>(m) * n, 0.0);
     ipvt.assign(n, 0);
     work.assign(4 * static_cast<size_t>(n) + 2 * static_cast<size_t>(m), 0.0);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return SolveStatus::kOutOfMemory;
   }
   g_saved[g_depth++] = g_context;
@@ -246,53 +238,47 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double *x, doub
   return info == 0 ? SolveStatus::kFailed : SolveStatus::kOk;
 }
 
-void CdnEMinimizer::reportIteration(int m, int n, const double *x, const double *fvec) {
-  CdnEMinimizer *self = g_running;
-  if (!self)
-    return;
-  if (self->callback)
-    self->callback->OnIteration(n, x, m, fvec);
+void CdnEMinimizer::reportIteration(int m, int n, const double* x, const double* fvec) {
+  CdnEMinimizer* self = g_running;
+  if (!self) return;
+  if (self->callback) self->callback->OnIteration(n, x, m, fvec);
   if (self->stopRequested) {
     std::copy(x, x + std::min<size_t>(n, self->savedParameters.size()), self->savedParameters.begin());
     std::copy(fvec, fvec + std::min<size_t>(m, self->savedResiduals.size()), self->savedResiduals.begin());
   }
 }
 
-bool CdnEMinimizer::reportSparseIteration(int n, const double *x, int m, const double *fvec) {
+bool CdnEMinimizer::reportSparseIteration(int n, const double* x, int m, const double* fvec) {
   reportIteration(m, n, x, fvec);
-  CdnEMinimizer *self = g_running;
+  CdnEMinimizer* self = g_running;
   return !(self && self->stopRequested);
 }
 
-void CdnEMinimizer::ProjectStepBackward(int n, const double *x, double *p) { projectStep(n, x, p, false); }
+void CdnEMinimizer::ProjectStepBackward(int n, const double* x, double* p) { projectStep(n, x, p, false); }
 
-bool CdnEMinimizer::ProjectStepForward(int n, const double *x, double *p) { return projectStep(n, x, p, true); }
+bool CdnEMinimizer::ProjectStepForward(int n, const double* x, double* p) { return projectStep(n, x, p, true); }
 
 void CdnEMinimizer::planProjection(int n) {
   projectionKind.assign(n, -1);
   rotationSteps.clear();
-  std::map<CdnENodeCamera *, std::vector<std::pair<CdnENodeLeaf<double> *, int>>> filed;
+  std::map<CdnENodeCamera*, std::vector<std::pair<CdnENodeLeaf<double>*, int>>> filed;
   const int count = std::min<int>(n, static_cast<int>(bounds.size()));
   for (int i = 0; i < count; ++i) {
-    auto *leaf = dynamic_cast<CdnENodeLeaf<double> *>(bounds[i].node);
-    if (!leaf)
-      continue;
-    CdnENodeGeneral3Rotation *rotation = nullptr;
-    for (CdnENode *father : leaf->GetFathers())
-      if (auto *r = dynamic_cast<CdnENodeGeneral3Rotation *>(father); r && r->GetOrder() != 1)
-        rotation = r;
+    auto* leaf = dynamic_cast<CdnENodeLeaf<double>*>(bounds[i].node);
+    if (!leaf) continue;
+    CdnENodeGeneral3Rotation* rotation = nullptr;
+    for (CdnENode* father : leaf->GetFathers())
+      if (auto* r = dynamic_cast<CdnENodeGeneral3Rotation*>(father); r && r->GetOrder() != 1) rotation = r;
     if (!rotation) {
       projectionKind[i] = 0;
       continue;
     }
     projectionKind[i] = 1;
-    CdnENodeCamera *camera = nullptr;
-    for (CdnENode *father : rotation->GetFathers())
-      if (auto *c = dynamic_cast<CdnENodeCamera *>(father))
-        camera = c;
-    if (!camera)
-      continue;
-    auto &leaves = filed[camera];
+    CdnENodeCamera* camera = nullptr;
+    for (CdnENode* father : rotation->GetFathers())
+      if (auto* c = dynamic_cast<CdnENodeCamera*>(father)) camera = c;
+    if (!camera) continue;
+    auto& leaves = filed[camera];
     leaves.emplace_back(leaf, i);
     if (leaves.size() == 3) {
       RotationStep step;
@@ -307,27 +293,24 @@ void CdnEMinimizer::planProjection(int n) {
   projectionPlanned = true;
 }
 
-bool CdnEMinimizer::projectStep(int n, const double *x, double *p, bool forward) {
-  CdnEMinimizer *self = g_running;
-  if (!self)
-    return false;
-  if (!self->projectionPlanned || static_cast<int>(self->projectionKind.size()) != n)
-    self->planProjection(n);
-  const std::vector<CdnEParameterBound> &table = self->bounds;
+bool CdnEMinimizer::projectStep(int n, const double* x, double* p, bool forward) {
+  CdnEMinimizer* self = g_running;
+  if (!self) return false;
+  if (!self->projectionPlanned || static_cast<int>(self->projectionKind.size()) != n) self->planProjection(n);
+  const std::vector<CdnEParameterBound>& table = self->bounds;
   bool changed = false;
   size_t next = 0;
   const int count = std::min<int>(n, static_cast<int>(table.size()));
   for (int i = 0; i < count; ++i) {
     const signed char kind = self->projectionKind[i];
-    if (kind < 0)
-      continue;
+    if (kind < 0) continue;
     if (kind == 1) {
       if (next < self->rotationSteps.size() && self->rotationSteps[next].at == i) {
-        RotationStep &step = self->rotationSteps[next++];
-        for (auto &[l, k] : step.leaves)
+        RotationStep& step = self->rotationSteps[next++];
+        for (auto& [l, k] : step.leaves)
           l->SetValue(forward ? x[k] + p[k] : x[k] - p[k]);
         step.camera->Update();
-        for (auto &[l, k] : step.leaves)
+        for (auto& [l, k] : step.leaves)
           p[k] = forward ? *l->GetValue() - x[k] : x[k] - *l->GetValue();
       }
       continue;
@@ -338,8 +321,7 @@ bool CdnEMinimizer::projectStep(int n, const double *x, double *p, bool forward)
       p[i] = std::max(std::min(p[i], upper - x[i]), lower - x[i]);
     else
       p[i] = std::min(std::max(p[i], x[i] - upper), x[i] - lower);
-    if (p[i] != before)
-      changed = true;
+    if (p[i] != before) changed = true;
   }
   return changed;
 }

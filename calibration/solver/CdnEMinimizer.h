@@ -24,7 +24,7 @@ class CdnENodeCamera;
 template <typename T> class CdnENodeLeaf;
 
 // Dense Jacobian, column-major: entry (i, j) at fjac[i + m * j].
-typedef void (*CdnEDenseJacobianFunction)(int m, int n, const double *x, double *fjac);
+typedef void (*CdnEDenseJacobianFunction)(int m, int n, const double* x, double* fjac);
 
 class CdnEMinimizer;
 
@@ -33,19 +33,19 @@ class CdnEMinimizer;
 // with this callback).
 class CdnEMinimizerCallback {
 public:
-  virtual void OnIteration(int n, const double *x, int m, const double *fvec) = 0;
+  virtual void OnIteration(int n, const double* x, int m, const double* fvec) = 0;
   // The owner keeps a copy of the values; the minimiser does not call it.
-  virtual void KeepParameters(const double *values, int count) = 0;
+  virtual void KeepParameters(const double* values, int count) = 0;
   virtual ~CdnEMinimizerCallback() = default;
 
-  CdnEMinimizer *minimizer = nullptr;
+  CdnEMinimizer* minimizer = nullptr;
 };
 
 // (lower, upper) per parameter node; the engine's table.
-using CdnEParameterBoundsMap = std::map<CdnENode *, std::pair<double, double>>;
+using CdnEParameterBoundsMap = std::map<CdnENode*, std::pair<double, double>>;
 
 struct CdnEParameterBound {
-  CdnENode *node = nullptr;
+  CdnENode* node = nullptr;
   double lower = -1.7976931348623157e308;
   double upper = 1.7976931348623157e308;
 };
@@ -65,31 +65,31 @@ public:
     kSolveFailed = 6,
   };
 
-  CdnEMinimizer(CdnEMinimizerCallback *callback, CdnEResidualFunction residualFunction,
-                CdnESparseJacobianFunction sparseJacobian, const CdnSBAStructure &structure,
+  CdnEMinimizer(CdnEMinimizerCallback* callback, CdnEResidualFunction residualFunction,
+                CdnESparseJacobianFunction sparseJacobian, const CdnSBAStructure& structure,
                 CdnEDenseJacobianFunction denseJacobian);
   ~CdnEMinimizer() override = default;
 
-  const char *GetClassName() const override { return "CdnEMinimizer"; }
-  void PrintSelf(std::wostream &out, int indent) const override;
-  virtual void SetIterationLimit(const std::int32_t &limit) { iterationLimit = limit; }
-  virtual void SetParameterTolerance(const double &tolerance) { parameterTolerance = tolerance; }
+  const char* GetClassName() const override { return "CdnEMinimizer"; }
+  void PrintSelf(std::wostream& out, int indent) const override;
+  virtual void SetIterationLimit(const std::int32_t& limit) { iterationLimit = limit; }
+  virtual void SetParameterTolerance(const double& tolerance) { parameterTolerance = tolerance; }
   virtual void SetPrintInterval(std::int32_t interval) { printInterval = interval; }
 
   std::int32_t Run();
 
   // The minimiser whose Run is executing (or ran last).
-  static CdnEMinimizer *GetRunning();
+  static CdnEMinimizer* GetRunning();
   // Values saved when a stop request was taken into account (valid during
   // Run; null otherwise).
-  const double *GetSavedResiduals() const { return savedResiduals.empty() ? nullptr : savedResiduals.data(); }
-  const double *GetSavedParameters() const { return savedParameters.empty() ? nullptr : savedParameters.data(); }
+  const double* GetSavedResiduals() const { return savedResiduals.empty() ? nullptr : savedResiduals.data(); }
+  const double* GetSavedParameters() const { return savedParameters.empty() ? nullptr : savedParameters.data(); }
   // Timings and outcome of the last sparse run.
-  const CdnSparseLMStatistics &GetSparseStatistics() const { return sparseStatistics; }
+  const CdnSparseLMStatistics& GetSparseStatistics() const { return sparseStatistics; }
 
   // Filled and set by the solve routines before Run.
-  std::vector<CdnENode *> inputs;
-  std::vector<CdnENode *> residuals;
+  std::vector<CdnENode*> inputs;
+  std::vector<CdnENode*> residuals;
   std::int32_t parameterCount = 0;
   std::int32_t residualCount = 0;
   CdnSBAStructure structure;
@@ -104,27 +104,27 @@ public:
   CdnESparseJacobianFunction sparseJacobian = nullptr;
   CdnEDenseJacobianFunction denseJacobian = nullptr;
   CdnEResidualFunction residualFunction = nullptr;
-  CdnEMinimizerCallback *callback = nullptr;
+  CdnEMinimizerCallback* callback = nullptr;
   // Bounds of individual parameters (the engine's table; not owned; null
   // for none).
-  const CdnEParameterBoundsMap *parameterBounds = nullptr;
+  const CdnEParameterBoundsMap* parameterBounds = nullptr;
 
   // Step projections over the bounds of the running minimiser: trial point
   // x - p (dense path) or x + p (sparse path). Rotation angles of a camera
   // whose three angles are all inputs go through the camera's update
   // instead of being clamped. Forward answers whether a clamp changed p.
-  static void ProjectStepBackward(int n, const double *x, double *p);
-  static bool ProjectStepForward(int n, const double *x, double *p);
+  static void ProjectStepBackward(int n, const double* x, double* p);
+  static bool ProjectStepForward(int n, const double* x, double* p);
 
 private:
   enum class SolveStatus { kOk, kOutOfMemory, kFailed };
-  SolveStatus solveLeastSquares(int m, int n, double *x, double *f);
-  SolveStatus runDense(int m, int n, double *x, double *f);
-  static bool projectStep(int n, const double *x, double *p, bool forward);
-  static void reportIteration(int m, int n, const double *x, const double *fvec);
+  SolveStatus solveLeastSquares(int m, int n, double* x, double* f);
+  SolveStatus runDense(int m, int n, double* x, double* f);
+  static bool projectStep(int n, const double* x, double* p, bool forward);
+  static void reportIteration(int m, int n, const double* x, const double* fvec);
   // The sparse path's report: reportIteration, then false when a stop was
   // requested.
-  static bool reportSparseIteration(int n, const double *x, int m, const double *fvec);
+  static bool reportSparseIteration(int n, const double* x, int m, const double* fvec);
 
   // Per entry of x: the scalar input behind it (null for a wider input) and
   // its bounds.
@@ -137,8 +137,8 @@ private:
   // three angles is reached.
   struct RotationStep {
     int at = 0;
-    CdnENodeCamera *camera = nullptr;
-    std::pair<CdnENodeLeaf<double> *, int> leaves[3];
+    CdnENodeCamera* camera = nullptr;
+    std::pair<CdnENodeLeaf<double>*, int> leaves[3];
   };
   std::vector<signed char> projectionKind;
   std::vector<RotationStep> rotationSteps;

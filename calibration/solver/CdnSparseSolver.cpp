@@ -16,7 +16,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // Cyclic Jacobi eigen-decomposition of a symmetric s x s matrix (row-major,
 // destroyed): eigenvalues into w, eigenvectors as the columns of v.
-void jacobiEigen(double *a, int s, double *w, double *v) {
+void jacobiEigen(double* a, int s, double* w, double* v) {
   for (int i = 0; i < s; ++i)
     for (int j = 0; j < s; ++j)
       v[i * s + j] = i == j ? 1.0 : 0.0;
@@ -25,13 +25,11 @@ void jacobiEigen(double *a, int s, double *w, double *v) {
     for (int p = 0; p < s; ++p)
       for (int q = p + 1; q < s; ++q)
         off += a[p * s + q] * a[p * s + q];
-    if (off == 0.0)
-      break;
+    if (off == 0.0) break;
     for (int p = 0; p < s; ++p)
       for (int q = p + 1; q < s; ++q) {
         const double apq = a[p * s + q];
-        if (apq == 0.0)
-          continue;
+        if (apq == 0.0) continue;
         const double theta = (a[q * s + q] - a[p * s + p]) / (2.0 * apq);
         const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
         const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
@@ -58,7 +56,7 @@ void jacobiEigen(double *a, int s, double *w, double *v) {
 
 // Pseudo-inverse of a symmetric block: eigenvalues below a relative
 // threshold count as zero.
-void pseudoInverse(double *block, int s) {
+void pseudoInverse(double* block, int s) {
   double a[64], w[8], v[64];
   std::copy(block, block + s * s, a);
   jacobiEigen(a, s, w, v);
@@ -70,27 +68,24 @@ void pseudoInverse(double *block, int s) {
     for (int j = 0; j < s; ++j) {
       double sum = 0.0;
       for (int k = 0; k < s; ++k)
-        if (std::fabs(w[k]) > threshold && largest > 0.0)
-          sum += v[i * s + k] * v[j * s + k] / w[k];
+        if (std::fabs(w[k]) > threshold && largest > 0.0) sum += v[i * s + k] * v[j * s + k] / w[k];
       block[i * s + j] = sum;
     }
 }
 
-} // namespace
+}  // namespace
 
-void CdnSparseSolver::SetNormalMatrix(CdnCsrMatrix *normal) {
+void CdnSparseSolver::SetNormalMatrix(CdnCsrMatrix* normal) {
   m_normal = normal;
-  if (normal && m_scaling.Size() != normal->Rows())
-    m_scaling = CdnDVector(normal->Rows(), 1.0);
+  if (normal && m_scaling.Size() != normal->Rows()) m_scaling = CdnDVector(normal->Rows(), 1.0);
 }
 
-void CdnSparseSolver::SetRightHandSide(CdnDVector *rhs) {
+void CdnSparseSolver::SetRightHandSide(CdnDVector* rhs) {
   m_rhs = rhs;
-  if (rhs && m_solution.Size() != rhs->Size())
-    m_solution = CdnDVector(rhs->Size(), 0.0);
+  if (rhs && m_solution.Size() != rhs->Size()) m_solution = CdnDVector(rhs->Size(), 0.0);
 }
 
-CdnSparseSolver_SBA::CdnSparseSolver_SBA(const CdnSBAStructure &structure)
+CdnSparseSolver_SBA::CdnSparseSolver_SBA(const CdnSBAStructure& structure)
     : m_structure(structure), m_cholesky(std::make_unique<SparseCholesky>()) {
   for (std::int32_t s : structure.cameraBlockSizes)
     m_cameraCount += s;
@@ -101,9 +96,8 @@ CdnSparseSolver_SBA::CdnSparseSolver_SBA(const CdnSBAStructure &structure)
 
 CdnSparseSolver_SBA::~CdnSparseSolver_SBA() = default;
 
-bool CdnSparseSolver_SBA::InvertSymmetricBlock(double *b, int s) {
-  if (s <= 0)
-    return true;
+bool CdnSparseSolver_SBA::InvertSymmetricBlock(double* b, int s) {
+  if (s <= 0) return true;
   if (s == 1) {
     if (std::fabs(b[0]) < 1e-20) {
       b[0] = 0.0;
@@ -153,16 +147,12 @@ bool CdnSparseSolver_SBA::InvertSymmetricBlock(double *b, int s) {
 
 int CdnSparseSolver_SBA::Solve() {
   m_timing = Timing();
-  if (!m_normal || !m_rhs)
-    return 1;
+  if (!m_normal || !m_rhs) return 1;
   // Shared intrinsics without camera blocks still form a camera part.
   const int cameraPart = m_cameraCount + m_extraCount;
-  if (cameraPart != 0 && m_structureCount != 0)
-    return schurSolve();
-  if (cameraPart != 0)
-    return camerasOnlySolve();
-  if (m_structureCount != 0)
-    return structureOnlySolve();
+  if (cameraPart != 0 && m_structureCount != 0) return schurSolve();
+  if (cameraPart != 0) return camerasOnlySolve();
+  if (m_structureCount != 0) return structureOnlySolve();
   return 0;
 }
 
@@ -173,8 +163,8 @@ void CdnSparseSolver_SBA::buildStructurePattern() {
   m_structureInverse = std::make_unique<CdnCsrMatrix>();
   m_structureInverse->Allocate(m_structureCount, nonzeros);
   m_structureInverse->SetColumnCount(m_structureCount);
-  std::int32_t *rp = m_structureInverse->RowPointers();
-  std::int32_t *cols = m_structureInverse->Columns();
+  std::int32_t* rp = m_structureInverse->RowPointers();
+  std::int32_t* cols = m_structureInverse->Columns();
   int offset = 0, pos = 0;
   rp[0] = 1;
   for (std::int32_t s : m_structure.structureBlockSizes) {
@@ -189,11 +179,11 @@ void CdnSparseSolver_SBA::buildStructurePattern() {
 
 void CdnSparseSolver_SBA::invertStructureBlocks() {
   const int structureStart = m_structure.camerasFirst ? m_cameraCount + m_extraCount : 0;
-  const std::int32_t *rp = m_normal->RowPointers();
-  const std::int32_t *cols = m_normal->Columns();
-  const double *vals = m_normal->Values();
-  double *inverse = m_structureInverse->Values();
-  const auto &sizes = m_structure.structureBlockSizes;
+  const std::int32_t* rp = m_normal->RowPointers();
+  const std::int32_t* cols = m_normal->Columns();
+  const double* vals = m_normal->Values();
+  double* inverse = m_structureInverse->Values();
+  const auto& sizes = m_structure.structureBlockSizes;
   const int count = static_cast<int>(sizes.size());
   std::vector<std::int64_t> offsets(count + 1, 0), positions(count + 1, 0);
   for (int j = 0; j < count; ++j) {
@@ -201,17 +191,15 @@ void CdnSparseSolver_SBA::invertStructureBlocks() {
     positions[j + 1] = positions[j] + static_cast<std::int64_t>(sizes[j]) * sizes[j];
   }
   // The damped block of point j, read from the stored upper triangle.
-  auto dampedBlock = [&](int j, double *block) {
+  auto dampedBlock = [&](int j, double* block) {
     const int s = sizes[j];
     const int p = static_cast<int>(offsets[j]) + structureStart;
     std::fill(block, block + s * s, 0.0);
     for (int r = 0; r < s; ++r)
       for (int q = rp[p + r] - 1; q < rp[p + r + 1] - 1; ++q) {
         const int c = cols[q] - 1 - p;
-        if (c >= s)
-          break;
-        if (c < r)
-          continue;
+        if (c >= s) break;
+        if (c < r) continue;
         block[r * s + c] = vals[q];
         block[c * s + r] = vals[q];
       }
@@ -222,22 +210,19 @@ void CdnSparseSolver_SBA::invertStructureBlocks() {
 #pragma omp parallel for schedule(static, 256)
   for (int j = 0; j < count; ++j) {
     const int s = sizes[j];
-    double *out = inverse + positions[j];
-    if (s > 8) { // not a point block; leave it out of the step
+    double* out = inverse + positions[j];
+    if (s > 8) {  // not a point block; leave it out of the step
       std::fill(out, out + s * s, 0.0);
       continue;
     }
     double block[64];
     dampedBlock(j, block);
-    if (!InvertSymmetricBlock(block, s))
-      failed[j] = 1;
+    if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
     std::copy(block, block + s * s, out);
   }
-  if (!m_structure.verbose)
-    return;
+  if (!m_structure.verbose) return;
   for (int j = 0; j < count; ++j) {
-    if (!failed[j])
-      continue;
+    if (!failed[j]) continue;
     const int s = sizes[j];
     double kept[64];
     dampedBlock(j, kept);
@@ -258,10 +243,10 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
   const bool camerasFirst = m_structure.camerasFirst != 0;
   const int nc = m_cameraCount + m_extraCount, ns = m_structureCount;
   const int cameraStart = camerasFirst ? 0 : ns, structureStart = camerasFirst ? nc : 0;
-  const std::int32_t *rp = m_normal->RowPointers();
-  const std::int32_t *cols = m_normal->Columns();
+  const std::int32_t* rp = m_normal->RowPointers();
+  const std::int32_t* cols = m_normal->Columns();
   auto plan = std::make_unique<SchurPlan>();
-  const auto &sizes = m_structure.structureBlockSizes;
+  const auto& sizes = m_structure.structureBlockSizes;
   const int points = static_cast<int>(sizes.size());
   plan->blockSize.assign(sizes.begin(), sizes.end());
   plan->blockOffset.resize(points + 1, 0);
@@ -284,18 +269,17 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
     std::int64_t position;
   };
   std::vector<std::int64_t> entryStart(points + 1, 0);
-  auto forEachCoupling = [&](auto &&visit) {
+  auto forEachCoupling = [&](auto&& visit) {
     const int n = nc + ns;
     for (int r = 0; r < n; ++r) {
       const bool rowIsCamera = (r >= cameraStart && r < cameraStart + nc);
       for (int q = rp[r] - 1; q < rp[r + 1] - 1; ++q) {
         const int c = cols[q] - 1;
         const bool columnIsCamera = (c >= cameraStart && c < cameraStart + nc);
-        if (rowIsCamera == columnIsCamera)
-          continue;
+        if (rowIsCamera == columnIsCamera) continue;
         const int t = (rowIsCamera ? c : r) - structureStart;
         const int a = (rowIsCamera ? r : c) - cameraStart;
-        if (sizes[pointOf[t]] <= 8) // larger blocks are left out of the step
+        if (sizes[pointOf[t]] <= 8)  // larger blocks are left out of the step
           visit(t, a, static_cast<std::int64_t>(q));
       }
     }
@@ -324,8 +308,8 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
   }
   plan->couplingPos.assign(plan->couplingStart[points], -1);
   for (int j = 0; j < points; ++j) {
-    const std::int32_t *first = plan->pointColumns.data() + plan->columnStart[j];
-    const std::int32_t *last = plan->pointColumns.data() + plan->columnStart[j + 1];
+    const std::int32_t* first = plan->pointColumns.data() + plan->columnStart[j];
+    const std::int32_t* last = plan->pointColumns.data() + plan->columnStart[j + 1];
     const std::int64_t k = last - first;
     for (std::int64_t e = entryStart[j]; e < entryStart[j + 1]; ++e) {
       const std::int64_t u = std::lower_bound(first, last, entries[e].column) - first;
@@ -353,8 +337,7 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
   // Row blocks and the points of each.
   plan->rowBlockStart.push_back(0);
   for (std::int32_t size : m_structure.cameraBlockSizes)
-    if (size > 0)
-      plan->rowBlockStart.push_back(plan->rowBlockStart.back() + size);
+    if (size > 0) plan->rowBlockStart.push_back(plan->rowBlockStart.back() + size);
   while (plan->rowBlockStart.back() < nc)
     plan->rowBlockStart.push_back(std::min(nc, plan->rowBlockStart.back() + 8));
   const int blocks = static_cast<int>(plan->rowBlockStart.size()) - 1;
@@ -363,7 +346,7 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
     for (int a = plan->rowBlockStart[b]; a < plan->rowBlockStart[b + 1]; ++a)
       blockOf[a] = b;
   plan->blockEntryStart.assign(blocks + 1, 0);
-  auto forEachBlockRange = [&](auto &&visit) {
+  auto forEachBlockRange = [&](auto&& visit) {
     for (int j = 0; j < points; ++j) {
       const std::int64_t first = plan->columnStart[j], k = plan->columnStart[j + 1] - first;
       std::int64_t u = 0;
@@ -408,8 +391,7 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
     const int r = cameraStart + a;
     for (int q = rp[r] - 1; q < rp[r + 1] - 1; ++q) {
       const int c = cols[q] - 1 - cameraStart;
-      if (c >= a && c < nc)
-        add(c);
+      if (c >= a && c < nc) add(c);
     }
     for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
       const int j = cameraRowPoint[e];
@@ -429,16 +411,15 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
     m_reducedUpper.Columns()[i] = reducedColumns[i] + 1;
   plan->reducedDiagonal.resize(nc);
   for (int a = 0; a < nc; ++a)
-    plan->reducedDiagonal[a] = reducedRows[a]; // the diagonal comes first
+    plan->reducedDiagonal[a] = reducedRows[a];  // the diagonal comes first
   // Where the camera block's stored entries go.
   for (int a = 0; a < nc; ++a) {
     const int r = cameraStart + a;
-    const std::int32_t *rowFirst = reducedColumns.data() + reducedRows[a];
-    const std::int32_t *rowLast = reducedColumns.data() + reducedRows[a + 1];
+    const std::int32_t* rowFirst = reducedColumns.data() + reducedRows[a];
+    const std::int32_t* rowLast = reducedColumns.data() + reducedRows[a + 1];
     for (int q = rp[r] - 1; q < rp[r + 1] - 1; ++q) {
       const int c = cols[q] - 1 - cameraStart;
-      if (c < a || c >= nc)
-        continue;
+      if (c < a || c >= nc) continue;
       plan->cameraBlockSource.push_back(q);
       plan->cameraBlockTarget.push_back(
           static_cast<std::int32_t>(std::lower_bound(rowFirst, rowLast, c) - reducedColumns.data()));
@@ -451,18 +432,16 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
 void CdnSparseSolver_SBA::buildCameraBlock() {
   const int nc = m_cameraCount + m_extraCount;
   const int start = m_structure.camerasFirst || m_structureCount == 0 ? 0 : m_structureCount;
-  const std::int32_t *rp = m_normal->RowPointers();
-  const std::int32_t *cols = m_normal->Columns();
-  const double *vals = m_normal->Values();
+  const std::int32_t* rp = m_normal->RowPointers();
+  const std::int32_t* cols = m_normal->Columns();
+  const double* vals = m_normal->Values();
   std::vector<int> lower(nc, 0), upper(nc, 0);
   for (int r = 0; r < nc; ++r)
     for (int q = rp[start + r] - 1; q < rp[start + r + 1] - 1; ++q) {
       const int c = cols[q] - 1 - start;
-      if (c < r || c >= nc)
-        continue;
+      if (c < r || c >= nc) continue;
       ++upper[r];
-      if (c != r)
-        ++lower[c];
+      if (c != r) ++lower[c];
     }
   int nonzeros = 0;
   for (int r = 0; r < nc; ++r)
@@ -470,7 +449,7 @@ void CdnSparseSolver_SBA::buildCameraBlock() {
   m_cameraBlock = std::make_unique<CdnCsrMatrix>();
   m_cameraBlock->Allocate(nc, nonzeros);
   m_cameraBlock->SetColumnCount(nc);
-  std::int32_t *brp = m_cameraBlock->RowPointers();
+  std::int32_t* brp = m_cameraBlock->RowPointers();
   brp[0] = 1;
   for (int r = 0; r < nc; ++r)
     brp[r + 1] = brp[r] + lower[r] + upper[r];
@@ -479,13 +458,12 @@ void CdnSparseSolver_SBA::buildCameraBlock() {
     lowerFill[r] = brp[r] - 1;
     upperFill[r] = brp[r] - 1 + lower[r];
   }
-  std::int32_t *bc = m_cameraBlock->Columns();
-  double *bv = m_cameraBlock->Values();
+  std::int32_t* bc = m_cameraBlock->Columns();
+  double* bv = m_cameraBlock->Values();
   for (int r = 0; r < nc; ++r)
     for (int q = rp[start + r] - 1; q < rp[start + r + 1] - 1; ++q) {
       const int c = cols[q] - 1 - start;
-      if (c < r || c >= nc)
-        continue;
+      if (c < r || c >= nc) continue;
       const int u = upperFill[r]++;
       bc[u] = c + 1;
       bv[u] = c == r ? vals[q] + m_damping : vals[q];
@@ -497,7 +475,7 @@ void CdnSparseSolver_SBA::buildCameraBlock() {
     }
 }
 
-int CdnSparseSolver_SBA::solveReduced(const CdnDVector &rhs, CdnDVector &out) {
+int CdnSparseSolver_SBA::solveReduced(const CdnDVector& rhs, CdnDVector& out) {
   const auto start = std::chrono::steady_clock::now();
   const int status = m_cholesky->Solve(m_reducedUpper, rhs.Data(), out.Data());
   m_timing.factorisation = secondsSince(start);
@@ -513,35 +491,32 @@ int CdnSparseSolver_SBA::schurSolve() {
   const bool camerasFirst = m_structure.camerasFirst != 0;
   const int nc = m_cameraCount + m_extraCount, ns = m_structureCount;
   const int cameraStart = camerasFirst ? 0 : ns, structureStart = camerasFirst ? nc : 0;
-  if (!m_patternBuilt || !m_plan)
-    buildSchurPlan();
-  if (!m_patternBuilt || !m_structureInverse)
-    buildStructurePattern();
+  if (!m_patternBuilt || !m_plan) buildSchurPlan();
+  if (!m_patternBuilt || !m_structureInverse) buildStructurePattern();
   m_patternBuilt = true;
   invertStructureBlocks();
-  const SchurPlan &plan = *m_plan;
+  const SchurPlan& plan = *m_plan;
   const int points = static_cast<int>(plan.blockSize.size());
-  const double *nv = m_normal->Values();
-  const double *inverse = m_structureInverse->Values();
-  const double *g = m_rhs->Data();
-  const double *gs = g + structureStart;
-  double *y = m_scaledCoupling.data();
+  const double* nv = m_normal->Values();
+  const double* inverse = m_structureInverse->Values();
+  const double* g = m_rhs->Data();
+  const double* gs = g + structureStart;
+  double* y = m_scaledCoupling.data();
   // Y_j = V_j^-1 W_j^T, and b = V^-1 g_s.
   std::vector<double> b(ns, 0.0);
 #pragma omp parallel for schedule(dynamic, 256)
   for (int j = 0; j < points; ++j) {
     const int s = plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-    const double *vi = inverse + plan.inverseOffset[j];
-    const std::int32_t *pos = plan.couplingPos.data() + plan.couplingStart[j];
-    double *yj = y + plan.couplingStart[j];
+    const double* vi = inverse + plan.inverseOffset[j];
+    const std::int32_t* pos = plan.couplingPos.data() + plan.couplingStart[j];
+    double* yj = y + plan.couplingStart[j];
     for (int r = 0; r < s; ++r) {
       for (std::int64_t u = 0; u < k; ++u) {
         double sum = 0.0;
         for (int t = 0; t < s; ++t) {
           const std::int32_t q = pos[t * k + u];
-          if (q >= 0)
-            sum += vi[r * s + t] * nv[q];
+          if (q >= 0) sum += vi[r * s + t] * nv[q];
         }
         yj[r * k + u] = sum;
       }
@@ -552,9 +527,9 @@ int CdnSparseSolver_SBA::schurSolve() {
     }
   }
   // The reduced system and right-hand side, row by row.
-  double *sv = m_reducedUpper.Values();
-  const std::int32_t *srp = m_reducedUpper.RowPointers();
-  const std::int32_t *scols = m_reducedUpper.Columns();
+  double* sv = m_reducedUpper.Values();
+  const std::int32_t* srp = m_reducedUpper.RowPointers();
+  const std::int32_t* scols = m_reducedUpper.Columns();
   std::fill(sv, sv + m_reducedUpper.NonZeros(), 0.0);
   for (size_t i = 0; i < plan.cameraBlockSource.size(); ++i)
     sv[plan.cameraBlockTarget[i]] = nv[plan.cameraBlockSource[i]];
@@ -570,17 +545,16 @@ int CdnSparseSolver_SBA::schurSolve() {
 #pragma omp for schedule(dynamic, 1)
     for (int blk = 0; blk < blocks; ++blk) {
       const int a0 = plan.rowBlockStart[blk], rows = plan.rowBlockStart[blk + 1] - a0;
-      if (scratch.size() < static_cast<size_t>(rows) * nc)
-        scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
+      if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
       rhs.assign(rows, 0.0);
       for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e) {
         const int j = plan.blockPoint[e];
         const int s = plan.blockSize[j];
         const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-        const std::int32_t *pos = plan.couplingPos.data() + plan.couplingStart[j];
-        const double *yj = y + plan.couplingStart[j];
-        const double *bj = b.data() + plan.blockOffset[j];
-        const std::int32_t *columns = plan.pointColumns.data() + plan.columnStart[j];
+        const std::int32_t* pos = plan.couplingPos.data() + plan.couplingStart[j];
+        const double* yj = y + plan.couplingStart[j];
+        const double* bj = b.data() + plan.blockOffset[j];
+        const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
         for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u) {
           const int r = columns[u] - a0;
           double w[8];
@@ -591,7 +565,7 @@ int CdnSparseSolver_SBA::schurSolve() {
             sum += w[t] * bj[t];
           }
           rhs[r] += sum;
-          double *row = scratch.data() + static_cast<size_t>(r) * nc;
+          double* row = scratch.data() + static_cast<size_t>(r) * nc;
           for (std::int64_t v = u; v < k; ++v) {
             double dot = 0.0;
             for (int t = 0; t < s; ++t)
@@ -603,7 +577,7 @@ int CdnSparseSolver_SBA::schurSolve() {
       for (int r = 0; r < rows; ++r) {
         const int a = a0 + r;
         gc[a] = g[cameraStart + a] - rhs[r];
-        double *row = scratch.data() + static_cast<size_t>(r) * nc;
+        double* row = scratch.data() + static_cast<size_t>(r) * nc;
         for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
           sv[q] -= row[scols[q] - 1];
           row[scols[q] - 1] = 0.0;
@@ -619,16 +593,16 @@ int CdnSparseSolver_SBA::schurSolve() {
     return 1;
   }
   const auto back = std::chrono::steady_clock::now();
-  double *solution = m_solution.Data();
+  double* solution = m_solution.Data();
   std::copy(deltaC.Data(), deltaC.Data() + nc, solution + cameraStart);
-  const double *dc = deltaC.Data();
+  const double* dc = deltaC.Data();
 #pragma omp parallel for schedule(dynamic, 256)
   for (int j = 0; j < points; ++j) {
     const int s = plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-    const std::int32_t *pos = plan.couplingPos.data() + plan.couplingStart[j];
-    const std::int32_t *columns = plan.pointColumns.data() + plan.columnStart[j];
-    const double *vi = inverse + plan.inverseOffset[j];
+    const std::int32_t* pos = plan.couplingPos.data() + plan.couplingStart[j];
+    const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+    const double* vi = inverse + plan.inverseOffset[j];
     if (s > 8) {
       std::fill(solution + structureStart + plan.blockOffset[j], solution + structureStart + plan.blockOffset[j] + s,
                 0.0);
@@ -639,8 +613,7 @@ int CdnSparseSolver_SBA::schurSolve() {
       double sum = gs[plan.blockOffset[j] + t];
       for (std::int64_t u = 0; u < k; ++u) {
         const std::int32_t q = pos[t * k + u];
-        if (q >= 0)
-          sum -= nv[q] * dc[columns[u]];
+        if (q >= 0) sum -= nv[q] * dc[columns[u]];
       }
       r[t] = sum;
     }
@@ -675,8 +648,7 @@ int CdnSparseSolver_SBA::structureOnlySolve() {
   const int ns = m_structureCount;
   CdnDVector gs(ns);
   std::copy(m_rhs->Data(), m_rhs->Data() + ns, gs.Data());
-  if (!m_patternBuilt || !m_structureInverse)
-    buildStructurePattern();
+  if (!m_patternBuilt || !m_structureInverse) buildStructurePattern();
   invertStructureBlocks();
   m_patternBuilt = true;
   const CdnDVector delta = CdnCsrMatrix::MultiplyVector(*m_structureInverse, gs);

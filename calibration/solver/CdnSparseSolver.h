@@ -34,16 +34,16 @@ public:
 
   // The matrix and right-hand side stay owned by the caller and must live
   // until Solve returns.
-  void SetNormalMatrix(CdnCsrMatrix *normal);
-  void SetRightHandSide(CdnDVector *rhs);
+  void SetNormalMatrix(CdnCsrMatrix* normal);
+  void SetRightHandSide(CdnDVector* rhs);
   // Kept for the caller; not read by the solver.
-  void SetScaling(const CdnDVector &scaling) { m_scaling = scaling; }
+  void SetScaling(const CdnDVector& scaling) { m_scaling = scaling; }
   void SetDamping(double mu) { m_damping = mu; }
   CdnDVector GetSolution() const { return m_solution; }
 
 protected:
-  CdnCsrMatrix *m_normal = nullptr;
-  CdnDVector *m_rhs = nullptr;
+  CdnCsrMatrix* m_normal = nullptr;
+  CdnDVector* m_rhs = nullptr;
   CdnDVector m_solution;
   double m_damping = 0.0;
   CdnDVector m_scaling;
@@ -57,14 +57,14 @@ protected:
 // the solution does not depend on the thread count.
 class CdnSparseSolver_SBA : public CdnSparseSolver {
 public:
-  explicit CdnSparseSolver_SBA(const CdnSBAStructure &structure);
+  explicit CdnSparseSolver_SBA(const CdnSBAStructure& structure);
   ~CdnSparseSolver_SBA() override;
   int Solve() override;
 
   // Inverse of a symmetric s x s block (row-major, in place). Singular or
   // nearly singular blocks (|det| < 1e-20) get their pseudo-inverse, never
   // themselves; answers false for those.
-  static bool InvertSymmetricBlock(double *block, int s);
+  static bool InvertSymmetricBlock(double* block, int s);
 
   // Time spent in the phases of the last Solve (seconds), for the benchmark.
   struct Timing {
@@ -72,9 +72,9 @@ public:
     double factorisation = 0.0;
     double backSubstitution = 0.0;
   };
-  const Timing &LastTiming() const { return m_timing; }
+  const Timing& LastTiming() const { return m_timing; }
   // The upper triangle of the last reduced camera system.
-  const CdnCsrMatrix &LastReducedSystem() const { return m_reducedUpper; }
+  const CdnCsrMatrix& LastReducedSystem() const { return m_reducedUpper; }
 
 private:
   // Block layout of the elimination, built from N's pattern at the first
@@ -87,15 +87,15 @@ private:
     std::vector<std::int32_t> blockSize, blockOffset, inverseOffset;
     std::vector<std::int64_t> columnStart, couplingStart;
     std::vector<std::int32_t> pointColumns;
-    std::vector<std::int32_t> couplingPos; // N has fewer than 2^31 entries
+    std::vector<std::int32_t> couplingPos;  // N has fewer than 2^31 entries
     // Rows of the reduced system in blocks (each camera's columns, then the
     // extras by eight): for every block the points that see it, in
     // ascending order, with the range of the block's columns among theirs.
     std::vector<std::int32_t> rowBlockStart;
     std::vector<std::int64_t> blockEntryStart;
     std::vector<std::int32_t> blockPoint, blockFirst, blockLast;
-    std::vector<std::int64_t> cameraBlockSource; // N position of each camera-block entry
-    std::vector<std::int32_t> cameraBlockTarget; // its position in the reduced system
+    std::vector<std::int64_t> cameraBlockSource;  // N position of each camera-block entry
+    std::vector<std::int32_t> cameraBlockTarget;  // its position in the reduced system
     std::vector<std::int32_t> reducedDiagonal;
   };
   int schurSolve();
@@ -105,7 +105,7 @@ private:
   void buildStructurePattern();
   void invertStructureBlocks();
   void buildCameraBlock();
-  int solveReduced(const CdnDVector &rhs, CdnDVector &out);
+  int solveReduced(const CdnDVector& rhs, CdnDVector& out);
 
   CdnSBAStructure m_structure;
   std::unique_ptr<CdnCsrMatrix> m_cameraBlock;

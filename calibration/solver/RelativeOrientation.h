@@ -16,15 +16,15 @@
 // front of both views. False with fewer than seven pairs or a failed
 // estimation (outputs untouched), or when no pair could decide (R, t are
 // then the first candidate).
-bool RelativeOrientation(const std::vector<CdnVect3<double>> &rays1, const std::vector<CdnVect3<double>> &rays2,
-                         CdnMatrix33 &R, CdnVect3<double> &t, bool &ambiguous, bool estimate, const double *given);
+bool RelativeOrientation(const std::vector<CdnVect3<double>>& rays1, const std::vector<CdnVect3<double>>& rays2,
+                         CdnMatrix33& R, CdnVect3<double>& t, bool& ambiguous, bool estimate, const double* given);
 
 // Whether the pair triangulates in front of both views: sign +1 or -1. False
 // when a ray is (nearly) parallel to its image plane or the point cannot be
 // triangulated (including a point at infinity).
-bool CheiralityTest(const CdnMatrix33 &R, const CdnVect3<double> &t, const CdnVect3<double> &ray1,
-                    const CdnVect3<double> &ray2, double &sign);
+bool CheiralityTest(const CdnMatrix33& R, const CdnVect3<double>& t, const CdnVect3<double>& ray1,
+                    const CdnVect3<double>& ray2, double& sign);
 
 // Linear two-view triangulation of normalised image points; P1, P2 are 3x4
 // row-major. X receives the homogeneous unit 4-vector.
-bool TriangulateTwoViews(const double *P1, const double *P2, double x1, double y1, double x2, double y2, double *X);
+bool TriangulateTwoViews(const double* P1, const double* P2, double x1, double y1, double x2, double y2, double* X);

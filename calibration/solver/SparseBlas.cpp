@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-void CsrMultiplyPattern(const CsrView &a, const CsrView &b, int *rowPointers) {
+void CsrMultiplyPattern(const CsrView& a, const CsrView& b, int* rowPointers) {
   std::vector<int> marker(b.cols, -1);
   rowPointers[0] = 1;
   for (int r = 0; r < a.rows; ++r) {
@@ -22,11 +22,11 @@ void CsrMultiplyPattern(const CsrView &a, const CsrView &b, int *rowPointers) {
   }
 }
 
-void CsrMultiplyValues(const CsrView &a, const CsrView &b, const int *rowPointers, int *columns, double *values) {
+void CsrMultiplyValues(const CsrView& a, const CsrView& b, const int* rowPointers, int* columns, double* values) {
   std::vector<int> marker(b.cols, -1);
   std::vector<double> accumulator(b.cols, 0.0);
   for (int r = 0; r < a.rows; ++r) {
-    int *rowColumns = columns + rowPointers[r] - 1;
+    int* rowColumns = columns + rowPointers[r] - 1;
     int count = 0;
     for (int p = a.rowPointers[r] - 1; p < a.rowPointers[r + 1] - 1; ++p) {
       const int k = a.columns[p] - 1;
@@ -42,7 +42,7 @@ void CsrMultiplyValues(const CsrView &a, const CsrView &b, const int *rowPointer
       }
     }
     std::sort(rowColumns, rowColumns + count);
-    double *rowValues = values + rowPointers[r] - 1;
+    double* rowValues = values + rowPointers[r] - 1;
     for (int i = 0; i < count; ++i) {
       rowValues[i] = accumulator[rowColumns[i]];
       rowColumns[i] += 1;
@@ -50,8 +50,8 @@ void CsrMultiplyValues(const CsrView &a, const CsrView &b, const int *rowPointer
   }
 }
 
-void CsrMultiplyNumeric(const CsrView &a, const CsrView &b, const int *rowPointers, const int *columns,
-                        double *values) {
+void CsrMultiplyNumeric(const CsrView& a, const CsrView& b, const int* rowPointers, const int* columns,
+                        double* values) {
   std::vector<double> accumulator(b.cols, 0.0);
   for (int r = 0; r < a.rows; ++r) {
     for (int p = a.rowPointers[r] - 1; p < a.rowPointers[r + 1] - 1; ++p) {
@@ -61,7 +61,7 @@ void CsrMultiplyNumeric(const CsrView &a, const CsrView &b, const int *rowPointe
         accumulator[b.columns[q] - 1] += av * b.values[q];
     }
     for (int i = rowPointers[r] - 1; i < rowPointers[r + 1] - 1; ++i) {
-      double &v = accumulator[columns[i] - 1];
+      double& v = accumulator[columns[i] - 1];
       values[i] = v;
       v = 0.0;
     }
@@ -70,7 +70,7 @@ void CsrMultiplyNumeric(const CsrView &a, const CsrView &b, const int *rowPointe
 
 namespace {
 // Merges two sorted rows; emit(column, valueA, valueB, fromA, fromB).
-template <typename Emit> void mergeRow(const CsrView &a, const CsrView &b, int r, Emit emit) {
+template <typename Emit> void mergeRow(const CsrView& a, const CsrView& b, int r, Emit emit) {
   int p = a.rowPointers[r] - 1, pe = a.rowPointers[r + 1] - 1;
   int q = b.rowPointers[r] - 1, qe = b.rowPointers[r + 1] - 1;
   while (p < pe || q < qe) {
@@ -89,9 +89,9 @@ template <typename Emit> void mergeRow(const CsrView &a, const CsrView &b, int r
     }
   }
 }
-} // namespace
+}  // namespace
 
-void CsrAddPattern(const CsrView &a, const CsrView &b, int *rowPointers) {
+void CsrAddPattern(const CsrView& a, const CsrView& b, int* rowPointers) {
   rowPointers[0] = 1;
   for (int r = 0; r < a.rows; ++r) {
     int count = 0;
@@ -100,8 +100,8 @@ void CsrAddPattern(const CsrView &a, const CsrView &b, int *rowPointers) {
   }
 }
 
-void CsrAddValues(const CsrView &a, double beta, const CsrView &b, const int *rowPointers, int *columns,
-                  double *values) {
+void CsrAddValues(const CsrView& a, double beta, const CsrView& b, const int* rowPointers, int* columns,
+                  double* values) {
   for (int r = 0; r < a.rows; ++r) {
     int i = rowPointers[r] - 1;
     mergeRow(a, b, r, [&](int c, double va, double vb) {
@@ -112,7 +112,7 @@ void CsrAddValues(const CsrView &a, double beta, const CsrView &b, const int *ro
   }
 }
 
-void CsrMultiplyVector(const CsrView &a, const double *x, double *y) {
+void CsrMultiplyVector(const CsrView& a, const double* x, double* y) {
   // Rows are independent: one thread per row keeps every sum's order.
 #pragma omp parallel for schedule(static, 2048) if (a.rowPointers[a.rows] > 200000)
   for (int r = 0; r < a.rows; ++r) {
@@ -123,7 +123,7 @@ void CsrMultiplyVector(const CsrView &a, const double *x, double *y) {
   }
 }
 
-void CsrMultiplyTransposedVector(const CsrView &a, const double *x, double *y) {
+void CsrMultiplyTransposedVector(const CsrView& a, const double* x, double* y) {
   std::fill(y, y + a.cols, 0.0);
   for (int r = 0; r < a.rows; ++r) {
     const double xr = x[r];

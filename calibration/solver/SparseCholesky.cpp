@@ -8,7 +8,7 @@
 
 struct SparseCholesky::Impl {
   cholmod_common common;
-  cholmod_factor *factor = nullptr;
+  cholmod_factor* factor = nullptr;
   // Zero-based copies of the analysed pattern: the upper triangle in CSR is
   // the lower triangle in compressed-column form.
   std::vector<int> columnPointers;
@@ -21,31 +21,27 @@ struct SparseCholesky::Impl {
     common.error_handler = nullptr;
   }
   ~Impl() {
-    if (factor)
-      cholmod_free_factor(&factor, &common);
+    if (factor) cholmod_free_factor(&factor, &common);
     cholmod_finish(&common);
   }
 
-  bool samePattern(const CdnCsrMatrix &upper) const {
-    if (!factor || upper.Rows() != order || static_cast<int>(rowIndices.size()) != upper.NonZeros())
-      return false;
+  bool samePattern(const CdnCsrMatrix& upper) const {
+    if (!factor || upper.Rows() != order || static_cast<int>(rowIndices.size()) != upper.NonZeros()) return false;
     for (int r = 0; r <= order; ++r)
-      if (columnPointers[r] != upper.RowPointers()[r] - 1)
-        return false;
+      if (columnPointers[r] != upper.RowPointers()[r] - 1) return false;
     for (int i = 0; i < upper.NonZeros(); ++i)
-      if (rowIndices[i] != upper.Columns()[i] - 1)
-        return false;
+      if (rowIndices[i] != upper.Columns()[i] - 1) return false;
     return true;
   }
 
-  cholmod_sparse view(const CdnCsrMatrix &upper) {
+  cholmod_sparse view(const CdnCsrMatrix& upper) {
     cholmod_sparse a{};
     a.nrow = a.ncol = static_cast<size_t>(order);
     a.nzmax = rowIndices.size();
     a.p = columnPointers.data();
     a.i = rowIndices.data();
     a.x = upper.Values();
-    a.stype = -1; // lower triangle stored
+    a.stype = -1;  // lower triangle stored
     a.itype = CHOLMOD_INT;
     a.xtype = CHOLMOD_REAL;
     a.dtype = CHOLMOD_DOUBLE;
@@ -56,10 +52,9 @@ struct SparseCholesky::Impl {
 
   // Analyses when needed, then factorises; false when S is not positive
   // definite or CHOLMOD fails.
-  bool factorise(const CdnCsrMatrix &upper) {
+  bool factorise(const CdnCsrMatrix& upper) {
     if (!samePattern(upper)) {
-      if (factor)
-        cholmod_free_factor(&factor, &common);
+      if (factor) cholmod_free_factor(&factor, &common);
       order = upper.Rows();
       columnPointers.resize(order + 1);
       rowIndices.resize(upper.NonZeros());
@@ -75,58 +70,52 @@ struct SparseCholesky::Impl {
       }
     }
     cholmod_sparse a = view(upper);
-    if (!cholmod_factorize(&a, factor, &common))
-      return false;
+    if (!cholmod_factorize(&a, factor, &common)) return false;
     return common.status == CHOLMOD_OK && factor->minor >= static_cast<size_t>(order);
   }
 };
 
 namespace {
 // y = S x for S given by its upper triangle.
-void symmetricProduct(const CdnCsrMatrix &upper, const double *x, double *y) {
+void symmetricProduct(const CdnCsrMatrix& upper, const double* x, double* y) {
   const int n = upper.Rows();
   std::fill(y, y + n, 0.0);
-  const int *rp = upper.RowPointers();
-  const int *cols = upper.Columns();
-  const double *v = upper.Values();
+  const int* rp = upper.RowPointers();
+  const int* cols = upper.Columns();
+  const double* v = upper.Values();
   for (int r = 0; r < n; ++r)
     for (int p = rp[r] - 1; p < rp[r + 1] - 1; ++p) {
       const int c = cols[p] - 1;
       y[r] += v[p] * x[c];
-      if (c != r)
-        y[c] += v[p] * x[r];
+      if (c != r) y[c] += v[p] * x[r];
     }
 }
-} // namespace
+}  // namespace
 
 SparseCholesky::SparseCholesky() : m_impl(std::make_unique<Impl>()) {}
 SparseCholesky::~SparseCholesky() = default;
 
 void SparseCholesky::Reset() {
-  if (m_impl->factor)
-    cholmod_free_factor(&m_impl->factor, &m_impl->common);
+  if (m_impl->factor) cholmod_free_factor(&m_impl->factor, &m_impl->common);
   m_impl->order = -1;
 }
 
-int SparseCholesky::FactorOnly(const CdnCsrMatrix &upper) { return m_impl->factorise(upper) ? 0 : 1; }
+int SparseCholesky::FactorOnly(const CdnCsrMatrix& upper) { return m_impl->factorise(upper) ? 0 : 1; }
 
-int SparseCholesky::Solve(const CdnCsrMatrix &upper, const double *b, double *x) {
+int SparseCholesky::Solve(const CdnCsrMatrix& upper, const double* b, double* x) {
   const int n = upper.Rows();
   std::fill(x, x + n, 0.0);
-  if (n == 0)
-    return 0;
-  if (!m_impl->factorise(upper))
-    return 1;
-  cholmod_common *c = &m_impl->common;
-  cholmod_dense *rhs = cholmod_allocate_dense(n, 1, n, CHOLMOD_REAL, c);
-  if (!rhs)
-    return 1;
-  double *rv = static_cast<double *>(rhs->x);
+  if (n == 0) return 0;
+  if (!m_impl->factorise(upper)) return 1;
+  cholmod_common* c = &m_impl->common;
+  cholmod_dense* rhs = cholmod_allocate_dense(n, 1, n, CHOLMOD_REAL, c);
+  if (!rhs) return 1;
+  double* rv = static_cast<double*>(rhs->x);
   std::copy(b, b + n, rv);
-  cholmod_dense *sol = cholmod_solve(CHOLMOD_A, m_impl->factor, rhs, c);
+  cholmod_dense* sol = cholmod_solve(CHOLMOD_A, m_impl->factor, rhs, c);
   bool ok = sol != nullptr;
   if (ok) {
-    std::copy(static_cast<double *>(sol->x), static_cast<double *>(sol->x) + n, x);
+    std::copy(static_cast<double*>(sol->x), static_cast<double*>(sol->x) + n, x);
     cholmod_free_dense(&sol, c);
     // Iterative refinement, at most two steps, kept only while it helps.
     std::vector<double> sx(n);
@@ -138,15 +127,14 @@ int SparseCholesky::Solve(const CdnCsrMatrix &upper, const double *b, double *x)
         rv[i] = b[i] - sx[i];
         norm += rv[i] * rv[i];
       }
-      if (!(norm < previous) || norm == 0.0)
-        break;
+      if (!(norm < previous) || norm == 0.0) break;
       previous = norm;
-      cholmod_dense *dx = cholmod_solve(CHOLMOD_A, m_impl->factor, rhs, c);
+      cholmod_dense* dx = cholmod_solve(CHOLMOD_A, m_impl->factor, rhs, c);
       if (!dx) {
         ok = false;
         break;
       }
-      const double *d = static_cast<double *>(dx->x);
+      const double* d = static_cast<double*>(dx->x);
       for (int i = 0; i < n; ++i)
         x[i] += d[i];
       cholmod_free_dense(&dx, c);
@@ -154,8 +142,7 @@ int SparseCholesky::Solve(const CdnCsrMatrix &upper, const double *b, double *x)
   }
   cholmod_free_dense(&rhs, c);
   for (int i = 0; ok && i < n; ++i)
-    if (!std::isfinite(x[i]))
-      ok = false;
+    if (!std::isfinite(x[i])) ok = false;
   if (!ok) {
     std::fill(x, x + n, 0.0);
     return 1;

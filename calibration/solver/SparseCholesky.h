@@ -14,15 +14,15 @@ class SparseCholesky {
 public:
   SparseCholesky();
   ~SparseCholesky();
-  SparseCholesky(const SparseCholesky &) = delete;
-  SparseCholesky &operator=(const SparseCholesky &) = delete;
+  SparseCholesky(const SparseCholesky&) = delete;
+  SparseCholesky& operator=(const SparseCholesky&) = delete;
 
   // Solves upper * x = b (x and b of the matrix order). Returns 0, or 1 when
   // the matrix is not positive definite or a step of the solver fails; x is
   // then all zero.
-  int Solve(const CdnCsrMatrix &upper, const double *b, double *x);
+  int Solve(const CdnCsrMatrix& upper, const double* b, double* x);
   // Only the numerical factorisation (the benchmark's floor); 0 or 1.
-  int FactorOnly(const CdnCsrMatrix &upper);
+  int FactorOnly(const CdnCsrMatrix& upper);
   // Drops the analysis (the next solve analyses again).
   void Reset();
 

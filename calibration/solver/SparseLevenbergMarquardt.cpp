@@ -14,11 +14,11 @@ struct Evaluator {
   int m, n;
   CdnEResidualFunction residual;
   CdnESparseJacobianFunction jacobian;
-  CdnSparseLMStatistics &stats;
+  CdnSparseLMStatistics& stats;
   CdnCsrMatrix J, N;
   bool haveJacobian = false;
 
-  CdnDVector residuals(const CdnDVector &x) {
+  CdnDVector residuals(const CdnDVector& x) {
     const auto t = Clock::now();
     CdnDVector f(m, 0.0);
     residual(m, n, x.Data(), f.Data());
@@ -28,7 +28,7 @@ struct Evaluator {
   }
 
   // f at p, and J and N refreshed; d (optional) the column sums of squares.
-  CdnDVector evaluate(const CdnDVector &p, CdnDVector *d) {
+  CdnDVector evaluate(const CdnDVector& p, CdnDVector* d) {
     CdnDVector f = residuals(p);
     auto t = Clock::now();
     const bool first = !haveJacobian;
@@ -56,7 +56,7 @@ struct Evaluator {
     return f;
   }
 
-  CdnDVector gradient(const CdnDVector &e) {
+  CdnDVector gradient(const CdnDVector& e) {
     const auto t = Clock::now();
     CdnDVector g = CdnCsrMatrix::MultiplyTransposedVector(J, e);
     stats.normalEquations += since(t);
@@ -64,30 +64,28 @@ struct Evaluator {
   }
 };
 
-bool allFinite(const CdnDVector &v) {
+bool allFinite(const CdnDVector& v) {
   for (int i = 0; i < v.Size(); ++i)
-    if (!std::isfinite(v[i]))
-      return false;
+    if (!std::isfinite(v[i])) return false;
   return true;
 }
 
-} // namespace
+}  // namespace
 
-double MeanResidual(const CdnDVector &v, int m) {
-  if (m <= 0)
-    return 0.0;
+double MeanResidual(const CdnDVector& v, int m) {
+  if (m <= 0) return 0.0;
   double sum = 0.0;
   for (int i = 0; i < m / 2; ++i)
     sum += std::sqrt(v[2 * i] * v[2 * i] + v[2 * i + 1] * v[2 * i + 1]);
   return 2.0 / m * sum;
 }
 
-int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, const CdnSparseLMSettings &settings,
-                             const CdnSBAStructure &structure, CdnEStepProjection projection,
+int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, const CdnSparseLMSettings& settings,
+                             const CdnSBAStructure& structure, CdnEStepProjection projection,
                              CdnEResidualFunction residual, CdnESparseJacobianFunction jacobian,
-                             CdnSparseLMStatistics *statistics, CdnEIterationReport report) {
+                             CdnSparseLMStatistics* statistics, CdnEIterationReport report) {
   CdnSparseLMStatistics localStats;
-  CdnSparseLMStatistics &stats = statistics ? *statistics : localStats;
+  CdnSparseLMStatistics& stats = statistics ? *statistics : localStats;
   stats = CdnSparseLMStatistics();
   Evaluator ev{m, n, residual, jacobian, stats, {}, {}};
 
@@ -136,8 +134,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, c
           for (int trial = 0; trial < 32; ++trial) {
             CdnDVector t = p + delta * alpha;
             CdnDVector et = y - ev.residuals(t);
-            if (et.Dot(et) <= F + 0.0001 * alpha * slope)
-              break;
+            if (et.Dot(et) <= F + 0.0001 * alpha * slope) break;
             alpha *= 0.7;
           }
           delta = delta * alpha;
@@ -157,8 +154,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, c
       if (rho > 0.0) {
         const double rf = MeanResidual(f, m);
         decreases.push_back(std::fabs(rf - MeanResidual(ft, m)) / rf);
-        if (iteration > settings.window)
-          decreases.pop_front();
+        if (iteration > settings.window) decreases.pop_front();
         double mean = 0.0;
         for (double v : decreases)
           mean += v;
@@ -167,12 +163,9 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, c
         f = ev.evaluate(p, nullptr);
         e = y - f;
         g = ev.gradient(e);
-        if (!allFinite(g))
-          stop = invalid = true;
-        if (settings.stagnationThreshold > mean)
-          stop = true;
-        if (g.MaxAbs() <= settings.eps1)
-          stop = true;
+        if (!allFinite(g)) stop = invalid = true;
+        if (settings.stagnationThreshold > mean) stop = true;
+        if (g.MaxAbs() <= settings.eps1) stop = true;
         if (report && !report(n, p.Data(), m, f.Data())) {
           stats.stopped = true;
           stop = true;
@@ -186,8 +179,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, c
       } else {
         mu *= nu;
         nu *= 2.0;
-        if (mu > 1e100)
-          stop = true;
+        if (mu > 1e100) stop = true;
       }
     } while (rho <= 0.0 && !stop);
   }

@@ -9,37 +9,37 @@
 #include "calibration/solver/CdnSparseSolver.h"
 
 // Residuals f(x) (m values).
-typedef void (*CdnEResidualFunction)(int m, int n, const double *x, double *fvec);
+typedef void (*CdnEResidualFunction)(int m, int n, const double* x, double* fvec);
 // Sparse Jacobian. With countOnly (J null): answers the number of stored
 // entries. Otherwise writes J's values row by row in a fixed entry order;
 // with `first` also the zero-based column indices and row pointers. Later
 // calls must give the same entries in the same order.
-typedef int (*CdnESparseJacobianFunction)(int m, int n, const CdnDVector &x, CdnCsrMatrix *J, bool first,
+typedef int (*CdnESparseJacobianFunction)(int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first,
                                           bool countOnly);
 // Changes the step delta at x (trial point x + delta) to keep it within
 // bounds; answers whether anything changed.
-typedef bool (*CdnEStepProjection)(int n, const double *x, double *delta);
+typedef bool (*CdnEStepProjection)(int n, const double* x, double* delta);
 // Progress report after every accepted step, with the new parameters and
 // their residuals; answering false stops the run there.
-typedef bool (*CdnEIterationReport)(int n, const double *x, int m, const double *fvec);
+typedef bool (*CdnEIterationReport)(int n, const double* x, int m, const double* fvec);
 
 struct CdnSparseLMSettings {
-  double eps1 = 0.0;   // gradient threshold (max |g_i|)
-  double eps2 = 1e-12; // relative step threshold
-  double tau = 0.001;  // initial damping factor
+  double eps1 = 0.0;    // gradient threshold (max |g_i|)
+  double eps2 = 1e-12;  // relative step threshold
+  double tau = 0.001;   // initial damping factor
   int iterationLimit = 200;
   int verbosity = 0;
-  int window = 10;                      // accepted steps averaged by the stagnation test
-  double stagnationThreshold = 1e-8;    // of the mean relative decrease
+  int window = 10;                    // accepted steps averaged by the stagnation test
+  double stagnationThreshold = 1e-8;  // of the mean relative decrease
 };
 
 // Where the time of a run went (seconds), and how it ended.
 struct CdnSparseLMStatistics {
   int iterations = 0;
   int solves = 0;
-  int evaluations = 0; // residual evaluations
-  double evaluation = 0.0;      // residuals and Jacobian
-  double normalEquations = 0.0; // J^T J, J^T e
+  int evaluations = 0;           // residual evaluations
+  double evaluation = 0.0;       // residuals and Jacobian
+  double normalEquations = 0.0;  // J^T J, J^T e
   double schur = 0.0;
   double factorisation = 0.0;
   double backSubstitution = 0.0;
@@ -54,10 +54,10 @@ struct CdnSparseLMStatistics {
 // parameters). Returns the number of outer iterations; `statistics`
 // (optional) receives the timings and whether the run ended on a failed
 // solve or a refused report.
-int SparseLevenbergMarquardt(int m, int n, CdnDVector &p, const CdnDVector &y, const CdnSparseLMSettings &settings,
-                             const CdnSBAStructure &structure, CdnEStepProjection projection,
+int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, const CdnSparseLMSettings& settings,
+                             const CdnSBAStructure& structure, CdnEStepProjection projection,
                              CdnEResidualFunction residual, CdnESparseJacobianFunction jacobian,
-                             CdnSparseLMStatistics *statistics = nullptr, CdnEIterationReport report = nullptr);
+                             CdnSparseLMStatistics* statistics = nullptr, CdnEIterationReport report = nullptr);
 
 // Mean length of the 2D residuals (v[2i], v[2i+1]) over m residuals.
-double MeanResidual(const CdnDVector &v, int m);
+double MeanResidual(const CdnDVector& v, int m);

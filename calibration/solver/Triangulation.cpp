@@ -2,21 +2,18 @@
 
 #include "geometry/matrix/mthSolvers.h"
 
-bool BuildTriangulationSystem(const std::vector<CdnCameraMatrix34> &cameras,
-                              const std::map<int, CdnVect3<double>> &points,
-                              const std::vector<CdnTriangulationObservation> &observations, mthMat *out) {
+bool BuildTriangulationSystem(const std::vector<CdnCameraMatrix34>& cameras,
+                              const std::map<int, CdnVect3<double>>& points,
+                              const std::vector<CdnTriangulationObservation>& observations, mthMat* out) {
   const int m = static_cast<int>(observations.size());
-  if (m == 0)
-    return false;
-  for (const CdnTriangulationObservation &o : observations)
-    if (o.index < 0 || o.index >= static_cast<int>(cameras.size()) || !points.count(o.index))
-      return false;
+  if (m == 0) return false;
+  for (const CdnTriangulationObservation& o : observations)
+    if (o.index < 0 || o.index >= static_cast<int>(cameras.size()) || !points.count(o.index)) return false;
   *out = mthMatAllocZero(2 * m, 4);
-  if (!out->values)
-    return false;
+  if (!out->values) return false;
   for (int j = 0; j < m; ++j) {
-    const CdnCameraMatrix34 &P = cameras[observations[j].index];
-    const CdnVect3<double> &x = points.at(observations[j].index);
+    const CdnCameraMatrix34& P = cameras[observations[j].index];
+    const CdnVect3<double>& x = points.at(observations[j].index);
     for (int i = 0; i < 4; ++i) {
       // x cross column i of P, first two components.
       mthMatAt(*out, 2 * j, i) = x.y * P[8 + i] - x.z * P[4 + i];
@@ -26,13 +23,11 @@ bool BuildTriangulationSystem(const std::vector<CdnCameraMatrix34> &cameras,
   return true;
 }
 
-bool TriangulateWithLocks(const std::vector<CdnCameraMatrix34> &cameras,
-                          const std::map<int, CdnVect3<double>> &points,
-                          const std::vector<CdnTriangulationObservation> &observations, double *point,
-                          const bool *locks, const double *given) {
+bool TriangulateWithLocks(const std::vector<CdnCameraMatrix34>& cameras, const std::map<int, CdnVect3<double>>& points,
+                          const std::vector<CdnTriangulationObservation>& observations, double* point,
+                          const bool* locks, const double* given) {
   mthMat a = MTH_MAT_NIL;
-  if (!BuildTriangulationSystem(cameras, points, observations, &a))
-    return false;
+  if (!BuildTriangulationSystem(cameras, points, observations, &a)) return false;
   const int rows = mthMatNRows(a);
   point[3] = 1.0;
   int freeColumns[3], f = 0;
@@ -67,32 +62,30 @@ bool TriangulateWithLocks(const std::vector<CdnCameraMatrix34> &cameras,
   }
   mthMatFree(&reduced);
   mthMatFree(&a);
-  if (!ok)
-    return false;
+  if (!ok) return false;
   for (int c = 0; c < f; ++c)
     point[freeColumns[c]] = y[c] / y[f];
   return true;
 }
 
-bool TriangulateFromRays(const std::vector<CdnCameraMatrix34> &cameras, const std::map<int, CdnVect2<double>> &points,
-                         const std::vector<CdnTriangulationObservation> &observations, double *point,
-                         const bool *locks, const double *given) {
+bool TriangulateFromRays(const std::vector<CdnCameraMatrix34>& cameras, const std::map<int, CdnVect2<double>>& points,
+                         const std::vector<CdnTriangulationObservation>& observations, double* point, const bool* locks,
+                         const double* given) {
   std::map<int, CdnVect3<double>> homogeneous;
-  for (const auto &[index, p] : points)
+  for (const auto& [index, p] : points)
     homogeneous[index] = CdnVect3<double>(p.x, p.y, 1.0);
   return TriangulateWithLocks(cameras, homogeneous, observations, point, locks, given);
 }
 
-bool TriangulateFromCameras(const std::vector<CdnCamParam> &cameras,
-                            const std::map<int, CdnVect2<double>> &observations, CdnVect3<double> &point) {
-  if (cameras.size() != observations.size())
-    return false;
+bool TriangulateFromCameras(const std::vector<CdnCamParam>& cameras,
+                            const std::map<int, CdnVect2<double>>& observations, CdnVect3<double>& point) {
+  if (cameras.size() != observations.size()) return false;
   std::vector<CdnCameraMatrix34> matrices;
   std::map<int, CdnVect2<double>> rays;
   std::vector<CdnTriangulationObservation> list;
   int r = 0;
   auto obs = observations.begin();
-  for (const CdnCamParam &camera : cameras) {
+  for (const CdnCamParam& camera : cameras) {
     CdnCameraMatrix34 m;
     camera.GetWorldToCamera(m.data());
     matrices.push_back(m);
@@ -106,8 +99,7 @@ bool TriangulateFromCameras(const std::vector<CdnCamParam> &cameras,
   const bool locks[3] = {false, false, false};
   const double given[3] = {0, 0, 0};
   double X[4];
-  if (!TriangulateFromRays(matrices, rays, list, X, locks, given))
-    return false;
+  if (!TriangulateFromRays(matrices, rays, list, X, locks, given)) return false;
   point = CdnVect3<double>(X[0] / X[3], X[1] / X[3], X[2] / X[3]);
   return true;
 }

@@ -21,24 +21,23 @@ struct CdnTriangulationObservation {
 
 // Cameras paired in order with the observations in key order (pixels).
 // False when the counts differ or the system cannot be solved.
-bool TriangulateFromCameras(const std::vector<CdnCamParam> &cameras,
-                            const std::map<int, CdnVect2<double>> &observations, CdnVect3<double> &point);
+bool TriangulateFromCameras(const std::vector<CdnCamParam>& cameras,
+                            const std::map<int, CdnVect2<double>>& observations, CdnVect3<double>& point);
 
 // Normalised image points (ray x / z, y / z). `point` receives the
 // homogeneous result (fourth coordinate 1); locked coordinates (X, Y, Z)
 // keep the values of `given`.
-bool TriangulateFromRays(const std::vector<CdnCameraMatrix34> &cameras, const std::map<int, CdnVect2<double>> &points,
-                         const std::vector<CdnTriangulationObservation> &observations, double *point,
-                         const bool *locks, const double *given);
+bool TriangulateFromRays(const std::vector<CdnCameraMatrix34>& cameras, const std::map<int, CdnVect2<double>>& points,
+                         const std::vector<CdnTriangulationObservation>& observations, double* point, const bool* locks,
+                         const double* given);
 
 // The same on homogeneous image points (x, y, 1).
-bool TriangulateWithLocks(const std::vector<CdnCameraMatrix34> &cameras,
-                          const std::map<int, CdnVect3<double>> &points,
-                          const std::vector<CdnTriangulationObservation> &observations, double *point,
-                          const bool *locks, const double *given);
+bool TriangulateWithLocks(const std::vector<CdnCameraMatrix34>& cameras, const std::map<int, CdnVect3<double>>& points,
+                          const std::vector<CdnTriangulationObservation>& observations, double* point,
+                          const bool* locks, const double* given);
 
 // The 2m x 4 system of the m observations into *out (allocated here; the
 // caller frees it). False for no observation or a missing camera or point.
-bool BuildTriangulationSystem(const std::vector<CdnCameraMatrix34> &cameras,
-                              const std::map<int, CdnVect3<double>> &points,
-                              const std::vector<CdnTriangulationObservation> &observations, mthMat *out);
+bool BuildTriangulationSystem(const std::vector<CdnCameraMatrix34>& cameras,
+                              const std::map<int, CdnVect3<double>>& points,
+                              const std::vector<CdnTriangulationObservation>& observations, mthMat* out);

@@ -33,7 +33,7 @@ public:
   int reports = 0;
 };
 
-std::unique_ptr<RefusingBundle> makeRefusingBundle(EngineScene &scene) {
+std::unique_ptr<RefusingBundle> makeRefusingBundle(EngineScene& scene) {
   auto bundle = std::make_unique<RefusingBundle>(scene.devices, scene.records, scene.observations, scene.points, 0);
   bundle->SetShots(scene.devices, scene.records, true, true);
   for (int id : scene.shotIds) {
@@ -55,7 +55,7 @@ Perturbation startOffTruth() {
   return perturbation;
 }
 
-} // namespace
+}  // namespace
 
 // The sparse path reports every accepted step to the engine; a refused
 // report stops the run there, and the engine answers "stopped".
@@ -115,8 +115,8 @@ TEST(BundleRun, ResultDoesNotDependOnThreadCount) {
   omp_set_num_threads(saved);
   EXPECT_EQ(steps[0], steps[1]);
   auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(a)); };
-  for (const auto &[id, record] : cameras[0]) {
-    const CdnCamParam &other = cameras[1].at(id);
+  for (const auto& [id, record] : cameras[0]) {
+    const CdnCamParam& other = cameras[1].at(id);
     EXPECT_TRUE(near(record.position.x, other.position.x) && near(record.position.y, other.position.y) &&
                 near(record.position.z, other.position.z) && near(record.focal, other.focal))
         << "camera " << id;
@@ -124,8 +124,8 @@ TEST(BundleRun, ResultDoesNotDependOnThreadCount) {
       for (int k = 0; k < 3; ++k)
         EXPECT_TRUE(near(record.rotation(i, k), other.rotation(i, k))) << "camera " << id;
   }
-  for (const auto &[id, x] : points[0]) {
-    const CdnVect3<double> &y = points[1].at(id);
+  for (const auto& [id, x] : points[0]) {
+    const CdnVect3<double>& y = points[1].at(id);
     EXPECT_TRUE(near(x.x, y.x) && near(x.y, y.y) && near(x.z, y.z)) << "point " << id;
   }
 }
@@ -172,7 +172,7 @@ TEST(BundleRun, RecoversPerturbedSceneThroughSparsePath) {
   std::map<int, CdnCamParam> cameras;
   engine->GetCameras(cameras);
   std::vector<CdnVect3<double>> estimated, truth;
-  for (const auto &camera : cameras) {
+  for (const auto& camera : cameras) {
     estimated.push_back(camera.second.position);
     truth.push_back(scene.truth.cameras[camera.first].position);
   }
@@ -183,7 +183,7 @@ TEST(BundleRun, RecoversPerturbedSceneThroughSparsePath) {
     const CdnVect3<double> d = mapped - truth[i];
     EXPECT_LT(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 0.02) << "camera " << i;
   }
-  for (const auto &camera : cameras)
+  for (const auto& camera : cameras)
     EXPECT_NEAR(camera.second.focal / scene.truth.cameras[camera.first].focal, 1.0, 0.002);
 
   // The engine entry maps the minimiser's answer to its codes.

@@ -7,7 +7,7 @@ namespace {
 
 TEST(CalibItemTest, CameraEntryDefaultsAndDerivedAspect) {
   CdnCalibCameraEntry entry;
-  CdnCameraInfo_Itf *view = entry.view();
+  CdnCameraInfo_Itf* view = entry.view();
   std::int32_t state = -1, variant = -1;
   double focal = 0, x = 0, y = 0, aspect = 0, unused = 0;
   view->GetFocal(state, variant, focal);
@@ -24,7 +24,7 @@ TEST(CalibItemTest, CameraEntryDefaultsAndDerivedAspect) {
   EXPECT_EQ(view->GetModel(), 81);
 
   entry.SetImageWidth(4000);
-  entry.SetAspectFactor(0.75, 1, 1); // height still 0: aspect block unchanged
+  entry.SetAspectFactor(0.75, 1, 1);  // height still 0: aspect block unchanged
   view->GetAspect(state, variant, aspect, unused);
   EXPECT_EQ(state, 2);
   EXPECT_EQ(aspect, 0.0);
@@ -70,7 +70,7 @@ TEST(CalibItemTest, ConstraintRelationAxisAndSystemViews) {
   CdnCalibRelationEntry relation;
   relation.status = 0;
   relation.kind = 7;
-  CdnPtRelation_Itf *rv = relation.view();
+  CdnPtRelation_Itf* rv = relation.view();
   rv->SetPoints({4, 5});
   rv->SetEnabled(false);
   rv->SetWeight(9.0);
@@ -100,10 +100,10 @@ TEST(CalibItemTest, SequenceViewConvertsPixelsToDeviceUnits) {
   CdnCalibSequenceEntry sequence;
   sequence.width = 4000;
   sequence.height = 3000;
-  const CdnScanDevice_Itf *device = sequence.view();
+  const CdnScanDevice_Itf* device = sequence.view();
   EXPECT_EQ(device->PixelToDeviceX(2000.0), 0.5);
   EXPECT_EQ(device->PixelToDeviceY(3000.0), 1.0);
   EXPECT_EQ(device->GetScale(), CdnVect2<double>(1.0, 1.0));
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,7 @@ using namespace calibtest;
 
 namespace {
 
-CdnVect3<double> apply(const double *m, const CdnVect3<double> &p) {
+CdnVect3<double> apply(const double* m, const CdnVect3<double>& p) {
   CdnVect3<double> out;
   for (int i = 0; i < 3; ++i)
     out[i] = m[i * 4] * p.x + m[i * 4 + 1] * p.y + m[i * 4 + 2] * p.z + m[i * 4 + 3];
@@ -28,21 +28,21 @@ SceneOptions sixCameras() {
 }
 
 // Every shot placed at the truth, every point at its true position.
-void truthScene(DriverScene &scene) {
+void truthScene(DriverScene& scene) {
   MakeDriverScene(sixCameras(), Perturbation{}, {0, 1, 2, 3, 4, 5}, {}, scene);
-  for (const auto &p : scene.engine.truth.points) {
+  for (const auto& p : scene.engine.truth.points) {
     const int id = static_cast<int>(&p - scene.engine.truth.points.data());
     scene.driver->SetPoint(id, p.x, p.y, p.z);
   }
 }
 
-CdnVect3<double> centreOf(CdnCalibEngine &engine, int shot) {
+CdnVect3<double> centreOf(CdnCalibEngine& engine, int shot) {
   CdnCamParam camera;
   EXPECT_EQ(engine.GetShotCamParam(shot, camera), kCalibDone);
   return camera.position;
 }
 
-void fixCentre(CdnCameraConstraintRecord &record, const CdnVect3<double> &value) {
+void fixCentre(CdnCameraConstraintRecord& record, const CdnVect3<double>& value) {
   record.mask |= 0x7;
   for (int i = 0; i < 3; ++i) {
     record.modes[1 << i] = {1, 0, 0.0, 0.0, 0};
@@ -50,7 +50,7 @@ void fixCentre(CdnCameraConstraintRecord &record, const CdnVect3<double> &value)
   }
 }
 
-} // namespace
+}  // namespace
 
 TEST(PointSetAlignment, RecoversASimilarity) {
   const double angles[3] = {0.3, -0.7, 1.1};
@@ -60,7 +60,7 @@ TEST(PointSetAlignment, RecoversASimilarity) {
   const double s = 2.5;
   const CdnVect3<double> t{1.0, -4.0, 7.0};
   std::vector<CdnVect3<double>> source = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 3}, {1, 1, 1}}, target;
-  for (const auto &p : source)
+  for (const auto& p : source)
     target.push_back((rotation * p) * s + t);
   double m[16];
   ASSERT_TRUE(SimilarityFromPointSets(source, target, m));
@@ -99,7 +99,7 @@ TEST(CameraConstraints, AlignsTheReconstructionToPositionPriors) {
     SCOPED_TRACE(constrained);
     DriverScene scene;
     truthScene(scene);
-    CdnCalibDriver &driver = *scene.driver;
+    CdnCalibDriver& driver = *scene.driver;
     driver.constraintsEnabled = true;
     // Priors: the truth under a similarity (turned, doubled, moved).
     const double angles[3] = {0.0, 0.4, 0.0};
@@ -114,7 +114,7 @@ TEST(CameraConstraints, AlignsTheReconstructionToPositionPriors) {
     const double before = ResidualRms(driver);
     EXPECT_TRUE(driver.ApplyCameraConstraints());
     EXPECT_EQ(driver.appliedConstraints.size(), static_cast<size_t>(constrained));
-    for (const auto &prior : priors)
+    for (const auto& prior : priors)
       EXPECT_LT((centreOf(driver, prior.first) - prior.second).Length(), 1e-6) << prior.first;
     EXPECT_LT(ResidualRms(driver), before + 1e-6);
     // Fixed: unlocking keeps the centre locked.
@@ -134,9 +134,9 @@ TEST(CameraConstraints, AlignsTheReconstructionToPositionPriors) {
 TEST(CameraConstraints, FirstOrientationPriorTurnsTheReconstruction) {
   DriverScene scene;
   truthScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   driver.constraintsEnabled = true;
-  CdnCameraConstraintRecord &record = driver.cameraConstraints[2];
+  CdnCameraConstraintRecord& record = driver.cameraConstraints[2];
   const double angles[3] = {0.1, -0.2, 0.3};
   record.mask = 0x38;
   for (int i = 0; i < 3; ++i) {
@@ -158,10 +158,10 @@ TEST(CameraConstraints, FirstOrientationPriorTurnsTheReconstruction) {
 TEST(CameraConstraints, DisabledOrUnsolvedShotsAreLeftAlone) {
   DriverScene scene;
   truthScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   fixCentre(driver.cameraConstraints[0], {1, 2, 3});
   const CdnVect3<double> c = centreOf(driver, 0);
-  EXPECT_FALSE(driver.ApplyCameraConstraints()); // constraints disabled
+  EXPECT_FALSE(driver.ApplyCameraConstraints());  // constraints disabled
   driver.constraintsEnabled = true;
   driver.solvedShots[0] = false;
   EXPECT_FALSE(driver.ApplyCameraConstraints());
@@ -169,7 +169,7 @@ TEST(CameraConstraints, DisabledOrUnsolvedShotsAreLeftAlone) {
 
   // A focal prior alone goes into the focal leaf.
   driver.solvedShots[0] = true;
-  CdnCameraConstraintRecord &record = driver.cameraConstraints[1];
+  CdnCameraConstraintRecord& record = driver.cameraConstraints[1];
   record.mask = 0x040;
   record.modes[0x040] = {1, 0, 0.0, 0.0, 0};
   record.ValueSlot(0x040) = 0.9;
@@ -188,9 +188,9 @@ TEST(DriverSolveImages, SolvesEachShotAlone) {
   perturbation.degrees = 2.0;
   perturbation.shots = {4, 5};
   MakeDriverScene(sixCameras(), perturbation, {0, 1, 2, 3, 4, 5}, {}, scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   for (size_t id = 0; id < scene.engine.truth.points.size(); ++id) {
-    const CdnVect3<double> &p = scene.engine.truth.points[id];
+    const CdnVect3<double>& p = scene.engine.truth.points[id];
     driver.SetPoint(static_cast<int>(id), p.x, p.y, p.z);
   }
   const CdnVect3<double> c0 = centreOf(driver, 0);
@@ -198,7 +198,7 @@ TEST(DriverSolveImages, SolvesEachShotAlone) {
   // A fixed focal prior on shot 5 is applied once the shot has solved.
   driver.constraintsEnabled = true;
   const double focal = scene.engine.truth.cameras[5].focal / sixCameras().width;
-  CdnCameraConstraintRecord &prior = driver.cameraConstraints[5];
+  CdnCameraConstraintRecord& prior = driver.cameraConstraints[5];
   prior.mask = 0x040;
   prior.modes[0x040] = {1, 0, 0.0, 0.0, 0};
   prior.ValueSlot(0x040) = focal;
@@ -212,17 +212,17 @@ TEST(DriverSolveImages, SolvesEachShotAlone) {
   double value = 0.0;
   ASSERT_EQ(driver.GetShotParam(5, 4, &value), kCalibDone);
   EXPECT_EQ(value, focal);
-  EXPECT_EQ(driver.GetShotLockMask(5, true) & 0x040, 0x040); // the fixed focal stays locked
+  EXPECT_EQ(driver.GetShotLockMask(5, true) & 0x040, 0x040);  // the fixed focal stays locked
   bool locked = true;
   EXPECT_EQ(driver.IsShotParamLocked(5, 0, locked), kCalibDone);
   EXPECT_FALSE(locked);
-  CdnENode_s3 *point = driver.GetPointNode(0);
+  CdnENode_s3* point = driver.GetPointNode(0);
   ASSERT_TRUE(point);
   EXPECT_FALSE(point->GetComponentLeaf(0)->IsLocked());
 
   // No shot held: 23. No point kept by the interface: nothing solves.
   EXPECT_EQ(driver.SolveImages(50, 60, 0x3f), kCalibFailed);
-  for (auto &entry : scene.data->points)
+  for (auto& entry : scene.data->points)
     entry.second.active = false;
   EXPECT_EQ(driver.SolveImages(4, 5, 0x3f), kCalibFailed);
 }

@@ -8,7 +8,7 @@ TEST(ConstraintRecord, KindsAndBounds) {
   record.modes[0x008] = {4, 0, 0.0, 0.0, 10};
   record.ValueSlot(0x008) = 1.0;
   record.modes[0x040] = {1, 0, 0.0, 0.0, 0};
-  record.modes[0x001] = {1, 0, 0.0, 0.0, 0}; // outside the mask
+  record.modes[0x001] = {1, 0, 0.0, 0.0, 0};  // outside the mask
   double lower, upper;
   record.Bounds(0x008, lower, upper);
   EXPECT_NEAR(lower, 0.9, 1e-12);

@@ -13,10 +13,10 @@ using namespace calibtest;
 namespace {
 
 struct PointSet {
-  PointSet(const std::vector<CdnVect3<double>> &positions) {
+  PointSet(const std::vector<CdnVect3<double>>& positions) {
     map->AddFather(map);
     for (size_t i = 0; i < positions.size(); ++i) {
-      auto *p = new CdnENode_s3(true);
+      auto* p = new CdnENode_s3(true);
       p->SetComponents(positions[i]);
       map->SetChild(static_cast<int>(i), p);
     }
@@ -25,22 +25,22 @@ struct PointSet {
     map->RemoveAllChildren();
     map->RemoveFather(map);
   }
-  CdnENode_s3 *point(int id) const { return dynamic_cast<CdnENode_s3 *>(map->GetChild(id)); }
-  CdnENodeCompositeMap *map = new CdnENodeCompositeMap;
+  CdnENode_s3* point(int id) const { return dynamic_cast<CdnENode_s3*>(map->GetChild(id)); }
+  CdnENodeCompositeMap* map = new CdnENodeCompositeMap;
 };
 
-double valueOf(CdnEConstraintResidual &r) {
+double valueOf(CdnEConstraintResidual& r) {
   r.Update();
   return *r.GetValue();
 }
 
 // Central differences of the value by each coordinate of each point.
-void expectGradient(CdnEConstraintResidual &r, const PointSet &set) {
+void expectGradient(CdnEConstraintResidual& r, const PointSet& set) {
   std::vector<double> analytic(3 * r.ids.size());
   ASSERT_TRUE(r.GetGradient(analytic.data()));
   for (size_t i = 0; i < r.ids.size(); ++i)
     for (int k = 0; k < 3; ++k) {
-      CdnENodeLeaf<double> *leaf = set.point(r.ids[i])->GetComponentLeaf(k);
+      CdnENodeLeaf<double>* leaf = set.point(r.ids[i])->GetComponentLeaf(k);
       const double x = *leaf->GetValue(), h = 1e-6;
       leaf->SetValue(x + h);
       const double plus = valueOf(r);
@@ -51,7 +51,7 @@ void expectGradient(CdnEConstraintResidual &r, const PointSet &set) {
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(ConstraintResidual, ValuesGradientsAndDegenerateCases) {
   PointSet set({{1, 0, 0}, {0, 0, 0}, {0, 2, 0}, {-3, 0, 0}, {0.3, 0.7, 0.2}, {2, 0, 0}});
@@ -73,7 +73,7 @@ TEST(ConstraintResidual, ValuesGradientsAndDegenerateCases) {
   CdnENodeResidualDistance zero(set.map, {0, 1}, 0.0);
   CdnENodeResidualDistance same(set.map, {1, 1}, 1.0);
   CdnENodeResidualAngular folded(set.map, {1, 1, 2});
-  for (CdnEConstraintResidual *r : std::initializer_list<CdnEConstraintResidual *>{&zero, &same, &folded}) {
+  for (CdnEConstraintResidual* r : std::initializer_list<CdnEConstraintResidual*>{&zero, &same, &folded}) {
     EXPECT_FALSE(r->IsComplete(nullptr));
     EXPECT_EQ(valueOf(*r), 0.0);
   }
@@ -82,7 +82,7 @@ TEST(ConstraintResidual, ValuesGradientsAndDegenerateCases) {
   EXPECT_FALSE(three.IsComplete(nullptr));
 
   // The distance modifier keeps a point on its sphere.
-  auto *centre = new CdnENode_s3(true);
+  auto* centre = new CdnENode_s3(true);
   centre->SetComponents({1, 1, 1});
   CdnENodeDistanceConstraint sphere(centre, 2.0);
   CdnVect3<double> out;
@@ -96,10 +96,11 @@ namespace {
 
 class FixedRelation : public CdnPtRelation_Itf {
 public:
-  FixedRelation(int kind, std::vector<std::int32_t> points, double value) : m_kind(kind), m_points(points), m_value(value) {}
+  FixedRelation(int kind, std::vector<std::int32_t> points, double value)
+      : m_kind(kind), m_points(points), m_value(value) {}
   std::int32_t GetKind() const override { return m_kind; }
-  void GetPoints(std::vector<std::int32_t> &points) const override { points = m_points; }
-  void SetPoints(const std::vector<std::int32_t> &points) override { m_points = points; }
+  void GetPoints(std::vector<std::int32_t>& points) const override { points = m_points; }
+  void SetPoints(const std::vector<std::int32_t>& points) override { m_points = points; }
   bool IsEnabled() const override { return true; }
   void SetEnabled(bool) override {}
   double GetValue() const override { return m_value; }
@@ -116,14 +117,14 @@ private:
 class RelationBundle : public CdnCalibMiniBundle {
 public:
   using CdnCalibMiniBundle::CdnCalibMiniBundle;
-  void GetPointRelations(std::map<int, CdnPtRelation_Itf *> &relations) override {
+  void GetPointRelations(std::map<int, CdnPtRelation_Itf*>& relations) override {
     for (size_t i = 0; i < list.size(); ++i)
       relations[static_cast<int>(i)] = list[i].get();
   }
   std::vector<std::unique_ptr<FixedRelation>> list;
 };
 
-} // namespace
+}  // namespace
 
 // A distance relation enters the run: the points end at the asked
 // distance although the images alone would leave the scale free.
@@ -167,7 +168,7 @@ TEST(ConstraintResidual, CameraPriorPenaltyAndGradient) {
   EngineScene scene;
   MakeEngineScene(options, Perturbation{}, scene);
   auto engine = MakeMiniBundle(scene);
-  CdnCameraConstraintRecord &record = engine->cameraConstraints[1];
+  CdnCameraConstraintRecord& record = engine->cameraConstraints[1];
   record.mask = 0x40;
   record.modes[0x40] = {4, 0, 0.0, 0.0, 10};
   record.ValueSlot(0x40) = 1000.0;

@@ -8,14 +8,14 @@
 
 namespace {
 
-bool refuse(CdnCalibProgressReport *) { return false; }
+bool refuse(CdnCalibProgressReport*) { return false; }
 
 struct DataSetFixture : ::testing::Test {
   CdnCalibDataSet data;
-  CdnqvapiCalibDriverItf_Impl &itf = *data.holder->itf;
+  CdnqvapiCalibDriverItf_Impl& itf = *data.holder->itf;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DataSetFixture, FreshDataSetAndModes) {
   EXPECT_EQ(itf.GetCoordSystem(), nullptr);
@@ -76,10 +76,10 @@ TEST_F(DataSetFixture, PointsRelationsAndConstraints) {
   data.points[2].observations[1] = {30, 40};
   std::set<std::int32_t> ids = {1, 2, 3};
   itf.FilterPoints(ids, 0, -1);
-  EXPECT_EQ(ids, (std::set<std::int32_t>{1, 3})); // 3 unknown: stays
+  EXPECT_EQ(ids, (std::set<std::int32_t>{1, 3}));  // 3 unknown: stays
   EXPECT_TRUE(itf.IsAutomaticPoint(1));
   EXPECT_FALSE(itf.IsAutomaticPoint(9));
-  ASSERT_TRUE(data.points.count(9)); // left behind with default flags
+  ASSERT_TRUE(data.points.count(9));  // left behind with default flags
   EXPECT_EQ(data.points[9].active, 1);
 
   std::map<std::int32_t, std::map<std::int32_t, CdnVect2<double>>> observed;
@@ -96,12 +96,12 @@ TEST_F(DataSetFixture, PointsRelationsAndConstraints) {
   data.relations[2].kind = 4;
   data.relations[2].points = {5, 6};
   data.relations[2].enabled = false;
-  std::map<std::int32_t, CdnPtRelation_Itf *> relations;
+  std::map<std::int32_t, CdnPtRelation_Itf*> relations;
   itf.GetPtRelations(relations);
   EXPECT_EQ(relations.size(), 1u);
   std::set<std::int32_t> keys;
   itf.SelectPtRelations(false, 0, true, {6, 9}, keys);
-  EXPECT_EQ(keys, std::set<std::int32_t>{2}); // disabled ones are selected too
+  EXPECT_EQ(keys, std::set<std::int32_t>{2});  // disabled ones are selected too
   keys.clear();
   itf.SelectPtRelations(true, 7, false, {}, keys);
   EXPECT_EQ(keys, std::set<std::int32_t>{1});
@@ -120,7 +120,7 @@ TEST_F(DataSetFixture, PointsRelationsAndConstraints) {
 }
 
 TEST_F(DataSetFixture, ResultsAndProgress) {
-  itf.SetPointResult(1, {1, 2, 3}, 0); // another scope: ignored
+  itf.SetPointResult(1, {1, 2, 3}, 0);  // another scope: ignored
   EXPECT_TRUE(data.pointResults.empty());
   itf.SetPointResult(1, {1, 2, 3}, -1);
   std::map<std::int32_t, CdnVect3<double>> positions = {{8, {0, 0, 0}}};
@@ -147,7 +147,7 @@ TEST_F(DataSetFixture, ResultsAndProgress) {
   EXPECT_EQ(back[4].focal, 3210.0);
   EXPECT_EQ(back[4].position.z, 3.0);
   EXPECT_EQ(back[5].focal, 812.5);
-  EXPECT_EQ(back[6].focal, 4000 * 0.5 / M_PI); // the kind's own focal
+  EXPECT_EQ(back[6].focal, 4000 * 0.5 / M_PI);  // the kind's own focal
   itf.ClearCameraResults();
   EXPECT_TRUE(data.cameraResults.empty());
 
@@ -173,7 +173,7 @@ TEST_F(DataSetFixture, RayIntersectionAndResiduals) {
   CamParamToCameraRecord(b, cameras[1]);
   std::map<std::int32_t, CdnVect2<double>> observations;
   for (int i = 0; i < 2; ++i) {
-    const CdnCamParam &c = i ? b : a;
+    const CdnCamParam& c = i ? b : a;
     const double q[3] = {target.x - c.position.x, target.y, target.z};
     double pixel[2];
     ASSERT_TRUE(c.Project(q, pixel));
@@ -188,9 +188,9 @@ TEST_F(DataSetFixture, RayIntersectionAndResiduals) {
   // Residuals: only points with an entry, only images with a result.
   data.cameraResults = cameras;
   data.pointResults[1] = target;
-  data.pointResults[2] = target; // no point entry
+  data.pointResults[2] = target;  // no point entry
   data.points[1].observations[0] = observations[0];
-  data.points[1].observations[9] = observations[0]; // no camera result
+  data.points[1].observations[9] = observations[0];  // no camera result
   data.ComputeResiduals();
   ASSERT_EQ(data.residuals.size(), 1u);
   ASSERT_EQ(data.residuals[1].size(), 1u);

@@ -16,8 +16,8 @@ namespace calibtest {
 struct DriverScene {
   EngineScene engine;
   std::unique_ptr<CdnCalibDataSet> data;
-  CdnqvapiCalibDriverItf_Impl *itf = nullptr;
-  CdnCalibDriver *driver = nullptr;
+  CdnqvapiCalibDriverItf_Impl* itf = nullptr;
+  CdnCalibDriver* driver = nullptr;
 };
 
 // Sequence 0 holds every image (camera 0); every point is an active marker
@@ -25,7 +25,7 @@ struct DriverScene {
 // store of the active points, a shot per image and a point node per
 // observed point; the shots of `placed` take their records of
 // `engine.records`.
-void MakeDriverScene(const SceneOptions &options, const Perturbation &perturbation, const std::set<int> &placed,
-                     const std::set<int> &automatic, DriverScene &scene);
+void MakeDriverScene(const SceneOptions& options, const Perturbation& perturbation, const std::set<int>& placed,
+                     const std::set<int>& automatic, DriverScene& scene);
 
-} // namespace calibtest
+}  // namespace calibtest

@@ -21,28 +21,28 @@ SceneOptions smallScene() {
 }
 
 // Shots 0-3 placed at the truth, 4 and 5 not.
-void placedScene(DriverScene &scene, const std::set<int> &automatic = {}) {
+void placedScene(DriverScene& scene, const std::set<int>& automatic = {}) {
   MakeDriverScene(smallScene(), Perturbation{}, {0, 1, 2, 3}, automatic, scene);
 }
 
-std::set<int> allPoints(const DriverScene &scene) { return scene.engine.pointIds; }
+std::set<int> allPoints(const DriverScene& scene) { return scene.engine.pointIds; }
 
-double distanceTo(const CdnVect3<double> &a, const CdnVect3<double> &b) { return (a - b).Length(); }
+double distanceTo(const CdnVect3<double>& a, const CdnVect3<double>& b) { return (a - b).Length(); }
 
 int g_calls = 0;
 CdnCalibProgressReport g_last;
-bool acceptAll(CdnCalibProgressReport *report) {
+bool acceptAll(CdnCalibProgressReport* report) {
   ++g_calls;
   g_last = *report;
   return true;
 }
-bool refuseAll(CdnCalibProgressReport *report) {
+bool refuseAll(CdnCalibProgressReport* report) {
   ++g_calls;
   g_last = *report;
   return false;
 }
 
-} // namespace
+}  // namespace
 
 // ----------------------------------------------------------- interface
 
@@ -50,7 +50,7 @@ TEST(DriverInterface, ProgressReportCarriesTheStatus) {
   struct Case {
     std::int32_t kind, stage;
   } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 3}, {6, 4}, {7, -1}};
-  for (const Case &c : cases)
+  for (const Case& c : cases)
     EXPECT_EQ(CdnCalibStageOfStatusKind(c.kind), c.stage) << c.kind;
 
   CdnCalibDriverStatus status;
@@ -90,7 +90,7 @@ TEST(DriverInterface, PointKindTest) {
       {false, true, false, {false, true, false, true, false, false}},
       {false, false, true, {false, false, false, false, true, false}},
   };
-  for (const Case &c : cases)
+  for (const Case& c : cases)
     for (int kind = 0; kind < 6; ++kind)
       EXPECT_EQ(CdnCalibPointPassesKind(c.active, c.marker, c.automatic, kind), c.passes[kind])
           << c.active << c.marker << c.automatic << " kind " << kind;
@@ -98,7 +98,7 @@ TEST(DriverInterface, PointKindTest) {
 
 TEST(DriverInterface, SequencesAndKnownPoints) {
   CdnCalibDataSet data;
-  CdnqvapiCalibDriverItf_Impl &itf = *data.holder->itf;
+  CdnqvapiCalibDriverItf_Impl& itf = *data.holder->itf;
   data.sequences[2].count = 5;
   data.sequences[7].firstImage = 5;
   data.sequences[7].count = 3;
@@ -112,7 +112,7 @@ TEST(DriverInterface, SequencesAndKnownPoints) {
   // status-1 relation; point 3: x and y only; point 4's z comes from a
   // status-2 relation, which never counts.
   auto relation = [&](int key, int kind, int status, double value, std::vector<std::int32_t> ids, bool enabled = true) {
-    CdnCalibRelationEntry &entry = data.relations[key];
+    CdnCalibRelationEntry& entry = data.relations[key];
     entry.kind = kind;
     entry.status = status;
     entry.value = value;
@@ -124,7 +124,7 @@ TEST(DriverInterface, SequencesAndKnownPoints) {
   relation(3, 2, 0, 3.0, {1});
   relation(4, 2, 1, 4.0, {2});
   relation(5, 2, 2, 5.0, {4});
-  relation(6, 7, 0, 9.0, {3, 4}); // a distance: not a coordinate
+  relation(6, 7, 0, 9.0, {3, 4});  // a distance: not a coordinate
   relation(7, 2, 0, 6.0, {3}, false);
   std::map<std::int32_t, CdnVect3<double>> known;
   known[99] = {0, 0, 0};
@@ -145,7 +145,7 @@ TEST(Driver, ConstructionAndTeardown) {
   // residuals that read it go first.
   DriverScene scene;
   placedScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   EXPECT_TRUE(driver.batchMode);
   EXPECT_FALSE(driver.singleStep);
   EXPECT_TRUE(driver.useImageRange);
@@ -161,9 +161,9 @@ TEST(Driver, ConstructionAndTeardown) {
 
 TEST(Driver, ReportsAndStepCounts) {
   CdnCalibDataSet data;
-  CdnqvapiCalibDriverItf_Impl &itf = *data.holder->itf;
-  CdnCalibDriver &driver = *data.holder->driver;
-  EXPECT_TRUE(driver.ReportResidual(1.5)); // no callback
+  CdnqvapiCalibDriverItf_Impl& itf = *data.holder->itf;
+  CdnCalibDriver& driver = *data.holder->driver;
+  EXPECT_TRUE(driver.ReportResidual(1.5));  // no callback
   EXPECT_FALSE(driver.cancelled);
 
   itf.SetProgressCallback(acceptAll);
@@ -180,9 +180,9 @@ TEST(Driver, ReportsAndStepCounts) {
   EXPECT_TRUE(driver.cancelled);
   itf.SetProgressCallback(acceptAll);
   EXPECT_TRUE(driver.ReportStep(4, 10));
-  EXPECT_TRUE(driver.cancelled); // stays set
+  EXPECT_TRUE(driver.cancelled);  // stays set
 
-  driver.AdjustStepCount(5, true); // no counter: nothing
+  driver.AdjustStepCount(5, true);  // no counter: nothing
   EXPECT_TRUE(driver.status.steps.empty());
   driver.status.steps = {{1, 9}, {2, 8}};
   driver.AdjustStepCount(5, true);
@@ -209,8 +209,8 @@ TEST(Driver, RefusedProgressStopsTheBundle) {
   perturbation.centre = 0.1;
   perturbation.point = 0.05;
   MakeDriverScene(smallScene(), perturbation, {0, 1, 2, 3, 4, 5}, {}, scene);
-  CdnCalibDriver &driver = *scene.driver;
-  for (const auto &p : scene.engine.points)
+  CdnCalibDriver& driver = *scene.driver;
+  for (const auto& p : scene.engine.points)
     driver.SetPoint(p.first, p.second.x, p.second.y, p.second.z);
   driver.useSparseSolve = false;
   const std::set<int> few(scene.engine.pointIds.begin(), std::next(scene.engine.pointIds.begin(), 20));
@@ -224,21 +224,21 @@ TEST(Driver, RefusedProgressStopsTheBundle) {
 TEST(Driver, ResultsAreWrittenBack) {
   DriverScene scene;
   placedScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
-  CdnCalibDataSet &data = *scene.data;
+  CdnCalibDriver& driver = *scene.driver;
+  CdnCalibDataSet& data = *scene.data;
   driver.SetPoint(3, 1.0, 2.0, 3.0);
   driver.SetPoint(5, 4.0, 5.0, 6.0);
   data.pointResults[77] = {0, 0, 0};
   data.cameraResults[42] = CdnCalibCameraResult{};
 
   driver.PublishCameras();
-  EXPECT_EQ(data.cameraResults.size(), 5u); // four shots and the stale 42
+  EXPECT_EQ(data.cameraResults.size(), 5u);  // four shots and the stale 42
   driver.RepublishCameras();
   std::map<std::int32_t, CdnCamParam> cameras;
   scene.itf->GetCameraResults(cameras);
   ASSERT_EQ(cameras.size(), 4u);
   for (int id = 0; id < 4; ++id) {
-    const CdnCamParam &truth = scene.engine.truth.cameras[id];
+    const CdnCamParam& truth = scene.engine.truth.cameras[id];
     EXPECT_LT(distanceTo(cameras[id].position, truth.position), 1e-9);
     EXPECT_NEAR(cameras[id].focal, truth.focal, 1e-6);
   }
@@ -256,28 +256,27 @@ TEST(Driver, ResultsAreWrittenBack) {
 TEST(DriverPoints, TriangulatesPointsSeenByPlacedShots) {
   DriverScene scene;
   placedScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   const std::set<int> ids = allPoints(scene);
   std::set<int> kept = {-5};
   EXPECT_EQ(driver.TriangulateNewPoints(ids, false, &kept), kCalibDone);
-  EXPECT_EQ(kept, std::set<int>{-5}); // nothing rejected: untouched
+  EXPECT_EQ(kept, std::set<int>{-5});  // nothing rejected: untouched
   EXPECT_EQ(driver.referenceShots, (std::set<int>{0, 1, 2, 3}));
 
   int located = 0;
   for (int id : ids) {
     int placedViews = 0;
-    for (const auto &obs : scene.data->points[id].observations)
+    for (const auto& obs : scene.data->points[id].observations)
       placedViews += obs.first < 4;
     double p[3];
     const bool has = driver.GetPointPosition(id, p) == kCalibDone;
     EXPECT_EQ(has, placedViews >= 2) << "point " << id;
-    if (!has)
-      continue;
+    if (!has) continue;
     ++located;
     EXPECT_LT(distanceTo({p[0], p[1], p[2]}, scene.engine.truth.points[id]), 1e-6) << "point " << id;
     EXPECT_TRUE(driver.newPoints.count(id));
     EXPECT_EQ(driver.pointRecords[id].evaluationPoints, std::set<int>{id});
-    EXPECT_EQ(driver.pointRecords[id].active, 1); // screened once
+    EXPECT_EQ(driver.pointRecords[id].active, 1);  // screened once
     EXPECT_LT(driver.pointRecords[id].residual, 1e-6);
   }
   EXPECT_GT(located, 40);
@@ -291,7 +290,7 @@ TEST(DriverPoints, MedianRuleWithdrawsAutomaticOutliers) {
   DriverScene scene;
   const std::set<int> automatic = {10, 11, 12};
   placedScene(scene, automatic);
-  CdnCalibDataSet &data = *scene.data;
+  CdnCalibDataSet& data = *scene.data;
   // Points 10-13 seen by shots 0 and 1 with a shifted pixel in shot 1.
   for (int id : {10, 11, 12, 13}) {
     ASSERT_TRUE(data.points[id].observations.count(0) && data.points[id].observations.count(1));
@@ -299,7 +298,7 @@ TEST(DriverPoints, MedianRuleWithdrawsAutomaticOutliers) {
     shifted.x += 60.0;
     scene.driver->observations->Insert(1, id, shifted);
   }
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   scene.itf->SetProgressCallback(acceptAll);
   driver.status.kind = 6;
   driver.status.remaining = -1;
@@ -307,7 +306,7 @@ TEST(DriverPoints, MedianRuleWithdrawsAutomaticOutliers) {
   for (int id : {10, 11, 12}) {
     double p[3];
     EXPECT_EQ(driver.GetPointPosition(id, p), kCalibFailed) << id;
-    EXPECT_TRUE(driver.GetPointNode(id)) << id; // only uninitialised
+    EXPECT_TRUE(driver.GetPointNode(id)) << id;  // only uninitialised
     EXPECT_FALSE(driver.newPoints.count(id));
   }
   double p[3];
@@ -322,22 +321,20 @@ TEST(DriverPoints, MedianRuleWithdrawsAutomaticOutliers) {
 // 3 and doubled; strict screening one that passed 3.
 TEST(DriverPoints, ScreeningRules) {
   struct Case {
-    const char *name;
+    const char* name;
     bool strict, automatic;
-    double previousFactor; // previous residual = factor x new residual
+    double previousFactor;  // previous residual = factor x new residual
     bool withdrawn;
   } cases[] = {
-      {"grew a little", false, true, 1.0 / 1.75, false},
-      {"more than doubled", false, true, 1.0 / 3.5, true},
-      {"doubled, marker point", false, false, 1.0 / 3.5, false},
-      {"strict, above 3", true, true, 1.0, true},
+      {"grew a little", false, true, 1.0 / 1.75, false},         {"more than doubled", false, true, 1.0 / 3.5, true},
+      {"doubled, marker point", false, false, 1.0 / 3.5, false}, {"strict, above 3", true, true, 1.0, true},
       {"strict, marker point", true, false, 1.0, false},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DriverScene scene;
     placedScene(scene, {20});
-    CdnCalibDriver &driver = *scene.driver;
+    CdnCalibDriver& driver = *scene.driver;
     ASSERT_EQ(driver.TriangulateNewPoints(allPoints(scene), false, nullptr), kCalibDone);
     ASSERT_TRUE(driver.newPoints.count(20));
     // Move point 20 until its residual is well above 3 pixels.
@@ -356,8 +353,7 @@ TEST(DriverPoints, ScreeningRules) {
     EXPECT_EQ(driver.newPoints.count(20) == 0, c.withdrawn);
     EXPECT_EQ(driver.pointRecords.count(20) == 0, c.withdrawn);
     EXPECT_EQ(rejected.size(), c.withdrawn ? 1u : 0u);
-    if (!c.withdrawn)
-      EXPECT_NEAR(driver.pointRecords[20].residual, r, 1e-9);
+    if (!c.withdrawn) EXPECT_NEAR(driver.pointRecords[20].residual, r, 1e-9);
   }
 }
 
@@ -368,7 +364,7 @@ TEST(DriverPoints, ClearPointList) {
   driver.status.remaining = 9;
   driver.ClearPointList(list);
   EXPECT_TRUE(list.empty());
-  EXPECT_EQ(driver.status.done, 8); // not stage 6: counts untouched
+  EXPECT_EQ(driver.status.done, 8);  // not stage 6: counts untouched
   list = {1, 2, 3};
   driver.status.kind = 6;
   driver.ClearPointList(list);
@@ -382,10 +378,10 @@ TEST(DriverPoints, ClearPointList) {
 TEST(DriverPoints, FarPointEvaluation) {
   DriverScene scene;
   placedScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   ASSERT_EQ(driver.TriangulateNewPoints(allPoints(scene), false, nullptr), kCalibDone);
   const int id = *driver.newPoints.begin();
-  CdnNodeShot *first = driver.FirstObservingShot(id);
+  CdnNodeShot* first = driver.FirstObservingShot(id);
   ASSERT_TRUE(first);
   first->Update();
   const CdnCamParam camera = first->MakeCamParam();
@@ -416,13 +412,13 @@ TEST(DriverRelations, BundleUsesTheInterfaceRelations) {
     SCOPED_TRACE(enabled ? "enabled" : "disabled");
     DriverScene scene;
     MakeDriverScene(smallScene(), Perturbation{}, {0, 1, 2, 3, 4, 5}, {}, scene);
-    CdnCalibDriver &driver = *scene.driver;
-    for (const auto &p : scene.engine.points)
+    CdnCalibDriver& driver = *scene.driver;
+    for (const auto& p : scene.engine.points)
       driver.SetPoint(p.first, p.second.x, p.second.y, p.second.z);
     const std::vector<int> ids(scene.engine.pointIds.begin(), scene.engine.pointIds.end());
     const int a = ids.front(), b = ids.back();
     const double truth = distanceTo(scene.engine.truth.points[a], scene.engine.truth.points[b]);
-    CdnCalibRelationEntry &relation = scene.data->relations[1];
+    CdnCalibRelationEntry& relation = scene.data->relations[1];
     relation.kind = 7;
     relation.points = {a, b};
     relation.value = 1.2 * truth;

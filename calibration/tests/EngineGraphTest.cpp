@@ -11,9 +11,9 @@ struct EmptyEngine : CdnCalibMiniBundle {
   EmptyEngine() : CdnCalibMiniBundle({}, {}, {}, {}, 0) {}
 };
 
-bool locked(CdnENode *node) { return (node->GetFlags() & CdnENode::kLocked) != 0; }
+bool locked(CdnENode* node) { return (node->GetFlags() & CdnENode::kLocked) != 0; }
 
-} // namespace
+}  // namespace
 
 TEST(EngineGraph, GroupsSharingBoundsAndPanoramicDefaults) {
   EmptyEngine engine;
@@ -53,7 +53,7 @@ TEST(EngineGraph, GroupsSharingBoundsAndPanoramicDefaults) {
   EXPECT_EQ(engine.UninitShotParams(9, 0x7ff), kCalibFailed);
 
   // Relative focal prior of 10 % becomes bounds, only when enabled.
-  CdnCameraConstraintRecord &record = engine.cameraConstraints[1];
+  CdnCameraConstraintRecord& record = engine.cameraConstraints[1];
   record.mask = 0x40;
   record.modes[0x40] = {4, 0, 0.0, 0.0, 10};
   record.ValueSlot(0x40) = 2.0;
@@ -67,13 +67,13 @@ TEST(EngineGraph, GroupsSharingBoundsAndPanoramicDefaults) {
   EXPECT_NEAR(engine.parameterBounds[engine.GetShotNode(1)->GetChild(4)].second, 2.2, 1e-12);
 
   ASSERT_TRUE(engine.AddPanoramicShot(0x18, 3, &device, -1, -1));
-  CdnNodeShot *pano = engine.GetShotNode(3);
-  auto *principal = dynamic_cast<CdnENode_s2 *>(pano->GetChild(2));
+  CdnNodeShot* pano = engine.GetShotNode(3);
+  auto* principal = dynamic_cast<CdnENode_s2*>(pano->GetChild(2));
   ASSERT_NE(principal, nullptr);
   principal->Update();
   EXPECT_EQ(principal->GetValue()->x, 0.5);
   EXPECT_TRUE(locked(principal->GetChild(0)));
-  EXPECT_TRUE(locked(dynamic_cast<CdnENode_s3 *>(pano->GetChild(5))->GetChild(2)));
+  EXPECT_TRUE(locked(dynamic_cast<CdnENode_s3*>(pano->GetChild(5))->GetChild(2)));
   EXPECT_TRUE(locked(pano->GetChild(3)));
   EXPECT_FALSE(engine.AddPanoramicShot(0x18, 3, &device, -1, -1));
 }
@@ -93,7 +93,7 @@ TEST(EngineGraph, PersistentResidualsServeRunsAndSharing) {
   const int first = *scene.pointIds.begin();
   engine->CreateObservationResidual(first, 0);
   size_t stored = 0;
-  for (const auto &byShot : engine->secondaryObservations->Forward())
+  for (const auto& byShot : engine->secondaryObservations->Forward())
     stored += byShot.second.size();
   EXPECT_EQ(stored, scene.truth.observations.size());
   double before = 0.0, after = 0.0;

@@ -7,9 +7,9 @@ using namespace calibtest;
 
 namespace {
 
-bool leafLocked(CdnCalibEngine &engine, int shot, int group, int index) {
-  auto *composite = dynamic_cast<CdnENodeCompositeVector *>(engine.GetShotNode(shot)->GetChild(group));
-  CdnENode *leaf = composite ? composite->GetChild(index) : engine.GetShotNode(shot)->GetChild(group);
+bool leafLocked(CdnCalibEngine& engine, int shot, int group, int index) {
+  auto* composite = dynamic_cast<CdnENodeCompositeVector*>(engine.GetShotNode(shot)->GetChild(group));
+  CdnENode* leaf = composite ? composite->GetChild(index) : engine.GetShotNode(shot)->GetChild(group);
   return (leaf->GetFlags() & CdnENode::kLocked) != 0;
 }
 
@@ -17,7 +17,7 @@ struct EmptyBundle : CdnCalibMiniBundle {
   EmptyBundle() : CdnCalibMiniBundle({}, {}, {}, {}, 0) {}
 };
 
-} // namespace
+}  // namespace
 
 // Recorded locks survive restores, and are found again by shot and
 // parameter after the shots were rebuilt (their old leaves are gone).
@@ -58,7 +58,7 @@ TEST(EngineLock, MasksFollowTheDistortionLawAndConstraints) {
   EXPECT_TRUE(leafLocked(engine, 5, 5, 2));
 
   // A fixed constraint on centre z keeps z locked when the centre is freed.
-  CdnCameraConstraintRecord &record = engine.cameraConstraints[5];
+  CdnCameraConstraintRecord& record = engine.cameraConstraints[5];
   record.mask = 0x4;
   record.modes[0x4].kind = 1;
   engine.appliedConstraints.insert(5);

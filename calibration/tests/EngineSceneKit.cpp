@@ -11,16 +11,16 @@ namespace calibtest {
 
 namespace {
 
-CdnVect3<double> randomDirection(std::mt19937 &rng) {
+CdnVect3<double> randomDirection(std::mt19937& rng) {
   std::normal_distribution<double> n(0.0, 1.0);
   CdnVect3<double> v{n(rng), n(rng), n(rng)};
   const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return v / len;
 }
 
-} // namespace
+}  // namespace
 
-void MakeEngineScene(const SceneOptions &options, const Perturbation &perturbation, EngineScene &scene) {
+void MakeEngineScene(const SceneOptions& options, const Perturbation& perturbation, EngineScene& scene) {
   scene.truth = MakeSyntheticScene(options);
   std::mt19937 rng(perturbation.seed);
   for (int c = 0; c < static_cast<int>(scene.truth.cameras.size()); ++c) {
@@ -40,7 +40,7 @@ void MakeEngineScene(const SceneOptions &options, const Perturbation &perturbati
     scene.shotIds.insert(c);
     scene.devices[&scene.device].insert(c);
   }
-  for (const Observation &o : scene.truth.observations) {
+  for (const Observation& o : scene.truth.observations) {
     scene.observations[o.camera][o.point] = o.pixel;
     scene.pointIds.insert(o.point);
   }
@@ -48,13 +48,13 @@ void MakeEngineScene(const SceneOptions &options, const Perturbation &perturbati
     scene.points[p] = scene.truth.points[p] + randomDirection(rng) * perturbation.point;
 }
 
-std::unique_ptr<CdnCalibMiniBundle> MakeMiniBundle(EngineScene &scene) {
+std::unique_ptr<CdnCalibMiniBundle> MakeMiniBundle(EngineScene& scene) {
   auto bundle = std::make_unique<CdnCalibMiniBundle>(scene.devices, scene.records, scene.observations, scene.points, 0);
   bundle->SetShots(scene.devices, scene.records, true, true);
   return bundle;
 }
 
-double MaxAbsDifference(const CdnMatrix33 &a, const CdnMatrix33 &b) {
+double MaxAbsDifference(const CdnMatrix33& a, const CdnMatrix33& b) {
   double e = 0.0;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
@@ -62,19 +62,18 @@ double MaxAbsDifference(const CdnMatrix33 &a, const CdnMatrix33 &b) {
   return e;
 }
 
-double ResidualRms(CdnCalibEngine &engine) {
+double ResidualRms(CdnCalibEngine& engine) {
   std::map<int, CdnCamParam> cameras;
   std::map<int, CdnVect3<double>> points;
   engine.GetCameras(cameras);
   engine.GetPoints(points);
   double sum = 0.0;
   int count = 0;
-  for (const auto &shot : engine.observations->Forward())
-    for (const auto &obs : shot.second) {
+  for (const auto& shot : engine.observations->Forward())
+    for (const auto& obs : shot.second) {
       auto camera = cameras.find(shot.first);
       auto point = points.find(obs.first);
-      if (camera == cameras.end() || point == points.end())
-        continue;
+      if (camera == cameras.end() || point == points.end()) continue;
       const double pixel[2] = {obs.second.x, obs.second.y};
       const CdnVect3<double> r = ReprojectionResidual(camera->second, pixel, point->second);
       sum += r.x * r.x + r.y * r.y;
@@ -83,4 +82,4 @@ double ResidualRms(CdnCalibEngine &engine) {
   return count ? std::sqrt(sum / count) : -1.0;
 }
 
-} // namespace calibtest
+}  // namespace calibtest

@@ -14,20 +14,21 @@ namespace calibtest {
 
 class FixedCameraInfo : public CdnCameraInfo_Itf {
 public:
-  FixedCameraInfo(int state = 1, int variant = 0, double focalMm = 35.0) : m_state(state), m_variant(variant), m_focal(focalMm) {}
+  FixedCameraInfo(int state = 1, int variant = 0, double focalMm = 35.0)
+      : m_state(state), m_variant(variant), m_focal(focalMm) {}
   double GetFilmBack(std::int32_t) const override { return 36.0; }
-  void GetFocal(std::int32_t &state, std::int32_t &variant, double &focal) const override {
+  void GetFocal(std::int32_t& state, std::int32_t& variant, double& focal) const override {
     state = m_state;
     variant = m_variant;
     focal = m_focal;
   }
-  void GetPrincipalPoint(std::int32_t &state, std::int32_t &variant, double &x, double &y) const override {
+  void GetPrincipalPoint(std::int32_t& state, std::int32_t& variant, double& x, double& y) const override {
     state = 1, variant = 0, x = y = 0.0;
   }
-  void GetAspect(std::int32_t &state, std::int32_t &variant, double &aspect, double &) const override {
+  void GetAspect(std::int32_t& state, std::int32_t& variant, double& aspect, double&) const override {
     state = 1, variant = 0, aspect = 1.0;
   }
-  void GetDistortion(std::int32_t &state, std::int32_t &variant, CdnVect3<double> &k) const override {
+  void GetDistortion(std::int32_t& state, std::int32_t& variant, CdnVect3<double>& k) const override {
     state = 0, variant = 0, k = {0, 0, 0};
   }
   std::int32_t GetModel() const override { return 0x31; }
@@ -41,28 +42,28 @@ struct EngineScene {
   SyntheticScene truth;
   FixedCameraInfo device;
   CdnCalibMiniBundle::DeviceShots devices;
-  CdnCalibMiniBundle::CameraRecords records; // start values
+  CdnCalibMiniBundle::CameraRecords records;  // start values
   CdnCalibMiniBundle::Observations observations;
-  CdnCalibMiniBundle::Points points; // start values
+  CdnCalibMiniBundle::Points points;  // start values
   std::set<int> shotIds, pointIds;
 };
 
 struct Perturbation {
   unsigned seed = 7;
-  double centre = 0.0;     // metres, random direction
-  double degrees = 0.0;    // about a random axis
+  double centre = 0.0;   // metres, random direction
+  double degrees = 0.0;  // about a random axis
   double focalFactor = 1.0;
-  double point = 0.0;      // metres, random direction
-  std::set<int> shots;     // perturbed shots; empty = all
+  double point = 0.0;   // metres, random direction
+  std::set<int> shots;  // perturbed shots; empty = all
 };
 
 // Records of type 0x31 with zero distortion (a plain pinhole).
-void MakeEngineScene(const SceneOptions &options, const Perturbation &perturbation, EngineScene &scene);
+void MakeEngineScene(const SceneOptions& options, const Perturbation& perturbation, EngineScene& scene);
 // The mini bundle the window builds, rebuilt keeping the record focals.
-std::unique_ptr<CdnCalibMiniBundle> MakeMiniBundle(EngineScene &scene);
+std::unique_ptr<CdnCalibMiniBundle> MakeMiniBundle(EngineScene& scene);
 // Largest absolute difference between the entries of two matrices.
-double MaxAbsDifference(const CdnMatrix33 &a, const CdnMatrix33 &b);
+double MaxAbsDifference(const CdnMatrix33& a, const CdnMatrix33& b);
 // Root mean square of all residual components, in pixels.
-double ResidualRms(CdnCalibEngine &engine);
+double ResidualRms(CdnCalibEngine& engine);
 
-} // namespace calibtest
+}  // namespace calibtest

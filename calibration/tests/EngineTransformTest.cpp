@@ -13,17 +13,17 @@ using namespace calibtest;
 namespace {
 
 struct SceneMove {
-  const char *name;
-  std::function<int(CdnCalibEngine &)> apply;
+  const char* name;
+  std::function<int(CdnCalibEngine&)> apply;
 };
 
-int similarity(CdnCalibEngine &engine) {
+int similarity(CdnCalibEngine& engine) {
   const double p[3] = {0.3, -0.5, 0.8};
   double r[9];
   RotationFromParams(0, p, r);
   const double s = 2.5;
   double v[16] = {s * r[0], s * r[1], s * r[2], 1.0, s * r[3], s * r[4], s * r[5], -2.0,
-                  s * r[6], s * r[7], s * r[8], 0.5, 0, 0, 0, 1};
+                  s * r[6], s * r[7], s * r[8], 0.5, 0,        0,        0,        1};
   return engine.TransformScene(mthMat{4, 4, 0, v}, true);
 }
 
@@ -33,7 +33,7 @@ public:
       : m_definition(definition), m_axis(axis), m_points(points) {}
   std::int32_t GetDefinition() const override { return m_definition; }
   std::int32_t GetAxis() const override { return m_axis; }
-  void GetPoints(std::vector<std::int32_t> &points) const override { points = m_points; }
+  void GetPoints(std::vector<std::int32_t>& points) const override { points = m_points; }
   bool IsUsable(std::int32_t) const override { return true; }
 
 private:
@@ -41,18 +41,18 @@ private:
   std::vector<std::int32_t> m_points;
 };
 
-int alignToAxes(CdnCalibEngine &engine) {
+int alignToAxes(CdnCalibEngine& engine) {
   // x along point 1 - point 0 (from the origin), y towards point 2.
   const PointAxis first(0, 0, {1}), second(1, 1, {0, 2});
   return engine.AlignToAxes(0, &first, &second);
 }
 
-int align(CdnCalibEngine &engine) {
+int align(CdnCalibEngine& engine) {
   const double origin[3] = {0.5, 0.2, -0.3}, a[3] = {1.0, 0.3, 0.2}, b[3] = {-0.2, 0.1, 1.0};
   return engine.AlignToFrame(origin, a, 2, b, 0);
 }
 
-} // namespace
+}  // namespace
 
 // Moving the whole reconstruction must not change any image: this holds
 // only when each camera's world-to-camera rotation absorbs the transpose
@@ -60,12 +60,16 @@ int align(CdnCalibEngine &engine) {
 TEST(EngineTransform, SceneMovesKeepResiduals) {
   const SceneMove moves[] = {
       {"similarity", similarity},
-      {"scale", [](CdnCalibEngine &e) { return e.ScaleScene(0.37); }},
+      {"scale", [](CdnCalibEngine& e) { return e.ScaleScene(0.37); }},
       {"align", align},
       {"axes", alignToAxes},
-      {"mirror", [](CdnCalibEngine &e) { e.MirrorScene(); return int(kCalibDone); }},
+      {"mirror",
+       [](CdnCalibEngine& e) {
+         e.MirrorScene();
+         return int(kCalibDone);
+       }},
   };
-  for (const SceneMove &move : moves) {
+  for (const SceneMove& move : moves) {
     SCOPED_TRACE(move.name);
     SceneOptions options;
     options.cameras = 4;
@@ -96,10 +100,10 @@ TEST(EngineTransform, MirrorTwiceRestoresAndDegenerateTransformsMoveNothing) {
   engine->MirrorScene();
   engine->GetPoints(points1);
   engine->GetCameras(cameras1);
-  for (const auto &p : points0)
+  for (const auto& p : points0)
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(points1[p.first][i], p.second[i], 1e-12);
-  for (const auto &c : cameras0)
+  for (const auto& c : cameras0)
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(cameras1[c.first].position[i], c.second.position[i], 1e-12);
 
@@ -110,7 +114,7 @@ TEST(EngineTransform, MirrorTwiceRestoresAndDegenerateTransformsMoveNothing) {
   engine->GetPoints(points0);
   EXPECT_EQ(engine->TransformScene(mthMat{4, 4, 0, v}, true), kCalibDegenerate);
   engine->GetPoints(points1);
-  for (const auto &p : points0)
+  for (const auto& p : points0)
     EXPECT_EQ(points1[p.first].x, p.second.x);
 
   double f[16];

@@ -16,8 +16,8 @@ TEST(EngineTriangulation, LocatesUnknownAndPartlyKnownPoints) {
   auto engine = MakeMiniBundle(scene);
   int tested = 0;
   for (int id : scene.pointIds) {
-    const CdnVect3<double> &truth = scene.truth.points[id];
-    const int known = tested % 3; // 0, 1 or 2 coordinates known
+    const CdnVect3<double>& truth = scene.truth.points[id];
+    const int known = tested % 3;  // 0, 1 or 2 coordinates known
     for (int i = 0; i < known; ++i)
       ASSERT_EQ(engine->SetPointCoord(id, i, truth[i]), kCalibDone);
     ASSERT_EQ(engine->TriangulatePoint(id, tested % 2 == 0), kCalibDone) << "point " << id;

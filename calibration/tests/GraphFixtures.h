@@ -30,19 +30,19 @@ private:
 // Replaces the placeholder children of `camera` with engine-like nodes and
 // sets them from `record` (pixels; converted to the shot's units when the
 // camera is a shot with a device).
-void InstallCameraChildren(CdnENodeCamera *camera, const CdnCamParam &record, int order = 1, bool relative = false);
-CdnENode_s3 *MakePointNode(const CdnVect3<double> &p);
+void InstallCameraChildren(CdnENodeCamera* camera, const CdnCamParam& record, int order = 1, bool relative = false);
+CdnENode_s3* MakePointNode(const CdnVect3<double>& p);
 
 // Observation stores of a graph, keyed (camera, point).
 struct ObservationStore {
   std::map<int, std::map<int, CdnVect2<double>>> pixels;
-  std::map<int, std::map<int, CdnECovariance *>> covariances;
+  std::map<int, std::map<int, CdnECovariance*>> covariances;
 };
 
 // New residual node reading observation (cameraId, pointId) of `store`.
-CdnENodeResidualProj *MakeProjResidual(CdnENodeCamera *camera, CdnENode *point, const ObservationStore &store,
+CdnENodeResidualProj* MakeProjResidual(CdnENodeCamera* camera, CdnENode* point, const ObservationStore& store,
                                        int cameraId, int pointId);
-CdnENodeResidualPanoramicProj *MakePanoramicResidual(CdnENodeCamera *camera, CdnENode *point,
-                                                     const ObservationStore &store, int cameraId, int pointId);
+CdnENodeResidualPanoramicProj* MakePanoramicResidual(CdnENodeCamera* camera, CdnENode* point,
+                                                     const ObservationStore& store, int cameraId, int pointId);
 
-} // namespace calibtest
+}  // namespace calibtest

@@ -22,12 +22,12 @@ namespace {
 
 // A leaf that counts its destructions.
 struct CountedLeaf : CdnENodeLeaf<double> {
-  explicit CountedLeaf(int *deaths, double v = 1.0) : CdnENodeLeaf<double>(v, true), deaths(deaths) {}
+  explicit CountedLeaf(int* deaths, double v = 1.0) : CdnENodeLeaf<double>(v, true), deaths(deaths) {}
   ~CountedLeaf() override { ++*deaths; }
-  int *deaths;
+  int* deaths;
 };
 
-std::wstring dump(const CdnPrintable &p, int indent = 0) {
+std::wstring dump(const CdnPrintable& p, int indent = 0) {
   std::wostringstream out;
   p.Print(out, indent);
   return out.str();
@@ -35,7 +35,7 @@ std::wstring dump(const CdnPrintable &p, int indent = 0) {
 
 TEST(GraphNodeTest, DumpShowsFathersSlotsAndIndentationLimit) {
   CdnENodeCompositeVector root(2);
-  auto *leaf = new CdnENodeLeaf<double>(2.5, true);
+  auto* leaf = new CdnENodeLeaf<double>(2.5, true);
   leaf->SetName("focal");
   root.SetChild(0, leaf);
   const std::wstring text = dump(root);
@@ -48,7 +48,7 @@ TEST(GraphNodeTest, DumpShowsFathersSlotsAndIndentationLimit) {
   EXPECT_NE(text.find(L"      Value: 2.5\n"), std::wstring::npos);
   EXPECT_NE(text.find(L"      Editable: 1; Locked: 0\n"), std::wstring::npos);
   EXPECT_NE(text.find(L"    NULL\n"), std::wstring::npos);
-  EXPECT_NE(text.find(L"Valid: 0; Init:0"), std::wstring::npos); // a null slot
+  EXPECT_NE(text.find(L"Valid: 0; Init:0"), std::wstring::npos);  // a null slot
   EXPECT_FALSE(root.IsInit());
 
   // Children of a block printed at 39 or 40 are printed at 40 too.
@@ -71,24 +71,24 @@ TEST(GraphNodeTest, DumpShowsFathersSlotsAndIndentationLimit) {
 TEST(GraphNodeTest, SlotReplacementReleasesOnlyUnreferencedNodes) {
   int deaths = 0;
   CdnENodeCompositeVector a(2), b(1);
-  auto *shared = new CountedLeaf(&deaths);
+  auto* shared = new CountedLeaf(&deaths);
   a.SetChild(0, shared);
   b.SetChild(0, shared);
-  shared->AddFather(&a); // twice: still one entry
+  shared->AddFather(&a);  // twice: still one entry
   EXPECT_EQ(shared->GetFathers().size(), 2u);
 
   a.Update();
-  a.SetChild(0, shared); // same node: nothing changes
+  a.SetChild(0, shared);  // same node: nothing changes
   EXPECT_TRUE(a.IsValid());
 
-  a.SetChild(0, nullptr); // b still holds it
+  a.SetChild(0, nullptr);  // b still holds it
   EXPECT_EQ(deaths, 0);
   EXPECT_EQ(shared->GetFathers().size(), 1u);
-  b.SetChild(0, new CountedLeaf(&deaths)); // b was its last father
+  b.SetChild(0, new CountedLeaf(&deaths));  // b was its last father
   EXPECT_EQ(deaths, 1);
 
   // A node in two slots of one composite survives losing one of them.
-  auto *twice = new CountedLeaf(&deaths);
+  auto* twice = new CountedLeaf(&deaths);
   a.SetChild(0, twice);
   a.SetChild(1, twice);
   EXPECT_EQ(twice->GetFathers().size(), 1u);
@@ -102,11 +102,11 @@ TEST(GraphNodeTest, SlotReplacementReleasesOnlyUnreferencedNodes) {
 TEST(GraphNodeTest, ReplacingANodeByItsOwnChildKeepsTheChild) {
   int deaths = 0;
   CdnENodeMono root;
-  auto *middle = new CdnENodeMono;
-  auto *leaf = new CountedLeaf(&deaths);
+  auto* middle = new CdnENodeMono;
+  auto* leaf = new CountedLeaf(&deaths);
   middle->SetChild(leaf);
   root.SetChild(middle);
-  root.SetChild(leaf); // middle dies, leaf must not
+  root.SetChild(leaf);  // middle dies, leaf must not
   EXPECT_EQ(deaths, 0);
   EXPECT_EQ(root.GetChild(), leaf);
   EXPECT_EQ(leaf->GetFathers().size(), 1u);
@@ -114,21 +114,21 @@ TEST(GraphNodeTest, ReplacingANodeByItsOwnChildKeepsTheChild) {
 
 TEST(GraphNodeTest, InvalidationStopsAtInvalidNodesAndUninitialisationAtUninitialised) {
   CdnENodeCompositeVector top(1);
-  auto *middle = new CdnENodeCompositeVector(1);
-  auto *leaf = new CdnENodeLeaf<double>(1.0, true);
+  auto* middle = new CdnENodeCompositeVector(1);
+  auto* leaf = new CdnENodeLeaf<double>(1.0, true);
   middle->SetChild(0, leaf);
   top.SetChild(0, middle);
   top.Update();
   ASSERT_TRUE(top.IsValid() && middle->IsValid() && leaf->IsValid());
 
   middle->Invalidate();
-  leaf->InvalidateUp(); // middle is already invalid: top is not reached
+  leaf->InvalidateUp();  // middle is already invalid: top is not reached
   EXPECT_TRUE(top.IsValid());
-  top.Update(); // valid: nothing recomputed
+  top.Update();  // valid: nothing recomputed
   EXPECT_FALSE(middle->IsValid());
 
   CdnENodeLeaf<double> loose(true);
-  loose.UninitialiseUp(); // not initialised: no effect
+  loose.UninitialiseUp();  // not initialised: no effect
   EXPECT_FALSE(loose.IsInit());
   leaf->UninitialiseUp();
   EXPECT_FALSE(leaf->IsInit());
@@ -152,15 +152,15 @@ TEST(GraphNodeTest, MapCompositeKeysAndRemoval) {
 
 TEST(ValueHolderTest, LeafValueChangesInvalidateOnlyWhenTheValueDiffers) {
   CdnENodeCompositeVector root(1);
-  auto *leaf = new CdnENodeLeaf<CdnVect3<double>>(false);
+  auto* leaf = new CdnENodeLeaf<CdnVect3<double>>(false);
   root.SetChild(0, leaf);
   EXPECT_FALSE(leaf->IsInit());
   EXPECT_NE(dump(*leaf).find(L"Init:0"), std::wstring::npos);
   root.Update();
-  leaf->SetValue({0.0, 0.0, 0.0}); // equal value: initialised, nothing invalidated
+  leaf->SetValue({0.0, 0.0, 0.0});  // equal value: initialised, nothing invalidated
   EXPECT_TRUE(leaf->IsInit());
   EXPECT_TRUE(root.IsValid());
-  leaf->SetValue({0.0, 0.0, 1e-300}); // last component only
+  leaf->SetValue({0.0, 0.0, 1e-300});  // last component only
   EXPECT_FALSE(root.IsValid());
 }
 
@@ -169,7 +169,7 @@ TEST(ValueHolderTest, CloneOfAnUninitialisedLockedLeafIsFreshAndUnlocked) {
   leaf.SetLocked(true);
   leaf.SetName("angle");
   std::unique_ptr<CdnENode> copy(leaf.Clone());
-  auto *clone = dynamic_cast<CdnENodeLeaf<double> *>(copy.get());
+  auto* clone = dynamic_cast<CdnENodeLeaf<double>*>(copy.get());
   ASSERT_NE(clone, nullptr);
   EXPECT_FALSE(clone->IsInit());
   EXPECT_FALSE(clone->IsLocked());
@@ -200,7 +200,7 @@ TEST(ValueHolderTest, RotationArrayRoundTripLeavesEarlierEntriesAlone) {
 
 TEST(ValueHolderTest, VectorOfLeavesAssemblesAndClonesItsLeaves) {
   CdnENodeCompositeMap roots;
-  auto *vector = new CdnENode_s3(true);
+  auto* vector = new CdnENode_s3(true);
   roots.SetChild(0, vector);
   EXPECT_EQ(vector->GetComponentLeaf(2)->GetName(), "z");
   EXPECT_FALSE(vector->IsInit());
@@ -208,11 +208,11 @@ TEST(ValueHolderTest, VectorOfLeavesAssemblesAndClonesItsLeaves) {
   vector->Update();
   EXPECT_EQ(*vector->GetValue(), CdnVect3<double>(1.0, 2.0, 3.0));
   double array[3] = {9, 9, 9};
-  vector->ReadFromArray(array, 0); // parameters live in the leaves
+  vector->ReadFromArray(array, 0);  // parameters live in the leaves
   vector->WriteToArray(array, 0);
   EXPECT_EQ(array[2], 3.0);
   roots.SetChild(1, vector->Clone());
-  auto *copy = dynamic_cast<CdnENode_s3 *>(roots.GetChild(1));
+  auto* copy = dynamic_cast<CdnENode_s3*>(roots.GetChild(1));
   copy->Update();
   EXPECT_EQ(*copy->GetValue(), CdnVect3<double>(1.0, 2.0, 3.0));
   EXPECT_NE(copy->GetComponentLeaf(0), vector->GetComponentLeaf(0));
@@ -220,7 +220,7 @@ TEST(ValueHolderTest, VectorOfLeavesAssemblesAndClonesItsLeaves) {
 }
 
 TEST(ValueHolderTest, DefaultModifiersOutliveEveryUser) {
-  auto *modifier = GetDefaultModifier<CdnVect2<double>>();
+  auto* modifier = GetDefaultModifier<CdnVect2<double>>();
   {
     CdnENodeCompositeMap roots;
     roots.SetChild(0, new CdnENode_s2(true));
@@ -238,9 +238,9 @@ TEST(ValueHolderTest, ExternalMapNodeReadsItsEntryOrZero) {
   calibtest::ObservationStore store;
   store.pixels[3][7] = {10.0, 20.0};
   CdnENodeCompositeMap roots;
-  auto *present = new CdnEObservationNode({&store.pixels, 3, 7});
-  auto *absent = new CdnEObservationNode({&store.pixels, 3, 8});
-  auto *noShot = new CdnEObservationNode({&store.pixels, 4, 7});
+  auto* present = new CdnEObservationNode({&store.pixels, 3, 7});
+  auto* absent = new CdnEObservationNode({&store.pixels, 3, 8});
+  auto* noShot = new CdnEObservationNode({&store.pixels, 4, 7});
   roots.SetChild(0, present);
   roots.SetChild(1, absent);
   roots.SetChild(2, noShot);
@@ -248,7 +248,7 @@ TEST(ValueHolderTest, ExternalMapNodeReadsItsEntryOrZero) {
   EXPECT_EQ(*present->GetValue(), CdnVect2<double>(10.0, 20.0));
   EXPECT_EQ(*absent->GetValue(), CdnVect2<double>(0.0, 0.0));
   EXPECT_EQ(*noShot->GetValue(), CdnVect2<double>(0.0, 0.0));
-  EXPECT_EQ(store.pixels.count(4), 0u); // nothing created
+  EXPECT_EQ(store.pixels.count(4), 0u);  // nothing created
   EXPECT_TRUE(absent->IsInit());
   EXPECT_NE(dump(*present).find(L"CdnEExtMapMapAccessor<> : indexes( 3 , 7 )"), std::wstring::npos);
   // A new entry is seen after invalidation.
@@ -288,13 +288,13 @@ TEST(MapMapTest, InsertGetAndRemoveBySecondKey) {
 struct SharedGraph {
   CdnENodeCompositeMap roots;
   CdnENodeCompositeVector *a, *b;
-  CdnENodeLeaf<double> *shared, *onlyA, *onlyB;
+  CdnENodeLeaf<double>*shared, *onlyA, *onlyB;
   SharedGraph() {
     a = new CdnENodeCompositeVector(2);
     b = new CdnENodeCompositeVector(2);
     shared = new CdnENodeLeaf<double>(1.0, true);
     onlyA = new CdnENodeLeaf<double>(2.0, true);
-    onlyB = new CdnENodeLeaf<double>(false); // editable, not initialised
+    onlyB = new CdnENodeLeaf<double>(false);  // editable, not initialised
     onlyB->SetEditable(true);
     a->SetChild(0, shared);
     a->SetChild(1, onlyA);
@@ -307,30 +307,30 @@ struct SharedGraph {
 
 TEST(VisitorTest, LockSetterAndCollectorsVisitSharedLeavesOnce) {
   SharedGraph g;
-  std::list<CdnENode *> all;
+  std::list<CdnENode*> all;
   CdnLeafCollector collector;
   collector.out = &all;
   EXPECT_TRUE(collector.Visit(g.a));
   EXPECT_TRUE(collector.Visit(g.b));
   EXPECT_TRUE(collector.Visit(nullptr));
-  EXPECT_EQ(all, (std::list<CdnENode *>{g.shared, g.onlyA, g.onlyB}));
+  EXPECT_EQ(all, (std::list<CdnENode*>{g.shared, g.onlyA, g.onlyB}));
 
   g.onlyA->SetLocked(true);
-  std::list<CdnENode *> free;
+  std::list<CdnENode*> free;
   CdnESharedMiniParamCollector unshared, shared;
   unshared.out = shared.out = &free;
   shared.shared = true;
-  for (CdnENode *root : {static_cast<CdnENode *>(g.a), static_cast<CdnENode *>(g.b)})
+  for (CdnENode* root : {static_cast<CdnENode*>(g.a), static_cast<CdnENode*>(g.b)})
     unshared.Visit(root);
-  for (CdnENode *root : {static_cast<CdnENode *>(g.a), static_cast<CdnENode *>(g.b)})
+  for (CdnENode* root : {static_cast<CdnENode*>(g.a), static_cast<CdnENode*>(g.b)})
     shared.Visit(root);
-  EXPECT_EQ(free, (std::list<CdnENode *>{g.shared})); // onlyA locked, onlyB uninitialised
+  EXPECT_EQ(free, (std::list<CdnENode*>{g.shared}));  // onlyA locked, onlyB uninitialised
 
   CdnENodeLeaf<double> orphan(1.0, true);
-  std::list<CdnENode *> orphans;
+  std::list<CdnENode*> orphans;
   CdnESharedMiniParamCollector lone;
   lone.out = &orphans;
-  lone.Visit(&orphan); // no father counts as unshared
+  lone.Visit(&orphan);  // no father counts as unshared
   EXPECT_EQ(orphans.size(), 1u);
 
   CdnEVisitorLockSetter notDescending(true, false);
@@ -346,11 +346,11 @@ TEST(VisitorTest, LockSetterAndCollectorsVisitSharedLeavesOnce) {
 
 TEST(VisitorTest, FlagWordsAreSavedAndRestoredUnderAMask) {
   SharedGraph g;
-  std::map<const CdnENode *, std::uint32_t> saved;
+  std::map<const CdnENode*, std::uint32_t> saved;
   CdnEVisitorMapFlagCollector collector;
   collector.flags = &saved;
   collector.Visit(g.a);
-  EXPECT_EQ(saved.size(), 3u); // a, shared, onlyA
+  EXPECT_EQ(saved.size(), 3u);  // a, shared, onlyA
   EXPECT_EQ(saved.at(g.shared), CdnENode::kEditable | CdnENode::kInit);
 
   CdnEVisitorLockSetter(true, true).Visit(&g.roots);
@@ -361,8 +361,8 @@ TEST(VisitorTest, FlagWordsAreSavedAndRestoredUnderAMask) {
   restore.Visit(&g.roots);
   EXPECT_FALSE(g.shared->IsLocked());
   EXPECT_FALSE(g.onlyA->IsLocked());
-  EXPECT_TRUE(g.onlyB->IsLocked()); // no entry: untouched
-  EXPECT_EQ(g.shared->GetFlags() & 0x100, 0x100u); // outside the mask
+  EXPECT_TRUE(g.onlyB->IsLocked());                 // no entry: untouched
+  EXPECT_EQ(g.shared->GetFlags() & 0x100, 0x100u);  // outside the mask
 }
 
 TEST(WeightNodeTest, CovarianceMatrixMultipliesTheResidual) {
@@ -370,8 +370,8 @@ TEST(WeightNodeTest, CovarianceMatrixMultipliesTheResidual) {
   CdnECovariance diag(2, std::array<double, 4>{2.0, 0.0, 0.0, 3.0}.data());
   store.covariances[1][5] = &diag;
   CdnENodeCompositeMap roots;
-  auto *weighted = new CdnENodeResidualWeight2(new CdnECovarianceNode({&store.covariances, 1, 5}));
-  auto *plain = new CdnENodeResidualWeight2(new CdnECovarianceNode({&store.covariances, 1, 6}));
+  auto* weighted = new CdnENodeResidualWeight2(new CdnECovarianceNode({&store.covariances, 1, 5}));
+  auto* plain = new CdnENodeResidualWeight2(new CdnECovarianceNode({&store.covariances, 1, 6}));
   roots.SetChild(0, weighted);
   roots.SetChild(1, plain);
   roots.Update();
@@ -382,17 +382,17 @@ TEST(WeightNodeTest, CovarianceMatrixMultipliesTheResidual) {
   EXPECT_EQ(out, CdnVect2<double>(1.0, 1.0));
 
   roots.SetChild(2, weighted->Clone());
-  auto *copy = dynamic_cast<CdnENodeResidualWeight2 *>(roots.GetChild(2));
+  auto* copy = dynamic_cast<CdnENodeResidualWeight2*>(roots.GetChild(2));
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy->GetChild(), weighted->GetChild());
   copy->Update();
   copy->Modify({1.0, 1.0}, out);
   EXPECT_EQ(out, CdnVect2<double>(2.0, 3.0));
-  EXPECT_EQ(dynamic_cast<CdnECovarianceNode *>(copy->GetChild())->GetDimension(), 4);
+  EXPECT_EQ(dynamic_cast<CdnECovarianceNode*>(copy->GetChild())->GetDimension(), 4);
 
   CdnECovariance full(3, std::array<double, 9>{1, 2, 0, 0, 1, 0, 0, 0, 2}.data());
   store.covariances[2][1] = &full;
-  auto *weight3 = new CdnENodeResidualWeight3(new CdnECovarianceNode({&store.covariances, 2, 1}));
+  auto* weight3 = new CdnENodeResidualWeight3(new CdnECovarianceNode({&store.covariances, 2, 1}));
   roots.SetChild(3, weight3);
   weight3->Update();
   CdnVect3<double> out3;
@@ -400,4 +400,4 @@ TEST(WeightNodeTest, CovarianceMatrixMultipliesTheResidual) {
   EXPECT_EQ(out3, CdnVect3<double>(3.0, 1.0, 2.0));
 }
 
-} // namespace
+}  // namespace

@@ -19,13 +19,13 @@ SceneOptions sixShots() {
   return options;
 }
 
-bool samePose(const CdnCamParam &a, const CdnCamParam &b) {
+bool samePose(const CdnCamParam& a, const CdnCamParam& b) {
   return std::memcmp(&a.position, &b.position, sizeof a.position) == 0 &&
          std::memcmp(&a.rotation, &b.rotation, sizeof a.rotation) == 0 && a.focal == b.focal;
 }
 
 // The records as the engine reports them without any adjustment.
-CdnCalibMiniBundle::CameraRecords unadjusted(EngineScene &scene) {
+CdnCalibMiniBundle::CameraRecords unadjusted(EngineScene& scene) {
   CdnCalibMiniBundle::CameraRecords reference = scene.records;
   CdnCalibMiniBundle bundle(scene.devices, scene.records, scene.observations, scene.points, 0);
   bundle.SetShots(scene.devices, scene.records, true, true);
@@ -40,9 +40,9 @@ struct RunResult {
 
 // The window's call order: construction, shots rebuilt keeping the record
 // focals, residual before, Adjust(127), read back, residual after.
-RunResult runWindowOrder(EngineScene &scene, const std::set<int> &moving, CdnCalibMiniBundle::CameraRecords &out,
-                         std::map<int, std::int32_t> *masksBefore = nullptr,
-                         std::map<int, std::int32_t> *masksAfter = nullptr, int *anchor = nullptr) {
+RunResult runWindowOrder(EngineScene& scene, const std::set<int>& moving, CdnCalibMiniBundle::CameraRecords& out,
+                         std::map<int, std::int32_t>* masksBefore = nullptr,
+                         std::map<int, std::int32_t>* masksAfter = nullptr, int* anchor = nullptr) {
   RunResult r;
   CdnCalibMiniBundle bundle(scene.devices, scene.records, scene.observations, scene.points, 0);
   bundle.SetShots(scene.devices, scene.records, true, true);
@@ -54,8 +54,7 @@ RunResult runWindowOrder(EngineScene &scene, const std::set<int> &moving, CdnCal
   if (masksAfter)
     for (int id : scene.shotIds)
       (*masksAfter)[id] = bundle.GetShotLockMask(id, true);
-  if (anchor)
-    *anchor = bundle.GetGaugeAnchor();
+  if (anchor) *anchor = bundle.GetGaugeAnchor();
   out = scene.records;
   bundle.GetCameras(out);
   CdnCalibMiniBundle::Points points = scene.points;
@@ -64,7 +63,7 @@ RunResult runWindowOrder(EngineScene &scene, const std::set<int> &moving, CdnCal
   return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MiniBundle, TwoMovingShotsConvergeAndOthersStayPut) {
   Perturbation perturbation;

@@ -20,15 +20,14 @@ namespace {
 using Vec3 = CdnVect3<double>;
 
 // World to camera: X_c = R(w) (X - C), pixel = f (X_c.x, X_c.y) / X_c.z.
-Vec3 rotate(const double *w, const Vec3 &v) {
+Vec3 rotate(const double* w, const Vec3& v) {
   const double theta = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-  if (theta < 1e-15)
-    return v;
+  if (theta < 1e-15) return v;
   const Vec3 k(w[0] / theta, w[1] / theta, w[2] / theta);
   return v * std::cos(theta) + k.Cross(v) * std::sin(theta) + k * (k.Dot(v) * (1.0 - std::cos(theta)));
 }
 
-void project(const double *camera, const double *point, double *pixel) {
+void project(const double* camera, const double* point, double* pixel) {
   const Vec3 xc = rotate(camera, Vec3(point[0] - camera[3], point[1] - camera[4], point[2] - camera[5]));
   pixel[0] = 1000.0 * xc.x / xc.z;
   pixel[1] = 1000.0 * xc.y / xc.z;
@@ -36,11 +35,11 @@ void project(const double *camera, const double *point, double *pixel) {
 
 struct BundleProblem {
   int cameras = 4, points = 20;
-  std::vector<double> truthCameras, observed; // 6 per camera; 2 per observation
-  std::vector<double> start;                  // the free parameters
+  std::vector<double> truthCameras, observed;  // 6 per camera; 2 per observation
+  std::vector<double> start;                   // the free parameters
   // Free parameters of each camera (camera 0 none, camera 1 all but centre x).
   std::vector<std::vector<int>> freeOfCamera{{}, {0, 1, 2, 4, 5}, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}};
-  std::vector<int> cameraOffset; // first free parameter of each camera
+  std::vector<int> cameraOffset;  // first free parameter of each camera
   int n = 0, m = 0;
   bool poisonJacobian = false;
 
@@ -78,7 +77,7 @@ struct BundleProblem {
     m = 2 * cameras * points;
   }
 
-  void cameraAt(const double *x, int c, double *camera) const {
+  void cameraAt(const double* x, int c, double* camera) const {
     for (int k = 0; k < 6; ++k)
       camera[k] = truthCameras[6 * c + k];
     for (size_t i = 0; i < freeOfCamera[c].size(); ++i)
@@ -86,7 +85,7 @@ struct BundleProblem {
   }
   int pointOffset(int p) const { return n - 3 * points + 3 * p; }
 
-  void residuals(const double *x, double *f) const {
+  void residuals(const double* x, double* f) const {
     for (int c = 0; c < cameras; ++c) {
       double camera[6];
       cameraAt(x, c, camera);
@@ -102,7 +101,7 @@ struct BundleProblem {
 
   // Derivatives of observation (c, p) by its camera's free parameters then
   // the point's three, by central differences: rows 2 x cols.
-  std::vector<double> localJacobian(const double *x, int c, int p) const {
+  std::vector<double> localJacobian(const double* x, int c, int p) const {
     double camera[6], point[3];
     cameraAt(x, c, camera);
     for (int k = 0; k < 3; ++k)
@@ -110,7 +109,7 @@ struct BundleProblem {
     const int cols = static_cast<int>(freeOfCamera[c].size()) + 3;
     std::vector<double> j(2 * cols);
     for (int col = 0; col < cols; ++col) {
-      double *value = col < cols - 3 ? &camera[freeOfCamera[c][col]] : &point[col - (cols - 3)];
+      double* value = col < cols - 3 ? &camera[freeOfCamera[c][col]] : &point[col - (cols - 3)];
       const double keep = *value, h = 1e-6;
       double plus[2], minus[2];
       *value = keep + h;
@@ -134,25 +133,24 @@ struct BundleProblem {
   CdnSBAStructure structure() const {
     CdnSBAStructure s;
     for (int c = 0; c < cameras; ++c)
-      if (!freeOfCamera[c].empty())
-        s.cameraBlockSizes.push_back(static_cast<int>(freeOfCamera[c].size()));
+      if (!freeOfCamera[c].empty()) s.cameraBlockSizes.push_back(static_cast<int>(freeOfCamera[c].size()));
     s.structureBlockSizes.assign(points, 3);
     return s;
   }
 };
 
-BundleProblem *g_problem = nullptr;
-std::vector<CdnENodeLeaf<double> *> *g_leaves = nullptr;
+BundleProblem* g_problem = nullptr;
+std::vector<CdnENodeLeaf<double>*>* g_leaves = nullptr;
 int g_residualCalls = 0;
 
-void bundleResiduals(int, int n, const double *x, double *fvec) {
+void bundleResiduals(int, int n, const double* x, double* fvec) {
   ++g_residualCalls;
   for (int i = 0; i < n; ++i)
     (*g_leaves)[i]->SetValue(x[i]);
   g_problem->residuals(x, fvec);
 }
 
-void bundleDenseJacobian(int m, int, const double *x, double *fjac) {
+void bundleDenseJacobian(int m, int, const double* x, double* fjac) {
   std::fill(fjac, fjac + static_cast<size_t>(m) * g_problem->n, 0.0);
   for (int c = 0; c < g_problem->cameras; ++c)
     for (int p = 0; p < g_problem->points; ++p) {
@@ -164,27 +162,23 @@ void bundleDenseJacobian(int m, int, const double *x, double *fjac) {
     }
 }
 
-int bundleSparseJacobian(int, int, const CdnDVector &x, CdnCsrMatrix *J, bool first, bool countOnly) {
+int bundleSparseJacobian(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
   int count = 0;
   for (int c = 0; c < g_problem->cameras; ++c)
     count += 2 * g_problem->points * (static_cast<int>(g_problem->freeOfCamera[c].size()) + 3);
-  if (countOnly)
-    return count;
+  if (countOnly) return count;
   int pos = 0, row = 0;
-  if (first)
-    J->RowPointers()[0] = 0;
+  if (first) J->RowPointers()[0] = 0;
   for (int c = 0; c < g_problem->cameras; ++c)
     for (int p = 0; p < g_problem->points; ++p) {
       const std::vector<double> j = g_problem->localJacobian(x.Data(), c, p);
       const std::vector<int> cols = g_problem->localColumns(c, p);
       for (int r = 0; r < 2; ++r) {
         for (size_t k = 0; k < cols.size(); ++k) {
-          if (first)
-            J->Columns()[pos] = cols[k];
+          if (first) J->Columns()[pos] = cols[k];
           J->Values()[pos++] = j[r * cols.size() + k];
         }
-        if (first)
-          J->RowPointers()[++row] = pos;
+        if (first) J->RowPointers()[++row] = pos;
       }
     }
   return count;
@@ -192,12 +186,11 @@ int bundleSparseJacobian(int, int, const CdnDVector &x, CdnCsrMatrix *J, bool fi
 
 class RecordingCallback : public CdnEMinimizerCallback {
 public:
-  void OnIteration(int, const double *, int, const double *) override {
+  void OnIteration(int, const double*, int, const double*) override {
     ++reports;
-    if (stopAfter > 0 && reports >= stopAfter)
-      minimizer->stopRequested = true;
+    if (stopAfter > 0 && reports >= stopAfter) minimizer->stopRequested = true;
   }
-  void KeepParameters(const double *, int) override {}
+  void KeepParameters(const double*, int) override {}
   int reports = 0;
   int stopAfter = 0;
 };
@@ -206,9 +199,9 @@ public:
 struct Graph {
   std::vector<std::unique_ptr<CdnENodeLeaf<double>>> leaves;
   std::vector<std::unique_ptr<CdnENodeLeaf<CdnVect2<double>>>> residuals;
-  std::vector<CdnENodeLeaf<double> *> raw;
+  std::vector<CdnENodeLeaf<double>*> raw;
 
-  Graph(const std::vector<double> &start, int m) {
+  Graph(const std::vector<double>& start, int m) {
     for (double v : start) {
       leaves.push_back(std::make_unique<CdnENodeLeaf<double>>(v, true));
       raw.push_back(leaves.back().get());
@@ -216,15 +209,15 @@ struct Graph {
     for (int i = 0; i < m / 2; ++i)
       residuals.push_back(std::make_unique<CdnENodeLeaf<CdnVect2<double>>>(CdnVect2<double>(0, 0), false));
   }
-  void fill(CdnEMinimizer &minimizer) const {
-    for (const auto &l : leaves)
+  void fill(CdnEMinimizer& minimizer) const {
+    for (const auto& l : leaves)
       minimizer.inputs.push_back(l.get());
-    for (const auto &r : residuals)
+    for (const auto& r : residuals)
       minimizer.residuals.push_back(r.get());
   }
   std::vector<double> values() const {
     std::vector<double> v;
-    for (const auto &l : leaves)
+    for (const auto& l : leaves)
       v.push_back(*l->GetValue());
     return v;
   }
@@ -235,7 +228,7 @@ struct RunOutcome {
   std::vector<double> x;
 };
 
-RunOutcome runBundle(BundleProblem &problem, bool sparse, int variant, bool denseJacobian) {
+RunOutcome runBundle(BundleProblem& problem, bool sparse, int variant, bool denseJacobian) {
   Graph graph(problem.start, problem.m);
   g_problem = &problem;
   g_leaves = &graph.raw;
@@ -255,7 +248,7 @@ TEST(MinimiserTest, SparsePathAndMinpackReachTheSameOptimum) {
   ASSERT_GT(static_cast<double>(problem.m) * problem.n, 1000.0);
   const RunOutcome sparse = runBundle(problem, true, 0, false);
   ASSERT_EQ(sparse.result, CdnEMinimizer::kFinished);
-  auto cost = [&](const std::vector<double> &x) {
+  auto cost = [&](const std::vector<double>& x) {
     std::vector<double> f(problem.m);
     problem.residuals(x.data(), f.data());
     double sum = 0.0;
@@ -266,12 +259,12 @@ TEST(MinimiserTest, SparsePathAndMinpackReachTheSameOptimum) {
   // With forward differences MINPACK's relative-reduction test ends the run
   // earlier: the cost agrees, the parameters only to about 1e-4.
   struct Case {
-    const char *name;
+    const char* name;
     int variant;
     bool jacobian;
     double parameterTolerance;
   } cases[] = {{"bounded lmder", 2, true, 1e-6}, {"plain lmder", 0, true, 1e-6}, {"bounded lmdif", 2, false, 1e-3}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RunOutcome dense = runBundle(problem, false, c.variant, c.jacobian);
     ASSERT_EQ(dense.result, CdnEMinimizer::kFinished);
@@ -289,13 +282,12 @@ TEST(MinimiserTest, SparsePathAndMinpackReachTheSameOptimum) {
 
 // One parameter at 0.9 with its optimum at 1.3, bounded to [0, 1].
 int g_boundedResiduals = 2;
-void boundedResiduals(int m, int, const double *x, double *fvec) {
+void boundedResiduals(int m, int, const double* x, double* fvec) {
   for (int i = 0; i < m; ++i)
     fvec[i] = (x[0] - 1.3) * (1.0 + 0.001 * i);
 }
-int boundedSparseJacobian(int m, int, const CdnDVector &, CdnCsrMatrix *J, bool first, bool countOnly) {
-  if (countOnly)
-    return m;
+int boundedSparseJacobian(int m, int, const CdnDVector&, CdnCsrMatrix* J, bool first, bool countOnly) {
+  if (countOnly) return m;
   for (int i = 0; i < m; ++i) {
     J->Values()[i] = 1.0 + 0.001 * i;
     if (first) {
@@ -303,25 +295,23 @@ int boundedSparseJacobian(int m, int, const CdnDVector &, CdnCsrMatrix *J, bool 
       J->RowPointers()[i] = i;
     }
   }
-  if (first)
-    J->RowPointers()[m] = m;
+  if (first) J->RowPointers()[m] = m;
   return m;
 }
 
 TEST(MinimiserTest, BoundIsMetExactly) {
   struct Case {
-    const char *name;
+    const char* name;
     int residuals;
     bool sparse;
   } cases[] = {{"bounded MINPACK", 2, false}, {"sparse path", 1001, true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CdnENodeLeaf<double> leaf(0.9, true);
     std::vector<std::unique_ptr<CdnENodeLeaf<double>>> residuals;
     CdnSBAStructure structure;
     structure.cameraBlockSizes = {1};
-    CdnEMinimizer minimizer(nullptr, boundedResiduals, c.sparse ? boundedSparseJacobian : nullptr, structure,
-                            nullptr);
+    CdnEMinimizer minimizer(nullptr, boundedResiduals, c.sparse ? boundedSparseJacobian : nullptr, structure, nullptr);
     minimizer.inputs.push_back(&leaf);
     for (int i = 0; i < c.residuals; ++i) {
       residuals.push_back(std::make_unique<CdnENodeLeaf<double>>(0.0, false));
@@ -334,7 +324,7 @@ TEST(MinimiserTest, BoundIsMetExactly) {
     // the last trial through the projection's effect on the result.
     static double last = 0.0;
     struct Reader {
-      static void residual(int m, int n, const double *x, double *f) {
+      static void residual(int m, int n, const double* x, double* f) {
         last = x[0];
         boundedResiduals(m, n, x, f);
       }
@@ -346,8 +336,8 @@ TEST(MinimiserTest, BoundIsMetExactly) {
 }
 
 // Three parameters pulled to 0.3, each bounded to [-0.1, 0.1].
-std::vector<CdnENodeLeaf<double> *> g_pulled;
-void pulledResiduals(int m, int n, const double *x, double *f) {
+std::vector<CdnENodeLeaf<double>*> g_pulled;
+void pulledResiduals(int m, int n, const double* x, double* f) {
   for (int i = 0; i < n; ++i)
     g_pulled[i]->SetValue(x[i]);
   for (int i = 0; i < m; ++i)
@@ -356,13 +346,13 @@ void pulledResiduals(int m, int n, const double *x, double *f) {
 
 TEST(MinimiserTest, CameraRotationAnglesAreNotClamped) {
   struct Case {
-    const char *name;
-    int rotationInputs; // angle leaves of the camera among the three inputs
+    const char* name;
+    int rotationInputs;  // angle leaves of the camera among the three inputs
     double expected;
   } cases[] = {{"three angles: through the camera", 3, 0.3},
                {"two angles: steps pass unchanged", 2, 0.3},
                {"plain leaves: clamped", 0, 0.1}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto camera = std::make_unique<CdnENodeCamera>(0x71, false, 0);
     CdnCamParam record;
@@ -380,7 +370,7 @@ TEST(MinimiserTest, CameraRotationAnglesAreNotClamped) {
     CdnENodeLeaf<double> r0(0.0, false), r1(0.0, false), r2(0.0, false), r3(0.0, false);
     CdnEMinimizer minimizer(nullptr, pulledResiduals, nullptr, CdnSBAStructure(), nullptr);
     CdnEParameterBoundsMap bounds;
-    for (CdnENodeLeaf<double> *leaf : g_pulled) {
+    for (CdnENodeLeaf<double>* leaf : g_pulled) {
       minimizer.inputs.push_back(leaf);
       bounds[leaf] = {-0.1, 0.1};
     }
@@ -396,7 +386,7 @@ TEST(MinimiserTest, CameraRotationAnglesAreNotClamped) {
 TEST(MinimiserTest, ResultCodes) {
   BundleProblem problem;
   struct Case {
-    const char *name;
+    const char* name;
     int variant;
     int iterationLimit;
     bool poison;
@@ -408,33 +398,32 @@ TEST(MinimiserTest, ResultCodes) {
       {"damped system never solvable", 0, 200, true, true, CdnEMinimizer::kSolveFailed},
       {"iteration limit is not a failure", 0, 1, false, true, CdnEMinimizer::kFinished},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     problem.poisonJacobian = c.poison;
     Graph graph(problem.start, problem.m);
     g_problem = &problem;
     g_leaves = &graph.raw;
-    CdnEMinimizer minimizer(nullptr, bundleResiduals, c.sparse ? bundleSparseJacobian : nullptr,
-                            problem.structure(), nullptr);
+    CdnEMinimizer minimizer(nullptr, bundleResiduals, c.sparse ? bundleSparseJacobian : nullptr, problem.structure(),
+                            nullptr);
     graph.fill(minimizer);
     minimizer.denseVariant = c.variant;
     minimizer.SetIterationLimit(c.iterationLimit);
     EXPECT_EQ(minimizer.Run(), c.expected);
-    if (c.expected == CdnEMinimizer::kSolveFailed && !c.sparse)
-      EXPECT_EQ(graph.values(), problem.start);
+    if (c.expected == CdnEMinimizer::kSolveFailed && !c.sparse) EXPECT_EQ(graph.values(), problem.start);
   }
   problem.poisonJacobian = false;
 
   // Too few residuals, none, no parameters: nothing is evaluated.
   CdnENodeLeaf<double> a(1.0, true), b(2.0, true), r(0.0, false);
   struct Shape {
-    std::vector<CdnENode *> inputs, residuals;
+    std::vector<CdnENode*> inputs, residuals;
     std::int32_t expected;
   } shapes[] = {{{&a, &b}, {&r}, CdnEMinimizer::kTooFewResiduals},
                 {{}, {}, CdnEMinimizer::kNoResiduals},
                 {{&a, &b}, {}, CdnEMinimizer::kNoResiduals},
                 {{}, {&r}, CdnEMinimizer::kNoParameters}};
-  for (const Shape &s : shapes) {
+  for (const Shape& s : shapes) {
     g_residualCalls = 0;
     CdnEMinimizer minimizer(nullptr, bundleResiduals, nullptr, CdnSBAStructure(), nullptr);
     minimizer.inputs = s.inputs;
@@ -459,4 +448,4 @@ TEST(MinimiserTest, StopRequestEndsDenseRun) {
   EXPECT_GE(callback.reports, 2);
 }
 
-} // namespace
+}  // namespace

@@ -6,9 +6,9 @@
 namespace {
 
 // One 800 x 800 sequence of `images` images (cells of 100 x 100 pixels).
-std::unique_ptr<CdnCalibDataSet> makeData(int images, const std::set<std::int32_t> &selected) {
+std::unique_ptr<CdnCalibDataSet> makeData(int images, const std::set<std::int32_t>& selected) {
   auto data = std::make_unique<CdnCalibDataSet>();
-  CdnCalibSequenceEntry &sequence = data->sequences[0];
+  CdnCalibSequenceEntry& sequence = data->sequences[0];
   sequence.firstImage = 0;
   sequence.count = images;
   sequence.camera = 0;
@@ -19,37 +19,36 @@ std::unique_ptr<CdnCalibDataSet> makeData(int images, const std::set<std::int32_
   return data;
 }
 
-void addPoint(CdnCalibDataSet &data, int id, int firstImage, int lastImage, CdnVect2<double> at) {
-  CdnCalibPointEntry &point = data.points[id];
+void addPoint(CdnCalibDataSet& data, int id, int firstImage, int lastImage, CdnVect2<double> at) {
+  CdnCalibPointEntry& point = data.points[id];
   point.automatic = 1;
   for (int image = firstImage; image <= lastImage; ++image)
     point.observations[image] = at;
 }
 
-std::set<int> activePoints(const CdnCalibDataSet &data) {
+std::set<int> activePoints(const CdnCalibDataSet& data) {
   std::set<int> ids;
-  for (const auto &entry : data.points)
-    if (entry.second.active)
-      ids.insert(entry.first);
+  for (const auto& entry : data.points)
+    if (entry.second.active) ids.insert(entry.first);
   return ids;
 }
 
 // Two points in each of `cells` cells of image 0.
-void twoPerCell(CdnCalibDataSet &data, int cells) {
+void twoPerCell(CdnCalibDataSet& data, int cells) {
   for (int i = 0; i < 2 * cells; ++i) {
     const int cell = i / 2;
     addPoint(data, i, 0, 0, {100.0 * (cell % 8) + 10 + i % 2, 100.0 * (cell / 8) + 10});
   }
 }
 
-} // namespace
+}  // namespace
 
 TEST(PointSelection, LongestTracksPerCell) {
   auto data = makeData(10, {0});
   addPoint(*data, 1, 0, 9, {50, 50});
   addPoint(*data, 2, 0, 9, {60, 40});
   addPoint(*data, 3, 0, 3, {55, 55});
-  data->points[4].observations[0] = {50, 50}; // not automatic: untouched
+  data->points[4].observations[0] = {50, 50};  // not automatic: untouched
   data->holder->SelectAutomaticPoints(true);
   EXPECT_EQ(activePoints(*data), (std::set<int>{1, 2, 4}));
 }
@@ -83,7 +82,7 @@ TEST(PointSelection, MemoryBudget) {
     std::size_t expected;
   };
   const Case cases[] = {{-1, false, 8}, {1, false, 4}, {1, true, 8}, {1 << 30, false, 8}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.budget);
     auto data = makeData(1, {0});
     twoPerCell(*data, 4);
@@ -121,7 +120,7 @@ TEST(PointSelection, EdgesOfTheGrid) {
   EXPECT_EQ(printed, reports == 0 ? "missing hook: " + missing[0] + "\n" : std::string());
   EXPECT_EQ(CdnMissingHookReports(CdnCalibDriverHolder::kSeedSelectionHook), reports + 1);
   EXPECT_EQ(activePoints(*empty), (std::set<int>{7}));
-  empty->holder->seedSelection = [](std::set<std::int32_t> &images, std::int32_t &a, std::int32_t &b) {
+  empty->holder->seedSelection = [](std::set<std::int32_t>& images, std::int32_t& a, std::int32_t& b) {
     images = {0};
     a = b = 0;
     return true;
@@ -142,7 +141,7 @@ TEST(CameraPriors, ConvertToConstraintTable) {
   table[99].mask = 1;
   data.holder->BuildCameraPriors(table);
   ASSERT_EQ(table.size(), 2u);
-  CdnCameraConstraintRecord &four = table[4];
+  CdnCameraConstraintRecord& four = table[4];
   EXPECT_EQ(four.mask, 0x042);
   EXPECT_TRUE(four.IsFixed(0x040));
   EXPECT_TRUE(four.IsSoft(0x002));

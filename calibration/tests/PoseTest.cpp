@@ -40,16 +40,16 @@ struct TwoViews {
 TwoViews makeTwoViews(int count) {
   TwoViews v;
   v.R = rotationXYZ(0.05, -0.2, 0.03);
-  const Vec3 c2(1.0, 0.1, -0.2); // second centre in the first frame
+  const Vec3 c2(1.0, 0.1, -0.2);  // second centre in the first frame
   v.t = -(v.R * c2);
-  for (const Vec3 &X : scenePoints(count, 3)) {
-    v.rays1.push_back(X * 2.0); // any positive scale
+  for (const Vec3& X : scenePoints(count, 3)) {
+    v.rays1.push_back(X * 2.0);  // any positive scale
     v.rays2.push_back(v.R * X + v.t);
   }
   return v;
 }
 
-void expectPose(const TwoViews &v, const CdnMatrix33 &R, const Vec3 &t) {
+void expectPose(const TwoViews& v, const CdnMatrix33& R, const Vec3& t) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       EXPECT_NEAR(R(i, j), v.R(i, j), 1e-9);
@@ -76,7 +76,7 @@ TEST(PoseTest, RelativeOrientationFromGivenEssentialMatrix) {
   CdnMatrix33 e = tx * v.R;
   double given[9];
   e.ToArray(given);
-  for (double &g : given)
+  for (double& g : given)
     g *= -3.0;
   // The first pair has a ray parallel to the image plane: it is skipped.
   std::vector<Vec3> rays1 = v.rays1, rays2 = v.rays2;
@@ -123,7 +123,7 @@ std::vector<CdnCamParam> threeCameras() {
   return cameras;
 }
 
-CdnVect2<double> pixelOf(const CdnCamParam &camera, const Vec3 &X) {
+CdnVect2<double> pixelOf(const CdnCamParam& camera, const Vec3& X) {
   double pixel[2] = {0, 0};
   const double p[3] = {X.x, X.y, X.z};
   camera.ProjectWorldPoint(p, pixel);
@@ -132,7 +132,7 @@ CdnVect2<double> pixelOf(const CdnCamParam &camera, const Vec3 &X) {
 
 TEST(PoseTest, TriangulationFromCamerasIsExact) {
   const std::vector<CdnCamParam> cameras = threeCameras();
-  for (const Vec3 &X : scenePoints(10, 5)) {
+  for (const Vec3& X : scenePoints(10, 5)) {
     std::map<int, CdnVect2<double>> observations;
     for (int i = 0; i < 3; ++i)
       observations[10 + i] = pixelOf(cameras[i], X - Vec3(0, 0, 6.0));
@@ -151,14 +151,14 @@ TEST(PoseTest, TriangulationWithLockedCoordinates) {
   std::map<int, CdnVect2<double>> rays;
   for (int i = 0; i < 3; ++i) {
     cameras[i].GetWorldToCamera(matrices[i].data());
-    const double *P = matrices[i].data();
+    const double* P = matrices[i].data();
     const double xc = P[0] * X.x + P[1] * X.y + P[2] * X.z + P[3];
     const double yc = P[4] * X.x + P[5] * X.y + P[6] * X.z + P[7];
     const double zc = P[8] * X.x + P[9] * X.y + P[10] * X.z + P[11];
     rays[i] = {xc / zc, yc / zc};
   }
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<int> used;
     bool locks[3];
     bool expected;
@@ -170,7 +170,7 @@ TEST(PoseTest, TriangulationWithLockedCoordinates) {
       {"two views, Y locked", {0, 2}, {false, true, false}, true},
   };
   const double given[3] = {X.x, X.y, X.z};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<CdnTriangulationObservation> list;
     for (int i : c.used)
@@ -215,13 +215,13 @@ TEST(PoseTest, TriangulatedCovariance) {
   const std::vector<CdnCamParam> cameras = threeCameras();
   const Vec3 X(0.2, 0.1, 0.5);
   std::vector<CdnVect2<double>> observations;
-  for (const CdnCamParam &c : cameras)
+  for (const CdnCamParam& c : cameras)
     observations.push_back(pixelOf(c, X));
   double identity[9], explicitIdentity[9], scaled[9];
   ASSERT_TRUE(TriangulatedPointCovariance(cameras, observations, {}, X, identity));
   ASSERT_TRUE(TriangulatedPointCovariance(cameras, observations, {{1, 0, 0, 1}}, X, explicitIdentity));
-  ASSERT_TRUE(TriangulatedPointCovariance(cameras, observations, {{4, 0, 0, 4}, {4, 0, 0, 4}, {4, 0, 0, 4}}, X,
-                                          scaled));
+  ASSERT_TRUE(
+      TriangulatedPointCovariance(cameras, observations, {{4, 0, 0, 4}, {4, 0, 0, 4}, {4, 0, 0, 4}}, X, scaled));
   for (int i = 0; i < 9; ++i) {
     EXPECT_DOUBLE_EQ(identity[i], explicitIdentity[i]);
     EXPECT_NEAR(scaled[i], 4.0 * identity[i], 1e-12 * std::fabs(identity[i]) + 1e-300);
@@ -238,7 +238,7 @@ TEST(PoseTest, TriangulatedCovariance) {
 // Linear least-squares triangulation, the estimate whose spread the
 // covariance describes: minimises the algebraic residuals (P0 - u P2).X and
 // (P1 - v P2).X over all observations.
-Vec3 linearTriangulation(const std::vector<CdnCamParam> &cameras, const std::vector<CdnVect2<double>> &obs) {
+Vec3 linearTriangulation(const std::vector<CdnCamParam>& cameras, const std::vector<CdnVect2<double>>& obs) {
   CdnMatrix33 A(0, 0, 0, 0, 0, 0, 0, 0, 0);
   double b[3] = {0, 0, 0};
   for (size_t c = 0; c < cameras.size(); ++c) {
@@ -279,8 +279,8 @@ TEST(PoseTest, TriangulatedCovarianceMatchesCentralDifferences) {
   ASSERT_TRUE(TriangulatedPointCovariance(cameras, observations, {first}, X, V));
 
   const int m = 2 * static_cast<int>(observations.size());
-  std::vector<double> J(3 * m); // 3 x m, row-major
-  const double h = 1e-3;        // pixels; X is smooth in the observations
+  std::vector<double> J(3 * m);  // 3 x m, row-major
+  const double h = 1e-3;         // pixels; X is smooth in the observations
   for (int k = 0; k < m; ++k) {
     std::vector<CdnVect2<double>> plus = observations, minus = observations;
     (k % 2 == 0 ? plus[k / 2].x : plus[k / 2].y) += h;
@@ -289,7 +289,7 @@ TEST(PoseTest, TriangulatedCovarianceMatchesCentralDifferences) {
     for (int i = 0; i < 3; ++i)
       J[i * m + k] = d[i];
   }
-  std::vector<double> S(m * m, 0.0); // block diagonal: `first`, then identities
+  std::vector<double> S(m * m, 0.0);  // block diagonal: `first`, then identities
   for (int k = 0; k < m; ++k)
     S[k * m + k] = 1.0;
   S[0] = first[0], S[1] = first[1], S[m] = first[2], S[m + 1] = first[3];
@@ -313,13 +313,13 @@ TEST(PoseTest, SymmetricEigen2x2) {
     double m[4];
     double l1, l2;
   } cases[] = {{{3, 1, 1, 3}, 4, 2}, {{2, 0, 0, 1}, 2, 1}, {{1, 2, 2, -2}, 2, -3}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     double l1, l2, e1[2], e2[2];
     SymmetricEigen2x2(c.m, l1, l2, e1, e2);
     EXPECT_NEAR(l1, c.l1, 1e-12);
     EXPECT_NEAR(l2, c.l2, 1e-12);
     for (int k = 0; k < 2; ++k) {
-      const double *e = k == 0 ? e1 : e2;
+      const double* e = k == 0 ? e1 : e2;
       const double l = k == 0 ? l1 : l2;
       EXPECT_NEAR(std::hypot(e[0], e[1]), 1.0, 1e-12);
       EXPECT_NEAR(c.m[0] * e[0] + c.m[1] * e[1], l * e[0], 1e-12);
@@ -328,4 +328,4 @@ TEST(PoseTest, SymmetricEigen2x2) {
   }
 }
 
-} // namespace
+}  // namespace

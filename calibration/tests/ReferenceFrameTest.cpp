@@ -9,7 +9,7 @@ using namespace calibtest;
 namespace {
 
 // Every shot placed, every point at its true position.
-void truthScene(DriverScene &scene) {
+void truthScene(DriverScene& scene) {
   SceneOptions options;
   options.seed = 3;
   options.cameras = 4;
@@ -17,34 +17,34 @@ void truthScene(DriverScene &scene) {
   options.type = 0x31;
   MakeDriverScene(options, Perturbation{}, {0, 1, 2, 3}, {}, scene);
   for (std::size_t id = 0; id < scene.engine.truth.points.size(); ++id) {
-    const CdnVect3<double> &p = scene.engine.truth.points[id];
+    const CdnVect3<double>& p = scene.engine.truth.points[id];
     scene.driver->SetPoint(static_cast<int>(id), p.x, p.y, p.z);
   }
 }
 
-void addRelation(CdnCalibDataSet &data, int key, std::int32_t kind, double value, std::int32_t status,
+void addRelation(CdnCalibDataSet& data, int key, std::int32_t kind, double value, std::int32_t status,
                  std::vector<std::int32_t> points) {
-  CdnCalibRelationEntry &r = data.relations[key];
+  CdnCalibRelationEntry& r = data.relations[key];
   r.kind = kind;
   r.value = value;
   r.status = status;
   r.points = std::move(points);
 }
 
-CdnVect3<double> pointOf(CdnCalibDriver &driver, int id) {
+CdnVect3<double> pointOf(CdnCalibDriver& driver, int id) {
   double p[3] = {0, 0, 0};
   EXPECT_EQ(driver.GetPoint(id, p), kCalibDone);
   return {p[0], p[1], p[2]};
 }
 
-} // namespace
+}  // namespace
 
 // Strictly known points decide the frame; the coordinate system is not
 // consulted. Without either, 13 and the previous frame result.
 TEST(ReferenceFrame, KnownPointsThenCoordinateSystem) {
   DriverScene scene;
   truthScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   // Move the reconstruction away: scale 0.5 and a shift.
   ASSERT_EQ(driver.ScaleScene(0.5), kCalibDone);
   int key = 0;
@@ -76,7 +76,7 @@ TEST(ReferenceFrame, KnownPointsThenCoordinateSystem) {
   EXPECT_EQ(pointOf(*bare.driver, 2).x, before.x);
 
   // A coordinate system: its axes alignment and scaling are the results.
-  auto &system = bare.data->coordSystem = std::make_unique<CdnCalibCoordSystemEntry>();
+  auto& system = bare.data->coordSystem = std::make_unique<CdnCalibCoordSystemEntry>();
   system->origin = 0;
   system->firstAxis.definition = 0;
   system->firstAxis.axis = 0;
@@ -99,13 +99,13 @@ TEST(ReferenceFrame, KnownPointsThenCoordinateSystem) {
 TEST(ReferenceFrame, CoordinateRelations) {
   DriverScene scene;
   truthScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   addRelation(*scene.data, 0, 2, 0.0, 1, {4, 6, 8});  // z already initialised: shared only
   addRelation(*scene.data, 1, 0, 2.5, 0, {9, 10});    // non-zero before any scale: shared only
   const double z4 = pointOf(driver, 4).z;
   const double x9 = pointOf(driver, 9).x;
-  driver.frameApplied = true; // a frame but no scale
-  std::map<std::int32_t, CdnPtRelation_Itf *> relations;
+  driver.frameApplied = true;  // a frame but no scale
+  std::map<std::int32_t, CdnPtRelation_Itf*> relations;
   scene.itf->GetPtRelations(relations);
   driver.ApplyCoordinateRelation(*relations[0], 2);
   driver.ApplyCoordinateRelation(*relations[1], 0);
@@ -127,14 +127,14 @@ TEST(ReferenceFrame, CoordinateRelations) {
 TEST(ReferenceFrame, DistanceRelationsScale) {
   DriverScene scene;
   truthScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   driver.SetPoint(0, 0, 0, 0);
   driver.SetPoint(1, 1, 0, 0);
   driver.SetPoint(2, 0, 5, 0);
   driver.SetPoint(3, 0, 5, 2);
   addRelation(*scene.data, 0, 7, 2.0, 2, {0, 1});
   addRelation(*scene.data, 1, 7, 4.0, 2, {2, 3});
-  addRelation(*scene.data, 2, 7, 9.0, 2, {2, 99999}); // no such point: nothing
+  addRelation(*scene.data, 2, 7, 9.0, 2, {2, 99999});  // no such point: nothing
   scene.data->relations[0].enabled = false;
   driver.ScaleFromDistanceRelations({0, 1, 2});
   EXPECT_TRUE(driver.scaleApplied);
@@ -159,8 +159,8 @@ TEST(ReferenceFrame, DistanceRelationsScale) {
   addRelation(*third.data, 0, 6, 2.0 * d, 2, {0, 1});
   third.driver->ApplyDistanceConstraints();
   EXPECT_TRUE(third.driver->scaleApplied);
-  CdnENode_s3 *held = third.driver->GetPointNode(1);
-  held->Update(); // the constrained position, not its free leaves
+  CdnENode_s3* held = third.driver->GetPointNode(1);
+  held->Update();  // the constrained position, not its free leaves
   EXPECT_NEAR((*held->GetValue() - pointOf(*third.driver, 0)).Length(), 2.0 * d, 1e-9);
   EXPECT_NEAR((pointOf(*third.driver, 2) - pointOf(*third.driver, 0)).Length(),
               2.0 * (p2 - pointOf(*other.driver, 0)).Length(), 1e-9);
@@ -169,13 +169,13 @@ TEST(ReferenceFrame, DistanceRelationsScale) {
 TEST(ReferenceFrame, PointsFromPositions) {
   DriverScene scene;
   truthScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   std::map<std::int32_t, CdnVect3<double>> positions = {{1, {1, 2, 3}}, {2, {4, 5, 6}}};
   EXPECT_EQ(driver.SetPointsFromPositions(positions, false, true), kCalibDone);
   EXPECT_EQ(pointOf(driver, 2).y, 5.0);
   EXPECT_TRUE(GetPointCoordinateLeaf(driver.points->GetChild(1), 0)->IsLocked());
   double p[3];
-  EXPECT_EQ(driver.GetPoint(3, p), kCalibFailed); // rebuilt without position
+  EXPECT_EQ(driver.GetPoint(3, p), kCalibFailed);  // rebuilt without position
   positions[123456] = {0, 0, 0};
   EXPECT_EQ(driver.SetPointsFromPositions(positions, false, false), kCalibFailed);
 }

@@ -22,12 +22,12 @@ using namespace calibtest;
 namespace {
 
 // The leaf behind each of the 16 local columns (null when none).
-std::vector<CdnENodeLeaf<double> *> columnLeaves(CdnENodeCamera *camera, CdnENode_s3 *point) {
-  std::vector<CdnENodeLeaf<double> *> leaves(16, nullptr);
-  auto *centre = dynamic_cast<CdnENode_s3 *>(camera->GetChild(CdnENodeCamera::kCentre));
-  auto *rotation = camera->GetRotationNode();
-  auto *principal = dynamic_cast<CdnENode_s2 *>(camera->GetChild(CdnENodeCamera::kPrincipalPoint));
-  auto *distortion = dynamic_cast<CdnENode_s3 *>(camera->GetChild(CdnENodeCamera::kDistortion));
+std::vector<CdnENodeLeaf<double>*> columnLeaves(CdnENodeCamera* camera, CdnENode_s3* point) {
+  std::vector<CdnENodeLeaf<double>*> leaves(16, nullptr);
+  auto* centre = dynamic_cast<CdnENode_s3*>(camera->GetChild(CdnENodeCamera::kCentre));
+  auto* rotation = camera->GetRotationNode();
+  auto* principal = dynamic_cast<CdnENode_s2*>(camera->GetChild(CdnENodeCamera::kPrincipalPoint));
+  auto* distortion = dynamic_cast<CdnENode_s3*>(camera->GetChild(CdnENodeCamera::kDistortion));
   for (int i = 0; i < 3; ++i) {
     leaves[i] = centre->GetComponentLeaf(i);
     leaves[3 + i] = rotation->GetAngleLeaf(i);
@@ -36,12 +36,12 @@ std::vector<CdnENodeLeaf<double> *> columnLeaves(CdnENodeCamera *camera, CdnENod
   }
   leaves[6] = principal->GetComponentLeaf(0);
   leaves[7] = principal->GetComponentLeaf(1);
-  leaves[8] = dynamic_cast<CdnENodeLeaf<double> *>(camera->GetChild(CdnENodeCamera::kAspect));
-  leaves[9] = dynamic_cast<CdnENodeLeaf<double> *>(camera->GetChild(CdnENodeCamera::kFocal));
+  leaves[8] = dynamic_cast<CdnENodeLeaf<double>*>(camera->GetChild(CdnENodeCamera::kAspect));
+  leaves[9] = dynamic_cast<CdnENodeLeaf<double>*>(camera->GetChild(CdnENodeCamera::kFocal));
   return leaves;
 }
 
-template <typename Residual> std::vector<double> valueOf(Residual *residual) {
+template <typename Residual> std::vector<double> valueOf(Residual* residual) {
   residual->Update();
   std::vector<double> v(residual->GetDimension());
   residual->WriteToArray(v.data(), 0);
@@ -49,15 +49,14 @@ template <typename Residual> std::vector<double> valueOf(Residual *residual) {
 }
 
 // Central differences through the leaves; columns in `skip` are not taken.
-template <typename Residual>
-std::vector<double> numericJacobian(Residual *residual, const std::vector<CdnENodeLeaf<double> *> &leaves,
-                                    const std::vector<int> &skip = {}) {
+template <typename Residual> std::vector<double> numericJacobian(Residual* residual,
+                                                                 const std::vector<CdnENodeLeaf<double>*>& leaves,
+                                                                 const std::vector<int>& skip = {}) {
   const int rows = residual->GetResidualDimension();
   std::vector<double> j(rows * 16, 0.0);
   for (int col = 0; col < 16; ++col) {
-    if (!leaves[col] || std::find(skip.begin(), skip.end(), col) != skip.end())
-      continue;
-    CdnENodeLeaf<double> *leaf = leaves[col];
+    if (!leaves[col] || std::find(skip.begin(), skip.end(), col) != skip.end()) continue;
+    CdnENodeLeaf<double>* leaf = leaves[col];
     const double v = *leaf->GetValue();
     // Central differences at h and h / 2, extrapolated (Richardson): the
     // Huber scaling curves on the scale of a pixel, which plain central
@@ -83,8 +82,8 @@ std::vector<double> numericJacobian(Residual *residual, const std::vector<CdnENo
 
 // Relative agreement, each row against its largest entry (1e-3 of it is
 // the floor under which entries are compared absolutely).
-void expectJacobiansAgree(const std::vector<double> &analytic, const std::vector<double> &numeric, int rows,
-                          const std::vector<int> &columns, const std::string &what) {
+void expectJacobiansAgree(const std::vector<double>& analytic, const std::vector<double>& numeric, int rows,
+                          const std::vector<int>& columns, const std::string& what) {
   for (int r = 0; r < rows; ++r) {
     double scale = 0.0;
     for (int col : columns)
@@ -106,10 +105,10 @@ std::vector<int> allColumns() {
 }
 
 struct ProjCase {
-  const char *name;
+  const char* name;
   std::int32_t type;
   double k[3];
-  bool shot;       // a shot with a device (normalised units) or a plain camera (pixels)
+  bool shot;  // a shot with a device (normalised units) or a plain camera (pixels)
   bool transposed;
   int order;
   bool relative;
@@ -120,7 +119,7 @@ struct ProjCase {
 class ProjJacobianTest : public ::testing::TestWithParam<ProjCase> {};
 
 TEST_P(ProjJacobianTest, AnalyticMatchesCentralDifferences) {
-  const ProjCase &c = GetParam();
+  const ProjCase& c = GetParam();
   SceneOptions options;
   options.seed = 7;
   options.cameras = 3;
@@ -136,9 +135,9 @@ TEST_P(ProjJacobianTest, AnalyticMatchesCentralDifferences) {
   truth.principalX += 37.0;
   truth.principalY -= 21.0;
   truth.aspect = 1.03;
-  CdnENodeCamera *camera = nullptr;
+  CdnENodeCamera* camera = nullptr;
   if (c.shot) {
-    auto *shot = new CdnNodeShot(c.type, c.transposed, 1);
+    auto* shot = new CdnNodeShot(c.type, c.transposed, 1);
     shot->SetDevice(&device);
     camera = shot;
   } else {
@@ -153,18 +152,16 @@ TEST_P(ProjJacobianTest, AnalyticMatchesCentralDifferences) {
   CdnECovariance weight(2, std::array<double, 4>{1.5, 0.2, 0.2, 0.7}.data());
   std::mt19937 random(3);
   std::normal_distribution<double> noise(0.0, 2.0);
-  CdnENodeCompositeMap roots; // owns the residuals
+  CdnENodeCompositeMap roots;  // owns the residuals
   int checked = 0;
   for (int pointId : scene.visible[1]) {
-    const CdnVect3<double> &p = scene.points[pointId];
+    const CdnVect3<double>& p = scene.points[pointId];
     CdnVect2<double> pixel;
-    if (!ProjectPoint(record, p, pixel))
-      continue;
+    if (!ProjectPoint(record, p, pixel)) continue;
     store.pixels[1][pointId] = {pixel.x + noise(random), pixel.y + noise(random)};
-    if (c.covariance)
-      store.covariances[1][pointId] = &weight;
-    CdnENode_s3 *point = MakePointNode(p);
-    CdnENodeResidualProj *residual = MakeProjResidual(camera, point, store, 1, pointId);
+    if (c.covariance) store.covariances[1][pointId] = &weight;
+    CdnENode_s3* point = MakePointNode(p);
+    CdnENodeResidualProj* residual = MakeProjResidual(camera, point, store, 1, pointId);
     residual->SetHuberThreshold(c.huber);
     roots.SetChild(pointId, residual);
     ASSERT_FALSE(valueOf(residual).empty());
@@ -173,8 +170,7 @@ TEST_P(ProjJacobianTest, AnalyticMatchesCentralDifferences) {
     residual->ComputeJacobian(analytic.data());
     const std::vector<double> numeric = numericJacobian(residual, columnLeaves(camera, point));
     expectJacobiansAgree(analytic, numeric, 2, allColumns(), std::string(c.name) + " point " + std::to_string(pointId));
-    if (++checked == 6)
-      break;
+    if (++checked == 6) break;
   }
   EXPECT_EQ(checked, 6);
   // The camera had no father until the residuals took it.
@@ -202,12 +198,12 @@ const ProjCase kProjCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProjJacobianTest, ::testing::ValuesIn(kProjCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A fish-eye shot goes through the direction form of the residual.
 TEST(DirectionResidualTest, FishEyeJacobianMatchesCentralDifferences) {
   FixedDevice device(3000, 3000);
-  auto *shot = new CdnNodeShot(0x48, false, 2);
+  auto* shot = new CdnNodeShot(0x48, false, 2);
   shot->SetDevice(&device);
   CdnCamParam truth;
   truth.Init(0x48, 3000, -1);
@@ -226,12 +222,12 @@ TEST(DirectionResidualTest, FishEyeJacobianMatchesCentralDifferences) {
     double pixel[2] = {0.0, 0.0};
     ASSERT_TRUE(record.ProjectWorldPoint(world, pixel));
     store.pixels[2][i] = {pixel[0] + 1.5, pixel[1] - 2.0};
-    CdnENode_s3 *point = MakePointNode(points[i]);
-    CdnENodeResidualProj *residual = MakeProjResidual(shot, point, store, 2, i);
+    CdnENode_s3* point = MakePointNode(points[i]);
+    CdnENodeResidualProj* residual = MakeProjResidual(shot, point, store, 2, i);
     roots.SetChild(i, residual);
     const std::vector<double> value = valueOf(residual);
     ASSERT_FALSE(residual->IsDegenerate());
-    EXPECT_GT(std::hypot(value[0], value[1]), 0.1); // the image width scales it
+    EXPECT_GT(std::hypot(value[0], value[1]), 0.1);  // the image width scales it
     std::vector<double> analytic(32, 0.0);
     residual->ComputeJacobian(analytic.data());
     expectJacobiansAgree(analytic, numericJacobian(residual, columnLeaves(shot, point)), 2, allColumns(),
@@ -240,7 +236,7 @@ TEST(DirectionResidualTest, FishEyeJacobianMatchesCentralDifferences) {
 }
 
 struct PanoramicCase {
-  const char *name;
+  const char* name;
   bool transposed;
   bool covariance;
 };
@@ -248,9 +244,9 @@ struct PanoramicCase {
 class PanoramicJacobianTest : public ::testing::TestWithParam<PanoramicCase> {};
 
 TEST_P(PanoramicJacobianTest, AnalyticMatchesCentralDifferences) {
-  const PanoramicCase &c = GetParam();
+  const PanoramicCase& c = GetParam();
   FixedDevice device(4000, 2000);
-  auto *shot = new CdnNodePanoramicShot(0x13, c.transposed, 3);
+  auto* shot = new CdnNodePanoramicShot(0x13, c.transposed, 3);
   shot->SetDevice(&device);
   CdnCamParam truth;
   truth.Init(0x13, 4000, 2000);
@@ -272,14 +268,13 @@ TEST_P(PanoramicJacobianTest, AnalyticMatchesCentralDifferences) {
     double pixel[2] = {0.0, 0.0};
     ASSERT_TRUE(record.ProjectWorldPoint(world, pixel));
     store.pixels[3][i] = {pixel[0] + 3.0, pixel[1] - 1.0};
-    if (c.covariance)
-      store.covariances[3][i] = &weight;
-    CdnENode_s3 *point = MakePointNode(points[i]);
-    CdnENodeResidualPanoramicProj *residual = MakePanoramicResidual(shot, point, store, 3, i);
+    if (c.covariance) store.covariances[3][i] = &weight;
+    CdnENode_s3* point = MakePointNode(points[i]);
+    CdnENodeResidualPanoramicProj* residual = MakePanoramicResidual(shot, point, store, 3, i);
     roots.SetChild(i, residual);
     valueOf(residual);
     ASSERT_FALSE(residual->IsDegenerate());
-    std::vector<double> analytic(48, 42.0); // columns 6-12 are the caller's
+    std::vector<double> analytic(48, 42.0);  // columns 6-12 are the caller's
     residual->ComputeJacobian(analytic.data());
     const std::vector<int> held = {6, 7, 8, 9, 10, 11, 12};
     const std::vector<double> numeric = numericJacobian(residual, columnLeaves(shot, point), held);
@@ -297,6 +292,6 @@ const PanoramicCase kPanoramicCases[] = {
     {"plain", false, false}, {"transposed", true, false}, {"covariance", false, true}};
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PanoramicJacobianTest, ::testing::ValuesIn(kPanoramicCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -34,9 +34,9 @@ TEST(HuberTest, RescaleAndDerivativeEdgeCases) {
 struct OneResidual {
   ObservationStore store;
   CdnENodeCompositeMap roots;
-  CdnENodeCamera *camera;
-  CdnENode_s3 *point;
-  CdnENodeResidualProj *residual;
+  CdnENodeCamera* camera;
+  CdnENode_s3* point;
+  CdnENodeResidualProj* residual;
   explicit OneResidual(std::int32_t type, CdnVect3<double> p = {0.1, 0.2, 5.0}) {
     CdnCamParam record;
     record.type = type;
@@ -63,10 +63,10 @@ TEST(ResidualValueTest, PinholeValueHuberAndFocalDerivative) {
   double j[32];
   std::fill(j, j + 32, 7.0);
   r.residual->ComputeJacobian(j);
-  EXPECT_NEAR(j[9], -0.1 / 5.0, 1e-15); // -X / Z
+  EXPECT_NEAR(j[9], -0.1 / 5.0, 1e-15);  // -X / Z
   const double rho2 = (20.0 * 20.0 + 40.0 * 40.0) / 1e6;
-  EXPECT_NEAR(j[10], rho2 * 20.0, 1e-15);            // rho^2 u
-  EXPECT_NEAR(j[11], std::sqrt(rho2) * 20.0, 1e-13); // rho u: this law has a k2 term
+  EXPECT_NEAR(j[10], rho2 * 20.0, 1e-15);             // rho^2 u
+  EXPECT_NEAR(j[11], std::sqrt(rho2) * 20.0, 1e-13);  // rho u: this law has a k2 term
   EXPECT_NEAR(j[12], rho2 * std::sqrt(rho2) * 20.0, 1e-15);
 
   // The Huber threshold applies on the next read of a valid residual.
@@ -84,7 +84,7 @@ TEST(ResidualValueTest, LeafChangesReachTheResidual) {
   r.point->GetComponentLeaf(0)->SetValue(0.3);
   EXPECT_FALSE(r.residual->IsValid());
   EXPECT_NE(r.value().x, before.x);
-  auto *focal = dynamic_cast<CdnENodeLeaf<double> *>(r.camera->GetChild(CdnENodeCamera::kFocal));
+  auto* focal = dynamic_cast<CdnENodeLeaf<double>*>(r.camera->GetChild(CdnENodeCamera::kFocal));
   const CdnVect2<double> mid = r.value();
   focal->SetValue(1100.0);
   EXPECT_NE(r.value().x, mid.x);
@@ -94,7 +94,7 @@ TEST(ResidualValueTest, LeafChangesReachTheResidual) {
 // finite (zero) values and derivatives.
 TEST(ResidualValueTest, DegenerateGeometryIsFlaggedNotPropagated) {
   struct Case {
-    const char *name;
+    const char* name;
     std::int32_t type;
     CdnVect3<double> point;
   } cases[] = {
@@ -104,7 +104,7 @@ TEST(ResidualValueTest, DegenerateGeometryIsFlaggedNotPropagated) {
       {"behind a forward law", 0x21, {0.0, 0.0, -3.0}},
       {"fish-eye at the centre", 0x48, {0.0, 0.0, 0.0}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     OneResidual r(c.type, c.point);
     const CdnVect2<double> v = r.value();
     EXPECT_TRUE(r.residual->IsDegenerate()) << c.name;
@@ -142,7 +142,7 @@ TEST(ResidualValueTest, PanoramicDegenerateAndZeroCases) {
   FixedDevice device(4000, 2000);
   ObservationStore store;
   CdnENodeCompositeMap roots;
-  auto *shot = new CdnNodePanoramicShot(0x13, false, 0);
+  auto* shot = new CdnNodePanoramicShot(0x13, false, 0);
   shot->SetDevice(&device);
   CdnCamParam truth;
   truth.Init(0x13, 4000, 2000);
@@ -153,20 +153,20 @@ TEST(ResidualValueTest, PanoramicDegenerateAndZeroCases) {
   double pixel[2];
   ASSERT_TRUE(shot->MakeCamParam().ProjectWorldPoint(world, pixel));
   store.pixels[0][0] = {pixel[0], pixel[1]};
-  CdnENode_s3 *point = MakePointNode(p);
-  auto *residual = MakePanoramicResidual(shot, point, store, 0, 0);
+  CdnENode_s3* point = MakePointNode(p);
+  auto* residual = MakePanoramicResidual(shot, point, store, 0, 0);
   roots.SetChild(0, residual);
   residual->Update();
   EXPECT_FALSE(residual->IsDegenerate());
-  EXPECT_NEAR(residual->GetValue()->Length(), 0.0, 1e-9); // the ray points at the point
+  EXPECT_NEAR(residual->GetValue()->Length(), 0.0, 1e-9);  // the ray points at the point
   point->SetComponents({0.0, 0.0, 0.0});
   residual->Update();
   EXPECT_TRUE(residual->IsDegenerate());
   EXPECT_EQ(*residual->GetValue(), CdnVect3<double>(0.0, 0.0, 0.0));
   // Without a panoramic shot the residual cannot be evaluated either.
-  auto *plain = new CdnENodeCamera(0x13, false, 1);
+  auto* plain = new CdnENodeCamera(0x13, false, 1);
   InstallCameraChildren(plain, truth);
-  auto *wrong = MakePanoramicResidual(plain, MakePointNode(p), store, 0, 0);
+  auto* wrong = MakePanoramicResidual(plain, MakePointNode(p), store, 0, 0);
   roots.SetChild(1, wrong);
   wrong->Update();
   EXPECT_TRUE(wrong->IsDegenerate());
@@ -187,55 +187,52 @@ TEST(GraphLifetimeTest, SharedIntrinsicsGraphBuildsAndReleases) {
   FixedDevice device(options.width, options.height);
 
   ObservationStore store;
-  for (const Observation &o : scene.observations)
+  for (const Observation& o : scene.observations)
     store.pixels[o.camera][o.point] = o.pixel;
   CdnECovariance weight(2, nullptr);
 
   int residualCount = 0;
   {
     CdnENodeCompositeMap roots;
-    std::vector<CdnNodeShot *> shots;
-    std::vector<CdnENode_s3 *> points;
+    std::vector<CdnNodeShot*> shots;
+    std::vector<CdnENode_s3*> points;
     for (int c = 0; c < 5; ++c) {
-      auto *shot = new CdnNodeShot(options.type, false, c);
+      auto* shot = new CdnNodeShot(options.type, false, c);
       shot->SetDevice(&device);
       InstallCameraChildren(shot, scene.cameras[c]);
-      if (c > 0) // intrinsics shared with the first shot
+      if (c > 0)  // intrinsics shared with the first shot
         for (int slot = CdnENodeCamera::kPrincipalPoint; slot <= CdnENodeCamera::kDistortion; ++slot)
           shot->SetChild(slot, shots[0]->GetChild(slot));
       shots.push_back(shot);
     }
-    for (const CdnVect3<double> &p : scene.points)
+    for (const CdnVect3<double>& p : scene.points)
       points.push_back(MakePointNode(p));
     // 400 residuals: 80 observations of each camera.
     std::vector<int> perCamera(5, 0);
-    for (const Observation &o : scene.observations) {
-      if (perCamera[o.camera]++ >= 80)
-        continue;
-      if (o.point % 3 == 0)
-        store.covariances[o.camera][o.point] = &weight;
+    for (const Observation& o : scene.observations) {
+      if (perCamera[o.camera]++ >= 80) continue;
+      if (o.point % 3 == 0) store.covariances[o.camera][o.point] = &weight;
       roots.SetChild(residualCount++, MakeProjResidual(shots[o.camera], points[o.point], store, o.camera, o.point));
     }
     ASSERT_EQ(residualCount, 400);
     // Points seen by no residual were never adopted: their creator frees them.
-    for (CdnENode_s3 *p : points)
-      if (p->GetFathers().empty())
-        delete p;
-    for (CdnNodeShot *s : shots)
+    for (CdnENode_s3* p : points)
+      if (p->GetFathers().empty()) delete p;
+    for (CdnNodeShot* s : shots)
       ASSERT_FALSE(s->GetFathers().empty());
     EXPECT_EQ(shots[4]->GetChild(CdnENodeCamera::kFocal)->GetFathers().size(), 5u);
 
     roots.Update();
     double sum = 0.0;
     for (int i = 0; i < residualCount; ++i) {
-      auto *r = dynamic_cast<CdnENodeResidualProj *>(roots.GetChild(i));
+      auto* r = dynamic_cast<CdnENodeResidualProj*>(roots.GetChild(i));
       EXPECT_FALSE(r->IsDegenerate());
       sum += r->GetValue()->Dot(*r->GetValue());
     }
-    EXPECT_LT(sum, 1e-12); // noise-free observations of the truth
+    EXPECT_LT(sum, 1e-12);  // noise-free observations of the truth
 
     // A shared focal change reaches every residual.
-    auto *focal = dynamic_cast<CdnENodeLeaf<double> *>(shots[0]->GetChild(CdnENodeCamera::kFocal));
+    auto* focal = dynamic_cast<CdnENodeLeaf<double>*>(shots[0]->GetChild(CdnENodeCamera::kFocal));
     focal->SetValue(*focal->GetValue() * 1.01);
     for (int i = 0; i < residualCount; ++i)
       EXPECT_FALSE(roots.GetChild(i)->IsValid());
@@ -257,14 +254,14 @@ TEST(SyntheticSceneTest, SeededScenesAndTheSimilarityComparator) {
   ASSERT_FALSE(a.observations.empty());
   EXPECT_EQ(a.observations[3].pixel, b.observations[3].pixel);
   double noise = 0.0;
-  for (const Observation &o : a.observations)
+  for (const Observation& o : a.observations)
     noise += (o.pixel - o.truePixel).Dot(o.pixel - o.truePixel);
   EXPECT_NEAR(std::sqrt(noise / (2.0 * a.observations.size())), 0.5, 0.1);
 
   // A known similarity is recovered exactly.
   const CdnMatrix33 r = LookAt({1.0, 2.0, 3.0}, {0.0, 0.5, 0.0});
   std::vector<CdnVect3<double>> estimated, truth;
-  for (const CdnVect3<double> &p : a.points) {
+  for (const CdnVect3<double>& p : a.points) {
     estimated.push_back(p);
     truth.push_back(r * p * 2.5 + CdnVect3<double>(1.0, -2.0, 0.5));
   }
@@ -276,4 +273,4 @@ TEST(SyntheticSceneTest, SeededScenesAndTheSimilarityComparator) {
   EXPECT_FALSE(BestSimilarity({{0, 0, 0}}, {{1, 1, 1}}).ok);
 }
 
-} // namespace
+}  // namespace

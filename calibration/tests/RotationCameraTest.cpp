@@ -22,7 +22,7 @@ CdnEMatrixRot3 eulerXYZ(double a, double b, double c) {
   return CdnEMatrixRot3::FromArray(r);
 }
 
-void expectMatrixNear(const CdnEMatrixRot3 &a, const CdnEMatrixRot3 &b, double tolerance) {
+void expectMatrixNear(const CdnEMatrixRot3& a, const CdnEMatrixRot3& b, double tolerance) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       EXPECT_NEAR(a(i, j), b(i, j), tolerance) << i << "," << j;
@@ -34,9 +34,9 @@ TEST(RotationNodeTest, AbsoluteAndRelativeParameterisations) {
     int order;
     bool relative;
   } cases[] = {{1, false}, {4, false}, {0, false}, {3, true}, {0, true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     CdnENodeCompositeMap roots;
-    auto *node = new CdnENodeGeneral3Rotation(c.order, c.relative);
+    auto* node = new CdnENodeGeneral3Rotation(c.order, c.relative);
     roots.SetChild(0, node);
     EXPECT_FALSE(node->IsInit());
     node->SetRotation(r);
@@ -60,7 +60,7 @@ TEST(RotationNodeTest, AbsoluteAndRelativeParameterisations) {
     }
     // Losing the reference on cloning: the clone's matrix is M alone.
     roots.SetChild(1, node->Clone());
-    auto *copy = dynamic_cast<CdnENodeGeneral3Rotation *>(roots.GetChild(1));
+    auto* copy = dynamic_cast<CdnENodeGeneral3Rotation*>(roots.GetChild(1));
     copy->Update();
     double m[9];
     RotationFromParams(c.order, p, m);
@@ -70,7 +70,7 @@ TEST(RotationNodeTest, AbsoluteAndRelativeParameterisations) {
 
 TEST(RotationNodeTest, TinyEntriesAreCleanedAndDerivativesIncludeTheReference) {
   CdnENodeGeneral3Rotation node(1, false);
-  node.SetAngles(0.0, 0.0, 3e-11); // sin 3e-11 is below 1e-10
+  node.SetAngles(0.0, 0.0, 3e-11);  // sin 3e-11 is below 1e-10
   EXPECT_EQ((*node.GetValue())(1, 0), 0.0);
   node.SetAngles(0.0, 0.0, -2e-10);
   EXPECT_NEAR((*node.GetValue())(1, 0), -2e-10, 1e-20);
@@ -96,11 +96,11 @@ TEST(RotationNodeTest, TinyEntriesAreCleanedAndDerivativesIncludeTheReference) {
 
 TEST(RotationNodeTest, SettingTheSameAnglesWithANewReferenceInvalidatesDependents) {
   CdnENodeCompositeVector camera(1);
-  auto *node = new CdnENodeGeneral3Rotation(1, true);
+  auto* node = new CdnENodeGeneral3Rotation(1, true);
   camera.SetChild(0, node);
   node->SetRotation(eulerXYZ(0.1, 0.0, 0.0));
   camera.Update();
-  node->SetRotation(eulerXYZ(0.5, 0.0, 0.0)); // angles stay (0, 0, 0)
+  node->SetRotation(eulerXYZ(0.5, 0.0, 0.0));  // angles stay (0, 0, 0)
   EXPECT_FALSE(camera.IsValid());
 }
 
@@ -113,7 +113,7 @@ TEST(TransformModifierTest, ClampsOnlyEnabledAxes) {
   modifier.SetBounds(1, true, 0.1, 0.2);
   EXPECT_TRUE(modifier.Modify(input, out));
   expectMatrixNear(out, eulerXYZ(0.3, 0.2, -0.4), 1e-12);
-  modifier.SetBounds(1, true, 0.3, 0.1); // lower not below upper: upper wins
+  modifier.SetBounds(1, true, 0.3, 0.1);  // lower not below upper: upper wins
   modifier.Modify(input, out);
   expectMatrixNear(out, eulerXYZ(0.3, 0.1, -0.4), 1e-12);
   CdnVect3<double> v;
@@ -123,7 +123,7 @@ TEST(TransformModifierTest, ClampsOnlyEnabledAxes) {
 
 TEST(CameraNodeTest, DefaultsTransposedFlagClampingAndClone) {
   CdnENodeCompositeMap roots;
-  auto *camera = new CdnENodeCamera(0x71, false, 5);
+  auto* camera = new CdnENodeCamera(0x71, false, 5);
   roots.SetChild(0, camera);
   EXPECT_TRUE(camera->IsInit());
   EXPECT_EQ(camera->GetFocal(), 1.0);
@@ -143,7 +143,7 @@ TEST(CameraNodeTest, DefaultsTransposedFlagClampingAndClone) {
   expectMatrixNear(record.rotation, truth.rotation, 1e-12);
   EXPECT_EQ(record.position, truth.position);
 
-  auto *transposed = new CdnENodeCamera(0x71, true, 6);
+  auto* transposed = new CdnENodeCamera(0x71, true, 6);
   roots.SetChild(1, transposed);
   InstallCameraChildren(transposed, truth);
   transposed->Update();
@@ -167,7 +167,7 @@ TEST(CameraNodeTest, DefaultsTransposedFlagClampingAndClone) {
   EXPECT_LE(std::fabs(a[2]), 0.01 + 1e-12);
 
   roots.SetChild(2, camera->Clone());
-  auto *copy = dynamic_cast<CdnENodeCamera *>(roots.GetChild(2));
+  auto* copy = dynamic_cast<CdnENodeCamera*>(roots.GetChild(2));
   std::wostringstream out;
   copy->Print(out, 0);
   EXPECT_NE(out.str().find(L"Label: -1\n1\n"), std::wstring::npos);
@@ -178,13 +178,13 @@ TEST(CameraNodeTest, DefaultsTransposedFlagClampingAndClone) {
 TEST(ShotNodeTest, PixelConversionRecordAndPanoramicLocks) {
   FixedDevice device(4000, 3000);
   CdnENodeCompositeMap roots;
-  auto *shot = new CdnNodeShot(0x71, false, 1);
+  auto* shot = new CdnNodeShot(0x71, false, 1);
   roots.SetChild(0, shot);
   std::wostringstream noScan;
   shot->PrintSelf(noScan, 0);
   EXPECT_NE(noScan.str().find(L"No scan"), std::wstring::npos);
   shot->SetDevice(&device);
-  dynamic_cast<CdnENodeLeaf<double> *>(shot->GetChild(CdnENodeCamera::kFocal))->SetValue(0.9);
+  dynamic_cast<CdnENodeLeaf<double>*>(shot->GetChild(CdnENodeCamera::kFocal))->SetValue(0.9);
   CdnVect2<double> pp;
   shot->GetPrincipalPoint(pp);
   EXPECT_EQ(pp, CdnVect2<double>(2000.0, 1500.0));
@@ -211,22 +211,22 @@ TEST(ShotNodeTest, PixelConversionRecordAndPanoramicLocks) {
   expectMatrixNear(record.rotation, truth.rotation, 1e-12);
 
   roots.SetChild(1, shot->Clone());
-  EXPECT_EQ(dynamic_cast<CdnNodeShot *>(roots.GetChild(1))->GetDevice(), nullptr);
+  EXPECT_EQ(dynamic_cast<CdnNodeShot*>(roots.GetChild(1))->GetDevice(), nullptr);
   CdnShotComponents parts;
   EXPECT_TRUE(GetShotComponents(shot, parts));
   EXPECT_FALSE(GetShotComponents(roots.GetChild(7), parts));
   EXPECT_NE(GetPointCoordinateLeaf(parts.centre, 2), nullptr);
   EXPECT_EQ(GetPointCoordinateLeaf(parts.focal, 0), nullptr);
 
-  auto *panoramic = new CdnNodePanoramicShot(0x13, false, 2);
+  auto* panoramic = new CdnNodePanoramicShot(0x13, false, 2);
   roots.SetChild(2, panoramic);
   for (int slot = CdnENodeCamera::kPrincipalPoint; slot <= CdnENodeCamera::kDistortion; ++slot)
-    EXPECT_TRUE(dynamic_cast<CdnEEditable *>(panoramic->GetChild(slot))->IsLocked()) << slot;
-  EXPECT_FALSE(dynamic_cast<CdnEEditable *>(shot->GetChild(CdnENodeCamera::kAspect))->IsLocked());
+    EXPECT_TRUE(dynamic_cast<CdnEEditable*>(panoramic->GetChild(slot))->IsLocked()) << slot;
+  EXPECT_FALSE(dynamic_cast<CdnEEditable*>(shot->GetChild(CdnENodeCamera::kAspect))->IsLocked());
 
   // Rotation sharing between shots.
-  std::map<int, CdnENode *> shots = {{1, shot}};
-  auto *second = new CdnNodeShot(0x71, false, 3);
+  std::map<int, CdnENode*> shots = {{1, shot}};
+  auto* second = new CdnNodeShot(0x71, false, 3);
   roots.SetChild(3, second);
   EXPECT_TRUE(AttachShotRotation(second, shots, 1, "shared", 1, false));
   EXPECT_EQ(second->GetRotationNode(), shot->GetRotationNode());
@@ -234,8 +234,8 @@ TEST(ShotNodeTest, PixelConversionRecordAndPanoramicLocks) {
   EXPECT_EQ(second->GetRotationNode()->GetName(), "own");
   EXPECT_FALSE(AttachShotRotation(nullptr, shots, 1, "x", 1, false));
 
-  std::vector<CdnENode *> list = {new CdnENodeLeaf<double>(1.0, true)};
-  auto *holder = new CdnENodeCompositeVector(1);
+  std::vector<CdnENode*> list = {new CdnENodeLeaf<double>(1.0, true)};
+  auto* holder = new CdnENodeCompositeVector(1);
   roots.SetChild(4, holder);
   EXPECT_TRUE(SetChildFromList(holder, &list, 0));
   EXPECT_FALSE(SetChildFromList(holder, &list, 1));
@@ -248,4 +248,4 @@ TEST(ShotNodeTest, PixelConversionRecordAndPanoramicLocks) {
   mthMatFree(&scale);
 }
 
-} // namespace
+}  // namespace

@@ -7,7 +7,7 @@ using namespace calibtest;
 namespace {
 
 // Shots with their true intrinsics but no pose; every image selected.
-void unplacedScene(DriverScene &scene, SceneOptions::Layout layout = SceneOptions::kArc) {
+void unplacedScene(DriverScene& scene, SceneOptions::Layout layout = SceneOptions::kArc) {
   SceneOptions options;
   options.seed = 9;
   options.layout = layout;
@@ -21,17 +21,17 @@ void unplacedScene(DriverScene &scene, SceneOptions::Layout layout = SceneOption
   }
 }
 
-CdnCamParam cameraOf(CdnCalibDriver &driver, int shot) {
+CdnCamParam cameraOf(CdnCalibDriver& driver, int shot) {
   CdnCamParam c;
   EXPECT_EQ(driver.GetShotCamParam(shot, c), kCalibDone);
   return c;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SeedSteps, DecideSparseSolve) {
   struct Case {
-    const char *name;
+    const char* name;
     std::int32_t model;
     bool selected, distanceRelation, sparse;
   };
@@ -39,13 +39,12 @@ TEST(SeedSteps, DecideSparseSolve) {
                         {"kind-6 relation", 0x31, true, true, false},
                         {"model 0x51 selected", 0x51, true, false, false},
                         {"model 0x51 not selected", 0x51, false, false, true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DriverScene scene;
     unplacedScene(scene);
     scene.data->cameras[0].model = c.model;
-    if (!c.selected)
-      scene.data->selectedImages.clear();
+    if (!c.selected) scene.data->selectedImages.clear();
     if (c.distanceRelation) {
       scene.data->relations[3].kind = 6;
       scene.data->relations[3].enabled = false;
@@ -60,7 +59,7 @@ TEST(SeedSteps, DecideSparseSolve) {
 TEST(SeedSteps, SeedPairStepAndRefinement) {
   DriverScene scene;
   unplacedScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   driver.seedShotA = 0;
   driver.seedShotB = 2;
   driver.scaleApplied = driver.frameApplied = true;
@@ -77,9 +76,9 @@ TEST(SeedSteps, SeedPairStepAndRefinement) {
   ASSERT_EQ(driver.RefineSeedPair(), kCalibDone);
   bool locked = true;
   driver.IsShotParamLocked(0, 0, locked);
-  EXPECT_FALSE(locked); // gauge lock removed
+  EXPECT_FALSE(locked);  // gauge lock removed
   driver.IsShotParamLocked(2, 4, locked);
-  EXPECT_TRUE(locked); // remembered focal lock
+  EXPECT_TRUE(locked);  // remembered focal lock
   driver.IsShotParamLocked(0, 4, locked);
   EXPECT_FALSE(locked);
   EXPECT_LT(ResidualRms(driver), 1e-3);
@@ -90,11 +89,11 @@ TEST(SeedSteps, SharedCentreMakesARotationPair) {
     SCOPED_TRACE(constraints);
     DriverScene scene;
     unplacedScene(scene);
-    CdnCalibDriver &driver = *scene.driver;
+    CdnCalibDriver& driver = *scene.driver;
     driver.seedShotA = 1;
     driver.seedShotB = 3;
     for (int key = 0; key < constraints; ++key) {
-      CdnCalibConstraintEntry &c = scene.data->constraints[key];
+      CdnCalibConstraintEntry& c = scene.data->constraints[key];
       c.kind = 4;
       c.reference = 0;
       c.images = {1, 2, 3};
@@ -104,14 +103,14 @@ TEST(SeedSteps, SharedCentreMakesARotationPair) {
     if (constraints == 1)
       EXPECT_EQ(length, 0.0);
     else
-      EXPECT_NEAR(length, 1.0, 1e-9); // relative orientation: unit baseline
+      EXPECT_NEAR(length, 1.0, 1e-9);  // relative orientation: unit baseline
   }
 }
 
 TEST(SeedSteps, SeedsFromKnownPoints) {
   DriverScene scene;
   unplacedScene(scene);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   driver.seedShotA = 1;
   driver.seedShotB = 4;
   // No known points: the failure code, flags as they were.
@@ -121,7 +120,7 @@ TEST(SeedSteps, SeedsFromKnownPoints) {
   int key = 0;
   for (int id = 0; id < 12; ++id)
     for (int axis = 0; axis < 3; ++axis) {
-      CdnCalibRelationEntry &r = scene.data->relations[key++];
+      CdnCalibRelationEntry& r = scene.data->relations[key++];
       r.kind = axis;
       r.status = 0;
       r.value = scene.engine.truth.points[id][axis];
@@ -136,7 +135,7 @@ TEST(SeedSteps, SeedsFromKnownPoints) {
 TEST(SeedSteps, CandidatesAndInterpolation) {
   DriverScene scene;
   unplacedScene(scene, SceneOptions::kPath);
-  CdnCalibDriver &driver = *scene.driver;
+  CdnCalibDriver& driver = *scene.driver;
   driver.seedShotA = 0;
   driver.seedShotB = 3;
   driver.driverShotMap = {0, 1, 2, 3, 4, 7};

@@ -12,7 +12,7 @@ constexpr std::int32_t kPose = 0x3f, kIntrinsics = 0x7c0;
 
 // The engine over a scene; `shot` gets a wrong pose (and intrinsics in
 // `scrambled`) that is then marked not initialised.
-std::unique_ptr<CdnCalibMiniBundle> sceneWithLostShot(EngineScene &scene, double noise, int shot,
+std::unique_ptr<CdnCalibMiniBundle> sceneWithLostShot(EngineScene& scene, double noise, int shot,
                                                       std::int32_t scrambled) {
   SceneOptions options;
   options.seed = 5;
@@ -20,35 +20,33 @@ std::unique_ptr<CdnCalibMiniBundle> sceneWithLostShot(EngineScene &scene, double
   options.points = 80;
   options.pixelNoise = noise;
   MakeEngineScene(options, Perturbation{}, scene);
-  scene.device = FixedCameraInfo(1, 1); // intrinsics per shot, not shared
+  scene.device = FixedCameraInfo(1, 1);  // intrinsics per shot, not shared
   auto engine = MakeMiniBundle(scene);
   const double centre[3] = {3, -1, 7}, angles[3] = {0.4, 0.2, -0.3}, focal = 2.0;
   engine->SetShotParam(shot, 0, centre, true);
   engine->SetShotParam(shot, 1, angles, true);
-  if (scrambled & 0x40)
-    engine->SetShotParam(shot, 4, &focal, true);
+  if (scrambled & 0x40) engine->SetShotParam(shot, 4, &focal, true);
   engine->LockShotParameters(shot, 0x7ff, false, false);
   engine->UninitShotParams(shot, scrambled);
   return engine;
 }
 
-std::set<int> firstPointsOf(const EngineScene &scene, int shot, int count) {
+std::set<int> firstPointsOf(const EngineScene& scene, int shot, int count) {
   std::set<int> ids;
   for (int p : scene.truth.visible[shot])
-    if (static_cast<int>(ids.size()) < count)
-      ids.insert(p);
+    if (static_cast<int>(ids.size()) < count) ids.insert(p);
   return ids;
 }
 
-} // namespace
+}  // namespace
 
 // Each branch recovers the true pose: three points and the iterative pose
 // with known intrinsics, the linear estimate (with focal) without.
 TEST(ShotInitialisation, RecoversTruePose) {
   struct Case {
-    const char *name;
+    const char* name;
     std::int32_t scrambled;
-    int points; // 0 = all
+    int points;  // 0 = all
     double noise, centreTol, rotationTol, focalTol;
   };
   const Case cases[] = {
@@ -58,27 +56,26 @@ TEST(ShotInitialisation, RecoversTruePose) {
       {"iterative pose, 0.5 px", kPose, 0, 0.5, 0.05, 1e-3, 0.0},
       {"linear, 0.5 px", kPose | kIntrinsics, 0, 0.5, 0.1, 1e-2, 20.0},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineScene scene;
     const int shot = 2;
     auto engine = sceneWithLostShot(scene, c.noise, shot, c.scrambled);
     ASSERT_FALSE(engine->GetShotNode(shot)->IsInit());
     std::set<int> points = scene.pointIds;
-    if (c.points)
-      points = firstPointsOf(scene, shot, c.points);
+    if (c.points) points = firstPointsOf(scene, shot, c.points);
     ASSERT_EQ(engine->InitialiseShotPose({shot, shot + 1}, points), kCalibDone);
     CdnCamParam record;
     ASSERT_EQ(engine->GetShotCamParam(shot, record), kCalibDone);
-    const CdnCamParam &truth = scene.truth.cameras[shot];
+    const CdnCamParam& truth = scene.truth.cameras[shot];
     if (c.points == 3) {
       // Three points cannot tell the candidates apart: each reprojects them.
       for (int p : points) {
-        const CdnVect3<double> &x = scene.truth.points[p];
+        const CdnVect3<double>& x = scene.truth.points[p];
         const double xw[3] = {x.x, x.y, x.z};
         double pixel[2];
         ASSERT_TRUE(record.ProjectWorldPoint(xw, pixel));
-        const CdnVect2<double> &seen = scene.observations[shot][p];
+        const CdnVect2<double>& seen = scene.observations[shot][p];
         EXPECT_NEAR(pixel[0], seen.x, 1e-6);
         EXPECT_NEAR(pixel[1], seen.y, 1e-6);
       }
@@ -165,8 +162,7 @@ TEST(SeedPair, RotationOnlyAndFailures) {
 
   std::set<int> common;
   for (int p : scene.truth.visible[0])
-    if (scene.observations[1].count(p) && common.size() < 6)
-      common.insert(p);
+    if (scene.observations[1].count(p) && common.size() < 6) common.insert(p);
   EXPECT_EQ(engine->InitialiseSeedPair({0}, {1}, common, false, flag), kCalibEstimateFailed);
   EXPECT_EQ(engine->InitialiseSeedPair({0}, {1}, {*common.begin()}, true, flag), kCalibEstimateFailed);
   EXPECT_EQ(engine->InitialiseSeedPair({}, {1}, common, false, flag), kCalibFailed);

@@ -9,7 +9,7 @@ using namespace calibtest;
 
 namespace {
 
-CdnMatrix33 rotationAbout(const CdnVect3<double> &axis, double angle) {
+CdnMatrix33 rotationAbout(const CdnVect3<double>& axis, double angle) {
   return QuaternionFromAxisAngle(axis, angle).GetMatrix();
 }
 
@@ -25,7 +25,7 @@ struct Sequence {
 };
 
 // Seven shots with per-shot intrinsics.
-void makeSequence(Sequence &s) {
+void makeSequence(Sequence& s) {
   SceneOptions options;
   options.layout = SceneOptions::kPath;
   options.cameras = 7;
@@ -40,11 +40,9 @@ void makeSequence(Sequence &s) {
 // A linear centre and focal path and a rotation at constant angular speed.
 CdnVect3<double> centreAt(double t) { return CdnVect3<double>(1, 2, 3) + CdnVect3<double>(0.5, -0.25, 2) * t; }
 double focalAt(double t) { return 0.8 + 0.05 * t; }
-CdnMatrix33 rotationAt(double t) {
-  return rotationAbout({0.2, 1, 0.1}, 0.3) * rotationAbout({1, -0.5, 0.3}, 0.15 * t);
-}
+CdnMatrix33 rotationAt(double t) { return rotationAbout({0.2, 1, 0.1}, 0.3) * rotationAbout({1, -0.5, 0.3}, 0.15 * t); }
 
-} // namespace
+}  // namespace
 
 // Targets between, and beyond, the keys follow the path exactly; values
 // that have an estimate and the key shots stay as they are.
@@ -61,7 +59,7 @@ TEST(ShotInterpolation, ReproducesLinearAndSlerpPaths) {
     g.focal->SetValue(focalAt(id));
   }
   for (int id : targets)
-    s.engine->UninitShotParams(id, id == 4 ? 0x3f : 0x7f); // shot 4 keeps its focal
+    s.engine->UninitShotParams(id, id == 4 ? 0x3f : 0x7f);  // shot 4 keeps its focal
   CdnShotComponents four = s.groups(4);
   four.focal->SetValue(5.0);
 
@@ -112,6 +110,6 @@ TEST(ShotParamSpline, EvaluatesKeysSegmentsAndEnds) {
   spline.AddKey(4.0, 9.0);
   spline.AddKey(8.0, 1.0);
   const double cases[][2] = {{2, 5}, {3, 7}, {4, 9}, {6, 5}, {8, 1}, {10, -3}, {0, 1}};
-  for (const auto &c : cases)
+  for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(spline.Evaluate(c[0]), c[1]) << c[0];
 }

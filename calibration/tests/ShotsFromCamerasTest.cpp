@@ -10,7 +10,7 @@ namespace {
 std::unique_ptr<CdnCalibDataSet> makeData(std::int32_t focalState, std::int32_t focalVariant,
                                           std::int32_t model = 0x31) {
   auto data = std::make_unique<CdnCalibDataSet>();
-  CdnCalibSequenceEntry &sequence = data->sequences[0];
+  CdnCalibSequenceEntry& sequence = data->sequences[0];
   sequence.firstImage = 0;
   sequence.count = 10;
   sequence.camera = 0;
@@ -18,41 +18,44 @@ std::unique_ptr<CdnCalibDataSet> makeData(std::int32_t focalState, std::int32_t 
   sequence.height = 3000;
   data->activeSequences = {0};
   data->selectedImages = {2, 3, 4, 5, 9};
-  CdnCalibCameraEntry &camera = data->cameras[0];
+  CdnCalibCameraEntry& camera = data->cameras[0];
   camera.model = model;
   camera.filmBack = 36.0;
   camera.blocks[CdnCalibCameraEntry::kFocal].Set(focalState, focalVariant, 35.0, 0.0);
   return data;
 }
 
-void addConstraint(CdnCalibDataSet &data, int key, std::int32_t kind, std::set<std::int32_t> images) {
-  CdnCalibConstraintEntry &c = data.constraints[key];
+void addConstraint(CdnCalibDataSet& data, int key, std::int32_t kind, std::set<std::int32_t> images) {
+  CdnCalibConstraintEntry& c = data.constraints[key];
   c.kind = kind;
   c.reference = 0;
   c.images = std::move(images);
 }
 
-CdnENode *child(CdnCalibDriver &driver, int shot, int slot) { return driver.GetShotNode(shot)->GetChild(slot); }
+CdnENode* child(CdnCalibDriver& driver, int shot, int slot) { return driver.GetShotNode(shot)->GetChild(slot); }
 
-bool locked(CdnCalibDriver &driver, int shot, int group) {
+bool locked(CdnCalibDriver& driver, int shot, int group) {
   bool l = false;
   EXPECT_EQ(driver.IsShotParamLocked(shot, group, l), kCalibDone);
   return l;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShotsFromCameras, FocalSharingAndState) {
   struct Case {
     std::int32_t state, variant;
     bool shared, set, locked;
   };
-  const Case cases[] = {{0, 0, true, true, true}, {1, 0, true, true, false}, {2, 0, true, false, false},
-                        {1, 1, false, true, false}, {0, 1, false, true, true}};
-  for (const Case &c : cases) {
+  const Case cases[] = {{0, 0, true, true, true},
+                        {1, 0, true, true, false},
+                        {2, 0, true, false, false},
+                        {1, 1, false, true, false},
+                        {0, 1, false, true, true}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "state " << c.state << " variant " << c.variant);
     auto data = makeData(c.state, c.variant);
-    CdnCalibDriver &driver = *data->holder->driver;
+    CdnCalibDriver& driver = *data->holder->driver;
     driver.BuildShotsFromCameras();
     for (int image : {2, 3, 4, 5, 9}) {
       ASSERT_NE(driver.GetShotNode(image), nullptr);
@@ -75,14 +78,14 @@ TEST(ShotsFromCameras, PoseConstraints) {
     auto data = makeData(0, 0);
     addConstraint(*data, 1, 12, {3, 5, 9});
     addConstraint(*data, 2, 8, {2, 4});
-    CdnCalibDriver &driver = *data->holder->driver;
+    CdnCalibDriver& driver = *data->holder->driver;
     driver.selectionId = selection ? 0 : -1;
     driver.BuildShotsFromCameras();
     EXPECT_EQ(child(driver, 5, 0) == child(driver, 3, 0), !selection);
     EXPECT_EQ(child(driver, 9, 1) == child(driver, 3, 1), !selection);
     EXPECT_NE(child(driver, 4, 0), child(driver, 2, 0));
-    auto *c2 = dynamic_cast<CdnENode_s3 *>(child(driver, 2, 0));
-    auto *c4 = dynamic_cast<CdnENode_s3 *>(child(driver, 4, 0));
+    auto* c2 = dynamic_cast<CdnENode_s3*>(child(driver, 2, 0));
+    auto* c4 = dynamic_cast<CdnENode_s3*>(child(driver, 4, 0));
     ASSERT_TRUE(c2 && c4);
     EXPECT_EQ(c2->GetChild(2) == c4->GetChild(2), !selection);
     EXPECT_NE(c2->GetChild(0), c4->GetChild(0));
@@ -101,7 +104,7 @@ TEST(ShotsFromCameras, PerImageFocalGroupsAndPanoramicShots) {
   auto data = makeData(1, 1);
   addConstraint(*data, 1, 0, {3, 4});
   data->constraints[1].value.Set(0, 0, 50.0);
-  CdnCalibDriver &driver = *data->holder->driver;
+  CdnCalibDriver& driver = *data->holder->driver;
   driver.BuildShotsFromCameras();
   EXPECT_EQ(child(driver, 4, 4), child(driver, 3, 4));
   EXPECT_NE(child(driver, 5, 4), child(driver, 3, 4));
@@ -112,9 +115,9 @@ TEST(ShotsFromCameras, PerImageFocalGroupsAndPanoramicShots) {
   EXPECT_FALSE(locked(driver, 5, 4));
 
   auto panoramic = makeData(0, 0, 0x03);
-  CdnCalibDriver &pano = *panoramic->holder->driver;
+  CdnCalibDriver& pano = *panoramic->holder->driver;
   pano.BuildShotsFromCameras();
-  EXPECT_NE(dynamic_cast<CdnNodePanoramicShot *>(pano.GetShotNode(2)), nullptr);
+  EXPECT_NE(dynamic_cast<CdnNodePanoramicShot*>(pano.GetShotNode(2)), nullptr);
 }
 
 // Records loaded into rebuilt shots come back as the same cameras.
@@ -125,14 +128,14 @@ TEST(ShotsFromCameras, RecordsRoundTrip) {
   options.points = 20;
   options.type = 0x31;
   MakeDriverScene(options, Perturbation{}, {}, {}, scene);
-  CdnCalibDataSet &data = *scene.data;
+  CdnCalibDataSet& data = *scene.data;
   data.selectedImages = {0, 1, 2, 3};
   data.cameras[0].filmBack = 36.0;
   data.cameras[0].blocks[CdnCalibCameraEntry::kFocal].Set(1, 1, 35.0, 0.0);
   std::map<std::int32_t, CdnCamParam> records(scene.engine.records.begin(), scene.engine.records.end());
   records.erase(3);
   EXPECT_EQ(scene.driver->SetShotsFromCameraRecords(records, true), kCalibDone);
-  for (const auto &entry : records) {
+  for (const auto& entry : records) {
     SCOPED_TRACE(entry.first);
     CdnCamParam got;
     ASSERT_EQ(scene.driver->GetShotCamParam(entry.first, got), kCalibDone);

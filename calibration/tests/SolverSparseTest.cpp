@@ -15,8 +15,8 @@
 #include <sstream>
 #include <vector>
 
-extern "C" void dposv_(const char *uplo, const int *n, const int *nrhs, double *a, const int *lda, double *b,
-                       const int *ldb, int *info, size_t uploLength);
+extern "C" void dposv_(const char* uplo, const int* n, const int* nrhs, double* a, const int* lda, double* b,
+                       const int* ldb, int* info, size_t uploLength);
 
 namespace {
 
@@ -52,8 +52,7 @@ BundleSystem makeBundle(unsigned seed, int cameras = 20, int cameraSize = 9, int
       }
     while (static_cast<int>(cams.size()) < seen) {
       const int c = static_cast<int>(rng() % cameras);
-      if (std::find(cams.begin(), cams.end(), c) == cams.end())
-        cams.push_back(c);
+      if (std::find(cams.begin(), cams.end(), c) == cams.end()) cams.push_back(c);
     }
     std::sort(cams.begin(), cams.end());
     for (int c : cams)
@@ -74,21 +73,20 @@ BundleSystem makeBundle(unsigned seed, int cameras = 20, int cameraSize = 9, int
 }
 
 // Column permutation: cameras-first index -> index in the chosen order.
-int mapColumn(const BundleSystem &b, int c, bool camerasFirst) {
+int mapColumn(const BundleSystem& b, int c, bool camerasFirst) {
   const int nc = b.n - [&] {
     int ns = 0;
     for (int s : b.structure.structureBlockSizes)
       ns += s;
     return ns;
   }();
-  if (camerasFirst)
-    return c;
+  if (camerasFirst) return c;
   return c < nc ? c + (b.n - nc) : c - nc;
 }
 
-CdnCsrMatrix jacobianOf(const BundleSystem &b, bool camerasFirst, double scale = 1.0) {
+CdnCsrMatrix jacobianOf(const BundleSystem& b, bool camerasFirst, double scale = 1.0) {
   int nonzeros = 0;
-  for (const auto &row : b.rows)
+  for (const auto& row : b.rows)
     nonzeros += static_cast<int>(row.size());
   CdnCsrMatrix j;
   j.Allocate(static_cast<int>(b.rows.size()), nonzeros);
@@ -97,10 +95,10 @@ CdnCsrMatrix jacobianOf(const BundleSystem &b, bool camerasFirst, double scale =
   j.RowPointers()[0] = 1;
   for (size_t r = 0; r < b.rows.size(); ++r) {
     std::vector<std::pair<int, double>> row = b.rows[r];
-    for (auto &e : row)
+    for (auto& e : row)
       e.first = mapColumn(b, e.first, camerasFirst);
     std::sort(row.begin(), row.end());
-    for (const auto &e : row) {
+    for (const auto& e : row) {
       j.Columns()[pos] = e.first + 1;
       j.Values()[pos] = e.second * scale;
       ++pos;
@@ -110,10 +108,10 @@ CdnCsrMatrix jacobianOf(const BundleSystem &b, bool camerasFirst, double scale =
   return j;
 }
 
-CdnCsrMatrix normalOf(const CdnCsrMatrix &j) { return CdnCsrMatrix::Multiply(j.Transpose(), j).UpperTriangle(); }
+CdnCsrMatrix normalOf(const CdnCsrMatrix& j) { return CdnCsrMatrix::Multiply(j.Transpose(), j).UpperTriangle(); }
 
 // Dense (N + mu I) x = g by dposv; empty when not positive definite.
-std::vector<double> denseSolve(const CdnCsrMatrix &upper, const CdnDVector &g, double mu) {
+std::vector<double> denseSolve(const CdnCsrMatrix& upper, const CdnDVector& g, double mu) {
   const int n = upper.Rows();
   std::vector<double> a(static_cast<size_t>(n) * n, 0.0), x(g.Data(), g.Data() + n);
   for (int r = 0; r < n; ++r)
@@ -137,7 +135,7 @@ CdnDVector randomVector(int n, unsigned seed) {
   return v;
 }
 
-double relativeError(const CdnDVector &x, const std::vector<double> &reference) {
+double relativeError(const CdnDVector& x, const std::vector<double>& reference) {
   double diff = 0.0, scale = 0.0;
   for (size_t i = 0; i < reference.size(); ++i) {
     diff = std::max(diff, std::fabs(x[static_cast<int>(i)] - reference[i]));
@@ -146,7 +144,7 @@ double relativeError(const CdnDVector &x, const std::vector<double> &reference) 
   return diff / scale;
 }
 
-int solve(CdnSparseSolver &solver, CdnCsrMatrix &normal, CdnDVector &g, double mu) {
+int solve(CdnSparseSolver& solver, CdnCsrMatrix& normal, CdnDVector& g, double mu) {
   solver.SetNormalMatrix(&normal);
   solver.SetRightHandSide(&g);
   solver.SetScaling(CdnDVector(normal.Rows(), 1.0));
@@ -155,17 +153,17 @@ int solve(CdnSparseSolver &solver, CdnCsrMatrix &normal, CdnDVector &g, double m
 }
 
 struct OrderCase {
-  const char *name;
+  const char* name;
   bool camerasFirst;
   double mu;
 };
 
-void PrintTo(const OrderCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 
 class SolverOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(SolverOrderTest, MatchesDenseCholesky) {
-  const OrderCase &c = GetParam();
+  const OrderCase& c = GetParam();
   BundleSystem b = makeBundle(11);
   b.structure.camerasFirst = c.camerasFirst ? 1 : 0;
   CdnCsrMatrix normal = normalOf(jacobianOf(b, c.camerasFirst));
@@ -182,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, SolverOrderTest,
                                            OrderCase{"StructureFirst", false, 1e-2},
                                            OrderCase{"CamerasFirstLightDamping", true, 1e-6},
                                            OrderCase{"StructureFirstLightDamping", false, 1e-6}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SolverSparseTest, BothOrdersGiveTheSameSolution) {
   BundleSystem b = makeBundle(3);
@@ -242,18 +240,16 @@ TEST(SolverSparseTest, CamerasOnlyAndStructureOnlyPaths) {
   struct Case {
     int cameras, extras, points;
   } cases[] = {{6, 2, 0}, {0, 0, 40}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     BundleSystem b = makeBundle(8, c.cameras, 9, c.extras, c.points);
-    if (c.cameras == 0)
-      b.structure.cameraBlockSizes.clear();
+    if (c.cameras == 0) b.structure.cameraBlockSizes.clear();
     // Without points the camera rows alone form the Jacobian.
     if (c.points == 0) {
       std::mt19937 rng(2);
       for (int r = 0; r < 200; ++r) {
         std::vector<std::pair<int, double>> row;
         for (int k = 0; k < b.n; ++k)
-          if (rng() % 3 == 0 || k == r % b.n)
-            row.emplace_back(k, (rng() % 1000) / 500.0 - 1.0);
+          if (rng() % 3 == 0 || k == r % b.n) row.emplace_back(k, (rng() % 1000) / 500.0 - 1.0);
         b.rows.push_back(row);
       }
     }
@@ -274,7 +270,7 @@ TEST(SolverSparseTest, SingularPointBlockUsesItsPseudoInverse) {
       block[3 * i + j] = inverse[3 * i + j] = v[i] * v[j];
   EXPECT_FALSE(CdnSparseSolver_SBA::InvertSymmetricBlock(inverse, 3));
   // Moore-Penrose: A A+ A = A and A+ A A+ = A+, and A+ differs from A.
-  auto mul = [](const double *a, const double *b, double *out) {
+  auto mul = [](const double* a, const double* b, double* out) {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
         out[3 * i + j] = 0.0;
@@ -326,7 +322,7 @@ TEST(SolverSparseTest, SharedVectorAndMatrixStorage) {
   EXPECT_EQ(CdnDVector().Max(), -1.7976931348623157e308);
   EXPECT_EQ(CdnDVector().MaxAbs(), -1.7976931348623157e308);
   EXPECT_EQ(MachineEpsilon(), std::ldexp(1.0, -54));
-  EXPECT_DOUBLE_EQ((a - c).Dot(a + c), 78.0 - 33.0); // a = (5, 7, 2), c = (5, 2, 2)
+  EXPECT_DOUBLE_EQ((a - c).Dot(a + c), 78.0 - 33.0);  // a = (5, 7, 2), c = (5, 2, 2)
 
   // 3 x 4 with an empty middle row.
   double values[4] = {1, 2, 3, 4};
@@ -402,7 +398,7 @@ TEST(SolverSparseTest, SolutionDoesNotDependOnThreadCount) {
       omp_set_num_threads(threads);
       CdnSparseSolver_SBA solver(b.structure);
       ASSERT_EQ(solve(solver, normal, g, 0.01), 0);
-      ASSERT_EQ(solve(solver, normal, g, 0.5), 0); // a second solve reuses the layout
+      ASSERT_EQ(solve(solver, normal, g, 0.5), 0);  // a second solve reuses the layout
       const CdnDVector x = solver.GetSolution();
       solutions.emplace_back(x.Data(), x.Data() + x.Size());
     }
@@ -414,4 +410,4 @@ TEST(SolverSparseTest, SolutionDoesNotDependOnThreadCount) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -7,35 +7,32 @@
 
 namespace calibtest {
 
-CdnMatrix33 LookAt(const CdnVect3<double> &position, const CdnVect3<double> &target) {
+CdnMatrix33 LookAt(const CdnVect3<double>& position, const CdnVect3<double>& target) {
   CdnVect3<double> z = target - position;
   z = z / z.Length();
   CdnVect3<double> up(0.0, 1.0, 0.0);
-  if (std::fabs(z.Dot(up)) > 0.99)
-    up = {0.0, 0.0, 1.0};
+  if (std::fabs(z.Dot(up)) > 0.99) up = {0.0, 0.0, 1.0};
   CdnVect3<double> x = up.Cross(z);
   x = x / x.Length();
   const CdnVect3<double> y = z.Cross(x);
   return {x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z};
 }
 
-bool ProjectPoint(const CdnCamParam &camera, const CdnVect3<double> &point, CdnVect2<double> &pixel) {
+bool ProjectPoint(const CdnCamParam& camera, const CdnVect3<double>& point, CdnVect2<double>& pixel) {
   const double world[3] = {point.x, point.y, point.z};
   double out[2] = {0.0, 0.0};
   if (camera.ProjectWorldPoint(world, out)) {
     pixel = {out[0], out[1]};
     return true;
   }
-  if ((camera.type & 0xF) != 1)
-    return false;
+  if ((camera.type & 0xF) != 1) return false;
   const CdnVect3<double> q = camera.rotation.Transposed() * (point - camera.position);
-  if (!(q.z > 0.0))
-    return false;
+  if (!(q.z > 0.0)) return false;
   pixel = {camera.focal * q.x / q.z + camera.principalX, camera.focal * camera.aspect * q.y / q.z + camera.principalY};
   return true;
 }
 
-SyntheticScene MakeSyntheticScene(const SceneOptions &o) {
+SyntheticScene MakeSyntheticScene(const SceneOptions& o) {
   SyntheticScene scene;
   std::mt19937 random(o.seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -62,8 +59,8 @@ SyntheticScene MakeSyntheticScene(const SceneOptions &o) {
     const double t = o.cameras > 1 ? static_cast<double>(c) / (o.cameras - 1) - 0.5 : 0.0;
     if (o.layout == SceneOptions::kArc) {
       const double angle = t * o.arcDegrees * 3.14159265358979323846 / 180.0;
-      camera.position = centre + CdnVect3<double>(o.distance * std::sin(angle), 0.3 * t * o.distance,
-                                                  -o.distance * std::cos(angle));
+      camera.position =
+          centre + CdnVect3<double>(o.distance * std::sin(angle), 0.3 * t * o.distance, -o.distance * std::cos(angle));
       camera.rotation = LookAt(camera.position, centre);
     } else {
       camera.position = centre + CdnVect3<double>(t * o.spacing * (o.cameras - 1), 0.1 * t, -halfDepth - o.distance);
@@ -74,18 +71,14 @@ SyntheticScene MakeSyntheticScene(const SceneOptions &o) {
 
   scene.visible.resize(scene.cameras.size());
   for (int c = 0; c < static_cast<int>(scene.cameras.size()); ++c) {
-    const CdnCamParam &camera = scene.cameras[c];
+    const CdnCamParam& camera = scene.cameras[c];
     for (int i = 0; i < static_cast<int>(scene.points.size()); ++i) {
       const CdnVect3<double> q = camera.rotation.Transposed() * (scene.points[i] - camera.position);
-      if (q.z < 0.1)
-        continue;
+      if (q.z < 0.1) continue;
       CdnVect2<double> pixel;
-      if (!ProjectPoint(camera, scene.points[i], pixel))
-        continue;
-      if (pixel.x < 0.0 || pixel.y < 0.0 || pixel.x >= o.width || pixel.y >= o.height)
-        continue;
-      if (o.detectionRate < 1.0 && !(unit(detection) < o.detectionRate))
-        continue;
+      if (!ProjectPoint(camera, scene.points[i], pixel)) continue;
+      if (pixel.x < 0.0 || pixel.y < 0.0 || pixel.x >= o.width || pixel.y >= o.height) continue;
+      if (o.detectionRate < 1.0 && !(unit(detection) < o.detectionRate)) continue;
       scene.visible[c].push_back(i);
       Observation observation{c, i, pixel, pixel};
       if (o.pixelNoise > 0.0) {
@@ -98,24 +91,21 @@ SyntheticScene MakeSyntheticScene(const SceneOptions &o) {
   return scene;
 }
 
-SimilarityFit BestSimilarity(const std::vector<CdnVect3<double>> &estimated,
-                             const std::vector<CdnVect3<double>> &truth) {
+SimilarityFit BestSimilarity(const std::vector<CdnVect3<double>>& estimated,
+                             const std::vector<CdnVect3<double>>& truth) {
   SimilarityFit fit;
   const int n = static_cast<int>(estimated.size());
-  if (n < 3 || truth.size() != estimated.size())
-    return fit;
+  if (n < 3 || truth.size() != estimated.size()) return fit;
   Eigen::Matrix3Xd source(3, n), target(3, n);
   for (int i = 0; i < n; ++i) {
     source.col(i) << estimated[i].x, estimated[i].y, estimated[i].z;
     target.col(i) << truth[i].x, truth[i].y, truth[i].z;
   }
   const Eigen::Matrix4d t = Eigen::umeyama(source, target, true);
-  if (!t.allFinite())
-    return fit;
+  if (!t.allFinite()) return fit;
   const Eigen::Matrix3d sr = t.block<3, 3>(0, 0);
   fit.scale = std::cbrt(sr.determinant());
-  if (!(fit.scale > 0.0))
-    return fit;
+  if (!(fit.scale > 0.0)) return fit;
   const Eigen::Matrix3d r = sr / fit.scale;
   fit.rotation = {r(0, 0), r(0, 1), r(0, 2), r(1, 0), r(1, 1), r(1, 2), r(2, 0), r(2, 1), r(2, 2)};
   fit.translation = {t(0, 3), t(1, 3), t(2, 3)};
@@ -129,4 +119,4 @@ SimilarityFit BestSimilarity(const std::vector<CdnVect3<double>> &estimated,
   return fit;
 }
 
-} // namespace calibtest
+}  // namespace calibtest

@@ -32,7 +32,7 @@ struct SceneOptions {
   double aspect = 1.0;
   std::int32_t type = 0x11;
   double k[3] = {0.0, 0.0, 0.0};
-  double pixelNoise = 0.0; // standard deviation, pixels
+  double pixelNoise = 0.0;  // standard deviation, pixels
   // Share of the imaged points a camera detects, drawn per observation from
   // a stream of its own (1 keeps every imaged point).
   double detectionRate = 1.0;
@@ -41,38 +41,38 @@ struct SceneOptions {
 struct Observation {
   int camera;
   int point;
-  CdnVect2<double> pixel;     // with noise
-  CdnVect2<double> truePixel; // without
+  CdnVect2<double> pixel;      // with noise
+  CdnVect2<double> truePixel;  // without
 };
 
 struct SyntheticScene {
-  std::vector<CdnCamParam> cameras; // truth
-  std::vector<CdnVect3<double>> points; // truth
-  std::vector<Observation> observations; // camera-major, then point order
-  std::vector<std::vector<int>> visible; // per camera, the points it sees
+  std::vector<CdnCamParam> cameras;       // truth
+  std::vector<CdnVect3<double>> points;   // truth
+  std::vector<Observation> observations;  // camera-major, then point order
+  std::vector<std::vector<int>> visible;  // per camera, the points it sees
 };
 
-SyntheticScene MakeSyntheticScene(const SceneOptions &options);
+SyntheticScene MakeSyntheticScene(const SceneOptions& options);
 
 // The camera model's image of a world point; rectilinear codes the model
 // does not list project as a plain pinhole. False when it cannot be imaged.
-bool ProjectPoint(const CdnCamParam &camera, const CdnVect3<double> &point, CdnVect2<double> &pixel);
+bool ProjectPoint(const CdnCamParam& camera, const CdnVect3<double>& point, CdnVect2<double>& pixel);
 
 // Camera-to-world rotation of a camera at `position` looking at `target`
 // (image y down, towards -up).
-CdnMatrix33 LookAt(const CdnVect3<double> &position, const CdnVect3<double> &target);
+CdnMatrix33 LookAt(const CdnVect3<double>& position, const CdnVect3<double>& target);
 
 struct SimilarityFit {
   bool ok = false;
   double scale = 1.0;
   CdnMatrix33 rotation;
   CdnVect3<double> translation;
-  double rms = 0.0; // of |s R estimated + t - truth| over the pairs
+  double rms = 0.0;  // of |s R estimated + t - truth| over the pairs
 };
 
 // Best similarity taking `estimated` onto `truth` (least squares, equal
 // sizes, at least three pairs).
-SimilarityFit BestSimilarity(const std::vector<CdnVect3<double>> &estimated,
-                             const std::vector<CdnVect3<double>> &truth);
+SimilarityFit BestSimilarity(const std::vector<CdnVect3<double>>& estimated,
+                             const std::vector<CdnVect3<double>>& truth);
 
-} // namespace calibtest
+}  // namespace calibtest

@@ -49,10 +49,14 @@ std::vector<Row> ReadCatalogFile() {
         continue;
       }
       const char next = i + 1 < line.size() ? line[++i] : '\0';
-      if (next == 'n') row.text += '\n';
-      else if (next == 't') row.text += '\t';
-      else if (next == '\\') row.text += '\\';
-      else ADD_FAILURE() << "bad escape in line: " << line;
+      if (next == 'n')
+        row.text += '\n';
+      else if (next == 't')
+        row.text += '\t';
+      else if (next == '\\')
+        row.text += '\\';
+      else
+        ADD_FAILURE() << "bad escape in line: " << line;
     }
     rows.push_back(std::move(row));
   }
@@ -98,25 +102,25 @@ TEST_F(DefaultMessagesTest, IdGroupsHoldTheirNumberOfEntries) {
     int count;
   };
   static const Group kGroups[] = {
-      {100000, 100047, 48},     {150001, 150005, 5},       {200000, 200031, 32},
-      {201000, 201054, 52},     {202000, 206010, 45},      {208000, 211016, 37},
-      {212000, 215008, 16},     {1000000, 1000020, 19},    {2000000, 2000058, 59},
-      {4000000, 4000029, 29},   {8000000, 8000230, 216},   {8001000, 8001079, 80},
-      {8002000, 8007063, 260},  {8100003, 8100003, 1},     {9000000, 9000035, 36},
-      {14000007, 14000016, 10}, {15000000, 15000017, 18},  {15100100, 15100102, 3},
-      {15200100, 15200117, 18}, {16000000, 16000103, 7},
+      {100000, 100047, 48},     {150001, 150005, 5},     {200000, 200031, 32},     {201000, 201054, 52},
+      {202000, 206010, 45},     {208000, 211016, 37},    {212000, 215008, 16},     {1000000, 1000020, 19},
+      {2000000, 2000058, 59},   {4000000, 4000029, 29},  {8000000, 8000230, 216},  {8001000, 8001079, 80},
+      {8002000, 8007063, 260},  {8100003, 8100003, 1},   {9000000, 9000035, 36},   {14000007, 14000016, 10},
+      {15000000, 15000017, 18}, {15100100, 15100102, 3}, {15200100, 15200117, 18}, {16000000, 16000103, 7},
   };
   int total = 0;
   for (const Group& g : kGroups) {
     int found = 0;
-    for (std::int32_t id = g.first; id <= g.last; ++id) found += Has(id) ? 1 : 0;
+    for (std::int32_t id = g.first; id <= g.last; ++id)
+      found += Has(id) ? 1 : 0;
     EXPECT_EQ(found, g.count) << "group " << g.first << "-" << g.last;
     total += g.count;
   }
   EXPECT_EQ(total, 991);
   for (const CdnCatalogEntry& e : CatalogEntries()) {
     bool inGroup = false;
-    for (const Group& g : kGroups) inGroup = inGroup || (e.id >= g.first && e.id <= g.last);
+    for (const Group& g : kGroups)
+      inGroup = inGroup || (e.id >= g.first && e.id <= g.last);
     EXPECT_TRUE(inGroup) << e.id << " lies outside every group";
   }
 }
@@ -138,9 +142,11 @@ TEST_F(DefaultMessagesTest, TextsAreStoredAsWritten) {
       {8000000, u"Facetor\u00AE documents"},
       {8007031, u"Export to Elmira\u2122"},
       {14000009, u"%d.%d.%d (Build %d)"},
-      {15200113, u"The indicated texture size exceeds the size of the input images!\n Are you sure you want this size?"},
+      {15200113,
+       u"The indicated texture size exceeds the size of the input images!\n Are you sure you want this size?"},
   };
-  for (const auto& [id, text] : kCases) EXPECT_EQ(Text(id), CdnString(text)) << id;
+  for (const auto& [id, text] : kCases)
+    EXPECT_EQ(Text(id), CdnString(text)) << id;
   EXPECT_GE(Text(201037).Find(CdnString(u"\u201Czoomed\u201D")), 0);
 }
 
@@ -191,7 +197,8 @@ TEST_F(DefaultMessagesTest, EntriesMatchTheListingCopiedByHand) {
       {15200100, u"Texture Extraction Progress"},
       {15200117, u"Mapping problem: Projection for this group of faces does overlap. Select smaller group of faces."},
       {16000000, u"Edge Length"},
-      {16000103, u"Creation of a coordinate system from survey Data succeeded. \nWarning: existing objects may have moved."},
+      {16000103,
+       u"Creation of a coordinate system from survey Data succeeded. \nWarning: existing objects may have moved."},
       // the run 100014 to 100028 and its neighbours
       {100013, u"Recent File\nOpen this document"},
       {100014, u"#\nOpen this document"},
@@ -201,11 +208,13 @@ TEST_F(DefaultMessagesTest, EntriesMatchTheListingCopiedByHand) {
       {100034, u"&ToolBar\nShow or hide the toolbar\nToggle ToolBar"},
       {8000083, u"#\n\nExport for Virtools..."},
       {15100101, u"S&how\tCtrl+H"},
-      {16000102, u"Cameras have been successfully calibrated. \nWarning: Calibration constraints were not "
-                 u"used in the calibration !!!. \nPlease check that your constraints are consistent with "
-                 u"the given coordinate system."},
-      {8003500, u"You are attempting to delete a point that is used to define your World Space. This "
-                u"will invalidate the World Space. \nWould you like to continue ?"},
+      {16000102,
+       u"Cameras have been successfully calibrated. \nWarning: Calibration constraints were not "
+       u"used in the calibration !!!. \nPlease check that your constraints are consistent with "
+       u"the given coordinate system."},
+      {8003500,
+       u"You are attempting to delete a point that is used to define your World Space. This "
+       u"will invalidate the World Space. \nWould you like to continue ?"},
       // a leading "#" that is not a menu marker, "%" that is no placeholder
       {200017, u"# Frames"},
       {2000010, u"Quality %d - Smoothing %d"},
@@ -214,14 +223,16 @@ TEST_F(DefaultMessagesTest, EntriesMatchTheListingCopiedByHand) {
       {8001076, u"[Ctrl+L] : Load Images ..."},
       {8001077, u"[Command+L] : Load Images ..."},
       // characters outside ASCII
-      {201037, u"Check to set the field of view (degree to which the movie is \u201Czoomed\u201D) when "
-               u"your user start the movie. Type the constraint value in the Pixel Zoom field."},
+      {201037,
+       u"Check to set the field of view (degree to which the movie is \u201Czoomed\u201D) when "
+       u"your user start the movie. Type the constraint value in the Pixel Zoom field."},
       {201041, u"When you navigate in QuickTime\u00AE."},
       {8000093, u"Facetor\u00AE version %s"},
       {8007033, u"Export to Collada\u2122 (Sony Computer Entertainment Inc.)"},
   };
   std::map<std::int32_t, std::string> generated;
-  for (const CdnCatalogEntry& e : CatalogEntries()) generated[e.id] = e.text;
+  for (const CdnCatalogEntry& e : CatalogEntries())
+    generated[e.id] = e.text;
   for (const auto& [id, text] : kListing) {
     SCOPED_TRACE(id);
     const CdnString expected(text);
@@ -234,11 +245,11 @@ TEST_F(DefaultMessagesTest, EntriesMatchTheListingCopiedByHand) {
   for (std::int32_t id = 100014; id <= 100028; ++id)
     EXPECT_EQ(Text(id), CdnString(u"#\nOpen this document")) << id;
   // Just outside every group there is no entry.
-  for (std::int32_t id : {99999, 100048, 150000, 150006, 199999, 200032, 200999, 201055, 201999,
-                          206011, 207999, 211017, 211999, 215009, 999999, 1000021, 1999999, 2000059,
-                          3999999, 4000030, 7999999, 8000231, 8000999, 8001080, 8001999, 8007064,
-                          8100002, 8100004, 8999999, 9000036, 14000006, 14000017, 14999999, 15000018,
-                          15100099, 15100103, 15200099, 15200118, 15999999, 16000104})
+  for (std::int32_t id :
+       {99999,    100048,   150000,   150006,   199999,   200032,   200999,   201055,   201999,   206011,
+        207999,   211017,   211999,   215009,   999999,   1000021,  1999999,  2000059,  3999999,  4000030,
+        7999999,  8000231,  8000999,  8001080,  8001999,  8007064,  8100002,  8100004,  8999999,  9000036,
+        14000006, 14000017, 14999999, 15000018, 15100099, 15100103, 15200099, 15200118, 15999999, 16000104})
     EXPECT_FALSE(Has(id)) << id;
 }
 
@@ -256,8 +267,8 @@ TEST_F(DefaultMessagesTest, WordedEntriesHaveTheirRequiredForm) {
 
 TEST_F(DefaultMessagesTest, EqualTextsStayEntriesOfTheirOwn) {
   static const std::vector<std::vector<std::int32_t>> kSameText = {
-      {100014, 100015, 100016, 100017, 100018, 100019, 100020, 100021, 100022, 100023, 100024,
-       100025, 100026, 100027, 100028},
+      {100014, 100015, 100016, 100017, 100018, 100019, 100020, 100021, 100022, 100023, 100024, 100025, 100026, 100027,
+       100028},
       {4000029, 8100003},
       {8000146, 8000147},
       {8001037, 8001054},
@@ -274,7 +285,8 @@ TEST_F(DefaultMessagesTest, EqualTextsStayEntriesOfTheirOwn) {
   EXPECT_EQ(Text(15000016), CdnString(u"Camera"));
 
   int defaults = 0;
-  for (const CdnCatalogEntry& e : CatalogEntries()) defaults += Text(e.id) == CdnString(u"Default");
+  for (const CdnCatalogEntry& e : CatalogEntries())
+    defaults += Text(e.id) == CdnString(u"Default");
   EXPECT_EQ(defaults, 8);
 }
 
@@ -288,7 +300,8 @@ TEST_F(DefaultMessagesTest, CtrlHintsHaveCommandTwinsUnderTheNextId) {
 
 TEST_F(DefaultMessagesTest, ToolButtonsHaveNoMenuTextAndNoPrompt) {
   std::vector<std::int32_t> buttons;
-  for (std::int32_t id = 8000007; id <= 8000083; ++id) buttons.push_back(id);
+  for (std::int32_t id = 8000007; id <= 8000083; ++id)
+    buttons.push_back(id);
   for (std::int32_t id : {8000113, 8000117, 8000118, 8000119, 8000120, 8000121})
     buttons.push_back(id);
   for (std::int32_t id : buttons) {
@@ -344,8 +357,8 @@ TEST_F(DefaultMessagesTest, CommandTextsSplitIntoMenuTextAndShortcut) {
 }
 
 TEST_F(DefaultMessagesTest, UnlistedIdsHaveNoEntry) {
-  for (std::int32_t id : {-1, 0, 99999, 100048, 150000, 201030, 1000018, 4000023, 8000090,
-                          8000092, 8000123, 8000209, 8100000, 15000018, 16000003, 2147483647}) {
+  for (std::int32_t id : {-1, 0, 99999, 100048, 150000, 201030, 1000018, 4000023, 8000090, 8000092, 8000123, 8000209,
+                          8100000, 15000018, 16000003, 2147483647}) {
     EXPECT_TRUE(Text(id).IsEmpty()) << id;
     CdnString out(u"unchanged");
     EXPECT_FALSE(CdnMessageServer::Instance().Lookup(id, out)) << id;
@@ -356,8 +369,7 @@ TEST_F(DefaultMessagesTest, UnlistedIdsHaveNoEntry) {
 // Answers two catalog texts of the "defaultMessages" context and nothing else.
 class TwoTextTranslator : public QTranslator {
 public:
-  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
-                    int /*n*/) const override {
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/, int /*n*/) const override {
     if (std::strcmp(context, "defaultMessages") != 0) return {};
     if (std::strcmp(source, "Ready") == 0) return QStringLiteral(" \t\nBereit");
     if (std::strcmp(source, "Untitled") == 0) return QStringLiteral(" \n ");

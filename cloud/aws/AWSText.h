@@ -47,4 +47,4 @@ std::string isoTimestampNow();
 // Nothing is escaped here. An absent or empty map gives "".
 std::string buildQueryString(const std::map<std::string, std::string>* parameters);
 
-} // namespace aws
+}  // namespace aws

@@ -14,22 +14,22 @@ using ProxySettings = std::map<std::string, std::string>;
 // An empty host means no override. The scheme is "https" or "http"; plain HTTP is
 // used only when it is named here. A port of 0 or less means the scheme's default.
 struct Endpoint {
-    std::string scheme = "https";
-    std::string host;
-    int port = 0;
+  std::string scheme = "https";
+  std::string host;
+  int port = 0;
 
-    bool isSet() const { return !host.empty(); }
-    bool isSecure() const { return scheme != "http"; }
+  bool isSet() const { return !host.empty(); }
+  bool isSecure() const { return scheme != "http"; }
 };
 
 // Transport settings of one connection. Certificate verification is always on;
 // caFile replaces the system's trust store when it is not empty.
 struct ConnectionSettings {
-    Endpoint endpoint;
-    std::string caFile;
-    long connectTimeoutMs = 30000;   // 0: libcurl's default
-    long transferTimeoutMs = 0;      // whole request; 0: no limit (large objects)
-    long stallTimeoutSeconds = 120;  // abort when nothing arrives for this long; 0: never
+  Endpoint endpoint;
+  std::string caFile;
+  long connectTimeoutMs = 30000;   // 0: libcurl's default
+  long transferTimeoutMs = 0;      // whole request; 0: no limit (large objects)
+  long stallTimeoutSeconds = 120;  // abort when nothing arrives for this long; 0: never
 };
 
-} // namespace aws
+}  // namespace aws

@@ -15,4 +15,4 @@ bool isSafeKeyName(std::string_view name);
 // text (such as "IMAGES/") and is not checked.
 std::optional<std::string> makeObjectKey(std::string_view prefix, std::string_view name);
 
-} // namespace aws::s3
+}  // namespace aws::s3

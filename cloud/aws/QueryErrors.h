@@ -10,11 +10,11 @@ namespace aws {
 
 // Error kinds read from an error's code text.
 enum QueryErrorKind : int {
-    QueueDeletedRecently = 4,
-    QueueNameExists = 5,
-    InvalidAccessKey = 9,
-    ReadCountOutOfRange = 51,
-    OtherError = 52,
+  QueueDeletedRecently = 4,
+  QueueNameExists = 5,
+  InvalidAccessKey = 9,
+  ReadCountOutOfRange = 51,
+  OtherError = 52,
 };
 
 // The queue's kinds: "InvalidAccessKeyId" 9, "ReadCountOutOfRange" 51,
@@ -25,48 +25,44 @@ int queueErrorKind(const std::string& code);
 // Fields shared by the queue and database failures.
 class QueryServiceException : public AWSException {
 public:
-    QueryServiceException(const QueryError& error, int kind)
-        : message(error.message), code(error.code), errorKind(kind), requestId(error.requestId)
-    {
-    }
-    virtual const std::string& getMessage() const { return message; }
-    virtual int getErrorKind() const { return errorKind; }
-    virtual const std::string& getCode() const { return code; }
-    virtual const std::string& getRequestId() const { return requestId; }
+  QueryServiceException(const QueryError& error, int kind)
+      : message(error.message), code(error.code), errorKind(kind), requestId(error.requestId) {}
+  virtual const std::string& getMessage() const { return message; }
+  virtual int getErrorKind() const { return errorKind; }
+  virtual const std::string& getCode() const { return code; }
+  virtual const std::string& getRequestId() const { return requestId; }
 
 protected:
-    std::string message;
-    std::string code;
-    int errorKind;
-    std::string requestId;
+  std::string message;
+  std::string code;
+  int errorKind;
+  std::string requestId;
 };
 
 // Queue failure: what() is the message alone.
 class SQSException : public QueryServiceException {
 public:
-    explicit SQSException(const QueryError& error) : QueryServiceException(error, queueErrorKind(error.code)) {}
-    const char* what() const noexcept override { return message.c_str(); }
+  explicit SQSException(const QueryError& error) : QueryServiceException(error, queueErrorKind(error.code)) {}
+  const char* what() const noexcept override { return message.c_str(); }
 };
 
 // Database failure: kind always 52; what() is "Code:<code> Message:<message> RequestId:<id>".
 class SDBException : public QueryServiceException {
 public:
-    explicit SDBException(const QueryError& error)
-        : QueryServiceException(error, OtherError),
-          whatText("Code:" + code + " Message:" + message + " RequestId:" + requestId)
-    {
-    }
-    const char* what() const noexcept override { return whatText.c_str(); }
+  explicit SDBException(const QueryError& error)
+      : QueryServiceException(error, OtherError),
+        whatText("Code:" + code + " Message:" + message + " RequestId:" + requestId) {}
+  const char* what() const noexcept override { return whatText.c_str(); }
 
 private:
-    std::string whatText;
+  std::string whatText;
 };
 
-#define DN_QUERY_EXCEPTION(Name, Base)  \
-    class Name : public Base {          \
-    public:                             \
-        using Base::Base;               \
-    };
+#define DN_QUERY_EXCEPTION(Name, Base) \
+  class Name : public Base {           \
+  public:                              \
+    using Base::Base;                  \
+  };
 
 DN_QUERY_EXCEPTION(CreateQueueException, SQSException)
 DN_QUERY_EXCEPTION(DeleteQueueException, SQSException)
@@ -87,4 +83,4 @@ DN_QUERY_EXCEPTION(QueryException, SDBException)
 
 #undef DN_QUERY_EXCEPTION
 
-} // namespace aws
+}  // namespace aws

@@ -8,23 +8,20 @@ namespace aws {
 
 // The cursor is on no entry until open; next copies the entry under it and moves on,
 // and keeps returning false past the last entry until open is called again.
-template <class T>
-struct ReplyList {
-    std::vector<T> entries;
-    std::size_t cursor = kNone;
+template <class T> struct ReplyList {
+  std::vector<T> entries;
+  std::size_t cursor = kNone;
 
-    void open() { cursor = 0; }
-    void close() { cursor = entries.size(); }
-    bool hasNext() const { return cursor < entries.size(); }
-    bool next(T& out)
-    {
-        if (cursor >= entries.size())
-            return false;
-        out = entries[cursor++];
-        return true;
-    }
+  void open() { cursor = 0; }
+  void close() { cursor = entries.size(); }
+  bool hasNext() const { return cursor < entries.size(); }
+  bool next(T& out) {
+    if (cursor >= entries.size()) return false;
+    out = entries[cursor++];
+    return true;
+  }
 
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 };
 
-} // namespace aws
+}  // namespace aws

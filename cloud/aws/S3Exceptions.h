@@ -11,32 +11,28 @@ namespace aws {
 
 class S3Exception : public AWSException {
 public:
-    explicit S3Exception(const S3Error& error)
-        : code(error.code), message(error.message), requestId(error.requestId), hostId(error.hostId)
-    {
-    }
-    S3Exception(S3ErrorCode code_, std::string message_, std::string requestId_, std::string hostId_)
-        : code(code_), message(std::move(message_)), requestId(std::move(requestId_)), hostId(std::move(hostId_))
-    {
-    }
-    const char* what() const noexcept override { return message.c_str(); }
+  explicit S3Exception(const S3Error& error)
+      : code(error.code), message(error.message), requestId(error.requestId), hostId(error.hostId) {}
+  S3Exception(S3ErrorCode code_, std::string message_, std::string requestId_, std::string hostId_)
+      : code(code_), message(std::move(message_)), requestId(std::move(requestId_)), hostId(std::move(hostId_)) {}
+  const char* what() const noexcept override { return message.c_str(); }
 
-    S3ErrorCode getErrorCode() const { return code; }
-    const std::string& getMessage() const { return message; }
-    const std::string& getRequestId() const { return requestId; }
-    const std::string& getHostId() const { return hostId; }
+  S3ErrorCode getErrorCode() const { return code; }
+  const std::string& getMessage() const { return message; }
+  const std::string& getRequestId() const { return requestId; }
+  const std::string& getHostId() const { return hostId; }
 
-    S3ErrorCode code;
-    std::string message;
-    std::string requestId;
-    std::string hostId;
+  S3ErrorCode code;
+  std::string message;
+  std::string requestId;
+  std::string hostId;
 };
 
-#define DN_S3_EXCEPTION(Name)                     \
-    class Name : public S3Exception {             \
-    public:                                       \
-        using S3Exception::S3Exception;           \
-    };
+#define DN_S3_EXCEPTION(Name)       \
+  class Name : public S3Exception { \
+  public:                           \
+    using S3Exception::S3Exception; \
+  };
 
 DN_S3_EXCEPTION(GetException)
 DN_S3_EXCEPTION(PutException)
@@ -51,4 +47,4 @@ DN_S3_EXCEPTION(BucketLoggingStatusException)
 
 #undef DN_S3_EXCEPTION
 
-} // namespace aws
+}  // namespace aws

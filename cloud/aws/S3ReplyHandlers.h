@@ -16,33 +16,33 @@ struct S3ParseContext;
 // The element handlers of one reply kind. Text is handed over whole: all character
 // data between two tags in one call, just before the next tag's handler.
 struct S3ReplyKind {
-    void (*start)(S3ParseContext& context, const char* name);
-    void (*end)(S3ParseContext& context, const char* name);
-    void (*text)(S3ParseContext& context, const std::string& text);
+  void (*start)(S3ParseContext& context, const char* name);
+  void (*end)(S3ParseContext& context, const char* name);
+  void (*text)(S3ParseContext& context, const std::string& text);
 };
 
-extern const S3ReplyKind kErrorDocument;   // createBucket, deleteBucket, put, get, head, deleteObject
-extern const S3ReplyKind kBucketList;      // listAllBuckets
-extern const S3ReplyKind kObjectList;      // listBucket
-extern const S3ReplyKind kLoggingStatus;   // bucketLoggingStatus
+extern const S3ReplyKind kErrorDocument;  // createBucket, deleteBucket, put, get, head, deleteObject
+extern const S3ReplyKind kBucketList;     // listAllBuckets
+extern const S3ReplyKind kObjectList;     // listBucket
+extern const S3ReplyKind kLoggingStatus;  // bucketLoggingStatus
 
 // Transport and SAX user data of one request.
 struct S3ParseContext {
-    S3ParseContext(S3Response* reply, const S3ReplyKind& kind);
-    ~S3ParseContext();
-    S3ParseContext(const S3ParseContext&) = delete;
-    S3ParseContext& operator=(const S3ParseContext&) = delete;
+  S3ParseContext(S3Response* reply, const S3ReplyKind& kind);
+  ~S3ParseContext();
+  S3ParseContext(const S3ParseContext&) = delete;
+  S3ParseContext& operator=(const S3ParseContext&) = delete;
 
-    // Feeds body bytes; final ends the document.
-    void parse(const char* data, int length, bool final);
+  // Feeds body bytes; final ends the document.
+  void parse(const char* data, int length, bool final);
 
-    bool parserOwned = false;
-    S3Response* reply = nullptr;
-    ElementState state;
-    xmlSAXHandler sax{};
-    xmlParserCtxtPtr parser = nullptr;
-    const S3ReplyKind* kind = nullptr;
-    std::string pendingText;
+  bool parserOwned = false;
+  S3Response* reply = nullptr;
+  ElementState state;
+  xmlSAXHandler sax{};
+  xmlParserCtxtPtr parser = nullptr;
+  const S3ReplyKind* kind = nullptr;
+  std::string pendingText;
 };
 
 // Applies one received header line (status line included) to the reply. Success is
@@ -52,4 +52,4 @@ struct S3ParseContext {
 // whole and without regard to case; values are trimmed of blanks and line ends.
 void readHeaderLine(S3Response& reply, std::string_view line);
 
-} // namespace aws::s3
+}  // namespace aws::s3

@@ -2,23 +2,20 @@
 
 namespace aws::sdb {
 
-std::string quoteQueryValue(std::string_view text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    out += '\'';
-    return out;
+std::string quoteQueryValue(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '\'';
+  return out;
 }
 
-std::string equalsPredicate(std::string_view attributeName, std::string_view value)
-{
-    std::string predicate = "[";
-    predicate.append(quoteQueryValue(attributeName)).append(" = ").append(quoteQueryValue(value)).append("]");
-    return predicate;
+std::string equalsPredicate(std::string_view attributeName, std::string_view value) {
+  std::string predicate = "[";
+  predicate.append(quoteQueryValue(attributeName)).append(" = ").append(quoteQueryValue(value)).append("]");
+  return predicate;
 }
 
-} // namespace aws::sdb
+}  // namespace aws::sdb

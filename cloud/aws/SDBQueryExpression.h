@@ -14,4 +14,4 @@ std::string quoteQueryValue(std::string_view text);
 // "['name' = 'value']" with both parts quoted.
 std::string equalsPredicate(std::string_view attributeName, std::string_view value);
 
-} // namespace aws::sdb
+}  // namespace aws::sdb

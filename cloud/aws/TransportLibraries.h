@@ -10,4 +10,4 @@ void initializeTransportLibraries();
 // Releases both libraries; only after every connection and reply is gone.
 void shutDownTransportLibraries();
 
-} // namespace aws
+}  // namespace aws

@@ -31,63 +31,52 @@ constexpr int kMaxPageItems = 250;
 // A file under a temporary name that is deleted unless it was moved to its final name.
 class TemporaryFile {
 public:
-    TemporaryFile() = default;
-    // A new empty file in folder (empty: the temporary folder); false when none can be made.
-    bool create(const fs::path& folder)
-    {
-        const CdnString name = MakeTempFileName(folder.empty() ? CdnString() : CdnFromFsPath(folder.string()), true);
-        if (name.IsEmpty())
-            return false;
-        path_ = CdnFsPath(name);
-        return true;
+  TemporaryFile() = default;
+  // A new empty file in folder (empty: the temporary folder); false when none can be made.
+  bool create(const fs::path& folder) {
+    const CdnString name = MakeTempFileName(folder.empty() ? CdnString() : CdnFromFsPath(folder.string()), true);
+    if (name.IsEmpty()) return false;
+    path_ = CdnFsPath(name);
+    return true;
+  }
+  const fs::path& path() const { return path_; }
+  // Renames the file to target (replacing it); false when that fails.
+  bool moveTo(const fs::path& target) {
+    std::error_code error;
+    // mkstemp made it private; give it the permissions of an ordinary new file.
+    fs::permissions(
+        path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, error);
+    fs::rename(path_, target, error);
+    if (error) return false;
+    path_.clear();
+    return true;
+  }
+  ~TemporaryFile() {
+    if (!path_.empty()) {
+      std::error_code ignored;
+      fs::remove(path_, ignored);
     }
-    const fs::path& path() const { return path_; }
-    // Renames the file to target (replacing it); false when that fails.
-    bool moveTo(const fs::path& target)
-    {
-        std::error_code error;
-        // mkstemp made it private; give it the permissions of an ordinary new file.
-        fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                   fs::perms::others_read, error);
-        fs::rename(path_, target, error);
-        if (error)
-            return false;
-        path_.clear();
-        return true;
-    }
-    ~TemporaryFile()
-    {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            fs::remove(path_, ignored);
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
 
 private:
-    fs::path path_;
+  fs::path path_;
 };
 
 // The folder a new file at path goes into ("." for a bare name).
-fs::path folderOf(const fs::path& path)
-{
-    const fs::path parent = path.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
+fs::path folderOf(const fs::path& path) {
+  const fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
 }
 
 // The line every storage-client failure leaves on the standard error stream.
-void reportFailure(const std::exception& failure, std::string* errorText)
-{
-    CdnReport("%s\n", failure.what());
-    if (errorText)
-        *errorText = failure.what();
+void reportFailure(const std::exception& failure, std::string* errorText) {
+  CdnReport("%s\n", failure.what());
+  if (errorText) *errorText = failure.what();
 }
 
-void reportNoCredentials(const char* operation)
-{
-    CdnReport("%s: no storage credentials\n", operation);
-}
+void reportNoCredentials(const char* operation) { CdnReport("%s: no storage credentials\n", operation); }
 
 std::string narrow(const CdnString& text) { return text.ToMultiByte(); }
 
@@ -95,520 +84,466 @@ std::string narrow(const CdnString& text) { return text.ToMultiByte(); }
 // (or when an empty object ended), as the original order of request then file asks.
 class DownloadTarget {
 public:
-    explicit DownloadTarget(fs::path folder) : folder_(std::move(folder)) {}
-    ~DownloadTarget() { close(); }
-    DownloadTarget(const DownloadTarget&) = delete;
-    DownloadTarget& operator=(const DownloadTarget&) = delete;
+  explicit DownloadTarget(fs::path folder) : folder_(std::move(folder)) {}
+  ~DownloadTarget() { close(); }
+  DownloadTarget(const DownloadTarget&) = delete;
+  DownloadTarget& operator=(const DownloadTarget&) = delete;
 
-    bool open()
-    {
-        if (file_)
-            return true;
-        std::error_code error;
-        fs::create_directories(folder_, error);
-        if (!temporary_.create(folder_))
-            return false;
-        file_ = std::fopen(temporary_.path().c_str(), "wb");
-        return file_ != nullptr;
+  bool open() {
+    if (file_) return true;
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (!temporary_.create(folder_)) return false;
+    file_ = std::fopen(temporary_.path().c_str(), "wb");
+    return file_ != nullptr;
+  }
+  bool write(const char* data, std::size_t size) {
+    if (std::fwrite(data, 1, size, file_) != size) {
+      writeFailed_ = true;
+      return false;
     }
-    bool write(const char* data, std::size_t size)
-    {
-        if (std::fwrite(data, 1, size, file_) != size) {
-            writeFailed_ = true;
-            return false;
-        }
-        written_ += static_cast<std::int64_t>(size);
-        return true;
-    }
-    // False when a write or the final flush failed.
-    bool close()
-    {
-        if (!file_)
-            return !writeFailed_;
-        const bool flushed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        writeFailed_ = writeFailed_ || !flushed;
-        return !writeFailed_;
-    }
-    bool moveTo(const fs::path& target) { return temporary_.moveTo(target); }
+    written_ += static_cast<std::int64_t>(size);
+    return true;
+  }
+  // False when a write or the final flush failed.
+  bool close() {
+    if (!file_) return !writeFailed_;
+    const bool flushed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    writeFailed_ = writeFailed_ || !flushed;
+    return !writeFailed_;
+  }
+  bool moveTo(const fs::path& target) { return temporary_.moveTo(target); }
 
-    const fs::path& path() const { return temporary_.path(); }
-    std::int64_t written() const { return written_; }
-    bool isOpen() const { return file_ != nullptr; }
-    bool writeFailed() const { return writeFailed_; }
+  const fs::path& path() const { return temporary_.path(); }
+  std::int64_t written() const { return written_; }
+  bool isOpen() const { return file_ != nullptr; }
+  bool writeFailed() const { return writeFailed_; }
 
 private:
-    fs::path folder_;
-    TemporaryFile temporary_;
-    std::FILE* file_ = nullptr;
-    std::int64_t written_ = 0;
-    bool writeFailed_ = false;
+  fs::path folder_;
+  TemporaryFile temporary_;
+  std::FILE* file_ = nullptr;
+  std::int64_t written_ = 0;
+  bool writeFailed_ = false;
 };
 
-} // namespace
+}  // namespace
 
 CkvCloudConnection::CkvCloudConnection(int useServiceHosts, const std::string& accessKeyId,
                                        const std::string& secretAccessKey, const CdnString& bucketName,
                                        const CdnString& domain, const CdnString& queueName,
                                        const aws::ConnectionSettings& settings)
     : pause_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
-      systemProxy_(std::make_unique<CkvSystemProxy>())
-{
-    // Queue URLs must name the host the queue connections reach.
-    if (settings.endpoint.isSet())
-        queueHost = settings.endpoint.host +
-                    (settings.endpoint.port > 0 ? ":" + std::to_string(settings.endpoint.port) : std::string());
-    else
-        queueHost = aws::sqs::SQSConnection::kDefaultHost;
-    databaseHost = useServiceHosts ? kServiceDatabaseHost : aws::sdb::SDBConnection::kDefaultHost;
-    storageHost = useServiceHosts ? kServiceDataHost : aws::s3::S3Connection::kDefaultHost;
+      systemProxy_(std::make_unique<CkvSystemProxy>()) {
+  // Queue URLs must name the host the queue connections reach.
+  if (settings.endpoint.isSet())
+    queueHost = settings.endpoint.host +
+                (settings.endpoint.port > 0 ? ":" + std::to_string(settings.endpoint.port) : std::string());
+  else
+    queueHost = aws::sqs::SQSConnection::kDefaultHost;
+  databaseHost = useServiceHosts ? kServiceDatabaseHost : aws::sdb::SDBConnection::kDefaultHost;
+  storageHost = useServiceHosts ? kServiceDataHost : aws::s3::S3Connection::kDefaultHost;
 
-    if (!accessKeyId.empty() && !secretAccessKey.empty()) {
-        aws::AWSConnectionFactory::getInstance();
-        storagePool = std::make_unique<CkvStoragePool>(10, accessKeyId, secretAccessKey, storageHost, settings);
-        queuePool = std::make_unique<CkvQueuePool>(1, accessKeyId, secretAccessKey, queueHost, settings);
-        databasePool = std::make_unique<CkvDatabasePool>(1, accessKeyId, secretAccessKey, databaseHost, settings);
-    }
-    if (!bucketName.IsEmpty())
-        bucket = narrow(bucketName);
-    if (!domain.IsEmpty())
-        defaultDomain = narrow(domain);
-    if (!queueName.IsEmpty()) {
-        queueUrl = MakeQueueUrl(queueName);
-        OpenQueue(queueUrl, queueName);
-    }
+  if (!accessKeyId.empty() && !secretAccessKey.empty()) {
+    aws::AWSConnectionFactory::getInstance();
+    storagePool = std::make_unique<CkvStoragePool>(10, accessKeyId, secretAccessKey, storageHost, settings);
+    queuePool = std::make_unique<CkvQueuePool>(1, accessKeyId, secretAccessKey, queueHost, settings);
+    databasePool = std::make_unique<CkvDatabasePool>(1, accessKeyId, secretAccessKey, databaseHost, settings);
+  }
+  if (!bucketName.IsEmpty()) bucket = narrow(bucketName);
+  if (!domain.IsEmpty()) defaultDomain = narrow(domain);
+  if (!queueName.IsEmpty()) {
+    queueUrl = MakeQueueUrl(queueName);
+    OpenQueue(queueUrl, queueName);
+  }
 }
 
 int CkvCloudConnection::DetectProxy(int mode, const CdnString& server, const CdnString& login,
-                                    const CdnString& password)
-{
-    std::string bypassList;
-    std::string proxyText = narrow(server);
-    std::string proxy;
-    bool socks4 = false, socks5 = false;
-    switch (mode) {
+                                    const CdnString& password) {
+  std::string bypassList;
+  std::string proxyText = narrow(server);
+  std::string proxy;
+  bool socks4 = false, socks5 = false;
+  switch (mode) {
     case 1:
     case 2: {
-        std::string proxyList;
-        CkvProxyConfig config;
-        if (systemProxy_->ReadUserConfig(config)) {
-            if (!config.autoConfigUrl.empty())
-                proxyText = config.autoConfigUrl;
-            if (!config.proxyList.empty())
-                proxyList = config.proxyList;
-            if (!config.bypassList.empty())
-                bypassList = config.bypassList;
-        }
-        systemProxy_->DiscoverProxyForUrl("http://" + storageHost, proxyText, proxyList, bypassList);
-        proxy = ProxyFromProxyList(proxyList);
-        break;
+      std::string proxyList;
+      CkvProxyConfig config;
+      if (systemProxy_->ReadUserConfig(config)) {
+        if (!config.autoConfigUrl.empty()) proxyText = config.autoConfigUrl;
+        if (!config.proxyList.empty()) proxyList = config.proxyList;
+        if (!config.bypassList.empty()) bypassList = config.bypassList;
+      }
+      systemProxy_->DiscoverProxyForUrl("http://" + storageHost, proxyText, proxyList, bypassList);
+      proxy = ProxyFromProxyList(proxyList);
+      break;
     }
-    case 3:
-        proxy = proxyText;
-        break;
+    case 3: proxy = proxyText; break;
     case 4:
-        proxy = proxyText;
-        socks4 = true;
-        break;
+      proxy = proxyText;
+      socks4 = true;
+      break;
     case 5:
-        proxy = proxyText;
-        socks5 = true;
+      proxy = proxyText;
+      socks5 = true;
+      break;
+    default: return 0;
+  }
+  const std::string user = narrow(login);
+  const std::string secret = narrow(password);
+  auto apply = [&](auto* pool) {
+    if (pool && bypassList.find(pool->GetHost()) == std::string::npos)
+      pool->SetProxy(proxy, user, secret, socks4, socks5);
+  };
+  apply(storagePool.get());
+  apply(queuePool.get());
+  apply(databasePool.get());
+  return 0;
+}
+
+std::string CkvCloudConnection::MakeQueueUrl(const CdnString& queueName) const {
+  return "http://" + queueHost + "/" + narrow(queueName);
+}
+
+bool CkvCloudConnection::SendMessage(const std::string& message, const CdnString& queueName) {
+  const std::string target = queueName.IsEmpty() ? queueUrl : MakeQueueUrl(queueName);
+  if (target.find(MakeQueueUrl(CdnString("none"))) != std::string::npos) return true;
+  if (!queuePool) {
+    reportNoCredentials("SendMessage");
+    return false;
+  }
+  try {
+    auto connection = queuePool->TakeConnection();
+    connection->sendMessage(target, message, false);
+    queuePool->ReturnConnection(std::move(connection));
+    return true;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, nullptr);
+    return false;
+  }
+}
+
+bool CkvCloudConnection::OpenQueue(const std::string& url, const CdnString& queueName) {
+  if (!queuePool) {
+    reportNoCredentials("OpenQueue");
+    return false;
+  }
+  try {
+    auto connection = queuePool->TakeConnection();
+    auto listing = connection->listQueues(narrow(queueName));
+    listing->open();
+    bool listed = false;
+    std::string listedUrl;
+    while (!listed && listing->next(listedUrl)) {
+      std::cout << "   Queue Name: " << listedUrl << '\n';
+      listed = listedUrl == url;
+    }
+    listing.reset();
+    queuePool->ReturnConnection(std::move(connection));
+    if (!listed) CreateQueue(queueName);
+    return true;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, nullptr);
+    return false;
+  }
+}
+
+bool CkvCloudConnection::CreateQueue(const CdnString& name) {
+  if (!queuePool) {
+    reportNoCredentials("CreateQueue");
+    return false;
+  }
+  try {
+    auto connection = queuePool->TakeConnection();
+    connection->createQueue(narrow(name), -1);
+    queuePool->ReturnConnection(std::move(connection));
+    return true;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, nullptr);
+    return false;
+  }
+}
+
+std::int64_t CkvCloudConnection::GetRemoteFileSize(const std::string& key) {
+  if (!storagePool) {
+    reportNoCredentials("GetRemoteFileSize");
+    return -1;
+  }
+  try {
+    auto connection = storagePool->TakeConnection();
+    std::int64_t size = -1;
+    {
+      auto listing = connection->listBucket(bucket, key, std::string(), std::string(), -1);
+      listing->open();
+      aws::ObjectInfo object;
+      while (listing->next(object)) {
+        if (object.key == key) {
+          size = object.size;
+          break;
+        }
+      }
+      listing->close();
+    }
+    storagePool->ReturnConnection(std::move(connection));
+    return size;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, nullptr);
+    return -1;
+  }
+}
+
+bool CkvCloudConnection::DeleteFile(const std::string& key) {
+  if (key.empty()) return true;
+  if (!storagePool) {
+    reportNoCredentials("DeleteFile");
+    return false;
+  }
+  try {
+    auto connection = storagePool->TakeConnection();
+    connection->deleteObject(bucket, key);
+    storagePool->ReturnConnection(std::move(connection));
+    return true;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, nullptr);
+    return false;
+  }
+}
+
+bool CkvCloudConnection::ObjectExists(const std::string& key, bool) {
+  if (!storagePool) {
+    reportNoCredentials("ObjectExists");
+    return false;
+  }
+  try {
+    auto connection = storagePool->TakeConnection();
+    bool stored = true;
+    try {
+      connection->head(bucket, key);
+    } catch (const aws::HeadException& e) {
+      if (e.code != aws::NotFound) throw;
+      stored = false;
+    }
+    storagePool->ReturnConnection(std::move(connection));
+    return stored;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, nullptr);
+    return false;
+  }
+}
+
+CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const CdnString& localPath,
+                                                   std::string* errorText, bool gzip) {
+  if (!storagePool) {
+    reportNoCredentials("DownloadFile");
+    return kTransferFailed;
+  }
+  const bool discard = localPath.IsEmpty();
+  const fs::path finalPath = discard ? fs::path() : fs::path(CdnFsPath(localPath));
+  // Compressed bytes go to the temporary folder first, plain ones beside their file.
+  DownloadTarget target(gzip ? fs::path() : folderOf(finalPath));
+  bool cannotCreate = false;
+  const aws::s3::S3Connection::BodySink sink = [&](const char* data, std::size_t size,
+                                                   const aws::s3::GetResponse& reply) {
+    if (discard) return true;
+    if (!target.open()) {
+      cannotCreate = true;
+      return false;
+    }
+    if (!target.write(data, size)) return false;
+    ReportDownloadProgress(target.written(), static_cast<std::uint32_t>(reply.contentLength));
+    return true;
+  };
+
+  std::int64_t announced = -1;
+  try {
+    auto connection = storagePool->TakeConnection();
+    {
+      auto reply = connection->getInto(bucket, key, sink);
+      announced = reply->getContentLength();
+    }
+    storagePool->ReturnConnection(std::move(connection));
+  } catch (const aws::AWSException& e) {
+    if (cannotCreate) return kTransferLocalFileError;
+    if (target.writeFailed()) {
+      CdnReport("cannot write %s\n", target.path().string().c_str());
+      if (errorText) *errorText = "cannot write " + target.path().string();
+      return kTransferFailed;
+    }
+    reportFailure(e, errorText);
+    return std::string(e.what()) == "AUTH NEEDED" ? kTransferProxyAuthNeeded : kTransferFailed;
+  }
+  if (discard) return kTransferDone;
+
+  // An empty object wrote nothing: its file is made now.
+  if (!target.open()) return kTransferLocalFileError;
+  auto fail = [&](const std::string& text) {
+    CdnReport("%s\n", text.c_str());
+    if (errorText) *errorText = text;
+    return kTransferFailed;
+  };
+  if (!target.close()) return fail("cannot write " + target.path().string());
+  if (announced > 0 && target.written() != announced) return fail("incomplete download of " + key);
+
+  if (!gzip) return target.moveTo(finalPath) ? kTransferDone : kTransferLocalFileError;
+
+  std::error_code ignored;
+  fs::create_directories(folderOf(finalPath), ignored);
+  TemporaryFile plain;
+  if (!plain.create(folderOf(finalPath))) return kTransferLocalFileError;
+  if (!GzipDecompressFile(CdnFromFsPath(target.path().string()), CdnFromFsPath(plain.path().string())))
+    return fail("cannot decompress " + key);
+  return plain.moveTo(finalPath) ? kTransferDone : kTransferLocalFileError;
+}
+
+CkvTransferResult CkvCloudConnection::UploadFile(const CdnString& localPath, const std::string& key,
+                                                 std::string* errorText, CkvFileRecord* record, bool gzip, bool binary,
+                                                 bool reducedRedundancy, int retries, bool verify, bool encrypt) {
+  fs::path sourcePath = CdnFsPath(localPath);
+  TemporaryFile compressed;
+  if (gzip) {
+    // A file that cannot be read must not go up as an empty archive.
+    if (!CanOpenFile(localPath) || !compressed.create(fs::path()) ||
+        !GzipCompressFile(localPath, CdnFromFsPath(compressed.path().string()))) {
+      CdnReport("file not found or accessible: %s\n", narrow(localPath).c_str());
+      return kTransferLocalFileError;
+    }
+    sourcePath = compressed.path();
+    binary = true;
+  }
+  std::ifstream source(sourcePath, std::ios::binary);
+  if (!source) {
+    CdnReport("file not found or accessible: %s\n", narrow(localPath).c_str());
+    return kTransferLocalFileError;
+  }
+  if (!storagePool) {
+    reportNoCredentials("UploadFile");
+    return kTransferFailed;
+  }
+
+  std::error_code sizeError;
+  const auto measured = fs::file_size(sourcePath, sizeError);
+  const std::int64_t size = sizeError ? 0 : static_cast<std::int64_t>(measured);
+  const std::string objectKey = key.empty() ? narrow(localPath) : key;
+  aws::S3Connection::Metadata headers;
+  if (reducedRedundancy) headers["x-amz-storage-class"] = "REDUCED_REDUNDANCY";
+  if (encrypt) headers["x-amz-server-side-encryption"] = "AES256";
+  const std::string contentType = binary ? "application/octet-stream" : "text/plain";
+
+  bool done = false;
+  try {
+    auto connection = storagePool->TakeConnection();
+    for (; retries >= 0; --retries) {
+      connection->put(bucket, objectKey, source, contentType, headers.empty() ? nullptr : &headers, -1);
+      if (!verify) {
+        done = true;
         break;
-    default:
-        return 0;
+      }
+      // The object may take a moment to be listed: look twice, pausing after a miss.
+      std::int64_t found = -1;
+      bool paused = false;
+      for (int check = 0; check < 2; ++check) {
+        found = GetRemoteFileSize(objectKey);
+        if (found > 0) break;
+        pause_(kCheckPauseMs);
+        paused = true;
+      }
+      if (found == size) {
+        done = true;
+        break;
+      }
+      if (!paused) pause_(kCheckPauseMs);
     }
-    const std::string user = narrow(login);
-    const std::string secret = narrow(password);
-    auto apply = [&](auto* pool) {
-        if (pool && bypassList.find(pool->GetHost()) == std::string::npos)
-            pool->SetProxy(proxy, user, secret, socks4, socks5);
-    };
-    apply(storagePool.get());
-    apply(queuePool.get());
-    apply(databasePool.get());
-    return 0;
-}
-
-std::string CkvCloudConnection::MakeQueueUrl(const CdnString& queueName) const
-{
-    return "http://" + queueHost + "/" + narrow(queueName);
-}
-
-bool CkvCloudConnection::SendMessage(const std::string& message, const CdnString& queueName)
-{
-    const std::string target = queueName.IsEmpty() ? queueUrl : MakeQueueUrl(queueName);
-    if (target.find(MakeQueueUrl(CdnString("none"))) != std::string::npos)
-        return true;
-    if (!queuePool) {
-        reportNoCredentials("SendMessage");
-        return false;
-    }
-    try {
-        auto connection = queuePool->TakeConnection();
-        connection->sendMessage(target, message, false);
-        queuePool->ReturnConnection(std::move(connection));
-        return true;
-    } catch (const aws::AWSException& e) {
-        reportFailure(e, nullptr);
-        return false;
-    }
-}
-
-bool CkvCloudConnection::OpenQueue(const std::string& url, const CdnString& queueName)
-{
-    if (!queuePool) {
-        reportNoCredentials("OpenQueue");
-        return false;
-    }
-    try {
-        auto connection = queuePool->TakeConnection();
-        auto listing = connection->listQueues(narrow(queueName));
-        listing->open();
-        bool listed = false;
-        std::string listedUrl;
-        while (!listed && listing->next(listedUrl)) {
-            std::cout << "   Queue Name: " << listedUrl << '\n';
-            listed = listedUrl == url;
-        }
-        listing.reset();
-        queuePool->ReturnConnection(std::move(connection));
-        if (!listed)
-            CreateQueue(queueName);
-        return true;
-    } catch (const aws::AWSException& e) {
-        reportFailure(e, nullptr);
-        return false;
-    }
-}
-
-bool CkvCloudConnection::CreateQueue(const CdnString& name)
-{
-    if (!queuePool) {
-        reportNoCredentials("CreateQueue");
-        return false;
-    }
-    try {
-        auto connection = queuePool->TakeConnection();
-        connection->createQueue(narrow(name), -1);
-        queuePool->ReturnConnection(std::move(connection));
-        return true;
-    } catch (const aws::AWSException& e) {
-        reportFailure(e, nullptr);
-        return false;
-    }
-}
-
-std::int64_t CkvCloudConnection::GetRemoteFileSize(const std::string& key)
-{
-    if (!storagePool) {
-        reportNoCredentials("GetRemoteFileSize");
-        return -1;
-    }
-    try {
-        auto connection = storagePool->TakeConnection();
-        std::int64_t size = -1;
-        {
-            auto listing = connection->listBucket(bucket, key, std::string(), std::string(), -1);
-            listing->open();
-            aws::ObjectInfo object;
-            while (listing->next(object)) {
-                if (object.key == key) {
-                    size = object.size;
-                    break;
-                }
-            }
-            listing->close();
-        }
-        storagePool->ReturnConnection(std::move(connection));
-        return size;
-    } catch (const aws::AWSException& e) {
-        reportFailure(e, nullptr);
-        return -1;
-    }
-}
-
-bool CkvCloudConnection::DeleteFile(const std::string& key)
-{
-    if (key.empty())
-        return true;
-    if (!storagePool) {
-        reportNoCredentials("DeleteFile");
-        return false;
-    }
-    try {
-        auto connection = storagePool->TakeConnection();
-        connection->deleteObject(bucket, key);
-        storagePool->ReturnConnection(std::move(connection));
-        return true;
-    } catch (const aws::AWSException& e) {
-        reportFailure(e, nullptr);
-        return false;
-    }
-}
-
-bool CkvCloudConnection::ObjectExists(const std::string& key, bool)
-{
-    if (!storagePool) {
-        reportNoCredentials("ObjectExists");
-        return false;
-    }
-    try {
-        auto connection = storagePool->TakeConnection();
-        bool stored = true;
-        try {
-            connection->head(bucket, key);
-        } catch (const aws::HeadException& e) {
-            if (e.code != aws::NotFound)
-                throw;
-            stored = false;
-        }
-        storagePool->ReturnConnection(std::move(connection));
-        return stored;
-    } catch (const aws::AWSException& e) {
-        reportFailure(e, nullptr);
-        return false;
-    }
-}
-
-CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const CdnString& localPath, std::string* errorText,
-                                     bool gzip)
-{
-    if (!storagePool) {
-        reportNoCredentials("DownloadFile");
-        return kTransferFailed;
-    }
-    const bool discard = localPath.IsEmpty();
-    const fs::path finalPath = discard ? fs::path() : fs::path(CdnFsPath(localPath));
-    // Compressed bytes go to the temporary folder first, plain ones beside their file.
-    DownloadTarget target(gzip ? fs::path() : folderOf(finalPath));
-    bool cannotCreate = false;
-    const aws::s3::S3Connection::BodySink sink = [&](const char* data, std::size_t size,
-                                                     const aws::s3::GetResponse& reply) {
-        if (discard)
-            return true;
-        if (!target.open()) {
-            cannotCreate = true;
-            return false;
-        }
-        if (!target.write(data, size))
-            return false;
-        ReportDownloadProgress(target.written(), static_cast<std::uint32_t>(reply.contentLength));
-        return true;
-    };
-
-    std::int64_t announced = -1;
-    try {
-        auto connection = storagePool->TakeConnection();
-        {
-            auto reply = connection->getInto(bucket, key, sink);
-            announced = reply->getContentLength();
-        }
-        storagePool->ReturnConnection(std::move(connection));
-    } catch (const aws::AWSException& e) {
-        if (cannotCreate)
-            return kTransferLocalFileError;
-        if (target.writeFailed()) {
-            CdnReport("cannot write %s\n", target.path().string().c_str());
-            if (errorText)
-                *errorText = "cannot write " + target.path().string();
-            return kTransferFailed;
-        }
-        reportFailure(e, errorText);
-        return std::string(e.what()) == "AUTH NEEDED" ? kTransferProxyAuthNeeded : kTransferFailed;
-    }
-    if (discard)
-        return kTransferDone;
-
-    // An empty object wrote nothing: its file is made now.
-    if (!target.open())
-        return kTransferLocalFileError;
-    auto fail = [&](const std::string& text) {
-        CdnReport("%s\n", text.c_str());
-        if (errorText)
-            *errorText = text;
-        return kTransferFailed;
-    };
-    if (!target.close())
-        return fail("cannot write " + target.path().string());
-    if (announced > 0 && target.written() != announced)
-        return fail("incomplete download of " + key);
-
-    if (!gzip)
-        return target.moveTo(finalPath) ? kTransferDone : kTransferLocalFileError;
-
-    std::error_code ignored;
-    fs::create_directories(folderOf(finalPath), ignored);
-    TemporaryFile plain;
-    if (!plain.create(folderOf(finalPath)))
-        return kTransferLocalFileError;
-    if (!GzipDecompressFile(CdnFromFsPath(target.path().string()), CdnFromFsPath(plain.path().string())))
-        return fail("cannot decompress " + key);
-    return plain.moveTo(finalPath) ? kTransferDone : kTransferLocalFileError;
-}
-
-CkvTransferResult CkvCloudConnection::UploadFile(const CdnString& localPath, const std::string& key, std::string* errorText,
-                                   CkvFileRecord* record, bool gzip, bool binary, bool reducedRedundancy, int retries,
-                                   bool verify, bool encrypt)
-{
-    fs::path sourcePath = CdnFsPath(localPath);
-    TemporaryFile compressed;
-    if (gzip) {
-        // A file that cannot be read must not go up as an empty archive.
-        if (!CanOpenFile(localPath) || !compressed.create(fs::path()) ||
-            !GzipCompressFile(localPath, CdnFromFsPath(compressed.path().string()))) {
-            CdnReport("file not found or accessible: %s\n", narrow(localPath).c_str());
-            return kTransferLocalFileError;
-        }
-        sourcePath = compressed.path();
-        binary = true;
-    }
-    std::ifstream source(sourcePath, std::ios::binary);
-    if (!source) {
-        CdnReport("file not found or accessible: %s\n", narrow(localPath).c_str());
-        return kTransferLocalFileError;
-    }
-    if (!storagePool) {
-        reportNoCredentials("UploadFile");
-        return kTransferFailed;
-    }
-
-    std::error_code sizeError;
-    const auto measured = fs::file_size(sourcePath, sizeError);
-    const std::int64_t size = sizeError ? 0 : static_cast<std::int64_t>(measured);
-    const std::string objectKey = key.empty() ? narrow(localPath) : key;
-    aws::S3Connection::Metadata headers;
-    if (reducedRedundancy)
-        headers["x-amz-storage-class"] = "REDUCED_REDUNDANCY";
-    if (encrypt)
-        headers["x-amz-server-side-encryption"] = "AES256";
-    const std::string contentType = binary ? "application/octet-stream" : "text/plain";
-
-    bool done = false;
-    try {
-        auto connection = storagePool->TakeConnection();
-        for (; retries >= 0; --retries) {
-            connection->put(bucket, objectKey, source, contentType, headers.empty() ? nullptr : &headers, -1);
-            if (!verify) {
-                done = true;
-                break;
-            }
-            // The object may take a moment to be listed: look twice, pausing after a miss.
-            std::int64_t found = -1;
-            bool paused = false;
-            for (int check = 0; check < 2; ++check) {
-                found = GetRemoteFileSize(objectKey);
-                if (found > 0)
-                    break;
-                pause_(kCheckPauseMs);
-                paused = true;
-            }
-            if (found == size) {
-                done = true;
-                break;
-            }
-            if (!paused)
-                pause_(kCheckPauseMs);
-        }
-        storagePool->ReturnConnection(std::move(connection));
-    } catch (const aws::AWSException& e) {
-        reportFailure(e, errorText);
-        return kTransferFailed;
-    }
-    if (!done)
-        return kTransferFailed;
-    if (record) {
-        record->filesize = static_cast<std::uint32_t>(size);
-        record->key = key;
-        PutFileRecord(*record);
-    }
-    return kTransferDone;
+    storagePool->ReturnConnection(std::move(connection));
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, errorText);
+    return kTransferFailed;
+  }
+  if (!done) return kTransferFailed;
+  if (record) {
+    record->filesize = static_cast<std::uint32_t>(size);
+    record->key = key;
+    PutFileRecord(*record);
+  }
+  return kTransferDone;
 }
 
 bool CkvCloudConnection::PutFileRecord(const CkvFileRecord&) { return true; }
 
 bool CkvCloudConnection::Select(SelectResults& results, const std::string& expression,
-                                const aws::sdb::AttributeNames& attributeNames, int maximum,
-                                const std::string& domain, std::string* nextToken)
-{
-    if (!databasePool) {
-        reportNoCredentials("Select");
-        return false;
+                                const aws::sdb::AttributeNames& attributeNames, int maximum, const std::string& domain,
+                                std::string* nextToken) {
+  if (!databasePool) {
+    reportNoCredentials("Select");
+    return false;
+  }
+  const std::string& target = domain.empty() ? defaultDomain : domain;
+  const std::int64_t startSize = static_cast<std::int64_t>(results.size());
+  std::string token = nextToken ? *nextToken : std::string();
+  try {
+    auto connection = databasePool->TakeConnection();
+    for (;;) {
+      std::int64_t pageSize = startSize + maximum - static_cast<std::int64_t>(results.size());
+      if (pageSize > kMaxPageItems || pageSize < 0) pageSize = kMaxPageItems;
+      auto page =
+          connection->queryWithAttributes(target, expression, attributeNames, static_cast<int>(pageSize), token);
+      page->open();
+      aws::sdb::QueryItem item;
+      while (page->next(item))
+        for (const auto& attribute : item.attributes)
+          results[item.name][attribute.name] = attribute.value;
+      token = page->getNextToken();
+      if (nextToken) *nextToken = token;
+      if (token.empty() || static_cast<std::int64_t>(results.size()) - startSize == maximum) break;
     }
-    const std::string& target = domain.empty() ? defaultDomain : domain;
-    const std::int64_t startSize = static_cast<std::int64_t>(results.size());
-    std::string token = nextToken ? *nextToken : std::string();
-    try {
-        auto connection = databasePool->TakeConnection();
-        for (;;) {
-            std::int64_t pageSize = startSize + maximum - static_cast<std::int64_t>(results.size());
-            if (pageSize > kMaxPageItems || pageSize < 0)
-                pageSize = kMaxPageItems;
-            auto page = connection->queryWithAttributes(target, expression, attributeNames,
-                                                        static_cast<int>(pageSize), token);
-            page->open();
-            aws::sdb::QueryItem item;
-            while (page->next(item))
-                for (const auto& attribute : item.attributes)
-                    results[item.name][attribute.name] = attribute.value;
-            token = page->getNextToken();
-            if (nextToken)
-                *nextToken = token;
-            if (token.empty() || static_cast<std::int64_t>(results.size()) - startSize == maximum)
-                break;
-        }
-        databasePool->ReturnConnection(std::move(connection));
-        return true;
-    } catch (const aws::AWSException& e) {
-        reportFailure(e, nullptr);
-        return false;
-    }
+    databasePool->ReturnConnection(std::move(connection));
+    return true;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, nullptr);
+    return false;
+  }
 }
 
 bool CkvCloudConnection::DeleteItem(const std::string& itemName, const aws::sdb::AttributeList* attributes,
-                                    const std::string& domain)
-{
-    if (!databasePool) {
-        reportNoCredentials("DeleteItem");
-        return false;
-    }
-    try {
-        auto connection = databasePool->TakeConnection();
-        connection->deleteAttributes(domain.empty() ? defaultDomain : domain, itemName,
-                                     attributes ? *attributes : aws::sdb::AttributeList());
-        databasePool->ReturnConnection(std::move(connection));
-        return true;
-    } catch (const aws::AWSException& e) {
-        reportFailure(e, nullptr);
-        return false;
-    }
+                                    const std::string& domain) {
+  if (!databasePool) {
+    reportNoCredentials("DeleteItem");
+    return false;
+  }
+  try {
+    auto connection = databasePool->TakeConnection();
+    connection->deleteAttributes(domain.empty() ? defaultDomain : domain, itemName,
+                                 attributes ? *attributes : aws::sdb::AttributeList());
+    databasePool->ReturnConnection(std::move(connection));
+    return true;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, nullptr);
+    return false;
+  }
 }
 
-bool CkvCloudConnection::PutItem(const std::string&, const aws::sdb::AttributeList&, const std::string&, bool)
-{
-    return true;
+bool CkvCloudConnection::PutItem(const std::string&, const aws::sdb::AttributeList&, const std::string&, bool) {
+  return true;
 }
 
 bool CkvCloudConnection::PutItemAttributes(const std::string&, const std::string&, const std::string&, bool,
-                                           const std::string&)
-{
-    return true;
+                                           const std::string&) {
+  return true;
 }
 
 bool CkvCloudConnection::Query(SelectResults&, const std::string&, bool, const std::string&, int) { return true; }
 
 bool CkvCloudConnection::GetItemAttribute(const std::string&, const std::string&, std::string& value,
-                                          const std::string&)
-{
-    value.clear();
-    return true;
+                                          const std::string&) {
+  value.clear();
+  return true;
 }
 
-bool CkvCloudConnection::GetItemAttributes(const std::string&, const std::string&,
-                                           std::map<std::string, std::string>&, const std::string&)
-{
-    return true;
+bool CkvCloudConnection::GetItemAttributes(const std::string&, const std::string&, std::map<std::string, std::string>&,
+                                           const std::string&) {
+  return true;
 }
 
 int CkvCloudConnection::TestAccess(std::string&) { return 0; }
 
-} // namespace cloud
+}  // namespace cloud

@@ -42,4 +42,4 @@ CdnString MakeDigestId(const void* data, std::size_t count);
 // place of "+" and "/", ending in one "="; not reversible.
 CdnString EncodeDigestId(const unsigned char* digest);
 
-} // namespace cloud
+}  // namespace cloud

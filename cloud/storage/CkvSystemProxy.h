@@ -11,26 +11,26 @@ namespace cloud {
 
 // The current user's proxy configuration.
 struct CkvProxyConfig {
-    std::string autoConfigUrl;  // address of a configuration script; empty: none
-    std::string proxyList;      // "http=host:port;https=host:port" or one proxy for all
-    std::string bypassList;     // hosts reached without the proxy, as configured
+  std::string autoConfigUrl;  // address of a configuration script; empty: none
+  std::string proxyList;      // "http=host:port;https=host:port" or one proxy for all
+  std::string bypassList;     // hosts reached without the proxy, as configured
 };
 
 class CkvSystemProxy {
 public:
-    virtual ~CkvSystemProxy() = default;
+  virtual ~CkvSystemProxy() = default;
 
-    // Fills config; false when no configuration could be read (config untouched).
-    virtual bool ReadUserConfig(CkvProxyConfig& config);
-    // The proxy for url as discovered automatically (scriptAddress: the configuration
-    // script to use, may be empty). True with the proxy list and bypass list when a
-    // proxy was found; false, leaving both untouched, when none was.
-    virtual bool DiscoverProxyForUrl(const std::string& url, const std::string& scriptAddress,
-                                     std::string& proxyList, std::string& bypassList);
+  // Fills config; false when no configuration could be read (config untouched).
+  virtual bool ReadUserConfig(CkvProxyConfig& config);
+  // The proxy for url as discovered automatically (scriptAddress: the configuration
+  // script to use, may be empty). True with the proxy list and bypass list when a
+  // proxy was found; false, leaving both untouched, when none was.
+  virtual bool DiscoverProxyForUrl(const std::string& url, const std::string& scriptAddress, std::string& proxyList,
+                                   std::string& bypassList);
 };
 
 // The proxy of a proxy list: the text behind "http=" up to the next ";" or the end,
 // or, when the list has no "http=", the whole list.
 std::string ProxyFromProxyList(const std::string& proxyList);
 
-} // namespace cloud
+}  // namespace cloud

@@ -8,25 +8,22 @@ namespace cloud {
 namespace {
 std::mutex gLock;
 std::shared_ptr<const DownloadProgressReceiver> gReceiver;
-} // namespace
+}  // namespace
 
-void SetDownloadProgressReceiver(DownloadProgressReceiver receiver)
-{
-    auto next = receiver ? std::make_shared<const DownloadProgressReceiver>(std::move(receiver)) : nullptr;
+void SetDownloadProgressReceiver(DownloadProgressReceiver receiver) {
+  auto next = receiver ? std::make_shared<const DownloadProgressReceiver>(std::move(receiver)) : nullptr;
+  std::lock_guard<std::mutex> guard(gLock);
+  gReceiver = std::move(next);
+}
+
+bool ReportDownloadProgress(std::int64_t bytesSoFar, std::uint32_t total) {
+  std::shared_ptr<const DownloadProgressReceiver> receiver;
+  {
     std::lock_guard<std::mutex> guard(gLock);
-    gReceiver = std::move(next);
+    receiver = gReceiver;
+  }
+  if (receiver) (*receiver)(bytesSoFar, total);
+  return true;
 }
 
-bool ReportDownloadProgress(std::int64_t bytesSoFar, std::uint32_t total)
-{
-    std::shared_ptr<const DownloadProgressReceiver> receiver;
-    {
-        std::lock_guard<std::mutex> guard(gLock);
-        receiver = gReceiver;
-    }
-    if (receiver)
-        (*receiver)(bytesSoFar, total);
-    return true;
-}
-
-} // namespace cloud
+}  // namespace cloud

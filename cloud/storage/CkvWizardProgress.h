@@ -16,4 +16,4 @@ void SetDownloadProgressReceiver(DownloadProgressReceiver receiver);
 // Hands the progress to the receiver, if any; always true.
 bool ReportDownloadProgress(std::int64_t bytesSoFar, std::uint32_t total);
 
-} // namespace cloud
+}  // namespace cloud

@@ -14,117 +14,114 @@ void failingSetUp() { throw aws::AWSConnectionException("Failed initialization")
 void succeedingSetUp() {}
 void recordRelease() { gReleased = true; }
 
-TEST(ConnectionFactoryTest, OpenOperationsCheckTheCredentials)
-{
-    aws::AWSConnectionFactory* factory = aws::AWSConnectionFactory::getInstance();
-    ASSERT_NE(factory, nullptr);
-    EXPECT_EQ(factory, aws::AWSConnectionFactory::getInstance());
-    EXPECT_EQ(factory->versionText(), "0.9.3");
+TEST(ConnectionFactoryTest, OpenOperationsCheckTheCredentials) {
+  aws::AWSConnectionFactory* factory = aws::AWSConnectionFactory::getInstance();
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory, aws::AWSConnectionFactory::getInstance());
+  EXPECT_EQ(factory->versionText(), "0.9.3");
 
-    auto expectMissing = [](auto open, const char* expected) {
-        try {
-            open();
-            ADD_FAILURE() << "opened without " << expected;
-        } catch (const aws::AuthenticationException& e) {
-            EXPECT_STREQ(e.what(), expected);
-        }
-    };
-    for (const char* which : {"key", "secret"}) {
-        SCOPED_TRACE(which);
-        const std::string key = std::string(which) == "key" ? "" : "AKID";
-        const char* expected = key.empty() ? "AWSAccessKeyIdMissingException" : "AWSSecretAccessKeyMissingException";
-        expectMissing([&] { factory->openS3Connection(key, "", "h", {}); }, expected);
-        expectMissing([&] { factory->openSQSConnection(key, "", "h", {}); }, expected);
-        expectMissing([&] { factory->openSQSConnection(key, "", "h", 80, false, {}); }, expected);
-        expectMissing([&] { factory->openSDBConnection(key, "", "h", {}); }, expected);
+  auto expectMissing = [](auto open, const char* expected) {
+    try {
+      open();
+      ADD_FAILURE() << "opened without " << expected;
+    } catch (const aws::AuthenticationException& e) {
+      EXPECT_STREQ(e.what(), expected);
     }
+  };
+  for (const char* which : {"key", "secret"}) {
+    SCOPED_TRACE(which);
+    const std::string key = std::string(which) == "key" ? "" : "AKID";
+    const char* expected = key.empty() ? "AWSAccessKeyIdMissingException" : "AWSSecretAccessKeyMissingException";
+    expectMissing([&] { factory->openS3Connection(key, "", "h", {}); }, expected);
+    expectMissing([&] { factory->openSQSConnection(key, "", "h", {}); }, expected);
+    expectMissing([&] { factory->openSQSConnection(key, "", "h", 80, false, {}); }, expected);
+    expectMissing([&] { factory->openSDBConnection(key, "", "h", {}); }, expected);
+  }
 }
 
-TEST(ConnectionFactoryTest, AFailedInitialisationIsRememberedForGood)
-{
-    gReleased = false;
-    {
-        aws::AWSConnectionFactoryImpl factory(&failingSetUp, &recordRelease);
-        try {
-            factory.ensureInitialized();
-            FAIL() << "a failed set-up went unnoticed";
-        } catch (const aws::AWSConnectionException& e) {
-            EXPECT_EQ(e.getMessage(), "Failed initialization");
-        }
-        EXPECT_TRUE(factory.hasInitFailed());
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                factory.openS3Connection("AKID", "secret", "h", {});
-                FAIL() << "opened after a failed set-up";
-            } catch (const aws::AWSInitializationException& e) {
-                EXPECT_EQ(e.getMessage(), "Failed initialization");
-                EXPECT_STREQ(e.what(),
-                             "The initialization of the client library failed during the first call of getInstance().");
-            }
-        }
-        factory.shutDown();
+TEST(ConnectionFactoryTest, AFailedInitialisationIsRememberedForGood) {
+  gReleased = false;
+  {
+    aws::AWSConnectionFactoryImpl factory(&failingSetUp, &recordRelease);
+    try {
+      factory.ensureInitialized();
+      FAIL() << "a failed set-up went unnoticed";
+    } catch (const aws::AWSConnectionException& e) {
+      EXPECT_EQ(e.getMessage(), "Failed initialization");
     }
-    EXPECT_FALSE(gReleased) << "libraries released although they never started";
+    EXPECT_TRUE(factory.hasInitFailed());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        factory.openS3Connection("AKID", "secret", "h", {});
+        FAIL() << "opened after a failed set-up";
+      } catch (const aws::AWSInitializationException& e) {
+        EXPECT_EQ(e.getMessage(), "Failed initialization");
+        EXPECT_STREQ(e.what(),
+                     "The initialization of the client library failed during the first call of getInstance().");
+      }
+    }
+    factory.shutDown();
+  }
+  EXPECT_FALSE(gReleased) << "libraries released although they never started";
 
-    aws::AWSConnectionFactoryImpl healthy(&succeedingSetUp, &recordRelease);
-    healthy.ensureInitialized();
-    EXPECT_TRUE(healthy.isInitialized());
-    healthy.shutDown();
-    EXPECT_TRUE(gReleased);
-    EXPECT_FALSE(healthy.isInitialized());
+  aws::AWSConnectionFactoryImpl healthy(&succeedingSetUp, &recordRelease);
+  healthy.ensureInitialized();
+  EXPECT_TRUE(healthy.isInitialized());
+  healthy.shutDown();
+  EXPECT_TRUE(gReleased);
+  EXPECT_FALSE(healthy.isInitialized());
 }
 
 class ServiceInterfaceTest : public StandInFixture {};
 
-TEST_F(ServiceInterfaceTest, InterfacesForwardAndWrapTheReplies)
-{
-    service.createBucket("photos");
-    auto* factory = aws::AWSConnectionFactory::getInstance();
-    const auto settings = service.connectionSettings();
+TEST_F(ServiceInterfaceTest, InterfacesForwardAndWrapTheReplies) {
+  service.createBucket("photos");
+  auto* factory = aws::AWSConnectionFactory::getInstance();
+  const auto settings = service.connectionSettings();
 
-    aws::CountedRef<aws::S3Connection> s3 = factory->openS3Connection(kKeyId, kSecret, "", {}, settings);
-    std::istringstream body("forwarded");
-    aws::CountedRef<aws::PutResponse> put = s3->put("photos", "k", body, "text/plain");
-    EXPECT_EQ(put->refCount(), 1);
-    EXPECT_EQ(put->getETag().size(), 32u);
-    {
-        aws::CountedRef<aws::GetResponse> get = s3->get("photos", "k");
-        std::ostringstream read;
-        read << get->getInputStream().rdbuf();
-        EXPECT_EQ(read.str(), "forwarded");
-    }
-    std::string streamed;
-    auto into = s3->getInto("photos", "k", [&](const char* data, std::size_t size, const aws::s3::GetResponse& reply) {
-        EXPECT_EQ(reply.contentLength, 9);
-        streamed.append(data, size);
-        return true;
-    });
-    EXPECT_EQ(streamed, "forwarded");
-    into.reset();
-    EXPECT_THROW(s3->head("photos", "absent"), aws::HeadException);
+  aws::CountedRef<aws::S3Connection> s3 = factory->openS3Connection(kKeyId, kSecret, "", {}, settings);
+  std::istringstream body("forwarded");
+  aws::CountedRef<aws::PutResponse> put = s3->put("photos", "k", body, "text/plain");
+  EXPECT_EQ(put->refCount(), 1);
+  EXPECT_EQ(put->getETag().size(), 32u);
+  {
+    aws::CountedRef<aws::GetResponse> get = s3->get("photos", "k");
+    std::ostringstream read;
+    read << get->getInputStream().rdbuf();
+    EXPECT_EQ(read.str(), "forwarded");
+  }
+  std::string streamed;
+  auto into = s3->getInto("photos", "k", [&](const char* data, std::size_t size, const aws::s3::GetResponse& reply) {
+    EXPECT_EQ(reply.contentLength, 9);
+    streamed.append(data, size);
+    return true;
+  });
+  EXPECT_EQ(streamed, "forwarded");
+  into.reset();
+  EXPECT_THROW(s3->head("photos", "absent"), aws::HeadException);
 
-    service.clearLog();
-    EXPECT_TRUE(s3->setBucketLogging("photos", "logs", "p/"));
-    EXPECT_TRUE(s3->disableBucketLogging("photos"));
-    EXPECT_TRUE(service.requests().empty());
+  service.clearLog();
+  EXPECT_TRUE(s3->setBucketLogging("photos", "logs", "p/"));
+  EXPECT_TRUE(s3->disableBucketLogging("photos"));
+  EXPECT_TRUE(service.requests().empty());
 
-    aws::CountedRef<aws::SQSConnection> sqs = factory->openSQSConnection(kKeyId, kSecret, "", {}, settings);
-    const std::string url = sqs->createQueue("q", -1)->getResponse()->queueUrl;
-    sqs->sendMessage(url, "hello", true);
-    auto received = sqs->receiveMessage(url, 1, -1, true);
-    ASSERT_EQ(received->getResponse()->messages.size(), 1u);
-    EXPECT_EQ(received->getResponse()->messages[0].body, "hello");
+  aws::CountedRef<aws::SQSConnection> sqs = factory->openSQSConnection(kKeyId, kSecret, "", {}, settings);
+  const std::string url = sqs->createQueue("q", -1)->getResponse()->queueUrl;
+  sqs->sendMessage(url, "hello", true);
+  auto received = sqs->receiveMessage(url, 1, -1, true);
+  ASSERT_EQ(received->getResponse()->messages.size(), 1u);
+  EXPECT_EQ(received->getResponse()->messages[0].body, "hello");
 
-    aws::CountedRef<aws::SDBConnection> sdb = factory->openSDBConnection(kKeyId, kSecret, "", {}, settings);
-    sdb->createDomain("domain1");
-    sdb->putAttributes("domain1", "item", {{"a", "1", true}});
-    auto items = sdb->queryWithAttributes("domain1", "['a' = '1']", {}, 0, "");
-    items->open();
-    aws::sdb::QueryItem item;
-    ASSERT_TRUE(items->next(item));
-    EXPECT_EQ(item.name, "item");
-    EXPECT_GT(sdb->domainMetadata("domain1")->getItemCount(), 0);
+  aws::CountedRef<aws::SDBConnection> sdb = factory->openSDBConnection(kKeyId, kSecret, "", {}, settings);
+  sdb->createDomain("domain1");
+  sdb->putAttributes("domain1", "item", {{"a", "1", true}});
+  auto items = sdb->queryWithAttributes("domain1", "['a' = '1']", {}, 0, "");
+  items->open();
+  aws::sdb::QueryItem item;
+  ASSERT_TRUE(items->next(item));
+  EXPECT_EQ(item.name, "item");
+  EXPECT_GT(sdb->domainMetadata("domain1")->getItemCount(), 0);
 }
 
-} // namespace
-} // namespace cloud::test
+}  // namespace
+}  // namespace cloud::test

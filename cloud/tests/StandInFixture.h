@@ -18,26 +18,23 @@ inline constexpr const char* kSecret = "stand+in/secret=key&0001";
 
 class StandInFixture : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(service.start()); }
-    void TearDown() override { service.stop(); }
+  void SetUp() override { ASSERT_TRUE(service.start()); }
+  void TearDown() override { service.stop(); }
 
-    std::unique_ptr<aws::s3::S3Connection> objectStore(const std::string& secret = kSecret,
-                                                       const aws::ProxySettings& proxy = {})
-    {
-        return std::make_unique<aws::s3::S3Connection>(kKeyId, secret, "", proxy, service.connectionSettings());
-    }
-    std::unique_ptr<aws::sqs::SQSConnection> queue(const std::string& secret = kSecret,
-                                                   const aws::ProxySettings& proxy = {})
-    {
-        return std::make_unique<aws::sqs::SQSConnection>(kKeyId, secret, "", proxy, service.connectionSettings());
-    }
-    std::unique_ptr<aws::sdb::SDBConnection> database(const std::string& secret = kSecret,
-                                                      const aws::ProxySettings& proxy = {})
-    {
-        return std::make_unique<aws::sdb::SDBConnection>(kKeyId, secret, "", proxy, service.connectionSettings());
-    }
+  std::unique_ptr<aws::s3::S3Connection> objectStore(const std::string& secret = kSecret,
+                                                     const aws::ProxySettings& proxy = {}) {
+    return std::make_unique<aws::s3::S3Connection>(kKeyId, secret, "", proxy, service.connectionSettings());
+  }
+  std::unique_ptr<aws::sqs::SQSConnection> queue(const std::string& secret = kSecret,
+                                                 const aws::ProxySettings& proxy = {}) {
+    return std::make_unique<aws::sqs::SQSConnection>(kKeyId, secret, "", proxy, service.connectionSettings());
+  }
+  std::unique_ptr<aws::sdb::SDBConnection> database(const std::string& secret = kSecret,
+                                                    const aws::ProxySettings& proxy = {}) {
+    return std::make_unique<aws::sdb::SDBConnection>(kKeyId, secret, "", proxy, service.connectionSettings());
+  }
 
-    standin::CloudStandIn service{kKeyId, kSecret};
+  standin::CloudStandIn service{kKeyId, kSecret};
 };
 
-} // namespace cloud::test
+}  // namespace cloud::test

@@ -8,10 +8,10 @@ namespace {
 
 class TransportEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { aws::initializeTransportLibraries(); }
-    void TearDown() override { aws::shutDownTransportLibraries(); }
+  void SetUp() override { aws::initializeTransportLibraries(); }
+  void TearDown() override { aws::shutDownTransportLibraries(); }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TransportEnvironment);
 
-} // namespace
+}  // namespace

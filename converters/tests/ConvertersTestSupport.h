@@ -23,16 +23,14 @@ namespace converters_test {
 /// A fresh folder, removed with everything in it at the end of its scope.
 class TempDir {
 public:
-  TempDir()
-  {
+  TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/converters-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data())) m_path = buffer.data();
   }
-  ~TempDir()
-  {
+  ~TempDir() {
     std::error_code ec;
     if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
   }
@@ -45,14 +43,12 @@ private:
   std::string m_path;
 };
 
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
+inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
   f << bytes;
 }
 
-inline std::string ReadFile(const std::string& path)
-{
+inline std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
@@ -67,8 +63,7 @@ struct RunResult {
 
 /// Runs argv[0] (looked up along PATH when it has no slash) with the given
 /// arguments; standard output and error are captured through files in `work`.
-inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& work)
-{
+inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& work) {
   RunResult result;
   const std::string outPath = work + "/.stdout", errPath = work + "/.stderr";
   const pid_t pid = ::fork();
@@ -80,14 +75,14 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const std::str
     ::dup2(out, 1);
     ::dup2(err, 2);
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
+  while (::waitpid(pid, &status, 0) < 0) {}
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
@@ -96,10 +91,10 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const std::str
   return result;
 }
 
-inline int CountLines(const std::string& text)
-{
+inline int CountLines(const std::string& text) {
   int n = 0;
-  for (char c : text) n += c == '\n';
+  for (char c : text)
+    n += c == '\n';
   return n;
 }
 
@@ -111,8 +106,7 @@ struct Raster {
 
 /// Writes `image` as PPM (3 channels) or PGM (1) and compresses it with
 /// cjpeg at quality 90; false with a test failure when the tool is missing.
-inline bool MakeJpeg(const Raster& image, const std::string& jpegPath, const std::string& work)
-{
+inline bool MakeJpeg(const Raster& image, const std::string& jpegPath, const std::string& work) {
   const std::string pnm = jpegPath + (image.channels == 3 ? ".ppm" : ".pgm");
   std::string bytes = std::string(image.channels == 3 ? "P6\n" : "P5\n") + std::to_string(image.width) + " " +
                       std::to_string(image.height) + "\n255\n";
@@ -125,8 +119,7 @@ inline bool MakeJpeg(const Raster& image, const std::string& jpegPath, const std
 }
 
 /// The texels of `jpegPath` as `djpeg -ppm` decodes them.
-inline Raster DecodeWithDjpeg(const std::string& jpegPath, const std::string& work)
-{
+inline Raster DecodeWithDjpeg(const std::string& jpegPath, const std::string& work) {
   Raster image;
   const std::string ppm = work + "/.decoded.ppm";
   const RunResult r = RunProgram({"djpeg", "-ppm", "-outfile", ppm, jpegPath}, work);
@@ -149,8 +142,7 @@ inline Raster DecodeWithDjpeg(const std::string& jpegPath, const std::string& wo
 /// The colour a point takes from texture coordinate (u, v): each clamped to
 /// [0, 1]; row trunc(v x H) counted from the bottom, column trunc(u x W), the
 /// last one for exactly 1.
-inline std::array<int, 3> ExpectedColour(const Raster& decoded, float u, float v)
-{
+inline std::array<int, 3> ExpectedColour(const Raster& decoded, float u, float v) {
   u = u < 0 ? 0.0f : u > 1 ? 1.0f : u;
   v = v < 0 ? 0.0f : v > 1 ? 1.0f : v;
   const int row = std::min(static_cast<int>(v * static_cast<float>(decoded.height)), decoded.height - 1);
@@ -160,9 +152,8 @@ inline std::array<int, 3> ExpectedColour(const Raster& decoded, float u, float v
 }
 
 /// 16 x 8 texels in eight blocks of 4 x 4, each its own saturated colour.
-inline Raster BlockImage()
-{
-  static const uint8_t colours[8][3] = {{230, 20, 20},  {20, 230, 20}, {20, 20, 230},  {230, 230, 20},
+inline Raster BlockImage() {
+  static const uint8_t colours[8][3] = {{230, 20, 20},  {20, 230, 20},  {20, 20, 230},   {230, 230, 20},
                                         {20, 230, 230}, {230, 20, 230}, {250, 250, 250}, {10, 10, 10}};
   Raster image;
   image.width = 16;
@@ -170,17 +161,18 @@ inline Raster BlockImage()
   image.pixels.resize(16 * 8 * 3);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x)
-      for (int c = 0; c < 3; ++c) image.pixels[(y * 16 + x) * 3 + c] = colours[(y / 4) * 4 + x / 4][c];
+      for (int c = 0; c < 3; ++c)
+        image.pixels[(y * 16 + x) * 3 + c] = colours[(y / 4) * 4 + x / 4][c];
   return image;
 }
 
-inline Raster GreyImage()
-{
+inline Raster GreyImage() {
   Raster image;
   image.width = 8;
   image.height = 8;
   image.channels = 1;
-  for (int i = 0; i < 64; ++i) image.pixels.push_back(static_cast<uint8_t>(i * 4));
+  for (int i = 0; i < 64; ++i)
+    image.pixels.push_back(static_cast<uint8_t>(i * 4));
   return image;
 }
 

@@ -12,8 +12,7 @@
 using namespace converters;
 using namespace converters_test;
 
-TEST(JpegTexture, TexelsAreDjpegsRowsBottomUp)
-{
+TEST(JpegTexture, TexelsAreDjpegsRowsBottomUp) {
   TempDir dir;
   const std::string jpeg = dir / "blocks.jpg";
   ASSERT_TRUE(MakeJpeg(BlockImage(), jpeg, dir.Path()));
@@ -32,8 +31,7 @@ TEST(JpegTexture, TexelsAreDjpegsRowsBottomUp)
   EXPECT_TRUE(same);
 }
 
-TEST(JpegTexture, LoadingMessageGivesPathAndSize)
-{
+TEST(JpegTexture, LoadingMessageGivesPathAndSize) {
   TempDir dir;
   const std::string jpeg = dir / "blocks.jpg";
   ASSERT_TRUE(MakeJpeg(BlockImage(), jpeg, dir.Path()));
@@ -47,8 +45,7 @@ TEST(JpegTexture, LoadingMessageGivesPathAndSize)
   EXPECT_EQ(ReadFile(log), "loading " + jpeg + " 16 8\n");
 }
 
-TEST(JpegTexture, GreyMissingAndBrokenFilesGiveNoTexels)
-{
+TEST(JpegTexture, GreyMissingAndBrokenFilesGiveNoTexels) {
   TempDir dir;
   const std::string grey = dir / "grey.jpg";
   ASSERT_TRUE(MakeJpeg(GreyImage(), grey, dir.Path()));
@@ -58,7 +55,8 @@ TEST(JpegTexture, GreyMissingAndBrokenFilesGiveNoTexels)
   WriteFile(dir / "garbage.jpg", "this is no JPEG at all");
   WriteFile(dir / "headerOnly.jpg", bytes.substr(0, 20));
   std::string corruptScan = bytes;
-  for (size_t i = corruptScan.size() / 2; i + 2 < corruptScan.size(); ++i) corruptScan[i] = '\xFF';
+  for (size_t i = corruptScan.size() / 2; i + 2 < corruptScan.size(); ++i)
+    corruptScan[i] = '\xFF';
   WriteFile(dir / "scan.jpg", corruptScan);
 
   struct Case {
@@ -88,21 +86,23 @@ TEST(JpegTexture, GreyMissingAndBrokenFilesGiveNoTexels)
     EXPECT_TRUE(texture.rgb.empty());
 }
 
-TEST(JpegTexture, TexelOfCoordinatesClampsAndKeepsInside)
-{
+TEST(JpegTexture, TexelOfCoordinatesClampsAndKeepsInside) {
   CJpegTexture texture;
   texture.width = 4;
   texture.height = 2;
-  for (int i = 0; i < 8; ++i) texture.rgb.insert(texture.rgb.end(), {uint8_t(i), 0, 0});
+  for (int i = 0; i < 8; ++i)
+    texture.rgb.insert(texture.rgb.end(), {uint8_t(i), 0, 0});
   struct Case {
     float u, v;
     int texel;  // row * 4 + column, row 0 at the bottom
   };
   const Case cases[] = {
-      {0.0f, 0.0f, 0},  {0.3f, 0.2f, 1},  {0.99f, 0.49f, 3}, {0.25f, 0.5f, 5},
+      {0.0f, 0.0f, 0},   {0.3f, 0.2f, 1},
+      {0.99f, 0.49f, 3}, {0.25f, 0.5f, 5},
       {1.5f, -0.2f, 3},  // taken as (1, 0): last column, bottom row
       {1.0f, 1.0f, 7},   // exactly 1: the last texel
       {-3.0f, 7.0f, 4},  {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(texture.Texel(c.u, c.v)[0], c.texel) << c.u << ", " << c.v;
+  for (const Case& c : cases)
+    EXPECT_EQ(texture.Texel(c.u, c.v)[0], c.texel) << c.u << ", " << c.v;
 }

@@ -18,29 +18,27 @@ using converters_test::WriteFile;
 
 namespace {
 
-CLasPointRecord LasPoint(int32_t x, int32_t y, int32_t z, uint16_t r, uint16_t g, uint16_t b)
-{
+CLasPointRecord LasPoint(int32_t x, int32_t y, int32_t z, uint16_t r, uint16_t g, uint16_t b) {
   CLasPointRecord p;
   p.x = x, p.y = y, p.z = z;
   p.red = r, p.green = g, p.blue = b;
   return p;
 }
 
-bool WriteLasFile(const std::string& path, const std::vector<CLasPointRecord>& points)
-{
+bool WriteLasFile(const std::string& path, const std::vector<CLasPointRecord>& points) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   CLasWriter writer;
   bool ok = writer.Open(f, CLasHeader::ForPointFormat2());
-  for (const CLasPointRecord& p : points) ok = ok && writer.WritePoint(p);
+  for (const CLasPointRecord& p : points)
+    ok = ok && writer.WritePoint(p);
   ok = ok && writer.Close(true);
   return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
 
-TEST(LasWriter, HeaderHoldsTheFormat2SetUpAndNothingElse)
-{
+TEST(LasWriter, HeaderHoldsTheFormat2SetUpAndNothingElse) {
   TempDir dir;
   const std::string path = dir / "two.las";
   ASSERT_TRUE(WriteLasFile(path, {LasPoint(123, -124, 0, 1, 2, 3), LasPoint(-5, 7, 300, 255, 0, 128)}));
@@ -62,17 +60,21 @@ TEST(LasWriter, HeaderHoldsTheFormat2SetUpAndNothingElse)
   }
   // Source id, encoding, project id, system, software, date and the counts by
   // return stay zero.
-  for (int i : {4, 5, 6, 7}) EXPECT_EQ(b[i], 0) << i;
-  for (int i = 8; i < 24; ++i) EXPECT_EQ(b[i], 0) << i;
-  for (int i = 26; i < 94; ++i) EXPECT_EQ(b[i], 0) << i;
-  for (int i = 111; i < 131; ++i) EXPECT_EQ(b[i], 0) << i;
+  for (int i : {4, 5, 6, 7})
+    EXPECT_EQ(b[i], 0) << i;
+  for (int i = 8; i < 24; ++i)
+    EXPECT_EQ(b[i], 0) << i;
+  for (int i = 26; i < 94; ++i)
+    EXPECT_EQ(b[i], 0) << i;
+  for (int i = 111; i < 131; ++i)
+    EXPECT_EQ(b[i], 0) << i;
   // Bounds: max x, min x, max y, min y, max z, min z.
   const double bounds[6] = {123 * 0.01, -5 * 0.01, 7 * 0.01, -124 * 0.01, 300 * 0.01, 0.0};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(las::GetF64(b + 179 + 8 * i), bounds[i]) << i;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(las::GetF64(b + 179 + 8 * i), bounds[i]) << i;
 }
 
-TEST(LasWriter, PointRecordLayoutIsLittleEndianFormat2)
-{
+TEST(LasWriter, PointRecordLayoutIsLittleEndianFormat2) {
   CLasPointRecord p = LasPoint(-2, 0x01020304, 0, 0x1234, 0x00FF, 0xABCD);
   p.intensity = 0x0506;
   p.returnNumber = 1;
@@ -84,7 +86,7 @@ TEST(LasWriter, PointRecordLayoutIsLittleEndianFormat2)
   p.pointSourceId = 0x0809;
   uint8_t bytes[26];
   p.Encode(bytes);
-  const uint8_t expected[26] = {0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0, 0x06,
+  const uint8_t expected[26] = {0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0,    0,    0, 0,    0x06,
                                 0x05, 0x91, 9,    0xFD, 7,    0x09, 0x08, 0x34, 0x12, 0xFF, 0, 0xCD, 0xAB};
   EXPECT_EQ(0, std::memcmp(bytes, expected, 26));
   const CLasPointRecord back = CLasPointRecord::Decode(bytes);
@@ -94,8 +96,7 @@ TEST(LasWriter, PointRecordLayoutIsLittleEndianFormat2)
   EXPECT_EQ(back.blue, 0xABCD);
 }
 
-TEST(LasWriter, ManyPointsPassTheBufferAndReadBackInOrder)
-{
+TEST(LasWriter, ManyPointsPassTheBufferAndReadBackInOrder) {
   TempDir dir;
   const std::string path = dir / "many.las";
   std::vector<CLasPointRecord> points;
@@ -119,8 +120,7 @@ TEST(LasWriter, ManyPointsPassTheBufferAndReadBackInOrder)
   EXPECT_EQ(n, points.size());
 }
 
-TEST(LasWriter, EmptyFileHasZeroCountAndZeroBounds)
-{
+TEST(LasWriter, EmptyFileHasZeroCountAndZeroBounds) {
   TempDir dir;
   const std::string path = dir / "empty.las";
   ASSERT_TRUE(WriteLasFile(path, {}));
@@ -129,11 +129,11 @@ TEST(LasWriter, EmptyFileHasZeroCountAndZeroBounds)
   EXPECT_EQ(reader.FileSize(), 227u);
   const CLasHeader& h = reader.Header();
   EXPECT_EQ(h.numberOfPointRecords, 0u);
-  for (double v : {h.minX, h.maxX, h.minY, h.maxY, h.minZ, h.maxZ}) EXPECT_EQ(v, 0.0);
+  for (double v : {h.minX, h.maxX, h.minY, h.maxY, h.minZ, h.maxZ})
+    EXPECT_EQ(v, 0.0);
 }
 
-TEST(LasWriter, RefusesSetUpsItDoesNotWrite)
-{
+TEST(LasWriter, RefusesSetUpsItDoesNotWrite) {
   TempDir dir;
   std::FILE* f = std::fopen((dir / "x.las").c_str(), "wb");
   ASSERT_TRUE(f);
@@ -146,8 +146,7 @@ TEST(LasWriter, RefusesSetUpsItDoesNotWrite)
   std::fclose(f);
 }
 
-TEST(LasReader, RefusesFilesThatAreNotWhatTheySay)
-{
+TEST(LasReader, RefusesFilesThatAreNotWhatTheySay) {
   TempDir dir;
   const std::string good = dir / "good.las";
   ASSERT_TRUE(WriteLasFile(good, {LasPoint(1, 2, 3, 4, 5, 6)}));
@@ -162,10 +161,8 @@ TEST(LasReader, RefusesFilesThatAreNotWhatTheySay)
   format3[104] = 3;
   std::string tooMany = bytes;
   tooMany[107] = 2;  // two points announced, one present
-  const Case cases[] = {{"short", bytes.substr(0, 100)},
-                        {"signature", badSignature},
-                        {"format", format3},
-                        {"count", tooMany}};
+  const Case cases[] = {
+      {"short", bytes.substr(0, 100)}, {"signature", badSignature}, {"format", format3}, {"count", tooMany}};
   for (const Case& c : cases) {
     const std::string path = dir / c.name;
     WriteFile(path, c.content);

@@ -30,12 +30,12 @@ struct SceneVertex {
 // Rounded half away from zero from the float values: 1.234 -> 123,
 // -1.236 -> -124, 0.003 -> 0.
 const SceneVertex kVertices[] = {
-    {"1.234 0.5 0.25", {123, 50, 25}, 0.1f, 0.1f},      {"-1.236 1 0", {-124, 100, 0}, 0.9f, 0.1f},
-    {"0.003 2 -0.5", {0, 200, -50}, 0.5f, 0.9f},        {"0.5 -0.75 1", {50, -75, 100}, 1.5f, -0.2f},
-    {"0.25 0.12 3", {25, 12, 300}, 0.3f, 0.6f},         {"0.75 0.37 -2", {75, 37, -200}, 0.6f, 0.3f},
-    {"1 1 1", {100, 100, 100}, 1.0f, 1.0f},             {"-0.5 0.25 0.5", {-50, 25, 50}, 0.0f, 0.0f},
-    {"0.12 -0.12 0", {12, -12, 0}, 0.99f, 0.49f},       {"0.2 0.2 0.2", {20, 20, 20}, 0.2f, 0.7f},
-    {"0.4 0.4 0.4", {40, 40, 40}, 0.45f, 0.55f},        {"0.6 0.6 0.6", {60, 60, 60}, 0.8f, 0.2f},
+    {"1.234 0.5 0.25", {123, 50, 25}, 0.1f, 0.1f}, {"-1.236 1 0", {-124, 100, 0}, 0.9f, 0.1f},
+    {"0.003 2 -0.5", {0, 200, -50}, 0.5f, 0.9f},   {"0.5 -0.75 1", {50, -75, 100}, 1.5f, -0.2f},
+    {"0.25 0.12 3", {25, 12, 300}, 0.3f, 0.6f},    {"0.75 0.37 -2", {75, 37, -200}, 0.6f, 0.3f},
+    {"1 1 1", {100, 100, 100}, 1.0f, 1.0f},        {"-0.5 0.25 0.5", {-50, 25, 50}, 0.0f, 0.0f},
+    {"0.12 -0.12 0", {12, -12, 0}, 0.99f, 0.49f},  {"0.2 0.2 0.2", {20, 20, 20}, 0.2f, 0.7f},
+    {"0.4 0.4 0.4", {40, 40, 40}, 0.45f, 0.55f},   {"0.6 0.6 0.6", {60, 60, 60}, 0.8f, 0.2f},
     {"0.8 0.8 0.8", {80, 80, 80}, 0.1f, 0.9f},
 };
 
@@ -52,8 +52,7 @@ struct NodeLas {
 };
 
 /// Reads `las` with @loaders.gl/las through tests/node/read-las.cjs.
-NodeLas ReadWithNode(const std::string& las, const std::string& work)
-{
+NodeLas ReadWithNode(const std::string& las, const std::string& work) {
   NodeLas result;
   const std::string node = DN_NODE_EXECUTABLE, deps = DN_LAS_NODE_DEPS;
   if (node.empty() || node.find("NOTFOUND") != std::string::npos ||
@@ -72,10 +71,12 @@ NodeLas ReadWithNode(const std::string& las, const std::string& work)
     if (!line.empty() && (std::isalpha(static_cast<unsigned char>(line[0])))) {
       std::string key, word;
       words >> key;
-      while (words >> word) result.header[key].push_back(std::strtod(word.c_str(), nullptr));
+      while (words >> word)
+        result.header[key].push_back(std::strtod(word.c_str(), nullptr));
     } else {
       std::array<int64_t, 6> p{};
-      for (int64_t& v : p) words >> v;
+      for (int64_t& v : p)
+        words >> v;
       result.points.push_back(p);
     }
   }
@@ -90,8 +91,7 @@ protected:
   /// order: faces before "usemtl" (no material), "blocks" (the four face
   /// forms, a four-corner face), "greyish" (grey JPEG), "nosuch" (no such
   /// material: the first, blocks), "plain" (a material without texture).
-  void WriteScene()
-  {
+  void WriteScene() {
     ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "blocks.jpg", dir.Path()));
     ASSERT_TRUE(MakeJpeg(GreyImage(), dir / "grey.jpg", dir.Path()));
     WriteFile(dir / "scene.mtl",
@@ -100,30 +100,33 @@ protected:
               "newmtl greyish\nmap_Kd grey.jpg\n"
               "newmtl plain\nKd 0.5 0.5 0.5\n");
     std::string obj = "# scene\nmtllib scene.mtl\n";
-    for (const SceneVertex& v : kVertices) obj += std::string("v ") + v.position + "\n";
-    for (const SceneVertex& v : kVertices) obj += "vt " + std::to_string(v.u) + " " + std::to_string(v.v) + "\n";
-    obj += "vn 0 0 1\n"
-           "f 1 2 3\n"
-           "usemtl blocks\n"
-           "f 4//1 5//1 6//1\n"
-           "f 7/7 8/8 9/9\n"
-           "f 10/10/1 11/11/1 12/12/1 13/13/1\n"
-           "usemtl greyish\n"
-           "f 1 2 3\n"
-           "usemtl nosuch\n"
-           "f -13 -12 -11\n"
-           "usemtl blocks\n"
-           "f 3/3 2/2 1/1\n"
-           "usemtl plain\n"
-           "f 4 5 6\n";
+    for (const SceneVertex& v : kVertices)
+      obj += std::string("v ") + v.position + "\n";
+    for (const SceneVertex& v : kVertices)
+      obj += "vt " + std::to_string(v.u) + " " + std::to_string(v.v) + "\n";
+    obj +=
+        "vn 0 0 1\n"
+        "f 1 2 3\n"
+        "usemtl blocks\n"
+        "f 4//1 5//1 6//1\n"
+        "f 7/7 8/8 9/9\n"
+        "f 10/10/1 11/11/1 12/12/1 13/13/1\n"
+        "usemtl greyish\n"
+        "f 1 2 3\n"
+        "usemtl nosuch\n"
+        "f -13 -12 -11\n"
+        "usemtl blocks\n"
+        "f 3/3 2/2 1/1\n"
+        "usemtl plain\n"
+        "f 4 5 6\n";
     WriteFile(dir / "scene.obj", obj);
   }
 
-  static std::vector<ExpectedPoint> ScenePoints()
-  {
+  static std::vector<ExpectedPoint> ScenePoints() {
     std::vector<ExpectedPoint> points;
     auto add = [&](std::initializer_list<int> vertices, bool textured) {
-      for (int v : vertices) points.push_back({v, textured});
+      for (int v : vertices)
+        points.push_back({v, textured});
     };
     add({1, 2, 3}, false);
     add({4, 5, 6, 7, 8, 9, 10, 11, 12, 3, 2, 1}, true);
@@ -136,16 +139,18 @@ protected:
   TempDir dir;
 };
 
-TEST_F(MeshToPointsProgram, ConvertsTheSceneAndAnIndependentReaderAgrees)
-{
+TEST_F(MeshToPointsProgram, ConvertsTheSceneAndAnIndependentReaderAgrees) {
   WriteScene();
   const std::string obj = dir / "scene.obj", las = dir / "scene-points.las";
   const RunResult run = RunProgram({kProgram, obj, las}, dir.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "Loading " + obj + "\nPlz wait \nLoading objects from file: " + obj +
                          "\nnTriangles: 8\n"
-                         "loading " + dir / "blocks.jpg" + " 16 8\n"
-                         "loading " + dir / "blocks.jpg" + " 16 8\n");  // once per group
+                         "loading " +
+                         dir / "blocks.jpg" +
+                         " 16 8\n"
+                         "loading " +
+                         dir / "blocks.jpg" + " 16 8\n");  // once per group
   EXPECT_EQ(run.err, "");
 
   const std::vector<ExpectedPoint> expected = ScenePoints();
@@ -201,8 +206,7 @@ TEST_F(MeshToPointsProgram, ConvertsTheSceneAndAnIndependentReaderAgrees)
   EXPECT_EQ(node.points, want);
 }
 
-TEST_F(MeshToPointsProgram, MinimumThatRoundsToZeroWarnsOfTheSignFlip)
-{
+TEST_F(MeshToPointsProgram, MinimumThatRoundsToZeroWarnsOfTheSignFlip) {
   const std::string obj = dir / "small.obj", las = dir / "small.las";
   WriteFile(obj, "v 0.003 1 1\nv 0.5 2 2\nv 0.25 3 3\nf 1 2 3\n");
   const RunResult run = RunProgram({kProgram, obj, las}, dir.Path());
@@ -214,8 +218,7 @@ TEST_F(MeshToPointsProgram, MinimumThatRoundsToZeroWarnsOfTheSignFlip)
   EXPECT_EQ(reader.Header().maxX, 50 * 0.01);
 }
 
-TEST_F(MeshToPointsProgram, MeshWithoutFacesGivesAnEmptyFileWithZeroBounds)
-{
+TEST_F(MeshToPointsProgram, MeshWithoutFacesGivesAnEmptyFileWithZeroBounds) {
   const std::string obj = dir / "nofaces.obj";
   WriteFile(obj, "v -3 -4 -5\nv 6 7 8\n");
   const RunResult run = RunProgram({kProgram, obj}, dir.Path());
@@ -228,16 +231,17 @@ TEST_F(MeshToPointsProgram, MeshWithoutFacesGivesAnEmptyFileWithZeroBounds)
   EXPECT_EQ(reader.FileSize(), 227u);
   const CLasHeader& h = reader.Header();
   EXPECT_EQ(h.numberOfPointRecords, 0u);
-  for (double v : {h.minX, h.maxX, h.minY, h.maxY, h.minZ, h.maxZ}) EXPECT_EQ(v, 0.0);
+  for (double v : {h.minX, h.maxX, h.minY, h.maxY, h.minZ, h.maxZ})
+    EXPECT_EQ(v, 0.0);
 }
 
-TEST_F(MeshToPointsProgram, CorruptTextureWarnsAndGivesBlackPoints)
-{
+TEST_F(MeshToPointsProgram, CorruptTextureWarnsAndGivesBlackPoints) {
   WriteFile(dir / "broken.jpg", "\xFF\xD8\xFF not really a JPEG");
   WriteFile(dir / "broken.mtl", "newmtl m\nmap_Kd broken.jpg\n");
   const std::string obj = dir / "broken.obj", las = dir / "broken.las";
-  WriteFile(obj, "mtllib broken.mtl\nv 1 1 1\nv 2 2 2\nv 3 3 3\nvt 0.5 0.5\nvt 0.5 0.5\nvt 0.5 0.5\n"
-                 "usemtl m\nf 1/1 2/2 3/3\n");
+  WriteFile(obj,
+            "mtllib broken.mtl\nv 1 1 1\nv 2 2 2\nv 3 3 3\nvt 0.5 0.5\nvt 0.5 0.5\nvt 0.5 0.5\n"
+            "usemtl m\nf 1/1 2/2 3/3\n");
   const RunResult run = RunProgram({kProgram, obj, las}, dir.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(CountLines(run.err), 1) << run.err;
@@ -257,8 +261,8 @@ struct BadRun {
   const char* name;
   std::vector<std::string> args;  // "@" stands for the test's folder
   int exitCode;
-  const char* message;            // part of the single line on standard error
-  const char* output;             // the LAS path that must not exist afterwards
+  const char* message;  // part of the single line on standard error
+  const char* output;   // the LAS path that must not exist afterwards
 };
 
 // Names the case in test listings instead of its bytes.
@@ -266,8 +270,7 @@ inline void PrintTo(const BadRun& c, std::ostream* os) { *os << c.name; }
 
 class MeshToPointsBadInput : public ::testing::TestWithParam<BadRun> {};
 
-TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile)
-{
+TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile) {
   TempDir dir;
   auto expand = [&](std::string s) {
     const size_t at = s.find('@');
@@ -283,7 +286,8 @@ TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile)
   std::filesystem::create_directory(dir / "outdir");
 
   std::vector<std::string> argv{kProgram};
-  for (const std::string& a : GetParam().args) argv.push_back(expand(a));
+  for (const std::string& a : GetParam().args)
+    argv.push_back(expand(a));
   const RunResult run = RunProgram(argv, dir.Path());
   EXPECT_EQ(run.exitCode, GetParam().exitCode);
   EXPECT_EQ(CountLines(run.err), 1) << run.err;
@@ -302,27 +306,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"MissingObj", {"@/none.obj"}, 254, "cannot open OBJ file '@/none.obj'", "@/none.las"},
         BadRun{"UnreadableObj", {"@/folder.obj", "@/out.las"}, 254, "cannot read OBJ file", "@/out.las"},
         BadRun{"MalformedLine", {"@/bad.obj", "@/out.las"}, 254, "@/bad.obj:5: ", "@/out.las"},
-        BadRun{"TexturedVertexWithoutCoordinate", {"@/untextured.obj", "@/out.las"}, 254,
-               "has no texture coordinate", "@/out.las"},
-        BadRun{"OutputFolderMissing", {"@/good.obj", "@/no/such/out.las"}, 253, "cannot write LAS file",
+        BadRun{"TexturedVertexWithoutCoordinate",
+               {"@/untextured.obj", "@/out.las"},
+               254,
+               "has no texture coordinate",
+               "@/out.las"},
+        BadRun{"OutputFolderMissing",
+               {"@/good.obj", "@/no/such/out.las"},
+               253,
+               "cannot write LAS file",
                "@/no/such/out.las"},
         BadRun{"OutputIsAFolder", {"@/good.obj", "@/outdir"}, 253, "cannot write LAS file", "@/outdir/x.las"},
-        BadRun{"CoordinateBeyondLasRange", {"@/far.obj", "@/out.las"}, 253, "position 3 lies outside",
-               "@/out.las"}),
+        BadRun{"CoordinateBeyondLasRange", {"@/far.obj", "@/out.las"}, 253, "position 3 lies outside", "@/out.las"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
-TEST(MeshToPointsSteps, QuantisationRoundsHalfAwayFromZeroFromTheFloat)
-{
+TEST(MeshToPointsSteps, QuantisationRoundsHalfAwayFromZeroFromTheFloat) {
   struct Case {
     float value;
     bool fits;
     int32_t quantised;
   };
   const Case cases[] = {
-      {1.234f, true, 123},  {-1.236f, true, -124}, {0.0f, true, 0},         {0.003f, true, 0},
-      {-0.003f, true, 0},   {0.005f, true, 0},  // 0.005f lies just below 0.005
-      {0.006f, true, 1},    {-0.006f, true, -1},   {21474836.0f, true, 2147483600},
-      {21474838.0f, false, 0}, {-3e7f, false, 0},  {std::numeric_limits<float>::infinity(), false, 0},
+      {1.234f, true, 123},
+      {-1.236f, true, -124},
+      {0.0f, true, 0},
+      {0.003f, true, 0},
+      {-0.003f, true, 0},
+      {0.005f, true, 0},  // 0.005f lies just below 0.005
+      {0.006f, true, 1},
+      {-0.006f, true, -1},
+      {21474836.0f, true, 2147483600},
+      {21474838.0f, false, 0},
+      {-3e7f, false, 0},
+      {std::numeric_limits<float>::infinity(), false, 0},
       {std::numeric_limits<float>::quiet_NaN(), false, 0},
   };
   for (const Case& c : cases) {
@@ -334,8 +350,7 @@ TEST(MeshToPointsSteps, QuantisationRoundsHalfAwayFromZeroFromTheFloat)
   }
 }
 
-TEST(MeshToPointsSteps, DefaultOutputReplacesTheExtension)
-{
+TEST(MeshToPointsSteps, DefaultOutputReplacesTheExtension) {
   EXPECT_EQ(DefaultLasPath("/data/mesh.obj"), "/data/mesh.las");
   EXPECT_EQ(DefaultLasPath("mesh"), "mesh.las");
   EXPECT_EQ(DefaultLasPath("/data/v1.2/mesh"), "/data/v1.2/mesh.las");

@@ -31,21 +31,20 @@ const char* const kMutationBase =
 
 // One of a few damages chosen by the generator's raw output, which is the
 // same on every machine (unlike the standard distributions).
-std::string Mutate(std::string text, std::mt19937& random)
-{
+std::string Mutate(std::string text, std::mt19937& random) {
   static const char kChars[] = "0123456789/- \n-.fvut#e";
   const int damages = 1 + static_cast<int>(random() % 3);
   for (int d = 0; d < damages && !text.empty(); ++d) {
     const size_t at = random() % text.size();
     switch (random() % 4) {
-    case 0: text[at] = kChars[random() % (sizeof kChars - 1)]; break;
-    case 1: text.erase(at, 1); break;
-    case 2: text.insert(at, 1, kChars[random() % (sizeof kChars - 1)]); break;
-    default: {
-      const size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
-      const size_t end = text.find('\n', at);
-      text.insert(start, text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1));
-    }
+      case 0: text[at] = kChars[random() % (sizeof kChars - 1)]; break;
+      case 1: text.erase(at, 1); break;
+      case 2: text.insert(at, 1, kChars[random() % (sizeof kChars - 1)]); break;
+      default: {
+        const size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        const size_t end = text.find('\n', at);
+        text.insert(start, text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1));
+      }
     }
   }
   return text;
@@ -53,8 +52,7 @@ std::string Mutate(std::string text, std::mt19937& random)
 
 }  // namespace
 
-TEST(MutatedInput, ObjFilesAreConvertedWhollyOrRefusedCleanly)
-{
+TEST(MutatedInput, ObjFilesAreConvertedWhollyOrRefusedCleanly) {
   TempDir dir;
   ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "t.jpg", dir.Path()));
   WriteFile(dir / "m.mtl", "newmtl tex\nmap_Kd t.jpg\nnewmtl other\n");
@@ -78,7 +76,8 @@ TEST(MutatedInput, ObjFilesAreConvertedWhollyOrRefusedCleanly)
       EXPECT_GE(g.material, -1);
       EXPECT_LT(g.material, static_cast<int>(mesh.materials.size()));
       for (const auto& t : g.triangles)
-        for (uint32_t v : t) EXPECT_LT(v, mesh.positions.size()) << text;
+        for (uint32_t v : t)
+          EXPECT_LT(v, mesh.positions.size()) << text;
     }
     CMeshToPoints program(nullptr, nullptr);
     const int code = program.WriteLas(mesh, las, error);
@@ -95,8 +94,7 @@ TEST(MutatedInput, ObjFilesAreConvertedWhollyOrRefusedCleanly)
   EXPECT_GT(refused, 50);
 }
 
-TEST(MutatedInput, JpegFilesDecodeWhollyOrNotAtAll)
-{
+TEST(MutatedInput, JpegFilesDecodeWhollyOrNotAtAll) {
   TempDir dir;
   const std::string good = dir / "good.jpg";
   ASSERT_TRUE(MakeJpeg(BlockImage(), good, dir.Path()));
@@ -107,20 +105,21 @@ TEST(MutatedInput, JpegFilesDecodeWhollyOrNotAtAll)
   for (int i = 0; i < 300; ++i) {
     std::string damaged = bytes;
     const int damages = 1 + static_cast<int>(random() % 4);
-    for (int d = 0; d < damages; ++d) damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
+    for (int d = 0; d < damages; ++d)
+      damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
     if (random() % 5 == 0) damaged.resize(random() % damaged.size());
     WriteFile(path, damaged);
     CJpegTexture texture;
     std::string reason;
     switch (texture.Decode(path, nullptr, reason)) {
-    case CJpegTexture::Result::Decoded:
-      ++decoded;
-      EXPECT_EQ(texture.rgb.size(), static_cast<size_t>(texture.width) * texture.height * 3);
-      break;
-    default:
-      ++failed;
-      EXPECT_TRUE(texture.rgb.empty());
-      EXPECT_EQ(texture.width, 0);
+      case CJpegTexture::Result::Decoded:
+        ++decoded;
+        EXPECT_EQ(texture.rgb.size(), static_cast<size_t>(texture.width) * texture.height * 3);
+        break;
+      default:
+        ++failed;
+        EXPECT_TRUE(texture.rgb.empty());
+        EXPECT_EQ(texture.width, 0);
     }
   }
   EXPECT_GT(decoded, 0);

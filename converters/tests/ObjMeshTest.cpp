@@ -28,8 +28,7 @@ inline void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
 
 class ObjFaceForms : public ::testing::TestWithParam<FaceCase> {};
 
-TEST_P(ObjFaceForms, GiveTheTriangleOfTheirPositions)
-{
+TEST_P(ObjFaceForms, GiveTheTriangleOfTheirPositions) {
   TempDir dir;
   const std::string obj = dir / "face.obj";
   WriteFile(obj, std::string(kFourPositions) + "usemtl m\n" + GetParam().faceLine + "\n");
@@ -41,21 +40,20 @@ TEST_P(ObjFaceForms, GiveTheTriangleOfTheirPositions)
   EXPECT_EQ(mesh.groups[0].triangles[0], GetParam().triangle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ObjFaceForms,
-    ::testing::Values(FaceCase{"Positions", "f 1 2 3", {0, 1, 2}},
-                      FaceCase{"PositionNormal", "f 1//1 2//1 3//1", {0, 1, 2}},
-                      FaceCase{"PositionTexture", "f 1/1 2/2 3/3", {0, 1, 2}},
-                      FaceCase{"All", "f 1/1/1 2/2/1 3/3/1", {0, 1, 2}},
-                      FaceCase{"FourCornersGiveTheFirstThree", "f 1/1/1 2/2/1 4/4/1 3/3/1", {0, 1, 3}},
-                      FaceCase{"RelativeIndices", "f -4 -3 -1", {0, 1, 3}},
-                      FaceCase{"RelativeWithTexture", "f -1/-1 -2/-2 -3/-3", {3, 2, 1}},
-                      FaceCase{"TrailingTextIgnored", "f 1 2 3 # note", {0, 1, 2}},
-                      FaceCase{"TabsAndCarriageReturn", "f\t1\t2\t3\r", {0, 1, 2}}),
-    [](const ::testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, ObjFaceForms,
+                         ::testing::Values(FaceCase{"Positions", "f 1 2 3", {0, 1, 2}},
+                                           FaceCase{"PositionNormal", "f 1//1 2//1 3//1", {0, 1, 2}},
+                                           FaceCase{"PositionTexture", "f 1/1 2/2 3/3", {0, 1, 2}},
+                                           FaceCase{"All", "f 1/1/1 2/2/1 3/3/1", {0, 1, 2}},
+                                           FaceCase{
+                                               "FourCornersGiveTheFirstThree", "f 1/1/1 2/2/1 4/4/1 3/3/1", {0, 1, 3}},
+                                           FaceCase{"RelativeIndices", "f -4 -3 -1", {0, 1, 3}},
+                                           FaceCase{"RelativeWithTexture", "f -1/-1 -2/-2 -3/-3", {3, 2, 1}},
+                                           FaceCase{"TrailingTextIgnored", "f 1 2 3 # note", {0, 1, 2}},
+                                           FaceCase{"TabsAndCarriageReturn", "f\t1\t2\t3\r", {0, 1, 2}}),
+                         [](const ::testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
 
-TEST(ObjMesh, RelativeIndicesCountTheVerticesDefinedSoFar)
-{
+TEST(ObjMesh, RelativeIndicesCountTheVerticesDefinedSoFar) {
   TempDir dir;
   const std::string obj = dir / "relative.obj";
   WriteFile(obj, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\nv 5 5 5\nf -3 -2 -1\n");
@@ -69,8 +67,7 @@ TEST(ObjMesh, RelativeIndicesCountTheVerticesDefinedSoFar)
   EXPECT_EQ(t[1], (std::array<uint32_t, 3>{1, 2, 3}));
 }
 
-TEST(ObjMesh, GroupsTakeTheirMaterialTheFirstOneOrNone)
-{
+TEST(ObjMesh, GroupsTakeTheirMaterialTheFirstOneOrNone) {
   TempDir dir;
   WriteFile(dir / "lib.mtl",
             "# before any material\nmap_Kd stray.jpg\nKd 0 0 0\n"
@@ -79,7 +76,7 @@ TEST(ObjMesh, GroupsTakeTheirMaterialTheFirstOneOrNone)
             "newmtl\n");
   const std::string obj = dir / "groups.obj";
   WriteFile(obj, std::string("mtllib lib.mtl\n") + kFourPositions +
-                     "f 1 2 3\n"          // before any usemtl
+                     "f 1 2 3\n"  // before any usemtl
                      "usemtl wood\nf 1 2 3\n"
                      "usemtl Stone\nf 2 3 4\n"  // names compare case-sensitively
                      "usemtl wood\nf 2 3 4\n");
@@ -108,8 +105,7 @@ TEST(ObjMesh, GroupsTakeTheirMaterialTheFirstOneOrNone)
   EXPECT_EQ(mesh.TriangleCount(), 4u);
 }
 
-TEST(ObjMesh, MissingOrEmptyLibraryLeavesGroupsWithoutMaterial)
-{
+TEST(ObjMesh, MissingOrEmptyLibraryLeavesGroupsWithoutMaterial) {
   TempDir dir;
   WriteFile(dir / "empty.mtl", "");
   for (const char* library : {"missing.mtl", "empty.mtl"}) {
@@ -124,8 +120,7 @@ TEST(ObjMesh, MissingOrEmptyLibraryLeavesGroupsWithoutMaterial)
   }
 }
 
-TEST(ObjMesh, LinesLongerThanAnyBufferAreReadWhole)
-{
+TEST(ObjMesh, LinesLongerThanAnyBufferAreReadWhole) {
   TempDir dir;
   const std::string obj = dir / "long.obj";
   const std::string padding(10000, ' ');
@@ -149,8 +144,7 @@ inline void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 
 class ObjMalformedLines : public ::testing::TestWithParam<MalformedCase> {};
 
-TEST_P(ObjMalformedLines, AreRefusedWithFileAndLine)
-{
+TEST_P(ObjMalformedLines, AreRefusedWithFileAndLine) {
   TempDir dir;
   const std::string obj = dir / "bad.obj";
   WriteFile(obj, std::string(kFourPositions) + GetParam().body);
@@ -173,8 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"FaceWithSpacedSlash", "f 1 / 1 2 / 2 3 / 3\n", 10},
                       MalformedCase{"UsemtlWithoutName", "f 1 2 3\nusemtl\n", 11},
                       MalformedCase{"MtllibWithoutName", "mtllib   \n", 10},
-                      MalformedCase{"OtherMLine", "maplib x\n", 10},
-                      MalformedCase{"OtherULine", "unknown 1\n", 10},
+                      MalformedCase{"OtherMLine", "maplib x\n", 10}, MalformedCase{"OtherULine", "unknown 1\n", 10},
                       MalformedCase{"PositionIndexPastTheEnd", "f 1 2 5\n", 10},
                       MalformedCase{"PositionIndexZero", "f 0 1 2\n", 10},
                       MalformedCase{"RelativeIndexBeforeTheFirst", "f -5 1 2\n", 10},
@@ -184,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"LaterLineStopsTheSecondPass", "f 1 2 3\nf 1 2 3\nv x y z\nf 1 2 3\n", 12}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 
-TEST(ObjMesh, MissingOrUnreadableFileIsAnError)
-{
+TEST(ObjMesh, MissingOrUnreadableFileIsAnError) {
   TempDir dir;
   CObjMesh mesh;
   std::string error;
@@ -195,8 +187,7 @@ TEST(ObjMesh, MissingOrUnreadableFileIsAnError)
   EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
 
-TEST(ObjMesh, FolderOfPathKeepsTheSeparator)
-{
+TEST(ObjMesh, FolderOfPathKeepsTheSeparator) {
   EXPECT_EQ(FolderOfPath("/a/b/mesh.obj"), "/a/b/");
   EXPECT_EQ(FolderOfPath("mesh.obj"), "");
   EXPECT_EQ(FolderOfPath("/mesh.obj"), "/");

@@ -13,8 +13,7 @@ namespace {
 // damaged coordinates cannot overflow the integer conversions.
 std::int64_t Trunc(double v) {
   constexpr double kLimit = 4503599627370496.0;
-  if (!(v == v))
-    return 0;
+  if (!(v == v)) return 0;
   return static_cast<std::int64_t>(std::clamp(v, -kLimit, kLimit));
 }
 
@@ -43,20 +42,17 @@ void ScanPolygon(const std::vector<CdnVect2<double>>& points, std::int64_t rowLo
     const CdnVect2<double>& a = points[i];
     const CdnVect2<double>& b = points[(i + 1) % n];
     const std::int64_t y0 = Trunc(a.y), y1 = Trunc(b.y);
-    if (y0 == y1)
-      continue;
+    if (y0 == y1) continue;
     Edge e;
     e.ymin = std::min(y0, y1);
     e.ymax = std::max(y0, y1);
     e.x = y0 < y1 ? a.x : b.x;
     e.slope = (b.x - a.x) / (b.y - a.y);
-    auto at = std::find_if(table.begin(), table.end(), [&](const Edge& r) {
-      return r.ymin > e.ymin || (r.ymin == e.ymin && r.x >= e.x);
-    });
+    auto at = std::find_if(table.begin(), table.end(),
+                           [&](const Edge& r) { return r.ymin > e.ymin || (r.ymin == e.ymin && r.x >= e.x); });
     table.insert(at, e);
   }
-  if (table.empty())
-    return;
+  if (table.empty()) return;
   std::vector<Edge> active;
   std::size_t next = 0;
   std::int64_t y = table[0].ymin;
@@ -72,8 +68,7 @@ void ScanPolygon(const std::vector<CdnVect2<double>>& points, std::int64_t rowLo
     } else {
       // Below the window: cross the rows where no edge starts or ends at once.
       std::int64_t event = rowLo;
-      if (next < table.size())
-        event = std::min(event, table[next].ymin);
+      if (next < table.size()) event = std::min(event, table[next].ymin);
       for (const Edge& e : active)
         event = std::min(event, e.ymax);
       const std::int64_t k = event - 1 - y;
@@ -99,19 +94,15 @@ void ScanPolygon(const std::vector<CdnVect2<double>>& points, std::int64_t rowLo
 // image columns, in [0, w).
 template <class Put> void ForSpanColumns(double xl, double xr, std::int64_t w, bool wrap, Put put) {
   const std::int64_t start = Trunc(xl);
-  if (!(start < Trunc(xr)))
-    return;
+  if (!(start < Trunc(xr))) return;
   const std::int64_t end = Trunc(std::ceil(xr));  // first column not below xr
   auto piece = [&](std::int64_t lo, std::int64_t hi, std::int64_t shift) {
     const std::int64_t a = std::max(start, lo), b = std::min(end, hi);
-    if (a < b)
-      put(a + shift, b + shift);
+    if (a < b) put(a + shift, b + shift);
   };
-  if (wrap)
-    piece(-w, 0, w);
+  if (wrap) piece(-w, 0, w);
   piece(0, w, 0);
-  if (wrap)
-    piece(w, 2 * w, -w);
+  if (wrap) piece(w, 2 * w, -w);
 }
 
 template <class Pixel>
@@ -119,8 +110,7 @@ void FillGrey(const std::vector<CdnVect2<double>>& points, CdnImage* image, bool
   const std::int64_t w = image->GetWidth(), h = image->GetHeight();
   ScanPolygon(points, 0, h, [&](std::int64_t y, double xl, double xr) {
     auto* row = reinterpret_cast<Pixel*>(image->GetRow(static_cast<int>(y)));
-    if (!row)
-      return;
+    if (!row) return;
     ForSpanColumns(xl, xr, w, wrap, [&](std::int64_t a, std::int64_t b) {
       for (std::int64_t x = a; x < b; ++x)
         row[x].value = static_cast<decltype(row[x].value)>(value);
@@ -129,8 +119,7 @@ void FillGrey(const std::vector<CdnVect2<double>>& points, CdnImage* image, bool
 }
 
 void FillPoints(const std::vector<CdnVect2<double>>& points, CdnImage* image, bool wrap, int value) {
-  if (!image)
-    return;
+  if (!image) return;
   if (image->GetPixelKind() == PixelGray8)
     FillGrey<CdnGrayT<std::uint8_t>>(points, image, wrap, value);
   else if (image->GetPixelKind() == PixelGray16)
@@ -173,8 +162,7 @@ void CdnPolygon2D::Fill(CdnImage* image, int wrap, const CdnCamParam*) {
 
 CdnRect* CdnPolygon2D::GetBoundingRect() const {
   const auto& nodes = GetNodes();
-  if (nodes.empty())
-    return nullptr;
+  if (nodes.empty()) return nullptr;
   std::int32_t l = Trunc32(nodes[0].position.x), r = l, t = Trunc32(nodes[0].position.y), b = t;
   for (const auto& node : nodes) {
     const std::int32_t x = Trunc32(node.position.x), y = Trunc32(node.position.y);
@@ -189,14 +177,15 @@ CdnRect* CdnPolygon2D::GetBoundingRect() const {
 // the answer reads gives the same pixel.
 bool CdnPolygon2D::Contains(double x, double y) const {
   std::unique_ptr<CdnRect> rect(GetBoundingRect());
-  if (!rect || !rect->Contains(Trunc32(x), Trunc32(y)))
-    return false;
+  if (!rect || !rect->Contains(Trunc32(x), Trunc32(y))) return false;
   const std::int64_t w = MaskExtent(rect->left, rect->right), h = MaskExtent(rect->top, rect->bottom);
   const std::int64_t col = MaskIndex(x, rect->left, w), row = MaskIndex(y, rect->top, h);
   bool inside = false;
-  ScanPolygon(Positions(GetNodes(), -static_cast<double>(rect->left), -static_cast<double>(rect->top)), row, row + 1, [&](std::int64_t, double xl, double xr) {
-    ForSpanColumns(xl, xr, w, false, [&](std::int64_t a, std::int64_t b) { inside = inside || (a <= col && col < b); });
-  });
+  ScanPolygon(Positions(GetNodes(), -static_cast<double>(rect->left), -static_cast<double>(rect->top)), row, row + 1,
+              [&](std::int64_t, double xl, double xr) {
+                ForSpanColumns(xl, xr, w, false,
+                               [&](std::int64_t a, std::int64_t b) { inside = inside || (a <= col && col < b); });
+              });
   return inside;
 }
 
@@ -210,17 +199,16 @@ bool CdnPolygon2D::ContainsCached(double x, double y) {
       if (w <= kMaxCachedMaskPixels / h) {
         try {
           maskCache = std::make_unique<CdnImageGray8>(static_cast<int>(w), static_cast<int>(h), 1);
-          FillPoints(Positions(GetNodes(), -static_cast<double>(rectCache->left), -static_cast<double>(rectCache->top)), maskCache.get(), false, 1);
+          FillPoints(Positions(GetNodes(), -static_cast<double>(rectCache->left), -static_cast<double>(rectCache->top)),
+                     maskCache.get(), false, 1);
         } catch (...) {
           maskCache.reset();  // no room for the mask: answer without it
         }
       }
     }
   }
-  if (!rectCache || !rectCache->Contains(Trunc32(x), Trunc32(y)))
-    return false;
-  if (!maskCache)
-    return Contains(x, y);
+  if (!rectCache || !rectCache->Contains(Trunc32(x), Trunc32(y))) return false;
+  if (!maskCache) return Contains(x, y);
   const std::int64_t col = MaskIndex(x, rectCache->left, maskCache->GetWidth());
   const std::int64_t row = MaskIndex(y, rectCache->top, maskCache->GetHeight());
   return maskCache->At(static_cast<int>(col), static_cast<int>(row)).value != 0;
@@ -229,14 +217,12 @@ bool CdnPolygon2D::ContainsCached(double x, double y) {
 CdnPolygon3D::~CdnPolygon3D() = default;
 
 void CdnPolygon3D::Fill(CdnImage* image, int wrap, const CdnCamParam* camera) {
-  if (!camera)
-    return;
+  if (!camera) return;
   std::vector<CdnVect2<double>> points;
   for (const auto& node : GetNodes()) {
     const double p[3] = {node.position.x, node.position.y, node.position.z};
     double pixel[2] = {0, 0};
-    if (camera->ProjectRelativePoint(p, pixel))
-      points.emplace_back(pixel[0], pixel[1]);
+    if (camera->ProjectRelativePoint(p, pixel)) points.emplace_back(pixel[0], pixel[1]);
   }
   FillPoints(points, image, wrap != 0, 1);
 }
@@ -249,8 +235,7 @@ CdnMaskContour::~CdnMaskContour() = default;
 
 bool CdnMaskContour::IsEmpty() const {
   for (const auto& [frame, contours] : table)
-    if (!contours.empty())
-      return false;
+    if (!contours.empty()) return false;
   return true;
 }
 
@@ -261,6 +246,5 @@ CdnMaskContour::ContourMap* CdnMaskContour::ExistingFrameMap(std::int32_t frame)
 
 void CdnMaskContour::RemoveContour(std::int32_t frame, std::int32_t id) {
   auto it = table.find(frame);
-  if (it != table.end())
-    it->second.erase(id);
+  if (it != table.end()) it->second.erase(id);
 }

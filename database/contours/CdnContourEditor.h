@@ -99,7 +99,8 @@ public:
     std::set<std::size_t> dropped;
     for (const Iterator& it : nodes) {
       Iterator own = contour->GetNodesIterator();
-      for (std::size_t i = 0; i < it.GetIndex(); ++i) own.Next();
+      for (std::size_t i = 0; i < it.GetIndex(); ++i)
+        own.Next();
       if (own == it && !own.IsDone()) dropped.insert(it.GetIndex());
     }
     P* copy = new P(*contour);
@@ -245,8 +246,7 @@ protected:
 template <class P> class CdnAddContourNodeAction : public CdnContourSnapshotAction<P> {
 public:
   using typename CdnContourActions<P>::Editor;
-  CdnAddContourNodeAction(std::int32_t id, const typename Editor::Iterator& at,
-                          const typename Editor::Vector& position)
+  CdnAddContourNodeAction(std::int32_t id, const typename Editor::Iterator& at, const typename Editor::Vector& position)
       : CdnContourSnapshotAction<P>(id), m_at(at), m_position(position) {}
 
   // The iterator is used here, the first time only.

@@ -9,9 +9,7 @@ CdnNameElementAction::CdnNameElementAction(std::int32_t elementId, const CdnStri
 
 CdnNameElementAction::~CdnNameElementAction() = default;
 
-CdnElementNaming* CdnNameElementAction::GetNaming() const {
-  return dynamic_cast<CdnElementNaming*>(GetContext());
-}
+CdnElementNaming* CdnNameElementAction::GetNaming() const { return dynamic_cast<CdnElementNaming*>(GetContext()); }
 
 void CdnNameElementAction::Execute() {
   CdnElementNaming* naming = GetNaming();

@@ -31,16 +31,12 @@ public:
   // id kFirstElementId (-1) means the smallest id. A miss leaves the
   // remembered entry as it was.
   bool Find(std::int32_t id) {
-    if (entries.empty())
-      return false;
-    if (id == kFirstElementId)
-      id = entries.begin()->first;
-    if (remembered != entries.end() && remembered->first == id)
-      return true;
+    if (entries.empty()) return false;
+    if (id == kFirstElementId) id = entries.begin()->first;
+    if (remembered != entries.end() && remembered->first == id) return true;
     ++searches;
     auto it = entries.find(id);
-    if (it == entries.end())
-      return false;
+    if (it == entries.end()) return false;
     remembered = it;
     return true;
   }
@@ -53,10 +49,8 @@ public:
   }
   void Erase(std::int32_t id) {
     auto it = entries.find(id);
-    if (it == entries.end())
-      return;
-    if (it == remembered)
-      remembered = entries.end();
+    if (it == entries.end()) return;
+    if (it == remembered) remembered = entries.end();
     entries.erase(it);
   }
   void Clear() {
@@ -91,8 +85,8 @@ private:
 // Why an element could not be numbered.
 enum class CdnIdResult {
   Ok,
-  Taken,      // the given id is held by another element
-  Exhausted   // the kind's 24-bit serials are used up since the last reset
+  Taken,     // the given id is held by another element
+  Exhausted  // the kind's 24-bit serials are used up since the last reset
 };
 
 // Numbers the element with the kind's next serial and inserts it. Fails with
@@ -100,12 +94,10 @@ enum class CdnIdResult {
 // wrapped serial could replace a live element.
 template <class E> CdnIdResult AddWithNewId(CdnCachedMap<E*>& map, std::int32_t kind, E* element) {
   const std::int32_t counter = map.GetCounter();
-  if (counter < 0 || counter >= kElementSerialMask)
-    return CdnIdResult::Exhausted;
+  if (counter < 0 || counter >= kElementSerialMask) return CdnIdResult::Exhausted;
   const std::int32_t id = MakeElementId(kind, counter + 1);
   // Serials issued after a reset may meet elements that survived it.
-  if (map.Find(id))
-    return CdnIdResult::Taken;
+  if (map.Find(id)) return CdnIdResult::Taken;
   map.SetCounter(counter + 1);
   element->SetId(id);
   map.Insert(id, element);
@@ -116,10 +108,8 @@ template <class E> CdnIdResult AddWithNewId(CdnCachedMap<E*>& map, std::int32_t 
 // undone removal; later serials of the kind continue past it. The top byte
 // is stored as given.
 template <class E> CdnIdResult AddWithGivenId(CdnCachedMap<E*>& map, std::int32_t id, E* element) {
-  if (map.Find(id))
-    return CdnIdResult::Taken;
-  if (ElementSerialOf(id) > map.GetCounter())
-    map.SetCounter(ElementSerialOf(id));
+  if (map.Find(id)) return CdnIdResult::Taken;
+  if (ElementSerialOf(id) > map.GetCounter()) map.SetCounter(ElementSerialOf(id));
   element->SetId(id);
   map.Insert(id, element);
   return CdnIdResult::Ok;

@@ -5,8 +5,7 @@ CdnMonoCalibrationManip::~CdnMonoCalibrationManip() = default;
 
 bool CdnCalibElement::GetPoint(int index, CdnVect3<double>& out) const {
   const CdnVect3<double>* p = points.At(index);
-  if (!p)
-    return false;
+  if (!p) return false;
   out = *p;
   return true;
 }

@@ -49,8 +49,7 @@ class CdnMonoCalibrationManip : public CdnElementNamed {
 public:
   ~CdnMonoCalibrationManip() override;
   // The origin, then the axis locators.
-  void SetLocators(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e,
-                   std::int32_t f) {
+  void SetLocators(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e, std::int32_t f) {
     locators = {a, b, c, d, e, f};
   }
   const std::array<std::int32_t, 6>& GetLocators() const { return locators; }

@@ -6,8 +6,7 @@ namespace {
 
 // Applies op to the frame's record when there is one.
 template <class Op> bool WithFrame(CdnCamParam* p, Op op) {
-  if (!p)
-    return false;
+  if (!p) return false;
   op(*p);
   return true;
 }

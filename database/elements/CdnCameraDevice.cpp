@@ -12,26 +12,21 @@ enum class StatusTable { FieldOfView, Distortion, Other };
 
 void CodesOfStatus(std::int32_t status, StatusTable table, std::int32_t& a, std::int32_t& b) {
   switch (status) {
-  case 0:
-    a = 0, b = 0;
-    return;
-  case 2:
-    a = 1, b = 0;
-    return;
-  case 4:
-    if (table != StatusTable::Other) {
-      a = 2, b = 1;
-      return;
-    }
-    break;
-  case 5:
-    if (table == StatusTable::FieldOfView) {
-      a = 2, b = 0;
-      return;
-    }
-    break;
-  default:
-    break;
+    case 0: a = 0, b = 0; return;
+    case 2: a = 1, b = 0; return;
+    case 4:
+      if (table != StatusTable::Other) {
+        a = 2, b = 1;
+        return;
+      }
+      break;
+    case 5:
+      if (table == StatusTable::FieldOfView) {
+        a = 2, b = 0;
+        return;
+      }
+      break;
+    default: break;
   }
   a = 1, b = 1;
 }
@@ -42,23 +37,23 @@ CdnCameraDevice::~CdnCameraDevice() = default;
 
 std::int32_t CameraStatusFromCode(std::int32_t code) {
   switch (code) {
-  case 1: return 0;  // "k"
-  case 3: return 1;  // "v"
-  case 2: return 2;  // "c"
-  case 4: return 3;  // "i"
-  case 5: return 4;  // "u"
-  case 6: return 5;  // "s"
-  default: return 2;
+    case 1: return 0;  // "k"
+    case 3: return 1;  // "v"
+    case 2: return 2;  // "c"
+    case 4: return 3;  // "i"
+    case 5: return 4;  // "u"
+    case 6: return 5;  // "s"
+    default: return 2;
   }
 }
 
 std::int32_t CameraModelFromCode(std::int32_t code) {
   switch (code) {
-  case 2: return 3;  // "feff"
-  case 4: return 4;  // "fec"
-  case 5: return 5;  // "fecs"
-  case 6: return 6;  // "sunex"
-  default: return 0; // "recti", "fefs", other
+    case 2: return 3;   // "feff"
+    case 4: return 4;   // "fec"
+    case 5: return 5;   // "fecs"
+    case 6: return 6;   // "sunex"
+    default: return 0;  // "recti", "fefs", other
   }
 }
 
@@ -96,13 +91,9 @@ void CdnCameraDevice::SetFieldOfView(std::int32_t status, double degrees) {
   fieldOfView = degrees;
 }
 
-double CdnCameraDevice::GetFocalLength() const {
-  return filmBackWidth * 0.5 / std::tan(fieldOfView * 0.5 * kDegree);
-}
+double CdnCameraDevice::GetFocalLength() const { return filmBackWidth * 0.5 / std::tan(fieldOfView * 0.5 * kDegree); }
 
-double CdnCameraDevice::GetFocalPixels() const {
-  return imageWidth * 0.5 / std::tan(fieldOfView * 0.5 * kDegree);
-}
+double CdnCameraDevice::GetFocalPixels() const { return imageWidth * 0.5 / std::tan(fieldOfView * 0.5 * kDegree); }
 
 void CdnCameraDevice::SetDistortion(std::int32_t status, double k1, double k2, double k3) {
   distortionStatus = status;

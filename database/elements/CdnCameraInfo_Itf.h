@@ -18,10 +18,10 @@ public:
   virtual ~CdnCameraInfo_Itf() = default;
   // Film-back size in millimetres.
   virtual double GetFilmBack(std::int32_t dimension) const = 0;
-  virtual void GetFocal(std::int32_t &state, std::int32_t &variant, double &focal) const = 0;
-  virtual void GetPrincipalPoint(std::int32_t &state, std::int32_t &variant, double &x, double &y) const = 0;
-  virtual void GetAspect(std::int32_t &state, std::int32_t &variant, double &aspect, double &unused) const = 0;
-  virtual void GetDistortion(std::int32_t &state, std::int32_t &variant, CdnVect3<double> &coefficients) const = 0;
+  virtual void GetFocal(std::int32_t& state, std::int32_t& variant, double& focal) const = 0;
+  virtual void GetPrincipalPoint(std::int32_t& state, std::int32_t& variant, double& x, double& y) const = 0;
+  virtual void GetAspect(std::int32_t& state, std::int32_t& variant, double& aspect, double& unused) const = 0;
+  virtual void GetDistortion(std::int32_t& state, std::int32_t& variant, CdnVect3<double>& coefficients) const = 0;
   // Projection kind (low four bits) and distortion law (high four bits).
   virtual std::int32_t GetModel() const = 0;
 };

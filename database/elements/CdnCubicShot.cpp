@@ -10,12 +10,12 @@ CdnMatrix33 CdnCubicShot::FaceRotation(const CdnMatrix33& r, int face) {
   // that is the matrix with them as columns.
   CdnVect3<double> a, b, c;
   switch (face) {
-  case 1: a = -c2, b = c1, c = c0; break;
-  case 2: a = -c0, b = c1, c = -c2; break;
-  case 3: a = c2, b = c1, c = -c0; break;
-  case 4: a = c0, b = c2, c = -c1; break;
-  case 5: a = c0, b = -c2, c = c1; break;
-  default: a = c0, b = c1, c = c2; break;
+    case 1: a = -c2, b = c1, c = c0; break;
+    case 2: a = -c0, b = c1, c = -c2; break;
+    case 3: a = c2, b = c1, c = -c0; break;
+    case 4: a = c0, b = c2, c = -c1; break;
+    case 5: a = c0, b = -c2, c = c1; break;
+    default: a = c0, b = c1, c = c2; break;
   }
   return {a.x, b.x, c.x, a.y, b.y, c.y, a.z, b.z, c.z};
 }
@@ -24,8 +24,7 @@ bool CdnCubicShot::BuildFaces() {
   CdnCamParam own;
   GetCamera().GetCamParam(own, kFirstElementId);
   CdnShot* chain = GetCubeFaceShot(nullptr);
-  if (!chain || chain == this || !chain->GetImageSequence())
-    return false;
+  if (!chain || chain == this || !chain->GetImageSequence()) return false;
   const std::int32_t w = chain->GetWidth(), h = chain->GetHeight();
   for (int i = 0; i < 6; ++i) {
     CdnCamParam p = own;
@@ -54,8 +53,7 @@ bool CdnCubicShot::UpdateFaceCameras() {
   const CdnMatrix33 rotation = GetCamera().GetRotation();
   const CdnVect3<double> centre = GetCamera().GetCentre();
   for (int i = 0; i < 6; ++i) {
-    if (!faces[i])
-      return false;
+    if (!faces[i]) return false;
     CdnCamera& c = faces[i]->GetCamera();
     CdnCamParam p;
     c.GetCamParam(p, kFirstElementId);

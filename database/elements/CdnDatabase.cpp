@@ -24,7 +24,9 @@ CdnDatabaseChangedNotifier::~CdnDatabaseChangedNotifier() = default;
 
 namespace {
 
-template <class T> T* Lookup(CdnCachedMap<T*>& map, std::int32_t id) { return map.Find(id) ? map.Remembered() : nullptr; }
+template <class T> T* Lookup(CdnCachedMap<T*>& map, std::int32_t id) {
+  return map.Find(id) ? map.Remembered() : nullptr;
+}
 
 // Entities and materials: bit 0 set means the element belongs to the
 // document (emptying deletes it); clear means the application owns it.
@@ -33,7 +35,8 @@ template <class T> bool IsDocumentOwned(const T& element) { return element.TestF
 // The serial of the largest id left in the map, or 0.
 template <class T> std::int32_t LastSerial(CdnCachedMap<T*>& map) {
   std::int32_t last = 0;
-  for (auto it = map.Begin(); it != map.End(); ++it) last = ElementSerialOf(it->first);
+  for (auto it = map.Begin(); it != map.End(); ++it)
+    last = ElementSerialOf(it->first);
   return last;
 }
 
@@ -76,7 +79,8 @@ std::int32_t CdnDatabase::AddElement(CdnCachedMap<T*>& map, std::int32_t kind, T
   CdnIdResult result;
   // A serial still held by an element that survived a reset is skipped
   // rather than handed out twice.
-  while ((result = AddWithNewId(map, kind, element)) == CdnIdResult::Taken) map.SetCounter(map.GetCounter() + 1);
+  while ((result = AddWithNewId(map, kind, element)) == CdnIdResult::Taken)
+    map.SetCounter(map.GetCounter() + 1);
   if (result != CdnIdResult::Ok) return -1;
   if (m_uniqueNaming) element->SetName(m_nameServer.MakeUnique(element->GetName()));
   if (notify) NotifyChanged(true);
@@ -84,8 +88,7 @@ std::int32_t CdnDatabase::AddElement(CdnCachedMap<T*>& map, std::int32_t kind, T
 }
 
 template <class T>
-bool CdnDatabase::AddElementWithId(CdnCachedMap<T*>& map, std::int32_t kind, T* element, std::int32_t id,
-                                   bool notify) {
+bool CdnDatabase::AddElementWithId(CdnCachedMap<T*>& map, std::int32_t kind, T* element, std::int32_t id, bool notify) {
   // An id of another kind would be unreachable through its kind's look-ups.
   if (!element || ElementKindOf(id) != kind) return false;
   if (AddWithGivenId(map, id, element) != CdnIdResult::Ok) return false;
@@ -170,14 +173,18 @@ std::int32_t CdnDatabase::AddCalibElement(CdnCalibElement* element, bool notify)
 std::int32_t CdnDatabase::AddKeyFrame(CdnKeyFrame* keyFrame, bool notify) {
   return AddElement(m_keyFrames, KindKeyFrame, keyFrame, notify);
 }
-CdnKeyFrame* CdnDatabase::RemoveKeyFrame(std::int32_t id, bool notify) { return RemoveElement(m_keyFrames, id, notify); }
+CdnKeyFrame* CdnDatabase::RemoveKeyFrame(std::int32_t id, bool notify) {
+  return RemoveElement(m_keyFrames, id, notify);
+}
 std::int32_t CdnDatabase::AddMaterial(CdnMaterial* material, bool notify) {
   return AddElement(m_materials, KindMaterial, material, notify);
 }
 bool CdnDatabase::AddMaterialWithId(CdnMaterial* material, std::int32_t id, bool notify) {
   return AddElementWithId(m_materials, KindMaterial, material, id, notify);
 }
-CdnMaterial* CdnDatabase::RemoveMaterial(std::int32_t id, bool notify) { return RemoveElement(m_materials, id, notify); }
+CdnMaterial* CdnDatabase::RemoveMaterial(std::int32_t id, bool notify) {
+  return RemoveElement(m_materials, id, notify);
+}
 std::int32_t CdnDatabase::AddMappingGroup(CdnMappingGroup* group, bool notify) {
   return AddElement(m_mappingGroups, KindMappingGroup, group, notify);
 }
@@ -247,9 +254,11 @@ void CdnDatabase::SetSelectedFlag(std::int32_t id, bool selected) {
 
 void CdnDatabase::ClearSelectedFlags(std::int32_t kind) {
   if (kind == KindEntity)
-    for (auto it = m_entities.Begin(); it != m_entities.End(); ++it) it->second->SetSelected(false);
+    for (auto it = m_entities.Begin(); it != m_entities.End(); ++it)
+      it->second->SetSelected(false);
   else if (kind == KindMaterial)
-    for (auto it = m_materials.Begin(); it != m_materials.End(); ++it) it->second->SetSelected(false);
+    for (auto it = m_materials.Begin(); it != m_materials.End(); ++it)
+      it->second->SetSelected(false);
 }
 
 void CdnDatabase::SelectOnly(std::int32_t id) {

@@ -293,8 +293,7 @@ public:
   bool ExportToDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds, bool copyMode,
                         bool projectMode, bool sideFiles);
   // Adds what the scene shows (visible top-level nodes) to the root.
-  bool ExportVisibleToDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds,
-                               bool copyMode);
+  bool ExportVisibleToDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds, bool copyMode);
   // One XREF per cross-reference.
   bool ExportCrossReferences(CdnmlDocument* document);
   // Writes "color.tmp" and "loc.tmp" into the side-file folder of the

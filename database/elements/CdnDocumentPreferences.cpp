@@ -36,8 +36,7 @@ bool AddCameraFrame(CdnmlPreferences* element, const CdnDocumentCamera& camera, 
 
 CdnDocumentCamera ReadCameraFrame(const CdnmlCameraFrame& frame) {
   CdnDocumentCamera camera;
-  ApplyCameraView({frame.GetFov() * kRadiansPerDegree, frame.GetPrincipalPointX(), frame.GetPrincipalPointY()},
-                  camera);
+  ApplyCameraView({frame.GetFov() * kRadiansPerDegree, frame.GetPrincipalPointX(), frame.GetPrincipalPointY()}, camera);
   if (const CdnmlTranslation* t = frame.GetTranslation()) camera.SetTranslation(t->GetX(), t->GetY(), t->GetZ());
   if (const CdnmlRotation* r = frame.GetRotation())
     camera.SetRotation(r->GetX() * kRadiansPerDegree, r->GetY() * kRadiansPerDegree, r->GetZ() * kRadiansPerDegree);
@@ -46,9 +45,9 @@ CdnDocumentCamera ReadCameraFrame(const CdnmlCameraFrame& frame) {
 
 // Walks one tag's children from the last to the first, so that the first of
 // a repeated name is stored last and wins.
-template <class Element, class Store>
-void ReadBackwards(std::size_t count, Element* (CdnmlPreferences::*get)(std::size_t) const,
-                   const CdnmlPreferences* element, Store store) {
+template <class Element, class Store> void ReadBackwards(std::size_t count,
+                                                         Element* (CdnmlPreferences::*get)(std::size_t) const,
+                                                         const CdnmlPreferences* element, Store store) {
   for (std::size_t i = count; i-- > 0;)
     if (const Element* child = (element->*get)(i)) store(*child);
 }
@@ -85,8 +84,7 @@ bool CdnDocumentPreferences::SetCamera(const CdnString& name, const CdnCameraWin
 }
 
 namespace {
-template <class Map, class T>
-bool Lookup(const Map& map, const CdnString& name, T& value) {
+template <class Map, class T> bool Lookup(const Map& map, const CdnString& name, T& value) {
   const auto it = map.find(name);
   if (it == map.end()) return false;
   value = it->second;
@@ -132,11 +130,16 @@ bool CdnDocumentPreferences::IsEmpty() const {
 
 bool CdnDocumentPreferences::Write(CdnmlPreferences* element) const {
   bool complete = true;
-  for (const auto& [name, value] : m_integers) complete = AddIntegerValue(element, name, value) && complete;
-  for (const auto& [name, value] : m_booleans) complete = AddBooleanValue(element, name, value) && complete;
-  for (const auto& [name, value] : m_reals) complete = AddRealValue(element, name, value) && complete;
-  for (const auto& [name, value] : m_strings) complete = AddStringValue(element, name, value) && complete;
-  for (const auto& [name, camera] : m_cameras) complete = AddCameraFrame(element, camera, name) && complete;
+  for (const auto& [name, value] : m_integers)
+    complete = AddIntegerValue(element, name, value) && complete;
+  for (const auto& [name, value] : m_booleans)
+    complete = AddBooleanValue(element, name, value) && complete;
+  for (const auto& [name, value] : m_reals)
+    complete = AddRealValue(element, name, value) && complete;
+  for (const auto& [name, value] : m_strings)
+    complete = AddStringValue(element, name, value) && complete;
+  for (const auto& [name, camera] : m_cameras)
+    complete = AddCameraFrame(element, camera, name) && complete;
   return complete;
 }
 

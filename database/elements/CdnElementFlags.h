@@ -20,8 +20,7 @@ public:
 
 private:
   static void Check(int bit) {
-    if (bit < 0 || bit >= 3)
-      throw std::out_of_range("invalid bitset<N> position");
+    if (bit < 0 || bit >= 3) throw std::out_of_range("invalid bitset<N> position");
   }
   std::bitset<3> bits{7};
 };

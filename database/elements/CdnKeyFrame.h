@@ -9,10 +9,14 @@
 class CdnKeyFrame : public CdnElementNamed {
 public:
   // Orientation as a quaternion (x, y, z, w); field of view in degrees.
-  CdnKeyFrame(double time, const CdnVect3<double>& position, double fieldOfView,
-              const CdnVect4<double>& orientation, double tension = 1.0, std::int32_t tag = -1)
-      : position(position), fieldOfView(fieldOfView), orientation(orientation), time(time),
-        tension(tension), tag(tag) {}
+  CdnKeyFrame(double time, const CdnVect3<double>& position, double fieldOfView, const CdnVect4<double>& orientation,
+              double tension = 1.0, std::int32_t tag = -1)
+      : position(position),
+        fieldOfView(fieldOfView),
+        orientation(orientation),
+        time(time),
+        tension(tension),
+        tag(tag) {}
   ~CdnKeyFrame() override;
 
   CdnVect3<double> position;

@@ -35,15 +35,13 @@ public:
     }
   }
   void Next() {
-    if (IsDone())
-      return;
+    if (IsDone()) return;
     ++position;
     RememberCurrent();
   }
   // From the first entry the iterator becomes done.
   void Previous() {
-    if (IsDone())
-      return;
+    if (IsDone()) return;
     if (position == BeginPos()) {
       position = EndPos();
       return;
@@ -65,16 +63,13 @@ public:
   bool IsDone() const { return (!cached && !plain) || position == EndPos(); }
   std::int32_t CurrentId() const { return position->first; }
   T* Current() const { return position->second; }
-  int Count() const {
-    return cached ? cached->Count() : plain ? static_cast<int>(plain->size()) : 0;
-  }
+  int Count() const { return cached ? cached->Count() : plain ? static_cast<int>(plain->size()) : 0; }
 
 private:
   typename Plain::iterator BeginPos() const { return cached ? cached->Begin() : plain->begin(); }
   typename Plain::iterator EndPos() const { return cached ? cached->End() : plain->end(); }
   void RememberCurrent() {
-    if (cached && position != cached->End())
-      cached->Remember(position);
+    if (cached && position != cached->End()) cached->Remember(position);
   }
 
   Cached* cached = nullptr;
@@ -94,8 +89,7 @@ public:
   int Count() const { return queue ? static_cast<int>(queue->size()) : 0; }
   // Scans from the first id; on a miss the position is unchanged.
   bool Seek(const T& id) {
-    if (!queue)
-      return false;
+    if (!queue) return false;
     for (std::size_t i = 0; i < queue->size(); ++i)
       if ((*queue)[i] == id) {
         index = i;

@@ -27,6 +27,6 @@ void CdnMarker::SetPosition2D(double px, double py) {
 }
 
 bool CdnMarker::operator==(const CdnMarker& o) const {
-  return x == o.x && y == o.y && z == o.z && sc == o.sc && ls == o.ls && cs == o.cs && re == o.re &&
-         is3D == o.is3D && kind == o.kind && extra == o.extra && extra2 == o.extra2;
+  return x == o.x && y == o.y && z == o.z && sc == o.sc && ls == o.ls && cs == o.cs && re == o.re && is3D == o.is3D &&
+         kind == o.kind && extra == o.extra && extra2 == o.extra2;
 }

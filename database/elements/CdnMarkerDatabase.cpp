@@ -8,14 +8,12 @@ bool CdnMarkerDatabase::Append(const CdnMarker& m, std::int32_t c, std::int32_t 
   return Append(m, k);
 }
 
-bool CdnMarkerDatabase::Add(const CdnMarker& m, std::int32_t c, std::int32_t s, std::int32_t shot,
-                            std::int32_t loc) {
+bool CdnMarkerDatabase::Add(const CdnMarker& m, std::int32_t c, std::int32_t s, std::int32_t shot, std::int32_t loc) {
   const std::int32_t k[4] = {c, s, shot, loc};
   return Add(m, k);
 }
 
-bool CdnMarkerDatabase::Set(const CdnMarker& m, std::int32_t c, std::int32_t s, std::int32_t shot,
-                            std::int32_t loc) {
+bool CdnMarkerDatabase::Set(const CdnMarker& m, std::int32_t c, std::int32_t s, std::int32_t shot, std::int32_t loc) {
   const std::int32_t k[4] = {c, s, shot, loc};
   return Set(m, k);
 }
@@ -36,22 +34,21 @@ CdnMarker* CdnMarkerDatabase::Get(std::int32_t c, std::int32_t s, std::int32_t s
   return found ? &RecordAt(p) : nullptr;
 }
 
-void CdnMarkerDatabase::IterateShots(CdnMarkerIterator& out, std::int32_t c, std::int32_t s,
-                                     std::int32_t startShot, std::int32_t loc) {
+void CdnMarkerDatabase::IterateShots(CdnMarkerIterator& out, std::int32_t c, std::int32_t s, std::int32_t startShot,
+                                     std::int32_t loc) {
   const std::int32_t k[4] = {c, s, startShot, loc};
   out = CdnMarkerIterator(this, DimShot, Find(DimShot, k).first, k);
 }
 
-void CdnMarkerDatabase::IterateDimension4(CdnMarkerIterator& out, std::int32_t c, std::int32_t s,
-                                          std::int32_t shot, std::int32_t startLoc) {
+void CdnMarkerDatabase::IterateDimension4(CdnMarkerIterator& out, std::int32_t c, std::int32_t s, std::int32_t shot,
+                                          std::int32_t startLoc) {
   const std::int32_t k[4] = {c, s, shot, startLoc};
   out = CdnMarkerIterator(this, DimLocator, Find(DimLocator, k).first, k);
 }
 
 void CdnMarkerDatabase::GetLocatorRanges(std::int32_t shot, CdnLocatorRanges& out) const {
   auto it = ranges.find(shot);
-  if (it != ranges.end())
-    out = it->second;
+  if (it != ranges.end()) out = it->second;
 }
 
 namespace {

@@ -43,8 +43,7 @@ public:
   // Removes the entry with exactly these keys; false when there is none.
   virtual bool Remove(const std::int32_t* k) {
     auto [p0, found] = Find(0, k);
-    if (!found)
-      return false;
+    if (!found) return false;
     std::vector<std::int32_t> r(n);
     r[0] = p0;
     Follow(0, r.data());
@@ -76,15 +75,13 @@ public:
   // exists or the arrays cannot grow.
   virtual bool Add(const T& record, const std::int32_t* k) {
     auto [p0, found] = Find(0, k);
-    if (found)
-      return false;
+    if (found) return false;
     return InsertNew(record, k, p0);
   }
   // Puts the entry at the end of every order without sorting; false when the
   // arrays cannot grow. The caller keeps the keys unique.
   virtual bool Append(const T& record, const std::int32_t* k) {
-    if (size == capacity && !Grow())
-      return false;
+    if (size == capacity && !Grow()) return false;
     sorted = false;
     for (int d = 0; d < n; ++d) {
       keys[d][size] = k[d];
@@ -98,8 +95,7 @@ public:
   // Lower-bound position of the key tuple in d's order, and whether the entry
   // there has exactly these keys. Sorts first when needed.
   std::pair<std::int32_t, bool> Find(int d, const std::int32_t* k) {
-    if (!sorted)
-      Sort();
+    if (!sorted) Sort();
     std::int32_t lo = 0, hi = size;
     while (lo < hi) {
       const std::int32_t mid = lo + (hi - lo) / 2;
@@ -117,8 +113,7 @@ public:
     std::int32_t p = positions[d];
     for (int i = 0; i < n - 1; ++i) {
       const int e = (d + i) % n;
-      if (p < size)
-        p = links[e][p];
+      if (p < size) p = links[e][p];
       positions[(e + 1) % n] = p;
     }
   }
@@ -147,15 +142,13 @@ private:
       p = links[e][p];
       e = (e + 1) % n;
       const std::int32_t key = keys[e][p];
-      if (key != k[e])
-        return key < k[e] ? -1 : 1;
+      if (key != k[e]) return key < k[e] ? -1 : 1;
     }
     return own == k[d] ? 0 : own < k[d] ? -1 : 1;
   }
   bool MatchesExcept(int d, const std::int32_t* positions, const std::int32_t* k) const {
     for (int e = 0; e < n; ++e)
-      if (e != d && keys[e][positions[e]] != k[e])
-        return false;
+      if (e != d && keys[e][positions[e]] != k[e]) return false;
     return true;
   }
   int RemoveWhile(int d, const std::int32_t* k, bool bounded, std::int32_t last) {
@@ -164,18 +157,15 @@ private:
     int count = 0;
     while (r[d] < size) {
       Follow(d, r.data());
-      if (!MatchesExcept(d, r.data(), k) || (bounded && keys[d][r[d]] > last))
-        break;
+      if (!MatchesExcept(d, r.data(), k) || (bounded && keys[d][r[d]] > last)) break;
       RemoveAt(r.data());
       ++count;
     }
-    if (count)
-      Shrink();
+    if (count) Shrink();
     return count;
   }
   bool InsertNew(const T& record, const std::int32_t* k, std::int32_t p0) {
-    if (size == capacity && !Grow())
-      return false;
+    if (size == capacity && !Grow()) return false;
     std::vector<std::int32_t> r(n);
     r[0] = p0;
     for (int d = 1; d < n; ++d)
@@ -194,12 +184,10 @@ private:
       auto& ld = links[d];
       std::copy_backward(kd.begin() + r[d], kd.begin() + size, kd.begin() + size + 1);
       for (std::int32_t j = 0; j < size; ++j)
-        if (ld[j] >= r[next])
-          ++ld[j];
+        if (ld[j] >= r[next]) ++ld[j];
       std::copy_backward(ld.begin() + r[d], ld.begin() + size, ld.begin() + size + 1);
       ld[r[d]] = r[next];
-      if (d == 0)
-        std::move_backward(entries.begin() + r[0], entries.begin() + size, entries.begin() + size + 1);
+      if (d == 0) std::move_backward(entries.begin() + r[0], entries.begin() + size, entries.begin() + size + 1);
     }
     ++size;
   }
@@ -214,8 +202,7 @@ private:
       std::copy(ld.begin() + r[d] + 1, ld.begin() + size + 1, ld.begin() + r[d]);
       ld[size] = 0;
       for (std::int32_t j = 0; j < size; ++j)
-        if (ld[j] > r[next])
-          --ld[j];
+        if (ld[j] > r[next]) --ld[j];
       if (d == 0) {
         std::move(entries.begin() + r[0] + 1, entries.begin() + size + 1, entries.begin() + r[0]);
         entries[size] = T();
@@ -223,19 +210,16 @@ private:
     }
   }
   bool Grow() {
-    if (capacity >= kMaxCapacity)
-      return false;
+    if (capacity >= kMaxCapacity) return false;
     const std::int64_t wanted = static_cast<std::int64_t>(capacity) + std::max<std::int64_t>(growth, capacity);
     return Reallocate(static_cast<std::int32_t>(std::min<std::int64_t>(wanted, kMaxCapacity)));
   }
   void Shrink() {
-    if (static_cast<std::int64_t>(size) * 2 >= capacity)
-      return;
+    if (static_cast<std::int64_t>(size) * 2 >= capacity) return;
     const std::int32_t b = std::max<std::int32_t>(size, 1);
     const std::int32_t spare = capacity - b;
     const std::int32_t steps = (spare - spare % growth) / growth;
-    if (steps > 0)
-      Reallocate(capacity - growth * steps);
+    if (steps > 0) Reallocate(capacity - growth * steps);
   }
   bool Reallocate(std::int32_t newCapacity) {
     try {
@@ -306,8 +290,7 @@ template <class T> bool CdnMultiDimArray<T>::Sort() {
           std::fill(count.begin(), count.end(), 0);
           for (std::int32_t j = 0; j < s; ++j)
             ++count[digit(order[j]) + 1];
-          if (s == 0 || count[digit(order[0]) + 1] == s)
-            continue;
+          if (s == 0 || count[digit(order[0]) + 1] == s) continue;
           for (int b = 0; b < 65536; ++b)
             count[b + 1] += count[b];
           for (std::int32_t j = 0; j < s; ++j)
@@ -330,8 +313,7 @@ template <class T> bool CdnMultiDimArray<T>::Sort() {
     auto& done = scratch;
     std::fill(done.begin(), done.end(), 0);
     for (std::int32_t start = 0; start < s; ++start) {
-      if (done[start] || newPos[0][start] == start)
-        continue;
+      if (done[start] || newPos[0][start] == start) continue;
       T carried = std::move(entries[start]);
       std::int32_t from = start;
       while (!done[from]) {
@@ -354,11 +336,9 @@ template <class T> bool CdnMultiDimArray<T>::Sort() {
 template <class T> class CdnMultiDimArrayIterator {
 public:
   CdnMultiDimArrayIterator() = default;
-  CdnMultiDimArrayIterator(CdnMultiDimArray<T>* array, int freeDimension, std::int32_t start,
-                           const std::int32_t* k)
+  CdnMultiDimArrayIterator(CdnMultiDimArray<T>* array, int freeDimension, std::int32_t start, const std::int32_t* k)
       : array(array), fixed(k, k + array->n), positions(array->n), dimension(freeDimension) {
-    if (start < 0 || start >= array->size)
-      return;
+    if (start < 0 || start >= array->size) return;
     positions[dimension] = start;
     SyncIndices();
     valid = true;
@@ -366,16 +346,13 @@ public:
   virtual ~CdnMultiDimArrayIterator() = default;
 
   bool IsValid() const {
-    if (!valid)
-      return false;
+    if (!valid) return false;
     for (int e = 0; e < array->n; ++e)
-      if (e != dimension && array->keys[e][positions[e]] != fixed[e])
-        return false;
+      if (e != dimension && array->keys[e][positions[e]] != fixed[e]) return false;
     return true;
   }
   void Next() {
-    if (!valid)
-      return;
+    if (!valid) return;
     if (++positions[dimension] >= array->size) {
       valid = false;
       return;

@@ -22,8 +22,7 @@ CdnString CdnNameServer::MakeSuffixed(const CdnString& base, std::int32_t first)
     number.Format(u"%d", n);
     candidate = base + CdnString(u"_") + number;
     // There are far fewer names than numbers; stop rather than overflow.
-    if (n == INT_MAX)
-      break;
+    if (n == INT_MAX) break;
     ++n;
   } while (used.count(candidate));
   counters[base] = n;

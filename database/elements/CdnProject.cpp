@@ -9,7 +9,8 @@ CdnProject::CdnProject() {
 }
 
 CdnProject::~CdnProject() {
-  for (auto& [id, database] : m_databases) delete database;
+  for (auto& [id, database] : m_databases)
+    delete database;
 }
 
 CdnDatabase* CdnProject::GetDatabase(std::int32_t id) { return m_databases[id == -1 ? m_currentId : id]; }

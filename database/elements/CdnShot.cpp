@@ -20,8 +20,8 @@ namespace {
 constexpr int kFrameRate = 25;
 constexpr const char16_t* kFaceSuffixes[6] = {u"_f", u"_r", u"_b", u"_l", u"_u", u"_d"};
 
-std::unique_ptr<CdnImageSequence> MakeSequence(const CdnString& file, int first, int last, int step,
-                                               int interlace, unsigned mask, bool numbered) {
+std::unique_ptr<CdnImageSequence> MakeSequence(const CdnString& file, int first, int last, int step, int interlace,
+                                               unsigned mask, bool numbered) {
   try {
     return std::make_unique<CdnImageSequence>(file, first, last, kFrameRate, step, interlace, mask, numbered);
   } catch (const std::bad_alloc&) {
@@ -42,16 +42,15 @@ template <class P> bool WriteFace(const CdnImage& source, int face, bool cylindr
   return *holder && saver.Save(*holder, path);
 }
 
-template <class P> bool WriteFaces(const CdnImage& source, bool cylindrical, const CdnString& base,
-                                   CdnProgressMonitor* monitor) {
+template <class P>
+bool WriteFaces(const CdnImage& source, bool cylindrical, const CdnString& base, CdnProgressMonitor* monitor) {
   CdnPNGSaver saver;
   saver.SetCompression(6);
   CdnImageT<P>* holder = nullptr;
   bool ok = true;
   for (int i = 0; i < 6 && ok; ++i) {
     ok = WriteFace(source, i, cylindrical, &holder, saver, base + CdnString(kFaceSuffixes[i]) + CdnString(u".png"));
-    if (ok && monitor && !monitor->Step(i + 1, 6))
-      ok = false;
+    if (ok && monitor && !monitor->Step(i + 1, 6)) ok = false;
   }
   delete holder;
   return ok;
@@ -59,15 +58,15 @@ template <class P> bool WriteFaces(const CdnImage& source, bool cylindrical, con
 
 bool RenderFaces(const CdnImage& image, bool cylindrical, const CdnString& base, CdnProgressMonitor* monitor) {
   switch (image.GetPixelKind()) {
-  case PixelColor: return WriteFaces<CdnColor>(image, cylindrical, base, monitor);
-  case PixelRGBA: return WriteFaces<CdnRGBA>(image, cylindrical, base, monitor);
-  case PixelColor16: return WriteFaces<CdnColor16>(image, cylindrical, base, monitor);
-  case PixelRGBA16: return WriteFaces<CdnRGBA16>(image, cylindrical, base, monitor);
-  case PixelRGBA32: return WriteFaces<CdnRGBA32>(image, cylindrical, base, monitor);
-  default: {
-    std::unique_ptr<CdnImage> colour(MakeConvertedImage(PixelColor, image));
-    return colour && WriteFaces<CdnColor>(*colour, cylindrical, base, monitor);
-  }
+    case PixelColor: return WriteFaces<CdnColor>(image, cylindrical, base, monitor);
+    case PixelRGBA: return WriteFaces<CdnRGBA>(image, cylindrical, base, monitor);
+    case PixelColor16: return WriteFaces<CdnColor16>(image, cylindrical, base, monitor);
+    case PixelRGBA16: return WriteFaces<CdnRGBA16>(image, cylindrical, base, monitor);
+    case PixelRGBA32: return WriteFaces<CdnRGBA32>(image, cylindrical, base, monitor);
+    default: {
+      std::unique_ptr<CdnImage> colour(MakeConvertedImage(PixelColor, image));
+      return colour && WriteFaces<CdnColor>(*colour, cylindrical, base, monitor);
+    }
   }
 }
 
@@ -79,8 +78,7 @@ unsigned PixelKindMaskOfChannelCode(std::int32_t code) {
 }
 
 bool IsAcceptableFrameRange(std::int32_t first, std::int32_t last, std::int32_t step) {
-  if (step < 1)
-    return false;
+  if (step < 1) return false;
   return static_cast<std::int64_t>(last) - first < CdnShot::kMaxFrameCount;
 }
 
@@ -110,8 +108,7 @@ void CdnShot::SetImageSize(std::int32_t w, std::int32_t h) {
 }
 
 void CdnShot::ReadImageSize() {
-  if (sizeKnown)
-    return;
+  if (sizeKnown) return;
   int w = -1, h = -1;
   // An open sequence knows the size of its frames (a numbered pattern is no
   // file the readers could open).
@@ -120,29 +117,25 @@ void CdnShot::ReadImageSize() {
     h = sequence->GetHeight();
   } else if (!imageFile.IsEmpty()) {
     CpdnLoaderList loaders;
-    if (!loaders.GetSize(imageFile, w, h))
-      w = h = -1;
+    if (!loaders.GetSize(imageFile, w, h)) w = h = -1;
   }
   SetImageSize(w, h);
 }
 
 bool CdnShot::SetImage(const CdnShotImageDesc& desc) {
-  if (!IsAcceptableFrameRange(desc.first, desc.last, desc.step))
-    return false;
+  if (!IsAcceptableFrameRange(desc.first, desc.last, desc.step)) return false;
   DeleteCubeFaces();
   sequence.reset();
   imageKind = desc.kind;
   imageFile = desc.file;
-  if (imageTitle.IsEmpty())
-    imageTitle = GetFileNameAndExtension(desc.file);
+  if (imageTitle.IsEmpty()) imageTitle = GetFileNameAndExtension(desc.file);
   firstFrame = desc.first;
   currentFrame = desc.current;
   lastFrame = desc.last;
   frameStep = desc.step;
   sequence = MakeSequence(imageFile, firstFrame, lastFrame, frameStep, interlaceMode,
                           PixelKindMaskOfChannelCode(channelCode), desc.sequence != 0);
-  if (!sequence)
-    return false;
+  if (!sequence) return false;
   ReadImageSize();
   return true;
 }
@@ -155,16 +148,13 @@ bool CdnShot::SetImageFile(const CdnString& file, std::int32_t kind) {
 }
 
 CdnImage* CdnShot::GetImage(std::int32_t frame) {
-  if (!sequence)
-    return nullptr;
-  if (frame == -1)
-    frame = currentFrame != -1 ? currentFrame : sequence->GetFirstFrame();
+  if (!sequence) return nullptr;
+  if (frame == -1) frame = currentFrame != -1 ? currentFrame : sequence->GetFirstFrame();
   return sequence->GetFrame(frame);
 }
 
 bool CdnShot::SetFrameRange(std::int32_t first, std::int32_t last, std::int32_t step) {
-  if (!IsAcceptableFrameRange(first, last, step))
-    return false;
+  if (!IsAcceptableFrameRange(first, last, step)) return false;
   firstFrame = first;
   lastFrame = last;
   frameStep = step;
@@ -173,15 +163,13 @@ bool CdnShot::SetFrameRange(std::int32_t first, std::int32_t last, std::int32_t 
 }
 
 bool CdnShot::SetCurrentFrame(std::int32_t frame) {
-  if (frame < firstFrame || frame > lastFrame)
-    return false;
+  if (frame < firstFrame || frame > lastFrame) return false;
   currentFrame = frame;
   return true;
 }
 
 std::int32_t CdnShot::GetFrameCount() const {
-  if (lastFrame < firstFrame || frameStep < 1)
-    return 0;
+  if (lastFrame < firstFrame || frameStep < 1) return 0;
   return static_cast<std::int32_t>((static_cast<std::int64_t>(lastFrame) - firstFrame) / frameStep + 1);
 }
 
@@ -193,8 +181,7 @@ template <class F> void CdnShot::ForChain(F f) {
 void CdnShot::SetInterlaceMode(std::int32_t mode) {
   ForChain([mode](CdnShot& s) {
     s.interlaceMode = mode;
-    if (s.sequence)
-      s.sequence->SetDeinterlace(mode);
+    if (s.sequence) s.sequence->SetDeinterlace(mode);
   });
 }
 
@@ -204,36 +191,31 @@ void CdnShot::SetInterlaceMode(std::int32_t mode) {
 void CdnShot::SetChannelCode(std::int32_t code) {
   ForChain([code](CdnShot& s) {
     s.channelCode = code;
-    if (s.sequence)
-      s.sequence->SetFlags(PixelKindMaskOfChannelCode(code));
+    if (s.sequence) s.sequence->SetFlags(PixelKindMaskOfChannelCode(code));
   });
 }
 
 void CdnShot::SetOverlayInterlaceMode(std::int32_t mode) {
   overlayInterlaceMode = mode;
-  if (overlaySequence)
-    overlaySequence->SetDeinterlace(mode);
+  if (overlaySequence) overlaySequence->SetDeinterlace(mode);
 }
 
 void CdnShot::SetAuxiliaryChannelCode(std::int32_t code) {
   auxiliaryChannelCode = code;
-  if (auxiliarySequence)
-    auxiliarySequence->SetFlags(PixelKindMaskOfChannelCode(code));
+  if (auxiliarySequence) auxiliarySequence->SetFlags(PixelKindMaskOfChannelCode(code));
 }
 
 void CdnShot::SetOverlayChannelCode(std::int32_t code) {
   overlayChannelCode = code;
-  if (overlaySequence)
-    overlaySequence->SetFlags(PixelKindMaskOfChannelCode(code));
+  if (overlaySequence) overlaySequence->SetFlags(PixelKindMaskOfChannelCode(code));
 }
 
 bool CdnShot::SetOverlayImage(const CdnString& file) {
   overlaySequence.reset();
   overlayFile = file;
-  overlaySequence = MakeSequence(overlayFile, 0, 0, 1, overlayInterlaceMode,
-                                 PixelKindMaskOfChannelCode(overlayChannelCode), true);
-  if (!overlaySequence)
-    return false;
+  overlaySequence =
+      MakeSequence(overlayFile, 0, 0, 1, overlayInterlaceMode, PixelKindMaskOfChannelCode(overlayChannelCode), true);
+  if (!overlaySequence) return false;
   if (!CheckOverlaySize()) {
     overlaySequence.reset();
     return false;
@@ -244,15 +226,13 @@ bool CdnShot::SetOverlayImage(const CdnString& file) {
 bool CdnShot::SetOverlayMode(std::int32_t mode) {
   const std::int32_t old = overlayMode;
   overlayMode = mode;
-  if (CheckOverlaySize())
-    return true;
+  if (CheckOverlaySize()) return true;
   overlayMode = old;
   return false;
 }
 
 bool CdnShot::CheckOverlaySize() {
-  if (overlayMode != 1 || !sequence || !overlaySequence)
-    return true;
+  if (overlayMode != 1 || !sequence || !overlaySequence) return true;
   return overlaySequence->GetWidth() == GetWidth() && overlaySequence->GetHeight() == GetHeight();
 }
 
@@ -261,20 +241,17 @@ bool CdnShot::HasMask() const { return mask && !mask->IsEmpty(); }
 void CdnShot::SetMask(CdnMask* m) { mask.reset(m); }
 
 bool CdnShot::InitOwnCameras(std::int32_t type) {
-  if (static_cast<std::int64_t>(lastFrame) - firstFrame >= kMaxFrameCount)
-    return false;
+  if (static_cast<std::int64_t>(lastFrame) - firstFrame >= kMaxFrameCount) return false;
   for (std::int64_t f = firstFrame; f <= lastFrame; ++f) {
     CdnCamParam p;
-    if (width > 0 && height > 0)
-      p.Init(type, width, height);
+    if (width > 0 && height > 0) p.Init(type, width, height);
     camera.SetFrameParam(static_cast<std::int32_t>(f), p);
   }
   return true;
 }
 
 bool CdnShot::InitCameras(std::int32_t type) {
-  if (!InitOwnCameras(type))
-    return false;
+  if (!InitOwnCameras(type)) return false;
   return !faceChain || faceChain->InitChainCameras();
 }
 
@@ -285,16 +262,13 @@ bool CdnShot::InitChainCameras() {
 }
 
 CdnShot* CdnShot::GetCubeFaceShot(CdnProgressMonitor* monitor) {
-  if (imageKind != ShotSpherical && imageKind != ShotCylindrical && imageKind != ShotCylindrical2)
-    return this;
-  if (!faceChain)
-    return ExtractCubeFaces(monitor) ? faceChain.get() : nullptr;
+  if (imageKind != ShotSpherical && imageKind != ShotCylindrical && imageKind != ShotCylindrical2) return this;
+  if (!faceChain) return ExtractCubeFaces(monitor) ? faceChain.get() : nullptr;
   CdnShot& chain = *faceChain;
   CdnCamParam first;
   if (camera.GetCamParam(first, kFirstElementId)) {
     CdnCamera& c = chain.camera;
-    if (!c.SetCamParam(first, kFirstElementId))
-      c.SetFrameParam(chain.firstFrame, first);
+    if (!c.SetCamParam(first, kFirstElementId)) c.SetFrameParam(chain.firstFrame, first);
   }
   const double w = chain.GetWidth(), h = chain.GetHeight();
   chain.camera.SetImageSize(w, h, kFirstElementId);
@@ -304,12 +278,10 @@ CdnShot* CdnShot::GetCubeFaceShot(CdnProgressMonitor* monitor) {
 }
 
 bool CdnShot::ExtractCubeFaces(CdnProgressMonitor* monitor) {
-  if (!sequence)
-    return false;
+  if (!sequence) return false;
   const int frame = sequence->GetFirstFrame();
   CdnImage* image = sequence->GetFrame(frame);
-  if (!image)
-    return false;
+  if (!image) return false;
   // The reserved temporary file stays until DeleteCubeFaces, so that no other
   // file can take the names derived from it.
   cubeFaceBase = MakeTempFileName(CdnString(), true);
@@ -360,8 +332,7 @@ bool CdnShot::ExtractCubeFaces(CdnProgressMonitor* monitor) {
 
 void CdnShot::DeleteCubeFaces() {
   faceChain.reset();
-  if (cubeFaceBase.IsEmpty())
-    return;
+  if (cubeFaceBase.IsEmpty()) return;
   static constexpr const char16_t* kSuffixes[6] = {u"_b", u"_d", u"_f", u"_l", u"_r", u"_u"};
   for (const char16_t* s : kSuffixes)
     RemoveFile(cubeFaceBase + CdnString(s) + cubeFaceExtension);
@@ -370,15 +341,12 @@ void CdnShot::DeleteCubeFaces() {
 }
 
 bool CdnShot::LoadFrameMetadata(std::int32_t frame, bool force) {
-  if (frame == -1)
-    frame = firstFrame;
-  if (!sequence)
-    return false;
+  if (frame == -1) frame = firstFrame;
+  if (!sequence) return false;
   auto list = std::make_unique<CdnExifTagList>();
   const CdnString file = sequence->GetFrameFileName(frame);
   if (file.IsEmpty() || ReadCameraInfo(file, *list) == Failed) {
-    if (!force)
-      return false;
+    if (!force) return false;
     ClearExifTagList(*list);
     InitExifTagList(*list);
   }
@@ -387,8 +355,7 @@ bool CdnShot::LoadFrameMetadata(std::int32_t frame, bool force) {
 }
 
 bool CdnShot::EnsureFrameMetadata(std::int32_t frame, bool force) {
-  if (frame == -1)
-    frame = firstFrame;
+  if (frame == -1) frame = firstFrame;
   return GetFrameMetadata(frame) || LoadFrameMetadata(frame, force);
 }
 
@@ -398,20 +365,16 @@ const CdnExifTagList* CdnShot::GetFrameMetadata(std::int32_t frame) const {
 }
 
 const CdnExifTagList* CdnShot::GetLoadedFrameMetadata(std::int32_t frame, bool force) {
-  if (frame == -1)
-    frame = firstFrame;
+  if (frame == -1) frame = firstFrame;
   EnsureFrameMetadata(frame, force);
   return GetFrameMetadata(frame);
 }
 
-void CdnShot::SetFrameMetadata(CdnExifTagList* metadata, std::int32_t frame) {
-  frameMetadata[frame].reset(metadata);
-}
+void CdnShot::SetFrameMetadata(CdnExifTagList* metadata, std::int32_t frame) { frameMetadata[frame].reset(metadata); }
 
 double CdnShot::GetFocal35mm(std::int32_t frame) {
   const CdnExifTagList* list = GetLoadedFrameMetadata(frame, false);
   double value = -1;
-  if (!list || !GetExifReal(*list, TagFocal35, value))
-    return -1;
+  if (!list || !GetExifReal(*list, TagFocal35, value)) return -1;
   return value;
 }

@@ -19,8 +19,7 @@ void CdnStitch::ComputeGroups() {
       const auto self = row->second.find(id);
       alone = self != row->second.end() && self->second;
       for (const auto& [other, linked] : row->second)
-        if (other != id && linked)
-          alone = false;
+        if (other != id && linked) alone = false;
     }
     if (alone) {
       links[id][id] = false;
@@ -47,17 +46,14 @@ void CdnStitch::ComputeGroups() {
     const std::int32_t p = *pending.begin();
     pending.erase(pending.begin());
     auto row = l.find(p);
-    if (row == l.end())
-      continue;
+    if (row == l.end()) continue;
     std::set<std::int32_t> members{p};
     for (const auto& [q, linked] : row->second)
-      if (linked)
-        members.insert(q);
+      if (linked) members.insert(q);
     for (std::int32_t q : members) {
       pending.erase(q);
       auto shot = shots.find(q);
-      if (shot != shots.end())
-        shot->second->SetGroup(g);
+      if (shot != shots.end()) shot->second->SetGroup(g);
     }
     groups.insert(g++);
   }

@@ -24,9 +24,7 @@ public:
   CdnMapIterator<CdnShot*> GetShots() { return CdnMapIterator<CdnShot*>(&shots); }
   void SetFocal(double v) { focal = v; }
   double GetFocal() const { return focal; }
-  void SetDistortion(double k1, double k2, double k3) {
-    distortion[0] = k1, distortion[1] = k2, distortion[2] = k3;
-  }
+  void SetDistortion(double k1, double k2, double k3) { distortion[0] = k1, distortion[1] = k2, distortion[2] = k3; }
   void GetDistortion(double* k) const { k[0] = distortion[0], k[1] = distortion[1], k[2] = distortion[2]; }
   void SetPrincipalPoint(double x, double y) { principalX = x, principalY = y; }
   void GetPrincipalPoint(double& x, double& y) const { x = principalX, y = principalY; }

@@ -21,11 +21,11 @@ public:
   bool cameraFlag = false;          // "cam"
   CdnString outputFolder;           // with outputName: "path"
   CdnString outputName;
-  std::int32_t nameMode = 0;        // "cx"
-  bool fxFlag = true;               // "fx"
-  bool secondFlag = false;          // "ac"
-  bool brFlag = false;              // "br"
-  bool userDefinedViewport = false; // "usedefinedviewport"
+  std::int32_t nameMode = 0;         // "cx"
+  bool fxFlag = true;                // "fx"
+  bool secondFlag = false;           // "ac"
+  bool brFlag = false;               // "br"
+  bool userDefinedViewport = false;  // "usedefinedviewport"
 };
 
 // Document code (from 1) to stored value; unknown codes give the fallback

@@ -90,9 +90,9 @@ bool ParseAnyFile(CdnDatabase& database, const CdnString& path, CdnmlDocument& d
 }
 
 std::int32_t ShiftedId(std::int32_t stored, std::int32_t offset, std::int32_t kind) {
-  return MakeElementId(kind, static_cast<std::int32_t>((static_cast<std::uint32_t>(stored) +
-                                                        static_cast<std::uint32_t>(offset)) &
-                                                       kElementSerialMask));
+  return MakeElementId(
+      kind, static_cast<std::int32_t>((static_cast<std::uint32_t>(stored) + static_cast<std::uint32_t>(offset)) &
+                                      kElementSerialMask));
 }
 
 std::int32_t LocatorType(std::int32_t code) {
@@ -122,7 +122,8 @@ CdnLocator* ReadLocator(const CdnmlLocator* element, const CdnStringVer& version
     locator->colour[1] = c->GetGreen();
     locator->colour[2] = c->GetRed();
   }
-  for (int id : element->GetShotIdList()) locator->shots.push_back(id);
+  for (int id : element->GetShotIdList())
+    locator->shots.push_back(id);
   return locator;
 }
 
@@ -135,8 +136,7 @@ void PublishProgress(const CdnString& project, std::int32_t stage, std::int32_t 
   CdnPublisher::Publish(&notifier);
 }
 
-constexpr std::int32_t kProgressStart = 1, kProgressStep = 2, kProgressEnd = 3, kProgressDone = 4,
-                       kProgressPass = 5;
+constexpr std::int32_t kProgressStart = 1, kProgressStep = 2, kProgressEnd = 3, kProgressDone = 4, kProgressPass = 5;
 
 const CdnString kXrefPrefix(u"2.1.0/XREF/");
 constexpr double kDegreesToRadians = 0.017453292519943295;
@@ -146,7 +146,8 @@ bool ReadAnimationPath(CdnDatabase& database, const CdnmlAnimationPath* path) {
   for (std::size_t i = 0; i < path->GetCameraFrameCount(); ++i) {
     const CdnmlCameraFrame* frame = path->GetCameraFrame(i);
     CdnVect3<double> position(0, 0, 0);
-    if (const CdnmlTranslation* t = frame->GetTranslation()) position = CdnVect3<double>(t->GetX(), t->GetY(), t->GetZ());
+    if (const CdnmlTranslation* t = frame->GetTranslation())
+      position = CdnVect3<double>(t->GetX(), t->GetY(), t->GetZ());
     CdnMatrix33 m;
     double angles[3] = {0, 0, 0};
     if (const CdnmlRotation* r = frame->GetRotation()) {
@@ -247,7 +248,8 @@ bool CdnDatabase::FindReferencedFile(CdnReferencedFileCheck& check, const CdnStr
   const CdnString folder = GetDirectoryPart(NormalizeSeparators(firstBase));
   if (folder.IsEmpty() || name.IsEmpty() || name == CdnString(u"..") || name == CdnString(u".")) return false;
   if (!cloudKey.IsEmpty() && !IsContainedRelativePath(cloudKey)) return false;
-  CdnString target = fetchKind != 1 && IsContainedRelativePath(file) ? JoinPath(folder, native) : JoinPath(folder, name);
+  CdnString target =
+      fetchKind != 1 && IsContainedRelativePath(file) ? JoinPath(folder, native) : JoinPath(folder, name);
 
   CdnGetFromS3Notifier request;
   request.requests[cloudKey] = target;
@@ -282,7 +284,8 @@ bool ReadLocatorsInto(CdnDatabase& database, const CdnString& path, bool shift, 
   std::int32_t offset = 0;
   if (shift) {
     offset = 1;
-    for (auto it = database.GetLocatorIterator(); !it.IsDone(); it.Next()) ++offset;
+    for (auto it = database.GetLocatorIterator(); !it.IsDone(); it.Next())
+      ++offset;
   }
   for (std::size_t i = 0; i < root->GetLocatorCount(); ++i) {
     const CdnmlLocator* element = root->GetLocator(i);
@@ -303,13 +306,14 @@ bool ReadLocatorsInto(CdnDatabase& database, const CdnString& path, bool shift, 
       }
       if (read->hasColour) {
         existing->hasColour = true;
-        for (int c = 0; c < 3; ++c) existing->colour[c] = read->colour[c];
+        for (int c = 0; c < 3; ++c)
+          existing->colour[c] = read->colour[c];
       }
       continue;
     }
     CdnLocator* locator = read.release();
-    const bool added = element->GetId() != 0 ? database.AddLocatorWithId(locator, id, true)
-                                             : database.AddLocator(locator, true) != -1;
+    const bool added =
+        element->GetId() != 0 ? database.AddLocatorWithId(locator, id, true) : database.AddLocator(locator, true) != -1;
     if (!added) {
       delete locator;
       return false;
@@ -320,7 +324,9 @@ bool ReadLocatorsInto(CdnDatabase& database, const CdnString& path, bool shift, 
 
 }  // namespace
 
-bool CdnDatabase::LoadLocators(const CdnString& path, bool shift) { return ReadLocatorsInto(*this, path, shift, false); }
+bool CdnDatabase::LoadLocators(const CdnString& path, bool shift) {
+  return ReadLocatorsInto(*this, path, shift, false);
+}
 
 bool CdnDatabase::LoadLocatorColours(const CdnString& path, bool shift) {
   return ReadLocatorsInto(*this, path, shift, true);
@@ -374,7 +380,8 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
     }
   m_projectId = root->GetProjectId();
   std::int32_t xrefCount = 0;
-  for (auto it = GetXreferenceIterator(); !it.IsDone(); it.Next()) ++xrefCount;
+  for (auto it = GetXreferenceIterator(); !it.IsDone(); it.Next())
+    ++xrefCount;
   const std::int32_t total = static_cast<std::int32_t>(root->GetShotCount()) + xrefCount;
   std::int32_t done = 0;
   PublishProgress(m_projectId, kProgressStart, total, done);
@@ -413,7 +420,8 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
     CdnXreference* xref = it.Current();
     // The stored id is outside input: one file-name component under the
     // side-file folder.
-    const CdnString expected = JoinPath(JoinPath(folder, title), ToFileNameComponent(xref->GetRefProject(), CdnString(u"loc.tmp")));
+    const CdnString expected =
+        JoinPath(JoinPath(folder, title), ToFileNameComponent(xref->GetRefProject(), CdnString(u"loc.tmp")));
     CdnString url = xref->GetUrl();
     if (url.Find(CdnString(u"/")) < 0) {
       url = kXrefPrefix + url;

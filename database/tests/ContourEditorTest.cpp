@@ -55,7 +55,8 @@ protected:
   CdnPolygon2D* Contour(std::int32_t id) { return editor.GetEditableContour(id); }
   Nodes NodesOf(std::int32_t id) {
     Nodes out;
-    for (const auto& node : Contour(id)->GetNodes()) out.emplace_back(node.position, node.mark);
+    for (const auto& node : Contour(id)->GetNodes())
+      out.emplace_back(node.position, node.mark);
     return out;
   }
   // The contour shows after; one undo gives before, one redo after again.
@@ -68,7 +69,8 @@ protected:
   }
   CdnPolygon2D::Iterator At(std::int32_t id, int index) {
     CdnPolygon2D::Iterator it = Contour(id)->GetNodesIterator();
-    for (int i = 0; i < index; ++i) it.Next();
+    for (int i = 0; i < index; ++i)
+      it.Next();
     return it;
   }
 
@@ -77,7 +79,8 @@ protected:
 };
 
 Nodes Shifted(Nodes nodes, double dx, double dy) {
-  for (auto& [position, mark] : nodes) position = {position.x + dx, position.y + dy};
+  for (auto& [position, mark] : nodes)
+    position = {position.x + dx, position.y + dy};
   return nodes;
 }
 
@@ -85,7 +88,8 @@ TEST_F(ContourEditor, AddedContourIsTheOnlySelectedOne) {
   EXPECT_EQ(first, MakeElementId(KindContour, 1));
   EXPECT_EQ((std::vector<std::int32_t>{second}), [&] {
     std::vector<std::int32_t> ids;
-    for (auto it = editor.db.GetSelection(KindContour); !it.IsDone(); it.Next()) ids.push_back(it.Current());
+    for (auto it = editor.db.GetSelection(KindContour); !it.IsDone(); it.Next())
+      ids.push_back(it.Current());
     return ids;
   }());
   auto taken = std::make_unique<CdnPolygon2D>();
@@ -164,14 +168,20 @@ TEST_F(ContourEditor, EdgeCasesOverDoUndoRedo) {
        },
        [](Nodes n) { return Shifted(n, -2, 0.5); }},
       {"node added at the end",
-       [this] { editor.AddContourNode(first, At(first, 4), {5, 5}); },
+       [this] {
+         editor.AddContourNode(first, At(first, 4), {5, 5});
+       },
        [](Nodes n) {
          n.emplace_back(CdnVect2<double>{5, 5}, 0);
          return n;
        }},
       {"first and last nodes deleted (the copy keeps positions, not marks)",
-       [this] { editor.DeleteContourNodes(first, {At(first, 0), At(first, 3)}); },
-       [](Nodes n) { return Nodes{{n[1].first, 0}, {n[2].first, 0}}; }},
+       [this] {
+         editor.DeleteContourNodes(first, {At(first, 0), At(first, 3)});
+       },
+       [](Nodes n) {
+         return Nodes{{n[1].first, 0}, {n[2].first, 0}};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +199,8 @@ TEST_F(ContourEditor, NodeDragMovesOnlyTheListedNodesAndKeepsMarks) {
   editor.MoveContourNodes(0.5, 0);
   editor.EndMoveContourNodes();
   Nodes want = a;
-  for (int i : {1, 3}) want[i].first = {want[i].first.x + 0.5, want[i].first.y + 2};
+  for (int i : {1, 3})
+    want[i].first = {want[i].first.x + 0.5, want[i].first.y + 2};
   ExpectUndoRedo(first, a, want);
 }
 

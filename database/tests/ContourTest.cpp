@@ -21,8 +21,7 @@ template <class Image> std::set<std::pair<int, int>> SetPixels(const Image& imag
   std::set<std::pair<int, int>> out;
   for (int y = 0; y < image.GetHeight(); ++y)
     for (int x = 0; x < image.GetWidth(); ++x)
-      if (image.At(x, y).value)
-        out.insert({x, y});
+      if (image.At(x, y).value) out.insert({x, y});
   return out;
 }
 

@@ -77,7 +77,8 @@ struct PrivateTemp {
   ~PrivateTemp() { SetTempDirectory(CdnString()); }
   std::size_t Leftovers() const {
     std::size_t n = 0;
-    for (const auto& entry : fs::directory_iterator(path)) n += entry.file_size() > 0 ? 1 : 0;
+    for (const auto& entry : fs::directory_iterator(path))
+      n += entry.file_size() > 0 ? 1 : 0;
     return n;
   }
   std::string path;
@@ -112,7 +113,8 @@ std::string SaveText(CdnDatabase& db, const std::string& path, bool copyMode, bo
   CdnString text;
   EXPECT_TRUE(db.SaveToFile(S(path), TexturePng, -1, copyMode, false, &text, sideFiles));
   std::string narrow;
-  for (char16_t c : text.Text()) narrow.push_back(static_cast<char>(c));
+  for (char16_t c : text.Text())
+    narrow.push_back(static_cast<char>(c));
   return narrow;
 }
 
@@ -120,7 +122,8 @@ std::string SaveText(CdnDatabase& db, const std::string& path, bool copyMode, bo
 // that saves to two places compare.
 std::vector<std::int32_t> LocatorIds(CdnDatabase& db) {
   std::vector<std::int32_t> ids;
-  for (auto it = db.GetLocatorIterator(); !it.IsDone(); it.Next()) ids.push_back(it.Current()->GetId());
+  for (auto it = db.GetLocatorIterator(); !it.IsDone(); it.Next())
+    ids.push_back(it.Current()->GetId());
   return ids;
 }
 
@@ -138,7 +141,8 @@ TEST(DatabaseLoad, FileBranchesAndTheTemporaryFileIsDeleted) {
   const std::string bom = folder / "bom.dnml";
   WriteFile(bom, std::string("\xff\xfe", 2) + ReadFile(plain));
   const std::string utf8 = folder / "utf8.dnml";
-  ASSERT_EQ(std::system(("iconv -f UTF-16LE -t UTF-8 '" + plain + "' | sed 's/UTF-16/UTF-8/' > '" + utf8 + "'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("iconv -f UTF-16LE -t UTF-8 '" + plain + "' | sed 's/UTF-16/UTF-8/' > '" + utf8 + "'").c_str()), 0);
 
   for (const std::string& path : {gz, plain, bom, utf8}) {
     SCOPED_TRACE(path);
@@ -244,7 +248,8 @@ TEST(DatabaseLoad, SecondDocumentIdsGoAboveTheFirstAndMergeReadsNoLocators) {
   ASSERT_TRUE(db.LoadDocument(S(path), -1, nullptr));
   const std::vector<std::int32_t> ids = LocatorIds(db);
   ASSERT_EQ(ids.size(), 6u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ids[i + 3], ids[i] + 3);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(ids[i + 3], ids[i] + 3);
 
   CdnDatabase merged(false);
   ASSERT_TRUE(merged.LoadDocument(S(path), 1, nullptr));
@@ -258,12 +263,13 @@ TEST(DatabaseLoad, OutsideReferenceIdsStayInTheSideFileFolder) {
   fs::create_directories(folder / "evil");
   WriteFile(folder / "secret.tmp", "not a scene");
   const std::string doc = folder / "evil.dnml";
-  const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                           "<DNML v=\"1.4.9\" app=\"Test\">\n"
-                           "<XREF url=\"../x\" t=\"locators\" id=\"../secret.tmp\"/>\n"
-                           "<XREF url=\"/abs\" t=\"locators\" id=\"/etc/passwd\"/>\n"
-                           "<XREF/>\n"
-                           "</DNML>\n";
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<DNML v=\"1.4.9\" app=\"Test\">\n"
+      "<XREF url=\"../x\" t=\"locators\" id=\"../secret.tmp\"/>\n"
+      "<XREF url=\"/abs\" t=\"locators\" id=\"/etc/passwd\"/>\n"
+      "<XREF/>\n"
+      "</DNML>\n";
   WriteFile(doc, text);
   CdnDatabase db(false);
   EXPECT_TRUE(db.LoadDocument(S(doc), -1, nullptr));
@@ -349,8 +355,8 @@ TEST(DatabaseLoad, MissingReferencedFiles) {
     PhotoCheck check("nowhere.jpg");
     CloudReceiver receiver;
     receiver.reply = 1;
-    EXPECT_FALSE(db.FindReferencedFile(check, S(project), CdnString(), S("nowhere.jpg"), &found, true,
-                                       S("IMAGES/nowhere.jpg")));
+    EXPECT_FALSE(
+        db.FindReferencedFile(check, S(project), CdnString(), S("nowhere.jpg"), &found, true, S("IMAGES/nowhere.jpg")));
     EXPECT_EQ(receiver.fetches, 1);
     EXPECT_EQ(check.owner, "nowhere.jpg");
   }
@@ -362,7 +368,8 @@ TEST(DatabaseLoad, MissingReferencedFiles) {
     receiver.reply = 2;
     receiver.located = folder / "elsewhere.jpg";
     db.SetChangedWhileLoading(false);
-    EXPECT_TRUE(db.FindReferencedFile(check, S(project), CdnString(), S("lost.jpg"), &found, true, S("IMAGES/lost.jpg")));
+    EXPECT_TRUE(
+        db.FindReferencedFile(check, S(project), CdnString(), S("lost.jpg"), &found, true, S("IMAGES/lost.jpg")));
     EXPECT_EQ(found, S(folder / "elsewhere.jpg"));
     EXPECT_TRUE(db.IsChangedWhileLoading());
   }
@@ -372,7 +379,8 @@ TEST(DatabaseLoad, MissingReferencedFiles) {
     CloudReceiver receiver;
     receiver.reply = 3;
     db.SetChangedWhileLoading(false);
-    EXPECT_FALSE(db.FindReferencedFile(check, S(project), CdnString(), S("lost.jpg"), &found, true, S("IMAGES/lost.jpg")));
+    EXPECT_FALSE(
+        db.FindReferencedFile(check, S(project), CdnString(), S("lost.jpg"), &found, true, S("IMAGES/lost.jpg")));
     EXPECT_FALSE(db.IsChangedWhileLoading());
     EXPECT_EQ(check.owner, "lost.jpg");
   }
@@ -385,7 +393,8 @@ TEST(DatabaseLoad, MissingReferencedFiles) {
     PhotoCheck absolute("/etc/y.jpg");
     db.FindReferencedFile(absolute, S(project), CdnString(), S("/etc/y.jpg"), &found, true, S("IMAGES/y.jpg"));
     ASSERT_EQ(receiver.targets.size(), 2u);
-    for (const std::string& target : receiver.targets) EXPECT_EQ(target.rfind(folder / "moved/", 0), 0u) << target;
+    for (const std::string& target : receiver.targets)
+      EXPECT_EQ(target.rfind(folder / "moved/", 0), 0u) << target;
     PhotoCheck badKey("z.jpg");
     EXPECT_FALSE(db.FindReferencedFile(badKey, S(project), CdnString(), S("z.jpg"), &found, true, S("../other/z.jpg")));
     EXPECT_FALSE(db.FindReferencedFile(badKey, S(project), CdnString(), S("z.jpg"), &found, true, S("/root/z.jpg")));
@@ -408,7 +417,8 @@ TEST(DatabaseLoad, HostileDocumentsNeverCrash) {
       {head + "<DNML v=\"1.4.9\"><L i=\"-1\"/><L i=\"16777215\"/><L i=\"2147483647\"/></DNML>", false},
       {head + "<DNML v=\"1.4.9\"><L i=\"-1\"/><L i=\"7\"/></DNML>", true},
       {head + "<DNML v=\"x.y.z\"><L/><L><P/><P/></L><L v=\"1-99999999\"/></DNML>", true},
-      {head + "<DNML><XREF t=\"99\" url=\"\"/><XREF t=\"locators\" id=\"\"/><XREF t=\"l_colors\" id=\"..\"/></DNML>", true},
+      {head + "<DNML><XREF t=\"99\" url=\"\"/><XREF t=\"locators\" id=\"\"/><XREF t=\"l_colors\" id=\"..\"/></DNML>",
+       true},
       {head + "<DNML><ANIM><CFRM/><CFRM t=\"-5\" fovx=\"nan\"><R x=\"1e308\"/></CFRM></ANIM><ANIM/></DNML>", true},
       {head + "<DNML><MOSAIC><HS/><HS/></MOSAIC></DNML>", false},
       {head + "<DNML v=\"1.4.9\"><L i=\"1\"></DNML>", false},

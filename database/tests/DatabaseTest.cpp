@@ -42,7 +42,8 @@ template <class T> T* Named(T* element, const char16_t* name) {
 
 std::vector<std::int32_t> Selection(CdnDatabase& db, std::int32_t kind) {
   std::vector<std::int32_t> ids;
-  for (CdnDequeIterator<std::int32_t> it = db.GetSelection(kind); !it.IsDone(); it.Next()) ids.push_back(it.Current());
+  for (CdnDequeIterator<std::int32_t> it = db.GetSelection(kind); !it.IsDone(); it.Next())
+    ids.push_back(it.Current());
   return ids;
 }
 
@@ -58,9 +59,9 @@ struct KindOps {
   std::function<CdnElementNamed*(CdnDatabase&, std::int32_t)> remove;
 };
 
-#define DN_KIND(Kind, Type, Make, HasRemove)                                                             \
-  KindOps {                                                                                              \
-    #Kind, Kind##Id, [] { return static_cast<CdnElementNamed*>(Make); },                                 \
+#define DN_KIND(Kind, Type, Make, HasRemove)                                                           \
+  KindOps {                                                                                            \
+#Kind, Kind##Id, [] { return static_cast<CdnElementNamed*>(Make); },                                 \
         [](CdnDatabase& db, CdnElementNamed* e) { return db.Add##Kind(static_cast<Type*>(e), false); },  \
         [](CdnDatabase& db, std::int32_t id) -> CdnElementNamed* { return db.Get##Kind(id); },           \
         [](CdnDatabase& db) { return db.Get##Kind##Iterator().Count(); },                                \
@@ -68,14 +69,15 @@ struct KindOps {
                         [](CdnDatabase& db, std::int32_t id) -> CdnElementNamed* {                       \
                           return RemoveOf##Kind(db, id);                                                 \
                         })                                                                               \
-                  : nullptr                                                                              \
+                  : nullptr \
   }
 
 constexpr std::int32_t ShotId = KindShot, StitchId = KindStitch, CameraDeviceId = KindCameraDevice,
-                       EntityId = KindEntity, LocatorId = KindLocator, MonoCalibrationManipId = KindMonoCalibrationManip,
-                       ContourId = KindContour, GeometricConstraintId = KindGeometricConstraint,
-                       XreferenceId = KindXreference, CalibElementId = KindCalibElement, KeyFrameId = KindKeyFrame,
-                       MaterialId = KindMaterial, MappingGroupId = KindMappingGroup;
+                       EntityId = KindEntity, LocatorId = KindLocator,
+                       MonoCalibrationManipId = KindMonoCalibrationManip, ContourId = KindContour,
+                       GeometricConstraintId = KindGeometricConstraint, XreferenceId = KindXreference,
+                       CalibElementId = KindCalibElement, KeyFrameId = KindKeyFrame, MaterialId = KindMaterial,
+                       MappingGroupId = KindMappingGroup;
 
 CdnElementNamed* RemoveOfShot(CdnDatabase& db, std::int32_t id) { return db.RemoveShot(id, false); }
 CdnElementNamed* RemoveOfStitch(CdnDatabase& db, std::int32_t id) { return db.RemoveStitch(id, false); }

@@ -137,8 +137,9 @@ TEST(CdnDocumentPreferences, FirstOfARepeatedNameWinsAndOtherNamesStay) {
   const QString path = dir.path() + QStringLiteral("/dup.dnml");
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("<DNML><PREFS><VINT n=\"a\" v=\"1\"/><VINT n=\"a\" v=\"2\"/><VSTR n=\"a\" v=\"text\"/>"
-             "<OTHER n=\"b\"/></PREFS></DNML>");
+  file.write(
+      "<DNML><PREFS><VINT n=\"a\" v=\"1\"/><VINT n=\"a\" v=\"2\"/><VSTR n=\"a\" v=\"text\"/>"
+      "<OTHER n=\"b\"/></PREFS></DNML>");
   file.close();
   CdnmlDocument document;
   CdnmlParser parser;
@@ -189,8 +190,7 @@ public:
 // The window that carrying the stored view over to a camera gives, computed
 // step by step: the stored horizontal half angle u, the stored window's
 // left share x0 and top share y1, and a film 24 units high.
-CdnProjectionWindow ExpectedWindow(const CdnProjectionWindow& s, double a, const CdnProjectionWindow& g,
-                                   double a2) {
+CdnProjectionWindow ExpectedWindow(const CdnProjectionWindow& s, double a, const CdnProjectionWindow& g, double a2) {
   const double h = s.top - s.bottom, w = a * h;
   const double u = std::atan(w / (2 * s.nearPlane)), x0 = -(s.left / w), y1 = s.top / h;
   const double w2 = 24 * a2, k = w2 / (2 * std::tan(u)), n = g.nearPlane;
@@ -240,12 +240,16 @@ TEST_P(DocumentPreferencesCamera, GivenCameraTakesTheStoredViewInItsOwnShape) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, DocumentPreferencesCamera,
-    ::testing::Values(CameraCase{"CentredFourByThreeIntoWide", {-0.4, 0.4, -0.3, 0.3, 1, 100}, 4.0 / 3.0,
-                                 {-1, 1, -1, 1, 0.5, 50}, 16.0 / 9.0},
-                      CameraCase{"OffCentreIntoSquare", {-0.06, 0.04, -0.03, 0.045, 0.1, 500}, 0.1 / 0.075,
-                                 {-1, 1, -1, 1, 2, 20}, 1.0},
-                      CameraCase{"WideIntoPortrait", {-1.6, 1.6, -0.9, 0.9, 1, 10}, 16.0 / 9.0,
-                                 {-0.3, 0.3, -0.4, 0.4, 0.25, 1000}, 0.75}),
+    ::testing::Values(
+        CameraCase{"CentredFourByThreeIntoWide",
+                   {-0.4, 0.4, -0.3, 0.3, 1, 100},
+                   4.0 / 3.0,
+                   {-1, 1, -1, 1, 0.5, 50},
+                   16.0 / 9.0},
+        CameraCase{
+            "OffCentreIntoSquare", {-0.06, 0.04, -0.03, 0.045, 0.1, 500}, 0.1 / 0.075, {-1, 1, -1, 1, 2, 20}, 1.0},
+        CameraCase{
+            "WideIntoPortrait", {-1.6, 1.6, -0.9, 0.9, 1, 10}, 16.0 / 9.0, {-0.3, 0.3, -0.4, 0.4, 0.25, 1000}, 0.75}),
     [](const ::testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -72,8 +72,8 @@ TEST(CameraDevice, StatusCodesPerParameter) {
   EXPECT_EQ(CameraStatusFromCode(1), 0);  // "k"
   EXPECT_EQ(CameraStatusFromCode(6), 5);  // "s"
   EXPECT_EQ(CameraStatusFromCode(0), 2);
-  EXPECT_EQ(CameraModelFromCode(3), 0);   // "fefs"
-  EXPECT_EQ(CameraModelFromCode(2), 3);   // "feff"
+  EXPECT_EQ(CameraModelFromCode(3), 0);  // "fefs"
+  EXPECT_EQ(CameraModelFromCode(2), 3);  // "feff"
 }
 
 TEST(Entity, PropertiesByCommandAndOwnedProperties) {
@@ -159,11 +159,11 @@ TEST(RenderParams, ResetAndCodeTables) {
   EXPECT_EQ(PanoramaFormatFromCode(11), 3);  // "ivpcyl"
   EXPECT_EQ(PanoramaFormatFromCode(9), 9);   // "pln"
   EXPECT_EQ(PanoramaFormatFromCode(0), 9);
-  EXPECT_EQ(ImageFormatFromCode(9), 2);      // "tif"
+  EXPECT_EQ(ImageFormatFromCode(9), 2);  // "tif"
   EXPECT_EQ(ImageFormatFromCode(14), 1);
-  EXPECT_EQ(InterpolationFromCode(5), 7);    // "lanczos3"
+  EXPECT_EQ(InterpolationFromCode(5), 7);  // "lanczos3"
   EXPECT_EQ(InterpolationFromCode(8), 2);
-  EXPECT_EQ(HotSpotLinkFromCode(2), 4);      // "mail"
+  EXPECT_EQ(HotSpotLinkFromCode(2), 4);  // "mail"
   EXPECT_EQ(HotSpotTargetFromCode(6), 0);
 }
 
@@ -184,8 +184,14 @@ TEST(Stitch, LoneShotsComeFirstThenEachLinkedSet) {
   CdnShot* s3 = f.Add(3);
   CdnShot* s4 = f.Add(4);
   CdnShot* s5 = f.Add(5);
-  f.stitch.links = {{1, {{1, true}, {2, true}}}, {2, {{1, true}, {2, true}}}, {3, {{3, true}},},
-                    {4, {{4, true}, {5, true}}}, {5, {{4, true}, {5, true}}}};
+  f.stitch.links = {{1, {{1, true}, {2, true}}},
+                    {2, {{1, true}, {2, true}}},
+                    {
+                        3,
+                        {{3, true}},
+                    },
+                    {4, {{4, true}, {5, true}}},
+                    {5, {{4, true}, {5, true}}}};
   f.stitch.ComputeGroups();
   EXPECT_EQ(s3->GetGroup(), 1);
   EXPECT_FALSE(f.stitch.links[3][3]);

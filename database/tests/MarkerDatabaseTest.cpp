@@ -49,8 +49,7 @@ std::vector<std::pair<std::int32_t, double>> ReferenceWalk(const Reference& ref,
     bool same = key[d] >= k[d];
     for (int e = 0; e < 4; ++e)
       same = same && (e == d || key[e] == k[e]);
-    if (same)
-      out.emplace_back(key[d], m.re);
+    if (same) out.emplace_back(key[d], m.re);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -137,8 +136,7 @@ TEST(MarkerDatabase, GrowsGeometrically) {
   std::vector<std::int32_t> capacities{db.GetCapacity()};
   for (int i = 0; i < 20000; ++i) {
     ASSERT_TRUE(db.Append(CdnMarker(), 4, 0, Shot(1 + i % 7), Loc(1 + i)));
-    if (db.GetCapacity() != capacities.back())
-      capacities.push_back(db.GetCapacity());
+    if (db.GetCapacity() != capacities.back()) capacities.push_back(db.GetCapacity());
   }
   // A fixed step of 200 would need about 100 reallocations.
   EXPECT_LT(capacities.size(), 15u);
@@ -168,9 +166,7 @@ TEST(MarkerDatabase, ClearEmptiesMarkersAndRanges) {
 TEST(MarkerDatabase, MatchesAReferenceMapUnderRandomOperations) {
   std::mt19937 rng(20261214);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  auto randomKeys = [&] {
-    return Keys{pick(0, 1) ? 4 : 0, pick(0, 2), Shot(pick(1, 12)), Loc(pick(1, 60))};
-  };
+  auto randomKeys = [&] { return Keys{pick(0, 1) ? 4 : 0, pick(0, 2), Shot(pick(1, 12)), Loc(pick(1, 60))}; };
   CdnMarkerDatabase db;
   Reference ref;
   double nextRe = 1;
@@ -183,8 +179,7 @@ TEST(MarkerDatabase, MatchesAReferenceMapUnderRandomOperations) {
     if (op <= 1 && growing) {  // a batch of appends, keys kept unique
       for (int i = pick(1, 40); i > 0; --i) {
         k = randomKeys();
-        if (ref.count(k))
-          continue;
+        if (ref.count(k)) continue;
         const CdnMarker m = MarkerWithRe(nextRe++);
         ASSERT_TRUE(db.Append(m, k.data()));
         ref[k] = m;

@@ -50,8 +50,8 @@ struct VersionCase {
 
 TEST(VersionString, ComparesNumberByNumber) {
   const VersionCase cases[] = {
-      {"1.2.3", "1.2.3", false, true},  {"1.2.3", "1.10.0", true, false}, {"2.0.0", "1.99.99", false, false},
-      {"1.1", "1.1.0", false, true},    {"1.1.9", "1.2", true, false},    {"0.9.10", "0.9.9", false, false},
+      {"1.2.3", "1.2.3", false, true}, {"1.2.3", "1.10.0", true, false}, {"2.0.0", "1.99.99", false, false},
+      {"1.1", "1.1.0", false, true},   {"1.1.9", "1.2", true, false},    {"0.9.10", "0.9.9", false, false},
   };
   for (const VersionCase& c : cases) {
     const CdnStringVer a(CdnString(c.a)), b(CdnString(c.b));

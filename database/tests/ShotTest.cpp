@@ -21,9 +21,8 @@ namespace {
 class ShotFiles : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("dn-shot-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = fs::temp_directory_path() / ("dn-shot-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder);
   }
   void TearDown() override { fs::remove_all(folder); }
@@ -36,8 +35,7 @@ protected:
         image.At(x, y) = {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 4), 128};
     const std::string path = (folder / name).string();
     const bool jpeg = path.ends_with(".jpg");
-    std::unique_ptr<CdnImageSaver> saver(jpeg ? static_cast<CdnImageSaver*>(new CdnJPGSaver)
-                                              : new CdnPNGSaver);
+    std::unique_ptr<CdnImageSaver> saver(jpeg ? static_cast<CdnImageSaver*>(new CdnJPGSaver) : new CdnPNGSaver);
     EXPECT_TRUE(saver->Save(&image, CdnString(path)));
     return CdnString(path);
   }
@@ -61,9 +59,15 @@ TEST(Shot, FrameRangesAndTheirBadForms) {
     bool accepted;
     int count;
   } cases[] = {
-      {0, 10, 5, true, 3},       {3, 2, 1, true, 0},         {0, 0, 1, true, 1},
-      {-4, 4, 4, true, 3},       {0, 10, 0, false, 0},       {0, 10, -2, false, 0},
-      {0, INT_MAX, 1, false, 0}, {INT_MIN, INT_MAX, 7, false, 0}, {0, CdnShot::kMaxFrameCount - 1, 1, true, CdnShot::kMaxFrameCount},
+      {0, 10, 5, true, 3},
+      {3, 2, 1, true, 0},
+      {0, 0, 1, true, 1},
+      {-4, 4, 4, true, 3},
+      {0, 10, 0, false, 0},
+      {0, 10, -2, false, 0},
+      {0, INT_MAX, 1, false, 0},
+      {INT_MIN, INT_MAX, 7, false, 0},
+      {0, CdnShot::kMaxFrameCount - 1, 1, true, CdnShot::kMaxFrameCount},
   };
   for (const Case& c : cases) {
     CdnShot shot;
@@ -228,10 +232,9 @@ TEST_F(ShotFiles, FrameMetadataWithAndWithoutExif) {
   EXPECT_EQ(plain.GetFocal35mm(0), -1.0);
 
   const CdnString jpeg = WriteImage("exif.jpg", 16, 16);
-  const std::string command = "exiftool -q -overwrite_original -FocalLengthIn35mmFormat=28 '" + jpeg.ToUtf8() +
-                              "' > /dev/null 2>&1";
-  if (std::system(command.c_str()) != 0)
-    GTEST_SKIP() << "exiftool is not available";
+  const std::string command =
+      "exiftool -q -overwrite_original -FocalLengthIn35mmFormat=28 '" + jpeg.ToUtf8() + "' > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "exiftool is not available";
   CdnShot photo;
   ASSERT_TRUE(photo.SetImageFile(jpeg, ShotPlain));
   EXPECT_DOUBLE_EQ(photo.GetFocal35mm(-1), 28.0);

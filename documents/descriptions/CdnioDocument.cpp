@@ -7,28 +7,23 @@
 
 namespace {
 
-constexpr std::array<std::u16string_view, 6> kItems{u"cameras", u"models", u"materials",
+constexpr std::array<std::u16string_view, 6> kItems{u"cameras",  u"models",  u"materials",
                                                     u"locators", u"markers", u"environment"};
-constexpr std::array<std::u16string_view, 4> kSettings{u"unsupported", u"disabled", u"enabled",
-                                                       u"locked"};
-constexpr std::array<std::u16string_view, 7> kFormats{u"jpg", u"png", u"pnm", u"tga",
-                                                      u"tif", u"pic", u"exr"};
+constexpr std::array<std::u16string_view, 4> kSettings{u"unsupported", u"disabled", u"enabled", u"locked"};
+constexpr std::array<std::u16string_view, 7> kFormats{u"jpg", u"png", u"pnm", u"tga", u"tif", u"pic", u"exr"};
 
-template <std::size_t N>
-std::u16string_view WordOf(const std::array<std::u16string_view, N>& table, std::uint32_t v) {
+template <std::size_t N> std::u16string_view WordOf(const std::array<std::u16string_view, N>& table, std::uint32_t v) {
   return v >= 1 && v <= N ? table[v - 1] : std::u16string_view();
 }
 
 template <std::size_t N>
-std::uint32_t ValueOf(const std::array<std::u16string_view, N>& table, std::u16string_view w,
-                      std::uint32_t fallback) {
+std::uint32_t ValueOf(const std::array<std::u16string_view, N>& table, std::u16string_view w, std::uint32_t fallback) {
   for (std::size_t i = 0; i < N; ++i)
     if (table[i] == w) return static_cast<std::uint32_t>(i + 1);
   return fallback;
 }
 
-template <class T>
-T* CreateChild(CxmlElement* parent) {
+template <class T> T* CreateChild(CxmlElement* parent) {
   auto* c = new T;
   parent->AddChild(c);
   return c;
@@ -43,9 +38,7 @@ std::uint32_t CdnioFeatureSettingOf(std::u16string_view w) { return ValueOf(kSet
 std::u16string_view CdnioImageFormatWord(std::uint32_t v) { return WordOf(kFormats, v); }
 std::uint32_t CdnioImageFormatOf(std::u16string_view w) { return ValueOf(kFormats, w, 0); }
 
-void CdnioFileExtension::WriteAttributes(CxmlFormatter& f) const {
-  f.WriteStringAttribute(u"string", m_string);
-}
+void CdnioFileExtension::WriteAttributes(CxmlFormatter& f) const { f.WriteStringAttribute(u"string", m_string); }
 
 void CdnioTargetFormat::WriteAttributes(CxmlFormatter& f) const {
   if (!m_owner.IsEmpty()) f.WriteStringAttribute(u"owner", m_owner);
@@ -145,8 +138,7 @@ namespace {
 
 // Creates T for a known tag: through the expected parent's creator, as a plain
 // child under any other parent, or as the document's root at top level.
-template <class T, class P, class Make>
-T* Obtain(CxmlDocument* doc, CxmlElement* parent, int parentType, Make make) {
+template <class T, class P, class Make> T* Obtain(CxmlDocument* doc, CxmlElement* parent, int parentType, Make make) {
   if (!parent) {
     if (!doc || doc->GetRoot()) return nullptr;
     auto* e = new T;
@@ -172,8 +164,12 @@ CxmlElement* CdnioParser::Read(const CxmlStartTag& tag, CxmlElement* parent, boo
     CdnioRoot* r = nullptr;
     if (!parent) {
       auto* d = dynamic_cast<CdnioDocument*>(doc);
-      if (d) r = d->CreateRoot();
-      else if (doc && !doc->GetRoot()) { r = new CdnioRoot; doc->SetRoot(r); }
+      if (d)
+        r = d->CreateRoot();
+      else if (doc && !doc->GetRoot()) {
+        r = new CdnioRoot;
+        doc->SetRoot(r);
+      }
     } else {
       r = CreateChild<CdnioRoot>(parent);
     }
@@ -185,11 +181,9 @@ CxmlElement* CdnioParser::Read(const CxmlStartTag& tag, CxmlElement* parent, boo
       return true;
     };
   } else if (name == CdnioImporter::kTag) {
-    x = Obtain<CdnioImporter, CdnioRoot>(doc, parent, kCdnioTypeRoot,
-                                         [](CdnioRoot* p) { return p->AddImporter(); });
+    x = Obtain<CdnioImporter, CdnioRoot>(doc, parent, kCdnioTypeRoot, [](CdnioRoot* p) { return p->AddImporter(); });
   } else if (name == CdnioExporter::kTag) {
-    x = Obtain<CdnioExporter, CdnioRoot>(doc, parent, kCdnioTypeRoot,
-                                         [](CdnioRoot* p) { return p->AddExporter(); });
+    x = Obtain<CdnioExporter, CdnioRoot>(doc, parent, kCdnioTypeRoot, [](CdnioRoot* p) { return p->AddExporter(); });
   } else if (name == CdnioTranslator::kTag) {
     CdnioTranslator* t = nullptr;
     if (parent && parent->GetTypeCode() == kCdnioTypeImporter)
@@ -198,53 +192,70 @@ CxmlElement* CdnioParser::Read(const CxmlStartTag& tag, CxmlElement* parent, boo
       t = Obtain<CdnioTranslator, CdnioExporter>(doc, parent, kCdnioTypeExporter,
                                                  [](CdnioExporter* p) { return p->AddTranslator(); });
     x = t;
-    if (t) set = [t](const CxmlAttributeView& a) {
-      if (a.name == u"vendor") t->SetVendor(CdnString(a.value));
-      else if (a.name == u"version") t->SetVersion(CdnString(a.value));
-      else if (a.name == u"dnml") t->SetDnmlVersion(CdnString(a.value));
-      else if (a.name == u"command") t->SetCommand(CdnString(a.value));
-      else return false;
-      return true;
-    };
+    if (t)
+      set = [t](const CxmlAttributeView& a) {
+        if (a.name == u"vendor")
+          t->SetVendor(CdnString(a.value));
+        else if (a.name == u"version")
+          t->SetVersion(CdnString(a.value));
+        else if (a.name == u"dnml")
+          t->SetDnmlVersion(CdnString(a.value));
+        else if (a.name == u"command")
+          t->SetCommand(CdnString(a.value));
+        else
+          return false;
+        return true;
+      };
   } else if (name == CdnioTargetFormat::kTag) {
-    auto* t = Obtain<CdnioTargetFormat, CdnioTranslator>(
-        doc, parent, kCdnioTypeTranslator, [](CdnioTranslator* p) { return p->CreateTargetFormat(); });
+    auto* t = Obtain<CdnioTargetFormat, CdnioTranslator>(doc, parent, kCdnioTypeTranslator,
+                                                         [](CdnioTranslator* p) { return p->CreateTargetFormat(); });
     x = t;
-    if (t) set = [t](const CxmlAttributeView& a) {
-      if (a.name == u"owner") t->SetOwner(CdnString(a.value));
-      else if (a.name == u"title") t->SetTitle(CdnString(a.value));
-      else if (a.name == u"version") t->SetVersion(CdnString(a.value));
-      else return false;
-      return true;
-    };
+    if (t)
+      set = [t](const CxmlAttributeView& a) {
+        if (a.name == u"owner")
+          t->SetOwner(CdnString(a.value));
+        else if (a.name == u"title")
+          t->SetTitle(CdnString(a.value));
+        else if (a.name == u"version")
+          t->SetVersion(CdnString(a.value));
+        else
+          return false;
+        return true;
+      };
   } else if (name == CdnioFileExtension::kTag) {
-    auto* e = Obtain<CdnioFileExtension, CdnioTargetFormat>(
-        doc, parent, kCdnioTypeTargetFormat, [](CdnioTargetFormat* p) { return p->AddExtension(); });
+    auto* e = Obtain<CdnioFileExtension, CdnioTargetFormat>(doc, parent, kCdnioTypeTargetFormat,
+                                                            [](CdnioTargetFormat* p) { return p->AddExtension(); });
     x = e;
-    if (e) set = [e](const CxmlAttributeView& a) {
-      if (a.name != u"string") return false;
-      e->SetString(CdnString(a.value));
-      return true;
-    };
+    if (e)
+      set = [e](const CxmlAttributeView& a) {
+        if (a.name != u"string") return false;
+        e->SetString(CdnString(a.value));
+        return true;
+      };
   } else if (name == CdnioFeature::kTag) {
     auto* f = Obtain<CdnioFeature, CdnioExporter>(doc, parent, kCdnioTypeExporter,
                                                   [](CdnioExporter* p) { return p->AddFeature(); });
     x = f;
-    if (f) set = [f](const CxmlAttributeView& a) {
-      if (a.name == u"item") f->SetItem(CdnioFeatureItemOf(a.value));
-      else if (a.name == u"setting") f->SetSetting(CdnioFeatureSettingOf(a.value));
-      else return false;
-      return true;
-    };
+    if (f)
+      set = [f](const CxmlAttributeView& a) {
+        if (a.name == u"item")
+          f->SetItem(CdnioFeatureItemOf(a.value));
+        else if (a.name == u"setting")
+          f->SetSetting(CdnioFeatureSettingOf(a.value));
+        else
+          return false;
+        return true;
+      };
   } else if (name == CdnioImageFormat::kTag) {
-    auto* f = Obtain<CdnioImageFormat, CdnioExporter>(
-        doc, parent, kCdnioTypeExporter, [](CdnioExporter* p) { return p->AddImageFormat(); });
+    auto* f = Obtain<CdnioImageFormat, CdnioExporter>(doc, parent, kCdnioTypeExporter,
+                                                      [](CdnioExporter* p) { return p->AddImageFormat(); });
     x = f;
-    if (f) set = [f](const CxmlAttributeView& a) {
-      if (a.name != u"format") return false;
-      f->SetFormat(CdnioImageFormatOf(a.value));
-      return true;
-    };
+    if (f)
+      set = [f](const CxmlAttributeView& a) {
+        if (a.name != u"format") return false;
+        f->SetFormat(CdnioImageFormatOf(a.value));
+        return true;
+      };
   } else {
     known = false;
     return nullptr;

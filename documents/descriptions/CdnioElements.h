@@ -25,23 +25,32 @@ enum CdnioTypeCode : int {
 
 // Feature items: what kind of scene content an exporter carries.
 enum CdnioFeatureItem : std::uint32_t {
-  kCdnioCameras = 1, kCdnioModels, kCdnioMaterials, kCdnioLocators, kCdnioMarkers, kCdnioEnvironment
+  kCdnioCameras = 1,
+  kCdnioModels,
+  kCdnioMaterials,
+  kCdnioLocators,
+  kCdnioMarkers,
+  kCdnioEnvironment
 };
-enum CdnioFeatureSetting : std::uint32_t {
-  kCdnioUnsupported = 1, kCdnioDisabled, kCdnioEnabled, kCdnioLocked
-};
+enum CdnioFeatureSetting : std::uint32_t { kCdnioUnsupported = 1, kCdnioDisabled, kCdnioEnabled, kCdnioLocked };
 enum CdnioImageFormatCode : std::uint32_t {
-  kCdnioJpg = 1, kCdnioPng, kCdnioPnm, kCdnioTga, kCdnioTif, kCdnioPic, kCdnioExr
+  kCdnioJpg = 1,
+  kCdnioPng,
+  kCdnioPnm,
+  kCdnioTga,
+  kCdnioTif,
+  kCdnioPic,
+  kCdnioExr
 };
 
 // Word of a value (empty outside the table) and value of a word (exact match;
 // the fallback for any other text).
 std::u16string_view CdnioFeatureItemWord(std::uint32_t item);
-std::uint32_t CdnioFeatureItemOf(std::u16string_view word);            // else 0
+std::uint32_t CdnioFeatureItemOf(std::u16string_view word);  // else 0
 std::u16string_view CdnioFeatureSettingWord(std::uint32_t setting);
-std::uint32_t CdnioFeatureSettingOf(std::u16string_view word);         // else 3
+std::uint32_t CdnioFeatureSettingOf(std::u16string_view word);  // else 3
 std::u16string_view CdnioImageFormatWord(std::uint32_t format);
-std::uint32_t CdnioImageFormatOf(std::u16string_view word);            // else 0
+std::uint32_t CdnioImageFormatOf(std::u16string_view word);  // else 0
 
 class CdnioFileExtension : public CxmlElement {
 public:
@@ -71,9 +80,7 @@ public:
   void SetVersion(const CdnString& s) { m_version = s; }
   CdnioFileExtension* AddExtension();
   std::size_t GetExtensionCount() const { return m_extensions.size(); }
-  CdnioFileExtension* GetExtension(std::size_t i) const {
-    return i < m_extensions.size() ? m_extensions[i] : nullptr;
-  }
+  CdnioFileExtension* GetExtension(std::size_t i) const { return i < m_extensions.size() ? m_extensions[i] : nullptr; }
 
 private:
   CdnString m_owner, m_title, m_version;

@@ -15,8 +15,7 @@ const Element* FindLast(const CdnmlPreferences* element, const CdnString& name, 
   return nullptr;
 }
 
-template <class Element>
-Element* Named(Element* child, const CdnString& name) {
+template <class Element> Element* Named(Element* child, const CdnString& name) {
   if (child) child->SetName(name);
   return child;
 }
@@ -71,8 +70,8 @@ bool FindBooleanValue(const CdnmlPreferences* element, const CdnString& name, bo
 }
 
 bool FindRealValue(const CdnmlPreferences* element, const CdnString& name, double& value) {
-  const auto* child = FindLast<CdnmlRealValue>(element, name, &CdnmlPreferences::GetRealValueCount,
-                                               &CdnmlPreferences::GetRealValue);
+  const auto* child =
+      FindLast<CdnmlRealValue>(element, name, &CdnmlPreferences::GetRealValueCount, &CdnmlPreferences::GetRealValue);
   if (child) value = child->GetValue();
   return child != nullptr;
 }
@@ -85,8 +84,8 @@ bool FindStringValue(const CdnmlPreferences* element, const CdnString& name, Cdn
 }
 
 bool FindColorValue(const CdnmlPreferences* element, const CdnString& name, CdnDataColour& value) {
-  const auto* child = FindLast<CdnmlColorValue>(element, name, &CdnmlPreferences::GetColorValueCount,
-                                                &CdnmlPreferences::GetColorValue);
+  const auto* child =
+      FindLast<CdnmlColorValue>(element, name, &CdnmlPreferences::GetColorValueCount, &CdnmlPreferences::GetColorValue);
   if (child) value = CdnDataColour{child->GetBlue(), child->GetGreen(), child->GetRed()};
   return child != nullptr;
 }

@@ -12,9 +12,10 @@ CdnmlProject* CdnmlDocument::CreateProject() {
 
 CdnString CdnmlDocument::DescribeRoot(std::u16string_view rootTag) {
   CdnString text;
-  text.Format(u"the root element is \"%s\", not \"%s\": the document is no scene document and has no "
-              u"project",
-              std::u16string(rootTag), std::u16string(CdnmlProject::kTag));
+  text.Format(
+      u"the root element is \"%s\", not \"%s\": the document is no scene document and has no "
+      u"project",
+      std::u16string(rootTag), std::u16string(CdnmlProject::kTag));
   return text;
 }
 

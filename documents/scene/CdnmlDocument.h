@@ -50,8 +50,7 @@ public:
   CdnmlAnimationPath* FindAnimationPath(int id) const { return Find(m_animationPaths, id); }
 
 private:
-  template <class T>
-  static T* Find(const std::map<int, T*>& index, int id) {
+  template <class T> static T* Find(const std::map<int, T*>& index, int id) {
     auto it = index.find(id);
     return it == index.end() ? nullptr : it->second;
   }

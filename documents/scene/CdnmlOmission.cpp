@@ -3,25 +3,17 @@
 // element, so that reading and writing again loses nothing.
 #include "documents/scene/generated/CdnmlElements.h"
 
-bool CdnmlTransform::IsOmitted() const {
-  return m_type == 0 && !HasGenericAttributes() && AllChildrenOmitted();
-}
+bool CdnmlTransform::IsOmitted() const { return m_type == 0 && !HasGenericAttributes() && AllChildrenOmitted(); }
 
 bool CdnmlSharpEdge::IsOmitted() const {
   return m_vertexIndex.empty() && !HasGenericAttributes() && GetChildCount() == 0;
 }
 
-bool CdnmlCameraResponse::IsOmitted() const {
-  return !HasGenericAttributes() && AllChildrenOmitted();
-}
+bool CdnmlCameraResponse::IsOmitted() const { return !HasGenericAttributes() && AllChildrenOmitted(); }
 
-bool CdnmlCameraDistortion::IsOmitted() const {
-  return !HasGenericAttributes() && AllChildrenOmitted();
-}
+bool CdnmlCameraDistortion::IsOmitted() const { return !HasGenericAttributes() && AllChildrenOmitted(); }
 
-bool CdnmlHorizon::IsOmitted() const {
-  return m_ef && !HasGenericAttributes() && AllChildrenOmitted();
-}
+bool CdnmlHorizon::IsOmitted() const { return m_ef && !HasGenericAttributes() && AllChildrenOmitted(); }
 
 const CdnmlTransform* CdnmlSceneObject::GetTransform(std::size_t index) const {
   if (index < m_transformList.size()) return m_transformList[index];

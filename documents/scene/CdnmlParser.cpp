@@ -36,21 +36,17 @@ void CdnmlParser::WarnForeignRoot(std::u16string_view tag) {
   ReportWarning(CdnmlDocument::DescribeRoot(tag));
 }
 
-CdnmlDocument* CdnmlParser::GetSceneDocument() const {
-  return dynamic_cast<CdnmlDocument*>(GetDocument());
-}
+CdnmlDocument* CdnmlParser::GetSceneDocument() const { return dynamic_cast<CdnmlDocument*>(GetDocument()); }
 
 CdnmlProject* CdnmlParser::CreateRootProject() {
   if (CdnmlDocument* d = GetSceneDocument()) return d->CreateProject();
   return CreateRoot<CdnmlProject>();
 }
 
-void CdnmlParser::WarnValue(std::u16string_view value, std::u16string_view name,
-                            const char16_t* what) {
+void CdnmlParser::WarnValue(std::u16string_view value, std::u16string_view name, const char16_t* what) {
   CdnString message;
-  message.Format(u"attribute \"%s\" of \"%s\": \"%s\" is not %s; read as its readable part",
-                 std::u16string(name), m_tag ? std::u16string(m_tag->GetTag()) : std::u16string(),
-                 std::u16string(value.substr(0, 64)), what);
+  message.Format(u"attribute \"%s\" of \"%s\": \"%s\" is not %s; read as its readable part", std::u16string(name),
+                 m_tag ? std::u16string(m_tag->GetTag()) : std::u16string(), std::u16string(value.substr(0, 64)), what);
   ReportWarning(message);
 }
 
@@ -85,8 +81,8 @@ bool CdnmlParser::ReadBool(std::u16string_view value, std::u16string_view name) 
 void CdnmlParser::ReadList(std::u16string_view value, std::u16string_view name, std::vector<int>& out) {
   if (!ParseIntRangeList(value, out, &m_rangeBudget)) {
     CdnString message;
-    message.Format(u"attribute \"%s\" of \"%s\": a range holds more values than allowed; cut",
-                   std::u16string(name), m_tag ? std::u16string(m_tag->GetTag()) : std::u16string());
+    message.Format(u"attribute \"%s\" of \"%s\": a range holds more values than allowed; cut", std::u16string(name),
+                   m_tag ? std::u16string(m_tag->GetTag()) : std::u16string());
     ReportWarning(message);
   }
 }

@@ -30,8 +30,7 @@ public:
   // Used by the per-tag rules.
   CdnmlDocument* GetSceneDocument() const;
   CdnmlProject* CreateRootProject();
-  template <class T>
-  T* CreateRoot() {
+  template <class T> T* CreateRoot() {
     CxmlDocument* d = GetDocument();
     if (!d || d->GetRoot()) return nullptr;
     auto* e = new T;

@@ -17,7 +17,8 @@ std::u16string LinePrefix(const CxmlFormatter& formatter) {
 }
 
 void AppendAscii(std::u16string& out, const char* first, const char* last) {
-  for (; first < last; ++first) out.push_back(static_cast<char16_t>(*first));
+  for (; first < last; ++first)
+    out.push_back(static_cast<char16_t>(*first));
 }
 
 // A value right-aligned in a field of `width` blanks.
@@ -95,6 +96,4 @@ void CdnmlLookupTable::WriteText(CxmlFormatter& formatter) const {
   formatter.WriteString(text);
 }
 
-void CdnmlLookupTable::AddText(std::u16string_view text) {
-  CxmlTranscoder::ParseIntList(text, m_values);
-}
+void CdnmlLookupTable::AddText(std::u16string_view text) { CxmlTranscoder::ParseIntList(text, m_values); }

@@ -20,11 +20,15 @@ struct TranslatorRow {
 };
 
 const TranslatorRow kTranslators[] = {
-    {u"Maker\u00ae", u"1.6", u"Dnml2Fbx.exe", u"Maker", u"FBX", u"fbx",
+    {u"Maker\u00ae",
+     u"1.6",
+     u"Dnml2Fbx.exe",
+     u"Maker",
+     u"FBX",
+     u"fbx",
      {kCdnioModels, kCdnioCameras, kCdnioLocators, kCdnioMaterials},
      {kCdnioJpg, kCdnioPic, kCdnioTga, kCdnioTif}},
-    {u"Maker", u"2011.1.8", u"Dnml2Dwg.exe", u"Maker", u"Drawing", u"dwg",
-     {kCdnioModels, kCdnioLocators}, {}},
+    {u"Maker", u"2011.1.8", u"Dnml2Dwg.exe", u"Maker", u"Drawing", u"dwg", {kCdnioModels, kCdnioLocators}, {}},
 };
 
 void Build(CdnioDocument& doc, const TranslatorRow& row) {
@@ -38,8 +42,10 @@ void Build(CdnioDocument& doc, const TranslatorRow& row) {
   target->SetOwner(row.owner);
   target->SetTitle(row.title);
   target->AddExtension()->SetString(row.extension);
-  for (std::uint32_t f : row.features) exporter->AddFeature()->SetItem(f);
-  for (std::uint32_t s : row.supports) exporter->AddImageFormat()->SetFormat(s);
+  for (std::uint32_t f : row.features)
+    exporter->AddFeature()->SetItem(f);
+  for (std::uint32_t s : row.supports)
+    exporter->AddImageFormat()->SetFormat(s);
 }
 
 bool Read(const std::string& bytes, CdnioDocument& doc) {
@@ -121,8 +127,9 @@ TEST(TranslatorDescription, ReadingRules) {
   EXPECT_EQ(root->GetImporter(0)->GetChildCount(), 2u);  // the feature stays a plain child
   EXPECT_EQ(root->GetChildCount(), 3u);                  // the misplaced translator too
   const std::string written = AsUtf8(WriteDocumentBytes(doc, CxmlEncoding::Utf16), CxmlEncoding::Utf16);
-  EXPECT_NE(written.find("<translator dnml=\"\" command=\"\"/>\n<translator vendor=\"second\" dnml=\"\" command=\"\"/>"),
-            std::string::npos);
+  EXPECT_NE(
+      written.find("<translator dnml=\"\" command=\"\"/>\n<translator vendor=\"second\" dnml=\"\" command=\"\"/>"),
+      std::string::npos);
   EXPECT_NE(written.find("<feature item=\"\"/>"), std::string::npos);
   EXPECT_NE(written.find("<support format=\"\"/>"), std::string::npos);
   EXPECT_NE(written.find("<unknown a=\"1\"/>"), std::string::npos);

@@ -21,10 +21,10 @@ struct BadCase {
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
-
 std::string Deep(int levels) {
   std::string s = "<DNML>\n";
-  for (int i = 0; i < levels; ++i) s += "<X>";
+  for (int i = 0; i < levels; ++i)
+    s += "<X>";
   return s + "\n";
 }
 
@@ -34,13 +34,16 @@ std::vector<BadCase> BadCases() {
       {"Truncated", "<?xml version=\"1.0\"?>\n<DNML>\n<SHOT w=\"1", 3, ""},
       {"NotXml", "\x01\x02garbage\xff\xfe", 0, ""},
       {"Empty", "", 0, "empty"},
-      {"Latin1BytesDeclaredUtf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DNML>\n<SHOT n=\"caf\xe9\"/>\n</DNML>\n", 3, "encoding"},
+      {"Latin1BytesDeclaredUtf8",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DNML>\n<SHOT n=\"caf\xe9\"/>\n</DNML>\n", 3, "encoding"},
       {"Latin1BytesUndeclared", "<DNML>\n\n<SHOT n=\"\xe9t\xe9\"/>\n</DNML>\n", 3, "encoding"},
-      {"Utf16OddLength", std::string("<\0?\0x\0m\0l\0 \0v\0e\0r\0s\0i\0o\0n\0=\0\"\0001\0.\0000\0\"\0?\0>\0<\0D\0/\0>", 47), 0, ""},
+      {"Utf16OddLength",
+       std::string("<\0?\0x\0m\0l\0 \0v\0e\0r\0s\0i\0o\0n\0=\0\"\0001\0.\0000\0\"\0?\0>\0<\0D\0/\0>", 47), 0, ""},
       {"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"X-NOPE\"?>\n<DNML/>\n", 0, ""},
       {"InternalEntities",
        "<?xml version=\"1.0\"?>\n<!DOCTYPE DNML [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>\n"
-       "<DNML app=\"&b;&b;&b;\"/>\n", 2, "DOCTYPE"},
+       "<DNML app=\"&b;&b;&b;\"/>\n",
+       2, "DOCTYPE"},
       {"ExternalEntity", "<?xml version=\"1.0\"?>\n<!DOCTYPE DNML SYSTEM \"file:///etc/passwd\">\n<DNML/>\n", 2,
        "DOCTYPE"},
       {"NestedTooDeep", Deep(5000), 2, "nested"},
@@ -88,7 +91,8 @@ TEST(BadInput, NumbersThatDoNotParseAreWarnedWithTheirLine) {
 
 TEST(BadInput, RangesCannotExhaustMemory) {
   std::string xml = "<?xml version=\"1.0\"?>\n<DNML>\n";
-  for (int i = 0; i < 8; ++i) xml += "<MGRP><FG f=\"0-16777216 0-16777216\"/></MGRP>\n";
+  for (int i = 0; i < 8; ++i)
+    xml += "<MGRP><FG f=\"0-16777216 0-16777216\"/></MGRP>\n";
   xml += "</DNML>\n";
   CdnmlDocument doc;
   CdnmlParser parser;
@@ -127,7 +131,8 @@ TEST(BadInput, TruncatedAndCorruptedFixturesNeverCrash) {
     std::mt19937 random(42);
     for (int round = 0; round < 300; ++round) {
       std::string copy = bytes;
-      for (int k = 0; k < 4; ++k) copy[random() % copy.size()] = static_cast<char>(random() & 0xFF);
+      for (int k = 0; k < 4; ++k)
+        copy[random() % copy.size()] = static_cast<char>(random() & 0xFF);
       CdnmlDocument doc;
       CdnmlParser p;
       p.ParseMemory(copy.data(), copy.size(), &doc);

@@ -22,8 +22,7 @@ struct WriteCase {
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
-template <class T>
-std::unique_ptr<CxmlElement> New(std::function<void(T&)> set = nullptr) {
+template <class T> std::unique_ptr<CxmlElement> New(std::function<void(T&)> set = nullptr) {
   auto e = std::make_unique<T>();
   if (set) set(*e);
   return e;
@@ -47,8 +46,7 @@ const WriteCase kCases[] = {
     {"FunctionOfDimensionTwoWithoutSamples", [] { return New<CdnmlFunc>([](auto& f) { f.SetDimension(2); }); },
      "<FUNC dim=\"2\"/>\n"},
     {"ResponseWithOmittedFunction", [] { return New<CdnmlCameraResponse>([](auto& r) { r.AddFunc(); }); }, ""},
-    {"ImageFrameUnknownFace", [] { return New<CdnmlImageFrame>([](auto& f) { f.SetFace(9); }); },
-     "<IFRM f=\"\"/>\n"},
+    {"ImageFrameUnknownFace", [] { return New<CdnmlImageFrame>([](auto& f) { f.SetFace(9); }); }, "<IFRM f=\"\"/>\n"},
     {"ShotWithOnlySize",
      [] {
        return New<CdnmlShot>([](auto& s) {
@@ -114,8 +112,7 @@ const WriteCase kCases[] = {
     {"NewVertex", [] { return New<CdnmlVertex>(); }, "<V x=\"0\" y=\"0\" z=\"0\"/>\n"},
     {"NewTextureMap", [] { return New<CdnmlTextureMap>(); }, "<MAP img=\"\"/>\n"},
     {"NewFaceGroup", [] { return New<CdnmlFaceGroup>(); }, "<FG o=\"0\" f=\"\"/>\n"},
-    {"MappingGroupWithDu", [] { return New<CdnmlMappingGroup>([](auto& g) { g.SetDu(2); }); },
-     "<MGRP du=\"2\"/>\n"},
+    {"MappingGroupWithDu", [] { return New<CdnmlMappingGroup>([](auto& g) { g.SetDu(2); }); }, "<MGRP du=\"2\"/>\n"},
     {"NewCompactMesh", [] { return New<CdnmlCompactMesh>(); }, "<CMESH q=\"0\"/>\n"},
     {"NewMarker", [] { return New<CdnmlMarker>(); }, "<M x=\"0\" y=\"0\" z=\"0\"/>\n"},
     {"MarkerThreeDAndRounded",
@@ -143,8 +140,7 @@ const WriteCase kCases[] = {
     {"NewContour", [] { return New<CdnmlContourMask>(); }, "<CTR i=\"0\" t=\"\"/>\n"},
     {"NewTimeRange", [] { return New<CdnmlTimeRange>(); }, "<TRNG t=\"0\" f=\"24\"/>\n"},
     {"NewMaskPlaneOmitted", [] { return New<CdnmlMaskPlane>(); }, ""},
-    {"MaskPlaneChannel", [] { return New<CdnmlMaskPlane>([](auto& m) { m.SetChannel(1); }); },
-     "<MPLN c=\"a\"/>\n"},
+    {"MaskPlaneChannel", [] { return New<CdnmlMaskPlane>([](auto& m) { m.SetChannel(1); }); }, "<MPLN c=\"a\"/>\n"},
     {"NewPanorama", [] { return New<CdnmlPanorama>(); }, "<PAN vw=\"0\" vh=\"0\"/>\n"},
     {"PanoramaNamingAndFlag",
      [] {
@@ -159,8 +155,7 @@ const WriteCase kCases[] = {
     {"NewUrl", [] { return New<CdnmlURLAddress>(); }, "<URL t=\"\"/>\n"},
     {"NewXref", [] { return New<CdnmlXref>(); }, "<XREF url=\"\" t=\"\"/>\n"},
     {"NewHorizonOmitted", [] { return New<CdnmlHorizon>([](auto& h) { h.AddRotation(); }); }, ""},
-    {"HorizonFlagFalse", [] { return New<CdnmlHorizon>([](auto& h) { h.SetEf(false); }); },
-     "<HZ ef=\"0\"/>\n"},
+    {"HorizonFlagFalse", [] { return New<CdnmlHorizon>([](auto& h) { h.SetEf(false); }); }, "<HZ ef=\"0\"/>\n"},
     {"HorizonRotated", [] { return New<CdnmlHorizon>([](auto& h) { h.AddRotation()->SetZ(5); }); },
      "<HZ>\n<R z=\"5\"/>\n</HZ>\n"},
     {"NewHotSpot", [] { return New<CdnmlHotSpot>(); }, "<HS/>\n"},

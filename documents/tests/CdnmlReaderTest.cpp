@@ -21,20 +21,18 @@ bool Parse(const std::string& xml, CdnmlDocument& doc, CdnmlParser& parser) {
   return parser.ParseMemory(xml.data(), xml.size(), &doc);
 }
 
-std::string Xml(const std::string& body) {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body;
-}
+std::string Xml(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body; }
 
 void CollectTypedTags(const CxmlElement* e, std::set<std::u16string>& tags) {
   if (e->GetTypeCode() != 0) tags.insert(std::u16string(e->GetTag()));
-  for (std::size_t i = 0; i < e->GetChildCount(); ++i) CollectTypedTags(e->GetChild(i), tags);
+  for (std::size_t i = 0; i < e->GetChildCount(); ++i)
+    CollectTypedTags(e->GetChild(i), tags);
 }
 
 class AllTags : public testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(parser.ParseFile(CdnString(TestDataPath("all_tags.dnml")), &doc))
-        << parser.GetErrorText().ToUtf8();
+    ASSERT_TRUE(parser.ParseFile(CdnString(TestDataPath("all_tags.dnml")), &doc)) << parser.GetErrorText().ToUtf8();
     ASSERT_NE(doc.GetProject(), nullptr);
   }
   CdnmlParser parser;
@@ -84,9 +82,10 @@ TEST_F(AllTags, UsesEveryTagTypedAndWritesEveryAttribute) {
 
 TEST_F(AllTags, KeepsUnknownContent) {
   const std::string text = WriteDocumentBytes(doc, CxmlEncoding::Latin1);
-  for (const char* kept : {" unknownRootAttr=\"x\">", " zz=\"unknown attribute\">",
-                           "<UNKNOWN foo=\"bar\" baz=\"a&amp;b\">\nkept text\n<V x=\"1\" y=\"2\" z=\"3\"/>\n<DEEPER/>\n</UNKNOWN>\n",
-                           "<FUTUREKIND level=\"3\">\n<SOBJ i=\"99\" n=\"inside unknown\"/>\n</FUTUREKIND>\n"})
+  for (const char* kept :
+       {" unknownRootAttr=\"x\">", " zz=\"unknown attribute\">",
+        "<UNKNOWN foo=\"bar\" baz=\"a&amp;b\">\nkept text\n<V x=\"1\" y=\"2\" z=\"3\"/>\n<DEEPER/>\n</UNKNOWN>\n",
+        "<FUTUREKIND level=\"3\">\n<SOBJ i=\"99\" n=\"inside unknown\"/>\n</FUTUREKIND>\n"})
     EXPECT_NE(text.find(kept), std::string::npos) << kept;
 }
 
@@ -139,7 +138,6 @@ struct ReadCase {
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-
 class ReaderRules : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReaderRules, Holds) {
@@ -156,8 +154,7 @@ const ReadCase kReadCases[] = {
        EXPECT_TRUE(d.GetProject()->GetShot(1)->GetTf());
        EXPECT_FALSE(d.GetProject()->GetShot(1)->GetSync());
      }},
-    {"IntegersReadTheirPrefixAndSaturate",
-     "<DNML><SHOT w=\"12abc\" h=\"abc\" ci=\"4294967295\"/></DNML>",
+    {"IntegersReadTheirPrefixAndSaturate", "<DNML><SHOT w=\"12abc\" h=\"abc\" ci=\"4294967295\"/></DNML>",
      [](CdnmlDocument& d) {
        CdnmlShot* s = d.GetProject()->GetShot(0);
        EXPECT_EQ(s->GetWidth(), 12);
@@ -171,8 +168,7 @@ const ReadCase kReadCases[] = {
        EXPECT_EQ(c->GetGreen(), 255);
        EXPECT_EQ(c->GetBlue(), 0);
      }},
-    {"WordsAreCaseSensitiveWithFallbacks",
-     "<DNML><SHOT vup=\"R180\"/><CINF fbs=\"q\" type=\"sunex\"/></DNML>",
+    {"WordsAreCaseSensitiveWithFallbacks", "<DNML><SHOT vup=\"R180\"/><CINF fbs=\"q\" type=\"sunex\"/></DNML>",
      [](CdnmlDocument& d) {
        EXPECT_EQ(d.GetProject()->GetShot(0)->GetRotation(), 1);
        EXPECT_EQ(d.GetProject()->GetCameraInfo(0)->GetFilmBackStatus(), 0);
@@ -219,8 +215,7 @@ const ReadCase kReadCases[] = {
        EXPECT_EQ(d.GetProject()->GetShotCount(), 2u);
        EXPECT_EQ(d.FindShot(3), d.GetProject()->GetShot(1));
      }},
-    {"BinaryObjectDecodesAcrossWhiteSpace",
-     "<DNML><PREFS><VBLOB s=\"3\">\n  QU\nJ\tD  </VBLOB></PREFS></DNML>",
+    {"BinaryObjectDecodesAcrossWhiteSpace", "<DNML><PREFS><VBLOB s=\"3\">\n  QU\nJ\tD  </VBLOB></PREFS></DNML>",
      [](CdnmlDocument& d) {
        EXPECT_EQ(d.GetProject()->GetPreferences()->GetBinaryObject(0)->GetData(),
                  (std::vector<std::uint8_t>{'A', 'B', 'C'}));

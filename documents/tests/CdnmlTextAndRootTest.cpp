@@ -8,9 +8,7 @@
 
 namespace {
 
-std::string LatinXml(const std::string& body) {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body;
-}
+std::string LatinXml(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body; }
 
 bool ParseText(const std::string& xml, CdnmlDocument& doc, CdnmlParser& parser) {
   return parser.ParseMemory(xml.data(), xml.size(), &doc);
@@ -23,9 +21,9 @@ std::u16string TextOfFirstChild(const CdnmlDocument& doc) {
 
 struct TextCase {
   const char* name;
-  std::string body;       // the element under the root, as in a file
-  std::u16string text;    // its text once read
-  std::string written;    // a piece of the written file (Latin-1)
+  std::string body;     // the element under the root, as in a file
+  std::u16string text;  // its text once read
+  std::string written;  // a piece of the written file (Latin-1)
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
@@ -58,17 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TextCase{"GreaterThanAsItStands", "<U>a &gt; b > c</U>", u"a > b > c", "<U>a > b > c</U>"},
         TextCase{"QuotesAndApostrophes", "<U>\"q\" 'a'</U>", u"\"q\" 'a'", "<U>\"q\" 'a'</U>"},
-        TextCase{"AmpersandAndLessThanEscaped", "<U>&amp;amp; &lt;t&gt;</U>", u"&amp; <t>",
-                 "<U>&amp;amp; &lt;t></U>"},
+        TextCase{"AmpersandAndLessThanEscaped", "<U>&amp;amp; &lt;t&gt;</U>", u"&amp; <t>", "<U>&amp;amp; &lt;t></U>"},
         TextCase{"CdataEndMarkerEscaped", "<U>x ]]&gt; y]]</U>", u"x ]]> y]]", "<U>x ]]&gt; y]]</U>"},
-        TextCase{"TrailingBlankWithChild", "<U>keep trailing <Q/></U>", u"keep trailing ",
-                 "<U>\nkeep trailing \n<Q/>"},
+        TextCase{"TrailingBlankWithChild", "<U>keep trailing <Q/></U>", u"keep trailing ", "<U>\nkeep trailing \n<Q/>"},
         TextCase{"NoTrailingBlankWithChild", "<U>none<Q/></U>", u"none", "<U>\nnone\n<Q/>"},
         TextCase{"TextAroundChildren", "<U> head <Q/> tail </U>", u"head tail ", "<U>\nhead tail \n<Q/>"},
         TextCase{"TrailingBlankWithoutChild", "<U>leaf </U>", u"leaf ", "<U>leaf </U>"},
         TextCase{"LongLineBreaksKept", "<U>" + kLong + " " + kLong + " <Q/></U>",
-                 u"" + std::u16string(kLong.begin(), kLong.end()) + u"\n" +
-                     std::u16string(kLong.begin(), kLong.end()) + u"\n",
+                 u"" + std::u16string(kLong.begin(), kLong.end()) + u"\n" + std::u16string(kLong.begin(), kLong.end()) +
+                     u"\n",
                  kLong + "\n" + kLong + "\n\n<Q/>"},
         TextCase{"WhiteSpaceOnlyBetweenChildren", "<U>\n  <Q/>\n  <Y/>\n</U>", u"", "<U>\n<Q/>\n<Y/>\n</U>"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });

@@ -15,9 +15,14 @@ TEST(Transcoder, Integers) {
     int value;
     bool clean;
   } cases[] = {
-      {u"12", 12, true},         {u"  -7 ", -7, true},          {u"+3", 3, true},
-      {u"12abc", 12, false},     {u"abc", 0, false},            {u"", 0, false},
-      {u"4294967295", 2147483647, false}, {u"-99999999999", -2147483647 - 1, false},
+      {u"12", 12, true},
+      {u"  -7 ", -7, true},
+      {u"+3", 3, true},
+      {u"12abc", 12, false},
+      {u"abc", 0, false},
+      {u"", 0, false},
+      {u"4294967295", 2147483647, false},
+      {u"-99999999999", -2147483647 - 1, false},
       {u"1.9", 1, false},
   };
   for (const Case& c : cases) {
@@ -76,8 +81,12 @@ TEST(Transcoder, Lists) {
     std::u16string_view text;
     std::vector<int> values;
   } ranges[] = {
-      {u"1-4 7 9 10", {1, 2, 3, 4, 7, 9, 10}}, {u"0-2 5", {0, 1, 2, 5}}, {u"5-3", {5}},
-      {u"4-6", {4, 5, 6}},                     {u"", {}},                 {u"-3 4", {3, 4}},
+      {u"1-4 7 9 10", {1, 2, 3, 4, 7, 9, 10}},
+      {u"0-2 5", {0, 1, 2, 5}},
+      {u"5-3", {5}},
+      {u"4-6", {4, 5, 6}},
+      {u"", {}},
+      {u"-3 4", {3, 4}},
       {u"5 6", {5, 6}},
   };
   for (const Case& c : ranges) {

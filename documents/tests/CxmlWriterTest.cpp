@@ -37,7 +37,8 @@ std::unique_ptr<CdnmlDocument> BinaryObject() {
   blob->SetName(u"blob");
   blob->SetSize(46);
   std::vector<std::uint8_t> bytes;
-  for (int i = 0; i < 46; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+  for (int i = 0; i < 46; ++i)
+    bytes.push_back(static_cast<std::uint8_t>(i));
   blob->SetData(bytes);
   // Omitted: data with size 0, and size without data.
   CdnmlBinaryObject* sizeZero = prefs->AddBinaryObject();
@@ -50,7 +51,8 @@ std::unique_ptr<CdnmlDocument> SampledFunction() {
   auto d = NewProject();
   CdnmlCameraInfo* info = d->GetProject()->AddCameraInfo();
   CdnmlFunc* f = info->AddCameraResponse()->AddFunc();
-  for (int i = 0; i < 25; ++i) f->AddSample({i * 0.5});
+  for (int i = 0; i < 25; ++i)
+    f->AddSample({i * 0.5});
   // An empty distortion function of dimension 1 leaves its holder out.
   info->AddCameraDistortion()->AddFunc();
   return d;
@@ -61,8 +63,10 @@ std::unique_ptr<CdnmlDocument> LookupTable() {
   auto* pair = new CdnmlPairEqualizationFunc;
   d->SetRoot(pair);
   CdnmlLookupTable* lut = pair->AddLookupTable();
-  for (int v : {0, 128, 255}) lut->AddValue(static_cast<std::uint8_t>(v));
-  for (int v = 1; v < 15; ++v) lut->AddValue(static_cast<std::uint8_t>(v));
+  for (int v : {0, 128, 255})
+    lut->AddValue(static_cast<std::uint8_t>(v));
+  for (int v = 1; v < 15; ++v)
+    lut->AddValue(static_cast<std::uint8_t>(v));
   pair->AddLookupTable()->SetChannel(3);
   pair->GetLookupTable(1)->AddValue(7);
   pair->AddLookupTable();  // luminance without values: omitted
@@ -73,14 +77,17 @@ std::unique_ptr<CdnmlDocument> IntegerLists() {
   auto d = NewProject();
   CdnmlProject* p = d->GetProject();
   CdnmlLocator* l = p->AddLocator();
-  for (int v : {1, 2, 3, 7}) l->AddShotId(v);
+  for (int v : {1, 2, 3, 7})
+    l->AddShotId(v);
   CdnmlTextureMap* map = p->AddMaterial()->AddTextureMap();
-  for (int v : {4, 5, 6, 10, 11}) map->AddShotId(v);
+  for (int v : {4, 5, 6, 10, 11})
+    map->AddShotId(v);
   CdnmlSceneObject* o = p->AddSceneObject();
   o->AddTransform();  // no component: omitted
   CdnmlMesh* mesh = o->AddMesh();
   CdnmlFace* f1 = mesh->AddFace();
-  for (int v : {1, 2, 3}) f1->AddVertexIndex(v);
+  for (int v : {1, 2, 3})
+    f1->AddVertexIndex(v);
   CdnmlFace* f2 = mesh->AddFace();
   for (int v : {4, 5, 6, 7}) {
     f2->AddVertexIndex(v);
@@ -89,18 +96,22 @@ std::unique_ptr<CdnmlDocument> IntegerLists() {
   }
   mesh->AddSharpEdge();  // empty: omitted
   CdnmlMaterialGroup* g1 = mesh->AddMaterialGroup();
-  for (int v : {1, 2, 3, 5}) g1->AddFaceIndex(v);
+  for (int v : {1, 2, 3, 5})
+    g1->AddFaceIndex(v);
   mesh->AddMaterialGroup()->SetMaterialId(2);
   CdnmlMappingGroup* mg = p->AddMappingGroup();
   CdnmlFaceGroup* fg1 = mg->AddFaceGroup();
-  for (int v : {0, 1, 2, 5}) fg1->AddFaceIndex(v);
+  for (int v : {0, 1, 2, 5})
+    fg1->AddFaceIndex(v);
   CdnmlFaceGroup* fg2 = mg->AddFaceGroup();
   fg2->SetObject(1);
-  for (int v : {3, 2, 8, 9}) fg2->AddFaceIndex(v);
+  for (int v : {3, 2, 8, 9})
+    fg2->AddFaceIndex(v);
   CdnmlPointRelation* rel = p->AddPointRelation();
   rel->SetKind(7);
   rel->SetValue(1.5);
-  for (int v : {12, 13, 14}) rel->AddLocatorId(v);
+  for (int v : {12, 13, 14})
+    rel->AddLocatorId(v);
   return d;
 }
 
@@ -163,7 +174,6 @@ struct GoldenCase {
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
-
 class WriterGolden : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(WriterGolden, MatchesGoldenInBothEncodings) {
@@ -178,8 +188,7 @@ TEST_P(WriterGolden, MatchesGoldenInBothEncodings) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, WriterGolden,
     testing::Values(GoldenCase{"empty_document", EmptyDocument}, GoldenCase{"new_project", NewProject},
-                    GoldenCase{"binary_object", BinaryObject},
-                    GoldenCase{"sampled_function", SampledFunction},
+                    GoldenCase{"binary_object", BinaryObject}, GoldenCase{"sampled_function", SampledFunction},
                     GoldenCase{"lookup_table", LookupTable}, GoldenCase{"integer_lists", IntegerLists},
                     GoldenCase{"escaping", Escaping}, GoldenCase{"rounding", Rounding}),
     [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
@@ -188,8 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 // stays well-formed and reads back as close as the encoding allows.
 TEST(XmlWriter, CharactersOutsideTheEncodingOrXml) {
   CdnmlStringValue v;
-  v.SetName(std::u16string(u"\u00e9\u4e2d") + u"\U0001F600" + char16_t(0xD800) + u"x" + char16_t(1) +
-            char16_t(0xFFFE));
+  v.SetName(std::u16string(u"\u00e9\u4e2d") + u"\U0001F600" + char16_t(0xD800) + u"x" + char16_t(1) + char16_t(0xFFFE));
   EXPECT_EQ(WriteElementBytes(v, CxmlEncoding::Latin1),
             "<VSTR n=\"\xe9&#20013;&#128512;&#65533;x&#65533;&#65533;\" v=\"\"/>\n");
   EXPECT_EQ(WriteElementBytes(v, CxmlEncoding::Utf16),
@@ -222,10 +230,14 @@ TEST(XmlWriter, IntegerListText) {
     bool compress;
     std::u16string text;
   } cases[] = {
-      {{1, 2, 3, 4, 7, 9, 10}, true, u"1-4 7 9 10"}, {{1, 2}, true, u"1 2"},
-      {{4, 5, 6}, true, u"4-6"},                     {{0}, true, u"0"},
-      {{}, true, u""},                               {{0, 1, 2, 5}, true, u"0-2 5"},
-      {{3, 2}, true, u"3 2"},                        {{1, 2, 3}, false, u"1 2 3"},
+      {{1, 2, 3, 4, 7, 9, 10}, true, u"1-4 7 9 10"},
+      {{1, 2}, true, u"1 2"},
+      {{4, 5, 6}, true, u"4-6"},
+      {{0}, true, u"0"},
+      {{}, true, u""},
+      {{0, 1, 2, 5}, true, u"0-2 5"},
+      {{3, 2}, true, u"3 2"},
+      {{1, 2, 3}, false, u"1 2 3"},
       {{2147483646, 2147483647}, true, u"2147483646 2147483647"},
   };
   for (const Case& c : cases)
@@ -238,7 +250,8 @@ TEST(XmlElement, AddTextNormalisesWhiteSpace) {
   EXPECT_EQ(e.GetText().Text(), u"ab cd ");
   CxmlElement longText(u"E");
   std::u16string words;
-  for (int i = 0; i < 30; ++i) words += u"word ";
+  for (int i = 0; i < 30; ++i)
+    words += u"word ";
   longText.AddText(words);
   // The first white space once 80 characters were appended becomes a line feed.
   EXPECT_EQ(longText.GetText().Text().find(u'\n'), 84u);

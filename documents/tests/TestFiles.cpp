@@ -55,7 +55,8 @@ std::string AsUtf8(const std::string& bytes, CxmlEncoding encoding) {
       text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   } else {
-    for (char c : bytes) text.push_back(static_cast<unsigned char>(c));
+    for (char c : bytes)
+      text.push_back(static_cast<unsigned char>(c));
   }
   return CdnString(text).ToUtf8();
 }

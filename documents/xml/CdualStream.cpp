@@ -54,7 +54,8 @@ CdualStream& CdualStreamT<char16_t>::WriteAscii(std::string_view text) {
 
 CdualStream& CdualStreamT<char>::WriteString(std::u16string_view text) {
   Reserve(text.size());
-  for (char16_t c : text) m_buffer.push_back(static_cast<char>(c & 0xFF));
+  for (char16_t c : text)
+    m_buffer.push_back(static_cast<char>(c & 0xFF));
   return *this;
 }
 

@@ -49,11 +49,9 @@ private:
   std::ostream& m_out;
 };
 
-template <class Char>
-class CdualStreamT;
+template <class Char> class CdualStreamT;
 
-template <>
-class CdualStreamT<char16_t> final : public CdualStream {
+template <> class CdualStreamT<char16_t> final : public CdualStream {
 public:
   using CdualStream::CdualStream;
   CdualStream& PutWide(char16_t c) override {
@@ -62,25 +60,18 @@ public:
     m_buffer.push_back(static_cast<char>(c >> 8));
     return *this;
   }
-  CdualStream& PutNarrow(char c) override {
-    return PutWide(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  }
+  CdualStream& PutNarrow(char c) override { return PutWide(static_cast<char16_t>(static_cast<unsigned char>(c))); }
   CdualStream& WriteString(std::u16string_view text) override;
   CdualStream& WriteAscii(std::string_view text) override;
   bool CanEncode(char32_t) const override { return true; }
   int GetCharSize() const override { return 2; }
-  CdualStream& WriteXmlDeclaration() override {
-    return WriteAscii("<?xml version=\"1.0\" encoding=\"UTF-16\"");
-  }
+  CdualStream& WriteXmlDeclaration() override { return WriteAscii("<?xml version=\"1.0\" encoding=\"UTF-16\""); }
 };
 
-template <>
-class CdualStreamT<char> final : public CdualStream {
+template <> class CdualStreamT<char> final : public CdualStream {
 public:
   using CdualStream::CdualStream;
-  CdualStream& PutWide(char16_t c) override {
-    return PutNarrow(static_cast<char>(c & 0xFF));
-  }
+  CdualStream& PutWide(char16_t c) override { return PutNarrow(static_cast<char>(c & 0xFF)); }
   CdualStream& PutNarrow(char c) override {
     Reserve(1);
     m_buffer.push_back(c);
@@ -90,7 +81,5 @@ public:
   CdualStream& WriteAscii(std::string_view text) override;
   bool CanEncode(char32_t cp) const override { return cp <= 0xFF; }
   int GetCharSize() const override { return 1; }
-  CdualStream& WriteXmlDeclaration() override {
-    return WriteAscii("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"");
-  }
+  CdualStream& WriteXmlDeclaration() override { return WriteAscii("<?xml version=\"1.0\" encoding=\"ISO-8859-1\""); }
 };

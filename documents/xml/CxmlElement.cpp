@@ -24,7 +24,8 @@ CxmlElement::~CxmlElement() {
     std::unique_ptr<CxmlElement> e = std::move(pending.back());
     pending.pop_back();
     if (!e->m_content) continue;
-    for (auto& c : e->m_content->children) pending.push_back(std::move(c));
+    for (auto& c : e->m_content->children)
+      pending.push_back(std::move(c));
     e->m_content->children.clear();
   }
 }
@@ -41,9 +42,7 @@ const CdnString& CxmlElement::GetText() const {
   return m_content ? m_content->text : kEmpty;
 }
 
-void CxmlElement::WriteText(CxmlFormatter& formatter) const {
-  formatter.WriteEscapedText(GetText().Text());
-}
+void CxmlElement::WriteText(CxmlFormatter& formatter) const { formatter.WriteEscapedText(GetText().Text()); }
 
 void CxmlElement::AddText(std::u16string_view text) {
   std::u16string out;
@@ -74,9 +73,7 @@ void CxmlElement::AddAttribute(CdnString name, CdnString value) {
   MutableContent().attributes.emplace_back(std::move(name), std::move(value));
 }
 
-void CxmlElement::AddAttribute(const CxmlAttribute& attribute) {
-  MutableContent().attributes.push_back(attribute);
-}
+void CxmlElement::AddAttribute(const CxmlAttribute& attribute) { MutableContent().attributes.push_back(attribute); }
 
 void CxmlElement::AddChild(CxmlElement* child) {
   if (child) MutableContent().children.emplace_back(child);

@@ -18,8 +18,7 @@ class CxmlFormatter;
 // A generic attribute: a name and a value, both as read (entities resolved).
 class CxmlAttribute {
 public:
-  CxmlAttribute(CdnString name, CdnString value)
-      : m_name(std::move(name)), m_value(std::move(value)) {}
+  CxmlAttribute(CdnString name, CdnString value) : m_name(std::move(name)), m_value(std::move(value)) {}
   const CdnString& GetName() const { return m_name; }
   const CdnString& GetValue() const { return m_value; }
 

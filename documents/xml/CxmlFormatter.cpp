@@ -9,15 +9,16 @@
 namespace {
 
 bool IsXmlChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Characters that need more than copying, in attribute values or in text.
 bool NeedsCare(char16_t c, bool attribute, bool narrow) {
   if (c < 0x20) return true;  // control characters, tab, line feed, carriage return
   switch (c) {
-    case u'&': case u'<': return true;
+    case u'&':
+    case u'<': return true;
     case u'"': return attribute;
     case u'>': return false;  // escaped only where it would close "]]" (see WriteEscaped)
     default: break;
@@ -28,8 +29,7 @@ bool NeedsCare(char16_t c, bool attribute, bool narrow) {
 
 }  // namespace
 
-CxmlFormatter::CxmlFormatter(std::ostream& out, CxmlEncoding encoding, bool indent)
-    : m_indent(indent) {
+CxmlFormatter::CxmlFormatter(std::ostream& out, CxmlEncoding encoding, bool indent) : m_indent(indent) {
   if (encoding == CxmlEncoding::Utf16)
     m_stream = std::make_unique<CdualStreamT<char16_t>>(out);
   else
@@ -54,7 +54,8 @@ void CxmlFormatter::WriteDocument(const CxmlDocument& document) {
 }
 
 void CxmlFormatter::WriteTabs() {
-  for (int i = 0; i < m_depth; ++i) m_stream->PutNarrow('\t');
+  for (int i = 0; i < m_depth; ++i)
+    m_stream->PutNarrow('\t');
 }
 
 void CxmlFormatter::WriteElement(const CxmlElement& element) {
@@ -83,7 +84,8 @@ void CxmlFormatter::WriteElement(const CxmlElement& element) {
     m_stream->PutNarrow('\n');
   }
   if (m_indent) ++m_depth;
-  for (std::size_t i = 0; i < count; ++i) WriteElement(*element.GetChild(i));
+  for (std::size_t i = 0; i < count; ++i)
+    WriteElement(*element.GetChild(i));
   if (m_indent) --m_depth;
   WriteTabs();
   m_stream->WriteAscii("</").WriteString(element.GetTag()).WriteAscii(">\n");
@@ -117,10 +119,16 @@ void CxmlFormatter::WriteEscaped(std::u16string_view text, bool attribute) {
       case U'>': m_stream->WriteAscii("&gt;"); continue;
       case U'"': m_stream->WriteAscii("&quot;"); continue;
       case U'\n':
-        if (!attribute) { m_stream->PutNarrow('\n'); continue; }
+        if (!attribute) {
+          m_stream->PutNarrow('\n');
+          continue;
+        }
         break;
       case U'\t':
-        if (!attribute) { m_stream->PutNarrow('\t'); continue; }
+        if (!attribute) {
+          m_stream->PutNarrow('\t');
+          continue;
+        }
         break;
       default: break;
     }
@@ -154,8 +162,7 @@ void CxmlFormatter::WriteIntAttribute(std::u16string_view name, int value) {
   m_stream->WriteInt(value).PutNarrow('"');
 }
 
-void CxmlFormatter::WriteDoubleAttribute(std::u16string_view name, double value,
-                                         unsigned rounding) {
+void CxmlFormatter::WriteDoubleAttribute(std::u16string_view name, double value, unsigned rounding) {
   if (rounding != 0) {
     const double r = static_cast<double>(rounding);
     value = std::floor(value * r + 0.5) / r;
@@ -184,7 +191,8 @@ std::u16string CxmlFormatter::FormatIntList(const std::vector<int>& values, bool
   auto put = [&out](int v) {
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    for (char* p = buf; p < r.ptr; ++p) out.push_back(static_cast<char16_t>(*p));
+    for (char* p = buf; p < r.ptr; ++p)
+      out.push_back(static_cast<char16_t>(*p));
   };
   auto separate = [&out]() {
     if (!out.empty()) out.push_back(u' ');
@@ -219,8 +227,7 @@ std::u16string CxmlFormatter::FormatIntList(const std::vector<int>& values, bool
   return out;
 }
 
-void CxmlFormatter::WriteIntListAttribute(std::u16string_view name, const std::vector<int>& values,
-                                          bool compress) {
+void CxmlFormatter::WriteIntListAttribute(std::u16string_view name, const std::vector<int>& values, bool compress) {
   const std::u16string text = FormatIntList(values, compress);
   WriteStringAttribute(name, std::u16string_view(text));
 }

@@ -56,8 +56,7 @@ public:
   void WriteStringAttribute(std::u16string_view name, const CdnString& value);
   // With compress, runs of three or more consecutive ascending values are
   // written first-last ("1-4 7 9 10"); values are separated by one blank.
-  void WriteIntListAttribute(std::u16string_view name, const std::vector<int>& values,
-                             bool compress);
+  void WriteIntListAttribute(std::u16string_view name, const std::vector<int>& values, bool compress);
 
   // The list text of WriteIntListAttribute.
   static std::u16string FormatIntList(const std::vector<int>& values, bool compress);

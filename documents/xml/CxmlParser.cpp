@@ -53,7 +53,8 @@ bool ContainsDoctype(const unsigned char* data, std::size_t size) {
     for (std::size_t offset = 0; offset < step; ++offset) {
       for (std::size_t i = offset; i + n * step <= size; i += step) {
         std::size_t k = 0;
-        while (k < n && data[i + k * step] == static_cast<unsigned char>(kWord[k])) ++k;
+        while (k < n && data[i + k * step] == static_cast<unsigned char>(kWord[k]))
+          ++k;
         if (k == n) return true;
       }
     }
@@ -163,8 +164,10 @@ void CxmlParser::ExplainFirstError(const unsigned char* data, std::size_t size) 
     } else if (text.rfind("invalid byte", 0) == 0) {
       if (const unsigned line = FirstInvalidUtf8Line(data, size)) {
         d.line = line;
-        d.message = CdnString(u"the text is not in the encoding its declaration names (UTF-8 unless "
-                              u"declared otherwise): ") + d.message;
+        d.message = CdnString(
+                        u"the text is not in the encoding its declaration names (UTF-8 unless "
+                        u"declared otherwise): ") +
+                    d.message;
       }
     }
     return;

@@ -11,9 +11,7 @@
 
 namespace {
 
-bool IsBlank(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
-}
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -34,7 +32,8 @@ struct IntPrefix {
 IntPrefix ReadIntPrefix(std::u16string_view text) {
   IntPrefix r;
   std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && IsBlank(text[i]))
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
     negative = text[i] == u'-';
@@ -55,7 +54,8 @@ IntPrefix ReadIntPrefix(std::u16string_view text) {
 
 double CxmlTranscoder::ToDouble(std::u16string_view text, bool* clean) {
   std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && IsBlank(text[i]))
+    ++i;
   char small[128];
   std::string large;
   const std::size_t n = text.size() - i;
@@ -98,24 +98,19 @@ int CxmlTranscoder::ToInt(std::u16string_view text, bool* clean) {
 
 std::uint32_t CxmlTranscoder::ToUnsigned32(std::u16string_view text, bool* clean) {
   const IntPrefix p = ReadIntPrefix(text);
-  if (clean)
-    *clean = p.digits && p.value >= INT_MIN && p.value <= std::int64_t(UINT32_MAX) &&
-             OnlyBlanks(text, p.end);
+  if (clean) *clean = p.digits && p.value >= INT_MIN && p.value <= std::int64_t(UINT32_MAX) && OnlyBlanks(text, p.end);
   if (p.value > std::int64_t(UINT32_MAX)) return UINT32_MAX;
   if (p.value < INT_MIN) return static_cast<std::uint32_t>(INT_MIN);
   return static_cast<std::uint32_t>(p.value);
 }
 
-bool CxmlTranscoder::ToBool(std::u16string_view text, bool* clean) {
-  return ToInt(text, clean) != 0;
-}
+bool CxmlTranscoder::ToBool(std::u16string_view text, bool* clean) { return ToInt(text, clean) != 0; }
 
 void CxmlTranscoder::ParseRealList(std::u16string_view text, std::vector<double>& out) {
   std::size_t start = 0;
   bool inToken = false;
   for (std::size_t i = 0; i <= text.size(); ++i) {
-    const bool numberChar =
-        i < text.size() && (IsDigit(text[i]) || text[i] == u'-' || text[i] == u'.');
+    const bool numberChar = i < text.size() && (IsDigit(text[i]) || text[i] == u'-' || text[i] == u'.');
     if (numberChar) {
       if (!inToken) {
         start = i;
@@ -146,8 +141,7 @@ void CxmlTranscoder::ParseIntList(std::u16string_view text, std::vector<std::uin
   }
 }
 
-bool CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int>& out,
-                                       std::int64_t* budget) {
+bool CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int>& out, std::int64_t* budget) {
   bool complete = true;
   bool pending = false;
   int rangeStart = 0;

@@ -34,8 +34,7 @@ public:
   // Ranges are cut at kMaxRangeLength values, and, with a budget, at what is
   // left of it (the budget is lowered by the values ranges added); returns
   // false when a range was cut.
-  static bool ParseIntRangeList(std::u16string_view text, std::vector<int>& out,
-                                std::int64_t* budget = nullptr);
+  static bool ParseIntRangeList(std::u16string_view text, std::vector<int>& out, std::int64_t* budget = nullptr);
 
   // Longest range "a-b" expanded by ParseIntRangeList, so that a hostile
   // document cannot ask for billions of values with a few characters.

@@ -30,13 +30,12 @@ CdnString MessageOf(const XMLCh* text) {
   constexpr std::u16string_view kMarker = u"Message:";
   const auto at = m.find(kMarker);
   if (at != std::u16string_view::npos) m.remove_prefix(at + kMarker.size());
-  while (!m.empty() && m.front() == u' ') m.remove_prefix(1);
+  while (!m.empty() && m.front() == u' ')
+    m.remove_prefix(1);
   return CdnString(m);
 }
 
-unsigned LineOf(XMLFileLoc line) {
-  return line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(line);
-}
+unsigned LineOf(XMLFileLoc line) { return line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(line); }
 
 }  // namespace
 

@@ -88,9 +88,7 @@ CdnApplication* CdnApplication::GetApplication() { return g_application; }
 CdnPreferencesKernel* CdnApplication::GetPreferencesKernel() {
   return g_preferences ? g_preferences->GetKernel() : nullptr;
 }
-CdnPreferences* CdnApplication::GetPreferences() {
-  return g_preferences ? g_preferences->GetPreferences() : nullptr;
-}
+CdnPreferences* CdnApplication::GetPreferences() { return g_preferences ? g_preferences->GetPreferences() : nullptr; }
 CdnPreferencesPort* CdnApplication::GetPreferencesPort() { return g_preferences; }
 QTimer* CdnApplication::GetIdleTimer() { return g_idleTimer; }
 
@@ -176,8 +174,7 @@ void CdnApplication::OnNotify(CdnNotifier* notifier) {
   } else if (type == kPromptOverwriteFileNotifierType) {
     AnswerOverwrite(notifier);
   } else if (type == kShotNotFoundNotifierType) {
-    if (auto* shot = dynamic_cast<CdnShotNotFoundNotifier*>(notifier))
-      AnswerMissingFile(shot->path, shot->found, true);
+    if (auto* shot = dynamic_cast<CdnShotNotFoundNotifier*>(notifier)) AnswerMissingFile(shot->path, shot->found, true);
   } else if (type == kFileNotFoundNotifierType) {
     if (auto* file = dynamic_cast<CdnFileNotFoundNotifier*>(notifier))
       AnswerMissingFile(file->path, file->found, false);
@@ -199,9 +196,7 @@ void CdnApplication::AnswerMessagePrompt(CdnNotifier* notifier) {
     case 2:
     case 4: pressed = CdnMessageBox::Information(this, QString(), text, buttons); break;
     case 3: pressed = CdnMessageBox::Question(this, QString(), text, buttons, QMessageBox::No); break;
-    default:
-      prompt->answer = 1;
-      return;
+    default: prompt->answer = 1; return;
   }
   if (const std::int32_t answer = PromptAnswer(pressed)) prompt->answer = answer;
 }
@@ -211,8 +206,7 @@ void CdnApplication::AnswerOverwrite(CdnNotifier* notifier) {
   if (!overwrite) return;
   const QString title = QCoreApplication::translate("dnApplications", "File already exist");
   const QString text = overwrite->path.ToQString() +
-                       QCoreApplication::translate("dnApplications",
-                                                   " already exist, do you want to overwrite it?");
+                       QCoreApplication::translate("dnApplications", " already exist, do you want to overwrite it?");
   overwrite->answer = CdnMessageBox::Question(this, title, text, QMessageBox::Ok | QMessageBox::Cancel,
                                               QMessageBox::Cancel) == QMessageBox::Ok;
 }

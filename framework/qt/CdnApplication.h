@@ -62,8 +62,8 @@ public:
   virtual void SetPreferencesName(const CdnString& name);
   virtual void GetVersion(CdnVersionRecord& version) = 0;
   // Product code, platform, language, version, build; "TOBEDEFINED" here.
-  virtual void GetApplicationInfo(CdnString& product, CdnString& platform, CdnString& language,
-                                  CdnString& version, CdnString& build);
+  virtual void GetApplicationInfo(CdnString& product, CdnString& platform, CdnString& language, CdnString& version,
+                                  CdnString& build);
   // Two queries of the window with no caller in the framework.
   virtual bool QueryState(std::int32_t argument) = 0;
   // File-dialog filter of a kind; kind 0 is used for missing photos.

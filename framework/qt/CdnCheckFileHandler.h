@@ -65,8 +65,7 @@ private:
 
 class CdnDNMLCheckFileHandler : public CdnCheckFileHandler, public CdnPublisher {
 public:
-  CdnDNMLCheckFileHandler(CdnElement* element, const CdnString& path, std::int32_t first = 0,
-                          std::int32_t second = 0);
+  CdnDNMLCheckFileHandler(CdnElement* element, const CdnString& path, std::int32_t first = 0, std::int32_t second = 0);
   ~CdnDNMLCheckFileHandler() override;
 
   // True when a file exists at the path.

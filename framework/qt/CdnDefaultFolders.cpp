@@ -7,9 +7,7 @@
 #include <QtCore/QStandardPaths>
 
 namespace {
-QString Key(const QString& folderId) {
-  return folderId.isEmpty() ? QStringLiteral("defaultPathID") : folderId;
-}
+QString Key(const QString& folderId) { return folderId.isEmpty() ? QStringLiteral("defaultPathID") : folderId; }
 
 QSettings FolderSettings() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
@@ -39,9 +37,7 @@ QString StartFolder(const QString& folderId, const QString& fallbackId, bool pic
 }
 }  // namespace
 
-QString GetDefaultFolder(const QString& folderId) {
-  return FolderSettings().value(Key(folderId)).toString();
-}
+QString GetDefaultFolder(const QString& folderId) { return FolderSettings().value(Key(folderId)).toString(); }
 
 void SetDefaultFolder(const QString& folderId, const QString& folder) {
   FolderSettings().setValue(Key(folderId), folder);
@@ -86,12 +82,12 @@ QString GetSaveFileNameWithDefault(QWidget* parent, const QString& caption, cons
 }
 
 QStringList GetOpenFileNamesWithDefault(QWidget* parent, const QString& caption, const QString& folderId,
-                                        const QString& fallbackId, const QString& filter,
-                                        QString* selectedFilter, QFileDialog::Options options) {
+                                        const QString& fallbackId, const QString& filter, QString* selectedFilter,
+                                        QFileDialog::Options options) {
   QString storeId;
   const QString start = StartFolder(folderId, fallbackId, true, storeId);
-  const QStringList chosen =
-      QFileDialog::getOpenFileNames(parent, caption, start, filter, selectedFilter, options);
-  for (const QString& file : chosen) SetDefaultFolder(storeId, FolderOfFile(file));
+  const QStringList chosen = QFileDialog::getOpenFileNames(parent, caption, start, filter, selectedFilter, options);
+  for (const QString& file : chosen)
+    SetDefaultFolder(storeId, FolderOfFile(file));
   return chosen;
 }

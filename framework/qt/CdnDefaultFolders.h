@@ -22,11 +22,11 @@ QString GetExistingDirectoryWithDefault(QWidget* parent, const QString& caption,
 // With neither folder stored, starts in the user's pictures folder and
 // stores under the id.
 QString GetOpenFileNameWithDefault(QWidget* parent, const QString& caption, const QString& folderId,
-                                   const QString& fallbackId, const QString& filter,
-                                   QString* selectedFilter, QFileDialog::Options options);
+                                   const QString& fallbackId, const QString& filter, QString* selectedFilter,
+                                   QFileDialog::Options options);
 QString GetSaveFileNameWithDefault(QWidget* parent, const QString& caption, const QString& folderId,
-                                   const QString& fallbackId, const QString& filter,
-                                   QString* selectedFilter, QFileDialog::Options options);
+                                   const QString& fallbackId, const QString& filter, QString* selectedFilter,
+                                   QFileDialog::Options options);
 QStringList GetOpenFileNamesWithDefault(QWidget* parent, const QString& caption, const QString& folderId,
-                                        const QString& fallbackId, const QString& filter,
-                                        QString* selectedFilter, QFileDialog::Options options);
+                                        const QString& fallbackId, const QString& filter, QString* selectedFilter,
+                                        QFileDialog::Options options);

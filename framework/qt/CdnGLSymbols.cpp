@@ -51,7 +51,8 @@ void Vertex(double x, double y) { glVertex3d(x, y, 0.0); }
 
 void Polygon(GLenum mode, const double (*points)[2], int count) {
   glBegin(mode);
-  for (int i = 0; i < count; ++i) Vertex(points[i][0], points[i][1]);
+  for (int i = 0; i < count; ++i)
+    Vertex(points[i][0], points[i][1]);
   glEnd();
 }
 }  // namespace
@@ -151,11 +152,13 @@ void DeleteSymbolLists() {
 }
 
 CdnColourBytes& LightenColour(CdnColourBytes& destination, const CdnColourBytes& source) {
-  for (int i = 0; i < 3; ++i) destination.c[i] = static_cast<std::uint8_t>((source.c[i] + 255) / 2);
+  for (int i = 0; i < 3; ++i)
+    destination.c[i] = static_cast<std::uint8_t>((source.c[i] + 255) / 2);
   return destination;
 }
 
 CdnColourBytes& DarkenColour(CdnColourBytes& destination, const CdnColourBytes& source) {
-  for (int i = 0; i < 3; ++i) destination.c[i] = static_cast<std::uint8_t>(source.c[i] / 2);
+  for (int i = 0; i < 3; ++i)
+    destination.c[i] = static_cast<std::uint8_t>(source.c[i] / 2);
   return destination;
 }

@@ -13,8 +13,7 @@ static void InitMessageIcons() {
 
 namespace {
 CdnMessageBox::Button Run(QMessageBox::Icon icon, const char* resource, QWidget* parent, const QString& title,
-                          const QString& text, CdnMessageBox::Buttons buttons,
-                          CdnMessageBox::Button defaultButton) {
+                          const QString& text, CdnMessageBox::Buttons buttons, CdnMessageBox::Button defaultButton) {
   InitMessageIcons();
   QMessageBox box(icon, title, text, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   box.setIconPixmap(QPixmap(QString::fromLatin1(resource)));
@@ -35,8 +34,7 @@ CdnMessageBox::Button CdnMessageBox::Critical(QWidget* parent, const QString& ti
 
 CdnMessageBox::Button CdnMessageBox::Question(QWidget* parent, const QString& title, const QString& text,
                                               Buttons buttons, Button defaultButton) {
-  return Run(QMessageBox::Question, ":/dnQMessageIcons/interrogation.png", parent, title, text, buttons,
-             defaultButton);
+  return Run(QMessageBox::Question, ":/dnQMessageIcons/interrogation.png", parent, title, text, buttons, defaultButton);
 }
 
 CdnMessageBox::Button CdnMessageBox::Warning(QWidget* parent, const QString& title, const QString& text,

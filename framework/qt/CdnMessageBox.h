@@ -11,10 +11,10 @@ public:
 
   static Button Information(QWidget* parent, const QString& title, const QString& text,
                             Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
-  static Button Critical(QWidget* parent, const QString& title, const QString& text,
-                         Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
-  static Button Question(QWidget* parent, const QString& title, const QString& text,
-                         Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
-  static Button Warning(QWidget* parent, const QString& title, const QString& text,
-                        Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
+  static Button Critical(QWidget* parent, const QString& title, const QString& text, Buttons buttons = QMessageBox::Ok,
+                         Button defaultButton = QMessageBox::NoButton);
+  static Button Question(QWidget* parent, const QString& title, const QString& text, Buttons buttons = QMessageBox::Ok,
+                         Button defaultButton = QMessageBox::NoButton);
+  static Button Warning(QWidget* parent, const QString& title, const QString& text, Buttons buttons = QMessageBox::Ok,
+                        Button defaultButton = QMessageBox::NoButton);
 };

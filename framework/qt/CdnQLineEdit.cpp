@@ -82,14 +82,9 @@ bool CdnQLineEdit::StoreValue() {
       record.SetIntValue(ok ? value : 0);
       break;
     }
-    case kReal:
-      record.SetDoubleValue(text().toDouble());
-      break;
-    case kText:
-      record.SetText(CdnString(text()));
-      break;
-    default:
-      break;
+    case kReal: record.SetDoubleValue(text().toDouble()); break;
+    case kText: record.SetText(CdnString(text())); break;
+    default: break;
   }
   return true;
 }

@@ -83,7 +83,8 @@ void CdnQMenu::updateChildren() {
 }
 
 void CdnQMenu::updateWhenClosing() {
-  for (CdnQAction* action : m_actions) action->setEnabled(true);
+  for (CdnQAction* action : m_actions)
+    action->setEnabled(true);
   for (CdnQMenu* menu : m_menus) {
     menu->setEnabled(true);
     menu->updateWhenClosing();

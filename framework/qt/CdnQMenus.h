@@ -20,8 +20,8 @@ public:
   // A command id other than -1 needs a target (not owned).
   CdnQAction(const QString& text, QObject* parent, CdnCommandWidget* target, std::int32_t commandId,
              std::int32_t parameter);
-  CdnQAction(const QIcon& icon, const QString& text, QObject* parent, CdnCommandWidget* target,
-             std::int32_t commandId, std::int32_t parameter);
+  CdnQAction(const QIcon& icon, const QString& text, QObject* parent, CdnCommandWidget* target, std::int32_t commandId,
+             std::int32_t parameter);
   ~CdnQAction() override;
 
   // Enabled and (when checkable) checked as the target answers.

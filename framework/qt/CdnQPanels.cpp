@@ -45,11 +45,11 @@ QString CdnQBrowseButton::ChoosePath() {
   // No dialog options: sheet dialogs, which the forms would turn off, exist on
   // no platform here.
   if (dialogKind == kSaveDialog)
-    return GetSaveFileNameWithDefault(parentWidget(), tr("choose a file"), startFolder, fallbackFolder,
-                                      nameFilter, nullptr, {});
+    return GetSaveFileNameWithDefault(parentWidget(), tr("choose a file"), startFolder, fallbackFolder, nameFilter,
+                                      nullptr, {});
   if (dialogKind == kOpenDialog)
-    return GetOpenFileNameWithDefault(parentWidget(), tr("choose a file"), startFolder, fallbackFolder,
-                                      nameFilter, nullptr, {});
+    return GetOpenFileNameWithDefault(parentWidget(), tr("choose a file"), startFolder, fallbackFolder, nameFilter,
+                                      nullptr, {});
   return QString();
 }
 

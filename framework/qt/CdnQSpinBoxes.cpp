@@ -21,68 +21,68 @@ struct IntTraits {
 
 // Loads the spin box from its own query. The slot is connected again when a
 // value came (or always at initialisation) so that it is connected once.
-#define DN_SPIN_LOAD(Class, Traits, Slot)                                 \
-  void Class::Load(bool initial) {                                        \
-    CdnQFlagGuard guard(m_updating);                                      \
-    CdnDataControl record;                                                \
-    OwnQuery(record);                                                     \
-    m_lastValue = 0;                                                      \
-    ApplyVisible(record);                                                 \
-    bool reconnect = initial;                                             \
-    if (record.IsUnanswered()) {                                          \
-      setEnabled(false);                                                  \
-      setValue(0);                                                        \
-    } else {                                                              \
-      setEnabled(record.IsEnabled());                                     \
-      if (record.HasReadOnly()) setReadOnly(record.IsReadOnly());         \
-      if (Traits::Has(record)) {                                          \
-        setValue(Traits::Get(record));                                    \
-        m_lastValue = value();                                            \
-        reconnect = true;                                                 \
-      }                                                                   \
-    }                                                                     \
-    if (reconnect) {                                                      \
-      disconnect(this, &Class::editingFinished, this, &Class::Slot);      \
-      connect(this, &Class::editingFinished, this, &Class::Slot);         \
-    }                                                                     \
+#define DN_SPIN_LOAD(Class, Traits, Slot)                            \
+  void Class::Load(bool initial) {                                   \
+    CdnQFlagGuard guard(m_updating);                                 \
+    CdnDataControl record;                                           \
+    OwnQuery(record);                                                \
+    m_lastValue = 0;                                                 \
+    ApplyVisible(record);                                            \
+    bool reconnect = initial;                                        \
+    if (record.IsUnanswered()) {                                     \
+      setEnabled(false);                                             \
+      setValue(0);                                                   \
+    } else {                                                         \
+      setEnabled(record.IsEnabled());                                \
+      if (record.HasReadOnly()) setReadOnly(record.IsReadOnly());    \
+      if (Traits::Has(record)) {                                     \
+        setValue(Traits::Get(record));                               \
+        m_lastValue = value();                                       \
+        reconnect = true;                                            \
+      }                                                              \
+    }                                                                \
+    if (reconnect) {                                                 \
+      disconnect(this, &Class::editingFinished, this, &Class::Slot); \
+      connect(this, &Class::editingFinished, this, &Class::Slot);    \
+    }                                                                \
   }
 
-#define DN_SPIN_COMMON(Class, Base, Traits, Slot)                                         \
-  DN_SPIN_LOAD(Class, Traits, Slot)                                                       \
-  void Class::InitFromCommand() { Load(true); }                                           \
-  void Class::Refresh() { Load(false); }                                                  \
-  bool Class::StoreValue() {                                                              \
-    if (value() == m_lastValue) return true;                                              \
-    CdnDataControl record;                                                                \
-    record.InitQuery(m_commandId, -1, m_parameter, GetExtra());                           \
-    Traits::Set(record, value());                                                         \
-    ExecuteRecord(record);                                                                \
-    m_lastValue = value();                                                                \
-    return true;                                                                          \
-  }                                                                                       \
-  void Class::Slot() {                                                                    \
-    if (!m_updating) StoreValue();                                                        \
-  }                                                                                       \
-  void Class::stepBy(int steps) {                                                         \
-    Base::stepBy(steps);                                                                  \
-    if (!m_updating) StoreValue();                                                        \
-  }                                                                                       \
-  void Class::setVisible(bool visible) {                                                  \
-    Base::setVisible(visible);                                                            \
-    FollowCompanions(visible);                                                            \
-  }                                                                                       \
-  void Class::mousePressEvent(QMouseEvent* event) {                                       \
-    m_pointer = event->position().toPoint();                                              \
-    Base::mousePressEvent(event);                                                         \
-  }                                                                                       \
-  void Class::mouseMoveEvent(QMouseEvent* event) {                                        \
-    Base::mouseMoveEvent(event);                                                          \
-    const QPoint position = event->position().toPoint();                                  \
-    if (!isReadOnly()) {                                                                  \
-      setValue(value() - singleStep() * (position.y() - m_pointer.y()));                  \
-      StoreValue();                                                                       \
-    }                                                                                     \
-    m_pointer = position;                                                                 \
+#define DN_SPIN_COMMON(Class, Base, Traits, Slot)                        \
+  DN_SPIN_LOAD(Class, Traits, Slot)                                      \
+  void Class::InitFromCommand() { Load(true); }                          \
+  void Class::Refresh() { Load(false); }                                 \
+  bool Class::StoreValue() {                                             \
+    if (value() == m_lastValue) return true;                             \
+    CdnDataControl record;                                               \
+    record.InitQuery(m_commandId, -1, m_parameter, GetExtra());          \
+    Traits::Set(record, value());                                        \
+    ExecuteRecord(record);                                               \
+    m_lastValue = value();                                               \
+    return true;                                                         \
+  }                                                                      \
+  void Class::Slot() {                                                   \
+    if (!m_updating) StoreValue();                                       \
+  }                                                                      \
+  void Class::stepBy(int steps) {                                        \
+    Base::stepBy(steps);                                                 \
+    if (!m_updating) StoreValue();                                       \
+  }                                                                      \
+  void Class::setVisible(bool visible) {                                 \
+    Base::setVisible(visible);                                           \
+    FollowCompanions(visible);                                           \
+  }                                                                      \
+  void Class::mousePressEvent(QMouseEvent* event) {                      \
+    m_pointer = event->position().toPoint();                             \
+    Base::mousePressEvent(event);                                        \
+  }                                                                      \
+  void Class::mouseMoveEvent(QMouseEvent* event) {                       \
+    Base::mouseMoveEvent(event);                                         \
+    const QPoint position = event->position().toPoint();                 \
+    if (!isReadOnly()) {                                                 \
+      setValue(value() - singleStep() * (position.y() - m_pointer.y())); \
+      StoreValue();                                                      \
+    }                                                                    \
+    m_pointer = position;                                                \
   }
 
 CdnQSpinBoxDouble::CdnQSpinBoxDouble(QWidget* parent) : QDoubleSpinBox(parent) {}

@@ -21,8 +21,7 @@ void CdnQCheckBox::Refresh() {
   const CdnDataControl& record = CurrentRecord();
   ApplyVisible(record);
   setEnabled(record.IsEnabled());
-  if (!record.IsUnanswered() && record.HasChecked())
-    setCheckState(record.IsChecked() ? Qt::Checked : Qt::Unchecked);
+  if (!record.IsUnanswered() && record.HasChecked()) setCheckState(record.IsChecked() ? Qt::Checked : Qt::Unchecked);
 }
 
 bool CdnQCheckBox::StoreValue() {

@@ -47,7 +47,8 @@ bool g_compression = false;
 
 std::uint32_t NextPowerOfTwo(std::uint32_t value) {
   std::uint32_t power = 1;
-  while (power < value && power < (1u << 31)) power <<= 1;
+  while (power < value && power < (1u << 31))
+    power <<= 1;
   return power;
 }
 }  // namespace
@@ -115,8 +116,7 @@ CdnTextureSize CdnQglPort::ComputeTextureSize(int width, int height, std::uint32
   return result;
 }
 
-void CdnQglPort::ChooseTextureSize(int width, int height, std::uint32_t sizeLimit, int* outWidth,
-                                   int* outHeight) {
+void CdnQglPort::ChooseTextureSize(int width, int height, std::uint32_t sizeLimit, int* outWidth, int* outHeight) {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   const CdnTextureSize size = ComputeTextureSize(width, height, sizeLimit, maxSize);
@@ -171,8 +171,7 @@ bool CdnQglPort::UploadTexture(CdnTextureEntry& entry, const CdnImage& image, st
     const GLenum compressed = components == 4   ? GL_COMPRESSED_RGBA_ARB
                               : components == 3 ? GL_COMPRESSED_RGB_ARB
                                                 : GL_COMPRESSED_LUMINANCE_ARB;
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(compressed), size.width, size.height, 0, format, type,
-                 pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(compressed), size.width, size.height, 0, format, type, pixels);
     GLint isCompressed = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED_ARB, &isCompressed);
     if (isCompressed == 1) {
@@ -261,8 +260,8 @@ std::uint32_t CdnQglPort::CreateTextureFromImage(CdnImage* image, std::uint32_t 
   return CreateTexture(textureName, image, nullptr, flag, sizeLimit);
 }
 
-std::uint32_t CdnQglPort::CreateTextureFromFile(const CdnString& fileName, std::uint32_t textureName,
-                                                std::uint8_t flag, std::uint32_t sizeLimit) {
+std::uint32_t CdnQglPort::CreateTextureFromFile(const CdnString& fileName, std::uint32_t textureName, std::uint8_t flag,
+                                                std::uint32_t sizeLimit) {
   return CreateTexture(textureName, nullptr, &fileName, flag, sizeLimit);
 }
 
@@ -300,8 +299,7 @@ bool CdnQglPort::ReleaseTexture(std::uint32_t textureName) {
   return true;
 }
 
-void CdnQglPort::RegisterTexture(std::uint32_t textureName, CdnImage* image, std::int32_t byteSize,
-                                 std::uint8_t flag) {
+void CdnQglPort::RegisterTexture(std::uint32_t textureName, CdnImage* image, std::int32_t byteSize, std::uint8_t flag) {
   auto entry = std::make_unique<CdnTextureEntry>();
   entry->glName = textureName;
   entry->image = image;

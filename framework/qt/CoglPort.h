@@ -34,8 +34,8 @@ public:
   // Three bytes kept blue, green, red.
   virtual void SetDrawColourBytes(const std::uint8_t* bgr);
   virtual bool IsTexture(std::uint32_t textureName);
-  virtual std::uint32_t CreateTextureFromFile(const CdnString& fileName, std::uint32_t textureName,
-                                              std::uint8_t flag, std::uint32_t sizeLimit);
+  virtual std::uint32_t CreateTextureFromFile(const CdnString& fileName, std::uint32_t textureName, std::uint8_t flag,
+                                              std::uint32_t sizeLimit);
   virtual bool BindTexture(std::uint32_t textureName, std::uint32_t sizeHint, int mode, int wrap, int filter);
   virtual int GetFontSize() = 0;
   virtual CdnTextureEntry* FindTexture(std::uint32_t textureName);
@@ -46,6 +46,5 @@ public:
   virtual bool BindTextureFull(std::uint32_t textureName, int mode, int wrap, int filter);
   virtual void RegisterTexture(std::uint32_t textureName, CdnImage* image, std::int32_t byteSize,
                                std::uint8_t flag) = 0;
-  virtual void ChooseTextureSize(int width, int height, std::uint32_t sizeLimit, int* outWidth,
-                                 int* outHeight) = 0;
+  virtual void ChooseTextureSize(int width, int height, std::uint32_t sizeLimit, int* outWidth, int* outHeight) = 0;
 };

@@ -8,8 +8,8 @@
 
 namespace {
 
-int g_value = 0;   // the "model" the actions change
-int g_alive = 0;   // actions not yet deleted
+int g_value = 0;  // the "model" the actions change
+int g_alive = 0;  // actions not yet deleted
 std::string g_log;
 
 // Adds its delta to the model; Finish answers the configured result.
@@ -149,7 +149,8 @@ TEST_F(ActionManagerTest, DepthLimitTrimsWholeOldestGroup) {
   // A history of the current group alone is never trimmed.
   manager->Clear();
   manager->BeginGroup();
-  for (int i = 0; i < 5; ++i) manager->Do(new CdnAddShotAction(1));
+  for (int i = 0; i < 5; ++i)
+    manager->Do(new CdnAddShotAction(1));
   manager->EndGroup();
   EXPECT_EQ(manager->GetUndoCount(), 5);
 

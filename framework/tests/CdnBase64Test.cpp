@@ -29,8 +29,10 @@ TEST(Base64, RejectsWhatIsNotPaddedBase64) {
 }
 
 TEST(Base64, DigitTablesAgree) {
-  for (unsigned v = 0; v < 64; ++v) EXPECT_EQ(CdnBase64Value(static_cast<unsigned char>(CdnBase64Digit(v))), int(v));
-  for (char32_t c : {U'=', U'-', U'_', U' ', U'\n', U'\u00e9', U'\U0001F600'}) EXPECT_EQ(CdnBase64Value(c), -1);
+  for (unsigned v = 0; v < 64; ++v)
+    EXPECT_EQ(CdnBase64Value(static_cast<unsigned char>(CdnBase64Digit(v))), int(v));
+  for (char32_t c : {U'=', U'-', U'_', U' ', U'\n', U'\u00e9', U'\U0001F600'})
+    EXPECT_EQ(CdnBase64Value(c), -1);
 }
 
 TEST(ByteOrder, ReadsAndStoresBothOrders) {

@@ -31,9 +31,7 @@ public:
     SetDataServer(&server);
     Subscribe(kBase, kValueChanged);
   }
-  void RegisterIds() override {
-    RegisterIdRanges(kBase, kBase + 3, kBase - 1, kBase + 645, kBase + 646, kBase + 647);
-  }
+  void RegisterIds() override { RegisterIdRanges(kBase, kBase + 3, kBase - 1, kBase + 645, kBase + 646, kBase + 647); }
   void UpdateCommand(CdnDataControl& r) override {
     ++queries[{r.GetCommandId(), r.GetParameter()}];
     if (r.GetCommandId() == kValueCommand) r.SetIntValue(values[r.GetParameter()]);
@@ -105,7 +103,8 @@ public:
   void RefillList() override {
     choices.clear();
     const CdnDataControl& r = GetWidgetServer()->Top();
-    for (auto it = r.NamedValuesBegin(); it != r.NamedValuesEnd(); ++it) choices.push_back(it->first);
+    for (auto it = r.NamedValuesBegin(); it != r.NamedValuesEnd(); ++it)
+      choices.push_back(it->first);
   }
   void Refresh() override {
     ++refreshes;
@@ -147,7 +146,7 @@ TEST_F(CommandLoop, RangesRegisterOpenIntervals) {
     int id;
     bool known;
   };
-  const Case cases[] = {{kBase - 1, false}, {kBase, true},          {kBase + 644, true},
+  const Case cases[] = {{kBase - 1, false},   {kBase, true},        {kBase + 644, true},
                         {kBase + 645, false}, {kBase + 646, false}, {kBase + 647, false}};
   for (const Case& c : cases) {
     CdnDataControl r;
@@ -200,7 +199,8 @@ TEST_F(CommandLoop, GroupedActionRefreshesEveryBoundWidgetOnce) {
   EXPECT_EQ(kernel.executions, 1);
   EXPECT_EQ(kernel.refreshRequests, 1);
   EXPECT_EQ(kernel.values[0], 9);
-  for (TestWidget* w : {&editor, &mirror, &other}) EXPECT_EQ(w->refreshes, 1) << w->name;
+  for (TestWidget* w : {&editor, &mirror, &other})
+    EXPECT_EQ(w->refreshes, 1) << w->name;
   EXPECT_EQ(editor.shown, 9);
   EXPECT_EQ(mirror.shown, 9);
   EXPECT_EQ(other.shown, 7);
@@ -290,7 +290,9 @@ public:
   void SetEnabled(bool) override {}
   void SetVisible(bool) override {}
   void RegisterCommands() override { m_ownCommands.insert(kModeCommand); }
-  void OnUpdateCommandWidget() override { log += "own" + std::to_string(GetWidgetServer()->Top().GetCommandId() - kBase) + " "; }
+  void OnUpdateCommandWidget() override {
+    log += "own" + std::to_string(GetWidgetServer()->Top().GetCommandId() - kBase) + " ";
+  }
   void Refresh() override { log += "refresh" + std::to_string(GetWidgetServer()->Top().GetCommandId() - kBase) + " "; }
   bool StoreValue() override {
     GetWidgetServer()->Top().SetIntValue(6);

@@ -35,7 +35,11 @@ TEST(CdnDataControl, WhichSettersAnswer) {
       {"Checked", [](CdnDataControl& r) { r.SetChecked(true); }, true, CdnDataControl::kChecked},
       {"Choice", [](CdnDataControl& r) { r.SetChoice(2); }, true, CdnDataControl::kChoice},
       {"IntRange", [](CdnDataControl& r) { r.SetIntRange(0, 9); }, true, CdnDataControl::kIntRange},
-      {"Colour", [](CdnDataControl& r) { r.SetColour(CdnDataColour{1, 2, 3}); }, true, CdnDataControl::kColour},
+      {"Colour",
+       [](CdnDataControl& r) {
+         r.SetColour(CdnDataColour{1, 2, 3});
+       },
+       true, CdnDataControl::kColour},
       {"ListValue", [](CdnDataControl& r) { r.AddListValue(4); }, true, CdnDataControl::kValueList},
       {"ResetNamed", [](CdnDataControl& r) { r.ResetNamedValues(); }, false, CdnDataControl::kNamedValues},
       {"NamedInt", [](CdnDataControl& r) { r.SetNamedInt(5, 42); }, true, CdnDataControl::kNamedValues},

@@ -11,9 +11,9 @@ CdnString S(const char16_t* text) { return CdnString(text); }
 
 TEST(CdnPortablePath, NativeToPortableAndBack) {
   const struct {
-    const char16_t* native;     // as given
+    const char16_t* native;  // as given
     const char16_t* portable;
-    const char16_t* readBack;   // native form here
+    const char16_t* readBack;  // native form here
   } cases[] = {
       {u"C:\\dir\\a.jpg", u"/C:/dir/a.jpg", u"C:/dir/a.jpg"},
       {u"\\\\srv\\share\\d\\a.jpg", u"/share|srv/d/a.jpg", u"//srv/share/d/a.jpg"},

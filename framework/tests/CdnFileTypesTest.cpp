@@ -7,15 +7,13 @@ TEST(CdnFileTypes, TheTableHoldsEveryBuiltInRow) {
     const char16_t* extension;
     const char code[5];
   } rows[] = {
-      {u"", "???@"},     {u".", "???@"},     {u".tif", "TIFF"},  {u".tiff", "TIFF"},
-      {u".bmp", ".BMP"}, {u".jpg", "JPEG"},  {u".jpeg", "JPEG"}, {u".png", "PNG "},
-      {u".tga", "TPIC"}, {u".gif", "GIFf"},  {u".sgi", ".SGI"},  {u".dxf", ".DXF"},
-      {u".dwg", ".DWG"}, {u".obj", "WOBJ"},  {u".wrl", "VRML"},  {u".iff", "ILBM"},
-      {u".qe", "QE  "},  {u".atl", ".ATL"},  {u".dns", "WPXP"},  {u".wpx", "WPXT"},
-      {u".lens", "LENS"}, {u".dnw", "DNSW"}, {u".dni", "DNIM"},  {u".dnml", "DNML"},
-      {u".dnio", "DNIO"}, {u".cam", "DNCA"}, {u".dnsq", "WPXQ"}, {u".dir", "MV85"},
-      {u".w3d", "VE3V"}, {u".ini", "pref"},  {u".txt", "TEXT"},  {u".sit", "SIT!"},
-      {u".psd", "8BPS"}, {u".mov", "MooV"},
+      {u"", "???@"},      {u".", "???@"},     {u".tif", "TIFF"}, {u".tiff", "TIFF"}, {u".bmp", ".BMP"},
+      {u".jpg", "JPEG"},  {u".jpeg", "JPEG"}, {u".png", "PNG "}, {u".tga", "TPIC"},  {u".gif", "GIFf"},
+      {u".sgi", ".SGI"},  {u".dxf", ".DXF"},  {u".dwg", ".DWG"}, {u".obj", "WOBJ"},  {u".wrl", "VRML"},
+      {u".iff", "ILBM"},  {u".qe", "QE  "},   {u".atl", ".ATL"}, {u".dns", "WPXP"},  {u".wpx", "WPXT"},
+      {u".lens", "LENS"}, {u".dnw", "DNSW"},  {u".dni", "DNIM"}, {u".dnml", "DNML"}, {u".dnio", "DNIO"},
+      {u".cam", "DNCA"},  {u".dnsq", "WPXQ"}, {u".dir", "MV85"}, {u".w3d", "VE3V"},  {u".ini", "pref"},
+      {u".txt", "TEXT"},  {u".sit", "SIT!"},  {u".psd", "8BPS"}, {u".mov", "MooV"},
   };
   const auto table = GetFileTypeTable();
   EXPECT_EQ(table.size(), 34u);
@@ -24,8 +22,8 @@ TEST(CdnFileTypes, TheTableHoldsEveryBuiltInRow) {
     ASSERT_EQ(table.count(ext), 1u) << ext;
     const CdnFileType code = table.at(ext);
     EXPECT_EQ(code, CdnFourCC(row.code)) << ext;
-    const char spelled[5] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
-                             static_cast<char>(code >> 8), static_cast<char>(code), 0};
+    const char spelled[5] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16), static_cast<char>(code >> 8),
+                             static_cast<char>(code), 0};
     EXPECT_STREQ(spelled, row.code);
   }
 }
@@ -41,13 +39,12 @@ TEST(CdnFileTypes, LookupIgnoresCaseAndNeedsTheDot) {
     const char16_t* extension;
     CdnFileType expected;
   } cases[] = {
-      {u".jpg", CdnFourCC("JPEG")},    {u".JPG", CdnFourCC("JPEG")},
-      {u".JpEg", CdnFourCC("JPEG")},   {u".Png", CdnFourCC("PNG ")},
-      {u"", kFileTypeFolder},          {u".", kFileTypeFolder},
-      {u"jpg", kFileTypeUndetermined}, {u".xyz", kFileTypeUndetermined},
-      {u".jpgx", kFileTypeUndetermined},
+      {u".jpg", CdnFourCC("JPEG")},    {u".JPG", CdnFourCC("JPEG")},     {u".JpEg", CdnFourCC("JPEG")},
+      {u".Png", CdnFourCC("PNG ")},    {u"", kFileTypeFolder},           {u".", kFileTypeFolder},
+      {u"jpg", kFileTypeUndetermined}, {u".xyz", kFileTypeUndetermined}, {u".jpgx", kFileTypeUndetermined},
   };
-  for (const auto& c : cases) EXPECT_EQ(LookupFileType(CdnString(c.extension)), c.expected) << CdnString(c.extension);
+  for (const auto& c : cases)
+    EXPECT_EQ(LookupFileType(CdnString(c.extension)), c.expected) << CdnString(c.extension);
 }
 
 TEST(CdnFileTypes, AddFileTypeAddsTheDotAndReplacesRows) {

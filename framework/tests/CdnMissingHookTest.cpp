@@ -31,13 +31,16 @@ TEST(MissingHook, ConcurrentReportsPrintOneLine) {
   std::vector<int> first(8, 0);
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 100; ++i) first[t] += CdnReportMissingHook(hook, "nobody") ? 1 : 0;
+      for (int i = 0; i < 100; ++i)
+        first[t] += CdnReportMissingHook(hook, "nobody") ? 1 : 0;
     });
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : threads)
+    t.join();
   const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "missing hook: " + CdnMissingHookText(hook, "nobody") + "\n");
   int firsts = 0;
-  for (int f : first) firsts += f;
+  for (int f : first)
+    firsts += f;
   EXPECT_EQ(firsts, 1);
   EXPECT_EQ(CdnMissingHookReports(hook), 800);
 }

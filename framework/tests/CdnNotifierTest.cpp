@@ -33,7 +33,7 @@ public:
 struct Registration {
   int subscriber;  // index into A, B, C
   int type;
-  int subId;       // -1: every sub id
+  int subId;  // -1: every sub id
 };
 
 struct DeliveryCase {
@@ -64,16 +64,27 @@ TEST_P(DeliveryOrder, FollowsRegistrations) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DeliveryOrder,
     ::testing::Values(
-        DeliveryCase{"AllSubIdsFirstThenSubId", {{0, 100, 5}, {1, 100, -1}, {2, 100, -1}}, 100, 5, true,
+        DeliveryCase{"AllSubIdsFirstThenSubId",
+                     {{0, 100, 5}, {1, 100, -1}, {2, 100, -1}},
+                     100,
+                     5,
+                     true,
                      "B:100/5 C:100/5 A:100/5 "},
-        DeliveryCase{"BothWaysDeliveredOnceInSecondGroup", {{0, 100, -1}, {0, 100, 5}, {1, 100, -1}}, 100, 5,
-                     true, "B:100/5 A:100/5 "},
-        DeliveryCase{"DuplicateRegistrationDeliveredOnce", {{0, 100, 5}, {0, 100, 5}, {1, 100, 5}}, 100, 5, true,
-                     "A:100/5 B:100/5 "},
-        DeliveryCase{"DuplicateAtLastPosition", {{0, 100, 5}, {1, 100, 5}, {0, 100, 5}}, 100, 5, true,
+        DeliveryCase{"BothWaysDeliveredOnceInSecondGroup",
+                     {{0, 100, -1}, {0, 100, 5}, {1, 100, -1}},
+                     100,
+                     5,
+                     true,
                      "B:100/5 A:100/5 "},
-        DeliveryCase{"SubIdMinusOneKeepsOrder", {{0, 100, -1}, {1, 100, -1}}, 100, -1, true,
-                     "A:100/-1 B:100/-1 "},
+        DeliveryCase{"DuplicateRegistrationDeliveredOnce",
+                     {{0, 100, 5}, {0, 100, 5}, {1, 100, 5}},
+                     100,
+                     5,
+                     true,
+                     "A:100/5 B:100/5 "},
+        DeliveryCase{
+            "DuplicateAtLastPosition", {{0, 100, 5}, {1, 100, 5}, {0, 100, 5}}, 100, 5, true, "B:100/5 A:100/5 "},
+        DeliveryCase{"SubIdMinusOneKeepsOrder", {{0, 100, -1}, {1, 100, -1}}, 100, -1, true, "A:100/-1 B:100/-1 "},
         DeliveryCase{"OtherSubIdNotDelivered", {{0, 100, 6}, {1, 100, -1}}, 100, 5, true, "B:100/5 "},
         DeliveryCase{"OtherTypeNotDelivered", {{0, 101, -1}}, 100, 5, true, ""},
         DeliveryCase{"TypeMinusOneReachesNobody", {{0, -1, -1}, {1, -1, 5}}, -1, -1, false, ""},

@@ -17,8 +17,7 @@ using runtime_test::WriteFile;
 namespace {
 
 // One header block as a hostile or foreign archive may hold it.
-std::string Header(const std::string& name, std::size_t size, char type = '0',
-                   const std::string& linkName = "") {
+std::string Header(const std::string& name, std::size_t size, char type = '0', const std::string& linkName = "") {
   CdnPackFile::Block h{};
   std::memcpy(h.data(), name.data(), std::min<std::size_t>(name.size(), 100));
   std::snprintf(reinterpret_cast<char*>(&h[100]), 8, "%07o", 0644);
@@ -29,9 +28,7 @@ std::string Header(const std::string& name, std::size_t size, char type = '0',
   return std::string(reinterpret_cast<const char*>(h.data()), h.size());
 }
 
-std::string Padded(const std::string& data) {
-  return data + std::string((512 - data.size() % 512) % 512, '\0');
-}
+std::string Padded(const std::string& data) { return data + std::string((512 - data.size() % 512) % 512, '\0'); }
 
 const std::string kEnd(1024, '\0');
 
@@ -73,7 +70,8 @@ TEST(CdnPackFile, BlockCountsSkipsAndTarListing) {
   const std::string longName(99, 'n');
   WriteFile(dir / longName, Bytes(10, 4));
   CdnPackFile pack;
-  for (const char* name : {"a512.bin", "b513.bin", "empty.bin", "missing.bin", "folder"}) pack.Add(dir / name);
+  for (const char* name : {"a512.bin", "b513.bin", "empty.bin", "missing.bin", "folder"})
+    pack.Add(dir / name);
   pack.Add(dir / longName);
   ASSERT_TRUE(pack.Write(dir / "out.tar", false));
   // header+1, header+2, header+1, end
@@ -120,7 +118,8 @@ TEST(CdnPackFile, NamesThatDoNotFitAreRefusedNotTruncated) {
 TEST(CdnPackFile, NonAsciiNamesRoundTripAndListWithTar) {
   ScratchDir dir;
   std::string name;
-  for (int i = 0; i < 30; ++i) name += "\xc3\xa9";  // signed header sum below zero
+  for (int i = 0; i < 30; ++i)
+    name += "\xc3\xa9";  // signed header sum below zero
   name += ".jpg";
   WriteFile(dir / name, "accents");
   CdnPackFile pack;
@@ -134,10 +133,12 @@ TEST(CdnPackFile, NonAsciiNamesRoundTripAndListWithTar) {
 
 TEST(CdnPackFile, RoundTripPlainAndCompressed) {
   ScratchDir dir;
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {"tex.obj", Bytes(1000, 1)}, {"tex0.jpg", Bytes(512, 2)}, {"tex1.jpg", Bytes(70001, 3)},
-      {"tex.mtl", Bytes(1, 4)}};
-  for (const auto& [name, data] : files) WriteFile(dir / name, data);
+  const std::vector<std::pair<std::string, std::string>> files = {{"tex.obj", Bytes(1000, 1)},
+                                                                  {"tex0.jpg", Bytes(512, 2)},
+                                                                  {"tex1.jpg", Bytes(70001, 3)},
+                                                                  {"tex.mtl", Bytes(1, 4)}};
+  for (const auto& [name, data] : files)
+    WriteFile(dir / name, data);
   for (bool compressed : {false, true}) {
     CdnPackFile pack;
     pack.Add(dir / "tex.obj");
@@ -149,7 +150,8 @@ TEST(CdnPackFile, RoundTripPlainAndCompressed) {
     CdnPackFile back;
     ASSERT_TRUE(back.Extract(dir / "out.kpi", target, compressed, true));
     EXPECT_EQ(back.GetFiles().size(), files.size());
-    for (const auto& [name, data] : files) EXPECT_EQ(ReadFile(target + "/" + name), data) << name;
+    for (const auto& [name, data] : files)
+      EXPECT_EQ(ReadFile(target + "/" + name), data) << name;
   }
   CdnPackFile none;
   EXPECT_FALSE(none.AddPattern(dir / "nothing*.xyz"));
@@ -159,9 +161,12 @@ TEST(CdnPackFile, RoundTripPlainAndCompressed) {
 TEST(CdnPackFile, ExtractsArchivesMadeByTarV7) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "src");
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {"empty.txt", ""}, {"a.bin", Bytes(1000, 7)}, {"b.bin", Bytes(512, 8)},
-      {"c.bin", Bytes(513, 9)}, {std::string(99, 'm'), Bytes(3, 10)}, {"d.bin", Bytes(20000, 11)}};
+  const std::vector<std::pair<std::string, std::string>> files = {{"empty.txt", ""},
+                                                                  {"a.bin", Bytes(1000, 7)},
+                                                                  {"b.bin", Bytes(512, 8)},
+                                                                  {"c.bin", Bytes(513, 9)},
+                                                                  {std::string(99, 'm'), Bytes(3, 10)},
+                                                                  {"d.bin", Bytes(20000, 11)}};
   std::string names;
   for (const auto& [name, data] : files) {
     WriteFile(dir / ("src/" + name), data);
@@ -247,8 +252,8 @@ TEST(CdnPackFile, EntriesThatWouldLeaveTheFolderAreRefused) {
       {"symlink", Header("link", 0, '2', outside) + Header("link", 4) + Padded("evil") + kEnd},
       {"hardlink", Header("hard", 0, '1', outside) + kEnd},
       {"directory", Header("dir", 0, '5') + kEnd},
-      {"gnu-long-name", Header("././@LongLink", 11, 'L') + Padded("../outside") +
-                            Header("x", 4) + Padded("evil") + kEnd},
+      {"gnu-long-name",
+       Header("././@LongLink", 11, 'L') + Padded("../outside") + Header("x", 4) + Padded("evil") + kEnd},
   };
   for (const auto& c : cases) {
     const std::string target = dir / (std::string("t-") + c.name);
@@ -300,7 +305,8 @@ TEST(CdnPackFile, ChecksumCountsBytesAsSigned) {
   CdnPackFile::Block h{};
   std::memcpy(h.data(), "a\xe9\xff", 3);
   int unsignedSum = 0;
-  for (std::size_t i = 0; i < h.size(); ++i) unsignedSum += (i >= 148 && i < 156) ? 32 : h[i];
+  for (std::size_t i = 0; i < h.size(); ++i)
+    unsignedSum += (i >= 148 && i < 156) ? 32 : h[i];
   EXPECT_EQ(PackHeaderChecksum(h), unsignedSum - 2 * 256);
   EXPECT_EQ(OctalDigitsValue(1750), 1000);
   EXPECT_EQ(OctalDigitsValue(0), 0);
@@ -311,7 +317,8 @@ TEST(CdnPackFile, ChecksumCountsBytesAsSigned) {
   CdnPackFile::Block raw{};
   std::memcpy(raw.data(), header.data(), raw.size());
   int unsignedOwn = 0;
-  for (std::size_t i = 0; i < raw.size(); ++i) unsignedOwn += (i >= 148 && i < 156) ? 32 : raw[i];
+  for (std::size_t i = 0; i < raw.size(); ++i)
+    unsignedOwn += (i >= 148 && i < 156) ? 32 : raw[i];
   for (const auto& [sum, accepted] : {std::pair{unsignedOwn, true}, std::pair{unsignedOwn + 1, false}}) {
     char field[16] = {};
     std::snprintf(field, sizeof field, "%06o", static_cast<unsigned>(sum) & 0777777u);
@@ -328,7 +335,8 @@ TEST(CdnPackFile, MangledArchivesNeverWriteOutsideTheFolder) {
   WriteFile(dir / "b.bin", Bytes(1, 2));
   WriteFile(dir / "c.bin", Bytes(1024, 3));
   CdnPackFile pack;
-  for (const char* name : {"a.bin", "b.bin", "c.bin"}) pack.Add(dir / name);
+  for (const char* name : {"a.bin", "b.bin", "c.bin"})
+    pack.Add(dir / name);
   ASSERT_TRUE(pack.Write(dir / "good.tar", false));
   const std::string good = ReadFile(dir / "good.tar");
   std::filesystem::create_directory(dir / "jail");
@@ -337,9 +345,11 @@ TEST(CdnPackFile, MangledArchivesNeverWriteOutsideTheFolder) {
     std::string bytes = good;
     const int edits = std::uniform_int_distribution<int>(1, 4)(rng);
     for (int e = 0; e < edits; ++e) {
-      const std::size_t at = std::uniform_int_distribution<std::size_t>(0, 1023)(rng) +
-                             (rng() % 2 ? 0 : 1536);  // the first two headers
-      static const char kPool[] = "/\\.0 7\xff\x80" "12";
+      const std::size_t at =
+          std::uniform_int_distribution<std::size_t>(0, 1023)(rng) + (rng() % 2 ? 0 : 1536);  // the first two headers
+      static const char kPool[] =
+          "/\\.0 7\xff\x80"
+          "12";
       bytes[at % bytes.size()] = kPool[rng() % (sizeof kPool - 1)];
     }
     if (rng() % 3 == 0) {

@@ -19,13 +19,17 @@ struct Pair {
 
 TEST(CdnPath, JoinAndNormalize) {
   const Pair cases[] = {
-      {u"/a", u"b", u"/a/b"},          {u"/a/", u"b", u"/a/b"},
-      {u"C:/a", u"b/c", u"C:/a/b/c"},  {u"C:\\a", u"b\\c", u"C:/a/b/c"},
-      {u"/a/", u"/b", u"/a//b"},       {u"", u"b", u"/b"},
+      {u"/a", u"b", u"/a/b"},
+      {u"/a/", u"b", u"/a/b"},
+      {u"C:/a", u"b/c", u"C:/a/b/c"},
+      {u"C:\\a", u"b\\c", u"C:/a/b/c"},
+      {u"/a/", u"/b", u"/a//b"},
+      {u"", u"b", u"/b"},
       {u"\\\\server\\share", u"a", u"/server/share/a"},
       {u"/a//b", u"c", u"/a/b/c"},
   };
-  for (const Pair& c : cases) EXPECT_EQ(JoinPath(S(c.a), S(c.b)), S(c.expected)) << S(c.a) << " + " << S(c.b);
+  for (const Pair& c : cases)
+    EXPECT_EQ(JoinPath(S(c.a), S(c.b)), S(c.expected)) << S(c.a) << " + " << S(c.b);
   EXPECT_EQ(NormalizeSeparators(S(u"a\\\\b//c\\/d")), S(u"a/b/c/d"));
   EXPECT_EQ(GetPathSeparator(), S(u"/"));
 }
@@ -65,7 +69,8 @@ TEST(CdnPath, FileNameKeepsSequenceBrackets) {
       {u"/seq/img.jpg", nullptr, u"img.jpg"},
       {u"/s[1.2]/img.jpg", nullptr, u"img.jpg"},
   };
-  for (const Pair& c : cases) EXPECT_EQ(GetFileNameAndExtension(S(c.a)), S(c.expected)) << S(c.a);
+  for (const Pair& c : cases)
+    EXPECT_EQ(GetFileNameAndExtension(S(c.a)), S(c.expected)) << S(c.a);
 }
 
 TEST(CdnPath, AbsoluteAndSlash) {
@@ -176,7 +181,10 @@ TEST(CdnTempFiles, APlantedFolderOfAnotherKindIsNotUsed) {
   const std::string saved = old ? old : "";
   setenv("TMPDIR", base.path().c_str(), 1);
   const CdnString dir = GetTempDirectory(false);
-  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   EXPECT_NE(CdnFsPath(dir), planted + "/");
   struct stat info {};
   ASSERT_EQ(lstat(CdnFsPath(dir).c_str(), &info), 0);
@@ -214,7 +222,10 @@ TEST(CdnTempFiles, NarrowSafetyAndModuleFolder) {
   EXPECT_NE(copy, odd);
   EXPECT_TRUE(IsNarrowSafe(copy));
   EXPECT_TRUE(IsNarrowSafe(MakeNarrowSafeTempFileName(true)));
-  if (oldAll) setenv("LC_ALL", savedAll.c_str(), 1); else unsetenv("LC_ALL");
+  if (oldAll)
+    setenv("LC_ALL", savedAll.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
   EXPECT_EQ(runtime_test::ReadFile(CdnFsPath(copy)), "payload");
   unlink(CdnFsPath(copy).c_str());
 

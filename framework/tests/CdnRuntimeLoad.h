@@ -74,8 +74,7 @@ private:
 };
 
 // One round of cache use from any thread.
-inline void UseCache(CdnCacheManager& cache, SharedIds& shared, Counters& counters,
-                     std::mt19937& rng, int seed) {
+inline void UseCache(CdnCacheManager& cache, SharedIds& shared, Counters& counters, std::mt19937& rng, int seed) {
   auto* object = new LoadObject(counters, seed);
   const int id = cache.Add(object);
   if (cache.LockId(id)) {
@@ -110,7 +109,8 @@ public:
       : m_cache(cache), m_shared(shared), m_counters(counters), m_index(index), m_rounds(rounds) {}
   bool Execute() override {
     std::mt19937 rng(static_cast<unsigned>(m_index));
-    for (int i = 0; i < m_rounds; ++i) UseCache(m_cache, m_shared, m_counters, rng, m_index * 100000 + i);
+    for (int i = 0; i < m_rounds; ++i)
+      UseCache(m_cache, m_shared, m_counters, rng, m_index * 100000 + i);
     return true;
   }
   void OnFinished(int code) override { finishedWith.store(code); }
@@ -167,7 +167,8 @@ inline Result Run(int workers, int rounds) {
       }
       result.started = manager.Start(new CountingCompletion(completionCalls), workers, true);
       std::mt19937 rng(0);
-      for (int i = 0; i < rounds; ++i) UseCache(cache, shared, counters, rng, i);
+      for (int i = 0; i < rounds; ++i)
+        UseCache(cache, shared, counters, rng, i);
       manager.WaitUntilDone();
       result.doneAfterWait = manager.IsDone();
       result.finishedTasks = static_cast<int>(manager.GetFinishedTasks().size());
@@ -190,18 +191,18 @@ inline Result Run(int workers, int rounds) {
 }  // namespace runtime_load
 
 // Expectations shared by both builds.
-#define EXPECT_RUNTIME_LOAD_CLEAN(r, workers)          \
-  do {                                                 \
-    EXPECT_EQ((r).started, (workers));                 \
-    EXPECT_TRUE((r).doneAfterWait);                    \
-    EXPECT_EQ((r).finishedTasks, (workers));           \
-    EXPECT_EQ((r).tasksReportingSuccess, (workers));   \
-    EXPECT_EQ((r).completionCalls, 1);                 \
-    EXPECT_EQ((r).deletedWhileHeld, 0);                \
-    EXPECT_EQ((r).corruptReads, 0);                    \
-    EXPECT_GT((r).locks, 0);                           \
-    EXPECT_EQ((r).liveAfterFlush, 0);                  \
-    EXPECT_EQ((r).cachedAfterFlush, 0);                \
-    EXPECT_EQ((r).countedAfterFlush, 0.0);             \
-    EXPECT_EQ((r).liveAfterDestroy, 0);                \
+#define EXPECT_RUNTIME_LOAD_CLEAN(r, workers)        \
+  do {                                               \
+    EXPECT_EQ((r).started, (workers));               \
+    EXPECT_TRUE((r).doneAfterWait);                  \
+    EXPECT_EQ((r).finishedTasks, (workers));         \
+    EXPECT_EQ((r).tasksReportingSuccess, (workers)); \
+    EXPECT_EQ((r).completionCalls, 1);               \
+    EXPECT_EQ((r).deletedWhileHeld, 0);              \
+    EXPECT_EQ((r).corruptReads, 0);                  \
+    EXPECT_GT((r).locks, 0);                         \
+    EXPECT_EQ((r).liveAfterFlush, 0);                \
+    EXPECT_EQ((r).cachedAfterFlush, 0);              \
+    EXPECT_EQ((r).countedAfterFlush, 0.0);           \
+    EXPECT_EQ((r).liveAfterDestroy, 0);              \
   } while (0)

@@ -30,8 +30,8 @@ private:
   std::string m_old;
 };
 
-const char* const kEuroUtf8 = "\xE2\x82\xAC";          // U+20AC
-const char* const kClefUtf8 = "\xF0\x9D\x84\x9E";      // U+1D11E, outside the BMP
+const char* const kEuroUtf8 = "\xE2\x82\xAC";      // U+20AC
+const char* const kClefUtf8 = "\xF0\x9D\x84\x9E";  // U+1D11E, outside the BMP
 
 TEST(CdnString, NonBmpCharacterCountsTwoUnits) {
   const CdnString clef(L"a\U0001D11Eb");
@@ -81,14 +81,13 @@ TEST_P(CdnStringNarrow, ConvertsPerLocale) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, CdnStringNarrow,
-    ::testing::Values(NarrowCase{"AsciiInC", "C", "C:/photos/a.jpg", u"C:/photos/a.jpg", true},
-                      NarrowCase{"EuroInC", "C", kEuroUtf8, u"\u20AC", false},
-                      NarrowCase{"AsciiInUtf8", "C.UTF-8", "abc", u"abc", true},
-                      NarrowCase{"EuroInUtf8", "C.UTF-8", kEuroUtf8, u"\u20AC", true},
-                      NarrowCase{"NonBmpInUtf8", "C.UTF-8", kClefUtf8, u"\U0001D11E", true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Locales, CdnStringNarrow,
+                         ::testing::Values(NarrowCase{"AsciiInC", "C", "C:/photos/a.jpg", u"C:/photos/a.jpg", true},
+                                           NarrowCase{"EuroInC", "C", kEuroUtf8, u"\u20AC", false},
+                                           NarrowCase{"AsciiInUtf8", "C.UTF-8", "abc", u"abc", true},
+                                           NarrowCase{"EuroInUtf8", "C.UTF-8", kEuroUtf8, u"\u20AC", true},
+                                           NarrowCase{"NonBmpInUtf8", "C.UTF-8", kClefUtf8, u"\U0001D11E", true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(CdnString, BadTextHasNoOtherForm) {
   ScopedLocaleEnv env("C.UTF-8");
@@ -256,7 +255,7 @@ struct VersionCase {
 
 TEST(CdnStringVer, ComparesNumerically) {
   const VersionCase cases[] = {
-      {"1.4.10", "1.4.9", 1}, {"2.0", "2.0.0", 0}, {"1.1", "1.2.0", -1},
+      {"1.4.10", "1.4.9", 1}, {"2.0", "2.0.0", 0},     {"1.1", "1.2.0", -1},
       {"1..2.3", "1.2.3", 0}, {".1.2.3.", "1.2.3", 0}, {"1.x.3", "1.0.3", 0},
   };
   for (const VersionCase& c : cases) {

@@ -52,8 +52,7 @@ private:
 
 class Completion : public IdnTaskCompletion {
 public:
-  Completion(std::atomic<int>& calls, std::atomic<int>& destroyed)
-      : m_calls(calls), m_destroyed(destroyed) {}
+  Completion(std::atomic<int>& calls, std::atomic<int>& destroyed) : m_calls(calls), m_destroyed(destroyed) {}
   ~Completion() override { ++m_destroyed; }
   void OnTasksDone() override { ++m_calls; }
 
@@ -126,7 +125,8 @@ TEST(CdnTaskManager, WithoutThreadsTheTasksRunOnTheCaller) {
   std::atomic<int> calls{0}, destroyed{0};
   EXPECT_EQ(manager.Start(new Completion(calls, destroyed), 3, false), 0);
   EXPECT_TRUE(manager.IsDone());
-  for (auto& t : tasks) EXPECT_EQ(t->executed.load(), 1);
+  for (auto& t : tasks)
+    EXPECT_EQ(t->executed.load(), 1);
   EXPECT_EQ(manager.GetFinishedTasks().size(), 5u);
   EXPECT_EQ(calls.load(), 1);
 }
@@ -135,7 +135,8 @@ TEST(CdnTaskManager, AFailedTaskCancelsThoseBehindIt) {
   FakeService service;
   Task first, failing(false), after1, after2;
   CdnTaskManager manager(&service);
-  for (Task* t : {&first, &failing, &after1, &after2}) manager.AddTask(t);
+  for (Task* t : {&first, &failing, &after1, &after2})
+    manager.AddTask(t);
   EXPECT_EQ(manager.Start(nullptr, 1, true), 1);
   manager.WaitUntilDone();
   EXPECT_TRUE(manager.IsAborted());
@@ -160,7 +161,8 @@ TEST(CdnTaskManager, CancelPendingDropsQueuedTasksWhileOneRuns) {
   Gate release, started;
   Task blocking(true, &release, &started), queued1, queued2;
   CdnTaskManager manager(&service);
-  for (Task* t : {&blocking, &queued1, &queued2}) manager.AddTask(t);
+  for (Task* t : {&blocking, &queued1, &queued2})
+    manager.AddTask(t);
   EXPECT_EQ(manager.Start(nullptr, 1, true), 1);
   started.Wait();
   manager.CancelPending();
@@ -204,7 +206,8 @@ TEST(CdnTaskManager, ThreadCountIsCutToTheTasksAndDefaultsToTheProcessors) {
     EXPECT_EQ(manager.Start(nullptr, c.requested, true), c.expectedWorkers);
     manager.WaitUntilDone();
     EXPECT_EQ(service.startedThreads.load(), c.expectedWorkers);
-    for (auto& t : tasks) EXPECT_EQ(t->executed.load(), 1);
+    for (auto& t : tasks)
+      EXPECT_EQ(t->executed.load(), 1);
   }
 }
 

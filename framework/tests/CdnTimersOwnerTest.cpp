@@ -27,8 +27,7 @@ public:
 
 // Runs the event loop until the condition holds; false when a generous safety
 // limit passes first (a hung timer, not a speed requirement).
-template <class Cond>
-bool SpinUntil(Cond cond) {
+template <class Cond> bool SpinUntil(Cond cond) {
   App();
   QDeadlineTimer limit(20000);
   while (!cond()) {

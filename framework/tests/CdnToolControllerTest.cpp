@@ -77,7 +77,19 @@ public:
   }
 };
 
-enum class Op { Press, Motion, Release, DblClk, Wheel, KeyDown, KeyRepeat, KeyUp, Select, BeginExclusive, EndExclusive };
+enum class Op {
+  Press,
+  Motion,
+  Release,
+  DblClk,
+  Wheel,
+  KeyDown,
+  KeyRepeat,
+  KeyUp,
+  Select,
+  BeginExclusive,
+  EndExclusive
+};
 
 struct Step {
   const char* what;
@@ -85,8 +97,8 @@ struct Step {
   std::uint32_t flags;  // buttons and modifiers held
   int key;
   const std::type_info* type;
-  const char* log;      // callbacks this step must produce
-  int state;            // controller state afterwards
+  const char* log;  // callbacks this step must produce
+  int state;        // controller state afterwards
 };
 
 // Dispatches the way the views do.
@@ -94,13 +106,26 @@ void Dispatch(CdnToolController& c, const Step& s) {
   CdnToolEvent e(nullptr, s.flags | kToolMouseEvent, 10, 20);
   e.key = s.key;
   switch (s.op) {
-    case Op::Press: c.SelectCurrentTool(e); c.OnButtonDown(e); break;
+    case Op::Press:
+      c.SelectCurrentTool(e);
+      c.OnButtonDown(e);
+      break;
     case Op::Motion:
-      if (s.flags & kToolButtons) c.OnMouseDrag(e); else c.OnMouseMove(e);
+      if (s.flags & kToolButtons)
+        c.OnMouseDrag(e);
+      else
+        c.OnMouseMove(e);
       break;
     case Op::Release: c.OnButtonUp(e); break;
-    case Op::DblClk: c.SelectCurrentTool(e); c.OnButtonDblClk(e); break;
-    case Op::Wheel: e.flags = kToolWheel; e.wheelDelta = 120; c.OnWheel(e); break;
+    case Op::DblClk:
+      c.SelectCurrentTool(e);
+      c.OnButtonDblClk(e);
+      break;
+    case Op::Wheel:
+      e.flags = kToolWheel;
+      e.wheelDelta = 120;
+      c.OnWheel(e);
+      break;
     case Op::KeyDown: c.OnKeyDownEntry(e); break;
     case Op::KeyRepeat: c.OnKeyRepeatEntry(e); break;
     case Op::KeyUp: c.OnKeyUpEntry(e); break;
@@ -238,8 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"CharacterNeedsModifiers", CdnEventDescription::ForCharacter('a', kToolShift), 0, 65, false},
         MatchCase{"ModifiersOnlyNeverMatch", CdnEventDescription::ForButtons(0, kToolCtrl), kToolCtrl, 0, false},
         MatchCase{"ReturnMatchesEnter", CdnEventDescription::ForKey(Qt::Key_Return, 0, true), 0, Qt::Key_Enter, true},
-        MatchCase{"ReturnMatchesReturn", CdnEventDescription::ForKey(Qt::Key_Return, 0, true), 0, Qt::Key_Return,
-                  true},
+        MatchCase{"ReturnMatchesReturn", CdnEventDescription::ForKey(Qt::Key_Return, 0, true), 0, Qt::Key_Return, true},
         MatchCase{"StrictReturn", CdnEventDescription::ForKey(Qt::Key_Return, 0, false), 0, Qt::Key_Enter, false},
         MatchCase{"MouseFlagIgnored", CdnEventDescription::ForButtons(L, 0), L | kToolMouseEvent, 0, true},
         MatchCase{"ExtraButtonFails", CdnEventDescription::ForButtons(L, 0), L | R, 0, false}),

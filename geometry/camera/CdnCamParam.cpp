@@ -15,45 +15,51 @@ constexpr double kPi = kCdnPi;
 
 bool isValidCode(std::int32_t code) {
   switch (code) {
-  case 0x12: case 0x13: case 0x14: case 0x19:
-  case 0x21: case 0x31: case 0x41: case 0x48:
-  case 0x51: case 0x58: case 0x61: case 0x68:
-  case 0x71: case 0x78:
-    return true;
-  default:
-    return false;
+    case 0x12:
+    case 0x13:
+    case 0x14:
+    case 0x19:
+    case 0x21:
+    case 0x31:
+    case 0x41:
+    case 0x48:
+    case 0x51:
+    case 0x58:
+    case 0x61:
+    case 0x68:
+    case 0x71:
+    case 0x78: return true;
+    default: return false;
   }
 }
 
 // Radial law L applied to a radius; `forward` is the projection direction of
 // the law, the reverse its removal.
-double lawRadius(int law, const double *k, double r, bool forward) {
-  const bool direct = (law % 2) == 0; // laws 2, 4, 6 distort by the polynomial
+double lawRadius(int law, const double* k, double r, bool forward) {
+  const bool direct = (law % 2) == 0;  // laws 2, 4, 6 distort by the polynomial
   const bool polynomial = forward == direct;
   switch (law) {
-  case 2: case 3:
-    return polynomial ? RadialP3(k, r) : RadialP3Inverse(k, r);
-  case 4: case 5:
-    return polynomial ? RadialP35(k, r) : RadialP35Inverse(k, r);
-  case 6: case 7:
-    return polynomial ? RadialP234(k, r) : RadialP234Inverse(k, r);
-  default:
-    return r;
+    case 2:
+    case 3: return polynomial ? RadialP3(k, r) : RadialP3Inverse(k, r);
+    case 4:
+    case 5: return polynomial ? RadialP35(k, r) : RadialP35Inverse(k, r);
+    case 6:
+    case 7: return polynomial ? RadialP234(k, r) : RadialP234Inverse(k, r);
+    default: return r;
   }
 }
 
-void applyLaw(int law, const double *k, double &a, double &b, bool forward) {
+void applyLaw(int law, const double* k, double& a, double& b, bool forward) {
   const double rho = std::sqrt(a * a + b * b);
-  if (rho == 0.0 || law <= 1 || law > 7)
-    return;
+  if (rho == 0.0 || law <= 1 || law > 7) return;
   const double scale = lawRadius(law, k, rho, forward) / rho;
   a *= scale;
   b *= scale;
 }
 
-} // namespace
+}  // namespace
 
-void CdnCamParam::Init(const std::int32_t &t, int w, int h) {
+void CdnCamParam::Init(const std::int32_t& t, int w, int h) {
   type = t;
   const int kind = t & 0xF;
   double defaultHeight = w;
@@ -63,8 +69,7 @@ void CdnCamParam::Init(const std::int32_t &t, int w, int h) {
     defaultHeight = w * 0.5;
   else if (kind == 4)
     defaultHeight = std::sqrt(3.0) * w / kPi;
-  if (h < 0)
-    h = static_cast<int>(defaultHeight + 0.5);
+  if (h < 0) h = static_cast<int>(defaultHeight + 0.5);
   width = w;
   height = h;
   k[0] = k[1] = k[2] = 0.0;
@@ -82,100 +87,85 @@ void CdnCamParam::Init(const std::int32_t &t, int w, int h) {
   }
 }
 
-std::array<double, 4> CdnCamParam::GetIntrinsics() const {
-  return {focal, focal * aspect, principalX, principalY};
-}
+std::array<double, 4> CdnCamParam::GetIntrinsics() const { return {focal, focal * aspect, principalX, principalY}; }
 
-bool CdnCamParam::Project(const double *p, double *pixel) const {
-  if (!isValidCode(type))
-    return false;
+bool CdnCamParam::Project(const double* p, double* pixel) const {
+  if (!isValidCode(type)) return false;
   const int kind = type & 0xF, law = (type >> 4) & 0xF;
   const double x = p[0], y = p[1], z = p[2];
   double a = 0.0, b = 0.0;
   switch (kind) {
-  case 1:
-    if (z < 0.0)
-      return false;
-    a = x / z;
-    b = y / z;
-    applyLaw(law, k, a, b, true);
-    break;
-  case 2:
-    // The output's current values are taken as normalised coordinates.
-    a = pixel[0];
-    b = pixel[1];
-    break;
-  case 3:
-    if (x * x + y * y + z * z <= 1e-10)
-      return false;
-    a = std::atan2(x, z);
-    b = std::atan2(y, std::sqrt(x * x + z * z));
-    break;
-  case 4:
-    if (x * x + z * z <= 1e-10) {
-      pixel[0] = pixel[1] = 0.0;
-      return false;
-    }
-    a = std::atan2(x, z);
-    b = y / std::sqrt(x * x + z * z);
-    break;
-  default: { // 8 and 9
-    const double s2 = x * x + y * y;
-    if (s2 <= 1e-10) {
-      if (std::fabs(z) <= 1e-10)
+    case 1:
+      if (z < 0.0) return false;
+      a = x / z;
+      b = y / z;
+      applyLaw(law, k, a, b, true);
+      break;
+    case 2:
+      // The output's current values are taken as normalised coordinates.
+      a = pixel[0];
+      b = pixel[1];
+      break;
+    case 3:
+      if (x * x + y * y + z * z <= 1e-10) return false;
+      a = std::atan2(x, z);
+      b = std::atan2(y, std::sqrt(x * x + z * z));
+      break;
+    case 4:
+      if (x * x + z * z <= 1e-10) {
+        pixel[0] = pixel[1] = 0.0;
         return false;
-    } else {
-      const double theta = std::acos(z / std::sqrt(s2 + z * z));
-      const double radius = kind == 9 ? FishEye186AngleToRadius(theta) : theta;
-      a = radius * x / std::sqrt(s2);
-      b = radius * y / std::sqrt(s2);
-      if (kind == 8)
-        applyLaw(law, k, a, b, true);
+      }
+      a = std::atan2(x, z);
+      b = y / std::sqrt(x * x + z * z);
+      break;
+    default: {  // 8 and 9
+      const double s2 = x * x + y * y;
+      if (s2 <= 1e-10) {
+        if (std::fabs(z) <= 1e-10) return false;
+      } else {
+        const double theta = std::acos(z / std::sqrt(s2 + z * z));
+        const double radius = kind == 9 ? FishEye186AngleToRadius(theta) : theta;
+        a = radius * x / std::sqrt(s2);
+        b = radius * y / std::sqrt(s2);
+        if (kind == 8) applyLaw(law, k, a, b, true);
+      }
+      break;
     }
-    break;
-  }
   }
   pixel[0] = focal * a + principalX;
   pixel[1] = focal * aspect * b + principalY;
   return true;
 }
 
-CdnVect3<double> CdnCamParam::Unproject(const double *pixel) const {
+CdnVect3<double> CdnCamParam::Unproject(const double* pixel) const {
   const double a = (pixel[0] - principalX) / focal, b = (pixel[1] - principalY) / (focal * aspect);
-  if (!isValidCode(type))
-    return {0, 0, 0};
+  if (!isValidCode(type)) return {0, 0, 0};
   const int kind = type & 0xF, law = (type >> 4) & 0xF;
   switch (kind) {
-  case 2:
-    return {0, 0, 1};
-  case 3:
-    return {std::sin(a) * std::cos(b), std::sin(b), std::cos(a) * std::cos(b)};
-  case 4:
-    return {std::sin(a), b, std::cos(a)};
-  case 1: {
-    double u = a, v = b;
-    applyLaw(law, k, u, v, false);
-    return {u, v, 1.0};
-  }
-  default: { // 8 and 9
-    double u = a, v = b;
-    if (kind == 8)
+    case 2: return {0, 0, 1};
+    case 3: return {std::sin(a) * std::cos(b), std::sin(b), std::cos(a) * std::cos(b)};
+    case 4: return {std::sin(a), b, std::cos(a)};
+    case 1: {
+      double u = a, v = b;
       applyLaw(law, k, u, v, false);
-    const double rho = std::sqrt(u * u + v * v);
-    if (rho <= 1e-10)
-      return {0, 0, 1};
-    double theta = rho;
-    if (kind == 9)
-      FishEye186RadiusToAngle(rho, &theta); // the best angle serves on failure
-    const double t = std::tan(theta);
-    if (std::fabs(t) <= 1e-10)
-      return {0, 0, -1};
-    return {u, v, rho / t};
-  }
+      return {u, v, 1.0};
+    }
+    default: {  // 8 and 9
+      double u = a, v = b;
+      if (kind == 8) applyLaw(law, k, u, v, false);
+      const double rho = std::sqrt(u * u + v * v);
+      if (rho <= 1e-10) return {0, 0, 1};
+      double theta = rho;
+      if (kind == 9) FishEye186RadiusToAngle(rho, &theta);  // the best angle serves on failure
+      const double t = std::tan(theta);
+      if (std::fabs(t) <= 1e-10) return {0, 0, -1};
+      return {u, v, rho / t};
+    }
   }
 }
 
-CdnVect2<double> CdnCamParam::UndistortPixel(const double *pixel) const {
+CdnVect2<double> CdnCamParam::UndistortPixel(const double* pixel) const {
   const double affine[6] = {focal, 0.0, principalX, 0.0, focal * aspect, principalY};
   double inverse[6];
   InvertAffine2x3(affine, inverse);
@@ -185,8 +175,7 @@ CdnVect2<double> CdnCamParam::UndistortPixel(const double *pixel) const {
     a = b = 0.0;
   } else {
     const int kind = type & 0xF;
-    if (kind == 1 || kind == 8)
-      applyLaw((type >> 4) & 0xF, k, a, b, false);
+    if (kind == 1 || kind == 8) applyLaw((type >> 4) & 0xF, k, a, b, false);
   }
   return {focal * a + principalX, focal * aspect * b + principalY};
 }
@@ -207,18 +196,18 @@ double CdnCamParam::GetFishEyeFov() const {
   return 2.0 * std::fabs(std::atan2(ray.x, ray.z));
 }
 
-bool CdnCamParam::ProjectRelativePoint(const double *point, double *pixel) const {
+bool CdnCamParam::ProjectRelativePoint(const double* point, double* pixel) const {
   const CdnVect3<double> c = rotation.Transposed() * CdnVect3<double>(point[0], point[1], point[2]);
   const double p[3] = {c.x, c.y, c.z};
   return Project(p, pixel);
 }
 
-bool CdnCamParam::ProjectWorldPoint(const double *point, double *pixel) const {
+bool CdnCamParam::ProjectWorldPoint(const double* point, double* pixel) const {
   const double relative[3] = {point[0] - position.x, point[1] - position.y, point[2] - position.z};
   return ProjectRelativePoint(relative, pixel);
 }
 
-void CdnCamParam::GetWorldToCamera(double *out) const {
+void CdnCamParam::GetWorldToCamera(double* out) const {
   const CdnMatrix33 rt = rotation.Transposed();
   const CdnVect3<double> t = -(rt * position);
   for (int i = 0; i < 3; ++i) {
@@ -228,32 +217,32 @@ void CdnCamParam::GetWorldToCamera(double *out) const {
   }
 }
 
-void CdnCamParam::GetProjectionMatrix(double *out) const {
+void CdnCamParam::GetProjectionMatrix(double* out) const {
   const double kMatrix[9] = {focal, 0.0, principalX, 0.0, focal * aspect, principalY, 0.0, 0.0, 1.0};
   double worldToCamera[12];
   GetWorldToCamera(worldToCamera);
   MultiplyMatrix33By34(kMatrix, out, worldToCamera);
 }
 
-void CdnCamParam::GetWorldToCameraRotation(double *out) const { rotation.Transposed().ToArray(out); }
+void CdnCamParam::GetWorldToCameraRotation(double* out) const { rotation.Transposed().ToArray(out); }
 
-void CdnCamParam::GetPixelRay(double *direction, const double *pixel) const {
+void CdnCamParam::GetPixelRay(double* direction, const double* pixel) const {
   const CdnVect3<double> d = rotation * Unproject(pixel);
   direction[0] = d.x;
   direction[1] = d.y;
   direction[2] = d.z;
 }
 
-bool IsPointInFront(const CdnCamParam &camera, const double *axis, const double *point) {
+bool IsPointInFront(const CdnCamParam& camera, const double* axis, const double* point) {
   return (point[0] - camera.position.x) * axis[0] + (point[1] - camera.position.y) * axis[1] +
              (point[2] - camera.position.z) * axis[2] >
          0.0;
 }
 
-void InvertAffine3x4(double *out, const double *in) {
+void InvertAffine3x4(double* out, const double* in) {
   const CdnMatrix33 m(in[0], in[1], in[2], in[4], in[5], in[6], in[8], in[9], in[10]);
   CdnMatrix33 inv;
-  m.Invert(inv, 0.0); // a threshold of 0 never refuses
+  m.Invert(inv, 0.0);  // a threshold of 0 never refuses
   const CdnVect3<double> t = -(inv * CdnVect3<double>(in[3], in[7], in[11]));
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j)
@@ -262,7 +251,7 @@ void InvertAffine3x4(double *out, const double *in) {
   }
 }
 
-void MultiplyMatrix33By34(const double *m33, double *out, const double *m34) {
+void MultiplyMatrix33By34(const double* m33, double* out, const double* m34) {
   double r[12];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 4; ++j)
@@ -271,8 +260,8 @@ void MultiplyMatrix33By34(const double *m33, double *out, const double *m34) {
     out[i] = r[i];
 }
 
-double EpipolarDistance(const CdnCamParam &camera1, const CdnCamParam &camera2, const double *pixel1,
-                        const double *pixel2) {
+double EpipolarDistance(const CdnCamParam& camera1, const CdnCamParam& camera2, const double* pixel1,
+                        const double* pixel2) {
   double p1[12], p2[12];
   camera1.GetProjectionMatrix(p1);
   camera2.GetProjectionMatrix(p2);
@@ -286,7 +275,6 @@ double EpipolarDistance(const CdnCamParam &camera1, const CdnCamParam &camera2, 
   const CdnVect3<double> l = CdnMatrix33::FromArray(fv) * CdnVect3<double>(q1.x, q1.y, 1.0);
   const CdnVect2<double> q2 = camera2.UndistortPixel(pixel2);
   const double n = std::sqrt(l.x * l.x + l.y * l.y);
-  if (n <= 1e-10)
-    return 0.0;
+  if (n <= 1e-10) return 0.0;
   return std::fabs(l.x * q2.x + l.y * q2.y + l.z) / n;
 }

@@ -53,30 +53,26 @@ public:
   CdnRobustEstimator(int maxSamples_, bool adaptive_) : maxSamples(maxSamples_), adaptive(adaptive_) { Reset(); }
   virtual ~CdnRobustEstimator() = default;
 
-  typename Method::Params &Parameters() { return method.params; }
+  typename Method::Params& Parameters() { return method.params; }
 
-  void AddDatum(int key, const Datum &datum, bool pool)
-    requires(!IsPose)
-  {
+  void AddDatum(int key, const Datum& datum, bool pool) requires(!IsPose) {
     data[key] = datum;
-    if (pool)
-      poolKeys.insert(key);
+    if (pool) poolKeys.insert(key);
   }
 
-  template <bool P = IsPose, std::enable_if_t<P, int> = 0> void SetData(const CdnRobustPoseData &record) {
+  template <bool P = IsPose, std::enable_if_t<P, int> = 0> void SetData(const CdnRobustPoseData& record) {
     data = record.pairs;
     dataCamera = record.camera;
   }
 
   bool Run() {
     std::set<int> candidates;
-    for (const auto &entry : data)
+    for (const auto& entry : data)
       candidates.insert(entry.first);
     if (pregenerate) {
       samples.clear();
       int count = maxSamples;
-      if (DrawSamples(count, M, candidates, samples, poolKeys, true))
-        maxSamples = count;
+      if (DrawSamples(count, M, candidates, samples, poolKeys, true)) maxSamples = count;
     } else {
       maxSamples = static_cast<std::int32_t>(samples.size());
     }
@@ -84,10 +80,9 @@ public:
   }
 
   // Empty for an index past the results.
-  void GetInliers(std::set<int> &keys, int index) const {
+  void GetInliers(std::set<int>& keys, int index) const {
     keys.clear();
-    if (index < 0 || index >= static_cast<int>(results.size()))
-      return;
+    if (index < 0 || index >= static_cast<int>(results.size())) return;
     keys.insert(results[index].inliers.begin(), results[index].inliers.end());
   }
   Result GetModel(int index) const { return models[index]; }
@@ -100,11 +95,10 @@ public:
   }
 
   // Keeps the best keepCount records, best first; true when the best changed.
-  bool UpdateBest(std::vector<CdnRobustScore> &records, const Result *solutions, int count) {
+  bool UpdateBest(std::vector<CdnRobustScore>& records, const Result* solutions, int count) {
     bool changed = false;
     for (int i = 0; i < count; ++i) {
-      if (records[i].inliers.empty())
-        continue;
+      if (records[i].inliers.empty()) continue;
       if (static_cast<std::int32_t>(results.size()) < keepCount) {
         changed = changed || results.empty();
         results.push_back(records[i]);
@@ -125,32 +119,28 @@ public:
   }
 
 private:
-  static bool Better(const CdnRobustScore &a, const CdnRobustScore &b) {
+  static bool Better(const CdnRobustScore& a, const CdnRobustScore& b) {
     return a.cost < b.cost || (a.cost == b.cost && a.tieBreak < b.tieBreak);
   }
 
   bool MainLoop() {
     const int n = static_cast<int>(data.size());
-    if (n < M)
-      return false;
+    if (n < M) return false;
     Reset();
     std::vector<int> keys;
-    for (const auto &entry : data)
+    for (const auto& entry : data)
       keys.push_back(entry.first);
     Progress progress;
-    if (progressive)
-      StartProgressive(progress, keys);
-    if constexpr (IsPose)
-      model.reference = dataCamera;
+    if (progressive) StartProgressive(progress, keys);
+    if constexpr (IsPose) model.reference = dataCamera;
     std::vector<CdnRobustScore> records;
     std::vector<CdnRobustSample> drawn;
     for (int j = 0; j < maxSamples; ++j) {
-      const CdnRobustSample *sample = nullptr;
+      const CdnRobustSample* sample = nullptr;
       if (progressive) {
         drawn.clear();
         DrawProgressive(progress, keys, j, drawn);
-        if (drawn.empty())
-          break;
+        if (drawn.empty()) break;
         sample = &drawn.back();
       } else {
         sample = &samples[j];
@@ -158,24 +148,21 @@ private:
       int index = 0;
       for (int key : sample->keys) {
         const auto found = data.find(key);
-        if (found != data.end())
-          model.sample[index++] = found->second;
+        if (found != data.end()) model.sample[index++] = found->second;
       }
       const int solutions = FitModels(model.sample, model);
       model.count = solutions;
       records.assign(K, CdnRobustScore());
       method.Score(model, data, records.data());
-      for (auto &record : records)
+      for (auto& record : records)
         record.sampleKeys = sample->keys;
       if (requireCheck)
-        for (auto &record : records) {
-          if (record.inliers.empty())
-            continue;
+        for (auto& record : records) {
+          if (record.inliers.empty()) continue;
           int present = 0;
           for (int key : requiredKeys)
             present += static_cast<int>(record.inliers.count(key));
-          if (std::ceil(requiredKeys.size() * requireRatio) > present)
-            record.inliers.clear();
+          if (std::ceil(requiredKeys.size() * requireRatio) > present) record.inliers.clear();
         }
       if (UpdateBest(records, model.solutions.data(), solutions) && !results[0].inliers.empty()) {
         if (progressive)
@@ -183,8 +170,7 @@ private:
         else
           AdaptiveCount(n);
       }
-      if (results[0].stop)
-        break;
+      if (results[0].stop) break;
       ClearSample(model);
     }
     ClearSample(model);
@@ -194,11 +180,9 @@ private:
   void AdaptiveCount(int n) {
     const double e = static_cast<double>(results[0].inliers.size()) / n;
     const double k = std::ceil(std::log(0.01) / std::log(1.0 - std::pow(e, M)));
-    if (!(k >= INT32_MIN && k <= INT32_MAX))
-      return;
+    if (!(k >= INT32_MIN && k <= INT32_MAX)) return;
     const auto count = static_cast<std::int32_t>(k);
-    if (adaptive && count > 0 && count < maxSamples)
-      maxSamples = count;
+    if (adaptive && count > 0 && count < maxSamples) maxSamples = count;
   }
 
   struct Progress {
@@ -208,7 +192,7 @@ private:
     std::set<int> top;
   };
 
-  void StartProgressive(Progress &p, const std::vector<int> &keys) {
+  void StartProgressive(Progress& p, const std::vector<int>& keys) {
     const int count = static_cast<int>(keys.size());
     p.n = M;
     p.t = 2.0 * maxSamples;
@@ -219,7 +203,7 @@ private:
     p.top.insert(keys.begin(), keys.begin() + M);
   }
 
-  void DrawProgressive(Progress &p, const std::vector<int> &keys, int j, std::vector<CdnRobustSample> &out) {
+  void DrawProgressive(Progress& p, const std::vector<int>& keys, int j, std::vector<CdnRobustSample>& out) {
     // The growth never passes the last key.
     if (j > p.tPrime && p.n < static_cast<int>(keys.size())) {
       ++p.n;
@@ -237,14 +221,13 @@ private:
       std::set<int> rest = p.top;
       const int last = keys[p.n - 1];
       rest.erase(last);
-      if (DrawSamples(one, M - 1, rest, out, poolKeys, false) && !out.empty())
-        out.back().keys.insert(last);
+      if (DrawSamples(one, M - 1, rest, out, poolKeys, false) && !out.empty()) out.back().keys.insert(last);
     }
   }
 
-  void ProgressiveCount(const std::vector<int> &keys) {
+  void ProgressiveCount(const std::vector<int>& keys) {
     const int count = static_cast<int>(keys.size());
-    const auto &inliers = results[0].inliers;
+    const auto& inliers = results[0].inliers;
     std::vector<int> flag(count);
     for (int i = 0; i < count; ++i)
       flag[i] = inliers.count(keys[i]) ? 1 : 0;
@@ -257,8 +240,7 @@ private:
         if (n * e < in && in > n * e + std::sqrt(2.706 * n * e * (1.0 - e))) {
           const auto minimum =
               static_cast<std::int64_t>(std::ceil(0.01 * n + M + std::sqrt(2.706) * std::sqrt(n * 0.01 * 0.99)));
-          if (minimum >= in)
-            break;
+          if (minimum >= in) break;
           const double k = std::log(0.01) / std::log(1.0 - std::pow(r, M));
           if (k > 0 && k < best) {
             best = static_cast<std::int64_t>(k);
@@ -267,8 +249,7 @@ private:
         }
         in -= flag[n - 1];
       }
-    if (best < maxSamples)
-      maxSamples = static_cast<std::int32_t>(best);
+    if (best < maxSamples) maxSamples = static_cast<std::int32_t>(best);
   }
 };
 

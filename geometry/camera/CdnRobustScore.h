@@ -24,7 +24,7 @@ struct CdnRobustScore {
 
 // Residual of rank trunc(n * (100 p) / 100) among the n residuals in
 // ascending order; 0 for an empty list.
-double PercentileResidual(const std::vector<std::pair<std::int32_t, double>> &residuals, double p);
+double PercentileResidual(const std::vector<std::pair<std::int32_t, double>>& residuals, double p);
 
 // Below this many data the loop stays on the calling thread: waking the
 // workers costs more than the residuals themselves.
@@ -32,15 +32,14 @@ inline constexpr long kParallelResidualMinimum = 256;
 
 // (key, residual) of every datum against model.solutions[index], in
 // ascending key order.
-template <class Model, class Data>
-void ComputeResiduals(const Model &model, const Data &data, int index,
-                      std::vector<std::pair<std::int32_t, double>> &out) {
-  std::vector<const typename Data::value_type *> items;
+template <class Model, class Data> void ComputeResiduals(const Model& model, const Data& data, int index,
+                                                         std::vector<std::pair<std::int32_t, double>>& out) {
+  std::vector<const typename Data::value_type*> items;
   items.reserve(data.size());
-  for (const auto &entry : data)
+  for (const auto& entry : data)
     items.push_back(&entry);
   out.resize(items.size());
-  const auto &solution = model.solutions[index];
+  const auto& solution = model.solutions[index];
   const long n = static_cast<long>(items.size());
 #pragma omp parallel for schedule(static) if (n >= kParallelResidualMinimum)
   for (long i = 0; i < n; ++i)
@@ -54,7 +53,7 @@ struct CdnScoring_RANSAC {
     CdnRobustScore working;  // residual list of the solution being scored
   };
   // Inliers: residual < threshold. Cost 1 / count, tie-break their mean.
-  static CdnRobustScore Evaluate(Params &params, int sampleSize);
+  static CdnRobustScore Evaluate(Params& params, int sampleSize);
 };
 
 struct CdnScoring_MSAC {
@@ -68,7 +67,7 @@ struct CdnScoring_MSAC {
     CdnRobustScore working;
   };
   // Threshold from the residuals' percentile; cost the mean truncated residual.
-  static CdnRobustScore Evaluate(Params &params, int sampleSize);
+  static CdnRobustScore Evaluate(Params& params, int sampleSize);
 };
 
 template <class Scoring> class CdnGenericRANSAC {
@@ -77,7 +76,7 @@ public:
   Params params;
 
   // Scores solutions 0 to model.count - 1 into records[0 ...].
-  template <class Model, class Data> void Score(const Model &model, const Data &data, CdnRobustScore *records) {
+  template <class Model, class Data> void Score(const Model& model, const Data& data, CdnRobustScore* records) {
     for (int i = 0; i < model.count; ++i) {
       ComputeResiduals(model, data, i, params.working.residuals);
       records[i] = Scoring::Evaluate(params, Model::SampleSize);
@@ -102,11 +101,11 @@ public:
   };
   Params params;
 
-  template <class Model, class Data> void Score(const Model &model, const Data &data, CdnRobustScore *records) {
+  template <class Model, class Data> void Score(const Model& model, const Data& data, CdnRobustScore* records) {
     std::vector<std::pair<std::int32_t, double>> residuals;
     std::vector<std::pair<std::int32_t, std::int32_t>> groups;  // (group, flag) in key order
     groups.reserve(data.size());
-    for (const auto &entry : data)
+    for (const auto& entry : data)
       groups.push_back({entry.second.group, entry.second.flag});
     for (int i = 0; i < model.count; ++i) {
       ComputeResiduals(model, data, i, residuals);
@@ -114,6 +113,6 @@ public:
     }
   }
 
-  CdnRobustScore Evaluate(const std::vector<std::pair<std::int32_t, double>> &residuals,
-                          const std::vector<std::pair<std::int32_t, std::int32_t>> &groups) const;
+  CdnRobustScore Evaluate(const std::vector<std::pair<std::int32_t, double>>& residuals,
+                          const std::vector<std::pair<std::int32_t, std::int32_t>>& groups) const;
 };

@@ -13,36 +13,36 @@ class CdnCentralCameraInterface {
 public:
   virtual ~CdnCentralCameraInterface() = default;
   virtual CdnVect3<double> GetCentre() const = 0;
-  virtual CdnVect3<double> PixelToWorldRay(const CdnVect2<double> &pixel) const = 0;
+  virtual CdnVect3<double> PixelToWorldRay(const CdnVect2<double>& pixel) const = 0;
   // No visibility test.
-  virtual CdnVect2<double> WorldDirectionToPixel(const CdnVect3<double> &direction) const = 0;
+  virtual CdnVect2<double> WorldDirectionToPixel(const CdnVect3<double>& direction) const = 0;
 };
 
 class CdnPlanarCameraInterface : public CdnCentralCameraInterface {
 public:
   CdnVect3<double> GetCentre() const override;
-  CdnVect3<double> PixelToWorldRay(const CdnVect2<double> &pixel) const override;
-  CdnVect2<double> WorldDirectionToPixel(const CdnVect3<double> &direction) const override;
+  CdnVect3<double> PixelToWorldRay(const CdnVect2<double>& pixel) const override;
+  CdnVect2<double> WorldDirectionToPixel(const CdnVect3<double>& direction) const override;
   // 3x4 inverse of the pose.
-  virtual void GetCameraToWorld(double *out) const = 0;
-  virtual CdnVect3<double> PixelToCameraRay(const CdnVect2<double> &pixel) const = 0;
+  virtual void GetCameraToWorld(double* out) const = 0;
+  virtual CdnVect3<double> PixelToCameraRay(const CdnVect2<double>& pixel) const = 0;
   // No visibility test.
-  virtual CdnVect2<double> CameraPointToPixel(const CdnVect3<double> &point) const = 0;
-  virtual void GetProjectionMatrix(double *out) const = 0;
+  virtual CdnVect2<double> CameraPointToPixel(const CdnVect3<double>& point) const = 0;
+  virtual void GetProjectionMatrix(double* out) const = 0;
   // Default: x >= 0 and y >= 0.
-  virtual bool IsPixelInImage(const CdnVect2<double> &pixel) const;
+  virtual bool IsPixelInImage(const CdnVect2<double>& pixel) const;
   // Default: false for z <= 0, else the pixel and IsPixelInImage.
-  virtual bool CameraPointToVisiblePixel(const CdnVect3<double> &point, CdnVect2<double> *pixel) const;
-  virtual bool WorldDirectionToVisiblePixel(const CdnVect3<double> &direction, CdnVect2<double> *pixel) const;
+  virtual bool CameraPointToVisiblePixel(const CdnVect3<double>& point, CdnVect2<double>* pixel) const;
+  virtual bool WorldDirectionToVisiblePixel(const CdnVect3<double>& direction, CdnVect2<double>* pixel) const;
   virtual CdnMatrix33 GetCameraToWorldRotation() const;
   virtual CdnMatrix33 GetWorldToCameraRotation() const;
-  virtual void GetPose(double *out) const = 0;
+  virtual void GetPose(double* out) const = 0;
 };
 
 class CdnLinearCameraInterface : public CdnPlanarCameraInterface {
 public:
   // 2x3 affine map from normalised (x, y, 1) to pixels.
-  virtual void GetIntrinsicMatrix(double *out) const = 0;
+  virtual void GetIntrinsicMatrix(double* out) const = 0;
 };
 
 // Distortion policy: Distort is used when projecting, Undistort when
@@ -51,21 +51,21 @@ template <class T> class CdnDistoInterface {
 public:
   virtual ~CdnDistoInterface() = default;
   virtual CdnVect2<double> GetDistortionCentre() const { return {0.0, 0.0}; }
-  virtual void Distort(double x, double y, double *ox, double *oy) const {
+  virtual void Distort(double x, double y, double* ox, double* oy) const {
     *ox = x;
     *oy = y;
   }
-  virtual void Undistort(double x, double y, double *ox, double *oy) const {
+  virtual void Undistort(double x, double y, double* ox, double* oy) const {
     *ox = x;
     *oy = y;
   }
-  CdnVect2<double> ApplyDistort(const CdnVect2<double> &p) const {
+  CdnVect2<double> ApplyDistort(const CdnVect2<double>& p) const {
     const CdnVect2<double> c = GetDistortionCentre();
     CdnVect2<double> q;
     Distort(p.x - c.x, p.y - c.y, &q.x, &q.y);
     return c + q;
   }
-  CdnVect2<double> ApplyUndistort(const CdnVect2<double> &p) const {
+  CdnVect2<double> ApplyUndistort(const CdnVect2<double>& p) const {
     const CdnVect2<double> c = GetDistortionCentre();
     CdnVect2<double> q;
     Undistort(p.x - c.x, p.y - c.y, &q.x, &q.y);
@@ -77,16 +77,16 @@ public:
 class CdnDisto_3_Direct : public CdnDistoInterface<double> {
 public:
   double k = 0.0;
-  void Distort(double x, double y, double *ox, double *oy) const override;
-  void Undistort(double x, double y, double *ox, double *oy) const override;
+  void Distort(double x, double y, double* ox, double* oy) const override;
+  void Undistort(double x, double y, double* ox, double* oy) const override;
 };
 
 // Three coefficients (k1, k2, k3): ideal = distorted (1 + k2 r + k1 r^2 + k3 r^3).
 class CdnDisto_234_Direct : public CdnDistoInterface<CdnVect3<double>> {
 public:
   CdnVect3<double> k{0.0, 0.0, 0.0};
-  void Distort(double x, double y, double *ox, double *oy) const override;
-  void Undistort(double x, double y, double *ox, double *oy) const override;
+  void Distort(double x, double y, double* ox, double* oy) const override;
+  void Undistort(double x, double y, double* ox, double* oy) const override;
 };
 
 template <class D, class T> class CdnDistoCamera : public CdnLinearCameraInterface, public D {
@@ -96,17 +96,17 @@ public:
 
   CdnDistoCamera() = default;
   // Pose [A | -A c] from the centre and the world-to-camera rotation A.
-  CdnDistoCamera(const CdnVect3<double> &centre, const CdnMatrix33 &a, double focal, double aspect,
-                 double principalX, double principalY, const T &coefficients);
+  CdnDistoCamera(const CdnVect3<double>& centre, const CdnMatrix33& a, double focal, double aspect, double principalX,
+                 double principalY, const T& coefficients);
 
-  void GetCameraToWorld(double *out) const override;
-  CdnVect3<double> PixelToCameraRay(const CdnVect2<double> &pixel) const override;
+  void GetCameraToWorld(double* out) const override;
+  CdnVect3<double> PixelToCameraRay(const CdnVect2<double>& pixel) const override;
   // z is not tested.
-  CdnVect2<double> CameraPointToPixel(const CdnVect3<double> &point) const override;
+  CdnVect2<double> CameraPointToPixel(const CdnVect3<double>& point) const override;
   // (intrinsic with the row (0, 0, 1)) x pose.
-  void GetProjectionMatrix(double *out) const override;
-  void GetPose(double *out) const override;
-  void GetIntrinsicMatrix(double *out) const override;
+  void GetProjectionMatrix(double* out) const override;
+  void GetPose(double* out) const override;
+  void GetIntrinsicMatrix(double* out) const override;
 };
 
 using CdnDistoCamera3 = CdnDistoCamera<CdnDisto_3_Direct, double>;
@@ -127,13 +127,13 @@ public:
   mutable bool limitStale = true;
   double sineFactor = 0.0;
 
-  void GetCameraToWorld(double *out) const override;
-  CdnVect3<double> PixelToCameraRay(const CdnVect2<double> &pixel) const override;
-  CdnVect2<double> CameraPointToPixel(const CdnVect3<double> &point) const override;
+  void GetCameraToWorld(double* out) const override;
+  CdnVect3<double> PixelToCameraRay(const CdnVect2<double>& pixel) const override;
+  CdnVect2<double> CameraPointToPixel(const CdnVect3<double>& point) const override;
   // The pose itself: the fish-eye has no linear intrinsics.
-  void GetProjectionMatrix(double *out) const override;
-  bool IsPixelInImage(const CdnVect2<double> &pixel) const override;
+  void GetProjectionMatrix(double* out) const override;
+  bool IsPixelInImage(const CdnVect2<double>& pixel) const override;
   // The point is expected at unit length.
-  bool CameraPointToVisiblePixel(const CdnVect3<double> &point, CdnVect2<double> *pixel) const override;
-  void GetPose(double *out) const override;
+  bool CameraPointToVisiblePixel(const CdnVect3<double>& point, CdnVect2<double>* pixel) const override;
+  void GetPose(double* out) const override;
 };

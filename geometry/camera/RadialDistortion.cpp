@@ -7,14 +7,14 @@
 
 double SignedCubeRoot(double x) { return x < 0 ? -std::cbrt(-x) : std::cbrt(x); }
 
-double RadialP3(const double *k, double r) { return r + k[0] * r * r * r; }
+double RadialP3(const double* k, double r) { return r + k[0] * r * r * r; }
 
-double RadialP35(const double *k, double r) {
+double RadialP35(const double* k, double r) {
   const double r2 = r * r;
   return r + k[0] * r2 * r + k[1] * r2 * r2 * r;
 }
 
-double RadialP234(const double *k, double r) {
+double RadialP234(const double* k, double r) {
   const double r2 = r * r;
   return r + k[1] * r2 + k[0] * r2 * r + k[2] * r2 * r2;
 }
@@ -23,49 +23,42 @@ static double p3Root(double k1, double rd) {
   // Cardano for k1 r^3 + r - rd = 0.
   const double c = 1.0 / k1, d = rd * c / 2.0;
   const double delta = (c / 3.0) * (c / 3.0) * (c / 3.0) + d * d;
-  if (delta >= 0.0)
-    return SignedCubeRoot(d + std::sqrt(delta)) + SignedCubeRoot(d - std::sqrt(delta));
+  if (delta >= 0.0) return SignedCubeRoot(d + std::sqrt(delta)) + SignedCubeRoot(d - std::sqrt(delta));
   const double e = std::sqrt(-delta), m = std::cbrt(std::hypot(d, e)), phi = std::atan2(e, d);
   return std::sqrt(3.0) * m * std::sin(phi / 3.0) - m * std::cos(phi / 3.0);
 }
 
-double RadialP3Inverse(const double *k, double rd) {
-  if (rd == 0.0 || k[0] == 0.0)
-    return rd;
+double RadialP3Inverse(const double* k, double rd) {
+  if (rd == 0.0 || k[0] == 0.0) return rd;
   const double r = p3Root(k[0], rd);
   return r * rd < 0.0 ? rd : r;
 }
 
-double RadialP35Inverse(const double *k, double rd) {
-  if (rd == 0.0 || (k[0] == 0.0 && k[1] == 0.0))
-    return rd;
-  if (k[1] == 0.0)
-    return RadialP3Inverse(k, rd);
+double RadialP35Inverse(const double* k, double rd) {
+  if (rd == 0.0 || (k[0] == 0.0 && k[1] == 0.0)) return rd;
+  if (k[1] == 0.0) return RadialP3Inverse(k, rd);
   double r = RadialP3Inverse(k, rd);
   double residual = std::fabs(RadialP35(k, r) - rd);
   for (int step = 0; step < 20; ++step) {
     const double r2 = r * r;
     const double next = r + (rd - RadialP35(k, r)) / (1.0 + 3.0 * k[0] * r2 + 5.0 * k[1] * r2 * r2);
-    if (step == 19)
-      return next;
+    if (step == 19) return next;
     const double nextResidual = std::fabs(RadialP35(k, next) - rd);
-    if (!(nextResidual < residual)) // no progress: keep the better one
+    if (!(nextResidual < residual))  // no progress: keep the better one
       return r;
     r = next;
     residual = nextResidual;
-    if (residual <= 1e-15)
-      break;
+    if (residual <= 1e-15) break;
   }
   return r;
 }
 
-bool NearestNonNegativeRoot(const double *roots, int count, double reference, double *result) {
+bool NearestNonNegativeRoot(const double* roots, int count, double reference, double* result) {
   double best = 1e15;
   bool found = false;
   for (int i = 0; i < count; ++i) {
     const double r = roots[i];
-    if (std::isnan(r) || r < 0.0)
-      continue;
+    if (std::isnan(r) || r < 0.0) continue;
     const double d = (r - reference) * (r - reference);
     if (d < best) {
       best = d;
@@ -79,47 +72,40 @@ bool NearestNonNegativeRoot(const double *roots, int count, double reference, do
 namespace {
 // Newton steps on k3 r^4 + k1 r^3 + k2 r^2 + r - rd: the closed-form
 // formulas lose many digits when the leading coefficient is small.
-double PolishP234Root(const double *k, double rd, double r) {
+double PolishP234Root(const double* k, double rd, double r) {
   for (int i = 0; i < 8; ++i) {
     const double f = RadialP234(k, r) - rd;
     const double df = 1.0 + 2.0 * k[1] * r + 3.0 * k[0] * r * r + 4.0 * k[2] * r * r * r;
-    if (df == 0.0 || !std::isfinite(f))
-      break;
+    if (df == 0.0 || !std::isfinite(f)) break;
     const double next = r - f / df;
-    if (next == r)
-      break;
+    if (next == r) break;
     r = next;
   }
   return r;
 }
-} // namespace
+}  // namespace
 
-double RadialP234Inverse(const double *k, double rd) {
-  if (k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0)
-    return rd;
+double RadialP234Inverse(const double* k, double rd) {
+  if (k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0) return rd;
   double values[8];
   int count = SolveQuarticClosedForm(k[2], k[0], k[1], 1.0, -rd, values);
   for (int i = 0; i < count; ++i)
-    if (!std::isnan(values[i]))
-      values[i] = PolishP234Root(k, rd, values[i]);
+    if (!std::isnan(values[i])) values[i] = PolishP234Root(k, rd, values[i]);
   double result = rd;
-  if (NearestNonNegativeRoot(values, count, rd, &result))
-    return result;
+  if (NearestNonNegativeRoot(values, count, rd, &result)) return result;
   // The closed form yields NaN in every slot for some polynomials with real
   // roots (all quartics with four of them); take the real roots in full then.
-  mth::PolyRoots *roots = mth::SolveQuartic(k[2], k[0], k[1], 1.0, -rd, true);
-  if (!roots)
-    return rd;
+  mth::PolyRoots* roots = mth::SolveQuartic(k[2], k[0], k[1], 1.0, -rd, true);
+  if (!roots) return rd;
   count = 0;
   for (int i = 0; i < roots->count && count < 8; ++i)
     values[count++] = roots->roots[i][0];
   mth::PolyRootsFree(roots);
-  if (!NearestNonNegativeRoot(values, count, rd, &result))
-    return rd;
+  if (!NearestNonNegativeRoot(values, count, rd, &result)) return rd;
   return result;
 }
 
-void RadialP3Apply2D(const double *k, double x, double y, double *outX, double *outY) {
+void RadialP3Apply2D(const double* k, double x, double y, double* outX, double* outY) {
   if ((x == 0.0 && y == 0.0) || k[0] == 0.0) {
     *outX = x;
     *outY = y;
@@ -130,7 +116,7 @@ void RadialP3Apply2D(const double *k, double x, double y, double *outX, double *
   *outY = y * g;
 }
 
-void RadialP3Inverse2D(const double *k, double x, double y, double *outX, double *outY) {
+void RadialP3Inverse2D(const double* k, double x, double y, double* outX, double* outY) {
   if ((x == 0.0 && y == 0.0) || k[0] == 0.0) {
     *outX = x;
     *outY = y;
@@ -138,13 +124,12 @@ void RadialP3Inverse2D(const double *k, double x, double y, double *outX, double
   }
   const double rd = std::hypot(x, y);
   double g = p3Root(k[0], rd) / rd;
-  if (g < 0.0)
-    g = 1.0;
+  if (g < 0.0) g = 1.0;
   *outX = x * g;
   *outY = y * g;
 }
 
-void RadialP234Inverse2D(const double *k, double x, double y, double *outX, double *outY) {
+void RadialP234Inverse2D(const double* k, double x, double y, double* outX, double* outY) {
   if (k[1] == 0.0 && k[2] == 0.0) {
     RadialP3Inverse2D(k, x, y, outX, outY);
     return;

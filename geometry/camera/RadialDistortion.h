@@ -6,14 +6,14 @@
 #pragma once
 
 double SignedCubeRoot(double x);
-double RadialP3(const double *k, double r);
-double RadialP35(const double *k, double r);
-double RadialP234(const double *k, double r);
-double RadialP3Inverse(const double *k, double rd);
-double RadialP35Inverse(const double *k, double rd);
-double RadialP234Inverse(const double *k, double rd);
-void RadialP3Apply2D(const double *k, double x, double y, double *outX, double *outY);
-void RadialP3Inverse2D(const double *k, double x, double y, double *outX, double *outY);
-void RadialP234Inverse2D(const double *k, double x, double y, double *outX, double *outY);
+double RadialP3(const double* k, double r);
+double RadialP35(const double* k, double r);
+double RadialP234(const double* k, double r);
+double RadialP3Inverse(const double* k, double rd);
+double RadialP35Inverse(const double* k, double rd);
+double RadialP234Inverse(const double* k, double rd);
+void RadialP3Apply2D(const double* k, double x, double y, double* outX, double* outY);
+void RadialP3Inverse2D(const double* k, double x, double y, double* outX, double* outY);
+void RadialP234Inverse2D(const double* k, double x, double y, double* outX, double* outY);
 // Among the non-negative roots (NaNs skipped), the one nearest to reference.
-bool NearestNonNegativeRoot(const double *roots, int count, double reference, double *result);
+bool NearestNonNegativeRoot(const double* roots, int count, double reference, double* result);

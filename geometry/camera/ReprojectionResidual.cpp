@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-CdnVect3<double> ReprojectionResidual(const CdnCamParam &camera, const double *pixel, const CdnVect3<double> &world) {
+CdnVect3<double> ReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& world) {
   const CdnVect3<double> q = world - camera.position;
   if ((camera.type & 0xF) == 1) {
     const CdnVect2<double> r = PlanarReprojectionResidual(camera, pixel, q);
@@ -11,32 +11,35 @@ CdnVect3<double> ReprojectionResidual(const CdnCamParam &camera, const double *p
   return AngularReprojectionResidual(camera, pixel, q);
 }
 
-CdnVect2<double> PlanarReprojectionResidual(const CdnCamParam &camera, const double *pixel,
-                                            const CdnVect3<double> &q) {
+CdnVect2<double> PlanarReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& q) {
   const std::int32_t type = camera.type;
   switch (type) {
-  case 0x13: case 0x14: case 0x21: case 0x41: case 0x61: case 0x78:
-    break;
-  default:
-    if ((type & 0xF) != 9) {
-      // Closed form: undistort the observation by the inverse law and compare
-      // with the pinhole projection.
-      const CdnVect3<double> c = camera.rotation.Transposed() * q;
-      const double dx = pixel[0] - camera.principalX, dy = pixel[1] - camera.principalY;
-      const double dya = dy / camera.aspect;
-      const double rho2 = (dx * dx + dya * dya) / (camera.focal * camera.focal);
-      const double *k = camera.k;
-      double g = 0.0;
-      if (type == 0x31) {
-        g = k[0] * rho2;
-      } else if (type == 0x51) {
-        g = rho2 * (k[0] + k[1] * rho2);
-      } else if (type == 0x71) {
-        const double rho = std::sqrt(rho2);
-        g = rho * (rho * (rho * k[2] + k[0]) + k[1]);
+    case 0x13:
+    case 0x14:
+    case 0x21:
+    case 0x41:
+    case 0x61:
+    case 0x78: break;
+    default:
+      if ((type & 0xF) != 9) {
+        // Closed form: undistort the observation by the inverse law and compare
+        // with the pinhole projection.
+        const CdnVect3<double> c = camera.rotation.Transposed() * q;
+        const double dx = pixel[0] - camera.principalX, dy = pixel[1] - camera.principalY;
+        const double dya = dy / camera.aspect;
+        const double rho2 = (dx * dx + dya * dya) / (camera.focal * camera.focal);
+        const double* k = camera.k;
+        double g = 0.0;
+        if (type == 0x31) {
+          g = k[0] * rho2;
+        } else if (type == 0x51) {
+          g = rho2 * (k[0] + k[1] * rho2);
+        } else if (type == 0x71) {
+          const double rho = std::sqrt(rho2);
+          g = rho * (rho * (rho * k[2] + k[0]) + k[1]);
+        }
+        return {dx * (1.0 + g) - camera.focal * c.x / c.z, dya * (1.0 + g) - camera.focal * c.y / c.z};
       }
-      return {dx * (1.0 + g) - camera.focal * c.x / c.z, dya * (1.0 + g) - camera.focal * c.y / c.z};
-    }
   }
   double projected[2] = {0.0, 0.0};
   const double relative[3] = {q.x, q.y, q.z};
@@ -44,8 +47,8 @@ CdnVect2<double> PlanarReprojectionResidual(const CdnCamParam &camera, const dou
   return {pixel[0] - projected[0], pixel[1] - projected[1]};
 }
 
-CdnVect3<double> AngularReprojectionResidual(const CdnCamParam &camera, const double *pixel,
-                                             const CdnVect3<double> &q) {
+CdnVect3<double> AngularReprojectionResidual(const CdnCamParam& camera, const double* pixel,
+                                             const CdnVect3<double>& q) {
   CdnVect3<double> m = camera.rotation.Transposed() * q;
   m = m / m.Length();
   CdnVect3<double> r = camera.Unproject(pixel);

@@ -7,11 +7,9 @@
 #include "geometry/CdnVect.h"
 
 // Three components; the third is 0 for rectilinear cameras.
-CdnVect3<double> ReprojectionResidual(const CdnCamParam &camera, const double *pixel, const CdnVect3<double> &world);
+CdnVect3<double> ReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& world);
 // q is the point relative to the camera position (world axes).
-CdnVect2<double> PlanarReprojectionResidual(const CdnCamParam &camera, const double *pixel,
-                                            const CdnVect3<double> &q);
+CdnVect2<double> PlanarReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& q);
 // (unit observed ray - unit point direction) x image width / (2 pi), in the
 // camera frame.
-CdnVect3<double> AngularReprojectionResidual(const CdnCamParam &camera, const double *pixel,
-                                             const CdnVect3<double> &q);
+CdnVect3<double> AngularReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& q);

@@ -50,27 +50,25 @@ struct CdnRobustGroup {
   double a[3] = {0, 0, 0};
   double b[3] = {0, 0, 0};
   double image[4] = {0, 0, 0, 0};
-  const CdnCamParam *camera = nullptr;
-  void *userData = nullptr;
+  const CdnCamParam* camera = nullptr;
+  void* userData = nullptr;
 };
 
 // Process-wide state of the plane-group model, installed before a run. The
 // table must outlive the run; two plane-group runs must not overlap.
-void SetRobustGroupTable(const CdnRobustGroup *table);
-void SetRobustViewBasis(const double *basis);
+void SetRobustGroupTable(const CdnRobustGroup* table);
+void SetRobustViewBasis(const double* basis);
 // An empty stroke (no anchors, no camera, A = B) when no table is installed
 // or the group is negative.
-const CdnRobustGroup &GetRobustGroup(int group);
-inline bool HasFirstAnchor(const CdnRobustGroup &g) { return g.firstAnchor != -1; }
-inline bool HasSecondAnchor(const CdnRobustGroup &g) { return g.secondAnchor != -1; }
-CdnVect2<double> GetGroupImageDirection(const CdnRobustGroup &g);
-CdnVect3<double> GetGroupSegmentDirection(const CdnRobustGroup &g);
+const CdnRobustGroup& GetRobustGroup(int group);
+inline bool HasFirstAnchor(const CdnRobustGroup& g) { return g.firstAnchor != -1; }
+inline bool HasSecondAnchor(const CdnRobustGroup& g) { return g.secondAnchor != -1; }
+CdnVect2<double> GetGroupImageDirection(const CdnRobustGroup& g);
+CdnVect3<double> GetGroupSegmentDirection(const CdnRobustGroup& g);
 
 // Reference camera of the camera-pose model; nothing for the others.
 template <class Result> struct CdnModelExtra {};
-template <> struct CdnModelExtra<CdnCamParam> {
-  CdnCamParam reference;
-};
+template <> struct CdnModelExtra<CdnCamParam> { CdnCamParam reference; };
 
 // Model object: K solution slots, the current sample (keys 0 to m-1) and the
 // number of solutions found for it.
@@ -92,22 +90,22 @@ using CdnPlaneModel = CdnModel<CdnVect3<double>, CdnPlane3D, 3, 1>;
 using CdnLineModel = CdnModel<CdnLineCandidates, CdnLine3D, 2, 100>;
 using CdnPlaneGroupModel = CdnModel<CdnPointRobust, CdnPlaneRobust, 3, 1>;
 
-int FitModels(const std::map<int, CdnModel_P2Cam> &sample, CdnMarkerModel &model);
-int FitModels(const std::map<int, CdnPoseModel::DatumType> &sample, CdnPoseModel &model);
-int FitModels(const std::map<int, CdnHomographyModel::DatumType> &sample, CdnHomographyModel &model);
-int FitModels(const std::map<int, CdnVect3<double>> &sample, CdnPlaneModel &model);
-int FitModels(const std::map<int, CdnLineCandidates> &sample, CdnLineModel &model);
-int FitModels(const std::map<int, CdnPointRobust> &sample, CdnPlaneGroupModel &model);
+int FitModels(const std::map<int, CdnModel_P2Cam>& sample, CdnMarkerModel& model);
+int FitModels(const std::map<int, CdnPoseModel::DatumType>& sample, CdnPoseModel& model);
+int FitModels(const std::map<int, CdnHomographyModel::DatumType>& sample, CdnHomographyModel& model);
+int FitModels(const std::map<int, CdnVect3<double>>& sample, CdnPlaneModel& model);
+int FitModels(const std::map<int, CdnLineCandidates>& sample, CdnLineModel& model);
+int FitModels(const std::map<int, CdnPointRobust>& sample, CdnPlaneGroupModel& model);
 
-double ModelResidual(const CdnModel_P2Cam &datum, const CdnVect3<double> &point);
-double ModelResidual(const CdnPoseModel::DatumType &datum, const CdnCamParam &camera);
-double ModelResidual(const CdnHomographyModel::DatumType &datum, const CdnMatrix33 &h);
-double ModelResidual(const CdnVect3<double> &datum, const CdnPlane3D &plane);
-double ModelResidual(const CdnLineCandidates &datum, const CdnLine3D &line);
-double ModelResidual(const CdnPointRobust &datum, const CdnPlaneRobust &plane);
+double ModelResidual(const CdnModel_P2Cam& datum, const CdnVect3<double>& point);
+double ModelResidual(const CdnPoseModel::DatumType& datum, const CdnCamParam& camera);
+double ModelResidual(const CdnHomographyModel::DatumType& datum, const CdnMatrix33& h);
+double ModelResidual(const CdnVect3<double>& datum, const CdnPlane3D& plane);
+double ModelResidual(const CdnLineCandidates& datum, const CdnLine3D& line);
+double ModelResidual(const CdnPointRobust& datum, const CdnPlaneRobust& plane);
 
 // Empties the sample and resets every solution slot.
-template <class D, class R, int M, int K> void ClearSample(CdnModel<D, R, M, K> &model) {
+template <class D, class R, int M, int K> void ClearSample(CdnModel<D, R, M, K>& model) {
   model.solutions.fill(R{});
   model.sample.clear();
   model.count = 0;
@@ -124,30 +122,30 @@ struct CdnRobustSample {
 struct IndexTupleTable {
   std::int32_t k = 0;
   std::int32_t filled = 0;
-  std::int32_t *indices = nullptr;
+  std::int32_t* indices = nullptr;
   std::int32_t capacity = 0;
 };
 
 // Null when the array cannot be allocated (also for 2^30 values or more).
-IndexTupleTable *CreateIndexTupleTable(int k, int capacity);
-void FreeIndexTupleTable(IndexTupleTable *table);
+IndexTupleTable* CreateIndexTupleTable(int k, int capacity);
+void FreeIndexTupleTable(IndexTupleTable* table);
 
 // Fill the table with count k-subsets of {0, ..., n-1} (all of them, in a
 // fixed order, when count reaches their number); false when n < k.
-bool GenerateIndexTuples1(int count, IndexTupleTable *table, int n);
-bool GenerateIndexTuples2(int count, IndexTupleTable *table, int n);
-bool GenerateIndexTuples3(int count, IndexTupleTable *table, int n);
-bool GenerateIndexTuples4(int count, IndexTupleTable *table, int n);
-bool GenerateIndexTuples5(int count, IndexTupleTable *table, int n);
-bool GenerateIndexTuples6(int count, IndexTupleTable *table, int n);
-bool GenerateIndexTuples7(int count, IndexTupleTable *table, int n);
+bool GenerateIndexTuples1(int count, IndexTupleTable* table, int n);
+bool GenerateIndexTuples2(int count, IndexTupleTable* table, int n);
+bool GenerateIndexTuples3(int count, IndexTupleTable* table, int n);
+bool GenerateIndexTuples4(int count, IndexTupleTable* table, int n);
+bool GenerateIndexTuples5(int count, IndexTupleTable* table, int n);
+bool GenerateIndexTuples6(int count, IndexTupleTable* table, int n);
+bool GenerateIndexTuples7(int count, IndexTupleTable* table, int n);
 // Selects the generator by the table's k (1 to 7); reseeds this thread's
 // generator with 42 first when `seeded` is set.
-bool GenerateIndexTuples(int count, IndexTupleTable *table, int n, bool seeded);
+bool GenerateIndexTuples(int count, IndexTupleTable* table, int n, bool seeded);
 
 // Appends up to count samples of k keys; on success count becomes the number
 // appended. With a pool of p keys: p = 0 draws from the candidates; p < k
 // puts the whole pool in every sample plus k - p other candidates; p >= k
 // draws from the pool alone.
-bool DrawSamples(int &count, int k, const std::set<int> &candidates, std::vector<CdnRobustSample> &samples,
-                 const std::set<int> &pool, bool seeded);
+bool DrawSamples(int& count, int k, const std::set<int>& candidates, std::vector<CdnRobustSample>& samples,
+                 const std::set<int>& pool, bool seeded);

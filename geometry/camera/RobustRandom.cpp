@@ -4,7 +4,7 @@
 
 namespace {
 thread_local std::uint32_t g_state = 1;
-} // namespace
+}  // namespace
 
 void RobustSeed(unsigned seed) { g_state = seed; }
 
@@ -14,8 +14,7 @@ int RobustRand() {
 }
 
 int RobustRandIndex(int n) {
-  if (n <= 32768)
-    return RobustRand() % n;
+  if (n <= 32768) return RobustRand() % n;
   const int high = RobustRand();
   return ((high << 15) | RobustRand()) % n;
 }

@@ -2,12 +2,12 @@
 
 #include "geometry/CdnQuaternion.h"
 
-double *RotationVectorToMatrix(double *r, const double *v) {
+double* RotationVectorToMatrix(double* r, const double* v) {
   RotationVectorToQuaternion({v[0], v[1], v[2]}).GetMatrix().ToArray(r);
   return r;
 }
 
-double *MatrixToRotationVector(double *v, const double *r) {
+double* MatrixToRotationVector(double* v, const double* r) {
   const CdnVect3<double> w = CdnQuaternion::FromMatrix(CdnMatrix33::FromArray(r)).GetRotationVector();
   v[0] = w.x;
   v[1] = w.y;

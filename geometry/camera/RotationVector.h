@@ -5,6 +5,6 @@
 #pragma once
 
 // Writes the rotation of v (zero vector: identity); returns r.
-double *RotationVectorToMatrix(double *r, const double *v);
+double* RotationVectorToMatrix(double* r, const double* v);
 // Writes the rotation vector of R, angle in [0, pi]; returns v.
-double *MatrixToRotationVector(double *v, const double *r);
+double* MatrixToRotationVector(double* v, const double* r);

@@ -9,19 +9,19 @@
 #include <cstring>
 #include <limits>
 
-double mthSolveAxEqualsZero(mthMat a, mthVect *x, unsigned char symmetric) {
+double mthSolveAxEqualsZero(mthMat a, mthVect* x, unsigned char symmetric) {
   const int n = x->dimension;
   if (mthMatNCols(a) != n || !a.values || !x->values) {
     CdnReport("mthSolveAxEqualsZero: bad sizes \n");
     return -1.0;
   }
-  double *eigenvalues = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
+  double* eigenvalues = static_cast<double*>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
   if (!eigenvalues) {
     CdnReport("mthSolveAxEqualsZero: eigenvalues is NULL (maybe memory allocation failed)\n");
     return -1.0;
   }
   const size_t nn = static_cast<size_t>(n) * n;
-  double *vectors = static_cast<double *>(std::malloc(nn * sizeof(double)));
+  double* vectors = static_cast<double*>(std::malloc(nn * sizeof(double)));
   if (!vectors) {
     std::free(eigenvalues);
     CdnReport("mthSolveAxEqualsZero: eigenvectors is NULL (maybe memory allocation failed)\n");
@@ -48,7 +48,7 @@ double mthSolveAxEqualsZero(mthMat a, mthVect *x, unsigned char symmetric) {
   double query = 0.0;
   dsyev_("V", "U", &n, vectors, &n, eigenvalues, &query, &lwork, &info, 1, 1);
   lwork = mthLapackWorkSize(query, 3 * n);
-  double *work = static_cast<double *>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
+  double* work = static_cast<double*>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
   if (!work) {
     CdnReport("mthSolveAxEqualsZero: work is NULL (maybe memory allocation failed)\n");
     return fail();
@@ -61,35 +61,31 @@ double mthSolveAxEqualsZero(mthMat a, mthVect *x, unsigned char symmetric) {
   }
   if (info > 0) {
     CdnReport(
-                 "mthSolveAxEqualsZero: the algorithm failed to converge; %d off-diagonal elements of an "
-                 "intermediate tridiagonal form did not converge to zero.\n",
-                 info);
+        "mthSolveAxEqualsZero: the algorithm failed to converge; %d off-diagonal elements of an "
+        "intermediate tridiagonal form did not converge to zero.\n",
+        info);
     return fail();
   }
   // Smallest magnitude; among equal magnitudes the later index wins.
   int k = 0;
   for (int i = 1; i < n; ++i)
-    if (std::fabs(eigenvalues[i]) <= std::fabs(eigenvalues[k]))
-      k = i;
+    if (std::fabs(eigenvalues[i]) <= std::fabs(eigenvalues[k])) k = i;
   const double lambda1 = eigenvalues[k];
   double lambda2 = std::numeric_limits<double>::infinity();
   for (int i = 0; i < n; ++i)
-    if (i != k && eigenvalues[i] < lambda2)
-      lambda2 = eigenvalues[i];
+    if (i != k && eigenvalues[i] < lambda2) lambda2 = eigenvalues[i];
   std::memcpy(x->values, vectors + static_cast<size_t>(k) * n, static_cast<size_t>(n) * sizeof(double));
   std::free(vectors);
   std::free(eigenvalues);
-  if (lambda1 != 0.0)
-    return std::fabs(lambda2 / std::fabs(lambda1));
+  if (lambda1 != 0.0) return std::fabs(lambda2 / std::fabs(lambda1));
   return lambda2 != 0.0 ? std::numeric_limits<double>::infinity() : 1.0;
 }
 
-int mthSolveAxEqualsZeroNormalized(mthMat a, mthVect *x) {
+int mthSolveAxEqualsZeroNormalized(mthMat a, mthVect* x) {
   const int n = x->dimension;
   int p = 0;
   for (int i = 0; i < n; ++i)
-    if (x->values[i] != 0.0)
-      ++p;
+    if (x->values[i] != 0.0) ++p;
   if (p == 0) {
     CdnReport("mthSolveAxEqualsZeroNormalized: normalization subvector should have nonzero dimension\n");
     return -1;
@@ -143,9 +139,9 @@ int mthSolveAxEqualsZeroNormalized(mthMat a, mthVect *x) {
       }
     }
   }
-  for (mthMat *mm : {&a1, &a2, &tmp1, &tmp2, &inv, &t, &proj, &bm, &nm})
+  for (mthMat* mm : {&a1, &a2, &tmp1, &tmp2, &inv, &t, &proj, &bm, &nm})
     mthMatFree(mm);
-  for (mthVect *vv : {&y, &a2y, &z})
+  for (mthVect* vv : {&y, &a2y, &z})
     mthVectorFree(vv);
   return status;
 }

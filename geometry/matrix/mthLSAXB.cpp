@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-double mthSolveAxEqualsB(mthMat a, mthVect *x, mthVect b) {
+double mthSolveAxEqualsB(mthMat a, mthVect* x, mthVect b) {
   const int m = mthMatNRows(a), n = mthMatNCols(a);
   if (m != b.dimension || n != x->dimension) {
     CdnReport("mthSolveAxEqualsB: Improper dimensions\n");
@@ -33,11 +33,11 @@ double mthSolveAxEqualsB(mthMat a, mthVect *x, mthVect b) {
     }
   }
   const int ldb = std::max(m, n), ns = std::min(m, n);
-  double *rhs = static_cast<double *>(std::calloc(static_cast<size_t>(ldb), sizeof(double)));
-  double *sv = rhs ? static_cast<double *>(std::malloc(static_cast<size_t>(ns) * sizeof(double))) : nullptr;
+  double* rhs = static_cast<double*>(std::calloc(static_cast<size_t>(ldb), sizeof(double)));
+  double* sv = rhs ? static_cast<double*>(std::malloc(static_cast<size_t>(ns) * sizeof(double))) : nullptr;
   if (!rhs || !sv) {
     CdnReport(rhs ? "mthSolveAxEqualsB: s is NULL (maybe memory allocation failed)\n"
-                             : "mthSolveAxEqualsB: bLapack is NULL (maybe memory allocation failed)\n");
+                  : "mthSolveAxEqualsB: bLapack is NULL (maybe memory allocation failed)\n");
     std::free(rhs);
     mthMatFree(&colOrder);
     return -1.0;
@@ -49,7 +49,7 @@ double mthSolveAxEqualsB(mthMat a, mthVect *x, mthVect b) {
   double query = 0.0;
   dgelss_(&m, &n, &nrhs, colOrder.values, &m, rhs, &ldb, sv, &rcond, &rank, &query, &lwork, &info);
   lwork = mthLapackWorkSize(query, 3 * ns + std::max(std::max(2 * ns, ldb), nrhs));
-  double *work = static_cast<double *>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
+  double* work = static_cast<double*>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
   double ratio = -1.0;
   if (!work) {
     CdnReport("mthSolveAxEqualsB: work is NULL (maybe memory allocation failed)\n");
@@ -59,9 +59,9 @@ double mthSolveAxEqualsB(mthMat a, mthVect *x, mthVect b) {
       CdnReport("mthSolveAxEqualsB: The %d argument is illegal in dgelss", -info);
     } else if (info > 0) {
       CdnReport(
-                   "mthSolveAxEqualsB: the algorithm for computing the SVDfailed to converge; %d off-diagonal "
-                   "elements of an intermediate bidiagonalform  did not converge to zero.",
-                   info);
+          "mthSolveAxEqualsB: the algorithm for computing the SVDfailed to converge; %d off-diagonal "
+          "elements of an intermediate bidiagonalform  did not converge to zero.",
+          info);
     } else {
       std::memcpy(x->values, rhs, static_cast<size_t>(n) * sizeof(double));
       ratio = sv[0] / sv[ns - 1];

@@ -9,9 +9,9 @@
 
 #include <cstring>
 
-static size_t storedCount(const mthMat &m) { return static_cast<size_t>(m.rows) * static_cast<size_t>(m.cols); }
+static size_t storedCount(const mthMat& m) { return static_cast<size_t>(m.rows) * static_cast<size_t>(m.cols); }
 
-int mthMatScalMultRef(mthMat *m, double x) {
+int mthMatScalMultRef(mthMat* m, double x) {
   if (!m || !m->values) {
     mthReportNilMat("mthMatScalMultRef");
     return 0;
@@ -28,7 +28,7 @@ int mthMatScalMultRef(mthMat *m, double x) {
   return 1;
 }
 
-static mthMat scaled(const char *routine, mthMat m, double x) {
+static mthMat scaled(const char* routine, mthMat m, double x) {
   if (!m.values) {
     mthReportNilMat(routine);
     m.values = nullptr;
@@ -51,15 +51,15 @@ static mthMat scaled(const char *routine, mthMat m, double x) {
 
 mthMat mthMatScalMult(mthMat m, double x) { return scaled("mthMatScalMult", m, x); }
 
-int mthMatScalDivRef(mthMat *m, double x) { return mthMatScalMultRef(m, 1.0 / x); }
+int mthMatScalDivRef(mthMat* m, double x) { return mthMatScalMultRef(m, 1.0 / x); }
 
 mthMat mthMatScalDiv(mthMat m, double x) { return scaled("mthMatScalDiv", m, 1.0 / x); }
 
-static bool sameCounts(const mthMat &a, const mthMat &b) {
+static bool sameCounts(const mthMat& a, const mthMat& b) {
   return mthMatNRows(a) == mthMatNRows(b) && mthMatNCols(a) == mthMatNCols(b);
 }
 
-static int combineRef(const char *routine, double alpha, mthMat a, double beta, mthMat b, mthMat *s) {
+static int combineRef(const char* routine, double alpha, mthMat a, double beta, mthMat b, mthMat* s) {
   if (!sameCounts(a, b) || !sameCounts(a, *s)) {
     CdnReport("%s: matrices have different lengths\n", routine);
     return 0;
@@ -71,11 +71,11 @@ static int combineRef(const char *routine, double alpha, mthMat a, double beta, 
   return 1;
 }
 
-int mthMatAddRef(mthMat a, mthMat b, mthMat *s) { return combineRef("mthMatAddRef", 1.0, a, 1.0, b, s); }
+int mthMatAddRef(mthMat a, mthMat b, mthMat* s) { return combineRef("mthMatAddRef", 1.0, a, 1.0, b, s); }
 
-int mthMatSubRef(mthMat a, mthMat b, mthMat *s) { return combineRef("mthMatSubRef", 1.0, a, -1.0, b, s); }
+int mthMatSubRef(mthMat a, mthMat b, mthMat* s) { return combineRef("mthMatSubRef", 1.0, a, -1.0, b, s); }
 
-static mthMat combine(const char *routine, double alpha, mthMat a, double beta, mthMat b) {
+static mthMat combine(const char* routine, double alpha, mthMat a, double beta, mthMat b) {
   if (!sameCounts(a, b)) {
     CdnReport("%s: matrices have different lengths\n", routine);
     return MTH_MAT_NIL;
@@ -98,8 +98,8 @@ static mthMat combine(const char *routine, double alpha, mthMat a, double beta, 
   } else {
     for (int i = 0; i < a.rows; ++i)
       for (int j = 0; j < a.cols; ++j)
-        r.values[static_cast<size_t>(i) * a.cols + j] =
-            alpha * a.values[static_cast<size_t>(i) * a.cols + j] + beta * b.values[static_cast<size_t>(j) * b.cols + i];
+        r.values[static_cast<size_t>(i) * a.cols + j] = alpha * a.values[static_cast<size_t>(i) * a.cols + j] +
+                                                        beta * b.values[static_cast<size_t>(j) * b.cols + i];
   }
   return r;
 }
@@ -110,7 +110,7 @@ mthMat mthMatSub(mthMat a, mthMat b) { return combine("mthMatSub", 1.0, a, -1.0,
 
 mthMat mthMatComb(double alpha, mthMat a, double beta, mthMat b) { return combine("mthMatComb", alpha, a, beta, b); }
 
-int mthMatMultRef(mthMat a, mthMat b, mthMat *p) {
+int mthMatMultRef(mthMat a, mthMat b, mthMat* p) {
   if (mthMatNCols(a) != mthMatNRows(b)) {
     CdnReport("%s: matrices have incompatible dimensions for multiplication\n", "mthMatMultRef");
     return 0;
@@ -120,8 +120,8 @@ int mthMatMultRef(mthMat a, mthMat b, mthMat *p) {
     return 0;
   }
   if (mthMatNRows(*p) != mthMatNRows(a) || mthMatNCols(*p) != mthMatNCols(b)) {
-    CdnReport("mthMatMultRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*p),
-                 mthMatNCols(*p), mthMatNRows(a), mthMatNCols(b));
+    CdnReport("mthMatMultRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*p), mthMatNCols(*p),
+              mthMatNRows(a), mthMatNCols(b));
     return 0;
   }
   if (!p->values) {
@@ -132,14 +132,14 @@ int mthMatMultRef(mthMat a, mthMat b, mthMat *p) {
   const int k = mthMatNCols(a);
   if (!p->transposed) {
     // Row-order P: compute P^T = B^T A^T in column order.
-    const char *tb = b.transposed ? "T" : "N";
-    const char *ta = a.transposed ? "T" : "N";
+    const char* tb = b.transposed ? "T" : "N";
+    const char* ta = a.transposed ? "T" : "N";
     const int m = mthMatNCols(b), n = mthMatNRows(a);
     dgemm_(tb, ta, &m, &n, &k, &one, b.values, &b.cols, a.values, &a.cols, &zero, p->values, &p->cols, 1, 1);
   } else {
     // Column-order P: compute P = A B directly.
-    const char *ta = a.transposed ? "N" : "T";
-    const char *tb = b.transposed ? "N" : "T";
+    const char* ta = a.transposed ? "N" : "T";
+    const char* tb = b.transposed ? "N" : "T";
     const int m = mthMatNRows(a), n = mthMatNCols(b);
     dgemm_(ta, tb, &m, &n, &k, &one, a.values, &a.cols, b.values, &b.cols, &zero, p->values, &p->cols, 1, 1);
   }
@@ -152,29 +152,27 @@ mthMat mthMatMult(mthMat a, mthMat b) {
     mthReportNilMat("mthMatMult");
     return MTH_MAT_NIL;
   }
-  if (!mthMatMultRef(a, b, &p))
-    mthMatFree(&p);
+  if (!mthMatMultRef(a, b, &p)) mthMatFree(&p);
   return p;
 }
 
-static void gemv(const mthMat &m, bool transposeLogical, const double *x, double *y) {
+static void gemv(const mthMat& m, bool transposeLogical, const double* x, double* y) {
   // The column-major view is M when the flag is set and M^T otherwise.
   const bool viewIsM = m.transposed != 0;
-  const char *option = (viewIsM != transposeLogical) ? "N" : "T";
+  const char* option = (viewIsM != transposeLogical) ? "N" : "T";
   const double one = 1.0, zero = 0.0;
   const int inc = 1;
   dgemv_(option, &m.cols, &m.rows, &one, m.values, &m.cols, x, &inc, &zero, y, &inc, 1);
 }
 
-int mthMatVectMultRef(mthMat m, mthVect v, mthVect *r) {
+int mthMatVectMultRef(mthMat m, mthVect v, mthVect* r) {
   if (mthMatNCols(m) != v.dimension) {
-    CdnReport("mthMatVectMultRef: incompatible dimensions, ncols(M)=%d != dim(v)=%d\n", mthMatNCols(m),
-                 v.dimension);
+    CdnReport("mthMatVectMultRef: incompatible dimensions, ncols(M)=%d != dim(v)=%d\n", mthMatNCols(m), v.dimension);
     return 0;
   }
   if (mthMatNRows(m) != r->dimension) {
-    CdnReport("mthMatVectMultRef: incompatible dimensions, nrows(M)=%d != dim(result)=%d\n",
-                 mthMatNRows(m), r->dimension);
+    CdnReport("mthMatVectMultRef: incompatible dimensions, nrows(M)=%d != dim(result)=%d\n", mthMatNRows(m),
+              r->dimension);
     return 0;
   }
   gemv(m, false, v.values, r->values);
@@ -187,16 +185,14 @@ mthVect mthMatVectMult(mthMat m, mthVect v) {
     mthReportNilVect("mthMatVectMult");
     return MTH_VECT_NIL;
   }
-  if (!mthMatVectMultRef(m, v, &r))
-    mthVectorFree(&r);
+  if (!mthMatVectMultRef(m, v, &r)) mthVectorFree(&r);
   return r;
 }
 
-int mthVectMatMultRef(mthVect v, mthMat m, mthVect *r) {
+int mthVectMatMultRef(mthVect v, mthMat m, mthVect* r) {
   if (mthMatNRows(m) != v.dimension || mthMatNCols(m) != r->dimension) {
-    CdnReport(
-                 "mthVectMatMultRef: incompatible dimensions, nrows(M)=%d, dim(v)=%d, ncols(M)=%d, dim(result)=%d\n",
-                 mthMatNRows(m), v.dimension, mthMatNCols(m), r->dimension);
+    CdnReport("mthVectMatMultRef: incompatible dimensions, nrows(M)=%d, dim(v)=%d, ncols(M)=%d, dim(result)=%d\n",
+              mthMatNRows(m), v.dimension, mthMatNCols(m), r->dimension);
     return 0;
   }
   gemv(m, true, v.values, r->values);
@@ -209,20 +205,19 @@ mthVect mthVectMatMult(mthVect v, mthMat m) {
     mthReportNilVect("mthVectMatMult");
     return MTH_VECT_NIL;
   }
-  if (!mthVectMatMultRef(v, m, &r))
-    mthVectorFree(&r);
+  if (!mthVectMatMultRef(v, m, &r)) mthVectorFree(&r);
   return r;
 }
 
-int mthAlphaMtMRef(mthMat m, double alpha, mthMat *s) {
+int mthAlphaMtMRef(mthMat m, double alpha, mthMat* s) {
   if (!m.values) {
     mthReportNilMat("mthAlphaMtMRef");
     return 0;
   }
   const int n = mthMatNCols(m), k = mthMatNRows(m);
   if (mthMatNRows(*s) != n || mthMatNCols(*s) != n || !s->values) {
-    CdnReport("mthAlphaMtMRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*s),
-                 mthMatNCols(*s), n, n);
+    CdnReport("mthAlphaMtMRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*s), mthMatNCols(*s), n,
+              n);
     return 0;
   }
   std::memset(s->values, 0, static_cast<size_t>(n) * n * sizeof(double));
@@ -242,7 +237,6 @@ mthMat mthAlphaMtM(mthMat m, double alpha) {
     mthReportNilMat("mthAlphaMtM");
     return MTH_MAT_NIL;
   }
-  if (!mthAlphaMtMRef(m, alpha, &s))
-    mthMatFree(&s);
+  if (!mthAlphaMtMRef(m, alpha, &s)) mthMatFree(&s);
   return s;
 }

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-static double det3(const double *v) {
+static double det3(const double* v) {
   return v[0] * (v[4] * v[8] - v[5] * v[7]) + v[1] * (v[5] * v[6] - v[3] * v[8]) + v[2] * (v[3] * v[7] - v[4] * v[6]);
 }
 
-static double det4(const double *v) {
+static double det4(const double* v) {
   // Cofactor expansion along the first row through 2 x 2 minors of the
   // lower two rows.
   const double s0 = v[8] * v[13] - v[9] * v[12];
@@ -39,25 +39,20 @@ double mthMatDeterminant(mthMat m) {
     return 0.0;
   }
   const int n = m.rows;
-  const double *v = m.values;
+  const double* v = m.values;
   switch (n) {
-  case 1:
-    return v[0];
-  case 2:
-    return v[0] * v[3] - v[1] * v[2];
-  case 3:
-    return det3(v);
-  case 4:
-    return det4(v);
-  default:
-    break;
+    case 1: return v[0];
+    case 2: return v[0] * v[3] - v[1] * v[2];
+    case 3: return det3(v);
+    case 4: return det4(v);
+    default: break;
   }
-  int *ipiv = static_cast<int *>(std::malloc(static_cast<size_t>(n) * sizeof(int)));
+  int* ipiv = static_cast<int*>(std::malloc(static_cast<size_t>(n) * sizeof(int)));
   if (!ipiv) {
     CdnReport("mthMatDeterminant: ipiv is NULL (maybe memory allocation failed)\n");
     return 0.0;
   }
-  double *a = static_cast<double *>(std::malloc(static_cast<size_t>(n) * n * sizeof(double)));
+  double* a = static_cast<double*>(std::malloc(static_cast<size_t>(n) * n * sizeof(double)));
   if (!a) {
     std::free(ipiv);
     CdnReport("mthMatDeterminant: a is NULL (maybe memory allocation failed)\n");
@@ -69,23 +64,22 @@ double mthMatDeterminant(mthMat m) {
   double det = 1.0;
   for (int k = 0; k < n; ++k) {
     det *= a[k + static_cast<size_t>(k) * n];
-    if (ipiv[k] != k + 1)
-      det = -det;
+    if (ipiv[k] != k + 1) det = -det;
   }
   std::free(a);
   std::free(ipiv);
   return det;
 }
 
-int mthMatInverseRef(mthMat m, mthMat *r) {
+int mthMatInverseRef(mthMat m, mthMat* r) {
   const int n = mthMatNRows(m);
   if (n != mthMatNCols(m)) {
     CdnReport("%s : matrix is not square\n", "mthMatInverseRef");
     return 0;
   }
   if (mthMatNRows(*r) != n || mthMatNCols(*r) != n) {
-    CdnReport("mthMatInverseRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*r),
-                 mthMatNCols(*r), n, n);
+    CdnReport("mthMatInverseRef: result is of dimensions %dx%d instead of %dx%d\n", mthMatNRows(*r), mthMatNCols(*r), n,
+              n);
     return 0;
   }
   if (!r->values || !m.values) {
@@ -95,7 +89,7 @@ int mthMatInverseRef(mthMat m, mthMat *r) {
   std::vector<int> ipiv;
   try {
     ipiv.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     CdnReport("mthMatInverseRef: ipiv is NULL (maybe memory allocation failed)\n");
     return 0;
   }
@@ -114,7 +108,7 @@ int mthMatInverseRef(mthMat m, mthMat *r) {
   int lwork = -1;
   dgetri_(&n, r->values, &n, ipiv.data(), &query, &lwork, &info);
   lwork = mthLapackWorkSize(query, n);
-  double *work = static_cast<double *>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
+  double* work = static_cast<double*>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
   if (!work) {
     CdnReport("mthMatInverseRef: work is NULL (maybe memory allocation failed)\n");
     return 0;
@@ -139,8 +133,7 @@ mthMat mthMatInverse(mthMat m) {
     mthReportNilMat("mthMatInverse");
     return MTH_MAT_NIL;
   }
-  if (!mthMatInverseRef(m, &r))
-    mthMatFree(&r);
+  if (!mthMatInverseRef(m, &r)) mthMatFree(&r);
   return r;
 }
 

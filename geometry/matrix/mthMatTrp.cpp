@@ -16,7 +16,7 @@ mthMat mthMatTranspose(mthMat m) {
   return out;
 }
 
-mthMat *mthMatTransposeRef(mthMat *m) {
+mthMat* mthMatTransposeRef(mthMat* m) {
   m->transposed = m->transposed ? 0 : 1;
   return m;
 }
@@ -43,9 +43,8 @@ mthMat mthMatForceTranspose(mthMat m) {
   return out;
 }
 
-static int reorder(const char *routine, mthMat *m, int wanted) {
-  if (m->transposed == wanted)
-    return 1;
+static int reorder(const char* routine, mthMat* m, int wanted) {
+  if (m->transposed == wanted) return 1;
   mthMat tmp = mthMatForceTranspose(*m);
   if (!tmp.values) {
     mthReportNilMat(routine);
@@ -60,6 +59,6 @@ static int reorder(const char *routine, mthMat *m, int wanted) {
   return 1;
 }
 
-int mthMatCify(mthMat *m) { return reorder("mthMatCify", m, 0); }
+int mthMatCify(mthMat* m) { return reorder("mthMatCify", m, 0); }
 
-int mthMatFortranify(mthMat *m) { return reorder("mthMatFortranify", m, 1); }
+int mthMatFortranify(mthMat* m) { return reorder("mthMatFortranify", m, 1); }

@@ -5,19 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-void mthReportNilMat(const char *routine) {
-  CdnReport("%s : matrix is MTH_MAT_NIL\n", routine);
-}
+void mthReportNilMat(const char* routine) { CdnReport("%s : matrix is MTH_MAT_NIL\n", routine); }
 
-mthMat *mthMatAlloc(mthMat *m, int rows, int cols, int zero) {
+mthMat* mthMatAlloc(mthMat* m, int rows, int cols, int zero) {
   *m = MTH_MAT_NIL;
   if (rows <= 0 || cols <= 0) {
     CdnReport("mthMatAlloc: bad dimensions %dx%d\n", rows, cols);
     return m;
   }
   const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-  double *values = static_cast<double *>(zero ? std::calloc(count, sizeof(double))
-                                              : std::malloc(count * sizeof(double)));
+  double* values =
+      static_cast<double*>(zero ? std::calloc(count, sizeof(double)) : std::malloc(count * sizeof(double)));
   if (!values) {
     CdnReport("mthMatAlloc: local.values is NULL (maybe memory allocation failed)\n");
     return m;
@@ -35,14 +33,13 @@ mthMat mthMatAllocZero(int rows, int cols) {
   return m;
 }
 
-void mthMatFree(mthMat *m) {
-  if (!m)
-    return;
+void mthMatFree(mthMat* m) {
+  if (!m) return;
   std::free(m->values);
   *m = MTH_MAT_NIL;
 }
 
-static mthMat copyArray(const char *routine, const double *array, int rows, int cols, int flag) {
+static mthMat copyArray(const char* routine, const double* array, int rows, int cols, int flag) {
   mthMat m;
   mthMatAlloc(&m, rows, cols, 0);
   if (!m.values) {
@@ -54,23 +51,19 @@ static mthMat copyArray(const char *routine, const double *array, int rows, int 
   return m;
 }
 
-mthMat mthMatFromCArray(const double *array, int rows, int cols) {
+mthMat mthMatFromCArray(const double* array, int rows, int cols) {
   return copyArray("mthMatFromCArray", array, rows, cols, 0);
 }
 
-mthMat mthMatFromFArray(const double *array, int rows, int cols) {
+mthMat mthMatFromFArray(const double* array, int rows, int cols) {
   return copyArray("mthMatFromFArray", array, rows, cols, 1);
 }
 
-void mthMatFromCArrayNoCopy(mthMat *m, double *array, int rows, int cols) {
-  *m = mthMat{rows, cols, 0, array};
-}
+void mthMatFromCArrayNoCopy(mthMat* m, double* array, int rows, int cols) { *m = mthMat{rows, cols, 0, array}; }
 
-void mthMatFromFArrayNoCopy(mthMat *m, double *array, int rows, int cols) {
-  *m = mthMat{rows, cols, 1, array};
-}
+void mthMatFromFArrayNoCopy(mthMat* m, double* array, int rows, int cols) { *m = mthMat{rows, cols, 1, array}; }
 
-double *mthMatCoeff(mthMat m, int i, int j) {
+double* mthMatCoeff(mthMat m, int i, int j) {
   if (!m.values) {
     mthReportNilMat("mthMatCoeff");
     return nullptr;
@@ -83,7 +76,7 @@ double *mthMatCoeff(mthMat m, int i, int j) {
   return &mthMatAt(m, i, j);
 }
 
-double *mthMatCoeff77(mthMat m, int i, int j) {
+double* mthMatCoeff77(mthMat m, int i, int j) {
   if (!m.values) {
     mthReportNilMat("mthMatCoeff77");
     return nullptr;
@@ -96,7 +89,7 @@ double *mthMatCoeff77(mthMat m, int i, int j) {
   return &mthMatAt(m, i - 1, j - 1);
 }
 
-void mthMatFormatFprintf(FILE *out, const char *format, mthMat m) {
+void mthMatFormatFprintf(FILE* out, const char* format, mthMat m) {
   const int nr = mthMatNRows(m), nc = mthMatNCols(m);
   if (nr <= 0 || nc <= 0) {
     CdnReport("mthMatDisplay: bad dimensions (%dx%d)\n", nr, nc);
@@ -114,7 +107,7 @@ void mthMatFormatFprintf(FILE *out, const char *format, mthMat m) {
   }
 }
 
-void mthMatFprintf(FILE *out, mthMat m) { mthMatFormatFprintf(out, "%g ", m); }
+void mthMatFprintf(FILE* out, mthMat m) { mthMatFormatFprintf(out, "%g ", m); }
 
 void mthMatDisplay(mthMat m) { mthMatFormatFprintf(stdout, "%g ", m); }
 
@@ -126,8 +119,7 @@ mthVect mthMatCol(mthMat m, int c) {
   }
   if (m.transposed) {
     mthVect v = mthVectFromArray(m.values + static_cast<size_t>(c) * m.cols, nr);
-    if (!v.values)
-      mthReportNilVect("mthMatCol");
+    if (!v.values) mthReportNilVect("mthMatCol");
     return v;
   }
   mthVect v = mthVectorAlloc(nr, 1);
@@ -148,8 +140,7 @@ mthVect mthMatRow(mthMat m, int r) {
   }
   if (!m.transposed) {
     mthVect v = mthVectFromArray(m.values + static_cast<size_t>(r) * m.cols, nc);
-    if (!v.values)
-      mthReportNilVect("mthMatRow");
+    if (!v.values) mthReportNilVect("mthMatRow");
     return v;
   }
   mthVect v = mthVectorAlloc(nc, 1);
@@ -162,7 +153,7 @@ mthVect mthMatRow(mthMat m, int r) {
   return v;
 }
 
-static mthMat extractBlock(const char *routine, mthMat m, int r0, int r1, int c0, int c1, int base) {
+static mthMat extractBlock(const char* routine, mthMat m, int r0, int r1, int c0, int c1, int base) {
   if (!m.values) {
     mthReportNilMat(routine);
     return MTH_MAT_NIL;
@@ -170,8 +161,7 @@ static mthMat extractBlock(const char *routine, mthMat m, int r0, int r1, int c0
   const int nr = mthMatNRows(m), nc = mthMatNCols(m);
   const int fr = r0 - base, lr = r1 - base, fc = c0 - base, lc = c1 - base;
   if (fr < 0 || fr > lr || lr >= nr || fc < 0 || fc > lc || lc >= nc) {
-    CdnReport("%s: submatrix (%d-%d,%d-%d) out of bounds (dimensions = %dx%d)\n", routine,
-                 r0, r1, c0, c1, nr, nc);
+    CdnReport("%s: submatrix (%d-%d,%d-%d) out of bounds (dimensions = %dx%d)\n", routine, r0, r1, c0, c1, nr, nc);
     return MTH_MAT_NIL;
   }
   mthMat out;
@@ -194,11 +184,10 @@ mthMat mthMatExtract77(mthMat m, int firstRow, int lastRow, int firstCol, int la
   return extractBlock("mthMatExtract77", m, firstRow, lastRow, firstCol, lastCol, 1);
 }
 
-mthMat mthVectToMatCol(const mthVect *vectors, int count) {
+mthMat mthVectToMatCol(const mthVect* vectors, int count) {
   const int dim = vectors[0].dimension;
   for (int i = 1; i < count; ++i)
-    if (vectors[i].dimension != dim)
-      return MTH_MAT_NIL;
+    if (vectors[i].dimension != dim) return MTH_MAT_NIL;
   mthMat out;
   mthMatAlloc(&out, dim, count, 1);
   if (!out.values) {

@@ -17,7 +17,7 @@
 // A vector of `dimension` doubles.
 struct mthVect {
   int dimension;
-  double *values;
+  double* values;
 };
 
 // A matrix record. `values` always holds a rows x cols array in row order.
@@ -28,61 +28,61 @@ struct mthMat {
   int rows;
   int cols;
   int transposed;
-  double *values;
+  double* values;
 };
 
 inline constexpr mthMat MTH_MAT_NIL = {0, 0, 0, nullptr};
 inline constexpr mthVect MTH_VECT_NIL = {0, nullptr};
 
 // Logical row and column counts.
-inline int mthMatNRows(const mthMat &m) { return m.transposed ? m.cols : m.rows; }
-inline int mthMatNCols(const mthMat &m) { return m.transposed ? m.rows : m.cols; }
+inline int mthMatNRows(const mthMat& m) { return m.transposed ? m.cols : m.rows; }
+inline int mthMatNCols(const mthMat& m) { return m.transposed ? m.rows : m.cols; }
 // Logical element (i, j); no bound test.
-inline double &mthMatAt(const mthMat &m, int i, int j) {
+inline double& mthMatAt(const mthMat& m, int i, int j) {
   return m.transposed ? m.values[i + j * m.cols] : m.values[i * m.cols + j];
 }
 
 // Shared messages "%s : matrix is MTH_MAT_NIL\n" and "%s : vector is MTH_VECT_NIL\n".
-void mthReportNilMat(const char *routine);
-void mthReportNilVect(const char *routine);
+void mthReportNilMat(const char* routine);
+void mthReportNilVect(const char* routine);
 
 mthVect mthVectorAlloc(int n, int zero);
 mthVect mthVectorAllocZero(int n);
-void mthVectorFree(mthVect *v);
-mthVect mthVectFromArray(const double *array, int n);
-mthVect mthVectFromArrayNoCopy(double *array, int n);
+void mthVectorFree(mthVect* v);
+mthVect mthVectFromArray(const double* array, int n);
+mthVect mthVectFromArrayNoCopy(double* array, int n);
 mthVect mthVectFromList(int n, ...);
-double *mthVectCoeff(mthVect v, int i);
-double *mthVectCoeff77(mthVect v, int i);
-void mthVectFprintf(FILE *out, mthVect v);
+double* mthVectCoeff(mthVect v, int i);
+double* mthVectCoeff77(mthVect v, int i);
+void mthVectFprintf(FILE* out, mthVect v);
 void mthVectDisplay(mthVect v);
 
-mthMat *mthMatAlloc(mthMat *m, int rows, int cols, int zero);
+mthMat* mthMatAlloc(mthMat* m, int rows, int cols, int zero);
 mthMat mthMatAllocZero(int rows, int cols);
-void mthMatFree(mthMat *m);
-mthMat mthMatFromCArray(const double *array, int rows, int cols);
-mthMat mthMatFromFArray(const double *array, int rows, int cols);
-void mthMatFromCArrayNoCopy(mthMat *m, double *array, int rows, int cols);
-void mthMatFromFArrayNoCopy(mthMat *m, double *array, int rows, int cols);
-double *mthMatCoeff(mthMat m, int i, int j);
-double *mthMatCoeff77(mthMat m, int i, int j);
-void mthMatFormatFprintf(FILE *out, const char *format, mthMat m);
-void mthMatFprintf(FILE *out, mthMat m);
+void mthMatFree(mthMat* m);
+mthMat mthMatFromCArray(const double* array, int rows, int cols);
+mthMat mthMatFromFArray(const double* array, int rows, int cols);
+void mthMatFromCArrayNoCopy(mthMat* m, double* array, int rows, int cols);
+void mthMatFromFArrayNoCopy(mthMat* m, double* array, int rows, int cols);
+double* mthMatCoeff(mthMat m, int i, int j);
+double* mthMatCoeff77(mthMat m, int i, int j);
+void mthMatFormatFprintf(FILE* out, const char* format, mthMat m);
+void mthMatFprintf(FILE* out, mthMat m);
 void mthMatDisplay(mthMat m);
 mthVect mthMatCol(mthMat m, int c);
 mthVect mthMatRow(mthMat m, int r);
 mthMat mthMatExtract(mthMat m, int firstRow, int lastRow, int firstCol, int lastCol);
 mthMat mthMatExtract77(mthMat m, int firstRow, int lastRow, int firstCol, int lastCol);
-mthMat mthVectToMatCol(const mthVect *vectors, int count);
+mthMat mthVectToMatCol(const mthVect* vectors, int count);
 
 // Transposition and storage order (mthMatTrp).
 mthMat mthMatTranspose(mthMat m);
-mthMat *mthMatTransposeRef(mthMat *m);
+mthMat* mthMatTransposeRef(mthMat* m);
 mthMat mthMatForceTranspose(mthMat m);
-int mthMatCify(mthMat *m);
-int mthMatFortranify(mthMat *m);
+int mthMatCify(mthMat* m);
+int mthMatFortranify(mthMat* m);
 
 // Identity and trace (mthMisc).
-int mthMatIdentityRef(mthMat *m);
+int mthMatIdentityRef(mthMat* m);
 mthMat mthMatIdentity(int rows, int cols);
 double mthMatTrace(mthMat m);

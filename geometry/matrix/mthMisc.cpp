@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-int mthMatIdentityRef(mthMat *m) {
+int mthMatIdentityRef(mthMat* m) {
   if (!m || !m->values) {
     mthReportNilMat("mthMatIdentityRef");
     return 0;
@@ -18,8 +18,7 @@ int mthMatIdentityRef(mthMat *m) {
 mthMat mthMatIdentity(int rows, int cols) {
   mthMat m;
   mthMatAlloc(&m, rows, cols, 0);
-  if (!mthMatIdentityRef(&m))
-    mthMatFree(&m);
+  if (!mthMatIdentityRef(&m)) mthMatFree(&m);
   return m;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-int mthPseudoInverse(mthMat a, mthMat *p, mthMat *u, mthMat *v, mthVect *s) {
+int mthPseudoInverse(mthMat a, mthMat* p, mthMat* u, mthMat* v, mthVect* s) {
   const int m = mthMatNRows(a), n = mthMatNCols(a), k = std::min(m, n);
   mthMat uu, vv;
   mthMatAlloc(&uu, m, k, 0);

@@ -13,32 +13,30 @@
 namespace {
 
 struct Side {
-  const char *name;     // "U" or "V"
-  const char *jobName;  // "jobU" or "jobV"
+  const char* name;     // "U" or "V"
+  const char* jobName;  // "jobU" or "jobV"
   int job;
-  mthMat *record;
-  int rows;             // logical row count of the record (m for U, n for V)
+  mthMat* record;
+  int rows;  // logical row count of the record (m for U, n for V)
 };
 
 // Checks the job and the record of one side, allocating the record when it
 // has no values; returns false after printing the refusal.
-bool prepare(Side &side, int k, char *option) {
+bool prepare(Side& side, int k, char* option) {
   int cols = 0;
   switch (side.job) {
-  case MTH_SVD_NONE:
-    *option = 'N';
-    return true;
-  case MTH_SVD_SINGULAR:
-    *option = 'S';
-    cols = k;
-    break;
-  case MTH_SVD_ALL:
-    *option = 'A';
-    cols = side.rows;
-    break;
-  default:
-    CdnReport("mthSVD: %s must be one of MTH_SVD_NONE MTH_SVD_SINGULAR MTH_SVD_ALL\n", side.jobName);
-    return false;
+    case MTH_SVD_NONE: *option = 'N'; return true;
+    case MTH_SVD_SINGULAR:
+      *option = 'S';
+      cols = k;
+      break;
+    case MTH_SVD_ALL:
+      *option = 'A';
+      cols = side.rows;
+      break;
+    default:
+      CdnReport("mthSVD: %s must be one of MTH_SVD_NONE MTH_SVD_SINGULAR MTH_SVD_ALL\n", side.jobName);
+      return false;
   }
   if (!side.record) {
     CdnReport("mthSVD: %s is NULL\n", side.name);
@@ -51,24 +49,23 @@ bool prepare(Side &side, int k, char *option) {
       return false;
     }
   } else if (mthMatNRows(*side.record) != side.rows || mthMatNCols(*side.record) != cols) {
-    CdnReport("mthSVD: *%s is of dimensions %dx%d instead of %dx%d\n", side.name,
-                 mthMatNRows(*side.record), mthMatNCols(*side.record), side.rows, cols);
+    CdnReport("mthSVD: *%s is of dimensions %dx%d instead of %dx%d\n", side.name, mthMatNRows(*side.record),
+              mthMatNCols(*side.record), side.rows, cols);
     return false;
   }
   return true;
 }
 
 // Sets the storage order of a record without changing its logical counts.
-void setOrder(mthMat *m, int transposed) {
-  if (m->transposed == transposed)
-    return;
+void setOrder(mthMat* m, int transposed) {
+  if (m->transposed == transposed) return;
   std::swap(m->rows, m->cols);
   m->transposed = transposed;
 }
 
-} // namespace
+}  // namespace
 
-int mthSVD(int jobU, int jobV, mthMat a, mthVect *s, mthMat *u, mthMat *v) {
+int mthSVD(int jobU, int jobV, mthMat a, mthVect* s, mthMat* u, mthMat* v) {
   const int m = mthMatNRows(a), n = mthMatNCols(a), k = std::min(m, n);
   if (!a.values) {
     mthReportNilMat("mthSVD");
@@ -88,14 +85,13 @@ int mthSVD(int jobU, int jobV, mthMat a, mthVect *s, mthMat *u, mthMat *v) {
   }
   Side sideU{"U", "jobU", jobU, u, m};
   Side sideV{"V", "jobV", jobV, v, n};
-  Side &left = a.transposed ? sideU : sideV;
-  Side &right = a.transposed ? sideV : sideU;
+  Side& left = a.transposed ? sideU : sideV;
+  Side& right = a.transposed ? sideV : sideU;
   char leftOption[2] = {0, 0}, rightOption[2] = {0, 0};
-  if (!prepare(left, k, leftOption) || !prepare(right, k, rightOption))
-    return -1;
+  if (!prepare(left, k, leftOption) || !prepare(right, k, rightOption)) return -1;
 
   const size_t count = static_cast<size_t>(a.rows) * a.cols;
-  double *copy = static_cast<double *>(std::malloc(count * sizeof(double)));
+  double* copy = static_cast<double*>(std::malloc(count * sizeof(double)));
   if (!copy) {
     CdnReport("mthSVD: a is NULL (maybe memory allocation failed)\n");
     return -1;
@@ -128,19 +124,18 @@ int mthSVD(int jobU, int jobV, mthMat a, mthVect *s, mthMat *u, mthMat *v) {
 
   int info = 0, lwork = -1;
   double query = 0.0;
-  dgesvd_(leftOption, rightOption, &rowsM, &colsN, copy, &rowsM, s->values, leftArray, &ldLeft, rightArray,
-          &ldRight, &query, &lwork, &info, 1, 1);
+  dgesvd_(leftOption, rightOption, &rowsM, &colsN, copy, &rowsM, s->values, leftArray, &ldLeft, rightArray, &ldRight,
+          &query, &lwork, &info, 1, 1);
   lwork = mthLapackWorkSize(query, std::max(3 * k + std::max(rowsM, colsN), 5 * k));
-  double *work = static_cast<double *>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
+  double* work = static_cast<double*>(std::malloc(static_cast<size_t>(lwork) * sizeof(double)));
   if (!work) {
     std::free(copy);
-    if (newS)
-      mthVectorFree(s);
+    if (newS) mthVectorFree(s);
     CdnReport("mthSVD: work is NULL (maybe memory allocation failed)\n");
     return -1;
   }
-  dgesvd_(leftOption, rightOption, &rowsM, &colsN, copy, &rowsM, s->values, leftArray, &ldLeft, rightArray,
-          &ldRight, work, &lwork, &info, 1, 1);
+  dgesvd_(leftOption, rightOption, &rowsM, &colsN, copy, &rowsM, s->values, leftArray, &ldLeft, rightArray, &ldRight,
+          work, &lwork, &info, 1, 1);
   std::free(copy);
   std::free(work);
   if (info != 0) {

@@ -8,7 +8,7 @@
 
 static const int kOne = 1;
 
-static int addOrSub(const char *routine, mthVect a, mthVect b, mthVect *result, double alpha) {
+static int addOrSub(const char* routine, mthVect a, mthVect b, mthVect* result, double alpha) {
   if (a.dimension != b.dimension || result->dimension != a.dimension) {
     CdnReport("%s: vectors have different lengths\n", routine);
     return 0;
@@ -18,13 +18,9 @@ static int addOrSub(const char *routine, mthVect a, mthVect b, mthVect *result, 
   return 1;
 }
 
-int mthVectAddRef(mthVect a, mthVect b, mthVect *result) {
-  return addOrSub("mthVectAddRef", a, b, result, 1.0);
-}
+int mthVectAddRef(mthVect a, mthVect b, mthVect* result) { return addOrSub("mthVectAddRef", a, b, result, 1.0); }
 
-int mthVectSubRef(mthVect a, mthVect b, mthVect *result) {
-  return addOrSub("mthVectSubRef", a, b, result, -1.0);
-}
+int mthVectSubRef(mthVect a, mthVect b, mthVect* result) { return addOrSub("mthVectSubRef", a, b, result, -1.0); }
 
 mthVect mthVectAdd(mthVect a, mthVect b) {
   mthVect r = mthVectorAlloc(a.dimension, 0);
@@ -32,8 +28,7 @@ mthVect mthVectAdd(mthVect a, mthVect b) {
     mthReportNilVect("mthVectAdd");
     return MTH_VECT_NIL;
   }
-  if (!mthVectAddRef(a, b, &r))
-    mthVectorFree(&r);
+  if (!mthVectAddRef(a, b, &r)) mthVectorFree(&r);
   return r;
 }
 
@@ -52,7 +47,7 @@ mthVect mthVectSub(mthVect a, mthVect b) {
   return r;
 }
 
-int mthVectScalMultRef(mthVect *v, double x) {
+int mthVectScalMultRef(mthVect* v, double x) {
   if (!v || !v->values) {
     mthReportNilVect("mthVectScalMultRef");
     return 0;
@@ -67,8 +62,7 @@ mthVect mthVectScalMult(mthVect v, double x) {
     mthReportNilVect("mthVectScalMult");
     return MTH_VECT_NIL;
   }
-  if (!mthVectScalMultRef(&r, x))
-    mthVectorFree(&r);
+  if (!mthVectScalMultRef(&r, x)) mthVectorFree(&r);
   return r;
 }
 
@@ -76,10 +70,9 @@ mthVect mthVectScalDiv(mthVect v, double x) { return mthVectScalMult(v, 1.0 / x)
 
 double mthVectNorm(mthVect v) { return dnrm2_(&v.dimension, v.values, &kOne); }
 
-int mthVectNormalizeRef(mthVect *v) {
+int mthVectNormalizeRef(mthVect* v) {
   const double norm = mthVectNorm(*v);
-  if (norm < 1e-20)
-    return 0;
+  if (norm < 1e-20) return 0;
   return mthVectScalMultRef(v, 1.0 / norm);
 }
 
@@ -89,8 +82,7 @@ mthVect mthVectNormalize(mthVect v) {
     mthReportNilVect("mthVectNormalize");
     return MTH_VECT_NIL;
   }
-  if (!mthVectNormalizeRef(&r))
-    mthVectorFree(&r);
+  if (!mthVectNormalizeRef(&r)) mthVectorFree(&r);
   return r;
 }
 
@@ -113,7 +105,7 @@ double mthDotProd(mthVect a, mthVect b) {
   return ddot_(&a.dimension, a.values, &kOne, b.values, &kOne);
 }
 
-int mthCrossProdRef(mthVect a, mthVect b, mthVect *result) {
+int mthCrossProdRef(mthVect a, mthVect b, mthVect* result) {
   const int n = a.dimension;
   if (n < 2) {
     CdnReport("mthCrossProd: bad lengths \n");
@@ -142,22 +134,20 @@ mthVect mthCrossProd(mthVect a, mthVect b) {
     mthReportNilVect("mthCrossProd");
     return MTH_VECT_NIL;
   }
-  if (!mthCrossProdRef(a, b, &r))
-    mthVectorFree(&r);
+  if (!mthCrossProdRef(a, b, &r)) mthVectorFree(&r);
   return r;
 }
 
-int mthCrossProdMatRef(mthVect v, mthMat *a) {
+int mthCrossProdMatRef(mthVect v, mthMat* a) {
   if (v.dimension != 3) {
     CdnReport("mthCrossProdMatRef: v is of dimensions %d instead of 3\n", v.dimension);
     return 0;
   }
   if (mthMatNRows(*a) != 3 || mthMatNCols(*a) != 3) {
-    CdnReport("mthCrossProdMatRef: A is of dimensions %dx%d instead of 3x3\n", mthMatNRows(*a),
-                 mthMatNCols(*a));
+    CdnReport("mthCrossProdMatRef: A is of dimensions %dx%d instead of 3x3\n", mthMatNRows(*a), mthMatNCols(*a));
     return 0;
   }
-  const double *w = v.values;
+  const double* w = v.values;
   mthMatAt(*a, 0, 1) = -w[2];
   mthMatAt(*a, 0, 2) = w[1];
   mthMatAt(*a, 1, 0) = w[2];
@@ -173,7 +163,6 @@ mthMat mthCrossProdMat(mthVect v) {
     mthReportNilMat("mthCrossProdMat");
     return MTH_MAT_NIL;
   }
-  if (!mthCrossProdMatRef(v, &a))
-    mthMatFree(&a);
+  if (!mthCrossProdMatRef(v, &a)) mthMatFree(&a);
   return a;
 }

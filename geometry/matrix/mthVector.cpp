@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-void mthReportNilVect(const char *routine) {
-  CdnReport("%s : vector is MTH_VECT_NIL\n", routine);
-}
+void mthReportNilVect(const char* routine) { CdnReport("%s : vector is MTH_VECT_NIL\n", routine); }
 
 mthVect mthVectorAlloc(int n, int zero) {
   if (n <= 0) {
@@ -15,8 +13,8 @@ mthVect mthVectorAlloc(int n, int zero) {
     return MTH_VECT_NIL;
   }
   mthVect local;
-  local.values = static_cast<double *>(zero ? std::calloc(static_cast<size_t>(n), sizeof(double))
-                                            : std::malloc(static_cast<size_t>(n) * sizeof(double)));
+  local.values = static_cast<double*>(zero ? std::calloc(static_cast<size_t>(n), sizeof(double))
+                                           : std::malloc(static_cast<size_t>(n) * sizeof(double)));
   if (!local.values) {
     CdnReport("mthVectorAlloc: local.values is NULL (maybe memory allocation failed)\n");
     return MTH_VECT_NIL;
@@ -27,15 +25,14 @@ mthVect mthVectorAlloc(int n, int zero) {
 
 mthVect mthVectorAllocZero(int n) { return mthVectorAlloc(n, 1); }
 
-void mthVectorFree(mthVect *v) {
-  if (!v)
-    return;
+void mthVectorFree(mthVect* v) {
+  if (!v) return;
   std::free(v->values);
   v->values = nullptr;
   v->dimension = 0;
 }
 
-mthVect mthVectFromArray(const double *array, int n) {
+mthVect mthVectFromArray(const double* array, int n) {
   mthVect v = mthVectorAlloc(n, 0);
   if (!v.values) {
     mthReportNilVect("mthVectFromArray");
@@ -45,7 +42,7 @@ mthVect mthVectFromArray(const double *array, int n) {
   return v;
 }
 
-mthVect mthVectFromArrayNoCopy(double *array, int n) { return mthVect{n, array}; }
+mthVect mthVectFromArrayNoCopy(double* array, int n) { return mthVect{n, array}; }
 
 mthVect mthVectFromList(int n, ...) {
   mthVect v = mthVectorAlloc(n, 1);
@@ -61,7 +58,7 @@ mthVect mthVectFromList(int n, ...) {
   return v;
 }
 
-double *mthVectCoeff(mthVect v, int i) {
+double* mthVectCoeff(mthVect v, int i) {
   if (!v.values) {
     mthReportNilVect("mthVectCoeff");
     return nullptr;
@@ -73,7 +70,7 @@ double *mthVectCoeff(mthVect v, int i) {
   return v.values + i;
 }
 
-double *mthVectCoeff77(mthVect v, int i) {
+double* mthVectCoeff77(mthVect v, int i) {
   if (!v.values) {
     mthReportNilVect("mthVectCoeff77");
     return nullptr;
@@ -85,7 +82,7 @@ double *mthVectCoeff77(mthVect v, int i) {
   return v.values + (i - 1);
 }
 
-void mthVectFprintf(FILE *out, mthVect v) {
+void mthVectFprintf(FILE* out, mthVect v) {
   if (v.dimension <= 0) {
     CdnReport("mthVectFprintf: bad dimensions (%d)\n", v.dimension);
     return;

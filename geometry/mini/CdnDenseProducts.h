@@ -12,5 +12,4 @@ double DotProductN(const double* a, const double* b, std::int32_t n);
 // gradient of the sum of squares of f for a Jacobian stored column by column
 // (ld elements from one column's start to the next). g must not overlap f or
 // J. n <= 0 stores nothing; m <= 0 stores zeros.
-void SumSquaresGradient(std::int32_t m, std::int32_t n, const double* f, const double* J, std::int32_t ld,
-                        double* g);
+void SumSquaresGradient(std::int32_t m, std::int32_t n, const double* f, const double* J, std::int32_t ld, double* g);

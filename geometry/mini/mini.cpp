@@ -11,9 +11,9 @@ bool pidSeedDone = false;
 
 // The generator's integers in 0..32767, whatever RAND_MAX is here.
 int draw() { return std::rand() % 32768; }
-} // namespace
+}  // namespace
 
-void miniPrintSolution(int m, int n, const double *x, const double *fvec, const double *fjac) {
+void miniPrintSolution(int m, int n, const double* x, const double* fvec, const double* fjac) {
   const double sumsq = DotProductN(fvec, fvec, m);
   if (!fjac) {
     std::printf("Solution: ");
@@ -22,9 +22,8 @@ void miniPrintSolution(int m, int n, const double *x, const double *fvec, const 
     std::printf("\n Sumsq: %g\n", sumsq);
     return;
   }
-  double *gradient = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
-  if (!gradient)
-    return;
+  double* gradient = static_cast<double*>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
+  if (!gradient) return;
   SumSquaresGradient(m, n, fvec, fjac, m, gradient);
   std::printf("*Solution: ");
   for (int j = 0; j < n; ++j)

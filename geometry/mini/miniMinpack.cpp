@@ -19,8 +19,8 @@ struct DriverState {
   miniResidualFunction residual;
   miniJacobianFunction jacobian;
   miniProgressFunction progress;
-  const double *weights;
-  double *transposeBuffer; // row-major variant with a Jacobian function only
+  const double* weights;
+  double* transposeBuffer;  // row-major variant with a Jacobian function only
   bool rowMajor;
 };
 
@@ -28,17 +28,17 @@ constexpr int kMaxDepth = 10;
 DriverState stack[kMaxDepth];
 int depth = 0;
 
-DriverState &current() { return stack[depth - 1]; }
+DriverState& current() { return stack[depth - 1]; }
 
-void weightResiduals(int m, double *fvec) {
-  const DriverState &s = current();
+void weightResiduals(int m, double* fvec) {
+  const DriverState& s = current();
   if (s.weights)
     for (int i = 0; i < m; ++i)
       fvec[i] *= s.weights[i];
 }
 
-void reportProgress(int m, int n, const double *x, const double *fvec, const double *fjac) {
-  const DriverState &s = current();
+void reportProgress(int m, int n, const double* x, const double* fvec, const double* fjac) {
+  const DriverState& s = current();
   if (fjac && s.rowMajor && s.progress != miniPrintSolution && s.transposeBuffer) {
     // A user progress function of the row-major variant sees a row-major Jacobian.
     for (int i = 0; i < m; ++i)
@@ -50,7 +50,7 @@ void reportProgress(int m, int n, const double *x, const double *fvec, const dou
   s.progress(m, n, x, fvec, fjac);
 }
 
-void lmdifAdapter(int *m, int *n, double *x, double *fvec, int *iflag) {
+void lmdifAdapter(int* m, int* n, double* x, double* fvec, int* iflag) {
   if (*iflag == 0) {
     reportProgress(*m, *n, x, fvec, nullptr);
     return;
@@ -59,8 +59,8 @@ void lmdifAdapter(int *m, int *n, double *x, double *fvec, int *iflag) {
   weightResiduals(*m, fvec);
 }
 
-void lmderAdapter(int *m, int *n, double *x, double *fvec, double *fjac, int *ldfjac, int *iflag) {
-  const DriverState &s = current();
+void lmderAdapter(int* m, int* n, double* x, double* fvec, double* fjac, int* ldfjac, int* iflag) {
+  const DriverState& s = current();
   if (*iflag == 0) {
     reportProgress(*m, *n, x, fvec, fjac);
   } else if (*iflag == 1) {
@@ -81,11 +81,10 @@ void lmderAdapter(int *m, int *n, double *x, double *fvec, double *fjac, int *ld
   }
 }
 
-int drive(int m, int n, double *x, const double *weights, double *fvec, double *covariance,
+int drive(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
           miniResidualFunction residual, miniJacobianFunction jacobian, miniProgressFunction progress, double tol,
           int nprint, bool rowMajor) {
-  if (!residual || m < n || n <= 0)
-    return 0;
+  if (!residual || m < n || n <= 0) return 0;
   if (depth >= kMaxDepth) {
     CdnReport("miniLeastSquares: more than %d nested calls\n", kMaxDepth);
     return 0;
@@ -98,17 +97,20 @@ int drive(int m, int n, double *x, const double *weights, double *fvec, double *
       fvec = ownFvec.data();
     }
     fjac.resize(static_cast<size_t>(m) * n);
-    if (rowMajor && jacobian)
-      transposeBuffer.resize(static_cast<size_t>(m) * n);
+    if (rowMajor && jacobian) transposeBuffer.resize(static_cast<size_t>(m) * n);
     ipvt.resize(static_cast<size_t>(n));
-    for (auto *v : {&diag, &qtf, &wa1, &wa2, &wa3})
+    for (auto* v : {&diag, &qtf, &wa1, &wa2, &wa3})
       v->resize(static_cast<size_t>(n));
     wa4.resize(static_cast<size_t>(m));
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return 0;
   }
-  stack[depth++] = DriverState{residual, jacobian, progress ? progress : miniPrintSolution, weights,
-                               transposeBuffer.empty() ? nullptr : transposeBuffer.data(), rowMajor};
+  stack[depth++] = DriverState{residual,
+                               jacobian,
+                               progress ? progress : miniPrintSolution,
+                               weights,
+                               transposeBuffer.empty() ? nullptr : transposeBuffer.data(),
+                               rowMajor};
 
   int one = 1;
   double ftol = std::sqrt(dpmpar_(&one));
@@ -121,13 +123,11 @@ int drive(int m, int n, double *x, const double *weights, double *fvec, double *
            &factor, &nprint, &info, &nfev, &njev, ipvt.data(), qtf.data(), wa1.data(), wa2.data(), wa3.data(),
            wa4.data());
   else
-    lmdif_(lmdifAdapter, &m, &n, x, fvec, &ftol, &xtol, &gtol, &maxfev, &epsfcn, diag.data(), &mode, &factor,
-           &nprint, &info, &nfev, fjac.data(), &ldfjac, ipvt.data(), qtf.data(), wa1.data(), wa2.data(), wa3.data(),
-           wa4.data());
+    lmdif_(lmdifAdapter, &m, &n, x, fvec, &ftol, &xtol, &gtol, &maxfev, &epsfcn, diag.data(), &mode, &factor, &nprint,
+           &info, &nfev, fjac.data(), &ldfjac, ipvt.data(), qtf.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
   --depth;
 
-  if (info == 0)
-    return 0;
+  if (info == 0) return 0;
   if (covariance) {
     double s = 0.0;
     for (int i = 0; i < m; ++i)
@@ -139,7 +139,7 @@ int drive(int m, int n, double *x, const double *weights, double *fvec, double *
 
 // Inverse of an upper-triangular n x n matrix held row by row in r, into inv
 // (row by row); no test for zero pivots.
-void invertUpper(const double *r, double *inv, int n) {
+void invertUpper(const double* r, double* inv, int n) {
   std::memset(inv, 0, static_cast<size_t>(n) * n * sizeof(double));
   for (int i = n - 1; i >= 0; --i) {
     inv[i * n + i] = 1.0 / r[i * n + i];
@@ -153,7 +153,7 @@ void invertUpper(const double *r, double *inv, int n) {
 }
 
 // Q = Rinv Rinv^T scaled by s / (m - n), written through the permutation.
-void scaledInverseProduct(const double *inv, const int *perm, int n, int m, double s, double *covariance) {
+void scaledInverseProduct(const double* inv, const int* perm, int n, int m, double s, double* covariance) {
   const double scale = m > n ? s / (m - n) : s;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
@@ -165,21 +165,21 @@ void scaledInverseProduct(const double *inv, const int *perm, int n, int m, doub
     }
 }
 
-} // namespace
+}  // namespace
 
-int miniLeastSquares(int m, int n, double *x, const double *weights, double *fvec, double *covariance,
+int miniLeastSquares(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
                      miniResidualFunction residual, miniJacobianFunction jacobian, miniProgressFunction progress,
                      double tol, int nprint) {
   return drive(m, n, x, weights, fvec, covariance, residual, jacobian, progress, tol, nprint, false);
 }
 
-int miniLeastSquaresRowMajor(int m, int n, double *x, const double *weights, double *fvec, double *covariance,
+int miniLeastSquaresRowMajor(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
                              miniResidualFunction residual, miniJacobianFunction jacobian,
                              miniProgressFunction progress, double tol, int nprint) {
   return drive(m, n, x, weights, fvec, covariance, residual, jacobian, progress, tol, nprint, true);
 }
 
-void miniTranspose(const double *source, double *destination, int rows, int columns) {
+void miniTranspose(const double* source, double* destination, int rows, int columns) {
   const size_t count = static_cast<size_t>(rows) * columns;
   std::vector<double> temporary;
   if (source == destination) {
@@ -191,9 +191,9 @@ void miniTranspose(const double *source, double *destination, int rows, int colu
       destination[c * rows + r] = source[r * columns + c];
 }
 
-int miniCovariance(const double *fjac, const int *ipvt, int m, double sumSquares, double *covariance, int n) {
-  double *r = static_cast<double *>(std::calloc(static_cast<size_t>(n) * n, sizeof(double)));
-  double *inv = static_cast<double *>(std::malloc(static_cast<size_t>(n) * n * sizeof(double)));
+int miniCovariance(const double* fjac, const int* ipvt, int m, double sumSquares, double* covariance, int n) {
+  double* r = static_cast<double*>(std::calloc(static_cast<size_t>(n) * n, sizeof(double)));
+  double* inv = static_cast<double*>(std::malloc(static_cast<size_t>(n) * n * sizeof(double)));
   if (!r || !inv) {
     std::free(r);
     std::free(inv);
@@ -209,10 +209,9 @@ int miniCovariance(const double *fjac, const int *ipvt, int m, double sumSquares
   return 1;
 }
 
-int miniCovarianceFromTriangular(const double *r, int n, int m, double sumSquares, double *covariance) {
-  double *inv = static_cast<double *>(std::malloc(static_cast<size_t>(n) * n * sizeof(double)));
-  if (!inv)
-    return 0;
+int miniCovarianceFromTriangular(const double* r, int n, int m, double sumSquares, double* covariance) {
+  double* inv = static_cast<double*>(std::malloc(static_cast<size_t>(n) * n * sizeof(double)));
+  if (!inv) return 0;
   invertUpper(r, inv, n);
   scaledInverseProduct(inv, nullptr, n, m, sumSquares, covariance);
   std::free(inv);

@@ -11,12 +11,12 @@ namespace {
 
 using V3 = CdnVect3<double>;
 
-V3 Unit(const V3 &v) { return v / v.Length(); }
+V3 Unit(const V3& v) { return v / v.Length(); }
 
-CdnMatrix33 LeftBlock(const double *p) { return {p[0], p[1], p[2], p[4], p[5], p[6], p[8], p[9], p[10]}; }
+CdnMatrix33 LeftBlock(const double* p) { return {p[0], p[1], p[2], p[4], p[5], p[6], p[8], p[9], p[10]}; }
 
 // Rows: the three axes, each followed by minus its dot product with p1.
-void FrameFromThreePoints(const V3 &p1, const V3 &p2, const V3 &p3, CdnMatrix33 *r, V3 *t) {
+void FrameFromThreePoints(const V3& p1, const V3& p2, const V3& p3, CdnMatrix33* r, V3* t) {
   const V3 x = Unit(p2 - p1);
   const V3 z = Unit((p2 - p1).Cross(p3 - p1));
   const V3 y = Unit(z.Cross(x));
@@ -25,7 +25,7 @@ void FrameFromThreePoints(const V3 &p1, const V3 &p2, const V3 &p3, CdnMatrix33 
 }
 
 // [r | t] as twelve row-major doubles.
-void WritePose(double *pose, const CdnMatrix33 &r, const V3 &t) {
+void WritePose(double* pose, const CdnMatrix33& r, const V3& t) {
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col)
       pose[4 * row + col] = r(row, col);
@@ -34,7 +34,7 @@ void WritePose(double *pose, const CdnMatrix33 &r, const V3 &t) {
 }
 
 // N += ((x.x) I3 - x x^T) kron (X~ X~^T).
-void AccumulateResectionNormals(double *n, const V3 &x, const V3 &world) {
+void AccumulateResectionNormals(double* n, const V3& x, const V3& world) {
   const double xh[4] = {world.x, world.y, world.z, 1.0};
   const double xx = x.Dot(x);
   for (int i = 0; i < 3; ++i)
@@ -46,12 +46,11 @@ void AccumulateResectionNormals(double *n, const V3 &x, const V3 &world) {
     }
 }
 
-} // namespace
+}  // namespace
 
-bool ResectDLT(const std::vector<V3> &rays, const std::vector<V3> &world, double *projection) {
+bool ResectDLT(const std::vector<V3>& rays, const std::vector<V3>& world, double* projection) {
   const std::size_t n = rays.size() < world.size() ? rays.size() : world.size();
-  if (n <= 5)
-    return false;
+  if (n <= 5) return false;
   double normals[144] = {};
   for (std::size_t i = 0; i < n; ++i)
     AccumulateResectionNormals(normals, rays[i], world[i]);
@@ -63,9 +62,8 @@ bool ResectDLT(const std::vector<V3> &rays, const std::vector<V3> &world, double
       projection[i] = p.values[i];
   mthMatFree(&a);
   mthVectorFree(&p);
-  if (!solved)
-    return false;
-  const V3 &x0 = world[0];
+  if (!solved) return false;
+  const V3& x0 = world[0];
   double front = 0.0;
   for (int r = 0; r < 3; ++r)
     front += (projection[4 * r] * x0.x + projection[4 * r + 1] * x0.y + projection[4 * r + 2] * x0.z +
@@ -77,7 +75,7 @@ bool ResectDLT(const std::vector<V3> &rays, const std::vector<V3> &world, double
   return std::fabs(LeftBlock(projection).Determinant()) >= 1e-20;
 }
 
-int ResectThreePoints(double *rays, const double *world, double (*poses)[12]) {
+int ResectThreePoints(double* rays, const double* world, double (*poses)[12]) {
   V3 q[3], x[3];
   for (int i = 0; i < 3; ++i) {
     q[i] = Unit(V3(rays[3 * i], rays[3 * i + 1], rays[3 * i + 2]));
@@ -96,9 +94,8 @@ int ResectThreePoints(double *rays, const double *world, double (*poses)[12]) {
                           4 * (a2 + c2) / b2 * ca * cb * cg + 2 * (b2 - a2) / b2 * cg * cg);
   const double a1 = 4 * (-k * (1 + k) * cb + 2 * a2 / b2 * cg * cg * cb - (1 - (a2 + c2) / b2) * ca * cg);
   const double a0 = (1 + k) * (1 + k) - 4 * a2 / b2 * cg * cg;
-  mth::PolyRoots *roots = mth::SolveQuartic(a4, a3, a2c, a1, a0, true);
-  if (!roots)
-    return 0;
+  mth::PolyRoots* roots = mth::SolveQuartic(a4, a3, a2c, a1, a0, true);
+  if (!roots) return 0;
   CdnMatrix33 rw;
   V3 tw;
   FrameFromThreePoints(x[0], x[1], x[2], &rw, &tw);
@@ -119,13 +116,11 @@ int ResectThreePoints(double *rays, const double *world, double (*poses)[12]) {
   return count;
 }
 
-bool ResectPOSIT(const std::vector<V3> &image, const std::vector<V3> &world, double *pose) {
+bool ResectPOSIT(const std::vector<V3>& image, const std::vector<V3>& world, double* pose) {
   const int n = static_cast<int>(image.size() < world.size() ? image.size() : world.size());
-  if (n <= 3)
-    return false;
+  if (n <= 3) return false;
   mthMat a = mthMatAllocZero(n - 1, 3);
-  if (!a.values)
-    return false;
+  if (!a.values) return false;
   for (int i = 1; i < n; ++i)
     for (int j = 0; j < 3; ++j)
       mthMatAt(a, i - 1, j) = world[i][j] - world[0][j];
@@ -163,12 +158,10 @@ bool ResectPOSIT(const std::vector<V3> &image, const std::vector<V3> &world, dou
       change += (en[i] - e[i]) * (en[i] - e[i]);
     }
     e.swap(en);
-    if (std::sqrt(change) < 1e-10)
-      break;
+    if (std::sqrt(change) < 1e-10) break;
   }
   mthMatFree(&b);
-  if (!ok)
-    return false;
+  if (!ok) return false;
   jj = kk.Cross(ii);
   const CdnMatrix33 r(ii.x, ii.y, ii.z, jj.x, jj.y, jj.z, kk.x, kk.y, kk.z);
   const V3 t0 = image[0] / s;
@@ -177,13 +170,13 @@ bool ResectPOSIT(const std::vector<V3> &image, const std::vector<V3> &world, dou
   return true;
 }
 
-CdnVect3<double> CameraCentreFromProjection(const double *projection) {
+CdnVect3<double> CameraCentreFromProjection(const double* projection) {
   CdnMatrix33 inv;
   LeftBlock(projection).Invert(inv, 0.0);
   return -(inv * V3(projection[3], projection[7], projection[11]));
 }
 
-void PoseFromProjection(const double *projection, double *pose) {
+void PoseFromProjection(const double* projection, double* pose) {
   const V3 r2(projection[4], projection[5], projection[6]);
   const V3 r3(projection[8], projection[9], projection[10]);
   const V3 z = Unit(r3);
@@ -200,7 +193,7 @@ void PoseFromProjection(const double *projection, double *pose) {
   pose[15] = 1.0;
 }
 
-void DecomposeProjection(const double *projection, double *intrinsic, double *pose) {
+void DecomposeProjection(const double* projection, double* intrinsic, double* pose) {
   PoseFromProjection(projection, pose);
   const CdnMatrix33 r(pose[0], pose[1], pose[2], pose[4], pose[5], pose[6], pose[8], pose[9], pose[10]);
   const CdnMatrix33 k = LeftBlock(projection) * r.Transposed();
@@ -209,7 +202,7 @@ void DecomposeProjection(const double *projection, double *intrinsic, double *po
       intrinsic[3 * i + j] = j >= i ? k(i, j) / k(2, 2) : 0.0;
 }
 
-int SolvePoseThreePoints(const CdnVect3<double> *rays, const CdnVect3<double> *world, double (*poses)[12]) {
+int SolvePoseThreePoints(const CdnVect3<double>* rays, const CdnVect3<double>* world, double (*poses)[12]) {
   double r[9], w[9];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {

@@ -2,7 +2,7 @@
 #include "geometry/matrix/mthSolvers.h"
 #include "geometry/projective/projTwoView.h"
 
-int projEToRT(mthMat *e, mthMat *r1, mthMat *r2, mthVect *t) {
+int projEToRT(mthMat* e, mthMat* r1, mthMat* r2, mthVect* t) {
   mthVect s = MTH_VECT_NIL;
   mthMat u = MTH_MAT_NIL, v = MTH_MAT_NIL;
   const int status = mthSVD(MTH_SVD_ALL, MTH_SVD_ALL, *e, &s, &u, &v);
@@ -17,7 +17,7 @@ int projEToRT(mthMat *e, mthMat *r1, mthMat *r2, mthVect *t) {
   static const double w[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
   // R = U W V^T and U W^T V^T, each turned to determinant +1.
   for (int variant = 0; variant < 2; ++variant) {
-    mthMat *r = variant == 0 ? r1 : r2;
+    mthMat* r = variant == 0 ? r1 : r2;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
         double sum = 0.0;
@@ -28,8 +28,7 @@ int projEToRT(mthMat *e, mthMat *r1, mthMat *r2, mthVect *t) {
           }
         mthMatAt(*r, i, j) = sum;
       }
-    if (mthMatDeterminant(*r) < 0.0)
-      mthMatScalMultRef(r, -1.0);
+    if (mthMatDeterminant(*r) < 0.0) mthMatScalMultRef(r, -1.0);
   }
   mthVectorFree(&s);
   mthMatFree(&u);

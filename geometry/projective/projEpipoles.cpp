@@ -1,14 +1,13 @@
 #include "geometry/matrix/mthSolvers.h"
 #include "geometry/projective/projTwoView.h"
 
-static bool ensureThree(mthVect *v) {
-  if (v->values)
-    return true;
+static bool ensureThree(mthVect* v) {
+  if (v->values) return true;
   *v = mthVectorAllocZero(3);
   return v->values != nullptr;
 }
 
-int projEpipoles(mthMat f, mthVect *e1, mthVect *e2) {
+int projEpipoles(mthMat f, mthVect* e1, mthVect* e2) {
   mthVect s = MTH_VECT_NIL;
   mthMat u = MTH_MAT_NIL, v = MTH_MAT_NIL;
   int status = mthSVD(e2 ? MTH_SVD_ALL : MTH_SVD_NONE, e1 ? MTH_SVD_ALL : MTH_SVD_NONE, f, &s, &u, &v);
@@ -26,8 +25,8 @@ int projEpipoles(mthMat f, mthVect *e1, mthVect *e2) {
   return status;
 }
 
-void projEpipolesCross(mthMat f, mthVect *e1, mthVect *e2) {
-  auto cross = [](const double a[3], const double b[3], double *r) {
+void projEpipolesCross(mthMat f, mthVect* e1, mthVect* e2) {
+  auto cross = [](const double a[3], const double b[3], double* r) {
     r[0] = a[1] * b[2] - a[2] * b[1];
     r[1] = a[2] * b[0] - a[0] * b[2];
     r[2] = a[0] * b[1] - a[1] * b[0];

@@ -20,22 +20,21 @@ namespace {
 constexpr double kRankTolerance = 1e-6;
 
 // Unit-norm scales of the nine coefficient columns; 1 for a zero column.
-void columnScales(const double *columnNorms2, double *scales) {
+void columnScales(const double* columnNorms2, double* scales) {
   for (int k = 0; k < 9; ++k)
     scales[k] = columnNorms2[k] > 0.0 ? std::sqrt(columnNorms2[k]) : 1.0;
 }
 
-double dot9(const double *a, const double *b) {
+double dot9(const double* a, const double* b) {
   double sum = 0.0;
   for (int i = 0; i < 9; ++i)
     sum += a[i] * b[i];
   return sum;
 }
 
-bool normalise9(double *a) {
+bool normalise9(double* a) {
   const double norm = std::sqrt(dot9(a, a));
-  if (!(norm > 0.0))
-    return false;
+  if (!(norm > 0.0)) return false;
   for (int i = 0; i < 9; ++i)
     a[i] /= norm;
   return true;
@@ -44,7 +43,7 @@ bool normalise9(double *a) {
 // Candidates of the pencil alpha F1 + (1 - alpha) F2 that are singular, where
 // F1 and F2 form an orthonormal basis of the solution space spanned by the
 // columns 8 and 7 of the scaled problem's V, mapped back through the scales.
-int pencilCandidates(const mthMat &scaledV, const double *scales, mthMat **candidates) {
+int pencilCandidates(const mthMat& scaledV, const double* scales, mthMat** candidates) {
   double f1[9], f2[9];
   for (int i = 0; i < 9; ++i) {
     f1[i] = mthMatAt(scaledV, i, 8) / scales[i];
@@ -69,14 +68,12 @@ int pencilCandidates(const mthMat &scaledV, const double *scales, mthMat **candi
       }
     }
   }
-  *candidates = static_cast<mthMat *>(std::calloc(3, sizeof(mthMat)));
-  if (!*candidates)
-    return -1;
+  *candidates = static_cast<mthMat*>(std::calloc(3, sizeof(mthMat)));
+  if (!*candidates) return -1;
   int made = 0;
   for (int j = 0; j < count; ++j) {
     mthMat f = mthMatAllocZero(3, 3);
-    if (!f.values)
-      continue;
+    if (!f.values) continue;
     for (int i = 0; i < 9; ++i)
       f.values[i] = roots[j] * f1[i] + (1.0 - roots[j]) * f2[i];
     projFNormalize(&f);
@@ -89,10 +86,9 @@ int pencilCandidates(const mthMat &scaledV, const double *scales, mthMat **candi
 // with Givens rotations, so that r^T r stays the sum of the rows' outer
 // products (the normal matrix) without forming it: the normal matrix squares
 // the design matrix's condition number, its triangular factor does not.
-void addRow(double *r, double *row) {
+void addRow(double* r, double* row) {
   for (int k = 0; k < 9; ++k) {
-    if (row[k] == 0.0)
-      continue;
+    if (row[k] == 0.0) continue;
     const double diagonal = r[10 * k];
     const double h = std::hypot(diagonal, row[k]);
     const double c = diagonal / h, s = row[k] / h;
@@ -106,13 +102,13 @@ void addRow(double *r, double *row) {
   }
 }
 
-} // namespace
+}  // namespace
 
 // The normal matrix M of the correspondences is kept as its triangular factor
 // R (R^T R = M): V of R is V of M, and R's singular values are the square
 // roots of M's.
-int projFFrom7PtsNormal(const mthVect *x1, const mthVect *x2, int n, const double *coefficientWeights, int,
-                        mthMat **candidates) {
+int projFFrom7PtsNormal(const mthVect* x1, const mthVect* x2, int n, const double* coefficientWeights, int,
+                        mthMat** candidates) {
   *candidates = nullptr;
   mthMat r = mthMatAllocZero(9, 9);
   mthMat scaled = mthMatAllocZero(9, 9);
@@ -153,7 +149,7 @@ int projFFrom7PtsNormal(const mthVect *x1, const mthVect *x2, int n, const doubl
         for (int i = 0; i < 9; ++i)
           f[i] = mthMatAt(v0, i, 8);
         mthMat f0 = fundRank2FromVector(f, 0);
-        *candidates = static_cast<mthMat *>(std::calloc(1, sizeof(mthMat)));
+        *candidates = static_cast<mthMat*>(std::calloc(1, sizeof(mthMat)));
         if (!*candidates) {
           mthMatFree(&f0);
           count = -1;
@@ -176,11 +172,10 @@ int projFFrom7PtsNormal(const mthVect *x1, const mthVect *x2, int n, const doubl
   return count;
 }
 
-int projFFrom7Pts(const mthVect *x1, const mthVect *x2, mthMat **candidates) {
+int projFFrom7Pts(const mthVect* x1, const mthVect* x2, mthMat** candidates) {
   *candidates = nullptr;
   mthMat a = mthMatAllocZero(7, 9);
-  if (!a.values)
-    return 0;
+  if (!a.values) return 0;
   for (int i = 0; i < 7; ++i)
     fundDesignRow(x1[i], x2[i], a.values + 9 * i);
   double norms2[9] = {}, scales[9];
@@ -197,8 +192,7 @@ int projFFrom7Pts(const mthVect *x1, const mthVect *x2, mthMat **candidates) {
   if (mthSVD(MTH_SVD_NONE, MTH_SVD_ALL, a, &s, nullptr, &v) == 0 && s.values[0] > 0.0 &&
       s.values[6] >= kRankTolerance * s.values[0])
     count = pencilCandidates(v, scales, candidates);
-  if (count < 0)
-    count = 0;
+  if (count < 0) count = 0;
   mthMatFree(&a);
   mthMatFree(&v);
   mthVectorFree(&s);

@@ -15,8 +15,8 @@
 namespace {
 
 // Module state of one refinement (process-wide, not reentrant).
-const mthVect *gX1 = nullptr;
-const mthVect *gX2 = nullptr;
+const mthVect* gX1 = nullptr;
+const mthVect* gX2 = nullptr;
 int gN = 0;
 int gCode = 0;
 int gCost = 1;
@@ -32,26 +32,23 @@ struct Dual {
 
 struct Layout {
   int iStar, jStar, r, c, a[2], b[2];
-  explicit Layout(int code)
-      : iStar(code & 3), jStar((code >> 2) & 3), r((code >> 4) & 3), c((code >> 6) & 3) {
+  explicit Layout(int code) : iStar(code & 3), jStar((code >> 2) & 3), r((code >> 4) & 3), c((code >> 6) & 3) {
     for (int k = 0, i = 0; i < 3; ++i)
-      if (i != iStar && k < 2)
-        a[k++] = i;
+      if (i != iStar && k < 2) a[k++] = i;
     for (int k = 0, j = 0; j < 3; ++j)
-      if (j != jStar && k < 2)
-        b[k++] = j;
+      if (j != jStar && k < 2) b[k++] = j;
   }
 };
 
 // Steps 1-3 of fundParamsToF, with exact derivatives: the unscaled matrix.
-void buildUnscaled(int code, const double *p, Dual fu[9]) {
+void buildUnscaled(int code, const double* p, Dual fu[9]) {
   const Layout L(code);
   for (int e = 0; e < 9; ++e)
     fu[e] = Dual();
   int free = 4;
   for (int ia = 0; ia < 2; ++ia)
     for (int ib = 0; ib < 2; ++ib) {
-      Dual &x = fu[3 * L.a[ia] + L.b[ib]];
+      Dual& x = fu[3 * L.a[ia] + L.b[ib]];
       if (L.a[ia] == L.r && L.b[ib] == L.c) {
         x.v = 1.0;
       } else {
@@ -62,7 +59,7 @@ void buildUnscaled(int code, const double *p, Dual fu[9]) {
     }
   for (int ia = 0; ia < 2; ++ia) {
     const Dual &f0 = fu[3 * L.a[ia] + L.b[0]], &f1 = fu[3 * L.a[ia] + L.b[1]];
-    Dual &x = fu[3 * L.a[ia] + L.jStar];
+    Dual& x = fu[3 * L.a[ia] + L.jStar];
     x.v = -(p[0] * f0.v + p[1] * f1.v);
     for (int k = 0; k < 7; ++k)
       x.d[k] = -(p[0] * f0.d[k] + p[1] * f1.d[k]);
@@ -72,7 +69,7 @@ void buildUnscaled(int code, const double *p, Dual fu[9]) {
   const int cols[3] = {L.b[0], L.b[1], L.jStar};
   for (int col : cols) {
     const Dual &g0 = fu[3 * L.a[0] + col], &g1 = fu[3 * L.a[1] + col];
-    Dual &x = fu[3 * L.iStar + col];
+    Dual& x = fu[3 * L.iStar + col];
     x.v = -(p[2] * g0.v + p[3] * g1.v);
     for (int k = 0; k < 7; ++k)
       x.d[k] = -(p[2] * g0.d[k] + p[3] * g1.d[k]);
@@ -89,7 +86,7 @@ double norm9(const Dual fu[9]) {
 }
 
 // Unit-norm F (row order) of the parameters; false for a zero matrix.
-void unitF(int code, const double *p, Dual fu[9], double f[9], double &nu) {
+void unitF(int code, const double* p, Dual fu[9], double f[9], double& nu) {
   buildUnscaled(code, p, fu);
   nu = norm9(fu);
   const double scale = nu < 1e-20 ? 1.0 : 1.0 / nu;
@@ -100,7 +97,7 @@ void unitF(int code, const double *p, Dual fu[9], double f[9], double &nu) {
 // e = x'^T F x, lambda = F x, mu = F^T x'.
 struct EpipolarTerms {
   double e, lambda[3], mu[3], h, g;
-  EpipolarTerms(const double *f, const mthVect &x1, const mthVect &x2) {
+  EpipolarTerms(const double* f, const mthVect& x1, const mthVect& x2) {
     const double *x = x1.values, *y = x2.values;
     for (int i = 0; i < 3; ++i) {
       lambda[i] = f[3 * i] * x[0] + f[3 * i + 1] * x[1] + f[3 * i + 2] * x[2];
@@ -112,7 +109,7 @@ struct EpipolarTerms {
   }
 };
 
-void residualsCost3(int m, const double *p, double *fvec) {
+void residualsCost3(int m, const double* p, double* fvec) {
   double f[9], nu;
   Dual fu[9];
   unitF(gCode, p, fu, f, nu);
@@ -131,7 +128,7 @@ void residualsCost3(int m, const double *p, double *fvec) {
   mthMatFree(&p2);
 }
 
-void residualCallback(int m, int, const double *p, double *fvec) {
+void residualCallback(int m, int, const double* p, double* fvec) {
   if (gCost == 3) {
     residualsCost3(m, p, fvec);
     return;
@@ -144,7 +141,7 @@ void residualCallback(int m, int, const double *p, double *fvec) {
 }
 
 // Derivatives of one residual with respect to the entries of the unit-norm F.
-void entryDerivatives(const double *f, const mthVect &x1, const mthVect &x2, bool sampson, double d[9]) {
+void entryDerivatives(const double* f, const mthVect& x1, const mthVect& x2, bool sampson, double d[9]) {
   const EpipolarTerms t(f, x1, x2);
   const double *x = x1.values, *y = x2.values;
   for (int k = 0; k < 3; ++k)
@@ -161,7 +158,7 @@ void entryDerivatives(const double *f, const mthVect &x1, const mthVect &x2, boo
     }
 }
 
-void jacobianCallback(int m, int n, const double *p, double *fjac) {
+void jacobianCallback(int m, int n, const double* p, double* fjac) {
   double f[9], nu;
   Dual fu[9];
   unitF(gCode, p, fu, f, nu);
@@ -182,7 +179,7 @@ void jacobianCallback(int m, int n, const double *p, double *fjac) {
 
 int residualCount(int n) { return gCost == 3 ? 4 * n : n; }
 
-void printParameters(int code, const double *p) {
+void printParameters(int code, const double* p) {
   std::printf("Initial estimate of the fundamental parameters (%d):\n", code);
   for (int k = 0; k < 7; ++k)
     std::printf("%g ", p[k]);
@@ -191,38 +188,38 @@ void printParameters(int code, const double *p) {
 
 void reportOutOfMemory() { CdnReport("Error: Not enough memory in `projFMinDists'!\n"); }
 
-} // namespace
+}  // namespace
 
 int fundGetCostFunction() { return gCost; }
 void fundSetCostFunction(int cost) { gCost = cost; }
 
-double fundSymmetricResidual(const double *f, const mthVect &x1, const mthVect &x2) {
+double fundSymmetricResidual(const double* f, const mthVect& x1, const mthVect& x2) {
   const EpipolarTerms t(f, x1, x2);
   return t.e * std::sqrt(1.0 / t.h + 1.0 / t.g);
 }
 
-double fundSampsonResidual(const double *f, const mthVect &x1, const mthVect &x2) {
+double fundSampsonResidual(const double* f, const mthVect& x1, const mthVect& x2) {
   const EpipolarTerms t(f, x1, x2);
   return t.e / std::sqrt(t.h + t.g);
 }
 
-double fundLineResidual(const double *f, const mthVect &x1, const mthVect &x2) {
+double fundLineResidual(const double* f, const mthVect& x1, const mthVect& x2) {
   const EpipolarTerms t(f, x1, x2);
   return t.e / std::sqrt(t.h);
 }
 
-void fundSetProblem(const mthVect *x1, const mthVect *x2, int n, int code) {
+void fundSetProblem(const mthVect* x1, const mthVect* x2, int n, int code) {
   gX1 = x1;
   gX2 = x2;
   gN = n;
   gCode = code;
 }
 
-void fundResiduals(int m, int n, const double *p, double *fvec) { residualCallback(m, n, p, fvec); }
-void fundJacobian(int m, int n, const double *p, double *fjac) { jacobianCallback(m, n, p, fjac); }
+void fundResiduals(int m, int n, const double* p, double* fvec) { residualCallback(m, n, p, fvec); }
+void fundJacobian(int m, int n, const double* p, double* fjac) { jacobianCallback(m, n, p, fjac); }
 
-void fundCalculateParameters(mthMat f, const double *e1, const double *e2, int iStar, int jStar, int r, int c,
-                             double *p) {
+void fundCalculateParameters(mthMat f, const double* e1, const double* e2, int iStar, int jStar, int r, int c,
+                             double* p) {
   const Layout L(iStar + 4 * jStar + 16 * r + 64 * c);
   p[0] = e1[L.b[0]] / e1[jStar];
   p[1] = e1[L.b[1]] / e1[jStar];
@@ -232,15 +229,14 @@ void fundCalculateParameters(mthMat f, const double *e1, const double *e2, int i
   int k = 4;
   for (int ia = 0; ia < 2; ++ia)
     for (int ib = 0; ib < 2; ++ib)
-      if (!(L.a[ia] == r && L.b[ib] == c))
-        p[k++] = mthMatAt(f, L.a[ia], L.b[ib]) / unit;
+      if (!(L.a[ia] == r && L.b[ib] == c)) p[k++] = mthMatAt(f, L.a[ia], L.b[ib]) / unit;
   if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(p[3]))
     CdnReport("fundCalculateParameters(): infinite number 1 / %g 1 / %g\n", e1[jStar], e2[iStar]);
   if (!std::isfinite(p[4]) || !std::isfinite(p[5]) || !std::isfinite(p[6]))
     CdnReport("fundCalculateParameters(): not a number max %g\n", unit);
 }
 
-int fundChooseParameters(mthMat f, double *p) {
+int fundChooseParameters(mthMat f, double* p) {
   mthVect e1 = MTH_VECT_NIL, e2 = MTH_VECT_NIL;
   if (projEpipoles(f, &e1, &e2) != 0) {
     mthVectorFree(&e1);
@@ -278,24 +274,22 @@ int fundChooseParameters(mthMat f, double *p) {
   return iStar + 4 * jStar + 16 * r + 64 * c;
 }
 
-mthMat fundParamsToF(int code, const double *p) {
+mthMat fundParamsToF(int code, const double* p) {
   Dual fu[9];
   buildUnscaled(code, p, fu);
   mthMat f = mthMatAllocZero(3, 3);
-  if (!f.values)
-    return MTH_MAT_NIL;
+  if (!f.values) return MTH_MAT_NIL;
   for (int e = 0; e < 9; ++e)
     f.values[e] = fu[e].v;
   projFNormalize(&f);
   return f;
 }
 
-int fundParamsCovariance(mthMat *f, const double *p, const double *covariance7, mthMat *covariance9, int code) {
+int fundParamsCovariance(mthMat* f, const double* p, const double* covariance7, mthMat* covariance9, int code) {
   Dual fu[9];
   buildUnscaled(code, p, fu);
   mthMat fm = mthMatAllocZero(3, 3);
-  if (!fm.values)
-    return -1;
+  if (!fm.values) return -1;
   if (!covariance9->values) {
     *covariance9 = mthMatAllocZero(9, 9);
     if (!covariance9->values) {
@@ -303,8 +297,8 @@ int fundParamsCovariance(mthMat *f, const double *p, const double *covariance7, 
       return -1;
     }
   } else if (mthMatNRows(*covariance9) != 9 || mthMatNCols(*covariance9) != 9) {
-    CdnReport("fundParamsCovariance: covariance is of dimensions %dx%d instead of 9x9\n",
-                 mthMatNRows(*covariance9), mthMatNCols(*covariance9));
+    CdnReport("fundParamsCovariance: covariance is of dimensions %dx%d instead of 9x9\n", mthMatNRows(*covariance9),
+              mthMatNCols(*covariance9));
     mthMatFree(&fm);
     return -1;
   }
@@ -360,8 +354,8 @@ int fundParamsCovariance(mthMat *f, const double *p, const double *covariance7, 
   return 0;
 }
 
-int fundMinParamsRefine(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                        double *p, double *covariance7, double *residualFigure) {
+int fundMinParamsRefine(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, double* p,
+                        double* covariance7, double* residualFigure) {
   if (gCost < 1 || gCost > 4) {
     CdnReport("fundMinParamsRefine: Function `%d' not recognized. Please check.\n", gCost);
     return -1;
@@ -379,29 +373,28 @@ int fundMinParamsRefine(const mthVect *x1, const mthVect *x2, int n, const doubl
       for (int i = 0; i < m; ++i)
         weights4[i] = weights[i / 4];
     }
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     reportOutOfMemory();
     return -1;
   }
-  const double *w = gCost == 3 && weights ? weights4.data() : weights;
+  const double* w = gCost == 3 && weights ? weights4.data() : weights;
   const int printLevel = verbose ? 1 : -1;
   int ok = 0;
   switch (gCost) {
-  case 1:
-  case 4:
-    ok = miniLeastSquares(m, 7, p, w, fvec.data(), covariance7, residualCallback, jacobianCallback, nullptr, 0.0,
-                          printLevel);
-    break;
-  case 2:
-    ok = miniLeastSquares(m, 7, p, w, fvec.data(), nullptr, residualCallback, jacobianCallback, nullptr, 0.001,
-                          printLevel) &&
-         miniMEstimator(m, 7, p, w, fvec.data(), covariance7, residualCallback, jacobianCallback, nullptr, 0.0,
-                        printLevel, gMaxIterations, gWeightFunction, &gRobustSigma);
-    break;
-  case 3:
-    ok = miniLeastSquares(m, 7, p, w, fvec.data(), covariance7, residualCallback, nullptr, nullptr, 0.0,
-                          printLevel);
-    break;
+    case 1:
+    case 4:
+      ok = miniLeastSquares(m, 7, p, w, fvec.data(), covariance7, residualCallback, jacobianCallback, nullptr, 0.0,
+                            printLevel);
+      break;
+    case 2:
+      ok = miniLeastSquares(m, 7, p, w, fvec.data(), nullptr, residualCallback, jacobianCallback, nullptr, 0.001,
+                            printLevel) &&
+           miniMEstimator(m, 7, p, w, fvec.data(), covariance7, residualCallback, jacobianCallback, nullptr, 0.0,
+                          printLevel, gMaxIterations, gWeightFunction, &gRobustSigma);
+      break;
+    case 3:
+      ok = miniLeastSquares(m, 7, p, w, fvec.data(), covariance7, residualCallback, nullptr, nullptr, 0.0, printLevel);
+      break;
   }
   if (!ok) {
     CdnReport("fundMinParamsRefine: the minimisation failed\n");
@@ -417,15 +410,13 @@ int fundMinParamsRefine(const mthVect *x1, const mthVect *x2, int n, const doubl
   return 0;
 }
 
-int projFMinDists(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose, mthMat *f,
-                  mthMat *covariance, double *residualFigure) {
+int projFMinDists(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, mthMat* f,
+                  mthMat* covariance, double* residualFigure) {
   double p[7];
   const int code = fundChooseParameters(*f, p);
-  if (code < 0)
-    return -1;
+  if (code < 0) return -1;
   gCode = code;
-  if (verbose)
-    printParameters(code, p);
+  if (verbose) printParameters(code, p);
   double covariance7[49];
   if (fundMinParamsRefine(x1, x2, n, weights, verbose, p, covariance ? covariance7 : nullptr, residualFigure) != 0)
     return -1;
@@ -456,53 +447,45 @@ int projFMinDists(const mthVect *x1, const mthVect *x2, int n, const double *wei
   return 0;
 }
 
-int fundInitialParameters(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                          double *p) {
+int fundInitialParameters(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, double* p) {
   mthMat f0 = projFUsingSVD(x1, x2, n, weights, verbose);
-  if (!f0.values)
-    return -1;
+  if (!f0.values) return -1;
   const int code = fundChooseParameters(f0, p);
   mthMatFree(&f0);
-  if (code >= 0 && verbose)
-    printParameters(code, p);
+  if (code >= 0 && verbose) printParameters(code, p);
   return code;
 }
 
-int projFMinParams(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose, double *p,
-                   double *covariance7, double *residualFigure) {
+int projFMinParams(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, double* p,
+                   double* covariance7, double* residualFigure) {
   const int code = fundInitialParameters(x1, x2, n, weights, verbose, p);
-  if (code < 0)
-    return -1;
+  if (code < 0) return -1;
   gCode = code;
-  if (fundMinParamsRefine(x1, x2, n, weights, verbose, p, covariance7, residualFigure) != 0)
-    return -1;
+  if (fundMinParamsRefine(x1, x2, n, weights, verbose, p, covariance7, residualFigure) != 0) return -1;
   return code;
 }
 
-static mthMat estimate(int cost, const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                       mthMat *covariance, double *residualFigure) {
-  if (cost != 0)
-    gCost = cost;
+static mthMat estimate(int cost, const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                       mthMat* covariance, double* residualFigure) {
+  if (cost != 0) gCost = cost;
   mthMat f = projFUsingSVD(x1, x2, n, weights, verbose);
-  if (!f.values)
-    return MTH_MAT_NIL;
-  if (projFMinDists(x1, x2, n, weights, verbose, &f, covariance, residualFigure) != 0)
-    mthMatFree(&f);
+  if (!f.values) return MTH_MAT_NIL;
+  if (projFMinDists(x1, x2, n, weights, verbose, &f, covariance, residualFigure) != 0) mthMatFree(&f);
   return f;
 }
 
-mthMat projFEstimateSymmetric(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                              mthMat *covariance, double *residualFigure) {
+mthMat projFEstimateSymmetric(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                              mthMat* covariance, double* residualFigure) {
   return estimate(1, x1, x2, n, weights, verbose, covariance, residualFigure);
 }
 
-mthMat projFEstimateReprojection(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                                 mthMat *covariance, double *residualFigure) {
+mthMat projFEstimateReprojection(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                                 mthMat* covariance, double* residualFigure) {
   return estimate(3, x1, x2, n, weights, verbose, covariance, residualFigure);
 }
 
-mthMat projFEstimateSampson(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                            mthMat *covariance, double *residualFigure) {
+mthMat projFEstimateSampson(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                            mthMat* covariance, double* residualFigure) {
   return estimate(4, x1, x2, n, weights, verbose, covariance, residualFigure);
 }
 
@@ -517,34 +500,32 @@ static void selectRobust(int maxIterations, int weightFunction) {
   }
 }
 
-mthMat projFEstimateRobust(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                           int maxIterations, int weightFunction, mthMat *covariance, double *residualFigure,
-                           double *robustSigma) {
+mthMat projFEstimateRobust(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                           int maxIterations, int weightFunction, mthMat* covariance, double* residualFigure,
+                           double* robustSigma) {
   selectRobust(maxIterations, weightFunction);
   mthMat f = estimate(0, x1, x2, n, weights, verbose, covariance, residualFigure);
-  if (robustSigma)
-    *robustSigma = gRobustSigma;
+  if (robustSigma) *robustSigma = gRobustSigma;
   return f;
 }
 
-int projFRefineReprojection(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                            mthMat *f, mthMat *covariance, double *residualFigure) {
+int projFRefineReprojection(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, mthMat* f,
+                            mthMat* covariance, double* residualFigure) {
   gCost = 3;
   return projFMinDists(x1, x2, n, weights, verbose, f, covariance, residualFigure);
 }
 
-int projFRefineSampson(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose, mthMat *f,
-                       mthMat *covariance, double *residualFigure) {
+int projFRefineSampson(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, mthMat* f,
+                       mthMat* covariance, double* residualFigure) {
   gCost = 4;
   return projFMinDists(x1, x2, n, weights, verbose, f, covariance, residualFigure);
 }
 
-int projFRefineRobust(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                      int maxIterations, int weightFunction, mthMat *f, mthMat *covariance, double *residualFigure,
-                      double *robustSigma) {
+int projFRefineRobust(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                      int maxIterations, int weightFunction, mthMat* f, mthMat* covariance, double* residualFigure,
+                      double* robustSigma) {
   selectRobust(maxIterations, weightFunction);
   const int status = projFMinDists(x1, x2, n, weights, verbose, f, covariance, residualFigure);
-  if (robustSigma)
-    *robustSigma = gRobustSigma;
+  if (robustSigma) *robustSigma = gRobustSigma;
   return status;
 }

@@ -24,58 +24,57 @@
 // 9 x 9 covariance of the unit-norm F's entries (row order); it is allocated
 // when it has no values, else it must be 9 x 9. Returns 0, or -1 on failure
 // with *f unchanged.
-int projFMinDists(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose, mthMat *f,
-                  mthMat *covariance, double *residualFigure);
+int projFMinDists(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, mthMat* f,
+                  mthMat* covariance, double* residualFigure);
 
 // Runs the minimiser over p (in-out) with the current code and cost; the 7 x 7
 // covariance (49 doubles, row order) is optional. Returns 0, or -1.
-int fundMinParamsRefine(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                        double *p, double *covariance7, double *residualFigure);
+int fundMinParamsRefine(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, double* p,
+                        double* covariance7, double* residualFigure);
 
 // Linear estimate, parametrisation and refinement; returns the code, or -1.
-int projFMinParams(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose, double *p,
-                   double *covariance7, double *residualFigure);
+int projFMinParams(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, double* p,
+                   double* covariance7, double* residualFigure);
 
 // Estimate and refine with a given cost; a new F, or the nil matrix on failure.
-mthMat projFEstimateSymmetric(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                              mthMat *covariance, double *residualFigure);
-mthMat projFEstimateReprojection(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                                 mthMat *covariance, double *residualFigure);
-mthMat projFEstimateSampson(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                            mthMat *covariance, double *residualFigure);
+mthMat projFEstimateSymmetric(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                              mthMat* covariance, double* residualFigure);
+mthMat projFEstimateReprojection(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                                 mthMat* covariance, double* residualFigure);
+mthMat projFEstimateSampson(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                            mthMat* covariance, double* residualFigure);
 // Cost 2 with maxIterations > 0 (else cost 1 with a warning); robustSigma
 // receives the module's robust standard deviation.
-mthMat projFEstimateRobust(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                           int maxIterations, int weightFunction, mthMat *covariance, double *residualFigure,
-                           double *robustSigma);
+mthMat projFEstimateRobust(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                           int maxIterations, int weightFunction, mthMat* covariance, double* residualFigure,
+                           double* robustSigma);
 
 // Refine a given F in place with a given cost; 0 or -1 as projFMinDists.
-int projFRefineReprojection(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                            mthMat *f, mthMat *covariance, double *residualFigure);
-int projFRefineSampson(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose, mthMat *f,
-                       mthMat *covariance, double *residualFigure);
-int projFRefineRobust(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                      int maxIterations, int weightFunction, mthMat *f, mthMat *covariance, double *residualFigure,
-                      double *robustSigma);
+int projFRefineReprojection(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, mthMat* f,
+                            mthMat* covariance, double* residualFigure);
+int projFRefineSampson(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, mthMat* f,
+                       mthMat* covariance, double* residualFigure);
+int projFRefineRobust(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose,
+                      int maxIterations, int weightFunction, mthMat* f, mthMat* covariance, double* residualFigure,
+                      double* robustSigma);
 
 // Current cost setting (1-4); set by the entry points above.
 int fundGetCostFunction();
 void fundSetCostFunction(int cost);
 
 // Internals, exposed for the tests.
-int fundChooseParameters(mthMat f, double *p);
-void fundCalculateParameters(mthMat f, const double *e1, const double *e2, int iStar, int jStar, int r, int c,
-                             double *p);
-mthMat fundParamsToF(int code, const double *p);
-int fundParamsCovariance(mthMat *f, const double *p, const double *covariance7, mthMat *covariance9, int code);
-int fundInitialParameters(const mthVect *x1, const mthVect *x2, int n, const double *weights, int verbose,
-                          double *p);
-double fundSymmetricResidual(const double *f, const mthVect &x1, const mthVect &x2);
-double fundSampsonResidual(const double *f, const mthVect &x1, const mthVect &x2);
-double fundLineResidual(const double *f, const mthVect &x1, const mthVect &x2);
+int fundChooseParameters(mthMat f, double* p);
+void fundCalculateParameters(mthMat f, const double* e1, const double* e2, int iStar, int jStar, int r, int c,
+                             double* p);
+mthMat fundParamsToF(int code, const double* p);
+int fundParamsCovariance(mthMat* f, const double* p, const double* covariance7, mthMat* covariance9, int code);
+int fundInitialParameters(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose, double* p);
+double fundSymmetricResidual(const double* f, const mthVect& x1, const mthVect& x2);
+double fundSampsonResidual(const double* f, const mthVect& x1, const mthVect& x2);
+double fundLineResidual(const double* f, const mthVect& x1, const mthVect& x2);
 // Analytic Jacobian (column-major, m rows) of the current cost's residuals at p
 // for the stored correspondences; exposed so tests can compare it with
 // finite differences. Uses the module's current code and points.
-void fundSetProblem(const mthVect *x1, const mthVect *x2, int n, int code);
-void fundResiduals(int m, int n, const double *p, double *fvec);
-void fundJacobian(int m, int n, const double *p, double *fjac);
+void fundSetProblem(const mthVect* x1, const mthVect* x2, int n, int code);
+void fundResiduals(int m, int n, const double* p, double* fvec);
+void fundJacobian(int m, int n, const double* p, double* fjac);

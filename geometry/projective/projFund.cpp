@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstring>
 
-void fundDesignRow(const mthVect &x1, const mthVect &x2, double *row) {
+void fundDesignRow(const mthVect& x1, const mthVect& x2, double* row) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       row[3 * i + j] = x2.values[i] * x1.values[j];
 }
 
-mthMat fundRank2FromVector(const double *f, int verbose) {
+mthMat fundRank2FromVector(const double* f, int verbose) {
   mthMat f0 = mthMatFromCArray(f, 3, 3);
   mthMat u = MTH_MAT_NIL, v = MTH_MAT_NIL;
   mthVect s = MTH_VECT_NIL;
@@ -40,22 +40,21 @@ mthMat fundRank2FromVector(const double *f, int verbose) {
   return result;
 }
 
-void projFNormalize(mthMat *f) {
+void projFNormalize(mthMat* f) {
   mthVect all = mthVectFromArrayNoCopy(f->values, f->rows * f->cols);
   mthVectNormalizeRef(&all);
 }
 
-mthMat projFFromVector(const double *values) {
-  mthVect v = mthVectFromArrayNoCopy(const_cast<double *>(values), 9);
+mthMat projFFromVector(const double* values) {
+  mthVect v = mthVectFromArrayNoCopy(const_cast<double*>(values), 9);
   mthVect unit = mthVectNormalize(v);
-  if (!unit.values)
-    return MTH_MAT_NIL;
+  if (!unit.values) return MTH_MAT_NIL;
   mthMat f = mthMatFromCArray(unit.values, 3, 3);
   mthVectorFree(&unit);
   return f;
 }
 
-double projSymEpipolarDist2(mthMat f, const mthVect *x1, const mthVect *x2) {
+double projSymEpipolarDist2(mthMat f, const mthVect* x1, const mthVect* x2) {
   const double *a = x1->values, *b = x2->values;
   double l2[3], l1[3];
   for (int i = 0; i < 3; ++i) {
@@ -66,11 +65,11 @@ double projSymEpipolarDist2(mthMat f, const mthVect *x1, const mthVect *x2) {
   return e * e * (1.0 / (l2[0] * l2[0] + l2[1] * l2[1]) + 1.0 / (l1[0] * l1[0] + l1[1] * l1[1]));
 }
 
-static double det3(const double *m) {
+static double det3(const double* m) {
   return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
 }
 
-void fundPencilCubic(const double *f1, const double *f2, double *coefficients) {
+void fundPencilCubic(const double* f1, const double* f2, double* coefficients) {
   // det(F2 + alpha D) with D = F1 - F2. Each term of the determinant is a
   // product of three entries, one per row; expanding every factor as
   // F2 + alpha D collects the powers of alpha.
@@ -95,7 +94,7 @@ void fundPencilCubic(const double *f1, const double *f2, double *coefficients) {
 
 static double signedCubeRoot(double x) { return x >= 0.0 ? std::cbrt(x) : -std::cbrt(-x); }
 
-int fundSolveCubic(double a, double b, double c, double d, double *roots) {
+int fundSolveCubic(double a, double b, double c, double d, double* roots) {
   const double p = b / a, q = c / a, r = d / a;
   const double Q = (3.0 * q - p * p) / 9.0;
   const double R = ((9.0 * q - 2.0 * p * p) * p - 27.0 * r) / 54.0;
@@ -124,10 +123,9 @@ int fundSolveCubic(double a, double b, double c, double d, double *roots) {
   return 3;
 }
 
-int fundSolveQuadratic(double a, double b, double c, double *roots) {
+int fundSolveQuadratic(double a, double b, double c, double* roots) {
   const double disc = b * b - 4.0 * a * c;
-  if (disc < 0.0)
-    return 0;
+  if (disc < 0.0) return 0;
   if (disc == 0.0) {
     roots[0] = -b / (2.0 * a);
     return 1;

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <limits>
 
-double projReconsIterative(mthMat p1, mthMat p2, const mthVect *x1, const mthVect *x2, int iterations, mthVect *x,
-                           double *residuals) {
+double projReconsIterative(mthMat p1, mthMat p2, const mthVect* x1, const mthVect* x2, int iterations, mthVect* x,
+                           double* residuals) {
   const double infinity = std::numeric_limits<double>::infinity();
   if (iterations <= 0) {
     CdnReport("projReconsIterative: `iter' should be > 0.\n");
     return infinity;
   }
-  auto image = [](const mthVect *p, double &u, double &v) {
+  auto image = [](const mthVect* p, double& u, double& v) {
     if (p->values[2] == 1.0) {
       u = p->values[0];
       v = p->values[1];
@@ -24,13 +24,12 @@ double projReconsIterative(mthMat p1, mthMat p2, const mthVect *x1, const mthVec
   double u1, v1, u2, v2;
   image(x1, u1, v1);
   image(x2, u2, v2);
-  auto rowDot = [](const mthMat &p, int r, const double *h) {
+  auto rowDot = [](const mthMat& p, int r, const double* h) {
     return mthMatAt(p, r, 0) * h[0] + mthMatAt(p, r, 1) * h[1] + mthMatAt(p, r, 2) * h[2] + mthMatAt(p, r, 3) * h[3];
   };
   if (!x->values) {
     *x = mthVectorAllocZero(4);
-    if (!x->values)
-      return infinity;
+    if (!x->values) return infinity;
   }
   double w1 = 1.0, w2 = 1.0, prev1 = 1.0, prev2 = 1.0;
   double a[16];
@@ -52,14 +51,11 @@ double projReconsIterative(mthMat p1, mthMat p2, const mthVect *x1, const mthVec
         h[i] = mthMatAt(v, i, 3);
     mthVectorFree(&s);
     mthMatFree(&v);
-    if (status != 0)
-      return infinity;
+    if (status != 0) return infinity;
     w1 = rowDot(p1, 2, h);
     w2 = rowDot(p2, 2, h);
-    if (std::fabs(1.0 - prev1 / w1) < 0.01 && std::fabs(1.0 - prev2 / w2) < 0.01)
-      break;
-    if (++count >= iterations)
-      break;
+    if (std::fabs(1.0 - prev1 / w1) < 0.01 && std::fabs(1.0 - prev2 / w2) < 0.01) break;
+    if (++count >= iterations) break;
     prev1 = w1;
     prev2 = w2;
   }
@@ -73,7 +69,7 @@ double projReconsIterative(mthMat p1, mthMat p2, const mthVect *x1, const mthVec
   return r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3];
 }
 
-double projReconsIterativeNoResiduals(mthMat p1, mthMat p2, const mthVect *x1, const mthVect *x2, int iterations,
-                                      mthVect *x) {
+double projReconsIterativeNoResiduals(mthMat p1, mthMat p2, const mthVect* x1, const mthVect* x2, int iterations,
+                                      mthVect* x) {
   return projReconsIterative(p1, p2, x1, x2, iterations, x, nullptr);
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 // Left 3 x 3 block and last column of a projection matrix, row order.
-static void splitProjection(const mthMat &p, double m[9], double t[3]) {
+static void splitProjection(const mthMat& p, double m[9], double t[3]) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j)
       m[3 * i + j] = mthMatAt(p, i, j);
@@ -13,7 +13,7 @@ static void splitProjection(const mthMat &p, double m[9], double t[3]) {
   }
 }
 
-int projFFromProjectionsRef(mthMat *f, mthMat p1, mthMat p2) {
+int projFFromProjectionsRef(mthMat* f, mthMat p1, mthMat p2) {
   double m1[9], t1[3], m2[9], t2[3];
   splitProjection(p1, m1, t1);
   splitProjection(p2, m2, t2);
@@ -38,41 +38,38 @@ int projFFromProjectionsRef(mthMat *f, mthMat p1, mthMat p2) {
 
 mthMat projFFromProjections(mthMat p1, mthMat p2) {
   mthMat f = mthMatAllocZero(3, 3);
-  if (f.values)
-    projFFromProjectionsRef(&f, p1, p2);
+  if (f.values) projFFromProjectionsRef(&f, p1, p2);
   return f;
 }
 
-int projCamerasFromF(mthMat f, mthMat *p1, mthMat *p2) {
+int projCamerasFromF(mthMat f, mthMat* p1, mthMat* p2) {
   if (!p1->values)
     *p1 = mthMatAllocZero(3, 4);
   else
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 4; ++j)
         mthMatAt(*p1, i, j) = 0.0;
-  if (!p1->values)
-    return -1;
+  if (!p1->values) return -1;
   for (int i = 0; i < 3; ++i)
     mthMatAt(*p1, i, i) = 1.0;
   if (!p2->values) {
     mthMatAlloc(p2, 3, 4, 0);
-    if (!p2->values)
-      return -1;
+    if (!p2->values) return -1;
   }
   mthVect ev = MTH_VECT_NIL;
   if (projEpipoles(f, nullptr, &ev) != 0) {
     mthVectorFree(&ev);
     return -1;
   }
-  const double *e = ev.values;
-  double m[3][3]; // m[col][row]
+  const double* e = ev.values;
+  double m[3][3];  // m[col][row]
   for (int i = 0; i < 3; ++i) {
     const double c[3] = {mthMatAt(f, 0, i), mthMatAt(f, 1, i), mthMatAt(f, 2, i)};
     m[i][0] = e[1] * c[2] - e[2] * c[1];
     m[i][1] = e[2] * c[0] - e[0] * c[2];
     m[i][2] = e[0] * c[1] - e[1] * c[0];
   }
-  auto dot = [](const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
   const double m01 = dot(m[0], m[1]), m02 = dot(m[0], m[2]), m12 = dot(m[1], m[2]);
   std::printf("mij=%g %g %g\n", m01, m02, m12);
   const double eps = dot(e, e);
@@ -91,7 +88,7 @@ int projCamerasFromF(mthMat f, mthMat *p1, mthMat *p2) {
   return 0;
 }
 
-int projPToRT(mthMat p, mthMat *t) {
+int projPToRT(mthMat p, mthMat* t) {
   double m[9], tt[3];
   splitProjection(p, m, tt);
   mthMat mm = mthMatFromCArray(m, 3, 3);
@@ -103,7 +100,7 @@ int projPToRT(mthMat p, mthMat *t) {
   const double *r1 = m + 3, *r2 = m + 6;
   const double n2 = std::sqrt(r2[0] * r2[0] + r2[1] * r2[1] + r2[2] * r2[2]);
   double z[3] = {r2[0] / n2, r2[1] / n2, r2[2] / n2};
-  auto cross = [](const double *a, const double *b, double *r) {
+  auto cross = [](const double* a, const double* b, double* r) {
     r[0] = a[1] * b[2] - a[2] * b[1];
     r[1] = a[2] * b[0] - a[0] * b[2];
     r[2] = a[0] * b[1] - a[1] * b[0];
@@ -112,11 +109,11 @@ int projPToRT(mthMat p, mthMat *t) {
   cross(r1, r2, w);
   cross(r2, w, y);
   const double ny = std::sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2]);
-  for (double &v : y)
+  for (double& v : y)
     v /= ny;
   cross(y, z, x);
   *t = mthMatIdentity(4, 4);
-  const double *rows[3] = {x, y, z};
+  const double* rows[3] = {x, y, z};
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j)
       t->values[4 * i + j] = rows[i][j];
@@ -127,7 +124,7 @@ int projPToRT(mthMat p, mthMat *t) {
   return 0;
 }
 
-int projPToKRT(mthMat p, mthMat *k, mthMat *t) {
+int projPToKRT(mthMat p, mthMat* k, mthMat* t) {
   double m[9], tt[3];
   splitProjection(p, m, tt);
   mthMat scratch;
@@ -141,7 +138,8 @@ int projPToKRT(mthMat p, mthMat *k, mthMat *t) {
   double a[9];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      a[3 * i + j] = m[3 * i] * t->values[4 * j] + m[3 * i + 1] * t->values[4 * j + 1] + m[3 * i + 2] * t->values[4 * j + 2];
+      a[3 * i + j] =
+          m[3 * i] * t->values[4 * j] + m[3 * i + 1] * t->values[4 * j + 1] + m[3 * i + 2] * t->values[4 * j + 2];
   *k = mthMatAllocZero(3, 4);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j <= i; ++j)

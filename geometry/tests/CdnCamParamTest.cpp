@@ -19,17 +19,17 @@ CdnCamParam initialised(std::int32_t type, int width, int height) {
 }
 
 struct InitCase {
-  const char *name;
+  const char* name;
   std::int32_t type;
   int width, height;
   double expectedHeight, focal, aspect;
 };
 
-void PrintTo(const InitCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const InitCase& c, std::ostream* os) { *os << c.name; }
 
 class CamInit : public testing::TestWithParam<InitCase> {};
 
-} // namespace
+}  // namespace
 
 TEST(CdnCamParam, DefaultRecord) {
   const CdnCamParam c;
@@ -43,24 +43,24 @@ TEST(CdnCamParam, DefaultRecord) {
 }
 
 TEST_P(CamInit, HeightFocalAndAspect) {
-  const InitCase &p = GetParam();
+  const InitCase& p = GetParam();
   const CdnCamParam c = initialised(p.type, p.width, p.height);
   EXPECT_EQ(c.height, p.expectedHeight);
-  EXPECT_NEAR(c.focal, p.focal, 1e-9 * p.focal); // 186 degrees is 1.623156204 to 1e-10
+  EXPECT_NEAR(c.focal, p.focal, 1e-9 * p.focal);  // 186 degrees is 1.623156204 to 1e-10
   EXPECT_NEAR(c.aspect, p.aspect, 1e-12);
   EXPECT_EQ(c.principalX, p.width * 0.5);
   EXPECT_EQ(c.principalY, p.expectedHeight * 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CamInit,
-    testing::Values(InitCase{"Rectilinear", 0x71, 3000, -1, 2000, 3000 * 35.0 / 36.0, 1.0},
-                    InitCase{"SphericalDefault", 0x13, 4000, -1, 2000, 4000 / (2 * kPi), 1.0},
-                    InitCase{"SphericalHalfHeight", 0x13, 4000, 1000, 1000, 4000 / (2 * kPi), 0.5},
-                    InitCase{"Cylindrical", 0x14, 1000, -1, 551, 1000 / (2 * kPi), 551 / (std::sqrt(3.0) * 1000 / kPi)},
-                    InitCase{"Equidistant", 0x48, 1000, 800, 800, 200 / (kPi / 2), 1.0},
-                    InitCase{"FishEye186", 0x19, 1000, 800, 800, 200 / 1.623156204, 1.0}),
-    [](const testing::TestParamInfo<InitCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CamInit,
+                         testing::Values(InitCase{"Rectilinear", 0x71, 3000, -1, 2000, 3000 * 35.0 / 36.0, 1.0},
+                                         InitCase{"SphericalDefault", 0x13, 4000, -1, 2000, 4000 / (2 * kPi), 1.0},
+                                         InitCase{"SphericalHalfHeight", 0x13, 4000, 1000, 1000, 4000 / (2 * kPi), 0.5},
+                                         InitCase{"Cylindrical", 0x14, 1000, -1, 551, 1000 / (2 * kPi),
+                                                  551 / (std::sqrt(3.0) * 1000 / kPi)},
+                                         InitCase{"Equidistant", 0x48, 1000, 800, 800, 200 / (kPi / 2), 1.0},
+                                         InitCase{"FishEye186", 0x19, 1000, 800, 800, 200 / 1.623156204, 1.0}),
+                         [](const testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });
 
 TEST(CdnCamParam, FishEyeFieldOfView) {
   EXPECT_NEAR(initialised(0x48, 1000, 800).GetFishEyeFov(), kPi, 1e-9);
@@ -98,7 +98,7 @@ TEST(CdnCamParam, ProjectUnprojectRoundTripForEveryCode) {
     const int law = (code >> 4) & 0xF;
     for (int i = 0; i < 3; ++i)
       c.k[i] = law > 1 ? coefficients[i] : 0.0;
-    for (const auto &p : points) {
+    for (const auto& p : points) {
       double pixel[2] = {0, 0};
       ASSERT_TRUE(c.Project(p, pixel));
       const CdnVect3<double> ray = c.Unproject(pixel), dir(p[0], p[1], p[2]);
@@ -134,7 +134,7 @@ TEST(RadialDistortion, InversesUndoPolynomials) {
   }
   // A root of the opposite sign to rd gives rd back.
   const double negative[3] = {-1.0, 0, 0};
-  const double rd = 1.0; // r - r^3 = 1 has only the root r ~ -1.32
+  const double rd = 1.0;  // r - r^3 = 1 has only the root r ~ -1.32
   EXPECT_EQ(RadialP3Inverse(negative, rd), rd);
   double x, y;
   const double k[3] = {0.2, 0, 0};

@@ -12,7 +12,8 @@ TEST(DotProductN, SumsInOrderAndIgnoresNonPositiveCounts) {
   const double a[] = {1, 2, 3, 4, 5, 6, 7};
   for (int n : {1, 2, 3, 5, 7}) {
     double expected = 0;
-    for (int j = 0; j < n; ++j) expected += a[j] * a[j];
+    for (int j = 0; j < n; ++j)
+      expected += a[j] * a[j];
     EXPECT_EQ(DotProductN(a, a, n), expected) << n;
   }
   EXPECT_EQ(DotProductN(nullptr, nullptr, 0), 0.0);

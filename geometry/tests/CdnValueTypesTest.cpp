@@ -9,20 +9,20 @@
 
 namespace {
 
-void expectMatrixNear(const CdnMatrix33 &a, const CdnMatrix33 &b, double tol) {
+void expectMatrixNear(const CdnMatrix33& a, const CdnMatrix33& b, double tol) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       EXPECT_NEAR(a(i, j), b(i, j), tol) << i << "," << j;
 }
 
-void expectQuatNear(const CdnQuaternion &a, const CdnQuaternion &b, double tol) {
+void expectQuatNear(const CdnQuaternion& a, const CdnQuaternion& b, double tol) {
   EXPECT_NEAR(a.x, b.x, tol);
   EXPECT_NEAR(a.y, b.y, tol);
   EXPECT_NEAR(a.z, b.z, tol);
   EXPECT_NEAR(a.w, b.w, tol);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CdnQuaternion, IdentityAndHalfTurns) {
   expectMatrixNear(CdnQuaternion().GetMatrix(), CdnMatrix33(), 0.0);
@@ -40,15 +40,14 @@ TEST(CdnQuaternion, IdentityAndHalfTurns) {
 // Matrix and quaternion conversions agree for rotations in every branch of
 // Shepperd's method, and the rotation vector survives the round trip.
 TEST(CdnQuaternion, RoundTripsOverAllBranches) {
-  const CdnVect3<double> vectors[] = {{0.1, 0.2, 0.3}, {3.0, 0.1, 0.0}, {0.1, 3.0, 0.2}, {0.0, 0.2, 3.0},
-                                      {-2.0, 1.0, 0.5}};
-  for (const auto &v : vectors) {
+  const CdnVect3<double> vectors[] = {
+      {0.1, 0.2, 0.3}, {3.0, 0.1, 0.0}, {0.1, 3.0, 0.2}, {0.0, 0.2, 3.0}, {-2.0, 1.0, 0.5}};
+  for (const auto& v : vectors) {
     const CdnQuaternion q = RotationVectorToQuaternion(v);
     const CdnMatrix33 m = q.GetMatrix();
     EXPECT_NEAR(m.Determinant(), 1.0, 1e-12);
     CdnQuaternion back = CdnQuaternion::FromMatrix(m);
-    if (back.Dot(q) < 0)
-      back = {-back.x, -back.y, -back.z, -back.w};
+    if (back.Dot(q) < 0) back = {-back.x, -back.y, -back.z, -back.w};
     expectQuatNear(back, q, 1e-12);
     const CdnVect3<double> r = q.GetRotationVector();
     EXPECT_NEAR((r - v).Length(), 0.0, 1e-12);
@@ -92,7 +91,7 @@ TEST(CdnRect, EdgesEmptinessAndUnion) {
   EXPECT_EQ(r.right, 10);
   EXPECT_EQ(r.top, 5);
   EXPECT_EQ(r.bottom, 20);
-  for (const auto &[x, y] : {std::pair{0, 5}, {10, 20}, {0, 20}, {10, 5}})
+  for (const auto& [x, y] : {std::pair{0, 5}, {10, 20}, {0, 20}, {10, 5}})
     EXPECT_TRUE(r.Contains(x, y));
   EXPECT_FALSE(r.Contains(11, 5));
   EXPECT_FALSE(CdnRect(0, 0, 0, 3).IsEmpty());

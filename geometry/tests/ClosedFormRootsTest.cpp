@@ -13,9 +13,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct RootCase {
-  const char *name;
-  double c[5];         // leading coefficient first
-  int degree;          // 2, 3 or 4
+  const char* name;
+  double c[5];  // leading coefficient first
+  int degree;   // 2, 3 or 4
   int count;
   double expected[4];  // NaN where the slot must be NaN
   double tolerance;
@@ -24,7 +24,7 @@ struct RootCase {
 class ClosedFormRoots : public ::testing::TestWithParam<RootCase> {};
 
 TEST_P(ClosedFormRoots, SlotsAndNaNs) {
-  const RootCase &t = GetParam();
+  const RootCase& t = GetParam();
   double out[4] = {-999, -999, -999, -999};
   int n = 0;
   if (t.degree == 2)
@@ -54,14 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         RootCase{"QuarticAllNaN", {-0.2, 0, 0, 1, -0.3}, 4, 4, {kNaN, kNaN, kNaN, kNaN}, 0},
         RootCase{"QuarticFourReal", {1, -10, 35, -50, 24}, 4, 4, {kNaN, kNaN, kNaN, kNaN}, 0},
         RootCase{"QuarticToQuadratic", {0, 0, 0.1, 1, -0.8}, 4, 2, {-10.744562646538029, 0.744562646538029}, 1e-9}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A literal 0 must pick one overload without ambiguity in each namespace.
 TEST(ClosedFormRoots, LiteralZeroArgumentsResolve) {
   double out[4];
   EXPECT_EQ(closedform::SolveQuadratic(1, 0, -4, out), 2);
   EXPECT_DOUBLE_EQ(out[1], 2.0);
-  mth::PolyRoots *roots = mth::SolveQuadratic(1, 0, -4, true);
+  mth::PolyRoots* roots = mth::SolveQuadratic(1, 0, -4, true);
   ASSERT_NE(roots, nullptr);
   EXPECT_EQ(roots->count, 2);
   mth::PolyRootsFree(roots);
@@ -83,14 +83,13 @@ Camera MakeCamera() {
   // Rotation about (1, 2, 3) by 0.4 rad, translation keeps points in front.
   const double ax = 1 / std::sqrt(14.0), ay = 2 / std::sqrt(14.0), az = 3 / std::sqrt(14.0), th = 0.4;
   const double c = std::cos(th), s = std::sin(th), v = 1 - c;
-  Camera cam{{ax * ax * v + c, ax * ay * v - az * s, ax * az * v + ay * s, 0.3, ay * ax * v + az * s,
-              ay * ay * v + c, ay * az * v - ax * s, -0.2, az * ax * v - ay * s, az * ay * v + ax * s,
-              az * az * v + c, 8.0}};
+  Camera cam{{ax * ax * v + c, ax * ay * v - az * s, ax * az * v + ay * s, 0.3, ay * ax * v + az * s, ay * ay * v + c,
+              ay * az * v - ax * s, -0.2, az * ax * v - ay * s, az * ay * v + ax * s, az * az * v + c, 8.0}};
   return cam;
 }
 
-CdnVect3<double> ToCamera(const Camera &c, const CdnVect3<double> &x) {
-  const double *p = c.pose;
+CdnVect3<double> ToCamera(const Camera& c, const CdnVect3<double>& x) {
+  const double* p = c.pose;
   return {p[0] * x.x + p[1] * x.y + p[2] * x.z + p[3], p[4] * x.x + p[5] * x.y + p[6] * x.z + p[7],
           p[8] * x.x + p[9] * x.y + p[10] * x.z + p[11]};
 }
@@ -108,7 +107,7 @@ TEST(Resection, DLTRecoversProjectionUpToScale) {
   const Camera cam = MakeCamera();
   const auto world = WorldPoints(8);
   std::vector<CdnVect3<double>> rays;
-  for (const auto &x : world)
+  for (const auto& x : world)
     rays.push_back(ToCamera(cam, x) * 2.5);  // any length
   double p[12];
   ASSERT_TRUE(ResectDLT(rays, world, p));
@@ -156,7 +155,7 @@ TEST(Resection, POSITAndDecomposition) {
   far.pose[11] = 400.0;
   const auto world = WorldPoints(10);
   std::vector<CdnVect3<double>> image;
-  for (const auto &x : world) {
+  for (const auto& x : world) {
     const auto y = ToCamera(far, x);
     image.push_back({y.x / y.z, y.y / y.z, 1.0});
   }
@@ -189,4 +188,4 @@ TEST(Resection, POSITAndDecomposition) {
   EXPECT_EQ(pp[15], 1.0);
 }
 
-} // namespace
+}  // namespace

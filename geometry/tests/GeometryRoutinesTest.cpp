@@ -44,7 +44,10 @@ TEST(GeometryRoutines, LineDistances) {
   EXPECT_TRUE(PointLineDistance(p, line, &d, q));
   EXPECT_DOUBLE_EQ(d, 3);
 
-  const struct { double dx; bool ok; } tolerance[] = {{0, false}, {1e-6, false}, {1e-4, true}};
+  const struct {
+    double dx;
+    bool ok;
+  } tolerance[] = {{0, false}, {1e-6, false}, {1e-4, true}};
   for (const auto& t : tolerance) {
     const double l[6] = {0, 0, 0, t.dx, 0, 0};
     double qq[3] = {7, 7, 7}, dd = 7;

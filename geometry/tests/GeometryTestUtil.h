@@ -17,8 +17,8 @@ struct OwnedMat {
   mthMat m = MTH_MAT_NIL;
   OwnedMat() = default;
   explicit OwnedMat(mthMat mat) : m(mat) {}
-  OwnedMat(const OwnedMat &) = delete;
-  OwnedMat &operator=(const OwnedMat &) = delete;
+  OwnedMat(const OwnedMat&) = delete;
+  OwnedMat& operator=(const OwnedMat&) = delete;
   ~OwnedMat() { mthMatFree(&m); }
   operator mthMat() const { return m; }
 };
@@ -27,14 +27,14 @@ struct OwnedVect {
   mthVect v = MTH_VECT_NIL;
   OwnedVect() = default;
   explicit OwnedVect(mthVect vec) : v(vec) {}
-  OwnedVect(const OwnedVect &) = delete;
-  OwnedVect &operator=(const OwnedVect &) = delete;
+  OwnedVect(const OwnedVect&) = delete;
+  OwnedVect& operator=(const OwnedVect&) = delete;
   ~OwnedVect() { mthVectorFree(&v); }
   operator mthVect() const { return v; }
 };
 
 // New record holding the logical matrix `a` in the storage order `transposed`.
-inline mthMat toMth(const MatX &a, int transposed) {
+inline mthMat toMth(const MatX& a, int transposed) {
   mthMat m;
   if (!transposed) {
     mthMatAlloc(&m, static_cast<int>(a.rows()), static_cast<int>(a.cols()), 0);
@@ -51,7 +51,7 @@ inline mthMat toMth(const MatX &a, int transposed) {
   return m;
 }
 
-inline MatX toEigen(const mthMat &m) {
+inline MatX toEigen(const mthMat& m) {
   MatX a(mthMatNRows(m), mthMatNCols(m));
   for (int i = 0; i < a.rows(); ++i)
     for (int j = 0; j < a.cols(); ++j)
@@ -59,13 +59,11 @@ inline MatX toEigen(const mthMat &m) {
   return a;
 }
 
-inline Eigen::VectorXd toEigen(const mthVect &v) {
-  return Eigen::Map<const Eigen::VectorXd>(v.values, v.dimension);
-}
+inline Eigen::VectorXd toEigen(const mthVect& v) { return Eigen::Map<const Eigen::VectorXd>(v.values, v.dimension); }
 
-inline mthVect toMth(const Eigen::VectorXd &v) { return mthVectFromArray(v.data(), static_cast<int>(v.size())); }
+inline mthVect toMth(const Eigen::VectorXd& v) { return mthVectFromArray(v.data(), static_cast<int>(v.size())); }
 
-inline MatX randomMatrix(std::mt19937 &rng, int rows, int cols) {
+inline MatX randomMatrix(std::mt19937& rng, int rows, int cols) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   MatX a(rows, cols);
   for (int i = 0; i < rows; ++i)
@@ -74,6 +72,6 @@ inline MatX randomMatrix(std::mt19937 &rng, int rows, int cols) {
   return a;
 }
 
-inline int randomSize(std::mt19937 &rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+inline int randomSize(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
-} // namespace geomtest
+}  // namespace geomtest

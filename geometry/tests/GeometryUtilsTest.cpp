@@ -22,8 +22,7 @@ TEST(ReprojectionResidual, ExactObservationGivesZeroForEveryType) {
     const CdnVect3<double> world(0.7, 0.1, 6.0);
     double pixel[2] = {0.0, 0.0};
     const double relative[3] = {world.x - 0.5, world.y + 0.2, world.z - 1.0};
-    if (code == 0x12)
-      continue; // the image-plane kind does not image points
+    if (code == 0x12) continue;  // the image-plane kind does not image points
     ASSERT_TRUE(c.ProjectRelativePoint(relative, pixel));
     const CdnVect3<double> r = ReprojectionResidual(c, pixel, world);
     EXPECT_LT(r.Length(), 1e-7);
@@ -43,7 +42,7 @@ TEST(ReprojectionResidual, ClosedFormAndAngularScale) {
   // Spherical: one pixel-width residual is an angle of 2 pi / W.
   CdnCamParam s;
   s.Init(0x13, 4000, -1);
-  s.width = 4000.7; // truncated to 4000
+  s.width = 4000.7;  // truncated to 4000
   const double angle = 0.01;
   const double onAxis[2] = {s.principalX, s.principalY};
   const CdnVect3<double> turned(std::sin(angle), 0.0, std::cos(angle));

@@ -28,11 +28,11 @@ TEST(LensModels, DefaultPinholeCamera) {
 TEST(LensModels, PinholeRoundTripsAndPose) {
   const CdnMatrix33 a = RotationVectorToQuaternion({0.1, -0.2, 0.05}).GetMatrix();
   const V3 centre(1, 2, -3);
-  for (const V3 &k : {V3(0, 0, 0), V3(-0.08, 0.02, 0.01)}) {
+  for (const V3& k : {V3(0, 0, 0), V3(-0.08, 0.02, 0.01)}) {
     SCOPED_TRACE(k.x);
     CdnDistoCamera234 cam(centre, a, 800, 1.05, 320, 240, k);
     EXPECT_LT((cam.GetCentre() - centre).Length(), 1e-12);
-    for (const V2 &p : {V2(320, 240), V2(10, 30), V2(600, 420)}) {
+    for (const V2& p : {V2(320, 240), V2(10, 30), V2(600, 420)}) {
       const V2 back = cam.CameraPointToPixel(cam.PixelToCameraRay(p) * 3.0);
       EXPECT_NEAR(back.x, p.x, 1e-6);
       EXPECT_NEAR(back.y, p.y, 1e-6);
@@ -80,7 +80,7 @@ TEST(LensModels, FishEyeMappings) {
     fe.k[1] = k1 / 3;
     fe.k[2] = -k1 / 5;
     fe.limitStale = true;
-    for (const V3 &d : {V3(0.3, -0.2, 0.9), V3(-0.6, 0.1, 0.4), V3(0.01, 0.02, 1)}) {
+    for (const V3& d : {V3(0.3, -0.2, 0.9), V3(-0.6, 0.1, 0.4), V3(0.01, 0.02, 1)}) {
       const V3 u = d / d.Length();
       const V3 back = fe.PixelToCameraRay(fe.CameraPointToPixel(u));
       EXPECT_LT((back - u).Length(), 1e-9) << k1;
@@ -88,4 +88,4 @@ TEST(LensModels, FishEyeMappings) {
   }
 }
 
-} // namespace
+}  // namespace

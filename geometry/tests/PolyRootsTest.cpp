@@ -15,21 +15,18 @@ struct Root {
 };
 
 struct PolyCase {
-  const char *name;
-  std::vector<double> coefficients; // leading first; size 3, 4 or 5
+  const char* name;
+  std::vector<double> coefficients;  // leading first; size 3, 4 or 5
   bool realOnly;
-  std::vector<Root> expected;       // in the solver's order
+  std::vector<Root> expected;  // in the solver's order
 };
 
-mth::PolyRoots *solve(const PolyCase &c) {
-  const auto &k = c.coefficients;
+mth::PolyRoots* solve(const PolyCase& c) {
+  const auto& k = c.coefficients;
   switch (k.size()) {
-  case 3:
-    return mth::SolveQuadratic(k[0], k[1], k[2], c.realOnly);
-  case 4:
-    return mth::SolveCubic(k[0], k[1], k[2], k[3], c.realOnly);
-  default:
-    return mth::SolveQuartic(k[0], k[1], k[2], k[3], k[4], c.realOnly);
+    case 3: return mth::SolveQuadratic(k[0], k[1], k[2], c.realOnly);
+    case 4: return mth::SolveCubic(k[0], k[1], k[2], k[3], c.realOnly);
+    default: return mth::SolveQuartic(k[0], k[1], k[2], k[3], k[4], c.realOnly);
   }
 }
 
@@ -54,15 +51,15 @@ const PolyCase kCases[] = {
     {"QuarticFourComplexRealOnly", {1, 0, 0, 0, 4}, true, {}},
 };
 
-void PrintTo(const PolyCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PolyCase& c, std::ostream* os) { *os << c.name; }
 
 class PolyRootsCases : public testing::TestWithParam<PolyCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(PolyRootsCases, RootsMultiplicitiesAndOrder) {
-  const PolyCase &c = GetParam();
-  mth::PolyRoots *roots = solve(c);
+  const PolyCase& c = GetParam();
+  mth::PolyRoots* roots = solve(c);
   ASSERT_NE(roots, nullptr);
   ASSERT_EQ(roots->count, static_cast<int>(c.expected.size()));
   for (int k = 0; k < roots->count; ++k) {
@@ -75,18 +72,18 @@ TEST_P(PolyRootsCases, RootsMultiplicitiesAndOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PolyRootsCases, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<PolyCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PolyCase>& info) { return std::string(info.param.name); });
 
 // Every entry of random quartics with real roots is a root.
 TEST(PolyRoots, RandomQuarticsRootsSatisfyPolynomial) {
   const double cases[][4] = {{1.5, -0.25, 3.0, -2.0}, {0.1, 0.2, 0.3, 5.0}, {-7, -3, 2, 11}};
-  for (const auto &r : cases) {
+  for (const auto& r : cases) {
     // (x - r0)(x - r1)(x - r2)(x - r3)
     const double e1 = r[0] + r[1] + r[2] + r[3];
     const double e2 = r[0] * r[1] + r[0] * r[2] + r[0] * r[3] + r[1] * r[2] + r[1] * r[3] + r[2] * r[3];
     const double e3 = r[0] * r[1] * r[2] + r[0] * r[1] * r[3] + r[0] * r[2] * r[3] + r[1] * r[2] * r[3];
     const double e4 = r[0] * r[1] * r[2] * r[3];
-    mth::PolyRoots *roots = mth::SolveQuartic(2.0, -2.0 * e1, 2.0 * e2, -2.0 * e3, 2.0 * e4, true);
+    mth::PolyRoots* roots = mth::SolveQuartic(2.0, -2.0 * e1, 2.0 * e2, -2.0 * e3, 2.0 * e4, true);
     ASSERT_NE(roots, nullptr);
     ASSERT_EQ(roots->count, 4);
     for (int k = 0; k < 4; ++k) {

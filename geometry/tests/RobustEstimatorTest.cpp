@@ -26,7 +26,7 @@ template <class Scenario> void ExpectReproducible(Scenario scenario) {
   EXPECT_EQ(first, eight);
 }
 
-CdnCamParam Camera(const V3 &position, const V3 &rotationVector) {
+CdnCamParam Camera(const V3& position, const V3& rotationVector) {
   CdnCamParam c;
   c.Init(0x21, 1000, 800);
   c.focal = 900.0;
@@ -40,7 +40,7 @@ struct Outcome {
   bool found;
   std::set<int> inliers;
   std::vector<double> model;
-  bool operator==(const Outcome &o) const {
+  bool operator==(const Outcome& o) const {
     return found == o.found && inliers == o.inliers && model.size() == o.model.size() &&
            std::memcmp(model.data(), o.model.data(), model.size() * sizeof(double)) == 0;
   }
@@ -113,14 +113,14 @@ TEST(RobustEstimator, HomographyWithForcedFirstPair) {
     CdnHomographyEstimator est(81, true);
     est.Parameters().minInliers = 4;
     est.Parameters().threshold = 2.0;
-    for (const auto &[key, pair] : data)
+    for (const auto& [key, pair] : data)
       est.AddDatum(key, pair, key == 0);
     Outcome o{est.Run(), {}, {}};
     est.GetInliers(o.inliers, 0);
     const CdnMatrix33 h = est.GetModel(0);
     for (int i = 0; i < 9; ++i)
       o.model.push_back((&h.m00)[i] / h.m22);
-    for (const auto &s : est.samples)
+    for (const auto& s : est.samples)
       EXPECT_TRUE(s.keys.count(0));
     return o;
   };
@@ -190,7 +190,7 @@ TEST(RobustEstimator, MarkerFromSixObservationsTwoBad) {
     CdnMarkerEstimator est(20, false);
     est.Parameters().minInliers = 2;
     est.Parameters().threshold = data.begin()->second.camera.width / 1000 * 8;
-    for (const auto &[key, obs] : data)
+    for (const auto& [key, obs] : data)
       est.AddDatum(key, obs, false);
     Outcome o{est.Run(), {}, {}};
     est.GetInliers(o.inliers, 0);
@@ -266,4 +266,4 @@ TEST(RobustEstimator, ProgressiveModeStaysWithinTheData) {
   EXPECT_LT(est.maxSamples, 200);
 }
 
-} // namespace
+}  // namespace

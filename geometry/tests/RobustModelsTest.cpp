@@ -13,7 +13,7 @@ namespace {
 
 using V3 = CdnVect3<double>;
 
-std::vector<std::vector<int>> Tuples(const IndexTupleTable &t) {
+std::vector<std::vector<int>> Tuples(const IndexTupleTable& t) {
   std::vector<std::vector<int>> out;
   for (int i = 0; i < t.filled; ++i)
     out.emplace_back(t.indices + i * t.k, t.indices + (i + 1) * t.k);
@@ -21,27 +21,27 @@ std::vector<std::vector<int>> Tuples(const IndexTupleTable &t) {
 }
 
 TEST(IndexTuples, FullEnumerationOrderAndRandomDraws) {
-  IndexTupleTable *t = CreateIndexTupleTable(2, 10);
+  IndexTupleTable* t = CreateIndexTupleTable(2, 10);
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(GenerateIndexTuples2(10, t, 4));
   EXPECT_EQ(Tuples(*t), (std::vector<std::vector<int>>{{2, 3}, {1, 3}, {0, 3}, {1, 2}, {0, 2}, {0, 1}}));
   ASSERT_TRUE(GenerateIndexTuples(3, t, 4, true));
   auto drawn = Tuples(*t);
   ASSERT_EQ(drawn.size(), 3u);
-  for (const auto &p : drawn)
+  for (const auto& p : drawn)
     EXPECT_LT(p[0], p[1]);
   std::sort(drawn.begin(), drawn.end());
   EXPECT_EQ(std::unique(drawn.begin(), drawn.end()), drawn.end());
   FreeIndexTupleTable(t);
 
-  IndexTupleTable *one = CreateIndexTupleTable(1, 4);
+  IndexTupleTable* one = CreateIndexTupleTable(1, 4);
   EXPECT_FALSE(GenerateIndexTuples1(4, one, 0));
   ASSERT_TRUE(GenerateIndexTuples1(4, one, 3));
   EXPECT_EQ(Tuples(*one), (std::vector<std::vector<int>>{{2}, {1}, {0}}));
   FreeIndexTupleTable(one);
 
   EXPECT_EQ(CreateIndexTupleTable(4, 1 << 28), nullptr);  // 2^30 values
-  IndexTupleTable *eight = CreateIndexTupleTable(3, 1);
+  IndexTupleTable* eight = CreateIndexTupleTable(3, 1);
   eight->k = 8;
   EXPECT_FALSE(GenerateIndexTuples(1, eight, 20, false));
   FreeIndexTupleTable(eight);
@@ -49,7 +49,7 @@ TEST(IndexTuples, FullEnumerationOrderAndRandomDraws) {
 
 // Positions past the generator's 15-bit range must come out too.
 TEST(IndexTuples, PositionsBeyond32767AreDrawn) {
-  IndexTupleTable *t = CreateIndexTupleTable(1, 3000);
+  IndexTupleTable* t = CreateIndexTupleTable(1, 3000);
   ASSERT_TRUE(GenerateIndexTuples(3000, t, 100000, true));
   const int highest = *std::max_element(t->indices, t->indices + t->filled);
   EXPECT_GT(highest, 32767);
@@ -78,13 +78,12 @@ TEST(DrawSamples, PoolRule) {
   EXPECT_EQ(count, 8);
   ASSERT_EQ(samples.size(), 8u);
   std::set<int> third;
-  for (const auto &s : samples) {
+  for (const auto& s : samples) {
     ASSERT_EQ(s.keys.size(), 3u);
     EXPECT_TRUE(s.keys.count(30) && s.keys.count(70));
     EXPECT_EQ(s.drawn, 1);
     for (int k : s.keys)
-      if (!pool.count(k))
-        third.insert(k);
+      if (!pool.count(k)) third.insert(k);
   }
   EXPECT_EQ(third.size(), 8u);
 
@@ -168,7 +167,7 @@ TEST(RobustModels, HomographyAndPoseFits) {
   std::map<int, CdnHomographyModel::DatumType> three(sample.begin(), std::next(sample.begin(), 3));
   EXPECT_EQ(FitModels(three, h), 0);
   ASSERT_EQ(FitModels(sample, h), 1);
-  for (const auto &[key, pair] : sample)
+  for (const auto& [key, pair] : sample)
     EXPECT_LT(ModelResidual(pair, h.solutions[0]), 1e-6);
 
   CdnPoseModel pose;
@@ -183,18 +182,22 @@ TEST(RobustModels, PlaneGroupResidual) {
   const double basis[6] = {1, 0, 0, 0, 1, 0};
   SetRobustViewBasis(basis);
   CdnRobustGroup groups[2];
-  groups[0].a[0] = 0; groups[0].b[0] = 10;  // a segment along x at the origin
+  groups[0].a[0] = 0;
+  groups[0].b[0] = 10;  // a segment along x at the origin
   CdnCamParam camera;
   camera.Init(0x21, 1000, 800);
   camera.position = {0, 0, 5};  // looking along +z, away from the plane z = 0
   groups[1].camera = &camera;
-  groups[1].image[0] = 400; groups[1].image[1] = 400; groups[1].image[2] = 600; groups[1].image[3] = 400;
+  groups[1].image[0] = 400;
+  groups[1].image[1] = 400;
+  groups[1].image[2] = 600;
+  groups[1].image[3] = 400;
   SetRobustGroupTable(groups);
   const CdnPlaneRobust plane{0, 0, 1, 0};
   const double y59 = std::sqrt(5.9);
   EXPECT_NEAR(ModelResidual(CdnPointRobust{V3(3, y59, 0), 0, 0}, plane), 5.9, 1e-12);
   EXPECT_EQ(ModelResidual(CdnPointRobust{V3(3, 2.45, 0), 0, 0}, plane), 1e9);  // r = 6.0025
-  EXPECT_EQ(ModelResidual(CdnPointRobust{V3(3, 0, 0), 1, 0}, plane), 1e9);  // behind the camera
+  EXPECT_EQ(ModelResidual(CdnPointRobust{V3(3, 0, 0), 1, 0}, plane), 1e9);     // behind the camera
   SetRobustGroupTable(nullptr);
 }
 
@@ -210,16 +213,16 @@ struct FakeModel {
 struct FakeDatum {
   double r;
 };
-double ModelResidual(const FakeDatum &datum, double) { return datum.r; }
+double ModelResidual(const FakeDatum& datum, double) { return datum.r; }
 
-std::map<int, FakeDatum> Data(const std::map<int, double> &values) {
+std::map<int, FakeDatum> Data(const std::map<int, double>& values) {
   std::map<int, FakeDatum> out;
-  for (const auto &[k, v] : values)
+  for (const auto& [k, v] : values)
     out[k] = {v};
   return out;
 }
 
-CdnRobustScore ScoreOne(CdnGenericRANSAC<CdnScoring_MSAC> &s, const std::map<int, double> &data) {
+CdnRobustScore ScoreOne(CdnGenericRANSAC<CdnScoring_MSAC>& s, const std::map<int, double>& data) {
   CdnRobustScore record;
   s.Score(FakeModel{}, Data(data), &record);
   return record;
@@ -262,7 +265,7 @@ TEST(RobustScore, MsacThresholdFromPercentile) {
   data[11] = t;  // exactly T: an inlier
   r = ScoreOne(msac, data);
   EXPECT_TRUE(r.inliers.count(11));
-  EXPECT_EQ(r.inliers.size(), 12u - std::count_if(data.begin(), data.end(), [&](auto &e) { return e.second > t; }));
+  EXPECT_EQ(r.inliers.size(), 12u - std::count_if(data.begin(), data.end(), [&](auto& e) { return e.second > t; }));
   EXPECT_EQ(PercentileResidual({{0, 5.0}, {1, 1.0}, {2, 3.0}}, 0.3), 1.0);
 }
 
@@ -290,4 +293,4 @@ TEST(RobustScore, PlaneRuleNeedsRunsOfGoodGroups) {
   EXPECT_EQ(plane.Evaluate(res, grp).cost, DBL_MAX);  // one good group in the keys
 }
 
-} // namespace
+}  // namespace

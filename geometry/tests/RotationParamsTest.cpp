@@ -12,7 +12,7 @@ TEST(RotationParams, EveryOrderInvertsItsForwardRoutine) {
   // Every angle inside (-pi/2, pi/2), so the middle one is for every order.
   const double cases[][3] = {{0.1, 0.2, 0.3}, {-1.2, 0.7, 1.5}, {1.4, -1.3, -0.4}};
   for (std::uint32_t order = 0; order <= 6; ++order)
-    for (const auto &p : cases) {
+    for (const auto& p : cases) {
       SCOPED_TRACE(testing::Message() << "order " << order << " p " << p[0] << "," << p[1] << "," << p[2]);
       double r[9], back[3], again[9];
       RotationFromParams(order, p, r);
@@ -47,7 +47,7 @@ TEST(RotationParams, GimbalLockAndUnknownOrder) {
   EXPECT_EQ(p2, 0.0);
 
   double untouched[27];
-  for (double &v : untouched)
+  for (double& v : untouched)
     v = 7.0;
   const double params[3] = {0.1, 0.2, 0.3};
   RotationFromParams(7, params, untouched);

@@ -21,14 +21,14 @@ std::vector<V3> Cloud(int n, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(-10.0, 10.0);
   std::vector<V3> pts(n);
-  for (auto &p : pts)
+  for (auto& p : pts)
     p = {u(rng), u(rng), std::floor(u(rng))};  // repeated z: points on split planes
   return pts;
 }
 
-std::vector<double> BruteForce(const std::vector<V3> &pts, const V3 &q, int k) {
+std::vector<double> BruteForce(const std::vector<V3>& pts, const V3& q, int k) {
   std::vector<double> d;
-  for (const auto &p : pts)
+  for (const auto& p : pts)
     d.push_back((p - q).Dot(p - q));
   std::sort(d.begin(), d.end());
   d.resize(std::min<std::size_t>(k, d.size()));
@@ -36,7 +36,7 @@ std::vector<double> BruteForce(const std::vector<V3> &pts, const V3 &q, int k) {
   return d;
 }
 
-void CheckAgainstBruteForce(CdnKdTree &tree, int depth, unsigned seed) {
+void CheckAgainstBruteForce(CdnKdTree& tree, int depth, unsigned seed) {
   std::vector<std::uint32_t> all(tree.points.size());
   std::iota(all.begin(), all.end(), 0u);
   ASSERT_NE(tree.Rebuild(all, depth, 3), nullptr);
@@ -50,8 +50,7 @@ void CheckAgainstBruteForce(CdnKdTree &tree, int depth, unsigned seed) {
     tree.ContinueSearch(q, 10, dist, idx);
     EXPECT_EQ(dist, BruteForce(tree.points, q, 10));
     for (int i = 0; i < 10; ++i)
-      if (idx[i] >= 0)
-        EXPECT_EQ((tree.points[idx[i]] - q).Dot(tree.points[idx[i]] - q), dist[i]);
+      if (idx[i] >= 0) EXPECT_EQ((tree.points[idx[i]] - q).Dot(tree.points[idx[i]] - q), dist[i]);
   }
 }
 
@@ -100,43 +99,43 @@ TEST(CdnKdTree, ConcurrentBuilds) {
         firstAxis[t] = other.root->plane.normal[0] == 1.0 ? 0 : 1;
       }).join();
     });
-  for (auto &th : threads)
+  for (auto& th : threads)
     th.join();
   EXPECT_EQ(firstAxis, std::vector<int>(4, 0));
 }
 
 // ---------------------------------------------------------------------------
 
-double PlanarArea(const std::vector<double> &xyz, const double *a, const double *b, const double *c,
-                  const double *normal) {
+double PlanarArea(const std::vector<double>& xyz, const double* a, const double* b, const double* c,
+                  const double* normal) {
   const V3 pa(a[0], a[1], a[2]), pb(b[0], b[1], b[2]), pc(c[0], c[1], c[2]);
   return 0.5 * std::fabs((pb - pa).Cross(pc - pa).Dot(V3(normal[0], normal[1], normal[2])));
 }
 
 struct Polygon {
-  const char *name;
+  const char* name;
   std::vector<double> xyz;
 };
 
 // GLU's tessellator as the reference for the covered area.
 struct GluResult {
-  std::vector<const double *> vertices;
+  std::vector<const double*> vertices;
 };
 
-void GLAPIENTRY OnVertex(void *data, void *user) {
-  static_cast<GluResult *>(user)->vertices.push_back(static_cast<const double *>(data));
+void GLAPIENTRY OnVertex(void* data, void* user) {
+  static_cast<GluResult*>(user)->vertices.push_back(static_cast<const double*>(data));
 }
-void GLAPIENTRY OnEdgeFlag(GLboolean, void *) {}  // forces plain triangles
-void GLAPIENTRY OnBegin(GLenum, void *) {}
-void GLAPIENTRY OnEnd(void *) {}
+void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}  // forces plain triangles
+void GLAPIENTRY OnBegin(GLenum, void*) {}
+void GLAPIENTRY OnEnd(void*) {}
 
-double GluArea(std::vector<double> xyz, const double *normal) {
-  GLUtesselator *tess = gluNewTess();
+double GluArea(std::vector<double> xyz, const double* normal) {
+  GLUtesselator* tess = gluNewTess();
   GluResult result;
-  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<void(GLAPIENTRY *)()>(OnVertex));
-  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<void(GLAPIENTRY *)()>(OnEdgeFlag));
-  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<void(GLAPIENTRY *)()>(OnBegin));
-  gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<void(GLAPIENTRY *)()>(OnEnd));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(OnVertex));
+  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(OnEdgeFlag));
+  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(OnBegin));
+  gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(OnEnd));
   gluTessNormal(tess, normal[0], normal[1], normal[2]);
   gluTessBeginPolygon(tess, &result);
   gluTessBeginContour(tess);
@@ -154,7 +153,7 @@ double GluArea(std::vector<double> xyz, const double *normal) {
 class EarClipping : public ::testing::TestWithParam<Polygon> {};
 
 TEST_P(EarClipping, CoversTheSameAreaAsGlu) {
-  const Polygon &p = GetParam();
+  const Polygon& p = GetParam();
   CdnTesselator2 tess;
   const int n = static_cast<int>(p.xyz.size() / 3);
   for (int i = 0; i < n; ++i)
@@ -170,7 +169,7 @@ TEST_P(EarClipping, CoversTheSameAreaAsGlu) {
     normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
   }
   const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-  for (double &c : normal)
+  for (double& c : normal)
     c /= len;
   double area = 0.0;
   for (std::size_t t = 0; t < tess.triangles.size(); t += 3)
@@ -182,14 +181,13 @@ TEST_P(EarClipping, CoversTheSameAreaAsGlu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Polygons, EarClipping,
-    ::testing::Values(
-        Polygon{"Square", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}},
-        Polygon{"LShape", {0, 0, 0, 2, 0, 0, 2, 1, 0, 1, 1, 0, 1, 2, 0, 0, 2, 0}},
-        Polygon{"ClockwiseL", {0, 2, 0, 1, 2, 0, 1, 1, 0, 2, 1, 0, 2, 0, 0, 0, 0, 0}},
-        Polygon{"TiltedComb", {0, 0, 0, 4, 0, 4, 4, 3, 4, 3, 1, 3, 2, 3, 2, 1, 1, 1, 0, 3, 0}},
-        Polygon{"Star", {0, 3, 1, 0.7, 1, 1, 3, 1, 1, 1.2, -0.4, 1, 1.9, -3, 1, 0, -1.2, 1, -1.9, -3, 1, -1.2, -0.4, 1,
-                         -3, 1, 1, -0.7, 1, 1}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(Polygon{"Square", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}},
+                      Polygon{"LShape", {0, 0, 0, 2, 0, 0, 2, 1, 0, 1, 1, 0, 1, 2, 0, 0, 2, 0}},
+                      Polygon{"ClockwiseL", {0, 2, 0, 1, 2, 0, 1, 1, 0, 2, 1, 0, 2, 0, 0, 0, 0, 0}},
+                      Polygon{"TiltedComb", {0, 0, 0, 4, 0, 4, 4, 3, 4, 3, 1, 3, 2, 3, 2, 1, 1, 1, 0, 3, 0}},
+                      Polygon{"Star", {0, 3,    1, 0.7,  1,  1, 3,    1,    1, 1.2, -0.4, 1, 1.9,  -3, 1,
+                                       0, -1.2, 1, -1.9, -3, 1, -1.2, -0.4, 1, -3,  1,    1, -0.7, 1,  1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EarClipping, EdgeCases) {
   CdnTesselator2 t;
@@ -223,7 +221,7 @@ TEST(EarClipping, EdgeCases) {
 
 TEST(RectPacking, ExamplesOfThePacker) {
   std::int32_t a[4] = {5, 15, 7, 17}, b[4] = {0, 10, 0, 10};
-  std::vector<std::int32_t *> two = {a, b};
+  std::vector<std::int32_t*> two = {a, b};
   int w = 0, h = 0;
   EXPECT_DOUBLE_EQ(PackRectangles(two, &w, &h, 2.0, false), 1.4);
   EXPECT_EQ(h, 14);
@@ -232,7 +230,7 @@ TEST(RectPacking, ExamplesOfThePacker) {
   EXPECT_EQ(std::vector<std::int32_t>(b, b + 4), (std::vector<std::int32_t>{10, 20, 0, 10}));
 
   std::int32_t single[4] = {3, 9, 4, 8};
-  std::vector<std::int32_t *> one = {single};
+  std::vector<std::int32_t*> one = {single};
   const double ratio = PackRectangles(one, &w, &h, 2.0, false);
   EXPECT_EQ(w, 6);
   EXPECT_DOUBLE_EQ(ratio, 6.0 * h / 24.0);
@@ -240,22 +238,21 @@ TEST(RectPacking, ExamplesOfThePacker) {
   EXPECT_EQ(single[2], 0);
 
   std::int32_t tall[4] = {0, 1, 0, 40}, sq[4] = {0, 10, 0, 10};
-  std::vector<std::int32_t *> fail = {sq, tall};
+  std::vector<std::int32_t*> fail = {sq, tall};
   EXPECT_EQ(PackRectangles(fail, &w, &h, 2.0, false), -1.0);
 
   // Many rectangles, retried with looser strips: no overlaps, all inside.
   std::mt19937 rng(4);
   std::uniform_int_distribution<int> size(1, 12);
   std::vector<std::array<std::int32_t, 4>> rects(30);
-  std::vector<std::int32_t *> list;
-  for (auto &r : rects) {
+  std::vector<std::int32_t*> list;
+  for (auto& r : rects) {
     r = {0, size(rng), 0, size(rng)};
     list.push_back(r.data());
   }
   double result = -1;
   for (double factor : {2.0, 4.0, 30.0})
-    if ((result = PackRectangles(list, &w, &h, factor, true)) > 0)
-      break;
+    if ((result = PackRectangles(list, &w, &h, factor, true)) > 0) break;
   ASSERT_GT(result, 0);
   for (std::size_t i = 0; i < rects.size(); ++i) {
     EXPECT_GE(rects[i][0], 0);
@@ -275,4 +272,4 @@ TEST(RectPacking, ExamplesOfThePacker) {
   EXPECT_TRUE(PointInsideRect(9, 5, r));
 }
 
-} // namespace
+}  // namespace

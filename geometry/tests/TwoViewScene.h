@@ -13,17 +13,17 @@
 namespace geomtest {
 
 struct TwoViewScene {
-  Eigen::Matrix3d K, R;            // second camera: x' ~ K (R X + t)
+  Eigen::Matrix3d K, R;  // second camera: x' ~ K (R X + t)
   Eigen::Vector3d t;
-  Eigen::Matrix3d F;               // true F, unit norm, x'^T F x = 0
-  Eigen::Matrix3d E;               // true essential matrix [t]x R
-  std::vector<double> p1, p2;      // observed pixels (x, y, 1) per point
-  std::vector<double> c1, c2;      // noise-free pixels
-  std::vector<double> n1, n2;      // observed, normalised by K^-1
-  std::vector<double> cn1, cn2;    // noise-free, normalised
+  Eigen::Matrix3d F;             // true F, unit norm, x'^T F x = 0
+  Eigen::Matrix3d E;             // true essential matrix [t]x R
+  std::vector<double> p1, p2;    // observed pixels (x, y, 1) per point
+  std::vector<double> c1, c2;    // noise-free pixels
+  std::vector<double> n1, n2;    // observed, normalised by K^-1
+  std::vector<double> cn1, cn2;  // noise-free, normalised
   std::vector<bool> inlier;
-  std::vector<mthVect> x1, x2;     // records over p1, p2 (not owning)
-  std::vector<mthVect> y1, y2;     // records over n1, n2
+  std::vector<mthVect> x1, x2;  // records over p1, p2 (not owning)
+  std::vector<mthVect> y1, y2;  // records over n1, n2
   std::vector<mthVect> clean1, clean2;
   std::vector<mthVect> cleanN1, cleanN2;
 
@@ -53,8 +53,7 @@ struct TwoViewScene {
       a.head<2>() += noise * Eigen::Vector2d(gauss(rng), gauss(rng));
       b.head<2>() += noise * Eigen::Vector2d(gauss(rng), gauss(rng));
       const bool isOutlier = i >= count - outliers;
-      if (isOutlier)
-        b.head<2>() += Eigen::Vector2d(60.0 * uni(rng) + 40.0, 60.0 * uni(rng) - 40.0);
+      if (isOutlier) b.head<2>() += Eigen::Vector2d(60.0 * uni(rng) + 40.0, 60.0 * uni(rng) - 40.0);
       inlier.push_back(!isOutlier);
       p1.insert(p1.end(), {a(0), a(1), 1.0});
       p2.insert(p2.end(), {b(0), b(1), 1.0});
@@ -73,9 +72,9 @@ struct TwoViewScene {
       cleanN2.push_back(mthVect{3, &cn2[3 * i]});
     }
   }
-  TwoViewScene(const TwoViewScene &) = delete;
-  TwoViewScene &operator=(const TwoViewScene &) = delete;
+  TwoViewScene(const TwoViewScene&) = delete;
+  TwoViewScene& operator=(const TwoViewScene&) = delete;
   int size() const { return static_cast<int>(x1.size()); }
 };
 
-} // namespace geomtest
+}  // namespace geomtest

@@ -15,19 +15,19 @@ struct LineData {
 };
 LineData gLine;
 
-void lineResidual(int m, int, const double *p, double *fvec) {
+void lineResidual(int m, int, const double* p, double* fvec) {
   for (int i = 0; i < m; ++i)
     fvec[i] = p[0] * gLine.x[i] + p[1] - gLine.y[i];
 }
 
-void lineJacobian(int m, int, const double *, double *fjac) {
+void lineJacobian(int m, int, const double*, double* fjac) {
   for (int i = 0; i < m; ++i) {
     fjac[i] = gLine.x[i];
     fjac[i + m] = 1.0;
   }
 }
 
-void lineJacobianRowMajor(int m, int, const double *, double *fjac) {
+void lineJacobianRowMajor(int m, int, const double*, double* fjac) {
   for (int i = 0; i < m; ++i) {
     fjac[2 * i] = gLine.x[i];
     fjac[2 * i + 1] = 1.0;
@@ -43,17 +43,16 @@ LineData makeLine(int count, double outlierShare, unsigned seed) {
   for (int i = 0; i < count; ++i) {
     const double x = -5.0 + 10.0 * i / (count - 1);
     double y = 2.0 * x + 3.0 + noise(rng);
-    if (outliers > 0 && i % (count / outliers) == 0)
-      y += (i % 2 ? 1.0 : -1.0) * gross(rng);
+    if (outliers > 0 && i % (count / outliers) == 0) y += (i % 2 ? 1.0 : -1.0) * gross(rng);
     d.x.push_back(x);
     d.y.push_back(y);
   }
   return d;
 }
 
-void silentProgress(int, int, const double *, const double *, const double *) {}
+void silentProgress(int, int, const double*, const double*, const double*) {}
 
-} // namespace
+}  // namespace
 
 TEST(Mini, RobustLineFitIgnoresGrossOutliers) {
   gLine = makeLine(100, 0.2, 1);
@@ -131,9 +130,9 @@ TEST(Mini, TooFewDataAndBadWeightIdsAreRefused) {
   EXPECT_EQ(miniLeastSquares(2, 2, p, nullptr, nullptr, nullptr, lineResidual, lineJacobian, nullptr, 0.0, 0), 1);
   double q[2] = {0.5, 0.5};
   testing::internal::CaptureStdout();
-  EXPECT_EQ(miniMEstimator(2, 2, q, nullptr, nullptr, nullptr, lineResidual, lineJacobian, nullptr, 0.0, -1, 5, 1,
-                           nullptr),
-            0);
+  EXPECT_EQ(
+      miniMEstimator(2, 2, q, nullptr, nullptr, nullptr, lineResidual, lineJacobian, nullptr, 0.0, -1, 5, 1, nullptr),
+      0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Two few data (2 < Nbr of Param 2)!\n");
   EXPECT_EQ(q[0], 0.5);
   EXPECT_EQ(miniLeastSquares(1, 2, p, nullptr, nullptr, nullptr, lineResidual, lineJacobian, nullptr, 0.0, 0), 0);
@@ -141,26 +140,25 @@ TEST(Mini, TooFewDataAndBadWeightIdsAreRefused) {
 
   for (const int id : {0, 6, 9, 11}) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(miniMEstimator(10, 2, q, nullptr, nullptr, nullptr, lineResidual, nullptr, nullptr, 0.0, -1, 5, id,
-                             nullptr),
-              0);
+    EXPECT_EQ(
+        miniMEstimator(10, 2, q, nullptr, nullptr, nullptr, lineResidual, nullptr, nullptr, 0.0, -1, 5, id, nullptr),
+        0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error: Weight function " + std::to_string(id) + " does not exist.\n");
   }
   miniSetWeightFunction(nullptr);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(miniMEstimator(10, 2, q, nullptr, nullptr, nullptr, lineResidual, nullptr, nullptr, 0.0, -1, 5, 10,
-                           nullptr),
-            0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: User-defined weight function is not supplied.\n"
-                                                    "     Please first call \"miniSetWeightFunction\".\n");
+  EXPECT_EQ(
+      miniMEstimator(10, 2, q, nullptr, nullptr, nullptr, lineResidual, nullptr, nullptr, 0.0, -1, 5, 10, nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error: User-defined weight function is not supplied.\n"
+            "     Please first call \"miniSetWeightFunction\".\n");
 }
 
 TEST(Mini, ZeroIterationsLeaveXAndGiveInfiniteDeviation) {
   gLine = makeLine(10, 0.0, 5);
   double p[2] = {0.25, -1.0}, sigma = 0.0;
-  ASSERT_EQ(miniMEstimator(10, 2, p, nullptr, nullptr, nullptr, lineResidual, nullptr, nullptr, 0.0, -1, 0, 2,
-                           &sigma),
+  ASSERT_EQ(miniMEstimator(10, 2, p, nullptr, nullptr, nullptr, lineResidual, nullptr, nullptr, 0.0, -1, 0, 2, &sigma),
             1);
   EXPECT_EQ(p[0], 0.25);
   EXPECT_EQ(sigma, std::numeric_limits<double>::infinity());
@@ -181,7 +179,7 @@ namespace {
 // Outer fit of c in y = c; each residual evaluation runs an inner line fit,
 // which must leave the outer callbacks in place.
 double gInnerSlope = 0.0;
-void outerResidual(int m, int, const double *p, double *fvec) {
+void outerResidual(int m, int, const double* p, double* fvec) {
   double inner[2] = {0.0, 0.0};
   miniLeastSquares(static_cast<int>(gLine.x.size()), 2, inner, nullptr, nullptr, nullptr, lineResidual, lineJacobian,
                    nullptr, 0.0, 0);
@@ -189,7 +187,7 @@ void outerResidual(int m, int, const double *p, double *fvec) {
   for (int i = 0; i < m; ++i)
     fvec[i] = p[0] - 7.0 - 0.1 * i;
 }
-} // namespace
+}  // namespace
 
 TEST(Mini, NestedCallsRestoreCallbacks) {
   gLine = makeLine(20, 0.0, 7);
@@ -209,7 +207,7 @@ TEST(Mini, WeightFunctionsAreEven) {
     double a[2] = {1.0, 1.0};
     miniMEstimator(40, 2, a, nullptr, nullptr, nullptr, lineResidual, lineJacobian, nullptr, 0.0, -1, 10, weight,
                    nullptr);
-    for (double &y : gLine.y)
+    for (double& y : gLine.y)
       y = -y;
     double b[2] = {-1.0, -1.0};
     miniMEstimator(40, 2, b, nullptr, nullptr, nullptr, lineResidual, lineJacobian, nullptr, 0.0, -1, 10, weight,

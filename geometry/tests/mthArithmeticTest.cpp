@@ -64,7 +64,7 @@ TEST(MthArithmetic, IncompatibleProductsAreRefused) {
   EXPECT_EQ(mthMatMult(a.m, b.m).values, nullptr);
   OwnedMat p(mthMatAllocZero(3, 3));
   OwnedMat bt(mthMatAllocZero(3, 2));
-  EXPECT_EQ(mthMatMultRef(a.m, bt.m, &p.m), 0); // result must be 2 x 2
+  EXPECT_EQ(mthMatMultRef(a.m, bt.m, &p.m), 0);  // result must be 2 x 2
   EXPECT_EQ(mthMatDeterminant(a.m), 0.0);
 }
 

@@ -13,10 +13,10 @@ using namespace geomtest;
 
 namespace {
 
-std::string printed(const mthMat &m) {
-  char *buffer = nullptr;
+std::string printed(const mthMat& m) {
+  char* buffer = nullptr;
   size_t size = 0;
-  FILE *out = open_memstream(&buffer, &size);
+  FILE* out = open_memstream(&buffer, &size);
   mthMatFprintf(out, m);
   std::fclose(out);
   std::string text(buffer, size);
@@ -24,7 +24,7 @@ std::string printed(const mthMat &m) {
   return text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MthRecords, TransposeFlagChangesLogicalView) {
   const double values[6] = {1, 2, 3, 4, 5, 6};

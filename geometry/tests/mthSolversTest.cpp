@@ -131,7 +131,7 @@ TEST(MthSolvers, NonFiniteInputFailsInsteadOfHangingOrSucceeding) {
   OwnedVect w, x(mthVectorAllocZero(3));
   OwnedMat v;
   EXPECT_EQ(mthEigenSymmetric(a.m, &w.v, &v.m), -1);
-  EXPECT_EQ(w.v.values, nullptr); // what it allocated was given back
+  EXPECT_EQ(w.v.values, nullptr);  // what it allocated was given back
   EXPECT_EQ(mthSolveAxEqualsZero(a.m, &x.v, 1), -1.0);
 }
 
@@ -146,8 +146,7 @@ TEST(MthSolvers, GeneralizedEigenvaluesSolvePencil) {
     ASSERT_EQ(mthEigenGeneralized(ma.m, mb.m, &ar.v, &ai.v, &beta.v, nullptr, &vr.m), 0);
     ASSERT_EQ(vr.m.transposed, 1);
     for (int i = 0; i < 4; ++i) {
-      if (ai.v.values[i] != 0.0)
-        continue; // complex pairs: checked through the determinant of real ones only
+      if (ai.v.values[i] != 0.0) continue;  // complex pairs: checked through the determinant of real ones only
       const double lambda = ar.v.values[i] / beta.v.values[i];
       Eigen::VectorXd x(4);
       for (int r = 0; r < 4; ++r)

@@ -12,7 +12,7 @@ using namespace geomtest;
 
 namespace {
 
-const double kNoise = 0.5; // pixels
+const double kNoise = 0.5;  // pixels
 
 double distanceUpToSign(Eigen::Matrix3d a, Eigen::Matrix3d b) {
   a /= a.norm();
@@ -21,7 +21,7 @@ double distanceUpToSign(Eigen::Matrix3d a, Eigen::Matrix3d b) {
 }
 
 // RMS epipolar distance (normalised units) of the noise-free points to F.
-double cleanDistance(const mthMat &f, const TwoViewScene &s) {
+double cleanDistance(const mthMat& f, const TwoViewScene& s) {
   double sum = 0.0;
   int count = 0;
   for (int i = 0; i < s.size(); ++i)
@@ -33,23 +33,23 @@ double cleanDistance(const mthMat &f, const TwoViewScene &s) {
 }
 
 struct CostCase {
-  const char *name;
+  const char* name;
   int cost;
   double outliers;
   // Bounds of the residual figure in units of the image noise.
   double figureLow, figureHigh;
 };
 
-void PrintTo(const CostCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CostCase& c, std::ostream* os) { *os << c.name; }
 
 class Refinement : public testing::TestWithParam<CostCase> {};
 
-} // namespace
+}  // namespace
 
 // A rank-2 F goes through the parametrisation and back unchanged up to sign.
 TEST(ProjFMinDists, ParametrisationRoundTrip) {
   TwoViewScene scene(8, 0.0, 0.0, 1);
-  for (const Eigen::Matrix3d &truth : {scene.F, Eigen::Matrix3d(scene.E / scene.E.norm())}) {
+  for (const Eigen::Matrix3d& truth : {scene.F, Eigen::Matrix3d(scene.E / scene.E.norm())}) {
     OwnedMat f(toMth(truth, 1));
     double p[7];
     const int code = fundChooseParameters(f.m, p);
@@ -112,7 +112,7 @@ TEST(ProjFMinDists, AnalyticJacobianMatchesFiniteDifferences) {
 // magnitude and the robustly weighted Jacobian becomes too ill-conditioned
 // for a meaningful covariance.
 TEST_P(Refinement, ResidualAtNoiseLevelAndCovarianceAnnihilatesF) {
-  const CostCase &c = GetParam();
+  const CostCase& c = GetParam();
   TwoViewScene scene(200, kNoise, c.outliers, 200);
   const int n = scene.size();
   const double noise = kNoise / scene.K(0, 0);
@@ -121,18 +121,10 @@ TEST_P(Refinement, ResidualAtNoiseLevelAndCovarianceAnnihilatesF) {
   double figure = -1.0, sigma = -1.0;
   OwnedMat f;
   switch (c.cost) {
-  case 1:
-    f.m = projFEstimateSymmetric(x1, x2, n, nullptr, 0, &covariance.m, &figure);
-    break;
-  case 2:
-    f.m = projFEstimateRobust(x1, x2, n, nullptr, 0, 20, 1, &covariance.m, &figure, &sigma);
-    break;
-  case 3:
-    f.m = projFEstimateReprojection(x1, x2, n, nullptr, 0, &covariance.m, &figure);
-    break;
-  default:
-    f.m = projFEstimateSampson(x1, x2, n, nullptr, 0, &covariance.m, &figure);
-    break;
+    case 1: f.m = projFEstimateSymmetric(x1, x2, n, nullptr, 0, &covariance.m, &figure); break;
+    case 2: f.m = projFEstimateRobust(x1, x2, n, nullptr, 0, 20, 1, &covariance.m, &figure, &sigma); break;
+    case 3: f.m = projFEstimateReprojection(x1, x2, n, nullptr, 0, &covariance.m, &figure); break;
+    default: f.m = projFEstimateSampson(x1, x2, n, nullptr, 0, &covariance.m, &figure); break;
   }
   ASSERT_NE(f.m.values, nullptr);
   EXPECT_EQ(fundGetCostFunction(), c.cost);
@@ -166,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Costs, Refinement,
                                          CostCase{"RobustWithOutliers", 2, 0.2, 0.0, 0.0},
                                          CostCase{"Reprojection", 3, 0.0, 0.2, 1.5},
                                          CostCase{"Sampson", 4, 0.0, 0.5, 2.0}),
-                         [](const testing::TestParamInfo<CostCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
 
 TEST(ProjFMinDists, NoiseFreeRefinementKeepsF) {
   TwoViewScene scene(20, 0.0, 0.0, 20);
@@ -201,8 +193,8 @@ TEST(ProjFMinDists, FailuresAreReturnedAndLeaveFUnchanged) {
 TEST(ProjFMinDists, RobustWithoutIterationsFallsBackToSymmetric) {
   TwoViewScene scene(40, kNoise, 0.0, 40);
   testing::internal::CaptureStdout();
-  OwnedMat f(projFEstimateRobust(scene.x1.data(), scene.x2.data(), scene.size(), nullptr, 0, 0, 1, nullptr, nullptr,
-                                 nullptr));
+  OwnedMat f(
+      projFEstimateRobust(scene.x1.data(), scene.x2.data(), scene.size(), nullptr, 0, 0, 1, nullptr, nullptr, nullptr));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Warning: maxIter <= 0, the standard NLS is used.\n"), std::string::npos);
   EXPECT_EQ(fundGetCostFunction(), 1);
@@ -219,8 +211,7 @@ TEST(ProjFMinDists, ReprojectionCostWithWeights) {
   OwnedMat weighted(projFUsingSVD(scene.x1.data(), scene.x2.data(), 30, nullptr, 0));
   double figurePlain = 0.0, figureWeighted = 0.0;
   testing::internal::CaptureStdout();
-  ASSERT_EQ(projFRefineReprojection(scene.x1.data(), scene.x2.data(), 30, nullptr, 0, &plain.m, nullptr,
-                                    &figurePlain),
+  ASSERT_EQ(projFRefineReprojection(scene.x1.data(), scene.x2.data(), 30, nullptr, 0, &plain.m, nullptr, &figurePlain),
             0);
   ASSERT_EQ(projFRefineReprojection(scene.x1.data(), scene.x2.data(), 30, weights.data(), 0, &weighted.m, nullptr,
                                     &figureWeighted),

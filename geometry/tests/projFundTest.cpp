@@ -14,21 +14,21 @@ using namespace geomtest;
 
 namespace {
 
-Eigen::Matrix3d toMatrix3(const mthMat &m) { return toEigen(m); }
+Eigen::Matrix3d toMatrix3(const mthMat& m) { return toEigen(m); }
 
 // Distance between two unit-norm matrices up to sign.
-double fundDistanceUpToSign(const Eigen::Matrix3d &a, const Eigen::Matrix3d &b) {
+double fundDistanceUpToSign(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b) {
   return std::min((a / a.norm() - b / b.norm()).norm(), (a / a.norm() + b / b.norm()).norm());
 }
 
-void freeCandidates(mthMat *candidates, int count) {
+void freeCandidates(mthMat* candidates, int count) {
   for (int i = 0; i < count; ++i)
     mthMatFree(&candidates[i]);
   std::free(candidates);
 }
 
 // Relative algebraic error of x'^T F x over the points.
-double worstConstraint(const Eigen::Matrix3d &f, const TwoViewScene &s, int count) {
+double worstConstraint(const Eigen::Matrix3d& f, const TwoViewScene& s, int count) {
   double worst = 0.0;
   for (int i = 0; i < count; ++i) {
     const Eigen::Vector3d a(s.x1[i].values), b(s.x2[i].values);
@@ -37,13 +37,13 @@ double worstConstraint(const Eigen::Matrix3d &f, const TwoViewScene &s, int coun
   return worst;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ProjFund, SevenPointCandidatesAreSingularAndContainTruth) {
   TwoViewScene scene(7, 0.0, 0.0, 7);
   for (int variant = 0; variant < 2; ++variant) {
     SCOPED_TRACE(variant == 0 ? "projFFrom7Pts" : "projFFrom7PtsNormal");
-    mthMat *candidates = nullptr;
+    mthMat* candidates = nullptr;
     const int count = variant == 0 ? projFFrom7Pts(scene.x1.data(), scene.x2.data(), &candidates)
                                    : projFFrom7PtsNormal(scene.x1.data(), scene.x2.data(), 7, nullptr, 0, &candidates);
     ASSERT_TRUE(count == 1 || count == 3) << count;
@@ -66,7 +66,7 @@ TEST(ProjFund, SevenPointCandidatesAreSingularAndContainTruth) {
 TEST(ProjFund, EightOrMoreCorrespondencesGiveOneRankTwoEstimate) {
   TwoViewScene exact(8, 0.0, 0.0, 8);
   const Eigen::Matrix3d truth = exact.E / exact.E.norm();
-  mthMat *candidates = nullptr;
+  mthMat* candidates = nullptr;
   const int count = projFFrom7PtsNormal(exact.y1.data(), exact.y2.data(), 8, nullptr, 0, &candidates);
   ASSERT_EQ(count, 1);
   const Eigen::Matrix3d f7 = toMatrix3(candidates[0]);
@@ -109,9 +109,9 @@ TEST(ProjFund, DegenerateCorrespondencesGiveNoCandidate) {
   scene.x2[6] = scene.x2[5];
   for (const bool pixels : {false, true}) {
     SCOPED_TRACE(pixels ? "pixels" : "normalised");
-    const mthVect *a = pixels ? scene.x1.data() : scene.y1.data();
-    const mthVect *b = pixels ? scene.x2.data() : scene.y2.data();
-    mthMat *candidates = nullptr;
+    const mthVect* a = pixels ? scene.x1.data() : scene.y1.data();
+    const mthVect* b = pixels ? scene.x2.data() : scene.y2.data();
+    mthMat* candidates = nullptr;
     EXPECT_EQ(projFFrom7Pts(a, b, &candidates), 0);
     std::free(candidates);
     candidates = nullptr;
@@ -128,28 +128,28 @@ TEST(ProjFund, DegenerateCorrespondencesGiveNoCandidate) {
 // F in pixels is K^-T E K^-1 for each E found in normalised coordinates.
 TEST(ProjFund, PixelAndNormalisedCoordinatesGiveTheSameCandidates) {
   struct Case {
-    const char *name;
+    const char* name;
     int points;
     double noise;
-    bool sevenPoint;  // projFFrom7Pts instead of projFFrom7PtsNormal
-    int expectedCount; // 0: one or three (a pencil)
+    bool sevenPoint;    // projFFrom7Pts instead of projFFrom7PtsNormal
+    int expectedCount;  // 0: one or three (a pencil)
   };
   static const Case kCases[] = {
-      {"seven, pencil", 7, 0.0, true, 0},     {"seven, normal", 7, 0.0, false, 0},
-      {"eight exact", 8, 0.0, false, 1},      {"eight noisy", 8, 0.5, false, 1},
-      {"twenty exact", 20, 0.0, false, 1},    {"two hundred noisy", 200, 0.5, false, 1},
+      {"seven, pencil", 7, 0.0, true, 0},  {"seven, normal", 7, 0.0, false, 0},
+      {"eight exact", 8, 0.0, false, 1},   {"eight noisy", 8, 0.5, false, 1},
+      {"twenty exact", 20, 0.0, false, 1}, {"two hundred noisy", 200, 0.5, false, 1},
   };
   for (unsigned seed : {7u, 8u, 9u, 11u}) {
-    for (const Case &c : kCases) {
+    for (const Case& c : kCases) {
       SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
       TwoViewScene scene(c.points, c.noise, 0.0, seed);
       mthMat *pixel = nullptr, *normal = nullptr;
-      const int nPixel = c.sevenPoint ? projFFrom7Pts(scene.x1.data(), scene.x2.data(), &pixel)
-                                      : projFFrom7PtsNormal(scene.x1.data(), scene.x2.data(), c.points, nullptr, 0,
-                                                            &pixel);
-      const int nNormal = c.sevenPoint ? projFFrom7Pts(scene.y1.data(), scene.y2.data(), &normal)
-                                       : projFFrom7PtsNormal(scene.y1.data(), scene.y2.data(), c.points, nullptr, 0,
-                                                             &normal);
+      const int nPixel = c.sevenPoint
+                             ? projFFrom7Pts(scene.x1.data(), scene.x2.data(), &pixel)
+                             : projFFrom7PtsNormal(scene.x1.data(), scene.x2.data(), c.points, nullptr, 0, &pixel);
+      const int nNormal = c.sevenPoint
+                              ? projFFrom7Pts(scene.y1.data(), scene.y2.data(), &normal)
+                              : projFFrom7PtsNormal(scene.y1.data(), scene.y2.data(), c.points, nullptr, 0, &normal);
       EXPECT_EQ(nPixel, nNormal);
       if (c.expectedCount == 0)
         EXPECT_TRUE(nPixel == 1 || nPixel == 3) << nPixel;
@@ -215,14 +215,14 @@ TEST(ProjTwoView, EssentialMatrixGivesRotationAndTranslation) {
   TwoViewScene scene(200, 0.5, 0.0, 200);
   const Eigen::Vector3d tUnit = scene.t.normalized();
   struct Input {
-    const char *name;
+    const char* name;
     Eigen::Matrix3d e;
     double tolerance;
   };
-  OwnedMat estimated(projFEstimateSymmetric(scene.y1.data(), scene.y2.data(), scene.size(), nullptr, 0, nullptr,
-                                            nullptr));
+  OwnedMat estimated(
+      projFEstimateSymmetric(scene.y1.data(), scene.y2.data(), scene.size(), nullptr, 0, nullptr, nullptr));
   const Input inputs[] = {{"exact", scene.E, 1e-12}, {"estimated", toMatrix3(estimated.m), 2e-2}};
-  for (const Input &in : inputs) {
+  for (const Input& in : inputs) {
     SCOPED_TRACE(in.name);
     OwnedMat e(toMth(in.e, 0)), r1(mthMatAllocZero(3, 3)), r2(mthMatAllocZero(3, 3));
     OwnedVect t(mthVectorAllocZero(3));
@@ -275,7 +275,7 @@ TEST(ProjTwoView, ProjectionDecomposesIntoKRT) {
     EXPECT_LT((ek.leftCols(3) - MatX(k)).cwiseAbs().maxCoeff(), 1e-9);
     EXPECT_LT((et.topLeftCorner(3, 3) - MatX(r)).cwiseAbs().maxCoeff(), 1e-12);
     EXPECT_LT((et.block(0, 3, 3, 1) - MatX(-r * q)).cwiseAbs().maxCoeff(), 1e-12);
-    EXPECT_GT(toEigen(mp.m).leftCols(3).determinant(), 0.0); // negated in the caller's record
+    EXPECT_GT(toEigen(mp.m).leftCols(3).determinant(), 0.0);  // negated in the caller's record
   }
 }
 

@@ -21,12 +21,10 @@ double FocalPlaneUnitMillimetres(int unit) {
 
 bool ReadRadianceCameraInfo(CdnExifTagList& list, const CdnString& path) {
   CdnFilePtr file(std::fopen(CdnString(path).ToMultiByte(), "rb"));
-  if (!file)
-    return false;
+  if (!file) return false;
   int width = 0, height = 0;
   RadianceCameraInfo camera;
-  if (RadianceReadHeader(file.get(), &width, &height, nullptr, &camera) != 0)
-    return false;
+  if (RadianceReadHeader(file.get(), &width, &height, nullptr, &camera) != 0) return false;
   file.reset();
   const CdnString name(camera.camera);
   SetExifRational(list, TagFocalLength, ExifRational, static_cast<int>(camera.focalLength), 1);
@@ -35,16 +33,14 @@ bool ReadRadianceCameraInfo(CdnExifTagList& list, const CdnString& path) {
     SetExifReal(list, TagFocal35, ExifRational, camera.equivalent35mm);
     return true;
   }
-  if (camera.focalLength == 0.0f)
-    return false;
+  if (camera.focalLength == 0.0f) return false;
   const double crop = LookupCropFactor(name);
   if (crop != -1.0) {
     SetExifReal(list, TagFocal35, ExifRational, crop * camera.focalLength);
     return true;
   }
   const double mm = FocalPlaneUnitMillimetres(camera.focalPlaneResolutionUnit);
-  if (camera.focalPlaneXResolution == 0.0f || mm == 0.0)
-    return false;
+  if (camera.focalPlaneXResolution == 0.0f || mm == 0.0) return false;
   const double sensorWidth = mm * width / camera.focalPlaneXResolution;
   SetExifReal(list, TagFocal35, ExifRational, camera.focalLength / sensorWidth * 36.0 + 0.5);
   return true;
@@ -55,8 +51,7 @@ int ReadCameraInfo(const CdnString& path, CdnExifTagList& list) {
     const int n = path.GetLength();
     if (n >= 4 && path.Right(4) == CdnString(".hdr")) {
       InitExifTagList(list);
-      if (ReadRadianceCameraInfo(list, path))
-        return Radiance;
+      if (ReadRadianceCameraInfo(list, path)) return Radiance;
     }
     return Failed;
   }
@@ -87,8 +82,7 @@ int ReadCameraInfo(const CdnString& path, CdnExifTagList& list) {
                       GetExifInt(list, TagFocalPlaneResolutionUnit, unit) &&
                       GetExifInt(list, TagPixelYDimension, pixelY) && xResolution != 0.0;
     if (focalPlane) {
-      if (!GetExifInt(list, TagPixelXDimension, pixelX))
-        pixelX = 0;
+      if (!GetExifInt(list, TagPixelXDimension, pixelX)) pixelX = 0;
       const double shortSide = std::min(pixelX, pixelY);
       const double sensor = FocalPlaneUnitMillimetres(unit) * shortSide / xResolution;
       // An unknown unit or a missing width gives no sensor size: guess instead.

@@ -26,18 +26,15 @@ std::vector<std::string> SplitFields(const std::string& line) {
   std::size_t start = 0;
   while (start <= line.size()) {
     std::size_t end = line.find(',', start);
-    if (end == std::string::npos)
-      end = line.size();
-    if (end > start)
-      fields.push_back(line.substr(start, end - start));
+    if (end == std::string::npos) end = line.size();
+    if (end > start) fields.push_back(line.substr(start, end - start));
     start = end + 1;
   }
   return fields;
 }
 
 void AddSensorLine(const std::string& line) {
-  if (line.empty() || line[0] == '#')
-    return;
+  if (line.empty() || line[0] == '#') return;
   const std::vector<std::string> fields = SplitFields(line);
   if (fields.size() == 2) {
     AddCameraSensor(CdnString(fields[0]), std::atof(fields[1].c_str()));
@@ -55,9 +52,7 @@ std::filesystem::path ProgramFolder() {
 
 }  // namespace
 
-double LookupCropFactor(const CdnString& model) {
-  return LookupCameraSensor(model).CropFactor;
-}
+double LookupCropFactor(const CdnString& model) { return LookupCameraSensor(model).CropFactor; }
 
 CdnCameraSensor LookupCameraSensor(const CdnString& model) {
   const auto& table = Table();
@@ -69,27 +64,20 @@ void AddCameraSensor(const CdnString& model, double cropFactor) {
   SetCameraSensor(model, CdnCameraSensor{cropFactor, true});
 }
 
-void SetCameraSensor(const CdnString& model, const CdnCameraSensor& sensor) {
-  Table()[model] = sensor;
-}
+void SetCameraSensor(const CdnString& model, const CdnCameraSensor& sensor) { Table()[model] = sensor; }
 
-int CameraSensorRowCount() {
-  return static_cast<int>(Table().size());
-}
+int CameraSensorRowCount() { return static_cast<int>(Table().size()); }
 
 bool ReadCameraSensorFile(const CdnString& path) {
   CdnFilePtr file(OpenImageFile(path, "r"));
-  if (!file)
-    return false;
+  if (!file) return false;
   std::string line;
   for (int c = std::fgetc(file.get());; c = std::fgetc(file.get())) {
     if (c == EOF || c == '\n') {
-      if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       AddSensorLine(line);
       line.clear();
-      if (c == EOF)
-        break;
+      if (c == EOF) break;
       continue;
     }
     line.push_back(static_cast<char>(c));
@@ -102,8 +90,7 @@ bool ReadCameraSensorFile(const CdnString& path) {
       }
       AddSensorLine(line);
       line.clear();
-      if (next == EOF)
-        break;
+      if (next == EOF) break;
     }
   }
   return true;
@@ -112,12 +99,9 @@ bool ReadCameraSensorFile(const CdnString& path) {
 int ReadCameraSensorFilesIn(const CdnString& programFolder, const CdnString& currentFolder) {
   int read = 0;
   std::error_code ec;
-  const std::filesystem::path beside =
-      std::filesystem::path(programFolder.ToUtf8()) / kSensorFileName;
-  const std::filesystem::path current =
-      std::filesystem::path(currentFolder.ToUtf8()) / kSensorFileName;
-  if (!programFolder.IsEmpty() && ReadCameraSensorFile(CdnString::FromUtf8(beside.string())))
-    ++read;
+  const std::filesystem::path beside = std::filesystem::path(programFolder.ToUtf8()) / kSensorFileName;
+  const std::filesystem::path current = std::filesystem::path(currentFolder.ToUtf8()) / kSensorFileName;
+  if (!programFolder.IsEmpty() && ReadCameraSensorFile(CdnString::FromUtf8(beside.string()))) ++read;
   if (std::filesystem::exists(current, ec) && !std::filesystem::equivalent(beside, current, ec) &&
       ReadCameraSensorFile(CdnString::FromUtf8(current.string())))
     ++read;

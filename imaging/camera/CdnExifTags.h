@@ -29,8 +29,18 @@ enum CdnExifTagNumber {
 };
 
 enum CdnExifType {
-  ExifByte = 1, ExifAscii, ExifShort, ExifLong, ExifRational, ExifSByte, ExifUndefined,
-  ExifSShort, ExifSLong, ExifSRational, ExifFloat, ExifDouble
+  ExifByte = 1,
+  ExifAscii,
+  ExifShort,
+  ExifLong,
+  ExifRational,
+  ExifSByte,
+  ExifUndefined,
+  ExifSShort,
+  ExifSLong,
+  ExifSRational,
+  ExifFloat,
+  ExifDouble
 };
 
 struct CdnExifTag {
@@ -75,6 +85,6 @@ bool GetExifReal(const CdnExifTagList& list, int tag, double& out);
 
 // Setters: nothing without TagByteOrder; an existing entry is replaced.
 void SetExifRational(CdnExifTagList& list, int tag, int type, int numerator, int denominator);
-void SetExifShort(CdnExifTagList& list, int tag, int type, int value);  // type 3 only
+void SetExifShort(CdnExifTagList& list, int tag, int type, int value);               // type 3 only
 void SetExifString(CdnExifTagList& list, int tag, int type, const CdnString& text);  // type 2 only
 void SetExifReal(CdnExifTagList& list, int tag, int type, double value);

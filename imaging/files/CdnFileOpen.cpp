@@ -1,7 +1,6 @@
 #include "imaging/files/CdnFileOpen.h"
 
 std::FILE* OpenImageFile(const CdnString& path, const char* mode) {
-  if (path.IsEmpty() || path[0] == 0)
-    return nullptr;
+  if (path.IsEmpty() || path[0] == 0) return nullptr;
   return std::fopen(path.ToUtf8().c_str(), mode);
 }

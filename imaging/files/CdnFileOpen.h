@@ -12,8 +12,7 @@ std::FILE* OpenImageFile(const CdnString& path, const char* mode);
 
 struct CdnFileCloser {
   void operator()(std::FILE* file) const {
-    if (file)
-      std::fclose(file);
+    if (file) std::fclose(file);
   }
 };
 using CdnFilePtr = std::unique_ptr<std::FILE, CdnFileCloser>;

@@ -48,12 +48,10 @@ struct CdnJpegDecoder {
 CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
   CdnJpegDecoder* d = (CdnJpegDecoder*)calloc(1, sizeof(CdnJpegDecoder));
   *ok = 0;
-  if (!d)
-    return NULL;
+  if (!d) return NULL;
   cdn_jpeg_errors_init(&d->errors);
   d->cinfo.err = &d->errors.mgr;
-  if (setjmp(d->errors.jump))
-    return d;
+  if (setjmp(d->errors.jump)) return d;
   jpeg_create_decompress(&d->cinfo);
   d->created = 1;
   /* Whole-image buffers (progressive files) of an untrusted header may not
@@ -67,16 +65,13 @@ CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
 }
 
 void cdn_jpeg_decoder_free(CdnJpegDecoder* d) {
-  if (!d)
-    return;
-  if (d->created)
-    jpeg_destroy_decompress(&d->cinfo);
+  if (!d) return;
+  if (d->created) jpeg_destroy_decompress(&d->cinfo);
   free(d);
 }
 
 const char* cdn_jpeg_error_text(const CdnJpegDecoder* d) {
-  if (d->errors.prematureEnd)
-    return "truncated";
+  if (d->errors.prematureEnd) return "truncated";
   return d->errors.message[0] ? d->errors.message : "damaged file";
 }
 
@@ -85,21 +80,17 @@ unsigned cdn_jpeg_height(const CdnJpegDecoder* d) { return d->cinfo.image_height
 
 enum CdnJpegHeaderSpace cdn_jpeg_header_space(const CdnJpegDecoder* d) {
   switch (d->cinfo.out_color_space) {
-    case JCS_GRAYSCALE:
-      return CDN_JPEG_SPACE_GRAY;
+    case JCS_GRAYSCALE: return CDN_JPEG_SPACE_GRAY;
     case JCS_RGB:
     case JCS_YCbCr:
     case JCS_CMYK:
-    case JCS_YCCK:
-      return CDN_JPEG_SPACE_COLOR;
-    default:
-      return CDN_JPEG_SPACE_OTHER;
+    case JCS_YCCK: return CDN_JPEG_SPACE_COLOR;
+    default: return CDN_JPEG_SPACE_OTHER;
   }
 }
 
 int cdn_jpeg_start(CdnJpegDecoder* d, enum CdnJpegOutput output) {
-  if (setjmp(d->errors.jump))
-    return 0;
+  if (setjmp(d->errors.jump)) return 0;
   d->cinfo.out_color_space = output == CDN_JPEG_OUT_BGR ? JCS_EXT_BGR : JCS_GRAYSCALE;
   jpeg_start_decompress(&d->cinfo);
   return !d->errors.prematureEnd;
@@ -108,39 +99,32 @@ int cdn_jpeg_start(CdnJpegDecoder* d, enum CdnJpegOutput output) {
 static int cdn_jpeg_read_loop(CdnJpegDecoder* d, unsigned char* const* rows, unsigned count) {
   unsigned done = 0;
   while (done < count) {
-    const JDIMENSION got =
-        jpeg_read_scanlines(&d->cinfo, (JSAMPARRAY)(rows + done), (JDIMENSION)(count - done));
-    if (got == 0 || d->errors.prematureEnd)
-      return 0;
+    const JDIMENSION got = jpeg_read_scanlines(&d->cinfo, (JSAMPARRAY)(rows + done), (JDIMENSION)(count - done));
+    if (got == 0 || d->errors.prematureEnd) return 0;
     done += got;
   }
   return 1;
 }
 
 int cdn_jpeg_read_rows(CdnJpegDecoder* d, unsigned char* const* rows, unsigned count) {
-  if (setjmp(d->errors.jump))
-    return 0;
+  if (setjmp(d->errors.jump)) return 0;
   return cdn_jpeg_read_loop(d, rows, count);
 }
 
 int cdn_jpeg_skip_rows(CdnJpegDecoder* d, unsigned count) {
-  if (setjmp(d->errors.jump))
-    return 0;
-  if (count > 0 && jpeg_skip_scanlines(&d->cinfo, count) != count)
-    return 0;
+  if (setjmp(d->errors.jump)) return 0;
+  if (count > 0 && jpeg_skip_scanlines(&d->cinfo, count) != count) return 0;
   return !d->errors.prematureEnd;
 }
 
 int cdn_jpeg_finish(CdnJpegDecoder* d) {
-  if (setjmp(d->errors.jump))
-    return 0;
+  if (setjmp(d->errors.jump)) return 0;
   jpeg_finish_decompress(&d->cinfo);
   return !d->errors.prematureEnd;
 }
 
 void cdn_jpeg_abort(CdnJpegDecoder* d) {
-  if (d->created)
-    jpeg_abort_decompress(&d->cinfo);
+  if (d->created) jpeg_abort_decompress(&d->cinfo);
 }
 
 int cdn_jpeg_encode(FILE* file, const CdnJpegEncodeSettings* s, unsigned char* const* rows) {
@@ -150,8 +134,7 @@ int cdn_jpeg_encode(FILE* file, const CdnJpegEncodeSettings* s, unsigned char* c
   cdn_jpeg_errors_init(&errors);
   cinfo.err = &errors.mgr;
   if (setjmp(errors.jump)) {
-    if (created)
-      jpeg_destroy_compress(&cinfo);
+    if (created) jpeg_destroy_compress(&cinfo);
     return 0;
   }
   jpeg_create_compress(&cinfo);
@@ -169,15 +152,12 @@ int cdn_jpeg_encode(FILE* file, const CdnJpegEncodeSettings* s, unsigned char* c
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, s->quality, TRUE);
   cinfo.optimize_coding = s->optimize ? TRUE : FALSE;
-  if (s->smoothing > 0)
-    cinfo.smoothing_factor = s->smoothing > 100 ? 100 : s->smoothing;
-  if (s->progressive)
-    jpeg_simple_progression(&cinfo);
+  if (s->smoothing > 0) cinfo.smoothing_factor = s->smoothing > 100 ? 100 : s->smoothing;
+  if (s->progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   if (rows) {
     while (cinfo.next_scanline < cinfo.image_height)
-      jpeg_write_scanlines(&cinfo, (JSAMPARRAY)(rows + cinfo.next_scanline),
-                           cinfo.image_height - cinfo.next_scanline);
+      jpeg_write_scanlines(&cinfo, (JSAMPARRAY)(rows + cinfo.next_scanline), cinfo.image_height - cinfo.next_scanline);
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);

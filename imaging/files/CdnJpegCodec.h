@@ -66,8 +66,7 @@ typedef struct CdnJpegEncodeSettings {
 /* Writes a JFIF stream of height rows (rows[0] is the top row) to file.
  * With rows null no row is handed over, so the stream is left unfinished
  * and the call fails. */
-int cdn_jpeg_encode(FILE* file, const CdnJpegEncodeSettings* settings,
-                    unsigned char* const* rows);
+int cdn_jpeg_encode(FILE* file, const CdnJpegEncodeSettings* settings, unsigned char* const* rows);
 
 #ifdef __cplusplus
 }

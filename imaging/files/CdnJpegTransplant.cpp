@@ -42,8 +42,7 @@ bool StartsWith(const JpegSegment& s, const char* text, std::size_t n) {
 }
 
 void ReadJfifDensity(const JpegSegment& s, JfifDensity& density) {
-  if (!StartsWith(s, "JFIF", 5))
-    CdnReport("Header missing JFIF marker\n");
+  if (!StartsWith(s, "JFIF", 5)) CdnReport("Header missing JFIF marker\n");
   if (s.size < 16) {
     CdnReport("Jfif header too short\n");
     return;
@@ -60,15 +59,12 @@ bool ReadRest(std::FILE* stream, std::vector<std::uint8_t>& out) {
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
     out.insert(out.end(), buffer, buffer + got);
-    if (got < sizeof buffer)
-      return !std::ferror(stream);
+    if (got < sizeof buffer) return !std::ferror(stream);
   }
 }
 
-bool ScanWithDensity(std::FILE* stream, int mode, std::vector<JpegSegment>& segments,
-                     JfifDensity& density) {
-  if (std::fgetc(stream) != 0xFF || std::fgetc(stream) != 0xD8)
-    return false;
+bool ScanWithDensity(std::FILE* stream, int mode, std::vector<JpegSegment>& segments, JfifDensity& density) {
+  if (std::fgetc(stream) != 0xFF || std::fgetc(stream) != 0xD8) return false;
   density = JfifDensity{};
   bool haveComment = false;
   for (;;) {
@@ -76,20 +72,16 @@ bool ScanWithDensity(std::FILE* stream, int mode, std::vector<JpegSegment>& segm
     int previous = 0, c = 0;
     for (;;) {
       c = std::fgetc(stream);
-      if (c == EOF)
-        return false;
-      if (previous == 0xFF && c != 0xFF)
-        break;
+      if (c == EOF) return false;
+      if (previous == 0xFF && c != 0xFF) break;
       previous = c;
     }
     const int hi = std::fgetc(stream), lo = std::fgetc(stream);
-    if (hi == EOF || lo == EOF)
-      return false;
+    if (hi == EOF || lo == EOF) return false;
     JpegSegment s;
     s.type = c;
     s.size = (hi << 8) | lo;
-    if (s.size < 2)
-      return false;
+    if (s.size < 2) return false;
     s.data.assign(static_cast<std::size_t>(s.size), 0);
     s.data[0] = static_cast<std::uint8_t>(hi);
     s.data[1] = static_cast<std::uint8_t>(lo);
@@ -105,8 +97,7 @@ bool ScanWithDensity(std::FILE* stream, int mode, std::vector<JpegSegment>& segm
       if (mode & 2) {
         JpegSegment rest;
         rest.type = JpegSegmentRestOfFile;
-        if (!ReadRest(stream, rest.data))
-          return false;
+        if (!ReadRest(stream, rest.data)) return false;
         rest.size = static_cast<int>(rest.data.size());
         segments.push_back(std::move(rest));
       }
@@ -132,21 +123,18 @@ bool ScanWithDensity(std::FILE* stream, int mode, std::vector<JpegSegment>& segm
       keep = (mode & 1) != 0 && !haveComment;
       haveComment = haveComment || keep;
     }
-    if (keep)
-      segments.push_back(std::move(s));
+    if (keep) segments.push_back(std::move(s));
   }
 }
 
-bool LoadJpegSegments(const std::string& name, int mode, std::vector<JpegSegment>& segments,
-                      JfifDensity& density) {
+bool LoadJpegSegments(const std::string& name, int mode, std::vector<JpegSegment>& segments, JfifDensity& density) {
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) {
     CdnReport("can't open '%s'\n", name.c_str());
     return false;
   }
   const bool ok = ScanWithDensity(f, mode, segments, density);
-  if (!ok)
-    CdnReport("Not JPEG: %s\n", name.c_str());
+  if (!ok) CdnReport("Not JPEG: %s\n", name.c_str());
   std::fclose(f);
   return ok;
 }
@@ -166,10 +154,8 @@ void KeepMetadataSegments(std::vector<JpegSegment>& segments) {
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -179,12 +165,24 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 bool WriteSegments(int fd, const std::vector<JpegSegment>& segments, const JfifDensity& d) {
   std::vector<std::uint8_t> out = {0xFF, 0xD8};
   if (segments.empty() || (segments.front().type != 0xE1 && segments.front().type != 0xE0)) {
-    const std::uint8_t jfif[] = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01,
+    const std::uint8_t jfif[] = {0xFF,
+                                 0xE0,
+                                 0x00,
+                                 0x10,
+                                 'J',
+                                 'F',
+                                 'I',
+                                 'F',
+                                 0x00,
+                                 0x01,
+                                 0x01,
                                  static_cast<std::uint8_t>(d.units),
                                  static_cast<std::uint8_t>(d.xDensity >> 8),
                                  static_cast<std::uint8_t>(d.xDensity),
                                  static_cast<std::uint8_t>(d.yDensity >> 8),
-                                 static_cast<std::uint8_t>(d.yDensity), 0x00, 0x00};
+                                 static_cast<std::uint8_t>(d.yDensity),
+                                 0x00,
+                                 0x00};
     out.insert(out.end(), std::begin(jfif), std::end(jfif));
   }
   for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
@@ -192,22 +190,19 @@ bool WriteSegments(int fd, const std::vector<JpegSegment>& segments, const JfifD
     out.push_back(static_cast<std::uint8_t>(segments[i].type & 0xFF));
     out.insert(out.end(), segments[i].data.begin(), segments[i].data.end());
   }
-  if (!segments.empty())
-    out.insert(out.end(), segments.back().data.begin(), segments.back().data.end());
+  if (!segments.empty()) out.insert(out.end(), segments.back().data.begin(), segments.back().data.end());
   return WriteAll(fd, out.data(), out.size());
 }
 
 // Writes the list into a new file beside target and renames it over target,
 // with target's permission bits and modification time.
-bool ReplaceTarget(const std::string& target, const std::vector<JpegSegment>& segments,
-                   const JfifDensity& density) {
+bool ReplaceTarget(const std::string& target, const std::vector<JpegSegment>& segments, const JfifDensity& density) {
   struct stat old {};
   const bool haveStat = ::stat(target.c_str(), &old) == 0;
   std::string temp = target + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    CdnReport("can't create a temporary file beside '%s': %s\n", target.c_str(),
-                 std::strerror(errno));
+    CdnReport("can't create a temporary file beside '%s': %s\n", target.c_str(), std::strerror(errno));
     return false;
   }
   bool ok = WriteSegments(fd, segments, density);
@@ -218,20 +213,15 @@ bool ReplaceTarget(const std::string& target, const std::vector<JpegSegment>& se
   }
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), target.c_str()) == 0)
-    return true;
+  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
   CdnReport("can't write '%s': %s\n", target.c_str(), std::strerror(errno));
   ::unlink(temp.c_str());
   return false;
 }
 
-std::size_t ReadLength16(const std::uint8_t* p) {
-  return Be16(p);
-}
+std::size_t ReadLength16(const std::uint8_t* p) { return Be16(p); }
 
-std::size_t ReadLength32(const std::uint8_t* p) {
-  return Be32(p);
-}
+std::size_t ReadLength32(const std::uint8_t* p) { return Be32(p); }
 
 const char* IptcLabel(int dataset) {
   switch (dataset) {
@@ -268,10 +258,8 @@ const char* IptcLabel(int dataset) {
 std::string ExpandNamePattern(const std::string& pattern, const std::string& name) {
   std::string out = pattern;
   const std::size_t at = out.find("&i");
-  if (at != std::string::npos)
-    out.replace(at, 2, name);
-  if (out.size() > kMaxName)
-    out.resize(kMaxName);
+  if (at != std::string::npos) out.replace(at, 2, name);
+  if (out.size() > kMaxName) out.resize(kMaxName);
   return out;
 }
 
@@ -281,51 +269,40 @@ bool ScanJpegSegments(std::FILE* stream, int mode, std::vector<JpegSegment>& seg
 }
 
 void PrintIptcRecords(const std::uint8_t* data, std::size_t size, std::FILE* out) {
-  if (size < 25 || std::memcmp(data + 2, "Photoshop 3.0", 13) != 0 ||
-      std::memcmp(data + 16, "8BIM", 4) != 0)
-    return;
+  if (size < 25 || std::memcmp(data + 2, "Photoshop 3.0", 13) != 0 || std::memcmp(data + 16, "8BIM", 4) != 0) return;
   const std::uint8_t* const end = data + size;
   const std::uint8_t* p = data + 20;
   // Resource blocks: id, padded Pascal name, 4-byte size, padded data.
   for (;;) {
-    if (end - p < 3)
-      return;
+    if (end - p < 3) return;
     const int id = (p[0] << 8) | p[1];
     const std::size_t nameBytes = (std::size_t{p[2]} + 2) & ~std::size_t{1};
-    if (static_cast<std::size_t>(end - p) < 2 + nameBytes + 4)
-      return;
+    if (static_cast<std::size_t>(end - p) < 2 + nameBytes + 4) return;
     const std::uint8_t* sizeAt = p + 2 + nameBytes;
     const std::size_t dataSize = ReadLength32(sizeAt);
     const std::uint8_t* body = sizeAt + 4;
     if (id == 0x0404) {
-      if (body >= end)
-        return;
+      if (body >= end) return;
       p = body;
       break;
     }
     const std::size_t padded = dataSize + (dataSize & 1);
-    if (padded >= static_cast<std::size_t>(end - body))
-      return;
+    if (padded >= static_cast<std::size_t>(end - body)) return;
     p = body + padded;
-    if (end - p < 4 || std::memcmp(p, "8BIM", 4) != 0)
-      return;
+    if (end - p < 4 || std::memcmp(p, "8BIM", 4) != 0) return;
     p += 4;
   }
   std::fprintf(out, "======= IPTC data: =======\n");
   while (end - p > 5) {
-    if (p[0] != 0x1C || (p[1] != 0x01 && p[1] != 0x02))
-      return;
+    if (p[0] != 0x1C || (p[1] != 0x01 && p[1] != 0x02)) return;
     const int dataset = p[2];
     const std::size_t length = ReadLength16(p + 3);
     // Extended-length records (top bit set) are not listed: the walk ends.
-    if (length & 0x8000)
-      return;
+    if (length & 0x8000) return;
     const std::uint8_t* value = p + 5;
-    if (length > static_cast<std::size_t>(end - value))
-      return;
+    if (length > static_cast<std::size_t>(end - value)) return;
     if (dataset == 0) {
-      if (length >= 2)
-        std::fprintf(out, "Record vers.  : %d\n", (value[0] << 8) | value[1]);
+      if (length >= 2) std::fprintf(out, "Record vers.  : %d\n", (value[0] << 8) | value[1]);
     } else if (const char* label = IptcLabel(dataset)) {
       std::fprintf(out, "%-14s: %*.*s\n", label, static_cast<int>(length), static_cast<int>(length),
                    reinterpret_cast<const char*>(value));
@@ -341,11 +318,9 @@ int TransplantExifHeader(const char* source, const char* target) {
   const std::string targetName = target ? target : "";
   const std::string sourceName = ExpandNamePattern(state.source, targetName);
   std::vector<JpegSegment> segments;
-  if (!LoadJpegSegments(sourceName, 1, segments, state.density))
-    return 0;
+  if (!LoadJpegSegments(sourceName, 1, segments, state.density)) return 0;
   KeepMetadataSegments(segments);
-  if (!LoadJpegSegments(targetName, 2, segments, state.density))
-    return 0;
+  if (!LoadJpegSegments(targetName, 2, segments, state.density)) return 0;
   for (const auto& s : segments)
     if (s.type == 0xED) {
       PrintIptcRecords(s.data.data(), s.data.size(), stdout);

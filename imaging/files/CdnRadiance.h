@@ -32,8 +32,7 @@ void DecodeRgbe(const std::uint8_t rgbe[4], float* red, float* green, float* blu
 
 int RadianceWriteHeader(std::FILE* f, int width, int height, const RadianceHeaderInfo* info);
 // Width and height must lie in 1..kRadianceMaxSide.
-int RadianceReadHeader(std::FILE* f, int* width, int* height, RadianceHeaderInfo* info,
-                       RadianceCameraInfo* camera);
+int RadianceReadHeader(std::FILE* f, int* width, int* height, RadianceHeaderInfo* info, RadianceCameraInfo* camera);
 // data: red, green, blue floats per pixel.
 int RadianceWriteFlat(std::FILE* f, const float* data, std::int64_t pixels);
 int RadianceReadFlat(std::FILE* f, float* data, std::int64_t pixels);

@@ -17,8 +17,7 @@ std::string UniqueSuffix() {
   static std::atomic<unsigned> counter{0};
   static const unsigned seed = std::random_device{}();
   char text[48];
-  std::snprintf(text, sizeof text, ".%ld.%x.%u.tmp", static_cast<long>(getpid()), seed,
-                counter.fetch_add(1));
+  std::snprintf(text, sizeof text, ".%ld.%x.%u.tmp", static_cast<long>(getpid()), seed, counter.fetch_add(1));
   return text;
 }
 
@@ -28,16 +27,13 @@ CdnReplacedFile::~CdnReplacedFile() { Abandon(); }
 
 bool CdnReplacedFile::Create(const CdnString& path) {
   Abandon();
-  if (path.IsEmpty() || path[0] == 0)
-    return false;
+  if (path.IsEmpty() || path[0] == 0) return false;
   destination = path.ToUtf8();
   struct stat existing;
   if (stat(destination.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode))
-      return false;
+    if (S_ISDIR(existing.st_mode)) return false;
     // A device, pipe or socket is written as it is: it cannot be replaced.
-    if (!S_ISREG(existing.st_mode))
-      return OpenDirectly();
+    if (!S_ISREG(existing.st_mode)) return OpenDirectly();
     // A link is followed: the file it names is replaced, the link stays.
     if (char* real = realpath(destination.c_str(), nullptr)) {
       destination = real;
@@ -49,16 +45,14 @@ bool CdnReplacedFile::Create(const CdnString& path) {
     // Exclusive creation: never another file, never through a planted link.
     const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-      if (errno == EEXIST)
-        continue;
+      if (errno == EEXIST) continue;
       temporaryPath.clear();
       // A folder that takes no new file may still let an existing file be
       // rewritten in place.
       return (errno == EACCES || errno == EPERM) && OpenDirectly();
     }
     stream = fdopen(fd, "wb");
-    if (stream)
-      return true;
+    if (stream) return true;
     close(fd);
     std::remove(temporaryPath.c_str());
     break;
@@ -74,8 +68,7 @@ bool CdnReplacedFile::OpenDirectly() {
 }
 
 bool CdnReplacedFile::ReleaseStream() {
-  if (!stream)
-    return true;
+  if (!stream) return true;
   const bool ok = std::fclose(stream) == 0;
   stream = nullptr;
   return ok;
@@ -84,13 +77,11 @@ bool CdnReplacedFile::ReleaseStream() {
 bool CdnReplacedFile::Commit() {
   if (direct) {
     direct = false;
-    if (!stream)
-      return true;  // released to a library that wrote and closed it
+    if (!stream) return true;  // released to a library that wrote and closed it
     const bool ok = std::fflush(stream) == 0;
     return std::fclose(std::exchange(stream, nullptr)) == 0 && ok;
   }
-  if (temporaryPath.empty())
-    return false;
+  if (temporaryPath.empty()) return false;
   bool ok = true;
   if (stream) {
     ok = std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;

@@ -8,15 +8,13 @@
 namespace {
 // Largest single allocation libtiff may make for a file we read.
 constexpr tmsize_t kMaxSingleAlloc = 512 * 1024 * 1024;
-}
+}  // namespace
 
 std::unique_ptr<CdnTiffFile> CdnTiffFile::Open(const CdnString& path, const char* mode) {
   std::unique_ptr<CdnTiffFile> file(new CdnTiffFile);
-  if (path.IsEmpty())
-    return file;
+  if (path.IsEmpty()) return file;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options)
-    return file;
+  if (!options) return file;
   TIFFOpenOptionsSetErrorHandlerExtR(options, &CdnTiffFile::OnError, file.get());
   TIFFOpenOptionsSetWarningHandlerExtR(options, &CdnTiffFile::OnWarning, file.get());
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAlloc);
@@ -25,16 +23,12 @@ std::unique_ptr<CdnTiffFile> CdnTiffFile::Open(const CdnString& path, const char
   return file;
 }
 
-CdnTiffFile::~CdnTiffFile() {
-  Close();
-}
+CdnTiffFile::~CdnTiffFile() { Close(); }
 
 bool CdnTiffFile::Close() {
-  if (!tiff)
-    return true;
+  if (!tiff) return true;
   const std::size_t before = error.size();
-  if (TIFFGetMode(tiff) != O_RDONLY && !TIFFFlush(tiff) && error.empty())
-    error = "flush failed";
+  if (TIFFGetMode(tiff) != O_RDONLY && !TIFFFlush(tiff) && error.empty()) error = "flush failed";
   TIFFClose(tiff);
   tiff = nullptr;
   return error.size() == before;
@@ -50,6 +44,4 @@ int CdnTiffFile::OnError(TIFF*, void* self, const char* module, const char* form
   return 1;  // handled: nothing reaches libtiff's global handlers
 }
 
-int CdnTiffFile::OnWarning(TIFF*, void*, const char*, const char*, va_list) {
-  return 1;
-}
+int CdnTiffFile::OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }

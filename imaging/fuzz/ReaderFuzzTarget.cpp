@@ -62,8 +62,7 @@ struct Opened {
 
 bool OpenAndAccept(CpdnLoader& reader, const CdnString& path, bool buffered, Opened& open) {
   open.file.reset(OpenImageFile(path, "rb"));
-  if (!open.file)
-    return false;
+  if (!open.file) return false;
   if (buffered) {
     open.buffer = std::make_unique<char[]>(10240);
     std::setvbuf(open.file.get(), open.buffer.get(), _IOFBF, 10240);
@@ -75,12 +74,10 @@ bool OpenAndAccept(CpdnLoader& reader, const CdnString& path, bool buffered, Ope
 // Every row through the line interface of the TIFF reader.
 void ReadTiffLines(CpdnLoader& reader, const CdnImage& whole) {
   auto& tiff = static_cast<TIFFLoader&>(reader);
-  if (!tiff.BeginLines(0))
-    return;
+  if (!tiff.BeginLines(0)) return;
   std::unique_ptr<CdnImage> row(NewClearedRaster(whole.GetPixelKind(), whole.GetWidth(), 1));
   for (int y = 0; row && y < whole.GetHeight(); ++y)
-    if (!tiff.ReadLine(y, row.get()))
-      break;
+    if (!tiff.ReadLine(y, row.get())) break;
   tiff.ReadLine(whole.GetHeight(), row.get());
   tiff.EndLines();
 }
@@ -88,13 +85,11 @@ void ReadTiffLines(CpdnLoader& reader, const CdnImage& whole) {
 void Drive(const CdnString& path) {
   CpdnLoaderList registry;
   CpdnLoader* reader = registry.GetLoader(kSlot);
-  if (!reader)
-    std::abort();  // a slot without a reader has no target
+  if (!reader) std::abort();  // a slot without a reader has no target
   std::unique_ptr<CdnImage> whole;
   {
     Opened open;
-    if (!OpenAndAccept(*reader, path, true, open))
-      return;
+    if (!OpenAndAccept(*reader, path, true, open)) return;
     whole.reset(reader->Load(open.file.get(), nullptr));
     reader->HasLayerMask(open.file.get());
   }
@@ -118,23 +113,18 @@ void Drive(const CdnString& path) {
   // Decoding into a raster of the picture's size and kind, and into one
   // that does not match (the reader must leave it alone).
   std::unique_ptr<CdnImage> targets[2];
-  if (whole)
-    targets[0].reset(whole->Clone());
+  if (whole) targets[0].reset(whole->Clone());
   targets[1].reset(NewClearedRaster(PixelColor, 3, 2));
   for (auto& target : targets) {
-    if (!target)
-      continue;
+    if (!target) continue;
     Opened open;
-    if (!OpenAndAccept(*reader, path, true, open))
-      continue;
+    if (!OpenAndAccept(*reader, path, true, open)) continue;
     CdnImage* into = reader->Load(open.file.get(), target.get());
-    if (into && into != target.get())
-      delete into;
+    if (into && into != target.get()) delete into;
   }
   if (kSlot == kTiffSlot && whole) {
     Opened open;
-    if (OpenAndAccept(*reader, path, false, open))
-      ReadTiffLines(*reader, *whole);
+    if (OpenAndAccept(*reader, path, false, open)) ReadTiffLines(*reader, *whole);
   }
   if (kSlot == kPsdSlot) {
     CdnPSDLoader masks;

@@ -6,8 +6,7 @@ CdnBitmapInfo::CdnBitmapInfo(int width, int height, int bitsPerPixel) {
   header.bitCount = static_cast<std::uint16_t>(bitsPerPixel);
   // Computed wide: the header of an oversized request is only data, the
   // storage check refuses the request itself.
-  const std::int64_t rowBytes =
-      (static_cast<std::int64_t>(width) * (bitsPerPixel / 8) + 3) & ~std::int64_t{3};
+  const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * (bitsPerPixel / 8) + 3) & ~std::int64_t{3};
   header.sizeImage = static_cast<std::uint32_t>(rowBytes * height);
   if (bitsPerPixel <= 8) {
     const int entries = 1 << bitsPerPixel;

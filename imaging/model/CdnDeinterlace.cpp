@@ -6,20 +6,14 @@
 
 namespace {
 
-template <class P>
-void RebuildField(CdnImageT<P>& image, bool keepEvenRows) {
+template <class P> void RebuildField(CdnImageT<P>& image, bool keepEvenRows) {
   using C = typename CdnPixelTraits<P>::Channel;
   const int H = image.GetStorageHeight();
-  const std::size_t values =
-      static_cast<std::size_t>(image.GetStorageWidth()) * CdnPixelTraits<P>::channels;
-  auto copyRow = [&](int to, int from) {
-    std::memcpy(image.Row(to), image.Row(from), values * sizeof(C));
-  };
-  if (!keepEvenRows)
-    copyRow(0, 1);
+  const std::size_t values = static_cast<std::size_t>(image.GetStorageWidth()) * CdnPixelTraits<P>::channels;
+  auto copyRow = [&](int to, int from) { std::memcpy(image.Row(to), image.Row(from), values * sizeof(C)); };
+  if (!keepEvenRows) copyRow(0, 1);
   const bool lastRebuilt = (H % 2 == 0) == keepEvenRows;
-  if (lastRebuilt)
-    copyRow(H - 1, H - 2);
+  if (lastRebuilt) copyRow(H - 1, H - 2);
   for (int r = keepEvenRows ? 1 : 2; r <= H - 2; r += 2) {
     const C* above = Channels(*image.Row(r - 1));
     const C* below = Channels(*image.Row(r + 1));
@@ -36,11 +30,9 @@ void RebuildField(CdnImageT<P>& image, bool keepEvenRows) {
   }
 }
 
-template <class P>
-bool TryRebuild(CdnImage* image, bool keepEvenRows) {
+template <class P> bool TryRebuild(CdnImage* image, bool keepEvenRows) {
   auto* typed = dynamic_cast<CdnImageT<P>*>(image);
-  if (!typed)
-    return false;
+  if (!typed) return false;
   RebuildField(*typed, keepEvenRows);
   return true;
 }
@@ -48,8 +40,7 @@ bool TryRebuild(CdnImage* image, bool keepEvenRows) {
 }  // namespace
 
 void Deinterlace(CdnImage* image, bool keepEvenRows) {
-  if (!image || image->GetHeight() < 6)
-    return;
+  if (!image || image->GetHeight() < 6) return;
   switch (image->GetPixelKind()) {
     case PixelGray8: TryRebuild<CdnGrayT<std::uint8_t>>(image, keepEvenRows); break;
     case PixelColor: TryRebuild<CdnColor>(image, keepEvenRows); break;

@@ -24,12 +24,10 @@ struct ForstnerSums {
   // The least-squares point; false when empty or singular. energy tells
   // whether the mean squared gradient is high enough to trust it.
   bool Solve(double& px, double& py, bool& energy) const {
-    if (n == 0)
-      return false;
+    if (n == 0) return false;
     const double a = sxx / n, d = syy / n, b = sxy / n, ex = bx / n, ey = by / n;
     const double det = a * d - b * b;
-    if (det == 0.0 || !std::isfinite(det))
-      return false;
+    if (det == 0.0 || !std::isfinite(det)) return false;
     px = (ex * d - ey * b) / det;
     py = (ey * a - ex * b) / det;
     energy = std::sqrt(a + d) > 5.0;
@@ -41,8 +39,7 @@ double Grey(const CdnColor& p) { return (p.blue + p.green + p.red) / 3.0; }
 
 }  // namespace
 
-bool CdnForstnerCorner::Refine(const CdnImageT<CdnColor>& photo, const double point[2],
-                               double out[2]) const {
+bool CdnForstnerCorner::Refine(const CdnImageT<CdnColor>& photo, const double point[2], double out[2]) const {
   const int x = TruncIndex(point[0]), y = TruncIndex(point[1]);
   switch (algo) {
     case 0: return RefineDirect(photo, x, y, out);
@@ -52,8 +49,7 @@ bool CdnForstnerCorner::Refine(const CdnImageT<CdnColor>& photo, const double po
   }
 }
 
-bool CdnForstnerCorner::RefineDirect(const CdnImageT<CdnColor>& photo, int x, int y,
-                                     double out[2]) const {
+bool CdnForstnerCorner::RefineDirect(const CdnImageT<CdnColor>& photo, int x, int y, double out[2]) const {
   const int r = winSize;
   const int W = photo.GetStorageWidth(), H = photo.GetStorageHeight();
   const int x0 = std::max(x - r, 1), x1 = std::min(x + r, W - 1);
@@ -71,15 +67,13 @@ bool CdnForstnerCorner::RefineDirect(const CdnImageT<CdnColor>& photo, int x, in
   }
   double px, py;
   bool energy = false;
-  if (!sums.Solve(px, py, energy))
-    return false;
+  if (!sums.Solve(px, py, energy)) return false;
   out[0] = x0 + px - 0.5;
   out[1] = y0 + py - 0.5;
   return px >= 0 && px <= 2 * r && py >= 0 && py <= 2 * r && energy;
 }
 
-bool CdnForstnerCorner::RefineWindow(const CdnImageT<CdnColor>& photo, int x, int y,
-                                     double out[2], bool smooth) const {
+bool CdnForstnerCorner::RefineWindow(const CdnImageT<CdnColor>& photo, int x, int y, double out[2], bool smooth) const {
   const int r = winSize;
   const int W = photo.GetStorageWidth(), H = photo.GetStorageHeight();
   const int c = std::max(x - r, 1), e = std::max(y - r, 1);
@@ -91,12 +85,10 @@ bool CdnForstnerCorner::RefineWindow(const CdnImageT<CdnColor>& photo, int x, in
     for (int i = 0; i < window.GetWidth(); ++i)
       dst[i].value = static_cast<float>(Grey(src[c + i]));
   }
-  if (smooth)
-    SmoothBilateral(window, 1.0f, 20.0f);
+  if (smooth) SmoothBilateral(window, 1.0f, 20.0f);
   double fit[2] = {-1, -1};
   const bool trusted = FitForstnerCorner(window, fit);
-  if (!(fit[0] >= 0 && fit[0] <= 2 * r && fit[1] >= 0 && fit[1] <= 2 * r))
-    return false;
+  if (!(fit[0] >= 0 && fit[0] <= 2 * r && fit[1] >= 0 && fit[1] <= 2 * r)) return false;
   out[0] = fit[0] + c;
   out[1] = fit[1] + e;
   return trusted;
@@ -114,8 +106,7 @@ bool CdnForstnerCorner::FitForstnerCorner(const CdnImageFloat& window, double ou
   }
   double px, py;
   bool energy = false;
-  if (!sums.Solve(px, py, energy))
-    return false;
+  if (!sums.Solve(px, py, energy)) return false;
   out[0] = px + 0.5;
   out[1] = py + 0.5;
   return energy;
@@ -123,8 +114,7 @@ bool CdnForstnerCorner::FitForstnerCorner(const CdnImageFloat& window, double ou
 
 // In place, top to bottom and left to right: neighbours above and to the
 // left already hold smoothed values when a pixel is visited.
-void CdnForstnerCorner::SmoothBilateral(CdnImageFloat& window, float sigmaSpace,
-                                        float sigmaRange) {
+void CdnForstnerCorner::SmoothBilateral(CdnImageFloat& window, float sigmaSpace, float sigmaRange) {
   const double K = -2.0 * std::log(0.01);
   const double s = sigmaSpace, t = sigmaRange;
   const int rs = static_cast<int>(std::floor(std::sqrt(s * s * K) + 0.5));
@@ -144,16 +134,14 @@ void CdnForstnerCorner::SmoothBilateral(CdnImageFloat& window, float sigmaSpace,
       const float centre = window.At(i, j).value;
       float weightSum = 0.0f, valueSum = 0.0f;
       for (int dy = -rs; dy <= rs; ++dy) {
-        if (j + dy < 0 || j + dy >= h)
-          continue;
+        if (j + dy < 0 || j + dy >= h) continue;
         for (int dx = -rs; dx <= rs; ++dx) {
-          if (i + dx < 0 || i + dx >= w)
-            continue;
+          if (i + dx < 0 || i + dx >= w) continue;
           const float g = window.At(i + dx, j + dy).value;
           const float d = std::fabs(centre - g);
           const int k = d < static_cast<float>(rt) ? static_cast<int>(d) : rt;
-          const float weight = spatial[static_cast<std::size_t>((dy + rs) * side + dx + rs)] *
-                               range[static_cast<std::size_t>(k + rt)];
+          const float weight =
+              spatial[static_cast<std::size_t>((dy + rs) * side + dx + rs)] * range[static_cast<std::size_t>(k + rt)];
           weightSum += weight;
           valueSum += weight * g;
         }

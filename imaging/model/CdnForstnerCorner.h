@@ -21,8 +21,7 @@ public:
   // i..i+1, j..j+1). The photo must be at least 3 x 3.
   bool Refine(const CdnImageT<CdnColor>& photo, const double point[2], double out[2]) const;
   bool RefineDirect(const CdnImageT<CdnColor>& photo, int x, int y, double out[2]) const;
-  bool RefineWindow(const CdnImageT<CdnColor>& photo, int x, int y, double out[2],
-                    bool smooth) const;
+  bool RefineWindow(const CdnImageT<CdnColor>& photo, int x, int y, double out[2], bool smooth) const;
 
   // The fit on a grey window; out in window coordinates; true when the
   // gradient energy is high enough.

@@ -59,12 +59,11 @@ public:
   virtual void ReleaseRowTable();
   // New rasters of the same pixel type, owned by the caller.
   virtual CdnImage* CopyRegion(int x, int y, int w, int h, CdnImageAllocator* alloc) const = 0;
-  virtual CdnImage* CopyWrappedRegion(int x, int y, int w, int h,
-                                      CdnImageAllocator* alloc) const = 0;
+  virtual CdnImage* CopyWrappedRegion(int x, int y, int w, int h, CdnImageAllocator* alloc) const = 0;
   virtual CdnImage* Resize(int w, int h, int filter, CdnImageAllocator* alloc) const;
   virtual CdnImage* ResizeBilinear(int w, int h, CdnImageAllocator* alloc) const = 0;
-  virtual CdnImage* Resample(double x0, double y0, double sourceWidth, double sourceHeight,
-                             int w, int h, int filter, CdnImageAllocator* alloc) const = 0;
+  virtual CdnImage* Resample(double x0, double y0, double sourceWidth, double sourceHeight, int w, int h, int filter,
+                             CdnImageAllocator* alloc) const = 0;
   virtual CdnImage* RotateLeft() const = 0;
   virtual CdnImage* RotateRight() const = 0;
   virtual void Threshold(float level) = 0;
@@ -91,16 +90,13 @@ public:
   int GetHeight() const { return height; }
   const CdnBitmapInfo* GetBitmapInfo() const { return bitmapInfo.get(); }
   // Row y (0 = top); null when y is outside the row table.
-  std::uint8_t* GetRow(int y) const {
-    return rows && y >= 0 && y < storageHeight ? rows[y] : nullptr;
-  }
+  std::uint8_t* GetRow(int y) const { return rows && y >= 0 && y < storageHeight ? rows[y] : nullptr; }
   std::uint8_t* const* GetRowTable() const { return rows; }
 
   // Checked size of a pixel buffer: rows of pixelBytes x width rounded up to
   // rowAlign bytes, times height. -1 when a dimension is negative or the
   // buffer would exceed MaxStorageBytes.
-  static std::int64_t StorageBytes(std::int64_t width, std::int64_t height, int pixelBytes,
-                                   int rowAlign = 4);
+  static std::int64_t StorageBytes(std::int64_t width, std::int64_t height, int pixelBytes, int rowAlign = 4);
 
   CdnImage(const CdnImage&) = delete;
   CdnImage& operator=(const CdnImage&) = delete;
@@ -113,8 +109,7 @@ protected:
 
   // Storage life cycle (see the file comment); alignedFloat selects the
   // float grey layout (16-byte rows and start).
-  void AllocateStorageBytes(int w, int h, bool clear, CdnImageAllocator* alloc, int pixelBytes,
-                            bool alignedFloat);
+  void AllocateStorageBytes(int w, int h, bool clear, CdnImageAllocator* alloc, int pixelBytes, bool alignedFloat);
   void FreeStorage();
 
   std::unique_ptr<CdnBitmapInfo> bitmapInfo;

@@ -59,18 +59,15 @@ void ReleaseKept() {
     g_kept = nullptr;
     g_keptBytes = 0;
   }
-  if (mapping)
-    munmap(mapping, bytes);
+  if (mapping) munmap(mapping, bytes);
 }
 
 void* TryAllocate(std::size_t bytes) {
-  if (bytes > SIZE_MAX - kPage - sizeof(BlockHeader))
-    return nullptr;
+  if (bytes > SIZE_MAX - kPage - sizeof(BlockHeader)) return nullptr;
   const std::size_t total = bytes + sizeof(BlockHeader);
   if (bytes < kMapThreshold) {
     auto* header = static_cast<BlockHeader*>(std::malloc(total));
-    if (!header)
-      return nullptr;
+    if (!header) return nullptr;
     header->mapping = nullptr;
     header->mappingBytes = 0;
     return header + 1;
@@ -79,8 +76,7 @@ void* TryAllocate(std::size_t bytes) {
   void* mapping = TakeKept(mappingBytes);
   if (!mapping) {
     mapping = mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mapping == MAP_FAILED)
-      return nullptr;
+    if (mapping == MAP_FAILED) return nullptr;
   }
   auto* header = static_cast<BlockHeader*>(mapping);
   header->mapping = mapping;
@@ -91,8 +87,7 @@ void* TryAllocate(std::size_t bytes) {
 }  // namespace
 
 void* AllocateImageBlock(std::size_t bytes) {
-  if (void* block = TryAllocate(bytes))
-    return block;
+  if (void* block = TryAllocate(bytes)) return block;
   // Cached images are the usual holders of memory: drop the unlocked ones,
   // and the mapping kept for reuse.
   ReleaseKept();
@@ -101,8 +96,7 @@ void* AllocateImageBlock(std::size_t bytes) {
 }
 
 void FreeImageBlock(void* block) {
-  if (!block)
-    return;
+  if (!block) return;
   auto* header = static_cast<BlockHeader*>(block) - 1;
   if (!header->mapping) {
     std::free(header);
@@ -120,8 +114,7 @@ void FreeImageBlock(void* block) {
       g_kept = mapping;
       g_keptBytes = bytes;
     }
-    if (previous)
-      munmap(previous, previousBytes);
+    if (previous) munmap(previous, previousBytes);
     return;
   }
   munmap(mapping, bytes);

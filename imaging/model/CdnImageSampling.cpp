@@ -10,29 +10,23 @@
 namespace {
 
 // Turns an interpolated value (already single precision) into a channel.
-template <class P>
-typename CdnPixelTraits<P>::Channel ChannelResult(float s) {
+template <class P> typename CdnPixelTraits<P>::Channel ChannelResult(float s) {
   using C = typename CdnPixelTraits<P>::Channel;
   if constexpr (CdnPixelTraits<P>::kind == PixelRGBA32) {
-    if (s > FLT_MAX)
-      return FLT_MAX;
-    if (s < FLT_MIN)
-      return FLT_MIN;
+    if (s > FLT_MAX) return FLT_MAX;
+    if (s < FLT_MIN) return FLT_MIN;
     return s;
   } else if constexpr (std::is_same_v<C, float>) {
     return s;
   } else {
     constexpr float high = sizeof(C) == 1 ? 255.0f : 65535.0f;
-    if (s > high)
-      return static_cast<C>(high);
-    if (s < 0.0f || !(s == s))
-      return 0;
+    if (s > high) return static_cast<C>(high);
+    if (s < 0.0f || !(s == s)) return 0;
     return static_cast<C>(static_cast<int>(s + 0.5f));
   }
 }
 
-template <int N>
-void ClampTapsN(int* taps, int last) {
+template <int N> void ClampTapsN(int* taps, int last) {
   if constexpr (N == 4)
     ClampTaps4(taps, last);
   else if constexpr (N == 6)
@@ -51,10 +45,8 @@ struct BilinearAxis {
 BilinearAxis Axis(double v, int size) {
   const int c = TruncIndex(v);
   const double f = v - c;
-  if (c < 0)
-    return {0, 0, f};
-  if (c >= size - 1)
-    return {size - 1, size - 1, f};
+  if (c < 0) return {0, 0, f};
+  if (c >= size - 1) return {size - 1, size - 1, f};
   return {c, c + 1, f};
 }
 
@@ -62,8 +54,7 @@ constexpr int kBlock = 50;
 
 }  // namespace
 
-template <class P>
-template <int N>
+template <class P> template <int N>
 P* CdnImageT<P>::ApplyKernel(P* out, int* cols, int* rowTaps, const float* w) const {
   constexpr int nc = Traits::channels;
   ClampTapsN<N>(cols, storageWidth - 1);
@@ -85,25 +76,20 @@ P* CdnImageT<P>::ApplyKernel(P* out, int* cols, int* rowTaps, const float* w) co
   return out;
 }
 
-template <class P>
-P* CdnImageT<P>::ApplyKernel4(P* out, int* cols, int* rowTaps, const float* w) const {
+template <class P> P* CdnImageT<P>::ApplyKernel4(P* out, int* cols, int* rowTaps, const float* w) const {
   return ApplyKernel<4>(out, cols, rowTaps, w);
 }
-template <class P>
-P* CdnImageT<P>::ApplyKernel6(P* out, int* cols, int* rowTaps, const float* w) const {
+template <class P> P* CdnImageT<P>::ApplyKernel6(P* out, int* cols, int* rowTaps, const float* w) const {
   return ApplyKernel<6>(out, cols, rowTaps, w);
 }
-template <class P>
-P* CdnImageT<P>::ApplyKernel8(P* out, int* cols, int* rowTaps, const float* w) const {
+template <class P> P* CdnImageT<P>::ApplyKernel8(P* out, int* cols, int* rowTaps, const float* w) const {
   return ApplyKernel<8>(out, cols, rowTaps, w);
 }
-template <class P>
-P* CdnImageT<P>::ApplyKernel10(P* out, int* cols, int* rowTaps, const float* w) const {
+template <class P> P* CdnImageT<P>::ApplyKernel10(P* out, int* cols, int* rowTaps, const float* w) const {
   return ApplyKernel<10>(out, cols, rowTaps, w);
 }
 
-template <class P>
-template <int N, void (*Fill)(float*, double, double)>
+template <class P> template <int N, void (*Fill)(float*, double, double)>
 P* CdnImageT<P>::SamplePoint(P* out, double x, double y) const {
   constexpr int R = N / 2 - 1;
   const int cx = TruncIndex(x), cy = TruncIndex(y);
@@ -116,37 +102,29 @@ P* CdnImageT<P>::SamplePoint(P* out, double x, double y) const {
   return ApplyKernel<N>(out, cols, rowTaps, w);
 }
 
-template <class P>
-P* CdnImageT<P>::SampleBicubic(P* out, double x, double y) const {
+template <class P> P* CdnImageT<P>::SampleBicubic(P* out, double x, double y) const {
   return SamplePoint<4, FillBicubicWeights>(out, x, y);
 }
-template <class P>
-P* CdnImageT<P>::SampleMitchell(P* out, double x, double y) const {
+template <class P> P* CdnImageT<P>::SampleMitchell(P* out, double x, double y) const {
   return SamplePoint<4, FillMitchellWeights>(out, x, y);
 }
-template <class P>
-P* CdnImageT<P>::SampleCatmullRom(P* out, double x, double y) const {
+template <class P> P* CdnImageT<P>::SampleCatmullRom(P* out, double x, double y) const {
   return SamplePoint<4, FillCatmullRomWeights>(out, x, y);
 }
-template <class P>
-P* CdnImageT<P>::SampleBSpline(P* out, double x, double y) const {
+template <class P> P* CdnImageT<P>::SampleBSpline(P* out, double x, double y) const {
   return SamplePoint<4, FillBSplineWeights>(out, x, y);
 }
-template <class P>
-P* CdnImageT<P>::SampleLanczos3(P* out, double x, double y) const {
+template <class P> P* CdnImageT<P>::SampleLanczos3(P* out, double x, double y) const {
   return SamplePoint<6, FillLanczos3Weights>(out, x, y);
 }
-template <class P>
-P* CdnImageT<P>::SampleLanczos4(P* out, double x, double y) const {
+template <class P> P* CdnImageT<P>::SampleLanczos4(P* out, double x, double y) const {
   return SamplePoint<8, FillLanczos4Weights>(out, x, y);
 }
-template <class P>
-P* CdnImageT<P>::SampleLanczos5(P* out, double x, double y) const {
+template <class P> P* CdnImageT<P>::SampleLanczos5(P* out, double x, double y) const {
   return SamplePoint<10, FillLanczos5Weights>(out, x, y);
 }
 
-template <class P>
-P* CdnImageT<P>::SampleNearest(P* out, double x, double y) const {
+template <class P> P* CdnImageT<P>::SampleNearest(P* out, double x, double y) const {
   int c = TruncIndex(x + 0.5), r = TruncIndex(y + 0.5);
   c = c < 0 ? 0 : c > storageWidth - 1 ? storageWidth - 1 : c;
   r = r < 0 ? 0 : r > storageHeight - 1 ? storageHeight - 1 : r;
@@ -154,8 +132,7 @@ P* CdnImageT<P>::SampleNearest(P* out, double x, double y) const {
   return out;
 }
 
-template <class P>
-P* CdnImageT<P>::SampleBilinear(P* out, double x, double y) const {
+template <class P> P* CdnImageT<P>::SampleBilinear(P* out, double x, double y) const {
   const BilinearAxis ax = Axis(x, storageWidth), ay = Axis(y, storageHeight);
   const P* top = Row(ay.lo);
   const P* bottom = Row(ay.hi);
@@ -174,23 +151,20 @@ P* CdnImageT<P>::SampleBilinear(P* out, double x, double y) const {
     };
     const unsigned a = scale(ax.f), b = scale(ay.f);
     for (int c = 0; c < nc; ++c) {
-      const unsigned v = (256 - b) * ((256 - a) * p00[c] + a * p10[c]) +
-                         b * ((256 - a) * p01[c] + a * p11[c]);
+      const unsigned v = (256 - b) * ((256 - a) * p00[c] + a * p10[c]) + b * ((256 - a) * p01[c] + a * p11[c]);
       o[c] = static_cast<std::uint8_t>(v >> 16);
     }
   } else {
     const double fx = ax.f, fy = ay.f;
     for (int c = 0; c < nc; ++c) {
-      const double s = (1.0 - fy) * ((1.0 - fx) * p00[c] + fx * p10[c]) +
-                       fy * ((1.0 - fx) * p01[c] + fx * p11[c]);
+      const double s = (1.0 - fy) * ((1.0 - fx) * p00[c] + fx * p10[c]) + fy * ((1.0 - fx) * p01[c] + fx * p11[c]);
       o[c] = ChannelResult<P>(static_cast<float>(s));
     }
   }
   return out;
 }
 
-template <class P>
-P* CdnImageT<P>::Sample(P* out, double x, double y, int kind) const {
+template <class P> P* CdnImageT<P>::Sample(P* out, double x, double y, int kind) const {
   switch (kind) {
     case Bilinear: return SampleBilinear(out, x, y);
     case Bicubic: return SampleBicubic(out, x, y);
@@ -205,14 +179,10 @@ P* CdnImageT<P>::Sample(P* out, double x, double y, int kind) const {
 }
 
 template <class P>
-P* CdnImageT<P>::SampleWeighted(P* out, unsigned kind, float* scratch,
-                                const CdnKernelWeights* colWeights,
-                                const CdnKernelWeights* rowWeights, int* cols, int* rowTaps,
-                                int taps) const {
+P* CdnImageT<P>::SampleWeighted(P* out, unsigned kind, float* scratch, const CdnKernelWeights* colWeights,
+                                const CdnKernelWeights* rowWeights, int* cols, int* rowTaps, int taps) const {
   // A tap count that does not match the kind would read past the weights.
-  if (taps != KernelTaps(static_cast<int>(kind)) || colWeights->count < taps ||
-      rowWeights->count < taps)
-    return out;
+  if (taps != KernelTaps(static_cast<int>(kind)) || colWeights->count < taps || rowWeights->count < taps) return out;
   std::memcpy(scratch, rowWeights->weights, sizeof(float) * static_cast<std::size_t>(taps));
   std::memcpy(scratch + taps, colWeights->weights, sizeof(float) * static_cast<std::size_t>(taps));
   switch (taps) {
@@ -228,14 +198,12 @@ P* CdnImageT<P>::SampleWeighted(P* out, unsigned kind, float* scratch,
 // computed in bands of 50 rows, each band's 50-column blocks shared among the
 // threads; every pixel depends only on its own position, so the result does
 // not depend on the thread count. Kinds outside 1..9 sample as Nearest.
-template <class P>
-CdnImage* CdnImageT<P>::Resample(double x, double y, double sourceWidth, double sourceHeight,
-                                 int outWidth, int outHeight, int filter,
-                                 CdnImageAllocator* alloc) const {
+template <class P> CdnImage* CdnImageT<P>::Resample(double x, double y, double sourceWidth, double sourceHeight,
+                                                    int outWidth, int outHeight, int filter,
+                                                    CdnImageAllocator* alloc) const {
   auto* out = new CdnImageT<P>(outWidth, outHeight, 0, alloc);
   const int W = out->GetWidth(), H = out->GetHeight();
-  if (W == 0 || H == 0 || storageWidth == 0 || storageHeight == 0)
-    return out;
+  if (W == 0 || H == 0 || storageWidth == 0 || storageHeight == 0) return out;
   const int kind = filter >= Nearest && filter <= Lanczos5 ? filter : Nearest;
   const double stepX = sourceWidth / outWidth, stepY = sourceHeight / outHeight;
 
@@ -275,8 +243,8 @@ CdnImage* CdnImageT<P>::Resample(double x, double y, double sourceWidth, double 
             } else {
               cols[0] = TruncIndex(sx) - R;
               rowTaps[0] = TruncIndex(sy) - R;
-              SampleWeighted(&pixel, static_cast<unsigned>(kind), weights, &colTable[i],
-                             &rowTable[j], cols, rowTaps, taps);
+              SampleWeighted(&pixel, static_cast<unsigned>(kind), weights, &colTable[i], &rowTable[j], cols, rowTaps,
+                             taps);
             }
             dst[i] = pixel;
           }
@@ -287,25 +255,24 @@ CdnImage* CdnImageT<P>::Resample(double x, double y, double sourceWidth, double 
   return out;
 }
 
-#define DN_INSTANTIATE_SAMPLERS(P)                                                              \
-  template P* CdnImageT<P>::Sample(P*, double, double, int) const;                              \
-  template P* CdnImageT<P>::SampleNearest(P*, double, double) const;                            \
-  template P* CdnImageT<P>::SampleBilinear(P*, double, double) const;                           \
-  template P* CdnImageT<P>::SampleBicubic(P*, double, double) const;                            \
-  template P* CdnImageT<P>::SampleMitchell(P*, double, double) const;                           \
-  template P* CdnImageT<P>::SampleCatmullRom(P*, double, double) const;                         \
-  template P* CdnImageT<P>::SampleBSpline(P*, double, double) const;                            \
-  template P* CdnImageT<P>::SampleLanczos3(P*, double, double) const;                           \
-  template P* CdnImageT<P>::SampleLanczos4(P*, double, double) const;                           \
-  template P* CdnImageT<P>::SampleLanczos5(P*, double, double) const;                           \
-  template P* CdnImageT<P>::ApplyKernel4(P*, int*, int*, const float*) const;                   \
-  template P* CdnImageT<P>::ApplyKernel6(P*, int*, int*, const float*) const;                   \
-  template P* CdnImageT<P>::ApplyKernel8(P*, int*, int*, const float*) const;                   \
-  template P* CdnImageT<P>::ApplyKernel10(P*, int*, int*, const float*) const;                  \
-  template P* CdnImageT<P>::SampleWeighted(P*, unsigned, float*, const CdnKernelWeights*,       \
-                                           const CdnKernelWeights*, int*, int*, int) const;     \
-  template CdnImage* CdnImageT<P>::Resample(double, double, double, double, int, int, int,      \
-                                            CdnImageAllocator*) const;
+#define DN_INSTANTIATE_SAMPLERS(P)                                                                                 \
+  template P* CdnImageT<P>::Sample(P*, double, double, int) const;                                                 \
+  template P* CdnImageT<P>::SampleNearest(P*, double, double) const;                                               \
+  template P* CdnImageT<P>::SampleBilinear(P*, double, double) const;                                              \
+  template P* CdnImageT<P>::SampleBicubic(P*, double, double) const;                                               \
+  template P* CdnImageT<P>::SampleMitchell(P*, double, double) const;                                              \
+  template P* CdnImageT<P>::SampleCatmullRom(P*, double, double) const;                                            \
+  template P* CdnImageT<P>::SampleBSpline(P*, double, double) const;                                               \
+  template P* CdnImageT<P>::SampleLanczos3(P*, double, double) const;                                              \
+  template P* CdnImageT<P>::SampleLanczos4(P*, double, double) const;                                              \
+  template P* CdnImageT<P>::SampleLanczos5(P*, double, double) const;                                              \
+  template P* CdnImageT<P>::ApplyKernel4(P*, int*, int*, const float*) const;                                      \
+  template P* CdnImageT<P>::ApplyKernel6(P*, int*, int*, const float*) const;                                      \
+  template P* CdnImageT<P>::ApplyKernel8(P*, int*, int*, const float*) const;                                      \
+  template P* CdnImageT<P>::ApplyKernel10(P*, int*, int*, const float*) const;                                     \
+  template P* CdnImageT<P>::SampleWeighted(P*, unsigned, float*, const CdnKernelWeights*, const CdnKernelWeights*, \
+                                           int*, int*, int) const;                                                 \
+  template CdnImage* CdnImageT<P>::Resample(double, double, double, double, int, int, int, CdnImageAllocator*) const;
 
 using Gray8 = CdnGrayT<std::uint8_t>;
 using Gray16 = CdnGrayT<std::uint16_t>;

@@ -9,8 +9,7 @@ bool LowByteSet(int flag) { return (flag & 0xFF) != 0; }
 
 // Integer part of value, taken modulo 2^bits, for any finite or infinite float.
 unsigned ModuloLevel(double value, int bits) {
-  if (!(value == value))
-    return 0;
+  if (!(value == value)) return 0;
   const double limit = 9.0e18;
   value = value < -limit ? -limit : value > limit ? limit : value;
   const auto whole = static_cast<std::int64_t>(value);
@@ -29,19 +28,16 @@ void Advance(int& index, float& fraction, float step, int last) {
 
 }  // namespace
 
-template <class P>
-CdnImageT<P>::CdnImageT(int w, int h, int clear, CdnImageAllocator* alloc)
+template <class P> CdnImageT<P>::CdnImageT(int w, int h, int clear, CdnImageAllocator* alloc)
     : CdnImage(w, h, Traits::headerBits) {
   AllocateStorage(w, h, LowByteSet(clear), alloc);
 }
 
-template <class P>
-CdnImageT<P>::CdnImageT(const CdnImageT& src, int x, int y, int w, int h,
-                        CdnImageAllocator* alloc)
+template <class P> CdnImageT<P>::CdnImageT(const CdnImageT& src, int x, int y, int w, int h, CdnImageAllocator* alloc)
     : CdnImage(w, h, Traits::headerBits) {
   const std::int64_t sw = src.storageWidth, sh = src.storageHeight;
-  const bool inside = x >= 0 && x <= sw && y >= 0 && y <= sh && w >= 0 && h >= 0 &&
-                      std::int64_t{x} + w <= sw && std::int64_t{y} + h <= sh;
+  const bool inside = x >= 0 && x <= sw && y >= 0 && y <= sh && w >= 0 && h >= 0 && std::int64_t{x} + w <= sw &&
+                      std::int64_t{y} + h <= sh;
   if (!inside) {
     AllocateStorage(0, 0, false, nullptr);
     return;
@@ -53,23 +49,18 @@ CdnImageT<P>::CdnImageT(const CdnImageT& src, int x, int y, int w, int h,
     std::memcpy(Row(i), src.Row(y + i) + x, n);
 }
 
-template <class P>
-CdnImageT<P>::CdnImageT(const CdnImageT& src, CdnImageAllocator* alloc) : CdnImage(src, 0) {
+template <class P> CdnImageT<P>::CdnImageT(const CdnImageT& src, CdnImageAllocator* alloc) : CdnImage(src, 0) {
   // A tile's copy is a plain raster of the tile's pixels, not of its grid.
   AllocateStorage(src.storageWidth, src.storageHeight, false, alloc);
   for (int y = 0; y < storageHeight; ++y)
     std::memcpy(rows[y], src.rows[y], static_cast<std::size_t>(rowBytes));
 }
 
-template <class P>
-CdnImageT<P>::~CdnImageT() {
-  FreeStorage();
-}
+template <class P> CdnImageT<P>::~CdnImageT() { FreeStorage(); }
 
 CdnImageFloat::~CdnImageFloat() = default;
 
-template <class P>
-bool CdnImageT<P>::Clear() {
+template <class P> bool CdnImageT<P>::Clear() {
   const std::size_t used = sizeof(P) * static_cast<std::size_t>(storageWidth);
   if (used == static_cast<std::size_t>(rowBytes)) {
     std::memset(pixels, 0, used * static_cast<std::size_t>(storageHeight));
@@ -81,15 +72,12 @@ bool CdnImageT<P>::Clear() {
   return true;
 }
 
-template <class P>
-CdnImageT<P>* CdnImageT<P>::CopyRegion(int x, int y, int w, int h,
-                                       CdnImageAllocator* alloc) const {
+template <class P> CdnImageT<P>* CdnImageT<P>::CopyRegion(int x, int y, int w, int h, CdnImageAllocator* alloc) const {
   return new CdnImageT(*this, x, y, w, h, alloc);
 }
 
 template <class P>
-CdnImageT<P>* CdnImageT<P>::CopyWrappedRegion(int x, int y, int w, int h,
-                                              CdnImageAllocator* alloc) const {
+CdnImageT<P>* CdnImageT<P>::CopyWrappedRegion(int x, int y, int w, int h, CdnImageAllocator* alloc) const {
   auto* out = new CdnImageT(w, h, 0, alloc);
   const std::int64_t sw = storageWidth, sh = storageHeight;
   if (sw == 0 || sh == 0) {
@@ -97,10 +85,8 @@ CdnImageT<P>* CdnImageT<P>::CopyWrappedRegion(int x, int y, int w, int h,
     return out;
   }
   std::int64_t x0 = x, y0 = y;
-  if (x0 < 0)
-    x0 = sw + x0 % sw;
-  if (y0 < 0)
-    y0 = sh + y0 % sh;
+  if (x0 < 0) x0 = sw + x0 % sw;
+  if (y0 < 0) y0 = sh + y0 % sh;
   for (int j = 0; j < out->storageHeight; ++j) {
     const P* src = Row(static_cast<int>((y0 + j) % sh));
     P* dst = out->Row(j);
@@ -110,12 +96,10 @@ CdnImageT<P>* CdnImageT<P>::CopyWrappedRegion(int x, int y, int w, int h,
   return out;
 }
 
-template <class P>
-CdnImageT<P>* CdnImageT<P>::ResizeBilinear(int w, int h, CdnImageAllocator* alloc) const {
+template <class P> CdnImageT<P>* CdnImageT<P>::ResizeBilinear(int w, int h, CdnImageAllocator* alloc) const {
   auto* out = new CdnImageT(w, h, 0, alloc);
   const int W = storageWidth, H = storageHeight;
-  if (out->storageWidth == 0 || out->storageHeight == 0 || W == 0 || H == 0)
-    return out;
+  if (out->storageWidth == 0 || out->storageHeight == 0 || W == 0 || H == 0) return out;
   using C = typename Traits::Channel;
   constexpr int nc = Traits::channels;
   // Source positions advance by accumulated 32-bit float steps, with no
@@ -150,8 +134,7 @@ CdnImageT<P>* CdnImageT<P>::ResizeBilinear(int w, int h, CdnImageAllocator* allo
           }
         } else {
           for (int c = 0; c < nc; ++c) {
-            const float v = (tl[c] * (1.0f - fx) + tr[c] * fx) * (1.0f - fy) +
-                            (bl[c] * (1.0f - fx) + br[c] * fx) * fy;
+            const float v = (tl[c] * (1.0f - fx) + tr[c] * fx) * (1.0f - fy) + (bl[c] * (1.0f - fx) + br[c] * fx) * fy;
             d[c] = static_cast<C>(v);
           }
         }
@@ -167,8 +150,7 @@ namespace {
 
 // New raster of the same type holding src with pixel (x, y) moved to
 // map(x, y); swap selects the transposed size.
-template <class Img, class Map>
-Img* Remap(const Img& src, int W, int H, bool swap, Map map) {
+template <class Img, class Map> Img* Remap(const Img& src, int W, int H, bool swap, Map map) {
   auto* out = new Img(swap ? H : W, swap ? W : H, 0);
   for (int y = 0; y < H; ++y) {
     const auto* row = src.Row(y);
@@ -183,26 +165,17 @@ Img* Remap(const Img& src, int W, int H, bool swap, Map map) {
 }  // namespace
 
 // The quarter turns are orientation codes 2 and 0 of Transform.
-template <class P>
-CdnImageT<P>* CdnImageT<P>::RotateLeft() const {
-  return Transform(2);
-}
+template <class P> CdnImageT<P>* CdnImageT<P>::RotateLeft() const { return Transform(2); }
 
-template <class P>
-CdnImageT<P>* CdnImageT<P>::RotateRight() const {
-  return Transform(0);
-}
+template <class P> CdnImageT<P>* CdnImageT<P>::RotateRight() const { return Transform(0); }
 
-template <class P>
-void CdnImageT<P>::Threshold(float level) {
+template <class P> void CdnImageT<P>::Threshold(float level) {
   constexpr int kind = Traits::kind;
-  if constexpr (kind == PixelGray8 || kind == PixelRGBA || kind == PixelGray16 ||
-                kind == PixelRGBA16) {
+  if constexpr (kind == PixelGray8 || kind == PixelRGBA || kind == PixelGray16 || kind == PixelRGBA16) {
     using C = typename Traits::Channel;
     constexpr bool wide = sizeof(C) == 2;
     constexpr int channel = Traits::channels == 4 ? 3 : 0;  // alpha or grey
-    const unsigned t =
-        ModuloLevel(static_cast<double>(level) * (wide ? 65535.0 : 255.0) + 0.5, wide ? 16 : 8);
+    const unsigned t = ModuloLevel(static_cast<double>(level) * (wide ? 65535.0 : 255.0) + 0.5, wide ? 16 : 8);
     const C high = static_cast<C>(wide ? 65535 : 255);
     for (int y = 0; y < storageHeight; ++y) {
       P* row = Row(y);
@@ -214,20 +187,16 @@ void CdnImageT<P>::Threshold(float level) {
   }
 }
 
-template <class P>
-bool CdnImageT<P>::IsUniform() const {
+template <class P> bool CdnImageT<P>::IsUniform() const {
   constexpr int kind = Traits::kind;
-  if constexpr (kind == PixelGray8 || kind == PixelRGBA || kind == PixelGray16 ||
-                kind == PixelRGBA16) {
-    if (storageWidth == 0 || storageHeight == 0)
-      return true;
+  if constexpr (kind == PixelGray8 || kind == PixelRGBA || kind == PixelGray16 || kind == PixelRGBA16) {
+    if (storageWidth == 0 || storageHeight == 0) return true;
     constexpr int channel = Traits::channels == 4 ? 3 : 0;
     const auto first = Channels(Row(0)[0])[channel];
     for (int y = 0; y < storageHeight; ++y) {
       const P* row = Row(y);
       for (int x = 0; x < storageWidth; ++x)
-        if (Channels(row[x])[channel] != first)
-          return false;
+        if (Channels(row[x])[channel] != first) return false;
     }
     return true;
   } else {
@@ -235,43 +204,29 @@ bool CdnImageT<P>::IsUniform() const {
   }
 }
 
-template <class P>
-CdnImageT<P>* CdnImageT<P>::Transform(int code) const {
+template <class P> CdnImageT<P>* CdnImageT<P>::Transform(int code) const {
   const int W = storageWidth, H = storageHeight;
   switch (code) {
-    case 0:
-      return Remap(*this, W, H, true, [H](int x, int y) { return std::pair{H - 1 - y, x}; });
-    case 1:
-      return Remap(*this, W, H, true, [](int x, int y) { return std::pair{y, x}; });
-    case 2:
-      return Remap(*this, W, H, true, [W](int x, int y) { return std::pair{y, W - 1 - x}; });
-    case 3:
-      return Remap(*this, W, H, true, [W, H](int x, int y) { return std::pair{H - 1 - y, W - 1 - x}; });
+    case 0: return Remap(*this, W, H, true, [H](int x, int y) { return std::pair{H - 1 - y, x}; });
+    case 1: return Remap(*this, W, H, true, [](int x, int y) { return std::pair{y, x}; });
+    case 2: return Remap(*this, W, H, true, [W](int x, int y) { return std::pair{y, W - 1 - x}; });
+    case 3: return Remap(*this, W, H, true, [W, H](int x, int y) { return std::pair{H - 1 - y, W - 1 - x}; });
     case 4:
-    case 7:
-      return Remap(*this, W, H, false, [W, H](int x, int y) { return std::pair{W - 1 - x, H - 1 - y}; });
-    case 5:
-      return Remap(*this, W, H, false, [W](int x, int y) { return std::pair{W - 1 - x, y}; });
+    case 7: return Remap(*this, W, H, false, [W, H](int x, int y) { return std::pair{W - 1 - x, H - 1 - y}; });
+    case 5: return Remap(*this, W, H, false, [W](int x, int y) { return std::pair{W - 1 - x, y}; });
     case 6: {
       auto* out = new CdnImageT(W, H, 0);
       for (int i = 0; i < H; ++i)
         std::memcpy(out->rows[i], rows[H - 1 - i], static_cast<std::size_t>(rowBytes));
       return out;
     }
-    default:
-      return Remap(*this, W, H, false, [](int x, int y) { return std::pair{x, y}; });
+    default: return Remap(*this, W, H, false, [](int x, int y) { return std::pair{x, y}; });
   }
 }
 
-template <class P>
-CdnImageT<P>* CdnImageT<P>::Clone() const {
-  return new CdnImageT(*this);
-}
+template <class P> CdnImageT<P>* CdnImageT<P>::Clone() const { return new CdnImageT(*this); }
 
-template <class P>
-void CdnImageT<P>::Fill(const CdnColor& color)
-  requires std::is_same_v<P, CdnColor>
-{
+template <class P> void CdnImageT<P>::Fill(const CdnColor& color) requires std::is_same_v<P, CdnColor> {
   // Some compilers instantiate this for every pixel type of the explicit
   // instantiations below despite the constraint: compile the body only
   // where it applies.

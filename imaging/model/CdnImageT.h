@@ -8,8 +8,7 @@
 
 #include <type_traits>
 
-template <class P>
-class CdnImageT : public CdnImage {
+template <class P> class CdnImageT : public CdnImage {
 public:
   using Pixel = P;
   using Traits = CdnPixelTraits<P>;
@@ -23,22 +22,19 @@ public:
   CdnImageT(const CdnImageT& src, CdnImageAllocator* alloc = nullptr);
   // Converting: the pixels of any raster in this pixel type (see
   // CdnPixelConversion.h for the rules). Not available for float grey.
-  explicit CdnImageT(const CdnImage& src, CdnImageAllocator* alloc = nullptr)
-    requires(!std::is_same_v<P, CdnGrayT<float>>);
+  explicit CdnImageT(const CdnImage& src,
+                     CdnImageAllocator* alloc = nullptr) requires(!std::is_same_v<P, CdnGrayT<float>>);
   ~CdnImageT() override;
 
   int GetChannelCount() const override { return Traits::channels; }
-  int GetBitsPerChannel() const override {
-    return 8 * static_cast<int>(sizeof(typename Traits::Channel));
-  }
+  int GetBitsPerChannel() const override { return 8 * static_cast<int>(sizeof(typename Traits::Channel)); }
   int GetPixelKind() const override { return Traits::kind; }
   bool Clear() override;
   CdnImageT* CopyRegion(int x, int y, int w, int h, CdnImageAllocator* alloc) const override;
-  CdnImageT* CopyWrappedRegion(int x, int y, int w, int h,
-                               CdnImageAllocator* alloc) const override;
+  CdnImageT* CopyWrappedRegion(int x, int y, int w, int h, CdnImageAllocator* alloc) const override;
   CdnImageT* ResizeBilinear(int w, int h, CdnImageAllocator* alloc) const override;
-  CdnImage* Resample(double x0, double y0, double sourceWidth, double sourceHeight, int w, int h,
-                     int filter, CdnImageAllocator* alloc) const override;
+  CdnImage* Resample(double x0, double y0, double sourceWidth, double sourceHeight, int w, int h, int filter,
+                     CdnImageAllocator* alloc) const override;
   CdnImageT* RotateLeft() const override;
   CdnImageT* RotateRight() const override;
   void Threshold(float level) override;
@@ -81,14 +77,11 @@ public:
   int GetStorageHeight() const { return storageHeight; }
 
   // Every pixel becomes the given colour (8-bit colour rasters only).
-  void Fill(const CdnColor& color)
-    requires std::is_same_v<P, CdnColor>;
+  void Fill(const CdnColor& color) requires std::is_same_v<P, CdnColor>;
 
 protected:
-  template <int N>
-  P* ApplyKernel(P* out, int* cols, int* rowTaps, const float* w) const;
-  template <int N, void (*Fill)(float*, double, double)>
-  P* SamplePoint(P* out, double x, double y) const;
+  template <int N> P* ApplyKernel(P* out, int* cols, int* rowTaps, const float* w) const;
+  template <int N, void (*Fill)(float*, double, double)> P* SamplePoint(P* out, double x, double y) const;
 
   struct NoStorage {};
   // Header only, no storage: for tiles, which set up their own.
@@ -100,8 +93,7 @@ protected:
 
 class CdnImageFloat : public CdnImageT<CdnGrayT<float>> {
 public:
-  CdnImageFloat(int w, int h, int clear, CdnImageAllocator* alloc = nullptr)
-      : CdnImageT(w, h, clear, alloc) {}
+  CdnImageFloat(int w, int h, int clear, CdnImageAllocator* alloc = nullptr) : CdnImageT(w, h, clear, alloc) {}
   ~CdnImageFloat() override;
 };
 

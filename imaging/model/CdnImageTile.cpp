@@ -3,10 +3,9 @@
 #include <cstring>
 
 template <class P>
-CdnImageTile<P>::CdnImageTile(const CdnImageT<P>& source, int originX_, int originY_,
-                              int sourceWidth_, int sourceHeight_, int tileWidth_,
-                              int tileHeight_, double scaleX_, double scaleY_, bool copyPixels,
-                              CdnImageAllocator* alloc)
+CdnImageTile<P>::CdnImageTile(const CdnImageT<P>& source, int originX_, int originY_, int sourceWidth_,
+                              int sourceHeight_, int tileWidth_, int tileHeight_, double scaleX_, double scaleY_,
+                              bool copyPixels, CdnImageAllocator* alloc)
     : CdnImageT<P>(typename CdnImageT<P>::NoStorage{}),
       originX(originX_),
       originY(originY_),
@@ -31,14 +30,12 @@ CdnImageTile<P>::CdnImageTile(const CdnImageT<P>& source, int originX_, int orig
   this->height = tileHeight;
 }
 
-template <class P>
-CdnImageTile<P>::~CdnImageTile() {
+template <class P> CdnImageTile<P>::~CdnImageTile() {
   this->ReleaseRowTable();
   // ~CdnImageT frees the storage; shared pixels are not owned and stay.
 }
 
-template <class P>
-int CdnImageTile<P>::GetPixelKind() const {
+template <class P> int CdnImageTile<P>::GetPixelKind() const {
   return CdnPixelTraits<P>::kind == PixelGray8 ? PixelTileGray8 : PixelTileColor;
 }
 

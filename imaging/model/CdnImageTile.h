@@ -8,14 +8,12 @@
 
 #include "imaging/model/CdnImageT.h"
 
-template <class P>
-class CdnImageTile : public CdnImageT<P> {
+template <class P> class CdnImageTile : public CdnImageT<P> {
 public:
   // copyPixels false shares source's pixels: source must outlive the tile
   // and keep its size; the tile then owns only its row table.
-  CdnImageTile(const CdnImageT<P>& source, int originX, int originY, int sourceWidth,
-               int sourceHeight, int tileWidth, int tileHeight, double scaleX, double scaleY,
-               bool copyPixels, CdnImageAllocator* alloc = nullptr);
+  CdnImageTile(const CdnImageT<P>& source, int originX, int originY, int sourceWidth, int sourceHeight, int tileWidth,
+               int tileHeight, double scaleX, double scaleY, bool copyPixels, CdnImageAllocator* alloc = nullptr);
   ~CdnImageTile() override;
 
   int GetPixelKind() const override;

@@ -19,19 +19,16 @@ float MitchellNetravaliWeight(double d, double B, double C) {
   const double t = static_cast<float>(std::fabs(d));
   double n = 0.0;
   if (t <= 1.0)
-    n = (12.0 - 9.0 * B - 6.0 * C) * t * t * t + (-18.0 + 12.0 * B + 6.0 * C) * t * t +
-        (6.0 - 2.0 * B);
+    n = (12.0 - 9.0 * B - 6.0 * C) * t * t * t + (-18.0 + 12.0 * B + 6.0 * C) * t * t + (6.0 - 2.0 * B);
   else if (t <= 2.0)
-    n = (-B - 6.0 * C) * t * t * t + (6.0 * B + 30.0 * C) * t * t - (12.0 * B + 48.0 * C) * t +
-        (8.0 * B + 24.0 * C);
+    n = (-B - 6.0 * C) * t * t * t + (6.0 * B + 30.0 * C) * t * t - (12.0 * B + 48.0 * C) * t + (8.0 * B + 24.0 * C);
   const float numerator = static_cast<float>(n);
   return static_cast<float>(numerator / 6.0);
 }
 
 float Sinc(float t) {
   const float u = static_cast<float>(kCdnPi) * t;
-  if (u == 0.0f)
-    return 1.0f;
+  if (u == 0.0f) return 1.0f;
   const float s = static_cast<float>(std::sin(static_cast<double>(u)));
   return s / u;
 }
@@ -39,15 +36,13 @@ float Sinc(float t) {
 float LanczosWeight(float d, int a) {
   const float t = std::fabs(d);
   const float radius = static_cast<float>(a);
-  if (!(t < radius))
-    return 0.0f;
+  if (!(t < radius)) return 0.0f;
   return Sinc(t) * Sinc(t / radius);
 }
 
 namespace {
 
-template <int N>
-int* ClampTaps(int* taps, int last) {
+template <int N> int* ClampTaps(int* taps, int last) {
   const int first = taps[0];
   for (int i = 0; i < N; ++i)
     taps[i] = std::min(last, std::max(0, first + i));
@@ -56,8 +51,7 @@ int* ClampTaps(int* taps, int last) {
 
 constexpr double kThird = 1.0 / 3.0;
 
-template <int N, class W>
-void FillWeights(float* w, double dx, double dy, W weight) {
+template <int N, class W> void FillWeights(float* w, double dx, double dy, W weight) {
   for (int i = 0; i < N; ++i) {
     w[i] = weight(static_cast<float>(dy + i));
     w[N + i] = weight(static_cast<float>(dx + i));
@@ -129,18 +123,15 @@ void CdnKernelWeightTable::Reset(int count, int taps) {
 }
 
 void FillKernelWeights(int kind, int taps, double p, CdnKernelWeights* entry) {
-  if (kind < Bicubic || kind > Lanczos5 || taps <= 0)
-    return;
+  if (kind < Bicubic || kind > Lanczos5 || taps <= 0) return;
   const double f = p - std::trunc(p);
   const double d0 = (1 - taps / 2) - f;
   for (int k = 0; k < taps; ++k)
     entry->weights[k] = KernelWeight(kind, static_cast<float>(d0 + k));
 }
 
-int BuildKernelWeightTable(int kind, double step, int count, double start,
-                           CdnKernelWeightTable* out) {
-  if (kind == Nearest || kind == Bilinear)
-    return -1;
+int BuildKernelWeightTable(int kind, double step, int count, double start, CdnKernelWeightTable* out) {
+  if (kind == Nearest || kind == Bilinear) return -1;
   const int taps = KernelTaps(kind);
   out->Reset(count, taps);
   for (int k = 0; k < out->Size(); ++k)

@@ -65,17 +65,13 @@ private:
 void FillKernelWeights(int kind, int taps, double p, CdnKernelWeights* entry);
 // count entries for positions start + k x step. -1 (nothing built) for
 // Nearest and Bilinear; otherwise the taps per entry.
-int BuildKernelWeightTable(int kind, double step, int count, double start,
-                           CdnKernelWeightTable* out);
+int BuildKernelWeightTable(int kind, double step, int count, double start, CdnKernelWeightTable* out);
 
 // Integer part toward zero of a position, bounded so that index arithmetic
 // cannot overflow (NaN counts as 0).
 inline int TruncIndex(double v) {
-  if (!(v == v))
-    return 0;
-  if (v > 1.0e9)
-    return 1000000000;
-  if (v < -1.0e9)
-    return -1000000000;
+  if (!(v == v)) return 0;
+  if (v > 1.0e9) return 1000000000;
+  if (v < -1.0e9) return -1000000000;
   return static_cast<int>(v);
 }

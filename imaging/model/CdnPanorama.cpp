@@ -11,13 +11,11 @@ constexpr double kPi = kCdnPi;
 
 // Rows of the face rotations, applied to a column vector.
 constexpr double kFaceRotation[6][3][3] = {
-    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
-    {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
-    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+    {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
 };
 
-template <class P>
-CdnImageT<P>* PrepareHolder(CdnImageT<P>** holder, int size) {
+template <class P> CdnImageT<P>* PrepareHolder(CdnImageT<P>** holder, int size) {
   CdnImageT<P>* face = *holder;
   if (face && face->GetWidth() == size && face->GetHeight() == size) {
     face->Clear();
@@ -34,8 +32,7 @@ CdnImageT<P>* PrepareHolder(CdnImageT<P>** holder, int size) {
 }  // namespace
 
 template <class P>
-bool SphereToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int face, int size,
-                      int kind) {
+bool SphereToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int face, int size, int kind) {
   CdnImageT<P>* out = PrepareHolder(holder, size);
   const int S = out->GetWidth();
   const double c = (S - 1) * 0.5;
@@ -54,8 +51,7 @@ bool SphereToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int f
       const double lat = std::asin(b);
       const double lon = std::atan2(-a, -g);
       double u = lon * W * 0.5 / kPi;
-      if (u < 0)
-        u += W;
+      if (u < 0) u += W;
       const double v = (lat / kPi + 0.5) * H;
       panorama.Sample(&row[j], u, v, kind);
     }
@@ -63,9 +59,7 @@ bool SphereToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int f
   return true;
 }
 
-template <class P>
-void CylinderToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int face,
-                        int kind) {
+template <class P> void CylinderToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int face, int kind) {
   const int L = panorama.GetWidth();
   const int Hp = panorama.GetHeight();
   const double R = L / 6.28318530718;
@@ -79,13 +73,10 @@ void CylinderToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int
       const double ct = std::cos(t);
       for (int Y = -h; Y < h; ++Y) {
         double u = t * R + Q * 0.5 + face * Q;
-        if (u < 0)
-          u = 0;
-        if (u >= L)
-          u -= L;
+        if (u < 0) u = 0;
+        if (u >= L) u -= L;
         const double v = Y * ct + horizon;
-        if (v >= 0 && v < Hp)
-          panorama.Sample(&out->Row(Y + h)[X + h], u, v, kind);
+        if (v >= 0 && v < Hp) panorama.Sample(&out->Row(Y + h)[X + h], u, v, kind);
       }
     }
   } else if (face == 4 || face == 5) {
@@ -102,15 +93,11 @@ void CylinderToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int
             U = phi * R;
           }
           double u = U - Q / 2 + k * Q;
-          if (k == 0 && q <= p)
-            u += L;
-          if (u < 0)
-            u = 0;
-          if (u >= L)
-            u -= L;
+          if (k == 0 && q <= p) u += L;
+          if (u < 0) u = 0;
+          if (u >= L) u -= L;
           const double vUp = horizon - D, vDown = horizon + D;
-          if (!(vUp >= 0 && vUp < Hp && vDown >= 0 && vDown < Hp))
-            continue;
+          if (!(vUp >= 0 && vUp < Hp && vDown >= 0 && vDown < Hp)) continue;
           int col, row;
           if (face == 4) {
             const int cols[4] = {h - p - 1, h + q, h + p, h - q - 1};
@@ -131,11 +118,9 @@ void CylinderToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int
   }
 }
 
-template <class P>
-bool CubeToSphere(CdnImageT<P>** holder, int height, CdnImageT<P>* const faces[6], int kind) {
+template <class P> bool CubeToSphere(CdnImageT<P>** holder, int height, CdnImageT<P>* const faces[6], int kind) {
   for (int f = 0; f < 6; ++f)
-    if (!faces[f] || faces[f]->GetWidth() < 1 || faces[f]->GetHeight() < 1)
-      return false;
+    if (!faces[f] || faces[f]->GetWidth() < 1 || faces[f]->GetHeight() < 1) return false;
   const int N = height;
   auto* out = new CdnImageT<P>(2 * N, N, 1);
   *holder = out;
@@ -192,8 +177,8 @@ bool CubeToSphere(CdnImageT<P>** holder, int height, CdnImageT<P>* const faces[6
   return true;
 }
 
-#define DN_INSTANTIATE_FACES(P)                                                              \
-  template void CylinderToCubeFace<P>(const CdnImageT<P>&, CdnImageT<P>**, int, int);        \
+#define DN_INSTANTIATE_FACES(P)                                                       \
+  template void CylinderToCubeFace<P>(const CdnImageT<P>&, CdnImageT<P>**, int, int); \
   template bool SphereToCubeFace<P>(const CdnImageT<P>&, CdnImageT<P>**, int, int, int);
 DN_INSTANTIATE_FACES(CdnColor)
 DN_INSTANTIATE_FACES(CdnRGBA)

@@ -16,15 +16,12 @@
 
 // One face of size 2 trunc(R) from a cylindrical panorama of circumference
 // its width (R = width / 6.28318530718).
-template <class P>
-void CylinderToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int face, int kind);
+template <class P> void CylinderToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int face, int kind);
 
 // One face of size x size from a spherical panorama; always true.
 template <class P>
-bool SphereToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int face, int size,
-                      int kind);
+bool SphereToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int face, int size, int kind);
 
 // A 2 height x height spherical panorama from six faces of this pixel type;
 // false (holder untouched) when a face is missing or empty.
-template <class P>
-bool CubeToSphere(CdnImageT<P>** holder, int height, CdnImageT<P>* const faces[6], int kind);
+template <class P> bool CubeToSphere(CdnImageT<P>** holder, int height, CdnImageT<P>* const faces[6], int kind);

@@ -17,9 +17,7 @@ int ClampTo(int v, int size) { return v < 0 ? 0 : v >= size ? size - 1 : v; }
 // grid: a tile's grid may map outside its underlying raster.
 struct GrayReader {
   using Image = CdnImageT<Gray8>;
-  static void Read(const Image& im, int x0, int y0, int w, int h, double* out) {
-    ReadPatchGray(im, x0, y0, w, h, out);
-  }
+  static void Read(const Image& im, int x0, int y0, int w, int h, double* out) { ReadPatchGray(im, x0, y0, w, h, out); }
 };
 struct ColorReader {
   using Image = CdnImageT<CdnColor>;
@@ -41,11 +39,10 @@ struct ColorTileReader {
 };
 
 template <class SourceReader, class SearchedReader>
-void MatchLoop(const CdnPatchCandidates& candidates, const typename SourceReader::Image& source,
-               int sourceX, int sourceY, const typename SearchedReader::Image& searched,
-               int width, int height, CdnPatchResults& results, int maxCount, bool descending) {
-  if (width < 0 || height < 0 || sourceX < 0 || sourceY < 0 ||
-      std::int64_t{sourceX} + width > source.GetWidth() ||
+void MatchLoop(const CdnPatchCandidates& candidates, const typename SourceReader::Image& source, int sourceX,
+               int sourceY, const typename SearchedReader::Image& searched, int width, int height,
+               CdnPatchResults& results, int maxCount, bool descending) {
+  if (width < 0 || height < 0 || sourceX < 0 || sourceY < 0 || std::int64_t{sourceX} + width > source.GetWidth() ||
       std::int64_t{sourceY} + height > source.GetHeight())
     return;
   const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -71,14 +68,13 @@ void MatchLoop(const CdnPatchCandidates& candidates, const typename SourceReader
   }
 }
 
-template <class SourceReader>
-void DispatchSearched(const CdnPatchCandidates& candidates,
-                      const typename SourceReader::Image& source, int sourceX, int sourceY,
-                      const CdnImage* searched, int width, int height, CdnPatchResults& results,
-                      int maxCount, bool descending) {
+template <class SourceReader> void DispatchSearched(const CdnPatchCandidates& candidates,
+                                                    const typename SourceReader::Image& source, int sourceX,
+                                                    int sourceY, const CdnImage* searched, int width, int height,
+                                                    CdnPatchResults& results, int maxCount, bool descending) {
   auto run = [&](auto reader, const auto& image) {
-    MatchLoop<SourceReader, decltype(reader)>(candidates, source, sourceX, sourceY, image, width,
-                                              height, results, maxCount, descending);
+    MatchLoop<SourceReader, decltype(reader)>(candidates, source, sourceX, sourceY, image, width, height, results,
+                                              maxCount, descending);
   };
   if (auto* color = dynamic_cast<const CdnImageT<CdnColor>*>(searched)) {
     if (auto* tile = dynamic_cast<const CdnImageTile<CdnColor>*>(color))
@@ -93,33 +89,31 @@ void DispatchSearched(const CdnPatchCandidates& candidates,
   }
 }
 
-void Dispatch(const CdnPatchCandidates& candidates, const CdnImage* source, int sourceX,
-              int sourceY, const CdnImage* searched, int width, int height,
-              CdnPatchResults& results, int maxCount, bool descending) {
+void Dispatch(const CdnPatchCandidates& candidates, const CdnImage* source, int sourceX, int sourceY,
+              const CdnImage* searched, int width, int height, CdnPatchResults& results, int maxCount,
+              bool descending) {
   if (auto* color = dynamic_cast<const CdnImageT<CdnColor>*>(source)) {
     if (auto* tile = dynamic_cast<const CdnImageTile<CdnColor>*>(color))
-      DispatchSearched<ColorTileReader>(candidates, *tile, sourceX, sourceY, searched, width,
-                                        height, results, maxCount, descending);
+      DispatchSearched<ColorTileReader>(candidates, *tile, sourceX, sourceY, searched, width, height, results, maxCount,
+                                        descending);
     else
-      DispatchSearched<ColorReader>(candidates, *color, sourceX, sourceY, searched, width, height,
-                                    results, maxCount, descending);
+      DispatchSearched<ColorReader>(candidates, *color, sourceX, sourceY, searched, width, height, results, maxCount,
+                                    descending);
   } else if (auto* gray = dynamic_cast<const CdnImageT<Gray8>*>(source)) {
     if (auto* tile = dynamic_cast<const CdnImageTile<Gray8>*>(gray))
-      DispatchSearched<GrayTileReader>(candidates, *tile, sourceX, sourceY, searched, width,
-                                       height, results, maxCount, descending);
+      DispatchSearched<GrayTileReader>(candidates, *tile, sourceX, sourceY, searched, width, height, results, maxCount,
+                                       descending);
     else
-      DispatchSearched<GrayReader>(candidates, *gray, sourceX, sourceY, searched, width, height,
-                                   results, maxCount, descending);
+      DispatchSearched<GrayReader>(candidates, *gray, sourceX, sourceY, searched, width, height, results, maxCount,
+                                   descending);
   }
 }
 
 }  // namespace
 
-void ReadPatchGray(const CdnImageT<Gray8>& image, int x0, int y0, int width, int height,
-                   double* out) {
+void ReadPatchGray(const CdnImageT<Gray8>& image, int x0, int y0, int width, int height, double* out) {
   const int W = image.GetStorageWidth(), H = image.GetStorageHeight();
-  if (W == 0 || H == 0)
-    return;
+  if (W == 0 || H == 0) return;
   for (int y = 0; y < height; ++y) {
     const Gray8* row = image.Row(ClampTo(y0 + y, H));
     for (int x = 0; x < width; ++x)
@@ -127,11 +121,9 @@ void ReadPatchGray(const CdnImageT<Gray8>& image, int x0, int y0, int width, int
   }
 }
 
-void ReadPatchColor(const CdnImageT<CdnColor>& image, int x0, int y0, int width, int height,
-                    double* out) {
+void ReadPatchColor(const CdnImageT<CdnColor>& image, int x0, int y0, int width, int height, double* out) {
   const int W = image.GetStorageWidth(), H = image.GetStorageHeight();
-  if (W == 0 || H == 0)
-    return;
+  if (W == 0 || H == 0) return;
   for (int y = 0; y < height; ++y) {
     const CdnColor* row = image.Row(ClampTo(y0 + y, H));
     for (int x = 0; x < width; ++x)
@@ -139,10 +131,8 @@ void ReadPatchColor(const CdnImageT<CdnColor>& image, int x0, int y0, int width,
   }
 }
 
-void ReadPatchGrayTile(const CdnImageTile<Gray8>& tile, int x0, int y0, int width, int height,
-                       double* out) {
-  if (tile.GetStorageWidth() == 0 || tile.GetStorageHeight() == 0)
-    return;
+void ReadPatchGrayTile(const CdnImageTile<Gray8>& tile, int x0, int y0, int width, int height, double* out) {
+  if (tile.GetStorageWidth() == 0 || tile.GetStorageHeight() == 0) return;
   const double ox = tile.GetOriginX(), oy = tile.GetOriginY();
   const double sx = tile.GetScaleX(), sy = tile.GetScaleY();
   for (int y = y0; y < y0 + height; ++y)
@@ -153,11 +143,9 @@ void ReadPatchGrayTile(const CdnImageTile<Gray8>& tile, int x0, int y0, int widt
     }
 }
 
-void ReadPatchColorTile(const CdnImageTile<CdnColor>& tile, int x0, int y0, int width,
-                        int height, double* out) {
+void ReadPatchColorTile(const CdnImageTile<CdnColor>& tile, int x0, int y0, int width, int height, double* out) {
   const int W = tile.GetStorageWidth(), H = tile.GetStorageHeight();
-  if (W == 0 || H == 0)
-    return;
+  if (W == 0 || H == 0) return;
   const double ox = tile.GetOriginX(), oy = tile.GetOriginY();
   const double sx = tile.GetScaleX(), sy = tile.GetScaleY();
   for (int y = y0; y < y0 + height; ++y) {
@@ -179,16 +167,12 @@ void InsertBestMatch(CdnPatchResults& results, const PatchMatch& record, int max
   results.insert(it, record);
 }
 
-void MatchPatch(const CdnPatchCandidates& candidates, const CdnImage* source, int sourceX,
-                int sourceY, const CdnImage* searched, int width, int height,
-                CdnPatchResults& results, int maxCount) {
-  Dispatch(candidates, source, sourceX, sourceY, searched, width, height, results, maxCount,
-           false);
+void MatchPatch(const CdnPatchCandidates& candidates, const CdnImage* source, int sourceX, int sourceY,
+                const CdnImage* searched, int width, int height, CdnPatchResults& results, int maxCount) {
+  Dispatch(candidates, source, sourceX, sourceY, searched, width, height, results, maxCount, false);
 }
 
-void MatchPatchDescending(const CdnPatchCandidates& candidates, const CdnImage* source,
-                          int sourceX, int sourceY, const CdnImage* searched, int width,
-                          int height, CdnPatchResults& results, int maxCount) {
-  Dispatch(candidates, source, sourceX, sourceY, searched, width, height, results, maxCount,
-           true);
+void MatchPatchDescending(const CdnPatchCandidates& candidates, const CdnImage* source, int sourceX, int sourceY,
+                          const CdnImage* searched, int width, int height, CdnPatchResults& results, int maxCount) {
+  Dispatch(candidates, source, sourceX, sourceY, searched, width, height, results, maxCount, true);
 }

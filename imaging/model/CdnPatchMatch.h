@@ -29,14 +29,12 @@ using CdnPatchResults = std::list<PatchMatch>;
 // strictly before its last column and row) and enters it with
 // InsertBestMatch. A reference window that does not lie inside the source
 // raster's grid scores nothing.
-void MatchPatch(const CdnPatchCandidates& candidates, const CdnImage* source, int sourceX,
-                int sourceY, const CdnImage* searched, int width, int height,
-                CdnPatchResults& results, int maxCount);
+void MatchPatch(const CdnPatchCandidates& candidates, const CdnImage* source, int sourceX, int sourceY,
+                const CdnImage* searched, int width, int height, CdnPatchResults& results, int maxCount);
 // As MatchPatch, but records a candidate only while scores along the list do
 // not rise (or when both its coordinates are above 1).
-void MatchPatchDescending(const CdnPatchCandidates& candidates, const CdnImage* source,
-                          int sourceX, int sourceY, const CdnImage* searched, int width,
-                          int height, CdnPatchResults& results, int maxCount);
+void MatchPatchDescending(const CdnPatchCandidates& candidates, const CdnImage* source, int sourceX, int sourceY,
+                          const CdnImage* searched, int width, int height, CdnPatchResults& results, int maxCount);
 
 // Inserts before the first of the leading min(maxCount, size) records that
 // scores strictly higher, else right behind them.
@@ -44,11 +42,8 @@ void InsertBestMatch(CdnPatchResults& results, const PatchMatch& record, int max
 
 // Window readers: width x height values row by row from (x0, y0) of the
 // raster's grid. Positions outside the pixels read the nearest edge pixel.
-void ReadPatchGray(const CdnImageT<CdnGrayT<std::uint8_t>>& image, int x0, int y0, int width,
-                   int height, double* out);
-void ReadPatchColor(const CdnImageT<CdnColor>& image, int x0, int y0, int width, int height,
-                    double* out);
-void ReadPatchGrayTile(const CdnImageTile<CdnGrayT<std::uint8_t>>& tile, int x0, int y0,
-                       int width, int height, double* out);
-void ReadPatchColorTile(const CdnImageTile<CdnColor>& tile, int x0, int y0, int width,
-                        int height, double* out);
+void ReadPatchGray(const CdnImageT<CdnGrayT<std::uint8_t>>& image, int x0, int y0, int width, int height, double* out);
+void ReadPatchColor(const CdnImageT<CdnColor>& image, int x0, int y0, int width, int height, double* out);
+void ReadPatchGrayTile(const CdnImageTile<CdnGrayT<std::uint8_t>>& tile, int x0, int y0, int width, int height,
+                       double* out);
+void ReadPatchColorTile(const CdnImageTile<CdnColor>& tile, int x0, int y0, int width, int height, double* out);

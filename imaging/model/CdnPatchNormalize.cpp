@@ -14,12 +14,10 @@ void PatchMeanVariance(const double* values, std::size_t n, float* mean, float* 
 }
 
 void NormalizePatch(const double* values, std::size_t n, double* out) {
-  if (n == 0)
-    return;
+  if (n == 0) return;
   float mean = 0.0f, variance = 0.0f;
   PatchMeanVariance(values, n, &mean, &variance);
-  if (variance < 1e-10f)
-    variance = 1e-10f;
+  if (variance < 1e-10f) variance = 1e-10f;
   const float product = static_cast<float>(n) * variance;
   const float k = 1.0f / std::sqrt(product);
   for (std::size_t i = 0; i < n; ++i)

@@ -53,8 +53,7 @@ std::uint8_t Alpha8(float alpha) {
 
 std::uint8_t RoundFloatGrey(float v) {
   const double r = static_cast<double>(v) + 0.5;
-  if (!(r == r))
-    return 0;
+  if (!(r == r)) return 0;
   const double limit = 9.0e18;
   const auto whole = static_cast<std::int64_t>(r < -limit ? -limit : r > limit ? limit : r);
   return static_cast<std::uint8_t>(static_cast<std::uint64_t>(whole) & 0xFF);
@@ -81,8 +80,7 @@ void Px(C8& d, const G16& s, const L&) {
 void Px(C8& d, const C16& s, const L&) { d = {High(s.blue), High(s.green), High(s.red)}; }
 void Px(C8& d, const A16& s, const L&) { d = {High(s.blue), High(s.green), High(s.red)}; }
 void Px(C8& d, const A32& s, const L&) {
-  if (Alpha8(s.alpha) != 0)
-    d = {ToneMapChannel(s.blue), ToneMapChannel(s.green), ToneMapChannel(s.red)};
+  if (Alpha8(s.alpha) != 0) d = {ToneMapChannel(s.blue), ToneMapChannel(s.green), ToneMapChannel(s.red)};
 }
 
 void Px(A8& d, const G8& s, const L&) { d = {s.value, s.value, s.value, 0}; }
@@ -92,9 +90,7 @@ void Px(A8& d, const G16& s, const L&) {
   d = {v, v, v, 0};
 }
 void Px(A8& d, const C16& s, const L&) { d = {High(s.blue), High(s.green), High(s.red), 0}; }
-void Px(A8& d, const A16& s, const L&) {
-  d = {High(s.blue), High(s.green), High(s.red), High(s.alpha)};
-}
+void Px(A8& d, const A16& s, const L&) { d = {High(s.blue), High(s.green), High(s.red), High(s.alpha)}; }
 void Px(A8& d, const A32& s, const L&) {
   d = {ToneMapChannel(s.blue), ToneMapChannel(s.green), ToneMapChannel(s.red), Alpha8(s.alpha)};
 }
@@ -119,28 +115,22 @@ void Px(A16& d, const G8& s, const L&) {
   d = {v, v, v, 0};
 }
 void Px(A16& d, const C8& s, const L&) { d = {Wide(s.blue), Wide(s.green), Wide(s.red), 0}; }
-void Px(A16& d, const A8& s, const L&) {
-  d = {Wide(s.blue), Wide(s.green), Wide(s.red), Wide(s.alpha)};
-}
+void Px(A16& d, const A8& s, const L&) { d = {Wide(s.blue), Wide(s.green), Wide(s.red), Wide(s.alpha)}; }
 void Px(A16& d, const G16& s, const L&) { d = {s.value, s.value, s.value, 0}; }
 void Px(A16& d, const C16& s, const L&) { d = {s.blue, s.green, s.red, 0}; }
 
-void Px(A32& d, const A8& s, const L&) {
-  d = {s.blue * 257.0f, s.green * 257.0f, s.red * 257.0f, s.alpha * 257.0f};
-}
+void Px(A32& d, const A8& s, const L&) { d = {s.blue * 257.0f, s.green * 257.0f, s.red * 257.0f, s.alpha * 257.0f}; }
 
-template <class D, class S>
-constexpr bool kHasRule =
-    std::is_same_v<D, S> || requires(D& d, const S& s, const L& t) { Px(d, s, t); };
+template <class D, class S> constexpr bool kHasRule = std::is_same_v<D, S> || requires(D& d, const S& s, const L& t) {
+  Px(d, s, t);
+};
 
 // Pixels a rule may leave unwritten must start as zero.
-template <class D, class S>
-constexpr bool kWritesEveryPixel =
+template <class D, class S> constexpr bool kWritesEveryPixel =
     kHasRule<D, S> && !(std::is_same_v<D, C8> && std::is_same_v<S, A32>);
 
 // Calls f with source as its typed raster; false for tiles and unknown kinds.
-template <class F>
-bool VisitTyped(const CdnImage& source, F&& f) {
+template <class F> bool VisitTyped(const CdnImage& source, F&& f) {
   switch (source.GetPixelKind()) {
     case PixelGray8: f(static_cast<const CdnImageT<G8>&>(source)); return true;
     case PixelColor: f(static_cast<const CdnImageT<C8>&>(source)); return true;
@@ -154,8 +144,7 @@ bool VisitTyped(const CdnImage& source, F&& f) {
   }
 }
 
-template <class D>
-bool WritesEveryPixel(const CdnImage& source) {
+template <class D> bool WritesEveryPixel(const CdnImage& source) {
   bool complete = false;
   VisitTyped(source, [&](const auto& typed) {
     using S = typename std::decay_t<decltype(typed)>::Pixel;
@@ -167,8 +156,7 @@ bool WritesEveryPixel(const CdnImage& source) {
 }  // namespace
 
 std::uint8_t ToneMapChannel(float v) {
-  if (v < 0.0f)
-    v = 0.0f;
+  if (v < 0.0f) v = 0.0f;
   const float s = v * 5.5555f;
   const float p = std::pow(s, 0.454545f);
   float q = p * 84.66f;
@@ -177,8 +165,7 @@ std::uint8_t ToneMapChannel(float v) {
 }
 
 template <class P>
-CdnImageT<P>::CdnImageT(const CdnImage& src, CdnImageAllocator* alloc)
-  requires(!std::is_same_v<P, CdnGrayT<float>>)
+CdnImageT<P>::CdnImageT(const CdnImage& src, CdnImageAllocator* alloc) requires(!std::is_same_v<P, CdnGrayT<float>>)
     : CdnImage(src.GetWidth(), src.GetHeight(), Traits::headerBits) {
   AllocateStorage(src.GetWidth(), src.GetHeight(), !WritesEveryPixel<P>(src), alloc);
   VisitTyped(src, [this](const auto& typed) {
@@ -246,14 +233,10 @@ int ConversionTarget(unsigned mask, int ch, int bits) {
 }  // namespace
 
 bool ConvertTo(CdnImage*& image, unsigned acceptedKinds) {
-  if (!image)
-    return false;
-  if (static_cast<unsigned>(image->GetPixelKind()) & acceptedKinds)
-    return true;
-  const int target =
-      ConversionTarget(acceptedKinds, image->GetChannelCount(), image->GetBitsPerChannel());
-  if (target == 0)
-    return true;
+  if (!image) return false;
+  if (static_cast<unsigned>(image->GetPixelKind()) & acceptedKinds) return true;
+  const int target = ConversionTarget(acceptedKinds, image->GetChannelCount(), image->GetBitsPerChannel());
+  if (target == 0) return true;
   CdnImage* converted = MakeConvertedImage(target, *image);
   delete image;
   image = converted;
@@ -263,8 +246,7 @@ bool ConvertTo(CdnImage*& image, unsigned acceptedKinds) {
 namespace {
 
 // A grey raster (cleared, then filled) of the alpha channel of source.
-template <class Grey, class Source>
-CdnImage* AlphaOf(const CdnImage& image) {
+template <class Grey, class Source> CdnImage* AlphaOf(const CdnImage& image) {
   const auto& src = static_cast<const Source&>(image);
   auto* out = new Grey(src.GetWidth(), src.GetHeight(), 1);
   for (int y = 0; y < out->GetHeight(); ++y)
@@ -276,8 +258,7 @@ CdnImage* AlphaOf(const CdnImage& image) {
 }  // namespace
 
 void ExtractAlpha(CdnImage*& image) {
-  if (!image)
-    return;
+  if (!image) return;
   CdnImage* grey = nullptr;
   if (image->GetPixelKind() == PixelRGBA)
     grey = AlphaOf<CdnImageT<G8>, CdnImageT<A8>>(*image);
@@ -290,8 +271,7 @@ void ExtractAlpha(CdnImage*& image) {
 }
 
 bool SwapRedBlue(CdnImage* image) {
-  if (!image)
-    return false;
+  if (!image) return false;
   bool known = false;
   VisitTyped(*image, [&](const auto& typed) {
     using P = typename std::decay_t<decltype(typed)>::Pixel;

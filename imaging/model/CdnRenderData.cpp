@@ -4,20 +4,19 @@
 #include <utility>
 
 namespace {
-CdnRenderImageFactory *g_factory = nullptr;
-} // namespace
+CdnRenderImageFactory* g_factory = nullptr;
+}  // namespace
 
-void SetRenderImageFactory(CdnRenderImageFactory *factory) { g_factory = factory; }
+void SetRenderImageFactory(CdnRenderImageFactory* factory) { g_factory = factory; }
 
-CdnRenderImageFactory *GetRenderImageFactory() { return g_factory; }
+CdnRenderImageFactory* GetRenderImageFactory() { return g_factory; }
 
 namespace {
-constexpr const char *kRenderImageFactoryInstaller = "the image library above the render data installs it";
-} // namespace
+constexpr const char* kRenderImageFactoryInstaller = "the image library above the render data installs it";
+}  // namespace
 
-bool CdnCheckImagingHooks(CdnMissingHooks &missing) {
-  if (g_factory)
-    return true;
+bool CdnCheckImagingHooks(CdnMissingHooks& missing) {
+  if (g_factory) return true;
   missing.push_back(CdnMissingHookText(kRenderImageFactoryHook, kRenderImageFactoryInstaller));
   return false;
 }
@@ -50,32 +49,27 @@ void CstRenderingData::Reset() {
 }
 
 void CstRenderingData::ReleaseImage() {
-  if (ownsImage && image && g_factory)
-    g_factory->Destroy(image);
+  if (ownsImage && image && g_factory) g_factory->Destroy(image);
   image = nullptr;
   ownsImage = false;
 }
 
 void CstRenderingData::ReleaseMask() {
-  if (mask && g_factory)
-    g_factory->Destroy(mask);
+  if (mask && g_factory) g_factory->Destroy(mask);
   mask = nullptr;
 }
 
 int CstRenderingData::AllocateImages(bool withMask) {
-  if (outputWidth == 0 || outputHeight == 0)
-    return 0;
+  if (outputWidth == 0 || outputHeight == 0) return 0;
   int width = outputWidth, height = outputHeight;
   if (crop.set) {
     width = crop.width;
     height = crop.height;
   }
-  if (orientation == 1 || orientation == 2 || orientation == 4 || orientation == 5)
-    std::swap(width, height);
+  if (orientation == 1 || orientation == 2 || orientation == 4 || orientation == 5) std::swap(width, height);
   ReleaseImage();
   ReleaseMask();
-  if (!g_factory)
-    CdnReportMissingHook(kRenderImageFactoryHook, kRenderImageFactoryInstaller);
+  if (!g_factory) CdnReportMissingHook(kRenderImageFactoryHook, kRenderImageFactoryInstaller);
   if (g_factory) {
     const bool bits8or16 = bitsPerChannel == 8 || bitsPerChannel == 16;
     if (channels == 1 && bits8or16)
@@ -84,16 +78,14 @@ int CstRenderingData::AllocateImages(bool withMask) {
       image = g_factory->Create(CdnRenderImageFactory::Colour, bitsPerChannel, width, height);
     else if (channels == 4 && (bits8or16 || bitsPerChannel == 32))
       image = g_factory->Create(CdnRenderImageFactory::ColourAlpha, bitsPerChannel, width, height);
-    if (withMask && bits8or16)
-      mask = g_factory->Create(CdnRenderImageFactory::Gray, bitsPerChannel, width, height);
+    if (withMask && bits8or16) mask = g_factory->Create(CdnRenderImageFactory::Gray, bitsPerChannel, width, height);
   }
   ownsImage = true;
   return 1;
 }
 
 CdnShotRenderRecord::CdnShotRenderRecord(std::int32_t n, bool indexValues) : count(n), values(nullptr) {
-  if (n < 0 || n >= (std::int32_t(1) << 30))
-    throw std::bad_alloc();
+  if (n < 0 || n >= (std::int32_t(1) << 30)) throw std::bad_alloc();
   values = new std::int32_t[n > 0 ? n : 1];
   for (std::int32_t i = 0; i < n; ++i)
     values[i] = indexValues ? i : 0;
@@ -101,19 +93,18 @@ CdnShotRenderRecord::CdnShotRenderRecord(std::int32_t n, bool indexValues) : cou
 
 CdnShotRenderRecord::~CdnShotRenderRecord() { delete[] values; }
 
-void SetShotRenderRecord(CdnShotRenderRecords &map, std::int32_t id, CdnShotRenderRecord *record) {
+void SetShotRenderRecord(CdnShotRenderRecords& map, std::int32_t id, CdnShotRenderRecord* record) {
   auto it = map.find(id);
   if (it != map.end()) {
-    if (it->second != record)
-      delete it->second;
+    if (it->second != record) delete it->second;
     it->second = record;
   } else {
     map.emplace(id, record);
   }
 }
 
-void FreeShotRenderRecords(CdnShotRenderRecords &map) {
-  for (auto &entry : map)
+void FreeShotRenderRecords(CdnShotRenderRecords& map) {
+  for (auto& entry : map)
     delete entry.second;
   map.clear();
 }

@@ -23,21 +23,21 @@ public:
   enum Kind { Gray = 1, Colour = 3, ColourAlpha = 4 };
   virtual ~CdnRenderImageFactory() = default;
   // A new image of the kind with `bits` per channel, or null.
-  virtual CdnImage *Create(Kind kind, int bits, int width, int height) = 0;
-  virtual void Destroy(CdnImage *image) = 0;
+  virtual CdnImage* Create(Kind kind, int bits, int width, int height) = 0;
+  virtual void Destroy(CdnImage* image) = 0;
 };
 
 // Process-wide; null removes the factory. Not synchronised: installed at
 // start-up. Allocating images without a factory reports it once
 // (CdnReportMissingHook).
-void SetRenderImageFactory(CdnRenderImageFactory *factory);
-CdnRenderImageFactory *GetRenderImageFactory();
+void SetRenderImageFactory(CdnRenderImageFactory* factory);
+CdnRenderImageFactory* GetRenderImageFactory();
 
 // The imaging library's start-up check: appends the text of each of its
 // hooks that is not installed (the render image factory); true when none is
 // missing.
-bool CdnCheckImagingHooks(CdnMissingHooks &missing);
-inline constexpr const char *kRenderImageFactoryHook = "the render image factory (SetRenderImageFactory)";
+bool CdnCheckImagingHooks(CdnMissingHooks& missing);
+inline constexpr const char* kRenderImageFactoryHook = "the render image factory (SetRenderImageFactory)";
 
 struct CdnRenderRect {
   bool set = false;
@@ -48,8 +48,8 @@ class CstRenderingData {
 public:
   CstRenderingData();
   virtual ~CstRenderingData();
-  CstRenderingData(const CstRenderingData &) = delete;
-  CstRenderingData &operator=(const CstRenderingData &) = delete;
+  CstRenderingData(const CstRenderingData&) = delete;
+  CstRenderingData& operator=(const CstRenderingData&) = delete;
 
   // Empties the collections, frees the block memory, releases the images and
   // restores the reset values of the settings.
@@ -62,8 +62,8 @@ public:
   virtual void ReleaseMask();
 
   bool ownsImage = false;
-  CdnImage *image = nullptr;
-  CdnImage *mask = nullptr;
+  CdnImage* image = nullptr;
+  CdnImage* mask = nullptr;
   std::int32_t orientation = 0;
   std::int32_t sfCode = 1;             // "sf": 0 none, 1 more, 2 normal, 3 most
   std::int32_t rmCode = 0;             // "rm": 0 smart, 1 blnd, 2 warp, 3 ext
@@ -94,7 +94,7 @@ public:
 // Per-image record of a shot.
 struct CdnShotRenderRecord {
   std::int32_t count;
-  std::int32_t *values;
+  std::int32_t* values;
   double scale = -1.0;
   double reals[4] = {0, 0, 0, 0};
   std::int32_t first = -1, second = -1;
@@ -103,12 +103,12 @@ struct CdnShotRenderRecord {
   // negative one) throws std::bad_alloc.
   CdnShotRenderRecord(std::int32_t count, bool indexValues);
   ~CdnShotRenderRecord();
-  CdnShotRenderRecord(const CdnShotRenderRecord &) = delete;
-  CdnShotRenderRecord &operator=(const CdnShotRenderRecord &) = delete;
+  CdnShotRenderRecord(const CdnShotRenderRecord&) = delete;
+  CdnShotRenderRecord& operator=(const CdnShotRenderRecord&) = delete;
 };
 
-using CdnShotRenderRecords = std::map<std::int32_t, CdnShotRenderRecord *>;
+using CdnShotRenderRecords = std::map<std::int32_t, CdnShotRenderRecord*>;
 
 // Stores the record under id, deleting one stored there before.
-void SetShotRenderRecord(CdnShotRenderRecords &map, std::int32_t id, CdnShotRenderRecord *record);
-void FreeShotRenderRecords(CdnShotRenderRecords &map);
+void SetShotRenderRecord(CdnShotRenderRecords& map, std::int32_t id, CdnShotRenderRecord* record);
+void FreeShotRenderRecords(CdnShotRenderRecords& map);

@@ -12,8 +12,7 @@ constexpr int kDefaultQuality = 7500;
 CdnAVISequenceSaver::CdnAVISequenceSaver(std::uint32_t codec)
     : codecCode(codec), settings(std::make_unique<CdnAVICodecSettings>()) {
   codecName = CodecName(codec);
-  if (codec == CdnVideoCompressor::CodeMSVC)
-    settings->variables.quality = 8500;
+  if (codec == CdnVideoCompressor::CodeMSVC) settings->variables.quality = 8500;
 }
 
 CdnAVISequenceSaver::CdnAVISequenceSaver(const CdnAVISequenceSaver& other)
@@ -25,13 +24,9 @@ CdnAVISequenceSaver::CdnAVISequenceSaver(const CdnAVISequenceSaver& other)
       codecName(other.codecName),
       settings(std::make_unique<CdnAVICodecSettings>(*other.settings)) {}
 
-CdnAVISequenceSaver::~CdnAVISequenceSaver() {
-  Close();
-}
+CdnAVISequenceSaver::~CdnAVISequenceSaver() { Close(); }
 
-CdnAVISequenceSaver* CdnAVISequenceSaver::Clone() const {
-  return new CdnAVISequenceSaver(*this);
-}
+CdnAVISequenceSaver* CdnAVISequenceSaver::Clone() const { return new CdnAVISequenceSaver(*this); }
 
 CdnString CdnAVISequenceSaver::CodecName(std::uint32_t code) {
   const CdnString name = CdnVideoCompressor::ShortName(code);
@@ -39,8 +34,7 @@ CdnString CdnAVISequenceSaver::CodecName(std::uint32_t code) {
     settings->variables.handler = code;
     return name;
   }
-  if (code == CdnVideoCompressor::CodeDIB)
-    return CdnString("uncompressed");
+  if (code == CdnVideoCompressor::CodeDIB) return CdnString("uncompressed");
   settings->variables.handler = 0;
   return CdnString("unknown codec");
 }
@@ -48,8 +42,7 @@ CdnString CdnAVISequenceSaver::CodecName(std::uint32_t code) {
 int CdnAVISequenceSaver::ChooseCodec(CdnCodecChooser& chooser) {
   settings->variables = CdnCompressorVariables{};
   settings->variables.size = 64;
-  if (!chooser.Choose(settings->variables))
-    return 0;
+  if (!chooser.Choose(settings->variables)) return 0;
   codecName = CodecName(settings->variables.handler);
   if (settings->variables.compressorOpen) {
     settings->state.clear();
@@ -94,12 +87,13 @@ int CdnAVISequenceSaver::Open(const CdnString& path) {
 }
 
 int CdnAVISequenceSaver::AddFrame(const CdnImage* frame) {
-  if (!open || !frame)
-    return AviErrors::NotOpen;
+  if (!open || !frame) return AviErrors::NotOpen;
   std::unique_ptr<CdnImage> temporary;
   const int kind = frame->GetPixelKind();
-  const int to = kind == PixelGray16 ? PixelGray8 : kind == PixelColor16 ? PixelColor
-                 : kind == PixelRGBA16 ? PixelRGBA : 0;
+  const int to = kind == PixelGray16    ? PixelGray8
+                 : kind == PixelColor16 ? PixelColor
+                 : kind == PixelRGBA16  ? PixelRGBA
+                                        : 0;
   if (to) {
     try {
       temporary.reset(MakeConvertedImage(to, *frame));
@@ -129,15 +123,11 @@ int CdnAVISequenceSaver::AddFrame(const CdnImage* frame) {
   ++nextFrame;
   if (compressor == CdnVideoCompressor::CodeDIB)  // the pixel block as it is, no copy
     return settings->file->WriteFrame(frame->GetPixels(),
-                                      static_cast<std::size_t>(frame->GetRowBytes()) * frame->GetHeight(),
-                                      false);
-  const int quality = CdnVideoCompressor::QualityOfState(settings->state,
-                                                        static_cast<int>(settings->options.quality));
+                                      static_cast<std::size_t>(frame->GetRowBytes()) * frame->GetHeight(), false);
+  const int quality = CdnVideoCompressor::QualityOfState(settings->state, static_cast<int>(settings->options.quality));
   std::vector<std::uint8_t> data;
-  if (!CdnVideoCompressor::Compress(compressor, quality, *frame, data))
-    return AviErrors::Unsupported;
-  return settings->file->WriteFrame(data.data(), data.size(),
-                                    compressor != CdnVideoCompressor::CodeDIB);
+  if (!CdnVideoCompressor::Compress(compressor, quality, *frame, data)) return AviErrors::Unsupported;
+  return settings->file->WriteFrame(data.data(), data.size(), compressor != CdnVideoCompressor::CodeDIB);
 }
 
 int CdnAVISequenceSaver::Close() {

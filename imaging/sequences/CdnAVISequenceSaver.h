@@ -19,10 +19,10 @@
 
 // The compressor choice, as the platform's compressor dialog fills it.
 struct CdnCompressorVariables {
-  std::int32_t size = 0;          // 64 once cleared for the dialog
-  std::uint32_t handler = 0;      // chosen compressor code, 0 none
-  std::int32_t quality = 0;       // 0..10000
-  bool compressorOpen = false;    // the choice left a compressor to ask for state
+  std::int32_t size = 0;        // 64 once cleared for the dialog
+  std::uint32_t handler = 0;    // chosen compressor code, 0 none
+  std::int32_t quality = 0;     // 0..10000
+  bool compressorOpen = false;  // the choice left a compressor to ask for state
 };
 
 // What the user picks; the dialog itself belongs to the user interface.
@@ -37,15 +37,14 @@ public:
 struct CdnAVICodecSettings {
   std::unique_ptr<CdnAviContainer> file;  // none when closed
   CdnAviStreamInfo streamInfo;
-  CdnAviStreamInfo options;               // compression options: handler, quality
+  CdnAviStreamInfo options;  // compression options: handler, quality
   bool optionsValid = false;
   CdnCompressorVariables variables;
-  std::vector<std::uint8_t> state;        // compressor state bytes
+  std::vector<std::uint8_t> state;  // compressor state bytes
 
   CdnAVICodecSettings() = default;
   // Copies the variables and the state; no file, zeroed options.
-  CdnAVICodecSettings(const CdnAVICodecSettings& other)
-      : variables(other.variables), state(other.state) {}
+  CdnAVICodecSettings(const CdnAVICodecSettings& other) : variables(other.variables), state(other.state) {}
   CdnAVICodecSettings& operator=(const CdnAVICodecSettings&) = delete;
 };
 

@@ -22,9 +22,7 @@ constexpr std::size_t kHeaderBytes = 4096;  // header area reserved before 'movi
 
 }  // namespace
 
-CdnAviContainer::~CdnAviContainer() {
-  Close();
-}
+CdnAviContainer::~CdnAviContainer() { Close(); }
 
 int CdnAviContainer::Create(const CdnString& path, const CdnAviStreamInfo& streamInfo) {
   Close();
@@ -55,8 +53,7 @@ int CdnAviContainer::Create(const CdnString& path, const CdnAviStreamInfo& strea
 }
 
 int CdnAviContainer::SetFormat(const std::vector<std::uint8_t>& bytes, int w, int h) {
-  if (!file)
-    return AviErrors::NotOpen;
+  if (!file) return AviErrors::NotOpen;
   if (!format.empty() || bytes.size() < 40 || bytes.size() > 40 + 256 * 4 || w <= 0 || h <= 0)
     return AviErrors::BadFormat;
   format = bytes;
@@ -66,22 +63,18 @@ int CdnAviContainer::SetFormat(const std::vector<std::uint8_t>& bytes, int w, in
 }
 
 int CdnAviContainer::WriteFrame(const std::uint8_t* data, std::size_t bytes, bool compressed) {
-  if (!file)
-    return AviErrors::NotOpen;
-  if (format.empty())
-    return AviErrors::BadFormat;
+  if (!file) return AviErrors::NotOpen;
+  if (format.empty()) return AviErrors::BadFormat;
   const std::int64_t chunk = 8 + static_cast<std::int64_t>((bytes + 1) & ~std::size_t{1});
   const std::int64_t indexBytes = 8 + 16 * (static_cast<std::int64_t>(index.size()) + 1);
-  if (bytes > 0xFFFFFFF0u || end + chunk + indexBytes > maxFileBytes)
-    return AviErrors::FileWrite;
+  if (bytes > 0xFFFFFFF0u || end + chunk + indexBytes > maxFileBytes) return AviErrors::FileWrite;
   std::vector<std::uint8_t> head;
   const std::uint32_t id = compressed ? MakeFourCC('0', '0', 'd', 'c') : MakeFourCC('0', '0', 'd', 'b');
   Put32(head, id);
   Put32(head, static_cast<std::uint32_t>(bytes));
   std::FILE* f = file;
   if (fseeko(f, end, SEEK_SET) != 0 || std::fwrite(head.data(), 1, 8, f) != 8 ||
-      (bytes && std::fwrite(data, 1, bytes, f) != bytes) ||
-      ((bytes & 1) && std::fputc(0, f) == EOF)) {
+      (bytes && std::fwrite(data, 1, bytes, f) != bytes) || ((bytes & 1) && std::fputc(0, f) == EOF)) {
     failed = true;
     return AviErrors::FileWrite;
   }
@@ -103,8 +96,7 @@ bool CdnAviContainer::WriteHeaders() {
     Put32(idx, e.offset);
     Put32(idx, e.size);
   }
-  if (fseeko(f, end, SEEK_SET) != 0 || std::fwrite(idx.data(), 1, idx.size(), f) != idx.size())
-    return false;
+  if (fseeko(f, end, SEEK_SET) != 0 || std::fwrite(idx.data(), 1, idx.size(), f) != idx.size()) return false;
   const std::int64_t fileEnd = end + static_cast<std::int64_t>(idx.size());
 
   const std::uint32_t frames = static_cast<std::uint32_t>(index.size());
@@ -165,8 +157,7 @@ bool CdnAviContainer::WriteHeaders() {
   patch(hdrlSizeAt, static_cast<std::uint32_t>(h.size() - hdrlSizeAt - 4));
   // JUNK up to the 'movi' list, which starts at kHeaderBytes - 12.
   const std::size_t moviList = kHeaderBytes - 12;
-  if (h.size() + 8 > moviList)
-    return false;
+  if (h.size() + 8 > moviList) return false;
   Put32(h, MakeFourCC('J', 'U', 'N', 'K'));
   Put32(h, static_cast<std::uint32_t>(moviList - h.size() - 4));
   h.resize(moviList, 0);
@@ -177,15 +168,13 @@ bool CdnAviContainer::WriteHeaders() {
 }
 
 int CdnAviContainer::Close() {
-  if (!file)
-    return AviErrors::Ok;
+  if (!file) return AviErrors::Ok;
   // A file without a format has no stream to describe and no reader takes
   // it: nothing is put in place. A failed write keeps the previous file too.
   const bool ok = !format.empty() && WriteHeaders() && !failed;
   const bool placed = ok && output->Commit();
   output.reset();  // removes the temporary file when it was not committed
   file = nullptr;
-  if (format.empty())
-    return AviErrors::BadFormat;
+  if (format.empty()) return AviErrors::BadFormat;
   return placed ? AviErrors::Ok : AviErrors::FileWrite;
 }

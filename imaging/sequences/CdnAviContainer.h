@@ -35,7 +35,7 @@ struct CdnAviStreamInfo {
   std::uint32_t type = 0;     // 'vids'
   std::uint32_t handler = 0;  // compressor four-character code
   std::uint32_t scale = 1;
-  std::uint32_t rate = 25;    // frames per second = rate / scale
+  std::uint32_t rate = 25;  // frames per second = rate / scale
   std::uint32_t start = 0;
   std::uint32_t quality = 0;
 };

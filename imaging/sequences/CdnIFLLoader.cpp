@@ -8,35 +8,28 @@ CdnIFLLoader::CdnIFLLoader() : registry(std::make_unique<CpdnLoaderList>()) {}
 CdnIFLLoader::~CdnIFLLoader() = default;
 
 CdnString CdnIFLLoader::Resolve(std::string line) const {
-  if (!line.empty() && line.back() == '\r')
-    line.pop_back();
-  if (line.empty())
-    return CdnString();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return CdnString();
   CdnString name(line.c_str());
-  if (line[0] == '/')
-    return name;
+  if (line[0] == '/') return name;
   const std::string list = listName.ToUtf8();
   const auto slash = list.find_last_of('/');
-  if (slash == std::string::npos)
-    return name;
+  if (slash == std::string::npos) return name;
   return CdnString::FromUtf8(list.substr(0, slash + 1)) + name;
 }
 
 int CdnIFLLoader::CountListEntries() {
-  if (listName.IsEmpty() || !input.is_open())
-    return 0;
+  if (listName.IsEmpty() || !input.is_open()) return 0;
   input.clear();
   input.seekg(0);
   int count = 0;
   std::string line;
   while (std::getline(input, line)) {
     const CdnString name = Resolve(line);
-    if (name.IsEmpty())
-      continue;
+    if (name.IsEmpty()) continue;
     if (count == 0) {
       CdnFilePtr probe(OpenImageFile(name, "rb"));
-      if (!probe)
-        return 0;
+      if (!probe) return 0;
     }
     ++count;
   }
@@ -47,8 +40,7 @@ bool CdnIFLLoader::Probe(const CdnString& path) {
   input.close();
   input.clear();
   input.open(path.ToUtf8());
-  if (!input.is_open())
-    return false;
+  if (!input.is_open()) return false;
   listName = path;
   const bool any = CountListEntries() > 0;
   input.close();
@@ -60,33 +52,26 @@ int CdnIFLLoader::Open(const CdnString& path) {
   input.close();
   input.clear();
   input.open(path.ToUtf8());
-  if (!input.is_open())
-    return 1;
+  if (!input.is_open()) return 1;
   frameCount = CountListEntries();
-  if (frameCount == 0)
-    return 1;
+  if (frameCount == 0) return 1;
   std::unique_ptr<CdnImage> first(ReadFrame(0));
-  if (!first)
-    return 1;
+  if (!first) return 1;
   width = first->GetWidth();
   height = first->GetHeight();
   bitsPerPixel = first->GetBitsPerChannel() * first->GetChannelCount();
   return 0;
 }
 
-void CdnIFLLoader::Close() {
-  input.close();
-}
+void CdnIFLLoader::Close() { input.close(); }
 
 CdnImage* CdnIFLLoader::ReadFrame(int frame) {
-  if (frame >= frameCount || frame < 0 || !input.is_open())
-    return nullptr;
+  if (frame >= frameCount || frame < 0 || !input.is_open()) return nullptr;
   input.clear();
   input.seekg(0);
   std::string line;
   for (int k = 0; k <= frame; ++k)
-    if (!std::getline(input, line))
-      return nullptr;
+    if (!std::getline(input, line)) return nullptr;
   const CdnString name = Resolve(line);
   return name.IsEmpty() ? nullptr : registry->Load(name);
 }

@@ -45,13 +45,11 @@ std::u16string FormatNumbered(const std::u16string& pattern, int number) {
     }
     std::size_t j = i + 1;
     const bool zero = j < pattern.size() && pattern[j] == u'0';
-    if (zero)
-      ++j;
+    if (zero) ++j;
     int width = 0;
     while (j < pattern.size() && IsDigit(pattern[j]) && width <= 64)
       width = width * 10 + (pattern[j++] - u'0');
-    if (used || width > 64 || j >= pattern.size() || pattern[j] != u'd')
-      return {};
+    if (used || width > 64 || j >= pattern.size() || pattern[j] != u'd') return {};
     char digits[96];
     std::snprintf(digits, sizeof digits, zero ? "%0*d" : "%*d", width, number);
     for (const char* p = digits; *p; ++p)
@@ -69,33 +67,29 @@ std::u16string ExpandList(const std::u16string& p, std::size_t open, int index) 
   int k = 0;
   for (std::size_t i = open + 1; i < p.size(); ++i) {
     std::u16string item;
-    if (p[i] == u'}')
-      continue;
+    if (p[i] == u'}') continue;
     if (p[i] == u'{') {
       const std::size_t end = p.find(u'}', i + 1);
-      if (end == std::u16string::npos)
-        return prefix + suffix;
+      if (end == std::u16string::npos) return prefix + suffix;
       item = p.substr(i + 1, end - i - 1);
       i = end;
     } else {
       item = p.substr(i, 1);
     }
-    if (k++ == index)
-      return !item.empty() && item[0] == u'!' ? item.substr(1) : prefix + item + suffix;
+    if (k++ == index) return !item.empty() && item[0] == u'!' ? item.substr(1) : prefix + item + suffix;
   }
   // Past the end every item is empty.
   return prefix + suffix;
 }
 
 void RemoveFile(const CdnString& path) {
-  if (!path.IsEmpty())
-    std::remove(path.ToUtf8().c_str());
+  if (!path.IsEmpty()) std::remove(path.ToUtf8().c_str());
 }
 
 }  // namespace
 
-CdnImageSequence::CdnImageSequence(const CdnString& name_, int first_, int last_, int frameRate_,
-                                   int step_, int deinterlace_, unsigned flags_, bool openNow) {
+CdnImageSequence::CdnImageSequence(const CdnString& name_, int first_, int last_, int frameRate_, int step_,
+                                   int deinterlace_, unsigned flags_, bool openNow) {
   Reset();
   RegisterMovieReaders();
   deinterlace = deinterlace_;
@@ -146,16 +140,14 @@ void CdnImageSequence::ClearMovieReaders() {
 }
 
 bool CdnImageSequence::OnStep(int frame) const {
-  if (frame < first || frame > last)
-    return false;
+  if (frame < first || frame > last) return false;
   return step > 0 ? (static_cast<long long>(frame) - first) % step == 0 : frame == first;
 }
 
 CdnString CdnImageSequence::MakeFramePattern(const CdnString& nameIn) {
   const std::u16string& n = nameIn.Text();
   const std::size_t at = n.find_first_of(u"#*");
-  if (at == std::u16string::npos)
-    return nameIn;
+  if (at == std::u16string::npos) return nameIn;
   std::size_t end = at;
   while (end < n.size() && n[end] == n[at])
     ++end;
@@ -169,25 +161,18 @@ CdnString CdnImageSequence::MakeFramePattern(const CdnString& nameIn) {
   return CdnString(n.substr(0, at) + field + n.substr(end));
 }
 
-CdnString CdnImageSequence::ExpandFrameName(int frame, const CdnString& patternIn, int first_,
-                                            int last_, int step_) {
-  if (frame < first_ || frame > last_ || patternIn.IsEmpty())
-    return CdnString();
-  if (step_ > 0 ? (static_cast<long long>(frame) - first_) % step_ != 0 : frame != first_)
-    return CdnString();
+CdnString CdnImageSequence::ExpandFrameName(int frame, const CdnString& patternIn, int first_, int last_, int step_) {
+  if (frame < first_ || frame > last_ || patternIn.IsEmpty()) return CdnString();
+  if (step_ > 0 ? (static_cast<long long>(frame) - first_) % step_ != 0 : frame != first_) return CdnString();
   std::u16string p = patternIn.Text();
-  if (p.find_first_of(u"*#[") != std::u16string::npos)
-    p = MakeFramePattern(patternIn).Text();
+  if (p.find_first_of(u"*#[") != std::u16string::npos) p = MakeFramePattern(patternIn).Text();
   const std::size_t at = p.find_first_of(u"%[");
-  if (at == std::u16string::npos)
-    return CdnString(p);
-  if (p[at] == u'%')
-    return CdnString(FormatNumbered(p, frame));
+  if (at == std::u16string::npos) return CdnString(p);
+  if (p[at] == u'%') return CdnString(FormatNumbered(p, frame));
   return CdnString(ExpandList(p, at, frame));
 }
 
-CdnString CdnImageSequence::DetectSequence(const CdnString& fileName, int& firstOut, int& lastOut,
-                                           bool scanFolder) {
+CdnString CdnImageSequence::DetectSequence(const CdnString& fileName, int& firstOut, int& lastOut, bool scanFolder) {
   const std::u16string& n = fileName.Text();
   const std::size_t sep = n.find_last_of(u"/\\:");
   const std::size_t start = sep == std::u16string::npos ? 0 : sep + 1;
@@ -198,8 +183,7 @@ CdnString CdnImageSequence::DetectSequence(const CdnString& fileName, int& first
       break;
     }
   firstOut = lastOut = 0;
-  if (digitEnd == std::u16string::npos)
-    return fileName;
+  if (digitEnd == std::u16string::npos) return fileName;
   std::size_t digitStart = digitEnd;
   while (digitStart > start && IsDigit(n[digitStart - 1]))
     --digitStart;
@@ -212,20 +196,17 @@ CdnString CdnImageSequence::DetectSequence(const CdnString& fileName, int& first
     return static_cast<int>(v);
   };
   const int number = valueOf(n, digitStart, digitEnd);
-  const std::u16string patternText = n.substr(0, digitStart) +
-                                     (padded ? std::u16string(runLength, u'#') : u"*") +
-                                     n.substr(digitEnd);
+  const std::u16string patternText =
+      n.substr(0, digitStart) + (padded ? std::u16string(runLength, u'#') : u"*") + n.substr(digitEnd);
   const CdnString result(patternText);
   firstOut = lastOut = number;
-  if (!scanFolder)
-    return result;
+  if (!scanFolder) return result;
 
   const bool exists = QFileInfo::exists(fileName.ToQString());
   const QString folder = start > 0 ? CdnString(n.substr(0, start)).ToQString() : QString(".");
   std::u16string filter = patternText.substr(start);
   for (auto& c : filter)
-    if (c == u'#')
-      c = u'?';
+    if (c == u'#') c = u'?';
   std::set<int> numbers;
   const std::size_t at = digitStart - start;
   const std::u16string tail = n.substr(digitEnd);
@@ -235,17 +216,13 @@ CdnString CdnImageSequence::DetectSequence(const CdnString& fileName, int& first
     std::size_t end = at;
     while (end < e.size() && IsDigit(e[end]))
       ++end;
-    if (padded ? end - at != runLength : end == at)
-      continue;
-    if (!padded && e[at] == u'0' && end - at > 1)
-      continue;
-    if (e.substr(end) != tail)
-      continue;
+    if (padded ? end - at != runLength : end == at) continue;
+    if (!padded && e[at] == u'0' && end - at > 1) continue;
+    if (e.substr(end) != tail) continue;
     numbers.insert(valueOf(e, at, end));
   }
   if (!exists) {
-    if (numbers.empty())
-      return result;
+    if (numbers.empty()) return result;
     firstOut = *numbers.begin();
   }
   lastOut = firstOut;
@@ -260,20 +237,17 @@ CdnString CdnImageSequence::DetectSequencePattern(const CdnString& fileName) {
 }
 
 CdnString CdnImageSequence::GetFrameFileName(int frame) const {
-  if (singleFile)
-    return name;
+  if (singleFile) return name;
   return ExpandFrameName(frame, pattern, first, last, step);
 }
 
-int CdnImageSequence::Open(const CdnString& name_, int first_, int last_, int frameRate_, int step_,
-                           int deinterlace_) {
+int CdnImageSequence::Open(const CdnString& name_, int first_, int last_, int frameRate_, int step_, int deinterlace_) {
   if (name_.IsEmpty()) {
     Reset();
     return -1;
   }
   CdnFilePtr probe;
-  if (first_ == last_)
-    probe.reset(OpenImageFile(name_, "rb"));
+  if (first_ == last_) probe.reset(OpenImageFile(name_, "rb"));
   if (probe) {
     singleFile = true;
     pattern = name = name_;
@@ -291,8 +265,7 @@ int CdnImageSequence::Open(const CdnString& name_, int first_, int last_, int fr
   movie = false;
   open = true;
   CdnImage* image = GetFrame(first);
-  if (image && hasMask)
-    GetMask(first);
+  if (image && hasMask) GetMask(first);
   if (image) {
     width = image->GetWidth();
     height = image->GetHeight();
@@ -314,8 +287,7 @@ int CdnImageSequence::OpenMovie(const CdnString& name_, int deinterlace_) {
   }
   deinterlace = deinterlace_;
   for (auto& reader : readers) {
-    if (reader->Open(name_) != 0)
-      continue;
+    if (reader->Open(name_) != 0) continue;
     movie = open = true;
     movieReader = reader.get();
     pattern = name = name_;
@@ -327,22 +299,19 @@ int CdnImageSequence::OpenMovie(const CdnString& name_, int deinterlace_) {
     step = 1;
     frameRate = reader->GetFrameRate();
     for (int f = first; f <= last; ++f)
-      if (f >= 0 && f < count)
-        frameInfos[static_cast<std::size_t>(f)] = reader->GetFrameInfo(f);
+      if (f >= 0 && f < count) frameInfos[static_cast<std::size_t>(f)] = reader->GetFrameInfo(f);
     break;
   }
   return open ? 0 : -1;
 }
 
 int CdnImageSequence::Close() {
-  if (!open)
-    return -1;
+  if (!open) return -1;
   PurgeCache(true);
   for (auto& [frame, entry] : maskCache)
     GetCacheManager().Remove(entry.id);
   maskCache.clear();
-  if (movieReader)
-    movieReader->Close();
+  if (movieReader) movieReader->Close();
   frameCache.clear();
   open = false;
   Reset();
@@ -350,8 +319,7 @@ int CdnImageSequence::Close() {
 }
 
 bool CdnImageSequence::Reset() {
-  if (open)
-    Close();
+  if (open) Close();
   pattern = name = CdnString();
   singleFile = false;
   first = last = 0;
@@ -373,8 +341,7 @@ bool CdnImageSequence::Reset() {
 CdnImage* CdnImageSequence::FindCachedImage(const CacheEntry& entry) const {
   // Ids are never reused: a successful lock proves the raster is alive.
   CdnCacheManager& cache = GetCacheManager();
-  if (entry.id < 0 || !cache.LockId(entry.id))
-    return nullptr;
+  if (entry.id < 0 || !cache.LockId(entry.id)) return nullptr;
   cache.UnlockId(entry.id);
   return entry.image;
 }
@@ -395,26 +362,19 @@ bool CdnImageSequence::HasMask(int frame) {
 }
 
 CdnImage* CdnImageSequence::GetFrame(int frame, bool* loaded) {
-  if (loaded)
-    *loaded = false;
-  if (!open || !OnStep(frame))
-    return nullptr;
+  if (loaded) *loaded = false;
+  if (!open || !OnStep(frame)) return nullptr;
   const auto it = frameCache.find(frame);
   if (it != frameCache.end()) {
-    if (CdnImage* image = FindCachedImage(it->second))
-      return image;
+    if (CdnImage* image = FindCachedImage(it->second)) return image;
     frameCache.erase(it);
   }
-  if (pattern.IsEmpty())
-    return nullptr;
+  if (pattern.IsEmpty()) return nullptr;
   CdnImage* image = LoadFrame(frame);
-  if (!image)
-    return nullptr;
+  if (!image) return nullptr;
   // A raster read back from the reduced copy is reduced already.
-  if (!loadedReduced && ReduceFrame(image))
-    reducedFrame = frame;
-  if (loaded)
-    *loaded = true;
+  if (!loadedReduced && ReduceFrame(image)) reducedFrame = frame;
+  if (loaded) *loaded = true;
   return Cache(frameCache, frame, image);
 }
 
@@ -428,12 +388,10 @@ CdnImage* CdnImageSequence::LoadFrame(int frame) {
     loadedReduced = !reducedCopy.IsEmpty() && reducedFrame == frame;
     const CdnString file = loadedReduced ? reducedCopy : GetFrameFileName(frame);
     int bytes = 0;
-    if (!registry.GetByteSize(file, bytes))
-      bytes = 0;
+    if (!registry.GetByteSize(file, bytes)) bytes = 0;
     GetCacheManager().MakeRoom(bytes);
     image = registry.Load(file);
-    if (!image)
-      return nullptr;
+    if (!image) return nullptr;
     try {
       ConvertTo(image, flags & kKindBits);
     } catch (CdnImage::EException) {
@@ -443,32 +401,26 @@ CdnImage* CdnImageSequence::LoadFrame(int frame) {
     DeinterlaceFrame(image);
     hasMask = registry.LastHasLayerMask();
   }
-  if (!image)
-    return nullptr;
+  if (!image) return nullptr;
   if (frame == first) {
     SetSize(image->GetWidth(), image->GetHeight());
     bitsPerChannel = image->GetBitsPerChannel();
   }
-  if (reductionMode != 1 && reducedCopy.IsEmpty())
-    PurgeCache(true);
+  if (reductionMode != 1 && reducedCopy.IsEmpty()) PurgeCache(true);
   return image;
 }
 
 bool CdnImageSequence::DeinterlaceFrame(CdnImage* image) {
-  if ((deinterlace == 1 || deinterlace == 2) && image)
-    Deinterlace(image, deinterlace == 1);
+  if ((deinterlace == 1 || deinterlace == 2) && image) Deinterlace(image, deinterlace == 1);
   return true;
 }
 
 bool CdnImageSequence::ApplyFlags(CdnImage*& image) {
-  if (!image)
-    return true;
-  if (flags & ExtractAlpha)
-    ::ExtractAlpha(image);
+  if (!image) return true;
+  if (flags & ExtractAlpha) ::ExtractAlpha(image);
   try {
     ConvertTo(image, flags & ~(0x200u | 0x400u | 0x800u | 0x80000000u));
-  } catch (CdnImage::EException) {
-  }
+  } catch (CdnImage::EException) {}
   if ((flags & DropUniform) && image->IsUniform()) {
     delete image;
     image = nullptr;
@@ -477,12 +429,10 @@ bool CdnImageSequence::ApplyFlags(CdnImage*& image) {
 }
 
 CdnImage* CdnImageSequence::GetFrameRegion(int frame, int x, int y, int w, int h) {
-  if (!open)
-    return nullptr;
+  if (!open) return nullptr;
   CdnImage* region = nullptr;
   if (movie || HasFrame(frame)) {
-    if (CdnImage* whole = GetFrame(frame))
-      region = whole->CopyRegion(x, y, w, h, nullptr);
+    if (CdnImage* whole = GetFrame(frame)) region = whole->CopyRegion(x, y, w, h, nullptr);
   } else {
     region = registry.LoadRegion(GetFrameFileName(frame), x, y, w, h);
     if (region) {
@@ -493,37 +443,30 @@ CdnImage* CdnImageSequence::GetFrameRegion(int frame, int x, int y, int w, int h
         return nullptr;
       }
       // The region's row 0 is frame row y: an odd y swaps the fields.
-      if (deinterlace == 1 || deinterlace == 2)
-        Deinterlace(region, (deinterlace == 1) != ((y & 1) != 0));
+      if (deinterlace == 1 || deinterlace == 2) Deinterlace(region, (deinterlace == 1) != ((y & 1) != 0));
     }
   }
-  if (region)
-    GetCacheManager().Add(region);
+  if (region) GetCacheManager().Add(region);
   return region;
 }
 
 CdnImage* CdnImageSequence::GetMask(int frame) {
-  if (!open || !OnStep(frame) || pattern.IsEmpty())
-    return nullptr;
+  if (!open || !OnStep(frame) || pattern.IsEmpty()) return nullptr;
   const auto it = maskCache.find(frame);
   if (it != maskCache.end()) {
-    if (CdnImage* mask = FindCachedImage(it->second))
-      return mask;
+    if (CdnImage* mask = FindCachedImage(it->second)) return mask;
     maskCache.erase(it);
   }
-  if (movie)
-    return nullptr;
+  if (movie) return nullptr;
   CdnPSDLoader loader;
   CdnImage* mask = loader.LoadLayerMask(GetFrameFileName(frame));
   return mask ? Cache(maskCache, frame, mask) : nullptr;
 }
 
 bool CdnImageSequence::SetSingleImage(CdnImage* image) {
-  if (!image || !singleFile)
-    return false;
+  if (!image || !singleFile) return false;
   const auto it = frameCache.find(0);
-  if (it != frameCache.end() && FindCachedImage(it->second))
-    GetCacheManager().UnlockId(it->second.id);
+  if (it != frameCache.end() && FindCachedImage(it->second)) GetCacheManager().UnlockId(it->second.id);
   hasMask = false;
   try {
     ConvertTo(image, flags & kKindBits);
@@ -531,8 +474,7 @@ bool CdnImageSequence::SetSingleImage(CdnImage* image) {
     return false;
   }
   DeinterlaceFrame(image);
-  if (ReduceFrame(image))
-    reducedFrame = 0;
+  if (ReduceFrame(image)) reducedFrame = 0;
   Cache(frameCache, 0, image);
   return true;
 }
@@ -559,13 +501,9 @@ void CdnImageSequence::SetReductionToSize(int mode, int size) {
   }
 }
 
-void CdnImageSequence::SetReductionToLongSide(int size) {
-  SetReductionToSize(9, size);
-}
+void CdnImageSequence::SetReductionToLongSide(int size) { SetReductionToSize(9, size); }
 
-void CdnImageSequence::SetReductionToSquare(int size) {
-  SetReductionToSize(10, size);
-}
+void CdnImageSequence::SetReductionToSquare(int size) { SetReductionToSize(10, size); }
 
 bool CdnImageSequence::SetDeinterlace(int mode) {
   if (mode != deinterlace) {
@@ -585,25 +523,21 @@ bool CdnImageSequence::SetFlags(unsigned value) {
 
 bool CdnImageSequence::LockFrame(int frame) {
   const auto it = frameCache.find(frame);
-  if (it == frameCache.end() || !GetCacheManager().LockId(it->second.id))
-    return false;
+  if (it == frameCache.end() || !GetCacheManager().LockId(it->second.id)) return false;
   ++frameLocks[frame];
   return true;
 }
 
 bool CdnImageSequence::UnlockFrame(int frame) {
   const auto it = frameCache.find(frame);
-  if (it == frameCache.end() || !GetCacheManager().UnlockId(it->second.id))
-    return false;
-  if (--frameLocks[frame] <= 0)
-    frameLocks.erase(frame);
+  if (it == frameCache.end() || !GetCacheManager().UnlockId(it->second.id)) return false;
+  if (--frameLocks[frame] <= 0) frameLocks.erase(frame);
   return true;
 }
 
 bool CdnImageSequence::ReleaseFrame(int frame) {
   const auto it = frameCache.find(frame);
-  if (it == frameCache.end())
-    return false;
+  if (it == frameCache.end()) return false;
   GetCacheManager().Remove(it->second.id);
   return true;
 }
@@ -617,15 +551,13 @@ bool CdnImageSequence::PurgeCache(bool forgetLocked) {
       GetCacheManager().Remove(entry.id);
   }
   frameCache.clear();
-  if (!forgetLocked)
-    frameCache = std::move(kept);
+  if (!forgetLocked) frameCache = std::move(kept);
   DeleteReducedCopy();
   return true;
 }
 
 void CdnImageSequence::DeleteReducedCopy() {
-  if (reducedCopy.IsEmpty())
-    return;
+  if (reducedCopy.IsEmpty()) return;
   RemoveFile(reducedCopy);
   // The reserved temporary name the copy's name was made from.
   RemoveFile(reducedCopy.Left(reducedCopy.GetLength() - 4));
@@ -634,8 +566,7 @@ void CdnImageSequence::DeleteReducedCopy() {
 }
 
 bool CdnImageSequence::ReduceFrame(CdnImage*& image) {
-  if (!image)
-    return false;
+  if (!image) return false;
   const int w = image->GetWidth(), h = image->GetHeight(), S = reductionSize;
   int nw = 0, nh = 0;
   switch (reductionMode) {
@@ -649,24 +580,20 @@ bool CdnImageSequence::ReduceFrame(CdnImage*& image) {
       break;
     case 9:
       if (w > h) {
-        if (S > w)
-          return false;
+        if (S > w) return false;
         nw = S;
         nh = static_cast<int>(static_cast<long long>(S) * h / w);
       } else {
-        if (S > h || h == 0)
-          return false;
+        if (S > h || h == 0) return false;
         nw = static_cast<int>(static_cast<long long>(S) * w / h);
         nh = S;
       }
       break;
     case 10:
-      if (S > w && S > h)
-        return false;
+      if (S > w && S > h) return false;
       nw = nh = S;
       break;
-    default:
-      return false;
+    default: return false;
   }
   CdnImage* reduced = nullptr;
   try {

@@ -30,15 +30,14 @@ public:
   static constexpr unsigned ExtractAlpha = 0x200;
   static constexpr unsigned DropUniform = 0x800;
 
-  CdnImageSequence(const CdnString& name, int first, int last, int frameRate, int step,
-                   int deinterlace, unsigned flags, bool openNow);
+  CdnImageSequence(const CdnString& name, int first, int last, int frameRate, int step, int deinterlace, unsigned flags,
+                   bool openNow);
   virtual ~CdnImageSequence();
   CdnImageSequence(const CdnImageSequence&) = delete;
   CdnImageSequence& operator=(const CdnImageSequence&) = delete;
 
   // 0 or -1.
-  virtual int Open(const CdnString& name, int first, int last, int frameRate, int step,
-                   int deinterlace);
+  virtual int Open(const CdnString& name, int first, int last, int frameRate, int step, int deinterlace);
   virtual int OpenMovie(const CdnString& name, int deinterlace);
   virtual int Close();
   virtual bool HasFrame(int frame);
@@ -88,8 +87,7 @@ public:
 
   // File name of a frame from a pattern; empty outside first..last, off the
   // step, for an empty pattern or an unsafe "%" field.
-  static CdnString ExpandFrameName(int frame, const CdnString& pattern, int first, int last,
-                                   int step);
+  static CdnString ExpandFrameName(int frame, const CdnString& pattern, int first, int last, int step);
   // The first "#" run as "%0<n>d", or the first "*" run as "%d".
   static CdnString MakeFramePattern(const CdnString& name);
   // The pattern of the numbered file a name belongs to ("#" runs for

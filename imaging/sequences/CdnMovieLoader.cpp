@@ -15,8 +15,7 @@ void CdnFrameInfo::Set(int y, int mo, int d, int h, int mi, int s, int ms) {
 bool CdnFrameInfo::SetFromTimeStamp(std::int64_t secondsSince1970, std::uint16_t ms) {
   const std::time_t t = static_cast<std::time_t>(secondsSince1970);
   std::tm local{};
-  if (!localtime_r(&t, &local))
-    return false;
+  if (!localtime_r(&t, &local)) return false;
   seconds = local.tm_sec;
   minutes = local.tm_min;
   hours = local.tm_hour;
@@ -30,6 +29,4 @@ bool CdnFrameInfo::SetFromTimeStamp(std::int64_t secondsSince1970, std::uint16_t
   return true;
 }
 
-CdnFrameInfo CdnMovieLoader::GetFrameInfo(int) const {
-  return CdnFrameInfo{};
-}
+CdnFrameInfo CdnMovieLoader::GetFrameInfo(int) const { return CdnFrameInfo{}; }

@@ -16,11 +16,9 @@ CdnNumberedName::CdnNumberedName(const CdnString& name) {
     }
   if (found >= 0)
     for (int i = found; i >= 0 && (text[i] == u'*' || IsMark(text[i])); --i)
-      if (text[i] == u'*')
-        text[i] = u'@';
+      if (text[i] == u'*') text[i] = u'@';
   pattern = CdnString(text);
-  if (found < 0)
-    return;
+  if (found < 0) return;
   int first = found;
   while (first > 0 && IsMark(text[first - 1]))
     --first;
@@ -32,8 +30,7 @@ CdnNumberedName::CdnNumberedName(const CdnString& name) {
   }
   int digits = 0;
   long long value = 0;
-  while (found - digits - 1 >= 0 && text[found - digits - 1] >= u'0' &&
-         text[found - digits - 1] <= u'9')
+  while (found - digits - 1 >= 0 && text[found - digits - 1] >= u'0' && text[found - digits - 1] <= u'9')
     ++digits;
   if (digits == 0) {
     count = text[found] == u'#' ? 1 : 0;
@@ -47,12 +44,10 @@ CdnNumberedName::CdnNumberedName(const CdnString& name) {
 }
 
 CdnString CdnNumberedName::GetBaseName() const {
-  if (position < 0)
-    return pattern;
+  if (position < 0) return pattern;
   std::u16string text = pattern.Text();
   const auto at = static_cast<std::size_t>(position);
-  if (at >= text.size())
-    return pattern;
+  if (at >= text.size()) return pattern;
   std::size_t remove = number >= 0 ? static_cast<std::size_t>(count) + 1
                        : count > 0 ? static_cast<std::size_t>(count)
                                    : 1;

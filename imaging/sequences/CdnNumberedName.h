@@ -19,8 +19,8 @@ public:
   int GetNumber() const { return number; }
 
 private:
-  CdnString pattern;   // the name with the placeholder's "*" turned into "@"
-  int position = -1;   // first character of the placeholder (of its digits)
-  int count = 0;       // run length, or digits before a single character
-  int number = -1;     // value of those digits, -1 without
+  CdnString pattern;  // the name with the placeholder's "*" turned into "@"
+  int position = -1;  // first character of the placeholder (of its digits)
+  int count = 0;      // run length, or digits before a single character
+  int number = -1;    // value of those digits, -1 without
 };

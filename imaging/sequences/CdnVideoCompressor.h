@@ -35,7 +35,6 @@ int QualityOfState(const std::vector<std::uint8_t>& state, int fallback);
 // table the stream declares. False for a raster without a display header.
 bool MakeFormat(std::uint32_t compressor, const CdnImage& frame, std::vector<std::uint8_t>& format);
 // One frame's data; false when it cannot be compressed.
-bool Compress(std::uint32_t compressor, int quality, const CdnImage& frame,
-              std::vector<std::uint8_t>& data);
+bool Compress(std::uint32_t compressor, int quality, const CdnImage& frame, std::vector<std::uint8_t>& data);
 
 }  // namespace CdnVideoCompressor

@@ -56,8 +56,7 @@ double Psnr(const CdnImage& a, const CdnImage& b) {
 class AviWriterTest : public ::testing::TestWithParam<std::uint32_t> {
 protected:
   void SetUp() override {
-    if (!HaveTool("ffprobe") || !HaveTool("ffmpeg"))
-      GTEST_SKIP() << "needs ffmpeg";
+    if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
   }
   TempDir dir;
 };
@@ -77,9 +76,11 @@ TEST_P(AviWriterTest, FiftyFramesDecodeWithFfmpeg) {
   EXPECT_EQ(saver.Close(), 0);
   EXPECT_TRUE(saver.GetFileName().IsEmpty());
 
-  const std::string probe = Capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                    "stream=nb_read_frames,width,height,r_frame_rate -of "
-                                    "default=noprint_wrappers=1 " + Quote(out));
+  const std::string probe = Capture(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames,width,height,r_frame_rate -of "
+      "default=noprint_wrappers=1 " +
+      Quote(out));
   EXPECT_NE(probe.find("width=320"), std::string::npos) << probe;
   EXPECT_NE(probe.find("height=240"), std::string::npos) << probe;
   EXPECT_NE(probe.find("r_frame_rate=25/1"), std::string::npos) << probe;
@@ -87,8 +88,7 @@ TEST_P(AviWriterTest, FiftyFramesDecodeWithFfmpeg) {
   EXPECT_EQ(Capture("ffmpeg -v error -i " + Quote(out) + " -f null - 2>&1"), "");
 
   const std::string png = dir.Path("frame7.png");
-  ASSERT_EQ(Shell("ffmpeg -v error -y -i " + Quote(out) + " -vf 'select=eq(n\\,7)' -vframes 1 " +
-                  Quote(png)), 0);
+  ASSERT_EQ(Shell("ffmpeg -v error -y -i " + Quote(out) + " -vf 'select=eq(n\\,7)' -vframes 1 " + Quote(png)), 0);
   CpdnLoaderList registry;
   std::unique_ptr<CdnImage> back(registry.Load(AviPath(png)));
   ASSERT_NE(back, nullptr);
@@ -162,8 +162,7 @@ TEST(AviWriter, StateRateNamesAndFailures) {
 // A frame that would take the file past its size limit (1 GiB in use; 1 MB
 // here) is refused, and the file keeps every frame before it, readable.
 TEST(AviContainer, RefusesFramesPastTheLimitAndStaysValid) {
-  if (!HaveTool("ffprobe"))
-    GTEST_SKIP() << "needs ffprobe";
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "needs ffprobe";
   TempDir dir;
   const std::string out = dir.Path("limit.avi");
   CdnAviContainer avi(1 << 20);
@@ -182,8 +181,10 @@ TEST(AviContainer, RefusesFramesPastTheLimitAndStaysValid) {
   EXPECT_EQ(result, AviErrors::FileWrite);
   EXPECT_EQ(written, 4);  // 230 kB each
   EXPECT_EQ(avi.Close(), 0);
-  const std::string probe = Capture("ffprobe -v error -count_frames -show_entries stream=nb_read_frames "
-                                    "-of default=noprint_wrappers=1 " + Quote(out));
+  const std::string probe = Capture(
+      "ffprobe -v error -count_frames -show_entries stream=nb_read_frames "
+      "-of default=noprint_wrappers=1 " +
+      Quote(out));
   EXPECT_NE(probe.find("nb_read_frames=4"), std::string::npos) << probe;
 }
 
@@ -193,10 +194,14 @@ TEST(NumberedName, Placeholders) {
     const char* base;
     int position, count, number;
   } cases[] = {
-      {"movie.avi", "movie.avi", -1, 0, -1},   {"take_###.avi", "take_.avi", 5, 3, -1},
-      {"take_12#.avi", "take_.avi", 5, 2, 12}, {"take_@.avi", "take_.avi", 5, 0, -1},
-      {"a*b", "ab", 1, 0, -1},                 {"###.avi", ".avi", 0, 3, -1},
-      {"x#.avi", "x.avi", 1, 1, -1},           {"99999999999#", "", 0, 11, 999999999},
+      {"movie.avi", "movie.avi", -1, 0, -1},
+      {"take_###.avi", "take_.avi", 5, 3, -1},
+      {"take_12#.avi", "take_.avi", 5, 2, 12},
+      {"take_@.avi", "take_.avi", 5, 0, -1},
+      {"a*b", "ab", 1, 0, -1},
+      {"###.avi", ".avi", 0, 3, -1},
+      {"x#.avi", "x.avi", 1, 1, -1},
+      {"99999999999#", "", 0, 11, 999999999},
   };
   for (const auto& c : cases) {
     CdnNumberedName n{CdnString(c.name)};

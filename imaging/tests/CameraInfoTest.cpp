@@ -27,11 +27,10 @@ struct PhotoCase {
 
 const PhotoCase kPhotos[] = {
     {"exif35mm", "jpg", "-Model=NIKON -FocalLength=5 -FocalLengthIn35mmFormat=28", Exif35mm, 28},
-    {"zero35mmUsesTable", "jpg",
-     "'-Model=Canon PowerShot SD990 IS' -FocalLength=10 -FocalLengthIn35mmFormat=0", SensorTable, 57},
+    {"zero35mmUsesTable", "jpg", "'-Model=Canon PowerShot SD990 IS' -FocalLength=10 -FocalLengthIn35mmFormat=0",
+     SensorTable, 57},
     {"tableTiff", "tif", "'-Model=Canon PowerShot SD990 IS' -FocalLength=10", SensorTable, 57},
-    {"trailingBlankNotInTable", "jpg", "'-Model=Canon PowerShot SD990 IS ' -FocalLength=10",
-     FocalGuess, 50},
+    {"trailingBlankNotInTable", "jpg", "'-Model=Canon PowerShot SD990 IS ' -FocalLength=10", FocalGuess, 50},
     {"zeroFocalInTable", "jpg", "'-Model=NIKON D60' -FocalLength=0", FallbackFocal, 34},
     {"guessBelow12", "jpg", "-Model=Unknown -FocalLength=10", FocalGuess, 50},
     {"guessFrom12", "tif", "-Model=Unknown -FocalLength=12", FocalGuess, 24},
@@ -58,14 +57,14 @@ std::map<std::string, std::string> ExiftoolValues(TempDir& dir, const std::strin
   const std::string out = dir.Path("values.txt");
   EXPECT_EQ(Shell("exiftool -n -s -s -Model -FocalLength -FocalLengthIn35mmFormat "
                   "-FocalPlaneXResolution -FocalPlaneResolutionUnit -ExifImageWidth "
-                  "-ExifImageHeight " + Quote(file) + " > " + Quote(out)),
+                  "-ExifImageHeight " +
+                  Quote(file) + " > " + Quote(out)),
             0);
   std::map<std::string, std::string> values;
   std::istringstream lines(ReadText(out));
   for (std::string line; std::getline(lines, line);) {
     const auto colon = line.find(": ");
-    if (colon != std::string::npos)
-      values[line.substr(0, colon)] = line.substr(colon + 2);
+    if (colon != std::string::npos) values[line.substr(0, colon)] = line.substr(colon + 2);
   }
   return values;
 }
@@ -73,15 +72,13 @@ std::map<std::string, std::string> ExiftoolValues(TempDir& dir, const std::strin
 class CameraInfo : public ::testing::TestWithParam<PhotoCase> {
 protected:
   static void SetUpTestSuite() {
-    if (CameraSensorRowCount() == 0)
-      AddBuiltInCameraSensors();
+    if (CameraSensorRowCount() == 0) AddBuiltInCameraSensors();
   }
   std::string MakePhoto(const PhotoCase& c) {
     const std::string file = dir.Path(std::string(c.name) + "." + c.container);
-    const std::string make =
-        std::string(c.container) == "jpg"
-            ? "convert -size 48x32 xc:gray " + Quote(file)
-            : "convert -size 48x32 xc:gray -define tiff:endian=msb -compress none " + Quote(file);
+    const std::string make = std::string(c.container) == "jpg"
+                                 ? "convert -size 48x32 xc:gray " + Quote(file)
+                                 : "convert -size 48x32 xc:gray -define tiff:endian=msb -compress none " + Quote(file);
     EXPECT_EQ(Shell(make), 0);
     EXPECT_EQ(Shell("exiftool -q -q -overwrite_original " + std::string(c.tags) + " " + Quote(file)), 0);
     return file;
@@ -167,18 +164,35 @@ TEST(CameraInfoFiles, OutOfFileCountsAndOffsetsFail) {
   TempDir dir;
   auto tiff = [](std::uint32_t count, std::uint32_t offset, std::uint16_t type) {
     std::vector<std::uint8_t> b = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2};
-    auto put16 = [&b](std::uint16_t v) { b.push_back(v >> 8); b.push_back(v & 0xFF); };
-    auto put32 = [&b](std::uint32_t v) {
-      for (int s = 24; s >= 0; s -= 8) b.push_back((v >> s) & 0xFF);
+    auto put16 = [&b](std::uint16_t v) {
+      b.push_back(v >> 8);
+      b.push_back(v & 0xFF);
     };
-    put16(0x0110); put16(type); put32(count); put32(offset);
-    put16(0x920A); put16(5); put32(1); put32(40);  // FocalLength 35/1 at 40
+    auto put32 = [&b](std::uint32_t v) {
+      for (int s = 24; s >= 0; s -= 8)
+        b.push_back((v >> s) & 0xFF);
+    };
+    put16(0x0110);
+    put16(type);
+    put32(count);
+    put32(offset);
+    put16(0x920A);
+    put16(5);
+    put32(1);
+    put32(40);  // FocalLength 35/1 at 40
     put32(0);
-    while (b.size() < 40) b.push_back(0);
-    put32(35); put32(1);
+    while (b.size() < 40)
+      b.push_back(0);
+    put32(35);
+    put32(1);
     return b;
   };
-  struct Case { const char* name; std::uint32_t count, offset; std::uint16_t type; bool ok; };
+  struct Case {
+    const char* name;
+    std::uint32_t count, offset;
+    std::uint16_t type;
+    bool ok;
+  };
   const Case cases[] = {
       {"sound", 4, 0, 2, true},
       {"hugeCount", 0x7FFFFFF0, 8, 2, false},
@@ -235,13 +249,12 @@ TEST(ExifTagList, SettersGettersAndRationals) {
 // Radiance photos: camera keys give the focal length; only the lower-case
 // ".hdr" ending is tried.
 TEST(CameraInfoFiles, RadianceHeaderCameraKeys) {
-  if (CameraSensorRowCount() == 0)
-    AddBuiltInCameraSensors();
+  if (CameraSensorRowCount() == 0) AddBuiltInCameraSensors();
   TempDir dir;
-  const std::string header =
-      "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\nFOCAL_LENGTH=5.9\nCAMERA=iPhone\n\n-Y 1 +X 1\n";
+  const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\nFOCAL_LENGTH=5.9\nCAMERA=iPhone\n\n-Y 1 +X 1\n";
   std::vector<std::uint8_t> bytes(header.begin(), header.end());
-  for (std::uint8_t b : {128, 128, 128, 129}) bytes.push_back(b);
+  for (std::uint8_t b : {128, 128, 128, 129})
+    bytes.push_back(b);
   WriteBytes(dir.Path("photo.hdr"), bytes);
   WriteBytes(dir.Path("photo.HDR"), bytes);
   CdnExifTagList list;

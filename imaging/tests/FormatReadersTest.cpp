@@ -18,7 +18,7 @@ namespace {
 
 struct ReaderCase {
   const char* name;
-  const char* make;       // {src}: RGB picture, {srca}: with alpha, {out}: the fixture
+  const char* make;  // {src}: RGB picture, {srca}: with alpha, {out}: the fixture
   const char* extension;
   int kind;               // expected pixel kind, 0: refused
   const char* reference;  // convert's raw output for the same file
@@ -63,11 +63,14 @@ const ReaderCase kCases[] = {
     {"tiffPlanes", "convert {src} -depth 8 -interlace plane -compress none {out}", "tif", PixelColor, kBgr8, 0},
     {"tiffPlanesAlphaLzw", "convert {srca} -depth 8 -interlace plane -compress lzw {out}", "tif", PixelRGBA, kBgra8, 0},
     {"tiffPalette", "convert {src} -colors 50 -type Palette -depth 8 {out}", "tif", PixelColor16, kBgr16, 0},
-    {"tiffMinIsWhite", "convert {src} -colorspace gray -depth 8 -define tiff:photometric=min-is-white {out}", "tif", PixelGray8, kGray8, 0},
-    {"tiffMinIsWhite16", "convert {src} -colorspace gray -depth 16 -define tiff:photometric=min-is-white {out}", "tif", PixelGray16, kGray16, 0},
+    {"tiffMinIsWhite", "convert {src} -colorspace gray -depth 8 -define tiff:photometric=min-is-white {out}", "tif",
+     PixelGray8, kGray8, 0},
+    {"tiffMinIsWhite16", "convert {src} -colorspace gray -depth 16 -define tiff:photometric=min-is-white {out}", "tif",
+     PixelGray16, kGray16, 0},
     {"tiff16", "convert {src} -depth 16 -compress lzw {out}", "tif", PixelColor16, kBgr16, 0},
     {"tiffGrey", "convert {src} -colorspace gray -depth 8 -compress none {out}", "tif", PixelGray8, kGray8, 0},
-    {"tiffFloat", "convert {src} -colorspace gray -depth 32 -define quantum:format=floating-point {out}", "tif", PixelGrayFloat, kFloat, 1},
+    {"tiffFloat", "convert {src} -colorspace gray -depth 32 -define quantum:format=floating-point {out}", "tif",
+     PixelGrayFloat, kFloat, 1},
     {"tiffBigEndian", "convert {src} -depth 8 -define tiff:endian=msb {out}", "tif", PixelColor, kBgr8, 0},
     {"tiffTiled", "convert {src} -depth 8 -define tiff:tile-geometry=16x16 {out}", "tif", 0, kBgr8, 0},
 };
@@ -86,8 +89,10 @@ public:
   static void SetUpTestSuite() {
     dir = new TempDir;
     ASSERT_EQ(Shell("convert -size 37x23 -seed 4 plasma:red-blue " + Quote(dir->Path("src.png"))), 0);
-    ASSERT_EQ(Shell("convert " + Quote(dir->Path("src.png")) + " \\( -size 37x23 gradient: \\) "
-                    "-compose CopyOpacity -composite " + Quote(dir->Path("srca.png"))),
+    ASSERT_EQ(Shell("convert " + Quote(dir->Path("src.png")) +
+                    " \\( -size 37x23 gradient: \\) "
+                    "-compose CopyOpacity -composite " +
+                    Quote(dir->Path("srca.png"))),
               0);
   }
   static void TearDownTestSuite() {
@@ -116,8 +121,8 @@ TempDir* Fixtures::dir = nullptr;
 
 class Reader : public Fixtures, public ::testing::WithParamInterface<ReaderCase> {};
 
-void ExpectSamplesNear(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want,
-                       int kind, int tolerance) {
+void ExpectSamplesNear(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want, int kind,
+                       int tolerance) {
   ASSERT_EQ(got.size(), want.size());
   if (kind == PixelGrayFloat) {
     for (std::size_t i = 0; i + 4 <= got.size(); i += 4) {
@@ -223,8 +228,7 @@ TEST_F(Fixtures, SmallFormatEdgeCases) {
   }
   // Colour-mapped: map length 0 refused; indices beyond a 2-entry map are black.
   {
-    std::vector<std::uint8_t> t = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0,
-                                   1, 2, 3, 4, 5, 6, 1, 200};
+    std::vector<std::uint8_t> t = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0, 1, 2, 3, 4, 5, 6, 1, 200};
     auto image = load("map.tga", t);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(std::vector<int>(image->GetRow(0), image->GetRow(0) + 6), (std::vector<int>{4, 5, 6, 0, 0, 0}));
@@ -243,10 +247,18 @@ TEST_F(Fixtures, SmallFormatEdgeCases) {
   // 1-bit BMP with an inverted table still reads set bits as 255; 10 wide.
   {
     std::vector<std::uint8_t> b(62 + 8, 0);
-    b[0] = 'B'; b[1] = 'M'; b[14] = 40; b[18] = 10; b[22] = 2; b[26] = 1; b[28] = 1;
+    b[0] = 'B';
+    b[1] = 'M';
+    b[14] = 40;
+    b[18] = 10;
+    b[22] = 2;
+    b[26] = 1;
+    b[28] = 1;
     b[54] = b[55] = b[56] = 255;  // entry 0 white
-    b[62] = 0xFF; b[63] = 0xC0;   // bottom row: all set
-    b[66] = 0x80; b[67] = 0x40;   // top row: pixels 0 and 9
+    b[62] = 0xFF;
+    b[63] = 0xC0;  // bottom row: all set
+    b[66] = 0x80;
+    b[67] = 0x40;  // top row: pixels 0 and 9
     auto image = load("inv.bmp", b);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(std::vector<int>(image->GetRow(1), image->GetRow(1) + 10), std::vector<int>(10, 255));
@@ -258,7 +270,10 @@ TEST_F(Fixtures, SmallFormatEdgeCases) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(std::vector<int>(image->GetRow(0), image->GetRow(0) + 10), std::vector<int>(10, 0));
     // A negative height gives an empty raster; compression is refused.
-    b[25] = 0xFF; b[24] = 0xFF; b[23] = 0xFF; b[22] = 0xFE;
+    b[25] = 0xFF;
+    b[24] = 0xFF;
+    b[23] = 0xFF;
+    b[22] = 0xFE;
     image = load("topdown.bmp", b);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetWidth(), 0);
@@ -311,8 +326,8 @@ TEST_F(Fixtures, TiffRefusals) {
   image.reset(loaders.Load(CdnString::FromUtf8(four)));
   EXPECT_EQ(image, nullptr);
   const std::string rgbFloat = dir->Path("rgbfloat.tif");
-  ASSERT_EQ(Shell("convert " + Quote(dir->Path("src.png")) +
-                  " -depth 32 -define quantum:format=floating-point " + Quote(rgbFloat)),
+  ASSERT_EQ(Shell("convert " + Quote(dir->Path("src.png")) + " -depth 32 -define quantum:format=floating-point " +
+                  Quote(rgbFloat)),
             0);
   CpdnImageInfo info;
   ASSERT_TRUE(loaders.GetInfo(CdnString::FromUtf8(rgbFloat), &info));

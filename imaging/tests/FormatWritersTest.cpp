@@ -39,15 +39,13 @@ std::unique_ptr<CdnImage> Pattern(int kind, int w, int h) {
 
 std::string Identify(TempDir& dir, const std::string& file) {
   const std::string out = dir.Path("identify.txt");
-  if (Shell("identify -format '%w %h' " + Quote(file) + " > " + Quote(out) + " 2>/dev/null") != 0)
-    return "failed";
+  if (Shell("identify -format '%w %h' " + Quote(file) + " > " + Quote(out) + " 2>/dev/null") != 0) return "failed";
   return ReadText(out);
 }
 
 TEST(TiffWriter, EveryKindAndCompressionRoundTrips) {
   TempDir dir;
-  const int kinds[] = {PixelGray8, PixelColor, PixelRGBA, PixelGray16, PixelColor16, PixelRGBA16,
-                       PixelGrayFloat};
+  const int kinds[] = {PixelGray8, PixelColor, PixelRGBA, PixelGray16, PixelColor16, PixelRGBA16, PixelGrayFloat};
   for (int compression : {0, 1, 2}) {
     for (int kind : kinds) {
       const auto image = Pattern(kind, 19, 7);
@@ -72,17 +70,27 @@ TEST(TiffWriter, EveryKindAndCompressionRoundTrips) {
 
 TEST(TiffWriter, TagsAsTiffdumpShowsThem) {
   TempDir dir;
-  struct Case { int kind; int compression; std::vector<std::string> present, absent; };
+  struct Case {
+    int kind;
+    int compression;
+    std::vector<std::string> present, absent;
+  };
   const Case cases[] = {
-      {PixelRGBA, 1, {"ImageWidth (256)", "ImageLength (257)", "BitsPerSample (258)", "Compression (259) SHORT (3) 1<5>",
-                      "Photometric (262) SHORT (3) 1<2>", "Orientation (274) SHORT (3) 1<1>",
-                      "SamplesPerPixel (277) SHORT (3) 1<4>", "FillOrder (266) SHORT (3) 1<1>",
-                      "PlanarConfig (284) SHORT (3) 1<1>", "ExtraSamples (338) SHORT (3) 1<2>", "RowsPerStrip (278)"},
+      {PixelRGBA,
+       1,
+       {"ImageWidth (256)", "ImageLength (257)", "BitsPerSample (258)", "Compression (259) SHORT (3) 1<5>",
+        "Photometric (262) SHORT (3) 1<2>", "Orientation (274) SHORT (3) 1<1>", "SamplesPerPixel (277) SHORT (3) 1<4>",
+        "FillOrder (266) SHORT (3) 1<1>", "PlanarConfig (284) SHORT (3) 1<1>", "ExtraSamples (338) SHORT (3) 1<2>",
+        "RowsPerStrip (278)"},
        {"SampleFormat", "XResolution", "Software"}},
-      {PixelGrayFloat, 2, {"Compression (259) SHORT (3) 1<32773>", "SampleFormat (339) SHORT (3) 1<3>",
-                           "BitsPerSample (258) SHORT (3) 1<32>", "Photometric (262) SHORT (3) 1<1>"},
+      {PixelGrayFloat,
+       2,
+       {"Compression (259) SHORT (3) 1<32773>", "SampleFormat (339) SHORT (3) 1<3>",
+        "BitsPerSample (258) SHORT (3) 1<32>", "Photometric (262) SHORT (3) 1<1>"},
        {"ExtraSamples"}},
-      {PixelColor16, 0, {"Compression (259) SHORT (3) 1<1>", "BitsPerSample (258) SHORT (3) 3<16 16 16>"},
+      {PixelColor16,
+       0,
+       {"Compression (259) SHORT (3) 1<1>", "BitsPerSample (258) SHORT (3) 3<16 16 16>"},
        {"ExtraSamples", "SampleFormat"}},
   };
   for (const Case& c : cases) {
@@ -172,7 +180,9 @@ TEST(TgaWriter, SizeFooterAndPackets) {
   EXPECT_EQ(Identify(dir, path), "3 2");
 
   const std::uint8_t a = 1, b = 2, c = 3;
-  struct Case { std::vector<std::uint8_t> row, packets; };
+  struct Case {
+    std::vector<std::uint8_t> row, packets;
+  };
   std::vector<std::uint8_t> same130(130, 7), same129(129, 7), different(200);
   for (int i = 0; i < 200; ++i)
     different[i] = static_cast<std::uint8_t>(i);
@@ -195,14 +205,18 @@ TEST(TgaWriter, SizeFooterAndPackets) {
 
 TEST(SmallWriters, ReadBackByOurReadersAndIdentify) {
   TempDir dir;
-  struct Case { const char* name; int kind; int readKind; bool rle; };
+  struct Case {
+    const char* name;
+    int kind;
+    int readKind;
+    bool rle;
+  };
   const Case cases[] = {
-      {"grey.tga", PixelGray8, PixelGray8, false},  {"grey.rle.tga", PixelGray8, PixelGray8, true},
-      {"rgb.tga", PixelColor, PixelColor, true},    {"rgba.tga", PixelRGBA, PixelRGBA, true},
-      {"rgb16.tga", PixelColor16, PixelColor, false},
-      {"grey.pnm", PixelGray8, PixelGray8, false},  {"rgb.pnm", PixelColor, PixelColor, false},
-      {"rgba16.pnm", PixelRGBA16, PixelColor, false},
-      {"rgb.pic", PixelColor, PixelColor, false},   {"rgba.pic", PixelRGBA, PixelRGBA, false},
+      {"grey.tga", PixelGray8, PixelGray8, false},    {"grey.rle.tga", PixelGray8, PixelGray8, true},
+      {"rgb.tga", PixelColor, PixelColor, true},      {"rgba.tga", PixelRGBA, PixelRGBA, true},
+      {"rgb16.tga", PixelColor16, PixelColor, false}, {"grey.pnm", PixelGray8, PixelGray8, false},
+      {"rgb.pnm", PixelColor, PixelColor, false},     {"rgba16.pnm", PixelRGBA16, PixelColor, false},
+      {"rgb.pic", PixelColor, PixelColor, false},     {"rgba.pic", PixelRGBA, PixelRGBA, false},
       {"grey.pic", PixelGray8, PixelColor, false},
   };
   for (const Case& c : cases) {
@@ -224,9 +238,8 @@ TEST(SmallWriters, ReadBackByOurReadersAndIdentify) {
     std::unique_ptr<CdnImage> back(loaders.Load(CdnString::FromUtf8(path)));
     ASSERT_NE(back, nullptr) << name;
     EXPECT_EQ(back->GetPixelKind(), c.readKind) << name;
-    std::unique_ptr<CdnImage> want(image->GetPixelKind() == c.readKind
-                                       ? image->Clone()
-                                       : MakeConvertedImage(c.readKind, *image));
+    std::unique_ptr<CdnImage> want(image->GetPixelKind() == c.readKind ? image->Clone()
+                                                                       : MakeConvertedImage(c.readKind, *image));
     EXPECT_EQ(RasterBytes(*back), RasterBytes(*want)) << name;
     if (!name.ends_with(".pic")) {
       EXPECT_EQ(Identify(dir, path), "131 5") << name;

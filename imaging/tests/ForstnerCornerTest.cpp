@@ -16,7 +16,10 @@ CdnImageColor WhiteWithBlackSquare() {
 
 TEST(ForstnerCorner, FindsTheCornerOfABlackSquare) {
   const CdnImageColor photo = WhiteWithBlackSquare();
-  const struct { int algo; double x, y; } cases[] = {{0, 49.966, 49.971}, {1, 49.961, 49.967}};
+  const struct {
+    int algo;
+    double x, y;
+  } cases[] = {{0, 49.966, 49.971}, {1, 49.961, 49.967}};
   for (const auto& c : cases) {
     CdnForstnerCorner corner;
     corner.SetAlgorithm(c.algo);

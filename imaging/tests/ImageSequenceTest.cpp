@@ -75,8 +75,7 @@ TEST(ImageSequence, DetectsPatternsAndStopsAtTheGap) {
   EXPECT_EQ(CdnImageSequence::DetectSequencePattern(CdnString("D:\\shots\\IMG_0042.JPG")),
             CdnString("D:\\shots\\IMG_####.JPG"));
   EXPECT_EQ(CdnImageSequence::DetectSequencePattern(CdnString("scan7.png")), CdnString("scan*.png"));
-  EXPECT_EQ(CdnImageSequence::DetectSequencePattern(CdnString("/a7/noDigits.png")),
-            CdnString("/a7/noDigits.png"));
+  EXPECT_EQ(CdnImageSequence::DetectSequencePattern(CdnString("/a7/noDigits.png")), CdnString("/a7/noDigits.png"));
   TempDir dir;
   for (int n : {40, 41, 42, 43, 44, 45, 47})
     WriteBytes(dir.Path("scan" + std::to_string(n) + ".png"), {1});
@@ -170,9 +169,14 @@ TEST(ImageSequence, SingleFileAndReductionSizes) {
   CdnImageSequence seq(Path(dir.Path("one.png")), 5, 5, 25, 1, 0, 3, true);
   ASSERT_TRUE(seq.IsOpen());
   EXPECT_EQ(seq.GetFrameFileName(123), Path(dir.Path("one.png")));
-  const struct { int mode, size, w, h; bool reduced; } cases[] = {
-      {9, 10, 10, 7, true}, {9, 50, 40, 30, false}, {10, 10, 10, 10, true}, {3, 0, 13, 10, true},
-      {5, 0, 40, 30, false}};
+  const struct {
+    int mode, size, w, h;
+    bool reduced;
+  } cases[] = {{9, 10, 10, 7, true},
+               {9, 50, 40, 30, false},
+               {10, 10, 10, 10, true},
+               {3, 0, 13, 10, true},
+               {5, 0, 40, 30, false}};
   for (const auto& c : cases) {
     CdnImage* im = new CdnImageGray8(40, 30, 1);
     seq.SetReductionToLongSide(0);
@@ -259,8 +263,7 @@ struct NorpixFile {
     CdnFilePtr f(std::fopen(path.c_str(), "wb"));
     std::fwrite(h.data(), 1, h.size(), f.get());
     for (int k = 0; k < frames; ++k) {
-      if (sparseFrame >= 0 && k != sparseFrame)
-        continue;
+      if (sparseFrame >= 0 && k != sparseFrame) continue;
       std::vector<std::uint8_t> frame(pixels + 8, 0);  // the rest of the record stays a hole
       for (std::uint32_t i = 0; i < pixels; ++i)
         frame[i] = static_cast<std::uint8_t>(k * 40 + i % 7);

@@ -11,8 +11,7 @@ namespace imaging_test {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "imaging-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    throw std::runtime_error("mkdtemp failed");
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   dir = pattern;
 }
 
@@ -33,9 +32,7 @@ std::string Quote(const std::string& path) {
   return out + "'";
 }
 
-bool HaveTool(const std::string& program) {
-  return Shell("command -v " + program + " >/dev/null 2>&1") == 0;
-}
+bool HaveTool(const std::string& program) { return Shell("command -v " + program + " >/dev/null 2>&1") == 0; }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,8 +46,8 @@ std::string ReadText(const std::string& path) {
 
 std::vector<std::uint8_t> RasterBytes(const CdnImage& image) {
   std::vector<std::uint8_t> out;
-  const std::size_t row = static_cast<std::size_t>(image.GetWidth()) *
-                          (image.GetChannelCount() * image.GetBitsPerChannel() / 8);
+  const std::size_t row =
+      static_cast<std::size_t>(image.GetWidth()) * (image.GetChannelCount() * image.GetBitsPerChannel() / 8);
   for (int y = 0; y < image.GetHeight(); ++y)
     out.insert(out.end(), image.GetRow(y), image.GetRow(y) + row);
   return out;
@@ -92,20 +89,17 @@ Pnm ReadPnm(const std::string& path) {
   std::size_t i = 2;
   pnm.width = PnmNumber(b, i);
   pnm.height = PnmNumber(b, i);
-  if (PnmNumber(b, i) != 255)
-    throw std::runtime_error("not 8-bit: " + path);
+  if (PnmNumber(b, i) != 255) throw std::runtime_error("not 8-bit: " + path);
   ++i;
   const std::size_t n = static_cast<std::size_t>(pnm.width) * pnm.height * pnm.channels;
-  if (b.size() < i + n)
-    throw std::runtime_error("short PNM: " + path);
-  pnm.data.assign(b.begin() + static_cast<std::ptrdiff_t>(i),
-                  b.begin() + static_cast<std::ptrdiff_t>(i + n));
+  if (b.size() < i + n) throw std::runtime_error("short PNM: " + path);
+  pnm.data.assign(b.begin() + static_cast<std::ptrdiff_t>(i), b.begin() + static_cast<std::ptrdiff_t>(i + n));
   return pnm;
 }
 
 void WritePnm(const std::string& path, const Pnm& pnm) {
-  const std::string head = std::string(pnm.channels == 1 ? "P5" : "P6") + "\n" +
-                           std::to_string(pnm.width) + " " + std::to_string(pnm.height) + "\n255\n";
+  const std::string head = std::string(pnm.channels == 1 ? "P5" : "P6") + "\n" + std::to_string(pnm.width) + " " +
+                           std::to_string(pnm.height) + "\n255\n";
   std::vector<std::uint8_t> bytes(head.begin(), head.end());
   bytes.insert(bytes.end(), pnm.data.begin(), pnm.data.end());
   WriteBytes(path, bytes);
@@ -156,13 +150,11 @@ std::unique_ptr<CdnImage> FromPnm(const Pnm& pnm) {
 int JpegComponents(const std::vector<std::uint8_t>& jpeg, bool* progressive) {
   std::size_t i = 2;
   while (i + 4 <= jpeg.size()) {
-    if (jpeg[i] != 0xFF)
-      return -1;
+    if (jpeg[i] != 0xFF) return -1;
     const int marker = jpeg[i + 1];
     const std::size_t length = (std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
     if (marker >= 0xC0 && marker <= 0xC3) {
-      if (progressive)
-        *progressive = marker == 0xC2;
+      if (progressive) *progressive = marker == 0xC2;
       return i + 9 < jpeg.size() ? jpeg[i + 9] : -1;
     }
     i += 2 + length;

@@ -113,9 +113,8 @@ TEST_P(JpegReader, RegionsEqualCropsOfTheFullLoad) {
     int x, y, w, h;
   };
   // Whole picture, starts inside and across MCU rows, the last row and column.
-  const Rect rects[] = {{0, 0, W, H},      {0, 0, 1, 1},          {5, 7, 40, 9},
-                        {17, 15, 100, 33}, {W - 13, H - 1, 13, 1}, {0, 16, W, 16},
-                        {101, 77, 0, 5},   {W - 1, 0, 1, H}};
+  const Rect rects[] = {{0, 0, W, H},           {0, 0, 1, 1},   {5, 7, 40, 9},   {17, 15, 100, 33},
+                        {W - 13, H - 1, 13, 1}, {0, 16, W, 16}, {101, 77, 0, 5}, {W - 1, 0, 1, H}};
   for (const Rect& r : rects) {
     SCOPED_TRACE(::testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h);
     std::unique_ptr<CdnImage> region(registry.LoadRegion(Path(file), r.x, r.y, r.w, r.h));

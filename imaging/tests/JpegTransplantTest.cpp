@@ -27,8 +27,8 @@ namespace {
 // The metadata groups of exiftool -a -G1 (no file, JFIF or composite lines).
 std::string Metadata(TempDir& dir, const std::string& file) {
   const std::string out = dir.Path("meta.txt");
-  EXPECT_EQ(Shell("exiftool -a -G1 -s -IFD0:all -ExifIFD:all -IPTC:all -XMP:all -File:Comment " +
-                  Quote(file) + " > " + Quote(out)),
+  EXPECT_EQ(Shell("exiftool -a -G1 -s -IFD0:all -ExifIFD:all -IPTC:all -XMP:all -File:Comment " + Quote(file) + " > " +
+                  Quote(out)),
             0);
   return ReadText(out);
 }
@@ -142,8 +142,7 @@ TEST_F(Transplant, SourceWithoutExifGetsJfifAndOnlyFirstComment) {
   ASSERT_EQ(Shell("convert -size 8x8 xc:blue -density 72 -units PixelsPerInch " + Quote(plain)), 0);
   // Two comment segments right after the JFIF segment.
   auto bytes = ReadBytes(plain);
-  const std::vector<std::uint8_t> comments = {0xFF, 0xFE, 0, 5, 'o', 'n', 'e',
-                                              0xFF, 0xFE, 0, 5, 't', 'w', 'o'};
+  const std::vector<std::uint8_t> comments = {0xFF, 0xFE, 0, 5, 'o', 'n', 'e', 0xFF, 0xFE, 0, 5, 't', 'w', 'o'};
   bytes.insert(bytes.begin() + 20, comments.begin(), comments.end());
   WriteBytes(plain, bytes);
   testing::internal::CaptureStdout();
@@ -184,7 +183,10 @@ TEST_F(Transplant, NamePatternAndConcurrentCallers) {
 
 TEST(TransplantScan, MalformedStreamsFailAndIptcListingIsBounded) {
   TempDir dir;
-  struct Case { const char* name; std::vector<std::uint8_t> bytes; };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
   const Case cases[] = {
       {"endDuringMarkerSearch", {0xFF, 0xD8, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0, 0x12}},
       {"lengthBelowTwo", {0xFF, 0xD8, 0xFF, 0xFE, 0, 1, 0xFF, 0xDA, 0, 2}},
@@ -207,11 +209,10 @@ TEST(TransplantScan, MalformedStreamsFailAndIptcListingIsBounded) {
   const std::string head = "Photoshop 3.0";
   seg.insert(seg.end(), head.begin(), head.end());
   seg.push_back(0);
-  for (char ch : std::string("8BIM")) seg.push_back(static_cast<std::uint8_t>(ch));
-  const std::vector<std::uint8_t> block = {0x04, 0x04, 0, 0, 0, 0, 0, 30,
-                                           0x1C, 0x02, 25, 0, 3, 'a', 'b', 'c',
-                                           0x1C, 0x02, 120, 0x80, 4, 0, 0, 0, 1,
-                                           0x1C, 0x02, 5, 0, 1, 'x'};
+  for (char ch : std::string("8BIM"))
+    seg.push_back(static_cast<std::uint8_t>(ch));
+  const std::vector<std::uint8_t> block = {0x04, 0x04, 0,   0,    0, 0, 0, 30, 0x1C, 0x02, 25,   0, 3, 'a', 'b', 'c',
+                                           0x1C, 0x02, 120, 0x80, 4, 0, 0, 0,  1,    0x1C, 0x02, 5, 0, 1,   'x'};
   seg.insert(seg.end(), block.begin(), block.end());
   testing::internal::CaptureStdout();
   PrintIptcRecords(seg.data(), seg.size(), stdout);

@@ -59,8 +59,11 @@ TEST_F(JpegWriter, OtherKindsAreWrittenThroughTheirConversion) {
     int components;
     bool sameAsColour;  // the conversion back to 8 bits is exact
   };
-  const Case cases[] = {{PixelRGBA, 3, true},      {PixelColor16, 3, true}, {PixelRGBA16, 3, true},
-                        {PixelRGBA32, 3, false},   {PixelGray16, 1, false}};
+  const Case cases[] = {{PixelRGBA, 3, true},
+                        {PixelColor16, 3, true},
+                        {PixelRGBA16, 3, true},
+                        {PixelRGBA32, 3, false},
+                        {PixelGray16, 1, false}};
   for (const Case& c : cases) {
     std::unique_ptr<CdnImage> image(MakeConvertedImage(c.kind, *colour));
     const std::string name = "kind" + std::to_string(c.kind) + ".jpg";
@@ -95,9 +98,8 @@ TEST_F(JpegWriter, SettingsReachTheEncoder) {
   smoothMax.SetSmoothing(100);
   noSmooth.SetSmoothing(-5);
   const std::pair<CdnJPGSaver*, const char*> savers[] = {
-      {&low, "q0.jpg"},      {&one, "q1.jpg"},          {&high, "q150.jpg"},
-      {&hundred, "q100.jpg"}, {&smooth, "s250.jpg"},     {&smoothMax, "s100.jpg"},
-      {&noSmooth, "sm5.jpg"}, {&plain, "plain.jpg"}};
+      {&low, "q0.jpg"},      {&one, "q1.jpg"},         {&high, "q150.jpg"},    {&hundred, "q100.jpg"},
+      {&smooth, "s250.jpg"}, {&smoothMax, "s100.jpg"}, {&noSmooth, "sm5.jpg"}, {&plain, "plain.jpg"}};
   for (auto [saver, name] : savers)
     ASSERT_TRUE(saver->Save(colour.get(), Path(name))) << name;
   EXPECT_TRUE(Bytes("q0.jpg") == Bytes("q1.jpg"));
@@ -118,8 +120,8 @@ TEST_F(JpegWriter, SettingsReachTheEncoder) {
   bool progressive = false;
   EXPECT_EQ(JpegComponents(Bytes("configured.jpg"), &progressive), 3);
   EXPECT_TRUE(progressive);
-  ASSERT_EQ(Shell("cjpeg -quality 70 -progressive -optimize -smooth 10 " + Quote(dir.Path("src.ppm")) +
-                " > " + Quote(dir.Path("cjpegConfigured.jpg"))),
+  ASSERT_EQ(Shell("cjpeg -quality 70 -progressive -optimize -smooth 10 " + Quote(dir.Path("src.ppm")) + " > " +
+                  Quote(dir.Path("cjpegConfigured.jpg"))),
             0);
   EXPECT_TRUE(Bytes("configured.jpg") == Bytes("cjpegConfigured.jpg"));
 }

@@ -64,15 +64,28 @@ KeshFile OneTile(bool rle) {
 
 TEST(Kesh, DamagedFilesAreRefused) {
   TempDir dir;
-  struct Case { const char* name; bool rle; std::function<void(KeshFile&)> damage; const char* error; };
+  struct Case {
+    const char* name;
+    bool rle;
+    std::function<void(KeshFile&)> damage;
+    const char* error;
+  };
   const Case cases[] = {
-      {"tileOutside", false, [](KeshFile& f) { f.bytes[f.tile + 12] = 0; f.bytes[f.tile + 13] = 9; }, "tile outside"},
+      {"tileOutside", false,
+       [](KeshFile& f) {
+         f.bytes[f.tile + 12] = 0;
+         f.bytes[f.tile + 13] = 9;
+       },
+       "tile outside"},
       {"tileReversed", false, [](KeshFile& f) { f.bytes[f.tile + 9] = 5; }, "tile outside"},
       {"runOverrun", true, [](KeshFile& f) { f.bytes[f.tile + 16] = 0xFF; }, "overruns"},
       {"chunkPastEnd", false, [](KeshFile& f) { f.bytes[f.tile + 4] = 0x7F; }, "end of the file"},
-      {"compression2", false, [](KeshFile& f) {
+      {"compression2", false,
+       [](KeshFile& f) {
          const std::string t(f.bytes.begin(), f.bytes.end());
-         f.bytes[t.find("TBHD") + 8 + 23] = 2; }, "compression"},
+         f.bytes[t.find("TBHD") + 8 + 23] = 2;
+       },
+       "compression"},
       {"truncated", false, [](KeshFile& f) { f.bytes.resize(f.tile + 12); }, "end of the file"},
   };
   for (const Case& c : cases) {
@@ -86,8 +99,7 @@ TEST(Kesh, DamagedFilesAreRefused) {
     std::unique_ptr<CdnImage> image(loader.Load(file, nullptr));
     std::fclose(file);
     EXPECT_EQ(image, nullptr) << c.name;
-    EXPECT_NE(loader.GetLastError().find(c.error), std::string::npos)
-        << c.name << ": " << loader.GetLastError();
+    EXPECT_NE(loader.GetLastError().find(c.error), std::string::npos) << c.name << ": " << loader.GetLastError();
   }
 }
 
@@ -126,8 +138,9 @@ TEST(Cineon, CodeValuesFollowTheTable) {
 
   TempDir dir;
   const std::string path = dir.Path("codes.cin");
-  WriteBytes(path, CineonFile(3, 2, {Word(96, 615, 965), Word(0, 95, 685), 0xFFFFFFFC,
-                                     Word(1, 2, 3), Word(500, 600, 700), Word(1023, 0, 96)}));
+  WriteBytes(path, CineonFile(3, 2,
+                              {Word(96, 615, 965), Word(0, 95, 685), 0xFFFFFFFC, Word(1, 2, 3), Word(500, 600, 700),
+                               Word(1023, 0, 96)}));
   CpdnLoaderList loaders;
   std::unique_ptr<CdnImage> image(loaders.Load(CdnString::FromUtf8(path)));
   ASSERT_NE(image, nullptr);

@@ -14,9 +14,7 @@ void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
   b.push_back(static_cast<std::uint8_t>(v >> 8));
   b.push_back(static_cast<std::uint8_t>(v));
 }
-void PutTag(std::vector<std::uint8_t>& b, const char* tag) {
-  b.insert(b.end(), tag, tag + 4);
-}
+void PutTag(std::vector<std::uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
 void Pad(std::vector<std::uint8_t>& b) {
   while (b.size() % 4)
     b.push_back(0);
@@ -42,8 +40,7 @@ void EncodePlane(const std::vector<std::uint8_t>& plane, std::vector<std::uint8_
       continue;
     }
     std::size_t n = 1;
-    while (i + n < plane.size() && n < 128 &&
-           !(i + n + 1 < plane.size() && plane[i + n] == plane[i + n + 1]))
+    while (i + n < plane.size() && n < 128 && !(i + n + 1 < plane.size() && plane[i + n] == plane[i + n + 1]))
       ++n;
     out.push_back(static_cast<std::uint8_t>(n - 1));
     out.insert(out.end(), plane.begin() + static_cast<std::ptrdiff_t>(i),
@@ -62,8 +59,7 @@ std::vector<std::uint8_t> WriteKesh(const CdnImage& image, int tileSize, bool ru
   auto position = [channels](int n) { return channels == 4 ? (n == 0 ? 3 : n - 1) : n; };
   auto sample = [&](int x, int y, int c) -> std::uint32_t {
     const std::uint8_t* p = image.GetRow(y) + (static_cast<std::size_t>(x) * channels + c) * bytes;
-    if (bytes == 1)
-      return *p;
+    if (bytes == 1) return *p;
     std::uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
@@ -75,7 +71,10 @@ std::vector<std::uint8_t> WriteKesh(const CdnImage& image, int tileSize, bool ru
       const int x1 = tx, y1 = ty;  // y from the bottom
       const int x2 = std::min(w, tx + tileSize) - 1, y2 = std::min(h, ty + tileSize) - 1;
       std::vector<std::uint8_t> data;
-      Put16(data, x1); Put16(data, y1); Put16(data, x2); Put16(data, y2);
+      Put16(data, x1);
+      Put16(data, y1);
+      Put16(data, x2);
+      Put16(data, y2);
       const int tw = x2 - x1 + 1, th = y2 - y1 + 1;
       if (!runLength) {
         for (int r = 0; r < th; ++r)
@@ -105,7 +104,8 @@ std::vector<std::uint8_t> WriteKesh(const CdnImage& image, int tileSize, bool ru
   std::vector<std::uint8_t> header;
   Put32(header, static_cast<std::uint32_t>(w));
   Put32(header, static_cast<std::uint32_t>(h));
-  Put16(header, 1); Put16(header, 1);
+  Put16(header, 1);
+  Put16(header, 1);
   Put32(header, channels == 1 ? 0 : channels == 3 ? 1 : 3);
   Put16(header, bytes - 1);
   Put16(header, static_cast<std::uint32_t>(count));

@@ -42,7 +42,7 @@ TEST(Panorama, CylinderFacesAndTheirBlackBands) {
   auto pano = CoordinatePanorama(2000, 300);
   CdnImageRGBA16* face = nullptr;
   CylinderToCubeFace(*pano, &face, 0, Bilinear);
-  ASSERT_EQ(face->GetWidth(), 636);  // R = 318.31, h = 318
+  ASSERT_EQ(face->GetWidth(), 636);             // R = 318.31, h = 318
   EXPECT_NEAR(face->At(318, 318).red, 250, 1);  // front covers columns 0..500
   EXPECT_NEAR(face->At(318, 318).green, 150, 1);
   EXPECT_EQ(face->At(318, 0).alpha, 0);  // above the cylinder: not written
@@ -67,8 +67,7 @@ double RoundTripPsnr(const CdnImageColor& pano, bool swapFrontBack) {
     faces[f].reset(face);
     raw[f] = face;
   }
-  if (swapFrontBack)
-    std::swap(raw[0], raw[2]);
+  if (swapFrontBack) std::swap(raw[0], raw[2]);
   CdnImageColor* sphere = nullptr;
   EXPECT_TRUE(CubeToSphere(&sphere, N, raw, Bilinear));
   std::unique_ptr<CdnImageColor> owned(sphere);
@@ -94,8 +93,7 @@ TEST(Panorama, RoundTripThroughTheCube) {
     for (int x = 0; x < 2 * N; ++x) {
       const std::uint8_t v = ((x / 40) + (y / 40)) % 2 == 0 ? 230 : 25;
       checker.At(x, y) = {v, static_cast<std::uint8_t>(255 - v), v};
-      const double s = 128 + 90 * std::sin(x * 6.283185307 * 3 / (2 * N)) *
-                                  std::cos(y * 3.141592654 * 2 / N);
+      const double s = 128 + 90 * std::sin(x * 6.283185307 * 3 / (2 * N)) * std::cos(y * 3.141592654 * 2 / N);
       const auto sv = static_cast<std::uint8_t>(s);
       smooth.At(x, y) = {sv, sv, sv};
     }

@@ -111,8 +111,7 @@ TEST(PatchMatch, NegativeFlatAndMixedKinds) {
 TEST(PatchMatch, UsableCandidatesAndReferenceWindow) {
   auto ref = Noise(100, 60, 3, 256);
   CdnPatchResults results;
-  MatchPatch({{83, 10}, {82, 10}, {-1, 10}, {10, 43}, {10, 42}}, ref.get(), 0, 0, ref.get(), 17, 17,
-             results, 10);
+  MatchPatch({{83, 10}, {82, 10}, {-1, 10}, {10, 43}, {10, 42}}, ref.get(), 0, 0, ref.get(), 17, 17, results, 10);
   ASSERT_EQ(results.size(), 2u);
   // A reference window outside the source is refused, not read.
   CdnPatchResults none;
@@ -154,10 +153,8 @@ TEST(PatchMatch, InsertBestMatchOrder) {
     int maxCount;
     std::vector<double> expected;
   } cases[] = {
-      {{0.1, 0.2, 0.3}, 1, {0.1, 0.3, 0.2}},
-      {{0.3, 0.1, 0.2}, 1, {0.1, 0.2, 0.3}},
-      {{0.1, 0.2, 0.3}, 10, {0.1, 0.2, 0.3}},
-      {{0.3, 0.1, 0.2}, 10, {0.1, 0.2, 0.3}},
+      {{0.1, 0.2, 0.3}, 1, {0.1, 0.3, 0.2}},  {{0.3, 0.1, 0.2}, 1, {0.1, 0.2, 0.3}},
+      {{0.1, 0.2, 0.3}, 10, {0.1, 0.2, 0.3}}, {{0.3, 0.1, 0.2}, 10, {0.1, 0.2, 0.3}},
       {{0.1, 0.2, 0.3}, 0, {0.3, 0.2, 0.1}},
   };
   for (const auto& c : cases) {
@@ -187,8 +184,8 @@ TEST(PatchMatch, DescendingRecordsWhileScoresFall) {
   auto fill = [&](int cx, int cy, double mix) {
     for (int y = 0; y < 9; ++y)
       for (int x = 0; x < 9; ++x)
-        searched->At(cx + x, cy + y).value = static_cast<std::uint8_t>(
-            mix * ref->At(20 + x, 20 + y).value + (1 - mix) * noise->At(x, y).value);
+        searched->At(cx + x, cy + y).value =
+            static_cast<std::uint8_t>(mix * ref->At(20 + x, 20 + y).value + (1 - mix) * noise->At(x, y).value);
   };
   const CdnPatchPosition nearBorder[] = {{1, 5}, {1, 16}, {1, 27}};
   const CdnPatchPosition inside[] = {{12, 5}, {23, 16}, {34, 27}};
@@ -198,14 +195,12 @@ TEST(PatchMatch, DescendingRecordsWhileScoresFall) {
     fill(inside[k].x, inside[k].y, mixes[k]);
   }
   CdnPatchResults all;
-  MatchPatch({nearBorder[0], nearBorder[1], nearBorder[2]}, ref.get(), 20, 20, searched.get(), 9, 9,
-             all, 10);
+  MatchPatch({nearBorder[0], nearBorder[1], nearBorder[2]}, ref.get(), 20, 20, searched.get(), 9, 9, all, 10);
   ASSERT_EQ(all.size(), 3u);
   CdnPatchResults border, middle;
-  MatchPatchDescending({nearBorder[0], nearBorder[1], nearBorder[2]}, ref.get(), 20, 20,
-                       searched.get(), 9, 9, border, 10);
-  MatchPatchDescending({inside[0], inside[1], inside[2]}, ref.get(), 20, 20, searched.get(), 9, 9,
-                       middle, 10);
+  MatchPatchDescending({nearBorder[0], nearBorder[1], nearBorder[2]}, ref.get(), 20, 20, searched.get(), 9, 9, border,
+                       10);
+  MatchPatchDescending({inside[0], inside[1], inside[2]}, ref.get(), 20, 20, searched.get(), 9, 9, middle, 10);
   EXPECT_EQ(border.size(), 2u);
   EXPECT_EQ(middle.size(), 3u);
 }

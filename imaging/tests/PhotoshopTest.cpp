@@ -20,9 +20,18 @@ CdnString Path(const std::string& p) { return CdnString::FromUtf8(p); }
 struct Bytes {
   std::vector<std::uint8_t> b;
   void U8(unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); }
-  void U16(unsigned v) { U8(v >> 8); U8(v); }
-  void U32(std::uint32_t v) { U16(v >> 16); U16(v & 0xFFFF); }
-  void Str(const char* s) { while (*s) U8(static_cast<unsigned char>(*s++)); }
+  void U16(unsigned v) {
+    U8(v >> 8);
+    U8(v);
+  }
+  void U32(std::uint32_t v) {
+    U16(v >> 16);
+    U16(v & 0xFFFF);
+  }
+  void Str(const char* s) {
+    while (*s)
+      U8(static_cast<unsigned char>(*s++));
+  }
   void Add(const std::vector<std::uint8_t>& more) { b.insert(b.end(), more.begin(), more.end()); }
 };
 
@@ -56,8 +65,8 @@ std::vector<std::uint8_t> ChannelData(int w, int h, int value, bool rle) {
 
 struct PsdSpec {
   int width = 6, height = 4, depth = 8, compositeChannels = 3;
-  int layers = 1;                 // 0, 1 or 2
-  bool mask = true;               // the single layer carries a user mask
+  int layers = 1;    // 0, 1 or 2
+  bool mask = true;  // the single layer carries a user mask
   int layerLeft = 0, layerTop = 0, layerWidth = 6, layerHeight = 4;
   std::int32_t maskTop = 1, maskLeft = 1, maskBottom = 4, maskRight = 3;
 };
@@ -72,9 +81,9 @@ std::vector<std::uint8_t> BuildPsd(const PsdSpec& s) {
   f.U32(static_cast<std::uint32_t>(s.height));
   f.U32(static_cast<std::uint32_t>(s.width));
   f.U16(static_cast<unsigned>(s.depth));
-  f.U16(3);   // RGB
-  f.U32(0);   // colour mode data
-  f.U32(4);   // image resources
+  f.U16(3);  // RGB
+  f.U32(0);  // colour mode data
+  f.U32(4);  // image resources
   f.U32(0xDEADBEEF);
 
   Bytes info;
@@ -187,12 +196,47 @@ TEST(Photoshop, CompositeCasesAndRefusals) {
     PsdSpec spec;
     int kind;  // 0: refused
   } cases[] = {
-      {[] { PsdSpec s; s.layers = 2; return s; }(), PixelColor},
-      {[] { PsdSpec s; s.layers = 0; s.compositeChannels = 1; return s; }(), PixelGray8},
-      {[] { PsdSpec s; s.layers = 0; s.compositeChannels = 4; return s; }(), PixelRGBA},
-      {[] { PsdSpec s; s.layers = 0; s.depth = 16; return s; }(), PixelColor16},
-      {[] { PsdSpec s; s.layers = 0; s.compositeChannels = 5; return s; }(), 0},
-      {[] { PsdSpec s; s.layers = 0; s.depth = 1; return s; }(), 0},
+      {[] {
+         PsdSpec s;
+         s.layers = 2;
+         return s;
+       }(),
+       PixelColor},
+      {[] {
+         PsdSpec s;
+         s.layers = 0;
+         s.compositeChannels = 1;
+         return s;
+       }(),
+       PixelGray8},
+      {[] {
+         PsdSpec s;
+         s.layers = 0;
+         s.compositeChannels = 4;
+         return s;
+       }(),
+       PixelRGBA},
+      {[] {
+         PsdSpec s;
+         s.layers = 0;
+         s.depth = 16;
+         return s;
+       }(),
+       PixelColor16},
+      {[] {
+         PsdSpec s;
+         s.layers = 0;
+         s.compositeChannels = 5;
+         return s;
+       }(),
+       0},
+      {[] {
+         PsdSpec s;
+         s.layers = 0;
+         s.depth = 1;
+         return s;
+       }(),
+       0},
   };
   for (const auto& c : cases) {
     WriteBytes(path, BuildPsd(c.spec));

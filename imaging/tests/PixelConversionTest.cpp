@@ -15,11 +15,10 @@ namespace {
 
 using Px4 = std::array<double, 4>;  // channels in memory order (grey: [0])
 
-const int kKinds[] = {PixelGray8,   PixelColor,   PixelRGBA,      PixelGray16,
-                      PixelColor16, PixelRGBA16,  PixelGrayFloat, PixelRGBA32};
+const int kKinds[] = {PixelGray8,   PixelColor,  PixelRGBA,      PixelGray16,
+                      PixelColor16, PixelRGBA16, PixelGrayFloat, PixelRGBA32};
 
-template <class F>
-void Visit(CdnImage& image, F&& f) {
+template <class F> void Visit(CdnImage& image, F&& f) {
   switch (image.GetPixelKind()) {
     case PixelGray8: f(static_cast<CdnImageGray8&>(image)); break;
     case PixelColor: f(static_cast<CdnImageColor&>(image)); break;
@@ -35,8 +34,8 @@ void Visit(CdnImage& image, F&& f) {
 
 int ChannelsOf(int kind) {
   return kind == PixelGray8 || kind == PixelGray16 || kind == PixelGrayFloat ? 1
-         : kind == PixelColor || kind == PixelColor16                       ? 3
-                                                                            : 4;
+         : kind == PixelColor || kind == PixelColor16                        ? 3
+                                                                             : 4;
 }
 
 std::unique_ptr<CdnImage> Make(int kind, int w) {
@@ -77,22 +76,20 @@ std::vector<Px4> Table(int kind) {
     case PixelColor: return {{0, 0, 255}, {255, 255, 255}, {0, 255, 0}, {13, 200, 77}};
     case PixelRGBA: return {{0, 0, 255, 10}, {255, 255, 255, 255}, {0, 255, 0, 0}, {13, 200, 77, 128}};
     case PixelGray16: return {{0}, {32896}, {65535}, {255}};
-    case PixelColor16:
-      return {{0, 0, 65535}, {65535, 65535, 65535}, {1000, 30000, 50000}, {255, 256, 65280}};
+    case PixelColor16: return {{0, 0, 65535}, {65535, 65535, 65535}, {1000, 30000, 50000}, {255, 256, 65280}};
     case PixelRGBA16:
-      return {{0, 0, 65535, 0}, {65535, 65535, 65535, 65535}, {1000, 30000, 50000, 300},
-              {255, 256, 65280, 40000}};
+      return {{0, 0, 65535, 0}, {65535, 65535, 65535, 65535}, {1000, 30000, 50000, 300}, {255, 256, 65280, 40000}};
     case PixelGrayFloat: return {{254.6f}, {127.4f}, {-3.2f}, {300.7f}};
     default:
-      return {{0.18f, 0.18f, 0.18f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.0f}, {-1.0f, 100.0f, 0.5f, 0.001f},
+      return {{0.18f, 0.18f, 0.18f, 1.0f},
+              {1.0f, 1.0f, 1.0f, 0.0f},
+              {-1.0f, 100.0f, 0.5f, 0.001f},
               {0.5f, 2.0f, 0.02f, 0.5f}};
   }
 }
 
 // The rules, written out plainly.
-double Luma15(double r, double g, double b) {
-  return std::floor((9798 * r + 19235 * g + 3736 * b + 16384) / 32768);
-}
+double Luma15(double r, double g, double b) { return std::floor((9798 * r + 19235 * g + 3736 * b + 16384) / 32768); }
 double ToneRef(double v) {
   float f = static_cast<float>(v < 0 ? 0 : v);
   float q = std::pow(f * 5.5555f, 0.454545f) * 84.66f;
@@ -104,8 +101,7 @@ double AlphaRef(double a) {
 }
 
 std::optional<Px4> Expected(int dst, int src, const Px4& s) {
-  if (dst == src)
-    return s;
+  if (dst == src) return s;
   const bool srcGrey = ChannelsOf(src) == 1;
   const bool src8 = src == PixelGray8 || src == PixelColor || src == PixelRGBA;
   const bool src16 = src == PixelGray16 || src == PixelColor16 || src == PixelRGBA16;
@@ -117,27 +113,22 @@ std::optional<Px4> Expected(int dst, int src, const Px4& s) {
   const double Y16 = srcGrey ? B : std::min(65535.0, Luma15(R, G, B));
   auto hi = [](double v) { return std::floor(v / 256); };
   if (src == PixelGrayFloat) {
-    if (dst != PixelGray8)
-      return std::nullopt;
+    if (dst != PixelGray8) return std::nullopt;
     const auto whole = static_cast<long long>(static_cast<double>(static_cast<float>(s[0])) + 0.5);
     return Px4{static_cast<double>(((whole % 256) + 256) % 256)};
   }
   if (src == PixelRGBA32) {
     const Px4 tone{ToneRef(s[0]), ToneRef(s[1]), ToneRef(s[2]), AlphaRef(s[3])};
-    if (dst == PixelColor)
-      return tone[3] == 0 ? Px4{} : Px4{tone[0], tone[1], tone[2]};
-    if (dst == PixelRGBA)
-      return tone;
+    if (dst == PixelColor) return tone[3] == 0 ? Px4{} : Px4{tone[0], tone[1], tone[2]};
+    if (dst == PixelRGBA) return tone;
     return std::nullopt;
   }
   if (dst == PixelRGBA32) {
-    if (src != PixelRGBA)
-      return std::nullopt;
+    if (src != PixelRGBA) return std::nullopt;
     return Px4{s[0] * 257, s[1] * 257, s[2] * 257, s[3] * 257};
   }
   switch (dst) {
-    case PixelGray8:
-      return Px4{src8 && !srcGrey ? Luma15(s[2], s[1], s[0]) : hi(Y16)};
+    case PixelGray8: return Px4{src8 && !srcGrey ? Luma15(s[2], s[1], s[0]) : hi(Y16)};
     case PixelColor: return Px4{hi(B), hi(G), hi(R)};
     case PixelRGBA: return Px4{hi(B), hi(G), hi(R), hi(A)};
     case PixelGray16: return Px4{Y16};
@@ -155,8 +146,7 @@ TEST(PixelConversion, EveryPairOfTheMatrix) {
     for (std::size_t i = 0; i < table.size(); ++i)
       Set(*source, static_cast<int>(i), table[i]);
     for (int dst : kKinds) {
-      if (dst == PixelGrayFloat)
-        continue;  // float grey has no converting constructor
+      if (dst == PixelGrayFloat) continue;  // float grey has no converting constructor
       std::unique_ptr<CdnImage> out(MakeConvertedImage(dst, *source));
       ASSERT_NE(out, nullptr);
       ASSERT_EQ(out->GetPixelKind(), dst);
@@ -218,18 +208,14 @@ TEST(PixelConversion, ConvertToChoosesByMask) {
     int to;
   };
   const Case cases[] = {
-      {PixelColor, 2, PixelColor},         {PixelGrayFloat, 9, PixelGrayFloat},
-      {PixelRGBA, 3, PixelColor},          {PixelGray16, 3, PixelGray8},
-      {PixelRGBA16, 7, PixelRGBA},         {PixelColor16, 7, PixelColor},
-      {PixelGray16, 7, PixelGray8},        {PixelColor, 9, PixelGray8},
-      {PixelColor16, 9, PixelGray16},      {PixelRGBA, 27, PixelColor},
-      {PixelRGBA16, 27, PixelColor16},     {PixelRGBA32, 27, PixelRGBA32},
-      {PixelGray8, 27, PixelGray8},        {PixelGray8, 36, PixelRGBA},
-      {PixelColor16, 36, PixelRGBA16},     {PixelGray16, 134, PixelColor},
-      {PixelRGBA16, 134, PixelRGBA32},     {PixelRGBA, 134, PixelRGBA},
-      {PixelRGBA, 146, PixelColor},        {PixelRGBA16, 146, PixelColor16},
-      {PixelGray8, 146, PixelColor},       {PixelColor, 128, PixelRGBA32},
-      {PixelColor, 4, PixelRGBA},          {PixelColor, 1000, PixelColor},
+      {PixelColor, 2, PixelColor},    {PixelGrayFloat, 9, PixelGrayFloat}, {PixelRGBA, 3, PixelColor},
+      {PixelGray16, 3, PixelGray8},   {PixelRGBA16, 7, PixelRGBA},         {PixelColor16, 7, PixelColor},
+      {PixelGray16, 7, PixelGray8},   {PixelColor, 9, PixelGray8},         {PixelColor16, 9, PixelGray16},
+      {PixelRGBA, 27, PixelColor},    {PixelRGBA16, 27, PixelColor16},     {PixelRGBA32, 27, PixelRGBA32},
+      {PixelGray8, 27, PixelGray8},   {PixelGray8, 36, PixelRGBA},         {PixelColor16, 36, PixelRGBA16},
+      {PixelGray16, 134, PixelColor}, {PixelRGBA16, 134, PixelRGBA32},     {PixelRGBA, 134, PixelRGBA},
+      {PixelRGBA, 146, PixelColor},   {PixelRGBA16, 146, PixelColor16},    {PixelGray8, 146, PixelColor},
+      {PixelColor, 128, PixelRGBA32}, {PixelColor, 4, PixelRGBA},          {PixelColor, 1000, PixelColor},
   };
   for (const Case& c : cases) {
     CdnImage* image = Make(c.from, 2).release();

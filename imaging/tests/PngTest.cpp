@@ -20,8 +20,7 @@ CdnString PngPath(const std::string& p) { return CdnString::FromUtf8(p); }
 // values little-endian.
 std::vector<std::uint8_t> Reference(const TempDir& dir, const std::string& png, int depth) {
   const std::string raw = dir.Path("ref.raw");
-  EXPECT_EQ(Shell("convert " + Quote(png) + " -depth " + std::to_string(depth) +
-                  " -endian LSB rgba:" + Quote(raw)), 0);
+  EXPECT_EQ(Shell("convert " + Quote(png) + " -depth " + std::to_string(depth) + " -endian LSB rgba:" + Quote(raw)), 0);
   return ReadBytes(raw);
 }
 
@@ -48,12 +47,11 @@ const Layout kLayouts[] = {
 };
 
 std::string MakeFixture(const TempDir& dir, const Layout& l, bool interlace = false) {
-  const std::string png = dir.Path("t_" + std::to_string(l.colorType) + "_" +
-                                   std::to_string(l.depth) + (interlace ? "i" : "") + ".png");
+  const std::string png =
+      dir.Path("t_" + std::to_string(l.colorType) + "_" + std::to_string(l.depth) + (interlace ? "i" : "") + ".png");
   EXPECT_EQ(Shell("convert -size 13x7 gradient:red-blue " + std::string(l.options) +
-                  (interlace ? " -interlace PNG" : "") + " -define png:color-type=" +
-                  std::to_string(l.colorType) + " -define png:bit-depth=" + std::to_string(l.depth) +
-                  " " + Quote(png)),
+                  (interlace ? " -interlace PNG" : "") + " -define png:color-type=" + std::to_string(l.colorType) +
+                  " -define png:bit-depth=" + std::to_string(l.depth) + " " + Quote(png)),
             0);
   return png;
 }
@@ -93,8 +91,7 @@ void ExpectEqualToReference(const CdnImage& im, const std::vector<std::uint8_t>&
 class PngTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!HaveTool("convert") || !HaveTool("pngcheck"))
-      GTEST_SKIP() << "needs ImageMagick and pngcheck";
+    if (!HaveTool("convert") || !HaveTool("pngcheck")) GTEST_SKIP() << "needs ImageMagick and pngcheck";
   }
   TempDir dir;
   CpdnLoaderList registry;
@@ -105,8 +102,8 @@ protected:
 TEST_F(PngTest, EveryLayoutReadsAsImageMagickDecodesIt) {
   for (const Layout& l : kLayouts) {
     for (bool interlace : {false, true}) {
-      const std::string what = std::to_string(l.colorType) + "/" + std::to_string(l.depth) +
-                               (interlace ? " interlaced" : "");
+      const std::string what =
+          std::to_string(l.colorType) + "/" + std::to_string(l.depth) + (interlace ? " interlaced" : "");
       const std::string png = MakeFixture(dir, l, interlace);
       std::unique_ptr<CdnImage> im(registry.Load(PngPath(png)));
       if (l.kind == 0) {
@@ -143,8 +140,7 @@ TEST_F(PngTest, EveryLayoutReadsAsImageMagickDecodesIt) {
 // without interlace; float RGBA becomes 8-bit RGB.
 TEST_F(PngTest, WrittenFilesPassPngcheckAndReadBack) {
   for (const Layout& l : kLayouts) {
-    if (l.kind == 0 || l.colorType == 3)
-      continue;
+    if (l.kind == 0 || l.colorType == 3) continue;
     std::unique_ptr<CdnImage> source(registry.Load(PngPath(MakeFixture(dir, l))));
     ASSERT_NE(source, nullptr);
     for (bool interlace : {false, true}) {

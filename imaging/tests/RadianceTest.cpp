@@ -22,8 +22,7 @@ std::unique_ptr<CdnImageRGBA32> Gradient(int w, int h, float top = 4.0f) {
   auto image = std::make_unique<CdnImageRGBA32>(w, h, 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      image->At(x, y) = CdnRGBA32{0.01f * (x % 7), 0.5f + 0.03f * y * top / 4.0f,
-                                  top * x / w + 0.001f, 0.25f};
+      image->At(x, y) = CdnRGBA32{0.01f * (x % 7), 0.5f + 0.03f * y * top / 4.0f, top * x / w + 0.001f, 0.25f};
   return image;
 }
 
@@ -66,7 +65,9 @@ TEST(RadianceFormat, RgbeAndChannelPackets) {
   EncodeRgbe(1e-33f, 0, 0, rgbe);
   EXPECT_EQ(std::vector<int>(rgbe, rgbe + 4), (std::vector<int>{0, 0, 0, 0}));
 
-  struct Case { std::vector<std::uint8_t> in, out; };
+  struct Case {
+    std::vector<std::uint8_t> in, out;
+  };
   const Case cases[] = {
       {{5, 5, 5, 7, 7, 7, 7}, {131, 5, 132, 7}},
       {{1, 5, 5, 5, 7, 7, 7, 7}, {4, 1, 5, 5, 5, 132, 7}},
@@ -134,7 +135,12 @@ TEST(RadianceFiles, ReadsConvertsFilesAndLuminance) {
 
 TEST(RadianceFiles, HeaderCases) {
   TempDir dir;
-  struct Case { const char* name; const char* header; bool ok; float focal; };
+  struct Case {
+    const char* name;
+    const char* header;
+    bool ok;
+    float focal;
+  };
   const Case cases[] = {
       {"exposureAndFocal", "#?RGBE\nEXPOSURE=2.5\nFORMAT=32-bit_rle_rgbe\nFOCAL_LENGTH=24\n\n-Y 1 +X 1\n", true, 24},
       {"otherProgram", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n", true, 0},

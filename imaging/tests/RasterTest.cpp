@@ -132,8 +132,7 @@ std::size_t AddressSpace() {
   long pages = 0;
   FILE* f = std::fopen("/proc/self/statm", "r");
   if (f) {
-    if (std::fscanf(f, "%ld", &pages) != 1)
-      pages = 0;
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
     std::fclose(f);
   }
   return static_cast<std::size_t>(pages) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -143,8 +142,7 @@ std::size_t AddressSpace() {
 // 100 MB raster fits only when the cache gives back what it holds.
 void ExhaustedHeap(bool cacheHoldsImage) {
   constexpr int side = 10000;  // 100 MB of 8-bit grey
-  if (cacheHoldsImage)
-    GetCacheManager().Add(new CdnImageGray8(side, side, 1));
+  if (cacheHoldsImage) GetCacheManager().Add(new CdnImageGray8(side, side, 1));
   const rlimit limit{AddressSpace() + (60u << 20), RLIM_INFINITY};
   setrlimit(RLIMIT_AS, &limit);
   try {
@@ -156,8 +154,7 @@ void ExhaustedHeap(bool cacheHoldsImage) {
 }
 
 TEST(RasterStorageDeathTest, ExhaustedHeapFlushesTheCacheOnce) {
-  if (__asan_init != nullptr)
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+  if (__asan_init != nullptr) GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
   EXPECT_EXIT(ExhaustedHeap(true), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExhaustedHeap(false), ::testing::ExitedWithCode(4), "");
 }
@@ -228,15 +225,42 @@ TEST(TypedRasters, TransformsMoveEveryPixel) {
     std::pair<int, int> (*to)(int x, int y);
   };
   const Case cases[] = {
-      {0, true, [](int x, int y) { return std::pair{H - 1 - y, x}; }},
-      {1, true, [](int x, int y) { return std::pair{y, x}; }},
-      {2, true, [](int x, int y) { return std::pair{y, W - 1 - x}; }},
-      {3, true, [](int x, int y) { return std::pair{H - 1 - y, W - 1 - x}; }},
-      {4, false, [](int x, int y) { return std::pair{W - 1 - x, H - 1 - y}; }},
-      {5, false, [](int x, int y) { return std::pair{W - 1 - x, y}; }},
-      {6, false, [](int x, int y) { return std::pair{x, H - 1 - y}; }},
-      {7, false, [](int x, int y) { return std::pair{W - 1 - x, H - 1 - y}; }},
-      {9, false, [](int x, int y) { return std::pair{x, y}; }},
+      {0, true,
+       [](int x, int y) {
+         return std::pair{H - 1 - y, x};
+       }},
+      {1, true,
+       [](int x, int y) {
+         return std::pair{y, x};
+       }},
+      {2, true,
+       [](int x, int y) {
+         return std::pair{y, W - 1 - x};
+       }},
+      {3, true,
+       [](int x, int y) {
+         return std::pair{H - 1 - y, W - 1 - x};
+       }},
+      {4, false,
+       [](int x, int y) {
+         return std::pair{W - 1 - x, H - 1 - y};
+       }},
+      {5, false,
+       [](int x, int y) {
+         return std::pair{W - 1 - x, y};
+       }},
+      {6, false,
+       [](int x, int y) {
+         return std::pair{x, H - 1 - y};
+       }},
+      {7, false,
+       [](int x, int y) {
+         return std::pair{W - 1 - x, H - 1 - y};
+       }},
+      {9, false,
+       [](int x, int y) {
+         return std::pair{x, y};
+       }},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Gray8> out(source->Transform(c.code));

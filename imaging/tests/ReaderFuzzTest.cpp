@@ -112,9 +112,7 @@ std::vector<std::uint8_t> Mutate(const std::vector<std::uint8_t>& seed, std::mt1
         b[offset()] = values[pick(6)];
       break;
     }
-    case 2:
-      b.resize(pick(b.size()));
-      break;
+    case 2: b.resize(pick(b.size())); break;
     case 3: {
       const std::size_t at = offset();
       for (std::size_t i = at; i < std::min(b.size(), at + 4); ++i)
@@ -127,8 +125,7 @@ std::vector<std::uint8_t> Mutate(const std::vector<std::uint8_t>& seed, std::mt1
       break;
     }
   }
-  if (b.empty())
-    b.push_back(0);
+  if (b.empty()) b.push_back(0);
   return b;
 }
 
@@ -156,8 +153,7 @@ TEST_P(ReaderFuzz, DamagedFilesNeverCrash) {
     // Reuse of a raster of the seed's size and kind.
     std::unique_ptr<CdnImage> target(first->Clone());
     CdnImage* into = loaders.Load(CdnString::FromUtf8(path), target.get());
-    if (into && into != target.get())
-      delete into;
+    if (into && into != target.get()) delete into;
     testing::internal::GetCapturedStderr();
     decoded += image != nullptr;
   }
@@ -167,8 +163,7 @@ TEST_P(ReaderFuzz, DamagedFilesNeverCrash) {
 INSTANTIATE_TEST_SUITE_P(Seeds, ReaderFuzz, ::testing::ValuesIn(kSeeds), [](const auto& info) {
   std::string name = info.param.name;
   for (char& c : name)
-    if (c == '.')
-      c = '_';
+    if (c == '.') c = '_';
   return name;
 });
 
@@ -179,8 +174,7 @@ namespace {
 // Starts a new peak of resident memory; -1 when this system cannot.
 std::int64_t ResetPeakMemory() {
   std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-  if (!f)
-    return -1;
+  if (!f) return -1;
   const bool ok = std::fputs("5", f) >= 0;
   return std::fclose(f) == 0 && ok ? 0 : -1;
 }
@@ -189,14 +183,12 @@ std::int64_t ResetPeakMemory() {
 // bytes; -1 when it cannot be read.
 std::int64_t StatusBytes(const char* field) {
   std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f)
-    return -1;
+  if (!f) return -1;
   const std::string format = std::string(field) + ": %" SCNd64;
   char line[256];
   std::int64_t kb = -1;
   while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, format.c_str(), &kb) == 1)
-      break;
+    if (std::sscanf(line, format.c_str(), &kb) == 1) break;
   std::fclose(f);
   return kb < 0 ? -1 : kb * 1024;
 }
@@ -211,9 +203,7 @@ void PutLe(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int by
     b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::vector<std::uint8_t> Text(const std::string& s) {
-  return {s.begin(), s.end()};
-}
+std::vector<std::uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::vector<std::uint8_t> Psd(int compression) {
   std::vector<std::uint8_t> b(26 + 12 + 2 + 64, 0);
@@ -240,9 +230,12 @@ void PngChunk(std::vector<std::uint8_t>& b, const char* type, const std::vector<
 
 // One strip of 10 bytes for a grey picture of 40000 x 40000.
 std::vector<std::uint8_t> Tiff(int compression) {
-  struct Entry { std::uint16_t tag, type; std::uint32_t value; };
-  const Entry entries[] = {{256, 4, 40000}, {257, 4, 40000}, {258, 3, 8},  {259, 3, std::uint32_t(compression)},
-                           {262, 3, 1},     {273, 4, 0},     {277, 3, 1},  {278, 4, 40000},
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t value;
+  };
+  const Entry entries[] = {{256, 4, 40000}, {257, 4, 40000}, {258, 3, 8}, {259, 3, std::uint32_t(compression)},
+                           {262, 3, 1},     {273, 4, 0},     {277, 3, 1}, {278, 4, 40000},
                            {279, 4, 10}};
   const std::size_t n = sizeof entries / sizeof entries[0], data = 8 + 2 + n * 12 + 4;
   std::vector<std::uint8_t> b(data + 10, 0);
@@ -268,7 +261,8 @@ struct HugeClaim {
 };
 
 const HugeClaim kHugeClaims[] = {
-    {"pic.pic", [] {
+    {"pic.pic",
+     [] {
        std::vector<std::uint8_t> b(104 + 4 + 16, 0);
        const std::uint8_t magic[4] = {83, 128, 246, 52};
        std::memcpy(b.data(), magic, 4);
@@ -277,8 +271,10 @@ const HugeClaim kHugeClaims[] = {
        const std::uint8_t packet[4] = {0, 8, 0, 224};
        std::memcpy(b.data() + 104, packet, 4);
        return b;
-     }, false},
-    {"raw.sgi", [] {
+     },
+     false},
+    {"raw.sgi",
+     [] {
        std::vector<std::uint8_t> b(512 + 16, 0);
        b[0] = 1, b[1] = 218, b[3] = 1;
        PutBe(b, 4, 3, 2);
@@ -286,39 +282,49 @@ const HugeClaim kHugeClaims[] = {
        PutBe(b, 8, 18000, 2);
        PutBe(b, 10, 3, 2);
        return b;
-     }, false},
-    {"raw.tga", [] {
+     },
+     false},
+    {"raw.tga",
+     [] {
        std::vector<std::uint8_t> b(18 + 16, 0);
        b[2] = 2, b[16] = 24;
        PutLe(b, 12, 20000, 2);
        PutLe(b, 14, 18000, 2);
        return b;
-     }, false},
-    {"rle.tga", [] {
+     },
+     false},
+    {"rle.tga",
+     [] {
        std::vector<std::uint8_t> b(18 + 16, 0xFF);
        std::fill(b.begin(), b.begin() + 18, 0);
        b[2] = 10, b[16] = 24;
        PutLe(b, 12, 20000, 2);
        PutLe(b, 14, 18000, 2);
        return b;
-     }, false},
-    {"b24.bmp", [] {
+     },
+     false},
+    {"b24.bmp",
+     [] {
        std::vector<std::uint8_t> b(54 + 16, 0);
        b[0] = 'B', b[1] = 'M', b[14] = 40, b[26] = 1, b[28] = 24;
        PutLe(b, 18, 20000, 4);
        PutLe(b, 22, 18000, 4);
        return b;
-     }, false},
-    {"wide1.bmp", [] {
+     },
+     false},
+    {"wide1.bmp",
+     [] {
        std::vector<std::uint8_t> b(54 + 8 + 16, 0);
        b[0] = 'B', b[1] = 'M', b[14] = 40, b[26] = 1, b[28] = 1;
        PutLe(b, 18, 0x41006000, 4);
        PutLe(b, 22, 1, 4);
        return b;
-     }, false},
+     },
+     false},
     {"p.ppm", [] { return Text("P6\n20000 18000\n255\n0123456789"); }, false},
     {"tall.pgm", [] { return Text("P5\n0 100000000\n255\n"); }, true},
-    {"c.cin", [] {
+    {"c.cin",
+     [] {
        std::vector<std::uint8_t> b(1024 + 16, 0);
        const std::uint8_t magic[4] = {128, 42, 95, 215};
        std::memcpy(b.data(), magic, 4);
@@ -326,10 +332,12 @@ const HugeClaim kHugeClaims[] = {
        PutBe(b, 200, 20000, 4);
        PutBe(b, 204, 9000, 4);
        return b;
-     }, false},
+     },
+     false},
     {"rle.psd", [] { return Psd(1); }, false},
     {"raw.psd", [] { return Psd(0); }, false},
-    {"p.png", [] {
+    {"p.png",
+     [] {
        std::vector<std::uint8_t> b = {137, 80, 78, 71, 13, 10, 26, 10};
        std::vector<std::uint8_t> header(13, 0);
        PutBe(header, 0, 20000, 4);
@@ -343,11 +351,13 @@ const HugeClaim kHugeClaims[] = {
        PngChunk(b, "IDAT", packed);
        PngChunk(b, "IEND", {});
        return b;
-     }, false},
+     },
+     false},
     {"r.hdr", [] { return Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 11000 +X 11000\n\x02\x02\x2a\xf8"); }, false},
     {"raw.tif", [] { return Tiff(1); }, false},
     {"deflate.tif", [] { return Tiff(8); }, false},
-    {"k.iff", [] {
+    {"k.iff",
+     [] {
        std::unique_ptr<CdnImage> image(NewClearedRaster(PixelRGBA16, 4, 4));
        auto b = WriteKesh(*image, 4, true);
        const std::string text(b.begin(), b.end());
@@ -355,7 +365,8 @@ const HugeClaim kHugeClaims[] = {
        PutBe(b, header, 12000, 4);
        PutBe(b, header + 4, 12000, 4);
        return b;
-     }, false},
+     },
+     false},
 };
 
 // A damaged header must not make a reader allocate (and clear) a raster far
@@ -367,8 +378,7 @@ TEST(ReaderLimits, TinyFilesClaimingHugePicturesAllocateLittle) {
   for (const HugeClaim& c : kHugeClaims) {
     const std::string path = dir.Path(c.name);
     WriteBytes(path, c.make());
-    if (ResetPeakMemory() != 0 || StatusBytes("VmRSS") < 0)
-      GTEST_SKIP() << "peak memory cannot be measured here";
+    if (ResetPeakMemory() != 0 || StatusBytes("VmRSS") < 0) GTEST_SKIP() << "peak memory cannot be measured here";
     const std::int64_t before = StatusBytes("VmRSS");
     std::unique_ptr<CdnImage> image(loaders.Load(CdnString::FromUtf8(path)));
     const std::int64_t peak = StatusBytes("VmHWM");

@@ -17,11 +17,11 @@ struct FakeFactory : CdnRenderImageFactory {
   };
   std::vector<Made> made;
   int destroyed = 0;
-  CdnImage *Create(Kind kind, int bits, int width, int height) override {
+  CdnImage* Create(Kind kind, int bits, int width, int height) override {
     made.push_back({kind, bits, width, height});
-    return reinterpret_cast<CdnImage *>(static_cast<std::uintptr_t>(0x1000 + made.size() * 16));
+    return reinterpret_cast<CdnImage*>(static_cast<std::uintptr_t>(0x1000 + made.size() * 16));
   }
-  void Destroy(CdnImage *) override { ++destroyed; }
+  void Destroy(CdnImage*) override { ++destroyed; }
 };
 
 class RenderData : public ::testing::Test {
@@ -135,4 +135,4 @@ TEST(ShotRenderRecord, ValuesAndReplacement) {
   EXPECT_TRUE(map.empty());
 }
 
-} // namespace
+}  // namespace

@@ -19,10 +19,8 @@ namespace {
 
 float RefCubic(float d) {
   const double a = -1.0, t = std::fabs(static_cast<double>(d));
-  if (t <= 1)
-    return static_cast<float>((a + 2) * t * t * t - (a + 3) * t * t + 1);
-  if (t <= 2)
-    return static_cast<float>(a * t * t * t - 5 * a * t * t + 8 * a * t - 4 * a);
+  if (t <= 1) return static_cast<float>((a + 2) * t * t * t - (a + 3) * t * t + 1);
+  if (t <= 2) return static_cast<float>(a * t * t * t - 5 * a * t * t + 8 * a * t - 4 * a);
   return 0.0f;
 }
 
@@ -32,15 +30,13 @@ float RefMitchell(float d, double B, double C) {
   if (t <= 1)
     n = (12 - 9 * B - 6 * C) * t * t * t + (-18 + 12 * B + 6 * C) * t * t + (6 - 2 * B);
   else if (t <= 2)
-    n = (-B - 6 * C) * t * t * t + (6 * B + 30 * C) * t * t - (12 * B + 48 * C) * t +
-        (8 * B + 24 * C);
+    n = (-B - 6 * C) * t * t * t + (6 * B + 30 * C) * t * t - (12 * B + 48 * C) * t + (8 * B + 24 * C);
   return static_cast<float>(static_cast<float>(n) / 6.0);
 }
 
 float RefSinc(float t) {
   const float u = static_cast<float>(3.14159274f * t);
-  if (u == 0)
-    return 1.0f;
+  if (u == 0) return 1.0f;
   return static_cast<float>(std::sin(static_cast<double>(u))) / u;
 }
 
@@ -64,12 +60,10 @@ float RefWeight(int kind, float d) {
 
 int RefTaps(int kind) { return kind <= BSpline ? 4 : 2 * (kind - Lanczos3) + 6; }
 
-template <class C>
-C RefChannel(double value, int kind) {
+template <class C> C RefChannel(double value, int kind) {
   const float s = static_cast<float>(value);
   if constexpr (std::is_same_v<C, float>) {
-    if (kind == PixelRGBA32)
-      return s > FLT_MAX ? FLT_MAX : s < FLT_MIN ? FLT_MIN : s;
+    if (kind == PixelRGBA32) return s > FLT_MAX ? FLT_MAX : s < FLT_MIN ? FLT_MIN : s;
     return s;
   } else {
     const float high = sizeof(C) == 1 ? 255.0f : 65535.0f;
@@ -78,8 +72,7 @@ C RefChannel(double value, int kind) {
 }
 
 // One sample of any kind 1..9 by the plain formulas, clamping each tap.
-template <class P>
-P RefSample(const CdnImageT<P>& im, double x, double y, int kind) {
+template <class P> P RefSample(const CdnImageT<P>& im, double x, double y, int kind) {
   using Tr = CdnPixelTraits<P>;
   using C = typename Tr::Channel;
   const int W = im.GetWidth(), H = im.GetHeight();
@@ -106,8 +99,7 @@ P RefSample(const CdnImageT<P>& im, double x, double y, int kind) {
                            by * ((256 - ax) * unsigned(d) + ax * unsigned(e));
         o[c] = static_cast<C>(v >> 16);
       } else {
-        o[c] = RefChannel<C>((1 - fy) * ((1 - fx) * a + fx * b) + fy * ((1 - fx) * d + fx * e),
-                             Tr::kind);
+        o[c] = RefChannel<C>((1 - fy) * ((1 - fx) * a + fx * b) + fy * ((1 - fx) * d + fx * e), Tr::kind);
       }
     }
     return out;
@@ -127,8 +119,7 @@ P RefSample(const CdnImageT<P>& im, double x, double y, int kind) {
   return out;
 }
 
-template <class P>
-std::unique_ptr<CdnImageT<P>> RandomRaster(int w, int h, unsigned seed) {
+template <class P> std::unique_ptr<CdnImageT<P>> RandomRaster(int w, int h, unsigned seed) {
   using C = typename CdnPixelTraits<P>::Channel;
   auto im = std::make_unique<CdnImageT<P>>(w, h, 1);
   std::mt19937 rng(seed);
@@ -144,15 +135,11 @@ std::unique_ptr<CdnImageT<P>> RandomRaster(int w, int h, unsigned seed) {
   return im;
 }
 
-template <class P>
-bool SamePixel(const P& a, const P& b) {
-  return std::memcmp(&a, &b, sizeof(P)) == 0;
-}
+template <class P> bool SamePixel(const P& a, const P& b) { return std::memcmp(&a, &b, sizeof(P)) == 0; }
 
-template <class P>
-class SamplerTypes : public ::testing::Test {};
-using PixelTypes = ::testing::Types<CdnGrayT<std::uint8_t>, CdnColor, CdnRGBA, CdnGrayT<std::uint16_t>,
-                                    CdnColor16, CdnRGBA16, CdnGrayT<float>, CdnRGBA32>;
+template <class P> class SamplerTypes : public ::testing::Test {};
+using PixelTypes = ::testing::Types<CdnGrayT<std::uint8_t>, CdnColor, CdnRGBA, CdnGrayT<std::uint16_t>, CdnColor16,
+                                    CdnRGBA16, CdnGrayT<float>, CdnRGBA32>;
 TYPED_TEST_SUITE(SamplerTypes, PixelTypes);
 
 // Every kind at positions inside, on and far outside the raster, including
@@ -167,8 +154,7 @@ TYPED_TEST(SamplerTypes, EveryKindMatchesReferenceLoops) {
       const double x = k < 4 ? static_cast<double>(k) : pos(rng);
       const double y = k < 4 ? 2.0 : pos(rng);
       if constexpr (std::is_same_v<P, CdnColor>)
-        if (kind == Bilinear && (x < 0 || y < 0))
-          continue;  // fixed-point weights of the -1..0 band are our own choice
+        if (kind == Bilinear && (x < 0 || y < 0)) continue;  // fixed-point weights of the -1..0 band are our own choice
       P got;
       im->Sample(&got, x, y, kind);
       const P want = RefSample(*im, x, y, kind);
@@ -225,7 +211,10 @@ TEST(Sampling, DocumentedSingleSamples) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 30; ++x)
       flat.At(x, y).value = 200;
-  const struct { int kind; int value; } lanczos[] = {{Lanczos3, 198}, {Lanczos4, 201}, {Lanczos5, 199}};
+  const struct {
+    int kind;
+    int value;
+  } lanczos[] = {{Lanczos3, 198}, {Lanczos4, 201}, {Lanczos5, 199}};
   for (const auto& c : lanczos) {
     EXPECT_EQ(flat.Sample(&g, 10.5, 10.5, c.kind)->value, c.value) << c.kind;
     EXPECT_EQ(flat.Sample(&g, 10, 10, c.kind)->value, 200) << c.kind;
@@ -260,7 +249,10 @@ TEST(Sampling, DocumentedSingleSamples) {
   CdnImageGray8 ramp(6, 1, 1);
   for (int i = 0; i < 6; ++i)
     ramp.At(i, 0).value = static_cast<std::uint8_t>(i);
-  const struct { double x; int col; } nearest[] = {{2.5, 3}, {2.49, 2}, {-0.4, 0}, {-7, 0}, {9, 5}};
+  const struct {
+    double x;
+    int col;
+  } nearest[] = {{2.5, 3}, {2.49, 2}, {-0.4, 0}, {-7, 0}, {9, 5}};
   for (const auto& n : nearest)
     EXPECT_EQ(ramp.SampleNearest(&g, n.x, 0)->value, n.col) << n.x;
 

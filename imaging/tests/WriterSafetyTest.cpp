@@ -104,8 +104,7 @@ protected:
 
 TEST_P(WriterSafety, RefusedRasterCreatesNothing) {
   const WriterCase& c = GetParam();
-  if (c.badKind == 0)
-    GTEST_SKIP() << "the writer takes every raster kind";
+  if (c.badKind == 0) GTEST_SKIP() << "the writer takes every raster kind";
   const auto bad = SafetyNoise(c.badKind, 16, 8);
   EXPECT_FALSE(saver->Save(bad.get(), Target()));
   EXPECT_EQ(ReadBytes(path), kOldBytes);

@@ -8,15 +8,13 @@ namespace {
 
 // Low 8 bits of the integer part: no scaling, no clamping (values wrap).
 int WrapLevel(float v) {
-  if (!std::isfinite(v))
-    return 0;
+  if (!std::isfinite(v)) return 0;
   const double limit = 9.0e18;
   const double c = v < -limit ? -limit : v > limit ? limit : v;
   return static_cast<int>(static_cast<std::uint64_t>(static_cast<std::int64_t>(c)) & 0xFF);
 }
 
-template <class P, class ToRgb>
-void CopyInto(QImage& view, const CdnImageT<P>& raster, int S, ToRgb toRgb) {
+template <class P, class ToRgb> void CopyInto(QImage& view, const CdnImageT<P>& raster, int S, ToRgb toRgb) {
   // Only pixels the raster holds are read.
   const int w = std::min(S, raster.GetStorageWidth()), h = std::min(S, raster.GetStorageHeight());
   for (int x = 0; x < w; ++x)
@@ -30,8 +28,8 @@ CfcMagnifier::CfcMagnifier(CdnPoint2 center_, double zoom_, int windowSide_)
     : center(center_),
       zoom(zoom_),
       windowSide(windowSide_),
-      viewImage(std::make_unique<QImage>(windowSide_ > 0 ? windowSide_ : 0,
-                                         windowSide_ > 0 ? windowSide_ : 0, QImage::Format_RGB888)) {}
+      viewImage(std::make_unique<QImage>(windowSide_ > 0 ? windowSide_ : 0, windowSide_ > 0 ? windowSide_ : 0,
+                                         QImage::Format_RGB888)) {}
 
 CfcMagnifier::~CfcMagnifier() = default;
 
@@ -46,9 +44,8 @@ void CfcMagnifier::ShowRaster(const CdnImage* raster) {
   else if (auto* colour = dynamic_cast<const CdnImageT<CdnColor>*>(raster))
     CopyInto(*viewImage, *colour, S, [](const CdnColor& p) { return qRgb(p.red, p.green, p.blue); });
   else if (auto* hdr = dynamic_cast<const CdnImageT<CdnRGBA32>*>(raster))
-    CopyInto(*viewImage, *hdr, S, [](const CdnRGBA32& p) {
-      return qRgb(WrapLevel(p.red), WrapLevel(p.green), WrapLevel(p.blue));
-    });
+    CopyInto(*viewImage, *hdr, S,
+             [](const CdnRGBA32& p) { return qRgb(WrapLevel(p.red), WrapLevel(p.green), WrapLevel(p.blue)); });
   RequestRepaint();
 }
 

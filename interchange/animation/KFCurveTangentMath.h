@@ -19,8 +19,8 @@ float KFCurveAutoToRightSlope(const KFCurve& curve, int i, float a);
 // Inverses of the two mappings. 0 without keys.
 float KFCurveLeftSlopeToAuto(const KFCurve& curve, int i, float slope);
 float KFCurveRightSlopeToAuto(const KFCurve& curve, int i, float slope);
-void KFCurveSlopesToAuto(const KFCurve& curve, int i, float leftSlope, float rightSlope,
-                         float* leftAuto, float* rightAuto);
+void KFCurveSlopesToAuto(const KFCurve& curve, int i, float leftSlope, float rightSlope, float* leftAuto,
+                         float* rightAuto);
 // Slope of a progressively clamped automatic key (both sides).
 float KFCurveClampProgressiveSlope(const KFCurve& curve, int i);
 

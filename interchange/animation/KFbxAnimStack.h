@@ -12,37 +12,37 @@ class KFbxThumbnail;
 
 class KFbxAnimStack : public KFbxCollection {
 public:
-    static KFbxClassHandle ClassId();
-    static KFbxAnimStack* Create(KFbxKitManager* manager, const char* name);
-    // Null for a null container; the stack becomes a source of the container.
-    static KFbxAnimStack* Create(KFbxObject* container, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
+  static KFbxClassHandle ClassId();
+  static KFbxAnimStack* Create(KFbxKitManager* manager, const char* name);
+  // Null for a null container; the stack becomes a source of the container.
+  static KFbxAnimStack* Create(KFbxObject* container, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
 
-    // From a stack: names and the thumbnail pointer.
-    void Copy(const KFbxObject& other) override;
-    bool ConstructProperties(bool firstOfClass) override;
-    virtual KFbxAnimStack* GetAnimStack() { return this; }
+  // From a stack: names and the thumbnail pointer.
+  void Copy(const KFbxObject& other) override;
+  bool ConstructProperties(bool firstOfClass) override;
+  virtual KFbxAnimStack* GetAnimStack() { return this; }
 
-    KTimeInterval GetLocalTimeSpan() const;
-    void SetLocalTimeSpan(const KTimeInterval& span);
-    KTimeInterval GetReferenceTimeSpan() const;
-    void SetReferenceTimeSpan(const KTimeInterval& span);
-    KFbxThumbnail* GetThumbnail() const { return mThumbnail; }
-    void SetThumbnail(KFbxThumbnail* thumbnail) { mThumbnail = thumbnail; }
+  KTimeInterval GetLocalTimeSpan() const;
+  void SetLocalTimeSpan(const KTimeInterval& span);
+  KTimeInterval GetReferenceTimeSpan() const;
+  void SetReferenceTimeSpan(const KTimeInterval& span);
+  KFbxThumbnail* GetThumbnail() const { return mThumbnail; }
+  void SetThumbnail(KFbxThumbnail* thumbnail) { mThumbnail = thumbnail; }
 
-    // The take's comments and spans (and its thumbnail); null clears the
-    // description and the spans and keeps the thumbnail.
-    void Reset(const KFbxTakeEntry* take);
-    void ApplyTakeInfo(const KFbxTakeEntry* take) { Reset(take); }
+  // The take's comments and spans (and its thumbnail); null clears the
+  // description and the spans and keeps the thumbnail.
+  void Reset(const KFbxTakeEntry* take);
+  void ApplyTakeInfo(const KFbxTakeEntry* take) { Reset(take); }
 
-    KFbxProperty Description;    // "Description"
-    KFbxProperty LocalStart;     // "LocalStart"
-    KFbxProperty LocalStop;      // "LocalStop"
-    KFbxProperty ReferenceStart; // "ReferenceStart"
-    KFbxProperty ReferenceStop;  // "ReferenceStop"
+  KFbxProperty Description;     // "Description"
+  KFbxProperty LocalStart;      // "LocalStart"
+  KFbxProperty LocalStop;       // "LocalStop"
+  KFbxProperty ReferenceStart;  // "ReferenceStart"
+  KFbxProperty ReferenceStop;   // "ReferenceStop"
 
-    KFbxAnimStack(KFbxKitManager* manager, const char* name) : KFbxCollection(manager, name) {}
+  KFbxAnimStack(KFbxKitManager* manager, const char* name) : KFbxCollection(manager, name) {}
 
 private:
-    KFbxThumbnail* mThumbnail = nullptr;
+  KFbxThumbnail* mThumbnail = nullptr;
 };

@@ -14,10 +14,10 @@
 // One escape of string values: the character, the character as text, the
 // escape text and its length.
 struct KFbxAsciiEscape {
-    char character;
-    char characterText[2];
-    const char* escape;
-    int length;
+  char character;
+  char characterText[2];
+  const char* escape;
+  int length;
 };
 // "&quot;", "&lf;", "&cr;", in the order they are undone.
 extern const KFbxAsciiEscape kFbxAsciiEscapes[3];
@@ -27,57 +27,57 @@ extern const KFbxAsciiEscape kFbxAsciiEscapes[3];
 void KFbxUnescape(char* text, const KFbxAsciiEscape& row);
 
 struct KFbxAsciiToken {
-    std::string text;
-    char terminator = ' ';
-    bool emptyQuoted = false;
+  std::string text;
+  char terminator = ' ';
+  bool emptyQuoted = false;
 };
 
 class KFbxAsciiTokenizer {
 public:
-    static constexpr int kLineSize = 6144;
-    static constexpr int64_t kFirstCapacity = 10240;
+  static constexpr int kLineSize = 6144;
+  static constexpr int64_t kFirstCapacity = 10240;
 
-    KFbxAsciiTokenizer() = default;
-    ~KFbxAsciiTokenizer();
-    KFbxAsciiTokenizer(const KFbxAsciiTokenizer&) = delete;
-    KFbxAsciiTokenizer& operator=(const KFbxAsciiTokenizer&) = delete;
+  KFbxAsciiTokenizer() = default;
+  ~KFbxAsciiTokenizer();
+  KFbxAsciiTokenizer(const KFbxAsciiTokenizer&) = delete;
+  KFbxAsciiTokenizer& operator=(const KFbxAsciiTokenizer&) = delete;
 
-    // Starts a block at start (the start of the file for the top level, or the
-    // byte after a block's '{'); the stream is borrowed.
-    void Begin(KFbxFileStream* stream, int64_t start);
+  // Starts a block at start (the start of the file for the top level, or the
+  // byte after a block's '{'); the stream is borrowed.
+  void Begin(KFbxFileStream* stream, int64_t start);
 
-    // Appends the next lines of the block's depth-0 text when the unread text
-    // is blank; nothing once the block is closed.
-    void ReadText();
-    // The next token, its terminator and whether it was an empty quoted
-    // string; false when the block has no more text.
-    bool NextToken(KFbxAsciiToken& token);
+  // Appends the next lines of the block's depth-0 text when the unread text
+  // is blank; nothing once the block is closed.
+  void ReadText();
+  // The next token, its terminator and whether it was an empty quoted
+  // string; false when the block has no more text.
+  bool NextToken(KFbxAsciiToken& token);
 
-    // Finds the next token in t (blanks before it already skipped): the index
-    // of its terminator (0 when t starts with one); the token is [start, end).
-    static int64_t ScanToken(const char* t, int64_t* start, int64_t* end, char* terminator, bool* emptyQuoted);
-    // From the blank at i, the index of the ':' that follows in the same run
-    // of text, or -1.
-    static int64_t FindNameColon(const char* text, int64_t i);
+  // Finds the next token in t (blanks before it already skipped): the index
+  // of its terminator (0 when t starts with one); the token is [start, end).
+  static int64_t ScanToken(const char* t, int64_t* start, int64_t* end, char* terminator, bool* emptyQuoted);
+  // From the blank at i, the index of the ':' that follows in the same run
+  // of text, or -1.
+  static int64_t FindNameColon(const char* text, int64_t i);
 
-    bool IsBlockClosed() const { return mBlockClosed; }
-    const char* GetText() const { return mText ? mText : ""; }
-    int64_t GetLength() const { return mLength; }
-    int64_t GetReadOffset() const { return mReadOffset; }
+  bool IsBlockClosed() const { return mBlockClosed; }
+  const char* GetText() const { return mText ? mText : ""; }
+  int64_t GetLength() const { return mLength; }
+  int64_t GetReadOffset() const { return mReadOffset; }
 
 private:
-    bool Append(const char* text, int64_t n);
+  bool Append(const char* text, int64_t n);
 
-    // The state kept for the scope.
-    KFbxFileStream* mStream = nullptr;
-    int64_t mStartPosition = 0;
-    char* mText = nullptr;
-    int64_t mCapacity = 0;
-    int64_t mReadOffset = 0;
-    int64_t mLength = 0;
-    bool mBlockClosed = false;
-    // Carried from line to line: the nesting depth inside the block, and where
-    // the next line starts (the stream is shared with other scopes).
-    int mDepth = 0;
-    int64_t mNextLine = 0;
+  // The state kept for the scope.
+  KFbxFileStream* mStream = nullptr;
+  int64_t mStartPosition = 0;
+  char* mText = nullptr;
+  int64_t mCapacity = 0;
+  int64_t mReadOffset = 0;
+  int64_t mLength = 0;
+  bool mBlockClosed = false;
+  // Carried from line to line: the nesting depth inside the block, and where
+  // the next line starts (the stream is shared with other scopes).
+  int mDepth = 0;
+  int64_t mNextLine = 0;
 };

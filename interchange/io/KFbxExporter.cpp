@@ -10,216 +10,178 @@
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
 
-
 KFbxClassHandle KFbxExporter::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxExporter); }
 
-KFbxExporter* KFbxExporter::Create(KFbxKitManager* manager, const char* name)
-{
-    return KFbxCreateOf<KFbxExporter>(ClassId(), manager, name);
+KFbxExporter* KFbxExporter::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxExporter>(ClassId(), manager, name);
 }
 
-KFbxExporter* KFbxExporter::Create(KFbxObject* container, const char* name)
-{
-    return KFbxCreateIn<KFbxExporter>(ClassId(), container, name);
+KFbxExporter* KFbxExporter::Create(KFbxObject* container, const char* name) {
+  return KFbxCreateIn<KFbxExporter>(ClassId(), container, name);
 }
 
 KFbxExporter::KFbxExporter(KFbxKitManager* manager, const char* name)
-    : KFbxIO(manager, name), mPrivate(KFbxNew<KFbxExporterPrivate>())
-{
-}
+    : KFbxIO(manager, name), mPrivate(KFbxNew<KFbxExporterPrivate>()) {}
 
 KFbxExporter::~KFbxExporter() { KFbxDelete(mPrivate); }
 
-void KFbxExporter::Destroy(bool recursive, bool dependents)
-{
-    Reset();
-    mSettings.Release(GetManager());
-    KFbxDelete(mPrivate);
-    mPrivate = nullptr;
-    KFbxIO::Destroy(recursive, dependents);
+void KFbxExporter::Destroy(bool recursive, bool dependents) {
+  Reset();
+  mSettings.Release(GetManager());
+  KFbxDelete(mPrivate);
+  mPrivate = nullptr;
+  KFbxIO::Destroy(recursive, dependents);
 }
 
-void KFbxExporter::Reset()
-{
-    // Waits for a running worker before its writer goes.
-    if (mPrivate)
-        mPrivate->Release();
-    mWorkerPending = false;
-    ClearWarningText();
-    mHeader.cameraResolution.Reset();
+void KFbxExporter::Reset() {
+  // Waits for a running worker before its writer goes.
+  if (mPrivate) mPrivate->Release();
+  mWorkerPending = false;
+  ClearWarningText();
+  mHeader.cameraResolution.Reset();
 }
 
-KFbxIOFormatRegistry* KFbxExporter::GetRegistry() const
-{
-    KFbxKitManager* manager = GetManager();
-    return manager ? manager->GetIOFormatRegistry() : nullptr;
+KFbxIOFormatRegistry* KFbxExporter::GetRegistry() const {
+  KFbxKitManager* manager = GetManager();
+  return manager ? manager->GetIOFormatRegistry() : nullptr;
 }
 
-bool KFbxExporter::Initialize(const char* fileName, int formatIndex, KFbxIOSettings* settings)
-{
-    Reset();
-    mSettings.Use(GetManager(), settings);
-    if (formatIndex < 0) {
-        KFbxIOFormatRegistry* registry = GetRegistry();
-        formatIndex = -1;
-        if (registry && !registry->DetectWriterFormat(fileName, formatIndex))
-            formatIndex = registry->GetNativeWriterFormat();
-    }
-    if (mPrivate)
-        mPrivate->formatIndex = formatIndex;
-    return SetFileName(fileName);
+bool KFbxExporter::Initialize(const char* fileName, int formatIndex, KFbxIOSettings* settings) {
+  Reset();
+  mSettings.Use(GetManager(), settings);
+  if (formatIndex < 0) {
+    KFbxIOFormatRegistry* registry = GetRegistry();
+    formatIndex = -1;
+    if (registry && !registry->DetectWriterFormat(fileName, formatIndex))
+      formatIndex = registry->GetNativeWriterFormat();
+  }
+  if (mPrivate) mPrivate->formatIndex = formatIndex;
+  return SetFileName(fileName);
 }
 
 int KFbxExporter::GetFormatIndex() const { return mPrivate ? mPrivate->formatIndex : -1; }
 
-bool KFbxExporter::IsFbxFormat() const
-{
-    KFbxIOFormatRegistry* registry = GetRegistry();
-    return registry && registry->IsFbxWriterFormat(GetFormatIndex());
+bool KFbxExporter::IsFbxFormat() const {
+  KFbxIOFormatRegistry* registry = GetRegistry();
+  return registry && registry->IsFbxWriterFormat(GetFormatIndex());
 }
 
-const char* const* KFbxExporter::GetWriterVersionTags() const
-{
-    KFbxIOFormatRegistry* registry = GetRegistry();
-    return registry ? registry->GetWriterFormatVersions(GetFormatIndex()) : nullptr;
+const char* const* KFbxExporter::GetWriterVersionTags() const {
+  KFbxIOFormatRegistry* registry = GetRegistry();
+  return registry ? registry->GetWriterFormatVersions(GetFormatIndex()) : nullptr;
 }
 
-bool KFbxExporter::SetOutputVersion(const KString& versionTag, int optionValue)
-{
-    mOutputVersion = versionTag;
-    mOutputOptionValue = optionValue;
-    KFbxWriter* writer = mPrivate ? mPrivate->GetWriter() : nullptr;
-    if (!writer)
-        return true;
-    writer->SetOutputOptionValue(optionValue);
-    return writer->SetFileVersion(versionTag);
+bool KFbxExporter::SetOutputVersion(const KString& versionTag, int optionValue) {
+  mOutputVersion = versionTag;
+  mOutputOptionValue = optionValue;
+  KFbxWriter* writer = mPrivate ? mPrivate->GetWriter() : nullptr;
+  if (!writer) return true;
+  writer->SetOutputOptionValue(optionValue);
+  return writer->SetFileVersion(versionTag);
 }
 
 void KFbxExporter::SetCameraResolutionInfo(const KString& cameraName, const KString& resolutionMode, double width,
-                                           double height)
-{
-    if (resolutionMode.IsEmpty() || !(width > 0.0) || !(height > 0.0))
-        return;
-    KFbxCameraResolution& resolution = mHeader.cameraResolution;
-    resolution.cameraName = cameraName;
-    resolution.resolutionMode = resolutionMode;
-    resolution.width = width;
-    resolution.height = height;
-    resolution.valid = true;
+                                           double height) {
+  if (resolutionMode.IsEmpty() || !(width > 0.0) || !(height > 0.0)) return;
+  KFbxCameraResolution& resolution = mHeader.cameraResolution;
+  resolution.cameraName = cameraName;
+  resolution.resolutionMode = resolutionMode;
+  resolution.width = width;
+  resolution.height = height;
+  resolution.valid = true;
 }
 
 void KFbxExporter::SetIOSettings(KFbxIOSettings* settings) { mSettings.Set(settings); }
 
-bool KFbxExporter::EnsureWriter()
-{
-    if (!mPrivate)
-        return false;
-    if (mPrivate->GetWriter())
-        return true;
-    KFbxIOFormatRegistry* registry = GetRegistry();
-    if (registry)
-        mPrivate->SetWriter(registry->CreateWriter(GetManager(), this, mPrivate->formatIndex));
-    return mPrivate->GetWriter() != nullptr;
+bool KFbxExporter::EnsureWriter() {
+  if (!mPrivate) return false;
+  if (mPrivate->GetWriter()) return true;
+  KFbxIOFormatRegistry* registry = GetRegistry();
+  if (registry) mPrivate->SetWriter(registry->CreateWriter(GetManager(), this, mPrivate->formatIndex));
+  return mPrivate->GetWriter() != nullptr;
 }
 
-bool KFbxExporter::ApplyWriterDefaults()
-{
-    if (!EnsureWriter()) {
-        GetError().SetLastError(eFileNotCreated);
-        return false;
-    }
-    mPrivate->GetWriter()->PutDefaultOptions();
-    return true;
-}
-
-void KFbxExporter::SetProgressHandler(KFbxProgress::Callback handler)
-{
-    if (mPrivate)
-        mPrivate->GetProgress().callback = handler;
-}
-
-float KFbxExporter::GetProgressPercent(KString& status) const
-{
-    return mPrivate ? mPrivate->GetProgress().GetProgress(&status) : 0.0f;
-}
-
-bool KFbxExporter::OpenOutput()
-{
-    if (GetFileName().IsEmpty()) {
-        GetError().SetLastError(eUninitializedFilename);
-        return false;
-    }
-    KFbxTakeMissingCreator();
-    if (!EnsureWriter()) {
-        // A writer family whose creator is not installed says so.
-        if (const char* missing = KFbxTakeMissingCreator())
-            GetError().SetLastErrorWithText(eFileNotCreated, KFbxMissingCreatorText(missing).Text());
-        else
-            GetError().SetLastError(eFileNotCreated);
-        return false;
-    }
-    KFbxWriter* writer = mPrivate->GetWriter();
-    writer->SetFileVersion(mOutputVersion);
-    if (writer->CreateOutput(GetFileName().Text()))
-        return true;
-    int code = eUnidentifiedError;
-    if (writer->GetLastErrorID() == KFbxWriter::eFileCorrupted)
-        code = eFileCorrupted;
-    else if (writer->GetLastErrorID() == KFbxWriter::eFileNotCreated)
-        code = eFileNotCreated;
-    GetError().SetLastErrorWithText(code, writer->GetLastErrorText());
-    mPrivate->SetWriter(nullptr);
+bool KFbxExporter::ApplyWriterDefaults() {
+  if (!EnsureWriter()) {
+    GetError().SetLastError(eFileNotCreated);
     return false;
+  }
+  mPrivate->GetWriter()->PutDefaultOptions();
+  return true;
 }
 
-bool KFbxExporter::ExportStep(KFbxDocument* document)
-{
-    if (!OpenOutput())
-        return false;
-    KFbxWriter* writer = mPrivate->GetWriter();
-    writer->SetProgressMeter(&mPrivate->GetProgress());
-    writer->SetOutputOptionValue(mOutputOptionValue);
-    if (document) {
-        if (KFbxDocumentInfo* info = document->GetDocumentInfo()) {
-            KString url = KFbxCleanPath(GetFileName().Text());
-            info->SrcDocumentUrl.SetValue(&url, eKFbxString);
-            info->DocumentUrl.SetValue(&url, eKFbxString);
-        }
-    }
-    bool result = document && writer->WriteDocument(document);
-    // Without a document the writer was never asked and holds no reason.
-    if (!document && writer->GetLastErrorID() < 0)
-        writer->GetError().SetLastError(KFbxWriter::eInvalidDocumentHandle);
-    if (!result)
-        GetError() = writer->GetError();
-    writer->GetWarningText(GetWarningTextObject());
-    mPrivate->SetWriter(nullptr);
-    mPrivate->GetProgress().Complete("");
-    return result;
+void KFbxExporter::SetProgressHandler(KFbxProgress::Callback handler) {
+  if (mPrivate) mPrivate->GetProgress().callback = handler;
 }
 
-bool KFbxExporter::Export(KFbxDocument* document, bool threaded)
-{
-    if (!mPrivate)
-        return false;
-    mPrivate->GetProgress().Restart();
-    if (!threaded)
-        return ExportStep(document);
-    bool started = mPrivate->StartBackground([this, document] { return ExportStep(document); });
-    mWorkerPending = mWorkerPending || started;
-    return started;
+float KFbxExporter::GetProgressPercent(KString& status) const {
+  return mPrivate ? mPrivate->GetProgress().GetProgress(&status) : 0.0f;
 }
 
-bool KFbxExporter::PollExport(bool& result)
-{
-    if (!mPrivate)
-        return false;
-    if (mPrivate->IsRunning())
-        return true;
-    if (!mWorkerPending)
-        return false;
-    result = mPrivate->GetExportResult();
-    mWorkerPending = false;
-    mPrivate->Release();
+bool KFbxExporter::OpenOutput() {
+  if (GetFileName().IsEmpty()) {
+    GetError().SetLastError(eUninitializedFilename);
     return false;
+  }
+  KFbxTakeMissingCreator();
+  if (!EnsureWriter()) {
+    // A writer family whose creator is not installed says so.
+    if (const char* missing = KFbxTakeMissingCreator())
+      GetError().SetLastErrorWithText(eFileNotCreated, KFbxMissingCreatorText(missing).Text());
+    else
+      GetError().SetLastError(eFileNotCreated);
+    return false;
+  }
+  KFbxWriter* writer = mPrivate->GetWriter();
+  writer->SetFileVersion(mOutputVersion);
+  if (writer->CreateOutput(GetFileName().Text())) return true;
+  int code = eUnidentifiedError;
+  if (writer->GetLastErrorID() == KFbxWriter::eFileCorrupted)
+    code = eFileCorrupted;
+  else if (writer->GetLastErrorID() == KFbxWriter::eFileNotCreated)
+    code = eFileNotCreated;
+  GetError().SetLastErrorWithText(code, writer->GetLastErrorText());
+  mPrivate->SetWriter(nullptr);
+  return false;
+}
+
+bool KFbxExporter::ExportStep(KFbxDocument* document) {
+  if (!OpenOutput()) return false;
+  KFbxWriter* writer = mPrivate->GetWriter();
+  writer->SetProgressMeter(&mPrivate->GetProgress());
+  writer->SetOutputOptionValue(mOutputOptionValue);
+  if (document) {
+    if (KFbxDocumentInfo* info = document->GetDocumentInfo()) {
+      KString url = KFbxCleanPath(GetFileName().Text());
+      info->SrcDocumentUrl.SetValue(&url, eKFbxString);
+      info->DocumentUrl.SetValue(&url, eKFbxString);
+    }
+  }
+  bool result = document && writer->WriteDocument(document);
+  // Without a document the writer was never asked and holds no reason.
+  if (!document && writer->GetLastErrorID() < 0) writer->GetError().SetLastError(KFbxWriter::eInvalidDocumentHandle);
+  if (!result) GetError() = writer->GetError();
+  writer->GetWarningText(GetWarningTextObject());
+  mPrivate->SetWriter(nullptr);
+  mPrivate->GetProgress().Complete("");
+  return result;
+}
+
+bool KFbxExporter::Export(KFbxDocument* document, bool threaded) {
+  if (!mPrivate) return false;
+  mPrivate->GetProgress().Restart();
+  if (!threaded) return ExportStep(document);
+  bool started = mPrivate->StartBackground([this, document] { return ExportStep(document); });
+  mWorkerPending = mWorkerPending || started;
+  return started;
+}
+
+bool KFbxExporter::PollExport(bool& result) {
+  if (!mPrivate) return false;
+  if (mPrivate->IsRunning()) return true;
+  if (!mWorkerPending) return false;
+  result = mPrivate->GetExportResult();
+  mWorkerPending = false;
+  mPrivate->Release();
+  return false;
 }

@@ -21,60 +21,59 @@ class KFbxIOSettings;
 
 class KFbxExporter : public KFbxIO {
 public:
-    static KFbxClassHandle ClassId();
-    static KFbxExporter* Create(KFbxKitManager* manager, const char* name);
-    // Created in the container's manager and connected to it as a source; null
-    // for a null container.
-    static KFbxExporter* Create(KFbxObject* container, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
-    void Destroy(bool recursive, bool dependents) override;
-    ~KFbxExporter() override;
+  static KFbxClassHandle ClassId();
+  static KFbxExporter* Create(KFbxKitManager* manager, const char* name);
+  // Created in the container's manager and connected to it as a source; null
+  // for a null container.
+  static KFbxExporter* Create(KFbxObject* container, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
+  void Destroy(bool recursive, bool dependents) override;
+  ~KFbxExporter() override;
 
-    // Answers true; the format index is not checked here (a bad one makes the
-    // export fail with status eFileNotCreated).
-    virtual bool Initialize(const char* fileName, int formatIndex = -1, KFbxIOSettings* settings = nullptr);
-    int GetFormatIndex() const;
-    bool IsFbxFormat() const;
-    // The registry's version tags of the format (null-terminated), or null.
-    const char* const* GetWriterVersionTags() const;
-    // Handed to the writer before it creates the output (at once when a writer
-    // exists already).
-    bool SetOutputVersion(const KString& versionTag, int optionValue);
-    const KString& GetOutputVersion() const { return mOutputVersion; }
-    int GetOutputOptionValue() const { return mOutputOptionValue; }
-    // Only for a non-empty mode and width and height both above 0.
-    void SetCameraResolutionInfo(const KString& cameraName, const KString& resolutionMode, double width,
-                                 double height);
-    KFbxFileHeaderRecord* GetFileHeaderRecord() { return &mHeader; }
-    // A tree handed in stays the caller's.
-    void SetIOSettings(KFbxIOSettings* settings);
-    KFbxIOSettings* GetIOSettings() const { return mSettings.Get(); }
-    // Creates the writer (without output) when there is none and lets it store
-    // its preferred options; false with eFileNotCreated when none can be made.
-    bool ApplyWriterDefaults();
-    void SetProgressHandler(KFbxProgress::Callback handler);
-    float GetProgressPercent(KString& status) const;
+  // Answers true; the format index is not checked here (a bad one makes the
+  // export fail with status eFileNotCreated).
+  virtual bool Initialize(const char* fileName, int formatIndex = -1, KFbxIOSettings* settings = nullptr);
+  int GetFormatIndex() const;
+  bool IsFbxFormat() const;
+  // The registry's version tags of the format (null-terminated), or null.
+  const char* const* GetWriterVersionTags() const;
+  // Handed to the writer before it creates the output (at once when a writer
+  // exists already).
+  bool SetOutputVersion(const KString& versionTag, int optionValue);
+  const KString& GetOutputVersion() const { return mOutputVersion; }
+  int GetOutputOptionValue() const { return mOutputOptionValue; }
+  // Only for a non-empty mode and width and height both above 0.
+  void SetCameraResolutionInfo(const KString& cameraName, const KString& resolutionMode, double width, double height);
+  KFbxFileHeaderRecord* GetFileHeaderRecord() { return &mHeader; }
+  // A tree handed in stays the caller's.
+  void SetIOSettings(KFbxIOSettings* settings);
+  KFbxIOSettings* GetIOSettings() const { return mSettings.Get(); }
+  // Creates the writer (without output) when there is none and lets it store
+  // its preferred options; false with eFileNotCreated when none can be made.
+  bool ApplyWriterDefaults();
+  void SetProgressHandler(KFbxProgress::Callback handler);
+  float GetProgressPercent(KString& status) const;
 
-    // Blocking: the export's result. Threaded: true when the worker started.
-    bool Export(KFbxDocument* document, bool threaded = false);
-    // True while a threaded export runs; once it has ended, joins the worker,
-    // writes its result and answers false (later calls leave result alone).
-    bool PollExport(bool& result);
+  // Blocking: the export's result. Threaded: true when the worker started.
+  bool Export(KFbxDocument* document, bool threaded = false);
+  // True while a threaded export runs; once it has ended, joins the worker,
+  // writes its result and answers false (later calls leave result alone).
+  bool PollExport(bool& result);
 
-    KFbxExporter(KFbxKitManager* manager, const char* name);
+  KFbxExporter(KFbxKitManager* manager, const char* name);
 
 private:
-    void Reset();
-    KFbxIOFormatRegistry* GetRegistry() const;
-    // Creates the writer when there is none; false when none can be made.
-    bool EnsureWriter();
-    bool OpenOutput();
-    bool ExportStep(KFbxDocument* document);
+  void Reset();
+  KFbxIOFormatRegistry* GetRegistry() const;
+  // Creates the writer when there is none; false when none can be made.
+  bool EnsureWriter();
+  bool OpenOutput();
+  bool ExportStep(KFbxDocument* document);
 
-    KFbxExporterPrivate* mPrivate;
-    KString mOutputVersion;
-    int32_t mOutputOptionValue = 0;
-    KFbxFileHeaderRecord mHeader;
-    KFbxIOSettingsSlot mSettings;
-    bool mWorkerPending = false; // a threaded export whose result is not collected
+  KFbxExporterPrivate* mPrivate;
+  KString mOutputVersion;
+  int32_t mOutputOptionValue = 0;
+  KFbxFileHeaderRecord mHeader;
+  KFbxIOSettingsSlot mSettings;
+  bool mWorkerPending = false;  // a threaded export whose result is not collected
 };

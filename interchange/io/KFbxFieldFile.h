@@ -36,295 +36,293 @@ struct KFbxFileHeaderRecord;
 
 class KFbxFieldFile {
 public:
-    // Status codes (texts in GetStatus()'s table).
-    enum EError {
-        eFileCorrupted = 0,
-        eFileVersionNotSupportedYet = 1,
-        eFileVersionNotSupportedAnymore = 2,
-        eFileNotOpened = 3,
-        eFileNotCreated = 4,
-        eDirectoryNotCreated = 5,
-        eCrcCheckFailed = 6,
-        eSectionDoesNotExist = 7,
-        eOperationCanceled = 8,
-        eCountError = 9,
-        eInvalidData = 10,
-        eNoSpaceLeftOnDevice = 11,
-        eReadError = 12,
-        eErrorCount = 13
-    };
+  // Status codes (texts in GetStatus()'s table).
+  enum EError {
+    eFileCorrupted = 0,
+    eFileVersionNotSupportedYet = 1,
+    eFileVersionNotSupportedAnymore = 2,
+    eFileNotOpened = 3,
+    eFileNotCreated = 4,
+    eDirectoryNotCreated = 5,
+    eCrcCheckFailed = 6,
+    eSectionDoesNotExist = 7,
+    eOperationCanceled = 8,
+    eCountError = 9,
+    eInvalidData = 10,
+    eNoSpaceLeftOnDevice = 11,
+    eReadError = 12,
+    eErrorCount = 13
+  };
 
-    KFbxFieldFile();
-    virtual ~KFbxFieldFile();
-    KFbxFieldFile(const KFbxFieldFile&) = delete;
-    KFbxFieldFile& operator=(const KFbxFieldFile&) = delete;
+  KFbxFieldFile();
+  virtual ~KFbxFieldFile();
+  KFbxFieldFile(const KFbxFieldFile&) = delete;
+  KFbxFieldFile& operator=(const KFbxFieldFile&) = delete;
 
-    // ---- Creating and closing -------------------------------------------
-    // CreateForWrite with the header record's version (0 without a record,
-    // giving 7200), then WriteFileStart. A path whose extension is neither
-    // "fbx" nor "tmp" (any case) gets ".fbx". An existing file at the path is
-    // replaced. Password protection is not available: asking for it fails
-    // with code 4.
-    bool Create(const char* path, KFbxWriter* writer, bool binary, bool passwordEnabled,
-                KFbxFileHeaderRecord* header);
-    bool CreateForWrite(const char* path, KFbxWriter* writer, int version, bool binary, bool passwordEnabled);
-    // File header (binary header or ASCII comment lines), header extension
-    // block, start of section 0 (binary: its identity fields).
-    bool WriteFileStart(KFbxFileHeaderRecord* header);
-    void WriteHeaderExtension(KFbxFileHeaderRecord* header);
-    void WriteHeaderExtensionBlock(KFbxFileHeaderRecord* header);
-    // Ends the section being written (binary: top-level null record, footer).
-    void EndSection();
-    // Starts a further section after the last one of a binary file created
-    // for writing (its section identity is written); false for an ASCII file,
-    // a file not created for writing, or while a section is current.
-    // Appending to an existing file opened for reading is not available.
-    bool AppendSection(bool replaceLast = false);
-    // Ends the section, closes the stream and resets the object (status kept).
-    // True when the stream flushed and closed cleanly; true when nothing was
-    // open.
-    bool Close();
+  // ---- Creating and closing -------------------------------------------
+  // CreateForWrite with the header record's version (0 without a record,
+  // giving 7200), then WriteFileStart. A path whose extension is neither
+  // "fbx" nor "tmp" (any case) gets ".fbx". An existing file at the path is
+  // replaced. Password protection is not available: asking for it fails
+  // with code 4.
+  bool Create(const char* path, KFbxWriter* writer, bool binary, bool passwordEnabled, KFbxFileHeaderRecord* header);
+  bool CreateForWrite(const char* path, KFbxWriter* writer, int version, bool binary, bool passwordEnabled);
+  // File header (binary header or ASCII comment lines), header extension
+  // block, start of section 0 (binary: its identity fields).
+  bool WriteFileStart(KFbxFileHeaderRecord* header);
+  void WriteHeaderExtension(KFbxFileHeaderRecord* header);
+  void WriteHeaderExtensionBlock(KFbxFileHeaderRecord* header);
+  // Ends the section being written (binary: top-level null record, footer).
+  void EndSection();
+  // Starts a further section after the last one of a binary file created
+  // for writing (its section identity is written); false for an ASCII file,
+  // a file not created for writing, or while a section is current.
+  // Appending to an existing file opened for reading is not available.
+  bool AppendSection(bool replaceLast = false);
+  // Ends the section, closes the stream and resets the object (status kept).
+  // True when the stream flushed and closed cleanly; true when nothing was
+  // open.
+  bool Close();
 
-    // ---- Field structure ---------------------------------------------------
-    bool BeginField(const char* name);
-    bool EndField();
-    bool BeginBlock();
-    bool EndBlock();
-    // ASCII only: a comment line; binary files ignore it.
-    bool WriteComment(const char* text);
+  // ---- Field structure ---------------------------------------------------
+  bool BeginField(const char* name);
+  bool EndField();
+  bool BeginBlock();
+  bool EndBlock();
+  // ASCII only: a comment line; binary files ignore it.
+  bool WriteComment(const char* text);
 
-    // ---- Values --------------------------------------------------------------
-    bool WriteChar(char value);
-    bool WriteByte(int8_t value);
-    bool WriteUByte(uint8_t value);
-    bool WriteShort(int16_t value);
-    bool WriteUShort(uint16_t value);
-    bool WriteInt(int32_t value);
-    bool WriteUInt(uint32_t value);
-    bool WriteBool(bool value);
-    bool WriteInt64(int64_t value);
-    bool WriteUInt64(uint64_t value);
-    bool WriteFloat(float value);
-    bool WriteFloats(int count, const float* values);
-    bool WriteFloat3(const float* values) { return WriteFloats(3, values); }
-    bool WriteFloat4(const float* values) { return WriteFloats(4, values); }
-    bool WriteDouble(double value);
-    bool WriteDoubles(int count, const double* values);
-    bool WriteDouble3(const double* values) { return WriteDoubles(3, values); }
-    bool WriteDouble4(const double* values) { return WriteDoubles(4, values); }
-    // Binary: a text holding "::" is stored with the parts before and after
-    // the first "::" swapped and joined by the bytes 0x00 0x01.
-    bool WriteString(const char* text);
-    bool WriteString(const KString& text) { return WriteString(text.Text()); }
-    // At most GetMaxRawSize() bytes; ASCII writes them as quoted base64.
-    bool WriteRaw(const void* bytes, int length);
-    // Seconds as 'D' when no section is current or its version is below
-    // 2001, else the tick count as 'L'.
-    bool WriteTime(KTime time);
-    bool WriteTimeSpan(KTime start, KTime stop);
+  // ---- Values --------------------------------------------------------------
+  bool WriteChar(char value);
+  bool WriteByte(int8_t value);
+  bool WriteUByte(uint8_t value);
+  bool WriteShort(int16_t value);
+  bool WriteUShort(uint16_t value);
+  bool WriteInt(int32_t value);
+  bool WriteUInt(uint32_t value);
+  bool WriteBool(bool value);
+  bool WriteInt64(int64_t value);
+  bool WriteUInt64(uint64_t value);
+  bool WriteFloat(float value);
+  bool WriteFloats(int count, const float* values);
+  bool WriteFloat3(const float* values) { return WriteFloats(3, values); }
+  bool WriteFloat4(const float* values) { return WriteFloats(4, values); }
+  bool WriteDouble(double value);
+  bool WriteDoubles(int count, const double* values);
+  bool WriteDouble3(const double* values) { return WriteDoubles(3, values); }
+  bool WriteDouble4(const double* values) { return WriteDoubles(4, values); }
+  // Binary: a text holding "::" is stored with the parts before and after
+  // the first "::" swapped and joined by the bytes 0x00 0x01.
+  bool WriteString(const char* text);
+  bool WriteString(const KString& text) { return WriteString(text.Text()); }
+  // At most GetMaxRawSize() bytes; ASCII writes them as quoted base64.
+  bool WriteRaw(const void* bytes, int length);
+  // Seconds as 'D' when no section is current or its version is below
+  // 2001, else the tick count as 'L'.
+  bool WriteTime(KTime time);
+  bool WriteTimeSpan(KTime start, KTime stop);
 
-    // Typed arrays (FBX 7): rows of valuesPerRow elements, row k at
-    // data + k x stride bytes (stride 0: contiguous). Refused unless arrays
-    // are allowed. Compressed with zlib when IsCompressingArrays() and the
-    // array has at least GetCompressMinSize() bytes and more than 1023.
-    bool WriteByteArray(int rows, const int8_t* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteUByteArray(int rows, const uint8_t* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteBoolArray(int rows, const bool* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteShortArray(int rows, const int16_t* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteUShortArray(int rows, const uint16_t* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteIntArray(int rows, const int32_t* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteUIntArray(int rows, const uint32_t* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteFloatArray(int rows, const float* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteInt64Array(int rows, const int64_t* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteUInt64Array(int rows, const uint64_t* data, int valuesPerRow = 1, int stride = 0);
-    bool WriteDoubleArray(int rows, const double* data, int valuesPerRow = 1, int stride = 0);
+  // Typed arrays (FBX 7): rows of valuesPerRow elements, row k at
+  // data + k x stride bytes (stride 0: contiguous). Refused unless arrays
+  // are allowed. Compressed with zlib when IsCompressingArrays() and the
+  // array has at least GetCompressMinSize() bytes and more than 1023.
+  bool WriteByteArray(int rows, const int8_t* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteUByteArray(int rows, const uint8_t* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteBoolArray(int rows, const bool* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteShortArray(int rows, const int16_t* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteUShortArray(int rows, const uint16_t* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteIntArray(int rows, const int32_t* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteUIntArray(int rows, const uint32_t* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteFloatArray(int rows, const float* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteInt64Array(int rows, const int64_t* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteUInt64Array(int rows, const uint64_t* data, int valuesPerRow = 1, int stride = 0);
+  bool WriteDoubleArray(int rows, const double* data, int valuesPerRow = 1, int stride = 0);
 
-    // ---- Whole fields: BeginField, the value(s), EndField --------------------
-    bool WriteCharField(const char* name, char value);
-    bool WriteByteField(const char* name, int8_t value);
-    bool WriteUByteField(const char* name, uint8_t value);
-    bool WriteShortField(const char* name, int16_t value);
-    bool WriteUShortField(const char* name, uint16_t value);
-    bool WriteIntField(const char* name, int32_t value);
-    bool WriteUIntField(const char* name, uint32_t value);
-    bool WriteBoolField(const char* name, bool value);
-    bool WriteInt64Field(const char* name, int64_t value);
-    bool WriteUInt64Field(const char* name, uint64_t value);
-    bool WriteFloatField(const char* name, float value);
-    bool WriteFloatsField(const char* name, int count, const float* values);
-    bool WriteFloat3Field(const char* name, const float* values) { return WriteFloatsField(name, 3, values); }
-    bool WriteFloat4Field(const char* name, const float* values) { return WriteFloatsField(name, 4, values); }
-    bool WriteDoubleField(const char* name, double value);
-    bool WriteDoublesField(const char* name, int count, const double* values);
-    bool WriteDouble3Field(const char* name, const double* values) { return WriteDoublesField(name, 3, values); }
-    bool WriteDouble4Field(const char* name, const double* values) { return WriteDoublesField(name, 4, values); }
-    bool WriteStringField(const char* name, const char* text);
-    bool WriteKStringField(const char* name, const KString& text) { return WriteStringField(name, text.Text()); }
-    bool WriteTimeField(const char* name, KTime time);
-    bool WriteTimeSpanField(const char* name, KTime start, KTime stop);
-    bool WriteRawField(const char* name, const void* bytes, int length);
+  // ---- Whole fields: BeginField, the value(s), EndField --------------------
+  bool WriteCharField(const char* name, char value);
+  bool WriteByteField(const char* name, int8_t value);
+  bool WriteUByteField(const char* name, uint8_t value);
+  bool WriteShortField(const char* name, int16_t value);
+  bool WriteUShortField(const char* name, uint16_t value);
+  bool WriteIntField(const char* name, int32_t value);
+  bool WriteUIntField(const char* name, uint32_t value);
+  bool WriteBoolField(const char* name, bool value);
+  bool WriteInt64Field(const char* name, int64_t value);
+  bool WriteUInt64Field(const char* name, uint64_t value);
+  bool WriteFloatField(const char* name, float value);
+  bool WriteFloatsField(const char* name, int count, const float* values);
+  bool WriteFloat3Field(const char* name, const float* values) { return WriteFloatsField(name, 3, values); }
+  bool WriteFloat4Field(const char* name, const float* values) { return WriteFloatsField(name, 4, values); }
+  bool WriteDoubleField(const char* name, double value);
+  bool WriteDoublesField(const char* name, int count, const double* values);
+  bool WriteDouble3Field(const char* name, const double* values) { return WriteDoublesField(name, 3, values); }
+  bool WriteDouble4Field(const char* name, const double* values) { return WriteDoublesField(name, 4, values); }
+  bool WriteStringField(const char* name, const char* text);
+  bool WriteKStringField(const char* name, const KString& text) { return WriteStringField(name, text.Text()); }
+  bool WriteTimeField(const char* name, KTime time);
+  bool WriteTimeSpanField(const char* name, KTime start, KTime stop);
+  bool WriteRawField(const char* name, const void* bytes, int length);
 
-    // BeginField(name), WriteString(objectName), BeginBlock, then, when type is
-    // given, the child field "Type" holding it.
-    bool BeginObjectBlock(const char* name, const char* objectName, const char* type = nullptr);
-    bool EndObjectBlock();
-    bool BeginHeaderExtension();
-    bool EndHeaderExtension();
+  // BeginField(name), WriteString(objectName), BeginBlock, then, when type is
+  // given, the child field "Type" holding it.
+  bool BeginObjectBlock(const char* name, const char* objectName, const char* type = nullptr);
+  bool EndObjectBlock();
+  bool BeginHeaderExtension();
+  bool EndHeaderExtension();
 
-    // ---- Reading ---------------------------------------------------------------
-    // Opens a binary or ASCII file for reading: checks its header, reads the
-    // "FBXHeaderExtension" into header (when given; its ReadExtraData result
-    // becomes the result) and selects section 0. Every length, offset, count
-    // and nesting depth in the file is checked against the file's size; a
-    // damaged file fails with code 0 (eFileCorrupted), an unknown header with
-    // code 1, an unreadable file with code 3.
-    bool Open(const char* path, KFbxFileHeaderRecord* header = nullptr);
-    bool OpenForRead(const char* path, KFbxFileHeaderRecord* header = nullptr) { return Open(path, header); }
-    bool IsOpenForRead() const;
-    // Section 0 again (its top level re-read and rewound); false when no
-    // file is open for reading.
-    bool SelectFirstSection();
-    // Only section 0 is kept by the writer; appended sections are not read.
-    bool SelectAppendedSection(int index);
+  // ---- Reading ---------------------------------------------------------------
+  // Opens a binary or ASCII file for reading: checks its header, reads the
+  // "FBXHeaderExtension" into header (when given; its ReadExtraData result
+  // becomes the result) and selects section 0. Every length, offset, count
+  // and nesting depth in the file is checked against the file's size; a
+  // damaged file fails with code 0 (eFileCorrupted), an unknown header with
+  // code 1, an unreadable file with code 3.
+  bool Open(const char* path, KFbxFileHeaderRecord* header = nullptr);
+  bool OpenForRead(const char* path, KFbxFileHeaderRecord* header = nullptr) { return Open(path, header); }
+  bool IsOpenForRead() const;
+  // Section 0 again (its top level re-read and rewound); false when no
+  // file is open for reading.
+  bool SelectFirstSection();
+  // Only section 0 is kept by the writer; appended sections are not read.
+  bool SelectAppendedSection(int index);
 
-    // Field navigation in the current scope (see the reading protocol of the
-    // file readers: SelectField, values, EnterBlock ... LeaveBlock, LeaveField).
-    bool SelectField(const char* name);
-    bool SelectFieldInstance(const char* name, int instance);
-    bool SelectFieldByIndex(int index, int instance);
-    void LeaveField();
-    void RewindScope();
-    int GetScopeFieldCount();
-    KString GetScopeFieldName(int index);
-    int GetInstanceCountOf(const char* name);
-    bool HasBlock();
-    // False when the current occurrence has no block, or (code 0) when the
-    // block is damaged; the child scope is current either way.
-    bool EnterBlock();
-    void LeaveBlock();
-    int GetFieldValueCount();
-    int GetRemainingValueCount();
-    char PeekValueType();
+  // Field navigation in the current scope (see the reading protocol of the
+  // file readers: SelectField, values, EnterBlock ... LeaveBlock, LeaveField).
+  bool SelectField(const char* name);
+  bool SelectFieldInstance(const char* name, int instance);
+  bool SelectFieldByIndex(int index, int instance);
+  void LeaveField();
+  void RewindScope();
+  int GetScopeFieldCount();
+  KString GetScopeFieldName(int index);
+  int GetInstanceCountOf(const char* name);
+  bool HasBlock();
+  // False when the current occurrence has no block, or (code 0) when the
+  // block is damaged; the child scope is current either way.
+  bool EnterBlock();
+  void LeaveBlock();
+  int GetFieldValueCount();
+  int GetRemainingValueCount();
+  char PeekValueType();
 
-    // Value readers: the value at the cursor, which then moves on; the
-    // neutral value (0, empty, null) when there is none.
-    char ReadChar();
-    int8_t ReadByte();
-    uint8_t ReadUByte();
-    int16_t ReadShort();
-    uint16_t ReadUShort();
-    int32_t ReadInt();
-    uint32_t ReadUInt();
-    bool ReadBool() { return ReadInt() != 0; }
-    int64_t ReadInt64();
-    uint64_t ReadUInt64();
-    float ReadFloat();
-    double ReadDouble();
-    void ReadFloats(float* out, int count);
-    void ReadFloat3(float* out) { ReadFloats(out, 3); }
-    void ReadFloat4(float* out) { ReadFloats(out, 4); }
-    void ReadDoubles(double* out, int count);
-    void ReadDouble3(double* out) { ReadDoubles(out, 3); }
-    void ReadDouble4(double* out) { ReadDoubles(out, 4); }
-    KString ReadString();
-    // Valid until the next conversion of the same occurrence or until its
-    // scope goes; null and 0 when missing.
-    const void* ReadRaw(int& size);
-    KTime ReadTime();
-    void ReadTimeSpan(KTime& start, KTime& stop);
+  // Value readers: the value at the cursor, which then moves on; the
+  // neutral value (0, empty, null) when there is none.
+  char ReadChar();
+  int8_t ReadByte();
+  uint8_t ReadUByte();
+  int16_t ReadShort();
+  uint16_t ReadUShort();
+  int32_t ReadInt();
+  uint32_t ReadUInt();
+  bool ReadBool() { return ReadInt() != 0; }
+  int64_t ReadInt64();
+  uint64_t ReadUInt64();
+  float ReadFloat();
+  double ReadDouble();
+  void ReadFloats(float* out, int count);
+  void ReadFloat3(float* out) { ReadFloats(out, 3); }
+  void ReadFloat4(float* out) { ReadFloats(out, 4); }
+  void ReadDoubles(double* out, int count);
+  void ReadDouble3(double* out) { ReadDoubles(out, 3); }
+  void ReadDouble4(double* out) { ReadDoubles(out, 4); }
+  KString ReadString();
+  // Valid until the next conversion of the same occurrence or until its
+  // scope goes; null and 0 when missing.
+  const void* ReadRaw(int& size);
+  KTime ReadTime();
+  void ReadTimeSpan(KTime& start, KTime& stop);
 
-    // Typed arrays: count 0 and a non-null empty area when the value is not
-    // an array of that type or is damaged; lifetime as ReadRaw.
-    const int8_t* ReadByteArray(int& count);
-    const uint8_t* ReadUByteArray(int& count);
-    const bool* ReadBoolArray(int& count);
-    const int16_t* ReadShortArray(int& count);
-    const uint16_t* ReadUShortArray(int& count);
-    const int32_t* ReadIntArray(int& count);
-    const uint32_t* ReadUIntArray(int& count);
-    const float* ReadFloatArray(int& count);
-    const int64_t* ReadInt64Array(int& count);
-    const uint64_t* ReadUInt64Array(int& count);
-    const double* ReadDoubleArray(int& count);
+  // Typed arrays: count 0 and a non-null empty area when the value is not
+  // an array of that type or is damaged; lifetime as ReadRaw.
+  const int8_t* ReadByteArray(int& count);
+  const uint8_t* ReadUByteArray(int& count);
+  const bool* ReadBoolArray(int& count);
+  const int16_t* ReadShortArray(int& count);
+  const uint16_t* ReadUShortArray(int& count);
+  const int32_t* ReadIntArray(int& count);
+  const uint32_t* ReadUIntArray(int& count);
+  const float* ReadFloatArray(int& count);
+  const int64_t* ReadInt64Array(int& count);
+  const uint64_t* ReadUInt64Array(int& count);
+  const double* ReadDoubleArray(int& count);
 
-    // Field readers: SelectField, the value, LeaveField; the default when absent.
-    char ReadCharField(const char* name, char value = 0);
-    int8_t ReadByteField(const char* name, int8_t value = 0);
-    uint8_t ReadUByteField(const char* name, uint8_t value = 0);
-    int16_t ReadShortField(const char* name, int16_t value = 0);
-    uint16_t ReadUShortField(const char* name, uint16_t value = 0);
-    int32_t ReadIntField(const char* name, int32_t value = 0);
-    uint32_t ReadUIntField(const char* name, uint32_t value = 0);
-    bool ReadBoolField(const char* name, bool value = false) { return ReadIntField(name, value ? 1 : 0) != 0; }
-    int64_t ReadInt64Field(const char* name, int64_t value = 0);
-    uint64_t ReadUInt64Field(const char* name, uint64_t value = 0);
-    float ReadFloatField(const char* name, float value = 0.0f);
-    double ReadDoubleField(const char* name, double value = 0.0);
-    KString ReadStringField(const char* name, const char* value = "");
-    void ReadFloatsField(const char* name, float* out, const float* defaults, int count);
-    void ReadDoublesField(const char* name, double* out, const double* defaults, int count);
-    const void* ReadRawField(const char* name, int& size);
-    KTime ReadTimeField(const char* name);
-    void ReadTimeSpanField(const char* name, KTime& start, KTime& stop);
+  // Field readers: SelectField, the value, LeaveField; the default when absent.
+  char ReadCharField(const char* name, char value = 0);
+  int8_t ReadByteField(const char* name, int8_t value = 0);
+  uint8_t ReadUByteField(const char* name, uint8_t value = 0);
+  int16_t ReadShortField(const char* name, int16_t value = 0);
+  uint16_t ReadUShortField(const char* name, uint16_t value = 0);
+  int32_t ReadIntField(const char* name, int32_t value = 0);
+  uint32_t ReadUIntField(const char* name, uint32_t value = 0);
+  bool ReadBoolField(const char* name, bool value = false) { return ReadIntField(name, value ? 1 : 0) != 0; }
+  int64_t ReadInt64Field(const char* name, int64_t value = 0);
+  uint64_t ReadUInt64Field(const char* name, uint64_t value = 0);
+  float ReadFloatField(const char* name, float value = 0.0f);
+  double ReadDoubleField(const char* name, double value = 0.0);
+  KString ReadStringField(const char* name, const char* value = "");
+  void ReadFloatsField(const char* name, float* out, const float* defaults, int count);
+  void ReadDoublesField(const char* name, double* out, const double* defaults, int count);
+  const void* ReadRawField(const char* name, int& size);
+  KTime ReadTimeField(const char* name);
+  void ReadTimeSpanField(const char* name, KTime& start, KTime& stop);
 
-    // ---- Settings and queries --------------------------------------------------
-    bool IsBinary() const;
-    bool IsEncrypted() const;
-    bool IsBigEndian() const;
-    int GetFileVersion() const;
-    // Also sets the ASCII column limit: 256 when allowed, 120 otherwise.
-    void SetArraysAllowed(bool allowed);
-    bool IsArraysAllowed() const;
-    void SetCompressArrays(bool compress);
-    // True only when arrays are allowed and compression is requested.
-    bool IsCompressingArrays() const;
-    void SetCompressMinSize(int size);
-    int GetCompressMinSize() const;
-    void SetCompressLevel(int level);
-    int GetCompressLevel() const;
-    // 2147483647 (binary), 2688 (ASCII with arrays allowed), 762 (ASCII).
-    int GetMaxRawSize() const;
-    int GetLastErrorCode() const;
-    const char* GetLastErrorText() const;
-    KFbxError& GetStatus();
-    void SetCallerFlag(bool flag);
-    bool GetCallerFlag() const;
-    void SetStreamBufferSetting(int setting);
-    int GetStreamBufferSetting() const;
-    bool IsNewStyle() const;
-    void SetNewStyle(bool newStyle);
-    int GetCurrentSection() const;
-    bool IsSectionOpenForWriting() const;
-    int GetSectionVersion(int index) const;
-    int GetCurrentSectionVersion() const;
-    // The creation time of the file being written.
-    const KFbxTimeStamp& GetTimeStamp() const;
+  // ---- Settings and queries --------------------------------------------------
+  bool IsBinary() const;
+  bool IsEncrypted() const;
+  bool IsBigEndian() const;
+  int GetFileVersion() const;
+  // Also sets the ASCII column limit: 256 when allowed, 120 otherwise.
+  void SetArraysAllowed(bool allowed);
+  bool IsArraysAllowed() const;
+  void SetCompressArrays(bool compress);
+  // True only when arrays are allowed and compression is requested.
+  bool IsCompressingArrays() const;
+  void SetCompressMinSize(int size);
+  int GetCompressMinSize() const;
+  void SetCompressLevel(int level);
+  int GetCompressLevel() const;
+  // 2147483647 (binary), 2688 (ASCII with arrays allowed), 762 (ASCII).
+  int GetMaxRawSize() const;
+  int GetLastErrorCode() const;
+  const char* GetLastErrorText() const;
+  KFbxError& GetStatus();
+  void SetCallerFlag(bool flag);
+  bool GetCallerFlag() const;
+  void SetStreamBufferSetting(int setting);
+  int GetStreamBufferSetting() const;
+  bool IsNewStyle() const;
+  void SetNewStyle(bool newStyle);
+  int GetCurrentSection() const;
+  bool IsSectionOpenForWriting() const;
+  int GetSectionVersion(int index) const;
+  int GetCurrentSectionVersion() const;
+  // The creation time of the file being written.
+  const KFbxTimeStamp& GetTimeStamp() const;
 
 private:
-    void ResetState(bool keepSettings);
-    bool CloseAndReset(bool keepSettings);
-    bool CanWrite() const;
-    void RecordError(int code, const char* text = nullptr);
-    void CheckOutput();
-    // Binary helpers.
-    void PutBytes(const void* bytes, size_t size);
-    void PutNumber(const void* value, size_t size);
-    void PutU32(uint32_t value);
-    void PatchNesting(int64_t position);
-    void WriteNullRecord();
-    bool BeginValue();
-    void BinaryValue(char code, const void* payload, size_t size);
-    // ASCII helpers.
-    void PutText(const char* text);
-    void PutTabs(int count);
-    void AsciiValue(const char* text, const char* separator);
-    void AdvanceColumn(int printed);
-    void WriteSectionIdentity();
-    void WriteSectionFooter();
-    template <typename T>
-    bool WriteArray(char code, int width, int rows, const T* data, int valuesPerRow, int stride);
+  void ResetState(bool keepSettings);
+  bool CloseAndReset(bool keepSettings);
+  bool CanWrite() const;
+  void RecordError(int code, const char* text = nullptr);
+  void CheckOutput();
+  // Binary helpers.
+  void PutBytes(const void* bytes, size_t size);
+  void PutNumber(const void* value, size_t size);
+  void PutU32(uint32_t value);
+  void PatchNesting(int64_t position);
+  void WriteNullRecord();
+  bool BeginValue();
+  void BinaryValue(char code, const void* payload, size_t size);
+  // ASCII helpers.
+  void PutText(const char* text);
+  void PutTabs(int count);
+  void AsciiValue(const char* text, const char* separator);
+  void AdvanceColumn(int printed);
+  void WriteSectionIdentity();
+  void WriteSectionFooter();
+  template <typename T> bool WriteArray(char code, int width, int rows, const T* data, int valuesPerRow, int stride);
 
-    std::unique_ptr<KFbxFieldFileImpl> mImpl;
+  std::unique_ptr<KFbxFieldFileImpl> mImpl;
 };
 
 // Maps a requested file version to a writable one (5800, 6100, 7100, 7200):

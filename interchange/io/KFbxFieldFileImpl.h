@@ -17,58 +17,58 @@ class KFbxWriter;
 
 // One binary nesting level: the record being written at that level.
 struct KFbxFieldNesting {
-    uint32_t start = 0; // 0: nothing to patch
-    uint32_t end = 0;
-    uint32_t count = 0;
-    uint32_t length = 0;
+  uint32_t start = 0;  // 0: nothing to patch
+  uint32_t end = 0;
+  uint32_t count = 0;
+  uint32_t length = 0;
 };
 
 struct KFbxFieldFileImpl {
-    static constexpr int kNestingSize = 200;
+  static constexpr int kNestingSize = 200;
 
-    std::unique_ptr<KFbxFileStream> ownStream = std::make_unique<KFbxFileStream>();
-    // All output goes through this one; the own stream until enciphering exists.
-    KFbxFileStream* stream = ownStream.get();
-    int32_t valueCount = 0;
-    int32_t nestingLevel = 0;
-    KFbxFieldNesting nesting[kNestingSize];
-    int32_t blockDepth = 0;
-    int32_t continuationIndent = 0;
-    int32_t column = 0;
-    int32_t columnLimit = 120;
-    char escapeChars[4] = {'"', '\n', '\r', '\0'};
-    std::vector<int64_t> sectionOffsets;
-    std::vector<int32_t> sectionVersions;
-    int32_t currentSection = -1;
-    int32_t sectionOpenForWriting = 0;
-    bool newStyle = false;
-    bool binary = false;
-    bool bigEndian = false;
-    bool enciphered = false;
-    int32_t streamBufferSetting = 8;
-    bool arraysAllowed = false;
-    bool compressArrays = false;
-    int32_t compressMinSize = 1024;
-    int32_t compressLevel = 3;
-    int32_t fileVersion = 7200;
-    int32_t openMode = 0;
-    KString directory;
-    KString givenPath;
-    KString baseName;
-    KString openedPath;
-    int32_t extraData = 0;
-    KFbxWriter* writer = nullptr;
-    KFbxTimeStamp timeStamp;
-    bool callerFlag = false;
-    KFbxError status;
-    // Writing by name: the file is written beside its target under this name
-    // and renamed over the target on a clean close (empty: written in place).
-    std::string writeTemp;
-    std::string writeTarget;
+  std::unique_ptr<KFbxFileStream> ownStream = std::make_unique<KFbxFileStream>();
+  // All output goes through this one; the own stream until enciphering exists.
+  KFbxFileStream* stream = ownStream.get();
+  int32_t valueCount = 0;
+  int32_t nestingLevel = 0;
+  KFbxFieldNesting nesting[kNestingSize];
+  int32_t blockDepth = 0;
+  int32_t continuationIndent = 0;
+  int32_t column = 0;
+  int32_t columnLimit = 120;
+  char escapeChars[4] = {'"', '\n', '\r', '\0'};
+  std::vector<int64_t> sectionOffsets;
+  std::vector<int32_t> sectionVersions;
+  int32_t currentSection = -1;
+  int32_t sectionOpenForWriting = 0;
+  bool newStyle = false;
+  bool binary = false;
+  bool bigEndian = false;
+  bool enciphered = false;
+  int32_t streamBufferSetting = 8;
+  bool arraysAllowed = false;
+  bool compressArrays = false;
+  int32_t compressMinSize = 1024;
+  int32_t compressLevel = 3;
+  int32_t fileVersion = 7200;
+  int32_t openMode = 0;
+  KString directory;
+  KString givenPath;
+  KString baseName;
+  KString openedPath;
+  int32_t extraData = 0;
+  KFbxWriter* writer = nullptr;
+  KFbxTimeStamp timeStamp;
+  bool callerFlag = false;
+  KFbxError status;
+  // Writing by name: the file is written beside its target under this name
+  // and renamed over the target on a clean close (empty: written in place).
+  std::string writeTemp;
+  std::string writeTarget;
 
-    // Reading: the whole file, the chain of scopes (outermost first) of the
-    // selected section, and where the section's top level starts.
-    std::vector<unsigned char> readBytes;
-    std::vector<std::unique_ptr<KFbxFieldScope>> scopes;
-    int64_t readStart = 0;
+  // Reading: the whole file, the chain of scopes (outermost first) of the
+  // selected section, and where the section's top level starts.
+  std::vector<unsigned char> readBytes;
+  std::vector<std::unique_ptr<KFbxFieldScope>> scopes;
+  int64_t readStart = 0;
 };

@@ -30,587 +30,505 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 
 const unsigned char kEmptyArea[16] = {};
 
-bool LoadFile(const char* path, std::vector<unsigned char>& out)
-{
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
-        return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && int64_t(size) <= kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(size_t(size));
-        ok = size == 0 || std::fread(out.data(), 1, size_t(size), file) == size_t(size);
-    }
-    std::fclose(file);
-    return ok;
+bool LoadFile(const char* path, std::vector<unsigned char>& out) {
+  FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  if (!file) return false;
+  bool ok = std::fseek(file, 0, SEEK_END) == 0;
+  long size = ok ? std::ftell(file) : -1;
+  ok = ok && size >= 0 && int64_t(size) <= kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0;
+  if (ok) {
+    out.resize(size_t(size));
+    ok = size == 0 || std::fread(out.data(), 1, size_t(size), file) == size_t(size);
+  }
+  std::fclose(file);
+  return ok;
 }
 
-KFbxFieldScope* CurrentScope(KFbxFieldFileImpl& impl)
-{
-    return impl.scopes.empty() ? nullptr : impl.scopes.back().get();
+KFbxFieldScope* CurrentScope(KFbxFieldFileImpl& impl) {
+  return impl.scopes.empty() ? nullptr : impl.scopes.back().get();
 }
 
-KFbxFieldInstance* ReadInstance(KFbxFieldFileImpl& impl)
-{
-    KFbxFieldScope* scope = CurrentScope(impl);
-    KFbxFieldRecord* record = scope ? scope->current : nullptr;
-    if (!record || record->readIndex < 0 || record->readIndex >= int(record->instances.size()))
-        return nullptr;
-    return &record->instances[size_t(record->readIndex)];
+KFbxFieldInstance* ReadInstance(KFbxFieldFileImpl& impl) {
+  KFbxFieldScope* scope = CurrentScope(impl);
+  KFbxFieldRecord* record = scope ? scope->current : nullptr;
+  if (!record || record->readIndex < 0 || record->readIndex >= int(record->instances.size())) return nullptr;
+  return &record->instances[size_t(record->readIndex)];
 }
 
-int ValueCount(const KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance)
-{
-    return impl.binary ? int(instance.valueOffsets.size()) : int(instance.tokens.size());
+int ValueCount(const KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance) {
+  return impl.binary ? int(instance.valueOffsets.size()) : int(instance.tokens.size());
 }
 
 // The occurrence and index of the value at the cursor, which moves on.
-KFbxFieldInstance* NextValue(KFbxFieldFileImpl& impl, int& index)
-{
-    KFbxFieldInstance* instance = ReadInstance(impl);
-    if (!instance || instance->cursor >= ValueCount(impl, *instance))
-        return nullptr;
-    index = instance->cursor++;
-    return instance;
+KFbxFieldInstance* NextValue(KFbxFieldFileImpl& impl, int& index) {
+  KFbxFieldInstance* instance = ReadInstance(impl);
+  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return nullptr;
+  index = instance->cursor++;
+  return instance;
 }
 
 // A binary value's code and payload, the payload checked to lie in the file.
-const unsigned char* BinaryPayload(KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance, int index,
-                                   char& code, size_t need)
-{
-    uint32_t offset = instance.valueOffsets[size_t(index)];
-    code = char(impl.readBytes[offset]);
-    if (uint64_t(offset) + 1 + need > impl.readBytes.size())
-        return nullptr;
-    return impl.readBytes.data() + offset + 1;
+const unsigned char* BinaryPayload(KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance, int index, char& code,
+                                   size_t need) {
+  uint32_t offset = instance.valueOffsets[size_t(index)];
+  code = char(impl.readBytes[offset]);
+  if (uint64_t(offset) + 1 + need > impl.readBytes.size()) return nullptr;
+  return impl.readBytes.data() + offset + 1;
 }
 
-template <typename T>
-T LoadAs(KFbxFieldFileImpl& impl, const unsigned char* at)
-{
-    T value;
-    KFbxLoadNumber(at, &value, sizeof(T), impl.bigEndian);
-    return value;
+template <typename T> T LoadAs(KFbxFieldFileImpl& impl, const unsigned char* at) {
+  T value;
+  KFbxLoadNumber(at, &value, sizeof(T), impl.bigEndian);
+  return value;
 }
 
 // Binary numbers by their stored width; ASCII by text conversion.
-int64_t GetInteger(KFbxFieldFileImpl& impl, bool isUnsigned)
-{
-    int index = 0;
-    KFbxFieldInstance* instance = NextValue(impl, index);
-    if (!instance)
-        return 0;
-    if (!impl.binary) {
-        const char* text = instance->tokens[size_t(index)].c_str();
-        if (isUnsigned || text[0] != '-')
-            return int64_t(std::strtoull(text, nullptr, 10));
-        return std::strtoll(text, nullptr, 10);
-    }
-    char code = 0;
-    const unsigned char* p = BinaryPayload(impl, *instance, index, code, 0);
-    switch (code) {
+int64_t GetInteger(KFbxFieldFileImpl& impl, bool isUnsigned) {
+  int index = 0;
+  KFbxFieldInstance* instance = NextValue(impl, index);
+  if (!instance) return 0;
+  if (!impl.binary) {
+    const char* text = instance->tokens[size_t(index)].c_str();
+    if (isUnsigned || text[0] != '-') return int64_t(std::strtoull(text, nullptr, 10));
+    return std::strtoll(text, nullptr, 10);
+  }
+  char code = 0;
+  const unsigned char* p = BinaryPayload(impl, *instance, index, code, 0);
+  switch (code) {
     case 'C':
     case 'Z':
-        if ((p = BinaryPayload(impl, *instance, index, code, 1)))
-            return isUnsigned ? int64_t(p[0]) : int64_t(int8_t(p[0]));
-        break;
+      if ((p = BinaryPayload(impl, *instance, index, code, 1)))
+        return isUnsigned ? int64_t(p[0]) : int64_t(int8_t(p[0]));
+      break;
     case 'Y':
-        if ((p = BinaryPayload(impl, *instance, index, code, 2)))
-            return isUnsigned ? int64_t(LoadAs<uint16_t>(impl, p)) : int64_t(LoadAs<int16_t>(impl, p));
-        break;
+      if ((p = BinaryPayload(impl, *instance, index, code, 2)))
+        return isUnsigned ? int64_t(LoadAs<uint16_t>(impl, p)) : int64_t(LoadAs<int16_t>(impl, p));
+      break;
     case 'I':
-        if ((p = BinaryPayload(impl, *instance, index, code, 4)))
-            return isUnsigned ? int64_t(LoadAs<uint32_t>(impl, p)) : int64_t(LoadAs<int32_t>(impl, p));
-        break;
+      if ((p = BinaryPayload(impl, *instance, index, code, 4)))
+        return isUnsigned ? int64_t(LoadAs<uint32_t>(impl, p)) : int64_t(LoadAs<int32_t>(impl, p));
+      break;
     case 'L':
-        if ((p = BinaryPayload(impl, *instance, index, code, 8)))
-            return LoadAs<int64_t>(impl, p);
-        break;
-    default:
-        break;
-    }
-    return 0;
+      if ((p = BinaryPayload(impl, *instance, index, code, 8))) return LoadAs<int64_t>(impl, p);
+      break;
+    default: break;
+  }
+  return 0;
 }
 
-double GetReal(KFbxFieldFileImpl& impl, bool single)
-{
-    int index = 0;
-    KFbxFieldInstance* instance = NextValue(impl, index);
-    if (!instance)
-        return 0.0;
-    if (!impl.binary) {
-        double value = KFbxParseDouble(instance->tokens[size_t(index)].c_str());
-        int exponent = 0;
-        if (value != 0.0 && std::isfinite(value)) {
-            std::frexp(value, &exponent);
-            if (exponent < (single ? -125 : -1021))
-                value = 0.0;
-        }
-        return value;
+double GetReal(KFbxFieldFileImpl& impl, bool single) {
+  int index = 0;
+  KFbxFieldInstance* instance = NextValue(impl, index);
+  if (!instance) return 0.0;
+  if (!impl.binary) {
+    double value = KFbxParseDouble(instance->tokens[size_t(index)].c_str());
+    int exponent = 0;
+    if (value != 0.0 && std::isfinite(value)) {
+      std::frexp(value, &exponent);
+      if (exponent < (single ? -125 : -1021)) value = 0.0;
     }
-    char code = 0;
-    const unsigned char* p = nullptr;
-    if (BinaryPayload(impl, *instance, index, code, 0), code == 'F') {
-        if ((p = BinaryPayload(impl, *instance, index, code, 4)))
-            return LoadAs<float>(impl, p);
-    } else if (code == 'D') {
-        if ((p = BinaryPayload(impl, *instance, index, code, 8)))
-            return LoadAs<double>(impl, p);
-    }
-    return 0.0;
+    return value;
+  }
+  char code = 0;
+  const unsigned char* p = nullptr;
+  if (BinaryPayload(impl, *instance, index, code, 0), code == 'F') {
+    if ((p = BinaryPayload(impl, *instance, index, code, 4))) return LoadAs<float>(impl, p);
+  } else if (code == 'D') {
+    if ((p = BinaryPayload(impl, *instance, index, code, 8))) return LoadAs<double>(impl, p);
+  }
+  return 0.0;
 }
 
 // A binary 'S' or 'R' value's bytes; the length was checked when indexed.
-const unsigned char* BinaryBytes(KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance, int index,
-                                 char& code, uint32_t& length)
-{
-    const unsigned char* p = BinaryPayload(impl, instance, index, code, 4);
+const unsigned char* BinaryBytes(KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance, int index, char& code,
+                                 uint32_t& length) {
+  const unsigned char* p = BinaryPayload(impl, instance, index, code, 4);
+  length = 0;
+  if (!p || (code != 'S' && code != 'R')) return nullptr;
+  length = LoadAs<uint32_t>(impl, p);
+  if (uint64_t(p - impl.readBytes.data()) + 4 + length > impl.readBytes.size()) {
     length = 0;
-    if (!p || (code != 'S' && code != 'R'))
-        return nullptr;
-    length = LoadAs<uint32_t>(impl, p);
-    if (uint64_t(p - impl.readBytes.data()) + 4 + length > impl.readBytes.size()) {
-        length = 0;
-        return nullptr;
-    }
-    return p + 4;
+    return nullptr;
+  }
+  return p + 4;
 }
 
 // Parses one element of an ASCII array.
-template <typename T>
-T ParseElement(const std::string& token)
-{
-    const char* text = token.c_str();
-    if constexpr (std::is_same_v<T, bool>) {
-        return std::strtoul(text, nullptr, 10) != 0;
-    } else if constexpr (std::is_floating_point_v<T>) {
-        return T(KFbxParseDouble(text));
-    } else if constexpr (std::is_signed_v<T>) {
-        return T(std::strtoll(text, nullptr, 10));
-    } else {
-        return text[0] == '-' ? T(std::strtoll(text, nullptr, 10)) : T(std::strtoull(text, nullptr, 10));
-    }
+template <typename T> T ParseElement(const std::string& token) {
+  const char* text = token.c_str();
+  if constexpr (std::is_same_v<T, bool>) {
+    return std::strtoul(text, nullptr, 10) != 0;
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return T(KFbxParseDouble(text));
+  } else if constexpr (std::is_signed_v<T>) {
+    return T(std::strtoll(text, nullptr, 10));
+  } else {
+    return text[0] == '-' ? T(std::strtoll(text, nullptr, 10)) : T(std::strtoull(text, nullptr, 10));
+  }
 }
 
 // Walks the values of an ASCII array block whose "{" ends just before start:
 // its one "a:" field and the values up to the closing "}" (comment lines and
 // line breaks allowed). Hands each value text to visit when given; answers
 // the number of values, or -1 when the block is anything else.
-template <typename Visit>
-int64_t ScanAsciiArray(const char* text, int64_t size, int64_t start, Visit&& visit)
-{
-    int64_t at = start;
-    bool lineStart = false;
-    bool named = false;
-    int64_t count = 0;
-    while (at < size) {
-        const char c = text[at];
-        if (c == '\n') {
-            lineStart = true;
-            ++at;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
-            ++at;
-            continue;
-        }
-        if (c == ';' && lineStart) {
-            while (at < size && text[at] != '\n')
-                ++at;
-            continue;
-        }
-        lineStart = false;
-        if (c == '}')
-            return named ? count : -1;
-        if (c == '{' || c == '"' || c == ':')
-            return -1;
-        const int64_t from = at;
-        while (at < size && text[at] != ',' && text[at] != ' ' && text[at] != '\t' && text[at] != '\r' &&
-               text[at] != '\n' && text[at] != '}' && text[at] != '{' && text[at] != '"' && text[at] != ':')
-            ++at;
-        if (!named) {
-            // The field "a" and its colon come first, and only once.
-            if (at - from != 1 || text[from] != 'a' || at >= size || text[at] != ':')
-                return -1;
-            named = true;
-            ++at;
-            continue;
-        }
-        if (at < size && text[at] == ':')
-            return -1;
-        if constexpr (!std::is_same_v<std::decay_t<Visit>, std::nullptr_t>)
-            visit(text + from, at - from);
-        ++count;
+template <typename Visit> int64_t ScanAsciiArray(const char* text, int64_t size, int64_t start, Visit&& visit) {
+  int64_t at = start;
+  bool lineStart = false;
+  bool named = false;
+  int64_t count = 0;
+  while (at < size) {
+    const char c = text[at];
+    if (c == '\n') {
+      lineStart = true;
+      ++at;
+      continue;
     }
-    return -1;
+    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
+      ++at;
+      continue;
+    }
+    if (c == ';' && lineStart) {
+      while (at < size && text[at] != '\n')
+        ++at;
+      continue;
+    }
+    lineStart = false;
+    if (c == '}') return named ? count : -1;
+    if (c == '{' || c == '"' || c == ':') return -1;
+    const int64_t from = at;
+    while (at < size && text[at] != ',' && text[at] != ' ' && text[at] != '\t' && text[at] != '\r' &&
+           text[at] != '\n' && text[at] != '}' && text[at] != '{' && text[at] != '"' && text[at] != ':')
+      ++at;
+    if (!named) {
+      // The field "a" and its colon come first, and only once.
+      if (at - from != 1 || text[from] != 'a' || at >= size || text[at] != ':') return -1;
+      named = true;
+      ++at;
+      continue;
+    }
+    if (at < size && text[at] == ':') return -1;
+    if constexpr (!std::is_same_v<std::decay_t<Visit>, std::nullptr_t>) visit(text + from, at - from);
+    ++count;
+  }
+  return -1;
 }
 
-template <typename T>
-const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, int& count)
-{
-    static_assert(sizeof(T) <= sizeof(kEmptyArea));
-    const T* empty = reinterpret_cast<const T*>(kEmptyArea);
-    count = 0;
-    KFbxFieldInstance* instance = ReadInstance(impl);
-    if (!instance || instance->cursor >= ValueCount(impl, *instance))
-        return empty;
-    const int index = instance->cursor;
-    const uint64_t width = sizeof(T);
-    if (impl.binary) {
-        char code = 0;
-        const unsigned char* p = BinaryPayload(impl, *instance, index, code, 12);
-        if (code != wanted)
-            return empty;
-        instance->cursor++;
-        if (!p)
-            return empty;
-        const uint64_t n = LoadAs<uint32_t>(impl, p);
-        const unsigned encoding = p[4];
-        const uint64_t length = LoadAs<uint32_t>(impl, p + 8);
-        const unsigned char* data = p + 12;
-        if (uint64_t(data - impl.readBytes.data()) + length > impl.readBytes.size() || n == 0 ||
-            n > kMaxArrayEntries)
-            return empty;
-        std::vector<unsigned char>& out = instance->conversion;
-        if (encoding == 0) {
-            if (length != n * width)
-                return empty;
-            out.assign(data, data + length);
-        } else if (encoding == 1) {
-            if (n * width > length * kMaxInflateRatio + 64)
-                return empty;
-            out.assign(size_t(n * width), 0);
-            z_stream z{};
-            if (inflateInit(&z) != Z_OK)
-                return empty;
-            z.next_in = const_cast<unsigned char*>(data);
-            z.avail_in = uInt(length);
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            int result = inflate(&z, Z_FINISH);
-            bool whole = result == Z_STREAM_END && z.avail_in == 0 && z.avail_out == 0;
-            inflateEnd(&z);
-            if (!whole)
-                return empty;
-        } else {
-            return empty;
-        }
-        if (impl.bigEndian)
-            for (size_t i = 0; i + width <= out.size(); i += width)
-                for (size_t a = i, b = i + width - 1; a < b; ++a, --b)
-                    std::swap(out[a], out[b]);
-        count = int(n);
-        return reinterpret_cast<const T*>(out.data());
-    }
-    const std::string& token = instance->tokens[size_t(index)];
-    if (token.empty() || token[0] != '*')
-        return empty;
+template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, int& count) {
+  static_assert(sizeof(T) <= sizeof(kEmptyArea));
+  const T* empty = reinterpret_cast<const T*>(kEmptyArea);
+  count = 0;
+  KFbxFieldInstance* instance = ReadInstance(impl);
+  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return empty;
+  const int index = instance->cursor;
+  const uint64_t width = sizeof(T);
+  if (impl.binary) {
+    char code = 0;
+    const unsigned char* p = BinaryPayload(impl, *instance, index, code, 12);
+    if (code != wanted) return empty;
     instance->cursor++;
-    char* end = nullptr;
-    errno = 0;
-    long n = std::strtol(token.c_str() + 1, &end, 10);
-    const int64_t blockStart = instance->tokenBlocks[size_t(index)];
-    if (errno != 0 || n <= 0 || uint64_t(n) > kMaxArrayEntries || blockStart < 0 || uint64_t(n) > impl.readBytes.size())
-        return empty;
-    // The values are counted before anything is allocated for them.
-    const char* text = reinterpret_cast<const char*>(impl.readBytes.data());
-    const int64_t size = int64_t(impl.readBytes.size());
-    if (ScanAsciiArray(text, size, blockStart, nullptr) != int64_t(n))
-        return empty;
+    if (!p) return empty;
+    const uint64_t n = LoadAs<uint32_t>(impl, p);
+    const unsigned encoding = p[4];
+    const uint64_t length = LoadAs<uint32_t>(impl, p + 8);
+    const unsigned char* data = p + 12;
+    if (uint64_t(data - impl.readBytes.data()) + length > impl.readBytes.size() || n == 0 || n > kMaxArrayEntries)
+      return empty;
     std::vector<unsigned char>& out = instance->conversion;
-    out.assign(size_t(n) * width, 0);
-    unsigned char* to = out.data();
-    std::string element;
-    ScanAsciiArray(text, size, blockStart, [&](const char* from, int64_t length) {
-        element.assign(from, size_t(length));
-        T value = ParseElement<T>(element);
-        std::memcpy(to, &value, width);
-        to += width;
-    });
+    if (encoding == 0) {
+      if (length != n * width) return empty;
+      out.assign(data, data + length);
+    } else if (encoding == 1) {
+      if (n * width > length * kMaxInflateRatio + 64) return empty;
+      out.assign(size_t(n * width), 0);
+      z_stream z{};
+      if (inflateInit(&z) != Z_OK) return empty;
+      z.next_in = const_cast<unsigned char*>(data);
+      z.avail_in = uInt(length);
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      int result = inflate(&z, Z_FINISH);
+      bool whole = result == Z_STREAM_END && z.avail_in == 0 && z.avail_out == 0;
+      inflateEnd(&z);
+      if (!whole) return empty;
+    } else {
+      return empty;
+    }
+    if (impl.bigEndian)
+      for (size_t i = 0; i + width <= out.size(); i += width)
+        for (size_t a = i, b = i + width - 1; a < b; ++a, --b)
+          std::swap(out[a], out[b]);
     count = int(n);
     return reinterpret_cast<const T*>(out.data());
+  }
+  const std::string& token = instance->tokens[size_t(index)];
+  if (token.empty() || token[0] != '*') return empty;
+  instance->cursor++;
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(token.c_str() + 1, &end, 10);
+  const int64_t blockStart = instance->tokenBlocks[size_t(index)];
+  if (errno != 0 || n <= 0 || uint64_t(n) > kMaxArrayEntries || blockStart < 0 || uint64_t(n) > impl.readBytes.size())
+    return empty;
+  // The values are counted before anything is allocated for them.
+  const char* text = reinterpret_cast<const char*>(impl.readBytes.data());
+  const int64_t size = int64_t(impl.readBytes.size());
+  if (ScanAsciiArray(text, size, blockStart, nullptr) != int64_t(n)) return empty;
+  std::vector<unsigned char>& out = instance->conversion;
+  out.assign(size_t(n) * width, 0);
+  unsigned char* to = out.data();
+  std::string element;
+  ScanAsciiArray(text, size, blockStart, [&](const char* from, int64_t length) {
+    element.assign(from, size_t(length));
+    T value = ParseElement<T>(element);
+    std::memcpy(to, &value, width);
+    to += width;
+  });
+  count = int(n);
+  return reinterpret_cast<const T*>(out.data());
 }
 
-int ChildFieldInt(KFbxFieldFile& file, const char* name)
-{
-    return file.ReadIntField(name, 0);
-}
+int ChildFieldInt(KFbxFieldFile& file, const char* name) { return file.ReadIntField(name, 0); }
 
-} // namespace
+}  // namespace
 
-bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header)
-{
+bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header) {
+  CloseAndReset(true);
+  KFbxFieldFileImpl& impl = *mImpl;
+  impl.givenPath = path ? path : "";
+  impl.openedPath = impl.givenPath;
+  if (!LoadFile(path, impl.readBytes)) {
+    RecordError(eFileNotOpened, (KString("Unable to open file ") + impl.givenPath).Text());
+    impl.readBytes.clear();
+    return false;
+  }
+  const std::vector<unsigned char>& bytes = impl.readBytes;
+  impl.openMode = 2;
+  if (bytes.size() >= 27 && std::memcmp(bytes.data(), kBinaryMagic, 20) == 0 && bytes[20] == 0 && bytes[21] == 0x1A) {
+    impl.binary = true;
+    impl.bigEndian = bytes[22] != 0;
+    impl.fileVersion = int32_t(KFbxLoadU32(bytes.data() + 23, impl.bigEndian));
+    impl.readStart = 27;
+    if (impl.fileVersion >= 7500) {
+      // 64-bit records: a layout this reader does not know.
+      RecordError(eFileVersionNotSupportedYet, (KString("FBX file version ") + KString(impl.fileVersion / 1000) + "." +
+                                                KString(impl.fileVersion % 1000 / 100) + "." +
+                                                KString(impl.fileVersion % 100) + " is not supported in this product")
+                                                   .Text());
+      CloseAndReset(true);
+      return false;
+    }
+  } else {
+    char line[65] = {};
+    size_t n = 0;
+    while (n < bytes.size() && n < 64 && bytes[n] != '\n' && bytes[n] != '\0') {
+      line[n] = char(bytes[n]);
+      ++n;
+    }
+    int version = 0;
+    if (!KFbxParseAsciiHeaderLine(line, version)) {
+      RecordError(eFileVersionNotSupportedYet, "Unknown file format");
+      CloseAndReset(true);
+      return false;
+    }
+    impl.binary = false;
+    impl.fileVersion = version;
+    impl.readStart = 0;
+  }
+  impl.sectionVersions.assign(1, impl.fileVersion);
+  if (!SelectFirstSection()) {
     CloseAndReset(true);
-    KFbxFieldFileImpl& impl = *mImpl;
-    impl.givenPath = path ? path : "";
-    impl.openedPath = impl.givenPath;
-    if (!LoadFile(path, impl.readBytes)) {
-        RecordError(eFileNotOpened, (KString("Unable to open file ") + impl.givenPath).Text());
-        impl.readBytes.clear();
-        return false;
+    return false;
+  }
+  if (header) {
+    header->Reset();
+    header->fileVersion = impl.fileVersion;
+    // Enters the named field's block; a damaged block leaves nothing entered.
+    auto enter = [&](const char* name) {
+      if (!SelectField(name)) return false;
+      const size_t depth = impl.scopes.size();
+      if (EnterBlock()) return true;
+      if (impl.scopes.size() > depth) LeaveBlock();
+      return false;
+    };
+    auto leave = [&]() {
+      LeaveBlock();
+      LeaveField();
+    };
+    if (enter("FBXHeaderExtension")) {
+      header->fileVersion = ChildFieldInt(*this, "FBXVersion");
+      if (enter("CreationTimeStamp")) {
+        header->timeStampValid = true;
+        header->timeStamp.year = ChildFieldInt(*this, "Year");
+        header->timeStamp.month = ChildFieldInt(*this, "Month");
+        header->timeStamp.day = ChildFieldInt(*this, "Day");
+        header->timeStamp.hour = ChildFieldInt(*this, "Hour");
+        header->timeStamp.minute = ChildFieldInt(*this, "Minute");
+        header->timeStamp.second = ChildFieldInt(*this, "Second");
+        header->timeStamp.millisecond = ChildFieldInt(*this, "Millisecond");
+        leave();
+      }
+      header->creator = ReadStringField("Creator");
+      if (enter("CurrentCameraResolution")) {
+        KFbxCameraResolution& camera = header->cameraResolution;
+        camera.cameraName = ReadStringField("CameraName");
+        camera.resolutionMode = ReadStringField("CameraResolutionMode");
+        camera.width = ReadDoubleField("CameraResolutionW");
+        camera.height = ReadDoubleField("CameraResolutionH");
+        camera.valid = true;
+        leave();
+      }
+      if (enter("OtherFlags")) {
+        header->writtenByPlugin = ChildFieldInt(*this, "FlagIOPlugin") == 1;
+        header->pleFlag = ChildFieldInt(*this, "FlagPLE") == 1;
+        leave();
+      }
+      leave();
     }
-    const std::vector<unsigned char>& bytes = impl.readBytes;
-    impl.openMode = 2;
-    if (bytes.size() >= 27 && std::memcmp(bytes.data(), kBinaryMagic, 20) == 0 && bytes[20] == 0 &&
-        bytes[21] == 0x1A) {
-        impl.binary = true;
-        impl.bigEndian = bytes[22] != 0;
-        impl.fileVersion = int32_t(KFbxLoadU32(bytes.data() + 23, impl.bigEndian));
-        impl.readStart = 27;
-        if (impl.fileVersion >= 7500) {
-            // 64-bit records: a layout this reader does not know.
-            RecordError(eFileVersionNotSupportedYet,
-                        (KString("FBX file version ") + KString(impl.fileVersion / 1000) + "." +
-                         KString(impl.fileVersion % 1000 / 100) + "." + KString(impl.fileVersion % 100) +
-                         " is not supported in this product").Text());
-            CloseAndReset(true);
-            return false;
-        }
-    } else {
-        char line[65] = {};
-        size_t n = 0;
-        while (n < bytes.size() && n < 64 && bytes[n] != '\n' && bytes[n] != '\0') {
-            line[n] = char(bytes[n]);
-            ++n;
-        }
-        int version = 0;
-        if (!KFbxParseAsciiHeaderLine(line, version)) {
-            RecordError(eFileVersionNotSupportedYet, "Unknown file format");
-            CloseAndReset(true);
-            return false;
-        }
-        impl.binary = false;
-        impl.fileVersion = version;
-        impl.readStart = 0;
-    }
-    impl.sectionVersions.assign(1, impl.fileVersion);
-    if (!SelectFirstSection()) {
-        CloseAndReset(true);
-        return false;
-    }
-    if (header) {
-        header->Reset();
-        header->fileVersion = impl.fileVersion;
-        // Enters the named field's block; a damaged block leaves nothing entered.
-        auto enter = [&](const char* name) {
-            if (!SelectField(name))
-                return false;
-            const size_t depth = impl.scopes.size();
-            if (EnterBlock())
-                return true;
-            if (impl.scopes.size() > depth)
-                LeaveBlock();
-            return false;
-        };
-        auto leave = [&]() {
-            LeaveBlock();
-            LeaveField();
-        };
-        if (enter("FBXHeaderExtension")) {
-            header->fileVersion = ChildFieldInt(*this, "FBXVersion");
-            if (enter("CreationTimeStamp")) {
-                header->timeStampValid = true;
-                header->timeStamp.year = ChildFieldInt(*this, "Year");
-                header->timeStamp.month = ChildFieldInt(*this, "Month");
-                header->timeStamp.day = ChildFieldInt(*this, "Day");
-                header->timeStamp.hour = ChildFieldInt(*this, "Hour");
-                header->timeStamp.minute = ChildFieldInt(*this, "Minute");
-                header->timeStamp.second = ChildFieldInt(*this, "Second");
-                header->timeStamp.millisecond = ChildFieldInt(*this, "Millisecond");
-                leave();
-            }
-            header->creator = ReadStringField("Creator");
-            if (enter("CurrentCameraResolution")) {
-                KFbxCameraResolution& camera = header->cameraResolution;
-                camera.cameraName = ReadStringField("CameraName");
-                camera.resolutionMode = ReadStringField("CameraResolutionMode");
-                camera.width = ReadDoubleField("CameraResolutionW");
-                camera.height = ReadDoubleField("CameraResolutionH");
-                camera.valid = true;
-                leave();
-            }
-            if (enter("OtherFlags")) {
-                header->writtenByPlugin = ChildFieldInt(*this, "FlagIOPlugin") == 1;
-                header->pleFlag = ChildFieldInt(*this, "FlagPLE") == 1;
-                leave();
-            }
-            leave();
-        }
-        if (impl.status.GetLastErrorID() >= 0) {
-            CloseAndReset(true);
-            return false;
-        }
-        RewindScope();
-        if (!header->ReadExtraData(this))
-            return false;
+    if (impl.status.GetLastErrorID() >= 0) {
+      CloseAndReset(true);
+      return false;
     }
     RewindScope();
-    return true;
+    if (!header->ReadExtraData(this)) return false;
+  }
+  RewindScope();
+  return true;
 }
 
-bool KFbxFieldFile::IsOpenForRead() const
-{
-    return mImpl->openMode == 2;
-}
+bool KFbxFieldFile::IsOpenForRead() const { return mImpl->openMode == 2; }
 
-bool KFbxFieldFile::SelectFirstSection()
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    if (impl.openMode != 2)
-        return false;
-    impl.scopes.clear();
-    impl.scopes.push_back(std::make_unique<KFbxFieldScope>());
-    const int64_t size = int64_t(impl.readBytes.size());
-    bool ok = impl.binary ? impl.scopes.back()->ReadBinary(impl.readBytes.data(), size, impl.readStart, size,
-                                                            impl.bigEndian)
-                          : impl.scopes.back()->ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()),
-                                                          size, impl.readStart, true);
-    impl.currentSection = 0;
-    if (!ok) {
-        RecordError(eFileCorrupted, "File is corrupted");
-        return false;
-    }
-    return true;
-}
-
-bool KFbxFieldFile::SelectAppendedSection(int)
-{
-    RecordError(eSectionDoesNotExist);
+bool KFbxFieldFile::SelectFirstSection() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  if (impl.openMode != 2) return false;
+  impl.scopes.clear();
+  impl.scopes.push_back(std::make_unique<KFbxFieldScope>());
+  const int64_t size = int64_t(impl.readBytes.size());
+  bool ok = impl.binary
+                ? impl.scopes.back()->ReadBinary(impl.readBytes.data(), size, impl.readStart, size, impl.bigEndian)
+                : impl.scopes.back()->ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size,
+                                                impl.readStart, true);
+  impl.currentSection = 0;
+  if (!ok) {
+    RecordError(eFileCorrupted, "File is corrupted");
     return false;
+  }
+  return true;
 }
 
-bool KFbxFieldFile::SelectFieldInstance(const char* name, int instance)
-{
-    KFbxFieldScope* scope = CurrentScope(*mImpl);
-    KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;
-    if (!record || instance < 0 || instance >= int(record->instances.size()))
-        return false;
-    scope->current = record;
-    record->readIndex = instance;
-    record->instances[size_t(instance)].cursor = 0;
-    return true;
+bool KFbxFieldFile::SelectAppendedSection(int) {
+  RecordError(eSectionDoesNotExist);
+  return false;
 }
 
-bool KFbxFieldFile::SelectField(const char* name)
-{
-    KFbxFieldScope* scope = CurrentScope(*mImpl);
-    KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;
-    return record && SelectFieldInstance(name, record->readIndex);
+bool KFbxFieldFile::SelectFieldInstance(const char* name, int instance) {
+  KFbxFieldScope* scope = CurrentScope(*mImpl);
+  KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;
+  if (!record || instance < 0 || instance >= int(record->instances.size())) return false;
+  scope->current = record;
+  record->readIndex = instance;
+  record->instances[size_t(instance)].cursor = 0;
+  return true;
 }
 
-bool KFbxFieldFile::SelectFieldByIndex(int index, int instance)
-{
-    KFbxFieldScope* scope = CurrentScope(*mImpl);
-    KFbxFieldRecord* record = scope ? scope->FieldAt(index) : nullptr;
-    return record && SelectFieldInstance(record->name.c_str(), instance);
+bool KFbxFieldFile::SelectField(const char* name) {
+  KFbxFieldScope* scope = CurrentScope(*mImpl);
+  KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;
+  return record && SelectFieldInstance(name, record->readIndex);
 }
 
-void KFbxFieldFile::LeaveField()
-{
-    KFbxFieldScope* scope = CurrentScope(*mImpl);
-    if (scope && scope->current && scope->current->readIndex < int(scope->current->instances.size()))
-        scope->current->readIndex++;
+bool KFbxFieldFile::SelectFieldByIndex(int index, int instance) {
+  KFbxFieldScope* scope = CurrentScope(*mImpl);
+  KFbxFieldRecord* record = scope ? scope->FieldAt(index) : nullptr;
+  return record && SelectFieldInstance(record->name.c_str(), instance);
 }
 
-void KFbxFieldFile::RewindScope()
-{
-    if (KFbxFieldScope* scope = CurrentScope(*mImpl))
-        scope->Rewind();
+void KFbxFieldFile::LeaveField() {
+  KFbxFieldScope* scope = CurrentScope(*mImpl);
+  if (scope && scope->current && scope->current->readIndex < int(scope->current->instances.size()))
+    scope->current->readIndex++;
 }
 
-int KFbxFieldFile::GetScopeFieldCount()
-{
-    KFbxFieldScope* scope = CurrentScope(*mImpl);
-    return scope ? scope->FieldCount() : 0;
+void KFbxFieldFile::RewindScope() {
+  if (KFbxFieldScope* scope = CurrentScope(*mImpl)) scope->Rewind();
 }
 
-KString KFbxFieldFile::GetScopeFieldName(int index)
-{
-    KFbxFieldScope* scope = CurrentScope(*mImpl);
-    KFbxFieldRecord* record = scope ? scope->FieldAt(index) : nullptr;
-    return record ? KString(record->name.c_str()) : KString();
+int KFbxFieldFile::GetScopeFieldCount() {
+  KFbxFieldScope* scope = CurrentScope(*mImpl);
+  return scope ? scope->FieldCount() : 0;
 }
 
-int KFbxFieldFile::GetInstanceCountOf(const char* name)
-{
-    KFbxFieldScope* scope = CurrentScope(*mImpl);
-    KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;
-    return record ? int(record->instances.size()) : 0;
+KString KFbxFieldFile::GetScopeFieldName(int index) {
+  KFbxFieldScope* scope = CurrentScope(*mImpl);
+  KFbxFieldRecord* record = scope ? scope->FieldAt(index) : nullptr;
+  return record ? KString(record->name.c_str()) : KString();
 }
 
-bool KFbxFieldFile::HasBlock()
-{
-    KFbxFieldInstance* instance = ReadInstance(*mImpl);
-    return instance && instance->childPosition >= 0;
+int KFbxFieldFile::GetInstanceCountOf(const char* name) {
+  KFbxFieldScope* scope = CurrentScope(*mImpl);
+  KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;
+  return record ? int(record->instances.size()) : 0;
 }
 
-bool KFbxFieldFile::EnterBlock()
-{
-    KFbxFieldFileImpl& impl = *mImpl;
+bool KFbxFieldFile::HasBlock() {
+  KFbxFieldInstance* instance = ReadInstance(*mImpl);
+  return instance && instance->childPosition >= 0;
+}
+
+bool KFbxFieldFile::EnterBlock() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  KFbxFieldInstance* instance = ReadInstance(impl);
+  if (!instance || instance->childPosition < 0) return false;
+  const int64_t size = int64_t(impl.readBytes.size());
+  const int64_t start = instance->childPosition;
+  const int64_t limit = instance->end;
+  const bool tooDeep = int(impl.scopes.size()) > KFbxFieldScope::kMaxDepth;
+  impl.scopes.push_back(std::make_unique<KFbxFieldScope>());
+  KFbxFieldScope& child = *impl.scopes.back();
+  bool ok = !tooDeep &&
+            (impl.binary ? child.ReadBinary(impl.readBytes.data(), size, start, limit, impl.bigEndian)
+                         : child.ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size, start, false));
+  if (!ok) {
+    RecordError(eFileCorrupted, "File is corrupted");
+    return false;
+  }
+  return true;
+}
+
+void KFbxFieldFile::LeaveBlock() {
+  if (mImpl->scopes.size() > 1) mImpl->scopes.pop_back();
+}
+
+int KFbxFieldFile::GetFieldValueCount() {
+  KFbxFieldInstance* instance = ReadInstance(*mImpl);
+  return instance ? ValueCount(*mImpl, *instance) : 0;
+}
+
+int KFbxFieldFile::GetRemainingValueCount() {
+  KFbxFieldInstance* instance = ReadInstance(*mImpl);
+  return instance ? ValueCount(*mImpl, *instance) - instance->cursor : 0;
+}
+
+char KFbxFieldFile::PeekValueType() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  KFbxFieldInstance* instance = ReadInstance(impl);
+  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return 'S';
+  if (!impl.binary) return instance->tokens[size_t(instance->cursor)].c_str()[0] == '*' ? 'a' : 'S';
+  return char(impl.readBytes[instance->valueOffsets[size_t(instance->cursor)]]);
+}
+
+char KFbxFieldFile::ReadChar() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  if (impl.binary) {
     KFbxFieldInstance* instance = ReadInstance(impl);
-    if (!instance || instance->childPosition < 0)
-        return false;
-    const int64_t size = int64_t(impl.readBytes.size());
-    const int64_t start = instance->childPosition;
-    const int64_t limit = instance->end;
-    const bool tooDeep = int(impl.scopes.size()) > KFbxFieldScope::kMaxDepth;
-    impl.scopes.push_back(std::make_unique<KFbxFieldScope>());
-    KFbxFieldScope& child = *impl.scopes.back();
-    bool ok = !tooDeep && (impl.binary ? child.ReadBinary(impl.readBytes.data(), size, start, limit, impl.bigEndian)
-                                       : child.ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size,
-                                                         start, false));
-    if (!ok) {
-        RecordError(eFileCorrupted, "File is corrupted");
-        return false;
-    }
-    return true;
-}
-
-void KFbxFieldFile::LeaveBlock()
-{
-    if (mImpl->scopes.size() > 1)
-        mImpl->scopes.pop_back();
-}
-
-int KFbxFieldFile::GetFieldValueCount()
-{
-    KFbxFieldInstance* instance = ReadInstance(*mImpl);
-    return instance ? ValueCount(*mImpl, *instance) : 0;
-}
-
-int KFbxFieldFile::GetRemainingValueCount()
-{
-    KFbxFieldInstance* instance = ReadInstance(*mImpl);
-    return instance ? ValueCount(*mImpl, *instance) - instance->cursor : 0;
-}
-
-char KFbxFieldFile::PeekValueType()
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    KFbxFieldInstance* instance = ReadInstance(impl);
-    if (!instance || instance->cursor >= ValueCount(impl, *instance))
-        return 'S';
-    if (!impl.binary)
-        return instance->tokens[size_t(instance->cursor)].c_str()[0] == '*' ? 'a' : 'S';
-    return char(impl.readBytes[instance->valueOffsets[size_t(instance->cursor)]]);
-}
-
-char KFbxFieldFile::ReadChar()
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    if (impl.binary) {
-        KFbxFieldInstance* instance = ReadInstance(impl);
-        if (!instance || instance->cursor >= ValueCount(impl, *instance))
-            return 0;
-        char code = 0;
-        const unsigned char* p = BinaryPayload(impl, *instance, instance->cursor, code, 1);
-        instance->cursor++;
-        return p && code == 'C' ? char(p[0]) : 0;
-    }
-    int index = 0;
-    KFbxFieldInstance* instance = NextValue(impl, index);
-    return instance ? instance->tokens[size_t(index)].c_str()[0] : 0;
+    if (!instance || instance->cursor >= ValueCount(impl, *instance)) return 0;
+    char code = 0;
+    const unsigned char* p = BinaryPayload(impl, *instance, instance->cursor, code, 1);
+    instance->cursor++;
+    return p && code == 'C' ? char(p[0]) : 0;
+  }
+  int index = 0;
+  KFbxFieldInstance* instance = NextValue(impl, index);
+  return instance ? instance->tokens[size_t(index)].c_str()[0] : 0;
 }
 
 int8_t KFbxFieldFile::ReadByte() { return int8_t(GetInteger(*mImpl, false)); }
@@ -624,90 +542,76 @@ uint64_t KFbxFieldFile::ReadUInt64() { return uint64_t(GetInteger(*mImpl, true))
 float KFbxFieldFile::ReadFloat() { return float(GetReal(*mImpl, true)); }
 double KFbxFieldFile::ReadDouble() { return GetReal(*mImpl, false); }
 
-void KFbxFieldFile::ReadFloats(float* out, int count)
-{
-    for (int i = 0; out && i < count; ++i)
-        out[i] = ReadFloat();
+void KFbxFieldFile::ReadFloats(float* out, int count) {
+  for (int i = 0; out && i < count; ++i)
+    out[i] = ReadFloat();
 }
 
-void KFbxFieldFile::ReadDoubles(double* out, int count)
-{
-    for (int i = 0; out && i < count; ++i)
-        out[i] = ReadDouble();
+void KFbxFieldFile::ReadDoubles(double* out, int count) {
+  for (int i = 0; out && i < count; ++i)
+    out[i] = ReadDouble();
 }
 
-KString KFbxFieldFile::ReadString()
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    int index = 0;
-    KFbxFieldInstance* instance = NextValue(impl, index);
-    if (!instance)
-        return KString();
-    if (!impl.binary)
-        return KString(instance->tokens[size_t(index)].c_str());
+KString KFbxFieldFile::ReadString() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  int index = 0;
+  KFbxFieldInstance* instance = NextValue(impl, index);
+  if (!instance) return KString();
+  if (!impl.binary) return KString(instance->tokens[size_t(index)].c_str());
+  char code = 0;
+  uint32_t length = 0;
+  const unsigned char* p = BinaryBytes(impl, *instance, index, code, length);
+  if (!p || code != 'S') return KString();
+  std::string text(reinterpret_cast<const char*>(p), length);
+  // name 0x00 0x01 class is class::name.
+  size_t mark = text.find(std::string("\0\x01", 2));
+  if (mark != std::string::npos) text = text.substr(mark + 2) + "::" + text.substr(0, mark);
+  text = text.c_str();
+  return KString(text.c_str());
+}
+
+const void* KFbxFieldFile::ReadRaw(int& size) {
+  KFbxFieldFileImpl& impl = *mImpl;
+  size = 0;
+  int index = 0;
+  KFbxFieldInstance* instance = NextValue(impl, index);
+  if (!instance) return nullptr;
+  if (impl.binary) {
     char code = 0;
     uint32_t length = 0;
     const unsigned char* p = BinaryBytes(impl, *instance, index, code, length);
-    if (!p || code != 'S')
-        return KString();
-    std::string text(reinterpret_cast<const char*>(p), length);
-    // name 0x00 0x01 class is class::name.
-    size_t mark = text.find(std::string("\0\x01", 2));
-    if (mark != std::string::npos)
-        text = text.substr(mark + 2) + "::" + text.substr(0, mark);
-    text = text.c_str();
-    return KString(text.c_str());
+    if (!p || length == 0 || length > uint32_t(INT32_MAX)) return nullptr;
+    size = int(length);
+    return p;
+  }
+  const std::string& token = instance->tokens[size_t(index)];
+  if (token.empty() || token.size() > size_t(INT32_MAX) / 2) return nullptr;
+  instance->conversion.assign(token.size(), 0);
+  int decoded =
+      KFbxBase64Decode(token.data(), int(token.size()), instance->conversion.data(), int(instance->conversion.size()));
+  if (decoded <= 0) return nullptr;
+  size = decoded;
+  return instance->conversion.data();
 }
 
-const void* KFbxFieldFile::ReadRaw(int& size)
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    size = 0;
-    int index = 0;
-    KFbxFieldInstance* instance = NextValue(impl, index);
-    if (!instance)
-        return nullptr;
-    if (impl.binary) {
-        char code = 0;
-        uint32_t length = 0;
-        const unsigned char* p = BinaryBytes(impl, *instance, index, code, length);
-        if (!p || length == 0 || length > uint32_t(INT32_MAX))
-            return nullptr;
-        size = int(length);
-        return p;
-    }
-    const std::string& token = instance->tokens[size_t(index)];
-    if (token.empty() || token.size() > size_t(INT32_MAX) / 2)
-        return nullptr;
-    instance->conversion.assign(token.size(), 0);
-    int decoded = KFbxBase64Decode(token.data(), int(token.size()), instance->conversion.data(),
-                                   int(instance->conversion.size()));
-    if (decoded <= 0)
-        return nullptr;
-    size = decoded;
-    return instance->conversion.data();
+KTime KFbxFieldFile::ReadTime() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  const char type = PeekValueType();
+  KTime time;
+  if (impl.binary ? (type == 'D' || type == 'F') : GetCurrentSectionVersion() < 2001)
+    time.SetSeconds(ReadDouble());
+  else
+    time.Set(ReadInt64());
+  return time;
 }
 
-KTime KFbxFieldFile::ReadTime()
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    const char type = PeekValueType();
-    KTime time;
-    if (impl.binary ? (type == 'D' || type == 'F') : GetCurrentSectionVersion() < 2001)
-        time.SetSeconds(ReadDouble());
-    else
-        time.Set(ReadInt64());
-    return time;
-}
-
-void KFbxFieldFile::ReadTimeSpan(KTime& start, KTime& stop)
-{
-    start = ReadTime();
-    stop = ReadTime();
+void KFbxFieldFile::ReadTimeSpan(KTime& start, KTime& stop) {
+  start = ReadTime();
+  stop = ReadTime();
 }
 
 #define KFBX_ARRAY_READER(Name, Type, Code) \
-    const Type* KFbxFieldFile::Name(int& count) { return ReadArray<Type>(*mImpl, Code, count); }
+  const Type* KFbxFieldFile::Name(int& count) { return ReadArray<Type>(*mImpl, Code, count); }
 
 KFBX_ARRAY_READER(ReadByteArray, int8_t, 'c')
 KFBX_ARRAY_READER(ReadUByteArray, uint8_t, 'c')
@@ -722,15 +626,13 @@ KFBX_ARRAY_READER(ReadUInt64Array, uint64_t, 'l')
 KFBX_ARRAY_READER(ReadDoubleArray, double, 'd')
 #undef KFBX_ARRAY_READER
 
-#define KFBX_FIELD_READER(Name, Type, Reader)                  \
-    Type KFbxFieldFile::Name(const char* name, Type value)     \
-    {                                                          \
-        if (!SelectField(name))                                \
-            return value;                                      \
-        value = Reader();                                      \
-        LeaveField();                                          \
-        return value;                                          \
-    }
+#define KFBX_FIELD_READER(Name, Type, Reader)              \
+  Type KFbxFieldFile::Name(const char* name, Type value) { \
+    if (!SelectField(name)) return value;                  \
+    value = Reader();                                      \
+    LeaveField();                                          \
+    return value;                                          \
+  }
 
 KFBX_FIELD_READER(ReadCharField, char, ReadChar)
 KFBX_FIELD_READER(ReadByteField, int8_t, ReadByte)
@@ -745,68 +647,56 @@ KFBX_FIELD_READER(ReadFloatField, float, ReadFloat)
 KFBX_FIELD_READER(ReadDoubleField, double, ReadDouble)
 #undef KFBX_FIELD_READER
 
-KString KFbxFieldFile::ReadStringField(const char* name, const char* value)
-{
-    if (!SelectField(name))
-        return KString(value ? value : "");
-    KString text = ReadString();
-    LeaveField();
-    return text;
+KString KFbxFieldFile::ReadStringField(const char* name, const char* value) {
+  if (!SelectField(name)) return KString(value ? value : "");
+  KString text = ReadString();
+  LeaveField();
+  return text;
 }
 
 namespace {
 
 // SelectField, n values, LeaveField; the n defaults when the field is absent.
-template <typename T>
-void ReadRunField(KFbxFieldFile& file, void (KFbxFieldFile::*reader)(T*, int), const char* name, T* out,
-                  const T* defaults, int count)
-{
-    if (!file.SelectField(name)) {
-        for (int i = 0; out && defaults && i < count; ++i)
-            out[i] = defaults[i];
-        return;
-    }
-    (file.*reader)(out, count);
-    file.LeaveField();
+template <typename T> void ReadRunField(KFbxFieldFile& file, void (KFbxFieldFile::*reader)(T*, int), const char* name,
+                                        T* out, const T* defaults, int count) {
+  if (!file.SelectField(name)) {
+    for (int i = 0; out && defaults && i < count; ++i)
+      out[i] = defaults[i];
+    return;
+  }
+  (file.*reader)(out, count);
+  file.LeaveField();
 }
 
-} // namespace
+}  // namespace
 
-void KFbxFieldFile::ReadFloatsField(const char* name, float* out, const float* defaults, int count)
-{
-    ReadRunField(*this, &KFbxFieldFile::ReadFloats, name, out, defaults, count);
+void KFbxFieldFile::ReadFloatsField(const char* name, float* out, const float* defaults, int count) {
+  ReadRunField(*this, &KFbxFieldFile::ReadFloats, name, out, defaults, count);
 }
 
-void KFbxFieldFile::ReadDoublesField(const char* name, double* out, const double* defaults, int count)
-{
-    ReadRunField(*this, &KFbxFieldFile::ReadDoubles, name, out, defaults, count);
+void KFbxFieldFile::ReadDoublesField(const char* name, double* out, const double* defaults, int count) {
+  ReadRunField(*this, &KFbxFieldFile::ReadDoubles, name, out, defaults, count);
 }
 
-const void* KFbxFieldFile::ReadRawField(const char* name, int& size)
-{
-    size = 0;
-    if (!SelectField(name))
-        return nullptr;
-    const void* bytes = ReadRaw(size);
-    LeaveField();
-    return bytes;
+const void* KFbxFieldFile::ReadRawField(const char* name, int& size) {
+  size = 0;
+  if (!SelectField(name)) return nullptr;
+  const void* bytes = ReadRaw(size);
+  LeaveField();
+  return bytes;
 }
 
-KTime KFbxFieldFile::ReadTimeField(const char* name)
-{
-    if (!SelectField(name))
-        return KTime();
-    KTime time = ReadTime();
-    LeaveField();
-    return time;
+KTime KFbxFieldFile::ReadTimeField(const char* name) {
+  if (!SelectField(name)) return KTime();
+  KTime time = ReadTime();
+  LeaveField();
+  return time;
 }
 
-void KFbxFieldFile::ReadTimeSpanField(const char* name, KTime& start, KTime& stop)
-{
-    start = KTime();
-    stop = KTime();
-    if (!SelectField(name))
-        return;
-    ReadTimeSpan(start, stop);
-    LeaveField();
+void KFbxFieldFile::ReadTimeSpanField(const char* name, KTime& start, KTime& stop) {
+  start = KTime();
+  stop = KTime();
+  if (!SelectField(name)) return;
+  ReadTimeSpan(start, stop);
+  LeaveField();
 }

@@ -41,411 +41,375 @@ const char kKitVersion[] = "2010.2";
 const char kKitBuild[] = "20091116";
 
 // 16 digits: year, month, day, hour, minute, second, hundredths of a second.
-void CompactTimeText(const KFbxTimeStamp& stamp, char out[17])
-{
-    const unsigned fields[7] = {unsigned(stamp.year) % 10000u, unsigned(stamp.month) % 100u,
-                                unsigned(stamp.day) % 100u, unsigned(stamp.hour) % 100u,
-                                unsigned(stamp.minute) % 100u, unsigned(stamp.second) % 100u,
-                                unsigned(stamp.millisecond / 10) % 100u};
-    int at = 0;
-    for (int f = 0; f < 7; ++f)
-        for (unsigned digits = f == 0 ? 1000u : 10u; digits > 0; digits /= 10)
-            out[at++] = char('0' + fields[f] / digits % 10);
-    out[at] = '\0';
+void CompactTimeText(const KFbxTimeStamp& stamp, char out[17]) {
+  const unsigned fields[7] = {unsigned(stamp.year) % 10000u,
+                              unsigned(stamp.month) % 100u,
+                              unsigned(stamp.day) % 100u,
+                              unsigned(stamp.hour) % 100u,
+                              unsigned(stamp.minute) % 100u,
+                              unsigned(stamp.second) % 100u,
+                              unsigned(stamp.millisecond / 10) % 100u};
+  int at = 0;
+  for (int f = 0; f < 7; ++f)
+    for (unsigned digits = f == 0 ? 1000u : 10u; digits > 0; digits /= 10)
+      out[at++] = char('0' + fields[f] / digits % 10);
+  out[at] = '\0';
 }
 
 // Byte-chained exclusive-or: each output byte combines the previous output
 // byte, the input byte and the text byte at the same index.
-void Mix(unsigned char data[16], const unsigned char key[16])
-{
-    unsigned char previous = kIdentitySeed;
-    for (int i = 0; i < 16; ++i) {
-        data[i] = (unsigned char)(data[i] ^ previous ^ key[i]);
-        previous = data[i];
-    }
+void Mix(unsigned char data[16], const unsigned char key[16]) {
+  unsigned char previous = kIdentitySeed;
+  for (int i = 0; i < 16; ++i) {
+    data[i] = (unsigned char)(data[i] ^ previous ^ key[i]);
+    previous = data[i];
+  }
 }
 
 // The process's file creation mask, read without changing it.
-mode_t CurrentUmask()
-{
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                mask = mode_t(std::strtoul(line + 6, nullptr, 8));
-                break;
-            }
-        std::fclose(status);
-    }
-    return mask;
+mode_t CurrentUmask() {
+  mode_t mask = 022;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, status))
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = mode_t(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    std::fclose(status);
+  }
+  return mask;
 }
 
 // Creates an empty file next to target under a name of its own, with the
 // permissions of the file it will replace (or those a new file would get);
 // answers its name, or "" on failure.
-std::string CreateSiblingFile(const std::string& target, const std::filesystem::file_status& existing)
-{
-    std::string pattern = target + ".writing.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return std::string();
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (std::filesystem::is_regular_file(existing))
-        mode = mode_t(existing.permissions()) & 07777;
-    ::fchmod(fd, mode);
-    ::close(fd);
-    return std::string(name.data());
+std::string CreateSiblingFile(const std::string& target, const std::filesystem::file_status& existing) {
+  std::string pattern = target + ".writing.XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return std::string();
+  mode_t mode = 0666 & ~CurrentUmask();
+  if (std::filesystem::is_regular_file(existing)) mode = mode_t(existing.permissions()) & 07777;
+  ::fchmod(fd, mode);
+  ::close(fd);
+  return std::string(name.data());
 }
 
-} // namespace
+}  // namespace
 
-int KFbxMapWriteVersion(int version)
-{
-    switch (version) {
+int KFbxMapWriteVersion(int version) {
+  switch (version) {
     case 5800:
     case 6100:
     case 7100:
-    case 7200:
-        return version;
+    case 7200: return version;
     case 7000:
-    case 7099:
-        return 7100;
-    default:
-        return 7200;
-    }
+    case 7099: return 7100;
+    default: return 7200;
+  }
 }
 
-bool KFbxParseAsciiHeaderLine(const char* line, int& version)
-{
-    if (!line)
-        return false;
-    // At most 64 characters are considered, as the opener reads them.
-    char text[65] = {};
-    std::strncpy(text, line, 64);
-    char comment = 0, first = 0, second = 0;
-    char word[65] = {}, project[65] = {}, file[65] = {};
-    int major = 0, minor = 0, revision = 0;
-    bool full = std::sscanf(text, "%c %64s %d%c%d%c%d %64s %64s", &comment, word, &major, &first, &minor, &second,
-                            &revision, project, file) == 9;
-    if (!full) {
-        revision = 0;
-        second = '.';
-        if (std::sscanf(text, "%c %64s %d%c%d %64s %64s", &comment, word, &major, &first, &minor, project, file) !=
-            7)
-            return false;
-    }
-    if (comment != ';' || first != '.' || second != '.' || KFbxCompareIgnoreCase(project, "project") != 0 ||
-        KFbxCompareIgnoreCase(file, "file") != 0)
-        return false;
-    if (!full && std::strcmp(word, "Tarnsey") == 0) {
-        static const int fixed[][3] = {{1, 5, 1000}, {2, 7, 2001}, {3, 0, 3000},
-                                       {4, 0, 4000}, {4, 1, 4001}, {4, 5, 4050}};
-        for (const auto& row : fixed)
-            if (row[0] == major && row[1] == minor) {
-                version = row[2];
-                return true;
-            }
-    }
-    version = major * 1000 + (minor % 10) * 100 + revision % 100;
-    return true;
+bool KFbxParseAsciiHeaderLine(const char* line, int& version) {
+  if (!line) return false;
+  // At most 64 characters are considered, as the opener reads them.
+  char text[65] = {};
+  std::strncpy(text, line, 64);
+  char comment = 0, first = 0, second = 0;
+  char word[65] = {}, project[65] = {}, file[65] = {};
+  int major = 0, minor = 0, revision = 0;
+  bool full = std::sscanf(text, "%c %64s %d%c%d%c%d %64s %64s", &comment, word, &major, &first, &minor, &second,
+                          &revision, project, file) == 9;
+  if (!full) {
+    revision = 0;
+    second = '.';
+    if (std::sscanf(text, "%c %64s %d%c%d %64s %64s", &comment, word, &major, &first, &minor, project, file) != 7)
+      return false;
+  }
+  if (comment != ';' || first != '.' || second != '.' || KFbxCompareIgnoreCase(project, "project") != 0 ||
+      KFbxCompareIgnoreCase(file, "file") != 0)
+    return false;
+  if (!full && std::strcmp(word, "Tarnsey") == 0) {
+    static const int fixed[][3] = {{1, 5, 1000}, {2, 7, 2001}, {3, 0, 3000}, {4, 0, 4000}, {4, 1, 4001}, {4, 5, 4050}};
+    for (const auto& row : fixed)
+      if (row[0] == major && row[1] == minor) {
+        version = row[2];
+        return true;
+      }
+  }
+  version = major * 1000 + (minor % 10) * 100 + revision % 100;
+  return true;
 }
 
-KString KFbxGetCreatorText(bool withBuild)
-{
-    KString text = KString(kProductName) + " version " + kKitVersion;
-    if (withBuild)
-        text += KString(" build=") + kKitBuild;
-    return text;
+KString KFbxGetCreatorText(bool withBuild) {
+  KString text = KString(kProductName) + " version " + kKitVersion;
+  if (withBuild) text += KString(" build=") + kKitBuild;
+  return text;
 }
 
-void KFbxMakeFileId(const KFbxTimeStamp& stamp, unsigned char out[16])
-{
-    char text[17];
-    CompactTimeText(stamp, text);
-    for (int i = 0; i < 16; ++i)
-        out[i] = kIdentityBase[i];
-    Mix(out, reinterpret_cast<const unsigned char*>(text));
+void KFbxMakeFileId(const KFbxTimeStamp& stamp, unsigned char out[16]) {
+  char text[17];
+  CompactTimeText(stamp, text);
+  for (int i = 0; i < 16; ++i)
+    out[i] = kIdentityBase[i];
+  Mix(out, reinterpret_cast<const unsigned char*>(text));
 }
 
-void KFbxMakeFooterCode(const KFbxTimeStamp& stamp, unsigned char out[16])
-{
-    char text[17];
-    CompactTimeText(stamp, text);
-    KFbxMakeFileId(stamp, out);
-    Mix(out, kFooterSalt);
-    Mix(out, reinterpret_cast<const unsigned char*>(text));
+void KFbxMakeFooterCode(const KFbxTimeStamp& stamp, unsigned char out[16]) {
+  char text[17];
+  CompactTimeText(stamp, text);
+  KFbxMakeFileId(stamp, out);
+  Mix(out, kFooterSalt);
+  Mix(out, reinterpret_cast<const unsigned char*>(text));
 }
 
 bool KFbxFieldFile::Create(const char* path, KFbxWriter* writer, bool binary, bool passwordEnabled,
-                           KFbxFileHeaderRecord* header)
-{
-    int version = header ? header->fileVersion : 0;
-    if (!CreateForWrite(path, writer, version, binary, passwordEnabled))
-        return false;
-    return WriteFileStart(header);
+                           KFbxFileHeaderRecord* header) {
+  int version = header ? header->fileVersion : 0;
+  if (!CreateForWrite(path, writer, version, binary, passwordEnabled)) return false;
+  return WriteFileStart(header);
 }
 
 bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int version, bool binary,
-                                   bool passwordEnabled)
-{
-    // The caller's settings (arrays, compression, buffer) survive a new create.
-    CloseAndReset(true);
-    KFbxFieldFileImpl& impl = *mImpl;
-    impl.timeStamp.SetNow();
-    impl.binary = binary;
-    KString target = path ? path : "";
-    KString extension = KFbxGetExtension(target.Text());
-    if (KFbxCompareIgnoreCase(extension.Text(), "fbx") != 0 && KFbxCompareIgnoreCase(extension.Text(), "tmp") != 0)
-        target += ".fbx";
-    impl.givenPath = target;
-    impl.openedPath = target;
-    int slash = std::max(target.FindLastChar('/'), target.FindLastChar('\\'));
-    impl.directory = slash >= 0 ? target.Left(slash) : KString();
-    impl.baseName = slash >= 0 ? target.Mid(slash + 1) : target;
-    impl.fileVersion = KFbxMapWriteVersion(version);
-    impl.extraData = 0;
-    impl.writer = writer;
-    if (binary && passwordEnabled) {
-        // The enciphering stream layer is not available: never write plain
-        // content that the caller asked to protect.
-        RecordError(eFileNotCreated, (KString("Unable to create file ") + target + " (password protection is not available)").Text());
-        return false;
+                                   bool passwordEnabled) {
+  // The caller's settings (arrays, compression, buffer) survive a new create.
+  CloseAndReset(true);
+  KFbxFieldFileImpl& impl = *mImpl;
+  impl.timeStamp.SetNow();
+  impl.binary = binary;
+  KString target = path ? path : "";
+  KString extension = KFbxGetExtension(target.Text());
+  if (KFbxCompareIgnoreCase(extension.Text(), "fbx") != 0 && KFbxCompareIgnoreCase(extension.Text(), "tmp") != 0)
+    target += ".fbx";
+  impl.givenPath = target;
+  impl.openedPath = target;
+  int slash = std::max(target.FindLastChar('/'), target.FindLastChar('\\'));
+  impl.directory = slash >= 0 ? target.Left(slash) : KString();
+  impl.baseName = slash >= 0 ? target.Mid(slash + 1) : target;
+  impl.fileVersion = KFbxMapWriteVersion(version);
+  impl.extraData = 0;
+  impl.writer = writer;
+  if (binary && passwordEnabled) {
+    // The enciphering stream layer is not available: never write plain
+    // content that the caller asked to protect.
+    RecordError(eFileNotCreated,
+                (KString("Unable to create file ") + target + " (password protection is not available)").Text());
+    return false;
+  }
+  if (!path || !*path) {
+    RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
+    return false;
+  }
+  // The side folder of embedded media that belongs to this path: only a
+  // real folder named path + ".fbd" is removed; a link there is left alone.
+  std::error_code ignored;
+  std::filesystem::path sideFolder((target + ".fbd").Text());
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(sideFolder, ignored)))
+    std::filesystem::remove_all(sideFolder, ignored);
+  impl.openMode = 1;
+  // A regular file (or a new one) is written beside the target and renamed
+  // over it on a clean close, so a failed write keeps the previous file; a
+  // device, a pipe or a link named by the caller is written in place.
+  const std::filesystem::file_status existing = std::filesystem::symlink_status(target.Text(), ignored);
+  std::string openName = target.Text();
+  if (!std::filesystem::exists(existing) || std::filesystem::is_regular_file(existing)) {
+    impl.writeTemp = CreateSiblingFile(target.Text(), existing);
+    if (impl.writeTemp.empty()) {
+      RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
+      return false;
     }
-    if (!path || !*path) {
-        RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
-        return false;
-    }
-    // The side folder of embedded media that belongs to this path: only a
-    // real folder named path + ".fbd" is removed; a link there is left alone.
-    std::error_code ignored;
-    std::filesystem::path sideFolder((target + ".fbd").Text());
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(sideFolder, ignored)))
-        std::filesystem::remove_all(sideFolder, ignored);
-    impl.openMode = 1;
-    // A regular file (or a new one) is written beside the target and renamed
-    // over it on a clean close, so a failed write keeps the previous file; a
-    // device, a pipe or a link named by the caller is written in place.
-    const std::filesystem::file_status existing = std::filesystem::symlink_status(target.Text(), ignored);
-    std::string openName = target.Text();
-    if (!std::filesystem::exists(existing) || std::filesystem::is_regular_file(existing)) {
-        impl.writeTemp = CreateSiblingFile(target.Text(), existing);
-        if (impl.writeTemp.empty()) {
-            RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
-            return false;
-        }
-        impl.writeTarget = target.Text();
-        openName = impl.writeTemp;
-    }
-    if (!impl.stream->Open(openName.c_str(), binary ? "w+b" : "w+t", impl.streamBufferSetting)) {
-        RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
-        if (!impl.writeTemp.empty())
-            std::filesystem::remove(impl.writeTemp, ignored);
-        impl.writeTemp.clear();
-        impl.writeTarget.clear();
-        return false;
-    }
-    return true;
+    impl.writeTarget = target.Text();
+    openName = impl.writeTemp;
+  }
+  if (!impl.stream->Open(openName.c_str(), binary ? "w+b" : "w+t", impl.streamBufferSetting)) {
+    RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
+    if (!impl.writeTemp.empty()) std::filesystem::remove(impl.writeTemp, ignored);
+    impl.writeTemp.clear();
+    impl.writeTarget.clear();
+    return false;
+  }
+  return true;
 }
 
-bool KFbxFieldFile::WriteFileStart(KFbxFileHeaderRecord* header)
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    if (!impl.stream->IsOpen()) {
-        RecordError(eFileNotCreated, (KString("Unable to create file ") + impl.openedPath).Text());
-        return false;
-    }
-    if (impl.status.GetLastErrorID() >= 0)
-        return false;
-    if (impl.binary) {
-        unsigned char start[23] = {};
-        std::memcpy(start, kBinaryMagic, 20);
-        start[20] = 0x00;
-        start[21] = 0x1A;
-        start[22] = impl.bigEndian ? 1 : 0;
-        PutBytes(start, sizeof(start));
-        PutU32(uint32_t(impl.fileVersion > 5999 ? impl.fileVersion : 3000));
-    } else {
-        int v = impl.fileVersion;
-        std::string first = " FBX " + std::to_string(v / 1000) + "." + std::to_string((v % 1000) / 100) + "." +
-                            std::to_string(v % 100) + " project file";
-        WriteComment(first.c_str());
-        WriteComment(" Copyright (C) Morvent and its licensors.");
-        WriteComment(" All rights reserved.");
-        WriteComment(" ----------------------------------------------------");
-        WriteComment("");
-    }
-    impl.sectionOpenForWriting = 1;
-    WriteHeaderExtensionBlock(header);
-    impl.sectionOffsets.push_back(impl.stream->Tell());
-    impl.sectionVersions.push_back(impl.fileVersion);
-    impl.currentSection = int32_t(impl.sectionOffsets.size()) - 1;
-    if (impl.binary)
-        WriteSectionIdentity();
-    CheckOutput();
-    return impl.status.GetLastErrorID() < 0;
+bool KFbxFieldFile::WriteFileStart(KFbxFileHeaderRecord* header) {
+  KFbxFieldFileImpl& impl = *mImpl;
+  if (!impl.stream->IsOpen()) {
+    RecordError(eFileNotCreated, (KString("Unable to create file ") + impl.openedPath).Text());
+    return false;
+  }
+  if (impl.status.GetLastErrorID() >= 0) return false;
+  if (impl.binary) {
+    unsigned char start[23] = {};
+    std::memcpy(start, kBinaryMagic, 20);
+    start[20] = 0x00;
+    start[21] = 0x1A;
+    start[22] = impl.bigEndian ? 1 : 0;
+    PutBytes(start, sizeof(start));
+    PutU32(uint32_t(impl.fileVersion > 5999 ? impl.fileVersion : 3000));
+  } else {
+    int v = impl.fileVersion;
+    std::string first = " FBX " + std::to_string(v / 1000) + "." + std::to_string((v % 1000) / 100) + "." +
+                        std::to_string(v % 100) + " project file";
+    WriteComment(first.c_str());
+    WriteComment(" Copyright (C) Morvent and its licensors.");
+    WriteComment(" All rights reserved.");
+    WriteComment(" ----------------------------------------------------");
+    WriteComment("");
+  }
+  impl.sectionOpenForWriting = 1;
+  WriteHeaderExtensionBlock(header);
+  impl.sectionOffsets.push_back(impl.stream->Tell());
+  impl.sectionVersions.push_back(impl.fileVersion);
+  impl.currentSection = int32_t(impl.sectionOffsets.size()) - 1;
+  if (impl.binary) WriteSectionIdentity();
+  CheckOutput();
+  return impl.status.GetLastErrorID() < 0;
 }
 
-void KFbxFieldFile::WriteHeaderExtensionBlock(KFbxFileHeaderRecord* header)
-{
-    BeginHeaderExtension();
-    WriteHeaderExtension(header);
-    EndHeaderExtension();
+void KFbxFieldFile::WriteHeaderExtensionBlock(KFbxFileHeaderRecord* header) {
+  BeginHeaderExtension();
+  WriteHeaderExtension(header);
+  EndHeaderExtension();
 }
 
-void KFbxFieldFile::WriteHeaderExtension(KFbxFileHeaderRecord* header)
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    WriteIntField("FBXHeaderVersion", 1003);
-    WriteIntField("FBXVersion", impl.fileVersion);
-    if (impl.binary)
-        WriteIntField("EncryptionType", impl.enciphered ? 1 : 0);
-    if (header && header->cameraResolution.valid && !header->cameraResolution.resolutionMode.IsEmpty()) {
-        const KFbxCameraResolution& camera = header->cameraResolution;
-        BeginField("CurrentCameraResolution");
-        BeginBlock();
-        WriteStringField("CameraName", camera.cameraName.Text());
-        WriteStringField("CameraResolutionMode", camera.resolutionMode.Text());
-        WriteDoubleField("CameraResolutionW", camera.width);
-        WriteDoubleField("CameraResolutionH", camera.height);
-        EndBlock();
-        EndField();
-    }
-    const KFbxTimeStamp& stamp = impl.timeStamp;
-    BeginField("CreationTimeStamp");
+void KFbxFieldFile::WriteHeaderExtension(KFbxFileHeaderRecord* header) {
+  KFbxFieldFileImpl& impl = *mImpl;
+  WriteIntField("FBXHeaderVersion", 1003);
+  WriteIntField("FBXVersion", impl.fileVersion);
+  if (impl.binary) WriteIntField("EncryptionType", impl.enciphered ? 1 : 0);
+  if (header && header->cameraResolution.valid && !header->cameraResolution.resolutionMode.IsEmpty()) {
+    const KFbxCameraResolution& camera = header->cameraResolution;
+    BeginField("CurrentCameraResolution");
     BeginBlock();
-    WriteIntField("Version", 1000);
-    WriteIntField("Year", stamp.year);
-    WriteIntField("Month", stamp.month);
-    WriteIntField("Day", stamp.day);
-    WriteIntField("Hour", stamp.hour);
-    WriteIntField("Minute", stamp.minute);
-    WriteIntField("Second", stamp.second);
-    WriteIntField("Millisecond", stamp.millisecond);
+    WriteStringField("CameraName", camera.cameraName.Text());
+    WriteStringField("CameraResolutionMode", camera.resolutionMode.Text());
+    WriteDoubleField("CameraResolutionW", camera.width);
+    WriteDoubleField("CameraResolutionH", camera.height);
     EndBlock();
     EndField();
-    WriteStringField("Creator", KFbxGetCreatorText(false).Text());
-    KFbxWriter* writer = impl.writer;
-    KFbxKitManager* manager = writer ? writer->GetManager() : nullptr;
-    KFbxIOFormatRegistry* registry = manager ? manager->GetIOFormatRegistry() : nullptr;
-    if (registry && !registry->IsBuiltInWriterFormat(writer->GetFormatId())) {
-        BeginField("OtherFlags");
-        BeginBlock();
-        WriteIntField("FlagIOPlugin", 1);
-        EndBlock();
-        EndField();
-    }
+  }
+  const KFbxTimeStamp& stamp = impl.timeStamp;
+  BeginField("CreationTimeStamp");
+  BeginBlock();
+  WriteIntField("Version", 1000);
+  WriteIntField("Year", stamp.year);
+  WriteIntField("Month", stamp.month);
+  WriteIntField("Day", stamp.day);
+  WriteIntField("Hour", stamp.hour);
+  WriteIntField("Minute", stamp.minute);
+  WriteIntField("Second", stamp.second);
+  WriteIntField("Millisecond", stamp.millisecond);
+  EndBlock();
+  EndField();
+  WriteStringField("Creator", KFbxGetCreatorText(false).Text());
+  KFbxWriter* writer = impl.writer;
+  KFbxKitManager* manager = writer ? writer->GetManager() : nullptr;
+  KFbxIOFormatRegistry* registry = manager ? manager->GetIOFormatRegistry() : nullptr;
+  if (registry && !registry->IsBuiltInWriterFormat(writer->GetFormatId())) {
+    BeginField("OtherFlags");
+    BeginBlock();
+    WriteIntField("FlagIOPlugin", 1);
+    EndBlock();
+    EndField();
+  }
 }
 
-void KFbxFieldFile::WriteSectionIdentity()
-{
-    const KFbxTimeStamp& stamp = mImpl->timeStamp;
-    unsigned char fileId[16];
-    KFbxMakeFileId(stamp, fileId);
-    WriteRawField("FileId", fileId, 16);
-    char text[32];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d:%03d", stamp.year, stamp.month, stamp.day,
-                  stamp.hour, stamp.minute, stamp.second, stamp.millisecond);
-    WriteStringField("CreationTime", text);
-    WriteStringField("Creator", KFbxGetCreatorText(true).Text());
+void KFbxFieldFile::WriteSectionIdentity() {
+  const KFbxTimeStamp& stamp = mImpl->timeStamp;
+  unsigned char fileId[16];
+  KFbxMakeFileId(stamp, fileId);
+  WriteRawField("FileId", fileId, 16);
+  char text[32];
+  std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d:%03d", stamp.year, stamp.month, stamp.day,
+                stamp.hour, stamp.minute, stamp.second, stamp.millisecond);
+  WriteStringField("CreationTime", text);
+  WriteStringField("Creator", KFbxGetCreatorText(true).Text());
 }
 
-void KFbxFieldFile::WriteSectionFooter()
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    KFbxFileStream* stream = impl.stream;
-    // The top-level list ends like a block, at level 0.
-    impl.nestingLevel = 0;
-    WriteNullRecord();
-    unsigned char code[16];
-    KFbxMakeFooterCode(impl.timeStamp, code);
-    PutBytes(code, 16);
-    int64_t position = stream->Tell();
-    size_t padding = size_t(16 - position % 16);
-    static const unsigned char zeros[128] = {};
-    if (stream->Write(zeros, padding) != padding)
-        return;
-    int64_t block = stream->Tell();
-    int64_t start = impl.sectionOffsets[size_t(impl.currentSection)];
-    uint32_t backOffset = impl.currentSection == 0 ? 0 : uint32_t(block - start);
-    PutU32(backOffset);
-    PutU32(uint32_t(impl.sectionVersions[size_t(impl.currentSection)]));
-    PutBytes(zeros, 120);
-    PutBytes(kFooterMagic, 16);
+void KFbxFieldFile::WriteSectionFooter() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  KFbxFileStream* stream = impl.stream;
+  // The top-level list ends like a block, at level 0.
+  impl.nestingLevel = 0;
+  WriteNullRecord();
+  unsigned char code[16];
+  KFbxMakeFooterCode(impl.timeStamp, code);
+  PutBytes(code, 16);
+  int64_t position = stream->Tell();
+  size_t padding = size_t(16 - position % 16);
+  static const unsigned char zeros[128] = {};
+  if (stream->Write(zeros, padding) != padding) return;
+  int64_t block = stream->Tell();
+  int64_t start = impl.sectionOffsets[size_t(impl.currentSection)];
+  uint32_t backOffset = impl.currentSection == 0 ? 0 : uint32_t(block - start);
+  PutU32(backOffset);
+  PutU32(uint32_t(impl.sectionVersions[size_t(impl.currentSection)]));
+  PutBytes(zeros, 120);
+  PutBytes(kFooterMagic, 16);
 }
 
-void KFbxFieldFile::EndSection()
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    // The footer is written even after an error so that the file stays walkable.
-    if (impl.sectionOpenForWriting && impl.binary && impl.currentSection >= 0 && impl.stream->IsOpen())
-        WriteSectionFooter();
-    CheckOutput();
+void KFbxFieldFile::EndSection() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  // The footer is written even after an error so that the file stays walkable.
+  if (impl.sectionOpenForWriting && impl.binary && impl.currentSection >= 0 && impl.stream->IsOpen())
+    WriteSectionFooter();
+  CheckOutput();
+  impl.currentSection = -1;
+  impl.sectionOpenForWriting = 0;
+  impl.valueCount = 0;
+  impl.nestingLevel = 0;
+  // The next section's first record must not patch this one's null record.
+  std::fill(std::begin(impl.nesting), std::end(impl.nesting), KFbxFieldNesting());
+  impl.blockDepth = 0;
+  impl.column = 0;
+  impl.continuationIndent = 0;
+}
+
+bool KFbxFieldFile::AppendSection(bool) {
+  KFbxFieldFileImpl& impl = *mImpl;
+  if (!impl.binary || !impl.stream->IsOpen() || impl.currentSection >= 0 || impl.openMode != 1) return false;
+  impl.sectionOffsets.push_back(impl.stream->Tell());
+  impl.sectionVersions.push_back(impl.fileVersion);
+  impl.currentSection = int32_t(impl.sectionOffsets.size()) - 1;
+  impl.sectionOpenForWriting = 1;
+  WriteSectionIdentity();
+  if (impl.status.GetLastErrorID() >= 0) {
+    impl.sectionOffsets.pop_back();
+    impl.sectionVersions.pop_back();
     impl.currentSection = -1;
     impl.sectionOpenForWriting = 0;
-    impl.valueCount = 0;
-    impl.nestingLevel = 0;
-    // The next section's first record must not patch this one's null record.
-    std::fill(std::begin(impl.nesting), std::end(impl.nesting), KFbxFieldNesting());
-    impl.blockDepth = 0;
-    impl.column = 0;
-    impl.continuationIndent = 0;
+    return false;
+  }
+  return true;
 }
 
-bool KFbxFieldFile::AppendSection(bool)
-{
-    KFbxFieldFileImpl& impl = *mImpl;
-    if (!impl.binary || !impl.stream->IsOpen() || impl.currentSection >= 0 || impl.openMode != 1)
-        return false;
-    impl.sectionOffsets.push_back(impl.stream->Tell());
-    impl.sectionVersions.push_back(impl.fileVersion);
-    impl.currentSection = int32_t(impl.sectionOffsets.size()) - 1;
-    impl.sectionOpenForWriting = 1;
-    WriteSectionIdentity();
-    if (impl.status.GetLastErrorID() >= 0) {
-        impl.sectionOffsets.pop_back();
-        impl.sectionVersions.pop_back();
-        impl.currentSection = -1;
-        impl.sectionOpenForWriting = 0;
-        return false;
-    }
-    return true;
-}
+bool KFbxFieldFile::Close() { return CloseAndReset(false); }
 
-bool KFbxFieldFile::Close()
-{
-    return CloseAndReset(false);
-}
-
-bool KFbxFieldFile::CloseAndReset(bool keepSettings)
-{
-    bool result = true;
-    KFbxFieldFileImpl& impl = *mImpl;
-    if (impl.stream->IsOpen()) {
-        EndSection();
-        // Close writes what is pending and reports a failure of it.
-        result = impl.stream->Close();
-        if (!result)
-            RecordError(eNoSpaceLeftOnDevice);
+bool KFbxFieldFile::CloseAndReset(bool keepSettings) {
+  bool result = true;
+  KFbxFieldFileImpl& impl = *mImpl;
+  if (impl.stream->IsOpen()) {
+    EndSection();
+    // Close writes what is pending and reports a failure of it.
+    result = impl.stream->Close();
+    if (!result) RecordError(eNoSpaceLeftOnDevice);
+  }
+  if (!impl.writeTemp.empty()) {
+    // Only a clean write replaces the target; otherwise nothing is left.
+    std::error_code error;
+    if (result && impl.status.GetLastErrorID() < 0) {
+      std::filesystem::rename(impl.writeTemp, impl.writeTarget, error);
+      if (error) {
+        RecordError(eFileNotCreated, ("Unable to create file " + impl.writeTarget).c_str());
+        result = false;
+      }
+    } else {
+      result = false;
     }
-    if (!impl.writeTemp.empty()) {
-        // Only a clean write replaces the target; otherwise nothing is left.
-        std::error_code error;
-        if (result && impl.status.GetLastErrorID() < 0) {
-            std::filesystem::rename(impl.writeTemp, impl.writeTarget, error);
-            if (error) {
-                RecordError(eFileNotCreated, ("Unable to create file " + impl.writeTarget).c_str());
-                result = false;
-            }
-        } else {
-            result = false;
-        }
-        if (!result)
-            std::filesystem::remove(impl.writeTemp, error);
-        impl.writeTemp.clear();
-    }
-    ResetState(keepSettings);
-    return result;
+    if (!result) std::filesystem::remove(impl.writeTemp, error);
+    impl.writeTemp.clear();
+  }
+  ResetState(keepSettings);
+  return result;
 }

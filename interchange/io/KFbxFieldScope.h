@@ -17,50 +17,50 @@
 #include <vector>
 
 struct KFbxFieldInstance {
-    // Binary: offsets (into the file bytes) of each value's type code.
-    std::vector<uint32_t> valueOffsets;
-    // ASCII: the value texts, escapes undone.
-    std::vector<std::string> tokens;
-    // ASCII: where the block after each token starts (-1: none), so that
-    // several arrays of one field each find their own values.
-    std::vector<int64_t> tokenBlocks;
-    // Where the nested block starts (-1: none); for a binary record also
-    // where the record ends, which bounds the block.
-    int64_t childPosition = -1;
-    int64_t end = 0;
-    int cursor = 0;
-    // Conversion area of strings, raw values and arrays.
-    std::vector<unsigned char> conversion;
+  // Binary: offsets (into the file bytes) of each value's type code.
+  std::vector<uint32_t> valueOffsets;
+  // ASCII: the value texts, escapes undone.
+  std::vector<std::string> tokens;
+  // ASCII: where the block after each token starts (-1: none), so that
+  // several arrays of one field each find their own values.
+  std::vector<int64_t> tokenBlocks;
+  // Where the nested block starts (-1: none); for a binary record also
+  // where the record ends, which bounds the block.
+  int64_t childPosition = -1;
+  int64_t end = 0;
+  int cursor = 0;
+  // Conversion area of strings, raw values and arrays.
+  std::vector<unsigned char> conversion;
 };
 
 struct KFbxFieldRecord {
-    std::string name;
-    std::vector<KFbxFieldInstance> instances;
-    int readIndex = 0;
+  std::string name;
+  std::vector<KFbxFieldInstance> instances;
+  int readIndex = 0;
 };
 
 class KFbxFieldScope {
 public:
-    // The deepest nesting a reader descends to.
-    static constexpr int kMaxDepth = 200;
+  // The deepest nesting a reader descends to.
+  static constexpr int kMaxDepth = 200;
 
-    // The records of one binary level starting at start and bounded by limit.
-    bool ReadBinary(const unsigned char* data, int64_t size, int64_t start, int64_t limit, bool bigEndian);
-    // The fields of one ASCII level starting at start (just after its "{", or
-    // the start of the text for the top level, topLevel true).
-    bool ReadAscii(const char* text, int64_t size, int64_t start, bool topLevel);
+  // The records of one binary level starting at start and bounded by limit.
+  bool ReadBinary(const unsigned char* data, int64_t size, int64_t start, int64_t limit, bool bigEndian);
+  // The fields of one ASCII level starting at start (just after its "{", or
+  // the start of the text for the top level, topLevel true).
+  bool ReadAscii(const char* text, int64_t size, int64_t start, bool topLevel);
 
-    int FieldCount() const { return int(mRecords.size()); }
-    KFbxFieldRecord* FieldAt(int index);
-    KFbxFieldRecord* Find(const char* name);
-    void Rewind();
+  int FieldCount() const { return int(mRecords.size()); }
+  KFbxFieldRecord* FieldAt(int index);
+  KFbxFieldRecord* Find(const char* name);
+  void Rewind();
 
-    KFbxFieldRecord* current = nullptr;
+  KFbxFieldRecord* current = nullptr;
 
 private:
-    KFbxFieldInstance& AddInstance(const std::string& name);
+  KFbxFieldInstance& AddInstance(const std::string& name);
 
-    std::vector<KFbxFieldRecord> mRecords;
+  std::vector<KFbxFieldRecord> mRecords;
 };
 
 // Fixed-width reads from file bytes: KFbxLoadU32 and KFbxLoadNumber of

@@ -13,19 +13,18 @@ namespace {
 const unsigned char kIsFbx = 1;
 
 struct FamilyTexts {
-    const char* const* extensions;
-    const char* const* descriptions;
-    int entryCount;
-    bool isFbx;
-    const char* const* versions; // requests 2, 3 and 4, for every entry
-    const char* const* compatibility;
-    const char* const* labels;
+  const char* const* extensions;
+  const char* const* descriptions;
+  int entryCount;
+  bool isFbx;
+  const char* const* versions;  // requests 2, 3 and 4, for every entry
+  const char* const* compatibility;
+  const char* const* labels;
 };
 
-const void* Answer(const FamilyTexts& family, int request, int subIndex)
-{
-    bool entry = subIndex >= 0 && subIndex < family.entryCount;
-    switch (request) {
+const void* Answer(const FamilyTexts& family, int request, int subIndex) {
+  bool entry = subIndex >= 0 && subIndex < family.entryCount;
+  switch (request) {
     case KFbxIOFormatRegistry::eInfoExtensions: return family.extensions;
     case KFbxIOFormatRegistry::eInfoDescriptions: return family.descriptions;
     case KFbxIOFormatRegistry::eInfoVersions: return entry ? family.versions : nullptr;
@@ -33,21 +32,19 @@ const void* Answer(const FamilyTexts& family, int request, int subIndex)
     case KFbxIOFormatRegistry::eInfoVersionLabels: return entry ? family.labels : nullptr;
     case KFbxIOFormatRegistry::eInfoIsFbx: return family.isFbx ? &kIsFbx : nullptr;
     default: return nullptr;
-    }
+  }
 }
 
 const char* const kFbxExtension[] = {"fbx", nullptr};
 const char* const kFbxReaderDescription[] = {"FBX (*.fbx)", nullptr};
 const char* const kFbxWriterExtensions[] = {"fbx", "fbx", "fbx", nullptr};
-const char* const kFbx7Descriptions[] = {"FBX binary (*.fbx)", "FBX ascii (*.fbx)", "FBX encrypted (*.fbx)",
+const char* const kFbx7Descriptions[] = {"FBX binary (*.fbx)", "FBX ascii (*.fbx)", "FBX encrypted (*.fbx)", nullptr};
+const char* const kFbx6Descriptions[] = {"FBX 6.0 binary (*.fbx)", "FBX 6.0 ascii (*.fbx)", "FBX 6.0 encrypted (*.fbx)",
                                          nullptr};
-const char* const kFbx6Descriptions[] = {"FBX 6.0 binary (*.fbx)", "FBX 6.0 ascii (*.fbx)",
-                                         "FBX 6.0 encrypted (*.fbx)", nullptr};
 const char* const kFbx7Versions[] = {"FBX201200", "FBX201100", nullptr};
 const char* const kFbx7Labels[] = {"FBX 2012", "FBX 2011", nullptr};
 const char* const kFbx7Compatibility[] = {"Compatible with Brinmark 2012 applications and 2012 FBX plug-ins",
-                                          "Compatible with Brinmark 2011 applications and 2011 FBX plug-ins",
-                                          nullptr};
+                                          "Compatible with Brinmark 2011 applications and 2011 FBX plug-ins", nullptr};
 const char* const kFbx6Versions[] = {"FBX201000", "FBX200900", "FBX200611", nullptr};
 const char* const kFbx6Labels[] = {"FBX 2010", "FBX 2009", "FBX 2006", nullptr};
 const char* const kFbx6Compatibility[] = {
@@ -64,9 +61,9 @@ const char* const kColladaExtension[] = {"dae", nullptr};
 const char* const kColladaDescription[] = {"Collada DAE (*.dae)", nullptr};
 
 const FamilyTexts kFbxReaderTexts{kFbxExtension, kFbxReaderDescription, 1, true, nullptr, nullptr, nullptr};
-const FamilyTexts kFbx7Texts{kFbxWriterExtensions, kFbx7Descriptions, 3, true,
+const FamilyTexts kFbx7Texts{kFbxWriterExtensions, kFbx7Descriptions,  3,          true,
                              kFbx7Versions,        kFbx7Compatibility, kFbx7Labels};
-const FamilyTexts kFbx6Texts{kFbxWriterExtensions, kFbx6Descriptions, 3, true,
+const FamilyTexts kFbx6Texts{kFbxWriterExtensions, kFbx6Descriptions,  3,          true,
                              kFbx6Versions,        kFbx6Compatibility, kFbx6Labels};
 const FamilyTexts kDxfTexts{kDxfExtension, kDxfDescription, 1, false, nullptr, nullptr, nullptr};
 const FamilyTexts kObjTexts{kObjExtension, kObjDescription, 1, false, nullptr, nullptr, nullptr};
@@ -92,35 +89,31 @@ const char* const kCreatorInstaller = "the format's library installs it";
 // importer's or exporter's status.
 thread_local const char* tMissingCreator = nullptr;
 
-void ReportMissingCreator(const char* hook)
-{
-    tMissingCreator = hook;
-    KFbxReportMissingHook(hook, kCreatorInstaller);
+void ReportMissingCreator(const char* hook) {
+  tMissingCreator = hook;
+  KFbxReportMissingHook(hook, kCreatorInstaller);
 }
 
 template <int Family>
-KFbxReader* CreateBuiltInReader(KFbxKitManager* manager, KFbxImporter* importer, int subIndex, int index)
-{
-    KFbxReaderCreateFunction create = gReaderCreate[Family].load();
-    if (!create) {
-        ReportMissingCreator(kReaderHooks[Family]);
-        return nullptr;
-    }
-    return create(manager, importer, subIndex, index);
+KFbxReader* CreateBuiltInReader(KFbxKitManager* manager, KFbxImporter* importer, int subIndex, int index) {
+  KFbxReaderCreateFunction create = gReaderCreate[Family].load();
+  if (!create) {
+    ReportMissingCreator(kReaderHooks[Family]);
+    return nullptr;
+  }
+  return create(manager, importer, subIndex, index);
 }
 
 template <int Family>
-KFbxWriter* CreateBuiltInWriter(KFbxKitManager* manager, KFbxExporter* exporter, int subIndex, int index)
-{
-    bool fbx = Family == eKFbxBuiltInFbx7Writers || Family == eKFbxBuiltInFbx6Writers;
-    if (fbx && KFbxFbxWriterFileMode(subIndex) < 0)
-        return nullptr;
-    KFbxWriterCreateFunction create = gWriterCreate[Family].load();
-    if (!create) {
-        ReportMissingCreator(kWriterHooks[Family]);
-        return nullptr;
-    }
-    return create(manager, exporter, subIndex, index);
+KFbxWriter* CreateBuiltInWriter(KFbxKitManager* manager, KFbxExporter* exporter, int subIndex, int index) {
+  bool fbx = Family == eKFbxBuiltInFbx7Writers || Family == eKFbxBuiltInFbx6Writers;
+  if (fbx && KFbxFbxWriterFileMode(subIndex) < 0) return nullptr;
+  KFbxWriterCreateFunction create = gWriterCreate[Family].load();
+  if (!create) {
+    ReportMissingCreator(kWriterHooks[Family]);
+    return nullptr;
+  }
+  return create(manager, exporter, subIndex, index);
 }
 
 // ---- Fill ----
@@ -128,78 +121,68 @@ KFbxWriter* CreateBuiltInWriter(KFbxKitManager* manager, KFbxExporter* exporter,
 enum EValue { eNone, eBoolValue, eIntValue, eDoubleValue, eTextValue };
 
 struct OptionRow {
-    const char* name;
-    EKFbxBuiltInDataType type;
-    EValue kind;
-    double number; // bool, int and double defaults
-    const char* text;
-    const char* label;
-    bool visible, saved, enabled;
-    const char* const* items; // enumeration items, null-terminated
+  const char* name;
+  EKFbxBuiltInDataType type;
+  EValue kind;
+  double number;  // bool, int and double defaults
+  const char* text;
+  const char* label;
+  bool visible, saved, enabled;
+  const char* const* items;  // enumeration items, null-terminated
 };
 
-OptionRow Flag(const char* name, bool value, const char* label, bool v = true, bool s = true, bool e = true)
-{
-    return {name, eDTBool, eBoolValue, value ? 1.0 : 0.0, nullptr, label, v, s, e, nullptr};
+OptionRow Flag(const char* name, bool value, const char* label, bool v = true, bool s = true, bool e = true) {
+  return {name, eDTBool, eBoolValue, value ? 1.0 : 0.0, nullptr, label, v, s, e, nullptr};
 }
 
-OptionRow Integer(const char* name, int value, const char* label, bool v, bool s, bool e)
-{
-    return {name, eDTInteger, eIntValue, double(value), nullptr, label, v, s, e, nullptr};
+OptionRow Integer(const char* name, int value, const char* label, bool v, bool s, bool e) {
+  return {name, eDTInteger, eIntValue, double(value), nullptr, label, v, s, e, nullptr};
 }
 
-OptionRow Text(const char* name, const char* label, bool v, bool s, bool e)
-{
-    return {name, eDTKString, eTextValue, 0.0, "", label, v, s, e, nullptr};
+OptionRow Text(const char* name, const char* label, bool v, bool s, bool e) {
+  return {name, eDTKString, eTextValue, 0.0, "", label, v, s, e, nullptr};
 }
 
 OptionRow Enumeration(const char* name, EKFbxBuiltInDataType type, const char* label, bool v, bool s, bool e,
-                      const char* const* items)
-{
-    return {name, type, eIntValue, 0.0, nullptr, label, v, s, e, items};
+                      const char* const* items) {
+  return {name, type, eIntValue, 0.0, nullptr, label, v, s, e, items};
 }
 
-void AddRows(KFbxIOSettings& settings, const KFbxProperty& group, const OptionRow* rows, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const OptionRow& row = rows[i];
-        bool flag = row.number != 0.0;
-        int32_t integer = int32_t(row.number);
-        double number = row.number;
-        KString text(row.text);
-        const void* value = nullptr;
-        int code = eKFbxUndefined;
-        switch (row.kind) {
-        case eBoolValue: value = &flag, code = eKFbxBool; break;
-        case eIntValue: value = &integer, code = row.items ? int(eKFbxEnum) : int(eKFbxInteger); break;
-        case eDoubleValue: value = &number, code = eKFbxNumber; break;
-        case eTextValue: value = &text, code = eKFbxString; break;
-        case eNone: break;
-        }
-        KFbxProperty option = settings.AddOption(group, row.name, KFbxGetBuiltInDataType(row.type), row.label, value,
-                                                 code, row.visible, row.saved, row.enabled);
-        for (const char* const* item = row.items; item && *item; ++item)
-            option.AddEnumValue(*item); // answers -1 for an item already present
+void AddRows(KFbxIOSettings& settings, const KFbxProperty& group, const OptionRow* rows, int count) {
+  for (int i = 0; i < count; ++i) {
+    const OptionRow& row = rows[i];
+    bool flag = row.number != 0.0;
+    int32_t integer = int32_t(row.number);
+    double number = row.number;
+    KString text(row.text);
+    const void* value = nullptr;
+    int code = eKFbxUndefined;
+    switch (row.kind) {
+      case eBoolValue: value = &flag, code = eKFbxBool; break;
+      case eIntValue: value = &integer, code = row.items ? int(eKFbxEnum) : int(eKFbxInteger); break;
+      case eDoubleValue: value = &number, code = eKFbxNumber; break;
+      case eTextValue: value = &text, code = eKFbxString; break;
+      case eNone: break;
     }
+    KFbxProperty option = settings.AddOption(group, row.name, KFbxGetBuiltInDataType(row.type), row.label, value, code,
+                                             row.visible, row.saved, row.enabled);
+    for (const char* const* item = row.items; item && *item; ++item)
+      option.AddEnumValue(*item);  // answers -1 for an item already present
+  }
 }
 
-template <int N>
-void AddRows(KFbxIOSettings& settings, const KFbxProperty& group, const OptionRow (&rows)[N])
-{
-    AddRows(settings, group, rows, N);
+template <int N> void AddRows(KFbxIOSettings& settings, const KFbxProperty& group, const OptionRow (&rows)[N]) {
+  AddRows(settings, group, rows, N);
 }
 
 // The group under parentPath; invalid when the parent is missing, or (with
 // onlyWhenNew) when the group exists already.
 KFbxProperty AddFormatGroup(KFbxIOSettings* settings, const char* parentPath, const char* name, const char* label,
-                            bool onlyWhenNew)
-{
-    if (!settings)
-        return KFbxProperty();
-    KFbxProperty parent = settings->FindOption(parentPath);
-    if (!parent.IsValid() || (onlyWhenNew && parent.FindChild(name).IsValid()))
-        return KFbxProperty();
-    return settings->AddGroup(parent, name, label);
+                            bool onlyWhenNew) {
+  if (!settings) return KFbxProperty();
+  KFbxProperty parent = settings->FindOption(parentPath);
+  if (!parent.IsValid() || (onlyWhenNew && parent.FindChild(name).IsValid())) return KFbxProperty();
+  return settings->AddGroup(parent, name, label);
 }
 
 const char* const kFbxTypeItems[] = {"Binary", "ASCII", nullptr};
@@ -209,75 +192,64 @@ const char* const kAllFbxCompatibility[] = {kFbx7Compatibility[0], kFbx7Compatib
                                             kFbx6Compatibility[1], kFbx6Compatibility[2], nullptr};
 const char* const kDxfDerivationItems[] = {"By layer", "By entity", "By block", nullptr};
 
-} // namespace
+}  // namespace
 
-const KFbxBuiltInFamily* KFbxGetBuiltInReaderFamilies()
-{
-    static const KFbxBuiltInFamily kFamilies[eKFbxBuiltInReaderCount] = {
-        {&GetInfoFbxReader, &CreateBuiltInReader<eKFbxBuiltInFbxReaders>, nullptr, &FillFbxReaderIOSettings},
-        {&GetInfoDxfFormat, &CreateBuiltInReader<eKFbxBuiltInDxfReader>, nullptr, &FillDxfReaderIOSettings},
-        {&GetInfoObjFormat, &CreateBuiltInReader<eKFbxBuiltInObjReader>, nullptr, &FillObjReaderIOSettings},
-        {&GetInfo3dsFormat, &CreateBuiltInReader<eKFbxBuiltIn3dsReader>, nullptr, &Fill3dsReaderIOSettings},
-        {&GetInfoColladaFormat, &CreateBuiltInReader<eKFbxBuiltInColladaReader>, nullptr,
-         &FillColladaReaderIOSettings},
-    };
-    return kFamilies;
+const KFbxBuiltInFamily* KFbxGetBuiltInReaderFamilies() {
+  static const KFbxBuiltInFamily kFamilies[eKFbxBuiltInReaderCount] = {
+      {&GetInfoFbxReader, &CreateBuiltInReader<eKFbxBuiltInFbxReaders>, nullptr, &FillFbxReaderIOSettings},
+      {&GetInfoDxfFormat, &CreateBuiltInReader<eKFbxBuiltInDxfReader>, nullptr, &FillDxfReaderIOSettings},
+      {&GetInfoObjFormat, &CreateBuiltInReader<eKFbxBuiltInObjReader>, nullptr, &FillObjReaderIOSettings},
+      {&GetInfo3dsFormat, &CreateBuiltInReader<eKFbxBuiltIn3dsReader>, nullptr, &Fill3dsReaderIOSettings},
+      {&GetInfoColladaFormat, &CreateBuiltInReader<eKFbxBuiltInColladaReader>, nullptr, &FillColladaReaderIOSettings},
+  };
+  return kFamilies;
 }
 
-const KFbxBuiltInFamily* KFbxGetBuiltInWriterFamilies()
-{
-    static const KFbxBuiltInFamily kFamilies[eKFbxBuiltInWriterCount] = {
-        {&GetInfoFbx7Writer, nullptr, &CreateBuiltInWriter<eKFbxBuiltInFbx7Writers>, &FillFbxWriterIOSettings},
-        {&GetInfoFbx6Writer, nullptr, &CreateBuiltInWriter<eKFbxBuiltInFbx6Writers>, &FillFbxWriterIOSettings},
-        {&GetInfoDxfFormat, nullptr, &CreateBuiltInWriter<eKFbxBuiltInDxfWriter>, &FillDxfWriterIOSettings},
-        {&GetInfoObjFormat, nullptr, &CreateBuiltInWriter<eKFbxBuiltInObjWriter>, &FillObjWriterIOSettings},
-        {&GetInfoColladaFormat, nullptr, &CreateBuiltInWriter<eKFbxBuiltInColladaWriter>,
-         &FillColladaWriterIOSettings},
-    };
-    return kFamilies;
+const KFbxBuiltInFamily* KFbxGetBuiltInWriterFamilies() {
+  static const KFbxBuiltInFamily kFamilies[eKFbxBuiltInWriterCount] = {
+      {&GetInfoFbx7Writer, nullptr, &CreateBuiltInWriter<eKFbxBuiltInFbx7Writers>, &FillFbxWriterIOSettings},
+      {&GetInfoFbx6Writer, nullptr, &CreateBuiltInWriter<eKFbxBuiltInFbx6Writers>, &FillFbxWriterIOSettings},
+      {&GetInfoDxfFormat, nullptr, &CreateBuiltInWriter<eKFbxBuiltInDxfWriter>, &FillDxfWriterIOSettings},
+      {&GetInfoObjFormat, nullptr, &CreateBuiltInWriter<eKFbxBuiltInObjWriter>, &FillObjWriterIOSettings},
+      {&GetInfoColladaFormat, nullptr, &CreateBuiltInWriter<eKFbxBuiltInColladaWriter>, &FillColladaWriterIOSettings},
+  };
+  return kFamilies;
 }
 
-void KFbxSetBuiltInReaderCreate(EKFbxBuiltInReaderFamily family, KFbxReaderCreateFunction create)
-{
-    if (family >= 0 && family < eKFbxBuiltInReaderCount)
-        gReaderCreate[family] = create;
+void KFbxSetBuiltInReaderCreate(EKFbxBuiltInReaderFamily family, KFbxReaderCreateFunction create) {
+  if (family >= 0 && family < eKFbxBuiltInReaderCount) gReaderCreate[family] = create;
 }
 
-void KFbxSetBuiltInWriterCreate(EKFbxBuiltInWriterFamily family, KFbxWriterCreateFunction create)
-{
-    if (family >= 0 && family < eKFbxBuiltInWriterCount)
-        gWriterCreate[family] = create;
+void KFbxSetBuiltInWriterCreate(EKFbxBuiltInWriterFamily family, KFbxWriterCreateFunction create) {
+  if (family >= 0 && family < eKFbxBuiltInWriterCount) gWriterCreate[family] = create;
 }
 
-const char* KFbxTakeMissingCreator()
-{
-    const char* hook = tMissingCreator;
-    tMissingCreator = nullptr;
-    return hook;
+const char* KFbxTakeMissingCreator() {
+  const char* hook = tMissingCreator;
+  tMissingCreator = nullptr;
+  return hook;
 }
 
 KString KFbxMissingCreatorText(const char* hook) { return KFbxMissingHookText(hook, kCreatorInstaller); }
 
-bool KFbxCheckIOHooks(KStringList& missing, unsigned readers, unsigned writers, int baseHooks)
-{
-    bool complete = KFbxCheckBaseHooks(missing, baseHooks);
-    for (int f = 0; f < eKFbxBuiltInReaderCount; ++f)
-        if ((readers >> f & 1u) && !gReaderCreate[f].load()) {
-            missing.Add(KFbxMissingCreatorText(kReaderHooks[f]).Text());
-            complete = false;
-        }
-    for (int f = 0; f < eKFbxBuiltInWriterCount; ++f)
-        if ((writers >> f & 1u) && !gWriterCreate[f].load()) {
-            missing.Add(KFbxMissingCreatorText(kWriterHooks[f]).Text());
-            complete = false;
-        }
-    return complete;
+bool KFbxCheckIOHooks(KStringList& missing, unsigned readers, unsigned writers, int baseHooks) {
+  bool complete = KFbxCheckBaseHooks(missing, baseHooks);
+  for (int f = 0; f < eKFbxBuiltInReaderCount; ++f)
+    if ((readers >> f & 1u) && !gReaderCreate[f].load()) {
+      missing.Add(KFbxMissingCreatorText(kReaderHooks[f]).Text());
+      complete = false;
+    }
+  for (int f = 0; f < eKFbxBuiltInWriterCount; ++f)
+    if ((writers >> f & 1u) && !gWriterCreate[f].load()) {
+      missing.Add(KFbxMissingCreatorText(kWriterHooks[f]).Text());
+      complete = false;
+    }
+  return complete;
 }
 
-int KFbxFbxWriterFileMode(int subIndex)
-{
-    static const int kModes[] = {1, 0, 2};
-    return subIndex >= 0 && subIndex < 3 ? kModes[subIndex] : -1;
+int KFbxFbxWriterFileMode(int subIndex) {
+  static const int kModes[] = {1, 0, 2};
+  return subIndex >= 0 && subIndex < 3 ? kModes[subIndex] : -1;
 }
 
 const void* GetInfoFbxReader(int request, int subIndex) { return Answer(kFbxReaderTexts, request, subIndex); }
@@ -288,143 +260,132 @@ const void* GetInfoObjFormat(int request, int subIndex) { return Answer(kObjText
 const void* GetInfo3dsFormat(int request, int subIndex) { return Answer(k3dsTexts, request, subIndex); }
 const void* GetInfoColladaFormat(int request, int subIndex) { return Answer(kColladaTexts, request, subIndex); }
 
-void FillFbxReaderIOSettings(KFbxIOSettings* settings)
-{
-    KFbxProperty group = AddFormatGroup(settings, "Import|AdvOptGrp|FileFormat", "Fbx", "Fbx", true);
-    if (!group.IsValid())
-        return;
-    const bool v = false, s = false, e = true;
-    const OptionRow rows[] = {
-        Text("Current_Take_Name", "Current Take Name", v, s, e),
-        Flag("Model", true, "Model", v, s, e),
-        Flag("Texture", true, "Texture", v, s, e),
-        Flag("Material", true, "Material", v, s, e),
-        Flag("Link", true, "Link", v, s, e),
-        Flag("Shape", true, "Shape", v, s, e),
-        Flag("Gobo", true, "Gobo", v, s, e),
-        Flag("Animation", true, "Animation", v, s, e),
-        Flag("Character", true, "Character", v, s, e),
-        Flag("Global_Settings", true, "Global Settings", v, s, e),
-        Flag("Pivot", true, "Pivot", v, s, e),
-        Flag("Merge_Layer_and_Timewarp", false, "Merge Layer and Timewarp", v, s, e),
-        Flag("Template", false, "Template", v, s, e),
-        Flag("Constraint", true, "Constraint", v, s, e),
-        Flag("Password_Enable", false, "Password Enable", v, s, e),
-        Text("Password", "Password", v, s, e),
-        Integer("Model_Count", 0, "Model Count", v, s, e),
-        Integer("Device_Count", 0, "Device Count", v, s, e),
-        Integer("Character_Count", 0, "Character Count", v, s, e),
-        Integer("Actor_Count", 0, "Actor Count", v, s, e),
-        Integer("Constraint_Count", 0, "Constraint Count", v, s, e),
-        Integer("Media_Count", 0, "Media Count", v, s, e),
-    };
-    AddRows(*settings, group, rows);
+void FillFbxReaderIOSettings(KFbxIOSettings* settings) {
+  KFbxProperty group = AddFormatGroup(settings, "Import|AdvOptGrp|FileFormat", "Fbx", "Fbx", true);
+  if (!group.IsValid()) return;
+  const bool v = false, s = false, e = true;
+  const OptionRow rows[] = {
+      Text("Current_Take_Name", "Current Take Name", v, s, e),
+      Flag("Model", true, "Model", v, s, e),
+      Flag("Texture", true, "Texture", v, s, e),
+      Flag("Material", true, "Material", v, s, e),
+      Flag("Link", true, "Link", v, s, e),
+      Flag("Shape", true, "Shape", v, s, e),
+      Flag("Gobo", true, "Gobo", v, s, e),
+      Flag("Animation", true, "Animation", v, s, e),
+      Flag("Character", true, "Character", v, s, e),
+      Flag("Global_Settings", true, "Global Settings", v, s, e),
+      Flag("Pivot", true, "Pivot", v, s, e),
+      Flag("Merge_Layer_and_Timewarp", false, "Merge Layer and Timewarp", v, s, e),
+      Flag("Template", false, "Template", v, s, e),
+      Flag("Constraint", true, "Constraint", v, s, e),
+      Flag("Password_Enable", false, "Password Enable", v, s, e),
+      Text("Password", "Password", v, s, e),
+      Integer("Model_Count", 0, "Model Count", v, s, e),
+      Integer("Device_Count", 0, "Device Count", v, s, e),
+      Integer("Character_Count", 0, "Character Count", v, s, e),
+      Integer("Actor_Count", 0, "Actor Count", v, s, e),
+      Integer("Constraint_Count", 0, "Constraint Count", v, s, e),
+      Integer("Media_Count", 0, "Media Count", v, s, e),
+  };
+  AddRows(*settings, group, rows);
 }
 
-void FillFbxWriterIOSettings(KFbxIOSettings* settings)
-{
-    KFbxProperty group = AddFormatGroup(settings, "Export|AdvOptGrp", "Fbx", "FBX File Format", true);
-    if (!group.IsValid())
-        return;
-    const bool v = false, s = false, e = true;
-    const OptionRow rows[] = {
-        Enumeration("AsciiFbx", eDTEnum, "Type", true, true, true, kFbxTypeItems),
-        Enumeration("ExportFileVersion", eDTVazez, "Version", true, true, true, kAllFbxVersions),
-        Enumeration("VersionsUIVazez", eDTEnum, "Labels", v, s, e, kAllFbxLabels),
-        Enumeration("VersionsCompDescriptions", eDTEnum, "Desc", v, s, e, kAllFbxCompatibility),
-        Flag("Model", true, "Model", v, s, e),
-        Flag("Texture", true, "Texture", v, s, e),
-        Flag("Material", true, "Material", v, s, e),
-        Flag("Shape", true, "Shape", v, s, e),
-        Flag("Gobo", true, "Gobo", v, s, e),
-        Flag("Animation", true, "Animation", v, s, e),
-        Flag("Character", true, "Character", v, s, e),
-        Flag("Global_Settings", true, "Global settings", v, s, e),
-        Flag("Pivot", true, "Pivot", v, s, e),
-        Flag("Template", false, "Template", v, s, e),
-        Flag("Constraint", true, "Constraint", v, s, e),
-        Flag("EMBEDDED", false, "Embedded", v, s, e),
-        Flag("Password_Enable", false, "Password Enable", v, s, e),
-        Text("Password", "Password", v, s, e),
-        Flag("COLLAPSE EXTERNALS", true, "Collapse Externals", v, s, e),
-        Flag("Compress_Arrays", true, "Compress Arrays", v, s, e),
-        Integer("Compress_Level", 1, "Compress Level", v, s, e),
-        Integer("Compress_Minsize", 1024, "Compress MinSize", v, s, e),
-        Text("Embedded_Skipped_Properties", "Skipped Properties", v, s, e),
-    };
-    AddRows(*settings, group, rows);
+void FillFbxWriterIOSettings(KFbxIOSettings* settings) {
+  KFbxProperty group = AddFormatGroup(settings, "Export|AdvOptGrp", "Fbx", "FBX File Format", true);
+  if (!group.IsValid()) return;
+  const bool v = false, s = false, e = true;
+  const OptionRow rows[] = {
+      Enumeration("AsciiFbx", eDTEnum, "Type", true, true, true, kFbxTypeItems),
+      Enumeration("ExportFileVersion", eDTVazez, "Version", true, true, true, kAllFbxVersions),
+      Enumeration("VersionsUIVazez", eDTEnum, "Labels", v, s, e, kAllFbxLabels),
+      Enumeration("VersionsCompDescriptions", eDTEnum, "Desc", v, s, e, kAllFbxCompatibility),
+      Flag("Model", true, "Model", v, s, e),
+      Flag("Texture", true, "Texture", v, s, e),
+      Flag("Material", true, "Material", v, s, e),
+      Flag("Shape", true, "Shape", v, s, e),
+      Flag("Gobo", true, "Gobo", v, s, e),
+      Flag("Animation", true, "Animation", v, s, e),
+      Flag("Character", true, "Character", v, s, e),
+      Flag("Global_Settings", true, "Global settings", v, s, e),
+      Flag("Pivot", true, "Pivot", v, s, e),
+      Flag("Template", false, "Template", v, s, e),
+      Flag("Constraint", true, "Constraint", v, s, e),
+      Flag("EMBEDDED", false, "Embedded", v, s, e),
+      Flag("Password_Enable", false, "Password Enable", v, s, e),
+      Text("Password", "Password", v, s, e),
+      Flag("COLLAPSE EXTERNALS", true, "Collapse Externals", v, s, e),
+      Flag("Compress_Arrays", true, "Compress Arrays", v, s, e),
+      Integer("Compress_Level", 1, "Compress Level", v, s, e),
+      Integer("Compress_Minsize", 1024, "Compress MinSize", v, s, e),
+      Text("Embedded_Skipped_Properties", "Skipped Properties", v, s, e),
+  };
+  AddRows(*settings, group, rows);
 }
 
 void FillColladaReaderIOSettings(KFbxIOSettings*) {}
 
-void FillColladaWriterIOSettings(KFbxIOSettings* settings)
-{
-    KFbxProperty group = AddFormatGroup(settings, "Export|AdvOptGrp", "Collada", "Collada", false);
-    if (!group.IsValid())
-        return;
-    const OptionRow rows[] = {
-        Flag("Triangulate", true, "Triangulate"),
-        Flag("SingleMatrix", true, "Single Matrix"),
-        {"FrameRate", eDTNumber, eDoubleValue, 30.0, nullptr, "Frame Rate", true, true, true, nullptr},
-    };
-    AddRows(*settings, group, rows);
-    group.ModifyFlag(eKFbxUiH, true);
+void FillColladaWriterIOSettings(KFbxIOSettings* settings) {
+  KFbxProperty group = AddFormatGroup(settings, "Export|AdvOptGrp", "Collada", "Collada", false);
+  if (!group.IsValid()) return;
+  const OptionRow rows[] = {
+      Flag("Triangulate", true, "Triangulate"),
+      Flag("SingleMatrix", true, "Single Matrix"),
+      {"FrameRate", eDTNumber, eDoubleValue, 30.0, nullptr, "Frame Rate", true, true, true, nullptr},
+  };
+  AddRows(*settings, group, rows);
+  group.ModifyFlag(eKFbxUiH, true);
 }
 
-void Fill3dsReaderIOSettings(KFbxIOSettings* settings)
-{
-    KFbxProperty group = AddFormatGroup(settings, "Import|AdvOptGrp|FileFormat", "Torvek_Ed", "Torvek", false);
-    if (!group.IsValid())
-        return;
-    const OptionRow rows[] = {
-        Flag("ReferenceNode", true, "Reference node"), Flag("Texture", true, "Texture"),
-        Flag("Material", true, "Material"),            Flag("Animation", true, "Animation"),
-        Flag("Mesh", true, "Mesh"),                    Flag("Light", true, "Light"),
-        Flag("Camera", true, "Camera"),                Flag("AmbientLight", true, "Ambien light"),
-        Flag("Rescaling", true, "Rescaling light"),    Flag("Filter", true, "Filter"),
-        Flag("Smoothgroup", true, "Smoothgroup"),
-    };
-    AddRows(*settings, group, rows);
+void Fill3dsReaderIOSettings(KFbxIOSettings* settings) {
+  KFbxProperty group = AddFormatGroup(settings, "Import|AdvOptGrp|FileFormat", "Torvek_Ed", "Torvek", false);
+  if (!group.IsValid()) return;
+  const OptionRow rows[] = {
+      Flag("ReferenceNode", true, "Reference node"),
+      Flag("Texture", true, "Texture"),
+      Flag("Material", true, "Material"),
+      Flag("Animation", true, "Animation"),
+      Flag("Mesh", true, "Mesh"),
+      Flag("Light", true, "Light"),
+      Flag("Camera", true, "Camera"),
+      Flag("AmbientLight", true, "Ambien light"),
+      Flag("Rescaling", true, "Rescaling light"),
+      Flag("Filter", true, "Filter"),
+      Flag("Smoothgroup", true, "Smoothgroup"),
+  };
+  AddRows(*settings, group, rows);
 }
 
-void FillObjReaderIOSettings(KFbxIOSettings* settings)
-{
-    KFbxProperty group = AddFormatGroup(settings, "Import|AdvOptGrp|FileFormat", "Obj", "Obj", false);
-    if (!group.IsValid())
-        return;
-    const OptionRow rows[] = {Flag("ReferenceNode", true, "Reference Node")};
-    AddRows(*settings, group, rows);
+void FillObjReaderIOSettings(KFbxIOSettings* settings) {
+  KFbxProperty group = AddFormatGroup(settings, "Import|AdvOptGrp|FileFormat", "Obj", "Obj", false);
+  if (!group.IsValid()) return;
+  const OptionRow rows[] = {Flag("ReferenceNode", true, "Reference Node")};
+  AddRows(*settings, group, rows);
 }
 
-void FillObjWriterIOSettings(KFbxIOSettings* settings)
-{
-    KFbxProperty group = AddFormatGroup(settings, "Export|AdvOptGrp|FileFormat", "Obj", "Obj", false);
-    if (!group.IsValid())
-        return;
-    const OptionRow rows[] = {Flag("Triangulate", true, "Triangulate"), Flag("Deformation", true, "Deformation")};
-    AddRows(*settings, group, rows);
+void FillObjWriterIOSettings(KFbxIOSettings* settings) {
+  KFbxProperty group = AddFormatGroup(settings, "Export|AdvOptGrp|FileFormat", "Obj", "Obj", false);
+  if (!group.IsValid()) return;
+  const OptionRow rows[] = {Flag("Triangulate", true, "Triangulate"), Flag("Deformation", true, "Deformation")};
+  AddRows(*settings, group, rows);
 }
 
-void FillDxfReaderIOSettings(KFbxIOSettings* settings)
-{
-    KFbxProperty group = AddFormatGroup(settings, "Import|AdvOptGrp", "Dxf", "Dxf", false);
-    if (!group.IsValid())
-        return;
-    group.ModifyFlag(eKFbxUiH, true);
-    const OptionRow rows[] = {
-        Flag("WeldVertices", true, "Weld Vertices"),
-        Enumeration("ObjectDerivation", eDTEnum, "Object Derivation", true, true, true, kDxfDerivationItems),
-        Flag("ReferenceNode", true, "Reference Node"),
-    };
-    AddRows(*settings, group, rows);
+void FillDxfReaderIOSettings(KFbxIOSettings* settings) {
+  KFbxProperty group = AddFormatGroup(settings, "Import|AdvOptGrp", "Dxf", "Dxf", false);
+  if (!group.IsValid()) return;
+  group.ModifyFlag(eKFbxUiH, true);
+  const OptionRow rows[] = {
+      Flag("WeldVertices", true, "Weld Vertices"),
+      Enumeration("ObjectDerivation", eDTEnum, "Object Derivation", true, true, true, kDxfDerivationItems),
+      Flag("ReferenceNode", true, "Reference Node"),
+  };
+  AddRows(*settings, group, rows);
 }
 
-void FillDxfWriterIOSettings(KFbxIOSettings* settings)
-{
-    KFbxProperty group = AddFormatGroup(settings, "Export|AdvOptGrp", "Dxf", "Dxf", false);
-    if (!group.IsValid())
-        return;
-    group.ModifyFlag(eKFbxUiH, true);
-    const OptionRow rows[] = {Flag("Deformation", true, "Deformed Models"), Flag("Triangulate", true, "Triangulate")};
-    AddRows(*settings, group, rows);
+void FillDxfWriterIOSettings(KFbxIOSettings* settings) {
+  KFbxProperty group = AddFormatGroup(settings, "Export|AdvOptGrp", "Dxf", "Dxf", false);
+  if (!group.IsValid()) return;
+  group.ModifyFlag(eKFbxUiH, true);
+  const OptionRow rows[] = {Flag("Deformation", true, "Deformed Models"), Flag("Triangulate", true, "Triangulate")};
+  AddRows(*settings, group, rows);
 }

@@ -14,28 +14,28 @@
 #include "interchange/io/KFbxIOFormatRegistry.h"
 
 enum EKFbxBuiltInReaderFamily {
-    eKFbxBuiltInFbxReaders,
-    eKFbxBuiltInDxfReader,
-    eKFbxBuiltInObjReader,
-    eKFbxBuiltIn3dsReader,
-    eKFbxBuiltInColladaReader,
-    eKFbxBuiltInReaderCount
+  eKFbxBuiltInFbxReaders,
+  eKFbxBuiltInDxfReader,
+  eKFbxBuiltInObjReader,
+  eKFbxBuiltIn3dsReader,
+  eKFbxBuiltInColladaReader,
+  eKFbxBuiltInReaderCount
 };
 
 enum EKFbxBuiltInWriterFamily {
-    eKFbxBuiltInFbx7Writers,
-    eKFbxBuiltInFbx6Writers,
-    eKFbxBuiltInDxfWriter,
-    eKFbxBuiltInObjWriter,
-    eKFbxBuiltInColladaWriter,
-    eKFbxBuiltInWriterCount
+  eKFbxBuiltInFbx7Writers,
+  eKFbxBuiltInFbx6Writers,
+  eKFbxBuiltInDxfWriter,
+  eKFbxBuiltInObjWriter,
+  eKFbxBuiltInColladaWriter,
+  eKFbxBuiltInWriterCount
 };
 
 struct KFbxBuiltInFamily {
-    KFbxIOInfoFunction info;
-    KFbxReaderCreateFunction createReader; // reader families
-    KFbxWriterCreateFunction createWriter; // writer families
-    KFbxIOFillFunction fill;
+  KFbxIOInfoFunction info;
+  KFbxReaderCreateFunction createReader;  // reader families
+  KFbxWriterCreateFunction createWriter;  // writer families
+  KFbxIOFillFunction fill;
 };
 
 // The families in registration order (eKFbxBuiltInReaderCount /

@@ -40,99 +40,99 @@ using KFbxIOFillFunction = void (*)(KFbxIOSettings* settings);
 
 // Shared fields of a reader or writer entry.
 struct KFbxIOFormatEntry {
-    const char* extension = nullptr;
-    const char* description = nullptr;
-    KFbxIOFillFunction fill = nullptr;
-    int32_t firstIndex = 0; // index of the first entry of the family
-    bool isFbx = false;
-    bool builtIn = false;
+  const char* extension = nullptr;
+  const char* description = nullptr;
+  KFbxIOFillFunction fill = nullptr;
+  int32_t firstIndex = 0;  // index of the first entry of the family
+  bool isFbx = false;
+  bool builtIn = false;
 };
 
 struct KFbxIOFormatReaderEntry : KFbxIOFormatEntry {
-    KFbxReaderCreateFunction create = nullptr;
+  KFbxReaderCreateFunction create = nullptr;
 };
 
 struct KFbxIOFormatWriterEntry : KFbxIOFormatEntry {
-    const char* const* versions = nullptr;
-    KFbxWriterCreateFunction create = nullptr;
+  const char* const* versions = nullptr;
+  KFbxWriterCreateFunction create = nullptr;
 };
 
 class KFbxIOFormatRegistry {
 public:
-    enum EInfoRequest {
-        eInfoExtensions = 0,
-        eInfoDescriptions = 1,
-        eInfoVersions = 2,
-        eInfoCompatibility = 3,
-        eInfoVersionLabels = 4,
-        eInfoIsFbx = 0xFBFB
-    };
+  enum EInfoRequest {
+    eInfoExtensions = 0,
+    eInfoDescriptions = 1,
+    eInfoVersions = 2,
+    eInfoCompatibility = 3,
+    eInfoVersionLabels = 4,
+    eInfoIsFbx = 0xFBFB
+  };
 
-    // Registers the built-in formats at once.
-    KFbxIOFormatRegistry();
-    KFbxIOFormatRegistry(const KFbxIOFormatRegistry&) = delete;
-    KFbxIOFormatRegistry& operator=(const KFbxIOFormatRegistry&) = delete;
-    ~KFbxIOFormatRegistry();
+  // Registers the built-in formats at once.
+  KFbxIOFormatRegistry();
+  KFbxIOFormatRegistry(const KFbxIOFormatRegistry&) = delete;
+  KFbxIOFormatRegistry& operator=(const KFbxIOFormatRegistry&) = delete;
+  ~KFbxIOFormatRegistry();
 
-    void RegisterBuiltInFormats();
-    // Appends one entry per extension of info; firstIndex -1 and count 0 for an
-    // empty family. Registration stops at an entry that cannot be allocated.
-    void RegisterReaderFamily(KFbxReaderCreateFunction create, KFbxIOInfoFunction info, int& firstIndex,
-                              int& count, KFbxIOFillFunction fill);
-    void RegisterWriterFamily(KFbxWriterCreateFunction create, KFbxIOInfoFunction info, int& firstIndex,
-                              int& count, KFbxIOFillFunction fill);
-    // Loads a shared library (UTF-8 path) exporting "CreateReader" and
-    // "GetInfoReader" ("CreateWriter" and "GetInfoWriter") and registers them as
-    // one family without fill function; nothing (-1, 0) when the library cannot
-    // be loaded or lacks either entry. The library stays loaded.
-    void RegisterReaderLibrary(const char* path, int& firstIndex, int& count);
-    void RegisterWriterLibrary(const char* path, int& firstIndex, int& count);
+  void RegisterBuiltInFormats();
+  // Appends one entry per extension of info; firstIndex -1 and count 0 for an
+  // empty family. Registration stops at an entry that cannot be allocated.
+  void RegisterReaderFamily(KFbxReaderCreateFunction create, KFbxIOInfoFunction info, int& firstIndex, int& count,
+                            KFbxIOFillFunction fill);
+  void RegisterWriterFamily(KFbxWriterCreateFunction create, KFbxIOInfoFunction info, int& firstIndex, int& count,
+                            KFbxIOFillFunction fill);
+  // Loads a shared library (UTF-8 path) exporting "CreateReader" and
+  // "GetInfoReader" ("CreateWriter" and "GetInfoWriter") and registers them as
+  // one family without fill function; nothing (-1, 0) when the library cannot
+  // be loaded or lacks either entry. The library stays loaded.
+  void RegisterReaderLibrary(const char* path, int& firstIndex, int& count);
+  void RegisterWriterLibrary(const char* path, int& firstIndex, int& count);
 
-    int GetReaderFormatCount() const { return mReaders.GetCount(); }
-    int GetWriterFormatCount() const { return mWriters.GetCount(); }
-    int GetNativeReaderFormat() const { return mNativeReader; }
-    int GetNativeWriterFormat() const { return mNativeWriter; }
-    // Index queries answer null / false outside [0, count).
-    const char* GetReaderFormatDescription(int index) const;
-    const char* GetWriterFormatDescription(int index) const;
-    const char* GetReaderFormatExtension(int index) const;
-    const char* GetWriterFormatExtension(int index) const;
-    const char* const* GetWriterFormatVersions(int index) const;
-    bool IsFbxReaderFormat(int index) const;
-    bool IsFbxWriterFormat(int index) const;
-    bool IsBuiltInReaderFormat(int index) const;
-    bool IsBuiltInWriterFormat(int index) const;
+  int GetReaderFormatCount() const { return mReaders.GetCount(); }
+  int GetWriterFormatCount() const { return mWriters.GetCount(); }
+  int GetNativeReaderFormat() const { return mNativeReader; }
+  int GetNativeWriterFormat() const { return mNativeWriter; }
+  // Index queries answer null / false outside [0, count).
+  const char* GetReaderFormatDescription(int index) const;
+  const char* GetWriterFormatDescription(int index) const;
+  const char* GetReaderFormatExtension(int index) const;
+  const char* GetWriterFormatExtension(int index) const;
+  const char* const* GetWriterFormatVersions(int index) const;
+  bool IsFbxReaderFormat(int index) const;
+  bool IsFbxWriterFormat(int index) const;
+  bool IsBuiltInReaderFormat(int index) const;
+  bool IsBuiltInWriterFormat(int index) const;
 
-    // The entry's create function with (manager, io, index - first index,
-    // index); null outside the range or without create function.
-    KFbxReader* CreateReader(KFbxKitManager* manager, KFbxImporter* importer, int index) const;
-    KFbxWriter* CreateWriter(KFbxKitManager* manager, KFbxExporter* exporter, int index) const;
+  // The entry's create function with (manager, io, index - first index,
+  // index); null outside the range or without create function.
+  KFbxReader* CreateReader(KFbxKitManager* manager, KFbxImporter* importer, int index) const;
+  KFbxWriter* CreateWriter(KFbxKitManager* manager, KFbxExporter* exporter, int index) const;
 
-    // First entry whose extension / description equals the text ignoring
-    // letter case; -1 when none.
-    int FindReaderByExtension(const char* extension) const;
-    int FindWriterByExtension(const char* extension) const;
-    int FindReaderByDescription(const char* description) const;
-    int FindWriterByDescription(const char* description) const;
-    // By the text after the last '.' of the name: false for a null name or a
-    // name without '.' (index untouched); otherwise index := the entry found or
-    // -1, true when one was found.
-    bool DetectReaderFormat(const char* fileName, int& index) const;
-    bool DetectWriterFormat(const char* fileName, int& index) const;
+  // First entry whose extension / description equals the text ignoring
+  // letter case; -1 when none.
+  int FindReaderByExtension(const char* extension) const;
+  int FindWriterByExtension(const char* extension) const;
+  int FindReaderByDescription(const char* description) const;
+  int FindWriterByDescription(const char* description) const;
+  // By the text after the last '.' of the name: false for a null name or a
+  // name without '.' (index untouched); otherwise index := the entry found or
+  // -1, true when one was found.
+  bool DetectReaderFormat(const char* fileName, int& index) const;
+  bool DetectWriterFormat(const char* fileName, int& index) const;
 
-    // Every entry's fill function, in index order, once per entry.
-    void FillReaderIOSettings(KFbxIOSettings* settings) const;
-    void FillWriterIOSettings(KFbxIOSettings* settings) const;
+  // Every entry's fill function, in index order, once per entry.
+  void FillReaderIOSettings(KFbxIOSettings* settings) const;
+  void FillWriterIOSettings(KFbxIOSettings* settings) const;
 
-    const KFbxIOFormatReaderEntry* GetReaderEntry(int index) const;
-    const KFbxIOFormatWriterEntry* GetWriterEntry(int index) const;
+  const KFbxIOFormatReaderEntry* GetReaderEntry(int index) const;
+  const KFbxIOFormatWriterEntry* GetWriterEntry(int index) const;
 
 private:
-    KPtrArray<KFbxIOFormatReaderEntry*> mReaders;
-    KPtrArray<KFbxIOFormatWriterEntry*> mWriters;
-    int32_t mNativeReader = -1;
-    int32_t mNativeWriter = -1;
-    bool mBuiltIn = false;
+  KPtrArray<KFbxIOFormatReaderEntry*> mReaders;
+  KPtrArray<KFbxIOFormatWriterEntry*> mWriters;
+  int32_t mNativeReader = -1;
+  int32_t mNativeWriter = -1;
+  bool mBuiltIn = false;
 };
 
 // Installs the manager's registry creation hook (also done automatically when

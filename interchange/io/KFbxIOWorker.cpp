@@ -9,39 +9,33 @@ namespace {
 // the starting thread may still be assigning.
 thread_local const KFbxIOWorker* tCurrentWorker = nullptr;
 
-} // namespace
+}  // namespace
 
-bool KFbxIOWorker::Start(std::function<bool()> job)
-{
-    if (mBusy.load())
-        return false;
-    Wait();
-    mBusy = true;
-    mResult = false;
-    try {
-        mThread = std::thread([this, job = std::move(job)] {
-            tCurrentWorker = this;
-            mResult = job();
-            mBusy = false;
-        });
-    } catch (const std::system_error&) {
-        mBusy = false;
-        return false;
-    }
-    return true;
+bool KFbxIOWorker::Start(std::function<bool()> job) {
+  if (mBusy.load()) return false;
+  Wait();
+  mBusy = true;
+  mResult = false;
+  try {
+    mThread = std::thread([this, job = std::move(job)] {
+      tCurrentWorker = this;
+      mResult = job();
+      mBusy = false;
+    });
+  } catch (const std::system_error&) {
+    mBusy = false;
+    return false;
+  }
+  return true;
 }
 
-bool KFbxIOWorker::Collect(bool& result)
-{
-    if (tCurrentWorker == this || !mThread.joinable())
-        return false;
-    mThread.join();
-    result = mResult.load();
-    return true;
+bool KFbxIOWorker::Collect(bool& result) {
+  if (tCurrentWorker == this || !mThread.joinable()) return false;
+  mThread.join();
+  result = mResult.load();
+  return true;
 }
 
-void KFbxIOWorker::Wait()
-{
-    if (tCurrentWorker != this && mThread.joinable())
-        mThread.join();
+void KFbxIOWorker::Wait() {
+  if (tCurrentWorker != this && mThread.joinable()) mThread.join();
 }

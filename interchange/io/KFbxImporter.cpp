@@ -17,326 +17,278 @@ namespace {
 constexpr char kCurrentTakeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
 constexpr int kNewestFbxMajor = 7;
 
-float SumOfCounts(const KFbxObjectTally& counts)
-{
-    float total = 0.0f;
-    KString name;
-    int32_t count = 0;
-    for (int i = 0; i < counts.GetCount(); ++i)
-        if (counts.GetItem(i, name, count))
-            total += float(count);
-    return total;
+float SumOfCounts(const KFbxObjectTally& counts) {
+  float total = 0.0f;
+  KString name;
+  int32_t count = 0;
+  for (int i = 0; i < counts.GetCount(); ++i)
+    if (counts.GetItem(i, name, count)) total += float(count);
+  return total;
 }
 
-} // namespace
+}  // namespace
 
 KFbxClassHandle KFbxImporter::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxImporter); }
 
-KFbxImporter* KFbxImporter::Create(KFbxKitManager* manager, const char* name)
-{
-    return KFbxCreateOf<KFbxImporter>(ClassId(), manager, name);
+KFbxImporter* KFbxImporter::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxImporter>(ClassId(), manager, name);
 }
 
-KFbxImporter* KFbxImporter::Create(KFbxObject* container, const char* name)
-{
-    return KFbxCreateIn<KFbxImporter>(ClassId(), container, name);
+KFbxImporter* KFbxImporter::Create(KFbxObject* container, const char* name) {
+  return KFbxCreateIn<KFbxImporter>(ClassId(), container, name);
 }
 
 KFbxImporter::KFbxImporter(KFbxKitManager* manager, const char* name) : KFbxIO(manager, name) {}
 
-KFbxImporter::~KFbxImporter()
-{
-    // Normally emptied by Destroy already.
-    PrivateReset();
-    DestroySourceStream();
-    DestroyTakeEntries();
+KFbxImporter::~KFbxImporter() {
+  // Normally emptied by Destroy already.
+  PrivateReset();
+  DestroySourceStream();
+  DestroyTakeEntries();
 }
 
-void KFbxImporter::Destroy(bool recursive, bool dependents)
-{
-    Reset();
-    mSettings.Release(GetManager());
-    KFbxIO::Destroy(recursive, dependents);
+void KFbxImporter::Destroy(bool recursive, bool dependents) {
+  Reset();
+  mSettings.Release(GetManager());
+  KFbxIO::Destroy(recursive, dependents);
 }
 
-KFbxIOFormatRegistry* KFbxImporter::GetRegistry() const
-{
-    KFbxKitManager* manager = GetManager();
-    return manager ? manager->GetIOFormatRegistry() : nullptr;
+KFbxIOFormatRegistry* KFbxImporter::GetRegistry() const {
+  KFbxKitManager* manager = GetManager();
+  return manager ? manager->GetIOFormatRegistry() : nullptr;
 }
 
-void KFbxImporter::PrivateReset()
-{
-    // A running worker still uses the reader.
-    mWorker.Wait();
-    KFbxDelete(mReader);
-    mReader = nullptr;
-    mTimeMode = 0;
-    mObjectCounts.Clear();
+void KFbxImporter::PrivateReset() {
+  // A running worker still uses the reader.
+  mWorker.Wait();
+  KFbxDelete(mReader);
+  mReader = nullptr;
+  mTimeMode = 0;
+  mObjectCounts.Clear();
 }
 
-void KFbxImporter::DestroySourceStream()
-{
-    KFbxDelete(mSourceStream);
-    mSourceStream = nullptr;
+void KFbxImporter::DestroySourceStream() {
+  KFbxDelete(mSourceStream);
+  mSourceStream = nullptr;
 }
 
-void KFbxImporter::DestroyTakeEntries()
-{
-    for (int i = mTakeEntries.GetCount() - 1; i >= 0; --i)
-        KFbxDelete(mTakeEntries.GetAt(i));
-    mTakeEntries.Clear();
+void KFbxImporter::DestroyTakeEntries() {
+  for (int i = mTakeEntries.GetCount() - 1; i >= 0; --i)
+    KFbxDelete(mTakeEntries.GetAt(i));
+  mTakeEntries.Clear();
 }
 
-void KFbxImporter::Reset()
-{
-    PrivateReset();
-    DestroySourceStream();
-    mTakeEntriesLoaded = false;
-    DestroyTakeEntries();
-    mActiveTakeName = "";
-    KFbxIODeleteOwned(GetManager(), mFileDocumentInfo);
-    mMajor = mMinor = mRevision = 0;
-    SetFileName("");
-    ClearWarningText();
-    mHeader.Reset();
+void KFbxImporter::Reset() {
+  PrivateReset();
+  DestroySourceStream();
+  mTakeEntriesLoaded = false;
+  DestroyTakeEntries();
+  mActiveTakeName = "";
+  KFbxIODeleteOwned(GetManager(), mFileDocumentInfo);
+  mMajor = mMinor = mRevision = 0;
+  SetFileName("");
+  ClearWarningText();
+  mHeader.Reset();
 }
 
-bool KFbxImporter::FailOpen()
-{
-    PrivateReset();
+bool KFbxImporter::FailOpen() {
+  PrivateReset();
+  DestroySourceStream();
+  return false;
+}
+
+bool KFbxImporter::Open(bool streamForm) {
+  PrivateReset();
+  if (!streamForm) DestroySourceStream();
+  mTakeEntriesLoaded = false;
+  KFbxIOFormatRegistry* registry = GetRegistry();
+  KFbxTakeMissingCreator();
+  mReader = registry ? registry->CreateReader(GetManager(), this, mFormatIndex) : nullptr;
+  if (!mReader) {
+    // A reader family whose creator is not installed says so.
+    const char* missing = KFbxTakeMissingCreator();
+    GetError().SetLastErrorWithText(eFileCorrupted,
+                                    missing ? KFbxMissingCreatorText(missing).Text() : "Corrupted or invalid file.");
     DestroySourceStream();
     return false;
+  }
+  int flags = (mPreloadObjectCounts ? KFbxReader::eReadObjectCounts : 0) |
+              (mPreloadGlobalSettings ? KFbxReader::eReadGlobalSettings : 0);
+  bool opened = streamForm ? mReader->OpenStream(mSourceStream) : mReader->OpenFile(GetFileName().Text(), flags);
+  if (!opened) {
+    int code = mReader->GetLastErrorCode();
+    if (code < KFbxReader::eFileCorrupted || code > KFbxReader::eFileNotOpened) code = eUnidentifiedError;
+    GetError().SetLastErrorWithText(code, mReader->GetLastErrorText());
+    return FailOpen();
+  }
+  mReader->GetFileTimeMode(mTimeMode);
+  mReader->GetObjectCounts(mObjectCounts);
+  mReader->GetVersionNumbers(mMajor, mMinor, mRevision);
+  if (IsFbxFormat()) {
+    if (mMajor > kNewestFbxMajor) {
+      KString text("FBX File version ");
+      text += KString(int(mMajor));
+      text += " is not supported in this product";
+      GetError().SetLastErrorWithText(eFileVersionNotSupportedYet, text.Text());
+      return FailOpen();
+    }
+    KFbxCameraResolution& resolution = mHeader.cameraResolution;
+    resolution.valid = mReader->GetCameraResolutionInfo(resolution.cameraName, resolution.resolutionMode,
+                                                        resolution.width, resolution.height);
+  }
+  return true;
 }
 
-bool KFbxImporter::Open(bool streamForm)
-{
-    PrivateReset();
-    if (!streamForm)
-        DestroySourceStream();
-    mTakeEntriesLoaded = false;
+bool KFbxImporter::StartProgress() {
+  mProgress.Reset(SumOfCounts(mObjectCounts));
+  return true;
+}
+
+bool KFbxImporter::EnsureReader() {
+  if (mReader) return true;
+  if (GetFileName().IsEmpty()) {
+    GetError().SetLastError(eUninitializedFilename);
+    return false;
+  }
+  return Open(false);
+}
+
+bool KFbxImporter::Initialize(const char* fileName, int formatIndex, KFbxIOSettings* settings) {
+  Reset();
+  mSettings.Use(GetManager(), settings);
+  if (formatIndex < 0) {
     KFbxIOFormatRegistry* registry = GetRegistry();
-    KFbxTakeMissingCreator();
-    mReader = registry ? registry->CreateReader(GetManager(), this, mFormatIndex) : nullptr;
-    if (!mReader) {
-        // A reader family whose creator is not installed says so.
-        const char* missing = KFbxTakeMissingCreator();
-        GetError().SetLastErrorWithText(eFileCorrupted, missing ? KFbxMissingCreatorText(missing).Text()
-                                                                : "Corrupted or invalid file.");
-        DestroySourceStream();
-        return false;
-    }
-    int flags = (mPreloadObjectCounts ? KFbxReader::eReadObjectCounts : 0) |
-                (mPreloadGlobalSettings ? KFbxReader::eReadGlobalSettings : 0);
-    bool opened = streamForm ? mReader->OpenStream(mSourceStream) : mReader->OpenFile(GetFileName().Text(), flags);
-    if (!opened) {
-        int code = mReader->GetLastErrorCode();
-        if (code < KFbxReader::eFileCorrupted || code > KFbxReader::eFileNotOpened)
-            code = eUnidentifiedError;
-        GetError().SetLastErrorWithText(code, mReader->GetLastErrorText());
-        return FailOpen();
-    }
-    mReader->GetFileTimeMode(mTimeMode);
-    mReader->GetObjectCounts(mObjectCounts);
-    mReader->GetVersionNumbers(mMajor, mMinor, mRevision);
-    if (IsFbxFormat()) {
-        if (mMajor > kNewestFbxMajor) {
-            KString text("FBX File version ");
-            text += KString(int(mMajor));
-            text += " is not supported in this product";
-            GetError().SetLastErrorWithText(eFileVersionNotSupportedYet, text.Text());
-            return FailOpen();
-        }
-        KFbxCameraResolution& resolution = mHeader.cameraResolution;
-        resolution.valid = mReader->GetCameraResolutionInfo(resolution.cameraName, resolution.resolutionMode,
-                                                            resolution.width, resolution.height);
-    }
-    return true;
+    formatIndex = -1;
+    if (registry && !registry->DetectReaderFormat(fileName, formatIndex))
+      formatIndex = registry->GetNativeReaderFormat();
+  }
+  mFormatIndex = formatIndex;
+  SetFileName(fileName);
+  return EnsureReader() && StartProgress();
 }
 
-bool KFbxImporter::StartProgress()
-{
-    mProgress.Reset(SumOfCounts(mObjectCounts));
-    return true;
+bool KFbxImporter::Initialize(KFbxStream* stream, int, KFbxIOSettings* settings) {
+  // The stream in use given again must survive the reset.
+  if (stream == mSourceStream) mSourceStream = nullptr;
+  Reset();
+  mSettings.Use(GetManager(), settings);
+  mFormatIndex = 0;
+  mSourceStream = stream;
+  if (!stream) {
+    // Nothing to read from, and no name either.
+    GetError().SetLastError(eUninitializedFilename);
+    return false;
+  }
+  return Open(true) && StartProgress();
 }
 
-bool KFbxImporter::EnsureReader()
-{
-    if (mReader)
-        return true;
-    if (GetFileName().IsEmpty()) {
-        GetError().SetLastError(eUninitializedFilename);
-        return false;
-    }
-    return Open(false);
+void KFbxImporter::GetVersionNumbers(int& major, int& minor, int& revision) const {
+  if (mMajor >= 1 && mMajor <= 4) {
+    major = 5;
+    minor = revision = 0;
+    return;
+  }
+  major = mMajor;
+  minor = mMinor;
+  revision = mRevision;
 }
 
-bool KFbxImporter::Initialize(const char* fileName, int formatIndex, KFbxIOSettings* settings)
-{
-    Reset();
-    mSettings.Use(GetManager(), settings);
-    if (formatIndex < 0) {
-        KFbxIOFormatRegistry* registry = GetRegistry();
-        formatIndex = -1;
-        if (registry && !registry->DetectReaderFormat(fileName, formatIndex))
-            formatIndex = registry->GetNativeReaderFormat();
-    }
-    mFormatIndex = formatIndex;
-    SetFileName(fileName);
-    return EnsureReader() && StartProgress();
-}
-
-bool KFbxImporter::Initialize(KFbxStream* stream, int, KFbxIOSettings* settings)
-{
-    // The stream in use given again must survive the reset.
-    if (stream == mSourceStream)
-        mSourceStream = nullptr;
-    Reset();
-    mSettings.Use(GetManager(), settings);
-    mFormatIndex = 0;
-    mSourceStream = stream;
-    if (!stream) {
-        // Nothing to read from, and no name either.
-        GetError().SetLastError(eUninitializedFilename);
-        return false;
-    }
-    return Open(true) && StartProgress();
-}
-
-void KFbxImporter::GetVersionNumbers(int& major, int& minor, int& revision) const
-{
-    if (mMajor >= 1 && mMajor <= 4) {
-        major = 5;
-        minor = revision = 0;
-        return;
-    }
-    major = mMajor;
-    minor = mMinor;
-    revision = mRevision;
-}
-
-bool KFbxImporter::GetFileTimeMode(int& timeMode) const
-{
-    if (mTimeMode == 0)
-        return false;
-    timeMode = mTimeMode;
-    return true;
+bool KFbxImporter::GetFileTimeMode(int& timeMode) const {
+  if (mTimeMode == 0) return false;
+  timeMode = mTimeMode;
+  return true;
 }
 
 bool KFbxImporter::GetCameraResolutionInfo(KString& cameraName, KString& resolutionMode, double& width,
-                                           double& height) const
-{
-    return mHeader.cameraResolution.CopyTo(cameraName, resolutionMode, width, height);
+                                           double& height) const {
+  return mHeader.cameraResolution.CopyTo(cameraName, resolutionMode, width, height);
 }
 
-bool KFbxImporter::IsFbxFormat() const
-{
-    KFbxIOFormatRegistry* registry = GetRegistry();
-    return registry && registry->IsFbxReaderFormat(mFormatIndex);
+bool KFbxImporter::IsFbxFormat() const {
+  KFbxIOFormatRegistry* registry = GetRegistry();
+  return registry && registry->IsFbxReaderFormat(mFormatIndex);
 }
 
-bool KFbxImporter::IsNativeExtension() const
-{
-    KFbxIOFormatRegistry* registry = GetRegistry();
-    const char* native = registry ? registry->GetReaderFormatExtension(registry->GetNativeReaderFormat()) : nullptr;
-    return native && KFbxCompareIgnoreCase(KFbxGetExtension(GetFileName().Text()).Text(), native) == 0;
+bool KFbxImporter::IsNativeExtension() const {
+  KFbxIOFormatRegistry* registry = GetRegistry();
+  const char* native = registry ? registry->GetReaderFormatExtension(registry->GetNativeReaderFormat()) : nullptr;
+  return native && KFbxCompareIgnoreCase(KFbxGetExtension(GetFileName().Text()).Text(), native) == 0;
 }
 
-bool KFbxImporter::FetchTakeEntries()
-{
-    if (!EnsureReader())
-        return false;
-    if (!mReader->ReadOptions(true)) {
-        GetError().SetLastError(eUnidentifiedError);
-        return false;
-    }
-    DestroyTakeEntries();
-    if (KPtrArray<KFbxTakeEntry*>* entries = mReader->GetTakeEntries()) {
-        for (int i = 0; i < entries->GetCount(); ++i)
-            if (KFbxTakeEntry* copy = entries->GetAt(i) ? KFbxNew<KFbxTakeEntry>(*entries->GetAt(i)) : nullptr)
-                if (mTakeEntries.Add(copy) < 0)
-                    KFbxDelete(copy);
-    }
-    KFbxIODeleteOwned(GetManager(), mFileDocumentInfo);
-    if (KFbxDocumentInfo* info = mReader->GetDocumentInfo()) {
-        mFileDocumentInfo = KFbxDocumentInfo::Create(GetManager(), "");
-        if (mFileDocumentInfo)
-            mFileDocumentInfo->Copy(*info);
-    }
-    mActiveTakeName = mSettings.Get() ? mSettings.Get()->GetStringOption(kCurrentTakeOption, "") : KString();
-    return true;
-}
-
-int KFbxImporter::GetTakeEntryCount()
-{
-    if (!IsFbxFormat())
-        return 0;
-    if (!mTakeEntriesLoaded)
-        mTakeEntriesLoaded = FetchTakeEntries();
-    return mTakeEntriesLoaded ? mTakeEntries.GetCount() : 0;
-}
-
-KFbxTakeEntry* KFbxImporter::GetTakeEntry(int index)
-{
-    return index >= 0 && index < GetTakeEntryCount() ? mTakeEntries.GetAt(index) : nullptr;
-}
-
-void KFbxImporter::GetActiveTakeName(KString& out)
-{
-    GetTakeEntryCount();
-    out = mTakeEntriesLoaded ? mActiveTakeName : KString();
-}
-
-KFbxDocumentInfo* KFbxImporter::GetFileDocumentInfo()
-{
-    GetTakeEntryCount();
-    return mTakeEntriesLoaded ? mFileDocumentInfo : nullptr;
-}
-
-bool KFbxImporter::ImportStep(KFbxDocument* document)
-{
-    if (!EnsureReader())
-        return false;
-    mReader->SetProgressMeter(&mProgress);
-    if (!mMediaFolder.IsEmpty())
-        mReader->SetMediaFolder(mMediaFolder.Text());
-    mProgress.Restart();
-    if (IsFbxFormat())
-        mTakeEntriesLoaded = FetchTakeEntries();
-    bool result = mReader->ReadDocument(document);
-    if (result && document) {
-        if (!document->GetDocumentInfo())
-            document->SetDocumentInfo(KFbxDocumentInfo::Create(GetManager(), ""));
-        KFbxDocumentInfo* info = document->GetDocumentInfo();
-        if (info && mFileDocumentInfo) {
-            KString embedded = info->EmbeddedUrl.GetString();
-            info->Copy(*mFileDocumentInfo);
-            if (!embedded.IsEmpty())
-                info->EmbeddedUrl.SetValue(&embedded, eKFbxString);
-        }
-    }
-    if (KFbxDocumentInfo* info = document ? document->GetDocumentInfo() : nullptr) {
-        KString url = KFbxCleanPath(GetFileName().Text());
-        info->SrcDocumentUrl.SetValue(&url, eKFbxString);
-    }
-    mReader->GetWarningText(GetWarningTextObject());
-    if (!result)
-        GetError() = mReader->GetStatus();
-    mProgress.Complete("");
-    return result;
-}
-
-bool KFbxImporter::Import(KFbxDocument* document, bool threaded)
-{
-    if (!threaded)
-        return ImportStep(document);
-    return mWorker.Start([this, document] { return ImportStep(document); });
-}
-
-bool KFbxImporter::PollImport(bool& result)
-{
-    if (mWorker.IsBusy())
-        return true;
-    mWorker.Collect(result);
+bool KFbxImporter::FetchTakeEntries() {
+  if (!EnsureReader()) return false;
+  if (!mReader->ReadOptions(true)) {
+    GetError().SetLastError(eUnidentifiedError);
     return false;
+  }
+  DestroyTakeEntries();
+  if (KPtrArray<KFbxTakeEntry*>* entries = mReader->GetTakeEntries()) {
+    for (int i = 0; i < entries->GetCount(); ++i)
+      if (KFbxTakeEntry* copy = entries->GetAt(i) ? KFbxNew<KFbxTakeEntry>(*entries->GetAt(i)) : nullptr)
+        if (mTakeEntries.Add(copy) < 0) KFbxDelete(copy);
+  }
+  KFbxIODeleteOwned(GetManager(), mFileDocumentInfo);
+  if (KFbxDocumentInfo* info = mReader->GetDocumentInfo()) {
+    mFileDocumentInfo = KFbxDocumentInfo::Create(GetManager(), "");
+    if (mFileDocumentInfo) mFileDocumentInfo->Copy(*info);
+  }
+  mActiveTakeName = mSettings.Get() ? mSettings.Get()->GetStringOption(kCurrentTakeOption, "") : KString();
+  return true;
+}
+
+int KFbxImporter::GetTakeEntryCount() {
+  if (!IsFbxFormat()) return 0;
+  if (!mTakeEntriesLoaded) mTakeEntriesLoaded = FetchTakeEntries();
+  return mTakeEntriesLoaded ? mTakeEntries.GetCount() : 0;
+}
+
+KFbxTakeEntry* KFbxImporter::GetTakeEntry(int index) {
+  return index >= 0 && index < GetTakeEntryCount() ? mTakeEntries.GetAt(index) : nullptr;
+}
+
+void KFbxImporter::GetActiveTakeName(KString& out) {
+  GetTakeEntryCount();
+  out = mTakeEntriesLoaded ? mActiveTakeName : KString();
+}
+
+KFbxDocumentInfo* KFbxImporter::GetFileDocumentInfo() {
+  GetTakeEntryCount();
+  return mTakeEntriesLoaded ? mFileDocumentInfo : nullptr;
+}
+
+bool KFbxImporter::ImportStep(KFbxDocument* document) {
+  if (!EnsureReader()) return false;
+  mReader->SetProgressMeter(&mProgress);
+  if (!mMediaFolder.IsEmpty()) mReader->SetMediaFolder(mMediaFolder.Text());
+  mProgress.Restart();
+  if (IsFbxFormat()) mTakeEntriesLoaded = FetchTakeEntries();
+  bool result = mReader->ReadDocument(document);
+  if (result && document) {
+    if (!document->GetDocumentInfo()) document->SetDocumentInfo(KFbxDocumentInfo::Create(GetManager(), ""));
+    KFbxDocumentInfo* info = document->GetDocumentInfo();
+    if (info && mFileDocumentInfo) {
+      KString embedded = info->EmbeddedUrl.GetString();
+      info->Copy(*mFileDocumentInfo);
+      if (!embedded.IsEmpty()) info->EmbeddedUrl.SetValue(&embedded, eKFbxString);
+    }
+  }
+  if (KFbxDocumentInfo* info = document ? document->GetDocumentInfo() : nullptr) {
+    KString url = KFbxCleanPath(GetFileName().Text());
+    info->SrcDocumentUrl.SetValue(&url, eKFbxString);
+  }
+  mReader->GetWarningText(GetWarningTextObject());
+  if (!result) GetError() = mReader->GetStatus();
+  mProgress.Complete("");
+  return result;
+}
+
+bool KFbxImporter::Import(KFbxDocument* document, bool threaded) {
+  if (!threaded) return ImportStep(document);
+  return mWorker.Start([this, document] { return ImportStep(document); });
+}
+
+bool KFbxImporter::PollImport(bool& result) {
+  if (mWorker.IsBusy()) return true;
+  mWorker.Collect(result);
+  return false;
 }

@@ -28,79 +28,78 @@ class KFbxTakeEntry;
 
 class KFbxReader {
 public:
-    enum EError {
-        eFileCorrupted,
-        eFileVersionNotSupportedYet,
-        eFileVersionNotSupportedAnymore,
-        eFileNotOpened,
-        eFileNotCreated,
-        eWrongPassword,
-        eStreamOptionsNotSet,
-        eInvalidDocumentHandle,
-        eDocumentNotSupported,
-        eUnidentifiedError,
-        eErrorCount
-    };
-    // Open flags of OpenFile.
-    enum EOpenFlag { eReadGlobalSettings = 1, eReadObjectCounts = 2 };
+  enum EError {
+    eFileCorrupted,
+    eFileVersionNotSupportedYet,
+    eFileVersionNotSupportedAnymore,
+    eFileNotOpened,
+    eFileNotCreated,
+    eWrongPassword,
+    eStreamOptionsNotSet,
+    eInvalidDocumentHandle,
+    eDocumentNotSupported,
+    eUnidentifiedError,
+    eErrorCount
+  };
+  // Open flags of OpenFile.
+  enum EOpenFlag { eReadGlobalSettings = 1, eReadObjectCounts = 2 };
 
-    KFbxReader(KFbxKitManager* manager, int readerId);
-    KFbxReader(const KFbxReader&) = delete;
-    KFbxReader& operator=(const KFbxReader&) = delete;
-    virtual ~KFbxReader();
+  KFbxReader(KFbxKitManager* manager, int readerId);
+  KFbxReader(const KFbxReader&) = delete;
+  KFbxReader& operator=(const KFbxReader&) = delete;
+  virtual ~KFbxReader();
 
-    // Base: 0, 0, 0.
-    virtual void GetVersionNumbers(int& major, int& minor, int& revision);
-    // Base: ignores the flags and opens by name.
-    virtual bool OpenFile(const char* fileName, int flags);
-    // Base, for readers that open files only: a stream naming an existing file
-    // opens that file; any other stream is copied into a new temporary file
-    // ("kfbxreader" prefix, left in place) which is then opened. The stream is
-    // borrowed: its owner (the importer) keeps and destroys it. False for a
-    // null stream, a temporary file that cannot be made or a short write.
-    virtual bool OpenStream(KFbxStream* stream);
-    virtual bool OpenFileByName(const char* fileName) = 0;
-    virtual bool CloseFile() = 0;
-    virtual bool IsFileOpen() = 0;
-    // Reads what the file says about its content (takes, document info)
-    // without building objects.
-    virtual bool ReadOptions(bool parseFile) = 0;
-    // Builds the file's content into the document.
-    virtual bool ReadDocument(KFbxDocument* document) = 0;
-    virtual void ReadObjectContent(KFbxObject*) {}
-    // Base: false.
-    virtual bool GetObjectCounts(KFbxObjectTally& counts);
-    // Base: writes 0 and answers false (no time mode reported).
-    virtual bool GetFileTimeMode(int& timeMode);
-    // Base: null. Readers answer what they have read; the importer copies it.
-    virtual KFbxDocumentInfo* GetDocumentInfo() { return nullptr; }
-    virtual KPtrArray<KFbxTakeEntry*>* GetTakeEntries() { return nullptr; }
-    // True with the four values when the camera resolution was set.
-    virtual bool GetCameraResolutionInfo(KString& cameraName, KString& resolutionMode, double& width,
-                                         double& height);
-    virtual KFbxIOSettings* GetIOSettings() { return mSettings; }
-    virtual void SetIOSettings(KFbxIOSettings* settings) { mSettings = settings; }
-    virtual void SetProgressMeter(KFbxProgress*) {}
-    virtual void SetMediaFolder(const char*) {}
+  // Base: 0, 0, 0.
+  virtual void GetVersionNumbers(int& major, int& minor, int& revision);
+  // Base: ignores the flags and opens by name.
+  virtual bool OpenFile(const char* fileName, int flags);
+  // Base, for readers that open files only: a stream naming an existing file
+  // opens that file; any other stream is copied into a new temporary file
+  // ("kfbxreader" prefix, left in place) which is then opened. The stream is
+  // borrowed: its owner (the importer) keeps and destroys it. False for a
+  // null stream, a temporary file that cannot be made or a short write.
+  virtual bool OpenStream(KFbxStream* stream);
+  virtual bool OpenFileByName(const char* fileName) = 0;
+  virtual bool CloseFile() = 0;
+  virtual bool IsFileOpen() = 0;
+  // Reads what the file says about its content (takes, document info)
+  // without building objects.
+  virtual bool ReadOptions(bool parseFile) = 0;
+  // Builds the file's content into the document.
+  virtual bool ReadDocument(KFbxDocument* document) = 0;
+  virtual void ReadObjectContent(KFbxObject*) {}
+  // Base: false.
+  virtual bool GetObjectCounts(KFbxObjectTally& counts);
+  // Base: writes 0 and answers false (no time mode reported).
+  virtual bool GetFileTimeMode(int& timeMode);
+  // Base: null. Readers answer what they have read; the importer copies it.
+  virtual KFbxDocumentInfo* GetDocumentInfo() { return nullptr; }
+  virtual KPtrArray<KFbxTakeEntry*>* GetTakeEntries() { return nullptr; }
+  // True with the four values when the camera resolution was set.
+  virtual bool GetCameraResolutionInfo(KString& cameraName, KString& resolutionMode, double& width, double& height);
+  virtual KFbxIOSettings* GetIOSettings() { return mSettings; }
+  virtual void SetIOSettings(KFbxIOSettings* settings) { mSettings = settings; }
+  virtual void SetProgressMeter(KFbxProgress*) {}
+  virtual void SetMediaFolder(const char*) {}
 
-    KFbxKitManager* GetManager() const { return mManager; }
-    int GetReaderId() const { return mReaderId; }
-    KFbxError& GetStatus() { return mStatus; }
-    int GetLastErrorCode() const { return mStatus.GetLastErrorID(); }
-    const char* GetLastErrorText() const { return mStatus.GetLastErrorText(); }
-    void GetWarningText(KString& out) const { out = mWarningText; }
-    KString& GetWarningTextObject() { return mWarningText; }
-    void ClearWarningText() { mWarningText = ""; }
-    // The first call wins: later calls change nothing.
-    void SetCameraResolutionInfo(const char* cameraName, const char* resolutionMode, double width, double height);
-    // Whether the reader's format was registered as built-in.
-    bool IsBuiltInFormat() const;
+  KFbxKitManager* GetManager() const { return mManager; }
+  int GetReaderId() const { return mReaderId; }
+  KFbxError& GetStatus() { return mStatus; }
+  int GetLastErrorCode() const { return mStatus.GetLastErrorID(); }
+  const char* GetLastErrorText() const { return mStatus.GetLastErrorText(); }
+  void GetWarningText(KString& out) const { out = mWarningText; }
+  KString& GetWarningTextObject() { return mWarningText; }
+  void ClearWarningText() { mWarningText = ""; }
+  // The first call wins: later calls change nothing.
+  void SetCameraResolutionInfo(const char* cameraName, const char* resolutionMode, double width, double height);
+  // Whether the reader's format was registered as built-in.
+  bool IsBuiltInFormat() const;
 
 private:
-    KFbxKitManager* mManager;
-    KFbxCameraResolution mCameraResolution;
-    KFbxError mStatus;
-    KString mWarningText;
-    int32_t mReaderId;
-    KFbxIOSettings* mSettings = nullptr;
+  KFbxKitManager* mManager;
+  KFbxCameraResolution mCameraResolution;
+  KFbxError mStatus;
+  KString mWarningText;
+  int32_t mReaderId;
+  KFbxIOSettings* mSettings = nullptr;
 };

@@ -11,15 +11,15 @@
 #include <ctime>
 
 struct KFbxTimeStamp {
-    int32_t year = 0;
-    int32_t month = 0;
-    int32_t day = 0;
-    int32_t hour = 0;
-    int32_t minute = 0;
-    int32_t second = 0;
-    int32_t millisecond = 0;
+  int32_t year = 0;
+  int32_t month = 0;
+  int32_t day = 0;
+  int32_t hour = 0;
+  int32_t minute = 0;
+  int32_t second = 0;
+  int32_t millisecond = 0;
 
-    void SetNow();
+  void SetNow();
 };
 
 using KFbxWallClock = timespec (*)();

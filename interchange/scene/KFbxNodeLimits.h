@@ -13,104 +13,109 @@ class KFbxNode;
 
 class KFbxLimits {
 public:
-    enum EBit : uint32_t { eActive = 0x1, eMinX = 0x2, eMinY = 0x4, eMinZ = 0x8, eMaxX = 0x10, eMaxY = 0x20,
-                           eMaxZ = 0x40 };
+  enum EBit : uint32_t {
+    eActive = 0x1,
+    eMinX = 0x2,
+    eMinY = 0x4,
+    eMinZ = 0x8,
+    eMaxX = 0x10,
+    eMaxY = 0x20,
+    eMaxZ = 0x40
+  };
 
-    KFbxLimits() = default;
-    // Flags and the x, y, z of the three vectors; the fourth components become 1.
-    KFbxLimits(const KFbxLimits& other);
-    // Flags and the x, y, z of the three vectors; the fourth components stay.
-    KFbxLimits& operator=(const KFbxLimits& other);
+  KFbxLimits() = default;
+  // Flags and the x, y, z of the three vectors; the fourth components become 1.
+  KFbxLimits(const KFbxLimits& other);
+  // Flags and the x, y, z of the three vectors; the fourth components stay.
+  KFbxLimits& operator=(const KFbxLimits& other);
 
-    void SetActive(bool active) { SetBit(eActive, active); }
-    bool GetActive() const { return (mFlags & eActive) != 0; }
-    void SetMinActive(bool x, bool y, bool z) { SetAxisBits(eMinX, x, y, z); }
-    void GetMinActive(bool& x, bool& y, bool& z) const { GetAxisBits(eMinX, x, y, z); }
-    void SetMaxActive(bool x, bool y, bool z) { SetAxisBits(eMaxX, x, y, z); }
-    void GetMaxActive(bool& x, bool& y, bool& z) const { GetAxisBits(eMaxX, x, y, z); }
-    // Any minimum or maximum bit (the active bit aside).
-    bool IsAnyBoundActive() const { return (mFlags & 0x7e) != 0; }
-    // x, y, z only; GetMin and GetMax answer them with a fourth component 0.
-    void SetMin(const KFbxVector4& minimum) { SetXYZ(mMin, minimum); }
-    KFbxVector4 GetMin() const { return KFbxVector4(mMin[0], mMin[1], mMin[2]); }
-    void SetMax(const KFbxVector4& maximum) { SetXYZ(mMax, maximum); }
-    KFbxVector4 GetMax() const { return KFbxVector4(mMax[0], mMax[1], mMax[2]); }
-    // The third vector carried with the limits (copied, not used by the clamping).
-    const KFbxVector4& GetExtra() const { return mExtra; }
-    void SetExtra(const KFbxVector4& extra) { SetXYZ(mExtra, extra); }
-    uint32_t GetFlags() const { return mFlags; }
-    // result's x, y, z := value's, each clamped by its active bounds (minimum
-    // first, then maximum, so the maximum wins when min > max); the active
-    // bit is not consulted. result's fourth component is left alone.
-    void Apply(KFbxVector4& result, const KFbxVector4& value) const;
-    // The same into a copy of the vector.
-    KFbxVector4 Apply(const KFbxVector4& vector) const
-    {
-        KFbxVector4 result = vector;
-        Apply(result, vector);
-        return result;
-    }
-    // Same flags and exactly equal x, y, z of both vectors.
-    bool operator==(const KFbxLimits& other) const;
+  void SetActive(bool active) { SetBit(eActive, active); }
+  bool GetActive() const { return (mFlags & eActive) != 0; }
+  void SetMinActive(bool x, bool y, bool z) { SetAxisBits(eMinX, x, y, z); }
+  void GetMinActive(bool& x, bool& y, bool& z) const { GetAxisBits(eMinX, x, y, z); }
+  void SetMaxActive(bool x, bool y, bool z) { SetAxisBits(eMaxX, x, y, z); }
+  void GetMaxActive(bool& x, bool& y, bool& z) const { GetAxisBits(eMaxX, x, y, z); }
+  // Any minimum or maximum bit (the active bit aside).
+  bool IsAnyBoundActive() const { return (mFlags & 0x7e) != 0; }
+  // x, y, z only; GetMin and GetMax answer them with a fourth component 0.
+  void SetMin(const KFbxVector4& minimum) { SetXYZ(mMin, minimum); }
+  KFbxVector4 GetMin() const { return KFbxVector4(mMin[0], mMin[1], mMin[2]); }
+  void SetMax(const KFbxVector4& maximum) { SetXYZ(mMax, maximum); }
+  KFbxVector4 GetMax() const { return KFbxVector4(mMax[0], mMax[1], mMax[2]); }
+  // The third vector carried with the limits (copied, not used by the clamping).
+  const KFbxVector4& GetExtra() const { return mExtra; }
+  void SetExtra(const KFbxVector4& extra) { SetXYZ(mExtra, extra); }
+  uint32_t GetFlags() const { return mFlags; }
+  // result's x, y, z := value's, each clamped by its active bounds (minimum
+  // first, then maximum, so the maximum wins when min > max); the active
+  // bit is not consulted. result's fourth component is left alone.
+  void Apply(KFbxVector4& result, const KFbxVector4& value) const;
+  // The same into a copy of the vector.
+  KFbxVector4 Apply(const KFbxVector4& vector) const {
+    KFbxVector4 result = vector;
+    Apply(result, vector);
+    return result;
+  }
+  // Same flags and exactly equal x, y, z of both vectors.
+  bool operator==(const KFbxLimits& other) const;
 
 private:
-    static void SetXYZ(KFbxVector4& to, const KFbxVector4& from)
-    {
-        to[0] = from[0];
-        to[1] = from[1];
-        to[2] = from[2];
-    }
-    void SetBit(uint32_t bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
-    // The x, y, z bits starting at bit `first`.
-    void SetAxisBits(uint32_t first, bool x, bool y, bool z);
-    void GetAxisBits(uint32_t first, bool& x, bool& y, bool& z) const;
+  static void SetXYZ(KFbxVector4& to, const KFbxVector4& from) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+  }
+  void SetBit(uint32_t bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
+  // The x, y, z bits starting at bit `first`.
+  void SetAxisBits(uint32_t first, bool x, bool y, bool z);
+  void GetAxisBits(uint32_t first, bool& x, bool& y, bool& z) const;
 
-    uint32_t mFlags = 0;
-    KFbxVector4 mMin{0.0, 0.0, 0.0, 1.0};
-    KFbxVector4 mMax{0.0, 0.0, 0.0, 1.0};
-    KFbxVector4 mExtra{0.0, 0.0, 0.0, 1.0};
+  uint32_t mFlags = 0;
+  KFbxVector4 mMin{0.0, 0.0, 0.0, 1.0};
+  KFbxVector4 mMax{0.0, 0.0, 0.0, 1.0};
+  KFbxVector4 mExtra{0.0, 0.0, 0.0, 1.0};
 };
 
 class KFbxNodeLimits {
 public:
-    explicit KFbxNodeLimits(KFbxNode* owner = nullptr) : mOwner(owner) {}
-    // Copies the three records; the owner stays.
-    KFbxNodeLimits& operator=(const KFbxNodeLimits& other);
-    KFbxNodeLimits(const KFbxNodeLimits&) = delete;
+  explicit KFbxNodeLimits(KFbxNode* owner = nullptr) : mOwner(owner) {}
+  // Copies the three records; the owner stays.
+  KFbxNodeLimits& operator=(const KFbxNodeLimits& other);
+  KFbxNodeLimits(const KFbxNodeLimits&) = delete;
 
-    KFbxNode* GetNode() const { return mOwner; }
-    KFbxNode* GetOwner() const { return mOwner; }
-    void SetOwner(KFbxNode* owner) { mOwner = owner; }
-    KFbxLimits& GetTranslationLimits() { return mTranslation; }
-    KFbxLimits& GetRotationLimits() { return mRotation; }
-    KFbxLimits& GetScalingLimits() { return mScaling; }
-    const KFbxLimits& GetTranslationLimits() const { return mTranslation; }
-    const KFbxLimits& GetRotationLimits() const { return mRotation; }
-    const KFbxLimits& GetScalingLimits() const { return mScaling; }
-    // Bit 0x1 of each record; the bound bits stay as they are.
-    void SetTranslationActive(bool active) { mTranslation.SetActive(active); }
-    bool GetTranslationActive() const { return mTranslation.GetActive(); }
-    void SetRotationActive(bool active) { mRotation.SetActive(active); }
-    bool GetRotationActive() const { return mRotation.GetActive(); }
-    void SetScalingActive(bool active) { mScaling.SetActive(active); }
-    bool GetScalingActive() const { return mScaling.GetActive(); }
+  KFbxNode* GetNode() const { return mOwner; }
+  KFbxNode* GetOwner() const { return mOwner; }
+  void SetOwner(KFbxNode* owner) { mOwner = owner; }
+  KFbxLimits& GetTranslationLimits() { return mTranslation; }
+  KFbxLimits& GetRotationLimits() { return mRotation; }
+  KFbxLimits& GetScalingLimits() { return mScaling; }
+  const KFbxLimits& GetTranslationLimits() const { return mTranslation; }
+  const KFbxLimits& GetRotationLimits() const { return mRotation; }
+  const KFbxLimits& GetScalingLimits() const { return mScaling; }
+  // Bit 0x1 of each record; the bound bits stay as they are.
+  void SetTranslationActive(bool active) { mTranslation.SetActive(active); }
+  bool GetTranslationActive() const { return mTranslation.GetActive(); }
+  void SetRotationActive(bool active) { mRotation.SetActive(active); }
+  bool GetRotationActive() const { return mRotation.GetActive(); }
+  void SetScalingActive(bool active) { mScaling.SetActive(active); }
+  bool GetScalingActive() const { return mScaling.GetActive(); }
 
 private:
-    KFbxNode* mOwner;
-    KFbxLimits mTranslation;
-    KFbxLimits mRotation;
-    KFbxLimits mScaling;
+  KFbxNode* mOwner;
+  KFbxLimits mTranslation;
+  KFbxLimits mRotation;
+  KFbxLimits mScaling;
 };
 
 // The scene's utility that applies a node's limits; its other operations
 // belong to the scene's node code.
 class KFbxLimitsUtility {
 public:
-    explicit KFbxLimitsUtility(KFbxNodeLimits* limits) : mLimits(limits) {}
-    KFbxNodeLimits* GetLimits() const { return mLimits; }
-    double GetScaleFactor() const { return mScaleFactor; }
+  explicit KFbxLimitsUtility(KFbxNodeLimits* limits) : mLimits(limits) {}
+  KFbxNodeLimits* GetLimits() const { return mLimits; }
+  double GetScaleFactor() const { return mScaleFactor; }
 
 private:
-    KFbxNodeLimits* mLimits;
-    double mScaleFactor = 1.0;
+  KFbxNodeLimits* mLimits;
+  double mScaleFactor = 1.0;
 };

@@ -11,26 +11,32 @@ namespace {
 enum EKind { eVector, eNumber, eBool, eInteger, eEnum, eObject };
 
 const char* const kQuaternionModes[] = {"OFF", "Classic", "Auto", "Slerp", "Squad", nullptr};
-const char* const kRotationOrders[] = {"Euler XYZ", "Euler XZY", "Euler YZX", "Euler YXZ",
+const char* const kRotationOrders[] = {"Euler XYZ", "Euler XZY", "Euler YZX",   "Euler YXZ",
                                        "Euler ZXY", "Euler ZYX", "Spheric XYZ", nullptr};
 const char* const kInheritTypes[] = {"RrSs", "RSrs", "Rrs", nullptr};
 
 struct PropertyRow {
-    const char* name;
-    EKFbxBuiltInDataType type;
-    EKind kind;
-    double x, y, z; // default (x alone for scalars)
-    uint32_t flags;
-    const char* const* enumTexts;
-    KFbxProperty KFbxNode::*member;
+  const char* name;
+  EKFbxBuiltInDataType type;
+  EKind kind;
+  double x, y, z;  // default (x alone for scalars)
+  uint32_t flags;
+  const char* const* enumTexts;
+  KFbxProperty KFbxNode::*member;
 };
 
-#define VEC(name, member, x, y, z) {name, eDTVector, eVector, x, y, z, 0, nullptr, &KFbxNode::member}
-#define NUM(name, member, v) {name, eDTNumber, eNumber, v, 0, 0, 0, nullptr, &KFbxNode::member}
-#define BOOL(name, member, v) {name, eDTBool, eBool, v, 0, 0, 0, nullptr, &KFbxNode::member}
-#define ENUM(name, member, texts) {name, eDTEnum, eEnum, 0, 0, 0, 0, texts, &KFbxNode::member}
-#define XYZ_BOOL(prefix, member) BOOL(prefix "X", member##X, 0), BOOL(prefix "Y", member##Y, 0), BOOL(prefix "Z", member##Z, 0)
-#define XYZ_NUM(prefix, member) NUM(prefix "X", member##X, 0), NUM(prefix "Y", member##Y, 0), NUM(prefix "Z", member##Z, 0)
+#define VEC(name, member, x, y, z) \
+  { name, eDTVector, eVector, x, y, z, 0, nullptr, &KFbxNode::member }
+#define NUM(name, member, v) \
+  { name, eDTNumber, eNumber, v, 0, 0, 0, nullptr, &KFbxNode::member }
+#define BOOL(name, member, v) \
+  { name, eDTBool, eBool, v, 0, 0, 0, nullptr, &KFbxNode::member }
+#define ENUM(name, member, texts) \
+  { name, eDTEnum, eEnum, 0, 0, 0, 0, texts, &KFbxNode::member }
+#define XYZ_BOOL(prefix, member) \
+  BOOL(prefix "X", member##X, 0), BOOL(prefix "Y", member##Y, 0), BOOL(prefix "Z", member##Z, 0)
+#define XYZ_NUM(prefix, member) \
+  NUM(prefix "X", member##X, 0), NUM(prefix "Y", member##Y, 0), NUM(prefix "Z", member##Z, 0)
 
 const PropertyRow kRows[] = {
     ENUM("QuaternionInterpolate", QuaternionInterpolate, kQuaternionModes),
@@ -79,8 +85,7 @@ const PropertyRow kRows[] = {
     {"Lcl Rotation", eDTLclRotation, eVector, 0, 0, 0, eKFbxKeyable, nullptr, &KFbxNode::LclRotation},
     {"Lcl Scaling", eDTLclScaling, eVector, 1, 1, 1, eKFbxKeyable, nullptr, &KFbxNode::LclScaling},
     {"Visibility", eDTVisibility, eNumber, 1.0, 0, 0, eKFbxKeyable, nullptr, &KFbxNode::Visibility},
-    {"Visibility Inheritance", eDTVisibilityInheritance, eBool, 1, 0, 0, 0, nullptr,
-     &KFbxNode::VisibilityInheritance},
+    {"Visibility Inheritance", eDTVisibilityInheritance, eBool, 1, 0, 0, 0, nullptr, &KFbxNode::VisibilityInheritance},
 };
 
 #undef VEC
@@ -92,47 +97,43 @@ const PropertyRow kRows[] = {
 
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == 71, "the node creates 71 properties");
 
-void InitRow(KFbxNode& node, const PropertyRow& row, bool force)
-{
-    KFbxProperty& handle = node.*row.member;
-    const KFbxDataType& type = KFbxGetBuiltInDataType(row.type);
-    switch (row.kind) {
+void InitRow(KFbxNode& node, const PropertyRow& row, bool force) {
+  KFbxProperty& handle = node.*row.member;
+  const KFbxDataType& type = KFbxGetBuiltInDataType(row.type);
+  switch (row.kind) {
     case eVector: {
-        const KFbxVector4 value(row.x, row.y, row.z);
-        KFbxPropertyVector::Init(handle, &node, row.name, type, &value, force, row.flags);
-        break;
+      const KFbxVector4 value(row.x, row.y, row.z);
+      KFbxPropertyVector::Init(handle, &node, row.name, type, &value, force, row.flags);
+      break;
     }
     case eNumber: {
-        const double value = row.x;
-        KFbxPropertyNumber::Init(handle, &node, row.name, type, &value, force, row.flags);
-        break;
+      const double value = row.x;
+      KFbxPropertyNumber::Init(handle, &node, row.name, type, &value, force, row.flags);
+      break;
     }
     case eBool: {
-        const bool value = row.x != 0.0;
-        KFbxPropertyBool::Init(handle, &node, row.name, type, &value, force, row.flags);
-        break;
+      const bool value = row.x != 0.0;
+      KFbxPropertyBool::Init(handle, &node, row.name, type, &value, force, row.flags);
+      break;
     }
     case eInteger:
     case eEnum: {
-        const int32_t value = int32_t(row.x);
-        KFbxInitProperty(handle, &node, row.name, type, eKFbxInteger, &value, force, row.flags, row.enumTexts);
-        break;
+      const int32_t value = int32_t(row.x);
+      KFbxInitProperty(handle, &node, row.name, type, eKFbxInteger, &value, force, row.flags, row.enumTexts);
+      break;
     }
-    case eObject:
-        KFbxInitProperty(handle, &node, row.name, type, eKFbxReference, nullptr, force, row.flags);
-        break;
-    }
+    case eObject: KFbxInitProperty(handle, &node, row.name, type, eKFbxReference, nullptr, force, row.flags); break;
+  }
 }
 
-} // namespace
+}  // namespace
 
-bool KFbxNode::ConstructProperties(bool firstOfClass)
-{
-    KFbxObject::ConstructProperties(firstOfClass);
-    KFbxProperty root = RootProperty();
-    root.GetRef().BeginNameIndex();
-    for (const PropertyRow& row : kRows)
-        InitRow(*this, row, firstOfClass);
-    root.GetRef().EndNameIndex();
-    return true;
+bool KFbxNode::ConstructProperties(bool firstOfClass) {
+  KFbxObject::ConstructProperties(firstOfClass);
+  KFbxProperty root = RootProperty();
+  root.GetRef().BeginNameIndex();
+  for (const PropertyRow& row : kRows)
+    InitRow(*this, row, firstOfClass);
+  root.GetRef().EndNameIndex();
+  return true;
 }

@@ -6,14 +6,14 @@
 
 class KFbxOpticalReference : public KFbxNodeAttribute {
 public:
-    static KFbxClassHandle ClassId();
-    static KFbxOpticalReference* Create(KFbxKitManager* manager, const char* name);
-    static KFbxOpticalReference* Create(KFbxObject* container, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
+  static KFbxClassHandle ClassId();
+  static KFbxOpticalReference* Create(KFbxKitManager* manager, const char* name);
+  static KFbxOpticalReference* Create(KFbxObject* container, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
 
-    // A single entry, "Marker".
-    KStringList GetTypeFlags() const override;
-    int GetAttributeType() const override { return eKFbxOpticalReference; }
+  // A single entry, "Marker".
+  KStringList GetTypeFlags() const override;
+  int GetAttributeType() const override { return eKFbxOpticalReference; }
 
-    KFbxOpticalReference(KFbxKitManager* manager, const char* name) : KFbxNodeAttribute(manager, name) {}
+  KFbxOpticalReference(KFbxKitManager* manager, const char* name) : KFbxNodeAttribute(manager, name) {}
 };

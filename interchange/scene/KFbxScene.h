@@ -18,123 +18,121 @@ class KFbxTimeWarpSet;
 
 class KFbxScene : public KFbxDocument {
 public:
-    static KFbxClassHandle ClassId();
-    // Null when the manager cannot create the scene.
-    static KFbxScene* Create(KFbxKitManager* manager, const char* name);
-    // Null for a null container; the scene becomes a source of the container.
-    static KFbxScene* Create(KFbxObject* container, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
+  static KFbxClassHandle ClassId();
+  // Null when the manager cannot create the scene.
+  static KFbxScene* Create(KFbxKitManager* manager, const char* name);
+  // Null for a null container; the scene becomes a source of the container.
+  static KFbxScene* Create(KFbxObject* container, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
 
-    // Frees the settings records and releases the time-warp sets; with recursive set, destroys every member
-    // (first member first) before the document's destruction.
-    void Destroy(bool recursive, bool dependents) override;
-    // The time settings and the global settings of another scene, and its
-    // time-warp sets, shared (this scene's own are released first); nothing
-    // for itself or another class. Names, properties and members are not copied.
-    void Copy(const KFbxObject& other) override;
-    // Destroys every member except the root node, which stays with no
-    // children, and resets the settings; a new global settings object joins
-    // the scene. Answers whether that object (without one, the root node) was
-    // connected.
-    bool Clear() override;
-    bool Construct(const KFbxObject* from) override { return ConstructContent(from); }
-    // The document's construction, the root node, the settings records and
-    // the global settings; a source scene's settings are copied.
-    virtual bool ConstructContent(const KFbxObject* source);
+  // Frees the settings records and releases the time-warp sets; with recursive set, destroys every member
+  // (first member first) before the document's destruction.
+  void Destroy(bool recursive, bool dependents) override;
+  // The time settings and the global settings of another scene, and its
+  // time-warp sets, shared (this scene's own are released first); nothing
+  // for itself or another class. Names, properties and members are not copied.
+  void Copy(const KFbxObject& other) override;
+  // Destroys every member except the root node, which stays with no
+  // children, and resets the settings; a new global settings object joins
+  // the scene. Answers whether that object (without one, the root node) was
+  // connected.
+  bool Clear() override;
+  bool Construct(const KFbxObject* from) override { return ConstructContent(from); }
+  // The document's construction, the root node, the settings records and
+  // the global settings; a source scene's settings are copied.
+  virtual bool ConstructContent(const KFbxObject* source);
 
-    // Never null after construction.
-    KFbxNode* GetRootNode() const { return mRootNode; }
-    // The first member of class KFbxGlobalSettings; one exists after
-    // construction and after Clear.
-    KFbxGlobalSettings* GetGlobalSettings() const;
-    KFbxSceneLightSettings* GetLightSettings() const { return mLightSettings; }
-    KFbxSceneTimeSettings* GetTimeSettings() const { return mTimeSettings; }
+  // Never null after construction.
+  KFbxNode* GetRootNode() const { return mRootNode; }
+  // The first member of class KFbxGlobalSettings; one exists after
+  // construction and after Clear.
+  KFbxGlobalSettings* GetGlobalSettings() const;
+  KFbxSceneLightSettings* GetLightSettings() const { return mLightSettings; }
+  KFbxSceneTimeSettings* GetTimeSettings() const { return mTimeSettings; }
 
-    // The cached evaluator (an object of class KFbxAnimEvaluator). Until the
-    // classic evaluator is built, GetEvaluator answers the one given to
-    // SetEvaluator and null otherwise; SetEvaluator ignores null; Clear forgets it.
-    KFbxObject* GetEvaluator() const { return mEvaluator; }
-    void SetEvaluator(KFbxObject* evaluator)
-    {
-        if (evaluator)
-            mEvaluator = evaluator;
-    }
+  // The cached evaluator (an object of class KFbxAnimEvaluator). Until the
+  // classic evaluator is built, GetEvaluator answers the one given to
+  // SetEvaluator and null otherwise; SetEvaluator ignores null; Clear forgets it.
+  KFbxObject* GetEvaluator() const { return mEvaluator; }
+  void SetEvaluator(KFbxObject* evaluator) {
+    if (evaluator) mEvaluator = evaluator;
+  }
 
-    // Time-warp sets by take name. Create enters a new set (null when memory
-    // runs out); Get answers null for an unknown take.
-    KFbxTimeWarpSet* CreateTimeWarpSet(const char* takeName);
-    KFbxTimeWarpSet* GetTimeWarpSet(const char* takeName);
+  // Time-warp sets by take name. Create enters a new set (null when memory
+  // runs out); Get answers null for an unknown take.
+  KFbxTimeWarpSet* CreateTimeWarpSet(const char* takeName);
+  KFbxTimeWarpSet* GetTimeWarpSet(const char* takeName);
 
-    // Nodes (members of class KFbxNode), root node included.
-    int GetNodeCount() const;
-    KFbxNode* GetNode(int index) const;
-    // First node whose name equals the text; null when none.
-    KFbxNode* FindNode(const KString& name) const;
-    bool AddNode(KFbxNode* node);
-    bool RemoveNode(KFbxNode* node);
-    // Empties the array, then the nodes in list order.
-    void FillNodeArray(KPtrArray<KFbxNode*>& nodes) const;
+  // Nodes (members of class KFbxNode), root node included.
+  int GetNodeCount() const;
+  KFbxNode* GetNode(int index) const;
+  // First node whose name equals the text; null when none.
+  KFbxNode* FindNode(const KString& name) const;
+  bool AddNode(KFbxNode* node);
+  bool RemoveNode(KFbxNode* node);
+  // Empties the array, then the nodes in list order.
+  void FillNodeArray(KPtrArray<KFbxNode*>& nodes) const;
 
-    // The other content lists, by the class of their members.
-    int GetMaterialCount() const { return CountOf(MaterialClass()); }
-    KFbxObject* GetMaterial(int index) const { return MemberOf(MaterialClass(), index); }
-    KFbxObject* FindMaterial(const char* name) const { return FindOf(MaterialClass(), name); }
-    bool AddMaterial(KFbxObject* material) { return AddMemberOf(material); }
-    bool RemoveMaterial(KFbxObject* material) { return RemoveMemberOf(material); }
-    void FillMaterialArray(KPtrArray<KFbxObject*>& materials) const { FillOf(MaterialClass(), materials); }
-    int GetTextureCount() const { return CountOf(TextureClass()); }
-    KFbxObject* GetTexture(int index) const { return MemberOf(TextureClass(), index); }
-    KFbxObject* FindTexture(const char* name) const { return FindOf(TextureClass(), name); }
-    bool AddTexture(KFbxObject* texture) { return AddMemberOf(texture); }
-    bool RemoveTexture(KFbxObject* texture) { return RemoveMemberOf(texture); }
-    void FillTextureArray(KPtrArray<KFbxObject*>& textures) const { FillOf(TextureClass(), textures); }
-    int GetGeometryCount() const { return CountOf(GeometryClass()); }
-    KFbxObject* GetGeometry(int index) const { return MemberOf(GeometryClass(), index); }
-    bool AddGeometry(KFbxObject* geometry) { return AddMemberOf(geometry); }
-    bool RemoveGeometry(KFbxObject* geometry) { return RemoveMemberOf(geometry); }
-    int GetVideoCount() const { return CountOf(VideoClass()); }
-    KFbxObject* GetVideo(int index) const { return MemberOf(VideoClass(), index); }
-    bool AddVideo(KFbxObject* video) { return AddMemberOf(video); }
-    bool RemoveVideo(KFbxObject* video) { return RemoveMemberOf(video); }
-    int GetGenericNodeCount() const { return CountOf(GenericNodeClass()); }
-    KFbxObject* GetGenericNode(int index) const { return MemberOf(GenericNodeClass(), index); }
-    KFbxObject* FindGenericNode(const char* name) const { return FindOf(GenericNodeClass(), name); }
-    bool AddGenericNode(KFbxObject* node) { return AddMemberOf(node); }
-    bool RemoveGenericNode(KFbxObject* node) { return RemoveMemberOf(node); }
-    int GetPoseCount() const { return CountOf(PoseClass()); }
-    KFbxObject* GetPose(int index) const { return MemberOf(PoseClass(), index); }
-    bool AddPose(KFbxObject* pose) { return AddMemberOf(pose); }
-    bool RemovePose(KFbxObject* pose) { return RemoveMemberOf(pose); }
-    // False when there is no pose at the index.
-    bool RemovePoseAt(int index) { return RemoveMemberOf(GetPose(index)); }
-    void FillPoseArray(KPtrArray<KFbxObject*>& poses) const { FillOf(PoseClass(), poses); }
+  // The other content lists, by the class of their members.
+  int GetMaterialCount() const { return CountOf(MaterialClass()); }
+  KFbxObject* GetMaterial(int index) const { return MemberOf(MaterialClass(), index); }
+  KFbxObject* FindMaterial(const char* name) const { return FindOf(MaterialClass(), name); }
+  bool AddMaterial(KFbxObject* material) { return AddMemberOf(material); }
+  bool RemoveMaterial(KFbxObject* material) { return RemoveMemberOf(material); }
+  void FillMaterialArray(KPtrArray<KFbxObject*>& materials) const { FillOf(MaterialClass(), materials); }
+  int GetTextureCount() const { return CountOf(TextureClass()); }
+  KFbxObject* GetTexture(int index) const { return MemberOf(TextureClass(), index); }
+  KFbxObject* FindTexture(const char* name) const { return FindOf(TextureClass(), name); }
+  bool AddTexture(KFbxObject* texture) { return AddMemberOf(texture); }
+  bool RemoveTexture(KFbxObject* texture) { return RemoveMemberOf(texture); }
+  void FillTextureArray(KPtrArray<KFbxObject*>& textures) const { FillOf(TextureClass(), textures); }
+  int GetGeometryCount() const { return CountOf(GeometryClass()); }
+  KFbxObject* GetGeometry(int index) const { return MemberOf(GeometryClass(), index); }
+  bool AddGeometry(KFbxObject* geometry) { return AddMemberOf(geometry); }
+  bool RemoveGeometry(KFbxObject* geometry) { return RemoveMemberOf(geometry); }
+  int GetVideoCount() const { return CountOf(VideoClass()); }
+  KFbxObject* GetVideo(int index) const { return MemberOf(VideoClass(), index); }
+  bool AddVideo(KFbxObject* video) { return AddMemberOf(video); }
+  bool RemoveVideo(KFbxObject* video) { return RemoveMemberOf(video); }
+  int GetGenericNodeCount() const { return CountOf(GenericNodeClass()); }
+  KFbxObject* GetGenericNode(int index) const { return MemberOf(GenericNodeClass(), index); }
+  KFbxObject* FindGenericNode(const char* name) const { return FindOf(GenericNodeClass(), name); }
+  bool AddGenericNode(KFbxObject* node) { return AddMemberOf(node); }
+  bool RemoveGenericNode(KFbxObject* node) { return RemoveMemberOf(node); }
+  int GetPoseCount() const { return CountOf(PoseClass()); }
+  KFbxObject* GetPose(int index) const { return MemberOf(PoseClass(), index); }
+  bool AddPose(KFbxObject* pose) { return AddMemberOf(pose); }
+  bool RemovePose(KFbxObject* pose) { return RemoveMemberOf(pose); }
+  // False when there is no pose at the index.
+  bool RemovePoseAt(int index) { return RemoveMemberOf(GetPose(index)); }
+  void FillPoseArray(KPtrArray<KFbxObject*>& poses) const { FillOf(PoseClass(), poses); }
 
-    KFbxScene(KFbxKitManager* manager, const char* name) : KFbxDocument(manager, name) {}
+  KFbxScene(KFbxKitManager* manager, const char* name) : KFbxDocument(manager, name) {}
 
 private:
-    static KFbxClassHandle MaterialClass();
-    static KFbxClassHandle TextureClass();
-    static KFbxClassHandle GeometryClass();
-    static KFbxClassHandle VideoClass();
-    static KFbxClassHandle GenericNodeClass();
-    static KFbxClassHandle PoseClass();
-    int CountOf(const KFbxClassHandle& classId) const;
-    KFbxObject* MemberOf(const KFbxClassHandle& classId, int index) const;
-    KFbxObject* FindOf(const KFbxClassHandle& classId, const char* name) const;
-    void FillOf(const KFbxClassHandle& classId, KPtrArray<KFbxObject*>& objects) const;
-    bool AddMemberOf(KFbxObject* object) { return object && ConnectSrcObject(object); }
-    bool RemoveMemberOf(KFbxObject* object) { return object && DisconnectSrcObject(object); }
-    // Creates "GlobalSettings" in this scene; null while its class is not plugged in.
-    KFbxObject* CreateGlobalSettings();
-    void ReleaseSettings();
-    // Every set loses this table's count; a set no table counts is freed.
-    void ReleaseTimeWarpSets();
+  static KFbxClassHandle MaterialClass();
+  static KFbxClassHandle TextureClass();
+  static KFbxClassHandle GeometryClass();
+  static KFbxClassHandle VideoClass();
+  static KFbxClassHandle GenericNodeClass();
+  static KFbxClassHandle PoseClass();
+  int CountOf(const KFbxClassHandle& classId) const;
+  KFbxObject* MemberOf(const KFbxClassHandle& classId, int index) const;
+  KFbxObject* FindOf(const KFbxClassHandle& classId, const char* name) const;
+  void FillOf(const KFbxClassHandle& classId, KPtrArray<KFbxObject*>& objects) const;
+  bool AddMemberOf(KFbxObject* object) { return object && ConnectSrcObject(object); }
+  bool RemoveMemberOf(KFbxObject* object) { return object && DisconnectSrcObject(object); }
+  // Creates "GlobalSettings" in this scene; null while its class is not plugged in.
+  KFbxObject* CreateGlobalSettings();
+  void ReleaseSettings();
+  // Every set loses this table's count; a set no table counts is freed.
+  void ReleaseTimeWarpSets();
 
-    KFbxNode* mRootNode = nullptr;
-    KFbxSceneLightSettings* mLightSettings = nullptr; // owned
-    KFbxSceneTimeSettings* mTimeSettings = nullptr; // owned
-    KFbxObject* mEvaluator = nullptr;               // not owned
-    KStringDictionary mTimeWarpSets{20};            // take name -> KFbxTimeWarpSet*
+  KFbxNode* mRootNode = nullptr;
+  KFbxSceneLightSettings* mLightSettings = nullptr;  // owned
+  KFbxSceneTimeSettings* mTimeSettings = nullptr;    // owned
+  KFbxObject* mEvaluator = nullptr;                  // not owned
+  KStringDictionary mTimeWarpSets{20};               // take name -> KFbxTimeWarpSet*
 };
 
 // The class of the attributes reporting a type code (code 12 maps to the

@@ -13,26 +13,23 @@
 
 namespace {
 
-KFbxObject* SceneRootNode(const KFbxDocument* document)
-{
-    if (!document || !document->Is(KFbxScene::ClassId()))
-        return nullptr;
-    return static_cast<const KFbxScene*>(document)->GetRootNode();
+KFbxObject* SceneRootNode(const KFbxDocument* document) {
+  if (!document || !document->Is(KFbxScene::ClassId())) return nullptr;
+  return static_cast<const KFbxScene*>(document)->GetRootNode();
 }
 
-} // namespace
+}  // namespace
 
-void KFbxSceneInitialize()
-{
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxNode, &KFbxCreateObjectOf<KFbxNode>);
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxNodeAttribute, &KFbxCreateObjectOf<KFbxNodeAttribute>);
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxNull, &KFbxCreateObjectOf<KFbxNull>);
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxMarker, &KFbxCreateObjectOf<KFbxMarker>);
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxOpticalReference, &KFbxCreateObjectOf<KFbxOpticalReference>);
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxScene, &KFbxCreateObjectOf<KFbxScene>);
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxGlobalSettings, &KFbxCreateObjectOf<KFbxGlobalSettings>);
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfaceMaterial, &KFbxCreateObjectOf<KFbxSurfaceMaterial>);
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfaceLambert, &KFbxCreateObjectOf<KFbxSurfaceLambert>);
-    KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfacePhong, &KFbxCreateObjectOf<KFbxSurfacePhong>);
-    KFbxSetSceneRootNodeFunction(&SceneRootNode);
+void KFbxSceneInitialize() {
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxNode, &KFbxCreateObjectOf<KFbxNode>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxNodeAttribute, &KFbxCreateObjectOf<KFbxNodeAttribute>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxNull, &KFbxCreateObjectOf<KFbxNull>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxMarker, &KFbxCreateObjectOf<KFbxMarker>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxOpticalReference, &KFbxCreateObjectOf<KFbxOpticalReference>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxScene, &KFbxCreateObjectOf<KFbxScene>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxGlobalSettings, &KFbxCreateObjectOf<KFbxGlobalSettings>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfaceMaterial, &KFbxCreateObjectOf<KFbxSurfaceMaterial>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfaceLambert, &KFbxCreateObjectOf<KFbxSurfaceLambert>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfacePhong, &KFbxCreateObjectOf<KFbxSurfacePhong>);
+  KFbxSetSceneRootNodeFunction(&SceneRootNode);
 }

@@ -6,4 +6,3 @@
 // created before the call keep the classes as unavailable.
 
 void KFbxSceneInitialize();
-

@@ -29,100 +29,87 @@ const char* const KFbxSurfaceMaterial::sShadingModelDefault = "Unknown";
 
 namespace {
 
-void InitText(KFbxProperty& handle, KFbxObject* object, const char* name, const char* value, bool force)
-{
-    const KString text(value);
-    KFbxInitProperty(handle, object, name, KFbxGetBuiltInDataType(eDTKString), eKFbxString, &text, force, 0);
+void InitText(KFbxProperty& handle, KFbxObject* object, const char* name, const char* value, bool force) {
+  const KString text(value);
+  KFbxInitProperty(handle, object, name, KFbxGetBuiltInDataType(eDTKString), eKFbxString, &text, force, 0);
 }
 
-void InitColor(KFbxProperty& handle, KFbxObject* object, const char* name, double grey, bool force)
-{
-    const KFbxVector4 color(grey, grey, grey);
-    KFbxPropertyVector::Init(handle, object, name, KFbxGetBuiltInDataType(eDTColor), &color, force, 0);
+void InitColor(KFbxProperty& handle, KFbxObject* object, const char* name, double grey, bool force) {
+  const KFbxVector4 color(grey, grey, grey);
+  KFbxPropertyVector::Init(handle, object, name, KFbxGetBuiltInDataType(eDTColor), &color, force, 0);
 }
 
-void InitVector(KFbxProperty& handle, KFbxObject* object, const char* name, bool force)
-{
-    const KFbxVector4 zero;
-    KFbxPropertyVector::Init(handle, object, name, KFbxGetDataTypeOfCode(eKFbxVector), &zero, force, 0);
+void InitVector(KFbxProperty& handle, KFbxObject* object, const char* name, bool force) {
+  const KFbxVector4 zero;
+  KFbxPropertyVector::Init(handle, object, name, KFbxGetDataTypeOfCode(eKFbxVector), &zero, force, 0);
 }
 
-void InitNumber(KFbxProperty& handle, KFbxObject* object, const char* name, double value, bool force)
-{
-    KFbxPropertyNumber::Init(handle, object, name, KFbxGetDataTypeOfCode(eKFbxNumber), &value, force, 0);
+void InitNumber(KFbxProperty& handle, KFbxObject* object, const char* name, double value, bool force) {
+  KFbxPropertyNumber::Init(handle, object, name, KFbxGetDataTypeOfCode(eKFbxNumber), &value, force, 0);
 }
 
-} // namespace
+}  // namespace
 
 KFbxClassHandle KFbxSurfaceMaterial::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxSurfaceMaterial); }
 KFbxClassHandle KFbxSurfaceLambert::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxSurfaceLambert); }
 KFbxClassHandle KFbxSurfacePhong::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxSurfacePhong); }
 
-KFbxSurfaceMaterial* KFbxSurfaceMaterial::Create(KFbxKitManager* manager, const char* name)
-{
-    return KFbxCreateOf<KFbxSurfaceMaterial>(ClassId(), manager, name);
+KFbxSurfaceMaterial* KFbxSurfaceMaterial::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxSurfaceMaterial>(ClassId(), manager, name);
 }
-KFbxSurfaceMaterial* KFbxSurfaceMaterial::Create(KFbxObject* container, const char* name)
-{
-    return KFbxCreateIn<KFbxSurfaceMaterial>(ClassId(), container, name);
+KFbxSurfaceMaterial* KFbxSurfaceMaterial::Create(KFbxObject* container, const char* name) {
+  return KFbxCreateIn<KFbxSurfaceMaterial>(ClassId(), container, name);
 }
-KFbxSurfaceLambert* KFbxSurfaceLambert::Create(KFbxKitManager* manager, const char* name)
-{
-    return KFbxCreateOf<KFbxSurfaceLambert>(ClassId(), manager, name);
+KFbxSurfaceLambert* KFbxSurfaceLambert::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxSurfaceLambert>(ClassId(), manager, name);
 }
-KFbxSurfaceLambert* KFbxSurfaceLambert::Create(KFbxObject* container, const char* name)
-{
-    return KFbxCreateIn<KFbxSurfaceLambert>(ClassId(), container, name);
+KFbxSurfaceLambert* KFbxSurfaceLambert::Create(KFbxObject* container, const char* name) {
+  return KFbxCreateIn<KFbxSurfaceLambert>(ClassId(), container, name);
 }
-KFbxSurfacePhong* KFbxSurfacePhong::Create(KFbxKitManager* manager, const char* name)
-{
-    return KFbxCreateOf<KFbxSurfacePhong>(ClassId(), manager, name);
+KFbxSurfacePhong* KFbxSurfacePhong::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxSurfacePhong>(ClassId(), manager, name);
 }
-KFbxSurfacePhong* KFbxSurfacePhong::Create(KFbxObject* container, const char* name)
-{
-    return KFbxCreateIn<KFbxSurfacePhong>(ClassId(), container, name);
+KFbxSurfacePhong* KFbxSurfacePhong::Create(KFbxObject* container, const char* name) {
+  return KFbxCreateIn<KFbxSurfacePhong>(ClassId(), container, name);
 }
 
-bool KFbxSurfaceMaterial::ConstructProperties(bool force)
-{
-    KFbxObject::ConstructProperties(force);
-    InitText(ShadingModel, this, sShadingModel, sShadingModelDefault, force);
-    const bool off = false;
-    KFbxPropertyBool::Init(MultiLayer, this, sMultiLayer, KFbxGetBuiltInDataType(eDTBool), &off, force, 0);
-    return true;
+bool KFbxSurfaceMaterial::ConstructProperties(bool force) {
+  KFbxObject::ConstructProperties(force);
+  InitText(ShadingModel, this, sShadingModel, sShadingModelDefault, force);
+  const bool off = false;
+  KFbxPropertyBool::Init(MultiLayer, this, sMultiLayer, KFbxGetBuiltInDataType(eDTBool), &off, force, 0);
+  return true;
 }
 
-bool KFbxSurfaceLambert::ConstructProperties(bool force)
-{
-    KFbxSurfaceMaterial::ConstructProperties(force);
-    InitColor(EmissiveColor, this, sEmissive, 0.0, force);
-    InitNumber(EmissiveFactor, this, sEmissiveFactor, 1.0, force);
-    InitColor(AmbientColor, this, sAmbient, 0.2, force);
-    InitNumber(AmbientFactor, this, sAmbientFactor, 1.0, force);
-    InitColor(DiffuseColor, this, sDiffuse, 0.8, force);
-    InitNumber(DiffuseFactor, this, sDiffuseFactor, 1.0, force);
-    InitVector(Bump, this, sBump, force);
-    InitVector(NormalMap, this, sNormalMap, force);
-    InitNumber(BumpFactor, this, sBumpFactor, 1.0, force);
-    InitColor(TransparentColor, this, sTransparentColor, 0.0, force);
-    InitNumber(TransparencyFactor, this, sTransparencyFactor, 0.0, force);
-    InitColor(DisplacementColor, this, sDisplacementColor, 0.0, force);
-    InitNumber(DisplacementFactor, this, sDisplacementFactor, 1.0, force);
-    InitColor(VectorDisplacementColor, this, sVectorDisplacementColor, 0.0, force);
-    InitNumber(VectorDisplacementFactor, this, sVectorDisplacementFactor, 1.0, force);
-    InitText(ShadingModel, this, sShadingModel, "Lambert", force);
-    return true;
+bool KFbxSurfaceLambert::ConstructProperties(bool force) {
+  KFbxSurfaceMaterial::ConstructProperties(force);
+  InitColor(EmissiveColor, this, sEmissive, 0.0, force);
+  InitNumber(EmissiveFactor, this, sEmissiveFactor, 1.0, force);
+  InitColor(AmbientColor, this, sAmbient, 0.2, force);
+  InitNumber(AmbientFactor, this, sAmbientFactor, 1.0, force);
+  InitColor(DiffuseColor, this, sDiffuse, 0.8, force);
+  InitNumber(DiffuseFactor, this, sDiffuseFactor, 1.0, force);
+  InitVector(Bump, this, sBump, force);
+  InitVector(NormalMap, this, sNormalMap, force);
+  InitNumber(BumpFactor, this, sBumpFactor, 1.0, force);
+  InitColor(TransparentColor, this, sTransparentColor, 0.0, force);
+  InitNumber(TransparencyFactor, this, sTransparencyFactor, 0.0, force);
+  InitColor(DisplacementColor, this, sDisplacementColor, 0.0, force);
+  InitNumber(DisplacementFactor, this, sDisplacementFactor, 1.0, force);
+  InitColor(VectorDisplacementColor, this, sVectorDisplacementColor, 0.0, force);
+  InitNumber(VectorDisplacementFactor, this, sVectorDisplacementFactor, 1.0, force);
+  InitText(ShadingModel, this, sShadingModel, "Lambert", force);
+  return true;
 }
 
-bool KFbxSurfacePhong::ConstructProperties(bool force)
-{
-    KFbxSurfaceLambert::ConstructProperties(force);
-    InitColor(SpecularColor, this, sSpecular, 0.2, force);
-    InitNumber(SpecularFactor, this, sSpecularFactor, 1.0, force);
-    InitNumber(ShininessExponent, this, sShininess, 20.0, force);
-    InitColor(ReflectionColor, this, sReflection, 0.0, force);
-    InitNumber(ReflectionFactor, this, sReflectionFactor, 1.0, force);
-    const KString phong("Phong");
-    ShadingModel.SetValue(&phong, eKFbxString);
-    return true;
+bool KFbxSurfacePhong::ConstructProperties(bool force) {
+  KFbxSurfaceLambert::ConstructProperties(force);
+  InitColor(SpecularColor, this, sSpecular, 0.2, force);
+  InitNumber(SpecularFactor, this, sSpecularFactor, 1.0, force);
+  InitNumber(ShininessExponent, this, sShininess, 20.0, force);
+  InitColor(ReflectionColor, this, sReflection, 0.0, force);
+  InitNumber(ReflectionFactor, this, sReflectionFactor, 1.0, force);
+  const KString phong("Phong");
+  ShadingModel.SetValue(&phong, eKFbxString);
+  return true;
 }

@@ -8,90 +8,90 @@
 
 class KFbxSurfaceMaterial : public KFbxObject {
 public:
-    static const char* const sShadingModel;
-    static const char* const sMultiLayer;
-    static const char* const sEmissive;
-    static const char* const sEmissiveFactor;
-    static const char* const sAmbient;
-    static const char* const sAmbientFactor;
-    static const char* const sDiffuse;
-    static const char* const sDiffuseFactor;
-    static const char* const sSpecular;
-    static const char* const sSpecularFactor;
-    static const char* const sShininess;
-    static const char* const sBump;
-    static const char* const sNormalMap;
-    static const char* const sBumpFactor;
-    static const char* const sTransparentColor;
-    static const char* const sTransparencyFactor;
-    static const char* const sReflection;
-    static const char* const sReflectionFactor;
-    static const char* const sDisplacementColor;
-    static const char* const sDisplacementFactor;
-    static const char* const sVectorDisplacementColor;
-    static const char* const sVectorDisplacementFactor;
-    static const char* const sShadingModelDefault; // "Unknown"
+  static const char* const sShadingModel;
+  static const char* const sMultiLayer;
+  static const char* const sEmissive;
+  static const char* const sEmissiveFactor;
+  static const char* const sAmbient;
+  static const char* const sAmbientFactor;
+  static const char* const sDiffuse;
+  static const char* const sDiffuseFactor;
+  static const char* const sSpecular;
+  static const char* const sSpecularFactor;
+  static const char* const sShininess;
+  static const char* const sBump;
+  static const char* const sNormalMap;
+  static const char* const sBumpFactor;
+  static const char* const sTransparentColor;
+  static const char* const sTransparencyFactor;
+  static const char* const sReflection;
+  static const char* const sReflectionFactor;
+  static const char* const sDisplacementColor;
+  static const char* const sDisplacementFactor;
+  static const char* const sVectorDisplacementColor;
+  static const char* const sVectorDisplacementFactor;
+  static const char* const sShadingModelDefault;  // "Unknown"
 
-    static KFbxClassHandle ClassId();
-    static KFbxSurfaceMaterial* Create(KFbxKitManager* manager, const char* name);
-    static KFbxSurfaceMaterial* Create(KFbxObject* container, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
-    bool ConstructProperties(bool force) override;
+  static KFbxClassHandle ClassId();
+  static KFbxSurfaceMaterial* Create(KFbxKitManager* manager, const char* name);
+  static KFbxSurfaceMaterial* Create(KFbxObject* container, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
+  bool ConstructProperties(bool force) override;
 
-    KFbxProperty GetShadingModel() const { return ShadingModel; }
-    KFbxProperty GetMultiLayer() const { return MultiLayer; }
+  KFbxProperty GetShadingModel() const { return ShadingModel; }
+  KFbxProperty GetMultiLayer() const { return MultiLayer; }
 
-    KFbxProperty ShadingModel, MultiLayer;
+  KFbxProperty ShadingModel, MultiLayer;
 
-    KFbxSurfaceMaterial(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
+  KFbxSurfaceMaterial(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
 };
 
 class KFbxSurfaceLambert : public KFbxSurfaceMaterial {
 public:
-    static KFbxClassHandle ClassId();
-    static KFbxSurfaceLambert* Create(KFbxKitManager* manager, const char* name);
-    static KFbxSurfaceLambert* Create(KFbxObject* container, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
-    // The base's two, fifteen of its own, then "ShadingModel" again with the
-    // default "Lambert" (stored only when forced).
-    bool ConstructProperties(bool force) override;
+  static KFbxClassHandle ClassId();
+  static KFbxSurfaceLambert* Create(KFbxKitManager* manager, const char* name);
+  static KFbxSurfaceLambert* Create(KFbxObject* container, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
+  // The base's two, fifteen of its own, then "ShadingModel" again with the
+  // default "Lambert" (stored only when forced).
+  bool ConstructProperties(bool force) override;
 
-    KFbxProperty GetEmissiveColor() const { return EmissiveColor; }
-    KFbxProperty GetEmissiveFactor() const { return EmissiveFactor; }
-    KFbxProperty GetAmbientColor() const { return AmbientColor; }
-    KFbxProperty GetAmbientFactor() const { return AmbientFactor; }
-    KFbxProperty GetDiffuseColor() const { return DiffuseColor; }
-    KFbxProperty GetDiffuseFactor() const { return DiffuseFactor; }
-    KFbxProperty GetBump() const { return Bump; }
-    KFbxProperty GetBumpFactor() const { return BumpFactor; }
-    KFbxProperty GetTransparentColor() const { return TransparentColor; }
-    KFbxProperty GetTransparencyFactor() const { return TransparencyFactor; }
-    KFbxProperty GetDisplacementColor() const { return DisplacementColor; }
-    KFbxProperty GetDisplacementFactor() const { return DisplacementFactor; }
+  KFbxProperty GetEmissiveColor() const { return EmissiveColor; }
+  KFbxProperty GetEmissiveFactor() const { return EmissiveFactor; }
+  KFbxProperty GetAmbientColor() const { return AmbientColor; }
+  KFbxProperty GetAmbientFactor() const { return AmbientFactor; }
+  KFbxProperty GetDiffuseColor() const { return DiffuseColor; }
+  KFbxProperty GetDiffuseFactor() const { return DiffuseFactor; }
+  KFbxProperty GetBump() const { return Bump; }
+  KFbxProperty GetBumpFactor() const { return BumpFactor; }
+  KFbxProperty GetTransparentColor() const { return TransparentColor; }
+  KFbxProperty GetTransparencyFactor() const { return TransparencyFactor; }
+  KFbxProperty GetDisplacementColor() const { return DisplacementColor; }
+  KFbxProperty GetDisplacementFactor() const { return DisplacementFactor; }
 
-    KFbxProperty EmissiveColor, EmissiveFactor, AmbientColor, AmbientFactor, DiffuseColor, DiffuseFactor, NormalMap,
-        Bump, BumpFactor, TransparentColor, TransparencyFactor, DisplacementColor, DisplacementFactor,
-        VectorDisplacementColor, VectorDisplacementFactor;
+  KFbxProperty EmissiveColor, EmissiveFactor, AmbientColor, AmbientFactor, DiffuseColor, DiffuseFactor, NormalMap, Bump,
+      BumpFactor, TransparentColor, TransparencyFactor, DisplacementColor, DisplacementFactor, VectorDisplacementColor,
+      VectorDisplacementFactor;
 
-    KFbxSurfaceLambert(KFbxKitManager* manager, const char* name) : KFbxSurfaceMaterial(manager, name) {}
+  KFbxSurfaceLambert(KFbxKitManager* manager, const char* name) : KFbxSurfaceMaterial(manager, name) {}
 };
 
 class KFbxSurfacePhong : public KFbxSurfaceLambert {
 public:
-    static KFbxClassHandle ClassId();
-    static KFbxSurfacePhong* Create(KFbxKitManager* manager, const char* name);
-    static KFbxSurfacePhong* Create(KFbxObject* container, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
-    // The Lambert's, five of its own, then "Phong" written into "ShadingModel".
-    bool ConstructProperties(bool force) override;
+  static KFbxClassHandle ClassId();
+  static KFbxSurfacePhong* Create(KFbxKitManager* manager, const char* name);
+  static KFbxSurfacePhong* Create(KFbxObject* container, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
+  // The Lambert's, five of its own, then "Phong" written into "ShadingModel".
+  bool ConstructProperties(bool force) override;
 
-    KFbxProperty GetSpecularColor() const { return SpecularColor; }
-    KFbxProperty GetSpecularFactor() const { return SpecularFactor; }
-    KFbxProperty GetShininess() const { return ShininessExponent; }
-    KFbxProperty GetReflectionColor() const { return ReflectionColor; }
-    KFbxProperty GetReflectionFactor() const { return ReflectionFactor; }
+  KFbxProperty GetSpecularColor() const { return SpecularColor; }
+  KFbxProperty GetSpecularFactor() const { return SpecularFactor; }
+  KFbxProperty GetShininess() const { return ShininessExponent; }
+  KFbxProperty GetReflectionColor() const { return ReflectionColor; }
+  KFbxProperty GetReflectionFactor() const { return ReflectionFactor; }
 
-    KFbxProperty SpecularColor, SpecularFactor, ShininessExponent, ReflectionColor, ReflectionFactor;
+  KFbxProperty SpecularColor, SpecularFactor, ShininessExponent, ReflectionColor, ReflectionFactor;
 
-    KFbxSurfacePhong(KFbxKitManager* manager, const char* name) : KFbxSurfaceLambert(manager, name) {}
+  KFbxSurfacePhong(KFbxKitManager* manager, const char* name) : KFbxSurfaceLambert(manager, name) {}
 };

@@ -11,23 +11,23 @@ class KFbxObject;
 
 class KFbxTimeWarpSet {
 public:
-    KFbxTimeWarpSet() = default;
-    KFbxTimeWarpSet(const KFbxTimeWarpSet&) = delete;
-    KFbxTimeWarpSet& operator=(const KFbxTimeWarpSet&) = delete;
+  KFbxTimeWarpSet() = default;
+  KFbxTimeWarpSet(const KFbxTimeWarpSet&) = delete;
+  KFbxTimeWarpSet& operator=(const KFbxTimeWarpSet&) = delete;
 
-    // Ids are kept in unsigned order (a negative id after the positive ones);
-    // false when memory runs out.
-    bool Add(int32_t id, KFbxObject* curve) { return mCurves.Add(uint32_t(id), curve); }
-    // The curve of an id, null when absent.
-    KFbxObject* Find(int32_t id) const { return static_cast<KFbxObject*>(mCurves.Find(uint32_t(id))); }
-    int GetCount() const { return mCurves.GetCount(); }
-    // Null outside [0, count); the id is written when asked for.
-    KFbxObject* GetAt(int index, int32_t* id = nullptr) const;
-    void Clear() { mCurves.Clear(); }
+  // Ids are kept in unsigned order (a negative id after the positive ones);
+  // false when memory runs out.
+  bool Add(int32_t id, KFbxObject* curve) { return mCurves.Add(uint32_t(id), curve); }
+  // The curve of an id, null when absent.
+  KFbxObject* Find(int32_t id) const { return static_cast<KFbxObject*>(mCurves.Find(uint32_t(id))); }
+  int GetCount() const { return mCurves.GetCount(); }
+  // Null outside [0, count); the id is written when asked for.
+  KFbxObject* GetAt(int index, int32_t* id = nullptr) const;
+  void Clear() { mCurves.Clear(); }
 
-    int32_t refCount = 0;
+  int32_t refCount = 0;
 
 private:
-    // Lookups sort lazily, so even the const ones may reorder the pairs.
-    mutable KIntDictionary mCurves{20};
+  // Lookups sort lazily, so even the const ones may reorder the pairs.
+  mutable KIntDictionary mCurves{20};
 };

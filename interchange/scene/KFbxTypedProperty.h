@@ -17,64 +17,64 @@
 // Shared body of the initialisers: value of type code `code` at `value` (null:
 // nothing written, as for object references); an enumeration receives its
 // texts (null-terminated list) before its value.
-KFbxProperty& KFbxInitProperty(KFbxProperty& handle, KFbxObject* object, const char* name,
-                               const KFbxDataType& type, int code, const void* value, bool force, uint32_t flags,
+KFbxProperty& KFbxInitProperty(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
+                               int code, const void* value, bool force, uint32_t flags,
                                const char* const* enumTexts = nullptr);
 
 struct KFbxPropertyVector {
-    // Type code 14: x, y, z of the vector.
-    static KFbxProperty& Init(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
-                              const KFbxVector4* value, bool force, uint32_t flags);
-    // Zeroes out's x, y, z, then reads them; w untouched.
-    static KFbxVector4& Get(KFbxVector4& out, const KFbxProperty& property);
+  // Type code 14: x, y, z of the vector.
+  static KFbxProperty& Init(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
+                            const KFbxVector4* value, bool force, uint32_t flags);
+  // Zeroes out's x, y, z, then reads them; w untouched.
+  static KFbxVector4& Get(KFbxVector4& out, const KFbxProperty& property);
 };
 
 struct KFbxPropertyNumber {
-    static KFbxProperty& Init(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
-                              const double* value, bool force, uint32_t flags);
-    static double Get(const KFbxProperty& property);
+  static KFbxProperty& Init(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
+                            const double* value, bool force, uint32_t flags);
+  static double Get(const KFbxProperty& property);
 };
 
 struct KFbxPropertyBool {
-    static KFbxProperty& Init(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
-                              const bool* value, bool force, uint32_t flags);
-    static bool Get(const KFbxProperty& property);
+  static KFbxProperty& Init(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
+                            const bool* value, bool force, uint32_t flags);
+  static bool Get(const KFbxProperty& property);
 };
 
 struct KFbxPropertyInteger {
-    // Also fills enumeration properties (the index is written as an integer).
-    static KFbxProperty& Init(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
-                              const int32_t* value, bool force, uint32_t flags);
-    static int32_t Get(const KFbxProperty& property);
+  // Also fills enumeration properties (the index is written as an integer).
+  static KFbxProperty& Init(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
+                            const int32_t* value, bool force, uint32_t flags);
+  static int32_t Get(const KFbxProperty& property);
 };
 
 struct KFbxPropertyEnum {
-    static int32_t Get(const KFbxProperty& property);
+  static int32_t Get(const KFbxProperty& property);
 };
 
 // Walks the properties below an object's root property; the end is an invalid handle.
 struct KFbxPropertyIterator {
-    explicit KFbxPropertyIterator(const KFbxObject* owner) : object(owner) {}
-    KFbxPropertyIterator& First();
-    KFbxPropertyIterator& Next();
-    bool AtEnd() const { return !property.IsValid(); }
+  explicit KFbxPropertyIterator(const KFbxObject* owner) : object(owner) {}
+  KFbxPropertyIterator& First();
+  KFbxPropertyIterator& Next();
+  bool AtEnd() const { return !property.IsValid(); }
 
-    KFbxProperty property;
-    const KFbxObject* object;
+  KFbxProperty property;
+  const KFbxObject* object;
 };
 
 // The sources of one class of an object's root property, counted once when
 // the iterator is made: sources added later are not seen.
 struct KFbxSrcObjectIterator {
-    KFbxSrcObjectIterator(const KFbxObject* object, const KFbxClassHandle& classId);
-    // Advances; false once the stored count is reached.
-    bool Next();
-    KFbxObject* Current() const;
+  KFbxSrcObjectIterator(const KFbxObject* object, const KFbxClassHandle& classId);
+  // Advances; false once the stored count is reached.
+  bool Next();
+  KFbxObject* Current() const;
 
-    KFbxProperty root;
-    KFbxClassHandle classId;
-    int count = 0;
-    int index = -1;
+  KFbxProperty root;
+  KFbxClassHandle classId;
+  int count = 0;
+  int index = -1;
 };
 
 // The object when it is of the class (or derived), else null; null for null.

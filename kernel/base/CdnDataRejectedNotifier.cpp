@@ -34,6 +34,4 @@ void CdnDataRejectedNotifier::SetRangeMessage(const CdnString& label, double min
   m_message.Format(Message(1000005), label, minimum, maximum);
 }
 
-void CdnDataRejectedNotifier::SetReservedMessage(const CdnString& name) {
-  m_message.Format(Message(1000017), name);
-}
+void CdnDataRejectedNotifier::SetReservedMessage(const CdnString& name) { m_message.Format(Message(1000017), name); }

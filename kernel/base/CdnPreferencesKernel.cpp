@@ -26,57 +26,91 @@ namespace {
 
 constexpr std::int32_t Item(int n) { return 2000000 + n; }
 
-template <class T>
-struct Row {
+template <class T> struct Row {
   std::int32_t id;
   T (CdnPreferences::*get)() const;
   void (CdnPreferences::*set)(T);
 };
-#define DN_ROW(n, Name) {Item(n), &CdnPreferences::Get##Name, &CdnPreferences::Set##Name}
+#define DN_ROW(n, Name) \
+  { Item(n), &CdnPreferences::Get##Name, &CdnPreferences::Set##Name }
 
 // Items that show and store one value of the edited set with no further rule.
 const Row<CdnColour> kColourRows[] = {
-    DN_ROW(15, 2DBackgroundColor), DN_ROW(16, 3DBackgroundColor), DN_ROW(17, 3DBackgroundColorTop),
-    DN_ROW(18, 3DBackgroundColorBottom), DN_ROW(19, ObjectDefaultColor), DN_ROW(20, ObjectSelectedColor),
-    DN_ROW(21, InteractiveColor), DN_ROW(22, SelectedFrameColor), DN_ROW(23, StitchedFrameColor),
-    DN_ROW(24, ForceStitchedFrameColor), DN_ROW(25, ManualStitchedFrameColor), DN_ROW(34, MultiAxisColor),
-    DN_ROW(48, GridColor), DN_ROW(66, RenderBackgroundColor), DN_ROW(82, ActiveHandleColor),
-    DN_ROW(83, CameraColor), DN_ROW(84, LocatorColor), DN_ROW(85, LineColor), DN_ROW(86, MarkerColor),
-    DN_ROW(87, GuidingLinesColor), DN_ROW(88, ToolColor), DN_ROW(89, XAxisColor), DN_ROW(90, YAxisColor),
-    DN_ROW(91, ZAxisColor), DN_ROW(92, WireframeColor), DN_ROW(93, ConstraintColor), DN_ROW(94, RulerColor),
-    DN_ROW(195, HighlightColor), DN_ROW(196, VerticalPolygonColor),
+    DN_ROW(15, 2DBackgroundColor),
+    DN_ROW(16, 3DBackgroundColor),
+    DN_ROW(17, 3DBackgroundColorTop),
+    DN_ROW(18, 3DBackgroundColorBottom),
+    DN_ROW(19, ObjectDefaultColor),
+    DN_ROW(20, ObjectSelectedColor),
+    DN_ROW(21, InteractiveColor),
+    DN_ROW(22, SelectedFrameColor),
+    DN_ROW(23, StitchedFrameColor),
+    DN_ROW(24, ForceStitchedFrameColor),
+    DN_ROW(25, ManualStitchedFrameColor),
+    DN_ROW(34, MultiAxisColor),
+    DN_ROW(48, GridColor),
+    DN_ROW(66, RenderBackgroundColor),
+    DN_ROW(82, ActiveHandleColor),
+    DN_ROW(83, CameraColor),
+    DN_ROW(84, LocatorColor),
+    DN_ROW(85, LineColor),
+    DN_ROW(86, MarkerColor),
+    DN_ROW(87, GuidingLinesColor),
+    DN_ROW(88, ToolColor),
+    DN_ROW(89, XAxisColor),
+    DN_ROW(90, YAxisColor),
+    DN_ROW(91, ZAxisColor),
+    DN_ROW(92, WireframeColor),
+    DN_ROW(93, ConstraintColor),
+    DN_ROW(94, RulerColor),
+    DN_ROW(195, HighlightColor),
+    DN_ROW(196, VerticalPolygonColor),
 };
 const Row<bool> kCheckRows[] = {
-    DN_ROW(27, UseExifFocal), DN_ROW(38, ClearUndoBufferOnSave), DN_ROW(39, Display32BitsHDR),
-    DN_ROW(44, DisplayDistortion), DN_ROW(45, MoveAsFrame), DN_ROW(46, DisplayGrid),
-    DN_ROW(49, LookAtAfterStitch), DN_ROW(60, LivePreviewDisplay), DN_ROW(71, PermanentImageInfo),
-    DN_ROW(75, PreFillDSRenderParams), DN_ROW(76, FormatGroupFlag), DN_ROW(78, GpuLinearBlend),
-    DN_ROW(81, GpuUseCompression), DN_ROW(95, UseStyleSheet), DN_ROW(97, MagnifierEnable),
-    DN_ROW(107, ProgressiveCalibration), DN_ROW(109, LockAtNearestCam), DN_ROW(110, InvertZoomWheel),
-    DN_ROW(111, FreeOrbit), DN_ROW(112, ModifierForCameraView), DN_ROW(123, AntiAliasing),
-    DN_ROW(124, ExtraDisplayFlag), DN_ROW(125, DrawAxis), DN_ROW(128, TextureCompression),
-    DN_ROW(130, DisplayCameras), DN_ROW(131, DisplayPoints), DN_ROW(132, DisplaySplat),
-    DN_ROW(141, UnfoldTextureUsed), DN_ROW(142, PreSortTexShots), DN_ROW(157, ProxyAutomaticDetection),
-    DN_ROW(166, DraftMeshDisplay), DN_ROW(172, JPEGOptimize), DN_ROW(176, PNGInterlace),
-    DN_ROW(177, TGACompression),
+    DN_ROW(27, UseExifFocal),       DN_ROW(38, ClearUndoBufferOnSave),
+    DN_ROW(39, Display32BitsHDR),   DN_ROW(44, DisplayDistortion),
+    DN_ROW(45, MoveAsFrame),        DN_ROW(46, DisplayGrid),
+    DN_ROW(49, LookAtAfterStitch),  DN_ROW(60, LivePreviewDisplay),
+    DN_ROW(71, PermanentImageInfo), DN_ROW(75, PreFillDSRenderParams),
+    DN_ROW(76, FormatGroupFlag),    DN_ROW(78, GpuLinearBlend),
+    DN_ROW(81, GpuUseCompression),  DN_ROW(95, UseStyleSheet),
+    DN_ROW(97, MagnifierEnable),    DN_ROW(107, ProgressiveCalibration),
+    DN_ROW(109, LockAtNearestCam),  DN_ROW(110, InvertZoomWheel),
+    DN_ROW(111, FreeOrbit),         DN_ROW(112, ModifierForCameraView),
+    DN_ROW(123, AntiAliasing),      DN_ROW(124, ExtraDisplayFlag),
+    DN_ROW(125, DrawAxis),          DN_ROW(128, TextureCompression),
+    DN_ROW(130, DisplayCameras),    DN_ROW(131, DisplayPoints),
+    DN_ROW(132, DisplaySplat),      DN_ROW(141, UnfoldTextureUsed),
+    DN_ROW(142, PreSortTexShots),   DN_ROW(157, ProxyAutomaticDetection),
+    DN_ROW(166, DraftMeshDisplay),  DN_ROW(172, JPEGOptimize),
+    DN_ROW(176, PNGInterlace),      DN_ROW(177, TGACompression),
 };
 const Row<double> kRealRows[] = {
     DN_ROW(40, ExposureStep), DN_ROW(98, HighResidual), DN_ROW(99, LowResidual),
-    DN_ROW(126, GLPointSize), DN_ROW(127, GLLineSize), DN_ROW(167, MeshThickness),
+    DN_ROW(126, GLPointSize), DN_ROW(127, GLLineSize),  DN_ROW(167, MeshThickness),
 };
 const Row<CdnString> kTextRows[] = {
-    DN_ROW(72, BlendingSoftware), DN_ROW(96, StyleSheetFile), DN_ROW(102, TextureEditor),
-    DN_ROW(201, NoteArtist), DN_ROW(202, NoteAuthor), DN_ROW(203, NoteCopyright),
+    DN_ROW(72, BlendingSoftware),  DN_ROW(96, StyleSheetFile),   DN_ROW(102, TextureEditor),
+    DN_ROW(201, NoteArtist),       DN_ROW(202, NoteAuthor),      DN_ROW(203, NoteCopyright),
     DN_ROW(204, NoteCreationDate), DN_ROW(205, NoteDescription), DN_ROW(206, NoteFullName),
-    DN_ROW(207, NoteSoftware), DN_ROW(208, NoteURLLink),
+    DN_ROW(207, NoteSoftware),     DN_ROW(208, NoteURLLink),
 };
 // Choices shown with SetChoice and written from the record's integer value.
 const Row<std::int32_t> kChoiceRows[] = {
-    DN_ROW(50, ProofPreviewType), DN_ROW(56, LivePreviewType), DN_ROW(58, LivePreviewSize),
-    DN_ROW(62, InterpolationMethod), DN_ROW(64, BlendingMethod), DN_ROW(79, GpuTileSize),
-    DN_ROW(105, UpAxis), DN_ROW(117, ImagePlaneSize), DN_ROW(119, SplatDrawMode),
-    DN_ROW(121, TextureProxySize), DN_ROW(133, DistMeasurementUnits), DN_ROW(136, AngleMeasurementUnits),
-    DN_ROW(138, MeasurementNbDecimals), DN_ROW(156, NavigationIndex),
+    DN_ROW(50, ProofPreviewType),
+    DN_ROW(56, LivePreviewType),
+    DN_ROW(58, LivePreviewSize),
+    DN_ROW(62, InterpolationMethod),
+    DN_ROW(64, BlendingMethod),
+    DN_ROW(79, GpuTileSize),
+    DN_ROW(105, UpAxis),
+    DN_ROW(117, ImagePlaneSize),
+    DN_ROW(119, SplatDrawMode),
+    DN_ROW(121, TextureProxySize),
+    DN_ROW(133, DistMeasurementUnits),
+    DN_ROW(136, AngleMeasurementUnits),
+    DN_ROW(138, MeasurementNbDecimals),
+    DN_ROW(156, NavigationIndex),
 };
 
 // Integer items: an optional range shown, an optional clamp on writing and an
@@ -132,8 +166,7 @@ const RealRangeRow kRealRangeRows[] = {
 };
 #undef DN_ROW
 
-template <class T, std::size_t N>
-const Row<T>* FindRow(const Row<T> (&rows)[N], std::int32_t id) {
+template <class T, std::size_t N> const Row<T>* FindRow(const Row<T> (&rows)[N], std::int32_t id) {
   for (const Row<T>& r : rows)
     if (r.id == id) return &r;
   return nullptr;
@@ -146,17 +179,14 @@ bool StoreRow(const Row<T> (&rows)[N], std::int32_t id, CdnPreferences& preferen
   return row != nullptr;
 }
 
-template <class R, std::size_t N>
-const R* FindExtendedRow(const R (&rows)[N], std::int32_t id) {
+template <class R, std::size_t N> const R* FindExtendedRow(const R (&rows)[N], std::int32_t id) {
   for (const R& r : rows)
     if (r.row.id == id) return &r;
   return nullptr;
 }
 
 CdnString Message(std::int32_t id) { return CdnMessageServer::Instance().GetMessage(id); }
-CdnString Translate(const char* text) {
-  return CdnString(QCoreApplication::translate("CdnPreferencesKernel", text));
-}
+CdnString Translate(const char* text) { return CdnString(QCoreApplication::translate("CdnPreferencesKernel", text)); }
 
 // One entry of a choice list: a message of the table, a translated text or a
 // number (messageId -1 and text null).
@@ -222,56 +252,55 @@ void CopyGroup(std::int32_t id, const CdnPreferences& from, CdnPreferences& to) 
 void CopyImportScope(std::int32_t scope, const CdnPreferences& from, CdnPreferences& to) {
   switch (scope) {
     case 2:
-      DN_COPY(2DTextureSize) DN_COPY(3DTextureSize) DN_COPY(BorderSize) DN_COPY(BlendingFactor)
-      DN_COPY(Equalization) DN_COPY(DisplayDistortion) DN_COPY(MoveAsFrame) DN_COPY(DisplayGrid)
-      DN_COPY(GridStep) DN_COPY(InteractiveColor) DN_COPY(GridColor) DN_COPY(SelectedFrameColor)
-      DN_COPY(StitchedFrameColor) DN_COPY(ForceStitchedFrameColor) DN_COPY(ManualStitchedFrameColor)
-      DN_COPY(ThumbnailsSize) DN_COPY(MaxThumbnailsSize) DN_COPY(PermanentImageInfo)
-      DN_COPY(BlendingSoftware) DN_COPY(WorkingDir) DN_COPY(CleanTmpDirOnExit) DN_COPY(Display32BitsHDR)
-      DN_COPY(ExposureStep) DN_COPY(FormatGroupFlag) DN_COPY(NbShotToCalibrateFisheye)
-      DN_COPY(GpuPanoRendering) DN_COPY(GpuUseCompression)
-      break;
+      DN_COPY(2DTextureSize)
+      DN_COPY(3DTextureSize) DN_COPY(BorderSize) DN_COPY(BlendingFactor) DN_COPY(Equalization)
+          DN_COPY(DisplayDistortion) DN_COPY(MoveAsFrame) DN_COPY(DisplayGrid) DN_COPY(GridStep)
+              DN_COPY(InteractiveColor) DN_COPY(GridColor) DN_COPY(SelectedFrameColor) DN_COPY(StitchedFrameColor)
+                  DN_COPY(ForceStitchedFrameColor) DN_COPY(ManualStitchedFrameColor) DN_COPY(ThumbnailsSize)
+                      DN_COPY(MaxThumbnailsSize) DN_COPY(PermanentImageInfo) DN_COPY(BlendingSoftware)
+                          DN_COPY(WorkingDir) DN_COPY(CleanTmpDirOnExit) DN_COPY(Display32BitsHDR) DN_COPY(ExposureStep)
+                              DN_COPY(FormatGroupFlag) DN_COPY(NbShotToCalibrateFisheye) DN_COPY(GpuPanoRendering)
+                                  DN_COPY(GpuUseCompression) break;
     case 1:
-      DN_COPY(ActiveHandleColor) DN_COPY(CameraColor) DN_COPY(LocatorColor) DN_COPY(MarkerColor)
-      DN_COPY(ToolColor) DN_COPY(XAxisColor) DN_COPY(YAxisColor) DN_COPY(ZAxisColor)
-      DN_COPY(WireframeColor) DN_COPY(ConstraintColor) DN_COPY(RulerColor) DN_COPY(MagnifierEnable)
-      DN_COPY(MagnifierSize) DN_COPY(MagnifierZoom) DN_COPY(HighResidual) DN_COPY(LowResidual)
-      DN_COPY(TextureEditor) DN_COPY(UpAxis) DN_COPY(ProgressiveCalibration) DN_COPY(LockAtNearestCam)
-      DN_COPY(InvertZoomWheel) DN_COPY(FreeOrbit) DN_COPY(ManipSize) DN_COPY(ManipLineSize)
-      DN_COPY(ImagePlaneSize) DN_COPY(SplatDrawMode) DN_COPY(AntiAliasing) DN_COPY(ExtraDisplayFlag)
-      DN_COPY(DrawAxis) DN_COPY(GLPointSize) DN_COPY(GLLineSize) DN_COPY(TextureCompression)
-      DN_COPY(TextureCacheSize) DN_COPY(MaxExtractTextureSize) DN_COPY(UnfoldTextureUsed)
-      DN_COPY(PreSortTexShots) DN_COPY(DegreesPerTexture) DN_COPY(EdgeAngle) DN_COPY(SnappingTolerance)
-      DN_COPY(DistMeasurementUnits) DN_COPY(AngleMeasurementUnits) DN_COPY(MeasurementNbDecimals)
-      break;
-    case 5:
-      DN_COPY(ObjectTextureSize) DN_COPY(HighlightColor) DN_COPY(VerticalPolygonColor)
-      break;
+      DN_COPY(ActiveHandleColor)
+      DN_COPY(CameraColor) DN_COPY(LocatorColor) DN_COPY(MarkerColor) DN_COPY(ToolColor) DN_COPY(XAxisColor)
+          DN_COPY(YAxisColor) DN_COPY(ZAxisColor) DN_COPY(WireframeColor) DN_COPY(ConstraintColor) DN_COPY(RulerColor)
+              DN_COPY(MagnifierEnable) DN_COPY(MagnifierSize) DN_COPY(MagnifierZoom) DN_COPY(HighResidual)
+                  DN_COPY(LowResidual) DN_COPY(TextureEditor) DN_COPY(UpAxis) DN_COPY(ProgressiveCalibration)
+                      DN_COPY(LockAtNearestCam) DN_COPY(InvertZoomWheel) DN_COPY(FreeOrbit) DN_COPY(ManipSize)
+                          DN_COPY(ManipLineSize) DN_COPY(ImagePlaneSize) DN_COPY(SplatDrawMode) DN_COPY(AntiAliasing)
+                              DN_COPY(ExtraDisplayFlag) DN_COPY(DrawAxis) DN_COPY(GLPointSize) DN_COPY(GLLineSize)
+                                  DN_COPY(TextureCompression) DN_COPY(TextureCacheSize) DN_COPY(MaxExtractTextureSize)
+                                      DN_COPY(UnfoldTextureUsed) DN_COPY(PreSortTexShots) DN_COPY(DegreesPerTexture)
+                                          DN_COPY(EdgeAngle) DN_COPY(SnappingTolerance) DN_COPY(DistMeasurementUnits)
+                                              DN_COPY(AngleMeasurementUnits) DN_COPY(MeasurementNbDecimals) break;
+    case 5: DN_COPY(ObjectTextureSize) DN_COPY(HighlightColor) DN_COPY(VerticalPolygonColor) break;
     default: break;
   }
 }
 #undef DN_COPY
 
 // Change codes of the scene-graph preferences that differ between the sets.
-void CollectSceneGraphChanges(const CdnPreferences& now, const CdnPreferences& old,
-                              std::set<std::int32_t>& codes) {
+void CollectSceneGraphChanges(const CdnPreferences& now, const CdnPreferences& old, std::set<std::int32_t>& codes) {
 #define DN_SG(code, Name) \
   if (!(now.Get##Name() == old.Get##Name())) codes.insert(code);
-  DN_SG(0, ActiveHandleColor) DN_SG(1, CameraColor) DN_SG(2, LocatorColor) DN_SG(3, MarkerColor)
-  DN_SG(4, GuidingLinesColor) DN_SG(5, ToolColor) DN_SG(6, XAxisColor) DN_SG(7, YAxisColor)
-  DN_SG(8, ZAxisColor) DN_SG(9, WireframeColor) DN_SG(10, MultiAxisColor) DN_SG(11, ConstraintColor)
-  DN_SG(12, RulerColor) DN_SG(13, MagnifierEnable) DN_SG(14, MagnifierSize) DN_SG(15, MagnifierZoom)
-  DN_SG(16, TextureEditor) DN_SG(17, WorkingDir) DN_SG(18, UpAxis) DN_SG(19, EdgeAngle)
-  DN_SG(20, SnappingTolerance) DN_SG(21, QuickZoomFactor) DN_SG(22, CleanTmpDirOnExit)
-  DN_SG(23, Display32BitsHDR) DN_SG(24, ExposureStep) DN_SG(25, LockAtNearestCam)
-  DN_SG(26, InvertZoomWheel) DN_SG(27, FreeOrbit) DN_SG(28, ProgressiveCalibration)
-  DN_SG(29, HighResidual) DN_SG(30, LowResidual) DN_SG(31, ManipSize) DN_SG(32, ManipLineSize)
-  DN_SG(33, SplatDrawMode) DN_SG(34, ImagePlaneSize) DN_SG(35, TextureProxySize) DN_SG(36, AntiAliasing)
-  DN_SG(37, ExtraDisplayFlag) DN_SG(38, GLPointSize) DN_SG(38, GLLineSize) DN_SG(39, TextureCacheSize)
-  DN_SG(40, TextureCompression) DN_SG(41, DraftMeshDisplay) DN_SG(42, MeshThickness)
-  DN_SG(43, MaxExtractTextureSize) DN_SG(44, UnfoldTextureUsed) DN_SG(45, PreSortTexShots)
-  DN_SG(46, DegreesPerTexture) DN_SG(47, DistMeasurementUnits) DN_SG(48, AngleMeasurementUnits)
-  DN_SG(49, MeasurementNbDecimals)
+  DN_SG(0, ActiveHandleColor)
+  DN_SG(1, CameraColor) DN_SG(2, LocatorColor) DN_SG(3, MarkerColor) DN_SG(4, GuidingLinesColor) DN_SG(5, ToolColor)
+      DN_SG(6, XAxisColor) DN_SG(7, YAxisColor) DN_SG(8, ZAxisColor) DN_SG(9, WireframeColor) DN_SG(10, MultiAxisColor)
+          DN_SG(11, ConstraintColor) DN_SG(12, RulerColor) DN_SG(13, MagnifierEnable) DN_SG(14, MagnifierSize) DN_SG(
+              15, MagnifierZoom) DN_SG(16, TextureEditor) DN_SG(17, WorkingDir) DN_SG(18, UpAxis) DN_SG(19, EdgeAngle)
+              DN_SG(20, SnappingTolerance) DN_SG(21, QuickZoomFactor) DN_SG(22, CleanTmpDirOnExit)
+                  DN_SG(23, Display32BitsHDR) DN_SG(24, ExposureStep) DN_SG(25, LockAtNearestCam)
+                      DN_SG(26, InvertZoomWheel) DN_SG(27, FreeOrbit) DN_SG(28, ProgressiveCalibration)
+                          DN_SG(29, HighResidual) DN_SG(30, LowResidual) DN_SG(31, ManipSize) DN_SG(32, ManipLineSize)
+                              DN_SG(33, SplatDrawMode) DN_SG(34, ImagePlaneSize) DN_SG(35, TextureProxySize)
+                                  DN_SG(36, AntiAliasing) DN_SG(37, ExtraDisplayFlag) DN_SG(38, GLPointSize)
+                                      DN_SG(38, GLLineSize) DN_SG(39, TextureCacheSize) DN_SG(40, TextureCompression)
+                                          DN_SG(41, DraftMeshDisplay) DN_SG(42, MeshThickness)
+                                              DN_SG(43, MaxExtractTextureSize) DN_SG(44, UnfoldTextureUsed)
+                                                  DN_SG(45, PreSortTexShots) DN_SG(46, DegreesPerTexture)
+                                                      DN_SG(47, DistMeasurementUnits) DN_SG(48, AngleMeasurementUnits)
+                                                          DN_SG(49, MeasurementNbDecimals)
 #undef DN_SG
 }
 
@@ -281,14 +310,12 @@ bool ProxyDiffers(const CdnPreferences& a, const CdnPreferences& b) {
          a.GetProxyAutomaticScript() != b.GetProxyAutomaticScript() ||
          !(a.GetProxyAutomaticScriptAddress() == b.GetProxyAutomaticScriptAddress()) ||
          !(a.GetProxyLogin() == b.GetProxyLogin()) || !(a.GetProxyPasswd() == b.GetProxyPasswd()) ||
-         a.GetProxyServer() != b.GetProxyServer() ||
-         !(a.GetProxyServerAddress() == b.GetProxyServerAddress()) ||
+         a.GetProxyServer() != b.GetProxyServer() || !(a.GetProxyServerAddress() == b.GetProxyServerAddress()) ||
          a.GetProxyServerPort() != b.GetProxyServerPort();
 }
 
 // Publishes a notifier of the kind when the condition holds.
-template <class Notifier>
-void PublishIf(bool condition) {
+template <class Notifier> void PublishIf(bool condition) {
   if (!condition) return;
   Notifier notifier;
   CdnPublisher::Publish(&notifier);
@@ -488,7 +515,8 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     case 159: e.SetProxyAutomaticScriptAddress(record.GetText()); break;
     case 160:
       e.SetProxyServer(record.IsChecked());
-      for (int n : {161, 162, 163}) RefreshItem(Item(n));
+      for (int n : {161, 162, 163})
+        RefreshItem(Item(n));
       break;
     case 161: e.SetProxyServerAddress(record.GetText()); break;
     case 163:
@@ -506,9 +534,7 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
       RefreshItem(Item(179));
       RefreshItem(Item(190));
       break;
-    case 183:
-      m_selectedIds = record.HasValueList() ? record.GetValueList() : std::vector<std::int32_t>();
-      break;
+    case 183: m_selectedIds = record.HasValueList() ? record.GetValueList() : std::vector<std::int32_t>(); break;
     case 190:
       e.SetUseEnblend(record.IsChecked());
       RefreshItem(Item(179));
@@ -563,8 +589,7 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
     if (id == Item(162)) record.SetEnabled(e.GetProxyServer());
     return;
   }
-  if (const RealRangeRow* row = FindExtendedRow(kRealRangeRows, id))
-    return record.SetDoubleValue((e.*row->row.get)());
+  if (const RealRangeRow* row = FindExtendedRow(kRealRangeRows, id)) return record.SetDoubleValue((e.*row->row.get)());
 
   switch (id - 2000000) {
     case 12:
@@ -588,8 +613,8 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
       // Megabytes of the cache budget at the edited share, scaled from the
       // current budget; a live share of 0 has no budget to scale from.
       const std::int32_t live = m_live.GetCacheSize();
-      const double budget = live > 0 ? static_cast<double>(e.GetCacheSize()) / live * GetCacheManager().GetBudget()
-                                     : 0.0;
+      const double budget =
+          live > 0 ? static_cast<double>(e.GetCacheSize()) / live * GetCacheManager().GetBudget() : 0.0;
       record.SetIntValue(static_cast<std::int32_t>(budget / 1048576.0));
       record.SetReadOnly(true);
       break;
@@ -632,9 +657,7 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
       record.SetEnabled(true);
       record.SetChecked(true);
       break;
-    case 80:
-      FillList(record, {Tr(512, "Small"), Tr(1024, "Medium"), Tr(2048, "Large"), Tr(9999, "Maximum")});
-      break;
+    case 80: FillList(record, {Tr(512, "Small"), Tr(1024, "Medium"), Tr(2048, "Large"), Tr(9999, "Maximum")}); break;
     case 103:
       record.SetText(e.GetWorkingDir());
       record.SetReadOnly(true);
@@ -658,9 +681,7 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
     case 116: record.SetChoice(e.GetManipSize()); break;
     case 118: FillList(record, {Num(0, 256), Num(1, 512), Num(2, 1024), Num(3, 2048)}); break;
     case 120: FillList(record, {Tr(0, "Static"), Tr(1, "Dynamic")}); break;
-    case 122:
-      FillList(record, {Num(10, 10), Num(25, 25), Num(50, 50), Num(75, 75), Num(100, 100)});
-      break;
+    case 122: FillList(record, {Num(10, 10), Num(25, 25), Num(50, 50), Num(75, 75), Num(100, 100)}); break;
     case 134:
       FillList(record, {Raw(0, "mm"), Raw(1, "cm"), Raw(2, "m"), Raw(3, "km"), Raw(4, "inches"), Raw(5, "feet"),
                         Raw(6, "miles")});
@@ -672,9 +693,7 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
       break;
     }
     case 137: FillList(record, {Raw(7, "rad"), Raw(8, "deg"), Raw(9, "gr")}); break;
-    case 139:
-      FillList(record, {Num(0, 0), Num(1, 1), Num(2, 2), Num(3, 3), Num(4, 4), Num(5, 5)});
-      break;
+    case 139: FillList(record, {Num(0, 0), Num(1, 1), Num(2, 2), Num(3, 3), Num(4, 4), Num(5, 5)}); break;
     case 149:
       record.SetDoubleValue(e.GetHDRExpositionStep());
       record.SetReadOnly(true);
@@ -683,8 +702,8 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
     case 151:
     case 152:
     case 153: {
-      const std::int32_t values[] = {e.GetHDRMagnifierSize(), e.GetHDRMagnifierZoom(),
-                                     e.GetHDRMagnifierToneMapSize(), e.GetHDRDisplayMode()};
+      const std::int32_t values[] = {e.GetHDRMagnifierSize(), e.GetHDRMagnifierZoom(), e.GetHDRMagnifierToneMapSize(),
+                                     e.GetHDRDisplayMode()};
       record.SetIntValue(values[id - Item(150)]);
       record.SetReadOnly(true);
       break;
@@ -737,11 +756,13 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
       break;
     case 183:
       record.ClearValueList();
-      for (std::int32_t selected : m_selectedIds) record.AddListValue(selected);
+      for (std::int32_t selected : m_selectedIds)
+        record.AddListValue(selected);
       break;
     case 184:
       record.ResetNamedValues();
-      for (const auto& [key, name] : m_catalogue) record.SetNamedString(key, name);
+      for (const auto& [key, name] : m_catalogue)
+        record.SetNamedString(key, name);
       break;
     case 190: {
       const bool possible = !e.GetBlendingSoftware().IsEmpty() && e.GetMultiTiff() && m_multiTiffAllowed;
@@ -753,9 +774,12 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
     case 193: {
       int choice = 0;
       switch (e.GetObjectTextureSize()) {
-        case 50: case 1024: choice = 1; break;
-        case 100: case 2048: choice = 2; break;
-        case 200: case 4096: choice = 3; break;
+        case 50:
+        case 1024: choice = 1; break;
+        case 100:
+        case 2048: choice = 2; break;
+        case 200:
+        case 4096: choice = 3; break;
         default: choice = 0; break;
       }
       record.SetChoice(choice);
@@ -812,18 +836,21 @@ void CdnPreferencesKernel::ResetJPEGOptions() {
   m_edited.SetJPEGOptimize(false);
   m_edited.SetJPEGProgressive(false);
   m_edited.SetJPEGSmoothing(0);
-  for (int n : {171, 172, 173, 174, 212}) RefreshItem(Item(n));
+  for (int n : {171, 172, 173, 174, 212})
+    RefreshItem(Item(n));
 }
 
 void CdnPreferencesKernel::ResetPNGOptions() {
   m_edited.SetPNGCompression(6);
   m_edited.SetPNGInterlace(false);
-  for (int n : {175, 176, 213}) RefreshItem(Item(n));
+  for (int n : {175, 176, 213})
+    RefreshItem(Item(n));
 }
 
 void CdnPreferencesKernel::ResetTGAOptions() {
   m_edited.SetTGACompression(false);
-  for (int n : {177, 214}) RefreshItem(Item(n));
+  for (int n : {177, 214})
+    RefreshItem(Item(n));
 }
 
 void CdnPreferencesKernel::ResetTIFFOptions() {
@@ -831,24 +858,29 @@ void CdnPreferencesKernel::ResetTIFFOptions() {
   m_edited.SetTIFFStrip(true);
   m_edited.SetUseEnblend(false);
   m_edited.SetMultiTiff(false);
-  for (int n : {178, 179, 215}) RefreshItem(Item(n));
+  for (int n : {178, 179, 215})
+    RefreshItem(Item(n));
 }
 
 void CdnPreferencesKernel::ResetVE3VOptions() {
   m_edited.SetVE3VQuality(75);
   m_edited.SetVE3VGeometryQuality(100);
-  for (int n : {181, 182, 216}) RefreshItem(Item(n));
+  for (int n : {181, 182, 216})
+    RefreshItem(Item(n));
 }
 
 void CdnPreferencesKernel::ClearSelectedIds() {
   m_selectedIds.clear();
-  for (int n : {183, 217}) RefreshItem(Item(n));
+  for (int n : {183, 217})
+    RefreshItem(Item(n));
 }
 
 void CdnPreferencesKernel::SelectAllIds() {
   m_selectedIds.clear();
-  for (const auto& entry : m_catalogue) m_selectedIds.push_back(entry.first);
-  for (int n : {183, 217}) RefreshItem(Item(n));
+  for (const auto& entry : m_catalogue)
+    m_selectedIds.push_back(entry.first);
+  for (int n : {183, 217})
+    RefreshItem(Item(n));
 }
 
 // ---- dialog items ---------------------------------------------------------
@@ -875,7 +907,8 @@ void CdnPreferencesKernel::BeginItem(std::int32_t itemId) {
 void CdnPreferencesKernel::CommitWholeSet() {
   const CdnPreferences& now = m_edited;
   const CdnPreferences& old = m_live;
-  const bool textures3D = now.Get3DTextureSize() != old.Get3DTextureSize() || now.GetEqualization() != old.GetEqualization();
+  const bool textures3D =
+      now.Get3DTextureSize() != old.Get3DTextureSize() || now.GetEqualization() != old.GetEqualization();
   const bool textures2D = now.Get2DTextureSize() != old.Get2DTextureSize();
   if (now.GetCacheSize() != old.GetCacheSize()) SetCacheShare(now.GetCacheSize());
   CdnSgPrefsChangeNotifier sceneGraph;
@@ -961,7 +994,8 @@ void CdnPreferencesKernel::OpenPreferencesFile(const CdnString& path) {
   BeginItem(Item(1));
   if (HasDataServer()) {
     RefreshItem(Item(12));
-    for (std::int32_t id = Item(15); id <= Item(167); ++id) RefreshItem(id);
+    for (std::int32_t id = Item(15); id <= Item(167); ++id)
+      RefreshItem(id);
   }
   SetCacheShare(m_live.GetCacheSize());
 

@@ -46,14 +46,42 @@ CdnPreferences GoldenSet() {
 
 // The preferences of the set that the document does not hold, in list order.
 std::vector<std::string> NotInDocument() {
-  return {"3DBackgroundColorTop", "3DBackgroundColorBottom", "Display32BitsHDR", "DraftMeshDisplay",
-          "MeshThickness", "GeneralInfo", "GpuLinearBlend", "GpuTileSize", "GpuUseCompression", "UseStyleSheet",
-          "StyleSheetFile", "GLPointSize", "GLLineSize", "DrawAxis", "DisplayPoints", "DisplayCameras",
-          "DisplaySplat", "UseImagePlaneForVisibility", "QuickZoomFactor", "NavigationIndex",
-          "ModifierForCameraView", "SynchroOnLeave", "SynchroOnSave", "ProxyAutomaticDetection",
-          "ProxyAutomaticScript", "ProxyAutomaticScriptAddress", "ProxyServer", "ProxyServerAddress",
-          "ProxyServerPort", "ProxyAuthentication", "ProxyLogin", "ProxyPasswd", "SphericalPreviewMode",
-          "FormatGroupFlag", "ExtraDisplayFlag", "HDRDisplayMode"};
+  return {"3DBackgroundColorTop",
+          "3DBackgroundColorBottom",
+          "Display32BitsHDR",
+          "DraftMeshDisplay",
+          "MeshThickness",
+          "GeneralInfo",
+          "GpuLinearBlend",
+          "GpuTileSize",
+          "GpuUseCompression",
+          "UseStyleSheet",
+          "StyleSheetFile",
+          "GLPointSize",
+          "GLLineSize",
+          "DrawAxis",
+          "DisplayPoints",
+          "DisplayCameras",
+          "DisplaySplat",
+          "UseImagePlaneForVisibility",
+          "QuickZoomFactor",
+          "NavigationIndex",
+          "ModifierForCameraView",
+          "SynchroOnLeave",
+          "SynchroOnSave",
+          "ProxyAutomaticDetection",
+          "ProxyAutomaticScript",
+          "ProxyAutomaticScriptAddress",
+          "ProxyServer",
+          "ProxyServerAddress",
+          "ProxyServerPort",
+          "ProxyAuthentication",
+          "ProxyLogin",
+          "ProxyPasswd",
+          "SphericalPreviewMode",
+          "FormatGroupFlag",
+          "ExtraDisplayFlag",
+          "HDRDisplayMode"};
 }
 
 class PreferencesDocument : public ::testing::Test {
@@ -109,8 +137,7 @@ TEST_F(PreferencesDocument, LookupRules) {
     int jpegQuality;
   } cases[] = {
       {"last of two wins",
-       "<DNML><PREFS><VINT n=\"JPEG-Quality\" v=\"10\"/><VINT n=\"JPEG-Quality\" v=\"20\"/></PREFS></DNML>", true,
-       20},
+       "<DNML><PREFS><VINT n=\"JPEG-Quality\" v=\"10\"/><VINT n=\"JPEG-Quality\" v=\"20\"/></PREFS></DNML>", true, 20},
       {"other tag ignored", "<DNML><PREFS><VBOOL n=\"JPEG-Quality\" v=\"1\"/></PREFS></DNML>", true, 85},
       {"no PREFS", "<DNML/>", true, 85},
       {"case matters", "<DNML><PREFS><VINT n=\"jpeg-quality\" v=\"10\"/></PREFS></DNML>", true, 85},

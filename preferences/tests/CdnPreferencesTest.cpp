@@ -25,7 +25,9 @@ TEST(CdnPreferences, ListHoldsEveryPreferenceOnceWithItsSettingsGroup) {
   int prefKernel = 0, proxy = 0, none = 0;
   for (const auto& f : CdnPreferences::GetFields()) {
     EXPECT_TRUE(keys.insert(f.key).second) << f.key;
-    (f.group == CdnPreferences::kPrefKernelGroup ? prefKernel : f.group == CdnPreferences::kProxyGroup ? proxy : none)++;
+    (f.group == CdnPreferences::kPrefKernelGroup ? prefKernel
+     : f.group == CdnPreferences::kProxyGroup    ? proxy
+                                                 : none)++;
   }
   EXPECT_EQ(prefKernel, 169);
   EXPECT_EQ(proxy, 9);
@@ -90,10 +92,11 @@ TEST(CdnPreferences, ResetKeepsUserNotesAndRestoresTheRest) {
   EXPECT_EQ(p.GetCleanTmpDirOnExit(), changed.GetCleanTmpDirOnExit());
   EXPECT_EQ(p.GetQTOptimalDefFov(), changed.GetQTOptimalDefFov());
   EXPECT_EQ(p.GetOrganization(), QStringLiteral("Org/Name"));
-  const std::set<std::string> kept = {"NoteArtist",  "NoteAuthor",      "NoteCopyright",     "NoteCreationDate",
-                                      "NoteDescription", "NoteFullName", "QTPreviewFile",     "CleanTmpDirOnExit",
-                                      "QTOptimalDefFov"};
-  for (const std::string& key : DifferingKeys(p, defaults)) EXPECT_TRUE(kept.count(key)) << key;
+  const std::set<std::string> kept = {"NoteArtist",       "NoteAuthor",        "NoteCopyright",
+                                      "NoteCreationDate", "NoteDescription",   "NoteFullName",
+                                      "QTPreviewFile",    "CleanTmpDirOnExit", "QTOptimalDefFov"};
+  for (const std::string& key : DifferingKeys(p, defaults))
+    EXPECT_TRUE(kept.count(key)) << key;
 }
 
 TEST(CdnPreferences, ColourIsHeldBlueGreenRed) {

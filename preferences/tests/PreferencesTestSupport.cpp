@@ -89,7 +89,8 @@ void NotificationRecorder::OnNotify(CdnNotifier* notifier) {
 
 std::vector<std::int32_t> NotificationRecorder::SubIds() const {
   std::vector<std::int32_t> ids;
-  for (const auto& r : received) ids.push_back(r.second);
+  for (const auto& r : received)
+    ids.push_back(r.second);
   return ids;
 }
 

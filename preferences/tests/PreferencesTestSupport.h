@@ -45,7 +45,8 @@ public:
 class NotificationRecorder : public CdnSubscriber {
 public:
   explicit NotificationRecorder(std::initializer_list<std::int32_t> types) {
-    for (std::int32_t t : types) Subscribe(t);
+    for (std::int32_t t : types)
+      Subscribe(t);
   }
   void OnNotify(CdnNotifier* notifier) override;
   std::vector<std::int32_t> SubIds() const;

@@ -277,8 +277,7 @@ CdnMatrix44 AsMatrix(const std::array<double, 16>& a) {
 
 void CsgCamera::WorldToNdc(double p[4]) const {
   (GetWorldInverse() * AsMatrix(GetProjectionMatrix())).Transform(p);
-  if (std::fabs(p[3]) <= 1e-10)
-    p[3] = 1;
+  if (std::fabs(p[3]) <= 1e-10) p[3] = 1;
   p[0] /= p[3];
   p[1] /= p[3];
   p[2] /= p[3];
@@ -319,7 +318,6 @@ void CsgCamera::FreezeImageCorners() {
 
 CsgCamera* FindCameraOfShot(std::int32_t shotId, CdnDatabase& database) {
   for (auto it = database.GetEntityIterator(); !it.IsDone(); it.Next())
-    if (auto* camera = dynamic_cast<CsgCamera*>(it.Current()); camera && camera->GetShotId() == shotId)
-      return camera;
+    if (auto* camera = dynamic_cast<CsgCamera*>(it.Current()); camera && camera->GetShotId() == shotId) return camera;
   return nullptr;
 }

@@ -43,7 +43,10 @@ public:
   int GetImageWidth() const { return imageWidth; }
   int GetImageHeight() const { return imageHeight; }
   // The photograph's size alone (SetImage sets it with the texture).
-  void SetImageSize(int width, int height) { imageWidth = width; imageHeight = height; }
+  void SetImageSize(int width, int height) {
+    imageWidth = width;
+    imageHeight = height;
+  }
   const CdnString& GetImagePath() const { return imagePath; }
   void GetImageWindow(double& l, double& r, double& b, double& t) const;
   void SetImageWindow(double l, double r, double b, double t);
@@ -77,8 +80,8 @@ public:
 
   // Attaches a photograph (GL: releases the current texture through the
   // context's port and generates a new texture name).
-  void SetImage(const CdnString& path, double l, double r, double b, double t, int width, int height,
-                std::int32_t shot, CsgDrawContext* ctx);
+  void SetImage(const CdnString& path, double l, double r, double b, double t, int width, int height, std::int32_t shot,
+                CsgDrawContext* ctx);
   void SetCamParams(const CdnCamParam& record);
 
   CdnVect2<double> UndistortPixel(const CdnVect2<double>& pixel) const;

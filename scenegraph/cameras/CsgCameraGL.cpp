@@ -36,8 +36,7 @@ void PixelRect(const CdnVect2<int>& pixel, int size, int rect[4]) {
 }  // namespace
 
 void CsgCamera::LoadPickRectMatrix(CsgDrawContext* ctx, const int rect[4]) {
-  if (ctx && ctx->GetPort())
-    ctx->GetPort()->MakeCurrent();
+  if (ctx && ctx->GetPort()) ctx->GetPort()->MakeCurrent();
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   LoadPick(*this, rect, viewport);
@@ -49,10 +48,8 @@ void CsgCamera::LoadPickMatrix(CsgDrawContext* ctx, const CdnVect2<int>& pixel, 
   LoadPickRectMatrix(ctx, rect);
 }
 
-void CsgCamera::LoadPickMatrixAround(CsgDrawContext* ctx, const CdnVect2<int>& pixel, const int viewport[4],
-                                     int size) {
-  if (ctx && ctx->GetPort())
-    ctx->GetPort()->MakeCurrent();
+void CsgCamera::LoadPickMatrixAround(CsgDrawContext* ctx, const CdnVect2<int>& pixel, const int viewport[4], int size) {
+  if (ctx && ctx->GetPort()) ctx->GetPort()->MakeCurrent();
   int rect[4];
   PixelRect(pixel, size, rect);
   const GLint vp[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
@@ -63,8 +60,7 @@ void CsgCamera::SetImage(const CdnString& path, double l, double r, double b, do
                          std::int32_t shot, CsgDrawContext* ctx) {
   imagePath = path;
   SetImageWindow(l, r, b, t);
-  if (texture && ctx && ctx->GetPort())
-    ctx->GetPort()->ReleaseTexture(texture);
+  if (texture && ctx && ctx->GetPort()) ctx->GetPort()->ReleaseTexture(texture);
   GLuint name = 0;
   glGenTextures(1, &name);
   texture = name;

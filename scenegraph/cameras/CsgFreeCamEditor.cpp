@@ -37,8 +37,7 @@ CdnVect3<double> EulerXYZFromQuaternion(const CdnQuaternion& q) {
     const double x2 = x <= kNearPi ? x + kPi : x - kPi;
     const double y2 = y >= -kNearPi ? kPi - y : -kPi - y;
     const double z2 = z <= kNearPi ? z + kPi : z - kPi;
-    if (std::fabs(x2) + std::fabs(y2) + std::fabs(z2) < std::fabs(x) + std::fabs(y) + std::fabs(z))
-      return {x2, y2, z2};
+    if (std::fabs(x2) + std::fabs(y2) + std::fabs(z2) < std::fabs(x) + std::fabs(y) + std::fabs(z)) return {x2, y2, z2};
     return {x, y, z};
   }
   return {std::atan2(-m(1, 2), m(1, 1)), std::atan2(-m(2, 0), s), 0.0};
@@ -66,7 +65,9 @@ void CsgFreeCamEditor::SetAspectRatio(double aspect) {
   camera->SetProjectionWindow(aspect * b, aspect * t, b, t, n, f);
 }
 
-void CsgFreeCamEditor::Pan(double dx, double dy) { camera->GetTransform().Translate(camera->DirectionToWorld({dx, dy, 0})); }
+void CsgFreeCamEditor::Pan(double dx, double dy) {
+  camera->GetTransform().Translate(camera->DirectionToWorld({dx, dy, 0}));
+}
 
 void CsgFreeCamEditor::Roll(double angle) {
   CsgTransformParams& tr = camera->GetTransform();
@@ -82,8 +83,7 @@ void CsgFreeCamEditor::Orbit(double yaw, double pitch) {
   const int code = CsgCamera::GetUpAxis();
   tr.SetRotation(saved->GetTransform().GetRotation());
   tr.SetRotationContinuous(pitchAngles);
-  if (code >= 0 && code < 6)
-    tr.SetRotationContinuous(AxisAngles(ups[code], yaw));
+  if (code >= 0 && code < 6) tr.SetRotationContinuous(AxisAngles(ups[code], yaw));
 }
 
 void CsgFreeCamEditor::Dolly(double factor) {
@@ -95,8 +95,7 @@ void CsgFreeCamEditor::Dolly(double factor) {
 }
 
 void CsgFreeCamEditor::Trackball(const CdnVect2<double>& from, const CdnVect2<double>& to, double radius) {
-  if (std::hypot(from.x - to.x, from.y - to.y) < 0.0001)
-    return;
+  if (std::hypot(from.x - to.x, from.y - to.y) < 0.0001) return;
   auto lift = [radius](const CdnVect2<double>& p) {
     const double g = std::hypot(p.x, p.y);
     const double h = radius / 1.4142135623730951;
@@ -153,8 +152,7 @@ void CsgFreeCamEditor::AimAt(const Vec& target, const Vec& direction, const Vec&
 void CsgFreeCamEditor::FitSize(double width, double height) {
   double l, r, b, t, n, f;
   camera->GetProjectionWindow(l, r, b, t, n, f);
-  const double distance =
-      std::max(std::fabs(height / 2 / ((t - b) / 2 / n)), std::fabs(width / 2 / ((r - l) / 2 / n)));
+  const double distance = std::max(std::fabs(height / 2 / ((t - b) / 2 / n)), std::fabs(width / 2 / ((r - l) / 2 / n)));
   const double d = camera->GetTargetDistance();
   const double e = d - distance;
   CsgTransformParams& tr = camera->GetTransform();

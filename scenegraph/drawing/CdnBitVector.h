@@ -18,8 +18,7 @@ public:
   }
   bool Get(int i) const { return i >= 0 && i < size && (words[i / 32] & Mask(i)) != 0; }
   void Set(int i, bool value) {
-    if (i < 0 || i >= size)
-      return;
+    if (i < 0 || i >= size) return;
     if (value)
       words[i / 32] |= Mask(i);
     else

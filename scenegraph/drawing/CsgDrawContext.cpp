@@ -35,14 +35,12 @@ CsgDrawContext::~CsgDrawContext() = default;
 
 void CsgDrawContext::SetDrawingMode(int mode, bool markRebuild) {
   m_DrawingMode = mode;
-  if (markRebuild && m_RebuildOnModeChange)
-    m_NeedsRebuild = true;
+  if (markRebuild && m_RebuildOnModeChange) m_NeedsRebuild = true;
 }
 
 void CsgDrawContext::SetRenderTarget(int target) {
   m_RenderTarget = target;
-  if (target % 2 != 0)
-    m_RebuildOnModeChange = false;
+  if (target % 2 != 0) m_RebuildOnModeChange = false;
 }
 
 void CsgDrawContext::SetVendor(const std::string& vendor) {
@@ -52,18 +50,14 @@ void CsgDrawContext::SetVendor(const std::string& vendor) {
 }
 
 float CsgDrawContext::GetPolygonOffsetFactor(double distance) {
-  if (!m_VendorChecked)
-    ProbeVendor();
-  if (m_VendorIsNvidia)
-    return distance > 2000 ? static_cast<float>(4000 / distance) : 2.0f;
-  if (m_VendorIsAti)
-    return static_cast<float>(1 / distance);
+  if (!m_VendorChecked) ProbeVendor();
+  if (m_VendorIsNvidia) return distance > 2000 ? static_cast<float>(4000 / distance) : 2.0f;
+  if (m_VendorIsAti) return static_cast<float>(1 / distance);
   return 1.0f;
 }
 
 std::uint32_t* CsgDrawContext::GetSelectBuffer() {
-  if (!m_SelectBuffer)
-    m_SelectBuffer = std::make_unique<std::uint32_t[]>(kSelectBufferSize);
+  if (!m_SelectBuffer) m_SelectBuffer = std::make_unique<std::uint32_t[]>(kSelectBufferSize);
   return m_SelectBuffer.get();
 }
 
@@ -73,11 +67,9 @@ bool CsgDrawContext::FindHit(int hitCount, std::uint32_t names[2], bool nearest)
   std::size_t at = 0;
   for (int i = 0; i < hitCount; ++i) {
     // A record is 3 + name count entries; stop rather than read past the buffer.
-    if (at + 3 > static_cast<std::size_t>(kSelectBufferSize))
-      break;
+    if (at + 3 > static_cast<std::size_t>(kSelectBufferSize)) break;
     const std::uint32_t count = buffer[at];
-    if (at + 3 + count > static_cast<std::size_t>(kSelectBufferSize))
-      break;
+    if (at + 3 + count > static_cast<std::size_t>(kSelectBufferSize)) break;
     const float depth = static_cast<float>(buffer[at + 1] * 4.656612873077393e-10);
     if (nearest ? depth < best : depth > best) {
       best = depth;
@@ -93,14 +85,12 @@ bool CsgDrawContext::GetNearestHit(int hitCount, std::uint32_t names[2]) { retur
 bool CsgDrawContext::GetFarthestHit(int hitCount, std::uint32_t names[2]) { return FindHit(hitCount, names, false); }
 
 bool CsgDrawContext::GetHits(int hitCount, std::uint32_t (*pairs)[2]) {
-  if (hitCount < 0)
-    return false;
+  if (hitCount < 0) return false;
   const std::uint32_t* buffer = GetSelectBuffer();
   std::size_t at = 0;
   for (int i = 0; i < hitCount; ++i) {
     const std::uint32_t count = at + 3 <= static_cast<std::size_t>(kSelectBufferSize) ? buffer[at] : 0;
-    if (at + 4 + (count ? count - 1 : 0) > static_cast<std::size_t>(kSelectBufferSize))
-      break;
+    if (at + 4 + (count ? count - 1 : 0) > static_cast<std::size_t>(kSelectBufferSize)) break;
     pairs[i][0] = buffer[at + 3];
     pairs[i][1] = buffer[at + 3 + (count ? count - 1 : 0)];
     at += 3 + count;

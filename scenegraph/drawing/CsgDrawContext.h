@@ -43,7 +43,7 @@ public:
   CsgDrawContext(const CsgDrawContext&) = delete;
   CsgDrawContext& operator=(const CsgDrawContext&) = delete;
 
-#define CSG_DC_ACCESSOR(Type, Name) \
+#define CSG_DC_ACCESSOR(Type, Name)           \
   Type Get##Name() const { return m_##Name; } \
   void Set##Name(Type value) { m_##Name = value; }
 
@@ -106,7 +106,10 @@ public:
   void SetDrawManualLocators(bool value) { m_DrawManualLocators = m_DrawUserLines = value; }
   int GetViewportWidth() const { return m_ViewportWidth; }
   int GetViewportHeight() const { return m_ViewportHeight; }
-  void SetViewportSize(int width, int height) { m_ViewportWidth = width; m_ViewportHeight = height; }
+  void SetViewportSize(int width, int height) {
+    m_ViewportWidth = width;
+    m_ViewportHeight = height;
+  }
   int GetDrawingMode() const { return m_DrawingMode; }
   // markRebuild marks NeedsRebuild unless the context is off-screen.
   void SetDrawingMode(int mode, bool markRebuild);
@@ -184,8 +187,8 @@ public:
   CdnMatrix44 GetScreenAlignedMatrix(const CsgTransformed& node) const;
 
   // ---- Overlay drawing (GL; the caller's colour, width and material).
-  void DrawArrow(const CdnVect3<double>& from, const CdnVect3<double>& to, double size, double ratio,
-                 bool startHead, bool shaft);
+  void DrawArrow(const CdnVect3<double>& from, const CdnVect3<double>& to, double size, double ratio, bool startHead,
+                 bool shaft);
   void DrawDashedLine(const CdnVect3<double>& from, const CdnVect3<double>& to, int n, const CdnColor& first,
                       const CdnColor& second, std::uint8_t alpha);
   void DrawUnitCube(bool filled);

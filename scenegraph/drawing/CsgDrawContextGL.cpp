@@ -18,14 +18,12 @@ void Vertex(const Vec& v) { glVertex3d(v.x, v.y, v.z); }
 }  // namespace
 
 void CsgDrawContext::ProbeVendor() {
-  if (m_Port)
-    m_Port->MakeCurrent();
+  if (m_Port) m_Port->MakeCurrent();
   const GLubyte* vendor = glGetString(GL_VENDOR);
   SetVendor(vendor ? reinterpret_cast<const char*>(vendor) : "");
 }
 
-void CsgDrawContext::DrawArrow(const Vec& from, const Vec& to, double size, double ratio, bool startHead,
-                               bool shaft) {
+void CsgDrawContext::DrawArrow(const Vec& from, const Vec& to, double size, double ratio, bool startHead, bool shaft) {
   const Vec dir = Normalised(to - from);
   const Vec e = m_Camera->PointToWorld({0, 0, 0});
   const Vec s1 = Normalised(Cross(dir, Normalised(from - e)));
@@ -76,7 +74,7 @@ void CsgDrawContext::DrawUnitCube(bool filled) {
   if (m_UnitCubeList == 0) {
     m_UnitCubeList = glGenLists(1);
     glNewList(m_UnitCubeList, GL_COMPILE);
-    static const double ring[10][3] = {{-1, 1, -1}, {-1, 1, 1},  {1, 1, 1},   {1, 1, -1},  {-1, 1, -1},
+    static const double ring[10][3] = {{-1, 1, -1},  {-1, 1, 1},  {1, 1, 1},  {1, 1, -1},  {-1, 1, -1},
                                        {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}, {-1, -1, -1}};
     static const double edges[6][3] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {1, 1, -1}, {1, -1, -1}};
     if (filled) {

@@ -17,8 +17,7 @@ CsgMaterialMgr::~CsgMaterialMgr() = default;
 template <class F> void CsgMaterialMgr::ForEach(F&& f) const {
   for (auto it = database->GetMappingGroupIterator(); !it.IsDone(); it.Next())
     if (auto* group = dynamic_cast<CsgMappingGroup*>(it.Current()))
-      if (!f(group))
-        return;
+      if (!f(group)) return;
 }
 
 CsgMappingGroup* CsgMaterialMgr::GetMappingGroup(std::int32_t id) const {
@@ -26,8 +25,7 @@ CsgMappingGroup* CsgMaterialMgr::GetMappingGroup(std::int32_t id) const {
 }
 
 std::int32_t CsgMaterialMgr::GetMaterialOfMappingGroup(std::int32_t id) const {
-  if (id == -1)
-    return -1;
+  if (id == -1) return -1;
   const CsgMappingGroup* group = GetMappingGroup(id);
   return group ? group->GetMaterialId() : -1;
 }
@@ -47,15 +45,13 @@ std::int32_t CsgMaterialMgr::CreateMappingGroupForFaces(CdnEntity* mesh, CdnMate
 }
 
 void CsgMaterialMgr::RenameMappingGroup(std::int32_t id, const CdnString& name) {
-  if (CsgMappingGroup* group = GetMappingGroup(id))
-    group->SetName(name);
+  if (CsgMappingGroup* group = GetMappingGroup(id)) group->SetName(name);
 }
 
 std::int32_t CsgMaterialMgr::AddMappingGroup(CsgMappingGroup* group) { return database->AddMappingGroup(group, true); }
 
 bool CsgMaterialMgr::RestoreMappingGroup(CsgMappingGroup* group, std::int32_t id) {
-  if (database->GetMappingGroup(id))
-    return false;
+  if (database->GetMappingGroup(id)) return false;
   return database->AddMappingGroupWithId(group, id, true);
 }
 
@@ -68,8 +64,7 @@ bool CsgMaterialMgr::DeleteMappingGroup(std::int32_t id) {
 CsgMappingGroup* CsgMaterialMgr::FindMappingGroup(std::int32_t materialId, std::int32_t meshId) const {
   CsgMappingGroup *full = nullptr, *lastOfMesh = nullptr;
   ForEach([&](CsgMappingGroup* g) {
-    if (g->GetMeshId() != meshId)
-      return true;
+    if (g->GetMeshId() != meshId) return true;
     if (g->GetMaterialId() == materialId) {
       full = g;
       return false;
@@ -83,8 +78,7 @@ CsgMappingGroup* CsgMaterialMgr::FindMappingGroup(std::int32_t materialId, std::
 bool CsgMaterialMgr::IsFaceOfMaterial(const CdnMaterial* material, const CdnFace* face) const {
   bool found = false;
   ForEach([&](CsgMappingGroup* g) {
-    if (g->GetMaterialId() == material->GetId() && face->IsOwnedBy(g->GetId()))
-      found = true;
+    if (g->GetMaterialId() == material->GetId() && face->IsOwnedBy(g->GetId())) found = true;
     return true;
   });
   return found;
@@ -104,8 +98,7 @@ void CsgMaterialMgr::GetMappingGroupSelection(CdnBitVector& bits) const {
     ++count;
     return true;
   });
-  if (bits.GetSize() != count)
-    bits.Resize(count);
+  if (bits.GetSize() != count) bits.Resize(count);
   int i = 0;
   ForEach([&](CsgMappingGroup* g) {
     bits.Set(i++, g->IsSelected());
@@ -140,8 +133,7 @@ template <class P> CdnCollection<CsgMappingGroup*> Collect(const CsgMaterialMgr&
   CdnCollection<CsgMappingGroup*> out;
   const CdnCollection<CsgMappingGroup*> all = mgr.GetMappingGroups();
   for (CsgMappingGroup* g : all.Values())
-    if (keep(g))
-      out.Append(g);
+    if (keep(g)) out.Append(g);
   return out;
 }
 }  // namespace
@@ -165,8 +157,7 @@ CdnCollection<CsgMappingGroup*> CsgMaterialMgr::GetMappingGroupsOfMesh(std::int3
 
 void CsgMaterialMgr::CollectMappingGroupsOfMesh(std::int32_t meshId, std::vector<CsgMappingGroup*>& out) const {
   ForEach([&](CsgMappingGroup* g) {
-    if (g->GetMeshId() == meshId)
-      out.push_back(g);
+    if (g->GetMeshId() == meshId) out.push_back(g);
     return true;
   });
 }

@@ -30,8 +30,8 @@ public:
   // Named name, or the mesh's name + "_MG" when name is empty; added with a
   // change notification. Returns the new id.
   std::int32_t CreateMappingGroup(CdnEntity* mesh, CdnMaterial* material, const CdnString& name);
-  std::int32_t CreateMappingGroupForFaces(CdnEntity* mesh, CdnMaterial* material,
-                                          const std::vector<CdnFace*>& faces, const CdnString& name);
+  std::int32_t CreateMappingGroupForFaces(CdnEntity* mesh, CdnMaterial* material, const std::vector<CdnFace*>& faces,
+                                          const CdnString& name);
   void RenameMappingGroup(std::int32_t id, const CdnString& name);
   // Takes ownership; a new id.
   std::int32_t AddMappingGroup(CsgMappingGroup* group);

@@ -31,17 +31,17 @@ public:
   static constexpr int kRecordsPerBlock = 1000;
 
   CdnBlockPool() = default;
-  CdnBlockPool(const CdnBlockPool &) = delete;
-  CdnBlockPool &operator=(const CdnBlockPool &) = delete;
+  CdnBlockPool(const CdnBlockPool&) = delete;
+  CdnBlockPool& operator=(const CdnBlockPool&) = delete;
 
   // Storage for one record.
-  void *Allocate() {
-    Block *block = nullptr;
+  void* Allocate() {
+    Block* block = nullptr;
     if (!m_withFree.empty()) {
       block = *m_withFree.begin();
     } else {
       block = new Block;
-      block->storage = static_cast<unsigned char *>(::operator new(kBytes));
+      block->storage = static_cast<unsigned char*>(::operator new(kBytes));
       // The free list's front is its back: the lowest record is handed out first.
       block->free.reserve(kRecordsPerBlock);
       for (int i = kRecordsPerBlock - 1; i >= 0; --i)
@@ -50,27 +50,25 @@ public:
       m_blocks.emplace(block->LastKey(), block);
       m_withFree.insert(block);
     }
-    unsigned char *record = block->free.back();
+    unsigned char* record = block->free.back();
     block->free.pop_back();
     ++block->live;
     ++m_live;
-    if (block->free.empty())
-      m_withFree.erase(block);
+    if (block->free.empty()) m_withFree.erase(block);
     DN_POOL_UNPOISON(record, RecordSize);
     return record;
   }
 
   // Gives a record back; storage from no block goes to the ordinary heap.
-  void Release(void *pointer) {
-    if (!pointer)
-      return;
-    unsigned char *record = static_cast<unsigned char *>(pointer);
+  void Release(void* pointer) {
+    if (!pointer) return;
+    unsigned char* record = static_cast<unsigned char*>(pointer);
     auto it = m_blocks.lower_bound(reinterpret_cast<std::uintptr_t>(record));
     if (it == m_blocks.end() || record < it->second->storage) {
       ::operator delete(pointer);
       return;
     }
-    Block *block = it->second;
+    Block* block = it->second;
     --m_live;
     if (--block->live == 0) {
       m_withFree.erase(block);
@@ -81,8 +79,7 @@ public:
       return;
     }
     DN_POOL_POISON(record, RecordSize);
-    if (block->free.empty())
-      m_withFree.insert(block);
+    if (block->free.empty()) m_withFree.insert(block);
     block->free.push_back(record);
   }
 
@@ -93,20 +90,20 @@ private:
   static constexpr std::size_t kBytes = RecordSize * kRecordsPerBlock;
 
   struct Block {
-    unsigned char *storage = nullptr;
-    std::vector<unsigned char *> free;
+    unsigned char* storage = nullptr;
+    std::vector<unsigned char*> free;
     int live = 0;
     std::uintptr_t LastKey() const {
       return reinterpret_cast<std::uintptr_t>(storage + (kRecordsPerBlock - 1) * RecordSize);
     }
   };
   struct ByAddress {
-    bool operator()(const Block *a, const Block *b) const {
-      return std::less<const unsigned char *>()(a->storage, b->storage);
+    bool operator()(const Block* a, const Block* b) const {
+      return std::less<const unsigned char*>()(a->storage, b->storage);
     }
   };
 
-  std::map<std::uintptr_t, Block *> m_blocks;  // keyed by the address of the block's last record
-  std::set<Block *, ByAddress> m_withFree;     // blocks with at least one free record
+  std::map<std::uintptr_t, Block*> m_blocks;  // keyed by the address of the block's last record
+  std::set<Block*, ByAddress> m_withFree;     // blocks with at least one free record
   std::size_t m_live = 0;
 };

@@ -12,38 +12,38 @@
 
 class CdnTopoMeshAPI {
 public:
-  explicit CdnTopoMeshAPI(CdnTopoMesh *mesh) : mesh(mesh) {}
+  explicit CdnTopoMeshAPI(CdnTopoMesh* mesh) : mesh(mesh) {}
   virtual ~CdnTopoMeshAPI() = default;
 
-  CdnVertex *AddVertex(double x, double y, double z);
-  CdnVertex *AddVertex(const CdnTopoVect &position) { return AddVertex(position.x, position.y, position.z); }
+  CdnVertex* AddVertex(double x, double y, double z);
+  CdnVertex* AddVertex(const CdnTopoVect& position) { return AddVertex(position.x, position.y, position.z); }
 
   // The edge the side running from a to b of a new face can use, created
   // when missing; null when that side already carries a face. Vertices without
   // half-edges are taken to be new and are appended to the mesh.
-  CdnEdge *MakeEdge(CdnVertex *a, CdnVertex *b);
+  CdnEdge* MakeEdge(CdnVertex* a, CdnVertex* b);
   // A face over the vertices in that order (cycle P0 -> P1 -> ... -> P0, first
   // half-edge from P0 to P1), each corner Pi getting uvs[i] (null allowed).
   // Null when a side is taken or the polygon exists already; what was added
   // before the failure stays. Null, adding nothing, for fewer than three
   // vertices, a repeated vertex, or fewer uvs than vertices.
-  CdnFace *MakeFace(const std::vector<CdnVertex *> &vertices, const std::vector<CdnUV *> &uvs);
+  CdnFace* MakeFace(const std::vector<CdnVertex*>& vertices, const std::vector<CdnUV*>& uvs);
   // The same without texture coordinates; a failure undoes this call's
   // additions (new edges are freed, new vertices leave the list and stay with
   // the caller).
-  CdnFace *MakeFace(const std::vector<CdnVertex *> &vertices);
+  CdnFace* MakeFace(const std::vector<CdnVertex*>& vertices);
   // A face over edges in cycle order; null when one face already lies on all
   // of them, or for fewer than three edges.
-  CdnFace *MakeFace(const std::vector<CdnEdge *> &edges);
+  CdnFace* MakeFace(const std::vector<CdnEdge*>& edges);
 
-  CdnTopoMesh *GetMesh() const { return mesh; }
+  CdnTopoMesh* GetMesh() const { return mesh; }
 
 protected:
-  CdnFace *MakeFaceOverVertices(const std::vector<CdnVertex *> &vertices, const std::vector<CdnUV *> *uvs);
-  CdnEdge *FindOrAddEdge(CdnVertex *a, CdnVertex *b);
+  CdnFace* MakeFaceOverVertices(const std::vector<CdnVertex*>& vertices, const std::vector<CdnUV*>* uvs);
+  CdnEdge* FindOrAddEdge(CdnVertex* a, CdnVertex* b);
 
-  CdnTopoMesh *mesh;
-  std::vector<CdnVertex *> addedVertices;
+  CdnTopoMesh* mesh;
+  std::vector<CdnVertex*> addedVertices;
 };
 
 class CdnTopoMeshCreator : public CdnTopoMeshAPI {

@@ -10,20 +10,19 @@ namespace {
 
 // The pools live for the whole process (never destroyed, so a mesh destroyed
 // during static destruction still finds its pool).
-template <class T> CdnBlockPool<sizeof(T)> &PoolOf() {
-  static auto *pool = new CdnBlockPool<sizeof(T)>;
+template <class T> CdnBlockPool<sizeof(T)>& PoolOf() {
+  static auto* pool = new CdnBlockPool<sizeof(T)>;
   return *pool;
 }
 
-template <class T> void *PoolAllocate(std::size_t size) {
+template <class T> void* PoolAllocate(std::size_t size) {
   return size == sizeof(T) ? PoolOf<T>().Allocate() : ::operator new(size);
 }
 
 // Walks a face's cycle; the guard stops a corrupted cycle from looping forever.
-template <class F> void ForCycle(const CdnHalfEdge *first, F &&visit) {
-  if (!first)
-    return;
-  const CdnHalfEdge *h = first;
+template <class F> void ForCycle(const CdnHalfEdge* first, F&& visit) {
+  if (!first) return;
+  const CdnHalfEdge* h = first;
   std::size_t guard = 0;
   do {
     visit(h);
@@ -33,9 +32,9 @@ template <class F> void ForCycle(const CdnHalfEdge *first, F &&visit) {
 
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
-} // namespace
+}  // namespace
 
-double CdnTriangleAreaAboutCentre(const CdnTopoVect &a, const CdnTopoVect &b, const CdnTopoVect &c) {
+double CdnTriangleAreaAboutCentre(const CdnTopoVect& a, const CdnTopoVect& b, const CdnTopoVect& c) {
   const CdnTopoVect centre = (a + b + c) / 3.0;
   const CdnTopoVect corners[3] = {a, b, c};
   double sum = 0.0;
@@ -45,9 +44,9 @@ double CdnTriangleAreaAboutCentre(const CdnTopoVect &a, const CdnTopoVect &b, co
 }
 
 CdnTopoPoolCounts CdnGetTopoPoolCounts() {
-  return {PoolOf<CdnVertex>().LiveCount(),   PoolOf<CdnHalfEdge>().LiveCount(), PoolOf<CdnEdge>().LiveCount(),
-          PoolOf<CdnFace>().LiveCount(),     PoolOf<CdnVertex>().BlockCount(),  PoolOf<CdnHalfEdge>().BlockCount(),
-          PoolOf<CdnEdge>().BlockCount(),    PoolOf<CdnFace>().BlockCount()};
+  return {PoolOf<CdnVertex>().LiveCount(), PoolOf<CdnHalfEdge>().LiveCount(), PoolOf<CdnEdge>().LiveCount(),
+          PoolOf<CdnFace>().LiveCount(),   PoolOf<CdnVertex>().BlockCount(),  PoolOf<CdnHalfEdge>().BlockCount(),
+          PoolOf<CdnEdge>().BlockCount(),  PoolOf<CdnFace>().BlockCount()};
 }
 
 // ---------------------------------------------------------------------------
@@ -56,44 +55,39 @@ CdnTopoPoolCounts CdnGetTopoPoolCounts() {
 CdnVertex::CdnVertex(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
 CdnVertex::~CdnVertex() = default;
 
-void *CdnVertex::operator new(std::size_t size) { return PoolAllocate<CdnVertex>(size); }
-void CdnVertex::operator delete(void *pointer) { PoolOf<CdnVertex>().Release(pointer); }
+void* CdnVertex::operator new(std::size_t size) { return PoolAllocate<CdnVertex>(size); }
+void CdnVertex::operator delete(void* pointer) { PoolOf<CdnVertex>().Release(pointer); }
 
-void CdnVertex::RemoveHalfEdge(CdnHalfEdge *halfEdge) {
+void CdnVertex::RemoveHalfEdge(CdnHalfEdge* halfEdge) {
   auto it = std::find(halfEdges.begin(), halfEdges.end(), halfEdge);
-  if (it == halfEdges.end())
-    return;
+  if (it == halfEdges.end()) return;
   halfEdges.erase(it);
-  if (firstHalfEdge == halfEdge)
-    firstHalfEdge = halfEdges.empty() ? nullptr : halfEdges.front();
+  if (firstHalfEdge == halfEdge) firstHalfEdge = halfEdges.empty() ? nullptr : halfEdges.front();
 }
 
-void CdnVertex::GetEdges(std::vector<CdnEdge *> &out) const {
-  for (CdnHalfEdge *h : halfEdges)
+void CdnVertex::GetEdges(std::vector<CdnEdge*>& out) const {
+  for (CdnHalfEdge* h : halfEdges)
     out.push_back(h->edge);
 }
 
-void CdnVertex::GetFaces(std::vector<CdnFace *> &out) const {
-  for (CdnHalfEdge *h : halfEdges)
-    if (h->face)
-      out.push_back(h->face);
+void CdnVertex::GetFaces(std::vector<CdnFace*>& out) const {
+  for (CdnHalfEdge* h : halfEdges)
+    if (h->face) out.push_back(h->face);
 }
 
-void CdnVertex::GetFaces(std::vector<const CdnFace *> &out) const {
-  for (const CdnHalfEdge *h : halfEdges)
-    if (h->face)
-      out.push_back(h->face);
+void CdnVertex::GetFaces(std::vector<const CdnFace*>& out) const {
+  for (const CdnHalfEdge* h : halfEdges)
+    if (h->face) out.push_back(h->face);
 }
 
-void CdnVertex::GetEdgesAround(std::vector<CdnEdge *> &out) const {
-  CdnHalfEdge *const first = firstHalfEdge;
-  if (!first)
-    return;
+void CdnVertex::GetEdgesAround(std::vector<CdnEdge*>& out) const {
+  CdnHalfEdge* const first = firstHalfEdge;
+  if (!first) return;
   // A fan never holds more half-edges than the vertex lists; the bound keeps a
   // non-manifold or corrupted fan from looping.
   const std::size_t bound = halfEdges.size() + 1;
-  std::vector<CdnEdge *> collected;
-  CdnHalfEdge *h = first;
+  std::vector<CdnEdge*> collected;
+  CdnHalfEdge* h = first;
   bool open = false;
   for (std::size_t steps = 0; steps < bound; ++steps) {
     collected.push_back(h->edge);
@@ -102,11 +96,10 @@ void CdnVertex::GetEdgesAround(std::vector<CdnEdge *> &out) const {
       break;
     }
     h = h->next->twin;
-    if (h == first)
-      break;
+    if (h == first) break;
   }
   if (open) {
-    CdnHalfEdge *back = first->twin->prev;
+    CdnHalfEdge* back = first->twin->prev;
     if (back) {
       h = back;
       for (std::size_t steps = 0; steps < bound && h->face && h->twin->face; ++steps)
@@ -114,8 +107,7 @@ void CdnVertex::GetEdgesAround(std::vector<CdnEdge *> &out) const {
       collected.clear();
       for (std::size_t steps = 0; steps < bound; ++steps) {
         collected.push_back(h->edge);
-        if (!h->next)
-          break;
+        if (!h->next) break;
         h = h->next->twin;
       }
     }
@@ -124,10 +116,10 @@ void CdnVertex::GetEdgesAround(std::vector<CdnEdge *> &out) const {
 }
 
 CdnTopoVect CdnVertex::GetNormal() const {
-  std::vector<const CdnFace *> faces;
+  std::vector<const CdnFace*> faces;
   GetFaces(faces);
   CdnTopoVect sum;
-  for (const CdnFace *f : faces)
+  for (const CdnFace* f : faces)
     sum += f->GetNormal();
   const double length = sum.Length();
   return length > 0.0 ? sum / length : CdnTopoVect();
@@ -136,14 +128,13 @@ CdnTopoVect CdnVertex::GetNormal() const {
 // ---------------------------------------------------------------------------
 // CdnHalfEdge
 
-CdnHalfEdge::CdnHalfEdge(CdnEdge *edge_, CdnVertex *vertex_) : edge(edge_), vertex(vertex_) {
+CdnHalfEdge::CdnHalfEdge(CdnEdge* edge_, CdnVertex* vertex_) : edge(edge_), vertex(vertex_) {
   vertex->halfEdges.push_back(this);
-  if (!vertex->firstHalfEdge)
-    vertex->firstHalfEdge = this;
+  if (!vertex->firstHalfEdge) vertex->firstHalfEdge = this;
 }
 
-void *CdnHalfEdge::operator new(std::size_t size) { return PoolAllocate<CdnHalfEdge>(size); }
-void CdnHalfEdge::operator delete(void *pointer) { PoolOf<CdnHalfEdge>().Release(pointer); }
+void* CdnHalfEdge::operator new(std::size_t size) { return PoolAllocate<CdnHalfEdge>(size); }
+void CdnHalfEdge::operator delete(void* pointer) { PoolOf<CdnHalfEdge>().Release(pointer); }
 
 void CdnHalfEdge::Reset() {
   face = nullptr;
@@ -152,9 +143,8 @@ void CdnHalfEdge::Reset() {
   vertex = nullptr;
 }
 
-bool CdnHalfEdge::GetUVValue(CdnTopoVect &out) const {
-  if (!uv)
-    return false;
+bool CdnHalfEdge::GetUVValue(CdnTopoVect& out) const {
+  if (!uv) return false;
   out = uv->value;
   return true;
 }
@@ -162,18 +152,17 @@ bool CdnHalfEdge::GetUVValue(CdnTopoVect &out) const {
 // ---------------------------------------------------------------------------
 // CdnEdge
 
-CdnEdge::CdnEdge(CdnVertex *a, CdnVertex *b) {
-  CdnHalfEdge *ha = new CdnHalfEdge(this, a);
-  CdnHalfEdge *hb = new CdnHalfEdge(this, b);
+CdnEdge::CdnEdge(CdnVertex* a, CdnVertex* b) {
+  CdnHalfEdge* ha = new CdnHalfEdge(this, a);
+  CdnHalfEdge* hb = new CdnHalfEdge(this, b);
   ha->twin = hb;
   hb->twin = ha;
   halfEdge = ha;
 }
 
 CdnEdge::~CdnEdge() {
-  if (!halfEdge)
-    return;
-  CdnHalfEdge *twin = halfEdge->twin;
+  if (!halfEdge) return;
+  CdnHalfEdge* twin = halfEdge->twin;
   halfEdge->Reset();
   delete halfEdge;
   if (twin) {
@@ -183,24 +172,24 @@ CdnEdge::~CdnEdge() {
   halfEdge = nullptr;
 }
 
-void *CdnEdge::operator new(std::size_t size) { return PoolAllocate<CdnEdge>(size); }
-void CdnEdge::operator delete(void *pointer) { PoolOf<CdnEdge>().Release(pointer); }
+void* CdnEdge::operator new(std::size_t size) { return PoolAllocate<CdnEdge>(size); }
+void CdnEdge::operator delete(void* pointer) { PoolOf<CdnEdge>().Release(pointer); }
 
-void CdnEdge::GetVertices(CdnVertex *&a, CdnVertex *&b) const {
+void CdnEdge::GetVertices(CdnVertex*& a, CdnVertex*& b) const {
   a = halfEdge->vertex;
   b = halfEdge->twin->vertex;
 }
 
-void CdnEdge::GetFaces(CdnFace *&f1, CdnFace *&f2) const {
+void CdnEdge::GetFaces(CdnFace*& f1, CdnFace*& f2) const {
   f1 = halfEdge->face;
   f2 = halfEdge->twin->face;
 }
 
-CdnHalfEdge *CdnEdge::GetHalfEdgeAt(const CdnVertex *vertex) const {
+CdnHalfEdge* CdnEdge::GetHalfEdgeAt(const CdnVertex* vertex) const {
   return halfEdge->vertex == vertex ? halfEdge : halfEdge->twin;
 }
 
-CdnFace *CdnEdge::GetOtherFace(const CdnFace *face) const {
+CdnFace* CdnEdge::GetOtherFace(const CdnFace* face) const {
   return halfEdge->face == face ? halfEdge->twin->face : halfEdge->face;
 }
 
@@ -218,18 +207,15 @@ CdnTopoVect CdnEdge::GetNormal() const {
     const double length = sum.Length();
     return length > 0.0 ? sum / length : CdnTopoVect();
   }
-  if (f1)
-    return f1->GetNormal();
-  if (f2)
-    return f2->GetNormal();
+  if (f1) return f1->GetNormal();
+  if (f2) return f2->GetNormal();
   return {};
 }
 
 void CdnEdge::UpdateSharpness(double thresholdDegrees) {
   CdnFace *f1 = nullptr, *f2 = nullptr;
   GetFaces(f1, f2);
-  if (!f1 || !f2)
-    return;
+  if (!f1 || !f2) return;
   // Rounding can push the dot product of unit normals just past +-1.
   const double cosine = std::clamp(f1->GetNormal().Dot(f2->GetNormal()), -1.0, 1.0);
   const double angle = std::acos(cosine) * kRadiansToDegrees;
@@ -239,19 +225,17 @@ void CdnEdge::UpdateSharpness(double thresholdDegrees) {
 // ---------------------------------------------------------------------------
 // CdnFace
 
-CdnFace::CdnFace(const std::vector<CdnEdge *> &edges) : sideCount(static_cast<std::int32_t>(edges.size())) {
+CdnFace::CdnFace(const std::vector<CdnEdge*>& edges) : sideCount(static_cast<std::int32_t>(edges.size())) {
   const std::size_t n = edges.size();
-  if (n < 3)
-    return;
-  CdnHalfEdge *lastLinked = nullptr;
+  if (n < 3) return;
+  CdnHalfEdge* lastLinked = nullptr;
   for (std::size_t i = 0; i < n; ++i) {
-    CdnEdge *p = edges[i];
-    CdnEdge *r = edges[(i + 1) % n];
-    CdnVertex *c = GetSharedVertex(p, r);
-    CdnHalfEdge *s = GetHalfEdgeEndingAt(p, c);
-    CdnHalfEdge *q = GetHalfEdgeEndingAt(r, c);
-    if (!s || !q)
-      continue;  // the caller broke the contract: consecutive edges share no vertex
+    CdnEdge* p = edges[i];
+    CdnEdge* r = edges[(i + 1) % n];
+    CdnVertex* c = GetSharedVertex(p, r);
+    CdnHalfEdge* s = GetHalfEdgeEndingAt(p, c);
+    CdnHalfEdge* q = GetHalfEdgeEndingAt(r, c);
+    if (!s || !q) continue;  // the caller broke the contract: consecutive edges share no vertex
     q = q->twin;
     s->next = q;
     q->prev = s;
@@ -264,8 +248,8 @@ CdnFace::CdnFace(const std::vector<CdnEdge *> &edges) : sideCount(static_cast<st
 
 CdnFace::~CdnFace() { Clear(); }
 
-void *CdnFace::operator new(std::size_t size) { return PoolAllocate<CdnFace>(size); }
-void CdnFace::operator delete(void *pointer) { PoolOf<CdnFace>().Release(pointer); }
+void* CdnFace::operator new(std::size_t size) { return PoolAllocate<CdnFace>(size); }
+void CdnFace::operator delete(void* pointer) { PoolOf<CdnFace>().Release(pointer); }
 
 void CdnFace::Clear() {
   firstHalfEdge = nullptr;
@@ -276,7 +260,7 @@ void CdnFace::Clear() {
 CdnTopoVect CdnFace::GetCenter() const {
   CdnTopoVect sum;
   int count = 0;
-  ForCycle(firstHalfEdge, [&](const CdnHalfEdge *h) {
+  ForCycle(firstHalfEdge, [&](const CdnHalfEdge* h) {
     sum += h->vertex->GetPosition();
     ++count;
   });
@@ -285,28 +269,26 @@ CdnTopoVect CdnFace::GetCenter() const {
 
 CdnTopoVect CdnFace::GetNormal() const {
   double nx = 0, ny = 0, nz = 0;
-  ForCycle(firstHalfEdge, [&](const CdnHalfEdge *h) {
-    const CdnVertex *q = h->vertex;
-    const CdnVertex *r = h->next->vertex;
+  ForCycle(firstHalfEdge, [&](const CdnHalfEdge* h) {
+    const CdnVertex* q = h->vertex;
+    const CdnVertex* r = h->next->vertex;
     nx += (q->y - r->y) * (q->z + r->z);
     ny += (q->z - r->z) * (q->x + r->x);
     nz += (q->x - r->x) * (q->y + r->y);
   });
-  if (nx == 0.0 && ny == 0.0 && nz == 0.0)
-    return {};
+  if (nx == 0.0 && ny == 0.0 && nz == 0.0) return {};
   const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
   return {nx / length, ny / length, nz / length};
 }
 
 double CdnFace::GetArea() const {
-  if (!firstHalfEdge)
-    return 0.0;
-  std::vector<CdnVertex *> corners;
+  if (!firstHalfEdge) return 0.0;
+  std::vector<CdnVertex*> corners;
   CollectVertices(corners);
   if (sideCount == 3) {
     const CdnTopoVect c = GetCenter();
     double sum = 0.0;
-    ForCycle(firstHalfEdge, [&](const CdnHalfEdge *h) {
+    ForCycle(firstHalfEdge, [&](const CdnHalfEdge* h) {
       CdnVertex *a = nullptr, *b = nullptr;
       h->edge->GetVertices(a, b);
       sum += 0.5 * (a->GetPosition() - c).Cross(b->GetPosition() - c).Length();
@@ -315,62 +297,52 @@ double CdnFace::GetArea() const {
   }
   CdnTesselator2 tesselator;
   tesselator.Reserve(100);
-  for (CdnVertex *v : corners) {
+  for (CdnVertex* v : corners) {
     const int index = tesselator.AddVertex(v->GetPosition());
     tesselator.SetVertexUserData(index, v);
   }
-  if (!tesselator.Triangulate())
-    return 0.0;
+  if (!tesselator.Triangulate()) return 0.0;
   double area = 0.0;
-  const std::vector<std::int32_t> &t = tesselator.triangles;
+  const std::vector<std::int32_t>& t = tesselator.triangles;
   for (std::size_t i = t.size(); i >= 3; i -= 3) {
-    const auto *a = static_cast<const CdnVertex *>(tesselator.GetVertexUserData(t[i - 3]));
-    const auto *b = static_cast<const CdnVertex *>(tesselator.GetVertexUserData(t[i - 2]));
-    const auto *c = static_cast<const CdnVertex *>(tesselator.GetVertexUserData(t[i - 1]));
+    const auto* a = static_cast<const CdnVertex*>(tesselator.GetVertexUserData(t[i - 3]));
+    const auto* b = static_cast<const CdnVertex*>(tesselator.GetVertexUserData(t[i - 2]));
+    const auto* c = static_cast<const CdnVertex*>(tesselator.GetVertexUserData(t[i - 1]));
     area += CdnTriangleAreaAboutCentre(a->GetPosition(), b->GetPosition(), c->GetPosition());
   }
   return area;
 }
 
-CdnTopoVect CdnFace::GetCornerNormal(const CdnVertex *vertex) const {
-  if (!firstHalfEdge)
-    return {};
-  CdnHalfEdge *const s = GetHalfEdgeAt(vertex);
-  if (!s)
-    return {};
+CdnTopoVect CdnFace::GetCornerNormal(const CdnVertex* vertex) const {
+  if (!firstHalfEdge) return {};
+  CdnHalfEdge* const s = GetHalfEdgeAt(vertex);
+  if (!s) return {};
   // A fan holds at most as many faces as the vertex has half-edges.
   const std::size_t bound = vertex->halfEdges.size() + 1;
   CdnTopoVect sum;
-  CdnHalfEdge *h = s;
+  CdnHalfEdge* h = s;
   int steps = 0;
   for (std::size_t guard = 0; h->face && guard < bound; ++guard) {
     sum += h->face->GetNormal();
-    if (!h->next)
-      break;
+    if (!h->next) break;
     h = h->next->twin;
-    if (h->edge->sharp)
-      break;
+    if (h->edge->sharp) break;
     ++steps;
-    if (h == s)
-      break;
+    if (h == s) break;
   }
-  if (h == s && steps > 0)
-    return sum;
+  if (h == s && steps > 0) return sum;
   h = s;
   for (std::size_t guard = 0; !h->edge->sharp && guard < bound; ++guard) {
     h = h->twin->prev;
-    if (!h || !h->face)
-      break;
+    if (!h || !h->face) break;
     sum += h->face->GetNormal();
-    if (h == s)
-      break;
+    if (h == s) break;
   }
   return sum;
 }
 
-bool CdnFace::ContainsPoint(const CdnTopoVect &point) const {
-  if (!firstHalfEdge)
-    return false;
+bool CdnFace::ContainsPoint(const CdnTopoVect& point) const {
+  if (!firstHalfEdge) return false;
   const CdnTopoVect n = GetNormal();
   const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
   int keep0 = 0, keep1 = 1;  // drop z
@@ -381,7 +353,7 @@ bool CdnFace::ContainsPoint(const CdnTopoVect &point) const {
     keep0 = 0;
     keep1 = 2;
   }
-  std::vector<CdnVertex *> corners;
+  std::vector<CdnVertex*> corners;
   CollectVertices(corners);
   const std::size_t count = corners.size();
   std::vector<double> px(count), py(count);
@@ -395,64 +367,56 @@ bool CdnFace::ContainsPoint(const CdnTopoVect &point) const {
     const double x0 = px[previous], y0 = py[previous];
     const double x1 = px[i], y1 = py[i];
     // A point on a corner lies on the boundary.
-    if (x1 == 0.0 && y1 == 0.0)
-      return false;
+    if (x1 == 0.0 && y1 == 0.0) return false;
     const bool positive = (y1 > 0) != (y0 > 0);
     const bool negative = (y1 < 0) != (y0 < 0);
     if ((positive || negative) && y0 != y1) {
       const double x = (y0 * x1 - y1 * x0) / (y0 - y1);
-      if (positive && x > 0)
-        ++right;
-      if (negative && x < 0)
-        ++left;
+      if (positive && x > 0) ++right;
+      if (negative && x < 0) ++left;
     }
   }
-  if ((right % 2) != (left % 2))
-    return false;
+  if ((right % 2) != (left % 2)) return false;
   return right % 2 == 1;
 }
 
-void CdnFace::CollectVertices(std::vector<CdnVertex *> &out) const {
-  ForCycle(firstHalfEdge, [&](const CdnHalfEdge *h) { out.push_back(h->vertex); });
+void CdnFace::CollectVertices(std::vector<CdnVertex*>& out) const {
+  ForCycle(firstHalfEdge, [&](const CdnHalfEdge* h) { out.push_back(h->vertex); });
 }
 
-void CdnFace::CollectEdges(std::vector<CdnEdge *> &out) const {
-  ForCycle(firstHalfEdge, [&](const CdnHalfEdge *h) { out.push_back(h->edge); });
+void CdnFace::CollectEdges(std::vector<CdnEdge*>& out) const {
+  ForCycle(firstHalfEdge, [&](const CdnHalfEdge* h) { out.push_back(h->edge); });
 }
 
-void CdnFace::CollectHalfEdges(std::vector<CdnHalfEdge *> &out) const {
-  ForCycle(firstHalfEdge, [&](const CdnHalfEdge *h) { out.push_back(const_cast<CdnHalfEdge *>(h)); });
+void CdnFace::CollectHalfEdges(std::vector<CdnHalfEdge*>& out) const {
+  ForCycle(firstHalfEdge, [&](const CdnHalfEdge* h) { out.push_back(const_cast<CdnHalfEdge*>(h)); });
 }
 
-void CdnFace::CollectNeighbours(std::vector<CdnFace *> &out) const {
-  ForCycle(firstHalfEdge, [&](const CdnHalfEdge *h) {
-    CdnFace *other = h->face != this ? h->face : h->twin->face;
-    if (other)
-      out.push_back(other);
+void CdnFace::CollectNeighbours(std::vector<CdnFace*>& out) const {
+  ForCycle(firstHalfEdge, [&](const CdnHalfEdge* h) {
+    CdnFace* other = h->face != this ? h->face : h->twin->face;
+    if (other) out.push_back(other);
   });
 }
 
-CdnHalfEdge *CdnFace::GetHalfEdgeAt(const CdnVertex *vertex) const {
-  CdnHalfEdge *found = nullptr;
-  ForCycle(firstHalfEdge, [&](const CdnHalfEdge *h) {
-    if (!found && h->vertex == vertex)
-      found = const_cast<CdnHalfEdge *>(h);
+CdnHalfEdge* CdnFace::GetHalfEdgeAt(const CdnVertex* vertex) const {
+  CdnHalfEdge* found = nullptr;
+  ForCycle(firstHalfEdge, [&](const CdnHalfEdge* h) {
+    if (!found && h->vertex == vertex) found = const_cast<CdnHalfEdge*>(h);
   });
   return found;
 }
 
 void CdnFace::RebuildCornerUVs() {
   cornerUVs.clear();
-  ForCycle(firstHalfEdge, [&](const CdnHalfEdge *h) {
+  ForCycle(firstHalfEdge, [&](const CdnHalfEdge* h) {
     CdnTopoVect value;
-    if (h->GetUVValue(value))
-      cornerUVs.push_back(value);
+    if (h->GetUVValue(value)) cornerUVs.push_back(value);
   });
 }
 
 bool CdnFace::ReleaseOwner(std::int32_t id) {
-  if (owner != id)
-    return false;
+  if (owner != id) return false;
   owner = -1;
   return true;
 }
@@ -460,49 +424,40 @@ bool CdnFace::ReleaseOwner(std::int32_t id) {
 // ---------------------------------------------------------------------------
 // Free functions
 
-CdnVertex *GetSharedVertex(const CdnEdge *e1, const CdnEdge *e2) {
-  if (!e1 || !e2)
-    return nullptr;
+CdnVertex* GetSharedVertex(const CdnEdge* e1, const CdnEdge* e2) {
+  if (!e1 || !e2) return nullptr;
   CdnVertex *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
   e1->GetVertices(a, b);
   e2->GetVertices(c, d);
-  if (a == c || a == d)
-    return a;
-  if (b == c || b == d)
-    return b;
+  if (a == c || a == d) return a;
+  if (b == c || b == d) return b;
   return nullptr;
 }
 
-CdnHalfEdge *GetHalfEdgeEndingAt(const CdnEdge *edge, const CdnVertex *vertex) {
-  if (!edge || !vertex)
-    return nullptr;
-  if (edge->halfEdge->vertex == vertex)
-    return edge->halfEdge;
-  if (edge->halfEdge->twin->vertex == vertex)
-    return edge->halfEdge->twin;
+CdnHalfEdge* GetHalfEdgeEndingAt(const CdnEdge* edge, const CdnVertex* vertex) {
+  if (!edge || !vertex) return nullptr;
+  if (edge->halfEdge->vertex == vertex) return edge->halfEdge;
+  if (edge->halfEdge->twin->vertex == vertex) return edge->halfEdge->twin;
   return nullptr;
 }
 
-CdnEdge *FindEdge(const CdnVertex *a, const CdnVertex *b) {
-  for (const CdnHalfEdge *h : a->halfEdges) {
+CdnEdge* FindEdge(const CdnVertex* a, const CdnVertex* b) {
+  for (const CdnHalfEdge* h : a->halfEdges) {
     CdnVertex *p = nullptr, *q = nullptr;
     h->edge->GetVertices(p, q);
-    if (p == b || q == b)
-      return h->edge;
+    if (p == b || q == b) return h->edge;
   }
   return nullptr;
 }
 
-CdnFace *FindFaceOfEdges(const std::vector<CdnEdge *> &edges) {
-  if (edges.size() < 2)
-    return nullptr;
-  CdnFace *common = nullptr;
+CdnFace* FindFaceOfEdges(const std::vector<CdnEdge*>& edges) {
+  if (edges.size() < 2) return nullptr;
+  CdnFace* common = nullptr;
   for (std::size_t i = 1; i < edges.size(); ++i) {
     CdnFace *p1 = nullptr, *p2 = nullptr, *c1 = nullptr, *c2 = nullptr;
     edges[i - 1]->GetFaces(p1, p2);
     edges[i]->GetFaces(c1, c2);
-    if ((p1 && p2) || (c1 && c2))
-      return nullptr;
+    if ((p1 && p2) || (c1 && c2)) return nullptr;
     if (c1 && (c1 == p1 || c1 == p2))
       common = c1;
     else if (c2 && (c2 == p1 || c2 == p2))

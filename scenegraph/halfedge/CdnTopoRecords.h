@@ -37,22 +37,22 @@ class CdnVertex {
 public:
   CdnVertex(double x, double y, double z);
   ~CdnVertex();
-  CdnVertex(const CdnVertex &) = delete;
-  CdnVertex &operator=(const CdnVertex &) = delete;
+  CdnVertex(const CdnVertex&) = delete;
+  CdnVertex& operator=(const CdnVertex&) = delete;
 
-  static void *operator new(std::size_t size);
-  static void operator delete(void *pointer);
+  static void* operator new(std::size_t size);
+  static void operator delete(void* pointer);
 
   // Removes the first occurrence; a removed first half-edge is replaced by
   // the first remaining entry, or null.
-  void RemoveHalfEdge(CdnHalfEdge *halfEdge);
+  void RemoveHalfEdge(CdnHalfEdge* halfEdge);
   // The edge of each listed half-edge, in list order.
-  void GetEdges(std::vector<CdnEdge *> &out) const;
+  void GetEdges(std::vector<CdnEdge*>& out) const;
   // The face of each listed half-edge that has one, in list order.
-  void GetFaces(std::vector<CdnFace *> &out) const;
-  void GetFaces(std::vector<const CdnFace *> &out) const;
+  void GetFaces(std::vector<CdnFace*>& out) const;
+  void GetFaces(std::vector<const CdnFace*>& out) const;
   // The edges in fan order; an open fan runs from one boundary edge to the other.
-  void GetEdgesAround(std::vector<CdnEdge *> &out) const;
+  void GetEdgesAround(std::vector<CdnEdge*>& out) const;
   // Normalised sum of the unit normals of the faces; zero without faces or
   // when the normals cancel.
   CdnTopoVect GetNormal() const;
@@ -60,56 +60,56 @@ public:
 
   // Position first and contiguous: drawing code reads it as three doubles.
   double x, y, z;
-  CdnHalfEdge *firstHalfEdge = nullptr;
+  CdnHalfEdge* firstHalfEdge = nullptr;
   std::int32_t stamp = -1;
   std::uint8_t selected = 0;
   std::uint8_t marked = 0;  // display filter of the drawers; no mesh operation sets it
-  std::vector<CdnHalfEdge *> halfEdges;
+  std::vector<CdnHalfEdge*> halfEdges;
 };
 
 class CdnHalfEdge {
 public:
   // Registers itself at the vertex (appended; first half-edge when there was none).
-  CdnHalfEdge(CdnEdge *edge, CdnVertex *vertex);
-  CdnHalfEdge(const CdnHalfEdge &) = delete;
-  CdnHalfEdge &operator=(const CdnHalfEdge &) = delete;
+  CdnHalfEdge(CdnEdge* edge, CdnVertex* vertex);
+  CdnHalfEdge(const CdnHalfEdge&) = delete;
+  CdnHalfEdge& operator=(const CdnHalfEdge&) = delete;
 
-  static void *operator new(std::size_t size);
-  static void operator delete(void *pointer);
+  static void* operator new(std::size_t size);
+  static void operator delete(void* pointer);
 
   void Reset();
-  CdnUV *GetUV() const { return uv; }
-  void SetUV(CdnUV *value) { uv = value; }
+  CdnUV* GetUV() const { return uv; }
+  void SetUV(CdnUV* value) { uv = value; }
   // False without a record; otherwise copies its value.
-  bool GetUVValue(CdnTopoVect &out) const;
+  bool GetUVValue(CdnTopoVect& out) const;
 
-  CdnUV *uv = nullptr;
-  CdnHalfEdge *next = nullptr;
-  CdnHalfEdge *prev = nullptr;
-  CdnHalfEdge *twin = nullptr;
-  CdnFace *face = nullptr;
-  CdnEdge *edge = nullptr;
-  CdnVertex *vertex = nullptr;
+  CdnUV* uv = nullptr;
+  CdnHalfEdge* next = nullptr;
+  CdnHalfEdge* prev = nullptr;
+  CdnHalfEdge* twin = nullptr;
+  CdnFace* face = nullptr;
+  CdnEdge* edge = nullptr;
+  CdnVertex* vertex = nullptr;
 };
 
 class CdnEdge {
 public:
   // The half for a becomes `halfEdge` (it ends at a); its twin ends at b. The
   // caller guarantees a != b.
-  CdnEdge(CdnVertex *a, CdnVertex *b);
+  CdnEdge(CdnVertex* a, CdnVertex* b);
   // Frees both halves; the caller has taken them out of their vertices' lists.
   ~CdnEdge();
-  CdnEdge(const CdnEdge &) = delete;
-  CdnEdge &operator=(const CdnEdge &) = delete;
+  CdnEdge(const CdnEdge&) = delete;
+  CdnEdge& operator=(const CdnEdge&) = delete;
 
-  static void *operator new(std::size_t size);
-  static void operator delete(void *pointer);
+  static void* operator new(std::size_t size);
+  static void operator delete(void* pointer);
 
-  void GetVertices(CdnVertex *&a, CdnVertex *&b) const;
-  void GetFaces(CdnFace *&f1, CdnFace *&f2) const;
+  void GetVertices(CdnVertex*& a, CdnVertex*& b) const;
+  void GetFaces(CdnFace*& f1, CdnFace*& f2) const;
   // `halfEdge` when it ends at the vertex, else its twin (no further check).
-  CdnHalfEdge *GetHalfEdgeAt(const CdnVertex *vertex) const;
-  CdnFace *GetOtherFace(const CdnFace *face) const;
+  CdnHalfEdge* GetHalfEdgeAt(const CdnVertex* vertex) const;
+  CdnFace* GetOtherFace(const CdnFace* face) const;
   bool IsBoundary() const;
   CdnTopoVect GetMidpoint() const;
   CdnTopoVect GetNormal() const;
@@ -117,7 +117,7 @@ public:
   // degrees, is not below the threshold. Unchanged otherwise.
   void UpdateSharpness(double thresholdDegrees);
 
-  CdnHalfEdge *halfEdge = nullptr;
+  CdnHalfEdge* halfEdge = nullptr;
   std::int32_t stamp = -1;
   std::uint8_t selected = 0;
   std::uint8_t marked = 0;
@@ -128,13 +128,13 @@ class CdnFace {
 public:
   // Edges in cycle order, each consecutive pair (and the last with the first)
   // sharing a vertex. Fewer than three edges leave the face unwired.
-  explicit CdnFace(const std::vector<CdnEdge *> &edges);
+  explicit CdnFace(const std::vector<CdnEdge*>& edges);
   ~CdnFace();
-  CdnFace(const CdnFace &) = delete;
-  CdnFace &operator=(const CdnFace &) = delete;
+  CdnFace(const CdnFace&) = delete;
+  CdnFace& operator=(const CdnFace&) = delete;
 
-  static void *operator new(std::size_t size);
-  static void operator delete(void *pointer);
+  static void* operator new(std::size_t size);
+  static void operator delete(void* pointer);
 
   // Forgets the cycle entry and the corner copies; the half-edges are untouched.
   void Clear();
@@ -144,15 +144,15 @@ public:
   double GetArea() const;
   // Sum of the face normals reachable around the corner without crossing a
   // sharp edge (not normalised); zero when the vertex is no corner.
-  CdnTopoVect GetCornerNormal(const CdnVertex *vertex) const;
+  CdnTopoVect GetCornerNormal(const CdnVertex* vertex) const;
   // Strictly inside the polygon (points on the boundary are outside).
-  bool ContainsPoint(const CdnTopoVect &point) const;
-  void CollectVertices(std::vector<CdnVertex *> &out) const;
-  void CollectEdges(std::vector<CdnEdge *> &out) const;
-  void CollectHalfEdges(std::vector<CdnHalfEdge *> &out) const;
+  bool ContainsPoint(const CdnTopoVect& point) const;
+  void CollectVertices(std::vector<CdnVertex*>& out) const;
+  void CollectEdges(std::vector<CdnEdge*>& out) const;
+  void CollectHalfEdges(std::vector<CdnHalfEdge*>& out) const;
   // The face across each half-edge of the cycle, when there is one.
-  void CollectNeighbours(std::vector<CdnFace *> &out) const;
-  CdnHalfEdge *GetHalfEdgeAt(const CdnVertex *vertex) const;
+  void CollectNeighbours(std::vector<CdnFace*>& out) const;
+  CdnHalfEdge* GetHalfEdgeAt(const CdnVertex* vertex) const;
   void RebuildCornerUVs();
 
   void SetOwner(std::int32_t id) { owner = id; }
@@ -161,22 +161,22 @@ public:
   bool HasNoOwner() const { return owner == -1; }
   bool ReleaseOwner(std::int32_t id);
 
-  CdnHalfEdge *firstHalfEdge = nullptr;
+  CdnHalfEdge* firstHalfEdge = nullptr;
   std::int32_t stamp = -1;
   std::uint8_t selected = 0;
   std::int32_t sideCount = 0;
-  std::int32_t owner = -1;               // mapping group id, -1 for none
-  std::vector<CdnTopoVect> cornerUVs;    // copy of the corners' texture coordinates
-  std::uint32_t colour = 0;              // bytes red, green, blue, alpha in memory order
+  std::int32_t owner = -1;             // mapping group id, -1 for none
+  std::vector<CdnTopoVect> cornerUVs;  // copy of the corners' texture coordinates
+  std::uint32_t colour = 0;            // bytes red, green, blue, alpha in memory order
 };
 
 class CdnUV {
 public:
   CdnUV() = default;
-  explicit CdnUV(const CdnTopoVect &v) : value(v) {}
+  explicit CdnUV(const CdnTopoVect& v) : value(v) {}
 
-  const CdnTopoVect &GetValue() const { return value; }
-  void SetValue(const CdnTopoVect &v) { value = v; }
+  const CdnTopoVect& GetValue() const { return value; }
+  void SetValue(const CdnTopoVect& v) { value = v; }
   void SetValue(double u, double v, double w) { value = {u, v, w}; }
   std::uint8_t IsSelected() const { return selected; }
   void SetSelected(std::uint8_t flag) { selected = flag; }
@@ -187,15 +187,15 @@ public:
 };
 
 // Null if either edge is null or they share no vertex.
-CdnVertex *GetSharedVertex(const CdnEdge *e1, const CdnEdge *e2);
-CdnHalfEdge *GetHalfEdgeEndingAt(const CdnEdge *edge, const CdnVertex *vertex);
+CdnVertex* GetSharedVertex(const CdnEdge* e1, const CdnEdge* e2);
+CdnHalfEdge* GetHalfEdgeEndingAt(const CdnEdge* edge, const CdnVertex* vertex);
 // First edge at a (in its list order) that has b as an end.
-CdnEdge *FindEdge(const CdnVertex *a, const CdnVertex *b);
+CdnEdge* FindEdge(const CdnVertex* a, const CdnVertex* b);
 // The face F when every edge of the list has a face on one side only and it is F.
-CdnFace *FindFaceOfEdges(const std::vector<CdnEdge *> &edges);
+CdnFace* FindFaceOfEdges(const std::vector<CdnEdge*>& edges);
 
 // Area of the triangle (a, b, c) as the sum of its three triangles about the centre.
-double CdnTriangleAreaAboutCentre(const CdnTopoVect &a, const CdnTopoVect &b, const CdnTopoVect &c);
+double CdnTriangleAreaAboutCentre(const CdnTopoVect& a, const CdnTopoVect& b, const CdnTopoVect& c);
 
 // Live records and blocks of the four pools (for leak checks).
 struct CdnTopoPoolCounts {

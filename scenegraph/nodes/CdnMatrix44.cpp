@@ -57,8 +57,7 @@ CdnMatrix44 CdnMatrix44::Inverse() const {
   for (int c = 0; c < 4; ++c) {
     int best = c;
     for (int i = c + 1; i < 4; ++i)
-      if (a.m[i][c] * a.m[i][c] > a.m[best][c] * a.m[best][c])
-        best = i;
+      if (a.m[i][c] * a.m[i][c] > a.m[best][c] * a.m[best][c]) best = i;
     if (best != c) {
       std::swap(a.m[best], a.m[c]);
       std::swap(r.m[best], r.m[c]);
@@ -140,8 +139,7 @@ void CdnBox3D::Extend(const CdnBox3D& box) {
     *this = box;
     return;
   }
-  if (box.IsEmpty())
-    return;
+  if (box.IsEmpty()) return;
   for (int i = 0; i < 3; ++i) {
     const double lo = std::min(centre[i] - size[i] / 2, box.centre[i] - box.size[i] / 2);
     const double hi = std::max(centre[i] + size[i] / 2, box.centre[i] + box.size[i] / 2);
@@ -162,8 +160,7 @@ void CdnBox3D::Extend(const CdnVect3<double>& p) {
 CdnBox3D CdnBox3D::Transformed(const CdnMatrix44& matrix) const {
   double lo[3] = {999999, 999999, 999999}, hi[3] = {-999999, -999999, -999999};
   for (int k = 0; k < 8; ++k) {
-    const CdnVect3<double> c(centre[0] + ((k & 1) ? 0.5 : -0.5) * size[0],
-                             centre[1] + ((k & 2) ? 0.5 : -0.5) * size[1],
+    const CdnVect3<double> c(centre[0] + ((k & 1) ? 0.5 : -0.5) * size[0], centre[1] + ((k & 2) ? 0.5 : -0.5) * size[1],
                              centre[2] + ((k & 4) ? 0.5 : -0.5) * size[2]);
     const CdnVect3<double> p = matrix.TransformPoint(c);
     for (int i = 0; i < 3; ++i) {

@@ -34,11 +34,11 @@ private:
   std::set<std::int32_t> ids;
 };
 
-#define CSG_NOTIFIER(Name, Base, SubId)             \
-  class Name : public Base {                        \
-  public:                                           \
-    static constexpr std::int32_t kSubId = SubId;   \
-    Name() : Base(SubId) {}                         \
+#define CSG_NOTIFIER(Name, Base, SubId)           \
+  class Name : public Base {                      \
+  public:                                         \
+    static constexpr std::int32_t kSubId = SubId; \
+    Name() : Base(SubId) {}                       \
   };
 
 CSG_NOTIFIER(CsgAddEntityNotifier, CsgIdsNotifier, 0)

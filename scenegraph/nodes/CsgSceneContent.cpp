@@ -35,10 +35,8 @@ void SetSceneTransform(CsgTransformParams& p, const CdnSceneTransform& t) {
 }
 
 CdnSceneContent_Itf::NodeKind CsgSceneContent::GetNodeKind(const CdnEntity* node) const {
-  if (dynamic_cast<const CsgCamera*>(node))
-    return NodeCamera;
-  if (AsGroup(node))
-    return NodeGroup;
+  if (dynamic_cast<const CsgCamera*>(node)) return NodeCamera;
+  if (AsGroup(node)) return NodeGroup;
   return AsNode(node) ? NodeTransformed : NodeUnknown;
 }
 
@@ -66,8 +64,7 @@ CdnEntity* CsgSceneContent::GetChild(const CdnEntity* group, int index) const {
 
 bool CsgSceneContent::GetTransform(const CdnEntity* node, CdnSceneTransform& out) const {
   const CsgTransformed* n = AsNode(node);
-  if (!n)
-    return false;
+  if (!n) return false;
   out = GetSceneTransform(n->GetTransform());
   return true;
 }
@@ -96,8 +93,7 @@ std::vector<std::int32_t> CsgSceneContent::GetFacesOfGroup(const CdnEntity*, con
 
 std::vector<CdnMappingGroup*> CsgSceneContent::GetMappingGroups(CsgMaterialMgr* manager) const {
   std::vector<CdnMappingGroup*> out;
-  if (!manager)
-    return out;
+  if (!manager) return out;
   const CdnCollection<CsgMappingGroup*> groups = manager->GetMappingGroups();
   for (CsgMappingGroup* g : groups.Values())
     out.push_back(g);
@@ -107,8 +103,7 @@ std::vector<CdnMappingGroup*> CsgSceneContent::GetMappingGroups(CsgMaterialMgr* 
 std::vector<CdnMappingGroup*> CsgSceneContent::GetMappingGroupsOfMesh(CsgMaterialMgr* manager,
                                                                       std::int32_t meshId) const {
   std::vector<CdnMappingGroup*> out;
-  if (!manager)
-    return out;
+  if (!manager) return out;
   const CdnCollection<CsgMappingGroup*> groups = manager->GetMappingGroupsOfMesh(meshId);
   for (CsgMappingGroup* g : groups.Values())
     out.push_back(g);

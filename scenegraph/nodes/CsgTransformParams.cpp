@@ -148,9 +148,9 @@ void CsgTransformParams::SetRotationContinuous(const Vec& increment) {
   bool hasAlternative = false;
   if (c > 1e-10) {
     primary = Vec(std::atan2(m[2][1], m[2][2]), std::atan2(-m[2][0], c), std::atan2(m[1][0], m[0][0]));
-    alternative = Vec(primary.x <= kNearPi ? primary.x + kPi : primary.x - kPi,
-                      (primary.y >= -kNearPi ? kPi : -kPi) - primary.y,
-                      primary.z <= kNearPi ? primary.z + kPi : primary.z - kPi);
+    alternative =
+        Vec(primary.x <= kNearPi ? primary.x + kPi : primary.x - kPi, (primary.y >= -kNearPi ? kPi : -kPi) - primary.y,
+            primary.z <= kNearPi ? primary.z + kPi : primary.z - kPi);
     hasAlternative = true;
   } else {
     primary = Vec(std::atan2(-m[1][2], m[1][1]), std::atan2(-m[2][0], c), 0.0);

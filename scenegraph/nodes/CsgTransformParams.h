@@ -24,15 +24,27 @@ public:
   Vec InverseTransformPoint(const Vec& p) const { return GetInverseMatrix().TransformPoint(p); }
 
   const Vec& GetTranslation() const { return translation; }
-  void SetTranslation(const Vec& v) { translation = v; dirty = 1; }
-  void Translate(const Vec& v) { translation += v; dirty = 1; }
+  void SetTranslation(const Vec& v) {
+    translation = v;
+    dirty = 1;
+  }
+  void Translate(const Vec& v) {
+    translation += v;
+    dirty = 1;
+  }
   const Vec& GetRotation() const { return rotation; }
-  void SetRotation(const Vec& angles) { rotation = angles; dirty = 1; }
+  void SetRotation(const Vec& angles) {
+    rotation = angles;
+    dirty = 1;
+  }
   // Applies the increment after the current rotation (fixed axes) and keeps
   // the angles continuous with rotation + increment.
   void SetRotationContinuous(const Vec& increment);
   const Vec& GetRotationAxis() const { return rotationAxis; }
-  void SetRotationAxis(const Vec& angles) { rotationAxis = angles; dirty = 1; }
+  void SetRotationAxis(const Vec& angles) {
+    rotationAxis = angles;
+    dirty = 1;
+  }
   const Vec& GetScale() const { return scale; }
   // The three scale setters keep the rotation pivot at the same local point.
   void SetScale(const Vec& v);
@@ -42,7 +54,10 @@ public:
   Vec GetScalePivot() const { return -scalePivotTerm; }
   void SetScalePivotKeepingPosition(const Vec& p);
   const Vec& GetRotationCompensation() const { return rotationCompensation; }
-  void SetRotationCompensation(const Vec& v) { rotationCompensation = v; dirty = 1; }
+  void SetRotationCompensation(const Vec& v) {
+    rotationCompensation = v;
+    dirty = 1;
+  }
   const Vec& GetScaleCompensation() const { return scaleCompensation; }
   void SetScaleCompensation(const Vec& v);
   void Reset();

@@ -19,10 +19,8 @@ CdnEntity* CsgTransformed::Clone() const { return nullptr; }
 void CsgTransformed::DrawOverlay(CsgDrawContext*) {}
 void CsgTransformed::DrawHighlight(CsgDrawContext*) {}
 
-bool CsgTransformed::IsInRect(const CsgPickRect& rect, CsgDrawContext* ctx, int* pickKind,
-                              std::vector<std::int32_t>*) {
-  if (!pickKind || *pickKind != 8 || !ctx)
-    return false;
+bool CsgTransformed::IsInRect(const CsgPickRect& rect, CsgDrawContext* ctx, int* pickKind, std::vector<std::int32_t>*) {
+  if (!pickKind || *pickKind != 8 || !ctx) return false;
   const Vec w = PivotInWorld();
   const double p[4] = {w.x, w.y, w.z, 1.0};
   const CdnVect2<int> px = ctx->WorldToViewportPixel(p);
@@ -31,24 +29,20 @@ bool CsgTransformed::IsInRect(const CsgPickRect& rect, CsgDrawContext* ctx, int*
 
 bool CsgTransformed::Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoint, int* pickKind,
                           std::int32_t*) {
-  if (!pickKind || *pickKind != 8 || !ctx)
-    return false;
+  if (!pickKind || *pickKind != 8 || !ctx) return false;
   const Vec w = PivotInWorld();
   const double p[4] = {w.x, w.y, w.z, 1.0};
   const CdnVect2<int> px = ctx->WorldToViewportPixel(p);
   const double distance = std::hypot(double(px.x - point.x), double(px.y - point.y));
-  if (!(ctx->GetSnappingTolerance() > distance))
-    return false;
-  if (hitPoint)
-    *hitPoint = w;
+  if (!(ctx->GetSnappingTolerance() > distance)) return false;
+  if (hitPoint) *hitPoint = w;
   return true;
 }
 
 CdnBox3D CsgTransformed::GetBoundingBox(bool) { return box; }
 
 CdnMatrix44 CsgTransformed::GetParentWorldMatrix() const {
-  if (IsRoot())
-    return CdnMatrix44::Identity();
+  if (IsRoot()) return CdnMatrix44::Identity();
   return parent->GetWorldMatrix();
 }
 
@@ -57,26 +51,21 @@ CdnMatrix44 CsgTransformed::GetWorldMatrix() const { return GetLocalMatrix() * G
 bool CsgTransformed::IsRoot() const { return parent == nullptr || static_cast<const CsgTransformed*>(parent) == this; }
 
 int CsgTransformed::SetParent(CsgGroup* group) {
-  if (group == parent)
-    return -1;
+  if (group == parent) return -1;
   CsgGroup* old = parent;
   parent = nullptr;
-  if (old)
-    old->RemoveChild(this);
-  if (static_cast<CsgTransformed*>(group) == this)
-    group = nullptr;
+  if (old) old->RemoveChild(this);
+  if (static_cast<CsgTransformed*>(group) == this) group = nullptr;
   parent = group;
   return group ? group->AddChild(this) : -1;
 }
 
 void CsgTransformed::SetShown(bool value) {
-  if (hideable)
-    shown = value ? 1 : 0;
+  if (hideable) shown = value ? 1 : 0;
 }
 
 bool CsgTransformed::IsShownInHierarchy() const {
-  if (!shown)
-    return false;
+  if (!shown) return false;
   return IsRoot() || parent->IsShownInHierarchy();
 }
 
@@ -93,8 +82,7 @@ bool CsgTransformed::IsVertexOutsideSelection(const float vertex[3], const CdnMa
   TransformToWorld(w);
   double e[4] = {w[0], w[1], w[2], w[3]};
   planes.TransformColumn(e);
-  if (e[0] * e[1] > 0 || e[2] * e[3] > 0)
-    return true;
+  if (e[0] * e[1] > 0 || e[2] * e[3] > 0) return true;
   const Vec p(w[0] / w[3], w[1] / w[3], w[2] / w[3]);
   const Vec d = p - nearPoint;
   return d.x * nearNormal.x + d.y * nearNormal.y + d.z * nearNormal.z <= 0;
@@ -104,8 +92,7 @@ bool CsgTransformed::IsTriangleOutsideSelection(const float* vertices, const std
                                                 const CdnMatrix44& planes, const Vec& nearPoint,
                                                 const Vec& nearNormal) const {
   for (int i = 0; i < 3; ++i)
-    if (!IsVertexOutsideSelection(vertices + 3 * triangle[i], planes, nearPoint, nearNormal))
-      return false;
+    if (!IsVertexOutsideSelection(vertices + 3 * triangle[i], planes, nearPoint, nearNormal)) return false;
   return true;
 }
 
@@ -120,8 +107,7 @@ void CsgGroup::DrawContents(CsgDrawContext*, CsgMaterial*) {}
 bool CsgGroup::Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoint, int* pickKind,
                     std::int32_t* subId) {
   for (int i = GetChildCount() - 1; i >= 0; --i)
-    if (children[i]->Pick(point, ctx, hitPoint, pickKind, subId))
-      return true;
+    if (children[i]->Pick(point, ctx, hitPoint, pickKind, subId)) return true;
   return false;
 }
 
@@ -145,27 +131,22 @@ CsgTransformed* CsgGroup::GetChild(int index) const {
 
 int CsgGroup::IndexOfChild(const CsgTransformed* node) const {
   for (int i = GetChildCount() - 1; i >= 0; --i)
-    if (children[i] == node)
-      return i;
+    if (children[i] == node) return i;
   return -1;
 }
 
 int CsgGroup::AddChild(CsgTransformed* node) {
-  if (!node || node == this)
-    return -1;
-  if (node->parent != this)
-    return node->SetParent(this);
+  if (!node || node == this) return -1;
+  if (node->parent != this) return node->SetParent(this);
   const int existing = IndexOfChild(node);
-  if (existing >= 0)
-    return existing;
+  if (existing >= 0) return existing;
   children.push_back(node);
   return GetChildCount() - 1;
 }
 
 CsgTransformed* CsgGroup::RemoveChildAt(int index) {
   CsgTransformed* child = GetChild(index);
-  if (!child)
-    return nullptr;
+  if (!child) return nullptr;
   if (child->parent)
     child->SetParent(nullptr);
   else
@@ -175,8 +156,7 @@ CsgTransformed* CsgGroup::RemoveChildAt(int index) {
 
 void CsgGroup::RemoveChild(CsgTransformed* node) {
   const int index = IndexOfChild(node);
-  if (index >= 0)
-    RemoveChildAt(index);
+  if (index >= 0) RemoveChildAt(index);
 }
 
 void CsgGroup::RemoveAllChildren() {

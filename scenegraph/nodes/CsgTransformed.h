@@ -52,8 +52,7 @@ public:
                         std::vector<std::int32_t>* hitSubIds);
   // Pick kind 8 only: the pivot within the snapping tolerance (strictly) of
   // the viewport point; hitPoint gets the pivot's world position.
-  virtual bool Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoint, int* pickKind,
-                    std::int32_t* subId);
+  virtual bool Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoint, int* pickKind, std::int32_t* subId);
   virtual bool IsLine() const { return false; }
   virtual bool IsPickable() const { return false; }
   virtual CdnBox3D GetBoundingBox(bool includeChildren);

@@ -5,8 +5,7 @@
 #include <GL/gl.h>
 
 void CsgTransformed::Draw(CsgDrawContext* ctx, CsgMaterial* material) {
-  if (!IsShownInHierarchy())
-    return;
+  if (!IsShownInHierarchy()) return;
   glPushMatrix();
   glMultMatrixd(GetLocalMatrix().Data());
   DrawContents(ctx, material);
@@ -14,8 +13,7 @@ void CsgTransformed::Draw(CsgDrawContext* ctx, CsgMaterial* material) {
 }
 
 void CsgTransformed::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
-  if (!ctx || ctx->GetSelectionMode() != 64)
-    return;
+  if (!ctx || ctx->GetSelectionMode() != 64) return;
   const Vec p = GetTransform().GetRotationPivot();
   glDisable(GL_DEPTH_TEST);
   glColor4d(0.4, 0.4, 1.0, 1.0);
@@ -34,8 +32,7 @@ void CsgTransformed::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
 void CsgGroup::Draw(CsgDrawContext* ctx, CsgMaterial* material) {
   glPushMatrix();
   glMultMatrixd(GetLocalMatrix().Data());
-  if (IsShownInHierarchy())
-    DrawContents(ctx, material);
+  if (IsShownInHierarchy()) DrawContents(ctx, material);
   for (int i = GetChildCount() - 1; i >= 0; --i)
     GetChild(i)->Draw(ctx, material);
   glPopMatrix();

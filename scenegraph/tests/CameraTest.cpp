@@ -109,7 +109,8 @@ TEST(SceneCamera, FindCameraOfShotVisitsEntitiesInOrder) {
   bound.SetCalibrated(false);
   EXPECT_EQ(FindCameraOfShot(-1, db), &free1);
   EXPECT_EQ(FindCameraOfShot(MakeElementId(1, 5), db), nullptr);
-  for (CdnEntity* e : {static_cast<CdnEntity*>(&group), static_cast<CdnEntity*>(&free1), static_cast<CdnEntity*>(&bound)})
+  for (CdnEntity* e :
+       {static_cast<CdnEntity*>(&group), static_cast<CdnEntity*>(&free1), static_cast<CdnEntity*>(&bound)})
     db.RemoveEntity(e->GetId(), false);
 }
 
@@ -266,4 +267,4 @@ TEST_F(ViewProjection, WindowToImagePointOfAShotViewIsThePhotoPixel) {
   EXPECT_NEAR(v.y, 430, 1e-6);
 }
 
-}  // namespace
+}  // namespace camera_test

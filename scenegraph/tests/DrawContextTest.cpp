@@ -145,8 +145,11 @@ TEST(DrawContext, PolygonOffsetFollowsTheVendor) {
     const char* vendor;
     double distance;
     float factor;
-  } cases[] = {{"NVIDIA Corporation", 2000, 2.0f}, {"NVIDIA Corporation", 4000, 1.0f},
-               {"ATI Technologies Inc.", 2, 0.5f}, {"Mesa", 2, 1.0f}, {"Mesa", 5000, 1.0f}};
+  } cases[] = {{"NVIDIA Corporation", 2000, 2.0f},
+               {"NVIDIA Corporation", 4000, 1.0f},
+               {"ATI Technologies Inc.", 2, 0.5f},
+               {"Mesa", 2, 1.0f},
+               {"Mesa", 5000, 1.0f}};
   for (const Case& k : cases) {
     CsgDrawContext c(nullptr);
     c.SetVendor(k.vendor);
@@ -173,8 +176,8 @@ TEST(DrawContext, NearestFarthestAndAllHitsOfAHandMadeBuffer) {
   // Record 1: one name (7), min depth 2^31 (1.0). Record 2: three names
   // (4, 5, 6), min depth 2^30 (0.5). Record 3: two names (8, 9), depth 2^30
   // again: a tie keeps the earlier record.
-  const std::uint32_t records[] = {1, 1u << 31, 0xFFFFFFFFu, 7, 3, 1u << 30, 1u << 31, 4, 5, 6,
-                                   2, 1u << 30, 1u << 30, 8, 9};
+  const std::uint32_t records[] = {1, 1u << 31, 0xFFFFFFFFu, 7,        3,        1u << 30, 1u << 31, 4,
+                                   5, 6,        2,           1u << 30, 1u << 30, 8,        9};
   std::copy(std::begin(records), std::end(records), b);
   std::uint32_t names[2] = {99, 99};
   EXPECT_TRUE(c.GetNearestHit(0, names));

@@ -140,4 +140,4 @@ TEST(EulerFromQuaternion, PrefersTheSmallerSolution) {
   ExpectNear(v, w, 1e-12);
 }
 
-}  // namespace
+}  // namespace free_cam_test

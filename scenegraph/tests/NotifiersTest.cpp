@@ -68,8 +68,7 @@ class Recorder : public CdnSubscriber {
 public:
   void OnNotify(CdnNotifier* n) override {
     subIds.push_back(n->GetSubId());
-    if (auto* ids = dynamic_cast<CsgIdsNotifier*>(n))
-      sizes.push_back(static_cast<int>(ids->GetIds().size()));
+    if (auto* ids = dynamic_cast<CsgIdsNotifier*>(n)) sizes.push_back(static_cast<int>(ids->GetIds().size()));
   }
   std::vector<int> subIds, sizes;
 };

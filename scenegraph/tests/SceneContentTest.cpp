@@ -78,7 +78,8 @@ TEST_F(SceneContentTest, SavedDocumentHoldsTheHierarchyAndTheFreeCamera) {
   std::string pattern = (fs::temp_directory_path() / "sgcontentXXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   CdnString text;
-  const bool saved = db.SaveToFile(CdnString::FromUtf8(pattern + "/scene.3dp"), TexturePng, -1, false, true, &text, false);
+  const bool saved =
+      db.SaveToFile(CdnString::FromUtf8(pattern + "/scene.3dp"), TexturePng, -1, false, true, &text, false);
   std::error_code ignored;
   fs::remove_all(pattern, ignored);
   ASSERT_TRUE(saved);
@@ -89,11 +90,9 @@ TEST_F(SceneContentTest, SavedDocumentHoldsTheHierarchyAndTheFreeCamera) {
   EXPECT_LT(xml.find("House"), xml.find("Roof"));
 }
 
-
 // Reads one stored component; absent components keep their defaults.
 template <class E> void ReadXYZ(const E* e, CdnVect3<double>& out, double factor = 1.0) {
-  if (e)
-    out = CdnVect3<double>(e->GetX(), e->GetY(), e->GetZ()) * factor;
+  if (e) out = CdnVect3<double>(e->GetX(), e->GetY(), e->GetZ()) * factor;
 }
 
 // The three-level hierarchy is saved as a scene document, read back with

@@ -12,7 +12,7 @@ namespace {
 class PolygonTaker : public CdnTesselator {
 public:
   void AddTriangle(int a, int b, int c) override { triangles.insert(triangles.end(), {a, b, c}); }
-  bool TriangulateConvex(const std::int32_t *list, int length) override {
+  bool TriangulateConvex(const std::int32_t* list, int length) override {
     offered.push_back(std::vector<std::int32_t>(list, list + length));
     return acceptConvex;
   }
@@ -21,10 +21,10 @@ public:
   std::vector<std::vector<std::int32_t>> offered;
 };
 
-} // namespace
+}  // namespace
 
 struct TessCase {
-  const char *name;
+  const char* name;
   std::vector<CdnVect3<double>> corners;
   bool ok;
   int triangles;
@@ -35,7 +35,7 @@ TEST(Tesselator, RecordHoldsPositionAndZerosUntilSet) {
   int dummy = 0;
   EXPECT_EQ(t.AddVertex(CdnVect3<double>(1, 2, 3)), 0);
   EXPECT_EQ(t.AddVertex(4, 5, 6), 1);
-  const CdnTessVertex &r = t.Vertices()[0];
+  const CdnTessVertex& r = t.Vertices()[0];
   EXPECT_EQ(r.position[0], 1.0);
   EXPECT_EQ(r.position[2], 3.0);
   for (double value : {r.normal[0], r.normal[1], r.normal[2], r.texCoord[0], r.texCoord[3], r.u, r.v, r.cross})
@@ -58,9 +58,9 @@ TEST(Tesselator, RecordHoldsPositionAndZerosUntilSet) {
 class TesselatorCases : public ::testing::TestWithParam<TessCase> {};
 
 TEST_P(TesselatorCases, KeepsTrianglesAsTriples) {
-  const TessCase &c = GetParam();
+  const TessCase& c = GetParam();
   CdnTesselator2 t;
-  for (const auto &p : c.corners)
+  for (const auto& p : c.corners)
     t.AddVertex(p);
   EXPECT_EQ(t.Triangulate(), c.ok);
   EXPECT_EQ(t.TriangleCount(), c.triangles);
@@ -71,18 +71,16 @@ TEST_P(TesselatorCases, KeepsTrianglesAsTriples) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contract, TesselatorCases,
-    ::testing::Values(TessCase{"ThreeCorners", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true, 1},
-                      // Three collinear corners still give the one triangle: no plane is computed.
-                      TessCase{"ThreeCollinearCorners", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, true, 1},
-                      TessCase{"ConvexQuad", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, true, 2},
-                      TessCase{"TiltedConcaveHexagon",
-                               {{0, 0, 0}, {2, 0, 2}, {2, 1, 2}, {1, 1, 1}, {1, 2, 1}, {0, 2, 0}},
-                               true,
-                               4},
-                      TessCase{"TwoCorners", {{0, 0, 0}, {1, 0, 0}}, false, 0},
-                      TessCase{"CollinearCorners", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, false, 0},
-                      TessCase{"RepeatedPoint", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, false, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(
+        TessCase{"ThreeCorners", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true, 1},
+        // Three collinear corners still give the one triangle: no plane is computed.
+        TessCase{"ThreeCollinearCorners", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, true, 1},
+        TessCase{"ConvexQuad", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, true, 2},
+        TessCase{"TiltedConcaveHexagon", {{0, 0, 0}, {2, 0, 2}, {2, 1, 2}, {1, 1, 1}, {1, 2, 1}, {0, 2, 0}}, true, 4},
+        TessCase{"TwoCorners", {{0, 0, 0}, {1, 0, 0}}, false, 0},
+        TessCase{"CollinearCorners", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, false, 0},
+        TessCase{"RepeatedPoint", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tesselator, ConvexRestIsOfferedWhole) {
   PolygonTaker taker;

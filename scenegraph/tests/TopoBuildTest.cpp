@@ -14,65 +14,66 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
-std::vector<CdnVertex *> BuildCorners(std::initializer_list<CdnTopoVect> points) {
-  std::vector<CdnVertex *> out;
-  for (const CdnTopoVect &p : points)
+std::vector<CdnVertex*> BuildCorners(std::initializer_list<CdnTopoVect> points) {
+  std::vector<CdnVertex*> out;
+  for (const CdnTopoVect& p : points)
     out.push_back(new CdnVertex(p.x, p.y, p.z));
   return out;
 }
 
 struct BuildQuads {
   CdnTopoMesh mesh;
-  std::vector<CdnVertex *> p = BuildCorners({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}});
+  std::vector<CdnVertex*> p = BuildCorners({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}});
   ~BuildQuads() {
     // Corners no face took stay with the caller.
-    for (CdnVertex *v : p)
-      if (mesh.IndexOfVertex(v) < 0)
-        delete v;
+    for (CdnVertex* v : p)
+      if (mesh.IndexOfVertex(v) < 0) delete v;
   }
 };
 
-int BoundaryEdges(const CdnTopoMesh &mesh) {
+int BoundaryEdges(const CdnTopoMesh& mesh) {
   int count = 0;
-  for (const CdnEdge *e : mesh.edges)
+  for (const CdnEdge* e : mesh.edges)
     count += e->IsBoundary() ? 1 : 0;
   return count;
 }
 
 // Every face normal points away from the centre of the mesh.
-void ExpectOutward(const CdnTopoMesh &mesh) {
+void ExpectOutward(const CdnTopoMesh& mesh) {
   CdnTopoVect centre;
-  for (const CdnVertex *v : mesh.vertices)
+  for (const CdnVertex* v : mesh.vertices)
     centre += v->GetPosition();
   centre = centre / static_cast<double>(mesh.vertices.size());
-  for (const CdnFace *f : mesh.faces)
+  for (const CdnFace* f : mesh.faces)
     EXPECT_GT(f->GetNormal().Dot(f->GetCenter() - centre), 0.0) << "face " << f->GetCenter();
 }
 
-} // namespace
+}  // namespace
 
 TEST(TopoBuild, QuadsShareAnEdgeOnlyInOppositeDirections) {
   BuildQuads q;
   CdnTopoMeshAPI api(&q.mesh);
-  CdnFace *first = api.MakeFace(std::vector<CdnVertex *>{q.p[0], q.p[1], q.p[2], q.p[3]});
+  CdnFace* first = api.MakeFace(std::vector<CdnVertex*>{q.p[0], q.p[1], q.p[2], q.p[3]});
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(q.mesh.vertices, (std::vector<CdnVertex *>{q.p[0], q.p[1], q.p[2], q.p[3]}));
+  EXPECT_EQ(q.mesh.vertices, (std::vector<CdnVertex*>{q.p[0], q.p[1], q.p[2], q.p[3]}));
   EXPECT_EQ(q.mesh.edges.size(), 4u);
 
   // P1 -> P2 again in the same direction: refused, and this call's additions undone.
-  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex *>{q.p[1], q.p[2], q.p[4]}), nullptr);
+  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex*>{q.p[1], q.p[2], q.p[4]}), nullptr);
   EXPECT_EQ(q.mesh.vertices.size(), 4u);
   EXPECT_EQ(q.mesh.edges.size(), 4u);
   EXPECT_EQ(CheckTopoInvariants(q.mesh), "");
 
   // The same quad reversed: a face already lies on its edges.
-  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex *>{q.p[3], q.p[2], q.p[1], q.p[0]}), nullptr);
+  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex*>{q.p[3], q.p[2], q.p[1], q.p[0]}), nullptr);
   EXPECT_EQ(q.mesh.faces.size(), 1u);
   EXPECT_EQ(q.mesh.edges.size(), 4u);
 
-  CdnFace *second = api.MakeFace(std::vector<CdnVertex *>{q.p[2], q.p[1], q.p[5], q.p[4]});
+  CdnFace* second = api.MakeFace(std::vector<CdnVertex*>{q.p[2], q.p[1], q.p[5], q.p[4]});
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(q.mesh.vertices.size(), 6u);
   EXPECT_EQ(q.mesh.edges.size(), 7u);
@@ -80,8 +81,8 @@ TEST(TopoBuild, QuadsShareAnEdgeOnlyInOppositeDirections) {
   EXPECT_EQ(CheckTopoInvariants(q.mesh), "");
 
   // A failure after a new edge was made leaves the mesh as it was.
-  std::vector<CdnVertex *> extra = BuildCorners({{5, 5, 0}});
-  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex *>{extra[0], q.p[1], q.p[2]}), nullptr);
+  std::vector<CdnVertex*> extra = BuildCorners({{5, 5, 0}});
+  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex*>{extra[0], q.p[1], q.p[2]}), nullptr);
   EXPECT_EQ(q.mesh.vertices.size(), 6u);
   EXPECT_EQ(q.mesh.edges.size(), 7u);
   EXPECT_TRUE(extra[0]->halfEdges.empty());
@@ -92,21 +93,21 @@ TEST(TopoBuild, QuadsShareAnEdgeOnlyInOppositeDirections) {
 TEST(TopoBuild, RefusesListsThatMakeNoFace) {
   BuildQuads q;
   CdnTopoMeshAPI api(&q.mesh);
-  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex *>{}), nullptr);
-  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex *>{q.p[0], q.p[1]}), nullptr);
-  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex *>{q.p[0], q.p[1], q.p[2], q.p[1]}), nullptr);
-  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex *>{q.p[0], q.p[1], q.p[2]}, std::vector<CdnUV *>{nullptr}), nullptr);
-  EXPECT_EQ(api.MakeFace(std::vector<CdnEdge *>{}), nullptr);
+  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex*>{}), nullptr);
+  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex*>{q.p[0], q.p[1]}), nullptr);
+  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex*>{q.p[0], q.p[1], q.p[2], q.p[1]}), nullptr);
+  EXPECT_EQ(api.MakeFace(std::vector<CdnVertex*>{q.p[0], q.p[1], q.p[2]}, std::vector<CdnUV*>{nullptr}), nullptr);
+  EXPECT_EQ(api.MakeFace(std::vector<CdnEdge*>{}), nullptr);
   EXPECT_TRUE(q.mesh.vertices.empty());
   EXPECT_TRUE(q.mesh.edges.empty());
 }
 
 TEST(TopoBuild, CornersGetTheirTextureCoordinates) {
   BuildQuads q;
-  std::vector<CdnUV *> uvs;
+  std::vector<CdnUV*> uvs;
   for (int i = 0; i < 4; ++i)
     uvs.push_back(new CdnUV({static_cast<double>(i), 0, 0}));
-  CdnFace *f = CdnTopoMeshAPI(&q.mesh).MakeFace(std::vector<CdnVertex *>{q.p[0], q.p[1], q.p[2], q.p[3]}, uvs);
+  CdnFace* f = CdnTopoMeshAPI(&q.mesh).MakeFace(std::vector<CdnVertex*>{q.p[0], q.p[1], q.p[2], q.p[3]}, uvs);
   ASSERT_NE(f, nullptr);
   q.mesh.uvs = uvs;
   for (int i = 0; i < 4; ++i)
@@ -117,19 +118,19 @@ TEST(TopoBuild, CornersGetTheirTextureCoordinates) {
 
 TEST(TopoBuild, GridBoxAndCubeCounts) {
   struct Case {
-    const char *name;
-    std::function<bool(CdnTopoMeshCreator &)> build;
+    const char* name;
+    std::function<bool(CdnTopoMeshCreator&)> build;
     std::size_t vertices, edges, faces;
     bool closed;
   } cases[] = {
-      {"Grid2x1", [](CdnTopoMeshCreator &c) { return c.CreateGrid(2.0f, 2, 1); }, 6, 7, 2, false},
-      {"Grid3x4", [](CdnTopoMeshCreator &c) { return c.CreateGrid(1.0f, 3, 4); }, 20, 31, 12, false},
-      {"Box111", [](CdnTopoMeshCreator &c) { return c.CreateBox(2.0f, 1, 1, 1); }, 8, 12, 6, true},
-      {"Box222", [](CdnTopoMeshCreator &c) { return c.CreateBox(2.0f, 2, 2, 2); }, 26, 48, 24, true},
-      {"Box312", [](CdnTopoMeshCreator &c) { return c.CreateBox(3.0f, 3, 1, 2); }, 24, 44, 22, true},
-      {"Cube", [](CdnTopoMeshCreator &c) { return c.CreateCube(2.0f, 4.0f, 6.0f); }, 8, 12, 6, true},
+      {"Grid2x1", [](CdnTopoMeshCreator& c) { return c.CreateGrid(2.0f, 2, 1); }, 6, 7, 2, false},
+      {"Grid3x4", [](CdnTopoMeshCreator& c) { return c.CreateGrid(1.0f, 3, 4); }, 20, 31, 12, false},
+      {"Box111", [](CdnTopoMeshCreator& c) { return c.CreateBox(2.0f, 1, 1, 1); }, 8, 12, 6, true},
+      {"Box222", [](CdnTopoMeshCreator& c) { return c.CreateBox(2.0f, 2, 2, 2); }, 26, 48, 24, true},
+      {"Box312", [](CdnTopoMeshCreator& c) { return c.CreateBox(3.0f, 3, 1, 2); }, 24, 44, 22, true},
+      {"Cube", [](CdnTopoMeshCreator& c) { return c.CreateCube(2.0f, 4.0f, 6.0f); }, 8, 12, 6, true},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CdnTopoMesh mesh;
     CdnTopoMeshCreator creator(&mesh);
@@ -143,7 +144,7 @@ TEST(TopoBuild, GridBoxAndCubeCounts) {
       EXPECT_EQ(static_cast<long>(c.vertices) - static_cast<long>(c.edges) + static_cast<long>(c.faces), 2);
       ExpectOutward(mesh);
     } else {
-      for (const CdnFace *f : mesh.faces)
+      for (const CdnFace* f : mesh.faces)
         EXPECT_EQ(f->GetNormal(), CdnTopoVect(0, 0, 1));
     }
   }
@@ -153,14 +154,14 @@ TEST(TopoBuild, CubeSpansItsThreeSizesWithSharpEdges) {
   CdnTopoMesh mesh;
   ASSERT_TRUE(CdnTopoMeshCreator(&mesh).CreateCube(2.0f, 4.0f, 6.0f));
   CdnTopoVect low(1e9, 1e9, 1e9), high(-1e9, -1e9, -1e9);
-  for (const CdnVertex *v : mesh.vertices)
+  for (const CdnVertex* v : mesh.vertices)
     for (int i = 0; i < 3; ++i) {
       low[i] = std::min(low[i], v->GetPosition()[i]);
       high[i] = std::max(high[i], v->GetPosition()[i]);
     }
   EXPECT_EQ(low, CdnTopoVect(-1, -3, -2));
   EXPECT_EQ(high, CdnTopoVect(1, 3, 2));
-  for (const CdnEdge *e : mesh.edges)
+  for (const CdnEdge* e : mesh.edges)
     EXPECT_EQ(e->sharp, 1);
 }
 
@@ -177,8 +178,8 @@ TEST(TopoBuild, DivisionCountsBelowOneAreRefused) {
 // Where the builders put their records: a vertex's position, an edge's ends
 // (first, second) or a face's corners in cycle order.
 struct OrderCase {
-  const char *name;
-  std::function<void(CdnTopoMeshCreator &)> build;
+  const char* name;
+  std::function<void(CdnTopoMeshCreator&)> build;
   char kind;  // 'v', 'e' or 'f'
   int index;
   std::vector<CdnTopoVect> expected;
@@ -187,7 +188,7 @@ struct OrderCase {
 class TopoBuildOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(TopoBuildOrder, RecordsAreWhereTheBuilderPutsThem) {
-  const OrderCase &c = GetParam();
+  const OrderCase& c = GetParam();
   CdnTopoMesh mesh;
   CdnTopoMeshCreator creator(&mesh);
   c.build(creator);
@@ -205,11 +206,11 @@ TEST_P(TopoBuildOrder, RecordsAreWhereTheBuilderPutsThem) {
 }
 
 namespace {
-void Grid21(CdnTopoMeshCreator &c) { c.CreateGrid(2.0f, 2, 1); }
-void Box111(CdnTopoMeshCreator &c) { c.CreateBox(2.0f, 1, 1, 1); }
-void Box222(CdnTopoMeshCreator &c) { c.CreateBox(2.0f, 2, 2, 2); }
-void Cube246(CdnTopoMeshCreator &c) { c.CreateCube(2.0f, 4.0f, 6.0f); }
-} // namespace
+void Grid21(CdnTopoMeshCreator& c) { c.CreateGrid(2.0f, 2, 1); }
+void Box111(CdnTopoMeshCreator& c) { c.CreateBox(2.0f, 1, 1, 1); }
+void Box222(CdnTopoMeshCreator& c) { c.CreateBox(2.0f, 2, 2, 2); }
+void Cube246(CdnTopoMeshCreator& c) { c.CreateCube(2.0f, 4.0f, 6.0f); }
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Builders, TopoBuildOrder,
@@ -225,10 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"GridFace0", Grid21, 'f', 0, {{-1, 1, 0}, {-1, -1, 0}, {0, -1, 0}, {0, 1, 0}}},
         OrderCase{"GridFace1", Grid21, 'f', 1, {{0, 1, 0}, {0, -1, 0}, {1, -1, 0}, {1, 1, 0}}},
         // Box: top and bottom points row by row, then the y sides, then the x sides.
-        OrderCase{"BoxVertex0", Box111, 'v', 0, {{-1, 1, 1}}},
-        OrderCase{"BoxVertex1", Box111, 'v', 1, {{-1, 1, -1}}},
-        OrderCase{"BoxVertex2", Box111, 'v', 2, {{1, 1, 1}}},
-        OrderCase{"BoxVertex7", Box111, 'v', 7, {{1, -1, -1}}},
+        OrderCase{"BoxVertex0", Box111, 'v', 0, {{-1, 1, 1}}}, OrderCase{"BoxVertex1", Box111, 'v', 1, {{-1, 1, -1}}},
+        OrderCase{"BoxVertex2", Box111, 'v', 2, {{1, 1, 1}}}, OrderCase{"BoxVertex7", Box111, 'v', 7, {{1, -1, -1}}},
         OrderCase{"BoxEdge0", Box111, 'e', 0, {{1, 1, 1}, {-1, 1, 1}}},
         OrderCase{"BoxTopFace", Box111, 'f', 0, {{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}}},
         OrderCase{"BoxBottomFace", Box111, 'f', 1, {{1, 1, -1}, {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}}},
@@ -244,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"CubeEdge8", Cube246, 'e', 8, {{-1, -3, -2}, {-1, -3, 2}}},
         OrderCase{"CubeFace0", Cube246, 'f', 0, {{-1, 3, -2}, {1, 3, -2}, {1, -3, -2}, {-1, -3, -2}}},
         OrderCase{"CubeFace4", Cube246, 'f', 4, {{1, 3, -2}, {1, 3, 2}, {1, -3, 2}, {1, -3, -2}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TopoBuild, FaceOrderOfBoxesAndCubesByNormal) {
   const std::vector<CdnTopoVect> box = {{0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, 1, 0}, {1, 0, 0}, {-1, 0, 0}};
@@ -260,63 +259,63 @@ TEST(TopoBuild, FaceOrderOfBoxesAndCubesByNormal) {
 
 TEST(TopoBuild, ConcaveFaceAreasMatchTheShoelaceFormula) {
   struct Polygon {
-    const char *name;
+    const char* name;
     std::vector<std::pair<double, double>> points;
   } polygons[] = {
       {"LShape", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}},
       {"Comb", {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
-      {"Star", {{0, 3}, {0.7, 1}, {3, 1}, {1.2, -0.4}, {1.9, -3}, {0, -1.2}, {-1.9, -3}, {-1.2, -0.4}, {-3, 1}, {-0.7, 1}}},
+      {"Star",
+       {{0, 3}, {0.7, 1}, {3, 1}, {1.2, -0.4}, {1.9, -3}, {0, -1.2}, {-1.9, -3}, {-1.2, -0.4}, {-3, 1}, {-0.7, 1}}},
       {"Arrow", {{0, 0}, {4, 2}, {0, 4}, {1, 2}}},
   };
   // An orthonormal frame of a tilted plane.
   const CdnTopoVect e1 = CdnTopoVect(2, 1, 2) / 3.0;
   const CdnTopoVect e2 = CdnTopoVect(-1, -2, 2) / 3.0;
   const CdnTopoVect origin(1, -2, 0.5);
-  for (const Polygon &p : polygons) {
+  for (const Polygon& p : polygons) {
     SCOPED_TRACE(p.name);
     double twice = 0.0;
     const std::size_t n = p.points.size();
     for (std::size_t i = 0; i < n; ++i) {
-      const auto &[x0, y0] = p.points[i];
-      const auto &[x1, y1] = p.points[(i + 1) % n];
+      const auto& [x0, y0] = p.points[i];
+      const auto& [x1, y1] = p.points[(i + 1) % n];
       twice += x0 * y1 - x1 * y0;
     }
     CdnTopoMesh mesh;
-    std::vector<CdnVertex *> corners;
-    for (const auto &[x, y] : p.points) {
+    std::vector<CdnVertex*> corners;
+    for (const auto& [x, y] : p.points) {
       const CdnTopoVect q = origin + e1 * x + e2 * y;
       corners.push_back(new CdnVertex(q.x, q.y, q.z));
     }
-    CdnFace *f = CdnTopoMeshAPI(&mesh).MakeFace(corners);
+    CdnFace* f = CdnTopoMeshAPI(&mesh).MakeFace(corners);
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(f->GetArea(), std::fabs(twice) / 2.0, 1e-9);
   }
 }
 
 TEST(TopoBuild, ExternalReaderCountsTheSame) {
-  const char *reader = "/usr/bin/assimp";
-  if (!std::filesystem::exists(reader))
-    GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "scenegraph_obj_check";
+  const char* reader = "/usr/bin/assimp";
+  if (!std::filesystem::exists(reader)) GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("scenegraph_obj_check_" + std::to_string(::getpid()));  // the sanitizer twin runs beside this one
   std::filesystem::create_directories(folder);
-  auto read = [&](const std::string &path, const char *options, const char *label) {
+  auto read = [&](const std::string& path, const char* options, const char* label) {
     const std::string command = std::string(reader) + " info '" + path + "' " + options + " 2>/dev/null";
-    std::FILE *pipe = popen(command.c_str(), "r");
+    std::FILE* pipe = popen(command.c_str(), "r");
     long value = -1;
     char line[512];
     const std::size_t length = std::strlen(label);
     while (pipe && std::fgets(line, sizeof line, pipe))
-      if (std::strncmp(line, label, length) == 0)
-        value = std::strtol(line + length, nullptr, 10);
-    if (pipe)
-      pclose(pipe);
+      if (std::strncmp(line, label, length) == 0) value = std::strtol(line + length, nullptr, 10);
+    if (pipe) pclose(pipe);
     return value;
   };
   struct Case {
-    const char *name;
-    std::function<void(CdnTopoMeshCreator &)> build;
-  } cases[] = {{"box", Box222}, {"grid", [](CdnTopoMeshCreator &c) { c.CreateGrid(2.0f, 4, 3); }}};
-  for (const Case &c : cases) {
+    const char* name;
+    std::function<void(CdnTopoMeshCreator&)> build;
+  } cases[] = {{"box", Box222}, {"grid", [](CdnTopoMeshCreator& c) { c.CreateGrid(2.0f, 4, 3); }}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CdnTopoMesh mesh;
     CdnTopoMeshCreator creator(&mesh);
@@ -324,7 +323,7 @@ TEST(TopoBuild, ExternalReaderCountsTheSame) {
     const std::string path = (folder / (std::string(c.name) + ".obj")).string();
     ASSERT_TRUE(WriteTopoObj(mesh, path));
     long corners = 0, triangles = 0;
-    for (const CdnFace *f : mesh.faces) {
+    for (const CdnFace* f : mesh.faces) {
       corners += f->sideCount;
       triangles += f->sideCount - 2;
     }

@@ -10,22 +10,22 @@ namespace {
 // Two quads sharing the edge P1-P2: P0 P1 P2 P3 and P2 P1 P5 P4.
 struct TwoQuads {
   CdnTopoMesh mesh;
-  std::vector<CdnVertex *> p;
+  std::vector<CdnVertex*> p;
   CdnFace *first = nullptr, *second = nullptr;
   TwoQuads() {
     p = {new CdnVertex(0, 0, 0), new CdnVertex(1, 0, 0), new CdnVertex(1, 1, 0),
          new CdnVertex(0, 1, 0), new CdnVertex(2, 1, 0), new CdnVertex(2, 0, 0)};
     CdnTopoMeshAPI api(&mesh);
-    first = api.MakeFace(std::vector<CdnVertex *>{p[0], p[1], p[2], p[3]});
-    second = api.MakeFace(std::vector<CdnVertex *>{p[2], p[1], p[5], p[4]});
+    first = api.MakeFace(std::vector<CdnVertex*>{p[0], p[1], p[2], p[3]});
+    second = api.MakeFace(std::vector<CdnVertex*>{p[2], p[1], p[5], p[4]});
   }
 };
 
-} // namespace
+}  // namespace
 
 TEST(TopoMesh, DeletingALoneQuadEmptiesTheMesh) {
   CdnTopoMesh mesh;
-  CdnTopoMeshAPI(&mesh).MakeFace(std::vector<CdnVertex *>{new CdnVertex(0, 0, 0), new CdnVertex(1, 0, 0),
+  CdnTopoMeshAPI(&mesh).MakeFace(std::vector<CdnVertex*>{new CdnVertex(0, 0, 0), new CdnVertex(1, 0, 0),
                                                          new CdnVertex(1, 1, 0), new CdnVertex(0, 1, 0)});
   ++mesh.stamp;
   EXPECT_TRUE(mesh.DeleteFace(mesh.faces[0]));
@@ -35,13 +35,13 @@ TEST(TopoMesh, DeletingALoneQuadEmptiesTheMesh) {
 TEST(TopoMesh, DeletingOneOfTwoQuadsKeepsTheSharedEdge) {
   TwoQuads q;
   ASSERT_EQ(q.mesh.edges.size(), 7u);
-  CdnEdge *shared = FindEdge(q.p[1], q.p[2]);
+  CdnEdge* shared = FindEdge(q.p[1], q.p[2]);
   ++q.mesh.stamp;
   EXPECT_TRUE(q.mesh.DeleteFace(q.second));
-  EXPECT_EQ(q.mesh.faces, (std::vector<CdnFace *>{q.first}));
+  EXPECT_EQ(q.mesh.faces, (std::vector<CdnFace*>{q.first}));
   EXPECT_EQ(q.mesh.edges.size(), 4u);
   EXPECT_NE(q.mesh.IndexOfEdge(shared), -1);
-  EXPECT_EQ(q.mesh.vertices, (std::vector<CdnVertex *>{q.p[0], q.p[1], q.p[2], q.p[3]}));
+  EXPECT_EQ(q.mesh.vertices, (std::vector<CdnVertex*>{q.p[0], q.p[1], q.p[2], q.p[3]}));
   EXPECT_TRUE(shared->IsBoundary());
   EXPECT_EQ(CheckTopoInvariants(q.mesh), "");
 }
@@ -79,15 +79,15 @@ TEST(TopoMesh, ARecordIsHandledOncePerPass) {
 TEST(TopoMesh, DeletingAVertexAlsoDeletesItsBareEdges) {
   // A quad plus a face-less edge from P0 to a lone vertex (as a line would have).
   TwoQuads q;
-  CdnVertex *tip = new CdnVertex(-1, -1, 0);
+  CdnVertex* tip = new CdnVertex(-1, -1, 0);
   q.mesh.vertices.push_back(tip);
-  CdnEdge *bare = new CdnEdge(q.p[0], tip);
+  CdnEdge* bare = new CdnEdge(q.p[0], tip);
   q.mesh.edges.push_back(bare);
   ASSERT_EQ(CheckTopoInvariants(q.mesh), "");
   ++q.mesh.stamp;
   EXPECT_TRUE(q.mesh.DeleteVertex(q.p[0]));
   EXPECT_EQ(q.mesh.IndexOfVertex(tip), -1);  // left without edges
-  EXPECT_EQ(q.mesh.faces, (std::vector<CdnFace *>{q.second}));
+  EXPECT_EQ(q.mesh.faces, (std::vector<CdnFace*>{q.second}));
   EXPECT_EQ(CheckTopoInvariants(q.mesh), "");
 }
 
@@ -106,7 +106,7 @@ TEST(TopoMesh, OnePassDeletionMatchesOneByOne) {
   CdnTopoMesh a, b;
   ASSERT_TRUE(CdnTopoMeshCreator(&a).CreateGrid(2.0f, 7, 5));
   ASSERT_TRUE(CdnTopoMeshCreator(&b).CreateGrid(2.0f, 7, 5));
-  std::vector<CdnFace *> fa, fb;
+  std::vector<CdnFace*> fa, fb;
   for (std::size_t i = 0; i < a.faces.size(); i += 3) {
     fa.push_back(a.faces[i]);
     fb.push_back(b.faces[i]);
@@ -115,25 +115,25 @@ TEST(TopoMesh, OnePassDeletionMatchesOneByOne) {
   ++a.stamp;
   ++b.stamp;
   EXPECT_EQ(a.DeleteFaces(fa), static_cast<int>(fb.size()));
-  for (CdnFace *f : fb)
+  for (CdnFace* f : fb)
     b.DeleteFace(f);
   EXPECT_EQ(CheckTopoInvariants(a), "");
-  auto positions = [](const CdnTopoMesh &m) {
+  auto positions = [](const CdnTopoMesh& m) {
     std::vector<CdnTopoVect> out;
-    for (const CdnVertex *v : m.vertices)
+    for (const CdnVertex* v : m.vertices)
       out.push_back(v->GetPosition());
-    for (const CdnEdge *e : m.edges)
+    for (const CdnEdge* e : m.edges)
       out.push_back(e->GetMidpoint());
-    for (const CdnFace *f : m.faces)
+    for (const CdnFace* f : m.faces)
       out.push_back(f->GetCenter());
     return out;
   };
   EXPECT_EQ(positions(a), positions(b));
 
   ++a.stamp;
-  std::vector<CdnVertex *> some(a.vertices.begin(), a.vertices.begin() + 5);
+  std::vector<CdnVertex*> some(a.vertices.begin(), a.vertices.begin() + 5);
   EXPECT_EQ(a.DeleteVertices(some), 5);
-  std::vector<CdnEdge *> edges(a.edges.begin(), a.edges.begin() + 4);
+  std::vector<CdnEdge*> edges(a.edges.begin(), a.edges.begin() + 4);
   ++a.stamp;
   a.DeleteEdges(edges);
   EXPECT_EQ(CheckTopoInvariants(a), "");
@@ -144,7 +144,7 @@ TEST(TopoMesh, DeselectionKeepsWhatOtherSelectionsHold) {
   q.mesh.SelectFace(0, 1);
   q.mesh.SelectFace(1, 1);
   q.mesh.SelectFace(0, 0);
-  CdnEdge *shared = FindEdge(q.p[1], q.p[2]);
+  CdnEdge* shared = FindEdge(q.p[1], q.p[2]);
   EXPECT_EQ(shared->selected, 1);
   EXPECT_EQ(q.p[1]->selected, 1);
   EXPECT_EQ(q.p[2]->selected, 1);
@@ -160,9 +160,9 @@ TEST(TopoMesh, DeselectionKeepsWhatOtherSelectionsHold) {
   EXPECT_EQ(q.p[1]->selected, 1);  // the other selected edge meets it there
   EXPECT_EQ(q.p[0]->selected, 0);
   q.mesh.SelectEdge(-1, 1);  // no record: nothing happens
-  std::vector<CdnEdge *> selected;
+  std::vector<CdnEdge*> selected;
   q.mesh.GetSelectedEdges(selected);
-  EXPECT_EQ(selected, (std::vector<CdnEdge *>{shared}));
+  EXPECT_EQ(selected, (std::vector<CdnEdge*>{shared}));
 }
 
 TEST(TopoMesh, LookupsAndCollections) {
@@ -172,16 +172,16 @@ TEST(TopoMesh, LookupsAndCollections) {
   EXPECT_EQ(q.mesh.GetFace(1), q.second);
   EXPECT_EQ(q.mesh.IndexOfFace(q.second), 1);
   EXPECT_EQ(q.mesh.GetVertex(6), nullptr);
-  std::vector<CdnVertex *> vs;
+  std::vector<CdnVertex*> vs;
   q.mesh.GetVerticesOfFaces({q.second}, vs);
-  EXPECT_EQ(vs, (std::vector<CdnVertex *>{q.p[1], q.p[2], q.p[5], q.p[4]}));  // list order
-  std::vector<CdnEdge *> es;
+  EXPECT_EQ(vs, (std::vector<CdnVertex*>{q.p[1], q.p[2], q.p[5], q.p[4]}));  // list order
+  std::vector<CdnEdge*> es;
   q.mesh.GetEdgesOfFaces({q.first, q.second}, es);
   EXPECT_EQ(es, q.mesh.edges);
   q.second->SetOwner(12);
-  std::vector<CdnFace *> owned;
+  std::vector<CdnFace*> owned;
   q.mesh.GetFacesOfOwner(12, owned);
-  EXPECT_EQ(owned, (std::vector<CdnFace *>{q.second}));
+  EXPECT_EQ(owned, (std::vector<CdnFace*>{q.second}));
   EXPECT_FALSE(q.second->ReleaseOwner(3));
   EXPECT_TRUE(q.second->ReleaseOwner(12));
   EXPECT_TRUE(q.second->HasNoOwner());
@@ -193,7 +193,7 @@ TEST(TopoMesh, LookupsAndCollections) {
 TEST(TopoMesh, CopyHasTheSameStructureWithNewRecords) {
   CdnTopoMesh source;
   ASSERT_TRUE(CdnTopoMeshCreator(&source).CreateGrid(2.0f, 3, 2));
-  CdnTopoMeshEditor(&source).SplitUVs({});  // every corner gets a record
+  CdnTopoMeshEditor(&source).SplitUVs({});            // every corner gets a record
   CdnTopoMeshEditor(&source).MergeUVs(source.faces);  // ... shared at each vertex
   source.SelectFace(2, 1);
   source.edges[3]->sharp = 1;
@@ -229,10 +229,10 @@ TEST(TopoMesh, RebuildUVListDropsReplacedRecords) {
   q.second->firstHalfEdge->uv = c;
   q.mesh.uvs = {c, a};
   q.mesh.RebuildUVList();
-  EXPECT_EQ(q.mesh.uvs, (std::vector<CdnUV *>{a, c}));  // vertex order
+  EXPECT_EQ(q.mesh.uvs, (std::vector<CdnUV*>{a, c}));  // vertex order
   // Replaced as an undo does: the new record is not listed yet, the old one
   // is no longer used and goes (the leak check of the sanitized run sees it).
   q.first->firstHalfEdge->uv = b;
   q.mesh.RebuildUVList();
-  EXPECT_EQ(q.mesh.uvs, (std::vector<CdnUV *>{b, c}));
+  EXPECT_EQ(q.mesh.uvs, (std::vector<CdnUV*>{b, c}));
 }

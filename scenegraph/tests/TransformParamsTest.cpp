@@ -168,4 +168,4 @@ TEST(SceneTransform, StoredComponentsRestoreTheWorldMatrices) {
     ExpectNear(leaf.PointToWorld(CubeCorners()[k]), a[k], 1e-9);
 }
 
-}  // namespace
+}  // namespace transform_test

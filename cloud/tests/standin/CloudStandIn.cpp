@@ -15,322 +15,293 @@ namespace {
 constexpr std::time_t kAllowedSkewSeconds = 15 * 60;
 
 HttpResponse errorReply(const std::string& service, int status, const std::string& code, const std::string& message,
-                        const std::string& requestId)
-{
-    HttpResponse response;
-    response.status = status;
-    if (service == "sqs")
-        response.body = queueErrorDocument(code, message, requestId);
-    else if (service == "sdb")
-        response.body = databaseErrorDocument(code, message, requestId);
-    else
-        response.body = objectStoreErrorDocument(code, message, requestId);
-    response.headers.emplace_back("Content-Type", "application/xml");
-    response.headers.emplace_back("x-amz-request-id", requestId);
-    return response;
+                        const std::string& requestId) {
+  HttpResponse response;
+  response.status = status;
+  if (service == "sqs")
+    response.body = queueErrorDocument(code, message, requestId);
+  else if (service == "sdb")
+    response.body = databaseErrorDocument(code, message, requestId);
+  else
+    response.body = objectStoreErrorDocument(code, message, requestId);
+  response.headers.emplace_back("Content-Type", "application/xml");
+  response.headers.emplace_back("x-amz-request-id", requestId);
+  return response;
 }
 
-} // namespace
+}  // namespace
 
-HttpResponse makeErrorReply(const std::string& service, int status, const std::string& code,
-                            const std::string& message, const std::string& requestId)
-{
-    return errorReply(service, status, code, message, requestId);
+HttpResponse makeErrorReply(const std::string& service, int status, const std::string& code, const std::string& message,
+                            const std::string& requestId) {
+  return errorReply(service, status, code, message, requestId);
 }
 
 CloudStandIn::CloudStandIn(std::string accessKeyId, std::string secretAccessKey)
-    : accessKeyId_(std::move(accessKeyId)), secretAccessKey_(std::move(secretAccessKey))
-{
-}
+    : accessKeyId_(std::move(accessKeyId)), secretAccessKey_(std::move(secretAccessKey)) {}
 
 CloudStandIn::~CloudStandIn() { stop(); }
 
-bool CloudStandIn::start()
-{
-    return server_.start([this](const HttpRequest& request) { return handle(request); });
+bool CloudStandIn::start() {
+  return server_.start([this](const HttpRequest& request) { return handle(request); });
 }
 
 void CloudStandIn::stop() { server_.stop(); }
 
-aws::ConnectionSettings CloudStandIn::connectionSettings() const
-{
-    aws::ConnectionSettings settings;
-    settings.endpoint.scheme = "http";
-    settings.endpoint.host = "127.0.0.1";
-    settings.endpoint.port = port();
-    settings.connectTimeoutMs = 5000;
-    settings.stallTimeoutSeconds = 20;
-    return settings;
+aws::ConnectionSettings CloudStandIn::connectionSettings() const {
+  aws::ConnectionSettings settings;
+  settings.endpoint.scheme = "http";
+  settings.endpoint.host = "127.0.0.1";
+  settings.endpoint.port = port();
+  settings.connectTimeoutMs = 5000;
+  settings.stallTimeoutSeconds = 20;
+  return settings;
 }
 
 std::string CloudStandIn::proxyAddress() const { return "127.0.0.1:" + std::to_string(port()); }
 
-void CloudStandIn::inject(const Fault& fault)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    faults_.push_back(fault);
+void CloudStandIn::inject(const Fault& fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.push_back(fault);
 }
 
-void CloudStandIn::clearFaults()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    faults_.clear();
+void CloudStandIn::clearFaults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.clear();
 }
 
-void CloudStandIn::requireProxyCredentials(const std::string& user, const std::string& password)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    proxyUser_ = user;
-    proxyPassword_ = password;
+void CloudStandIn::requireProxyCredentials(const std::string& user, const std::string& password) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  proxyUser_ = user;
+  proxyPassword_ = password;
 }
 
-void CloudStandIn::setMaxMessageBytes(std::size_t bytes)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    maxMessageBytes_ = bytes;
+void CloudStandIn::setMaxMessageBytes(std::size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  maxMessageBytes_ = bytes;
 }
 
-void CloudStandIn::setListLimit(int maxKeys)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    listLimit_ = maxKeys;
+void CloudStandIn::setListLimit(int maxKeys) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listLimit_ = maxKeys;
 }
 
-void CloudStandIn::setClock(std::time_t now)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    clock_ = now;
+void CloudStandIn::setClock(std::time_t now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  clock_ = now;
 }
 
 std::time_t CloudStandIn::now() const { return clock_ ? clock_ : std::time(nullptr); }
 
-std::vector<LoggedRequest> CloudStandIn::requests() const
-{
+std::vector<LoggedRequest> CloudStandIn::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return log_;
+}
+
+void CloudStandIn::clearLog() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  log_.clear();
+}
+
+std::string CloudStandIn::nextRequestId() {
+  char id[32];
+  std::snprintf(id, sizeof id, "REQ%08llu", static_cast<unsigned long long>(++requestCounter_));
+  return id;
+}
+
+std::string CloudStandIn::queueUrl(const std::string& name) const {
+  return "http://127.0.0.1:" + std::to_string(port()) + "/" + name;
+}
+
+std::string CloudStandIn::pathStylePath(const HttpRequest& request) const {
+  std::string host = request.header("Host");
+  host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+  if (!host.empty() && buckets_.count(host)) return "/" + host + request.path;
+  return request.path;
+}
+
+bool CloudStandIn::takeFault(const std::string& subject, Fault& fault) {
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (subject.find(it->match) == std::string::npos) continue;
+    fault = *it;
+    if (it->times > 0 && --it->times == 0) faults_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+HttpResponse CloudStandIn::handle(const HttpRequest& request) {
+  LoggedRequest log;
+  log.method = request.method;
+  log.target = request.target;
+  log.path = request.path;
+  log.headers = request.headers;
+  log.bodyBytes = request.body.size();
+  log.connectionId = request.connectionId;
+
+  auto params = parseQuery(request.rawQuery);
+  std::string signature;
+  if (auto it = params.find("Signature"); it != params.end()) {
+    signature = it->second;
+    params.erase(it);
+  }
+  log.query = params;
+  const auto action = params.find("Action");
+  if (action != params.end()) {
+    log.action = action->second;
+    const std::string version = params.count("Version") ? params.at("Version") : std::string();
+    log.service = version == "2007-11-07" ? "sdb" : "sqs";
+  } else {
+    log.service = "s3";
+  }
+  const std::string subject = action != params.end() ? action->second : request.method + " " + request.path;
+
+  Fault fault;
+  bool faulty;
+  {
     std::lock_guard<std::mutex> lock(mutex_);
-    return log_;
-}
+    faulty = takeFault(subject, fault);
+  }
+  if (faulty && fault.kind == Fault::Kind::Delay && !server_.sleepUnlessStopped(fault.delayMs)) {
+    HttpResponse dropped;
+    dropped.dropConnection = true;
+    return dropped;
+  }
 
-void CloudStandIn::clearLog()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    log_.clear();
-}
-
-std::string CloudStandIn::nextRequestId()
-{
-    char id[32];
-    std::snprintf(id, sizeof id, "REQ%08llu", static_cast<unsigned long long>(++requestCounter_));
-    return id;
-}
-
-std::string CloudStandIn::queueUrl(const std::string& name) const
-{
-    return "http://127.0.0.1:" + std::to_string(port()) + "/" + name;
-}
-
-std::string CloudStandIn::pathStylePath(const HttpRequest& request) const
-{
-    std::string host = request.header("Host");
-    host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
-    if (!host.empty() && buckets_.count(host))
-        return "/" + host + request.path;
-    return request.path;
-}
-
-bool CloudStandIn::takeFault(const std::string& subject, Fault& fault)
-{
-    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (subject.find(it->match) == std::string::npos)
-            continue;
-        fault = *it;
-        if (it->times > 0 && --it->times == 0)
-            faults_.erase(it);
-        return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string requestId = nextRequestId();
+  HttpResponse response;
+  const bool proxied = request.absoluteTarget && !proxyUser_.empty();
+  if (proxied && request.header("Proxy-Authorization") != "Basic " + base64(proxyUser_ + ":" + proxyPassword_)) {
+    log.service = "proxy";
+    response.status = 407;
+    response.headers.emplace_back("Proxy-Authenticate", "Basic realm=\"standin\"");
+  } else if (faulty && fault.kind == Fault::Kind::Drop) {
+    response.dropConnection = true;
+  } else if (faulty && fault.kind == Fault::Kind::ErrorReply) {
+    response = errorReply(log.service, fault.status, fault.code, fault.message, requestId);
+    response.headOnly = request.method == "HEAD";
+  } else if (faulty && fault.kind == Fault::Kind::RawReply) {
+    response.status = fault.status;
+    response.body = fault.body;
+    response.headers.emplace_back("Content-Type", "text/html");
+  } else if (action != params.end()) {
+    const std::string version = params.count("Version") ? params.at("Version") : std::string();
+    if (version != "2008-01-01" && version != "2007-11-07") {
+      response = errorReply(log.service, 400, "NoSuchVersion", "The requested version is not supported.", requestId);
+    } else if (checkQuerySignature(params, signature, version, response)) {
+      log.signatureValid = true;
+      response = log.service == "sdb" ? handleDatabase(request, params, log) : handleQueue(request, params, log);
     }
-    return false;
-}
-
-HttpResponse CloudStandIn::handle(const HttpRequest& request)
-{
-    LoggedRequest log;
-    log.method = request.method;
-    log.target = request.target;
-    log.path = request.path;
-    log.headers = request.headers;
-    log.bodyBytes = request.body.size();
-    log.connectionId = request.connectionId;
-
-    auto params = parseQuery(request.rawQuery);
-    std::string signature;
-    if (auto it = params.find("Signature"); it != params.end()) {
-        signature = it->second;
-        params.erase(it);
+  } else if (checkObjectStoreSignature(request, response)) {
+    log.signatureValid = true;
+    response = handleObjectStore(request, log);
+  }
+  if (faulty) {
+    for (const auto& header : fault.extraHeaders)
+      response.headers.push_back(header);
+    if (fault.kind == Fault::Kind::TruncatedBody) {
+      response.announcedLength = static_cast<std::int64_t>(response.body.size()) + 100;
     }
-    log.query = params;
-    const auto action = params.find("Action");
-    if (action != params.end()) {
-        log.action = action->second;
-        const std::string version = params.count("Version") ? params.at("Version") : std::string();
-        log.service = version == "2007-11-07" ? "sdb" : "sqs";
-    } else {
-        log.service = "s3";
-    }
-    const std::string subject = action != params.end() ? action->second : request.method + " " + request.path;
-
-    Fault fault;
-    bool faulty;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        faulty = takeFault(subject, fault);
-    }
-    if (faulty && fault.kind == Fault::Kind::Delay && !server_.sleepUnlessStopped(fault.delayMs)) {
-        HttpResponse dropped;
-        dropped.dropConnection = true;
-        return dropped;
-    }
-
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::string requestId = nextRequestId();
-    HttpResponse response;
-    const bool proxied = request.absoluteTarget && !proxyUser_.empty();
-    if (proxied && request.header("Proxy-Authorization") != "Basic " + base64(proxyUser_ + ":" + proxyPassword_)) {
-        log.service = "proxy";
-        response.status = 407;
-        response.headers.emplace_back("Proxy-Authenticate", "Basic realm=\"standin\"");
-    } else if (faulty && fault.kind == Fault::Kind::Drop) {
-        response.dropConnection = true;
-    } else if (faulty && fault.kind == Fault::Kind::ErrorReply) {
-        response = errorReply(log.service, fault.status, fault.code, fault.message, requestId);
-        response.headOnly = request.method == "HEAD";
-    } else if (faulty && fault.kind == Fault::Kind::RawReply) {
-        response.status = fault.status;
-        response.body = fault.body;
-        response.headers.emplace_back("Content-Type", "text/html");
-    } else if (action != params.end()) {
-        const std::string version = params.count("Version") ? params.at("Version") : std::string();
-        if (version != "2008-01-01" && version != "2007-11-07") {
-            response = errorReply(log.service, 400, "NoSuchVersion", "The requested version is not supported.",
-                                  requestId);
-        } else if (checkQuerySignature(params, signature, version, response)) {
-            log.signatureValid = true;
-            response = log.service == "sdb" ? handleDatabase(request, params, log) : handleQueue(request, params, log);
-        }
-    } else if (checkObjectStoreSignature(request, response)) {
-        log.signatureValid = true;
-        response = handleObjectStore(request, log);
-    }
-    if (faulty) {
-        for (const auto& header : fault.extraHeaders)
-            response.headers.push_back(header);
-        if (fault.kind == Fault::Kind::TruncatedBody) {
-            response.announcedLength = static_cast<std::int64_t>(response.body.size()) + 100;
-        }
-    }
-    log.status = response.dropConnection ? 0 : response.status;
-    log_.push_back(std::move(log));
-    return response;
+  }
+  log.status = response.dropConnection ? 0 : response.status;
+  log_.push_back(std::move(log));
+  return response;
 }
 
 bool CloudStandIn::checkQuerySignature(const std::map<std::string, std::string>& params, const std::string& signature,
-                                       const std::string& version, HttpResponse& refusal)
-{
-    const std::string service = version == "2007-11-07" ? "sdb" : "sqs";
-    const std::string requestId = "REQ-AUTH";
-    auto field = [&](const char* name) {
-        const auto it = params.find(name);
-        return it == params.end() ? std::string() : it->second;
-    };
-    if (field("AWSAccessKeyId") != accessKeyId_) {
-        refusal = errorReply(service, 403, "InvalidAccessKeyId",
-                             "The AWS Access Key Id you provided does not exist in our records.", requestId);
-        return false;
-    }
-    if (field("SignatureVersion") != "1" || signature.empty()) {
-        refusal = errorReply(service, 400, "InvalidParameterValue", "Signature version 1 is expected.", requestId);
-        return false;
-    }
-    std::time_t stamp = 0;
-    if (!parseIsoTime(field("Timestamp"), stamp) || std::llabs(static_cast<long long>(stamp - now())) > kAllowedSkewSeconds) {
-        refusal = errorReply(service, 403, "RequestExpired", "Request has expired. Timestamp date is " +
-                             field("Timestamp"), requestId);
-        return false;
-    }
-    // Signature version 1: keys in case-insensitive order, each followed by its value.
-    std::vector<std::pair<std::string, std::string>> sorted(params.begin(), params.end());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return lower(a.first) < lower(b.first); });
-    std::string textToSign;
-    for (const auto& [key, value] : sorted)
-        textToSign += key + value;
-    if (hmacSha1Base64(secretAccessKey_, textToSign) != signature) {
-        refusal = errorReply(service, 403, "SignatureDoesNotMatch",
-                             "The request signature we calculated does not match the signature you provided.",
-                             requestId);
-        return false;
-    }
-    return true;
+                                       const std::string& version, HttpResponse& refusal) {
+  const std::string service = version == "2007-11-07" ? "sdb" : "sqs";
+  const std::string requestId = "REQ-AUTH";
+  auto field = [&](const char* name) {
+    const auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+  };
+  if (field("AWSAccessKeyId") != accessKeyId_) {
+    refusal = errorReply(service, 403, "InvalidAccessKeyId",
+                         "The AWS Access Key Id you provided does not exist in our records.", requestId);
+    return false;
+  }
+  if (field("SignatureVersion") != "1" || signature.empty()) {
+    refusal = errorReply(service, 400, "InvalidParameterValue", "Signature version 1 is expected.", requestId);
+    return false;
+  }
+  std::time_t stamp = 0;
+  if (!parseIsoTime(field("Timestamp"), stamp) ||
+      std::llabs(static_cast<long long>(stamp - now())) > kAllowedSkewSeconds) {
+    refusal = errorReply(service, 403, "RequestExpired", "Request has expired. Timestamp date is " + field("Timestamp"),
+                         requestId);
+    return false;
+  }
+  // Signature version 1: keys in case-insensitive order, each followed by its value.
+  std::vector<std::pair<std::string, std::string>> sorted(params.begin(), params.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return lower(a.first) < lower(b.first); });
+  std::string textToSign;
+  for (const auto& [key, value] : sorted)
+    textToSign += key + value;
+  if (hmacSha1Base64(secretAccessKey_, textToSign) != signature) {
+    refusal = errorReply(service, 403, "SignatureDoesNotMatch",
+                         "The request signature we calculated does not match the signature you provided.", requestId);
+    return false;
+  }
+  return true;
 }
 
-bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpResponse& refusal)
-{
-    const std::string requestId = "REQ-AUTH";
-    auto refuse = [&](int status, const std::string& code, const std::string& message) {
-        refusal = errorReply("s3", status, code, message, requestId);
-        refusal.headOnly = request.method == "HEAD";
-        return false;
-    };
-    const auto query = parseQuery(request.rawQuery);
-    std::string keyId, signature, dateLine;
-    const std::string authorization = request.header("Authorization");
-    if (authorization.rfind("AWS ", 0) == 0) {
-        const auto colon = authorization.find(':', 4);
-        if (colon == std::string::npos)
-            return refuse(400, "InvalidArgument", "Authorization header is invalid.");
-        keyId = authorization.substr(4, colon - 4);
-        signature = authorization.substr(colon + 1);
-        std::time_t date = 0;
-        if (!parseHttpDate(request.header("Date"), date))
-            return refuse(403, "AccessDenied", "AWS authentication requires a valid Date or x-amz-date header");
-        if (std::llabs(static_cast<long long>(date - now())) > kAllowedSkewSeconds)
-            return refuse(403, "RequestTimeTooSkewed",
-                          "The difference between the request time and the current time is too large.");
-        dateLine = request.header("Date");
-    } else if (query.count("Signature") && query.count("AWSAccessKeyId") && query.count("Expires")) {
-        // A signed URL: the expiry time stands in the date's place.
-        keyId = query.at("AWSAccessKeyId");
-        signature = query.at("Signature");
-        dateLine = query.at("Expires");
-        if (std::atoll(dateLine.c_str()) < static_cast<long long>(now()))
-            return refuse(403, "AccessDenied", "Request has expired");
-    } else {
-        return refuse(403, "AccessDenied", "Access Denied");
-    }
-    if (keyId != accessKeyId_)
-        return refuse(403, "InvalidAccessKeyId", "The AWS Access Key Id you provided does not exist in our records.");
+bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpResponse& refusal) {
+  const std::string requestId = "REQ-AUTH";
+  auto refuse = [&](int status, const std::string& code, const std::string& message) {
+    refusal = errorReply("s3", status, code, message, requestId);
+    refusal.headOnly = request.method == "HEAD";
+    return false;
+  };
+  const auto query = parseQuery(request.rawQuery);
+  std::string keyId, signature, dateLine;
+  const std::string authorization = request.header("Authorization");
+  if (authorization.rfind("AWS ", 0) == 0) {
+    const auto colon = authorization.find(':', 4);
+    if (colon == std::string::npos) return refuse(400, "InvalidArgument", "Authorization header is invalid.");
+    keyId = authorization.substr(4, colon - 4);
+    signature = authorization.substr(colon + 1);
+    std::time_t date = 0;
+    if (!parseHttpDate(request.header("Date"), date))
+      return refuse(403, "AccessDenied", "AWS authentication requires a valid Date or x-amz-date header");
+    if (std::llabs(static_cast<long long>(date - now())) > kAllowedSkewSeconds)
+      return refuse(403, "RequestTimeTooSkewed",
+                    "The difference between the request time and the current time is too large.");
+    dateLine = request.header("Date");
+  } else if (query.count("Signature") && query.count("AWSAccessKeyId") && query.count("Expires")) {
+    // A signed URL: the expiry time stands in the date's place.
+    keyId = query.at("AWSAccessKeyId");
+    signature = query.at("Signature");
+    dateLine = query.at("Expires");
+    if (std::atoll(dateLine.c_str()) < static_cast<long long>(now()))
+      return refuse(403, "AccessDenied", "Request has expired");
+  } else {
+    return refuse(403, "AccessDenied", "Access Denied");
+  }
+  if (keyId != accessKeyId_)
+    return refuse(403, "InvalidAccessKeyId", "The AWS Access Key Id you provided does not exist in our records.");
 
-    // Header lines: lower-cased x-amz-* names, values of one name joined by ",".
-    std::map<std::string, std::string> amz;
-    for (const auto& [name, value] : request.headers) {
-        const std::string key = lower(name);
-        if (key.rfind("x-amz-", 0) != 0)
-            continue;
-        auto [slot, inserted] = amz.emplace(key, value);
-        if (!inserted)
-            slot->second += "," + value;
-    }
-    std::string textToSign = request.method + "\n" + request.header("Content-MD5") + "\n" +
-                             request.header("Content-Type") + "\n" + dateLine + "\n";
-    for (const auto& [name, value] : amz)
-        textToSign += name + ":" + value + "\n";
-    textToSign += pathStylePath(request);
-    for (const char* subresource : {"acl", "logging", "torrent"})
-        if (query.count(subresource))
-            textToSign += std::string("?") + subresource;
-    if (hmacSha1Base64(secretAccessKey_, textToSign) != signature)
-        return refuse(403, "SignatureDoesNotMatch",
-                      "The request signature we calculated does not match the signature you provided. "
-                      "Check your key and signing method.");
-    return true;
+  // Header lines: lower-cased x-amz-* names, values of one name joined by ",".
+  std::map<std::string, std::string> amz;
+  for (const auto& [name, value] : request.headers) {
+    const std::string key = lower(name);
+    if (key.rfind("x-amz-", 0) != 0) continue;
+    auto [slot, inserted] = amz.emplace(key, value);
+    if (!inserted) slot->second += "," + value;
+  }
+  std::string textToSign = request.method + "\n" + request.header("Content-MD5") + "\n" +
+                           request.header("Content-Type") + "\n" + dateLine + "\n";
+  for (const auto& [name, value] : amz)
+    textToSign += name + ":" + value + "\n";
+  textToSign += pathStylePath(request);
+  for (const char* subresource : {"acl", "logging", "torrent"})
+    if (query.count(subresource)) textToSign += std::string("?") + subresource;
+  if (hmacSha1Base64(secretAccessKey_, textToSign) != signature)
+    return refuse(403, "SignatureDoesNotMatch",
+                  "The request signature we calculated does not match the signature you provided. "
+                  "Check your key and signing method.");
+  return true;
 }
 
-} // namespace cloud::standin
+}  // namespace cloud::standin

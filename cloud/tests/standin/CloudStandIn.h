@@ -35,145 +35,145 @@ namespace cloud::standin {
 
 // One request as the stand-in saw and answered it.
 struct LoggedRequest {
-    std::string service;  // "s3", "sqs", "sdb" or "proxy" (refused at the proxy)
-    std::string method;
-    std::string target;
-    std::string path;
-    std::map<std::string, std::string> query;  // decoded; the signature is left out
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::size_t bodyBytes = 0;
-    std::string action;  // query requests
-    bool signatureValid = false;
-    int status = 0;
-    std::uint64_t connectionId = 0;
+  std::string service;  // "s3", "sqs", "sdb" or "proxy" (refused at the proxy)
+  std::string method;
+  std::string target;
+  std::string path;
+  std::map<std::string, std::string> query;  // decoded; the signature is left out
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::size_t bodyBytes = 0;
+  std::string action;  // query requests
+  bool signatureValid = false;
+  int status = 0;
+  std::uint64_t connectionId = 0;
 };
 
 // A failure to inject. It applies to requests whose "METHOD path" (object store) or
 // action (queue, database) contains match, for the next `times` such requests (-1: all).
 struct Fault {
-    enum class Kind {
-        ErrorReply,     // the service's error document with status, code and message
-        RawReply,       // status and body as given (for example an HTML page)
-        Delay,          // wait delayMs, then answer normally
-        Drop,           // close the connection without an answer
-        TruncatedBody,  // answer normally but end the connection before the announced length
-    };
-    Kind kind = Kind::ErrorReply;
-    std::string match;
-    int times = 1;
-    int status = 500;
-    std::string code = "InternalError";
-    std::string message = "We encountered an internal error. Please try again.";
-    std::string body;
-    int delayMs = 0;
-    // Added to the answer (ErrorReply, RawReply, Delay).
-    std::vector<std::pair<std::string, std::string>> extraHeaders;
+  enum class Kind {
+    ErrorReply,     // the service's error document with status, code and message
+    RawReply,       // status and body as given (for example an HTML page)
+    Delay,          // wait delayMs, then answer normally
+    Drop,           // close the connection without an answer
+    TruncatedBody,  // answer normally but end the connection before the announced length
+  };
+  Kind kind = Kind::ErrorReply;
+  std::string match;
+  int times = 1;
+  int status = 500;
+  std::string code = "InternalError";
+  std::string message = "We encountered an internal error. Please try again.";
+  std::string body;
+  int delayMs = 0;
+  // Added to the answer (ErrorReply, RawReply, Delay).
+  std::vector<std::pair<std::string, std::string>> extraHeaders;
 };
 
 struct StoredObject {
-    std::string data;
-    std::int64_t declaredSize = -1;  // reported size instead of data.size() when >= 0
-    std::string contentType;
-    std::string etag;  // hex MD5, without quotes
-    std::map<std::string, std::string> metaData;
-    std::string storageClass = "STANDARD";
-    std::string serverSideEncryption;
-    std::time_t lastModified = 0;
+  std::string data;
+  std::int64_t declaredSize = -1;  // reported size instead of data.size() when >= 0
+  std::string contentType;
+  std::string etag;  // hex MD5, without quotes
+  std::map<std::string, std::string> metaData;
+  std::string storageClass = "STANDARD";
+  std::string serverSideEncryption;
+  std::time_t lastModified = 0;
 
-    std::int64_t size() const { return declaredSize >= 0 ? declaredSize : static_cast<std::int64_t>(data.size()); }
+  std::int64_t size() const { return declaredSize >= 0 ? declaredSize : static_cast<std::int64_t>(data.size()); }
 };
 
 class CloudStandIn {
 public:
-    CloudStandIn(std::string accessKeyId, std::string secretAccessKey);
-    ~CloudStandIn();
-    CloudStandIn(const CloudStandIn&) = delete;
-    CloudStandIn& operator=(const CloudStandIn&) = delete;
+  CloudStandIn(std::string accessKeyId, std::string secretAccessKey);
+  ~CloudStandIn();
+  CloudStandIn(const CloudStandIn&) = delete;
+  CloudStandIn& operator=(const CloudStandIn&) = delete;
 
-    bool start();
-    void stop();
-    int port() const { return server_.port(); }
-    // "http" endpoint on 127.0.0.1 and this port, with short time-outs.
-    aws::ConnectionSettings connectionSettings() const;
-    // "127.0.0.1:port", for the proxy setting.
-    std::string proxyAddress() const;
-    std::uint64_t connectionsAccepted() const { return server_.connectionsAccepted(); }
+  bool start();
+  void stop();
+  int port() const { return server_.port(); }
+  // "http" endpoint on 127.0.0.1 and this port, with short time-outs.
+  aws::ConnectionSettings connectionSettings() const;
+  // "127.0.0.1:port", for the proxy setting.
+  std::string proxyAddress() const;
+  std::uint64_t connectionsAccepted() const { return server_.connectionsAccepted(); }
 
-    // Failures.
-    void inject(const Fault& fault);
-    void clearFaults();
-    // Requests that come through a proxy (absolute target) must carry these Basic
-    // credentials, else 407. Empty user: proxy requests pass unchecked.
-    void requireProxyCredentials(const std::string& user, const std::string& password);
-    // Largest message body the queue takes.
-    void setMaxMessageBytes(std::size_t bytes);
-    // Most keys one listing answers with (the service's own limit is 1000).
-    void setListLimit(int maxKeys);
-    // Time the stand-in compares request dates with (0: the real clock).
-    void setClock(std::time_t now);
+  // Failures.
+  void inject(const Fault& fault);
+  void clearFaults();
+  // Requests that come through a proxy (absolute target) must carry these Basic
+  // credentials, else 407. Empty user: proxy requests pass unchecked.
+  void requireProxyCredentials(const std::string& user, const std::string& password);
+  // Largest message body the queue takes.
+  void setMaxMessageBytes(std::size_t bytes);
+  // Most keys one listing answers with (the service's own limit is 1000).
+  void setListLimit(int maxKeys);
+  // Time the stand-in compares request dates with (0: the real clock).
+  void setClock(std::time_t now);
 
-    // Log.
-    std::vector<LoggedRequest> requests() const;
-    void clearLog();
+  // Log.
+  std::vector<LoggedRequest> requests() const;
+  void clearLog();
 
-    // State, for set-up and checks.
-    void createBucket(const std::string& bucket);
-    void putObject(const std::string& bucket, const std::string& key, const StoredObject& object);
-    // An object with these bytes and no other properties.
-    void putObject(const std::string& bucket, const std::string& key, const std::string& data);
-    bool getObject(const std::string& bucket, const std::string& key, StoredObject& out) const;
-    std::vector<std::string> queueMessages(const std::string& queueName) const;
-    void setBucketLogging(const std::string& bucket, const std::string& targetBucket, const std::string& targetPrefix);
+  // State, for set-up and checks.
+  void createBucket(const std::string& bucket);
+  void putObject(const std::string& bucket, const std::string& key, const StoredObject& object);
+  // An object with these bytes and no other properties.
+  void putObject(const std::string& bucket, const std::string& key, const std::string& data);
+  bool getObject(const std::string& bucket, const std::string& key, StoredObject& out) const;
+  std::vector<std::string> queueMessages(const std::string& queueName) const;
+  void setBucketLogging(const std::string& bucket, const std::string& targetBucket, const std::string& targetPrefix);
 
-    struct QueueMessage;
-    struct Queue;
-    struct Item;
-    struct Domain;
+  struct QueueMessage;
+  struct Queue;
+  struct Item;
+  struct Domain;
 
 private:
-    HttpResponse handle(const HttpRequest& request);
-    bool takeFault(const std::string& subject, Fault& fault);
-    std::time_t now() const;
+  HttpResponse handle(const HttpRequest& request);
+  bool takeFault(const std::string& subject, Fault& fault);
+  std::time_t now() const;
 
-    HttpResponse handleObjectStore(const HttpRequest& request, LoggedRequest& log);
-    HttpResponse handleQueue(const HttpRequest& request, const std::map<std::string, std::string>& params,
-                             LoggedRequest& log);
-    HttpResponse handleDatabase(const HttpRequest& request, const std::map<std::string, std::string>& params,
-                                LoggedRequest& log);
-    bool checkObjectStoreSignature(const HttpRequest& request, HttpResponse& refusal);
-    bool checkQuerySignature(const std::map<std::string, std::string>& params, const std::string& signature,
-                             const std::string& version, HttpResponse& refusal);
+  HttpResponse handleObjectStore(const HttpRequest& request, LoggedRequest& log);
+  HttpResponse handleQueue(const HttpRequest& request, const std::map<std::string, std::string>& params,
+                           LoggedRequest& log);
+  HttpResponse handleDatabase(const HttpRequest& request, const std::map<std::string, std::string>& params,
+                              LoggedRequest& log);
+  bool checkObjectStoreSignature(const HttpRequest& request, HttpResponse& refusal);
+  bool checkQuerySignature(const std::map<std::string, std::string>& params, const std::string& signature,
+                           const std::string& version, HttpResponse& refusal);
 
-    std::string queueUrl(const std::string& name) const;
-    // The request's path in path style: a Host header naming an existing bucket
-    // (virtual-host style) puts "/" + that bucket in front.
-    std::string pathStylePath(const HttpRequest& request) const;
-    std::string nextRequestId();
+  std::string queueUrl(const std::string& name) const;
+  // The request's path in path style: a Host header naming an existing bucket
+  // (virtual-host style) puts "/" + that bucket in front.
+  std::string pathStylePath(const HttpRequest& request) const;
+  std::string nextRequestId();
 
-    const std::string accessKeyId_;
-    const std::string secretAccessKey_;
-    HttpServer server_;
+  const std::string accessKeyId_;
+  const std::string secretAccessKey_;
+  HttpServer server_;
 
-    mutable std::mutex mutex_;
-    std::vector<Fault> faults_;
-    std::vector<LoggedRequest> log_;
-    std::string proxyUser_;
-    std::string proxyPassword_;
-    std::size_t maxMessageBytes_ = 32768;
-    int listLimit_ = 1000;
-    std::time_t clock_ = 0;
-    std::uint64_t requestCounter_ = 0;
-    std::uint64_t messageCounter_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<Fault> faults_;
+  std::vector<LoggedRequest> log_;
+  std::string proxyUser_;
+  std::string proxyPassword_;
+  std::size_t maxMessageBytes_ = 32768;
+  int listLimit_ = 1000;
+  std::time_t clock_ = 0;
+  std::uint64_t requestCounter_ = 0;
+  std::uint64_t messageCounter_ = 0;
 
-    struct Bucket {
-        std::map<std::string, StoredObject> objects;
-        std::time_t created = 0;
-        std::string loggingTargetBucket;
-        std::string loggingTargetPrefix;
-    };
-    std::map<std::string, Bucket> buckets_;
-    std::map<std::string, std::unique_ptr<Queue>> queues_;
-    std::map<std::string, std::unique_ptr<Domain>> domains_;
+  struct Bucket {
+    std::map<std::string, StoredObject> objects;
+    std::time_t created = 0;
+    std::string loggingTargetBucket;
+    std::string loggingTargetPrefix;
+  };
+  std::map<std::string, Bucket> buckets_;
+  std::map<std::string, std::unique_ptr<Queue>> queues_;
+  std::map<std::string, std::unique_ptr<Domain>> domains_;
 };
 
-} // namespace cloud::standin
+}  // namespace cloud::standin

@@ -13,24 +13,24 @@ namespace cloud::standin {
 
 class QueryExpression {
 public:
-    // False with a message when the text is not a valid expression.
-    bool parse(const std::string& text, std::string& error);
-    bool matches(const std::vector<std::pair<std::string, std::string>>& attributes) const;
+  // False with a message when the text is not a valid expression.
+  bool parse(const std::string& text, std::string& error);
+  bool matches(const std::vector<std::pair<std::string, std::string>>& attributes) const;
 
 private:
-    struct Comparison {
-        bool orWithPrevious = false;
-        bool negated = false;
-        std::string attribute;
-        std::string op;
-        std::string value;
-    };
-    struct Predicate {
-        bool unionWithPrevious = false;
-        bool negated = false;
-        std::vector<Comparison> comparisons;
-    };
-    std::vector<Predicate> predicates_;
+  struct Comparison {
+    bool orWithPrevious = false;
+    bool negated = false;
+    std::string attribute;
+    std::string op;
+    std::string value;
+  };
+  struct Predicate {
+    bool unionWithPrevious = false;
+    bool negated = false;
+    std::vector<Comparison> comparisons;
+  };
+  std::vector<Predicate> predicates_;
 };
 
-} // namespace cloud::standin
+}  // namespace cloud::standin

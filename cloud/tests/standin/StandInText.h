@@ -27,10 +27,8 @@ bool parseIsoTime(const std::string& text, std::time_t& out);
 std::string lower(std::string text);
 
 // Error documents of the three services.
-std::string objectStoreErrorDocument(const std::string& code, const std::string& message,
-                                     const std::string& requestId);
+std::string objectStoreErrorDocument(const std::string& code, const std::string& message, const std::string& requestId);
 std::string queueErrorDocument(const std::string& code, const std::string& message, const std::string& requestId);
-std::string databaseErrorDocument(const std::string& code, const std::string& message,
-                                  const std::string& requestId);
+std::string databaseErrorDocument(const std::string& code, const std::string& message, const std::string& requestId);
 
-} // namespace cloud::standin
+}  // namespace cloud::standin

@@ -50,7 +50,7 @@ TEST_F(CommandMenus, ActionExecutesOnlyAnEnabledCommand) {
   CdnQAction action("Undo", nullptr, &target, 100150, 4);
   EXPECT_FALSE(action.isEnabled());
   action.setEnabled(true);  // as after its menu closed
-  action.trigger();          // a shortcut
+  action.trigger();         // a shortcut
   EXPECT_TRUE(target.executed.empty());
   target.enabled[100150] = true;
   action.trigger();

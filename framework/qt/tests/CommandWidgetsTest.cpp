@@ -156,8 +156,7 @@ TEST_F(CommandWidgets, DraggingASpinBoxUpwardRaisesItByOneStepAPixel) {
                     Qt::NoModifier);
   QCoreApplication::sendEvent(&spin, &press);
   const std::size_t before = Executed();
-  QMouseEvent move(QEvent::MouseMove, QPointF(5, 15), QPointF(5, 15), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 15), QPointF(5, 15), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&spin, &move);
   EXPECT_EQ(spin.value(), 110);
   ASSERT_EQ(Executed(), before + 1);
@@ -309,13 +308,16 @@ TEST_F(CommandWidgets, ColourButtonSendsOnlyAPickedColour) {
 TEST_F(CommandWidgets, ToolButtonsOnOneChoiceBehaveLikeRadioButtons) {
   State().choice = 1;
   CdnQToolButton buttons[3];
-  for (int i = 0; i < 3; ++i) buttons[i].RegisterCommand(kCommand, i, -1);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(buttons[i].isChecked(), i == 1) << i;
+  for (int i = 0; i < 3; ++i)
+    buttons[i].RegisterCommand(kCommand, i, -1);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(buttons[i].isChecked(), i == 1) << i;
   buttons[2].click();
   ASSERT_EQ(Executed(), 1u);
   EXPECT_EQ(Last().GetIntValue(), 2);
   KernelRefresh();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(buttons[i].isChecked(), i == 2) << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(buttons[i].isChecked(), i == 2) << i;
   EXPECT_EQ(Executed(), 1u);
 }
 

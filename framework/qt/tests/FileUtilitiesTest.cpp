@@ -95,7 +95,8 @@ TEST(DisplayCurve, MapsFloatChannelsToBytes) {
     float value;
     int byte;
   } cases[] = {{1.0f, 184}, {0.0f, 0}, {10.0f, 255}, {-3.0f, 0}};
-  for (const auto& c : cases) EXPECT_EQ(DisplayCurveChannel(c.value), c.byte) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(DisplayCurveChannel(c.value), c.byte) << c.value;
 }
 
 class ImageConversion : public ::testing::Test {
@@ -149,7 +150,8 @@ class RememberedFolders : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    for (const char* id : {"Images", "Projects", ""}) SetDefaultFolder(id, QString());
+    for (const char* id : {"Images", "Projects", ""})
+      SetDefaultFolder(id, QString());
   }
   QString ChooseFile(const QString& file, const QString& id, const QString& fallback, QString* startedIn) {
     AnswerModal([&](QWidget* modal) {

@@ -32,7 +32,8 @@ protected:
   static int Lit(const QImage& image) {
     int lit = 0;
     for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) lit += qRed(image.pixel(x, y)) > 127;
+      for (int x = 0; x < image.width(); ++x)
+        lit += qRed(image.pixel(x, y)) > 127;
     return lit;
   }
   std::unique_ptr<GLTestContext> gl;
@@ -71,7 +72,8 @@ TEST_F(GLSymbols, CircleOutlineIsClosedAndHollow) {
   for (const QPoint p : {QPoint(48, 32), QPoint(16, 32), QPoint(32, 16), QPoint(32, 47)}) {
     int near = 0;
     for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) near += qRed(image.pixel(p.x() + dx, p.y() + dy)) > 127;
+      for (int dx = -1; dx <= 1; ++dx)
+        near += qRed(image.pixel(p.x() + dx, p.y() + dy)) > 127;
     EXPECT_GT(near, 0) << p.x() << "," << p.y();
   }
 }

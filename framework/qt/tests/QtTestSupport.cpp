@@ -78,7 +78,8 @@ void TestDataPart::UpdateCommand(CdnDataControl& record) {
   if (s.colour) record.SetColour(*s.colour);
   if (!s.named.empty()) {
     record.ResetNamedValues();
-    for (const auto& [key, text] : s.named) record.SetNamedString(key, CdnString(text));
+    for (const auto& [key, text] : s.named)
+      record.SetNamedString(key, CdnString(text));
   }
 }
 

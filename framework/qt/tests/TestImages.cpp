@@ -3,7 +3,11 @@
 #include <algorithm>
 
 CdnImage::CdnImage(int width, int height, int kind, int channels, int bits)
-    : width(width), height(height), kind(kind), channels(channels), bits(bits),
+    : width(width),
+      height(height),
+      kind(kind),
+      channels(channels),
+      bits(bits),
       rowBytes((width * channels * bits / 8 + 3) / 4 * 4),
       pixels(static_cast<std::size_t>(rowBytes) * height) {}
 

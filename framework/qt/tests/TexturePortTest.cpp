@@ -45,8 +45,7 @@ TEST(TextureSize, FloatTexturesCountTheirSixteenBitRgba) {
 TEST(TextureExtensions, MatchWholeWordsOnly) {
   const char* list = "GL_ARB_texture_compression_bptc GL_EXT_x GL_ARB_texture_compression";
   EXPECT_TRUE(CdnQglPort::HasExtensionWord(list, "GL_ARB_texture_compression"));
-  EXPECT_FALSE(CdnQglPort::HasExtensionWord("GL_ARB_texture_compression_bptc GL_EXT_x",
-                                            "GL_ARB_texture_compression"));
+  EXPECT_FALSE(CdnQglPort::HasExtensionWord("GL_ARB_texture_compression_bptc GL_EXT_x", "GL_ARB_texture_compression"));
   EXPECT_TRUE(CdnQglPort::HasExtensionWord(list, "GL_EXT_x"));
   EXPECT_FALSE(CdnQglPort::HasExtensionWord(list, "GL_EXT"));
   EXPECT_FALSE(CdnQglPort::HasExtensionWord(list, ""));
@@ -74,7 +73,8 @@ protected:
   void TearDown() override {
     CdnImageServices::Install(nullptr);
     if (port)
-      while (!CdnQglPort::GetRegistry().empty()) port->ReleaseTexture(CdnQglPort::GetRegistry().begin()->first);
+      while (!CdnQglPort::GetRegistry().empty())
+        port->ReleaseTexture(CdnQglPort::GetRegistry().begin()->first);
   }
   static GLint BoundWidth() {
     GLint width = 0;
@@ -93,9 +93,7 @@ protected:
 };
 
 TEST_F(TexturePort, ImagesBecomePowerOfTwoTexturesAndAreCounted) {
-  const struct {
-    int width, height, side;
-  } cases[] = {{300, 200, 256}, {640, 480, 512}, {1024, 768, 1024}};
+  const struct { int width, height, side; } cases[] = {{300, 200, 256}, {640, 480, 512}, {1024, 768, 1024}};
   std::int32_t expectedBytes = 0;
   for (const auto& c : cases) {
     CdnImage image(c.width, c.height, 2, 3, 8);

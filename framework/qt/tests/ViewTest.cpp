@@ -51,7 +51,8 @@ TEST_F(View, RestartingTheTimerReplacesItsId) {
   view->StartTimer(11, 50);
   view->StartTimer(1, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->fired.size() >= 3; }));
-  for (std::int32_t id : view->fired) EXPECT_EQ(id, 1);
+  for (std::int32_t id : view->fired)
+    EXPECT_EQ(id, 1);
   view->StopTimer(99);
   const std::size_t count = view->fired.size();
   QTest::qWait(30);

@@ -14,16 +14,13 @@ struct CineonHeader {
 
 bool ReadCineonHeader(std::FILE* f, CineonHeader& h) {
   std::uint8_t b[1024];
-  if (std::fseek(f, 0, SEEK_SET) != 0 || !ReadExactly(f, b, sizeof b))
-    return false;
-  if (b[0] != 128 || b[1] != 42 || b[2] != 95 || b[3] != 215)
-    return false;
+  if (std::fseek(f, 0, SEEK_SET) != 0 || !ReadExactly(f, b, sizeof b)) return false;
+  if (b[0] != 128 || b[1] != 42 || b[2] != 95 || b[3] != 215) return false;
   h.dataOffset = Be32(b + 4);
   const std::uint32_t width = Be32(b + 200), height = Be32(b + 204);
-  const bool format = b[192] == 0 && b[193] == 3 && b[198] == 10 && b[680] == 0 && b[681] == 5 &&
-                      b[682] == 0 && b[683] == 0 && Be32(b + 684) == 0 && Be32(b + 688) == 0;
-  if (!format || width > 0x7FFFFF || height > 0x7FFFFF)
-    return false;
+  const bool format = b[192] == 0 && b[193] == 3 && b[198] == 10 && b[680] == 0 && b[681] == 5 && b[682] == 0 &&
+                      b[683] == 0 && Be32(b + 684) == 0 && Be32(b + 688) == 0;
+  if (!format || width > 0x7FFFFF || height > 0x7FFFFF) return false;
   h.width = static_cast<int>(width);
   h.height = static_cast<int>(height);
   return true;
@@ -47,11 +44,9 @@ bool CINLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
 CdnImage* CINLoader::Load(std::FILE* file, CdnImage* into) {
   lastError.clear();
   CineonHeader h;
-  if (!ReadCineonHeader(file, h))
-    return Refuse("not a 10-bit packed Cineon file");
+  if (!ReadCineonHeader(file, h)) return Refuse("not a 10-bit packed Cineon file");
   // One 32-bit word per pixel.
-  if (FileBytesFrom(file, h.dataOffset) < std::int64_t{h.width} * h.height * 4)
-    return Refuse("pixel data ends early");
+  if (FileBytesFrom(file, h.dataOffset) < std::int64_t{h.width} * h.height * 4) return Refuse("pixel data ends early");
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
@@ -59,14 +54,12 @@ CdnImage* CINLoader::Load(std::FILE* file, CdnImage* into) {
   } catch (CdnImage::EException) {
     return Refuse("out of memory");
   }
-  if (!raster)
-    return Refuse("picture too large");
+  if (!raster) return Refuse("picture too large");
   if (std::fseek(file, static_cast<long>(h.dataOffset), SEEK_SET) != 0)
     return Refuse("image data offset outside the file");
   std::vector<std::uint8_t> words(static_cast<std::size_t>(h.width) * 4);
   for (int y = 0; y < h.height; ++y) {
-    if (!ReadExactly(file, words.data(), words.size()))
-      return Refuse("pixel data ends early");
+    if (!ReadExactly(file, words.data(), words.size())) return Refuse("pixel data ends early");
     ConvertWords(words.data(), h.width, reinterpret_cast<std::uint16_t*>(raster->GetRow(y)));
   }
   made.release();
@@ -76,13 +69,10 @@ CdnImage* CINLoader::Load(std::FILE* file, CdnImage* into) {
 CdnImage* CINLoader::LoadRegion(std::FILE* file, int x, int y, int w, int hh) {
   lastError.clear();
   CineonHeader h;
-  if (!ReadCineonHeader(file, h))
-    return Refuse("not a 10-bit packed Cineon file");
-  if (x < 0 || y < 0 || w < 0 || hh < 0 || x + w > h.width || y + hh > h.height)
-    return nullptr;
+  if (!ReadCineonHeader(file, h)) return Refuse("not a 10-bit packed Cineon file");
+  if (x < 0 || y < 0 || w < 0 || hh < 0 || x + w > h.width || y + hh > h.height) return nullptr;
   std::unique_ptr<CdnImage> raster(NewClearedRaster(PixelColor16, w, hh));
-  if (!raster)
-    return nullptr;
+  if (!raster) return nullptr;
   std::vector<std::uint8_t> words(static_cast<std::size_t>(w) * 4);
   for (int i = 0; i < hh; ++i) {
     const std::int64_t at = h.dataOffset + ((std::int64_t{y} + i) * h.width + x) * 4;

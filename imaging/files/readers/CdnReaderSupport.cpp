@@ -21,8 +21,7 @@ int PixelBytesOfKind(int kind) {
 
 CdnImage* NewClearedRaster(int kind, int w, int h) {
   const int bytes = PixelBytesOfKind(kind);
-  if (bytes == 0 || CdnImage::StorageBytes(w, h, bytes, kind == PixelGrayFloat ? 16 : 4) < 0)
-    return nullptr;
+  if (bytes == 0 || CdnImage::StorageBytes(w, h, bytes, kind == PixelGrayFloat ? 16 : 4) < 0) return nullptr;
   switch (kind) {
     case PixelGray8: return new CdnImageGray8(w, h, 1);
     case PixelColor: return new CdnImageColor(w, h, 1);
@@ -37,8 +36,7 @@ CdnImage* NewClearedRaster(int kind, int w, int h) {
 }
 
 CdnImage* TakeOrMakeRaster(CdnImage* into, int kind, int w, int h, std::unique_ptr<CdnImage>& made) {
-  if (into && into->GetPixelKind() == kind && into->GetWidth() == w && into->GetHeight() == h &&
-      into->GetPixels())
+  if (into && into->GetPixelKind() == kind && into->GetWidth() == w && into->GetHeight() == h && into->GetPixels())
     return into;
   made.reset(NewClearedRaster(kind, w, h));
   return made.get();
@@ -46,10 +44,8 @@ CdnImage* TakeOrMakeRaster(CdnImage* into, int kind, int w, int h, std::unique_p
 
 std::int64_t FileBytesFrom(std::FILE* file, std::int64_t offset) {
   const off_t here = ftello(file);
-  if (here < 0 || fseeko(file, 0, SEEK_END) != 0)
-    return -1;
+  if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
   const off_t end = ftello(file);
-  if (fseeko(file, here, SEEK_SET) != 0 || end < 0)
-    return -1;
+  if (fseeko(file, here, SEEK_SET) != 0 || end < 0) return -1;
   return std::max<std::int64_t>(0, std::int64_t{end} - offset);
 }

@@ -19,8 +19,7 @@ CdnImage* NewClearedRaster(int kind, int width, int height);
 // into when it has the kind and size, else a new cleared raster owned by
 // made. Null (nothing made) for a size beyond the raster limit. Throws
 // CdnImage::EException when memory is short.
-CdnImage* TakeOrMakeRaster(CdnImage* into, int kind, int width, int height,
-                           std::unique_ptr<CdnImage>& made);
+CdnImage* TakeOrMakeRaster(CdnImage* into, int kind, int width, int height, std::unique_ptr<CdnImage>& made);
 
 // Bytes from offset to the end of the file, 0 when the file is shorter; -1
 // when the size cannot be told. The position of the file is kept. Readers

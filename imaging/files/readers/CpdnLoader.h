@@ -19,8 +19,8 @@
 
 // What a reader can tell from a file's header without decoding it.
 struct CpdnImageInfo {
-  int pixelKind = 0;   // CdnPixelKind of the raster Load would make; 0 unknown
-  int byteSize = -1;   // rows rounded up to 4 bytes, times height; -1 unknown
+  int pixelKind = 0;  // CdnPixelKind of the raster Load would make; 0 unknown
+  int byteSize = -1;  // rows rounded up to 4 bytes, times height; -1 unknown
   int width = 0;
   int height = 0;
   bool known = false;  // while set, the registry answers without opening files

@@ -24,26 +24,23 @@ namespace {
 
 using LoaderFactory = std::unique_ptr<CpdnLoader> (*)();
 
-template <class T>
-std::unique_ptr<CpdnLoader> Make() {
-  return std::make_unique<T>();
-}
+template <class T> std::unique_ptr<CpdnLoader> Make() { return std::make_unique<T>(); }
 
 // The readers in the order they are asked; an empty factory leaves the slot
 // empty until that format's reader exists.
 constexpr LoaderFactory kSlots[CpdnLoaderList::SlotCount] = {
-    Make<SGILoader>,  // SGILoader
-    Make<PICTLoader>, // PICTLoader
-    Make<KeshLoader>, // KeshLoader
-    Make<PNMLoader>,  // PNMLoader
-    Make<BMPLoader>,  // BMPLoader
-    Make<CINLoader>,  // CINLoader
-    Make<PSDLoader>,  // PSDLoader
-    Make<TIFFLoader>, // TIFFLoader
-    Make<JPGLoader>,  // JPGLoader
-    Make<PNGLoader>,  // PNGLoader
-    Make<TGALoader>,  // TGALoader
-    Make<HDRLoader>,  // HDRLoader
+    Make<SGILoader>,   // SGILoader
+    Make<PICTLoader>,  // PICTLoader
+    Make<KeshLoader>,  // KeshLoader
+    Make<PNMLoader>,   // PNMLoader
+    Make<BMPLoader>,   // BMPLoader
+    Make<CINLoader>,   // CINLoader
+    Make<PSDLoader>,   // PSDLoader
+    Make<TIFFLoader>,  // TIFFLoader
+    Make<JPGLoader>,   // JPGLoader
+    Make<PNGLoader>,   // PNGLoader
+    Make<TGALoader>,   // TGALoader
+    Make<HDRLoader>,   // HDRLoader
 };
 
 constexpr std::size_t kHeaderBytes = 256;
@@ -53,22 +50,19 @@ constexpr std::size_t kHeaderBytes = 256;
 const char* FormatOfName(const CdnString& path) {
   const std::string name = path.ToUtf8();
   const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
-    return nullptr;
+  if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return nullptr;
   std::string ext = name.substr(dot + 1);
   for (char& c : ext)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   static const struct {
     const char* ext;
     const char* format;
-  } kFormats[] = {{"png", "PNG"},   {"jpg", "JPEG"},       {"jpeg", "JPEG"}, {"bmp", "BMP"},
-                  {"tga", "TGA"},   {"tif", "TIFF"},       {"tiff", "TIFF"}, {"psd", "Photoshop"},
-                  {"hdr", "Radiance"}, {"pnm", "PNM"},     {"ppm", "PNM"},   {"pgm", "PNM"},
-                  {"sgi", "SGI"},   {"rgb", "SGI"},        {"cin", "Cineon"}, {"pic", "PICT"},
-                  {"pict", "PICT"}};
+  } kFormats[] = {{"png", "PNG"},  {"jpg", "JPEG"},  {"jpeg", "JPEG"},     {"bmp", "BMP"},      {"tga", "TGA"},
+                  {"tif", "TIFF"}, {"tiff", "TIFF"}, {"psd", "Photoshop"}, {"hdr", "Radiance"}, {"pnm", "PNM"},
+                  {"ppm", "PNM"},  {"pgm", "PNM"},   {"sgi", "SGI"},       {"rgb", "SGI"},      {"cin", "Cineon"},
+                  {"pic", "PICT"}, {"pict", "PICT"}};
   for (const auto& f : kFormats)
-    if (ext == f.ext)
-      return f.format;
+    if (ext == f.ext) return f.format;
   return nullptr;
 }
 constexpr std::size_t kStreamBuffer = 10240;
@@ -84,8 +78,7 @@ struct CpdnLoaderList::OpenFile {
 CpdnLoaderList::CpdnLoaderList() {
   loaders.resize(SlotCount);
   for (int i = 0; i < SlotCount; ++i)
-    if (kSlots[i])
-      loaders[static_cast<std::size_t>(i)] = kSlots[i]();
+    if (kSlots[i]) loaders[static_cast<std::size_t>(i)] = kSlots[i]();
 }
 
 CpdnLoaderList::~CpdnLoaderList() = default;
@@ -100,8 +93,7 @@ CpdnLoader* CpdnLoaderList::OpenAndChoose(const CdnString& path, bool buffered, 
   open.file.reset(OpenImageFile(path, "rb"));
   if (!open.file) {
     lastError = "cannot open the file";
-    if (errno != 0)
-      lastError += std::string(": ") + std::strerror(errno);
+    if (errno != 0) lastError += std::string(": ") + std::strerror(errno);
     return nullptr;
   }
   if (buffered) {
@@ -132,50 +124,40 @@ void CpdnLoaderList::TakeReason(const CpdnLoader& loader) {
 CdnImage* CpdnLoaderList::Load(const CdnString& path, CdnImage* into) {
   OpenFile open;
   CpdnLoader* loader = OpenAndChoose(path, true, open);
-  if (!loader)
-    return nullptr;
+  if (!loader) return nullptr;
   CdnImage* image = loader->Load(open.file.get(), into);
-  if (!image)
-    TakeReason(*loader);
+  if (!image) TakeReason(*loader);
   lastHasLayerMask = loader->HasLayerMask(open.file.get());
   return image;
 }
 
-CdnImage* CpdnLoaderList::LoadRegion(const CdnString& path, int x, int y, int width,
-                                     int height) {
+CdnImage* CpdnLoaderList::LoadRegion(const CdnString& path, int x, int y, int width, int height) {
   OpenFile open;
   CpdnLoader* loader = OpenAndChoose(path, false, open);
-  if (!loader)
-    return nullptr;
+  if (!loader) return nullptr;
   CdnImage* image = loader->LoadRegion(open.file.get(), x, y, width, height);
-  if (!image)
-    TakeReason(*loader);
+  if (!image) TakeReason(*loader);
   return image;
 }
 
 bool CpdnLoaderList::GetInfo(const CdnString& path, CpdnImageInfo* record) {
-  if (record->known)
-    return true;
+  if (record->known) return true;
   OpenFile open;
   CpdnLoader* loader = OpenAndChoose(path, true, open);
-  if (!loader)
-    return false;
-  if (loader->GetInfo(open.file.get(), record))
-    return true;
+  if (!loader) return false;
+  if (loader->GetInfo(open.file.get(), record)) return true;
   TakeReason(*loader);
   return false;
 }
 
 bool CpdnLoaderList::GetByteSize(const CdnString& path, int& byteSize) {
-  if (!GetInfo(path, &info))
-    return false;
+  if (!GetInfo(path, &info)) return false;
   byteSize = info.byteSize;
   return true;
 }
 
 bool CpdnLoaderList::GetSize(const CdnString& path, int& width, int& height) {
-  if (!GetInfo(path, &info))
-    return false;
+  if (!GetInfo(path, &info)) return false;
   width = info.width;
   height = info.height;
   return true;
@@ -183,7 +165,6 @@ bool CpdnLoaderList::GetSize(const CdnString& path, int& width, int& height) {
 
 int CpdnLoaderList::ReadBigEndian32(std::FILE* file) {
   unsigned char b[4] = {};
-  if (std::fread(b, 4, 1, file) != 1)
-    return 0;
+  if (std::fread(b, 4, 1, file) != 1) return 0;
   return static_cast<int>(Be32(b));
 }

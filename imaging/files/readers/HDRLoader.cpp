@@ -16,21 +16,17 @@ constexpr int kBandRows = 100;
 }
 
 bool HDRLoader::Accept(std::FILE*, const unsigned char* header, CdnString name) {
-  if (header[0] != '#' || header[1] != '?')
-    return false;
+  if (header[0] != '#' || header[1] != '?') return false;
   path = name;
   return true;
 }
 
 bool HDRLoader::GetInfo(std::FILE* file, CpdnImageInfo* info) {
-  if (std::fseek(file, 0, SEEK_SET) != 0)
-    return false;
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
   int width = 0, height = 0;
-  if (RadianceReadHeader(file, &width, &height, nullptr, nullptr) != 0)
-    return false;
+  if (RadianceReadHeader(file, &width, &height, nullptr, nullptr) != 0) return false;
   const std::int64_t bytes = CdnImage::StorageBytes(width, height, 16);
-  if (bytes < 0)
-    return false;
+  if (bytes < 0) return false;
   info->pixelKind = PixelRGBA32;
   info->byteSize = static_cast<int>(bytes);
   info->width = width;
@@ -41,22 +37,18 @@ bool HDRLoader::GetInfo(std::FILE* file, CpdnImageInfo* info) {
 
 CdnImage* HDRLoader::Load(std::FILE*, CdnImage* into) {
   CdnFilePtr file(OpenImageFile(path, "rb"));
-  if (!file)
-    return Refuse("cannot open the file");
+  if (!file) return Refuse("cannot open the file");
   int width = 0, height = 0;
   lastError.clear();
-  if (RadianceReadHeader(file.get(), &width, &height, nullptr, nullptr) != 0)
-    return Refuse("damaged header");
-  if (CdnImage::StorageBytes(width, height, 16) < 0)
-    return Refuse(TooLarge(width, height));
+  if (RadianceReadHeader(file.get(), &width, &height, nullptr, nullptr) != 0) return Refuse("damaged header");
+  if (CdnImage::StorageBytes(width, height, 16) < 0) return Refuse(TooLarge(width, height));
   // Damaged bands come out black, but a file must hold at least half of
   // the most compact encoding of its scanlines (flat pixels of 4 bytes, or
   // a 4-byte head and per channel a 2-byte packet per 127 pixels): a damaged
   // header must not claim a picture far larger than the file.
   const std::int64_t rle = 4 + 8 * ((std::int64_t{width} + 126) / 127);
   const std::int64_t least = std::min<std::int64_t>(4 * std::int64_t{width}, rle) * height;
-  if (FileBytesFrom(file.get(), ftello(file.get())) < least / 2)
-    return Refuse("truncated");
+  if (FileBytesFrom(file.get(), ftello(file.get())) < least / 2) return Refuse("truncated");
   std::unique_ptr<CdnImage> made;
   CdnImageRGBA32* raster = nullptr;
   try {
@@ -64,8 +56,7 @@ CdnImage* HDRLoader::Load(std::FILE*, CdnImage* into) {
   } catch (CdnImage::EException) {
     return Refuse("out of memory");
   }
-  if (!raster)
-    return Refuse(TooLarge(width, height));
+  if (!raster) return Refuse(TooLarge(width, height));
   std::vector<float> band(static_cast<std::size_t>(width) * kBandRows * 3);
   float sum = 0.0f, sumSquares = 0.0f;
   for (int top = 0; top < height; top += kBandRows) {

@@ -29,8 +29,7 @@ void Check(int ok, const CdnJpegDecoder* decoder) {
 // Rewinds the file and reads the header. Throws jpg_exception on failure.
 DecoderPtr OpenDecoder(std::FILE* file) {
   tReason = "cannot read the file";
-  if (std::fseek(file, 0, SEEK_SET) != 0)
-    throw jpg_exception{};
+  if (std::fseek(file, 0, SEEK_SET) != 0) throw jpg_exception{};
   int ok = 0;
   DecoderPtr decoder(cdn_jpeg_decoder_open(file, &ok));
   Check(decoder != nullptr && ok, decoder.get());
@@ -55,13 +54,11 @@ Layout LayoutOf(const CdnJpegDecoder* decoder) {
 // Header sizes are untrusted: the pixels must fit a raster before anything
 // is allocated for them.
 bool Fits(const CdnJpegDecoder* decoder, const Layout& layout) {
-  return CdnImage::StorageBytes(cdn_jpeg_width(decoder), cdn_jpeg_height(decoder),
-                                layout.bytesPerPixel) >= 0;
+  return CdnImage::StorageBytes(cdn_jpeg_width(decoder), cdn_jpeg_height(decoder), layout.bytesPerPixel) >= 0;
 }
 
 CdnImage* NewRaster(const Layout& layout, int width, int height) {
-  if (layout.kind == PixelGray8)
-    return new CdnImageT<CdnGrayT<std::uint8_t>>(width, height, 0);
+  if (layout.kind == PixelGray8) return new CdnImageT<CdnGrayT<std::uint8_t>>(width, height, 0);
   return new CdnImageT<CdnColor>(width, height, 0);
 }
 
@@ -81,20 +78,17 @@ CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
   try {
     DecoderPtr decoder = OpenDecoder(file);
     const Layout layout = LayoutOf(decoder.get());
-    if (layout.kind == 0)
-      return Refuse("unsupported colour space");
+    if (layout.kind == 0) return Refuse("unsupported colour space");
     if (!Fits(decoder.get(), layout))
       return Refuse(TooLarge(cdn_jpeg_width(decoder.get()), cdn_jpeg_height(decoder.get())));
     const int width = static_cast<int>(cdn_jpeg_width(decoder.get()));
     const int height = static_cast<int>(cdn_jpeg_height(decoder.get()));
     CdnImage* target = into;
-    if (!into || into->GetWidth() != width || into->GetHeight() != height ||
-        into->GetPixelKind() != layout.kind) {
+    if (!into || into->GetWidth() != width || into->GetHeight() != height || into->GetPixelKind() != layout.kind) {
       made.reset(NewRaster(layout, width, height));
       target = made.get();
     }
-    if (!target->GetPixels())
-      return Refuse("out of memory");
+    if (!target->GetPixels()) return Refuse("out of memory");
     Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)), decoder.get());
     // Rows decode straight into the raster: its row table is top-down.
     Check(cdn_jpeg_read_rows(decoder.get(), target->GetRowTable(), static_cast<unsigned>(height)), decoder.get());
@@ -113,8 +107,7 @@ CdnImage* JPGLoader::LoadRegion(std::FILE* file, int x, int y, int width, int he
   try {
     DecoderPtr decoder = OpenDecoder(file);
     const Layout layout = LayoutOf(decoder.get());
-    if (layout.kind == 0)
-      return Refuse("unsupported colour space");
+    if (layout.kind == 0) return Refuse("unsupported colour space");
     const std::int64_t fileWidth = cdn_jpeg_width(decoder.get());
     const std::int64_t fileHeight = cdn_jpeg_height(decoder.get());
     if (x < 0 || y < 0 || width < 0 || height < 0 || x + std::int64_t{width} > fileWidth ||
@@ -122,8 +115,7 @@ CdnImage* JPGLoader::LoadRegion(std::FILE* file, int x, int y, int width, int he
       return Refuse("the rectangle is not inside the picture");
     // Only the wanted rectangle is ever held, plus one decoded row.
     std::unique_ptr<CdnImage> raster(NewRaster(layout, width, height));
-    if (height == 0 || width == 0)
-      return raster.release();
+    if (height == 0 || width == 0) return raster.release();
     Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)), decoder.get());
     const std::size_t bpp = static_cast<std::size_t>(layout.bytesPerPixel);
     std::vector<unsigned char> row(static_cast<std::size_t>(fileWidth) * bpp);
@@ -131,8 +123,7 @@ CdnImage* JPGLoader::LoadRegion(std::FILE* file, int x, int y, int width, int he
     Check(cdn_jpeg_skip_rows(decoder.get(), static_cast<unsigned>(y)), decoder.get());
     for (int i = 0; i < height; ++i) {
       Check(cdn_jpeg_read_rows(decoder.get(), &rowPtr, 1), decoder.get());
-      std::memcpy(raster->GetRow(i), rowPtr + static_cast<std::size_t>(x) * bpp,
-                  static_cast<std::size_t>(width) * bpp);
+      std::memcpy(raster->GetRow(i), rowPtr + static_cast<std::size_t>(x) * bpp, static_cast<std::size_t>(width) * bpp);
     }
     cdn_jpeg_abort(decoder.get());
     return raster.release();
@@ -147,10 +138,8 @@ bool JPGLoader::GetInfo(std::FILE* file, CpdnImageInfo* info) {
     const Layout layout = LayoutOf(decoder.get());
     const std::int64_t width = cdn_jpeg_width(decoder.get());
     const std::int64_t height = cdn_jpeg_height(decoder.get());
-    const std::int64_t bytes =
-        layout.bytesPerPixel ? CdnImage::StorageBytes(width, height, layout.bytesPerPixel) : 0;
-    if (bytes < 0)
-      return false;
+    const std::int64_t bytes = layout.bytesPerPixel ? CdnImage::StorageBytes(width, height, layout.bytesPerPixel) : 0;
+    if (bytes < 0) return false;
     info->pixelKind = layout.kind;
     info->byteSize = static_cast<int>(bytes);
     info->width = static_cast<int>(width);

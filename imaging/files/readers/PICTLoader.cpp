@@ -21,35 +21,27 @@ struct PicHeader {
 
 constexpr int kMaxPackets = 16;
 
-bool KnownMask(int mask) {
-  return mask == 224 || mask == 128 || mask == 64 || mask == 32 || mask == 16;
-}
+bool KnownMask(int mask) { return mask == 224 || mask == 128 || mask == 64 || mask == 32 || mask == 16; }
 
 // Header and packet list; false for anything this reader does not take.
 bool ReadPicHeader(std::FILE* f, PicHeader& h) {
   std::uint8_t b[104];
-  if (std::fseek(f, 0, SEEK_SET) != 0 || !ReadExactly(f, b, sizeof b))
-    return false;
-  if (b[0] != 83 || b[1] != 128 || b[2] != 246 || b[3] != 52)
-    return false;
+  if (std::fseek(f, 0, SEEK_SET) != 0 || !ReadExactly(f, b, sizeof b)) return false;
+  if (b[0] != 83 || b[1] != 128 || b[2] != 246 || b[3] != 52) return false;
   h.width = Be16(b + 92);
   h.height = Be16(b + 94);
   const int fields = Be16(b + 100);
-  if (fields != 0 && fields != 3)
-    return false;
+  if (fields != 0 && fields != 3) return false;
   for (;;) {
     std::uint8_t p[4];
-    if (h.packets.size() == kMaxPackets || !ReadExactly(f, p, 4))
-      return false;
+    if (h.packets.size() == kMaxPackets || !ReadExactly(f, p, 4)) return false;
     h.packets.push_back({p[1], p[2], p[3]});
     for (int bit : {128, 64, 32, 16})
       h.channels += (p[3] & bit) ? 1 : 0;
     h.compressed = h.compressed || p[2] != 0;
     h.alpha = h.alpha || (p[3] & 16);
-    if (p[1] != 8 || !KnownMask(p[3]))
-      return false;
-    if (p[0] == 0)
-      break;
+    if (p[1] != 8 || !KnownMask(p[3])) return false;
+    if (p[0] == 0) break;
   }
   return (h.channels == 3 || h.channels == 4) && h.alpha == (h.channels == 4);
 }
@@ -118,8 +110,7 @@ std::int64_t LeastPixelBytes(const PicHeader& h) {
 }  // namespace
 
 bool PICTLoader::Accept(std::FILE* file, const unsigned char* header, CdnString) {
-  if (header[0] != 83 || header[1] != 128 || header[2] != 246 || header[3] != 52)
-    return false;
+  if (header[0] != 83 || header[1] != 128 || header[2] != 246 || header[3] != 52) return false;
   PicHeader h;
   return ReadPicHeader(file, h);
 }
@@ -127,10 +118,8 @@ bool PICTLoader::Accept(std::FILE* file, const unsigned char* header, CdnString)
 CdnImage* PICTLoader::Load(std::FILE* file, CdnImage* into) {
   lastError.clear();
   PicHeader h;
-  if (!ReadPicHeader(file, h))
-    return Refuse("not a readable PIC header");
-  if (FileBytesFrom(file, ftello(file)) < LeastPixelBytes(h))
-    return Refuse("pixel data ends early");
+  if (!ReadPicHeader(file, h)) return Refuse("not a readable PIC header");
+  if (FileBytesFrom(file, ftello(file)) < LeastPixelBytes(h)) return Refuse("pixel data ends early");
   const int kind = h.channels == 3 ? PixelColor : PixelRGBA;
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
@@ -139,8 +128,7 @@ CdnImage* PICTLoader::Load(std::FILE* file, CdnImage* into) {
   } catch (CdnImage::EException) {
     return Refuse("out of memory");
   }
-  if (!raster)
-    return Refuse("picture too large");
+  if (!raster) return Refuse("picture too large");
   const std::size_t w = static_cast<std::size_t>(h.width);
   std::vector<std::uint8_t> buffer(w * static_cast<std::size_t>(h.channels));
   const char* why = "pixel data ends early";
@@ -148,10 +136,9 @@ CdnImage* PICTLoader::Load(std::FILE* file, CdnImage* into) {
     std::uint8_t* at = buffer.data();
     for (const Packet& p : h.packets) {
       const int n = p.mask == 224 ? 3 : 1;
-      const bool ok = p.type == 2 ? DecodeMixed(file, at, h.width, n, why)
-                                  : ReadExactly(file, at, w * static_cast<std::size_t>(n));
-      if (!ok)
-        return Refuse(why);
+      const bool ok =
+          p.type == 2 ? DecodeMixed(file, at, h.width, n, why) : ReadExactly(file, at, w * static_cast<std::size_t>(n));
+      if (!ok) return Refuse(why);
       at += w * static_cast<std::size_t>(n);
     }
     std::uint8_t* out = raster->GetRow(y);
@@ -161,7 +148,11 @@ CdnImage* PICTLoader::Load(std::FILE* file, CdnImage* into) {
       for (std::size_t x = 0; x < w; ++x) {
         std::uint8_t* o = out + x * step;
         switch (p.mask) {
-          case 224: o[2] = in[3 * x]; o[1] = in[3 * x + 1]; o[0] = in[3 * x + 2]; break;
+          case 224:
+            o[2] = in[3 * x];
+            o[1] = in[3 * x + 1];
+            o[0] = in[3 * x + 2];
+            break;
           case 128: o[2] = in[x]; break;
           case 64: o[1] = in[x]; break;
           case 32: o[0] = in[x]; break;

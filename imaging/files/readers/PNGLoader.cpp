@@ -17,13 +17,11 @@ struct PngReadState {
   png_structp png = nullptr;
   png_infop info = nullptr;
   ~PngReadState() {
-    if (png)
-      png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   }
   bool Create() {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, RaisePngException, RaisePngException);
-    if (!png)
-      return false;
+    if (!png) return false;
     info = png_create_info_struct(png);
     return info != nullptr;
   }
@@ -45,12 +43,9 @@ Layout ReadHeader(PngReadState& s, std::FILE* file) {
   png_read_info(s.png, s.info);
   Layout l;
   int interlace = 0;
-  png_get_IHDR(s.png, s.info, &l.width, &l.height, &l.depth, &l.colorType, &interlace, nullptr,
-               nullptr);
-  if (l.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-    png_set_strip_alpha(s.png);
-  if (l.colorType == PNG_COLOR_TYPE_RGB || l.colorType == PNG_COLOR_TYPE_RGB_ALPHA)
-    png_set_bgr(s.png);
+  png_get_IHDR(s.png, s.info, &l.width, &l.height, &l.depth, &l.colorType, &interlace, nullptr, nullptr);
+  if (l.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_strip_alpha(s.png);
+  if (l.colorType == PNG_COLOR_TYPE_RGB || l.colorType == PNG_COLOR_TYPE_RGB_ALPHA) png_set_bgr(s.png);
   if (l.colorType == PNG_COLOR_TYPE_GRAY && l.depth < 8) {
     png_set_expand_gray_1_2_4_to_8(s.png);
     l.depth = 8;
@@ -60,8 +55,7 @@ Layout ReadHeader(PngReadState& s, std::FILE* file) {
 
 int KindOf(const Layout& l) {
   const bool wide = l.depth == 16;
-  if (l.depth != 8 && l.depth != 16)
-    return 0;
+  if (l.depth != 8 && l.depth != 16) return 0;
   switch (l.colorType) {
     case PNG_COLOR_TYPE_GRAY:
     case PNG_COLOR_TYPE_GRAY_ALPHA: return wide ? PixelGray16 : PixelGray8;
@@ -88,13 +82,11 @@ bool PNGLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
 
 CdnImage* PNGLoader::Load(std::FILE* file, CdnImage* into) {
   lastError.clear();
-  if (std::fseek(file, 0, SEEK_SET) != 0)
-    return Refuse("cannot read the file");
+  if (std::fseek(file, 0, SEEK_SET) != 0) return Refuse("cannot read the file");
   PngReadState s;
   std::unique_ptr<CdnImage> made;
   try {
-    if (!s.Create())
-      return Refuse("out of memory");
+    if (!s.Create()) return Refuse("out of memory");
     const Layout l = ReadHeader(s, file);
     const int kind = KindOf(l);
     if (kind == 0)
@@ -107,20 +99,17 @@ CdnImage* PNGLoader::Load(std::FILE* file, CdnImage* into) {
     const int w = static_cast<int>(l.width), h = static_cast<int>(l.height);
     // Deflate expands at most about 1032 times: a file that cannot hold the
     // picture's samples is refused before its raster is made.
-    const std::int64_t samples = std::int64_t{png_get_bit_depth(s.png, s.info)} *
-                                 png_get_channels(s.png, s.info) * w / 8 * h;
-    if (FileBytesFrom(file, ftello(file)) < samples / 1032)
-      return Refuse("truncated");
+    const std::int64_t samples =
+        std::int64_t{png_get_bit_depth(s.png, s.info)} * png_get_channels(s.png, s.info) * w / 8 * h;
+    if (FileBytesFrom(file, ftello(file)) < samples / 1032) return Refuse("truncated");
     CdnImage* target = TakeOrMakeRaster(into, kind, w, h, made);
-    if (!target)
-      return Refuse(TooLarge(w, h));
-    if (l.depth == 16)
-      png_set_swap(s.png);
+    if (!target) return Refuse(TooLarge(w, h));
+    if (l.depth == 16) png_set_swap(s.png);
     png_set_interlace_handling(s.png);
     png_read_update_info(s.png, s.info);
     // Rows are decoded straight into the raster; they must fit its rows.
-    if (png_get_rowbytes(s.png, s.info) > static_cast<std::size_t>(target->GetRowBytes()) ||
-        target->GetWidth() != w || target->GetHeight() != h)
+    if (png_get_rowbytes(s.png, s.info) > static_cast<std::size_t>(target->GetRowBytes()) || target->GetWidth() != w ||
+        target->GetHeight() != h)
       return Refuse("unsupported pixel layout");
     std::vector<png_bytep> rows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
@@ -137,12 +126,10 @@ CdnImage* PNGLoader::Load(std::FILE* file, CdnImage* into) {
 }
 
 bool PNGLoader::GetPixelKind(std::FILE* file, int& kind) {
-  if (std::fseek(file, 0, SEEK_SET) != 0)
-    return false;
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
   PngReadState s;
   try {
-    if (!s.Create())
-      return false;
+    if (!s.Create()) return false;
     kind = KindOf(ReadHeader(s, file));
     return true;
   } catch (const png_exception&) {

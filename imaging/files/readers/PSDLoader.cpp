@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kMaxSide = 300000;     // the format's own limit
+constexpr int kMaxSide = 300000;  // the format's own limit
 constexpr int kMaxChannels = 56;
 constexpr int kMaxLayers = 10000;
 constexpr int kUserMask = 65534, kTransparency = 65535;
@@ -39,8 +39,7 @@ struct Reader {
     return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
   }
   bool Skip(std::int64_t bytes) {
-    if (bytes < 0 || fseeko(f, bytes, SEEK_CUR) != 0)
-      ok = false;
+    if (bytes < 0 || fseeko(f, bytes, SEEK_CUR) != 0) ok = false;
     return ok;
   }
 };
@@ -64,8 +63,7 @@ struct Plane {
   Rect rect;
   std::vector<std::uint16_t> samples;
   Plane(const Rect& r, int fill)
-      : rect(r), samples(static_cast<std::size_t>(r.Width()) * r.Height(),
-                         static_cast<std::uint16_t>(fill)) {}
+      : rect(r), samples(static_cast<std::size_t>(r.Width()) * r.Height(), static_cast<std::uint16_t>(fill)) {}
   void Put(int row, int col, std::uint16_t v) {
     const std::int64_t y = std::int64_t{row} - rect.top, x = std::int64_t{col} - rect.left;
     if (y >= 0 && y < rect.Height() && x >= 0 && x < rect.Width())
@@ -86,12 +84,9 @@ void PlaceRow(Plane& plane, const std::vector<std::uint8_t>& bytes, int row, con
 
 // Planes stored one after the other over the data rectangle, raw or
 // run-length (all row counts of all planes first, then the rows).
-bool DecodePlanes(Reader& r, std::vector<Plane*>& planes, const Rect& data, bool rle, int depth,
-                  bool large) {
-  if (data.Width() <= 0 || data.Height() <= 0)
-    return r.ok;
-  if (!data.Valid())
-    return false;
+bool DecodePlanes(Reader& r, std::vector<Plane*>& planes, const Rect& data, bool rle, int depth, bool large) {
+  if (data.Width() <= 0 || data.Height() <= 0) return r.ok;
+  if (!data.Valid()) return false;
   const std::size_t rowBytes = static_cast<std::size_t>(data.Width()) * (depth / 8);
   std::vector<std::uint8_t> row(rowBytes);
   std::vector<std::uint32_t> counts;
@@ -99,16 +94,14 @@ bool DecodePlanes(Reader& r, std::vector<Plane*>& planes, const Rect& data, bool
     counts.resize(planes.size() * static_cast<std::size_t>(data.Height()));
     for (auto& c : counts)
       c = static_cast<std::uint32_t>(r.Read(large ? 4 : 2));
-    if (!r.ok)
-      return false;
+    if (!r.ok) return false;
   }
   std::size_t k = 0;
   for (Plane* plane : planes) {
     for (int y = 0; y < data.Height(); ++y, ++k) {
       std::fill(row.begin(), row.end(), 0);
       if (!rle) {
-        if (std::fread(row.data(), 1, rowBytes, r.f) != rowBytes)
-          return false;
+        if (std::fread(row.data(), 1, rowBytes, r.f) != rowBytes) return false;
       } else {
         std::int64_t left = counts[k];
         std::size_t out = 0;
@@ -118,23 +111,18 @@ bool DecodePlanes(Reader& r, std::vector<Plane*>& planes, const Rect& data, bool
           if (h < 128) {
             for (int i = 0; i <= h && left > 0; ++i, --left) {
               const auto v = static_cast<std::uint8_t>(r.Read(1));
-              if (out < rowBytes)
-                row[out++] = v;
+              if (out < rowBytes) row[out++] = v;
             }
           } else if (h > 128) {
             const auto v = static_cast<std::uint8_t>(r.Read(1));
             --left;
             for (int i = 0; i < 257 - h; ++i)
-              if (out < rowBytes)
-                row[out++] = v;
+              if (out < rowBytes) row[out++] = v;
           }
-          if (!r.ok)
-            return false;
+          if (!r.ok) return false;
         }
-        if (left == 1)
-          r.Read(1);
-        if (!r.ok)
-          return false;
+        if (left == 1) r.Read(1);
+        if (!r.ok) return false;
       }
       PlaceRow(*plane, row, data.top + y, data, depth);
     }
@@ -148,8 +136,7 @@ bool DecodePlanes(Reader& r, std::vector<Plane*>& planes, const Rect& data, bool
 // allocated only when the file holds that much, so that a damaged header
 // cannot claim gigabytes.
 std::int64_t LeastPlaneBytes(const Rect& data, int depth, bool large, int compression) {
-  if (!data.Valid())
-    return 0;  // never decoded
+  if (!data.Valid()) return 0;  // never decoded
   const std::int64_t rowBytes = std::int64_t{data.Width()} * (depth / 8);
   const std::int64_t raw = rowBytes * data.Height();
   const std::int64_t rle = ((large ? 4 : 2) + (rowBytes + 127) / 128 * 2) * data.Height();
@@ -158,15 +145,13 @@ std::int64_t LeastPlaneBytes(const Rect& data, int depth, bool large, int compre
 
 bool DecodeChannel(Reader& r, Plane& plane, const Rect& data, int depth, bool large) {
   const int compression = r.U16();
-  if (!r.ok || (compression != 0 && compression != 1))
-    return false;
+  if (!r.ok || (compression != 0 && compression != 1)) return false;
   std::vector<Plane*> one{&plane};
   return DecodePlanes(r, one, data, compression == 1, depth, large);
 }
 
 // into when it has the kind and size, else a new cleared raster in made.
-template <class P>
-CdnImageT<P>* Reuse(CdnImage* into, int w, int h, std::unique_ptr<CdnImage>& made) {
+template <class P> CdnImageT<P>* Reuse(CdnImage* into, int w, int h, std::unique_ptr<CdnImage>& made) {
   return dynamic_cast<CdnImageT<P>*>(TakeOrMakeRaster(into, CdnPixelTraits<P>::kind, w, h, made));
 }
 
@@ -192,15 +177,12 @@ bool PSDLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
 
 bool PSDLoader::ReadHeader(std::FILE* file) {
   stream = file;
-  if (!info)
-    info = std::make_unique<CPhotoshopInfo>();
+  if (!info) info = std::make_unique<CPhotoshopInfo>();
   currentLayer = 0;
   Reader r{file};
-  if (fseeko(file, 4, SEEK_SET) != 0)
-    return false;
+  if (fseeko(file, 4, SEEK_SET) != 0) return false;
   info->large = r.U16() == 2;
-  if (fseeko(file, 12, SEEK_SET) != 0)
-    return false;
+  if (fseeko(file, 12, SEEK_SET) != 0) return false;
   info->channels = r.U16();
   info->height = r.S32();
   info->width = r.S32();
@@ -210,8 +192,8 @@ bool PSDLoader::ReadHeader(std::FILE* file) {
   r.Skip(static_cast<std::uint32_t>(r.S32()));
   info->layerSectionLength = r.Length(info->large);
   layerSectionFieldEnd = ftello(file);
-  return r.ok && info->width > 0 && info->height > 0 && info->width <= kMaxSide &&
-         info->height <= kMaxSide && info->channels > 0 && info->channels <= kMaxChannels;
+  return r.ok && info->width > 0 && info->height > 0 && info->width <= kMaxSide && info->height <= kMaxSide &&
+         info->channels > 0 && info->channels <= kMaxChannels;
 }
 
 int PSDLoader::CountLayers() {
@@ -234,8 +216,7 @@ bool PSDLoader::ReadLayerRecords() {
   Reader r{stream};
   r.Length(info->large);
   const int count = Absolute(r.U16());
-  if (!r.ok || count > kMaxLayers)
-    return false;
+  if (!r.ok || count > kMaxLayers) return false;
   for (int i = 0; i < count; ++i) {
     auto layer = std::make_unique<CPhotoshopLayerInfo>();
     layer->top = r.S32();
@@ -243,8 +224,7 @@ bool PSDLoader::ReadLayerRecords() {
     layer->bottom = r.S32();
     layer->right = r.S32();
     layer->channelCount = r.U16();
-    if (!r.ok || layer->channelCount > kMaxChannels)
-      return false;
+    if (!r.ok || layer->channelCount > kMaxChannels) return false;
     for (int c = 0; c < layer->channelCount; ++c) {
       const int id = r.U16();
       const std::int64_t length = static_cast<std::int64_t>(r.Read(info->large ? 8 : 4));
@@ -278,11 +258,9 @@ bool PSDLoader::ReadLayerRecords() {
       }
       r.Skip(4);
       r.Skip(static_cast<std::uint32_t>(r.S32()));
-      if (!r.ok)
-        return false;
+      if (!r.ok) return false;
     }
-    if (!r.ok)
-      return false;
+    if (!r.ok) return false;
     layers[i] = std::move(layer);
   }
   return true;
@@ -297,17 +275,12 @@ CdnImage* PSDLoader::DecodeComposite(CdnImage* into) {
   Reader r{stream};
   const int compression = r.U16();
   const int depth = info->depth, n = info->channels;
-  if (!r.ok)
-    return Refuse("truncated");
-  if (depth != 8 && depth != 16)
-    return Refuse("unsupported bit depth " + std::to_string(depth));
-  if (compression != 0 && compression != 1)
-    return Refuse("unsupported compression " + std::to_string(compression));
-  if (n != 1 && n != 3 && n != 4)
-    return Refuse("unsupported channel count " + std::to_string(n));
+  if (!r.ok) return Refuse("truncated");
+  if (depth != 8 && depth != 16) return Refuse("unsupported bit depth " + std::to_string(depth));
+  if (compression != 0 && compression != 1) return Refuse("unsupported compression " + std::to_string(compression));
+  if (n != 1 && n != 3 && n != 4) return Refuse("unsupported channel count " + std::to_string(n));
   const Rect doc{0, 0, info->height, info->width};
-  if (!doc.Valid() ||
-      FileBytesFrom(stream, ftello(stream)) < n * LeastPlaneBytes(doc, depth, info->large, compression))
+  if (!doc.Valid() || FileBytesFrom(stream, ftello(stream)) < n * LeastPlaneBytes(doc, depth, info->large, compression))
     return Refuse("truncated");
   std::unique_ptr<CdnImage> made;
   try {
@@ -332,11 +305,11 @@ CdnImage* PSDLoader::DecodeComposite(CdnImage* into) {
     };
     CdnImage* out;
     if (depth == 8)
-      out = n == 1 ? compose(CdnGrayT<std::uint8_t>{}, grey, 1)
+      out = n == 1   ? compose(CdnGrayT<std::uint8_t>{}, grey, 1)
             : n == 3 ? compose(CdnColor{}, colour, 3)
                      : compose(CdnRGBA{}, rgba, 4);
     else
-      out = n == 1 ? compose(CdnGrayT<std::uint16_t>{}, grey, 1)
+      out = n == 1   ? compose(CdnGrayT<std::uint16_t>{}, grey, 1)
             : n == 3 ? compose(CdnColor16{}, colour, 3)
                      : compose(CdnRGBA16{}, rgba, 4);
     made.release();
@@ -351,13 +324,11 @@ CdnImage* PSDLoader::DecodeComposite(CdnImage* into) {
 // The colour of the current layer; null when it cannot be loaded (no colour
 // channel, another depth or compression, data cut short).
 CdnImage* PSDLoader::LoadLayerColour(CdnImage* into) {
-  if (currentLayer >= static_cast<int>(layers.size()))
-    return nullptr;
+  if (currentLayer >= static_cast<int>(layers.size())) return nullptr;
   const CPhotoshopLayerInfo& layer = *layers[currentLayer++];
   const int depth = info->depth;
   const Rect rect{layer.top, layer.left, layer.bottom, layer.right};
-  if ((depth != 8 && depth != 16) || !rect.Valid())
-    return nullptr;
+  if ((depth != 8 && depth != 16) || !rect.Valid()) return nullptr;
   const Rect maskRect{layer.maskTop, layer.maskLeft, layer.maskBottom, layer.maskRight};
   // Without red, green and blue there is no colour: nothing to allocate.
   std::int64_t least = 0;
@@ -367,29 +338,26 @@ CdnImage* PSDLoader::LoadLayerColour(CdnImage* into) {
     colours += id == 0 || id == 1 || id == 2;
     least += 2 + LeastPlaneBytes(id == kUserMask ? maskRect : rect, depth, info->large, -1);
   }
-  if (colours < 3 || FileBytesFrom(stream, ftello(stream)) < least)
-    return nullptr;
+  if (colours < 3 || FileBytesFrom(stream, ftello(stream)) < least) return nullptr;
   Reader r{stream};
   std::map<int, std::unique_ptr<Plane>> byId;
   for (const auto& [position, entry] : layer.channels) {
     const int id = entry.begin()->first;
     const bool mask = id == kUserMask;
     auto plane = std::make_unique<Plane>(rect, mask ? layer.maskDefaultColor : 0);
-    if (!DecodeChannel(r, *plane, mask ? maskRect : rect, depth, info->large))
-      return nullptr;
+    if (!DecodeChannel(r, *plane, mask ? maskRect : rect, depth, info->large)) return nullptr;
     byId[id] = std::move(plane);
   }
-  if (!byId.count(0) || !byId.count(1) || !byId.count(2))
-    return nullptr;
+  if (!byId.count(0) || !byId.count(1) || !byId.count(2)) return nullptr;
   std::vector<const Plane*> order{byId[0].get(), byId[1].get(), byId[2].get()};
   const int colour[] = {2, 1, 0};
   std::unique_ptr<CdnImage> made;
   if (depth == 8)
-    Compose(*Reuse<CdnColor>(into, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), made),
-            order, colour, 3);
+    Compose(*Reuse<CdnColor>(into, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), made), order,
+            colour, 3);
   else
-    Compose(*Reuse<CdnColor16>(into, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), made),
-            order, colour, 3);
+    Compose(*Reuse<CdnColor16>(into, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), made), order,
+            colour, 3);
   return made ? made.release() : into;
 }
 
@@ -403,11 +371,9 @@ CdnImage* PSDLoader::Load(std::FILE* file, CdnImage* into) {
     }
     if (CountLayers() == 1) {
       if (ReadLayerRecords())
-        if (CdnImage* layer = LoadLayerColour(into))
-          return layer;
+        if (CdnImage* layer = LoadLayerColour(into)) return layer;
     }
-    if (!SkipToComposite())
-      return Refuse("truncated");
+    if (!SkipToComposite()) return Refuse("truncated");
     return DecodeComposite(into);
   } catch (CdnImage::EException) {
     return Refuse("out of memory");
@@ -417,8 +383,7 @@ CdnImage* PSDLoader::Load(std::FILE* file, CdnImage* into) {
 }
 
 bool PSDLoader::HasLayerMask(std::FILE* file) {
-  if (!info)
-    return false;
+  if (!info) return false;
   const std::int64_t here = ftello(file);
   Reader r{file};
   bool found = false;
@@ -430,8 +395,7 @@ bool PSDLoader::HasLayerMask(std::FILE* file) {
       r.Skip(16);
       const int channels = r.U16();
       for (int c = 0; c < channels && c < kMaxChannels && r.ok; ++c) {
-        if (r.U16() == kUserMask && r.ok)
-          found = true;
+        if (r.U16() == kUserMask && r.ok) found = true;
         r.Skip(info->large ? 8 : 4);
       }
     }
@@ -441,30 +405,25 @@ bool PSDLoader::HasLayerMask(std::FILE* file) {
 }
 
 CdnImage* PSDLoader::LoadLayerMask() {
-  if (currentLayer >= static_cast<int>(layers.size()))
-    return nullptr;
+  if (currentLayer >= static_cast<int>(layers.size())) return nullptr;
   const CPhotoshopLayerInfo& layer = *layers[currentLayer];
   const int depth = info->depth;
-  if (depth != 8 && depth != 16)
-    return nullptr;
+  if (depth != 8 && depth != 16) return nullptr;
   Reader r{stream};
   for (const auto& [position, entry] : layer.channels) {
     const auto [id, length] = *entry.begin();
     if (id != kUserMask) {
-      if (!r.Skip(length))
-        return nullptr;
+      if (!r.Skip(length)) return nullptr;
       continue;
     }
     // The mask is made at document size: the file must hold at least the
     // composite picture every document ends with.
     const Rect doc{0, 0, info->height, info->width};
-    if (!doc.Valid() ||
-        FileBytesFrom(stream, 0) < info->channels * LeastPlaneBytes(doc, depth, info->large, -1))
+    if (!doc.Valid() || FileBytesFrom(stream, 0) < info->channels * LeastPlaneBytes(doc, depth, info->large, -1))
       return nullptr;
     Plane plane(doc, layer.maskDefaultColor);
     const Rect maskRect{layer.maskTop, layer.maskLeft, layer.maskBottom, layer.maskRight};
-    if (!DecodeChannel(r, plane, maskRect, depth, info->large))
-      return nullptr;
+    if (!DecodeChannel(r, plane, maskRect, depth, info->large)) return nullptr;
     const int w = static_cast<int>(doc.Width()), h = static_cast<int>(doc.Height());
     if (depth == 8) {
       auto mask = std::make_unique<CdnImageGray8>(w, h, 0);
@@ -487,12 +446,10 @@ CdnPSDLoader::~CdnPSDLoader() = default;
 
 CdnImage* CdnPSDLoader::LoadLayerMask(const CdnString& path) {
   CdnFilePtr file(OpenImageFile(path, "rb"));
-  if (!file)
-    return nullptr;
+  if (!file) return nullptr;
   try {
     // Only a one-layer document has a layer mask to give.
-    if (!loader->ReadHeader(file.get()) || loader->CountLayers() != 1 || !loader->ReadLayerRecords())
-      return nullptr;
+    if (!loader->ReadHeader(file.get()) || loader->CountLayers() != 1 || !loader->ReadLayerRecords()) return nullptr;
     return loader->LoadLayerMask();
   } catch (CdnImage::EException) {
     return nullptr;

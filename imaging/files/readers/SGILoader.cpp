@@ -15,10 +15,8 @@ struct SgiHeader {
 
 bool ReadSgiHeader(std::FILE* f, SgiHeader& h) {
   std::uint8_t b[512];
-  if (std::fseek(f, 0, SEEK_SET) != 0 || !ReadExactly(f, b, sizeof b))
-    return false;
-  if (b[0] != 1 || b[1] != 218)
-    return false;
+  if (std::fseek(f, 0, SEEK_SET) != 0 || !ReadExactly(f, b, sizeof b)) return false;
+  if (b[0] != 1 || b[1] != 218) return false;
   h.storage = b[2];
   h.bytes = b[3];
   h.dimension = Be16(b + 4);
@@ -26,8 +24,7 @@ bool ReadSgiHeader(std::FILE* f, SgiHeader& h) {
   h.height = Be16(b + 8);
   h.channels = Be16(b + 10);
   if ((h.bytes != 1 && h.bytes != 2) || h.storage > 1 || (h.storage == 1 && h.bytes != 1) ||
-      (h.dimension != 2 && h.dimension != 3) ||
-      (h.channels != 1 && h.channels != 3 && h.channels != 4))
+      (h.dimension != 2 && h.dimension != 3) || (h.channels != 1 && h.channels != 3 && h.channels != 4))
     return false;
   static constexpr int kKinds[2][5] = {{0, PixelGray8, 0, PixelColor, PixelRGBA},
                                        {0, PixelGray16, 0, PixelColor16, PixelRGBA16}};
@@ -36,9 +33,7 @@ bool ReadSgiHeader(std::FILE* f, SgiHeader& h) {
 }
 
 // Raster channel of file channel c (red, green, blue, alpha -> 2, 1, 0, 3).
-int Position(int c, int channels) {
-  return channels == 1 ? 0 : c == 0 ? 2 : c == 2 ? 0 : c;
-}
+int Position(int c, int channels) { return channels == 1 ? 0 : c == 0 ? 2 : c == 2 ? 0 : c; }
 
 // Reads scanlines (channel c, file row r) into a row of width samples.
 class ScanlineSource {
@@ -46,12 +41,10 @@ public:
   ScanlineSource(std::FILE* f, const SgiHeader& h) : file(f), head(h) {}
 
   bool Init() {
-    if (head.storage == 0)
-      return true;
+    if (head.storage == 0) return true;
     const std::size_t n = static_cast<std::size_t>(head.height) * head.channels;
     std::vector<std::uint8_t> raw(n * 8);
-    if (std::fseek(file, 512, SEEK_SET) != 0 || !ReadExactly(file, raw.data(), raw.size()))
-      return false;
+    if (std::fseek(file, 512, SEEK_SET) != 0 || !ReadExactly(file, raw.data(), raw.size())) return false;
     starts.resize(n);
     lengths.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -98,8 +91,7 @@ public:
     while (in < lengths[i]) {
       const int b = packed[in++];
       const std::size_t count = b & 127;
-      if (count == 0)
-        break;
+      if (count == 0) break;
       if (o + count > rowBytes) {
         why = "run-length scanline overruns its row";
         return false;
@@ -134,8 +126,7 @@ private:
 // False when the file is too short for the uncompressed samples (the
 // run-length tables are read whole by ScanlineSource::Init).
 bool HoldsPixels(std::FILE* f, const SgiHeader& h) {
-  return h.storage != 0 ||
-         FileBytesFrom(f, 512) >= std::int64_t{h.width} * h.height * h.channels * h.bytes;
+  return h.storage != 0 || FileBytesFrom(f, 512) >= std::int64_t{h.width} * h.height * h.channels * h.bytes;
 }
 
 // Places a row of samples of channel c into columns [x, x + w) of a raster row.
@@ -156,13 +147,10 @@ bool SGILoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
 CdnImage* SGILoader::Load(std::FILE* file, CdnImage* into) {
   lastError.clear();
   SgiHeader h;
-  if (!ReadSgiHeader(file, h))
-    return Refuse("not a readable SGI header");
+  if (!ReadSgiHeader(file, h)) return Refuse("not a readable SGI header");
   ScanlineSource source(file, h);
-  if (!source.Init())
-    return Refuse("scanline tables end early");
-  if (!HoldsPixels(file, h))
-    return Refuse("pixel data ends early");
+  if (!source.Init()) return Refuse("scanline tables end early");
+  if (!HoldsPixels(file, h)) return Refuse("pixel data ends early");
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
@@ -170,14 +158,12 @@ CdnImage* SGILoader::Load(std::FILE* file, CdnImage* into) {
   } catch (CdnImage::EException) {
     return Refuse("out of memory");
   }
-  if (!raster)
-    return Refuse("picture too large");
+  if (!raster) return Refuse("picture too large");
   std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width) * h.bytes);
   const char* why = nullptr;
   for (int c = 0; c < h.channels; ++c)
     for (int r = 0; r < h.height; ++r) {
-      if (!source.Read(c, r, row.data(), why))
-        return Refuse(why);
+      if (!source.Read(c, r, row.data(), why)) return Refuse(why);
       Place(row.data(), 0, h.width, c, h, raster->GetRow(h.height - 1 - r));
     }
   made.release();
@@ -187,22 +173,17 @@ CdnImage* SGILoader::Load(std::FILE* file, CdnImage* into) {
 CdnImage* SGILoader::LoadRegion(std::FILE* file, int x, int y, int w, int hh) {
   lastError.clear();
   SgiHeader h;
-  if (!ReadSgiHeader(file, h))
-    return Refuse("not a readable SGI header");
-  if (x < 0 || y < 0 || w < 0 || hh < 0 || x + w > h.width || y + hh > h.height)
-    return nullptr;
+  if (!ReadSgiHeader(file, h)) return Refuse("not a readable SGI header");
+  if (x < 0 || y < 0 || w < 0 || hh < 0 || x + w > h.width || y + hh > h.height) return nullptr;
   ScanlineSource source(file, h);
-  if (!source.Init())
-    return Refuse("scanline tables end early");
+  if (!source.Init()) return Refuse("scanline tables end early");
   std::unique_ptr<CdnImage> raster(NewClearedRaster(h.kind, w, hh));
-  if (!raster)
-    return nullptr;
+  if (!raster) return nullptr;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width) * h.bytes);
   const char* why = nullptr;
   for (int c = 0; c < h.channels; ++c)
     for (int i = 0; i < hh; ++i) {
-      if (!source.Read(c, h.height - 1 - (y + i), row.data(), why))
-        return Refuse(why);
+      if (!source.Read(c, h.height - 1 - (y + i), row.data(), why)) return Refuse(why);
       Place(row.data(), x, w, c, h, raster->GetRow(i));
     }
   return raster.release();

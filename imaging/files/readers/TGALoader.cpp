@@ -13,8 +13,7 @@ using Header = TGALoader::Header;
 
 bool ReadHeader(std::FILE* f, Header& h) {
   std::uint8_t b[18];
-  if (std::fseek(f, 0, SEEK_SET) != 0 || !ReadExactly(f, b, 18))
-    return false;
+  if (std::fseek(f, 0, SEEK_SET) != 0 || !ReadExactly(f, b, 18)) return false;
   h.idLength = b[0];
   h.mapType = b[1];
   h.imageType = b[2];
@@ -41,14 +40,10 @@ struct Decoding {
 Decoding Choose(const Header& h) {
   const int base = h.imageType & 7;
   const bool rle = h.imageType >= 9;
-  if (h.imageType != base && h.imageType != base + 8)
-    return {};
-  if (h.depth == 8 && base == 1)
-    return {PixelColor, 1, true, rle};
-  if (h.depth == 8 && base == 3)
-    return {PixelGray8, 1, false, rle};
-  if (base != 2)
-    return {};
+  if (h.imageType != base && h.imageType != base + 8) return {};
+  if (h.depth == 8 && base == 1) return {PixelColor, 1, true, rle};
+  if (h.depth == 8 && base == 3) return {PixelGray8, 1, false, rle};
+  if (base != 2) return {};
   switch (h.depth) {
     case 16: return {PixelColor, 2, false, rle};
     case 24: return {PixelColor, 3, false, rle};
@@ -57,9 +52,7 @@ Decoding Choose(const Header& h) {
   }
 }
 
-std::uint8_t Five(unsigned v) {
-  return static_cast<std::uint8_t>((v * 8) | (v / 4));
-}
+std::uint8_t Five(unsigned v) { return static_cast<std::uint8_t>((v * 8) | (v / 4)); }
 
 void From16(const std::uint8_t* p, std::uint8_t* bgr) {
   const unsigned v = Le16(p);
@@ -71,20 +64,15 @@ void From16(const std::uint8_t* p, std::uint8_t* bgr) {
 // Skips the image ID and reads (mapped) or skips the colour map. The table
 // has 256 entries of blue, green, red; entries past the map stay black.
 bool ReadMap(std::FILE* f, const Header& h, const Decoding& d, std::vector<std::uint8_t>& table) {
-  if (std::fseek(f, 18 + h.idLength, SEEK_SET) != 0)
-    return false;
+  if (std::fseek(f, 18 + h.idLength, SEEK_SET) != 0) return false;
   const int entryBytes = (h.mapEntryBits + 7) / 8;
   if (!d.mapped) {
-    return h.mapLength == 0 ||
-           std::fseek(f, static_cast<long>(h.mapLength) * entryBytes, SEEK_CUR) == 0;
+    return h.mapLength == 0 || std::fseek(f, static_cast<long>(h.mapLength) * entryBytes, SEEK_CUR) == 0;
   }
-  if (h.mapLength == 0)
-    return false;
-  if (h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24 && h.mapEntryBits != 32)
-    return false;
+  if (h.mapLength == 0) return false;
+  if (h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24 && h.mapEntryBits != 32) return false;
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(h.mapLength) * entryBytes);
-  if (!ReadExactly(f, raw.data(), raw.size()))
-    return false;
+  if (!ReadExactly(f, raw.data(), raw.size())) return false;
   table.assign(256 * 3, 0);
   const int n = h.mapLength < 256 ? h.mapLength : 256;
   for (int i = 0; i < n; ++i) {
@@ -99,8 +87,8 @@ bool ReadMap(std::FILE* f, const Header& h, const Decoding& d, std::vector<std::
 
 // Stored pixel values of one row into raster pixels (left to right, or
 // mirrored).
-void ConvertRow(const std::uint8_t* in, int width, const Decoding& d,
-                const std::vector<std::uint8_t>& table, std::uint8_t* out, bool mirror) {
+void ConvertRow(const std::uint8_t* in, int width, const Decoding& d, const std::vector<std::uint8_t>& table,
+                std::uint8_t* out, bool mirror) {
   const int outBytes = PixelBytesOfKind(d.kind);
   for (int x = 0; x < width; ++x) {
     const std::uint8_t* p = in + static_cast<std::size_t>(x) * d.pixelBytes;
@@ -122,15 +110,12 @@ public:
     for (int i = 0; i < count; ++i, out += bytes) {
       if (left == 0) {
         const int h = std::fgetc(file);
-        if (h == EOF)
-          return false;
+        if (h == EOF) return false;
         run = h >= 128;
         left = run ? h - 127 : h + 1;
-        if (run && !ReadExactly(file, value, static_cast<std::size_t>(bytes)))
-          return false;
+        if (run && !ReadExactly(file, value, static_cast<std::size_t>(bytes))) return false;
       }
-      if (!run && !ReadExactly(file, value, static_cast<std::size_t>(bytes)))
-        return false;
+      if (!run && !ReadExactly(file, value, static_cast<std::size_t>(bytes))) return false;
       std::memcpy(out, value, static_cast<std::size_t>(bytes));
       --left;
     }
@@ -166,21 +151,17 @@ bool TGALoader::Accept(std::FILE* file, const unsigned char* head, CdnString) {
 
 CdnImage* TGALoader::Load(std::FILE* file, CdnImage* into) {
   *this = TGALoader{};
-  if (!ReadHeader(file, header))
-    return Refuse("truncated");
+  if (!ReadHeader(file, header)) return Refuse("truncated");
   rightToLeft = header.descriptor & 0x10;
   topToBottom = header.descriptor & 0x20;
   const Decoding d = Choose(header);
-  if (d.kind == 0)
-    return Refuse(UnsupportedLayout(header));
+  if (d.kind == 0) return Refuse(UnsupportedLayout(header));
   std::vector<std::uint8_t> table;
-  if (!ReadMap(file, header, d, table))
-    return Refuse("damaged colour map");
+  if (!ReadMap(file, header, d, table)) return Refuse("damaged colour map");
   // Runs reach across rows: one packet covers at most 128 pixels.
   const std::int64_t pixels = std::int64_t{header.width} * header.height;
   const std::int64_t least = d.rle ? (pixels + 127) / 128 * (1 + d.pixelBytes) : pixels * d.pixelBytes;
-  if (FileBytesFrom(file, ftello(file)) < least)
-    return Refuse("truncated");
+  if (FileBytesFrom(file, ftello(file)) < least) return Refuse("truncated");
   std::unique_ptr<CdnImage> made;
   CdnImage* raster = nullptr;
   try {
@@ -188,15 +169,13 @@ CdnImage* TGALoader::Load(std::FILE* file, CdnImage* into) {
   } catch (CdnImage::EException) {
     return Refuse("out of memory");
   }
-  if (!raster)
-    return Refuse(TooLarge(header.width, header.height));
+  if (!raster) return Refuse(TooLarge(header.width, header.height));
   const int w = header.width, h = header.height;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * d.pixelBytes);
   RleReader rle(file, d.pixelBytes);
   for (int i = 0; i < h; ++i) {
     const bool ok = d.rle ? rle.Read(row.data(), w) : ReadExactly(file, row.data(), row.size());
-    if (!ok)
-      return Refuse("truncated");
+    if (!ok) return Refuse("truncated");
     ConvertRow(row.data(), w, d, table, raster->GetRow(topToBottom ? i : h - 1 - i), rightToLeft);
   }
   made.release();
@@ -205,31 +184,25 @@ CdnImage* TGALoader::Load(std::FILE* file, CdnImage* into) {
 
 CdnImage* TGALoader::LoadRegion(std::FILE* file, int x, int y, int w, int h) {
   *this = TGALoader{};
-  if (!ReadHeader(file, header))
-    return nullptr;
-  if (header.imageType > 3)
-    return CpdnLoader::LoadRegion(file, x, y, w, h);
+  if (!ReadHeader(file, header)) return nullptr;
+  if (header.imageType > 3) return CpdnLoader::LoadRegion(file, x, y, w, h);
   rightToLeft = header.descriptor & 0x10;
   topToBottom = header.descriptor & 0x20;
   const int width = header.width, height = header.height;
-  if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > width || y + h > height)
-    return nullptr;
+  if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > width || y + h > height) return nullptr;
   const Decoding d = Choose(header);
   std::vector<std::uint8_t> table;
-  if (d.kind == 0 || !ReadMap(file, header, d, table))
-    return nullptr;
+  if (d.kind == 0 || !ReadMap(file, header, d, table)) return nullptr;
   const long start = std::ftell(file);
   std::unique_ptr<CdnImage> raster(NewClearedRaster(d.kind, w, h));
-  if (!raster)
-    return nullptr;
+  if (!raster) return nullptr;
   const int fileX = rightToLeft ? width - x - w : x;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * d.pixelBytes);
   for (int r = 0; r < h; ++r) {
     const int shown = y + r;
     const long stored = topToBottom ? shown : height - 1 - shown;
     const long at = start + (stored * width + fileX) * d.pixelBytes;
-    if (std::fseek(file, at, SEEK_SET) != 0 || !ReadExactly(file, row.data(), row.size()))
-      return nullptr;
+    if (std::fseek(file, at, SEEK_SET) != 0 || !ReadExactly(file, row.data(), row.size())) return nullptr;
     ConvertRow(row.data(), w, d, table, raster->GetRow(r), rightToLeft);
   }
   return raster.release();

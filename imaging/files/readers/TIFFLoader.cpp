@@ -15,23 +15,18 @@ using Fields = TIFFLoader::Fields;
 // The kind of raster for the fields, 0 when the layout is not read.
 int KindOf(const Fields& f, TIFF* tiff) {
   if (f.photometric == PHOTOMETRIC_PALETTE) {
-    if ((f.bits != 8 && f.bits != 16) || f.samples != 1)
-      return 0;
+    if ((f.bits != 8 && f.bits != 16) || f.samples != 1) return 0;
     std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &r, &g, &b))
-      return 0;
+    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &r, &g, &b)) return 0;
     const std::size_t n = (std::size_t{1} << f.bits) - 1;
     for (std::size_t i = 0; i < n; ++i)
-      if (r[i] >= 256 || g[i] >= 256 || b[i] >= 256)
-        return PixelColor16;
+      if (r[i] >= 256 || g[i] >= 256 || b[i] >= 256) return PixelColor16;
     return PixelColor;
   }
-  if (f.bits == 8)
-    return f.samples == 3 ? PixelColor : f.samples == 4 ? PixelRGBA : f.samples == 1 ? PixelGray8 : 0;
+  if (f.bits == 8) return f.samples == 3 ? PixelColor : f.samples == 4 ? PixelRGBA : f.samples == 1 ? PixelGray8 : 0;
   if (f.bits == 16)
     return f.samples == 3 ? PixelColor16 : f.samples == 4 ? PixelRGBA16 : f.samples == 1 ? PixelGray16 : 0;
-  if (f.bits == 32 && f.samples == 1)
-    return PixelGrayFloat;
+  if (f.bits == 32 && f.samples == 1) return PixelGrayFloat;
   return 0;
 }
 
@@ -43,8 +38,7 @@ bool ReadFields(TIFF* tiff, Fields& f, std::string& error) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &f.bits);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &f.samples);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &f.compression);
-  if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &f.photometric))
-    f.photometric = PHOTOMETRIC_MINISWHITE;
+  if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &f.photometric)) f.photometric = PHOTOMETRIC_MINISWHITE;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &f.sampleFormat);
   if (TIFFIsTiled(tiff)) {
     error = "tiled TIFF files are not read";
@@ -86,8 +80,7 @@ bool FileCanHold(TIFF* tiff, const Fields& f, std::FILE* stream) {
   return size < 0 || size >= (raw + ratio - 1) / ratio;
 }
 
-template <class T>
-void SwapAndInvert(std::uint8_t* row, std::uint32_t width, const Fields& f) {
+template <class T> void SwapAndInvert(std::uint8_t* row, std::uint32_t width, const Fields& f) {
   T* s = reinterpret_cast<T*>(row);
   if (f.sampleFormat != SAMPLEFORMAT_IEEEFP && f.samples >= 3) {
     for (std::uint32_t x = 0; x < width; ++x)
@@ -104,18 +97,16 @@ void SwapAndInvert(std::uint8_t* row, std::uint32_t width, const Fields& f) {
 bool ReadPlaneRow(TIFF* tiff, const Fields& f, std::uint32_t row, std::uint16_t s, std::uint8_t* dest,
                   std::vector<std::uint8_t>& buffer) {
   const std::size_t sampleBytes = f.bits / 8;
-  if (TIFFReadScanline(tiff, buffer.data(), row, s) < 0)
-    return false;
+  if (TIFFReadScanline(tiff, buffer.data(), row, s) < 0) return false;
   for (std::uint32_t x = 0; x < f.width; ++x)
-    std::memcpy(dest + (std::size_t{x} * f.samples + s) * sampleBytes,
-                buffer.data() + std::size_t{x} * sampleBytes, sampleBytes);
+    std::memcpy(dest + (std::size_t{x} * f.samples + s) * sampleBytes, buffer.data() + std::size_t{x} * sampleBytes,
+                sampleBytes);
   return true;
 }
 
 // Red and blue exchanged, white-is-zero grey inverted.
 void FinishRow(std::uint8_t* dest, const Fields& f) {
-  if (f.photometric == PHOTOMETRIC_PALETTE)
-    return;
+  if (f.photometric == PHOTOMETRIC_PALETTE) return;
   if (f.bits == 8)
     SwapAndInvert<std::uint8_t>(dest, f.width, f);
   else if (f.bits == 16)
@@ -129,14 +120,12 @@ bool ReadMappedRow(TIFF* tiff, const Fields& f, std::uint32_t row, std::uint8_t*
   buffer.resize(static_cast<std::size_t>(TIFFScanlineSize64(tiff)) + 8);
   const std::size_t sampleBytes = f.bits / 8;
   if (f.photometric == PHOTOMETRIC_PALETTE) {
-    if (TIFFReadScanline(tiff, buffer.data(), row, 0) < 0)
-      return false;
+    if (TIFFReadScanline(tiff, buffer.data(), row, 0) < 0) return false;
     std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
     TIFFGetField(tiff, TIFFTAG_COLORMAP, &r, &g, &b);
     for (std::uint32_t x = 0; x < f.width; ++x) {
       // Indices of 8 or 16 bits never pass the 2^bits entries of the map.
-      const std::size_t i = f.bits == 8 ? buffer[x]
-                                        : reinterpret_cast<const std::uint16_t*>(buffer.data())[x];
+      const std::size_t i = f.bits == 8 ? buffer[x] : reinterpret_cast<const std::uint16_t*>(buffer.data())[x];
       if (f.kind == PixelColor) {
         dest[3 * x] = static_cast<std::uint8_t>(b[i]);
         dest[3 * x + 1] = static_cast<std::uint8_t>(g[i]);
@@ -152,11 +141,9 @@ bool ReadMappedRow(TIFF* tiff, const Fields& f, std::uint32_t row, std::uint8_t*
   }
   if (f.planar == PLANARCONFIG_SEPARATE && f.samples > 1) {
     for (std::uint16_t s = 0; s < f.samples; ++s)
-      if (!ReadPlaneRow(tiff, f, row, s, dest, buffer))
-        return false;
+      if (!ReadPlaneRow(tiff, f, row, s, dest, buffer)) return false;
   } else {
-    if (TIFFReadScanline(tiff, buffer.data(), row, 0) < 0)
-      return false;
+    if (TIFFReadScanline(tiff, buffer.data(), row, 0) < 0) return false;
     std::memcpy(dest, buffer.data(), std::size_t{f.width} * f.samples * sampleBytes);
   }
   FinishRow(dest, f);
@@ -169,16 +156,14 @@ TIFFLoader::TIFFLoader() = default;
 TIFFLoader::~TIFFLoader() = default;
 
 bool TIFFLoader::Accept(std::FILE*, const unsigned char* header, CdnString name) {
-  if (!((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M')))
-    return false;
+  if (!((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'))) return false;
   path = name;
   return true;
 }
 
 bool TIFFLoader::GetInfo(std::FILE*, CpdnImageInfo* info) {
   auto file = CdnTiffFile::Open(path, "r");
-  if (!file->Get())
-    return false;
+  if (!file->Get()) return false;
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 1, samples = 1;
   TIFFGetField(file->Get(), TIFFTAG_IMAGEWIDTH, &width);
@@ -210,8 +195,7 @@ CdnImage* TIFFLoader::Load(std::FILE* stream, CdnImage* into) {
     return nullptr;
   }
   Fields f;
-  if (!ReadFields(file->Get(), f, lastError))
-    return nullptr;
+  if (!ReadFields(file->Get(), f, lastError)) return nullptr;
   if (!FileCanHold(file->Get(), f, stream)) {
     lastError = "pixel data ends early";
     return nullptr;
@@ -224,8 +208,7 @@ CdnImage* TIFFLoader::Load(std::FILE* stream, CdnImage* into) {
     lastError = "out of memory";
     return nullptr;
   }
-  if (!raster)
-    return nullptr;
+  if (!raster) return nullptr;
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(TIFFScanlineSize64(file->Get())) + 8);
   bool ok = true;
   if (f.planar == PLANARCONFIG_SEPARATE && f.samples > 1 && f.photometric != PHOTOMETRIC_PALETTE) {
@@ -250,11 +233,9 @@ CdnImage* TIFFLoader::Load(std::FILE* stream, CdnImage* into) {
 CdnImage* TIFFLoader::LoadRegion(std::FILE* stream, int x, int y, int width, int height) {
   lastError.clear();
   auto file = CdnTiffFile::Open(path, "r");
-  if (!file->Get())
-    return nullptr;
+  if (!file->Get()) return nullptr;
   Fields f;
-  if (!ReadFields(file->Get(), f, lastError))
-    return nullptr;
+  if (!ReadFields(file->Get(), f, lastError)) return nullptr;
   if (x < 0 || y < 0 || width < 0 || height < 0 || std::int64_t{x} + width > f.width ||
       std::int64_t{y} + height > f.height)
     return nullptr;
@@ -264,8 +245,7 @@ CdnImage* TIFFLoader::LoadRegion(std::FILE* stream, int x, int y, int width, int
     return CpdnLoader::LoadRegion(stream, x, y, width, height);
   }
   std::unique_ptr<CdnImage> raster(NewClearedRaster(f.kind, width, height));
-  if (!raster)
-    return nullptr;
+  if (!raster) return nullptr;
   const std::size_t pixelBytes = static_cast<std::size_t>(PixelBytesOfKind(f.kind));
   std::vector<std::uint8_t> row(std::size_t{f.width} * pixelBytes), buffer;
   for (int i = 0; i < height; ++i) {
@@ -295,8 +275,7 @@ bool TIFFLoader::ReadLine(int row, CdnImage* raster) {
       static_cast<std::uint32_t>(row) >= lineFields.height)
     return false;
   std::vector<std::uint8_t> buffer;
-  return ReadMappedRow(lineFile->Get(), lineFields, static_cast<std::uint32_t>(row),
-                       raster->GetRow(0), buffer);
+  return ReadMappedRow(lineFile->Get(), lineFields, static_cast<std::uint32_t>(row), raster->GetRow(0), buffer);
 }
 
 bool TIFFLoader::EndLines() {

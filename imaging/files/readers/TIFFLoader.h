@@ -31,8 +31,7 @@ public:
 
   struct Fields {
     std::uint32_t width = 0, height = 0;
-    std::uint16_t planar = 1, bits = 1, samples = 1, compression = 1, photometric = 0,
-                  sampleFormat = 1;
+    std::uint16_t planar = 1, bits = 1, samples = 1, compression = 1, photometric = 0, sampleFormat = 1;
     int kind = 0;  // pixel kind of the raster made
   };
 

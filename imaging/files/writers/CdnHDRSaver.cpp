@@ -13,16 +13,13 @@ namespace {
 constexpr int kBandRows = 100;
 }
 
-CdnHDRSaver::~CdnHDRSaver() {
-  End();
-}
+CdnHDRSaver::~CdnHDRSaver() { End(); }
 
 bool CdnHDRSaver::Begin(int kind, int width, int height, const CdnString& path) {
   End();
   pixelKind = kind;
   rowCounter = 0;
-  if (kind != PixelRGBA32 || width < 1 || height < 1)
-    return false;
+  if (kind != PixelRGBA32 || width < 1 || height < 1) return false;
   output = std::make_unique<CdnReplacedFile>();
   if (!output->Create(path)) {
     output.reset();
@@ -34,18 +31,15 @@ bool CdnHDRSaver::Begin(int kind, int width, int height, const CdnString& path) 
 }
 
 bool CdnHDRSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect* rect) {
-  if (!file || !image || image->GetPixelKind() != pixelKind || pixelKind != PixelRGBA32)
-    return false;
+  if (!file || !image || image->GetPixelKind() != pixelKind || pixelKind != PixelRGBA32) return false;
   const auto* raster = static_cast<const CdnImageRGBA32*>(image);
   CdnRect all(0, 0, raster->GetWidth(), raster->GetHeight());
   const CdnRect r = rect ? *rect : all;
   const int left = std::max(r.left, 0), top = std::max(r.top, 0);
   const int right = std::min(r.right, raster->GetWidth());
   const int bottom = std::min(r.bottom, raster->GetHeight());
-  if (right <= left || bottom <= top)
-    return true;
-  if (firstRow != -1)
-    rowCounter = firstRow;
+  if (right <= left || bottom <= top) return true;
+  if (firstRow != -1) rowCounter = firstRow;
   const int width = right - left, rows = bottom - top;
   std::vector<float> buffer(static_cast<std::size_t>(width) * rows * 3);
   float* out = buffer.data();
@@ -60,8 +54,7 @@ bool CdnHDRSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect* 
     failed = true;
     return false;
   }
-  if (firstRow == -1)
-    rowCounter += rows;
+  if (firstRow == -1) rowCounter += rows;
   return true;
 }
 
@@ -78,8 +71,7 @@ bool CdnHDRSaver::End() {
 }
 
 bool CdnHDRSaver::Save(const CdnImage* image, const CdnString& path) {
-  if (!image || image->GetPixelKind() != PixelRGBA32)
-    return false;
+  if (!image || image->GetPixelKind() != PixelRGBA32) return false;
   if (!Begin(image->GetPixelKind(), image->GetWidth(), image->GetHeight(), path)) {
     End();
     return false;

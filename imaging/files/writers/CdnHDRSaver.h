@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 
-
 class CdnHDRSaver : public CdnImageSaver {
 public:
   CdnHDRSaver() = default;

@@ -7,22 +7,16 @@
 #include <memory>
 
 bool CdnJPGSaver::Save(const CdnImage* image, const CdnString& path) {
-  if (!image)
-    return false;
+  if (!image) return false;
   std::unique_ptr<CdnImage> converted;
   try {
     switch (image->GetPixelKind()) {
       case PixelRGBA:
       case PixelColor16:
       case PixelRGBA16:
-      case PixelRGBA32:
-        converted.reset(MakeConvertedImage(PixelColor, *image));
-        break;
-      case PixelGray16:
-        converted.reset(MakeConvertedImage(PixelGray8, *image));
-        break;
-      default:
-        break;
+      case PixelRGBA32: converted.reset(MakeConvertedImage(PixelColor, *image)); break;
+      case PixelGray16: converted.reset(MakeConvertedImage(PixelGray8, *image)); break;
+      default: break;
     }
   } catch (CdnImage::EException) {
     return false;
@@ -31,12 +25,10 @@ bool CdnJPGSaver::Save(const CdnImage* image, const CdnString& path) {
   const int kind = source->GetPixelKind();
   // Only 8-bit grey and colour reach the encoder; anything else (float grey,
   // tiles) is refused before a file is created.
-  if ((kind != PixelColor && kind != PixelGray8) || source->GetWidth() < 1 || source->GetHeight() < 1)
-    return false;
+  if ((kind != PixelColor && kind != PixelGray8) || source->GetWidth() < 1 || source->GetHeight() < 1) return false;
 
   CdnReplacedFile out;
-  if (!out.Create(path))
-    return false;
+  if (!out.Create(path)) return false;
   CdnJpegEncodeSettings settings{};
   settings.width = static_cast<unsigned>(source->GetWidth());
   settings.height = static_cast<unsigned>(source->GetHeight());

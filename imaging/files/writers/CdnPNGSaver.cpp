@@ -15,8 +15,7 @@ struct PngWriteState {
   png_structp png = nullptr;
   png_infop info = nullptr;
   ~PngWriteState() {
-    if (png)
-      png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
   }
 };
 
@@ -40,8 +39,7 @@ bool HeaderFor(int kind, Header& h) {
 }  // namespace
 
 bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
-  if (!image)
-    return false;
+  if (!image) return false;
   // What the file will hold is settled before the file is created.
   std::unique_ptr<CdnImage> temporary;
   Header h;
@@ -53,19 +51,15 @@ bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
   } catch (CdnImage::EException) {
     return false;
   }
-  if (!HeaderFor(image->GetPixelKind(), h) || image->GetWidth() < 1 || image->GetHeight() < 1)
-    return false;
+  if (!HeaderFor(image->GetPixelKind(), h) || image->GetWidth() < 1 || image->GetHeight() < 1) return false;
   CdnReplacedFile out;
-  if (!out.Create(path))
-    return false;
+  if (!out.Create(path)) return false;
   PngWriteState s;
   try {
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, RaisePngException, RaisePngException);
-    if (!s.png)
-      return false;
+    if (!s.png) return false;
     s.info = png_create_info_struct(s.png);
-    if (!s.info)
-      throw png_exception();
+    if (!s.info) throw png_exception();
     png_init_io(s.png, out.Get());
     png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(image->GetWidth()),
                  static_cast<png_uint_32>(image->GetHeight()), h.depth, h.colorType,
@@ -74,10 +68,8 @@ bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
     compression = compression < 0 ? 0 : compression > 9 ? 9 : compression;
     png_set_compression_level(s.png, compression);
     png_write_info(s.png, s.info);
-    if (h.bgr)
-      png_set_bgr(s.png);
-    if (h.swap)
-      png_set_swap(s.png);
+    if (h.bgr) png_set_bgr(s.png);
+    if (h.swap) png_set_swap(s.png);
     std::vector<png_bytep> rows(static_cast<std::size_t>(image->GetHeight()));
     for (int y = 0; y < image->GetHeight(); ++y)
       rows[static_cast<std::size_t>(y)] = image->GetRow(y);

@@ -22,13 +22,10 @@ constexpr char kSoftware[] = "Brinmark";
 // from -> to), or image itself; null for a kind the writer refuses.
 const CdnImage* Writable(const CdnImage* image, std::unique_ptr<CdnImage>& converted,
                          std::initializer_list<std::pair<int, int>> conversions) {
-  if (!image)
-    return nullptr;
+  if (!image) return nullptr;
   for (const auto& [from, to] : conversions) {
-    if (image->GetPixelKind() != from)
-      continue;
-    if (from == to)
-      return image;
+    if (image->GetPixelKind() != from) continue;
+    if (from == to) return image;
     try {
       converted.reset(MakeConvertedImage(to, *image));
     } catch (CdnImage::EException) {
@@ -74,8 +71,7 @@ std::vector<std::uint8_t> CdnTGASaver::EncodeRow(const std::uint8_t* row, int n,
         rest = 0;
       }
       i += k - rest;
-      if (rest == 0)
-        continue;
+      if (rest == 0) continue;
     }
     // A single pixel joins the open raw packet or opens one.
     if (rawHeader < 0 || out[static_cast<std::size_t>(rawHeader)] == 127) {
@@ -92,15 +88,16 @@ std::vector<std::uint8_t> CdnTGASaver::EncodeRow(const std::uint8_t* row, int n,
 
 bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
   std::unique_ptr<CdnImage> converted;
-  const CdnImage* source = Writable(
-      image, converted,
-      {{PixelGray8, PixelGray8}, {PixelColor, PixelColor}, {PixelRGBA, PixelRGBA},
-       {PixelGray16, PixelGray8}, {PixelColor16, PixelColor}, {PixelRGBA16, PixelRGBA}});
-  if (!source)
-    return false;
+  const CdnImage* source = Writable(image, converted,
+                                    {{PixelGray8, PixelGray8},
+                                     {PixelColor, PixelColor},
+                                     {PixelRGBA, PixelRGBA},
+                                     {PixelGray16, PixelGray8},
+                                     {PixelColor16, PixelColor},
+                                     {PixelRGBA16, PixelRGBA}});
+  if (!source) return false;
   CdnReplacedFile output;
-  if (!output.Create(path))
-    return false;
+  if (!output.Create(path)) return false;
   std::FILE* file = output.Get();
   const int kind = source->GetPixelKind();
   const int bytes = PixelBytesOfKind(kind);
@@ -110,15 +107,13 @@ bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
   PutLe16(head + 14, static_cast<std::uint32_t>(source->GetHeight()));
   head[16] = static_cast<std::uint8_t>(bytes * 8);
   head[17] = kind == PixelRGBA ? 8 : 0;
-  if (!WriteExactly(file, head, sizeof head))
-    return false;
+  if (!WriteExactly(file, head, sizeof head)) return false;
   const int width = source->GetWidth();
   for (int y = source->GetHeight() - 1; y >= 0; --y) {
     const std::uint8_t* row = source->GetRow(y);
     if (runLength) {
       const auto packets = EncodeRow(row, width, bytes);
-      if (!WriteExactly(file, packets.data(), packets.size()))
-        return false;
+      if (!WriteExactly(file, packets.data(), packets.size())) return false;
     } else if (!WriteExactly(file, row, static_cast<std::size_t>(width) * bytes)) {
       return false;
     }
@@ -130,7 +125,7 @@ bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
   std::tm local{};
   if (localtime_r(&now, &local)) {
     const int stamp[6] = {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
-                          local.tm_hour, local.tm_min, local.tm_sec};
+                          local.tm_hour,    local.tm_min,  local.tm_sec};
     for (int i = 0; i < 6; ++i)
       PutLe16(ext + 367 + 2 * i, static_cast<std::uint32_t>(stamp[i]));
   }
@@ -147,36 +142,34 @@ bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
   for (int i = 0; i < 4; ++i)
     footer[i] = static_cast<std::uint8_t>(offset >> (8 * i));
   std::memcpy(footer + 8, "TRUEVISION-XFILE.", 18);
-  if (extensionAt < 0 || !WriteExactly(file, ext, sizeof ext) ||
-      !WriteExactly(file, footer, sizeof footer))
+  if (extensionAt < 0 || !WriteExactly(file, ext, sizeof ext) || !WriteExactly(file, footer, sizeof footer))
     return false;
   return output.Commit();
 }
 
 bool CdnPNMSaver::Save(const CdnImage* image, const CdnString& path) {
   std::unique_ptr<CdnImage> converted;
-  const CdnImage* source = Writable(
-      image, converted,
-      {{PixelGray8, PixelGray8}, {PixelColor, PixelColor}, {PixelRGBA, PixelColor},
-       {PixelGray16, PixelGray8}, {PixelColor16, PixelColor}, {PixelRGBA16, PixelColor}});
-  if (!source)
-    return false;
+  const CdnImage* source = Writable(image, converted,
+                                    {{PixelGray8, PixelGray8},
+                                     {PixelColor, PixelColor},
+                                     {PixelRGBA, PixelColor},
+                                     {PixelGray16, PixelGray8},
+                                     {PixelColor16, PixelColor},
+                                     {PixelRGBA16, PixelColor}});
+  if (!source) return false;
   CdnReplacedFile output;
-  if (!output.Create(path))
-    return false;
+  if (!output.Create(path)) return false;
   std::FILE* file = output.Get();
   const bool grey = source->GetPixelKind() == PixelGray8;
-  const std::string head = std::string(grey ? "P5\n" : "P6\n") + std::to_string(source->GetWidth()) +
-                           " " + std::to_string(source->GetHeight()) + "\n255\n";
-  if (!WriteExactly(file, head.data(), head.size()))
-    return false;
+  const std::string head = std::string(grey ? "P5\n" : "P6\n") + std::to_string(source->GetWidth()) + " " +
+                           std::to_string(source->GetHeight()) + "\n255\n";
+  if (!WriteExactly(file, head.data(), head.size())) return false;
   const int width = source->GetWidth();
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < source->GetHeight(); ++y) {
     const std::uint8_t* row = source->GetRow(y);
     if (grey) {
-      if (!WriteExactly(file, row, static_cast<std::size_t>(width)))
-        return false;
+      if (!WriteExactly(file, row, static_cast<std::size_t>(width))) return false;
       continue;
     }
     for (int x = 0; x < width; ++x) {
@@ -184,23 +177,23 @@ bool CdnPNMSaver::Save(const CdnImage* image, const CdnString& path) {
       rgb[3 * x + 1] = row[3 * x + 1];
       rgb[3 * x + 2] = row[3 * x];
     }
-    if (!WriteExactly(file, rgb.data(), rgb.size()))
-      return false;
+    if (!WriteExactly(file, rgb.data(), rgb.size())) return false;
   }
   return output.Commit();
 }
 
 bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
   std::unique_ptr<CdnImage> converted;
-  const CdnImage* source = Writable(
-      image, converted,
-      {{PixelGray8, PixelColor}, {PixelColor, PixelColor}, {PixelRGBA, PixelRGBA},
-       {PixelGray16, PixelColor}, {PixelColor16, PixelColor}, {PixelRGBA16, PixelRGBA}});
-  if (!source)
-    return false;
+  const CdnImage* source = Writable(image, converted,
+                                    {{PixelGray8, PixelColor},
+                                     {PixelColor, PixelColor},
+                                     {PixelRGBA, PixelRGBA},
+                                     {PixelGray16, PixelColor},
+                                     {PixelColor16, PixelColor},
+                                     {PixelRGBA16, PixelRGBA}});
+  if (!source) return false;
   CdnReplacedFile output;
-  if (!output.Create(path))
-    return false;
+  if (!output.Create(path)) return false;
   std::FILE* file = output.Get();
   const bool alpha = source->GetPixelKind() == PixelRGBA;
   std::uint8_t head[104] = {83, 128, 246, 52};
@@ -226,11 +219,9 @@ bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
       out[3 * x] = p[2];
       out[3 * x + 1] = p[1];
       out[3 * x + 2] = p[0];
-      if (alpha)
-        out[3 * static_cast<std::size_t>(width) + x] = p[3];
+      if (alpha) out[3 * static_cast<std::size_t>(width) + x] = p[3];
     }
-    if (!WriteExactly(file, out.data(), out.size()))
-      return false;
+    if (!WriteExactly(file, out.data(), out.size())) return false;
   }
   return output.Commit();
 }

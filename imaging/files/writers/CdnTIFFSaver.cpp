@@ -37,8 +37,7 @@ std::uint16_t CompressionTag(int choice) {
   }
 }
 
-template <class T>
-void SwapInto(const std::uint8_t* row, std::vector<std::uint8_t>& out, int width, int channels) {
+template <class T> void SwapInto(const std::uint8_t* row, std::vector<std::uint8_t>& out, int width, int channels) {
   out.assign(row, row + static_cast<std::size_t>(width) * channels * sizeof(T));
   T* s = reinterpret_cast<T*>(out.data());
   for (int x = 0; x < width; ++x)
@@ -54,10 +53,22 @@ bool WriteAllRows(TIFF* tiff, const CdnImage& image, int first) {
     const std::uint8_t* row = image.GetRow(y);
     const void* data = row;
     switch (kind) {
-      case PixelColor: SwapInto<std::uint8_t>(row, out, width, 3); data = out.data(); break;
-      case PixelRGBA: SwapInto<std::uint8_t>(row, out, width, 4); data = out.data(); break;
-      case PixelColor16: SwapInto<std::uint16_t>(row, out, width, 3); data = out.data(); break;
-      case PixelRGBA16: SwapInto<std::uint16_t>(row, out, width, 4); data = out.data(); break;
+      case PixelColor:
+        SwapInto<std::uint8_t>(row, out, width, 3);
+        data = out.data();
+        break;
+      case PixelRGBA:
+        SwapInto<std::uint8_t>(row, out, width, 4);
+        data = out.data();
+        break;
+      case PixelColor16:
+        SwapInto<std::uint16_t>(row, out, width, 3);
+        data = out.data();
+        break;
+      case PixelRGBA16:
+        SwapInto<std::uint16_t>(row, out, width, 4);
+        data = out.data();
+        break;
       case PixelRGBA32: {
         out.resize(static_cast<std::size_t>(width) * 4);
         const auto* p = reinterpret_cast<const CdnRGBA32*>(row);
@@ -73,8 +84,7 @@ bool WriteAllRows(TIFF* tiff, const CdnImage& image, int first) {
       }
       default: break;
     }
-    if (TIFFWriteScanline(tiff, const_cast<void*>(data), static_cast<std::uint32_t>(first + y), 0) < 0)
-      return false;
+    if (TIFFWriteScanline(tiff, const_cast<void*>(data), static_cast<std::uint32_t>(first + y), 0) < 0) return false;
   }
   return true;
 }
@@ -82,9 +92,7 @@ bool WriteAllRows(TIFF* tiff, const CdnImage& image, int first) {
 }  // namespace
 
 CdnTIFFSaver::CdnTIFFSaver() = default;
-CdnTIFFSaver::~CdnTIFFSaver() {
-  End();
-}
+CdnTIFFSaver::~CdnTIFFSaver() { End(); }
 
 CdnTIFFSaver* CdnTIFFSaver::Clone() const {
   auto* copy = new CdnTIFFSaver;
@@ -95,8 +103,7 @@ CdnTIFFSaver* CdnTIFFSaver::Clone() const {
 bool CdnTIFFSaver::Begin(int kind, int width, int height, const CdnString& path) {
   End();
   const Layout layout = LayoutOf(kind);
-  if (layout.samples == 0 || width < 1 || height < 1)
-    return false;
+  if (layout.samples == 0 || width < 1 || height < 1) return false;
   // libtiff writes the temporary file by name; End puts it in place.
   output = std::make_unique<CdnReplacedFile>();
   if (!output->Create(path) || !output->ReleaseStream()) {
@@ -124,8 +131,7 @@ bool CdnTIFFSaver::Begin(int kind, int width, int height, const CdnString& path)
     const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
-  if (layout.bits == 32)
-    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+  if (layout.bits == 32) TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
   pixelKind = kind;
   rowCounter = 0;
@@ -133,16 +139,13 @@ bool CdnTIFFSaver::Begin(int kind, int width, int height, const CdnString& path)
 }
 
 bool CdnTIFFSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect*) {
-  if (!file || !image || image->GetPixelKind() != pixelKind)
-    return false;
-  if (firstRow != -1)
-    rowCounter = firstRow;
+  if (!file || !image || image->GetPixelKind() != pixelKind) return false;
+  if (firstRow != -1) rowCounter = firstRow;
   if (!WriteAllRows(file->Get(), *image, rowCounter)) {
     failed = true;
     return false;
   }
-  if (firstRow == -1)
-    rowCounter += image->GetHeight();
+  if (firstRow == -1) rowCounter += image->GetHeight();
   return true;
 }
 
@@ -162,8 +165,7 @@ bool CdnTIFFSaver::End() {
 }
 
 bool CdnTIFFSaver::Save(const CdnImage* image, const CdnString& path) {
-  if (!image || !Begin(image->GetPixelKind(), image->GetWidth(), image->GetHeight(), path))
-    return false;
+  if (!image || !Begin(image->GetPixelKind(), image->GetWidth(), image->GetHeight(), path)) return false;
   failed = !WriteAllRows(file->Get(), *image, 0);
   return End();
 }

@@ -11,304 +11,287 @@ namespace {
 
 using KFCurveKeysTest = KFCurvePoolsTest;
 
-void ExpectOrdered(const KFCurve& curve)
-{
-    for (int i = 1; i < curve.GetKeyCount(); ++i)
-        ASSERT_LT(curve.GetKeyTime(i - 1), curve.GetKeyTime(i)) << "key " << i;
-    EXPECT_TRUE(curve.IsStorageConsistent());
+void ExpectOrdered(const KFCurve& curve) {
+  for (int i = 1; i < curve.GetKeyCount(); ++i)
+    ASSERT_LT(curve.GetKeyTime(i - 1), curve.GetKeyTime(i)) << "key " << i;
+  EXPECT_TRUE(curve.IsStorageConsistent());
 }
 
-TEST_F(KFCurveKeysTest, EmptyAndSingleKeyCurves)
-{
-    KFCurve curve;
-    curve.SetValue(4.5f);
-    EXPECT_EQ(curve.FindKey(Sec(1)), -1.0);
-    EXPECT_FALSE(curve.RemoveKey(0));
-    EXPECT_FALSE(curve.RemoveKeys(0, 3));
-    EXPECT_FLOAT_EQ(curve.Evaluate(Sec(1)), 4.5f);
-    EXPECT_TRUE(curve.IsStorageConsistent());
+TEST_F(KFCurveKeysTest, EmptyAndSingleKeyCurves) {
+  KFCurve curve;
+  curve.SetValue(4.5f);
+  EXPECT_EQ(curve.FindKey(Sec(1)), -1.0);
+  EXPECT_FALSE(curve.RemoveKey(0));
+  EXPECT_FALSE(curve.RemoveKeys(0, 3));
+  EXPECT_FLOAT_EQ(curve.Evaluate(Sec(1)), 4.5f);
+  EXPECT_TRUE(curve.IsStorageConsistent());
 
-    AddKeys(curve, {{1.0, 2.0f}});
-    int hint = 0;
-    EXPECT_EQ(curve.FindKey(Sec(0.5), &hint), -0.5);
-    EXPECT_EQ(hint, 0);
-    EXPECT_EQ(curve.FindKey(Sec(1), &hint), 0.0);
-    EXPECT_EQ(curve.FindKey(Sec(3), &hint), 0.5);
-    EXPECT_EQ(hint, 1);
-    for (double t : {-10.0, 1.0, 10.0})
-        EXPECT_FLOAT_EQ(curve.Evaluate(Sec(t)), 2.0f);
+  AddKeys(curve, {{1.0, 2.0f}});
+  int hint = 0;
+  EXPECT_EQ(curve.FindKey(Sec(0.5), &hint), -0.5);
+  EXPECT_EQ(hint, 0);
+  EXPECT_EQ(curve.FindKey(Sec(1), &hint), 0.0);
+  EXPECT_EQ(curve.FindKey(Sec(3), &hint), 0.5);
+  EXPECT_EQ(hint, 1);
+  for (double t : {-10.0, 1.0, 10.0})
+    EXPECT_FLOAT_EQ(curve.Evaluate(Sec(t)), 2.0f);
 }
 
-TEST_F(KFCurveKeysTest, FindKeyFromEveryHint)
-{
-    KFCurve curve;
-    AddKeys(curve, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, KFCURVE_INTERPOLATION_LINEAR);
-    struct Case {
-        double seconds;
-        double index;
-    } cases[] = {
-        {-1.0, -0.5}, {0.0, 0.0}, {0.25, 0.25}, {1.0, 1.0}, {2.5, 2.5}, {3.0, 3.0}, {7.0, 3.5},
-    };
-    for (const Case& c : cases) {
-        for (int start : {-5, 0, 1, 2, 3, 4, 99}) {
-            int hint = start;
-            EXPECT_NEAR(curve.FindKey(Sec(c.seconds), &hint), c.index, 1e-9)
-                << c.seconds << " s from hint " << start;
-            // The hint lands on one of the two keys around the time.
-            EXPECT_TRUE(hint == int(std::floor(c.index)) || hint == int(std::ceil(c.index)))
-                << c.seconds << " s from hint " << start << " gave hint " << hint;
-        }
+TEST_F(KFCurveKeysTest, FindKeyFromEveryHint) {
+  KFCurve curve;
+  AddKeys(curve, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, KFCURVE_INTERPOLATION_LINEAR);
+  struct Case {
+    double seconds;
+    double index;
+  } cases[] = {
+      {-1.0, -0.5}, {0.0, 0.0}, {0.25, 0.25}, {1.0, 1.0}, {2.5, 2.5}, {3.0, 3.0}, {7.0, 3.5},
+  };
+  for (const Case& c : cases) {
+    for (int start : {-5, 0, 1, 2, 3, 4, 99}) {
+      int hint = start;
+      EXPECT_NEAR(curve.FindKey(Sec(c.seconds), &hint), c.index, 1e-9) << c.seconds << " s from hint " << start;
+      // The hint lands on one of the two keys around the time.
+      EXPECT_TRUE(hint == int(std::floor(c.index)) || hint == int(std::ceil(c.index)))
+          << c.seconds << " s from hint " << start << " gave hint " << hint;
     }
+  }
 }
 
-TEST_F(KFCurveKeysTest, InsertionAcrossTheFirstBlockBoundary)
-{
-    KFCurve curve;
-    for (int i = 0; i <= 100; ++i)
-        curve.AppendKey(Sec(i), float(i));
-    EXPECT_EQ(curve.GetStorage().GetLastAllocatedBlock(), 1);
-    EXPECT_EQ(&curve.KeyAddress(64), &curve.GetStorage().Slot(64));
-    KFCurveKey key;
-    key.Set(Sec(9.5), -1.0f);
-    EXPECT_EQ(curve.AddKey(Sec(9.5), key), 10);
-    EXPECT_EQ(curve.GetKeyCount(), 102);
-    EXPECT_FLOAT_EQ(curve.GetKeyValue(10), -1.0f);
-    EXPECT_FLOAT_EQ(curve.GetKeyValue(64), 63.0f); // key 63 moved into slot 0 of block 1
-    EXPECT_FLOAT_EQ(curve.GetKeyValue(101), 100.0f);
-    ExpectOrdered(curve);
+TEST_F(KFCurveKeysTest, InsertionAcrossTheFirstBlockBoundary) {
+  KFCurve curve;
+  for (int i = 0; i <= 100; ++i)
+    curve.AppendKey(Sec(i), float(i));
+  EXPECT_EQ(curve.GetStorage().GetLastAllocatedBlock(), 1);
+  EXPECT_EQ(&curve.KeyAddress(64), &curve.GetStorage().Slot(64));
+  KFCurveKey key;
+  key.Set(Sec(9.5), -1.0f);
+  EXPECT_EQ(curve.AddKey(Sec(9.5), key), 10);
+  EXPECT_EQ(curve.GetKeyCount(), 102);
+  EXPECT_FLOAT_EQ(curve.GetKeyValue(10), -1.0f);
+  EXPECT_FLOAT_EQ(curve.GetKeyValue(64), 63.0f);  // key 63 moved into slot 0 of block 1
+  EXPECT_FLOAT_EQ(curve.GetKeyValue(101), 100.0f);
+  ExpectOrdered(curve);
 
-    // Removing around the boundary moves block 1's first slot back into block 0.
-    EXPECT_TRUE(curve.RemoveKey(10));
-    EXPECT_FLOAT_EQ(curve.GetKeyValue(63), 63.0f);
-    EXPECT_FLOAT_EQ(curve.GetKeyValue(64), 64.0f);
-    EXPECT_TRUE(curve.RemoveKeys(60, 70));
-    EXPECT_EQ(curve.GetKeyCount(), 90);
-    EXPECT_FLOAT_EQ(curve.GetKeyValue(60), 71.0f);
-    ExpectOrdered(curve);
+  // Removing around the boundary moves block 1's first slot back into block 0.
+  EXPECT_TRUE(curve.RemoveKey(10));
+  EXPECT_FLOAT_EQ(curve.GetKeyValue(63), 63.0f);
+  EXPECT_FLOAT_EQ(curve.GetKeyValue(64), 64.0f);
+  EXPECT_TRUE(curve.RemoveKeys(60, 70));
+  EXPECT_EQ(curve.GetKeyCount(), 90);
+  EXPECT_FLOAT_EQ(curve.GetKeyValue(60), 71.0f);
+  ExpectOrdered(curve);
 }
 
-TEST_F(KFCurveKeysTest, RandomEditsMatchAnOrderedModel)
-{
-    std::mt19937 random(7);
-    KFCurve curve;
-    std::map<int64_t, float> model;
-    for (int step = 0; step < 2000; ++step) {
-        int op = random() % 4;
-        if (op < 3 || model.empty()) {
-            int64_t ticks = int64_t(random() % 500) * 1000;
-            float value = float(random() % 1000);
-            KFCurveKey key;
-            key.Set(KTime(ticks), value, KFCURVE_INTERPOLATION_LINEAR);
-            int index = curve.AddKey(KTime(ticks), key);
-            model[ticks] = value;
-            ASSERT_EQ(index, int(std::distance(model.begin(), model.find(ticks))));
-        } else {
-            int index = int(random() % model.size());
-            ASSERT_TRUE(curve.RemoveKey(index));
-            model.erase(std::next(model.begin(), index));
-        }
+TEST_F(KFCurveKeysTest, RandomEditsMatchAnOrderedModel) {
+  std::mt19937 random(7);
+  KFCurve curve;
+  std::map<int64_t, float> model;
+  for (int step = 0; step < 2000; ++step) {
+    int op = random() % 4;
+    if (op < 3 || model.empty()) {
+      int64_t ticks = int64_t(random() % 500) * 1000;
+      float value = float(random() % 1000);
+      KFCurveKey key;
+      key.Set(KTime(ticks), value, KFCURVE_INTERPOLATION_LINEAR);
+      int index = curve.AddKey(KTime(ticks), key);
+      model[ticks] = value;
+      ASSERT_EQ(index, int(std::distance(model.begin(), model.find(ticks))));
+    } else {
+      int index = int(random() % model.size());
+      ASSERT_TRUE(curve.RemoveKey(index));
+      model.erase(std::next(model.begin(), index));
     }
-    ASSERT_EQ(curve.GetKeyCount(), int(model.size()));
-    int i = 0;
-    for (const auto& [ticks, value] : model) {
-        EXPECT_EQ(curve.GetKeyTime(i).Get(), ticks);
-        EXPECT_EQ(curve.GetKeyValue(i), value);
-        ++i;
-    }
-    ExpectOrdered(curve);
+  }
+  ASSERT_EQ(curve.GetKeyCount(), int(model.size()));
+  int i = 0;
+  for (const auto& [ticks, value] : model) {
+    EXPECT_EQ(curve.GetKeyTime(i).Get(), ticks);
+    EXPECT_EQ(curve.GetKeyValue(i), value);
+    ++i;
+  }
+  ExpectOrdered(curve);
 }
 
-TEST_F(KFCurveKeysTest, AddingAtAnOccupiedTimeReplacesTheKey)
-{
+TEST_F(KFCurveKeysTest, AddingAtAnOccupiedTimeReplacesTheKey) {
+  KFCurve curve;
+  AddKeys(curve, {{0, 1}, {1, 2}, {2, 3}});
+  KFCurveKey key;
+  key.Set(Sec(1), 9.0f, KFCURVE_INTERPOLATION_LINEAR);
+  EXPECT_EQ(curve.AddKey(Sec(1), key), 1);
+  EXPECT_EQ(curve.GetKeyCount(), 3);
+  EXPECT_FLOAT_EQ(curve.GetKeyValue(1), 9.0f);
+  EXPECT_EQ(curve.GetKeyInterpolation(1), KFCURVE_INTERPOLATION_LINEAR);
+}
+
+TEST_F(KFCurveKeysTest, ReplaceAndAppendKeepTheOrder) {
+  KFCurve curve;
+  AddKeys(curve, {{0, 1}, {1, 2}, {2, 3}});
+  KFCurveKey key;
+  key.Set(Sec(2), 5.0f);
+  EXPECT_FALSE(curve.ReplaceKey(1, key));  // onto the next key's time
+  key.Set(Sec(1.5), 5.0f);
+  EXPECT_TRUE(curve.ReplaceKey(1, key));
+  EXPECT_EQ(curve.GetKeyTime(1), Sec(1.5));
+  EXPECT_FALSE(curve.ReplaceKey(7, key));  // beyond the end
+
+  // Same attributes, new value: listeners still hear about it.
+  int changes = curve.GetChangeCount();
+  key.mValue = 6.0f;
+  EXPECT_TRUE(curve.ReplaceKey(1, key));
+  EXPECT_GT(curve.GetChangeCount(), changes);
+  EXPECT_EQ(curve.AppendKey(Sec(1), 0.0f), -1);
+  EXPECT_EQ(curve.AppendKey(Sec(3), 4.0f), 3);
+  EXPECT_EQ(curve.GetKeyFlags(3), KFCurveKeyAttrPool::GetDefault()->flags);
+  ExpectOrdered(curve);
+}
+
+TEST_F(KFCurveKeysTest, RemovingTheMiddleKeyKeepsTheNextLeftTangent) {
+  KFCurve curve;
+  AddKeys(curve, {{0, 0}, {1, 5}, {2, 1}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
+  curve.SetKeyLeftSlope(2, -3.0f);
+  curve.SetKeyLeftWeight(2, 0.5f);
+  curve.SetKeyLeftVelocity(2, 0.25f);
+  KFCurveTangentInfo before = curve.GetKeyLeftTangent(2);
+  ASSERT_TRUE(curve.RemoveKey(1));
+  KFCurveTangentInfo after = curve.GetKeyLeftTangent(1);
+  EXPECT_FLOAT_EQ(after.mDerivative, -3.0f);
+  EXPECT_TRUE(after.mWeighted);
+  EXPECT_NEAR(after.mWeight, before.mWeight, 1e-4);
+  EXPECT_TRUE(after.mHasVelocity);
+  EXPECT_NEAR(after.mVelocity, 0.25f, 1e-4);
+}
+
+TEST_F(KFCurveKeysTest, RemovingRangesAndTheDefaultValue) {
+  KFCurve curve;
+  AddKeys(curve, {{0, 7}, {1, 2}, {2, 3}, {3, 4}});
+  EXPECT_TRUE(curve.RemoveKeys(1, 3));
+  ASSERT_EQ(curve.GetKeyCount(), 1);
+  EXPECT_FLOAT_EQ(curve.GetKeyValue(0), 7.0f);
+  AddKeys(curve, {{1, 2}, {2, 3}});
+  EXPECT_TRUE(curve.RemoveKeys(0, curve.GetKeyCount() - 1));
+  EXPECT_EQ(curve.GetKeyCount(), 0);
+  EXPECT_FLOAT_EQ(curve.GetValue(), 7.0f);
+  EXPECT_TRUE(curve.IsStorageConsistent());
+
+  AddKeys(curve, {{0, 1}, {1, 2}, {2, 3}, {3, 4}});
+  EXPECT_TRUE(curve.RemoveKeysInSpan(Sec(1), Sec(2), false) == false || curve.GetKeyCount() == 4);
+  EXPECT_EQ(curve.GetKeyCount(), 4);
+  EXPECT_TRUE(curve.RemoveKeysInSpan(Sec(1), Sec(2), true));
+  EXPECT_EQ(curve.GetKeyCount(), 2);
+  EXPECT_EQ(curve.GetKeyTime(1), Sec(3));
+}
+
+TEST_F(KFCurveKeysTest, BracketMergesEqualAttributesAboveTheThreshold) {
+  for (int count : {10, 20}) {
     KFCurve curve;
-    AddKeys(curve, {{0, 1}, {1, 2}, {2, 3}});
-    KFCurveKey key;
-    key.Set(Sec(1), 9.0f, KFCURVE_INTERPOLATION_LINEAR);
-    EXPECT_EQ(curve.AddKey(Sec(1), key), 1);
-    EXPECT_EQ(curve.GetKeyCount(), 3);
-    EXPECT_FLOAT_EQ(curve.GetKeyValue(1), 9.0f);
-    EXPECT_EQ(curve.GetKeyInterpolation(1), KFCURVE_INTERPOLATION_LINEAR);
+    curve.KeyModifyBegin();
+    for (int i = 0; i < count; ++i)
+      AddKeys(curve, {{double(i), float(i)}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
+    curve.KeyModifyEnd();
+    int distinct = 1;
+    for (int i = 1; i < count; ++i)
+      if (curve.KeyAddress(i).attr != curve.KeyAddress(i - 1).attr) ++distinct;
+    EXPECT_EQ(distinct, count > 16 ? 1 : count) << count << " keys";
+  }
 }
 
-TEST_F(KFCurveKeysTest, ReplaceAndAppendKeepTheOrder)
-{
-    KFCurve curve;
-    AddKeys(curve, {{0, 1}, {1, 2}, {2, 3}});
-    KFCurveKey key;
-    key.Set(Sec(2), 5.0f);
-    EXPECT_FALSE(curve.ReplaceKey(1, key)); // onto the next key's time
-    key.Set(Sec(1.5), 5.0f);
-    EXPECT_TRUE(curve.ReplaceKey(1, key));
-    EXPECT_EQ(curve.GetKeyTime(1), Sec(1.5));
-    EXPECT_FALSE(curve.ReplaceKey(7, key)); // beyond the end
+TEST_F(KFCurveKeysTest, CopyOnWriteTouchesOnlyTheWrittenKey) {
+  KFCurve curve;
+  for (int i = 0; i < 5; ++i)
+    curve.AppendKey(Sec(i), float(i));
+  KFCurveKeyAttr* shared = curve.KeyAddress(0).attr;
+  ASSERT_EQ(shared, KFCurveKeyAttrPool::GetDefault());
+  curve.SetKeyRightWeight(2, 0.5f);
+  EXPECT_TRUE(curve.IsKeyRightWeighted(2));
+  for (int i : {0, 1, 3})
+    EXPECT_FALSE(curve.IsKeyRightWeighted(i)) << i;
+  EXPECT_EQ(KFCurveKeyAttrPool::GetDefault()->flags, 0x2108u);
 
-    // Same attributes, new value: listeners still hear about it.
-    int changes = curve.GetChangeCount();
-    key.mValue = 6.0f;
-    EXPECT_TRUE(curve.ReplaceKey(1, key));
-    EXPECT_GT(curve.GetChangeCount(), changes);
-    EXPECT_EQ(curve.AppendKey(Sec(1), 0.0f), -1);
-    EXPECT_EQ(curve.AppendKey(Sec(3), 4.0f), 3);
-    EXPECT_EQ(curve.GetKeyFlags(3), KFCurveKeyAttrPool::GetDefault()->flags);
-    ExpectOrdered(curve);
-}
-
-TEST_F(KFCurveKeysTest, RemovingTheMiddleKeyKeepsTheNextLeftTangent)
-{
-    KFCurve curve;
-    AddKeys(curve, {{0, 0}, {1, 5}, {2, 1}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
-    curve.SetKeyLeftSlope(2, -3.0f);
-    curve.SetKeyLeftWeight(2, 0.5f);
-    curve.SetKeyLeftVelocity(2, 0.25f);
-    KFCurveTangentInfo before = curve.GetKeyLeftTangent(2);
-    ASSERT_TRUE(curve.RemoveKey(1));
-    KFCurveTangentInfo after = curve.GetKeyLeftTangent(1);
-    EXPECT_FLOAT_EQ(after.mDerivative, -3.0f);
-    EXPECT_TRUE(after.mWeighted);
-    EXPECT_NEAR(after.mWeight, before.mWeight, 1e-4);
-    EXPECT_TRUE(after.mHasVelocity);
-    EXPECT_NEAR(after.mVelocity, 0.25f, 1e-4);
-}
-
-TEST_F(KFCurveKeysTest, RemovingRangesAndTheDefaultValue)
-{
-    KFCurve curve;
-    AddKeys(curve, {{0, 7}, {1, 2}, {2, 3}, {3, 4}});
-    EXPECT_TRUE(curve.RemoveKeys(1, 3));
-    ASSERT_EQ(curve.GetKeyCount(), 1);
-    EXPECT_FLOAT_EQ(curve.GetKeyValue(0), 7.0f);
-    AddKeys(curve, {{1, 2}, {2, 3}});
-    EXPECT_TRUE(curve.RemoveKeys(0, curve.GetKeyCount() - 1));
-    EXPECT_EQ(curve.GetKeyCount(), 0);
-    EXPECT_FLOAT_EQ(curve.GetValue(), 7.0f);
-    EXPECT_TRUE(curve.IsStorageConsistent());
-
-    AddKeys(curve, {{0, 1}, {1, 2}, {2, 3}, {3, 4}});
-    EXPECT_TRUE(curve.RemoveKeysInSpan(Sec(1), Sec(2), false) == false || curve.GetKeyCount() == 4);
-    EXPECT_EQ(curve.GetKeyCount(), 4);
-    EXPECT_TRUE(curve.RemoveKeysInSpan(Sec(1), Sec(2), true));
-    EXPECT_EQ(curve.GetKeyCount(), 2);
-    EXPECT_EQ(curve.GetKeyTime(1), Sec(3));
-}
-
-TEST_F(KFCurveKeysTest, BracketMergesEqualAttributesAboveTheThreshold)
-{
-    for (int count : {10, 20}) {
-        KFCurve curve;
-        curve.KeyModifyBegin();
-        for (int i = 0; i < count; ++i)
-            AddKeys(curve, {{double(i), float(i)}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
-        curve.KeyModifyEnd();
-        int distinct = 1;
-        for (int i = 1; i < count; ++i)
-            if (curve.KeyAddress(i).attr != curve.KeyAddress(i - 1).attr)
-                ++distinct;
-        EXPECT_EQ(distinct, count > 16 ? 1 : count) << count << " keys";
-    }
-}
-
-TEST_F(KFCurveKeysTest, CopyOnWriteTouchesOnlyTheWrittenKey)
-{
-    KFCurve curve;
-    for (int i = 0; i < 5; ++i)
-        curve.AppendKey(Sec(i), float(i));
-    KFCurveKeyAttr* shared = curve.KeyAddress(0).attr;
-    ASSERT_EQ(shared, KFCurveKeyAttrPool::GetDefault());
-    curve.SetKeyRightWeight(2, 0.5f);
-    EXPECT_TRUE(curve.IsKeyRightWeighted(2));
-    for (int i : {0, 1, 3})
-        EXPECT_FALSE(curve.IsKeyRightWeighted(i)) << i;
-    EXPECT_EQ(KFCurveKeyAttrPool::GetDefault()->flags, 0x2108u);
-
-    // Selection rewrites shared records without touching other curves or the
-    // process-wide default record.
-    KFCurve other;
-    other.CopyFrom(curve);
-    curve.SelectAllKeys();
-    EXPECT_EQ(curve.GetSelectedKeyCount(), 5);
-    EXPECT_EQ(other.GetSelectedKeyCount(), 0);
-    EXPECT_EQ(KFCurveKeyAttrPool::GetDefault()->flags & KFCURVE_SELECT_POINT, 0u);
-    curve.UnselectAllKeys();
-    EXPECT_EQ(curve.GetSelectedKeyCount(), 0);
+  // Selection rewrites shared records without touching other curves or the
+  // process-wide default record.
+  KFCurve other;
+  other.CopyFrom(curve);
+  curve.SelectAllKeys();
+  EXPECT_EQ(curve.GetSelectedKeyCount(), 5);
+  EXPECT_EQ(other.GetSelectedKeyCount(), 0);
+  EXPECT_EQ(KFCurveKeyAttrPool::GetDefault()->flags & KFCURVE_SELECT_POINT, 0u);
+  curve.UnselectAllKeys();
+  EXPECT_EQ(curve.GetSelectedKeyCount(), 0);
 }
 
 struct Recorder {
-    std::vector<KFCurveEvent> events;
-    static void Record(KFCurve*, KFCurveEvent* event, void* data)
-    {
-        static_cast<Recorder*>(data)->events.push_back(*event);
-    }
+  std::vector<KFCurveEvent> events;
+  static void Record(KFCurve*, KFCurveEvent* event, void* data) {
+    static_cast<Recorder*>(data)->events.push_back(*event);
+  }
 };
 
-TEST_F(KFCurveKeysTest, CallbacksReceiveGatheredEvents)
-{
-    Recorder recorder;
-    {
-        KFCurve curve;
-        AddKeys(curve, {{0, 0}, {1, 1}, {2, 2}, {3, 3}});
-        curve.AddCallback(&Recorder::Record, &recorder);
-        curve.KeyModifyBegin();
-        curve.SetKeyValue(1, 5.0f);
-        curve.SetKeyDataFloat(2, 0, 1.5f);
-        EXPECT_TRUE(recorder.events.empty());
-        curve.KeyModifyEnd();
-        ASSERT_EQ(recorder.events.size(), 1u);
-        EXPECT_EQ(recorder.events[0].mEventType, 0xA010);
-        EXPECT_EQ(recorder.events[0].mKeyIndexStart, 1);
-        EXPECT_EQ(recorder.events[0].mKeyIndexStop, 2);
-        EXPECT_EQ(recorder.events[0].mEventCount, 2);
+TEST_F(KFCurveKeysTest, CallbacksReceiveGatheredEvents) {
+  Recorder recorder;
+  {
+    KFCurve curve;
+    AddKeys(curve, {{0, 0}, {1, 1}, {2, 2}, {3, 3}});
+    curve.AddCallback(&Recorder::Record, &recorder);
+    curve.KeyModifyBegin();
+    curve.SetKeyValue(1, 5.0f);
+    curve.SetKeyDataFloat(2, 0, 1.5f);
+    EXPECT_TRUE(recorder.events.empty());
+    curve.KeyModifyEnd();
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_EQ(recorder.events[0].mEventType, 0xA010);
+    EXPECT_EQ(recorder.events[0].mKeyIndexStart, 1);
+    EXPECT_EQ(recorder.events[0].mKeyIndexStop, 2);
+    EXPECT_EQ(recorder.events[0].mEventCount, 2);
 
-        // Callbacks disabled before a bracket are enabled after it.
-        curve.EnableCallbacks(false);
-        curve.KeyModifyBegin();
-        curve.KeyModifyEnd();
-        EXPECT_TRUE(curve.EnableCallbacks(true));
-        recorder.events.clear();
-    }
-    ASSERT_FALSE(recorder.events.empty());
-    EXPECT_EQ(recorder.events.back().mEventType & KFCURVEEVENT_DESTROY, KFCURVEEVENT_DESTROY);
+    // Callbacks disabled before a bracket are enabled after it.
+    curve.EnableCallbacks(false);
+    curve.KeyModifyBegin();
+    curve.KeyModifyEnd();
+    EXPECT_TRUE(curve.EnableCallbacks(true));
+    recorder.events.clear();
+  }
+  ASSERT_FALSE(recorder.events.empty());
+  EXPECT_EQ(recorder.events.back().mEventType & KFCURVEEVENT_DESTROY, KFCURVEEVENT_DESTROY);
 }
 
-TEST_F(KFCurveKeysTest, CopyDuplicateAndClearReleaseRecords)
-{
-    int live = KFCurveKeyAttrPool::GetLiveCount();
-    {
-        KFCurve curve;
-        AddKeys(curve, {{0, 1}, {1, 2}, {2, 3}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
-        curve.SetPostExtrapolation(KFCURVE_EXTRAPOLATION_REPETITION);
-        KFCurve* copy = curve.Duplicate();
-        ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(copy->GetKeyCount(), 3);
-        EXPECT_EQ(copy->KeyAddress(1).attr, curve.KeyAddress(1).attr);
-        EXPECT_EQ(copy->GetPostExtrapolation(), KFCURVE_EXTRAPOLATION_REPETITION);
-        KFCurve* empty = curve.Duplicate(Sec(0), Sec(1));
-        ASSERT_NE(empty, nullptr);
-        EXPECT_EQ(empty->GetKeyCount(), 0);
-        KFCurveDestroy(empty);
-        curve.ClearKeys();
-        EXPECT_EQ(copy->GetKeyCount(), 3);
-        EXPECT_FLOAT_EQ(copy->GetKeyValue(2), 3.0f);
-        KFCurveDestroy(copy);
-    }
-    EXPECT_EQ(KFCurveKeyAttrPool::GetLiveCount(), live);
+TEST_F(KFCurveKeysTest, CopyDuplicateAndClearReleaseRecords) {
+  int live = KFCurveKeyAttrPool::GetLiveCount();
+  {
+    KFCurve curve;
+    AddKeys(curve, {{0, 1}, {1, 2}, {2, 3}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
+    curve.SetPostExtrapolation(KFCURVE_EXTRAPOLATION_REPETITION);
+    KFCurve* copy = curve.Duplicate();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetKeyCount(), 3);
+    EXPECT_EQ(copy->KeyAddress(1).attr, curve.KeyAddress(1).attr);
+    EXPECT_EQ(copy->GetPostExtrapolation(), KFCURVE_EXTRAPOLATION_REPETITION);
+    KFCurve* empty = curve.Duplicate(Sec(0), Sec(1));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetKeyCount(), 0);
+    KFCurveDestroy(empty);
+    curve.ClearKeys();
+    EXPECT_EQ(copy->GetKeyCount(), 3);
+    EXPECT_FLOAT_EQ(copy->GetKeyValue(2), 3.0f);
+    KFCurveDestroy(copy);
+  }
+  EXPECT_EQ(KFCurveKeyAttrPool::GetLiveCount(), live);
 }
 
-TEST_F(KFCurveKeysTest, KeyRecordSettersEncodeWeights)
-{
-    KFCurveKey key;
-    key.Set(Sec(1), 2.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0, 0, KFCURVE_WEIGHTED_ALL, 5.0f,
-            0.0f, -0.5f, 0.25f);
-    EXPECT_EQ(key.mFlags & 0x7F0E, 0x2108u);
-    EXPECT_EQ(key.mData[2] & 0xFFFF, uint32_t(int(0.99f * 9999))); // clamped
-    EXPECT_EQ(key.mData[2] >> 16, 1u);                             // 0.00010001 x 9999
-    EXPECT_EQ(int16_t(key.mData[3] & 0xFFFF), int16_t(-4999));
-    key.Set(Sec(1), 2.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0, 0, KFCURVE_WEIGHTED_NONE,
-            0.5f, 0.5f, 10.0f, -10.0f);
-    EXPECT_EQ(int16_t(key.mData[3] & 0xFFFF), int16_t(32767)); // saturated, not wrapped
-    EXPECT_EQ(int16_t(key.mData[3] >> 16), int16_t(-32768));
-    key.SetTCB(Sec(1), 2.0f, 0.5f, 0.25f, -1.0f);
-    EXPECT_EQ(key.mFlags & 0x7F0E, 0x208u);
-    EXPECT_FLOAT_EQ(key.GetDataFloat(2), -1.0f);
+TEST_F(KFCurveKeysTest, KeyRecordSettersEncodeWeights) {
+  KFCurveKey key;
+  key.Set(Sec(1), 2.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0, 0, KFCURVE_WEIGHTED_ALL, 5.0f, 0.0f,
+          -0.5f, 0.25f);
+  EXPECT_EQ(key.mFlags & 0x7F0E, 0x2108u);
+  EXPECT_EQ(key.mData[2] & 0xFFFF, uint32_t(int(0.99f * 9999)));  // clamped
+  EXPECT_EQ(key.mData[2] >> 16, 1u);                              // 0.00010001 x 9999
+  EXPECT_EQ(int16_t(key.mData[3] & 0xFFFF), int16_t(-4999));
+  key.Set(Sec(1), 2.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0, 0, KFCURVE_WEIGHTED_NONE, 0.5f, 0.5f,
+          10.0f, -10.0f);
+  EXPECT_EQ(int16_t(key.mData[3] & 0xFFFF), int16_t(32767));  // saturated, not wrapped
+  EXPECT_EQ(int16_t(key.mData[3] >> 16), int16_t(-32768));
+  key.SetTCB(Sec(1), 2.0f, 0.5f, 0.25f, -1.0f);
+  EXPECT_EQ(key.mFlags & 0x7F0E, 0x208u);
+  EXPECT_FLOAT_EQ(key.GetDataFloat(2), -1.0f);
 }
 
-} // namespace
+}  // namespace

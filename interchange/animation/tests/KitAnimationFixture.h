@@ -15,34 +15,32 @@
 
 class KitAnimationTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        mManager = KFbxKitManager::Create();
-        ASSERT_NE(mManager, nullptr);
-        mScene = KFbxScene::Create(mManager, "scene");
-        ASSERT_NE(mScene, nullptr);
-        mNode = KFbxNode::Create(mScene, "node");
-        ASSERT_NE(mNode, nullptr);
-        ASSERT_TRUE(KFbxCreateAnimStack(mScene, "Take 001"));
-        mStack = KFbxFindAnimStack(mScene, "Take 001");
-        ASSERT_NE(mStack, nullptr);
-        mLayer = static_cast<KFbxAnimLayer*>(mStack->GetMember(KFbxAnimLayer::ClassId(), 0));
-        ASSERT_NE(mLayer, nullptr);
-        const double xyz[3] = {1.0, 2.0, 3.0};
-        ASSERT_TRUE(mNode->LclTranslation.SetValue(xyz, eKFbxVector));
-    }
-    void TearDown() override { mManager->Destroy(); }
+  void SetUp() override {
+    mManager = KFbxKitManager::Create();
+    ASSERT_NE(mManager, nullptr);
+    mScene = KFbxScene::Create(mManager, "scene");
+    ASSERT_NE(mScene, nullptr);
+    mNode = KFbxNode::Create(mScene, "node");
+    ASSERT_NE(mNode, nullptr);
+    ASSERT_TRUE(KFbxCreateAnimStack(mScene, "Take 001"));
+    mStack = KFbxFindAnimStack(mScene, "Take 001");
+    ASSERT_NE(mStack, nullptr);
+    mLayer = static_cast<KFbxAnimLayer*>(mStack->GetMember(KFbxAnimLayer::ClassId(), 0));
+    ASSERT_NE(mLayer, nullptr);
+    const double xyz[3] = {1.0, 2.0, 3.0};
+    ASSERT_TRUE(mNode->LclTranslation.SetValue(xyz, eKFbxVector));
+  }
+  void TearDown() override { mManager->Destroy(); }
 
-    KFbxKitManager* mManager = nullptr;
-    KFbxScene* mScene = nullptr;
-    KFbxNode* mNode = nullptr;
-    KFbxAnimStack* mStack = nullptr;
-    KFbxAnimLayer* mLayer = nullptr;
+  KFbxKitManager* mManager = nullptr;
+  KFbxScene* mScene = nullptr;
+  KFbxNode* mNode = nullptr;
+  KFbxAnimStack* mStack = nullptr;
+  KFbxAnimLayer* mLayer = nullptr;
 };
 
-inline KTime KitSeconds(double seconds)
-{
-    KTime time;
-    time.SetSeconds(seconds);
-    return time;
+inline KTime KitSeconds(double seconds) {
+  KTime time;
+  time.SetSeconds(seconds);
+  return time;
 }

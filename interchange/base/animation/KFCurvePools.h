@@ -13,20 +13,20 @@
 
 // A key's attribute record, shared by reference count between keys.
 struct KFCurveKeyAttr {
-    uint32_t flags;
-    uint32_t data[4];
-    int32_t references;
+  uint32_t flags;
+  uint32_t data[4];
+  int32_t references;
 
-    // Same flag word and every data word equal as a single-precision float.
-    bool IsEqual(const KFCurveKeyAttr& other) const;
+  // Same flag word and every data word equal as a single-precision float.
+  bool IsEqual(const KFCurveKeyAttr& other) const;
 };
 static_assert(sizeof(KFCurveKeyAttr) == 24, "attribute records are 24 bytes");
 
 // One key slot of a storage block.
 struct KFCurveKeySlot {
-    int64_t time;
-    KFCurveKeyAttr* attr;
-    float value;
+  int64_t time;
+  KFCurveKeyAttr* attr;
+  float value;
 };
 
 // Keys per block and keys addressed per step of the block table.
@@ -38,16 +38,16 @@ constexpr size_t KFCURVE_TABLE_STEP_BYTES =
 
 // Attribute record pool (process-wide functions over the one pool).
 struct KFCurveKeyAttrPool {
-    // A zero-filled record, counted live; null when memory runs out or the pools
-    // are not initialised.
-    static KFCurveKeyAttr* Take();
-    // Gives a record back (uncounts it); null is ignored.
-    static void Give(KFCurveKeyAttr* record);
-    // The shared default record (cubic, automatic, time independent); null
-    // while the pools are not initialised.
-    static KFCurveKeyAttr* GetDefault();
-    // Records taken and not given back (the default record included).
-    static int GetLiveCount();
+  // A zero-filled record, counted live; null when memory runs out or the pools
+  // are not initialised.
+  static KFCurveKeyAttr* Take();
+  // Gives a record back (uncounts it); null is ignored.
+  static void Give(KFCurveKeyAttr* record);
+  // The shared default record (cubic, automatic, time independent); null
+  // while the pools are not initialised.
+  static KFCurveKeyAttr* GetDefault();
+  // Records taken and not given back (the default record included).
+  static int GetLiveCount();
 };
 
 // Drops one reference of a record; at 0 it goes back to the attribute pool.
@@ -56,38 +56,36 @@ void KFCurveReleaseKeyAttr(KFCurveKeyAttr* record);
 // Pool of blocks of one size with a number of spare blocks kept zero-filled.
 class KFCurveBlockPool {
 public:
-    // Null when memory runs out; the spare blocks are filled at once.
-    static KFCurveBlockPool* Create(size_t blockSize, int spareCount);
-    // Frees the pool; its blocks only when none is handed out.
-    static void Destroy(KFCurveBlockPool* pool);
+  // Null when memory runs out; the spare blocks are filled at once.
+  static KFCurveBlockPool* Create(size_t blockSize, int spareCount);
+  // Frees the pool; its blocks only when none is handed out.
+  static void Destroy(KFCurveBlockPool* pool);
 
-    // A zero-filled block (a spare when there is one); null when memory runs out.
-    void* Take();
-    // Zero-fills a block of this pool and keeps it as spare, or frees it when
-    // enough spares are kept.
-    void Give(void* block);
-    void SetSpareCount(int n);
-    // Allocates spares up to the spare count.
-    void Fill();
-    // Frees every spare and forgets the handed-out blocks.
-    void ReleaseAll();
+  // A zero-filled block (a spare when there is one); null when memory runs out.
+  void* Take();
+  // Zero-fills a block of this pool and keeps it as spare, or frees it when
+  // enough spares are kept.
+  void Give(void* block);
+  void SetSpareCount(int n);
+  // Allocates spares up to the spare count.
+  void Fill();
+  // Frees every spare and forgets the handed-out blocks.
+  void ReleaseAll();
 
-    size_t GetBlockSize() const { return mBlockSize; }
-    int GetSpareCount() const { return mSpares.GetCount(); }
-    int GetHandedOutCount() const { return mHandedOut; }
+  size_t GetBlockSize() const { return mBlockSize; }
+  int GetSpareCount() const { return mSpares.GetCount(); }
+  int GetHandedOutCount() const { return mHandedOut; }
 
 private:
-    KFCurveBlockPool(size_t blockSize, int spareCount) : mBlockSize(blockSize), mKeep(spareCount) {}
-    ~KFCurveBlockPool();
-    template <typename T, typename... A>
-    friend T* KFbxNew(A&&...);
-    template <typename T>
-    friend void KFbxDelete(T*);
+  KFCurveBlockPool(size_t blockSize, int spareCount) : mBlockSize(blockSize), mKeep(spareCount) {}
+  ~KFCurveBlockPool();
+  template <typename T, typename... A> friend T* KFbxNew(A&&...);
+  template <typename T> friend void KFbxDelete(T*);
 
-    size_t mBlockSize;
-    int mKeep;
-    int mHandedOut = 0;
-    KPtrArray<void*> mSpares;
+  size_t mBlockSize;
+  int mKeep;
+  int mHandedOut = 0;
+  KPtrArray<void*> mSpares;
 };
 
 // Pool life cycle (use-counted): the first initialisation creates the pools and

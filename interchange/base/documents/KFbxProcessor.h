@@ -8,22 +8,22 @@
 
 class KFbxProcessor : public KFbxObject {
 public:
-    static KFbxClassHandle ClassId();
-    static KFbxProcessor* Create(KFbxKitManager* manager, const char* name);
-    static KFbxProcessor* Create(KFbxObject* container, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
+  static KFbxClassHandle ClassId();
+  static KFbxProcessor* Create(KFbxKitManager* manager, const char* name);
+  static KFbxProcessor* Create(KFbxObject* container, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
 
-    virtual bool BeginProcess(KFbxObject*) { return true; }
-    virtual bool EndProcess(KFbxObject*) { return true; }
-    virtual bool ProcessObject(KFbxObject*) { return false; }
-    // ProcessObject on every source object of the collection's root property,
-    // in index order; true.
-    virtual bool ProcessCollection(KFbxObject* collection);
+  virtual bool BeginProcess(KFbxObject*) { return true; }
+  virtual bool EndProcess(KFbxObject*) { return true; }
+  virtual bool ProcessObject(KFbxObject*) { return false; }
+  // ProcessObject on every source object of the collection's root property,
+  // in index order; true.
+  virtual bool ProcessCollection(KFbxObject* collection);
 
-    // False (EndProcess not called) unless BeginProcess agrees; otherwise
-    // ProcessCollection's answer, EndProcess following.
-    bool Process(KFbxObject* collection);
-    bool ProcessOne(KFbxObject* object) { return ProcessObject(object); }
+  // False (EndProcess not called) unless BeginProcess agrees; otherwise
+  // ProcessCollection's answer, EndProcess following.
+  bool Process(KFbxObject* collection);
+  bool ProcessOne(KFbxObject* object) { return ProcessObject(object); }
 
-    KFbxProcessor(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
+  KFbxProcessor(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
 };

@@ -112,25 +112,25 @@ struct KFbxDirectoryScannerState;
 // Open ("folder") lists every entry, Open ("folder/*.txt") those that match.
 class KFbxDirectoryScanner {
 public:
-    KFbxDirectoryScanner();
-    ~KFbxDirectoryScanner();
-    KFbxDirectoryScanner(const KFbxDirectoryScanner&) = delete;
-    KFbxDirectoryScanner& operator=(const KFbxDirectoryScanner&) = delete;
+  KFbxDirectoryScanner();
+  ~KFbxDirectoryScanner();
+  KFbxDirectoryScanner(const KFbxDirectoryScanner&) = delete;
+  KFbxDirectoryScanner& operator=(const KFbxDirectoryScanner&) = delete;
 
-    // The first matching entry becomes current; false when the folder cannot
-    // be listed or nothing matches.
-    bool Open(const char* path);
-    // Creates the folder (one level) first.
-    bool OpenCreating(const char* path);
-    bool Next();
-    void Close();
-    bool IsOpen() const;
-    const char* GetName() const;
-    bool IsFolder() const;
-    // The current entry's text after its last dot ("" without one); valid
-    // until the next call.
-    const char* GetExtension();
+  // The first matching entry becomes current; false when the folder cannot
+  // be listed or nothing matches.
+  bool Open(const char* path);
+  // Creates the folder (one level) first.
+  bool OpenCreating(const char* path);
+  bool Next();
+  void Close();
+  bool IsOpen() const;
+  const char* GetName() const;
+  bool IsFolder() const;
+  // The current entry's text after its last dot ("" without one); valid
+  // until the next call.
+  const char* GetExtension();
 
 private:
-    KFbxDirectoryScannerState* mState;
+  KFbxDirectoryScannerState* mState;
 };

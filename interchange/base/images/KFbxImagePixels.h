@@ -10,12 +10,11 @@ enum EKFbxComponentEncoding { eKFbx8Bit = 0, eKFbx16Bit = 1, eKFbx32BitFloat = 2
 enum EKFbxPixelEncoding { eKFbxRGB = 0, eKFbxRGBA = 1, eKFbxBGR = 2, eKFbxBGRA = 3 };
 
 struct KFbxPixelFormat {
-    int32_t componentEncoding = eKFbx8Bit;
-    int32_t pixelEncoding = eKFbxRGBA;
-    bool operator==(const KFbxPixelFormat& other) const
-    {
-        return componentEncoding == other.componentEncoding && pixelEncoding == other.pixelEncoding;
-    }
+  int32_t componentEncoding = eKFbx8Bit;
+  int32_t pixelEncoding = eKFbxRGBA;
+  bool operator==(const KFbxPixelFormat& other) const {
+    return componentEncoding == other.componentEncoding && pixelEncoding == other.pixelEncoding;
+  }
 };
 
 // 1, 2 or 4; 0 outside the table.
@@ -28,15 +27,15 @@ int KFbxBytesPerPixel(const KFbxPixelFormat& format);
 // The record the copy operations work on; x and y are 0 in every region an
 // image hands out.
 struct KFbxImageRegion {
-    uint8_t* pixels = nullptr;
-    int32_t componentEncoding = eKFbx8Bit;
-    int32_t pixelEncoding = eKFbxRGBA;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t width = 0;
-    int32_t height = 0;
+  uint8_t* pixels = nullptr;
+  int32_t componentEncoding = eKFbx8Bit;
+  int32_t pixelEncoding = eKFbxRGBA;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
 
-    KFbxPixelFormat Format() const { return {componentEncoding, pixelEncoding}; }
+  KFbxPixelFormat Format() const { return {componentEncoding, pixelEncoding}; }
 };
 
 // Converts pixelCount x rowCount contiguous pixels. Colour components keep
@@ -50,5 +49,5 @@ void KFbxConvertPixels(const KFbxPixelFormat& destinationFormat, const void* sou
 // clipped to both regions, converting when the formats differ. False when a
 // start point lies outside its region, a region has no pixels or an unknown
 // format.
-bool KFbxCopyRegion(KFbxImageRegion& destination, int dx, int dy, const KFbxImageRegion& source, int sx, int sy,
-                    int w, int h);
+bool KFbxCopyRegion(KFbxImageRegion& destination, int dx, int dy, const KFbxImageRegion& source, int sx, int sy, int w,
+                    int h);

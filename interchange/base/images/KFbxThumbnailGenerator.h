@@ -15,53 +15,51 @@ const KFbxNamePair& KFbxThumbnailPreviewKind();
 
 class KFbxPreviewGenerator : public KFbxObject {
 public:
-    static KFbxClassHandle ClassId();
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
+  static KFbxClassHandle ClassId();
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
 
-    KFbxObject* GetTarget() const { return mTarget; }
-    void SetTarget(KFbxObject* target) { mTarget = target; }
+  KFbxObject* GetTarget() const { return mTarget; }
+  void SetTarget(KFbxObject* target) { mTarget = target; }
 
-    KFbxPreviewGenerator(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
+  KFbxPreviewGenerator(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
 
 private:
-    KFbxObject* mTarget = nullptr;
+  KFbxObject* mTarget = nullptr;
 };
 
 class KFbxThumbnailGenerator : public KFbxPreviewGenerator {
 public:
-    static KFbxClassHandle ClassId();
-    // Null: the class is abstract.
-    static KFbxThumbnailGenerator* Create(KFbxKitManager* manager, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
+  static KFbxClassHandle ClassId();
+  // Null: the class is abstract.
+  static KFbxThumbnailGenerator* Create(KFbxKitManager* manager, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
 
-    // A new picture of the target, owned by the caller until ReleasePreview.
-    virtual KFbxImage* GeneratePreview() = 0;
-    virtual bool IsPreviewAvailable() const { return true; }
-    // Deletes the picture; true.
-    virtual bool ReleasePreview(KFbxImage* image);
+  // A new picture of the target, owned by the caller until ReleasePreview.
+  virtual KFbxImage* GeneratePreview() = 0;
+  virtual bool IsPreviewAvailable() const { return true; }
+  // Deletes the picture; true.
+  virtual bool ReleasePreview(KFbxImage* image);
 
-    KFbxThumbnailGenerator(KFbxKitManager* manager, const char* name) : KFbxPreviewGenerator(manager, name) {}
+  KFbxThumbnailGenerator(KFbxKitManager* manager, const char* name) : KFbxPreviewGenerator(manager, name) {}
 };
 
 class KFbxObjectThumbnailGenerator : public KFbxThumbnailGenerator {
 public:
-    static KFbxClassHandle ClassId();
-    static KFbxObjectThumbnailGenerator* Create(KFbxKitManager* manager, const char* name);
-    static KFbxObjectThumbnailGenerator* Create(KFbxObject* container, const char* name);
-    KFbxClassHandle GetClassId() const override { return ClassId(); }
+  static KFbxClassHandle ClassId();
+  static KFbxObjectThumbnailGenerator* Create(KFbxKitManager* manager, const char* name);
+  static KFbxObjectThumbnailGenerator* Create(KFbxObject* container, const char* name);
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
 
-    // True when other is an object thumbnail generator (or derives from one).
-    virtual bool IsCompatible(const KFbxObject* other, const void* unused = nullptr) const;
-    // A "ThumbnailPreview" raw image in the target's manager, 100 x 100,
-    // 8-bit RGBA, not drawn (zero pixels); null without a target.
-    KFbxImage* GeneratePreview() override;
+  // True when other is an object thumbnail generator (or derives from one).
+  virtual bool IsCompatible(const KFbxObject* other, const void* unused = nullptr) const;
+  // A "ThumbnailPreview" raw image in the target's manager, 100 x 100,
+  // 8-bit RGBA, not drawn (zero pixels); null without a target.
+  KFbxImage* GeneratePreview() override;
 
-    // The kind is the thumbnail preview and object has a "thumbnail" property.
-    static bool CanGenerate(const KFbxObject* object, const KFbxNamePair& kind);
-    // A new generator with an empty name in object's manager, aimed at object.
-    static KFbxObjectThumbnailGenerator* CreateForObject(KFbxObject* object, const KFbxNamePair& kind);
+  // The kind is the thumbnail preview and object has a "thumbnail" property.
+  static bool CanGenerate(const KFbxObject* object, const KFbxNamePair& kind);
+  // A new generator with an empty name in object's manager, aimed at object.
+  static KFbxObjectThumbnailGenerator* CreateForObject(KFbxObject* object, const KFbxNamePair& kind);
 
-    KFbxObjectThumbnailGenerator(KFbxKitManager* manager, const char* name) : KFbxThumbnailGenerator(manager, name)
-    {
-    }
+  KFbxObjectThumbnailGenerator(KFbxKitManager* manager, const char* name) : KFbxThumbnailGenerator(manager, name) {}
 };

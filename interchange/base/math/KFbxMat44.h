@@ -12,139 +12,138 @@ class KFbxAffineMat44;
 
 class KFbxMat44 {
 public:
-    KFbxMat44();
-    KFbxMat44(const KFbxVector4& translation, const KFbxVector4& rotation, const KFbxVector4& scaling);
-    KFbxMat44(const KFbxAffineMat44& other);
-    static KFbxMat44 FromTQS(const KFbxVector4& translation, const KFbxVector4& quaternion,
-                             const KFbxVector4& scaling);
+  KFbxMat44();
+  KFbxMat44(const KFbxVector4& translation, const KFbxVector4& rotation, const KFbxVector4& scaling);
+  KFbxMat44(const KFbxAffineMat44& other);
+  static KFbxMat44 FromTQS(const KFbxVector4& translation, const KFbxVector4& quaternion, const KFbxVector4& scaling);
 
-    void SetIdentity();
-    void SetTRS(const KFbxVector4& translation, const KFbxVector4& rotation, const KFbxVector4& scaling);
-    void SetTQS(const KFbxVector4& translation, const KFbxVector4& quaternion, const KFbxVector4& scaling);
+  void SetIdentity();
+  void SetTRS(const KFbxVector4& translation, const KFbxVector4& rotation, const KFbxVector4& scaling);
+  void SetTQS(const KFbxVector4& translation, const KFbxVector4& quaternion, const KFbxVector4& scaling);
 
-    double Get(int row, int column) const { return mData[row][column]; }
-    void Set(int row, int column, double value) { mData[row][column] = value; }
-    KFbxVector4 GetRow(int index) const;
-    KFbxVector4 GetColumn(int index) const;
-    void SetRow(int index, const KFbxVector4& row);
-    void SetColumn(int index, const KFbxVector4& column);
-    double* Data() { return &mData[0][0]; }
-    const double* Data() const { return &mData[0][0]; }
-    KFbxDouble44& Double44() { return mData; }
-    const KFbxDouble44& Double44() const { return mData; }
+  double Get(int row, int column) const { return mData[row][column]; }
+  void Set(int row, int column, double value) { mData[row][column] = value; }
+  KFbxVector4 GetRow(int index) const;
+  KFbxVector4 GetColumn(int index) const;
+  void SetRow(int index, const KFbxVector4& row);
+  void SetColumn(int index, const KFbxVector4& column);
+  double* Data() { return &mData[0][0]; }
+  const double* Data() const { return &mData[0][0]; }
+  KFbxDouble44& Double44() { return mData; }
+  const KFbxDouble44& Double44() const { return mData; }
 
-    KFbxMat44 operator-() const;
-    KFbxMat44 operator+(const KFbxMat44& other) const;
-    KFbxMat44 operator-(const KFbxMat44& other) const;
-    KFbxMat44& operator+=(const KFbxMat44& other);
-    KFbxMat44& operator-=(const KFbxMat44& other);
-    // other . this: applies other first.
-    KFbxMat44 operator*(const KFbxMat44& other) const;
-    KFbxMat44& operator*=(const KFbxMat44& other);
-    // All 16 elements within 1e-6.
-    bool operator==(const KFbxMat44& other) const;
-    bool operator!=(const KFbxMat44& other) const { return !(*this == other); }
+  KFbxMat44 operator-() const;
+  KFbxMat44 operator+(const KFbxMat44& other) const;
+  KFbxMat44 operator-(const KFbxMat44& other) const;
+  KFbxMat44& operator+=(const KFbxMat44& other);
+  KFbxMat44& operator-=(const KFbxMat44& other);
+  // other . this: applies other first.
+  KFbxMat44 operator*(const KFbxMat44& other) const;
+  KFbxMat44& operator*=(const KFbxMat44& other);
+  // All 16 elements within 1e-6.
+  bool operator==(const KFbxMat44& other) const;
+  bool operator!=(const KFbxMat44& other) const { return !(*this == other); }
 
-    // Gaussian elimination with partial pivoting; the identity when a pivot is 0.
-    KFbxMat44 Inverse() const;
-    KFbxMat44 Transpose() const;
-    // Projective image of p (w of the result 1; no guard against w' = 0).
-    KFbxVector4 MultiplyPoint(const KFbxVector4& p) const;
-    // Gram-Schmidt on the rows: translation (w 1), rotation quaternion, shearing
-    // (xy, xz, yz in components 0 to 2), positive scaling and the handedness sign
-    // (+1 or -1; not written for a singular matrix).
-    void Decompose(KFbxVector4& translation, KFbxVector4& rotation, KFbxVector4& shearing,
-                   KFbxVector4& scaling, double& sign) const;
+  // Gaussian elimination with partial pivoting; the identity when a pivot is 0.
+  KFbxMat44 Inverse() const;
+  KFbxMat44 Transpose() const;
+  // Projective image of p (w of the result 1; no guard against w' = 0).
+  KFbxVector4 MultiplyPoint(const KFbxVector4& p) const;
+  // Gram-Schmidt on the rows: translation (w 1), rotation quaternion, shearing
+  // (xy, xz, yz in components 0 to 2), positive scaling and the handedness sign
+  // (+1 or -1; not written for a singular matrix).
+  void Decompose(KFbxVector4& translation, KFbxVector4& rotation, KFbxVector4& shearing, KFbxVector4& scaling,
+                 double& sign) const;
 
-    // Object-layer operations.
-    void InitZero();
-    void SetRows(const KFbxVector4& row);
-    void CopyFrom(const KFbxMat44& other) { *this = other; }
-    static bool Equal(const KFbxMat44& a, const KFbxMat44& b);
-    // Upper-left 3x3 of target = transpose of source's; the rest of target unchanged.
-    static void TransposeRotation(KFbxMat44& target, const KFbxMat44& source);
-    // target = v x R for the upper-left 3x3 R (translation ignored; w of target 0).
-    static void MultiplyRotation(KFbxVector4& target, const KFbxMat44& matrix, const KFbxVector4& vector);
-    // target[i][j] = scale[i] x source[i][j] for i, j in 0..2.
-    static void ScaleRows(KFbxMat44& target, const KFbxMat44& source, const KFbxVector4& scale);
-    // Identity with row 3 = (t.x, t.y, t.z, 1).
-    static void SetTranslation(KFbxMat44& target, const KFbxVector4& translation);
-    // (row0 x row1) . row2 of the 3x3 is at least 0.
-    static bool IsRightHanded(const KFbxMat44& matrix);
+  // Object-layer operations.
+  void InitZero();
+  void SetRows(const KFbxVector4& row);
+  void CopyFrom(const KFbxMat44& other) { *this = other; }
+  static bool Equal(const KFbxMat44& a, const KFbxMat44& b);
+  // Upper-left 3x3 of target = transpose of source's; the rest of target unchanged.
+  static void TransposeRotation(KFbxMat44& target, const KFbxMat44& source);
+  // target = v x R for the upper-left 3x3 R (translation ignored; w of target 0).
+  static void MultiplyRotation(KFbxVector4& target, const KFbxMat44& matrix, const KFbxVector4& vector);
+  // target[i][j] = scale[i] x source[i][j] for i, j in 0..2.
+  static void ScaleRows(KFbxMat44& target, const KFbxMat44& source, const KFbxVector4& scale);
+  // Identity with row 3 = (t.x, t.y, t.z, 1).
+  static void SetTranslation(KFbxMat44& target, const KFbxVector4& translation);
+  // (row0 x row1) . row2 of the 3x3 is at least 0.
+  static bool IsRightHanded(const KFbxMat44& matrix);
 
 private:
-    friend class KFbxAffineMat44;
-    double mData[4][4];
+  friend class KFbxAffineMat44;
+  double mData[4][4];
 };
 
 class KFbxAffineMat44 {
 public:
-    KFbxAffineMat44();
-    KFbxAffineMat44(const KFbxVector4& translation, const KFbxVector4& rotation, const KFbxVector4& scaling);
-    explicit KFbxAffineMat44(const KFbxMat44& other);
-    KFbxAffineMat44(const KFbxAffineMat44& other) = default;
-    KFbxAffineMat44& operator=(const KFbxAffineMat44& other) = default;
+  KFbxAffineMat44();
+  KFbxAffineMat44(const KFbxVector4& translation, const KFbxVector4& rotation, const KFbxVector4& scaling);
+  explicit KFbxAffineMat44(const KFbxMat44& other);
+  KFbxAffineMat44(const KFbxAffineMat44& other) = default;
+  KFbxAffineMat44& operator=(const KFbxAffineMat44& other) = default;
 
-    void SetIdentity();
-    void CopyFrom(const KFbxAffineMat44& other) { *this = other; }
-    void SetTRS(const KFbxVector4& translation, const KFbxVector4& rotation, const KFbxVector4& scaling);
-    void SetTQS(const KFbxVector4& translation, const KFbxVector4& quaternion, const KFbxVector4& scaling);
+  void SetIdentity();
+  void CopyFrom(const KFbxAffineMat44& other) { *this = other; }
+  void SetTRS(const KFbxVector4& translation, const KFbxVector4& rotation, const KFbxVector4& scaling);
+  void SetTQS(const KFbxVector4& translation, const KFbxVector4& quaternion, const KFbxVector4& scaling);
 
-    double Get(int row, int column) const { return mData[row][column]; }
-    KFbxVector4 GetRow(int index) const;
-    KFbxVector4 GetColumn(int index) const;
-    // Writable element access for the kit's own readers.
-    void SetElement(int row, int column, double value) { mData[row][column] = value; }
-    double* Data() { return &mData[0][0]; }
-    const double* Data() const { return &mData[0][0]; }
-    KFbxDouble44& Double44() { return mData; }
-    const KFbxDouble44& Double44() const { return mData; }
+  double Get(int row, int column) const { return mData[row][column]; }
+  KFbxVector4 GetRow(int index) const;
+  KFbxVector4 GetColumn(int index) const;
+  // Writable element access for the kit's own readers.
+  void SetElement(int row, int column, double value) { mData[row][column] = value; }
+  double* Data() { return &mData[0][0]; }
+  const double* Data() const { return &mData[0][0]; }
+  KFbxDouble44& Double44() { return mData; }
+  const KFbxDouble44& Double44() const { return mData; }
 
-    KFbxAffineMat44 operator-() const;
-    // Affine product other . this (applies other first); fourth column (0, 0, 0, 1).
-    KFbxAffineMat44 operator*(const KFbxAffineMat44& other) const;
-    // Keeps this matrix's fourth column.
-    KFbxAffineMat44& operator*=(const KFbxAffineMat44& other);
-    // 3x3 part only; the new matrix has no translation.
-    KFbxAffineMat44 operator*(double factor) const;
-    KFbxAffineMat44& operator*=(double factor);
-    KFbxAffineMat44 operator/(double divisor) const;
-    KFbxAffineMat44& operator/=(double divisor);
-    // 3x3 part and translation within 1e-6.
-    bool operator==(const KFbxAffineMat44& other) const;
-    bool operator!=(const KFbxAffineMat44& other) const { return !(*this == other); }
+  KFbxAffineMat44 operator-() const;
+  // Affine product other . this (applies other first); fourth column (0, 0, 0, 1).
+  KFbxAffineMat44 operator*(const KFbxAffineMat44& other) const;
+  // Keeps this matrix's fourth column.
+  KFbxAffineMat44& operator*=(const KFbxAffineMat44& other);
+  // 3x3 part only; the new matrix has no translation.
+  KFbxAffineMat44 operator*(double factor) const;
+  KFbxAffineMat44& operator*=(double factor);
+  KFbxAffineMat44 operator/(double divisor) const;
+  KFbxAffineMat44& operator/=(double divisor);
+  // 3x3 part and translation within 1e-6.
+  bool operator==(const KFbxAffineMat44& other) const;
+  bool operator!=(const KFbxAffineMat44& other) const { return !(*this == other); }
 
-    // The identity when |det| <= 1e-10.
-    KFbxAffineMat44 Inverse() const;
-    KFbxAffineMat44 Transpose() const;
-    // First three components of x row0 + y row1 + z row2 + row3; w 0.
-    KFbxVector4 MultiplyVector(const KFbxVector4& p) const;
+  // The identity when |det| <= 1e-10.
+  KFbxAffineMat44 Inverse() const;
+  KFbxAffineMat44 Transpose() const;
+  // First three components of x row0 + y row1 + z row2 + row3; w 0.
+  KFbxVector4 MultiplyVector(const KFbxVector4& p) const;
 
-    KFbxVector4 GetTranslation() const;
-    // Euler angles (degrees) of the no-scale conversion; w 0.
-    KFbxVector4 GetRotation() const;
-    // Row lengths, all negated when the determinant is negative; w 0.
-    KFbxVector4 GetScaling() const;
-    KFbxVector4 GetQuaternion() const;
-    // Rebuild the transform with one part replaced (shear is not kept).
-    void SetTranslation(const KFbxVector4& translation);
-    void SetRotation(const KFbxVector4& rotation);
-    void SetQuaternion(const KFbxVector4& quaternion);
-    void SetScaling(const KFbxVector4& scaling);
-    // 3x3 becomes the pure rotation of the angles; nothing else changes.
-    void SetRotationOnly(const KFbxVector4& rotation);
-    // Euler angles of this * R(rotation) (R applied first).
-    KFbxVector4 ComposeRotation(const KFbxVector4& rotation) const;
-    // Quaternion of this 3x3 times q.
-    KFbxVector4 MultiplyQuaternion(const KFbxVector4& q) const;
-    // Signed scaling of this matrix with row i multiplied by v[i].
-    KFbxVector4 TransformScaling(const KFbxVector4& v) const;
+  KFbxVector4 GetTranslation() const;
+  // Euler angles (degrees) of the no-scale conversion; w 0.
+  KFbxVector4 GetRotation() const;
+  // Row lengths, all negated when the determinant is negative; w 0.
+  KFbxVector4 GetScaling() const;
+  KFbxVector4 GetQuaternion() const;
+  // Rebuild the transform with one part replaced (shear is not kept).
+  void SetTranslation(const KFbxVector4& translation);
+  void SetRotation(const KFbxVector4& rotation);
+  void SetQuaternion(const KFbxVector4& quaternion);
+  void SetScaling(const KFbxVector4& scaling);
+  // 3x3 becomes the pure rotation of the angles; nothing else changes.
+  void SetRotationOnly(const KFbxVector4& rotation);
+  // Euler angles of this * R(rotation) (R applied first).
+  KFbxVector4 ComposeRotation(const KFbxVector4& rotation) const;
+  // Quaternion of this 3x3 times q.
+  KFbxVector4 MultiplyQuaternion(const KFbxVector4& q) const;
+  // Signed scaling of this matrix with row i multiplied by v[i].
+  KFbxVector4 TransformScaling(const KFbxVector4& v) const;
 
 private:
-    friend class KFbxMat44;
-    void Rebuild(const KFbxVector4* translation, const KFbxVector4* rotation, const KFbxVector4* quaternion,
-                 const KFbxVector4* scaling);
-    double mData[4][4];
+  friend class KFbxMat44;
+  void Rebuild(const KFbxVector4* translation, const KFbxVector4* rotation, const KFbxVector4* quaternion,
+               const KFbxVector4* scaling);
+  double mData[4][4];
 };
 
 // Public rotation orders 0 to 6 ("Euler XYZ", "Euler XZY", "Euler YZX",

@@ -42,11 +42,11 @@ void KFbxMatrixSetIdentity(KFbxDouble44 matrix);
 // angle). Odd codes act as the even code below them; larger codes as 0.
 class KFbxRotationOrder {
 public:
-    explicit KFbxRotationOrder(int code = 0) : mCode(code) {}
-    int GetCode() const { return mCode; }
-    void EulerToMatrix(KFbxDouble44 matrix, const double angles[3]) const;
-    void MatrixToEuler(double angles[3], const KFbxDouble44 matrix) const;
+  explicit KFbxRotationOrder(int code = 0) : mCode(code) {}
+  int GetCode() const { return mCode; }
+  void EulerToMatrix(KFbxDouble44 matrix, const double angles[3]) const;
+  void MatrixToEuler(double angles[3], const KFbxDouble44 matrix) const;
 
 private:
-    int mCode;
+  int mCode;
 };

@@ -5,100 +5,100 @@
 
 class KFbxVector2 {
 public:
-    KFbxVector2(double x = 0.0, double y = 0.0) : mData{x, y} {}
-    double& operator[](int i) { return mData[i]; }
-    double operator[](int i) const { return mData[i]; }
-    // Every component exactly equal.
-    static bool Equal(const KFbxVector2& a, const KFbxVector2& b);
-    double mData[2];
+  KFbxVector2(double x = 0.0, double y = 0.0) : mData{x, y} {}
+  double& operator[](int i) { return mData[i]; }
+  double operator[](int i) const { return mData[i]; }
+  // Every component exactly equal.
+  static bool Equal(const KFbxVector2& a, const KFbxVector2& b);
+  double mData[2];
 };
 
 class KFbxVector3 {
 public:
-    KFbxVector3(double x = 0.0, double y = 0.0, double z = 0.0) : mData{x, y, z} {}
-    double& operator[](int i) { return mData[i]; }
-    double operator[](int i) const { return mData[i]; }
-    static bool Equal(const KFbxVector3& a, const KFbxVector3& b);
-    // Tolerance not 0: 1 when any component differs by more than it, else 0.
-    // Tolerance 0: byte-wise three-way comparison of the 24 bytes.
-    static int Compare(const KFbxVector3& a, const KFbxVector3& b, double tolerance);
-    double mData[3];
+  KFbxVector3(double x = 0.0, double y = 0.0, double z = 0.0) : mData{x, y, z} {}
+  double& operator[](int i) { return mData[i]; }
+  double operator[](int i) const { return mData[i]; }
+  static bool Equal(const KFbxVector3& a, const KFbxVector3& b);
+  // Tolerance not 0: 1 when any component differs by more than it, else 0.
+  // Tolerance 0: byte-wise three-way comparison of the 24 bytes.
+  static int Compare(const KFbxVector3& a, const KFbxVector3& b, double tolerance);
+  double mData[3];
 };
 
 class KFbxVector4 {
 public:
-    KFbxVector4(double x = 0.0, double y = 0.0, double z = 0.0, double w = 0.0) : mData{x, y, z, w} {}
-    double& operator[](int i) { return mData[i]; }
-    double operator[](int i) const { return mData[i]; }
+  KFbxVector4(double x = 0.0, double y = 0.0, double z = 0.0, double w = 0.0) : mData{x, y, z, w} {}
+  double& operator[](int i) { return mData[i]; }
+  double operator[](int i) const { return mData[i]; }
 
-    // Stores the four values as given.
-    void Set(double x, double y, double z, double w);
-    KFbxVector4& Assign(const KFbxVector4& other);
-    // x, y, z from three doubles, w 1.0.
-    KFbxVector4& AssignXYZ(const double xyz[3]);
-    // Component i, 0 to 3 (no range test).
-    double* At(int i) { return &mData[i]; }
-    const double* At(int i) const { return &mData[i]; }
-    const double* ConstAt(int i) const { return &mData[i]; }
-    double GetAt(int i) const { return mData[i]; }
-    // Stores the value at component i and answers i.
-    int SetAt(int i, double value);
-    double* Buffer() { return mData; }
-    const double* Buffer() const { return mData; }
+  // Stores the four values as given.
+  void Set(double x, double y, double z, double w);
+  KFbxVector4& Assign(const KFbxVector4& other);
+  // x, y, z from three doubles, w 1.0.
+  KFbxVector4& AssignXYZ(const double xyz[3]);
+  // Component i, 0 to 3 (no range test).
+  double* At(int i) { return &mData[i]; }
+  const double* At(int i) const { return &mData[i]; }
+  const double* ConstAt(int i) const { return &mData[i]; }
+  double GetAt(int i) const { return mData[i]; }
+  // Stores the value at component i and answers i.
+  int SetAt(int i, double value);
+  double* Buffer() { return mData; }
+  const double* Buffer() const { return mData; }
 
-    // Every component with the scalar, in place.
-    KFbxVector4& AddScalarAssign(double value);
-    KFbxVector4& SubtractScalarAssign(double value);
-    KFbxVector4& MultiplyScalarAssign(double value);
-    KFbxVector4& DivideScalarAssign(double value);
-    // Component-wise with the other vector, all four, in place.
-    KFbxVector4& AddAssign(const KFbxVector4& other);
-    KFbxVector4& SubtractAssign(const KFbxVector4& other);
-    KFbxVector4& MultiplyAssign(const KFbxVector4& other);
-    KFbxVector4& DivideAssign(const KFbxVector4& other);
-    // New vectors, all four components.
-    KFbxVector4 AddScalar(double value) const;
-    KFbxVector4 SubtractScalar(double value) const;
-    KFbxVector4 MultiplyScalar(double value) const;
-    KFbxVector4 DivideScalar(double value) const;
-    KFbxVector4 Negate() const;
-    KFbxVector4 Add(const KFbxVector4& other) const;
-    KFbxVector4 Subtract(const KFbxVector4& other) const;
-    KFbxVector4 Multiply(const KFbxVector4& other) const;
-    KFbxVector4 Divide(const KFbxVector4& other) const;
+  // Every component with the scalar, in place.
+  KFbxVector4& AddScalarAssign(double value);
+  KFbxVector4& SubtractScalarAssign(double value);
+  KFbxVector4& MultiplyScalarAssign(double value);
+  KFbxVector4& DivideScalarAssign(double value);
+  // Component-wise with the other vector, all four, in place.
+  KFbxVector4& AddAssign(const KFbxVector4& other);
+  KFbxVector4& SubtractAssign(const KFbxVector4& other);
+  KFbxVector4& MultiplyAssign(const KFbxVector4& other);
+  KFbxVector4& DivideAssign(const KFbxVector4& other);
+  // New vectors, all four components.
+  KFbxVector4 AddScalar(double value) const;
+  KFbxVector4 SubtractScalar(double value) const;
+  KFbxVector4 MultiplyScalar(double value) const;
+  KFbxVector4 DivideScalar(double value) const;
+  KFbxVector4 Negate() const;
+  KFbxVector4 Add(const KFbxVector4& other) const;
+  KFbxVector4 Subtract(const KFbxVector4& other) const;
+  KFbxVector4 Multiply(const KFbxVector4& other) const;
+  KFbxVector4 Divide(const KFbxVector4& other) const;
 
-    // x x' + y y' + z z'.
-    double DotProduct(const KFbxVector4& other) const;
-    // Cross product of the x, y, z parts, w 1.0.
-    KFbxVector4 CrossProduct(const KFbxVector4& other) const;
-    // Length of (x, y, z).
-    double Length() const;
-    double SquareLength() const;
-    // Length of the x, y, z difference.
-    double Distance(const KFbxVector4& other) const;
-    // Divides x, y, z by the length in place (w unchanged); a zero-length
-    // vector keeps x, y, z at 0.
-    void Normalize();
-    // x, y, z each within 1e-6 of the other's (w ignored); the static Equal
-    // below compares all four components exactly.
-    bool Equal(const KFbxVector4& other) const;
-    bool NotEqual(const KFbxVector4& other) const { return !Equal(other); }
-    // x, y or z that is NaN or beyond the largest double becomes 0 (w untouched).
-    void FixIncorrectValue();
-    // x, y, z := Euler angles in degrees of the quaternion (x, y, z, w); w untouched.
-    void SetFromQuaternion(KFbxVector4 quaternion);
+  // x x' + y y' + z z'.
+  double DotProduct(const KFbxVector4& other) const;
+  // Cross product of the x, y, z parts, w 1.0.
+  KFbxVector4 CrossProduct(const KFbxVector4& other) const;
+  // Length of (x, y, z).
+  double Length() const;
+  double SquareLength() const;
+  // Length of the x, y, z difference.
+  double Distance(const KFbxVector4& other) const;
+  // Divides x, y, z by the length in place (w unchanged); a zero-length
+  // vector keeps x, y, z at 0.
+  void Normalize();
+  // x, y, z each within 1e-6 of the other's (w ignored); the static Equal
+  // below compares all four components exactly.
+  bool Equal(const KFbxVector4& other) const;
+  bool NotEqual(const KFbxVector4& other) const { return !Equal(other); }
+  // x, y or z that is NaN or beyond the largest double becomes 0 (w untouched).
+  void FixIncorrectValue();
+  // x, y, z := Euler angles in degrees of the quaternion (x, y, z, w); w untouched.
+  void SetFromQuaternion(KFbxVector4 quaternion);
 
-    void InitZero() { SetZero(); }
-    void SetZero() { mData[0] = mData[1] = mData[2] = mData[3] = 0.0; }
+  void InitZero() { SetZero(); }
+  void SetZero() { mData[0] = mData[1] = mData[2] = mData[3] = 0.0; }
 
-    // Every component exactly equal.
-    static bool Equal(const KFbxVector4& a, const KFbxVector4& b);
-    // True when any component differs.
-    static bool Differ(const KFbxVector4& a, const KFbxVector4& b) { return !Equal(a, b); }
-    bool operator==(const KFbxVector4& other) const { return Equal(*this, other); }
-    bool operator!=(const KFbxVector4& other) const { return !Equal(*this, other); }
+  // Every component exactly equal.
+  static bool Equal(const KFbxVector4& a, const KFbxVector4& b);
+  // True when any component differs.
+  static bool Differ(const KFbxVector4& a, const KFbxVector4& b) { return !Equal(a, b); }
+  bool operator==(const KFbxVector4& other) const { return Equal(*this, other); }
+  bool operator!=(const KFbxVector4& other) const { return !Equal(*this, other); }
 
-    double mData[4];
+  double mData[4];
 };
 
 // The x, y, z part scaled to length 1, all zero when its length is 0.

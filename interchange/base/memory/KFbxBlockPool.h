@@ -13,42 +13,42 @@
 
 class KFbxBlockPool {
 public:
-    // A non-zero block size runs Init with the other arguments.
-    KFbxBlockPool(size_t blockSize, int initialCount, size_t alignment, bool mayGrow, bool shared);
-    ~KFbxBlockPool();
-    KFbxBlockPool(const KFbxBlockPool&) = delete;
-    KFbxBlockPool& operator=(const KFbxBlockPool&) = delete;
+  // A non-zero block size runs Init with the other arguments.
+  KFbxBlockPool(size_t blockSize, int initialCount, size_t alignment, bool mayGrow, bool shared);
+  ~KFbxBlockPool();
+  KFbxBlockPool(const KFbxBlockPool&) = delete;
+  KFbxBlockPool& operator=(const KFbxBlockPool&) = delete;
 
-    // Clears the pool, stores the settings and pre-allocates initialCount blocks
-    // (aligned when alignment is not 0). A block that cannot be allocated is not
-    // stored; answers false when fewer than initialCount blocks could be made.
-    bool Init(size_t blockSize, int initialCount, size_t alignment, bool mayGrow);
-    // The most recently released block; when none is free and the pool may grow,
-    // a fresh (uncounted) block; otherwise null.
-    void* Allocate();
-    // Puts a block of this pool into the store (null is ignored).
-    void Release(void* block);
-    // Frees every stored block; free count, block size and may-grow become 0.
-    void Clear();
+  // Clears the pool, stores the settings and pre-allocates initialCount blocks
+  // (aligned when alignment is not 0). A block that cannot be allocated is not
+  // stored; answers false when fewer than initialCount blocks could be made.
+  bool Init(size_t blockSize, int initialCount, size_t alignment, bool mayGrow);
+  // The most recently released block; when none is free and the pool may grow,
+  // a fresh (uncounted) block; otherwise null.
+  void* Allocate();
+  // Puts a block of this pool into the store (null is ignored).
+  void Release(void* block);
+  // Frees every stored block; free count, block size and may-grow become 0.
+  void Clear();
 
-    int GetFreeCount() const { return mFreeCount.load(); }
-    size_t GetBlockSize() const { return mBlockSize; }
+  int GetFreeCount() const { return mFreeCount.load(); }
+  size_t GetBlockSize() const { return mBlockSize; }
 
 private:
-    struct Link {
-        Link* next;
-    };
-    void* NewBlock() const;
-    void FreeBlock(void* block) const;
-    void* Take();
-    void Put(void* block);
+  struct Link {
+    Link* next;
+  };
+  void* NewBlock() const;
+  void FreeBlock(void* block) const;
+  void* Take();
+  void Put(void* block);
 
-    std::atomic<int> mFreeCount{0};
-    size_t mBlockSize = 0;
-    size_t mAlignment = 0;
-    bool mMayGrow = false;
-    bool mShared;
-    std::unique_ptr<std::mutex> mMutex;      // shared pools
-    Link* mList = nullptr;                   // shared pools
-    std::unique_ptr<std::deque<void*>> mQueue; // unshared pools
+  std::atomic<int> mFreeCount{0};
+  size_t mBlockSize = 0;
+  size_t mAlignment = 0;
+  bool mMayGrow = false;
+  bool mShared;
+  std::unique_ptr<std::mutex> mMutex;         // shared pools
+  Link* mList = nullptr;                      // shared pools
+  std::unique_ptr<std::deque<void*>> mQueue;  // unshared pools
 };

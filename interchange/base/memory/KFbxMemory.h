@@ -19,10 +19,8 @@ using KFbxBlockSizeHook = size_t (*)(void* block);
 // Debug hooks receive the release arguments followed by the caller's bookkeeping
 // arguments (block type, file, line), which the kit passes through unchanged.
 using KFbxAllocateDebugHook = void* (*)(size_t size, int blockType, const char* file, int line);
-using KFbxAllocateZeroedDebugHook = void* (*)(size_t count, size_t size, int blockType,
-                                              const char* file, int line);
-using KFbxReallocateDebugHook = void* (*)(void* block, size_t size, int blockType,
-                                          const char* file, int line);
+using KFbxAllocateZeroedDebugHook = void* (*)(size_t count, size_t size, int blockType, const char* file, int line);
+using KFbxReallocateDebugHook = void* (*)(void* block, size_t size, int blockType, const char* file, int line);
 using KFbxFreeDebugHook = void (*)(void* block, int blockType);
 using KFbxBlockSizeDebugHook = size_t (*)(void* block, int blockType);
 
@@ -59,18 +57,18 @@ void KFbxSetBlockSizeDebugHook(KFbxBlockSizeDebugHook hook);
 
 // The five release hooks, or the five debug hooks, as one set.
 struct KFbxMemoryHooks {
-    KFbxAllocateHook allocate = nullptr;
-    KFbxAllocateZeroedHook allocateZeroed = nullptr;
-    KFbxReallocateHook reallocate = nullptr;
-    KFbxFreeHook free = nullptr;
-    KFbxBlockSizeHook blockSize = nullptr;
+  KFbxAllocateHook allocate = nullptr;
+  KFbxAllocateZeroedHook allocateZeroed = nullptr;
+  KFbxReallocateHook reallocate = nullptr;
+  KFbxFreeHook free = nullptr;
+  KFbxBlockSizeHook blockSize = nullptr;
 };
 struct KFbxMemoryDebugHooks {
-    KFbxAllocateDebugHook allocate = nullptr;
-    KFbxAllocateZeroedDebugHook allocateZeroed = nullptr;
-    KFbxReallocateDebugHook reallocate = nullptr;
-    KFbxFreeDebugHook free = nullptr;
-    KFbxBlockSizeDebugHook blockSize = nullptr;
+  KFbxAllocateDebugHook allocate = nullptr;
+  KFbxAllocateZeroedDebugHook allocateZeroed = nullptr;
+  KFbxReallocateDebugHook reallocate = nullptr;
+  KFbxFreeDebugHook free = nullptr;
+  KFbxBlockSizeDebugHook blockSize = nullptr;
 };
 
 // Public installer: the release hooks are installed only when all five are given,
@@ -98,41 +96,32 @@ void* KFbxReallocateAligned(void* block, size_t size, size_t alignment);
 // A null block is ignored.
 void KFbxFreeAligned(void* block);
 void* KFbxAllocateAlignedDebug(size_t size, size_t alignment, int blockType, const char* file, int line);
-void* KFbxReallocateAlignedDebug(void* block, size_t size, size_t alignment, int blockType,
-                                 const char* file, int line);
+void* KFbxReallocateAlignedDebug(void* block, size_t size, size_t alignment, int blockType, const char* file, int line);
 void KFbxFreeAlignedDebug(void* block, int blockType);
 
 // Grows an array of trivially copyable items that holds blocks x blockSize of
 // them by one block through the reallocation hook. False, with the array and
 // the count untouched, when the new size does not fit an int or memory runs out.
-template <typename T>
-bool KFbxGrowByBlock(T*& items, int blockSize, int& blocks)
-{
-    if (blockSize <= 0 || blocks >= INT_MAX / blockSize - 1)
-        return false;
-    void* grown = KFbxReallocate(items, sizeof(T) * size_t(blockSize) * size_t(blocks + 1));
-    if (!grown)
-        return false;
-    items = static_cast<T*>(grown);
-    ++blocks;
-    return true;
+template <typename T> bool KFbxGrowByBlock(T*& items, int blockSize, int& blocks) {
+  if (blockSize <= 0 || blocks >= INT_MAX / blockSize - 1) return false;
+  void* grown = KFbxReallocate(items, sizeof(T) * size_t(blockSize) * size_t(blocks + 1));
+  if (!grown) return false;
+  items = static_cast<T*>(grown);
+  ++blocks;
+  return true;
 }
 
 // Owned kit objects are released in two steps: destructor, then the free hook.
-template <typename T>
-void KFbxDelete(T* object)
-{
-    if (object) {
-        object->~T();
-        KFbxFree(object);
-    }
+template <typename T> void KFbxDelete(T* object) {
+  if (object) {
+    object->~T();
+    KFbxFree(object);
+  }
 }
 
 // Counterpart of KFbxDelete: memory from the allocate hook, then the constructor.
 // Null when the allocation fails.
-template <typename T, typename... Args>
-T* KFbxNew(Args&&... args)
-{
-    void* memory = KFbxAllocate(sizeof(T));
-    return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
+template <typename T, typename... Args> T* KFbxNew(Args&&... args) {
+  void* memory = KFbxAllocate(sizeof(T));
+  return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
 }

@@ -12,30 +12,30 @@
 
 class KFbxRecordPool {
 public:
-    // recordSize is rounded up to a pointer; recordsPerChunk of at least 1.
-    // chunkOption and option are accepted for the callers' signature and unused.
-    KFbxRecordPool(size_t recordSize, int recordsPerChunk, int chunkOption, int option, bool locked);
-    ~KFbxRecordPool();
-    KFbxRecordPool(const KFbxRecordPool&) = delete;
-    KFbxRecordPool& operator=(const KFbxRecordPool&) = delete;
+  // recordSize is rounded up to a pointer; recordsPerChunk of at least 1.
+  // chunkOption and option are accepted for the callers' signature and unused.
+  KFbxRecordPool(size_t recordSize, int recordsPerChunk, int chunkOption, int option, bool locked);
+  ~KFbxRecordPool();
+  KFbxRecordPool(const KFbxRecordPool&) = delete;
+  KFbxRecordPool& operator=(const KFbxRecordPool&) = delete;
 
-    // A zero-filled record; null only when memory runs out.
-    void* Take();
-    // Returns a record of this pool (null is ignored).
-    void Give(void* record);
+  // A zero-filled record; null only when memory runs out.
+  void* Take();
+  // Returns a record of this pool (null is ignored).
+  void Give(void* record);
 
-    size_t GetRecordSize() const { return mRecordSize; }
-    int GetChunkCount() const { return mChunks.GetCount(); }
+  size_t GetRecordSize() const { return mRecordSize; }
+  int GetChunkCount() const { return mChunks.GetCount(); }
 
 private:
-    struct FreeLink {
-        FreeLink* next;
-    };
-    void* TakeUnlocked();
+  struct FreeLink {
+    FreeLink* next;
+  };
+  void* TakeUnlocked();
 
-    size_t mRecordSize;
-    int mPerChunk;
-    KPtrArray<void*> mChunks;
-    FreeLink* mFree = nullptr;
-    std::unique_ptr<std::mutex> mMutex;
+  size_t mRecordSize;
+  int mPerChunk;
+  KPtrArray<void*> mChunks;
+  FreeLink* mFree = nullptr;
+  std::unique_ptr<std::mutex> mMutex;
 };

@@ -8,36 +8,29 @@
 namespace {
 
 // Cache node value: the criteria itself (its class record is the key).
-int CompareClass(const void* a, const void* b)
-{
-    auto* ra = static_cast<const KFbxClassMatch*>(a)->GetClass().GetRecord();
-    auto* rb = static_cast<const KFbxClassMatch*>(b)->GetClass().GetRecord();
-    return ra < rb ? -1 : (ra > rb ? 1 : 0);
+int CompareClass(const void* a, const void* b) {
+  auto* ra = static_cast<const KFbxClassMatch*>(a)->GetClass().GetRecord();
+  auto* rb = static_cast<const KFbxClassMatch*>(b)->GetClass().GetRecord();
+  return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
-KOrderedSet*& Cache()
-{
-    static KOrderedSet* cache = nullptr;
-    return cache;
+KOrderedSet*& Cache() {
+  static KOrderedSet* cache = nullptr;
+  return cache;
 }
 
-KFbxObject* ObjectOf(const KFbxProperty& what)
-{
-    return what.IsRoot() ? what.GetOwnerObject() : nullptr;
-}
+KFbxObject* ObjectOf(const KFbxProperty& what) { return what.IsRoot() ? what.GetOwnerObject() : nullptr; }
 
-} // namespace
+}  // namespace
 
 KFbxCriteria* KFbxCriteria::New() { return KFbxNew<KFbxCriteria>(); }
 
-KFbxCriteria* KFbxCriteria::And(KFbxCriteria* left, KFbxCriteria* right)
-{
-    return left && right ? KFbxNew<KFbxCriteriaAndOr>(left, right, false) : nullptr;
+KFbxCriteria* KFbxCriteria::And(KFbxCriteria* left, KFbxCriteria* right) {
+  return left && right ? KFbxNew<KFbxCriteriaAndOr>(left, right, false) : nullptr;
 }
 
-KFbxCriteria* KFbxCriteria::Or(KFbxCriteria* left, KFbxCriteria* right)
-{
-    return left && right ? KFbxNew<KFbxCriteriaAndOr>(left, right, true) : nullptr;
+KFbxCriteria* KFbxCriteria::Or(KFbxCriteria* left, KFbxCriteria* right) {
+  return left && right ? KFbxNew<KFbxCriteriaAndOr>(left, right, true) : nullptr;
 }
 
 KFbxCriteria* KFbxCriteria::Not(KFbxCriteria* inner) { return inner ? KFbxNew<KFbxCriteriaNot>(inner) : nullptr; }
@@ -46,165 +39,137 @@ bool KFbxCriteria::IsValidConnection(const KFbxProperty&, int) const { return tr
 bool KFbxCriteria::IsValid(const KFbxProperty&) const { return true; }
 bool KFbxCriteria::IsEqualCriteria(const KFbxCriteria&) const { return false; }
 
-void KFbxCriteria::Release()
-{
-    if (--mReferences == 0)
-        KFbxDelete(this);
+void KFbxCriteria::Release() {
+  if (--mReferences == 0) KFbxDelete(this);
 }
 
-KFbxConnectionFilter* KFbxCriteria::Ref()
-{
-    AddRef();
-    return this;
+KFbxConnectionFilter* KFbxCriteria::Ref() {
+  AddRef();
+  return this;
 }
 
 void KFbxCriteria::Unref() { Release(); }
 
-KFbxProperty KFbxCriteria::PropertyOf(KFbxConnectionPoint* point)
-{
-    auto* record = point ? static_cast<KFbxPropertyPoint*>(point->GetOwner()) : nullptr;
-    return record ? KFbxProperty(record->page, record->id) : KFbxProperty();
+KFbxProperty KFbxCriteria::PropertyOf(KFbxConnectionPoint* point) {
+  auto* record = point ? static_cast<KFbxPropertyPoint*>(point->GetOwner()) : nullptr;
+  return record ? KFbxProperty(record->page, record->id) : KFbxProperty();
 }
 
 bool KFbxCriteria::Accepts(KFbxConnectionPoint* point) const { return IsValid(PropertyOf(point)); }
 
-bool KFbxCriteria::AcceptsConnection(KFbxConnectionPoint* point, int type) const
-{
-    return IsValidConnection(PropertyOf(point), type);
+bool KFbxCriteria::AcceptsConnection(KFbxConnectionPoint* point, int type) const {
+  return IsValidConnection(PropertyOf(point), type);
 }
 
-bool KFbxCriteria::IsEqual(const KFbxConnectionFilter* other) const
-{
-    auto* criteria = dynamic_cast<const KFbxCriteria*>(other);
-    return criteria && criteria->GetTypeId() == GetTypeId() && IsEqualCriteria(*criteria);
+bool KFbxCriteria::IsEqual(const KFbxConnectionFilter* other) const {
+  auto* criteria = dynamic_cast<const KFbxCriteria*>(other);
+  return criteria && criteria->GetTypeId() == GetTypeId() && IsEqualCriteria(*criteria);
 }
 
 KFbxClassMatch* KFbxClassMatch::New(const KFbxClassHandle& classId) { return KFbxNew<KFbxClassMatch>(classId); }
 
-KFbxClassMatch* KFbxClassMatch::GetCached(const KFbxClassHandle& classId)
-{
-    if (!Cache()) {
-        Cache() = KFbxNew<KOrderedSet>(&CompareClass);
-        if (!Cache())
-            return nullptr;
-    }
-    KFbxClassMatch probe(classId);
-    probe.mReferences = 0;
-    if (KOrderedSet::Node* node = Cache()->Find(&probe)) {
-        auto* cached = static_cast<KFbxClassMatch*>(node->value);
-        cached->AddRef();
-        return cached;
-    }
-    KFbxClassMatch* created = New(classId);
-    if (!created)
-        return nullptr;
-    if (!Cache()->Insert(created).second) {
-        created->Release();
-        return nullptr;
-    }
-    created->AddRef(); // one for the cache, one for the caller
-    return created;
+KFbxClassMatch* KFbxClassMatch::GetCached(const KFbxClassHandle& classId) {
+  if (!Cache()) {
+    Cache() = KFbxNew<KOrderedSet>(&CompareClass);
+    if (!Cache()) return nullptr;
+  }
+  KFbxClassMatch probe(classId);
+  probe.mReferences = 0;
+  if (KOrderedSet::Node* node = Cache()->Find(&probe)) {
+    auto* cached = static_cast<KFbxClassMatch*>(node->value);
+    cached->AddRef();
+    return cached;
+  }
+  KFbxClassMatch* created = New(classId);
+  if (!created) return nullptr;
+  if (!Cache()->Insert(created).second) {
+    created->Release();
+    return nullptr;
+  }
+  created->AddRef();  // one for the cache, one for the caller
+  return created;
 }
 
-void KFbxClassMatch::ReleaseCache()
-{
-    KOrderedSet* cache = Cache();
-    if (!cache)
-        return;
-    for (KOrderedSet::Node* node = cache->First(); node; node = KOrderedSet::Next(node))
-        static_cast<KFbxClassMatch*>(node->value)->Release();
-    KFbxDelete(cache);
-    Cache() = nullptr;
+void KFbxClassMatch::ReleaseCache() {
+  KOrderedSet* cache = Cache();
+  if (!cache) return;
+  for (KOrderedSet::Node* node = cache->First(); node; node = KOrderedSet::Next(node))
+    static_cast<KFbxClassMatch*>(node->value)->Release();
+  KFbxDelete(cache);
+  Cache() = nullptr;
 }
 
 int KFbxClassMatch::GetCacheSize() { return Cache() ? Cache()->GetCount() : 0; }
 
-bool KFbxClassMatch::IsValid(const KFbxProperty& what) const
-{
-    KFbxObject* object = ObjectOf(what);
-    return object && object->IsRuntime(mClass);
+bool KFbxClassMatch::IsValid(const KFbxProperty& what) const {
+  KFbxObject* object = ObjectOf(what);
+  return object && object->IsRuntime(mClass);
 }
 
-bool KFbxClassMatch::IsEqualCriteria(const KFbxCriteria& other) const
-{
-    return other.GetTypeId() == GetTypeId() && static_cast<const KFbxClassMatch&>(other).mClass == mClass;
+bool KFbxClassMatch::IsEqualCriteria(const KFbxCriteria& other) const {
+  return other.GetTypeId() == GetTypeId() && static_cast<const KFbxClassMatch&>(other).mClass == mClass;
 }
 
-KFbxExactClassMatch* KFbxExactClassMatch::New(const KFbxClassHandle& classId)
-{
-    return KFbxNew<KFbxExactClassMatch>(classId);
+KFbxExactClassMatch* KFbxExactClassMatch::New(const KFbxClassHandle& classId) {
+  return KFbxNew<KFbxExactClassMatch>(classId);
 }
 
-bool KFbxExactClassMatch::IsValid(const KFbxProperty& what) const
-{
-    KFbxObject* object = ObjectOf(what);
-    return object && object->GetClassId() == mClass;
+bool KFbxExactClassMatch::IsValid(const KFbxProperty& what) const {
+  KFbxObject* object = ObjectOf(what);
+  return object && object->GetClassId() == mClass;
 }
 
 KFbxPropertyCriteria* KFbxPropertyCriteria::New() { return KFbxNew<KFbxPropertyCriteria>(); }
 
 bool KFbxPropertyCriteria::IsValid(const KFbxProperty& what) const { return what.IsValid() && !what.IsRoot(); }
 
-KFbxConnectionTypeCriteria* KFbxConnectionTypeCriteria::New(uint32_t mask)
-{
-    return KFbxNew<KFbxConnectionTypeCriteria>(mask);
+KFbxConnectionTypeCriteria* KFbxConnectionTypeCriteria::New(uint32_t mask) {
+  return KFbxNew<KFbxConnectionTypeCriteria>(mask);
 }
 
-KFbxConnectionTypeCriteria::KFbxConnectionTypeCriteria(uint32_t mask) : mMask(mask)
-{
-    if ((mMask & 0x3) == 0)
-        mMask |= 0x3;
-    if ((mMask & 0x1C) == 0)
-        mMask |= 0x1C;
+KFbxConnectionTypeCriteria::KFbxConnectionTypeCriteria(uint32_t mask) : mMask(mask) {
+  if ((mMask & 0x3) == 0) mMask |= 0x3;
+  if ((mMask & 0x1C) == 0) mMask |= 0x1C;
 }
 
-bool KFbxConnectionTypeCriteria::IsValidConnection(const KFbxProperty&, int connectionType) const
-{
-    uint32_t bits = uint32_t(connectionType) & mMask;
-    return (bits & 0x3) != 0 && (bits & 0x1C) != 0;
+bool KFbxConnectionTypeCriteria::IsValidConnection(const KFbxProperty&, int connectionType) const {
+  uint32_t bits = uint32_t(connectionType) & mMask;
+  return (bits & 0x3) != 0 && (bits & 0x1C) != 0;
 }
 
-bool KFbxConnectionTypeCriteria::IsEqualCriteria(const KFbxCriteria& other) const
-{
-    return other.GetTypeId() == kTypeId && static_cast<const KFbxConnectionTypeCriteria&>(other).mMask == mMask;
+bool KFbxConnectionTypeCriteria::IsEqualCriteria(const KFbxCriteria& other) const {
+  return other.GetTypeId() == kTypeId && static_cast<const KFbxConnectionTypeCriteria&>(other).mMask == mMask;
 }
 
 KFbxCriteriaAndOr::KFbxCriteriaAndOr(KFbxCriteria* left, KFbxCriteria* right, bool isOr)
-    : mLeft(left), mRight(right), mOr(isOr)
-{
-    mLeft->AddRef();
-    mRight->AddRef();
+    : mLeft(left), mRight(right), mOr(isOr) {
+  mLeft->AddRef();
+  mRight->AddRef();
 }
 
-KFbxCriteriaAndOr::~KFbxCriteriaAndOr()
-{
-    mLeft->Release();
-    mRight->Release();
+KFbxCriteriaAndOr::~KFbxCriteriaAndOr() {
+  mLeft->Release();
+  mRight->Release();
 }
 
-bool KFbxCriteriaAndOr::IsValid(const KFbxProperty& what) const
-{
-    return mOr ? (mLeft->IsValid(what) || mRight->IsValid(what)) : (mLeft->IsValid(what) && mRight->IsValid(what));
+bool KFbxCriteriaAndOr::IsValid(const KFbxProperty& what) const {
+  return mOr ? (mLeft->IsValid(what) || mRight->IsValid(what)) : (mLeft->IsValid(what) && mRight->IsValid(what));
 }
 
-bool KFbxCriteriaAndOr::IsValidConnection(const KFbxProperty& what, int type) const
-{
-    return mOr ? (mLeft->IsValidConnection(what, type) || mRight->IsValidConnection(what, type))
-               : (mLeft->IsValidConnection(what, type) && mRight->IsValidConnection(what, type));
+bool KFbxCriteriaAndOr::IsValidConnection(const KFbxProperty& what, int type) const {
+  return mOr ? (mLeft->IsValidConnection(what, type) || mRight->IsValidConnection(what, type))
+             : (mLeft->IsValidConnection(what, type) && mRight->IsValidConnection(what, type));
 }
 
-bool KFbxCriteriaAndOr::IsEqualCriteria(const KFbxCriteria& other) const
-{
-    if (other.GetTypeId() != kTypeId)
-        return false;
-    auto& o = static_cast<const KFbxCriteriaAndOr&>(other);
-    return o.mOr == mOr && mLeft->IsEqual(o.mLeft) && mRight->IsEqual(o.mRight);
+bool KFbxCriteriaAndOr::IsEqualCriteria(const KFbxCriteria& other) const {
+  if (other.GetTypeId() != kTypeId) return false;
+  auto& o = static_cast<const KFbxCriteriaAndOr&>(other);
+  return o.mOr == mOr && mLeft->IsEqual(o.mLeft) && mRight->IsEqual(o.mRight);
 }
 
 KFbxCriteriaNot::KFbxCriteriaNot(KFbxCriteria* inner) : mInner(inner) { mInner->AddRef(); }
 KFbxCriteriaNot::~KFbxCriteriaNot() { mInner->Release(); }
 
-bool KFbxCriteriaNot::IsEqualCriteria(const KFbxCriteria& other) const
-{
-    return other.GetTypeId() == kTypeId && mInner->IsEqual(static_cast<const KFbxCriteriaNot&>(other).mInner);
+bool KFbxCriteriaNot::IsEqualCriteria(const KFbxCriteria& other) const {
+  return other.GetTypeId() == kTypeId && mInner->IsEqual(static_cast<const KFbxCriteriaNot&>(other).mInner);
 }

@@ -24,48 +24,45 @@ namespace {
 const char* const kManagerErrors[] = {"Object not found", "Name already in use"};
 
 struct ProcessState {
-    int managerCount = 0;
-    KFbxKitManager* defaultManager = nullptr;
-    KPtrArray<KFbxKitManager*> live;          // in construction order
-    KOrderedSet* classSet = nullptr;          // by class name
-    KPtrArray<KFbxClassRecord*> unentered;    // records whose name was taken already
-    KFbxClassHandle kernel[eKFbxKernelClassCount];
-    KFbxCreateObjectFunction create[eKFbxKernelClassCount] = {};
-    KFbxCurveFilterRegistration filterRegistration = nullptr;
-    KFbxIOFormatRegistryCreate registryCreate = nullptr;
-    KFbxIOFormatRegistryDestroy registryDestroy = nullptr;
-    KPtrArray<const char*> logCategories;     // name, tag, name, tag...
+  int managerCount = 0;
+  KFbxKitManager* defaultManager = nullptr;
+  KPtrArray<KFbxKitManager*> live;        // in construction order
+  KOrderedSet* classSet = nullptr;        // by class name
+  KPtrArray<KFbxClassRecord*> unentered;  // records whose name was taken already
+  KFbxClassHandle kernel[eKFbxKernelClassCount];
+  KFbxCreateObjectFunction create[eKFbxKernelClassCount] = {};
+  KFbxCurveFilterRegistration filterRegistration = nullptr;
+  KFbxIOFormatRegistryCreate registryCreate = nullptr;
+  KFbxIOFormatRegistryDestroy registryDestroy = nullptr;
+  KPtrArray<const char*> logCategories;  // name, tag, name, tag...
 };
 
-ProcessState& Process()
-{
-    static ProcessState state;
-    return state;
+ProcessState& Process() {
+  static ProcessState state;
+  return state;
 }
 
 int CompareText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : ""); }
 
-int CompareClassName(const void* a, const void* b)
-{
-    return CompareText(static_cast<const KFbxClassRecord*>(a)->className.Text(),
-                       static_cast<const KFbxClassRecord*>(b)->className.Text());
+int CompareClassName(const void* a, const void* b) {
+  return CompareText(static_cast<const KFbxClassRecord*>(a)->className.Text(),
+                     static_cast<const KFbxClassRecord*>(b)->className.Text());
 }
 
-int CompareFbxType(const void* a, const void* b)
-{
-    auto* ra = static_cast<const KFbxClassRecord*>(a);
-    auto* rb = static_cast<const KFbxClassRecord*>(b);
-    int byType = CompareText(ra->fbxTypeName.Text(), rb->fbxTypeName.Text());
-    return byType != 0 ? byType : CompareText(ra->fbxSubTypeName.Text(), rb->fbxSubTypeName.Text());
+int CompareFbxType(const void* a, const void* b) {
+  auto* ra = static_cast<const KFbxClassRecord*>(a);
+  auto* rb = static_cast<const KFbxClassRecord*>(b);
+  int byType = CompareText(ra->fbxTypeName.Text(), rb->fbxTypeName.Text());
+  return byType != 0 ? byType : CompareText(ra->fbxSubTypeName.Text(), rb->fbxSubTypeName.Text());
 }
 
 struct KernelRow {
-    const char* name;
-    int parent; // -1: none
-    const char* fbxType;
-    const char* fbxSubType;
-    const char* prefix;
-    bool hasCreate;
+  const char* name;
+  int parent;  // -1: none
+  const char* fbxType;
+  const char* fbxSubType;
+  const char* prefix;
+  bool hasCreate;
 };
 
 // Parent columns name rows by their enumerator.
@@ -85,31 +82,34 @@ const KernelRow kRows[] = {
 #undef KFBX_STEP
 
 const char* const kLogCategories[][2] = {
-    {"KFbxLogMsg", "LOG"},           {"KFbxLogMsg:Debug", "DEBUG"},       {"KFbxLogMsg:Info", "INFO"},
-    {"KFbxLogMsg:Warning", "WARNING"}, {"KFbxLogMsg:Fatal", "FATAL"},     {"KFbxLogMsg:Error", "ERROR"},
-    {"KFbxLogMsg:Progress", "PROGRESS"}, {"KFbxLogMsg:BeginOp", "BEGIN-OP"}, {"KFbxLogMsg:EndOp", "END-OP"},
+    {"KFbxLogMsg", "LOG"},
+    {"KFbxLogMsg:Debug", "DEBUG"},
+    {"KFbxLogMsg:Info", "INFO"},
+    {"KFbxLogMsg:Warning", "WARNING"},
+    {"KFbxLogMsg:Fatal", "FATAL"},
+    {"KFbxLogMsg:Error", "ERROR"},
+    {"KFbxLogMsg:Progress", "PROGRESS"},
+    {"KFbxLogMsg:BeginOp", "BEGIN-OP"},
+    {"KFbxLogMsg:EndOp", "END-OP"},
     {"KFbxLogMsg:Journal", "JOURNAL"},
 };
 
 // Creating a curve filter while no filter library is installed: reported
 // once, then null like any unavailable class.
-KFbxObject* CreateFilterUnavailable(KFbxKitManager*, const char*, const KFbxObject*, const char*, const char*)
-{
-    KFbxReportMissingHook(kKFbxCurveFilterHook, kKFbxCurveFilterInstaller);
-    return nullptr;
+KFbxObject* CreateFilterUnavailable(KFbxKitManager*, const char*, const KFbxObject*, const char*, const char*) {
+  KFbxReportMissingHook(kKFbxCurveFilterHook, kKFbxCurveFilterInstaller);
+  return nullptr;
 }
 
-void DefaultFilterRegistration(KFbxKitManager* manager)
-{
-    KFbxClassHandle base = manager->RegisterClass("KFbxKFCurveFilter", KFbxKernelClassId(eKFbxClass_KFbxObject),
-                                                  &CreateFilterUnavailable);
-    for (int row = eKFbxClass_KFbxKFCurveFilterKeyReducer; row <= eKFbxClass_KFbxKFCurveFilterScale; ++row)
-        manager->RegisterClass(KFbxKernelClassName(EKFbxKernelClass(row)), base, &CreateFilterUnavailable);
+void DefaultFilterRegistration(KFbxKitManager* manager) {
+  KFbxClassHandle base =
+      manager->RegisterClass("KFbxKFCurveFilter", KFbxKernelClassId(eKFbxClass_KFbxObject), &CreateFilterUnavailable);
+  for (int row = eKFbxClass_KFbxKFCurveFilterKeyReducer; row <= eKFbxClass_KFbxKFCurveFilterScale; ++row)
+    manager->RegisterClass(KFbxKernelClassName(EKFbxKernelClass(row)), base, &CreateFilterUnavailable);
 }
 
-KFbxCreateObjectFunction BuiltInCreate(int row)
-{
-    switch (row) {
+KFbxCreateObjectFunction BuiltInCreate(int row) {
+  switch (row) {
     case eKFbxClass_KFbxObject: return &KFbxCreateObjectOf<KFbxObject>;
     case eKFbxClass_KFbxThumbnail: return &KFbxCreateObjectOf<KFbxThumbnail>;
     case eKFbxClass_KFbxDocumentInfo: return &KFbxCreateObjectOf<KFbxDocumentInfo>;
@@ -123,68 +123,55 @@ KFbxCreateObjectFunction BuiltInCreate(int row)
     case eKFbxClass_KFbxRawImage: return &KFbxCreateObjectOf<KFbxRawImage>;
     case eKFbxClass_KFbxTiledImage: return &KFbxCreateObjectOf<KFbxTiledImage>;
     default: return nullptr;
-    }
+  }
 }
 
-void SortByAddress(KPtrArray<KFbxObject*>& list)
-{
-    if (KFbxObject** items = list.GetArray())
-        std::sort(items, items + list.GetCount(),
-                  [](KFbxObject* a, KFbxObject* b) { return uintptr_t(a) < uintptr_t(b); });
+void SortByAddress(KPtrArray<KFbxObject*>& list) {
+  if (KFbxObject** items = list.GetArray())
+    std::sort(items, items + list.GetCount(), [](KFbxObject* a, KFbxObject* b) { return uintptr_t(a) < uintptr_t(b); });
 }
 
-} // namespace
+}  // namespace
 
-KFbxClassHandle KFbxKernelClassId(EKFbxKernelClass row)
-{
-    return row >= 0 && row < eKFbxKernelClassCount ? Process().kernel[row] : KFbxClassHandle();
+KFbxClassHandle KFbxKernelClassId(EKFbxKernelClass row) {
+  return row >= 0 && row < eKFbxKernelClassCount ? Process().kernel[row] : KFbxClassHandle();
 }
 
-const char* KFbxKernelClassName(EKFbxKernelClass row)
-{
-    int index = 0;
-    for (const KernelRow& r : kRows) {
-        if (!r.name)
-            continue;
-        if (index++ == row)
-            return r.name;
-    }
-    return "";
+const char* KFbxKernelClassName(EKFbxKernelClass row) {
+  int index = 0;
+  for (const KernelRow& r : kRows) {
+    if (!r.name) continue;
+    if (index++ == row) return r.name;
+  }
+  return "";
 }
 
-KFbxObject* KFbxCreateUnavailable(KFbxKitManager*, const char*, const KFbxObject*, const char*, const char*)
-{
-    return nullptr;
+KFbxObject* KFbxCreateUnavailable(KFbxKitManager*, const char*, const KFbxObject*, const char*, const char*) {
+  return nullptr;
 }
 
-void KFbxSetKernelCreateFunction(EKFbxKernelClass row, KFbxCreateObjectFunction create)
-{
-    if (row >= 0 && row < eKFbxKernelClassCount)
-        Process().create[row] = create;
+void KFbxSetKernelCreateFunction(EKFbxKernelClass row, KFbxCreateObjectFunction create) {
+  if (row >= 0 && row < eKFbxKernelClassCount) Process().create[row] = create;
 }
 
-void KFbxSetCurveFilterRegistration(KFbxCurveFilterRegistration registration)
-{
-    Process().filterRegistration = registration;
+void KFbxSetCurveFilterRegistration(KFbxCurveFilterRegistration registration) {
+  Process().filterRegistration = registration;
 }
 
 bool KFbxHasCurveFilterRegistration() { return Process().filterRegistration != nullptr; }
 
 bool KFbxHasIOFormatRegistryHooks() { return Process().registryCreate && Process().registryDestroy; }
 
-void KFbxSetIOFormatRegistryHooks(KFbxIOFormatRegistryCreate create, KFbxIOFormatRegistryDestroy destroy)
-{
-    Process().registryCreate = create;
-    Process().registryDestroy = destroy;
+void KFbxSetIOFormatRegistryHooks(KFbxIOFormatRegistryCreate create, KFbxIOFormatRegistryDestroy destroy) {
+  Process().registryCreate = create;
+  Process().registryDestroy = destroy;
 }
 
-const char* KFbxFindLogCategory(const char* name)
-{
-    const auto& list = Process().logCategories;
-    for (int i = 0; i + 1 < list.GetCount(); i += 2)
-        if (CompareText(list.GetAt(i), name) == 0)
-            return list.GetAt(i + 1);
-    return nullptr;
+const char* KFbxFindLogCategory(const char* name) {
+  const auto& list = Process().logCategories;
+  for (int i = 0; i + 1 < list.GetCount(); i += 2)
+    if (CompareText(list.GetAt(i), name) == 0) return list.GetAt(i + 1);
+  return nullptr;
 }
 
 KFbxKitManager* KFbxKitManager::Create() { return KFbxNew<KFbxKitManager>(); }
@@ -194,73 +181,65 @@ void KFbxKitManager::Destroy() { KFbxDelete(this); }
 KFbxKitManager* KFbxKitManager::GetDefaultManager() { return Process().defaultManager; }
 int KFbxKitManager::GetManagerCount() { return Process().managerCount; }
 
-KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2)
-{
-    ProcessState& process = Process();
-    bool first = process.managerCount == 0;
-    KFCurveInitializePools();
-    if (first) {
-        KTimeSystemInitialize();
-        KTimeModeTable();
-        process.defaultManager = this;
-    }
-    process.live.Add(this);
-    mTypeRegistry = KFbxNew<KOrderedSet>(&CompareFbxType);
-    if (process.registryCreate && process.registryDestroy) {
-        mIOFormatRegistry = process.registryCreate();
-        mIOFormatRegistryDestroy = process.registryDestroy;
-    }
-    if (first) {
-        RegisterKernelClasses();
-        KFbxRegisterDataTypes();
-    }
-    mDeferredDepth = 0;
-    KFbxLibrary* system = KFbxLibrary::Create(this, "Fbx Libraries");
-    mSystemLibrary = system;
-    mSystemSubLibrary = system ? KFbxLibrary::Create(system, "Fbx System Libraries") : nullptr;
-    mUserSubLibrary = system ? KFbxLibrary::Create(system, "Fbx User   Libraries") : nullptr;
-    for (int i = 0; i < mObjects.GetCount(); ++i)
-        mProtected.Add(mObjects.GetAt(i));
-    ++process.managerCount;
+KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2) {
+  ProcessState& process = Process();
+  bool first = process.managerCount == 0;
+  KFCurveInitializePools();
+  if (first) {
+    KTimeSystemInitialize();
+    KTimeModeTable();
+    process.defaultManager = this;
+  }
+  process.live.Add(this);
+  mTypeRegistry = KFbxNew<KOrderedSet>(&CompareFbxType);
+  if (process.registryCreate && process.registryDestroy) {
+    mIOFormatRegistry = process.registryCreate();
+    mIOFormatRegistryDestroy = process.registryDestroy;
+  }
+  if (first) {
+    RegisterKernelClasses();
+    KFbxRegisterDataTypes();
+  }
+  mDeferredDepth = 0;
+  KFbxLibrary* system = KFbxLibrary::Create(this, "Fbx Libraries");
+  mSystemLibrary = system;
+  mSystemSubLibrary = system ? KFbxLibrary::Create(system, "Fbx System Libraries") : nullptr;
+  mUserSubLibrary = system ? KFbxLibrary::Create(system, "Fbx User   Libraries") : nullptr;
+  for (int i = 0; i < mObjects.GetCount(); ++i)
+    mProtected.Add(mObjects.GetAt(i));
+  ++process.managerCount;
 }
 
-KFbxKitManager::~KFbxKitManager()
-{
-    ProcessState& process = Process();
-    bool last = process.managerCount == 1;
-    ReleasePluginHolders();
-    if (mUserSubLibrary)
-        mUserSubLibrary->Delete();
-    if (mSystemSubLibrary)
-        mSystemSubLibrary->Delete();
-    if (mSystemLibrary)
-        mSystemLibrary->Delete();
-    mUserSubLibrary = mSystemSubLibrary = mSystemLibrary = nullptr;
-    mProtected.Clear();
-    DestroyAllObjects(nullptr, true);
-    if (last) {
-        KFbxReleaseDataTypes();
-        UnregisterKernelClasses();
-    }
-    if (mIOFormatRegistry)
-        mIOFormatRegistryDestroy(mIOFormatRegistry);
-    mIOFormatRegistry = nullptr;
-    KFbxDelete(mTypeRegistry);
-    mTypeRegistry = nullptr;
-    process.live.RemoveItem(this);
-    if (process.defaultManager == this)
-        process.defaultManager = process.live.GetCount() > 0 ? process.live.GetAt(0) : nullptr;
-    if (last)
-        KTimeSystemRelease();
-    --process.managerCount;
-    KFCurveReleasePools();
-    for (auto& pending : mPending)
-        pending.Clear();
+KFbxKitManager::~KFbxKitManager() {
+  ProcessState& process = Process();
+  bool last = process.managerCount == 1;
+  ReleasePluginHolders();
+  if (mUserSubLibrary) mUserSubLibrary->Delete();
+  if (mSystemSubLibrary) mSystemSubLibrary->Delete();
+  if (mSystemLibrary) mSystemLibrary->Delete();
+  mUserSubLibrary = mSystemSubLibrary = mSystemLibrary = nullptr;
+  mProtected.Clear();
+  DestroyAllObjects(nullptr, true);
+  if (last) {
+    KFbxReleaseDataTypes();
+    UnregisterKernelClasses();
+  }
+  if (mIOFormatRegistry) mIOFormatRegistryDestroy(mIOFormatRegistry);
+  mIOFormatRegistry = nullptr;
+  KFbxDelete(mTypeRegistry);
+  mTypeRegistry = nullptr;
+  process.live.RemoveItem(this);
+  if (process.defaultManager == this)
+    process.defaultManager = process.live.GetCount() > 0 ? process.live.GetAt(0) : nullptr;
+  if (last) KTimeSystemRelease();
+  --process.managerCount;
+  KFCurveReleasePools();
+  for (auto& pending : mPending)
+    pending.Clear();
 }
 
-KPtrArray<KFbxObject*>& KFbxKitManager::List(EList list)
-{
-    switch (list) {
+KPtrArray<KFbxObject*>& KFbxKitManager::List(EList list) {
+  switch (list) {
     case eNodes: return mNodes;
     case eTextures: return mTextures;
     case eClusters: return mClusters;
@@ -268,403 +247,351 @@ KPtrArray<KFbxObject*>& KFbxKitManager::List(EList list)
     case eScenes: return mScenes;
     case eMaterials: return mMaterials;
     default: return mObjects;
-    }
+  }
 }
 
-unsigned KFbxKitManager::ListsOf(const KFbxObject* object) const
-{
-    static const struct {
-        EList list;
-        EKFbxKernelClass row;
-    } kTyped[] = {{eNodes, eKFbxClass_KFbxNode},         {eTextures, eKFbxClass_KFbxTexture},
-                  {eClusters, eKFbxClass_KFbxCluster},   {eDocuments, eKFbxClass_KFbxDocument},
-                  {eScenes, eKFbxClass_KFbxScene},       {eMaterials, eKFbxClass_KFbxSurfaceMaterial}};
-    unsigned lists = 1u << eObjects;
-    for (const auto& typed : kTyped) {
-        KFbxClassHandle classId = KFbxKernelClassId(typed.row);
-        if (classId.IsValid() && object->Is(classId))
-            lists |= 1u << typed.list;
-    }
-    return lists;
+unsigned KFbxKitManager::ListsOf(const KFbxObject* object) const {
+  static const struct {
+    EList list;
+    EKFbxKernelClass row;
+  } kTyped[] = {{eNodes, eKFbxClass_KFbxNode},       {eTextures, eKFbxClass_KFbxTexture},
+                {eClusters, eKFbxClass_KFbxCluster}, {eDocuments, eKFbxClass_KFbxDocument},
+                {eScenes, eKFbxClass_KFbxScene},     {eMaterials, eKFbxClass_KFbxSurfaceMaterial}};
+  unsigned lists = 1u << eObjects;
+  for (const auto& typed : kTyped) {
+    KFbxClassHandle classId = KFbxKernelClassId(typed.row);
+    if (classId.IsValid() && object->Is(classId)) lists |= 1u << typed.list;
+  }
+  return lists;
 }
 
-void KFbxKitManager::AddObject(KFbxObject* object)
-{
-    if (!object)
-        return;
-    // A new object at the address of a removed one must not be dropped with it.
-    if (mHasRemoved && mRemoved[eObjects].count(object))
-        FlushRemoved();
-    unsigned lists = ListsOf(object);
-    for (int l = 0; l < eListCount; ++l)
-        if (lists & (1u << l))
-            List(EList(l)).Add(object);
+void KFbxKitManager::AddObject(KFbxObject* object) {
+  if (!object) return;
+  // A new object at the address of a removed one must not be dropped with it.
+  if (mHasRemoved && mRemoved[eObjects].count(object)) FlushRemoved();
+  unsigned lists = ListsOf(object);
+  for (int l = 0; l < eListCount; ++l)
+    if (lists & (1u << l)) List(EList(l)).Add(object);
 }
 
-void KFbxKitManager::RemoveObject(KFbxObject* object)
-{
-    if (!object)
-        return;
-    unsigned lists = ListsOf(object);
-    for (int l = 0; l < eListCount; ++l) {
-        if (!(lists & (1u << l)))
-            continue;
-        if (mDeferredDepth > 0) {
-            mPending[l].Add(object);
-        } else {
-            mRemoved[l].insert(object);
-            mHasRemoved = true;
-        }
+void KFbxKitManager::RemoveObject(KFbxObject* object) {
+  if (!object) return;
+  unsigned lists = ListsOf(object);
+  for (int l = 0; l < eListCount; ++l) {
+    if (!(lists & (1u << l))) continue;
+    if (mDeferredDepth > 0) {
+      mPending[l].Add(object);
+    } else {
+      mRemoved[l].insert(object);
+      mHasRemoved = true;
     }
+  }
 }
 
-void KFbxKitManager::FlushRemoved() const
-{
-    if (!mHasRemoved)
-        return;
-    mHasRemoved = false;
-    auto* self = const_cast<KFbxKitManager*>(this);
-    for (int l = 0; l < eListCount; ++l) {
-        std::unordered_set<const KFbxObject*>& removed = mRemoved[l];
-        if (removed.empty())
-            continue;
-        KPtrArray<KFbxObject*>& list = self->List(EList(l));
-        // Each removal took the first listed copy of the object.
-        int kept = 0;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            KFbxObject* object = list.GetAt(i);
-            auto found = removed.find(object);
-            if (found != removed.end()) {
-                removed.erase(found);
-                continue;
-            }
-            list.SetAt(kept++, object);
-        }
-        list.SetCount(kept);
-        removed.clear();
+void KFbxKitManager::FlushRemoved() const {
+  if (!mHasRemoved) return;
+  mHasRemoved = false;
+  auto* self = const_cast<KFbxKitManager*>(this);
+  for (int l = 0; l < eListCount; ++l) {
+    std::unordered_set<const KFbxObject*>& removed = mRemoved[l];
+    if (removed.empty()) continue;
+    KPtrArray<KFbxObject*>& list = self->List(EList(l));
+    // Each removal took the first listed copy of the object.
+    int kept = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      KFbxObject* object = list.GetAt(i);
+      auto found = removed.find(object);
+      if (found != removed.end()) {
+        removed.erase(found);
+        continue;
+      }
+      list.SetAt(kept++, object);
     }
+    list.SetCount(kept);
+    removed.clear();
+  }
 }
 
-void KFbxKitManager::EndDeferredRemoval()
-{
-    if (mDeferredDepth <= 0)
-        return;
-    FlushRemoved();
-    for (int l = 0; l < eListCount; ++l) {
-        KPtrArray<KFbxObject*>& list = List(EList(l));
-        KPtrArray<KFbxObject*>& pending = mPending[l];
-        SortByAddress(list);
-        SortByAddress(pending);
-        // Both sorted: one merge pass keeps the objects not pending.
-        int kept = 0, p = 0;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            KFbxObject* object = list.GetAt(i);
-            while (p < pending.GetCount() && uintptr_t(pending.GetAt(p)) < uintptr_t(object))
-                ++p;
-            if (p < pending.GetCount() && pending.GetAt(p) == object)
-                continue;
-            list.SetAt(kept++, object);
-        }
-        list.SetCount(kept);
-        pending.Clear();
+void KFbxKitManager::EndDeferredRemoval() {
+  if (mDeferredDepth <= 0) return;
+  FlushRemoved();
+  for (int l = 0; l < eListCount; ++l) {
+    KPtrArray<KFbxObject*>& list = List(EList(l));
+    KPtrArray<KFbxObject*>& pending = mPending[l];
+    SortByAddress(list);
+    SortByAddress(pending);
+    // Both sorted: one merge pass keeps the objects not pending.
+    int kept = 0, p = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      KFbxObject* object = list.GetAt(i);
+      while (p < pending.GetCount() && uintptr_t(pending.GetAt(p)) < uintptr_t(object))
+        ++p;
+      if (p < pending.GetCount() && pending.GetAt(p) == object) continue;
+      list.SetAt(kept++, object);
     }
-    --mDeferredDepth;
+    list.SetCount(kept);
+    pending.Clear();
+  }
+  --mDeferredDepth;
 }
 
 bool KFbxKitManager::ShouldDestroySource(const KFbxObject*, const KFbxObject*, bool) const { return false; }
 
-void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, bool releaseNotification)
-{
-    // An open deferred removal would keep every list from shrinking: close it.
-    while (mDeferredDepth > 0)
-        EndDeferredRemoval();
-    while ((FlushRemoved(), mScenes.GetCount()) > 0)
-        mScenes.GetAt(0)->Delete(true, false);
-    while ((FlushRemoved(), mNodes.GetCount()) > 0)
-        mNodes.GetAt(0)->Delete(true, false);
-    for (int i = 0; i < mProtected.GetCount(); ++i)
-        RemoveObject(mProtected.GetAt(i));
-    while ((FlushRemoved(), mDocuments.GetCount()) > 0)
-        mDocuments.GetAt(0)->Delete(true, false);
-    KPtrArray<KFbxObject*> kept;
-    FlushRemoved();
-    if (keep && keep->GetCount() > 0) {
-        for (int k = 0; k < keep->GetCount(); ++k) {
-            KFbxClassHandle classId = KFbxClassHandle::FromRecord(keep->GetAt(k));
-            for (int i = 0; i < mObjects.GetCount(); ++i)
-                if (mObjects.GetAt(i)->GetRuntimeClassId() == classId)
-                    kept.Add(mObjects.GetAt(i));
-        }
-        for (int i = 0; i < kept.GetCount(); ++i)
-            RemoveObject(kept.GetAt(i));
+void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, bool releaseNotification) {
+  // An open deferred removal would keep every list from shrinking: close it.
+  while (mDeferredDepth > 0)
+    EndDeferredRemoval();
+  while ((FlushRemoved(), mScenes.GetCount()) > 0)
+    mScenes.GetAt(0)->Delete(true, false);
+  while ((FlushRemoved(), mNodes.GetCount()) > 0)
+    mNodes.GetAt(0)->Delete(true, false);
+  for (int i = 0; i < mProtected.GetCount(); ++i)
+    RemoveObject(mProtected.GetAt(i));
+  while ((FlushRemoved(), mDocuments.GetCount()) > 0)
+    mDocuments.GetAt(0)->Delete(true, false);
+  KPtrArray<KFbxObject*> kept;
+  FlushRemoved();
+  if (keep && keep->GetCount() > 0) {
+    for (int k = 0; k < keep->GetCount(); ++k) {
+      KFbxClassHandle classId = KFbxClassHandle::FromRecord(keep->GetAt(k));
+      for (int i = 0; i < mObjects.GetCount(); ++i)
+        if (mObjects.GetAt(i)->GetRuntimeClassId() == classId) kept.Add(mObjects.GetAt(i));
     }
-    while ((FlushRemoved(), mObjects.GetCount()) > 0)
-        mObjects.GetAt(0)->Delete(false, false);
     for (int i = 0; i < kept.GetCount(); ++i)
-        AddObject(kept.GetAt(i));
-    for (int i = 0; i < mProtected.GetCount(); ++i)
-        AddObject(mProtected.GetAt(i));
-    (void)releaseNotification; // no user notification collector exists in this layer
+      RemoveObject(kept.GetAt(i));
+  }
+  while ((FlushRemoved(), mObjects.GetCount()) > 0)
+    mObjects.GetAt(0)->Delete(false, false);
+  for (int i = 0; i < kept.GetCount(); ++i)
+    AddObject(kept.GetAt(i));
+  for (int i = 0; i < mProtected.GetCount(); ++i)
+    AddObject(mProtected.GetAt(i));
+  (void)releaseNotification;  // no user notification collector exists in this layer
 }
 
 KFbxObject* KFbxKitManager::CreateObject(const KFbxClassHandle& classId, const char* name, KFbxObject* container,
-                                         const KFbxObject* source)
-{
-    KFbxObject* object = classId.CreateInstance(this, name, source);
-    if (!object)
-        return nullptr;
-    object->SetRuntimeClassId(classId);
-    AddObject(object);
-    if (container)
-        container->RootProperty().ConnectSourceObject(object);
-    return object;
+                                         const KFbxObject* source) {
+  KFbxObject* object = classId.CreateInstance(this, name, source);
+  if (!object) return nullptr;
+  object->SetRuntimeClassId(classId);
+  AddObject(object);
+  if (container) container->RootProperty().ConnectSourceObject(object);
+  return object;
 }
 
-int KFbxKitManager::GetSceneCount(const KFbxKitManager* manager) { return manager ? (manager->FlushRemoved(), manager->mScenes.GetCount()) : 0; }
-KFbxObject* KFbxKitManager::GetScene(const KFbxKitManager* manager, int index)
-{
-    return manager ? (manager->FlushRemoved(), manager->mScenes.GetAt(index)) : nullptr;
+int KFbxKitManager::GetSceneCount(const KFbxKitManager* manager) {
+  return manager ? (manager->FlushRemoved(), manager->mScenes.GetCount()) : 0;
 }
-int KFbxKitManager::GetNodeCount(const KFbxKitManager* manager) { return manager ? (manager->FlushRemoved(), manager->mNodes.GetCount()) : 0; }
-KFbxObject* KFbxKitManager::GetNode(const KFbxKitManager* manager, int index)
-{
-    return manager ? (manager->FlushRemoved(), manager->mNodes.GetAt(index)) : nullptr;
+KFbxObject* KFbxKitManager::GetScene(const KFbxKitManager* manager, int index) {
+  return manager ? (manager->FlushRemoved(), manager->mScenes.GetAt(index)) : nullptr;
 }
-int KFbxKitManager::GetDocumentCount(const KFbxKitManager* manager)
-{
-    return manager ? (manager->FlushRemoved(), manager->mDocuments.GetCount()) : 0;
+int KFbxKitManager::GetNodeCount(const KFbxKitManager* manager) {
+  return manager ? (manager->FlushRemoved(), manager->mNodes.GetCount()) : 0;
 }
-KFbxDocument* KFbxKitManager::GetDocument(const KFbxKitManager* manager, int index)
-{
-    return manager ? (manager->FlushRemoved(), static_cast<KFbxDocument*>(manager->mDocuments.GetAt(index))) : nullptr;
+KFbxObject* KFbxKitManager::GetNode(const KFbxKitManager* manager, int index) {
+  return manager ? (manager->FlushRemoved(), manager->mNodes.GetAt(index)) : nullptr;
+}
+int KFbxKitManager::GetDocumentCount(const KFbxKitManager* manager) {
+  return manager ? (manager->FlushRemoved(), manager->mDocuments.GetCount()) : 0;
+}
+KFbxDocument* KFbxKitManager::GetDocument(const KFbxKitManager* manager, int index) {
+  return manager ? (manager->FlushRemoved(), static_cast<KFbxDocument*>(manager->mDocuments.GetAt(index))) : nullptr;
 }
 
 KFbxClassHandle KFbxKitManager::RegisterClass(const char* name, const KFbxClassHandle& parent,
                                               KFbxCreateObjectFunction create, const char* fbxType,
-                                              const char* fbxSubType)
-{
-    ProcessState& process = Process();
-    KFbxClassHandle handle(name, parent, create, fbxType, fbxSubType);
-    if (!handle.IsValid())
-        return handle;
-    if (!process.classSet)
-        process.classSet = KFbxNew<KOrderedSet>(&CompareClassName);
-    auto inserted = process.classSet ? process.classSet->Insert(handle.GetRecord())
-                                     : std::pair<KOrderedSet::Node*, bool>{nullptr, false};
-    if (!inserted.second) {
-        // The name is taken: the record stays reachable only through the
-        // returned handle; keep it so that it is freed with the class set.
-        process.unentered.Add(handle.GetRecord());
-        return handle;
-    }
-    if (fbxType && *fbxType && mTypeRegistry)
-        mTypeRegistry->Insert(handle.GetRecord());
+                                              const char* fbxSubType) {
+  ProcessState& process = Process();
+  KFbxClassHandle handle(name, parent, create, fbxType, fbxSubType);
+  if (!handle.IsValid()) return handle;
+  if (!process.classSet) process.classSet = KFbxNew<KOrderedSet>(&CompareClassName);
+  auto inserted = process.classSet ? process.classSet->Insert(handle.GetRecord())
+                                   : std::pair<KOrderedSet::Node*, bool>{nullptr, false};
+  if (!inserted.second) {
+    // The name is taken: the record stays reachable only through the
+    // returned handle; keep it so that it is freed with the class set.
+    process.unentered.Add(handle.GetRecord());
     return handle;
+  }
+  if (fbxType && *fbxType && mTypeRegistry) mTypeRegistry->Insert(handle.GetRecord());
+  return handle;
 }
 
-KFbxClassHandle KFbxKitManager::FindClass(const char* name)
-{
-    ProcessState& process = Process();
-    if (!process.classSet)
-        return KFbxClassHandle();
-    KFbxClassRecord probe;
-    probe.className = name;
-    KOrderedSet::Node* node = process.classSet->Find(&probe);
-    return KFbxClassHandle::FromRecord(node ? static_cast<KFbxClassRecord*>(node->value) : nullptr);
+KFbxClassHandle KFbxKitManager::FindClass(const char* name) {
+  ProcessState& process = Process();
+  if (!process.classSet) return KFbxClassHandle();
+  KFbxClassRecord probe;
+  probe.className = name;
+  KOrderedSet::Node* node = process.classSet->Find(&probe);
+  return KFbxClassHandle::FromRecord(node ? static_cast<KFbxClassRecord*>(node->value) : nullptr);
 }
 
-KFbxClassHandle KFbxKitManager::FindClassByFbxType(const char* fbxType, const char* fbxSubType) const
-{
-    if (!mTypeRegistry)
-        return KFbxClassHandle();
-    KFbxClassRecord probe;
-    probe.fbxTypeName = fbxType;
-    probe.fbxSubTypeName = fbxSubType;
-    KOrderedSet::Node* node = mTypeRegistry->Find(&probe);
-    return KFbxClassHandle::FromRecord(node ? static_cast<KFbxClassRecord*>(node->value) : nullptr);
+KFbxClassHandle KFbxKitManager::FindClassByFbxType(const char* fbxType, const char* fbxSubType) const {
+  if (!mTypeRegistry) return KFbxClassHandle();
+  KFbxClassRecord probe;
+  probe.fbxTypeName = fbxType;
+  probe.fbxSubTypeName = fbxSubType;
+  KOrderedSet::Node* node = mTypeRegistry->Find(&probe);
+  return KFbxClassHandle::FromRecord(node ? static_cast<KFbxClassRecord*>(node->value) : nullptr);
 }
 
-KFbxClassHandle KFbxKitManager::GetNextClass(const KFbxClassHandle& classId)
-{
-    ProcessState& process = Process();
-    if (!process.classSet)
-        return KFbxClassHandle();
-    KOrderedSet::Node* node = nullptr;
-    if (!classId.IsValid()) {
-        node = process.classSet->First();
-    } else if (KOrderedSet::Node* at = process.classSet->Find(classId.GetRecord())) {
-        node = KOrderedSet::Next(at);
+KFbxClassHandle KFbxKitManager::GetNextClass(const KFbxClassHandle& classId) {
+  ProcessState& process = Process();
+  if (!process.classSet) return KFbxClassHandle();
+  KOrderedSet::Node* node = nullptr;
+  if (!classId.IsValid()) {
+    node = process.classSet->First();
+  } else if (KOrderedSet::Node* at = process.classSet->Find(classId.GetRecord())) {
+    node = KOrderedSet::Next(at);
+  }
+  return KFbxClassHandle::FromRecord(node ? static_cast<KFbxClassRecord*>(node->value) : nullptr);
+}
+
+void KFbxKitManager::UnregisterClass(const KFbxClassHandle& classId) {
+  if (!classId.IsValid()) return;
+  static const EList kOrder[] = {eObjects, eNodes, eTextures, eDocuments, eClusters, eScenes, eMaterials};
+  for (EList l : kOrder) {
+    KPtrArray<KFbxObject*> collected;
+    KPtrArray<KFbxObject*>& list = List(l);
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (list.GetAt(i)->Is(classId)) collected.Add(list.GetAt(i));
+    for (int i = 0; i < collected.GetCount(); ++i)
+      // An object deleted by an earlier one (a document's information) is gone.
+      if ((FlushRemoved(), mObjects.Find(collected.GetAt(i))) >= 0) collected.GetAt(i)->Delete(false, false);
+  }
+  ProcessState& process = Process();
+  KFbxClassRecord* record = classId.GetRecord();
+  if (process.classSet) {
+    KOrderedSet::Node* node = process.classSet->Find(record);
+    if (node && node->value == record) process.classSet->Erase(record);
+  }
+  if (mTypeRegistry) {
+    KOrderedSet::Node* node = mTypeRegistry->Find(record);
+    if (node && node->value == record) mTypeRegistry->Erase(record);
+  }
+  for (auto& kernel : process.kernel)
+    if (kernel == classId) kernel.Clear();
+  process.unentered.RemoveItem(record);
+  KFbxClassHandle(classId).Destroy();
+}
+
+void KFbxKitManager::RegisterKernelClasses() {
+  ProcessState& process = Process();
+  int row = 0;
+  for (const KernelRow& r : kRows) {
+    if (!r.name) {
+      if (std::strcmp(r.fbxType, "CurveFilters") == 0) {
+        (process.filterRegistration ? process.filterRegistration : &DefaultFilterRegistration)(this);
+        for (int f = eKFbxClass_KFbxKFCurveFilter; f <= eKFbxClass_KFbxKFCurveFilterScale; ++f)
+          process.kernel[f] = FindClass(KFbxKernelClassName(EKFbxKernelClass(f)));
+      } else if (std::strcmp(r.fbxType, "AnimCurveAlias") == 0) {
+        KFbxClassHandle curve = process.kernel[eKFbxClass_KFbxAnimCurve];
+        KFbxClassHandle kfCurve = process.kernel[eKFbxClass_KFbxAnimCurveKFCurve];
+        curve.SetCreateFunction(kfCurve.IsValid() ? kfCurve.GetRecord()->createFunction : nullptr);
+        process.kernel[eKFbxClass_KFbxAnimCurveKFCurve] = curve;
+        curve.SetObjectNamePrefix("AnimCurve::");
+      }
+      continue;
     }
-    return KFbxClassHandle::FromRecord(node ? static_cast<KFbxClassRecord*>(node->value) : nullptr);
+    if (row >= eKFbxClass_KFbxKFCurveFilter && row <= eKFbxClass_KFbxKFCurveFilterScale) {
+      ++row;  // registered by the filter step
+      continue;
+    }
+    if (row == eKFbxClass_KFbxImporter) {
+      for (const auto& category : kLogCategories) {
+        process.logCategories.Add(category[0]);
+        process.logCategories.Add(category[1]);
+      }
+    }
+    KFbxCreateObjectFunction create = nullptr;
+    if (r.hasCreate) {
+      create = process.create[row] ? process.create[row] : BuiltInCreate(row);
+      if (!create) create = &KFbxCreateUnavailable;
+    }
+    KFbxClassHandle parent = r.parent >= 0 ? process.kernel[r.parent] : KFbxClassHandle();
+    KFbxClassHandle handle = RegisterClass(r.name, parent, create, r.fbxType, r.fbxSubType);
+    if (r.prefix) handle.SetObjectNamePrefix(r.prefix);
+    process.kernel[row] = handle;
+    ++row;
+  }
 }
 
-void KFbxKitManager::UnregisterClass(const KFbxClassHandle& classId)
-{
-    if (!classId.IsValid())
-        return;
-    static const EList kOrder[] = {eObjects, eNodes, eTextures, eDocuments, eClusters, eScenes, eMaterials};
-    for (EList l : kOrder) {
-        KPtrArray<KFbxObject*> collected;
-        KPtrArray<KFbxObject*>& list = List(l);
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (list.GetAt(i)->Is(classId))
-                collected.Add(list.GetAt(i));
-        for (int i = 0; i < collected.GetCount(); ++i)
-            // An object deleted by an earlier one (a document's information) is gone.
-            if ((FlushRemoved(), mObjects.Find(collected.GetAt(i))) >= 0)
-                collected.GetAt(i)->Delete(false, false);
+void KFbxKitManager::UnregisterKernelClasses() {
+  ProcessState& process = Process();
+  // Cached class criteria name class records: they go first.
+  KFbxClassMatch::ReleaseCache();
+  process.logCategories.Clear();
+  if (process.classSet) {
+    while (KOrderedSet::Node* first = process.classSet->First()) {
+      auto* record = static_cast<KFbxClassRecord*>(first->value);
+      process.classSet->Erase(record);
+      KFbxClassHandle::FromRecord(record).Destroy();
     }
-    ProcessState& process = Process();
-    KFbxClassRecord* record = classId.GetRecord();
-    if (process.classSet) {
-        KOrderedSet::Node* node = process.classSet->Find(record);
-        if (node && node->value == record)
-            process.classSet->Erase(record);
-    }
-    if (mTypeRegistry) {
-        KOrderedSet::Node* node = mTypeRegistry->Find(record);
-        if (node && node->value == record)
-            mTypeRegistry->Erase(record);
-    }
-    for (auto& kernel : process.kernel)
-        if (kernel == classId)
-            kernel.Clear();
-    process.unentered.RemoveItem(record);
-    KFbxClassHandle(classId).Destroy();
+    KFbxDelete(process.classSet);
+    process.classSet = nullptr;
+  }
+  for (int i = 0; i < process.unentered.GetCount(); ++i)
+    KFbxClassHandle::FromRecord(process.unentered.GetAt(i)).Destroy();
+  process.unentered.Clear();
+  for (auto& kernel : process.kernel)
+    kernel.Clear();
 }
 
-void KFbxKitManager::RegisterKernelClasses()
-{
-    ProcessState& process = Process();
-    int row = 0;
-    for (const KernelRow& r : kRows) {
-        if (!r.name) {
-            if (std::strcmp(r.fbxType, "CurveFilters") == 0) {
-                (process.filterRegistration ? process.filterRegistration : &DefaultFilterRegistration)(this);
-                for (int f = eKFbxClass_KFbxKFCurveFilter; f <= eKFbxClass_KFbxKFCurveFilterScale; ++f)
-                    process.kernel[f] = FindClass(KFbxKernelClassName(EKFbxKernelClass(f)));
-            } else if (std::strcmp(r.fbxType, "AnimCurveAlias") == 0) {
-                KFbxClassHandle curve = process.kernel[eKFbxClass_KFbxAnimCurve];
-                KFbxClassHandle kfCurve = process.kernel[eKFbxClass_KFbxAnimCurveKFCurve];
-                curve.SetCreateFunction(kfCurve.IsValid() ? kfCurve.GetRecord()->createFunction : nullptr);
-                process.kernel[eKFbxClass_KFbxAnimCurveKFCurve] = curve;
-                curve.SetObjectNamePrefix("AnimCurve::");
-            }
-            continue;
-        }
-        if (row >= eKFbxClass_KFbxKFCurveFilter && row <= eKFbxClass_KFbxKFCurveFilterScale) {
-            ++row; // registered by the filter step
-            continue;
-        }
-        if (row == eKFbxClass_KFbxImporter) {
-            for (const auto& category : kLogCategories) {
-                process.logCategories.Add(category[0]);
-                process.logCategories.Add(category[1]);
-            }
-        }
-        KFbxCreateObjectFunction create = nullptr;
-        if (r.hasCreate) {
-            create = process.create[row] ? process.create[row] : BuiltInCreate(row);
-            if (!create)
-                create = &KFbxCreateUnavailable;
-        }
-        KFbxClassHandle parent = r.parent >= 0 ? process.kernel[r.parent] : KFbxClassHandle();
-        KFbxClassHandle handle = RegisterClass(r.name, parent, create, r.fbxType, r.fbxSubType);
-        if (r.prefix)
-            handle.SetObjectNamePrefix(r.prefix);
-        process.kernel[row] = handle;
-        ++row;
-    }
-}
-
-void KFbxKitManager::UnregisterKernelClasses()
-{
-    ProcessState& process = Process();
-    // Cached class criteria name class records: they go first.
-    KFbxClassMatch::ReleaseCache();
-    process.logCategories.Clear();
-    if (process.classSet) {
-        while (KOrderedSet::Node* first = process.classSet->First()) {
-            auto* record = static_cast<KFbxClassRecord*>(first->value);
-            process.classSet->Erase(record);
-            KFbxClassHandle::FromRecord(record).Destroy();
-        }
-        KFbxDelete(process.classSet);
-        process.classSet = nullptr;
-    }
-    for (int i = 0; i < process.unentered.GetCount(); ++i)
-        KFbxClassHandle::FromRecord(process.unentered.GetAt(i)).Destroy();
-    process.unentered.Clear();
-    for (auto& kernel : process.kernel)
-        kernel.Clear();
-}
-
-KFbxDataType& KFbxKitManager::RegisterDataType(KFbxDataType& out, const char* name, int code)
-{
-    out = KFbxDataType::Create(name, code);
-    if (out.IsValid() && !KFbxRegisterDataType(out))
-        out.Destroy();
-    return out;
+KFbxDataType& KFbxKitManager::RegisterDataType(KFbxDataType& out, const char* name, int code) {
+  out = KFbxDataType::Create(name, code);
+  if (out.IsValid() && !KFbxRegisterDataType(out)) out.Destroy();
+  return out;
 }
 
 KFbxDataType KFbxKitManager::FindDataType(const char* name) const { return KFbxFindDataType(name); }
 
-bool KFbxKitManager::AddPluginFolder(const char* folder, const char* extension)
-{
-    return AddPluginHolder(KFbxNew<KFbxPluginFolderHolder>(folder, extension));
+bool KFbxKitManager::AddPluginFolder(const char* folder, const char* extension) {
+  return AddPluginHolder(KFbxNew<KFbxPluginFolderHolder>(folder, extension));
 }
 
 bool KFbxKitManager::AddPluginFile(const char* path) { return AddPluginHolder(KFbxNew<KFbxPluginFileHolder>(path)); }
 
-bool KFbxKitManager::AddPluginHolder(KFbxPluginHolder* holder)
-{
-    if (!holder)
-        return false;
-    KFbxPluginContext context;
-    context.manager = this;
-    int32_t status = holder->Activate(context);
-    mPluginHolders.Add(holder);
-    return status != KFbxPluginHolder::eAllFailed;
+bool KFbxKitManager::AddPluginHolder(KFbxPluginHolder* holder) {
+  if (!holder) return false;
+  KFbxPluginContext context;
+  context.manager = this;
+  int32_t status = holder->Activate(context);
+  mPluginHolders.Add(holder);
+  return status != KFbxPluginHolder::eAllFailed;
 }
 
-bool KFbxKitManager::ReleasePluginHolders()
-{
-    for (int i = 0; i < mPluginHolders.GetCount(); ++i) {
-        KFbxPluginHolder* holder = mPluginHolders.GetAt(i);
-        holder->Deactivate();
-        KFbxDelete(holder);
-    }
-    mPluginHolders.Clear();
-    return true;
+bool KFbxKitManager::ReleasePluginHolders() {
+  for (int i = 0; i < mPluginHolders.GetCount(); ++i) {
+    KFbxPluginHolder* holder = mPluginHolders.GetAt(i);
+    holder->Deactivate();
+    KFbxDelete(holder);
+  }
+  mPluginHolders.Clear();
+  return true;
 }
 
-KPtrArray<KFbxPluginItem*>& KFbxKitManager::GetPlugins(KPtrArray<KFbxPluginItem*>& out) const
-{
-    out.Clear();
-    out.SetCapacity(mPluginHolders.GetCount());
-    for (int h = 0; h < mPluginHolders.GetCount(); ++h) {
-        const KFbxPluginHolder* holder = mPluginHolders.GetAt(h);
-        for (int i = 0; i < holder->GetPluginCount(); ++i)
-            if (KFbxPluginItem* plugin = holder->GetPlugin(i))
-                out.Add(plugin);
-    }
-    return out;
+KPtrArray<KFbxPluginItem*>& KFbxKitManager::GetPlugins(KPtrArray<KFbxPluginItem*>& out) const {
+  out.Clear();
+  out.SetCapacity(mPluginHolders.GetCount());
+  for (int h = 0; h < mPluginHolders.GetCount(); ++h) {
+    const KFbxPluginHolder* holder = mPluginHolders.GetAt(h);
+    for (int i = 0; i < holder->GetPluginCount(); ++i)
+      if (KFbxPluginItem* plugin = holder->GetPlugin(i)) out.Add(plugin);
+  }
+  return out;
 }
 
-int KFbxKitManager::GetPluginCount() const
-{
-    KPtrArray<KFbxPluginItem*> plugins;
-    return GetPlugins(plugins).GetCount();
+int KFbxKitManager::GetPluginCount() const {
+  KPtrArray<KFbxPluginItem*> plugins;
+  return GetPlugins(plugins).GetCount();
 }
 
-KFbxPluginItem* KFbxKitManager::FindPlugin(const char* name, const char* version) const
-{
-    KPtrArray<KFbxPluginItem*> plugins;
-    GetPlugins(plugins);
-    for (int i = 0; i < plugins.GetCount(); ++i) {
-        KFbxPluginItem* plugin = plugins.GetAt(i);
-        if (plugin->GetName() == KString(name) && plugin->GetVersion() == KString(version))
-            return plugin;
-    }
-    return nullptr;
+KFbxPluginItem* KFbxKitManager::FindPlugin(const char* name, const char* version) const {
+  KPtrArray<KFbxPluginItem*> plugins;
+  GetPlugins(plugins);
+  for (int i = 0; i < plugins.GetCount(); ++i) {
+    KFbxPluginItem* plugin = plugins.GetAt(i);
+    if (plugin->GetName() == KString(name) && plugin->GetVersion() == KString(version)) return plugin;
+  }
+  return nullptr;
 }

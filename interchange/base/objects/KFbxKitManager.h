@@ -19,7 +19,7 @@
 class KFbxDocument;
 class KFbxPluginHolder;
 class KFbxPluginItem;
-class KFbxIOFormatRegistry; // defined by the IO library (interchange/io)
+class KFbxIOFormatRegistry;  // defined by the IO library (interchange/io)
 
 // Ids of the kit's classes, in registration order.
 enum EKFbxKernelClass {
@@ -28,7 +28,7 @@ enum EKFbxKernelClass {
 #include "interchange/base/objects/generated/KFbxClassTable.inc"
 #undef KFBX_STEP
 #undef KFBX_CLASS
-    eKFbxKernelClassCount
+  eKFbxKernelClassCount
 };
 
 // The class-id variable of a kernel class (the null handle while no manager
@@ -71,152 +71,144 @@ const char* KFbxFindLogCategory(const char* name);
 
 class KFbxKitManager {
 public:
-    // Null when the manager cannot be allocated.
-    static KFbxKitManager* Create();
-    // Runs the destructor and frees the manager.
-    virtual void Destroy();
-    virtual int GetUserValue() const { return mUserValue; }
-    virtual void SetUserValue(int value) { mUserValue = value; }
-    virtual ~KFbxKitManager();
-    // Deletes every recorded object except the protected ones and those whose
-    // runtime class is exactly one of keep (may be null).
-    virtual void DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, bool releaseNotification);
+  // Null when the manager cannot be allocated.
+  static KFbxKitManager* Create();
+  // Runs the destructor and frees the manager.
+  virtual void Destroy();
+  virtual int GetUserValue() const { return mUserValue; }
+  virtual void SetUserValue(int value) { mUserValue = value; }
+  virtual ~KFbxKitManager();
+  // Deletes every recorded object except the protected ones and those whose
+  // runtime class is exactly one of keep (may be null).
+  virtual void DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, bool releaseNotification);
 
-    // The first live manager of the process; never a destroyed one.
-    static KFbxKitManager* GetDefaultManager();
-    static int GetManagerCount();
+  // The first live manager of the process; never a destroyed one.
+  static KFbxKitManager* GetDefaultManager();
+  static int GetManagerCount();
 
-    // Objects.
-    KFbxObject* CreateObject(const KFbxClassHandle& classId, const char* name, KFbxObject* container = nullptr,
-                             const KFbxObject* source = nullptr);
-    void AddObject(KFbxObject* object);
-    void RemoveObject(KFbxObject* object);
-    int GetObjectCount() const
-    {
-        FlushRemoved();
-        return mObjects.GetCount();
-    }
-    KFbxObject* GetObject(int index) const
-    {
-        FlushRemoved();
-        return mObjects.GetAt(index);
-    }
-    int GetProtectedCount() const { return mProtected.GetCount(); }
-    KFbxObject* GetProtected(int index) const { return mProtected.GetAt(index); }
-    void BeginDeferredRemoval() { ++mDeferredDepth; }
-    void EndDeferredRemoval();
-    int GetDeferredRemovalDepth() const { return mDeferredDepth; }
-    // Answers whether Destroy of owner should delete source (owned sources);
-    // the base kit owns no sources.
-    bool ShouldDestroySource(const KFbxObject* owner, const KFbxObject* source, bool recursive) const;
+  // Objects.
+  KFbxObject* CreateObject(const KFbxClassHandle& classId, const char* name, KFbxObject* container = nullptr,
+                           const KFbxObject* source = nullptr);
+  void AddObject(KFbxObject* object);
+  void RemoveObject(KFbxObject* object);
+  int GetObjectCount() const {
+    FlushRemoved();
+    return mObjects.GetCount();
+  }
+  KFbxObject* GetObject(int index) const {
+    FlushRemoved();
+    return mObjects.GetAt(index);
+  }
+  int GetProtectedCount() const { return mProtected.GetCount(); }
+  KFbxObject* GetProtected(int index) const { return mProtected.GetAt(index); }
+  void BeginDeferredRemoval() { ++mDeferredDepth; }
+  void EndDeferredRemoval();
+  int GetDeferredRemovalDepth() const { return mDeferredDepth; }
+  // Answers whether Destroy of owner should delete source (owned sources);
+  // the base kit owns no sources.
+  bool ShouldDestroySource(const KFbxObject* owner, const KFbxObject* source, bool recursive) const;
 
-    // Typed lists; 0 or null for a null manager.
-    static int GetSceneCount(const KFbxKitManager* manager);
-    static KFbxObject* GetScene(const KFbxKitManager* manager, int index);
-    static int GetNodeCount(const KFbxKitManager* manager);
-    static KFbxObject* GetNode(const KFbxKitManager* manager, int index);
-    static int GetDocumentCount(const KFbxKitManager* manager);
-    static KFbxDocument* GetDocument(const KFbxKitManager* manager, int index);
+  // Typed lists; 0 or null for a null manager.
+  static int GetSceneCount(const KFbxKitManager* manager);
+  static KFbxObject* GetScene(const KFbxKitManager* manager, int index);
+  static int GetNodeCount(const KFbxKitManager* manager);
+  static KFbxObject* GetNode(const KFbxKitManager* manager, int index);
+  static int GetDocumentCount(const KFbxKitManager* manager);
+  static KFbxDocument* GetDocument(const KFbxKitManager* manager, int index);
 
-    // Classes.
-    KFbxClassHandle RegisterClass(const char* name, const KFbxClassHandle& parent, KFbxCreateObjectFunction create,
-                                  const char* fbxType = nullptr, const char* fbxSubType = nullptr);
-    void UnregisterClass(const KFbxClassHandle& classId);
-    static KFbxClassHandle FindClass(const char* name);
-    KFbxClassHandle FindClassByFbxType(const char* fbxType, const char* fbxSubType) const;
-    static KFbxClassHandle GetNextClass(const KFbxClassHandle& classId);
+  // Classes.
+  KFbxClassHandle RegisterClass(const char* name, const KFbxClassHandle& parent, KFbxCreateObjectFunction create,
+                                const char* fbxType = nullptr, const char* fbxSubType = nullptr);
+  void UnregisterClass(const KFbxClassHandle& classId);
+  static KFbxClassHandle FindClass(const char* name);
+  KFbxClassHandle FindClassByFbxType(const char* fbxType, const char* fbxSubType) const;
+  static KFbxClassHandle GetNextClass(const KFbxClassHandle& classId);
 
-    // Data types (the process-wide data-type registry).
-    // Constructs the type into out and, when valid, registers it under its name.
-    KFbxDataType& RegisterDataType(KFbxDataType& out, const char* name, int code);
-    KFbxDataType FindDataType(const char* name) const;
-    int GetDataTypeCount() const { return KFbxGetDataTypeCount(); }
-    KFbxDataType GetDataType(int index) const { return KFbxGetDataType(index); }
+  // Data types (the process-wide data-type registry).
+  // Constructs the type into out and, when valid, registers it under its name.
+  KFbxDataType& RegisterDataType(KFbxDataType& out, const char* name, int code);
+  KFbxDataType FindDataType(const char* name) const;
+  int GetDataTypeCount() const { return KFbxGetDataTypeCount(); }
+  KFbxDataType GetDataType(int index) const { return KFbxGetDataType(index); }
 
-    // The system library and its two sub-libraries.
-    KFbxDocument* GetSystemLibrary() const { return mSystemLibrary; }
-    KFbxDocument* GetSystemSubLibrary() const { return mSystemSubLibrary; }
-    KFbxDocument* GetUserSubLibrary() const { return mUserSubLibrary; }
+  // The system library and its two sub-libraries.
+  KFbxDocument* GetSystemLibrary() const { return mSystemLibrary; }
+  KFbxDocument* GetSystemSubLibrary() const { return mSystemSubLibrary; }
+  KFbxDocument* GetUserSubLibrary() const { return mUserSubLibrary; }
 
-    KFbxError& GetError() { return mError; }
-    // The manager's format registry (owned); null while no IO library installed
-    // its creation hook.
-    KFbxIOFormatRegistry* GetIOFormatRegistry() const { return mIOFormatRegistry; }
+  KFbxError& GetError() { return mError; }
+  // The manager's format registry (owned); null while no IO library installed
+  // its creation hook.
+  KFbxIOFormatRegistry* GetIOFormatRegistry() const { return mIOFormatRegistry; }
 
-    // Plug-ins. The adding operations make a holder, activate it and keep it
-    // whatever the outcome; they answer false when every plug-in failed to start.
-    bool AddPluginFolder(const char* folder, const char* extension);
-    bool AddPluginFile(const char* path);
-    // The same for a holder made with KFbxNew (in-process registration); the
-    // manager owns it from now on. False for null.
-    bool AddPluginHolder(KFbxPluginHolder* holder);
-    // Deactivates and deletes every holder, in load order; true.
-    bool ReleasePluginHolders();
-    int GetPluginHolderCount() const { return mPluginHolders.GetCount(); }
-    KFbxPluginHolder* GetPluginHolder(int index) const { return mPluginHolders.GetAt(index); }
-    // Clears out, then appends every plug-in of every holder (holders in load
-    // order, each in its ring order); answers out.
-    KPtrArray<KFbxPluginItem*>& GetPlugins(KPtrArray<KFbxPluginItem*>& out) const;
-    int GetPluginCount() const;
-    // The first plug-in whose name and version equal these texts exactly
-    // (case-sensitive); null when none.
-    KFbxPluginItem* FindPlugin(const char* name, const char* version) const;
+  // Plug-ins. The adding operations make a holder, activate it and keep it
+  // whatever the outcome; they answer false when every plug-in failed to start.
+  bool AddPluginFolder(const char* folder, const char* extension);
+  bool AddPluginFile(const char* path);
+  // The same for a holder made with KFbxNew (in-process registration); the
+  // manager owns it from now on. False for null.
+  bool AddPluginHolder(KFbxPluginHolder* holder);
+  // Deactivates and deletes every holder, in load order; true.
+  bool ReleasePluginHolders();
+  int GetPluginHolderCount() const { return mPluginHolders.GetCount(); }
+  KFbxPluginHolder* GetPluginHolder(int index) const { return mPluginHolders.GetAt(index); }
+  // Clears out, then appends every plug-in of every holder (holders in load
+  // order, each in its ring order); answers out.
+  KPtrArray<KFbxPluginItem*>& GetPlugins(KPtrArray<KFbxPluginItem*>& out) const;
+  int GetPluginCount() const;
+  // The first plug-in whose name and version equal these texts exactly
+  // (case-sensitive); null when none.
+  KFbxPluginItem* FindPlugin(const char* name, const char* version) const;
 
 private:
-    KFbxKitManager();
-    template <typename T, typename... A>
-    friend T* KFbxNew(A&&...);
-    template <typename T>
-    friend void KFbxDelete(T*);
-    friend void KFbxRegisterKernelClasses(KFbxKitManager* manager);
+  KFbxKitManager();
+  template <typename T, typename... A> friend T* KFbxNew(A&&...);
+  template <typename T> friend void KFbxDelete(T*);
+  friend void KFbxRegisterKernelClasses(KFbxKitManager* manager);
 
-    enum EList { eObjects, eNodes, eTextures, eClusters, eDocuments, eScenes, eMaterials, eListCount };
-    KPtrArray<KFbxObject*>& List(EList list);
-    // The typed lists an object belongs to (EList bits, objects included).
-    unsigned ListsOf(const KFbxObject* object) const;
-    void RegisterKernelClasses();
-    void UnregisterKernelClasses();
-    // Drops the objects removed outside a deferred removal from the lists, in
-    // one order-keeping pass per list; every read of the lists comes after it.
-    void FlushRemoved() const;
+  enum EList { eObjects, eNodes, eTextures, eClusters, eDocuments, eScenes, eMaterials, eListCount };
+  KPtrArray<KFbxObject*>& List(EList list);
+  // The typed lists an object belongs to (EList bits, objects included).
+  unsigned ListsOf(const KFbxObject* object) const;
+  void RegisterKernelClasses();
+  void UnregisterKernelClasses();
+  // Drops the objects removed outside a deferred removal from the lists, in
+  // one order-keeping pass per list; every read of the lists comes after it.
+  void FlushRemoved() const;
 
-    KPtrArray<KFbxObject*> mObjects;
-    KPtrArray<KFbxObject*> mPending[eListCount];
-    // Objects removed outside a deferred removal and not yet dropped from the
-    // lists (a set each, so that a removal costs no search of the list).
-    mutable std::unordered_set<const KFbxObject*> mRemoved[eListCount];
-    mutable bool mHasRemoved = false;
-    int32_t mDeferredDepth = 0;
-    KPtrArray<KFbxObject*> mNodes;
-    KPtrArray<KFbxObject*> mTextures;
-    KPtrArray<KFbxObject*> mClusters;
-    KPtrArray<KFbxObject*> mScenes;
-    KPtrArray<KFbxObject*> mDocuments;
-    KPtrArray<KFbxObject*> mMaterials;
-    KPtrArray<KFbxObject*> mProtected;
-    int32_t mUserValue = 0;
-    KFbxIOFormatRegistry* mIOFormatRegistry = nullptr;
-    KFbxIOFormatRegistryDestroy mIOFormatRegistryDestroy = nullptr;
-    KFbxError mError;
-    KOrderedSet* mTypeRegistry = nullptr;
-    KFbxDocument* mSystemLibrary = nullptr;
-    KFbxDocument* mSystemSubLibrary = nullptr;
-    KFbxDocument* mUserSubLibrary = nullptr;
-    KPtrArray<KFbxPluginHolder*> mPluginHolders; // in load order, owned
+  KPtrArray<KFbxObject*> mObjects;
+  KPtrArray<KFbxObject*> mPending[eListCount];
+  // Objects removed outside a deferred removal and not yet dropped from the
+  // lists (a set each, so that a removal costs no search of the list).
+  mutable std::unordered_set<const KFbxObject*> mRemoved[eListCount];
+  mutable bool mHasRemoved = false;
+  int32_t mDeferredDepth = 0;
+  KPtrArray<KFbxObject*> mNodes;
+  KPtrArray<KFbxObject*> mTextures;
+  KPtrArray<KFbxObject*> mClusters;
+  KPtrArray<KFbxObject*> mScenes;
+  KPtrArray<KFbxObject*> mDocuments;
+  KPtrArray<KFbxObject*> mMaterials;
+  KPtrArray<KFbxObject*> mProtected;
+  int32_t mUserValue = 0;
+  KFbxIOFormatRegistry* mIOFormatRegistry = nullptr;
+  KFbxIOFormatRegistryDestroy mIOFormatRegistryDestroy = nullptr;
+  KFbxError mError;
+  KOrderedSet* mTypeRegistry = nullptr;
+  KFbxDocument* mSystemLibrary = nullptr;
+  KFbxDocument* mSystemSubLibrary = nullptr;
+  KFbxDocument* mUserSubLibrary = nullptr;
+  KPtrArray<KFbxPluginHolder*> mPluginHolders;  // in load order, owned
 };
 
 // The two creation forms of a kit class T: through a manager, and through a
 // container's manager with the new object connected as a source of the
 // container. Null for a null manager or container, or when creation fails.
-template <typename T>
-T* KFbxCreateOf(const KFbxClassHandle& classId, KFbxKitManager* manager, const char* name)
-{
-    return manager ? static_cast<T*>(manager->CreateObject(classId, name)) : nullptr;
+template <typename T> T* KFbxCreateOf(const KFbxClassHandle& classId, KFbxKitManager* manager, const char* name) {
+  return manager ? static_cast<T*>(manager->CreateObject(classId, name)) : nullptr;
 }
 
-template <typename T>
-T* KFbxCreateIn(const KFbxClassHandle& classId, KFbxObject* container, const char* name)
-{
-    KFbxKitManager* manager = container ? container->GetManager() : nullptr;
-    return manager ? static_cast<T*>(manager->CreateObject(classId, name, container)) : nullptr;
+template <typename T> T* KFbxCreateIn(const KFbxClassHandle& classId, KFbxObject* container, const char* name) {
+  KFbxKitManager* manager = container ? container->GetManager() : nullptr;
+  return manager ? static_cast<T*>(manager->CreateObject(classId, name, container)) : nullptr;
 }

@@ -7,9 +7,9 @@ class KFbxObject;
 
 class KFbxPeripheral {
 public:
-    virtual ~KFbxPeripheral() = default;
-    // Brings the object's content back; false refuses.
-    virtual bool LoadContent(KFbxObject* object) = 0;
-    // Takes the object's content away (the object then clears it); false refuses.
-    virtual bool UnloadContent(KFbxObject* object) = 0;
+  virtual ~KFbxPeripheral() = default;
+  // Brings the object's content back; false refuses.
+  virtual bool LoadContent(KFbxObject* object) = 0;
+  // Takes the object's content away (the object then clears it); false refuses.
+  virtual bool UnloadContent(KFbxObject* object) = 0;
 };

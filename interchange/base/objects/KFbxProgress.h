@@ -10,40 +10,40 @@
 
 class KFbxProgress {
 public:
-    // (percent, status) -> false asks to cancel.
-    using Callback = bool (*)(float percent, KString status);
+  // (percent, status) -> false asks to cancel.
+  using Callback = bool (*)(float percent, KString status);
 
-    KFbxProgress() = default;
-    KFbxProgress(const KFbxProgress&) = delete;
-    KFbxProgress& operator=(const KFbxProgress&) = delete;
+  KFbxProgress() = default;
+  KFbxProgress(const KFbxProgress&) = delete;
+  KFbxProgress& operator=(const KFbxProgress&) = delete;
 
-    // The report step becomes 0.5 % of total.
-    void Reset(float total);
-    void Restart();
-    void Advance(float amount, const char* status);
-    void Complete(const char* status);
-    // current x 100 / total; 0 when not finite, at most 100.
-    float GetPercent() const;
-    float GetProgress(KString* status) const;
+  // The report step becomes 0.5 % of total.
+  void Reset(float total);
+  void Restart();
+  void Advance(float amount, const char* status);
+  void Complete(const char* status);
+  // current x 100 / total; 0 when not finite, at most 100.
+  float GetPercent() const;
+  float GetProgress(KString* status) const;
 
-    Callback callback = nullptr;
-    bool cancelled = false;
+  Callback callback = nullptr;
+  bool cancelled = false;
 
 private:
-    class Guard {
-    public:
-        explicit Guard(const KFbxProgress& progress);
-        ~Guard();
+  class Guard {
+  public:
+    explicit Guard(const KFbxProgress& progress);
+    ~Guard();
 
-    private:
-        const KFbxProgress& mProgress;
-        bool mLocked;
-    };
+  private:
+    const KFbxProgress& mProgress;
+    bool mLocked;
+  };
 
-    mutable std::atomic<int> mLock{0};
-    float mTotal = 1.0f;
-    float mCurrent = 0.0f;
-    KString mStatus;
-    float mStep = 0.0f;
-    float mLastReported = 0.0f;
+  mutable std::atomic<int> mLock{0};
+  float mTotal = 1.0f;
+  float mCurrent = 0.0f;
+  KString mStatus;
+  float mStep = 0.0f;
+  float mLastReported = 0.0f;
 };

@@ -7,8 +7,8 @@
 
 namespace {
 struct BuiltInRow {
-    const char* name;
-    int code;
+  const char* name;
+  int code;
 };
 constexpr BuiltInRow kBuiltIn[eDTBuiltInCount] = {
 #define KFBX_DATA_TYPE_ROWS
@@ -17,8 +17,8 @@ constexpr BuiltInRow kBuiltIn[eDTBuiltInCount] = {
 };
 
 struct FileTypeRow {
-    EKFbxBuiltInDataType type;
-    const char* fileName;
+  EKFbxBuiltInDataType type;
+  const char* fileName;
 };
 constexpr FileTypeRow kFileTypes[] = {
 #define KFBX_FILE_TYPE_ROWS
@@ -32,123 +32,92 @@ KFbxDataType gBuiltIn[eDTBuiltInCount];
 std::vector<KFbxDataType> gRegistry;
 int gRegistrations = 0;
 const KFbxDataType kUndefined;
-} // namespace
+}  // namespace
 
-KFbxDataType KFbxDataType::Create(const char* name, int code)
-{
-    KFbxPropertyStore* page = KFbxPropertyStore::CreateType(name, code);
-    return page ? KFbxDataType(page, 0) : KFbxDataType();
+KFbxDataType KFbxDataType::Create(const char* name, int code) {
+  KFbxPropertyStore* page = KFbxPropertyStore::CreateType(name, code);
+  return page ? KFbxDataType(page, 0) : KFbxDataType();
 }
 
-KFbxDataType KFbxDataType::CreateDerived(const char* name, const KFbxDataType& base)
-{
-    KFbxPropertyStore* page = KFbxPropertyStore::CreateDerivedType(name, base.GetPage());
-    return page ? KFbxDataType(page, 0) : KFbxDataType();
+KFbxDataType KFbxDataType::CreateDerived(const char* name, const KFbxDataType& base) {
+  KFbxPropertyStore* page = KFbxPropertyStore::CreateDerivedType(name, base.GetPage());
+  return page ? KFbxDataType(page, 0) : KFbxDataType();
 }
 
-int KFbxDataType::GetType() const
-{
-    return IsValid() ? mRef.store->GetTypeCode(0) : 0;
+int KFbxDataType::GetType() const { return IsValid() ? mRef.store->GetTypeCode(0) : 0; }
+
+const char* KFbxDataType::GetName() const { return IsValid() ? mRef.store->GetName(0) : ""; }
+
+void KFbxDataType::Destroy() {
+  if (mRef.store) mRef.store->Release();
+  mRef = KFbxPropertyRef();
 }
 
-const char* KFbxDataType::GetName() const
-{
-    return IsValid() ? mRef.store->GetName(0) : "";
+const KFbxDataType& KFbxGetBuiltInDataType(EKFbxBuiltInDataType row) {
+  return row >= 0 && row < eDTBuiltInCount ? gBuiltIn[row] : kUndefined;
 }
 
-void KFbxDataType::Destroy()
-{
-    if (mRef.store)
-        mRef.store->Release();
-    mRef = KFbxPropertyRef();
+const char* KFbxGetBuiltInDataTypeName(EKFbxBuiltInDataType row) {
+  return row >= 0 && row < eDTBuiltInCount ? kBuiltIn[row].name : "";
 }
 
-const KFbxDataType& KFbxGetBuiltInDataType(EKFbxBuiltInDataType row)
-{
-    return row >= 0 && row < eDTBuiltInCount ? gBuiltIn[row] : kUndefined;
+int KFbxGetBuiltInDataTypeCode(EKFbxBuiltInDataType row) {
+  return row >= 0 && row < eDTBuiltInCount ? kBuiltIn[row].code : 0;
 }
 
-const char* KFbxGetBuiltInDataTypeName(EKFbxBuiltInDataType row)
-{
-    return row >= 0 && row < eDTBuiltInCount ? kBuiltIn[row].name : "";
+KFbxDataType KFbxGetDataTypeOfCode(int code) {
+  // The base type of code n is the first built-in row (rows 1 to 17 are codes
+  // 1 to 17; the later bases are named by their rows).
+  static constexpr EKFbxBuiltInDataType kBase[eKFbxTypeCount] = {
+      eDTBuiltInCount, eDTByte, eDTUByte,   eDTShort, eDTUShort,    eDTUInteger, eDTLongLong, eDTULongLong,
+      eDTHalfFloat,    eDTBool, eDTInteger, eDTFloat, eDTNumber,    eDTVector2,  eDTVector,   eDTVector4,
+      eDTMatrix,       eDTEnum, eDTKString, eDTTime,  eDTReference, eDTBlob,     eDTDistance, eDTDateTime};
+  if (code <= 0 || code >= eKFbxTypeCount) return KFbxDataType();
+  return gBuiltIn[kBase[code]];
 }
 
-int KFbxGetBuiltInDataTypeCode(EKFbxBuiltInDataType row)
-{
-    return row >= 0 && row < eDTBuiltInCount ? kBuiltIn[row].code : 0;
+const char* KFbxGetFileTypeName(const KFbxDataType& type) {
+  for (const FileTypeRow& row : kFileTypes)
+    if (gBuiltIn[row.type].IsValid() && gBuiltIn[row.type] == type) return row.fileName;
+  const int code = type.GetType();
+  for (const FileTypeRow& row : kFileTypes)
+    if (gBuiltIn[row.type].IsValid() && gBuiltIn[row.type].GetType() == code) return row.fileName;
+  return "unknown";
 }
 
-KFbxDataType KFbxGetDataTypeOfCode(int code)
-{
-    // The base type of code n is the first built-in row (rows 1 to 17 are codes
-    // 1 to 17; the later bases are named by their rows).
-    static constexpr EKFbxBuiltInDataType kBase[eKFbxTypeCount] = {
-        eDTBuiltInCount, eDTByte,   eDTUByte,   eDTShort,   eDTUShort,  eDTUInteger, eDTLongLong, eDTULongLong,
-        eDTHalfFloat,    eDTBool,   eDTInteger, eDTFloat,   eDTNumber,  eDTVector2,  eDTVector,   eDTVector4,
-        eDTMatrix,       eDTEnum,   eDTKString, eDTTime,    eDTReference, eDTBlob,   eDTDistance, eDTDateTime};
-    if (code <= 0 || code >= eKFbxTypeCount)
-        return KFbxDataType();
-    return gBuiltIn[kBase[code]];
+bool KFbxRegisterDataTypes() {
+  if (gRegistrations++ > 0) return true;
+  for (int row = 0; row < eDTBuiltInCount; ++row) {
+    gBuiltIn[row] = KFbxDataType::Create(kBuiltIn[row].name, kBuiltIn[row].code);
+    KFbxRegisterDataType(gBuiltIn[row]);
+  }
+  return true;
 }
 
-const char* KFbxGetFileTypeName(const KFbxDataType& type)
-{
-    for (const FileTypeRow& row : kFileTypes)
-        if (gBuiltIn[row.type].IsValid() && gBuiltIn[row.type] == type)
-            return row.fileName;
-    const int code = type.GetType();
-    for (const FileTypeRow& row : kFileTypes)
-        if (gBuiltIn[row.type].IsValid() && gBuiltIn[row.type].GetType() == code)
-            return row.fileName;
-    return "unknown";
+void KFbxReleaseDataTypes() {
+  if (gRegistrations <= 0 || --gRegistrations > 0) return;
+  for (KFbxDataType& type : gRegistry)
+    type.Destroy();
+  gRegistry.clear();
+  for (KFbxDataType& type : gBuiltIn)
+    type = KFbxDataType();
 }
 
-bool KFbxRegisterDataTypes()
-{
-    if (gRegistrations++ > 0)
-        return true;
-    for (int row = 0; row < eDTBuiltInCount; ++row) {
-        gBuiltIn[row] = KFbxDataType::Create(kBuiltIn[row].name, kBuiltIn[row].code);
-        KFbxRegisterDataType(gBuiltIn[row]);
-    }
-    return true;
+bool KFbxRegisterDataType(const KFbxDataType& type) {
+  if (!type.IsValid()) return false;
+  gRegistry.push_back(type);
+  return true;
 }
 
-void KFbxReleaseDataTypes()
-{
-    if (gRegistrations <= 0 || --gRegistrations > 0)
-        return;
-    for (KFbxDataType& type : gRegistry)
-        type.Destroy();
-    gRegistry.clear();
-    for (KFbxDataType& type : gBuiltIn)
-        type = KFbxDataType();
+KFbxDataType KFbxFindDataType(const char* name) {
+  if (!name) return KFbxDataType();
+  for (const KFbxDataType& type : gRegistry)
+    if (std::strcmp(type.GetName(), name) == 0) return type;
+  return KFbxDataType();
 }
 
-bool KFbxRegisterDataType(const KFbxDataType& type)
-{
-    if (!type.IsValid())
-        return false;
-    gRegistry.push_back(type);
-    return true;
-}
+int KFbxGetDataTypeCount() { return int(gRegistry.size()); }
 
-KFbxDataType KFbxFindDataType(const char* name)
-{
-    if (!name)
-        return KFbxDataType();
-    for (const KFbxDataType& type : gRegistry)
-        if (std::strcmp(type.GetName(), name) == 0)
-            return type;
-    return KFbxDataType();
-}
-
-int KFbxGetDataTypeCount()
-{
-    return int(gRegistry.size());
-}
-
-KFbxDataType KFbxGetDataType(int index)
-{
-    return index >= 0 && index < int(gRegistry.size()) ? gRegistry[size_t(index)] : KFbxDataType();
+KFbxDataType KFbxGetDataType(int index) {
+  return index >= 0 && index < int(gRegistry.size()) ? gRegistry[size_t(index)] : KFbxDataType();
 }

@@ -11,31 +11,31 @@ class KFbxPropertyStore;
 
 class KFbxDataType {
 public:
-    // The undefined type {null, -1}.
-    KFbxDataType() = default;
-    KFbxDataType(KFbxPropertyStore* store, int id) : mRef{store, id} {}
+  // The undefined type {null, -1}.
+  KFbxDataType() = default;
+  KFbxDataType(KFbxPropertyStore* store, int id) : mRef{store, id} {}
 
-    // A type page with a root record of that name and code; undefined when the
-    // page cannot be allocated.
-    static KFbxDataType Create(const char* name, int code);
-    // A type page whose root refers to the base type's page (and takes its children).
-    static KFbxDataType CreateDerived(const char* name, const KFbxDataType& base);
+  // A type page with a root record of that name and code; undefined when the
+  // page cannot be allocated.
+  static KFbxDataType Create(const char* name, int code);
+  // A type page whose root refers to the base type's page (and takes its children).
+  static KFbxDataType CreateDerived(const char* name, const KFbxDataType& base);
 
-    bool IsValid() const { return mRef.IsValid(); }
-    bool operator==(const KFbxDataType& other) const { return mRef == other.mRef; }
-    bool operator!=(const KFbxDataType& other) const { return mRef != other.mRef; }
-    // The resolved type code of the page's root; 0 for the undefined type.
-    int GetType() const;
-    // The root's name; "" for the undefined type.
-    const char* GetName() const;
-    // Releases the type's page and leaves this handle undefined.
-    void Destroy();
+  bool IsValid() const { return mRef.IsValid(); }
+  bool operator==(const KFbxDataType& other) const { return mRef == other.mRef; }
+  bool operator!=(const KFbxDataType& other) const { return mRef != other.mRef; }
+  // The resolved type code of the page's root; 0 for the undefined type.
+  int GetType() const;
+  // The root's name; "" for the undefined type.
+  const char* GetName() const;
+  // Releases the type's page and leaves this handle undefined.
+  void Destroy();
 
-    KFbxPropertyStore* GetPage() const { return mRef.store; }
-    const KFbxPropertyRef& GetRef() const { return mRef; }
+  KFbxPropertyStore* GetPage() const { return mRef.store; }
+  const KFbxPropertyRef& GetRef() const { return mRef; }
 
 private:
-    KFbxPropertyRef mRef;
+  KFbxPropertyRef mRef;
 };
 
 // The built-in data types, in registration order.
@@ -43,7 +43,7 @@ enum EKFbxBuiltInDataType {
 #define KFBX_DATA_TYPE_ENUM
 #include "interchange/base/properties/generated/KFbxDataTypeTable.inc"
 #undef KFBX_DATA_TYPE_ENUM
-    eDTBuiltInCount
+  eDTBuiltInCount
 };
 
 // The built-in type of a row ({null, -1} before registration).

@@ -13,29 +13,28 @@ bool KFbxValuesEqual(const void* a, const void* b, int code);
 
 class KFbxValueCell {
 public:
-    // A cell of the code holding its default value, or (code not 20) a copy of source.
-    // Null when the buffer cannot be allocated.
-    static KFbxValueCell* Create(const void* source, int code);
-    // A new cell of the same code holding a copy of the value (every code).
-    static KFbxValueCell* Copy(const KFbxValueCell* cell);
+  // A cell of the code holding its default value, or (code not 20) a copy of source.
+  // Null when the buffer cannot be allocated.
+  static KFbxValueCell* Create(const void* source, int code);
+  // A new cell of the same code holding a copy of the value (every code).
+  static KFbxValueCell* Copy(const KFbxValueCell* cell);
 
-    void AddReference() { ++mReferences; }
-    // Frees the cell at the last reference.
-    void RemoveReference();
-    int GetReferenceCount() const { return mReferences; }
+  void AddReference() { ++mReferences; }
+  // Frees the cell at the last reference.
+  void RemoveReference();
+  int GetReferenceCount() const { return mReferences; }
 
-    int GetTypeCode() const { return mCode; }
-    void* GetBuffer() const { return mBuffer; }
-    bool Read(void* destination, int destinationCode) const;
-    bool Write(const void* source, int sourceCode);
+  int GetTypeCode() const { return mCode; }
+  void* GetBuffer() const { return mBuffer; }
+  bool Read(void* destination, int destinationCode) const;
+  bool Write(const void* source, int sourceCode);
 
-    ~KFbxValueCell();
+  ~KFbxValueCell();
 
 private:
-    KFbxValueCell() = default;
-    int mReferences = 0;
-    int mCode = 0;
-    void* mBuffer = nullptr;
-    template <typename T, typename... A>
-    friend T* KFbxNew(A&&...);
+  KFbxValueCell() = default;
+  int mReferences = 0;
+  int mCode = 0;
+  void* mBuffer = nullptr;
+  template <typename T, typename... A> friend T* KFbxNew(A&&...);
 };

@@ -8,31 +8,31 @@
 #include <cstdint>
 
 enum EKFbxType {
-    eKFbxUndefined = 0,
-    eKFbxByte = 1,
-    eKFbxUByte = 2,
-    eKFbxShort = 3,
-    eKFbxUShort = 4,
-    eKFbxUInteger = 5,
-    eKFbxLongLong = 6,
-    eKFbxULongLong = 7,
-    eKFbxHalfFloat = 8,
-    eKFbxBool = 9,
-    eKFbxInteger = 10,
-    eKFbxFloat = 11,
-    eKFbxNumber = 12,
-    eKFbxVector2 = 13,
-    eKFbxVector = 14,
-    eKFbxVector4 = 15,
-    eKFbxMatrix = 16,
-    eKFbxEnum = 17,
-    eKFbxString = 18,
-    eKFbxTime = 19,
-    eKFbxReference = 20,
-    eKFbxBlob = 21,
-    eKFbxDistance = 22,
-    eKFbxDateTime = 23,
-    eKFbxTypeCount = 24
+  eKFbxUndefined = 0,
+  eKFbxByte = 1,
+  eKFbxUByte = 2,
+  eKFbxShort = 3,
+  eKFbxUShort = 4,
+  eKFbxUInteger = 5,
+  eKFbxLongLong = 6,
+  eKFbxULongLong = 7,
+  eKFbxHalfFloat = 8,
+  eKFbxBool = 9,
+  eKFbxInteger = 10,
+  eKFbxFloat = 11,
+  eKFbxNumber = 12,
+  eKFbxVector2 = 13,
+  eKFbxVector = 14,
+  eKFbxVector4 = 15,
+  eKFbxMatrix = 16,
+  eKFbxEnum = 17,
+  eKFbxString = 18,
+  eKFbxTime = 19,
+  eKFbxReference = 20,
+  eKFbxBlob = 21,
+  eKFbxDistance = 22,
+  eKFbxDateTime = 23,
+  eKFbxTypeCount = 24
 };
 
 // Bytes of a stored value as the file layer counts them (0 outside 0..23).
@@ -42,67 +42,67 @@ int KFbxTypeSize(int code);
 // a private copy first while the bytes are shared.
 class KFbxByteBlock {
 public:
-    KFbxByteBlock() = default;
-    // size bytes (zeroed) with a shared count of 1; nothing for size 0.
-    explicit KFbxByteBlock(int size);
-    KFbxByteBlock(const KFbxByteBlock& other);
-    KFbxByteBlock& operator=(const KFbxByteBlock& other);
-    ~KFbxByteBlock();
+  KFbxByteBlock() = default;
+  // size bytes (zeroed) with a shared count of 1; nothing for size 0.
+  explicit KFbxByteBlock(int size);
+  KFbxByteBlock(const KFbxByteBlock& other);
+  KFbxByteBlock& operator=(const KFbxByteBlock& other);
+  ~KFbxByteBlock();
 
-    void Release();
-    // Releases, then holds a private copy of the bytes (nothing for size 0).
-    bool SetBytes(const void* bytes, int size);
-    const uint8_t* GetBytes() const { return mBytes; }
-    uint8_t* WritableBytes();
-    int GetSize() const { return mSize; }
-    int GetShareCount() const { return mCount ? *mCount : 0; }
-    // Equal sizes and bytes.
-    bool operator==(const KFbxByteBlock& other) const;
+  void Release();
+  // Releases, then holds a private copy of the bytes (nothing for size 0).
+  bool SetBytes(const void* bytes, int size);
+  const uint8_t* GetBytes() const { return mBytes; }
+  uint8_t* WritableBytes();
+  int GetSize() const { return mSize; }
+  int GetShareCount() const { return mCount ? *mCount : 0; }
+  // Equal sizes and bytes.
+  bool operator==(const KFbxByteBlock& other) const;
 
 private:
-    int32_t* mCount = nullptr; // allocated with the bytes
-    uint8_t* mBytes = nullptr;
-    int32_t mSize = 0;
+  int32_t* mCount = nullptr;  // allocated with the bytes
+  uint8_t* mBytes = nullptr;
+  int32_t mSize = 0;
 };
 
 struct KFbxDateRecord {
-    uint16_t millisecond = 0;
-    uint16_t year = 0;
-    uint8_t month = 0;
-    uint8_t day = 0;
-    uint8_t hour = 0;
-    uint8_t minute = 0;
-    uint8_t second = 0;
+  uint16_t millisecond = 0;
+  uint16_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
 
-    void Set(int dayOfMonth, int monthOfYear, int fullYear, int hours, int minutes, int seconds, int milliseconds);
-    bool operator==(const KFbxDateRecord& other) const;
-    // Month 1-12, day 1-31, hour 0-23, minute 0-59, second 0-59, millisecond 0-999.
-    bool IsValid() const;
-    // "dd/mm/yyyy hh:mm:ss.mmm"; false (nothing changed) unless seven numbers give a valid record.
-    bool Parse(const char* text);
-    // "" when invalid.
-    KString ToText() const;
+  void Set(int dayOfMonth, int monthOfYear, int fullYear, int hours, int minutes, int seconds, int milliseconds);
+  bool operator==(const KFbxDateRecord& other) const;
+  // Month 1-12, day 1-31, hour 0-23, minute 0-59, second 0-59, millisecond 0-999.
+  bool IsValid() const;
+  // "dd/mm/yyyy hh:mm:ss.mmm"; false (nothing changed) unless seven numbers give a valid record.
+  bool Parse(const char* text);
+  // "" when invalid.
+  KString ToText() const;
 };
 static_assert(sizeof(KFbxDateRecord) == 10);
 
 // A unit: scale factor in centimetres and a multiplier.
 struct KFbxUnitScale {
-    double scaleFactor = 1.0;
-    double multiplier = 1.0;
+  double scaleFactor = 1.0;
+  double multiplier = 1.0;
 
-    // This scale divided by the other's; a scale within +-2^-52 counts as +-2^-52.
-    double GetConversionFactorTo(const KFbxUnitScale& other) const;
-    // Both doubles within 1e-6.
-    bool operator==(const KFbxUnitScale& other) const;
-    // "cm" or "centimeter" for the known units; "" for others.
-    const char* GetText(bool abbreviated) const;
+  // This scale divided by the other's; a scale within +-2^-52 counts as +-2^-52.
+  double GetConversionFactorTo(const KFbxUnitScale& other) const;
+  // Both doubles within 1e-6.
+  bool operator==(const KFbxUnitScale& other) const;
+  // "cm" or "centimeter" for the known units; "" for others.
+  const char* GetText(bool abbreviated) const;
 };
 
 struct KFbxDistance {
-    float value = 0.0f;
-    KFbxUnitScale unit;
-    // value x (unit scale / 2.54).
-    float GetInches() const;
+  float value = 0.0f;
+  KFbxUnitScale unit;
+  // value x (unit scale / 2.54).
+  float GetInches() const;
 };
 
 // Truncating rounding, overflow to infinity, NaN kept.

@@ -23,62 +23,55 @@ const char* const kKFbxSceneRootInstaller = "the scene library installs it";
 
 namespace {
 
-std::mutex& ReportLock()
-{
-    static std::mutex lock;
-    return lock;
+std::mutex& ReportLock() {
+  static std::mutex lock;
+  return lock;
 }
 
-std::map<std::string, int>& Reports()
-{
-    static std::map<std::string, int> reports;
-    return reports;
+std::map<std::string, int>& Reports() {
+  static std::map<std::string, int> reports;
+  return reports;
 }
 
-} // namespace
+}  // namespace
 
-KString KFbxMissingHookText(const char* hook, const char* installer)
-{
-    KString text(hook ? hook : "hook");
-    text += " is not installed";
-    if (installer && *installer) {
-        text += " (";
-        text += installer;
-        text += ")";
-    }
-    return text;
+KString KFbxMissingHookText(const char* hook, const char* installer) {
+  KString text(hook ? hook : "hook");
+  text += " is not installed";
+  if (installer && *installer) {
+    text += " (";
+    text += installer;
+    text += ")";
+  }
+  return text;
 }
 
-bool KFbxReportMissingHook(const char* hook, const char* installer)
-{
-    {
-        std::lock_guard<std::mutex> guard(ReportLock());
-        if (Reports()[hook ? hook : ""]++ != 0)
-            return false;
-    }
-    std::fprintf(stderr, "missing hook: %s\n", KFbxMissingHookText(hook, installer).Text());
-    return true;
-}
-
-int KFbxMissingHookReports(const char* hook)
-{
+bool KFbxReportMissingHook(const char* hook, const char* installer) {
+  {
     std::lock_guard<std::mutex> guard(ReportLock());
-    const auto it = Reports().find(hook ? hook : "");
-    return it == Reports().end() ? 0 : it->second;
+    if (Reports()[hook ? hook : ""]++ != 0) return false;
+  }
+  std::fprintf(stderr, "missing hook: %s\n", KFbxMissingHookText(hook, installer).Text());
+  return true;
 }
 
-bool KFbxCheckBaseHooks(KStringList& missing, int which)
-{
-    const int before = missing.GetCount();
-    if ((which & eKFbxHookFileFactories) && !KFbxHasFileFactories())
-        missing.Add(KFbxMissingHookText(kKFbxFileFactoriesHook, kKFbxFileFactoriesInstaller).Text());
-    if ((which & eKFbxHookIORegistry) && !KFbxHasIOFormatRegistryHooks())
-        missing.Add(KFbxMissingHookText(kKFbxIORegistryHook, kKFbxIORegistryInstaller).Text());
-    if ((which & eKFbxHookCurveFilters) && !KFbxHasCurveFilterRegistration())
-        missing.Add(KFbxMissingHookText(kKFbxCurveFilterHook, kKFbxCurveFilterInstaller).Text());
-    if ((which & eKFbxHookAnimation) && !KFbxHasPropertyAnimationHooks())
-        missing.Add(KFbxMissingHookText(kKFbxAnimationHook, kKFbxAnimationInstaller).Text());
-    if ((which & eKFbxHookSceneRoot) && !KFbxHasSceneRootNodeFunction())
-        missing.Add(KFbxMissingHookText(kKFbxSceneRootHook, kKFbxSceneRootInstaller).Text());
-    return missing.GetCount() == before;
+int KFbxMissingHookReports(const char* hook) {
+  std::lock_guard<std::mutex> guard(ReportLock());
+  const auto it = Reports().find(hook ? hook : "");
+  return it == Reports().end() ? 0 : it->second;
+}
+
+bool KFbxCheckBaseHooks(KStringList& missing, int which) {
+  const int before = missing.GetCount();
+  if ((which & eKFbxHookFileFactories) && !KFbxHasFileFactories())
+    missing.Add(KFbxMissingHookText(kKFbxFileFactoriesHook, kKFbxFileFactoriesInstaller).Text());
+  if ((which & eKFbxHookIORegistry) && !KFbxHasIOFormatRegistryHooks())
+    missing.Add(KFbxMissingHookText(kKFbxIORegistryHook, kKFbxIORegistryInstaller).Text());
+  if ((which & eKFbxHookCurveFilters) && !KFbxHasCurveFilterRegistration())
+    missing.Add(KFbxMissingHookText(kKFbxCurveFilterHook, kKFbxCurveFilterInstaller).Text());
+  if ((which & eKFbxHookAnimation) && !KFbxHasPropertyAnimationHooks())
+    missing.Add(KFbxMissingHookText(kKFbxAnimationHook, kKFbxAnimationInstaller).Text());
+  if ((which & eKFbxHookSceneRoot) && !KFbxHasSceneRootNodeFunction())
+    missing.Add(KFbxMissingHookText(kKFbxSceneRootHook, kKFbxSceneRootInstaller).Text());
+  return missing.GetCount() == before;
 }

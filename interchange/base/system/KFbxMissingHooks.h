@@ -30,12 +30,12 @@ extern const char* const kKFbxSceneRootHook;
 extern const char* const kKFbxSceneRootInstaller;
 
 enum EKFbxBaseHook {
-    eKFbxHookFileFactories = 1,
-    eKFbxHookIORegistry = 2,
-    eKFbxHookCurveFilters = 4,
-    eKFbxHookAnimation = 8,
-    eKFbxHookSceneRoot = 16,
-    eKFbxAllBaseHooks = 31
+  eKFbxHookFileFactories = 1,
+  eKFbxHookIORegistry = 2,
+  eKFbxHookCurveFilters = 4,
+  eKFbxHookAnimation = 8,
+  eKFbxHookSceneRoot = 16,
+  eKFbxAllBaseHooks = 31
 };
 
 // Adds to missing the text of each base hook of the set `which` (the hooks

@@ -8,19 +8,19 @@
 #include <cstdint>
 
 struct KFbxSystemPlatform {
-    // Counter reading and its nominal frequency (ticks per second).
-    uint64_t (*readCounter)();
-    uint64_t (*counterFrequency)();
-    // Cached frequency, 0 when none; store ignores failures.
-    uint64_t (*readCachedFrequency)();
-    void (*writeCachedFrequency)(uint64_t frequency);
-    // Processor clock in MHz, 0 when unknown.
-    uint64_t (*processorMegahertz)();
-    // Process affinity (first 64 processors), 0 on failure.
-    uint64_t (*affinityMask)();
-    // Available bytes of the page file (memory plus swap) and of the address space.
-    uint64_t (*availablePageFile)();
-    uint64_t (*availableAddressSpace)();
+  // Counter reading and its nominal frequency (ticks per second).
+  uint64_t (*readCounter)();
+  uint64_t (*counterFrequency)();
+  // Cached frequency, 0 when none; store ignores failures.
+  uint64_t (*readCachedFrequency)();
+  void (*writeCachedFrequency)(uint64_t frequency);
+  // Processor clock in MHz, 0 when unknown.
+  uint64_t (*processorMegahertz)();
+  // Process affinity (first 64 processors), 0 on failure.
+  uint64_t (*affinityMask)();
+  // Available bytes of the page file (memory plus swap) and of the address space.
+  uint64_t (*availablePageFile)();
+  uint64_t (*availableAddressSpace)();
 };
 
 // The table in use; the Linux one unless another was installed.

@@ -9,8 +9,8 @@
 class KFbxThread;
 
 enum EKFbxSystemService {
-    eKFbxServiceCounter = 1,  // performance-counter calibration
-    eKFbxServiceAffinity = 2, // processor affinity and the adopted thread
+  eKFbxServiceCounter = 1,   // performance-counter calibration
+  eKFbxServiceAffinity = 2,  // processor affinity and the adopted thread
 };
 
 // Starts each requested service not started yet; answers the started flags.

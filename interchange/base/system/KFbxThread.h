@@ -6,16 +6,16 @@
 
 class KFbxThread {
 public:
-    // A thread object for the calling thread, made with the kit's allocation hook
-    // and recorded in the thread-local slot; null when the allocation fails.
-    static KFbxThread* AdoptCurrent();
-    // Clears the thread-local slot when it names this thread object, then frees it.
-    static void Release(KFbxThread* thread);
-    // The thread object recorded for the calling thread, or null.
-    static KFbxThread* GetCurrent();
+  // A thread object for the calling thread, made with the kit's allocation hook
+  // and recorded in the thread-local slot; null when the allocation fails.
+  static KFbxThread* AdoptCurrent();
+  // Clears the thread-local slot when it names this thread object, then frees it.
+  static void Release(KFbxThread* thread);
+  // The thread object recorded for the calling thread, or null.
+  static KFbxThread* GetCurrent();
 
-    uint64_t GetThreadId() const { return mThreadId; }
+  uint64_t GetThreadId() const { return mThreadId; }
 
 private:
-    uint64_t mThreadId = 0;
+  uint64_t mThreadId = 0;
 };

@@ -11,16 +11,14 @@
 namespace {
 
 // Three test classes: KitBase, KitDerived (from KitBase), KitOther.
-template <int N>
-class KitClassed : public KFbxObject {
+template <int N> class KitClassed : public KFbxObject {
 public:
-    static KFbxClassHandle& Class()
-    {
-        static KFbxClassHandle handle;
-        return handle;
-    }
-    KFbxClassHandle GetClassId() const override { return Class(); }
-    KitClassed(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
+  static KFbxClassHandle& Class() {
+    static KFbxClassHandle handle;
+    return handle;
+  }
+  KFbxClassHandle GetClassId() const override { return Class(); }
+  KitClassed(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
 };
 using KitBase = KitClassed<0>;
 using KitDerived = KitClassed<1>;
@@ -28,190 +26,182 @@ using KitOther = KitClassed<2>;
 
 class KFbxCriteriaTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        manager = KFbxKitManager::Create();
-        ASSERT_NE(manager, nullptr);
-        KitBase::Class() = manager->RegisterClass("KitBase", KFbxObject::ClassId(), &KFbxCreateObjectOf<KitBase>);
-        KitDerived::Class() =
-            manager->RegisterClass("KitDerived", KitBase::Class(), &KFbxCreateObjectOf<KitDerived>);
-        KitOther::Class() = manager->RegisterClass("KitOther", KFbxObject::ClassId(), &KFbxCreateObjectOf<KitOther>);
-    }
-    void TearDown() override { manager->Destroy(); }
+  void SetUp() override {
+    manager = KFbxKitManager::Create();
+    ASSERT_NE(manager, nullptr);
+    KitBase::Class() = manager->RegisterClass("KitBase", KFbxObject::ClassId(), &KFbxCreateObjectOf<KitBase>);
+    KitDerived::Class() = manager->RegisterClass("KitDerived", KitBase::Class(), &KFbxCreateObjectOf<KitDerived>);
+    KitOther::Class() = manager->RegisterClass("KitOther", KFbxObject::ClassId(), &KFbxCreateObjectOf<KitOther>);
+  }
+  void TearDown() override { manager->Destroy(); }
 
-    KFbxKitManager* manager = nullptr;
+  KFbxKitManager* manager = nullptr;
 };
 
 // One recorded source of a hub, as the brute-force filter sees it.
 struct Entry {
-    KFbxProperty property;
-    int kind; // 0 base, 1 derived, 2 other
-    bool root;
-    int type; // as stored
+  KFbxProperty property;
+  int kind;  // 0 base, 1 derived, 2 other
+  bool root;
+  int type;  // as stored
 };
 
-TEST_F(KFbxCriteriaTest, CriteriaSelectExactlyWhatABruteForceFilterSelects)
-{
-    std::mt19937 random(2024);
-    const KFbxClassHandle classes[] = {KitBase::Class(), KitDerived::Class(), KitOther::Class()};
-    std::vector<KFbxObject*> hubs;
-    for (int i = 0; i < 6; ++i)
-        hubs.push_back(manager->CreateObject(KitOther::Class(), "hub"));
-    std::vector<std::vector<Entry>> expected(hubs.size());
-    const int types[] = {0, 0x1, 0x2, 0x8, 0x10, 0x9, 0x12, 0x5};
-    for (int i = 0; i < 300; ++i) {
-        int kind = int(random() % 3);
-        KFbxObject* object = manager->CreateObject(classes[kind], "node");
-        ASSERT_NE(object, nullptr);
-        KFbxProperty plain =
-            KFbxProperty::CreateOnObject(object, KFbxGetBuiltInDataType(eDTNumber), "Plain");
-        for (int c = int(random() % 3); c >= 0; --c) {
-            size_t hub = random() % hubs.size();
-            int type = types[random() % 8];
-            bool root = random() % 4 != 0;
-            KFbxProperty source = root ? object->RootProperty() : plain;
-            ASSERT_TRUE(hubs[hub]->RootProperty().ConnectSrcProperty(source, type));
-            expected[hub].push_back({source, kind, root, KFbxProperty::NormaliseConnectionType(type)});
-        }
+TEST_F(KFbxCriteriaTest, CriteriaSelectExactlyWhatABruteForceFilterSelects) {
+  std::mt19937 random(2024);
+  const KFbxClassHandle classes[] = {KitBase::Class(), KitDerived::Class(), KitOther::Class()};
+  std::vector<KFbxObject*> hubs;
+  for (int i = 0; i < 6; ++i)
+    hubs.push_back(manager->CreateObject(KitOther::Class(), "hub"));
+  std::vector<std::vector<Entry>> expected(hubs.size());
+  const int types[] = {0, 0x1, 0x2, 0x8, 0x10, 0x9, 0x12, 0x5};
+  for (int i = 0; i < 300; ++i) {
+    int kind = int(random() % 3);
+    KFbxObject* object = manager->CreateObject(classes[kind], "node");
+    ASSERT_NE(object, nullptr);
+    KFbxProperty plain = KFbxProperty::CreateOnObject(object, KFbxGetBuiltInDataType(eDTNumber), "Plain");
+    for (int c = int(random() % 3); c >= 0; --c) {
+      size_t hub = random() % hubs.size();
+      int type = types[random() % 8];
+      bool root = random() % 4 != 0;
+      KFbxProperty source = root ? object->RootProperty() : plain;
+      ASSERT_TRUE(hubs[hub]->RootProperty().ConnectSrcProperty(source, type));
+      expected[hub].push_back({source, kind, root, KFbxProperty::NormaliseConnectionType(type)});
     }
+  }
 
-    struct Case {
-        const char* name;
-        std::function<KFbxCriteria*()> make;
-        std::function<bool(const Entry&)> select;
-    };
-    auto isBase = [](const Entry& e) { return e.root && e.kind != 2; };
-    auto typeIn = [](const Entry& e, int mask) { return (e.type & mask & 0x3) && (e.type & mask & 0x1C); };
-    const Case cases[] = {
-        {"all", [] { return KFbxCriteria::New(); }, [](const Entry&) { return true; }},
-        {"class", [] { return KFbxClassMatch::New(KitBase::Class()); }, isBase},
-        {"exact", [] { return KFbxExactClassMatch::New(KitBase::Class()); },
-         [](const Entry& e) { return e.root && e.kind == 0; }},
-        {"property", [] { return KFbxPropertyCriteria::New(); }, [](const Entry& e) { return !e.root; }},
-        {"type 0x1", [] { return KFbxConnectionTypeCriteria::New(0x1); },
-         [&](const Entry& e) { return typeIn(e, 0x1 | 0x1C); }},
-        {"type 0x8", [] { return KFbxConnectionTypeCriteria::New(0x8); },
-         [&](const Entry& e) { return typeIn(e, 0x3 | 0x8); }},
-        {"derived and type 0x10",
-         [] {
-             KFbxCriteria* a = KFbxClassMatch::New(KitDerived::Class());
-             KFbxCriteria* b = KFbxConnectionTypeCriteria::New(0x10);
-             KFbxCriteria* c = KFbxCriteria::And(a, b);
-             a->Release();
-             b->Release();
-             return c;
-         },
-         [&](const Entry& e) { return e.root && e.kind == 1 && typeIn(e, 0x3 | 0x10); }},
-        {"exact derived or property",
-         [] {
-             KFbxCriteria* a = KFbxExactClassMatch::New(KitDerived::Class());
-             KFbxCriteria* b = KFbxPropertyCriteria::New();
-             KFbxCriteria* c = KFbxCriteria::Or(a, b);
-             a->Release();
-             b->Release();
-             return c;
-         },
-         [](const Entry& e) { return (e.root && e.kind == 1) || !e.root; }},
-        {"not base",
-         [] {
-             KFbxCriteria* a = KFbxClassMatch::New(KitBase::Class());
-             KFbxCriteria* c = KFbxCriteria::Not(a);
-             a->Release();
-             return c;
-         },
-         [&](const Entry& e) { return !isBase(e); }},
-        {"other and not type 0x2",
-         [] {
-             KFbxCriteria* a = KFbxClassMatch::New(KitOther::Class());
-             KFbxCriteria* t = KFbxConnectionTypeCriteria::New(0x2);
-             KFbxCriteria* n = KFbxCriteria::Not(t);
-             KFbxCriteria* c = KFbxCriteria::And(a, n);
-             a->Release();
-             t->Release();
-             n->Release();
-             return c;
-         },
-         [&](const Entry& e) { return e.root && e.kind == 2 && !typeIn(e, 0x2 | 0x1C); }},
-    };
+  struct Case {
+    const char* name;
+    std::function<KFbxCriteria*()> make;
+    std::function<bool(const Entry&)> select;
+  };
+  auto isBase = [](const Entry& e) { return e.root && e.kind != 2; };
+  auto typeIn = [](const Entry& e, int mask) { return (e.type & mask & 0x3) && (e.type & mask & 0x1C); };
+  const Case cases[] = {
+      {"all", [] { return KFbxCriteria::New(); }, [](const Entry&) { return true; }},
+      {"class", [] { return KFbxClassMatch::New(KitBase::Class()); }, isBase},
+      {"exact", [] { return KFbxExactClassMatch::New(KitBase::Class()); },
+       [](const Entry& e) { return e.root && e.kind == 0; }},
+      {"property", [] { return KFbxPropertyCriteria::New(); }, [](const Entry& e) { return !e.root; }},
+      {"type 0x1", [] { return KFbxConnectionTypeCriteria::New(0x1); },
+       [&](const Entry& e) { return typeIn(e, 0x1 | 0x1C); }},
+      {"type 0x8", [] { return KFbxConnectionTypeCriteria::New(0x8); },
+       [&](const Entry& e) { return typeIn(e, 0x3 | 0x8); }},
+      {"derived and type 0x10",
+       [] {
+         KFbxCriteria* a = KFbxClassMatch::New(KitDerived::Class());
+         KFbxCriteria* b = KFbxConnectionTypeCriteria::New(0x10);
+         KFbxCriteria* c = KFbxCriteria::And(a, b);
+         a->Release();
+         b->Release();
+         return c;
+       },
+       [&](const Entry& e) { return e.root && e.kind == 1 && typeIn(e, 0x3 | 0x10); }},
+      {"exact derived or property",
+       [] {
+         KFbxCriteria* a = KFbxExactClassMatch::New(KitDerived::Class());
+         KFbxCriteria* b = KFbxPropertyCriteria::New();
+         KFbxCriteria* c = KFbxCriteria::Or(a, b);
+         a->Release();
+         b->Release();
+         return c;
+       },
+       [](const Entry& e) { return (e.root && e.kind == 1) || !e.root; }},
+      {"not base",
+       [] {
+         KFbxCriteria* a = KFbxClassMatch::New(KitBase::Class());
+         KFbxCriteria* c = KFbxCriteria::Not(a);
+         a->Release();
+         return c;
+       },
+       [&](const Entry& e) { return !isBase(e); }},
+      {"other and not type 0x2",
+       [] {
+         KFbxCriteria* a = KFbxClassMatch::New(KitOther::Class());
+         KFbxCriteria* t = KFbxConnectionTypeCriteria::New(0x2);
+         KFbxCriteria* n = KFbxCriteria::Not(t);
+         KFbxCriteria* c = KFbxCriteria::And(a, n);
+         a->Release();
+         t->Release();
+         n->Release();
+         return c;
+       },
+       [&](const Entry& e) { return e.root && e.kind == 2 && !typeIn(e, 0x2 | 0x1C); }},
+  };
 
-    for (const Case& c : cases) {
-        for (size_t h = 0; h < hubs.size(); ++h) {
-            std::vector<KFbxProperty> want;
-            std::vector<KFbxObject*> wantObjects;
-            for (const Entry& e : expected[h]) {
-                if (!c.select(e))
-                    continue;
-                want.push_back(e.property);
-                if (e.root)
-                    wantObjects.push_back(e.property.GetOwnerObject());
-            }
-            KFbxCriteria* criteria = c.make();
-            ASSERT_NE(criteria, nullptr);
-            KFbxProperty hub = hubs[h]->RootProperty();
-            // Through the property page's filtered view (the handle interface).
-            ASSERT_EQ(hub.GetSrcPropertyCount(criteria), int(want.size())) << c.name << " hub " << h;
-            for (size_t i = 0; i < want.size(); ++i)
-                ASSERT_EQ(hub.GetSrcProperty(criteria, int(i)), want[i]) << c.name << " #" << i;
-            // Through the object query with criteria.
-            ASSERT_EQ(hub.CountSourceObjects(nullptr, criteria), int(wantObjects.size())) << c.name;
-            for (size_t i = 0; i < wantObjects.size(); ++i)
-                ASSERT_EQ(hub.GetSourceObject(nullptr, int(i), criteria), wantObjects[i]) << c.name;
-            hub.DropFilterCache();
-            criteria->Release();
-        }
+  for (const Case& c : cases) {
+    for (size_t h = 0; h < hubs.size(); ++h) {
+      std::vector<KFbxProperty> want;
+      std::vector<KFbxObject*> wantObjects;
+      for (const Entry& e : expected[h]) {
+        if (!c.select(e)) continue;
+        want.push_back(e.property);
+        if (e.root) wantObjects.push_back(e.property.GetOwnerObject());
+      }
+      KFbxCriteria* criteria = c.make();
+      ASSERT_NE(criteria, nullptr);
+      KFbxProperty hub = hubs[h]->RootProperty();
+      // Through the property page's filtered view (the handle interface).
+      ASSERT_EQ(hub.GetSrcPropertyCount(criteria), int(want.size())) << c.name << " hub " << h;
+      for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(hub.GetSrcProperty(criteria, int(i)), want[i]) << c.name << " #" << i;
+      // Through the object query with criteria.
+      ASSERT_EQ(hub.CountSourceObjects(nullptr, criteria), int(wantObjects.size())) << c.name;
+      for (size_t i = 0; i < wantObjects.size(); ++i)
+        ASSERT_EQ(hub.GetSourceObject(nullptr, int(i), criteria), wantObjects[i]) << c.name;
+      hub.DropFilterCache();
+      criteria->Release();
     }
+  }
 }
 
-TEST_F(KFbxCriteriaTest, CachedClassCriteriaAreSharedAndCounted)
-{
-    KFbxClassMatch* first = KFbxClassMatch::GetCached(KitBase::Class());
-    int32_t count = first->GetReferenceCount();
-    KFbxClassMatch* second = KFbxClassMatch::GetCached(KitBase::Class());
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(second->GetReferenceCount(), count + 1);
-    EXPECT_NE(KFbxClassMatch::GetCached(KitOther::Class()), first);
-    KFbxClassMatch::GetCached(KitOther::Class())->Release();
-    KFbxClassMatch::GetCached(KitOther::Class())->Release();
-    first->Release();
-    second->Release();
-    EXPECT_EQ(first->GetReferenceCount(), count - 1);
+TEST_F(KFbxCriteriaTest, CachedClassCriteriaAreSharedAndCounted) {
+  KFbxClassMatch* first = KFbxClassMatch::GetCached(KitBase::Class());
+  int32_t count = first->GetReferenceCount();
+  KFbxClassMatch* second = KFbxClassMatch::GetCached(KitBase::Class());
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(second->GetReferenceCount(), count + 1);
+  EXPECT_NE(KFbxClassMatch::GetCached(KitOther::Class()), first);
+  KFbxClassMatch::GetCached(KitOther::Class())->Release();
+  KFbxClassMatch::GetCached(KitOther::Class())->Release();
+  first->Release();
+  second->Release();
+  EXPECT_EQ(first->GetReferenceCount(), count - 1);
 }
 
-TEST_F(KFbxCriteriaTest, EqualityAndEdgeCases)
-{
-    KFbxClassMatch* a = KFbxClassMatch::New(KitBase::Class());
-    KFbxClassMatch* b = KFbxClassMatch::New(KitBase::Class());
-    KFbxExactClassMatch* exact = KFbxExactClassMatch::New(KitBase::Class());
-    EXPECT_TRUE(a->IsEqual(b));
-    EXPECT_FALSE(a->IsEqual(exact));
-    EXPECT_FALSE(exact->IsEqual(a));
+TEST_F(KFbxCriteriaTest, EqualityAndEdgeCases) {
+  KFbxClassMatch* a = KFbxClassMatch::New(KitBase::Class());
+  KFbxClassMatch* b = KFbxClassMatch::New(KitBase::Class());
+  KFbxExactClassMatch* exact = KFbxExactClassMatch::New(KitBase::Class());
+  EXPECT_TRUE(a->IsEqual(b));
+  EXPECT_FALSE(a->IsEqual(exact));
+  EXPECT_FALSE(exact->IsEqual(a));
 
-    KFbxConnectionTypeCriteria* all = KFbxConnectionTypeCriteria::New(0);
-    KFbxConnectionTypeCriteria* four = KFbxConnectionTypeCriteria::New(0x4);
-    EXPECT_EQ(all->GetMask(), 0x1Fu);
-    EXPECT_EQ(four->GetMask(), 0x7u);
-    KFbxProperty none;
-    EXPECT_TRUE(four->IsValidConnection(none, 0x6));
-    EXPECT_FALSE(four->IsValidConnection(none, 0xA));
-    EXPECT_TRUE(all->IsValidConnection(none, 0x11));
-    EXPECT_FALSE(all->IsValidConnection(none, 0x10));
+  KFbxConnectionTypeCriteria* all = KFbxConnectionTypeCriteria::New(0);
+  KFbxConnectionTypeCriteria* four = KFbxConnectionTypeCriteria::New(0x4);
+  EXPECT_EQ(all->GetMask(), 0x1Fu);
+  EXPECT_EQ(four->GetMask(), 0x7u);
+  KFbxProperty none;
+  EXPECT_TRUE(four->IsValidConnection(none, 0x6));
+  EXPECT_FALSE(four->IsValidConnection(none, 0xA));
+  EXPECT_TRUE(all->IsValidConnection(none, 0x11));
+  EXPECT_FALSE(all->IsValidConnection(none, 0x10));
 
-    KFbxObject* object = manager->CreateObject(KitDerived::Class(), "x");
-    KFbxProperty plain = KFbxProperty::CreateOnObject(object, KFbxGetBuiltInDataType(eDTNumber), "p");
-    KFbxPropertyCriteria* property = KFbxPropertyCriteria::New();
-    EXPECT_FALSE(property->IsValid(object->RootProperty()));
-    EXPECT_TRUE(property->IsValid(plain));
-    EXPECT_TRUE(a->IsValid(object->RootProperty()));
-    EXPECT_FALSE(exact->IsValid(object->RootProperty()));
+  KFbxObject* object = manager->CreateObject(KitDerived::Class(), "x");
+  KFbxProperty plain = KFbxProperty::CreateOnObject(object, KFbxGetBuiltInDataType(eDTNumber), "p");
+  KFbxPropertyCriteria* property = KFbxPropertyCriteria::New();
+  EXPECT_FALSE(property->IsValid(object->RootProperty()));
+  EXPECT_TRUE(property->IsValid(plain));
+  EXPECT_TRUE(a->IsValid(object->RootProperty()));
+  EXPECT_FALSE(exact->IsValid(object->RootProperty()));
 
-    KFbxCriteria* every = KFbxCriteria::New();
-    KFbxCriteria* nothing = KFbxCriteria::Not(every);
-    EXPECT_FALSE(nothing->IsValid(object->RootProperty()));
-    EXPECT_FALSE(nothing->IsValid(plain));
-    EXPECT_EQ(nothing->GetTypeId(), 2488825019u);
-    EXPECT_EQ(every->GetReferenceCount(), 2); // held by the not
-    for (KFbxCriteria* c : std::initializer_list<KFbxCriteria*>{a, b, exact, all, four, property, every, nothing})
-        c->Release();
+  KFbxCriteria* every = KFbxCriteria::New();
+  KFbxCriteria* nothing = KFbxCriteria::Not(every);
+  EXPECT_FALSE(nothing->IsValid(object->RootProperty()));
+  EXPECT_FALSE(nothing->IsValid(plain));
+  EXPECT_EQ(nothing->GetTypeId(), 2488825019u);
+  EXPECT_EQ(every->GetReferenceCount(), 2);  // held by the not
+  for (KFbxCriteria* c : std::initializer_list<KFbxCriteria*>{a, b, exact, all, four, property, every, nothing})
+    c->Release();
 }
 
-} // namespace
+}  // namespace

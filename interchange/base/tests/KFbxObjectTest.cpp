@@ -16,458 +16,449 @@ using Log = std::vector<std::string>;
 
 class KFbxObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        manager = KFbxKitManager::Create();
-        KitRegisterRecordingClass(manager);
-    }
-    void TearDown() override { manager->Destroy(); }
-    KitRecordingObject* Make(const char* name) { return KitCreateRecording(manager, name); }
-    KFbxKitManager* manager = nullptr;
+  void SetUp() override {
+    manager = KFbxKitManager::Create();
+    KitRegisterRecordingClass(manager);
+  }
+  void TearDown() override { manager->Destroy(); }
+  KitRecordingObject* Make(const char* name) { return KitCreateRecording(manager, name); }
+  KFbxKitManager* manager = nullptr;
 };
 
-TEST_F(KFbxObjectTest, ConnectionsAskBothOwnersAndAVetoStopsEverything)
-{
-    KitRecordingObject* source = Make("source");
-    KitRecordingObject* destination = Make("destination");
-    destination->vetoConnect = true;
-    EXPECT_FALSE(destination->ConnectSrcObject(source));
-    EXPECT_EQ(source->log, (Log{"connect0"}));
-    EXPECT_EQ(destination->log, (Log{"connect0"}));
-    EXPECT_EQ(destination->GetSrcObjectCount(), 0);
+TEST_F(KFbxObjectTest, ConnectionsAskBothOwnersAndAVetoStopsEverything) {
+  KitRecordingObject* source = Make("source");
+  KitRecordingObject* destination = Make("destination");
+  destination->vetoConnect = true;
+  EXPECT_FALSE(destination->ConnectSrcObject(source));
+  EXPECT_EQ(source->log, (Log{"connect0"}));
+  EXPECT_EQ(destination->log, (Log{"connect0"}));
+  EXPECT_EQ(destination->GetSrcObjectCount(), 0);
 
-    destination->vetoConnect = false;
-    source->log.clear();
-    destination->log.clear();
-    EXPECT_TRUE(destination->ConnectSrcObject(source, 0x8));
-    EXPECT_EQ(source->log, (Log{"connect0", "connect1", "connect2"}));
-    EXPECT_EQ(destination->log, source->log);
-    EXPECT_EQ(source->GetDstObject(), destination);
-    // Type 0x8 is stored with 0x2 added.
-    EXPECT_EQ(destination->RootProperty().GetRef().store->GetOwnPoint(0)->GetSourceType(0), 0xA);
+  destination->vetoConnect = false;
+  source->log.clear();
+  destination->log.clear();
+  EXPECT_TRUE(destination->ConnectSrcObject(source, 0x8));
+  EXPECT_EQ(source->log, (Log{"connect0", "connect1", "connect2"}));
+  EXPECT_EQ(destination->log, source->log);
+  EXPECT_EQ(source->GetDstObject(), destination);
+  // Type 0x8 is stored with 0x2 added.
+  EXPECT_EQ(destination->RootProperty().GetRef().store->GetOwnPoint(0)->GetSourceType(0), 0xA);
 
-    source->vetoDisconnect = true;
-    EXPECT_FALSE(destination->DisconnectSrcObject(source));
-    EXPECT_TRUE(destination->RootProperty().IsConnectedToObject(source));
-    source->vetoDisconnect = false;
-    EXPECT_TRUE(destination->DisconnectSrcObject(source));
-    EXPECT_EQ(destination->GetSrcObjectCount(), 0);
+  source->vetoDisconnect = true;
+  EXPECT_FALSE(destination->DisconnectSrcObject(source));
+  EXPECT_TRUE(destination->RootProperty().IsConnectedToObject(source));
+  source->vetoDisconnect = false;
+  EXPECT_TRUE(destination->DisconnectSrcObject(source));
+  EXPECT_EQ(destination->GetSrcObjectCount(), 0);
 }
 
-TEST_F(KFbxObjectTest, SourcesAreCountedByClassInConnectionOrder)
-{
-    KitRecordingObject* hub = Make("hub");
-    std::vector<KFbxObject*> recorded, all;
-    for (int i = 0; i < 6; ++i) {
-        KFbxObject* object = i % 2 ? static_cast<KFbxObject*>(Make("r")) : KFbxObject::Create(manager, "o");
-        ASSERT_TRUE(hub->ConnectSrcObject(object));
-        all.push_back(object);
-        if (i % 2)
-            recorded.push_back(object);
+TEST_F(KFbxObjectTest, SourcesAreCountedByClassInConnectionOrder) {
+  KitRecordingObject* hub = Make("hub");
+  std::vector<KFbxObject*> recorded, all;
+  for (int i = 0; i < 6; ++i) {
+    KFbxObject* object = i % 2 ? static_cast<KFbxObject*>(Make("r")) : KFbxObject::Create(manager, "o");
+    ASSERT_TRUE(hub->ConnectSrcObject(object));
+    all.push_back(object);
+    if (i % 2) recorded.push_back(object);
+  }
+  KFbxProperty plain = KFbxProperty::CreateOnObject(all[0], KFbxGetBuiltInDataType(eDTNumber), "plain");
+  ASSERT_TRUE(hub->RootProperty().ConnectSrcProperty(plain));
+  KFbxClassHandle recordingClass = KitRecordingObject::Class();
+  EXPECT_EQ(hub->GetSrcObjectCount(), 6);  // the plain property is not an object
+  EXPECT_EQ(hub->GetSrcObjectCount(&recordingClass), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(hub->GetSrcObject(&recordingClass, i), recorded[size_t(i)]);
+  EXPECT_EQ(hub->GetSrcObject(&recordingClass, 3), nullptr);
+  EXPECT_EQ(hub->RootProperty().FindSourceObjectByName(&recordingClass, "r", 1), recorded[1]);
+
+  // One refusing source keeps its connection; the others go.
+  static_cast<KitRecordingObject*>(recorded[1])->vetoDisconnect = true;
+  EXPECT_FALSE(hub->RootProperty().DisconnectAllSrcObject(&recordingClass));
+  EXPECT_EQ(hub->GetSrcObjectCount(&recordingClass), 1);
+  EXPECT_EQ(hub->GetSrcObjectCount(), 4);
+  static_cast<KitRecordingObject*>(recorded[1])->vetoDisconnect = false;
+
+  // Deleting a source disconnects it and tells the hub.
+  hub->log.clear();
+  all[0]->Delete();
+  EXPECT_EQ(hub->GetSrcObjectCount(), 3);
+  EXPECT_EQ(hub->log, (Log{"connect3", "connect4", "connect5"}));
+}
+
+TEST_F(KFbxObjectTest, PropertyWritesAreVetoedAndDeliveredToListenersInOrder) {
+  struct Recorder : KFbxListener {
+    Recorder(Log* log, const char* tag, uint32_t type) : log(log), tag(tag), type(type) {}
+    ~Recorder() override { log->push_back(std::string("~") + tag); }
+    uint32_t GetEventTypeId() const override { return type; }
+    void HandleEvent(const KFbxEventRecord& event) override {
+      auto& changed = static_cast<const KFbxObjectPropertyChanged&>(event);
+      log->push_back(std::string(tag) + ":" + changed.GetProperty().GetName().Text());
     }
-    KFbxProperty plain = KFbxProperty::CreateOnObject(all[0], KFbxGetBuiltInDataType(eDTNumber), "plain");
-    ASSERT_TRUE(hub->RootProperty().ConnectSrcProperty(plain));
-    KFbxClassHandle recordingClass = KitRecordingObject::Class();
-    EXPECT_EQ(hub->GetSrcObjectCount(), 6); // the plain property is not an object
-    EXPECT_EQ(hub->GetSrcObjectCount(&recordingClass), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(hub->GetSrcObject(&recordingClass, i), recorded[size_t(i)]);
-    EXPECT_EQ(hub->GetSrcObject(&recordingClass, 3), nullptr);
-    EXPECT_EQ(hub->RootProperty().FindSourceObjectByName(&recordingClass, "r", 1), recorded[1]);
+    Log* log;
+    const char* tag;
+    uint32_t type;
+  };
+  Log events;
+  KitRecordingObject* object = Make("object");
+  double value = 4.0;
+  EXPECT_TRUE(object->Value.SetValue(&value, eKFbxNumber));
+  EXPECT_FALSE(object->HasListenerList());  // nobody listens: no list was made
+  const uint32_t changed = KFbxObjectPropertyChanged::TypeId();
+  EXPECT_EQ(changed, KFbxObjectPropertyChanged::TypeId());
+  object->AddListener(KFbxNew<Recorder>(&events, "L1", changed));
+  object->AddListener(KFbxNew<Recorder>(&events, "other", changed + 1000));
+  object->AddListener(KFbxNew<Recorder>(&events, "L2", changed));
+  value = 5.0;
+  object->Value.SetValue(&value, eKFbxNumber);
+  EXPECT_EQ(events, (Log{"L1:Value", "L2:Value"}));
 
-    // One refusing source keeps its connection; the others go.
-    static_cast<KitRecordingObject*>(recorded[1])->vetoDisconnect = true;
-    EXPECT_FALSE(hub->RootProperty().DisconnectAllSrcObject(&recordingClass));
-    EXPECT_EQ(hub->GetSrcObjectCount(&recordingClass), 1);
-    EXPECT_EQ(hub->GetSrcObjectCount(), 4);
-    static_cast<KitRecordingObject*>(recorded[1])->vetoDisconnect = false;
+  object->vetoWrite = true;
+  object->log.clear();
+  value = 6.0;
+  EXPECT_FALSE(object->Value.SetValue(&value, eKFbxNumber));
+  EXPECT_EQ(object->log, (Log{"property0"}));
+  EXPECT_EQ(object->Value.GetDouble(), 5.0);
+  EXPECT_EQ(events.size(), 2u);
 
-    // Deleting a source disconnects it and tells the hub.
-    hub->log.clear();
-    all[0]->Delete();
-    EXPECT_EQ(hub->GetSrcObjectCount(), 3);
-    EXPECT_EQ(hub->log, (Log{"connect3", "connect4", "connect5"}));
+  object->Delete();
+  EXPECT_EQ(events, (Log{"L1:Value", "L2:Value", "~L1", "~other", "~L2"}));
 }
 
-TEST_F(KFbxObjectTest, PropertyWritesAreVetoedAndDeliveredToListenersInOrder)
-{
-    struct Recorder : KFbxListener {
-        Recorder(Log* log, const char* tag, uint32_t type) : log(log), tag(tag), type(type) {}
-        ~Recorder() override { log->push_back(std::string("~") + tag); }
-        uint32_t GetEventTypeId() const override { return type; }
-        void HandleEvent(const KFbxEventRecord& event) override
-        {
-            auto& changed = static_cast<const KFbxObjectPropertyChanged&>(event);
-            log->push_back(std::string(tag) + ":" + changed.GetProperty().GetName().Text());
-        }
-        Log* log;
-        const char* tag;
-        uint32_t type;
-    };
-    Log events;
-    KitRecordingObject* object = Make("object");
-    double value = 4.0;
-    EXPECT_TRUE(object->Value.SetValue(&value, eKFbxNumber));
-    EXPECT_FALSE(object->HasListenerList()); // nobody listens: no list was made
-    const uint32_t changed = KFbxObjectPropertyChanged::TypeId();
-    EXPECT_EQ(changed, KFbxObjectPropertyChanged::TypeId());
-    object->AddListener(KFbxNew<Recorder>(&events, "L1", changed));
-    object->AddListener(KFbxNew<Recorder>(&events, "other", changed + 1000));
-    object->AddListener(KFbxNew<Recorder>(&events, "L2", changed));
-    value = 5.0;
-    object->Value.SetValue(&value, eKFbxNumber);
-    EXPECT_EQ(events, (Log{"L1:Value", "L2:Value"}));
+TEST_F(KFbxObjectTest, ClonesFollowTheirSourceUntilOverridden) {
+  KitRecordingObject* source = Make("source");
+  double value = 1.5;
+  source->Value.SetValue(&value, eKFbxNumber);
+  auto* instance = static_cast<KitRecordingObject*>(source->Clone(1));
+  auto* copy = static_cast<KitRecordingObject*>(source->Clone(0));
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(source->Clone(2), nullptr);
+  EXPECT_TRUE(instance->IsInstance());
+  EXPECT_EQ(instance->GetInstanceSource(), source);
+  EXPECT_FALSE(copy->IsInstance());
+  EXPECT_STREQ(instance->GetName(), "source");
 
-    object->vetoWrite = true;
-    object->log.clear();
-    value = 6.0;
-    EXPECT_FALSE(object->Value.SetValue(&value, eKFbxNumber));
-    EXPECT_EQ(object->log, (Log{"property0"}));
-    EXPECT_EQ(object->Value.GetDouble(), 5.0);
-    EXPECT_EQ(events.size(), 2u);
-
-    object->Delete();
-    EXPECT_EQ(events, (Log{"L1:Value", "L2:Value", "~L1", "~other", "~L2"}));
+  value = 2.5;
+  source->Value.SetValue(&value, eKFbxNumber);
+  EXPECT_EQ(instance->Value.GetDouble(), 2.5);  // follows
+  EXPECT_EQ(copy->Value.GetDouble(), 1.5);      // a copy keeps its own value
+  value = 9.0;
+  instance->Value.SetValue(&value, eKFbxNumber);
+  value = 3.5;
+  source->Value.SetValue(&value, eKFbxNumber);
+  EXPECT_EQ(instance->Value.GetDouble(), 9.0);  // overridden
+  EXPECT_FALSE(instance->Value.IsValueInherited());
+  // Deleting the source leaves the instance with what it showed.
+  source->Delete();
+  EXPECT_EQ(instance->Value.GetDouble(), 9.0);
 }
 
-TEST_F(KFbxObjectTest, ClonesFollowTheirSourceUntilOverridden)
-{
-    KitRecordingObject* source = Make("source");
-    double value = 1.5;
-    source->Value.SetValue(&value, eKFbxNumber);
-    auto* instance = static_cast<KitRecordingObject*>(source->Clone(1));
-    auto* copy = static_cast<KitRecordingObject*>(source->Clone(0));
-    ASSERT_NE(instance, nullptr);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(source->Clone(2), nullptr);
-    EXPECT_TRUE(instance->IsInstance());
-    EXPECT_EQ(instance->GetInstanceSource(), source);
-    EXPECT_FALSE(copy->IsInstance());
-    EXPECT_STREQ(instance->GetName(), "source");
-
-    value = 2.5;
-    source->Value.SetValue(&value, eKFbxNumber);
-    EXPECT_EQ(instance->Value.GetDouble(), 2.5); // follows
-    EXPECT_EQ(copy->Value.GetDouble(), 1.5);     // a copy keeps its own value
-    value = 9.0;
-    instance->Value.SetValue(&value, eKFbxNumber);
-    value = 3.5;
-    source->Value.SetValue(&value, eKFbxNumber);
-    EXPECT_EQ(instance->Value.GetDouble(), 9.0); // overridden
-    EXPECT_FALSE(instance->Value.IsValueInherited());
-    // Deleting the source leaves the instance with what it showed.
-    source->Delete();
-    EXPECT_EQ(instance->Value.GetDouble(), 9.0);
+TEST_F(KFbxObjectTest, TheLastObjectOfAClassReleasesTheClassPage) {
+  KFbxClassHandle recording = KitRecordingObject::Class();
+  int before = KitRecordingObject::ConstructPropertiesCalls();
+  KitRecordingObject* a = Make("a");
+  KitRecordingObject* b = Make("b");
+  EXPECT_EQ(KitRecordingObject::ConstructPropertiesCalls(), before + 1);
+  EXPECT_TRUE(recording.GetRootProperty().IsValid());
+  EXPECT_EQ(recording.GetInstanceCount(), 2);
+  EXPECT_TRUE(b->Value.IsValueInherited());  // from the class page
+  a->Delete();
+  b->Delete();
+  EXPECT_EQ(recording.GetInstanceCount(), 0);
+  EXPECT_FALSE(recording.GetRootProperty().IsValid());
+  KitRecordingObject* c = Make("c");
+  EXPECT_EQ(KitRecordingObject::ConstructPropertiesCalls(), before + 2);
+  EXPECT_TRUE(c->Value.IsValid());
+  EXPECT_EQ(c->Value.GetDouble(), 0.0);
 }
 
-TEST_F(KFbxObjectTest, TheLastObjectOfAClassReleasesTheClassPage)
-{
-    KFbxClassHandle recording = KitRecordingObject::Class();
-    int before = KitRecordingObject::ConstructPropertiesCalls();
-    KitRecordingObject* a = Make("a");
-    KitRecordingObject* b = Make("b");
-    EXPECT_EQ(KitRecordingObject::ConstructPropertiesCalls(), before + 1);
-    EXPECT_TRUE(recording.GetRootProperty().IsValid());
-    EXPECT_EQ(recording.GetInstanceCount(), 2);
-    EXPECT_TRUE(b->Value.IsValueInherited()); // from the class page
-    a->Delete();
-    b->Delete();
-    EXPECT_EQ(recording.GetInstanceCount(), 0);
-    EXPECT_FALSE(recording.GetRootProperty().IsValid());
-    KitRecordingObject* c = Make("c");
-    EXPECT_EQ(KitRecordingObject::ConstructPropertiesCalls(), before + 2);
-    EXPECT_TRUE(c->Value.IsValid());
-    EXPECT_EQ(c->Value.GetDouble(), 0.0);
+TEST_F(KFbxObjectTest, NamesIdsAndUserData) {
+  KFbxObject* first = KFbxObject::Create(manager, "ns:Cube");
+  KFbxObject* second = KFbxObject::Create(manager, "x");
+  EXPECT_EQ(second->GetUniqueId(), first->GetUniqueId() + 1);
+  EXPECT_STREQ(first->GetNameOnly().Text(), "ns:Cube");
+  first->SetNameSpace("ns");
+  EXPECT_STREQ(first->GetNameOnly().Text(), "Cube");
+  EXPECT_STREQ(KFbxObject::StripPrefix("Model::Cube"), "Cube");
+  EXPECT_STREQ(KFbxObject::StripPrefix("Cube"), "Cube");
+  first->SetUserData(7, 70);
+  first->SetUserData(8, 80);
+  first->SetUserData(7, 71);
+  EXPECT_EQ(first->GetUserData(7), 71u);
+  EXPECT_EQ(first->GetUserData(9), 0u);
+  first->SetNameSpace("a:b:c");
+  KStringList parts = first->GetNameSpaceArray(':');
+  ASSERT_EQ(parts.GetCount(), 3);
+  EXPECT_STREQ(parts.GetStringAt(0), "c");
+  EXPECT_STREQ(parts.GetStringAt(2), "a");
+  first->SetNameSpace("");
+  EXPECT_EQ(first->GetNameSpaceArray(':').GetCount(), 0);
+  EXPECT_TRUE(first->IsContentLoaded());
+  EXPECT_EQ(first->GetRevision(), -1);
 }
 
-TEST_F(KFbxObjectTest, NamesIdsAndUserData)
-{
-    KFbxObject* first = KFbxObject::Create(manager, "ns:Cube");
-    KFbxObject* second = KFbxObject::Create(manager, "x");
-    EXPECT_EQ(second->GetUniqueId(), first->GetUniqueId() + 1);
-    EXPECT_STREQ(first->GetNameOnly().Text(), "ns:Cube");
-    first->SetNameSpace("ns");
-    EXPECT_STREQ(first->GetNameOnly().Text(), "Cube");
-    EXPECT_STREQ(KFbxObject::StripPrefix("Model::Cube"), "Cube");
-    EXPECT_STREQ(KFbxObject::StripPrefix("Cube"), "Cube");
-    first->SetUserData(7, 70);
-    first->SetUserData(8, 80);
-    first->SetUserData(7, 71);
-    EXPECT_EQ(first->GetUserData(7), 71u);
-    EXPECT_EQ(first->GetUserData(9), 0u);
-    first->SetNameSpace("a:b:c");
-    KStringList parts = first->GetNameSpaceArray(':');
-    ASSERT_EQ(parts.GetCount(), 3);
-    EXPECT_STREQ(parts.GetStringAt(0), "c");
-    EXPECT_STREQ(parts.GetStringAt(2), "a");
-    first->SetNameSpace("");
-    EXPECT_EQ(first->GetNameSpaceArray(':').GetCount(), 0);
-    EXPECT_TRUE(first->IsContentLoaded());
-    EXPECT_EQ(first->GetRevision(), -1);
+TEST_F(KFbxObjectTest, PropertyHandlesCreateFindNameAndCopy) {
+  KitRecordingObject* object = Make("Owner");
+  KFbxProperty root = object->RootProperty();
+  EXPECT_STREQ(root.GetName().Text(), "Owner");
+  bool found = false;
+  KFbxProperty top = KFbxProperty::CreateOnObject(object, KFbxGetBuiltInDataType(eDTCompound), "Top", "", true, &found);
+  EXPECT_FALSE(found);
+  KFbxProperty again =
+      KFbxProperty::CreateOnObject(object, KFbxGetBuiltInDataType(eDTInteger), "Top", "", true, &found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(again, top);
+  KFbxProperty middle = KFbxProperty::Create(top, KFbxGetBuiltInDataType(eDTCompound), "Middle");
+  KFbxProperty leaf = KFbxProperty::Create(middle, KFbxGetBuiltInDataType(eDTNumber), "Leaf");
+  EXPECT_STREQ(top.GetHierarchicalName().Text(), "Top");
+  EXPECT_STREQ(leaf.GetHierarchicalName().Text(), "Top|Middle|Leaf");
+  EXPECT_EQ(object->FindProperty("Top|Middle|Leaf"), leaf);
+  EXPECT_EQ(leaf.GetOwnerObject(), object);
+
+  KFbxProperty choice = KFbxProperty::Create(root, KFbxGetBuiltInDataType(eDTEnum), "Choice");
+  EXPECT_EQ(choice.AddEnumValue("a"), 0);
+  EXPECT_EQ(choice.AddEnumValue("b"), 1);
+  EXPECT_EQ(choice.AddEnumValue("a"), -1);
+  EXPECT_EQ(choice.GetEnumCount(), 2);
+  EXPECT_EQ(choice.GetEnumValue(2), nullptr);
+  EXPECT_EQ(leaf.AddEnumValue("x"), -1);
+
+  KFbxProperty shortA = KFbxProperty::Create(root, KFbxGetBuiltInDataType(eDTShort), "ShortA");
+  KFbxProperty shortB = KFbxProperty::Create(root, KFbxGetBuiltInDataType(eDTShort), "ShortB");
+  EXPECT_FALSE(shortA.CopyValue(shortB));
+  EXPECT_FALSE(leaf.CopyValue(choice));
+  leaf.SetMinLimit(-1.0);
+  double seven = 7.0;
+  leaf.SetValue(&seven, eKFbxNumber);
+  KFbxProperty like = KFbxProperty::CreateLike(root, leaf, false);
+  EXPECT_STREQ(like.GetName().Text(), "Leaf");
+  EXPECT_TRUE(like.HasMinLimit());
+  EXPECT_EQ(like.GetDouble(), 0.0);  // the value is not copied
+  EXPECT_TRUE(like.CopyValue(leaf));
+  EXPECT_TRUE(like.CompareValue(leaf));
+
+  // A value held by the class page counts as default; an own value does not.
+  EXPECT_TRUE(object->Value.IsValueDefault());
+  double two = 2.0;
+  object->Value.SetValue(&two, eKFbxNumber);
+  EXPECT_FALSE(object->Value.IsValueDefault());
+  EXPECT_TRUE(object->Value.SetValueInheritance(1));
+  EXPECT_EQ(object->Value.GetDouble(), 0.0);
+  EXPECT_EQ(KFbxCastToNode(object), nullptr);
 }
 
-TEST_F(KFbxObjectTest, PropertyHandlesCreateFindNameAndCopy)
-{
-    KitRecordingObject* object = Make("Owner");
-    KFbxProperty root = object->RootProperty();
-    EXPECT_STREQ(root.GetName().Text(), "Owner");
-    bool found = false;
-    KFbxProperty top = KFbxProperty::CreateOnObject(object, KFbxGetBuiltInDataType(eDTCompound), "Top", "", true,
-                                                    &found);
-    EXPECT_FALSE(found);
-    KFbxProperty again =
-        KFbxProperty::CreateOnObject(object, KFbxGetBuiltInDataType(eDTInteger), "Top", "", true, &found);
-    EXPECT_TRUE(found);
-    EXPECT_EQ(again, top);
-    KFbxProperty middle = KFbxProperty::Create(top, KFbxGetBuiltInDataType(eDTCompound), "Middle");
-    KFbxProperty leaf = KFbxProperty::Create(middle, KFbxGetBuiltInDataType(eDTNumber), "Leaf");
-    EXPECT_STREQ(top.GetHierarchicalName().Text(), "Top");
-    EXPECT_STREQ(leaf.GetHierarchicalName().Text(), "Top|Middle|Leaf");
-    EXPECT_EQ(object->FindProperty("Top|Middle|Leaf"), leaf);
-    EXPECT_EQ(leaf.GetOwnerObject(), object);
+TEST_F(KFbxObjectTest, RootChildrenAreFoundByNameAndType) {
+  Make("first");  // makes the class page that later objects inherit "Value" from
+  KitRecordingObject* object = Make("second");
+  const KFbxDataType number = KFbxGetBuiltInDataType(eDTNumber);
+  const KFbxDataType integer = KFbxGetBuiltInDataType(eDTInteger);
+  // A second "Value" of another type, and a nested one that a root lookup must not reach.
+  KFbxProperty intValue = KFbxProperty::Create(object->RootProperty(), integer, "Value", "", false);
+  KFbxProperty group = KFbxProperty::CreateOnObject(object, number, "Group");
+  KFbxProperty nested = KFbxProperty::Create(group, integer, "Nested");
+  ASSERT_TRUE(intValue.IsValid());
+  ASSERT_TRUE(nested.IsValid());
+  ASSERT_TRUE(object->Value.IsValid());
 
-    KFbxProperty choice = KFbxProperty::Create(root, KFbxGetBuiltInDataType(eDTEnum), "Choice");
-    EXPECT_EQ(choice.AddEnumValue("a"), 0);
-    EXPECT_EQ(choice.AddEnumValue("b"), 1);
-    EXPECT_EQ(choice.AddEnumValue("a"), -1);
-    EXPECT_EQ(choice.GetEnumCount(), 2);
-    EXPECT_EQ(choice.GetEnumValue(2), nullptr);
-    EXPECT_EQ(leaf.AddEnumValue("x"), -1);
-
-    KFbxProperty shortA = KFbxProperty::Create(root, KFbxGetBuiltInDataType(eDTShort), "ShortA");
-    KFbxProperty shortB = KFbxProperty::Create(root, KFbxGetBuiltInDataType(eDTShort), "ShortB");
-    EXPECT_FALSE(shortA.CopyValue(shortB));
-    EXPECT_FALSE(leaf.CopyValue(choice));
-    leaf.SetMinLimit(-1.0);
-    double seven = 7.0;
-    leaf.SetValue(&seven, eKFbxNumber);
-    KFbxProperty like = KFbxProperty::CreateLike(root, leaf, false);
-    EXPECT_STREQ(like.GetName().Text(), "Leaf");
-    EXPECT_TRUE(like.HasMinLimit());
-    EXPECT_EQ(like.GetDouble(), 0.0); // the value is not copied
-    EXPECT_TRUE(like.CopyValue(leaf));
-    EXPECT_TRUE(like.CompareValue(leaf));
-
-    // A value held by the class page counts as default; an own value does not.
-    EXPECT_TRUE(object->Value.IsValueDefault());
-    double two = 2.0;
-    object->Value.SetValue(&two, eKFbxNumber);
-    EXPECT_FALSE(object->Value.IsValueDefault());
-    EXPECT_TRUE(object->Value.SetValueInheritance(1));
-    EXPECT_EQ(object->Value.GetDouble(), 0.0);
-    EXPECT_EQ(KFbxCastToNode(object), nullptr);
+  struct Case {
+    const char* name;
+    const KFbxDataType* type;  // null: by name only
+    bool caseSensitive;
+    KFbxProperty expected;
+  } cases[] = {
+      {"Value", nullptr, true, object->Value},   {"value", nullptr, true, KFbxProperty()},
+      {"VALUE", nullptr, false, object->Value},  {"Missing", nullptr, true, KFbxProperty()},
+      {nullptr, nullptr, true, KFbxProperty()},  {"Nested", nullptr, true, KFbxProperty()},
+      {"Value", &number, true, object->Value},   {"Value", &integer, true, intValue},
+      {"value", &integer, false, intValue},      {"value", &integer, true, KFbxProperty()},
+      {"Group", &integer, true, KFbxProperty()}, {"Missing", &number, false, KFbxProperty()},
+      {nullptr, &number, true, KFbxProperty()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    KFbxProperty found = c.type ? object->FindPropertyOfType(c.name, *c.type, c.caseSensitive)
+                                : object->FindPropertyByName(c.name, c.caseSensitive);
+    EXPECT_EQ(found.IsValid(), c.expected.IsValid());
+    if (c.expected.IsValid()) EXPECT_EQ(found, c.expected);
+  }
+  // The inherited property is the object's own handle, not the class page's.
+  EXPECT_EQ(object->FindPropertyByName("Value").GetOwnerObject(), object);
 }
 
-TEST_F(KFbxObjectTest, RootChildrenAreFoundByNameAndType)
-{
-    Make("first"); // makes the class page that later objects inherit "Value" from
-    KitRecordingObject* object = Make("second");
-    const KFbxDataType number = KFbxGetBuiltInDataType(eDTNumber);
-    const KFbxDataType integer = KFbxGetBuiltInDataType(eDTInteger);
-    // A second "Value" of another type, and a nested one that a root lookup must not reach.
-    KFbxProperty intValue = KFbxProperty::Create(object->RootProperty(), integer, "Value", "", false);
-    KFbxProperty group = KFbxProperty::CreateOnObject(object, number, "Group");
-    KFbxProperty nested = KFbxProperty::Create(group, integer, "Nested");
-    ASSERT_TRUE(intValue.IsValid());
-    ASSERT_TRUE(nested.IsValid());
-    ASSERT_TRUE(object->Value.IsValid());
-
-    struct Case {
-        const char* name;
-        const KFbxDataType* type; // null: by name only
-        bool caseSensitive;
-        KFbxProperty expected;
-    } cases[] = {
-        {"Value", nullptr, true, object->Value},     {"value", nullptr, true, KFbxProperty()},
-        {"VALUE", nullptr, false, object->Value},    {"Missing", nullptr, true, KFbxProperty()},
-        {nullptr, nullptr, true, KFbxProperty()},    {"Nested", nullptr, true, KFbxProperty()},
-        {"Value", &number, true, object->Value},     {"Value", &integer, true, intValue},
-        {"value", &integer, false, intValue},        {"value", &integer, true, KFbxProperty()},
-        {"Group", &integer, true, KFbxProperty()},   {"Missing", &number, false, KFbxProperty()},
-        {nullptr, &number, true, KFbxProperty()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name ? c.name : "(null)");
-        KFbxProperty found = c.type ? object->FindPropertyOfType(c.name, *c.type, c.caseSensitive)
-                                    : object->FindPropertyByName(c.name, c.caseSensitive);
-        EXPECT_EQ(found.IsValid(), c.expected.IsValid());
-        if (c.expected.IsValid())
-            EXPECT_EQ(found, c.expected);
-    }
-    // The inherited property is the object's own handle, not the class page's.
-    EXPECT_EQ(object->FindPropertyByName("Value").GetOwnerObject(), object);
+TEST_F(KFbxObjectTest, SourcesAreFoundByClassAndName) {
+  KitRecordingObject* hub = Make("hub");
+  KFbxObject* plain = KFbxObject::Create(manager, "twin");
+  KitRecordingObject* first = Make("twin");
+  KitRecordingObject* second = Make("twin");
+  for (KFbxObject* source : {plain, static_cast<KFbxObject*>(first), static_cast<KFbxObject*>(second)})
+    ASSERT_TRUE(hub->ConnectSrcObject(source));
+  const KFbxClassHandle recording = KitRecordingObject::Class();
+  struct Case {
+    const KFbxClassHandle* classId;
+    const char* name;
+    int start;
+    KFbxObject* expected;
+  } cases[] = {
+      // The start index counts the sources that pass the class filter.
+      {nullptr, "twin", 0, plain},     {nullptr, "twin", 1, first},      {&recording, "twin", 0, first},
+      {&recording, "twin", 1, second}, {&recording, "twin", 2, nullptr}, {nullptr, "Twin", 0, nullptr},
+      {nullptr, "hub", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.start));
+    EXPECT_EQ(hub->FindSourceObjectByName(c.classId, c.name, c.start), c.expected);
+  }
 }
 
-TEST_F(KFbxObjectTest, SourcesAreFoundByClassAndName)
-{
-    KitRecordingObject* hub = Make("hub");
-    KFbxObject* plain = KFbxObject::Create(manager, "twin");
-    KitRecordingObject* first = Make("twin");
-    KitRecordingObject* second = Make("twin");
-    for (KFbxObject* source : {plain, static_cast<KFbxObject*>(first), static_cast<KFbxObject*>(second)})
-        ASSERT_TRUE(hub->ConnectSrcObject(source));
-    const KFbxClassHandle recording = KitRecordingObject::Class();
-    struct Case {
-        const KFbxClassHandle* classId;
-        const char* name;
-        int start;
-        KFbxObject* expected;
-    } cases[] = {
-        // The start index counts the sources that pass the class filter.
-        {nullptr, "twin", 0, plain},       {nullptr, "twin", 1, first},     {&recording, "twin", 0, first},
-        {&recording, "twin", 1, second},   {&recording, "twin", 2, nullptr}, {nullptr, "Twin", 0, nullptr},
-        {nullptr, "hub", 0, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.start));
-        EXPECT_EQ(hub->FindSourceObjectByName(c.classId, c.name, c.start), c.expected);
-    }
+TEST_F(KFbxObjectTest, ImplementationsAreLinkedDestinations) {
+  KFbxClassHandle kind = manager->RegisterClass("KitImplementation", KFbxKernelClassId(eKFbxClass_KFbxImplementation),
+                                                &KFbxCreateObjectOf<KFbxObject>);
+  KFbxObject* shader = KFbxObject::Create(manager, "shader");
+  KFbxObject* first = manager->CreateObject(kind, "first");
+  KFbxObject* second = manager->CreateObject(kind, "second");
+  KFbxObject* plain = KFbxObject::Create(manager, "plain");
+  EXPECT_FALSE(shader->SetMainImplementation(first));  // not linked yet
+  EXPECT_TRUE(shader->LinkImplementation(first));
+  EXPECT_TRUE(shader->LinkImplementation(second));
+  EXPECT_TRUE(shader->ConnectDstObject(plain));
+  EXPECT_EQ(shader->CountImplementations(), 2);
+  EXPECT_EQ(shader->GetImplementation(1), second);
+  EXPECT_TRUE(shader->SetMainImplementation(second));
+  EXPECT_EQ(shader->GetMainImplementation(), second);
+  EXPECT_TRUE(shader->UnlinkImplementation(second));
+  EXPECT_FALSE(shader->HasMainImplementation());
+  EXPECT_EQ(shader->CountImplementations(), 1);
+  EXPECT_TRUE(shader->SetMainImplementation(first));
+  first->Delete();
+  EXPECT_EQ(shader->GetMainImplementation(), nullptr);
 }
 
-TEST_F(KFbxObjectTest, ImplementationsAreLinkedDestinations)
-{
-    KFbxClassHandle kind = manager->RegisterClass(
-        "KitImplementation", KFbxKernelClassId(eKFbxClass_KFbxImplementation), &KFbxCreateObjectOf<KFbxObject>);
-    KFbxObject* shader = KFbxObject::Create(manager, "shader");
-    KFbxObject* first = manager->CreateObject(kind, "first");
-    KFbxObject* second = manager->CreateObject(kind, "second");
-    KFbxObject* plain = KFbxObject::Create(manager, "plain");
-    EXPECT_FALSE(shader->SetMainImplementation(first)); // not linked yet
-    EXPECT_TRUE(shader->LinkImplementation(first));
-    EXPECT_TRUE(shader->LinkImplementation(second));
-    EXPECT_TRUE(shader->ConnectDstObject(plain));
-    EXPECT_EQ(shader->CountImplementations(), 2);
-    EXPECT_EQ(shader->GetImplementation(1), second);
-    EXPECT_TRUE(shader->SetMainImplementation(second));
-    EXPECT_EQ(shader->GetMainImplementation(), second);
-    EXPECT_TRUE(shader->UnlinkImplementation(second));
-    EXPECT_FALSE(shader->HasMainImplementation());
-    EXPECT_EQ(shader->CountImplementations(), 1);
-    EXPECT_TRUE(shader->SetMainImplementation(first));
-    first->Delete();
-    EXPECT_EQ(shader->GetMainImplementation(), nullptr);
-}
+TEST(KFbxErrorTest, IOAndWriterTablesGiveThePartTexts) {
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxIO* io = KFbxIO::Create(manager, "io");
+  ASSERT_NE(io, nullptr);
+  KitNullWriter writer(manager, 0);
+  EXPECT_EQ(writer.GetLastErrorID(), -1);
+  EXPECT_STREQ(writer.GetLastErrorText(), "");
+  EXPECT_EQ(io->GetLastErrorID(), -1);
 
-TEST(KFbxErrorTest, IOAndWriterTablesGiveThePartTexts)
-{
-    KFbxKitManager* manager = KFbxKitManager::Create();
-    KFbxIO* io = KFbxIO::Create(manager, "io");
-    ASSERT_NE(io, nullptr);
-    KitNullWriter writer(manager, 0);
-    EXPECT_EQ(writer.GetLastErrorID(), -1);
+  const char* ioTexts[] = {"File is corrupted",
+                           "File version is not supported yet",
+                           "File version is not supported anymore",
+                           "File not opened",
+                           "File not created",
+                           "Out of disk space",
+                           "Uninitialized filename, use method Initialize(char* pFilename) first",
+                           "Unidentified error",
+                           "Index out of range",
+                           "Password error",
+                           "Out of memory resources for embedding textures"};
+  const char* writerTexts[] = {"File is corrupted",
+                               "File not opened",
+                               "File not created",
+                               "Out of disk space",
+                               "Out of memory resources for embedding textures",
+                               "Invalid Document Handle",
+                               "Unsupported Document Type",
+                               "Unidentified error"};
+  ASSERT_EQ(io->GetError().GetErrorCount(), 11);
+  ASSERT_EQ(writer.GetError().GetErrorCount(), 8);
+  for (int code = 0; code < 11; ++code) {
+    io->GetError().SetLastError(code);
+    EXPECT_STREQ(io->GetLastErrorText(), ioTexts[code]) << code;
+  }
+  for (int code = 0; code < 8; ++code) {
+    writer.GetError().SetLastError(code);
+    EXPECT_STREQ(writer.GetLastErrorText(), writerTexts[code]) << code;
+  }
+  writer.GetError().SetLastErrorWithText(7, "mine");
+  EXPECT_EQ(writer.GetLastErrorID(), 7);
+  EXPECT_STREQ(writer.GetLastErrorText(), "mine");
+  // Codes outside the table are looked up safely.
+  for (int code : {-1, 8, 1000}) {
+    writer.GetError().SetLastError(code);
+    EXPECT_EQ(writer.GetLastErrorID(), code);
     EXPECT_STREQ(writer.GetLastErrorText(), "");
-    EXPECT_EQ(io->GetLastErrorID(), -1);
-
-    const char* ioTexts[] = {"File is corrupted", "File version is not supported yet",
-                             "File version is not supported anymore", "File not opened", "File not created",
-                             "Out of disk space",
-                             "Uninitialized filename, use method Initialize(char* pFilename) first",
-                             "Unidentified error", "Index out of range", "Password error",
-                             "Out of memory resources for embedding textures"};
-    const char* writerTexts[] = {"File is corrupted", "File not opened", "File not created", "Out of disk space",
-                                 "Out of memory resources for embedding textures", "Invalid Document Handle",
-                                 "Unsupported Document Type", "Unidentified error"};
-    ASSERT_EQ(io->GetError().GetErrorCount(), 11);
-    ASSERT_EQ(writer.GetError().GetErrorCount(), 8);
-    for (int code = 0; code < 11; ++code) {
-        io->GetError().SetLastError(code);
-        EXPECT_STREQ(io->GetLastErrorText(), ioTexts[code]) << code;
-    }
-    for (int code = 0; code < 8; ++code) {
-        writer.GetError().SetLastError(code);
-        EXPECT_STREQ(writer.GetLastErrorText(), writerTexts[code]) << code;
-    }
-    writer.GetError().SetLastErrorWithText(7, "mine");
-    EXPECT_EQ(writer.GetLastErrorID(), 7);
-    EXPECT_STREQ(writer.GetLastErrorText(), "mine");
-    // Codes outside the table are looked up safely.
-    for (int code : {-1, 8, 1000}) {
-        writer.GetError().SetLastError(code);
-        EXPECT_EQ(writer.GetLastErrorID(), code);
-        EXPECT_STREQ(writer.GetLastErrorText(), "");
-        EXPECT_STREQ(writer.GetError().GetErrorText(code), "");
-    }
-    EXPECT_TRUE(io->Is(KFbxIO::ClassId()));
-    EXPECT_STREQ(KFbxKitManager::FindClass("KFbxExporter").GetParent().GetName(), "KFbxIO");
-    manager->Destroy();
+    EXPECT_STREQ(writer.GetError().GetErrorText(code), "");
+  }
+  EXPECT_TRUE(io->Is(KFbxIO::ClassId()));
+  EXPECT_STREQ(KFbxKitManager::FindClass("KFbxExporter").GetParent().GetName(), "KFbxIO");
+  manager->Destroy();
 }
 
 // Records which of its slots the exporter's names reach.
 struct KitSlotWriter : KitNullWriter {
-    using KitNullWriter::KitNullWriter;
-    bool OpenOutput(const char* name) override
-    {
-        opened = name;
-        return false;
-    }
-    void TakeOptions() override { ++optionsTaken; }
-    std::string opened;
-    int optionsTaken = 0;
+  using KitNullWriter::KitNullWriter;
+  bool OpenOutput(const char* name) override {
+    opened = name;
+    return false;
+  }
+  void TakeOptions() override { ++optionsTaken; }
+  std::string opened;
+  int optionsTaken = 0;
 };
 
-TEST(KFbxWriterTest, ExporterNamesReachTheWriterSlots)
-{
-    KFbxKitManager* manager = KFbxKitManager::Create();
-    KitSlotWriter writer(manager, 3);
-    EXPECT_EQ(writer.GetManager(), manager);
-    EXPECT_EQ(writer.GetFormatId(), 3);
-    for (const char* version : {"FBX201100", "", "FBX200611"}) {
-        EXPECT_TRUE(writer.SetFileVersion(version));
-        EXPECT_EQ(writer.GetFileVersion(), version);
-    }
-    EXPECT_FALSE(writer.CreateOutput("out.fbx"));
-    EXPECT_EQ(writer.opened, "out.fbx");
-    writer.PutDefaultOptions();
-    EXPECT_EQ(writer.optionsTaken, 1);
-    EXPECT_EQ(writer.GetOutputOptionValue(), 0);
-    writer.SetOutputOptionValue(5);
-    EXPECT_EQ(writer.GetOptionWord(), 5);
+TEST(KFbxWriterTest, ExporterNamesReachTheWriterSlots) {
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KitSlotWriter writer(manager, 3);
+  EXPECT_EQ(writer.GetManager(), manager);
+  EXPECT_EQ(writer.GetFormatId(), 3);
+  for (const char* version : {"FBX201100", "", "FBX200611"}) {
+    EXPECT_TRUE(writer.SetFileVersion(version));
+    EXPECT_EQ(writer.GetFileVersion(), version);
+  }
+  EXPECT_FALSE(writer.CreateOutput("out.fbx"));
+  EXPECT_EQ(writer.opened, "out.fbx");
+  writer.PutDefaultOptions();
+  EXPECT_EQ(writer.optionsTaken, 1);
+  EXPECT_EQ(writer.GetOutputOptionValue(), 0);
+  writer.SetOutputOptionValue(5);
+  EXPECT_EQ(writer.GetOptionWord(), 5);
 
-    KString warnings("stale");
-    writer.GetWarningText(warnings);
-    EXPECT_EQ(warnings, "");
-    writer.GetMessageTextRef() += "texture.png missing\n";
-    writer.GetWarningText(warnings);
-    EXPECT_EQ(warnings, "texture.png missing\n");
+  KString warnings("stale");
+  writer.GetWarningText(warnings);
+  EXPECT_EQ(warnings, "");
+  writer.GetMessageTextRef() += "texture.png missing\n";
+  writer.GetWarningText(warnings);
+  EXPECT_EQ(warnings, "texture.png missing\n");
 
-    EXPECT_EQ(writer.GetIOSettings(), nullptr);
-    KFbxProgress progress;
-    writer.SetProgressMeter(&progress); // the base ignores it
-    EXPECT_EQ(progress.GetProgress(nullptr), 0.0f);
-    manager->Destroy();
+  EXPECT_EQ(writer.GetIOSettings(), nullptr);
+  KFbxProgress progress;
+  writer.SetProgressMeter(&progress);  // the base ignores it
+  EXPECT_EQ(progress.GetProgress(nullptr), 0.0f);
+  manager->Destroy();
 }
 
-TEST(KFbxProgressTest, CallbackAtEveryHalfPercentAndClampedPercent)
-{
-    static int calls;
-    static bool answer;
-    calls = 0;
-    answer = true;
-    KFbxProgress progress;
-    progress.Reset(1000);
-    progress.callback = [](float, KString) {
-        ++calls;
-        return answer;
-    };
-    progress.Advance(4, "a");
-    progress.Advance(1, "b");
-    EXPECT_EQ(calls, 0);
-    progress.Advance(1, "c");
-    EXPECT_EQ(calls, 1);
-    answer = false;
-    progress.Advance(10, "d");
-    EXPECT_TRUE(progress.cancelled);
-    progress.Advance(10, "e");
-    EXPECT_EQ(calls, 3);
+TEST(KFbxProgressTest, CallbackAtEveryHalfPercentAndClampedPercent) {
+  static int calls;
+  static bool answer;
+  calls = 0;
+  answer = true;
+  KFbxProgress progress;
+  progress.Reset(1000);
+  progress.callback = [](float, KString) {
+    ++calls;
+    return answer;
+  };
+  progress.Advance(4, "a");
+  progress.Advance(1, "b");
+  EXPECT_EQ(calls, 0);
+  progress.Advance(1, "c");
+  EXPECT_EQ(calls, 1);
+  answer = false;
+  progress.Advance(10, "d");
+  EXPECT_TRUE(progress.cancelled);
+  progress.Advance(10, "e");
+  EXPECT_EQ(calls, 3);
 
-    KFbxProgress plain;
-    plain.Reset(0);
-    EXPECT_EQ(plain.GetPercent(), 0.0f);
-    plain.Reset(100);
-    plain.Advance(150, "over");
-    KString status;
-    EXPECT_EQ(plain.GetProgress(&status), 100.0f);
-    EXPECT_STREQ(status.Text(), "over");
+  KFbxProgress plain;
+  plain.Reset(0);
+  EXPECT_EQ(plain.GetPercent(), 0.0f);
+  plain.Reset(100);
+  plain.Advance(150, "over");
+  KString status;
+  EXPECT_EQ(plain.GetProgress(&status), 100.0f);
+  EXPECT_STREQ(status.Text(), "over");
 }
 
-} // namespace
+}  // namespace

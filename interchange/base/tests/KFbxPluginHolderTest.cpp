@@ -17,167 +17,161 @@ namespace fs = std::filesystem;
 
 class KFbxPluginHolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        KitPluginLog().clear();
-        manager = KFbxKitManager::Create();
-    }
-    void TearDown() override
-    {
-        if (manager)
-            manager->Destroy();
-    }
-    KFbxKitManager* manager = nullptr;
+  void SetUp() override {
+    KitPluginLog().clear();
+    manager = KFbxKitManager::Create();
+  }
+  void TearDown() override {
+    if (manager) manager->Destroy();
+  }
+  KFbxKitManager* manager = nullptr;
 };
 
-TEST_F(KFbxPluginHolderTest, ActivationStatusFollowsWhichPluginsStart)
-{
-    struct Case {
-        const char* what;
-        std::vector<KitPluginSpec> plugins;
-        int32_t status;
-        bool added;
-        std::vector<std::string> remaining;
-    } cases[] = {
-        {"none registered", {}, KFbxPluginHolder::eNoPlugin, true, {}},
-        {"all start", {{"P1", "1", true}, {"P2", "1", true}}, KFbxPluginHolder::eAllStarted, true, {"P1", "P2"}},
-        {"P2 fails", {{"P1", "1", true}, {"P2", "1", false}, {"P3", "1", true}}, KFbxPluginHolder::eSomeFailed,
-         true, {"P1", "P3"}},
-        {"all fail", {{"P1", "1", false}, {"P2", "1", false}}, KFbxPluginHolder::eAllFailed, false, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        KitPluginLog().clear();
-        auto* holder = KFbxNew<KitProcessHolder>(c.plugins);
-        EXPECT_EQ(manager->AddPluginHolder(holder), c.added);
-        EXPECT_EQ(holder->GetStatus(), c.status);
-        std::vector<std::string> names;
-        for (int i = 0; i < holder->GetPluginCount(); ++i)
-            names.push_back(holder->GetPlugin(i)->GetName().Text());
-        EXPECT_EQ(names, c.remaining);
-        // The failed ones are disposed of at once; the holder stays with the manager.
-        for (const KitPluginSpec& spec : c.plugins)
-            if (!spec.starts) {
-                EXPECT_NE(std::find(KitPluginLog().begin(), KitPluginLog().end(), "dispose " + spec.name),
-                          KitPluginLog().end());
-            }
-        EXPECT_EQ(manager->GetPluginHolder(manager->GetPluginHolderCount() - 1), holder);
-        if (c.status == KFbxPluginHolder::eAllFailed) {
-            holder->Deactivate(); // left alone: the modules stay open
-            EXPECT_EQ(holder->GetStatus(), KFbxPluginHolder::eAllFailed);
-            EXPECT_EQ(holder->closeCount, 0);
-        }
+TEST_F(KFbxPluginHolderTest, ActivationStatusFollowsWhichPluginsStart) {
+  struct Case {
+    const char* what;
+    std::vector<KitPluginSpec> plugins;
+    int32_t status;
+    bool added;
+    std::vector<std::string> remaining;
+  } cases[] = {
+      {"none registered", {}, KFbxPluginHolder::eNoPlugin, true, {}},
+      {"all start", {{"P1", "1", true}, {"P2", "1", true}}, KFbxPluginHolder::eAllStarted, true, {"P1", "P2"}},
+      {"P2 fails",
+       {{"P1", "1", true}, {"P2", "1", false}, {"P3", "1", true}},
+       KFbxPluginHolder::eSomeFailed,
+       true,
+       {"P1", "P3"}},
+      {"all fail", {{"P1", "1", false}, {"P2", "1", false}}, KFbxPluginHolder::eAllFailed, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KitPluginLog().clear();
+    auto* holder = KFbxNew<KitProcessHolder>(c.plugins);
+    EXPECT_EQ(manager->AddPluginHolder(holder), c.added);
+    EXPECT_EQ(holder->GetStatus(), c.status);
+    std::vector<std::string> names;
+    for (int i = 0; i < holder->GetPluginCount(); ++i)
+      names.push_back(holder->GetPlugin(i)->GetName().Text());
+    EXPECT_EQ(names, c.remaining);
+    // The failed ones are disposed of at once; the holder stays with the manager.
+    for (const KitPluginSpec& spec : c.plugins)
+      if (!spec.starts) {
+        EXPECT_NE(std::find(KitPluginLog().begin(), KitPluginLog().end(), "dispose " + spec.name),
+                  KitPluginLog().end());
+      }
+    EXPECT_EQ(manager->GetPluginHolder(manager->GetPluginHolderCount() - 1), holder);
+    if (c.status == KFbxPluginHolder::eAllFailed) {
+      holder->Deactivate();  // left alone: the modules stay open
+      EXPECT_EQ(holder->GetStatus(), KFbxPluginHolder::eAllFailed);
+      EXPECT_EQ(holder->closeCount, 0);
     }
+  }
 }
 
-TEST_F(KFbxPluginHolderTest, ActivationReplacesAMissingEmitterAndContainerInItsOwnCopy)
-{
-    auto* holder = KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"P1", "1", true}});
-    KFbxPluginContext context;
-    context.manager = manager;
-    ASSERT_EQ(holder->Activate(context), KFbxPluginHolder::eAllStarted);
-    EXPECT_EQ(context.emitter, nullptr);
-    EXPECT_EQ(context.container, nullptr);
-    EXPECT_EQ(holder->GetContext().emitter, static_cast<KFbxEmitter*>(holder));
-    EXPECT_EQ(holder->GetContext().container, holder);
-    EXPECT_EQ(holder->GetContext().manager, manager);
-    KFbxPluginItem* plugin = holder->GetPlugin(0);
-    EXPECT_EQ(plugin->GetContext().container, holder);
-    ASSERT_NE(plugin->GetSettings(), nullptr);
-    EXPECT_STREQ(plugin->GetSettings()->GetName(), "PluginSettings");
-    // A second start keeps the first settings object.
-    KFbxObject* settings = plugin->GetSettings();
-    EXPECT_TRUE(plugin->Start(holder->GetContext()));
-    EXPECT_EQ(plugin->GetSettings(), settings);
+TEST_F(KFbxPluginHolderTest, ActivationReplacesAMissingEmitterAndContainerInItsOwnCopy) {
+  auto* holder = KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"P1", "1", true}});
+  KFbxPluginContext context;
+  context.manager = manager;
+  ASSERT_EQ(holder->Activate(context), KFbxPluginHolder::eAllStarted);
+  EXPECT_EQ(context.emitter, nullptr);
+  EXPECT_EQ(context.container, nullptr);
+  EXPECT_EQ(holder->GetContext().emitter, static_cast<KFbxEmitter*>(holder));
+  EXPECT_EQ(holder->GetContext().container, holder);
+  EXPECT_EQ(holder->GetContext().manager, manager);
+  KFbxPluginItem* plugin = holder->GetPlugin(0);
+  EXPECT_EQ(plugin->GetContext().container, holder);
+  ASSERT_NE(plugin->GetSettings(), nullptr);
+  EXPECT_STREQ(plugin->GetSettings()->GetName(), "PluginSettings");
+  // A second start keeps the first settings object.
+  KFbxObject* settings = plugin->GetSettings();
+  EXPECT_TRUE(plugin->Start(holder->GetContext()));
+  EXPECT_EQ(plugin->GetSettings(), settings);
 
-    // Deactivation stops every plug-in before it disposes of the first.
-    holder->AddPlugin(KFbxNew<KitProcessPlugin>(KitPluginSpec{"P2", "1", true}));
-    holder->GetPlugin(1)->Start(holder->GetContext());
-    KitPluginLog().clear();
-    holder->Deactivate();
-    EXPECT_EQ(KitPluginLog(), (std::vector<std::string>{"stop P1", "stop P2", "dispose P1", "dispose P2", "close"}));
-    EXPECT_EQ(holder->GetPluginCount(), 0);
-    EXPECT_EQ(holder->GetStatus(), KFbxPluginHolder::eNoPlugin);
-    EXPECT_EQ(holder->closeCount, 1);
-    KFbxDelete(holder);
+  // Deactivation stops every plug-in before it disposes of the first.
+  holder->AddPlugin(KFbxNew<KitProcessPlugin>(KitPluginSpec{"P2", "1", true}));
+  holder->GetPlugin(1)->Start(holder->GetContext());
+  KitPluginLog().clear();
+  holder->Deactivate();
+  EXPECT_EQ(KitPluginLog(), (std::vector<std::string>{"stop P1", "stop P2", "dispose P1", "dispose P2", "close"}));
+  EXPECT_EQ(holder->GetPluginCount(), 0);
+  EXPECT_EQ(holder->GetStatus(), KFbxPluginHolder::eNoPlugin);
+  EXPECT_EQ(holder->closeCount, 1);
+  KFbxDelete(holder);
 }
 
-TEST_F(KFbxPluginHolderTest, ManagerListsFindsAndReleasesPluginsInLoadOrder)
-{
-    KPtrArray<KFbxPluginItem*> plugins;
-    EXPECT_EQ(manager->GetPlugins(plugins).GetCount(), 0);
-    EXPECT_EQ(manager->FindPlugin("A", "1"), nullptr);
-    manager->AddPluginHolder(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"A", "1", true}, {"B", "2", true}}));
-    manager->AddPluginHolder(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"C", "1", true}, {"A", "2", true}}));
-    EXPECT_FALSE(manager->AddPluginHolder(nullptr));
-    ASSERT_EQ(manager->GetPluginCount(), 4);
-    manager->GetPlugins(plugins);
-    ASSERT_EQ(plugins.GetCount(), 4);
-    const char* order[] = {"A", "B", "C", "A"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_STREQ(plugins.GetAt(i)->GetName().Text(), order[i]);
-    EXPECT_EQ(manager->FindPlugin("A", "2"), plugins.GetAt(3));
-    EXPECT_EQ(manager->FindPlugin("A", "1"), plugins.GetAt(0));
-    EXPECT_EQ(manager->FindPlugin("a", "1"), nullptr);
-    EXPECT_EQ(manager->FindPlugin("A", "3"), nullptr);
-    EXPECT_EQ(manager->FindPlugin("A", nullptr), nullptr);
+TEST_F(KFbxPluginHolderTest, ManagerListsFindsAndReleasesPluginsInLoadOrder) {
+  KPtrArray<KFbxPluginItem*> plugins;
+  EXPECT_EQ(manager->GetPlugins(plugins).GetCount(), 0);
+  EXPECT_EQ(manager->FindPlugin("A", "1"), nullptr);
+  manager->AddPluginHolder(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"A", "1", true}, {"B", "2", true}}));
+  manager->AddPluginHolder(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"C", "1", true}, {"A", "2", true}}));
+  EXPECT_FALSE(manager->AddPluginHolder(nullptr));
+  ASSERT_EQ(manager->GetPluginCount(), 4);
+  manager->GetPlugins(plugins);
+  ASSERT_EQ(plugins.GetCount(), 4);
+  const char* order[] = {"A", "B", "C", "A"};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_STREQ(plugins.GetAt(i)->GetName().Text(), order[i]);
+  EXPECT_EQ(manager->FindPlugin("A", "2"), plugins.GetAt(3));
+  EXPECT_EQ(manager->FindPlugin("A", "1"), plugins.GetAt(0));
+  EXPECT_EQ(manager->FindPlugin("a", "1"), nullptr);
+  EXPECT_EQ(manager->FindPlugin("A", "3"), nullptr);
+  EXPECT_EQ(manager->FindPlugin("A", nullptr), nullptr);
 
-    KitPluginLog().clear();
-    manager->Destroy();
-    manager = nullptr;
-    // Each holder is deactivated, then its destructor closes the modules again.
-    EXPECT_EQ(KitPluginLog(), (std::vector<std::string>{"stop A", "stop B", "dispose A", "dispose B", "close",
-                                                         "close", "stop C", "stop A", "dispose C", "dispose A",
-                                                         "close", "close"}));
+  KitPluginLog().clear();
+  manager->Destroy();
+  manager = nullptr;
+  // Each holder is deactivated, then its destructor closes the modules again.
+  EXPECT_EQ(KitPluginLog(), (std::vector<std::string>{"stop A", "stop B", "dispose A", "dispose B", "close", "close",
+                                                      "stop C", "stop A", "dispose C", "dispose A", "close", "close"}));
 }
 
 // A temporary plug-in folder.
 class KitPluginFolder {
 public:
-    KitPluginFolder()
-    {
-        path = fs::temp_directory_path() / ("kit-plugins-" + std::to_string(::getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~KitPluginFolder() { fs::remove_all(path); }
-    void Put(const char* library, const char* name) { fs::copy_file(library, path / name); }
-    fs::path path;
+  KitPluginFolder() {
+    path = fs::temp_directory_path() / ("kit-plugins-" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~KitPluginFolder() { fs::remove_all(path); }
+  void Put(const char* library, const char* name) { fs::copy_file(library, path / name); }
+  fs::path path;
 };
 
-TEST_F(KFbxPluginHolderTest, LibrariesRegisterThroughTheirEntryAndOthersAreRefused)
-{
-    KitPluginFolder folder;
-    folder.Put(KIT_TEST_PLUGIN, "a.so");
-    folder.Put(KIT_TEST_PLUGIN, "b.SO");
-    folder.Put(KIT_TEST_PLUGIN, "c.txt");
-    folder.Put(KIT_TEST_PLUGIN_WITHOUT_ENTRY, "d.so");
-    fs::create_directory(folder.path / "e.so");
+TEST_F(KFbxPluginHolderTest, LibrariesRegisterThroughTheirEntryAndOthersAreRefused) {
+  KitPluginFolder folder;
+  folder.Put(KIT_TEST_PLUGIN, "a.so");
+  folder.Put(KIT_TEST_PLUGIN, "b.SO");
+  folder.Put(KIT_TEST_PLUGIN, "c.txt");
+  folder.Put(KIT_TEST_PLUGIN_WITHOUT_ENTRY, "d.so");
+  fs::create_directory(folder.path / "e.so");
 
-    // The library registers one plug-in that starts and one that does not.
-    EXPECT_TRUE(manager->AddPluginFolder(folder.path.c_str(), "so"));
-    auto* holder = static_cast<KFbxPluginFolderHolder*>(manager->GetPluginHolder(0));
-    EXPECT_EQ(holder->GetStatus(), KFbxPluginHolder::eSomeFailed);
-    EXPECT_EQ(holder->GetLibraryCount(), 1);
-    ASSERT_EQ(holder->GetRefusedCount(), 1);
-    EXPECT_EQ(fs::path(holder->GetRefused(0)).filename(), "d.so");
-    ASSERT_EQ(manager->GetPluginCount(), 1);
-    EXPECT_NE(manager->FindPlugin("KitLibraryPlugin", "1.0"), nullptr);
+  // The library registers one plug-in that starts and one that does not.
+  EXPECT_TRUE(manager->AddPluginFolder(folder.path.c_str(), "so"));
+  auto* holder = static_cast<KFbxPluginFolderHolder*>(manager->GetPluginHolder(0));
+  EXPECT_EQ(holder->GetStatus(), KFbxPluginHolder::eSomeFailed);
+  EXPECT_EQ(holder->GetLibraryCount(), 1);
+  ASSERT_EQ(holder->GetRefusedCount(), 1);
+  EXPECT_EQ(fs::path(holder->GetRefused(0)).filename(), "d.so");
+  ASSERT_EQ(manager->GetPluginCount(), 1);
+  EXPECT_NE(manager->FindPlugin("KitLibraryPlugin", "1.0"), nullptr);
 
-    EXPECT_TRUE(manager->AddPluginFile(KIT_TEST_PLUGIN));
-    EXPECT_EQ(manager->GetPluginCount(), 2);
-    auto* file = static_cast<KFbxPluginFileHolder*>(manager->GetPluginHolder(1));
-    EXPECT_TRUE(file->IsLoaded());
-    EXPECT_FALSE(file->OpenModules(file->GetContext())); // loaded already
+  EXPECT_TRUE(manager->AddPluginFile(KIT_TEST_PLUGIN));
+  EXPECT_EQ(manager->GetPluginCount(), 2);
+  auto* file = static_cast<KFbxPluginFileHolder*>(manager->GetPluginHolder(1));
+  EXPECT_TRUE(file->IsLoaded());
+  EXPECT_FALSE(file->OpenModules(file->GetContext()));  // loaded already
 
-    // No entry: refused and unloaded, no plug-in (status 1 still counts as added).
-    EXPECT_TRUE(manager->AddPluginFile(KIT_TEST_PLUGIN_WITHOUT_ENTRY));
-    auto* refused = static_cast<KFbxPluginFileHolder*>(manager->GetPluginHolder(2));
-    EXPECT_FALSE(refused->IsLoaded());
-    EXPECT_EQ(refused->GetRefusedCount(), 1);
-    EXPECT_TRUE(manager->AddPluginFolder((folder.path / "missing").c_str(), "so"));
-    EXPECT_EQ(manager->GetPluginCount(), 2);
-    // Released (stopped, disposed of, libraries closed) by the manager.
+  // No entry: refused and unloaded, no plug-in (status 1 still counts as added).
+  EXPECT_TRUE(manager->AddPluginFile(KIT_TEST_PLUGIN_WITHOUT_ENTRY));
+  auto* refused = static_cast<KFbxPluginFileHolder*>(manager->GetPluginHolder(2));
+  EXPECT_FALSE(refused->IsLoaded());
+  EXPECT_EQ(refused->GetRefusedCount(), 1);
+  EXPECT_TRUE(manager->AddPluginFolder((folder.path / "missing").c_str(), "so"));
+  EXPECT_EQ(manager->GetPluginCount(), 2);
+  // Released (stopped, disposed of, libraries closed) by the manager.
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace {
-constexpr int64_t kTicksPerMillisecondFrame = 46186158; // 1000 / rate x this = ticks per frame
+constexpr int64_t kTicksPerMillisecondFrame = 46186158;  // 1000 / rate x this = ticks per frame
 
 char gCustomRateText[20] = "";
 
@@ -41,14 +41,14 @@ int gGlobalFormat = KTime::eFrameCount;
 // Frame, split field, counting field, time-code second, fields in the time code;
 // indexed by mode code (0 unused). Custom's frame comes from its rate.
 struct Lengths {
-    int64_t frame;
-    int64_t fieldSplit;
-    int64_t fieldCount;
-    int64_t second;
-    bool fields;
+  int64_t frame;
+  int64_t fieldSplit;
+  int64_t fieldCount;
+  int64_t second;
+  bool fields;
 };
 constexpr int64_t kS = KTime::kOneSecond;
-constexpr int64_t kNtscSecond = 46232350020LL; // 30 NTSC frames
+constexpr int64_t kNtscSecond = 46232350020LL;  // 30 NTSC frames
 constexpr Lengths kLengths[KTime::TimeModeCount] = {
     {0, 0, 0, 0, false},
     {384884650, 0, 192442325, kS, false},
@@ -67,219 +67,163 @@ constexpr Lengths kLengths[KTime::TimeModeCount] = {
     {0, 0, 0, kS, false},
 };
 
-int64_t CustomTicks(double rate)
-{
-    double ticks = 1000.0 / rate * double(kTicksPerMillisecondFrame);
-    if (!(ticks >= 1.0) || ticks > 9.0e18)
-        return 0;
-    return int64_t(ticks);
+int64_t CustomTicks(double rate) {
+  double ticks = 1000.0 / rate * double(kTicksPerMillisecondFrame);
+  if (!(ticks >= 1.0) || ticks > 9.0e18) return 0;
+  return int64_t(ticks);
 }
-} // namespace
+}  // namespace
 
-KTimeModeEntry* KTimeModeTable()
-{
-    return gTable;
-}
+KTimeModeEntry* KTimeModeTable() { return gTable; }
 
-const KTimeModeEntry& KTimeGlobalEntry()
-{
-    if (!gGlobalEntry)
-        gGlobalEntry = KTimeFindEntry(KTime::Frames30);
-    return *gGlobalEntry;
+const KTimeModeEntry& KTimeGlobalEntry() {
+  if (!gGlobalEntry) gGlobalEntry = KTimeFindEntry(KTime::Frames30);
+  return *gGlobalEntry;
 }
 
-const KTimeModeEntry* KTimeFindEntry(int mode)
-{
-    for (const KTimeModeEntry& entry : gTable)
-        if (entry.mode == mode)
-            return &entry;
-    return nullptr;
+const KTimeModeEntry* KTimeFindEntry(int mode) {
+  for (const KTimeModeEntry& entry : gTable)
+    if (entry.mode == mode) return &entry;
+  return nullptr;
 }
 
-bool KTimeResolveMode(int mode, double customRate, KTimeModeLengths& out)
-{
-    bool named = mode == KTime::Custom;
-    if (mode == KTime::Default)
-        mode = KTime::GetGlobalTimeMode();
-    if (mode <= KTime::Default || mode >= KTime::TimeModeCount)
-        return false;
-    const Lengths& lengths = kLengths[mode];
-    out.mode = mode;
-    out.frame = lengths.frame;
-    out.fieldSplit = lengths.fieldSplit;
-    out.fieldCount = lengths.fieldCount;
-    out.second = lengths.second;
-    out.fieldsInTimeCode = lengths.fields;
-    if (mode == KTime::Custom)
-        out.frame = (named && customRate != 0.0) ? CustomTicks(customRate)
-                                                  : KTimeGlobalEntry().ticksPerFrame;
-    return out.frame > 0;
+bool KTimeResolveMode(int mode, double customRate, KTimeModeLengths& out) {
+  bool named = mode == KTime::Custom;
+  if (mode == KTime::Default) mode = KTime::GetGlobalTimeMode();
+  if (mode <= KTime::Default || mode >= KTime::TimeModeCount) return false;
+  const Lengths& lengths = kLengths[mode];
+  out.mode = mode;
+  out.frame = lengths.frame;
+  out.fieldSplit = lengths.fieldSplit;
+  out.fieldCount = lengths.fieldCount;
+  out.second = lengths.second;
+  out.fieldsInTimeCode = lengths.fields;
+  if (mode == KTime::Custom)
+    out.frame = (named && customRate != 0.0) ? CustomTicks(customRate) : KTimeGlobalEntry().ticksPerFrame;
+  return out.frame > 0;
 }
 
-int KTime::GetGlobalTimeMode()
-{
-    return KTimeGlobalEntry().mode;
+int KTime::GetGlobalTimeMode() { return KTimeGlobalEntry().mode; }
+
+void KTime::SetGlobalTimeMode(int mode, double customRate) {
+  if (mode != Custom && mode == gGlobalCode) return;
+  gGlobalCode = mode;
+  gGlobalEntry = KTimeFindEntry(mode);
+  if (gGlobalEntry == &gCustomEntry) SetCustomFrameRate(customRate);
 }
 
-void KTime::SetGlobalTimeMode(int mode, double customRate)
-{
-    if (mode != Custom && mode == gGlobalCode)
-        return;
-    gGlobalCode = mode;
-    gGlobalEntry = KTimeFindEntry(mode);
-    if (gGlobalEntry == &gCustomEntry)
-        SetCustomFrameRate(customRate);
+void KTime::ChangeGlobalTimeMode(int mode, double customRate) {
+  if (mode == KTimeGlobalEntry().mode) return;
+  gGlobalCode = mode;
+  gGlobalEntry = KTimeFindEntry(mode);
+  if (mode == Custom) SetCustomFrameRate(customRate);
 }
 
-void KTime::ChangeGlobalTimeMode(int mode, double customRate)
-{
-    if (mode == KTimeGlobalEntry().mode)
-        return;
-    gGlobalCode = mode;
-    gGlobalEntry = KTimeFindEntry(mode);
-    if (mode == Custom)
-        SetCustomFrameRate(customRate);
+int KTime::GetGlobalTimeFormat() { return gGlobalFormat; }
+
+void KTime::SetGlobalTimeFormat(int format) { gGlobalFormat = format; }
+
+double KTime::GetFrameRate(int mode) {
+  if (mode == Default) return KTimeGlobalEntry().frameRate;
+  return GetModeFrameRate(mode);
 }
 
-int KTime::GetGlobalTimeFormat()
-{
-    return gGlobalFormat;
+double KTime::GetModeFrameRate(int mode) {
+  const KTimeModeEntry* entry = KTimeFindEntry(mode);
+  return entry ? entry->frameRate : 30.0;
 }
 
-void KTime::SetGlobalTimeFormat(int format)
-{
-    gGlobalFormat = format;
+int KTime::ConvertFrameRateToTimeMode(double rate, double tolerance) {
+  for (int mode = Frames120; mode <= Custom; ++mode) {
+    double r = KTimeFindEntry(mode)->frameRate;
+    if (r - tolerance <= rate && rate <= r + tolerance) return mode;
+  }
+  return Default;
 }
 
-double KTime::GetFrameRate(int mode)
-{
-    if (mode == Default)
-        return KTimeGlobalEntry().frameRate;
-    return GetModeFrameRate(mode);
+const char* KTime::GetTimeModeName(int mode) {
+  const KTimeModeEntry* entry = KTimeFindEntry(mode);
+  return entry ? entry->name : "";
 }
 
-double KTime::GetModeFrameRate(int mode)
-{
-    const KTimeModeEntry* entry = KTimeFindEntry(mode);
-    return entry ? entry->frameRate : 30.0;
+const char* KTime::GetTimeModeRateText(int mode) {
+  const KTimeModeEntry* entry = KTimeFindEntry(mode);
+  return entry ? entry->rateText : "";
 }
 
-int KTime::ConvertFrameRateToTimeMode(double rate, double tolerance)
-{
-    for (int mode = Frames120; mode <= Custom; ++mode) {
-        double r = KTimeFindEntry(mode)->frameRate;
-        if (r - tolerance <= rate && rate <= r + tolerance)
-            return mode;
-    }
-    return Default;
+int KTime::GetTimeModeFileCode(int mode) {
+  const KTimeModeEntry* entry = KTimeFindEntry(mode);
+  return entry ? entry->fileCode : 3;
 }
 
-const char* KTime::GetTimeModeName(int mode)
-{
-    const KTimeModeEntry* entry = KTimeFindEntry(mode);
-    return entry ? entry->name : "";
+int KTime::GetTimeModeFromFileCode(int fileCode) {
+  for (const KTimeModeEntry& entry : gTable)
+    if (entry.fileCode == fileCode && entry.reverse) return entry.mode;
+  return Frames30;
 }
 
-const char* KTime::GetTimeModeRateText(int mode)
-{
-    const KTimeModeEntry* entry = KTimeFindEntry(mode);
-    return entry ? entry->rateText : "";
+int KTime::GetTimeModeFromText(const char* text) {
+  const char* probe = text ? text : "";
+  for (const KTimeModeEntry& entry : gTable)
+    if (std::strcmp(entry.rateText, probe) == 0 || std::strcmp(entry.name, probe) == 0) return entry.mode;
+  SetCustomFrameRate(KFbxParseDouble(probe));
+  return Custom;
 }
 
-int KTime::GetTimeModeFileCode(int mode)
-{
-    const KTimeModeEntry* entry = KTimeFindEntry(mode);
-    return entry ? entry->fileCode : 3;
+char* KTime::GetTimeModeList(char* out, size_t size, int format) {
+  if (!out || size == 0) return out;
+  out[0] = 0;
+  int bit = format == eTimeCode ? 1 : 2;
+  size_t used = 0;
+  for (int i = 0; i < kTimeModeEntryCount; ++i) {
+    if (!(gTable[i].listFlags & bit)) continue;
+    const char* name = gTable[i].name;
+    const char* tail = i + 1 < kTimeModeEntryCount ? "~" : "";
+    int written = std::snprintf(out + used, size - used, "%s%s", name, tail);
+    if (written < 0 || size_t(written) >= size - used) break;
+    used += size_t(written);
+  }
+  return out;
 }
 
-int KTime::GetTimeModeFromFileCode(int fileCode)
-{
-    for (const KTimeModeEntry& entry : gTable)
-        if (entry.fileCode == fileCode && entry.reverse)
-            return entry.mode;
-    return Frames30;
+int KTime::GetTimeModeListIndex(int mode) {
+  int bit = gGlobalFormat == eTimeCode ? 1 : 2;
+  int position = 0;
+  for (const KTimeModeEntry& entry : gTable) {
+    if (!(entry.listFlags & bit)) continue;
+    if (entry.mode == mode) return position;
+    ++position;
+  }
+  return 0;
 }
 
-int KTime::GetTimeModeFromText(const char* text)
-{
-    const char* probe = text ? text : "";
-    for (const KTimeModeEntry& entry : gTable)
-        if (std::strcmp(entry.rateText, probe) == 0 || std::strcmp(entry.name, probe) == 0)
-            return entry.mode;
-    SetCustomFrameRate(KFbxParseDouble(probe));
-    return Custom;
+bool KTime::IsValidCustomFrameRate(double rate) {
+  if (!(rate >= 1.0)) return false;
+  double ticks = 1000.0 / rate * double(kTicksPerMillisecondFrame);
+  return ticks == std::floor(ticks);
 }
 
-char* KTime::GetTimeModeList(char* out, size_t size, int format)
-{
-    if (!out || size == 0)
-        return out;
-    out[0] = 0;
-    int bit = format == eTimeCode ? 1 : 2;
-    size_t used = 0;
-    for (int i = 0; i < kTimeModeEntryCount; ++i) {
-        if (!(gTable[i].listFlags & bit))
-            continue;
-        const char* name = gTable[i].name;
-        const char* tail = i + 1 < kTimeModeEntryCount ? "~" : "";
-        int written = std::snprintf(out + used, size - used, "%s%s", name, tail);
-        if (written < 0 || size_t(written) >= size - used)
-            break;
-        used += size_t(written);
-    }
-    return out;
-}
-
-int KTime::GetTimeModeListIndex(int mode)
-{
-    int bit = gGlobalFormat == eTimeCode ? 1 : 2;
-    int position = 0;
-    for (const KTimeModeEntry& entry : gTable) {
-        if (!(entry.listFlags & bit))
-            continue;
-        if (entry.mode == mode)
-            return position;
-        ++position;
-    }
-    return 0;
-}
-
-bool KTime::IsValidCustomFrameRate(double rate)
-{
-    if (!(rate >= 1.0))
-        return false;
-    double ticks = 1000.0 / rate * double(kTicksPerMillisecondFrame);
-    return ticks == std::floor(ticks);
-}
-
-bool KTime::FindValidCustomFrameRate(double rate, double& found)
-{
-    if (IsValidCustomFrameRate(rate)) {
-        found = rate;
-        return true;
-    }
-    if (!(rate < 6000.0))
-        return false;
-    for (double candidate = std::floor(rate) + 1.0; int64_t(candidate) < 6000; candidate += 1.0) {
-        if (IsValidCustomFrameRate(candidate)) {
-            found = candidate;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool KTime::SetCustomFrameRate(double rate)
-{
-    if (!IsValidCustomFrameRate(rate))
-        return false;
-    gCustomEntry.frameRate = rate;
-    KFbxPrintGeneral(gCustomRateText, sizeof(gCustomRateText), rate);
-    gCustomEntry.ticksPerFrame = CustomTicks(rate);
+bool KTime::FindValidCustomFrameRate(double rate, double& found) {
+  if (IsValidCustomFrameRate(rate)) {
+    found = rate;
     return true;
+  }
+  if (!(rate < 6000.0)) return false;
+  for (double candidate = std::floor(rate) + 1.0; int64_t(candidate) < 6000; candidate += 1.0) {
+    if (IsValidCustomFrameRate(candidate)) {
+      found = candidate;
+      return true;
+    }
+  }
+  return false;
 }
 
-double KTime::GetCustomFrameRate()
-{
-    return gCustomEntry.frameRate;
+bool KTime::SetCustomFrameRate(double rate) {
+  if (!IsValidCustomFrameRate(rate)) return false;
+  gCustomEntry.frameRate = rate;
+  KFbxPrintGeneral(gCustomRateText, sizeof(gCustomRateText), rate);
+  gCustomEntry.ticksPerFrame = CustomTicks(rate);
+  return true;
 }
+
+double KTime::GetCustomFrameRate() { return gCustomEntry.frameRate; }

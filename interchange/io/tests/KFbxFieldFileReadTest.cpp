@@ -9,409 +9,389 @@
 
 namespace {
 
-void KitWriteFile(const std::string& path, const KitBytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+void KitWriteFile(const std::string& path, const KitBytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::vector<int32_t> Ramp(int n)
-{
-    std::vector<int32_t> values(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        values[size_t(i)] = (i % 97) - 40;
-    return values;
+std::vector<int32_t> Ramp(int n) {
+  std::vector<int32_t> values(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    values[size_t(i)] = (i % 97) - 40;
+  return values;
 }
 
 // Writes every value type, nested and repeated fields and typed arrays.
-std::string WriteSample(const char* name, bool binary, bool compress)
-{
-    std::string path = KitScratchFolder(name) + "/sample.fbx";
-    KFbxFieldFile file;
-    file.SetArraysAllowed(true);
-    file.SetCompressArrays(compress);
-    KFbxFileHeaderRecord header;
-    header.cameraResolution.valid = true;
-    header.cameraResolution.cameraName = "Producer Perspective";
-    header.cameraResolution.resolutionMode = "Window";
-    header.cameraResolution.width = 640;
-    header.cameraResolution.height = 480;
-    EXPECT_TRUE(file.Create(path.c_str(), nullptr, binary, false, &header));
-    file.BeginField("Values");
-    file.WriteChar('x');
-    file.WriteByte(-5);
-    file.WriteUByte(250);
-    file.WriteShort(-1234);
-    file.WriteUShort(60000);
-    file.WriteInt(-123456789);
-    file.WriteUInt(4000000000u);
-    file.WriteBool(true);
-    file.WriteInt64(-9000000000000LL);
-    file.WriteUInt64(18000000000000000000ULL);
-    file.WriteFloat(1.5f);
-    file.WriteDouble(-2.25);
-    file.WriteString("Model::Cube");
-    file.WriteString("say \"hi\"\nnext");
-    const unsigned char raw[5] = {0, 1, 2, 250, 255};
-    file.WriteRaw(raw, 5);
-    file.EndField();
-    file.BeginObjectBlock("Model", "Model::Cube", "Mesh");
-    file.WriteIntField("Child", 1);
-    file.WriteIntField("Child", 2);
-    file.BeginField("Inner");
-    file.BeginBlock();
-    file.WriteTimeField("When", KTime(46186158000LL * 3));
-    file.EndBlock();
-    file.EndField();
-    const std::vector<int32_t> ints = Ramp(2000);
-    const double doubles[3] = {0.5, -1.25, 1e10};
-    const bool bools[3] = {true, false, true};
-    const int16_t shorts[2] = {-3, 300};
-    const int64_t longs[2] = {-1, 1LL << 40};
-    const float floats[2] = {0.25f, -8.0f};
-    const uint8_t bytes[3] = {1, 200, 3};
-    file.BeginField("Ints");
-    file.WriteIntArray(int(ints.size()), ints.data());
-    file.EndField();
-    file.BeginField("Mixed");
-    file.WriteDoubleArray(3, doubles);
-    file.WriteInt(7);
-    file.EndField();
-    file.BeginField("Small");
-    file.WriteBoolArray(3, bools);
-    file.WriteShortArray(2, shorts);
-    file.WriteInt64Array(2, longs);
-    file.WriteFloatArray(2, floats);
-    file.WriteUByteArray(3, bytes);
-    file.EndField();
-    file.EndObjectBlock();
-    EXPECT_EQ(file.GetLastErrorCode(), -1) << file.GetLastErrorText();
-    EXPECT_TRUE(file.Close());
-    return path;
+std::string WriteSample(const char* name, bool binary, bool compress) {
+  std::string path = KitScratchFolder(name) + "/sample.fbx";
+  KFbxFieldFile file;
+  file.SetArraysAllowed(true);
+  file.SetCompressArrays(compress);
+  KFbxFileHeaderRecord header;
+  header.cameraResolution.valid = true;
+  header.cameraResolution.cameraName = "Producer Perspective";
+  header.cameraResolution.resolutionMode = "Window";
+  header.cameraResolution.width = 640;
+  header.cameraResolution.height = 480;
+  EXPECT_TRUE(file.Create(path.c_str(), nullptr, binary, false, &header));
+  file.BeginField("Values");
+  file.WriteChar('x');
+  file.WriteByte(-5);
+  file.WriteUByte(250);
+  file.WriteShort(-1234);
+  file.WriteUShort(60000);
+  file.WriteInt(-123456789);
+  file.WriteUInt(4000000000u);
+  file.WriteBool(true);
+  file.WriteInt64(-9000000000000LL);
+  file.WriteUInt64(18000000000000000000ULL);
+  file.WriteFloat(1.5f);
+  file.WriteDouble(-2.25);
+  file.WriteString("Model::Cube");
+  file.WriteString("say \"hi\"\nnext");
+  const unsigned char raw[5] = {0, 1, 2, 250, 255};
+  file.WriteRaw(raw, 5);
+  file.EndField();
+  file.BeginObjectBlock("Model", "Model::Cube", "Mesh");
+  file.WriteIntField("Child", 1);
+  file.WriteIntField("Child", 2);
+  file.BeginField("Inner");
+  file.BeginBlock();
+  file.WriteTimeField("When", KTime(46186158000LL * 3));
+  file.EndBlock();
+  file.EndField();
+  const std::vector<int32_t> ints = Ramp(2000);
+  const double doubles[3] = {0.5, -1.25, 1e10};
+  const bool bools[3] = {true, false, true};
+  const int16_t shorts[2] = {-3, 300};
+  const int64_t longs[2] = {-1, 1LL << 40};
+  const float floats[2] = {0.25f, -8.0f};
+  const uint8_t bytes[3] = {1, 200, 3};
+  file.BeginField("Ints");
+  file.WriteIntArray(int(ints.size()), ints.data());
+  file.EndField();
+  file.BeginField("Mixed");
+  file.WriteDoubleArray(3, doubles);
+  file.WriteInt(7);
+  file.EndField();
+  file.BeginField("Small");
+  file.WriteBoolArray(3, bools);
+  file.WriteShortArray(2, shorts);
+  file.WriteInt64Array(2, longs);
+  file.WriteFloatArray(2, floats);
+  file.WriteUByteArray(3, bytes);
+  file.EndField();
+  file.EndObjectBlock();
+  EXPECT_EQ(file.GetLastErrorCode(), -1) << file.GetLastErrorText();
+  EXPECT_TRUE(file.Close());
+  return path;
 }
 
 struct RoundTrip {
-    bool binary;
-    bool compress;
+  bool binary;
+  bool compress;
 };
 
 class KFbxFieldFileReadRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
-TEST_P(KFbxFieldFileReadRoundTrip, ReadsBackWhatWasWritten)
-{
-    const RoundTrip& c = GetParam();
-    std::string path = WriteSample(c.binary ? "readbin" : "readascii", c.binary, c.compress);
-    KFbxFieldFile file;
-    KFbxFileHeaderRecord header;
-    ASSERT_TRUE(file.Open(path.c_str(), &header)) << file.GetLastErrorText();
-    EXPECT_EQ(file.IsBinary(), c.binary);
-    EXPECT_EQ(file.GetFileVersion(), 7200);
-    EXPECT_EQ(header.fileVersion, 7200);
-    EXPECT_TRUE(header.timeStampValid);
-    EXPECT_GE(header.timeStamp.year, 2000);
-    EXPECT_STREQ(header.creator.Text(), KFbxGetCreatorText(false).Text());
-    EXPECT_TRUE(header.cameraResolution.valid);
-    EXPECT_STREQ(header.cameraResolution.cameraName.Text(), "Producer Perspective");
-    EXPECT_EQ(header.cameraResolution.height, 480.0);
+TEST_P(KFbxFieldFileReadRoundTrip, ReadsBackWhatWasWritten) {
+  const RoundTrip& c = GetParam();
+  std::string path = WriteSample(c.binary ? "readbin" : "readascii", c.binary, c.compress);
+  KFbxFieldFile file;
+  KFbxFileHeaderRecord header;
+  ASSERT_TRUE(file.Open(path.c_str(), &header)) << file.GetLastErrorText();
+  EXPECT_EQ(file.IsBinary(), c.binary);
+  EXPECT_EQ(file.GetFileVersion(), 7200);
+  EXPECT_EQ(header.fileVersion, 7200);
+  EXPECT_TRUE(header.timeStampValid);
+  EXPECT_GE(header.timeStamp.year, 2000);
+  EXPECT_STREQ(header.creator.Text(), KFbxGetCreatorText(false).Text());
+  EXPECT_TRUE(header.cameraResolution.valid);
+  EXPECT_STREQ(header.cameraResolution.cameraName.Text(), "Producer Perspective");
+  EXPECT_EQ(header.cameraResolution.height, 480.0);
 
-    ASSERT_TRUE(file.SelectField("values")); // any case
-    EXPECT_EQ(file.GetFieldValueCount(), 15);
-    EXPECT_EQ(file.ReadChar(), 'x');
-    EXPECT_EQ(file.ReadByte(), -5);
-    EXPECT_EQ(file.ReadUByte(), 250);
-    EXPECT_EQ(file.ReadShort(), -1234);
-    EXPECT_EQ(file.ReadUShort(), 60000);
-    EXPECT_EQ(file.ReadInt(), -123456789);
-    EXPECT_EQ(file.ReadUInt(), 4000000000u);
-    EXPECT_TRUE(file.ReadBool());
-    EXPECT_EQ(file.ReadInt64(), -9000000000000LL);
-    EXPECT_EQ(file.ReadUInt64(), 18000000000000000000ULL);
-    EXPECT_EQ(file.ReadFloat(), 1.5f);
-    EXPECT_EQ(file.ReadDouble(), -2.25);
-    EXPECT_STREQ(file.ReadString().Text(), "Model::Cube");
-    EXPECT_STREQ(file.ReadString().Text(), "say \"hi\"\nnext");
-    int rawSize = 0;
-    const unsigned char* raw = static_cast<const unsigned char*>(file.ReadRaw(rawSize));
-    ASSERT_EQ(rawSize, 5);
-    EXPECT_EQ(raw[3], 250);
-    EXPECT_EQ(file.GetRemainingValueCount(), 0);
-    EXPECT_EQ(file.ReadInt(), 0); // past the end: neutral value
-    file.LeaveField();
+  ASSERT_TRUE(file.SelectField("values"));  // any case
+  EXPECT_EQ(file.GetFieldValueCount(), 15);
+  EXPECT_EQ(file.ReadChar(), 'x');
+  EXPECT_EQ(file.ReadByte(), -5);
+  EXPECT_EQ(file.ReadUByte(), 250);
+  EXPECT_EQ(file.ReadShort(), -1234);
+  EXPECT_EQ(file.ReadUShort(), 60000);
+  EXPECT_EQ(file.ReadInt(), -123456789);
+  EXPECT_EQ(file.ReadUInt(), 4000000000u);
+  EXPECT_TRUE(file.ReadBool());
+  EXPECT_EQ(file.ReadInt64(), -9000000000000LL);
+  EXPECT_EQ(file.ReadUInt64(), 18000000000000000000ULL);
+  EXPECT_EQ(file.ReadFloat(), 1.5f);
+  EXPECT_EQ(file.ReadDouble(), -2.25);
+  EXPECT_STREQ(file.ReadString().Text(), "Model::Cube");
+  EXPECT_STREQ(file.ReadString().Text(), "say \"hi\"\nnext");
+  int rawSize = 0;
+  const unsigned char* raw = static_cast<const unsigned char*>(file.ReadRaw(rawSize));
+  ASSERT_EQ(rawSize, 5);
+  EXPECT_EQ(raw[3], 250);
+  EXPECT_EQ(file.GetRemainingValueCount(), 0);
+  EXPECT_EQ(file.ReadInt(), 0);  // past the end: neutral value
+  file.LeaveField();
 
-    ASSERT_TRUE(file.SelectField("Model"));
-    EXPECT_STREQ(file.ReadString().Text(), "Model::Cube");
-    ASSERT_TRUE(file.EnterBlock());
-    EXPECT_STREQ(file.ReadStringField("Type").Text(), "Mesh");
-    EXPECT_EQ(file.GetInstanceCountOf("Child"), 2);
-    EXPECT_EQ(file.ReadIntField("Child", -1), 1);
-    EXPECT_EQ(file.ReadIntField("Child", -1), 2);
-    EXPECT_EQ(file.ReadIntField("Child", -1), -1);
-    EXPECT_EQ(file.ReadIntField("Absent", 42), 42);
-    double pair[2] = {};
-    const double defaults[2] = {7.0, 8.0};
-    file.ReadDoublesField("Absent", pair, defaults, 2);
-    EXPECT_EQ(pair[1], 8.0);
-    ASSERT_TRUE(file.SelectField("Inner"));
-    ASSERT_TRUE(file.EnterBlock());
-    EXPECT_EQ(file.ReadTimeField("When").Get(), 46186158000LL * 3);
-    file.LeaveBlock();
-    file.LeaveField();
+  ASSERT_TRUE(file.SelectField("Model"));
+  EXPECT_STREQ(file.ReadString().Text(), "Model::Cube");
+  ASSERT_TRUE(file.EnterBlock());
+  EXPECT_STREQ(file.ReadStringField("Type").Text(), "Mesh");
+  EXPECT_EQ(file.GetInstanceCountOf("Child"), 2);
+  EXPECT_EQ(file.ReadIntField("Child", -1), 1);
+  EXPECT_EQ(file.ReadIntField("Child", -1), 2);
+  EXPECT_EQ(file.ReadIntField("Child", -1), -1);
+  EXPECT_EQ(file.ReadIntField("Absent", 42), 42);
+  double pair[2] = {};
+  const double defaults[2] = {7.0, 8.0};
+  file.ReadDoublesField("Absent", pair, defaults, 2);
+  EXPECT_EQ(pair[1], 8.0);
+  ASSERT_TRUE(file.SelectField("Inner"));
+  ASSERT_TRUE(file.EnterBlock());
+  EXPECT_EQ(file.ReadTimeField("When").Get(), 46186158000LL * 3);
+  file.LeaveBlock();
+  file.LeaveField();
 
-    int count = 0;
-    ASSERT_TRUE(file.SelectField("Ints"));
-    if (c.binary) {
-        EXPECT_EQ(file.ReadFloatArray(count)[0], 0.0f); // wrong type: nothing read
-        EXPECT_EQ(count, 0);
-    }
-    const int32_t* ints = file.ReadIntArray(count);
-    EXPECT_EQ(std::vector<int32_t>(ints, ints + count), Ramp(2000));
-    file.LeaveField();
-    ASSERT_TRUE(file.SelectField("Mixed"));
-    const double* doubles = file.ReadDoubleArray(count);
-    ASSERT_EQ(count, 3);
-    EXPECT_EQ(doubles[2], 1e10);
-    EXPECT_EQ(file.ReadInt(), 7);
-    file.LeaveField();
-    ASSERT_TRUE(file.SelectField("Small"));
-    const bool* bools = file.ReadBoolArray(count);
-    ASSERT_EQ(count, 3);
-    EXPECT_TRUE(bools[0] && !bools[1] && bools[2]);
-    const int16_t* shorts = file.ReadShortArray(count);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(shorts[0], -3);
-    const int64_t* longs = file.ReadInt64Array(count);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(longs[1], 1LL << 40);
-    const float* floats = file.ReadFloatArray(count);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(floats[1], -8.0f);
-    const uint8_t* bytes = file.ReadUByteArray(count);
-    ASSERT_EQ(count, 3);
-    EXPECT_EQ(bytes[1], 200);
-    file.LeaveField();
-    file.LeaveBlock();
-    file.LeaveField();
-    EXPECT_EQ(file.GetLastErrorCode(), -1);
+  int count = 0;
+  ASSERT_TRUE(file.SelectField("Ints"));
+  if (c.binary) {
+    EXPECT_EQ(file.ReadFloatArray(count)[0], 0.0f);  // wrong type: nothing read
+    EXPECT_EQ(count, 0);
+  }
+  const int32_t* ints = file.ReadIntArray(count);
+  EXPECT_EQ(std::vector<int32_t>(ints, ints + count), Ramp(2000));
+  file.LeaveField();
+  ASSERT_TRUE(file.SelectField("Mixed"));
+  const double* doubles = file.ReadDoubleArray(count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(doubles[2], 1e10);
+  EXPECT_EQ(file.ReadInt(), 7);
+  file.LeaveField();
+  ASSERT_TRUE(file.SelectField("Small"));
+  const bool* bools = file.ReadBoolArray(count);
+  ASSERT_EQ(count, 3);
+  EXPECT_TRUE(bools[0] && !bools[1] && bools[2]);
+  const int16_t* shorts = file.ReadShortArray(count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(shorts[0], -3);
+  const int64_t* longs = file.ReadInt64Array(count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(longs[1], 1LL << 40);
+  const float* floats = file.ReadFloatArray(count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(floats[1], -8.0f);
+  const uint8_t* bytes = file.ReadUByteArray(count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(bytes[1], 200);
+  file.LeaveField();
+  file.LeaveBlock();
+  file.LeaveField();
+  EXPECT_EQ(file.GetLastErrorCode(), -1);
 
-    // Rewinding visits the repeated fields again from the first.
-    file.RewindScope();
-    EXPECT_TRUE(file.SelectField("Model"));
-    EXPECT_TRUE(file.Close());
+  // Rewinding visits the repeated fields again from the first.
+  file.RewindScope();
+  EXPECT_TRUE(file.SelectField("Model"));
+  EXPECT_TRUE(file.Close());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KFbxFieldFileReadRoundTrip,
                          ::testing::Values(RoundTrip{true, false}, RoundTrip{true, true}, RoundTrip{false, false}));
 
 // Offset of the record named name (its end-offset word).
-size_t RecordAt(const KitBytes& bytes, const std::string& name)
-{
-    std::string text(bytes.begin(), bytes.end());
-    std::string key = std::string(1, char(name.size())) + name;
-    size_t at = text.find(key);
-    EXPECT_NE(at, std::string::npos) << name;
-    return at - 12;
+size_t RecordAt(const KitBytes& bytes, const std::string& name) {
+  std::string text(bytes.begin(), bytes.end());
+  std::string key = std::string(1, char(name.size())) + name;
+  size_t at = text.find(key);
+  EXPECT_NE(at, std::string::npos) << name;
+  return at - 12;
 }
 
-void PutWord(KitBytes& bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + size_t(i)] = (unsigned char)(value >> (8 * i));
+void PutWord(KitBytes& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + size_t(i)] = (unsigned char)(value >> (8 * i));
 }
 
-TEST(KFbxFieldFileRead, DamagedBinaryStructureIsRefused)
-{
-    const KitBytes good = KitReadFile(WriteSample("damaged", true, true));
-    const size_t model = RecordAt(good, "Model");
-    const size_t inner = RecordAt(good, "Inner");
-    struct Case {
-        const char* what;
-        KitBytes bytes;
-        int code;
-    };
-    std::vector<Case> cases;
-    for (size_t cut : {size_t(10), size_t(26), size_t(40), good.size() / 2, model + 20})
-        cases.push_back({"truncated", KitBytes(good.begin(), good.begin() + long(cut)),
-                         cut < 27 ? int(KFbxFieldFile::eFileVersionNotSupportedYet)
-                                  : int(KFbxFieldFile::eFileCorrupted)});
-    KitBytes past = good;
-    PutWord(past, model, 0xfffffff0u);
-    cases.push_back({"end offset past the file", past, KFbxFieldFile::eFileCorrupted});
-    KitBytes back = good;
-    PutWord(back, model, uint32_t(model)); // points at its own start
-    cases.push_back({"end offset going back", back, KFbxFieldFile::eFileCorrupted});
-    KitBytes length = good;
-    PutWord(length, model + 8, 0x7fffffffu);
-    cases.push_back({"property list past the record", length, KFbxFieldFile::eFileCorrupted});
-    KitBytes code = good;
-    code[RecordAt(good, "Values") + 13 + 6] = 'Q';
-    cases.push_back({"unknown value code", code, KFbxFieldFile::eFileCorrupted});
+TEST(KFbxFieldFileRead, DamagedBinaryStructureIsRefused) {
+  const KitBytes good = KitReadFile(WriteSample("damaged", true, true));
+  const size_t model = RecordAt(good, "Model");
+  const size_t inner = RecordAt(good, "Inner");
+  struct Case {
+    const char* what;
+    KitBytes bytes;
+    int code;
+  };
+  std::vector<Case> cases;
+  for (size_t cut : {size_t(10), size_t(26), size_t(40), good.size() / 2, model + 20})
+    cases.push_back({"truncated", KitBytes(good.begin(), good.begin() + long(cut)),
+                     cut < 27 ? int(KFbxFieldFile::eFileVersionNotSupportedYet) : int(KFbxFieldFile::eFileCorrupted)});
+  KitBytes past = good;
+  PutWord(past, model, 0xfffffff0u);
+  cases.push_back({"end offset past the file", past, KFbxFieldFile::eFileCorrupted});
+  KitBytes back = good;
+  PutWord(back, model, uint32_t(model));  // points at its own start
+  cases.push_back({"end offset going back", back, KFbxFieldFile::eFileCorrupted});
+  KitBytes length = good;
+  PutWord(length, model + 8, 0x7fffffffu);
+  cases.push_back({"property list past the record", length, KFbxFieldFile::eFileCorrupted});
+  KitBytes code = good;
+  code[RecordAt(good, "Values") + 13 + 6] = 'Q';
+  cases.push_back({"unknown value code", code, KFbxFieldFile::eFileCorrupted});
 
-    std::string folder = KitScratchFolder("damagedcases");
-    for (const Case& c : cases) {
-        std::string path = folder + "/case.fbx";
-        KitWriteFile(path, c.bytes);
-        KFbxFieldFile file;
-        EXPECT_FALSE(file.Open(path.c_str())) << c.what;
-        EXPECT_EQ(file.GetLastErrorCode(), c.code) << c.what;
-    }
-
-    // A nested level that loops back on itself is found when entered.
-    KitBytes loop = good;
-    PutWord(loop, RecordAt(good, "When"), uint32_t(inner));
-    std::string path = folder + "/loop.fbx";
-    KitWriteFile(path, loop);
+  std::string folder = KitScratchFolder("damagedcases");
+  for (const Case& c : cases) {
+    std::string path = folder + "/case.fbx";
+    KitWriteFile(path, c.bytes);
     KFbxFieldFile file;
-    ASSERT_TRUE(file.Open(path.c_str()));
-    ASSERT_TRUE(file.SelectField("Model") && file.EnterBlock());
-    ASSERT_TRUE(file.SelectField("Inner"));
-    EXPECT_FALSE(file.EnterBlock());
-    EXPECT_EQ(file.GetLastErrorCode(), KFbxFieldFile::eFileCorrupted);
+    EXPECT_FALSE(file.Open(path.c_str())) << c.what;
+    EXPECT_EQ(file.GetLastErrorCode(), c.code) << c.what;
+  }
+
+  // A nested level that loops back on itself is found when entered.
+  KitBytes loop = good;
+  PutWord(loop, RecordAt(good, "When"), uint32_t(inner));
+  std::string path = folder + "/loop.fbx";
+  KitWriteFile(path, loop);
+  KFbxFieldFile file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  ASSERT_TRUE(file.SelectField("Model") && file.EnterBlock());
+  ASSERT_TRUE(file.SelectField("Inner"));
+  EXPECT_FALSE(file.EnterBlock());
+  EXPECT_EQ(file.GetLastErrorCode(), KFbxFieldFile::eFileCorrupted);
 }
 
-TEST(KFbxFieldFileRead, DamagedArraysReadAsEmpty)
-{
-    struct Case {
-        const char* what;
-        uint32_t count;
-        uint32_t encoding;
-        std::string data;
-    };
-    const std::string four("\x01\x00\x00\x00", 4);
-    const Case cases[] = {
-        {"huge count, tiny zlib data", 0x7fffffffu, 1, std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)},
-        {"huge count, raw", 0x40000000u, 0, four},
-        {"bad zlib data", 1, 1, std::string("\x78\x9c\xff\xff\xff\xff", 6)},
-        // Two ints in a stored zlib block, claimed as one.
-        {"zlib data longer than the count", 1, 1,
-         std::string("\x78\x01\x01\x08\x00\xf7\xff\x01\x00\x00\x00\x02\x00\x00\x00\x00\x18\x00\x04", 19)},
-        {"raw length not count x width", 2, 0, four},
-        {"unknown encoding", 1, 2, four},
-    };
-    std::string folder = KitScratchFolder("arraycases");
-    for (const Case& c : cases) {
-        const std::string data = c.data;
-        KitBytes bytes;
-        KitAppend(bytes, "Morvent FBX Binary  \0\x1a\0", 23);
-        KitAppendLE(bytes, 7200, 4);
-        KitRecord record = KitField("A");
-        record.values.push_back('i');
-        KitAppendLE(record.values, c.count, 4);
-        KitAppendLE(record.values, c.encoding, 4);
-        KitAppendLE(record.values, data.size(), 4);
-        KitAppend(record.values, data.data(), data.size());
-        record.count = 1;
-        record.Int(9);
-        KitEmit(bytes, record);
-        KitNullRecord(bytes);
-        std::string path = folder + "/array.fbx";
-        KitWriteFile(path, bytes);
-        KFbxFieldFile file;
-        ASSERT_TRUE(file.Open(path.c_str())) << c.what;
-        ASSERT_TRUE(file.SelectField("A"));
-        int count = -1;
-        EXPECT_NE(file.ReadIntArray(count), nullptr) << c.what;
-        EXPECT_EQ(count, 0) << c.what;
-        EXPECT_EQ(file.ReadInt(), 9) << c.what; // the array value was passed
-    }
-}
-
-TEST(KFbxFieldFileRead, DamagedAsciiIsRefused)
-{
-    const char* header = "; FBX 7.2.0 project file\n";
-    const char* bodies[] = {
-        "A: \"open string\n",
-        "A: 1 {\n B: 2\n",
-        "}\n",
-        "A: *3 {\n a: 1,2\n",
-    };
-    std::string folder = KitScratchFolder("asciicases");
-    for (const char* body : bodies) {
-        std::string path = folder + "/a.fbx";
-        std::string text = std::string(header) + body;
-        KitWriteFile(path, KitBytes(text.begin(), text.end()));
-        KFbxFieldFile file;
-        EXPECT_FALSE(file.Open(path.c_str())) << body;
-        EXPECT_EQ(file.GetLastErrorCode(), KFbxFieldFile::eFileCorrupted) << body;
-    }
-    // An array whose block holds fewer values than its count reads as empty.
-    std::string path = folder + "/b.fbx";
-    std::string text = std::string(header) + "A: *3 {\n a: 1,2\n}\n";
-    KitWriteFile(path, KitBytes(text.begin(), text.end()));
+TEST(KFbxFieldFileRead, DamagedArraysReadAsEmpty) {
+  struct Case {
+    const char* what;
+    uint32_t count;
+    uint32_t encoding;
+    std::string data;
+  };
+  const std::string four("\x01\x00\x00\x00", 4);
+  const Case cases[] = {
+      {"huge count, tiny zlib data", 0x7fffffffu, 1, std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)},
+      {"huge count, raw", 0x40000000u, 0, four},
+      {"bad zlib data", 1, 1, std::string("\x78\x9c\xff\xff\xff\xff", 6)},
+      // Two ints in a stored zlib block, claimed as one.
+      {"zlib data longer than the count", 1, 1,
+       std::string("\x78\x01\x01\x08\x00\xf7\xff\x01\x00\x00\x00\x02\x00\x00\x00\x00\x18\x00\x04", 19)},
+      {"raw length not count x width", 2, 0, four},
+      {"unknown encoding", 1, 2, four},
+  };
+  std::string folder = KitScratchFolder("arraycases");
+  for (const Case& c : cases) {
+    const std::string data = c.data;
+    KitBytes bytes;
+    KitAppend(bytes, "Morvent FBX Binary  \0\x1a\0", 23);
+    KitAppendLE(bytes, 7200, 4);
+    KitRecord record = KitField("A");
+    record.values.push_back('i');
+    KitAppendLE(record.values, c.count, 4);
+    KitAppendLE(record.values, c.encoding, 4);
+    KitAppendLE(record.values, data.size(), 4);
+    KitAppend(record.values, data.data(), data.size());
+    record.count = 1;
+    record.Int(9);
+    KitEmit(bytes, record);
+    KitNullRecord(bytes);
+    std::string path = folder + "/array.fbx";
+    KitWriteFile(path, bytes);
     KFbxFieldFile file;
-    ASSERT_TRUE(file.Open(path.c_str()));
+    ASSERT_TRUE(file.Open(path.c_str())) << c.what;
     ASSERT_TRUE(file.SelectField("A"));
     int count = -1;
-    file.ReadIntArray(count);
-    EXPECT_EQ(count, 0);
+    EXPECT_NE(file.ReadIntArray(count), nullptr) << c.what;
+    EXPECT_EQ(count, 0) << c.what;
+    EXPECT_EQ(file.ReadInt(), 9) << c.what;  // the array value was passed
+  }
+}
+
+TEST(KFbxFieldFileRead, DamagedAsciiIsRefused) {
+  const char* header = "; FBX 7.2.0 project file\n";
+  const char* bodies[] = {
+      "A: \"open string\n",
+      "A: 1 {\n B: 2\n",
+      "}\n",
+      "A: *3 {\n a: 1,2\n",
+  };
+  std::string folder = KitScratchFolder("asciicases");
+  for (const char* body : bodies) {
+    std::string path = folder + "/a.fbx";
+    std::string text = std::string(header) + body;
+    KitWriteFile(path, KitBytes(text.begin(), text.end()));
+    KFbxFieldFile file;
+    EXPECT_FALSE(file.Open(path.c_str())) << body;
+    EXPECT_EQ(file.GetLastErrorCode(), KFbxFieldFile::eFileCorrupted) << body;
+  }
+  // An array whose block holds fewer values than its count reads as empty.
+  std::string path = folder + "/b.fbx";
+  std::string text = std::string(header) + "A: *3 {\n a: 1,2\n}\n";
+  KitWriteFile(path, KitBytes(text.begin(), text.end()));
+  KFbxFieldFile file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  ASSERT_TRUE(file.SelectField("A"));
+  int count = -1;
+  file.ReadIntArray(count);
+  EXPECT_EQ(count, 0);
 }
 
 // Reads every value of every field, descending into every block.
-void Walk(KFbxFieldFile& file, int depth)
-{
-    for (int i = 0; i < file.GetScopeFieldCount(); ++i) {
-        KString name = file.GetScopeFieldName(i);
-        for (int k = 0; k < file.GetInstanceCountOf(name.Text()); ++k) {
-            if (!file.SelectFieldByIndex(i, k))
-                continue;
-            while (file.GetRemainingValueCount() > 0) {
-                int count = 0;
-                char type = file.PeekValueType();
-                if (type == 'S')
-                    file.ReadString();
-                else if (type == 'R')
-                    file.ReadRaw(count);
-                else if (type == 'a' || type == 'i')
-                    file.ReadIntArray(count);
-                else if (type == 'd')
-                    file.ReadDoubleArray(count);
-                else
-                    file.ReadInt64();
-                if (type == 'a' || type == 'i' || type == 'd')
-                    if (file.GetRemainingValueCount() > 0 && file.PeekValueType() == type)
-                        file.ReadDouble(); // skip a refused array
-            }
-            if (file.HasBlock() && depth < 300) {
-                if (file.EnterBlock())
-                    Walk(file, depth + 1);
-                file.LeaveBlock();
-            }
-        }
+void Walk(KFbxFieldFile& file, int depth) {
+  for (int i = 0; i < file.GetScopeFieldCount(); ++i) {
+    KString name = file.GetScopeFieldName(i);
+    for (int k = 0; k < file.GetInstanceCountOf(name.Text()); ++k) {
+      if (!file.SelectFieldByIndex(i, k)) continue;
+      while (file.GetRemainingValueCount() > 0) {
+        int count = 0;
+        char type = file.PeekValueType();
+        if (type == 'S')
+          file.ReadString();
+        else if (type == 'R')
+          file.ReadRaw(count);
+        else if (type == 'a' || type == 'i')
+          file.ReadIntArray(count);
+        else if (type == 'd')
+          file.ReadDoubleArray(count);
+        else
+          file.ReadInt64();
+        if (type == 'a' || type == 'i' || type == 'd')
+          if (file.GetRemainingValueCount() > 0 && file.PeekValueType() == type)
+            file.ReadDouble();  // skip a refused array
+      }
+      if (file.HasBlock() && depth < 300) {
+        if (file.EnterBlock()) Walk(file, depth + 1);
+        file.LeaveBlock();
+      }
     }
+  }
 }
 
-TEST(KFbxFieldFileRead, MutatedFilesNeverCrash)
-{
-    std::string folder = KitScratchFolder("mutations");
-    for (bool binary : {true, false}) {
-        const KitBytes good = KitReadFile(WriteSample(binary ? "mutbin" : "mutascii", binary, true));
-        std::mt19937 random(binary ? 1234u : 5678u);
-        for (int round = 0; round < 200; ++round) {
-            KitBytes bytes = good;
-            int edits = 1 + int(random() % 8);
-            for (int e = 0; e < edits; ++e) {
-                size_t at = random() % bytes.size();
-                switch (random() % 3) {
-                case 0:
-                    bytes[at] = (unsigned char)random();
-                    break;
-                case 1:
-                    bytes[at] ^= (unsigned char)(1u << (random() % 8));
-                    break;
-                default:
-                    bytes.resize(std::max<size_t>(at, 1));
-                    break;
-                }
-            }
-            std::string path = folder + "/m.fbx";
-            KitWriteFile(path, bytes);
-            KFbxFieldFile file;
-            KFbxFileHeaderRecord header;
-            if (file.Open(path.c_str(), &header))
-                Walk(file, 0);
-            else
-                EXPECT_GE(file.GetLastErrorCode(), 0);
+TEST(KFbxFieldFileRead, MutatedFilesNeverCrash) {
+  std::string folder = KitScratchFolder("mutations");
+  for (bool binary : {true, false}) {
+    const KitBytes good = KitReadFile(WriteSample(binary ? "mutbin" : "mutascii", binary, true));
+    std::mt19937 random(binary ? 1234u : 5678u);
+    for (int round = 0; round < 200; ++round) {
+      KitBytes bytes = good;
+      int edits = 1 + int(random() % 8);
+      for (int e = 0; e < edits; ++e) {
+        size_t at = random() % bytes.size();
+        switch (random() % 3) {
+          case 0: bytes[at] = (unsigned char)random(); break;
+          case 1: bytes[at] ^= (unsigned char)(1u << (random() % 8)); break;
+          default: bytes.resize(std::max<size_t>(at, 1)); break;
         }
+      }
+      std::string path = folder + "/m.fbx";
+      KitWriteFile(path, bytes);
+      KFbxFieldFile file;
+      KFbxFileHeaderRecord header;
+      if (file.Open(path.c_str(), &header))
+        Walk(file, 0);
+      else
+        EXPECT_GE(file.GetLastErrorCode(), 0);
     }
+  }
 }
 
-} // namespace
+}  // namespace

@@ -13,44 +13,41 @@ using KitSceneRecordsTest = KitSceneTest;
 
 bool gRefuseTimeWarpSet = false;
 
-void* RefusingAllocate(size_t size)
-{
-    return gRefuseTimeWarpSet && size == sizeof(KFbxTimeWarpSet) ? nullptr : std::malloc(size);
+void* RefusingAllocate(size_t size) {
+  return gRefuseTimeWarpSet && size == sizeof(KFbxTimeWarpSet) ? nullptr : std::malloc(size);
 }
 
-TEST_F(KitSceneRecordsTest, EvaluatorIsTheOneGivenUntilCleared)
-{
-    KFbxScene* scene = KFbxScene::Create(mManager, "");
-    ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->GetEvaluator(), nullptr);
-    KFbxObject* evaluator = mManager->CreateObject(KFbxKernelClassId(eKFbxClass_KFbxObject), "evaluator");
-    scene->SetEvaluator(evaluator);
-    EXPECT_EQ(scene->GetEvaluator(), evaluator);
-    scene->SetEvaluator(nullptr);
-    EXPECT_EQ(scene->GetEvaluator(), evaluator);
-    EXPECT_EQ(scene->GetSrcObjectCount(), 2); // not connected: root node and global settings only
-    scene->Clear();
-    EXPECT_EQ(scene->GetEvaluator(), nullptr);
-    evaluator->Delete();
-    scene->Delete(true);
+TEST_F(KitSceneRecordsTest, EvaluatorIsTheOneGivenUntilCleared) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "");
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->GetEvaluator(), nullptr);
+  KFbxObject* evaluator = mManager->CreateObject(KFbxKernelClassId(eKFbxClass_KFbxObject), "evaluator");
+  scene->SetEvaluator(evaluator);
+  EXPECT_EQ(scene->GetEvaluator(), evaluator);
+  scene->SetEvaluator(nullptr);
+  EXPECT_EQ(scene->GetEvaluator(), evaluator);
+  EXPECT_EQ(scene->GetSrcObjectCount(), 2);  // not connected: root node and global settings only
+  scene->Clear();
+  EXPECT_EQ(scene->GetEvaluator(), nullptr);
+  evaluator->Delete();
+  scene->Delete(true);
 }
 
-TEST_F(KitSceneRecordsTest, TimeWarpSetThatCannotBeAllocatedEntersNothing)
-{
-    KFbxScene* scene = KFbxScene::Create(mManager, "");
-    ASSERT_NE(scene, nullptr);
-    KFbxSetAllocateHook(&RefusingAllocate);
-    gRefuseTimeWarpSet = true;
-    KFbxTimeWarpSet* refused = scene->CreateTimeWarpSet("Take 001");
-    gRefuseTimeWarpSet = false;
-    KFbxSetAllocateHook(&std::malloc);
-    EXPECT_EQ(refused, nullptr);
-    EXPECT_EQ(scene->GetTimeWarpSet("Take 001"), nullptr);
-    KFbxTimeWarpSet* set = scene->CreateTimeWarpSet("Take 001");
-    ASSERT_NE(set, nullptr);
-    EXPECT_EQ(set->refCount, 1);
-    EXPECT_EQ(scene->GetTimeWarpSet("Take 001"), set);
-    scene->Delete(true);
+TEST_F(KitSceneRecordsTest, TimeWarpSetThatCannotBeAllocatedEntersNothing) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "");
+  ASSERT_NE(scene, nullptr);
+  KFbxSetAllocateHook(&RefusingAllocate);
+  gRefuseTimeWarpSet = true;
+  KFbxTimeWarpSet* refused = scene->CreateTimeWarpSet("Take 001");
+  gRefuseTimeWarpSet = false;
+  KFbxSetAllocateHook(&std::malloc);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(scene->GetTimeWarpSet("Take 001"), nullptr);
+  KFbxTimeWarpSet* set = scene->CreateTimeWarpSet("Take 001");
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->refCount, 1);
+  EXPECT_EQ(scene->GetTimeWarpSet("Take 001"), set);
+  scene->Delete(true);
 }
 
-} // namespace
+}  // namespace

@@ -9,25 +9,22 @@
 
 class KitSceneTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        mManager = KFbxKitManager::Create();
-        ASSERT_NE(mManager, nullptr);
-    }
-    void TearDown() override { mManager->Destroy(); }
+  void SetUp() override {
+    mManager = KFbxKitManager::Create();
+    ASSERT_NE(mManager, nullptr);
+  }
+  void TearDown() override { mManager->Destroy(); }
 
-    KFbxKitManager* mManager = nullptr;
+  KFbxKitManager* mManager = nullptr;
 };
 
 // x, y, z of a vector property read over (-7, -7, -7, 5): w shows it is untouched.
-inline KFbxVector4 KitVectorOf(const KFbxProperty& property)
-{
-    KFbxVector4 v(-7.0, -7.0, -7.0, 5.0);
-    return KFbxPropertyVector::Get(v, property);
+inline KFbxVector4 KitVectorOf(const KFbxProperty& property) {
+  KFbxVector4 v(-7.0, -7.0, -7.0, 5.0);
+  return KFbxPropertyVector::Get(v, property);
 }
 
-inline void KitSetVector(KFbxProperty& property, double x, double y, double z)
-{
-    const double xyz[3] = {x, y, z};
-    ASSERT_TRUE(property.SetValue(xyz, eKFbxVector));
+inline void KitSetVector(KFbxProperty& property, double x, double y, double z) {
+  const double xyz[3] = {x, y, z};
+  ASSERT_TRUE(property.SetValue(xyz, eKFbxVector));
 }

@@ -12,104 +12,111 @@ namespace {
 using KitSurfaceMaterialTest = KitSceneTest;
 
 struct Row {
-    const char* name;
-    const char* type;
-    double value; // grey level of a colour, number, or 0 for the rest
+  const char* name;
+  const char* type;
+  double value;  // grey level of a colour, number, or 0 for the rest
 };
 
 const Row kRows[] = {
-    {"ShadingModel", "KString", 0},   {"MultiLayer", "Bool", 0},
-    {"EmissiveColor", "Color", 0},    {"EmissiveFactor", "Number", 1},
-    {"AmbientColor", "Color", 0.2},   {"AmbientFactor", "Number", 1},
-    {"DiffuseColor", "Color", 0.8},   {"DiffuseFactor", "Number", 1},
-    {"Bump", "Vector", 0},            {"NormalMap", "Vector", 0},
-    {"BumpFactor", "Number", 1},      {"TransparentColor", "Color", 0},
-    {"TransparencyFactor", "Number", 0}, {"DisplacementColor", "Color", 0},
-    {"DisplacementFactor", "Number", 1}, {"VectorDisplacementColor", "Color", 0},
-    {"VectorDisplacementFactor", "Number", 1}, {"SpecularColor", "Color", 0.2},
-    {"SpecularFactor", "Number", 1},  {"ShininessExponent", "Number", 20},
-    {"ReflectionColor", "Color", 0},  {"ReflectionFactor", "Number", 1},
+    {"ShadingModel", "KString", 0},
+    {"MultiLayer", "Bool", 0},
+    {"EmissiveColor", "Color", 0},
+    {"EmissiveFactor", "Number", 1},
+    {"AmbientColor", "Color", 0.2},
+    {"AmbientFactor", "Number", 1},
+    {"DiffuseColor", "Color", 0.8},
+    {"DiffuseFactor", "Number", 1},
+    {"Bump", "Vector", 0},
+    {"NormalMap", "Vector", 0},
+    {"BumpFactor", "Number", 1},
+    {"TransparentColor", "Color", 0},
+    {"TransparencyFactor", "Number", 0},
+    {"DisplacementColor", "Color", 0},
+    {"DisplacementFactor", "Number", 1},
+    {"VectorDisplacementColor", "Color", 0},
+    {"VectorDisplacementFactor", "Number", 1},
+    {"SpecularColor", "Color", 0.2},
+    {"SpecularFactor", "Number", 1},
+    {"ShininessExponent", "Number", 20},
+    {"ReflectionColor", "Color", 0},
+    {"ReflectionFactor", "Number", 1},
 };
 
 // The properties of the object after those a plain KFbxObject creates.
-std::vector<KFbxProperty> OwnProperties(KFbxObject* object, int objectCount)
-{
-    std::vector<KFbxProperty> properties;
-    KFbxPropertyIterator it(object);
-    int index = 0;
-    for (it.First(); !it.AtEnd(); it.Next(), ++index)
-        if (index >= objectCount)
-            properties.push_back(it.property);
-    return properties;
+std::vector<KFbxProperty> OwnProperties(KFbxObject* object, int objectCount) {
+  std::vector<KFbxProperty> properties;
+  KFbxPropertyIterator it(object);
+  int index = 0;
+  for (it.First(); !it.AtEnd(); it.Next(), ++index)
+    if (index >= objectCount) properties.push_back(it.property);
+  return properties;
 }
 
-int ObjectPropertyCount(KFbxKitManager* manager)
-{
-    KFbxObject* plain = manager->CreateObject(KFbxKernelClassId(eKFbxClass_KFbxObject), "plain");
-    int count = 0;
-    KFbxPropertyIterator it(plain);
-    for (it.First(); !it.AtEnd(); it.Next())
-        ++count;
-    plain->Delete();
-    return count;
+int ObjectPropertyCount(KFbxKitManager* manager) {
+  KFbxObject* plain = manager->CreateObject(KFbxKernelClassId(eKFbxClass_KFbxObject), "plain");
+  int count = 0;
+  KFbxPropertyIterator it(plain);
+  for (it.First(); !it.AtEnd(); it.Next())
+    ++count;
+  plain->Delete();
+  return count;
 }
 
-TEST_F(KitSurfaceMaterialTest, PropertyListsInCreationOrder)
-{
-    const int base = ObjectPropertyCount(mManager);
-    struct Case {
-        const char* what;
-        KFbxObject* material;
-        size_t count;
-        const char* shadingModel;
-    };
-    // Two of each class: the first defines the class's records, the second inherits them.
-    const Case cases[] = {
-        {"material", KFbxSurfaceMaterial::Create(mManager, "m1"), 2, "Unknown"},
-        {"material again", KFbxSurfaceMaterial::Create(mManager, "m2"), 2, "Unknown"},
-        {"lambert", KFbxSurfaceLambert::Create(mManager, "l1"), 17, "Lambert"},
-        {"lambert again", KFbxSurfaceLambert::Create(mManager, "l2"), 17, "Lambert"},
-        {"phong", KFbxSurfacePhong::Create(mManager, "p1"), 22, "Phong"},
-        {"phong again", KFbxSurfacePhong::Create(mManager, "p2"), 22, "Phong"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_NE(c.material, nullptr);
-        EXPECT_STREQ(c.material->GetTypeName(), "");
-        const std::vector<KFbxProperty> properties = OwnProperties(c.material, base);
-        ASSERT_EQ(properties.size(), c.count);
-        for (size_t i = 0; i < properties.size(); ++i) {
-            const KFbxProperty& p = properties[i];
-            const Row& row = kRows[i];
-            SCOPED_TRACE(row.name);
-            EXPECT_STREQ(p.GetName().Text(), row.name);
-            EXPECT_STREQ(p.GetDataType().GetName(), row.type);
-            for (uint32_t flag : {0x01u, 0x02u, 0x08u, 0x20u, 0x40u})
-                EXPECT_FALSE(p.HasFlag(flag));
-            const std::string type = row.type;
-            if (type == "Color" || type == "Vector") {
-                const KFbxVector4 v = KitVectorOf(p);
-                EXPECT_EQ(v[0], row.value);
-                EXPECT_EQ(v[1], row.value);
-                EXPECT_EQ(v[2], row.value);
-            } else if (type == "Number") {
-                EXPECT_EQ(p.GetDouble(), row.value);
-            } else if (type == "Bool") {
-                EXPECT_FALSE(p.GetBool());
-            }
-        }
-        EXPECT_STREQ(c.material->FindProperty("ShadingModel").GetString().Text(), c.shadingModel);
+TEST_F(KitSurfaceMaterialTest, PropertyListsInCreationOrder) {
+  const int base = ObjectPropertyCount(mManager);
+  struct Case {
+    const char* what;
+    KFbxObject* material;
+    size_t count;
+    const char* shadingModel;
+  };
+  // Two of each class: the first defines the class's records, the second inherits them.
+  const Case cases[] = {
+      {"material", KFbxSurfaceMaterial::Create(mManager, "m1"), 2, "Unknown"},
+      {"material again", KFbxSurfaceMaterial::Create(mManager, "m2"), 2, "Unknown"},
+      {"lambert", KFbxSurfaceLambert::Create(mManager, "l1"), 17, "Lambert"},
+      {"lambert again", KFbxSurfaceLambert::Create(mManager, "l2"), 17, "Lambert"},
+      {"phong", KFbxSurfacePhong::Create(mManager, "p1"), 22, "Phong"},
+      {"phong again", KFbxSurfacePhong::Create(mManager, "p2"), 22, "Phong"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.material, nullptr);
+    EXPECT_STREQ(c.material->GetTypeName(), "");
+    const std::vector<KFbxProperty> properties = OwnProperties(c.material, base);
+    ASSERT_EQ(properties.size(), c.count);
+    for (size_t i = 0; i < properties.size(); ++i) {
+      const KFbxProperty& p = properties[i];
+      const Row& row = kRows[i];
+      SCOPED_TRACE(row.name);
+      EXPECT_STREQ(p.GetName().Text(), row.name);
+      EXPECT_STREQ(p.GetDataType().GetName(), row.type);
+      for (uint32_t flag : {0x01u, 0x02u, 0x08u, 0x20u, 0x40u})
+        EXPECT_FALSE(p.HasFlag(flag));
+      const std::string type = row.type;
+      if (type == "Color" || type == "Vector") {
+        const KFbxVector4 v = KitVectorOf(p);
+        EXPECT_EQ(v[0], row.value);
+        EXPECT_EQ(v[1], row.value);
+        EXPECT_EQ(v[2], row.value);
+      } else if (type == "Number") {
+        EXPECT_EQ(p.GetDouble(), row.value);
+      } else if (type == "Bool") {
+        EXPECT_FALSE(p.GetBool());
+      }
     }
-    auto* lambert = static_cast<KFbxSurfaceLambert*>(cases[2].material);
-    EXPECT_FALSE(lambert->FindProperty("SpecularColor").IsValid());
-    EXPECT_STREQ(lambert->GetDiffuseColor().GetName().Text(), "DiffuseColor");
-    auto* phong = static_cast<KFbxSurfacePhong*>(cases[4].material);
-    EXPECT_EQ(phong->GetShininess().GetDouble(), 20.0);
-    EXPECT_EQ(phong->GetTransparencyFactor().GetDouble(), 0.0);
-    EXPECT_TRUE(phong->Is(KFbxSurfaceLambert::ClassId()));
-    EXPECT_TRUE(phong->Is(KFbxSurfaceMaterial::ClassId()));
-    for (const Case& c : cases)
-        c.material->Delete();
+    EXPECT_STREQ(c.material->FindProperty("ShadingModel").GetString().Text(), c.shadingModel);
+  }
+  auto* lambert = static_cast<KFbxSurfaceLambert*>(cases[2].material);
+  EXPECT_FALSE(lambert->FindProperty("SpecularColor").IsValid());
+  EXPECT_STREQ(lambert->GetDiffuseColor().GetName().Text(), "DiffuseColor");
+  auto* phong = static_cast<KFbxSurfacePhong*>(cases[4].material);
+  EXPECT_EQ(phong->GetShininess().GetDouble(), 20.0);
+  EXPECT_EQ(phong->GetTransparencyFactor().GetDouble(), 0.0);
+  EXPECT_TRUE(phong->Is(KFbxSurfaceLambert::ClassId()));
+  EXPECT_TRUE(phong->Is(KFbxSurfaceMaterial::ClassId()));
+  for (const Case& c : cases)
+    c.material->Delete();
 }
 
-} // namespace
+}  // namespace

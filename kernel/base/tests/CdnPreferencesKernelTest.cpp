@@ -39,10 +39,18 @@ protected:
     fill(r);
     server.Execute(r);
   }
-  void WriteInt(std::int32_t id, int v) { Write(id, [&](CdnDataControl& r) { r.SetIntValue(v); }); }
-  void WriteReal(std::int32_t id, double v) { Write(id, [&](CdnDataControl& r) { r.SetDoubleValue(v); }); }
-  void WriteCheck(std::int32_t id, bool v) { Write(id, [&](CdnDataControl& r) { r.SetChecked(v); }); }
-  void WriteText(std::int32_t id, const CdnString& v) { Write(id, [&](CdnDataControl& r) { r.SetText(v); }); }
+  void WriteInt(std::int32_t id, int v) {
+    Write(id, [&](CdnDataControl& r) { r.SetIntValue(v); });
+  }
+  void WriteReal(std::int32_t id, double v) {
+    Write(id, [&](CdnDataControl& r) { r.SetDoubleValue(v); });
+  }
+  void WriteCheck(std::int32_t id, bool v) {
+    Write(id, [&](CdnDataControl& r) { r.SetChecked(v); });
+  }
+  void WriteText(std::int32_t id, const CdnString& v) {
+    Write(id, [&](CdnDataControl& r) { r.SetText(v); });
+  }
   CdnDataControl Query(std::int32_t id) {
     CdnDataControl r = Record(id);
     server.Query(r);
@@ -225,7 +233,7 @@ TEST_F(PreferencesKernel, UpAxisVector) {
   const struct {
     int axis;
     std::array<double, 3> v;
-  } cases[] = {{0, {1, 0, 0}}, {1, {0, 1, 0}}, {2, {0, 0, 1}}, {3, {-1, 0, 0}},
+  } cases[] = {{0, {1, 0, 0}},  {1, {0, 1, 0}},  {2, {0, 0, 1}}, {3, {-1, 0, 0}},
                {4, {0, -1, 0}}, {5, {0, 0, -1}}, {7, {0, 0, 1}}};
   for (const auto& c : cases) {
     live.SetUpAxis(c.axis);
@@ -306,7 +314,8 @@ namespace {
 // The keys of a list item's choices.
 std::vector<std::int32_t> ChoiceKeys(const CdnDataControl& record) {
   std::vector<std::int32_t> keys;
-  for (auto it = record.NamedValuesBegin(); it != record.NamedValuesEnd(); ++it) keys.push_back(it->first);
+  for (auto it = record.NamedValuesBegin(); it != record.NamedValuesEnd(); ++it)
+    keys.push_back(it->first);
   return keys;
 }
 

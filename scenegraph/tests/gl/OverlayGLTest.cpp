@@ -26,8 +26,7 @@ namespace overlay_gl_test {
 class OverlayGL : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY"))
-      return;
+    if (!std::getenv("DISPLAY")) return;
     QSurfaceFormat format;
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setVersion(2, 1);
@@ -46,8 +45,7 @@ protected:
   }
 
   void SetUp() override {
-    if (!context)
-      GTEST_SKIP() << "no X display with OpenGL";
+    if (!context) GTEST_SKIP() << "no X display with OpenGL";
     context->makeCurrent(surface);
     fbo = std::make_unique<QOpenGLFramebufferObject>(kWidth, kHeight);
     ASSERT_TRUE(fbo->bind());
@@ -65,8 +63,7 @@ protected:
   }
 
   void TearDown() override {
-    if (fbo)
-      fbo->release();
+    if (fbo) fbo->release();
     fbo.reset();
   }
 
