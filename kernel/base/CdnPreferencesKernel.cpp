@@ -248,61 +248,65 @@ void CopyGroup(std::int32_t id, const CdnPreferences& from, CdnPreferences& to) 
   }
 }
 
+// One macro per preference, laid out as a table.
+// clang-format off
 // The group an import in file mode 1 keeps from the old live set.
 void CopyImportScope(std::int32_t scope, const CdnPreferences& from, CdnPreferences& to) {
   switch (scope) {
     case 2:
-      DN_COPY(2DTextureSize)
-      DN_COPY(3DTextureSize) DN_COPY(BorderSize) DN_COPY(BlendingFactor) DN_COPY(Equalization)
-          DN_COPY(DisplayDistortion) DN_COPY(MoveAsFrame) DN_COPY(DisplayGrid) DN_COPY(GridStep)
-              DN_COPY(InteractiveColor) DN_COPY(GridColor) DN_COPY(SelectedFrameColor) DN_COPY(StitchedFrameColor)
-                  DN_COPY(ForceStitchedFrameColor) DN_COPY(ManualStitchedFrameColor) DN_COPY(ThumbnailsSize)
-                      DN_COPY(MaxThumbnailsSize) DN_COPY(PermanentImageInfo) DN_COPY(BlendingSoftware)
-                          DN_COPY(WorkingDir) DN_COPY(CleanTmpDirOnExit) DN_COPY(Display32BitsHDR) DN_COPY(ExposureStep)
-                              DN_COPY(FormatGroupFlag) DN_COPY(NbShotToCalibrateFisheye) DN_COPY(GpuPanoRendering)
-                                  DN_COPY(GpuUseCompression) break;
+      DN_COPY(2DTextureSize) DN_COPY(3DTextureSize) DN_COPY(BorderSize) DN_COPY(BlendingFactor)
+      DN_COPY(Equalization) DN_COPY(DisplayDistortion) DN_COPY(MoveAsFrame) DN_COPY(DisplayGrid)
+      DN_COPY(GridStep) DN_COPY(InteractiveColor) DN_COPY(GridColor) DN_COPY(SelectedFrameColor)
+      DN_COPY(StitchedFrameColor) DN_COPY(ForceStitchedFrameColor) DN_COPY(ManualStitchedFrameColor)
+      DN_COPY(ThumbnailsSize) DN_COPY(MaxThumbnailsSize) DN_COPY(PermanentImageInfo)
+      DN_COPY(BlendingSoftware) DN_COPY(WorkingDir) DN_COPY(CleanTmpDirOnExit) DN_COPY(Display32BitsHDR)
+      DN_COPY(ExposureStep) DN_COPY(FormatGroupFlag) DN_COPY(NbShotToCalibrateFisheye)
+      DN_COPY(GpuPanoRendering) DN_COPY(GpuUseCompression)
+      break;
     case 1:
-      DN_COPY(ActiveHandleColor)
-      DN_COPY(CameraColor) DN_COPY(LocatorColor) DN_COPY(MarkerColor) DN_COPY(ToolColor) DN_COPY(XAxisColor)
-          DN_COPY(YAxisColor) DN_COPY(ZAxisColor) DN_COPY(WireframeColor) DN_COPY(ConstraintColor) DN_COPY(RulerColor)
-              DN_COPY(MagnifierEnable) DN_COPY(MagnifierSize) DN_COPY(MagnifierZoom) DN_COPY(HighResidual)
-                  DN_COPY(LowResidual) DN_COPY(TextureEditor) DN_COPY(UpAxis) DN_COPY(ProgressiveCalibration)
-                      DN_COPY(LockAtNearestCam) DN_COPY(InvertZoomWheel) DN_COPY(FreeOrbit) DN_COPY(ManipSize)
-                          DN_COPY(ManipLineSize) DN_COPY(ImagePlaneSize) DN_COPY(SplatDrawMode) DN_COPY(AntiAliasing)
-                              DN_COPY(ExtraDisplayFlag) DN_COPY(DrawAxis) DN_COPY(GLPointSize) DN_COPY(GLLineSize)
-                                  DN_COPY(TextureCompression) DN_COPY(TextureCacheSize) DN_COPY(MaxExtractTextureSize)
-                                      DN_COPY(UnfoldTextureUsed) DN_COPY(PreSortTexShots) DN_COPY(DegreesPerTexture)
-                                          DN_COPY(EdgeAngle) DN_COPY(SnappingTolerance) DN_COPY(DistMeasurementUnits)
-                                              DN_COPY(AngleMeasurementUnits) DN_COPY(MeasurementNbDecimals) break;
-    case 5: DN_COPY(ObjectTextureSize) DN_COPY(HighlightColor) DN_COPY(VerticalPolygonColor) break;
+      DN_COPY(ActiveHandleColor) DN_COPY(CameraColor) DN_COPY(LocatorColor) DN_COPY(MarkerColor)
+      DN_COPY(ToolColor) DN_COPY(XAxisColor) DN_COPY(YAxisColor) DN_COPY(ZAxisColor)
+      DN_COPY(WireframeColor) DN_COPY(ConstraintColor) DN_COPY(RulerColor) DN_COPY(MagnifierEnable)
+      DN_COPY(MagnifierSize) DN_COPY(MagnifierZoom) DN_COPY(HighResidual) DN_COPY(LowResidual)
+      DN_COPY(TextureEditor) DN_COPY(UpAxis) DN_COPY(ProgressiveCalibration) DN_COPY(LockAtNearestCam)
+      DN_COPY(InvertZoomWheel) DN_COPY(FreeOrbit) DN_COPY(ManipSize) DN_COPY(ManipLineSize)
+      DN_COPY(ImagePlaneSize) DN_COPY(SplatDrawMode) DN_COPY(AntiAliasing) DN_COPY(ExtraDisplayFlag)
+      DN_COPY(DrawAxis) DN_COPY(GLPointSize) DN_COPY(GLLineSize) DN_COPY(TextureCompression)
+      DN_COPY(TextureCacheSize) DN_COPY(MaxExtractTextureSize) DN_COPY(UnfoldTextureUsed)
+      DN_COPY(PreSortTexShots) DN_COPY(DegreesPerTexture) DN_COPY(EdgeAngle) DN_COPY(SnappingTolerance)
+      DN_COPY(DistMeasurementUnits) DN_COPY(AngleMeasurementUnits) DN_COPY(MeasurementNbDecimals)
+      break;
+    case 5:
+      DN_COPY(ObjectTextureSize) DN_COPY(HighlightColor) DN_COPY(VerticalPolygonColor)
+      break;
     default: break;
   }
 }
 #undef DN_COPY
 
 // Change codes of the scene-graph preferences that differ between the sets.
-void CollectSceneGraphChanges(const CdnPreferences& now, const CdnPreferences& old, std::set<std::int32_t>& codes) {
+void CollectSceneGraphChanges(const CdnPreferences& now, const CdnPreferences& old,
+                              std::set<std::int32_t>& codes) {
 #define DN_SG(code, Name) \
   if (!(now.Get##Name() == old.Get##Name())) codes.insert(code);
-  DN_SG(0, ActiveHandleColor)
-  DN_SG(1, CameraColor) DN_SG(2, LocatorColor) DN_SG(3, MarkerColor) DN_SG(4, GuidingLinesColor) DN_SG(5, ToolColor)
-      DN_SG(6, XAxisColor) DN_SG(7, YAxisColor) DN_SG(8, ZAxisColor) DN_SG(9, WireframeColor) DN_SG(10, MultiAxisColor)
-          DN_SG(11, ConstraintColor) DN_SG(12, RulerColor) DN_SG(13, MagnifierEnable) DN_SG(14, MagnifierSize) DN_SG(
-              15, MagnifierZoom) DN_SG(16, TextureEditor) DN_SG(17, WorkingDir) DN_SG(18, UpAxis) DN_SG(19, EdgeAngle)
-              DN_SG(20, SnappingTolerance) DN_SG(21, QuickZoomFactor) DN_SG(22, CleanTmpDirOnExit)
-                  DN_SG(23, Display32BitsHDR) DN_SG(24, ExposureStep) DN_SG(25, LockAtNearestCam)
-                      DN_SG(26, InvertZoomWheel) DN_SG(27, FreeOrbit) DN_SG(28, ProgressiveCalibration)
-                          DN_SG(29, HighResidual) DN_SG(30, LowResidual) DN_SG(31, ManipSize) DN_SG(32, ManipLineSize)
-                              DN_SG(33, SplatDrawMode) DN_SG(34, ImagePlaneSize) DN_SG(35, TextureProxySize)
-                                  DN_SG(36, AntiAliasing) DN_SG(37, ExtraDisplayFlag) DN_SG(38, GLPointSize)
-                                      DN_SG(38, GLLineSize) DN_SG(39, TextureCacheSize) DN_SG(40, TextureCompression)
-                                          DN_SG(41, DraftMeshDisplay) DN_SG(42, MeshThickness)
-                                              DN_SG(43, MaxExtractTextureSize) DN_SG(44, UnfoldTextureUsed)
-                                                  DN_SG(45, PreSortTexShots) DN_SG(46, DegreesPerTexture)
-                                                      DN_SG(47, DistMeasurementUnits) DN_SG(48, AngleMeasurementUnits)
-                                                          DN_SG(49, MeasurementNbDecimals)
+  DN_SG(0, ActiveHandleColor) DN_SG(1, CameraColor) DN_SG(2, LocatorColor) DN_SG(3, MarkerColor)
+  DN_SG(4, GuidingLinesColor) DN_SG(5, ToolColor) DN_SG(6, XAxisColor) DN_SG(7, YAxisColor)
+  DN_SG(8, ZAxisColor) DN_SG(9, WireframeColor) DN_SG(10, MultiAxisColor) DN_SG(11, ConstraintColor)
+  DN_SG(12, RulerColor) DN_SG(13, MagnifierEnable) DN_SG(14, MagnifierSize) DN_SG(15, MagnifierZoom)
+  DN_SG(16, TextureEditor) DN_SG(17, WorkingDir) DN_SG(18, UpAxis) DN_SG(19, EdgeAngle)
+  DN_SG(20, SnappingTolerance) DN_SG(21, QuickZoomFactor) DN_SG(22, CleanTmpDirOnExit)
+  DN_SG(23, Display32BitsHDR) DN_SG(24, ExposureStep) DN_SG(25, LockAtNearestCam)
+  DN_SG(26, InvertZoomWheel) DN_SG(27, FreeOrbit) DN_SG(28, ProgressiveCalibration)
+  DN_SG(29, HighResidual) DN_SG(30, LowResidual) DN_SG(31, ManipSize) DN_SG(32, ManipLineSize)
+  DN_SG(33, SplatDrawMode) DN_SG(34, ImagePlaneSize) DN_SG(35, TextureProxySize) DN_SG(36, AntiAliasing)
+  DN_SG(37, ExtraDisplayFlag) DN_SG(38, GLPointSize) DN_SG(38, GLLineSize) DN_SG(39, TextureCacheSize)
+  DN_SG(40, TextureCompression) DN_SG(41, DraftMeshDisplay) DN_SG(42, MeshThickness)
+  DN_SG(43, MaxExtractTextureSize) DN_SG(44, UnfoldTextureUsed) DN_SG(45, PreSortTexShots)
+  DN_SG(46, DegreesPerTexture) DN_SG(47, DistMeasurementUnits) DN_SG(48, AngleMeasurementUnits)
+  DN_SG(49, MeasurementNbDecimals)
 #undef DN_SG
 }
+// clang-format on
 
 bool ProxyDiffers(const CdnPreferences& a, const CdnPreferences& b) {
   return a.GetProxyAuthentication() != b.GetProxyAuthentication() ||
