@@ -9,6 +9,15 @@
 #   One GoogleTest executable; GLOB adds tests/*.cpp. Each test case becomes a
 #   CTest test carrying the label. ENV entries are NAME=value pairs.
 #
+# Libraries, test programs and the sanitized copies are compiled in unity
+# batches (DN_UNITY_BUILD, DN_UNITY_BATCH_SIZE files a batch): the files of a
+# batch form one translation unit, so helpers in anonymous namespaces and
+# file-static functions must have names that are distinct within their
+# library, and no file may leave a `using namespace` or a macro behind for
+# the next. A file that cannot share a batch is kept out with
+#   set_source_files_properties(File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# in its folder's CMakeLists.txt (the sanitized copies honour it too).
+#
 # dn_sanitized_tests(<name> LABEL <label> SANITIZE <address|thread|...>
 #                    [SOURCES ...] [TEST_OBJECTS <dn_tests target>]
 #                    [LIBRARIES ...] [DEPS ...] [ENV ...])
@@ -19,6 +28,12 @@
 #   code itself is then not instrumented, the libraries under test are). Such
 #   tests tell at run time whether a sanitizer is linked in (a weak
 #   __asan_init), not by __SANITIZE_ADDRESS__.
+#   Each library is compiled at most once per sanitizer family: every twin
+#   that asks for `address` (with or without `undefined`) shares one
+#   AddressSanitizer copy, instrumented for `undefined` as well when any twin
+#   asks for it (a twin that did not ask is linked with that run time and
+#   sees its reports as warnings unless its UBSAN_OPTIONS halt); `thread`
+#   twins share a ThreadSanitizer copy.
 
 function(dn_library name)
   cmake_parse_arguments(A "GLOB;QT" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
@@ -34,12 +49,14 @@ function(dn_library name)
   endif()
   list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
   add_library(${name} STATIC ${srcs})
+  _dn_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
   endif()
   set_property(GLOBAL APPEND PROPERTY DN_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY DN_SOURCE_DIR_${name} "${CMAKE_CURRENT_SOURCE_DIR}")
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL PROPERTY DN_DIR_${name} "${dir}/")
   set_property(GLOBAL PROPERTY DN_SOURCES_${name} "${srcs}")
@@ -47,12 +64,40 @@ function(dn_library name)
   set_property(GLOBAL PROPERTY DN_PRIVATE_DEPS_${name} "${A_PRIVATE_DEPS}")
 endfunction()
 
+# Libraries (with their sanitized copies) and twins whose files cannot share
+# a batch yet (helpers and registration constants of one name in several
+# files); remove an entry once the names are distinct.
+set(DN_UNITY_EXCLUDED_LIBRARIES interchange_animation interchange_io kernel_base scenegraph
+  cloud_asan_tests cloud_tsan_tests)
+
+# Unity batches for a target (see the top of this file).
+function(_dn_unity target)
+  string(REGEX REPLACE "_san_[a-z_]+$" "" library "${target}")
+  if(DN_UNITY_BUILD AND NOT library IN_LIST DN_UNITY_EXCLUDED_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DN_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# Registers the cases of a test executable with CTest. The environment is set
+# by a file CTest reads after the discovered tests: gtest_discover_tests
+# passes its PROPERTIES on as single words, so an ENVIRONMENT list given there
+# would keep only its first entry.
 function(_dn_register_tests target label env)
   gtest_discover_tests(${target}
     TEST_PREFIX "${ARGN}"
+    TEST_LIST ${target}_TESTS
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${label})
+  if(env)
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+    file(CONFIGURE OUTPUT ${env_file} @ONLY CONTENT [==[
+foreach(test IN LISTS @target@_TESTS)
+  set_tests_properties("${test}" PROPERTIES ENVIRONMENT [=[@env@]=])
+endforeach()
+]==])
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+  endif()
 endfunction()
 
 function(dn_tests name)
@@ -81,7 +126,7 @@ function(dn_tests name)
   # Test files are compiled in batches: the gtest headers are parsed once per
   # batch. Helpers in anonymous namespaces must therefore differ between the
   # files of one folder.
-  set_target_properties(${name}_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  _dn_unity(${name}_objects)
   if(A_QT)
     set_target_properties(${name}_objects PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
   endif()
@@ -90,26 +135,77 @@ function(dn_tests name)
   _dn_register_tests(${name} ${A_LABEL} "${A_ENV}")
 endfunction()
 
-# The sources of a dn library compiled once per sanitizer set, shared by
-# every twin that lists the library.
-function(_dn_sanitized_objects lib san out)
-  string(REPLACE "," "_" tag "${san}")
-  set(objects ${lib}_san_${tag})
+# The sanitizer family of a list of sanitizers: "asan" for the address
+# sanitizer (with or without others), "tsan" for the thread sanitizer,
+# otherwise the list itself.
+function(_dn_sanitizer_family sanitizers out)
+  if("address" IN_LIST sanitizers)
+    set(family asan)
+  elseif("thread" IN_LIST sanitizers)
+    set(family tsan)
+  else()
+    list(JOIN sanitizers "_" family)
+  endif()
+  set(${out} ${family} PARENT_SCOPE)
+endfunction()
+
+# The sanitized copy of a dn library for a twin: made by the first twin that
+# asks (in that twin's folder, where the library's dependencies are found);
+# its sanitizers are set once every folder is configured
+# (_dn_finish_sanitized_objects), when all its twins have asked.
+function(_dn_sanitized_objects lib sanitizers user out)
+  _dn_sanitizer_family("${sanitizers}" family)
+  set(objects ${lib}_san_${family})
   if(NOT TARGET ${objects})
     get_property(lib_srcs GLOBAL PROPERTY DN_SOURCES_${lib})
-    get_property(lib_pub GLOBAL PROPERTY DN_PUBLIC_DEPS_${lib})
-    get_property(lib_priv GLOBAL PROPERTY DN_PRIVATE_DEPS_${lib})
     add_library(${objects} OBJECT ${lib_srcs})
-    target_include_directories(${objects} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_options(${objects} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer -O1 -g1)
-    target_link_libraries(${objects} PRIVATE ${lib_pub} ${lib_priv})
-    get_target_property(automoc ${lib} AUTOMOC)
-    if(automoc)
-      set_target_properties(${objects} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
-    endif()
+    _dn_unity(${objects})
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES LINK_LIBRARIES
+                     AUTOMOC AUTORCC AUTOUIC AUTOMOC_MOC_OPTIONS)
+      get_target_property(value ${lib} ${property})
+      if(value)
+        set_property(TARGET ${objects} PROPERTY ${property} "${value}")
+      endif()
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY DN_SANITIZED_OBJECTS ${objects})
+    set_property(GLOBAL PROPERTY DN_SANITIZED_LIBRARY_${objects} ${lib})
   endif()
+  set_property(GLOBAL APPEND PROPERTY DN_SANITIZERS_${objects} ${sanitizers})
+  set_property(GLOBAL APPEND PROPERTY DN_SANITIZED_USERS_${objects} ${user})
   set(${out} ${objects} PARENT_SCOPE)
 endfunction()
+
+# Gives each sanitized copy the union of the sanitizers its twins asked for
+# and the library's per-source settings (the library's folder holds them;
+# SKIP_UNITY_BUILD_INCLUSION among them); every twin linking a copy links
+# that union's run times.
+function(_dn_finish_sanitized_objects)
+  get_property(all GLOBAL PROPERTY DN_SANITIZED_OBJECTS)
+  foreach(objects IN LISTS all)
+    get_property(lib GLOBAL PROPERTY DN_SANITIZED_LIBRARY_${objects})
+    get_property(sanitizers GLOBAL PROPERTY DN_SANITIZERS_${objects})
+    get_property(users GLOBAL PROPERTY DN_SANITIZED_USERS_${objects})
+    get_property(lib_srcs GLOBAL PROPERTY DN_SOURCES_${lib})
+    get_property(lib_dir GLOBAL PROPERTY DN_SOURCE_DIR_${lib})
+    list(REMOVE_DUPLICATES sanitizers)
+    list(SORT sanitizers)
+    list(JOIN sanitizers "," san)
+    target_compile_options(${objects} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer -O1 -g1)
+    foreach(src IN LISTS lib_srcs)
+      foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS SKIP_UNITY_BUILD_INCLUSION SKIP_AUTOMOC)
+        get_source_file_property(value ${src} DIRECTORY ${lib_dir} ${property})
+        if(value)
+          set_source_files_properties(${src} TARGET_DIRECTORY ${objects} PROPERTIES ${property} "${value}")
+        endif()
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES users)
+    foreach(user IN LISTS users)
+      target_link_options(${user} PRIVATE -fsanitize=${san})
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _dn_finish_sanitized_objects)
 
 function(dn_sanitized_tests name)
   if(NOT DN_BUILD_TESTS)
@@ -119,12 +215,25 @@ function(dn_sanitized_tests name)
   list(JOIN A_SANITIZE "," san)
   set(srcs ${A_SOURCES})
   list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  # A library source compiled into the twin itself stays a file of its own in
+  # the library: in a unity batch it would come along with its neighbours and
+  # be defined twice.
+  get_property(libraries GLOBAL PROPERTY DN_LIBRARIES)
+  foreach(lib IN LISTS libraries)
+    get_property(lib_srcs GLOBAL PROPERTY DN_SOURCES_${lib})
+    get_property(lib_dir GLOBAL PROPERTY DN_SOURCE_DIR_${lib})
+    foreach(src IN LISTS srcs)
+      if(src IN_LIST lib_srcs)
+        set_source_files_properties(${src} DIRECTORY ${lib_dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
   if(A_TEST_OBJECTS)
     list(APPEND srcs $<TARGET_OBJECTS:${A_TEST_OBJECTS}_objects>)
   endif()
   set(extra_deps "")
   foreach(lib IN LISTS A_LIBRARIES)
-    _dn_sanitized_objects(${lib} "${san}" objects)
+    _dn_sanitized_objects(${lib} "${A_SANITIZE}" ${name} objects)
     list(APPEND srcs $<TARGET_OBJECTS:${objects}>)
     get_property(lib_pub GLOBAL PROPERTY DN_PUBLIC_DEPS_${lib})
     get_property(lib_priv GLOBAL PROPERTY DN_PRIVATE_DEPS_${lib})
@@ -135,6 +244,7 @@ function(dn_sanitized_tests name)
     endforeach()
   endforeach()
   add_executable(${name} ${srcs})
+  _dn_unity(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer -O1 -g1)
   target_link_options(${name} PRIVATE -fsanitize=${san})

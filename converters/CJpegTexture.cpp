@@ -31,7 +31,7 @@ void ErrorExit(j_common_ptr info) {
 void EmitMessage(j_common_ptr, int) {}
 void OutputMessage(j_common_ptr) {}
 
-struct FileCloser {
+struct JpegFileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
@@ -42,7 +42,7 @@ CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* me
   rgb.clear();
   reason.clear();
   if (path.empty()) return Result::NoTexture;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, JpegFileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return Result::NoTexture;
 
   jpeg_decompress_struct info;

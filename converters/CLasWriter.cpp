@@ -1,7 +1,5 @@
 #include "converters/CLasWriter.h"
 
-#include "converters/LasBytes.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

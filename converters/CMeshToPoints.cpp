@@ -1,6 +1,6 @@
 #include "converters/CMeshToPoints.h"
 
-#include "converters/LasBytes.h"
+#include "framework/CdnByteOrder.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -150,11 +150,11 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
   // The count, the counts by return (every point has return number 0) and
   // the bounds, written over the header once more.
   uint8_t counts[4 * 6] = {};
-  las::PutU32(counts, writer.PointCount());
+  PutLe32(counts, writer.PointCount());
   uint8_t bounds[8 * 6];
   const double values[6] = {hi[0], lo[0], hi[1], lo[1], hi[2], lo[2]};
   for (int i = 0; i < 6; ++i)
-    las::PutF64(bounds + 8 * i, values[i]);
+    PutLeF64(bounds + 8 * i, values[i]);
   file = std::fopen(lasPath.c_str(), "r+b");
   if (!file) return fail(kExitExportFailed, ioError("cannot reopen"));
   if (std::fseek(file, CLasHeader::kPointCountOffset, SEEK_SET) != 0 ||

@@ -3,6 +3,7 @@
 // little-endian, and four-character codes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 constexpr std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
@@ -13,6 +14,9 @@ constexpr std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::ui
 constexpr std::uint32_t Le32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
+constexpr std::uint64_t Le64(const std::uint8_t* p) { return Le32(p) | (std::uint64_t{Le32(p + 4)} << 32); }
+// An IEEE 754 double stored little-endian.
+constexpr double LeF64(const std::uint8_t* p) { return std::bit_cast<double>(Le64(p)); }
 constexpr void PutBe16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 8);
   p[1] = static_cast<std::uint8_t>(v);
@@ -29,6 +33,11 @@ constexpr void PutLe32(std::uint8_t* p, std::uint32_t v) {
   PutLe16(p, v);
   PutLe16(p + 2, v >> 16);
 }
+constexpr void PutLe64(std::uint8_t* p, std::uint64_t v) {
+  PutLe32(p, static_cast<std::uint32_t>(v));
+  PutLe32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+constexpr void PutLeF64(std::uint8_t* p, double v) { PutLe64(p, std::bit_cast<std::uint64_t>(v)); }
 
 // A four-character code as a number with the first character in the most
 // significant byte ('JPEG' is 0x4A504547): the file types and the chunk tags

@@ -11,19 +11,6 @@ namespace {
 
 constexpr unsigned kGzipChunk = 1u << 30;
 
-bool WriteAllFd(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Takes over fd as a plain descriptor or as a gzip stream; false (fd closed)
 // when the gzip stream cannot be set up.
 bool Adopt(int fd, bool compressed, const char* mode, int& plainFd, void*& gzOut) {
@@ -45,6 +32,18 @@ bool Adopt(int fd, bool compressed, const char* mode, int& plainFd, void*& gzOut
 }
 
 }  // namespace
+
+bool CdnWriteAll(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 CdnOutputStream::~CdnOutputStream() { Close(); }
 
@@ -73,7 +72,7 @@ bool CdnOutputStream::Write(const void* data, std::size_t size) {
       size -= chunk;
     }
   } else {
-    ok = WriteAllFd(m_fd, static_cast<const char*>(data), size);
+    ok = CdnWriteAll(m_fd, data, size);
   }
   if (!ok) m_failed = true;
   return ok;

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+// Writes all size bytes to a descriptor, resuming after interruptions and
+// short writes; false on an error (or a write that accepts nothing).
+bool CdnWriteAll(int fd, const void* data, std::size_t size);
+
 class CdnOutputStream {
 public:
   CdnOutputStream() = default;

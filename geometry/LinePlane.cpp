@@ -22,3 +22,15 @@ double* PlaneFromPointAndVectors(double* plane, const double* p0, const double* 
   plane[3] = -Dot3(plane, p0);
   return plane;
 }
+
+bool ClosestPointOnLine(const double* lineA, const double* lineB, double* point) {
+  const double* da = lineA + 3;
+  const double* db = lineB + 3;
+  const double perpendicular[3] = {da[1] * db[2] - da[2] * db[1], da[2] * db[0] - da[0] * db[2],
+                                   da[0] * db[1] - da[1] * db[0]};
+  double plane[4];
+  PlaneFromPointAndVectors(plane, lineB, db, perpendicular);
+  if (IntersectLinePlane(plane, lineA, point)) return true;
+  point[0] = point[1] = point[2] = 0.0;
+  return false;
+}

@@ -8,5 +8,9 @@
 
 // False when |(a, b, c) . direction| < 1e-10.
 bool IntersectLinePlane(const double* plane, const double* line, double* point);
+// The point of lineA nearest to lineB: lineA meets the plane that holds
+// lineB and the common perpendicular (normal dB x (dA x dB)). False, with
+// (0, 0, 0) written, when lineA is parallel to that plane.
+bool ClosestPointOnLine(const double* lineA, const double* lineB, double* point);
 // Normal u x v, d = -n . p0; writes and returns plane.
 double* PlaneFromPointAndVectors(double* plane, const double* p0, const double* u, const double* v);

@@ -5,6 +5,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# A cache miss then costs one compilation (the compiler's dependency list
+# serves as the key) instead of a preprocessing pass and a compilation.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" ${CMAKE_ARGS:-}
 fi

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ gfortran pkg-config ccache clang-format-14
+  cmake ninja-build g++ gfortran pkg-config ccache clang-format-14 lld
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
   qtkeychain-qt6-dev libxerces-c-dev libxml2-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools pngcheck libxml2-utils ffmpeg
   python3 python3-numpy libeigen3-dev clang libclang-rt-14-dev assimp-utils
+  assimp-testmodels  # OBJ models the scene graph's model reader is checked on
+  hyperfine          # the model reader's benchmark times assimp beside it (bench/scenegraph only)
   nodejs
   libceres-dev  # the bundle benchmark's reference solver (bench/calibration only)
 )

@@ -4,9 +4,9 @@
 // (plain UTF-16, through a temporary file renamed into place); the peer only
 // writes the already built document with the formatter. Their ratio is the
 // cost of the database side; both should grow linearly with the scale.
+#include "BenchProject.h"
+
 #include "database/elements/CdnDatabase.h"
-#include "database/elements/CdnLocator.h"
-#include "database/elements/CdnShot.h"
 #include "database/io/CdnSaveWriters.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/xml/CxmlFormatter.h"
@@ -22,40 +22,6 @@
 #include <string>
 
 namespace {
-
-constexpr std::int32_t kShots = 10000;
-constexpr std::int32_t kMarkersPerShot = 100;
-constexpr std::int32_t kShotsPerLocator = 10;
-
-std::unique_ptr<CdnDatabase> MakeProject(std::int32_t scale) {
-  auto db = std::make_unique<CdnDatabase>(false);
-  const std::int32_t shots = kShots * scale;
-  const std::int32_t locators = shots * kMarkersPerShot / kShotsPerLocator;
-  for (std::int32_t i = 0; i < locators; ++i) {
-    auto* locator = new CdnLocator;
-    locator->origin = CdnLocator::UserMade;
-    db->AddLocator(locator, false);
-  }
-  CdnCamParam camera;
-  camera.valid = true;
-  camera.focal = 3000;
-  camera.principalX = 2000;
-  camera.principalY = 1500;
-  for (std::int32_t s = 0; s < shots; ++s) {
-    auto* shot = new CdnShot;
-    shot->SetImageSize(4000, 3000);
-    shot->GetCamera().SetFrameParam(0, camera);
-    const std::int32_t id = db->AddShot(shot, false);
-    for (std::int32_t m = 0; m < kMarkersPerShot; ++m) {
-      CdnMarker marker;
-      marker.SetPosition2D(10.0 * m, 7.0 * m);
-      const std::int32_t locator = (s * kMarkersPerShot / kShotsPerLocator + m) % locators;
-      db->AddMarker(marker, 4, 0, id, MakeElementId(KindLocator, locator + 1));
-    }
-  }
-  db->GetMarkerDatabase().Sort();
-  return db;
-}
 
 std::string TargetPath() {
   const char* folder = std::getenv("TMPDIR");

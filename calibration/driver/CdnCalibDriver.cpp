@@ -81,7 +81,7 @@ void CdnCalibDriver::RepublishPoints() {
   PublishPoints();
 }
 
-int CdnCalibDriver::SolveImages(int first, int last, std::int32_t mask) {
+CdnCalibResult CdnCalibDriver::SolveImages(int first, int last, std::int32_t mask) {
   std::set<int> pointIds;
   GetInitialisedPointIds(pointIds);
   if (itf) itf->FilterPoints(pointIds, 0, selectionId);
@@ -115,8 +115,9 @@ void CdnCalibDriver::withdrawPoint(int pointId) {
   newPoints.erase(pointId);
 }
 
-int CdnCalibDriver::TriangulateNewPoints(const std::set<int>& pointIds, bool withSummary, std::set<int>* keptPoints) {
-  int result = kCalibFailed;
+CdnCalibResult CdnCalibDriver::TriangulateNewPoints(const std::set<int>& pointIds, bool withSummary,
+                                                    std::set<int>* keptPoints) {
+  CdnCalibResult result = kCalibFailed;
   referenceShots.clear();
   GetInitialisedShotIds(referenceShots);
 
@@ -211,7 +212,7 @@ void CdnCalibDriver::ClearPointList(std::set<int>& list) {
   list.clear();
 }
 
-int CdnCalibDriver::EvaluateFarPoint(int pointId, const CdnCamParam& camera, double& value) {
+CdnCalibResult CdnCalibDriver::EvaluateFarPoint(int pointId, const CdnCamParam& camera, double& value) {
   double p[3];
   if (!observations || GetPointPosition(pointId, p) != kCalibDone) return kCalibFailed;
   const CdnVect3<double> position{p[0], p[1], p[2]};

@@ -20,11 +20,11 @@ public:
 
   // status.value = rms, reported; a refusal sets `cancelled`.
   bool ReportResidual(double rms) override;
-  int Hook1a(int) override { return kCalibDone; }
-  int Hook1b(int) override { return kCalibDone; }
-  int Hook1c(int) override { return kCalibDone; }
-  int Hook1d(int) override { return kCalibDone; }
-  int Hook1e(int) override { return kCalibDone; }
+  CdnCalibResult Hook1a(int) override { return kCalibDone; }
+  CdnCalibResult Hook1b(int) override { return kCalibDone; }
+  CdnCalibResult Hook1c(int) override { return kCalibDone; }
+  CdnCalibResult Hook1d(int) override { return kCalibDone; }
+  CdnCalibResult Hook1e(int) override { return kCalibDone; }
   // GetPointRelations stays the engine's (empty): the bundle takes a
   // driver's relations from `itf`.
   // status.done = done, status.remaining = total - done, reported; a
@@ -46,9 +46,9 @@ public:
   // The record's centre coordinates (mask bits 0x1-0x4), rotation (any of
   // 0x8-0x20) and always its intrinsics written into the image's shot.
   // 17, 23 without a shot, or the code of the first failing write.
-  virtual int SetShotFromCamParam(std::int32_t image, const CdnCamParam& camera, std::int32_t mask);
+  virtual CdnCalibResult SetShotFromCamParam(std::int32_t image, const CdnCamParam& camera, std::int32_t mask);
   // Rebuilds the shots, then loads the records (shots locked with `lock`).
-  virtual int SetShotsFromCameraRecords(const std::map<std::int32_t, CdnCamParam>& cameras, bool lock);
+  virtual CdnCalibResult SetShotsFromCameraRecords(const std::map<std::int32_t, CdnCamParam>& cameras, bool lock);
   // Through the interface's selected-image set; First/Last answer -1 when
   // nothing is selected.
   virtual bool IsSelectedImage(int image);
@@ -64,22 +64,22 @@ public:
   // Solves the shots first..last one by one (parameters of `mask`) against
   // the initialised points the interface keeps as kind 0 for `selectionId`.
   // 17 when a shot solved, 23 when none did (or none is held), 0 stopped.
-  virtual int SolveImages(int first, int last, std::int32_t mask);
+  virtual CdnCalibResult SolveImages(int first, int last, std::int32_t mask);
   // Seed and set-up steps. The sparse solve only for the camera models it
   // handles (0x31, 0x13, 0x41, 0x14) and without kind-6 relations.
   void DecideSparseSolve();
   // The seed shots (with their pose groups) placed from the points the
   // relations locate; scaleApplied and frameApplied stay set on success
   // and are restored otherwise. 17 or the failing code (1, 2, 23).
-  int InitialiseSeedsFromKnownPoints();
+  CdnCalibResult InitialiseSeedsFromKnownPoints();
   // The seed pair from their common points (a pure rotation when one
   // centre constraint ties both), then its points triangulated. 17 or the
   // failing code; the frame flags are cleared on success, else restored.
-  int InitialiseSeedPairStep();
+  CdnCalibResult InitialiseSeedPairStep();
   // Points, then each seed alone, then both with the points refined; the
-  // gauge (A's pose) is held while there is no frame. 17, or 0 when a
-  // solve was stopped.
-  int RefineSeedPair();
+  // gauge (A's pose) is held while there is no frame. 17, 0 when a solve
+  // was stopped, 15 when a bundle was refused for its size.
+  CdnCalibResult RefineSeedPair();
   // Selected images of the shot map plus the seeds; placed: those with a
   // camera result (`fromResults`) or the seeds. Progress counts set.
   void PrepareCandidates(std::set<std::int32_t>& candidates, std::set<std::int32_t>& placed, bool fromResults);
@@ -90,23 +90,24 @@ public:
   // Reference frame. Fits the reconstruction to the known points (status
   // 0 only with `strict`): 17, 13 when no similarity can be fitted, or the
   // transform's code; sets scaleApplied and frameApplied on success.
-  int ApplyFrameFromKnownPoints(bool strict);
+  CdnCalibResult ApplyFrameFromKnownPoints(bool strict);
   // Alignment with the coordinate system's axes, respectively scaling to
   // its distance; 17 without a coordinate system.
-  int ApplyCoordinateFrame();
-  int ApplyScale();
+  CdnCalibResult ApplyCoordinateFrame();
+  CdnCalibResult ApplyScale();
   // Known points (strict, then not), else the coordinate system.
   void ApplyReferenceFrame(std::int32_t& frameResult, std::int32_t& stepResult, bool& coordSystemUsed);
   // Coordinate relations (kinds 0-2) and the strictly known points imposed
   // on the points; 11 (nothing changed) while there is no frame.
-  int ApplyPointRelations();
+  CdnCalibResult ApplyPointRelations();
   // The relation's points share one coordinate leaf; its value is written
   // (and locked for status 0) only once the reconstruction is scaled or
   // when the value is zero.
   void ApplyCoordinateRelation(CdnPtRelation_Itf& relation, std::int32_t axis);
   // Point nodes rebuilt from the observations, then set to `positions`.
   // 17 when every point was set, else the last failing code.
-  int SetPointsFromPositions(const std::map<std::int32_t, CdnVect3<double>>& positions, bool applyRelations, bool lock);
+  CdnCalibResult SetPointsFromPositions(const std::map<std::int32_t, CdnVect3<double>>& positions, bool applyRelations,
+                                        bool lock);
   // Kind-6 relations: the least-squares scale of the measured distances and
   // a distance constraint on each second point.
   void ApplyDistanceConstraints();
@@ -114,8 +115,28 @@ public:
   // to their distances.
   void ScaleFromDistanceRelations(const std::set<std::int32_t>& relations);
 
-  // (The camera stages and the image addition pass go here: the run's part
-  // of the driver.)
+  // Image addition pass. One step tries the candidates nearest the seeds
+  // first (at most `maxAdd` placed), bundles the calibrated set,
+  // triangulates the points that became visible and takes the step back
+  // once when some of them fail their screening. `lockIndex` is the
+  // lock-state entry the caller pushed before its loop; the limits (-1:
+  // none) apply while `useImageRange` is set and the range is not
+  // exhausted. 6 call again, 7 nothing more to add, 0 stopped, 15 a
+  // bundle was refused for its size (the pass ends there).
+  virtual CdnCalibResult AddImagesStep(std::set<std::int32_t>& calibrated, std::set<std::int32_t>& candidates,
+                                       int maxAdd, int lockIndex, int firstLimit, int lastLimit);
+  // An uninitialised shot is interpolated along its sequence from the
+  // placed shots there, else resected from the located points; then it is
+  // solved alone (all parameters). 17 placed, 23 no shot, 0 stopped, or
+  // the failing code of the initialisation or of the solve.
+  virtual CdnCalibResult AddImage(int image);
+  // The sequence holding `image` and its range; sequence -1 and an empty
+  // range (first = the first selected image, last = first - 1) outside
+  // the selected range or any sequence.
+  void FindSequenceRange(int image, int& sequence, int& first, int& last);
+  // The bundle, retried once with the smallest shot's pose held when it
+  // does not answer 17 (the held locks are restored).
+  CdnCalibResult BundleWithGaugeFallback(const std::set<int>& shotIds, const std::set<int>& pointIds);
   // The last step counter's first member becomes first + n (add) or n;
   // nothing when there is no counter.
   virtual void AdjustStepCount(int n, bool add);
@@ -125,7 +146,7 @@ public:
   // new points; with `withSummary` the survivors' count goes to the
   // progress; when points were rejected, `keptPoints` (optional) receives
   // the survivors. Answers 17 or 23 only.
-  int TriangulateNewPoints(const std::set<int>& pointIds, bool withSummary, std::set<int>* keptPoints);
+  CdnCalibResult TriangulateNewPoints(const std::set<int>& pointIds, bool withSummary, std::set<int>* keptPoints);
   // Measures every point of `newPoints` again and removes, when the
   // interface permits (automatic points), those whose residual exceeds 3
   // pixels and doubled since the last screening (strict: exceeds 3, or
@@ -139,7 +160,7 @@ public:
   // except the first; the point is put back. 23 (value untouched) when the
   // point lies behind the camera, cannot be read or no other shot
   // observes it.
-  int EvaluateFarPoint(int pointId, const CdnCamParam& camera, double& value);
+  CdnCalibResult EvaluateFarPoint(int pointId, const CdnCamParam& camera, double& value);
 
   CdnCalibDriverStatus status;
   bool batchMode = true;

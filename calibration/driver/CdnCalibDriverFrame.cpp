@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-int CdnCalibDriver::ApplyFrameFromKnownPoints(bool strict) {
+CdnCalibResult CdnCalibDriver::ApplyFrameFromKnownPoints(bool strict) {
   std::set<int> initialised;
   GetInitialisedPointIds(initialised);
   std::set<std::int32_t> ids(initialised.begin(), initialised.end());
@@ -26,25 +26,25 @@ int CdnCalibDriver::ApplyFrameFromKnownPoints(bool strict) {
   for (double v : m)
     if (!std::isfinite(v)) return kCalibNoFrame;
   const mthMat transform{4, 4, 0, m};
-  const int result = TransformScene(transform, true);
+  const CdnCalibResult result = TransformScene(transform, true);
   if (result == kCalibDone) scaleApplied = frameApplied = true;
   return result;
 }
 
-int CdnCalibDriver::ApplyCoordinateFrame() {
+CdnCalibResult CdnCalibDriver::ApplyCoordinateFrame() {
   CdnCoordSystem_Itf* system = itf->GetCoordSystem();
   if (!system) return kCalibDone;
-  const int result = AlignToAxes(system->GetOrigin(), system->GetFirstAxis(), system->GetSecondAxis());
+  const CdnCalibResult result = AlignToAxes(system->GetOrigin(), system->GetFirstAxis(), system->GetSecondAxis());
   if (result == kCalibDone) frameApplied = true;
   return result;
 }
 
-int CdnCalibDriver::ApplyScale() {
+CdnCalibResult CdnCalibDriver::ApplyScale() {
   CdnCoordSystem_Itf* system = itf->GetCoordSystem();
   if (!system) return kCalibDone;
   std::int32_t a = -1, b = -1;
   system->GetDistancePoints(a, b);
-  const int result = ScaleToDistance(a, b, system->GetDistance());
+  const CdnCalibResult result = ScaleToDistance(a, b, system->GetDistance());
   if (result == kCalibDone) scaleApplied = true;
   return result;
 }
@@ -101,11 +101,11 @@ void CdnCalibDriver::ApplyCoordinateRelation(CdnPtRelation_Itf& relation, std::i
   if (status == 0) SetPointCoordLock(source, axis, true);
 }
 
-int CdnCalibDriver::ApplyPointRelations() {
+CdnCalibResult CdnCalibDriver::ApplyPointRelations() {
   std::int32_t frameResult = kCalibDone, stepResult = kCalibDone;
   bool coordSystemUsed = false;
   ApplyReferenceFrame(frameResult, stepResult, coordSystemUsed);
-  if (!frameApplied) return 11;
+  if (!frameApplied) return kCalibNoRelationFrame;
   std::map<std::int32_t, CdnPtRelation_Itf*> relations;
   itf->GetPtRelations(relations);
   for (const auto& entry : relations) {
@@ -128,14 +128,14 @@ int CdnCalibDriver::ApplyPointRelations() {
   return kCalibDone;
 }
 
-int CdnCalibDriver::SetPointsFromPositions(const std::map<std::int32_t, CdnVect3<double>>& positions,
-                                           bool applyRelations, bool lock) {
+CdnCalibResult CdnCalibDriver::SetPointsFromPositions(const std::map<std::int32_t, CdnVect3<double>>& positions,
+                                                      bool applyRelations, bool lock) {
   RemoveAllPoints();
   SyncPointsWithObservations();
   if (applyRelations) ApplyPointRelations();
-  int result = kCalibDone;
+  CdnCalibResult result = kCalibDone;
   for (const auto& entry : positions) {
-    int code = kCalibDone;
+    CdnCalibResult code = kCalibDone;
     for (int i = 0; i < 3 && code == kCalibDone; ++i)
       code = SetPointCoord(entry.first, i, entry.second[i]);
     if (code != kCalibDone) {

@@ -69,17 +69,17 @@ std::set<int> seedGroup(CdnCalibDriver& driver, std::int32_t seed) {
 
 }  // namespace
 
-int CdnCalibDriver::InitialiseSeedsFromKnownPoints() {
+CdnCalibResult CdnCalibDriver::InitialiseSeedsFromKnownPoints() {
   FlagGuard guard(scaleApplied, frameApplied);
   scaleApplied = frameApplied = true;
   ApplyPointRelations();
-  int result = InitialiseShot(seedGroup(*this, seedShotA));
+  CdnCalibResult result = InitialiseShot(seedGroup(*this, seedShotA));
   if (result == kCalibDone) result = InitialiseShot(seedGroup(*this, seedShotB));
   if (result == kCalibDone) guard.Release();
   return result;
 }
 
-int CdnCalibDriver::InitialiseSeedPairStep() {
+CdnCalibResult CdnCalibDriver::InitialiseSeedPairStep() {
   FlagGuard guard(scaleApplied, frameApplied);
   scaleApplied = frameApplied = false;
   RemoveAllPoints();
@@ -102,7 +102,7 @@ int CdnCalibDriver::InitialiseSeedPairStep() {
     }
   }
   std::uint8_t ambiguous = 0;
-  int result =
+  CdnCalibResult result =
       InitialiseSeedPair(seedGroup(*this, seedShotA), seedGroup(*this, seedShotB), pointIds, rotationOnly, ambiguous);
   if (result != kCalibDone) return result;
   seedShots.insert(seedShotA);
@@ -113,7 +113,7 @@ int CdnCalibDriver::InitialiseSeedPairStep() {
   return kCalibDone;
 }
 
-int CdnCalibDriver::RefineSeedPair() {
+CdnCalibResult CdnCalibDriver::RefineSeedPair() {
   const int a = seedShotA, b = seedShotB;
   const bool noFrame = !scaleApplied && !frameApplied;
   if (noFrame) LockShotParameters(a, 0x3f, true, false);
@@ -137,19 +137,26 @@ int CdnCalibDriver::RefineSeedPair() {
   if (constraintsEnabled) lockEntry = lockStates.Push(points, true);
 
   std::set<int> failed;
-  bool ok = SolveShotsOneByOne({a}, pointIds, 0x7ff, failed, false, 0) != kCalibStopped &&
-            SolveShotsOneByOne({b}, pointIds, 0x7ff, failed, false, 0) != kCalibStopped &&
-            RunBundleAdjustment(shotIds, pointIds, 0) != kCalibStopped;
+  // A bundle refused for its size is passed up like a stop: the pair is
+  // not refined (locks stay as they are).
+  CdnCalibResult bundle = kCalibDone;
+  auto goesOn = [&](CdnCalibResult r) {
+    if (r == kCalibOutOfMemory) bundle = r;
+    return r != kCalibStopped && r != kCalibOutOfMemory;
+  };
+  bool ok = goesOn(SolveShotsOneByOne({a}, pointIds, 0x7ff, failed, false, 0)) &&
+            goesOn(SolveShotsOneByOne({b}, pointIds, 0x7ff, failed, false, 0)) &&
+            goesOn(RunBundleAdjustment(shotIds, pointIds, 0));
   if (ok && noFrame) {
     ApplyPointRelations();
-    if (RunBundleAdjustment(shotIds, pointIds, 0) != kCalibStopped) {
+    if (goesOn(RunBundleAdjustment(shotIds, pointIds, 0))) {
       LockShotParameters(a, 0x3f, false, false);
-      ok = RunBundleAdjustment(shotIds, pointIds, 0) != kCalibStopped;
+      ok = goesOn(RunBundleAdjustment(shotIds, pointIds, 0));
     } else {
       ok = false;
     }
   }
-  if (!ok) return kCalibStopped;
+  if (!ok) return bundle == kCalibOutOfMemory ? bundle : kCalibStopped;
   LockShotParameters(a, 0x040, focalA, false);
   LockShotParameters(b, 0x040, focalB, false);
   LockShotParameters(a, 0x400, distortionA, false);

@@ -186,7 +186,7 @@ void CdnCalibDriver::CollectPoseGroup(std::int32_t image, std::set<std::int32_t>
   images.insert(image);
 }
 
-int CdnCalibDriver::SetShotFromCamParam(std::int32_t image, const CdnCamParam& camera, std::int32_t mask) {
+CdnCalibResult CdnCalibDriver::SetShotFromCamParam(std::int32_t image, const CdnCamParam& camera, std::int32_t mask) {
   CdnNodeShot* shot = GetShotNode(image);
   CdnScanDevice_Itf* device = itf->GetScanDevice(image);
   if (!shot || !device) return kCalibFailed;
@@ -204,7 +204,7 @@ int CdnCalibDriver::SetShotFromCamParam(std::int32_t image, const CdnCamParam& c
   if (!(w > 0.0) || !(h > 0.0)) return kCalibFailed;
   const double principal[2] = {device->PixelToDeviceX(camera.principalX), device->PixelToDeviceY(camera.principalY)};
   const double aspect = w / h * camera.aspect, focal = camera.focal / w;
-  int result = SetShotParam(image, 2, principal, true);
+  CdnCalibResult result = SetShotParam(image, 2, principal, true);
   if (result == kCalibDone) result = SetShotParam(image, 3, &aspect, true);
   if (result == kCalibDone) result = SetShotParam(image, 4, &focal, true);
   if (result == kCalibDone) result = SetShotParam(image, 5, camera.k, true);
@@ -213,7 +213,8 @@ int CdnCalibDriver::SetShotFromCamParam(std::int32_t image, const CdnCamParam& c
   return kCalibDone;
 }
 
-int CdnCalibDriver::SetShotsFromCameraRecords(const std::map<std::int32_t, CdnCamParam>& cameras, bool lock) {
+CdnCalibResult CdnCalibDriver::SetShotsFromCameraRecords(const std::map<std::int32_t, CdnCamParam>& cameras,
+                                                         bool lock) {
   BuildShotsFromCameras();
   for (const auto& entry : cameras)
     if (SetShotFromCamParam(entry.first, entry.second, 0x7ff) == kCalibDone && lock)

@@ -12,8 +12,8 @@ public:
   CdnCalibEngineDebug() = default;
   ~CdnCalibEngineDebug() override = default;
 
-  int Hook9(int, int, int, int, int, int, int, int, int) override { return kCalibDone; }
-  int DumpToFile(const char* path) override { return DumpCamerasAndFeatures(path); }
+  CdnCalibResult Hook9(int, int, int, int, int, int, int, int, int) override { return kCalibDone; }
+  CdnCalibResult DumpToFile(const char* path) override { return DumpCamerasAndFeatures(path); }
 
   std::ofstream debugStream;
 };

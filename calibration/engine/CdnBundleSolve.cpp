@@ -10,9 +10,34 @@
 #include <cmath>
 #include <memory>
 
+#include <omp.h>
+
 namespace {
 
 using ColumnMap = std::map<int, int>;
+
+// Reprojection residuals per thread chunk. A problem of one chunk or less
+// is evaluated on the calling thread: the dense path calls the residual
+// function n + 1 times per iteration, and waking a thread team for each of
+// those small calls costs far more than the work.
+constexpr int kResidualChunk = 256;
+
+// Caps the OpenMP team of one run (the minimiser's sparse path and the
+// normal-equation solver included) at one thread per chunk of residuals:
+// a small bundle does not wake a team whose workers would only wait.
+class RunTeamSize {
+public:
+  explicit RunTeamSize(size_t residuals) : m_saved(omp_get_max_threads()) {
+    const size_t chunks = std::max<size_t>(1, residuals / kResidualChunk);
+    omp_set_num_threads(static_cast<int>(std::min<size_t>(chunks, static_cast<size_t>(m_saved))));
+  }
+  ~RunTeamSize() { omp_set_num_threads(m_saved); }
+  RunTeamSize(const RunTeamSize&) = delete;
+  RunTeamSize& operator=(const RunTeamSize&) = delete;
+
+private:
+  int m_saved;
+};
 
 CdnEMinimizer* g_minimizer = nullptr;
 std::map<CdnENode*, std::pair<std::int32_t, double>>* g_accumulators = nullptr;
@@ -561,6 +586,7 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
   minimizer.denseVariant = 2;
   if (engine) {
     minimizer.iterationLimit = engine->maxIterations;
+    minimizer.denseMemoryBudget = engine->denseMemoryBudget;
     minimizer.parameterBounds = engine->parameterBounds.empty() ? nullptr : &engine->parameterBounds;
     g_accumulators = &engine->constraintAccumulators;
   }
@@ -613,6 +639,7 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
 
   g_minimizer = &minimizer;
   g_plan.reset();
+  RunTeamSize team(minimizer.residuals.size());
   const int result = minimizer.Run();
   g_plan.reset();
   sparseStatistics = minimizer.GetSparseStatistics();
@@ -629,6 +656,7 @@ int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std
   minimizer.denseVariant = 2;
   if (engine) {
     minimizer.iterationLimit = engine->maxIterations;
+    minimizer.denseMemoryBudget = engine->denseMemoryBudget;
     minimizer.parameterBounds = engine->parameterBounds.empty() ? nullptr : &engine->parameterBounds;
   }
   CdnMapMapPushBack push(&minimizer.residuals);
@@ -650,6 +678,7 @@ int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std
   g_accumulators = engine ? &engine->constraintAccumulators : nullptr;
   g_minimizer = &minimizer;
   g_plan.reset();
+  RunTeamSize team(minimizer.residuals.size());
   const int result = minimizer.Run();
   g_plan.reset();
   releaseResiduals(minimizer, secondaryObservations != nullptr);
@@ -677,7 +706,7 @@ void BundleResiduals(int m, int n, const double* x, double* fvec) {
     if (r.array) r.array->WriteToArray(fvec, r.offset);
   }
   const int count = static_cast<int>(plan.parallel.size());
-#pragma omp parallel for schedule(dynamic, 256)
+#pragma omp parallel for schedule(dynamic, kResidualChunk) if (count > kResidualChunk)
   for (int k = 0; k < count; ++k) {
     const ResidualPlan& r = plan.residuals[plan.parallel[k]];
     r.node->Update();
@@ -708,7 +737,7 @@ int BundleJacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool fi
   std::int32_t* columns = first ? J->Columns() : nullptr;
   std::int32_t* rowPointers = J->RowPointers();
   const int count = static_cast<int>(plan.parallel.size());
-#pragma omp parallel for schedule(dynamic, 256)
+#pragma omp parallel for schedule(dynamic, kResidualChunk) if (count > kResidualChunk)
   for (int k = 0; k < count; ++k) {
     const ResidualPlan& r = plan.residuals[plan.parallel[k]];
     double local[3 * 16] = {};

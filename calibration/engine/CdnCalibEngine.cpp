@@ -158,7 +158,7 @@ CdnENode_s3* CdnCalibEngine::GetPointNode(int pointId) const {
   return dynamic_cast<CdnENode_s3*>(points->GetChild(pointId));
 }
 
-int CdnCalibEngine::DumpCamerasAndFeatures(const char* path) {
+CdnCalibResult CdnCalibEngine::DumpCamerasAndFeatures(const char* path) {
   std::wofstream out(path, std::ios::out | std::ios::trunc);
   if (!out.good()) return kCalibFailed;
   out << L"================CAMERAS================" << std::endl;
@@ -209,7 +209,7 @@ std::map<CdnLockStateStack::LeafKey, CdnENode*> CdnCalibEngine::recordedNodes() 
 
 void CdnCalibEngine::RestoreLockState(int index, bool pop) { lockStates.Restore(index, pop, recordedNodes()); }
 
-int CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask, bool lock, bool record) {
+CdnCalibResult CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask, bool lock, bool record) {
   CdnNodeShot* shot = GetShotNode(shotId);
   if (!shot) return kCalibFailed;
   if (!lock && appliedConstraints.count(shotId)) {
@@ -250,19 +250,23 @@ int CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask, bool lock,
 
 // ------------------------------------------------------------------- bundle
 
-int CdnCalibEngine::RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag) {
+CdnCalibResult CdnCalibEngine::RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds,
+                                                   int flag) {
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
   switch (solve.Solve(shotIds, pointIds, shotIds, pointIds, tolerance, flag)) {
     case CdnEMinimizer::kFinished: return kCalibDone;
     case CdnEMinimizer::kStopped: return kCalibStopped;
     case CdnEMinimizer::kTooFewResiduals: return kCalibTooFewResiduals;
+    // Passed up: a problem too large for the dense path is not a failed
+    // geometry.
+    case CdnEMinimizer::kOutOfMemory: return kCalibOutOfMemory;
     default: return kCalibFailed;
   }
 }
 
 // ----------------------------------------------------------- shot groups
 
-int CdnCalibEngine::IsShotParamLocked(int shotId, int group, bool& locked) {
+CdnCalibResult CdnCalibEngine::IsShotParamLocked(int shotId, int group, bool& locked) {
   CdnNodeShot* shot = GetShotNode(shotId);
   if (!shot) return kCalibFailed;
   std::list<CdnENode*> leaves = collectLeaves(shot->GetChild(group));
@@ -272,7 +276,7 @@ int CdnCalibEngine::IsShotParamLocked(int shotId, int group, bool& locked) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::SetShotParam(int shotId, int group, const double* values, bool force) {
+CdnCalibResult CdnCalibEngine::SetShotParam(int shotId, int group, const double* values, bool force) {
   CdnNodeShot* shot = GetShotNode(shotId);
   if (!shot) return kCalibFailed;
   if (group == 1) {
@@ -294,7 +298,7 @@ int CdnCalibEngine::SetShotParam(int shotId, int group, const double* values, bo
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetShotParam(int shotId, int group, double* out) {
+CdnCalibResult CdnCalibEngine::GetShotParam(int shotId, int group, double* out) {
   CdnNodeShot* shot = GetShotNode(shotId);
   if (!shot) return kCalibFailed;
   if (group == 1) {
@@ -314,7 +318,7 @@ int CdnCalibEngine::GetShotParam(int shotId, int group, double* out) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::SetShotPose(int shotId, const double* e) {
+CdnCalibResult CdnCalibEngine::SetShotPose(int shotId, const double* e) {
   const CdnMatrix33 r(e[0], e[1], e[2], e[4], e[5], e[6], e[8], e[9], e[10]);
   CdnMatrix33 inverse;
   if (!r.Invert(inverse, 0.0)) return kCalibFailed;
@@ -329,8 +333,8 @@ int CdnCalibEngine::SetShotPose(int shotId, const double* e) {
   return a == kCalibDone && b == kCalibDone ? kCalibDone : kCalibFailed;
 }
 
-int CdnCalibEngine::InitShotFromCamParam(int shotId, const CdnScanDevice_Itf& device, const CdnCamParam& record,
-                                         bool setFocal) {
+CdnCalibResult CdnCalibEngine::InitShotFromCamParam(int shotId, const CdnScanDevice_Itf& device,
+                                                    const CdnCamParam& record, bool setFocal) {
   if (!GetShotNode(shotId)) return kCalibFailed;
   const CdnMatrix33 rt = record.rotation.Transposed();
   const CdnVect3<double> t = -(rt * record.position);
@@ -352,7 +356,7 @@ int CdnCalibEngine::InitShotFromCamParam(int shotId, const CdnScanDevice_Itf& de
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetShotCamParam(int shotId, CdnCamParam& out) {
+CdnCalibResult CdnCalibEngine::GetShotCamParam(int shotId, CdnCamParam& out) {
   CdnNodeShot* shot = GetShotNode(shotId);
   if (!shot || !shot->IsInit()) return kCalibFailed;
   shot->Update();
@@ -378,7 +382,7 @@ void CdnCalibEngine::GetPoints(std::map<int, CdnVect3<double>>& positions) {
   }
 }
 
-int CdnCalibEngine::UninitShotParams(int shotId, std::int32_t mask) {
+CdnCalibResult CdnCalibEngine::UninitShotParams(int shotId, std::int32_t mask) {
   CdnNodeShot* shot = GetShotNode(shotId);
   if (!shot) return kCalibFailed;
   std::set<CdnENode*> shared;
@@ -533,7 +537,7 @@ bool CdnCalibEngine::AllArePointNodes(const std::set<int>& ids) const {
   return true;
 }
 
-int CdnCalibEngine::SharePointCoordinate(const std::set<int>& ids, int source, int index) {
+CdnCalibResult CdnCalibEngine::SharePointCoordinate(const std::set<int>& ids, int source, int index) {
   CdnENode_s3* from = GetPointNode(source);
   if (!from || !AllArePointNodes(ids) || index < 0 || index > 2) return kCalibFailed;
   for (int id : ids)
@@ -609,7 +613,7 @@ void CdnCalibEngine::GetInitialisedPointNodes(std::map<int, CdnENode_s3*>& nodes
 
 // ------------------------------------------------------------------ points
 
-int CdnCalibEngine::GetPointCoord(int pointId, int index, double& out) {
+CdnCalibResult CdnCalibEngine::GetPointCoord(int pointId, int index, double& out) {
   points->Update();
   CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
   if (!leaf || !leaf->IsInit()) return kCalibFailed;
@@ -617,14 +621,14 @@ int CdnCalibEngine::GetPointCoord(int pointId, int index, double& out) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::SetPointCoord(int pointId, int index, double value) {
+CdnCalibResult CdnCalibEngine::SetPointCoord(int pointId, int index, double value) {
   CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
   if (!leaf) return kCalibFailed;
   leaf->SetValue(value);
   return kCalibDone;
 }
 
-int CdnCalibEngine::UninitPointCoord(int pointId, int index) {
+CdnCalibResult CdnCalibEngine::UninitPointCoord(int pointId, int index) {
   if (!GetPointNode(pointId)) return kCalibFailed;
   CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
   if (!leaf) return kCalibFailed;
@@ -632,7 +636,7 @@ int CdnCalibEngine::UninitPointCoord(int pointId, int index) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::SetPointCoordLock(int pointId, int index, bool lock) {
+CdnCalibResult CdnCalibEngine::SetPointCoordLock(int pointId, int index, bool lock) {
   CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
   if (!leaf) return kCalibFailed;
   CdnEVisitorLockSetter setter(lock, true);
@@ -640,7 +644,7 @@ int CdnCalibEngine::SetPointCoordLock(int pointId, int index, bool lock) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::SetPoint(int pointId, double x, double y, double z) {
+CdnCalibResult CdnCalibEngine::SetPoint(int pointId, double x, double y, double z) {
   const double v[3] = {x, y, z};
   for (int i = 0; i < 3; ++i)
     if (SetPointCoord(pointId, i, v[i]) != kCalibDone) return kCalibFailed;
@@ -648,7 +652,7 @@ int CdnCalibEngine::SetPoint(int pointId, double x, double y, double z) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetPoint(int pointId, double* out) {
+CdnCalibResult CdnCalibEngine::GetPoint(int pointId, double* out) {
   points->Update();
   for (int i = 0; i < 3; ++i) {
     CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), i);
@@ -658,13 +662,13 @@ int CdnCalibEngine::GetPoint(int pointId, double* out) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetPointPosition(int pointId, double* out) {
+CdnCalibResult CdnCalibEngine::GetPointPosition(int pointId, double* out) {
   for (int i = 0; i < 3; ++i)
     if (GetPointCoord(pointId, i, out[i]) != kCalibDone) return kCalibFailed;
   return kCalibDone;
 }
 
-int CdnCalibEngine::GetScaleForDistance(int a, int b, double distance, double& scale) {
+CdnCalibResult CdnCalibEngine::GetScaleForDistance(int a, int b, double distance, double& scale) {
   if (a == b || std::fabs(distance) < 1e-10) return kCalibFailed;
   double pa[3], pb[3];
   if (GetPointPosition(a, pa) != kCalibDone || GetPointPosition(b, pb) != kCalibDone) return kCalibFailed;
@@ -677,7 +681,7 @@ int CdnCalibEngine::GetScaleForDistance(int a, int b, double distance, double& s
 
 // -------------------------------------------------------------- transforms
 
-int TransformPoint(const mthMat& m, const double* p, double* out) {
+CdnCalibResult TransformPoint(const mthMat& m, const double* p, double* out) {
   double r[4];
   for (int i = 0; i < 4; ++i)
     r[i] = matAt(m, i, 0) * p[0] + matAt(m, i, 1) * p[1] + matAt(m, i, 2) * p[2] + matAt(m, i, 3);
@@ -687,7 +691,7 @@ int TransformPoint(const mthMat& m, const double* p, double* out) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
+CdnCalibResult CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
   (void)force;
   if (m.rows != 4 || m.cols != 4 || !m.values) return kCalibDegenerate;
   points->Update();
@@ -698,7 +702,7 @@ int CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
     const CdnVect3<double>& p = *entry.second->GetValue();
     const double in[3] = {p.x, p.y, p.z};
     double out[3];
-    const int result = TransformPoint(m, in, out);
+    const CdnCalibResult result = TransformPoint(m, in, out);
     if (result != kCalibDone) return result;
     moved[entry.first] = {out[0], out[1], out[2]};
   }
@@ -744,7 +748,7 @@ int CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
       }
       const double in[3] = {value.x, value.y, value.z};
       double out[3];
-      const int result = TransformPoint(m, in, out);
+      const CdnCalibResult result = TransformPoint(m, in, out);
       if (result != kCalibDone) return result;
       SetShotParam(entry.first, 0, out, true);
     }
@@ -760,19 +764,19 @@ int CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::ScaleScene(double scale) {
+CdnCalibResult CdnCalibEngine::ScaleScene(double scale) {
   double v[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, 1};
   const mthMat m{4, 4, 0, v};
   return TransformScene(m, true);
 }
 
-int CdnCalibEngine::ScaleToDistance(int a, int b, double distance) {
+CdnCalibResult CdnCalibEngine::ScaleToDistance(int a, int b, double distance) {
   double scale = 1.0;
-  const int result = GetScaleForDistance(a, b, distance, scale);
+  const CdnCalibResult result = GetScaleForDistance(a, b, distance, scale);
   return result == kCalibDone ? ScaleScene(scale) : result;
 }
 
-int FrameTransform(const double* o, const double* a, int ia, const double* b, int ib, mthMat& out) {
+CdnCalibResult FrameTransform(const double* o, const double* a, int ia, const double* b, int ib, mthMat& out) {
   if (ia == ib || out.rows != 4 || out.cols != 4 || !out.values) return kCalibDegenerate;
   auto unitAxis = [](int i) {
     return i == 0 ? CdnVect3<double>{1, 0, 0} : i == 1 ? CdnVect3<double>{0, 1, 0} : CdnVect3<double>{0, 0, 1};
@@ -811,17 +815,18 @@ int FrameTransform(const double* o, const double* a, int ia, const double* b, in
   return kCalibDone;
 }
 
-int CdnCalibEngine::AlignToFrame(const double* origin, const double* dirA, int axisA, const double* dirB, int axisB) {
+CdnCalibResult CdnCalibEngine::AlignToFrame(const double* origin, const double* dirA, int axisA, const double* dirB,
+                                            int axisB) {
   const double a[3] = {origin[0] + dirA[0], origin[1] + dirA[1], origin[2] + dirA[2]};
   const double b[3] = {origin[0] + dirB[0], origin[1] + dirB[1], origin[2] + dirB[2]};
   double v[16];
   mthMat m{4, 4, 0, v};
-  const int result = FrameTransform(origin, a, axisA, b, axisB, m);
+  const CdnCalibResult result = FrameTransform(origin, a, axisA, b, axisB, m);
   return result == kCalibDone ? TransformScene(m, true) : result;
 }
 
-int CdnCalibEngine::ComputeAxesFrame(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second,
-                                     mthMat& out) {
+CdnCalibResult CdnCalibEngine::ComputeAxesFrame(int originId, const CdnCoordAxis_Itf* first,
+                                                const CdnCoordAxis_Itf* second, mthMat& out) {
   if (!first || !second) return kCalibDegenerate;
   CdnCalibEnginePointAccessor accessor(this);
   auto read = [&](int id, CdnVect3<double>& p) {
@@ -862,10 +867,11 @@ int CdnCalibEngine::ComputeAxesFrame(int originId, const CdnCoordAxis_Itf* first
   return FrameTransform(o, pa, first->GetAxis(), pb, second->GetAxis(), out);
 }
 
-int CdnCalibEngine::AlignToAxes(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second) {
+CdnCalibResult CdnCalibEngine::AlignToAxes(int originId, const CdnCoordAxis_Itf* first,
+                                           const CdnCoordAxis_Itf* second) {
   double v[16];
   mthMat m{4, 4, 0, v};
-  const int result = ComputeAxesFrame(originId, first, second, m);
+  const CdnCalibResult result = ComputeAxesFrame(originId, first, second, m);
   return result == kCalibDone ? TransformScene(m, true) : result;
 }
 
@@ -899,7 +905,7 @@ void CdnCalibEngine::MirrorIfBehind() {
 
 // ----------------------------------------------------------- triangulation
 
-int CdnCalibEngine::TriangulatePoint(int pointId, bool refine) {
+CdnCalibResult CdnCalibEngine::TriangulatePoint(int pointId, bool refine) {
   CdnENode_s3* point = GetPointNode(pointId);
   if (!point || !observations) return kCalibFailed;
   auto found = observations->Backward().find(pointId);
@@ -939,7 +945,7 @@ int CdnCalibEngine::TriangulatePoint(int pointId, bool refine) {
   return kCalibDone;
 }
 
-int CdnCalibEngine::RefinePoints(const std::set<int>& pointIds, const std::set<int>& shotIds) {
+CdnCalibResult CdnCalibEngine::RefinePoints(const std::set<int>& pointIds, const std::set<int>& shotIds) {
   std::set<int> ready;
   for (int id : pointIds)
     if (CdnENode_s3* point = GetPointNode(id); point && point->IsInit()) ready.insert(id);
@@ -952,7 +958,9 @@ int CdnCalibEngine::RefinePoints(const std::set<int>& pointIds, const std::set<i
   }
 }
 
-int CdnCalibEngine::RefinePoint(int pointId, const std::set<int>& shotIds) { return RefinePoints({pointId}, shotIds); }
+CdnCalibResult CdnCalibEngine::RefinePoint(int pointId, const std::set<int>& shotIds) {
+  return RefinePoints({pointId}, shotIds);
+}
 
 CdnNodeShot* CdnCalibEngine::FirstObservingShot(int pointId) const {
   if (!observations) return nullptr;
@@ -965,8 +973,8 @@ CdnNodeShot* CdnCalibEngine::FirstObservingShot(int pointId) const {
 
 // -------------------------------------------------------------- statistics
 
-int CdnCalibEngine::MeanReprojectionError(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag,
-                                          double& mean) {
+CdnCalibResult CdnCalibEngine::MeanReprojectionError(const std::set<int>& shotIds, const std::set<int>& pointIds,
+                                                     int flag, double& mean) {
   double value = -1.0;
   if (pointIds.size() > 49) {
     std::map<int, CdnVect3<double>> kept;

@@ -2,7 +2,8 @@
 // observation stores), the camera-constraint table, the lock-state stack and
 // the minimiser settings. Result codes: 17 done, 23 failed (missing or
 // uninitialised shot or point), 0 stopped, 12 degenerate geometry, 13 a
-// point a frame needs is unreadable, 14 fewer residuals than parameters.
+// point a frame needs is unreadable, 14 fewer residuals than parameters,
+// 15 a bundle refused for the dense path's memory budget (CdnCalibResult).
 //
 // Shot parameters are addressed by the 11-bit mask: 0x7 centre, 0x38
 // rotation, 0x40 focal, 0x80 aspect, 0x100/0x200 principal point, 0x400
@@ -29,9 +30,18 @@ enum CdnCalibResult : int {
   kCalibStopped = 0,
   kCalibNoIntrinsics = 1,
   kCalibEstimateFailed = 2,
+  // Image addition: images were added (or the range was lifted, or a
+  // midpoint queued), respectively nothing more can be added.
+  kCalibCallAgain = 6,
+  kCalibNothingLeft = 7,
+  // Point relations not applied: the reconstruction has no frame yet.
+  kCalibNoRelationFrame = 11,
   kCalibDegenerate = 12,
   kCalibNoFrame = 13,
   kCalibTooFewResiduals = 14,
+  // The bundle solver's answer 2: its dense Jacobian would exceed the
+  // memory budget (or memory ran out); nothing was computed.
+  kCalibOutOfMemory = 15,
   kCalibDone = 17,
   kCalibFailed = 23,
 };
@@ -108,7 +118,7 @@ struct CdnCalibPointRecord {
 // Reads point positions by id for geometric code. 17 / 23 (13 upstream).
 class CdnCalibBasicPointAccessor {
 public:
-  virtual int GetPoint(int pointId, double* out) = 0;
+  virtual CdnCalibResult GetPoint(int pointId, double* out) = 0;
   virtual ~CdnCalibBasicPointAccessor() = default;
 };
 
@@ -124,38 +134,40 @@ public:
   void KeepParameters(const double* values, int count) override;
   // Continue (true) or stop the running solve.
   virtual bool ReportResidual(double rms) = 0;
-  virtual int Hook9(int, int, int, int, int, int, int, int, int) = 0;
-  virtual int Hook1a(int) = 0;
-  virtual int Hook1b(int) = 0;
-  virtual int DumpToFile(const char* path) = 0;
-  virtual int Hook1c(int) = 0;
-  virtual int Hook1d(int) = 0;
-  virtual int Hook1e(int) = 0;
+  virtual CdnCalibResult Hook9(int, int, int, int, int, int, int, int, int) = 0;
+  virtual CdnCalibResult Hook1a(int) = 0;
+  virtual CdnCalibResult Hook1b(int) = 0;
+  virtual CdnCalibResult DumpToFile(const char* path) = 0;
+  virtual CdnCalibResult Hook1c(int) = 0;
+  virtual CdnCalibResult Hook1d(int) = 0;
+  virtual CdnCalibResult Hook1e(int) = 0;
   // Point relations the bundle turns into residuals; none here.
   virtual void GetPointRelations(std::map<int, CdnPtRelation_Itf*>&) {}
   virtual bool ReportStep(int done, int total) = 0;
 
   // Locks (lock true) or unlocks the parameters of `mask`; with record and
   // lock the locks outlive lock-state restores. 17 / 23.
-  int LockShotParameters(int shotId, std::int32_t mask, bool lock, bool record);
-  // Runs a bundle over the shots and points (all free). 17, 0, 14 or 23.
-  int RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag);
+  CdnCalibResult LockShotParameters(int shotId, std::int32_t mask, bool lock, bool record);
+  // Runs a bundle over the shots and points (all free). 17, 0, 14, 15 or
+  // 23.
+  CdnCalibResult RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag);
   // Restores a lock-state entry (index -1 = top).
   void RestoreLockState(int index, bool pop);
 
   // Shot parameter groups.
-  int IsShotParamLocked(int shotId, int group, bool& locked);
-  int SetShotParam(int shotId, int group, const double* values, bool force);
-  int GetShotParam(int shotId, int group, double* out);
-  int SetShotPose(int shotId, const double* worldToCamera34);
-  int GetShotCamParam(int shotId, CdnCamParam& out);
+  CdnCalibResult IsShotParamLocked(int shotId, int group, bool& locked);
+  CdnCalibResult SetShotParam(int shotId, int group, const double* values, bool force);
+  CdnCalibResult GetShotParam(int shotId, int group, double* out);
+  CdnCalibResult SetShotPose(int shotId, const double* worldToCamera34);
+  CdnCalibResult GetShotCamParam(int shotId, CdnCamParam& out);
   // Pose, focal (pixels over the device width), distortion, principal
   // point and aspect of a camera record written into the shot; principal
   // point and aspect are locked, the shot marked solved. 17 / 23.
-  int InitShotFromCamParam(int shotId, const CdnScanDevice_Itf& device, const CdnCamParam& record, bool setFocal);
+  CdnCalibResult InitShotFromCamParam(int shotId, const CdnScanDevice_Itf& device, const CdnCamParam& record,
+                                      bool setFocal);
   void GetCameras(std::map<int, CdnCamParam>& records);
   void GetPoints(std::map<int, CdnVect3<double>>& positions);
-  int UninitShotParams(int shotId, std::int32_t mask);
+  CdnCalibResult UninitShotParams(int shotId, std::int32_t mask);
   std::int32_t GetShotLockMask(int shotId, bool lockedSense);
 
   // Graph building.
@@ -171,7 +183,7 @@ public:
   // Teardown of the persistent residuals, respectively the covariances.
   void ReleaseSecondaryObservations();
   void ReleaseExtraObservations();
-  int SharePointCoordinate(const std::set<int>& ids, int source, int index);
+  CdnCalibResult SharePointCoordinate(const std::set<int>& ids, int source, int index);
   bool AllArePointNodes(const std::set<int>& ids) const;
   void RebuildParameterBounds();
   void RemoveAllPoints();
@@ -182,24 +194,25 @@ public:
   void GetInitialisedPointNodes(std::map<int, CdnENode_s3*>& nodes) const;
 
   // Points.
-  int GetPointCoord(int pointId, int index, double& out);
-  int SetPointCoord(int pointId, int index, double value);
-  int UninitPointCoord(int pointId, int index);
-  int SetPointCoordLock(int pointId, int index, bool lock);
-  int SetPoint(int pointId, double x, double y, double z);
-  int GetPoint(int pointId, double* out);
-  int GetPointPosition(int pointId, double* out);
-  int GetScaleForDistance(int a, int b, double distance, double& scale);
+  CdnCalibResult GetPointCoord(int pointId, int index, double& out);
+  CdnCalibResult SetPointCoord(int pointId, int index, double value);
+  CdnCalibResult UninitPointCoord(int pointId, int index);
+  CdnCalibResult SetPointCoordLock(int pointId, int index, bool lock);
+  CdnCalibResult SetPoint(int pointId, double x, double y, double z);
+  CdnCalibResult GetPoint(int pointId, double* out);
+  CdnCalibResult GetPointPosition(int pointId, double* out);
+  CdnCalibResult GetScaleForDistance(int a, int b, double distance, double& scale);
 
   // Reconstruction transforms (4x4 homogeneous, column vectors).
-  int TransformScene(const mthMat& transform, bool force);
-  int ScaleScene(double scale);
-  int ScaleToDistance(int a, int b, double distance);
-  int AlignToFrame(const double* origin, const double* dirA, int axisA, const double* dirB, int axisB);
+  CdnCalibResult TransformScene(const mthMat& transform, bool force);
+  CdnCalibResult ScaleScene(double scale);
+  CdnCalibResult ScaleToDistance(int a, int b, double distance);
+  CdnCalibResult AlignToFrame(const double* origin, const double* dirA, int axisA, const double* dirB, int axisB);
   // Frame from the driver's coordinate axes: 17, 12 (degenerate) or 13 (a
   // point is unreadable).
-  int ComputeAxesFrame(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second, mthMat& out);
-  int AlignToAxes(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second);
+  CdnCalibResult ComputeAxesFrame(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second,
+                                  mthMat& out);
+  CdnCalibResult AlignToAxes(int originId, const CdnCoordAxis_Itf* first, const CdnCoordAxis_Itf* second);
   void MirrorScene();
   void MirrorIfBehind();
 
@@ -211,45 +224,46 @@ public:
   // Solves each shot alone (parameters of `freeMask`) against the points,
   // everything else held; failed shots go to `failedShots`. 17 when one
   // shot solved, 23 when none did, 0 when stopped. Lock states restored.
-  int SolveShotsOneByOne(const std::set<int>& shotIds, const std::set<int>& pointIds, std::int32_t freeMask,
-                         std::set<int>& failedShots, bool reportProgress, int flag);
+  CdnCalibResult SolveShotsOneByOne(const std::set<int>& shotIds, const std::set<int>& pointIds, std::int32_t freeMask,
+                                    std::set<int>& failedShots, bool reportProgress, int flag);
   // Locks (or unlocks) the parameter groups that several shots share.
   void LockSharedCameraParameters(bool lock);
 
   // Triangulation: locates a point from the rays of its observations in
   // initialised shots, keeping its initialised coordinates. 17 / 23.
-  int TriangulatePoint(int pointId, bool refine);
+  CdnCalibResult TriangulatePoint(int pointId, bool refine);
   // Bundle of the point alone against the shots. 17, 0 or 23.
-  int RefinePoint(int pointId, const std::set<int>& shotIds);
-  int RefinePoints(const std::set<int>& pointIds, const std::set<int>& shotIds);
+  CdnCalibResult RefinePoint(int pointId, const std::set<int>& shotIds);
+  CdnCalibResult RefinePoints(const std::set<int>& pointIds, const std::set<int>& shotIds);
   CdnNodeShot* FirstObservingShot(int pointId) const;
 
   // Statistics: mean reprojection error of the observations between the
   // shots and points. 23 (mean untouched) when there is none.
-  int MeanReprojectionError(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag, double& mean);
+  CdnCalibResult MeanReprojectionError(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag,
+                                       double& mean);
 
   // Initialisation from located points. The first (lowest) shot of the set
   // is placed from the points of `pointIds` it observes: three-point pose,
   // iterative pose (known intrinsics) or a linear projection estimate that
   // also yields the free intrinsics. 17, 2 (too few or degenerate
   // correspondences) or 23 (no shot).
-  int InitialiseShotPose(const std::set<int>& shotIds, const std::set<int>& pointIds);
+  CdnCalibResult InitialiseShotPose(const std::set<int>& shotIds, const std::set<int>& pointIds);
   // The same against every initialised point.
-  int InitialiseShot(const std::set<int>& shotIds);
+  CdnCalibResult InitialiseShot(const std::set<int>& shotIds);
   // Each existing, uninitialised shot alone; 17 or the last failure code.
-  int InitialiseShots(const std::set<int>& shotIds);
+  CdnCalibResult InitialiseShots(const std::set<int>& shotIds);
   // Seed pair: the first shot of `shotsA` at the origin with the identity
   // rotation, the first of `shotsB` at the relative pose estimated from the
   // rays of their common points (rotation alone with `rotationOnly`, both
   // centres at the origin). `ambiguous` receives the ambiguity flag of the
   // relative orientation. 17, 1 (intrinsics of a shot not all known),
   // 2 (estimate failed) or 23 (empty set).
-  int InitialiseSeedPair(const std::set<int>& shotsA, const std::set<int>& shotsB, const std::set<int>& pointIds,
-                         bool rotationOnly, std::uint8_t& ambiguous);
+  CdnCalibResult InitialiseSeedPair(const std::set<int>& shotsA, const std::set<int>& shotsB,
+                                    const std::set<int>& pointIds, bool rotationOnly, std::uint8_t& ambiguous);
   // Parameters of the target shots that have no estimate yet, interpolated
   // along the shot id between the key shots' values. 17 when a group was
   // written, 23 otherwise (or no key shot).
-  int InterpolateShotParameters(const std::set<int>& targetShots, const std::set<int>& keyShots);
+  CdnCalibResult InterpolateShotParameters(const std::set<int>& targetShots, const std::set<int>& keyShots);
 
   CdnNodeShot* GetShotNode(int shotId) const;
   CdnENode_s3* GetPointNode(int pointId) const;
@@ -276,6 +290,9 @@ public:
   CdnENodeCompositeMap* shots;
   double tolerance = 0.001;
   std::int32_t maxIterations = 200;
+  // Work memory the minimiser's dense path may take, in bytes (0: a quarter
+  // of the physical memory); a larger bundle answers kCalibOutOfMemory.
+  std::uint64_t denseMemoryBudget = 0;
   double huberThreshold = 0.0;
   std::int32_t rotationOrder = 0;
   bool rotationFlag = true;
@@ -289,11 +306,11 @@ public:
 protected:
   // The cameras-and-features text dump of the engine family. 17 / 23 when
   // the file cannot be written.
-  int DumpCamerasAndFeatures(const char* path);
+  CdnCalibResult DumpCamerasAndFeatures(const char* path);
 
 private:
   // The reconstruction transform of a row-major 4x4 matrix.
-  int transformWith(const double* m44, bool force);
+  CdnCalibResult transformWith(const double* m44, bool force);
   bool shotCentre(int shotId, CdnVect3<double>& centre);
   // The leaves of `shotId` selected by one mask bit (distortion: three).
   std::vector<CdnENode*> maskLeaves(CdnNodeShot* shot, std::int32_t bit) const;
@@ -303,7 +320,7 @@ private:
 class CdnCalibEnginePointAccessor : public CdnCalibBasicPointAccessor {
 public:
   explicit CdnCalibEnginePointAccessor(CdnCalibEngine* engine) : engine(engine) {}
-  int GetPoint(int pointId, double* out) override { return engine->GetPointPosition(pointId, out); }
+  CdnCalibResult GetPoint(int pointId, double* out) override { return engine->GetPointPosition(pointId, out); }
   CdnCalibEngine* engine;
 };
 
@@ -318,7 +335,7 @@ bool RotationFromRayPairs(const std::vector<CdnVect3<double>>& raysA, const std:
                           CdnMatrix33& rotation);
 
 // r = M (p, 1); 12 when |r4| < 1e-10, else out = r123 / r4 and 17.
-int TransformPoint(const mthMat& m, const double* p, double* out);
+CdnCalibResult TransformPoint(const mthMat& m, const double* p, double* out);
 // Frame sending O to the origin, A's direction to axis ia and B to the
 // plane of axes ia, ib. 12 when ia == ib or the frame is degenerate.
-int FrameTransform(const double* o, const double* a, int ia, const double* b, int ib, mthMat& out);
+CdnCalibResult FrameTransform(const double* o, const double* a, int ia, const double* b, int ib, mthMat& out);

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-int CdnCalibEngine::transformWith(const double* m44, bool force) {
+CdnCalibResult CdnCalibEngine::transformWith(const double* m44, bool force) {
   double values[16];
   std::copy(m44, m44 + 16, values);
   return TransformScene(mthMat{4, 4, 0, values}, force);
@@ -184,9 +184,9 @@ void CdnCalibEngine::LockSharedCameraParameters(bool lock) {
   }
 }
 
-int CdnCalibEngine::SolveShotsOneByOne(const std::set<int>& shotIds, const std::set<int>& pointIds,
-                                       std::int32_t freeMask, std::set<int>& failedShots, bool reportProgress,
-                                       int flag) {
+CdnCalibResult CdnCalibEngine::SolveShotsOneByOne(const std::set<int>& shotIds, const std::set<int>& pointIds,
+                                                  std::int32_t freeMask, std::set<int>& failedShots,
+                                                  bool reportProgress, int flag) {
   const int index = lockStates.Push(shots, true);
   lockStates.Push(points, false);
   CdnEVisitorLockSetter lockPoints(true, true);
@@ -195,7 +195,7 @@ int CdnCalibEngine::SolveShotsOneByOne(const std::set<int>& shotIds, const std::
 
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
 
-  int result = kCalibFailed;
+  CdnCalibResult result = kCalibFailed;
   int count = 0;
   bool stopped = false;
   for (int shotId : shotIds) {

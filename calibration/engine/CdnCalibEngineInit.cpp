@@ -69,7 +69,7 @@ bool RotationFromRayPairs(const std::vector<V3>& raysA, const std::vector<V3>& r
   return spread && RotationFromDirectionPairs(raysA, raysB, rotation);
 }
 
-int CdnCalibEngine::InitialiseShotPose(const std::set<int>& shotIds, const std::set<int>& pointIds) {
+CdnCalibResult CdnCalibEngine::InitialiseShotPose(const std::set<int>& shotIds, const std::set<int>& pointIds) {
   if (shotIds.empty()) return kCalibFailed;
   const int shotId = *shotIds.begin();
   CdnNodeShot* shot = GetShotNode(shotId);
@@ -194,25 +194,26 @@ int CdnCalibEngine::InitialiseShotPose(const std::set<int>& shotIds, const std::
   return kCalibDone;
 }
 
-int CdnCalibEngine::InitialiseShot(const std::set<int>& shotIds) {
+CdnCalibResult CdnCalibEngine::InitialiseShot(const std::set<int>& shotIds) {
   std::set<int> located;
   GetInitialisedPointIds(located);
   return InitialiseShotPose(shotIds, located);
 }
 
-int CdnCalibEngine::InitialiseShots(const std::set<int>& shotIds) {
-  int result = kCalibDone;
+CdnCalibResult CdnCalibEngine::InitialiseShots(const std::set<int>& shotIds) {
+  CdnCalibResult result = kCalibDone;
   for (int id : shotIds) {
     CdnNodeShot* shot = GetShotNode(id);
     if (!shot || shot->IsInit()) continue;
-    const int answer = InitialiseShot({id});
+    const CdnCalibResult answer = InitialiseShot({id});
     if (answer != kCalibDone) result = answer;
   }
   return result;
 }
 
-int CdnCalibEngine::InitialiseSeedPair(const std::set<int>& shotsA, const std::set<int>& shotsB,
-                                       const std::set<int>& pointIds, bool rotationOnly, std::uint8_t& ambiguous) {
+CdnCalibResult CdnCalibEngine::InitialiseSeedPair(const std::set<int>& shotsA, const std::set<int>& shotsB,
+                                                  const std::set<int>& pointIds, bool rotationOnly,
+                                                  std::uint8_t& ambiguous) {
   if (shotsA.empty() || shotsB.empty()) return kCalibFailed;
   const int idA = *shotsA.begin(), idB = *shotsB.begin();
   CdnNodeShot *a = GetShotNode(idA), *b = GetShotNode(idB);

@@ -69,8 +69,8 @@ void CdnCalibMiniBundle::SetPoints(const Points& known, bool clearFirst) {
   }
 }
 
-int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int>& moving, const std::set<int>& all,
-                               const std::set<int>& movingPoints, const std::set<int>& allPoints) {
+CdnCalibResult CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int>& moving, const std::set<int>& all,
+                                          const std::set<int>& movingPoints, const std::set<int>& allPoints) {
   m_anchor = -1;
   int scaleShot = -1, axis = 0;
   const bool gauge = moving == all && movingPoints.size() == allPoints.size() && moving.size() > 1;
@@ -139,4 +139,4 @@ int CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<int>& movin
   }
 }
 
-int CdnCalibMiniBundle::DumpToFile(const char* path) { return DumpCamerasAndFeatures(path); }
+CdnCalibResult CdnCalibMiniBundle::DumpToFile(const char* path) { return DumpCamerasAndFeatures(path); }

@@ -40,17 +40,17 @@ public:
   // Solves the unlocked parameters of `freeMask` of the moving shots and
   // the moving points; restores every shot's locks afterwards. Answers the
   // bundle run's result code (17 done).
-  int Adjust(std::int32_t freeMask, const std::set<int>& moving, const std::set<int>& all,
-             const std::set<int>& movingPoints, const std::set<int>& allPoints);
+  CdnCalibResult Adjust(std::int32_t freeMask, const std::set<int>& moving, const std::set<int>& all,
+                        const std::set<int>& movingPoints, const std::set<int>& allPoints);
 
   bool ReportResidual(double) override { return true; }
-  int Hook9(int, int, int, int, int, int, int, int, int) override { return kCalibDone; }
-  int Hook1a(int) override { return kCalibDone; }
-  int Hook1b(int) override { return kCalibDone; }
-  int DumpToFile(const char* path) override;
-  int Hook1c(int) override { return kCalibDone; }
-  int Hook1d(int) override { return kCalibDone; }
-  int Hook1e(int) override { return kCalibDone; }
+  CdnCalibResult Hook9(int, int, int, int, int, int, int, int, int) override { return kCalibDone; }
+  CdnCalibResult Hook1a(int) override { return kCalibDone; }
+  CdnCalibResult Hook1b(int) override { return kCalibDone; }
+  CdnCalibResult DumpToFile(const char* path) override;
+  CdnCalibResult Hook1c(int) override { return kCalibDone; }
+  CdnCalibResult Hook1d(int) override { return kCalibDone; }
+  CdnCalibResult Hook1e(int) override { return kCalibDone; }
   bool ReportStep(int, int) override { return true; }
 
   // Shot whose extrinsics the last Adjust held to fix the gauge (-1 none).

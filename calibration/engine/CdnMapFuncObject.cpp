@@ -13,7 +13,6 @@ CdnENode* groupOf(CdnENode* node, int group) {
 
 template <class T> constexpr int kDimension = sizeof(T) / sizeof(double);
 
-double component(const double& v, int) { return v; }
 template <class T> double component(const T& v, int i) { return v[i]; }
 
 // The group node of a parameter kind: scalars are leaves, vectors CdnENode_s.
@@ -85,7 +84,8 @@ template class CdnFuncObjInterpolateNode_sSpline<CdnVect3<double>>;
 template class CdnFuncObjInterpolateNode_sSpline<CdnVect2<double>>;
 template class CdnFuncObjInterpolateLeafSpline<double>;
 
-int CdnCalibEngine::InterpolateShotParameters(const std::set<int>& targetShots, const std::set<int>& keyShots) {
+CdnCalibResult CdnCalibEngine::InterpolateShotParameters(const std::set<int>& targetShots,
+                                                         const std::set<int>& keyShots) {
   if (keyShots.empty() || !shots) return kCalibFailed;
   shots->Update();
   bool done = false;

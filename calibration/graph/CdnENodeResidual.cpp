@@ -24,8 +24,8 @@ CdnCamParam recordOf(const CdnENodeCamera* camera, bool* focalFromGraph = nullpt
   CdnCamParam record;
   bool fromGraph = true;
   if (camera) {
-    auto* shot = dynamic_cast<const CdnNodeShot*>(camera);
-    if (shot && shot->GetDevice() && !isRectilinear(camera->GetType())) {
+    const auto* shot = isRectilinear(camera->GetType()) ? nullptr : dynamic_cast<const CdnNodeShot*>(camera);
+    if (shot && shot->GetDevice()) {
       record = shot->MakeCamParam();
       fromGraph = false;
     } else {
@@ -273,12 +273,13 @@ void scaleIntrinsicColumns(const CdnENodeCamera* camera, int rows, double* j) {
   }
 }
 
-template <typename T> void weightColumns(CdnEDataModifier<T>* weight, double* j) {
+template <typename T>
+void weightColumns(CdnEDataModifier<T>* weight, const CdnENodeResidualWeight<T>* node, double* j) {
   constexpr int rows = sizeof(T) / sizeof(double);
   if (!weight) return;
   // The usual weight node: its covariance matrix once for all columns (an
   // observation without covariance leaves the columns as they are).
-  if (auto* node = dynamic_cast<CdnENodeResidualWeight<T>*>(weight)) {
+  if (node) {
     const CdnECovariance* w = node->GetCovariance();
     if (!w) return;
     double m[rows][rows];
@@ -405,7 +406,7 @@ void CdnENodeResidualProj::ComputeJacobian(double* out) {
   }
   chainRotation(camera, dm, 2, j);
   scaleIntrinsicColumns(camera, 2, j);
-  weightColumns(GetWeight(), j);
+  weightColumns(GetWeight(), GetCovarianceWeight(), j);
   if (m_huber > 0.0) {
     double h[4];
     HuberRescaleDerivative(m_huber, m_weighted, h);
@@ -479,7 +480,7 @@ void CdnENodeResidualPanoramicProj::ComputeJacobian(double* out) {
   std::copy(out, out + 48, j);
   directionDerivatives(rec, *GetPoint(), panoramicWidth(camera) * kInverseTwoPi, 3, j, dm);
   chainRotation(camera, dm, 3, j);
-  weightColumns(GetWeight(), j);
+  weightColumns(GetWeight(), GetCovarianceWeight(), j);
   for (int i = 0; i < 48; ++i)
     out[i] = std::isfinite(j[i]) ? j[i] : 0.0;
 }

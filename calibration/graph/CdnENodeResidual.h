@@ -56,20 +56,58 @@ public:
   }
   CdnENode* Clone() const override { return nullptr; }
   void Update() override {}
-  CdnENodeCamera* GetCamera() const override { return dynamic_cast<CdnENodeCamera*>(GetChild(0)); }
-  CdnENode_s3* GetPointNode() const override { return dynamic_cast<CdnENode_s3*>(GetChild(2)); }
+  void Invalidate() override {
+    m_typedKnown = false;
+    CdnENodeCompositeVector::Invalidate();
+  }
+  CdnENodeCamera* GetCamera() const override { return typed().camera; }
+  CdnENode_s3* GetPointNode() const override { return typed().pointNode; }
   const CdnVect2<double>* GetObservation() const override {
-    auto* holder = dynamic_cast<CdnEDataHolder<CdnVect2<double>>*>(GetChild(1));
+    const auto* holder = typed().observation;
     return holder ? holder->GetValue() : nullptr;
   }
   const CdnVect3<double>* GetPoint() const override {
-    auto* holder = dynamic_cast<CdnEDataHolder<CdnVect3<double>>*>(GetChild(2));
+    const auto* holder = typed().point;
     return holder ? holder->GetValue() : nullptr;
   }
   int GetResidualDimension() const override { return sizeof(T) / sizeof(double); }
-  CdnEDataModifier<T>* GetWeight() const { return dynamic_cast<CdnEDataModifier<T>*>(GetChild(3)); }
+  CdnEDataModifier<T>* GetWeight() const { return typed().weight; }
+  // The weight child as the usual covariance weight node, or null.
+  CdnENodeResidualWeight<T>* GetCovarianceWeight() const { return typed().covarianceWeight; }
 
 protected:
+  // The children under the types the residual reads them as. A residual is
+  // read many times between two changes of its inputs, so the casts are
+  // kept while the node stays valid: a child replaced or changed
+  // invalidates the node, which drops them. An invalid node casts afresh.
+  struct TypedChildren {
+    CdnENodeCamera* camera = nullptr;
+    CdnENode_s3* pointNode = nullptr;
+    CdnEDataHolder<CdnVect2<double>>* observation = nullptr;
+    CdnEDataHolder<CdnVect3<double>>* point = nullptr;
+    CdnEDataModifier<T>* weight = nullptr;
+    CdnENodeResidualWeight<T>* covarianceWeight = nullptr;
+  };
+  static TypedChildren castChildren(const CdnENodeResidualT& node) {
+    TypedChildren out;
+    out.camera = dynamic_cast<CdnENodeCamera*>(node.GetChild(0));
+    out.observation = dynamic_cast<CdnEDataHolder<CdnVect2<double>>*>(node.GetChild(1));
+    out.pointNode = dynamic_cast<CdnENode_s3*>(node.GetChild(2));
+    out.point = dynamic_cast<CdnEDataHolder<CdnVect3<double>>*>(node.GetChild(2));
+    out.weight = dynamic_cast<CdnEDataModifier<T>*>(node.GetChild(3));
+    out.covarianceWeight = dynamic_cast<CdnENodeResidualWeight<T>*>(out.weight);
+    return out;
+  }
+  // Each residual is read by one thread at a time, so the kept casts need
+  // no lock.
+  TypedChildren typed() const {
+    if (!IsValid()) return castChildren(*this);
+    if (!m_typedKnown) {
+      m_typed = castChildren(*this);
+      m_typedKnown = true;
+    }
+    return m_typed;
+  }
   // Clones of the four children, for Clone of the concrete kinds.
   void cloneChildren(CdnENode** out) const {
     for (int i = 0; i < 4; ++i)
@@ -78,6 +116,10 @@ protected:
   void applyWeight(T& value) const {
     if (CdnEDataModifier<T>* weight = GetWeight()) weight->Modify(value, value);
   }
+
+private:
+  mutable TypedChildren m_typed;
+  mutable bool m_typedKnown = false;
 };
 
 // Image residual in pixels, optionally made robust with Huber's cost.

@@ -31,9 +31,28 @@ public:
     return true;
   }
   const CdnECovariance* GetCovariance() const {
-    auto* holder = dynamic_cast<const CdnEDataHolder<CdnECovariance*>*>(m_child);
+    const auto* holder = covarianceHolder();
     return holder ? *holder->GetValue() : nullptr;
   }
+  void Invalidate() override {
+    m_holderKnown = false;
+    CdnENodeMono::Invalidate();
+  }
+
+private:
+  // The child's cast is kept while this node stays valid (replacing the
+  // child invalidates it); the residual that owns the node reads it from
+  // one thread at a time.
+  const CdnEDataHolder<CdnECovariance*>* covarianceHolder() const {
+    if (!IsValid()) return dynamic_cast<const CdnEDataHolder<CdnECovariance*>*>(m_child);
+    if (!m_holderKnown) {
+      m_holder = dynamic_cast<const CdnEDataHolder<CdnECovariance*>*>(m_child);
+      m_holderKnown = true;
+    }
+    return m_holder;
+  }
+  mutable const CdnEDataHolder<CdnECovariance*>* m_holder = nullptr;
+  mutable bool m_holderKnown = false;
 };
 
 using CdnENodeResidualWeight2 = CdnENodeResidualWeight<CdnVect2<double>>;

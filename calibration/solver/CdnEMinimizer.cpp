@@ -4,12 +4,14 @@
 #include "calibration/graph/CdnENodeRotation.h"
 #include "calibration/solver/BoundedLevenbergMarquardt.h"
 #include "framework/CdnReport.h"
+#include "framework/CdnSystemInfo.h"
 
 #include <minpack.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <new>
 
 namespace {
@@ -119,6 +121,16 @@ std::int32_t CdnEMinimizer::Run() {
   if (m == 0) return kNoResiduals;
   if (m < n) return kTooFewResiduals;
   if (n == 0) return kNoParameters;
+  // The dense Jacobian grows with m x n: refuse it whole rather than
+  // exhaust the machine (or overflow MINPACK's indices) part way.
+  if (TakesDensePath(m, n) && !DenseFits(m, n)) {
+    const double budget = static_cast<double>(denseMemoryBudget ? denseMemoryBudget : DefaultDenseMemoryBudget());
+    CdnReport(
+        "**Warning**: CdnEMinimizer::Run() : not enough memory (dense Jacobian of %d x %d, %.0f MB of work "
+        "memory, budget %.0f MB)\n",
+        m, n, static_cast<double>(DenseWorkBytes(m, n)) / 1048576.0, budget / 1048576.0);
+    return kOutOfMemory;
+  }
 
   std::vector<double> f, x;
   try {
@@ -165,8 +177,33 @@ std::int32_t CdnEMinimizer::Run() {
   return status == SolveStatus::kOk ? kFinished : kSolveFailed;
 }
 
+std::uint64_t CdnEMinimizer::DenseWorkBytes(std::int64_t m, std::int64_t n) {
+  const std::uint64_t um = static_cast<std::uint64_t>(std::max<std::int64_t>(m, 0));
+  const std::uint64_t un = static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0));
+  return sizeof(double) * (um * un + 4 * un + 2 * um) + sizeof(int) * un;
+}
+
+std::uint64_t CdnEMinimizer::DefaultDenseMemoryBudget() {
+  const std::uint64_t physical = CdnPhysicalMemoryBytes();
+  return physical ? physical / 4 : (std::uint64_t(1) << 30);
+}
+
+bool CdnEMinimizer::takesSparsePath(std::int64_t m, std::int64_t n) const {
+  return sparseJacobian && static_cast<double>(m) * static_cast<double>(n) > 1000.0;
+}
+
+bool CdnEMinimizer::TakesDensePath(std::int64_t m, std::int64_t n) const {
+  return !takesSparsePath(m, n) && (denseVariant == 0 || denseVariant == 2);
+}
+
+bool CdnEMinimizer::DenseFits(std::int64_t m, std::int64_t n) const {
+  if (m > 0 && n > 0 && m * n > std::numeric_limits<std::int32_t>::max()) return false;
+  const std::uint64_t budget = denseMemoryBudget ? denseMemoryBudget : DefaultDenseMemoryBudget();
+  return DenseWorkBytes(m, n) <= budget;
+}
+
 CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double* x, double* f) {
-  if (sparseJacobian && static_cast<double>(m) * static_cast<double>(n) > 1000.0) {
+  if (takesSparsePath(m, n)) {
     CdnDVector p(n);
     std::copy(x, x + n, p.Data());
     const CdnDVector y(m, 0.0);

@@ -78,6 +78,18 @@ public:
 
   std::int32_t Run();
 
+  // Bytes the dense path works in for m residuals and n parameters: the
+  // m x n Jacobian, MINPACK's work vectors and pivots.
+  static std::uint64_t DenseWorkBytes(std::int64_t m, std::int64_t n);
+  // The default dense-path budget: a quarter of the physical memory (1 GiB
+  // when the system cannot tell).
+  static std::uint64_t DefaultDenseMemoryBudget();
+  // Whether Run would take the dense path for m residuals and n parameters.
+  bool TakesDensePath(std::int64_t m, std::int64_t n) const;
+  // Whether a dense run of that size may start: within `denseMemoryBudget`
+  // (0: the default) and within MINPACK's 32-bit indexing of the Jacobian.
+  bool DenseFits(std::int64_t m, std::int64_t n) const;
+
   // The minimiser whose Run is executing (or ran last).
   static CdnEMinimizer* GetRunning();
   // Values saved when a stop request was taken into account (valid during
@@ -101,6 +113,10 @@ public:
   std::vector<double> savedParameters;
   // 0 plain MINPACK, 2 bounded variant; anything else fails.
   std::int32_t denseVariant = 0;
+  // Largest dense-path work memory in bytes; 0 = DefaultDenseMemoryBudget.
+  // A dense problem above it is refused before anything is allocated or
+  // evaluated (kOutOfMemory).
+  std::uint64_t denseMemoryBudget = 0;
   CdnESparseJacobianFunction sparseJacobian = nullptr;
   CdnEDenseJacobianFunction denseJacobian = nullptr;
   CdnEResidualFunction residualFunction = nullptr;
@@ -118,6 +134,8 @@ public:
 
 private:
   enum class SolveStatus { kOk, kOutOfMemory, kFailed };
+  // More than 1000 Jacobian entries and a sparse Jacobian function.
+  bool takesSparsePath(std::int64_t m, std::int64_t n) const;
   SolveStatus solveLeastSquares(int m, int n, double* x, double* f);
   SolveStatus runDense(int m, int n, double* x, double* f);
   static bool projectStep(int n, const double* x, double* p, bool forward);

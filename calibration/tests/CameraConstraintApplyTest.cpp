@@ -129,6 +129,39 @@ TEST(CameraConstraints, AlignsTheReconstructionToPositionPriors) {
   }
 }
 
+// Two position priors whose difference is collinear with that of the
+// current centres turn nothing: equal priors change nothing at all, priors
+// twice as far apart only scale about the first centre.
+TEST(CameraConstraints, CollinearPriorDifferencesTurnNothing) {
+  for (double factor : {1.0, 2.0}) {
+    SCOPED_TRACE(factor);
+    DriverScene scene;
+    truthScene(scene);
+    CdnCalibDriver& driver = *scene.driver;
+    driver.constraintsEnabled = true;
+    const CdnVect3<double> c0 = centreOf(driver, 0), c1 = centreOf(driver, 1);
+    fixCentre(driver.cameraConstraints[0], c0);
+    fixCentre(driver.cameraConstraints[1], c0 + (c1 - c0) * factor);
+    driver.solvedShots[0] = driver.solvedShots[1] = true;
+    std::map<int, CdnCamParam> before;
+    driver.GetCameras(before);
+    std::map<int, CdnVect3<double>> pointsBefore;
+    driver.GetPoints(pointsBefore);
+    EXPECT_TRUE(driver.ApplyCameraConstraints());
+    std::map<int, CdnCamParam> after;
+    driver.GetCameras(after);
+    for (const auto& camera : before) {
+      EXPECT_LT(MaxAbsDifference(after[camera.first].rotation, camera.second.rotation), 1e-9) << camera.first;
+      const CdnVect3<double> expected = c0 + (camera.second.position - c0) * factor;
+      EXPECT_LT((after[camera.first].position - expected).Length(), 1e-9) << camera.first;
+    }
+    std::map<int, CdnVect3<double>> pointsAfter;
+    driver.GetPoints(pointsAfter);
+    for (const auto& point : pointsBefore)
+      EXPECT_LT((pointsAfter[point.first] - (c0 + (point.second - c0) * factor)).Length(), 1e-9) << point.first;
+  }
+}
+
 // The first orientation prior turns the whole reconstruction: the camera
 // takes the prior angles and the images still agree with the points.
 TEST(CameraConstraints, FirstOrientationPriorTurnsTheReconstruction) {

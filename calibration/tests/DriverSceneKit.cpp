@@ -3,7 +3,7 @@
 namespace calibtest {
 
 void MakeDriverScene(const SceneOptions& options, const Perturbation& perturbation, const std::set<int>& placed,
-                     const std::set<int>& automatic, DriverScene& scene) {
+                     const std::set<int>& automatic, DriverScene& scene, std::int32_t model) {
   MakeEngineScene(options, perturbation, scene.engine);
   scene.data = std::make_unique<CdnCalibDataSet>();
   CdnCalibDataSet& data = *scene.data;
@@ -14,7 +14,7 @@ void MakeDriverScene(const SceneOptions& options, const Perturbation& perturbati
   sequence.width = options.width;
   sequence.height = options.height;
   data.activeSequences = {0};
-  data.cameras[0].model = 0x31;
+  data.cameras[0].model = model;
   for (const auto& shot : scene.engine.observations)
     for (const auto& obs : shot.second)
       data.points[obs.first].observations[shot.first] = obs.second;
@@ -32,7 +32,7 @@ void MakeDriverScene(const SceneOptions& options, const Perturbation& perturbati
       driver.observations->Insert(shot.first, obs.first, obs.second);
   for (int id : scene.engine.shotIds) {
     CdnScanDevice_Itf* device = scene.itf->GetScanDevice(id);
-    driver.AddShot(0x31, id, device, -1, -1, -1, -1, -1, -1);
+    driver.AddShot(model, id, device, -1, -1, -1, -1, -1, -1);
     if (placed.count(id)) driver.InitShotFromCamParam(id, *device, scene.engine.records[id], true);
   }
   driver.SyncPointsWithObservations();

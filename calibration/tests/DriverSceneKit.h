@@ -24,8 +24,8 @@ struct DriverScene {
 // point, those of `automatic` automatic too. The driver gets an observation
 // store of the active points, a shot per image and a point node per
 // observed point; the shots of `placed` take their records of
-// `engine.records`.
+// `engine.records`. `model` is the camera's model code and its shots'.
 void MakeDriverScene(const SceneOptions& options, const Perturbation& perturbation, const std::set<int>& placed,
-                     const std::set<int>& automatic, DriverScene& scene);
+                     const std::set<int>& automatic, DriverScene& scene, std::int32_t model = 0x31);
 
 }  // namespace calibtest

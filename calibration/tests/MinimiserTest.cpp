@@ -433,6 +433,54 @@ TEST(MinimiserTest, ResultCodes) {
   }
 }
 
+// The dense path's work memory is checked before anything is allocated or
+// evaluated: over the budget (or past MINPACK's 32-bit Jacobian indices)
+// the run answers out of memory and leaves the parameters alone; the sparse
+// path is not limited by it.
+TEST(MinimiserTest, DenseBudgetIsCheckedFirst) {
+  BundleProblem problem;
+  const std::uint64_t needed = CdnEMinimizer::DenseWorkBytes(problem.m, problem.n);
+  EXPECT_EQ(needed, 8u * (static_cast<std::uint64_t>(problem.m) * problem.n + 4u * problem.n + 2u * problem.m) +
+                        4u * problem.n);
+  struct Case {
+    const char* name;
+    bool sparse;
+    std::uint64_t budget;
+    std::int32_t expected;
+  } cases[] = {
+      {"one byte short", false, needed - 1, CdnEMinimizer::kOutOfMemory},
+      {"exactly the budget", false, needed, CdnEMinimizer::kFinished},
+      {"sparse path unaffected", true, 1, CdnEMinimizer::kFinished},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Graph graph(problem.start, problem.m);
+    g_problem = &problem;
+    g_leaves = &graph.raw;
+    g_residualCalls = 0;
+    CdnEMinimizer minimizer(nullptr, bundleResiduals, c.sparse ? bundleSparseJacobian : nullptr, problem.structure(),
+                            nullptr);
+    graph.fill(minimizer);
+    minimizer.denseVariant = 2;
+    minimizer.denseMemoryBudget = c.budget;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(minimizer.Run(), c.expected);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    if (c.expected == CdnEMinimizer::kOutOfMemory) {
+      EXPECT_EQ(g_residualCalls, 0);
+      EXPECT_EQ(graph.values(), problem.start);
+      EXPECT_NE(printed.find("not enough memory"), std::string::npos) << printed;
+    } else {
+      EXPECT_GT(g_residualCalls, 0);
+    }
+  }
+  CdnEMinimizer minimizer(nullptr, bundleResiduals, nullptr, CdnSBAStructure(), nullptr);
+  minimizer.denseMemoryBudget = ~std::uint64_t(0);
+  EXPECT_TRUE(minimizer.DenseFits(46340, 46340));
+  EXPECT_FALSE(minimizer.DenseFits(46341, 46341));
+  EXPECT_GT(CdnEMinimizer::DefaultDenseMemoryBudget(), 0u);
+}
+
 TEST(MinimiserTest, StopRequestEndsDenseRun) {
   BundleProblem problem;
   Graph graph(problem.start, problem.m);

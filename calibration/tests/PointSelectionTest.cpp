@@ -132,6 +132,37 @@ TEST(PointSelection, EdgesOfTheGrid) {
   EXPECT_TRUE(activePoints(*empty).empty());
 }
 
+// An observation off the grid (outside the image, or on the partial band of
+// a size that is not a multiple of 8) counts in the border cell it lies
+// beyond: two long tracks fill that cell and the short track there stays
+// off, while the same short track in a free cell is taken.
+TEST(PointSelection, OffGridObservationsCountInTheBorderCell) {
+  struct Case {
+    const char* name;
+    int width, height;
+    CdnVect2<double> full, offGrid;  // the filled cell, the third point
+    bool thirdSelected;
+  } cases[] = {
+      {"beyond the bottom right corner", 800, 800, {750, 750}, {1e6, 5e5}, false},
+      {"above and left of the image", 800, 800, {10, 10}, {-400, -3}, false},
+      {"right of the image, row 3", 800, 800, {790, 310}, {900, 350}, false},
+      {"partial last band (803 x 803)", 803, 803, {790, 790}, {801, 802}, false},
+      {"inside, another cell", 800, 800, {750, 750}, {350, 350}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto data = makeData(10, {0});
+    data->sequences[0].width = c.width;
+    data->sequences[0].height = c.height;
+    addPoint(*data, 1, 0, 9, c.full);
+    addPoint(*data, 2, 0, 9, c.full);
+    addPoint(*data, 3, 0, 3, c.offGrid);
+    data->holder->SelectAutomaticPoints(true);
+    EXPECT_EQ(activePoints(*data).count(3) == 1, c.thirdSelected);
+    EXPECT_TRUE(activePoints(*data).count(1) && activePoints(*data).count(2));
+  }
+}
+
 TEST(CameraPriors, ConvertToConstraintTable) {
   CdnCalibDataSet data;
   data.cameraPriors[0] = {4, 1, 0x040, 0.9, 0.0, 0.0};

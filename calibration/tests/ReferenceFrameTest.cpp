@@ -42,25 +42,30 @@ CdnVect3<double> pointOf(CdnCalibDriver& driver, int id) {
 // Strictly known points decide the frame; the coordinate system is not
 // consulted. Without either, 13 and the previous frame result.
 TEST(ReferenceFrame, KnownPointsThenCoordinateSystem) {
-  DriverScene scene;
-  truthScene(scene);
-  CdnCalibDriver& driver = *scene.driver;
-  // Move the reconstruction away: scale 0.5 and a shift.
-  ASSERT_EQ(driver.ScaleScene(0.5), kCalibDone);
-  int key = 0;
-  for (int id : {0, 1, 2, 5})
-    for (int axis = 0; axis < 3; ++axis)
-      addRelation(*scene.data, key++, axis, scene.engine.truth.points[id][axis], 0, {id});
-  scene.data->coordSystem = std::make_unique<CdnCalibCoordSystemEntry>();
+  for (const std::vector<int>& known : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 5}}) {
+    SCOPED_TRACE(known.size());
+    DriverScene scene;
+    truthScene(scene);
+    CdnCalibDriver& driver = *scene.driver;
+    // Move the reconstruction away: scale 0.5.
+    ASSERT_EQ(driver.ScaleScene(0.5), kCalibDone);
+    int key = 0;
+    for (int id : known)
+      for (int axis = 0; axis < 3; ++axis)
+        addRelation(*scene.data, key++, axis, scene.engine.truth.points[id][axis], 0, {id});
+    scene.data->coordSystem = std::make_unique<CdnCalibCoordSystemEntry>();
+    std::int32_t frame = 99, step = 99;
+    bool used = true;
+    driver.ApplyReferenceFrame(frame, step, used);
+    EXPECT_EQ(step, kCalibDone);
+    EXPECT_EQ(frame, kCalibDone);
+    EXPECT_FALSE(used);
+    EXPECT_TRUE(driver.scaleApplied && driver.frameApplied);
+    for (int id : {3, 7, 11})
+      EXPECT_LT((pointOf(driver, id) - scene.engine.truth.points[id]).Length(), 1e-6);
+  }
   std::int32_t frame = 99, step = 99;
   bool used = true;
-  driver.ApplyReferenceFrame(frame, step, used);
-  EXPECT_EQ(step, kCalibDone);
-  EXPECT_EQ(frame, kCalibDone);
-  EXPECT_FALSE(used);
-  EXPECT_TRUE(driver.scaleApplied && driver.frameApplied);
-  for (int id : {3, 7, 11})
-    EXPECT_LT((pointOf(driver, id) - scene.engine.truth.points[id]).Length(), 1e-6);
 
   DriverScene bare;
   truthScene(bare);

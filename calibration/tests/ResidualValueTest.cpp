@@ -90,6 +90,37 @@ TEST(ResidualValueTest, LeafChangesReachTheResidual) {
   EXPECT_NE(r.value().x, mid.x);
 }
 
+// A residual read (and so valid) and then given another point or weight
+// reads the new children: value and derivatives as a residual built with
+// them from the start.
+TEST(ResidualValueTest, ChildrenReplacedAfterAReadAreUsed) {
+  OneResidual r(0x61);
+  double jacobian[32];
+  r.value();
+  r.residual->ComputeJacobian(jacobian);
+  const CdnVect3<double> moved(-0.4, 0.3, 6.0);
+  ASSERT_TRUE(r.residual->SetChild(2, MakePointNode(moved)));
+  OneResidual fresh(0x61, moved);
+  EXPECT_EQ(r.value(), fresh.value());
+  double expected[32];
+  r.residual->ComputeJacobian(jacobian);
+  fresh.residual->ComputeJacobian(expected);
+  for (int i = 0; i < 32; ++i)
+    EXPECT_EQ(jacobian[i], expected[i]) << "entry " << i;
+
+  ObservationStore weighted;
+  const double twice[4] = {2.0, 0.0, 0.0, 2.0};
+  CdnECovariance covariance(2, twice);
+  weighted.covariances[0][0] = &covariance;
+  CdnEExtMapMapAccessor<CdnECovariance*, int> accessor{&weighted.covariances, 0, 0};
+  const CdnVect2<double> before = r.value();
+  ASSERT_TRUE(r.residual->SetChild(3, new CdnENodeResidualWeight2(new CdnECovarianceNode(accessor))));
+  EXPECT_EQ(r.value(), before * 2.0);
+  r.residual->ComputeJacobian(jacobian);
+  for (int i = 0; i < 32; ++i)
+    EXPECT_EQ(jacobian[i], 2.0 * expected[i]) << "entry " << i;
+}
+
 // Geometry the camera model cannot evaluate gives a flagged residual with
 // finite (zero) values and derivatives.
 TEST(ResidualValueTest, DegenerateGeometryIsFlaggedNotPropagated) {

@@ -85,22 +85,36 @@ TEST(SeedSteps, SeedPairStepAndRefinement) {
 }
 
 TEST(SeedSteps, SharedCentreMakesARotationPair) {
-  for (int constraints : {1, 2}) {
-    SCOPED_TRACE(constraints);
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    int constraints;
+    bool rotationOnly;
+    CdnCalibResult expected;
+  } cases[] = {
+      {"one kind-4 constraint", 4, 1, true, kCalibDone},
+      // One pose for both seeds: placed as a rotation pair, but no point
+      // can be triangulated without a baseline.
+      {"one kind-12 constraint", 12, 1, true, kCalibFailed},
+      {"two constraints hold seed A", 4, 2, false, kCalibDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DriverScene scene;
     unplacedScene(scene);
     CdnCalibDriver& driver = *scene.driver;
     driver.seedShotA = 1;
     driver.seedShotB = 3;
-    for (int key = 0; key < constraints; ++key) {
-      CdnCalibConstraintEntry& c = scene.data->constraints[key];
-      c.kind = 4;
-      c.reference = 0;
-      c.images = {1, 2, 3};
+    for (int key = 0; key < c.constraints; ++key) {
+      CdnCalibConstraintEntry& constraint = scene.data->constraints[key];
+      constraint.kind = c.kind;
+      constraint.reference = 0;
+      constraint.images = {1, 2, 3};
     }
-    ASSERT_EQ(driver.InitialiseSeedPairStep(), kCalibDone);
-    const double length = cameraOf(driver, 3).position.Length();
-    if (constraints == 1)
+    ASSERT_EQ(driver.InitialiseSeedPairStep(), c.expected);
+    // Under kind 12 both seeds name the group's first shot.
+    const double length = cameraOf(driver, c.kind == 12 ? 1 : 3).position.Length();
+    if (c.rotationOnly)
       EXPECT_EQ(length, 0.0);
     else
       EXPECT_NEAR(length, 1.0, 1e-9);  // relative orientation: unit baseline

@@ -41,7 +41,8 @@ std::set<int> firstPointsOf(const EngineScene& scene, int shot, int count) {
 }  // namespace
 
 // Each branch recovers the true pose: three points and the iterative pose
-// with known intrinsics, the linear estimate (with focal) without.
+// with known intrinsics, the linear estimate (with focal) without. The
+// iterative pose takes image points (z = 1): handed unit rays it misses.
 TEST(ShotInitialisation, RecoversTruePose) {
   struct Case {
     const char* name;
@@ -50,9 +51,9 @@ TEST(ShotInitialisation, RecoversTruePose) {
     double noise, centreTol, rotationTol, focalTol;
   };
   const Case cases[] = {
-      {"three points", kPose, 3, 0.0, 1e-6, 1e-6, 0.0},
-      {"iterative pose", kPose, 0, 0.0, 1e-6, 1e-6, 0.0},
-      {"linear with intrinsics", kPose | kIntrinsics, 0, 0.0, 1e-6, 1e-6, 1e-6},
+      {"three points", kPose, 3, 0.0, 1e-9, 1e-9, 0.0},
+      {"iterative pose", kPose, 0, 0.0, 1e-9, 1e-9, 0.0},
+      {"linear with intrinsics", kPose | kIntrinsics, 0, 0.0, 1e-9, 1e-9, 1e-9},
       {"iterative pose, 0.5 px", kPose, 0, 0.5, 0.05, 1e-3, 0.0},
       {"linear, 0.5 px", kPose | kIntrinsics, 0, 0.5, 0.1, 1e-2, 20.0},
   };

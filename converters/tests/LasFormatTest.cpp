@@ -3,7 +3,7 @@
 
 #include "converters/CLasReader.h"
 #include "converters/CLasWriter.h"
-#include "converters/LasBytes.h"
+#include "framework/CdnByteOrder.h"
 
 #include "ConvertersTestSupport.h"
 
@@ -48,15 +48,15 @@ TEST(LasWriter, HeaderHoldsTheFormat2SetUpAndNothingElse) {
   EXPECT_EQ(std::string(bytes, 0, 4), "LASF");
   EXPECT_EQ(b[24], 1);
   EXPECT_EQ(b[25], 1);
-  EXPECT_EQ(las::GetU16(b + 94), 227);
-  EXPECT_EQ(las::GetU32(b + 96), 227u);
-  EXPECT_EQ(las::GetU32(b + 100), 0u);
+  EXPECT_EQ(Le16(b + 94), 227);
+  EXPECT_EQ(Le32(b + 96), 227u);
+  EXPECT_EQ(Le32(b + 100), 0u);
   EXPECT_EQ(b[104], 2);
-  EXPECT_EQ(las::GetU16(b + 105), 26);
-  EXPECT_EQ(las::GetU32(b + 107), 2u);
+  EXPECT_EQ(Le16(b + 105), 26);
+  EXPECT_EQ(Le32(b + 107), 2u);
   for (int a = 0; a < 3; ++a) {
-    EXPECT_EQ(las::GetF64(b + 131 + 8 * a), 0.01);
-    EXPECT_EQ(las::GetF64(b + 155 + 8 * a), 0.0);
+    EXPECT_EQ(LeF64(b + 131 + 8 * a), 0.01);
+    EXPECT_EQ(LeF64(b + 155 + 8 * a), 0.0);
   }
   // Source id, encoding, project id, system, software, date and the counts by
   // return stay zero.
@@ -71,7 +71,7 @@ TEST(LasWriter, HeaderHoldsTheFormat2SetUpAndNothingElse) {
   // Bounds: max x, min x, max y, min y, max z, min z.
   const double bounds[6] = {123 * 0.01, -5 * 0.01, 7 * 0.01, -124 * 0.01, 300 * 0.01, 0.0};
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(las::GetF64(b + 179 + 8 * i), bounds[i]) << i;
+    EXPECT_EQ(LeF64(b + 179 + 8 * i), bounds[i]) << i;
 }
 
 TEST(LasWriter, PointRecordLayoutIsLittleEndianFormat2) {

@@ -306,6 +306,7 @@ void CdnDatabase::NotifyChanged(bool modified) {
 }
 
 void CdnDatabase::Reset() {
+  m_pendingWorldSpaces.clear();
   m_loadContinue = true;
   m_keepReading = true;
   m_besideDocument = false;

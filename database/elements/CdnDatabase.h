@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <vector>
 
 class CdnCalibElement;
 class CdnCameraDevice;
@@ -47,6 +48,8 @@ class CdnShot;
 class CdnShotMask;
 class CdnStitch;
 class CdnXreference;
+class CdnImage;
+struct CdnCamParam;
 class CdnSceneContent_Itf;
 class CdnmlDocument;
 class CdnReferencedFileCheck;
@@ -199,6 +202,7 @@ public:
   CdnEntity* ReadMesh(const CdnmlMesh* element, std::int32_t materialIdOffset);
   // Null by default: the scene graph installs its reader.
   void SetMeshReader(CdnMeshReader reader) { m_meshReader = reader; }
+  bool HasMeshReader() const { return m_meshReader != nullptr; }
   // Appends the text of each hook of this database that is not installed;
   // true when none is missing. The program checks it once the kernel is built.
   bool CheckHooks(CdnMissingHooks& missing) const;
@@ -312,9 +316,14 @@ public:
   // private temporary file (gzip decompressed, anything else copied as it
   // is), deleted after parsing. Stored ids of shots, camera devices,
   // locators, manipulators and materials are shifted by the counters taken
-  // at the start, so a second document lands above the first. False when
-  // the file does not parse or a reader fails (load error 1: a mosaic with
-  // hot spots and no stitch; 2: cancelled); what was inserted stays.
+  // at the start, so a second document lands above the first. Shots need
+  // the create-shot handler; 3D content (scene objects, rulers, free
+  // cameras, materials, mapping groups, the world space) needs the scene
+  // content, materials the mesh reader too. group (may be null) receives the
+  // nodes the load makes. Point constraints and the world space keep
+  // locator ids until ResolveLocatorNodeIds. False when the file does not
+  // parse or a reader fails (load error 1: a mosaic with hot spots and no
+  // stitch; 2: cancelled); what was inserted stays.
   bool LoadDocument(const CdnString& path, std::int32_t mode, CsgGroup* group);
   // Runs the scene document reader over the file; false when it is not
   // well formed.
@@ -334,6 +343,21 @@ public:
   // The document version of the last load was below "1.1.1" (y measured from
   // the bottom of the image). Process-wide; kept until the next load.
   static bool IsOldCoordinates();
+  // The loader stores locator ids (kind 5) where the scene keeps locator
+  // nodes (point constraints, the world space). Once the locator nodes
+  // exist (the scene's answer to the database-loaded notification), this
+  // turns every such locator id into the id of the node that shows the
+  // locator (-1 when none does) and deletes a loaded world space that is
+  // then not valid. Ids that already name nodes stay as they are.
+  void ResolveLocatorNodeIds();
+  // A world space made by the loader whose ids wait for ResolveLocatorNodeIds.
+  void AddPendingWorldSpace(std::int32_t id) { m_pendingWorldSpaces.push_back(id); }
+  // Warps a planar nadir image (8-bit RGBA) into the geometry of a shot's
+  // fish-eye camera: every target pixel the camera sees, whose ray falls on
+  // the source seen by a planar camera looking straight down, takes the
+  // source pixel; other pixels keep their value. Both images 8-bit RGBA
+  // (others are left alone).
+  static void RenderNadirImage(const CdnImage& source, CdnImage& target, const CdnCamParam& camera);
 
 private:
   template <class T> std::int32_t AddElement(CdnCachedMap<T*>& map, std::int32_t kind, T* element, bool notify);
@@ -393,4 +417,5 @@ private:
   CdnString m_documentPath;
   CdnString m_previousDocumentPath;
   bool m_savedOnce = true;
+  std::vector<std::int32_t> m_pendingWorldSpaces;
 };

@@ -2,14 +2,25 @@
 // rules, the two element passes, the cross-references and the side files,
 // and the search for referenced files that are not where the document says.
 #include "database/elements/CdnDatabase.h"
+#include "database/contours/CdnContour.h"
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnConstraint.h"
+#include "database/elements/CdnEntity.h"
 #include "database/elements/CdnKeyFrame.h"
 #include "database/elements/CdnLocator.h"
+#include "database/elements/CdnMaterial.h"
+#include "database/elements/CdnShot.h"
+#include "database/elements/CdnStitch.h"
 #include "database/elements/CdnXreference.h"
+#include "database/io/CdnLoadReaders.h"
 #include "database/io/CdnReferencedFile.h"
 #include "database/io/CdnSafeFile.h"
+#include "database/io/CdnSceneContent.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/scene/CdnmlParser.h"
 #include "framework/CdnFileStream.h"
+#include "framework/CdnMissingHook.h"
+#include "framework/CdnReport.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnTempFiles.h"
 #include "geometry/CdnQuaternion.h"
@@ -26,7 +37,7 @@ namespace {
 
 bool g_oldCoordinates = false;
 
-bool FileExists(const CdnString& path) {
+bool IsExistingFile(const CdnString& path) {
   struct stat info {};
   return !path.IsEmpty() && ::stat(CdnFsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -171,18 +182,23 @@ bool ReadAnimationPath(CdnDatabase& database, const CdnmlAnimationPath* path) {
 CdnReferencedFileCheck::~CdnReferencedFileCheck() = default;
 CdnXrefFileCheck::~CdnXrefFileCheck() = default;
 CdnFileNotFoundRequest::~CdnFileNotFoundRequest() = default;
+CdnFileUpdatedNotifier::~CdnFileUpdatedNotifier() = default;
 CdnGetFromS3Notifier::~CdnGetFromS3Notifier() = default;
 
-bool CdnXrefFileCheck::Check(const CdnString& path) { return FileExists(path); }
+bool CdnXrefFileCheck::Check(const CdnString& path) { return IsExistingFile(path); }
 
-bool CdnXrefFileCheck::Ask(const CdnString& path) {
-  if (path.IsEmpty()) return true;
+bool AskForMissingFile(CdnReferencedFileCheck& check, const CdnString& path, CdnString& chosen) {
   CdnFileNotFoundRequest request;
   request.path = path;
   CdnPublisher::Publish(&request);
   if (!request.answered) return true;
-  m_path = request.path;
-  return !Check(m_path);
+  chosen = request.path;
+  return !check.Check(chosen);
+}
+
+bool CdnXrefFileCheck::Ask(const CdnString& path) {
+  if (path.IsEmpty()) return true;
+  return AskForMissingFile(*this, path, m_path);
 }
 
 std::int32_t CdnXrefFileCheck::GetFetchKind() const {
@@ -212,7 +228,13 @@ bool CdnDatabase::IsOldCoordinates() { return g_oldCoordinates; }
 
 bool CdnDatabase::ParseSceneFile(const CdnString& path, CdnmlDocument& document) {
   CdnmlParser parser;
-  return parser.ParseFile(path, &document) && document.GetProject() != nullptr;
+  if (!parser.ParseFile(path, &document)) return false;
+  // Any element may be a file's root: a document without the scene root is
+  // refused with the reason.
+  const CdnString problem = document.GetProjectProblem();
+  if (problem.IsEmpty()) return true;
+  CdnReport("%s: %s\n", path.ToUtf8().c_str(), problem.ToUtf8().c_str());
+  return false;
 }
 
 bool CdnDatabase::FindReferencedFile(CdnReferencedFileCheck& check, const CdnString& firstBase,
@@ -275,18 +297,21 @@ bool CdnDatabase::FindReferencedFile(CdnReferencedFileCheck& check, const CdnStr
 
 namespace {
 
-bool ReadLocatorsInto(CdnDatabase& database, const CdnString& path, bool shift, bool coloursOnly) {
+// The offset of LoadLocators' shift flag: the number of locators plus one.
+std::int32_t LocatorShiftOf(CdnDatabase& database, bool shift) {
+  std::int32_t offset = shift ? 1 : 0;
+  if (shift)
+    for (auto it = database.GetLocatorIterator(); !it.IsDone(); it.Next())
+      ++offset;
+  return offset;
+}
+
+bool ReadLocatorsInto(CdnDatabase& database, const CdnString& path, std::int32_t offset, bool coloursOnly) {
   database.SetChangedWhileLoading(false);
   CdnmlDocument document;
   if (!database.ParseSceneFile(path, document)) return false;
   const CdnmlProject* root = document.GetProject();
   const CdnStringVer version(root->GetVersion());
-  std::int32_t offset = 0;
-  if (shift) {
-    offset = 1;
-    for (auto it = database.GetLocatorIterator(); !it.IsDone(); it.Next())
-      ++offset;
-  }
   for (std::size_t i = 0; i < root->GetLocatorCount(); ++i) {
     const CdnmlLocator* element = root->GetLocator(i);
     if (!element) return false;
@@ -325,14 +350,247 @@ bool ReadLocatorsInto(CdnDatabase& database, const CdnString& path, bool shift, 
 }  // namespace
 
 bool CdnDatabase::LoadLocators(const CdnString& path, bool shift) {
-  return ReadLocatorsInto(*this, path, shift, false);
+  return ReadLocatorsInto(*this, path, LocatorShiftOf(*this, shift), false);
 }
 
 bool CdnDatabase::LoadLocatorColours(const CdnString& path, bool shift) {
-  return ReadLocatorsInto(*this, path, shift, true);
+  return ReadLocatorsInto(*this, path, LocatorShiftOf(*this, shift), true);
 }
 
-bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGroup* /*group*/) {
+std::int32_t CdnLoadContext::Shift(std::int32_t stored, std::int32_t offset, std::int32_t kind) {
+  return ShiftedId(stored, offset, kind);
+}
+
+void CdnLoadContext::Progress(std::int32_t stage) { PublishProgress(database.GetProjectId(), stage, total, done); }
+
+namespace {
+
+// The locators of one pass; in open mode with a group, each new locator also
+// gets a locator node in the group when the database already held more than
+// one locator.
+bool ReadLocatorsOfPass(CdnLoadContext& load, bool withIds) {
+  CdnDatabase& db = load.database;
+  std::size_t before = 0;
+  for (auto it = db.GetLocatorIterator(); !it.IsDone() && before < 2; it.Next())
+    ++before;
+  CdnSceneContent_Itf* content = load.content;
+  CdnEntity* groupNode = load.group && content && before > 1 ? content->GetGroupNode(load.group) : nullptr;
+  for (std::size_t i = 0; i < load.root->GetLocatorCount(); ++i) {
+    const CdnmlLocator* element = load.root->GetLocator(i);
+    if ((element->GetId() != 0) != withIds) continue;
+    CdnLocator* locator = ReadLocator(element, load.version);
+    const bool added =
+        withIds ? db.AddLocatorWithId(locator, ShiftedId(element->GetId(), load.locatorOffset, KindLocator), true)
+                : db.AddLocator(locator, true) != -1;
+    if (!added) {
+      delete locator;
+      return false;
+    }
+    if (!groupNode) continue;
+    if (CdnEntity* node = content->CreateLocatorNode(&db, locator->GetId(), groupNode)) {
+      node->SetName(locator->GetName());
+      if (db.AddEntity(node, true) == -1)
+        delete node;
+      else
+        content->AddChild(groupNode, node);
+    }
+  }
+  return true;
+}
+
+// One of the two element passes: with ids (stored i not 0) or without.
+bool ReadPass(CdnLoadContext& load, bool withIds) {
+  CdnDatabase& db = load.database;
+  CdnmlProject* root = load.root;
+  auto wanted = [withIds](int id) { return (id != 0) == withIds; };
+  if (load.open) {
+    if (!ReadLocatorsOfPass(load, withIds)) return false;
+    if (!withIds) {
+      for (std::size_t i = 0; i < root->GetPointRelationCount(); ++i)
+        if (!cdn_load::ReadPointConstraint(load, root->GetPointRelation(i))) return false;
+      for (std::size_t i = 0; i < root->GetCameraConstraintCount(); ++i)
+        if (!cdn_load::ReadCameraConstraint(load, root->GetCameraConstraint(i))) return false;
+    }
+    for (std::size_t i = 0; i < root->GetReferenceSystemCount(); ++i) {
+      const CdnmlReferenceSystem* element = root->GetReferenceSystem(i);
+      if (wanted(element->GetId()) && !cdn_load::ReadReferenceSystem(load, element, i, withIds)) return false;
+    }
+    for (std::size_t i = 0; i < root->GetCalibrationSystemCount(); ++i) {
+      const CdnmlCalibrationSystem* element = root->GetCalibrationSystem(i);
+      if (!wanted(element->GetId())) continue;
+      cdn_load::ReadCalibrationSystem(load, element);
+      if (load.version >= CdnStringVer(u"1.4.1")) db.SetDocumentKind(CdnDatabase::kVirtualTourDocument);
+    }
+    for (std::size_t i = 0; i < root->GetCameraInfoCount(); ++i) {
+      const CdnmlCameraInfo* element = root->GetCameraInfo(i);
+      if (!wanted(element->GetId())) continue;
+      CdnCameraDevice* device = cdn_load::ReadCameraDevice(load, element);
+      if (!device) return false;
+      const bool added = withIds ? db.AddCameraDeviceWithId(
+                                       device, ShiftedId(element->GetId(), load.deviceOffset, KindCameraDevice), true)
+                                 : db.AddCameraDevice(device, true) != -1;
+      if (!added) {
+        delete device;
+        return false;
+      }
+      db.SelectOnly(device->GetId());
+    }
+    if (db.GetCreateShotHandler()) {
+      if (!withIds)
+        for (std::size_t i = 0; i < root->GetCameraFrameCount(); ++i)
+          if (!cdn_load::ReadFreeCamera(load, root->GetCameraFrame(i))) return false;
+      for (std::size_t i = 0; i < root->GetShotCount(); ++i) {
+        const CdnmlShot* element = root->GetShot(i);
+        if (wanted(element->GetId()) && !cdn_load::ReadShot(load, element, withIds)) return false;
+      }
+    }
+  }
+  load.Progress(kProgressPass);
+  if (db.HasMeshReader())
+    for (std::size_t i = 0; i < root->GetMaterialCount(); ++i) {
+      const CdnmlMaterial* element = root->GetMaterial(i);
+      if (wanted(element->GetId()) && !cdn_load::ReadMaterial(load, element)) return false;
+    }
+  return true;
+}
+
+// Cross-references: the side files of locators and their colours are found
+// (fetched when missing), inflated and read. False when the load was
+// cancelled.
+bool ResolveCrossReferences(CdnLoadContext& load) {
+  CdnDatabase& db = load.database;
+  const CdnString folder = GetDirectoryPart(load.documentPath);
+  const CdnString title = GetFileTitle(load.documentPath);
+  for (auto it = db.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+    if (!db.IsLoadContinue()) {
+      db.SetLoadContinue(true);
+      return false;
+    }
+    if (!db.IsKeepReading()) break;
+    CdnXreference* xref = it.Current();
+    // The stored id is outside input: one file-name component under the
+    // side-file folder.
+    const CdnString expected =
+        JoinPath(JoinPath(folder, title), ToFileNameComponent(xref->GetRefProject(), CdnString(u"loc.tmp")));
+    CdnString url = xref->GetUrl();
+    if (url.Find(CdnString(u"/")) < 0) {
+      url = kXrefPrefix + url;
+      if (xref->GetKind() != 1) xref->SetUrl(url);
+    }
+    const std::int32_t kind = xref->GetKind();
+    if (kind == 2) {
+      ++load.done;
+      load.Progress(kProgressStep);
+    } else if (kind == 3 || kind == 5) {
+      CdnXrefFileCheck check(expected, kind == 3 ? 1 : 2);
+      CdnString found;
+      if (db.FindReferencedFile(check, load.internalPath, load.root->GetPath(), expected, &found, true, url)) {
+        TempFile temp;
+        temp.path = MakeTempFileName(CdnString(), false);
+        if (!temp.path.IsEmpty() && GunzipInto(found, temp.path)) {
+          // Shifted as the document's own locators and markers are, so that
+          // a second document's side files do not land on the first's.
+          ReadLocatorsInto(db, temp.path, load.locatorOffset, kind == 5);
+        }
+      }
+      ++load.done;
+      load.Progress(kProgressStep);
+    }
+  }
+  return true;
+}
+
+double RotationDistanceFromIdentity(const CdnMatrix33& r) {
+  double sum = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      sum += std::fabs(r(i, j) - (i == j ? 1.0 : 0.0));
+  return sum;
+}
+
+// Known defects of old documents: shots without valid first-frame
+// parameters, and the flag of shots whose invalid camera was placed anyway.
+void RepairShots(CdnLoadContext& load) {
+  CdnDatabase& db = load.database;
+  const bool upTo149 = load.version <= CdnStringVer(u"1.4.9");
+  for (auto it = db.GetShotIterator(); !it.IsDone(); it.Next()) {
+    CdnShot* shot = it.Current();
+    CdnCamera& camera = shot->GetCamera();
+    CdnCamParam first;
+    const bool has = camera.GetCamParam(first, kFirstElementId);
+    if (upTo149 && has && !first.valid) {
+      camera.SetCentre(CdnVect3<double>(0, 0, 0), kFirstElementId);
+      camera.SetRotation(CdnMatrix33(), kFirstElementId);
+    }
+    if (!camera.IsValid()) {
+      const CdnVect3<double> c = camera.GetCentre();
+      if (std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z) >= 1e-6 &&
+          RotationDistanceFromIdentity(camera.GetRotation()) >= 1e-6)
+        shot->SetLoadFlags(shot->GetLoadFlags() | 2u);
+    }
+  }
+}
+
+// Locators that list the shots seeing them get a marker where they project
+// inside those shots' images; their lists are then emptied.
+void ProjectLocatorMarkers(CdnDatabase& db) {
+  for (auto it = db.GetLocatorIterator(); !it.IsDone(); it.Next()) {
+    CdnLocator* locator = it.Current();
+    if (locator->origin == CdnLocator::UserMade || locator->shots.empty()) continue;
+    // Without a 3D position there is nothing to project.
+    if (locator->hasPosition)
+      for (std::int32_t stored : locator->shots) {
+        const std::int32_t shotId = MakeElementId(KindShot, stored & kElementSerialMask);
+        CdnShot* shot = db.GetShot(shotId);
+        CdnCamParam camera;
+        if (!shot || !shot->GetCamera().GetCamParam(camera, kFirstElementId)) continue;
+        const double relative[3] = {locator->position.x - camera.position.x, locator->position.y - camera.position.y,
+                                    locator->position.z - camera.position.z};
+        double pixel[2];
+        if (!camera.ProjectRelativePoint(relative, pixel)) continue;
+        if (!(pixel[0] >= 0 && pixel[0] < shot->GetWidth() && pixel[1] >= 0 && pixel[1] < shot->GetHeight())) continue;
+        CdnMarker marker;
+        marker.SetPosition2D(pixel[0], pixel[1]);
+        marker.kind = CdnMarker::KindA;
+        db.AddMarker(marker, 4, 0, shotId, locator->GetId());
+      }
+    locator->shots.clear();
+  }
+}
+
+// Materials named "default material" leave the faces that use them and the
+// database.
+void RemoveDefaultMaterials(CdnLoadContext& load) {
+  CdnDatabase& db = load.database;
+  std::vector<std::int32_t> ids;
+  for (auto it = db.GetMaterialIterator(); !it.IsDone(); it.Next()) {
+    std::string name = it.Current()->GetName().ToUtf8();
+    for (char& c : name)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.find("default material") != std::string::npos) ids.push_back(it.Current()->GetId());
+  }
+  for (std::int32_t id : ids) {
+    if (load.content) load.content->DetachMaterial(&db, db.GetMaterial(id));
+    delete db.RemoveMaterial(id, true);
+  }
+}
+
+// Documents before 1.3.3 number their meshes instead of keeping their ids.
+void NumberOldMeshes(CdnLoadContext& load) {
+  CdnSceneContent_Itf* content = load.content;
+  if (!content) return;
+  std::int32_t number = 1;
+  for (auto it = load.database.GetEntityIterator(); !it.IsDone(); it.Next()) {
+    const CdnEntity* entity = it.Current();
+    if (content->GetNodeKind(entity) != CdnSceneContent_Itf::NodeMesh) continue;
+    if (content->IsGroup(entity) && content->GetChildCount(entity) > 0) continue;
+    load.objectIds[number++] = entity->GetId();
+  }
+}
+
+}  // namespace
+
+bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGroup* group) {
   m_documentPath = path;
   m_changedWhileLoading = false;
   CdnmlDocument document;
@@ -340,14 +598,24 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
   CdnmlProject* root = document.GetProject();
   if (!root) return false;
 
-  const bool open = mode == -1;
-  const std::int32_t locatorOffset = m_locators.GetCounter();
+  CdnLoadContext load(*this, document, m_sceneContent);
+  load.root = root;
+  load.open = mode == -1;
+  load.group = group;
+  load.documentPath = path;
+  load.internalPath = JoinPath(NormalizeSeparators(GetDirectoryPart(path)), GetFileNameAndExtension(path));
+  load.shotOffset = m_shots.GetCounter();
+  load.deviceOffset = m_cameraDevices.GetCounter();
+  load.locatorOffset = m_locators.GetCounter();
+  load.manipOffset = m_monoCalibrationManips.GetCounter();
+  load.materialOffset = m_materials.GetCounter();
 
   CdnStringVer version(root->GetVersion());
   if (version == CdnStringVer(u"1.1")) {
     root->SetVersion(CdnString(u"1.1.1"));
     version = CdnStringVer(u"1.1.1");
   }
+  load.version = version;
   m_documentVersion = version;
   const CdnString app = root->GetApplication();
   for (const char16_t* word : {u"PANTREL", u"PanTrel", u"Pantrel", u"pantrel"})
@@ -382,81 +650,101 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
   std::int32_t xrefCount = 0;
   for (auto it = GetXreferenceIterator(); !it.IsDone(); it.Next())
     ++xrefCount;
-  const std::int32_t total = static_cast<std::int32_t>(root->GetShotCount()) + xrefCount;
-  std::int32_t done = 0;
-  PublishProgress(m_projectId, kProgressStart, total, done);
+  load.total = static_cast<std::int32_t>(root->GetShotCount()) + xrefCount;
+  load.Progress(kProgressStart);
 
-  for (int pass = 0; pass < 2; ++pass) {
-    const bool withIds = pass == 0;
-    if (open) {
-      for (std::size_t i = 0; i < root->GetLocatorCount(); ++i) {
-        const CdnmlLocator* element = root->GetLocator(i);
-        if ((element->GetId() != 0) != withIds) continue;
-        CdnLocator* locator = ReadLocator(element, version);
-        const bool added =
-            withIds ? AddLocatorWithId(locator, ShiftedId(element->GetId(), locatorOffset, KindLocator), true)
-                    : AddLocator(locator, true) != -1;
-        if (!added) {
-          delete locator;
-          return false;
-        }
-      }
-      if (root->GetCalibrationSystemCount() > 0 && version >= CdnStringVer(u"1.4.1"))
-        m_documentKind = kVirtualTourDocument;
+  // Textures made by the material reader become entities on every way out.
+  struct TextureEntities {
+    CdnLoadContext& load;
+    void Flush() {
+      CdnDatabase& db = load.database;
+      for (CsgTexture* texture : load.textures)
+        if (CdnEntity* node = load.content ? load.content->GetTextureNode(texture) : nullptr)
+          if (db.AddEntity(node, true) == -1) delete node;
+      load.textures.clear();
     }
-    PublishProgress(m_projectId, kProgressPass, total, done);
-  }
+    ~TextureEntities() { Flush(); }
+  } textures{load};
+  if (!ReadPass(load, true) || !ReadPass(load, false)) return false;
 
-  // Cross-references.
-  const CdnString folder = GetDirectoryPart(path);
-  const CdnString title = GetFileTitle(path);
-  const CdnString firstBase = NormalizeSeparators(path);
-  for (auto it = GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+  if (!ResolveCrossReferences(load)) return false;
+  RepairShots(load);
+  if (root->GetMosaic() && load.open) {
+    CdnMapIterator<CdnStitch*> stitches = GetStitchIterator();
+    std::int32_t count = 0;
+    for (auto it = GetStitchIterator(); !it.IsDone(); it.Next())
+      ++count;
+    if (count != 1) return false;
+    delete RemoveStitch(stitches.Current()->GetId(), true);
+    if (!cdn_load::BuildStitch(load)) return false;
+  }
+  for (std::size_t i = 0; i < root->GetSceneObjectCount(); ++i) {
     if (!m_loadContinue) {
       m_loadContinue = true;
       return false;
     }
     if (!m_keepReading) break;
-    CdnXreference* xref = it.Current();
-    // The stored id is outside input: one file-name component under the
-    // side-file folder.
-    const CdnString expected =
-        JoinPath(JoinPath(folder, title), ToFileNameComponent(xref->GetRefProject(), CdnString(u"loc.tmp")));
-    CdnString url = xref->GetUrl();
-    if (url.Find(CdnString(u"/")) < 0) {
-      url = kXrefPrefix + url;
-      if (xref->GetKind() != 1) xref->SetUrl(url);
-    }
-    const std::int32_t kind = xref->GetKind();
-    if (kind == 2) {
-      PublishProgress(m_projectId, kProgressStep, total, ++done);
-    } else if (kind == 3 || kind == 5) {
-      CdnXrefFileCheck check(expected, kind == 3 ? 1 : 2);
-      CdnString found;
-      if (FindReferencedFile(check, firstBase, root->GetPath(), expected, &found, true, url)) {
-        TempFile temp;
-        temp.path = MakeTempFileName(CdnString(), false);
-        if (!temp.path.IsEmpty() && GunzipInto(found, temp.path)) {
-          if (kind == 3)
-            LoadLocators(temp.path, false);
-          else
-            LoadLocatorColours(temp.path, false);
-        }
-      }
-      PublishProgress(m_projectId, kProgressStep, total, ++done);
-    }
+    if (!cdn_load::ReadTopLevelSceneObject(load, root->GetSceneObject(i))) return false;
   }
-
+  // The texture nodes become entities once the scene objects hold their
+  // stored ids, so that they do not take them.
+  textures.Flush();
   if (!m_loadContinue) {
-    PublishProgress(m_projectId, kProgressEnd, total, done);
-    PublishProgress(m_projectId, kProgressDone, total, done);
+    load.Progress(kProgressEnd);
+    load.Progress(kProgressDone);
     m_loadError = 2;
     m_loadContinue = true;
     return false;
   }
-  PublishProgress(m_projectId, kProgressEnd, total, done);
-  PublishProgress(m_projectId, kProgressDone, total, done);
+  for (std::size_t i = 0; i < root->GetRulerCount(); ++i)
+    if (!cdn_load::ReadRuler(load, root->GetRuler(i))) return false;
+  load.Progress(kProgressStep);
+  load.Progress(kProgressEnd);
+  load.Progress(kProgressDone);
+  if (version < CdnStringVer(u"1.3.3")) NumberOldMeshes(load);
+  cdn_load::ReadMappingGroups(load);
   if (root->GetAnimationPathCount() > 0 && !ReadAnimationPath(*this, root->GetAnimationPath(0))) return false;
   if (CdnmlPreferences* prefs = root->GetPreferences()) m_documentPreferences.Read(prefs);
+  m_markers.Sort();
+  RemoveDefaultMaterials(load);
+  ProjectLocatorMarkers(*this);
+  m_markers.Sort();
   return true;
+}
+
+void CdnDatabase::ResolveLocatorNodeIds() {
+  std::map<std::int32_t, std::int32_t> nodes;  // locator id -> node id
+  if (m_sceneContent)
+    for (auto it = GetEntityIterator(); !it.IsDone(); it.Next())
+      if (m_sceneContent->GetNodeKind(it.Current()) == CdnSceneContent_Itf::NodeLocator) {
+        const std::int32_t locator = m_sceneContent->GetShownLocatorId(it.Current());
+        if (locator != -1 && !nodes.count(locator)) nodes[locator] = it.Current()->GetId();
+      }
+  // Only locator ids are converted: entries already naming nodes stay.
+  auto convert = [&nodes](std::int32_t& id) {
+    if (id == -1 || (id >> 24) != KindLocator) return;
+    const auto it = nodes.find(id);
+    id = it == nodes.end() ? -1 : it->second;
+  };
+  for (auto it = GetGeometricConstraintIterator(); !it.IsDone(); it.Next())
+    if (auto* point = dynamic_cast<CdnPointConstraint*>(it.Current()))
+      if (point->GetType() >= 1 && point->GetType() <= 5)
+        for (std::int32_t& entry : point->GetLocators())
+          convert(entry);
+  std::vector<std::int32_t> pending;
+  pending.swap(m_pendingWorldSpaces);
+  for (std::int32_t id : pending) {
+    CdnEntity* space = GetEntity(id);
+    CdnWorldSpaceDesc desc;
+    if (!space || !m_sceneContent || !m_sceneContent->GetWorldSpace(space, desc)) continue;
+    convert(desc.origin);
+    for (int i = 0; i < 3; ++i) {
+      convert(desc.firstAxis[i]);
+      convert(desc.secondAxis[i]);
+    }
+    convert(desc.referenceEntities[0]);
+    convert(desc.referenceEntities[1]);
+    if (!m_sceneContent->SetWorldSpace(space, desc) || !m_sceneContent->IsWorldSpaceValid(this, space))
+      delete RemoveEntity(id, true);
+  }
 }

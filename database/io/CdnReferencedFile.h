@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 class CdnDatabase;
 
@@ -62,6 +63,17 @@ public:
   bool answered = false;
 };
 
+// A file the loader has just obtained (type 1000016, sub id 0): the loader
+// publishes the path of a compact-mesh file with code 99.
+class CdnFileUpdatedNotifier : public CdnNotifier {
+public:
+  static constexpr std::int32_t Type = 1000016;
+  CdnFileUpdatedNotifier() : CdnNotifier(Type, 0) {}
+  ~CdnFileUpdatedNotifier() override;
+  std::set<CdnString> files;
+  std::int32_t code = 0;
+};
+
 // Asks the user interface to fetch files from cloud storage (type 1000033).
 class CdnGetFromS3Notifier : public CdnNotifier {
 public:
@@ -77,6 +89,11 @@ public:
   std::int32_t reply = 0;
   std::int32_t fetchKind = 0;
 };
+
+// Publishes a CdnFileNotFoundRequest for the path; when the user answers,
+// chosen receives the answer and the result is whether the check still
+// refuses it. True (still missing) when nobody answers.
+bool AskForMissingFile(CdnReferencedFileCheck& check, const CdnString& path, CdnString& chosen);
 
 // A cloud key or a stored relative path that can be used as it is: no ".."
 // component, no leading "/" or "\", no NUL.

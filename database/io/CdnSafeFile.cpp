@@ -1,14 +1,9 @@
 #include "database/io/CdnSafeFile.h"
 
-#include "framework/CdnFileStream.h"
 #include "framework/CdnPath.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <streambuf>
 #include <vector>
@@ -17,66 +12,17 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// The folder of a native path, for syncing it after a rename.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
-// Buffers the stream's bytes and hands them to the file descriptor or, when
-// compressing, to zlib; remembers the first failure.
+// Buffers the stream's bytes and hands them to the output (plain or gzip);
+// remembers the first failure.
 class CdnSafeFileWriter::Buffer : public std::streambuf {
 public:
-  Buffer(int fd, bool compressed) : m_fd(fd), m_data(kBufferSize) {
+  explicit Buffer(CdnOutputStream& out) : m_out(out), m_data(kBufferSize) {
     setp(m_data.data(), m_data.data() + m_data.size());
-    if (compressed) {
-      const int copy = ::dup(fd);
-      m_gz = copy >= 0 ? gzdopen(copy, "wb9") : nullptr;
-      if (!m_gz) {
-        if (copy >= 0) ::close(copy);
-        m_failed = true;
-      }
-    }
   }
-  ~Buffer() override { Close(); }
 
   bool Failed() const { return m_failed; }
-
-  // Flushes everything, syncs and closes; false when anything failed.
-  bool Close() {
-    if (m_fd < 0) return !m_failed;
-    Drain();
-    if (m_gz) {
-      if (gzclose_w(m_gz) != Z_OK) m_failed = true;
-      m_gz = nullptr;
-    }
-    if (::fsync(m_fd) != 0) m_failed = true;
-    if (::close(m_fd) != 0) m_failed = true;
-    m_fd = -1;
-    return !m_failed;
-  }
 
 protected:
   int_type overflow(int_type ch) override {
@@ -93,19 +39,12 @@ private:
   bool Drain() {
     const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
     setp(m_data.data(), m_data.data() + m_data.size());
-    if (size == 0 || m_failed || m_fd < 0) return !m_failed;
-    bool ok;
-    if (m_gz) {
-      ok = gzwrite(m_gz, m_data.data(), static_cast<unsigned>(size)) == static_cast<int>(size);
-    } else {
-      ok = WriteAll(m_fd, m_data.data(), size);
-    }
-    if (!ok) m_failed = true;
-    return ok;
+    if (size == 0 || m_failed) return !m_failed;
+    if (!m_out.Write(m_data.data(), size)) m_failed = true;
+    return !m_failed;
   }
 
-  int m_fd;
-  gzFile m_gz = nullptr;
+  CdnOutputStream& m_out;
   std::vector<char> m_data;
   bool m_failed = false;
 };
@@ -116,23 +55,19 @@ CdnSafeFileWriter::~CdnSafeFileWriter() { Abandon(); }
 
 bool CdnSafeFileWriter::Open(const CdnString& target, bool compressed) {
   Abandon();
-  const std::string native = CdnFsPath(target);
-  if (native.empty() || native.back() == '/') return false;
-  const std::size_t slash = native.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-  std::string pattern = folder + "." + name + ".XXXXXX";
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  ::fchmod(fd, NewFileMode());
-  m_target = target;
-  m_tempPath = CdnFromFsPath(pattern);
-  m_buffer = std::make_unique<Buffer>(fd, compressed);
-  m_stream = std::make_unique<std::ostream>(m_buffer.get());
-  if (m_buffer->Failed()) {
+  // A target that cannot be replaced by a rename is refused rather than
+  // written in place: the project file is never seen half written.
+  if (!m_file.Create(target, CdnReplacedFile::Fallback::Fail)) return false;
+  const int fd = ::dup(fileno(m_file.Get()));
+  if (fd < 0 || !m_file.ReleaseStream() || !m_output.OpenFd(fd, compressed)) {
+    if (fd >= 0 && !m_output.IsOpen()) ::close(fd);
     Abandon();
     return false;
   }
+  m_target = target;
+  m_tempPath = CdnFromFsPath(m_file.GetWritePath());
+  m_buffer = std::make_unique<Buffer>(m_output);
+  m_stream = std::make_unique<std::ostream>(m_buffer.get());
   return true;
 }
 
@@ -154,35 +89,26 @@ bool CdnSafeFileWriter::Write(const void* data, std::size_t size) {
 bool CdnSafeFileWriter::Finish() {
   if (!m_buffer) return !m_tempPath.IsEmpty();
   m_stream->flush();
-  const bool ok = m_stream->good() && m_buffer->Close();
+  bool ok = m_stream->good() && !m_buffer->Failed();
   m_stream.reset();
   m_buffer.reset();
+  ok = m_output.Close() && ok;
   if (!ok) Abandon();
   return ok;
 }
 
 bool CdnSafeFileWriter::Commit() {
   if (!Finish()) return false;
-  const std::string from = CdnFsPath(m_tempPath);
-  const std::string to = CdnFsPath(m_target);
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    Abandon();
-    return false;
-  }
+  const bool placed = m_file.Commit();
   m_tempPath = CdnString();
-  // The rename itself reaches the disk with the folder.
-  const int dir = ::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return placed;
 }
 
 void CdnSafeFileWriter::Abandon() {
   m_stream.reset();
   m_buffer.reset();
-  if (!m_tempPath.IsEmpty()) ::unlink(CdnFsPath(m_tempPath).c_str());
+  if (m_output.IsOpen()) m_output.Close();
+  m_file.Abandon();
   m_tempPath = CdnString();
 }
 

@@ -1,16 +1,20 @@
 // Crash-safe file writing and the reduction of outside names to file names.
 //
 // CdnSafeFileWriter writes a file so that the target is never seen half
-// written: the bytes go to a new file with a unique name in the target's
-// folder, which is flushed to disk and renamed over the target only when
+// written: a stream (plain or gzip) over the framework's CdnReplacedFile,
+// whose temporary file is synced and renamed over the target only when
 // everything was written. Until Commit the target is untouched; a writer
-// that fails or is destroyed without Commit removes its temporary file.
+// that fails or is destroyed without Commit removes its temporary file. A
+// link at the target is followed; a target that is no regular file (a
+// device, a pipe) is refused.
 //
 // Usage: Open(target), write to Stream() (or Write), then Commit(). Finish
 // closes the temporary file without renaming it, so that it can be read
 // (GetTempPath) before Commit or Abandon.
 #pragma once
 
+#include "framework/CdnFileStream.h"
+#include "framework/CdnReplacedFile.h"
 #include "framework/CdnString.h"
 
 #include <cstddef>
@@ -33,11 +37,12 @@ public:
   // dropped and the failure is kept for Finish and Commit.
   std::ostream& Stream();
   bool Write(const void* data, std::size_t size);
-  // Flushes, syncs and closes the temporary file; false (and the temporary
+  // Flushes and closes the temporary file; false (and the temporary
   // removed) when any write failed.
   bool Finish();
-  // Finish when still open, then renames the temporary file over the target.
-  // False, with the temporary removed and the target unchanged, on failure.
+  // Finish when still open, then syncs the temporary file and renames it
+  // over the target. False, with the temporary removed and the target
+  // unchanged, on failure.
   bool Commit();
   // Closes and removes the temporary file; the target is unchanged.
   void Abandon();
@@ -48,6 +53,8 @@ public:
 
 private:
   class Buffer;
+  CdnReplacedFile m_file;
+  CdnOutputStream m_output;
   std::unique_ptr<Buffer> m_buffer;
   std::unique_ptr<std::ostream> m_stream;
   CdnString m_target;

@@ -15,6 +15,11 @@
 // database holds (never null); an implementation that does not recognise it
 // answers as for a node of no known kind (false, -1, empty). Nothing returned
 // is owned by the caller unless said so. All calls happen on the GUI thread.
+//
+// The construction and setter operations of loading (under "Loading" below)
+// have default bodies: an implementation that does not override one reports
+// it once as a missing hook (CdnReportMissingHook) and answers null, false
+// or -1, so the loader leaves that content out.
 #pragma once
 
 #include "framework/CdnString.h"
@@ -30,6 +35,7 @@ class CdnMappingGroup;
 class CdnMaterial;
 class CdnShot;
 class CdnmlMesh;
+class CsgGroup;
 class CsgMaterialMgr;
 class CsgTexture;
 
@@ -151,4 +157,68 @@ public:
   virtual void InvalidateTexture(CsgTexture* texture) const = 0;
   // The source shots of a texture made from the project's photographs.
   virtual std::vector<CdnShot*> GetTextureSourceShots(const CsgTexture* texture) const = 0;
+
+  // Loading. Every node made here is new, unnamed, without parent and not yet
+  // in the database: the caller names it, adds it as an entity and, on
+  // failure, deletes it (it is a CdnEntity). Materials likewise.
+
+  // A new empty group node.
+  virtual CdnEntity* CreateGroup();
+  // A polyline through the points, in order.
+  virtual CdnEntity* CreateLine(const std::vector<CdnVect3<double>>& points);
+  // Two points give a distance ruler, three an angle ruler; other counts null.
+  virtual CdnEntity* CreateRuler(const std::vector<CdnVect3<double>>& points);
+  // A compact mesh node referring to a cross-reference (its id), with its
+  // quality and base name.
+  virtual CdnEntity* CreateCompactMesh(const CdnCompactMeshDesc& desc);
+  // A free camera (no shot) with the horizontal field of view in degrees.
+  virtual CdnEntity* CreateFreeCamera(double fieldOfView);
+  // A locator node showing the database locator: its position is the
+  // locator's mapped into the space of parent (the world when null).
+  virtual CdnEntity* CreateLocatorNode(CdnDatabase* database, std::int32_t locatorId, const CdnEntity* parent);
+  // A world space holding the ids of desc as given: the loader stores locator
+  // ids (kind 5) and converts them to locator-node ids once the nodes exist
+  // (SetWorldSpace, IsWorldSpaceValid).
+  virtual CdnEntity* CreateWorldSpace(const CdnWorldSpaceDesc& desc);
+  virtual bool SetWorldSpace(CdnEntity* node, const CdnWorldSpaceDesc& desc);
+  // The world space's own validity test (origin set, two axis directions
+  // that can be computed and are not parallel); false for other nodes.
+  virtual bool IsWorldSpaceValid(CdnDatabase* database, const CdnEntity* node);
+  // Sets every component of a transformed node's transform (restored in the
+  // order scaling pivot, scaling compensation, scaling, rotation axis,
+  // rotation pivot, rotation compensation, rotation, translation).
+  virtual bool SetTransform(CdnEntity* node, const CdnSceneTransform& value);
+  // Appends child to the group parent; false when parent is no group.
+  virtual bool AddChild(CdnEntity* parent, CdnEntity* child);
+  // The node of a group handed to the loader (CdnDatabase::LoadDocument).
+  virtual CdnEntity* GetGroupNode(CsgGroup* group);
+  // Number of faces of a mesh (faces are numbered from 1 in the order of the
+  // mesh's face list); 0 for other nodes.
+  virtual int GetFaceCount(const CdnEntity* mesh);
+  // Makes the mapping group the owner of the faces numbered in the list (each
+  // between 1 and GetFaceCount); false when the node is no mesh.
+  virtual bool SetFacesOwner(CdnEntity* mesh, const std::vector<std::int32_t>& faceNumbers,
+                             std::int32_t mappingGroupId);
+  // The material manager makes a mapping group (empty name) for the mesh and
+  // the material (may be null) and adds it to the database; its id, or -1.
+  virtual std::int32_t CreateMappingGroup(CsgMaterialMgr* manager, CdnEntity* mesh, CdnMaterial* material);
+  // A textured-colour material with the transparency and colour of desc (its
+  // texture fields are not read). Its save flag is set.
+  virtual CdnMaterial* CreateColorMaterial(const CdnColorMaterialDesc& desc);
+  // A texture read from a file (file name empty), or one extracted from the
+  // project's shots (in order). A texture is also a node: GetTextureNode.
+  virtual CsgTexture* CreateFileTexture();
+  virtual CsgTexture* CreateExtractedTexture(const std::vector<CdnShot*>& shots);
+  virtual CdnEntity* GetTextureNode(CsgTexture* texture);
+  // The texture becomes the material's texture and the material its owner.
+  virtual bool SetMaterialTexture(CdnMaterial* material, CsgTexture* texture);
+  // Detaches the material from the faces of every mesh of the database that
+  // uses it.
+  virtual void DetachMaterial(CdnDatabase* database, CdnMaterial* material);
+  // True for the scene graph's own materials (every kind but MaterialOther
+  // unless overridden).
+  virtual bool IsSceneMaterial(const CdnMaterial* material) const;
+
+  // The text with which a missing loading operation is reported.
+  static constexpr const char* kLoadHookInstaller = "the scene graph's CsgSceneContent implements it";
 };

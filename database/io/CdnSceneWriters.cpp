@@ -67,7 +67,7 @@ std::unique_ptr<CdnImageSaver> TextureWriter(const CdnImage* image, std::int32_t
   }
 }
 
-bool FileExists(const CdnString& path) {
+bool TextureFileExists(const CdnString& path) {
   struct stat info {};
   return ::stat(CdnFsPath(path).c_str(), &info) == 0;
 }
@@ -75,23 +75,9 @@ bool FileExists(const CdnString& path) {
 // Writes the image to a new file beside the path and renames it into place,
 // so that a failed write leaves any earlier image whole.
 bool WriteImageSafely(CdnImageSaver& writer, const CdnImage* image, const CdnString& path) {
-  const std::string target = CdnFsPath(path);
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(temp.c_str(), 0666 & ~mask);
-  bool ok = writer.Save(image, CdnFromFsPath(temp));
-  if (ok) {
-    const int check = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = check >= 0 && ::fsync(check) == 0;
-    if (check >= 0) ::close(check);
-  }
-  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  CdnReplacedFile out;
+  if (!out.Create(path, CdnReplacedFile::Fallback::Fail) || !out.ReleaseStream()) return false;
+  return writer.Save(image, CdnFromFsPath(out.GetWritePath())) && out.Commit();
 }
 
 CdnmlMaterial* ExportMaterial(CdnmlProject* root, CdnDatabase* database, CdnMaterial* material, std::int32_t format,
@@ -344,7 +330,7 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
   if (!writer) return CdnString();
   // A material name from a document names one file inside the folder.
   CdnString path = JoinPath(folder, ToFileNameComponent(name, CdnString(u"texture")) + extension);
-  if (content->IsTextureExported(texture) && FileExists(path)) return path;
+  if (content->IsTextureExported(texture) && TextureFileExists(path)) return path;
   if (!WriteImageSafely(*writer, image, path)) path = CdnString();
   content->SetTextureExported(texture, true);
   return path;

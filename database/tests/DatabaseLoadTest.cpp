@@ -3,6 +3,8 @@
 // through a save, the version rules on fixtures made UTF-16LE by iconv, id
 // shifting between two loads, merging, side files and outside input, and the
 // search for missing referenced files with a small cloud receiver.
+#include "TestFolder.h"
+
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnKeyFrame.h"
 #include "database/elements/CdnLocator.h"
@@ -28,21 +30,7 @@ namespace database_load_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "dnloadXXXXXX").string();
-    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(path + "/settings"));
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
+using database_test::TempFolder;
 
 CdnString S(const std::string& text) { return CdnString(std::u16string(text.begin(), text.end())); }
 
@@ -205,7 +193,9 @@ TEST(DatabaseLoad, SideFilesAreFoundThroughTheirCrossReferences) {
   EXPECT_EQ(LocatorIds(loaded), LocatorIds(source));
   // A url without "/" gets the storage prefix, except for kind 1.
   for (auto it = loaded.GetXreferenceIterator(); !it.IsDone(); it.Next())
-    if (it.Current()->GetKind() != 1) EXPECT_EQ(it.Current()->GetUrl().Find(S("2.1.0/XREF/")), 0);
+    if (it.Current()->GetKind() != 1) {
+      EXPECT_EQ(it.Current()->GetUrl().Find(S("2.1.0/XREF/")), 0);
+    }
 }
 
 struct VersionCase {
@@ -233,7 +223,9 @@ TEST(DatabaseLoad, VersionFixtures) {
     EXPECT_EQ(db.GetDocumentVersion(), S(c.version));
     EXPECT_EQ(db.GetDocumentKind(), c.kind);
     EXPECT_EQ(CdnDatabase::IsOldCoordinates(), c.oldCoordinates);
-    if (!c.loads) EXPECT_EQ(db.GetLoadError(), 1);
+    if (!c.loads) {
+      EXPECT_EQ(db.GetLoadError(), 1);
+    }
   }
 }
 

@@ -2,11 +2,15 @@
 // plain records, and a record of what the savers asked of them.
 #pragma once
 
+#include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnEntity.h"
 #include "database/elements/CdnMaterial.h"
 #include "database/io/CdnSceneContent.h"
 #include "documents/scene/CdnmlDocument.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImage.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -42,7 +46,20 @@ struct TestTexture {
   CdnString file;
   int invalidated = 0;
   std::vector<CdnShot*> shots;
+  // Loaded textures read their file on demand and are nodes of the scene.
+  bool fromFile = false;
+  CdnEntity* node = nullptr;
   CsgTexture* Handle() { return reinterpret_cast<CsgTexture*>(this); }
+};
+
+// A texture made by the loader: a node of its own.
+class TextureNode : public CdnEntity {
+public:
+  TextureNode() {
+    texture.fromFile = true;
+    texture.node = this;
+  }
+  TestTexture texture;
 };
 
 class TestMaterial : public CdnMaterial {
@@ -52,7 +69,15 @@ public:
   }
   CdnSceneContent_Itf::MaterialKind kind;
   CdnColorMaterialDesc colour;
+  bool detached = false;
 };
+
+// The mesh reader of the tests: a mesh node with the element's face count.
+inline CdnEntity* ReadTestMesh(const CdnmlMesh* element, CdnDatabase*, std::int32_t) {
+  auto* node = new TestNode(CdnSceneContent_Itf::NodeMesh, u"");
+  node->faceCount = static_cast<int>(element->GetFaceCount());
+  return node;
+}
 
 class RecordingSceneContent : public CdnSceneContent_Itf {
 public:
@@ -63,6 +88,8 @@ public:
   mutable std::vector<MeshCall> meshCalls;
   // Mapping groups as the material manager would list them.
   std::vector<CdnMappingGroup*> mappingGroups;
+  // The database whose material manager this stands for (mapping groups).
+  CdnDatabase* database = nullptr;
 
   static const TestNode* Node(const CdnEntity* e) { return dynamic_cast<const TestNode*>(e); }
   static TestTexture* Texture(const CsgTexture* t) {
@@ -142,14 +169,135 @@ public:
     return true;
   }
   TextureKind GetTextureKind(const CsgTexture* texture) const override { return Texture(texture)->kind; }
-  const CdnImage* GetTextureImage(CsgTexture* texture) const override { return Texture(texture)->image.get(); }
+  const CdnImage* GetTextureImage(CsgTexture* texture) const override {
+    TestTexture* t = Texture(texture);
+    if (!t->image && t->fromFile && !t->file.IsEmpty()) {
+      CpdnLoaderList loaders;
+      t->image.reset(loaders.Load(t->file));
+    }
+    return t->image.get();
+  }
   bool IsTextureExported(const CsgTexture* texture) const override { return Texture(texture)->exported; }
   void SetTextureExported(CsgTexture* texture, bool exported) const override { Texture(texture)->exported = exported; }
   CdnString GetTextureFileName(const CsgTexture* texture) const override { return Texture(texture)->file; }
   void SetTextureFileName(CsgTexture* texture, const CdnString& path) const override { Texture(texture)->file = path; }
-  void InvalidateTexture(CsgTexture* texture) const override { ++Texture(texture)->invalidated; }
+  void InvalidateTexture(CsgTexture* texture) const override {
+    ++Texture(texture)->invalidated;
+    if (Texture(texture)->fromFile) Texture(texture)->image.reset();
+  }
   std::vector<CdnShot*> GetTextureSourceShots(const CsgTexture* texture) const override {
     return Texture(texture)->shots;
+  }
+
+  // Loading.
+  static TestNode* Mutable(CdnEntity* e) { return dynamic_cast<TestNode*>(e); }
+  CdnEntity* CreateGroup() override { return new TestNode(NodeGroup, u""); }
+  CdnEntity* CreateLine(const std::vector<CdnVect3<double>>& points) override {
+    auto* node = new TestNode(NodeLine, u"");
+    node->points = points;
+    return node;
+  }
+  CdnEntity* CreateRuler(const std::vector<CdnVect3<double>>& points) override {
+    if (points.size() != 2 && points.size() != 3) return nullptr;
+    auto* node = new TestNode(points.size() == 2 ? NodeDistanceRuler : NodeAngleRuler, u"");
+    node->points = points;
+    return node;
+  }
+  CdnEntity* CreateCompactMesh(const CdnCompactMeshDesc& desc) override {
+    auto* node = new TestNode(NodeCompactMesh, u"");
+    node->compact = desc;
+    return node;
+  }
+  CdnEntity* CreateFreeCamera(double fieldOfView) override {
+    auto* node = new TestNode(NodeCamera, u"");
+    node->fieldOfView = fieldOfView;
+    return node;
+  }
+  CdnEntity* CreateLocatorNode(CdnDatabase*, std::int32_t locatorId, const CdnEntity*) override {
+    auto* node = new TestNode(NodeLocator, u"");
+    node->shownLocator = locatorId;
+    node->SetFlag(FlagSaved, false);
+    return node;
+  }
+  CdnEntity* CreateWorldSpace(const CdnWorldSpaceDesc& desc) override {
+    auto* node = new TestNode(NodeWorldSpace, u"");
+    node->space = desc;
+    node->SetFlag(FlagSaved, false);
+    return node;
+  }
+  bool SetWorldSpace(CdnEntity* node, const CdnWorldSpaceDesc& desc) override {
+    TestNode* n = Mutable(node);
+    if (!n || n->kind != NodeWorldSpace) return false;
+    n->space = desc;
+    return true;
+  }
+  // Valid here when the origin and both axis tips name locator nodes.
+  bool IsWorldSpaceValid(CdnDatabase* db, const CdnEntity* node) override {
+    const TestNode* n = Node(node);
+    if (!n || n->kind != NodeWorldSpace) return false;
+    for (std::int32_t id : {n->space.origin, n->space.firstAxis[0], n->space.secondAxis[0]}) {
+      CdnEntity* e = id == -1 ? nullptr : db->GetEntity(id);
+      if (!e || GetNodeKind(e) != NodeLocator) return false;
+    }
+    return true;
+  }
+  bool SetTransform(CdnEntity* node, const CdnSceneTransform& value) override {
+    TestNode* n = Mutable(node);
+    if (!n) return false;
+    n->transform = value;
+    return true;
+  }
+  bool AddChild(CdnEntity* parent, CdnEntity* child) override {
+    TestNode* p = Mutable(parent);
+    TestNode* c = Mutable(child);
+    if (!p || !c || !IsGroup(p)) return false;
+    p->children.push_back(c);
+    c->parent = p;
+    return true;
+  }
+  CdnEntity* GetGroupNode(CsgGroup* group) override { return reinterpret_cast<TestNode*>(group); }
+  int GetFaceCount(const CdnEntity* mesh) override { return Node(mesh) ? Node(mesh)->faceCount : 0; }
+  bool SetFacesOwner(CdnEntity* mesh, const std::vector<std::int32_t>& faces, std::int32_t groupId) override {
+    TestNode* n = Mutable(mesh);
+    if (!n || n->kind != NodeMesh) return false;
+    for (std::int32_t f : faces)
+      if (f < 1 || f > n->faceCount) ADD_FAILURE() << "face " << f << " handed to a mesh of " << n->faceCount;
+    n->groupFaces[groupId] = faces;
+    return true;
+  }
+  std::int32_t CreateMappingGroup(CsgMaterialMgr*, CdnEntity* mesh, CdnMaterial* material) override {
+    if (!database) return -1;
+    auto* group = new CdnMappingGroup;
+    group->SetMeshId(mesh->GetId());
+    group->SetMaterialId(material ? material->GetId() : -1);
+    const std::int32_t id = database->AddMappingGroup(group, false);
+    mappingGroups.push_back(group);
+    return id;
+  }
+  CdnMaterial* CreateColorMaterial(const CdnColorMaterialDesc& desc) override {
+    auto* material = new TestMaterial(MaterialTexturableColor, u"");
+    material->colour = desc;
+    material->colour.texture = nullptr;
+    material->colour.hasTexture = false;
+    return material;
+  }
+  CsgTexture* CreateFileTexture() override { return (new TextureNode)->texture.Handle(); }
+  CsgTexture* CreateExtractedTexture(const std::vector<CdnShot*>& shots) override {
+    auto* node = new TextureNode;
+    node->texture.kind = TextureFileExtracted;
+    node->texture.shots = shots;
+    return node->texture.Handle();
+  }
+  CdnEntity* GetTextureNode(CsgTexture* texture) override { return Texture(texture)->node; }
+  bool SetMaterialTexture(CdnMaterial* material, CsgTexture* texture) override {
+    auto* m = dynamic_cast<TestMaterial*>(material);
+    if (!m) return false;
+    m->colour.hasTexture = true;
+    m->colour.texture = texture;
+    return true;
+  }
+  void DetachMaterial(CdnDatabase*, CdnMaterial* material) override {
+    if (auto* m = dynamic_cast<TestMaterial*>(material)) m->detached = true;
   }
 };
 

@@ -1,6 +1,8 @@
 #include "imaging/files/CdnJpegTransplant.h"
 
 #include "framework/CdnByteOrder.h"
+#include "framework/CdnFileStream.h"
+#include "framework/CdnReplacedFile.h"
 #include "framework/CdnReport.h"
 
 #include <fcntl.h>
@@ -151,17 +153,6 @@ void KeepMetadataSegments(std::vector<JpegSegment>& segments) {
   segments = std::move(kept);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool WriteSegments(int fd, const std::vector<JpegSegment>& segments, const JfifDensity& d) {
   std::vector<std::uint8_t> out = {0xFF, 0xD8};
   if (segments.empty() || (segments.front().type != 0xE1 && segments.front().type != 0xE0)) {
@@ -191,7 +182,7 @@ bool WriteSegments(int fd, const std::vector<JpegSegment>& segments, const JfifD
     out.insert(out.end(), segments[i].data.begin(), segments[i].data.end());
   }
   if (!segments.empty()) out.insert(out.end(), segments.back().data.begin(), segments.back().data.end());
-  return WriteAll(fd, out.data(), out.size());
+  return CdnWriteAll(fd, out.data(), out.size());
 }
 
 // Writes the list into a new file beside target and renames it over target,
@@ -199,23 +190,20 @@ bool WriteSegments(int fd, const std::vector<JpegSegment>& segments, const JfifD
 bool ReplaceTarget(const std::string& target, const std::vector<JpegSegment>& segments, const JfifDensity& density) {
   struct stat old {};
   const bool haveStat = ::stat(target.c_str(), &old) == 0;
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
+  CdnReplacedFile out;
+  if (!out.Create(CdnString::FromUtf8(target), CdnReplacedFile::Fallback::Fail)) {
     CdnReport("can't create a temporary file beside '%s': %s\n", target.c_str(), std::strerror(errno));
     return false;
   }
+  const int fd = fileno(out.Get());
   bool ok = WriteSegments(fd, segments, density);
   if (haveStat) {
     ok = ok && ::fchmod(fd, old.st_mode & 07777) == 0;
     const struct timespec times[2] = {old.st_mtim, old.st_mtim};
     ok = ok && ::futimens(fd, times) == 0;
   }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
+  if (ok && out.Commit()) return true;
   CdnReport("can't write '%s': %s\n", target.c_str(), std::strerror(errno));
-  ::unlink(temp.c_str());
   return false;
 }
 

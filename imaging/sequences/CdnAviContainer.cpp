@@ -1,6 +1,6 @@
 #include "imaging/sequences/CdnAviContainer.h"
 
-#include "imaging/files/CdnReplacedFile.h"
+#include "framework/CdnReplacedFile.h"
 
 #include <algorithm>
 #include <cstring>

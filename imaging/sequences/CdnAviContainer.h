@@ -9,7 +9,7 @@
 
 #include "framework/CdnByteOrder.h"
 #include "framework/CdnString.h"
-#include "imaging/files/CdnReplacedFile.h"
+#include "framework/CdnReplacedFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -106,6 +106,7 @@ float KFCurve::GetKeyData(int i, int n) const {
 
 KFCurveKey KFCurve::GetKey(int i) const {
   KFCurveKey key;
+  if (i < 0 || i >= GetKeyCount()) return key;
   const KFCurveKeySlot& slot = KeyAddress(i);
   key.mTime = KTime(slot.time);
   key.mValue = slot.value;
@@ -202,7 +203,7 @@ KFCurveKeyAttr* KFCurve::MakeKeyAttrUnique(int i) {
   return fresh;
 }
 
-KFCurveKeyAttr* KFCurve::MakeKeyAttrPrivate(int i) {
+KFCurveKeyAttr* KFCurve::GetKeyAttrForWrite(int i) {
   KFCurveKeyAttr* attr = KeyAttr(i);
   if (attr && attr->references < 2) return attr;
   return MakeKeyAttrUnique(i);
@@ -220,7 +221,7 @@ void KFCurve::UpdateKeyFlags(int i, uint32_t bits, uint32_t mask, int event) {
   uint32_t flags = GetKeyFlags(i);
   uint32_t wanted = (flags & ~mask) | (bits & mask);
   if (wanted == flags && KeyAttr(i)) return;
-  KFCurveKeyAttr* attr = MakeKeyAttrPrivate(i);
+  KFCurveKeyAttr* attr = GetKeyAttrForWrite(i);
   if (!attr) return;
   attr->flags = wanted;
   ResetEvaluationCache();
@@ -230,7 +231,7 @@ void KFCurve::UpdateKeyFlags(int i, uint32_t bits, uint32_t mask, int event) {
 void KFCurve::ModifyAttrWord(int i, int n, uint32_t word) {
   const KFCurveKeyAttr* current = KeyAttr(i);
   if (current && current->data[n] == word) return;
-  KFCurveKeyAttr* attr = MakeKeyAttrPrivate(i);
+  KFCurveKeyAttr* attr = GetKeyAttrForWrite(i);
   if (!attr) return;
   attr->data[n] = word;
   ResetEvaluationCache();
@@ -280,7 +281,7 @@ void KFCurve::SetKeyTangentMode(int i, uint32_t mode, bool keepTimeDependence) {
 void KFCurve::SetKeyInterpolation(int i, uint32_t interpolation) {
   interpolation &= KFCURVE_INTERPOLATION_ALL;
   if (KeyAttr(i) && GetKeyInterpolation(i) == interpolation) return;
-  KFCurveKeyAttr* attr = MakeKeyAttrPrivate(i);
+  KFCurveKeyAttr* attr = GetKeyAttrForWrite(i);
   if (!attr) return;
   KFCurveKeyAttrWords::SetInterpolation(attr->flags, attr->data, interpolation);
   ResetEvaluationCache();
@@ -311,7 +312,7 @@ void KFCurve::SetKeyDataValue(int i, int n, float value) {
     float after = KFCurveKeyAttrWords::GetDataValue(probe, n);
     if (before == after) return;
   }
-  KFCurveKeyAttr* attr = MakeKeyAttrPrivate(i);
+  KFCurveKeyAttr* attr = GetKeyAttrForWrite(i);
   if (!attr) return;
   std::memcpy(attr->data, probe, sizeof probe);
   ResetEvaluationCache();
@@ -322,10 +323,11 @@ void KFCurve::SetKeyDataFloat(int i, int n, float value) {
   if (n >= 0 && n < 4) ModifyAttrWord(i, n, KFCurveFloatToWord(value));
 }
 
-void KFCurve::SetKeyShowBits(int i, uint32_t bits) {
+void KFCurve::SetKeyTangentVisibility(int i, uint32_t bits) {
+  if (i < 0 || i >= GetKeyCount() || !KeyAttr(i)) return;
   uint32_t flags = GetKeyFlags(i);
   if ((flags & KFCURVE_TANGEANT_SHOW_BOTH) == (bits & KFCURVE_TANGEANT_SHOW_BOTH)) return;
-  KFCurveKeyAttr* attr = MakeKeyAttrPrivate(i);
+  KFCurveKeyAttr* attr = GetKeyAttrForWrite(i);
   if (!attr) return;
   attr->flags = (flags & ~KFCURVE_TANGEANT_SHOW_BOTH) | (bits & KFCURVE_TANGEANT_SHOW_BOTH);
   NotifyChange(KFCURVEEVENT_SELECTION, i);
@@ -360,20 +362,31 @@ void KFCurve::SetKeyTCB(int i, KTime time, float value, float tension, float con
   ResetEvaluationCache();
 }
 
-void KFCurve::ScaleKeySlopesBy(int i, float factor) {
-  if (factor == 1.0f || !KeyAttr(i) || GetKeyInterpolation(i) != KFCURVE_INTERPOLATION_CUBIC) return;
-  bool user = (GetKeyFlags(i) & KFCURVE_TANGEANT_USER) != 0;
-  bool nextUser = i + 1 < GetKeyCount() && (GetKeyFlags(i + 1) & KFCURVE_TANGEANT_USER) != 0;
-  if (!user && !nextUser) return;
-  KFCurveKeyAttr* attr = MakeKeyAttrPrivate(i);
-  if (!attr) return;
-  if (user) attr->data[0] = KFCurveFloatToWord(KFCurveWordToFloat(attr->data[0]) * factor);
-  attr->data[1] = KFCurveFloatToWord(KFCurveWordToFloat(attr->data[1]) * factor);
+void KFCurve::KeyMultTangent(int i, float factor) {
+  if (factor == 1.0f || i < 0 || i >= GetKeyCount()) return;
+  const KFCurveKeyAttr* record = KeyAttr(i);
+  if (!record || (record->flags & KFCURVE_INTERPOLATION_ALL) != KFCURVE_INTERPOLATION_CUBIC) return;
+  auto storesUserSlopes = [](uint32_t mode) { return mode == KFCURVE_TANGEANT_USER || mode == KFCURVE_TANGEANT_BREAK; };
+  uint32_t mode = record->flags & KFCURVE_TANGEANT_TYPE_MASK;
+  KFCurveKeyAttr* own = nullptr;
+  if (storesUserSlopes(mode)) {
+    own = GetKeyAttrForWrite(i);
+    if (!own) return;
+    own->data[0] = KFCurveFloatToWord(KFCurveWordToFloat(own->data[0]) * factor);
+  } else if (mode != KFCURVE_TANGEANT_AUTO && mode != KFCURVE_TANGEANT_AUTO_BREAK) {
+    return;
+  }
+  bool nextUser =
+      i + 1 < GetKeyCount() && KeyAttr(i + 1) && storesUserSlopes(KeyAttr(i + 1)->flags & KFCURVE_TANGEANT_TYPE_MASK);
+  if (!own && !nextUser) return;
+  if (!own) own = GetKeyAttrForWrite(i);
+  if (!own) return;
+  own->data[1] = KFCurveFloatToWord(KFCurveWordToFloat(own->data[1]) * factor);
   ResetEvaluationCache();
   NotifyChange(kEventAttr, i);
 }
 
-void KFCurve::ScaleKeyValue(int i, float factor) {
+void KFCurve::KeyMultValue(int i, float factor) {
   KeyAddress(i).value *= factor;
   ResetEvaluationCache();
   NotifyChange(kEventValue, i);
@@ -674,20 +687,20 @@ void KFCurve::ScaleValues(bool selectedOnly, float factor) {
   ModifyScope scope(*this);
   ResetEvaluationCache();
   if (!selectedOnly) SetValue(mDefaultValue * factor);
-  ForKeys(selectedOnly, [&](int i) { ScaleKeyValue(i, factor); });
+  ForKeys(selectedOnly, [&](int i) { KeyMultValue(i, factor); });
 }
 
 void KFCurve::ScaleValuesAndSlopes(bool selectedOnly, float factor) {
   ModifyScope scope(*this);
   ScaleValues(selectedOnly, factor);
-  ForKeys(selectedOnly, [&](int i) { ScaleKeySlopesBy(i, factor); });
+  ForKeys(selectedOnly, [&](int i) { KeyMultTangent(i, factor); });
 }
 
 void KFCurve::ScaleSlopes(bool selectedOnly, float factor) {
   ModifyScope scope(*this);
   ResetEvaluationCache();
   if (!selectedOnly) SetValue(mDefaultValue * factor);
-  ForKeys(selectedOnly, [&](int i) { ScaleKeySlopesBy(i, factor); });
+  ForKeys(selectedOnly, [&](int i) { KeyMultTangent(i, factor); });
 }
 
 namespace {

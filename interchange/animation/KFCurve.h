@@ -9,7 +9,7 @@
 // Index arguments are not checked unless stated: callers keep 0 <= i < count.
 // Not thread-safe: even evaluation writes the search hint and the cache.
 
-#include "interchange/animation/KFCurveKey.h"
+#include "interchange/base/animation/KFCurveKey.h"
 #include "interchange/animation/KFCurveKeyStorage.h"
 #include "interchange/base/memory/KPtrArray.h"
 
@@ -67,6 +67,7 @@ public:
   uint32_t GetKeyWeightedMode(int i) const { return GetKeyFlags(i) & KFCURVE_WEIGHTED_ALL; }
   uint32_t GetKeyVelocityMode(int i) const { return GetKeyFlags(i) & KFCURVE_VELOCITY_ALL; }
   float GetKeyData(int i, int n) const;
+  // An empty record (time 0, no flags) for an index outside the keys.
   KFCurveKey GetKey(int i) const;
   void SetKeyValue(int i, float value);
   void SetKeyTime(int i, KTime time);
@@ -109,7 +110,9 @@ public:
   // n = 0, 1 data words; 2, 3 weights (clamped); 4, 5 velocities.
   void SetKeyDataValue(int i, int n, float value);
   void SetKeyDataFloat(int i, int n, float value);
-  void SetKeyShowBits(int i, uint32_t bits);
+  // Tangent display bits (0x100000 left, 0x200000 right); event 0x100 when they
+  // change. A key without record is left alone.
+  void SetKeyTangentVisibility(int i, uint32_t bits);
   // Time, value and a record built from the key's current flags.
   void SetKey(int i, KTime time, float value, uint32_t interpolation = KFCURVE_INTERPOLATION_CUBIC,
               uint32_t tangentMode = KFCURVE_TANGEANT_AUTO, float data0 = 0.0f, float data1 = 0.0f,
@@ -121,10 +124,15 @@ public:
   KFCurveKeySlot& KeyAddress(int i) { return mStorage.Slot(i); }
   const KFCurveKeySlot& KeyAddress(int i) const { return mStorage.Slot(i); }
   // The key's record when not shared, else a private copy.
-  KFCurveKeyAttr* MakeKeyAttrPrivate(int i);
+  KFCurveKeyAttr* GetKeyAttrForWrite(int i);
   KFCurveKeyAttr* MakeKeyAttrUnique(int i);
-  void ScaleKeySlopesBy(int i, float factor);
-  void ScaleKeyValue(int i, float factor);
+  // Scales the stored user slopes of a cubic key's segment: its right slope when
+  // the key is user or break (0x400, 0xC00), the next key's left slope when
+  // either key is; automatic keys (0x100, 0x900) keep theirs, other modes
+  // (TCB) are left alone. Event 0x8010 when something changed.
+  void KeyMultTangent(int i, float factor);
+  // Value times factor, event 0x2010.
+  void KeyMultValue(int i, float factor);
 
   // ---- key list
   // Fractional key index: an integer where a key sits, -1 without keys, -0.5

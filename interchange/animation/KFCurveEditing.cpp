@@ -265,7 +265,7 @@ void ChangeAll(KFCurve& curve, bool selectedOnly, uint32_t mask, uint32_t wanted
     bool hasNext = i < curve.GetKeyCount() - 1;
     float right = hasNext ? curve.GetKeyRightSlope(i) : 0.0f;
     float nextLeft = hasNext ? curve.GetKeyLeftSlope(i + 1) : 0.0f;
-    KFCurveKeyAttr* attr = curve.MakeKeyAttrPrivate(i);
+    KFCurveKeyAttr* attr = curve.GetKeyAttrForWrite(i);
     if (!attr) continue;
     attr->data[0] = attr->data[1] = 0;
     apply(*attr);
@@ -273,7 +273,7 @@ void ChangeAll(KFCurve& curve, bool selectedOnly, uint32_t mask, uint32_t wanted
     curve.ResetEvaluationCache();
     curve.NotifyChange(KFCURVEEVENT_EDITOTHER | KFCURVEEVENT_KEY, i);
     if (hasNext) {
-      curve.SetKeyShowBits(i + 1, 0);
+      curve.SetKeyTangentVisibility(i + 1, 0);
       curve.SetKeyRightSlope(i, right);
       curve.SetKeyLeftSlope(i + 1, nextLeft);
     }
@@ -471,7 +471,7 @@ int KFCurve::AppendCurve(const KFCurve& source, KTime at, const KFCurveTangentIn
       if (inserted && t > 0 && t + 1 < GetKeyCount()) {
         // The new key splits a segment: it takes over the next-left side.
         KFCurveKeyAttr* prev = KeyAttr(t - 1);
-        KFCurveKeyAttr* own = MakeKeyAttrPrivate(t);
+        KFCurveKeyAttr* own = GetKeyAttrForWrite(t);
         if (prev && own) {
           own->data[1] = prev->data[1];
           own->data[KFCURVEKEY_WEIGHTS] =

@@ -2,6 +2,7 @@
 
 #include "interchange/animation/KFCurve.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -11,55 +12,52 @@ bool gTCBLeftEqualsRight = false;
 constexpr float kSlopeEpsilon = 0.00001f;
 constexpr float kAutoLimit = 500.0f;
 
-// Quadratic term added beyond the automatic parameter's linear range.
-float ExtraTerm(float a) {
-  float x = (std::fabs(a) - kAutoLimit) / kAutoLimit;
-  return x * x * 1000.0f;
-}
-
-// Forward mapping shared by both sides: near is the secant the side follows at
-// a = +100, far the one it follows at a = -100; grows tells whether the
-// quadratic term is added (rather than subtracted) for a > 500.
-float AutoToSlope(float a, float near, float far, bool grows) {
-  float slope = ((100.0f - a) * far + (100.0f + a) * near) / 200.0f;
-  if (a > kAutoLimit)
-    slope += grows ? ExtraTerm(a) : -ExtraTerm(a);
-  else if (a < -kAutoLimit)
-    slope += grows ? -ExtraTerm(a) : ExtraTerm(a);
+// Blend of the slope followed at bias +100 (near) and at -100 (far); beyond
+// +-500 a quadratic term steepens it, added for b > 500 when grows and
+// subtracted otherwise (the reverse below -500).
+float BiasBlend(float b, float near, float far, bool grows) {
+  float slope = ((100.0f + b) / 100.0f * near + (100.0f - b) / 100.0f * far) / 2.0f;
+  float h = grows ? 1000.0f : -1000.0f;
+  if (b > kAutoLimit) {
+    float x = (b - kAutoLimit) / kAutoLimit;
+    slope += x * x * h;
+  } else if (b < -kAutoLimit) {
+    float x = (b + kAutoLimit) / -kAutoLimit;
+    slope -= x * x * h;
+  }
   return slope;
 }
 
-// Inverse of AutoToSlope.
-float SlopeToAuto(float slope, float near, float far, bool grows) {
-  if (std::fabs(slope) < kSlopeEpsilon) slope = 0.0f;
-  if (std::fabs(near - far) < kSlopeEpsilon) return 0.0f;
-  float low = AutoToSlope(-kAutoLimit, near, far, grows);
-  float high = AutoToSlope(kAutoLimit, near, far, grows);
-  double k = (double(near) - double(far)) / 200.0;
-  if ((slope >= low && slope <= high) || (slope <= low && slope >= high))
-    return float((200.0 * slope - 100.0 * near - 100.0 * far) / (near - far));
-  // Quadratic branch: slope = edge + k x + sigma x^2 / 250 with x measured
-  // from the nearer end of the linear range.
-  bool above = std::fabs(slope - high) < std::fabs(slope - low);
-  double edge = above ? high : low;
-  double sigma = above ? (grows ? 1.0 : -1.0) : (grows ? -1.0 : 1.0);
-  double qa = sigma / 250.0;
-  double qc = edge - slope;
-  double disc = k * k - 4.0 * qa * qc;
-  double wantLow = above ? 0.0 : -kAutoLimit;
-  double wantHigh = above ? kAutoLimit : 0.0;
-  double x;
-  if (disc < 0.0) {
-    x = -k / (2.0 * qa);
-  } else {
-    double r1 = (-k + std::sqrt(disc)) / (2.0 * qa);
-    double r2 = (-k - std::sqrt(disc)) / (2.0 * qa);
-    auto distance = [&](double r) { return r < wantLow ? wantLow - r : (r > wantHigh ? r - wantHigh : 0.0); };
-    x = distance(r1) <= distance(r2) ? r1 : r2;
+float BiasBlendExact(float b, float near, float far, bool grows) {
+  if (std::fabs(b - 100.0f) < kSlopeEpsilon) return near;
+  if (std::fabs(b + 100.0f) < kSlopeEpsilon) return far;
+  return BiasBlend(b, near, far, grows);
+}
+
+// Inverse of BiasBlend for the slope near followed at +100 and far at -100;
+// nearBelow selects the branch layout of a side whose near slope is the lower.
+float BiasFromSlope(float target, float near, float far, bool nearBelow) {
+  if (std::fabs(target) < kSlopeEpsilon) target = 0.0f;
+  bool grows = !nearBelow;
+  float f = BiasBlend(kAutoLimit, near, far, grows);
+  float g = BiasBlend(-kAutoLimit, near, far, grows);
+  if (std::fabs(f) < kSlopeEpsilon) f = 0.0f;
+  if (std::fabs(g) < kSlopeEpsilon) g = 0.0f;
+  bool above = nearBelow ? target < f : target > f;
+  bool below = nearBelow ? target > g : target < g;
+  if (!above && !below) {
+    if (std::fabs(near - far) < kSlopeEpsilon) return 0.0f;
+    return (200.0f * target - 100.0f * near - 100.0f * far) / (near - far);
   }
-  if (x < wantLow) x = wantLow;
-  if (x > wantHigh) x = wantHigh;
-  return float((above ? kAutoLimit : -kAutoLimit) + x);
+  double h = above ? (nearBelow ? -1000.0 : 1000.0) : (nearBelow ? 1000.0 : -1000.0);
+  double qa = h / 250000.0;
+  double qb = (double(near) - double(far)) / 200.0 + (above ? -2.0 : 2.0) * h / 500.0;
+  double qc = h + (double(near) + double(far)) / 2.0 - double(target);
+  double disc = qb * qb - 4.0 * qa * qc;
+  if (disc < 0.0) return float(-qb / (2.0 * qa));
+  double r1 = (-qb + std::sqrt(disc)) / (2.0 * qa);
+  double r2 = (-qb - std::sqrt(disc)) / (2.0 * qa);
+  return float(above ? std::max(r1, r2) : std::min(r1, r2));
 }
 
 }  // namespace
@@ -72,17 +70,23 @@ float KFCurveSlope(float v0, float v1, double seconds) {
   return float((double(v1) - double(v0)) / seconds);
 }
 
-void KFCurveSecantSlopes(const KFCurve& curve, int i, float* left, float* right) {
+namespace {
+
+// Slope from key a to key b.
+float SlopeBetweenKeys(const KFCurve& curve, int a, int b) {
+  return KFCurveSlope(curve.GetKeyValue(a), curve.GetKeyValue(b),
+                      KFCurveSeconds(curve.GetKeyTime(a), curve.GetKeyTime(b)));
+}
+
+}  // namespace
+
+void KFCurveKeySlopes(const KFCurve& curve, int i, float* left, float* right) {
   int count = curve.GetKeyCount();
   float l = 0.0f;
   float r = 0.0f;
   if (count >= 2 && i >= 0 && i < count) {
-    if (i > 0)
-      l = KFCurveSlope(curve.GetKeyValue(i - 1), curve.GetKeyValue(i),
-                       KFCurveSeconds(curve.GetKeyTime(i - 1), curve.GetKeyTime(i)));
-    if (i < count - 1)
-      r = KFCurveSlope(curve.GetKeyValue(i), curve.GetKeyValue(i + 1),
-                       KFCurveSeconds(curve.GetKeyTime(i), curve.GetKeyTime(i + 1)));
+    if (i > 0) l = SlopeBetweenKeys(curve, i - 1, i);
+    if (i < count - 1) r = SlopeBetweenKeys(curve, i, i + 1);
     if (i == 0) l = r;
     if (i == count - 1) r = l;
   }
@@ -90,71 +94,105 @@ void KFCurveSecantSlopes(const KFCurve& curve, int i, float* left, float* right)
   if (right) *right = r;
 }
 
-namespace {
+float KFCurveBiasBlend(float bias, float before, float after) { return BiasBlend(bias, before, after, before > after); }
 
-// The two secants one side of key i blends, and the sign of its quadratic term.
-struct SideSecants {
-  float near;  // followed at a = +100
-  float far;   // followed at a = -100
-  bool grows;
-};
+float KFCurveLeftDerivativeFromBias(float bias, float before, float after) {
+  return BiasBlendExact(bias, before, after, before > after);
+}
 
-SideSecants Side(const KFCurve& curve, int i, bool right) {
+float KFCurveRightDerivativeFromBias(float bias, float before, float after) {
+  return BiasBlendExact(bias, after, before, after > before || std::fabs(before - after) < kSlopeEpsilon);
+}
+
+float KFCurveBiasFromLeftDerivative(float derivative, float before, float after) {
+  return BiasFromSlope(derivative, before, after, before <= after);
+}
+
+float KFCurveBiasFromRightDerivative(float derivative, float before, float after) {
+  return BiasFromSlope(derivative, after, before, before > after);
+}
+
+float KFCurveLeftDerivativeFromBias(const KFCurve& curve, int i, float bias) {
+  if (curve.GetKeyCount() == 0) return 0.0f;
   float l, r;
-  KFCurveSecantSlopes(curve, i, &l, &r);
-  if (right) return {r, l, r > l || std::fabs(l - r) < kSlopeEpsilon};
-  return {l, r, l > r};
+  KFCurveKeySlopes(curve, i, &l, &r);
+  return KFCurveLeftDerivativeFromBias(bias, l, r);
 }
 
-}  // namespace
-
-float KFCurveAutoToLeftSlope(const KFCurve& curve, int i, float a) {
+float KFCurveRightDerivativeFromBias(const KFCurve& curve, int i, float bias) {
   if (curve.GetKeyCount() == 0) return 0.0f;
-  SideSecants side = Side(curve, i, false);
-  if (std::fabs(a - 100.0f) < kSlopeEpsilon) return side.near;
-  if (std::fabs(a + 100.0f) < kSlopeEpsilon) return side.far;
-  return AutoToSlope(a, side.near, side.far, side.grows);
+  float l, r;
+  KFCurveKeySlopes(curve, i, &l, &r);
+  return KFCurveRightDerivativeFromBias(bias, l, r);
 }
 
-float KFCurveAutoToRightSlope(const KFCurve& curve, int i, float a) {
+float KFCurveBiasFromLeftDerivative(const KFCurve& curve, int i, float derivative) {
   if (curve.GetKeyCount() == 0) return 0.0f;
-  SideSecants side = Side(curve, i, true);
-  return AutoToSlope(a, side.near, side.far, side.grows);
+  float l, r;
+  KFCurveKeySlopes(curve, i, &l, &r);
+  return KFCurveBiasFromLeftDerivative(derivative, l, r);
 }
 
-float KFCurveLeftSlopeToAuto(const KFCurve& curve, int i, float slope) {
+float KFCurveBiasFromRightDerivative(const KFCurve& curve, int i, float derivative) {
   if (curve.GetKeyCount() == 0) return 0.0f;
-  SideSecants side = Side(curve, i, false);
-  return SlopeToAuto(slope, side.near, side.far, side.grows);
+  float l, r;
+  KFCurveKeySlopes(curve, i, &l, &r);
+  return KFCurveBiasFromRightDerivative(derivative, l, r);
 }
 
-float KFCurveRightSlopeToAuto(const KFCurve& curve, int i, float slope) {
-  if (curve.GetKeyCount() == 0) return 0.0f;
-  SideSecants side = Side(curve, i, true);
-  return SlopeToAuto(slope, side.near, side.far, side.grows);
+void KFCurveBiasFromDerivatives(const KFCurve& curve, int i, float leftDerivative, float rightDerivative,
+                                float* leftBias, float* rightBias) {
+  if (leftBias) *leftBias = KFCurveBiasFromLeftDerivative(curve, i, leftDerivative);
+  if (rightBias) *rightBias = KFCurveBiasFromRightDerivative(curve, i, rightDerivative);
 }
 
-void KFCurveSlopesToAuto(const KFCurve& curve, int i, float leftSlope, float rightSlope, float* leftAuto,
-                         float* rightAuto) {
-  if (leftAuto) *leftAuto = KFCurveLeftSlopeToAuto(curve, i, leftSlope);
-  if (rightAuto) *rightAuto = KFCurveRightSlopeToAuto(curve, i, rightSlope);
+void KFCurveDerivativesToTCB(float leftDerivative, float rightDerivative, float* tension, float* continuity,
+                             float* bias, const KFCurve& curve, int i) {
+  int count = curve.GetKeyCount();
+  if (!tension || !continuity || !bias || i < 0 || i >= count) return;
+  float g = 0.0f, e = 0.0f;
+  if (i > 0) g = SlopeBetweenKeys(curve, i - 1, i);
+  if (i < count - 1) e = SlopeBetweenKeys(curve, i, i + 1);
+  float dl = leftDerivative, dr = rightDerivative;
+  if (i == 0) {
+    dl = 0.0f;
+    dr *= 0.5f;
+  }
+  if (i == count - 1) {
+    dr = 0.0f;
+    dl *= 0.5f;
+  }
+  if (std::fabs(e - g) < 1e-10f) {
+    if (std::fabs(dr - dl) < 1e-10f) {
+      *tension = *continuity = *bias = 0.0f;
+      return;
+    }
+    *continuity = (dr + dl) / (dr - dl);
+    *bias = 1.0f;
+    float k = (e + g) * (1.0f - *continuity);
+    *tension = (k - dl) / k;
+    return;
+  }
+  if (std::fabs(*tension - 1.0f) < 0.01f) *tension = 0.0f;
+  *bias = ((dr + dl) / (1.0f - *tension) - (e + g)) / (g - e);
+  float c = 2.0f * dr / (1.0f - *tension) - e - g - (g - e) * *bias;
+  if (std::fabs(c) > 1e-10f) c /= (g - e + (e + g) * *bias);
+  *continuity = c;
 }
 
-float KFCurveClampProgressiveSlope(const KFCurve& curve, int i) {
+float KFCurveClampedAutoDerivative(float before, float after, float across) {
+  float a = 3.0f * before;
+  float b = 3.0f * after;
+  if ((a < 0.0f) != (b < 0.0f)) return 0.0f;
+  if ((across < 0.0f) != (b < 0.0f)) return 0.0f;
+  return b >= 0.0f ? std::min({a, b, across}) : std::max({a, b, across});
+}
+
+float KFCurveClampedAutoDerivative(const KFCurve& curve, int i) {
   int count = curve.GetKeyCount();
   if (count == 0 || i <= 0 || i >= count - 1) return 0.0f;
-  float vp = curve.GetKeyValue(i - 1), v = curve.GetKeyValue(i), vn = curve.GetKeyValue(i + 1);
-  KTime tp = curve.GetKeyTime(i - 1), t = curve.GetKeyTime(i), tn = curve.GetKeyTime(i + 1);
-  float s = KFCurveSlope(vp, vn, KFCurveSeconds(tp, tn));
-  float a = 3.0f * KFCurveSlope(vp, v, KFCurveSeconds(tp, t));
-  float b = 3.0f * KFCurveSlope(v, vn, KFCurveSeconds(t, tn));
-  if ((a > 0.0f && b < 0.0f) || (a < 0.0f && b > 0.0f)) return 0.0f;
-  float sign = a != 0.0f ? a : b;
-  if ((sign > 0.0f && s < 0.0f) || (sign < 0.0f && s > 0.0f)) return 0.0f;
-  float best = s;
-  if (std::fabs(a) < std::fabs(best)) best = a;
-  if (std::fabs(b) < std::fabs(best)) best = b;
-  return best;
+  return KFCurveClampedAutoDerivative(SlopeBetweenKeys(curve, i - 1, i), SlopeBetweenKeys(curve, i, i + 1),
+                                      SlopeBetweenKeys(curve, i - 1, i + 1));
 }
 
 void KFCurveSetTCBLeftEqualsRight(bool on) { gTCBLeftEqualsRight = on; }

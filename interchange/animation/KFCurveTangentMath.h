@@ -8,21 +8,40 @@
 
 class KFCurve;
 
-// left = secant into key i, right = secant out of it; at the first key left =
-// right, at the last key right = left; both 0 with fewer than two keys.
-void KFCurveSecantSlopes(const KFCurve& curve, int i, float* left, float* right);
-// Slope of an automatic key i from its parameter a (-100 left secant, +100 right
-// secant on the right side and the reverse on the left; beyond +-500 a
-// quadratic term is added). 0 without keys.
-float KFCurveAutoToLeftSlope(const KFCurve& curve, int i, float a);
-float KFCurveAutoToRightSlope(const KFCurve& curve, int i, float a);
-// Inverses of the two mappings. 0 without keys.
-float KFCurveLeftSlopeToAuto(const KFCurve& curve, int i, float slope);
-float KFCurveRightSlopeToAuto(const KFCurve& curve, int i, float slope);
-void KFCurveSlopesToAuto(const KFCurve& curve, int i, float leftSlope, float rightSlope, float* leftAuto,
-                         float* rightAuto);
-// Slope of a progressively clamped automatic key (both sides).
-float KFCurveClampProgressiveSlope(const KFCurve& curve, int i);
+// Slopes before and after key i (value difference over seconds): at the first
+// key before = after, at the last key after = before; both 0 with fewer than
+// two keys.
+void KFCurveKeySlopes(const KFCurve& curve, int i, float* before, float* after);
+
+// Bias blend of the slopes before (L) and after (R) a key:
+// ((100 + b) / 100 L + (100 - b) / 100 R) / 2, steepened by a quadratic term
+// of +-1000 ((|b| - 500) / 500)^2 beyond +-500 (its sign follows L > R).
+float KFCurveBiasBlend(float bias, float before, float after);
+// Left derivative: the blend, exactly L at bias 100 and R at -100. Right
+// derivative: the blend with L and R exchanged (R at bias 100).
+float KFCurveLeftDerivativeFromBias(float bias, float before, float after);
+float KFCurveRightDerivativeFromBias(float bias, float before, float after);
+// Inverses: the bias giving the derivative (the smaller root below -500, the
+// larger above 500; 0 within when L and R are equal).
+float KFCurveBiasFromLeftDerivative(float derivative, float before, float after);
+float KFCurveBiasFromRightDerivative(float derivative, float before, float after);
+// Key forms over KFCurveKeySlopes; 0 without keys.
+float KFCurveLeftDerivativeFromBias(const KFCurve& curve, int i, float bias);
+float KFCurveRightDerivativeFromBias(const KFCurve& curve, int i, float bias);
+float KFCurveBiasFromLeftDerivative(const KFCurve& curve, int i, float derivative);
+float KFCurveBiasFromRightDerivative(const KFCurve& curve, int i, float derivative);
+void KFCurveBiasFromDerivatives(const KFCurve& curve, int i, float leftDerivative, float rightDerivative,
+                                float* leftBias, float* rightBias);
+// Clamped automatic derivative from the slopes before and after a key and the
+// slope across it: 0 when 3 before and 3 after (or across and 3 after) differ
+// in sign, else the smallest of the three when 3 after >= 0, the largest
+// otherwise. The key form gives 0 at the first and last key.
+float KFCurveClampedAutoDerivative(float before, float after, float across);
+float KFCurveClampedAutoDerivative(const KFCurve& curve, int i);
+// Tension, continuity and bias of key i reproducing the two derivatives (see
+// the TCB slope rule). tension is read and written: within 0.01 of 1 it becomes 0.
+void KFCurveDerivativesToTCB(float leftDerivative, float rightDerivative, float* tension, float* continuity,
+                             float* bias, const KFCurve& curve, int i);
 
 // Process-wide switch: when on, a TCB key's left slope equals its right slope.
 void KFCurveSetTCBLeftEqualsRight(bool on);

@@ -57,8 +57,8 @@ float KFCurve::SlopeBetween(int a, int b) const {
   return KFCurveSlope(GetKeyValue(a), GetKeyValue(b), KFCurveSeconds(GetKeyTime(a), GetKeyTime(b)));
 }
 
-float KFCurve::AutoRightSlope(int i, float a) const { return KFCurveAutoToRightSlope(*this, i, a); }
-float KFCurve::AutoLeftSlope(int i, float a) const { return KFCurveAutoToLeftSlope(*this, i, a); }
+float KFCurve::AutoRightSlope(int i, float a) const { return KFCurveRightDerivativeFromBias(*this, i, a); }
+float KFCurve::AutoLeftSlope(int i, float a) const { return KFCurveLeftDerivativeFromBias(*this, i, a); }
 
 float KFCurve::TCBRightSlope(int i) const {
   const KFCurveKeyAttr* attr = KeyAttr(i);
@@ -121,7 +121,7 @@ float KFCurve::GetKeyRightSlope(int i) const {
   if (IsAuto(flags)) {
     if (IsSideClamped(i, true)) return 0.0f;
     float a = Word(KeyAttr(i), 0);
-    if (IsProgressive(flags)) return KFCurveClampProgressiveSlope(*this, i);
+    if (IsProgressive(flags)) return KFCurveClampedAutoDerivative(*this, i);
     if (IsTimeIndependent(flags) && std::fabs(a) < 0.01f) return SlopeBetween(i == 0 ? i : i - 1, i + 1);
     return AutoRightSlope(i, a);
   }
@@ -153,7 +153,7 @@ float KFCurve::GetKeyLeftSlope(int i) const {
       if (IsSideClamped(i, false)) return 0.0f;
       float a = Word(pAttr, 1);
       if (IsTCB(pf)) a = IsBroken(flags) ? 100.0f : (last ? 0.0f : -Word(KeyAttr(i), 0));
-      if (IsProgressive(flags)) return KFCurveClampProgressiveSlope(*this, i);
+      if (IsProgressive(flags)) return KFCurveClampedAutoDerivative(*this, i);
       if (IsTimeIndependent(flags) && std::fabs(a) < 0.01f) return SlopeBetween(p, last ? i : i + 1);
       return AutoLeftSlope(i, a);
     }
@@ -164,7 +164,7 @@ float KFCurve::GetKeyLeftSlope(int i) const {
   if (IsUser(pf)) return Word(pAttr, 1);
   if (IsAuto(pf)) {
     float a = Word(pAttr, 1);
-    if (IsProgressive(pf)) return KFCurveClampProgressiveSlope(*this, i);
+    if (IsProgressive(pf)) return KFCurveClampedAutoDerivative(*this, i);
     if (IsTimeIndependent(pf) && std::fabs(a) < 0.01f) return SlopeBetween(p, last ? i : i + 1);
     return AutoLeftSlope(i, a);
   }
@@ -175,7 +175,7 @@ float KFCurve::GetKeyRightAuto(int i, bool applyClamp) const {
   uint32_t flags = GetKeyFlags(i);
   if (IsCubicAuto(flags) && !(applyClamp && IsSideClamped(i, true))) return Word(KeyAttr(i), 0);
   if (i == GetKeyCount() - 1) return 0.0f;
-  return KFCurveRightSlopeToAuto(*this, i, GetKeyRightSlope(i));
+  return KFCurveBiasFromRightDerivative(*this, i, GetKeyRightSlope(i));
 }
 
 float KFCurve::GetKeyLeftAuto(int i, bool applyClamp) const {
@@ -188,7 +188,7 @@ float KFCurve::GetKeyLeftAuto(int i, bool applyClamp) const {
     if (IsCubicTCB(pf)) return IsBroken(flags) ? 100.0f : -Word(KeyAttr(i), 0);
     return Word(KeyAttr(i - 1), 1);
   }
-  return KFCurveLeftSlopeToAuto(*this, i, GetKeyLeftSlope(i));
+  return KFCurveBiasFromLeftDerivative(*this, i, GetKeyLeftSlope(i));
 }
 
 float KFCurve::GetKeyRightHandleValue(int i) const {
@@ -235,7 +235,7 @@ void KFCurve::SetKeyRightSlope(int i, float slope) {
   if (IsUser(flags))
     SetKeyDataValue(i, 0, slope);
   else if (IsAuto(flags))
-    SetKeyDataValue(i, 0, KFCurveRightSlopeToAuto(*this, i, slope));
+    SetKeyDataValue(i, 0, KFCurveBiasFromRightDerivative(*this, i, slope));
 }
 
 void KFCurve::SetKeyRightAuto(int i, float value) {
@@ -249,7 +249,7 @@ void KFCurve::SetKeyRightAuto(int i, float value) {
     if (IsAuto(flags))
       SetKeyDataValue(i, 0, value);
     else if (IsUser(flags))
-      SetKeyDataValue(i, 0, KFCurveAutoToRightSlope(*this, i, value));
+      SetKeyDataValue(i, 0, KFCurveRightDerivativeFromBias(*this, i, value));
   } else if (IsAuto(flags)) {
     SetKeyDataValue(i, 0, value);
   }
@@ -270,7 +270,7 @@ void KFCurve::SetKeyLeftSlope(int i, float slope) {
     bool keyIsUser = exists && IsCubic(flags) && (flags & KFCURVE_TANGEANT_USER);
     bool keyIsCubicNotUser = exists && IsCubic(flags) && !(flags & KFCURVE_TANGEANT_USER);
     bool asSlope = IsAuto(pf) ? (keyIsUser || !exists) : !keyIsCubicNotUser;
-    SetKeyDataValue(p, 1, asSlope ? slope : KFCurveLeftSlopeToAuto(*this, i, slope));
+    SetKeyDataValue(p, 1, asSlope ? slope : KFCurveBiasFromLeftDerivative(*this, i, slope));
   }
   if (exists && IsCubic(flags) && (flags & KFCURVE_TANGEANT_TYPE_MASK) == KFCURVE_TANGEANT_USER)
     SetKeyRightSlope(i, slope);
@@ -289,10 +289,10 @@ void KFCurve::SetKeyLeftAuto(int i, float value) {
     SetKeyDataValue(p, 1, value);
   } else if (IsCubic(pf) && IsAuto(pf)) {
     bool convert = exists && IsCubic(flags) && !IsAuto(flags);
-    SetKeyDataValue(p, 1, convert ? KFCurveAutoToLeftSlope(*this, i, value) : value);
+    SetKeyDataValue(p, 1, convert ? KFCurveLeftDerivativeFromBias(*this, i, value) : value);
   } else if (IsCubic(pf) && IsUser(pf)) {
     bool convert = exists && !IsCubicAuto(flags);
-    SetKeyDataValue(p, 1, convert ? KFCurveAutoToLeftSlope(*this, i, value) : value);
+    SetKeyDataValue(p, 1, convert ? KFCurveLeftDerivativeFromBias(*this, i, value) : value);
   }
   if (exists && IsCubic(flags) && (flags & KFCURVE_TANGEANT_TYPE_MASK) == KFCURVE_TANGEANT_USER)
     SetKeyRightAuto(i, value);
@@ -449,7 +449,7 @@ void KFCurve::SetSideWeight(int key, bool right, float weight, bool keepHandle) 
     SetKeyDataValue(key, right ? KFCURVEKEY_RIGHT_WEIGHT : KFCURVEKEY_NEXT_LEFT_WEIGHT, weight);
     return;
   }
-  KFCurveKeyAttr* attr = MakeKeyAttrPrivate(key);
+  KFCurveKeyAttr* attr = GetKeyAttrForWrite(key);
   if (!attr) return;
   // Within the weight range: a negative or NaN weight would flip or poison the slope.
   float w = weight < KFCURVE_MAX_WEIGHT ? weight : KFCURVE_MAX_WEIGHT;

@@ -8,7 +8,7 @@
 namespace {
 
 // Each animation class file installs the classes, so linking any of them does it.
-const bool kAnimationClassesInstalled = (KFbxAnimationInitialize(), true);
+const bool kCurveFileInstallsClasses = (KFbxAnimationInitialize(), true);
 
 }  // namespace
 
@@ -170,14 +170,29 @@ void KFbxAnimCurveKFCurve::SetKeyFlagBits(int index, uint32_t mask, uint32_t bit
   if (!mCurve) return;
   const KFCurveKeyAttr* record = mCurve->KeyAddress(index).attr;
   if (!record || (record->flags & mask) == (bits & mask)) return;
-  KFCurveKeyAttr* own = mCurve->MakeKeyAttrPrivate(index);
+  KFCurveKeyAttr* own = mCurve->GetKeyAttrForWrite(index);
   if (!own) return;
   own->flags = (own->flags & ~mask) | (bits & mask);
   mCurve->NotifyChange(KFCURVEEVENT_EDITOTHER | KFCURVEEVENT_KEY, index);
 }
 
 void KFbxAnimCurveKFCurve::SetKeyInterpolation(int index, uint32_t interpolation) {
-  SetKeyFlagBits(index, KFCURVE_INTERPOLATION_ALL, interpolation);
+  if (!mCurve) return;
+  const KFCurveKeyAttr* record = mCurve->KeyAddress(index).attr;
+  interpolation &= KFCURVE_INTERPOLATION_ALL;
+  if (!record || (record->flags & KFCURVE_INTERPOLATION_ALL) == interpolation) return;
+  KFCurveKeyAttr* own = mCurve->GetKeyAttrForWrite(index);
+  if (!own) return;
+  // A key turning cubic gets the cubic defaults (weights 1/3, no velocity).
+  KFCurveKeyAttrWords::SetInterpolation(own->flags, own->data, interpolation);
+  mCurve->ResetEvaluationCache();
+  mCurve->NotifyChange(KFCURVEEVENT_EDITOTHER | KFCURVEEVENT_KEY, index);
+}
+
+void KFbxAnimCurveKFCurve::SetFunctionCurve(KFCurve* curve) {
+  if (mCurve == curve) return;
+  if (mCurve) KFCurveDestroy(mCurve);
+  mCurve = curve;
 }
 
 uint32_t KFbxAnimCurveKFCurve::GetKeyConstantMode(int index) const {
@@ -218,7 +233,7 @@ void KFbxAnimCurveKFCurve::ScaleKeyValue(int index, float factor) {
 }
 
 void KFbxAnimCurveKFCurve::ScaleKeySlopes(int index, float factor) {
-  if (mCurve) mCurve->ScaleKeySlopesBy(index, factor);
+  if (mCurve) mCurve->KeyMultTangent(index, factor);
 }
 
 void KFbxAnimCurveKFCurve::SetKeyBreak(int index, bool on) {
@@ -312,3 +327,9 @@ void KFbxAnimCurveKFCurve::SetColor(const float* rgb) {
 }
 
 const float* KFbxAnimCurveKFCurve::GetColor() const { return mCurve ? mCurve->GetColor() : nullptr; }
+
+KFbxAnimCurve* KFbxGetPropertyCurve(KFbxProperty& property, KFbxAnimLayer* layer, bool create) {
+  KString name = property.GetName();
+  KFbxAnimCurve* curve = property.GetAnimCurve(layer, name.Text(), name.Text(), create);
+  return curve && curve->Is(KFbxAnimCurve::ClassId()) ? curve : nullptr;
+}

@@ -132,6 +132,28 @@ public:
   virtual void CopyFrom(KFbxAnimCurve& source, bool withKeys = true) = 0;
   virtual bool ConstructCurve(const KFbxObject* source) { return KFbxObject::Construct(source); }
 
+  // The key interface under its exchange names; each forwards to the
+  // operation above.
+  void KeySetInterpolation(int index, uint32_t interpolation) { SetKeyInterpolation(index, interpolation); }
+  void KeySetConstantMode(int index, uint32_t mode) { SetKeyConstantMode(index, mode); }
+  void KeySetBreak(int index, bool on) { SetKeyBreak(index, on); }
+  void KeyMultValue(int index, float factor) { ScaleKeyValue(index, factor); }
+  void KeyMultTangent(int index, float factor) { ScaleKeySlopes(index, factor); }
+  void KeySet(int index, KTime time, double value, uint32_t interpolation = KFCURVE_INTERPOLATION_CUBIC,
+              uint32_t tangentMode = KFCURVE_TANGEANT_AUTO, double data0 = 0.0, double data1 = 0.0,
+              uint32_t weightedBits = KFCURVE_WEIGHTED_NONE, double rightWeight = KFCURVE_DEFAULT_WEIGHT,
+              double nextLeftWeight = KFCURVE_DEFAULT_WEIGHT, double rightVelocity = 0.0,
+              double nextLeftVelocity = 0.0) {
+    SetKey(index, time, float(value), interpolation, tangentMode, float(data0), float(data1), weightedBits,
+           float(rightWeight), float(nextLeftWeight), float(rightVelocity), float(nextLeftVelocity));
+  }
+  void KeySetTCB(int index, KTime time, float value, float tension = 0.0f, float continuity = 0.0f, float bias = 0.0f) {
+    SetKeyTCB(index, time, value, tension, continuity, bias);
+  }
+  KFbxAnimCurveKey KeyGet(int index) const { return GetKey(index); }
+  // A default key (value 0, cubic, mode 0x100) at time; the add's result.
+  int KeyAdd(KTime time, int* index = nullptr) { return AddKeyAt(time, index); }
+
   KFbxAnimCurve(KFbxKitManager* manager, const char* name) : KFbxAnimCurveBase(manager, name) {}
 };
 
@@ -219,6 +241,10 @@ public:
   // Three floats; null without a curve.
   const float* GetColor() const;
 
+  // Takes ownership of curve (null allowed); a different curve held before is
+  // destroyed, the same one kept.
+  void SetFunctionCurve(KFCurve* curve);
+
   KFbxAnimCurveKFCurve(KFbxKitManager* manager, const char* name) : KFbxAnimCurve(manager, name) {}
 
 private:
@@ -228,3 +254,7 @@ private:
 
   KFCurve* mCurve = nullptr;
 };
+
+// The animation curve of a property in a layer, channel named as the property
+// (created with create); null when there is none or it is no KFbxAnimCurve.
+KFbxAnimCurve* KFbxGetPropertyCurve(KFbxProperty& property, KFbxAnimLayer* layer, bool create = false);

@@ -12,7 +12,7 @@
 namespace {
 
 // Each animation class file installs the classes, so linking any of them does it.
-const bool kAnimationClassesInstalled = (KFbxAnimationInitialize(), true);
+const bool kCurveNodeFileInstallsClasses = (KFbxAnimationInitialize(), true);
 
 constexpr uint32_t kAnimatable = 0x01;
 

@@ -7,7 +7,7 @@
 namespace {
 
 // Each animation class file installs the classes, so linking any of them does it.
-const bool kAnimationClassesInstalled = (KFbxAnimationInitialize(), true);
+const bool kLayerFileInstallsClasses = (KFbxAnimationInitialize(), true);
 
 constexpr uint32_t kAnimatable = 0x01;
 constexpr uint32_t kCurveBound = 0x08;

@@ -7,7 +7,7 @@
 namespace {
 
 // Each animation class file installs the classes, so linking any of them does it.
-const bool kAnimationClassesInstalled = (KFbxAnimationInitialize(), true);
+const bool kStackFileInstallsClasses = (KFbxAnimationInitialize(), true);
 
 const KString kEmptyText;
 const KTime kZeroTime;

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 const KFbxAsciiEscape kFbxAsciiEscapes[3] = {
@@ -23,20 +24,41 @@ void KFbxUnescape(char* text, const KFbxAsciiEscape& row) {
   }
 }
 
+void KFbxUnescapeToken(std::string& text) {
+  if (text.find('&') == std::string::npos) return;
+  for (const KFbxAsciiEscape& row : kFbxAsciiEscapes) {
+    std::string::size_type at = 0;
+    while ((at = text.find(row.escape, at)) != std::string::npos) {
+      text.replace(at, size_t(row.length), 1, row.character);
+      ++at;
+    }
+  }
+}
+
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsTokenizerBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
 KFbxAsciiTokenizer::~KFbxAsciiTokenizer() { KFbxFree(mText); }
 
 void KFbxAsciiTokenizer::Begin(KFbxFileStream* stream, int64_t start) {
   mStream = stream;
+  mSource = nullptr;
+  mSourceSize = 0;
   mStartPosition = start;
   mNextLine = start;
   mReadOffset = mLength = 0;
   if (mText) mText[0] = '\0';
   mBlockClosed = false;
+  mInputEnded = false;
+  mUnterminatedQuote = false;
   mDepth = 0;
+}
+
+void KFbxAsciiTokenizer::Begin(const char* text, int64_t size, int64_t start) {
+  Begin(static_cast<KFbxFileStream*>(nullptr), start);
+  mSource = text;
+  mSourceSize = text ? size : 0;
 }
 
 bool KFbxAsciiTokenizer::Append(const char* text, int64_t n) {
@@ -56,36 +78,70 @@ bool KFbxAsciiTokenizer::Append(const char* text, int64_t n) {
   return true;
 }
 
+bool KFbxAsciiTokenizer::NextLine(const char*& line, int64_t& length, int64_t& position) {
+  position = mNextLine;
+  if (mSource) {
+    if (position < 0 || position >= mSourceSize) return false;
+    const char* from = mSource + position;
+    const int64_t room = mSourceSize - position;
+    const void* newline = std::memchr(from, '\n', size_t(room));
+    const int64_t whole = newline ? static_cast<const char*>(newline) - from + 1 : room;
+    mNextLine = position + whole;
+    const void* nul = std::memchr(from, '\0', size_t(whole));
+    line = from;
+    length = nul ? static_cast<const char*>(nul) - from : whole;
+    return true;
+  }
+  // The stream hands a long line over in pieces of the line buffer's size:
+  // they are joined so that the line is handled whole.
+  if (!mStream || !mStream->SetPosition(position)) return false;
+  mLine.clear();
+  char piece[kLineSize];
+  while (mStream->ReadString(piece, kLineSize)) {
+    const size_t n = std::strlen(piece);
+    mLine.append(piece, n);
+    if (n == 0 || piece[n - 1] == '\n') break;
+  }
+  if (mLine.empty()) return false;
+  const int64_t after = mStream->Tell();
+  mNextLine = after > position ? after : position + int64_t(mLine.size());
+  line = mLine.data();
+  length = int64_t(mLine.size());
+  return true;
+}
+
 void KFbxAsciiTokenizer::ReadText() {
-  if (mBlockClosed || !mStream) return;
-  while (mReadOffset < mLength && IsBlank(mText[mReadOffset]))
+  if (mBlockClosed || mInputEnded || (!mStream && !mSource)) return;
+  while (mReadOffset < mLength && IsTokenizerBlank(mText[mReadOffset]))
     ++mReadOffset;
   if (mReadOffset < mLength) return;
   mLength = mReadOffset = 0;
   if (mText) mText[0] = '\0';
 
-  char line[kLineSize];
   std::vector<int64_t> braces;
-  braces.reserve(128);
-  mStream->SetPosition(mNextLine);
   for (;;) {
-    int64_t position = mStream->Tell();
-    if (!mStream->ReadString(line, kLineSize)) {
+    const char* line = nullptr;
+    int64_t lineLength = 0;
+    int64_t position = 0;
+    if (!NextLine(line, lineLength, position)) {
       mBlockClosed = false;
+      mInputEnded = true;
       return;
     }
-    mNextLine = mStream->Tell();
     int64_t skipped = 0;
-    while (line[skipped] == ' ' || line[skipped] == '\t' || line[skipped] == '\r' || line[skipped] == '\n')
+    while (skipped < lineLength && IsTokenizerBlank(line[skipped]))
       ++skipped;
     const char* text = line + skipped;
+    lineLength -= skipped;
     position += skipped;
     const bool indented = skipped > 0;
-    if (text[0] == '\0' || text[0] == ';') continue;
+    if (lineLength == 0 || text[0] == ';') continue;
 
-    const int64_t lineLength = int64_t(std::strlen(text));
     braces.clear();
-    if (std::strpbrk(text, "\"{}")) {
+    bool marked = false;
+    for (int64_t i = 0; i < lineLength && !marked; ++i)
+      marked = text[i] == '"' || text[i] == '{' || text[i] == '}';
+    if (marked) {
       // Quotes pair up in order; an unpaired last one opens nothing.
       int64_t quotes = 0;
       for (int64_t i = 0; i < lineLength; ++i)
@@ -93,7 +149,7 @@ void KFbxAsciiTokenizer::ReadText() {
       int64_t seen = 0;
       bool quoted = false;
       for (int64_t i = 0; i < lineLength; ++i) {
-        char c = text[i];
+        const char c = text[i];
         if (c == '"') {
           if (quoted || seen + 1 < quotes) quoted = !quoted;
           ++seen;
@@ -119,10 +175,12 @@ void KFbxAsciiTokenizer::ReadText() {
         --mDepth;
         cut = at + 1;
       } else {
-        // The brace that closes this block: nothing of this line counts.
+        // The brace that closes this block; what stands before it on its
+        // line is the block's last text.
+        if (indented) Append(" ", 1);
+        Append(text + cut, at - cut);
+        Append("\n", 1);
         mBlockClosed = true;
-        mLength = before;
-        if (mText) mText[mLength] = '\0';
         return;
       }
     }
@@ -132,7 +190,7 @@ void KFbxAsciiTokenizer::ReadText() {
     }
     // One line that added text is enough for the scanner.
     for (int64_t k = before; k < mLength; ++k)
-      if (!IsBlank(mText[k])) return;
+      if (!IsTokenizerBlank(mText[k])) return;
   }
 }
 
@@ -184,7 +242,7 @@ int64_t KFbxAsciiTokenizer::ScanToken(const char* t, int64_t* start, int64_t* en
       }
       break;
     }
-    if (c >= 128) break;
+    // Bytes of 128 and above (UTF-8) are text like any other.
     textSeen = true;
   }
   if (start) *start = tokenStart;
@@ -196,7 +254,7 @@ int64_t KFbxAsciiTokenizer::ScanToken(const char* t, int64_t* start, int64_t* en
 
 bool KFbxAsciiTokenizer::NextToken(KFbxAsciiToken& token) {
   ReadText();
-  while (mReadOffset < mLength && IsBlank(mText[mReadOffset]))
+  while (mReadOffset < mLength && IsTokenizerBlank(mText[mReadOffset]))
     ++mReadOffset;
   if (mReadOffset >= mLength) return false;
   char* t = mText + mReadOffset;
@@ -207,6 +265,12 @@ bool KFbxAsciiTokenizer::NextToken(KFbxAsciiToken& token) {
   token.text.assign(t + start, size_t(end > start ? end - start : 0));
   token.terminator = terminator;
   token.emptyQuoted = emptyQuoted;
+  if (t[index] == '\0' && std::memchr(t, '"', size_t(index))) {
+    int64_t quotes = 0;
+    for (int64_t i = 0; i < index; ++i)
+      quotes += t[i] == '"';
+    if (quotes % 2 != 0) mUnterminatedQuote = true;
+  }
   mReadOffset += index + (t[index] != '\0' ? 1 : 0);
   return true;
 }

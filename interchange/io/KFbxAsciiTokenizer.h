@@ -45,6 +45,9 @@ public:
   // Starts a block at start (the start of the file for the top level, or the
   // byte after a block's '{'); the stream is borrowed.
   void Begin(KFbxFileStream* stream, int64_t start);
+  // The same over text held in memory (not copied; it must outlive the
+  // reads); start is an index into it. A NUL byte ends its line.
+  void Begin(const char* text, int64_t size, int64_t start);
 
   // Appends the next lines of the block's depth-0 text when the unread text
   // is blank; nothing once the block is closed.
@@ -60,24 +63,41 @@ public:
   // of text, or -1.
   static int64_t FindNameColon(const char* text, int64_t i);
 
+  // The closing brace of the block was met.
   bool IsBlockClosed() const { return mBlockClosed; }
+  // The input ended inside a nested block (an unbalanced '{').
+  bool EndedInsideNestedBlock() const { return mInputEnded && mDepth > 0; }
+  // A token began a quoted string that its text did not close.
+  bool MetUnterminatedQuote() const { return mUnterminatedQuote; }
   const char* GetText() const { return mText ? mText : ""; }
   int64_t GetLength() const { return mLength; }
   int64_t GetReadOffset() const { return mReadOffset; }
 
 private:
   bool Append(const char* text, int64_t n);
+  // The next whole line (line end included) and its file offset; false at
+  // the end of the input.
+  bool NextLine(const char*& line, int64_t& length, int64_t& position);
 
   // The state kept for the scope.
   KFbxFileStream* mStream = nullptr;
+  const char* mSource = nullptr;
+  int64_t mSourceSize = 0;
   int64_t mStartPosition = 0;
   char* mText = nullptr;
   int64_t mCapacity = 0;
   int64_t mReadOffset = 0;
   int64_t mLength = 0;
   bool mBlockClosed = false;
+  bool mInputEnded = false;
+  bool mUnterminatedQuote = false;
   // Carried from line to line: the nesting depth inside the block, and where
   // the next line starts (the stream is shared with other scopes).
   int mDepth = 0;
   int64_t mNextLine = 0;
+  // Stream input: the line being assembled from the stream's pieces.
+  std::string mLine;
 };
+
+// Undoes the three escapes of a value token, in the table's order.
+void KFbxUnescapeToken(std::string& text);

@@ -79,6 +79,9 @@ public:
   // a file not created for writing, or while a section is current.
   // Appending to an existing file opened for reading is not available.
   bool AppendSection(bool replaceLast = false);
+  // The "NodeId" value of a password-protected file: protection is not
+  // available, so this records code 4 and answers false.
+  bool WritePasswordValue(const char* password);
   // Ends the section, closes the stream and resets the object (status kept).
   // True when the stream flushed and closed cleanly; true when nothing was
   // open.
@@ -172,19 +175,31 @@ public:
 
   // ---- Reading ---------------------------------------------------------------
   // Opens a binary or ASCII file for reading: checks its header, reads the
-  // "FBXHeaderExtension" into header (when given; its ReadExtraData result
-  // becomes the result) and selects section 0. Every length, offset, count
-  // and nesting depth in the file is checked against the file's size; a
-  // damaged file fails with code 0 (eFileCorrupted), an unknown header with
-  // code 1, an unreadable file with code 3.
+  // "FBXHeaderExtension" (its "FBXVersion" becomes the file version; into
+  // header when given, whose ReadExtraData result becomes the result),
+  // builds the section table of a binary file from its footers and selects
+  // section 0. FBX 7 files open only after SetArraysAllowed(true); later
+  // majors and binary 7.5 and above never (code 1, "FBX file version 7.2.0
+  // is not supported in this product"). Every length, offset, count and
+  // nesting depth in the file is checked against the file's size; a damaged
+  // file, or a binary section whose identity does not check out, fails with
+  // code 0 (eFileCorrupted), an unknown header with code 1, an unreadable
+  // file with code 3. Enciphered and password-protected files are reported
+  // (code 1) and not read: that protection is not available here.
   bool Open(const char* path, KFbxFileHeaderRecord* header = nullptr);
   bool OpenForRead(const char* path, KFbxFileHeaderRecord* header = nullptr) { return Open(path, header); }
+  // Open of the folder form when a folder path + ".fbd" exists (its
+  // "Project.txt", else its "Project.bin"), else of the path itself.
+  bool OpenFolderOrFile(const char* path, KFbxFileHeaderRecord* header = nullptr);
   bool IsOpenForRead() const;
-  // Section 0 again (its top level re-read and rewound); false when no
-  // file is open for reading.
+  // Selects section 0 (SelectFirstSection) or section index + 1 of the file
+  // open for reading: false while a section is current (EndSection leaves
+  // it), code 7 for a section that does not exist, code 0 for one that does
+  // not read or fails its identity check.
   bool SelectFirstSection();
-  // Only section 0 is kept by the writer; appended sections are not read.
   bool SelectAppendedSection(int index);
+  // Number of sections - 1 when there are at least two, else 0.
+  int GetLastSectionIndex() const;
 
   // Field navigation in the current scope (see the reading protocol of the
   // file readers: SelectField, values, EnterBlock ... LeaveBlock, LeaveField).
@@ -319,6 +334,10 @@ private:
   void AsciiValue(const char* text, const char* separator);
   void AdvanceColumn(int printed);
   void WriteSectionIdentity();
+  bool SelectSection(int index);
+  bool ReadHeaderExtensionFields(KFbxFileHeaderRecord* header);
+  void BuildSectionTable();
+  bool SectionIdentityHolds(int index);
   void WriteSectionFooter();
   template <typename T> bool WriteArray(char code, int width, int rows, const T* data, int valuesPerRow, int stride);
 
@@ -338,3 +357,8 @@ KString KFbxGetCreatorText(bool withBuild);
 // made from the creation time.
 void KFbxMakeFileId(const KFbxTimeStamp& stamp, unsigned char out[16]);
 void KFbxMakeFooterCode(const KFbxTimeStamp& stamp, unsigned char out[16]);
+// True when a section's identity (its "FileId", or a "Source" text) and the
+// footer code after its records unmix, with the section's "CreationTime",
+// to the same value.
+bool KFbxSectionIdentityMatches(const unsigned char identity[16], const unsigned char footer[16],
+                                const KFbxTimeStamp& stamp);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint64_t kMaxArrayEntries = 1073741824;  // 2^30 elements
 constexpr int kAsciiLineLimit = 2048;
 
 void AppendElement(std::string& out, int8_t v) { KFbxAppendInteger(out, v); }
@@ -63,7 +62,7 @@ bool KFbxFieldFile::WriteArray(char code, int width, int rows, const T* data, in
   }
   // Counted in 64 bits: a wrapped 32-bit product would pass the limit.
   const uint64_t count = uint64_t(rows) * uint64_t(valuesPerRow);
-  if (count > kMaxArrayEntries || stride < 0) {
+  if (count > kFbxMaxArrayEntries || stride < 0) {
     RecordError(eInvalidData, "Write Array Error : Attempt to write too many entries in the array.");
     return false;
   }

@@ -15,6 +15,13 @@
 
 class KFbxWriter;
 
+// The binary container's constants, shared by its writer and reader.
+inline constexpr char kFbxBinaryMagic[] = "Morvent FBX Binary  ";
+inline constexpr unsigned char kFbxFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                                      0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+// No typed array holds more elements than this, whatever its header claims.
+inline constexpr uint64_t kFbxMaxArrayEntries = uint64_t(1) << 30;
+
 // One binary nesting level: the record being written at that level.
 struct KFbxFieldNesting {
   uint32_t start = 0;  // 0: nothing to patch
@@ -71,4 +78,6 @@ struct KFbxFieldFileImpl {
   std::vector<unsigned char> readBytes;
   std::vector<std::unique_ptr<KFbxFieldScope>> scopes;
   int64_t readStart = 0;
+  // Section 0's top level, kept while another section is selected.
+  std::unique_ptr<KFbxFieldScope> sectionZero;
 };

@@ -4,6 +4,7 @@
 
 #include "interchange/io/KFbxFieldFile.h"
 
+#include "interchange/io/KFbxAsciiTokenizer.h"
 #include "interchange/io/KFbxBase64.h"
 #include "interchange/io/KFbxFieldFileImpl.h"
 #include "interchange/base/strings/KTextNumbers.h"
@@ -11,20 +12,20 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <type_traits>
 
 namespace {
 
-const char kBinaryMagic[] = "Morvent FBX Binary  ";
 // Binary record offsets are 32-bit.
 constexpr int64_t kMaxFileSize = int64_t(0xffffffffu);
-// No array holds more elements than this, whatever its header claims.
-constexpr uint64_t kMaxArrayEntries = uint64_t(1) << 30;
 // zlib's deflate never shrinks by more than about this factor.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
@@ -167,50 +168,31 @@ template <typename T> T ParseElement(const std::string& token) {
   }
 }
 
-// Walks the values of an ASCII array block whose "{" ends just before start:
-// its one "a:" field and the values up to the closing "}" (comment lines and
-// line breaks allowed). Hands each value text to visit when given; answers
-// the number of values, or -1 when the block is anything else.
+// Walks an ASCII array block whose '{' ends just before start, through a
+// tokenizer of its own: one field name (the writers use "a"), once, and its
+// values up to the block's closing brace. Hands each value text to visit,
+// which answers false to stop; answers the number of values, or -1 when
+// stopped or when the block is anything else (a second name, a nested
+// block, no closing brace).
 template <typename Visit> int64_t ScanAsciiArray(const char* text, int64_t size, int64_t start, Visit&& visit) {
-  int64_t at = start;
-  bool lineStart = false;
+  KFbxAsciiTokenizer tokenizer;
+  tokenizer.Begin(text, size, start);
+  KFbxAsciiToken token;
   bool named = false;
   int64_t count = 0;
-  while (at < size) {
-    const char c = text[at];
-    if (c == '\n') {
-      lineStart = true;
-      ++at;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
-      ++at;
-      continue;
-    }
-    if (c == ';' && lineStart) {
-      while (at < size && text[at] != '\n')
-        ++at;
-      continue;
-    }
-    lineStart = false;
-    if (c == '}') return named ? count : -1;
-    if (c == '{' || c == '"' || c == ':') return -1;
-    const int64_t from = at;
-    while (at < size && text[at] != ',' && text[at] != ' ' && text[at] != '\t' && text[at] != '\r' &&
-           text[at] != '\n' && text[at] != '}' && text[at] != '{' && text[at] != '"' && text[at] != ':')
-      ++at;
-    if (!named) {
-      // The field "a" and its colon come first, and only once.
-      if (at - from != 1 || text[from] != 'a' || at >= size || text[at] != ':') return -1;
+  while (tokenizer.NextToken(token)) {
+    if (token.terminator == ':') {
+      if (named) return -1;
       named = true;
-      ++at;
       continue;
     }
-    if (at < size && text[at] == ':') return -1;
-    if constexpr (!std::is_same_v<std::decay_t<Visit>, std::nullptr_t>) visit(text + from, at - from);
+    if (token.terminator == '@') return -1;
+    if (token.text.empty() && !token.emptyQuoted) continue;
+    if (!named) return -1;
+    if (!visit(token.text)) return -1;
     ++count;
   }
-  return -1;
+  return named && tokenizer.IsBlockClosed() && !tokenizer.MetUnterminatedQuote() ? count : -1;
 }
 
 template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, int& count) {
@@ -231,7 +213,7 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
     const unsigned encoding = p[4];
     const uint64_t length = LoadAs<uint32_t>(impl, p + 8);
     const unsigned char* data = p + 12;
-    if (uint64_t(data - impl.readBytes.data()) + length > impl.readBytes.size() || n == 0 || n > kMaxArrayEntries)
+    if (uint64_t(data - impl.readBytes.data()) + length > impl.readBytes.size() || n == 0 || n > kFbxMaxArrayEntries)
       return empty;
     std::vector<unsigned char>& out = instance->conversion;
     if (encoding == 0) {
@@ -267,27 +249,38 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
   errno = 0;
   long n = std::strtol(token.c_str() + 1, &end, 10);
   const int64_t blockStart = instance->tokenBlocks[size_t(index)];
-  if (errno != 0 || n <= 0 || uint64_t(n) > kMaxArrayEntries || blockStart < 0 || uint64_t(n) > impl.readBytes.size())
+  if (errno != 0 || n <= 0 || uint64_t(n) > kFbxMaxArrayEntries || blockStart < 0 ||
+      uint64_t(n) > impl.readBytes.size())
     return empty;
-  // The values are counted before anything is allocated for them.
+  // Room for what the block's bytes can hold, never for more than the count
+  // claims: two values take at least three bytes ("1,2").
   const char* text = reinterpret_cast<const char*>(impl.readBytes.data());
   const int64_t size = int64_t(impl.readBytes.size());
-  if (ScanAsciiArray(text, size, blockStart, nullptr) != int64_t(n)) return empty;
+  const uint64_t room = std::min<uint64_t>(uint64_t(n), uint64_t(size - blockStart) / 2 + 1);
   std::vector<unsigned char>& out = instance->conversion;
-  out.assign(size_t(n) * width, 0);
+  out.assign(size_t(room * width), 0);
   unsigned char* to = out.data();
-  std::string element;
-  ScanAsciiArray(text, size, blockStart, [&](const char* from, int64_t length) {
-    element.assign(from, size_t(length));
+  uint64_t parsed = 0;
+  const int64_t values = ScanAsciiArray(text, size, blockStart, [&](const std::string& element) {
+    if (++parsed > room) return false;
     T value = ParseElement<T>(element);
     std::memcpy(to, &value, width);
     to += width;
+    return true;
   });
+  if (values != int64_t(n)) {
+    out.clear();
+    return empty;
+  }
   count = int(n);
   return reinterpret_cast<const T*>(out.data());
 }
 
 int ChildFieldInt(KFbxFieldFile& file, const char* name) { return file.ReadIntField(name, 0); }
+
+KString VersionText(int version) {
+  return KString(version / 1000) + "." + KString(version % 1000 / 100) + "." + KString(version % 100);
+}
 
 }  // namespace
 
@@ -296,6 +289,10 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header) {
   KFbxFieldFileImpl& impl = *mImpl;
   impl.givenPath = path ? path : "";
   impl.openedPath = impl.givenPath;
+  if (header) {
+    header->timeStampValid = false;
+    header->cameraResolution.valid = false;
+  }
   if (!LoadFile(path, impl.readBytes)) {
     RecordError(eFileNotOpened, (KString("Unable to open file ") + impl.givenPath).Text());
     impl.readBytes.clear();
@@ -303,17 +300,17 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header) {
   }
   const std::vector<unsigned char>& bytes = impl.readBytes;
   impl.openMode = 2;
-  if (bytes.size() >= 27 && std::memcmp(bytes.data(), kBinaryMagic, 20) == 0 && bytes[20] == 0 && bytes[21] == 0x1A) {
+  if (bytes.size() >= 27 && std::memcmp(bytes.data(), kFbxBinaryMagic, 20) == 0 && bytes[20] == 0 &&
+      bytes[21] == 0x1A) {
     impl.binary = true;
     impl.bigEndian = bytes[22] != 0;
     impl.fileVersion = int32_t(KFbxLoadU32(bytes.data() + 23, impl.bigEndian));
     impl.readStart = 27;
     if (impl.fileVersion >= 7500) {
       // 64-bit records: a layout this reader does not know.
-      RecordError(eFileVersionNotSupportedYet, (KString("FBX file version ") + KString(impl.fileVersion / 1000) + "." +
-                                                KString(impl.fileVersion % 1000 / 100) + "." +
-                                                KString(impl.fileVersion % 100) + " is not supported in this product")
-                                                   .Text());
+      RecordError(
+          eFileVersionNotSupportedYet,
+          (KString("FBX file version ") + VersionText(impl.fileVersion) + " is not supported in this product").Text());
       CloseAndReset(true);
       return false;
     }
@@ -334,29 +331,108 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header) {
     impl.fileVersion = version;
     impl.readStart = 0;
   }
-  impl.sectionVersions.assign(1, impl.fileVersion);
-  if (!SelectFirstSection()) {
+  impl.newStyle = impl.fileVersion > 1999;
+
+  // Section 0's top level, which holds the header extension.
+  impl.sectionZero = std::make_unique<KFbxFieldScope>();
+  const int64_t size = int64_t(bytes.size());
+  const bool levelRead =
+      impl.binary
+          ? impl.sectionZero->ReadBinary(bytes.data(), size, impl.readStart, size, impl.bigEndian)
+          : impl.sectionZero->ReadAscii(reinterpret_cast<const char*>(bytes.data()), size, impl.readStart, true);
+  if (!levelRead) {
+    RecordError(eFileCorrupted, "File is corrupted");
     CloseAndReset(true);
     return false;
   }
-  if (header) {
-    header->Reset();
-    header->fileVersion = impl.fileVersion;
-    // Enters the named field's block; a damaged block leaves nothing entered.
-    auto enter = [&](const char* name) {
-      if (!SelectField(name)) return false;
-      const size_t depth = impl.scopes.size();
-      if (EnterBlock()) return true;
-      if (impl.scopes.size() > depth) LeaveBlock();
-      return false;
-    };
-    auto leave = [&]() {
-      LeaveBlock();
-      LeaveField();
-    };
-    if (enter("FBXHeaderExtension")) {
-      header->fileVersion = ChildFieldInt(*this, "FBXVersion");
-      if (enter("CreationTimeStamp")) {
+  impl.scopes.push_back(std::move(impl.sectionZero));
+  const bool extensionRead = ReadHeaderExtensionFields(header);
+  impl.scopes.front()->Rewind();
+  impl.sectionZero = std::move(impl.scopes.front());
+  impl.scopes.clear();
+  if (!extensionRead) {
+    CloseAndReset(true);
+    return false;
+  }
+
+  const int major = impl.fileVersion / 1000;
+  if (major > 7 || (major == 7 && !impl.arraysAllowed)) {
+    RecordError(
+        eFileVersionNotSupportedYet,
+        (KString("FBX file version ") + VersionText(impl.fileVersion) + " is not supported in this product").Text());
+    CloseAndReset(true);
+    return false;
+  }
+  BuildSectionTable();
+  if (!SelectSection(0)) {
+    CloseAndReset(true);
+    return false;
+  }
+  if (header && !header->ReadExtraData(this)) return false;
+  RewindScope();
+  return true;
+}
+
+bool KFbxFieldFile::OpenFolderOrFile(const char* path, KFbxFileHeaderRecord* header) {
+  const std::string given = path ? path : "";
+  std::error_code ignored;
+  const std::filesystem::path folder(given + ".fbd");
+  if (!given.empty() && std::filesystem::is_directory(folder, ignored)) {
+    for (const char* name : {"Project.txt", "Project.bin"}) {
+      const std::filesystem::path content = folder / name;
+      if (std::FILE* probe = std::fopen(content.c_str(), "rb")) {
+        std::fclose(probe);
+        return Open(content.c_str(), header);
+      }
+    }
+  }
+  return Open(path, header);
+}
+
+bool KFbxFieldFile::ReadHeaderExtensionFields(KFbxFileHeaderRecord* header) {
+  KFbxFieldFileImpl& impl = *mImpl;
+  // Enters the named field's block; a damaged block leaves nothing entered.
+  auto enter = [&](const char* name) {
+    if (!SelectField(name)) return false;
+    const size_t depth = impl.scopes.size();
+    if (EnterBlock()) return true;
+    if (impl.scopes.size() > depth) LeaveBlock();
+    return false;
+  };
+  auto leave = [&]() {
+    LeaveBlock();
+    LeaveField();
+  };
+  if (!SelectField("FBXHeaderExtension") || !HasBlock()) return true;
+  if (!EnterBlock()) return false;
+  const int headerVersion = ChildFieldInt(*this, "FBXHeaderVersion");
+  impl.fileVersion = ChildFieldInt(*this, "FBXVersion");
+  impl.newStyle = impl.fileVersion > 1999;
+  bool result = true;
+  if (header) header->fileVersion = impl.fileVersion;
+  if (impl.binary) {
+    const int encryption = ChildFieldInt(*this, "EncryptionType");
+    if (encryption == 1) {
+      impl.enciphered = true;
+      RecordError(eFileVersionNotSupportedYet, "File is encrypted: encrypted files cannot be read in this product");
+      result = false;
+    } else if (encryption != 0) {
+      RecordError(eFileVersionNotSupportedYet, "Encryption type is not supported");
+      result = false;
+    }
+  }
+  if (header && headerVersion > 1000 && enter("CurrentCameraResolution")) {
+    KFbxCameraResolution& camera = header->cameraResolution;
+    camera.cameraName = ReadStringField("CameraName");
+    camera.resolutionMode = ReadStringField("CameraResolutionMode");
+    camera.width = ReadDoubleField("CameraResolutionW");
+    camera.height = ReadDoubleField("CameraResolutionH");
+    camera.valid = true;
+    leave();
+  }
+  if (header && headerVersion >= 1002) {
+    if (enter("CreationTimeStamp")) {
+      if (ChildFieldInt(*this, "Version") >= 1000) {
         header->timeStampValid = true;
         header->timeStamp.year = ChildFieldInt(*this, "Year");
         header->timeStamp.month = ChildFieldInt(*this, "Month");
@@ -365,59 +441,139 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header) {
         header->timeStamp.minute = ChildFieldInt(*this, "Minute");
         header->timeStamp.second = ChildFieldInt(*this, "Second");
         header->timeStamp.millisecond = ChildFieldInt(*this, "Millisecond");
-        leave();
-      }
-      header->creator = ReadStringField("Creator");
-      if (enter("CurrentCameraResolution")) {
-        KFbxCameraResolution& camera = header->cameraResolution;
-        camera.cameraName = ReadStringField("CameraName");
-        camera.resolutionMode = ReadStringField("CameraResolutionMode");
-        camera.width = ReadDoubleField("CameraResolutionW");
-        camera.height = ReadDoubleField("CameraResolutionH");
-        camera.valid = true;
-        leave();
-      }
-      if (enter("OtherFlags")) {
-        header->writtenByPlugin = ChildFieldInt(*this, "FlagIOPlugin") == 1;
-        header->pleFlag = ChildFieldInt(*this, "FlagPLE") == 1;
-        leave();
       }
       leave();
     }
-    if (impl.status.GetLastErrorID() >= 0) {
-      CloseAndReset(true);
+    header->creator = ReadStringField("Creator");
+  }
+  if (header && headerVersion >= 1003 && enter("OtherFlags")) {
+    header->writtenByPlugin = ChildFieldInt(*this, "FlagIOPlugin") == 1;
+    header->pleFlag = ChildFieldInt(*this, "FlagPLE") == 1;
+    leave();
+  }
+  LeaveBlock();
+  LeaveField();
+  return result && impl.status.GetLastErrorID() < 0;
+}
+
+void KFbxFieldFile::BuildSectionTable() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  impl.sectionOffsets.assign(1, impl.readStart);
+  impl.sectionVersions.assign(1, impl.fileVersion);
+  if (!impl.binary) return;
+  const std::vector<unsigned char>& bytes = impl.readBytes;
+  // Walks back from the end of the file along the footers' back-offsets.
+  int64_t end = int64_t(bytes.size());
+  for (;;) {
+    const int64_t block = (end / 16) * 16 - 144;
+    if (block < 0 || std::memcmp(bytes.data() + block + 128, kFbxFooterMagic, 16) != 0) return;
+    const int64_t back = KFbxLoadU32(bytes.data() + block, impl.bigEndian);
+    const int32_t version = int32_t(KFbxLoadU32(bytes.data() + block + 4, impl.bigEndian));
+    const int64_t start = back == 0 ? 0 : block - back;
+    if (start < 0 || start >= end) return;
+    if (start == 0 || start <= impl.readStart) {
+      if (version != 0) impl.sectionVersions[0] = version;
+      return;
+    }
+    impl.sectionOffsets.insert(impl.sectionOffsets.begin() + 1, start);
+    impl.sectionVersions.insert(impl.sectionVersions.begin() + 1, version != 0 ? version : 4000);
+    end = start;
+  }
+}
+
+bool KFbxFieldFile::SectionIdentityHolds(int index) {
+  KFbxFieldFileImpl& impl = *mImpl;
+  KFbxFieldScope& top = *impl.scopes.front();
+  unsigned char identity[16] = {};
+  bool hasIdentity = false;
+  if (SelectField("FileId")) {
+    int length = 0;
+    const void* raw = ReadRaw(length);
+    LeaveField();
+    if (!raw || length < 16) return false;
+    std::memcpy(identity, raw, 16);
+    hasIdentity = true;
+  } else if (SelectField("Source")) {
+    KString source = ReadString();
+    LeaveField();
+    if (source.GetLen() > 15) return false;
+    std::memcpy(identity, source.Text(), size_t(source.GetLen()));
+    hasIdentity = true;
+  }
+  bool hasTime = false;
+  if (SelectField("CreationTime")) {
+    KString text = ReadString();
+    LeaveField();
+    KFbxTimeStamp& stamp = impl.timeStamp;
+    std::sscanf(text.Text(), "%d-%d-%d %d:%d:%d:%d", &stamp.year, &stamp.month, &stamp.day, &stamp.hour, &stamp.minute,
+                &stamp.second, &stamp.millisecond);
+    hasTime = true;
+  }
+  top.Rewind();
+  const int64_t after = top.GetLevelEnd();
+  const int64_t size = int64_t(impl.readBytes.size());
+  if (hasIdentity && hasTime)
+    return after >= 0 && after + 16 <= size &&
+           KFbxSectionIdentityMatches(identity, impl.readBytes.data() + after, impl.timeStamp);
+  if (!hasIdentity && !hasTime) return index + 1 < int(impl.sectionOffsets.size()) || after >= size;
+  return false;
+}
+
+bool KFbxFieldFile::SelectSection(int index) {
+  KFbxFieldFileImpl& impl = *mImpl;
+  if (impl.openMode != 2 || impl.currentSection >= 0) return false;
+  if (index < 0 || size_t(index) >= impl.sectionOffsets.size()) {
+    RecordError(eSectionDoesNotExist);
+    return false;
+  }
+  impl.scopes.clear();
+  if (index == 0 && impl.sectionZero) {
+    impl.scopes.push_back(std::move(impl.sectionZero));
+  } else {
+    impl.scopes.push_back(std::make_unique<KFbxFieldScope>());
+    const int64_t size = int64_t(impl.readBytes.size());
+    const int64_t start = impl.sectionOffsets[size_t(index)];
+    const bool ok =
+        impl.binary
+            ? impl.scopes.back()->ReadBinary(impl.readBytes.data(), size, start, size, impl.bigEndian)
+            : impl.scopes.back()->ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size, start, true);
+    if (!ok) {
+      impl.scopes.clear();
+      RecordError(eFileCorrupted, "File is corrupted");
       return false;
     }
-    RewindScope();
-    if (!header->ReadExtraData(this)) return false;
   }
-  RewindScope();
+  impl.currentSection = index;
+  if (impl.binary) {
+    if (!SectionIdentityHolds(index)) {
+      impl.scopes.clear();
+      impl.currentSection = -1;
+      RecordError(eFileCorrupted, "File is corrupted");
+      return false;
+    }
+    // A password value: the protection is not available, the content is
+    // not handed out.
+    if (GetInstanceCountOf("NodeId") > 0 || GetInstanceCountOf("Param2a") > 0) {
+      impl.scopes.clear();
+      impl.currentSection = -1;
+      RecordError(eFileVersionNotSupportedYet,
+                  "File is password protected: protected files cannot be read in this product");
+      return false;
+    }
+  }
+  impl.sectionOpenForWriting = 0;
   return true;
 }
 
 bool KFbxFieldFile::IsOpenForRead() const { return mImpl->openMode == 2; }
 
-bool KFbxFieldFile::SelectFirstSection() {
-  KFbxFieldFileImpl& impl = *mImpl;
-  if (impl.openMode != 2) return false;
-  impl.scopes.clear();
-  impl.scopes.push_back(std::make_unique<KFbxFieldScope>());
-  const int64_t size = int64_t(impl.readBytes.size());
-  bool ok = impl.binary
-                ? impl.scopes.back()->ReadBinary(impl.readBytes.data(), size, impl.readStart, size, impl.bigEndian)
-                : impl.scopes.back()->ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size,
-                                                impl.readStart, true);
-  impl.currentSection = 0;
-  if (!ok) {
-    RecordError(eFileCorrupted, "File is corrupted");
-    return false;
-  }
-  return true;
-}
+bool KFbxFieldFile::SelectFirstSection() { return SelectSection(0); }
 
-bool KFbxFieldFile::SelectAppendedSection(int) {
-  RecordError(eSectionDoesNotExist);
-  return false;
+bool KFbxFieldFile::SelectAppendedSection(int index) { return SelectSection(index + 1); }
+
+int KFbxFieldFile::GetLastSectionIndex() const {
+  const size_t count = mImpl->sectionOffsets.size();
+  return count >= 2 ? int(count) - 1 : 0;
 }
 
 bool KFbxFieldFile::SelectFieldInstance(const char* name, int instance) {

@@ -24,10 +24,6 @@
 
 namespace {
 
-const char kBinaryMagic[] = "Morvent FBX Binary  ";
-const unsigned char kFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
-                                        0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
-
 // The kit's own identity values: every writer and reader of the system uses
 // these (a reader that checks section identities must use the same).
 const unsigned char kIdentityBase[16] = {0x28, 0xb3, 0x2a, 0xeb, 0xb6, 0x24, 0xcc, 0xc2,
@@ -156,6 +152,36 @@ void KFbxMakeFileId(const KFbxTimeStamp& stamp, unsigned char out[16]) {
   Mix(out, reinterpret_cast<const unsigned char*>(text));
 }
 
+namespace {
+
+// Undoes Mix: each input byte from its output byte, the previous output byte
+// and the key byte.
+void Unmix(unsigned char data[16], const unsigned char key[16]) {
+  unsigned char previous = kIdentitySeed;
+  for (int i = 0; i < 16; ++i) {
+    const unsigned char mixed = data[i];
+    data[i] = (unsigned char)(mixed ^ previous ^ key[i]);
+    previous = mixed;
+  }
+}
+
+}  // namespace
+
+bool KFbxSectionIdentityMatches(const unsigned char identity[16], const unsigned char footer[16],
+                                const KFbxTimeStamp& stamp) {
+  char text[17];
+  CompactTimeText(stamp, text);
+  const unsigned char* key = reinterpret_cast<const unsigned char*>(text);
+  unsigned char fromIdentity[16], fromFooter[16];
+  std::memcpy(fromIdentity, identity, 16);
+  std::memcpy(fromFooter, footer, 16);
+  Unmix(fromIdentity, key);
+  Unmix(fromFooter, key);
+  Unmix(fromFooter, kFooterSalt);
+  Unmix(fromFooter, key);
+  return std::memcmp(fromIdentity, fromFooter, 16) == 0;
+}
+
 void KFbxMakeFooterCode(const KFbxTimeStamp& stamp, unsigned char out[16]) {
   char text[17];
   CompactTimeText(stamp, text);
@@ -241,7 +267,7 @@ bool KFbxFieldFile::WriteFileStart(KFbxFileHeaderRecord* header) {
   if (impl.status.GetLastErrorID() >= 0) return false;
   if (impl.binary) {
     unsigned char start[23] = {};
-    std::memcpy(start, kBinaryMagic, 20);
+    std::memcpy(start, kFbxBinaryMagic, 20);
     start[20] = 0x00;
     start[21] = 0x1A;
     start[22] = impl.bigEndian ? 1 : 0;
@@ -346,7 +372,7 @@ void KFbxFieldFile::WriteSectionFooter() {
   PutU32(backOffset);
   PutU32(uint32_t(impl.sectionVersions[size_t(impl.currentSection)]));
   PutBytes(zeros, 120);
-  PutBytes(kFooterMagic, 16);
+  PutBytes(kFbxFooterMagic, 16);
 }
 
 void KFbxFieldFile::EndSection() {
@@ -355,6 +381,14 @@ void KFbxFieldFile::EndSection() {
   if (impl.sectionOpenForWriting && impl.binary && impl.currentSection >= 0 && impl.stream->IsOpen())
     WriteSectionFooter();
   CheckOutput();
+  if (impl.openMode == 2) {
+    // Reading: section 0's table is kept, rewound, for its next selection.
+    if (impl.currentSection == 0 && !impl.scopes.empty()) {
+      impl.sectionZero = std::move(impl.scopes.front());
+      impl.sectionZero->Rewind();
+    }
+    impl.scopes.clear();
+  }
   impl.currentSection = -1;
   impl.sectionOpenForWriting = 0;
   impl.valueCount = 0;
@@ -382,6 +416,11 @@ bool KFbxFieldFile::AppendSection(bool) {
     return false;
   }
   return true;
+}
+
+bool KFbxFieldFile::WritePasswordValue(const char*) {
+  RecordError(eFileNotCreated, "Password protection is not available");
+  return false;
 }
 
 bool KFbxFieldFile::Close() { return CloseAndReset(false); }

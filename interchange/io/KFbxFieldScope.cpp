@@ -4,6 +4,7 @@
 
 #include "interchange/base/strings/KString.h"
 
+#include <charconv>
 #include <cstring>
 
 KFbxFieldRecord* KFbxFieldScope::FieldAt(int index) {
@@ -84,7 +85,10 @@ bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t
     const uint64_t count = KFbxLoadU32(at + 4, bigEndian);
     const uint64_t length = KFbxLoadU32(at + 8, bigEndian);
     const int64_t nameLength = at[12];
-    if (end == 0) return true;
+    if (end == 0) {
+      mLevelEnd = position + 13 + nameLength;
+      return true;
+    }
     const int64_t properties = position + 13 + nameLength;
     if (end <= previous || end <= position || end > limit || properties + int64_t(length) > end || count > length)
       return false;
@@ -105,149 +109,43 @@ bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t
   }
 }
 
-namespace {
-
-struct AsciiCursor {
-  const char* text;
-  int64_t size;
-  int64_t at;
-
-  bool AtEnd() const { return at >= size; }
-  char Peek() const { return text[at]; }
-  void SkipLine() {
-    while (at < size && text[at] != '\n')
-      ++at;
-  }
-  // Skips a quoted string starting at the quote; false when unterminated.
-  bool SkipQuoted() {
-    ++at;
-    while (at < size && text[at] != '"')
-      ++at;
-    if (at >= size) return false;
-    ++at;
-    return true;
-  }
-  // Skips a block whose "{" was just passed; false when unterminated.
-  bool SkipBlock() {
-    int64_t depth = 1;
-    bool lineStart = false;
-    while (at < size) {
-      char c = text[at];
-      if (c == ';' && lineStart) {
-        SkipLine();
-        continue;
-      }
-      if (c == '"') {
-        if (!SkipQuoted()) return false;
-        lineStart = false;
-        continue;
-      }
-      ++at;
-      if (c == '\n') {
-        lineStart = true;
-        continue;
-      }
-      if (c != ' ' && c != '\t' && c != '\r') lineStart = false;
-      if (c == '{')
-        ++depth;
-      else if (c == '}' && --depth == 0)
-        return true;
-    }
-    return false;
-  }
-};
-
-std::string Unescape(const std::string& text) {
-  static const char* const escapes[3] = {"&quot;", "&lf;", "&cr;"};
-  static const char plain[3] = {'"', '\n', '\r'};
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    if (text[i] == '&')
-      for (int e = 0; e < 3; ++e) {
-        size_t n = std::strlen(escapes[e]);
-        if (text.compare(i, n, escapes[e]) == 0) {
-          out += plain[e];
-          i += n;
-          replaced = true;
-          break;
-        }
-      }
-    if (!replaced) out += text[i++];
-  }
-  return out;
-}
-
-}  // namespace
-
 bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bool topLevel) {
-  AsciiCursor cursor{text, size, start};
+  mTokenizer.Begin(text, size, start);
   KFbxFieldInstance* fill = nullptr;
   std::string currentName;
-  bool lineStart = true;
-  for (;;) {
-    if (cursor.AtEnd()) return topLevel;
-    char c = cursor.Peek();
-    if (c == '\n') {
-      lineStart = true;
-      ++cursor.at;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
-      ++cursor.at;
-      continue;
-    }
-    if (c == ';' && lineStart) {
-      cursor.SkipLine();
-      continue;
-    }
-    lineStart = false;
-    if (c == '}') return !topLevel;
-    if (c == '{') {
-      ++cursor.at;
-      if (!fill) fill = &AddInstance(currentName);
-      fill->childPosition = cursor.at;
-      if (!fill->tokenBlocks.empty() && fill->tokenBlocks.back() < 0) fill->tokenBlocks.back() = cursor.at;
-      if (!cursor.SkipBlock()) return false;
-      continue;
-    }
-    if (c == '"') {
-      int64_t from = cursor.at + 1;
-      if (!cursor.SkipQuoted()) return false;
-      if (!cursor.AtEnd() && cursor.Peek() == ':') {
-        // A quoted field name (the writer quotes names with separators).
-        ++cursor.at;
-        currentName.assign(text + from, size_t(cursor.at - 2 - from));
+  KFbxAsciiToken token;
+  while (mTokenizer.NextToken(token)) {
+    switch (token.terminator) {
+      case ':':
+        currentName = token.text;
         fill = &AddInstance(currentName);
-        continue;
-      }
-      if (!fill) fill = &AddInstance(currentName);
-      fill->tokens.push_back(Unescape(std::string(text + from, size_t(cursor.at - 1 - from))));
-      fill->tokenBlocks.push_back(-1);
-      continue;
-    }
-    int64_t from = cursor.at;
-    while (!cursor.AtEnd()) {
-      char d = cursor.Peek();
-      if (d == ',' || d == ' ' || d == '\t' || d == '\r' || d == '\n' || d == '{' || d == '}' || d == '"' || d == ':')
         break;
-      ++cursor.at;
+      case '@': {
+        // The tokenizer's own marker: the offset just after a nested '{'. A
+        // stray '@' of the text gives no usable offset and is passed over.
+        int64_t position = -1;
+        const char* digits = token.text.c_str();
+        auto parsed = std::from_chars(digits, digits + token.text.size(), position);
+        if (parsed.ec != std::errc() || parsed.ptr != digits + token.text.size() || position <= start ||
+            position > size)
+          break;
+        if (!fill) fill = &AddInstance(currentName);
+        fill->childPosition = position;
+        if (!fill->tokenBlocks.empty() && fill->tokenBlocks.back() < 0) fill->tokenBlocks.back() = position;
+        break;
+      }
+      default:
+        if (token.text.empty() && !token.emptyQuoted) break;
+        if (!fill) fill = &AddInstance(currentName);
+        KFbxUnescapeToken(token.text);
+        fill->tokens.push_back(token.text);
+        fill->tokenBlocks.push_back(-1);
+        break;
     }
-    std::string word(text + from, size_t(cursor.at - from));
-    if (!cursor.AtEnd() && cursor.Peek() == ':') {
-      ++cursor.at;
-      currentName = word;
-      fill = &AddInstance(currentName);
-      continue;
-    }
-    if (word.empty()) {
-      // A stray ':' without a name.
-      ++cursor.at;
-      continue;
-    }
-    if (!fill) fill = &AddInstance(currentName);
-    fill->tokens.push_back(Unescape(word));
-    fill->tokenBlocks.push_back(-1);
   }
+  // A nested level ends at its closing brace; the top level at the end of
+  // the text, with every block it opened closed and no stray '}'. A quoted
+  // string left open is damage too (a cut file).
+  if (mTokenizer.MetUnterminatedQuote()) return false;
+  return topLevel ? !mTokenizer.EndedInsideNestedBlock() && !mTokenizer.IsBlockClosed() : mTokenizer.IsBlockClosed();
 }

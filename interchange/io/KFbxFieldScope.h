@@ -11,6 +11,7 @@
 // before the fault stay in the table).
 
 #include "interchange/base/system/KFbxByteOrder.h"
+#include "interchange/io/KFbxAsciiTokenizer.h"
 
 #include <cstdint>
 #include <string>
@@ -44,10 +45,15 @@ public:
   // The deepest nesting a reader descends to.
   static constexpr int kMaxDepth = 200;
 
-  // The records of one binary level starting at start and bounded by limit.
+  // The records of one binary level starting at start and bounded by limit;
+  // GetLevelEnd() is then the offset after the level's null record.
   bool ReadBinary(const unsigned char* data, int64_t size, int64_t start, int64_t limit, bool bigEndian);
+  int64_t GetLevelEnd() const { return mLevelEnd; }
   // The fields of one ASCII level starting at start (just after its "{", or
-  // the start of the text for the top level, topLevel true).
+  // the start of the text for the top level, topLevel true), cut into tokens
+  // by the scope's tokenizer. False when a nested level ends without its
+  // closing brace, the top level inside an unclosed block or at a stray
+  // '}', or a quoted string is left open.
   bool ReadAscii(const char* text, int64_t size, int64_t start, bool topLevel);
 
   int FieldCount() const { return int(mRecords.size()); }
@@ -59,6 +65,9 @@ public:
 
 private:
   KFbxFieldInstance& AddInstance(const std::string& name);
+
+  KFbxAsciiTokenizer mTokenizer;
+  int64_t mLevelEnd = -1;
 
   std::vector<KFbxFieldRecord> mRecords;
 };

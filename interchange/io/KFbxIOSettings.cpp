@@ -3,28 +3,18 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/io/KFbxIOSettingsSkeleton.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t kRootGroupFlag = 0x0800;
 constexpr char kRootName[] = "IOSRoot";
 
 void SetSwitchFlags(KFbxProperty& property, bool visible, bool saved, bool enabled) {
   if (!visible) property.ModifyFlag(eKFbxUiH, true);
   if (!saved) property.ModifyFlag(eKFbxSkipOnWrite, true);
   if (!enabled) property.ModifyFlag(eKFbxUiOff, true);
-}
-
-// The groups every format's options hang under: each root with its
-// advanced-options group and, in it, the file-format group. The common options
-// of the full skeleton are not added yet.
-void AddSkeleton(KFbxIOSettings& settings, const char* root, const char* label) {
-  KFbxProperty top = settings.AddRootGroup(root, label);
-  top.ModifyFlag(kRootGroupFlag, true);
-  KFbxProperty advanced = settings.AddGroup(top, "AdvOptGrp", "Advanced Options");
-  settings.AddGroup(advanced, "FileFormat", "File Format", false, false, true);
 }
 
 }  // namespace
@@ -44,8 +34,8 @@ bool KFbxIOSettings::ConstructProperties(bool firstOfClass) {
   KFbxProperty root = RootProperty();
   root.ModifyFlag(eKFbxUiG, true);
   root.ModifyFlag(eKFbxUiH, true);
-  AddSkeleton(*this, "Import", "Import");
-  AddSkeleton(*this, "Export", "Export");
+  KFbxAddIOSettingsGroups(*this, true);
+  KFbxAddIOSettingsGroups(*this, false);
   if (KFbxKitManager* manager = GetManager()) {
     if (KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry()) {
       registry->FillReaderIOSettings(this);

@@ -3,13 +3,12 @@
 // and groups are properties of this object under its root property, addressed
 // by paths of names joined with "|" (for example
 // "Export|AdvOptGrp|Fbx|Compress_Level"; a leading "IOSRoot|" is dropped). A new
-// tree holds the "Import" and "Export" roots with their "AdvOptGrp" and
-// "AdvOptGrp|FileFormat" groups, then every registered format's groups.
+// tree holds the "Import" and "Export" roots with their groups and the options
+// common to every format (KFbxIOSettingsSkeleton.h), then every registered
+// format's groups.
 //
-// This is the part of the option tree that the importer, the exporter and the
-// format registry need: paths, groups, typed options with their flags and
-// defaults. The common options of every format, the label tables in six
-// languages, XML preset files and the motion options are not here yet.
+// Not here yet: the label tables in six languages, XML preset files and the
+// motion options.
 
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/properties/KFbxDataType.h"
@@ -52,6 +51,16 @@ public:
   bool SetEnumIndex(const char* path, int index);
   // Sets or clears flag bits; false when the option is missing.
   bool SetOptionFlag(const char* path, uint32_t flags, bool on);
+
+  // XML preset files (KFbxIOSettingsXml.cpp). Writing saves the whole tree
+  // (root element "IOSRoot") or the subtree of one option, leaving out what
+  // carries the not-saved flag and every option whose name holds "Password";
+  // a failed write leaves no file. Reading applies a file to this tree:
+  // elements naming no option are ignored, nothing is created; no network
+  // access, no entity substitution, no DTD loading.
+  virtual bool WriteXmlFile(const char* path);
+  bool WriteXmlFile(const char* path, const char* optionPath);
+  virtual bool ReadXmlFile(const char* path);
 
   KFbxIOSettings(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
 

@@ -5,8 +5,8 @@
 
 namespace {
 
-const char* const kLooks[] = {"Cube", "Hard Cross", "Light Cross", "Sphere", "Capsule", "Box",
-                              "Bone", "Circle",     "Square",      "Stick",  nullptr};
+const char* const kMarkerLooks[] = {"Cube", "Hard Cross", "Light Cross", "Sphere", "Capsule", "Box",
+                                    "Bone", "Circle",     "Square",      "Stick",  nullptr};
 
 const char kOcclusion[] = "Occlusion";
 const char kIKReachTranslation[] = "IK Reach Translation";
@@ -42,7 +42,8 @@ bool KFbxMarker::ConstructProperties(bool firstOfClass) {
   const bool no = false;
   const double size = 100.0;
   const KFbxVector4 zero;
-  KFbxInitProperty(Look, this, "Look", KFbxGetBuiltInDataType(eDTEnum), eKFbxEnum, &cube, firstOfClass, 0, kLooks);
+  KFbxInitProperty(Look, this, "Look", KFbxGetBuiltInDataType(eDTEnum), eKFbxEnum, &cube, firstOfClass, 0,
+                   kMarkerLooks);
   KFbxPropertyBool::Init(DrawLink, this, "DrawLink", KFbxGetBuiltInDataType(eDTBool), &no, firstOfClass, 0);
   KFbxPropertyNumber::Init(Size, this, "Size", KFbxGetBuiltInDataType(eDTNumber), &size, firstOfClass, 0);
   KFbxPropertyBool::Init(ShowLabel, this, "ShowLabel", KFbxGetBuiltInDataType(eDTBool), &no, firstOfClass, 0);

@@ -4,7 +4,7 @@
 #include "interchange/scene/KFbxTypedProperty.h"
 
 namespace {
-const char* const kLooks[] = {"None", "Cross", nullptr};
+const char* const kNullLooks[] = {"None", "Cross", nullptr};
 }  // namespace
 
 KFbxClassHandle KFbxNull::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxNull); }
@@ -22,7 +22,7 @@ bool KFbxNull::ConstructProperties(bool firstOfClass) {
   const double size = GetDefaultSize();
   const int32_t cross = eCross;
   KFbxPropertyNumber::Init(Size, this, "Size", KFbxGetBuiltInDataType(eDTNumber), &size, firstOfClass, 0);
-  KFbxInitProperty(Look, this, "Look", KFbxGetBuiltInDataType(eDTEnum), eKFbxEnum, &cross, firstOfClass, 0, kLooks);
+  KFbxInitProperty(Look, this, "Look", KFbxGetBuiltInDataType(eDTEnum), eKFbxEnum, &cross, firstOfClass, 0, kNullLooks);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
 #include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxSceneCameraSettings.h"
 #include "interchange/scene/KFbxSceneLightSettings.h"
 #include "interchange/scene/KFbxTimeWarpSet.h"
 
@@ -24,15 +25,17 @@ bool KFbxScene::ConstructContent(const KFbxObject* source) {
   const bool constructed = KFbxDocument::Construct(source);
   mRootNode = KFbxNode::Create(this, "RootNode");
   mLightSettings = KFbxNew<KFbxSceneLightSettings>();
+  mCameraSettings = KFbxNew<KFbxSceneCameraSettings>(GetManager(), this);
   mTimeSettings = KFbxNew<KFbxSceneTimeSettings>();
   KFbxObject* globalSettings = CreateGlobalSettings();
   if (source && source->Is(ClassId())) {
     const auto* sourceScene = static_cast<const KFbxScene*>(source);
     if (mLightSettings && sourceScene->mLightSettings) mLightSettings->Assign(*sourceScene->mLightSettings);
+    if (mCameraSettings && sourceScene->mCameraSettings) mCameraSettings->Assign(*sourceScene->mCameraSettings);
     if (mTimeSettings && sourceScene->mTimeSettings) *mTimeSettings = *sourceScene->mTimeSettings;
     if (globalSettings && sourceScene->GetGlobalSettings()) globalSettings->Copy(*sourceScene->GetGlobalSettings());
   }
-  return constructed && mRootNode && mLightSettings && mTimeSettings;
+  return constructed && mRootNode && mLightSettings && mCameraSettings && mTimeSettings;
 }
 
 KFbxObject* KFbxScene::CreateGlobalSettings() {
@@ -49,6 +52,8 @@ KFbxGlobalSettings* KFbxScene::GetGlobalSettings() const {
 void KFbxScene::ReleaseSettings() {
   KFbxDelete(mLightSettings);
   mLightSettings = nullptr;
+  KFbxDelete(mCameraSettings);
+  mCameraSettings = nullptr;
   KFbxDelete(mTimeSettings);
   mTimeSettings = nullptr;
 }
@@ -95,6 +100,7 @@ void KFbxScene::Copy(const KFbxObject& other) {
   if (&other == this || !IsSameClass(other)) return;
   const auto& source = static_cast<const KFbxScene&>(other);
   if (mLightSettings && source.mLightSettings) mLightSettings->Assign(*source.mLightSettings);
+  if (mCameraSettings && source.mCameraSettings) mCameraSettings->Assign(*source.mCameraSettings);
   if (mTimeSettings && source.mTimeSettings) *mTimeSettings = *source.mTimeSettings;
   KFbxObject* settings = GetGlobalSettings();
   if (settings && source.GetGlobalSettings()) settings->Copy(*source.GetGlobalSettings());
@@ -110,6 +116,7 @@ void KFbxScene::Copy(const KFbxObject& other) {
 bool KFbxScene::Clear() {
   mEvaluator = nullptr;
   if (mRootNode) DisconnectSrcObject(mRootNode);
+  if (mCameraSettings) mCameraSettings->RestoreDefaultSettings();
   while (KFbxObject* member = GetSrcObject(nullptr, 0)) {
     if (member == mRootNode) break;  // a member that could not be disconnected keeps the loop finite
     member->Delete(true, true);

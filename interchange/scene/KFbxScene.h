@@ -12,6 +12,7 @@
 
 class KFbxGlobalSettings;
 class KFbxNode;
+class KFbxSceneCameraSettings;
 class KFbxSceneLightSettings;
 class KFbxSceneTimeSettings;
 class KFbxTimeWarpSet;
@@ -28,14 +29,23 @@ public:
   // Frees the settings records and releases the time-warp sets; with recursive set, destroys every member
   // (first member first) before the document's destruction.
   void Destroy(bool recursive, bool dependents) override;
-  // The time settings and the global settings of another scene, and its
-  // time-warp sets, shared (this scene's own are released first); nothing
-  // for itself or another class. Names, properties and members are not copied.
+  // Destroys the scene and every object that belongs to it alone, without
+  // the per-object disconnection work of Delete: the objects reachable from
+  // the scene only through its own members are collected (each after all of
+  // its destinations), their connections to objects left alive are cut, and
+  // they are freed. Objects that something outside the scene still uses stay.
+  // The scene is gone afterwards.
+  void DestroyWithContents();
+
+  // The light, camera and time settings and the global settings of another
+  // scene, and its time-warp sets, shared (this scene's own are released
+  // first); nothing for itself or another class. Names, properties and
+  // members are not copied.
   void Copy(const KFbxObject& other) override;
   // Destroys every member except the root node, which stays with no
-  // children, and resets the settings; a new global settings object joins
-  // the scene. Answers whether that object (without one, the root node) was
-  // connected.
+  // children, and resets the settings (the producer cameras stay); a new
+  // global settings object joins the scene. Answers whether that object
+  // (without one, the root node) was connected.
   bool Clear() override;
   bool Construct(const KFbxObject* from) override { return ConstructContent(from); }
   // The document's construction, the root node, the settings records and
@@ -48,6 +58,7 @@ public:
   // construction and after Clear.
   KFbxGlobalSettings* GetGlobalSettings() const;
   KFbxSceneLightSettings* GetLightSettings() const { return mLightSettings; }
+  KFbxSceneCameraSettings* GetCameraSettings() const { return mCameraSettings; }
   KFbxSceneTimeSettings* GetTimeSettings() const { return mTimeSettings; }
 
   // The cached evaluator (an object of class KFbxAnimEvaluator). Until the
@@ -107,6 +118,11 @@ public:
   bool RemovePoseAt(int index) { return RemoveMemberOf(GetPose(index)); }
   void FillPoseArray(KPtrArray<KFbxObject*>& poses) const { FillOf(PoseClass(), poses); }
 
+  // Below node, depth first: a skeleton node read from an old file (model
+  // version below 232) inheriting "Rrs" under a parent that is no skeleton
+  // gets "RSrs".
+  void FixOldSkeletonInheritance(KFbxNode* node);
+
   KFbxScene(KFbxKitManager* manager, const char* name) : KFbxDocument(manager, name) {}
 
 private:
@@ -127,12 +143,15 @@ private:
   void ReleaseSettings();
   // Every set loses this table's count; a set no table counts is freed.
   void ReleaseTimeWarpSets();
+  // The objects DestroyWithContents frees, the scene first (KFbxSceneDestroy.cpp).
+  void CollectContents(KPtrArray<KFbxObject*>& collected);
 
   KFbxNode* mRootNode = nullptr;
-  KFbxSceneLightSettings* mLightSettings = nullptr;  // owned
-  KFbxSceneTimeSettings* mTimeSettings = nullptr;    // owned
-  KFbxObject* mEvaluator = nullptr;                  // not owned
-  KStringDictionary mTimeWarpSets{20};               // take name -> KFbxTimeWarpSet*
+  KFbxSceneLightSettings* mLightSettings = nullptr;    // owned
+  KFbxSceneCameraSettings* mCameraSettings = nullptr;  // owned
+  KFbxSceneTimeSettings* mTimeSettings = nullptr;      // owned
+  KFbxObject* mEvaluator = nullptr;                    // not owned
+  KStringDictionary mTimeWarpSets{20};                 // take name -> KFbxTimeWarpSet*
 };
 
 // The class of the attributes reporting a type code (code 12 maps to the

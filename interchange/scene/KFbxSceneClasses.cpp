@@ -1,15 +1,28 @@
 #include "interchange/scene/KFbxSceneClasses.h"
 
+#include "interchange/base/documents/KFbxUIDefinition.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/scene/KFbxCamera.h"
+#include "interchange/scene/KFbxCameraStereo.h"
+#include "interchange/scene/KFbxCameraSwitcher.h"
 #include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxDisplayLayer.h"
+#include "interchange/scene/KFbxGenericNode.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxLight.h"
+#include "interchange/scene/KFbxLodGroup.h"
 #include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNodeAttribute.h"
 #include "interchange/scene/KFbxNull.h"
 #include "interchange/scene/KFbxOpticalReference.h"
+#include "interchange/scene/KFbxReference.h"
 #include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/KFbxSelectionSet.h"
+#include "interchange/scene/KFbxSkeleton.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/KFbxVideo.h"
 
 namespace {
 
@@ -26,10 +39,31 @@ void KFbxSceneInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxNull, &KFbxCreateObjectOf<KFbxNull>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxMarker, &KFbxCreateObjectOf<KFbxMarker>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxOpticalReference, &KFbxCreateObjectOf<KFbxOpticalReference>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxSkeleton, &KFbxCreateObjectOf<KFbxSkeleton>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxLight, &KFbxCreateObjectOf<KFbxLight>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxCamera, &KFbxCreateObjectOf<KFbxCamera>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxCameraStereo, &KFbxCreateObjectOf<KFbxCameraStereo>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxCameraSwitcher, &KFbxCreateObjectOf<KFbxCameraSwitcher>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxLodGroup, &KFbxCreateObjectOf<KFbxLodGroup>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxCollectionExclusive, &KFbxCreateObjectOf<KFbxCollectionExclusive>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxContainerTemplate, &KFbxCreateObjectOf<KFbxContainerTemplate>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxGenericNode, &KFbxCreateObjectOf<KFbxGenericNode>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxReference, &KFbxCreateObjectOf<KFbxReference>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxSelectionSet, &KFbxCreateObjectOf<KFbxSelectionSet>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxSelectionNode, &KFbxCreateObjectOf<KFbxSelectionNode>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxDisplayLayer, &KFbxCreateObjectOf<KFbxDisplayLayer>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxScene, &KFbxCreateObjectOf<KFbxScene>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxGlobalSettings, &KFbxCreateObjectOf<KFbxGlobalSettings>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfaceMaterial, &KFbxCreateObjectOf<KFbxSurfaceMaterial>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfaceLambert, &KFbxCreateObjectOf<KFbxSurfaceLambert>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfacePhong, &KFbxCreateObjectOf<KFbxSurfacePhong>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxTexture, &KFbxCreateObjectOf<KFbxTexture>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxFileTexture, &KFbxCreateObjectOf<KFbxFileTexture>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxVideo, &KFbxCreateObjectOf<KFbxVideo>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxUIDefinition, &KFbxCreateObjectOf<KFbxUIDefinition>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxUIWidgetDefinition, &KFbxCreateObjectOf<KFbxUIWidgetDefinition>);
+  // The widget kinds share the widget layout; the manager gives each object its kind's class.
+  for (int row = eKFbxClass_KFbxUIWidgetAngle; row <= eKFbxClass_KFbxUIWidgetVazez; ++row)
+    KFbxSetKernelCreateFunction(EKFbxKernelClass(row), &KFbxCreateObjectOf<KFbxUIWidgetDefinition>);
   KFbxSetSceneRootNodeFunction(&SceneRootNode);
 }

@@ -1,7 +1,6 @@
 #include "interchange/scene/KFbxUnits.h"
 
 #include <cmath>
-#include <strings.h>
 
 namespace {
 
@@ -31,30 +30,6 @@ const UnitText* FindText(const KFbxUnitScale& unit) {
   return nullptr;
 }
 
-struct UnitAlias {
-  int unit;
-  const char* names[5];
-};
-constexpr UnitAlias kAliases[] = {{eKFbxMm, {"mm", "millimeter", "millimetre", "millimeters", "millimetres"}},
-                                  {eKFbxCm, {"cm", "centimeter", "centimetre", "centimeters", "centimetres"}},
-                                  {eKFbxDm, {"dm", "decimeter", "decimetre", "decimeters", "decimetres"}},
-                                  {eKFbxM, {"m", "meter", "metre", "meters", "metres"}},
-                                  {eKFbxKm, {"km", "kilometer", "kilometre", "kilometers", "kilometres"}},
-                                  {eKFbxInch, {"in", "inch", "\"", "inches", nullptr}},
-                                  {eKFbxFoot, {"ft", "foot", "'", "feet", nullptr}},
-                                  {eKFbxYard, {"yd", "yard", "yards", nullptr, nullptr}},
-                                  {eKFbxMile, {"mi", "mile", "miles", nullptr, nullptr}}};
-
-struct FileTypeRow {
-  EKFbxBuiltInDataType type;
-  const char* fileName;
-};
-constexpr FileTypeRow kFileTypes[] = {
-#define KFBX_FILE_TYPE_ROWS
-#include "interchange/base/properties/generated/KFbxDataTypeTable.inc"
-#undef KFBX_FILE_TYPE_ROWS
-};
-
 }  // namespace
 
 const KFbxUnitScale& KFbxPredefinedUnit(int index) {
@@ -76,25 +51,4 @@ double KFbxGetConversionFactorFrom(const KFbxUnitScale& unit, const KFbxUnitScal
   double scale = unit.scaleFactor;
   if (std::fabs(scale) <= tiny) scale = scale > 0.0 ? tiny : -tiny;
   return other.scaleFactor / scale;
-}
-
-KFbxDistance KFbxMakeDistance(float value, const char* unitName) {
-  KFbxDistance distance;
-  distance.value = value;
-  distance.unit = kUnits[eKFbxCm];
-  if (!unitName) return distance;
-  for (const UnitAlias& alias : kAliases)
-    for (const char* name : alias.names)
-      if (name && strcasecmp(name, unitName) == 0) {
-        distance.unit = kUnits[alias.unit];
-        return distance;
-      }
-  return distance;
-}
-
-KFbxDataType KFbxFindDataTypeByFileName(const char* name) {
-  if (!name) return KFbxDataType();
-  for (const FileTypeRow& row : kFileTypes)
-    if (strcasecmp(row.fileName, name) == 0) return KFbxGetBuiltInDataType(row.type);
-  return KFbxDataType();
 }

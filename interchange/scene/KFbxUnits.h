@@ -1,8 +1,6 @@
 #pragma once
-// The predefined units of the scene layer, their names and labels, a
-// distance read from a value and a unit name, and the FBX file type names.
+// The predefined units of the scene layer, their names and labels.
 
-#include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/base/strings/KString.h"
 
@@ -19,10 +17,5 @@ KString KFbxGetUnitLabel(const KFbxUnitScale& unit);
 // other / unit, with unit's scale factor within +-2^-52 taken as +-2^-52 (0 as negative).
 double KFbxGetConversionFactorFrom(const KFbxUnitScale& unit, const KFbxUnitScale& other);
 
-// The value with the unit named (any letter case) "mm", "cm", "meters",
-// "in", "'" ...; a null, empty or unknown name gives the centimetre.
-KFbxDistance KFbxMakeDistance(float value, const char* unitName);
-
-// The data type selected by a type name written in FBX files, compared
-// without regard to case ("vector3d" gives "Vector"); undefined when absent.
-KFbxDataType KFbxFindDataTypeByFileName(const char* name);
+// A distance from a value and a unit name is KFbxDistance(value, name); the
+// data type of an FBX file type name is KFbxDataType::FindByFileName.

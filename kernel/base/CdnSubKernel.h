@@ -4,19 +4,41 @@
 // handler (the shared virtual base that the undo manager stamps into every
 // action as its context, which actions cast back to the part they need).
 //
-// Item kinds and the data server's calls (framework names):
-//   data item (kind 0)    query UpdateCommand, write ExecuteCommand
-//   command item (kind 1) query UpdateConditional (record preset disabled),
-//                         run ExecuteConditional
-//   dialog item (kind 2)  CanCommitItem, commit CommitItem, revert BeginItem
-// A part registers its three ranges in RegisterIds (RegisterItemRanges) when
-// it is connected; after changing an item's data it refreshes the item's
-// widgets with mask 31 (Refresh).
+// Data-server slots. The kernels' design names the slots by their role; the
+// framework's data server (CdnDataServerPart) was built with its own names.
+// Every kernel part overrides the framework names; this table is the one
+// mapping between the two, by role:
+//
+//   role (kernel name)              framework name      item kind
+//   register the part's ids         RegisterIds         -
+//     (RegisterItems)
+//   refresh widgets, any caller     RefreshCommand      -
+//     (UpdateItem)
+//   refresh widgets, mask 31        Refresh             -
+//     (RefreshItem)
+//   cancel a dialog item and        ReloadItem          -
+//     refresh it (RevertItem)
+//   write a data item (ApplyData)   ExecuteCommand      0 data
+//   show a data item (QueryData)    UpdateCommand       0 data
+//   run a command item              ExecuteConditional  1 command
+//     (ExecuteCommand)
+//   enable a command item; the      UpdateConditional   1 command
+//     record arrives disabled
+//     (QueryCommand)
+//   accept a dialog (CommitDialog)  CommitItem          2 dialog
+//   cancel a dialog (RevertDialog)  BeginItem           2 dialog
+//   may the dialog be accepted      CanCommitItem       2 dialog
+//     (CanCommitDialog)
+//
+// Registration: RegisterItemRanges(dialog, data, command bounds) calls the
+// framework's RegisterIdRanges, whose three ranges are items (dialog),
+// plain commands (data) and conditional commands (command items). Note the
+// crossing: the kernel's ExecuteCommand is the framework's
+// ExecuteConditional, and the framework's ExecuteCommand is ApplyData.
 //
 // GUI thread only.
 #pragma once
 
-#include "framework/CdnAction.h"
 #include "framework/CdnAction.h"
 #include "framework/CdnDataServer.h"
 #include "framework/CdnNotifier.h"

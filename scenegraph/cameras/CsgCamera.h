@@ -18,7 +18,9 @@
 #include <memory>
 
 class CdnDatabase;
+class CdnImage;
 class CsgDrawContext;
+class CsgMaterial;
 
 class CsgCamera : public CsgGroup {
 public:
@@ -111,6 +113,33 @@ public:
   double GetLocalTargetDistance() const { return targetDistance; }
   void SetTargetDistance(double worldDistance);
 
+  // ---- Drawing and picking (CsgCameraDrawGL.cpp). A camera is never drawn
+  // or picked through the context whose camera it is, with DrawCameras off,
+  // or as an uncalibrated shot camera.
+  void DrawContents(CsgDrawContext* ctx, CsgMaterial* material) override;
+  void DrawOverlay(CsgDrawContext* ctx) override;
+  bool IsInRect(const CsgPickRect& rect, CsgDrawContext* ctx, int* pickKind,
+                std::vector<std::int32_t>* hitSubIds) override;
+  bool Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoint, int* pickKind,
+            std::int32_t* subId) override;
+  // image: a photo to upload now, or null for the background loader.
+  virtual void DrawImagePlane(CsgDrawContext* ctx, CdnImage* image);
+  virtual void DrawIcon(CsgDrawContext* ctx, int sizePixels);
+  void DrawFrustum();
+  void DrawImageOutline(double l, double r, double b, double t, double z);
+  void DrawDistortedImage(double l, double r, double b, double t, double z);
+  // Grid (i, j) of 50 x 50: the normalised undistorted position of pixel
+  // (j / 49 x width, height - height x i / 49); built on first need.
+  const double* GetDistortionGrid();
+  void UpdateTexture(CsgDrawContext* ctx, CdnImage* image);
+  bool NeedsTextureUpload(CsgDrawContext* ctx);
+  // The upload pending flag after adopting a finished upload.
+  bool PollTextureUpload(CsgDrawContext* ctx);
+  // Deletes the camera's own texture; a shot thumbnail it only shows stays.
+  void ReleaseTexture(CsgDrawContext* ctx);
+  int GetTextureSizeSetting() const { return textureSizeSetting; }
+  float GetTextureExposure() const { return textureExposure; }
+
   void FreezeImageCorners();
   const Vec* GetImageCorners() const { return imageCorners; }
 
@@ -119,6 +148,8 @@ public:
 
 private:
   void CopyMembers(const CsgCamera& o);
+  bool IsDrawnIn(const CsgDrawContext* ctx) const;
+  void AdoptUpload(CsgDrawContext* ctx);
 
   double targetDistance = 10.0;
   CdnCamParam lens, ideal;

@@ -2,7 +2,10 @@
 
 #include "database/elements/CdnMaterial.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgMaterialMgr.h"
+#include "scenegraph/drawing/CsgTexture.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/nodes/CsgTransformed.h"
 
 namespace {
@@ -36,6 +39,7 @@ void SetSceneTransform(CsgTransformParams& p, const CdnSceneTransform& t) {
 
 CdnSceneContent_Itf::NodeKind CsgSceneContent::GetNodeKind(const CdnEntity* node) const {
   if (dynamic_cast<const CsgCamera*>(node)) return NodeCamera;
+  if (dynamic_cast<const CsgCompactMesh*>(node)) return NodeCompactMesh;
   if (AsGroup(node)) return NodeGroup;
   return AsNode(node) ? NodeTransformed : NodeUnknown;
 }
@@ -83,7 +87,14 @@ double CsgSceneContent::GetCameraFieldOfView(const CdnEntity* camera) const {
 
 std::int32_t CsgSceneContent::GetShownLocatorId(const CdnEntity*) const { return -1; }
 bool CsgSceneContent::GetWorldSpace(const CdnEntity*, CdnWorldSpaceDesc&) const { return false; }
-bool CsgSceneContent::GetCompactMesh(const CdnEntity*, CdnCompactMeshDesc&) const { return false; }
+bool CsgSceneContent::GetCompactMesh(const CdnEntity* node, CdnCompactMeshDesc& out) const {
+  const auto* mesh = dynamic_cast<const CsgCompactMesh*>(node);
+  if (!mesh) return false;
+  out.xreferenceId = mesh->GetXrefId();
+  out.quality = mesh->GetQuality();
+  out.baseName = mesh->GetBValue();
+  return true;
+}
 bool CsgSceneContent::WriteMesh(const CdnEntity*, CdnmlMesh*, CsgMaterialMgr*, std::int32_t, bool, bool) const {
   return false;
 }
@@ -110,13 +121,142 @@ std::vector<CdnMappingGroup*> CsgSceneContent::GetMappingGroupsOfMesh(CsgMateria
   return out;
 }
 
-CdnSceneContent_Itf::MaterialKind CsgSceneContent::GetMaterialKind(const CdnMaterial*) const { return MaterialOther; }
-bool CsgSceneContent::GetColorMaterial(const CdnMaterial*, CdnColorMaterialDesc&) const { return false; }
-CdnSceneContent_Itf::TextureKind CsgSceneContent::GetTextureKind(const CsgTexture*) const { return TextureNone; }
-const CdnImage* CsgSceneContent::GetTextureImage(CsgTexture*) const { return nullptr; }
-bool CsgSceneContent::IsTextureExported(const CsgTexture*) const { return false; }
-void CsgSceneContent::SetTextureExported(CsgTexture*, bool) const {}
-CdnString CsgSceneContent::GetTextureFileName(const CsgTexture*) const { return {}; }
-void CsgSceneContent::SetTextureFileName(CsgTexture*, const CdnString&) const {}
-void CsgSceneContent::InvalidateTexture(CsgTexture*) const {}
-std::vector<CdnShot*> CsgSceneContent::GetTextureSourceShots(const CsgTexture*) const { return {}; }
+namespace {
+CsgFileTexture* AsFileTexture(CsgTexture* t) { return dynamic_cast<CsgFileTexture*>(t); }
+const CsgFileTexture* AsFileTexture(const CsgTexture* t) { return dynamic_cast<const CsgFileTexture*>(t); }
+}  // namespace
+
+CdnSceneContent_Itf::MaterialKind CsgSceneContent::GetMaterialKind(const CdnMaterial* material) const {
+  if (dynamic_cast<const CsgTexturableColorMaterial*>(material)) return MaterialTexturableColor;
+  if (dynamic_cast<const CsgDefaultMaterial*>(material)) return MaterialDefault;
+  return MaterialOther;
+}
+
+bool CsgSceneContent::GetColorMaterial(const CdnMaterial* material, CdnColorMaterialDesc& out) const {
+  const auto* m = dynamic_cast<const CsgTexturableColorMaterial*>(material);
+  if (!m) return false;
+  const CdnTexturableColor& c = m->GetTexturableColor();
+  out.transparency = m->GetTransparency();
+  out.hasTexture = c.HasTexture();
+  out.texture = c.GetTexture();
+  out.red = c.GetColor().red;
+  out.green = c.GetColor().green;
+  out.blue = c.GetColor().blue;
+  return true;
+}
+
+CdnSceneContent_Itf::TextureKind CsgSceneContent::GetTextureKind(const CsgTexture* texture) const {
+  if (dynamic_cast<const CsgFileTextureExtracted*>(texture)) return TextureFileExtracted;
+  if (AsFileTexture(texture)) return TextureFile;
+  return texture ? TextureOther : TextureNone;
+}
+
+const CdnImage* CsgSceneContent::GetTextureImage(CsgTexture* texture) const {
+  CsgFileTexture* t = AsFileTexture(texture);
+  return t ? t->GetImage() : nullptr;
+}
+
+bool CsgSceneContent::IsTextureExported(const CsgTexture* texture) const {
+  const CsgFileTexture* t = AsFileTexture(texture);
+  return t && t->IsExported();
+}
+
+void CsgSceneContent::SetTextureExported(CsgTexture* texture, bool exported) const {
+  if (CsgFileTexture* t = AsFileTexture(texture)) t->SetExported(exported);
+}
+
+CdnString CsgSceneContent::GetTextureFileName(const CsgTexture* texture) const {
+  const CsgFileTexture* t = AsFileTexture(texture);
+  return t ? t->GetFileName() : CdnString();
+}
+
+void CsgSceneContent::SetTextureFileName(CsgTexture* texture, const CdnString& path) const {
+  if (CsgFileTexture* t = AsFileTexture(texture)) t->SetFileName(path);
+}
+
+void CsgSceneContent::InvalidateTexture(CsgTexture* texture) const {
+  if (CsgFileTexture* t = AsFileTexture(texture)) {
+    t->ReleaseAll();
+    t->SetReloadNeeded(true);
+  }
+}
+
+std::vector<CdnShot*> CsgSceneContent::GetTextureSourceShots(const CsgTexture* texture) const {
+  const auto* t = dynamic_cast<const CsgFileTextureExtracted*>(texture);
+  if (!t) return {};
+  return t->GetShots().Values();
+}
+
+CdnEntity* CsgSceneContent::CreateGroup() { return new CsgGroup; }
+
+CdnEntity* CsgSceneContent::CreateCompactMesh(const CdnCompactMeshDesc& desc) {
+  auto* mesh = new CsgCompactMesh;
+  mesh->SetXrefId(desc.xreferenceId);
+  mesh->SetQuality(desc.quality);
+  mesh->SetBValue(desc.baseName);
+  return mesh;
+}
+
+CdnEntity* CsgSceneContent::CreateFreeCamera(double fieldOfView) {
+  auto* camera = new CsgCamera;
+  camera->SetFieldOfView(fieldOfView);
+  return camera;
+}
+
+bool CsgSceneContent::SetTransform(CdnEntity* node, const CdnSceneTransform& value) {
+  auto* n = dynamic_cast<CsgTransformed*>(node);
+  if (!n) return false;
+  SetSceneTransform(n->GetTransform(), value);
+  return true;
+}
+
+bool CsgSceneContent::AddChild(CdnEntity* parent, CdnEntity* child) {
+  auto* group = dynamic_cast<CsgGroup*>(parent);
+  auto* node = dynamic_cast<CsgTransformed*>(child);
+  return group && node && group->AddChild(node) >= 0;
+}
+
+CdnEntity* CsgSceneContent::GetGroupNode(CsgGroup* group) { return group; }
+
+int CsgSceneContent::GetFaceCount(const CdnEntity*) { return 0; }
+
+bool CsgSceneContent::SetFacesOwner(CdnEntity*, const std::vector<std::int32_t>&, std::int32_t) { return false; }
+
+std::int32_t CsgSceneContent::CreateMappingGroup(CsgMaterialMgr* manager, CdnEntity* mesh, CdnMaterial* material) {
+  if (!manager || !mesh) return -1;
+  return manager->CreateMappingGroup(mesh, material, CdnString());
+}
+
+CdnMaterial* CsgSceneContent::CreateColorMaterial(const CdnColorMaterialDesc& desc) {
+  auto* material = new CsgTexturableColorMaterial;
+  material->SetTransparency(desc.transparency);
+  material->SetColor((std::int32_t(desc.red) << 16) | (std::int32_t(desc.green) << 8) | std::int32_t(desc.blue));
+  material->SetFlag(FlagSaved, true);
+  return material;
+}
+
+CsgTexture* CsgSceneContent::CreateFileTexture() { return new CsgFileTexture; }
+
+CsgTexture* CsgSceneContent::CreateExtractedTexture(const std::vector<CdnShot*>& shots) {
+  auto* texture = new CsgFileTextureExtracted;
+  CdnCollection<CdnShot*> list;
+  for (CdnShot* shot : shots)
+    list.Append(shot);
+  texture->SetShots(list);
+  return texture;
+}
+
+CdnEntity* CsgSceneContent::GetTextureNode(CsgTexture* texture) { return texture; }
+
+bool CsgSceneContent::SetMaterialTexture(CdnMaterial* material, CsgTexture* texture) {
+  auto* m = dynamic_cast<CsgTexturableColorMaterial*>(material);
+  if (!m) return false;
+  m->SetTexture(texture);
+  return true;
+}
+
+void CsgSceneContent::DetachMaterial(CdnDatabase*, CdnMaterial*) {}
+
+bool CsgSceneContent::IsSceneMaterial(const CdnMaterial* material) const {
+  return dynamic_cast<const CsgMaterial*>(material) != nullptr;
+}

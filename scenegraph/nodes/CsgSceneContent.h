@@ -1,8 +1,11 @@
-// CsgSceneContent: the scene graph's answers to what saving the database asks
-// of its 3D content (CdnSceneContent_Itf). So far it knows transformed nodes,
-// groups and cameras; meshes, lines, rulers, locators, world spaces, compact
-// meshes, materials and textures are answered as nodes of no known kind
-// (false, -1, empty) until their classes exist.
+// CsgSceneContent: the scene graph's answers to what saving and loading the
+// database ask of its 3D content (CdnSceneContent_Itf). It knows transformed
+// nodes, groups, free cameras, compact meshes, textured-colour materials,
+// file and extracted textures and the material manager's mapping groups.
+// Meshes, lines, rulers, locator nodes and world spaces have no class here
+// yet: saving answers for them as for nodes of no known kind (false, -1,
+// empty), and their loading hooks keep the interface's defaults, which
+// report the missing hook.
 //
 // The program installs one instance on each database it opens
 // (CdnDatabase::SetSceneContent); the instance holds no state.
@@ -42,6 +45,29 @@ public:
   void SetTextureFileName(CsgTexture* texture, const CdnString& path) const override;
   void InvalidateTexture(CsgTexture* texture) const override;
   std::vector<CdnShot*> GetTextureSourceShots(const CsgTexture* texture) const override;
+
+  // Loading.
+  CdnEntity* CreateGroup() override;
+  CdnEntity* CreateCompactMesh(const CdnCompactMeshDesc& desc) override;
+  CdnEntity* CreateFreeCamera(double fieldOfView) override;
+  bool SetTransform(CdnEntity* node, const CdnSceneTransform& value) override;
+  bool AddChild(CdnEntity* parent, CdnEntity* child) override;
+  CdnEntity* GetGroupNode(CsgGroup* group) override;
+  // No node of the scene graph is a mesh yet: 0 and false.
+  int GetFaceCount(const CdnEntity* mesh) override;
+  bool SetFacesOwner(CdnEntity* mesh, const std::vector<std::int32_t>& faceNumbers,
+                     std::int32_t mappingGroupId) override;
+  std::int32_t CreateMappingGroup(CsgMaterialMgr* manager, CdnEntity* mesh, CdnMaterial* material) override;
+  CdnMaterial* CreateColorMaterial(const CdnColorMaterialDesc& desc) override;
+  CsgTexture* CreateFileTexture() override;
+  CsgTexture* CreateExtractedTexture(const std::vector<CdnShot*>& shots) override;
+  CdnEntity* GetTextureNode(CsgTexture* texture) override;
+  bool SetMaterialTexture(CdnMaterial* material, CsgTexture* texture) override;
+  // Faces use materials through mesh nodes, which the scene graph does not
+  // have yet: nothing to detach.
+  void DetachMaterial(CdnDatabase* database, CdnMaterial* material) override;
+  // True for every CsgMaterial.
+  bool IsSceneMaterial(const CdnMaterial* material) const override;
 };
 
 // The stored components of a transform record, as the scene document keeps

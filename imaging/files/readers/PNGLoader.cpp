@@ -27,21 +27,21 @@ struct PngReadState {
   }
 };
 
-struct Layout {
+struct PngLayout {
   png_uint_32 width = 0, height = 0;
   int depth = 0, colorType = 0;
 };
 
 // Reads up to the image data and asks for the transformations; the depth
 // afterwards is that of the decoded samples.
-Layout ReadHeader(PngReadState& s, std::FILE* file) {
+PngLayout ReadHeader(PngReadState& s, std::FILE* file) {
   png_init_io(s.png, file);
   // Valid files must not be refused over an sRGB profile libpng dislikes.
 #ifdef PNG_SKIP_sRGB_CHECK_PROFILE
   png_set_option(s.png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
 #endif
   png_read_info(s.png, s.info);
-  Layout l;
+  PngLayout l;
   int interlace = 0;
   png_get_IHDR(s.png, s.info, &l.width, &l.height, &l.depth, &l.colorType, &interlace, nullptr, nullptr);
   if (l.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_strip_alpha(s.png);
@@ -53,7 +53,7 @@ Layout ReadHeader(PngReadState& s, std::FILE* file) {
   return l;
 }
 
-int KindOf(const Layout& l) {
+int KindOf(const PngLayout& l) {
   const bool wide = l.depth == 16;
   if (l.depth != 8 && l.depth != 16) return 0;
   switch (l.colorType) {
@@ -87,7 +87,7 @@ CdnImage* PNGLoader::Load(std::FILE* file, CdnImage* into) {
   std::unique_ptr<CdnImage> made;
   try {
     if (!s.Create()) return Refuse("out of memory");
-    const Layout l = ReadHeader(s, file);
+    const PngLayout l = ReadHeader(s, file);
     const int kind = KindOf(l);
     if (kind == 0)
       return Refuse(l.depth != 8 && l.depth != 16 ? "unsupported bit depth " + std::to_string(l.depth)

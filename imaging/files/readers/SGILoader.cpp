@@ -33,7 +33,7 @@ bool ReadSgiHeader(std::FILE* f, SgiHeader& h) {
 }
 
 // Raster channel of file channel c (red, green, blue, alpha -> 2, 1, 0, 3).
-int Position(int c, int channels) { return channels == 1 ? 0 : c == 0 ? 2 : c == 2 ? 0 : c; }
+int SgiChannelPosition(int c, int channels) { return channels == 1 ? 0 : c == 0 ? 2 : c == 2 ? 0 : c; }
 
 // Reads scanlines (channel c, file row r) into a row of width samples.
 class ScanlineSource {
@@ -131,7 +131,7 @@ bool HoldsPixels(std::FILE* f, const SgiHeader& h) {
 
 // Places a row of samples of channel c into columns [x, x + w) of a raster row.
 void Place(const std::uint8_t* samples, int x, int w, int c, const SgiHeader& h, std::uint8_t* out) {
-  const int pos = Position(c, h.channels);
+  const int pos = SgiChannelPosition(c, h.channels);
   const std::size_t step = static_cast<std::size_t>(h.channels) * h.bytes;
   for (int i = 0; i < w; ++i)
     std::memcpy(out + i * step + static_cast<std::size_t>(pos) * h.bytes,

@@ -1,6 +1,6 @@
 #include "imaging/files/writers/CdnHDRSaver.h"
 
-#include "imaging/files/CdnReplacedFile.h"
+#include "framework/CdnReplacedFile.h"
 #include "imaging/files/CdnRadiance.h"
 #include "geometry/CdnRect.h"
 #include "imaging/model/CdnImageT.h"

@@ -2,7 +2,7 @@
 // files, run-length encoded where the width allows; alpha is dropped.
 #pragma once
 
-#include "imaging/files/CdnReplacedFile.h"
+#include "framework/CdnReplacedFile.h"
 #include "imaging/files/writers/CdnImageSaver.h"
 
 #include <cstdio>

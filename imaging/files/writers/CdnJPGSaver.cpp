@@ -1,6 +1,6 @@
 #include "imaging/files/writers/CdnJPGSaver.h"
 
-#include "imaging/files/CdnReplacedFile.h"
+#include "framework/CdnReplacedFile.h"
 #include "imaging/files/CdnJpegCodec.h"
 #include "imaging/model/CdnPixelConversion.h"
 

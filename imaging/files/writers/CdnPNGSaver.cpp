@@ -1,6 +1,6 @@
 #include "imaging/files/writers/CdnPNGSaver.h"
 
-#include "imaging/files/CdnReplacedFile.h"
+#include "framework/CdnReplacedFile.h"
 #include "imaging/files/PngException.h"
 #include "imaging/model/CdnImageT.h"
 

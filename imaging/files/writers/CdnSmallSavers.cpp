@@ -1,7 +1,7 @@
 // The writers of small 8-bit formats: TGA, PNM and Quenfold PIC. Each checks
 // that it can write the raster before it creates anything, and writes through
 // a temporary file renamed into place once complete.
-#include "imaging/files/CdnReplacedFile.h"
+#include "framework/CdnReplacedFile.h"
 #include "imaging/files/writers/CdnPICTSaver.h"
 #include "imaging/files/writers/CdnPNMSaver.h"
 #include "imaging/files/readers/CdnReaderSupport.h"

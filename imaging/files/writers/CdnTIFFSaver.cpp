@@ -1,6 +1,6 @@
 #include "imaging/files/writers/CdnTIFFSaver.h"
 
-#include "imaging/files/CdnReplacedFile.h"
+#include "framework/CdnReplacedFile.h"
 #include "imaging/files/CdnTiffFile.h"
 #include "imaging/model/CdnImageT.h"
 #include "imaging/model/CdnPixelConversion.h"

@@ -3,7 +3,7 @@
 // tone-mapped to 8-bit RGBA.
 #pragma once
 
-#include "imaging/files/CdnReplacedFile.h"
+#include "framework/CdnReplacedFile.h"
 #include "imaging/files/writers/CdnImageSaver.h"
 
 #include <memory>

@@ -101,8 +101,8 @@ TEST_F(KFCurveEditingTest, OffsetKeys) {
   }
   curve.AddCallback(&CountEvents, nullptr);
   // Selected key 0 jumps past key 1.
-  curve.SetKeyShowBits(0, 0);
-  KFCurveKeyAttr* attr = curve.MakeKeyAttrPrivate(0);
+  curve.SetKeyTangentVisibility(0, 0);
+  KFCurveKeyAttr* attr = curve.GetKeyAttrForWrite(0);
   attr->flags |= KFCURVE_SELECT_POINT;
   EXPECT_TRUE(curve.OffsetKeys(true, Sec(1.5), 0.0f));
   EXPECT_EQ(curve.GetKeyCount(), 3);

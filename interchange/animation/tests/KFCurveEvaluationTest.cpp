@@ -147,10 +147,10 @@ TEST_F(KFCurveEvaluationTest, AutomaticSlopesFollowTheirParameter) {
   EXPECT_FLOAT_EQ(three.GetKeyRightSlope(1), 0.0f);
   // Round trip through the mapping, inside and beyond the linear range.
   for (float a : {-800.0f, -300.0f, -100.0f, 40.0f, 100.0f, 450.0f, 800.0f}) {
-    float right = KFCurveAutoToRightSlope(three, 1, a);
-    EXPECT_NEAR(KFCurveRightSlopeToAuto(three, 1, right), a, 0.05f) << a;
-    float left = KFCurveAutoToLeftSlope(three, 1, a);
-    EXPECT_NEAR(KFCurveLeftSlopeToAuto(three, 1, left), a, 0.05f) << a;
+    float right = KFCurveRightDerivativeFromBias(three, 1, a);
+    EXPECT_NEAR(KFCurveBiasFromRightDerivative(three, 1, right), a, 0.05f) << a;
+    float left = KFCurveLeftDerivativeFromBias(three, 1, a);
+    EXPECT_NEAR(KFCurveBiasFromLeftDerivative(three, 1, left), a, 0.05f) << a;
   }
   // Storing a slope on an automatic key stores the parameter that gives it.
   three.SetKeyRightSlope(1, 4.0f);

@@ -19,6 +19,10 @@ struct KFCurveKeyAttr {
 
   // Same flag word and every data word equal as a single-precision float.
   bool IsEqual(const KFCurveKeyAttr& other) const;
+  // Index 0, 1: the float; 2, 3: weight x 9999 clamped to [0.00010001, 0.99];
+  // 4, 5: velocity x 9999 saturated to the 16-bit field; other indices nothing.
+  // Defined with the key words (KFCurveKey.cpp).
+  void SetDataFloat(int index, float value);
 };
 static_assert(sizeof(KFCurveKeyAttr) == 24, "attribute records are 24 bytes");
 

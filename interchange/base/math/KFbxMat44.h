@@ -94,6 +94,21 @@ public:
   KFbxVector4 GetColumn(int index) const;
   // Writable element access for the kit's own readers.
   void SetElement(int row, int column, double value) { mData[row][column] = value; }
+
+  // The kit's affine matrix operations (KFbxAffineOperations.cpp). They read
+  // rows 0 to 2 columns 0 to 2 and row 3 columns 0 to 2 only, and leave
+  // column 3 of rows 0 to 2 and [3][3] of a result unwritten.
+  // Tolerance not 0: 1 when one of those twelve elements differs by more
+  // than it, else 0; tolerance 0: a byte-wise three-way comparison of the
+  // first 15 doubles (-1, 0, 1).
+  static int Compare(const KFbxAffineMat44& a, const KFbxAffineMat44& b, double tolerance);
+  // Inverse of a matrix whose three linear rows are mutually orthogonal;
+  // result may be source.
+  static void InverseOrthogonal(KFbxAffineMat44& result, const KFbxAffineMat44& source);
+  // result = b x a (row vectors: b first, then a); result may be a or b.
+  static void Multiply(KFbxAffineMat44& result, const KFbxAffineMat44& a, const KFbxAffineMat44& b);
+  // Rows 0 to 2 columns 0 to 2 and all of row 3.
+  static void CopyAffine(KFbxAffineMat44& result, const KFbxAffineMat44& source);
   double* Data() { return &mData[0][0]; }
   const double* Data() const { return &mData[0][0]; }
   KFbxDouble44& Double44() { return mData; }

@@ -117,7 +117,8 @@ public:
     int32_t word = GroupsFor(newCount);
     if (word < GetCapacityWord()) word = GetCapacityWord();
     if (!Reblock(word)) return 0;
-    ZeroRange(mCount, newCount);
+    // Zero up to the end of the blocks the new count needs.
+    ZeroRange(mCount, 4 * GroupsFor(newCount));
     mCount = newCount;
     return newCount;
   }

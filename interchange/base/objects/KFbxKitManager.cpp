@@ -192,6 +192,13 @@ KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2) {
   }
   process.live.Add(this);
   mTypeRegistry = KFbxNew<KOrderedSet>(&CompareFbxType);
+  if (!first && mTypeRegistry && process.live.GetCount() > 0 && process.live.GetAt(0)->mTypeRegistry) {
+    // The classes are registered once per process: a later manager finds
+    // them by FBX type through the same records as the oldest live one.
+    const KOrderedSet* oldest = process.live.GetAt(0)->mTypeRegistry;
+    for (KOrderedSet::Node* node = oldest->First(); node; node = KOrderedSet::Next(node))
+      mTypeRegistry->Insert(node->value);
+  }
   if (process.registryCreate && process.registryDestroy) {
     mIOFormatRegistry = process.registryCreate();
     mIOFormatRegistryDestroy = process.registryDestroy;
@@ -465,9 +472,12 @@ void KFbxKitManager::UnregisterClass(const KFbxClassHandle& classId) {
     KOrderedSet::Node* node = process.classSet->Find(record);
     if (node && node->value == record) process.classSet->Erase(record);
   }
-  if (mTypeRegistry) {
-    KOrderedSet::Node* node = mTypeRegistry->Find(record);
-    if (node && node->value == record) mTypeRegistry->Erase(record);
+  // This and every other live manager may hold the record in its FBX-type
+  // registry.
+  for (int m = -1; m < process.live.GetCount(); ++m) {
+    KOrderedSet* registry = m < 0 ? mTypeRegistry : process.live.GetAt(m)->mTypeRegistry;
+    KOrderedSet::Node* node = registry ? registry->Find(record) : nullptr;
+    if (node && node->value == record) registry->Erase(record);
   }
   for (auto& kernel : process.kernel)
     if (kernel == classId) kernel.Clear();

@@ -191,7 +191,11 @@ void KFbxObject::SetDocument(KFbxDocument* document) {
     return;
   }
   if (current && current != document) return;
-  if (!document->RootProperty().IsConnectedToObject(this)) document->RootProperty().ConnectSourceObject(this);
+  // Looked up among this object's destinations: a document's member list may be long.
+  bool member = false;
+  for (int i = 0, n = mRoot.GetDstPropertyCount(); i < n && !member; ++i)
+    member = mRoot.GetDstProperty(nullptr, i) == document->RootProperty();
+  if (!member) document->RootProperty().ConnectSourceObject(this);
   for (int i = 0; i < mRoot.CountSourceObjects(); ++i) {
     KFbxObject* source = mRoot.GetSourceObject(i);
     if (source && !source->GetDocument()) source->SetDocument(document);

@@ -3,6 +3,7 @@
 #include "interchange/base/properties/KFbxPropertyStore.h"
 
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -42,6 +43,13 @@ KFbxDataType KFbxDataType::Create(const char* name, int code) {
 KFbxDataType KFbxDataType::CreateDerived(const char* name, const KFbxDataType& base) {
   KFbxPropertyStore* page = KFbxPropertyStore::CreateDerivedType(name, base.GetPage());
   return page ? KFbxDataType(page, 0) : KFbxDataType();
+}
+
+KFbxDataType KFbxDataType::FindByFileName(const char* name) {
+  if (!name) return KFbxDataType();
+  for (const FileTypeRow& row : kFileTypes)
+    if (strcasecmp(row.fileName, name) == 0) return KFbxGetBuiltInDataType(row.type);
+  return KFbxDataType();
 }
 
 int KFbxDataType::GetType() const { return IsValid() ? mRef.store->GetTypeCode(0) : 0; }

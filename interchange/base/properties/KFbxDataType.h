@@ -20,6 +20,9 @@ public:
   static KFbxDataType Create(const char* name, int code);
   // A type page whose root refers to the base type's page (and takes its children).
   static KFbxDataType CreateDerived(const char* name, const KFbxDataType& base);
+  // The built-in type a type name written in FBX files selects, compared
+  // without regard to case ("vector3d" gives "Vector"); undefined when absent.
+  static KFbxDataType FindByFileName(const char* name);
 
   bool IsValid() const { return mRef.IsValid(); }
   bool operator==(const KFbxDataType& other) const { return mRef == other.mRef; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 namespace {
 constexpr int kTypeSizes[eKFbxTypeCount] = {0, 1,  1,  2,  2,   4, 8,  8, 2, 1,  4,  4,
@@ -34,6 +35,18 @@ constexpr UnitName kUnits[] = {
     {100.0, "m", "meter"},     {100000.0, "km", "kilometer"}, {2.54, "in", "inch"},
     {30.48, "ft", "foot"},     {91.44, "yd", "yard"},         {160934.4, "mi", "mile"},
 };
+
+// Every name a distance's unit may be written with, in kUnits order.
+constexpr const char* kUnitAliases[][5] = {{"mm", "millimeter", "millimetre", "millimeters", "millimetres"},
+                                           {"cm", "centimeter", "centimetre", "centimeters", "centimetres"},
+                                           {"dm", "decimeter", "decimetre", "decimeters", "decimetres"},
+                                           {"m", "meter", "metre", "meters", "metres"},
+                                           {"km", "kilometer", "kilometre", "kilometers", "kilometres"},
+                                           {"in", "inch", "\"", "inches", nullptr},
+                                           {"ft", "foot", "'", "feet", nullptr},
+                                           {"yd", "yard", "yards", nullptr, nullptr},
+                                           {"mi", "mile", "miles", nullptr, nullptr}};
+static_assert(sizeof(kUnitAliases) / sizeof(kUnitAliases[0]) == sizeof(kUnits) / sizeof(kUnits[0]));
 }  // namespace
 
 int KFbxTypeSize(int code) { return code >= 0 && code < eKFbxTypeCount ? kTypeSizes[code] : 0; }
@@ -157,6 +170,16 @@ const char* KFbxUnitScale::GetText(bool abbreviated) const {
   for (const UnitName& unit : kUnits)
     if (std::fabs(unit.scale - scaleFactor) <= 1e-6 * unit.scale) return abbreviated ? unit.abbreviation : unit.name;
   return "";
+}
+
+KFbxDistance::KFbxDistance(float distance, const char* unitName) : value(distance) {
+  if (!unitName) return;
+  for (size_t u = 0; u < sizeof(kUnits) / sizeof(kUnits[0]); ++u)
+    for (const char* alias : kUnitAliases[u])
+      if (alias && strcasecmp(alias, unitName) == 0) {
+        unit.scaleFactor = kUnits[u].scale;
+        return;
+      }
 }
 
 float KFbxDistance::GetInches() const {

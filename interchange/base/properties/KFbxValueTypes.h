@@ -99,6 +99,12 @@ struct KFbxUnitScale {
 };
 
 struct KFbxDistance {
+  KFbxDistance() = default;
+  KFbxDistance(float distance, const KFbxUnitScale& unitScale) : value(distance), unit(unitScale) {}
+  // The unit named (any letter case) "mm", "cm", "meters", "in", "'" ...; a
+  // null, empty or unknown name gives the centimetre.
+  KFbxDistance(float distance, const char* unitName);
+
   float value = 0.0f;
   KFbxUnitScale unit;
   // value x (unit scale / 2.54).

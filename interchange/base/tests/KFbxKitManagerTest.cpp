@@ -230,11 +230,13 @@ TEST(KFbxKitManagerLifeTest, DefaultManagerIsNeverADestroyedOne) {
   KFbxKitManager* second = KFbxKitManager::Create();
   EXPECT_EQ(KFbxKitManager::GetManagerCount(), 2);
   EXPECT_EQ(KFbxKitManager::GetDefaultManager(), first);
-  // Only the first manager's registry knows the classes' FBX types.
+  // Every manager finds the process's classes by FBX type, also once the
+  // first one is gone.
   EXPECT_TRUE(first->FindClassByFbxType("Document", "").IsValid());
-  EXPECT_FALSE(second->FindClassByFbxType("Document", "").IsValid());
+  EXPECT_EQ(second->FindClassByFbxType("Document", ""), first->FindClassByFbxType("Document", ""));
   first->Destroy();
   EXPECT_EQ(KFbxKitManager::GetDefaultManager(), second);
+  EXPECT_TRUE(second->FindClassByFbxType("Document", "").IsValid());
   EXPECT_TRUE(KFbxKitManager::FindClass("KFbxObject").IsValid());  // tables stay
   EXPECT_NE(KFbxObject::Create(second, "still works"), nullptr);
   second->Destroy();

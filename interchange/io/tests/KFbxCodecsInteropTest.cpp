@@ -198,7 +198,7 @@ TEST_F(KitCodecFiles, TokenizerCases) {
       {"name   : 1\ntwo words: 2\n", "name   :|1 |two words:|2 "},
       {"a: \"\",,x\n", "a:|,|x "},
       {"a: \"q&quot;r&lf;s&cr;\"\n", "a:|q\"r\ns\r "},
-      {"a: b\xC3z\n", "a:|b |z "},
+      {"a: b\xC3\xA9z, \xE2\x82\xAC:\n", "a:|b\xC3\xA9z,|\xE2\x82\xAC:"},
       {"a: 1\r\nb: 2\r\n", "a:|1 |b:|2 "},
       {"  Indented: {\n}\n\tTab: 1", "Indented:|#@|Tab:|1 "},
       {"", ""},
@@ -214,13 +214,24 @@ TEST_F(KitCodecFiles, TokenizerCases) {
     EXPECT_EQ(TokenizeBlock(stream, 0), expected) << c.text;
   }
 
+  // A line longer than the stream's 6,144-byte pieces is handled whole: the
+  // quoted string keeps its braces and stays one token.
+  std::string longValue;
+  while (longValue.size() < 3 * size_t(KFbxAsciiTokenizer::kLineSize))
+    longValue += "word {x} , \xC3\xA9 ";
+  {
+    KFbxFileStream stream;
+    ASSERT_TRUE(stream.Open(Put("long.fbx", "a: \"" + longValue + "\", 2\nb: 3\n").c_str(), "rb"));
+    EXPECT_EQ(TokenizeBlock(stream, 0), "a:|" + longValue + ",|2 |b:|3 ");
+  }
+
   // A nested block read as its own scope stops at its closing brace; text
-  // before that brace on its line is not part of the block.
+  // before that brace on its line is the block's last text.
   std::string nested = "P: {\n  c: 1\n  ; note\n  d: 2 }\nafter: 3\n";
   KFbxFileStream stream;
   ASSERT_TRUE(stream.Open(Put("nested.fbx", nested).c_str(), "rb"));
   const int64_t inside = int64_t(nested.find('{') + 1);
-  EXPECT_EQ(TokenizeBlock(stream, inside), "c:|1 ");
+  EXPECT_EQ(TokenizeBlock(stream, inside), "c:|1 |d:|2 ");
   EXPECT_EQ(TokenizeBlock(stream, 0), "P:|" + std::to_string(inside) + "@|after:|3 ");
 
   // The scanner alone.

@@ -117,7 +117,7 @@ std::vector<HostileCase> HostileCases() {
   // ASCII arrays: "*N" must match the values counted before any allocation.
   for (const char* array :
        {"*1073741824 {\n\ta: 1,2,3\n}", "*4294967295 {\n\ta: 1\n}", "*2 {\n\ta: 1,2,3\n}", "*3 {\n\ta: 1,2\n}",
-        "*2 {\n\tb: 1,2\n}", "*2 {\n\ta: 1,2\n\ta: 3\n}", "*2 {\n\ta: 1,2", "*2 {\n\ta: 1,{2}\n}"}) {
+        "*2 {\n\ta: 1,2\n\tb: 3\n}", "*2 {\n\ta: 1,2\n\ta: 3\n}", "*2 {\n\ta: 1,2", "*2 {\n\ta: 1,{2}\n}"}) {
     std::string text = std::string("; FBX 7.2.0 project file\nA: ") + array + "\n";
     cases.push_back({array, KitBytes(text.begin(), text.end()), Outcome::AsciiArrayEmpty, -1});
   }
@@ -309,6 +309,7 @@ TEST(KFbxFieldFileSafeWrite, OversizedNamesAndSplitTextsGiveCode10) {
       EXPECT_EQ(std::filesystem::exists(path), !c.refused);
       if (c.refused) continue;
       KFbxFieldFile reader;
+      reader.SetArraysAllowed(true);
       ASSERT_TRUE(reader.Open(path.c_str()));
       std::string bare = c.name[0] == '"' ? c.name.substr(1, c.name.size() - 2) : c.name;
       ASSERT_TRUE(reader.SelectField(bare.c_str()));

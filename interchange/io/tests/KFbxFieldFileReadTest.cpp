@@ -14,6 +14,18 @@ void KitWriteFile(const std::string& path, const KitBytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// A string past the ASCII reader's old 6,144-byte line pieces, holding
+// braces, quotes, separators and UTF-8 text.
+std::string LongText() {
+  std::string text;
+  for (int i = 0; text.size() < 10000; ++i)
+    text +=
+        "caf\xC3\xA9"
+        " {" +
+        std::to_string(i) + "} \"q\", a: b; ";
+  return text;
+}
+
 std::vector<int32_t> Ramp(int n) {
   std::vector<int32_t> values(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
@@ -52,6 +64,11 @@ std::string WriteSample(const char* name, bool binary, bool compress) {
   const unsigned char raw[5] = {0, 1, 2, 250, 255};
   file.WriteRaw(raw, 5);
   file.EndField();
+  file.WriteStringField("Long", LongText().c_str());
+  file.WriteIntField(
+      "\xC3\x91"
+      "ame \xE2\x82\xAC",
+      5);
   file.BeginObjectBlock("Model", "Model::Cube", "Mesh");
   file.WriteIntField("Child", 1);
   file.WriteIntField("Child", 2);
@@ -99,6 +116,7 @@ TEST_P(KFbxFieldFileReadRoundTrip, ReadsBackWhatWasWritten) {
   std::string path = WriteSample(c.binary ? "readbin" : "readascii", c.binary, c.compress);
   KFbxFieldFile file;
   KFbxFileHeaderRecord header;
+  file.SetArraysAllowed(true);
   ASSERT_TRUE(file.Open(path.c_str(), &header)) << file.GetLastErrorText();
   EXPECT_EQ(file.IsBinary(), c.binary);
   EXPECT_EQ(file.GetFileVersion(), 7200);
@@ -133,6 +151,11 @@ TEST_P(KFbxFieldFileReadRoundTrip, ReadsBackWhatWasWritten) {
   EXPECT_EQ(file.GetRemainingValueCount(), 0);
   EXPECT_EQ(file.ReadInt(), 0);  // past the end: neutral value
   file.LeaveField();
+  EXPECT_EQ(std::string(file.ReadStringField("Long").Text()), LongText());
+  EXPECT_EQ(file.ReadIntField("\xC3\x91"
+                              "ame \xE2\x82\xAC",
+                              -1),
+            5);
 
   ASSERT_TRUE(file.SelectField("Model"));
   EXPECT_STREQ(file.ReadString().Text(), "Model::Cube");
@@ -243,6 +266,7 @@ TEST(KFbxFieldFileRead, DamagedBinaryStructureIsRefused) {
     std::string path = folder + "/case.fbx";
     KitWriteFile(path, c.bytes);
     KFbxFieldFile file;
+    file.SetArraysAllowed(true);
     EXPECT_FALSE(file.Open(path.c_str())) << c.what;
     EXPECT_EQ(file.GetLastErrorCode(), c.code) << c.what;
   }
@@ -253,6 +277,7 @@ TEST(KFbxFieldFileRead, DamagedBinaryStructureIsRefused) {
   std::string path = folder + "/loop.fbx";
   KitWriteFile(path, loop);
   KFbxFieldFile file;
+  file.SetArraysAllowed(true);
   ASSERT_TRUE(file.Open(path.c_str()));
   ASSERT_TRUE(file.SelectField("Model") && file.EnterBlock());
   ASSERT_TRUE(file.SelectField("Inner"));
@@ -297,6 +322,7 @@ TEST(KFbxFieldFileRead, DamagedArraysReadAsEmpty) {
     std::string path = folder + "/array.fbx";
     KitWriteFile(path, bytes);
     KFbxFieldFile file;
+    file.SetArraysAllowed(true);
     ASSERT_TRUE(file.Open(path.c_str())) << c.what;
     ASSERT_TRUE(file.SelectField("A"));
     int count = -1;
@@ -320,6 +346,7 @@ TEST(KFbxFieldFileRead, DamagedAsciiIsRefused) {
     std::string text = std::string(header) + body;
     KitWriteFile(path, KitBytes(text.begin(), text.end()));
     KFbxFieldFile file;
+    file.SetArraysAllowed(true);
     EXPECT_FALSE(file.Open(path.c_str())) << body;
     EXPECT_EQ(file.GetLastErrorCode(), KFbxFieldFile::eFileCorrupted) << body;
   }
@@ -328,6 +355,7 @@ TEST(KFbxFieldFileRead, DamagedAsciiIsRefused) {
   std::string text = std::string(header) + "A: *3 {\n a: 1,2\n}\n";
   KitWriteFile(path, KitBytes(text.begin(), text.end()));
   KFbxFieldFile file;
+  file.SetArraysAllowed(true);
   ASSERT_TRUE(file.Open(path.c_str()));
   ASSERT_TRUE(file.SelectField("A"));
   int count = -1;
@@ -385,6 +413,7 @@ TEST(KFbxFieldFileRead, MutatedFilesNeverCrash) {
       std::string path = folder + "/m.fbx";
       KitWriteFile(path, bytes);
       KFbxFieldFile file;
+      file.SetArraysAllowed(true);
       KFbxFileHeaderRecord header;
       if (file.Open(path.c_str(), &header))
         Walk(file, 0);

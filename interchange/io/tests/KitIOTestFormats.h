@@ -14,6 +14,8 @@
 #include "interchange/base/files/KFbxStream.h"
 #include "interchange/io/KFbxReader.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>

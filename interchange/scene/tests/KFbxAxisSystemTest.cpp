@@ -133,7 +133,7 @@ TEST(KitUnits, DistanceUnitNames) {
                         {"yd", 91.44},  {"miles", 160934.4},  {"furlong", 1},   {"", 1},      {nullptr, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name ? c.name : "(null)");
-    const KFbxDistance distance = KFbxMakeDistance(2.5f, c.name);
+    const KFbxDistance distance = KFbxDistance(2.5f, c.name);
     EXPECT_EQ(distance.value, 2.5f);
     EXPECT_EQ(distance.unit.scaleFactor, c.scale);
     EXPECT_EQ(distance.unit.multiplier, 1.0);
@@ -144,13 +144,13 @@ using KitFileTypeNames = KitSceneTest;  // the built-in types are registered wit
 
 TEST_F(KitFileTypeNames, FileTypeNamesIgnoreCase) {
   ASSERT_TRUE(KFbxGetBuiltInDataType(eDTVector).IsValid());
-  EXPECT_EQ(KFbxFindDataTypeByFileName("vector3d"), KFbxGetBuiltInDataType(eDTVector));
-  EXPECT_NE(KFbxFindDataTypeByFileName("VECTOR3D"), KFbxGetBuiltInDataType(eDTVector3D));
-  EXPECT_EQ(KFbxFindDataTypeByFileName("COLORRGB"), KFbxGetBuiltInDataType(eDTColor));
-  EXPECT_EQ(KFbxFindDataTypeByFileName("Matrix4x4"), KFbxGetBuiltInDataType(eDTMatrix));
-  EXPECT_EQ(KFbxFindDataTypeByFileName("visibility inheritance"), KFbxGetBuiltInDataType(eDTVisibilityInheritance));
-  EXPECT_FALSE(KFbxFindDataTypeByFileName("Number").IsValid());
-  EXPECT_FALSE(KFbxFindDataTypeByFileName(nullptr).IsValid());
+  EXPECT_EQ(KFbxDataType::FindByFileName("vector3d"), KFbxGetBuiltInDataType(eDTVector));
+  EXPECT_NE(KFbxDataType::FindByFileName("VECTOR3D"), KFbxGetBuiltInDataType(eDTVector3D));
+  EXPECT_EQ(KFbxDataType::FindByFileName("COLORRGB"), KFbxGetBuiltInDataType(eDTColor));
+  EXPECT_EQ(KFbxDataType::FindByFileName("Matrix4x4"), KFbxGetBuiltInDataType(eDTMatrix));
+  EXPECT_EQ(KFbxDataType::FindByFileName("visibility inheritance"), KFbxGetBuiltInDataType(eDTVisibilityInheritance));
+  EXPECT_FALSE(KFbxDataType::FindByFileName("Number").IsValid());
+  EXPECT_FALSE(KFbxDataType::FindByFileName(nullptr).IsValid());
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_F(KitSceneContentTest, RecursiveDestructionTakesEveryMember) {
   scene->GetRootNode()->AddChild(camera);
   camera->SetNodeAttribute(KFbxNodeAttribute::Create(scene, "attribute"));
   KFbxNode* outside = KFbxNode::Create(mManager, "outside");
-  ASSERT_EQ(KFbxKitManager::GetNodeCount(mManager), 3);
+  // The seven producer camera nodes of the scene's camera settings count too.
+  ASSERT_EQ(KFbxKitManager::GetNodeCount(mManager), 3 + 7);
   scene->Delete(true, false);
   EXPECT_EQ(KFbxKitManager::GetSceneCount(mManager), 0);
   ASSERT_EQ(KFbxKitManager::GetNodeCount(mManager), 1);
@@ -77,7 +78,7 @@ TEST_F(KitSceneContentTest, ClearKeepsTheRootNodeAlone) {
   EXPECT_EQ(scene->GetRootNode(), root);
   EXPECT_EQ(root->GetChildCount(), 0);
   EXPECT_EQ(scene->GetNodeCount(), 1);
-  EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), 1);
+  EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), 1 + 7);  // the producer nodes stay
   EXPECT_EQ(scene->GetDocumentInfo(), nullptr);
   EXPECT_STREQ(scene->ActiveAnimStackName.GetString().Text(), "");
 }

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 class KitSceneTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -28,3 +33,26 @@ inline void KitSetVector(KFbxProperty& property, double x, double y, double z) {
   const double xyz[3] = {x, y, z};
   ASSERT_TRUE(property.SetValue(xyz, eKFbxVector));
 }
+
+// A kit manager and a scratch folder of the test's own, removed afterwards.
+class KitSceneFileTest : public KitSceneTest {
+protected:
+  void SetUp() override {
+    KitSceneTest::SetUp();
+    char pattern[] = "/tmp/kitsceneXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    mDir = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(mDir);
+    KitSceneTest::TearDown();
+  }
+  // Writes the text to a file of that name in the folder; its path.
+  std::string Write(const char* name, const std::string& text) {
+    const std::string path = (mDir / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  std::filesystem::path mDir;
+};

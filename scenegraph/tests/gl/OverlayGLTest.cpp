@@ -5,11 +5,9 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/nodes/CsgTransformed.h"
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
+#include "OffscreenGL.h"
+
 #include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -25,28 +23,8 @@ namespace overlay_gl_test {
 
 class OverlayGL : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY")) return;
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    QSurfaceFormat::setDefaultFormat(format);
-    static int argc = 1;
-    static char name[] = "scenegraph_gl_tests";
-    static char* argv[] = {name, nullptr};
-    app = new QGuiApplication(argc, argv);
-    surface = new QOffscreenSurface;
-    surface->create();
-    context = new QOpenGLContext;
-    if (!context->create() || !context->makeCurrent(surface)) {
-      delete context;
-      context = nullptr;
-    }
-  }
-
   void SetUp() override {
-    if (!context) GTEST_SKIP() << "no X display with OpenGL";
-    context->makeCurrent(surface);
+    if (!scenegraph_gl::SharedOffscreenGL().MakeCurrent()) GTEST_SKIP() << "no X display with OpenGL";
     fbo = std::make_unique<QOpenGLFramebufferObject>(kWidth, kHeight);
     ASSERT_TRUE(fbo->bind());
     glViewport(0, 0, kWidth, kHeight);
@@ -75,9 +53,6 @@ protected:
   }
 
   static constexpr int kWidth = 200, kHeight = 20;
-  static inline QGuiApplication* app = nullptr;
-  static inline QOffscreenSurface* surface = nullptr;
-  static inline QOpenGLContext* context = nullptr;
   std::unique_ptr<QOpenGLFramebufferObject> fbo;
 };
 

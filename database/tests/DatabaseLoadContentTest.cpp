@@ -1,0 +1,720 @@
+// Loading what the document holds beyond locators: the fixture project saved,
+// loaded into an empty database and saved again; shots with their markers and
+// version rules; camera devices and their distortion laws; the mosaic with
+// its hot spots and render area; scene objects, groups, materials and mapping
+// groups through a fake scene content; the locator ids that wait for the
+// locator nodes; projected markers and the repairs of old documents.
+#include "ProjectFixture.h"
+#include "RecordingSceneContent.h"
+#include "TestFolder.h"
+
+#include "database/contours/CdnContour.h"
+#include "database/elements/CdnCalibElement.h"
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnConstraint.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnShot.h"
+#include "database/elements/CdnStitch.h"
+#include "database/io/CdnReferencedFile.h"
+#include "database/io/CdnSaveWriters.h"
+#include "framework/CdnMissingHook.h"
+#include "framework/CdnPath.h"
+#include "framework/CdnTempFiles.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/model/CdnImageT.h"
+
+#include <QtCore/QSettings>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace database_load_content_test {
+namespace {
+
+namespace fs = std::filesystem;
+using database_test::Project;
+using database_test::ReadTestMesh;
+using database_test::RecordingSceneContent;
+using database_test::TestMaterial;
+using database_test::TestNode;
+using Content = CdnSceneContent_Itf;
+using Folder = database_test::TempFolder;
+
+CdnString S(const std::string& text) { return CdnString::FromUtf8(text); }
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The kernel's shot factory: every shot has a contour mask.
+class ShotFactory : public CdnCreateShotHandler {
+public:
+  CdnShot* CreateShot() override {
+    auto* shot = new CdnShot;
+    shot->SetMask(new CdnMaskContour);
+    return shot;
+  }
+};
+
+// Stands for the kernel's search: the photo is taken as found beside the
+// document (its path made absolute), keeping kind and frame range.
+class ShotFinder : public CdnShotLoadedHandler {
+public:
+  bool ShotLoaded(CdnShot* shot, const CdnString& firstBase, const CdnString&, const CdnString& image) override {
+    ++calls;
+    lastImage = image;
+    CdnShotImageDesc desc;
+    desc.file = MakeAbsolutePath(image, firstBase);
+    desc.kind = shot->GetKind();
+    desc.first = shot->GetFirstFrame();
+    desc.last = shot->GetLastFrame();
+    desc.step = shot->GetFrameStep();
+    desc.sequence = shot->HasSeveralFrames() ? 1 : 0;
+    shot->SetImage(desc);
+    return found;
+  }
+  bool found = true;
+  int calls = 0;
+  CdnString lastImage;
+};
+
+// An empty database with everything the loader reaches for installed.
+struct Target {
+  CdnDatabase db{true};
+  RecordingSceneContent scene;
+  ShotFactory shots;
+  ShotFinder finder;
+  Target() {
+    scene.database = &db;
+    db.SetSceneContent(&scene);
+    db.SetSceneLink(reinterpret_cast<CsgMaterialMgr*>(&scene));
+    db.SetMeshReader(&ReadTestMesh);
+    db.SetCreateShotHandler(&shots);
+    db.SetShotLoadedHandler(&finder);
+  }
+  bool Load(const std::string& path, std::int32_t mode = -1, CsgGroup* group = nullptr) {
+    return db.LoadDocument(S(path), mode, group);
+  }
+  // What the scene does on the loaded notification: a node per locator that
+  // has none, then the locator ids become node ids.
+  void ShowLocators() {
+    std::vector<std::int32_t> shown;
+    for (auto it = db.GetEntityIterator(); !it.IsDone(); it.Next())
+      if (scene.GetNodeKind(it.Current()) == Content::NodeLocator)
+        shown.push_back(scene.GetShownLocatorId(it.Current()));
+    std::vector<std::int32_t> missing;
+    for (auto it = db.GetLocatorIterator(); !it.IsDone(); it.Next())
+      if (std::find(shown.begin(), shown.end(), it.Current()->GetId()) == shown.end())
+        missing.push_back(it.Current()->GetId());
+    for (std::int32_t id : missing)
+      db.AddEntity(scene.CreateLocatorNode(&db, id, nullptr), false);
+    db.ResolveLocatorNodeIds();
+  }
+  CdnShot* Shot(std::size_t index) {
+    auto it = db.GetShotIterator();
+    for (std::size_t i = 0; i < index && !it.IsDone(); ++i)
+      it.Next();
+    return it.IsDone() ? nullptr : it.Current();
+  }
+};
+
+// A document's text in UTF-8 with the scene root and its version.
+std::string Document(const std::string& version, const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DNML v=\"" + version + "\" app=\"Test\">\n" + body + "</DNML>\n";
+}
+
+// A fixture text file made UTF-16LE (no byte-order mark) by iconv.
+std::string Utf16Fixture(const Folder& folder, const std::string& name) {
+  const std::string target = folder / name;
+  const std::string command =
+      "iconv -f UTF-8 -t UTF-16LE '" + std::string(DN_TEST_DATA_DIR) + "/" + name + "' > '" + target + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return target;
+}
+
+TEST(DatabaseLoadContent, FixtureSavedLoadedAndSavedAgainIsByteIdentical) {
+  Folder dir;
+  const std::string path = dir / "house.3dp";
+  CdnString first;
+  {
+    Project p;
+    // As loaded documents have them: a cube shot spans its six faces, and a
+    // side file's url carries the storage prefix the loader gives it.
+    ASSERT_TRUE(p.db.GetShot(p.cube)->SetFrameRange(0, 5, 1));
+    p.db.GetXreference(kFirstElementId)->SetUrl(S("2.1.0/XREF/loc"));
+    p.db.SetApplicationName(S("Test 2"));
+    ASSERT_TRUE(p.Save(path, &first));
+  }
+  Target t;
+  t.db.SetApplicationName(S("Test 2"));
+  ASSERT_TRUE(t.Load(path));
+  t.ShowLocators();
+  CdnString second;
+  ASSERT_TRUE(t.db.SaveToFile(S(path), TexturePng, -1, false, true, &second, true));
+  EXPECT_EQ(first.ToUtf8(), second.ToUtf8());
+  for (const char* part : {"<CINF", "<SHOT", "<IFRM t=\"3\">", "<PREL", "<CCSTR", "<RSYS i=\"3\"", "<MTL",
+                           "<SOBJ i=\"4\"", "<MGRP", "<ANIM", "<XREF", "<PREFS"})
+    EXPECT_NE(second.ToUtf8().find(part), std::string::npos) << part;
+
+  // What came back, beyond the text.
+  EXPECT_EQ(t.db.GetLocator(MakeElementId(KindLocator, 2))->origin, CdnLocator::AutoMatched);
+  const CdnShot* walk = t.Shot(0);
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(walk->GetLastFrame(), 5);
+  EXPECT_EQ(t.finder.calls, 2);
+  EXPECT_TRUE(t.db.GetMarkerDatabase().HasEntry(4, 3, walk->GetId(), MakeElementId(KindLocator, 2)));
+  EXPECT_EQ(t.scene.mappingGroups.size(), 1u);
+}
+
+TEST(DatabaseLoadContent, SecondDocumentShotsDevicesAndMarkersGoAboveTheFirst) {
+  Folder dir;
+  const std::string path = dir / "twice.3dp";
+  {
+    Project p;
+    ASSERT_TRUE(p.Save(path));
+  }
+  Target t;
+  ASSERT_TRUE(t.Load(path));
+  ASSERT_TRUE(t.Load(path));
+  std::vector<std::int32_t> shots, devices;
+  for (auto it = t.db.GetShotIterator(); !it.IsDone(); it.Next())
+    shots.push_back(it.Current()->GetId() & kElementSerialMask);
+  for (auto it = t.db.GetCameraDeviceIterator(); !it.IsDone(); it.Next())
+    devices.push_back(it.Current()->GetId() & kElementSerialMask);
+  EXPECT_EQ(shots, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(devices, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  // The second copy of the sequence shot sees the shifted locators, through
+  // its shifted camera device.
+  const CdnShot* walk = t.db.GetShot(MakeElementId(KindShot, 3));
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(const_cast<CdnShot*>(walk)->GetCamera().GetCameraDeviceId(), MakeElementId(KindCameraDevice, 3));
+  EXPECT_TRUE(t.db.GetMarkerDatabase().HasEntry(4, 0, walk->GetId(), MakeElementId(KindLocator, 4)));
+  EXPECT_TRUE(t.db.GetMarkerDatabase().HasEntry(4, 3, walk->GetId(), MakeElementId(KindLocator, 5)));
+  // Its side file's locators too, beside the first document's.
+  ASSERT_NE(t.db.GetLocator(MakeElementId(KindLocator, 5)), nullptr);
+  EXPECT_EQ(t.db.GetLocator(MakeElementId(KindLocator, 5))->origin, CdnLocator::AutoMatched);
+  EXPECT_EQ(t.db.GetLocator(MakeElementId(KindLocator, 2))->origin, CdnLocator::AutoMatched);
+}
+
+TEST(DatabaseLoadContent, MarkerFixturesAndTheFishEyeFailure) {
+  struct Case {
+    std::string file;
+    bool loads;
+    double x, y;
+  };
+  const Case cases[] = {
+      {"version-1.0-marker.dnml", true, 20, 470},     // y measured from the bottom
+      {"version-1.4.2-marker.dnml", true, 320, 120},  // percent of 640 x 480
+      {"fisheye-in-kind-0.dnml", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Folder dir;
+    Target t;
+    EXPECT_EQ(t.Load(Utf16Fixture(dir, c.file)), c.loads);
+    if (!c.loads) {
+      EXPECT_EQ(t.db.GetCameraDevice(kFirstElementId), nullptr);
+      continue;
+    }
+    CdnShot* shot = t.Shot(0);
+    ASSERT_NE(shot, nullptr);
+    const CdnMarker* marker = t.db.GetMarkerDatabase().Get(4, 0, shot->GetId(), MakeElementId(KindLocator, 1));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_DOUBLE_EQ(marker->x, c.x);
+    EXPECT_DOUBLE_EQ(marker->y, c.y);
+    EXPECT_FALSE(marker->is3D);
+    EXPECT_EQ(shot->GetLoadFlags() & 1u, 1u) << "an \"m\" marker flags the shot";
+  }
+}
+
+TEST(DatabaseLoadContent, DistortionWordsGiveTheLawTheSaverWrote) {
+  struct Case {
+    const char* word;  // empty: no distoType
+    const char* application;
+    const char* version;
+    std::int32_t law;
+  };
+  const Case cases[] = {
+      {"disto3d", "", "1.4.9", 2},
+      {"disto234d", "", "1.4.9", 6},
+      {"disto35d", "", "1.4.9", 4},
+      {"disto3i", "", "1.4.9", 3},
+      {"disto234i", "", "1.4.9", 7},
+      {"disto35i", "", "1.4.9", 5},
+      {"", "", "1.4.9", 2},
+      {"disto35d", "Facetor 2", "1.3.9", 3},
+      {"disto35d", "Strelmo 4", "1.3.9", 7},
+      {"disto35d", "Facetor 2", "1.4.0", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + c.application + " " + c.version);
+    Folder dir;
+    const std::string attribute = *c.word ? std::string(" distoType=\"") + c.word + "\"" : std::string();
+    Write(dir / "d.dnml", Document(c.version, "<CINF i=\"1\" type=\"recti\"" + attribute + "/>\n"));
+    Target t;
+    t.db.SetApplicationName(S(c.application));
+    ASSERT_TRUE(t.Load(dir / "d.dnml"));
+    const CdnCameraDevice* device = t.db.GetCameraDevice(kFirstElementId);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetCameraType(), (c.law << 4) | 1);
+  }
+  // Every law the saver writes comes back through a save and a load.
+  for (std::int32_t law = 2; law <= 7; ++law) {
+    SCOPED_TRACE(law);
+    Folder dir;
+    CdnDatabase source(false);
+    auto* device = new CdnCameraDevice;
+    device->SetLensType((law << 4) | 1);
+    source.AddCameraDevice(device, false);
+    ASSERT_TRUE(source.SaveToFile(S(dir / "s.dnml"), TexturePng, -1, true, false, nullptr, false));
+    Target t;
+    ASSERT_TRUE(t.Load(dir / "s.dnml"));
+    EXPECT_EQ(t.db.GetCameraDevice(kFirstElementId)->GetCameraType(), (law << 4) | 1);
+  }
+}
+
+// Shots of a mosaic document; the first device 2000 pixels wide.
+std::string MosaicDocument(const std::string& mosaic) {
+  return Document("1.4.9",
+                  "<CINF i=\"1\" type=\"recti\" sw=\"2000\" sh=\"1000\"/>\n"
+                  "<SHOT i=\"3\" ci=\"1\" w=\"2000\" h=\"1000\"><IPLN img=\"a.jpg\"/></SHOT>\n"
+                  "<SHOT i=\"5\" ci=\"1\" w=\"2000\" h=\"1000\"><IPLN img=\"b.jpg\"/></SHOT>\n"
+                  "<MOSAIC n=\"Pano\" sl=\"3 5\">\n" +
+                      mosaic + "</MOSAIC>\n");
+}
+
+TEST(DatabaseLoadContent, MosaicStitchHotSpotsAndRenderArea) {
+  struct Case {
+    const char* name;
+    std::string mosaic;
+    std::function<void(Target&, CdnStitch&)> check;
+  };
+  const std::int32_t s3 = MakeElementId(KindShot, 3), s5 = MakeElementId(KindShot, 5);
+  const std::vector<Case> cases = {
+      {"s1 alone links a shot to itself", "<STITCH s1=\"3\"/>\n",
+       [&](Target&, CdnStitch& stitch) {
+         EXPECT_EQ(stitch.shots.size(), 2u);
+         EXPECT_EQ(stitch.links.size(), 1u);
+         EXPECT_TRUE(stitch.links.count(s3));
+       }},
+      {"s1 and s2 link both ways; a panorama focal of 1000", "<STITCH s1=\"3\" s2=\"5\"/>\n<CFRM fovx=\"90\"/>\n",
+       [&](Target&, CdnStitch& stitch) {
+         EXPECT_TRUE(stitch.links[s3][s5]);
+         EXPECT_TRUE(stitch.links[s5][s3]);
+         EXPECT_NEAR(stitch.panoramaCamera.focal, 1000.0, 1e-9);
+         EXPECT_EQ(stitch.GetName(), S("Pano"));
+       }},
+      {"hot spots without link or outline are skipped",
+       "<STITCH s1=\"3\"/>\n<HS d=\"no url\"><CTR><V x=\"1\"/></CTR></HS>\n<HS d=\"no outline\"><URL a=\"x\"/></HS>\n"
+       "<HS d=\"whole\"><URL a=\"http://x\"/><CTR><V x=\"1\" y=\"2\" z=\"3\"/><V/></CTR></HS>\n",
+       [&](Target& t, CdnStitch&) {
+         std::vector<CdnHotSpot*> spots;
+         for (auto it = t.db.GetContourIterator(); !it.IsDone(); it.Next())
+           if (auto* spot = dynamic_cast<CdnHotSpot*>(it.Current())) spots.push_back(spot);
+         ASSERT_EQ(spots.size(), 1u);
+         EXPECT_EQ(spots[0]->text1, S("http://x"));
+         EXPECT_EQ(spots[0]->GetNodeCount(), 2);
+       }},
+      {"a render area without rectangle is skipped", "<STITCH s1=\"3\"/>\n<RDA w=\"4\" h=\"5\" k=\"sph\"/>\n",
+       [&](Target&, CdnStitch& stitch) { EXPECT_EQ(stitch.renderAreaMode, 0); }},
+      {"a render area with rectangle",
+       "<STITCH s1=\"3\"/>\n<RDA w=\"4\" h=\"5\" k=\"sph\"><RECT l=\"1\" t=\"2\" r=\"3\" b=\"4\"/></RDA>\n",
+       [&](Target&, CdnStitch& stitch) {
+         EXPECT_EQ(stitch.renderAreaMode, 3);
+         EXPECT_EQ(stitch.renderRect[3], 4.0f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder dir;
+    Write(dir / "m.dnml", MosaicDocument(c.mosaic));
+    Target t;
+    ASSERT_TRUE(t.Load(dir / "m.dnml"));
+    std::int32_t count = 0;
+    for (auto it = t.db.GetStitchIterator(); !it.IsDone(); it.Next())
+      ++count;
+    ASSERT_EQ(count, 1) << "the placeholder is replaced";
+    CdnStitch* stitch = t.db.GetStitch(kFirstElementId);
+    EXPECT_NE(stitch->GetName(), S("dummy_stitch_for_load"));
+    c.check(t, *stitch);
+  }
+  // A sunex lens in a document whose kind is not 4: the device is accepted,
+  // the placeholder stitch is not.
+  Folder dir;
+  std::string text = MosaicDocument("<STITCH s1=\"3\"/>\n<CFRM fovx=\"90\"/>\n");
+  text.replace(text.find("recti"), 5, "sunex");
+  Write(dir / "sunex.dnml", text);
+  Target t;
+  EXPECT_FALSE(t.Load(dir / "sunex.dnml"));
+  EXPECT_NE(t.db.GetCameraDevice(kFirstElementId), nullptr);
+}
+
+TEST(DatabaseLoadContent, ShotFramesMasksExifAndEqualisation) {
+  Folder dir;
+  Write(
+      dir / "s.dnml",
+      Document(
+          "1.4.9",
+          "<L i=\"1\"/>\n"
+          "<CINF i=\"1\" type=\"recti\" sw=\"100\" sh=\"50\"/>\n"
+          "<SHOT i=\"1\" ci=\"1\" w=\"640\" h=\"480\">\n"
+          "<CFRM fovx=\"90\" ppx=\"0.25\" cf=\"1\"><T x=\"1\" y=\"2\" z=\"3\"/></CFRM>\n"
+          "<IPLN k=\"cube\" img=\"movie.MOV\">\n"
+          "<IFRM f=\"d\"><M i=\"1\" k=\"s\" x=\"10\" y=\"10\"/>"
+          "<CTR n=\"zone_inversepolygons\"><V x=\"1\" y=\"1\"/><V x=\"5\" y=\"1\"/><V x=\"5\" y=\"5\"/></CTR></IFRM>\n"
+          "<EQLZ b=\"0.5\"><EQPR i=\"7\" ml=\"2\"><LUT>1 2 3</LUT></EQPR></EQLZ>\n"
+          "<EXIF t=\"2\"><VREAL n=\"33437\" v=\"2.8\"/><VINT n=\"x9\" v=\"1\"/></EXIF>\n"
+          "</IPLN>\n</SHOT>\n"));
+  Target t;
+  ASSERT_TRUE(t.Load(dir / "s.dnml"));
+  CdnShot* shot = t.Shot(0);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->GetKind(), ShotCubeMovie);
+  EXPECT_EQ(shot->GetLastFrame(), 5);
+  // Face "d" is frame 5; an "s" marker is category 0 of the ranges.
+  EXPECT_TRUE(t.db.GetMarkerDatabase().HasEntry(4, 5, shot->GetId(), MakeElementId(KindLocator, 1)));
+  CdnLocatorRanges ranges;
+  t.db.GetMarkerDatabase().GetLocatorRanges(shot->GetId(), ranges);
+  EXPECT_FALSE(ranges.IsEmpty(CdnLocatorRanges::S));
+  // The device's size follows the shot's.
+  EXPECT_EQ(t.db.GetCameraDevice(kFirstElementId)->GetImageWidth(), 640);
+  CdnCamParam camera;
+  ASSERT_TRUE(shot->GetCamera().GetCamParam(camera, 0));
+  EXPECT_NEAR(camera.focal, 320.0, 1e-9);
+  EXPECT_NEAR(camera.principalX, 160.0, 1e-9);
+  EXPECT_TRUE(camera.valid);
+  EXPECT_EQ(camera.position.z, 3.0);
+  EXPECT_NEAR(camera.rotation(1, 1), -1.0, 1e-12) << "no R gives diag(1, -1, -1)";
+  auto* mask = dynamic_cast<CdnMaskContour*>(shot->GetMask());
+  ASSERT_NE(mask, nullptr);
+  ASSERT_NE(mask->ExistingFrameMap(0), nullptr);
+  EXPECT_EQ(mask->ExistingFrameMap(0)->begin()->second->GetMaskMode(), 2);
+  ASSERT_NE(shot->GetEqualization(), nullptr);
+  EXPECT_EQ(shot->GetEqualization()->at(7).values, (std::vector<double>{1, 2, 3}));
+  EXPECT_FLOAT_EQ(shot->GetEqualizationGain(), 0.5f);
+  EXPECT_TRUE(shot->IsFrameMarked(2));
+  double aperture = 0;
+  ASSERT_NE(shot->GetFrameMetadata(2), nullptr);
+  EXPECT_TRUE(GetExifReal(*shot->GetFrameMetadata(2), 33437, aperture));
+  EXPECT_DOUBLE_EQ(aperture, 2.8);
+  EXPECT_EQ(t.finder.lastImage, S("movie.MOV"));
+}
+
+TEST(DatabaseLoadContent, SceneObjectsGroupsMaterialsAndMappingGroups) {
+  Folder dir;
+  const std::string body =
+      "<MTL i=\"7\" n=\"Red\" a=\"0.25\"><C r=\"255\"/></MTL>\n"
+      "<MTL i=\"8\" n=\"My Default Material\"/>\n"
+      "<SOBJ i=\"20\" n=\"Outer\"><VINT n=\"Floors\" v=\"3\"/><XF><R x=\"90\"/></XF>\n"
+      "  <SOBJ i=\"21\" n=\"Inner\"><MESH><V/><V/><V/><F v=\"0 1 2\"/><F v=\"0 1 2\"/><F v=\"0 1 2\"/>"
+      "<MG m=\"7\" f=\"0 1 3 4\"/></MESH></SOBJ>\n"
+      "  <SOBJ i=\"22\" n=\"Edge\"><LINE><V/><V x=\"1\"/></LINE></SOBJ>\n"
+      "</SOBJ>\n"
+      "<SOBJ i=\"30\" n=\"Empty\"><MESH><V/></MESH></SOBJ>\n"
+      "<SOBJ i=\"31\" n=\"Scan\"><CMESH xrefid=\"nothing\"/></SOBJ>\n"
+      "<RULER n=\"Tape\"><V/><V x=\"2\"/></RULER>\n"
+      "<MGRP n=\"Front\" m=\"7\" du=\"3\" dv=\"2\"><FG o=\"21\" f=\"2 1 3\"/><FG o=\"-1\" f=\"1\"/>"
+      "<FG o=\"21\" f=\"3 9\"/><FG o=\"20\" f=\"1\"/></MGRP>\n";
+  Write(dir / "o.dnml", Document("1.4.9", body));
+  Target t;
+  ASSERT_TRUE(t.Load(dir / "o.dnml"));
+  auto* outer = dynamic_cast<TestNode*>(t.db.GetEntity(MakeElementId(KindEntity, 20)));
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->kind, Content::NodeGroup);
+  ASSERT_EQ(outer->children.size(), 2u);
+  EXPECT_EQ(outer->children[0]->kind, Content::NodeMesh);
+  EXPECT_EQ(outer->children[1]->kind, Content::NodeLine);
+  EXPECT_NEAR(outer->transform.rotation.x, M_PI / 2, 1e-12);
+  EXPECT_EQ(outer->transform.rotationCompensation.x, 0.0);
+  ASSERT_NE(outer->FindOwnedProperty(S("Floors")), nullptr);
+  EXPECT_EQ(t.db.GetEntity(MakeElementId(KindEntity, 30)), nullptr) << "a mesh without faces makes nothing";
+  EXPECT_EQ(t.db.GetEntity(MakeElementId(KindEntity, 31)), nullptr) << "no cross-reference, no compact mesh";
+
+  auto* red = dynamic_cast<TestMaterial*>(t.db.GetMaterial(kFirstElementId));
+  ASSERT_NE(red, nullptr);
+  EXPECT_DOUBLE_EQ(red->colour.transparency, 0.75);
+  EXPECT_EQ(red->colour.red, 255);
+  std::int32_t materials = 0;
+  for (auto it = t.db.GetMaterialIterator(); !it.IsDone(); it.Next())
+    ++materials;
+  EXPECT_EQ(materials, 1) << "the default material is removed";
+
+  // The mesh's MG: faces 0 and 4 name no face of three; the MGRP walk stops
+  // at 1 after 2; 9 owns nothing; o = -1 and a group node are skipped.
+  const TestNode* inner = outer->children[0];
+  std::vector<std::vector<std::int32_t>> owned;
+  for (const auto& [group, faces] : inner->groupFaces)
+    owned.push_back(faces);
+  EXPECT_EQ(owned, (std::vector<std::vector<std::int32_t>>{{1, 3}, {2}, {3}}));
+  ASSERT_EQ(t.scene.mappingGroups.size(), 3u);
+  CdnMappingGroup* front = t.scene.mappingGroups[1];
+  EXPECT_EQ(front->GetName(), S("Front"));
+  EXPECT_FLOAT_EQ(front->GetUVRatio(), 1.5f);
+  EXPECT_EQ(front->GetMode(), 2);
+  EXPECT_EQ(front->GetMaterialId(), red->GetId());
+
+  // Merged into a group a second time: scene objects keep their ids where
+  // free and go into the group; no locators or shots are read.
+  auto* group = new TestNode(Content::NodeGroup, u"Import");
+  t.db.AddEntity(group, false);
+  ASSERT_TRUE(t.Load(dir / "o.dnml", 1, reinterpret_cast<CsgGroup*>(group)));
+  EXPECT_EQ(group->children.size(), 1u);
+  EXPECT_NE(group->children[0]->GetId(), outer->GetId());
+
+  // A texture found nowhere keeps its stored path, not the last candidate.
+  Write(dir / "t.dnml", Document("1.4.9", "<MTL i=\"1\" n=\"Lost\"><MAP img=\"lost/brick.png\"/></MTL>\n"));
+  Target u;
+  ASSERT_TRUE(u.Load(dir / "t.dnml"));
+  auto* lost = dynamic_cast<TestMaterial*>(u.db.GetMaterial(kFirstElementId));
+  ASSERT_NE(lost, nullptr);
+  ASSERT_TRUE(lost->colour.hasTexture);
+  EXPECT_EQ(RecordingSceneContent::Texture(lost->colour.texture)->file, S("lost/brick.png"));
+  EXPECT_NE(u.db.GetEntity(kFirstElementId), nullptr) << "the texture is a node of the scene";
+}
+
+TEST(DatabaseLoadContent, LocatorIdsWaitForTheLocatorNodes) {
+  Folder dir;
+  const std::string locators =
+      "<L i=\"1\"><P/></L>\n<L i=\"2\"><P x=\"1\"/></L>\n<L i=\"3\"><P y=\"1\"/></L>\n<L i=\"4\"><P z=\"4\"/></L>\n";
+  Write(dir / "w.dnml",
+        Document("1.4.9", locators +
+                              "<PREL n=\"Span\" t=\"d\" v=\"2\" ll=\"1 2\"/>\n"
+                              "<RSYS i=\"9\" n=\"World\" l0=\"1\"><RAXIS a=\"x\" l1=\"2\"/><RAXIS a=\"y\" l1=\"3\"/>"
+                              "<RDST d=\"7\" l1=\"1\" l2=\"4\"/></RSYS>\n"));
+  Target t;
+  ASSERT_TRUE(t.Load(dir / "w.dnml"));
+  auto* space = dynamic_cast<TestNode*>(t.db.GetEntity(MakeElementId(KindEntity, 9)));
+  ASSERT_NE(space, nullptr) << "kept until the nodes exist";
+  EXPECT_EQ(space->space.origin, MakeElementId(KindLocator, 1));
+  EXPECT_DOUBLE_EQ(space->space.referenceDistance, 4.0) << "measured between the document's locators";
+  t.ShowLocators();
+  ASSERT_EQ(t.db.GetEntity(MakeElementId(KindEntity, 9)), space);
+  EXPECT_EQ(t.scene.GetShownLocatorId(t.db.GetEntity(space->space.origin)), MakeElementId(KindLocator, 1));
+  EXPECT_EQ(t.scene.GetShownLocatorId(t.db.GetEntity(space->space.secondAxis[0])), MakeElementId(KindLocator, 3));
+  auto* span = dynamic_cast<CdnPointConstraint*>(t.db.GetGeometricConstraint(kFirstElementId));
+  ASSERT_NE(span, nullptr);
+  for (std::int32_t entry : span->GetLocators())
+    EXPECT_EQ(entry >> 24, KindEntity);
+  // A second resolution leaves node ids alone.
+  const std::vector<std::int32_t> before = span->GetLocators();
+  t.db.ResolveLocatorNodeIds();
+  EXPECT_EQ(span->GetLocators(), before);
+
+  // A world space whose axis names a locator no node shows is deleted.
+  Folder other;
+  Write(other / "w.dnml", Document("1.4.9", locators + "<RSYS i=\"9\" l0=\"1\"><RAXIS a=\"x\" l1=\"2\"/>"
+                                                       "<RAXIS a=\"y\" l1=\"8\"/></RSYS>\n"));
+  Target u;
+  ASSERT_TRUE(u.Load(other / "w.dnml"));
+  ASSERT_NE(u.db.GetEntity(MakeElementId(KindEntity, 9)), nullptr);
+  u.ShowLocators();
+  EXPECT_EQ(u.db.GetEntity(MakeElementId(KindEntity, 9)), nullptr);
+}
+
+TEST(DatabaseLoadContent, ProjectedMarkersAndRepairsOfOldDocuments) {
+  Folder dir;
+  // A camera at the origin looking down -z (no R), focal 320 over 640 x 480.
+  const std::string shot =
+      "<SHOT i=\"1\" w=\"640\" h=\"480\"><CFRM fovx=\"90\" cf=\"1\"/><IPLN img=\"a.jpg\"/></SHOT>\n"
+      "<SHOT i=\"2\" w=\"640\" h=\"480\"><CFRM fovx=\"90\"><T x=\"5\"/><R x=\"10\"/></CFRM><IPLN "
+      "img=\"b.jpg\"/></SHOT>\n";
+  Write(dir / "p.dnml", Document("1.4.9",
+                                 "<L i=\"1\" a=\"1\" v=\"1\"><P x=\"1\" y=\"0\" z=\"-10\"/></L>\n"
+                                 "<L i=\"2\" a=\"1\" v=\"1\"><P x=\"1000\" y=\"0\" z=\"-10\"/></L>\n"
+                                 "<L i=\"3\" v=\"1\"><P x=\"1\" y=\"0\" z=\"-10\"/></L>\n" +
+                                     shot));
+  Target t;
+  ASSERT_TRUE(t.Load(dir / "p.dnml"));
+  const std::int32_t s1 = MakeElementId(KindShot, 1);
+  const CdnMarker* marker = t.db.GetMarkerDatabase().Get(4, 0, s1, MakeElementId(KindLocator, 1));
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->kind, CdnMarker::KindA);
+  EXPECT_NEAR(marker->x, 320 + 32, 1e-6);
+  EXPECT_NEAR(marker->y, 240, 1e-6);
+  EXPECT_FALSE(t.db.GetMarkerDatabase().HasEntry(4, 0, s1, MakeElementId(KindLocator, 2))) << "outside the image";
+  EXPECT_FALSE(t.db.GetMarkerDatabase().HasEntry(4, 0, s1, MakeElementId(KindLocator, 3))) << "made by hand";
+  EXPECT_TRUE(t.db.GetLocator(MakeElementId(KindLocator, 1))->shots.empty());
+  // Up to 1.4.9 an invalid first frame is put at the origin, unturned.
+  CdnCamParam second;
+  ASSERT_TRUE(t.db.GetShot(MakeElementId(KindShot, 2))->GetCamera().GetCamParam(second, 0));
+  EXPECT_EQ(second.position.x, 0.0);
+  EXPECT_EQ(second.rotation(1, 1), 1.0);
+
+  // From 1.4.10 the frame stays and the shot is flagged.
+  Write(dir / "q.dnml", Document("1.4.10", shot));
+  Target u;
+  ASSERT_TRUE(u.Load(dir / "q.dnml"));
+  EXPECT_EQ(u.db.GetShot(MakeElementId(KindShot, 2))->GetLoadFlags() & 2u, 2u);
+  EXPECT_EQ(u.db.GetShot(MakeElementId(KindShot, 1))->GetLoadFlags() & 2u, 0u);
+}
+
+TEST(DatabaseLoadContent, NadirImagesFoundBesideTheDocument) {
+  Folder dir;
+  fs::create_directories(dir / "tmp");
+  SetTempDirectory(S(dir / "tmp"));
+  CdnImageColor ground(32, 32, 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      ground.At(x, y) = {20, 10, 200};  // blue, green, red
+  CdnPNGSaver png;
+  ASSERT_TRUE(png.Save(&ground, S(dir / "ground.png")));
+  const std::string shot =
+      "<SHOT i=\"1\" ci=\"1\" w=\"64\" h=\"64\"><CFRM fovx=\"90\" cf=\"1\"/><IPLN k=\"nadir\" "
+      "img=\"ground.png\"/></SHOT>\n";
+  {
+    SCOPED_TRACE("a rectilinear camera takes the found image as it is");
+    Write(dir / "r.dnml", Document("1.4.9", "<CINF i=\"1\" type=\"recti\"/>\n" + shot));
+    Target t;
+    ASSERT_TRUE(t.Load(dir / "r.dnml"));
+    CdnShot* nadir = t.Shot(0);
+    ASSERT_NE(nadir, nullptr);
+    EXPECT_EQ(nadir->GetKind(), ShotNadir);
+    EXPECT_EQ(nadir->GetExportImageFile(), S(dir / "ground.png"));
+  }
+  {
+    SCOPED_TRACE("a fish-eye camera gets the image warped into a private temporary TIFF");
+    Write(dir / "f.dnml",
+          Document("1.4.9", "<CINF i=\"1\" type=\"feff\" distoType=\"disto35d\" radius=\"30\"/>\n" + shot));
+    Target t;
+    t.db.SetDocumentKind(4);
+    ASSERT_TRUE(t.Load(dir / "f.dnml"));
+    CdnShot* nadir = t.Shot(0);
+    ASSERT_NE(nadir, nullptr);
+    EXPECT_EQ(nadir->GetExportImageFile(), S("ground.png"));
+    const std::string rendered = t.finder.lastImage.ToUtf8();
+    EXPECT_EQ(rendered.rfind(dir / "tmp/", 0), 0u) << rendered;
+    CpdnLoaderList loaders;
+    std::unique_ptr<CdnImage> image(loaders.Load(t.finder.lastImage));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 64);
+    auto* rgba = dynamic_cast<CdnImageRGBA*>(image.get());
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(rgba->At(32, 32).red, 200);
+    EXPECT_EQ(rgba->At(0, 0).alpha, 0) << "outside the fish-eye circle";
+  }
+  SetTempDirectory(CdnString());
+}
+
+// Receives what the loader publishes about compact-mesh files.
+class MeshFiles : public CdnSubscriber {
+public:
+  explicit MeshFiles(CdnDatabase& db) : db(db) {
+    Subscribe(CdnFileUpdatedNotifier::Type);
+    Subscribe(CdnGetFromS3Notifier::Type);
+  }
+  void OnNotify(CdnNotifier* notifier) override {
+    if (auto* updated = dynamic_cast<CdnFileUpdatedNotifier*>(notifier)) {
+      code = updated->code;
+      for (const CdnString& file : updated->files)
+        files.push_back(file.ToUtf8());
+    } else if (auto* fetch = dynamic_cast<CdnGetFromS3Notifier*>(notifier)) {
+      // The user cancels the whole load in the missing-mesh question.
+      ++asked;
+      fetch->answered = true;
+      fetch->reply = 3;
+      db.SetLoadContinue(false);
+    }
+  }
+  CdnDatabase& db;
+  std::vector<std::string> files;
+  std::int32_t code = 0;
+  int asked = 0;
+};
+
+TEST(DatabaseLoadContent, CompactMeshFilesAndCancellingTheLoad) {
+  Folder dir;
+  const std::string text = Document("1.4.9",
+                                    "<XREF url=\"scan.cmesh\" t=\"mesh\" id=\"m1\"/>\n"
+                                    "<SOBJ i=\"6\" n=\"Scan\"><CMESH xrefid=\"m1\" q=\"2\" b=\"base\"/></SOBJ>\n");
+  Write(dir / "doc.dnml", text);
+  fs::create_directories(dir / "doc");
+  Write(dir / "doc/scan", "mesh");
+  {
+    Target t;
+    MeshFiles files(t.db);
+    ASSERT_TRUE(t.Load(dir / "doc.dnml"));
+    auto* scan = dynamic_cast<TestNode*>(t.db.GetEntity(MakeElementId(KindEntity, 6)));
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(scan->compact.quality, 2);
+    EXPECT_EQ(scan->compact.baseName, S("base"));
+    EXPECT_EQ(scan->compact.xreferenceId, t.db.GetXreference(kFirstElementId)->GetId());
+    EXPECT_EQ(files.files, std::vector<std::string>{dir / "doc/scan"});
+    EXPECT_EQ(files.code, 99);
+  }
+  fs::remove(dir / "doc/scan");
+  Target t;
+  MeshFiles files(t.db);
+  EXPECT_FALSE(t.Load(dir / "doc.dnml"));
+  EXPECT_EQ(files.asked, 1);
+  EXPECT_EQ(t.db.GetLoadError(), 2);
+  EXPECT_TRUE(t.db.IsLoadContinue());
+}
+
+// A scene content built before the loading operations existed: each missing
+// one is reported once and the content it would make is not made.
+TEST(DatabaseLoadContent, MissingLoadingOperationsAreReported) {
+  struct SaveOnly : RecordingSceneContent {
+    CdnEntity* CreateGroup() override { return CdnSceneContent_Itf::CreateGroup(); }
+    CdnMaterial* CreateColorMaterial(const CdnColorMaterialDesc& desc) override {
+      return CdnSceneContent_Itf::CreateColorMaterial(desc);
+    }
+  };
+  Folder dir;
+  Write(dir / "g.dnml", Document("1.4.9", "<SOBJ i=\"2\" n=\"Group\"/>\n"));
+  Write(dir / "m.dnml", Document("1.4.9", "<MTL i=\"1\" n=\"Red\"/>\n"));
+  const int before = CdnMissingHookReports("CdnSceneContent_Itf::CreateGroup");
+  for (const char* name : {"g.dnml", "m.dnml", "g.dnml"}) {
+    SCOPED_TRACE(name);
+    Target t;
+    SaveOnly content;
+    content.database = &t.db;
+    t.db.SetSceneContent(&content);
+    EXPECT_FALSE(t.Load(dir / name));
+    EXPECT_EQ(t.db.GetEntity(kFirstElementId), nullptr);
+    EXPECT_EQ(t.db.GetMaterial(kFirstElementId), nullptr);
+  }
+  EXPECT_EQ(CdnMissingHookReports("CdnSceneContent_Itf::CreateGroup"), before + 2);
+  EXPECT_GE(CdnMissingHookReports("CdnSceneContent_Itf::CreateColorMaterial"), 1);
+}
+
+// Outside input in every reader: loads or fails, never crashes (also under
+// the sanitizers), with the scene content and the shot factory installed.
+TEST(DatabaseLoadContent, HostileContentNeverCrashes) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {Document("1.4.9", "<SHOT i=\"1\"/>\n"), false},
+      {Document("1.4.9",
+                "<SHOT i=\"1\" w=\"-5\" h=\"0\"><IPLN b=\"5\" e=\"2000000000\" s=\"0\"><IFRM t=\"2147483647\">"
+                "<M i=\"-3\" x=\"nan\"/></IFRM></IPLN></SHOT>\n"),
+       true},
+      {Document("1.4.9",
+                "<SHOT i=\"1\"><CFRM t=\"-2147483647\"/><IPLN k=\"nadir\" img=\"../../../../etc/passwd\"/></SHOT>\n"),
+       true},
+      {Document("1.4.9", "<MOSAIC sl=\"9\"><STITCH s1=\"9\"/></MOSAIC>\n"), false},
+      {Document("1.4.9", "<SHOT i=\"1\"><IPLN/></SHOT><MOSAIC sl=\"1\"><STITCH/><CFRM/></MOSAIC>\n"), false},
+      {Document("1.4.9", "<SOBJ><MESH><F/><MG m=\"-1\" f=\"-2147483648 0 2147483647\"/></MESH></SOBJ>\n"), true},
+      {Document("1.4.9", "<MGRP><FG o=\"0\" f=\"1\"/><FG/></MGRP><MTL><MAP sl=\"1 2\" img=\"/\"/></MTL>\n"), true},
+      {Document("1.4.9", "<RULER/>\n"), false},
+      {Document("1.4.9",
+                "<RSYS n=\"CalibSystem\" l0=\"5\"><RAXIS/></RSYS><CSYS><RAXIS/><RAXIS/><RAXIS/><RAXIS/></CSYS>\n"),
+       true},
+      {Document("1.4.9", "<PREL t=\"p\" ll=\"1-100000\"/><CCSTR/>\n"), true},
+      {Document("1.4.9", "<SOBJ i=\"5\"><CMESH/><SOBJ><SOBJ><LINE><V/></LINE></SOBJ></SOBJ></SOBJ>\n"), true},
+  };
+  Folder dir;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    Write(dir / "h.dnml", cases[i].first);
+    Target t;
+    EXPECT_EQ(t.Load(dir / "h.dnml"), cases[i].second);
+  }
+}
+
+}  // namespace
+}  // namespace database_load_content_test

@@ -1,0 +1,62 @@
+// CdnReplacedFile: a file written under a temporary name beside its
+// destination and renamed over it only when the whole file was written, so
+// that a failed write never leaves a partial file and never loses a file
+// that was there before. The one way the client replaces a file.
+//
+// Usage: CdnReplacedFile out; if (!out.Create(path)) fail; write to
+// out.Get() (or close the stream with ReleaseStream and let a library open
+// out.GetWritePath() by name); then out.Commit(). Destroying it without
+// a successful Commit removes the temporary file.
+#pragma once
+
+#include "framework/CdnString.h"
+
+#include <cstdio>
+#include <string>
+
+class CdnReplacedFile {
+public:
+  // What Create does with a destination that cannot be replaced by a rename
+  // (a device, pipe or socket; an existing file in a folder that takes no
+  // new file).
+  enum class Fallback {
+    WriteInPlace,  // open and write the destination itself
+    Fail,          // refuse: Create returns false
+  };
+
+  CdnReplacedFile() = default;
+  ~CdnReplacedFile();
+  CdnReplacedFile(const CdnReplacedFile&) = delete;
+  CdnReplacedFile& operator=(const CdnReplacedFile&) = delete;
+
+  // Creates a new, empty temporary file (mode 0666 less the umask) in the
+  // folder of path (an existing file at path is not touched; a link at path
+  // is followed to the file it names) and opens it for binary writing.
+  // False for an empty path, a folder, or when nothing can be opened.
+  bool Create(const CdnString& path, Fallback fallback = Fallback::WriteInPlace);
+  // The open stream; null when none is open.
+  std::FILE* Get() const { return stream; }
+  // Closes the stream and keeps the temporary file, for a library that
+  // writes the file by name (GetWritePath) or for reading it back before
+  // Commit. False when closing failed.
+  bool ReleaseStream();
+  // The path the data goes to: the temporary file, or the destination when
+  // it is written directly; empty when neither is open.
+  const std::string& GetWritePath() const { return direct ? destination : temporaryPath; }
+  // Flushes, syncs and closes the temporary file, renames it over the
+  // destination and syncs the folder (the rename reaches the disk too).
+  // False when any step fails: the temporary file is then removed and the
+  // destination is as it was (a directly written destination is only
+  // flushed and closed).
+  bool Commit();
+  // Closes the stream and removes the temporary file.
+  void Abandon();
+
+private:
+  bool OpenDirectly();
+
+  std::FILE* stream = nullptr;
+  bool direct = false;  // writing the destination itself
+  std::string temporaryPath;
+  std::string destination;
+};

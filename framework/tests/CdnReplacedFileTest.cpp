@@ -1,0 +1,139 @@
+// A replaced file reaches its destination whole or not at all: nothing is
+// left beside it, the old file survives an abandoned write, a link is
+// followed, and a destination that cannot be renamed over is written in
+// place or refused as asked.
+#include "framework/CdnFileStream.h"
+#include "framework/CdnReplacedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplacedFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "replacedXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    target = folder + "/file";
+    std::ofstream(target, std::ios::binary) << "old";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static bool WriteText(CdnReplacedFile& file, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), file.Get()) == text.size();
+  }
+
+  std::string folder, target;
+};
+
+TEST_F(ReplacedFileTest, CommitReplacesAbandonKeeps) {
+  {
+    CdnReplacedFile file;
+    ASSERT_TRUE(file.Create(CdnString::FromUtf8(target)));
+    EXPECT_NE(file.GetWritePath(), target);
+    ASSERT_TRUE(WriteText(file, "dropped"));
+    file.Abandon();
+    EXPECT_TRUE(file.GetWritePath().empty());
+  }
+  EXPECT_EQ(Contents(target), "old");
+  {
+    CdnReplacedFile file;  // destroyed without Commit
+    ASSERT_TRUE(file.Create(CdnString::FromUtf8(target)));
+    ASSERT_TRUE(WriteText(file, "dropped too"));
+  }
+  EXPECT_EQ(Contents(target), "old");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"file"});
+
+  const mode_t mask = umask(022);
+  CdnReplacedFile file;
+  ASSERT_TRUE(file.Create(CdnString::FromUtf8(target)));
+  ASSERT_TRUE(WriteText(file, "new"));
+  EXPECT_EQ(Contents(target), "old");  // untouched until the commit
+  EXPECT_TRUE(file.Commit());
+  umask(mask);
+  EXPECT_EQ(Contents(target), "new");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"file"});
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_FALSE(file.Commit());  // nothing left to commit
+}
+
+TEST_F(ReplacedFileTest, ReleasedFileWrittenByNameIsCommitted) {
+  CdnReplacedFile file;
+  ASSERT_TRUE(file.Create(CdnString::FromUtf8(folder + "/fresh")));
+  ASSERT_TRUE(file.ReleaseStream());
+  EXPECT_EQ(file.Get(), nullptr);
+  std::ofstream(file.GetWritePath(), std::ios::binary) << "by name";
+  EXPECT_FALSE(fs::exists(folder + "/fresh"));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(Contents(folder + "/fresh"), "by name");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "fresh"}));
+}
+
+TEST_F(ReplacedFileTest, LinkIsFollowed) {
+  fs::create_symlink("file", folder + "/link");
+  CdnReplacedFile file;
+  ASSERT_TRUE(file.Create(CdnString::FromUtf8(folder + "/link"), CdnReplacedFile::Fallback::Fail));
+  ASSERT_TRUE(WriteText(file, "through the link"));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_TRUE(fs::is_symlink(folder + "/link"));
+  EXPECT_EQ(Contents(target), "through the link");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "link"}));
+}
+
+TEST_F(ReplacedFileTest, DestinationsThatCannotBeReplaced) {
+  CdnReplacedFile file;
+  EXPECT_FALSE(file.Create(CdnString()));
+  EXPECT_FALSE(file.Create(CdnString::FromUtf8(folder)));
+  EXPECT_FALSE(file.Create(CdnString::FromUtf8(folder + "/")));
+  EXPECT_FALSE(file.Create(CdnString::FromUtf8(folder + "/missing/file")));
+  // A device is written in place, or refused.
+  EXPECT_FALSE(file.Create(CdnString::FromUtf8("/dev/null"), CdnReplacedFile::Fallback::Fail));
+  ASSERT_TRUE(file.Create(CdnString::FromUtf8("/dev/null")));
+  EXPECT_EQ(file.GetWritePath(), "/dev/null");
+  ASSERT_TRUE(WriteText(file, "gone"));
+  EXPECT_TRUE(file.Commit());
+  EXPECT_EQ(Listing(), std::vector<std::string>{"file"});
+}
+
+TEST(CdnWriteAll, WritesEveryByteOrFails) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const std::string text(1000, 'x');
+  EXPECT_TRUE(CdnWriteAll(pipeEnds[1], text.data(), text.size()));
+  std::string read(text.size(), '\0');
+  EXPECT_EQ(::read(pipeEnds[0], read.data(), read.size()), static_cast<ssize_t>(text.size()));
+  EXPECT_EQ(read, text);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  EXPECT_FALSE(CdnWriteAll(pipeEnds[1], text.data(), text.size()));  // closed descriptor
+}
+
+}  // namespace

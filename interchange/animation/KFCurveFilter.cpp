@@ -1,0 +1,34 @@
+#include "interchange/animation/KFCurveFilter.h"
+
+#include <cstdint>
+#include <limits>
+
+KFCurveFilter::KFCurveFilter(const char* name, const char* const* errorTexts, int errorCount)
+    : mName(name ? name : ""), mStatus(errorTexts, errorCount) {}
+
+bool KFCurveFilter::NeedApply(KFCurve&) { return true; }
+
+bool KFCurveFilter::NeedApply(KFCurve** curves, int count) {
+  for (int i = 0; curves && i < count; ++i)
+    if (curves[i]) NeedApply(*curves[i]);
+  return true;
+}
+
+void KFCurveFilter::Reset() {
+  mStart = KTime(std::numeric_limits<int64_t>::min() + 1);
+  mStop = KTime(std::numeric_limits<int64_t>::max());
+}
+
+int KFCurveFilter::GetFirstKeyIndex(KFCurve& curve) const {
+  if (curve.GetKeyCount() == 0) return -1;
+  KTime first = curve.GetKeyTime(0);
+  KTime at = mStart > first ? mStart : first;
+  double position = curve.FindKey(at);
+  return position < 1.0 ? 0 : int(position);
+}
+
+bool KFCurveFilter::ApplyToCurves(KFCurve** curves, int count) {
+  for (int i = 0; curves && i < count; ++i)
+    if (curves[i]) Apply(*curves[i]);
+  return true;
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Plugs the geometry classes (layer container, geometry base, geometry, mesh,
+// line) into the kit manager's class registry. Linking any geometry class does
+// it before main (KFbxLayerContainer.cpp); a program that builds managers during
+// static initialisation calls KFbxGeometryInitialize first.
+
+void KFbxGeometryInitialize();

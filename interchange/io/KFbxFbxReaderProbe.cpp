@@ -1,0 +1,66 @@
+#include "interchange/io/KFbxFbxReaderProbe.h"
+
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/io/KFbxReader.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex gProbeClassesLock;
+KFbxFbxReaderClasses gProbeClasses;
+
+KFbxFbxReaderClasses ProbeClasses() {
+  std::lock_guard<std::mutex> lock(gProbeClassesLock);
+  return gProbeClasses;
+}
+
+// The major version a probe of the class reports, -1 when it cannot open the
+// input.
+int ProbeMajorVersion(KFbxFbxReaderMake make, KFbxKitManager* manager, KFbxImporter* importer, const char* fileName,
+                      KFbxStream* stream, int index) {
+  KFbxReader* probe = make ? make(manager, importer, index) : nullptr;
+  if (!probe) return -1;
+  int major = -1;
+  const bool opened = fileName ? probe->OpenFile(fileName, 0) : probe->OpenStream(stream);
+  if (opened) {
+    int minor = 0, revision = 0;
+    probe->GetVersionNumbers(major, minor, revision);
+    probe->CloseFile();
+  }
+  KFbxDelete(probe);
+  return major;
+}
+
+}  // namespace
+
+void KFbxSetFbxReaderClasses(const KFbxFbxReaderClasses& classes) {
+  std::lock_guard<std::mutex> lock(gProbeClassesLock);
+  gProbeClasses = classes;
+}
+
+KFbxReader* KFbxChooseFbxReader(KFbxKitManager* manager, KFbxImporter* importer, const char* fileName,
+                                KFbxStream* stream, int index) {
+  const KFbxFbxReaderClasses classes = ProbeClasses();
+  const bool byName = fileName && *fileName;
+  if (!byName && !stream) return classes.version7 ? classes.version7(manager, importer, index) : nullptr;
+  const char* name = byName ? fileName : nullptr;
+  // Each class takes only its own major versions: a 7.x file or stream is
+  // never handed to the 6.x reader.
+  const struct {
+    KFbxFbxReaderMake make;
+    int lowest, highest;
+  } choices[] = {{classes.legacy, 0, 5}, {classes.version6, 6, 6}, {classes.version7, 7, 7}};
+  for (const auto& choice : choices) {
+    const int major = ProbeMajorVersion(choice.make, manager, importer, name, stream, index);
+    if (major >= choice.lowest && major <= choice.highest) return choice.make(manager, importer, index);
+  }
+  return nullptr;
+}
+
+KFbxReader* KFbxCreateFbxReader(KFbxKitManager* manager, KFbxImporter* importer, int, int index) {
+  if (!importer) return KFbxChooseFbxReader(manager, nullptr, nullptr, nullptr, index);
+  const KString fileName = importer->GetFileName();
+  return KFbxChooseFbxReader(manager, importer, fileName.Text(), importer->GetSourceStream(), index);
+}

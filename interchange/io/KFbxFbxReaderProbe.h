@@ -1,0 +1,37 @@
+#pragma once
+// The FBX reader family's choice among its three reader classes: each class
+// is asked, through a probe reader made only to look, for the file's major
+// version; the legacy reader takes files below 6, the 6.x reader files of
+// major version 6, the 7.x reader files of major version 7. A file or stream
+// that no probe recognises gets no reader.
+//
+// The classes come from the FBX readers' library, which installs them with
+// KFbxSetFbxReaderClasses and then KFbxCreateFbxReader as the FBX family's
+// creator (KFbxSetBuiltInReaderCreate). A class left null is skipped.
+
+#include <cstdint>
+
+class KFbxKitManager;
+class KFbxImporter;
+class KFbxReader;
+class KFbxStream;
+
+// Makes a reader of one class (made with KFbxNew; null on failure).
+using KFbxFbxReaderMake = KFbxReader* (*)(KFbxKitManager* manager, KFbxImporter* importer, int index);
+
+struct KFbxFbxReaderClasses {
+  KFbxFbxReaderMake legacy = nullptr;
+  KFbxFbxReaderMake version6 = nullptr;
+  KFbxFbxReaderMake version7 = nullptr;
+};
+
+// Process-wide; takes effect at once.
+void KFbxSetFbxReaderClasses(const KFbxFbxReaderClasses& classes);
+
+// The FBX family's create callback: probes the importer's file name, else its
+// source stream; without either, a 7.x reader without probing.
+KFbxReader* KFbxCreateFbxReader(KFbxKitManager* manager, KFbxImporter* importer, int subIndex, int index);
+// The same over an explicit file name (may be null or empty) and stream (may
+// be null).
+KFbxReader* KFbxChooseFbxReader(KFbxKitManager* manager, KFbxImporter* importer, const char* fileName,
+                                KFbxStream* stream, int index);

@@ -1,0 +1,175 @@
+// CdnKernel: the main kernel, first part of the application kernel and the
+// owner of the document. It embeds the project (one database) and the one
+// undo manager through which every part submits its actions; it keeps the
+// document name, loads, saves, reverts and empties the document, answers the
+// database while a file is loaded (create a shot, a shot was loaded, show a
+// message), renames elements, keeps the selection and publishes the
+// document notifications (CdnKernelNotifiers.h).
+//
+// The database operations used here carry the database's own names:
+//   load                  CdnDatabase::LoadDocument(path, -1, no group)
+//   load status           CdnDatabase::GetLoadError
+//   adjusted while loading CdnDatabase::IsChangedWhileLoading
+//   save                  CdnDatabase::SaveToFile(path, 2, kinds, plain as
+//                         copy mode, variant as project mode, text out,
+//                         prepare as side files); the kernel's last save
+//                         argument is not used by the database
+//   missing photo search  CdnDatabase::FindReferencedFile
+//   creator text          CdnDatabase::SetApplicationName
+//
+// Item ids: data items 1000003-1000007 (document name, database name, undo
+// or redo several groups, the undo/redo list, element name) and command
+// items 1000010-1000013 (Save, Revert, Undo, Redo).
+//
+// Lives as long as the application kernel. GUI thread only.
+#pragma once
+
+#include "database/contours/CdnNameElementAction.h"
+#include "database/elements/CdnDatabaseLinks.h"
+#include "database/elements/CdnProject.h"
+#include "framework/CdnAction.h"
+#include "kernel/base/CdnSubKernel.h"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+
+class CdnShot;
+class CdnSelectionChangeNotifier;
+
+class CdnKernel : public CdnSubKernel,
+                  public CdnKernelServices,
+                  public CdnCreateShotHandler,
+                  public CdnShotLoadedHandler,
+                  public CdnDisplayMessageHandler,
+                  public CdnElementNaming {
+public:
+  static constexpr std::int32_t kDocumentNameItem = 1000003;
+  static constexpr std::int32_t kDatabaseNameItem = 1000004;
+  static constexpr std::int32_t kUndoRedoStepsItem = 1000005;
+  static constexpr std::int32_t kUndoRedoListItem = 1000006;
+  static constexpr std::int32_t kElementNameItem = 1000007;
+  static constexpr std::int32_t kSaveCommand = 1000010;
+  static constexpr std::int32_t kRevertCommand = 1000011;
+  static constexpr std::int32_t kUndoCommand = 1000012;
+  static constexpr std::int32_t kRedoCommand = 1000013;
+  // Depth limit set at construction; the application kernel lowers it.
+  static constexpr std::uint32_t kInitialUndoDepth = 1000000;
+
+  // multiKind: selecting one element clears the selection of every other
+  // kind, and selection notifiers carry the selections of all kinds.
+  explicit CdnKernel(bool multiKind = false);
+  ~CdnKernel() override;
+
+  // CdnKernelServices.
+  CdnActionManager& GetActionManager() override { return m_actions; }
+  // The project's current database.
+  CdnDatabase* GetDatabase() override;
+  CdnDatabase* GetCurrentDatabase() { return GetDatabase(); }
+  CdnProject& GetProject() { return m_project; }
+
+  CdnString GetDocumentName() const { return m_documentName; }
+  // The context stamped into every action; by default this kernel's
+  // CdnActionHandler base. The application kernel passes its own.
+  void SetActionContext(CdnActionHandler* context) { m_actions.SetContext(context); }
+  void SetUndoDepth(std::uint32_t n) { m_actions.SetDepthLimit(n); }
+  void SetMenuTexts(bool on) { m_menuTexts = on; }
+  int CanUndo() const { return m_actions.GetUndoCount(); }
+  int CanRedo() const { return m_actions.GetRedoCount(); }
+  void ClearUndo() { m_actions.Clear(); }
+  // Undoes (redoes) n groups; the result of the last call.
+  int UndoSteps(int n);
+  int RedoSteps(int n);
+  bool IsSelected(std::int32_t elementId);
+
+  // CdnElementNaming: kinds 1 to 8 are named to the user; renaming takes
+  // kinds 1 to 8 and 10 to 14.
+  bool GetElementName(std::int32_t elementId, CdnString& name) override;
+  void RenameElement(std::int32_t elementId, const CdnString& name) override;
+
+  // Selection, each wrapped in a CdnSelectionChangeNotifier.
+  void SelectOnly(std::int32_t elementId);
+  void AddToSelection(std::int32_t elementId);
+  void RemoveFromSelection(std::int32_t elementId);
+  void ClearSelection(std::int32_t kind, bool notify);
+
+  // Stores the creator and hands its text to the current database, which
+  // writes it into saved documents.
+  void SetCreator(const CdnString& name, int major, int minor, int revision, int build);
+  // Name, then " major.minor" when the four numbers are not all 0, then
+  // ".revision" when revision + build is not 0, then ".build" when build is
+  // not 0; empty without a name.
+  CdnString GetCreatorText() const;
+
+  // Deletes the regular files of the document's texture folder (the
+  // document's folder / <title>_TX) that no material of the current database
+  // uses. Entries that are not regular files (folders, links, devices) are
+  // never touched, and nothing is deleted when the texture names cannot be
+  // known (no scene content installed on the database). Answers the number
+  // of files deleted.
+  int CleanTextureFolder();
+
+  // Loader call-backs.
+  CdnShot* CreateShot() override;
+  bool ShotLoaded(CdnShot* shot, const CdnString& firstBase, const CdnString& secondBase,
+                  const CdnString& imagePath) override {
+    return OnShotLoaded(shot, firstBase, secondBase, imagePath);
+  }
+  bool OnShotLoaded(CdnShot* shot, const CdnString& firstBase, const CdnString& secondBase, const CdnString& imagePath);
+  void DisplayMessage(std::int32_t kind) override;
+
+  // Data-server part (framework names, see CdnSubKernel.h).
+  void RegisterIds() override;
+  void ExecuteCommand(CdnDataControl& record) override;      // ApplyData
+  void UpdateCommand(CdnDataControl& record) override;       // QueryData
+  void ExecuteConditional(CdnDataControl& record) override;  // ExecuteCommand
+  void UpdateConditional(CdnDataControl& record) override;   // QueryCommand
+
+  // The document operations (virtual: the application kernel refines them).
+  virtual bool Load(const CdnString& path);
+  // Plain scene XML at path; the document itself is left as it is.
+  virtual bool ExportDocument(const CdnString& path, std::int32_t kinds, CdnString* text, bool extra);
+  virtual bool Save(CdnString* text);
+  virtual bool SaveAs(const CdnString& path, CdnString* text);
+  // A compressed copy in project form at path; the document name stays.
+  virtual bool SaveTo(const CdnString& path, std::int32_t kinds, CdnString* text, bool extra);
+  virtual bool Revert();
+  virtual void Empty();
+  virtual void SetDocumentName(const CdnString& name);
+  virtual void ClearMarkers();
+  // Hooks that accept everything here.
+  virtual bool CanRenameElement(std::int32_t elementId);
+  virtual bool AcceptElementName(std::int32_t elementId, const CdnString& name);
+  virtual void InitNewShot(CdnShot* shot);
+  virtual bool IsUndoing() const { return m_undoing; }
+  virtual bool IsRedoing() const { return m_redoing; }
+
+protected:
+  // The file names (name and extension) of every texture file that a
+  // material of the database uses; false when they cannot be known. Reads
+  // the database's scene content (textured colour materials whose texture
+  // is a file); the scene-graph kernel may refine it.
+  virtual bool CollectUsedTextureFiles(CdnDatabase& database, std::set<CdnString>& names);
+
+private:
+  void FillSelectionState(CdnSelectionChangeNotifier& notifier, bool after);
+  void PublishSelectionChange(std::int32_t code);
+  // Fills the notifier before and after the change and publishes it (only
+  // with notify).
+  void ChangeSelection(std::int32_t code, bool notify, const std::function<void(CdnDatabase&)>& change);
+  void FillUndoList(CdnDataControl& record);
+  bool SaveWith(const CdnString& path, std::int32_t kinds, bool plain, bool variant, CdnString* text);
+  void QueryElementName(CdnDataControl& record);
+  void ApplyElementName(CdnDataControl& record);
+  void ShowMessage(std::int32_t messageId);
+
+  CdnProject m_project;
+  CdnActionManager m_actions;
+  CdnString m_documentName;
+  bool m_menuTexts = false;
+  bool m_multiKind;
+  bool m_undoing = false;
+  bool m_redoing = false;
+  CdnString m_creatorName;
+  int m_creatorVersion[4] = {0, 0, 0, 0};
+};

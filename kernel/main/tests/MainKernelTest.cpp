@@ -1,0 +1,551 @@
+// The main kernel: items, document notifications, load, save and their
+// failures, revert, empty, undo lists, renaming, the creator text and the
+// texture folder cleaning.
+#include "KernelFixture.h"
+
+#include "database/elements/CdnMaterial.h"
+#include "database/io/CdnReferencedFile.h"
+#include "database/io/CdnSceneContent.h"
+#include "database/elements/CdnXreference.h"
+#include "documents/scene/CdnmlDocument.h"
+#include "framework/CdnMessageServer.h"
+#include "framework/CdnPath.h"
+#include "framework/qt/CdnApplicationNotifiers.h"
+#include "kernel/base/CdnDataRejectedNotifier.h"
+#include "kernel/base/CdnPreferencesKernel.h"
+#include "kernel/main/CdnKernelNotifiers.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+constexpr std::int32_t kDocType = 1000000;
+using Seen = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+// A saved project with two photo shots, written by the database of another
+// kernel; the photos lie beside it.
+CdnString SaveTwoShotProject(const TempFolder& folder) {
+  EXPECT_TRUE(MakePhoto(folder.FsPath("a.jpg"), 64, 48));
+  EXPECT_TRUE(MakePhoto(folder.FsPath("b.jpg"), 64, 48));
+  TestApplicationKernel maker;
+  maker.Shots().AddShot(MakePhotoShot(folder.Path("a.jpg"), CdnString(u"A")));
+  maker.Shots().AddShot(MakePhotoShot(folder.Path("b.jpg"), CdnString(u"B")));
+  const CdnString path = folder.Path("project.3dp");
+  EXPECT_TRUE(maker.Main().SaveAs(path, nullptr));
+  return path;
+}
+
+TEST(MainKernelItems, RegistersItsDataAndCommandRanges) {
+  TestApplicationKernel kernel;
+  for (std::int32_t id : {1000002, 1000008, 1000009, 1000014})
+    EXPECT_TRUE(kernel.Query(id).IsUnanswered()) << id;
+  // (1000006, the undo list, is checked with its lists below.)
+  for (std::int32_t id : {1000003, 1000004, 1000005, 1000007})
+    EXPECT_FALSE(kernel.Query(id).IsUnanswered()) << id;
+  // Command items come back disabled (answered) unless the kernel enables them.
+  for (std::int32_t id = 1000010; id <= 1000013; ++id) {
+    const CdnDataControl record = kernel.Query(id);
+    EXPECT_FALSE(record.IsUnanswered()) << id;
+    EXPECT_FALSE(record.IsEnabled()) << id;
+  }
+}
+
+TEST(MainKernelItems, UnnamedDocumentKeepsSaveAndRevertDisabledAfterEdits) {
+  TempFolder folder;
+  ASSERT_TRUE(MakePhoto(folder.FsPath("a.jpg"), 32, 24));
+  TestApplicationKernel kernel;
+  kernel.Shots().AddShot(MakePhotoShot(folder.Path("a.jpg"), CdnString(u"A")));
+  kernel.Db().NotifyChanged(true);
+  EXPECT_FALSE(kernel.Query(CdnKernel::kSaveCommand).IsEnabled());
+  EXPECT_FALSE(kernel.Query(CdnKernel::kRevertCommand).IsEnabled());
+
+  // Naming a clean document makes it modified: Save and Revert come on.
+  kernel.Db().NotifyChanged(false);
+  kernel.Main().SetDocumentName(folder.Path("x.3dp"));
+  EXPECT_TRUE(kernel.Db().IsModified());
+  EXPECT_TRUE(kernel.Query(CdnKernel::kSaveCommand).IsEnabled());
+  EXPECT_EQ(kernel.Query(CdnKernel::kDocumentNameItem).GetText(), folder.Path("x.3dp"));
+}
+
+TEST(MainKernelItems, UndoAndRedoTextsWithTheMenuOption) {
+  TestApplicationKernel kernel;
+  kernel.Main().SetMenuTexts(true);
+  CdnDataControl undo = kernel.Query(CdnKernel::kUndoCommand);
+  EXPECT_FALSE(undo.IsEnabled());
+  EXPECT_EQ(undo.GetText(), CdnString(u"Undo\tCtrl+Z"));
+  EXPECT_EQ(kernel.Query(CdnKernel::kRedoCommand).GetText(), CdnString(u"Redo\tCtrl+Y"));
+
+  kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"Cam"), 36, 24, 50));
+  kernel.Main().BeginActionGroup(CdnString(u"Two Devices"));
+  kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"Cam"), 36, 24, 50));
+  kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"Cam"), 36, 24, 50));
+  kernel.Main().EndActionGroup();
+  undo = kernel.Query(CdnKernel::kUndoCommand);
+  EXPECT_TRUE(undo.IsEnabled());
+  EXPECT_EQ(undo.GetText(), CdnString(u"Undo Two Devices\tCtrl+Z"));
+
+  // Executing Undo undoes the whole group.
+  kernel.Server().ExecuteById(CdnKernel::kUndoCommand);
+  EXPECT_EQ(kernel.Main().CanRedo(), 2);
+  EXPECT_EQ(kernel.Query(CdnKernel::kRedoCommand).GetText(), CdnString(u"Redo Two Devices\tCtrl+Y"));
+  kernel.Server().ExecuteById(CdnKernel::kRedoCommand);
+  EXPECT_EQ(kernel.Main().CanUndo(), 3);
+}
+
+TEST(MainKernelItems, UndoListUndoesSeveralGroupsAtOnce) {
+  TestApplicationKernel kernel;
+  for (const char16_t* name : {u"First", u"Second", u"Third", u"Fourth"}) {
+    kernel.Main().BeginActionGroup(CdnString(name));
+    kernel.Shots().AddCameraDevice(MakeDevice(CdnString(name), 36, 24, 50));
+    kernel.Main().EndActionGroup();
+  }
+  CdnDataControl list = kernel.Query(CdnKernel::kUndoRedoListItem, 0);
+  ASSERT_TRUE(list.IsEnabled());
+  std::map<std::int32_t, CdnString> names;
+  for (auto it = list.NamedValuesBegin(); it != list.NamedValuesEnd(); ++it)
+    names[it->first] = static_cast<CdnStringData*>(it->second.get())->GetString();
+  const std::map<std::int32_t, CdnString> expected{
+      {1, CdnString(u"Fourth")}, {2, CdnString(u"Third")}, {3, CdnString(u"Second")}, {4, CdnString(u"First")}};
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(kernel.Query(CdnKernel::kUndoRedoListItem, 1).HasNoNamedValues());
+
+  // Picking the third entry from the newest undoes three groups.
+  CdnDataControl pick;
+  pick.InitQuery(CdnKernel::kUndoRedoStepsItem, -1, 0);
+  pick.AddListValue(3);
+  kernel.Apply(pick);
+  EXPECT_EQ(kernel.Main().CanUndo(), 1);
+  EXPECT_EQ(kernel.Main().CanRedo(), 3);
+  // And from the redo list, two of them come back.
+  CdnDataControl redo;
+  redo.InitQuery(CdnKernel::kUndoRedoStepsItem, -1, 1);
+  redo.AddListValue(2);
+  kernel.Apply(redo);
+  EXPECT_EQ(kernel.Main().CanUndo(), 3);
+  EXPECT_EQ(kernel.Query(CdnKernel::kUndoRedoStepsItem).GetIntValue(), 0);
+}
+
+TEST(MainKernelRename, TwoSelectedElementsRenamedInOneStepAndMadeUnique) {
+  TestApplicationKernel kernel;
+  const std::int32_t a = kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"A"), 36, 24, 50));
+  const std::int32_t b = kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"B"), 36, 24, 50));
+  kernel.Main().ClearUndo();
+  kernel.Main().SelectOnly(a);
+  kernel.Main().AddToSelection(b);
+  NotificationRecorder renamed({CdnElementRenamedNotifier::kType});
+  CdnDataControl record;
+  record.InitQuery(CdnKernel::kElementNameItem);
+  record.SetText(CdnString(u"Lens"));
+  kernel.Apply(record);
+  EXPECT_EQ(renamed.Count(CdnElementRenamedNotifier::kType), 2);
+  EXPECT_EQ(kernel.Main().CanUndo(), 2);
+  std::vector<CdnString> labels;
+  kernel.Main().GetActionManager().GetUndoLabels(labels);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0], CdnString(u"Change Element Name labels"));
+  CdnString nameA, nameB;
+  EXPECT_TRUE(kernel.Main().GetElementName(a, nameA));
+  EXPECT_TRUE(kernel.Main().GetElementName(b, nameB));
+  EXPECT_NE(nameA, nameB);
+  EXPECT_TRUE(nameA == CdnString(u"Lens") || nameB == CdnString(u"Lens"));
+  // The item shows the first selected element's name.
+  const CdnString shown = kernel.Query(CdnKernel::kElementNameItem).GetText();
+  EXPECT_TRUE(shown == nameA || shown == nameB);
+
+  kernel.Server().ExecuteById(CdnKernel::kUndoCommand);
+  EXPECT_TRUE(kernel.Main().GetElementName(a, nameA));
+  EXPECT_EQ(nameA, CdnString(u"A"));
+  // Unknown kinds and missing elements have no name.
+  EXPECT_FALSE(kernel.Main().GetElementName(MakeElementId(KindXreference, 1), nameA));
+  EXPECT_TRUE(nameA.IsEmpty());
+}
+
+TEST(MainKernelRename, NothingSelectedShowsThePlaceholderDisabled) {
+  TestApplicationKernel kernel;
+  const CdnDataControl record = kernel.Query(CdnKernel::kElementNameItem);
+  EXPECT_EQ(record.GetText(), CdnString(u"Element Name"));
+  EXPECT_FALSE(record.IsEnabled());
+}
+
+struct CreatorCase {
+  const char16_t* name;
+  int version[4];
+  const char16_t* text;
+};
+
+TEST(MainKernelCreator, CreatorTextTable) {
+  const CreatorCase cases[] = {
+      {u"Tool", {2, 0, 0, 0}, u"Tool 2.0"},     {u"Tool", {2, 0, 0, 5}, u"Tool 2.0.0.5"},
+      {u"Tool", {0, 0, 0, 0}, u"Tool"},         {u"Tool", {1, 4, 2, 0}, u"Tool 1.4.2"},
+      {u"Tool", {0, 0, 0, 7}, u"Tool 0.0.0.7"}, {u"", {3, 1, 0, 0}, u""},
+  };
+  for (const CreatorCase& c : cases) {
+    TestApplicationKernel kernel;
+    kernel.Main().SetCreator(CdnString(c.name), c.version[0], c.version[1], c.version[2], c.version[3]);
+    EXPECT_EQ(kernel.Main().GetCreatorText(), CdnString(c.text)) << CdnString(c.text).ToUtf8();
+    EXPECT_EQ(kernel.Db().GetApplicationName(), CdnString(c.text));
+  }
+  TestApplicationKernel fresh;
+  EXPECT_EQ(fresh.Main().GetCreatorText(), CdnString(u"Brinmark"));
+}
+
+TEST(MainKernelLoad, NotificationsInOrderAndPhotosFound) {
+  TempFolder folder;
+  const CdnString path = SaveTwoShotProject(folder);
+  TestApplicationKernel kernel;
+  NotificationRecorder recorder({kDocType, CdnSelectionChangeNotifier::kType});
+  ASSERT_TRUE(kernel.Main().Load(path));
+  EXPECT_EQ(kernel.Main().GetDocumentName(), path);
+  // Name change first, two shots found while loading, then loaded,
+  // selection code 5, and the change flag last.
+  ASSERT_GE(recorder.seen.size(), 4u);
+  EXPECT_EQ(recorder.seen[recorder.seen.size() - 3], std::make_pair(kDocType, 0));
+  EXPECT_EQ(recorder.seen[recorder.seen.size() - 2], std::make_pair(CdnSelectionChangeNotifier::kType, 0));
+  EXPECT_EQ(recorder.seen.back(), std::make_pair(kDocType, 7));
+  EXPECT_EQ(recorder.Count(kDocType, 3), 1);
+  EXPECT_EQ(recorder.Count(kDocType, 4), 2);
+  EXPECT_FALSE(kernel.Db().IsModified());
+  int shots = 0;
+  for (auto it = kernel.Db().GetShotIterator(); !it.IsDone(); it.Next()) {
+    ++shots;
+    EXPECT_TRUE(it.Current()->IsImagePresent());
+  }
+  EXPECT_EQ(shots, 2);
+}
+
+// Answers every missing-photo question with the file's new place.
+class PhotoAnswer : public CdnSubscriber {
+public:
+  explicit PhotoAnswer(CdnString folder) : m_folder(std::move(folder)) { Subscribe(kShotNotFoundNotifierType); }
+  void OnNotify(CdnNotifier* notifier) override {
+    auto* request = static_cast<CdnShotNotFoundNotifier*>(notifier);
+    asked.push_back(request->path);
+    request->path = m_folder + CdnString(u"/") + GetFileNameAndExtension(request->path);
+    request->found = true;
+  }
+  std::vector<CdnString> asked;
+
+private:
+  CdnString m_folder;
+};
+
+// Sends the cloud-fetch request to the user: reply 2 (locate it).
+class LocateInstead : public CdnSubscriber {
+public:
+  LocateInstead() { Subscribe(CdnGetFromS3Notifier::Type); }
+  void OnNotify(CdnNotifier* notifier) override {
+    auto* request = static_cast<CdnGetFromS3Notifier*>(notifier);
+    keys.push_back(request->requests.begin()->first);
+    request->answered = true;
+    request->reply = 2;
+  }
+  std::vector<CdnString> keys;
+};
+
+TEST(MainKernelLoad, PhotoMovedToAnotherFolderIsFoundThroughTheUser) {
+  TempFolder folder;
+  const CdnString path = SaveTwoShotProject(folder);
+  ASSERT_EQ(::mkdir(folder.FsPath("moved").c_str(), 0755), 0);
+  ASSERT_TRUE(MoveFile(folder.FsPath("a.jpg"), folder.FsPath("moved/a.jpg")));
+  TestApplicationKernel kernel;
+  LocateInstead locate;
+  PhotoAnswer answer(folder.Path("moved"));
+  NotificationRecorder recorder({kDocType});
+  ASSERT_TRUE(kernel.Main().Load(path));
+  ASSERT_EQ(answer.asked.size(), 1u);
+  EXPECT_EQ(GetFileNameAndExtension(answer.asked[0]), CdnString(u"a.jpg"));
+  ASSERT_EQ(locate.keys.size(), 1u);
+  EXPECT_EQ(locate.keys[0], CdnString(u"IMAGES/a.jpg"));
+  EXPECT_EQ(recorder.Count(kDocType, 4), 2);
+  bool relocated = false;
+  for (auto it = kernel.Db().GetShotIterator(); !it.IsDone(); it.Next())
+    if (it.Current()->GetName() == CdnString(u"A")) {
+      relocated = it.Current()->GetImageFile() == folder.Path("moved/a.jpg");
+      EXPECT_TRUE(it.Current()->IsImagePresent());
+    }
+  EXPECT_TRUE(relocated);
+  // The relocation counts as a change made while loading.
+  EXPECT_TRUE(kernel.Db().IsModified());
+}
+
+TEST(MainKernelLoad, PhotoNobodyFindsStaysMissingAndTheLoadGoesOn) {
+  TempFolder folder;
+  const CdnString path = SaveTwoShotProject(folder);
+  ASSERT_EQ(std::remove(folder.FsPath("b.jpg").c_str()), 0);
+  TestApplicationKernel kernel;
+  NotificationRecorder recorder({kDocType});
+  ASSERT_TRUE(kernel.Main().Load(path));
+  EXPECT_EQ(recorder.Count(kDocType, 4), 1);
+  for (auto it = kernel.Db().GetShotIterator(); !it.IsDone(); it.Next())
+    EXPECT_EQ(it.Current()->IsImagePresent(), it.Current()->GetName() == CdnString(u"A"));
+}
+
+// Stops a load at its first progress report (the user's abort).
+class AbortLoad : public CdnSubscriber {
+public:
+  explicit AbortLoad(CdnDatabase& db) : m_db(db) { Subscribe(CdnLoadingXrefNotifier::Type); }
+  void OnNotify(CdnNotifier*) override { m_db.SetLoadContinue(false); }
+
+private:
+  CdnDatabase& m_db;
+};
+
+struct LoadFailureCase {
+  const char* label;
+  int status;  // 1 hot-spot mosaic, 2 aborted, 0 unreadable file
+  std::int32_t message;
+};
+
+TEST(MainKernelLoad, FailuresRevertToAnEmptyDocumentWithTheirMessage) {
+  const LoadFailureCase cases[] = {
+      {"hot-spot mosaic", 1, 1000008}, {"aborted by the user", 2, 0}, {"unreadable file", 0, 1000007}};
+  for (const LoadFailureCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    CdnString path = folder.Path("broken.3dp");
+    TestApplicationKernel kernel;
+    if (c.status == 1) {
+      CdnmlDocument* document = kernel.Db().CreateSceneDocument(path, false);
+      ASSERT_NE(document, nullptr);
+      document->GetProject()->AddMosaic()->AddHotSpot();
+      ASSERT_TRUE(kernel.Db().WriteSceneDocument(document, false, true, false));
+    } else if (c.status == 2) {
+      path = SaveTwoShotProject(folder);
+    } else {
+      std::ofstream(folder.FsPath("broken.3dp")) << "not a project";
+    }
+    std::unique_ptr<AbortLoad> abort;
+    if (c.status == 2) abort = std::make_unique<AbortLoad>(kernel.Db());
+    kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"Old"), 36, 24, 50));
+    NotificationRecorder recorder({kDocType, kMessagePromptNotifierType});
+    EXPECT_FALSE(kernel.Main().Load(path));
+    EXPECT_TRUE(kernel.Main().GetDocumentName().IsEmpty());
+    EXPECT_TRUE(kernel.Db().GetCameraDeviceIterator().IsDone());
+    EXPECT_TRUE(kernel.Db().GetShotIterator().IsDone());
+    EXPECT_EQ(kernel.Main().CanUndo(), 0);
+    EXPECT_EQ(recorder.Count(kDocType, 1), 1);
+    if (c.message == 0) {
+      EXPECT_TRUE(recorder.prompts.empty());
+    } else {
+      ASSERT_EQ(recorder.prompts.size(), 1u);
+      EXPECT_EQ(recorder.prompts[0], CdnMessageServer::Instance().GetMessage(c.message));
+    }
+    kernel.Db().SetLoadContinue(true);
+  }
+}
+
+TEST(MainKernelSave, SaveSaveAsSaveToAndExport) {
+  TempFolder folder;
+  ASSERT_TRUE(MakePhoto(folder.FsPath("a.jpg"), 32, 24));
+  CdnPreferencesKernel preferences;
+  TestApplicationKernel kernel(&preferences);
+  kernel.Shots().AddShot(MakePhotoShot(folder.Path("a.jpg"), CdnString(u"A")));
+  NotificationRecorder recorder({kDocType});
+
+  // Export: plain XML, the document stays as it is.
+  CdnString text;
+  ASSERT_TRUE(kernel.Main().ExportDocument(folder.Path("plain.dnml"), -1, &text, false));
+  EXPECT_NE(text.Find(CdnString(u"DNML")), -1);
+  EXPECT_EQ(recorder.Count(kDocType, 2), 0);
+  EXPECT_EQ(kernel.Main().CanUndo(), 1);
+  EXPECT_TRUE(kernel.Main().GetDocumentName().IsEmpty());
+
+  // SaveAs names the document, saves it and leaves it clean; undo stays.
+  preferences.SetClearUndoBufferOnSave(false);
+  ASSERT_TRUE(kernel.Main().SaveAs(folder.Path("doc.3dp"), nullptr));
+  EXPECT_EQ(kernel.Main().GetDocumentName(), folder.Path("doc.3dp"));
+  EXPECT_FALSE(kernel.Db().IsModified());
+  EXPECT_EQ(recorder.Count(kDocType, 2), 1);
+  EXPECT_EQ(kernel.Main().CanUndo(), 1);
+
+  // SaveTo writes a copy and keeps the name; the preference clears undo.
+  preferences.SetClearUndoBufferOnSave(true);
+  kernel.Db().NotifyChanged(true);
+  ASSERT_TRUE(kernel.Main().SaveTo(folder.Path("copy.3dp"), -1, nullptr, false));
+  EXPECT_EQ(kernel.Main().GetDocumentName(), folder.Path("doc.3dp"));
+  EXPECT_FALSE(kernel.Db().IsModified());
+  EXPECT_EQ(recorder.Count(kDocType, 2), 2);
+  EXPECT_EQ(kernel.Main().CanUndo(), 0);
+  struct stat info {};
+  EXPECT_EQ(::stat(folder.FsPath("copy.3dp").c_str(), &info), 0);
+
+  // The Save command writes the named document.
+  kernel.Db().NotifyChanged(true);
+  kernel.Server().ExecuteById(CdnKernel::kSaveCommand);
+  EXPECT_FALSE(kernel.Db().IsModified());
+  EXPECT_EQ(recorder.Count(kDocType, 2), 3);
+}
+
+TEST(MainKernelSave, FailedSaveShowsTheReadOnlyMessageAndChangesNothing) {
+  TempFolder folder;
+  ASSERT_TRUE(MakePhoto(folder.FsPath("a.jpg"), 32, 24));
+  TestApplicationKernel kernel;
+  kernel.Shots().AddShot(MakePhotoShot(folder.Path("a.jpg"), CdnString(u"A")));
+  // A folder that cannot hold the file: its place is taken by a plain file;
+  // and, where permissions bind (not as root), a read-only folder.
+  std::ofstream(folder.FsPath("taken")) << "x";
+  std::vector<std::string> targets{"taken/doc.3dp"};
+  ASSERT_EQ(::mkdir(folder.FsPath("locked").c_str(), 0555), 0);
+  if (::geteuid() != 0) targets.push_back("locked/doc.3dp");
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    kernel.Main().SetDocumentName(folder.Path(target));
+    NotificationRecorder recorder({kDocType, kMessagePromptNotifierType});
+    EXPECT_FALSE(kernel.Main().Save(nullptr));
+    EXPECT_TRUE(kernel.Db().IsModified());
+    EXPECT_EQ(kernel.Main().CanUndo(), 1);
+    EXPECT_EQ(recorder.Count(kDocType, 2), 0);
+    ASSERT_EQ(recorder.prompts.size(), 1u);
+    EXPECT_EQ(recorder.prompts[0],
+              CdnString(u"doc.3dp: This file exists with Read Only attributes. Please use another file name."));
+    EXPECT_FALSE(kernel.Main().SaveTo(folder.Path(target), -1, nullptr, false));
+    EXPECT_FALSE(kernel.Main().ExportDocument(folder.Path(target), -1, nullptr, false));
+    EXPECT_EQ(recorder.prompts.size(), 3u);
+  }
+}
+
+TEST(MainKernelDocument, RevertAsksAndReloads) {
+  TempFolder folder;
+  const CdnString path = SaveTwoShotProject(folder);
+  TestApplicationKernel kernel;
+  // Nothing to revert: no name, or not modified.
+  EXPECT_FALSE(kernel.Main().Revert());
+  ASSERT_TRUE(kernel.Main().Load(path));
+  EXPECT_FALSE(kernel.Main().Revert());
+
+  kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"New"), 36, 24, 50));
+  kernel.Db().NotifyChanged(true);
+  std::int32_t answer = 4;
+  NotificationRecorder recorder({kMessagePromptNotifierType});
+  recorder.answer = [&answer](CdnNotifier* n) { static_cast<CdnMessagePromptNotifier*>(n)->answer = answer; };
+  EXPECT_FALSE(kernel.Main().Revert());
+  ASSERT_EQ(recorder.prompts.size(), 1u);
+  EXPECT_EQ(recorder.prompts[0], CdnString(u"Lose all changes since your last save?"));
+  EXPECT_FALSE(kernel.Db().GetCameraDeviceIterator().IsDone());
+
+  answer = 3;
+  EXPECT_TRUE(kernel.Main().Revert());
+  EXPECT_TRUE(kernel.Db().GetCameraDeviceIterator().IsDone());
+  EXPECT_EQ(kernel.Main().GetDocumentName(), path);
+  EXPECT_EQ(kernel.Main().CanUndo(), 0);
+}
+
+TEST(MainKernelDocument, EmptyPublishesInOrderAndClearsUndo) {
+  TestApplicationKernel kernel;
+  kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"Cam"), 36, 24, 50));
+  kernel.Main().SetDocumentName(CdnString(u"/nowhere/doc.3dp"));
+  kernel.Server().ExecuteById(CdnKernel::kUndoCommand);
+  ASSERT_EQ(kernel.Main().CanRedo(), 1);
+  NotificationRecorder recorder({kDocType, CdnSelectionChangeNotifier::kType});
+  kernel.Main().Empty();
+  const Seen expected{{kDocType, 5}, {kDocType, 7}, {kDocType, 3},
+                      {kDocType, 7}, {kDocType, 1}, {CdnSelectionChangeNotifier::kType, 0}};
+  EXPECT_EQ(recorder.seen, expected);
+  EXPECT_EQ(kernel.Main().CanRedo(), 0);
+  EXPECT_FALSE(kernel.Db().IsModified());
+  EXPECT_TRUE(kernel.Main().GetDocumentName().IsEmpty());
+}
+
+TEST(MainKernelMessages, DisplayMessageKinds) {
+  TestApplicationKernel kernel;
+  NotificationRecorder recorder({kMessagePromptNotifierType});
+  for (std::int32_t kind : {0, 1, 2, 3, -1})
+    kernel.Main().DisplayMessage(kind);
+  ASSERT_EQ(recorder.prompts.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(recorder.prompts[i], CdnMessageServer::Instance().GetMessage(1000012 + i));
+}
+
+// The scene content as the texture cleaning reads it: every material is a
+// textured colour material whose file texture is named in the table.
+class TextureNames : public CdnSceneContent_Itf {
+public:
+  std::map<const CdnMaterial*, CdnString> files;
+  NodeKind GetNodeKind(const CdnEntity*) const override { return NodeUnknown; }
+  bool IsGroup(const CdnEntity*) const override { return false; }
+  bool IsVisible(const CdnEntity*) const override { return false; }
+  bool IsTopLevel(const CdnEntity*) const override { return false; }
+  int GetChildCount(const CdnEntity*) const override { return 0; }
+  CdnEntity* GetChild(const CdnEntity*, int) const override { return nullptr; }
+  bool GetTransform(const CdnEntity*, CdnSceneTransform&) const override { return false; }
+  std::vector<CdnVect3<double>> GetPoints(const CdnEntity*) const override { return {}; }
+  std::int32_t GetCameraShotId(const CdnEntity*) const override { return -1; }
+  double GetCameraFieldOfView(const CdnEntity*) const override { return 0; }
+  std::int32_t GetShownLocatorId(const CdnEntity*) const override { return -1; }
+  bool GetWorldSpace(const CdnEntity*, CdnWorldSpaceDesc&) const override { return false; }
+  bool GetCompactMesh(const CdnEntity*, CdnCompactMeshDesc&) const override { return false; }
+  bool WriteMesh(const CdnEntity*, CdnmlMesh*, CsgMaterialMgr*, std::int32_t, bool, bool) const override {
+    return false;
+  }
+  std::vector<std::int32_t> GetFacesOfGroup(const CdnEntity*, const CdnMappingGroup*) const override { return {}; }
+  std::vector<CdnMappingGroup*> GetMappingGroups(CsgMaterialMgr*) const override { return {}; }
+  std::vector<CdnMappingGroup*> GetMappingGroupsOfMesh(CsgMaterialMgr*, std::int32_t) const override { return {}; }
+  MaterialKind GetMaterialKind(const CdnMaterial* material) const override {
+    return files.count(material) ? MaterialTexturableColor : MaterialOther;
+  }
+  bool GetColorMaterial(const CdnMaterial* material, CdnColorMaterialDesc& out) const override {
+    out.hasTexture = true;
+    out.texture = reinterpret_cast<CsgTexture*>(const_cast<CdnMaterial*>(material));
+    return true;
+  }
+  TextureKind GetTextureKind(const CsgTexture*) const override { return TextureFile; }
+  const CdnImage* GetTextureImage(CsgTexture*) const override { return nullptr; }
+  bool IsTextureExported(const CsgTexture*) const override { return false; }
+  void SetTextureExported(CsgTexture*, bool) const override {}
+  CdnString GetTextureFileName(const CsgTexture* texture) const override {
+    return files.at(reinterpret_cast<const CdnMaterial*>(texture));
+  }
+  void SetTextureFileName(CsgTexture*, const CdnString&) const override {}
+  void InvalidateTexture(CsgTexture*) const override {}
+  std::vector<CdnShot*> GetTextureSourceShots(const CsgTexture*) const override { return {}; }
+};
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+TEST(MainKernelTextures, CleanTextureFolderDeletesOnlyUnusedRegularFiles) {
+  TempFolder folder;
+  TestApplicationKernel kernel;
+  TextureNames content;
+  auto* material = new CdnMaterial;
+  material->SetFlag(0, true);  // the database deletes it
+  kernel.Db().AddMaterial(material, false);
+  content.files[material] = folder.Path("doc_TX/used.png");
+  kernel.Main().SetDocumentName(folder.Path("doc.3dp"));
+
+  ASSERT_EQ(::mkdir(folder.FsPath("doc_TX").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(folder.FsPath("doc_TX/sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(folder.FsPath("elsewhere").c_str(), 0755), 0);
+  for (const char* name : {"doc_TX/used.png", "doc_TX/stale.png", "doc_TX/sub/inner.png", "elsewhere/keep.png"})
+    std::ofstream(folder.FsPath(name)) << "x";
+  ASSERT_EQ(::symlink(folder.FsPath("elsewhere/keep.png").c_str(), folder.FsPath("doc_TX/link.png").c_str()), 0);
+
+  // Without the scene content the names are unknown: nothing is deleted.
+  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
+  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/stale.png")));
+
+  kernel.Db().SetSceneContent(&content);
+  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 1);
+  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/used.png")));
+  EXPECT_FALSE(Exists(folder.FsPath("doc_TX/stale.png")));
+  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/link.png")));
+  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/sub/inner.png")));
+  EXPECT_TRUE(Exists(folder.FsPath("elsewhere/keep.png")));
+
+  // A texture folder that is a link to another folder is not entered.
+  kernel.Main().SetDocumentName(folder.Path("other.3dp"));
+  ASSERT_EQ(::symlink(folder.FsPath("elsewhere").c_str(), folder.FsPath("other_TX").c_str()), 0);
+  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
+  EXPECT_TRUE(Exists(folder.FsPath("elsewhere/keep.png")));
+  kernel.Db().SetSceneContent(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "scenegraph/cameras/CsgPhotoLoader.h"
+
+#include "framework/CdnCacheManager.h"
+#include "framework/CdnThreadCreator.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/model/CdnImage.h"
+
+bool CsgImageLoaderTask::Execute() {
+  if (cancelled.load()) return true;
+  CpdnLoaderList loaders;
+  // A reader that cannot tell the size from the header (PNG) still decodes;
+  // room is made only for a known size.
+  int bytes = 0;
+  CdnCacheManager& cache = GetCacheManager();
+  if (loaders.GetByteSize(path, bytes) && bytes > 0) cache.MakeRoom(bytes);
+  if (cancelled.load()) return true;
+  CdnImage* decoded = loaders.Load(path);
+  if (!decoded) return true;
+  if (cancelled.load()) {
+    delete decoded;
+    return true;
+  }
+  const int id = cache.Add(decoded);
+  // Locked before anyone can see it, so that it cannot be evicted first.
+  if (id < 0 || !cache.LockId(id)) return true;
+  holdsLock.store(true);
+  cacheId.store(id);
+  image.store(decoded);
+  return true;
+}
+
+CsgPhotoLoader& CsgPhotoLoader::GetInstance() {
+  static CsgPhotoLoader loader;
+  return loader;
+}
+
+CsgPhotoLoader::CsgPhotoLoader() = default;
+
+CsgPhotoLoader::~CsgPhotoLoader() { CancelAll(); }
+
+int CsgPhotoLoader::GetThumbnail(int shotId) const {
+  auto it = thumbnails.find(shotId);
+  return it == thumbnails.end() ? 0 : it->second;
+}
+
+bool CsgPhotoLoader::RequestImage(int shotId, const CdnString& path) {
+  if (IsImageReady(shotId)) return false;
+  auto task = std::make_unique<CsgImageLoaderTask>(shotId, path);
+  if (!taskManager) {
+    threads = std::make_unique<CdnThreadCreator>();
+    taskManager = std::make_unique<CdnTaskManager>(threads.get());
+  }
+  if (taskManager->IsDone()) retired.clear();
+  taskManager->AddTask(task.get());
+  auto it = tasks.find(shotId);
+  if (it != tasks.end()) {
+    it->second->Cancel();
+    retired.push_back(std::move(it->second));
+  }
+  tasks[shotId] = std::move(task);
+  taskManager->Start(nullptr, -1, true);
+  return true;
+}
+
+CdnImage* CsgPhotoLoader::CachedImageOf(int shotId) {
+  auto it = tasks.find(shotId);
+  if (it == tasks.end()) return nullptr;
+  CsgImageLoaderTask& task = *it->second;
+  CdnImage* image = task.GetImage();
+  if (!image) return nullptr;
+  // A successful LockId proves the image is still cached (ids are never reused).
+  CdnCacheManager& cache = GetCacheManager();
+  if (cache.LockId(task.GetCacheId())) {
+    cache.UnlockId(task.GetCacheId());
+    return image;
+  }
+  tasks.erase(it);
+  return nullptr;
+}
+
+bool CsgPhotoLoader::IsImageReady(int shotId) { return CachedImageOf(shotId) != nullptr; }
+
+CdnImage* CsgPhotoLoader::GetImage(int shotId) { return CachedImageOf(shotId); }
+
+void CsgPhotoLoader::ReleaseImage(int shotId) {
+  auto it = tasks.find(shotId);
+  if (it == tasks.end() || !it->second->HoldsLock()) return;
+  GetCacheManager().UnlockId(it->second->GetCacheId());
+  it->second->DropLock();
+}
+
+bool CsgPhotoLoader::IsAnyLoading() const {
+  for (const auto& [id, task] : tasks)
+    if (!task->GetImage()) return true;
+  return false;
+}
+
+void CsgPhotoLoader::CancelAll() {
+  for (auto& [id, task] : tasks)
+    task->Cancel();
+  if (taskManager) taskManager->WaitUntilDone();
+  retired.clear();
+  for (auto& [id, task] : tasks)
+    if (task->HoldsLock()) {
+      GetCacheManager().UnlockId(task->GetCacheId());
+      task->DropLock();
+    }
+}
+
+void CsgPhotoLoader::Clear() {
+  thumbnails.clear();
+  if (taskManager) taskManager->WaitUntilDone();
+  retired.clear();
+  tasks.clear();
+}

@@ -1,0 +1,78 @@
+// CsgPhotoLoader: the process-wide background loader of shot photographs.
+// A camera asks for a shot's photo (RequestImage); a CsgImageLoaderTask
+// decodes it on a worker thread into an image added to and locked in the
+// framework's memory cache; the camera polls (IsImageReady, GetImage), uploads
+// it and lets go of the lock (ReleaseImage). The thumbnail view registers a
+// small texture per shot here.
+//
+// Threads: Run executes on a worker; everything else on the GUI thread. The
+// cancelled flag and the decoded image (pointer and cache id) are shared
+// through atomics, and the GUI thread reaches the image only through the
+// cache id, which proves the image is still cached.
+#pragma once
+
+#include "framework/CdnString.h"
+#include "framework/CdnTaskManager.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class CdnImage;
+class CdnThreadCreator;
+
+class CsgImageLoaderTask : public IdnTaskIdentifier {
+public:
+  CsgImageLoaderTask(int key, const CdnString& path) : key(key), path(path) {}
+  // Decodes unless cancelled between steps; always true.
+  bool Execute() override;
+  void Cancel() { cancelled.store(true); }
+  bool IsCancelled() const { return cancelled.load(); }
+  int GetKey() const { return key; }
+  // Null until decoded and cached.
+  CdnImage* GetImage() const { return image.load(); }
+  int GetCacheId() const { return cacheId.load(); }
+  // Whether this task still holds its cache lock.
+  bool HoldsLock() const { return holdsLock.load(); }
+  void DropLock() { holdsLock.store(false); }
+
+private:
+  std::atomic<bool> cancelled{false};
+  int key;
+  std::atomic<CdnImage*> image{nullptr};
+  std::atomic<int> cacheId{-1};
+  std::atomic<bool> holdsLock{false};
+  CdnString path;
+};
+
+class CsgPhotoLoader {
+public:
+  static CsgPhotoLoader& GetInstance();
+  CsgPhotoLoader();
+  // Cancels and waits for pending loads.
+  ~CsgPhotoLoader();
+
+  void SetThumbnail(int shotId, int textureId) { thumbnails[shotId] = textureId; }
+  bool HasThumbnail(int shotId) const { return thumbnails.count(shotId) != 0; }
+  int GetThumbnail(int shotId) const;
+  // False when the image is already ready; otherwise starts a new load.
+  bool RequestImage(int shotId, const CdnString& path);
+  bool IsImageReady(int shotId);
+  CdnImage* GetImage(int shotId);
+  void ReleaseImage(int shotId);
+  bool IsAnyLoading() const;
+  void CancelAll();
+  void Clear();
+
+private:
+  // The task's image when it is still cached; drops an evicted task.
+  CdnImage* CachedImageOf(int shotId);
+
+  std::map<int, int> thumbnails;
+  std::map<int, std::unique_ptr<CsgImageLoaderTask>> tasks;
+  // Tasks replaced while they may still be running, freed once idle.
+  std::vector<std::unique_ptr<CsgImageLoaderTask>> retired;
+  std::unique_ptr<CdnThreadCreator> threads;
+  std::unique_ptr<CdnTaskManager> taskManager;
+};

@@ -1,0 +1,620 @@
+#include "scenegraph/meshes/CsgObjModel.h"
+
+#include "framework/CdnCacheManager.h"
+#include "framework/CdnFileCopy.h"
+#include "framework/CdnPath.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
+#include "imaging/model/CdnImageT.h"
+#include "scenegraph/meshes/CsgModelFileText.h"
+#include "scenegraph/nodes/CdnMatrix44.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string_view>
+
+namespace {
+
+void ObjSay(const std::string& line) { std::cout << line << "\n" << std::flush; }
+
+CdnString ObjCdnPath(const std::string& path) { return CdnFromFsPath(path); }
+
+// Vertex of a written line: the transform times the column (x, y, z, 1).
+void ObjTransformed(const CdnMatrix44* transform, const float* v, double out[3]) {
+  double c[4] = {v[0], v[1], v[2], 1.0};
+  if (transform) transform->TransformColumn(c);
+  out[0] = c[0];
+  out[1] = c[1];
+  out[2] = c[2];
+}
+
+// Title and extension of a path, without its folder.
+std::string ObjFileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ObjFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool ObjCopyFile(const std::string& from, const std::string& to) {
+  return CopyFileContents(ObjCdnPath(from), ObjCdnPath(to));
+}
+
+// A file written in full or not at all: fclose failures and write errors
+// remove it.
+bool ObjFinishFile(std::FILE* file, const std::string& path) {
+  const bool ok = !std::ferror(file);
+  const bool closed = std::fclose(file) == 0;
+  if (ok && closed) return true;
+  std::remove(path.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool IsSafeRelativeModelName(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// ---- CsgObjMaterial
+
+CsgObjMaterial::CsgObjMaterial() = default;
+
+CsgObjMaterial::~CsgObjMaterial() {
+  if (ownsImage) delete textureImage;
+}
+
+CsgObjMaterial::CsgObjMaterial(CsgObjMaterial&& o) noexcept { *this = std::move(o); }
+
+CsgObjMaterial& CsgObjMaterial::operator=(CsgObjMaterial&& o) noexcept {
+  if (this == &o) return *this;
+  if (ownsImage) delete textureImage;
+  hasName = o.hasName;
+  name = std::move(o.name);
+  std::memcpy(diffuse, o.diffuse, sizeof diffuse);
+  std::memcpy(ambient, o.ambient, sizeof ambient);
+  std::memcpy(specular, o.specular, sizeof specular);
+  std::memcpy(emission, o.emission, sizeof emission);
+  shininess = o.shininess;
+  texturePath = std::move(o.texturePath);
+  textureImage = o.textureImage;
+  ownsImage = o.ownsImage;
+  loadedTextureSize = o.loadedTextureSize;
+  o.textureImage = nullptr;
+  o.ownsImage = false;
+  return *this;
+}
+
+CdnImage* CsgObjMaterial::TakeImage() {
+  ownsImage = false;
+  return textureImage;
+}
+
+bool CsgObjMaterial::loadTex(int maxSize) {
+  if (texturePath.empty()) return false;
+  ObjSay("loading " + texturePath);
+  CpdnLoaderList loaders;
+  // Readers that cannot tell the size from the header (PNG) still decode;
+  // room is made only for a known size.
+  int bytes = 0;
+  if (loaders.GetByteSize(ObjCdnPath(texturePath), bytes) && bytes > 0) GetCacheManager().MakeRoom(bytes);
+  CdnImage* image = loaders.Load(ObjCdnPath(texturePath));
+  if (!image || image->GetPixelKind() != PixelColor) {
+    if (image) ObjSay("loadTex: not an 8-bit RGB image, kind " + std::to_string(image->GetPixelKind()));
+    delete image;
+    ObjSay("loadTex: image not found " + texturePath);
+    return false;
+  }
+  if (ownsImage) delete textureImage;
+  textureImage = image;
+  ownsImage = true;
+  if (maxSize != 0) {
+    const std::uint32_t w = image->GetWidth(), h = image->GetHeight(), m = maxSize;
+    std::uint32_t nw, nh;
+    if (w > h) {
+      nw = m;
+      nh = h * m / w;
+    } else {
+      nw = w * m / h;
+      nh = m;
+    }
+    if (nw != w || nh != h) {
+      ObjSay("loadTex: image rescale to " + std::to_string(nw) + " " + std::to_string(nh));
+      CdnImage* scaled = image->Resample(0, 0, w, h, int(nw), int(nh), 0, nullptr);
+      delete image;
+      textureImage = scaled;
+    }
+    loadedTextureSize = maxSize;
+  }
+  return true;
+}
+
+bool CsgObjMaterial::saveTex(const std::string& path, int size) {
+  ObjSay("saving " + texturePath);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(texturePath), ec)) {
+    ObjSay("saveTex: image not found " + texturePath);
+    return false;
+  }
+  if (size == 0) {
+    if (ObjCopyFile(texturePath, path)) return true;
+    ObjSay("saveTex : error while copying texture");
+    return false;
+  }
+  CpdnLoaderList loaders;
+  std::unique_ptr<CdnImage> image(loaders.Load(ObjCdnPath(texturePath)));
+  if (!image || image->GetPixelKind() != PixelColor) return false;
+  const std::int64_t w = image->GetWidth(), h = image->GetHeight();
+  const std::int64_t nw = w >= h ? size : w * size / h;
+  const std::int64_t nh = w >= h ? h * size / w : size;
+  std::unique_ptr<CdnImage> scaled(image->Resample(0, 0, double(w), double(h), int(nw), int(nh), 0, nullptr));
+  image.reset();
+  CdnJPGSaver saver;
+  saver.SetQuality(85);
+  return scaled && saver.Save(scaled.get(), ObjCdnPath(path));
+}
+
+// ---- CsgObjModel
+
+CsgObjModel::CsgObjModel() = default;
+CsgObjModel::~CsgObjModel() = default;
+
+CsgObjGroup* CsgObjModel::FindOrAddGroup(const std::string& name) {
+  for (auto& g : groups)
+    if (g->name == name) return g.get();
+  auto group = std::make_unique<CsgObjGroup>();
+  group->name = name;
+  groups.push_front(std::move(group));
+  return groups.front().get();
+}
+
+int CsgObjModel::GetTotalTriangleCount() const {
+  int total = 0;
+  for (const auto& g : groups)
+    total += g->triangleCount;
+  return total;
+}
+
+bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
+  objSourcePath = path;
+  CsgModelLineReader reader;
+  if (!reader.Open(path)) return false;
+  CsgCLocaleScope cLocale;
+  ObjSay("Loading " + path);
+  ObjSay("Plz wait ");
+  skippedFaces = 0;
+  for (auto& g : groups)
+    g->triangleCount = 0;
+
+  // First pass: counts, groups, material library.
+  std::int64_t lines = 0, nv = 0, nn = 0, nt = 0;
+  CsgObjGroup* current = nullptr;
+  bool failed = false;
+  std::vector<CsgObjFaceCorner> corners;
+  while (!failed && reader.Next()) {
+    ++lines;
+    const char* line = reader.Line();
+    switch (line[0]) {
+      case 'f':
+        if (!ParseObjFace(line, corners)) {
+          failed = true;
+        } else if (current) {
+          current->triangleCount += int(corners.size()) - 2;
+        }
+        break;
+      case 'm': {
+        std::string name;
+        if (!ParseObjKeywordWord(line, "mtllib", name)) {
+          failed = true;
+          break;
+        }
+        hasMaterialLibrary = true;
+        materialLibraryName = name;
+        if (IsSafeRelativeModelName(name))
+          loadMat(folder + name);
+        else
+          ObjSay("loadObj: material library outside the model's folder ignored: " + name);
+        break;
+      }
+      case 'u': {
+        std::string name;
+        if (!ParseObjKeywordWord(line, "usemtl", name)) {
+          failed = true;
+          break;
+        }
+        current = FindOrAddGroup(name);
+        break;
+      }
+      case 'v':
+        if (line[1] == ' ' || line[1] == '\t')
+          ++nv;
+        else if (line[1] == 'n')
+          ++nn;
+        else if (line[1] == 't')
+          ++nt;
+        break;
+      default: break;
+    }
+  }
+  reader.Close();
+  if (failed) return false;
+  if (nv > kObjMaxElements || nn > kObjMaxElements || nt > kObjMaxElements) {
+    ObjSay("loadObj: too many vertices");
+    return false;
+  }
+  if (countOnlyRequested) {
+    vertexCount = std::int32_t(nv);
+    normalCount = std::int32_t(nn);
+    texCoordCount = std::int32_t(nt);
+    countOnly = 1;
+    return true;
+  }
+  countOnly = 0;
+
+  vertices.assign(std::size_t(nv) * 3, 0.0f);
+  normals.assign(std::size_t(nn) * 3, 0.0f);
+  texCoords.assign(std::size_t(nt) * 2, 0.0f);
+  vertexCount = normalCount = texCoordCount = 0;
+  std::int64_t total = 0;
+  for (auto& g : groups) {
+    total += g->triangleCount;
+    g->triangles.assign(std::size_t(g->triangleCount) * 3, 0);
+    g->triangleCount = 0;
+    g->selection.clear();
+    for (int i = 0; i < materialCount; ++i)
+      if (materials[i].hasName && materials[i].name == g->name) {
+        g->materialIndex = i;
+        break;
+      }
+  }
+  ObjSay("nTriangles: " + std::to_string(total));
+  ObjSay("nLinesTotal: " + std::to_string(lines));
+
+  // Second pass: the values.
+  if (!reader.Open(path)) return false;
+  current = nullptr;
+  while (!failed && reader.Next()) {
+    const char* line = reader.Line();
+    switch (line[0]) {
+      case 'f': {
+        if (!ParseObjFace(line, corners)) {
+          failed = true;
+          break;
+        }
+        bool inRange = current != nullptr;
+        for (const CsgObjFaceCorner& c : corners)
+          inRange = inRange && c.vertex >= 1 && c.vertex <= nv;
+        // The first pass sized the group for this face; a file changed in
+        // between cannot overrun it.
+        const std::size_t need = (std::size_t(current ? current->triangleCount : 0) + corners.size() - 2) * 3;
+        if (!inRange || need > current->triangles.size()) {
+          ++skippedFaces;
+          break;
+        }
+        for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
+          std::int32_t* t = &current->triangles[std::size_t(current->triangleCount) * 3];
+          t[0] = std::int32_t(corners[0].vertex - 1);
+          t[1] = std::int32_t(corners[k].vertex - 1);
+          t[2] = std::int32_t(corners[k + 1].vertex - 1);
+          ++current->triangleCount;
+        }
+        break;
+      }
+      case 'u': {
+        std::string name;
+        if (!ParseObjKeywordWord(line, "usemtl", name))
+          failed = true;
+        else
+          current = FindOrAddGroup(name);
+        break;
+      }
+      case 'v': {
+        if (line[1] == ' ' || line[1] == '\t') {
+          float* v = vertexCount < nv ? &vertices[std::size_t(vertexCount) * 3] : nullptr;
+          float x, y, z;
+          if (std::sscanf(line, "v%f%f%f", &x, &y, &z) != 3)
+            failed = true;
+          else if (v) {
+            v[0] = x, v[1] = y, v[2] = z;
+            ++vertexCount;
+          }
+        } else if (line[1] == 'n') {
+          float x, y, z;
+          if (std::sscanf(line, "vn%f%f%f", &x, &y, &z) != 3)
+            failed = true;
+          else if (normalCount < nn) {
+            float* n = &normals[std::size_t(normalCount) * 3];
+            n[0] = x, n[1] = y, n[2] = z;
+            ++normalCount;
+          }
+        } else if (line[1] == 't') {
+          float u, v;
+          if (std::sscanf(line, "vt%f%f", &u, &v) != 2)
+            failed = true;
+          else if (texCoordCount < nt) {
+            float* t = &texCoords[std::size_t(texCoordCount) * 2];
+            t[0] = u, t[1] = v;
+            ++texCoordCount;
+          }
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  reader.Close();
+  if (skippedFaces) ObjSay("loadObj: faces skipped (bad index or no usemtl): " + std::to_string(skippedFaces));
+  // Vertex i, normal i and texture coordinate i belong together: an array of
+  // another length is cut or padded so that the arrays drawn together match.
+  if (texCoordCount != 0 && texCoordCount != vertexCount) {
+    ObjSay("loadObj: texture coordinates fitted to the vertex count");
+    texCoords.resize(std::size_t(vertexCount) * 2, 0.0f);
+    texCoordCount = vertexCount;
+  }
+  if (normalCount != 0 && normalCount != vertexCount) {
+    ObjSay("loadObj: normals fitted to the vertex count");
+    normals.resize(std::size_t(vertexCount) * 3, 0.0f);
+    normalCount = vertexCount;
+  }
+  return !failed;
+}
+
+bool CsgObjModel::loadMat(const std::string& path) {
+  mtlSourcePath = path;
+  CsgModelLineReader reader;
+  if (!reader.Open(path)) return false;
+  CsgCLocaleScope cLocale;
+  int count = 0;
+  while (reader.Next())
+    if (reader.Line()[0] == 'n') ++count;
+  reader.Close();
+  materials.clear();
+  materials.resize(std::size_t(count));
+  materialCount = 0;
+  if (!reader.Open(path)) return false;
+  const std::string materialFolder = folder;
+  CsgObjMaterial* current = nullptr;
+  bool failed = false;
+  while (!failed && reader.Next()) {
+    const char* line = reader.Line();
+    if (line[0] == 'n') {
+      std::string keyword, name;
+      if (!ParseModelTwoWords(line, keyword, name) || materialCount >= count) {
+        failed = true;
+        break;
+      }
+      current = &materials[std::size_t(materialCount++)];
+      current->hasName = true;
+      current->name = name;
+      continue;
+    }
+    if (!current) continue;  // attributes before the first newmtl
+    switch (line[0]) {
+      case 'K': {
+        float* target = line[1] == 'a'   ? current->ambient
+                        : line[1] == 'd' ? current->diffuse
+                        : line[1] == 's' ? current->specular
+                                         : nullptr;
+        if (!target) break;
+        float r, g, b;
+        if (std::sscanf(line + 2, "%f%f%f", &r, &g, &b) != 3)
+          failed = true;
+        else
+          target[0] = r, target[1] = g, target[2] = b;
+        break;
+      }
+      case 'N': {
+        float s;
+        if (line[1] == '\0' || std::sscanf(line + 2, "%f", &s) != 1)
+          failed = true;
+        else
+          current->shininess = s;
+        break;
+      }
+      case 'm': {
+        std::string keyword, name;
+        if (!ParseModelTwoWords(line, keyword, name)) {
+          failed = true;
+          break;
+        }
+        if (!IsSafeRelativeModelName(name)) {
+          ObjSay("loadMat: texture outside the model's folder ignored: " + name);
+          break;
+        }
+        current->texturePath = materialFolder + name;
+        texturesPending = 1;
+        break;
+      }
+      default: break;
+    }
+  }
+  reader.Close();
+  return !failed;
+}
+
+const CsgObjMaterial* CsgObjModel::MaterialOf(const CsgObjGroup& group) const {
+  if (group.materialIndex < 0 || group.materialIndex >= materialCount) return nullptr;
+  return &materials[std::size_t(group.materialIndex)];
+}
+
+bool CsgObjModel::HasTexture(const CsgObjGroup& group) const {
+  const CsgObjMaterial* m = MaterialOf(group);
+  return m && !m->texturePath.empty();
+}
+
+bool CsgObjModel::WriteHeader(std::FILE* file) const {
+  if (buildText.empty())
+    std::fprintf(file, "# OBJ File Generated by %s \n", generatorName.c_str());
+  else
+    std::fprintf(file, "# OBJ File Generated by %s (Build %s)\n", generatorName.c_str(), buildText.c_str());
+  std::fprintf(file, "#########################################################\n");
+  if (hasMaterialLibrary) std::fprintf(file, "mtllib %s%s\n", namePrefix.c_str(), materialLibraryName.c_str());
+  return true;
+}
+
+bool CsgObjModel::saveObj(const std::string& path, const CdnMatrix44* transform) {
+  if (countOnly) return false;
+  if (!modified && !objSourcePath.empty() && !transform) {
+    if (ObjCopyFile(objSourcePath, path)) return true;
+    ObjSay("saveObj : error while copying obj");
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  CsgCLocaleScope cLocale;
+  ObjSay("Saving " + path);
+  ObjSay("Plz wait ");
+  WriteHeader(file);
+  for (int i = 0; i < vertexCount; ++i) {
+    double v[3];
+    ObjTransformed(transform, &vertices[std::size_t(i) * 3], v);
+    std::fprintf(file, "v %.10f %.10f %.10f\n", v[0], v[1], v[2]);
+  }
+  for (int i = 0; i < texCoordCount; ++i)
+    std::fprintf(file, "vt %.10f %.10f 0.0\n", texCoords[std::size_t(i) * 2], texCoords[std::size_t(i) * 2 + 1]);
+  const char* noName = "";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& g : groups) {
+      if (HasTexture(*g) != (pass == 0)) continue;
+      const CsgObjMaterial* m = MaterialOf(*g);
+      std::fprintf(file, "g %s\n", g->name.c_str());
+      std::fprintf(file, "usemtl %s\n", m ? m->name.c_str() : noName);
+      for (int t = 0; t < g->triangleCount; ++t) {
+        const std::int32_t* c = &g->triangles[std::size_t(t) * 3];
+        if (pass == 0)
+          std::fprintf(file, "f %d/%d %d/%d %d/%d\n", c[0] + 1, c[0] + 1, c[1] + 1, c[1] + 1, c[2] + 1, c[2] + 1);
+        else
+          std::fprintf(file, "f %d %d %d\n", c[0] + 1, c[1] + 1, c[2] + 1);
+      }
+    }
+  }
+  if (!ObjFinishFile(file, path)) return false;
+  objSourcePath = path;
+  return true;
+}
+
+bool CsgObjModel::saveObjMerged(const std::string& path, const CdnMatrix44* transform, bool writeGroups) {
+  if (countOnly) return false;
+  // Key on the exact position (bit patterns of the three floats).
+  using Key = std::array<std::uint32_t, 3>;
+  std::map<Key, std::int32_t> indexOf;
+  std::vector<std::int32_t> positionOf;  // new index -> model vertex
+  struct MergedTriangle {
+    std::int32_t merged[3], model[3];
+  };
+  std::vector<std::vector<MergedTriangle>> perGroup;
+  for (const auto& g : groups) {
+    perGroup.emplace_back();
+    for (int t = 0; t < g->triangleCount; ++t) {
+      MergedTriangle m{};
+      for (int k = 0; k < 3; ++k) {
+        const std::int32_t vi = g->triangles[std::size_t(t) * 3 + k];
+        Key key;
+        std::memcpy(key.data(), &vertices[std::size_t(vi) * 3], sizeof key);
+        auto [it, added] = indexOf.emplace(key, std::int32_t(positionOf.size()));
+        if (added) positionOf.push_back(vi);
+        m.merged[k] = it->second;
+        m.model[k] = vi;
+      }
+      perGroup.back().push_back(m);
+    }
+  }
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  CsgCLocaleScope cLocale;
+  ObjSay("Saving " + path);
+  ObjSay("Plz wait ");
+  WriteHeader(file);
+  for (std::int32_t vi : positionOf) {
+    double v[3];
+    ObjTransformed(transform, &vertices[std::size_t(vi) * 3], v);
+    std::fprintf(file, "v %.10f %.10f %.10f\n", v[0], v[1], v[2]);
+  }
+  for (int i = 0; i < texCoordCount; ++i)
+    std::fprintf(file, "vt %.10f %.10f 0\n", texCoords[std::size_t(i) * 2], texCoords[std::size_t(i) * 2 + 1]);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::size_t gi = 0;
+    for (const auto& g : groups) {
+      const std::vector<MergedTriangle>& tris = perGroup[gi++];
+      if (HasTexture(*g) != (pass == 0)) continue;
+      const CsgObjMaterial* m = MaterialOf(*g);
+      const char* materialName = m ? m->name.c_str() : "";
+      std::fprintf(file, "usemtl %s\n", materialName);
+      if (writeGroups) std::fprintf(file, "g %s\n", materialName);
+      for (const MergedTriangle& t : tris) {
+        if (pass == 0)
+          std::fprintf(file, "f %d/%d %d/%d %d/%d\n", t.merged[0] + 1, t.model[0] + 1, t.merged[1] + 1, t.model[1] + 1,
+                       t.merged[2] + 1, t.model[2] + 1);
+        else
+          std::fprintf(file, "f %d %d %d\n", t.merged[0] + 1, t.merged[1] + 1, t.merged[2] + 1);
+      }
+    }
+  }
+  return ObjFinishFile(file, path);
+}
+
+bool CsgObjModel::saveMat(const std::string& path, bool saveTextures, bool writeMtl, int textureSize) {
+  const std::string targetFolder = ObjFolderOf(path);
+  bool ok = true;
+  if (writeMtl) {
+    std::error_code ec;
+    if (!modified && !mtlSourcePath.empty() && std::filesystem::is_regular_file(mtlSourcePath, ec)) {
+      if (!ObjCopyFile(mtlSourcePath, path)) {
+        ObjSay("saveMat: error while copying material");
+        ok = false;
+      }
+    } else {
+      ObjSay("save mat: " + path);
+      std::FILE* file = std::fopen(path.c_str(), "w");
+      if (!file) return false;
+      CsgCLocaleScope cLocale;
+      for (int i = 0; i < materialCount; ++i) {
+        const CsgObjMaterial& m = materials[std::size_t(i)];
+        std::fprintf(file, "newmtl %s\n", m.name.c_str());
+        std::fprintf(file, "Ka %f %f %f\n", m.ambient[0], m.ambient[1], m.ambient[2]);
+        std::fprintf(file, "Kd %f %f %f\n", m.diffuse[0], m.diffuse[1], m.diffuse[2]);
+        std::fprintf(file, "Ks %f %f %f\n", m.specular[0], m.specular[1], m.specular[2]);
+        std::fprintf(file, "d 1\n");
+        std::fprintf(file, "Ns %f\n", m.shininess);
+        std::fprintf(file, "illum 1\n");
+        if (!m.texturePath.empty())
+          std::fprintf(file, "map_Kd %s%s\n", namePrefix.c_str(), ObjFileNameOf(m.texturePath).c_str());
+      }
+      if (!ObjFinishFile(file, path)) return false;
+      mtlSourcePath = path;
+    }
+  }
+  if (!saveTextures) return ok;
+  for (int i = 0; i < materialCount; ++i) {
+    CsgObjMaterial& m = materials[std::size_t(i)];
+    if (m.texturePath.empty()) continue;
+    // The target name has no folder of its own: it stays in the target folder.
+    if (!m.saveTex(targetFolder + namePrefix + ObjFileNameOf(m.texturePath), textureSize)) ok = false;
+  }
+  return ok;
+}
+
+bool CsgObjModel::saveObjAndMat(const std::string& path, const CdnMatrix44* transform) {
+  if (countOnly) return false;
+  const bool objOk = saveObj(path, transform);
+  bool matOk = true;
+  if (hasMaterialLibrary)
+    matOk = saveMat(CdnFsPath(JoinPath(ObjCdnPath(ObjFolderOf(path)), ObjCdnPath(materialLibraryName))), true, true, 0);
+  modified = 0;
+  return objOk && matOk;
+}

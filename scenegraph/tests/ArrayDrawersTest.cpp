@@ -1,0 +1,133 @@
+// The array drawers' arrays (GL-free: building never calls GL) and the
+// texture extraction options' initial values.
+#include "scenegraph/drawing/CglDrawers.h"
+#include "scenegraph/drawing/CsgTexture.h"
+#include "scenegraph/halfedge/CdnTopoMesh.h"
+#include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/halfedge/CdnTopoRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace array_drawers_test {
+
+struct DrawerQuad {
+  CdnTopoMesh mesh;
+  CdnFace* quad = nullptr;
+  CdnFace* triangle = nullptr;
+  DrawerQuad() {
+    CdnTopoMeshAPI api(&mesh);
+    // MakeFace puts the corners into the mesh's list itself.
+    CdnVertex* v[5] = {new CdnVertex(0, 0, 0), new CdnVertex(1, 0, 0), new CdnVertex(1, 1, 0), new CdnVertex(0, 1, 0),
+                       new CdnVertex(2, 0, 0)};
+    CdnUV* uv[4] = {new CdnUV({0, 0, 0}), new CdnUV({1, 0, 0}), new CdnUV({1, 1, 0}), nullptr};
+    for (CdnUV* u : uv)
+      if (u) mesh.uvs.push_back(u);
+    quad =
+        api.MakeFace(std::vector<CdnVertex*>{v[0], v[1], v[2], v[3]}, std::vector<CdnUV*>{uv[0], uv[1], uv[2], uv[3]});
+    triangle = api.MakeFace(std::vector<CdnVertex*>{v[1], v[4], v[2]});
+  }
+};
+
+TEST(ArrayDrawers, QuadGivesTwoTrianglesTriangleThreeVertices) {
+  DrawerQuad q;
+  ASSERT_NE(q.quad, nullptr);
+  ASSERT_NE(q.triangle, nullptr);
+  CglFaceDrawer plain;
+  plain.AddFace(q.quad);
+  EXPECT_EQ(plain.GetCount(), 18);
+  plain.AddFace(q.triangle);
+  EXPECT_EQ(plain.GetCount(), 27);
+  plain.Invalidate();
+  EXPECT_EQ(plain.GetCount(), 0);
+  EXPECT_FALSE(plain.IsValid());
+  EXPECT_TRUE(plain.Build(&q.mesh, nullptr));
+  EXPECT_TRUE(plain.IsValid());
+  EXPECT_EQ(plain.GetCount(), 27);
+}
+
+TEST(ArrayDrawers, BufferDoublesAtTheTenthPositionVertex) {
+  DrawerQuad q;
+  CglFaceDrawer plain;
+  EXPECT_EQ(plain.GetCapacity(), 32);
+  plain.AddFace(q.quad);  // 6 vertices
+  EXPECT_EQ(plain.GetCapacity(), 32);
+  plain.AddFace(q.triangle);  // 9 vertices, count 27
+  EXPECT_EQ(plain.GetCapacity(), 32);
+  plain.EmitVertex(0);  // the 10th: count 30 of 32 leaves no room for another
+  EXPECT_EQ(plain.GetCount(), 30);
+  EXPECT_EQ(plain.GetCapacity(), 64);
+  plain.Invalidate();
+  EXPECT_EQ(plain.GetCapacity(), 64);  // kept across rebuilds
+}
+
+TEST(ArrayDrawers, SmoothCornerWithoutTextureCoordinateGetsZero) {
+  DrawerQuad q;
+  CglSmoothDrawer smooth;
+  smooth.AddFace(q.quad);
+  ASSERT_EQ(smooth.GetCount(), 48);
+  const float* a = smooth.GetArray();
+  bool sawCornerThree = false;
+  for (int i = 0; i < 6; ++i) {
+    const float* v = a + i * 8;
+    // The corner normal: the unnormalised sum of the faces around the corner.
+    EXPECT_EQ(v[2], 0.0f) << i;
+    EXPECT_EQ(v[3], 0.0f) << i;
+    EXPECT_GE(v[4], 1.0f) << i;
+    if (v[5] == 0.0f && v[6] == 1.0f) {  // position (0, 1): the corner without a record
+      sawCornerThree = true;
+      EXPECT_EQ(v[0], 0.0f);
+      EXPECT_EQ(v[1], 0.0f);
+    }
+    if (v[5] == 1.0f && v[6] == 1.0f) {
+      EXPECT_EQ(v[0], 1.0f);
+      EXPECT_EQ(v[1], 1.0f);
+    }
+  }
+  EXPECT_TRUE(sawCornerThree);
+}
+
+TEST(ArrayDrawers, FlatDrawerCarriesTheFaceColourWord) {
+  DrawerQuad q;
+  q.triangle->colour = 0x80402010u;
+  CglFlatDrawer flat;
+  flat.AddFace(q.triangle);
+  ASSERT_EQ(flat.GetCount(), 12);
+  std::uint32_t word;
+  std::memcpy(&word, flat.GetArray(), 4);
+  EXPECT_EQ(word, 0x80402010u);
+}
+
+TEST(ArrayDrawers, DefaultFilterWithoutManagerTakesFacesWithoutOwner) {
+  DrawerQuad q;
+  q.quad->SetOwner(7);
+  CglDefaultSubDrawer filter;
+  EXPECT_FALSE(filter.Accept(q.quad));
+  EXPECT_TRUE(filter.Accept(q.triangle));
+  CglFaceDrawer plain;
+  EXPECT_TRUE(plain.Build(&q.mesh, &filter));
+  EXPECT_EQ(plain.GetCount(), 9);
+  CglMaterialSubDrawer byMaterial;  // no material, no manager: nothing
+  CglFaceDrawer none;
+  EXPECT_FALSE(none.Build(&q.mesh, &byMaterial));
+  CglLineDrawer lines;
+  EXPECT_TRUE(lines.Build(&q.mesh, nullptr));
+  EXPECT_EQ(lines.GetCount(), int(q.mesh.edges.size()) * 6);
+}
+
+TEST(TextureExtractionOptions, InitialValuesIncludingAspectAndDensityScale) {
+  CsgTextureExtractionOptions o;
+  EXPECT_FALSE(o.GetFirstFlag());
+  EXPECT_TRUE(o.GetThirdFlag());
+  EXPECT_EQ(o.GetFirstChoice(), 2);
+  EXPECT_EQ(o.GetSizeMode(), 4);
+  EXPECT_EQ(o.GetSquareSize(), 100);
+  EXPECT_EQ(o.GetDensity(), 100);
+  EXPECT_EQ(o.GetPercentage(), 100);
+  EXPECT_EQ(o.GetAspect(), 1.0);
+  EXPECT_EQ(o.GetDensityScale(), 1.0);
+  EXPECT_EQ(o.GetWeightingChoice(), 0);
+}
+
+}  // namespace array_drawers_test

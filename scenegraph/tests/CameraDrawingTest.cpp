@@ -1,0 +1,251 @@
+// GL-free parts of the camera drawing: the distortion grid of an undistorted
+// camera, the extended image mapping, the shot marker of a viewport pixel,
+// the rectangle selection of camera icons, the texture release through a
+// recording port, and the photo loader's life cycle.
+#include "database/elements/CdnShot.h"
+#include "database/elements/CdnMarker.h"
+#include "framework/CdnCacheManager.h"
+#include "framework/qt/CoglPort.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/model/CdnImageT.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace camera_drawing_test {
+
+using Vec = CdnVect3<double>;
+
+// A camera looking through its own undistorted 640 x 480 photograph.
+void MakeShotCamera(CsgCamera& camera, CsgDrawContext& ctx) {
+  camera.SetAspectRatio(640.0 / 480.0);
+  camera.SetFieldOfView(50);
+  camera.GetTransform().SetTranslation({3, -2, 10});
+  camera.GetTransform().SetRotation({0.2, -0.3, 0.4});
+  ctx.SetViewportSize(640, 480);
+  double l, r, b, t, n, f;
+  camera.GetProjectionWindow(l, r, b, t, n, f);
+  camera.NearToImagePlane(l, r, b, t);
+  camera.SetImageWindow(l, r, b, t);
+  camera.SetImageSize(640, 480);
+  CdnCamParam ideal;
+  ideal.type = CsgCamera::kDefaultRecordType;
+  camera.GetCamParam(ideal, 480);
+  ideal.width = 640;
+  ideal.height = 480;
+  camera.SetCamParams(ideal);
+}
+
+TEST(CameraDrawing, UndistortedCameraHasARegularGrid) {
+  CsgCamera camera;
+  CsgDrawContext ctx(&camera);
+  MakeShotCamera(camera, ctx);
+  const double* grid = camera.GetDistortionGrid();
+  ASSERT_TRUE(camera.HasDistortionGrid());
+  for (int i = 0; i < 50; i += 7)
+    for (int j = 0; j < 50; j += 7) {
+      EXPECT_NEAR(grid[(i * 50 + j) * 2], j / 49.0, 1e-9) << i << "," << j;
+      EXPECT_NEAR(grid[(i * 50 + j) * 2 + 1], i / 49.0, 1e-9) << i << "," << j;
+    }
+}
+
+// With a window centred on the axis the extended mapping continues the
+// ordinary one beyond the photo's border.
+TEST(CameraDrawing, ExtendedImagePointContinuesThePhotoMapping) {
+  CsgCamera camera;
+  CsgDrawContext ctx(&camera);
+  MakeShotCamera(camera, ctx);
+  const CdnVect2<double> pixels[] = {{100, 50}, {320, 240}, {-300, 700}, {1200, -400}};
+  for (const auto& p : pixels) {
+    const Vec w = camera.ImagePointToWorld(p);
+    const CdnVect2<double> normal = camera.WorldToImagePoint(w);
+    const CdnVect2<double> extended = camera.WorldToExtendedImagePoint(w);
+    EXPECT_NEAR(normal.x, p.x, 1e-6);
+    EXPECT_NEAR(extended.x, p.x, 1e-6) << p.x << "," << p.y;
+    EXPECT_NEAR(extended.y, p.y, 1e-6) << p.x << "," << p.y;
+  }
+}
+
+// Looking through the shot's own camera, the marker of a viewport pixel is
+// the pixel's viewing direction in vision axes (x right, y down, z forward).
+TEST(CameraDrawing, ViewportPointToShotMarkerGivesTheViewingDirection) {
+  CsgCamera camera;
+  CsgDrawContext ctx(&camera);
+  MakeShotCamera(camera, ctx);
+  ctx.SetSceneCamera(&camera);
+  CdnShot shot;
+  shot.SetImageSize(640, 480);
+  Vec c;
+  ctx.ViewportPointToShotMarker({320, 240}, shot).GetPosition(c.x, c.y, c.z);
+  EXPECT_NEAR(c.x, 0, 1e-9);
+  EXPECT_NEAR(c.y, 0, 1e-9);
+  EXPECT_NEAR(c.z, 1, 1e-9);
+  // The pixel is taken with y down: right of and above the centre looks
+  // right and up (vision y down).
+  Vec d;
+  ctx.ViewportPointToShotMarker({600, 100}, shot).GetPosition(d.x, d.y, d.z);
+  EXPECT_GT(d.x, 0);
+  EXPECT_LT(d.y, 0);
+  EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1, 1e-12);
+}
+
+TEST(CameraDrawing, RectangleSelectionTestsTheCentreOnly) {
+  CsgCamera view;
+  CsgDrawContext ctx(&view);
+  ctx.SetViewportSize(200, 200);
+  view.GetTransform().SetTranslation({0, 0, 10});
+  CsgCamera other;  // at the origin: the viewport centre
+  const CsgPickRect around{90, 90, 110, 110}, aside{0, 0, 50, 50};
+  EXPECT_TRUE(other.IsInRect(around, &ctx, nullptr, nullptr));
+  EXPECT_FALSE(other.IsInRect(aside, &ctx, nullptr, nullptr));
+  // Never through the context whose camera it is, nor with cameras hidden,
+  // nor as an uncalibrated shot camera.
+  EXPECT_FALSE(view.IsInRect({0, 0, 200, 200}, &ctx, nullptr, nullptr));
+  ctx.SetDrawCameras(false);
+  EXPECT_FALSE(other.IsInRect(around, &ctx, nullptr, nullptr));
+  ctx.SetDrawCameras(true);
+  other.SetImage(CdnString("x.jpg"), -1, 1, -1, 1, 10, 10, 5, nullptr);
+  EXPECT_FALSE(other.IsInRect(around, &ctx, nullptr, nullptr));
+  other.SetCalibrated(true);
+  EXPECT_TRUE(other.IsInRect(around, &ctx, nullptr, nullptr));
+}
+
+// A port that counts references per texture name.
+class RecordingPort : public CoglPort {
+public:
+  void MakeCurrent() override {}
+  bool IsCurrent() override { return true; }
+  bool IsValid() override { return true; }
+  int GetFontSize() override { return 12; }
+  bool IsTexture(std::uint32_t name) override { return references[name] > 0; }
+  bool ReleaseTexture(std::uint32_t name) override {
+    if (references[name] <= 0) return false;
+    --references[name];
+    return true;
+  }
+  void RegisterTexture(std::uint32_t name, CdnImage*, std::int32_t, std::uint8_t) override { ++references[name]; }
+  void ChooseTextureSize(int w, int h, std::uint32_t, int* ow, int* oh) override {
+    *ow = w;
+    *oh = h;
+  }
+  std::map<std::uint32_t, int> references;
+};
+
+TEST(CameraDrawing, ReleaseTextureKeepsTheThumbnailItOnlyShows) {
+  RecordingPort port;
+  CsgCamera view;
+  CsgDrawContext ctx(&view);
+  ctx.SetPort(&port);
+  CsgCamera camera;
+  camera.SetImage(CdnString("photo.jpg"), -1, 1, -1, 1, 10, 10, 41, nullptr);
+  const std::uint32_t own = camera.GetTexture();
+  port.references[own] = 2;
+  camera.ReleaseTexture(&ctx);
+  EXPECT_EQ(port.references[own], 0);  // every reference dropped
+
+  // Showing the thumbnail view's texture for the shot: it stays.
+  CsgPhotoLoader::GetInstance().SetThumbnail(41, 9001);
+  port.references[9001] = 1;
+  port.references[own] = 1;
+  camera.UpdateTexture(&ctx, nullptr);  // adopts the thumbnail, releases its own
+  EXPECT_EQ(camera.GetTexture(), 9001u);
+  EXPECT_EQ(port.references[own], 0);
+  EXPECT_TRUE(camera.GetReloadImage());
+  camera.ReleaseTexture(&ctx);
+  EXPECT_EQ(port.references[9001], 1);
+  CsgPhotoLoader::GetInstance().CancelAll();
+  CsgPhotoLoader::GetInstance().Clear();
+}
+
+// Copies share the face cameras; re-creating them in one copy leaves the
+// other's alive (they were deleted under it before).
+TEST(CameraDrawing, CubicCameraCopiesKeepTheirFaceCameras) {
+  CsgCubicCamera cubic;
+  EXPECT_EQ(cubic.GetFaceCameraCount(), 0);
+  cubic.CreateFaceCameras();
+  ASSERT_EQ(cubic.GetFaceCameraCount(), 6);
+  CsgCubicCamera copy(cubic);
+  EXPECT_EQ(copy.GetFaceCamera(3), cubic.GetFaceCamera(3));
+  cubic.CreateFaceCameras();
+  EXPECT_NE(copy.GetFaceCamera(3), cubic.GetFaceCamera(3));
+  copy.GetFaceCamera(3)->GetTransform().SetTranslation({1, 2, 3});  // still alive
+  EXPECT_EQ(copy.GetFaceCamera(3)->GetTransform().GetTranslation().y, 2.0);
+  CsgCamera pose;
+  pose.GetTransform().SetRotation({0.1, 0.2, 0.3});
+  copy.SetFirstFaceTransform(pose);
+  EXPECT_EQ(copy.GetFaceCamera(0)->GetTransform().GetRotation().z, 0.3);
+  EXPECT_EQ(copy.GetFaceCamera(6), nullptr);
+  double degrees, x, y, z;
+  CsgCubicCamera::GetFaceRotation(5, degrees, x, y, z);
+  EXPECT_EQ(degrees, 270.0);
+  EXPECT_EQ(x, 1.0);
+}
+
+class PhotoLoading : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("sg_loader_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    CdnImageT<CdnColor> image(64, 48, 1);
+    CdnPNGSaver saver;
+    path = (dir / "p.png").string();
+    ASSERT_TRUE(saver.Save(&image, CdnString::FromUtf8(path)));
+  }
+  void TearDown() override {
+    CsgPhotoLoader::GetInstance().CancelAll();
+    CsgPhotoLoader::GetInstance().Clear();
+    std::filesystem::remove_all(dir);
+  }
+  static bool WaitReady(CsgPhotoLoader& loader, int shot) {
+    for (int i = 0; i < 2000; ++i) {
+      if (loader.IsImageReady(shot)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::filesystem::path dir;
+  std::string path;
+};
+
+TEST_F(PhotoLoading, LoadReleaseEvictAndRequestAgain) {
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  EXPECT_EQ(loader.GetImage(3), nullptr);  // never requested
+  EXPECT_FALSE(loader.IsAnyLoading());
+  loader.CancelAll();  // nothing to wait for
+  ASSERT_TRUE(loader.RequestImage(3, CdnString::FromUtf8(path)));
+  ASSERT_TRUE(WaitReady(loader, 3));
+  EXPECT_FALSE(loader.RequestImage(3, CdnString::FromUtf8(path)));  // already there
+  CdnImage* image = loader.GetImage(3);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 64);
+  GetCacheManager().Flush();  // locked: stays
+  EXPECT_TRUE(loader.IsImageReady(3));
+  loader.ReleaseImage(3);
+  GetCacheManager().Flush();
+  EXPECT_FALSE(loader.IsImageReady(3));  // evicted: the task is dropped
+  EXPECT_FALSE(loader.IsAnyLoading());
+  ASSERT_TRUE(loader.RequestImage(3, CdnString::FromUtf8(path)));
+  EXPECT_TRUE(WaitReady(loader, 3));
+}
+
+TEST_F(PhotoLoading, UnreadablePhotoStaysLoadingAndCancelReturns) {
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  ASSERT_TRUE(loader.RequestImage(4, CdnString::FromUtf8((dir / "none.png").string())));
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(loader.RequestImage(5 + i, CdnString::FromUtf8(path)));
+  loader.CancelAll();
+  EXPECT_FALSE(loader.IsImageReady(4));
+  EXPECT_TRUE(loader.IsAnyLoading());
+}
+
+}  // namespace camera_drawing_test

@@ -1,0 +1,16 @@
+#include "webpanel/CjsPorts.h"
+#include "webpanel/CjsWaitClock.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+
+CjsWaitClock::~CjsWaitClock() = default;
+CjsPanelPort::~CjsPanelPort() = default;
+CjsProjectPort::~CjsProjectPort() = default;
+
+void CjsEventLoopWaitClock::Wait(int ms) {
+  if (ms <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}

@@ -1,0 +1,180 @@
+// Account and sign-in: the outside sign-in program, the session file, the
+// member record, the account form and the avatar, sign-out.
+#include "webpanel/Analytics.h"
+#include "webpanel/CjsPorts.h"
+#include "webpanel/jsinterop.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTextStream>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUuid>
+#include <QtNetwork/QNetworkRequest>
+
+// The sign-in page always goes over https (plain only to loopback where the
+// settings allow it, for tests).
+static QString JsForceHttps(QString url, bool allowPlainLoopback) {
+  if (CjsSecureUrl(QUrl::fromUserInput(url), allowPlainLoopback).scheme() == u"http") return url;
+  if (!url.contains(QStringLiteral("https:"), Qt::CaseInsensitive))
+    url.replace(QStringLiteral("http:"), QStringLiteral("https:"), Qt::CaseInsensitive);
+  return url;
+}
+
+void jsinterop::openLoginWindow() {
+  const QString page = JsForceHttps(
+      m_settings.siteHost + QStringLiteral("/TokenAPI/login.cfm?afc=") + PercentEncode(m_settings.applicationCode) +
+          QStringLiteral("&mid=") + PercentEncode(m_settings.clientGuid) + QStringLiteral("&secure=1&display=mobile"),
+      m_settings.allowPlainLoopback);
+  const CdnPreferences prefs = m_preferences ? m_preferences() : CdnPreferences();
+  // The proxy password travels on standard input: arguments are visible to
+  // every user of the machine. The ninth argument stays, empty.
+  const QStringList arguments{QStringLiteral("Zelvo Pindle"),
+                              page,
+                              prefs.GetProxyAutomaticDetection() ? QStringLiteral("1") : QStringLiteral("0"),
+                              prefs.GetProxyServer() ? QStringLiteral("1") : QStringLiteral("0"),
+                              prefs.GetProxyAuthentication() ? QStringLiteral("1") : QStringLiteral("0"),
+                              prefs.GetProxyServerAddress().ToQString(),
+                              QString::number(prefs.GetProxyServerPort()),
+                              prefs.GetProxyLogin().ToQString(),
+                              QString()};
+  QProcess process;
+  process.setProgram(m_programFolder + QStringLiteral("/CobaltinePackage/CobaltineSignIn"));
+  process.setArguments(arguments);
+  process.start();
+  if (process.waitForStarted()) {
+    process.write(prefs.GetProxyPasswd().ToQString().toUtf8() + '\n');
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+  }
+  LoadSession();
+}
+
+void jsinterop::LoadSession() {
+  if (m_sessionFile.isEmpty() || !QFile::exists(m_sessionFile)) return;
+  QFile file(m_sessionFile);
+  if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const QStringList words =
+        QString::fromUtf8(file.read(64 * 1024)).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    m_sessionId = words.value(0);
+    m_secureSessionId = words.value(1);
+    file.close();
+  }
+  if (!m_sessionId.isEmpty() && DoQueryMemberInfo()) {
+    emit signalSignedIn();
+    if (m_allowAnalytics) QtAnalytics::GetInstance()->LogEvent("app.command", "Authenticate", "", false);
+  }
+}
+
+bool jsinterop::DoQueryMemberInfo() {
+  QString reply;
+  int status = -1;
+  HttpGet(m_settings.siteHost + QStringLiteral("/API/v1/Member"), reply, status, true, 0, QByteArray());
+  if (reply.isEmpty() || status != 200) return false;
+  m_accountName = JsonValue(reply, QStringLiteral("MEMBERNAME"));
+  m_premium = GetSubscriptions();
+  RunScript(QStringLiteral("window.location.reload();"));
+  RunScript(QStringLiteral("SetMemberName('") + ScriptString(m_accountName) + QStringLiteral("');"));
+  m_accountEmail = JsonValue(reply, QStringLiteral("EMAIL"));
+  m_memberId = JsonValue(reply, QStringLiteral("MEMBERID"));
+  return true;
+}
+
+// The client attaches no sign-in view: nothing to read.
+void jsinterop::finishLoading(bool) {}
+
+QString jsinterop::avatarOpenPictureDialog() {
+  if (!m_panel) {
+    qWarning("jsinterop: no web panel installed; no picture dialog");
+    return QString();
+  }
+  m_chosenAvatar =
+      m_panel->ChooseOpenFile(tr("Open Document"), QDir::currentPath(),
+                              tr("*.jpg (*.jpg);;*.jpeg (*.jpeg);;*.gif (*.gif);;*.bmp (*.bmp);;*.png (*.png)"));
+  return m_chosenAvatar;
+}
+
+void jsinterop::DoSaveAccountInformation(QString memberName, QString password, QString email, QString location,
+                                         QString description, QString twitter, QString facebook, QString personal,
+                                         QString newsletters, QString avatarImage) {
+  QStringList fields;
+  auto add = [&](const char* key, const QString& value) {
+    if (!value.isEmpty()) fields << QLatin1String(key) + QLatin1Char('=') + PercentEncode(value);
+  };
+  // Every value is encoded, not only the location: "&" or "="
+  // in a description would otherwise start a new field.
+  add("username", memberName);
+  add("password", password);
+  add("emailaddress", email);
+  add("description", description);
+  add("location", location);
+  add("twitterlink", twitter);
+  add("facebooklink", facebook);
+  add("personallink", personal);
+  add("newsletters", newsletters);
+  QUrl form;
+  form.setQuery(fields.join(QLatin1Char('&')), QUrl::TolerantMode);
+  RunScript(QStringLiteral("ShowProgressBar();"));
+  RunScript(QStringLiteral("UpdateUploadDialog('started');"));
+  QString reply;
+  int status = -1;
+  SendRequest(m_settings.siteHost + QStringLiteral("/API/v1/Member"), reply, status, true, true, QStringLiteral("PUT"),
+              form);
+  bool done = status == 200;
+  if (done && !avatarImage.isEmpty()) {
+    // Only the picture the user chose in the dialog is sent; a page cannot
+    // name another local file.
+    done = !m_chosenAvatar.isEmpty() && QFileInfo(avatarImage) == QFileInfo(m_chosenAvatar) &&
+           UploadAvatar(m_chosenAvatar);
+  }
+  RunScript(done ? QStringLiteral("UpdateUploadDialog('done');") : QStringLiteral("UpdateUploadDialog('failed');"));
+}
+
+bool jsinterop::UploadAvatar(const QString& picturePath) {
+  const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+  const QString address = m_settings.uploadUrl + QStringLiteral("?guid=") + guid + QStringLiteral("&stgfile=") + guid;
+  QFile file(picturePath);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray body = MultipartBody("name", "application", file.readAll());
+  QNetworkRequest request(QUrl::fromUserInput(address));
+  SetMultipartHeaders(request, body);
+  QString reply;
+  int status = -1;
+  SendPreparedRequest(reply, status, 2, request, body);
+  QString uploadId;
+  if (!reply.isEmpty() && status == 200) {
+    QString text = reply;
+    text.remove(QStringLiteral("Upload Completed\nUploadID="));
+    text.replace(QStringLiteral("\nUploadServer="), QStringLiteral(":"));
+    uploadId = text.section(QLatin1Char(':'), 0, 0);
+  }
+  QUrl form;
+  form.setQuery(QStringLiteral("uploadid=") + PercentEncode(uploadId) + QStringLiteral("&uploadserver=") +
+                    PercentEncode(GetUploadServer()),
+                QUrl::TolerantMode);
+  SendRequest(m_settings.siteHost + QStringLiteral("/API/v1/Member/Avatar"), reply, status, true, true,
+              QStringLiteral("PUT"), form);
+  return status == 200;
+}
+
+void jsinterop::DoLogout() {
+  m_sessionId.clear();
+  m_secureSessionId.clear();
+  m_accountName.clear();
+  m_accountEmail.clear();
+  m_premium = false;
+  if (!m_sessionFile.isEmpty() && QFile::exists(m_sessionFile)) QFile::remove(m_sessionFile);
+  RunScript(QStringLiteral("LogoutDone();"));
+}
+
+void jsinterop::goPremium() {
+  const QString url = m_settings.siteHost + QStringLiteral("/Login/Index.cfm?Action=Transfer&session=") +
+                      PercentEncode(m_sessionId) + QStringLiteral("&SecureSession=") +
+                      PercentEncode(m_secureSessionId) + QStringLiteral("&stgRU=") +
+                      PercentEncode(m_settings.siteHost + QStringLiteral("/gopremium"));
+  if (m_panel)
+    m_panel->OpenExternalUrl(CjsSecureUrl(QUrl(url), m_settings.allowPlainLoopback));
+  else
+    qWarning("jsinterop: no web panel installed; no browser opened");
+}

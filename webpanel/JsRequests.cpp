@@ -1,0 +1,342 @@
+// The synchronous request layer of the bridge: senders, downloads with
+// retries, the proxy of each request, percent encoding, and the JSON and XML
+// readers of replies.
+#include "webpanel/CjsInternetStatus.h"
+#include "webpanel/CjsWaitClock.h"
+#include "webpanel/jsinterop.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtCore/QXmlStreamReader>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include <memory>
+
+QNetworkRequest jsinterop::MakeRequest(const QUrl& url) const {
+  QNetworkRequest request(CjsSecureUrl(url, m_settings.allowPlainLoopback));
+  return request;
+}
+
+void jsinterop::AddBridgeHeaders(QNetworkRequest& request, bool secure) const {
+  request.setRawHeader("X-AFC", m_settings.applicationCode.toUtf8());
+  request.setRawHeader("X-Session", m_sessionId.toUtf8());
+  if (secure) request.setRawHeader("X-Secure-Session", m_secureSessionId.toUtf8());
+}
+
+QString jsinterop::ReplyText(const QByteArray& body) {
+  return QString::fromLatin1(body.constData(), static_cast<qsizetype>(qstrnlen(body.constData(), body.size())));
+}
+
+jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
+                                     bool toDownload) {
+  Reply result;
+  // Re-checked here: a caller-prepared request passes the same transport rule.
+  const QUrl url = CjsSecureUrl(request.url(), m_settings.allowPlainLoopback);
+  if (!url.isValid()) return result;
+  request.setUrl(url);
+  auto manager = std::make_unique<QNetworkAccessManager>();
+  ApplyProxy(manager.get());
+  QNetworkReply* reply = manager->sendCustomRequest(request, verb, body);
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  timer.start(m_requestTimeout);
+  if (!reply->isFinished()) loop.exec();
+  if (reply->isFinished()) {
+    result.answered = true;
+    const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.status = code.isValid() ? code.toInt() : 0;
+    result.body = reply->readAll();
+    if (toDownload)
+      finishedDownload(reply);
+    else
+      finishedSlot(reply);
+  } else {
+    reply->abort();
+  }
+  reply->deleteLater();
+  manager.release()->deleteLater();
+  return result;
+}
+
+void jsinterop::finishedSlot(QNetworkReply* reply) {
+  if (!reply) return;
+  const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  m_replyStatus = code.isValid() ? code.toInt() : 0;
+  m_replyText.clear();  // the body belongs to the sender that waits for it
+}
+
+void jsinterop::finishedDownload(QNetworkReply* reply) {
+  if (!reply) return;
+  const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  m_replyStatus = code.isValid() ? code.toInt() : 0;
+  m_downloadBuffer.clear();
+}
+
+static QByteArray JsVerbOf(int method) {
+  if (method == 0) return QByteArrayLiteral("GET");
+  if (method == 2) return QByteArrayLiteral("POST");
+  return QByteArray();
+}
+
+bool jsinterop::HttpGet(const QString& url, QString& reply, int& status, bool withHeaders, int method,
+                        const QByteArray& body) {
+  LogRequest(url, method, body);
+  const QUrl parsed = QUrl::fromEncoded(url.toLatin1(), QUrl::TolerantMode);
+  if (!parsed.isValid() || !CjsSecureUrl(parsed, m_settings.allowPlainLoopback).isValid()) return false;
+  const QByteArray verb = JsVerbOf(method);
+  if (verb.isEmpty()) {
+    reply.clear();
+    status = -1;
+    return false;
+  }
+  QNetworkRequest request = MakeRequest(parsed);
+  if (withHeaders) AddBridgeHeaders(request, false);
+  const Reply r = Exchange(request, verb, method == 2 ? body : QByteArray(), false);
+  reply = r.answered ? ReplyText(r.body) : QString();
+  status = r.answered ? r.status : -1;
+  return r.answered;
+}
+
+bool jsinterop::HttpPostAuthorized(const QString& url, QString& reply, int& status, const QString& authorization,
+                                   int method, const QByteArray& body) {
+  LogRequest(url, method, body);
+  const QByteArray verb = JsVerbOf(method);
+  const QUrl parsed = QUrl::fromUserInput(url);
+  if (verb.isEmpty() || !CjsSecureUrl(parsed, m_settings.allowPlainLoopback).isValid()) {
+    reply.clear();
+    status = -1;
+    return false;
+  }
+  QNetworkRequest request = MakeRequest(parsed);
+  request.setRawHeader("Authorization", authorization.toLocal8Bit());
+  const Reply r = Exchange(request, verb, method == 2 ? body : QByteArray(), false);
+  reply = r.answered ? ReplyText(r.body) : QString();
+  status = r.answered ? r.status : -1;
+  return r.answered;
+}
+
+bool jsinterop::SendRequest(const QString& url, QString& reply, int& status, bool withHeaders, bool secure,
+                            const QString& method, const QUrl& form) {
+  QString target = url;
+  // Plain loopback stays plain only where the settings allow it (tests).
+  const bool plainLoopback = CjsSecureUrl(QUrl::fromUserInput(url), m_settings.allowPlainLoopback).scheme() == u"http";
+  if (secure && !plainLoopback && !target.contains(QStringLiteral("https:"), Qt::CaseInsensitive))
+    target.replace(QStringLiteral("http:"), QStringLiteral("https:"), Qt::CaseInsensitive);
+  QNetworkRequest request = MakeRequest(QUrl::fromUserInput(target));
+  if (withHeaders) AddBridgeHeaders(request, false);
+  if (secure) request.setRawHeader("X-Secure-Session", m_secureSessionId.toUtf8());
+  const QString name = method.toUpper();
+  QByteArray body;
+  if (name == u"POST" || name == u"PUT") body = form.query(QUrl::FullyEncoded).toLatin1();
+  reply.clear();
+  status = -1;
+  if (name != u"GET" && name != u"POST" && name != u"PUT") return true;
+  const Reply r = Exchange(request, name.toLatin1(), body, false);
+  if (r.answered) {
+    reply = ReplyText(r.body);
+    status = r.status;
+  }
+  return true;
+}
+
+bool jsinterop::SendPreparedRequest(QString& reply, int& status, int method, const QNetworkRequest& request,
+                                    const QByteArray& body) {
+  reply.clear();
+  status = -1;
+  const QByteArray verb = JsVerbOf(method);
+  if (verb.isEmpty()) return true;
+  const Reply r = Exchange(request, verb, method == 2 ? body : QByteArray(), false);
+  if (r.answered) {
+    reply = ReplyText(r.body);
+    status = r.status;
+  }
+  return true;
+}
+
+bool jsinterop::DownloadFile(const QString& url, const QString& filePath, int retries) {
+  int wait = 5000;
+  while (retries >= 0) {
+    int lastStatus = -1;
+    QByteArray bytes;
+    const QUrl parsed = QUrl::fromEncoded(url.toLatin1(), QUrl::TolerantMode);
+    if (parsed.isValid() && CjsIsWebUrl(parsed)) {
+      QNetworkRequest request = MakeRequest(parsed);
+      request.setRawHeader("Cache-Control", "no-cache");
+      const Reply r = Exchange(request, "GET", QByteArray(), true);
+      lastStatus = r.answered ? r.status : -1;
+      bytes = r.body;
+    }
+    if (lastStatus == 200) {
+      QFile file(filePath);
+      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
+        file.close();
+        Log(QStringLiteral("DownloadFile Successful- downloadURL:") + url);
+        return true;
+      }
+    }
+    m_waitClock->Wait(wait);
+    --retries;
+    Log(QStringLiteral("DownloadFile Failed- downloadURL:") + url + QStringLiteral(" Status Code: ") +
+        QString::number(lastStatus));
+    wait *= 2;
+  }
+  return false;
+}
+
+void jsinterop::ApplyProxy(QNetworkAccessManager* manager) {
+  const CdnPreferences prefs = m_preferences ? m_preferences() : CdnPreferences();
+  QNetworkProxy proxy;
+  if (prefs.GetProxyServer()) {
+    proxy.setType(QNetworkProxy::HttpProxy);
+    proxy.setHostName(prefs.GetProxyServerAddress().ToQString());
+    proxy.setPort(static_cast<quint16>(prefs.GetProxyServerPort()));
+  }
+  if (prefs.GetProxyAuthentication()) {
+    proxy.setUser(prefs.GetProxyLogin().ToQString());
+    proxy.setPassword(prefs.GetProxyPasswd().ToQString());
+    manager->setProxy(proxy);
+  } else if (prefs.GetProxyServer()) {
+    manager->setProxy(proxy);
+  }
+}
+
+bool jsinterop::CheckInternetQuickly(bool) { return CjsInternetStatus::IsConnected(); }
+
+QString jsinterop::PercentEncode(const QString& text) {
+  static const char* hex = "0123456789ABCDEF";
+  QString out;
+  for (unsigned char c : text.toUtf8()) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += QLatin1Char(static_cast<char>(c));
+    } else {
+      out += QLatin1Char('%');
+      out += QLatin1Char(hex[c >> 4]);
+      out += QLatin1Char(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+// ---- JSON replies: parsed, never evaluated ----
+
+namespace {
+bool JsWalkPath(const QString& reply, const QString& path, QJsonValue& out) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || doc.isNull()) return false;
+  QJsonValue value = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+  if (!path.isEmpty()) {
+    for (const QString& step : path.split(QLatin1Char('.'))) {
+      if (value.isNull() || value.isUndefined()) return false;
+      value = value.isObject() ? value.toObject().value(step) : QJsonValue(QJsonValue::Undefined);
+    }
+  }
+  if (value.isNull()) return false;
+  out = value;
+  return true;
+}
+
+QString JsTextOf(const QJsonValue& value) {
+  switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Array: {
+      QStringList parts;
+      for (const QJsonValue& v : value.toArray())
+        parts << JsTextOf(v);
+      return parts.join(QLatin1Char(','));
+    }
+    case QJsonValue::Object: return QStringLiteral("[object Object]");
+    default: return QString();
+  }
+}
+
+QStringList JsArrayField(const QJsonValue& value, const QString& field) {
+  QStringList out;
+  if (!value.isArray()) return out;
+  for (const QJsonValue& element : value.toArray())
+    out << (element.isObject() ? JsTextOf(element.toObject().value(field)) : QString());
+  return out;
+}
+}  // namespace
+
+QString jsinterop::JsonValue(const QString& reply, const QString& path) {
+  QJsonValue value;
+  return JsWalkPath(reply, path, value) ? JsTextOf(value) : QString();
+}
+
+QStringList jsinterop::JsonPathArrayField(const QString& reply, const QString& path, const QString& field) {
+  QJsonValue value;
+  return JsWalkPath(reply, path, value) ? JsArrayField(value, field) : QStringList();
+}
+
+QString jsinterop::JsonLookup(const QString& reply, const QString& path, const QString& keyField, const QString& wanted,
+                              const QString& valueField) {
+  QJsonValue value;
+  if (!JsWalkPath(reply, path, value) || !value.isArray()) return QString();
+  QString result;
+  for (const QJsonValue& element : value.toArray()) {
+    const QJsonObject obj = element.toObject();
+    if (JsTextOf(obj.value(keyField)).contains(wanted)) result = JsTextOf(obj.value(valueField));
+  }
+  return result;
+}
+
+QStringList jsinterop::JsonArrayField(const QString& reply, const QString& field) {
+  return JsonPathArrayField(reply, QString(), field);
+}
+
+// ---- XML replies ----
+
+namespace {
+// Values (text of the first child) of every element named tag, in document
+// order; false when the reply is not a well-formed document.
+bool JsXmlValues(const QString& reply, const QString& tag, QStringList& values) {
+  QXmlStreamReader xml(reply);
+  bool any = false;
+  bool pending = false;  // the inner walk stopped on a token not yet looked at
+  while (!xml.atEnd()) {
+    if (!pending) xml.readNext();
+    pending = false;
+    if (xml.isStartElement()) any = true;
+    if (!xml.isStartElement() || xml.name() != tag) continue;
+    QString text;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isCharacters()) {
+        text += xml.text();
+        continue;
+      }
+      if (xml.isComment() && text.isEmpty()) text = xml.text().toString();
+      pending = xml.isStartElement();
+      break;
+    }
+    values << text;
+  }
+  return any && !xml.hasError();
+}
+}  // namespace
+
+QString jsinterop::GetXmlValue(const QString& reply, const QString& tag, int index) {
+  QStringList values;
+  if (!JsXmlValues(reply, tag, values) || index < 0 || values.size() <= index) return QString();
+  return values[index];
+}
+
+bool jsinterop::HasXmlElement(const QString& reply, const QString& tag) {
+  QStringList values;
+  return JsXmlValues(reply, tag, values) && !values.isEmpty();
+}

@@ -1,0 +1,265 @@
+// The bridge object: construction, environment, session state, the web log and
+// small utilities. Requests: JsRequests.cpp; APIs: JsCommunityApi.cpp,
+// JsTaveloreApi.cpp; account: JsAccount.cpp.
+#include "webpanel/jsinterop.h"
+
+#include "webpanel/Analytics.h"
+#include "webpanel/CjsPorts.h"
+#include "webpanel/CjsWaitClock.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
+#include <QtCore/QTextStream>
+#include <QtCore/QtGlobal>
+
+#include <unistd.h>
+
+namespace {
+bool EnvironmentIsOne(const char* name) { return qEnvironmentVariable(name) == QStringLiteral("1"); }
+}  // namespace
+
+jsinterop::jsinterop(QObject* parent, const QString& programFolder) : jsinterop(parent, programFolder, Options()) {}
+
+jsinterop::jsinterop(QObject* parent, const QString& programFolder, Options options)
+    : QObject(parent), m_programFolder(programFolder) {
+  m_staging = EnvironmentIsOne("Zelvo_Pindle_Staging");
+  m_organisation = options.organisation;
+  m_settings = options.settings && !options.settings->siteHost.isEmpty()
+                   ? *options.settings
+                   : CjsWebSettings::Load(m_organisation, m_staging);
+  m_preferences = options.preferences;
+  m_panel = options.panel;
+  m_project = options.project;
+  m_waitClock = options.waitClock ? options.waitClock : std::make_shared<CjsEventLoopWaitClock>();
+  m_requestTimeout = options.requestTimeoutMs > 0 ? options.requestTimeoutMs : 30000;
+  m_privateFolder = options.privateFolder;
+  EnsurePrivateFolder();
+  m_logFile = m_privateFolder.isEmpty() ? QString() : m_privateFolder + QStringLiteral("/ZelvoPindle.log");
+  m_sessionFile = m_privateFolder.isEmpty() ? QString() : m_privateFolder + QStringLiteral("/PindleSession.txt");
+  if (m_staging) m_logging = true;
+  m_allowAnalytics = true;
+  SetAllowAnalytics();
+  if (!m_logging && EnvironmentIsOne("Zelvo_Pindle_Logging")) m_logging = true;
+  if (m_logFile.isEmpty()) m_logging = false;
+  QtAnalytics::SetEventLogUrl(m_settings.eventLogUrl.toStdString());
+  QtAnalytics::SetClientIpProbe(m_settings.clientIpProbe.toStdString());
+  QtAnalytics::SetAllowPlainLoopback(m_settings.allowPlainLoopback);
+  QtAnalytics::SetPostTimeout(m_requestTimeout);
+  QtAnalytics::SetProxySource([source = m_preferences]() {
+    QtAnalytics::ProxySettings p;
+    if (!source) return p;
+    const CdnPreferences prefs = source();
+    p.server = prefs.GetProxyServer();
+    p.host = prefs.GetProxyServerAddress().ToQString().toStdString();
+    p.port = prefs.GetProxyServerPort();
+    p.authentication = prefs.GetProxyAuthentication();
+    p.login = prefs.GetProxyLogin().ToQString().toStdString();
+    p.password = prefs.GetProxyPasswd().ToQString().toStdString();
+    return p;
+  });
+  LoadSession();
+}
+
+jsinterop::~jsinterop() = default;
+
+QString CjsDefaultPrivateFolder() {
+  return QDir::tempPath() + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid());
+}
+
+// The log and the session file hold tokens: they live in a folder only the
+// user can enter, named for the user so that users of one machine never share it.
+void jsinterop::EnsurePrivateFolder() {
+  if (m_privateFolder.isEmpty()) m_privateFolder = CjsDefaultPrivateFolder();
+  QDir().mkpath(m_privateFolder);
+  QFileInfo info(m_privateFolder);
+  if (!info.isDir() || info.isSymLink() || info.ownerId() != ::getuid()) {
+    m_privateFolder.clear();
+    return;
+  }
+  QFile::setPermissions(m_privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void jsinterop::SetAllowAnalytics() {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organisation, QStringLiteral("ADT_ANALYTICS"));
+  settings.beginGroup(QStringLiteral("UserSettings"));
+  if (settings.contains(QStringLiteral("AllowAnalytics"))) {
+    m_allowAnalytics = settings.value(QStringLiteral("AllowAnalytics")).toBool();
+  } else {
+    settings.setValue(QStringLiteral("AllowAnalytics"), true);
+    m_allowAnalytics = true;
+  }
+}
+
+QString jsinterop::GetTempFolder() const {
+  const QString folder = QDir::tempPath() + QDir::separator() + QStringLiteral("ZelvoPindleTemp");
+  QDir().mkpath(folder);
+  return folder;
+}
+
+bool jsinterop::GetInternetStatus() { return CheckInternetQuickly(false); }
+
+void jsinterop::RunScript(const QString& script) {
+  if (m_panel)
+    m_panel->RunJavaScript(script);
+  else
+    qWarning("jsinterop: no web panel installed; page script dropped");
+}
+
+QString jsinterop::ScriptString(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\\' || u == u'\'' || u == u'"') {
+      out += QLatin1Char('\\');
+      out += c;
+    } else if (u < 0x20 || u == 0x2028 || u == 0x2029 || u == u'<' || u == u'>' || u == u'&') {
+      out += QStringLiteral("\\u%1").arg(static_cast<unsigned>(u), 4, 16, QLatin1Char('0'));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void jsinterop::NavigateTo(int page) {
+  QString file;
+  if (page == 0 || page == 2) file = QStringLiteral("content_home.html");
+  if (page == 1) file = QStringLiteral("mycorner.html");
+  const QUrl url = QUrl::fromLocalFile(m_programFolder + QStringLiteral("/Marketplace/display/en-US/") + file);
+  if (m_panel)
+    m_panel->LoadUrl(url);
+  else
+    qWarning("jsinterop: no web panel installed; page load dropped");
+}
+
+QString jsinterop::GetShotsFilePaths() {
+  if (!m_project) {
+    qWarning("jsinterop: no project access installed; no shot thumbnails");
+    return QString();
+  }
+  QString result;
+  const QStringList paths = m_project->ShotThumbnailPaths(4);
+  for (int i = 0; i < paths.size() && i < 4; ++i)
+    result += paths[i] + QLatin1Char(';');
+  return result;
+}
+
+void jsinterop::test() { GetServiceVersion(); }
+
+// ---- web log ----
+
+void jsinterop::RememberSecret(const QString& value) {
+  if (value.size() >= 4 && !m_secrets.contains(value)) m_secrets.append(value);
+}
+
+QString jsinterop::RedactSecrets(QString text) const {
+  static const QString kMask = QStringLiteral("[redacted]");
+  QStringList values = m_secrets;
+  values << m_sessionId << m_secureSessionId << m_settings.siteKey;
+  if (m_preferences) values << m_preferences().GetProxyPasswd().ToQString();
+  for (const QString& v : values) {
+    if (v.size() < 4) continue;
+    text.replace(v, kMask);
+    const QString encoded = PercentEncode(v);
+    if (encoded != v) text.replace(encoded, kMask);
+  }
+  // Values of secret-bearing keys, in queries, forms, headers and XML replies.
+  static const QRegularExpression pairs(
+      QStringLiteral("((?:^|[?&;,\\s\"])(?:session|securesession|clientid|password|passwd|oauth_token|"
+                     "oauth_signature|keyid|secret|authorization|x-session|x-secure-session)\\s*[=:]\\s*\"?)"
+                     "[^&;,\\s\"<]+"),
+      QRegularExpression::CaseInsensitiveOption);
+  text.replace(pairs, QStringLiteral("\\1") + kMask);
+  static const QRegularExpression elements(QStringLiteral("<(keyID|secret)>[^<]*</\\1>"));
+  text.replace(elements, QStringLiteral("<\\1>") + kMask + QStringLiteral("</\\1>"));
+  return text;
+}
+
+bool jsinterop::AppendLogLines(const QStringList& lines) {
+  if (!m_logging) return false;
+  QFile file(m_logFile);
+  const bool existed = file.exists();
+  if (!file.open(QIODevice::Append | QIODevice::Text)) {
+    m_logging = false;
+    return false;
+  }
+  if (!existed) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  QTextStream out(&file);
+  for (const QString& line : lines)
+    out << RedactSecrets(line) << '\n';
+  return true;
+}
+
+void jsinterop::WriteLog(const QString& operation, bool success, const QString& fields, const QString& detail,
+                         bool banner, const QString& startTime) {
+  if (!m_logging) return;
+  QStringList lines;
+  if (banner) {
+    lines << QString();
+    lines << QStringLiteral("****************") +
+                 (m_staging ? QStringLiteral("Staging") : QStringLiteral("Production")) +
+                 QStringLiteral("****************");
+  }
+  QString line;
+  if (!startTime.isEmpty()) line += startTime + QLatin1Char(';');
+  line += QDateTime::currentDateTime().toString(Qt::TextDate) + QLatin1Char(';');
+  line += success ? QStringLiteral("SUCCESS") : QStringLiteral("ERROR");
+  line += QLatin1Char(';') + operation + QLatin1Char(';') + fields + QLatin1Char(';') + detail;
+  line.remove(QLatin1Char('\n'));
+  line.remove(QStringLiteral("<?xml version=\"1.0\"?>"));
+  lines << line;
+  AppendLogLines(lines);
+}
+
+void jsinterop::Log(const QString& text) { AppendLogLines({text}); }
+
+void jsinterop::LogRequest(const QString& url, int method, const QByteArray& body) {
+  if (!m_logging) return;
+  QString name;
+  if (method == 0) name = QStringLiteral("GET");
+  if (method == 1) name = QStringLiteral("PUT");
+  if (method == 2) name = QStringLiteral("POST");
+  QStringList lines{QString(), name, url};
+  if (method == 2) lines << QString::fromLatin1(body.constData(), qstrnlen(body.constData(), body.size()));
+  AppendLogLines(lines);
+}
+
+// ---- utilities ----
+
+QString JoinPathSegments(const QString& path, bool dropFirst) {
+  QStringList parts = path.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+  if (dropFirst && !parts.isEmpty()) parts.removeFirst();
+  return parts.join(QString());
+}
+
+bool jsinterop::AddModelFilesToTavelore(const QString& assetId, const QString& taveLoreId, const QString& uploadUrl,
+                                        const QString& folder) {
+  const QDir dir(folder);
+  QString objIds;
+  QString objName;
+  bool haveObj = false;
+  for (const QString& name : dir.entryList(QDir::Files, QDir::Unsorted)) {
+    if (name.size() <= 3) continue;
+    const QString path = dir.filePath(name);
+    const QString ids = UploadFilesMultipart(uploadUrl, path);
+    const QString ext = QFileInfo(name).suffix();
+    if (ext.contains(QStringLiteral("obj"), Qt::CaseInsensitive)) {
+      objIds = ids;
+      objName = name;
+      haveObj = true;
+      continue;
+    }
+    QString type;
+    if (ext.contains(QStringLiteral("mtl"), Qt::CaseInsensitive))
+      type = QStringLiteral("MTL");
+    else if (ext.contains(QStringLiteral("jpg"), Qt::CaseInsensitive))
+      type = QStringLiteral("JPG");
+    if (!type.isEmpty()) AddTaveLoreFile(assetId, name, taveLoreId, ids, type);
+  }
+  if (haveObj) AddTaveLoreFile(assetId, objName, taveLoreId, objIds, QStringLiteral("OBJ"));
+  return true;
+}

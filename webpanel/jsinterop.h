@@ -1,0 +1,273 @@
+// jsinterop: the bridge object the web panel publishes to its pages under the
+// name "jsinterop", and the client's synchronous HTTP client of the service's
+// community API and tavelore API. The rest of the client reaches the same
+// object for its session state, its web API operations and its web log.
+//
+// Every request blocks its caller on the GUI thread in a local event loop until
+// the reply arrives or the request time-out passes; each request keeps its own
+// reply, so requests started from inside another's wait (timers, page calls)
+// never see each other's replies. Timed-out requests are aborted.
+//
+// Secrets (session ids, client id, passwords, authorization values, storage
+// credentials) are never written to the web log: the log redacts them. The log
+// and the session file live in a private folder (mode 0700, files 0600).
+//
+// Failures are reported only through results (false, empty text, status -1).
+#pragma once
+
+#include "preferences/CdnPreferences.h"
+#include "webpanel/CjsWebSettings.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <memory>
+
+class CjsPanelPort;
+class CjsProjectPort;
+class CjsWaitClock;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+class jsinterop : public QObject {
+  Q_OBJECT
+
+public:
+  // What the program installs; every member may be left empty.
+  struct Options {
+    // Endpoints and identities; empty siteHost: CjsWebSettings::Load for the
+    // environment chosen from Zelvo_Pindle_Staging.
+    std::shared_ptr<const CjsWebSettings> settings;
+    // The current preference set (proxy); empty: the defaults (no proxy).
+    std::function<CdnPreferences()> preferences;
+    CjsPanelPort* panel = nullptr;
+    CjsProjectPort* project = nullptr;
+    // Pauses between retries; null: a local event loop.
+    std::shared_ptr<CjsWaitClock> waitClock;
+    // Folder of the log and the session file; empty: the private folder in
+    // the user's temporary folder.
+    QString privateFolder;
+    // Organisation of the settings files (ADT_ANALYTICS, ADT_CONFIG).
+    QString organisation = QStringLiteral("Brinmark/Zelvo Pindle");
+    // Request time-out in milliseconds.
+    int requestTimeoutMs = 30000;
+  };
+
+  jsinterop(QObject* parent, const QString& programFolder);
+  jsinterop(QObject* parent, const QString& programFolder, Options options);
+  ~jsinterop() override;
+
+  // ---- published to the page (index order of the meta-object) ----
+signals:
+  void signalSignedIn();
+
+public slots:
+  void finishLoading(bool ok);
+  void finishedSlot(QNetworkReply* reply);
+  void finishedDownload(QNetworkReply* reply);
+
+public:
+  Q_INVOKABLE bool GetInternetStatus();
+  Q_INVOKABLE QString HostName() { return m_settings.siteHost; }
+  Q_INVOKABLE QString HostAPI() { return m_settings.apiHost; }
+  Q_INVOKABLE bool UseBetaSite() { return m_staging; }
+  Q_INVOKABLE QString ThumbnailPreviewHeader() { return m_settings.siteHost + QStringLiteral("/Preview/"); }
+  Q_INVOKABLE QString AFC() { return m_settings.applicationCode; }
+  Q_INVOKABLE QString MachineID() { return m_settings.clientGuid; }
+  Q_INVOKABLE QString SessionID() { return m_sessionId; }
+  Q_INVOKABLE void SetSessionID(QString session) { m_sessionId = session; }
+  Q_INVOKABLE QString SecureSessionID() { return m_secureSessionId; }
+  Q_INVOKABLE void SetSecureSessionID(QString secureSessionID) { m_secureSessionId = secureSessionID; }
+  Q_INVOKABLE QString AccountName() { return m_accountName; }
+  Q_INVOKABLE QString GetAccountEmail() { return m_accountEmail; }
+  Q_INVOKABLE bool IsPremiumUser() { return m_premium; }
+  Q_INVOKABLE bool IsSignedIn() { return !m_accountName.isEmpty(); }
+  Q_INVOKABLE bool IsConnectedToInternet() { return true; }
+  Q_INVOKABLE void SetAccountName(QString accountName) { m_accountName = accountName; }
+  Q_INVOKABLE void goPremium();
+  Q_INVOKABLE void openLoginWindow();
+  Q_INVOKABLE void NavigateTo(int page);
+  Q_INVOKABLE bool DoQueryMemberInfo();
+  Q_INVOKABLE void test();
+  Q_INVOKABLE void SetAccountEmail(QString accountEmail) { m_accountEmail = accountEmail; }
+  Q_INVOKABLE QString avatarOpenPictureDialog();
+  Q_INVOKABLE void DoSaveAccountInformation(QString memberName, QString password, QString email, QString location,
+                                            QString description, QString twitter, QString facebook, QString personal,
+                                            QString newsletters, QString avatarImage);
+  Q_INVOKABLE void DoLogout();
+  Q_INVOKABLE QString GetShotsFilePaths();
+
+  // ---- session state and services for the client ----
+  QString GetSiteKey() const { return m_settings.siteKey; }
+  QString GetMemberID() const { return m_memberId; }
+  bool IsAnalyticsAllowed() const { return m_allowAnalytics; }
+  QString GetTempFolder() const;
+  void SetAllowAnalytics();
+  const CjsWebSettings& GetWebSettings() const { return m_settings; }
+  QString GetLogFilePath() const { return m_logFile; }
+  QString GetSessionFilePath() const { return m_sessionFile; }
+  QString GetProgramFolder() const { return m_programFolder; }
+  bool IsLogging() const { return m_logging; }
+  int GetRequestTimeout() const { return m_requestTimeout; }
+  void SetRequestTimeout(int ms) { m_requestTimeout = ms; }
+
+  // Web log (only while logging is on; a file that cannot be opened turns it off).
+  void WriteLog(const QString& operation, bool success, const QString& fields, const QString& detail, bool banner,
+                const QString& startTime);
+  void Log(const QString& text);
+  void LogRequest(const QString& url, int method, const QByteArray& body);
+  // The text with every known secret and every secret-bearing key's value masked.
+  QString RedactSecrets(QString text) const;
+
+  // ---- request layer ----
+  // Methods: 0 GET, 2 POST (1 PUT names only the log line).
+  bool HttpGet(const QString& url, QString& reply, int& status, bool withHeaders, int method, const QByteArray& body);
+  bool HttpPostAuthorized(const QString& url, QString& reply, int& status, const QString& authorization, int method,
+                          const QByteArray& body);
+  // Method "GET", "POST" or "PUT" (any case); the form's query items are the body.
+  bool SendRequest(const QString& url, QString& reply, int& status, bool withHeaders, bool secure,
+                   const QString& method, const QUrl& form);
+  bool SendPreparedRequest(QString& reply, int& status, int method, const QNetworkRequest& request,
+                           const QByteArray& body);
+  bool DownloadFile(const QString& url, const QString& filePath, int retries);
+  void ApplyProxy(QNetworkAccessManager* manager);
+  bool CheckInternetQuickly(bool useReferenceProxy);
+
+  static QString PercentEncode(const QString& text);
+  static QString JsonValue(const QString& reply, const QString& path);
+  static QStringList JsonPathArrayField(const QString& reply, const QString& path, const QString& field);
+  static QString JsonLookup(const QString& reply, const QString& path, const QString& keyField, const QString& wanted,
+                            const QString& valueField);
+  static QStringList JsonArrayField(const QString& reply, const QString& field);
+  static QString GetXmlValue(const QString& reply, const QString& tag, int index);
+  static bool HasXmlElement(const QString& reply, const QString& tag);
+  // Script text that is safe inside single or double quotes of a page script.
+  static QString ScriptString(const QString& text);
+
+  // ---- community asset API ----
+  QString CreateAsset(const QString& metadata);
+  bool UpdateAssetMetadata(const QString& assetId, const QString& metadata);
+  bool PublishAsset(const QString& assetId, bool gallery);
+  bool DeleteAssetRequest(const QString& assetId);
+  bool AddAssetPhoto(const QString& assetId, const QString& fileItemIds, bool generateThumbnail);
+  QString CreateAssetTaveLore(const QString& assetId);
+  QString AddTaveLoreFile(const QString& assetId, const QString& fileName, const QString& taveLoreId,
+                          const QString& fileItemId, const QString& fileType);
+  QString GetTaveLoresForAsset(const QString& assetId);
+  bool DeleteTaveLore(const QString& assetId, const QString& taveLoreId);
+  QString GetCategoryName(const QString& categoryId);
+  QString GetAsset(const QString& assetId);
+  bool GetSubscriptions();
+  QString GetUploadServer();
+  QString GetDownloadServer();
+  QString SignUrl(const QString& url, const QString& httpVerb);
+  QString UploadFilesMultipart(const QString& uploadUrl, const QString& filePath);
+  bool DownloadAssetFile(const QString& assetId, const QString& fileId, const QString& filePath);
+  static const QString& DefaultViewerSettings();
+
+  // ---- tavelore web API ----
+  QString BuildSceneDescription(const QString& title, const QString& description, const QString& tags,
+                                const QString& categoryId, const QString& parentAssetId, const QString& sceneStatus);
+  QString MakeCallbackUrl(const QString& assetId, bool notifyByEmail) const;
+  QString CreateTavelore(const QString& assetId, const QString& sceneName, bool notifyByEmail);
+  QString CreateTaveloreFromReference(const QString& sceneName, int meshQuality, const QString& referenceId,
+                                      bool useBoundingBox, const QString& meshBoundingBox);
+  QString CreateTaveloreWithCallback(const QString& assetId, const QString& sceneName, bool notifyByEmail,
+                                     int meshQuality, const QString& referenceId, bool useBoundingBox,
+                                     const QString& meshBoundingBox);
+  QString CreateRefinedTavelore(const QString& assetId, const QString& sceneName, bool notifyByEmail,
+                                const QString& referenceId);
+  bool GetStorageCredentials(QString& keyId, QString& secret, QString& bucket, int retries);
+  QString GetAppInfo(const QString& appName, const QString& appVersion);
+  bool AddImages(const QString& taveloreId, const QString& storedName, int fileIndex, int width, int height,
+                 const QString& fileName);
+  bool AddFiles(const QString& taveloreId, const QString& storedName, int fileIndex, const QString& fileName,
+                const QString& fileType);
+  bool ProcessTavelore(const QString& taveloreId);
+  QString GetTaveloreProgress(const QString& taveloreId, QString& progress);
+  QString GetServiceVersion();
+  QString GetTaveloreLink(const QString& taveloreId, const QString& format);
+  QString GetFileLink(const QString& fileId, const QString& fileType);
+  static QString DecodeCredential(const QString& scrambled, const QString& clientId);
+
+  // ---- account ----
+  void LoadSession();
+  bool UploadAvatar(const QString& picturePath);
+
+  // ---- utilities ----
+  bool AddModelFilesToTavelore(const QString& assetId, const QString& taveLoreId, const QString& uploadUrl,
+                               const QString& folder);
+
+private:
+  struct Reply {
+    bool answered = false;  // a reply finished before the time-out
+    int status = -1;        // HTTP status; 0 without one; -1 without a reply
+    QByteArray body;
+  };
+  using Pair = std::pair<QString, QString>;
+
+  // Sends one request and waits for its own reply (or the time-out, then aborts).
+  Reply Exchange(QNetworkRequest request, const QByteArray& verb, const QByteArray& body, bool toDownload);
+  QNetworkRequest MakeRequest(const QUrl& url) const;
+  void AddBridgeHeaders(QNetworkRequest& request, bool secure) const;
+  static QString ReplyText(const QByteArray& body);
+  // One-part form with the boundary "margin", and its request headers.
+  static QByteArray MultipartBody(const QByteArray& fileName, const QByteArray& contentType, const QByteArray& data);
+  static void SetMultipartHeaders(QNetworkRequest& request, const QByteArray& body);
+  QString CommunityUrl(const QString& path, const QList<Pair>& pairs) const;
+  QString CommunityCall(const QString& path, const QList<Pair>& pairs, int& status);
+  QString SiteCall(const QString& path, int& status);
+  // Tavelore request procedure; returns the reply text ("" when unanswered).
+  QString TaveloreRequest(const QString& path, const QList<Pair>& pairs, bool post, int& status);
+  QString CreateWith(const QList<Pair>& pairs, const QString& logName, const QString& logFields,
+                     const QString& startTime);
+  void RunScript(const QString& script);
+  bool AppendLogLines(const QStringList& lines);
+  void EnsurePrivateFolder();
+  void RememberSecret(const QString& value);
+  QString Timestamp() const;
+
+  QString m_programFolder;
+  CjsWebSettings m_settings;
+  std::function<CdnPreferences()> m_preferences;
+  CjsPanelPort* m_panel = nullptr;
+  CjsProjectPort* m_project = nullptr;
+  std::shared_ptr<CjsWaitClock> m_waitClock;
+  QString m_organisation;
+  bool m_staging = false;
+  bool m_logging = false;
+  QString m_privateFolder;
+  QString m_logFile;
+  QString m_sessionId;
+  QString m_secureSessionId;
+  QString m_accountName;
+  QString m_accountEmail;
+  bool m_premium = false;
+  QString m_memberId;
+  // Latest reply seen by the finished slots (kept for the page-facing slots only;
+  // senders read their own reply).
+  QString m_replyText;
+  int m_replyStatus = -1;
+  QByteArray m_downloadBuffer;
+  QString m_sessionFile;
+  int m_requestTimeout = 30000;
+  bool m_allowAnalytics = true;
+  // The picture last chosen through avatarOpenPictureDialog; only it is uploaded.
+  QString m_chosenAvatar;
+  // Values the log never shows (credentials seen during the run).
+  QStringList m_secrets;
+};
+
+// The folder of the web log and the session file: the user's temporary folder
+// followed by "/ZelvoPindle-" and the user id (created 0700 by the bridge).
+QString CjsDefaultPrivateFolder();
+
+// Splits at "/" (keeping empty segments), drops the first segment when asked
+// and joins the rest without separators.
+QString JoinPathSegments(const QString& path, bool dropFirst);

@@ -1,0 +1,99 @@
+// CobaltineSignIn: the sign-in program the web bridge starts. It shows the
+// community site's sign-in page and, once the site has sent the browser to an
+// address carrying the query items "Session" and "SecureSession", writes the
+// two words into the session file of the user's private folder and exits 0.
+//
+// Arguments (nine): product name, sign-in page address, proxy automatic
+// detection ("1"/"0"), proxy server ("1"/"0"), proxy authentication
+// ("1"/"0"), proxy host, proxy port, proxy login, and an unused ninth argument:
+// the proxy password is read from standard input (one line).
+//
+// Exit codes: 0 signed in, 1 window closed without a sign-in, 2 bad arguments.
+#include "webpanel/CjsWebSettings.h"
+#include "webpanel/jsinterop.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
+#include <QtCore/QTextStream>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkProxy>
+#include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+bool WriteSessionFile(const QString& session, const QString& secureSession) {
+  const QString folder = CjsDefaultPrivateFolder();
+  if (!QDir().mkpath(folder)) return false;
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QSaveFile file(folder + QStringLiteral("/PindleSession.txt"));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  file.write((session + QLatin1Char(' ') + secureSession + QLatin1Char('\n')).toUtf8());
+  return file.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments().mid(1);
+  if (args.size() != 9) {
+    std::fprintf(stderr,
+                 "CobaltineSignIn: expected 9 arguments (product, sign-in address, auto-detect, proxy server, "
+                 "proxy authentication, proxy host, proxy port, proxy login, unused), got %d\n",
+                 static_cast<int>(args.size()));
+    return 2;
+  }
+  const CjsWebSettings settings = CjsWebSettings::Load(QStringLiteral("Brinmark/Zelvo Pindle"),
+                                                       qEnvironmentVariable("Zelvo_Pindle_Staging") == u"1");
+  const QUrl page = QUrl(args[1], QUrl::StrictMode);
+  const QUrl secure = CjsSecureUrl(page, settings.allowPlainLoopback);
+  if (!secure.isValid() || secure != page) {
+    std::fprintf(stderr, "CobaltineSignIn: the sign-in address must be an https address\n");
+    return 2;
+  }
+  std::string password;
+  if (args[4] == u"1") std::getline(std::cin, password);
+  if (args[3] == u"1") {
+    bool portOk = false;
+    const int port = args[6].toInt(&portOk);
+    if (!portOk || port <= 0 || port > 65535 || args[5].isEmpty()) {
+      std::fprintf(stderr, "CobaltineSignIn: invalid proxy host or port\n");
+      return 2;
+    }
+    QNetworkProxy proxy(QNetworkProxy::HttpProxy, args[5], static_cast<quint16>(port));
+    if (args[4] == u"1") {
+      proxy.setUser(args[7]);
+      proxy.setPassword(QString::fromStdString(password));
+    }
+    QNetworkProxy::setApplicationProxy(proxy);
+  }
+  app.setApplicationDisplayName(args[0]);
+
+  int result = 1;
+  QWebEngineView view;
+  view.setWindowTitle(args[0]);
+  QObject::connect(&view, &QWebEngineView::urlChanged, [&](const QUrl& url) {
+    const QUrlQuery query(url);
+    const QString session = query.queryItemValue(QStringLiteral("Session"));
+    if (session.isEmpty()) return;
+    if (!WriteSessionFile(session, query.queryItemValue(QStringLiteral("SecureSession")))) {
+      std::fprintf(stderr, "CobaltineSignIn: the session file could not be written\n");
+      result = 3;
+    } else {
+      result = 0;
+    }
+    app.quit();
+  });
+  view.resize(480, 640);
+  view.load(page);
+  view.show();
+  app.exec();
+  return result;
+}

@@ -1,0 +1,107 @@
+// The account page's operations: the member form, the avatar, sign-out and
+// the premium page.
+#include "webpanel/tests/BridgeFixture.h"
+
+namespace webpanel::test {
+namespace {
+
+using standin::WebFault;
+
+class AccountTest : public BridgeFixture {
+protected:
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    makeBridge(500);
+    signIn();
+    panel.scripts.clear();
+  }
+  QStringList pageResult() const { return panel.scripts.filter(QStringLiteral("UpdateUploadDialog")); }
+};
+
+TEST_F(AccountTest, AnEmptyFormSendsAnEmptyPutAndReportsDone) {
+  bridge->DoSaveAccountInformation({}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+  const auto put = web.requestsTo("/API/v1/Member").back();
+  EXPECT_EQ(put.method, "PUT");
+  EXPECT_TRUE(put.body.empty());
+  EXPECT_EQ(put.header("X-Secure-Session"), kSecureSession);
+  EXPECT_EQ(panel.scripts,
+            (QStringList{QStringLiteral("ShowProgressBar();"), QStringLiteral("UpdateUploadDialog('started');"),
+                         QStringLiteral("UpdateUploadDialog('done');")}));
+}
+
+TEST_F(AccountTest, FormValuesAreEncodedSoNoValueStartsAField) {
+  bridge->DoSaveAccountInformation(QStringLiteral("ann"), QStringLiteral("p&w=1"), QString(),
+                                   QStringLiteral("Paris, France"), QStringLiteral("pots & vases"), {}, {}, {},
+                                   QStringLiteral("1"), {});
+  EXPECT_EQ(web.requestsTo("/API/v1/Member").back().body,
+            "username=ann&password=p%26w%3D1&description=pots%20%26%20vases&location=Paris%2C%20France&newsletters=1");
+  EXPECT_EQ(pageResult().last(), QStringLiteral("UpdateUploadDialog('done');"));
+  web.inject({WebFault::Kind::Status, "PUT /API/v1/Member", 1, 403});
+  bridge->DoSaveAccountInformation(QStringLiteral("ann"), {}, {}, {}, {}, {}, {}, {}, {}, {});
+  EXPECT_EQ(pageResult().last(), QStringLiteral("UpdateUploadDialog('failed');"));
+}
+
+TEST_F(AccountTest, OnlyThePictureTheUserChoseIsUploaded) {
+  const QString chosen = folder.path() + QStringLiteral("/me.png");
+  const QString other = folder.path() + QStringLiteral("/secret.txt");
+  writeFile(chosen, "PNGDATA");
+  writeFile(other, "PRIVATE");
+  // A path the user never chose: the record is saved, the picture is not sent.
+  bridge->DoSaveAccountInformation(QStringLiteral("ann"), {}, {}, {}, {}, {}, {}, {}, {}, other);
+  EXPECT_EQ(pageResult().last(), QStringLiteral("UpdateUploadDialog('failed');"));
+  EXPECT_TRUE(web.uploads().empty());
+
+  panel.choice = chosen;
+  EXPECT_EQ(bridge->avatarOpenPictureDialog(), chosen);
+  bridge->DoSaveAccountInformation(QStringLiteral("ann"), {}, {}, {}, {}, {}, {}, {}, {}, chosen);
+  EXPECT_EQ(pageResult().last(), QStringLiteral("UpdateUploadDialog('done');"));
+  ASSERT_EQ(web.uploads().size(), 1u);
+  EXPECT_EQ(web.uploads()[0].second,
+            "--margin\r\nContent-Disposition: form-data; name=\"uploaded\"; filename=\"name\"\r\n"
+            "Content-Type: application\r\n\r\nPNGDATA\r\n--margin--\r\n");
+  const auto avatar = web.requestsTo("/API/v1/Member/Avatar").back();
+  EXPECT_EQ(avatar.method, "PUT");
+  EXPECT_EQ(avatar.body.rfind("uploadid=U", 0), 0u);
+  EXPECT_NE(avatar.body.find("&uploadserver=127.0.0.1%3A"), std::string::npos);
+  const auto upload = web.requestsTo("/Upload/index.php").back();
+  EXPECT_EQ(upload.param("guid"), upload.param("stgfile"));
+  EXPECT_EQ(upload.param("guid").size(), 36u);
+}
+
+TEST_F(AccountTest, LogoutForgetsTheSessionButNotTheMemberId) {
+  QFile session(bridge->GetSessionFilePath());
+  ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+  session.write("a b\n");
+  session.close();
+  bridge->DoLogout();
+  EXPECT_FALSE(bridge->IsSignedIn());
+  EXPECT_TRUE(bridge->SessionID().isEmpty());
+  EXPECT_TRUE(bridge->SecureSessionID().isEmpty());
+  EXPECT_TRUE(bridge->GetAccountEmail().isEmpty());
+  EXPECT_FALSE(bridge->IsPremiumUser());
+  EXPECT_EQ(bridge->GetMemberID(), QStringLiteral("M77"));
+  EXPECT_FALSE(QFile::exists(bridge->GetSessionFilePath()));
+  EXPECT_EQ(panel.scripts.last(), QStringLiteral("LogoutDone();"));
+}
+
+TEST_F(AccountTest, PremiumPageWhileSignedOutCarriesEmptySessionValues) {
+  bridge->DoLogout();
+  bridge->goPremium();
+  ASSERT_EQ(panel.opened.size(), 1);
+  EXPECT_EQ(panel.opened[0].toString().toStdString(),
+            web.base() + "/Login/Index.cfm?Action=Transfer&session=&SecureSession=&stgRU=" +
+                QUrl::toPercentEncoding(QString::fromStdString(web.base() + "/gopremium")).toStdString());
+}
+
+TEST_F(AccountTest, SettersChangeStateWithoutRequests) {
+  const std::size_t before = web.requests().size();
+  bridge->DoLogout();
+  bridge->SetSessionID(QStringLiteral("x"));
+  EXPECT_FALSE(bridge->IsSignedIn());
+  bridge->SetAccountName(QStringLiteral("someone"));
+  EXPECT_TRUE(bridge->IsSignedIn());
+  EXPECT_EQ(web.requests().size(), before);
+}
+
+}  // namespace
+}  // namespace webpanel::test

@@ -1,0 +1,285 @@
+// The main road against the stand-in: sign-in through the outside program's
+// session file, then a capture's web requests from the scene description to
+// the downloaded scene, with the web log checked for its lines and secrets.
+#include "cloud/aws/S3Connection.h"
+#include "cloud/tests/standin/CloudStandIn.h"
+#include "webpanel/tests/BridgeFixture.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QSettings>
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+namespace webpanel::test {
+namespace {
+
+// Writes the stand-in sign-in program: records its arguments and standard
+// input, then leaves the two session words in the session file.
+void WriteSignInStub(const QString& programFolder, const QString& sessionFile, const QString& record,
+                     const QString& words) {
+  QDir().mkpath(programFolder + QStringLiteral("/CobaltinePackage"));
+  const QString path = programFolder + QStringLiteral("/CobaltinePackage/CobaltineSignIn");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("#!/bin/sh\n"
+                         "echo \"$#\" > '%1.count'\n"
+                         "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '%1.args'\n"
+                         "IFS= read -r pw; printf '%s' \"$pw\" > '%1.stdin'\n"
+                         "printf '%s\\n' '%2' > '%3'\n")
+              .arg(record, words, sessionFile)
+              .toUtf8());
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+}  // namespace
+
+// Permission bits of a file or folder (0 when missing).
+unsigned ModeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777u) : 0u;
+}
+
+namespace {
+
+class SignInFlowTest : public BridgeFixture {};
+
+TEST_F(SignInFlowTest, SignsInThenRunsACaptureAgainstTheStandIn) {
+  ::setenv("Zelvo_Pindle_Logging", "1", 1);
+  jsinterop& b = makeBridge(30000, QStringLiteral("pr0xy-Pa55"));
+  ::unsetenv("Zelvo_Pindle_Logging");
+  ASSERT_TRUE(b.IsLogging());
+  EXPECT_FALSE(b.IsSignedIn());
+  const QString record = folder.path() + QStringLiteral("/signin");
+  WriteSignInStub(programFolder(), b.GetSessionFilePath(), record,
+                  QString::fromLatin1(kSession) + QLatin1Char(' ') + QString::fromLatin1(kSecureSession));
+  int signedIn = 0;
+  QObject::connect(&b, &jsinterop::signalSignedIn, [&] { ++signedIn; });
+
+  b.openLoginWindow();
+  EXPECT_EQ(signedIn, 1);
+  EXPECT_TRUE(b.IsSignedIn());
+  EXPECT_EQ(b.AccountName(), QStringLiteral("Ann O'Brien"));
+  EXPECT_EQ(b.GetAccountEmail(), QStringLiteral("ann@example.org"));
+  EXPECT_EQ(b.GetMemberID(), QStringLiteral("M77"));
+  EXPECT_TRUE(b.IsPremiumUser());
+  EXPECT_EQ(b.SecureSessionID(), QString::fromLatin1(kSecureSession));
+  // Nine arguments, the sign-in page over https, the password on standard input only.
+  EXPECT_EQ(readFile(record + QStringLiteral(".count")).trimmed(), "9");
+  const QByteArray args = readFile(record + QStringLiteral(".args"));
+  EXPECT_TRUE(args.startsWith("[Zelvo Pindle]\n[http://127.0.0.1:"));  // plain loopback allowed here
+  EXPECT_TRUE(args.contains(
+      "/TokenAPI/login.cfm?afc=ZPD3AC&mid=7E1C4A92-3B5D-4F08-9C6A-2D81E0B7F355&secure=1&display=mobile]"));
+  EXPECT_TRUE(args.endsWith("[proxyuser]\n[]\n"));
+  EXPECT_FALSE(args.contains("pr0xy-Pa55"));
+  EXPECT_EQ(readFile(record + QStringLiteral(".stdin")), "pr0xy-Pa55");
+  EXPECT_TRUE(panel.scripts.contains(QStringLiteral("SetMemberName('Ann O\\'Brien');")));
+
+  web.setCategory("12", "Art");
+  web.setCredentials("AKIDSTANDIN0001", "stand+in/secret=key&0001", "zp-bucket");
+  web.setProgressScript({{"PREPARING", "0"}, {"PROCESSING", "40"}, {"DONE", "100"}});
+  web.putFile("scene.3dp", "3DP-BYTES");
+  web.setSceneLink(web.base() + "/files/scene.3dp");
+
+  const QString description =
+      b.BuildSceneDescription(QStringLiteral("Vase"), QStringLiteral("Blue"), QStringLiteral("pot"),
+                              QStringLiteral("12"), QString(), QStringLiteral("1"));
+  EXPECT_EQ(description,
+            QStringLiteral("{\"title\":\"Vase\",\"description\":\"Blue\",\"tags\":\"pot\",\"category\":\"Art\","
+                           "\"resolution\":\"0\",\"sceneStatus\":1,\"sceneId\":\"0\",\"software\":"
+                           "\"PINDLE_DESKTOP_PC\",\"version\":\"3.0\" }"));
+  const QString asset = b.CreateAsset(description);
+  ASSERT_FALSE(asset.isEmpty());
+  const QString tavelore = b.CreateTavelore(asset, QStringLiteral("Vase"), false);
+  ASSERT_FALSE(tavelore.isEmpty());
+  QString keyId, secret, bucket;
+  ASSERT_TRUE(b.GetStorageCredentials(keyId, secret, bucket, 3));
+  EXPECT_EQ(keyId, QStringLiteral("AKIDSTANDIN0001"));
+  EXPECT_EQ(secret, QStringLiteral("stand+in/secret=key&0001"));
+  EXPECT_EQ(bucket, QStringLiteral("zp-bucket"));
+  {
+    // The storage side accepts what the web side issued.
+    cloud::standin::CloudStandIn storage("AKIDSTANDIN0001", "stand+in/secret=key&0001");
+    ASSERT_TRUE(storage.start());
+    storage.createBucket("zp-bucket");
+    aws::s3::S3Connection s3(keyId.toStdString(), secret.toStdString(), "", {}, storage.connectionSettings());
+    EXPECT_NO_THROW(s3.put("zp-bucket", "IMAGES/p0.jpg", "JPEG", "image/jpeg", nullptr, 4));
+    cloud::standin::StoredObject stored;
+    EXPECT_TRUE(storage.getObject("zp-bucket", "IMAGES/p0.jpg", stored));
+    EXPECT_TRUE(storage.requests().back().signatureValid);
+    storage.stop();
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(b.AddImages(tavelore, QStringLiteral("photo%1.jpg").arg(i), 0, 4000, 3000,
+                            QStringLiteral("photo%1.jpg").arg(i)));
+  EXPECT_TRUE(b.ProcessTavelore(tavelore));
+  QString message, progress;
+  QStringList states;
+  while (message != u"DONE" && states.size() < 10) {
+    message = b.GetTaveloreProgress(tavelore, progress);
+    states << message;
+  }
+  EXPECT_EQ(states, (QStringList{QStringLiteral("PREPARING"), QStringLiteral("PROCESSING"), QStringLiteral("DONE")}));
+  EXPECT_EQ(progress, QStringLiteral("100"));
+  const QString link = b.GetTaveloreLink(tavelore, QStringLiteral("3DP"));
+  EXPECT_EQ(link.toStdString(), web.base() + "/files/scene.3dp");
+  const QString target = folder.path() + QStringLiteral("/scene.3dp");
+  EXPECT_TRUE(b.DownloadFile(link, target, 3));
+  EXPECT_EQ(readFile(target), "3DP-BYTES");
+  EXPECT_TRUE(clock->waits.empty());
+
+  for (const auto& r : web.requests())
+    EXPECT_TRUE(r.accepted) << r.method << " " << r.path << ": " << r.refusal;
+  EXPECT_EQ(web.requestsTo("/3.1/API/").size(), 1u + 1u + 3u + 1u + 3u + 1u);
+
+  const QString log = QString::fromUtf8(readFile(b.GetLogFilePath()));
+  EXPECT_TRUE(log.contains(QStringLiteral(";SUCCESS;VexholmAPI_V2_CreateTavelore;Asset ID: ") + asset +
+                           QLatin1Char(';') + tavelore));
+  EXPECT_TRUE(log.contains(QStringLiteral(";SUCCESS;VexholmAPI_V2_Process_Tavelore;Tavelore ID: ") + tavelore +
+                           QLatin1Char(';')));
+  EXPECT_TRUE(log.contains(QStringLiteral(";SUCCESS;VexholmAPI_V2_Get_Tavelore_DownloadLink;Tavelore ID: ")));
+  EXPECT_TRUE(log.contains(QStringLiteral("****************Production****************")));
+  EXPECT_TRUE(log.contains(QStringLiteral("DownloadFile Successful- downloadURL:") + link));
+  EXPECT_TRUE(log.contains(QStringLiteral("\nGET\n")));
+  for (const char* secretText :
+       {kSession, kSecureSession, kSiteKey, "AKIDSTANDIN0001", "pr0xy-Pa55", "oauth_signature=0", "oauth_token=tok"})
+    EXPECT_FALSE(log.contains(QLatin1String(secretText))) << secretText;
+  EXPECT_TRUE(log.contains(QStringLiteral("[redacted]")));
+  EXPECT_EQ(ModeOf(b.GetLogFilePath()), 0600u);
+  EXPECT_EQ(ModeOf(privateFolder()), 0700u);
+}
+
+TEST_F(SignInFlowTest, ASessionFileWithOneWordSignsInWithoutSecureSession) {
+  QDir().mkpath(privateFolder());
+  writeFile(privateFolder() + QStringLiteral("/PindleSession.txt"), QByteArray(kSession) + "\n");
+  jsinterop& b = makeBridge();
+  EXPECT_TRUE(b.IsSignedIn());
+  EXPECT_EQ(b.SessionID(), QString::fromLatin1(kSession));
+  EXPECT_TRUE(b.SecureSessionID().isEmpty());
+}
+
+TEST_F(SignInFlowTest, ARefusedSessionStaysSignedOut) {
+  QDir().mkpath(privateFolder());
+  writeFile(privateFolder() + QStringLiteral("/PindleSession.txt"), "unknown-session other\n");
+  jsinterop& b = makeBridge();
+  EXPECT_FALSE(b.IsSignedIn());
+  EXPECT_EQ(b.SessionID(), QStringLiteral("unknown-session"));
+}
+
+TEST_F(SignInFlowTest, TheSignInPageOfAnHttpSiteGoesOverHttps) {
+  jsinterop::Options options;
+  auto s = std::make_shared<CjsWebSettings>(settings());
+  s->siteHost = QStringLiteral("http://community.example");
+  options.settings = s;
+  options.privateFolder = privateFolder();
+  jsinterop b(nullptr, programFolder(), options);
+  const QString record = folder.path() + QStringLiteral("/remote");
+  // An empty session: nothing is asked of the (unreachable) site.
+  WriteSignInStub(programFolder(), b.GetSessionFilePath(), record, QString());
+  b.openLoginWindow();
+  EXPECT_TRUE(
+      readFile(record + QStringLiteral(".args")).contains("\n[https://community.example/TokenAPI/login.cfm?afc="));
+  EXPECT_FALSE(b.IsSignedIn());
+}
+
+TEST_F(SignInFlowTest, AMissingSignInProgramLeavesTheUserSignedOut) {
+  jsinterop& b = makeBridge();
+  b.openLoginWindow();
+  EXPECT_FALSE(b.IsSignedIn());
+}
+
+}  // namespace
+}  // namespace webpanel::test
+
+#ifdef DN_SIGNIN_PROGRAM
+namespace webpanel::test {
+namespace {
+
+// The real sign-in program, run by the bridge as the user would: it shows the
+// stand-in's sign-in page, which sends it on with the session.
+class SignInProgramTest : public BridgeFixture {
+protected:
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    saved_ = {qgetenv("TMPDIR"), qgetenv("XDG_CONFIG_HOME"), qgetenv("QT_QPA_PLATFORM"),
+              qgetenv("QTWEBENGINE_DISABLE_SANDBOX")};
+    QDir().mkpath(folder.path() + QStringLiteral("/tmp"));
+    qputenv("TMPDIR", (folder.path() + QStringLiteral("/tmp")).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The program reads the loopback setting from the client's own settings file.
+    QSettings config(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brinmark/Zelvo Pindle"),
+                     QStringLiteral("ADT_CONFIG"));
+    config.setValue(QStringLiteral("WebPanel/AllowPlainLoopback"), true);
+    config.sync();
+    const QString file = config.fileName();
+    qputenv("XDG_CONFIG_HOME", file.left(file.indexOf(QStringLiteral("/Brinmark/"))).toUtf8());
+  }
+  void TearDown() override {
+    const char* names[] = {"TMPDIR", "XDG_CONFIG_HOME", "QT_QPA_PLATFORM", "QTWEBENGINE_DISABLE_SANDBOX"};
+    for (int i = 0; i < 4; ++i) {
+      if (saved_[i].isNull())
+        qunsetenv(names[i]);
+      else
+        qputenv(names[i], saved_[i]);
+    }
+    BridgeFixture::TearDown();
+  }
+  static int runProgram(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(DN_SIGNIN_PROGRAM), args);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) return -100;
+    return p.exitCode();
+  }
+
+  QList<QByteArray> saved_;
+};
+
+TEST_F(SignInProgramTest, TheBridgeSignsInThroughTheProgram) {
+  QDir().mkpath(programFolder() + QStringLiteral("/CobaltinePackage"));
+  ASSERT_TRUE(QFile::link(QStringLiteral(DN_SIGNIN_PROGRAM),
+                          programFolder() + QStringLiteral("/CobaltinePackage/CobaltineSignIn")));
+  jsinterop::Options options;
+  options.settings = std::make_shared<CjsWebSettings>(settings());
+  options.panel = &panel;
+  options.privateFolder = CjsDefaultPrivateFolder();
+  options.organisation = QStringLiteral("Brinmark/WebTests");
+  jsinterop b(nullptr, programFolder(), options);
+  ASSERT_TRUE(b.GetSessionFilePath().startsWith(folder.path()));
+  int signedIn = 0;
+  QObject::connect(&b, &jsinterop::signalSignedIn, [&] { ++signedIn; });
+  b.openLoginWindow();
+  EXPECT_EQ(signedIn, 1);
+  EXPECT_EQ(b.SessionID(), QString::fromLatin1(kSession));
+  EXPECT_EQ(b.SecureSessionID(), QString::fromLatin1(kSecureSession));
+  EXPECT_EQ(ModeOf(b.GetSessionFilePath()), 0600u);
+  EXPECT_EQ(web.requestsTo("/TokenAPI/login.cfm").size(), 1u);
+}
+
+TEST_F(SignInProgramTest, TheProgramRefusesBadArguments) {
+  EXPECT_EQ(runProgram({QStringLiteral("Zelvo Pindle")}), 2);
+  const QStringList plainRemote{QStringLiteral("Zelvo Pindle"),
+                                QStringLiteral("http://community.example/TokenAPI/login.cfm"),
+                                QStringLiteral("0"),
+                                QStringLiteral("0"),
+                                QStringLiteral("0"),
+                                QString(),
+                                QStringLiteral("80"),
+                                QString(),
+                                QString()};
+  EXPECT_EQ(runProgram(plainRemote), 2);
+  QStringList badProxy = plainRemote;
+  badProxy[1] = QStringLiteral("https://community.example/x");
+  badProxy[3] = QStringLiteral("1");
+  badProxy[6] = QStringLiteral("99999");
+  EXPECT_EQ(runProgram(badProxy), 2);
+}
+
+}  // namespace
+}  // namespace webpanel::test
+#endif

@@ -1,0 +1,458 @@
+#include "webpanel/tests/standin/WebStandIn.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QMessageAuthenticationCode>
+#include <QtCore/QUrl>
+
+#include <algorithm>
+#include <chrono>
+
+namespace webpanel::standin {
+
+using cloud::standin::HttpRequest;
+using cloud::standin::HttpResponse;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+namespace {
+std::string WsDecode(const std::string& text) {
+  return QUrl::fromPercentEncoding(QByteArray::fromStdString(text)).toStdString();
+}
+
+Pairs WsPairs(const std::string& text) {
+  Pairs out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('&', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(start, end - start);
+    if (!part.empty()) {
+      const std::size_t eq = part.find('=');
+      out.emplace_back(WsDecode(part.substr(0, eq)), eq == std::string::npos ? "" : WsDecode(part.substr(eq + 1)));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string WsFind(const Pairs& pairs, const std::string& key) {
+  for (const auto& p : pairs)
+    if (p.first == key) return p.second;
+  return {};
+}
+
+HttpResponse WsJson(int status, const std::string& body) {
+  HttpResponse r;
+  r.status = status;
+  r.body = body;
+  r.headers.emplace_back("Content-Type", "application/json");
+  return r;
+}
+
+HttpResponse WsXml(int status, const std::string& inner) {
+  HttpResponse r;
+  r.status = status;
+  r.body = "<?xml version=\"1.0\"?>\n<response>" + inner + "</response>";
+  r.headers.emplace_back("Content-Type", "text/xml");
+  return r;
+}
+
+std::string WsQuote(const std::string& text) {
+  const QByteArray json = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+  return json.mid(1, json.size() - 2).toStdString();
+}
+}  // namespace
+
+std::string WebRequest::param(const std::string& key) const { return WsFind(query, key); }
+
+std::string WebRequest::header(const std::string& name) const {
+  for (const auto& h : headers)
+    if (QByteArray::fromStdString(h.first).toLower() == QByteArray::fromStdString(name).toLower()) return h.second;
+  return {};
+}
+
+WebStandIn::WebStandIn(std::string siteKey, std::string applicationCode)
+    : siteKey_(std::move(siteKey)), applicationCode_(std::move(applicationCode)) {}
+
+WebStandIn::~WebStandIn() { stop(); }
+
+bool WebStandIn::start() {
+  return server_.start([this](const HttpRequest& request) { return handle(request); });
+}
+
+void WebStandIn::stop() { server_.stop(); }
+
+std::string WebStandIn::base() const { return "http://" + hostPort(); }
+std::string WebStandIn::hostPort() const { return "127.0.0.1:" + std::to_string(port()); }
+
+void WebStandIn::addMember(const WebMember& member) {
+  std::lock_guard lock(mutex_);
+  members_.push_back(member);
+}
+
+void WebStandIn::setCredentials(const std::string& keyId, const std::string& secret, const std::string& bucket) {
+  std::lock_guard lock(mutex_);
+  keyId_ = keyId;
+  secret_ = secret;
+  bucket_ = bucket;
+}
+
+void WebStandIn::setProgressScript(const std::vector<std::pair<std::string, std::string>>& steps) {
+  std::lock_guard lock(mutex_);
+  progress_ = steps;
+  progressAt_ = 0;
+}
+
+void WebStandIn::setCategory(const std::string& id, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  categories_[id] = name;
+}
+
+void WebStandIn::setAppInfo(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  appInfo_ = text;
+}
+
+void WebStandIn::setSceneLink(const std::string& link) {
+  std::lock_guard lock(mutex_);
+  sceneLink_ = link;
+}
+
+void WebStandIn::putFile(const std::string& name, const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  files_[name] = bytes;
+}
+
+void WebStandIn::putDownload(const std::string& id, const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  downloads_[id] = bytes;
+}
+
+void WebStandIn::inject(const WebFault& fault) {
+  std::lock_guard lock(mutex_);
+  faults_.push_back(fault);
+}
+
+std::vector<WebRequest> WebStandIn::requests() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
+std::vector<WebRequest> WebStandIn::requestsTo(const std::string& pathPart) const {
+  std::vector<WebRequest> out;
+  for (const WebRequest& r : requests())
+    if (r.path.find(pathPart) != std::string::npos) out.push_back(r);
+  return out;
+}
+
+std::vector<std::string> WebStandIn::eventPosts() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<std::pair<std::string, std::string>> WebStandIn::uploads() const {
+  std::lock_guard lock(mutex_);
+  return uploads_;
+}
+
+std::string WebStandIn::scramble(const std::string& text, const std::string& key) {
+  QByteArray bytes = QByteArray::fromStdString(text);
+  for (qsizetype i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(bytes[i] ^ key[i % key.size()]);
+  return bytes.toBase64().toStdString();
+}
+
+std::string WebStandIn::sign(const std::string& verb, const std::string& url) const {
+  return QMessageAuthenticationCode::hash(QByteArray::fromStdString(verb + "&" + url),
+                                          QByteArray::fromStdString(signingSecret_), QCryptographicHash::Sha1)
+      .toHex()
+      .toStdString();
+}
+
+bool WebStandIn::sessionValid(const std::string& session) const { return memberOf(session) != nullptr; }
+
+const WebMember* WebStandIn::memberOf(const std::string& session) const {
+  if (session.empty()) return nullptr;
+  for (const WebMember& m : members_)
+    if (m.session == session) return &m;
+  return nullptr;
+}
+
+HttpResponse WebStandIn::handle(const HttpRequest& request) {
+  WebRequest log;
+  log.method = request.method;
+  log.path = WsDecode(request.path);
+  log.query = WsPairs(request.rawQuery);
+  log.headers = request.headers;
+  log.body = request.body;
+  const std::string subject = request.method + " " + log.path;
+
+  WebFault fault;
+  bool faulted = false;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+      if (subject.find(it->match) == std::string::npos) continue;
+      fault = *it;
+      faulted = true;
+      if (it->times > 0 && --it->times == 0) faults_.erase(it);
+      break;
+    }
+  }
+  HttpResponse response;
+  if (faulted && fault.kind == WebFault::Kind::Stall) {
+    server_.sleepUnlessStopped(120000);
+    response.dropConnection = true;
+  } else if (faulted && fault.kind == WebFault::Kind::Drop) {
+    response.dropConnection = true;
+  } else if (faulted && fault.kind == WebFault::Kind::Status) {
+    response.status = fault.status;
+    response.body = fault.body;
+  } else if (faulted && fault.kind == WebFault::Kind::EmptyBody) {
+    response.status = 200;
+  } else {
+    if (faulted && fault.kind == WebFault::Kind::HoldUntil) {
+      std::unique_lock lock(mutex_);
+      answered_.wait_for(lock, std::chrono::seconds(20), [&] {
+        return std::any_of(log_.begin(), log_.end(), [&](const WebRequest& r) {
+          return (r.method + " " + r.path).find(fault.holdFor) != std::string::npos;
+        });
+      });
+    }
+    std::lock_guard lock(mutex_);
+    response = route(log, request);
+  }
+  log.status = response.dropConnection ? 0 : response.status;
+  {
+    std::lock_guard lock(mutex_);
+    log_.push_back(log);
+  }
+  answered_.notify_all();
+  return response;
+}
+
+bool WebStandIn::checkTavelore(WebRequest& log) {
+  // Authorization: OAuth k="v",k="v",...
+  std::string auth = log.header("Authorization");
+  if (auth.rfind("OAuth ", 0) != 0) {
+    log.refusal = "no OAuth authorization";
+    return false;
+  }
+  std::map<std::string, std::string> oauth;
+  std::string rest = auth.substr(6);
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    const std::size_t eq = rest.find("=\"", at);
+    if (eq == std::string::npos) break;
+    const std::size_t close = rest.find('"', eq + 2);
+    if (close == std::string::npos) break;
+    oauth[rest.substr(at, eq - at)] = rest.substr(eq + 2, close - eq - 2);
+    at = close + 1;
+    if (at < rest.size() && rest[at] == ',') ++at;
+  }
+  const auto token = signed_.find(oauth["oauth_token"]);
+  if (token == signed_.end()) {
+    log.refusal = "unknown token";
+    return false;
+  }
+  const auto& [verb, url] = token->second;
+  if (oauth["oauth_signature"] != sign(verb, url)) {
+    log.refusal = "signature";
+    return false;
+  }
+  if (verb != log.method) {
+    log.refusal = "verb";
+    return false;
+  }
+  const std::size_t q = url.find('?');
+  const std::string signedPath = WsDecode(QUrl(QString::fromStdString(url.substr(0, q))).path().toStdString());
+  if (signedPath != log.path) {
+    log.refusal = "path";
+    return false;
+  }
+  const Pairs signedPairs = WsPairs(q == std::string::npos ? "" : url.substr(q + 1));
+  const Pairs sent = log.method == "POST" ? WsPairs(log.body) : log.query;
+  if (signedPairs != sent) {
+    log.refusal = "pairs";
+    return false;
+  }
+  if (WsFind(sent, "clientID") != siteKey_ || WsFind(sent, "timestamp").empty()) {
+    log.refusal = "client id";
+    return false;
+  }
+  return true;
+}
+
+HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
+  const std::string& path = log.path;
+  const std::string& m = log.method;
+  auto refuse = [&](const std::string& why) {
+    log.refusal = why;
+    return WsJson(401, "{\"ERROR\":" + WsQuote(why) + "}");
+  };
+  // Community API: afc and session in the query.
+  if (path.rfind("/Pindle/v1/", 0) == 0) {
+    if (m != "GET") return refuse("method");
+    if (log.param("afc") != applicationCode_ || !sessionValid(log.param("session"))) return refuse("identity");
+    log.accepted = true;
+    const std::string call = path.substr(11);
+    const std::string id = std::to_string(++counter_);
+    if (call == "CreateAsset") {
+      if (log.param("type") != "desktop") return refuse("type");
+      if (QJsonDocument::fromJson(QByteArray::fromStdString(log.param("metadata"))).isNull()) {
+        log.accepted = false;
+        return refuse("metadata");
+      }
+      return WsJson(200, "{\"ASSETID\":\"" + id + "\"}");
+    }
+    if (call == "CreatePindleTaveLore") return WsJson(200, "{\"taveLoreId\":\"" + id + "\"}");
+    if (call == "AddPindleTaveLoreFile") return WsJson(200, "{\"sceneFileId\":\"" + id + "\"}");
+    if (call == "GetTaveLoresForAsset") return WsJson(200, "[{\"id\":\"7\"}]");
+    return WsJson(200, "{\"OK\":1}");
+  }
+  if (path == "/Utility/v1/GetCategoryNameForID") {
+    if (m != "POST" || log.header("X-AFC") != applicationCode_) return refuse("identity");
+    log.accepted = true;
+    const auto it = categories_.find(log.param("categoryId"));
+    if (it == categories_.end()) return WsJson(404, "{}");
+    return WsJson(200, "{\"categoryName\":" + WsQuote(it->second) + "}");
+  }
+  // Community site: bridge headers.
+  if (path.rfind("/API/", 0) == 0) {
+    const WebMember* member = memberOf(log.header("X-Session"));
+    if (log.header("X-AFC") != applicationCode_ || !member) return refuse("identity");
+    if (path == "/API/V1/Z720/SignURL") {
+      if (log.param("session") != member->session) return refuse("session");
+      log.accepted = true;
+      const std::string url = log.param("url");
+      const std::string verb = log.param("httpVerb");
+      const std::string token = "tok" + std::to_string(++counter_);
+      signed_[token] = {verb, url};
+      const std::string signedUrl = url + "&oauth_token=" + token + "&oauth_consumer_key=" + applicationCode_ +
+                                    "&oauth_signature_method=HMAC-SHA1&oauth_signature=" + sign(verb, url);
+      return WsJson(200, "{\"SIGNED_URL\":" + WsQuote(signedUrl) + "}");
+    }
+    if (path == "/API/v1/Member" && m == "GET") {
+      log.accepted = true;
+      return WsJson(200, "{\"MEMBERNAME\":" + WsQuote(member->name) + ",\"EMAIL\":" + WsQuote(member->email) +
+                             ",\"MEMBERID\":" + WsQuote(member->memberId) + "}");
+    }
+    if ((path == "/API/v1/Member" || path == "/API/v1/Member/Avatar") && m == "PUT") {
+      if (log.header("X-Secure-Session") != member->secureSession) return refuse("secure session");
+      log.accepted = true;
+      return WsJson(200, "{}");
+    }
+    if (path == "/API/v1/Member/Subscription") {
+      log.accepted = true;
+      return WsJson(200, "{\"SUBSCRIPTIONS\":" + member->subscriptions + "}");
+    }
+    if (path == "/API/v1/Server/Upload") {
+      log.accepted = true;
+      return WsJson(200, "{\"UPLOAD\":\"" + hostPort() + "\"}");
+    }
+    if (path == "/API/v1/Server/Download") {
+      log.accepted = true;
+      return WsJson(200, "{\"DOWNLOAD\":\"" + hostPort() + "\"}");
+    }
+    if (path.rfind("/API/v1/Asset/", 0) == 0) {
+      log.accepted = true;
+      return WsJson(200, "{\"ASSET\":{\"ASSET_ID\":" + WsQuote(path.substr(14)) + "}}");
+    }
+    return WsJson(404, "{}");
+  }
+  if (path == "/v1/Upload" && m == "POST") {
+    if (log.header("X-AFC") != applicationCode_ || !sessionValid(log.header("X-Session"))) return refuse("identity");
+    const std::string body = request.body;
+    const std::string marker = "filename=\"";
+    const std::size_t at = body.find(marker);
+    const std::size_t header = body.find("\r\n\r\n");
+    const std::size_t tail = body.rfind("\r\n--margin--\r\n");
+    if (body.rfind("--margin\r\n", 0) != 0 || at == std::string::npos || header == std::string::npos ||
+        tail == std::string::npos || tail < header + 4 || log.header("Content-Length") != std::to_string(body.size()))
+      return refuse("multipart");
+    log.accepted = true;
+    const std::size_t end = body.find('"', at + marker.size());
+    uploads_.emplace_back(body.substr(at + marker.size(), end - at - marker.size()),
+                          body.substr(header + 4, tail - header - 4));
+    return WsJson(200, "{\"FILEITEMIDS\":\"" + std::to_string(++counter_) + "\"}");
+  }
+  if (path == "/Upload/index.php" && m == "POST") {
+    log.accepted = true;
+    uploads_.emplace_back("avatar:" + log.param("guid"), request.body);
+    HttpResponse r;
+    r.body = "Upload Completed\nUploadID=U" + std::to_string(++counter_) + "\nUploadServer=" + hostPort();
+    return r;
+  }
+  if (path == "/Download/" || path.rfind("/files/", 0) == 0) {
+    const std::string key = path == "/Download/" ? log.param("id") : path.substr(7);
+    const auto& store = path == "/Download/" ? downloads_ : files_;
+    const auto it = store.find(key);
+    if (it == store.end()) return WsJson(404, "{}");
+    log.accepted = true;
+    HttpResponse r;
+    r.body = it->second;
+    return r;
+  }
+  // Sign-in page: signs the first member in and sends the browser on with the session.
+  if (path == "/TokenAPI/login.cfm") {
+    if (log.param("afc") != applicationCode_ || members_.empty()) return refuse("identity");
+    log.accepted = true;
+    HttpResponse r;
+    r.headers.emplace_back("Content-Type", "text/html");
+    r.body = "<html><body>Signing in<script>location.replace('/TokenAPI/done?Session=" + members_[0].session +
+             "&SecureSession=" + members_[0].secureSession + "');</script></body></html>";
+    return r;
+  }
+  if (path == "/TokenAPI/done") {
+    log.accepted = true;
+    HttpResponse r;
+    r.headers.emplace_back("Content-Type", "text/html");
+    r.body = "<html><body>Signed in</body></html>";
+    return r;
+  }
+  if (path == "/Event/v1/Log" && m == "POST") {
+    if (log.header("Content-Type") != "application/json" ||
+        !QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).isArray())
+      return refuse("event json");
+    log.accepted = true;
+    events_.push_back(request.body);
+    return WsJson(200, "{}");
+  }
+  // Tavelore API.
+  if (path.rfind("/3.1/API/", 0) == 0) {
+    if (!checkTavelore(log)) return WsXml(401, "<Error><Code>SignatureDoesNotMatch</Code></Error>");
+    log.accepted = true;
+    const std::string call = path.substr(8);
+    const std::string id = std::to_string(++counter_);
+    if (call == "/tavelore" && m == "POST") return WsXml(200, "<taveloreid>T" + id + "</taveloreid>");
+    if (call == "/file" && m == "POST") return WsXml(200, "<fileid>F" + id + "</fileid>");
+    if (call == "/service/credentials")
+      return WsXml(200, "<keyID>" + scramble(keyId_, siteKey_) + "</keyID><secret>" + scramble(secret_, siteKey_) +
+                            "</secret><bucket>" + bucket_ + "</bucket>");
+    if (call == "/service/appinfo") {
+      HttpResponse r = WsXml(200, "<appinfo>" + appInfo_ + "</appinfo>");
+      return r;
+    }
+    if (call == "/version") return WsXml(200, "<version>3.1.7</version>");
+    if (call.rfind("/file/", 0) == 0)
+      return WsXml(200, "<filelink>" + base() + "/files/" + call.substr(6) + "</filelink>");
+    if (call.rfind("/tavelore/", 0) == 0) {
+      std::string rest = call.substr(10);
+      if (rest.size() > 9 && rest.compare(rest.size() - 9, 9, "/progress") == 0) {
+        if (progress_.empty()) return WsXml(200, "<progressmsg>PREPARING</progressmsg><progress>0</progress>");
+        const auto& step = progress_[std::min(progressAt_, progress_.size() - 1)];
+        ++progressAt_;
+        return WsXml(200, "<progressmsg>" + step.first + "</progressmsg><progress>" + step.second + "</progress>");
+      }
+      if (m == "POST") return WsXml(200, "<status>STARTED</status>");
+      const std::string link = sceneLink_.empty() ? base() + "/files/" + rest + "." + log.param("format") : sceneLink_;
+      return WsXml(200, "<scenelink>" + link + "</scenelink>");
+    }
+    return WsXml(404, "<Error><Code>NotFound</Code></Error>");
+  }
+  return WsJson(404, "{}");
+}
+
+}  // namespace webpanel::standin
