@@ -1,23 +1,23 @@
 // Shape-keeping editing operations of the function curve.
 #include "interchange/animation/KFCurve.h"
+#include "interchange/animation/KFCurveFlags.h"
 #include "interchange/animation/KFCurveTangentMath.h"
 
 #include <cmath>
 
 namespace {
 
+using kfcurve_flags::IsAuto;
+using kfcurve_flags::IsBroken;
+using kfcurve_flags::IsCubic;
+using kfcurve_flags::IsTCB;
+using kfcurve_flags::IsUser;
+
 constexpr int kVariantSmooth = 0;
 constexpr int kVariantTension = 0x100000;
 constexpr int kVariantContinuity = 0x200000;
 constexpr int kVariantShape = 0x400000;
 
-bool IsCubic(uint32_t flags) { return (flags & KFCURVE_INTERPOLATION_ALL) == KFCURVE_INTERPOLATION_CUBIC; }
-bool IsTCB(uint32_t flags) { return (flags & KFCURVE_TANGEANT_TCB) != 0; }
-bool IsUser(uint32_t flags) { return !IsTCB(flags) && (flags & KFCURVE_TANGEANT_USER) != 0; }
-bool IsAuto(uint32_t flags) {
-  return !IsTCB(flags) && !(flags & KFCURVE_TANGEANT_USER) && (flags & KFCURVE_TANGEANT_AUTO) != 0;
-}
-bool IsBroken(uint32_t flags) { return (flags & KFCURVE_GENERIC_BREAK) != 0; }
 bool IsCorner(int variant) { return variant == kVariantTension || variant == kVariantContinuity; }
 
 // The record a placed key starts from.

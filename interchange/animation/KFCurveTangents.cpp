@@ -1,5 +1,6 @@
 // Slopes, tangents, weights and evaluation of the function curve.
 #include "interchange/animation/KFCurve.h"
+#include "interchange/animation/KFCurveFlags.h"
 #include "interchange/animation/KFCurveTangentMath.h"
 
 #include <climits>
@@ -8,14 +9,14 @@
 
 namespace {
 
-bool IsCubic(uint32_t flags) { return (flags & KFCURVE_INTERPOLATION_ALL) == KFCURVE_INTERPOLATION_CUBIC; }
+using kfcurve_flags::IsAuto;
+using kfcurve_flags::IsBroken;
+using kfcurve_flags::IsCubic;
+using kfcurve_flags::IsTCB;
+using kfcurve_flags::IsUser;
+
 bool IsLinear(uint32_t flags) { return (flags & KFCURVE_INTERPOLATION_ALL) == KFCURVE_INTERPOLATION_LINEAR; }
 bool IsConstant(uint32_t flags) { return (flags & KFCURVE_INTERPOLATION_ALL) == KFCURVE_INTERPOLATION_CONSTANT; }
-bool IsTCB(uint32_t flags) { return (flags & KFCURVE_TANGEANT_TCB) != 0; }
-bool IsUser(uint32_t flags) { return !IsTCB(flags) && (flags & KFCURVE_TANGEANT_USER) != 0; }
-bool IsAuto(uint32_t flags) {
-  return !IsTCB(flags) && !(flags & KFCURVE_TANGEANT_USER) && (flags & KFCURVE_TANGEANT_AUTO) != 0;
-}
 bool IsCubicAuto(uint32_t flags) { return IsCubic(flags) && IsAuto(flags); }
 bool IsCubicUser(uint32_t flags) { return IsCubic(flags) && IsUser(flags); }
 bool IsCubicTCB(uint32_t flags) { return IsCubic(flags) && IsTCB(flags); }
@@ -23,7 +24,6 @@ bool IsProgressive(uint32_t flags) {
   return (flags & KFCURVE_GENERIC_CLAMP_PROGRESSIVE) == KFCURVE_GENERIC_CLAMP_PROGRESSIVE;
 }
 bool IsTimeIndependent(uint32_t flags) { return (flags & KFCURVE_GENERIC_TIME_INDEPENDENT) != 0; }
-bool IsBroken(uint32_t flags) { return (flags & KFCURVE_GENERIC_BREAK) != 0; }
 
 float Word(const KFCurveKeyAttr* attr, int n) { return attr ? KFCurveWordToFloat(attr->data[n]) : 0.0f; }
 
