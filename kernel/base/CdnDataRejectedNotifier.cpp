@@ -3,7 +3,7 @@
 #include "framework/CdnMessageServer.h"
 
 namespace {
-CdnString Message(std::int32_t id) { return CdnMessageServer::Instance().GetMessage(id); }
+CdnString RejectedText(std::int32_t id) { return CdnMessageServer::Instance().GetMessage(id); }
 }  // namespace
 
 CdnDataRejectedNotifier::CdnDataRejectedNotifier(const CdnDataControl& record)
@@ -15,23 +15,23 @@ CdnDataRejectedNotifier::CdnDataRejectedNotifier(const CdnDataControl& record)
 CdnDataRejectedNotifier::~CdnDataRejectedNotifier() = default;
 
 void CdnDataRejectedNotifier::SetMinIntMessage(const CdnString& label, int minimum) {
-  m_message.Format(Message(1000000), label, minimum);
+  m_message.Format(RejectedText(1000000), label, minimum);
 }
 
 void CdnDataRejectedNotifier::SetAboveMessage(const CdnString& label, double bound) {
-  m_message.Format(Message(1000001), label, bound);
+  m_message.Format(RejectedText(1000001), label, bound);
 }
 
 void CdnDataRejectedNotifier::SetBelowMessage(const CdnString& label, double bound) {
-  m_message.Format(Message(1000003), label, bound);
+  m_message.Format(RejectedText(1000003), label, bound);
 }
 
 void CdnDataRejectedNotifier::SetIntRangeMessage(const CdnString& label, int minimum, int maximum) {
-  m_message.Format(Message(1000004), label, minimum, maximum);
+  m_message.Format(RejectedText(1000004), label, minimum, maximum);
 }
 
 void CdnDataRejectedNotifier::SetRangeMessage(const CdnString& label, double minimum, double maximum) {
-  m_message.Format(Message(1000005), label, minimum, maximum);
+  m_message.Format(RejectedText(1000005), label, minimum, maximum);
 }
 
-void CdnDataRejectedNotifier::SetReservedMessage(const CdnString& name) { m_message.Format(Message(1000017), name); }
+void CdnDataRejectedNotifier::SetReservedMessage(const CdnString& name) { m_message.Format(RejectedText(1000017), name); }

@@ -185,7 +185,7 @@ template <class R, std::size_t N> const R* FindExtendedRow(const R (&rows)[N], s
   return nullptr;
 }
 
-CdnString Message(std::int32_t id) { return CdnMessageServer::Instance().GetMessage(id); }
+CdnString PreferenceText(std::int32_t id) { return CdnMessageServer::Instance().GetMessage(id); }
 CdnString Translate(const char* text) { return CdnString(QCoreApplication::translate("CdnPreferencesKernel", text)); }
 
 // One entry of a choice list: a message of the table, a translated text or a
@@ -202,7 +202,7 @@ void FillList(CdnDataControl& record, std::initializer_list<ListEntry> entries) 
   record.ResetNamedValues();
   for (const ListEntry& e : entries) {
     if (e.messageId >= 0)
-      record.SetNamedString(e.key, Message(e.messageId));
+      record.SetNamedString(e.key, PreferenceText(e.messageId));
     else if (e.text)
       record.SetNamedString(e.key, e.translated ? Translate(e.text) : CdnString(e.text));
     else
@@ -446,7 +446,7 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
   if (const IntRow* row = FindExtendedRow(kIntRows, id)) {
     std::int32_t value = record.GetIntValue();
     if (row->refuse && (value < row->minimum || value > row->maximum)) {
-      const CdnString label = row->labelMessage >= 0 ? Message(row->labelMessage) : Translate(row->label);
+      const CdnString label = row->labelMessage >= 0 ? PreferenceText(row->labelMessage) : Translate(row->label);
       CdnDataRejectedNotifier rejected(record);
       if (row->maximum == kNoMax)
         rejected.SetMinIntMessage(label, row->minimum);
@@ -466,9 +466,9 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     if (!inRange) {
       CdnDataRejectedNotifier rejected(record);
       if (row->above)
-        rejected.SetAboveMessage(Message(row->labelMessage), row->minimum);
+        rejected.SetAboveMessage(PreferenceText(row->labelMessage), row->minimum);
       else
-        rejected.SetRangeMessage(Message(row->labelMessage), row->minimum, row->maximum);
+        rejected.SetRangeMessage(PreferenceText(row->labelMessage), row->minimum, row->maximum);
       Publish(&rejected);
       return false;
     }
