@@ -68,7 +68,7 @@ endfunction()
 # a batch yet (helpers and registration constants of one name in several
 # files); remove an entry once the names are distinct.
 set(DN_UNITY_EXCLUDED_LIBRARIES scenegraph
-  cloud_asan_tests cloud_tsan_tests)
+  )
 
 # Unity batches for a target (see the top of this file).
 function(_dn_unity target)

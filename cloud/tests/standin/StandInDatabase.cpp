@@ -17,7 +17,7 @@ constexpr int kMaxPageSize = 250;
 constexpr std::size_t kMaxAttributesPerRequest = 256;
 constexpr std::size_t kMaxBatchItems = 25;
 
-std::string wrap(const std::string& action, const std::string& result, const std::string& requestId) {
+std::string wrapDatabaseReply(const std::string& action, const std::string& result, const std::string& requestId) {
   return "<?xml version=\"1.0\"?>\n<" + action + "Response xmlns=\"http://sdb.amazonaws.com/doc/2007-11-07/\">" +
          result + "<ResponseMetadata><RequestId>" + requestId +
          "</RequestId><BoxUsage>0.0000219907</BoxUsage></ResponseMetadata></" + action + "Response>";
@@ -112,7 +112,7 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
       ++count;
     }
     if (more) result += "<NextToken>" + base64(last) + "</NextToken>";
-    response.body = wrap(action, "<ListDomainsResult>" + result + "</ListDomainsResult>", requestId);
+    response.body = wrapDatabaseReply(action, "<ListDomainsResult>" + result + "</ListDomainsResult>", requestId);
     return response;
   }
 
@@ -122,12 +122,12 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
   if (action == "CreateDomain") {
     auto& domain = domains_[domainName];
     if (!domain) domain = std::make_unique<Domain>();
-    response.body = wrap(action, "", requestId);
+    response.body = wrapDatabaseReply(action, "", requestId);
     return response;
   }
   if (action == "DeleteDomain") {
     domains_.erase(domainName);
-    response.body = wrap(action, "", requestId);
+    response.body = wrapDatabaseReply(action, "", requestId);
     return response;
   }
   const auto found = domains_.find(domainName);
@@ -145,7 +145,7 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
         valueBytes += value.size();
       }
     }
-    response.body = wrap(action,
+    response.body = wrapDatabaseReply(action,
                          "<DomainMetadataResult><ItemCount>" + std::to_string(domain.items.size()) +
                              "</ItemCount><ItemNamesSizeBytes>" + std::to_string(nameBytes) +
                              "</ItemNamesSizeBytes><AttributeNameCount>" + std::to_string(attributeNames.size()) +
@@ -164,7 +164,7 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
     if (attributes.empty() || attributes.size() > kMaxAttributesPerRequest)
       return fail(400, "NumberSubmittedAttributesExceeded", "Too many or no attributes in this request.");
     applyPut(domain.items[itemName], attributes);
-    response.body = wrap(action, "", requestId);
+    response.body = wrapDatabaseReply(action, "", requestId);
     return response;
   }
   if (action == "BatchPutAttributes") {
@@ -180,7 +180,7 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
       return fail(400, "NumberSubmittedItemsExceeded", "Too many or no items in this request.");
     for (const auto& [index, itemName] : itemNames)
       applyPut(domain.items[itemName], readAttributes(params, "Item." + std::to_string(index) + "."));
-    response.body = wrap(action, "", requestId);
+    response.body = wrapDatabaseReply(action, "", requestId);
     return response;
   }
   if (action == "DeleteAttributes") {
@@ -198,7 +198,7 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
         if (item->second.attributes.empty()) domain.items.erase(item);
       }
     }
-    response.body = wrap(action, "", requestId);
+    response.body = wrapDatabaseReply(action, "", requestId);
     return response;
   }
   if (action == "GetAttributes") {
@@ -207,7 +207,7 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
     if (const auto item = domain.items.find(param("ItemName")); item != domain.items.end())
       for (const auto& [name, value] : item->second.attributes)
         if (wanted.empty() || name == wanted) result += attributeXml(name, value);
-    response.body = wrap(action, "<GetAttributesResult>" + result + "</GetAttributesResult>", requestId);
+    response.body = wrapDatabaseReply(action, "<GetAttributesResult>" + result + "</GetAttributesResult>", requestId);
     return response;
   }
   if (action == "Query" || action == "QueryWithAttributes") {
@@ -249,7 +249,7 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
       result += "</Item>";
     }
     if (more) result += "<NextToken>" + base64(last) + "</NextToken>";
-    response.body = wrap(action, "<" + action + "Result>" + result + "</" + action + "Result>", requestId);
+    response.body = wrapDatabaseReply(action, "<" + action + "Result>" + result + "</" + action + "Result>", requestId);
     return response;
   }
   return fail(400, "InvalidAction", "The action " + action + " is not valid for this endpoint.");

@@ -23,7 +23,7 @@ bool readInt(const std::map<std::string, std::string>& params, const char* name,
   return ec == std::errc() && end == it->second.data() + it->second.size();
 }
 
-std::string wrap(const std::string& action, const std::string& result, const std::string& requestId) {
+std::string wrapQueueReply(const std::string& action, const std::string& result, const std::string& requestId) {
   return "<?xml version=\"1.0\"?>\n<" + action + "Response xmlns=\"http://queue.amazonaws.com/doc/2008-01-01/\">" +
          result + "<ResponseMetadata><RequestId>" + requestId + "</RequestId></ResponseMetadata></" + action +
          "Response>";
@@ -74,7 +74,7 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
                     "DefaultVisibilityTimeout");
       }
       response.body =
-          wrap(action, "<CreateQueueResult><QueueUrl>" + queueUrl(name) + "</QueueUrl></CreateQueueResult>", requestId);
+          wrapQueueReply(action, "<CreateQueueResult><QueueUrl>" + queueUrl(name) + "</QueueUrl></CreateQueueResult>", requestId);
       return response;
     }
     if (action == "ListQueues") {
@@ -82,7 +82,7 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
       std::string urls;
       for (const auto& [name, queue] : queues_)
         if (name.compare(0, prefix.size(), prefix) == 0) urls += "<QueueUrl>" + queueUrl(name) + "</QueueUrl>";
-      response.body = wrap(action, "<ListQueuesResult>" + urls + "</ListQueuesResult>", requestId);
+      response.body = wrapQueueReply(action, "<ListQueuesResult>" + urls + "</ListQueuesResult>", requestId);
       return response;
     }
     return fail(400, "InvalidAction", "The action " + action + " is not valid for this endpoint.");
@@ -107,7 +107,7 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
     message.body = body;
     message.receiptHandle = base64("receipt:" + message.id + ":" + std::to_string(messageCounter_ * 7919));
     queue.messages.push_back(message);
-    response.body = wrap(action,
+    response.body = wrapQueueReply(action,
                          "<SendMessageResult><MD5OfMessageBody>" + md5Hex(body) + "</MD5OfMessageBody><MessageId>" +
                              message.id + "</MessageId></SendMessageResult>",
                          requestId);
@@ -133,19 +133,19 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
                 "</ReceiptHandle><MD5OfBody>" + md5Hex(message.body) + "</MD5OfBody><Body>" + xmlEscape(message.body) +
                 "</Body></Message>";
     }
-    response.body = wrap(action, "<ReceiveMessageResult>" + result + "</ReceiveMessageResult>", requestId);
+    response.body = wrapQueueReply(action, "<ReceiveMessageResult>" + result + "</ReceiveMessageResult>", requestId);
     return response;
   }
   if (action == "DeleteMessage") {
     const std::string handle = param("ReceiptHandle");
     if (handle.empty()) return fail(400, "MissingParameter", "The request must contain the parameter ReceiptHandle.");
     std::erase_if(queue.messages, [&](const QueueMessage& m) { return m.receiptHandle == handle; });
-    response.body = wrap(action, "", requestId);
+    response.body = wrapQueueReply(action, "", requestId);
     return response;
   }
   if (action == "DeleteQueue") {
     queues_.erase(found);
-    response.body = wrap(action, "", requestId);
+    response.body = wrapQueueReply(action, "", requestId);
     return response;
   }
   return fail(400, "InvalidAction", "The action " + action + " is not valid for this endpoint.");
