@@ -1,6 +1,7 @@
 #include "framework/CdnPackFile.h"
 
 #include "framework/CdnFileStream.h"
+#include "framework/CdnReplacedFile.h"
 
 #include <fcntl.h>
 #include <glob.h>
@@ -82,30 +83,14 @@ bool HasPrefix(const Block& header) {
 // when complete, so an existing link at the target is replaced, not followed.
 class EntryWriter {
 public:
-  bool Open(const std::string& folder) {
-    m_tempPath = folder + "/.cdnpackXXXXXX";
-    const int fd = mkostemp(m_tempPath.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    fchmod(fd, 0644);
-    return m_out.OpenFd(fd, false);
+  bool Open(const std::string& target) {
+    return m_file.CreateAtPath(target, CdnReplacedFile::Fallback::Fail, CdnReplacedFile::AtLink::Replace);
   }
-  bool Write(const void* data, std::size_t size) { return m_out.Write(data, size); }
-  bool Commit(const std::string& target) {
-    const bool ok = m_out.Close() && std::rename(m_tempPath.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
-    return ok;
-  }
-  ~EntryWriter() {
-    if (!m_tempPath.empty()) {
-      m_out.Close();
-      ::unlink(m_tempPath.c_str());
-    }
-  }
+  bool Write(const void* data, std::size_t size) { return std::fwrite(data, 1, size, m_file.Get()) == size; }
+  bool Commit() { return m_file.Commit(); }
 
 private:
-  std::string m_tempPath;
-  CdnOutputStream m_out;
+  CdnReplacedFile m_file;
 };
 
 }  // namespace
@@ -221,7 +206,7 @@ bool CdnPackFile::Extract(const std::string& archivePath, const std::string& fol
 
     const std::string target = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
     EntryWriter writer;
-    if (!writer.Open(folder.empty() ? "." : folder)) return false;
+    if (!writer.Open(target)) return false;
     for (std::int64_t remaining = size; remaining > 0;) {
       Block block{};
       if (archive.ReadExactly(block.data(), block.size()) != 1) return false;
@@ -230,7 +215,7 @@ bool CdnPackFile::Extract(const std::string& archivePath, const std::string& fol
       if (!writer.Write(block.data(), chunk)) return false;
       remaining -= static_cast<std::int64_t>(chunk);
     }
-    if (!writer.Commit(target)) return false;
+    if (!writer.Commit()) return false;
     if (record) m_files.push_back(target);
   }
   if (compressed) {

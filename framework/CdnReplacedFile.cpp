@@ -40,19 +40,28 @@ std::string FolderOfPath(const std::string& path) {
 
 CdnReplacedFile::~CdnReplacedFile() { Abandon(); }
 
-bool CdnReplacedFile::Create(const CdnString& path, Fallback fallback) {
+bool CdnReplacedFile::Create(const CdnString& path, Fallback fallback, AtLink atLink) {
+  if (path.IsEmpty() || path[0] == 0) {
+    Abandon();
+    return false;
+  }
+  return CreateAtPath(path.ToUtf8(), fallback, atLink);
+}
+
+bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, AtLink atLink) {
   Abandon();
-  if (path.IsEmpty() || path[0] == 0) return false;
-  destination = path.ToUtf8();
-  if (destination.back() == '/') return false;
+  if (path.empty() || path[0] == '\0' || path.back() == '/') return false;
+  destination = path;
   const bool inPlace = fallback == Fallback::WriteInPlace;
+  const bool followLink = atLink == AtLink::Follow;
   struct stat existing;
-  if (stat(destination.c_str(), &existing) == 0) {
+  if ((followLink ? stat(destination.c_str(), &existing) : lstat(destination.c_str(), &existing)) == 0 &&
+      !S_ISLNK(existing.st_mode)) {
     if (S_ISDIR(existing.st_mode)) return false;
     // A device, pipe or socket cannot be replaced.
     if (!S_ISREG(existing.st_mode)) return inPlace && OpenDirectly();
-    // A link is followed: the file it names is replaced, the link stays.
-    if (char* real = realpath(destination.c_str(), nullptr)) {
+    // A followed link: the file it names is replaced, the link stays.
+    if (char* real = followLink ? realpath(destination.c_str(), nullptr) : nullptr) {
       destination = real;
       std::free(real);
     }

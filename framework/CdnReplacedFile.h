@@ -23,6 +23,11 @@ public:
     WriteInPlace,  // open and write the destination itself
     Fail,          // refuse: Create returns false
   };
+  // What Create does with a symbolic link at the destination.
+  enum class AtLink {
+    Follow,   // replace the file the link names; the link stays
+    Replace,  // replace the link itself with the new file
+  };
 
   CdnReplacedFile() = default;
   ~CdnReplacedFile();
@@ -31,9 +36,14 @@ public:
 
   // Creates a new, empty temporary file (mode 0666 less the umask) in the
   // folder of path (an existing file at path is not touched; a link at path
-  // is followed to the file it names) and opens it for binary writing.
-  // False for an empty path, a folder, or when nothing can be opened.
-  bool Create(const CdnString& path, Fallback fallback = Fallback::WriteInPlace);
+  // is followed to the file it names, or with AtLink::Replace is what the
+  // file replaces) and opens it for binary writing. False for an empty path,
+  // a folder, or when nothing can be opened.
+  bool Create(const CdnString& path, Fallback fallback = Fallback::WriteInPlace, AtLink atLink = AtLink::Follow);
+  // Create for a path given in the file system's own bytes (taken as they
+  // are, not as UTF-8 text).
+  bool CreateAtPath(const std::string& path, Fallback fallback = Fallback::WriteInPlace,
+                    AtLink atLink = AtLink::Follow);
   // The open stream; null when none is open.
   std::FILE* Get() const { return stream; }
   // Closes the stream and keeps the temporary file, for a library that

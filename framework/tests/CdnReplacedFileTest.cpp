@@ -108,6 +108,32 @@ TEST_F(ReplacedFileTest, LinkIsFollowed) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "link"}));
 }
 
+TEST_F(ReplacedFileTest, LinkIsReplacedWhenAsked) {
+  // Whatever the link names, a file, a device or nothing, the link itself
+  // becomes the new file and what it named is untouched.
+  fs::create_symlink("file", folder + "/to-file");
+  fs::create_symlink("/dev/null", folder + "/to-device");
+  fs::create_symlink("nowhere", folder + "/dangling");
+  for (const char* name : {"to-file", "to-device", "dangling"}) {
+    SCOPED_TRACE(name);
+    CdnReplacedFile file;
+    ASSERT_TRUE(
+        file.CreateAtPath(folder + "/" + name, CdnReplacedFile::Fallback::Fail, CdnReplacedFile::AtLink::Replace));
+    ASSERT_TRUE(WriteText(file, name));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_FALSE(fs::is_symlink(folder + "/" + name));
+    EXPECT_EQ(Contents(folder + "/" + name), name);
+  }
+  EXPECT_EQ(Contents(target), "old");
+  // A name in the file system's own bytes is kept as it is, not read as text.
+  const std::string latin1 = folder + "/caf\xe9";
+  CdnReplacedFile file;
+  ASSERT_TRUE(file.CreateAtPath(latin1));
+  ASSERT_TRUE(WriteText(file, "bytes"));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(Contents(latin1), "bytes");
+}
+
 TEST_F(ReplacedFileTest, DestinationsThatCannotBeReplaced) {
   CdnReplacedFile file;
   EXPECT_FALSE(file.Create(CdnString()));
