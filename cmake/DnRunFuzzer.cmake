@@ -1,15 +1,15 @@
 # Runs one reader fuzz target briefly over a copy of its seed corpus:
-#   cmake -DFUZZER=<target> -DCORPUS=<seed dir> -DWORK=<scratch dir> -DSECONDS=<n> -P RunFuzzer.cmake
+#   cmake -DFUZZER=<target> -DCORPUS=<seed dir> -DWORK=<scratch dir> -DSECONDS=<n> -P DnRunFuzzer.cmake
 # Fails on any crash, leak, time-out, memory excess or sanitizer report; the
-# input that caused it stays in WORK. With -DMISSING=<why> it only fails,
-# saying why the targets could not be built.
+# input that caused it stays in WORK. With -DMISSING=<why> -DOPTION=<the
+# targets' option> it only fails, saying why the targets could not be built.
 if(DEFINED MISSING)
-  message(FATAL_ERROR "The imaging fuzz targets were not built: ${MISSING}. "
-    "Install it and configure again (or configure with -DDN_IMAGING_FUZZ=OFF).")
+  message(FATAL_ERROR "The fuzz targets were not built: ${MISSING}. "
+    "Install it and configure again (or configure with -D${OPTION}=OFF).")
 endif()
 foreach(var FUZZER CORPUS WORK SECONDS)
   if(NOT DEFINED ${var})
-    message(FATAL_ERROR "RunFuzzer.cmake: ${var} is not set")
+    message(FATAL_ERROR "DnRunFuzzer.cmake: ${var} is not set")
   endif()
 endforeach()
 if(NOT EXISTS ${FUZZER})
