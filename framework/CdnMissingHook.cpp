@@ -2,8 +2,6 @@
 
 #include "framework/CdnReport.h"
 
-#include "framework/CdnReport.h"
-
 #include <map>
 #include <mutex>
 
