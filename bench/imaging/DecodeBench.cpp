@@ -7,6 +7,7 @@
 // faults per decode, and a raster of the same size allocated and written
 // once (the project's raster block against malloc), which is the part the
 // raster allocation decides.
+#include "bench/imaging/BenchPictureFolder.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImage.h"
 #include "imaging/model/CdnImageMemory.h"
@@ -33,26 +34,11 @@ extern char** environ;
 
 namespace {
 
-struct Fixtures {
-  std::filesystem::path dir;
-  std::string ppm, jpeg, png;
-  Fixtures() {
-    dir = std::filesystem::temp_directory_path() / ("imaging-decode-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    ppm = (dir / "big.ppm").string();
-    jpeg = (dir / "big.jpg").string();
-    png = (dir / "big.png").string();
-    // A plasma picture, smooth areas and detail like a photo, 6000 x 4000.
-    Shell("convert -size 1500x1000 -seed 11 plasma:fractal -depth 8 -resize 6000x4000! " + ppm);
-    Shell("cjpeg -quality 92 " + ppm + " > " + jpeg);
+struct Fixtures : BenchPictureFolder {
+  std::string ppm = File("big.ppm"), jpeg = File("big.jpg"), png = File("big.png");
+  Fixtures() : BenchPictureFolder("imaging-decode-bench") {
+    MakePlasmaPhoto(ppm, jpeg);
     Shell("convert " + ppm + " -define png:compression-level=6 " + png);
-  }
-  ~Fixtures() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  static void Shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "fixture command failed: %s\n", command.c_str());
   }
 };
 

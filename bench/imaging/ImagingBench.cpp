@@ -7,6 +7,7 @@
 //   as a PPM (the peer also parses the PPM);
 // - pixel conversion in MPix/s against memcpy of the source bytes.
 #include "imaging/files/writers/CdnJPGSaver.h"
+#include "bench/imaging/BenchPictureFolder.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnPixelConversion.h"
 
@@ -25,28 +26,11 @@ extern char** environ;
 
 namespace {
 
-// Fixtures made once per run in a temporary folder.
-struct Fixtures {
-  std::filesystem::path dir;
-  std::string big, small, bigPpm;
-
-  Fixtures() {
-    dir = std::filesystem::temp_directory_path() / ("imaging-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    bigPpm = (dir / "big.ppm").string();
-    big = (dir / "big.jpg").string();
-    small = (dir / "small.jpg").string();
-    // A plasma picture: smooth areas and detail, like a photo; 6000 x 4000.
-    Shell("convert -size 1500x1000 -seed 11 plasma:fractal -depth 8 -resize 6000x4000! " + bigPpm);
-    Shell("cjpeg -quality 92 " + bigPpm + " > " + big);
+struct Fixtures : BenchPictureFolder {
+  std::string bigPpm = File("big.ppm"), big = File("big.jpg"), small = File("small.jpg");
+  Fixtures() : BenchPictureFolder("imaging-bench") {
+    MakePlasmaPhoto(bigPpm, big);
     Shell("convert -size 64x48 -seed 2 plasma: -depth 8 ppm:- | cjpeg > " + small);
-  }
-  ~Fixtures() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  static void Shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "fixture command failed: %s\n", command.c_str());
   }
 };
 
