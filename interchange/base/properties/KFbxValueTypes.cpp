@@ -195,8 +195,7 @@ uint16_t HalfFromFloat(float value) {
   const uint16_t sign = uint16_t((bits >> 16) & 0x8000);
   const int exponent = int((bits >> 23) & 0xFF);
   const uint32_t mantissa = bits & 0x7FFFFF;
-  if (exponent == 0xFF)  // infinity or NaN (a NaN keeps a mantissa bit)
-    return uint16_t(sign | 0x7C00 | (mantissa ? 0x200 | (mantissa >> 13) : 0));
+  if (exponent == 0xFF) return uint16_t(sign | (mantissa ? 0x7FFF : 0x7C00));
   const int halfExponent = exponent - 127 + 15;
   if (halfExponent >= 0x1F) return uint16_t(sign | 0x7C00);
   if (halfExponent <= 0) {
@@ -213,7 +212,7 @@ float HalfToFloat(uint16_t half) {
   uint32_t mantissa = half & 0x3FF;
   uint32_t bits;
   if (exponent == 0x1F) {
-    bits = sign | 0x7F800000 | (mantissa << 13);
+    bits = sign | 0x7F800000 | (mantissa ? 0x7FFFFF : 0);
   } else if (exponent == 0) {
     if (mantissa == 0) {
       bits = sign;

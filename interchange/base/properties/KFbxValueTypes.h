@@ -107,13 +107,18 @@ struct KFbxDistance {
 
   float value = 0.0f;
   KFbxUnitScale unit;
-  // value x (unit scale / 2.54).
+  // value x (unit scale / 2.54); a scale within +-2^-52 counts as +-2^-52
+  // (-2^-52 for 0), the multiplier is not used.
   float GetInches() const;
+  // The IO services' name of GetInches.
+  float ValueInInches() const { return GetInches(); }
 };
 
-// Truncating rounding, overflow to infinity, NaN kept.
+// Truncating rounding, overflow to infinity; a NaN becomes 0x7FFF with its
+// sign.
 uint16_t HalfFromFloat(float value);
-// Subnormals normalised, infinities and NaN kept.
+// Subnormals normalised, infinities kept; a NaN becomes the float NaN with
+// every fraction bit set.
 float HalfToFloat(uint16_t half);
 
 // One default value of a code (zero numbers, the zero matrix, empty text and

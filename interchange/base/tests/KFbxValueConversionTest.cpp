@@ -95,6 +95,9 @@ TEST(KFbxValueConversionTest, ConversionSamples) {
   KFbxDistance inch{2.54f, KFbxUnitScale{1.0, 1.0}};
   EXPECT_NEAR(Read<double>(&inch, eKFbxDistance, eKFbxNumber), 1.0, 1e-6);
   EXPECT_STREQ(ReadText(&inch, eKFbxDistance).Text(), "2.540000 cm");
+  // In inches: the unit's scale over the inch's, a zero scale as -2^-52.
+  EXPECT_EQ((KFbxDistance{1.0f, KFbxUnitScale{2.54, 7.0}}.ValueInInches()), 1.0f);
+  EXPECT_EQ((KFbxDistance{1.0f, KFbxUnitScale{0.0, 1.0}}.ValueInInches()), float(-std::ldexp(1.0, -52) / 2.54));
 
   KFbxDateRecord date;
   date.Set(5, 3, 2011, 14, 7, 9, 250);
@@ -144,6 +147,13 @@ TEST(KFbxValueConversionTest, ConversionSamples) {
   EXPECT_EQ(Read<float>(&half, eKFbxHalfFloat, eKFbxFloat), 1.5f);
   EXPECT_EQ(HalfToFloat(HalfFromFloat(65536.0f)), std::numeric_limits<float>::infinity());
   EXPECT_EQ(HalfToFloat(0x0001), std::ldexp(1.0f, -24));  // subnormal
+  // NaNs: every fraction bit set on both sides, the sign kept.
+  EXPECT_EQ(HalfFromFloat(std::nanf("")), 0x7FFF);
+  EXPECT_EQ(HalfFromFloat(-std::nanf("")), 0xFFFF);
+  const float fromHalf = HalfToFloat(0xFC01);
+  uint32_t bits;
+  std::memcpy(&bits, &fromHalf, 4);
+  EXPECT_EQ(bits, 0xFFFFFFFFu);
 }
 
 TEST(KFbxValueConversionTest, CopiesKeepEveryTypeCode) {
