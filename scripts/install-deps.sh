@@ -19,24 +19,31 @@ packages=(
   hyperfine          # the model reader's benchmark times assimp beside it (bench/scenegraph only)
   nodejs
   libceres-dev  # the bundle benchmark's reference solver (bench/calibration only)
+  blender       # its mesh-cache modifier reads the kit's point caches back (interchange scene tests)
 )
 # Debian's nodejs comes without npm; other builds of nodejs bring their own
 # npm and conflict with Debian's package.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
-# Node modules of the converters' cross-check (an independent LAS reader),
-# installed from the committed lock file into a cache folder, outside the tree;
-# reinstalled only when the lock file changes. The build looks in the same place.
-node_deps_src="$(cd "$(dirname "$0")/.." && pwd)/converters/tests/node"
-node_deps_dir="${DN_NODE_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvo-pindle/node/converters}"
-install_node_deps() {
-  if [ -d "$node_deps_dir/node_modules" ] && cmp -s "$node_deps_src/package-lock.json" "$node_deps_dir/package-lock.json"; then
+# Node modules of the cross-checks by independent readers (LAS for the
+# converters, DWG for the translators), each installed from its committed lock
+# file into a cache folder outside the tree and reinstalled only when the lock
+# file changes. The build looks in the same places.
+repo_root="$(cd "$(dirname "$0")/.." && pwd)"
+cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/zelvo-pindle/node"
+install_node_folder() {  # <source folder with package.json and package-lock.json> <target folder>
+  local src="$1" dst="$2"
+  if [ -d "$dst/node_modules" ] && cmp -s "$src/package-lock.json" "$dst/package-lock.json"; then
     return 0
   fi
-  echo "Installing the Node modules of converters/tests/node into $node_deps_dir"
-  mkdir -p "$node_deps_dir"
-  cp "$node_deps_src/package.json" "$node_deps_src/package-lock.json" "$node_deps_dir/"
-  (cd "$node_deps_dir" && npm ci --no-audit --no-fund --ignore-scripts)
+  echo "Installing the Node modules of ${src#$repo_root/} into $dst"
+  mkdir -p "$dst"
+  cp "$src/package.json" "$src/package-lock.json" "$dst/"
+  (cd "$dst" && npm ci --no-audit --no-fund --ignore-scripts)
+}
+install_node_deps() {
+  install_node_folder "$repo_root/converters/tests/node" "${DN_NODE_DEPS_DIR:-$cache_root/converters}"
+  install_node_folder "$repo_root/translators/dwg/tests/node" "${DN_NODE_DEPS_DIR_TRANSLATORS:-$cache_root/translators}"
 }
 
 missing=()

@@ -1,0 +1,182 @@
+// CGenericTranslator: the base of the exporters that turn a parsed scene
+// document into another file format. It binds to one document and one
+// output path, reads the document's export preferences and indexes the
+// document once, so that an exporter asks by number: the object groups
+// (every scene object in pre-order, group 0 standing for the document
+// itself) with their world matrices, their locators and meshes, and the
+// lines of the top-level objects.
+//
+// Preparing changes the document in place: the vertices of each object's
+// mesh are re-expressed relative to its rotation pivot, so that world
+// position = GetObjectMatrix · vertex. The document must outlive the
+// translator's use of it.
+#pragma once
+
+#include "documents/scene/CdnmlDocument.h"
+#include "translators/base/CdnMatrix44.h"
+
+#include <array>
+#include <vector>
+
+class CGenericTranslator {
+public:
+  CGenericTranslator() = default;
+  virtual ~CGenericTranslator() = default;
+  CGenericTranslator(const CGenericTranslator&) = delete;
+  CGenericTranslator& operator=(const CGenericTranslator&) = delete;
+
+  // Translates the document into the file at outputPath; 0 on success,
+  // another value when the translation stopped (see each exporter).
+  virtual int Export(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+                     bool switch4, bool switch5, bool switch6) = 0;
+  // The output file's extension with its dot.
+  virtual CdnString GetExtension() const = 0;
+
+  void SetVersion(const CdnString& version) { m_version = version; }
+  const CdnString& GetVersion() const { return m_version; }
+
+  // Binds the document and the output path (its extension forced to
+  // GetExtension), stores the switches, prepares the scene and reads the
+  // export preferences. Returns 0.
+  int Init(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3, bool switch4,
+           bool switch5, bool switch6);
+  // The DWG translator's name for Init.
+  int Prepare(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+              bool switch4, bool switch5, bool switch6) {
+    return Init(document, outputPath, switch1, switch2, switch3, switch4, switch5, switch6);
+  }
+
+  // Folder (with drive and trailing separator), title and extension (with
+  // its dot) of a path.
+  static void SplitPath(const CdnString& path, CdnString* folder, CdnString* title, CdnString* extension);
+  // The path with its extension replaced by extension unless it already is
+  // that one (exact comparison).
+  static CdnString ForceExtension(const CdnString& path, const CdnString& extension);
+
+  const CdnString& GetOutputPath() const { return m_outputPath; }
+  const CdnString& GetOutputFolder() const { return m_outputFolder; }
+  const CdnString& GetOutputTitle() const { return m_outputTitle; }
+  bool GetSwitch(int number) const { return number >= 1 && number <= 6 ? m_switches[number - 1] : false; }
+  int GetLinearUnit() const { return m_linearUnit; }
+  bool GetAnimation() const { return m_animation; }
+  int GetStartFrame() const { return m_startFrame; }
+
+  // ---- object groups: 0 is the document, then every scene object in pre-order
+  std::size_t GetGroupCount() const { return m_groups.size(); }
+  CdnmlSceneObject* GetGroupObject(std::size_t group) const {
+    return group < m_groups.size() ? m_groups[group] : nullptr;
+  }
+  // The group's world matrix; identity out of range.
+  CdnMatrix44 GetGroupMatrix(std::size_t group) const;
+
+  // ---- locator sets (set = object group)
+  std::size_t GetLocatorCount(std::size_t set) const;
+  CdnmlLocator* GetLocator(std::size_t i, std::size_t set) const;
+  std::vector<CdnmlLocator*> GetLocators(std::size_t set) const;
+  CdnString GetLocatorName(std::size_t i, std::size_t set) const;
+  // True with the first "P" position of the locator; false (and zeros) when
+  // the locator is missing or has no position.
+  bool HasLocatorPosition(std::size_t i, std::size_t set) const;
+  std::array<double, 3> GetLocatorPosition(std::size_t i, std::size_t set) const;
+
+  // ---- scene objects (the object groups without group 0)
+  std::size_t GetObjectCount() const { return m_groups.empty() ? 0 : m_groups.size() - 1; }
+  bool HasMesh(std::size_t i) const;
+  CdnMatrix44 GetObjectMatrix(std::size_t i) const { return GetGroupMatrix(i + 1); }
+  std::vector<CdnmlVertex*> GetMeshVertices(std::size_t i) const;
+  std::vector<CdnmlFace*> GetMeshFaces(std::size_t i) const;
+
+  // The first "LINE" of every top-level scene object that has one.
+  const std::vector<CdnmlLine*>& GetLines() const { return m_lines; }
+
+  // ---- mesh objects: the top-level scene objects with a mesh, then per
+  // top-level object the mesh objects below it, children before
+  // grandchildren
+  std::size_t GetMeshObjectCount() const { return m_meshObjects.size(); }
+  CdnmlSceneObject* GetMeshObject(std::size_t object) const {
+    return object < m_meshObjects.size() ? m_meshObjects[object] : nullptr;
+  }
+  CdnmlMesh* GetMeshObjectMesh(std::size_t object) const;
+  std::size_t GetMeshObjectVertexCount(std::size_t object) const;
+  std::size_t GetTotalVertexCount() const;
+  // The world matrix of the mesh object's group.
+  CdnMatrix44 GetMeshObjectWorldMatrix(std::size_t object) const;
+  // Every mesh vertex in world coordinates, in mesh-object and vertex order.
+  std::vector<std::array<double, 3>> GetWorldVertices() const;
+  // The distinct materials the object's material groups name.
+  std::vector<CdnmlMaterial*> GetMeshObjectMaterials(std::size_t object) const;
+  // Every material used by a mesh object, once.
+  const std::vector<CdnmlMaterial*>& GetUsedMaterials() const { return m_usedMaterials; }
+  // The first top-level object (before its direct children) whose id is id;
+  // for documents before 1.3.3 the mesh object at that position.
+  CdnmlSceneObject* FindSceneObjectById(int id) const;
+  // -1, 0 or 1 as version a is before, equal to or after b, comparing the
+  // dot-separated numbers ("1.3.10" is after "1.3.3").
+  static int CompareVersions(const CdnString& a, const CdnString& b);
+
+  // ---- object groups: names and children
+  CdnString GetGroupName(std::size_t group) const;
+  std::vector<std::size_t> GetChildGroups(std::size_t group) const;
+  const std::vector<CdnmlCompactMesh*>& GetCompactMeshes() const { return m_compactMeshes; }
+  const std::vector<CdnmlXref*>& GetXrefs() const { return m_xrefs; }
+
+  // ---- shots and their camera frames (null, -1 or the stated defaults out of range)
+  std::size_t GetShotCount() const { return m_shots.size(); }
+  CdnmlShot* GetShot(std::size_t shot) const { return shot < m_shots.size() ? m_shots[shot] : nullptr; }
+  CdnString GetShotName(std::size_t shot) const;
+  CdnmlImagePlane* GetShotImagePlane(std::size_t shot) const;
+  CdnString GetShotImageName(std::size_t shot) const;
+  CdnmlCameraInfo* GetShotCameraInfo(std::size_t shot) const;
+  CdnString GetCameraName(std::size_t shot) const;                   // "dnCamera" without one
+  std::array<double, 2> GetCameraImageSize(std::size_t shot) const;  // (640, 480) without one
+  std::array<double, 2> GetCameraFilmBack(std::size_t shot) const;   // mm, (32, 24) without one
+  double GetCameraPixelAspect(std::size_t shot) const;               // 1 without one
+  int GetFrameCount(std::size_t shot) const;                         // -1 out of range
+  CdnmlCameraFrame* GetFrame(std::size_t shot, std::size_t frame) const;
+  int GetFrameTime(std::size_t shot, std::size_t frame) const;  // -1 out of range
+  double GetFramePixelRatio(std::size_t shot, std::size_t frame) const;
+  double GetFrameFieldOfView(std::size_t shot, std::size_t frame) const;  // radians
+  std::array<double, 3> GetFrameTranslation(std::size_t shot, std::size_t frame) const;
+  std::array<double, 3> GetFrameRotation(std::size_t shot, std::size_t frame) const;  // radians
+  CdnMatrix44 GetFrameMatrix(std::size_t shot, std::size_t frame) const;
+  double GetFrameFocalLength(std::size_t shot, std::size_t frame) const;  // mm
+  // "f" of the project's time range; 0 without one.
+  double GetFrameRate() const;
+  int GetUpAxis() const { return m_upAxis; }
+
+  // Gives faces without a known material the shared default material.
+  virtual void AssignDefaultMaterial();
+
+  // Why the last Export failed; empty after a success.
+  const CdnString& GetErrorText() const { return m_errorText; }
+
+protected:
+  void SetErrorText(const CdnString& text) { m_errorText = text; }
+
+  CdnmlDocument* m_document = nullptr;
+  CdnmlProject* m_project = nullptr;
+
+private:
+  void PrepareScene();
+  void CollectMeshObjects(CdnmlSceneObject* object);
+  void MapMaterialGroups();
+  void SetupPivots(CdnmlSceneObject* object, const CdnMatrix44& pivotCorrection, const CdnMatrix44& parent);
+
+  std::array<bool, 6> m_switches{};
+  CdnString m_outputPath, m_outputFolder, m_outputTitle, m_outputExtension;
+  bool m_animation = false;
+  bool m_ipds = false;
+  int m_startFrame = 1;
+  int m_linearUnit = 0;
+  CdnString m_version{u"1.0"};
+  CdnString m_errorText;
+  std::vector<CdnmlSceneObject*> m_groups;
+  std::vector<CdnMatrix44> m_matrices;
+  std::vector<CdnmlLine*> m_lines;
+  std::vector<CdnmlSceneObject*> m_meshObjects;
+  std::vector<CdnmlCompactMesh*> m_compactMeshes;
+  std::vector<CdnmlXref*> m_xrefs;
+  std::vector<CdnmlShot*> m_shots;
+  std::vector<CdnmlMaterial*> m_usedMaterials;
+  int m_upAxis = 0;
+};

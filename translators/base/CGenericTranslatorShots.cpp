@@ -1,0 +1,106 @@
+// CGenericTranslator: the shots, their camera information and camera frames.
+#include "documents/scene/generated/CdnmlElements.h"
+#include "translators/base/CGenericTranslator.h"
+
+#include <cmath>
+
+namespace {
+
+double ShotRadians(double degrees) { return degrees * 3.14159265359 / 180.0; }
+
+}  // namespace
+
+CdnString CGenericTranslator::GetShotName(std::size_t shot) const {
+  const CdnmlShot* s = GetShot(shot);
+  return s ? s->GetName() : CdnString();
+}
+
+CdnmlImagePlane* CGenericTranslator::GetShotImagePlane(std::size_t shot) const {
+  const CdnmlShot* s = GetShot(shot);
+  return s ? s->GetImagePlane() : nullptr;
+}
+
+CdnString CGenericTranslator::GetShotImageName(std::size_t shot) const {
+  const CdnmlImagePlane* p = GetShotImagePlane(shot);
+  return p ? p->GetImage() : CdnString();
+}
+
+CdnmlCameraInfo* CGenericTranslator::GetShotCameraInfo(std::size_t shot) const {
+  const CdnmlShot* s = GetShot(shot);
+  return s && m_document ? m_document->FindCameraInfo(s->GetCameraInfoId()) : nullptr;
+}
+
+CdnString CGenericTranslator::GetCameraName(std::size_t shot) const {
+  const CdnmlCameraInfo* c = GetShotCameraInfo(shot);
+  return c ? c->GetName() : CdnString(u"dnCamera");
+}
+
+std::array<double, 2> CGenericTranslator::GetCameraImageSize(std::size_t shot) const {
+  const CdnmlCameraInfo* c = GetShotCameraInfo(shot);
+  return c ? std::array<double, 2>{double(c->GetWidth()), double(c->GetHeight())} : std::array<double, 2>{640, 480};
+}
+
+std::array<double, 2> CGenericTranslator::GetCameraFilmBack(std::size_t shot) const {
+  const CdnmlCameraInfo* c = GetShotCameraInfo(shot);
+  return c ? std::array<double, 2>{c->GetFilmBackWidth(), c->GetFilmBackHeight()} : std::array<double, 2>{32, 24};
+}
+
+double CGenericTranslator::GetCameraPixelAspect(std::size_t shot) const {
+  const CdnmlCameraInfo* c = GetShotCameraInfo(shot);
+  return c ? c->GetPixelRatio() : 1.0;
+}
+
+int CGenericTranslator::GetFrameCount(std::size_t shot) const {
+  const CdnmlShot* s = GetShot(shot);
+  return s ? static_cast<int>(s->GetCameraFrameCount()) : -1;
+}
+
+CdnmlCameraFrame* CGenericTranslator::GetFrame(std::size_t shot, std::size_t frame) const {
+  const CdnmlShot* s = GetShot(shot);
+  return s ? s->GetCameraFrame(frame) : nullptr;
+}
+
+int CGenericTranslator::GetFrameTime(std::size_t shot, std::size_t frame) const {
+  const CdnmlCameraFrame* f = GetFrame(shot, frame);
+  return f ? f->GetTime() : -1;
+}
+
+double CGenericTranslator::GetFramePixelRatio(std::size_t shot, std::size_t frame) const {
+  const CdnmlCameraFrame* f = GetFrame(shot, frame);
+  return f ? f->GetPixelRatio() : 1.0;
+}
+
+double CGenericTranslator::GetFrameFieldOfView(std::size_t shot, std::size_t frame) const {
+  const CdnmlCameraFrame* f = GetFrame(shot, frame);
+  return f ? ShotRadians(f->GetFov()) : 0.0;
+}
+
+std::array<double, 3> CGenericTranslator::GetFrameTranslation(std::size_t shot, std::size_t frame) const {
+  const CdnmlCameraFrame* f = GetFrame(shot, frame);
+  const CdnmlTranslation* t = f ? f->GetTranslation() : nullptr;
+  return t ? std::array<double, 3>{t->GetX(), t->GetY(), t->GetZ()} : std::array<double, 3>{0, 0, 0};
+}
+
+std::array<double, 3> CGenericTranslator::GetFrameRotation(std::size_t shot, std::size_t frame) const {
+  const CdnmlCameraFrame* f = GetFrame(shot, frame);
+  const CdnmlRotation* r = f ? f->GetRotation() : nullptr;
+  return r ? std::array<double, 3>{ShotRadians(r->GetX()), ShotRadians(r->GetY()), ShotRadians(r->GetZ())}
+           : std::array<double, 3>{0, 0, 0};
+}
+
+// [R t; 0 0 0 1], R rotating about X first, then Y, then Z.
+CdnMatrix44 CGenericTranslator::GetFrameMatrix(std::size_t shot, std::size_t frame) const {
+  const auto r = GetFrameRotation(shot, frame);
+  const auto t = GetFrameTranslation(shot, frame);
+  return CdnMatrix44::Translation(t[0], t[1], t[2]) * CdnMatrix44::RotationZ(r[2]) * CdnMatrix44::RotationY(r[1]) *
+         CdnMatrix44::RotationX(r[0]);
+}
+
+double CGenericTranslator::GetFrameFocalLength(std::size_t shot, std::size_t frame) const {
+  return (GetCameraFilmBack(shot)[0] / 2) / std::tan(GetFrameFieldOfView(shot, frame) / 2);
+}
+
+double CGenericTranslator::GetFrameRate() const {
+  const CdnmlTimeRange* t = m_project ? m_project->GetTimeRange() : nullptr;
+  return t ? t->GetRate() : 0.0;
+}

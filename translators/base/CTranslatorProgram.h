@@ -1,0 +1,38 @@
+// The entry shared by the translator programs: main (argc, argv) with
+//   no argument      write the translator description beside the program
+//   input [output]   translate the scene document into output (default:
+//                    the input's folder and title with the exporter's
+//                    extension)
+// and the exit codes 0 (done, or description written), -1 (an empty input
+// path or a path over 259 bytes, never cut), -2 (the scene document was not
+// read), -3 (the exporter failed; it leaves no output file). Each failure
+// prints one line on standard error naming the file and the reason.
+#pragma once
+
+#include "documents/descriptions/CdnioDocument.h"
+#include "translators/base/CGenericTranslator.h"
+
+#include <functional>
+
+struct CTranslatorProgram {
+  // Used in messages, e.g. "Dnml2Dwg".
+  const char* programName = "";
+  // The translator version given to the exporter (SetVersion).
+  const char* version = "";
+  // File name of the description written beside the program.
+  const char* descriptionFileName = "";
+  // Fills a fresh description document; command is the program's file name.
+  std::function<void(CdnioDocument& document, const CdnString& command)> describe;
+};
+
+inline constexpr std::size_t kTranslatorMaxPath = 259;
+
+// Runs the program; returns the exit code.
+int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& program, CGenericTranslator& exporter);
+
+// The running program's file name (without folder), from /proc/self/exe.
+CdnString GetTranslatorProgramFileName();
+
+// Writes the description as UTF-16LE XML to path, replacing the file only
+// when it was written completely. False when it could not be written.
+bool WriteTranslatorDescription(const CdnioDocument& document, const CdnString& path);

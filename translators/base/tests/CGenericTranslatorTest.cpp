@@ -1,0 +1,176 @@
+// The generic scene translator: output paths, version order, object groups
+// and pivots, mapping groups and the default material, shots and locators.
+#include "documents/scene/generated/CdnmlElements.h"
+#include "translators/base/CGenericTranslator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class ProbeTranslator : public CGenericTranslator {
+public:
+  int Export(CdnmlDocument* document, const CdnString& path, bool, bool, bool, bool, bool, bool) override {
+    return Init(document, path, true, true, true, true, true, true);
+  }
+  CdnString GetExtension() const override { return CdnString(u".fbx"); }
+};
+
+TEST(GenericTranslatorPaths, ForceExtensionReplacesOnlyADifferentExtension) {
+  const struct {
+    const char16_t* path;
+    const char16_t* expected;
+  } cases[] = {
+      {u"scene.FBX", u"scene.fbx"},
+      {u"scene", u"scene.fbx"},
+      {u"scene.fbx", u"scene.fbx"},
+      {u"/a/b.c/scene", u"/a/b.c/scene.fbx"},
+      {u"/out/model.tar.gz", u"/out/model.tar.fbx"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CGenericTranslator::ForceExtension(CdnString(c.path), CdnString(u".fbx")).ToUtf8(),
+              CdnString(c.expected).ToUtf8());
+}
+
+TEST(GenericTranslatorVersions, CompareByNumericComponents) {
+  const struct {
+    const char16_t *a, *b;
+    int order;
+  } cases[] = {{u"1.3.10", u"1.3.3", 1}, {u"1.3.2", u"1.3.3", -1}, {u"1.4.10", u"1.3.3", 1},
+               {u"1.3.3", u"1.3.3", 0},  {u"1.3", u"1.3.0", 0},    {u"", u"1.3.3", -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CGenericTranslator::CompareVersions(CdnString(c.a), CdnString(c.b)), c.order)
+        << CdnString(c.a).ToUtf8() << " vs " << CdnString(c.b).ToUtf8();
+}
+
+CdnmlSceneObject* MeshObject(CdnmlSceneObject* o, int id, int faces) {
+  o->SetId(id);
+  CdnmlMesh* mesh = o->AddMesh();
+  CdnmlVertex* v = mesh->AddVertex();
+  v->SetX(1);
+  v->SetY(2);
+  v->SetZ(3);
+  for (int f = 0; f < faces; ++f)
+    mesh->AddFace()->SetVertexIndexList({1, 1, 1});
+  return o;
+}
+
+TEST(GenericTranslatorScene, GroupsArePreOrderAndPivotsKeepWorldPositions) {
+  CdnmlDocument doc;
+  CdnmlProject* p = doc.CreateProject();
+  CdnmlSceneObject* a = MeshObject(p->AddSceneObject(), 1, 1);
+  a->SetName(CdnString(u"a"));
+  CdnmlRotationPivot* rp = a->AddTransform()->AddRotationPivot();
+  rp->SetX(5);
+  rp->SetY(0);
+  rp->SetZ(0);
+  CdnmlSceneObject* child = MeshObject(a->AddSceneObject(), 2, 1);
+  child->AddTransform()->AddTranslation()->SetY(10);
+  p->AddSceneObject()->SetName(CdnString(u"b"));
+  ProbeTranslator t;
+  t.Export(&doc, CdnString(u"/out/x"), 1, 1, 1, 1, 1, 1);
+  EXPECT_EQ(t.GetOutputPath().ToUtf8(), "/out/x.fbx");
+  ASSERT_EQ(t.GetGroupCount(), 4u);  // document, a, a's child, b
+  EXPECT_EQ(t.GetGroupName(0).ToUtf8(), "Root");
+  EXPECT_EQ(t.GetGroupName(1).ToUtf8(), "a");
+  EXPECT_EQ(t.GetGroupObject(2), child);
+  EXPECT_EQ(t.GetGroupName(3).ToUtf8(), "b");
+  EXPECT_EQ(t.GetChildGroups(0), (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(t.GetChildGroups(1), (std::vector<std::size_t>{2}));
+  // The pivot moves the vertices by -rp and the matrix by +rp.
+  EXPECT_EQ(a->GetMesh()->GetVertex(0)->GetX(), 1 - 5);
+  const auto world = t.GetWorldVertices();
+  ASSERT_EQ(world.size(), 2u);
+  EXPECT_EQ(world[0], (std::array<double, 3>{1, 2, 3}));
+  // The child's vertex: its translation, and the parent's pivot correction
+  // cancelled by the parent's matrix.
+  EXPECT_EQ(world[1], (std::array<double, 3>{1, 12, 3}));
+  EXPECT_EQ(t.GetMeshObjectCount(), 2u);
+  EXPECT_EQ(t.GetObjectCount(), 3u);
+  EXPECT_TRUE(t.HasMesh(0));
+  EXPECT_FALSE(t.HasMesh(2));
+}
+
+TEST(GenericTranslatorScene, RotationsTurnAboutXThenYThenZ) {
+  CdnmlDocument doc;
+  CdnmlProject* p = doc.CreateProject();
+  CdnmlSceneObject* o = MeshObject(p->AddSceneObject(), 1, 1);
+  CdnmlRotation* r = o->AddTransform()->AddRotation();
+  r->SetX(90);
+  r->SetZ(90);
+  ProbeTranslator t;
+  t.Export(&doc, CdnString(u"x.fbx"), 1, 1, 1, 1, 1, 1);
+  // (1, 2, 3): about X by 90 -> (1, -3, 2); about Z by 90 -> (3, 1, 2).
+  const auto v = t.GetWorldVertices()[0];
+  EXPECT_NEAR(v[0], 3, 1e-9);
+  EXPECT_NEAR(v[1], 1, 1e-9);
+  EXPECT_NEAR(v[2], 2, 1e-9);
+}
+
+// Mapping group 7 names faces 1 and 2 of one object: by its id from 1.3.3 on,
+// by its 1-based mesh-object position before.
+struct MappingCase {
+  const char16_t* version;
+  int objectReference;
+};
+
+TEST(GenericTranslatorMaterials, MappingGroupsAndTheDefaultMaterial) {
+  const MappingCase cases[] = {{u"1.3.2", 2}, {u"1.3.3", 20}, {u"1.4.10", 20}};
+  for (const MappingCase& c : cases) {
+    SCOPED_TRACE(CdnString(c.version).ToUtf8());
+    CdnmlDocument doc;
+    CdnmlProject* p = doc.CreateProject();
+    p->SetVersion(CdnString(c.version));
+    MeshObject(p->AddSceneObject(), 10, 3);
+    CdnmlSceneObject* second = MeshObject(p->AddSceneObject(), 20, 2);
+    CdnmlMaterial* m = p->AddMaterial();
+    m->SetId(7);
+    doc.RegisterMaterial(7, m);
+    CdnmlMappingGroup* g = p->AddMappingGroup();
+    g->SetMaterialId(7);
+    CdnmlFaceGroup* fg = g->AddFaceGroup();
+    fg->SetObject(c.objectReference);
+    fg->SetFaceIndexList({1, 2});
+    ProbeTranslator t;
+    t.Export(&doc, CdnString(u"x.fbx"), 1, 1, 1, 1, 1, 1);
+    // The second mesh is covered by material 7; the first gets the default
+    // material (id 8) for all three faces.
+    ASSERT_EQ(second->GetMesh()->GetMaterialGroupCount(), 1u);
+    EXPECT_EQ(second->GetMesh()->GetMaterialGroup(0)->GetMaterialId(), 7);
+    const CdnmlMesh* first = p->GetSceneObject(0)->GetMesh();
+    ASSERT_EQ(first->GetMaterialGroupCount(), 1u);
+    EXPECT_EQ(first->GetMaterialGroup(0)->GetMaterialId(), 8);
+    EXPECT_EQ(first->GetMaterialGroup(0)->GetFaceIndexList(), (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(p->GetMaterialCount(), 2u);
+    EXPECT_EQ(p->GetMaterial(1)->GetName().ToUtf8(), "Default Material");
+    EXPECT_EQ(p->GetMaterial(1)->GetColor()->GetRed(), 128);
+    EXPECT_EQ(t.GetUsedMaterials().size(), 2u);
+  }
+}
+
+TEST(GenericTranslatorScene, AccessorsAnswerDefaultsOutOfRange) {
+  CdnmlDocument doc;
+  CdnmlProject* p = doc.CreateProject();
+  CdnmlLocator* l = p->AddLocator();
+  l->SetName(CdnString(u"no position"));
+  p->AddShot()->AddCameraFrame()->SetFov(90);
+  ProbeTranslator t;
+  t.Export(&doc, CdnString(u"x.fbx"), 1, 1, 1, 1, 1, 1);
+  EXPECT_EQ(t.GetLocatorCount(0), 1u);
+  EXPECT_FALSE(t.HasLocatorPosition(0, 0));
+  EXPECT_EQ(t.GetLocatorPosition(0, 0), (std::array<double, 3>{0, 0, 0}));
+  EXPECT_EQ(t.GetLocator(5, 0), nullptr);
+  EXPECT_EQ(t.GetLocatorCount(9), 0u);
+  EXPECT_EQ(t.GetFrameCount(1), -1);
+  EXPECT_EQ(t.GetFrameCount(0), 1);
+  EXPECT_EQ(t.GetCameraName(0).ToUtf8(), "dnCamera");
+  EXPECT_EQ(t.GetCameraImageSize(0), (std::array<double, 2>{640, 480}));
+  EXPECT_EQ(t.GetCameraFilmBack(0), (std::array<double, 2>{32, 24}));
+  EXPECT_NEAR(t.GetFrameFocalLength(0, 0), 16, 1e-9);  // film back 32 mm, 90 degrees
+  EXPECT_EQ(t.GetFrameRate(), 0.0);
+  EXPECT_EQ(t.GetLinearUnit(), 0);
+  EXPECT_EQ(t.GetUpAxis(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "translators/dwg/CDWGExporter.h"
+
+#include "documents/scene/generated/CdnmlElements.h"
+#include "framework/CdnPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+PkGePoint3d DwgExportPoint(const std::array<double, 3>& p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+bool CDWGExporter::IsLabelled(std::size_t i) const {
+  const CdnmlLocator* l = GetLocator(i, 0);
+  return l && HasLocatorPosition(i, 0) && l->GetKind() == 3;
+}
+
+int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+                         bool switch4, bool switch5, bool switch6) {
+  SetErrorText(CdnString());
+  Prepare(document, outputPath, switch1, switch2, switch3, switch4, switch5, switch6);
+  PkDbDatabase db(true, false);
+  if (CreateLayer(db, CdnString(kModelingLayer), 90) != eOk) {
+    std::printf("\nERROR: Couldn't create modeling layer.");
+    SetErrorText(CdnString(u"cannot create the layer \"Reference Points and Lines\""));
+    return 1;
+  }
+  if (CreateLayer(db, CdnString(kLabelLayer), 223) != eOk) {
+    std::printf("\nERROR: Couldn't create mesure layer.");
+    SetErrorText(CdnString(u"cannot create the layer \"Reference Point Labels\""));
+    return 1;
+  }
+  db.setPdmode(2);
+  db.setPdsize(-2.0);
+  db.setInsunits(0);
+
+  PkDbBlockTable* blocks = nullptr;
+  if (db.getSymbolTable(blocks, PkDbOpenMode::kForRead) == eOk) {
+    PkDbBlockTableRecord* modelSpace = nullptr;
+    if (blocks->getAt(CdnString(u"*Model_Space"), modelSpace, PkDbOpenMode::kForWrite) == eOk) {
+      if (switch1)
+        for (std::size_t i = 0; i < GetObjectCount(); ++i)
+          if (HasMesh(i)) ExportMesh(modelSpace, i);
+      if (switch3) {
+        ExportPoints(modelSpace);
+        ExportLines(modelSpace);
+      }
+      modelSpace->close();
+    }
+    blocks->close();
+    ExportLabels(db);
+  }
+
+  PkGePoint3d minimum, maximum;
+  GetLocatorBounds(minimum, maximum);
+  db.setExtmin(minimum);
+  db.setExtmax(maximum);
+
+  PkDbViewportTable* viewports = nullptr;
+  if (db.getSymbolTable(viewports, PkDbOpenMode::kForRead) == eOk) {
+    PkDbViewportTableRecord* active = nullptr;
+    if (viewports->getAt(CdnString(u"*ACTIVE"), active, PkDbOpenMode::kForWrite) == eOk) {
+      active->setCenterPoint({0.5, 0.5});
+      active->setHeight(1.0);
+      active->setWidth(1.0);
+      active->close();
+    }
+    viewports->close();
+  }
+
+  // The drawing goes to the path exactly as given, whatever its extension. A
+  // failed save is a failure of the translation (exit -3), not a success.
+  std::string reason;
+  const std::string path = CdnFsPath(outputPath);
+  if (db.saveAs(outputPath, true, kPkDbDwgVersionAc1024, nullptr, &reason) != eOk) {
+    std::printf("error writing %s\n", path.c_str());
+    std::fflush(stdout);
+    SetErrorText(CdnString::FromUtf8("cannot write the drawing: " + reason));
+    return 2;
+  }
+  std::printf("wrote %s\n", path.c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+PkStatus CDWGExporter::CreateLayer(PkDbDatabase& db, const CdnString& name, std::uint16_t color) {
+  PkDbLayerTable* layers = nullptr;
+  PkStatus status = db.getSymbolTable(layers, PkDbOpenMode::kForRead);
+  if (status != eOk) return status;
+  PkDbObjectId id = 0;
+  if (layers->getAt(name, id) == eOk) {
+    layers->close();
+    return eOk;
+  }
+  auto record = std::make_unique<PkDbLayerTableRecord>();
+  record->setName(name);
+  status = layers->upgradeOpen();
+  if (status == eOk) status = layers->add(record.get());
+  if (status == eOk) {
+    PkDbLayerTableRecord* added = record.release();
+    PkCmColor c;
+    c.setColorIndex(color);
+    added->setColor(c);
+    added->close();
+  }
+  layers->close();
+  return status;
+}
+
+int CDWGExporter::ExportMesh(PkDbBlockTableRecord* modelSpace, std::size_t object) {
+  const CdnMatrix44 m = GetObjectMatrix(object);
+  std::vector<PkGePoint3d> vertices;
+  for (const CdnmlVertex* v : GetMeshVertices(object)) {
+    const auto p = m.Apply(v->GetX(), v->GetY(), v->GetZ());
+    vertices.push_back({p[0], p[1], p[2]});
+  }
+  std::vector<std::int32_t> faces;
+  for (const CdnmlFace* f : GetMeshFaces(object)) {
+    faces.push_back(static_cast<std::int32_t>(f->GetVertexIndexCount()));
+    for (int index : f->GetVertexIndexList())
+      faces.push_back(index - 1);
+  }
+  auto mesh = std::make_unique<PkDbSubDMesh>();
+  if (mesh->setSubDMesh(vertices, faces, 0) != eOk) return 1;
+  modelSpace->appendPkDbEntity(mesh.release());
+  return 0;
+}
+
+void CDWGExporter::ExportPoints(PkDbBlockTableRecord* modelSpace) {
+  for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
+    if (!IsLabelled(i)) continue;
+    auto point = std::make_unique<PkDbPoint>(DwgExportPoint(GetLocatorPosition(i, 0)));
+    point->setNormal({0, 1, 0});
+    point->setLayer(CdnString(kModelingLayer), true, false);
+    modelSpace->appendPkDbEntity(point.release());
+  }
+}
+
+void CDWGExporter::ExportLines(PkDbBlockTableRecord* modelSpace) {
+  for (const CdnmlLine* line : GetLines()) {
+    std::vector<PkGePoint3d> points;
+    for (std::size_t i = 0; i < line->GetVertexCount(); ++i) {
+      const CdnmlVertex* v = line->GetVertex(i);
+      points.push_back({v->GetX(), v->GetY(), v->GetZ()});
+    }
+    auto polyline = std::make_unique<PkDb3dPolyline>(0, points, false);
+    polyline->setLayer(CdnString(kModelingLayer), true, false);
+    modelSpace->appendPkDbEntity(polyline.release());
+  }
+}
+
+double CDWGExporter::GetSceneRadius() const {
+  std::array<double, 3> reference{0, 0, 0};
+  for (std::size_t i = 0; i < GetLocatorCount(0); ++i)
+    if (HasLocatorPosition(i, 0)) {
+      reference = GetLocatorPosition(i, 0);
+      break;
+    }
+  double r = 1.0;
+  for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
+    if (!HasLocatorPosition(i, 0)) continue;
+    const auto p = GetLocatorPosition(i, 0);
+    r = std::max(
+        r, std::sqrt((p[0] - reference[0]) * (p[0] - reference[0]) + (p[1] - reference[1]) * (p[1] - reference[1]) +
+                     (p[2] - reference[2]) * (p[2] - reference[2])));
+  }
+  return r;
+}
+
+void CDWGExporter::GetLocatorBounds(PkGePoint3d& minimum, PkGePoint3d& maximum) const {
+  minimum = {9999999, 9999999, 9999999};
+  maximum = {-9999999, -9999999, -9999999};
+  for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
+    if (!HasLocatorPosition(i, 0)) continue;
+    const auto p = GetLocatorPosition(i, 0);
+    minimum = {std::min(minimum.x, p[0]), std::min(minimum.y, p[1]), std::min(minimum.z, p[2])};
+    maximum = {std::max(maximum.x, p[0]), std::max(maximum.y, p[1]), std::max(maximum.z, p[2])};
+  }
+}
+
+void CDWGExporter::ExportLabels(PkDbDatabase& db) {
+  const double h = GetSceneRadius() / 150.0;
+  const PkDbObjectId block = CreateLabelBlock(db, {0, 0, 0}, h, 0.0);
+  for (std::size_t i = 0; i < GetLocatorCount(0); ++i)
+    if (IsLabelled(i)) AddLabel(db, block, DwgExportPoint(GetLocatorPosition(i, 0)), GetLocatorName(i, 0), {0, -1, 0});
+}
+
+PkDbObjectId CDWGExporter::CreateLabelBlock(PkDbDatabase& db, const PkGePoint3d& origin, double height,
+                                            double rotation) {
+  PkDbBlockTable* blocks = nullptr;
+  if (db.getSymbolTable(blocks, PkDbOpenMode::kForWrite) != eOk) return 0;
+  auto record = std::make_unique<PkDbBlockTableRecord>();
+  record->setName(CdnString(kLabelBlock));
+  record->setOrigin(origin);
+  PkDbObjectId id = 0;
+  if (blocks->add(id, record.get()) != eOk) {
+    blocks->close();
+    return 0;
+  }
+  PkDbBlockTableRecord* added = record.release();
+  auto definition = std::make_unique<PkDbAttributeDefinition>();
+  definition->setPosition({height / 4, 0, height / 4});
+  definition->setHeight(height);
+  definition->setRotation(rotation);
+  definition->setHorizontalMode(0);
+  definition->setVerticalMode(0);
+  definition->setPrompt(CdnString(u"Prompt"));
+  definition->setTextString(CdnString(u"DEFAULT"));
+  definition->setTag(CdnString(u"Tag"));
+  definition->setInvisible(false);
+  definition->setVerifiable(false);
+  definition->setPreset(false);
+  definition->setConstant(false);
+  definition->setFieldLength(25);
+  added->appendPkDbEntity(definition.release());
+  added->close();
+  blocks->close();
+  return id;
+}
+
+void CDWGExporter::AddLabel(PkDbDatabase& db, PkDbObjectId block, const PkGePoint3d& point, const CdnString& name,
+                            const PkGeVector3d& normal) {
+  PkDbObject* object = nullptr;
+  if (pkdbOpenPkDbObject(object, &db, block, PkDbOpenMode::kForRead) != eOk) return;
+  auto* record = dynamic_cast<PkDbBlockTableRecord*>(object);
+  PkDbBlockTable* blocks = nullptr;
+  PkDbBlockTableRecord* modelSpace = nullptr;
+  if (!record || db.getSymbolTable(blocks, PkDbOpenMode::kForRead) != eOk ||
+      blocks->getAt(CdnString(u"*Model_Space"), modelSpace, PkDbOpenMode::kForWrite) != eOk)
+    return;
+  auto reference = std::make_unique<PkDbBlockReference>(point, block);
+  reference->setRotation(0.0);
+  PkDbBlockReference* placed = reference.get();
+  modelSpace->appendPkDbEntity(reference.release());
+  modelSpace->close();
+  blocks->close();
+
+  PkDbBlockTableRecordIterator* iterator = nullptr;
+  record->newIterator(iterator, true, true);
+  std::unique_ptr<PkDbBlockTableRecordIterator> owned(iterator);
+  for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
+    PkDbEntity* entity = nullptr;
+    if (iterator->getEntity(entity, PkDbOpenMode::kForRead, false) != eOk) continue;
+    const auto* definition = dynamic_cast<const PkDbAttributeDefinition*>(entity);
+    if (definition && !definition->isConstant()) {
+      auto attribute = std::make_unique<PkDbAttribute>();
+      attribute->setPropertiesFrom(definition);
+      attribute->setInvisible(definition->isInvisible());
+      const PkGePoint3d& d = definition->position();
+      attribute->setPosition({d.x + point.x, d.y + point.y, d.z + point.z});
+      attribute->setNormal(normal);
+      attribute->setHeight(definition->height());
+      attribute->setRotation(definition->rotation());
+      attribute->setTag(definition->tag());
+      attribute->setFieldLength(definition->fieldLength());
+      attribute->setTextString(name);
+      attribute->setLayer(CdnString(kLabelLayer), true, false);
+      placed->appendAttribute(attribute.release());
+    }
+    entity->close();
+  }
+  record->close();
+  placed->close();
+}

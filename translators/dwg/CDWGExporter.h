@@ -1,0 +1,44 @@
+// CDWGExporter: the translator of Dnml2Dwg. Turns a prepared scene document
+// into a drawing: the meshes (as subdivision meshes), the project's reference points of kind 3 as points
+// with a label each, and the scene lines as 3D polylines, on the layers
+// "Reference Points and Lines" (colour 90) and "Reference Point Labels"
+// (colour 223), then saves it as an AC1024 drawing.
+#pragma once
+
+#include "translators/base/CGenericTranslator.h"
+#include "translators/dwg/PkDbDatabase.h"
+
+#include <array>
+
+class CDWGExporter : public CGenericTranslator {
+public:
+  // 0 when the drawing was saved; 1 when it stopped before saving (a layer
+  // not created); 2 when the save failed ("error writing" printed, no file
+  // left). The first switch selects the meshes, the third the points and
+  // polylines; labels are written either way.
+  int Export(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+             bool switch4, bool switch5, bool switch6) override;
+  CdnString GetExtension() const override { return CdnString(u".dwg"); }
+
+  // The label height's radius: the largest distance of a positioned locator
+  // of set 0 from the first one, at least 1.
+  double GetSceneRadius() const;
+  // Corners of the positioned locators of set 0; (9999999, ...) and
+  // (-9999999, ...) without any.
+  void GetLocatorBounds(PkGePoint3d& minimum, PkGePoint3d& maximum) const;
+
+  static constexpr const char16_t* kModelingLayer = u"Reference Points and Lines";
+  static constexpr const char16_t* kLabelLayer = u"Reference Point Labels";
+  static constexpr const char16_t* kLabelBlock = u"PointLabel-BLOCK";
+
+private:
+  PkStatus CreateLayer(PkDbDatabase& db, const CdnString& name, std::uint16_t color);
+  int ExportMesh(PkDbBlockTableRecord* modelSpace, std::size_t object);
+  void ExportPoints(PkDbBlockTableRecord* modelSpace);
+  void ExportLines(PkDbBlockTableRecord* modelSpace);
+  void ExportLabels(PkDbDatabase& db);
+  PkDbObjectId CreateLabelBlock(PkDbDatabase& db, const PkGePoint3d& origin, double height, double rotation);
+  void AddLabel(PkDbDatabase& db, PkDbObjectId block, const PkGePoint3d& point, const CdnString& name,
+                const PkGeVector3d& normal);
+  bool IsLabelled(std::size_t i) const;
+};

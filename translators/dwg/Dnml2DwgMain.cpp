@@ -1,0 +1,39 @@
+// Dnml2Dwg: scene document to DWG drawing. See CTranslatorProgram.h for the
+// command line and the exit codes.
+#include "documents/scene/generated/CdnmlElements.h"
+#include "translators/base/CTranslatorProgram.h"
+#include "translators/dwg/CDWGExporter.h"
+
+namespace {
+
+void DescribeDnml2Dwg(CdnioDocument& document, const CdnString& command) {
+  CdnmlDocument scratch;
+  const CdnString dnml = scratch.CreateProject()->GetVersion();
+  CdnioExporter* exporter = document.CreateRoot()->AddExporter();
+  CdnioTranslator* translator = exporter->AddTranslator();
+  translator->SetVendor(CdnString(u"Brinmark"));
+  translator->SetVersion(CdnString(u"2011.1.8"));
+  translator->SetDnmlVersion(dnml);
+  translator->SetCommand(command);
+  CdnioTargetFormat* target = translator->CreateTargetFormat();
+  target->SetOwner(CdnString(u"Brinmark"));
+  target->SetTitle(CdnString(u"Drawing"));
+  target->AddExtension()->SetString(CdnString(u"dwg"));
+  for (std::uint32_t item : {kCdnioModels, kCdnioLocators}) {
+    CdnioFeature* feature = exporter->AddFeature();
+    feature->SetItem(item);
+    feature->SetSetting(kCdnioEnabled);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CTranslatorProgram program;
+  program.programName = "Dnml2Dwg";
+  program.version = "1.8";
+  program.descriptionFileName = "Dnml2Dwg.dnio";
+  program.describe = DescribeDnml2Dwg;
+  CDWGExporter exporter;
+  return RunTranslatorProgram(argc, argv, program, exporter);
+}

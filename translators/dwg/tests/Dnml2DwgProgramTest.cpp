@@ -1,0 +1,240 @@
+// Dnml2Dwg run as a user would: the drawing of a full scene read back by the
+// independent Node reader and by the project's reader, the description file,
+// and the exit codes and messages of every failure.
+#include "translators/dwg/tests/DwgTestSupport.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using dwg_test::AddLineObject;
+using dwg_test::AddLocator;
+using dwg_test::AddMeshObject;
+using dwg_test::DrawingSummary;
+using dwg_test::ReadFile;
+using dwg_test::RunProgram;
+using dwg_test::RunResult;
+using dwg_test::TempDir;
+using dwg_test::Vec3;
+
+const char* const kNonAscii = "Z\xC3\xBCrich \xCE\xA9";  // one character in the code page, one outside
+
+const std::vector<Vec3> kCube{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+const std::vector<std::vector<int>> kCubeFaces{{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5},
+                                               {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}};
+const std::vector<Vec3> kTriangle{{1, 0, 0}, {0, 2, 0}, {0, 0, 3}};
+const std::vector<Vec3> kLine1{{0, 0, 0}, {1, 2, 3}, {4, 5, 6}}, kLine2{{-1, -1, -1}, {7, 8, 9}};
+const Vec3 kLocA{0, 0, 0}, kLocB{3, 4, 0}, kLocKind1{-10, 20, 5}, kLocC{1, 1, 1};
+
+// The cube of quads, a triangle rotated 90 degrees about Z and moved by
+// (10, 0, 0), locators of kinds 3, 3, 1 and 3 (the second named in
+// non-ASCII), two lines.
+void WriteFullScene(const std::string& path) {
+  CdnmlDocument doc;
+  CdnmlProject* p = doc.CreateProject();
+  AddMeshObject(p, "cube", kCube, kCubeFaces);
+  CdnmlSceneObject* tri = AddMeshObject(p, "triangle", kTriangle, {{1, 2, 3}});
+  CdnmlTransform* xf = tri->AddTransform();
+  xf->AddRotation()->SetZ(90);
+  xf->AddTranslation()->SetX(10);
+  AddLocator(p, "A", 3, &kLocA);
+  AddLocator(p, kNonAscii, 3, &kLocB);
+  AddLocator(p, "K", 1, &kLocKind1);
+  AddLocator(p, "C", 3, &kLocC);
+  AddLineObject(p, kLine1);
+  AddLineObject(p, kLine2);
+  dwg_test::WriteScene(doc, path);
+}
+
+void ExpectNear(const Vec3& a, const Vec3& b) {
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(a[i], b[i], 1e-9) << i;
+}
+
+void ExpectFullScene(const DrawingSummary& s) {
+  EXPECT_EQ(s.layers.at("Reference Points and Lines"), 90);
+  EXPECT_EQ(s.layers.at("Reference Point Labels"), 223);
+  EXPECT_EQ(s.layers.count("0"), 1u);
+  EXPECT_EQ(s.pdmode, 2);
+  EXPECT_EQ(s.pdsize, -2.0);
+  EXPECT_EQ(s.insunits, 0);
+  EXPECT_EQ(s.extmin, (Vec3{-10, 0, 0}));
+  EXPECT_EQ(s.extmax, (Vec3{3, 20, 5}));
+  EXPECT_EQ(s.vportCenter, (std::array<double, 2>{0.5, 0.5}));
+  EXPECT_EQ(s.vportHeight, 1.0);
+  EXPECT_EQ(s.vportWidth, 1.0);
+
+  ASSERT_EQ(s.meshes.size(), 2u);
+  EXPECT_EQ(s.meshes[0].vertices, kCube);
+  ASSERT_EQ(s.meshes[0].faces.size(), kCubeFaces.size());
+  for (std::size_t f = 0; f < kCubeFaces.size(); ++f)
+    for (std::size_t k = 0; k < 4; ++k)
+      EXPECT_EQ(s.meshes[0].faces[f][k], kCubeFaces[f][k]);
+  const double a = 90 * 3.14159265359 / 180;  // the translators' degree conversion
+  ASSERT_EQ(s.meshes[1].vertices.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Vec3& v = kTriangle[i];
+    ExpectNear(s.meshes[1].vertices[i],
+               {10 + std::cos(a) * v[0] - std::sin(a) * v[1], std::sin(a) * v[0] + std::cos(a) * v[1], v[2]});
+  }
+  EXPECT_EQ(s.meshes[1].faces, (std::vector<std::array<int, 4>>{{1, 2, 3, 0}}));
+
+  ASSERT_EQ(s.points.size(), 3u);
+  const Vec3 labelled[] = {kLocA, kLocB, kLocC};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.points[i].position, labelled[i]);
+    EXPECT_EQ(s.points[i].normal, (Vec3{0, 1, 0}));
+    EXPECT_EQ(s.points[i].layer, "Reference Points and Lines");
+  }
+  ASSERT_EQ(s.polylines.size(), 2u);
+  EXPECT_EQ(s.polylines[0].vertices, kLine1);
+  EXPECT_EQ(s.polylines[1].vertices, kLine2);
+  for (const auto& l : s.polylines) {
+    EXPECT_FALSE(l.closed);
+    EXPECT_EQ(l.layer, "Reference Points and Lines");
+  }
+
+  const double radius = std::sqrt(10.0 * 10 + 20 * 20 + 5 * 5);  // the kind-1 locator is the farthest
+  const double h = radius / 150;
+  ASSERT_EQ(s.blocks.count("PointLabel-BLOCK"), 1u);
+  ASSERT_EQ(s.blocks.at("PointLabel-BLOCK").size(), 1u);
+  const auto& d = s.blocks.at("PointLabel-BLOCK")[0];
+  EXPECT_EQ(d.tag, "Tag");
+  EXPECT_EQ(d.prompt, "Prompt");
+  EXPECT_EQ(d.text, "DEFAULT");
+  EXPECT_NEAR(d.height, h, 1e-12);
+  ExpectNear(d.position, {h / 4, 0, h / 4});
+  EXPECT_EQ(d.fieldLength, 25);
+  EXPECT_EQ(d.flags, 0);
+  EXPECT_EQ(d.layer, "0");
+
+  ASSERT_EQ(s.inserts.size(), 3u);
+  const char* names[] = {"A", kNonAscii, "C"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.inserts[i].block, "PointLabel-BLOCK");
+    EXPECT_EQ(s.inserts[i].position, labelled[i]);
+    ASSERT_EQ(s.inserts[i].texts.size(), 1u);
+    EXPECT_EQ(s.inserts[i].texts[0], names[i]);
+    EXPECT_EQ(s.inserts[i].tags[0], "Tag");
+    EXPECT_EQ(s.inserts[i].layers[0], "Reference Point Labels");
+    EXPECT_EQ(s.inserts[i].normals[0], (Vec3{0, -1, 0}));
+  }
+}
+
+TEST(Dnml2DwgProgram, WritesTheSceneThatBothReadersFind) {
+  TempDir in, work;
+  WriteFullScene(in / "scene.dnml");
+  const RunResult r = RunProgram({DN_DNML2DWG, in / "scene.dnml", "out.dwg"}, work.Path(), in.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote out.dwg\n");
+  EXPECT_EQ(r.err, "");
+  const std::string drawing = work / "out.dwg";
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  std::filesystem::copy_file(drawing, "/tmp/dwg2-out.dwg", std::filesystem::copy_options::overwrite_existing);  // SCRATCH
+  {
+    SCOPED_TRACE("project's reader");
+    ExpectFullScene(dwg_test::SummaryByOwnReader(drawing));
+  }
+  {
+    SCOPED_TRACE("independent reader");
+    const RunResult node =
+        RunProgram({DN_NODE_EXECUTABLE, DN_DWG_NODE_SCRIPT, DN_DWG_NODE_DEPS, drawing}, work.Path(), in.Path());
+    ASSERT_EQ(node.exitCode, 0) << "node or @mlightcad/libredwg-web missing (scripts/install-deps.sh): " << node.err;
+    ExpectFullScene(dwg_test::SummaryFromNodeJson(node.out));
+  }
+}
+
+TEST(Dnml2DwgProgram, OneArgumentWritesBesideTheInput) {
+  TempDir in;
+  WriteFullScene(in / "my scene.v2.dnml");
+  const RunResult r = RunProgram({DN_DNML2DWG, in / "my scene.v2.dnml"}, "/", in.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(in / "my scene.v2.dwg"));
+  EXPECT_EQ(r.out, "wrote " + (in / "my scene.v2.dwg") + "\n");
+}
+
+TEST(Dnml2DwgProgram, WithoutArgumentsDescribesItselfBesideTheProgram) {
+  TempDir dir;
+  const std::string copy = dir / "Dnml2Dwg";
+  std::filesystem::copy_file(DN_DNML2DWG, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  for (int run = 0; run < 2; ++run) {
+    const RunResult r = RunProgram({copy}, "/", dir.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string description = dir / "Dnml2Dwg.dnio";
+    ASSERT_TRUE(std::filesystem::exists(description));
+    const RunResult text = RunProgram({"iconv", "-f", "UTF-16LE", "-t", "UTF-8", description}, dir.Path(), dir.Path());
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out, ReadFile(DN_TEST_DATA_DIR "/Dnml2Dwg.dnio.golden.xml"));
+    const RunResult lint = RunProgram({"xmllint", "--noout", description}, dir.Path(), dir.Path());
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "Dnml2Dwg.dwg"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<std::vector<std::string>(const TempDir&)> args;
+  int exitCode;  // as the shell sees it
+  const char* message;
+};
+
+TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
+  const std::string longName = std::string(260, 'n') + ".dnml";
+  const FailureCase cases[] = {
+      {"empty input", [](const TempDir&) { return std::vector<std::string>{""}; }, 255, "no scene document"},
+      {"input path over 259 bytes", [&](const TempDir& d) { return std::vector<std::string>{d / longName}; }, 255,
+       "longer than 259"},
+      {"output path over 259 bytes",
+       [&](const TempDir& d) {
+         return std::vector<std::string>{d / "good.dnml", d / (longName + ".dwg")};
+       },
+       255, "longer than 259"},
+      {"missing scene",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "absent.dnml", d / "out.dwg"};
+       },
+       254, "absent.dnml"},
+      {"malformed scene",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "malformed.dnml", d / "out.dwg"};
+       },
+       254, "malformed.dnml"},
+      {"not a scene document",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "other.dnml", d / "out.dwg"};
+       },
+       254, "not a scene document"},
+      {"truncated scene",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "truncated.dnml", d / "out.dwg"};
+       },
+       254, "truncated.dnml"},
+      {"unwritable output",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "good.dnml", d / "no/such/folder/out.dwg"};
+       },
+       253, "cannot write the drawing"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFullScene(dir / "good.dnml");
+    const std::string good = ReadFile(dir / "good.dnml");
+    dwg_test::WriteFile(dir / "malformed.dnml", "this is <not xml");
+    dwg_test::WriteFile(dir / "other.dnml", "<?xml version=\"1.0\"?>\n<OTHER/>\n");
+    dwg_test::WriteFile(dir / "truncated.dnml", good.substr(0, good.size() / 2));
+    std::vector<std::string> argv{DN_DNML2DWG};
+    for (const std::string& a : c.args(dir))
+      argv.push_back(a);
+    const RunResult r = RunProgram(argv, dir.Path(), dir.Path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(dwg_test::CountLinesOf(r.err), 1) << r.err;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+      EXPECT_NE(entry.path().extension(), ".dwg") << entry.path();
+  }
+}
+
+}  // namespace
