@@ -19,7 +19,6 @@ packages=(
   hyperfine          # the model reader's benchmark times assimp beside it (bench/scenegraph only)
   nodejs
   libceres-dev  # the bundle benchmark's reference solver (bench/calibration only)
-  blender       # its mesh-cache modifier reads the kit's point caches back (interchange scene tests)
 )
 # Debian's nodejs comes without npm; other builds of nodejs bring their own
 # npm and conflict with Debian's package.

@@ -297,6 +297,7 @@ void layoutEntries(EvaluationPlan& plan) {
 
 // Inputs from x, then the shared nodes up to date on this thread.
 void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
+  plan.minimizer->InvalidateDependents();
   int offset = 0;
   for (CdnEDataArrayInterface* input : plan.inputs) {
     input->ReadFromArray(x, offset);

@@ -2,6 +2,7 @@
 
 #include "calibration/graph/CdnEVisitor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -53,6 +54,66 @@ std::wostream& operator<<(std::wostream& out, const CdnPrintable& printable) {
   return out;
 }
 
+std::ptrdiff_t CdnEFatherList::find(const CdnENode* node) const {
+  if (!m_many) return node && m_one == node ? 0 : -1;
+  const std::vector<CdnENode*>& items = m_many->items;
+  if (items.size() >= kIndexFrom) {
+    const auto found = m_many->index.find(node);
+    return found == m_many->index.end() ? -1 : static_cast<std::ptrdiff_t>(found->second);
+  }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i] == node) return static_cast<std::ptrdiff_t>(i);
+  return -1;
+}
+
+bool CdnEFatherList::contains(const CdnENode* node) const { return find(node) >= 0; }
+
+bool CdnEFatherList::insert(CdnENode* node) {
+  if (!node || find(node) >= 0) return false;
+  if (!m_many && !m_one) {
+    m_one = node;
+    return true;
+  }
+  if (!m_many) {
+    m_many = std::make_unique<Many>();
+    m_many->items.reserve(4);
+    m_many->items.push_back(m_one);
+    m_one = nullptr;
+  }
+  std::vector<CdnENode*>& items = m_many->items;
+  items.push_back(node);
+  if (items.size() == kIndexFrom) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      m_many->index[items[i]] = i;
+  } else if (items.size() > kIndexFrom) {
+    m_many->index[node] = items.size() - 1;
+  }
+  return true;
+}
+
+bool CdnEFatherList::erase(CdnENode* node) {
+  const std::ptrdiff_t at = find(node);
+  if (at < 0) return false;
+  if (!m_many) {
+    m_one = nullptr;
+    return true;
+  }
+  std::vector<CdnENode*>& items = m_many->items;
+  const bool indexed = items.size() >= kIndexFrom;
+  const std::size_t last = items.size() - 1;
+  if (static_cast<std::size_t>(at) != last) {
+    items[at] = items[last];
+    if (indexed) m_many->index[items[at]] = static_cast<std::size_t>(at);
+  }
+  items.pop_back();
+  if (indexed) {
+    m_many->index.erase(node);
+    if (items.size() < kIndexFrom) m_many->index.clear();
+  }
+  if (items.empty()) m_many.reset();
+  return true;
+}
+
 CdnENode::CdnENode() : m_name(InternNodeName("node")) {}
 
 CdnENode::~CdnENode() = default;
@@ -72,10 +133,20 @@ void CdnENode::PrintSelf(std::wostream& out, int indent) const {
   CdnEndLine(out);
 }
 
-void CdnENode::AddFather(CdnENode* father) { m_fathers.insert(father); }
+namespace {
+
+std::atomic<std::uint64_t> g_linkGeneration{0};
+
+}  // namespace
+
+std::uint64_t CdnENode::GetLinkGeneration() { return g_linkGeneration.load(std::memory_order_relaxed); }
+
+void CdnENode::AddFather(CdnENode* father) {
+  if (m_fathers.insert(father)) g_linkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 
 void CdnENode::RemoveFather(CdnENode* father) {
-  m_fathers.erase(father);
+  if (m_fathers.erase(father)) g_linkGeneration.fetch_add(1, std::memory_order_relaxed);
   ReleaseIfUnreferenced();
 }
 
@@ -154,6 +225,7 @@ template <typename Container> void CdnENodeCompositeBase<Container>::RemoveAllCh
   // but the container must not be walked while nodes are being destroyed.
   Container children;
   children.swap(m_children);
+  ChildrenChanged();
   std::set<CdnENode*> released;
   for (const auto& entry : children) {
     CdnENode* child = childOf(entry);
@@ -180,6 +252,7 @@ template <typename Container> void CdnENodeCompositeBase<Container>::replaceChil
   if (old == node) return;
   if (node) node->AddFather(this);
   slot = node;
+  ChildrenChanged();
   if (old && !holds(old)) old->RemoveFather(this);
   InvalidateUp();
 }
@@ -211,6 +284,7 @@ void CdnENodeCompositeMap::SetChild(int key, CdnENode* node) {
   if (found == m_children.end()) {
     if (node) node->AddFather(this);
     m_children.emplace(key, node);
+    ChildrenChanged();
     InvalidateUp();
     return;
   }
@@ -227,6 +301,7 @@ void CdnENodeCompositeMap::RemoveChild(int key) {
   if (found == m_children.end()) return;
   CdnENode* child = found->second;
   m_children.erase(found);
+  ChildrenChanged();
   if (child && !holds(child)) child->RemoveFather(this);
 }
 
@@ -260,6 +335,7 @@ void CdnENodeMono::SetChild(CdnENode* node) {
   if (old == node) return;
   if (node) node->AddFather(this);
   m_child = node;
+  ChildrenChanged();
   if (old) old->RemoveFather(this);
   InvalidateUp();
 }

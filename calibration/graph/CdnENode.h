@@ -9,10 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CdnEVisitor;
@@ -59,6 +62,37 @@ public:
   }
 };
 
+class CdnENode;
+
+// The distinct fathers of a node, in the order they came (a removal moves
+// the last one into the gap). One father is held in place; more go to a
+// vector, indexed by a hash map once there are many (the residuals of a
+// shot), so adding and removing stay constant-time. Far smaller than a
+// tree set for the few fathers most nodes have.
+class CdnEFatherList {
+public:
+  using const_iterator = CdnENode* const*;
+  const_iterator begin() const { return m_many ? m_many->items.data() : &m_one; }
+  const_iterator end() const { return m_many ? m_many->items.data() + m_many->items.size() : &m_one + (m_one ? 1 : 0); }
+  std::size_t size() const { return m_many ? m_many->items.size() : (m_one ? 1 : 0); }
+  bool empty() const { return size() == 0; }
+  bool contains(const CdnENode* node) const;
+  // False when already there (or null).
+  bool insert(CdnENode* node);
+  // False when absent.
+  bool erase(CdnENode* node);
+
+private:
+  static constexpr std::size_t kIndexFrom = 16;
+  struct Many {
+    std::vector<CdnENode*> items;
+    std::unordered_map<const CdnENode*, std::size_t> index;  // filled from kIndexFrom items on
+  };
+  std::ptrdiff_t find(const CdnENode* node) const;
+  CdnENode* m_one = nullptr;
+  std::unique_ptr<Many> m_many;
+};
+
 class CdnENode : public CdnPrintable, public CdnERefCount {
 public:
   enum : std::uint32_t { kValid = 1u, kEditable = 2u, kLocked = 4u, kInit = 0x10u };
@@ -90,12 +124,18 @@ public:
 
   void SetName(const std::string& name) { m_name = InternNodeName(name); }
   const std::string& GetName() const { return *m_name; }
-  const std::set<CdnENode*>& GetFathers() const { return m_fathers; }
+  const CdnEFatherList& GetFathers() const { return m_fathers; }
+  // Changes whenever any node gains or loses a father: lists of nodes
+  // gathered from the graph's links are stale once it moved on.
+  static std::uint64_t GetLinkGeneration();
   std::uint32_t GetFlags() const { return m_flags; }
   void SetFlags(std::uint32_t flags) { m_flags = flags; }
 
 protected:
-  std::set<CdnENode*> m_fathers;
+  // Called when a child slot changes (a child set, replaced or removed);
+  // nodes that keep views of their children drop them here.
+  virtual void ChildrenChanged() {}
+  CdnEFatherList m_fathers;
   std::uint32_t m_flags = 0;
   const std::string* m_name;
 };

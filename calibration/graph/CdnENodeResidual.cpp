@@ -373,8 +373,11 @@ void CdnENodeResidualProj::Update() {
   const CdnVect2<double>* o = GetObservation();
   const CdnVect3<double>* p = GetPoint();
   double raw[2] = {0.0, 0.0};
-  m_record = recordOf(GetCamera(), &m_focalFromGraph);
-  m_degenerate = !o || !p || !rawResidual(m_record, *o, *p, raw, 2);
+  // The record is not kept: a residual per observation holds no copy of
+  // its camera (ComputeJacobian reads it again, from the camera's kept
+  // record during a run).
+  const CdnCamParam record = recordOf(GetCamera(), &m_focalFromGraph);
+  m_degenerate = !o || !p || !rawResidual(record, *o, *p, raw, 2);
   if (m_degenerate) {
     m_raw = {0.0, 0.0};
     m_weighted = {0.0, 0.0};
@@ -392,7 +395,7 @@ void CdnENodeResidualProj::ComputeJacobian(double* out) {
     std::fill(out, out + 32, 0.0);
     return;
   }
-  const CdnCamParam& rec = m_record;
+  const CdnCamParam rec = recordOf(camera);
   const CdnVect2<double>& o = *GetObservation();
   const CdnVect3<double>& p = *GetPoint();
   double j[32], dm[18];

@@ -56,10 +56,6 @@ public:
   }
   CdnENode* Clone() const override { return nullptr; }
   void Update() override {}
-  void Invalidate() override {
-    m_typedKnown = false;
-    CdnENodeCompositeVector::Invalidate();
-  }
   CdnENodeCamera* GetCamera() const override { return typed().camera; }
   CdnENode_s3* GetPointNode() const override { return typed().pointNode; }
   const CdnVect2<double>* GetObservation() const override {
@@ -76,10 +72,10 @@ public:
   CdnENodeResidualWeight<T>* GetCovarianceWeight() const { return typed().covarianceWeight; }
 
 protected:
-  // The children under the types the residual reads them as. A residual is
-  // read many times between two changes of its inputs, so the casts are
-  // kept while the node stays valid: a child replaced or changed
-  // invalidates the node, which drops them. An invalid node casts afresh.
+  // The children under the types the residual reads them as. The casts are
+  // kept until a child slot changes (ChildrenChanged): new values of the
+  // children, which invalidate the node at every step of a run, leave the
+  // children themselves and so their casts as they are.
   struct TypedChildren {
     CdnENodeCamera* camera = nullptr;
     CdnENode_s3* pointNode = nullptr;
@@ -101,7 +97,6 @@ protected:
   // Each residual is read by one thread at a time, so the kept casts need
   // no lock.
   TypedChildren typed() const {
-    if (!IsValid()) return castChildren(*this);
     if (!m_typedKnown) {
       m_typed = castChildren(*this);
       m_typedKnown = true;
@@ -115,6 +110,11 @@ protected:
   }
   void applyWeight(T& value) const {
     if (CdnEDataModifier<T>* weight = GetWeight()) weight->Modify(value, value);
+  }
+
+  void ChildrenChanged() override {
+    m_typedKnown = false;
+    CdnENodeCompositeVector::ChildrenChanged();
   }
 
 private:
@@ -140,8 +140,6 @@ private:
   // Weighted raw residual and, with k > 0, its Huber rescaling.
   void applyWeighting();
   double m_huber = 0.0;
-  // The camera record of the last evaluation, reused by ComputeJacobian.
-  CdnCamParam m_record;
   bool m_focalFromGraph = true;
   CdnVect2<double> m_raw;
   CdnVect2<double> m_weighted;  // argument of the Huber rescaling

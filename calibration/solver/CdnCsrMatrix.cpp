@@ -282,6 +282,26 @@ void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix& normal, const CdnCsrMatrix& 
         lastStop = stop;
       }
       const int* p = positions.data();
+      // A next row with the same columns (the other row of an observation)
+      // is taken in the same pass: one look-up of each entry of N for both
+      // rows, its two terms added in row order as two passes would.
+      const bool pair = r + 1 < jacobian.m_rows && jacobian.m_rowPointers[r + 2] - 1 - end == end - begin &&
+                        std::equal(jacobian.m_columns + begin, jacobian.m_columns + end, jacobian.m_columns + end);
+      if (pair) {
+        const double* second = jacobian.m_values + (end - begin);  // second[i]: the next row's entry i
+        for (int i = first; i < stop; ++i) {
+          const double ji = jacobian.m_values[i], si = second[i];
+          for (int k = i; k < end; ++k, ++p)
+            if (*p >= 0) {
+              double value = normal.m_values[*p];
+              value += ji * jacobian.m_values[k];
+              value += si * second[k];
+              normal.m_values[*p] = value;
+            }
+        }
+        ++r;
+        continue;
+      }
       for (int i = first; i < stop; ++i) {
         const double ji = jacobian.m_values[i];
         for (int k = i; k < end; ++k, ++p)

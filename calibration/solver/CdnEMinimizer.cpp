@@ -13,6 +13,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <unordered_set>
 
 namespace {
 
@@ -140,6 +141,8 @@ std::int32_t CdnEMinimizer::Run() {
     savedParameters.assign(n, 0.0);
     bounds.assign(n, CdnEParameterBound());
     projectionPlanned = false;
+    dependents.clear();
+    dependentsKnown = false;
   } catch (const std::bad_alloc&) {
     savedResiduals.clear();
     savedParameters.clear();
@@ -330,10 +333,35 @@ void CdnEMinimizer::planProjection(int n) {
   projectionPlanned = true;
 }
 
+void CdnEMinimizer::InvalidateDependents() {
+  if (!dependentsKnown || dependentsGeneration != CdnENode::GetLinkGeneration()) {
+    dependents.clear();
+    std::unordered_set<CdnENode*> seen;
+    std::vector<CdnENode*> pending;
+    for (CdnENode* input : inputs)
+      if (input)
+        for (CdnENode* father : input->GetFathers())
+          if (seen.insert(father).second) pending.push_back(father);
+    while (!pending.empty()) {
+      CdnENode* node = pending.back();
+      pending.pop_back();
+      dependents.push_back(node);
+      for (CdnENode* father : node->GetFathers())
+        if (seen.insert(father).second) pending.push_back(father);
+    }
+    dependentsKnown = true;
+    dependentsGeneration = CdnENode::GetLinkGeneration();
+  }
+  for (CdnENode* node : dependents)
+    if (node->IsValid()) node->Invalidate();
+}
+
 bool CdnEMinimizer::projectStep(int n, const double* x, double* p, bool forward) {
   CdnEMinimizer* self = g_running;
   if (!self) return false;
   if (!self->projectionPlanned || static_cast<int>(self->projectionKind.size()) != n) self->planProjection(n);
+  // Setting the angles below then walks no further than the rotations.
+  if (!self->rotationSteps.empty()) self->InvalidateDependents();
   const std::vector<CdnEParameterBound>& table = self->bounds;
   bool changed = false;
   size_t next = 0;

@@ -131,6 +131,12 @@ public:
   // instead of being clamped. Forward answers whether a clamp changed p.
   static void ProjectStepBackward(int n, const double* x, double* p);
   static bool ProjectStepForward(int n, const double* x, double* p);
+  // Invalidates every node above the inputs in one flat pass over a list
+  // gathered once per run (again when the graph's links changed since),
+  // so that inputs set afterwards stop their
+  // invalidation walks at their direct fathers instead of walking the
+  // shared cameras' and points' residuals again and again.
+  void InvalidateDependents();
 
 private:
   enum class SolveStatus { kOk, kOutOfMemory, kFailed };
@@ -158,6 +164,10 @@ private:
     CdnENodeCamera* camera = nullptr;
     std::pair<CdnENodeLeaf<double>*, int> leaves[3];
   };
+  // The nodes above the inputs (InvalidateDependents), each once.
+  std::vector<CdnENode*> dependents;
+  bool dependentsKnown = false;
+  std::uint64_t dependentsGeneration = 0;  // CdnENode::GetLinkGeneration when gathered
   std::vector<signed char> projectionKind;
   std::vector<RotationStep> rotationSteps;
   bool projectionPlanned = false;

@@ -318,6 +318,18 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
     }
   }
   std::vector<Entry>().swap(entries);
+  plan->couplingRun.assign(ns, -1);
+  for (int j = 0; j < points; ++j) {
+    const std::int64_t k = plan->columnStart[j + 1] - plan->columnStart[j];
+    const std::int32_t* pos = plan->couplingPos.data() + plan->couplingStart[j];
+    for (int t = 0; t < sizes[j]; ++t) {
+      const std::int32_t* row = pos + t * k;
+      bool consecutive = k > 0 && row[0] >= 0;
+      for (std::int64_t u = 1; consecutive && u < k; ++u)
+        consecutive = row[u] == row[0] + u;
+      if (consecutive) plan->couplingRun[plan->blockOffset[j] + t] = row[0];
+    }
+  }
   // Points of every camera column (for the pattern only).
   std::vector<std::int64_t> cameraRowStart(nc + 1, 0);
   for (std::int32_t a : plan->pointColumns)
@@ -482,6 +494,22 @@ int CdnSparseSolver_SBA::solveReduced(const CdnDVector& rhs, CdnDVector& out) {
   return status;
 }
 
+// The N positions of point j's coupling entries W_j (row t, column u):
+// straight from the row's run when it has one, else from the table.
+class CdnSparseSolver_SBA::CouplingRows {
+public:
+  CouplingRows(const SchurPlan& plan, int j, std::int64_t k)
+      : m_run(plan.couplingRun.data() + plan.blockOffset[j]),
+        m_positions(plan.couplingPos.data() + plan.couplingStart[j]),
+        m_k(k) {}
+  std::int64_t position(int t, std::int64_t u) const { return m_run[t] >= 0 ? m_run[t] + u : m_positions[t * m_k + u]; }
+
+private:
+  const std::int32_t* m_run;
+  const std::int32_t* m_positions;
+  std::int64_t m_k;
+};
+
 // S = N_cc + mu I - sum_j W_j V_j^-1 W_j^T. Every row of S, every entry
 // of the reduced right-hand side and every point of the back-substitution
 // is computed by one thread in a fixed order, so the result does not depend
@@ -509,13 +537,13 @@ int CdnSparseSolver_SBA::schurSolve() {
     const int s = plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
     const double* vi = inverse + plan.inverseOffset[j];
-    const std::int32_t* pos = plan.couplingPos.data() + plan.couplingStart[j];
+    const CouplingRows w(plan, j, k);
     double* yj = y + plan.couplingStart[j];
     for (int r = 0; r < s; ++r) {
       for (std::int64_t u = 0; u < k; ++u) {
         double sum = 0.0;
         for (int t = 0; t < s; ++t) {
-          const std::int32_t q = pos[t * k + u];
+          const std::int64_t q = w.position(t, u);
           if (q >= 0) sum += vi[r * s + t] * nv[q];
         }
         yj[r * k + u] = sum;
@@ -551,7 +579,7 @@ int CdnSparseSolver_SBA::schurSolve() {
         const int j = plan.blockPoint[e];
         const int s = plan.blockSize[j];
         const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-        const std::int32_t* pos = plan.couplingPos.data() + plan.couplingStart[j];
+        const CouplingRows coupling(plan, j, k);
         const double* yj = y + plan.couplingStart[j];
         const double* bj = b.data() + plan.blockOffset[j];
         const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
@@ -560,12 +588,33 @@ int CdnSparseSolver_SBA::schurSolve() {
           double w[8];
           double sum = 0.0;
           for (int t = 0; t < s; ++t) {
-            const std::int32_t q = pos[t * k + u];
+            const std::int64_t q = coupling.position(t, u);
             w[t] = q >= 0 ? nv[q] : 0.0;
             sum += w[t] * bj[t];
           }
           rhs[r] += sum;
           double* row = scratch.data() + static_cast<size_t>(r) * nc;
+          if (s == 3) {
+            // A point's columns come in runs of consecutive columns (a
+            // camera's parameters): each run is one contiguous update.
+            // Same sums, in the same order, as the general loop below.
+            const double w0 = w[0], w1 = w[1], w2 = w[2];
+            const double *y0 = yj, *y1 = yj + k, *y2 = yj + 2 * k;
+            std::int64_t v = u;
+            while (v < k) {
+              const std::int32_t c0 = columns[v];
+              std::int64_t end = v + 1;
+              while (end < k && columns[end] == c0 + (end - v))
+                ++end;
+              double* target = row + c0;
+              const double *a = y0 + v, *b = y1 + v, *c = y2 + v;
+              const std::int64_t length = end - v;
+              for (std::int64_t x = 0; x < length; ++x)
+                target[x] += w0 * a[x] + w1 * b[x] + w2 * c[x];
+              v = end;
+            }
+            continue;
+          }
           for (std::int64_t v = u; v < k; ++v) {
             double dot = 0.0;
             for (int t = 0; t < s; ++t)
@@ -600,7 +649,7 @@ int CdnSparseSolver_SBA::schurSolve() {
   for (int j = 0; j < points; ++j) {
     const int s = plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-    const std::int32_t* pos = plan.couplingPos.data() + plan.couplingStart[j];
+    const CouplingRows coupling(plan, j, k);
     const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
     const double* vi = inverse + plan.inverseOffset[j];
     if (s > 8) {
@@ -612,7 +661,7 @@ int CdnSparseSolver_SBA::schurSolve() {
     for (int t = 0; t < s; ++t) {
       double sum = gs[plan.blockOffset[j] + t];
       for (std::int64_t u = 0; u < k; ++u) {
-        const std::int32_t q = pos[t * k + u];
+        const std::int64_t q = coupling.position(t, u);
         if (q >= 0) sum -= nv[q] * dc[columns[u]];
       }
       r[t] = sum;

@@ -88,6 +88,11 @@ private:
     std::vector<std::int64_t> columnStart, couplingStart;
     std::vector<std::int32_t> pointColumns;
     std::vector<std::int32_t> couplingPos;  // N has fewer than 2^31 entries
+    // Per structure row (a point's row t): the N position of its first
+    // coupling entry when its k positions follow one another (N's row holds
+    // exactly the point's camera columns), else -1. Reading W from there
+    // walks N in order instead of gathering through couplingPos.
+    std::vector<std::int32_t> couplingRun;
     // Rows of the reduced system in blocks (each camera's columns, then the
     // extras by eight): for every block the points that see it, in
     // ascending order, with the range of the block's columns among theirs.
@@ -98,6 +103,7 @@ private:
     std::vector<std::int32_t> cameraBlockTarget;  // its position in the reduced system
     std::vector<std::int32_t> reducedDiagonal;
   };
+  class CouplingRows;
   int schurSolve();
   int camerasOnlySolve();
   int structureOnlySolve();

@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,49 @@ TEST(GraphNodeTest, DumpShowsFathersSlotsAndIndentationLimit) {
   EXPECT_EQ(root.GetSlotCount(), 0);
   EXPECT_TRUE(root.IsInit());
   EXPECT_NE(dump(root).find(L"Sons (0)\n"), std::wstring::npos);
+}
+
+// A node shared by many fathers (a shot under its residuals) keeps exactly
+// the fathers added and not removed, in any order, across the switch to
+// the indexed list and back.
+TEST(GraphNodeTest, ManyFathersAddedAndRemovedInAnyOrder) {
+  int deaths = 0;
+  auto* shared = new CountedLeaf(&deaths);
+  CdnENodeCompositeVector keeper(1);
+  keeper.SetChild(0, shared);  // keeps the node alive throughout
+  std::vector<std::unique_ptr<CdnENodeCompositeVector>> fathers;
+  for (int i = 0; i < 40; ++i)
+    fathers.push_back(std::make_unique<CdnENodeCompositeVector>());
+  std::set<const CdnENode*> model = {&keeper};
+  auto check = [&](const char* when) {
+    std::set<const CdnENode*> listed(shared->GetFathers().begin(), shared->GetFathers().end());
+    EXPECT_EQ(shared->GetFathers().size(), listed.size()) << when << ": listed twice";
+    EXPECT_EQ(listed, model) << when;
+  };
+  // Adds (some twice), then removals from the front, the back, the middle
+  // and of absent fathers, then adds again past the indexed size.
+  for (int i = 0; i < 40; ++i) {
+    shared->AddFather(fathers[i].get());
+    model.insert(fathers[i].get());
+    if (i % 7 == 0) shared->AddFather(fathers[i].get());
+  }
+  check("added");
+  for (int i : {0, 39, 20, 21, 5, 5, 38, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23}) {
+    shared->RemoveFather(fathers[i].get());
+    model.erase(fathers[i].get());
+    check("removed");
+  }
+  for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {
+    shared->AddFather(fathers[i].get());
+    model.insert(fathers[i].get());
+  }
+  check("added again");
+  for (const auto& father : fathers)
+    shared->RemoveFather(father.get());
+  EXPECT_EQ(deaths, 0);
+  EXPECT_EQ(shared->GetFathers().size(), 1u);
+  keeper.SetChild(0, nullptr);
+  EXPECT_EQ(deaths, 1);
 }
 
 TEST(GraphNodeTest, SlotReplacementReleasesOnlyUnreferencedNodes) {

@@ -126,6 +126,12 @@ CdnCameraDevice* CdnDatabase::RemoveCameraDevice(std::int32_t id, bool notify) {
   return RemoveElement(m_cameraDevices, id, notify);
 }
 std::int32_t CdnDatabase::AddEntity(CdnEntity* entity, bool notify) {
+  // A scene object of the document being loaded keeps its stored id.
+  while (entity && !m_reservedEntityIds.empty() && m_entities.GetCounter() < kElementSerialMask) {
+    const std::int32_t next = MakeElementId(KindEntity, m_entities.GetCounter() + 1);
+    if (!m_reservedEntityIds.count(next) && !m_entities.Find(next)) break;
+    m_entities.SetCounter(m_entities.GetCounter() + 1);
+  }
   return AddElement(m_entities, KindEntity, entity, notify);
 }
 bool CdnDatabase::AddEntityWithId(CdnEntity* entity, std::int32_t id, bool notify) {

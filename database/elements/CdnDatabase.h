@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <vector>
 
 class CdnCalibElement;
@@ -418,4 +419,7 @@ private:
   CdnString m_previousDocumentPath;
   bool m_savedOnce = true;
   std::vector<std::int32_t> m_pendingWorldSpaces;
+  // While a document loads: the stored ids of its scene objects, which
+  // entities given new ids before them skip.
+  std::set<std::int32_t> m_reservedEntityIds;
 };

@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -575,6 +576,16 @@ void RemoveDefaultMaterials(CdnLoadContext& load) {
   }
 }
 
+// The entity ids the document's scene objects (at any depth) will ask for
+// that are free now.
+void CollectStoredObjectIds(CdnDatabase& db, const CdnmlSceneObject* object, std::set<std::int32_t>& ids) {
+  if (!object) return;
+  const std::int32_t id = MakeElementId(KindEntity, object->GetId() & kElementSerialMask);
+  if ((object->GetId() & kElementSerialMask) != 0 && !db.GetEntity(id)) ids.insert(id);
+  for (std::size_t i = 0; i < object->GetSceneObjectCount(); ++i)
+    CollectStoredObjectIds(db, object->GetSceneObject(i), ids);
+}
+
 // Documents before 1.3.3 number their meshes instead of keeping their ids.
 void NumberOldMeshes(CdnLoadContext& load) {
   CdnSceneContent_Itf* content = load.content;
@@ -665,6 +676,15 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
     }
     ~TextureEntities() { Flush(); }
   } textures{load};
+  // Entities given new ids before the scene objects are read (free cameras,
+  // locator nodes, world spaces, triedrons) skip the ids the objects keep.
+  struct Reservation {
+    std::set<std::int32_t>& ids;
+    ~Reservation() { ids.clear(); }
+  } reservation{m_reservedEntityIds};
+  if (load.content && version >= CdnStringVer(u"1.3.3"))
+    for (std::size_t i = 0; i < root->GetSceneObjectCount(); ++i)
+      CollectStoredObjectIds(*this, root->GetSceneObject(i), m_reservedEntityIds);
   if (!ReadPass(load, true) || !ReadPass(load, false)) return false;
 
   if (!ResolveCrossReferences(load)) return false;
@@ -686,6 +706,7 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
     if (!m_keepReading) break;
     if (!cdn_load::ReadTopLevelSceneObject(load, root->GetSceneObject(i))) return false;
   }
+  m_reservedEntityIds.clear();
   // The texture nodes become entities once the scene objects hold their
   // stored ids, so that they do not take them.
   textures.Flush();

@@ -213,34 +213,16 @@ bool ExportProperties(CxmlElement* element, const CdnEntity* node) {
   return true;
 }
 
-bool ExportSceneObject(CdnDatabase* database, const CdnEntity* node, CdnmlSceneObject* parent, CdnmlProject* root,
-                       std::int32_t defaultMaterial, std::int32_t kinds) {
-  Content* content = database->GetSceneContent();
-  if (!content || !node || !content->IsGroup(node)) return true;
-  CdnmlSceneObject* object = parent ? parent->AddSceneObject() : root ? root->AddSceneObject() : nullptr;
-  if (!object) return false;
-  object->SetId(DocumentId(node->GetId()));
-  object->SetName(node->GetName());
-  CdnSceneTransform transform;
-  content->GetTransform(node, transform);
-  if (!ExportProperties(object, node) || !ExportTransform(object->AddTransform(), transform)) return false;
-  if (content->GetNodeKind(node) == Content::NodeMesh && IsSaved(node)) {
-    CdnmlMesh* mesh = object->AddMesh();
-    if (!mesh || !content->WriteMesh(node, mesh, database->GetSceneLink(), defaultMaterial, (kinds & SaveNormals) != 0,
-                                     (kinds & SaveMaterials) != 0))
-      return false;
-  }
-  const int count = content->GetChildCount(node);
-  for (int i = 0; i < count; ++i)
-    if (!ExportSceneObject(database, content->GetChild(node, i), object, nullptr, defaultMaterial, kinds)) return false;
-  return true;
+namespace {
+
+// The SOBJ of a node: under the parent SOBJ, or under the root without one.
+CdnmlSceneObject* AddObjectElement(CdnmlSceneObject* parent, CdnmlProject* root) {
+  return parent ? parent->AddSceneObject() : root ? root->AddSceneObject() : nullptr;
 }
 
-bool ExportCompactMesh(CdnmlProject* root, const CdnEntity* node, CdnDatabase* database) {
+bool FillCompactMeshObject(CdnmlSceneObject* object, const CdnEntity* node, CdnDatabase* database) {
   Content* content = database->GetSceneContent();
-  if (!root || !node || !content) return false;
-  CdnmlSceneObject* object = root->AddSceneObject();
-  if (!object) return false;
+  if (!object || !node || !content) return false;
   object->SetId(DocumentId(node->GetId()));
   object->SetName(node->GetName());
   CdnCompactMeshDesc desc;
@@ -257,12 +239,14 @@ bool ExportCompactMesh(CdnmlProject* root, const CdnEntity* node, CdnDatabase* d
   return ExportTransform(object->AddTransform(), transform);
 }
 
-CdnmlSceneObject* ExportLine(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root) {
+// A line with fewer than two vertices writes nothing and fails.
+CdnmlSceneObject* AddLineObject(CdnDatabase* database, const CdnEntity* node, CdnmlSceneObject* parent,
+                                CdnmlProject* root) {
   Content* content = database->GetSceneContent();
-  if (!root || !node || !content) return nullptr;
+  if (!node || !content) return nullptr;
   const std::vector<CdnVect3<double>> vertices = content->GetPoints(node);
   if (vertices.size() < 2) return nullptr;
-  CdnmlSceneObject* object = root->AddSceneObject();
+  CdnmlSceneObject* object = AddObjectElement(parent, root);
   if (!object) return nullptr;
   CdnSceneTransform transform;
   content->GetTransform(node, transform);
@@ -274,6 +258,51 @@ CdnmlSceneObject* ExportLine(CdnDatabase* database, const CdnEntity* node, Cdnml
   for (const CdnVect3<double>& v : vertices)
     if (!SetXYZ(line->AddVertex(), v)) return nullptr;
   return object;
+}
+
+}  // namespace
+
+bool ExportSceneObject(CdnDatabase* database, const CdnEntity* node, CdnmlSceneObject* parent, CdnmlProject* root,
+                       std::int32_t defaultMaterial, std::int32_t kinds) {
+  Content* content = database->GetSceneContent();
+  if (!content || !node || !content->IsGroup(node)) return true;
+  CdnmlSceneObject* object = AddObjectElement(parent, root);
+  if (!object) return false;
+  object->SetId(DocumentId(node->GetId()));
+  object->SetName(node->GetName());
+  CdnSceneTransform transform;
+  content->GetTransform(node, transform);
+  if (!ExportProperties(object, node) || !ExportTransform(object->AddTransform(), transform)) return false;
+  if (content->GetNodeKind(node) == Content::NodeMesh && IsSaved(node)) {
+    CdnmlMesh* mesh = object->AddMesh();
+    if (!mesh || !content->WriteMesh(node, mesh, database->GetSceneLink(), defaultMaterial, (kinds & SaveNormals) != 0,
+                                     (kinds & SaveMaterials) != 0))
+      return false;
+  }
+  // Every child that is a scene object of the document, at any depth: the
+  // reader takes lines and compact meshes as children as well as groups.
+  const int count = content->GetChildCount(node);
+  for (int i = 0; i < count; ++i) {
+    const CdnEntity* child = content->GetChild(node, i);
+    bool ok;
+    switch (child ? content->GetNodeKind(child) : Content::NodeUnknown) {
+      case Content::NodeLine: ok = AddLineObject(database, child, object, nullptr) != nullptr; break;
+      case Content::NodeCompactMesh: ok = FillCompactMeshObject(object->AddSceneObject(), child, database); break;
+      default: ok = ExportSceneObject(database, child, object, nullptr, defaultMaterial, kinds); break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ExportCompactMesh(CdnmlProject* root, const CdnEntity* node, CdnDatabase* database) {
+  if (!root) return false;
+  return FillCompactMeshObject(root->AddSceneObject(), node, database);
+}
+
+CdnmlSceneObject* ExportLine(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root) {
+  if (!root) return nullptr;
+  return AddLineObject(database, node, nullptr, root);
 }
 
 CdnmlRuler* ExportRuler(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root) {

@@ -479,6 +479,76 @@ TEST(DatabaseLoadContent, SceneObjectsGroupsMaterialsAndMappingGroups) {
   EXPECT_NE(u.db.GetEntity(kFirstElementId), nullptr) << "the texture is a node of the scene";
 }
 
+// Lines and compact meshes inside groups, at any depth, are saved where the
+// reader looks for them; free cameras made before and after the objects take
+// none of the objects' stored ids on load, so the round trip is identical.
+TEST(DatabaseLoadContent, NestedSceneObjectsAndFreeCamerasKeepTheirIds) {
+  Folder dir;
+  const std::string path = dir / "house.3dp";
+  fs::create_directories(dir / "house");
+  Write(dir / "house/scan", "mesh");
+  CdnString first;
+  {
+    Target s;
+    auto* xref = new CdnXreference(1);
+    xref->SetUrl(S("scan.cmesh"));
+    xref->SetRefProject(S("m1"));
+    const std::int32_t xrefId = s.db.AddXreference(xref, false);
+    auto add = [&s](Content::NodeKind kind, const char16_t* name, TestNode* parent) {
+      auto* node = new TestNode(kind, name);
+      s.db.AddEntity(node, false);
+      if (parent) {
+        parent->children.push_back(node);
+        node->parent = parent;
+      }
+      return node;
+    };
+    add(Content::NodeCamera, u"Early", nullptr)->fieldOfView = 30;
+    TestNode* outer = add(Content::NodeGroup, u"Outer", nullptr);
+    TestNode* inner = add(Content::NodeGroup, u"Inner", outer);
+    TestNode* scan = add(Content::NodeCompactMesh, u"Scan", inner);
+    scan->compact.xreferenceId = xrefId;
+    scan->compact.quality = 2;
+    scan->compact.baseName = S("base");
+    scan->transform.translation = {1, 2, 3};
+    add(Content::NodeLine, u"Edge", outer)->points = {{0, 0, 0}, {1, 0, 0}};
+    add(Content::NodeCamera, u"Late", nullptr)->fieldOfView = 50;
+    ASSERT_TRUE(s.db.SaveToFile(S(path), TexturePng, -1, false, true, &first, true));
+  }
+  const std::string text = first.ToUtf8();
+  for (const char* part : {"<CMESH", "<LINE"}) {
+    const std::size_t at = text.find(part);
+    ASSERT_NE(at, std::string::npos) << part << " inside a group is saved";
+    EXPECT_LT(at, text.rfind("</SOBJ>")) << part;
+  }
+
+  Target t;
+  ASSERT_TRUE(t.Load(path));
+  auto node = [&t](int serial) { return dynamic_cast<TestNode*>(t.db.GetEntity(MakeElementId(KindEntity, serial))); };
+  const std::vector<std::pair<Content::NodeKind, std::string>> expected = {
+      {Content::NodeCamera, "Early"},     {Content::NodeGroup, "Outer"}, {Content::NodeGroup, "Inner"},
+      {Content::NodeCompactMesh, "Scan"}, {Content::NodeLine, "Edge"},   {Content::NodeCamera, "Late"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const TestNode* n = node(static_cast<int>(i) + 1);
+    ASSERT_NE(n, nullptr) << i + 1;
+    EXPECT_EQ(n->kind, expected[i].first) << i + 1;
+    EXPECT_EQ(n->GetName().ToUtf8(), expected[i].second) << i + 1;
+  }
+  EXPECT_EQ(node(4)->parent, node(3));
+  EXPECT_EQ(node(5)->parent, node(2));
+  EXPECT_EQ(node(4)->compact.quality, 2);
+  EXPECT_EQ(node(4)->transform.translation.z, 3);
+  EXPECT_EQ(node(6)->fieldOfView, 50);
+  CdnString second;
+  ASSERT_TRUE(t.db.SaveToFile(S(path), TexturePng, -1, false, true, &second, true));
+  EXPECT_EQ(text, second.ToUtf8());
+
+  // An entity made with a new id while the document loads skips the stored
+  // ids; once loaded, new ids follow the highest.
+  auto* later = new TestNode(Content::NodeCamera, u"After");
+  EXPECT_EQ(t.db.AddEntity(later, false), MakeElementId(KindEntity, 7));
+}
+
 TEST(DatabaseLoadContent, LocatorIdsWaitForTheLocatorNodes) {
   Folder dir;
   const std::string locators =

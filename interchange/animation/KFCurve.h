@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class KFCurve;
+class KFbxFieldFile;
 using KFCurveCallback = void (*)(KFCurve* curve, KFCurveEvent* event, void* userData);
 
 class KFCurve {
@@ -273,7 +274,22 @@ public:
 
   KTime GetMinimumKeySpacing() const { return mMinimumSpacing; }
 
+  // ---- file fields, under the caller's open field (KFCurveFieldIO.cpp)
+  // Key versions below 4007 write one "Key" value list (4004-4006 select its
+  // variants), 4007 and above parallel arrays ("KeyAttrDataFloat" as float
+  // bits in ASCII 4008 files). Answers true; the file keeps its own errors.
+  bool Store(KFbxFieldFile& file, bool defaultOnly = false, bool withColor = false, int keyVersion = 4008);
+  void StoreKeyArrays(KFbxFieldFile& file, int keyVersion);
+  // False without a "Default" field, or for array-form keys that do not hold
+  // together (counts, runs, time order): the curve is then left without keys.
+  // Leaves callbacks enabled and no pending event.
+  bool Retrieve(KFbxFieldFile& file, bool defaultOnly = false, bool withColor = false);
+  bool RetrieveKeyArrays(KFbxFieldFile& file, int keyVersion);
+  void RetrieveExtrapolation(KFbxFieldFile& file);
+
 private:
+  void RetrieveKeyList(KFbxFieldFile& file, int keyVersion);
+  void ConvertOldTangents();
   KFCurveKeyAttr* KeyAttr(int i) const { return KeyAddress(i).attr; }
   void SetExtrapolationField(int& field, int value);
   // Shared body of the span replacements: transform(value, source time, span
@@ -323,6 +339,11 @@ private:
   KPtrArray<void*> mCallbackData;
   KTime mMinimumSpacing;
 };
+
+// Null without a "Default" field; otherwise curve (a new one when null),
+// cleared and read from the file. A new curve is destroyed when reading fails.
+KFCurve* KFCurveRetrieveInto(KFbxFieldFile& file, KFCurve* curve, bool defaultOnly = false, bool withColor = false);
+KFCurve* KFCurveRetrieveNew(KFbxFieldFile& file, bool defaultOnly = false, bool withColor = false);
 
 // Runs the destructor and frees the memory through the kit's free hook.
 void KFCurveDestroy(KFCurve* curve);

@@ -333,3 +333,45 @@ KFbxAnimCurve* KFbxGetPropertyCurve(KFbxProperty& property, KFbxAnimLayer* layer
   KFbxAnimCurve* curve = property.GetAnimCurve(layer, name.Text(), name.Text(), create);
   return curve && curve->Is(KFbxAnimCurve::ClassId()) ? curve : nullptr;
 }
+
+// ---------------------------------------------------------------- file fields
+
+bool KFbxAnimCurve::Store(KFbxFieldFile& file) {
+  KFCurve* curve = GetKFCurve();
+  return curve && curve->Store(file, false, false, 4008);
+}
+
+bool KFbxAnimCurve::Retrieve(KFbxFieldFile& file) {
+  KFCurve* curve = GetKFCurve();
+  if (!curve) return false;
+  const bool ok = curve->Retrieve(file);
+  mPreExtrapolation = curve->GetPreExtrapolation();
+  mPreExtrapolationCount = curve->GetPreExtrapolationCount();
+  mPostExtrapolation = curve->GetPostExtrapolation();
+  mPostExtrapolationCount = curve->GetPostExtrapolationCount();
+  return ok;
+}
+
+bool KFbxAnimCurveKFCurve::StoreOlderVersion(KFbxFieldFile& file) {
+  KFCurve* curve = GetKFCurve();
+  if (!curve) return false;
+  const int count = curve->GetKeyCount();
+  bool progressive = false;
+  for (int k = 0; k < count && !progressive; ++k)
+    progressive = (curve->GetKeyFlags(k) & KFCURVE_GENERIC_CLAMP_PROGRESSIVE) == KFCURVE_GENERIC_CLAMP_PROGRESSIVE;
+  if (!progressive) return curve->Store(file, false, false, 4007);
+  KFCurve* copy = KFCurve::New();
+  if (!copy) return false;
+  copy->CopyFrom(*curve, true);
+  for (int k = 0; k < count; ++k) {
+    if ((copy->GetKeyFlags(k) & KFCURVE_GENERIC_CLAMP_PROGRESSIVE) != KFCURVE_GENERIC_CLAMP_PROGRESSIVE) continue;
+    const KTime time = copy->GetKeyTime(k);
+    const float left = curve->EvaluateLeftSlope(time), right = curve->EvaluateRightSlope(time);
+    copy->SetKeyTangentMode(k, KFCURVE_TANGEANT_USER);
+    copy->SetKeyLeftSlope(k, left);
+    copy->SetKeyRightSlope(k, right);
+  }
+  const bool stored = copy->Store(file, false, false, 4007);
+  KFCurveDestroy(copy);
+  return stored;
+}

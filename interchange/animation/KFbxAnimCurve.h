@@ -132,6 +132,13 @@ public:
   virtual void CopyFrom(KFbxAnimCurve& source, bool withKeys = true) = 0;
   virtual bool ConstructCurve(const KFbxObject* source) { return KFbxObject::Construct(source); }
 
+  // Pushes the extrapolation settings, then writes the curve's fields under
+  // the open field with key version 4008. False without a curve.
+  bool Store(KFbxFieldFile& file);
+  // Reads the curve's fields, then pulls the extrapolation settings back.
+  // False without a curve or when the curve refuses the fields.
+  bool Retrieve(KFbxFieldFile& file);
+
   // The key interface under its exchange names; each forwards to the
   // operation above.
   void KeySetInterpolation(int index, uint32_t interpolation) { SetKeyInterpolation(index, interpolation); }
@@ -244,6 +251,10 @@ public:
   // Takes ownership of curve (null allowed); a different curve held before is
   // destroyed, the same one kept.
   void SetFunctionCurve(KFCurve* curve);
+  // Store with key version 4007 (the 2011 files): keys with both progressive
+  // clamp bits (0x6000) go out as user tangents holding the curve's evaluated
+  // derivatives, written from a copy.
+  bool StoreOlderVersion(KFbxFieldFile& file);
 
   KFbxAnimCurveKFCurve(KFbxKitManager* manager, const char* name) : KFbxAnimCurve(manager, name) {}
 

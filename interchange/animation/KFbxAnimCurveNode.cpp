@@ -14,7 +14,7 @@ namespace {
 // Each animation class file installs the classes, so linking any of them does it.
 const bool kCurveNodeFileInstallsClasses = (KFbxAnimationInitialize(), true);
 
-constexpr uint32_t kAnimatable = 0x01;
+constexpr uint32_t kCurveNodeAnimatable = 0x01;
 
 // Channel names of the typed nodes: Vector2, three, four doubles, matrix.
 const char* const kChannelNames[4][16] = {
@@ -54,8 +54,19 @@ void KFbxAnimCurveNode::FreeEvalHints() {
   mEvalKeyHintCount = 0;
 }
 
+KFbxAnimCurveNode::~KFbxAnimCurveNode() {
+  // Without Destroy: the shared curves still go back to their curve objects.
+  if (mKFCurveNode) {
+    DetachSharedCurves();
+    KFCurveNode::Destroy(mKFCurveNode);
+    mKFCurveNode = nullptr;
+  }
+  FreeEvalHints();
+}
+
 void KFbxAnimCurveNode::Destroy(bool recursive, bool dependents) {
   FreeEvalHints();
+  DestroyKFCurveNode();
   KFbxObject::Destroy(recursive, dependents);
   mChannels = KFbxProperty();
 }
@@ -117,7 +128,7 @@ KFbxAnimCurveNode* KFbxAnimCurveNode::CreateTypedCurveNode(const KFbxProperty& p
   node->mFixedChannelCount = uint8_t(count);
   if (row < 0) {
     KFbxProperty channel(node->mChannels, propertyName.Text(), property.GetDataType(), "");
-    channel.ModifyFlag(kAnimatable, true);
+    channel.ModifyFlag(kCurveNodeAnimatable, true);
     channel.CopyValue(property);
     return node;
   }
@@ -126,7 +137,7 @@ KFbxAnimCurveNode* KFbxAnimCurveNode::CreateTypedCurveNode(const KFbxProperty& p
   const KFbxDataType& number = KFbxGetBuiltInDataType(eDTNumber);
   for (int i = 0; i < count; ++i) {
     KFbxProperty channel(node->mChannels, kChannelNames[row][i], number, "");
-    channel.ModifyFlag(kAnimatable, true);
+    channel.ModifyFlag(kCurveNodeAnimatable, true);
     channel.SetValue(&values[i], eKFbxNumber, false);
   }
   return node;
@@ -422,4 +433,87 @@ void KFbxAnimCurveNode::GetCurvesOfObject(KFbxObject* object, KFbxAnimStack* sta
          property = object->GetNextProperty(property))
       if (KFbxAnimCurveNode* node = property.GetCurveNode(layer, false)) node->AppendCurves(curves);
   }
+}
+
+// ---------------------------------------------------------------- legacy view
+
+KFCurveNode* KFbxAnimCurveNode::GetKFCurveNode(bool noCreate) {
+  if (!mKFCurveNode && !noCreate) {
+    const char* typeName = mKind == eTranslation                                       ? "Lcl Translation"
+                           : mKind == eScaling                                         ? "Lcl Scaling"
+                           : (mKind == eEulerRotation || mKind == eQuaternionRotation) ? "Lcl Rotation"
+                                                                                       : nullptr;
+    const KFCurveValueType* type = typeName ? KFCurveValueTypeRegistry::Find(typeName) : nullptr;
+    const int layerType = !type ? 1 : mKind == eScaling ? 3 : mKind == eTranslation ? 1 : 2;
+    mKFCurveNode = KFCurveNode::Create(GetName(), type, layerType, 0);
+    if (mKFCurveNode && layerType == 2) mKFCurveNode->SetQuaternionInterpolation(mQuaternionInterpolation);
+  }
+  ReleaseKFCurveNode();
+  if (!mKFCurveNode) return nullptr;
+  const int count = int(GetChannelsCount());
+  mOwnedCurveFlags.assign(size_t(count), 0);
+  auto curveOf = [&](int i) {
+    KFbxAnimCurve* driving = GetCurve(i, 0);
+    KFCurve* curve = driving ? driving->GetKFCurve() : nullptr;
+    if (!curve) {
+      curve = KFCurve::New();
+      mOwnedCurveFlags[size_t(i)] = 1;
+    }
+    if (curve) curve->SetValue(float(GetChannelValue(i, 0.0)));
+    return curve;
+  };
+  if (count == 1) {
+    mKFCurveNode->SetKFCurve(curveOf(0), false);
+  } else {
+    for (int i = 0; i < count; ++i) {
+      if (!GetChannel(i).IsValid()) continue;
+      KFCurveNode* child = KFCurveNode::Create(GetChannelName(i).Text(), nullptr, 0, 0);
+      KFCurve* curve = curveOf(i);
+      if (!child) {
+        if (mOwnedCurveFlags[size_t(i)]) KFCurveDestroy(curve);
+        mOwnedCurveFlags[size_t(i)] = 0;
+        continue;
+      }
+      child->SetKFCurve(curve, false);
+      mKFCurveNode->AddChild(child);
+    }
+  }
+  return mKFCurveNode;
+}
+
+void KFbxAnimCurveNode::DetachSharedCurves() {
+  const bool children = mKFCurveNode->GetChildCount() > 0;
+  const int count = children ? mKFCurveNode->GetChildCount() : 1;
+  for (int i = 0; i < count; ++i) {
+    KFCurveNode* node = children ? mKFCurveNode->GetChildAt(i) : mKFCurveNode;
+    if (i >= int(mOwnedCurveFlags.size()) || mOwnedCurveFlags[size_t(i)] == 0) node->SetKFCurve(nullptr, false);
+  }
+}
+
+void KFbxAnimCurveNode::ReleaseKFCurveNode() {
+  if (!mKFCurveNode) return;
+  // A channel's curve object may hold the view's own curve by now: it keeps it.
+  const bool children = mKFCurveNode->GetChildCount() > 0;
+  const int count = int(GetChannelsCount());
+  for (int i = 0; i < count && i < int(mOwnedCurveFlags.size()); ++i) {
+    KFCurveNode* node = children ? mKFCurveNode->GetChildAt(i) : (i == 0 ? mKFCurveNode : nullptr);
+    KFbxAnimCurve* driving = node && GetChannel(i).IsValid() ? GetCurve(i, 0) : nullptr;
+    if (driving && node->GetKFCurve() && driving->GetKFCurve() == node->GetKFCurve()) {
+      node->SetKFCurve(nullptr, false);
+    }
+  }
+  DetachSharedCurves();
+  mOwnedCurveFlags.clear();
+  mKFCurveNode->SetConnected(nullptr);
+  mKFCurveNode->Clear();
+}
+
+void KFbxAnimCurveNode::DestroyKFCurveNode() {
+  ReleaseKFCurveNode();
+  KFCurveNode::Destroy(mKFCurveNode);
+  mKFCurveNode = nullptr;
+}
+
+void KFbxAnimCurveNode::ClearOwnedCurveFlag(int channel) {
+  if (channel >= 0 && channel < int(mOwnedCurveFlags.size())) mOwnedCurveFlags[size_t(channel)] = 0;
 }

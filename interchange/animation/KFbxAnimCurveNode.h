@@ -7,10 +7,12 @@
 // the curve-node sources of its root property.
 
 #include "interchange/base/memory/KPtrArray.h"
+#include "interchange/animation/KFCurveNode.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/time/KTimeInterval.h"
 
 #include <cstdint>
+#include <vector>
 
 class KFbxAnimCurve;
 class KFbxAnimStack;
@@ -100,13 +102,28 @@ public:
   bool SetQuaternionInterpolation(unsigned short mode);
   unsigned short GetQuaternionInterpolation() const { return mQuaternionInterpolation; }
 
+  // The legacy channel tree view, rebuilt from the current connections on
+  // every call (with noCreate and no view: null). Connected curves' KFCurves
+  // are shared with the view; channels without a curve get one of the view's
+  // own. The view stays this object's.
+  KFCurveNode* GetKFCurveNode(bool noCreate = false);
+  // Takes the shared curves off the view, then clears it (its own curves go).
+  void ReleaseKFCurveNode();
+  void DestroyKFCurveNode();
+  // Releasing the view keeps the channel's curve from now on (channels that
+  // existed when the view was built; others change nothing).
+  void ClearOwnedCurveFlag(int channel);
+
   // Scans (the array is emptied first).
   static void GetCurvesOfStack(KFbxAnimStack* stack, KPtrArray<KFbxAnimCurve*>& curves);
   static void GetCurvesOfObject(KFbxObject* object, KFbxAnimStack* stack, KPtrArray<KFbxAnimCurve*>& curves);
 
   KFbxAnimCurveNode(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
+  ~KFbxAnimCurveNode() override;
 
 private:
+  // Takes every curve the view did not create off its nodes.
+  void DetachSharedCurves();
   // The channel's first source when it is a KFbxAnimCurve.
   static KFbxAnimCurve* DrivingCurve(const KFbxProperty& channel);
   void AppendCurves(KPtrArray<KFbxAnimCurve*>& curves);
@@ -118,4 +135,7 @@ private:
   unsigned short mQuaternionInterpolation = 0;
   int32_t* mEvalKeyHints = nullptr;
   int32_t mEvalKeyHintCount = 0;
+  KFCurveNode* mKFCurveNode = nullptr;
+  // One byte per channel of the view: 1 when the view made the curve.
+  std::vector<uint8_t> mOwnedCurveFlags;
 };

@@ -9,7 +9,7 @@ namespace {
 // Each animation class file installs the classes, so linking any of them does it.
 const bool kLayerFileInstallsClasses = (KFbxAnimationInitialize(), true);
 
-constexpr uint32_t kAnimatable = 0x01;
+constexpr uint32_t kLayerAnimatable = 0x01;
 constexpr uint32_t kCurveBound = 0x08;
 constexpr int kLastBypassCode = 23;
 constexpr int kAllBypassCodes = 24;
@@ -34,7 +34,8 @@ KFbxAnimLayer* KFbxAnimLayer::Create(KFbxObject* container, const char* name) {
 
 bool KFbxAnimLayer::ConstructProperties(bool firstOfClass) {
   KFbxCollection::ConstructProperties(firstOfClass);
-  Weight = KFbxAnimInitProperty(this, "Weight", eDTNumber, eKFbxNumber, &kDefaultWeight, firstOfClass, kAnimatable);
+  Weight =
+      KFbxAnimInitProperty(this, "Weight", eDTNumber, eKFbxNumber, &kDefaultWeight, firstOfClass, kLayerAnimatable);
   Mute = KFbxAnimInitProperty(this, "Mute", eDTBool, eKFbxBool, &kDefaultFlag, firstOfClass, 0);
   Solo = KFbxAnimInitProperty(this, "Solo", eDTBool, eKFbxBool, &kDefaultFlag, firstOfClass, 0);
   Lock = KFbxAnimInitProperty(this, "Lock", eDTBool, eKFbxBool, &kDefaultFlag, firstOfClass, 0);
@@ -79,7 +80,7 @@ bool KFbxAnimLayer::IsBlendModeBypassed(int typeCode) const {
 }
 
 KFbxAnimCurveNode* KFbxAnimLayer::CreateCurveNode(KFbxProperty& property) {
-  if (!property.IsValid() || !property.HasFlag(kAnimatable)) return nullptr;
+  if (!property.IsValid() || !property.HasFlag(kLayerAnimatable)) return nullptr;
   KFbxObject* scene = GetScene();
   if (!scene) return nullptr;
   KFbxAnimCurveNode* node = KFbxAnimCurveNode::CreateTypedCurveNode(property, scene);

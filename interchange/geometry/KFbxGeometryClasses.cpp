@@ -5,6 +5,9 @@
 #include "interchange/geometry/KFbxLayerContainer.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxNurbsCurve.h"
+#include "interchange/geometry/KFbxNurbsSurface.h"
+#include "interchange/geometry/KFbxTrimNurbsSurface.h"
 
 void KFbxGeometryInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxLayerContainer, &KFbxCreateObjectOf<KFbxLayerContainer>);
@@ -12,4 +15,8 @@ void KFbxGeometryInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxGeometry, &KFbxCreateObjectOf<KFbxGeometry>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxMesh, &KFbxCreateObjectOf<KFbxMesh>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxLine, &KFbxCreateObjectOf<KFbxLine>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxNurbsCurve, &KFbxCreateObjectOf<KFbxNurbsCurve>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxNurbsSurface, &KFbxCreateObjectOf<KFbxNurbsSurface>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxBoundary, &KFbxCreateObjectOf<KFbxBoundary>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxTrimNurbsSurface, &KFbxCreateObjectOf<KFbxTrimNurbsSurface>);
 }

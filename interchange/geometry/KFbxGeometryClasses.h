@@ -1,7 +1,8 @@
 #pragma once
 // Plugs the geometry classes (layer container, geometry base, geometry, mesh,
-// line) into the kit manager's class registry. Linking any geometry class does
-// it before main (KFbxLayerContainer.cpp); a program that builds managers during
-// static initialisation calls KFbxGeometryInitialize first.
+// line, NURBS curve and surface, boundary, trimmed surface) into the kit
+// manager's class registry. Linking any geometry class does it before main
+// (KFbxLayerContainer.cpp); a program that builds managers during static
+// initialisation calls KFbxGeometryInitialize first.
 
 void KFbxGeometryInitialize();

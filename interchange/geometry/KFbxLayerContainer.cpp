@@ -250,6 +250,26 @@ int KFbxLayerContainer::AddMaterial(KFbxObject* material, int layer, KFbxObject*
   return materials.Add(&material, 20);
 }
 
+KFbxNode* KFbxLayerContainer::MaterialNode(KFbxObject* node) const {
+  KFbxObject* target = node ? node : GetNode(0);
+  return target && target->Is(KFbxNode::ClassId()) ? static_cast<KFbxNode*>(target) : nullptr;
+}
+
+int KFbxLayerContainer::GetMaterialCount(KFbxObject* node) const {
+  const KFbxNode* target = MaterialNode(node);
+  return target ? target->GetMaterialCount() : 0;
+}
+
+int KFbxLayerContainer::GetMaterialIndex(const char* name, KFbxObject* node) const {
+  const KFbxNode* target = MaterialNode(node);
+  return target && name ? target->GetMaterialIndex(name) : -1;
+}
+
+KFbxObject* KFbxLayerContainer::GetMaterial(int index, KFbxObject* node) const {
+  const KFbxNode* target = MaterialNode(node);
+  return target ? target->GetMaterial(index) : nullptr;
+}
+
 int KFbxLayerContainer::AddTexture(KFbxObject* texture, int layer, int channel) {
   if (!texture || !KFbxLayer::IsChannel(channel)) return -1;
   KFbxLayer* target = KgeoEnsureLayer(*this, layer);

@@ -89,6 +89,11 @@ public:
   // Without onLayer: to the node (given, else the first attached); with it:
   // to the layer's material element. The index, -1 when already there.
   int AddMaterial(KFbxObject* material, int layer = 0, KFbxObject* node = nullptr, bool onLayer = false);
+  // The materials of the node given, else of the first node using this
+  // container: count (0), index by name (-1) and material (null) without node.
+  int GetMaterialCount(KFbxObject* node = nullptr) const;
+  int GetMaterialIndex(const char* name, KFbxObject* node = nullptr) const;
+  KFbxObject* GetMaterial(int index, KFbxObject* node = nullptr) const;
   int AddTexture(KFbxObject* texture, int layer = 0, int channel = KFbxLayerElement::eDiffuseTextures);
   KFbxObject* GetTexture(int textureIndex, int layer = 0, int channel = KFbxLayerElement::eDiffuseTextures) const;
   int FindTextureIndex(const char* name, int layer = 0, int channel = KFbxLayerElement::eDiffuseTextures) const;
@@ -106,6 +111,7 @@ protected:
   void DestroyElements();
 
 private:
+  KFbxNode* MaterialNode(KFbxObject* node) const;
   KPtrArray<KFbxLayer*> mLayers;
   KPtrArray<KFbxLayerElement*> mElements;
 };

@@ -123,6 +123,8 @@ public:
   bool GetAllPolygonVertexUVs(const char* uvSetName, KFbxGeometryArray<KFbxVector2>& uvs) const;
 
   int GetEdgeCount() const { return mEdges.GetCount(); }
+  // The mesh edge array as stored (null when empty).
+  const int32_t* GetEdgeData() const { return mEdges.GetArray(); }
 
 private:
   void RecordPolygonIndex(KFbxLayerElement* element, int index);

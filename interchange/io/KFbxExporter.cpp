@@ -9,6 +9,8 @@
 #include "interchange/io/KFbxIOOwnedObject.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxLegacyFbxTransfer.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
 
 KFbxClassHandle KFbxExporter::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxExporter); }
 
@@ -35,8 +37,8 @@ void KFbxExporter::Destroy(bool recursive, bool dependents) {
 
 void KFbxExporter::Reset() {
   // Waits for a running worker before its writer goes.
+  mWorker.Wait();
   if (mPrivate) mPrivate->Release();
-  mWorkerPending = false;
   ClearWarningText();
   mHeader.cameraResolution.Reset();
 }
@@ -171,17 +173,31 @@ bool KFbxExporter::Export(KFbxDocument* document, bool threaded) {
   if (!mPrivate) return false;
   mPrivate->GetProgress().Restart();
   if (!threaded) return ExportStep(document);
-  bool started = mPrivate->StartBackground([this, document] { return ExportStep(document); });
-  mWorkerPending = mWorkerPending || started;
-  return started;
+  return mWorker.Start([this, document] { return ExportStep(document); });
 }
 
 bool KFbxExporter::PollExport(bool& result) {
   if (!mPrivate) return false;
-  if (mPrivate->IsRunning()) return true;
-  if (!mWorkerPending) return false;
-  result = mPrivate->GetExportResult();
-  mWorkerPending = false;
-  mPrivate->Release();
+  if (mWorker.IsBusy()) return true;
+  mWorker.Collect(result);
   return false;
+}
+
+bool KFbxExporter::WriteIntoFieldFile(KFbxDocument* document, KFbxFieldFile* file) {
+  if (!file) {
+    GetError().SetLastError(eFileNotCreated);
+    return false;
+  }
+  KFbxLegacyFbxTransfer transfer = KFbxGetLegacyFbxTransfer();
+  if (!transfer.writeIntoFieldFile) {
+    KFbxReportMissingHook(kKFbxLegacyFbxTransferHook, kKFbxLegacyFbxTransferInstaller);
+    GetError().SetLastErrorWithText(
+        eOutOfDiskSpace, KFbxMissingHookText(kKFbxLegacyFbxTransferHook, kKFbxLegacyFbxTransferInstaller).Text());
+    return false;
+  }
+  KString warnings;
+  bool result = transfer.writeIntoFieldFile(this, document, file, warnings);
+  GetWarningTextObject() = warnings;
+  if (!result) GetError().SetLastError(eOutOfDiskSpace);
+  return result;
 }

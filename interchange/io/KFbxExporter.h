@@ -15,7 +15,9 @@
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
+#include "interchange/io/KFbxIOWorker.h"
 
+class KFbxFieldFile;
 class KFbxIOFormatRegistry;
 class KFbxIOSettings;
 
@@ -59,6 +61,12 @@ public:
   // True while a threaded export runs; once it has ended, joins the worker,
   // writes its result and answers false (later calls leave result alone).
   bool PollExport(bool& result);
+  // Writes the document into a field file that is already open, through a
+  // temporary legacy-version writer (installed by the FBX library, see
+  // KFbxLegacyFbxTransfer.h); the warning text becomes the writer's. False
+  // with eFileNotCreated without a field file, with eOutOfDiskSpace when the
+  // write fails.
+  bool WriteIntoFieldFile(KFbxDocument* document, KFbxFieldFile* file);
 
   KFbxExporter(KFbxKitManager* manager, const char* name);
 
@@ -75,5 +83,5 @@ private:
   int32_t mOutputOptionValue = 0;
   KFbxFileHeaderRecord mHeader;
   KFbxIOSettingsSlot mSettings;
-  bool mWorkerPending = false;  // a threaded export whose result is not collected
+  KFbxIOWorker mWorker;
 };

@@ -339,6 +339,7 @@ void KFbxFieldFile::WriteHeaderExtension(KFbxFileHeaderRecord* header) {
     EndBlock();
     EndField();
   }
+  if (header) header->WriteExtraData(this);
 }
 
 void KFbxFieldFile::WriteSectionIdentity() {

@@ -54,4 +54,7 @@ struct KFbxFileHeaderRecord {
   // Called with the field file at the end of a successful header-extension
   // read; its result becomes the open's result.
   virtual bool ReadExtraData(KFbxFieldFile*) { return true; }
+  // Called with the field file at the end of the "FBXHeaderExtension" block
+  // being written (after "Creator"): writers add their own fields there.
+  virtual void WriteExtraData(KFbxFieldFile*) {}
 };

@@ -1,10 +1,16 @@
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 
+#include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/base/system/KFbxMissingHooks.h"
+#include "interchange/io/KFbxExporter.h"
+#include "interchange/io/KFbxImporter.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxReader.h"
 
 #include <atomic>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -118,7 +124,7 @@ KFbxWriter* CreateBuiltInWriter(KFbxKitManager* manager, KFbxExporter* exporter,
 
 // ---- Fill ----
 
-enum EValue { eNone, eBoolValue, eIntValue, eDoubleValue, eTextValue };
+enum EValue { eNone, eBoolValue, eIntValue, eDoubleValue, eTextValue, eTimeValue };
 
 struct OptionRow {
   const char* name;
@@ -162,6 +168,11 @@ void AddRows(KFbxIOSettings& settings, const KFbxProperty& group, const OptionRo
       case eIntValue: value = &integer, code = row.items ? int(eKFbxEnum) : int(eKFbxInteger); break;
       case eDoubleValue: value = &number, code = eKFbxNumber; break;
       case eTextValue: value = &text, code = eKFbxString; break;
+      case eTimeValue: {
+        static const KTime kZero;
+        value = &kZero, code = eKFbxTime;
+        break;
+      }
       case eNone: break;
     }
     KFbxProperty option = settings.AddOption(group, row.name, KFbxGetBuiltInDataType(row.type), row.label, value, code,
@@ -178,11 +189,11 @@ template <int N> void AddRows(KFbxIOSettings& settings, const KFbxProperty& grou
 // The group under parentPath; invalid when the parent is missing, or (with
 // onlyWhenNew) when the group exists already.
 KFbxProperty AddFormatGroup(KFbxIOSettings* settings, const char* parentPath, const char* name, const char* label,
-                            bool onlyWhenNew) {
+                            bool onlyWhenNew, bool saved = true) {
   if (!settings) return KFbxProperty();
   KFbxProperty parent = settings->FindOption(parentPath);
   if (!parent.IsValid() || (onlyWhenNew && parent.FindChild(name).IsValid())) return KFbxProperty();
-  return settings->AddGroup(parent, name, label);
+  return settings->AddGroup(parent, name, label, true, saved, true);
 }
 
 const char* const kFbxTypeItems[] = {"Binary", "ASCII", nullptr};
@@ -388,4 +399,223 @@ void FillDxfWriterIOSettings(KFbxIOSettings* settings) {
   group.ModifyFlag(eKFbxUiH, true);
   const OptionRow rows[] = {Flag("Deformation", true, "Deformed Models"), Flag("Triangulate", true, "Triangulate")};
   AddRows(*settings, group, rows);
+}
+
+// ---- Records of formats the built-in registration leaves out ----
+
+namespace {
+
+const char* const k3dsWriterExtension[] = {"3ds", nullptr};
+const char* const kBvhExtension[] = {"bvh", nullptr};
+const char* const kBvhDescription[] = {"Biovision BVH (*.bvh)", nullptr};
+const char* const kHtrExtension[] = {"htr", nullptr};
+const char* const kHtrDescription[] = {"Motion Analysis HTR (*.htr)", nullptr};
+const char* const kTrcExtension[] = {"trc", nullptr};
+const char* const kTrcDescription[] = {"Motion Analysis TRC (*.trc)", nullptr};
+const char* const kAsfExtension[] = {"asf", nullptr};
+const char* const kAsfDescription[] = {"Acclaim ASF (*.asf)", nullptr};
+const char* const kAmcExtension[] = {"amc", nullptr};
+const char* const kAmcDescription[] = {"Acclaim AMC (*.amc)", nullptr};
+const char* const kC3dExtension[] = {"c3d", nullptr};
+const char* const kC3dDescription[] = {"Vicon C3D (*.c3d)", nullptr};
+const char* const kAoaExtension[] = {"aoa", nullptr};
+const char* const kAoaDescription[] = {"Adaptive Optics AOA (*.aoa)", nullptr};
+const char* const kMcdExtension[] = {"mcd", nullptr};
+const char* const kMcdDescription[] = {"Superfluo MCD (*.mcd)", nullptr};
+
+const FamilyTexts kExtraTexts[eKFbxExtraFormatCount] = {
+    {k3dsWriterExtension, k3dsDescription, 1, false, nullptr, nullptr, nullptr},
+    {kBvhExtension, kBvhDescription, 1, false, nullptr, nullptr, nullptr},
+    {kHtrExtension, kHtrDescription, 1, false, nullptr, nullptr, nullptr},
+    {kTrcExtension, kTrcDescription, 1, false, nullptr, nullptr, nullptr},
+    {kAsfExtension, kAsfDescription, 1, false, nullptr, nullptr, nullptr},
+    {kAmcExtension, kAmcDescription, 1, false, nullptr, nullptr, nullptr},
+    {kC3dExtension, kC3dDescription, 1, false, nullptr, nullptr, nullptr},
+    {kAoaExtension, kAoaDescription, 1, false, nullptr, nullptr, nullptr},
+    {kMcdExtension, kMcdDescription, 1, false, nullptr, nullptr, nullptr},
+};
+
+const char* const kExtraReaderHooks[eKFbxExtraFormatCount] = {"",
+                                                              "the BVH reader maker (KFbxSetExtraFormatMakers)",
+                                                              "the HTR reader maker (KFbxSetExtraFormatMakers)",
+                                                              "the TRC reader maker (KFbxSetExtraFormatMakers)",
+                                                              "the ASF reader maker (KFbxSetExtraFormatMakers)",
+                                                              "the AMC reader maker (KFbxSetExtraFormatMakers)",
+                                                              "the C3D reader maker (KFbxSetExtraFormatMakers)",
+                                                              "the AOA reader maker (KFbxSetExtraFormatMakers)",
+                                                              "the MCD reader maker (KFbxSetExtraFormatMakers)"};
+const char* const kExtraWriterHooks[eKFbxExtraFormatCount] = {
+    "the 3DS writer maker (KFbxSetExtraFormatMakers)", "the BVH writer maker (KFbxSetExtraFormatMakers)",
+    "the HTR writer maker (KFbxSetExtraFormatMakers)", "the TRC writer maker (KFbxSetExtraFormatMakers)",
+    "the ASF writer maker (KFbxSetExtraFormatMakers)", "the AMC writer maker (KFbxSetExtraFormatMakers)",
+    "the C3D writer maker (KFbxSetExtraFormatMakers)", "the AOA writer maker (KFbxSetExtraFormatMakers)",
+    "the MCD writer maker (KFbxSetExtraFormatMakers)"};
+
+std::atomic<KFbxExtraReaderMake> gExtraReaderMake[eKFbxExtraFormatCount];
+std::atomic<KFbxExtraWriterMake> gExtraWriterMake[eKFbxExtraFormatCount];
+
+constexpr int ExtraKind(int format) { return format == eKFbxExtraMcd ? 1 : 0; }
+
+template <int Format> const void* GetInfoExtraFormat(int request, int subIndex) {
+  return Answer(kExtraTexts[Format], request, subIndex);
+}
+
+template <int Format> KFbxReader* CreateExtraReader(KFbxKitManager* manager, KFbxImporter* importer, int, int index) {
+  KFbxExtraReaderMake make = gExtraReaderMake[Format].load();
+  if (!make) {
+    ReportMissingCreator(kExtraReaderHooks[Format]);
+    return nullptr;
+  }
+  KFbxReader* reader = make(manager, index, ExtraKind(Format));
+  if (reader && importer) reader->SetIOSettings(importer->GetIOSettings());
+  return reader;
+}
+
+template <int Format> KFbxWriter* CreateExtraWriter(KFbxKitManager* manager, KFbxExporter* exporter, int, int index) {
+  KFbxExtraWriterMake make = gExtraWriterMake[Format].load();
+  if (!make) {
+    ReportMissingCreator(kExtraWriterHooks[Format]);
+    return nullptr;
+  }
+  KFbxWriter* writer = make(manager, index, ExtraKind(Format));
+  if (writer && exporter) writer->SetIOSettings(exporter->GetIOSettings());
+  return writer;
+}
+
+// The shared "Motion_Base" group of one side, added when absent.
+void AddMotionBase(KFbxIOSettings* settings, bool exportSide) {
+  const char* parentPath = exportSide ? "Export|AdvOptGrp|FileFormat" : "Import|AdvOptGrp|FileFormat";
+  KFbxProperty group = AddFormatGroup(settings, parentPath, "Motion_Base", "Motion_Base", true);
+  if (!group.IsValid()) return;
+  const double rate = KTime::GetFrameRate(KTime::GetGlobalTimeMode());
+  const OptionRow start{"MotionStart", eDTTime, eTimeValue, 0.0, nullptr, "Frame Start", true, true, true, nullptr};
+  const OptionRow count = Integer("MotionFrameCount", 0, "Frame Count", true, true, true);
+  const OptionRow frameRate{"MotionFrameRate", eDTNumber, eDoubleValue, rate, nullptr,
+                            "Frame Rate",      true,      true,         true, nullptr};
+  if (exportSide) {
+    const OptionRow rows[] = {start,
+                              count,
+                              Flag("MotionFromGlobalPosition", true, "From Global Position"),
+                              frameRate,
+                              Flag("MotionGapsAsValidData", false, "Gaps As Valid Data"),
+                              Flag("MotionC3DRealFormat", false, "C3d Real Format"),
+                              Flag("MotionASFSceneOwned", true, "ASF Scene Owned")};
+    AddRows(*settings, group, rows);
+  } else {
+    const OptionRow rows[] = {start,
+                              count,
+                              frameRate,
+                              Flag("MotionActorPrefix", true, "Actor Prefix"),
+                              Flag("MotionRenameDuplicateNames", true, "Rename Duplicate Names"),
+                              Flag("MotionExactZeroAsOccluded", true, "Exact Zero As Occluded"),
+                              Flag("MotionSetOccludedToLastValidPos", true, "Set Occluded To Last Valid Pos"),
+                              Flag("MotionAsOpticalSegments", true, "As Optical Segments"),
+                              Flag("MotionASFSceneOwned", true, "ASF Scene Owned")};
+    AddRows(*settings, group, rows);
+  }
+}
+
+// Motion_Base, then the format's own group (not saved) with Bool options,
+// true by default, given as name and label pairs.
+void FillMotionGroup(KFbxIOSettings* settings, bool exportSide, const char* name, const char* label,
+                     std::initializer_list<std::pair<const char*, const char*>> options) {
+  AddMotionBase(settings, exportSide);
+  if (!name) return;
+  const char* parentPath = exportSide ? "Export|AdvOptGrp|FileFormat" : "Import|AdvOptGrp|FileFormat";
+  KFbxProperty group = AddFormatGroup(settings, parentPath, name, label, false, false);
+  if (!group.IsValid()) return;
+  for (const auto& [option, text] : options) {
+    const OptionRow row = Flag(option, true, text);
+    AddRows(*settings, group, &row, 1);
+  }
+}
+
+const std::initializer_list<std::pair<const char*, const char*>> kAcclaimImportOptions = {
+    {"MotionCreateReferenceNode", "Create reference node"},
+    {"MotionDummyNodes", "Dummy nodes"},
+    {"MotionLimits", "Limits"},
+    {"MotionBaseTInOffset", "Rename Base T in Offset"},
+    {"MotionBaseRInPrerotation", "Rename Base R in Prerotation"}};
+const std::initializer_list<std::pair<const char*, const char*>> kAcclaimExportOptions = {
+    {"MotionTranslation", "Translation"},
+    {"MotionFrameRateUsed", "Frame rate used"},
+    {"MotionFrameRange", "Frame range"}};
+
+void Fill3dsWriterIOSettings(KFbxIOSettings* settings) {
+  KFbxProperty group = AddFormatGroup(settings, "Export|AdvOptGrp|FileFormat", "Torvek_Ed", "Torvek", false);
+  if (!group.IsValid()) return;
+  const OptionRow rows[] = {
+      Flag("ReferenceNode", true, "Reference node"),
+      Flag("AmbientLight", true, "Ambiant light"),
+      Flag("Texture", true, "Texture"),
+      Flag("Material", true, "Material"),
+      Flag("Animation", true, "Animation"),
+      Flag("Mesh", true, "Mesh"),
+      Flag("Light", true, "Light"),
+      Flag("Camera", true, "Camera"),
+      Flag("Rescaling", true, "Rescaling light"),
+      Flag("Filter", true, "Filter"),
+      Flag("Smoothgroup", true, "Smoothgroup"),
+      Flag("TexuvbyPoly", true, "Texture UV by Polygon"),
+  };
+  AddRows(*settings, group, rows);
+}
+
+void FillBvhReader(KFbxIOSettings* s) {
+  FillMotionGroup(s, false, "Biovision_BVH", "Biovision .bvh",
+                  {{"MotionCreateReferenceNode", "Create Reference Node"}});
+}
+void FillBvhWriter(KFbxIOSettings* s) {
+  FillMotionGroup(s, true, "Biovision_BVH", "Biovision .bvh", {{"MotionTranslation", "Translation"}});
+}
+void FillHtrReader(KFbxIOSettings* s) {
+  FillMotionGroup(s, false, "MotionAnalysis_HTR", "Motionanalysis .htr",
+                  {{"MotionCreateReferenceNode", "Create reference node"},
+                   {"MotionBaseTInOffset", "Rename Base T in Offset"},
+                   {"MotionBaseRInPrerotation", "Rename Base R in Prerotation"}});
+}
+void FillHtrWriter(KFbxIOSettings* s) { FillMotionGroup(s, true, "MotionAnalysis_HTR", "Motionanalysis .htr", {}); }
+void FillTrcReader(KFbxIOSettings* s) { FillMotionGroup(s, false, "MotionAnalysis_TRC", "Motionanalysis .trc", {}); }
+void FillTrcWriter(KFbxIOSettings* s) { FillMotionGroup(s, true, "MotionAnalysis_TRC", "Motionanalysis .trc", {}); }
+void FillAsfReader(KFbxIOSettings* s) {
+  FillMotionGroup(s, false, "Acclaim_ASF", "Acclaim .asf", kAcclaimImportOptions);
+}
+void FillAsfWriter(KFbxIOSettings* s) {
+  FillMotionGroup(s, true, "Acclaim_ASF", "Acclaim .asf", kAcclaimExportOptions);
+}
+void FillAmcReader(KFbxIOSettings* s) {
+  FillMotionGroup(s, false, "Acclaim_AMC", "Acclaim .amc", kAcclaimImportOptions);
+}
+void FillAmcWriter(KFbxIOSettings* s) {
+  FillMotionGroup(s, true, "Acclaim_AMC", "Acclaim .amc", kAcclaimExportOptions);
+}
+// C3D, AOA and MCD have no group of their own.
+void FillMotionBaseReader(KFbxIOSettings* s) { FillMotionGroup(s, false, nullptr, nullptr, {}); }
+void FillMotionBaseWriter(KFbxIOSettings* s) { FillMotionGroup(s, true, nullptr, nullptr, {}); }
+
+}  // namespace
+
+const KFbxExtraFormatRecord* KFbxGetExtraFormatRecords() {
+#define KFBX_EXTRA_RECORD(F, fillReader, fillWriter) \
+  { &GetInfoExtraFormat<F>, &CreateExtraReader<F>, &CreateExtraWriter<F>, fillReader, fillWriter }
+  static const KFbxExtraFormatRecord kRecords[eKFbxExtraFormatCount] = {
+      {&GetInfoExtraFormat<eKFbxExtra3dsWriter>, nullptr, &CreateExtraWriter<eKFbxExtra3dsWriter>, nullptr,
+       &Fill3dsWriterIOSettings},
+      KFBX_EXTRA_RECORD(eKFbxExtraBvh, &FillBvhReader, &FillBvhWriter),
+      KFBX_EXTRA_RECORD(eKFbxExtraHtr, &FillHtrReader, &FillHtrWriter),
+      KFBX_EXTRA_RECORD(eKFbxExtraTrc, &FillTrcReader, &FillTrcWriter),
+      KFBX_EXTRA_RECORD(eKFbxExtraAsf, &FillAsfReader, &FillAsfWriter),
+      KFBX_EXTRA_RECORD(eKFbxExtraAmc, &FillAmcReader, &FillAmcWriter),
+      KFBX_EXTRA_RECORD(eKFbxExtraC3d, &FillMotionBaseReader, &FillMotionBaseWriter),
+      KFBX_EXTRA_RECORD(eKFbxExtraAoa, &FillMotionBaseReader, &FillMotionBaseWriter),
+      KFBX_EXTRA_RECORD(eKFbxExtraMcd, &FillMotionBaseReader, &FillMotionBaseWriter),
+  };
+#undef KFBX_EXTRA_RECORD
+  return kRecords;
+}
+
+void KFbxSetExtraFormatMakers(EKFbxExtraFormat format, KFbxExtraReaderMake reader, KFbxExtraWriterMake writer) {
+  if (format < 0 || format >= eKFbxExtraFormatCount) return;
+  gExtraReaderMake[format] = format == eKFbxExtra3dsWriter ? nullptr : reader;
+  gExtraWriterMake[format] = writer;
 }

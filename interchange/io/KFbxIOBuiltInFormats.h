@@ -90,3 +90,40 @@ void FillObjWriterIOSettings(KFbxIOSettings* settings);
 void Fill3dsReaderIOSettings(KFbxIOSettings* settings);
 void FillColladaReaderIOSettings(KFbxIOSettings* settings);
 void FillColladaWriterIOSettings(KFbxIOSettings* settings);
+
+// ---- Records of formats the built-in registration leaves out -------------------
+// The 3DS writer and the motion-capture formats: info, create and fill
+// functions of the same kind, for a program that registers them through
+// RegisterReaderFamily / RegisterWriterFamily. Their reader and writer classes
+// live in other libraries, which install makers for them; a create function
+// without a maker reports the missing hook and answers null, and hands a new
+// reader or writer the importer's or exporter's option tree.
+enum EKFbxExtraFormat {
+  eKFbxExtra3dsWriter,  // writer only (the reader is a built-in family)
+  eKFbxExtraBvh,
+  eKFbxExtraHtr,
+  eKFbxExtraTrc,
+  eKFbxExtraAsf,
+  eKFbxExtraAmc,
+  eKFbxExtraC3d,
+  eKFbxExtraAoa,  // the shared AOA/MCD classes, kind 0
+  eKFbxExtraMcd,  // kind 1
+  eKFbxExtraFormatCount
+};
+
+struct KFbxExtraFormatRecord {
+  KFbxIOInfoFunction info;
+  KFbxReaderCreateFunction createReader;  // null for the 3DS writer
+  KFbxWriterCreateFunction createWriter;
+  KFbxIOFillFunction fillReader;  // null for the 3DS writer
+  KFbxIOFillFunction fillWriter;
+};
+
+// eKFbxExtraFormatCount records.
+const KFbxExtraFormatRecord* KFbxGetExtraFormatRecords();
+
+// Makers of the classes: (manager, index, kind), kind 0 for AOA, 1 for MCD,
+// 0 otherwise; made with KFbxNew, null on failure. Null removes a maker.
+using KFbxExtraReaderMake = KFbxReader* (*)(KFbxKitManager* manager, int index, int kind);
+using KFbxExtraWriterMake = KFbxWriter* (*)(KFbxKitManager* manager, int index, int kind);
+void KFbxSetExtraFormatMakers(EKFbxExtraFormat format, KFbxExtraReaderMake reader, KFbxExtraWriterMake writer);

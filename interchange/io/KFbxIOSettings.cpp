@@ -74,6 +74,7 @@ KFbxProperty KFbxIOSettings::AddGroup(const KFbxProperty& parent, const char* na
   if (group.IsValid() && !found) {
     group.ModifyFlag(eKFbxUiG, true);
     SetSwitchFlags(group, visible, saved, enabled);
+    AddLabelTable(group);
   }
   return group;
 }
@@ -86,6 +87,7 @@ KFbxProperty KFbxIOSettings::AddOption(const KFbxProperty& parent, const char* n
   if (option.IsValid() && !found) {
     if (value) option.SetValue(value, valueType, false);
     SetSwitchFlags(option, visible, saved, enabled);
+    AddLabelTable(option);
   }
   return option;
 }
@@ -132,6 +134,12 @@ int KFbxIOSettings::GetEnumIndex(const char* path, int defaultValue) const {
 }
 
 bool KFbxIOSettings::SetEnumIndex(const char* path, int index) { return SetOption<int32_t>(path, eKFbxEnum, index); }
+
+KTime KFbxIOSettings::GetTimeOption(const char* path, const KTime& defaultValue) const {
+  return GetOption(path, eKFbxTime, defaultValue);
+}
+
+bool KFbxIOSettings::SetTimeOption(const char* path, const KTime& value) { return SetOption(path, eKFbxTime, value); }
 
 bool KFbxIOSettings::SetOptionFlag(const char* path, uint32_t flags, bool on) {
   KFbxProperty option = FindOption(path);

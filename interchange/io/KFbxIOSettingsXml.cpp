@@ -4,6 +4,7 @@
 // value; enumerations add "enumSelected" and "enumItem_<i>".
 
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxUserFolders.h"
 
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
@@ -143,7 +144,10 @@ bool SameTextIgnoringCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-void ApplyXmlElement(xmlNodePtr node, KFbxProperty& property) {
+void ApplyXmlElement(KFbxIOSettings& settings, xmlNodePtr node, KFbxProperty& property) {
+  std::string label;
+  // The label table's English label; the property's own label stays.
+  if (XmlAttribute(node, "lbENU", label)) settings.SetLabel(property, KFbxIOSettings::eEnglish, label.c_str());
   ApplyXmlFlag(node, property, "UIG", eKFbxUiG);
   ApplyXmlFlag(node, property, "UIBG", eKFbxUiBG);
   ApplyXmlFlag(node, property, "UID", eKFbxUiOff);
@@ -197,7 +201,7 @@ void ApplyXmlElement(xmlNodePtr node, KFbxProperty& property) {
   for (xmlNodePtr child = node->children; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
     KFbxProperty target = property.FindChild(XmlText(child->name));
-    if (target.IsValid()) ApplyXmlElement(child, target);
+    if (target.IsValid()) ApplyXmlElement(settings, child, target);
   }
 }
 
@@ -231,7 +235,29 @@ bool KFbxIOSettings::ReadXmlFile(const char* path) {
   if (!document) return false;
   xmlNodePtr root = xmlDocGetRootElement(document);
   KFbxProperty option = root ? FindOption(XmlText(root->name)) : KFbxProperty();
-  if (option.IsValid()) ApplyXmlElement(root, option);
+  if (option.IsValid()) ApplyXmlElement(*this, root, option);
   xmlFreeDoc(document);
   return root != nullptr;
 }
+
+namespace {
+
+KString DocumentsPresetPath(const char* folder, const char* fileName) {
+  KString documents = KFbxGetUserDocumentsFolder();
+  if (documents.IsEmpty()) return documents;
+  return documents + KString(folder ? folder : "") + KString("//") + KString(fileName ? fileName : "");
+}
+
+}  // namespace
+
+bool KFbxIOSettings::WriteXmlFileToDocuments(const char* folder, const char* fileName, const char* optionPath) {
+  KString path = DocumentsPresetPath(folder, fileName);
+  return !path.IsEmpty() && WriteXmlFile(path.Text(), optionPath);
+}
+
+bool KFbxIOSettings::ReadXmlFileFromDocuments(const char* folder, const char* fileName) {
+  KString path = DocumentsPresetPath(folder, fileName);
+  return !path.IsEmpty() && ReadXmlFile(path.Text());
+}
+
+int KFbxIOSettings::DetectInstalledLanguage(const char* productKey) { return KFbxDetectInstalledLanguage(productKey); }

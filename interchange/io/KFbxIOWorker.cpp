@@ -1,41 +1,53 @@
 #include "interchange/io/KFbxIOWorker.h"
 
-#include <system_error>
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/io/KThread.h"
 
 namespace {
 
-// The worker whose job runs on this thread: its job may reset its owner, and a
-// thread can neither join itself nor look at its own std::thread object, which
-// the starting thread may still be assigning.
-thread_local const KFbxIOWorker* tCurrentWorker = nullptr;
+// The worker whose job runs on this thread: its job may reset its owner, and
+// a thread cannot wait for itself.
+thread_local const KFbxIOWorker* tCurrentIOWorker = nullptr;
 
 }  // namespace
 
+void KFbxIOWorker::Run(void* self) {
+  auto* worker = static_cast<KFbxIOWorker*>(self);
+  tCurrentIOWorker = worker;
+  worker->mResult = worker->mJob();
+  worker->mBusy = false;
+  tCurrentIOWorker = nullptr;
+}
+
 bool KFbxIOWorker::Start(std::function<bool()> job) {
-  if (mBusy.load()) return false;
+  if (mBusy.load() || tCurrentIOWorker == this) return false;
   Wait();
+  mThread = KFbxNew<KThread>();
+  if (!mThread) return false;
+  mJob = std::move(job);
   mBusy = true;
   mResult = false;
-  try {
-    mThread = std::thread([this, job = std::move(job)] {
-      tCurrentWorker = this;
-      mResult = job();
-      mBusy = false;
-    });
-  } catch (const std::system_error&) {
+  if (!mThread->Start(&KFbxIOWorker::Run, this)) {
     mBusy = false;
+    KFbxDelete(mThread);
+    mThread = nullptr;
     return false;
   }
   return true;
 }
 
 bool KFbxIOWorker::Collect(bool& result) {
-  if (tCurrentWorker == this || !mThread.joinable()) return false;
-  mThread.join();
+  if (tCurrentIOWorker == this || !mThread) return false;
+  Wait();
   result = mResult.load();
   return true;
 }
 
 void KFbxIOWorker::Wait() {
-  if (tCurrentWorker != this && mThread.joinable()) mThread.join();
+  if (tCurrentIOWorker == this || !mThread) return;
+  mThread->Wait();
+  mThread->Close();
+  KFbxDelete(mThread);
+  mThread = nullptr;
+  mJob = nullptr;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The worker of a threaded import: one job on its own thread, whose result the
-// caller collects by polling. Busy is cleared only after the result is stored.
+// The worker of a threaded import or export: one job on a KThread, whose
+// result the caller collects by polling. The job stores its result before it
+// clears busy; the caller reads the result only after busy is clear and the
+// thread has been waited for.
 
 #include <atomic>
 #include <functional>
-#include <thread>
+
+class KThread;
 
 class KFbxIOWorker {
 public:
@@ -14,18 +17,23 @@ public:
   // Waits for a running job.
   ~KFbxIOWorker() { Wait(); }
 
-  // Runs job on a new thread (after joining an ended one); false when a job
-  // still runs or no thread can be started.
+  // Runs job on a new thread (after waiting for an ended one); false when a
+  // job still runs or no thread can be started.
   bool Start(std::function<bool()> job);
   bool IsBusy() const { return mBusy.load(); }
-  // No worker: false. Otherwise joins it (without a time limit), forgets it,
-  // stores its result and answers true.
+  // True while a started job's result has not been collected.
+  bool HasWorker() const { return mThread != nullptr; }
+  // No worker: false. Otherwise waits for it (without a time limit), closes
+  // and frees it, stores its result and answers true.
   bool Collect(bool& result);
-  // Joins and forgets the worker, dropping its result.
+  // Waits for and frees the worker, dropping its result.
   void Wait();
 
 private:
-  std::thread mThread;
+  static void Run(void* self);
+
+  KThread* mThread = nullptr;
+  std::function<bool()> mJob;
   std::atomic<bool> mBusy{false};
   std::atomic<bool> mResult{false};
 };

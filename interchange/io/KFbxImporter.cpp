@@ -10,7 +10,10 @@
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/base/files/KFbxStream.h"
+#include "interchange/io/KFbxLegacyFbxTransfer.h"
 #include "interchange/io/KFbxReader.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
+#include "interchange/scene/KFbxScene.h"
 
 namespace {
 
@@ -63,6 +66,8 @@ void KFbxImporter::PrivateReset() {
   mWorker.Wait();
   KFbxDelete(mReader);
   mReader = nullptr;
+  mAxisSystem = KFbxAxisConvention();
+  mUnit = KFbxUnitScale();
   mTimeMode = 0;
   mObjectCounts.Clear();
 }
@@ -121,6 +126,7 @@ bool KFbxImporter::Open(bool streamForm) {
     GetError().SetLastErrorWithText(code, mReader->GetLastErrorText());
     return FailOpen();
   }
+  mReader->GetAxisAndUnit(mAxisSystem, mUnit);
   mReader->GetFileTimeMode(mTimeMode);
   mReader->GetObjectCounts(mObjectCounts);
   mReader->GetVersionNumbers(mMajor, mMinor, mRevision);
@@ -191,6 +197,19 @@ void KFbxImporter::GetVersionNumbers(int& major, int& minor, int& revision) cons
   major = mMajor;
   minor = mMinor;
   revision = mRevision;
+}
+
+bool KFbxImporter::GetAxisAndUnit(KFbxAxisConvention* axisSystem, KFbxUnitScale* unit) const {
+  if (!axisSystem || !unit) return false;
+  *axisSystem = mAxisSystem;
+  *unit = mUnit;
+  return true;
+}
+
+bool KFbxImporter::GetObjectCounts(KFbxObjectTally* counts) const {
+  if (!counts) return false;
+  *counts = mObjectCounts;
+  return true;
 }
 
 bool KFbxImporter::GetFileTimeMode(int& timeMode) const {
@@ -290,5 +309,46 @@ bool KFbxImporter::Import(KFbxDocument* document, bool threaded) {
 bool KFbxImporter::PollImport(bool& result) {
   if (mWorker.IsBusy()) return true;
   mWorker.Collect(result);
+  return false;
+}
+
+namespace {
+
+bool ImporterLegacyMissing(KFbxError& error) {
+  KFbxReportMissingHook(kKFbxLegacyFbxTransferHook, kKFbxLegacyFbxTransferInstaller);
+  error.SetLastErrorWithText(KFbxIO::eUnidentifiedError,
+                             KFbxMissingHookText(kKFbxLegacyFbxTransferHook, kKFbxLegacyFbxTransferInstaller).Text());
+  return false;
+}
+
+}  // namespace
+
+bool KFbxImporter::ReadFromFieldFile(KFbxDocument* document, KFbxFieldFile* file) {
+  if (!file) {
+    GetError().SetLastError(eFileNotCreated);
+    return false;
+  }
+  auto* scene = dynamic_cast<KFbxScene*>(document);
+  KFbxLegacyFbxTransfer transfer = KFbxGetLegacyFbxTransfer();
+  if (scene && !transfer.readFromFieldFile) return ImporterLegacyMissing(GetError());
+  KString warnings;
+  if (scene && transfer.readFromFieldFile(this, scene, file, warnings)) {
+    GetWarningTextObject() = warnings;
+    return true;
+  }
+  if (scene) GetWarningTextObject() = warnings;
+  GetError().SetLastError(eUnidentifiedError);
+  return false;
+}
+
+bool KFbxImporter::ReadOptionsFromFieldFile(KFbxFieldFile* file) {
+  if (!file) {
+    GetError().SetLastError(eFileNotCreated);
+    return false;
+  }
+  KFbxLegacyFbxTransfer transfer = KFbxGetLegacyFbxTransfer();
+  if (!transfer.readOptionsFromFieldFile) return ImporterLegacyMissing(GetError());
+  if (transfer.readOptionsFromFieldFile(this, file)) return true;
+  GetError().SetLastError(eUnidentifiedError);
   return false;
 }

@@ -13,11 +13,14 @@
 
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/objects/KFbxIO.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
 #include "interchange/io/KFbxIOWorker.h"
+#include "interchange/scene/KFbxAxisConvention.h"
 
 class KFbxDocumentInfo;
+class KFbxFieldFile;
 class KFbxIOFormatRegistry;
 class KFbxIOSettings;
 class KFbxStream;
@@ -58,9 +61,14 @@ public:
 
   // A major version from 1 to 4 is reported as 5, 0, 0.
   void GetVersionNumbers(int& major, int& minor, int& revision) const;
+  // The file's axis system and unit (the defaults when the reader reported
+  // none); false when an output is missing.
+  bool GetAxisAndUnit(KFbxAxisConvention* axisSystem, KFbxUnitScale* unit) const;
   // False while the reader reported no time mode.
   bool GetFileTimeMode(int& timeMode) const;
   void GetObjectCounts(KFbxObjectTally& counts) const { counts = mObjectCounts; }
+  // False when the output is missing.
+  bool GetObjectCounts(KFbxObjectTally* counts) const;
   bool GetCameraResolutionInfo(KString& cameraName, KString& resolutionMode, double& width, double& height) const;
   KFbxFileHeaderRecord* GetFileHeaderRecord() { return &mHeader; }
   int GetFormatIndex() const { return mFormatIndex; }
@@ -85,6 +93,14 @@ public:
   float GetProgress(KString* status) const { return mProgress.GetProgress(status); }
 
   KFbxReader* GetReader() const { return mReader; }
+
+  // Reads a scene (or, for the second, the options) from a field file that
+  // is already open, through a temporary legacy-version reader (installed by
+  // the FBX library, see KFbxLegacyFbxTransfer.h). False with
+  // eFileNotCreated without a field file, with eUnidentifiedError when the
+  // document is not a scene or the read fails.
+  bool ReadFromFieldFile(KFbxDocument* document, KFbxFieldFile* file);
+  bool ReadOptionsFromFieldFile(KFbxFieldFile* file);
 
   KFbxImporter(KFbxKitManager* manager, const char* name);
 
@@ -111,6 +127,8 @@ private:
   KFbxReader* mReader = nullptr;
   KString mMediaFolder;
   bool mPreloadGlobalSettings = false;
+  KFbxAxisConvention mAxisSystem;
+  KFbxUnitScale mUnit;
   int32_t mTimeMode = 0;
   bool mPreloadObjectCounts = true;
   KFbxCountingObjectTally mObjectCounts;

@@ -1,9 +1,14 @@
 #include "interchange/io/KFbxReader.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/logs/KFbxNoticeLog.h"
+#include "interchange/base/plugins/KFbxPluginHolder.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/files/KFbxStream.h"
+#include "interchange/io/KFbxDuplicateNameFinder.h"
+#include "interchange/io/KFbxXRefManager.h"
 
 #include <cstdio>
 #include <vector>
@@ -41,7 +46,10 @@ bool CopyStream(KFbxStream& stream, std::FILE* file) {
 KFbxReader::KFbxReader(KFbxKitManager* manager, int readerId)
     : mManager(manager), mStatus(kReaderErrors, eErrorCount), mReaderId(readerId) {}
 
-KFbxReader::~KFbxReader() = default;
+KFbxReader::~KFbxReader() {
+  // Concrete readers have closed their file by now.
+  if (!mTemporaryCopy.IsEmpty()) std::remove(mTemporaryCopy.Text());
+}
 
 void KFbxReader::GetVersionNumbers(int& major, int& minor, int& revision) { major = minor = revision = 0; }
 
@@ -51,12 +59,71 @@ bool KFbxReader::OpenStream(KFbxStream* stream) {
   if (!stream) return false;
   KString name = stream->GetFileName();
   if (KFbxFileExists(name.Text())) return OpenFileByName(name.Text());
-  KString temporary = KFbxMakeTempFileName(nullptr, "kfbxreader");
-  std::FILE* file = temporary.IsEmpty() ? nullptr : std::fopen(temporary.Text(), "wb");
-  if (!file) return false;
+  // A copy left by an earlier open goes first.
+  if (!mTemporaryCopy.IsEmpty()) std::remove(mTemporaryCopy.Text());
+  mTemporaryCopy = KFbxTempFileName(nullptr, "kfbxreader");
+  std::FILE* file = mTemporaryCopy.IsEmpty() ? nullptr : std::fopen(mTemporaryCopy.Text(), "wb");
+  if (!file) {
+    if (!mTemporaryCopy.IsEmpty()) std::remove(mTemporaryCopy.Text());
+    mTemporaryCopy = "";
+    return false;
+  }
   bool copied = CopyStream(*stream, file);
   copied = std::fclose(file) == 0 && copied;
-  return copied && OpenFileByName(temporary.Text());
+  if (copied && OpenFileByName(mTemporaryCopy.Text())) return true;
+  std::remove(mTemporaryCopy.Text());
+  mTemporaryCopy = "";
+  return false;
+}
+
+bool KFbxReader::GetAxisAndUnit(KFbxAxisConvention&, KFbxUnitScale&) { return false; }
+
+bool KFbxReader::ListDuplicateNodeNames(KFbxDocument* document, KString& out) {
+  return KFbxListDuplicateNodeNames(document, out);
+}
+
+void KFbxReader::ReadPluginParameters(const char* pluginName, const char* pluginVersion) {
+  const char* name = pluginName ? pluginName : "";
+  const char* version = pluginVersion ? pluginVersion : "";
+  if (KFbxPluginItem* plugin = mManager ? mManager->FindPlugin(name, version) : nullptr) {
+    KString objectName = name;
+    objectName += " Parameters";
+    KFbxObject* parameters = KFbxObject::Create(mManager, objectName.Text());
+    if (!parameters) return;
+    ReadObjectContent(parameters);
+    plugin->ReadParameters(parameters);
+    parameters->Delete();
+    return;
+  }
+  // A missing extension is a notice, never an error; without notice log nothing is reported.
+  KFbxNoticeLog* notices = mManager ? mManager->GetUserNotification() : nullptr;
+  if (!notices) return;
+  notices->AddKind(eKFbxNoticeFileIONotification, "Missing FBX Plug-in Extension",
+                   "An FBX extension plug-in used during the import process is missing.", eKFbxNoticeWarning);
+  KString detail = "The FBX plug-in cannot locate FBX plug-in extension ";
+  detail += name;
+  detail += " version ";
+  detail += version;
+  detail +=
+      " that is associated with this file. The import process will continue without it, which may cause "
+      "unexpected results.";
+  notices->AddNotice(eKFbxNoticeFileIONotification, detail.Text());
+}
+
+void KFbxReader::NotifyPluginsBeforeRead(KFbxDocument* document) {
+  if (!mManager) return;
+  KPtrArray<KFbxPluginItem*> plugins;
+  mManager->GetPlugins(plugins);
+  for (int i = 0; i < plugins.GetCount(); ++i)
+    plugins.GetAt(i)->BeforeRead(document);
+}
+
+void KFbxReader::NotifyPluginsAfterRead(KFbxDocument* document) {
+  if (!mManager) return;
+  KPtrArray<KFbxPluginItem*> plugins;
+  mManager->GetPlugins(plugins);
+  for (int i = 0; i < plugins.GetCount(); ++i)
+    plugins.GetAt(i)->AfterRead(document);
 }
 
 bool KFbxReader::GetObjectCounts(KFbxObjectTally&) { return false; }

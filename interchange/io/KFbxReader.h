@@ -12,7 +12,9 @@
 #include "interchange/base/memory/KPtrArray.h"
 #include "interchange/base/objects/KFbxError.h"
 #include "interchange/base/strings/KString.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
+#include "interchange/scene/KFbxAxisConvention.h"
 
 #include <cstdint>
 
@@ -54,10 +56,12 @@ public:
   // Base: ignores the flags and opens by name.
   virtual bool OpenFile(const char* fileName, int flags);
   // Base, for readers that open files only: a stream naming an existing file
-  // opens that file; any other stream is copied into a new temporary file
-  // ("kfbxreader" prefix, left in place) which is then opened. The stream is
-  // borrowed: its owner (the importer) keeps and destroys it. False for a
-  // null stream, a temporary file that cannot be made or a short write.
+  // opens that file; any other stream is copied, in reads of 32,768 bytes,
+  // into a new temporary file ("kfbxreader" prefix, made with mkstemp in
+  // $TMPDIR, else the system's temporary folder) which is then opened and is
+  // removed when the reader goes. The stream is borrowed: its owner (the
+  // importer) keeps and destroys it. False for a null stream, a temporary
+  // file that cannot be made or a short write.
   virtual bool OpenStream(KFbxStream* stream);
   virtual bool OpenFileByName(const char* fileName) = 0;
   virtual bool CloseFile() = 0;
@@ -68,6 +72,8 @@ public:
   // Builds the file's content into the document.
   virtual bool ReadDocument(KFbxDocument* document) = 0;
   virtual void ReadObjectContent(KFbxObject*) {}
+  // Base: false (nothing reported, the outputs untouched).
+  virtual bool GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit);
   // Base: false.
   virtual bool GetObjectCounts(KFbxObjectTally& counts);
   // Base: writes 0 and answers false (no time mode reported).
@@ -81,6 +87,9 @@ public:
   virtual void SetIOSettings(KFbxIOSettings* settings) { mSettings = settings; }
   virtual void SetProgressMeter(KFbxProgress*) {}
   virtual void SetMediaFolder(const char*) {}
+  // The duplicate node names of a scene, each once, as "\n    " + name
+  // appended to out; true when there is none.
+  virtual bool ListDuplicateNodeNames(KFbxDocument* document, KString& out);
 
   KFbxKitManager* GetManager() const { return mManager; }
   int GetReaderId() const { return mReaderId; }
@@ -94,6 +103,16 @@ public:
   void SetCameraResolutionInfo(const char* cameraName, const char* resolutionMode, double width, double height);
   // Whether the reader's format was registered as built-in.
   bool IsBuiltInFormat() const;
+  // The plug-in modules' services. ReadPluginParameters hands a parameters
+  // object read from the current field to the plug-in of that name and
+  // version; a missing plug-in is noted (kind 7) in the manager's notice log
+  // when a host made one. The notifications run every plug-in's read hooks.
+  // The kit's own programs load no plug-in and make no notice log.
+  void ReadPluginParameters(const char* pluginName, const char* pluginVersion);
+  void NotifyPluginsBeforeRead(KFbxDocument* document);
+  void NotifyPluginsAfterRead(KFbxDocument* document);
+  // The temporary copy made by OpenStream (empty when none).
+  const KString& GetTemporaryCopy() const { return mTemporaryCopy; }
 
 private:
   KFbxKitManager* mManager;
@@ -102,4 +121,5 @@ private:
   KString mWarningText;
   int32_t mReaderId;
   KFbxIOSettings* mSettings = nullptr;
+  KString mTemporaryCopy;
 };

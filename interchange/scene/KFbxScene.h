@@ -17,6 +17,15 @@ class KFbxSceneLightSettings;
 class KFbxSceneTimeSettings;
 class KFbxTimeWarpSet;
 
+class KFbxScene;
+// The layer conversions of KFbxScene, installed by a library that knows the
+// geometry layers.
+struct KFbxSceneLayerConversions {
+  void (*connectMaterialsToNodes)(KFbxScene* scene);
+  void (*connectTexturesToNodes)(KFbxScene* scene);
+};
+void KFbxSetSceneLayerConversions(const KFbxSceneLayerConversions& conversions);
+
 class KFbxScene : public KFbxDocument {
 public:
   static KFbxClassHandle ClassId();
@@ -122,6 +131,16 @@ public:
   // version below 232) inheriting "Rrs" under a parent that is no skeleton
   // gets "RSrs".
   void FixOldSkeletonInheritance(KFbxNode* node);
+
+  // Material and texture references of geometry layers onto the nodes that
+  // use the geometries (the FBX writers run both, in this order, before a
+  // write). A geometry used by no node loses its material (texture)
+  // elements; a direct element becomes index-to-direct with identity
+  // indices; every material (texture) of an element is connected to each
+  // node. The layer work is installed by the FBX library
+  // (KFbxSetSceneLayerConversions); false, reported once, without it.
+  bool ConnectMaterialsToNodes();
+  bool ConnectTexturesToNodes();
 
   KFbxScene(KFbxKitManager* manager, const char* name) : KFbxDocument(manager, name) {}
 

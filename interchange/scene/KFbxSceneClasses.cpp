@@ -6,6 +6,9 @@
 #include "interchange/scene/KFbxCamera.h"
 #include "interchange/scene/KFbxCameraStereo.h"
 #include "interchange/scene/KFbxCameraSwitcher.h"
+#include "interchange/scene/KFbxCache.h"
+#include "interchange/scene/KFbxCachedEffect.h"
+#include "interchange/scene/KFbxDeformer.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxDisplayLayer.h"
 #include "interchange/scene/KFbxGenericNode.h"
@@ -23,6 +26,7 @@
 #include "interchange/scene/KFbxSurfaceMaterial.h"
 #include "interchange/scene/KFbxTexture.h"
 #include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/KFbxLayeredTexture.h"
 
 namespace {
 
@@ -45,6 +49,11 @@ void KFbxSceneInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxCameraStereo, &KFbxCreateObjectOf<KFbxCameraStereo>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxCameraSwitcher, &KFbxCreateObjectOf<KFbxCameraSwitcher>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxLodGroup, &KFbxCreateObjectOf<KFbxLodGroup>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxDeformer, &KFbxCreateObjectOf<KFbxDeformer>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxSubDeformer, &KFbxCreateObjectOf<KFbxSubDeformer>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxVertexCacheDeformer, &KFbxCreateObjectOf<KFbxVertexCacheDeformer>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxCachedEffect, &KFbxCreateObjectOf<KFbxCachedEffect>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxCache, &KFbxCreateObjectOf<KFbxCache>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxCollectionExclusive, &KFbxCreateObjectOf<KFbxCollectionExclusive>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxContainerTemplate, &KFbxCreateObjectOf<KFbxContainerTemplate>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxGenericNode, &KFbxCreateObjectOf<KFbxGenericNode>);
@@ -60,6 +69,8 @@ void KFbxSceneInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxTexture, &KFbxCreateObjectOf<KFbxTexture>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxFileTexture, &KFbxCreateObjectOf<KFbxFileTexture>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxVideo, &KFbxCreateObjectOf<KFbxVideo>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxLayeredTexture, &KFbxCreateObjectOf<KFbxLayeredTexture>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxProceduralTexture, &KFbxCreateObjectOf<KFbxProceduralTexture>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxUIDefinition, &KFbxCreateObjectOf<KFbxUIDefinition>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxUIWidgetDefinition, &KFbxCreateObjectOf<KFbxUIWidgetDefinition>);
   // The widget kinds share the widget layout; the manager gives each object its kind's class.

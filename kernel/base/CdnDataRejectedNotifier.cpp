@@ -34,4 +34,6 @@ void CdnDataRejectedNotifier::SetRangeMessage(const CdnString& label, double min
   m_message.Format(RejectedText(1000005), label, minimum, maximum);
 }
 
-void CdnDataRejectedNotifier::SetReservedMessage(const CdnString& name) { m_message.Format(RejectedText(1000017), name); }
+void CdnDataRejectedNotifier::SetReservedMessage(const CdnString& name) {
+  m_message.Format(RejectedText(1000017), name);
+}

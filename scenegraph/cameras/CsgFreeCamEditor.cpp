@@ -1,5 +1,6 @@
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 
+#include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "database/elements/CdnCamera.h"
 #include "geometry/CdnQuaternion.h"
 #include "geometry/camera/RotationParams.h"
@@ -172,3 +173,7 @@ void CsgFreeCamEditor::SetPose(CdnCamera& shotCamera) {
   tr.SetTranslation(shotCamera.GetCentre());
   tr.SetRotation(CsgCamera::AnglesFromRecordRotation(shotCamera.GetRotation()));
 }
+
+double CsgFreeCamEditor::GetFocalLength(double filmSize) const { return CsgFocalLengthOfWindow(*camera, filmSize); }
+
+void CsgFreeCamEditor::SetFocalWindow(double focal, double filmSize) { CsgSetFocalWindow(*camera, focal, filmSize); }

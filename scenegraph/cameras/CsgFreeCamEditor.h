@@ -41,6 +41,10 @@ public:
   void FrameBox(const CdnBox3D& box);
   // Position and orientation of a shot's first frame.
   void SetPose(CdnCamera& shotCamera);
+  // filmSize x near / |t - b|, and the symmetric window of a focal length
+  // (as the shot camera editor's).
+  double GetFocalLength(double filmSize) const;
+  void SetFocalWindow(double focal, double filmSize);
 
 private:
   CsgCamera* camera;

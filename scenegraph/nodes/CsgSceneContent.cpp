@@ -1,12 +1,20 @@
 #include "scenegraph/nodes/CsgSceneContent.h"
 
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMaterial.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgRuler.h"
 #include "scenegraph/nodes/CsgTransformed.h"
+
+#include <algorithm>
 
 namespace {
 const CsgTransformed* AsNode(const CdnEntity* e) { return dynamic_cast<const CsgTransformed*>(e); }
@@ -40,6 +48,16 @@ void SetSceneTransform(CsgTransformParams& p, const CdnSceneTransform& t) {
 CdnSceneContent_Itf::NodeKind CsgSceneContent::GetNodeKind(const CdnEntity* node) const {
   if (dynamic_cast<const CsgCamera*>(node)) return NodeCamera;
   if (dynamic_cast<const CsgCompactMesh*>(node)) return NodeCompactMesh;
+  if (const auto* ruler = dynamic_cast<const CsgRuler*>(node)) {
+    switch (ruler->GetRulerKind()) {
+      case 1: return NodeDistanceRuler;
+      case 2: return NodeAngleRuler;
+      default: return NodeOtherRuler;
+    }
+  }
+  if (dynamic_cast<const CsgMesh*>(node)) return NodeMesh;
+  if (dynamic_cast<const CsgLocator*>(node)) return NodeLocator;
+  if (dynamic_cast<const CsgWorldSpace*>(node)) return NodeWorldSpace;
   if (AsGroup(node)) return NodeGroup;
   return AsNode(node) ? NodeTransformed : NodeUnknown;
 }
@@ -73,7 +91,21 @@ bool CsgSceneContent::GetTransform(const CdnEntity* node, CdnSceneTransform& out
   return true;
 }
 
-std::vector<CdnVect3<double>> CsgSceneContent::GetPoints(const CdnEntity*) const { return {}; }
+// An angle ruler is stored as its apex and its two arm ends (the apex copy
+// is rebuilt from the apex).
+std::vector<CdnVect3<double>> CsgSceneContent::GetPoints(const CdnEntity* node) const {
+  if (const auto* distance = dynamic_cast<const CsgDistanceRuler*>(node))
+    return {distance->GetFirstPoint(), distance->GetSecondPoint()};
+  if (const auto* angle = dynamic_cast<const CsgAngleRuler*>(node))
+    return {angle->GetFirstPoint(), angle->GetFirstArmEnd(), angle->GetSecondArmEnd()};
+  return {};
+}
+
+CdnEntity* CsgSceneContent::CreateRuler(const std::vector<CdnVect3<double>>& p) {
+  if (p.size() == 2) return new CsgDistanceRuler(p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z);
+  if (p.size() == 3) return new CsgAngleRuler(p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z);
+  return nullptr;
+}
 
 std::int32_t CsgSceneContent::GetCameraShotId(const CdnEntity* camera) const {
   const auto* c = dynamic_cast<const CsgCamera*>(camera);
@@ -85,8 +117,36 @@ double CsgSceneContent::GetCameraFieldOfView(const CdnEntity* camera) const {
   return c ? c->GetFieldOfView() : 0.0;
 }
 
-std::int32_t CsgSceneContent::GetShownLocatorId(const CdnEntity*) const { return -1; }
-bool CsgSceneContent::GetWorldSpace(const CdnEntity*, CdnWorldSpaceDesc&) const { return false; }
+std::int32_t CsgSceneContent::GetShownLocatorId(const CdnEntity* locatorNode) const {
+  const auto* node = dynamic_cast<const CsgLocator*>(locatorNode);
+  return node ? node->GetLocatorId() : -1;
+}
+
+// The document's reference distance is the validated one: the distance
+// between the scale locators at the last validation, which is also what
+// reading measures between their stored positions.
+bool CsgSceneContent::GetWorldSpace(const CdnEntity* node, CdnWorldSpaceDesc& out) const {
+  const auto* space = dynamic_cast<const CsgWorldSpace*>(node);
+  if (!space) return false;
+  out = CdnWorldSpaceDesc();
+  out.origin = space->GetOrigin();
+  out.firstAxisCode = space->GetFirstAxisCode();
+  out.secondAxisCode = space->GetSecondAxisCode();
+  const CsgWorldSpace::Axis& a = space->GetFirst();
+  const CsgWorldSpace::Axis& b = space->GetSecond();
+  const std::int32_t first[3] = {a.tip, a.base, a.third}, second[3] = {b.tip, b.base, b.third};
+  for (int i = 0; i < 3; ++i) {
+    out.firstAxis[i] = first[i];
+    out.secondAxis[i] = second[i];
+  }
+  out.hasAxes = out.origin != -1 && a.tip != -1 && b.tip != -1;
+  std::int32_t l1 = -1, l2 = -1;
+  out.hasReferenceDistance = space->GetScaleLocators(l1, l2);
+  out.referenceEntities[0] = l1;
+  out.referenceEntities[1] = l2;
+  out.referenceDistance = space->GetValidatedDistance();
+  return true;
+}
 bool CsgSceneContent::GetCompactMesh(const CdnEntity* node, CdnCompactMeshDesc& out) const {
   const auto* mesh = dynamic_cast<const CsgCompactMesh*>(node);
   if (!mesh) return false;
@@ -95,11 +155,20 @@ bool CsgSceneContent::GetCompactMesh(const CdnEntity* node, CdnCompactMeshDesc& 
   out.baseName = mesh->GetBValue();
   return true;
 }
-bool CsgSceneContent::WriteMesh(const CdnEntity*, CdnmlMesh*, CsgMaterialMgr*, std::int32_t, bool, bool) const {
-  return false;
+bool CsgSceneContent::WriteMesh(const CdnEntity* mesh, CdnmlMesh* element, CsgMaterialMgr*, std::int32_t, bool normals,
+                                bool) const {
+  auto* node = const_cast<CsgMesh*>(dynamic_cast<const CsgMesh*>(mesh));
+  return node && node->SaveToElement(element, normals);
 }
-std::vector<std::int32_t> CsgSceneContent::GetFacesOfGroup(const CdnEntity*, const CdnMappingGroup*) const {
-  return {};
+
+std::vector<std::int32_t> CsgSceneContent::GetFacesOfGroup(const CdnEntity* mesh, const CdnMappingGroup* group) const {
+  std::vector<std::int32_t> out;
+  const auto* node = dynamic_cast<const CsgMesh*>(mesh);
+  if (!node || !group) return out;
+  const std::vector<CdnFace*>& faces = node->GetFaces();
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    if (faces[i]->owner == group->GetId()) out.push_back(std::int32_t(i + 1));
+  return out;
 }
 
 std::vector<CdnMappingGroup*> CsgSceneContent::GetMappingGroups(CsgMaterialMgr* manager) const {
@@ -218,9 +287,60 @@ bool CsgSceneContent::AddChild(CdnEntity* parent, CdnEntity* child) {
 
 CdnEntity* CsgSceneContent::GetGroupNode(CsgGroup* group) { return group; }
 
-int CsgSceneContent::GetFaceCount(const CdnEntity*) { return 0; }
+int CsgSceneContent::GetFaceCount(const CdnEntity* mesh) {
+  const auto* node = dynamic_cast<const CsgMesh*>(mesh);
+  return node ? node->GetFaceCount() : 0;
+}
 
-bool CsgSceneContent::SetFacesOwner(CdnEntity*, const std::vector<std::int32_t>&, std::int32_t) { return false; }
+bool CsgSceneContent::SetFacesOwner(CdnEntity* mesh, const std::vector<std::int32_t>& faceNumbers,
+                                    std::int32_t mappingGroupId) {
+  auto* node = dynamic_cast<CsgMesh*>(mesh);
+  if (!node) return false;
+  for (std::int32_t number : faceNumbers)
+    if (CdnFace* face = node->GetFace(number - 1)) face->SetOwner(mappingGroupId);
+  node->InvalidateCaches();
+  return true;
+}
+
+CdnEntity* CsgSceneContent::CreateLocatorNode(CdnDatabase* database, std::int32_t locatorId, const CdnEntity* parent) {
+  auto* node = new CsgLocator(database);
+  node->SetLocatorId(locatorId);
+  const CdnLocator* locator = node->GetLocator();
+  CdnVect3<double> p = locator ? locator->position : CdnVect3<double>(0, 0, 0);
+  if (const auto* group = dynamic_cast<const CsgTransformed*>(parent)) p = group->PointFromWorld(p);
+  node->GetTransform().SetTranslation(p);
+  return node;
+}
+
+CdnEntity* CsgSceneContent::CreateWorldSpace(const CdnWorldSpaceDesc& desc) {
+  auto* space = new CsgWorldSpace;
+  SetWorldSpace(space, desc);
+  return space;
+}
+
+bool CsgSceneContent::SetWorldSpace(CdnEntity* node, const CdnWorldSpaceDesc& desc) {
+  auto* space = dynamic_cast<CsgWorldSpace*>(node);
+  if (!space) return false;
+  space->SetOrigin(desc.origin);
+  space->SetFirstAxis(desc.firstAxis[0], desc.firstAxis[1], desc.firstAxis[2]);
+  space->SetSecondAxis(desc.secondAxis[0], desc.secondAxis[1], desc.secondAxis[2]);
+  // Code 0 is what a document gives for a missing axis.
+  space->SetAxisCodes(desc.firstAxisCode > 0 ? desc.firstAxisCode : -1,
+                      desc.secondAxisCode > 0 ? desc.secondAxisCode : -1);
+  if (desc.hasReferenceDistance) {
+    space->SetScaleLocators(desc.referenceEntities[0], desc.referenceEntities[1]);
+    space->SetReferenceDistance(desc.referenceDistance);
+    space->SetValidatedDistance(desc.referenceDistance);
+  } else {
+    space->SetScaleLocators(-1, -1);
+  }
+  return true;
+}
+
+bool CsgSceneContent::IsWorldSpaceValid(CdnDatabase* database, const CdnEntity* node) {
+  const auto* space = dynamic_cast<const CsgWorldSpace*>(node);
+  return space && space->IsValid(database, nullptr);
+}
 
 std::int32_t CsgSceneContent::CreateMappingGroup(CsgMaterialMgr* manager, CdnEntity* mesh, CdnMaterial* material) {
   if (!manager || !mesh) return -1;
@@ -255,7 +375,24 @@ bool CsgSceneContent::SetMaterialTexture(CdnMaterial* material, CsgTexture* text
   return true;
 }
 
-void CsgSceneContent::DetachMaterial(CdnDatabase*, CdnMaterial*) {}
+void CsgSceneContent::DetachMaterial(CdnDatabase* database, CdnMaterial* material) {
+  CsgMaterialMgr* manager = database ? database->GetSceneLink() : nullptr;
+  if (!manager || !material) return;
+  std::vector<std::int32_t> groups;
+  manager->CollectMappingGroupIdsOfMaterial(material, groups);
+  if (groups.empty()) return;
+  for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    auto* mesh = dynamic_cast<CsgMesh*>(it.Current());
+    if (!mesh) continue;
+    bool changed = false;
+    for (CdnFace* face : mesh->GetFaces())
+      if (std::find(groups.begin(), groups.end(), face->owner) != groups.end()) {
+        face->SetOwner(-1);
+        changed = true;
+      }
+    if (changed) mesh->InvalidateCaches();
+  }
+}
 
 bool CsgSceneContent::IsSceneMaterial(const CdnMaterial* material) const {
   return dynamic_cast<const CsgMaterial*>(material) != nullptr;

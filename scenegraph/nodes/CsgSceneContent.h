@@ -2,10 +2,11 @@
 // database ask of its 3D content (CdnSceneContent_Itf). It knows transformed
 // nodes, groups, free cameras, compact meshes, textured-colour materials,
 // file and extracted textures and the material manager's mapping groups.
-// Meshes, lines, rulers, locator nodes and world spaces have no class here
-// yet: saving answers for them as for nodes of no known kind (false, -1,
-// empty), and their loading hooks keep the interface's defaults, which
-// report the missing hook.
+// It also knows mesh nodes (written and read through CsgMesh, with their
+// faces' mapping groups), locator nodes, the world space and rulers
+// (distance and angle). Lines have no class here yet: saving answers for
+// them as for nodes of no known kind, and their loading hook keeps the
+// interface's default, which reports the missing hook.
 //
 // The program installs one instance on each database it opens
 // (CdnDatabase::SetSceneContent); the instance holds no state.
@@ -48,23 +49,28 @@ public:
 
   // Loading.
   CdnEntity* CreateGroup() override;
+  // Two points: a distance ruler; three: an angle ruler (apex, arm ends).
+  CdnEntity* CreateRuler(const std::vector<CdnVect3<double>>& points) override;
   CdnEntity* CreateCompactMesh(const CdnCompactMeshDesc& desc) override;
   CdnEntity* CreateFreeCamera(double fieldOfView) override;
   bool SetTransform(CdnEntity* node, const CdnSceneTransform& value) override;
   bool AddChild(CdnEntity* parent, CdnEntity* child) override;
   CdnEntity* GetGroupNode(CsgGroup* group) override;
-  // No node of the scene graph is a mesh yet: 0 and false.
   int GetFaceCount(const CdnEntity* mesh) override;
   bool SetFacesOwner(CdnEntity* mesh, const std::vector<std::int32_t>& faceNumbers,
                      std::int32_t mappingGroupId) override;
+  CdnEntity* CreateLocatorNode(CdnDatabase* database, std::int32_t locatorId, const CdnEntity* parent) override;
+  CdnEntity* CreateWorldSpace(const CdnWorldSpaceDesc& desc) override;
+  bool SetWorldSpace(CdnEntity* node, const CdnWorldSpaceDesc& desc) override;
+  bool IsWorldSpaceValid(CdnDatabase* database, const CdnEntity* node) override;
   std::int32_t CreateMappingGroup(CsgMaterialMgr* manager, CdnEntity* mesh, CdnMaterial* material) override;
   CdnMaterial* CreateColorMaterial(const CdnColorMaterialDesc& desc) override;
   CsgTexture* CreateFileTexture() override;
   CsgTexture* CreateExtractedTexture(const std::vector<CdnShot*>& shots) override;
   CdnEntity* GetTextureNode(CsgTexture* texture) override;
   bool SetMaterialTexture(CdnMaterial* material, CsgTexture* texture) override;
-  // Faces use materials through mesh nodes, which the scene graph does not
-  // have yet: nothing to detach.
+  // The faces of every mesh whose mapping group uses the material lose that
+  // group (owner -1).
   void DetachMaterial(CdnDatabase* database, CdnMaterial* material) override;
   // True for every CsgMaterial.
   bool IsSceneMaterial(const CdnMaterial* material) const override;

@@ -140,6 +140,12 @@ public:
   std::array<double, 3> GetFrameRotation(std::size_t shot, std::size_t frame) const;  // radians
   CdnMatrix44 GetFrameMatrix(std::size_t shot, std::size_t frame) const;
   double GetFrameFocalLength(std::size_t shot, std::size_t frame) const;  // mm
+  // Widens [near, far] to the distances, along the viewing axis of the shot's
+  // first frame, of every locator's first position, every world vertex and
+  // the first frame of every other shot, plus half the range on each side
+  // (near not below 0). Without locators and vertices and with fewer than
+  // two shots: near 0 and far 1e10.
+  void ComputeClipRange(std::size_t shot, double& nearDistance, double& farDistance) const;
   // "f" of the project's time range; 0 without one.
   double GetFrameRate() const;
   int GetUpAxis() const { return m_upAxis; }

@@ -2,6 +2,7 @@
 #include "documents/scene/generated/CdnmlElements.h"
 #include "translators/base/CGenericTranslator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,4 +104,49 @@ double CGenericTranslator::GetFrameFocalLength(std::size_t shot, std::size_t fra
 double CGenericTranslator::GetFrameRate() const {
   const CdnmlTimeRange* t = m_project ? m_project->GetTimeRange() : nullptr;
   return t ? t->GetRate() : 0.0;
+}
+
+void CGenericTranslator::ComputeClipRange(std::size_t shot, double& nearDistance, double& farDistance) const {
+  const auto eye = GetFrameTranslation(shot, 0);
+  const CdnMatrix44 m = GetFrameMatrix(shot, 0);
+  const std::array<double, 3> axis{m.m[0][2], m.m[1][2], m.m[2][2]};
+  auto distance = [&](const std::array<double, 3>& p) {
+    return (eye[0] - p[0]) * axis[0] + (eye[1] - p[1]) * axis[1] + (eye[2] - p[2]) * axis[2];
+  };
+
+  std::size_t locators = 0, lastGroupWithLocators = 0;
+  for (std::size_t group = 0; group < GetGroupCount(); ++group) {
+    const std::size_t count = GetLocatorCount(group);
+    locators += count;
+    if (count > 0) lastGroupWithLocators = group;
+  }
+  const std::vector<std::array<double, 3>> vertices = GetWorldVertices();
+  std::array<double, 3> start;
+  if (locators > 0)
+    start = GetLocatorPosition(0, lastGroupWithLocators);
+  else if (!vertices.empty())
+    start = vertices.front();
+  else if (GetShotCount() < 2) {
+    nearDistance = 0;
+    farDistance = 10000000000.0;
+    return;
+  } else
+    start = GetFrameTranslation(shot == 0 ? 1 : 0, 0);
+  nearDistance = farDistance = distance(start);
+  auto widen = [&](const std::array<double, 3>& p) {
+    const double d = distance(p);
+    nearDistance = std::min(nearDistance, d);
+    farDistance = std::max(farDistance, d);
+  };
+  for (std::size_t group = 0; group < GetGroupCount(); ++group)
+    for (std::size_t i = 0; i < GetLocatorCount(group); ++i)
+      if (HasLocatorPosition(i, group)) widen(GetLocatorPosition(i, group));
+  for (const auto& vertex : vertices)
+    widen(vertex);
+  for (std::size_t other = 0; other < GetShotCount(); ++other)
+    if (other != shot && GetFrameCount(other) > 0) widen(GetFrameTranslation(other, 0));
+  const double margin = (farDistance - nearDistance) * 0.5;
+  nearDistance -= margin;
+  farDistance += margin;
+  if (nearDistance < 0) nearDistance = 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace translator_math {
+
 CdnMatrix44 CdnMatrix44::Translation(double x, double y, double z) {
   CdnMatrix44 r;
   r.m[0][3] = x;
@@ -63,3 +65,5 @@ std::array<double, 3> CdnMatrix44::Apply(double x, double y, double z) const {
     r[i] = m[i][0] * x + m[i][1] * y + m[i][2] * z + m[i][3];
   return r;
 }
+
+}  // namespace translator_math

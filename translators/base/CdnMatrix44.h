@@ -4,6 +4,10 @@
 
 #include <array>
 
+// The translators' own matrix (the scene graph has a row-vector one of the
+// same name, linked into the client only).
+namespace translator_math {
+
 struct CdnMatrix44 {
   std::array<std::array<double, 4>, 4> m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
@@ -19,3 +23,7 @@ struct CdnMatrix44 {
   // The first three components of M·(x, y, z, 1), without division by w.
   std::array<double, 3> Apply(double x, double y, double z) const;
 };
+
+}  // namespace translator_math
+
+using translator_math::CdnMatrix44;

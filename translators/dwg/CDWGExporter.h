@@ -1,6 +1,7 @@
 // CDWGExporter: the translator of Dnml2Dwg. Turns a prepared scene document
-// into a drawing: the meshes (as subdivision meshes), the project's reference points of kind 3 as points
-// with a label each, and the scene lines as 3D polylines, on the layers
+// into a drawing: the meshes as subdivision meshes, the project's reference
+// points of kind 3 as points with a label each, and the scene lines as 3D
+// polylines, on the layers
 // "Reference Points and Lines" (colour 90) and "Reference Point Labels"
 // (colour 223), then saves it as an AC1024 drawing.
 #pragma once

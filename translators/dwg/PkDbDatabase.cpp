@@ -394,7 +394,9 @@ PkStatus PkDbDatabase::saveAs(const CdnString& path, bool, int version, const vo
     // A complex entity's children (vertices, attributes) and its SEQEND,
     // owned by the parent.
     auto children = [&](CDwgEntity* parent, std::vector<CDwgEntity*> items, CDwgRef& first, CDwgRef& last,
-                        CDwgRef& seqEnd) {
+                        std::vector<CDwgRef>& owned, CDwgRef& seqEnd) {
+      for (CDwgEntity* item : items)
+        owned.push_back(CDwgRef{kDwgHardOwner, item->handle});
       for (CDwgEntity* item : items) {
         item->ownerMode = 0;
         item->owner = CDwgRef{kDwgSoftPointer, parent->handle};
@@ -428,7 +430,7 @@ PkStatus PkDbDatabase::saveAs(const CdnString& path, bool, int version, const vo
           vertex->position = DwgPoint(v);
           vertices.push_back(b.Add(std::move(vertex)));
         }
-        children(poly, vertices, poly->firstVertex, poly->lastVertex, poly->seqEnd);
+        children(poly, vertices, poly->firstVertex, poly->lastVertex, poly->owned, poly->seqEnd);
       } else if (auto* mesh = dynamic_cast<const PkDbSubDMesh*>(entity.get())) {
         auto m = std::make_unique<CDwgMeshEntity>();
         m->vertices.reserve(mesh->vertices().size());
@@ -470,7 +472,7 @@ PkStatus PkDbDatabase::saveAs(const CdnString& path, bool, int version, const vo
             a->layer = layerOf(*attribute);
             attributes.push_back(b.Add(std::move(a)));
           }
-          children(added, attributes, added->firstAttribute, added->lastAttribute, added->seqEnd);
+          children(added, attributes, added->firstAttribute, added->lastAttribute, added->owned, added->seqEnd);
         }
       }
     }

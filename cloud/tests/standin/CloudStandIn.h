@@ -123,6 +123,13 @@ public:
   void putObject(const std::string& bucket, const std::string& key, const std::string& data);
   bool getObject(const std::string& bucket, const std::string& key, StoredObject& out) const;
   std::vector<std::string> queueMessages(const std::string& queueName) const;
+  // An empty queue of that name (kept when it exists).
+  void createQueue(const std::string& queueName);
+  // Adds the attributes to the item (made, with its domain, when missing).
+  void putItem(const std::string& domain, const std::string& itemName,
+               const std::vector<std::pair<std::string, std::string>>& attributes);
+  // Item names of the domain, in order; empty when there is no such domain.
+  std::vector<std::string> itemNames(const std::string& domain) const;
   void setBucketLogging(const std::string& bucket, const std::string& targetBucket, const std::string& targetPrefix);
 
   struct QueueMessage;

@@ -71,6 +71,25 @@ std::string attributeXml(const std::string& name, const std::string& value) {
 
 }  // namespace
 
+void CloudStandIn::putItem(const std::string& domain, const std::string& itemName,
+                           const std::vector<std::pair<std::string, std::string>>& attributes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto& stored = domains_[domain];
+  if (!stored) stored = std::make_unique<Domain>();
+  auto& item = stored->items[itemName];
+  for (const auto& pair : attributes)
+    item.attributes.push_back(pair);
+}
+
+std::vector<std::string> CloudStandIn::itemNames(const std::string& domain) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> names;
+  if (const auto it = domains_.find(domain); it != domains_.end())
+    for (const auto& [name, item] : it->second->items)
+      names.push_back(name);
+  return names;
+}
+
 HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std::string, std::string>& params,
                                           LoggedRequest&) {
   const std::string requestId = nextRequestId();
@@ -145,16 +164,16 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
         valueBytes += value.size();
       }
     }
-    response.body = wrapDatabaseReply(action,
-                         "<DomainMetadataResult><ItemCount>" + std::to_string(domain.items.size()) +
-                             "</ItemCount><ItemNamesSizeBytes>" + std::to_string(nameBytes) +
-                             "</ItemNamesSizeBytes><AttributeNameCount>" + std::to_string(attributeNames.size()) +
-                             "</AttributeNameCount><AttributeNamesSizeBytes>" + std::to_string(attributeNameBytes) +
-                             "</AttributeNamesSizeBytes><AttributeValueCount>" + std::to_string(valueCount) +
-                             "</AttributeValueCount><AttributeValuesSizeBytes>" + std::to_string(valueBytes) +
-                             "</AttributeValuesSizeBytes><Timestamp>" + std::to_string(now()) +
-                             "</Timestamp></DomainMetadataResult>",
-                         requestId);
+    response.body = wrapDatabaseReply(
+        action,
+        "<DomainMetadataResult><ItemCount>" + std::to_string(domain.items.size()) + "</ItemCount><ItemNamesSizeBytes>" +
+            std::to_string(nameBytes) + "</ItemNamesSizeBytes><AttributeNameCount>" +
+            std::to_string(attributeNames.size()) + "</AttributeNameCount><AttributeNamesSizeBytes>" +
+            std::to_string(attributeNameBytes) + "</AttributeNamesSizeBytes><AttributeValueCount>" +
+            std::to_string(valueCount) + "</AttributeValueCount><AttributeValuesSizeBytes>" +
+            std::to_string(valueBytes) + "</AttributeValuesSizeBytes><Timestamp>" + std::to_string(now()) +
+            "</Timestamp></DomainMetadataResult>",
+        requestId);
     return response;
   }
   if (action == "PutAttributes") {

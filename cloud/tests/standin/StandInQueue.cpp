@@ -40,6 +40,12 @@ std::vector<std::string> CloudStandIn::queueMessages(const std::string& queueNam
   return bodies;
 }
 
+void CloudStandIn::createQueue(const std::string& queueName) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto& queue = queues_[queueName];
+  if (!queue) queue = std::make_unique<Queue>();
+}
+
 HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::map<std::string, std::string>& params,
                                        LoggedRequest&) {
   const std::string requestId = nextRequestId();
@@ -73,8 +79,8 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
                     "A queue already exists with the same name and a different value for attribute "
                     "DefaultVisibilityTimeout");
       }
-      response.body =
-          wrapQueueReply(action, "<CreateQueueResult><QueueUrl>" + queueUrl(name) + "</QueueUrl></CreateQueueResult>", requestId);
+      response.body = wrapQueueReply(
+          action, "<CreateQueueResult><QueueUrl>" + queueUrl(name) + "</QueueUrl></CreateQueueResult>", requestId);
       return response;
     }
     if (action == "ListQueues") {
@@ -107,10 +113,11 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
     message.body = body;
     message.receiptHandle = base64("receipt:" + message.id + ":" + std::to_string(messageCounter_ * 7919));
     queue.messages.push_back(message);
-    response.body = wrapQueueReply(action,
-                         "<SendMessageResult><MD5OfMessageBody>" + md5Hex(body) + "</MD5OfMessageBody><MessageId>" +
-                             message.id + "</MessageId></SendMessageResult>",
-                         requestId);
+    response.body =
+        wrapQueueReply(action,
+                       "<SendMessageResult><MD5OfMessageBody>" + md5Hex(body) + "</MD5OfMessageBody><MessageId>" +
+                           message.id + "</MessageId></SendMessageResult>",
+                       requestId);
     return response;
   }
   if (action == "ReceiveMessage") {

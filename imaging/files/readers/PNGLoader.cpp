@@ -125,6 +125,27 @@ CdnImage* PNGLoader::Load(std::FILE* file, CdnImage* into) {
   }
 }
 
+bool PNGLoader::GetInfo(std::FILE* file, CpdnImageInfo* info) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  PngReadState s;
+  try {
+    if (!s.Create()) return false;
+    const PngLayout l = ReadHeader(s, file);
+    const int kind = KindOf(l);
+    if (kind == 0 || l.width > 0x7FFFFFFF || l.height > 0x7FFFFFFF) return false;
+    const std::int64_t bytes =
+        CdnImage::StorageBytes(static_cast<int>(l.width), static_cast<int>(l.height), PixelBytesOfKind(kind));
+    if (bytes < 0) return false;
+    info->pixelKind = kind;
+    info->byteSize = static_cast<int>(bytes);
+    info->width = static_cast<int>(l.width);
+    info->height = static_cast<int>(l.height);
+    return true;
+  } catch (const png_exception&) {
+    return false;
+  }
+}
+
 bool PNGLoader::GetPixelKind(std::FILE* file, int& kind) {
   if (std::fseek(file, 0, SEEK_SET) != 0) return false;
   PngReadState s;

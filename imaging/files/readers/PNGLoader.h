@@ -13,4 +13,6 @@ public:
   // Kind Load would make (0 for a refused layout); false when the header
   // cannot be read.
   bool GetPixelKind(std::FILE* file, int& kind) override;
+  // Size and kind from the header alone; false for a layout Load refuses.
+  bool GetInfo(std::FILE* file, CpdnImageInfo* info) override;
 };

@@ -228,4 +228,42 @@ TEST_F(KitAnimCurveNodeTest, ChildCurveNodesAreFoundByMappedName) {
   EXPECT_STREQ(KFbxAnimCurveNode::GetNodeNameForProperty(nullptr).Text(), "");
 }
 
+TEST_F(KitAnimCurveNodeTest, LegacyViewSharesConnectedCurvesAndOwnsTheRest) {
+  KFbxAnimCurveNode* node = mLayer->CreateCurveNode(mNode->LclTranslation);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetKFCurveNode(true), nullptr);
+  KFbxAnimCurve* x = KFbxAnimCurve::Create(mScene, "x");
+  KFbxAnimCurveKey key(KitSeconds(1), 5.0f);
+  x->AddKey(key.GetTime(), &key);
+  ASSERT_TRUE(node->ConnectToChannel(x, 0));
+
+  KFCurveNode* view = node->GetKFCurveNode();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetLayerType(), 1);
+  ASSERT_EQ(view->GetChildCount(), 3);
+  EXPECT_STREQ(view->GetChildAt(1)->GetName(), "Y");
+  EXPECT_EQ(view->GetChildAt(0)->GetKFCurve(), x->GetKFCurve());
+  // Unanimated channels get curves of the view's own, holding the channel values.
+  ASSERT_NE(view->GetChildAt(2)->GetKFCurve(), nullptr);
+  EXPECT_EQ(view->GetChildAt(2)->GetKFCurve()->GetValue(), 3.0f);
+  EXPECT_EQ(x->GetKFCurve()->GetValue(), 1.0f);
+
+  // Rebuilding keeps the shared curve alive and in the view; the owned one
+  // can be handed over before the release.
+  EXPECT_EQ(node->GetKFCurveNode(), view);
+  KFCurve* kept = view->GetChildAt(1)->GetKFCurve();
+  node->ClearOwnedCurveFlag(1);
+  node->ClearOwnedCurveFlag(9);  // no such channel: nothing
+  node->DestroyKFCurveNode();
+  EXPECT_EQ(node->GetKFCurveNode(true), nullptr);
+  EXPECT_EQ(x->GetKeyCount(), 1);
+  EXPECT_EQ(x->Evaluate(KitSeconds(1)), 5.0f);
+  EXPECT_EQ(kept->GetValue(), 2.0f);
+  KFCurveDestroy(kept);
+  // The view of a node destroyed with it goes too, the shared curve stays.
+  ASSERT_NE(node->GetKFCurveNode(), nullptr);
+  node->Delete();
+  EXPECT_EQ(x->GetKeyCount(), 1);
+}
+
 }  // namespace

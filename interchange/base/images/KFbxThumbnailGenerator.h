@@ -20,11 +20,15 @@ public:
 
   KFbxObject* GetTarget() const { return mTarget; }
   void SetTarget(KFbxObject* target) { mTarget = target; }
+  // The generator's parameter (0 at first).
+  int32_t GetParameter() const { return mParameter; }
+  void SetParameter(int32_t parameter) { mParameter = parameter; }
 
   KFbxPreviewGenerator(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
 
 private:
   KFbxObject* mTarget = nullptr;
+  int32_t mParameter = 0;
 };
 
 class KFbxThumbnailGenerator : public KFbxPreviewGenerator {

@@ -33,7 +33,9 @@ KFbxCriteria* KFbxCriteria::Or(KFbxCriteria* left, KFbxCriteria* right) {
   return left && right ? KFbxNew<KFbxCriteriaAndOr>(left, right, true) : nullptr;
 }
 
-KFbxCriteria* KFbxCriteria::Not(KFbxCriteria* inner) { return inner ? KFbxNew<KFbxCriteriaNot>(inner) : nullptr; }
+KFbxCriteria* KFbxCriteria::Not(KFbxCriteria* inner, bool block) {
+  return inner ? KFbxNew<KFbxCriteriaNot>(inner, block) : nullptr;
+}
 
 bool KFbxCriteria::IsValidConnection(const KFbxProperty&, int) const { return true; }
 bool KFbxCriteria::IsValid(const KFbxProperty&) const { return true; }
@@ -55,15 +57,21 @@ KFbxProperty KFbxCriteria::PropertyOf(KFbxConnectionPoint* point) {
   return record ? KFbxProperty(record->page, record->id) : KFbxProperty();
 }
 
-bool KFbxCriteria::Accepts(KFbxConnectionPoint* point) const { return IsValid(PropertyOf(point)); }
+// A point that belongs to no property matches no criteria (not even the
+// property kind, which accepts an invalid handle when asked directly).
+bool KFbxCriteria::Accepts(KFbxConnectionPoint* point) const {
+  return point && point->GetOwner() && IsValid(PropertyOf(point));
+}
 
 bool KFbxCriteria::AcceptsConnection(KFbxConnectionPoint* point, int type) const {
-  return IsValidConnection(PropertyOf(point), type);
+  return point && point->GetOwner() && IsValidConnection(PropertyOf(point), type);
 }
 
 bool KFbxCriteria::IsEqual(const KFbxConnectionFilter* other) const {
+  // The filters' tags first; only criteria of one kind compare their fields.
+  if (!other || other->GetFilterType() != GetFilterType()) return false;
   auto* criteria = dynamic_cast<const KFbxCriteria*>(other);
-  return criteria && criteria->GetTypeId() == GetTypeId() && IsEqualCriteria(*criteria);
+  return criteria && IsEqualCriteria(*criteria);
 }
 
 KFbxClassMatch* KFbxClassMatch::New(const KFbxClassHandle& classId) { return KFbxNew<KFbxClassMatch>(classId); }
@@ -167,9 +175,11 @@ bool KFbxCriteriaAndOr::IsEqualCriteria(const KFbxCriteria& other) const {
   return o.mOr == mOr && mLeft->IsEqual(o.mLeft) && mRight->IsEqual(o.mRight);
 }
 
-KFbxCriteriaNot::KFbxCriteriaNot(KFbxCriteria* inner) : mInner(inner) { mInner->AddRef(); }
+KFbxCriteriaNot::KFbxCriteriaNot(KFbxCriteria* inner, bool block) : mInner(inner), mBlock(block) { mInner->AddRef(); }
 KFbxCriteriaNot::~KFbxCriteriaNot() { mInner->Release(); }
 
 bool KFbxCriteriaNot::IsEqualCriteria(const KFbxCriteria& other) const {
-  return other.GetTypeId() == kTypeId && mInner->IsEqual(static_cast<const KFbxCriteriaNot&>(other).mInner);
+  if (other.GetTypeId() != kTypeId) return false;
+  const auto& o = static_cast<const KFbxCriteriaNot&>(other);
+  return o.mBlock == mBlock && mInner->IsEqual(o.mInner);
 }

@@ -26,7 +26,8 @@ public:
   // operand or when memory runs out.
   static KFbxCriteria* And(KFbxCriteria* left, KFbxCriteria* right);
   static KFbxCriteria* Or(KFbxCriteria* left, KFbxCriteria* right);
-  static KFbxCriteria* Not(KFbxCriteria* inner);
+  // With block set the not criteria matches nothing, whatever its inner one.
+  static KFbxCriteria* Not(KFbxCriteria* inner, bool block = false);
 
   virtual uint32_t GetTypeId() const { return kTypeId; }
   virtual bool IsValidConnection(const KFbxProperty& what, int connectionType) const;
@@ -152,16 +153,19 @@ class KFbxCriteriaNot : public KFbxCriteria {
 public:
   static constexpr uint32_t kTypeId = 2488825019u;
   uint32_t GetTypeId() const override { return kTypeId; }
-  bool IsValid(const KFbxProperty& what) const override { return !mInner->IsValid(what); }
+  bool IsValid(const KFbxProperty& what) const override { return !mBlock && !mInner->IsValid(what); }
   bool IsValidConnection(const KFbxProperty& what, int connectionType) const override {
-    return !mInner->IsValidConnection(what, connectionType);
+    return !mBlock && !mInner->IsValidConnection(what, connectionType);
   }
+  // Same block flag and an equal inner criteria.
   bool IsEqualCriteria(const KFbxCriteria& other) const override;
+  bool IsBlocking() const { return mBlock; }
 
 private:
-  explicit KFbxCriteriaNot(KFbxCriteria* inner);
+  KFbxCriteriaNot(KFbxCriteria* inner, bool block);
   ~KFbxCriteriaNot() override;
   template <typename T, typename... A> friend T* KFbxNew(A&&...);
   template <typename T> friend void KFbxDelete(T*);
   KFbxCriteria* mInner;
+  bool mBlock;
 };

@@ -25,7 +25,7 @@ uint32_t KFbxRegisterEventType(const char* name) {
   auto& types = EventTypes();
   auto found = types.find(name ? name : "");
   if (found != types.end()) return found->second;
-  uint32_t id = uint32_t(types.size()) + 1;
+  uint32_t id = uint32_t(types.size()) + 2;
   types.emplace(name ? name : "", id);
   return id;
 }

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 // Process-wide registry of event type ids by event name (thread-safe); ids
-// start at 1 and are never reused.
+// start at 2 and are never reused.
 uint32_t KFbxRegisterEventType(const char* name);
 
 class KFbxEventRecord {

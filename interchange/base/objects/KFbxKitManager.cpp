@@ -5,19 +5,24 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/documents/KFbxProcessor.h"
 #include "interchange/base/images/KFbxImage.h"
+#include "interchange/base/images/KFbxPreviewCache.h"
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/images/KFbxThumbnailGenerator.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxCriteria.h"
 #include "interchange/base/objects/KFbxIO.h"
+#include "interchange/base/objects/KFbxNameTables.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/logs/KFbxLogMsg.h"
+#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/time/KTimeInterval.h"
 #include "interchange/base/system/KFbxMissingHooks.h"
 #include "interchange/base/time/KTimeModeTable.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -220,6 +225,7 @@ KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2) {
 KFbxKitManager::~KFbxKitManager() {
   ProcessState& process = Process();
   bool last = process.managerCount == 1;
+  KFbxNoticeLog::Destroy(this);
   ReleasePluginHolders();
   if (mUserSubLibrary) mUserSubLibrary->Delete();
   if (mSystemSubLibrary) mSystemSubLibrary->Delete();
@@ -235,6 +241,10 @@ KFbxKitManager::~KFbxKitManager() {
   mIOFormatRegistry = nullptr;
   KFbxDelete(mTypeRegistry);
   mTypeRegistry = nullptr;
+  KFbxDelete(mEventListeners);
+  mEventListeners = nullptr;
+  KFbxDelete(mPreviewCache);
+  mPreviewCache = nullptr;
   process.live.RemoveItem(this);
   if (process.defaultManager == this)
     process.defaultManager = process.live.GetCount() > 0 ? process.live.GetAt(0) : nullptr;
@@ -487,6 +497,7 @@ void KFbxKitManager::UnregisterClass(const KFbxClassHandle& classId) {
 
 void KFbxKitManager::RegisterKernelClasses() {
   ProcessState& process = Process();
+  KFbxCreateNameTable();
   int row = 0;
   for (const KernelRow& r : kRows) {
     if (!r.name) {
@@ -530,6 +541,7 @@ void KFbxKitManager::UnregisterKernelClasses() {
   ProcessState& process = Process();
   // Cached class criteria name class records: they go first.
   KFbxClassMatch::ReleaseCache();
+  KFbxDestroyNameTable();
   process.logCategories.Clear();
   if (process.classSet) {
     while (KOrderedSet::Node* first = process.classSet->First()) {
@@ -604,4 +616,29 @@ KFbxPluginItem* KFbxKitManager::FindPlugin(const char* name, const char* version
     if (plugin->GetName() == KString(name) && plugin->GetVersion() == KString(version)) return plugin;
   }
   return nullptr;
+}
+
+KFbxListenerList& KFbxKitManager::GetEventListeners() {
+  if (!mEventListeners) mEventListeners = KFbxNew<KFbxListenerList>();
+  return *mEventListeners;
+}
+
+bool KFbxKitManager::SetEventListeners(KFbxListenerList* list) {
+  if (list && list == mEventListeners) return true;
+  std::vector<KFbxLogListener*> saved;
+  if (mEventListeners) {
+    for (int i = 0; i < mEventListeners->GetCount(); ++i)
+      saved.push_back(mEventListeners->GetAt(i));
+    KFbxDelete(mEventListeners);
+  }
+  mEventListeners = list ? list : KFbxNew<KFbxListenerList>();
+  for (KFbxLogListener* listener : saved)
+    mEventListeners->Add(listener);
+  if (mNoticeLog) mNoticeLog->SetListenerList(mEventListeners);
+  return true;
+}
+
+KFbxPreviewCache& KFbxKitManager::GetMediaTable() {
+  if (!mPreviewCache) mPreviewCache = KFbxNew<KFbxPreviewCache>();
+  return *mPreviewCache;
 }

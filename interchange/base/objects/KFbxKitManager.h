@@ -18,6 +18,9 @@
 
 class KFbxDocument;
 class KFbxPluginHolder;
+class KFbxListenerList;
+class KFbxNoticeLog;
+class KFbxPreviewCache;
 class KFbxPluginItem;
 class KFbxIOFormatRegistry;  // defined by the IO library (interchange/io)
 
@@ -160,6 +163,18 @@ public:
   // (case-sensitive); null when none.
   KFbxPluginItem* FindPlugin(const char* name, const char* version) const;
 
+  // The event listeners, made empty on first use.
+  KFbxListenerList& GetEventListeners();
+  // Makes list (made with KFbxNew; owned from now on; null: a new empty list)
+  // the listener list, moving the current listeners to it in order and
+  // telling the notice log; true.
+  bool SetEventListeners(KFbxListenerList* list);
+  // The notice log (KFbxNoticeLog::Create and ::Destroy set and clear it).
+  KFbxNoticeLog* GetUserNotification() const { return mNoticeLog; }
+  void SetUserNotification(KFbxNoticeLog* log) { mNoticeLog = log; }
+  // The preview cache with its generator factories (made on first use).
+  KFbxPreviewCache& GetMediaTable();
+
 private:
   KFbxKitManager();
   template <typename T, typename... A> friend T* KFbxNew(A&&...);
@@ -199,6 +214,9 @@ private:
   KFbxDocument* mSystemSubLibrary = nullptr;
   KFbxDocument* mUserSubLibrary = nullptr;
   KPtrArray<KFbxPluginHolder*> mPluginHolders;  // in load order, owned
+  KFbxNoticeLog* mNoticeLog = nullptr;
+  KFbxListenerList* mEventListeners = nullptr;  // owned
+  KFbxPreviewCache* mPreviewCache = nullptr;    // owned
 };
 
 // The two creation forms of a kit class T: through a manager, and through a

@@ -9,11 +9,31 @@
 #include <string>
 #include <vector>
 
+bool KFbxIsTrustedLibraryFile(const char* path) {
+  // Absolute only: a relative name would depend on the working folder.
+  if (!path || path[0] != '/') return false;
+  struct stat file {};
+  if (lstat(path, &file) != 0 || !S_ISREG(file.st_mode) || (file.st_mode & S_IWOTH)) return false;
+  std::string folder(path);
+  folder.erase(folder.find_last_of('/'));
+  if (folder.empty()) folder = "/";
+  struct stat parent {};
+  return stat(folder.c_str(), &parent) == 0 && S_ISDIR(parent.st_mode) && !(parent.st_mode & S_IWOTH);
+}
+
 void* KFbxLoadLibrary(const char* path) {
-  if (!path || !*path) return nullptr;
-  // A bare name would be searched in the loader's library path.
-  std::string file = std::strchr(path, '/') ? std::string(path) : "./" + std::string(path);
-  return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  struct stat before {};
+  if (!KFbxIsTrustedLibraryFile(path) || lstat(path, &before) != 0) return nullptr;
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  // The file loaded must be the one checked: refuse it when the path was
+  // swapped meanwhile.
+  struct stat after {};
+  if (library && (!KFbxIsTrustedLibraryFile(path) || lstat(path, &after) != 0 || after.st_dev != before.st_dev ||
+                  after.st_ino != before.st_ino)) {
+    dlclose(library);
+    library = nullptr;
+  }
+  return library;
 }
 
 void* KFbxFindLibrarySymbol(void* library, const char* name) {
@@ -33,9 +53,10 @@ bool KFbxListLibraryFiles(const char* folder, const char* extension, KStringList
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     const char* dot = std::strrchr(name, '.');
     if ((dot ? std::string(dot + 1) : std::string()) != wanted) continue;
+    // Links are listed too, so that the loader refuses them by name.
     struct stat info {};
     std::string path = base + "/" + name;
-    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) found.emplace_back(name);
+    if (lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) found.emplace_back(name);
   }
   closedir(directory);
   std::sort(found.begin(), found.end());

@@ -9,15 +9,18 @@
 // plug-ins in the container holder.
 inline constexpr const char* kKFbxPluginEntryName = "FBXPluginRegistration";
 
-// Loads the library file at path (a path without a folder part is taken
-// relative to the current folder, never looked up in the system's library
-// folders); null when it cannot be loaded.
+// True when path is absolute and names a regular file (not a link) that
+// others cannot write, in a folder that others cannot write.
+bool KFbxIsTrustedLibraryFile(const char* path);
+// Loads the library file at path; null when it cannot be loaded or is not
+// trusted (KFbxIsTrustedLibraryFile). Never searches the system's library
+// folders or the working folder.
 void* KFbxLoadLibrary(const char* path);
 // The address of an exported symbol; null when the library has none.
 void* KFbxFindLibrarySymbol(void* library, const char* name);
 // False when the library could not be freed.
 bool KFbxFreeLibrary(void* library);
-// Names (not paths) of the regular files directly in folder whose extension
+// Names (not paths) of the regular files and links directly in folder whose extension
 // (the text after the last '.', empty without one) equals extension exactly,
 // in byte order of the names (an empty folder is the current one). False when
 // the folder cannot be opened.

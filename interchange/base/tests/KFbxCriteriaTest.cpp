@@ -204,4 +204,94 @@ TEST_F(KFbxCriteriaTest, EqualityAndEdgeCases) {
     c->Release();
 }
 
+// A criteria that answers as told and counts how often it was asked.
+class KitCountingCriteria : public KFbxCriteria {
+public:
+  explicit KitCountingCriteria(bool answer) : mAnswer(answer) {}
+  bool IsValid(const KFbxProperty&) const override {
+    ++asked;
+    return mAnswer;
+  }
+  bool IsValidConnection(const KFbxProperty&, int) const override {
+    ++asked;
+    return mAnswer;
+  }
+  mutable int asked = 0;
+
+private:
+  bool mAnswer;
+};
+
+TEST_F(KFbxCriteriaTest, KindsCombineBlockAndShortCircuit) {
+  KFbxObject* base = manager->CreateObject(KitBase::Class(), "base");
+  KFbxObject* derived = manager->CreateObject(KitDerived::Class(), "derived");
+  KFbxProperty plain = KFbxProperty::CreateOnObject(base, KFbxGetBuiltInDataType(eDTNumber), "p");
+
+  KFbxClassMatch* baseClass = KFbxClassMatch::New(KitBase::Class());
+  KFbxClassMatch* baseClassToo = KFbxClassMatch::New(KitBase::Class());
+  KFbxExactClassMatch* exactBase = KFbxExactClassMatch::New(KitBase::Class());
+  KFbxCriteria* any = KFbxCriteria::New();
+  KFbxCriteria* anyToo = KFbxCriteria::New();
+  KFbxCriteria* blocked = KFbxCriteria::Not(any, true);
+  KFbxCriteria* notAny = KFbxCriteria::Not(any);
+  KFbxCriteria* blockedToo = KFbxCriteria::Not(anyToo, true);
+
+  const struct {
+    const char* name;
+    KFbxCriteria* criteria;
+    KFbxProperty what;
+    bool matches;
+  } cases[] = {
+      {"class, base root", baseClass, base->RootProperty(), true},
+      {"class, derived root", baseClass, derived->RootProperty(), true},
+      {"class, plain property of its object", baseClass, plain, false},
+      {"class, invalid handle", baseClass, KFbxProperty(), false},
+      {"exact, base root", exactBase, base->RootProperty(), true},
+      {"exact, derived root", exactBase, derived->RootProperty(), false},
+      {"blocked not of any", blocked, plain, false},
+      {"blocked not of any, root", blocked, base->RootProperty(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.criteria->IsValid(c.what), c.matches);
+    EXPECT_EQ(c.criteria->IsValidConnection(c.what, 2), c.matches);
+  }
+  // A blocked not refuses what the plain not of its inner would refuse anyway,
+  // and what it would accept: the inner's answer does not matter.
+  KitCountingCriteria* refuses = KFbxNew<KitCountingCriteria>(false);
+  KFbxCriteria* blockedRefusal = KFbxCriteria::Not(refuses, true);
+  EXPECT_FALSE(blockedRefusal->IsValid(plain));
+  EXPECT_EQ(refuses->asked, 0);
+
+  EXPECT_TRUE(baseClass->IsEqual(baseClassToo));
+  EXPECT_FALSE(any->IsEqual(anyToo));
+  EXPECT_FALSE(any->IsEqual(any));
+  EXPECT_FALSE(blocked->IsEqual(notAny));
+  EXPECT_FALSE(blocked->IsEqual(blockedToo));  // the inner "any" criteria are never equal
+  EXPECT_FALSE(baseClass->IsEqual(nullptr));
+
+  // And: a failing left side leaves the right side unasked; or: a matching one.
+  KitCountingCriteria* right = KFbxNew<KitCountingCriteria>(true);
+  KFbxCriteria* andCriteria = KFbxCriteria::And(refuses, right);
+  EXPECT_FALSE(andCriteria->IsValid(plain));
+  EXPECT_FALSE(andCriteria->IsValidConnection(plain, 2));
+  EXPECT_EQ(right->asked, 0);
+  KFbxCriteria* orCriteria = KFbxCriteria::Or(right, refuses);
+  const int refusesAsked = refuses->asked;
+  EXPECT_TRUE(orCriteria->IsValid(plain));
+  EXPECT_EQ(refuses->asked, refusesAsked);
+
+  // The filter interface: a point without property matches nothing.
+  // (The property kind accepts an invalid handle when asked directly.)
+  KFbxPropertyCriteria* property = KFbxPropertyCriteria::New();
+  EXPECT_FALSE(property->Accepts(nullptr));
+  EXPECT_FALSE(property->AcceptsConnection(nullptr, 2));
+  property->Release();
+
+  for (KFbxCriteria* c :
+       std::initializer_list<KFbxCriteria*>{baseClass, baseClassToo, exactBase, any, anyToo, blocked, notAny,
+                                            blockedToo, refuses, blockedRefusal, right, andCriteria, orCriteria})
+    c->Release();
+}
+
 }  // namespace

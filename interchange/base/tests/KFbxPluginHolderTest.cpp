@@ -1,5 +1,6 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLibrary.h"
 #include "interchange/base/tests/KitTestPlugins.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,52 @@ TEST_F(KFbxPluginHolderTest, LibrariesRegisterThroughTheirEntryAndOthersAreRefus
   EXPECT_TRUE(manager->AddPluginFolder((folder.path / "missing").c_str(), "so"));
   EXPECT_EQ(manager->GetPluginCount(), 2);
   // Released (stopped, disposed of, libraries closed) by the manager.
+}
+
+// Only absolute paths to regular files that others cannot change are loaded;
+// the refused ones are listed with the libraries that failed.
+TEST_F(KFbxPluginHolderTest, UntrustedLibraryFilesAreRefused) {
+  KitPluginFolder folder;
+  folder.Put(KIT_TEST_PLUGIN, "good.so");
+  fs::create_symlink(folder.path / "good.so", folder.path / "link.so");
+  folder.Put(KIT_TEST_PLUGIN, "open.so");
+  fs::permissions(folder.path / "open.so", fs::perms::others_write, fs::perm_options::add);
+  fs::create_directory(folder.path / "shared");
+  fs::copy_file(KIT_TEST_PLUGIN, folder.path / "shared" / "inside.so");
+  fs::permissions(folder.path / "shared", fs::perms::others_write, fs::perm_options::add);
+
+  const std::string good = (folder.path / "good.so").string();
+  const std::string relative = fs::relative(good, fs::current_path()).string();
+  const struct {
+    std::string path;
+    bool trusted;
+  } cases[] = {{good, true},
+               {relative, false},
+               {"good.so", false},
+               {(folder.path / "link.so").string(), false},
+               {(folder.path / "open.so").string(), false},
+               {(folder.path / "shared" / "inside.so").string(), false},
+               {(folder.path / "missing.so").string(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(KFbxIsTrustedLibraryFile(c.path.c_str()), c.trusted);
+    void* library = KFbxLoadLibrary(c.path.c_str());
+    EXPECT_EQ(library != nullptr, c.trusted);
+    if (library) KFbxFreeLibrary(library);
+  }
+
+  // The folder loads good.so; the link and the writable file are refused by name.
+  EXPECT_TRUE(manager->AddPluginFolder(folder.path.c_str(), "so"));
+  auto* holder = static_cast<KFbxPluginFolderHolder*>(manager->GetPluginHolder(0));
+  EXPECT_EQ(holder->GetLibraryCount(), 1);
+  std::vector<std::string> refused;
+  for (int i = 0; i < holder->GetRefusedCount(); ++i)
+    refused.push_back(fs::path(holder->GetRefused(i)).filename().string());
+  EXPECT_EQ(refused, (std::vector<std::string>{"link.so", "open.so"}));
+  // A bare name is refused (no plug-in: status 1, which still counts as added).
+  EXPECT_TRUE(manager->AddPluginFile("good.so"));
+  EXPECT_EQ(manager->GetPluginHolder(1)->GetStatus(), KFbxPluginHolder::eNoPlugin);
+  EXPECT_EQ(manager->GetPluginHolder(1)->GetRefusedCount(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "interchange/base/time/KTime.h"
 #include "interchange/base/time/KTimeModeTable.h"
+#include "interchange/base/time/KFbxTimeCode.h"
 
 #include "interchange/base/strings/KTextNumbers.h"
 
@@ -21,46 +22,46 @@ int64_t FloorDiv(int64_t a, int64_t b) {
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// Splits t; residual receives the ticks left below one field (or frame).
+// Splits t; residual receives the ticks left below one field (or frame). The
+// video forms go through the time-code functions; PAL, 23.976 and custom rates
+// keep the plain split here (their frames may not fit the functions' 32 bits).
 Split SplitTicks(int64_t t, const KTimeModeLengths& m) {
   Split s{};
-  const int64_t F = m.frame;
-  const int64_t H = m.fieldSplit;
+  int32_t h = 0, mi = 0, se = 0, fr = 0, fi = 0;
   int64_t r = 0;
-  if (m.mode == KTime::Frames30_Drop || m.mode == KTime::NTSC_DropFrame) {
-    const int64_t hour = 107892 * F;  // frames in a drop-frame hour
-    s.hours = FloorDiv(t, hour);
-    r = t - s.hours * hour;
-    int64_t blocks = r / (17982 * F);  // ten-minute blocks
-    r -= blocks * 17982 * F;
-    // Put back the two frame numbers skipped at each minute but the first of a block.
-    int64_t k = (r - 2 * F) / (1798 * F);
-    r += k * 2 * F;
-    int64_t minuteInBlock = r / (1800 * F);
-    s.minutes = 10 * blocks + minuteInBlock;
-    r -= minuteInBlock * 1800 * F;
-    s.seconds = r / (30 * F);
-    r -= s.seconds * 30 * F;
-    s.frames = r / F;
-    r -= s.frames * F;
-    s.fields = r / H;
-    r -= s.fields * H;
-  } else {
-    const int64_t S = m.second;
-    s.hours = FloorDiv(t, 3600 * S);
-    r = t - s.hours * 3600 * S;
-    s.minutes = r / (60 * S);
-    r -= s.minutes * 60 * S;
-    s.seconds = r / S;
-    r -= s.seconds * S;
-    s.frames = r / F;
-    r -= s.frames * F;
-    if (m.fieldsInTimeCode) {
-      s.fields = r / H;
-      r -= s.fields * H;
+  switch (m.mode) {
+    case KTime::Frames30_Drop: r = KFbxTicksToDrop30(t, h, mi, se, fr, fi); break;
+    case KTime::NTSC_DropFrame: r = KFbxTicksToDropNtsc(t, h, mi, se, fr, fi); break;
+    case KTime::Frames30: r = KFbxTicksToFields30(t, h, mi, se, fr, fi); break;
+    case KTime::NTSC_FullFrame: r = KFbxTicksToFieldsNtsc(t, h, mi, se, fr, fi); break;
+    case KTime::Frames120:
+    case KTime::Frames100:
+    case KTime::Frames60:
+    case KTime::Frames50:
+    case KTime::Frames48:
+    case KTime::Cinema:
+    case KTime::Frames1000: r = KFbxTicksToFrames(t, m.frame, h, mi, se, fr); break;
+    default: {
+      const int64_t F = m.frame;
+      const int64_t H = m.fieldSplit;
+      const int64_t S = m.second;
+      s.hours = FloorDiv(t, 3600 * S);
+      r = t - s.hours * 3600 * S;
+      s.minutes = r / (60 * S);
+      r -= s.minutes * 60 * S;
+      s.seconds = r / S;
+      r -= s.seconds * S;
+      s.frames = r / F;
+      r -= s.frames * F;
+      if (m.fieldsInTimeCode) {
+        s.fields = r / H;
+        r -= s.fields * H;
+      }
+      s.residual = r;
+      return s;
     }
   }
-  s.residual = r;
+  s = Split{h, mi, se, fr, fi, r};
   return s;
 }
 
@@ -69,27 +70,16 @@ int64_t JoinTicks(const KTimeModeLengths& m, int64_t hours, int64_t minutes, int
                   int64_t fields) {
   const int64_t wholeSeconds = (hours * 60 + minutes) * 60 + seconds;
   switch (m.mode) {
-    case KTime::Frames30: return ((wholeSeconds * 30 + frames) * 2 + fields) * 769769300LL;
-    case KTime::NTSC_FullFrame: return ((wholeSeconds * 30 + frames) * 2 + fields) * 770539167LL;
-    case KTime::PAL: return ((wholeSeconds * 25 + frames) * 2 + fields) * 923723160LL;
+    case KTime::Frames30: return KFbxFields30ToTicks(hours, minutes, seconds, frames, fields);
+    case KTime::NTSC_FullFrame: return KFbxFieldsNtscToTicks(hours, minutes, seconds, frames, fields);
+    case KTime::PAL: return KFbxFieldsPalToTicks(hours, minutes, seconds, frames, fields);
     case KTime::Cinema: return (wholeSeconds * 24 + frames) * 1924423250LL;
     case KTime::Cinema_ND:
       // Frames are 1,926,347,917.5 ticks: the half ticks come back every other frame.
       return wholeSeconds * 46232350020LL + frames * 1926347917LL + (frames + 1) / 2 + fields * 963173959LL;
-    case KTime::Frames30_Drop:
-    case KTime::NTSC_DropFrame: {
-      int64_t minuteInBlock = minutes % 10;
-      int64_t n;
-      if (minuteInBlock == 0) {
-        n = seconds * 30 + frames;
-      } else {
-        // Frame numbers 0 and 1 are skipped at the start of these minutes.
-        int64_t m2 = seconds == 0 ? (frames - 2 > 0 ? frames - 2 : 0) : 30 * seconds - 2 + frames;
-        n = 1800 + (minuteInBlock - 1) * 1798 + m2;
-      }
-      return n * m.frame + ((hours * 6 + minutes / 10) * 35964 + fields) * m.fieldSplit;
-    }
-    default: return wholeSeconds * KTime::kOneSecond + frames * m.frame;
+    case KTime::Frames30_Drop: return KFbxDrop30ToTicks(hours, minutes, seconds, frames, fields);
+    case KTime::NTSC_DropFrame: return KFbxDropNtscToTicks(hours, minutes, seconds, frames, fields);
+    default: return KFbxFramesToTicks(hours, minutes, seconds, frames, m.frame);
   }
 }
 

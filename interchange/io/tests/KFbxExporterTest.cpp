@@ -3,6 +3,7 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxLegacyFbxTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,7 @@ TEST_F(KFbxExporterTest, FailuresLeaveTheirStatus) {
       {"empty name", "", 0, false, 0, false, false, KFbxIO::eUninitializedFilename,
        "Uninitialized filename, use method Initialize(char* pFilename) first", 0},
       {"index out of range", path.c_str(), 9, false, 0, false, false, KFbxIO::eFileNotCreated, "File not created", 0},
+      {"index 99", path.c_str(), 99, false, 0, false, false, KFbxIO::eFileNotCreated, "File not created", 0},
       {"no writer for the format", path.c_str(), 6, false, 0, false, false, KFbxIO::eFileNotCreated,
        "the DXF writer creator (KFbxSetBuiltInWriterCreate) is not installed (the format's library installs it)", 0},
       {"output not created", path.c_str(), 0, true, KFbxWriter::eFileNotCreated, false, false, KFbxIO::eFileNotCreated,
@@ -254,6 +256,40 @@ TEST_F(KFbxExporterTest, DeletionWaitsForABackgroundExport) {
   EXPECT_EQ(control.writersAlive.load(), 0);
   releaser.join();
   EXPECT_EQ(ReadFile(path), "name=Background\nversion=\n");
+}
+
+TEST_F(KFbxExporterTest, WriteIntoFieldFileGoesThroughTheLegacySeam) {
+  KFbxDocument* document = KFbxDocument::Create(manager, "doc");
+  KFbxExporter* exporter = KFbxExporter::Create(manager, "");
+  EXPECT_FALSE(exporter->WriteIntoFieldFile(document, nullptr));
+  EXPECT_EQ(exporter->GetLastErrorID(), KFbxIO::eFileNotCreated);
+  // Never dereferenced by the exporter.
+  auto* file = reinterpret_cast<KFbxFieldFile*>(document);
+  EXPECT_FALSE(exporter->WriteIntoFieldFile(document, file));
+  EXPECT_EQ(exporter->GetLastErrorID(), KFbxIO::eOutOfDiskSpace);
+
+  static KFbxFieldFile* given = nullptr;
+  static bool succeed = true;
+  KFbxLegacyFbxTransfer transfer;
+  transfer.writeIntoFieldFile = [](KFbxExporter*, KFbxDocument*, KFbxFieldFile* into, KString& warnings) {
+    given = into;
+    warnings = succeed ? "written" : "failed";
+    return succeed;
+  };
+  KFbxSetLegacyFbxTransfer(&transfer);
+  EXPECT_TRUE(exporter->WriteIntoFieldFile(document, file));
+  EXPECT_EQ(given, file);
+  KString warnings;
+  exporter->GetWarningText(warnings);
+  EXPECT_EQ(warnings, "written");
+  succeed = false;
+  EXPECT_FALSE(exporter->WriteIntoFieldFile(document, file));
+  EXPECT_EQ(exporter->GetLastErrorID(), KFbxIO::eOutOfDiskSpace);
+  EXPECT_STREQ(exporter->GetLastErrorText(), "Out of disk space");
+  exporter->GetWarningText(warnings);
+  EXPECT_EQ(warnings, "failed");
+  KFbxSetLegacyFbxTransfer(nullptr);
+  exporter->Delete();
 }
 
 }  // namespace

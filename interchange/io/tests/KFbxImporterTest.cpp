@@ -4,6 +4,8 @@
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxLegacyFbxTransfer.h"
+#include "interchange/scene/KFbxScene.h"
 
 #include <gtest/gtest.h>
 
@@ -75,10 +77,20 @@ TEST_F(KFbxImporterTest, ImportsAFileWrittenByTheExporter) {
 
   KitIOTestControl::Get().withCameraResolution = true;
   KitIOTestControl::Get().timeMode = 6;
+  KitIOTestControl::Get().reportAxisAndUnit = true;
   KFbxImporter* importer = KFbxImporter::Create(manager, "");
   importer->SetProgressCallback(&CountProgress);
   gProgressCalls = 0;
+  KFbxAxisConvention axis;
+  KFbxUnitScale unit;
+  EXPECT_TRUE(importer->GetAxisAndUnit(&axis, &unit));
+  EXPECT_EQ(axis, KFbxAxisConvention()) << "the defaults before any file";
+  EXPECT_EQ(unit.scaleFactor, 1.0);
   ASSERT_TRUE(importer->Initialize(path.c_str()));
+  EXPECT_TRUE(importer->GetAxisAndUnit(&axis, &unit));
+  EXPECT_EQ(axis, KFbxAxisConvention(KFbxAxisConvention::eZUp));
+  EXPECT_EQ(unit.scaleFactor, 100.0);
+  EXPECT_FALSE(importer->GetAxisAndUnit(&axis, nullptr));
   EXPECT_EQ(importer->GetFormatIndex(), 0);
   EXPECT_TRUE(importer->IsFbxFormat());
   EXPECT_EQ(KitIOTestControl::Get().lastOpened, path);
@@ -95,8 +107,9 @@ TEST_F(KFbxImporterTest, ImportsAFileWrittenByTheExporter) {
   EXPECT_EQ(camera, "Producer Perspective");
   EXPECT_EQ(height, 480.0);
   KFbxCountingObjectTally counts;
-  importer->GetObjectCounts(counts);
+  EXPECT_TRUE(importer->GetObjectCounts(&counts));
   EXPECT_EQ(counts.GetCount(), 2);
+  EXPECT_FALSE(importer->GetObjectCounts(nullptr));
   EXPECT_EQ(importer->GetTakeEntryCount(), 0);
 
   KFbxDocument* target = KFbxDocument::Create(manager, "target");
@@ -251,6 +264,44 @@ TEST_F(KFbxImporterTest, StreamsAreCopiedOrOpenedByName) {
   KFbxDocument* target = KFbxDocument::Create(manager, "t");
   EXPECT_TRUE(importer->Import(target));
   EXPECT_STREQ(target->GetName(), "Memory");
+  EXPECT_TRUE(KFbxFileExists(copy.c_str())) << "the copy lives as long as its reader";
+  importer->Delete();
+  EXPECT_FALSE(KFbxFileExists(copy.c_str())) << "the reader's temporary copy goes with it";
+}
+
+TEST_F(KFbxImporterTest, LegacyFieldFileTransfersNeedTheirSeam) {
+  KFbxImporter* importer = KFbxImporter::Create(manager, "");
+  KFbxScene* scene = KFbxScene::Create(manager, "s");
+  EXPECT_FALSE(importer->ReadFromFieldFile(scene, nullptr));
+  EXPECT_EQ(importer->GetLastErrorID(), KFbxIO::eFileNotCreated);
+  EXPECT_FALSE(importer->ReadOptionsFromFieldFile(nullptr));
+  EXPECT_EQ(importer->GetLastErrorID(), KFbxIO::eFileNotCreated);
+
+  // Never dereferenced: the seam is missing or the document is no scene.
+  auto* file = reinterpret_cast<KFbxFieldFile*>(scene);
+  EXPECT_FALSE(importer->ReadFromFieldFile(scene, file));
+  EXPECT_EQ(importer->GetLastErrorID(), KFbxIO::eUnidentifiedError);
+  EXPECT_NE(std::string(importer->GetLastErrorText()).find("KFbxSetLegacyFbxTransfer"), std::string::npos);
+  KFbxDocument* document = KFbxDocument::Create(manager, "d");
+  EXPECT_FALSE(importer->ReadFromFieldFile(document, file));
+  EXPECT_STREQ(importer->GetLastErrorText(), "Unidentified error");
+
+  KFbxLegacyFbxTransfer transfer;
+  transfer.readFromFieldFile = [](KFbxImporter*, KFbxScene* read, KFbxFieldFile*, KString& warnings) {
+    warnings = "legacy warning";
+    read->SetName("Legacy");
+    return true;
+  };
+  transfer.readOptionsFromFieldFile = [](KFbxImporter*, KFbxFieldFile*) { return false; };
+  KFbxSetLegacyFbxTransfer(&transfer);
+  EXPECT_TRUE(importer->ReadFromFieldFile(scene, file));
+  EXPECT_STREQ(scene->GetName(), "Legacy");
+  KString warnings;
+  importer->GetWarningText(warnings);
+  EXPECT_EQ(warnings, "legacy warning");
+  EXPECT_FALSE(importer->ReadOptionsFromFieldFile(file));
+  EXPECT_EQ(importer->GetLastErrorID(), KFbxIO::eUnidentifiedError);
+  KFbxSetLegacyFbxTransfer(nullptr);
   importer->Delete();
 }
 

@@ -33,8 +33,9 @@ struct KitIOTestControl {
   int major = 7, minor = 1, revision = 0;
   int timeMode = 0;
   bool withCameraResolution = false;
-  bool provideFileInfo = false;  // document info and two takes from ReadOptions
-  bool blockWrite = false;       // WriteDocument waits for release
+  bool provideFileInfo = false;    // document info and two takes from ReadOptions
+  bool reportAxisAndUnit = false;  // Z up, metres
+  bool blockWrite = false;         // WriteDocument waits for release
   std::atomic<bool> writing{false};
   std::atomic<bool> release{false};
   std::atomic<bool> writeFinished{false};
@@ -52,7 +53,7 @@ struct KitIOTestControl {
     return control;
   }
   void Reset() {
-    failOpen = failWrite = blockWrite = withCameraResolution = provideFileInfo = false;
+    failOpen = failWrite = blockWrite = withCameraResolution = provideFileInfo = reportAxisAndUnit = false;
     openErrorCode = KFbxWriter::eFileNotCreated;
     warning = "";
     major = 7, minor = 1, revision = 0, timeMode = 0;
@@ -143,6 +144,12 @@ struct KitIOTestReader : KFbxReader {
   bool GetFileTimeMode(int& timeMode) override {
     timeMode = KitIOTestControl::Get().timeMode;
     return timeMode != 0;
+  }
+  bool GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) override {
+    if (!KitIOTestControl::Get().reportAxisAndUnit) return false;
+    axisSystem = KFbxAxisConvention(KFbxAxisConvention::eZUp);
+    unit.scaleFactor = 100.0;
+    return true;
   }
   bool GetObjectCounts(KFbxObjectTally& counts) override {
     counts.AddItem("Model", 3);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -171,6 +172,37 @@ TEST(GenericTranslatorScene, AccessorsAnswerDefaultsOutOfRange) {
   EXPECT_EQ(t.GetFrameRate(), 0.0);
   EXPECT_EQ(t.GetLinearUnit(), 0);
   EXPECT_EQ(t.GetUpAxis(), 0);
+}
+
+TEST(GenericTranslatorShots, ClipRangeAlongTheFirstFramesViewingAxis) {
+  struct Case {
+    const char* name;
+    std::vector<double> locatorZ;  // project locators at (0, 0, z)
+    std::vector<double> shotZ;     // one single-frame shot per entry, at (0, 0, z)
+    double nearDistance, farDistance;
+  };
+  const Case cases[] = {
+      {"locators widen by half the range", {-2, -10}, {0}, 0, 14},
+      {"nothing to measure", {}, {0}, 0, 10000000000.0},
+      {"the other shot's position", {}, {0, -4}, 4, 4},
+      {"locators and another shot", {-6}, {0, -2}, 0, 8},
+  };
+  for (const Case& c : cases) {
+    CdnmlDocument doc;
+    CdnmlProject* p = doc.CreateProject();
+    for (double z : c.locatorZ) {
+      CdnmlLocator* l = p->AddLocator();
+      l->AddPosition()->SetZ(z);
+    }
+    for (double z : c.shotZ)
+      p->AddShot()->AddCameraFrame()->AddTranslation()->SetZ(z);
+    ProbeTranslator t;
+    t.Export(&doc, CdnString(u"x.fbx"), 1, 1, 1, 1, 1, 1);
+    double nearDistance = 0.01, farDistance = 1000;
+    t.ComputeClipRange(0, nearDistance, farDistance);
+    EXPECT_DOUBLE_EQ(nearDistance, c.nearDistance) << c.name;
+    EXPECT_DOUBLE_EQ(farDistance, c.farDistance) << c.name;
+  }
 }
 
 }  // namespace

@@ -65,12 +65,21 @@ void ExpectFullScene(const DrawingSummary& s) {
   EXPECT_EQ(s.vportHeight, 1.0);
   EXPECT_EQ(s.vportWidth, 1.0);
 
+  // Subdivision meshes at level 0 on the default layer; the face list holds
+  // the document's numbers less one.
   ASSERT_EQ(s.meshes.size(), 2u);
   EXPECT_EQ(s.meshes[0].vertices, kCube);
-  ASSERT_EQ(s.meshes[0].faces.size(), kCubeFaces.size());
-  for (std::size_t f = 0; f < kCubeFaces.size(); ++f)
-    for (std::size_t k = 0; k < 4; ++k)
-      EXPECT_EQ(s.meshes[0].faces[f][k], kCubeFaces[f][k]);
+  std::vector<int> cubeFaces;
+  for (const auto& f : kCubeFaces) {
+    cubeFaces.push_back(static_cast<int>(f.size()));
+    for (int v : f)
+      cubeFaces.push_back(v - 1);
+  }
+  EXPECT_EQ(s.meshes[0].faces, cubeFaces);
+  for (const auto& m : s.meshes) {
+    EXPECT_EQ(m.level, 0);
+    EXPECT_EQ(m.layer, "0");
+  }
   const double a = 90 * 3.14159265359 / 180;  // the translators' degree conversion
   ASSERT_EQ(s.meshes[1].vertices.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -78,7 +87,7 @@ void ExpectFullScene(const DrawingSummary& s) {
     ExpectNear(s.meshes[1].vertices[i],
                {10 + std::cos(a) * v[0] - std::sin(a) * v[1], std::sin(a) * v[0] + std::cos(a) * v[1], v[2]});
   }
-  EXPECT_EQ(s.meshes[1].faces, (std::vector<std::array<int, 4>>{{1, 2, 3, 0}}));
+  EXPECT_EQ(s.meshes[1].faces, (std::vector<int>{3, 0, 1, 2}));
 
   ASSERT_EQ(s.points.size(), 3u);
   const Vec3 labelled[] = {kLocA, kLocB, kLocC};
@@ -131,7 +140,6 @@ TEST(Dnml2DwgProgram, WritesTheSceneThatBothReadersFind) {
   EXPECT_EQ(r.err, "");
   const std::string drawing = work / "out.dwg";
   ASSERT_TRUE(std::filesystem::exists(drawing));
-  std::filesystem::copy_file(drawing, "/tmp/dwg2-out.dwg", std::filesystem::copy_options::overwrite_existing);  // SCRATCH
   {
     SCOPED_TRACE("project's reader");
     ExpectFullScene(dwg_test::SummaryByOwnReader(drawing));

@@ -88,15 +88,16 @@ TEST(DwgExporter, LocatorCases) {
 struct FaceCase {
   const char* name;
   std::vector<std::vector<int>> faces;
-  std::vector<std::array<int, 4>> expected;
+  std::vector<int> expected;
 };
 
-TEST(DwgExporter, FacesBecomePolyfaceFacesOfAtMostFourCorners) {
+TEST(DwgExporter, FacesBecomeTheMeshFaceListLessOne) {
   const std::vector<Vec3> ring{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 1, 0}};
   const FaceCase cases[] = {
-      {"quad 1 2 3 4", {{1, 2, 3, 4}}, {{1, 2, 3, 4}}},
-      {"triangle", {{1, 2, 3}}, {{1, 2, 3, 0}}},
-      {"pentagon fanned", {{1, 2, 3, 4, 5}}, {{1, 2, 3, 4}, {1, 4, 5, 0}}},
+      {"quad 1 2 3 4", {{1, 2, 3, 4}}, {4, 0, 1, 2, 3}},
+      {"triangle", {{1, 2, 3}}, {3, 0, 1, 2}},
+      {"pentagon kept whole", {{1, 2, 3, 4, 5}}, {5, 0, 1, 2, 3, 4}},
+      {"two faces", {{1, 2, 3}, {5, 4, 3, 1}}, {3, 0, 1, 2, 4, 4, 3, 2, 0}},
   };
   for (const FaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,9 +107,9 @@ TEST(DwgExporter, FacesBecomePolyfaceFacesOfAtMostFourCorners) {
     const DrawingSummary s = ExportAndRead(doc, dir);
     ASSERT_EQ(s.meshes.size(), 1u);
     EXPECT_EQ(s.meshes[0].faces, c.expected);
-    // The identity matrix keeps the coordinates (vertices in first use order).
-    for (std::size_t i = 0; i < s.meshes[0].vertices.size(); ++i)
-      EXPECT_EQ(s.meshes[0].vertices[i], ring[i]);
+    EXPECT_EQ(s.meshes[0].level, 0);
+    // The identity matrix keeps the coordinates and their order.
+    EXPECT_EQ(s.meshes[0].vertices, ring);
   }
 }
 
@@ -156,35 +157,25 @@ TEST(DwgExporter, FlagsSelectMeshesAndPointsButNeverLabels) {
   }
 }
 
-TEST(DwgExporter, SplitsMeshesOverTheFormatsVertexLimit) {
+// A mesh far over the polyface limit of 32767 vertices stays one MESH.
+TEST(DwgExporter, ALargeMeshStaysOneMesh) {
   TempDir dir;
   CdnmlDocument doc;
   std::vector<Vec3> vertices;
   std::vector<std::vector<int>> faces;
-  for (int t = 0; t < 11000; ++t) {
-    for (int k = 0; k < 3; ++k)
+  for (int t = 0; t < 100000 / 4; ++t) {
+    for (int k = 0; k < 4; ++k)
       vertices.push_back({double(t), double(k), 0});
-    faces.push_back({3 * t + 1, 3 * t + 2, 3 * t + 3});
+    faces.push_back({4 * t + 1, 4 * t + 2, 4 * t + 3, 4 * t + 4});
   }
   AddMeshObject(doc.CreateProject(), "big", vertices, faces);
   const DrawingSummary s = ExportAndRead(doc, dir);
-  ASSERT_EQ(s.meshes.size(), 2u);
-  std::size_t total = 0, faceCount = 0;
-  for (const auto& m : s.meshes) {
-    EXPECT_LE(m.vertices.size(), 32767u);
-    total += m.vertices.size();
-    faceCount += m.faces.size();
-    for (const auto& f : m.faces) {
-      // Each triangle keeps its own three corners: same x, y = 0, 1, 2.
-      const double x = m.vertices[static_cast<std::size_t>(f[0] - 1)][0];
-      for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(m.vertices[static_cast<std::size_t>(f[k] - 1)][0], x);
-        EXPECT_EQ(m.vertices[static_cast<std::size_t>(f[k] - 1)][1], k);
-      }
-    }
-  }
-  EXPECT_EQ(total, vertices.size());
-  EXPECT_EQ(faceCount, faces.size());
+  ASSERT_EQ(s.meshes.size(), 1u);
+  EXPECT_EQ(s.meshes[0].vertices, vertices);
+  ASSERT_EQ(s.meshes[0].faces.size(), faces.size() * 5);
+  for (std::size_t f = 0; f < faces.size(); f += 997)
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(s.meshes[0].faces[5 * f + 1 + static_cast<std::size_t>(k)], faces[f][static_cast<std::size_t>(k)] - 1);
 }
 
 TEST(DwgExporter, AFailedSaveIsReportedAndLeavesNoFile) {

@@ -178,7 +178,9 @@ struct DrawingSummary {
   std::vector<Polyline> polylines;
   struct Mesh {
     std::vector<Vec3> vertices;
-    std::vector<std::array<int, 4>> faces;
+    std::vector<int> faces;  // counts each followed by 0-based vertex numbers
+    int level = -1;
+    std::string layer;
   };
   std::vector<Mesh> meshes;
   struct AttributeDefinition {
@@ -225,7 +227,15 @@ inline DrawingSummary SummaryByOwnReader(const std::string& path) {
       s.vportHeight = v->height;
       s.vportWidth = v->height * v->aspect;
     }
-  // Entities of a block in the order of its chain.
+  // Entities of a block or a complex entity: from the owner's list (AC1024)
+  // or along the chain from the first (AC1015).
+  const bool listed = file.ReadVersion() == kDwgAc1024;
+  auto owned = [&](const std::vector<CDwgRef>& list) {
+    std::vector<CDwgEntity*> out;
+    for (const CDwgRef& r : list)
+      if (auto* e = file.FindAs<CDwgEntity>(r.value)) out.push_back(e);
+    return out;
+  };
   auto chain = [&](std::uint64_t first) {
     std::vector<CDwgEntity*> out;
     for (std::uint64_t h = first; h && out.size() < 1000000;) {
@@ -241,7 +251,7 @@ inline DrawingSummary SummaryByOwnReader(const std::string& path) {
     if (!block) continue;
     auto& definitions = s.blocks[block->name];
     const bool model = block->handle == file.header.modelSpace.value;
-    for (CDwgEntity* e : chain(block->firstEntity.value)) {
+    for (CDwgEntity* e : listed ? owned(block->entities) : chain(block->firstEntity.value)) {
       if (auto* a = dynamic_cast<CDwgAttributeEntity*>(e); a && a->type == kDwgAttdef) {
         definitions.push_back({a->tag,
                                a->prompt,
@@ -256,30 +266,30 @@ inline DrawingSummary SummaryByOwnReader(const std::string& path) {
       if (auto* p = dynamic_cast<CDwgPointEntity*>(e)) {
         s.points.push_back({V3(p->position), V3(p->normal), layerNames[p->layer.value]});
       } else if (auto* pl = dynamic_cast<CDwgPolylineEntity*>(e)) {
-        std::vector<CDwgEntity*> children = chain(pl->firstVertex.value);
+        std::vector<CDwgEntity*> children = listed ? owned(pl->owned) : chain(pl->firstVertex.value);
         if (pl->type == kDwgPolyline3d) {
           DrawingSummary::Polyline line{pl->closed, layerNames[pl->layer.value], {}};
           for (CDwgEntity* c : children)
             line.vertices.push_back(V3(static_cast<CDwgVertexEntity*>(c)->position));
           s.polylines.push_back(line);
         } else {
-          DrawingSummary::Mesh mesh;
-          for (CDwgEntity* c : children) {
-            if (auto* v = dynamic_cast<CDwgVertexEntity*>(c)) mesh.vertices.push_back(V3(v->position));
-            if (auto* f = dynamic_cast<CDwgFaceEntity*>(c))
-              mesh.faces.push_back({f->corners[0], f->corners[1], f->corners[2], f->corners[3]});
-          }
-          EXPECT_EQ(mesh.vertices.size(), pl->vertexCount);
-          EXPECT_EQ(mesh.faces.size(), pl->faceCount);
-          s.meshes.push_back(mesh);
+          ADD_FAILURE() << "a polyface mesh where a subdivision mesh belongs";
         }
+      } else if (auto* m = dynamic_cast<CDwgMeshEntity*>(e)) {
+        DrawingSummary::Mesh mesh;
+        for (const CDwgPoint3& v : m->vertices)
+          mesh.vertices.push_back(V3(v));
+        mesh.faces.assign(m->faces.begin(), m->faces.end());
+        mesh.level = static_cast<int>(m->subdivisionLevel);
+        mesh.layer = layerNames[m->layer.value];
+        s.meshes.push_back(mesh);
       } else if (auto* in = dynamic_cast<CDwgInsertEntity*>(e)) {
         DrawingSummary::Insert insert;
         auto* header = file.FindAs<CDwgBlockHeader>(in->blockHeader.value);
         insert.block = header ? header->name : "";
         insert.position = V3(in->position);
         if (in->hasAttributes)
-          for (CDwgEntity* c : chain(in->firstAttribute.value)) {
+          for (CDwgEntity* c : listed ? owned(in->owned) : chain(in->firstAttribute.value)) {
             auto* a = static_cast<CDwgAttributeEntity*>(c);
             insert.texts.push_back(a->text);
             insert.tags.push_back(a->tag);
@@ -329,10 +339,10 @@ inline DrawingSummary SummaryFromNodeJson(const std::string& json) {
     DrawingSummary::Mesh mesh;
     for (const QJsonValue& v : m["vertices"].toArray())
       mesh.vertices.push_back(JsonVec3(v));
-    for (const QJsonValue& f : m["faces"].toArray()) {
-      const QJsonArray a = f.toArray();
-      mesh.faces.push_back({a.at(0).toInt(), a.at(1).toInt(), a.at(2).toInt(), a.at(3).toInt()});
-    }
+    for (const QJsonValue& f : m["faces"].toArray())
+      mesh.faces.push_back(f.toInt());
+    mesh.level = m["level"].toInt();
+    mesh.layer = m["layer"].toString().toStdString();
     EXPECT_EQ(static_cast<int>(mesh.vertices.size()), m["numverts"].toInt());
     EXPECT_EQ(static_cast<int>(mesh.faces.size()), m["numfaces"].toInt());
     s.meshes.push_back(mesh);

@@ -1,5 +1,6 @@
 // The AC1015 writer's bit codes, CRC, text encoding and file frame, and the
 // project's reader finding every fault of a damaged file.
+#include "translators/dwg/tests/DwgMutation.h"
 #include "translators/dwg/writer/CDwgFile.h"
 
 #include <gtest/gtest.h>
@@ -174,25 +175,6 @@ namespace {
 // Every single-byte change and every cut of a small drawing is either read or
 // refused with a reason; none may crash or allocate for a damaged count (the
 // sanitized twin of this test checks the memory accesses).
-TEST(DwgFile, SurvivesMutatedAndCutFiles) {
-  const std::vector<std::uint8_t> good = SmallDrawing();
-  std::size_t refused = 0;
-  for (std::size_t at = 0; at < good.size(); ++at) {
-    for (std::uint8_t value : {std::uint8_t(0x00), std::uint8_t(0xFF), std::uint8_t(good[at] ^ 0x01)}) {
-      std::vector<std::uint8_t> bad = good;
-      bad[at] = value;
-      CDwgFile back;
-      std::string error;
-      if (!back.Read(bad.data(), bad.size(), &error)) {
-        ++refused;
-        EXPECT_FALSE(error.empty());
-      }
-    }
-    CDwgFile back;
-    std::string error;
-    EXPECT_FALSE(back.Read(good.data(), at, &error)) << "cut at " << at;
-  }
-  EXPECT_GT(refused, good.size());
-}
+TEST(DwgFile, SurvivesMutatedAndCutFiles) { dwg_test::ExpectMutationsReadOrRefused(SmallDrawing()); }
 
 }  // namespace

@@ -49,13 +49,16 @@ public:
   void RD2(CDwgPoint2& v) { m_data.RD(v.x), m_data.RD(v.y); }
   void BD2(CDwgPoint2& v) { m_data.BD(v.x), m_data.BD(v.y); }
   void BD3(CDwgPoint3& v) { m_data.BD(v.x), m_data.BD(v.y), m_data.BD(v.z); }
-  // A colour by index: the index alone up to AC1015; index, true-colour
-  // value (0xC0 by layer, 0xC1 by block, 0xC3 and the index) and flags after.
+  // A colour by index: the index alone up to AC1015; after, an unused index,
+  // the colour value (0xC0 by layer, 0xC1 by block, 0xC3 and the index) and
+  // flags.
   void CMC(std::int16_t& v) {
-    BSs(v);
     if (version >= kDwgAc1024) {
+      m_data.BS(0);  // the index lives in the value
       m_data.BL(DwgColorValue(v));
       m_data.RC(0);
+    } else {
+      BSs(v);
     }
   }
   // An entity's colour: the index alone (its flag bits clear) in both forms.
@@ -118,6 +121,8 @@ public:
       const std::uint32_t value = m_data.BL();
       if (m_data.RC() & 3) m_data.Fits(~std::size_t(0));  // named colours are not written here
       if ((value >> 24) == 0xC3) v = static_cast<std::int16_t>(value & 0xFF);
+      if ((value >> 24) == 0xC0) v = 256;
+      if ((value >> 24) == 0xC1) v = 0;
     }
   }
   void ENC(std::int16_t& v) {

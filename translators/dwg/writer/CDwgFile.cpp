@@ -1,21 +1,13 @@
 #include "translators/dwg/writer/CDwgFile.h"
+#include "translators/dwg/writer/CDwgSentinels.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr std::uint8_t kHeaderStart[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
-                                           0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
-constexpr std::uint8_t kHeaderEnd[16] = {0x30, 0x84, 0xE0, 0xDC, 0x02, 0x21, 0xC7, 0x56,
-                                         0xA0, 0x83, 0x97, 0x47, 0xB1, 0x92, 0xCC, 0xA0};
-constexpr std::uint8_t kClassesStart[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
-                                            0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
-constexpr std::uint8_t kClassesEnd[16] = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 0x07, 0x3A,
-                                          0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75};
 constexpr std::uint8_t kFileHeaderEnd[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
                                              0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
-constexpr std::uint16_t kDataCrcSeed = 0xC0C1;
 constexpr std::uint32_t kLocatorCount = 3;
 // The file header CRC is XORed with a value chosen by the locator count.
 constexpr std::uint16_t kLocatorCrcMask = 0xA598;
@@ -45,7 +37,7 @@ void AppendFramedSection(std::vector<std::uint8_t>& out, const std::uint8_t (&st
   const std::size_t from = out.size();
   PutLe(out, data.size(), 4);
   out.insert(out.end(), data.begin(), data.end());
-  PutLe(out, DwgCrc16(kDataCrcSeed, out.data() + from, out.size() - from), 2);
+  PutLe(out, DwgCrc16(kDwgDataCrcSeed, out.data() + from, out.size() - from), 2);
   out.insert(out.end(), end, end + 16);
 }
 
@@ -67,7 +59,7 @@ bool ReadFramedSection(const std::uint8_t* file, std::size_t size, std::uint32_t
     return false;
   }
   const std::uint16_t crc = static_cast<std::uint16_t>(GetLe(p + 20 + n, 2));
-  if (DwgCrc16(kDataCrcSeed, p + 16, 4 + n) != crc) {
+  if (DwgCrc16(kDwgDataCrcSeed, p + 16, 4 + n) != crc) {
     *error = std::string("the ") + what + " section's CRC does not match";
     return false;
   }
@@ -107,7 +99,7 @@ void DwgAppendObjectMap(std::vector<std::uint8_t>& out, const CDwgObjectOffsets&
     }
     section[0] = static_cast<std::uint8_t>(section.size() >> 8);
     section[1] = static_cast<std::uint8_t>(section.size());
-    const std::uint16_t crc = DwgCrc16(kDataCrcSeed, section.data(), section.size());
+    const std::uint16_t crc = DwgCrc16(kDwgDataCrcSeed, section.data(), section.size());
     section.push_back(static_cast<std::uint8_t>(crc >> 8));
     section.push_back(static_cast<std::uint8_t>(crc));
     out.insert(out.end(), section.begin(), section.end());
@@ -128,7 +120,7 @@ bool DwgReadObjectMap(const std::uint8_t* file, std::size_t size, std::size_t at
       return false;
     }
     const std::uint16_t crc = static_cast<std::uint16_t>((file[at + sectionSize] << 8) | file[at + sectionSize + 1]);
-    if (DwgCrc16(kDataCrcSeed, file + at, sectionSize) != crc) {
+    if (DwgCrc16(kDwgDataCrcSeed, file + at, sectionSize) != crc) {
       *error = "an object map section's CRC does not match";
       return false;
     }
@@ -183,11 +175,11 @@ std::vector<std::uint8_t> CDwgFile::Write(CDwgVersion version) {
   CDwgOut varsOut(vars, vars);
   header.Io(varsOut);
   locators[0][0] = static_cast<std::uint32_t>(out.size());
-  AppendFramedSection(out, kHeaderStart, vars.Bytes(), kHeaderEnd);
+  AppendFramedSection(out, kDwgHeaderStart, vars.Bytes(), kDwgHeaderEnd);
   locators[0][1] = static_cast<std::uint32_t>(out.size()) - locators[0][0];
 
   locators[1][0] = static_cast<std::uint32_t>(out.size());
-  AppendFramedSection(out, kClassesStart, {}, kClassesEnd);
+  AppendFramedSection(out, kDwgClassesStart, {}, kDwgClassesEnd);
   locators[1][1] = static_cast<std::uint32_t>(out.size()) - locators[1][0];
 
   // Objects in handle order, then the map of their offsets.
@@ -202,7 +194,7 @@ std::vector<std::uint8_t> CDwgFile::Write(CDwgVersion version) {
     const std::size_t from = out.size();
     DwgAppendModularShort(out, static_cast<std::uint32_t>(bytes.size()));
     out.insert(out.end(), bytes.begin(), bytes.end());
-    PutLe(out, DwgCrc16(kDataCrcSeed, out.data() + from, out.size() - from), 2);
+    PutLe(out, DwgCrc16(kDwgDataCrcSeed, out.data() + from, out.size() - from), 2);
   }
 
   locators[2][0] = static_cast<std::uint32_t>(out.size());
@@ -264,7 +256,7 @@ bool CDwgFile::Read(const std::uint8_t* file, std::size_t size, std::string* err
 
   const std::uint8_t* data = nullptr;
   std::size_t dataSize = 0;
-  if (!ReadFramedSection(file, size, seeker[0], length[0], kHeaderStart, kHeaderEnd, "header variables", &data,
+  if (!ReadFramedSection(file, size, seeker[0], length[0], kDwgHeaderStart, kDwgHeaderEnd, "header variables", &data,
                          &dataSize, error))
     return false;
   {
@@ -276,7 +268,7 @@ bool CDwgFile::Read(const std::uint8_t* file, std::size_t size, std::string* err
       return false;
     }
   }
-  if (!ReadFramedSection(file, size, seeker[1], length[1], kClassesStart, kClassesEnd, "class", &data, &dataSize,
+  if (!ReadFramedSection(file, size, seeker[1], length[1], kDwgClassesStart, kDwgClassesEnd, "class", &data, &dataSize,
                          error))
     return false;
 
@@ -291,7 +283,7 @@ bool CDwgFile::Read(const std::uint8_t* file, std::size_t size, std::string* err
       return false;
     }
     const std::uint16_t crc = static_cast<std::uint16_t>(GetLe(file + pos + objectSize, 2));
-    if (DwgCrc16(kDataCrcSeed, file + offset, pos - offset + objectSize) != crc) {
+    if (DwgCrc16(kDwgDataCrcSeed, file + offset, pos - offset + objectSize) != crc) {
       *error = "object " + std::to_string(handle) + ": CRC does not match";
       return false;
     }

@@ -40,8 +40,9 @@ public:
 
   // The whole file in the given form. Sets the header's handle seed. The
   // AC1024 form (CDwgPagedFile) holds the sections "AcDb:Header",
-  // "AcDb:Classes" (the MESH class), "AcDb:SummaryInfo", "AcDb:AppInfo",
-  // "AcDb:AcDbObjects" and "AcDb:Handles"; objects as data, string and
+  // "AcDb:Classes" (the MESH class), "AcDb:AcDbObjects", "AcDb:Handles" and,
+  // of the descriptive ones, only "AcDb:SummaryInfo" with empty properties
+  // (no preview, no application information); objects as data, string and
   // handle streams.
   std::vector<std::uint8_t> Write(CDwgVersion version = kDwgAc1015);
 

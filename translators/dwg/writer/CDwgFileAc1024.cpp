@@ -4,21 +4,13 @@
 // named sections of a paged container.
 #include "translators/dwg/writer/CDwgFile.h"
 #include "translators/dwg/writer/CDwgPagedFile.h"
+#include "translators/dwg/writer/CDwgSentinels.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr std::uint8_t kAc24HeaderStart[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
-                                               0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
-constexpr std::uint8_t kAc24HeaderEnd[16] = {0x30, 0x84, 0xE0, 0xDC, 0x02, 0x21, 0xC7, 0x56,
-                                             0xA0, 0x83, 0x97, 0x47, 0xB1, 0x92, 0xCC, 0xA0};
-constexpr std::uint8_t kAc24ClassesStart[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
-                                                0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
-constexpr std::uint8_t kAc24ClassesEnd[16] = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 0x07, 0x3A,
-                                              0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75};
-constexpr std::uint16_t kAc24CrcSeed = 0xC0C1;
 constexpr std::uint32_t kAc24ObjectsTag = 0x0DCA;
 constexpr std::uint8_t kAc24Release = 0;
 constexpr char kAc24HeaderName[] = "AcDb:Header";
@@ -116,7 +108,7 @@ std::vector<std::uint8_t> Ac24Framed(const std::uint8_t (&start)[16], const std:
   std::vector<std::uint8_t> out(start, start + 16);
   Ac24Put(out, stream.size(), 4);
   out.insert(out.end(), stream.begin(), stream.end());
-  Ac24Put(out, DwgCrc16(kAc24CrcSeed, out.data() + 16, out.size() - 16), 2);
+  Ac24Put(out, DwgCrc16(kDwgDataCrcSeed, out.data() + 16, out.size() - 16), 2);
   out.insert(out.end(), end, end + 16);
   return out;
 }
@@ -135,7 +127,7 @@ bool Ac24Unframe(const std::vector<std::uint8_t>& section, const std::uint8_t (&
     return false;
   }
   const std::uint16_t crc = static_cast<std::uint16_t>(section[20 + n] | (section[21 + n] << 8));
-  if (DwgCrc16(kAc24CrcSeed, section.data() + 16, 4 + n) != crc) {
+  if (DwgCrc16(kDwgDataCrcSeed, section.data() + 16, 4 + n) != crc) {
     *error = std::string("the ") + what + " section's CRC does not match";
     return false;
   }
@@ -158,7 +150,7 @@ std::vector<std::uint8_t> Ac24EncodeObject(CDwgObject& object) {
   DwgAppendModularShort(record, static_cast<std::uint32_t>(bytes.size()));
   Ac24PutModularUnsigned(record, bytes.size() * 8 - handlesAt);
   record.insert(record.end(), bytes.begin(), bytes.end());
-  Ac24Put(record, DwgCrc16(kAc24CrcSeed, record.data(), record.size()), 2);
+  Ac24Put(record, DwgCrc16(kDwgDataCrcSeed, record.data(), record.size()), 2);
   return record;
 }
 
@@ -187,7 +179,24 @@ std::vector<std::uint8_t> Ac24Classes(std::size_t meshes) {
     out.BL(zero);  // format and release created in, two unused
   const std::size_t end = Ac24JoinStrings(data, strings);
   data.PatchRL(0, static_cast<std::uint32_t>(end));
-  return Ac24Framed(kAc24ClassesStart, data.Bytes(), kAc24ClassesEnd);
+  return Ac24Framed(kDwgClassesStart, data.Bytes(), kDwgClassesEnd);
+}
+
+// The drawing's properties, all empty: eight texts (UTF-16 with their
+// length), editing time and the two dates, no custom properties.
+std::vector<std::uint8_t> Ac24SummaryInfo() {
+  std::vector<std::uint8_t> out;
+  for (int i = 0; i < 8; ++i)
+    Ac24Put(out, 0, 2);
+  Ac24Put(out, 0, 8);        // editing time
+  Ac24Put(out, 2451545, 4);  // created
+  Ac24Put(out, 0, 4);
+  Ac24Put(out, 2451545, 4);  // modified
+  Ac24Put(out, 0, 4);
+  Ac24Put(out, 0, 2);  // custom properties
+  Ac24Put(out, 0, 4);
+  Ac24Put(out, 0, 4);
+  return out;
 }
 
 const CDwgNamedSection* Ac24Find(const std::vector<CDwgNamedSection>& sections, const char* name) {
@@ -231,10 +240,11 @@ std::vector<std::uint8_t> CDwgFile::WriteAc1024() {
   DwgAppendObjectMap(map, offsets);
 
   std::vector<CDwgNamedSection> sections;
-  sections.push_back({kAc24HeaderName, Ac24Framed(kAc24HeaderStart, vars.Bytes(), kAc24HeaderEnd)});
+  sections.push_back({kAc24HeaderName, Ac24Framed(kDwgHeaderStart, vars.Bytes(), kDwgHeaderEnd)});
   sections.push_back({kAc24ClassesName, Ac24Classes(meshes)});
   sections.push_back({kAc24ObjectsName, std::move(objectData)});
   sections.push_back({kAc24HandlesName, std::move(map)});
+  sections.push_back({"AcDb:SummaryInfo", Ac24SummaryInfo()});
   return CDwgPagedFile::Write("AC1024", kAc24Release, kDwgCodePageAnsi1252, sections);
 }
 
@@ -252,13 +262,14 @@ bool CDwgFile::ReadAc1024(const std::uint8_t* file, std::size_t size, std::strin
 
   const std::uint8_t* stream = nullptr;
   std::size_t streamSize = 0;
-  if (!Ac24Unframe(headerSection->data, kAc24HeaderStart, kAc24HeaderEnd, "header variables", &stream, &streamSize,
+  if (!Ac24Unframe(headerSection->data, kDwgHeaderStart, kDwgHeaderEnd, "header variables", &stream, &streamSize,
                    error))
     return false;
   {
-    const std::size_t end = streamSize >= 4 ? (stream[0] | (stream[1] << 8) | (stream[2] << 16) |
-                                               (static_cast<std::size_t>(stream[3]) << 24))
-                                            : 0;
+    const std::size_t end =
+        streamSize >= 4
+            ? (stream[0] | (stream[1] << 8) | (stream[2] << 16) | (static_cast<std::size_t>(stream[3]) << 24))
+            : 0;
     Ac24Streams s = Ac24OpenStreams(stream, streamSize, 32, end, streamSize * 8);
     if (!s.ok) {
       *error = "the header variables' streams do not fit";
@@ -271,8 +282,7 @@ bool CDwgFile::ReadAc1024(const std::uint8_t* file, std::size_t size, std::strin
       return false;
     }
   }
-  if (!Ac24Unframe(classes->data, kAc24ClassesStart, kAc24ClassesEnd, "class", &stream, &streamSize, error))
-    return false;
+  if (!Ac24Unframe(classes->data, kDwgClassesStart, kDwgClassesEnd, "class", &stream, &streamSize, error)) return false;
 
   CDwgObjectOffsets offsets;
   const std::vector<std::uint8_t>& od = objectSection->data;
@@ -289,7 +299,7 @@ bool CDwgFile::ReadAc1024(const std::uint8_t* file, std::size_t size, std::strin
       return false;
     }
     const std::uint16_t crc = static_cast<std::uint16_t>(od[pos + objectSize] | (od[pos + objectSize + 1] << 8));
-    if (DwgCrc16(kAc24CrcSeed, od.data() + offset, pos - offset + objectSize) != crc) {
+    if (DwgCrc16(kDwgDataCrcSeed, od.data() + offset, pos - offset + objectSize) != crc) {
       *error = what + ": CRC does not match";
       return false;
     }

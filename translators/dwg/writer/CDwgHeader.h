@@ -106,10 +106,10 @@ template <class A> void CDwgHeader::Io(A& a) {
   for (int i = 0; i < 5; ++i)
     bd(0.0);  // USERR1-5
   for (double v : {0.5, 0.5, 1.0, 0.0})
-    bd(v);     // CHAMFERA-D
-  bd(0.5);     // FACETRES
-  bd(1.0);     // CMLSCALE
-  bd(1.0);     // CELTSCALE
+    bd(v);                  // CHAMFERA-D
+  bd(0.5);                  // FACETRES
+  bd(1.0);                  // CMLSCALE
+  bd(1.0);                  // CELTSCALE
   if (!modern) tv("acad");  // MENUNAME
   // TDCREATE, TDUPDATE (Julian day, milliseconds), TDINDWG, TDUSRTIMER
   // (days, milliseconds): fixed, so that equal scenes give equal files.
@@ -170,9 +170,9 @@ template <class A> void CDwgHeader::Io(A& a) {
   // DIMTOL, DIMLIM, DIMTIH, DIMTOH, DIMSE1, DIMSE2
   for (bool v : {false, false, true, true, false, false})
     b(v);
-  bs(0);  // DIMTAD
-  bs(0);  // DIMZIN
-  bs(0);  // DIMAZIN
+  bs(0);              // DIMTAD
+  bs(0);              // DIMZIN
+  bs(0);              // DIMAZIN
   if (modern) bs(0);  // DIMARCSYM
   // DIMTXT, DIMCEN, DIMTSZ, DIMALTF, DIMLFAC, DIMTVP, DIMTFAC, DIMGAP, DIMALTRND
   for (double v : {0.18, 0.09, 0.0, 25.4, 1.0, 0.0, 1.0, 0.09, 0.0})
@@ -194,12 +194,12 @@ template <class A> void CDwgHeader::Io(A& a) {
   b(false);  // DIMSD1
   b(false);  // DIMSD2
   for (std::uint16_t v : {1, 0, 0, 0})
-    bs(v);         // DIMTOLJ, DIMTZIN, DIMALTZ, DIMALTTZ
-  b(false);        // DIMUPT
-  bs(3);           // DIMATFIT
+    bs(v);   // DIMTOLJ, DIMTZIN, DIMALTZ, DIMALTTZ
+  b(false);  // DIMUPT
+  bs(3);     // DIMATFIT
   if (modern) {
-    b(false);  // DIMFXLON
-    b(false);  // DIMTXTDIRECTION
+    b(false);   // DIMFXLON
+    b(false);   // DIMTXTDIRECTION
     bd(100.0);  // DIMALTMZF
     tv("");     // DIMALTMZS
     bd(100.0);  // DIMMZF
@@ -211,8 +211,8 @@ template <class A> void CDwgHeader::Io(A& a) {
   if (modern)
     for (int i = 0; i < 3; ++i)
       nullRef(5);  // DIMLTYPE, DIMLTEX1, DIMLTEX2
-  bs(0xFFFE);    // DIMLWD: by block
-  bs(0xFFFE);    // DIMLWE
+  bs(0xFFFE);      // DIMLWD: by block
+  bs(0xFFFE);      // DIMLWE
   a.H(blockControl);
   a.H(layerControl);
   a.H(styleControl);
@@ -265,29 +265,29 @@ template <class A> void CDwgHeader::Io(A& a) {
     bl(0);
     bl(0);
     bd(0.0);
-    bd(2.0);    // STEPSPERSEC
-    bd(6.0);    // STEPSIZE
-    bd(2.0);    // 3DDWFPREC
-    bd(50.0);   // LENSLENGTH
-    bd(0.0);    // CAMERAHEIGHT
-    rc(0);      // SOLIDHIST
-    rc(0);      // SHOWHIST
-    bd(0.25);   // PSOLWIDTH
-    bd(4.0);    // PSOLHEIGHT
-    bd(1.5707963267948966);  // LOFTANG1
-    bd(1.5707963267948966);  // LOFTANG2
-    bd(0.0);    // LOFTMAG1
-    bd(0.0);    // LOFTMAG2
-    bs(7);      // LOFTPARAM
-    rc(1);      // LOFTNORMALS
-    bd(37.795); // LATITUDE
-    bd(-122.394);  // LONGITUDE
-    bd(0.0);    // NORTHDIRECTION
+    bd(2.0);                                // STEPSPERSEC
+    bd(6.0);                                // STEPSIZE
+    bd(2.0);                                // 3DDWFPREC
+    bd(50.0);                               // LENSLENGTH
+    bd(0.0);                                // CAMERAHEIGHT
+    rc(0);                                  // SOLIDHIST
+    rc(0);                                  // SHOWHIST
+    bd(0.25);                               // PSOLWIDTH
+    bd(4.0);                                // PSOLHEIGHT
+    bd(1.5707963267948966);                 // LOFTANG1
+    bd(1.5707963267948966);                 // LOFTANG2
+    bd(0.0);                                // LOFTMAG1
+    bd(0.0);                                // LOFTMAG2
+    bs(7);                                  // LOFTPARAM
+    rc(1);                                  // LOFTNORMALS
+    bd(37.795);                             // LATITUDE
+    bd(-122.394);                           // LONGITUDE
+    bd(0.0);                                // NORTHDIRECTION
     bl(static_cast<std::uint32_t>(-8000));  // TIMEZONE
-    rc(1);      // LIGHTGLYPHDISPLAY
-    rc(1);      // TILEMODELIGHTSYNCH
-    rc(2);      // DWFFRAME
-    rc(2);      // DGNFRAME
+    rc(1);                                  // LIGHTGLYPHDISPLAY
+    rc(1);                                  // TILEMODELIGHTSYNCH
+    rc(2);                                  // DWFFRAME
+    rc(2);                                  // DGNFRAME
     b(false);
     std::int16_t interfere = 1;
     a.CMC(interfere);  // INTERFERECOLOR

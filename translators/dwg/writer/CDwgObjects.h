@@ -92,11 +92,13 @@ protected:
   template <class A> void IoTableEntry(A& a, std::string& name) {
     IoObjectCommon(a);
     a.TV(name);
+    // From AC1021 on only the external reference index (its 0x100 bit the
+    // dependency) is stored.
     bool flag64 = false, xdep = false;
     std::uint16_t xrefIndex = 0;
-    a.B(flag64);
+    if (a.version < kDwgAc1024) a.B(flag64);
     a.BS(xrefIndex);
-    a.B(xdep);
+    if (a.version < kDwgAc1024) a.B(xdep);
     CDwgRef xref{kDwgHardPointer, 0};
     a.H(xref);
   }
@@ -124,6 +126,20 @@ public:
   CDwgRef next{kDwgSoftPointer, 0};
 
 protected:
+  // The children of a complex entity: first and last up to AC1015; from
+  // AC1018 on their count (data) and each one (handles).
+  template <class A> void IoOwnedList(A& a, std::vector<CDwgRef>& list, CDwgRef& first, CDwgRef& last) {
+    if (a.version < kDwgAc1024) {
+      a.H(first);
+      a.H(last);
+      return;
+    }
+    std::uint32_t count = static_cast<std::uint32_t>(list.size());
+    a.BL(count);
+    if (A::kReading) list.assign(a.FitsReferences(count) ? count : 0, CDwgRef{kDwgHardOwner, 0});
+    for (auto& r : list)
+      a.H(r);
+  }
   // AC1024: no entity chain (the block header lists its entities), the
   // colour with flag bits, material, shadow and visual-style settings.
   template <class A> void IoEntityCommon(A& a) {
@@ -614,6 +630,8 @@ public:
   std::uint16_t vertexCount = 0, faceCount = 0;  // polyface mesh
   CDwgRef firstVertex{kDwgSoftPointer, 0};
   CDwgRef lastVertex{kDwgSoftPointer, 0};
+  // AC1024: the vertices in order (hard owners) instead of the first and last.
+  std::vector<CDwgRef> owned;
   CDwgRef seqEnd{kDwgHardOwner, 0};
   template <class A> void Io(A& a) {
     IoEntityCommon(a);
@@ -626,8 +644,7 @@ public:
       a.BS(vertexCount);
       a.BS(faceCount);
     }
-    a.H(firstVertex);
-    a.H(lastVertex);
+    IoOwnedList(a, owned, firstVertex, lastVertex);
     a.H(seqEnd);
   }
 };
@@ -701,6 +718,7 @@ public:
   CDwgRef blockHeader{kDwgHardPointer, 0};
   CDwgRef firstAttribute{kDwgSoftPointer, 0};
   CDwgRef lastAttribute{kDwgSoftPointer, 0};
+  std::vector<CDwgRef> owned;  // AC1024: the attributes in order
   CDwgRef seqEnd{kDwgHardOwner, 0};
   bool hasAttributes = false;
   template <class A> void Io(A& a) {
@@ -724,8 +742,7 @@ public:
     a.B(hasAttributes);
     a.H(blockHeader);
     if (hasAttributes) {
-      a.H(firstAttribute);
-      a.H(lastAttribute);
+      IoOwnedList(a, owned, firstAttribute, lastAttribute);
       a.H(seqEnd);
     }
   }
@@ -751,6 +768,8 @@ public:
   CDwgRef style{kDwgHardPointer, 0};
   template <class A> void Io(A& a) {
     IoEntityCommon(a);
+    const bool modern = a.version >= kDwgAc1024;
+    std::uint8_t recordVersion = 0;
     std::uint8_t dataFlags = 0x02;  // no alignment point
     a.RC(dataFlags);
     if (!(dataFlags & 0x01)) a.RD(elevation);
@@ -772,9 +791,13 @@ public:
     if (!(dataFlags & 0x20)) a.BS(generation);
     if (!(dataFlags & 0x40)) a.BS(horizontal);
     if (!(dataFlags & 0x80)) a.BS(vertical);
+    if (modern) a.RC(recordVersion);
     a.TV(tag);
     a.BS(fieldLength);
     a.RC(flags);
+    bool lockPosition = false;
+    if (modern) a.B(lockPosition);
+    if (modern && type == kDwgAttdef) a.RC(recordVersion);
     if (type == kDwgAttdef) a.TV(prompt);
     a.H(style);
   }

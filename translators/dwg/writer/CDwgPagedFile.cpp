@@ -281,8 +281,9 @@ std::vector<std::uint8_t> CDwgPagedFile::Write(const char* version, std::uint8_t
     for (std::size_t start = 0; start < data.size(); start += kPageDataSize) {
       // A short last page is padded to the four bytes a literal run needs;
       // the section's size keeps its true length.
-      std::vector<std::uint8_t> chunk(data.begin() + static_cast<std::ptrdiff_t>(start),
-                                      data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), start + kPageDataSize)));
+      std::vector<std::uint8_t> chunk(
+          data.begin() + static_cast<std::ptrdiff_t>(start),
+          data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), start + kPageDataSize)));
       if (chunk.size() < 4) chunk.resize(4, 0);
       const std::vector<std::uint8_t> packed = DwgCompressLiterals(chunk.data(), chunk.size());
       const std::size_t at = out.size();
@@ -394,7 +395,8 @@ std::vector<std::uint8_t> CDwgPagedFile::Write(const char* version, std::uint8_t
   PagedSet(out.data() + 0x20, summaryAt, 4);
   PagedSet(out.data() + 0x28, 0x80, 4);
   std::memcpy(out.data() + kPagedBlockAt, block.data(), kPagedBlockSize);
-  std::memcpy(out.data() + kPagedBlockAt + kPagedBlockSize, key.data(), kPagedFirstPage - kPagedBlockAt - kPagedBlockSize);
+  std::memcpy(out.data() + kPagedBlockAt + kPagedBlockSize, key.data(),
+              kPagedFirstPage - kPagedBlockAt - kPagedBlockSize);
   return out;
 }
 
@@ -412,6 +414,13 @@ bool CDwgPagedFile::Read(const std::uint8_t* file, std::size_t size, std::vector
   PagedSet(block.data() + 0x68, 0, 4);
   if (PagedCrc32(block.data(), block.size()) != crc) {
     *error = "the file header block's CRC does not match";
+    return false;
+  }
+  // The copy of the block at the end of the file.
+  const std::uint64_t copyAt = PagedGet(block.data() + 0x34, 8);
+  if (copyAt > size || size - copyAt < kPagedBlockSize ||
+      std::memcmp(file + copyAt, file + kPagedBlockAt, kPagedBlockSize) != 0) {
+    *error = "the copy of the file header block is missing or differs";
     return false;
   }
   const std::uint64_t pageMapAt = PagedGet(block.data() + 0x54, 8) + kPagedFirstPage;
@@ -442,8 +451,7 @@ bool CDwgPagedFile::Read(const std::uint8_t* file, std::size_t size, std::vector
     return false;
   }
   std::vector<std::uint8_t> sectionMap;
-  if (!PagedReadSystemPage(file, size, sectionMapPage->second, kPagedSectionMapType, "section map", &sectionMap,
-                           error))
+  if (!PagedReadSystemPage(file, size, sectionMapPage->second, kPagedSectionMapType, "section map", &sectionMap, error))
     return false;
 
   const std::uint8_t* m = sectionMap.data();

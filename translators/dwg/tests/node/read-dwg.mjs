@@ -1,8 +1,8 @@
 // Reads a drawing with an independent DWG reader and prints, as JSON, what the
 // translator's tests compare: layers, drawing variables, the active view, the
 // label block, points, inserts with their attributes (from the reader's
-// converted database), and the 3D polylines and polyface meshes (through its
-// object access, where the converted database does not map them).
+// converted database), and the 3D polylines and subdivision meshes (through
+// its object access, where the converted database does not map them).
 // Usage: node read-dwg.mjs <modules folder> <drawing>
 import { readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
@@ -59,21 +59,12 @@ const defaults = new Map();
 for (const e of lib.dwg_getall_entity_by_type(dwg, 3)) defaults.set(handleOf(e), { text: value(e, 'default_value'), elevation: value(e, 'elevation') });
 for (const b of out.blocks) for (const a of b.attdefs) Object.assign(a, defaults.get(a.handle) || {});
 
-// Polylines and polyface meshes: their vertices and faces by owner, in handle order.
+// Polyline vertices by owner, in handle order.
 const children = new Map();
-for (const type of [11, 13, 14]) {
-  for (const e of lib.dwg_getall_entity_by_type(dwg, type)) {
-    const owner = ownerOf(e);
-    if (!children.has(owner)) children.set(owner, []);
-    const item = { handle: handleOf(e), type };
-    if (type === 14) {
-      const offset = lib.dwg_dynapi_entity_field_offset(e, 'vertind');
-      item.face = [0, 1, 2, 3].map((i) => heap.HEAP16[((e + offset) >> 1) + i]);
-    } else {
-      item.point = p3(value(e, 'point'));
-    }
-    children.get(owner).push(item);
-  }
+for (const e of lib.dwg_getall_entity_by_type(dwg, 11)) {
+  const owner = ownerOf(e);
+  if (!children.has(owner)) children.set(owner, []);
+  children.get(owner).push({ handle: handleOf(e), point: p3(value(e, 'point')) });
 }
 const layerNames = new Map(db.tables.LAYER.entries.map((l) => [parseInt(l.handle, 16), l.name]));
 const layerOf = (e) => layerNames.get(lib.dwg_ref_get_absref(lib.dwg_dynapi_common_value(e, 'layer').data));
@@ -81,12 +72,17 @@ for (const e of lib.dwg_getall_entity_by_type(dwg, 16)) {
   const items = (children.get(handleOf(e)) || []).sort((a, b) => a.handle - b.handle);
   out.polylines.push({ closed: (value(e, 'flag') & 1) === 1, layer: layerOf(e), vertices: items.map((i) => i.point) });
 }
-for (const e of lib.dwg_getall_entity_by_type(dwg, 29)) {
-  const items = (children.get(handleOf(e)) || []).sort((a, b) => a.handle - b.handle);
-  out.meshes.push({
-    numverts: value(e, 'numverts'), numfaces: value(e, 'numfaces'), layer: layerOf(e),
-    vertices: items.filter((i) => i.type === 13).map((i) => i.point),
-    faces: items.filter((i) => i.type === 14).map((i) => i.face),
-  });
+// Subdivision meshes (the reader's type number for the MESH class):
+// vertices, the face list and the subdivision level, from its object access.
+for (const e of lib.dwg_getall_entity_by_type(dwg, 663)) {
+  const numverts = value(e, 'num_vertex');
+  const numfaces = value(e, 'num_faces');
+  const vertexAt = value(e, 'vertex') >> 3;
+  const facesAt = value(e, 'faces') >> 2;
+  const vertices = [];
+  for (let i = 0; i < numverts; ++i) vertices.push([0, 1, 2].map((k) => heap.HEAPF64[vertexAt + 3 * i + k]));
+  const faces = [];
+  for (let i = 0; i < numfaces; ++i) faces.push(heap.HEAPU32[facesAt + i]);
+  out.meshes.push({ numverts, numfaces, level: value(e, 'num_subdiv_vertex'), layer: layerOf(e), vertices, faces });
 }
 console.log(JSON.stringify(out));

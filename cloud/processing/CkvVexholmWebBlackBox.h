@@ -1,0 +1,283 @@
+// CkvVexholmWebBlackBox: the processing client. It sends a capture to the
+// cloud processing service (CreateTavelore), follows the processing by
+// polling (slotTimerUpdateProgress), regenerates meshes, resubmits projects,
+// uploads photos with their file records, sends job-queue messages, keeps the
+// user and project records, polls the legacy status records and deletes
+// projects from the cloud; it reports to its owner (the capture wizard)
+// through Qt signals. The owner's property "emailNotification" (bool) says
+// whether the user wants an e-mail when a tavelore is done.
+//
+// One client exists in the program; it lives on the GUI thread and keeps the
+// storage connection it makes from temporary credentials for the rest of its
+// life. Web requests go through the bridge of CkvProcessingPorts; storage
+// requests run on the calling thread. UploadImage may also run on upload
+// threads and SendQueueMessage on any thread (the message lock); the other
+// operations are GUI-thread only.
+//
+// Problem codes of signalProblem: 1 no tracked project (legacy poll); 2 a
+// submission or resubmission failed, or ten legacy status reads failed; 11
+// the final queue message could not be sent; 15 a project command found the
+// user signed out (emitted by the command); 16 a regeneration failed. The
+// upload threads add 6 (a JPEG could not be written) and 8 (an upload failed).
+#pragma once
+
+#include "cloud/storage/CkvCloudConnection.h"
+#include "database/elements/CdnMapIterator.h"
+#include "framework/CdnString.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CdnPreferences;
+class CkvProgressFeedback;
+class CdnShot;
+class QProgressDialog;
+class QThread;
+class jsinterop;
+
+// A reply's fields by name, as the web bridge hands them over.
+using RequestReturnedMap = QMap<QString, QString>;
+
+namespace cloud {
+
+// What Init hands to ApplyProxySettings, from the stored proxy preferences.
+struct CkvProxyRequest {
+  int mode = 0;  // 0 nothing, 1 automatic, 3 the server text
+  CdnString server;
+  CdnString login;
+  CdnString password;
+};
+
+// One file to delete at the end of an upload (a name in the temporary folder).
+struct CkvTemporaryFile {
+  std::int32_t imageId = 0;
+  CdnString fileName;
+  CdnShot* shot = nullptr;
+};
+
+class CkvVexholmWebBlackBox : public QObject {
+  Q_OBJECT
+
+public:
+  // owner: the capture wizard, source of signalUploadFinished(bool) (may be null).
+  CkvVexholmWebBlackBox(QObject* parent, QObject* owner);
+  ~CkvVexholmWebBlackBox() override;
+
+  // ---- set-up (Part of the client itself) ----
+  // 1 without owner or connection (no preference read), else ApplyProxySettings.
+  int Init(const CdnPreferences& preferences, bool emitProblems, CkvCloudConnection* connection = nullptr);
+  int ApplyProxySettings(bool emitProblems, int mode, const CdnString& server, const CdnString& login,
+                         const CdnString& password, CkvCloudConnection* connection = nullptr);
+  // The proxy request the stored preferences make: a manual server wins over
+  // automatic detection and script; login and password only with authentication.
+  static CkvProxyRequest MakeProxyRequest(const CdnPreferences& preferences);
+  // 1 without a storage connection, else the connection's access test (0).
+  int CheckStorageAccess(bool emitProblems);
+
+  // Notices of the service for this client ("name<=>value" lines).
+  std::map<QString, QString> GetServerNotice();
+  std::map<QString, QString> ParseServerNotice(const QString& applicationName, const QString& version);
+  // Lines up to "\n" (a "\r" before it dropped); "#" lines and lines without
+  // "<=>" are skipped; name<=>value[<=>ignored]; a later name replaces.
+  static std::map<QString, QString> ParseNoticeText(const QString& text);
+
+  static QString GetReplyValue(RequestReturnedMap map, const char* key);
+  // False when "error" is empty (code untouched); else code = "code" as a number (0 if not one).
+  static bool GetReplyError(RequestReturnedMap map, QString& error, int& code);
+  void GetIdentityTexts(QString& a, QString& b, QString& c, QString& d) const;
+
+  // Writes "clientStatus" unless a status is recorded; the write's result.
+  bool RecordClientStatus(const QString& projectId, const QString& status);
+  // The user id of the address (lower case), or with isNew set a new one made
+  // from the address, the date and a draw seeded with the time in seconds.
+  bool ResolveUserId(const QString& email, const QString& date, QString& userId, bool& isNew);
+  // "['email' = '<address>']" with the address quoted and escaped.
+  static std::string MakeUserQueryExpression(const QString& lowerCaseEmail);
+
+  // ---- photo preparation and upload ----
+  // Path of a JPEG copy of the shot's photo reduced to the pixel budget in the
+  // folder, or empty when the photo goes up unchanged.
+  QString PrepareImage(CdnShot* shot, const QString& folder, int maxPixels, int& width, int& height);
+  // "IMAGES/" + the content id in groups of 4 + "-" size + "-" budget.
+  static QString MakeImageKey(const QString& path, int maxPixels);
+  // 0 uploaded; 1 failed or no connection; 4 the file cannot be opened.
+  int UploadImage(const QString& path, const QString& key, bool gzip, bool binary, const QString& projectId,
+                  const QString& userId, const std::string& fileType, std::uint32_t subtype,
+                  const std::map<std::string, std::string>* extra, int retries, bool verify);
+  void AddAncestorAttribute(CkvFileRecord& record) const;
+
+  // ---- user and project records ----
+  bool RegisterUserProject(const QString& email, const QString& projectId, const QString& name, bool sendEmail);
+  void FinishUpload(bool stopThreads);
+  // previous's folder (to its last "/") + name + previous's last four characters.
+  static QString MakeOutFilename(const QString& previous, const QString& name);
+  // The leading digits of previous plus one ("" and "abc" give 1).
+  static std::int64_t NextReturningCount(const QString& previous);
+
+  // ---- submission ----
+  // 1 when the processing was started, -1 on failure (problem 2 emitted,
+  // except when an exception ended it).
+  int CreateTavelore(CdnMapIterator<CdnShot*> shots, const QString& captureName, int maxPixels, const QString& title,
+                     const QString& description, const QString& tags, int categoryId, bool notifyByEmail);
+
+  // ---- job-queue messages and machine identity ----
+  // Image id to state: -1 uploaded or already stored, 3 or more given up.
+  using ImageStates = std::map<std::int32_t, std::int32_t>;
+  // Sends the "STITCH" message of the states to the extraction queue (every
+  // message period) or, once every expected photo is finished, the final one
+  // to the calibration queue. Any thread; serialised by the message lock.
+  void SendQueueMessage(ImageStates states, bool final);
+  // "STITCH <field 2> <project> <field 4> <field 5> <ids>".
+  QString MakeQueueMessage(const QString& ids) const;
+  // Hardware address "XX:XX:XX:XX:XX:XX" of the interface carrying one of the
+  // host's IPv4 addresses (the last such interface), or empty.
+  static QString GetMachineAddress();
+  static QString GetMachineKey(bool renew);
+  static QString GetInstanceKey(bool renew);
+  // 0 done; else DownloadFile's failure value; 1 without a storage connection.
+  int DownloadObject(const QString& key, const QString& localPath, bool gzip);
+  // "IMAGES/" + the photo's key, which is also stored on the shot.
+  static QString MakeShotImageKey(CdnShot* shot, int maxPixels);
+  // The text's 8-bit form.
+  static std::string ToStdString(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+  // ---- legacy status poll ----
+  enum class LegacyStatus { running, finished, failed };
+  // "DONE" finished; "ERROR" or "ISSUE" with new_msg "true" failed; else
+  // running. Letter case is ignored.
+  static LegacyStatus ClassifyLegacyStatus(const QString& workerStatus, const QString& newMessage);
+
+  // ---- cloud project deletion ----
+  // Deletes the stored objects and file records of the project's family and
+  // marks the project deleted. Always true.
+  bool DeleteCloudProject(CkvProgressFeedback* progress);
+
+  // ---- mesh regeneration and its photo fallbacks ----
+  // A new tavelore referring to the project's current one, at another mesh
+  // quality, optionally inside meshBox; when the service gives none or
+  // refuses to process it, a tavelore built from the project's photos. 1 when
+  // the processing started, -1 on failure (problem 16).
+  int RegenerateMesh(const QString& captureName, int meshQuality, int useBox, const QString& meshBox, int maxPixels);
+  // A tavelore without upload: every available photo registered under its
+  // own file's key. False when the service gave no tavelore id.
+  bool AddImages(QString& taveloreId, const QString& sceneName, int meshQuality, int maxPixels,
+                 const QString& referenceId, int useBox, const QString& box);
+  // As AddImages with a completion call-back; a photo whose registration is
+  // refused is uploaded (prepared to the size limit) and registered again.
+  bool UploadImages(QString& taveloreId, const QString& sceneName, const QString& assetId, bool notifyByEmail,
+                    int meshQuality, int maxPixels, const QString& referenceId, int useBox, const QString& box);
+
+  // ---- resubmission for manual stitching ----
+  // A refined tavelore naming the current one as reference, with the photos
+  // not yet stored, the project's reference files and the project document.
+  // 1 when the processing started, -1 on failure (problem 2). addedPhotos:
+  // only its length is used (may be null).
+  int ResubmitCapture(const QString& captureName, int maxPixels, QStringList* savedFiles,
+                      const QList<CdnShot*>* addedPhotos);
+  // MakeImageKey of the file; the key without "IMAGES/" is returned in shotKey.
+  static QString MakeShotFileKey(const QString& path, int maxPixels, QString& shotKey);
+  // The digest id of the file's bytes, after folder and "/" when folder is set.
+  static QString MakeFileDigestId(const QString& path, const QString& folder);
+  // The companion folder of a project file: its folder and title, then "~/".
+  static QString CompanionFolder(const QString& documentName);
+  // The path of a reference file inside the companion folder; empty when
+  // refproject is absolute or climbs out of it ("..").
+  static QString ReferenceFilePath(const QString& companion, const QString& refProject);
+
+  // ---- state ----
+  CkvCloudConnection* GetStorageConnection() const { return m_storage.get(); }
+  // Gives the client a storage connection (the command handler's, or a test's).
+  void SetStorageConnection(std::unique_ptr<CkvCloudConnection> connection) { m_storage = std::move(connection); }
+  // Replaces the waits between send and download attempts (tests).
+  void SetPause(std::function<void(int milliseconds)> pause) { m_pause = std::move(pause); }
+  // Where new storage connections send their requests (tests: the stand-in).
+  void SetStorageConnectionSettings(const aws::ConnectionSettings& settings) { m_storageSettings = settings; }
+  // Period of the progress poll in milliseconds (5000).
+  void SetPollInterval(int ms) { m_pollIntervalMs = ms; }
+  int GetPollInterval() const { return m_pollIntervalMs; }
+  const QString& GetConfigSuffix() const { return m_configSuffix; }
+
+  // Public state (read and written by the wizard, the commands and the upload threads).
+  std::map<QString, QString> m_trackedProjects;
+  QString m_firstMessageField;
+  QString m_projectId;
+  QString m_userId;
+  QString m_thirdIdentity;
+  QString m_fourthIdentity;
+  std::deque<CkvTemporaryFile> m_temporaryFiles;
+  QString m_messageField4;
+  QString m_messageField5;
+  QList<QThread*> m_threads;
+  std::int32_t m_legacyPollFailures = 0;
+  bool m_pollingActive = false;
+  std::int32_t m_messagesSent = 0;
+  std::int32_t m_expectedImages = 0;
+  std::int32_t m_progressTotal = 0;
+  std::int32_t m_progressCurrent = 0;
+  std::int32_t m_messagePeriod = 1;
+  bool m_allMessagesSent = false;
+  QString m_currentTaveloreId;
+  std::string m_ancestor;
+
+signals:
+  void signalFileToUpload(int fileType, int current);
+  void signalFileUploaded(int fileType, int current);
+  void signalProblem(int);
+  void signalJobState(RequestReturnedMap r);
+  void signalJobFinished(RequestReturnedMap r);
+  void signalJobError(RequestReturnedMap r);
+  void signalBeginUpload();
+  void signalInitUpload();
+  void signalAllMessagesSent();
+  void signalProgress(int current, int total);
+  void signalInFileToSave(CdnString dniFilename, CdnString* dniContent);
+
+public slots:
+  // One poll of the tracked projects' records; re-armed (one pending poll)
+  // while a project runs and polling is active.
+  void slotTimerUpdateOnAmazon();
+  void OnUploadFinished(bool);
+  void OnSignalProblem(int);
+  void OnSignalAddToProgressCurrent();
+  void slotTimerUpdateProgress();
+
+private:
+  int SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QString& captureName, int maxPixels, const QString& title,
+                  const QString& description, const QString& tags, int categoryId, bool notifyByEmail);
+  void ArmProgressPoll();
+  // A storage connection from the bridge's temporary credentials.
+  bool OpenStorageConnection(jsinterop& bridge);
+  int RegenerateSteps(const QString& captureName, int meshQuality, int useBox, const QString& meshBox, int maxPixels);
+  // The window-modal "Adding Images..." dialog centred over the wizard.
+  std::unique_ptr<QProgressDialog> MakeAddingImagesDialog(int shotCount);
+  int ResubmitSteps(const QString& captureName, int maxPixels, QStringList* savedFiles,
+                    const QList<CdnShot*>* addedPhotos);
+  // True when the owner (the wizard) asks for an e-mail when a tavelore is done.
+  bool OwnerWantsEmail() const;
+  void PauseFor(int milliseconds);
+  QString ReadSetting(const QString& application, const QString& group, const QString& key) const;
+
+  std::unique_ptr<CkvCloudConnection> m_storage;
+  QObject* m_owner = nullptr;
+  QString m_configSuffix;
+  aws::ConnectionSettings m_storageSettings;
+  int m_pollIntervalMs = 5000;
+  std::mutex m_messageLock;
+  std::function<void(int)> m_pause;
+  bool m_legacyPollPending = false;
+};
+
+// Usage event "app.command" (action, label) when the user allows usage data.
+void TrackProcessingEvent(bool allowed, const char* action, const QString& label);
+
+}  // namespace cloud

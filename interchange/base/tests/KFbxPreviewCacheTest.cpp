@@ -1,0 +1,96 @@
+#include "interchange/base/images/KFbxPreviewCache.h"
+#include "interchange/base/images/KFbxThumbnailGenerator.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/objects/KFbxObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A factory that records when it is asked and accepts as told.
+class KitFactory : public KFbxPreviewGeneratorFactory {
+public:
+  KitFactory(std::string name, bool accepts, std::vector<std::string>* asked)
+      : mName(std::move(name)), mAccepts(accepts), mAsked(asked) {}
+  bool Accepts(KFbxObject*, const KFbxPreviewRequest&) override {
+    mAsked->push_back(mName);
+    return mAccepts;
+  }
+  KFbxPreviewGenerator* CreateGenerator(KFbxObject* source, const KFbxPreviewRequest&) override {
+    return KFbxObjectThumbnailGenerator::Create(source->GetManager(), mName.c_str());
+  }
+
+private:
+  std::string mName;
+  bool mAccepts;
+  std::vector<std::string>* mAsked;
+};
+
+class KFbxPreviewCacheTest : public ::testing::Test {
+protected:
+  void SetUp() override { manager = KFbxKitManager::Create(); }
+  void TearDown() override { manager->Destroy(); }
+  KFbxKitManager* manager = nullptr;
+  std::vector<std::string> asked;
+};
+
+TEST_F(KFbxPreviewCacheTest, FactoryPositions) {
+  KFbxPreviewCache& cache = manager->GetMediaTable();
+  const KFbxClassHandle objectClass = KFbxObject::ClassId();
+  KitFactory a("a", false, &asked), b("b", false, &asked), c("c", false, &asked), d("d", false, &asked),
+      e("e", false, &asked);
+  const struct {
+    KitFactory* factory;
+    int32_t position;
+    bool added;
+  } steps[] = {{&a, 0, true},  {&b, -3, true},  {&c, -2, true},     {&d, 3, true},
+               {&e, 5, false}, {&e, -1, false}, {nullptr, 0, false}};
+  for (const auto& step : steps)
+    EXPECT_EQ(cache.RegisterFactory(step.factory, objectClass, step.position), step.added) << step.position;
+  ASSERT_EQ(cache.GetFactoryCount(objectClass, false), 4);
+  const KFbxPreviewGeneratorFactory* expected[] = {&b, &a, &c, &d};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(cache.GetFactory(objectClass, i, false), expected[i]);
+  EXPECT_EQ(cache.GetFactory(objectClass, -3, false), &b);
+  EXPECT_EQ(cache.GetFactory(objectClass, -2, false), &d);
+  EXPECT_EQ(cache.GetFactory(objectClass, 4, false), nullptr);
+  EXPECT_TRUE(cache.UnregisterFactory(&a, objectClass));
+  EXPECT_FALSE(cache.UnregisterFactory(&a, objectClass));
+  EXPECT_FALSE(cache.UnregisterFactory(&a, KFbxPreviewGenerator::ClassId()));
+  EXPECT_FALSE(cache.UnregisterFactory(nullptr, objectClass));
+}
+
+TEST_F(KFbxPreviewCacheTest, NewestFactoryFirstThenAncestors) {
+  KFbxPreviewCache& cache = manager->GetMediaTable();
+  // Sources are object thumbnail generators; the object class is an ancestor.
+  KitFactory ancestor("ancestor", true, &asked), older("older", false, &asked), newest("newest", false, &asked);
+  cache.RegisterFactory(&ancestor, KFbxObject::ClassId(), -2);
+  cache.RegisterFactory(&older, KFbxObjectThumbnailGenerator::ClassId(), -2);
+  cache.RegisterFactory(&newest, KFbxObjectThumbnailGenerator::ClassId(), -2);
+  KFbxObject* source = KFbxObjectThumbnailGenerator::Create(manager, "source");
+  ASSERT_NE(source, nullptr);
+  const KFbxClassHandle sourceClass = source->GetClassId();
+  EXPECT_EQ(cache.GetFactoryCount(sourceClass, false), 2);
+  const int32_t all = cache.GetFactoryCount(sourceClass, true);
+  EXPECT_EQ(cache.GetFactory(sourceClass, all - 1, true), &newest);
+  EXPECT_EQ(cache.GetFactory(sourceClass, all - 3, true), &ancestor);
+
+  // Without ancestors no factory of the class accepts.
+  EXPECT_EQ(cache.CreateGeneratorFor(source, KFbxPreviewRequest(), false), nullptr);
+  EXPECT_EQ(asked, (std::vector<std::string>{"newest", "older"}));
+  asked.clear();
+  KFbxPreviewGenerator* generator = cache.CreateGeneratorFor(source, KFbxPreviewRequest("a", nullptr), true);
+  ASSERT_NE(generator, nullptr);
+  EXPECT_STREQ(generator->GetName(), "ancestor");
+  EXPECT_EQ(generator->GetTarget(), source);
+  EXPECT_EQ(generator->GetParameter(), 0);
+  // The accepting factory is asked twice (as the kit always did), no one after it.
+  EXPECT_EQ(asked, (std::vector<std::string>{"newest", "older", "ancestor", "ancestor"}));
+  // A class without own list answers -2 / -3 from its ancestor's.
+  EXPECT_EQ(cache.GetFactory(KFbxThumbnailGenerator::ClassId(), -2, true), &ancestor);
+}
+
+}  // namespace

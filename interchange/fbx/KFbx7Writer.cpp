@@ -1,0 +1,373 @@
+#include "interchange/fbx/KFbx7Writer.h"
+
+#include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/fbx/KFbx7WriterImpl.h"
+#include "interchange/fbx/KFbxSceneLayerConversions.h"
+#include "interchange/io/KFbxIOEvents.h"
+#include "interchange/io/KFbxExporter.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxScene.h"
+
+namespace {
+
+const char* const kFbxOptions = "Export|AdvOptGrp|Fbx|";
+
+// Linking the writer installs its creator before main.
+const bool kFbx7WriterInstalled = (KFbxFbxWritersInitialize(), true);
+
+// Classes that a 7100 file cannot hold: hidden by PrepareScene, shown again
+// by FinishScene.
+const EKFbxKernelClass kHiddenFor7100[] = {eKFbxClass_KFbxBlendShape, eKFbxClass_KFbxBlendShapeChannel,
+                                           eKFbxClass_KFbxShape, eKFbxClass_KFbxLine, eKFbxClass_KFbxProceduralTexture};
+
+void SetFlagOnHiddenClasses(KFbxScene* scene, bool on) {
+  for (EKFbxKernelClass row : kHiddenFor7100) {
+    KFbxClassHandle classId = KFbxKernelClassId(row);
+    if (!classId.IsValid()) continue;
+    for (int i = scene->GetSrcObjectCount(&classId) - 1; i >= 0; --i)
+      if (KFbxObject* object = scene->GetSrcObject(&classId, i)) object->SetFlag(1, on);
+  }
+}
+
+KFbxScene* AsScene(KFbxDocument* document) {
+  return document && document->Is(KFbxScene::ClassId()) ? static_cast<KFbxScene*>(document) : nullptr;
+}
+
+void NotifyPlugins(KFbxKitManager* manager, KFbxObject* scene, bool before) {
+  for (KFbxPluginItem* plugin : KFbx7WriterImpl::LoadedPlugins(manager)) {
+    if (before)
+      plugin->BeforeWrite(scene);
+    else
+      plugin->AfterWrite(scene);
+  }
+}
+
+}  // namespace
+
+// ---- Data object ---------------------------------------------------------------
+
+KFbx7WriterImpl::KFbx7WriterImpl(KFbx7Writer* owner, KFbxKitManager* kitManager, KFbxExporter* kitExporter)
+    : manager(kitManager), exporter(kitExporter), writer(owner) {}
+
+KFbx7WriterImpl::~KFbx7WriterImpl() {
+  if (ownsFile) KFbxDelete(file);
+  if (anyObject) anyObject->Release();
+}
+
+std::vector<KFbxPluginItem*> KFbx7WriterImpl::LoadedPlugins(KFbxKitManager* kitManager) {
+  std::vector<KFbxPluginItem*> loaded;
+  if (!kitManager) return loaded;
+  KPtrArray<KFbxPluginItem*> plugins;
+  kitManager->GetPlugins(plugins);
+  for (int i = 0; i < plugins.GetCount(); ++i)
+    if (KFbxPluginItem* plugin = plugins.GetAt(i)) loaded.push_back(plugin);
+  return loaded;
+}
+
+bool KFbx7WriterImpl::BoolOption(const char* name, bool defaultValue) const {
+  KFbxIOSettings* settings = Settings();
+  return settings ? settings->GetBoolOption((KString(kFbxOptions) + name).Text(), defaultValue) : defaultValue;
+}
+
+int KFbx7WriterImpl::IntOption(const char* name, int defaultValue) const {
+  KFbxIOSettings* settings = Settings();
+  return settings ? settings->GetIntOption((KString(kFbxOptions) + name).Text(), defaultValue) : defaultValue;
+}
+
+KString KFbx7WriterImpl::StringOption(const char* name, const char* defaultValue) const {
+  KFbxIOSettings* settings = Settings();
+  return settings ? settings->GetStringOption((KString(kFbxOptions) + name).Text(), defaultValue)
+                  : KString(defaultValue);
+}
+
+int64_t KFbx7WriterImpl::GetObjectId(const KFbxObject* object) {
+  if (!object) return -1;
+  if (scene && object == reinterpret_cast<const KFbxObject*>(scene->GetRootNode())) return 0;
+  auto found = ids.find(object);
+  if (found != ids.end()) return found->second;
+  ids.emplace(object, nextId);
+  return nextId++;
+}
+
+void KFbx7WriterImpl::Step(const char* name) {
+  if (!progress || inDefinitions) return;
+  progress->Advance(1.0f, name);
+  cancelled = progress->cancelled;
+}
+
+bool KFbx7WriterImpl::FileHasError() const { return !file || file->GetLastErrorCode() >= 0; }
+
+void KFbx7WriterImpl::SetError(int code) { writer->GetError().SetLastError(code); }
+
+void KFbx7WriterImpl::SetErrorFromFile() {
+  const int fileCode = file ? file->GetLastErrorCode() : -1;
+  int code = KFbxWriter::eUnidentifiedError;
+  if (fileCode == 0 || fileCode == KFbxFieldFile::eNoSpaceLeftOnDevice)
+    code = KFbxWriter::eFileCorrupted;
+  else if (fileCode == KFbxFieldFile::eFileNotCreated)
+    code = KFbxWriter::eFileNotCreated;
+  if (file && fileCode >= 0)
+    writer->GetError().SetLastErrorWithText(code, file->GetLastErrorText());
+  else
+    writer->GetError().SetLastError(code);
+}
+
+// ---- Writer --------------------------------------------------------------------
+
+KFbx7Writer::KFbx7Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fileFormat, int writerId)
+    : KFbxWriter(manager, writerId), mImpl(KFbxNew<KFbx7WriterImpl>(this, manager, exporter)) {
+  if (exporter) SetIOSettings(exporter->GetIOSettings());
+  SetFileFormat(fileFormat);
+}
+
+KFbx7Writer::~KFbx7Writer() {
+  if (IsOutputOpen()) CloseOutput();
+  KFbxDelete(mImpl);
+}
+
+int KFbx7Writer::ParseVersionTag(const KString& tag) {
+  if (tag == "FBX201100") return 2011;
+  if (tag == "FBX201200") return 2012;
+  return 0;
+}
+
+void KFbx7Writer::SetFileFormat(int format) {
+  if (mImpl) mImpl->fileFormat = format;
+}
+
+int KFbx7Writer::GetFileFormat() const { return mImpl ? mImpl->fileFormat : eBINARY; }
+
+KFbxFieldFile* KFbx7Writer::GetFieldFile() const { return mImpl ? mImpl->file : nullptr; }
+
+bool KFbx7Writer::OpenOutput(const char* fileName) {
+  if (!mImpl) return false;
+  KFbx7WriterImpl& impl = *mImpl;
+  // File contents cannot be embedded yet: a write that asks for it is
+  // refused before any file is made, rather than written without its media.
+  if (GetIOSettings() && GetIOSettings()->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false)) {
+    GetError().SetLastError(eEmbeddedOutOfSpace);
+    return false;
+  }
+  if (!impl.file) {
+    impl.file = KFbxNew<KFbxFieldFile>();
+    impl.ownsFile = impl.file != nullptr;
+    if (!impl.file) {
+      GetError().SetLastError(eFileNotCreated);
+      return false;
+    }
+    KFbxIOSettings* settings = GetIOSettings();
+    impl.file->SetStreamBufferSetting(settings ? settings->GetIntOption("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
+  }
+  KString path = KFbxGetFullPath(KFbxGetCurrentFolder().Text(), fileName ? fileName : "");
+  impl.file->SetArraysAllowed(true);
+  impl.outputPath = path;
+  const int version = ParseVersionTag(GetFileVersion()) == 2011 ? 7100 : 7200;
+  const bool binary = impl.fileFormat == eBINARY || impl.fileFormat == eENCRYPTED;
+  if (impl.file->CreateForWrite(path.Text(), this, version, binary, impl.fileFormat == eENCRYPTED)) return true;
+  const int fileCode = impl.file->GetLastErrorCode();
+  const int code = fileCode == 0                                ? eFileCorrupted
+                   : fileCode == KFbxFieldFile::eFileNotCreated ? eFileNotCreated
+                                                                : eUnidentifiedError;
+  GetError().SetLastErrorWithText(code, impl.file->GetLastErrorText());
+  return false;
+}
+
+bool KFbx7Writer::CloseOutput() {
+  if (!mImpl || !mImpl->file) {
+    GetError().SetLastError(eFileNotOpened);
+    return false;
+  }
+  KFbx7WriterImpl& impl = *mImpl;
+  bool result = impl.file->Close() && impl.file->GetLastErrorCode() < 0;
+  if (!result) {
+    if (impl.file->GetLastErrorCode() == KFbxFieldFile::eFileNotOpened)
+      GetError().SetLastError(eFileNotOpened);
+    else
+      GetError().SetLastErrorWithText(eUnidentifiedError, impl.file->GetLastErrorText());
+  }
+  if (impl.ownsFile) KFbxDelete(impl.file);
+  impl.file = nullptr;
+  impl.ownsFile = false;
+  return result;
+}
+
+bool KFbx7Writer::IsOutputOpen() { return mImpl && mImpl->file; }
+
+void KFbx7Writer::TakeOptions() {
+  KFbxIOSettings* settings = GetIOSettings();
+  if (!settings) return;
+  settings->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true);
+  settings->SetBoolOption("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", true);
+  settings->SetBoolOption("Export|AdvOptGrp|Fbx|Compress_Arrays", true);
+  KFbxProperty list = settings->FindOption("Export|AdvOptGrp|Fbx|Embedded_Skipped_Properties");
+  if (!list.IsValid()) return;
+  static const char* const kSkipped[] = {"thumbnail", "DescAbsoluteURL", "DescRelativeURL"};
+  for (int i = 0; i < 3; ++i) {
+    KString name = KString("#") + KString(i);
+    KString value = kSkipped[i];
+    KFbxProperty item =
+        settings->AddOption(list, name.Text(), KFbxGetBuiltInDataType(eDTKString), "", &value, eKFbxString);
+    (void)item;
+  }
+}
+
+bool KFbx7Writer::PrepareScene(KFbxDocument* document) {
+  KFbxScene* scene = AsScene(document);
+  if (!scene) return true;
+  KFbxSceneLayerConversionsInitialize();
+  scene->ConnectMaterialsToNodes();
+  scene->ConnectTexturesToNodes();
+  if (GetFileVersion() != "FBX201100") return true;
+  // Shape animation lives on blend-shape channels, which a 7100 file cannot
+  // hold; with no blend-shape classes in this kit there is none to move.
+  SetFlagOnHiddenClasses(scene, true);
+  return true;
+}
+
+bool KFbx7Writer::FinishScene(KFbxDocument* document) {
+  KFbxScene* scene = AsScene(document);
+  if (!scene || GetFileVersion() != "FBX201100") return true;
+  SetFlagOnHiddenClasses(scene, false);
+  return true;
+}
+
+void KFbx7Writer::WriteObjectProperties(KFbxObject* object) {
+  if (!mImpl || !object) return;
+  mImpl->Step(object->GetName());
+  mImpl->WriteProperties(object);
+  mImpl->WriteObjectFlags(object);
+}
+
+void KFbx7Writer::SetProgressMeter(KFbxProgress* progress) {
+  if (mImpl) mImpl->progress = progress;
+}
+
+bool KFbx7Writer::WriteDocument(KFbxDocument* document) {
+  if (!document) {
+    GetError().SetLastError(eInvalidDocumentHandle);
+    return false;
+  }
+  if (GetError().GetLastErrorID() >= 0 || !mImpl) return false;
+  KFbx7WriterImpl& impl = *mImpl;
+  KFbxScene* scene = AsScene(document);
+  impl.scene = scene;
+  impl.document = document;
+  document->Emit(KFbxEventPreExport(document));
+  if (scene) {
+    PrepareScene(scene);
+    NotifyPlugins(GetManager(), scene, true);
+  }
+  const bool result = WriteContent(document, nullptr);
+  if (scene) {
+    NotifyPlugins(GetManager(), scene, false);
+    FinishScene(scene);
+  }
+  document->Emit(KFbxEventPostExport(document));
+  impl.scene = nullptr;
+  impl.document = nullptr;
+  return result;
+}
+
+bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
+  if (!document) {
+    GetError().SetLastError(eInvalidDocumentHandle);
+    return false;
+  }
+  if (!mImpl) return false;
+  KFbx7WriterImpl& impl = *mImpl;
+  impl.scene = AsScene(document);
+  impl.document = document;
+  impl.ids.clear();
+  impl.nextId = 1;
+  impl.cancelled = false;
+  impl.inDefinitions = true;
+  impl.definitions.Clear();
+  KFbxFieldFile* ownFile = impl.file;
+  const bool ownsFile = impl.ownsFile;
+  if (file) {
+    impl.file = file;
+    impl.ownsFile = false;
+  } else if (!impl.file) {
+    GetError().SetLastError(eFileNotCreated);
+    return false;
+  }
+  KFbxFieldFile& out = *impl.file;
+  out.SetArraysAllowed(true);
+  out.SetCompressArrays(impl.BoolOption("Compress_Arrays", true));
+  out.SetCompressMinSize(impl.IntOption("Compress_Minsize", 1024));
+  out.SetCompressLevel(impl.IntOption("Compress_Level", 1));
+
+  bool result = impl.WriteHeader(document);
+  // Objects of other documents would be gathered here (COLLAPSE EXTERNALS);
+  // instancing across documents is not used by this kit's scenes yet.
+  if (result) result = impl.WriteDocumentsSection(document);
+  if (result) {
+    impl.references.clear();
+    result = impl.WriteReferencesSection(document);
+  }
+  if (result) {
+    impl.WriteDefinitionsSection(document);
+    if (impl.FileHasError()) {
+      impl.SetError(eOutOfDiskSpace);
+      result = false;
+    }
+  }
+  if (result) {
+    impl.WriteObjectsSection(document);
+    if (impl.FileHasError()) {
+      impl.SetError(eOutOfDiskSpace);
+      result = false;
+    } else if (impl.cancelled) {
+      result = false;
+    }
+  }
+  if (impl.BoolOption("Password_Enable", true)) {
+    KString password = impl.StringOption("Password", "");
+    // The field file cannot protect a file: the write fails rather than
+    // leaving the rest of it readable.
+    if (!password.IsEmpty() && !out.WritePasswordValue(password.Text())) {
+      if (result) impl.SetErrorFromFile();
+      result = false;
+    }
+  }
+  if (result) {
+    impl.WriteConnectionsSection(document);
+    if (impl.FileHasError()) {
+      impl.SetError(eOutOfDiskSpace);
+      result = false;
+    }
+  }
+  if (result && impl.scene && impl.BoolOption("Animation", true)) {
+    impl.WriteTakesSection(document);
+    if (impl.FileHasError()) {
+      impl.SetError(eOutOfDiskSpace);
+      result = false;
+    }
+  }
+  if (file) {
+    impl.file = ownFile;
+    impl.ownsFile = ownsFile;
+  } else {
+    out.EndSection();
+  }
+  impl.references.clear();
+  return result;
+}
+
+// ---- Registration -----------------------------------------------------------------
+
+KFbxWriter* KFbxCreateFbx7Writer(KFbxKitManager* manager, KFbxExporter* exporter, int subIndex, int index) {
+  const int format = KFbxFbxWriterFileMode(subIndex);
+  if (format < 0) return nullptr;
+  (void)kFbx7WriterInstalled;
+  return KFbxNew<KFbx7Writer>(manager, exporter, format, index);
+}
+
+void KFbxFbxWritersInitialize() { KFbxSetBuiltInWriterCreate(eKFbxBuiltInFbx7Writers, &KFbxCreateFbx7Writer); }

@@ -1,0 +1,308 @@
+// Materials, file, layered and procedural textures, and video objects of the
+// "Objects" section.
+
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/properties/KFbxDataType.h"
+#include "interchange/base/time/KTimeInterval.h"
+#include "interchange/fbx/KFbx7WriterImpl.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxLayeredTexture.h"
+#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/KFbxVideo.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The instance source when it is of the object's own class (the fields that
+// equal the source's are then inherited and left out).
+const KFbxObject* SameClassSource(const KFbxObject* object) {
+  const KFbxObject* source = object->GetInstanceSource();
+  return source && source->GetClassId() == object->GetClassId() ? source : nullptr;
+}
+
+void ColourOf(const KFbxProperty& property, double rgb[3]) {
+  rgb[0] = rgb[1] = rgb[2] = 0;
+  property.GetValue(rgb, eKFbxVector);
+}
+
+bool SameColourAndFactor(const KFbxObject* source, const char* colour, const char* factor, const KFbxObject* object) {
+  if (!source) return false;
+  double a[3], b[3];
+  ColourOf(object->FindPropertyByName(colour), a);
+  ColourOf(source->FindPropertyByName(colour), b);
+  if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
+  if (!factor) return true;
+  return object->FindPropertyByName(factor).GetDouble() == source->FindPropertyByName(factor).GetDouble();
+}
+
+const char* AlphaSourceName(int source) {
+  switch (source) {
+    case 1: return "RGB_Intensity";
+    case 2: return "Alpha_Black";
+    default: return "None";
+  }
+}
+
+}  // namespace
+
+// ---- Materials -------------------------------------------------------------------------
+
+void KFbx7WriterImpl::WriteMaterial(KFbxObject* object) {
+  auto* material = static_cast<KFbxSurfaceMaterial*>(object);
+  KFbxFieldFile& out = *file;
+  const KFbxObject* source = SameClassSource(material);
+  WriteObjectHeader(material, "Material", material->GetClassId().GetFbxSubTypeName());
+  out.BeginBlock();
+  out.WriteIntField("Version", 102);
+  KString shading = material->ShadingModel.GetString();
+  if (!source || shading != static_cast<const KFbxSurfaceMaterial*>(source)->ShadingModel.GetString()) {
+    std::string lower(shading.Text());
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    out.WriteStringField("ShadingModel", lower.c_str());
+  }
+  const bool multiLayer = material->MultiLayer.GetBool();
+  if (!source || multiLayer != static_cast<const KFbxSurfaceMaterial*>(source)->MultiLayer.GetBool())
+    out.WriteIntField("MultiLayer", multiLayer ? 1 : 0);
+
+  // Legacy colour properties, written with the property block and removed after it.
+  std::vector<KString> legacy;
+  const bool phong = material->Is(KFbxSurfacePhong::ClassId());
+  if (phong || material->Is(KFbxSurfaceLambert::ClassId())) {
+    const KFbxClassHandle listClass = phong ? KFbxSurfacePhong::ClassId() : KFbxSurfaceLambert::ClassId();
+    const KFbxObject* listSource = material->GetInstanceSource() && material->GetInstanceSource()->Is(listClass)
+                                       ? material->GetInstanceSource()
+                                       : nullptr;
+    auto product = [&](const char* name, const char* colour, const char* factor) {
+      if (SameColourAndFactor(listSource, colour, factor, material)) {
+        if (KFbxProperty existing = material->FindPropertyByName(name); existing.IsValid()) existing.Destroy();
+        return;
+      }
+      double rgb[3];
+      ColourOf(material->FindPropertyByName(colour), rgb);
+      const double f = material->FindPropertyByName(factor).GetDouble();
+      double value[3] = {rgb[0] * f, rgb[1] * f, rgb[2] * f};
+      KFbxProperty p = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(eDTVector), name, "");
+      p.SetValue(value, eKFbxVector);
+      legacy.push_back(name);
+    };
+    auto number = [&](const char* name, double value, bool inherited) {
+      if (inherited) {
+        if (KFbxProperty existing = material->FindPropertyByName(name); existing.IsValid()) existing.Destroy();
+        return;
+      }
+      KFbxProperty p = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(eDTNumber), name, "");
+      p.SetValue(&value, eKFbxNumber);
+      legacy.push_back(name);
+    };
+    product("Emissive", "EmissiveColor", "EmissiveFactor");
+    product("Ambient", "AmbientColor", "AmbientFactor");
+    product("Diffuse", "DiffuseColor", "DiffuseFactor");
+    if (phong) {
+      product("Specular", "SpecularColor", "SpecularFactor");
+      const double shininess = material->FindPropertyByName("ShininessExponent").GetDouble();
+      number("Shininess", shininess,
+             listSource && listSource->FindPropertyByName("ShininessExponent").GetDouble() == shininess);
+    }
+    double t[3];
+    ColourOf(material->FindPropertyByName("TransparentColor"), t);
+    const double tf = material->FindPropertyByName("TransparencyFactor").GetDouble();
+    number("Opacity", 1.0 - ((t[0] + t[1] + t[2]) / 3.0 * tf),
+           SameColourAndFactor(listSource, "TransparentColor", "TransparencyFactor", material));
+    if (phong) {
+      double r[3];
+      ColourOf(material->FindPropertyByName("ReflectionColor"), r);
+      const double f = material->FindPropertyByName("ReflectionFactor").GetDouble();
+      number("Reflectivity", ((r[0] * f) + (r[1] * f) + (r[2] * f)) / 3.0 * f,
+             SameColourAndFactor(listSource, "ReflectionColor", "ReflectionFactor", material));
+    }
+  }
+  writer->WriteObjectProperties(material);
+  for (const KString& name : legacy)
+    if (KFbxProperty p = material->FindPropertyByName(name.Text()); p.IsValid()) p.Destroy();
+  out.EndBlock();
+  out.EndField();
+}
+
+// ---- Textures -------------------------------------------------------------------------------
+
+void KFbx7WriterImpl::WriteTextureObject(KFbxObject* object) {
+  if (object->Is(KFbxLayeredTexture::ClassId()))
+    WriteLayeredTexture(object);
+  else if (object->Is(KFbxProceduralTexture::ClassId()))
+    WriteProceduralTexture(object);
+  else if (object->Is(KFbxFileTexture::ClassId()))
+    WriteTexture(object);
+}
+
+void KFbx7WriterImpl::WriteTexture(KFbxObject* object) {
+  auto* texture = static_cast<KFbxFileTexture*>(object);
+  const auto* source = static_cast<const KFbxFileTexture*>(SameClassSource(texture));
+  KFbxFieldFile& out = *file;
+  WriteObjectHeader(texture, "Texture", texture->GetClassId().GetFbxSubTypeName());
+  out.BeginBlock();
+  if (!source) out.WriteStringField("Type", "TextureVideoClip");
+  out.WriteIntField("Version", 202);
+  const KString prefixed = texture->GetNameWithPrefix();
+  if (!source || prefixed != source->GetNameWithPrefix()) out.WriteKStringField("TextureName", prefixed);
+  writer->WriteObjectProperties(texture);
+  const KString media = KString("Video::") + texture->GetMediaName();
+  if (!source || media != KString("Video::") + source->GetMediaName()) out.WriteKStringField("Media", media);
+  if (!source || KString(texture->GetFileName()) != source->GetFileName())
+    out.WriteStringField("FileName", texture->GetFileName());
+  if (!source || KString(texture->GetRelativeFileName()) != source->GetRelativeFileName())
+    out.WriteStringField("RelativeFilename", texture->GetRelativeFileName());
+  const KFbxVector2 translation = texture->GetUVTranslation();
+  if (!source || !KFbxVector2::Equal(translation, source->GetUVTranslation())) {
+    const double uv[2] = {translation[0], translation[1]};
+    out.WriteDoublesField("ModelUVTranslation", 2, uv);
+  }
+  const KFbxVector2 scaling = texture->GetUVScaling();
+  if (!source || !KFbxVector2::Equal(scaling, source->GetUVScaling())) {
+    const double uv[2] = {scaling[0], scaling[1]};
+    out.WriteDoublesField("ModelUVScaling", 2, uv);
+  }
+  if (!source || texture->GetAlphaSource() != source->GetAlphaSource())
+    out.WriteStringField("Texture_Alpha_Source", AlphaSourceName(texture->GetAlphaSource()));
+  const int crop[4] = {texture->GetCropping1(), texture->GetCropping2(), texture->GetCropping3(),
+                       texture->GetCropping4()};
+  if (!source || crop[0] != source->GetCropping1() || crop[1] != source->GetCropping2() ||
+      crop[2] != source->GetCropping3() || crop[3] != source->GetCropping4()) {
+    out.BeginField("Cropping");
+    for (int c : crop)
+      out.WriteInt(c);
+    out.EndField();
+  }
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbx7WriterImpl::WriteLayeredTexture(KFbxObject* object) {
+  auto* texture = static_cast<KFbxLayeredTexture*>(object);
+  KFbxFieldFile& out = *file;
+  const bool v72 = writer->GetFileVersion() != "FBX201100";
+  WriteObjectHeader(texture, "LayeredTexture", texture->GetClassId().GetFbxSubTypeName());
+  out.BeginBlock();
+  out.WriteIntField("LayeredTexture", v72 ? 101 : 100);
+  writer->WriteObjectProperties(texture);
+  const int layers = texture->GetLayerInfoCount();
+  out.BeginField("BlendModes");
+  for (int i = 0; i < layers; ++i) {
+    int mode = 0;
+    texture->GetLayerBlendMode(i, mode);
+    out.WriteInt(mode);
+  }
+  out.EndField();
+  if (v72) {
+    out.BeginField("Alphas");
+    for (int i = 0; i < layers; ++i) {
+      double alpha = 0;
+      texture->GetLayerAlpha(i, alpha);
+      out.WriteDouble(alpha);
+    }
+    out.EndField();
+  }
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbx7WriterImpl::WriteProceduralTexture(KFbxObject* object) {
+  WriteObjectHeader(object, "ProceduralTexture", object->GetClassId().GetFbxSubTypeName());
+  file->BeginBlock();
+  file->WriteIntField("ProceduralTexture", 100);
+  writer->WriteObjectProperties(object);
+  file->EndBlock();
+  file->EndField();
+}
+
+// ---- Videos ------------------------------------------------------------------------------------
+
+void KFbx7WriterImpl::WriteVideos(KFbxDocument* from) {
+  DepthList list;
+  CollectObjectsOfClass(from, KFbxVideo::ClassId(), list, nullptr, false);
+  for (const DepthEntry& entry : list) {
+    if (cancelled) break;
+    auto* video = static_cast<KFbxVideo*>(entry.object);
+    if (!video || !video->Is(KFbxVideo::ClassId())) continue;
+    WriteObjectHeader(video, "Video", video->GetClassId().GetFbxSubTypeName());
+    file->BeginBlock();
+    WriteVideoBody(video, video->Path.GetString());
+    file->EndBlock();
+    file->EndField();
+  }
+}
+
+bool KFbx7WriterImpl::WriteVideoBody(KFbxVideo* video, const KString& absolute) {
+  KFbxFieldFile& out = *file;
+  if (video->GetInstanceSource()) {
+    writer->WriteObjectProperties(video);
+    return true;
+  }
+  const KStringList flags = video->GetTypeFlags();
+  out.WriteStringField("Type", flags.GetCount() > 0 ? flags.GetStringAt(0) : "Clip");
+  const KString relative = absolute.IsEmpty() || outputPath.IsEmpty()
+                               ? KString(video->GetRelativeFileName())
+                               : KFbxGetRelativePath(outputPath.Text(), absolute.Text());
+  if (video->Path.GetString() != absolute && !absolute.IsEmpty()) video->SetFileName(absolute.Text());
+  if (!relative.IsEmpty()) video->SetRelativeFileName(relative.Text());
+  writer->WriteObjectProperties(video);
+  out.WriteIntField("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+  out.WriteKStringField("Filename", absolute);
+  out.WriteKStringField("RelativeFilename", relative);
+  // Embedded content: a write that asks for it is refused before the file
+  // is made (KFbx7Writer::WriteDocument), so nothing is embedded here.
+  return true;
+}
+
+// ---- Takes section -----------------------------------------------------------------------------
+
+void KFbx7WriterImpl::WriteTakesSection(KFbxDocument* from) {
+  if (!scene || !from) return;
+  KFbxFieldFile& out = *file;
+  out.WriteComment(" Takes section");
+  out.WriteComment(" ----------------------------------------------------");
+  out.WriteComment("");
+  out.BeginField("Takes");
+  out.BeginBlock();
+  out.WriteKStringField("Current", from->ActiveAnimStackName.GetString());
+  const KFbxClassHandle stackClass = KFbxKernelClassId(eKFbxClass_KFbxAnimStack);
+  const int stacks = stackClass.IsValid() ? from->GetSrcObjectCount(&stackClass) : 0;
+  for (int i = 0; i < stacks; ++i) {
+    KFbxObject* stack = from->GetSrcObject(&stackClass, i);
+    if (!stack) continue;
+    const KString name = stack->GetName();
+    if (name == "Default") continue;
+    // The curve nodes of a stack are read with the animation objects; until
+    // they are written, every take spans the scene's default time span.
+    KTimeInterval span;
+    if (KFbxGlobalSettings* settings = scene->GetGlobalSettings()) settings->GetTimelineDefaultTimeSpan(span);
+    KTime start = span.GetStart(), stop = span.GetStop();
+    if (start > stop) {
+      start = KTime(0);
+      stop = KTIME_ONE_SECOND;
+    }
+    out.BeginField("Take");
+    out.WriteString(name);
+    out.BeginBlock();
+    std::string fileName(name.Text());
+    for (char& c : fileName)
+      if (c == ' ' || c == '\t') c = '_';
+    fileName += ".tak";
+    out.WriteStringField("FileName", fileName.c_str());
+    out.WriteTimeSpanField("LocalTime", start, stop);
+    out.WriteTimeSpanField("ReferenceTime", start, stop);
+    const KString description = stack->FindPropertyByName("Description").GetString();
+    if (!description.IsEmpty()) out.WriteKStringField("Comments", description);
+    out.EndBlock();
+    out.EndField();
+  }
+  out.EndBlock();
+  out.EndField();
+}

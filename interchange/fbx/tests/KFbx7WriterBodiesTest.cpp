@@ -1,0 +1,292 @@
+// Node attribute bodies (skeleton, light, stereo camera, switcher, a camera
+// without node), mesh body forms, property record values, the shared word
+// tables, and the writer behind the exporter's "FBX ... (*.fbx)" entries.
+
+#include "KitFbxWriterFixture.h"
+
+#include "interchange/base/math/KFbxMat44.h"
+#include "interchange/fbx/KFbxFieldVocabulary.h"
+#include "interchange/io/KFbxExporter.h"
+#include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxCameraStereo.h"
+#include "interchange/scene/KFbxCameraSwitcher.h"
+#include "interchange/scene/KFbxLight.h"
+#include "interchange/scene/KFbxSkeleton.h"
+
+namespace {
+
+// The block of the object whose header holds `head`.
+std::string ObjectBlock(const std::string& text, const std::string& head) {
+  size_t start = text.find(head);
+  if (start == std::string::npos) return "";
+  int depth = 0;
+  for (size_t i = text.find('{', start); i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return text.substr(start, i + 1 - start);
+  }
+  return text.substr(start);
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+class KitFbxBodiesTest : public KitFbxWriterTest {
+protected:
+  void SetUp() override {
+    KitFbxWriterTest::SetUp();
+    mScene = KFbxScene::Create(mManager, "rig");
+  }
+  std::string Write() { return kitfbx::ReadText(WriteWith(mScene, "rig.fbx", KFbx7Writer::eASCII, "")); }
+  KFbxNode* Add(const char* name, KFbxNodeAttribute* attribute) {
+    return kitfbx::AddNode(mScene, mScene->GetRootNode(), name, attribute);
+  }
+
+  KFbxScene* mScene = nullptr;
+};
+
+TEST_F(KitFbxBodiesTest, SkeletonTypesWriteTheirNodesTypeFlags) {
+  struct Row {
+    int kind;
+    const char* expected;  // the body, or "" for none
+  };
+  const Row rows[] = {{0, "TypeFlags: \"Null\", \"Skeleton\", \"Root\""},
+                      {1, "TypeFlags: \"Skeleton\""},
+                      {2, "TypeFlags: \"Skeleton\""},
+                      {3, "TypeFlags: \"Null\", \"Skeleton\", \"Root\""}};
+  for (const Row& row : rows) {
+    KFbxSkeleton* skeleton = KFbxSkeleton::Create(mScene, ("Bone" + std::to_string(row.kind)).c_str());
+    skeleton->SetSkeletonType(row.kind);
+    Add(("Joint" + std::to_string(row.kind)).c_str(), skeleton);
+  }
+  const std::string text = Write();
+  for (const Row& row : rows) {
+    const std::string block = ObjectBlock(text, "\"NodeAttribute::Bone" + std::to_string(row.kind) + "\"");
+    ASSERT_FALSE(block.empty()) << row.kind;
+    EXPECT_NE(block.find(row.expected), std::string::npos) << row.kind << "\n" << block;
+  }
+}
+
+TEST_F(KitFbxBodiesTest, LightStereoCameraAndSwitcherBodies) {
+  Add("Lamp", KFbxLight::Create(mScene, "LampLight"));
+  KFbxCamera* left = KFbxCamera::Create(mScene, "LeftEye");
+  KFbxCamera* right = KFbxCamera::Create(mScene, "RightEye");
+  Add("LeftNode", left);
+  Add("RightNode", right);
+  KFbxCameraStereo* stereo = KFbxCameraStereo::Create(mScene, "Rig");
+  Add("RigNode", stereo);
+  ASSERT_TRUE(stereo->SetLeftCamera(left));
+  ASSERT_TRUE(stereo->SetRightCamera(right));
+  KFbxCameraSwitcher* empty = KFbxCameraSwitcher::Create(mScene, "EmptySwitcher");
+  Add("EmptySwitch", empty);
+  KFbxCameraSwitcher* named = KFbxCameraSwitcher::Create(mScene, "NamedSwitcher");
+  named->AddCameraName("LeftNode");
+  named->AddCameraName("RightNode");
+  Add("NamedSwitch", named);
+  KFbxCamera::Create(mScene, "Unplaced");  // attached to no node
+  const std::string text = Write();
+
+  const std::string light = ObjectBlock(text, "\"NodeAttribute::LampLight\", \"Light\"");
+  EXPECT_NE(light.find("TypeFlags: \"Light\"\n\t\tGeometryVersion: 124\n"), std::string::npos) << light;
+
+  // Three "TypeFlags": the rig's node, then each eye's node with its fields.
+  const std::string rig = ObjectBlock(text, "\"NodeAttribute::Rig\", \"CameraStereo\"");
+  EXPECT_EQ(CountOf(rig, "TypeFlags:"), 3u) << rig;
+  EXPECT_LT(rig.find("TypeFlags: \"CameraStereo\"\n\t\tVersion: 100\n"), rig.find("TypeFlags: \"Camera\""));
+  EXPECT_EQ(CountOf(rig, "CameraOrthoZoom:"), 2u);
+  EXPECT_EQ(rig.find("PrecompFileContent"), std::string::npos);
+  // The eye connections are property connections.
+  EXPECT_NE(text.find(";NodeAttribute::LeftEye, NodeAttribute::Rig\n\tC: \"OP\","), std::string::npos);
+
+  const std::string none = ObjectBlock(text, "\"NodeAttribute::EmptySwitcher\", \"CameraSwitcher\"");
+  EXPECT_NE(none.find("Version: 101\n\t\tName: \"Model::Camera Switcher\"\n\t\tCameraId: "), std::string::npos) << none;
+  EXPECT_NE(none.find("CameraName: 100\n\t\tCameraIndexName: \n"), std::string::npos) << none;
+  const std::string two = ObjectBlock(text, "\"NodeAttribute::NamedSwitcher\", \"CameraSwitcher\"");
+  EXPECT_NE(two.find("CameraIndexName: \"LeftNode\", \"RightNode\""), std::string::npos) << two;
+
+  // A camera on no node keeps its header and properties but has no body.
+  const std::string unplaced = ObjectBlock(text, "\"NodeAttribute::Unplaced\", \"Camera\"");
+  ASSERT_FALSE(unplaced.empty());
+  EXPECT_EQ(unplaced.find("TypeFlags"), std::string::npos);
+  EXPECT_EQ(unplaced.find("GeometryVersion"), std::string::npos);
+}
+
+TEST_F(KitFbxBodiesTest, MeshBodyForms) {
+  // One triangle, two triangles, a pivot moved by (10, 0, 0), Smoothness 2.
+  KFbxMesh* one = KFbxMesh::Create(mScene, "One");
+  one->InitControlPoints(3);
+  for (int i = 0; i < 3; ++i)
+    one->SetControlPointAt(KFbxVector4(i, i * i, 0, 1), i);
+  one->BeginPolygon();
+  for (int i = 0; i < 3; ++i)
+    one->AddPolygon(i);
+  Add("OneNode", one);
+  KFbxMesh* two = KFbxMesh::Create(mScene, "Two");
+  two->InitControlPoints(4);
+  for (int i = 0; i < 4; ++i)
+    two->SetControlPointAt(KFbxVector4(i, 0, 0, 1), i);
+  for (const auto& triangle : {std::vector<int>{0, 1, 2}, std::vector<int>{2, 1, 3}}) {
+    two->BeginPolygon();
+    for (int corner : triangle)
+      two->AddPolygon(corner);
+  }
+  KFbxAffineMat44 pivot;
+  pivot.SetElement(3, 0, 10.0);
+  two->SetPivotMatrix(pivot);
+  two->SetSmoothness(2);
+  two->SetPreviewDivisionLevels(3);
+  two->SetPreserveBorders(true);
+  Add("TwoNode", two);
+  KFbxMesh* bare = KFbxMesh::Create(mScene, "Bare");  // no control points
+  Add("BareNode", bare);
+  const std::string text = Write();
+
+  const std::string first = ObjectBlock(text, "\"Geometry::One\", \"Mesh\"");
+  EXPECT_NE(first.find("a: 0,1,-3\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("a: 0,0,0,1,1,0,2,4,0\n"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Smoothness"), std::string::npos);
+  const std::string second = ObjectBlock(text, "\"Geometry::Two\", \"Mesh\"");
+  EXPECT_NE(second.find("a: 0,1,-3,2,1,-4\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("a: 10,0,0,11,0,0,12,0,0,13,0,0\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("Smoothness: 2\n\t\tPreviewDivisionLevels: 3\n\t\tRenderDivisionLevels: "), std::string::npos)
+      << second;
+  EXPECT_NE(second.find("PreserveBorders: 1\n\t\tPreserveHardEdges: 0\n\t\tPropagateEdgeHardness: 0\n\t\tVertices:"),
+            std::string::npos)
+      << second;
+  // The subdivision fields come before the points.
+  EXPECT_LT(second.find("Smoothness"), second.find("Vertices"));
+  const std::string bareBlock = ObjectBlock(text, "\"Geometry::Bare\", \"Mesh\"");
+  ASSERT_FALSE(bareBlock.empty());
+  EXPECT_EQ(bareBlock.find("Vertices"), std::string::npos);
+  EXPECT_EQ(bareBlock.find("GeometryVersion"), std::string::npos);
+}
+
+TEST_F(KitFbxBodiesTest, PropertyRecordValues) {
+  KFbxNode* node = Add("Holder", nullptr);
+  struct Row {
+    EKFbxBuiltInDataType type;
+    uint32_t flags;
+    const char* expected;
+  };
+  KFbxDateRecord date;
+  date.Set(1, 2, 2011, 10, 5, 3, 7);
+  KFbxProperty when = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(eDTDateTime), "When");
+  when.SetValue(&date, eKFbxDateTime);
+  KFbxProperty count = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(eDTInteger), "Count");
+  count.ModifyFlag(eKFbxKeyable | eKFbxCustomMade, true);
+  const int32_t seven = 7;
+  count.SetValue(&seven, eKFbxInteger);
+  count.SetLimits(-2, 9);
+  KFbxProperty hidden = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(eDTBool), "Hidden");
+  hidden.ModifyFlag(eKFbxConcealed, true);
+  const bool yes = true;
+  hidden.SetValue(&yes, eKFbxBool);
+  KFbxProperty skipped = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(eDTNumber), "Skipped");
+  skipped.ModifyFlag(eKFbxSkipOnWrite, true);
+  const double one = 1.0;
+  skipped.SetValue(&one, eKFbxNumber);
+  KFbxProperty blob = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(eDTBlob), "Data");
+  KFbxByteBlock bytes;
+  bytes.SetBytes("abc", 3);
+  blob.SetValue(&bytes, eKFbxBlob);
+  KFbxProperty plain = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(eDTEnum), "Mode");
+  plain.AddEnumValue("First");
+  plain.AddEnumValue("Second");
+  const int32_t second = 1;
+  plain.SetValue(&second, eKFbxEnum);
+  const std::string model = ObjectBlock(Write(), "\"Model::Holder\"");
+  EXPECT_NE(model.find("P: \"When\", \"DateTime\", \"\", \"\", \"01/02/2011 10:05:03.007\""), std::string::npos)
+      << model;
+  EXPECT_NE(model.find("P: \"Count\", \"Integer\", \"\", \"AU\",7,-2,9\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("P: \"Hidden\", \"bool\", \"\", \"H\",1\n"), std::string::npos) << model;
+  EXPECT_EQ(model.find("Skipped"), std::string::npos);
+  EXPECT_NE(model.find("P: \"Data\", \"Blob\", \"\", \"\",3 {\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("BinaryData: "), std::string::npos) << model;
+  // A plain enumeration ends with its index, without item names.
+  EXPECT_NE(model.find("P: \"Mode\", \"enum\", \"\", \"\",1\n"), std::string::npos) << model;
+}
+
+TEST(KitFbxVocabularyTest, WordsOfTheSharedTables) {
+  EXPECT_STREQ(KFbxMappingModeName(2), "ByPolygonVertex");
+  EXPECT_STREQ(KFbxMappingModeName(6), "NoMappingInformation");
+  EXPECT_STREQ(KFbxMappingModeName(-1), "NoMappingInformation");
+  EXPECT_STREQ(KFbxReferenceModeName(2), "IndexToDirect");
+  EXPECT_STREQ(KFbxReferenceModeName(3), "Direct");
+  EXPECT_STREQ(KFbxBlendModeName(12), "Screen\t");
+  EXPECT_STREQ(KFbxBlendModeName(17), "Hardlight\t");
+  EXPECT_STREQ(KFbxBlendModeName(30), "MaxBlend");
+  EXPECT_STREQ(KFbxBlendModeName(31), "Normal");
+  EXPECT_STREQ(KFbxCurveTypeName(3), "BSpline");
+  EXPECT_EQ(KFbxCurveTypeName(5), nullptr);
+  EXPECT_STREQ(KFbxCullingName(2), "CullingOnCW");
+  EXPECT_STREQ(KFbxCullingName(7), "CullingOff");
+}
+
+// ---- Through the exporter ----------------------------------------------------------------
+
+TEST_F(KitFbxWriterTest, ExporterWritesThroughTheAsciiEntry) {
+  KFbxIOFormatRegistry* registry = mManager->GetIOFormatRegistry();
+  ASSERT_NE(registry, nullptr);
+  const int ascii = registry->FindWriterByDescription("FBX ascii (*.fbx)");
+  const int binary = registry->FindWriterByDescription("FBX binary (*.fbx)");
+  ASSERT_GE(ascii, 0);
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+
+  struct Row {
+    int format;
+    const char* file;
+    bool binaryFile;
+  };
+  for (const Row& row : {Row{ascii, "exported.fbx", false}, Row{binary, "exported-binary.fbx", true}}) {
+    KFbxExporter* exporter = KFbxExporter::Create(mManager, "exporter");
+    const std::string path = (mDir / row.file).string();
+    ASSERT_TRUE(exporter->Initialize(path.c_str(), row.format));
+    EXPECT_TRUE(exporter->Export(scene)) << exporter->GetLastErrorText();
+    const std::string text = kitfbx::ReadText(path);
+    if (row.binaryFile) {
+      EXPECT_EQ(text.size() > 27 && text[20] == '\0' && text[21] == '\x1a', true);
+    } else {
+      EXPECT_NE(text.find("FBXVersion: 7200"), std::string::npos);
+      // The exporter stamps the document's URL before the write.
+      EXPECT_NE(text.find("P: \"DocumentUrl\", \"KString\", \"Url\", \"\", \"" + path + "\""), std::string::npos);
+    }
+    exporter->Delete();
+  }
+
+  // The writer's preferred options, stored through the exporter.
+  KFbxExporter* defaults = KFbxExporter::Create(mManager, "defaults");
+  ASSERT_TRUE(defaults->Initialize((mDir / "unused.fbx").string().c_str(), ascii));
+  ASSERT_NE(defaults->GetIOSettings(), nullptr);
+  defaults->GetIOSettings()->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false);
+  ASSERT_TRUE(defaults->ApplyWriterDefaults());
+  KFbxIOSettings* options = defaults->GetIOSettings();
+  EXPECT_TRUE(options->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false));
+  EXPECT_TRUE(options->GetBoolOption("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", false));
+  EXPECT_TRUE(options->GetBoolOption("Export|AdvOptGrp|Fbx|Compress_Arrays", false));
+  EXPECT_EQ(options->GetStringOption("Export|AdvOptGrp|Fbx|Embedded_Skipped_Properties|#0", ""), "thumbnail");
+  EXPECT_EQ(options->GetStringOption("Export|AdvOptGrp|Fbx|Embedded_Skipped_Properties|#2", ""), "DescRelativeURL");
+  defaults->Delete();
+
+  // A null document: the writer base's text.
+  KFbxExporter* exporter = KFbxExporter::Create(mManager, "exporter");
+  ASSERT_TRUE(exporter->Initialize((mDir / "none.fbx").string().c_str(), ascii));
+  EXPECT_FALSE(exporter->Export(nullptr));
+  EXPECT_STREQ(exporter->GetLastErrorText(), "Invalid Document Handle");
+  exporter->Delete();
+
+  // A folder that does not exist: status 4 with the field file's text, no file.
+  exporter = KFbxExporter::Create(mManager, "exporter");
+  const std::string missing = (mDir / "no-such-folder" / "out.fbx").string();
+  ASSERT_TRUE(exporter->Initialize(missing.c_str(), ascii));
+  EXPECT_FALSE(exporter->Export(scene));
+  EXPECT_EQ(exporter->GetLastErrorID(), KFbxIO::eFileNotCreated);
+  EXPECT_EQ(std::string(exporter->GetLastErrorText()), "Unable to create file " + missing);
+  EXPECT_FALSE(std::filesystem::exists(mDir / "no-such-folder"));
+  exporter->Delete();
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The road scene: layer elements, materials, textures, videos-free file
+// textures, layered textures and lines, written as 7200 ASCII and binary and
+// as 7100 ASCII.
+
+#include "KitFbxRoadFixture.h"
+
+#include "interchange/fbx/KFbxSceneLayerConversions.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxVideo.h"
+
+namespace {
+
+class KitFbxRoadTest : public KitFbxWriterTest {
+protected:
+  KFbxScene* Road() { return kitfbx::MakeRoadScene(mManager, mDir.string()); }
+};
+
+// The text of the field on the line that holds name, up to its closing brace.
+std::string RoadFieldBlock(const std::string& text, const std::string& name) {
+  size_t at = text.find("\"" + name + "\"");
+  if (at == std::string::npos) return "";
+  at = text.rfind('\n', at) + 1;
+  int depth = 0;
+  for (size_t i = at; i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return text.substr(at, i + 1 - at);
+  }
+  return text.substr(at);
+}
+
+size_t RoadCountOf(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+class KitFbxRoadGoldenTest : public KitFbxWriterTest,
+                             public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(KitFbxRoadGoldenTest, AsciiFileMatchesGolden) {
+  const auto [tag, golden] = GetParam();
+  KFbxScene* scene = kitfbx::MakeRoadScene(mManager, mDir.string());
+  const std::string path = WriteWith(scene, "road.fbx", KFbx7Writer::eASCII, tag);
+  kitfbx::ExpectGolden(kitfbx::Normalised(kitfbx::ReadText(path), mDir.string()), golden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, KitFbxRoadGoldenTest,
+                         ::testing::Values(std::make_pair("", "road7200.fbx"),
+                                           std::make_pair("FBX201100", "road7100.fbx")));
+
+TEST_F(KitFbxRoadTest, Version7200HoldsLinesWithComplementedSegmentEnds) {
+  const std::string text = kitfbx::ReadText(WriteWith(Road(), "road.fbx", KFbx7Writer::eASCII, ""));
+  EXPECT_EQ(RoadCountOf(text, "\"Geometry::Line"), 2u);
+  const std::string line = RoadFieldBlock(text, "Geometry::Line1");
+  EXPECT_NE(line.find("Type: \"Line\""), std::string::npos) << line;
+  EXPECT_NE(line.find("LineVersion: 100"), std::string::npos) << line;
+  EXPECT_NE(line.find("PointsIndex: *4 {\n\t\t\ta: 0,-2,2,-4\n"), std::string::npos) << line;
+  // The layer section comes first.
+  EXPECT_LT(line.find("GeometryVersion: 124"), line.find("Type: \"Line\""));
+}
+
+TEST_F(KitFbxRoadTest, Version7100LeavesLinesOutAndShowsThemAgain) {
+  KFbxScene* scene = Road();
+  const std::string text = kitfbx::ReadText(WriteWith(scene, "road.fbx", KFbx7Writer::eASCII, "FBX201100"));
+  EXPECT_EQ(text.find("\"Geometry::Line"), std::string::npos);
+  EXPECT_EQ(text.find("Alphas:"), std::string::npos);
+  EXPECT_NE(text.find("LayeredTexture: 100"), std::string::npos);
+  const KFbxClassHandle lineClass = KFbxLine::ClassId();
+  ASSERT_EQ(scene->GetSrcObjectCount(&lineClass), 2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_FALSE(scene->GetSrcObject(&lineClass, i)->GetFlag(1));
+}
+
+TEST_F(KitFbxRoadTest, LayerElementsAndRecordsComeInOrder) {
+  const std::string text = kitfbx::ReadText(WriteWith(Road(), "road.fbx", KFbx7Writer::eASCII, ""));
+  const std::string grid = RoadFieldBlock(text, "Geometry::GroundMesh");
+  ASSERT_FALSE(grid.empty()) << text;
+  const char* const order[] = {"GeometryVersion: 124",
+                               "LayerElementNormal: 0 {",
+                               "MappingInformationType: \"ByVertice\"",
+                               "ReferenceInformationType: \"Direct\"",
+                               "Normals: *27 {",
+                               "LayerElementUV: 0 {",
+                               "Name: \"map1\"",
+                               "MappingInformationType: \"ByPolygonVertex\"",
+                               "ReferenceInformationType: \"IndexToDirect\"",
+                               "UV: *18 {",
+                               "UVIndex: *16 {",
+                               "LayerElementMaterial: 0 {",
+                               "MappingInformationType: \"AllSame\"",
+                               "Materials: *1 {",
+                               "LayerElementTexture: 0 {",
+                               "BlendMode: \"Translucent\"",
+                               "TextureAlpha: 1",
+                               "TextureId: *1 {",
+                               "Layer: 0 {",
+                               "Version: 100",
+                               "Type: \"LayerElementNormal\"",
+                               "Type: \"LayerElementMaterial\"",
+                               "Type: \"LayerElementTexture\"",
+                               "Type: \"LayerElementUV\""};
+  size_t at = 0;
+  for (const char* item : order) {
+    const size_t found = grid.find(item, at);
+    ASSERT_NE(found, std::string::npos) << item << " missing or out of order\n" << grid;
+    at = found;
+  }
+  EXPECT_EQ(grid.find("NormalsIndex"), std::string::npos);
+  EXPECT_EQ(RoadCountOf(grid, "Layer: "), 1u);
+}
+
+TEST_F(KitFbxRoadTest, MaterialAndTexturesWriteWhatDiffersFromTheTemplates) {
+  const std::string text = kitfbx::ReadText(WriteWith(Road(), "road.fbx", KFbx7Writer::eASCII, ""));
+  const std::string material = RoadFieldBlock(text, "Material::Mat");
+  ASSERT_FALSE(material.empty()) << text;
+  EXPECT_NE(material.find("Version: 102"), std::string::npos);
+  EXPECT_NE(material.find("ShadingModel: \"phong\""), std::string::npos) << material;
+  EXPECT_NE(material.find("P: \"DiffuseColor\", \"ColorRGB\", \"Color\", \"\",0.8,0.2,0.1"), std::string::npos)
+      << material;
+  // Legacy products: Diffuse = DiffuseColor x DiffuseFactor (1).
+  EXPECT_NE(material.find("P: \"Diffuse\", \"Vector3D\", \"Vector\", \"\",0.8,0.2,0.1"), std::string::npos) << material;
+  EXPECT_NE(material.find("P: \"Opacity\""), std::string::npos) << material;
+  EXPECT_EQ(material.find("\"SpecularColor\""), std::string::npos) << material;
+  EXPECT_EQ(material.find("\"AmbientColor\""), std::string::npos) << material;
+
+  const std::string texture = RoadFieldBlock(text, "Texture::Checker");
+  ASSERT_FALSE(texture.empty()) << text;
+  for (const char* item :
+       {"Type: \"TextureVideoClip\"", "Version: 202", "TextureName: \"Texture::Checker\"", "Media: \"Video::\"",
+        "FileName: \"", "RelativeFilename: \"checker.png\"", "ModelUVTranslation: 0,0", "ModelUVScaling: 1,1",
+        "Texture_Alpha_Source: \"None\"", "Cropping: 0,0,0,0"})
+    EXPECT_NE(texture.find(item), std::string::npos) << item << "\n" << texture;
+  EXPECT_NE(texture.find("/checker.png\""), std::string::npos) << texture;
+
+  const std::string layered = RoadFieldBlock(text, "LayeredTexture::Layers");
+  ASSERT_FALSE(layered.empty()) << text;
+  EXPECT_NE(layered.find("LayeredTexture: 101"), std::string::npos) << layered;
+  EXPECT_NE(layered.find("BlendModes: 5,5"), std::string::npos) << layered;
+  EXPECT_NE(layered.find("Alphas: 1,0.5"), std::string::npos) << layered;
+  // Written after the write as before: no legacy property stays on the material.
+  // The texture is a source of the material's "DiffuseColor" and of both nodes.
+  EXPECT_NE(text.find("C: \"OP\","), std::string::npos);
+  EXPECT_NE(text.find(", \"DiffuseColor\""), std::string::npos);
+}
+
+TEST_F(KitFbxRoadTest, LegacyMaterialPropertiesLeaveWithTheWrite) {
+  KFbxScene* scene = Road();
+  WriteWith(scene, "road.fbx", KFbx7Writer::eASCII, "");
+  const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
+  KFbxObject* material = scene->GetSrcObject(&materialClass, 0);
+  ASSERT_NE(material, nullptr);
+  for (const char* name : {"Emissive", "Ambient", "Diffuse", "Specular", "Shininess", "Opacity", "Reflectivity"})
+    EXPECT_FALSE(material->FindPropertyByName(name).IsValid()) << name;
+}
+
+TEST_F(KitFbxRoadTest, VideoCarriesItsAbsoluteAndRelativeNames) {
+  KFbxScene* scene = Road();
+  KFbxVideo* video = KFbxVideo::Create(scene, "CheckerClip");
+  const std::string png = (mDir / "checker.png").string();
+  ASSERT_TRUE(video->SetFileName(png.c_str()));
+  const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+  scene->GetSrcObject(&textureClass, 0)->ConnectSrcObject(video);
+  const std::string text = kitfbx::ReadText(WriteWith(scene, "road.fbx", KFbx7Writer::eASCII, ""));
+  const std::string block = RoadFieldBlock(text, "Video::CheckerClip");
+  ASSERT_FALSE(block.empty()) << text;
+  const char* const order[] = {"Type: \"Clip\"", "Properties70:", "UseMipMap: 0", "Filename: \"",
+                               "RelativeFilename: \"checker.png\""};
+  size_t at = 0;
+  for (const char* item : order) {
+    const size_t found = block.find(item, at);
+    ASSERT_NE(found, std::string::npos) << item << "\n" << block;
+    at = found;
+  }
+  EXPECT_STREQ(video->GetRelativeFileName(), "checker.png");
+  // Videos come before textures, which name their clip as media.
+  EXPECT_LT(text.find("Video::CheckerClip\", \"Clip\""), text.find("Texture::Checker\", \"\""));
+  EXPECT_NE(RoadFieldBlock(text, "Texture::Checker").find("Media: \"Video::CheckerClip\""), std::string::npos);
+}
+
+TEST_F(KitFbxRoadTest, ProceduralTextureIsWrittenIn7200Only) {
+  KFbxScene* scene = Road();
+  KFbxProceduralTexture* noise = KFbxProceduralTexture::Create(scene, "Noise");
+  KFbxByteBlock bytes;
+  ASSERT_TRUE(bytes.SetBytes("abc", 3));
+  ASSERT_TRUE(noise->StoreBlob(bytes));
+  const std::string text = kitfbx::ReadText(WriteWith(scene, "road.fbx", KFbx7Writer::eASCII, ""));
+  const std::string block = RoadFieldBlock(text, "ProceduralTexture::Noise");
+  ASSERT_FALSE(block.empty()) << text;
+  EXPECT_NE(block.find("ProceduralTexture: 100"), std::string::npos) << block;
+  EXPECT_NE(block.find("\"BlobProp\""), std::string::npos) << block;
+  const std::string old = kitfbx::ReadText(WriteWith(scene, "road71.fbx", KFbx7Writer::eASCII, "FBX201100"));
+  EXPECT_EQ(old.find("ProceduralTexture::Noise"), std::string::npos);
+  EXPECT_FALSE(noise->GetFlag(1));
+}
+
+TEST_F(KitFbxRoadTest, EmbeddingIsRefusedBeforeAnyFileIsMade) {
+  KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "io");
+  settings->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true);
+  KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eBINARY, 0);
+  writer.SetIOSettings(settings);
+  const std::string path = (mDir / "embedded.fbx").string();
+  EXPECT_FALSE(writer.OpenOutput(path.c_str()));
+  EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eEmbeddedOutOfSpace);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// ---- Scene preparation -----------------------------------------------------------------------
+
+TEST_F(KitFbxRoadTest, ConnectMaterialsToNodesSharesAGeometryAndDropsUnusedElements) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "shared");
+  KFbxSurfacePhong* material = KFbxSurfacePhong::Create(scene, "Shared");
+  KFbxMesh* mesh = kitfbx::MakeCube(scene, "SharedMesh");
+  mesh->CreateLayer();
+  KFbxLayerElementMaterial* element = KFbxLayerElementMaterial::Create(mesh, "");
+  element->SetMappingMode(KFbxLayerElement::eAllSame);
+  element->SetReferenceMode(KFbxLayerElement::eDirect);
+  mesh->GetLayer(0)->SetMaterials(element);
+  KFbxNode* first = kitfbx::AddNode(scene, scene->GetRootNode(), "First", mesh);
+  KFbxNode* second = kitfbx::AddNode(scene, scene->GetRootNode(), "Second", nullptr);
+  second->SetNodeAttribute(mesh);
+  first->AddMaterial(material);
+  ASSERT_EQ(element->GetDirectArray().GetCount(), 1);
+
+  KFbxMesh* unused = kitfbx::MakeCube(scene, "Unused");
+  unused->CreateLayer();
+  unused->GetLayer(0)->SetMaterials(KFbxLayerElementMaterial::Create(unused, ""));
+
+  KFbxSceneLayerConversionsInitialize();
+  ASSERT_TRUE(scene->ConnectMaterialsToNodes());
+  EXPECT_EQ(element->GetReferenceMode(), KFbxLayerElement::eIndexToDirect);
+  ASSERT_EQ(element->GetIndexArray().GetCount(), 1);
+  EXPECT_EQ(element->GetIndexArray().GetIntAt(0), 0);
+  EXPECT_EQ(first->GetMaterialCount(), 1);
+  EXPECT_EQ(second->GetMaterialCount(), 1);
+  EXPECT_EQ(unused->GetLayer(0)->GetMaterials(), nullptr);
+}
+
+TEST_F(KitFbxRoadTest, ConnectTexturesToNodesConnectsAndClearsIndicesPastTheTextures) {
+  KFbxScene* scene = Road();
+  KFbxNode* ground = scene->GetRootNode()->FindChild("Ground");
+  auto* mesh = static_cast<KFbxMesh*>(ground->GetNodeAttribute());
+  KFbxLayerElementTexture* textures = mesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures);
+  const int32_t past = 7;
+  textures->GetIndexArray().Add(&past, 10);
+  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+  EXPECT_EQ(ground->GetSrcObjectCount(&textureClass), 0);
+  KFbxSceneLayerConversionsInitialize();
+  ASSERT_TRUE(scene->ConnectTexturesToNodes());
+  EXPECT_EQ(ground->GetSrcObjectCount(&textureClass), 1);
+  EXPECT_EQ(textures->GetIndexArray().GetIntAt(0), 0);
+  EXPECT_EQ(textures->GetIndexArray().GetIntAt(1), -1);
+}
+
+}  // namespace

@@ -1,0 +1,468 @@
+// The FBX 7 writer on the "tree" scene: ASCII goldens of 7200 and 7100, the
+// record forms they must show, binary against ASCII through the field file's
+// reading, and the write sequence's failures.
+
+#include "KitFbxRoadFixture.h"
+
+#include "interchange/base/documents/KFbxCollection.h"
+#include "interchange/geometry/KFbxLine.h"
+#include "interchange/io/KFbxFileHeaderRecord.h"
+#include "interchange/io/KFbxIOSettings.h"
+
+#include <charconv>
+#include <cstdio>
+#include <regex>
+
+namespace {
+
+// The block of the first field line holding `head`, up to its closing brace.
+std::string BlockOf(const std::string& text, const std::string& head) {
+  size_t start = text.find(head);
+  if (start == std::string::npos) return "";
+  size_t open = text.find('{', start);
+  size_t eol = text.find('\n', start + 1);
+  if (open == std::string::npos || open > eol) return text.substr(start, eol - start);
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return text.substr(start, i + 1 - start);
+  }
+  return text.substr(start);
+}
+
+// The id written in the header line "<record>: <id>, "<full name>"".
+std::string IdOf(const std::string& text, const std::string& record, const std::string& fullName) {
+  std::smatch match;
+  std::regex pattern(record + ": (-?[0-9]+), \"" + fullName + "\"");
+  return std::regex_search(text, match, pattern) ? match[1].str() : "?";
+}
+
+class KitFbxGoldenTest : public KitFbxWriterTest,
+                         public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(KitFbxGoldenTest, AsciiFileMatchesGolden) {
+  const auto [tag, golden] = GetParam();
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  const std::string path = WriteWith(scene, "tree.fbx", KFbx7Writer::eASCII, tag);
+  kitfbx::ExpectGolden(kitfbx::Normalised(kitfbx::ReadText(path), mDir.string()), golden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, KitFbxGoldenTest,
+                         ::testing::Values(std::make_pair("", "tree7200.fbx"),
+                                           std::make_pair("FBX201100", "tree7100.fbx")));
+
+TEST_F(KitFbxWriterTest, TreeFileShowsSectionsTemplatesAndRecordForms) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  const std::string text = kitfbx::ReadText(WriteWith(scene, "tree.fbx", KFbx7Writer::eASCII, ""));
+  EXPECT_NE(text.find("FBXVersion: 7200"), std::string::npos);
+
+  // Section order, with the scene info inside the header extension.
+  const char* const sections[] = {"FBXHeaderExtension:", "SceneInfo: \"SceneInfo::GlobalInfo\", \"UserData\"",
+                                  "\nGlobalSettings:",   "\nDocuments:",
+                                  "\nReferences:",       "\nDefinitions:",
+                                  "\nObjects:",          "\nConnections:"};
+  size_t at = 0;
+  for (const char* section : sections) {
+    const size_t found = text.find(section, at);
+    ASSERT_NE(found, std::string::npos) << section << " missing or out of order";
+    at = found;
+  }
+  // A scene without animation stacks: the takes section holds only "Current".
+  EXPECT_NE(text.find("\nTakes:  {\n\tCurrent: \"\"\n}"), std::string::npos);
+  const std::string header = BlockOf(text, "FBXHeaderExtension:");
+  EXPECT_NE(header.find("Title: \"Tree\""), std::string::npos);
+  EXPECT_NE(header.find("Author: \"Kit tests\""), std::string::npos);
+  EXPECT_NE(header.find("ImageData: *12288"), std::string::npos);
+
+  // Global settings: Z up, unit 100, 30 frames a second (time mode 6).
+  const std::string settings = BlockOf(text, "\nGlobalSettings:");
+  EXPECT_NE(settings.find("P: \"UpAxis\", \"int\", \"Integer\", \"\",2"), std::string::npos);
+  EXPECT_NE(settings.find("P: \"UnitScaleFactor\", \"double\", \"Number\", \"\",100"), std::string::npos);
+  EXPECT_NE(settings.find("P: \"TimeMode\", \"enum\", \"\", \"\",6"), std::string::npos);
+
+  // Definitions: counts per type and the property templates.
+  const std::string definitions = BlockOf(text, "\nDefinitions:");
+  EXPECT_NE(definitions.find("ObjectType: \"NodeAttribute\" {\n\t\tCount: 6"), std::string::npos);
+  EXPECT_NE(definitions.find("ObjectType: \"Model\" {\n\t\tCount: 7"), std::string::npos);
+  EXPECT_NE(definitions.find("ObjectType: \"Geometry\" {\n\t\tCount: 1"), std::string::npos);
+  EXPECT_NE(definitions.find("PropertyTemplate: \"KFbxNode\""), std::string::npos);
+  EXPECT_NE(definitions.find("P: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",0,0,0"), std::string::npos);
+  EXPECT_NE(definitions.find("PropertyTemplate: \"KFbxMesh\""), std::string::npos);
+  EXPECT_EQ(BlockOf(definitions, "ObjectType: \"GlobalSettings\"").find("PropertyTemplate"), std::string::npos);
+
+  // An object left at its template's values has no "Properties70".
+  const std::string groupNull = BlockOf(text, "\"NodeAttribute::GroupNull\"");
+  EXPECT_NE(groupNull.find("TypeFlags: \"Null\""), std::string::npos);
+  EXPECT_EQ(groupNull.find("Properties70"), std::string::npos);
+  // Models carry what differs from the template, user properties included.
+  const std::string a = BlockOf(text, "\"Model::A\"");
+  EXPECT_NE(a.find("P: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",1,2,3"), std::string::npos);
+  EXPECT_NE(a.find("P: \"Weight\", \"Number\", \"\", \"AU\",2.5,2.5,2.5"), std::string::npos);
+  EXPECT_NE(a.find("P: \"State\", \"enum\", \"\", \"U\",0, \"Off~On\""), std::string::npos);
+  EXPECT_EQ(a.find("Properties70", a.find("Culling")), std::string::npos);
+  EXPECT_NE(a.find("Culling: \"CullingOff\""), std::string::npos);
+  // The user Number without limits keeps the limits it was written with.
+  KFbxProperty weight = scene->FindNode("A")->FindProperty("Weight");
+  EXPECT_TRUE(weight.HasMinLimit() && weight.HasMaxLimit());
+  EXPECT_EQ(weight.GetMinLimit(), 2.5);
+  EXPECT_EQ(weight.GetMaxLimit(), 2.5);
+
+  // The mesh: points straight, the last index of each polygon complemented.
+  const std::string cube = BlockOf(text, "\"Geometry::CubeMesh\", \"Mesh\"");
+  EXPECT_NE(cube.find("a: 0,0,0,1,0,0,1,1,0,0,1,0,0,0,1,1,0,1,1,1,1,0,1,1"), std::string::npos);
+  EXPECT_NE(cube.find("a: 0,3,2,-2,4,5,6,-8,0,1,5,-5,1,2,6,-6,2,3,7,-7,3,0,4,-8"), std::string::npos);
+  EXPECT_EQ(cube.find("Edges"), std::string::npos);
+  EXPECT_EQ(cube.find("Smoothness"), std::string::npos);
+  // Cameras and the marker.
+  const std::string camera = BlockOf(text, "\"NodeAttribute::Camera1Attr\", \"Camera\"");
+  EXPECT_NE(camera.find("TypeFlags: \"Camera\"\n\t\tGeometryVersion: 124\n\t\tPosition: "), std::string::npos);
+  EXPECT_NE(camera.find("CameraOrthoZoom: 1"), std::string::npos);
+  EXPECT_NE(BlockOf(text, "\"NodeAttribute::Marker1Attr\", \"Marker\"").find("TypeFlags: \"Marker\""),
+            std::string::npos);
+
+  // Ids: the root node is 0 in "RootNode" and in every connection to it.
+  EXPECT_NE(text.find("RootNode: 0"), std::string::npos);
+  const std::string connections = BlockOf(text, "\nConnections:");
+  const std::string group = IdOf(text, "Model", "Model::Group");
+  EXPECT_NE(connections.find("\t;Model::Group, Model::RootNode\n\tC: \"OO\"," + group + ",0\n"), std::string::npos);
+  EXPECT_NE(connections.find("C: \"OO\"," + IdOf(text, "Model", "Model::A") + "," + group + "\n"), std::string::npos);
+  EXPECT_NE(connections.find("C: \"OO\"," + IdOf(text, "Geometry", "Geometry::CubeMesh") + "," +
+                             IdOf(text, "Model", "Model::Cube") + "\n"),
+            std::string::npos);
+  size_t records = 0;
+  for (size_t at = connections.find("\tC: \""); at != std::string::npos; at = connections.find("\tC: \"", at + 1))
+    ++records;
+  EXPECT_EQ(records, 14u);
+}
+
+TEST_F(KitFbxWriterTest, NodeAtItsClassDefaultsHasNoPropertyBlock) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "plain");
+  KFbxNode* plain = kitfbx::AddNode(scene, scene->GetRootNode(), "Plain", nullptr);
+  // The limit record's scaling maximum is copied into "ScalingMax" before the
+  // write: here it matches the class default (1, 1, 1).
+  plain->GetLimits().GetScalingLimits().SetMax(KFbxVector4(1, 1, 1, 0));
+  KFbxNode* moved = kitfbx::AddNode(scene, scene->GetRootNode(), "Moved", nullptr);
+  moved->GetLimits().GetScalingLimits().SetMax(KFbxVector4(1, 1, 1, 0));
+  kitfbx::SetVector(moved->LclTranslation, 0, 0, 7);
+  const std::string text = kitfbx::ReadText(WriteWith(scene, "plain.fbx", 0, ""));
+  const std::string block = BlockOf(text, "\"Model::Plain\", \"Null\"");
+  ASSERT_FALSE(block.empty());
+  EXPECT_EQ(block.find("Properties70"), std::string::npos) << block;
+  const std::string other = BlockOf(text, "\"Model::Moved\", \"Null\"");
+  EXPECT_NE(other.find("Properties70:  {\n\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",0,0,7\n\t\t}"),
+            std::string::npos)
+      << other;
+}
+
+TEST_F(KitFbxWriterTest, TwoWritesDifferOnlyInCreationTime) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  const std::string first = kitfbx::Normalised(kitfbx::ReadText(WriteWith(scene, "one.fbx", 0, "")), mDir.string());
+  const std::string second = kitfbx::Normalised(kitfbx::ReadText(WriteWith(scene, "two.fbx", 0, "")), mDir.string());
+  EXPECT_EQ(first, second);
+}
+
+// ---- Binary against ASCII ------------------------------------------------------------
+
+// Renders one value read from the field file; numbers alike in both forms.
+std::string NumberText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+std::string ValueText(KFbxFieldFile& file, bool binary) {
+  const char type = file.PeekValueType();
+  if (binary) {
+    int count = 0;
+    std::string out;
+    auto list = [&](auto* data) {
+      out = "*" + std::to_string(count) + "{";
+      for (int i = 0; i < count; ++i)
+        out += NumberText(double(data[i])) + ",";
+      return out + "}";
+    };
+    switch (type) {
+      case 'C': return std::string("'") + file.ReadChar();
+      case 'Z':
+      case 'Y':
+      case 'I':
+      case 'L': return NumberText(double(file.ReadInt64()));
+      case 'F':
+      case 'D': return NumberText(file.ReadDouble());
+      case 'i': return list(file.ReadIntArray(count));
+      case 'l': return list(file.ReadInt64Array(count));
+      case 'd': return list(file.ReadDoubleArray(count));
+      case 'f': return list(file.ReadFloatArray(count));
+      case 'c': return list(file.ReadUByteArray(count));
+      case 'b': return list(file.ReadBoolArray(count));
+      default: break;
+    }
+    KString text = file.ReadString();
+    double number = 0;
+    const char* end = text.Text() + std::strlen(text.Text());
+    if (*text.Text() && std::from_chars(text.Text(), end, number).ptr == end) return NumberText(number);
+    return text.GetLen() == 1 ? std::string("'") + text.Text() : std::string("\"") + text.Text();
+  }
+  if (type == 'a') {
+    int count = 0;
+    const double* data = file.ReadDoubleArray(count);
+    std::string out = "*" + std::to_string(count) + "{";
+    for (int i = 0; i < count; ++i)
+      out += NumberText(data[i]) + ",";
+    return out + "}";
+  }
+  KString text = file.ReadString();
+  double number = 0;
+  const char* end = text.Text() + std::strlen(text.Text());
+  if (*text.Text() && std::from_chars(text.Text(), end, number).ptr == end) return NumberText(number);
+  return text.GetLen() == 1 ? std::string("'") + text.Text() : std::string("\"") + text.Text();
+}
+
+// The field tree of the current scope, one line per field occurrence.
+void DumpScope(KFbxFieldFile& file, bool binary, const std::string& indent, std::string& out) {
+  static const char* const kSkipped[] = {"FileId", "CreationTime", "Creator", "EncryptionType", "CreationTimeStamp"};
+  for (int i = 0; i < file.GetScopeFieldCount(); ++i) {
+    const KString name = file.GetScopeFieldName(i);
+    if (std::find_if(std::begin(kSkipped), std::end(kSkipped), [&](const char* skipped) { return name == skipped; }) !=
+        std::end(kSkipped))
+      continue;
+    const int instances = file.GetInstanceCountOf(name.Text());
+    for (int k = 0; k < instances; ++k) {
+      ASSERT_TRUE(file.SelectFieldInstance(name.Text(), k));
+      std::string line = indent + name.Text() + ":";
+      bool array = false;
+      for (int v = file.GetFieldValueCount(); v > 0; --v) {
+        const std::string value = ValueText(file, binary);
+        array = array || value[0] == '*';
+        line += " " + value;
+      }
+      out += line + "\n";
+      // An ASCII array keeps its values in an "a" block of its own.
+      if (!array && file.HasBlock() && file.EnterBlock()) {
+        DumpScope(file, binary, indent + "  ", out);
+        file.LeaveBlock();
+      }
+      file.LeaveField();
+    }
+  }
+}
+
+std::string DumpFile(const std::string& path, bool& binary) {
+  KFbxFieldFile file;
+  file.SetArraysAllowed(true);
+  KFbxFileHeaderRecord header;
+  EXPECT_TRUE(file.Open(path.c_str(), &header)) << file.GetLastErrorText();
+  binary = file.IsBinary();
+  std::string out = "FBXVersion " + std::to_string(header.fileVersion) + "\n";
+  DumpScope(file, binary, "", out);
+  file.Close();
+  return out;
+}
+
+class KitFbxReadBackTest : public KitFbxWriterTest,
+                           public ::testing::WithParamInterface<KFbxScene* (*)(KFbxKitManager*)> {};
+
+TEST_P(KitFbxReadBackTest, BinaryAndAsciiFilesHoldTheSameFieldTree) {
+  KFbxScene* scene = GetParam()(mManager);
+  const std::string ascii = WriteWith(scene, "tree-ascii.fbx", KFbx7Writer::eASCII, "");
+  const std::string binary = WriteWith(scene, "tree-binary.fbx", KFbx7Writer::eBINARY, "");
+  bool asciiIsBinary = true, binaryIsBinary = false;
+  const std::string fromAscii = DumpFile(ascii, asciiIsBinary);
+  const std::string fromBinary = DumpFile(binary, binaryIsBinary);
+  EXPECT_FALSE(asciiIsBinary);
+  EXPECT_TRUE(binaryIsBinary);
+  EXPECT_NE(fromAscii.find("Objects:"), std::string::npos);
+  EXPECT_NE(fromAscii.find("Connections:"), std::string::npos);
+  // The first line that differs, not both whole dumps.
+  std::istringstream asciiLines(fromAscii), binaryLines(fromBinary);
+  std::string asciiLine, binaryLine;
+  int line = 0;
+  while (true) {
+    const bool moreAscii = bool(std::getline(asciiLines, asciiLine));
+    const bool moreBinary = bool(std::getline(binaryLines, binaryLine));
+    ++line;
+    if (!moreAscii && !moreBinary) break;
+    ASSERT_EQ(asciiLine.substr(0, 300), binaryLine.substr(0, 300)) << "line " << line;
+  }
+}
+
+TEST_F(KitFbxWriterTest, InstancesFollowTheirSourcesAndSubDocumentsAreNamed) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "holder");
+  // Connected in the order N1 (an instance of N2), N2, N3.
+  KFbxNull* n2 = KFbxNull::Create(mManager, "N2");
+  KFbxObject* n1 = n2->Clone(1, scene);
+  ASSERT_NE(n1, nullptr);
+  ASSERT_EQ(n1->GetInstanceSource(), n2);
+  n1->SetName("N1");
+  scene->ConnectSrcObject(n2);
+  KFbxNull::Create(scene, "N3");
+  // A sub-document with a node of its own.
+  KFbxDocument* sub = KFbxDocument::Create(scene, "Sub");
+  KFbxNode* inner = KFbxNode::Create(sub, "Inner");
+  inner->SetNodeAttribute(KFbxNull::Create(sub, "InnerNull"));
+  const std::string text = kitfbx::ReadText(WriteWith(scene, "holder.fbx", 0, ""));
+
+  const size_t first = text.find("\"NodeAttribute::N2\"");
+  const size_t second = text.find("\"NodeAttribute::N3\"");
+  const size_t third = text.find("\"NodeAttribute::N1\"");
+  const size_t inSub = text.find("\"NodeAttribute::InnerNull\"");
+  ASSERT_NE(third, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, inSub);  // a sub-document's objects after the document's own of the class
+  EXPECT_LT(inSub, third);   // depth 1 after every depth 0
+  // The instance names its source through the reference table.
+  EXPECT_NE(text.find("\"NodeAttribute::N1\", \"Null\", \"ReferenceTo\", \"Reference_1\" {"), std::string::npos);
+  const std::string references = BlockOf(text, "\nReferences:");
+  EXPECT_NE(references.find("Reference: \"Reference_1\", \"Internal\" {\n\t\tObject: " +
+                            IdOf(text, "NodeAttribute", "NodeAttribute::N2") +
+                            ", \"NodeAttribute::N2\"\n\t\tDocumentPath: \"holder\""),
+            std::string::npos)
+      << references;
+  // The instance writes only what differs from its source.
+  EXPECT_EQ(BlockOf(text.substr(third), "\"NodeAttribute::N1\"").find("Properties70"), std::string::npos);
+
+  const std::string documents = BlockOf(text, "\nDocuments:");
+  EXPECT_NE(documents.find("Count: 2"), std::string::npos);
+  const std::string subId = IdOf(text, "Document", "Sub");
+  EXPECT_NE(text.find("Model: " + IdOf(text, "Model", "Model::Inner") + ", \"Model::Inner\", \"Null\", \"Doc\"," +
+                      subId + " {"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("C: \"OO\"," + subId + "," + IdOf(text, "Document", "holder") + "\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, KitFbxReadBackTest,
+                         ::testing::Values(&kitfbx::MakeTreeScene, &kitfbx::MakeRigScene,
+                                           &kitfbx::MakeRoadSceneWithoutImage));
+
+// ---- Versions, options and failures ---------------------------------------------------
+
+TEST_F(KitFbxWriterTest, Version7100HidesLinesForTheWriteOnly) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  KFbxLine* line = KFbxLine::Create(scene, "Path");
+  kitfbx::AddNode(scene, scene->GetRootNode(), "PathNode", line);
+  const std::string v7100 = kitfbx::ReadText(WriteWith(scene, "v7100.fbx", 0, "FBX201100"));
+  EXPECT_NE(v7100.find("FBXVersion: 7100"), std::string::npos);
+  EXPECT_EQ(v7100.find("Geometry::Path"), std::string::npos);
+  EXPECT_NE(v7100.find("Model::PathNode"), std::string::npos);
+  EXPECT_FALSE(line->GetFlag(1));
+  const std::string v7200 = kitfbx::ReadText(WriteWith(scene, "v7200.fbx", 0, "FBX201200"));
+  EXPECT_NE(v7200.find("FBXVersion: 7200"), std::string::npos);
+  EXPECT_NE(v7200.find("Geometry::Path"), std::string::npos);
+  EXPECT_EQ(KFbx7Writer::ParseVersionTag("FBX201100"), 2011);
+  EXPECT_EQ(KFbx7Writer::ParseVersionTag("FBX201200"), 2012);
+  EXPECT_EQ(KFbx7Writer::ParseVersionTag("FBX200900"), 0);
+}
+
+TEST_F(KitFbxWriterTest, ModelOptionOffLeavesAttributesOut) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");
+  ASSERT_TRUE(settings->SetBoolOption("Export|AdvOptGrp|Fbx|Model", false));
+  ASSERT_FALSE(settings->GetBoolOption("Export|AdvOptGrp|Fbx|Model", true));
+  const std::string path = (mDir / "nomodel.fbx").string();
+  KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eASCII, 0);
+  writer.SetIOSettings(settings);
+  ASSERT_TRUE(writer.OpenOutput(path.c_str()));
+  KFbxProgress progress;
+  writer.SetProgressMeter(&progress);
+  ASSERT_TRUE(writer.WriteDocument(scene)) << writer.GetLastErrorText();
+  ASSERT_TRUE(writer.CloseOutput());
+  const std::string text = kitfbx::ReadText(path);
+  const std::string objects = BlockOf(text, "\nObjects:");
+  EXPECT_EQ(objects.find("NodeAttribute:"), std::string::npos);
+  EXPECT_EQ(objects.find("Geometry:"), std::string::npos);
+  EXPECT_NE(objects.find("Model::Cube"), std::string::npos);
+  EXPECT_EQ(BlockOf(text, "\nConnections:").find("NodeAttribute::"), std::string::npos);
+  EXPECT_EQ(BlockOf(text, "\nConnections:").find("Geometry::"), std::string::npos);
+}
+
+TEST_F(KitFbxWriterTest, FailuresAreReportedWithTheBaseTexts) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  {
+    KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eASCII, 0);
+    EXPECT_FALSE(writer.WriteDocument(nullptr));
+    EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eInvalidDocumentHandle);
+    EXPECT_STREQ(writer.GetLastErrorText(), "Invalid Document Handle");
+    EXPECT_FALSE(writer.CloseOutput());
+    EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eFileNotOpened);
+  }
+  {
+    // WriteContent without a file of its own.
+    KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eASCII, 0);
+    EXPECT_FALSE(writer.WriteContent(scene, nullptr));
+    EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eFileNotCreated);
+  }
+  {
+    // A folder that does not exist: the field file's text, nothing written.
+    KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eASCII, 0);
+    const std::string path = (mDir / "missing" / "out.fbx").string();
+    EXPECT_FALSE(writer.OpenOutput(path.c_str()));
+    EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eFileNotCreated);
+    EXPECT_NE(std::string(writer.GetLastErrorText()).find("Unable to create file"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(mDir / "missing"));
+  }
+  {
+    // Encrypted files cannot be made here: refused before anything is written.
+    KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eENCRYPTED, 0);
+    const std::string path = (mDir / "secret.fbx").string();
+    EXPECT_FALSE(writer.OpenOutput(path.c_str()));
+    EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eFileNotCreated);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+TEST_F(KitFbxWriterTest, PasswordThatCannotBeAppliedFailsTheWrite) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");
+  ASSERT_TRUE(settings->SetBoolOption("Export|AdvOptGrp|Fbx|Password_Enable", true));
+  settings->SetStringOption("Export|AdvOptGrp|Fbx|Password", "secret");
+  ASSERT_EQ(settings->GetStringOption("Export|AdvOptGrp|Fbx|Password", ""), "secret");
+  const std::string path = (mDir / "protected.fbx").string();
+  {
+    KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eBINARY, 0);
+    writer.SetIOSettings(settings);
+    ASSERT_TRUE(writer.OpenOutput(path.c_str()));
+    KFbxProgress progress;
+    writer.SetProgressMeter(&progress);
+    EXPECT_FALSE(writer.WriteDocument(scene));
+    EXPECT_NE(std::string(writer.GetLastErrorText()).find("Password protection is not available"), std::string::npos);
+  }
+  // No readable content is left behind.
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(KitFbxWriterTest, CancelledProgressStopsObjectsButEndsTheFile) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  KFbxProgress progress;
+  progress.callback = [](float, KString) { return false; };
+  const std::string path = (mDir / "cancel.fbx").string();
+  KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eASCII, 0);
+  ASSERT_TRUE(writer.OpenOutput(path.c_str()));
+  writer.SetProgressMeter(&progress);
+  EXPECT_FALSE(writer.WriteDocument(scene));
+  EXPECT_FALSE(writer.GetFieldFile()->GetLastErrorCode() >= 0);
+  EXPECT_TRUE(writer.CloseOutput());
+  const std::string text = kitfbx::ReadText(path);
+  EXPECT_NE(text.find("\nObjects:"), std::string::npos);
+  EXPECT_EQ(text.find("Model::Marker1\", \"Marker\""), std::string::npos);
+}
+
+TEST_F(KitFbxWriterTest, DocumentThatIsNotASceneHasNoSceneParts) {
+  KFbxDocument* document = KFbxDocument::Create(mManager, "library");
+  KFbxNode* node = KFbxNode::Create(document, "Loose");
+  node->SetNodeAttribute(KFbxNull::Create(document, "LooseNull"));
+  KFbxCollection::Create(document, "Bag");
+  const std::string text = kitfbx::ReadText(WriteWith(document, "doc.fbx", 0, ""));
+  EXPECT_EQ(text.find("GlobalSettings"), std::string::npos);
+  EXPECT_EQ(text.find("RootNode"), std::string::npos);
+  EXPECT_NE(text.find("Document: 1, \"library\", \"Document\""), std::string::npos) << text;
+  EXPECT_NE(text.find("Model: "), std::string::npos);
+  EXPECT_NE(text.find("\"NodeAttribute::LooseNull\", \"Null\""), std::string::npos);
+  EXPECT_NE(text.find("Collection: " + IdOf(text, "Collection", "Collection::Bag") +
+                      ", \"Collection::Bag\", \"\" {\n\t\tVersion: 100"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(text.find("Collection: "), text.find("NodeAttribute: "));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#pragma once
+// The "tree" scene of the FBX writer tests and helpers to write it and read
+// the result back: root > null "Group" > nulls "A" and "B" (moved, turned and
+// scaled; "A" with a user animatable Number 2.5 and a user enum Off/On), a
+// cube mesh node under "B", two cameras and a marker under the root; document
+// info with a 64 x 64 RGB thumbnail; Z up, unit scale 100, 30 frames a second.
+
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/images/KFbxThumbnail.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/scene/KFbxAxisConvention.h"
+#include "interchange/scene/KFbxCamera.h"
+#include "interchange/scene/KFbxCameraStereo.h"
+#include "interchange/scene/KFbxCameraSwitcher.h"
+#include "interchange/scene/KFbxLight.h"
+#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxMarker.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxNull.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kitfbx {
+
+inline void SetVector(KFbxProperty& property, double x, double y, double z) {
+  const double xyz[3] = {x, y, z};
+  property.SetValue(xyz, eKFbxVector);
+}
+
+inline KFbxNode* AddNode(KFbxScene* scene, KFbxNode* parent, const char* name, KFbxNodeAttribute* attribute) {
+  KFbxNode* node = KFbxNode::Create(scene, name);
+  if (attribute) node->SetNodeAttribute(attribute);
+  parent->AddChild(node);
+  return node;
+}
+
+// Unit cube, six quads.
+inline KFbxMesh* MakeCube(KFbxScene* scene, const char* name) {
+  static const double kCorners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                        {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  static const int kQuads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  KFbxMesh* mesh = KFbxMesh::Create(scene, name);
+  mesh->InitControlPoints(8);
+  for (int i = 0; i < 8; ++i)
+    mesh->SetControlPointAt(KFbxVector4(kCorners[i][0], kCorners[i][1], kCorners[i][2], 1.0), i);
+  for (const auto& quad : kQuads) {
+    mesh->BeginPolygon();
+    for (int corner : quad)
+      mesh->AddPolygon(corner);
+    mesh->FinishPolygon();
+  }
+  return mesh;
+}
+
+inline KFbxScene* MakeTreeScene(KFbxKitManager* manager) {
+  KFbxScene* scene = KFbxScene::Create(manager, "tree");
+  KFbxNode* root = scene->GetRootNode();
+  KFbxNode* group = AddNode(scene, root, "Group", KFbxNull::Create(scene, "GroupNull"));
+  KFbxNode* a = AddNode(scene, group, "A", KFbxNull::Create(scene, "ANull"));
+  KFbxNode* b = AddNode(scene, group, "B", KFbxNull::Create(scene, "BNull"));
+  SetVector(a->LclTranslation, 1, 2, 3);
+  SetVector(a->LclRotation, 10, 20, 30);
+  SetVector(a->LclScaling, 2, 2, 2);
+  SetVector(b->LclTranslation, -4, 0, 5);
+  SetVector(b->LclRotation, 0, 90, 0);
+  SetVector(b->LclScaling, 1, 3, 1);
+  KFbxProperty weight = KFbxProperty::CreateOnObject(a, KFbxGetBuiltInDataType(eDTNumber), "Weight");
+  weight.ModifyFlag(eKFbxKeyable | eKFbxCustomMade, true);
+  const double value = 2.5;
+  weight.SetValue(&value, eKFbxNumber);
+  KFbxProperty state = KFbxProperty::CreateOnObject(a, KFbxGetBuiltInDataType(eDTEnum), "State");
+  state.ModifyFlag(eKFbxCustomMade, true);
+  state.AddEnumValue("Off");
+  state.AddEnumValue("On");
+  AddNode(scene, b, "Cube", MakeCube(scene, "CubeMesh"));
+  AddNode(scene, root, "Camera1", KFbxCamera::Create(scene, "Camera1Attr"));
+  AddNode(scene, root, "Camera2", KFbxCamera::Create(scene, "Camera2Attr"));
+  AddNode(scene, root, "Marker1", KFbxMarker::Create(scene, "Marker1Attr"));
+
+  KFbxDocumentInfo* info = scene->GetDocumentInfo();
+  info->mTitle = "Tree";
+  info->mAuthor = "Kit tests";
+  KFbxThumbnail* thumbnail = KFbxThumbnail::Create(scene, "thumb");
+  thumbnail->SetDataFormat(KFbxThumbnail::eRGB_24);
+  thumbnail->SetSize(KFbxThumbnail::e64x64);
+  std::vector<uint8_t> pixels(size_t(thumbnail->GetSizeInBytes()));
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = uint8_t(i * 7 % 251);
+  thumbnail->SetThumbnailImage(pixels.data());
+  info->SetThumbnail(thumbnail);
+  // The thumbnail travels in the scene info only.
+  scene->DisconnectSrcObject(thumbnail);
+
+  KFbxGlobalSettings* settings = scene->GetGlobalSettings();
+  settings->SetAxisSystem(KFbxAxisConvention(KFbxAxisConvention::eZUp));
+  KFbxUnitScale unit;
+  unit.scaleFactor = 100.0;
+  settings->SetSystemUnit(unit);
+  settings->SetTimeMode(KTime::Frames30);
+  return scene;
+}
+
+// A rig: skeleton "Hip" > "Knee", light "Lamp", cameras "LeftView" and
+// "RightView" used as the eyes of stereo camera "StereoRig", switcher "Switch".
+inline KFbxScene* MakeRigScene(KFbxKitManager* manager) {
+  KFbxScene* scene = KFbxScene::Create(manager, "rig");
+  KFbxNode* root = scene->GetRootNode();
+  KFbxSkeleton* hipBone = KFbxSkeleton::Create(scene, "HipBone");
+  hipBone->SetSkeletonType(eKFbxSkeletonRoot);
+  KFbxNode* hip = AddNode(scene, root, "Hip", hipBone);
+  KFbxSkeleton* kneeBone = KFbxSkeleton::Create(scene, "KneeBone");
+  kneeBone->SetSkeletonType(eKFbxSkeletonLimbNode);
+  KFbxNode* knee = AddNode(scene, hip, "Knee", kneeBone);
+  SetVector(knee->LclTranslation, 0, -40, 0);
+  AddNode(scene, root, "Lamp", KFbxLight::Create(scene, "LampLight"));
+  KFbxCamera* left = KFbxCamera::Create(scene, "LeftEye");
+  KFbxCamera* right = KFbxCamera::Create(scene, "RightEye");
+  AddNode(scene, root, "LeftView", left);
+  AddNode(scene, root, "RightView", right);
+  KFbxCameraStereo* stereo = KFbxCameraStereo::Create(scene, "Stereo");
+  AddNode(scene, root, "StereoRig", stereo);
+  stereo->SetLeftCamera(left);
+  stereo->SetRightCamera(right);
+  KFbxCameraSwitcher* switcher = KFbxCameraSwitcher::Create(scene, "Switcher");
+  switcher->AddCameraName("LeftView");
+  AddNode(scene, root, "Switch", switcher);
+  return scene;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The file without its creation time: the "CreationTimeStamp" block of the
+// header extension is dropped and the output folder becomes "<dir>".
+inline std::string Normalised(const std::string& text, const std::string& folder) {
+  std::istringstream in(text);
+  std::string line, out;
+  bool inStamp = false;
+  while (std::getline(in, line)) {
+    if (line.find("CreationTimeStamp:") != std::string::npos) inStamp = true;
+    if (!inStamp) {
+      for (size_t at; (at = line.find(folder)) != std::string::npos;)
+        line.replace(at, folder.size(), "<dir>");
+      out += line + "\n";
+    }
+    if (inStamp && line.find('}') != std::string::npos) inStamp = false;
+  }
+  return out;
+}
+
+// The command's output (stdout and stderr); false unless it exited with 0.
+inline bool RunTool(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return false;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    output.append(buffer, n);
+  return ::pclose(pipe) == 0;
+}
+
+// The number after "label" at the start of a line of a report; -1 when absent.
+inline long ReportCount(const std::string& report, const std::string& label) {
+  const size_t at = report.find("\n" + label);
+  if (at == std::string::npos) return -1;
+  return std::strtol(report.c_str() + at + 1 + label.size(), nullptr, 10);
+}
+
+// The normalised written file against the golden file of that name
+// (KIT_FBX_UPDATE_GOLDEN=1 rewrites the golden first).
+inline void ExpectGolden(const std::string& written, const char* golden) {
+  const std::string goldenPath = std::string(KIT_FBX_GOLDEN_DIR) + "/" + golden;
+  if (std::getenv("KIT_FBX_UPDATE_GOLDEN")) std::ofstream(goldenPath, std::ios::binary) << written;
+  const std::string expected = ReadText(goldenPath);
+  ASSERT_FALSE(expected.empty()) << goldenPath;
+  EXPECT_EQ(written, expected) << "set KIT_FBX_UPDATE_GOLDEN=1 to rewrite " << goldenPath;
+  EXPECT_EQ(written.find('\r'), std::string::npos);
+}
+
+}  // namespace kitfbx
+
+// A kit manager and a scratch folder per test.
+class KitFbxWriterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mManager = KFbxKitManager::Create();
+    ASSERT_NE(mManager, nullptr);
+    char pattern[] = "/tmp/kitfbxwXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    mDir = pattern;
+  }
+  void TearDown() override {
+    mManager->Destroy();
+    std::filesystem::remove_all(mDir);
+  }
+
+  // Writes the document with a bare writer; the output path.
+  std::string WriteWith(KFbxDocument* document, const char* name, int format, const char* versionTag,
+                        bool* result = nullptr) {
+    const std::string path = (mDir / name).string();
+    KFbx7Writer writer(mManager, nullptr, format, 0);
+    writer.SetFileVersion(versionTag);
+    EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
+    KFbxProgress progress;
+    writer.SetProgressMeter(&progress);
+    const bool written = writer.WriteDocument(document);
+    if (result)
+      *result = written;
+    else
+      EXPECT_TRUE(written) << writer.GetLastErrorText();
+    EXPECT_TRUE(writer.CloseOutput() || !written);
+    return path;
+  }
+
+  KFbxKitManager* mManager = nullptr;
+  std::filesystem::path mDir;
+};

@@ -1,0 +1,43 @@
+#include "interchange/formats/obj/KFbxObjLineScan.h"
+
+#include "interchange/base/files/KFbxStream.h"
+
+#include <cstdint>
+
+int KFbxLineBufferLength = 1024;
+
+void KFbxScanLongestLine(KFbxStream* stream) {
+  KFbxLineBufferLength = 1024;
+  if (!stream) {
+    KFbxLineBufferLength += 2;
+    return;
+  }
+  const int64_t position = stream->Tell();
+  constexpr int kBlock = 1024;
+  char block[kBlock];
+  bool continued = false;
+  int64_t length = 0;
+  stream->Seek(0, 0);
+  for (;;) {
+    const size_t got = stream->Read(block, kBlock);
+    if (got == 0) break;
+    for (size_t i = 0; i < got; ++i) {
+      const char c = block[i];
+      if (c != '\r' && c != '\n') {
+        ++length;
+        if (c == '\\') continued = true;
+        continue;
+      }
+      if (continued && (i + 1 == got || block[i + 1] == '\n')) {
+        ++length;
+        continue;
+      }
+      continued = false;
+      if (length > KFbxLineBufferLength) KFbxLineBufferLength = length > INT32_MAX - 2 ? INT32_MAX - 2 : int(length);
+      length = 0;
+    }
+    if (stream->AtEnd()) break;
+  }
+  KFbxLineBufferLength += 2;
+  stream->Seek(0, position);
+}

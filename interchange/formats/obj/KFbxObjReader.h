@@ -1,0 +1,83 @@
+#pragma once
+// KFbxObjReader: the kit's reader of Wavefront OBJ files and the MTL libraries
+// they name. Each group name becomes one mesh node (under "<file>_root" when
+// the option "Import|AdvOptGrp|FileFormat|Obj|ReferenceNode" is on) with its
+// materials (Lambert for illum 0 and 1, else Phong), diffuse textures,
+// texture coordinates (one per polygon vertex), normals (when every face of
+// the group has them) and smoothing groups. Coordinates are taken as they
+// stand. Text is parsed in the C number format, whatever the locale, with
+// lines of any length.
+//
+// Warnings ("Unable to load material library", "Unable to read material
+// ...", "Object not supported : ...") go to the warning text and never fail
+// the read. Rational surfaces ("surf") are not supported yet and reported
+// like any other unknown statement.
+
+#include "interchange/formats/obj/KFbxNumberedRenamer.h"
+#include "interchange/base/math/KFbxVector.h"
+#include "interchange/io/KFbxReader.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KFbxScene;
+class KFbxSurfaceMaterial;
+class KFbxFileTexture;
+
+class KFbxObjReader : public KFbxReader {
+public:
+  KFbxObjReader(KFbxKitManager* manager, int readerId);
+  ~KFbxObjReader() override;
+
+  bool OpenFileByName(const char* fileName) override;
+  bool CloseFile() override;
+  bool IsFileOpen() override { return mOpen; }
+  bool ReadOptions(bool) override { return true; }
+  bool ReadDocument(KFbxDocument* document) override;
+
+  // The index rule: negative n counts back from count, 1..count gives n - 1,
+  // anything else -1.
+  static int ResolveIndex(long long n, int count);
+
+  // Wall time of the last read's phases, for measurements: the statements
+  // (without the material libraries), the material libraries, the meshes.
+  struct PhaseSeconds {
+    double statements = 0, materials = 0, meshes = 0;
+  };
+  const PhaseSeconds& GetPhaseSeconds() const { return mPhases; }
+
+  struct Face;
+  struct Group;
+  struct Library;
+
+private:
+  bool ReadStatements(KFbxScene* scene);
+  bool LoadMaterialLibraries(const std::string& rest);
+  // The material and texture of a name from the libraries; false when no
+  // library has it.
+  bool LoadMaterial(KFbxScene* scene, const std::string& name, KFbxSurfaceMaterial*& material,
+                    KFbxFileTexture*& texture);
+  bool BuildNodes(KFbxScene* scene);
+  bool BuildMesh(KFbxScene* scene, Group& group, class KFbxNode* node);
+  void Warn(const std::string& text);
+
+  std::string mPath;
+  std::string mText;  // the whole file, read at OpenFile
+  bool mOpen = false;
+  PhaseSeconds mPhases;
+  bool mReferenceNode = true;
+  bool mMaterialsEnabled = false;
+  bool mTextured = false;
+  KFbxNumberedRenamer mNames;
+  std::vector<std::unique_ptr<Library>> mLibraries;
+  // What the statements gave, for the node builder of one read.
+  std::vector<Group> mGroups;  // in the case-insensitive order of their names
+  std::vector<KFbxVector4> mVertices;
+  std::vector<KFbxVector2> mTexCoords;
+  std::vector<KFbxVector4> mNormals;
+};
+
+// Installs the reader as the creator of the registry's OBJ reader entry.
+void KFbxObjReaderInitialize();

@@ -1,0 +1,246 @@
+// The OBJ and MTL reader on small files written by the tests: groups and
+// their names, the index rule, faces dropped, control point ranges, layer
+// elements, materials, textures and the warnings.
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/obj/KFbxObjReader.h"
+#include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerElement.h"
+#include "interchange/geometry/KFbxLayerElementArray.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/KFbxTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KFbxObjReaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mManager = KFbxKitManager::Create();
+    std::string pattern = (fs::temp_directory_path() / "objreader-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    mDir = pattern;
+  }
+  void TearDown() override {
+    mManager->Destroy();
+    std::error_code error;
+    fs::remove_all(mDir, error);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    fs::create_directories((mDir / name).parent_path());
+    std::ofstream(mDir / name, std::ios::binary) << text;
+  }
+  // Reads dir/name into a new scene; the read's result in *ok.
+  KFbxScene* Read(const std::string& name, bool* ok = nullptr) {
+    KFbxScene* scene = KFbxScene::Create(mManager, "");
+    KFbxObjReader reader(mManager, 0);
+    EXPECT_TRUE(reader.OpenFileByName((mDir / name).c_str()));
+    const bool read = reader.ReadDocument(scene);
+    if (ok)
+      *ok = read;
+    else
+      EXPECT_TRUE(read);
+    reader.GetWarningText(mWarnings);
+    reader.CloseFile();
+    return scene;
+  }
+  // The mesh nodes under "<title>_root".
+  static std::vector<KFbxNode*> MeshNodes(KFbxScene* scene) {
+    std::vector<KFbxNode*> nodes;
+    KFbxNode* root = scene->GetRootNode();
+    if (root->GetChildCount() != 1) return nodes;
+    KFbxNode* reference = root->GetChild(0);
+    for (int i = 0; i < reference->GetChildCount(); ++i)
+      nodes.push_back(reference->GetChild(i));
+    return nodes;
+  }
+  static KFbxMesh* MeshOf(KFbxNode* node) { return static_cast<KFbxMesh*>(node->GetNodeAttribute()); }
+
+  KFbxKitManager* mManager = nullptr;
+  fs::path mDir;
+  KString mWarnings;
+};
+
+TEST_F(KFbxObjReaderTest, GroupsNamesAndTheReferenceNode) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::string> nodes;
+    std::vector<int> polygons;
+  };
+  const Case cases[] = {
+      {"no group", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", {"default"}, {1}},
+      {"blank in a name", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng Left Arm\nf 1 2 3\n", {"Left_Arm"}, {1}},
+      {"names ignore case, first spelling kept",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\ng Body\nf 1 2 3\ng Arm\nf 1 2 3\ng body\nf 3 2 1\n",
+       {"Arm", "Body"},
+       {1, 2}},
+      {"short and zero faces dropped", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\nf 1 0 3\nf 1 2 3\n", {"default"}, {1}},
+      {"CRLF and continued lines", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 \\\r\n 2 3\r\n", {"default"}, {1}},
+  };
+  for (const Case& c : cases) {
+    Write("case.obj", c.text);
+    KFbxScene* scene = Read("case.obj");
+    EXPECT_STREQ(scene->GetRootNode()->GetChild(0)->GetName(), "case_root") << c.name;
+    const std::vector<KFbxNode*> nodes = MeshNodes(scene);
+    ASSERT_EQ(nodes.size(), c.nodes.size()) << c.name;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_EQ(nodes[i]->GetName(), c.nodes[i]) << c.name;
+      EXPECT_EQ(MeshOf(nodes[i])->GetPolygonCount(), c.polygons[i]) << c.name;
+    }
+  }
+}
+
+TEST_F(KFbxObjReaderTest, IndexRule) {
+  const struct {
+    long long n;
+    int count, expected;
+  } cases[] = {{1, 3, 0}, {3, 3, 2}, {4, 3, -1}, {0, 3, -1}, {-1, 3, 2}, {-3, 3, 0}, {-4, 3, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(KFbxObjReader::ResolveIndex(c.n, c.count), c.expected) << c.n;
+}
+
+TEST_F(KFbxObjReaderTest, ControlPointsSpanTheGroupsVertices) {
+  std::string text;
+  for (int i = 1; i <= 20; ++i)
+    text += "v " + std::to_string(i) + " 0 0\n";
+  text += "f 11 15 20\nf 12 13 14\nv 7 8 9\nv 7 8 10\nv 7 9 9\ng Back\nf -3 -2 -1\n";
+  Write("range.obj", text);
+  const std::vector<KFbxNode*> nodes = MeshNodes(Read("range.obj"));
+  ASSERT_EQ(nodes.size(), 2u);
+  KFbxMesh* back = MeshOf(nodes[0]);
+  KFbxMesh* rest = MeshOf(nodes[1]);
+  ASSERT_EQ(rest->ControlPointCount(), 10);
+  EXPECT_EQ(rest->GetControlPoints()[0][0], 11.0);
+  EXPECT_EQ(rest->PolygonVertexAt(0, 2), 9);
+  ASSERT_EQ(back->ControlPointCount(), 3);
+  EXPECT_EQ(back->GetControlPoints()[2][2], 9.0);
+  EXPECT_EQ(back->PolygonVertexAt(0, 0), 0);
+}
+
+TEST_F(KFbxObjReaderTest, NormalsAndTextureCoordinates) {
+  Write("n.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\ng A\nf 1//1 2//1 3//1\ng B\nf 1//1 2//1 3\n");
+  std::vector<KFbxNode*> nodes = MeshNodes(Read("n.obj"));
+  ASSERT_EQ(nodes.size(), 2u);
+  KFbxLayer* a = MeshOf(nodes[0])->GetLayer(0);
+  ASSERT_NE(a->GetNormals(), nullptr);
+  EXPECT_EQ(a->GetNormals()->GetMappingMode(), KFbxLayerElement::eByPolygonVertex);
+  EXPECT_EQ(a->GetNormals()->GetDirectArray().GetCount(), 3);
+  EXPECT_EQ(a->GetUVs(), nullptr);
+  EXPECT_EQ(MeshOf(nodes[1])->GetLayer(0)->GetNormals(), nullptr);
+
+  Write("uv.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25 0.5\nf 1/1 2/1 3\ns 2\nf 3/1 2/1 1/1\n");
+  nodes = MeshNodes(Read("uv.obj"));
+  ASSERT_EQ(nodes.size(), 1u);
+  KFbxLayer* layer = MeshOf(nodes[0])->GetLayer(0);
+  KFbxLayerElementUV* uvs = layer->GetUVs();
+  ASSERT_NE(uvs, nullptr);
+  EXPECT_EQ(uvs->GetDirectArray().GetCount(), 6);
+  EXPECT_EQ(uvs->GetDirectArray().GetVector2Copy(2)[0], 0.0);  // none: (0, 0)
+  EXPECT_EQ(uvs->GetDirectArray().GetVector2Copy(0)[1], 0.5);
+  ASSERT_NE(layer->GetSmoothing(), nullptr);
+  EXPECT_EQ(layer->GetSmoothing()->GetDirectArray().GetIntAt(1), 2);
+}
+
+TEST_F(KFbxObjReaderTest, MaterialsAndTextures) {
+  Write("lib/m.mtl",
+        "newmtl shiny\nKd 1 0 0\nmap_Kd tex/a.png\nnewmtl flat\nillum 1\nd 0.25\nnewmtl plain\nKd 0 1 0\n");
+  Write("m.obj",
+        "mtllib lib/m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl shiny\nf 1 2 3\nf 1 2 3\nusemtl flat\nf 3 2 1\n"
+        "g Other\nusemtl plain\nf 1 2 3\n");
+  // From another working folder: the library is found beside the OBJ.
+  const fs::path previous = fs::current_path();
+  fs::current_path(fs::temp_directory_path());
+  KFbxScene* scene = Read("m.obj");
+  fs::current_path(previous);
+  EXPECT_STREQ(mWarnings.Text(), "");
+  const std::vector<KFbxNode*> nodes = MeshNodes(scene);
+  ASSERT_EQ(nodes.size(), 2u);
+  KFbxNode* first = nodes[0];  // "default"
+  ASSERT_EQ(first->GetMaterialCount(), 2);
+  KFbxObject* shiny = first->GetMaterial(0);
+  KFbxObject* flat = first->GetMaterial(1);
+  EXPECT_TRUE(shiny->Is(KFbxSurfacePhong::ClassId()));
+  EXPECT_FALSE(flat->Is(KFbxSurfacePhong::ClassId()));
+  EXPECT_TRUE(flat->Is(KFbxSurfaceLambert::ClassId()));
+  EXPECT_DOUBLE_EQ(static_cast<KFbxSurfaceLambert*>(flat)->TransparencyFactor.GetDouble(), 0.75);
+  EXPECT_TRUE(nodes[1]->GetMaterial(0)->Is(KFbxSurfacePhong::ClassId()));
+
+  KFbxLayerElementMaterial* materials = MeshOf(first)->GetLayer(0)->GetMaterials();
+  ASSERT_NE(materials, nullptr);
+  EXPECT_EQ(materials->GetMappingMode(), KFbxLayerElement::eByPolygon);
+  EXPECT_EQ(materials->GetIndexArray().GetIntAt(0), 0);
+  EXPECT_EQ(materials->GetIndexArray().GetIntAt(2), 1);
+  EXPECT_EQ(MeshOf(nodes[1])->GetLayer(0)->GetMaterials()->GetMappingMode(), KFbxLayerElement::eAllSame);
+
+  // The texture: resolved against the library's folder, relative to the OBJ's.
+  KFbxLayerElementTexture* textures = MeshOf(first)->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures);
+  ASSERT_NE(textures, nullptr);
+  KFbxFileTexture* texture = nullptr;
+  for (int i = 0; i < textures->GetDirectArray().GetCount(); ++i) {
+    KFbxObject* object = textures->GetDirectArray().GetReferenceAt(i);
+    if (object && object->Is(KFbxFileTexture::ClassId())) texture = static_cast<KFbxFileTexture*>(object);
+  }
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(fs::path(texture->GetFileName()), fs::weakly_canonical(mDir / "lib/tex/a.png"));
+  EXPECT_STREQ(texture->GetRelativeFileName(), "lib/tex/a.png");
+  // Not every face of the mesh is textured: "_empty_" comes first.
+  EXPECT_STREQ(textures->GetDirectArray().GetReferenceAt(0)->GetName(), "_empty_");
+}
+
+TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool ok;
+    const char* warnings;
+  };
+  const Case cases[] = {
+      {"missing library", "mtllib none.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true,
+       "Unable to load material library\n"},
+      {"missing material", "mtllib e.mtl\nusemtl gone\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true,
+       "Unable to read material \"gone\" in .mtl file\n"},
+      {"surface", "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nend\n", true,
+       "Object not supported : surf\n"},
+      {"unknown statement", "zz 1\n", true, "Object not supported : zz\n"},
+      {"vertex of two numbers", "v 1 2\n", false, ""},
+      {"normal of two numbers", "vn 1 2\n", false, ""},
+      {"texture coordinate without number", "vt\n", false, ""},
+      {"numbers in the C format", "v 1.5e0 +2 -0.25\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true, ""},
+  };
+  Write("e.mtl", "newmtl here\nKd 1 1 1\n");
+  for (const Case& c : cases) {
+    Write("w.obj", c.text);
+    bool ok = false;
+    KFbxScene* scene = Read("w.obj", &ok);
+    EXPECT_EQ(ok, c.ok) << c.name;
+    EXPECT_STREQ(mWarnings.Text(), c.warnings) << c.name;
+    if (!ok) EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0) << c.name;
+  }
+  const std::vector<KFbxNode*> nodes = MeshNodes(Read("w.obj"));
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(MeshOf(nodes[0])->GetControlPoints()[0][1], 2.0);
+  EXPECT_EQ(MeshOf(nodes[0])->GetControlPoints()[0][2], -0.25);
+}
+
+TEST_F(KFbxObjReaderTest, OpenFailsForMissingFilesAndFolders) {
+  KFbxObjReader reader(mManager, 0);
+  EXPECT_FALSE(reader.OpenFileByName((mDir / "missing.obj").c_str()));
+  EXPECT_EQ(reader.GetLastErrorCode(), KFbxReader::eFileNotOpened);
+  EXPECT_FALSE(reader.OpenFileByName(mDir.c_str()));
+  EXPECT_FALSE(reader.ReadDocument(nullptr));
+  EXPECT_EQ(reader.GetLastErrorCode(), KFbxReader::eStreamOptionsNotSet);
+}
+
+}  // namespace

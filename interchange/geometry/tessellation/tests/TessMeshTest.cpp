@@ -1,0 +1,341 @@
+// Half-edge triangulation mesh: the operations' cases, random operation
+// sequences checked against the mesh invariants after every step, deep copies.
+#include "interchange/geometry/tessellation/KFbxTessMesh.h"
+#include "interchange/geometry/tessellation/KFbxTreeMap.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <unordered_set>
+#include <string>
+#include <vector>
+
+using namespace KFbxTess;
+
+namespace {
+
+// Returns the first broken invariant, or an empty string.
+std::string MeshInvariantError(const KFbxTessMesh& m) {
+  std::unordered_set<const void*> halfEdges, vertices, faces;
+  int n = 0;
+  for (KFbxTessHalfEdge* h = m.GetFirstHalfEdge(); h; h = h->listNext, ++n)
+    halfEdges.insert(h);
+  if (n != m.GetHalfEdgeCount()) return "half-edge count";
+  n = 0;
+  for (KFbxTessVertex* v = m.GetFirstVertex(); v; v = v->listNext, ++n)
+    vertices.insert(v);
+  if (n != m.GetVertexCount()) return "vertex count";
+  n = 0;
+  for (KFbxTessFace* f = m.GetFirstFace(); f; f = f->listNext, ++n)
+    faces.insert(f);
+  if (n != m.GetFaceCount()) return "face count";
+  for (KFbxTessHalfEdge* h = m.GetFirstHalfEdge(); h; h = h->listNext) {
+    if (!halfEdges.count(h->next) || !halfEdges.count(h->prev)) return "dangling loop link";
+    if (h->next->prev != h || h->prev->next != h) return "next/prev";
+    if (h->next->face != h->face) return "one face per loop";
+    if (!faces.count(h->face) || !vertices.count(h->origin)) return "dangling face or origin";
+    if (h->twin) {
+      if (!halfEdges.count(h->twin) || h->twin->twin != h) return "twin symmetry";
+      if (h->twin->origin != h->next->origin) return "twin origin";
+    }
+  }
+  int loopTotal = 0;
+  for (KFbxTessFace* f = m.GetFirstFace(); f; f = f->listNext) {
+    if (!f->edge || f->edge->face != f) return "face edge";
+    loopTotal += f->Degree();
+  }
+  if (loopTotal != m.GetHalfEdgeCount()) return "loops do not cover the half-edges";
+  for (KFbxTessVertex* v = m.GetFirstVertex(); v; v = v->listNext)
+    if (v->edge && (!halfEdges.count(v->edge) || v->edge->origin != v)) return "vertex edge";
+  return {};
+}
+
+// Two triangles sharing the edge b-c: (a, b, c) and (c, b, d).
+struct TwoTriangles {
+  KFbxTessMesh m;
+  KFbxTessVertex *a, *b, *c, *d;
+  KFbxTessFace *f1, *f2;
+  TwoTriangles() {
+    a = m.AddVertex(0, 0, 0);
+    b = m.AddVertex(1, 0, 0);
+    c = m.AddVertex(0, 1, 0);
+    d = m.AddVertex(1, 1, 0);
+    f1 = m.AddTriangle(a, b, c);
+    f2 = m.AddTriangle(c, b, d);
+  }
+};
+
+}  // namespace
+
+TEST(TessMesh, EmptyAndFirstTriangles) {
+  KFbxTessMesh empty;
+  EXPECT_EQ(empty.GetVertexCount() + empty.GetFaceCount() + empty.GetHalfEdgeCount(), 0);
+  EXPECT_EQ(empty.GetFirstVertex(), nullptr);
+  EXPECT_EQ(empty.GetFirstFace(), nullptr);
+  EXPECT_EQ(empty.GetFirstHalfEdge(), nullptr);
+
+  TwoTriangles t;
+  EXPECT_EQ(t.f1->Degree(), 3);
+  KFbxTessHalfEdge* bc = t.m.FindHalfEdge(t.b, t.c);
+  KFbxTessHalfEdge* cb = t.m.FindHalfEdge(t.c, t.b);
+  ASSERT_TRUE(bc && cb);
+  EXPECT_EQ(bc->twin, cb);
+  EXPECT_EQ(t.m.FindHalfEdge(t.a, t.b)->twin, nullptr);
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+  EXPECT_TRUE(t.b->IsOnBoundary());
+  EXPECT_EQ(t.b->Valence(), 2);
+  EXPECT_EQ(t.a->CommonFace(t.c), t.f1);
+  EXPECT_EQ(t.a->CommonFace(t.d), nullptr);
+  EXPECT_EQ(t.f1->FindHalfEdgeToward(t.f2), bc);
+  EXPECT_EQ(bc->CommonVertex(cb), nullptr);
+  EXPECT_EQ(bc->CommonVertex(t.m.FindHalfEdge(t.a, t.b)), t.b);
+  const KFbxGeoVec3 centre = t.f1->Centroid();
+  EXPECT_DOUBLE_EQ(centre.x, 1.0 / 3);
+}
+
+TEST(TessMesh, SplitFaceAtPointAndRemoveVertexRestore) {
+  TwoTriangles t;
+  KFbxTessHalfEdge* first = t.f1->edge;
+  KFbxTessVertex* m = t.m.SplitFaceAtPoint(t.f1, {0.25, 0.25, 0});
+  EXPECT_EQ(t.m.GetFaceCount(), 4);
+  EXPECT_EQ(t.m.GetHalfEdgeCount(), 12);
+  EXPECT_EQ(t.m.GetVertexCount(), 5);
+  EXPECT_EQ(t.f1->edge, first);
+  EXPECT_EQ(m->Valence(), 3);
+  EXPECT_FALSE(m->IsOnBoundary());
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+  KFbxTessFace* tri = t.m.RemoveVertex(m);
+  ASSERT_NE(tri, nullptr);
+  EXPECT_EQ(t.m.GetFaceCount(), 2);
+  EXPECT_EQ(t.m.GetHalfEdgeCount(), 6);
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+  // The shared edge is twinned with the neighbour again.
+  EXPECT_NE(t.m.FindHalfEdge(t.b, t.c)->twin, nullptr);
+}
+
+TEST(TessMesh, SplitEdgeBoundaryAndInterior) {
+  TwoTriangles t;
+  const int before = t.m.GetHalfEdgeCount();
+  t.m.SplitEdge(t.m.FindHalfEdge(t.a, t.b), {0.5, 0, 0});
+  EXPECT_EQ(t.m.GetHalfEdgeCount(), before + 1);
+  KFbxTessVertex* m = t.m.SplitEdge(t.m.FindHalfEdge(t.b, t.c), {0.5, 0.5, 0});
+  EXPECT_EQ(t.m.GetHalfEdgeCount(), before + 3);
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+  EXPECT_EQ(t.m.FindHalfEdge(t.b, m)->twin, t.m.FindHalfEdge(m, t.b));
+  EXPECT_EQ(t.m.FindHalfEdge(m, t.c)->twin, t.m.FindHalfEdge(t.c, m));
+}
+
+TEST(TessMesh, FlipTwiceRestoresAndExistingDiagonalRefuses) {
+  TwoTriangles t;
+  KFbxTessHalfEdge* bc = t.m.FindHalfEdge(t.b, t.c);
+  ASSERT_TRUE(t.m.FlipEdge(bc));
+  EXPECT_EQ(t.m.FindHalfEdge(t.b, t.c), nullptr);
+  EXPECT_NE(t.m.FindHalfEdge(t.a, t.d), nullptr);
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+  ASSERT_TRUE(t.m.FlipEdge(t.m.FindHalfEdge(t.a, t.d)));
+  EXPECT_NE(t.m.FindHalfEdge(t.b, t.c), nullptr);
+  // A third triangle (d, b, a) closes the fan around b: the new diagonal a-d exists.
+  t.m.AddTriangle(t.d, t.b, t.a);
+  EXPECT_FALSE(t.m.FlipEdge(t.m.FindHalfEdge(t.b, t.c)));
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+}
+
+TEST(TessMesh, JoinFacesAndDeleteFace) {
+  TwoTriangles t;
+  EXPECT_FALSE(t.m.JoinFaces(t.m.FindHalfEdge(t.a, t.b)));
+  ASSERT_TRUE(t.m.JoinFaces(t.m.FindHalfEdge(t.b, t.c)));
+  EXPECT_EQ(t.m.GetFaceCount(), 1);
+  EXPECT_EQ(t.m.GetHalfEdgeCount(), 4);
+  EXPECT_EQ(t.m.GetFirstFace()->Degree(), 4);
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+  t.m.DeleteFace(t.m.GetFirstFace());
+  EXPECT_EQ(t.m.GetHalfEdgeCount(), 0);
+  EXPECT_EQ(t.m.GetVertexCount(), 4);  // vertices stay
+  EXPECT_EQ(t.a->edge, nullptr);
+  EXPECT_EQ(t.a->Valence(), 0);
+}
+
+TEST(TessMesh, RingVisitsEachOutgoingHalfEdgeOnce) {
+  KFbxTessMesh m;
+  KFbxTessVertex* c = m.AddVertex(0, 0, 0);
+  std::vector<KFbxTessVertex*> rim;
+  for (int i = 0; i < 6; ++i)
+    rim.push_back(m.AddVertex(std::cos(i), std::sin(i), 0));
+  for (int i = 0; i < 6; ++i)
+    m.AddTriangle(c, rim[size_t(i)], rim[size_t((i + 1) % 6)]);
+  EXPECT_EQ(c->Valence(), 6);
+  EXPECT_FALSE(c->IsOnBoundary());
+  // Open the fan: a boundary vertex is visited forwards, then backwards.
+  m.DeleteFace(m.GetFirstFace()->listNext->listNext);
+  std::set<KFbxTessHalfEdge*> seen;
+  for (KFbxTessVertexRing r(c); r.current; r.Step())
+    EXPECT_TRUE(seen.insert(r.current).second);
+  EXPECT_EQ(seen.size(), 5u);
+  EXPECT_TRUE(c->IsOnBoundary());
+  KFbxTessHalfEdge *out, *in;
+  KFbxTessMesh::FindBoundaryHalfEdges(c, &out, &in);
+  EXPECT_TRUE(out && !out->twin);
+  EXPECT_TRUE(in && !in->twin && in->End() == c);
+}
+
+TEST(TessMesh, InsertPolylineGivesTheSameChainEitherWay) {
+  for (bool reversed : {false, true}) {
+    KFbxTessMesh m;
+    KFbxTessVertex* a = m.AddVertex(0, 0, 0);
+    KFbxTessVertex* b = m.AddVertex(3, 0, 0);
+    KFbxTessVertex* c = m.AddVertex(1.5, 2, 0);
+    KFbxTessFace* f = reversed ? m.AddTriangle(b, a, c) : m.AddTriangle(a, b, c);
+    const KFbxGeoVec3 pts[2] = {{1, 0, 0}, {2, 0, 0}};
+    KFbxTessFace* far = m.InsertPolyline(f, a, b, pts, 2);
+    EXPECT_NE(far, nullptr);
+    EXPECT_NE(far, f);
+    EXPECT_EQ(MeshInvariantError(m), "") << reversed;
+    // Walk a, then the vertex at x = 1, then x = 2, then b.
+    KFbxTessVertex* v = a;
+    std::vector<double> xs{0};
+    while (v != b) {
+      KFbxTessVertex* nextV = nullptr;
+      for (KFbxTessVertexRing r(v); r.current; r.Step())
+        if (r.current->End()->y == 0 && r.current->End()->x > v->x) nextV = r.current->End();
+      ASSERT_NE(nextV, nullptr);
+      v = nextV;
+      xs.push_back(v->x);
+    }
+    EXPECT_EQ(xs, (std::vector<double>{0, 1, 2, 3})) << reversed;
+  }
+}
+
+TEST(TessMesh, RandomOperationSequencesKeepTheInvariants) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 rng(seed);
+    KFbxTessMesh m;
+    KFbxTessVertex* a = m.AddVertex(0, 0, 0);
+    KFbxTessVertex* b = m.AddVertex(1, 0, 0);
+    KFbxTessVertex* c = m.AddVertex(0, 1, 0);
+    m.AddTriangle(a, b, c);
+    auto pickHalfEdge = [&]() {
+      int k = int(rng() % unsigned(m.GetHalfEdgeCount()));
+      KFbxTessHalfEdge* h = m.GetFirstHalfEdge();
+      while (k-- > 0)
+        h = h->listNext;
+      return h;
+    };
+    auto pickFace = [&]() {
+      int k = int(rng() % unsigned(m.GetFaceCount()));
+      KFbxTessFace* f = m.GetFirstFace();
+      while (k-- > 0)
+        f = f->listNext;
+      return f;
+    };
+    for (int step = 0; step < 10000; ++step) {
+      // Growth stops at a few hundred half-edges so that the full check stays cheap.
+      int op = int(rng() % 6);
+      if (m.GetHalfEdgeCount() > 400 && (op == 0 || op == 1)) op = 3 + int(rng() % 3);
+      if (op == 0 || m.GetFaceCount() < 4) {
+        m.SplitFaceAtPoint(pickFace(), {double(rng() % 1000), double(rng() % 1000), 0});
+      } else if (op == 1) {
+        m.SplitEdge(pickHalfEdge(), {double(rng() % 1000), 0, 0});
+      } else if (op == 2) {
+        KFbxTessHalfEdge* h = pickHalfEdge();
+        if (h->twin && h->face->Degree() == 3 && h->twin->face->Degree() == 3) m.FlipEdge(h);
+      } else if (op == 3) {
+        KFbxTessHalfEdge* h = pickHalfEdge();
+        // Joining keeps simple loops only when the two faces share just this edge.
+        if (h->twin && h->face != h->twin->face && h->face->Degree() + h->twin->face->Degree() < 12) {
+          bool shared = false;
+          for (KFbxTessHalfEdge* e = h->next; e != h; e = e->next)
+            shared |= e->twin && e->twin->face == h->twin->face;
+          bool repeated = false;
+          std::set<KFbxTessVertex*> seen;
+          for (KFbxTessHalfEdge* e = h->next; e != h; e = e->next)
+            repeated |= !seen.insert(e->origin).second;
+          for (KFbxTessHalfEdge* e = h->twin->next; e != h->twin; e = e->next)
+            if (e->next != h->twin) repeated |= !seen.insert(e->next->origin).second;
+          if (!shared && !repeated) m.JoinFaces(h);
+        }
+      } else if (op == 4) {
+        KFbxTessFace* f = pickFace();
+        std::set<KFbxTessVertex*> corners;
+        bool distinct = true;
+        KFbxTessHalfEdge* e = f->edge;
+        do {
+          distinct &= corners.insert(e->origin).second;
+          e = e->next;
+        } while (e != f->edge);
+        if (f->Degree() > 3 && distinct) {
+          KFbxTessHalfEdge* p = f->edge;
+          KFbxTessHalfEdge* q = p->next->next;
+          m.SplitFaceByEdge(f, p->origin, q->origin);
+        }
+      } else {
+        KFbxTessHalfEdge* h = pickHalfEdge();
+        KFbxTessVertex* v = h->origin;
+        if (v->Valence() == 3 && !v->IsOnBoundary()) {
+          // A fan of three triangles whose outer edges join distinct vertex pairs once.
+          bool triangles = true;
+          auto edgesBetween = [](KFbxTessVertex* x, KFbxTessVertex* y) {
+            int n = 0;
+            for (KFbxTessVertexRing r(x); r.current; r.Step())
+              n += r.current->End() == y;
+            return n;
+          };
+          for (KFbxTessVertexRing r(v); r.current; r.Step()) {
+            triangles &= r.current->face->Degree() == 3;
+            KFbxTessHalfEdge* o = r.current->next;
+            triangles &= edgesBetween(o->origin, o->End()) == 1 && edgesBetween(o->End(), o->origin) <= 1;
+          }
+          if (triangles) m.RemoveVertex(v);
+        }
+      }
+      const std::string error = MeshInvariantError(m);
+      ASSERT_EQ(error, "") << "seed " << seed << " step " << step << " op " << op;
+    }
+  }
+}
+
+TEST(TessMesh, DeepCopyMatchesAndHoldsNoPointerIntoItsSource) {
+  KFbxTessMeshHandle source;
+  KFbxTessVertex* a = source->AddVertex(0, 0, 0);
+  KFbxTessVertex* b = source->AddVertex(4, 0, 0);
+  KFbxTessVertex* c = source->AddVertex(0, 4, 0);
+  KFbxTessFace* f = source->AddTriangle(a, b, c);
+  source->SplitFaceAtPoint(f, {1, 1, 0});
+  source->SplitEdge(source->FindHalfEdge(a, b), {2, 0, 0});
+
+  std::set<const void*> sourceRecords;
+  for (auto* h = source->GetFirstHalfEdge(); h; h = h->listNext)
+    sourceRecords.insert(h);
+  for (auto* v = source->GetFirstVertex(); v; v = v->listNext)
+    sourceRecords.insert(v);
+  for (auto* g = source->GetFirstFace(); g; g = g->listNext)
+    sourceRecords.insert(g);
+
+  KFbxTessMeshHandle copy(source);
+  KFbxTessMeshHandle assigned;
+  assigned = source;
+  assigned = assigned;  // self-assignment is safe
+  for (const KFbxTessMeshHandle* h : {&copy, &assigned}) {
+    const KFbxTessMesh& m = **h;
+    EXPECT_EQ(MeshInvariantError(m), "");
+    EXPECT_EQ(m.GetVertexCount(), source->GetVertexCount());
+    EXPECT_EQ(m.GetFaceCount(), source->GetFaceCount());
+    EXPECT_EQ(m.GetHalfEdgeCount(), source->GetHalfEdgeCount());
+    for (auto* e = m.GetFirstHalfEdge(); e; e = e->listNext)
+      for (const void* p : {(const void*)e, (const void*)e->next, (const void*)e->prev, (const void*)e->twin,
+                            (const void*)e->face, (const void*)e->origin})
+        EXPECT_EQ(sourceRecords.count(p), 0u);
+    // Same list order: positions match vertex by vertex.
+    auto* sv = source->GetFirstVertex();
+    for (auto* v = m.GetFirstVertex(); v; v = v->listNext, sv = sv->listNext)
+      EXPECT_EQ(v->Position(), sv->Position());
+  }
+  KFbxTreeMap hm(&kTreeMapPointerToPointer), vm(&kTreeMapPointerToPointer), fm(&kTreeMapPointerToPointer);
+  KFbxTessMeshHandle mapped;
+  mapped.CopyWithMaps(source, hm, vm, fm);
+  EXPECT_EQ(hm.Size(), source->GetHalfEdgeCount());
+  EXPECT_EQ(vm.Size(), source->GetVertexCount());
+  KFbxTessVertex* image;
+  std::memcpy(&image, vm.Value(vm.Find(&a)), sizeof image);
+  EXPECT_EQ(image->Position(), a->Position());
+}

@@ -1,0 +1,673 @@
+#include "kernel/app/CfckFacetorKernel.h"
+
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "framework/CdnMessageServer.h"
+#include "framework/CdnMissingHook.h"
+#include "kernel/main/CdnProgressKernel.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "framework/CdnDataControl.h"
+#include "framework/CdnPath.h"
+#include "framework/qt/CdnApplicationNotifiers.h"
+#include "kernel/main/CdnKernel.h"
+#include "kernel/main/CshotKernel.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/kernel/CsgKernel.h"
+#include "scenegraph/meshes/CsgMesh.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+constexpr std::int32_t kSceneRefreshItem = 15000635;
+constexpr const char* kReferenceEditInstaller = "installed by the editor's scene";
+}  // namespace
+
+CfckUpdateToolNotifier::~CfckUpdateToolNotifier() = default;
+CfckLoadAbortedNotifier::~CfckLoadAbortedNotifier() = default;
+CfckReferenceEdit_Itf::~CfckReferenceEdit_Itf() = default;
+
+CfckFacetorKernel::CfckFacetorKernel() : m_moviePath(JoinPath(DefaultMovieFolder(), CdnString(u"Object.mov"))) {
+  m_tools[1] = std::make_unique<CfckToolCreateLineProperties>();
+  m_tools[2] = std::make_unique<CfckToolCreateFaceProperties>();
+  m_tools[3] = std::make_unique<CfckToolWorkingPlaneProperties>();
+  m_tools[4] = std::make_unique<CfckToolPrimitivesObjectPlacementProperties>();
+  m_tools[5] = std::make_unique<CfckToolObjectPlacementProperties>();
+  m_tools[6] = std::make_unique<CfckToolExtrudeProperties>();
+  m_tools[7] = std::make_unique<CfckToolSplitProperties>();
+  m_tools[8] = std::make_unique<CfckSelectionToolProperties>();
+  m_tools[9] = std::make_unique<CfckToolNeighboursFaceSelectionProperties>();
+  m_tools[10] = std::make_unique<CfckToolPinProperties>();
+  m_tools[11] = std::make_unique<CfckToolBevelProperties>();
+  m_tools[12] = std::make_unique<CfckToolRulerProperties>();
+  m_tools[13] = std::make_unique<CfckToolMarkerProperties>();
+  m_tools[15] = std::make_unique<CfckToolWorldSpaceProperties>();
+  m_tools[16] = std::make_unique<CfckToolRefDistanceProperties>();
+  m_tools[17] = std::make_unique<CfckToolSnapProperties>();
+  m_tools[18] = std::make_unique<CfckToolIntegrationProperties>();
+  m_tools[19] = std::make_unique<CfckToolNavigationProperties>();
+  m_tools[20] = std::make_unique<CfckToolMonoCalibrationProperties>();
+  m_tools[21] = std::make_unique<CfckToolMaterialCaptureProperties>();
+}
+
+CfckFacetorKernel::~CfckFacetorKernel() = default;
+
+CdnString CfckFacetorKernel::DefaultMovieFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  return CdnString(folder);
+}
+
+void CfckFacetorKernel::SetLinks(CdnKernel* main, CshotKernel* shots, CsgKernel* scene, CdnProgressKernel* progress) {
+  m_main = main;
+  m_progress = progress;
+  m_shots = shots;
+  m_scene = scene;
+}
+
+void CfckFacetorKernel::RegisterIds() { RegisterItemRanges(8000000, 8000001, 8000002, 8000062, 8000063, 8000084); }
+
+CfckToolProperties* CfckFacetorKernel::GetToolProperties(std::int32_t toolTypeId) const {
+  return toolTypeId > 0 && toolTypeId < kToolRecordCount ? m_tools[toolTypeId].get() : nullptr;
+}
+
+void CfckFacetorKernel::RefreshItems(std::initializer_list<std::int32_t> ids) {
+  for (std::int32_t id : ids)
+    Refresh(id, kRefreshEverything);
+}
+
+void CfckFacetorKernel::RefreshToolItems(std::int32_t toolTypeId) {
+  switch (toolTypeId) {
+    case 1: RefreshItems({8000020, 8000015, 8000016}); break;
+    case 2: RefreshItems({8000020, 8000015, 8000016, 8000021}); break;
+    case 4: RefreshItems({8000024, 8000021, 8000020}); break;
+    case 5: RefreshItems({8000032, 8000033, 8000034, 8000035, 8000036, 8000037}); break;
+    case 6: RefreshItems({8000026, 8000027}); break;
+    case 12: RefreshItems({8000042, 8000044, 8000043, 15000567}); break;
+    case 15: RefreshItems({8000080, 8000081}); break;
+    case 16: RefreshItems({15000573, 15000574, 15000577, 8000082, 8000083}); break;
+    case 18: RefreshItems({8000048, 8000049, 8000050, 8000051, 8000052, 8000078, 8000079}); break;
+    default: break;
+  }
+}
+
+void CfckFacetorKernel::PublishToolUpdate(bool flag) {
+  CfckUpdateToolNotifier notifier(flag ? 1 : 2);
+  Publish(&notifier);
+}
+
+void CfckFacetorKernel::Notify() {
+  CfckUpdateToolNotifier notifier(0);
+  Publish(&notifier);
+}
+
+void CfckFacetorKernel::RefreshScene() { Refresh(kSceneRefreshItem, kRefreshEverything); }
+
+void CfckFacetorKernel::ResetModes() {
+  m_modes.fill(0);
+  m_imagePlaneFlag = false;
+  m_stage = 1;
+}
+
+bool CfckFacetorKernel::Load(const CdnString& path) {
+  ResetModes();
+  if (!m_main) return false;
+  m_main->Empty();
+  return m_main->Load(path);
+}
+
+void CfckFacetorKernel::Empty() {
+  ResetModes();
+  if (m_main) m_main->Empty();
+}
+
+bool CfckFacetorKernel::FirstSelectedIsMesh() const {
+  CdnDatabase* db = GetDatabase();
+  if (!db) return false;
+  auto selection = db->GetSelection(4);
+  return !selection.IsDone() && dynamic_cast<CsgMesh*>(db->GetEntity(selection.Current())) != nullptr;
+}
+
+void CfckFacetorKernel::UpdateCommand(CdnDataControl& record) {
+  const std::int32_t id = record.GetCommandId();
+  switch (id) {
+    case 8000003:
+    case 8000060: record.SetUnanswered(true); return;
+    case 8000005:
+    case 8000023:
+    case 8000044:
+    case 8000047: record.SetEnabled(false); return;
+    case 8000022:
+      record.SetNamedString(0, CdnString(m_imagePlaneFlag ? u"Image" : u"None"));
+      record.SetNamedString(1, CdnString(u"xOy"));
+      record.SetNamedString(2, CdnString(u"xOz"));
+      record.SetNamedString(3, CdnString(u"yOz"));
+      record.SetNamedString(4, CdnString(u"User Defined"));
+      return;
+    case 8000049:
+      record.SetNamedString(1, CdnString(u"Ox"));
+      record.SetNamedString(2, CdnString(u"Oy"));
+      record.SetNamedString(3, CdnString(u"Oz"));
+      return;
+    case 8000059:
+      for (int size : {32, 64, 128, 256, 512})
+        record.SetNamedString(size, CdnString(QString::number(size)));
+      return;
+    case 8000061: record.SetText(m_moviePath); return;
+    default: break;
+  }
+  if (id < 8000004 || id > 8000059) return;
+  CfckToolProperties* tool = GetToolProperties(record.GetExtra());
+  if (!tool) {
+    record.SetEnabled(false);
+    return;
+  }
+  QueryToolItem(record, *tool);
+}
+
+void CfckFacetorKernel::QueryToolItem(CdnDataControl& record, CfckToolProperties& tool) {
+  const std::int32_t p = record.GetParameter();
+  bool enabled = true;
+  switch (record.GetCommandId()) {
+    case 8000004: record.SetChecked(tool.GetOption4()); break;
+    case 8000006: record.SetChecked(tool.GetOption9()); break;
+    case 8000007: record.SetChecked(tool.GetOption10()); break;
+    case 8000008: record.SetChecked(tool.GetOption3()); break;
+    case 8000009: record.SetChecked(tool.GetOption2()); break;
+    case 8000010: record.SetChecked(tool.GetOption1()); break;
+    case 8000011: record.SetChecked(tool.GetOption6()); break;
+    case 8000012: record.SetChecked(tool.GetOption7()); break;
+    case 8000013: record.SetChecked(tool.GetOption8()); break;
+    case 8000014: record.SetDoubleValue(tool.GetValue()); break;
+    case 8000015:
+      if (tool.GetPlaneKind() != 0) {
+        record.SetChecked(false);
+        enabled = false;
+      } else {
+        record.SetChecked(p == 0 ? tool.GetChoice1() : p == 1 ? tool.GetChoice2() : tool.GetChoice3());
+      }
+      break;
+    case 8000016:
+      enabled = tool.GetPlaneKind() == 0;
+      record.SetChecked(p == 1 ? tool.GetAlternative1() : tool.GetAlternative2());
+      break;
+    case 8000017: record.SetChecked(tool.GetLineOption1()); break;
+    case 8000018: record.SetChecked(tool.GetLineOption2()); break;
+    case 8000019: record.SetChecked(tool.GetLineOption3()); break;
+    case 8000020:
+      enabled = tool.GetPlaneKind() == 4;
+      record.SetChecked(enabled && tool.GetUserPlaneFlag());
+      break;
+    case 8000021: record.SetChoice(tool.GetPlaneKind()); break;
+    case 8000024: record.SetIntValue(tool.GetSubdivisionCount()); break;
+    case 8000025:
+      record.SetChecked(p == 0 ? tool.GetFaceOption2() : p == 1 ? tool.GetFaceOption3() : tool.GetFaceOption1());
+      break;
+    case 8000026: record.SetDoubleValue(tool.GetExtrudeAmount1()); break;
+    case 8000027: record.SetDoubleValue(tool.GetExtrudeAmount2()); break;
+    case 8000028: record.SetDoubleValue(tool.GetBevelAmount1()); break;
+    case 8000029: record.SetIntValue(static_cast<std::int32_t>(tool.GetBevelAmount2())); break;
+    case 8000030: record.SetChecked(tool.GetSplitFlag1()); break;
+    case 8000031: record.SetChecked(tool.GetSplitFlag2()); break;
+    case 8000032:
+      record.SetChecked(tool.GetPlacementChoice() == p);
+      enabled = FirstSelectedIsMesh();
+      break;
+    case 8000033:
+      if (tool.GetPlacementFlag2()) {
+        record.SetChecked(true);
+        enabled = FirstSelectedIsMesh();
+      } else {
+        enabled = false;
+      }
+      break;
+    case 8000034:
+      record.SetChecked(tool.GetPlacementFlag2());
+      enabled = FirstSelectedIsMesh();
+      break;
+    case 8000035:
+    case 8000036:
+    case 8000037: {
+      CfckPoint3 position;
+      tool.GetPosition(position);
+      const std::int32_t id = record.GetCommandId();
+      record.SetDoubleValue(id == 8000035 ? position.x : id == 8000036 ? position.y : position.z);
+      enabled = FirstSelectedIsMesh();
+      break;
+    }
+    case 8000038: record.SetIntValue(tool.GetNeighbourhoodCount()); break;
+    case 8000039: record.SetChecked(p == 0 ? tool.GetPinOption1() : tool.GetPinOption2()); break;
+    case 8000040: record.SetChecked(true); break;
+    case 8000041: record.SetChecked(tool.GetMarkerFlag()); break;
+    case 8000042:
+    case 8000043:
+      if (const CdnPreferences* preferences = GetPreferences())
+        record.SetText(record.GetCommandId() == 8000042 ? tool.GetValueText(*preferences)
+                                                        : tool.GetUnitText(*preferences));
+      record.SetReadOnly(true);
+      break;
+    case 8000045: record.SetIntValue(tool.GetCount1()); break;
+    case 8000046: record.SetIntValue(tool.GetCount2()); break;
+    case 8000048: record.SetChoice(tool.GetIntegrationAxis()); break;
+    case 8000050: record.SetDoubleValue(tool.GetSize1()); break;
+    case 8000051: record.SetDoubleValue(tool.GetSize2()); break;
+    case 8000052: record.SetChecked(tool.GetIntegrationFlag()); break;
+    case 8000053: {
+      CfckColour3 colour;
+      tool.GetColour(colour);
+      record.SetColour(CdnDataColour{colour.b, colour.g, colour.r});
+      break;
+    }
+    case 8000056: record.SetVisible(false); return;  // no single-photo calibration shot
+    case 8000057:
+      if (auto* capture = dynamic_cast<CfckToolMaterialCaptureProperties*>(&tool))
+        record.SetChecked(capture->captureFlag);
+      break;
+    case 8000058:
+      if (auto* capture = dynamic_cast<CfckToolMaterialCaptureProperties*>(&tool))
+        record.SetChoice(capture->captureSize);
+      break;
+    default: break;
+  }
+  record.SetEnabled(enabled);
+}
+
+void CfckFacetorKernel::ExecuteCommand(CdnDataControl& record) {
+  const std::int32_t id = record.GetCommandId();
+  if (id == 8000061) {
+    CdnString path = record.GetText();
+    if (!QDir::isAbsolutePath(path.ToQString())) path = JoinPath(DefaultMovieFolder(), path);
+    m_moviePath = path;
+    return;
+  }
+  if (id < 8000004 || id > 8000059) return;
+  if (CfckToolProperties* tool = GetToolProperties(record.GetExtra())) ApplyToolItem(record, *tool);
+}
+
+void CfckFacetorKernel::ApplyToolItem(CdnDataControl& record, CfckToolProperties& tool) {
+  const std::int32_t p = record.GetParameter();
+  const bool checked = record.IsChecked();
+  switch (record.GetCommandId()) {
+    case 8000004:
+      RefreshScene();
+      tool.SetOption4(checked);
+      break;
+    case 8000006: tool.SetOption9(checked); break;
+    case 8000007: tool.SetOption10(checked); break;
+    case 8000008: tool.SetOption3(checked); break;
+    case 8000009: tool.SetOption2(checked); break;
+    case 8000010: tool.SetOption1(checked); break;
+    case 8000011: tool.SetOption6(checked); break;
+    case 8000012: tool.SetOption7(checked); break;
+    case 8000013: tool.SetOption8(checked); break;
+    case 8000014: tool.SetValue(record.GetDoubleValue()); break;
+    case 8000015:
+      if (p < 0 || p > 2) break;
+      if (checked) {
+        tool.SetChoice1(p == 0);
+        tool.SetChoice2(p == 1);
+        tool.SetChoice3(p == 2);
+      } else {
+        (tool.*(p == 0   ? &CfckToolProperties::SetChoice1
+                : p == 1 ? &CfckToolProperties::SetChoice2
+                         : &CfckToolProperties::SetChoice3))(false);
+      }
+      RefreshScene();
+      break;
+    case 8000016:
+      if (p == 1 || p == 2) {
+        tool.SetAlternative1(p == 1);
+        tool.SetAlternative2(p == 2);
+      }
+      RefreshScene();
+      break;
+    case 8000017:
+      tool.SetLineOption1(checked);
+      Notify();
+      break;
+    case 8000018: tool.SetLineOption2(checked); break;
+    case 8000019: tool.SetLineOption3(checked); break;
+    case 8000020:
+      tool.SetUserPlaneFlag(checked);
+      Notify();
+      RefreshScene();
+      break;
+    case 8000021:
+      tool.SetPlaneKind(record.GetIntValue());
+      RefreshItems({8000020, 8000015, 8000016});
+      Notify();
+      break;
+    case 8000024:
+      tool.SetSubdivisionCount(record.GetIntValue());
+      Notify();
+      RefreshScene();
+      break;
+    case 8000025:
+      tool.SetFaceOption2(p == 0);
+      tool.SetFaceOption3(p == 1);
+      tool.SetFaceOption1(p == 2);
+      break;
+    case 8000026:
+      tool.SetExtrudeAmount1(record.GetDoubleValue());
+      RefreshItems({8000026});
+      Notify();
+      RefreshScene();
+      break;
+    case 8000027: {
+      double value = record.GetDoubleValue();
+      if (value < 0) {
+        const auto* space = m_scene ? dynamic_cast<const CsgWorldSpace*>(m_scene->GetCurrentWorldSpace()) : nullptr;
+        value = space ? static_cast<double>(static_cast<std::int64_t>(space->GetReferenceDistance())) / 1000.0 : value;
+      }
+      tool.SetExtrudeAmount2(value);
+      RefreshItems({8000027});
+      Notify();
+      RefreshScene();
+      break;
+    }
+    case 8000028:
+      tool.SetBevelAmount1(record.GetDoubleValue());
+      RefreshItems({8000028});
+      Notify();
+      RefreshScene();
+      break;
+    case 8000029:
+      tool.SetBevelAmount2(record.GetIntValue());
+      RefreshItems({8000029});
+      Notify();
+      RefreshScene();
+      break;
+    case 8000030: tool.SetSplitFlag1(checked); break;
+    case 8000031: tool.SetOption5(checked); break;
+    case 8000032:
+    case 8000033:
+    case 8000034:
+      if (record.GetCommandId() == 8000032)
+        tool.SetPlacementChoice(p);
+      else if (record.GetCommandId() == 8000033)
+        tool.SetPlacementFlag1True();
+      else
+        tool.SetPlacementFlag2(checked);
+      RefreshItems({8000032, 8000033, 8000034, 8000035, 8000036, 8000037});
+      Notify();
+      RefreshScene();
+      break;
+    case 8000035:
+    case 8000036:
+    case 8000037: {
+      CfckPoint3 position;
+      tool.GetPosition(position);
+      tool.SetPreviousPosition(position);
+      const double value = record.GetDoubleValue();
+      if (record.GetCommandId() == 8000035)
+        tool.SetPositionX(value);
+      else if (record.GetCommandId() == 8000036)
+        tool.SetPositionY(value);
+      else
+        tool.SetPositionZ(value);
+      Notify();
+      RefreshScene();
+      break;
+    }
+    case 8000038:
+      tool.SetNeighbourhoodCount(record.GetIntValue());
+      Notify();
+      break;
+    case 8000039:
+      (tool.*(p == 0 ? &CfckToolProperties::SetPinOption1 : &CfckToolProperties::SetPinOption2))(checked);
+      RefreshScene();
+      break;
+    case 8000041:
+      tool.SetMarkerFlag(checked);
+      RefreshScene();
+      break;
+    case 8000045:
+      tool.SetCount1(record.GetIntValue());
+      Notify();
+      break;
+    case 8000046:
+      tool.SetCount2(record.GetIntValue());
+      Notify();
+      break;
+    case 8000048:
+      tool.SetIntegrationAxis(record.GetIntValue());
+      Notify();
+      break;
+    case 8000050:
+      tool.SetSize1(record.GetDoubleValue());
+      Notify();
+      break;
+    case 8000051:
+      tool.SetSize2(record.GetDoubleValue());
+      Notify();
+      break;
+    case 8000052:
+      tool.SetIntegrationFlag(checked);
+      Notify();
+      break;
+    case 8000053: {
+      const CdnDataColour& c = record.GetColour();
+      tool.SetColour(CfckColour3{c.red, c.green, c.blue});
+      Notify();
+      break;
+    }
+    case 8000058:
+      if (auto* capture = dynamic_cast<CfckToolMaterialCaptureProperties*>(&tool)) {
+        capture->captureSize = record.GetIntValue();
+        Notify();
+      }
+      break;
+    default: break;
+  }
+}
+
+void CfckFacetorKernel::UpdateConditional(CdnDataControl& record) {
+  const std::int32_t id = record.GetCommandId();
+  switch (id) {
+    case 8000064: record.SetChoice(m_modes[1]); break;
+    case 8000065: record.SetChoice(m_modes[2]); break;
+    case 8000066: record.SetIntValue(m_modes[6]); break;
+    case 8000069:
+    case 8000070: record.SetChoice(m_modes[3]); break;
+    case 8000071: record.SetChoice(m_modes[4]); break;
+    case 8000072: record.SetChoice(m_modes[5]); break;
+    case 8000074:
+    case 8000075:
+    case 8000076:
+    case 8000077: return;  // stays disabled
+    default:
+      if (id < 8000064 || id > 8000083) return;
+      break;
+  }
+  record.SetEnabled(true);
+}
+
+void CfckFacetorKernel::ExecuteConditional(CdnDataControl& record) {
+  const std::int32_t p = record.GetParameter();
+  switch (record.GetCommandId()) {
+    case 8000064: m_modes[1] = p; break;
+    case 8000065: m_modes[2] = p; break;
+    case 8000066:
+      m_modes[6] = p;
+      RefreshScene();
+      break;
+    case 8000069:
+    case 8000070: m_modes[3] = p; break;
+    case 8000071: m_modes[4] = p; break;
+    case 8000072: m_modes[5] = p; break;
+    case 8000078: PublishToolUpdate(false); break;
+    case 8000079: PublishToolUpdate(true); break;
+    case 8000080:
+    case 8000082:
+    case 8000081:
+    case 8000083: {
+      const std::int32_t id = record.GetCommandId();
+      if (!m_referenceEdit)
+        CdnReportMissingHook(CfckFacetorKernel::kReferenceEditHook, kReferenceEditInstaller);
+      else if (id == 8000080 || id == 8000082)
+        m_referenceEdit->ResetReferenceEdit();
+      else
+        m_referenceEdit->ApplyReferenceEdit();
+      break;
+    }
+    default: break;
+  }
+}
+
+void CfckFacetorKernel::RemoveShotInGroup(std::int32_t shotId) {
+  BeginActionGroup(CdnString(u" "));
+  if (CdnDatabase* db = GetDatabase(); db && m_scene)
+    if (CsgCamera* camera = FindCameraOfShot(shotId, *db)) m_scene->DeleteObject(camera->GetId());
+  if (m_shots) m_shots->DeleteShot(shotId);
+  EndActionGroup();
+}
+
+void CfckFacetorKernel::RemoveShots(const std::vector<std::int32_t>& shotIds) {
+  BeginActionGroup(CdnString(u"Remove Shots"));
+  for (std::int32_t id : shotIds)
+    RemoveShotInGroup(id);
+  EndActionGroup();
+}
+
+void CfckFacetorKernel::RemoveShot(std::int32_t shotId) { RemoveShotInGroup(shotId); }
+
+bool CfckFacetorKernel::PrepareOutputFile(const CdnString& path, bool& confirmed) {
+  const QString file = path.ToQString();
+  auto ask = [&] {
+    CdnPromptOverwriteFileNotifier question(path);
+    Publish(&question);
+    return question.answer;
+  };
+  if (QFileInfo::exists(file) && !confirmed) {
+    if (!ask()) return false;
+    confirmed = true;
+  }
+  QFile probe(file);
+  if (probe.open(QIODevice::Append)) {
+    probe.close();
+    probe.remove();
+    return true;
+  }
+  const QFileInfo info(file);
+  if (!info.exists()) return true;
+  if (!info.isWritable()) {
+    CdnMessagePromptNotifier message(CdnString(u"Cannot overwrite file :") + path, 1);
+    Publish(&message);
+    return false;
+  }
+  return ask();
+}
+
+bool CfckFacetorKernel::ShouldContinue() { return !m_progress || m_progress->ShouldContinue(); }
+
+std::int32_t CfckFacetorKernel::AddCameraDevice(const CdnString& name, double fieldOfView) {
+  if (!m_shots) return -1;
+  auto* device = new CdnCameraDevice;
+  device->SetName(name);
+  device->SetFilmBack(2, 36.0, 24.0);
+  device->SetFieldOfView(1, fieldOfView);
+  device->SetPrincipalPoint(0, 0.0, 0.0);
+  const std::int32_t id = m_shots->AddCameraDevice(device);
+  if (CdnDatabase* db = GetDatabase(); db && id != -1) db->SelectOnly(id);
+  return id;
+}
+
+std::int32_t CfckFacetorKernel::AddShotFromFile(const CdnString& path, std::int32_t, CsgDrawContext* context,
+                                                std::int32_t& deviceId, const CdnString& deviceName,
+                                                double fieldOfView) {
+  CdnDatabase* db = GetDatabase();
+  if (!db || !m_shots) return -1;
+  BeginMacro();
+  auto* shot = new CdnShot;
+  shot->SetName(GetFileNameAndExtension(path));
+  if (m_main) m_main->InitNewShot(shot);
+  const bool opened = shot->SetImageFile(path, ShotPlane) && shot->SetFrameRange(0, 0, 1);
+  const std::int32_t width = opened ? shot->GetWidth() : -1;
+  const std::int32_t height = opened ? shot->GetHeight() : -1;
+  if (width <= 0 || height <= 0) {
+    CdnString text;
+    text.Format(CdnMessageServer::Instance().GetMessage(8100003), GetFileNameAndExtension(path));
+    CdnMessagePromptNotifier prompt(text);
+    Publish(&prompt);
+    CancelMacro();
+    delete shot;
+    return -1;
+  }
+  if (deviceId == -1) deviceId = AddCameraDevice(deviceName, fieldOfView);
+  if (CdnCameraDevice* device = db->GetCameraDevice(deviceId)) device->SetImageSize(width, height);
+  CdnCamParam camera;
+  camera.focal = (width / 2) / std::tan(fieldOfView * std::numbers::pi / 360.0);
+  camera.aspect = 1.0;
+  camera.principalX = width * 0.5;
+  camera.principalY = height * 0.5;
+  camera.width = width;
+  camera.height = height;
+  shot->GetCamera().SetCameraDeviceId(deviceId);
+  shot->GetCamera().SetFrameParam(0, camera);
+  if (!ShouldContinue()) {
+    CancelMacro();
+    delete shot;
+    return -1;
+  }
+  const std::int32_t shotId = m_shots->AddShot(shot);
+  if (!ShouldContinue()) {
+    CancelMacro();
+    return -1;
+  }
+  if (m_scene) {
+    auto* node = new CsgCamera;
+    node->SetName(GetFileTitle(path));
+    CsgShotCamEditor editor(node);
+    if (context)
+      editor.SetShot(context, *db->GetShot(shotId));
+    else
+      editor.SetFromShot(*db->GetShot(shotId));
+    m_scene->AddObject(node, false, false);
+  }
+  EndMacro();
+  return shotId;
+}
+
+bool CfckFacetorKernel::LoadImages(const std::vector<CdnString>& files, std::int32_t sequenceSetting,
+                                   CsgDrawContext* context, std::int32_t deviceId, const CdnString& deviceName,
+                                   double fieldOfView) {
+  if (files.empty()) return false;
+  BeginActionGroup(CdnString());
+  auto abort = [this](bool cancel) {
+    if (cancel) CancelActionGroup();
+    CfckLoadAbortedNotifier aborted;
+    Publish(&aborted);
+    if (!cancel) EndActionGroup();
+    return false;
+  };
+  if (files.size() == 1) {
+    const std::int32_t shotId = AddShotFromFile(files[0], sequenceSetting, context, deviceId, deviceName, fieldOfView);
+    if (shotId == -1) return abort(false);
+    CdnShot* shot = GetDatabase()->GetShot(shotId);
+    const double focal35 = shot ? shot->GetFocal35mm(0) : 0.0;
+    CdnCamParam camera;
+    if (focal35 > 0 && shot->GetCamera().GetCamParam(camera, 0)) {
+      camera.focal = shot->GetHeight() / 24.0 * focal35;
+      shot->GetCamera().SetFrameParam(0, camera);
+    }
+    EndActionGroup();
+    return true;
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    CdnStatusNotifier status;
+    status.SetDetailText(GetFileNameAndExtension(files[i]));
+    Publish(&status);
+    if (m_progress) m_progress->NextStage(static_cast<std::int32_t>(i + 1));
+    if (AddShotFromFile(files[i], sequenceSetting, context, deviceId, deviceName, fieldOfView) < 0) return abort(true);
+    if (m_progress) m_progress->RaiseOverall();
+  }
+  EndActionGroup();
+  return true;
+}

@@ -1,0 +1,494 @@
+#include "kernel/io/CdnIOKernel.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "documents/descriptions/CdnioDocument.h"
+#include "documents/scene/CdnmlDocument.h"
+#include "documents/scene/generated/CdnmlProjects.h"
+#include "framework/CdnDataControl.h"
+#include "framework/CdnFileTypes.h"
+#include "framework/CdnPath.h"
+#include "preferences/CdnPreferences.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+
+#include <iostream>
+
+namespace {
+constexpr const char16_t* kIOImageFormatNames[] = {u"", u"jpg", u"png", u"pnm", u"tga", u"tif", u"pic", u"exr"};
+
+CdnString IOFilterOf(const CdnString& title, const CdnString& extension) {
+  return title + CdnString(u" (.") + extension + CdnString(u")|*.") + extension + CdnString(u"|");
+}
+
+CdnString IOReplaceExtension(const CdnString& path, const char16_t* extension) {
+  return GetDirectoryPart(path) + GetFileTitle(path) + CdnString(extension);
+}
+
+// The document's unit code of the distance-unit preference, 0 for others.
+int IOUnitCode(std::int32_t unit) {
+  static const int codes[] = {1, 2, 3, 4, 5, 6, 8};
+  return unit >= 0 && unit <= 6 ? codes[unit] : 0;
+}
+}  // namespace
+
+CdnIOKernel::CdnIOKernel(const CdnString& descriptionFolder)
+    : m_folder(descriptionFolder.IsEmpty() ? CdnString(QCoreApplication::applicationDirPath()) : descriptionFolder) {
+  auto native = std::make_unique<CdnImportFormat>();
+  native->title = CdnString(u"DNI");
+  native->extension = CdnString(u"dni");
+  m_nativeFormat = native.get();
+  m_importFormats.push_back(std::move(native));
+  auto tour = std::make_unique<CdnImportFormat>();
+  tour->title = CdnString(u"Pantrel Files");
+  tour->extension = CdnString(u"dnv");
+  m_tourFormat = tour.get();
+  m_importFormats.push_back(std::move(tour));
+  ScanDescriptions();
+  legacyExportPath = CdnString(u"Untitled");
+  auto obj = std::make_unique<CdnExportTarget>();
+  obj->title = CdnString(u"OBJ");
+  obj->extension = CdnString(u"obj");
+  obj->featureStates.fill(4);
+  for (int code = 1; code <= 7; ++code)
+    obj->imageFormats[code] = 1;
+  obj->defaultImageFormat = 1;
+  m_exportTargets.push_back(std::move(obj));
+}
+
+CdnIOKernel::~CdnIOKernel() = default;
+
+void CdnIOKernel::ScanDescriptions() {
+  const QDir folder(m_folder.ToQString());
+  for (const QString& name : folder.entryList({QStringLiteral("*.dnio")}, QDir::Files, QDir::Name)) {
+    CdnioDocument document;
+    CdnioParser parser;
+    if (!parser.ParseFile(CdnString(folder.filePath(name)), &document) || !document.GetTypedRoot()) continue;
+    const CdnioRoot* root = document.GetTypedRoot();
+    for (std::size_t i = 0; i < root->GetExporterCount(); ++i) {
+      const CdnioExporter* exporter = root->GetExporter(i);
+      const CdnioTranslator* translator = exporter->GetTranslator();
+      if (!translator) continue;
+      auto target = std::make_unique<CdnExportTarget>();
+      target->command = translator->GetCommand();
+      if (const CdnioTargetFormat* format = translator->GetTargetFormat()) {
+        CdnString title;
+        if (!format->GetOwner().IsEmpty()) title = format->GetOwner() + CdnString(u" ");
+        if (!format->GetTitle().IsEmpty()) title += format->GetTitle() + CdnString(u" ");
+        title += format->GetVersion();
+        target->title = title;
+        if (format->GetExtensionCount() > 0) target->extension = format->GetExtension(0)->GetString();
+      }
+      for (std::size_t f = 0; f < exporter->GetFeatureCount(); ++f) {
+        const CdnioFeature* feature = exporter->GetFeature(f);
+        if (feature->GetItem() >= 1 && feature->GetItem() <= 6)
+          target->featureStates[feature->GetItem()] = static_cast<std::int32_t>(feature->GetSetting());
+      }
+      for (std::size_t f = 0; f < exporter->GetImageFormatCount(); ++f) {
+        const std::uint32_t code = exporter->GetImageFormat(f)->GetFormat();
+        if (code > 7) continue;
+        if (f == 0) target->defaultImageFormat = static_cast<std::int32_t>(code);
+        target->imageFormats[code] = 1;
+      }
+      m_exportTargets.push_back(std::move(target));
+    }
+    for (std::size_t i = 0; i < root->GetImporterCount(); ++i) {
+      const CdnioTranslator* translator = root->GetImporter(i)->GetTranslator();
+      if (!translator) continue;
+      auto format = std::make_unique<CdnImportFormat>();
+      format->command = translator->GetCommand();
+      if (const CdnioTargetFormat* target = translator->GetTargetFormat()) {
+        format->title =
+            target->GetOwner() + CdnString(u" ") + target->GetTitle() + CdnString(u" ") + target->GetVersion();
+        if (target->GetExtensionCount() > 0) format->extension = target->GetExtension(0)->GetString();
+      }
+      m_importFormats.push_back(std::move(format));
+    }
+  }
+}
+
+CdnExportTarget* CdnIOKernel::SelectedTarget() const {
+  return selectedExportTarget >= 0 && selectedExportTarget < static_cast<int>(m_exportTargets.size())
+             ? m_exportTargets[selectedExportTarget].get()
+             : nullptr;
+}
+
+CdnString CdnIOKernel::GetExportExtension() const {
+  const CdnExportTarget* target = SelectedTarget();
+  return target ? target->extension : CdnString();
+}
+
+CdnString CdnIOKernel::GetExportFilter() const {
+  CdnString filter;
+  for (const auto& target : m_exportTargets)
+    filter += IOFilterOf(target->title, target->extension);
+  return filter;
+}
+
+CdnString CdnIOKernel::GetImportFilter() const {
+  CdnString filter;
+  for (const auto& format : m_importFormats)
+    filter += IOFilterOf(format->title, format->extension);
+  return filter;
+}
+
+std::int32_t CdnIOKernel::GetContentMask() const {
+  const CdnExportTarget* target = SelectedTarget();
+  if (!target) return 0;
+  auto on = [target](int kind) { return target->featureStates[kind] == 3 || target->featureStates[kind] == 4; };
+  std::int32_t mask = 0;
+  if (on(4)) mask |= 0x01;
+  if (on(1)) mask |= 0x02;
+  if (on(5)) mask |= 0x04;
+  if (on(2)) mask |= 0x08 | 0x20;
+  if (on(3)) mask |= 0x10;
+  return mask;
+}
+
+int CdnIOKernel::FindImporter(const CdnString& path) const {
+  const CdnString extension = GetExtension(path);
+  const CdnFileType type = LookupFileType(CdnString(u".") + extension);
+  for (std::size_t i = 0; i < m_importFormats.size(); ++i) {
+    CdnString candidate = m_importFormats[i]->extension;
+    if (candidate.IsEmpty() || candidate.ToQString().front() != QLatin1Char('.'))
+      candidate = CdnString(u".") + candidate;
+    if (LookupFileType(candidate) == type) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < m_importFormats.size(); ++i)
+    if (m_importFormats[i]->extension.ToQString().compare(extension.ToQString(), Qt::CaseInsensitive) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+CdnString CdnIOKernel::ResolveCommand(const CdnString& command) const {
+  const QString text = command.ToQString().replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (text.isEmpty() || QDir::isAbsolutePath(text) || text.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+    return CdnString();
+  const QString folder = QFileInfo(m_folder.ToQString()).absoluteFilePath();
+  const QFileInfo program(QDir(folder).filePath(text));
+  if (!program.isFile() || !program.absoluteFilePath().startsWith(folder + QLatin1Char('/'))) return CdnString();
+  return CdnString(program.absoluteFilePath());
+}
+
+bool CdnIOKernel::RunTranslator(const CdnString& program, const CdnString& first, const CdnString& second) const {
+  if (program.IsEmpty()) return false;
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start(program.ToQString(), {first.ToQString(), second.ToQString()});
+  if (!process.waitForStarted(-1)) return false;
+  process.waitForFinished(-1);
+  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+int CdnIOKernel::ImportFile(const CdnString& path, CsgGroup* group) {
+  if (path.IsEmpty()) return kNoFileName;
+  const int index = FindImporter(path);
+  if (index < 0) return kNoImporter;
+  selectedImportFormat = index;
+  const CdnImportFormat* format = m_importFormats[index].get();
+  CdnDatabase* db = GetDatabase();
+  if (format->command.IsEmpty()) {
+    if (format != m_nativeFormat && format != m_tourFormat) return kNotDone;
+    return db && db->LoadDocument(path, 1, group) ? kDone : kNotDone;
+  }
+  const CdnString scene = path + CdnString(u".dnml");
+  RunTranslator(ResolveCommand(format->command), path, scene);
+  const bool loaded = db && QFileInfo::exists(scene.ToQString()) && db->LoadDocument(scene, -1, group);
+  QFile::remove(scene.ToQString());
+  return loaded ? kDone : kNotDone;
+}
+
+int CdnIOKernel::ExportScene(const CdnString& outputPath) {
+  if (outputPath.IsEmpty()) return kNoFileName;
+  const CdnExportTarget* target = SelectedTarget();
+  if (!target) return kNoExporter;
+  CdnDatabase* db = GetDatabase();
+  if (!db) return kNotDone;
+  if (target->command.IsEmpty())
+    return db->SaveToFile(outputPath, target->defaultImageFormat, GetContentMask(), true, false, nullptr, false)
+               ? kDone
+               : kNotDone;
+  return ExportThrough(*target, outputPath);
+}
+
+int CdnIOKernel::ExportThrough(const CdnExportTarget& target, const CdnString& outputPath) {
+  CdnDatabase* db = GetDatabase();
+  const CdnString scene = outputPath + CdnString(u"_DNML");
+  CdnmlDocument* document = db->CreateSceneDocument(scene, false);
+  if (!document) return kNotDone;
+  if (!db->ExportToDocument(document, target.defaultImageFormat, GetContentMask(), true, false, false)) {
+    delete document;
+    return kNotDone;
+  }
+  if (CdnmlProject* project = document->GetProject()) {
+    CdnmlExportPreferences* preferences = project->AddExportPreferences();
+    if (const CdnPreferences* live = GetPreferences()) {
+      preferences->SetLinearUnit(IOUnitCode(live->GetDistMeasurementUnits()));
+      const std::int32_t up = live->GetUpAxis();
+      if (up >= 0 && up <= 5) preferences->SetUpAxis(up + 1);
+    }
+  }
+  if (!db->WriteSceneDocument(document, false, true, false)) {
+    QFile::remove(scene.ToQString());
+    return kNotDone;
+  }
+  // A translator that fails or writes nothing must not be reported as done:
+  // the output must exist afterwards and, when a file was there before, have
+  // been written again.
+  const QFileInfo before(outputPath.ToQString());
+  const QDateTime previousWrite = before.exists() ? before.lastModified() : QDateTime();
+  std::cout << "Argument : " << scene.ToUtf8() << " | " << outputPath.ToUtf8() << std::endl;
+  const bool ran = RunTranslator(ResolveCommand(target.command), scene, outputPath);
+  QFile::remove(scene.ToQString());
+  const QFileInfo after(outputPath.ToQString());
+  const bool written = after.isFile() && (!previousWrite.isValid() || after.lastModified() != previousWrite);
+  return ran && written ? kDone : kNotDone;
+}
+
+void CdnIOKernel::RegisterIds() { RegisterItemRanges(0, 0, kFirstItem, kLastItem, 0, 0); }
+
+void CdnIOKernel::RefreshItems(std::initializer_list<std::int32_t> ids) {
+  for (std::int32_t id : ids)
+    Refresh(id, kRefreshEverything);
+}
+
+void CdnIOKernel::ShowFeature(CdnDataControl& record, int kind) const {
+  const CdnExportTarget* target = SelectedTarget();
+  if (!target) return;
+  switch (target->featureStates[kind]) {
+    case 2:
+      record.SetEnabled(true);
+      record.SetChecked(false);
+      break;
+    case 3:
+      record.SetEnabled(true);
+      record.SetChecked(true);
+      break;
+    case 4:
+      record.SetEnabled(true);
+      record.SetChecked(true);
+      record.SetReadOnly(true);
+      return;
+    default:
+      record.SetEnabled(false);
+      record.SetChecked(false);
+      break;
+  }
+  record.SetReadOnly(false);
+}
+
+bool CdnIOKernel::SetFeature(CdnDataControl& record, int kind) {
+  CdnExportTarget* target = SelectedTarget();
+  if (!target) return false;
+  std::int32_t& state = target->featureStates[kind];
+  if (state != 2 && state != 3) {
+    Refresh(record.GetCommandId(), kRefreshEverything);
+    return false;
+  }
+  state = record.IsChecked() ? 3 : 2;
+  return true;
+}
+
+// Shows feature 2 (models) and, when it is checked, feature 3 (materials);
+// true when both came out checked.
+bool CdnIOKernel::ModelsAndMaterialsShown(CdnDataControl& record) const {
+  ShowFeature(record, 2);
+  if (!record.IsChecked()) {
+    record.SetEnabled(false);
+    return false;
+  }
+  ShowFeature(record, 3);
+  if (!record.IsChecked()) {
+    record.SetEnabled(false);
+    return false;
+  }
+  return true;
+}
+
+void CdnIOKernel::UpdateCommand(CdnDataControl& record) {
+  const std::int32_t id = record.GetCommandId();
+  const CdnExportTarget* target = SelectedTarget();
+  switch (id) {
+    case 18000003:
+      for (std::size_t i = 0; i < m_exportTargets.size(); ++i)
+        record.SetNamedString(static_cast<std::int32_t>(i + 1), m_exportTargets[i]->title + CdnString(u" (") +
+                                                                    m_exportTargets[i]->extension + CdnString(u")"));
+      break;
+    case 18000004: record.SetText(GetExportFilter()); break;
+    case 18000005: record.SetChoice(selectedExportTarget + 1); break;
+    case 18000006: record.SetNamedString(1, CdnString(u"Zud-V3D Viewer Format (*.xml)")); break;
+    case 18000007:
+      record.SetText(m_projectName);
+      record.SetReadOnly(true);
+      break;
+    case 18000008: record.SetText(m_sceneName); break;
+    case 18000009:
+      ShowFeature(record, 4);
+      if (record.IsChecked())
+        ShowFeature(record, 5);
+      else
+        record.SetEnabled(false);
+      break;
+    case 18000010: ShowFeature(record, 4); break;
+    case 18000011: ShowFeature(record, 1); break;
+    case 18000012: ShowFeature(record, 2); break;
+    case 18000013:
+      ShowFeature(record, 2);
+      if (record.IsChecked())
+        ShowFeature(record, 3);
+      else
+        record.SetEnabled(false);
+      break;
+    case 18000014: record.SetIntValue(m_option14); break;
+    case 18000015:
+      if (ModelsAndMaterialsShown(record)) {
+        if (m_imageFormatChoice != 0) record.SetChoice(m_imageFormatChoice);
+        record.SetEnabled(true);
+      }
+      break;
+    case 18000016:
+      if (ModelsAndMaterialsShown(record) && target)
+        for (int code = 1; code <= 7; ++code)
+          if (target->imageFormats[code]) record.SetNamedString(code, CdnString(kIOImageFormatNames[code]));
+      break;
+    case 18000017: record.SetText(GetImportFilter()); break;
+    case 18000018: record.SetChoice(selectedImportFormat + 1); break;
+    case 18000019: record.SetText(m_option19); break;
+    case 18000020:
+      record.SetText(exportPath);
+      record.SetReadOnly(true);
+      break;
+    case 18000021:
+    case 18000022:
+      ShowFeature(record, 6);
+      record.SetChecked(id == 18000021 ? m_option21 : m_option22);
+      break;
+    case 18000023: record.SetChecked(m_option23); break;
+    case 18000024: {
+      const bool both = ModelsAndMaterialsShown(record);
+      record.SetChoice(m_option24);
+      record.SetEnabled(both);
+      break;
+    }
+    case 18000025:
+      record.SetText(legacyExportPath);
+      record.SetEnabled(false);
+      break;
+    case 18000026:
+      record.SetText(legacyExportPath);
+      record.SetEnabled(true);
+      break;
+    case 18000027: record.SetIntValue(legacyExportKind); break;
+    case 18000029: record.SetChecked(m_option29); break;
+    case 18000030: record.SetIntValue(m_option30); break;
+    case 18000031:
+      record.SetEnabled(m_option32);
+      record.SetIntValue(m_option31);
+      break;
+    case 18000032: record.SetChecked(m_option32); break;
+    case 18000033:
+      record.SetChecked(m_option33);
+      record.SetEnabled(m_option32);
+      break;
+    case 18000034:
+      record.SetEnabled(true);
+      record.SetChoice(m_option34);
+      break;
+    case 18000035: {
+      record.SetEnabled(true);
+      record.ResetNamedValues();
+      break;
+    }
+    case 18000036: record.SetChecked(m_option36); break;
+    case 18000037:
+      record.SetEnabled(m_option32);
+      record.SetChecked(m_option32);
+      break;
+    case 18000038: record.SetChecked(m_option38); break;
+    default: break;
+  }
+}
+
+void CdnIOKernel::ExecuteCommand(CdnDataControl& record) {
+  const std::int32_t id = record.GetCommandId();
+  if (id <= kFirstItem || id >= kLastItem) return;
+  switch (id) {
+    case 18000005:
+      selectedExportTarget = record.GetIntValue() - 1;
+      if (const CdnExportTarget* target = SelectedTarget()) m_imageFormatChoice = target->defaultImageFormat;
+      RefreshItems({18000009, 18000010, 18000011, 18000012, 18000013, 18000016, 18000015, 18000022, 18000023});
+      break;
+    case 18000007: m_projectName = record.GetText(); break;
+    case 18000008: m_sceneName = record.GetText(); break;
+    case 18000009: SetFeature(record, 5); break;
+    case 18000010:
+      SetFeature(record, 4);
+      RefreshItems({18000009});
+      break;
+    case 18000011:
+      if (SetFeature(record, 1)) RefreshItems({18000010});
+      break;
+    case 18000012:
+      if (SetFeature(record, 2)) RefreshItems({18000013, 18000014, 18000016, 18000015, 18000024});
+      break;
+    case 18000013:
+      if (SetFeature(record, 3)) RefreshItems({18000016, 18000015, 18000024});
+      break;
+    case 18000014: m_option14 = record.GetIntValue(); break;
+    case 18000015:
+      if (SelectedTarget()) m_imageFormatChoice = record.GetIntValue();
+      break;
+    case 18000018: selectedImportFormat = record.GetIntValue() - 1; break;
+    case 18000019: m_option19 = record.GetText(); break;
+    case 18000020: exportPath = record.GetText(); break;
+    case 18000021:
+    case 18000022:
+      SetFeature(record, 6);
+      (id == 18000021 ? m_option21 : m_option22) = record.IsChecked();
+      break;
+    case 18000023: m_option23 = record.IsChecked(); break;
+    case 18000024: m_option24 = record.GetParameter(); break;
+    case 18000026: {
+      CdnString path = record.GetText();
+      const QString folderPart = GetDirectoryPart(path).ToQString();
+      if (!folderPart.startsWith(QLatin1Char('/')) && !folderPart.startsWith(QLatin1Char('\\')))
+        path = JoinPath(m_folder, path);
+      if (path.Find(CdnString(u".nmo")) >= 0) {
+        legacyExportKind = 0;
+      } else if (path.Find(CdnString(u".vmo")) >= 0) {
+        legacyExportKind = 1;
+      } else {
+        path = IOReplaceExtension(path, u".nmo");
+        legacyExportKind = 0;
+      }
+      legacyExportPath = path;
+      RefreshItems({18000025, 18000027});
+      break;
+    }
+    case 18000027: {
+      legacyExportKind = record.GetIntValue();
+      const char16_t* extension = legacyExportKind == 1 ? u".vmo" : u".nmo";
+      if (legacyExportPath.Find(CdnString(extension)) < 0)
+        legacyExportPath = IOReplaceExtension(legacyExportPath, extension);
+      RefreshItems({18000025});
+      break;
+    }
+    case 18000029: m_option29 = record.IsChecked(); break;
+    case 18000030: m_option30 = record.GetIntValue(); break;
+    case 18000031: m_option31 = record.GetIntValue(); break;
+    case 18000032:
+      m_option32 = record.IsChecked();
+      RefreshItems({18000037, 18000033, 18000031});
+      break;
+    case 18000033: m_option33 = record.IsChecked(); break;
+    case 18000034: m_option34 = record.GetIntValue(); break;
+    case 18000036: m_option36 = record.IsChecked(); break;
+    case 18000038: m_option38 = record.IsChecked(); break;
+    default: break;
+  }
+  Refresh(id, kRefreshEverything);
+}

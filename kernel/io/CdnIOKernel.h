@@ -1,0 +1,99 @@
+// CdnIOKernel: import and export of scene content through the program's own
+// formats and through outside translator programs described by ".dnio"
+// documents found in the program's folder at construction. A translator is
+// run as a separate process (no shell) with a temporary scene file and the
+// user's file as its two arguments, and must live inside the program's
+// folder. The kernel also answers the export and import widgets of the item
+// block 18000000-18000041. It publishes no notifications; callers turn the
+// result codes into messages. GUI thread only; a translator run blocks it.
+#pragma once
+
+#include "framework/CdnString.h"
+#include "kernel/base/CdnSubKernel.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CsgGroup;
+
+// Feature kinds 1-6 (cameras, models, materials, locators, markers,
+// environment) and states 1-4 (unsupported, disabled, enabled, locked).
+struct CdnExportTarget {
+  CdnString title;
+  CdnString extension{u"*"};
+  CdnString command;  // empty: written by the program itself
+  std::array<std::int32_t, 7> featureStates{1, 1, 1, 1, 1, 1, 1};
+  std::array<std::uint8_t, 8> imageFormats{};  // 1 where accepted, by code 0-7
+  std::int32_t defaultImageFormat = 0;
+};
+
+struct CdnImportFormat {
+  CdnString title;
+  CdnString extension{u"*"};
+  CdnString command;
+};
+
+class CdnIOKernel : public CdnSubKernel {
+public:
+  // Result codes of the import and export operations.
+  enum Result : int { kDone = 0, kNoFileName = 3, kNotDone = 4, kNoExporter = 5, kNoImporter = 6 };
+  static constexpr std::int32_t kFirstItem = 18000002, kLastItem = 18000039;
+
+  // Scans descriptionFolder (the program's folder when empty) for ".dnio"
+  // files; translators must lie inside that folder.
+  explicit CdnIOKernel(const CdnString& descriptionFolder = CdnString());
+  ~CdnIOKernel() override;
+
+  void RegisterIds() override;
+  void ExecuteCommand(CdnDataControl& record) override;  // apply a widget's value
+  void UpdateCommand(CdnDataControl& record) override;   // fill a widget's state
+
+  int ImportFile(const CdnString& path, CsgGroup* group);
+  int ExportScene(const CdnString& outputPath);
+  CdnString GetExportExtension() const;
+  int FindImporter(const CdnString& path) const;
+
+  // "title (.ext)|*.ext|" per entry.
+  CdnString GetExportFilter() const;
+  CdnString GetImportFilter() const;
+  // Locators 0x01, cameras 0x02, markers 0x04, models 0x28, materials 0x10.
+  std::int32_t GetContentMask() const;
+
+  const std::vector<std::unique_ptr<CdnExportTarget>>& ExportTargets() const { return m_exportTargets; }
+  const std::vector<std::unique_ptr<CdnImportFormat>>& ImportFormats() const { return m_importFormats; }
+  int selectedExportTarget = 0;
+  int selectedImportFormat = 0;
+  CdnString exportPath;
+  CdnString legacyExportPath{u"Untitled"};
+  std::int32_t legacyExportKind = 0;
+
+private:
+  void ScanDescriptions();
+  CdnExportTarget* SelectedTarget() const;
+  // The translator's program inside the folder; empty when the command is
+  // absolute, climbs out of the folder or names no file.
+  CdnString ResolveCommand(const CdnString& command) const;
+  // Runs the program with the two arguments and waits; false when it could
+  // not start, crashed or exited non-zero.
+  bool RunTranslator(const CdnString& program, const CdnString& first, const CdnString& second) const;
+  int ExportThrough(const CdnExportTarget& target, const CdnString& outputPath);
+  // Feature states shown on and changed through the widgets.
+  void ShowFeature(CdnDataControl& record, int kind) const;
+  bool SetFeature(CdnDataControl& record, int kind);
+  bool ModelsAndMaterialsShown(CdnDataControl& record) const;
+  void RefreshItems(std::initializer_list<std::int32_t> ids);
+
+  CdnString m_folder;
+  std::vector<std::unique_ptr<CdnExportTarget>> m_exportTargets;
+  std::vector<std::unique_ptr<CdnImportFormat>> m_importFormats;
+  CdnImportFormat* m_nativeFormat = nullptr;
+  CdnImportFormat* m_tourFormat = nullptr;
+  // Option values of items without a widget here.
+  CdnString m_projectName{u"Project"}, m_sceneName{u"Scene"}, m_option19;
+  std::int32_t m_option14 = 75, m_option24 = 2, m_option30 = 5, m_option31 = 50, m_option34 = 0;
+  std::int32_t m_imageFormatChoice = 0;
+  bool m_option21 = true, m_option22 = true, m_option23 = true, m_option29 = true;
+  bool m_option32 = false, m_option33 = true, m_option36 = false, m_option38 = false;
+};

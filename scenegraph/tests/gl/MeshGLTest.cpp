@@ -1,0 +1,187 @@
+// Mesh drawing and picking read back from an off-screen framebuffer: the
+// face drawn in its own colour at a pixel, the GL_SELECT pick and the CPU
+// pick name the same face; rectangles of faces, edges and vertices agree;
+// culling hides the far side; a rectangle over more than 25,600 faces
+// overflows GL_SELECT but not the CPU path. Needs an X display (xvfb-run).
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/meshes/CsgMesh.h"
+
+#include "OffscreenGL.h"
+
+#include <QOpenGLFramebufferObject>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace mesh_gl_test {
+
+constexpr int kSize = 128;
+
+class MeshGL : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!scenegraph_gl::SharedOffscreenGL().MakeCurrent()) GTEST_SKIP() << "no X display with OpenGL";
+    fbo = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize, QOpenGLFramebufferObject::Depth);
+    ASSERT_TRUE(fbo->bind());
+    glViewport(0, 0, kSize, kSize);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    camera.SetAspectRatio(1);
+    CsgFreeCamEditor editor(&camera);
+    editor.SetFieldOfView(50);
+    camera.GetTransform().SetTranslation({2.5, 2.0, 5.5});
+    editor.LookAt({0, 0, 0}, {0, 1, 0});
+    ctx = std::make_unique<CsgDrawContext>(&camera);
+    ctx->SetViewportSize(kSize, kSize);
+    ctx->SetSnappingTolerance(2);
+    // A box of 2 x 2 x 3 faces per side, turned and moved a little.
+    ASSERT_TRUE(CdnTopoMeshCreator(&mesh.GetTopoMesh()).CreateBox(2.0f, 2, 2, 3));
+    mesh.GetTransform().SetRotation({0.1, -0.2, 0.05});
+    mesh.GetTransform().SetTranslation({0.1, -0.1, 0});
+    for (std::size_t i = 0; i < mesh.GetFaces().size(); ++i)
+      mesh.GetFaces()[i]->colour = std::uint32_t(i + 1) | 0xff000000u;
+  }
+  void TearDown() override {
+    CsgMesh::SetPickMethod(CsgMesh::PickCpu);
+    CsgDrawContext::SetPickNearest(true);
+    if (fbo) fbo->release();
+    fbo.reset();
+  }
+  // The face index drawn at every pixel (-1: background).
+  std::vector<int> FlatFaces() {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glShadeModel(GL_FLAT);
+    camera.LoadGLMatrices();
+    glPushMatrix();
+    glMultMatrixd(mesh.GetWorldMatrix().Data());
+    mesh.DrawFlatColored(ctx.get());
+    glPopMatrix();
+    glFinish();
+    std::vector<unsigned char> rgba(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<int> out(kSize * kSize);
+    for (int i = 0; i < kSize * kSize; ++i)
+      out[std::size_t(i)] = int(rgba[std::size_t(4 * i)]) + 256 * int(rgba[std::size_t(4 * i + 1)]) - 1;
+    return out;
+  }
+  int PickFace(CsgMesh::PickMethod method, const CdnVect2<int>& p) {
+    CsgMesh::SetPickMethod(method);
+    int kind = 0;
+    std::int32_t sub = -1;
+    CdnVect3<double> hit;
+    return mesh.Pick(p, ctx.get(), &hit, &kind, &sub) ? sub : -1;
+  }
+  std::vector<std::int32_t> InRect(CsgMesh::PickMethod method, const CsgPickRect& r, int kind) {
+    CsgMesh::SetPickMethod(method);
+    std::vector<std::int32_t> ids;
+    mesh.IsInRect(r, ctx.get(), &kind, &ids);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  CsgCamera camera;
+  std::unique_ptr<CsgDrawContext> ctx;
+  CsgMesh mesh;
+  std::unique_ptr<QOpenGLFramebufferObject> fbo;
+};
+
+TEST_F(MeshGL, FlatColourGLSelectAndCpuPickAgree) {
+  for (bool culling : {false, true}) {
+    ctx->SetBackFaceCulling(culling);
+    const std::vector<int> faces = FlatFaces();
+    int probes = 0;
+    for (int y = 2; y < kSize - 2; y += 3)
+      for (int x = 2; x < kSize - 2; x += 3) {
+        const int f = faces[std::size_t(y * kSize + x)];
+        // Only pixels whose neighbourhood shows one face: the pick square
+        // (two pixels) then sees that face in front.
+        bool uniform = f >= 0;
+        for (int dy = -2; dy <= 2 && uniform; ++dy)
+          for (int dx = -2; dx <= 2 && uniform; ++dx)
+            uniform = faces[std::size_t((y + dy) * kSize + x + dx)] == f;
+        if (!uniform) continue;
+        ++probes;
+        ASSERT_EQ(PickFace(CsgMesh::PickGLSelect, {x, y}), f) << x << "," << y << " culling " << culling;
+        ASSERT_EQ(PickFace(CsgMesh::PickCpu, {x, y}), f) << x << "," << y << " culling " << culling;
+      }
+    EXPECT_GT(probes, 100);
+  }
+  // Background pixels pick nothing either way.
+  EXPECT_EQ(PickFace(CsgMesh::PickGLSelect, {1, 1}), -1);
+  EXPECT_EQ(PickFace(CsgMesh::PickCpu, {1, 1}), -1);
+}
+
+TEST_F(MeshGL, CullingHidesTheFarSide) {
+  const std::vector<int> faces = FlatFaces();
+  const CdnVect2<int> centre{kSize / 2, kSize / 2};
+  const int front = faces[std::size_t(centre.y * kSize + centre.x)];
+  ASSERT_GE(front, 0);
+  CsgDrawContext::SetPickNearest(false);
+  for (CsgMesh::PickMethod method : {CsgMesh::PickGLSelect, CsgMesh::PickCpu}) {
+    ctx->SetBackFaceCulling(false);
+    const int far = PickFace(method, centre);
+    EXPECT_NE(far, front);
+    ctx->SetBackFaceCulling(true);
+    EXPECT_EQ(PickFace(method, centre), front);
+  }
+}
+
+TEST_F(MeshGL, RectanglesAgree) {
+  const CsgPickRect rects[] = {{30, 40, 90, 100}, {0, 0, kSize, kSize}, {60, 60, 64, 64}, {5, 5, 20, 20}};
+  for (bool culling : {false, true}) {
+    ctx->SetBackFaceCulling(culling);
+    for (const CsgPickRect& r : rects)
+      for (int kind : {0, 5, 6}) {
+        const std::vector<std::int32_t> gl = InRect(CsgMesh::PickGLSelect, r, kind);
+        EXPECT_EQ(InRect(CsgMesh::PickCpu, r, kind), gl) << r.left << "," << r.top << " kind " << kind;
+        if (r.right - r.left == kSize) EXPECT_FALSE(gl.empty());
+      }
+  }
+  // With culling the far vertices are not in the whole-view rectangle.
+  ctx->SetBackFaceCulling(false);
+  const std::size_t all = InRect(CsgMesh::PickCpu, {0, 0, kSize, kSize}, 6).size();
+  ctx->SetBackFaceCulling(true);
+  EXPECT_LT(InRect(CsgMesh::PickCpu, {0, 0, kSize, kSize}, 6).size(), all);
+}
+
+// More than 25,600 faces in a rectangle: GL_SELECT's buffer overflows and
+// nothing is selected; the CPU path selects every face.
+TEST_F(MeshGL, LargeRectangleOverflowsOnlyGLSelect) {
+  CsgMesh grid;
+  ASSERT_TRUE(CdnTopoMeshCreator(&grid.GetTopoMesh()).CreateGrid(1.0f, 170, 170));
+  std::vector<std::int32_t> ids;
+  int kind = 0;
+  CsgMesh::SetPickMethod(CsgMesh::PickGLSelect);
+  EXPECT_FALSE(grid.IsInRect({0, 0, kSize, kSize}, ctx.get(), &kind, &ids));
+  CsgMesh::SetPickMethod(CsgMesh::PickCpu);
+  EXPECT_TRUE(grid.IsInRect({0, 0, kSize, kSize}, ctx.get(), &kind, &ids));
+  EXPECT_EQ(ids.size(), std::size_t(grid.GetFaceCount()));
+}
+
+// The node's own drawing fills pixels with and without a material.
+TEST_F(MeshGL, DrawContentsDrawsFaces) {
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glColor3ub(200, 100, 50);
+  camera.LoadGLMatrices();
+  glPushMatrix();
+  glMultMatrixd(mesh.GetWorldMatrix().Data());
+  mesh.DrawContents(ctx.get(), nullptr);
+  glPopMatrix();
+  unsigned char rgba[4] = {};
+  glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  EXPECT_EQ(rgba[0], 200);
+  EXPECT_FALSE(mesh.IsDisplayDirty());
+}
+
+}  // namespace mesh_gl_test

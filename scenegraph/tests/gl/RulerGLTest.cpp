@@ -1,0 +1,178 @@
+// Rulers drawn and picked in an off-screen framebuffer: ends, arms and
+// segments picked by both pick methods; a pick of kind 0 on an end answers
+// that end; the angle sector is drawn translucent; selected rulers keep out
+// of the ordinary passes. Needs an X display (xvfb-run).
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/meshes/CsgRuler.h"
+
+#include "OffscreenGL.h"
+
+#include <QOpenGLFramebufferObject>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace ruler_gl_test {
+
+using V = CdnVect3<double>;
+constexpr int kSize = 128;
+
+class RulerGL : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!scenegraph_gl::SharedOffscreenGL().MakeCurrent()) GTEST_SKIP() << "no X display with OpenGL";
+    fbo = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize, QOpenGLFramebufferObject::Depth);
+    ASSERT_TRUE(fbo->bind());
+    glViewport(0, 0, kSize, kSize);
+    camera.SetAspectRatio(1);
+    CsgFreeCamEditor editor(&camera);
+    editor.SetFieldOfView(50);
+    camera.GetTransform().SetTranslation({0, 0, 6});
+    editor.LookAt({0, 0, 0}, {0, 1, 0});
+    ctx = std::make_unique<CsgDrawContext>(&camera);
+    ctx->SetViewportSize(kSize, kSize);
+    ctx->SetSnappingTolerance(4);
+  }
+  void TearDown() override {
+    CsgMesh::SetPickMethod(CsgMesh::PickCpu);
+    if (fbo) fbo->release();
+    fbo.reset();
+  }
+  // The pick pixel of a world point (rows counted as the picks count them).
+  CdnVect2<int> PixelOf(const V& p) {
+    camera.LoadGLMatrices();
+    const double h[4] = {p.x, p.y, p.z, 1};
+    const CdnVect2<double> v = ctx->WorldToViewport(h);
+    return {int(v.x + 0.5), int(v.y + 0.5)};
+  }
+  struct Hit {
+    bool hit = false;
+    std::int32_t sub = -1;
+    V point{0, 0, 0};
+  };
+  Hit PickAt(CsgRuler& ruler, const V& world, int kind) {
+    Hit h;
+    h.hit = ruler.Pick(PixelOf(world), ctx.get(), &h.point, &kind, &h.sub);
+    return h;
+  }
+  void ExpectNear(const V& a, const V& b, double tol) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+  }
+  // The brightest red value in the 3 x 3 pixels around (x, y): a line on a
+  // pixel boundary lights either row.
+  int GreyAt(int x, int y) {
+    unsigned char rgba[3 * 3 * 4] = {};
+    glReadPixels(x - 1, y - 1, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    int best = 0;
+    for (int i = 0; i < 9; ++i)
+      best = std::max(best, int(rgba[4 * i]));
+    return best;
+  }
+  void Clear() {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  void Draw(CsgRuler& ruler, CsgMaterial& material) {
+    camera.LoadGLMatrices();
+    glPushMatrix();
+    glMultMatrixd(ruler.GetWorldMatrix().Data());
+    ruler.DrawContents(ctx.get(), &material);
+    glPopMatrix();
+    glFinish();
+  }
+
+  CsgCamera camera;
+  std::unique_ptr<CsgDrawContext> ctx;
+  std::unique_ptr<QOpenGLFramebufferObject> fbo;
+};
+
+TEST_F(RulerGL, EndsAndSegmentsArePickedByBothMethods) {
+  CsgDistanceRuler ruler(-1.5, -0.5, 0, 1.5, 0.5, 0);
+  ruler.GetTransform().SetRotation({0, 0, 0.2});
+  const V first = ruler.PointToWorld(ruler.GetFirstPoint()), second = ruler.PointToWorld(ruler.GetSecondPoint());
+  for (CsgMesh::PickMethod method : {CsgMesh::PickGLSelect, CsgMesh::PickCpu}) {
+    SCOPED_TRACE(method);
+    CsgMesh::SetPickMethod(method);
+    // Kind 0 on the second end: vertex 1, answered as that end (there is
+    // no edge 1 to read the name as).
+    Hit h = PickAt(ruler, second, 0);
+    ASSERT_TRUE(h.hit);
+    EXPECT_EQ(h.sub, 1);
+    ExpectNear(h.point, second, 1e-9);
+    h = PickAt(ruler, first, 6);
+    ASSERT_TRUE(h.hit);
+    EXPECT_EQ(h.sub, 0);
+    // Kind 5 on the middle: edge 0, a point on the segment's line.
+    const V middle = (first + second) * 0.5;
+    h = PickAt(ruler, middle, 5);
+    ASSERT_TRUE(h.hit);
+    EXPECT_EQ(h.sub, 0);
+    EXPECT_LT((h.point - middle).Cross(second - first).Length() / (second - first).Length(), 1e-6);
+    EXPECT_FALSE(PickAt(ruler, {0, 2, 0}, 0).hit);
+    EXPECT_FALSE(PickAt(ruler, second, 8).hit);
+    ctx->SetDrawDimensions(false);
+    EXPECT_FALSE(PickAt(ruler, second, 0).hit);
+    std::vector<std::int32_t> ids;
+    int kind = 0;
+    EXPECT_FALSE(ruler.IsInRect({0, 0, kSize - 1, kSize - 1}, ctx.get(), &kind, &ids));
+    ctx->SetDrawDimensions(true);
+    EXPECT_TRUE(ruler.IsInRect({0, 0, kSize - 1, kSize - 1}, ctx.get(), &kind, &ids));
+    EXPECT_EQ(ids.size(), 3u) << "two vertices and one edge";
+  }
+}
+
+TEST_F(RulerGL, AngleRulerArmEndsAnswerTheirVertexIndices) {
+  CsgAngleRuler ruler(-1, -1, 0, 1.5, -1, 0, -1, 1.5, 0);
+  const V apex = ruler.PointToWorld(ruler.GetFirstPoint());
+  const V armEnd = ruler.PointToWorld(ruler.GetSecondArmEnd());
+  for (CsgMesh::PickMethod method : {CsgMesh::PickGLSelect, CsgMesh::PickCpu}) {
+    SCOPED_TRACE(method);
+    CsgMesh::SetPickMethod(method);
+    Hit h = PickAt(ruler, armEnd, 6);
+    ASSERT_TRUE(h.hit);
+    EXPECT_EQ(h.sub, 3);
+    ExpectNear(h.point, armEnd, 1e-9);
+    h = PickAt(ruler, apex, 6);
+    ASSERT_TRUE(h.hit);
+    EXPECT_EQ(h.sub, 0) << "the apex copy counts as the apex";
+  }
+}
+
+TEST_F(RulerGL, SectorIsTranslucentAndSelectedRulersStayOut) {
+  CsgDrawContext::SetRulerColor({250, 250, 250});
+  CsgDefaultMaterial plain;
+  CsgSelectionMaterial selection;
+  CsgAngleRuler angle(-1, -1, 0, 1.5, -1, 0, -1, 1.5, 0);
+  // Inside the sector, away from its label.
+  const CdnVect2<int> inside = PixelOf({-0.85, -0.05, 0});
+  Clear();
+  Draw(angle, plain);
+  const int sector = GreyAt(inside.x, inside.y);
+  EXPECT_GT(sector, 5);
+  EXPECT_LT(sector, 40) << "alpha 20 over black";
+  angle.SetSelected(true);
+  Clear();
+  Draw(angle, plain);
+  Draw(angle, selection);
+  EXPECT_EQ(GreyAt(inside.x, inside.y), 0);
+
+  CsgDistanceRuler distance(-1.5, 0, 0, 1.5, 0, 0);
+  const CdnVect2<int> onShaft = PixelOf({0.5, 0, 0});
+  Clear();
+  Draw(distance, plain);
+  EXPECT_GT(GreyAt(onShaft.x, onShaft.y), 200);
+  distance.SetSelected(true);
+  Clear();
+  Draw(distance, plain);
+  EXPECT_EQ(GreyAt(onShaft.x, onShaft.y), 0) << "selected: only the selection pass draws it";
+}
+
+}  // namespace ruler_gl_test

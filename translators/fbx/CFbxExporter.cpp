@@ -1,0 +1,180 @@
+#include "translators/fbx/CFbxExporter.h"
+
+#include "documents/scene/generated/CdnmlElements.h"
+#include "framework/CdnPath.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/io/KFbxExporter.h"
+#include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/KFbxAxisConvention.h"
+#include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+#include <unistd.h>
+#include <cstdlib>
+
+namespace {
+
+// Destroys the kit manager (and the scene in it) on every way out.
+struct FbxManagerOwner {
+  KFbxKitManager* manager = nullptr;
+  ~FbxManagerOwner() {
+    if (manager) manager->Destroy();
+  }
+};
+
+bool FbxFileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+void CFbxExporter::SanitizeName(CdnString& name) {
+  std::u16string text = name.Text();
+  for (char16_t& c : text) {
+    const bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    if (!keep) c = u'_';
+  }
+  if (!text.empty() && text[0] >= u'0' && text[0] <= u'9') text.insert(text.begin(), u'_');
+  name = CdnString(std::move(text));
+}
+
+int CFbxExporter::TimeModeOfFrameRate(double rate) {
+  const double whole = std::trunc(rate);
+  if (whole == 25) return 10;
+  if (whole == 30) return 6;
+  if (whole == 50) return 4;
+  if (whole == 60) return 3;
+  return 11;
+}
+
+int CFbxExporter::UpAxisOfDocument(int upAxis) {
+  if (upAxis == 1 || upAxis == 4) return 1;
+  if (upAxis == 3 || upAxis == 6) return 3;
+  return 2;
+}
+
+double CFbxExporter::UnitScaleOfDocument(int linearUnit) {
+  switch (linearUnit) {
+    case 1: return 0.1;
+    case 2: return 1.0;
+    case 4: return 100000.0;
+    case 5: return 2.54;
+    case 6: return 30.48;
+    case 7: return 91.44;
+    case 8: return 160934.4;
+    default: return 100.0;
+  }
+}
+
+int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, bool, bool, bool, bool, bool, bool) {
+  SetErrorText(CdnString());
+  Init(document, outputPath, true, true, true, true, true, true);
+  FbxManagerOwner owner;
+  owner.manager = KFbxKitManager::Create();
+  KFbxScene* scene = owner.manager ? KFbxScene::Create(owner.manager, "") : nullptr;
+  if (!scene) {
+    SetErrorText(CdnString(u"cannot create the scene"));
+    return 4;
+  }
+
+  // Time mode: the scene's time settings and the global settings' "TimeMode",
+  // which an FBX 7 file carries.
+  const int timeMode = TimeModeOfFrameRate(GetFrameRate());
+  if (KFbxSceneTimeSettings* time = scene->GetTimeSettings()) time->SetTimeMode(timeMode);
+  if (KFbxGlobalSettings* settings = scene->GetGlobalSettings()) settings->SetTimeMode(timeMode);
+
+  KFbxNode* root = scene->GetRootNode();
+  for (std::size_t shot = 0; shot < GetShotCount(); ++shot) {
+    const CdnmlCameraFrame* first = GetFrame(shot, 0);
+    if (!first || !first->GetValid() || !GetShotImagePlane(shot)) continue;
+    if (KFbxNode* camera = ExportShotCamera(owner.manager, scene, int(shot))) root->AddChild(camera);
+  }
+
+  const std::string meshPath = CdnFsPath(GetOutputFolder() + GetOutputTitle() + CdnString(u".obj"));
+  if (!ImportMeshFile(owner.manager, scene, meshPath)) return 5;
+
+  ExportLocatorGroup(owner.manager, scene, root, 0);
+  ExportLines(owner.manager, scene);
+
+  if (KFbxGlobalSettings* settings = scene->GetGlobalSettings()) {
+    KFbxAxisConvention axis = settings->GetAxisSystem();
+    axis.Build(UpAxisOfDocument(GetUpAxis()), 1, 0);
+    settings->SetAxisSystem(axis);
+    KFbxUnitScale unit = settings->GetSystemUnit();
+    unit.scaleFactor = UnitScaleOfDocument(GetLinearUnit());
+    unit.multiplier = 1.0;
+    settings->SetSystemUnit(unit);
+  }
+
+  // The path exactly as given: the base only forced the extension for the
+  // names it derives.
+  if (!SaveScene(owner.manager, scene, CdnFsPath(outputPath))) return 6;
+  return 0;
+}
+
+bool CFbxExporter::ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, const std::string& path) {
+  if (!FbxFileExists(path)) return true;
+  KFbxImporter* importer = KFbxImporter::Create(manager, "");
+  bool read = importer && importer->Initialize(path.c_str(), -1, nullptr) && importer->Import(scene, false);
+  if (!read) {
+    std::string why = importer ? importer->GetLastErrorText() : "cannot create the importer";
+    SetErrorText(CdnString::FromUtf8(path + ": cannot read the mesh file: " + why));
+  }
+  if (importer) importer->Delete();
+  return read;
+}
+
+bool CFbxExporter::SaveScene(KFbxKitManager* manager, KFbxScene* scene, const std::string& path) {
+  KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry();
+  int format = registry ? registry->GetNativeWriterFormat() : -1;
+  if (registry)
+    for (int i = 0; i < registry->GetWriterFormatCount(); ++i) {
+      const char* description = registry->GetWriterFormatDescription(i);
+      if (registry->IsFbxWriterFormat(i) && description && strcasestr(description, "ascii")) {
+        format = i;
+        break;
+      }
+    }
+  // The kit's file layer gives a name without ".fbx" or ".tmp" the extension
+  // ".fbx": such a file is written beside the target as "<path>.XXXXXX.tmp"
+  // (the name the file's document URL then carries) and renamed to exactly
+  // the path. A failure removes what was written.
+  const std::string extension = std::filesystem::path(path).extension().string();
+  const bool direct = strcasecmp(extension.c_str(), ".fbx") == 0;
+  std::string temporary = path;
+  if (!direct) {
+    temporary += ".XXXXXX.tmp";
+    const int descriptor = ::mkstemps(temporary.data(), 4);
+    if (descriptor < 0) {
+      SetErrorText(CdnString::FromUtf8("cannot write the FBX file: cannot create a file beside " + path));
+      return false;
+    }
+    ::close(descriptor);
+  }
+  KFbxExporter* exporter = KFbxExporter::Create(manager, "");
+  bool written = exporter && exporter->Initialize(temporary.c_str(), format, nullptr) && exporter->Export(scene, false);
+  if (!written) {
+    std::string why = exporter ? exporter->GetLastErrorText() : "cannot create the exporter";
+    SetErrorText(CdnString::FromUtf8("cannot write the FBX file: " + why));
+  }
+  if (exporter) exporter->Delete();
+  std::error_code error;
+  if (written && !direct) {
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+      written = false;
+      SetErrorText(CdnString::FromUtf8("cannot write the FBX file: " + error.message()));
+    }
+  }
+  if (!written && std::filesystem::is_regular_file(temporary, error)) std::filesystem::remove(temporary, error);
+  return written;
+}

@@ -1,0 +1,67 @@
+// CFbxExporter: the exporter of Dnml2Fbx. It turns a prepared scene document
+// into a kit scene (one camera node per usable shot, the meshes of the OBJ
+// file named like the output beside it, marker nodes for the locators, line
+// nodes for the lines, the time mode, axis system and unit of the document)
+// and saves it with the kit's ASCII FBX writer.
+//
+// Export answers 0 on success; 4 when the kit manager or the scene cannot be
+// made, 5 when the mesh file exists but cannot be read, 6 when the FBX file
+// cannot be written. After a failure no output file is left.
+#pragma once
+
+#include "translators/base/CGenericTranslator.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+class KFbxKitManager;
+class KFbxScene;
+class KFbxNode;
+
+class CFbxExporter : public CGenericTranslator {
+public:
+  CFbxExporter() = default;
+
+  // The six switches are ignored: the base is initialised with all on.
+  int Export(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+             bool switch4, bool switch5, bool switch6) override;
+  CdnString GetExtension() const override { return CdnString(u".fbx"); }
+
+  // Replaces every character other than ASCII letters, digits and "_" by "_"
+  // and puts "_" before a leading digit.
+  static void SanitizeName(CdnString& name);
+  // The time mode of a frame rate (truncated): 25 -> 10, 30 -> 6, 50 -> 4,
+  // 60 -> 3, else 11 (24 frames a second).
+  static int TimeModeOfFrameRate(double rate);
+  // The up-axis code of the document's "upaxis": X for 1 and 4, Z for 3 and
+  // 6, else Y.
+  static int UpAxisOfDocument(int upAxis);
+  // Centimetres per unit of the document's "ulin" (metres for 3, none and
+  // other codes).
+  static double UnitScaleOfDocument(int linearUnit);
+
+  // One camera node for the shot, or null when it has no frame.
+  KFbxNode* ExportShotCamera(KFbxKitManager* manager, KFbxScene* scene, int shot);
+  // Maps a frame time of shot onto the timeline of reference; false when
+  // either shot is missing, not synchronised or without time range.
+  bool MapFrameToReference(int shot, int reference, double time, double& mapped) const;
+  int ExportLocatorGroup(KFbxKitManager* manager, KFbxScene* scene, KFbxNode* parent, int group);
+  int ExportLines(KFbxKitManager* manager, KFbxScene* scene);
+  KFbxNode* CreateMarkerNode(KFbxScene* scene, const CdnString& name, double x, double y, double z, int kind,
+                             float size);
+  KFbxNode* CreateColoredMarkerNode(KFbxScene* scene, const CdnString& name, double x, double y, double z, double red,
+                                    double green, double blue, int kind, float size);
+
+  std::size_t GetFrameSlotCount() const { return m_frameSlots.size(); }
+
+private:
+  // True when the file is missing (skipped) or was read; false when an
+  // existing file was refused.
+  bool ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, const std::string& path);
+  // True when the file was written completely.
+  bool SaveScene(KFbxKitManager* manager, KFbxScene* scene, const std::string& path);
+
+  std::map<int, int> m_frameSlots;
+  std::set<CdnString> m_usedCameraNames;
+};

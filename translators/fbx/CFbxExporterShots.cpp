@@ -1,0 +1,117 @@
+// CFbxExporter: one camera node per shot.
+#include "documents/scene/generated/CdnmlElements.h"
+#include "interchange/scene/KFbxCamera.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+#include "translators/fbx/CFbxExporter.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+void ShotSetVector(KFbxProperty& property, double x, double y, double z) {
+  const double xyz[3] = {x, y, z};
+  property.SetValue(xyz, eKFbxVector);
+}
+
+}  // namespace
+
+bool CFbxExporter::MapFrameToReference(int shot, int reference, double time, double& mapped) const {
+  if (shot < 0 || reference < 0) return false;
+  const CdnmlShot* from = GetShot(std::size_t(shot));
+  const CdnmlShot* to = GetShot(std::size_t(reference));
+  if (!from || !to || !from->GetSync() || !to->GetSync()) return false;
+  const CdnmlTimeRange* fromRange = from->GetTimeRange();
+  const CdnmlTimeRange* toRange = to->GetTimeRange();
+  if (!fromRange || !toRange) return false;
+  mapped = (time - fromRange->GetStart() - from->GetTick()) * toRange->GetRate() / fromRange->GetRate() +
+           to->GetTick() + toRange->GetStart();
+  return true;
+}
+
+KFbxNode* CFbxExporter::ExportShotCamera(KFbxKitManager*, KFbxScene* scene, int shot) {
+  const std::size_t s = std::size_t(shot);
+  const int frames = GetFrameCount(s);
+  const bool single = frames == 1;
+  CdnString name;
+  if (frames <= 1) {
+    name = GetShotName(s);
+    SanitizeName(name);
+  } else {
+    name = GetCameraName(s);
+    if (m_usedCameraNames.count(name)) name += CdnString().Format(CdnString(u"_%d"), shot);
+    m_usedCameraNames.insert(name);
+  }
+  if (frames <= 0) return nullptr;
+
+  const double pixelRatio = GetFramePixelRatio(s, 0);
+  const double pixelAspect = GetCameraPixelAspect(s);
+  const auto image = GetCameraImageSize(s);
+  const auto film = GetCameraFilmBack(s);
+  const double filmWidth = film[0] / 25.4, filmHeight = film[1] / 25.4;
+
+  double nearPlane = 0.01, farPlane = 1000, front = 100;
+  ComputeClipRange(s, nearPlane, farPlane);
+  if (nearPlane <= farPlane) {
+    nearPlane *= 0.95;
+    front = farPlane * 1.5;
+    farPlane *= 2.1;
+  } else {
+    nearPlane = 0.01;
+    farPlane = 1000;
+  }
+
+  // Frame slots on the reference shot's timeline; the focal length of the
+  // shot's smallest slot. A shot none of whose frames gets a slot keeps the
+  // focal length of its first frame.
+  int smallestSlot = INT_MAX;
+  double focalLength = GetFrameFocalLength(s, 0) * pixelAspect;
+  for (int i = 0; i < frames; ++i) {
+    int key = GetFrameTime(s, std::size_t(i));
+    int slot = i;
+    double mapped = 0;
+    if (shot != 0 && MapFrameToReference(shot, 0, key, mapped)) {
+      key = int(mapped);
+      const auto found = m_frameSlots.find(key);
+      if (found == m_frameSlots.end()) continue;
+      slot = found->second;
+    }
+    m_frameSlots[key] = slot;
+    if (slot < smallestSlot) {
+      smallestSlot = slot;
+      focalLength = GetFrameFocalLength(s, std::size_t(i)) * pixelAspect;
+    }
+  }
+
+  KFbxCamera* camera = KFbxCamera::Create(scene, GetShotImageName(s).ToUtf8().c_str());
+  if (!camera) return nullptr;
+  camera->SetApertureMode(eKFbxApertureHorizontal);
+  camera->SetApertureWidth(filmWidth);
+  camera->SetApertureHeight(filmHeight);
+  camera->SetAspect(2, image[0], image[1]);
+  camera->SetPixelRatio(pixelRatio);
+  camera->SetSqueezeRatio(pixelAspect);
+  camera->SetNearPlane(nearPlane);
+  camera->SetFarPlane(farPlane);
+  camera->SetFrontPlaneDistance(front);
+  camera->SetFrontPlaneDistanceMode(1);
+  if (single) camera->SetApertureMode(eKFbxApertureFocalLength);
+  camera->FocalLength.SetValue(&focalLength, eKFbxNumber);
+
+  KFbxNode* node = KFbxNode::Create(scene, name.ToUtf8().c_str());
+  if (!node) return nullptr;
+  node->SetNodeAttribute(camera);
+  node->SetPostRotation(0, KFbxVector4(0, -90, 0));
+  node->SetRotationActive(true);
+  if (single) {
+    const auto t = GetFrameTranslation(s, 0);
+    const auto r = GetFrameRotation(s, 0);
+    const double toDegrees = 180.0 / 3.14159;
+    ShotSetVector(node->LclTranslation, t[0], t[1], t[2]);
+    ShotSetVector(node->LclRotation, r[0] * toDegrees, r[1] * toDegrees, r[2] * toDegrees);
+    const double scale = double(0.1f);
+    ShotSetVector(node->LclScaling, scale, scale, scale);
+  }
+  return node;
+}

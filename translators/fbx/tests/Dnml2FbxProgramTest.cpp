@@ -1,0 +1,238 @@
+// Dnml2Fbx run as a user would: the fixture scene with its OBJ beside the
+// output, read back by assimp; the description file; exit codes and the
+// absence of output after every failure.
+#include "translators/fbx/tests/FbxTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace fbx_test;
+
+const std::string kProgram = DN_DNML2FBX;
+
+// A triangle: three corners of position and UV, sorted by corner.
+using Corner = std::array<double, 5>;
+using Triangle = std::array<Corner, 3>;
+
+// The triangles of an OBJ file (faces fanned), each with its corners sorted,
+// all sorted.
+std::vector<Triangle> ObjTriangles(const std::string& path) {
+  std::vector<std::array<double, 3>> v;
+  std::vector<std::array<double, 2>> vt;
+  std::vector<Triangle> triangles;
+  std::istringstream in(ReadAll(path));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "v") {
+      std::array<double, 3> p{};
+      words >> p[0] >> p[1] >> p[2];
+      v.push_back(p);
+    } else if (key == "vt") {
+      std::array<double, 2> t{};
+      words >> t[0] >> t[1];
+      vt.push_back(t);
+    } else if (key == "f") {
+      std::vector<Corner> corners;
+      for (std::string token; words >> token;) {
+        int vi = std::stoi(token);
+        vi = vi < 0 ? int(v.size()) + vi : vi - 1;
+        Corner c{v.at(size_t(vi))[0], v.at(size_t(vi))[1], v.at(size_t(vi))[2], 0, 0};
+        const size_t slash = token.find('/');
+        if (slash != std::string::npos && slash + 1 < token.size() && token[slash + 1] != '/') {
+          int ti = std::stoi(token.substr(slash + 1));
+          ti = ti < 0 ? int(vt.size()) + ti : ti - 1;
+          c[3] = vt.at(size_t(ti))[0];
+          c[4] = vt.at(size_t(ti))[1];
+        }
+        corners.push_back(c);
+      }
+      for (size_t k = 1; k + 1 < corners.size(); ++k) {
+        Triangle t{corners[0], corners[k], corners[k + 1]};
+        std::sort(t.begin(), t.end());
+        triangles.push_back(t);
+      }
+    }
+  }
+  std::sort(triangles.begin(), triangles.end());
+  return triangles;
+}
+
+void ExpectSameTriangles(const std::vector<Triangle>& a, const std::vector<Triangle>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t c = 0; c < 3; ++c)
+      for (size_t k = 0; k < 5; ++k)
+        EXPECT_NEAR(a[i][c][k], b[i][c][k], 1e-6) << i << " " << c << " " << k;
+}
+
+// The node names of "assimp info"'s hierarchy, without assimp's helper nodes.
+std::set<std::string> AssimpNodes(const std::string& info) {
+  std::set<std::string> names;
+  const size_t start = info.find("Node hierarchy:");
+  std::istringstream in(info.substr(start == std::string::npos ? info.size() : start));
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("\xe2\x95\xb4");  // the branch mark
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 3);
+    const size_t mesh = name.find(" (mesh");
+    if (mesh != std::string::npos) name = name.substr(0, mesh);
+    if (name.find("$AssimpFbx$") == std::string::npos) names.insert(name);
+  }
+  return names;
+}
+
+std::string InfoLine(const std::string& info, const std::string& key) {
+  const size_t at = info.find("\n" + key);
+  if (at == std::string::npos) return "";
+  const size_t end = info.find('\n', at + 1);
+  std::string value = info.substr(at + 1 + key.size(), end - at - 1 - key.size());
+  value.erase(0, value.find_first_not_of(' '));
+  return value;
+}
+
+class Dnml2FbxProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories(dir / "in");
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "elsewhere");
+  }
+  std::string WriteFixture(bool withShots = true) {
+    CdnmlDocument document;
+    BuildFixtureScene(document, withShots);
+    WriteScene(document, dir / "in/scene.dnml");
+    return dir / "in/scene.dnml";
+  }
+  RunResult Translate(const std::string& arguments) { return RunIn(dir / "elsewhere", Quote(kProgram) + arguments); }
+
+  Scratch dir;
+};
+
+TEST_F(Dnml2FbxProgram, TranslatesTheSceneFromAnotherFolder) {
+  const std::string input = WriteFixture();
+  WriteObjFixture(dir / "out");
+  const std::string output = dir / "out/scene.fbx";
+  const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+
+  const RunResult info = RunIn(dir / "out", "assimp info scene.fbx");
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  const std::set<std::string> nodes = AssimpNodes(info.output);
+  for (const char* name :
+       {"Shot_1", "Shot_2", "Cam", "Cam_3", "scene_root", "Body", "Left_Arm", "A", "B", "Group A", "G1", "G2"})
+    EXPECT_EQ(nodes.count(name), 1u) << name << "\n" << info.output;
+  for (const char* name : {"C", "Empty", "Child", "Hidden", "body", "Moving", "No plane", "No cf"})
+    EXPECT_EQ(nodes.count(name), 0u) << name;
+  EXPECT_EQ(InfoLine(info.output, "Cameras:"), "4");
+  EXPECT_EQ(InfoLine(info.output, "Materials:"), "2");
+  EXPECT_NE(info.output.find("'skin'"), std::string::npos);
+  EXPECT_NE(info.output.find("'cloth'"), std::string::npos);
+
+  // The faces equal those assimp reads from the OBJ itself.
+  ASSERT_EQ(RunIn(dir / "out", "assimp export scene.fbx chk.obj").exitCode, 0);
+  ASSERT_EQ(RunIn(dir / "out", "assimp export scene.obj ref.obj").exitCode, 0);
+  const std::vector<Triangle> fromFbx = ObjTriangles(dir / "out/chk.obj");
+  ExpectSameTriangles(fromFbx, ObjTriangles(dir / "out/ref.obj"));
+  EXPECT_EQ(fromFbx.size(), 4u);
+
+  // The texture named by assimp's export resolves from the output folder.
+  const std::string mtl = ReadAll(dir / "out/chk.mtl");
+  const size_t map = mtl.find("map_Kd ");
+  ASSERT_NE(map, std::string::npos) << mtl;
+  std::string texture = mtl.substr(map + 7, mtl.find('\n', map) - map - 7);
+  if (!texture.empty() && texture.back() == '\r') texture.pop_back();
+  EXPECT_TRUE(fs::is_regular_file(fs::path(dir / "out") / texture)) << texture;
+}
+
+TEST_F(Dnml2FbxProgram, OneArgumentWritesBesideTheInput) {
+  const std::string input = WriteFixture(false);
+  const RunResult run = Translate(" " + Quote(input));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(fs::is_regular_file(dir / "in/scene.fbx"));
+  const RunResult info = RunIn(dir / "in", "assimp info scene.fbx");
+  EXPECT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_EQ(InfoLine(info.output, "Cameras:"), "0");
+}
+
+TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
+  const std::string good = WriteFixture(false);
+  WriteAll(dir / "in/malformed.dnml", "<DNML v=\"1.4.10\"><L n=\"A\"");
+  const std::string text = ReadAll(good);
+  WriteAll(dir / "in/truncated.dnml", text.substr(0, text.size() / 2));
+  WriteAll(dir / "in/other.xml", "<?xml version=\"1.0\"?><other/>");
+  // An OBJ beside the output that the reader refuses: a vertex of two numbers.
+  fs::create_directories(dir / "bad");
+  WriteAll(dir / "bad/scene.obj", "v 1 2\nf 1 1 1\n");
+  const std::string longPath = "/" + std::string(300, 'a') + ".dnml";
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int exitCode;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"empty input", " ''", 255, ""},
+      {"input path over 259 bytes", " " + Quote(longPath), 255, ""},
+      {"output path over 259 bytes", " " + Quote(good) + " " + Quote(dir / (std::string(300, 'b') + ".fbx")), 255, ""},
+      {"missing document", " " + Quote(dir / "in/missing.dnml") + " " + Quote(dir / "out/a.fbx"), 254,
+       dir / "out/a.fbx"},
+      {"malformed document", " " + Quote(dir / "in/malformed.dnml") + " " + Quote(dir / "out/b.fbx"), 254,
+       dir / "out/b.fbx"},
+      {"truncated document", " " + Quote(dir / "in/truncated.dnml") + " " + Quote(dir / "out/c.fbx"), 254,
+       dir / "out/c.fbx"},
+      {"not a scene document", " " + Quote(dir / "in/other.xml") + " " + Quote(dir / "out/d.fbx"), 254,
+       dir / "out/d.fbx"},
+      {"output folder missing", " " + Quote(good) + " " + Quote(dir / "nowhere/e.fbx"), 253, dir / "nowhere/e.fbx"},
+      {"mesh file refused", " " + Quote(good) + " " + Quote(dir / "bad/scene.fbx"), 253, dir / "bad/scene.fbx"},
+      {"output is a folder", " " + Quote(good) + " " + Quote(dir / "out"), 253, ""},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = Translate(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.output;
+    EXPECT_NE(run.output.find("Dnml2Fbx: "), std::string::npos) << c.name;
+    if (!c.output.empty()) EXPECT_FALSE(fs::exists(c.output)) << c.name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "out"));
+  for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST_F(Dnml2FbxProgram, WithoutArgumentsDescribesItselfBesideTheProgram) {
+  fs::create_directories(dir / "bin");
+  fs::copy_file(kProgram, dir / "bin/Dnml2Fbx");
+  fs::permissions(dir / "bin/Dnml2Fbx", fs::perms::owner_all);
+  const RunResult run = RunIn(dir / "elsewhere", Quote(dir / "bin/Dnml2Fbx"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string description = dir / "bin/Dnml2Fbx.dnio";
+  ASSERT_TRUE(fs::is_regular_file(description));
+  const std::string bytes = ReadAll(description);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_NE(bytes.substr(0, 2), std::string("\xff\xfe", 2)) << "no byte order mark";
+  EXPECT_EQ(RunIn(dir / "bin", "xmllint --noout Dnml2Fbx.dnio").exitCode, 0);
+  const RunResult utf8 = RunIn(dir / "bin", "iconv -f UTF-16LE -t UTF-8 Dnml2Fbx.dnio");
+  ASSERT_EQ(utf8.exitCode, 0);
+  EXPECT_EQ(utf8.output, ReadAll(DN_FBX_TEST_DATA_DIR "/Dnml2Fbx.dnio.golden.xml"));
+
+  // A rerun writes the same bytes.
+  ASSERT_EQ(RunIn(dir / "elsewhere", Quote(dir / "bin/Dnml2Fbx")).exitCode, 0);
+  EXPECT_EQ(ReadAll(description), bytes);
+
+  // A read-only folder: exit 0 and no file.
+  fs::remove(description);
+  fs::permissions(dir / "bin", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool writable = RunIn(dir / "elsewhere", "test -w " + Quote(dir / "bin")).exitCode == 0;
+  if (!writable) {
+    EXPECT_EQ(RunIn(dir / "elsewhere", Quote(dir / "bin/Dnml2Fbx")).exitCode, 0);
+    EXPECT_FALSE(fs::exists(description));
+  }
+  fs::permissions(dir / "bin", fs::perms::owner_all);
+}
+
+}  // namespace
