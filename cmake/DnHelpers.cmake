@@ -67,8 +67,7 @@ endfunction()
 # Libraries (with their sanitized copies) and twins whose files cannot share
 # a batch yet (helpers and registration constants of one name in several
 # files); remove an entry once the names are distinct.
-set(DN_UNITY_EXCLUDED_LIBRARIES scenegraph
-  )
+set(DN_UNITY_EXCLUDED_LIBRARIES "")
 
 # Unity batches for a target (see the top of this file).
 function(_dn_unity target)

@@ -4,6 +4,7 @@
 #include "database/elements/CdnCamera.h"
 #include "geometry/CdnQuaternion.h"
 #include "geometry/camera/RotationParams.h"
+#include "scenegraph/nodes/CsgVectorOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,11 @@
 namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kNearPi = 3.141592653489793;
-using Vec = CdnVect3<double>;
-double Dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Length(const Vec& v) { return std::sqrt(Dot(v, v)); }
-Vec Cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec Normalised(const Vec& v) { return v / Length(v); }
+using csg_vec::Cross;
+using csg_vec::Dot;
+using csg_vec::Length;
+using csg_vec::Normalised;
+using csg_vec::Vec;
 
 // Column-form rotation of node angles.
 CdnMatrix33 ColumnRotation(const Vec& a) {

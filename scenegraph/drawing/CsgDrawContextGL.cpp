@@ -3,6 +3,7 @@
 #include "framework/qt/CoglPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/nodes/CsgVectorOps.h"
 
 #include <GL/gl.h>
 
@@ -10,10 +11,10 @@
 #include <cmath>
 
 namespace {
-using Vec = CdnVect3<double>;
-double Dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec Normalised(const Vec& v) { return v / std::sqrt(Dot(v, v)); }
+using csg_vec::Cross;
+using csg_vec::Dot;
+using csg_vec::Normalised;
+using csg_vec::Vec;
 void Vertex(const Vec& v) { glVertex3d(v.x, v.y, v.z); }
 }  // namespace
 
