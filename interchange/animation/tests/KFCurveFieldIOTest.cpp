@@ -4,6 +4,7 @@
 
 #include "interchange/animation/tests/KFCurveTestSupport.h"
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/tests/KitToolRunner.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -455,18 +456,8 @@ TEST_F(KFCurveFieldIOTest, OldListsConvertTheirTangents) {
 
 namespace {
 
-const char* const kFieldIOAssimp = "/usr/bin/assimp";
-
-bool FieldIORun(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return false;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    output.append(buffer, n);
-  return ::pclose(pipe) == 0;
-}
+using kittool::kAssimp;
+using kittool::RunTool;
 
 void FieldIOObject(KFbxFieldFile& f, const char* type, int64_t id, const char* name, const char* subclass) {
   f.BeginField(type);
@@ -499,7 +490,7 @@ std::string FieldIOAttribute(const std::string& element, const std::string& name
 }
 
 TEST_F(KFCurveFieldIOTest, OutsideReaderSeesTheStoredTranslationKeys) {
-  if (!std::filesystem::exists(kFieldIOAssimp)) GTEST_SKIP() << "assimp-utils is not installed";
+  if (!std::filesystem::exists(kAssimp)) GTEST_SKIP() << "assimp-utils is not installed";
   const double times[3] = {0.0, 0.5, 1.25};
   const float values[3][3] = {{1, 2, 3}, {4.5f, -1, 0.25f}, {7, 8, -9}};
   KFCurve curves[3];
@@ -550,7 +541,7 @@ TEST_F(KFCurveFieldIOTest, OutsideReaderSeesTheStoredTranslationKeys) {
     ASSERT_TRUE(f.Close());
   }
   std::string output;
-  ASSERT_TRUE(FieldIORun(std::string(kFieldIOAssimp) + " export '" + path + "' '" + xml + "'", output)) << output;
+  ASSERT_TRUE(RunTool(std::string(kAssimp) + " export '" + path + "' '" + xml + "'", output)) << output;
   std::string text;
   {
     std::ifstream in(xml);

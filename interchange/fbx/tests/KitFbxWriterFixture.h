@@ -5,6 +5,7 @@
 // cube mesh node under "B", two cameras and a marker under the root; document
 // info with a 64 x 64 RGB thumbnail; Z up, unit scale 100, 30 frames a second.
 
+#include "interchange/io/tests/KitToolRunner.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/objects/KFbxKitManager.h"
@@ -166,24 +167,8 @@ inline std::string Normalised(const std::string& text, const std::string& folder
   return out;
 }
 
-// The command's output (stdout and stderr); false unless it exited with 0.
-inline bool RunTool(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return false;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    output.append(buffer, n);
-  return ::pclose(pipe) == 0;
-}
-
-// The number after "label" at the start of a line of a report; -1 when absent.
-inline long ReportCount(const std::string& report, const std::string& label) {
-  const size_t at = report.find("\n" + label);
-  if (at == std::string::npos) return -1;
-  return std::strtol(report.c_str() + at + 1 + label.size(), nullptr, 10);
-}
+using kittool::ReportCount;
+using kittool::RunTool;
 
 // The normalised written file against the golden file of that name
 // (KIT_FBX_UPDATE_GOLDEN=1 rewrites the golden first).

@@ -3,6 +3,7 @@
 // field calls reads there as one mesh with those counts.
 
 #include "KitFieldFileTestSupport.h"
+#include "interchange/io/tests/KitToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,9 @@
 
 namespace {
 
-const char* const kAssimp = "/usr/bin/assimp";
-
-// Output of a command (stdout and stderr), and whether it exited with 0.
-bool RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return false;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    output.append(buffer, n);
-  return ::pclose(pipe) == 0;
-}
-
-// The number after "label" at the start of a line of `assimp info`.
-long InfoCount(const std::string& info, const std::string& label) {
-  size_t at = info.find("\n" + label);
-  if (at == std::string::npos) return -1;
-  return std::strtol(info.c_str() + at + 1 + label.size(), nullptr, 10);
-}
+using kittool::kAssimp;
+using kittool::ReportCount;
+using kittool::RunTool;
 
 // Unit cube with six quads (one-based indices).
 const double kCorners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
@@ -96,11 +80,11 @@ TEST(KFbxFieldFileAssimp, ReadsAnAsciiFileWrittenByTheTool) {
   const std::string obj = WriteCubeObj(folder);
   const std::string fbx = folder + "/cube.fbx";
   std::string output;
-  ASSERT_TRUE(RunCommand(std::string(kAssimp) + " export '" + obj + "' '" + fbx + "' -ffbxa", output)) << output;
+  ASSERT_TRUE(RunTool(std::string(kAssimp) + " export '" + obj + "' '" + fbx + "' -ffbxa", output)) << output;
   std::string info;
-  ASSERT_TRUE(RunCommand(std::string(kAssimp) + " info '" + obj + "'", info)) << info;
-  const long vertices = InfoCount(info, "Vertices:");
-  const long faces = InfoCount(info, "Faces:");
+  ASSERT_TRUE(RunTool(std::string(kAssimp) + " info '" + obj + "'", info)) << info;
+  const long vertices = ReportCount(info, "Vertices:");
+  const long faces = ReportCount(info, "Faces:");
   ASSERT_EQ(vertices, 8);
   ASSERT_EQ(faces, 12);
 
@@ -181,10 +165,10 @@ TEST(KFbxFieldFileAssimp, ToolReadsASceneWrittenByFieldCalls) {
   EXPECT_EQ(counts.triangles, 12);
 
   std::string info;
-  ASSERT_TRUE(RunCommand(std::string(kAssimp) + " info '" + path + "'", info)) << info;
-  EXPECT_EQ(InfoCount(info, "Meshes:"), 1) << info;
-  EXPECT_EQ(InfoCount(info, "Vertices:"), 8) << info;
-  EXPECT_EQ(InfoCount(info, "Faces:"), 12) << info;
+  ASSERT_TRUE(RunTool(std::string(kAssimp) + " info '" + path + "'", info)) << info;
+  EXPECT_EQ(ReportCount(info, "Meshes:"), 1) << info;
+  EXPECT_EQ(ReportCount(info, "Vertices:"), 8) << info;
+  EXPECT_EQ(ReportCount(info, "Faces:"), 12) << info;
 }
 
 }  // namespace
