@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools pngcheck libxml2-utils ffmpeg
   python3 python3-numpy libeigen3-dev clang libclang-rt-14-dev assimp-utils
+  openssl  # the video service stand-in's test certificates (cloud tests)
   assimp-testmodels  # OBJ models the scene graph's model reader is checked on
   hyperfine          # the model reader's benchmark times assimp beside it (bench/scenegraph only)
   nodejs
