@@ -9,6 +9,7 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/nodes/CsgScene.h"
@@ -194,6 +195,19 @@ void CsgSceneKernelLink::ReexpressInWorldSpace(CdnEntity* worldSpaceEntity, cons
     if (!node || node == worldSpace) continue;
     auto* camera = dynamic_cast<CsgCamera*>(node);
     auto* locator = dynamic_cast<CsgLocator*>(node);
+    if (auto* line = dynamic_cast<CsgLine*>(node)) {
+      // Line points and their snap records are mapped through world
+      // coordinates; the line node itself stays.
+      for (CdnVertex* v : line->GetVertices()) {
+        const LinkVec p = line->PointFromWorld(map.Apply(line->PointToWorld(v->GetPosition())));
+        v->x = p.x;
+        v->y = p.y;
+        v->z = p.z;
+      }
+      for (int i = 0; i < int(line->GetElements().size()); ++i)
+        line->SetElementPoint(i, map.Apply(line->GetElements()[std::size_t(i)].point));
+      continue;
+    }
     if (!camera && !locator && !dynamic_cast<CsgMesh*>(node) && !dynamic_cast<CsgCompactMesh*>(node)) continue;
     // Rulers are meshes: their points are node coordinates and follow the
     // node, which maps each of them once.

@@ -11,6 +11,7 @@
 #include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgRuler.h"
 #include "scenegraph/nodes/CsgTransformed.h"
 
@@ -56,6 +57,7 @@ CdnSceneContent_Itf::NodeKind CsgSceneContent::GetNodeKind(const CdnEntity* node
     }
   }
   if (dynamic_cast<const CsgMesh*>(node)) return NodeMesh;
+  if (dynamic_cast<const CsgLine*>(node)) return NodeLine;
   if (dynamic_cast<const CsgLocator*>(node)) return NodeLocator;
   if (dynamic_cast<const CsgWorldSpace*>(node)) return NodeWorldSpace;
   if (AsGroup(node)) return NodeGroup;
@@ -98,7 +100,19 @@ std::vector<CdnVect3<double>> CsgSceneContent::GetPoints(const CdnEntity* node) 
     return {distance->GetFirstPoint(), distance->GetSecondPoint()};
   if (const auto* angle = dynamic_cast<const CsgAngleRuler*>(node))
     return {angle->GetFirstPoint(), angle->GetFirstArmEnd(), angle->GetSecondArmEnd()};
+  if (const auto* line = dynamic_cast<const CsgLine*>(node)) return line->GetPointPositions();
   return {};
+}
+
+// A saved line keeps its points only: each comes back as a free point.
+CdnEntity* CsgSceneContent::CreateLine(const std::vector<CdnVect3<double>>& points) {
+  auto* line = new CsgLine;
+  std::vector<CsgIntersectionElement> elements;
+  elements.reserve(points.size());
+  for (const CdnVect3<double>& p : points)
+    elements.emplace_back(p);
+  line->SetElements(elements);
+  return line;
 }
 
 CdnEntity* CsgSceneContent::CreateRuler(const std::vector<CdnVect3<double>>& p) {

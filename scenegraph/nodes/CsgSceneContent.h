@@ -51,6 +51,7 @@ public:
   CdnEntity* CreateGroup() override;
   // Two points: a distance ruler; three: an angle ruler (apex, arm ends).
   CdnEntity* CreateRuler(const std::vector<CdnVect3<double>>& points) override;
+  CdnEntity* CreateLine(const std::vector<CdnVect3<double>>& points) override;
   CdnEntity* CreateCompactMesh(const CdnCompactMeshDesc& desc) override;
   CdnEntity* CreateFreeCamera(double fieldOfView) override;
   bool SetTransform(CdnEntity* node, const CdnSceneTransform& value) override;

@@ -1,5 +1,5 @@
 // Validating a world space re-expresses shot frames, locators, cameras,
-// meshes and rulers in its frame (x' = s Rt (x - O)); undo takes it back.
+// meshes, rulers and lines in its frame (x' = s Rt (x - O)); undo takes it back.
 #include "SgKernelFixture.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -11,6 +11,7 @@
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/kernel/CsgSceneKernelLink.h"
+#include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgRuler.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/nodes/CsgScene.h"
@@ -45,6 +46,7 @@ struct ReexpressScene {
   CsgMesh* mesh = nullptr;
   CsgDistanceRuler* ruler = nullptr;
   CsgAngleRuler* angle = nullptr;
+  CsgLine* line = nullptr;
   CdnShot* shot = nullptr;
 
   ReexpressScene(const V& origin, const V& angles, double s) {
@@ -86,6 +88,15 @@ struct ReexpressScene {
     angle = new CsgAngleRuler(1, 1, 1, 2, 1, 1, 1, 3, 1);
     kernel.Db().AddEntity(angle, false);
 
+    // A moved line whose snap records hold the world positions of its points.
+    line = new CsgLine;
+    line->GetTransform().SetTranslation({0.5, 0, -1});
+    for (const V& p : {V{0, 0, 0}, V{1, 2, 3}, V{2, -1, 0}})
+      line->AddElement(CsgIntersectionElement(line->PointToWorld(p), 7, 1, 2));
+    for (int i = 0; i < 3; ++i)
+      line->SetElementPoint(i, line->PointToWorld(line->GetVertex(i)->GetPosition()));
+    kernel.Db().AddEntity(line, false);
+
     ws = new CsgWorldSpace;
     ws->GetTransform().SetTranslation(origin);
     ws->GetTransform().SetRotation(angles);
@@ -107,6 +118,10 @@ struct ReexpressScene {
                        angle->PointToWorld(angle->GetSecondArmEnd())};
     for (const CdnVertex* v : mesh->GetVertices())
       out.push_back(mesh->PointToWorld(v->GetPosition()));
+    for (const CdnVertex* v : line->GetVertices())
+      out.push_back(line->PointToWorld(v->GetPosition()));
+    for (const CsgIntersectionElement& e : line->GetElements())
+      out.push_back(e.point);
     CdnCamParam frame;
     shot->GetCamera().GetCamParam(frame, -1);
     out.push_back(frame.position);
