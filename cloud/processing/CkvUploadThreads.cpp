@@ -259,6 +259,15 @@ CkvVexholmBlackBoxUploadThread::CkvVexholmBlackBoxUploadThread(CkvVexholmWebBlac
       m_sendQueueMessages(sendQueueMessages) {}
 
 void CkvVexholmBlackBoxUploadThread::run() {
+  Upload();
+  // The worker's last act: its slot is released and the waiters woken under
+  // the lock, so whoever sees the slot free also sees all the worker did.
+  const std::lock_guard<std::mutex> hold(m_shared.lock);
+  --m_shared.running;
+  m_shared.workerEnded.notify_all();
+}
+
+void CkvVexholmBlackBoxUploadThread::Upload() {
   const std::map<std::string, std::string> attributes{{"pos", std::to_string(m_entry.imageId)}};
   const int result = m_client->UploadImage(m_uploadFile, m_entry.key, false, true, m_client->m_projectId,
                                            m_client->m_userId, "image", 0, &attributes, kUploadRetries, true);
@@ -266,10 +275,8 @@ void CkvVexholmBlackBoxUploadThread::run() {
     {
       const std::lock_guard<std::mutex> hold(m_shared.lock);
       ++m_shared.states[m_entry.imageId];
-      --m_shared.running;
       m_shared.failed.push_back(m_entry);
     }
-    m_shared.workerEnded.notify_all();
     std::printf("Image '%d' Upload failed\n", m_entry.imageId);
     emit signalProblem(8);
     return;
@@ -278,10 +285,8 @@ void CkvVexholmBlackBoxUploadThread::run() {
   {
     const std::lock_guard<std::mutex> hold(m_shared.lock);
     m_shared.states[m_entry.imageId] = -1;
-    --m_shared.running;
     copy = m_shared.states;
   }
-  m_shared.workerEnded.notify_all();
   if (m_sendQueueMessages) m_client->SendQueueMessage(copy, false);
   emit signalAddToProgressCurrent();
   std::printf("Image '%d' Uploaded succesfully\n", m_entry.imageId);

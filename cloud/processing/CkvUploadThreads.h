@@ -115,6 +115,9 @@ protected:
   void run() override;
 
 private:
+  // One upload: the photo's state, the failed list, the queue message.
+  void Upload();
+
   CkvVexholmWebBlackBox* m_client;
   QString m_uploadFile;
   CkvUploadEntry m_entry;

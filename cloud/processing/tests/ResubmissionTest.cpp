@@ -30,6 +30,8 @@ protected:
         namesInCopy << name.fileName;
         text += name.fileName + QLatin1Char('\n');
       }
+      // The map is keyed by shot address: its order is not the photos' order.
+      namesInCopy.sort();
       const QString copy = folder.path() + QStringLiteral("/House.3dp");
       QFile file(copy);
       if (!file.open(QIODevice::WriteOnly)) return QString();
