@@ -42,6 +42,19 @@ public:
   KFbxGeoAffine operator+(const KFbxGeoAffine& o) const;
   KFbxGeoAffine operator-(const KFbxGeoAffine& o) const;
   KFbxGeoAffine operator*(double s) const;
+  // The same on all twelve numbers, in place.
+  KFbxGeoAffine& Add(const KFbxGeoAffine& o) { return *this = *this + o; }
+  KFbxGeoAffine& Subtract(const KFbxGeoAffine& o) { return *this = *this - o; }
+  KFbxGeoAffine& Scale(double s) { return *this = *this * s; }
+  // From any 4x4 matrix indexed m[row][column] (the kit's KFbxMat44): the
+  // first three components of each row.
+  template <class Matrix> static KFbxGeoAffine FromMatrix(const Matrix& m) {
+    double rows[4][4];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        rows[r][c] = m[r][c];
+    return FromRows(rows);
+  }
   void ScaleLinear(double s) {
     X = X * s;
     Y = Y * s;

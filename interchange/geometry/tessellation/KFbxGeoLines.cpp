@@ -3,6 +3,7 @@
 #include "interchange/geometry/tessellation/KFbxGeoAffine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace KFbxTess {
@@ -359,6 +360,38 @@ bool RayOverlapsBox2(const KFbxGeoVec2& origin, const KFbxGeoVec2& direction, co
     return false;
   if (enter > leave) return false;
   return enter < tmax && leave > tmin;
+}
+
+KFbxGeoVec3 ClosestPointInFrame(const KFbxGeoVec3& p, const KFbxGeoFrame& frame, KFbxGeoVec2* uv) {
+  const KFbxGeoVec2 c = FrameCoordinates(p, frame);
+  if (uv) *uv = c;
+  return frame.origin + frame.U * c.x + frame.V * c.y;
+}
+
+KFbxGeoVec3 InterpolateVector(const KFbxGeoVec3& v, const KFbxGeoVec3& w, double x) {
+  const double length = (1 - x) * v.Length() + x * w.Length();
+  const KFbxGeoDir3 d = SlerpDirection(KFbxGeoDir3(v), KFbxGeoDir3(w), x);
+  return KFbxGeoVec3(d.x, d.y, d.z) * length;
+}
+
+bool TriangleOverlapsBox2f(const float centre[2], const float halfSize[2], const float p0[2], const float p1[2],
+                           const float p2[2]) {
+  const float x[3] = {p0[0] - centre[0], p1[0] - centre[0], p2[0] - centre[0]};
+  const float y[3] = {p0[1] - centre[1], p1[1] - centre[1], p2[1] - centre[1]};
+  const auto outside = [](float r, float a, float b, float c) {
+    const float lo = std::min({a, b, c}), hi = std::max({a, b, c});
+    return r < lo || -r > hi;
+  };
+  if (outside(halfSize[0], x[0], x[1], x[2]) || outside(halfSize[1], y[0], y[1], y[2])) return false;
+  // Each edge from point e[0] to e[1], measured at points e[2] and e[3].
+  const int edges[3][4] = {{0, 1, 1, 2}, {1, 2, 0, 1}, {2, 0, 1, 2}};
+  for (const auto& e : edges) {
+    const float a = x[e[1]] - x[e[0]], b = y[e[1]] - y[e[0]];
+    const float r = std::fabs(a) * halfSize[1] + std::fabs(b) * halfSize[0];
+    const float s1 = b * x[e[2]] - a * y[e[2]], s2 = b * x[e[3]] - a * y[e[3]];
+    if (r < std::min(s1, s2) || -r > std::max(s1, s2)) return false;
+  }
+  return true;
 }
 
 }  // namespace KFbxTess

@@ -84,11 +84,20 @@ KFbxGeoVec3 ProjectPointOnPlane(const KFbxGeoVec3& p, const KFbxGeoPlane& plane)
 double DistanceToLine(const KFbxGeoVec3& p, const KFbxGeoLine3& line);
 bool ProjectLineOnPlane(const KFbxGeoLine3& line, const KFbxGeoPlane& plane, KFbxGeoLine3* out);
 KFbxGeoVec2 FrameCoordinates(const KFbxGeoVec3& p, const KFbxGeoFrame& frame);
+// The point of the frame's plane at p's frame coordinates (written to uv
+// when given): origin + u U + v V.
+KFbxGeoVec3 ClosestPointInFrame(const KFbxGeoVec3& p, const KFbxGeoFrame& frame, KFbxGeoVec2* uv = nullptr);
 bool LinesCoincide(const KFbxGeoLine3& a, const KFbxGeoLine3& b);
 bool PlanesCoincide(const KFbxGeoPlane& a, const KFbxGeoPlane& b);
 
 KFbxGeoVec3 RotateAboutAxis(const KFbxGeoVec3& v, const KFbxGeoDir3& axis, double angle);
 KFbxGeoDir3 SlerpDirection(const KFbxGeoDir3& a, const KFbxGeoDir3& b, double x);
+// Length (1 - x)|v| + x|w| along the slerp of the two directions.
+KFbxGeoVec3 InterpolateVector(const KFbxGeoVec3& v, const KFbxGeoVec3& w, double x);
+// Separating-axis test in single precision of a triangle against the box of
+// the given centre and half size (both axes, then each edge's normal).
+bool TriangleOverlapsBox2f(const float centre[2], const float halfSize[2], const float p0[2], const float p1[2],
+                           const float p2[2]);
 
 KFbxGeoVec3 IntersectLineWithPlane(const KFbxGeoLine3& line, const KFbxGeoPlane& plane, double tolerance, bool* ok);
 KFbxGeoLine3 IntersectPlanes(const KFbxGeoPlane& a, const KFbxGeoPlane& b, bool* ok);

@@ -216,6 +216,10 @@ KFbxTessFace* KFbxPolygonTriangulator::LocatePoint(const KFbxGeoVec2& p, KFbxTes
     if (!cross->twin) break;
     f = cross->twin->face;
   }
+  return LocatePointExhaustive(p);
+}
+
+KFbxTessFace* KFbxPolygonTriangulator::LocatePointExhaustive(const KFbxGeoVec2& p) const {
   for (KFbxTessFace* g = Mesh().GetFirstFace(); g; g = g->listNext) {
     KFbxTessHalfEdge* e0 = g->edge;
     if (PointInTriangle(p, PtPos(e0->origin), PtPos(e0->next->origin), PtPos(e0->next->next->origin),
@@ -223,6 +227,11 @@ KFbxTessFace* KFbxPolygonTriangulator::LocatePoint(const KFbxGeoVec2& p, KFbxTes
       return g;
   }
   return nullptr;
+}
+
+bool KFbxPolygonTriangulator::SegmentCrossesEdge(const KFbxTessHalfEdge* h, const KFbxGeoVec2& v,
+                                                 const KFbxGeoVec2& w) {
+  return PtSegmentCrossesEdge(h, v, w);
 }
 
 bool KFbxPolygonTriangulator::NeedsSwap(const KFbxTessHalfEdge* h) const {

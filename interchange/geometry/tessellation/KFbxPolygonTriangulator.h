@@ -64,6 +64,31 @@ public:
   static bool FindValue(const KFbxTypedArray& values, int from, int to, int value, int* index);
   static bool FanTriangles(const KFbxTypedArray& polygon, KFbxTypedArray& out);
 
+  // Inspection and editing helpers over the current mesh.
+  // Each half-edge of the face's loop (pointers) and its origin's (x, y)
+  // (KFbxGeoVec2), from the face's first half-edge.
+  static void CollectFaceLoop(const KFbxTessFace* face, KFbxTypedArray& halfEdges, KFbxTypedArray& points);
+  static void GetTriangleCorners(const KFbxTessFace* face, KFbxGeoVec2& p0, KFbxGeoVec2& p1, KFbxGeoVec2& p2);
+  // SplitEdge at the position, then the new vertex joined to the opposite
+  // corner of h's triangle and, with a twin, of the twin's triangle.
+  KFbxTessVertex* SplitEdgeAndConnect(KFbxTessHalfEdge* h, const KFbxGeoVec2& position);
+  bool ContainsVertex(const KFbxTessVertex* v) const;
+  // Both diagonals of the quadrilateral around h separate its other corners.
+  static bool IsFlippable(const KFbxTessHalfEdge* h);
+  static int VertexValence(const KFbxTessVertex* v);
+  static void CollectOutgoing(const KFbxTessVertex* v, KFbxTypedArray& out);
+  // Whether h joins two input points that follow each other in a contour.
+  bool AreContourNeighbours(const KFbxTessHalfEdge* h, const KFbxTypedArray& indices,
+                            const KFbxTypedArray& contourLengths) const;
+  // Clears the marks of the faces around the listed vertices (pointers).
+  void ClearFaceMarks(const KFbxTypedArray& vertexList);
+  // The first face of the mesh's list that holds p.
+  KFbxTessFace* LocatePointExhaustive(const KFbxGeoVec2& p) const;
+  // Whether segment v-w crosses the edge of h through its interior.
+  static bool SegmentCrossesEdge(const KFbxTessHalfEdge* h, const KFbxGeoVec2& v, const KFbxGeoVec2& w);
+  // Input index of a mesh vertex, -1 for none.
+  int IndexOf(const KFbxTessVertex* v) const;
+
 private:
   KFbxTessFace* LocatePoint(const KFbxGeoVec2& p, KFbxTessFace* start) const;
   bool LegalizeEdge(KFbxTessHalfEdge* h, KFbxTessVertex* v);

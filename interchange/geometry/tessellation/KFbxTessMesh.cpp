@@ -526,6 +526,123 @@ KFbxTessFace* KFbxTessMesh::RemoveVertex(KFbxTessVertex* v) {
   return tri;
 }
 
+void KFbxTessBoundaryCursor::BeginAtBoundary(const KFbxTessVertex* v, int callerFlag) {
+  flag = callerFlag;
+  start = current = nullptr;
+  for (KFbxTessVertexRing r(v); r.current; r.Step())
+    if (!r.current->twin) {
+      start = current = r.current;
+      return;
+    }
+}
+
+void KFbxTessMesh::RemoveVertexIfRedundant(KFbxTessVertex* v) {
+  const int valence = v->Valence();
+  if (valence == 2 || (valence == 1 && v->IsOnBoundary())) MergeEdgesAtVertex(v);
+}
+
+// v lies between the incoming r (from u) and the outgoing p (to w); s is r's
+// twin and p's twin runs from w to v before s in s's loop.
+void KFbxTessMesh::MergeEdgesAtVertex(KFbxTessVertex* v) {
+  KFbxTessHalfEdge* p = v->edge;
+  if (!p) return;
+  KFbxTessHalfEdge* r = p->prev;
+  KFbxTessHalfEdge* s = r->twin;
+  if (p->face->Degree() == 3) return;
+  if (s && s->face->Degree() == 3) return;
+  // Only a plain chain vertex can go: with a twin on one side only, or a
+  // twin of p that does not close the ring through s, v joins more edges.
+  if ((s == nullptr) != (p->twin == nullptr)) return;
+  if (s && s->prev != p->twin) return;
+  r->next = p->next;
+  p->next->prev = r;
+  if (p->face->edge == p) p->face->edge = r;
+  DeleteHalfEdge(p);
+  if (s) {
+    KFbxTessHalfEdge* q = s->prev;
+    q->next = s->next;
+    s->next->prev = q;
+    if (s->face->edge == s) s->face->edge = q;
+    DeleteHalfEdge(s);
+    LinkTwins(r, q);
+  }
+  DeleteVertex(v);
+}
+
+KFbxTessVertex* KFbxTessMesh::CollapseIntoNext(KFbxTessHalfEdge* h) {
+  KFbxTessVertex* v = h->origin;
+  KFbxTessVertex* w = h->End();
+  KFbxTessHalfEdge* s = h->prev->twin;
+  KFbxTessHalfEdge* q = h->next->twin;
+  DeleteFace(h->face);
+  if (s) {
+    for (KFbxTessVertexRing r(v); r.current; r.Step())
+      r.current->origin = w;
+    w->edge = s;
+    if (q) LinkTwins(s, q);
+  }
+  DeleteVertex(v);
+  return w;
+}
+
+void KFbxTessMesh::CutEdge(KFbxTessHalfEdge* h) {
+  KFbxTessHalfEdge* t = h->twin;
+  if (!t) return;
+  h->twin = t->twin = nullptr;
+  KFbxTessVertex* a = h->origin;
+  KFbxTessVertex* b = t->origin;
+  KFbxTessVertex* a2 = AddVertex(a->x, a->y, a->z);
+  KFbxTessVertex* b2 = AddVertex(b->x, b->y, b->z);
+  a->edge = h;
+  b->edge = h->next;
+  a2->edge = t->next;
+  b2->edge = t;
+  SetRingOrigin(a2);
+  SetRingOrigin(b2);
+}
+
+KFbxTessVertex* KFbxTessMesh::SplitVertexAtEdge(KFbxTessVertex* v, KFbxTessHalfEdge* h) {
+  KFbxTessHalfEdge* t = h->twin;
+  if (!t) return nullptr;
+  h->twin = t->twin = nullptr;
+  KFbxTessVertex* u = AddVertex(v->x, v->y, v->z);
+  v->edge = h;
+  u->edge = t->next;
+  SetRingOrigin(u);
+  return u;
+}
+
+KFbxTessVertex* KFbxTessMesh::SplitVertexAlongEdges(KFbxTessHalfEdge* g, KFbxTessHalfEdge* h) {
+  KFbxTessHalfEdge* gt = g->twin;
+  for (KFbxTessHalfEdge* e : {g, h})
+    if (e->twin) e->twin = e->twin->twin = nullptr;
+  KFbxTessVertex* o = h->origin;
+  KFbxTessVertex* n = AddVertex(o->x, o->y, o->z);
+  n->edge = gt;
+  o->edge = h;
+  for (KFbxTessHalfEdge* e = gt; e; e = e->prev->twin) {
+    e->origin = n;
+    if (e->prev->twin == gt) break;  // a closed ring: once around
+  }
+  return n;
+}
+
+void KFbxTessMesh::GlueEdges(KFbxTessHalfEdge* p, KFbxTessHalfEdge* q) {
+  KFbxTessVertex* pEnd = p->End();
+  KFbxTessVertex* pOrigin = p->origin;
+  KFbxTessVertex* qOrigin = q->origin;
+  KFbxTessVertex* qEnd = q->End();
+  LinkTwins(p, q);
+  if (qOrigin != pEnd) {
+    SetRingOrigin(pEnd);
+    DeleteVertex(qOrigin);
+  }
+  if (qEnd != pOrigin) {
+    SetRingOrigin(pOrigin);
+    DeleteVertex(qEnd);
+  }
+}
+
 void KFbxTessMesh::SetRingOrigin(KFbxTessVertex* v) {
   for (KFbxTessVertexRing r(v); r.current; r.Step())
     r.current->origin = v;

@@ -62,6 +62,15 @@ struct KFbxTessVertexRing {
   void Step();
 };
 
+// The first outgoing half-edge without twin of a vertex's ring (walked as
+// KFbxTessVertexRing walks it); both stay null on an interior vertex.
+struct KFbxTessBoundaryCursor {
+  KFbxTessHalfEdge* start = nullptr;
+  KFbxTessHalfEdge* current = nullptr;
+  int flag = 0;  // the caller's
+  void BeginAtBoundary(const KFbxTessVertex* v, int callerFlag);
+};
+
 class KFbxTessMesh {
 public:
   static constexpr uint32_t kBlockSize = 1048576;
@@ -107,6 +116,22 @@ public:
   bool FlipEdge(KFbxTessHalfEdge* h);
   bool JoinFaces(KFbxTessHalfEdge* h);
   KFbxTessFace* RemoveVertex(KFbxTessVertex* v);
+  // Merges the two edges at v (interior valence 2, or boundary valence 1)
+  // into one and deletes v; nothing when a face on either side is a triangle.
+  void RemoveVertexIfRedundant(KFbxTessVertex* v);
+  void MergeEdgesAtVertex(KFbxTessVertex* v);
+  // Collapses h's triangle: h's origin goes into its end, which is returned.
+  KFbxTessVertex* CollapseIntoNext(KFbxTessHalfEdge* h);
+
+  // Cutting and gluing: open or close the mesh along edges. New vertices
+  // take the positions of the vertices they split off.
+  void CutEdge(KFbxTessHalfEdge* h);
+  KFbxTessVertex* SplitVertexAtEdge(KFbxTessVertex* v, KFbxTessHalfEdge* h);
+  KFbxTessVertex* SplitVertexAlongEdges(KFbxTessHalfEdge* g, KFbxTessHalfEdge* h);
+  // p and q become twins: p's end merges with q's origin, p's origin with
+  // q's end (q's vertices are deleted when they differ).
+  void GlueEdges(KFbxTessHalfEdge* p, KFbxTessHalfEdge* q);
+
   KFbxTessHalfEdge* FindHalfEdge(const KFbxTessVertex* v, const KFbxTessVertex* w) const;
 
   void SetRingOrigin(KFbxTessVertex* v);

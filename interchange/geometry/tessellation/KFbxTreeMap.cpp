@@ -470,9 +470,15 @@ void KFbxTreeMap::Erase(KFbxTreeMapNode* first, KFbxTreeMapNode* last) {
   }
 }
 
+// One descent: the equal keys follow the lower bound in order.
 int KFbxTreeMap::EraseKey(const void* key) {
   const int before = count;
-  Erase(LowerBound(key), UpperBound(key));
+  KFbxTreeMapNode* n = LowerBound(key);
+  while (n != &header && !traits->less(key, Key(n))) {
+    KFbxTreeMapNode* next = Next(n);
+    Erase(n);
+    n = next;
+  }
   return before - count;
 }
 

@@ -230,7 +230,7 @@ TEST(TessMesh, RandomOperationSequencesKeepTheInvariants) {
     };
     for (int step = 0; step < 10000; ++step) {
       // Growth stops at a few hundred half-edges so that the full check stays cheap.
-      int op = int(rng() % 6);
+      int op = int(rng() % 8);
       if (m.GetHalfEdgeCount() > 400 && (op == 0 || op == 1)) op = 3 + int(rng() % 3);
       if (op == 0 || m.GetFaceCount() < 4) {
         m.SplitFaceAtPoint(pickFace(), {double(rng() % 1000), double(rng() % 1000), 0});
@@ -268,6 +268,39 @@ TEST(TessMesh, RandomOperationSequencesKeepTheInvariants) {
           KFbxTessHalfEdge* q = p->next->next;
           m.SplitFaceByEdge(f, p->origin, q->origin);
         }
+      } else if (op == 6) {
+        // Cut an interior edge open between two boundary vertices (an
+        // interior end would keep one fan: a caller error), check, and glue
+        // it back.
+        KFbxTessHalfEdge* h = pickHalfEdge();
+        KFbxTessHalfEdge* t = h->twin;
+        // Two distinct ends whose outgoing half-edges form one fan with one
+        // open side each.
+        auto oneOpenFan = [&m](const KFbxTessVertex* v) {
+          int ring = 0, open = 0, all = 0;
+          for (KFbxTessVertexRing r(v); r.current; r.Step()) {
+            ++ring;
+            open += r.current->twin == nullptr;
+          }
+          for (KFbxTessHalfEdge* e = m.GetFirstHalfEdge(); e; e = e->listNext)
+            all += e->origin == v;
+          return open == 1 && ring == all;
+        };
+        if (t && h->origin != h->End() && oneOpenFan(h->origin) && oneOpenFan(h->End())) {
+          const int vertices = m.GetVertexCount();
+          m.CutEdge(h);
+          ASSERT_EQ(MeshInvariantError(m), "") << "seed " << seed << " step " << step << " cut";
+          m.GlueEdges(h, t);
+          ASSERT_EQ(m.GetVertexCount(), vertices);
+          ASSERT_EQ(h->twin, t);
+        }
+      } else if (op == 7) {
+        // A split edge's new vertex is redundant: merged away again.
+        const int halfEdges = m.GetHalfEdgeCount();
+        KFbxTessVertex* v = m.SplitEdge(pickHalfEdge(), {double(rng() % 1000), 1, 0});
+        ASSERT_EQ(MeshInvariantError(m), "") << "seed " << seed << " step " << step << " split";
+        m.RemoveVertexIfRedundant(v);
+        ASSERT_EQ(m.GetHalfEdgeCount(), halfEdges);
       } else {
         KFbxTessHalfEdge* h = pickHalfEdge();
         KFbxTessVertex* v = h->origin;
@@ -338,4 +371,141 @@ TEST(TessMesh, DeepCopyMatchesAndHoldsNoPointerIntoItsSource) {
   KFbxTessVertex* image;
   std::memcpy(&image, vm.Value(vm.Find(&a)), sizeof image);
   EXPECT_EQ(image->Position(), a->Position());
+}
+
+TEST(TessMesh, MergeEdgesAtAChainVertexAndRefusalsNextToTriangles) {
+  // Two quads side by side; the shared edge b-c split at m makes m a chain
+  // vertex of valence 2 between a pentagon and a pentagon.
+  KFbxTessMesh m;
+  KFbxTessVertex* a = m.AddVertex(0, 0, 0);
+  KFbxTessVertex* b = m.AddVertex(1, 0, 0);
+  KFbxTessVertex* c = m.AddVertex(1, 1, 0);
+  KFbxTessVertex* d = m.AddVertex(0, 1, 0);
+  KFbxTessVertex* e = m.AddVertex(2, 0, 0);
+  KFbxTessVertex* f = m.AddVertex(2, 1, 0);
+  m.AddQuad(a, b, c, d);
+  m.AddQuad(b, e, f, c);
+  KFbxTessVertex* mid = m.SplitEdge(m.FindHalfEdge(b, c), {1, 0.5, 0});
+  ASSERT_EQ(mid->Valence(), 2);
+  m.RemoveVertexIfRedundant(mid);
+  EXPECT_EQ(MeshInvariantError(m), "");
+  EXPECT_EQ(m.GetVertexCount(), 6);
+  EXPECT_EQ(m.GetHalfEdgeCount(), 8);
+  for (KFbxTessFace* face = m.GetFirstFace(); face; face = face->listNext)
+    EXPECT_EQ(face->Degree(), 4);
+  ASSERT_NE(m.FindHalfEdge(b, c), nullptr);
+  EXPECT_EQ(m.FindHalfEdge(b, c)->twin, m.FindHalfEdge(c, b));
+
+  // A boundary vertex of valence 1 on a quad's side goes too.
+  KFbxTessVertex* side = m.SplitEdge(m.FindHalfEdge(a, b), {0.5, 0, 0});
+  ASSERT_TRUE(side->IsOnBoundary());
+  m.RemoveVertexIfRedundant(side);
+  EXPECT_EQ(MeshInvariantError(m), "");
+  EXPECT_EQ(m.GetVertexCount(), 6);
+  EXPECT_NE(m.FindHalfEdge(a, b), nullptr);
+
+  // Next to a triangle nothing changes.
+  TwoTriangles t;
+  const int halfEdges = t.m.GetHalfEdgeCount();
+  t.m.MergeEdgesAtVertex(t.a);
+  t.m.RemoveVertexIfRedundant(t.d);
+  EXPECT_EQ(t.m.GetHalfEdgeCount(), halfEdges);
+  EXPECT_EQ(t.m.GetVertexCount(), 4);
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+}
+
+TEST(TessMesh, CollapseIntoNextMovesTheRingToTheSurvivor) {
+  // Triangles (v, w, x), (v, x, y) and (x, w, z): collapsing v into w
+  // leaves (w, x, y) and (x, w, z) twinned along w-x.
+  KFbxTessMesh m;
+  KFbxTessVertex* v = m.AddVertex(0, 0, 0);
+  KFbxTessVertex* w = m.AddVertex(1, 0, 0);
+  KFbxTessVertex* x = m.AddVertex(0.5, 1, 0);
+  KFbxTessVertex* y = m.AddVertex(-0.5, 1, 0);
+  KFbxTessVertex* z = m.AddVertex(1.5, 1, 0);
+  m.AddTriangle(v, w, x);
+  m.AddTriangle(v, x, y);
+  m.AddTriangle(x, w, z);
+  KFbxTessVertex* survivor = m.CollapseIntoNext(m.FindHalfEdge(v, w));
+  EXPECT_EQ(survivor, w);
+  EXPECT_EQ(MeshInvariantError(m), "");
+  EXPECT_EQ(m.GetVertexCount(), 4);
+  EXPECT_EQ(m.GetFaceCount(), 2);
+  KFbxTessHalfEdge* wx = m.FindHalfEdge(w, x);
+  ASSERT_NE(wx, nullptr);
+  EXPECT_EQ(wx->twin, m.FindHalfEdge(x, w));
+  EXPECT_NE(m.FindHalfEdge(y, w), nullptr);
+}
+
+TEST(TessMesh, CutAndGlueAreInverse) {
+  TwoTriangles t;
+  KFbxTessHalfEdge* h = t.m.FindHalfEdge(t.b, t.c);
+  KFbxTessHalfEdge* twin = h->twin;
+  t.m.CutEdge(h);
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+  EXPECT_EQ(t.m.GetVertexCount(), 6);
+  EXPECT_EQ(h->twin, nullptr);
+  EXPECT_NE(twin->origin, t.c);
+  EXPECT_NE(twin->End(), t.b);
+  EXPECT_EQ(twin->origin->Position(), t.c->Position());
+  EXPECT_EQ(t.b->Valence(), 1);
+  EXPECT_EQ(t.c->Valence(), 1);
+  for (KFbxTessVertex* v = t.m.GetFirstVertex(); v; v = v->listNext)
+    EXPECT_TRUE(v->IsOnBoundary());
+  t.m.GlueEdges(h, twin);
+  EXPECT_EQ(MeshInvariantError(t.m), "");
+  EXPECT_EQ(t.m.GetVertexCount(), 4);
+  EXPECT_EQ(h->twin, twin);
+  EXPECT_EQ(twin->origin, t.c);
+  EXPECT_EQ(t.b->Valence(), 2);
+  EXPECT_EQ(t.c->Valence(), 2);
+}
+
+TEST(TessMesh, SplittingVerticesOpensTheFan) {
+  {
+    // At one edge: b keeps the first triangle, the new vertex the second.
+    TwoTriangles t;
+    KFbxTessVertex* u = t.m.SplitVertexAtEdge(t.b, t.m.FindHalfEdge(t.b, t.c));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(MeshInvariantError(t.m), "");
+    EXPECT_EQ(t.m.GetVertexCount(), 5);
+    EXPECT_EQ(u->Position(), t.b->Position());
+    EXPECT_NE(t.m.FindHalfEdge(u, t.d), nullptr);
+    EXPECT_EQ(t.m.FindHalfEdge(t.b, t.d), nullptr);
+    EXPECT_NE(t.m.FindHalfEdge(t.b, t.c), nullptr);
+  }
+  {
+    // Along two edges through an interior vertex of valence 4: two halves.
+    KFbxTessMesh m;
+    KFbxTessVertex* p[4] = {m.AddVertex(0, 0, 0), m.AddVertex(2, 0, 0), m.AddVertex(2, 2, 0), m.AddVertex(0, 2, 0)};
+    KFbxTessFace* quad = m.AddQuad(p[0], p[1], p[2], p[3]);
+    KFbxTessVertex* centre = m.SplitFaceAtPoint(quad, {1, 1, 0});
+    ASSERT_EQ(centre->Valence(), 4);
+    ASSERT_FALSE(centre->IsOnBoundary());
+    KFbxTessVertex* n = m.SplitVertexAlongEdges(m.FindHalfEdge(p[0], centre), m.FindHalfEdge(centre, p[2]));
+    EXPECT_EQ(MeshInvariantError(m), "");
+    EXPECT_EQ(n->Position(), centre->Position());
+    EXPECT_TRUE(centre->IsOnBoundary());
+    EXPECT_TRUE(n->IsOnBoundary());
+    EXPECT_EQ(centre->Valence() + n->Valence(), 4);
+    EXPECT_GT(centre->Valence(), 0);
+    EXPECT_GT(n->Valence(), 0);
+    for (KFbxTessHalfEdge* h = m.GetFirstHalfEdge(); h; h = h->listNext)
+      if (h->origin == n) EXPECT_EQ(h->twin ? h->twin->End() : n, n);
+  }
+}
+
+TEST(TessMesh, BoundaryCursorFindsTheOpenSide) {
+  TwoTriangles t;
+  KFbxTessBoundaryCursor cursor;
+  cursor.BeginAtBoundary(t.b, 7);
+  ASSERT_NE(cursor.start, nullptr);
+  EXPECT_EQ(cursor.current, cursor.start);
+  EXPECT_EQ(cursor.start->origin, t.b);
+  EXPECT_EQ(cursor.start->twin, nullptr);
+  EXPECT_EQ(cursor.flag, 7);
+  KFbxTessVertex* centre = t.m.SplitFaceAtPoint(t.f1, {0.3, 0.3, 0});
+  cursor.BeginAtBoundary(centre, 0);
+  EXPECT_EQ(cursor.start, nullptr);
+  EXPECT_EQ(cursor.current, nullptr);
 }
