@@ -1,0 +1,136 @@
+// Point splats without GL: plane fits, the outlier score, the square's axes,
+// and the extraction's life cycle on its worker thread (finish and cancel).
+// Also built with ThreadSanitizer.
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace splat_test {
+
+using V = CdnVect3<double>;
+
+// A noisy grid on z = 0 and, last, one point well off the plane.
+std::vector<V> NoisyPlane(int side, double outlierHeight) {
+  std::vector<V> points;
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j)
+      points.push_back({-1 + 2.0 * i / (side - 1), -1 + 2.0 * j / (side - 1), 0.004 * (((i * 7 + j * 3) % 5) - 2)});
+  points.push_back({0.05, 0.05, outlierHeight});
+  return points;
+}
+
+struct LocatorScene {
+  CdnDatabase db{true};
+  std::vector<std::int32_t> ids;
+  explicit LocatorScene(const std::vector<V>& points) {
+    for (const V& p : points) {
+      auto* l = new CdnLocator;
+      l->hasPosition = true;
+      l->position = p;
+      auto* node = new CsgLocator(&db);
+      node->SetLocatorId(db.AddLocator(l, false));
+      node->GetTransform().SetTranslation(p);
+      ids.push_back(db.AddEntity(node, false));
+    }
+  }
+};
+
+bool PollUntilDone(CsgSplatDraw& draw) {
+  for (int i = 0; i < 2000 && !draw.IsDone(); ++i) {
+    draw.Poll();
+    if (!draw.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return draw.IsDone();
+}
+
+TEST(Splat, PlaneFitsAndTheOutlierScore) {
+  const std::vector<V> grid = NoisyPlane(7, 0.0);
+  std::vector<V> plane(grid.begin(), grid.end() - 1);
+  const CdnPlane3D fit = CdnExtractSplatTask::FitPlane(plane);
+  EXPECT_NEAR(std::fabs(fit.c), 1.0, 1e-3);
+  EXPECT_NEAR(fit.d, 0.0, 1e-2);
+  // Robust: a tenth of the points far off the plane do not tilt it.
+  std::vector<V> noisy = plane;
+  for (int i = 0; i < 5; ++i)
+    noisy.push_back({0.1 * i, -0.2, 0.5 + 0.1 * i});
+  const CdnPlane3D robust = CdnExtractSplatTask::FitPlaneRobust(noisy);
+  EXPECT_NEAR(std::fabs(robust.c), 1.0, 1e-3);
+  EXPECT_EQ(CdnExtractSplatTask::FitPlaneRobust({{0, 0, 0}, {1, 0, 0}}).c, 0.0) << "too few points: zero plane";
+
+  struct Case {
+    double height;
+    bool outlier;
+  };
+  for (const Case c : {Case{0.0, false}, Case{0.05, false}, Case{0.6, true}, Case{-2.0, true}}) {
+    std::vector<V> list{{0.05, 0.05, c.height}};
+    list.insert(list.end(), plane.begin(), plane.end());
+    EXPECT_EQ(CdnExtractSplatTask::OutlierScore(list) > 0.2, c.outlier) << c.height;
+  }
+  EXPECT_EQ(CdnExtractSplatTask::OutlierScore({{1, 2, 3}}), 0.0) << "no neighbours";
+}
+
+TEST(Splat, AxesAvoidAnUpAxisAlongTheNormal) {
+  for (const V n : {V{0, 0, 1}, V{0, 1, 0}, V{0.6, 0.8, 0}, V{1, 0, 0}}) {
+    V u, v;
+    CdnExtractSplatTask::MakeAxes(n, u, v);
+    EXPECT_NEAR(u.Dot(n), 0, 1e-12);
+    EXPECT_NEAR(v.Dot(n), 0, 1e-12);
+    EXPECT_GT(u.Length(), 0.5) << "a usable square even when the up axis is the normal";
+    EXPECT_NEAR(u.Dot(v), 0, 1e-12);
+  }
+}
+
+TEST(Splat, ExtractionFinishesAndShowsTheAutomaticSize) {
+  LocatorScene scene(NoisyPlane(20, 0.7));
+  CsgSplatDraw draw(&scene.db);
+  EXPECT_FALSE(draw.IsDone());
+  draw.StartExtraction(true);
+  EXPECT_TRUE(draw.IsRunning());
+  ASSERT_TRUE(PollUntilDone(draw));
+  EXPECT_FALSE(draw.IsRunning());
+  // Four times the mean distance to the nine nearest neighbours (grid step 2/19).
+  EXPECT_GT(draw.GetSplatSize(), 0.2f);
+  EXPECT_LT(draw.GetSplatSize(), 1.0f);
+  const std::vector<CsgSplat> splats = draw.GetSplats();
+  ASSERT_EQ(splats.size(), scene.ids.size());
+  for (std::size_t i = 0; i + 1 < splats.size(); ++i) {
+    EXPECT_GT(std::fabs(splats[i].normal.z), 0.9) << i;
+    // Away from the border a neighbourhood surrounds its point.
+    if (std::fabs(splats[i].centre.x) < 0.6 && std::fabs(splats[i].centre.y) < 0.6)
+      EXPECT_FLOAT_EQ(splats[i].alpha, 1.0f) << i;
+  }
+  EXPECT_FLOAT_EQ(splats.back().alpha, 0.0f) << "the off-plane point";
+  EXPECT_EQ(splats.back().locatorId, scene.ids.back());
+  // Once done, no second extraction; single splats change only by the edits.
+  draw.StartExtraction(true);
+  EXPECT_TRUE(draw.IsDone());
+  EXPECT_TRUE(draw.RemoveSplat(scene.ids[3]));
+  EXPECT_EQ(draw.FindSplat(scene.ids[3]), nullptr);
+  EXPECT_EQ(draw.GetSplats().size(), scene.ids.size() - 1);
+  EXPECT_FALSE(draw.AddSplat(scene.ids[3])) << "no camera sees the locator";
+}
+
+TEST(Splat, CancellingMidRunStopsCleanly) {
+  for (int round = 0; round < 3; ++round) {
+    LocatorScene scene(NoisyPlane(30, 0.7));
+    auto draw = std::make_unique<CsgSplatDraw>(&scene.db);
+    draw->StartExtraction(true);
+    if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2 * round));
+    draw->Cancel();
+    EXPECT_FALSE(draw->IsRunning());
+    draw->Poll();
+    EXPECT_TRUE(draw->IsDone()) << "the run ended early: the splats it reached are kept";
+    EXPECT_EQ(draw->GetSplats().size(), scene.ids.size());
+    draw.reset();  // destroyed right after a cancel
+  }
+}
+
+}  // namespace splat_test

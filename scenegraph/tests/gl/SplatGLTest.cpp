@@ -1,0 +1,177 @@
+// Point splats over calibrated shot cameras (which need a GL context for
+// their photographs): splats face the cameras that see them and take their
+// photo coordinates from one of them; single-splat edits; drawing by depth
+// and by camera. Needs an X display (xvfb-run).
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnMarker.h"
+#include "database/elements/CdnShot.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
+
+#include "OffscreenGL.h"
+
+#include <QOpenGLFramebufferObject>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <thread>
+
+namespace splat_gl_test {
+
+using V = CdnVect3<double>;
+constexpr int kSize = 128;
+
+class SplatGL : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!scenegraph_gl::SharedOffscreenGL().MakeCurrent()) GTEST_SKIP() << "no X display with OpenGL";
+    fbo = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize, QOpenGLFramebufferObject::Depth);
+    ASSERT_TRUE(fbo->bind());
+    glViewport(0, 0, kSize, kSize);
+    view.SetAspectRatio(1);
+    CsgFreeCamEditor editor(&view);
+    editor.SetFieldOfView(50);
+    view.GetTransform().SetTranslation({0.3, 0.2, 6});
+    editor.LookAt({0, 0, 0}, {0, 1, 0});
+    ctx = std::make_unique<CsgDrawContext>(&view);
+    ctx->SetViewportSize(kSize, kSize);
+    // Three shots above the plane z = 0, looking down (camera +z to world -z).
+    for (const V& position : {V{-1, 0, 4}, V{1, 0.5, 4}, V{0, -1, 5}}) {
+      auto* shot = new CdnShot;
+      shot->SetImageSize(640, 480);
+      CdnCamParam frame;
+      frame.valid = true;
+      frame.Init(0x71, 640, 480);
+      frame.focal = 400;
+      frame.position = position;
+      frame.rotation = CdnMatrix33{1, 0, 0, 0, -1, 0, 0, 0, -1};
+      shot->GetCamera().SetFrameParam(-1, frame);
+      const std::int32_t shotId = db.AddShot(shot, false);
+      auto* camera = new CsgCamera;
+      CsgShotCamEditor(camera).SetShot(ctx.get(), *shot);
+      camera->SetCalibrated(true);
+      cameras.push_back(db.AddEntity(camera, false));
+      shots.push_back(shotId);
+    }
+    // A 12 x 12 grid, every locator marked in every shot.
+    for (int i = 0; i < 12; ++i)
+      for (int j = 0; j < 12; ++j) {
+        const V p{-1 + 2.0 * i / 11, -1 + 2.0 * j / 11, 0.003 * ((i + 2 * j) % 3)};
+        auto* l = new CdnLocator;
+        l->hasPosition = true;
+        l->position = p;
+        auto* node = new CsgLocator(&db);
+        const std::int32_t locatorId = db.AddLocator(l, false);
+        node->SetLocatorId(locatorId);
+        node->GetTransform().SetTranslation(p);
+        locators.push_back(db.AddEntity(node, false));
+        for (std::int32_t shotId : shots) {
+          CdnMarker m(100, 100, 0, 1);
+          db.GetMarkerDatabase().Add(m, 4, 0, shotId, locatorId);
+        }
+      }
+  }
+  void TearDown() override {
+    if (fbo) fbo->release();
+    fbo.reset();
+  }
+  bool Extract(CsgSplatDraw& draw) {
+    draw.StartExtraction(true);
+    for (int i = 0; i < 2000 && !draw.IsDone(); ++i) {
+      draw.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return draw.IsDone();
+  }
+  int PaintedPixels() {
+    std::vector<unsigned char> rgba(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int n = 0;
+    for (int i = 0; i < kSize * kSize; ++i)
+      n += rgba[4 * i] != 20 || rgba[4 * i + 1] != 40 || rgba[4 * i + 2] != 60;
+    return n;
+  }
+  void Render(CsgSplatDraw& draw) {
+    glClearColor(20 / 255.0f, 40 / 255.0f, 60 / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view.LoadGLMatrices();
+    draw.Draw(ctx.get());
+    glFinish();
+  }
+
+  CdnDatabase db{true};
+  CsgCamera view;
+  std::unique_ptr<CsgDrawContext> ctx;
+  std::unique_ptr<QOpenGLFramebufferObject> fbo;
+  std::vector<std::int32_t> cameras, shots, locators;
+};
+
+TEST_F(SplatGL, SplatsFaceTheCamerasAndTakeTheirPhotographs) {
+  CsgSplatDraw draw(&db);
+  ASSERT_TRUE(Extract(draw));
+  const std::vector<CsgSplat> splats = draw.GetSplats();
+  ASSERT_EQ(splats.size(), locators.size());
+  const std::set<std::int32_t> cameraIds(cameras.begin(), cameras.end());
+  for (const CsgSplat& s : splats) {
+    EXPECT_GT(s.normal.z, 0.9) << "turned toward the cameras above";
+    EXPECT_EQ(s.markerCount, 3);
+    EXPECT_TRUE(cameraIds.count(s.cameraId)) << s.cameraId;
+    for (const auto& t : s.photo) {
+      EXPECT_GE(t.x, 0.0);
+      EXPECT_LE(t.x, 1.0);
+      EXPECT_GE(t.y, 0.0);
+      EXPECT_LE(t.y, 1.0);
+    }
+    EXPECT_NEAR(s.axisU.Dot(s.normal), 0, 1e-9);
+  }
+
+  // Single splats: removed, added back on the GUI thread, rebuilt.
+  const std::int32_t some = locators[40];
+  ASSERT_NE(draw.FindSplat(some), nullptr);
+  EXPECT_TRUE(draw.RemoveSplat(some));
+  EXPECT_EQ(draw.FindSplat(some), nullptr);
+  EXPECT_TRUE(draw.AddSplat(some));
+  ASSERT_NE(draw.FindSplat(some), nullptr);
+  EXPECT_FLOAT_EQ(draw.FindSplat(some)->alpha, 1.0f);
+  EXPECT_FALSE(draw.AddSplat(some)) << "one splat per locator";
+  EXPECT_TRUE(draw.UpdateSplat(some));
+  EXPECT_EQ(draw.GetSplats().size(), locators.size());
+  const std::int32_t camera = draw.FindSplat(some)->cameraId;
+  EXPECT_TRUE(draw.RemoveSplatsOfCamera(camera));
+  for (const CsgSplat& s : draw.GetSplats())
+    EXPECT_NE(s.cameraId, camera);
+}
+
+TEST_F(SplatGL, DrawnByDepthAndByCameraUnlessThePhotographFillsTheView) {
+  CsgSplatDraw draw(&db);
+  ASSERT_TRUE(Extract(draw));
+  Render(draw);
+  EXPECT_GT(PaintedPixels(), 200);
+  draw.SetDrawByCamera(true);
+  Render(draw);
+  EXPECT_GT(PaintedPixels(), 200);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  // Locked on a shot whose photograph covers the viewport: nothing.
+  CsgShotCamEditor(&view).SetShot(ctx.get(), *db.GetShot(shots[0]));
+  view.SetOnShot(true);
+  ctx->SetViewLocked(true);
+  ctx->SetDrawBackgroundImage(true);
+  view.SetAspectRatio(640.0 / 480.0);
+  CsgShotCamEditor(&view).SetWindow(-0.2, 0.2, -0.15, 0.15);
+  Render(draw);
+  EXPECT_EQ(PaintedPixels(), 0);
+  ctx->SetViewLocked(false);
+  Render(draw);
+  EXPECT_GT(PaintedPixels(), 200) << "the same view unlocked shows them";
+}
+
+}  // namespace splat_gl_test
