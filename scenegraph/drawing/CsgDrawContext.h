@@ -29,6 +29,15 @@ void CdnColorScale(CdnColor& color, double factor);
 CdnColor CdnColorScaled(const CdnColor& color, double factor);
 
 // A pick ray: origin on the near plane (homogeneous) and unit direction.
+// The pick square of side `size` pixels around p: left, bottom, right, top.
+inline void CsgPickSquare(const CdnVect2<int>& p, int size, int rect[4]) {
+  const int half = size / 2;
+  rect[0] = p.x - half;
+  rect[1] = p.y - half;
+  rect[2] = p.x + half;
+  rect[3] = p.y + half;
+}
+
 struct CsgPickRay {
   double origin[4] = {0, 0, 0, 1};
   CdnVect3<double> direction{0, 0, -1};

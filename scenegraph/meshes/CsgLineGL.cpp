@@ -20,15 +20,6 @@ void LineVertices(const std::vector<CdnVertex*>& vertices) {
 
 float LineDotSize(const CsgDrawContext* ctx) { return ctx->GetPointSize() * 1.2f + 3.0f; }
 
-// The pick square of the snapping tolerance around a viewport point.
-void LinePickSquare(const CdnVect2<int>& p, int size, int rect[4]) {
-  const int half = size / 2;
-  rect[0] = p.x - half;
-  rect[1] = p.y - half;
-  rect[2] = p.x + half;
-  rect[3] = p.y + half;
-}
-
 }  // namespace
 
 void CsgLine::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
@@ -133,7 +124,7 @@ bool CsgLine::PickName(CsgDrawContext* ctx, const CdnVect2<int>& point, int kind
   CsgCamera* camera = ctx->GetCamera();
   if (!camera) return false;
   int rect[4];
-  LinePickSquare(point, ctx->GetSnappingTolerance(), rect);
+  CsgPickSquare(point, ctx->GetSnappingTolerance(), rect);
   if (CsgMesh::GetPickMethod() == CsgMesh::PickGLSelect) {
     camera->LoadGLMatrices();
     camera->LoadPickRectMatrix(ctx, rect);

@@ -649,16 +649,6 @@ CsgMesh::Vec CsgMesh::EdgeHitPoint(CsgDrawContext* ctx, const CdnVect2<int>& poi
   return MeshClosestPointOnLine(mid, dir, Vec(ray.origin[0], ray.origin[1], ray.origin[2]), ray.direction);
 }
 
-namespace {
-void MeshPointRect(const CdnVect2<int>& p, int size, int rect[4]) {
-  const int half = size / 2;
-  rect[0] = p.x - half;
-  rect[1] = p.y - half;
-  rect[2] = p.x + half;
-  rect[3] = p.y + half;
-}
-}  // namespace
-
 bool CsgMesh::IsInRect(const CsgPickRect& r, CsgDrawContext* ctx, int* pickKind, std::vector<std::int32_t>* hitSubIds) {
   const int kind = pickKind ? *pickKind : 0;
   if (kind == 8) return CsgTransformed::IsInRect(r, ctx, pickKind, hitSubIds);
@@ -682,7 +672,7 @@ bool CsgMesh::Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoin
   if (kind == 1 || kind == 2 || !ctx) return false;
   const bool culling = ctx->GetBackFaceCulling();
   int rect[4];
-  MeshPointRect(point, ctx->GetSnappingTolerance(), rect);
+  CsgPickSquare(point, ctx->GetSnappingTolerance(), rect);
   const int what = kind == 5 ? kPickEdges : kind == 6 ? kPickVertices : kPickFaces;
   const bool marks = culling && (kind == 5 || kind == 6);
   if (marks) MarkFrontFacing(ctx);
@@ -716,7 +706,7 @@ bool CsgMesh::PickElementOfFaces(const CdnVect2<int>& point, CsgDrawContext* ctx
   GetVerticesOfFaces(faces, vertices);
   GetEdgesOfFaces(faces, edges);
   int rect[4];
-  MeshPointRect(point, ctx->GetSnappingTolerance(), rect);
+  CsgPickSquare(point, ctx->GetSnappingTolerance(), rect);
   std::vector<std::uint32_t> names;
   if (!PickNames(ctx, rect, kind == 5 ? kPickEdgeList : kPickVertexList, false, &edges, &vertices, true, names))
     return false;
@@ -733,7 +723,7 @@ bool CsgMesh::PickElementOfFaces(const CdnVect2<int>& point, CsgDrawContext* ctx
 bool CsgMesh::IsHit(const CdnVect2<int>& point, CsgDrawContext* ctx) {
   if (!ctx) return false;
   int rect[4];
-  MeshPointRect(point, ctx->GetSnappingTolerance(), rect);
+  CsgPickSquare(point, ctx->GetSnappingTolerance(), rect);
   std::vector<std::uint32_t> names;
   return PickNames(ctx, rect, kPickAllFaces, false, nullptr, nullptr, true, names);
 }

@@ -27,14 +27,6 @@ void RulerPortColour(CsgDrawContext* ctx) {
   }
 }
 
-void RulerPickSquare(const CdnVect2<int>& p, int size, int rect[4]) {
-  const int half = size / 2;
-  rect[0] = p.x - half;
-  rect[1] = p.y - half;
-  rect[2] = p.x + half;
-  rect[3] = p.y + half;
-}
-
 int DistanceVertexName(std::uint32_t name) { return int(name); }
 // The apex copy (vertex 2) stands for the apex.
 int AngleVertexName(std::uint32_t name) { return name == 2 ? 0 : int(name); }
@@ -74,7 +66,7 @@ bool CsgRuler::PickShared(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* 
   if (kind == 8 || !ctx || !ctx->GetDrawDimensions()) return false;
   if (kind != 0 && kind != 5 && kind != 6) return false;
   int rect[4];
-  RulerPickSquare(point, ctx->GetSnappingTolerance(), rect);
+  CsgPickSquare(point, ctx->GetSnappingTolerance(), rect);
   std::vector<std::uint32_t> names;
   if (kind != 5 && PickElementNames(ctx, rect, false, true, names)) {
     const int index = vertexName(names.front());

@@ -9,9 +9,7 @@
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
-#include "OffscreenGL.h"
-
-#include <QOpenGLFramebufferObject>
+#include "OffscreenView.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -26,34 +24,15 @@ constexpr int kSize = 128;
 class LineGL : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!scenegraph_gl::SharedOffscreenGL().MakeCurrent()) GTEST_SKIP() << "no X display with OpenGL";
-    fbo = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize, QOpenGLFramebufferObject::Depth);
-    ASSERT_TRUE(fbo->bind());
-    glViewport(0, 0, kSize, kSize);
-    camera.SetAspectRatio(1);
-    CsgFreeCamEditor editor(&camera);
-    editor.SetFieldOfView(50);
-    camera.GetTransform().SetTranslation({0, 0, 6});
-    editor.LookAt({0, 0, 0}, {0, 1, 0});
-    ctx = std::make_unique<CsgDrawContext>(&camera);
-    ctx->SetViewportSize(kSize, kSize);
+    if (!view.Open(kSize, {0, 0, 6})) GTEST_SKIP() << "no X display with OpenGL";
     ctx->SetSnappingTolerance(4);
     // An L of two segments, moved off the origin.
     line.GetTransform().SetTranslation({-0.5, -0.5, 0});
     for (const V& p : {V{0, 0, 0}, V{2, 0, 0}, V{2, 2, 0}})
       line.AddSnappedPoint(p);
   }
-  void TearDown() override {
-    CsgMesh::SetPickMethod(CsgMesh::PickCpu);
-    if (fbo) fbo->release();
-    fbo.reset();
-  }
-  CdnVect2<int> PixelOf(const V& p) {
-    camera.LoadGLMatrices();
-    const double h[4] = {p.x, p.y, p.z, 1};
-    const CdnVect2<double> v = ctx->WorldToViewport(h);
-    return {int(v.x + 0.5), int(v.y + 0.5)};
-  }
+  void TearDown() override { CsgMesh::SetPickMethod(CsgMesh::PickCpu); }
+  CdnVect2<int> PixelOf(const V& p) { return view.PixelOf(p); }
   struct Hit {
     bool hit = false;
     std::int32_t sub = -1;
@@ -85,9 +64,9 @@ protected:
     glFinish();
   }
 
-  CsgCamera camera;
-  std::unique_ptr<CsgDrawContext> ctx;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo;
+  scenegraph_gl::OffscreenView view;
+  CsgCamera& camera = view.camera;
+  std::unique_ptr<CsgDrawContext>& ctx = view.ctx;
   CsgLine line;
   CsgDefaultMaterial material;
 };

@@ -9,9 +9,7 @@
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
-#include "OffscreenGL.h"
-
-#include <QOpenGLFramebufferObject>
+#include "OffscreenView.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -27,19 +25,9 @@ constexpr int kSize = 128;
 class MeshGL : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!scenegraph_gl::SharedOffscreenGL().MakeCurrent()) GTEST_SKIP() << "no X display with OpenGL";
-    fbo = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize, QOpenGLFramebufferObject::Depth);
-    ASSERT_TRUE(fbo->bind());
-    glViewport(0, 0, kSize, kSize);
+    if (!view.Open(kSize, {2.5, 2.0, 5.5})) GTEST_SKIP() << "no X display with OpenGL";
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
-    camera.SetAspectRatio(1);
-    CsgFreeCamEditor editor(&camera);
-    editor.SetFieldOfView(50);
-    camera.GetTransform().SetTranslation({2.5, 2.0, 5.5});
-    editor.LookAt({0, 0, 0}, {0, 1, 0});
-    ctx = std::make_unique<CsgDrawContext>(&camera);
-    ctx->SetViewportSize(kSize, kSize);
     ctx->SetSnappingTolerance(2);
     // A box of 2 x 2 x 3 faces per side, turned and moved a little.
     ASSERT_TRUE(CdnTopoMeshCreator(&mesh.GetTopoMesh()).CreateBox(2.0f, 2, 2, 3));
@@ -51,8 +39,6 @@ protected:
   void TearDown() override {
     CsgMesh::SetPickMethod(CsgMesh::PickCpu);
     CsgDrawContext::SetPickNearest(true);
-    if (fbo) fbo->release();
-    fbo.reset();
   }
   // The face index drawn at every pixel (-1: background).
   std::vector<int> FlatFaces() {
@@ -89,10 +75,10 @@ protected:
     return ids;
   }
 
-  CsgCamera camera;
-  std::unique_ptr<CsgDrawContext> ctx;
+  scenegraph_gl::OffscreenView view;
+  CsgCamera& camera = view.camera;
+  std::unique_ptr<CsgDrawContext>& ctx = view.ctx;
   CsgMesh mesh;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo;
 };
 
 TEST_F(MeshGL, FlatColourGLSelectAndCpuPickAgree) {

@@ -8,9 +8,7 @@
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/meshes/CsgRuler.h"
 
-#include "OffscreenGL.h"
-
-#include <QOpenGLFramebufferObject>
+#include "OffscreenView.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -26,31 +24,12 @@ constexpr int kSize = 128;
 class RulerGL : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!scenegraph_gl::SharedOffscreenGL().MakeCurrent()) GTEST_SKIP() << "no X display with OpenGL";
-    fbo = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize, QOpenGLFramebufferObject::Depth);
-    ASSERT_TRUE(fbo->bind());
-    glViewport(0, 0, kSize, kSize);
-    camera.SetAspectRatio(1);
-    CsgFreeCamEditor editor(&camera);
-    editor.SetFieldOfView(50);
-    camera.GetTransform().SetTranslation({0, 0, 6});
-    editor.LookAt({0, 0, 0}, {0, 1, 0});
-    ctx = std::make_unique<CsgDrawContext>(&camera);
-    ctx->SetViewportSize(kSize, kSize);
+    if (!view.Open(kSize, {0, 0, 6})) GTEST_SKIP() << "no X display with OpenGL";
     ctx->SetSnappingTolerance(4);
   }
-  void TearDown() override {
-    CsgMesh::SetPickMethod(CsgMesh::PickCpu);
-    if (fbo) fbo->release();
-    fbo.reset();
-  }
+  void TearDown() override { CsgMesh::SetPickMethod(CsgMesh::PickCpu); }
   // The pick pixel of a world point (rows counted as the picks count them).
-  CdnVect2<int> PixelOf(const V& p) {
-    camera.LoadGLMatrices();
-    const double h[4] = {p.x, p.y, p.z, 1};
-    const CdnVect2<double> v = ctx->WorldToViewport(h);
-    return {int(v.x + 0.5), int(v.y + 0.5)};
-  }
+  CdnVect2<int> PixelOf(const V& p) { return view.PixelOf(p); }
   struct Hit {
     bool hit = false;
     std::int32_t sub = -1;
@@ -89,9 +68,9 @@ protected:
     glFinish();
   }
 
-  CsgCamera camera;
-  std::unique_ptr<CsgDrawContext> ctx;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo;
+  scenegraph_gl::OffscreenView view;
+  CsgCamera& camera = view.camera;
+  std::unique_ptr<CsgDrawContext>& ctx = view.ctx;
 };
 
 TEST_F(RulerGL, EndsAndSegmentsArePickedByBothMethods) {

@@ -13,9 +13,7 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 
-#include "OffscreenGL.h"
-
-#include <QOpenGLFramebufferObject>
+#include "OffscreenView.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -33,17 +31,7 @@ constexpr int kSize = 128;
 class SplatGL : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!scenegraph_gl::SharedOffscreenGL().MakeCurrent()) GTEST_SKIP() << "no X display with OpenGL";
-    fbo = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize, QOpenGLFramebufferObject::Depth);
-    ASSERT_TRUE(fbo->bind());
-    glViewport(0, 0, kSize, kSize);
-    view.SetAspectRatio(1);
-    CsgFreeCamEditor editor(&view);
-    editor.SetFieldOfView(50);
-    view.GetTransform().SetTranslation({0.3, 0.2, 6});
-    editor.LookAt({0, 0, 0}, {0, 1, 0});
-    ctx = std::make_unique<CsgDrawContext>(&view);
-    ctx->SetViewportSize(kSize, kSize);
+    if (!offscreen.Open(kSize, {0.3, 0.2, 6})) GTEST_SKIP() << "no X display with OpenGL";
     // Three shots above the plane z = 0, looking down (camera +z to world -z).
     for (const V& position : {V{-1, 0, 4}, V{1, 0.5, 4}, V{0, -1, 5}}) {
       auto* shot = new CdnShot;
@@ -80,10 +68,6 @@ protected:
         }
       }
   }
-  void TearDown() override {
-    if (fbo) fbo->release();
-    fbo.reset();
-  }
   bool Extract(CsgSplatDraw& draw) {
     draw.StartExtraction(true);
     for (int i = 0; i < 2000 && !draw.IsDone(); ++i) {
@@ -109,9 +93,9 @@ protected:
   }
 
   CdnDatabase db{true};
-  CsgCamera view;
-  std::unique_ptr<CsgDrawContext> ctx;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo;
+  scenegraph_gl::OffscreenView offscreen;
+  CsgCamera& view = offscreen.camera;
+  std::unique_ptr<CsgDrawContext>& ctx = offscreen.ctx;
   std::vector<std::int32_t> cameras, shots, locators;
 };
 
