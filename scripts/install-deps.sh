@@ -17,6 +17,7 @@ packages=(
   python3 python3-numpy libeigen3-dev clang libclang-rt-14-dev assimp-utils
   openssl  # the video service stand-in's test certificates (cloud tests)
   assimp-testmodels  # OBJ models the scene graph's model reader is checked on
+  python3-ezdxf      # writes and audits the drawings the kit's DXF reader and writer are checked on
   hyperfine          # the model reader's benchmark times assimp beside it (bench/scenegraph only)
   nodejs
   libceres-dev  # the bundle benchmark's reference solver (bench/calibration only)

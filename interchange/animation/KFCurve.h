@@ -233,7 +233,11 @@ public:
   float EvaluateRightSlope(KTime time, int* hint = nullptr);
   int GetExtrapolatedKeyCount() const;
   int MapExtrapolatedIndex(int n, int* region) const;
-  void ResetEvaluationCache() { mCachedTime = KTIME_INFINITE; }
+  // Clears the candidate: largest time, value 0.
+  void ResetEvaluationCache() {
+    mCachedTime = KTIME_INFINITE;
+    mCachedValue = 0.0f;
+  }
   void SetEvaluationCache(KTime time, float value) {
     mCachedTime = time;
     mCachedValue = value;

@@ -1,4 +1,5 @@
 #include "interchange/animation/KFCurveFilter.h"
+#include "interchange/animation/KFCurveNode.h"
 
 #include <cstdint>
 #include <limits>
@@ -30,5 +31,21 @@ int KFCurveFilter::GetFirstKeyIndex(KFCurve& curve) const {
 bool KFCurveFilter::ApplyToCurves(KFCurve** curves, int count) {
   for (int i = 0; curves && i < count; ++i)
     if (curves[i]) Apply(*curves[i]);
+  return true;
+}
+
+bool KFCurveFilter::NeedApply(KFCurveNode& node, bool recursive) {
+  if (recursive)
+    for (int i = 0; i < node.GetChildCount(); ++i)
+      NeedApply(*node.GetChildAt(i), true);
+  if (KFCurve* curve = node.GetKFCurve()) NeedApply(&curve, 1);
+  return true;
+}
+
+bool KFCurveFilter::ApplyToNode(KFCurveNode& node, bool recursive) {
+  if (recursive)
+    for (int i = 0; i < node.GetChildCount(); ++i)
+      Apply(*node.GetChildAt(i), true);
+  if (KFCurve* curve = node.GetKFCurve()) Apply(*curve);
   return true;
 }

@@ -7,6 +7,8 @@
 #include "interchange/animation/KFCurve.h"
 #include "interchange/base/objects/KFbxError.h"
 
+class KFCurveNode;
+
 class KFCurveFilter {
 public:
   // name and errorTexts are borrowed for the filter's life.
@@ -19,8 +21,12 @@ public:
   virtual bool NeedApply(KFCurve& curve);
   // Asks NeedApply (curve) of each curve; true.
   virtual bool NeedApply(KFCurve** curves, int count);
+  // Asks NeedApply of each child (when recursive), then of the node's own
+  // curve as a one-curve array; true.
+  virtual bool NeedApply(KFCurveNode& node, bool recursive = true);
   virtual bool Apply(KFCurve& curve) = 0;
   virtual bool Apply(KFCurve** curves, int count) = 0;
+  virtual bool Apply(KFCurveNode& node, bool recursive = true) = 0;
   // Span to the whole time line; derived filters also restore their parameters.
   virtual void Reset();
   // Hook for the derived filters' four-argument operation; nothing in the base.
@@ -42,6 +48,9 @@ public:
 protected:
   // Apply (curve) on each curve in order; true.
   bool ApplyToCurves(KFCurve** curves, int count);
+  // Apply (node) on each child when recursive, then Apply (curve) on the
+  // node's own curve; true.
+  bool ApplyToNode(KFCurveNode& node, bool recursive);
 
 private:
   const char* mName;

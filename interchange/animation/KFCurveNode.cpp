@@ -331,11 +331,6 @@ void KFCurveNode::SetFlag02(bool on, bool recursive, bool withLayers, int childI
   NotifyChange(KFCURVENODE_EVENT_FLAG02);
 }
 
-void KFCurveNode::SetQuaternionInterpolation(int mode) {
-  mQuaternionInterpolation = int16_t(mode);
-  mLayerOwner->NotifyChange(KFCURVENODE_EVENT_LAYERS);
-}
-
 // ---------------------------------------------------------------- curves
 
 KFCurve* KFCurveNode::SetKFCurve(KFCurve* curve, bool deleteOld) {

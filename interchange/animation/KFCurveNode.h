@@ -7,10 +7,11 @@
 // holds one reference to its time warp. Parent, template, connected node and
 // layer owner links are not owning. Not thread-safe.
 //
-// This file holds the tree itself: construction, children, names, lookups,
-// flags, curves, edit locks, change callbacks and cloning. The layer chain is
-// stored here and released with the node; its operations, evaluation, file
-// fields and candidates build on these members.
+// KFCurveNode.cpp holds the tree itself: construction, children, names,
+// lookups, flags, curves, edit locks, change callbacks and cloning; the layer
+// chain and time warps, evaluation, subtree key operations, file fields and
+// candidates have a source file each (KFCurveNodeLayers.cpp, ...Evaluation,
+// ...Keys, ...Fields, ...Candidates).
 
 #include "interchange/animation/KFCurve.h"
 #include "interchange/base/animation/KFCurveValueType.h"
@@ -18,6 +19,9 @@
 #include "interchange/base/strings/KString.h"
 
 #include <cstdint>
+
+class KFbxFieldFile;
+struct KFCurveNodeState;
 
 class KFCurveNode;
 struct KFCurveNodeCallbackRecord;
@@ -169,19 +173,145 @@ public:
   int Release();
   int GetReferenceCount() const { return mReferenceCount; }
 
-  // ---- layer members (their operations build on these)
+  // ---- layer chain (KFCurveNodeLayers.cpp). The node is layer 0; each next
+  // layer is a clone of its tree with larger id. Operations taking a layer id
+  // use 0 while layers are disabled (flag 0x40 clear).
   int GetLayerType() const { return mLayerType; }
+  // Plain assignment, no child added or removed.
   void SetLayerType(int type) { mLayerType = type; }
+  // Type 4 on three children adds a "W" child with a curve (owner, when given,
+  // its layer owner); type 2 on four children deletes the fourth.
+  void SetLayerType(int type, KFCurveNode* owner);
   int GetLayerId() const { return mLayerId; }
+  void SetLayerId(int id) { mLayerId = id; }
   KFCurveNode* GetNextLayer() const { return mNextLayer; }
+  KFCurveNode* GetLayer() const { return mNextLayer; }
+  // The node when linked, null when it was the next layer already.
+  KFCurveNode* SetLayer(KFCurveNode* node, bool destroyOld);
   KFCurveNode* GetLayerOwner() const { return mLayerOwner; }
   void SetLayerOwner(KFCurveNode* owner) { mLayerOwner = owner ? owner : this; }
+  KFCurveNode* FindLayer(int layerId) const;
+  KFCurveNode* FindLayerEnabled(int layerId) const { return FindLayer(GetEffectiveLayerId(layerId)); }
+  KFCurveNode* FindLayerInsertPoint(int layerId) const;
+  KFCurveNode* FindOrCreateLayer(int layerId, bool create);
+  // Null while layers are disabled.
+  KFCurveNode* CreateLayer(int layerId, bool destroyOld);
+  void EnsureLayer(int layerId);
+  // Never the base; null when destroyed or not found.
+  KFCurveNode* RemoveLayer(int layerId, bool destroy);
+  // The neutral value of the layer type: one per child (one for a leaf with a
+  // curve), four for type 4; nothing for types above 4. Answers the count.
+  int GetNeutralValue(double* out) const;
+  bool Invalidate(int layerId = 0, bool includeLaterLayers = true);
+  void CopyFrom(KFCurveNode& source, bool stealCurves);
+  void CopyLayersFrom(KFCurveNode& source, bool stealCurves);
+  void CopyWithLayers(KFCurveNode& source, bool stealCurves);
+  KFCurveNode* CopyIntoLayer(int layerId, KFCurveNode& source);
   KFCurveNode* GetTimeWarp() const { return mTimeWarp; }
+  // Holds one reference to the warp; releases the old one (event 8).
+  KFCurveNode* SetTimeWarp(KFCurveNode* warp);
   int GetRotationOrder() const { return mRotationOrder; }
-  void SetRotationOrder(int order) { mRotationOrder = order; }
+  // This node and every later layer.
+  void SetRotationOrder(int order);
   int GetQuaternionInterpolation() const { return mQuaternionInterpolation; }
-  // Event 16 on the layer owner.
+  // This node and every later layer; invalidates; event 16 on the layer owner.
   void SetQuaternionInterpolation(int mode);
+
+  // ---- evaluation (KFCurveNodeEvaluation.cpp). Values: the own curve's first,
+  // then each child's layout; a quaternion base node (type 4, layer 0) writes
+  // three Euler angles. Answers the position past the values written (rotation
+  // nodes move past their three values). hint may be null.
+  double* Evaluate(double* out, KTime time, int* hint = nullptr, bool useCache = false);
+  double* EvaluateWithCache(double* out, KTime time, int* hint = nullptr) { return Evaluate(out, time, hint, true); }
+  // Plain curve values, depth first: no time warp, layers or rotation handling.
+  double* EvaluateCurves(double* out, KTime time, int* hint = nullptr);
+  // One layer alone (no time warp, no combination).
+  double* EvaluateLayer(double* out, KTime time, int layerId, int* hint = nullptr);
+  double* EvaluateLayerCached(double* out, KTime time, int layerId, int* hint = nullptr);
+  // Three values for a rotation node (quaternion interpolation per mode).
+  void EvaluateRotation(double* out, KTime time, int* hint = nullptr, bool useCache = false);
+  // The four absolute control quaternions of the rotation segment around
+  // time; false (nothing written) outside the keys or in mode 0.
+  bool GetSegmentBezierQuaternions(KTime time, double p[4], double q[4], double r[4], double s[4]);
+  // Values the node writes (its layout), at least 1.
+  int GetValueCount() const;
+
+  // ---- operations on every curve of the subtree (KFCurveNodeKeys.cpp). A
+  // channel mask holds one byte per child (byte 0 the own curve); null: all.
+  int KeyGetCount(bool includeLayers = false) const;
+  int KeyGetCountOfChild(int childIndex) const;
+  void GetKeyStats(int* curveCount, int* keyCount, int* smallest, int* largest) const;
+  KTime GetFirstKeyTime(const uint8_t* mask = nullptr, bool includeLayers = false) const;
+  KTime GetLastKeyTime(const uint8_t* mask = nullptr, bool includeLayers = false) const;
+  bool GetAnimationInterval(KTime& start, KTime& stop) const;
+  void GetAnimationSpan(KTime& start, KTime& stop) const;
+  KTime KeyFindPrevious(KTime time, const uint8_t* mask = nullptr) const;
+  KTime KeyFindNext(KTime time, const uint8_t* mask = nullptr, bool includeLayers = false) const;
+  // 2 when every enabled curve has a key at time with a value in [low, high]
+  // (also with none enabled), 1 when some do, 0 otherwise.
+  int CountKeysAt(KTime time, int* hint = nullptr, const uint8_t* mask = nullptr, double tolerance = 0.0,
+                  double low = -1e300, double high = 1e300) const;
+  bool RemoveKeysAt(KTime time, const uint8_t* mask = nullptr, double tolerance = 0.0);
+  void RemoveKeysBetween(KTime start, KTime stop);
+  const double* SetKeysAt(KTime time, const double* values);
+  const double* AddKeysAt(KTime time, const double* values, bool unroll);
+  double* GetDefaultValues(double* out) const;
+  const double* SetDefaultValues(const double* values);
+  bool SetPreExtrapolationType(int type, bool respectLock = false);
+  bool SetPreExtrapolationCount(int count, bool respectLock = false);
+  bool SetPostExtrapolationType(int type, bool respectLock = false);
+  bool SetPostExtrapolationCount(int count, bool respectLock = false);
+  const float* GetColor() const { return mCurve ? mCurve->GetColor() : nullptr; }
+  void SetColor(const float* rgb) {
+    if (mCurve) mCurve->SetColor(rgb);
+  }
+  bool HasUniformFlatAutoKeys(KTime period) const;
+  int GetCurveChangeCount() const;
+  int GetCurveChangeCountLow() const;
+  void Replace(KFCurveNode& source, KTime start, KTime stop, bool exact, bool keepEdges, KTime offset = KTime(0));
+  KFCurveNode* CopyRange(KTime start, KTime stop);
+  KFCurveNode* CopyRangeWithLayers(KTime start, KTime stop);
+  // 360-degree turns (per axis) that bring reference nearest target; true
+  // when the flipped equivalent of reference was used (offsets then + 180).
+  bool GetEulerTurnOffsets(double offsets[3], const double reference[3], const double target[3]) const;
+
+  // ---- file fields (KFCurveNodeFields.cpp), under the caller's open block
+  bool WriteFields(KFbxFieldFile& file, bool defaultsOnly, bool shortTransformNames, bool omitUserName,
+                   const char* fieldName, bool writeColor, int keyVersion);
+  // On a node whose field was just selected.
+  bool ReadFields(KFbxFieldFile& file, bool defaultsOnly, bool createMissing, bool readColor);
+  // The node read (the caller's when parent is null), null without "Channel".
+  static KFCurveNode* ReadChannel(KFbxFieldFile& file, KFCurveNode* parent, bool defaultsOnly, bool createMissing,
+                                  bool readColor);
+  static KFCurveNode* ReadChannelTree(KFbxFieldFile& file, bool defaultsOnly, bool readColor) {
+    return ReadChannel(file, nullptr, defaultsOnly, true, readColor);
+  }
+  static KFCurveNode* ReadLayerChannel(KFbxFieldFile& file, KFCurveNode* node, bool defaultsOnly);
+  bool ReadChannelInto(KFbxFieldFile& file, bool defaultsOnly, bool createMissing, bool readColor);
+  bool ReadLayerFields(KFbxFieldFile& file, bool defaultsOnly);
+  bool ReadUserName(KFbxFieldFile& file);
+
+  // ---- candidates (KFCurveNodeCandidates.cpp). For quaternion nodes (type
+  // 4) mCandidateTotalValue holds the quaternion; Euler angles are used only
+  // at the interface.
+  const double* SetCandidateTotal(KTime time, const double* values, int layerId = 0);
+  const double* SetCandidateSpecific(KTime time, const double* values, int layerId = 0);
+  void DistributeCandidate(int layerId);
+  double* GetCandidate(double* out, KTime* time, int layerId);
+  bool SetCandidate(int* hint, int layerId, const uint8_t* mask, bool setNeutral, uint32_t interpolation,
+                    uint32_t tangentMode, int variant, bool rebuild, KTime time = KTIME_INFINITE,
+                    double tolerance = 0.0);
+  bool KeyFromCandidates(int* hint, int layerId, const uint8_t* mask, uint32_t interpolation, uint32_t tangentMode,
+                         int variant, bool rebuild, KTime time = KTIME_INFINITE, double tolerance = 0.0);
+  // What layer layerId must hold so that all layers combine to total.
+  void ComputeLayerValue(double* out, const double* total, KTime time, int layerId, int* hint = nullptr);
+  double* GetCandidates(double* out, KTime* time) const;
+  bool IsTotalCandidateSet() const { return mTotalCandidateMethod == 2; }
+  void GetCandidateTotal(double* out, KTime* time) const;
+  double* CopyCandidateTotal(double* out) const;
+  static int GetCandidateTotalCapacity() { return 4; }
+  void SaveState(KFCurveNodeState* state);
+  void RestoreState(const KFCurveNodeState* state, bool first = true);
 
   int32_t mSpecificCandidateMethod = 1;
   int32_t mTotalCandidateMethod = 1;
@@ -198,6 +328,12 @@ private:
   void ReleaseNameRecord();
   void AddEditLock(int delta);
   void CallCallbacks(bool lastFirst);
+  void NotifyOwner(int event) { mLayerOwner->NotifyChange(event); }
+  KFCurveNode* CopyRangeAlone(KTime start, KTime stop);
+  double* EvaluateLayerWith(double* out, KTime time, int layerId, int* hint, bool cached);
+  void ApplyNeutralDefaults(const KFCurveNode& source);
+  void AttachTimeWarpField(KFbxFieldFile& file);
+  void CorrectLayerTypeAfterRead(KFbxFieldFile& file);
 
   int16_t mQuaternionInterpolation = 0;
   KFCurveNodeNameRecord* mNameRecord = nullptr;
@@ -216,3 +352,19 @@ private:
   KFCurveNodeCallbackRecord* mCallbackRecord = nullptr;
   int32_t mEditLockCount = 0;
 };
+
+// Candidate state of one node with its children and later layers; owns its
+// sub-states and layer state (free with KFCurveNodeFreeState).
+struct KFCurveNodeState {
+  int32_t mSpecificCandidateMethod = 1;
+  int32_t mTotalCandidateMethod = 1;
+  double mCandidateTotalValue[4] = {0, 0, 0, 0};
+  KTime mCandidateTotalTime = KTIME_INFINITE;
+  double mCandidateSpecificValue = 0.0;
+  double mFCurveValue = 0.0;
+  KTime mCandidateSpecificTime = KTIME_INFINITE;
+  KFCurveNodeState* mSubStates[4] = {nullptr, nullptr, nullptr, nullptr};
+  KFCurveNodeState* mLayerState = nullptr;
+  int32_t mLayerId = 0;
+};
+void KFCurveNodeFreeState(KFCurveNodeState* state);

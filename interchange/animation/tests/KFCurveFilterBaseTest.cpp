@@ -15,7 +15,14 @@ public:
   ProbeFilter() : KFCurveFilter("Probe Filter", kProbeErrors, 2) { Reset(); }
   bool Apply(KFCurve&) override { return ++mApplied > 0; }
   bool Apply(KFCurve** curves, int count) override { return ApplyToCurves(curves, count); }
+  bool Apply(KFCurveNode& node, bool recursive) override { return ApplyToNode(node, recursive); }
+  bool NeedApply(KFCurve& curve) override {
+    ++mAsked;
+    return KFCurveFilter::NeedApply(curve);
+  }
+  using KFCurveFilter::NeedApply;
   int mApplied = 0;
+  int mAsked = 0;
 };
 
 class KFCurveFilterBaseTest : public KFCurvePoolsTest {};

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-void KFCurveComposeValues(int mode, double* out, const double* a, const double* b, int count) {
+void KFCurveComposeValues(int mode, double* out, const double* a, const double* b, int count, int rotationOrder) {
   switch (mode) {
     case KFCURVE_COMPOSE_ADDITIVE:
     case KFCURVE_COMPOSE_ADDITIVE_OVERRIDE:
@@ -16,12 +16,15 @@ void KFCurveComposeValues(int mode, double* out, const double* a, const double* 
         out[i] = a[i] * b[i];
       break;
     case KFCURVE_COMPOSE_ROTATION: {
+      const KFbxRotationOrder order(rotationOrder);
       KFbxDouble44 ma, mb, product;
-      KFbxMakeRotationMatrix(ma, a);
-      KFbxMakeRotationMatrix(mb, b);
+      KFbxMatrixSetIdentity(ma);
+      KFbxMatrixSetIdentity(mb);
+      order.EulerToMatrix(ma, a);
+      order.EulerToMatrix(mb, b);
       KFbxMatrixSetIdentity(product);
       KFbxMatrixMultiply3x3(product, ma, mb);
-      KFbxMatrixToEuler(out, product);
+      order.MatrixToEuler(out, product);
       break;
     }
     case KFCURVE_COMPOSE_QUATERNION: KFbxQuaternionMultiply(out, a, b); break;
@@ -29,7 +32,7 @@ void KFCurveComposeValues(int mode, double* out, const double* a, const double* 
   }
 }
 
-void KFCurveInverseValue(int mode, double* out, const double* a, int count) {
+void KFCurveInverseValue(int mode, double* out, const double* a, int count, int rotationOrder) {
   switch (mode) {
     case KFCURVE_COMPOSE_ADDITIVE:
     case KFCURVE_COMPOSE_ADDITIVE_OVERRIDE:
@@ -41,10 +44,12 @@ void KFCurveInverseValue(int mode, double* out, const double* a, int count) {
         out[i] = 1.0 / a[i];
       break;
     case KFCURVE_COMPOSE_ROTATION: {
+      const KFbxRotationOrder order(rotationOrder);
       KFbxDouble44 m;
-      KFbxMakeRotationMatrix(m, a);
+      KFbxMatrixSetIdentity(m);
+      order.EulerToMatrix(m, a);
       KFbxMatrixTranspose(m, m);
-      KFbxMatrixToEuler(out, m);
+      order.MatrixToEuler(out, m);
       break;
     }
     case KFCURVE_COMPOSE_QUATERNION:

@@ -14,12 +14,13 @@ enum {
 };
 
 // out = a combined with b (b applied first for rotations: the matrix of a times
-// the matrix of b). out may alias a or b. count is the channel count of the
-// additive and multiplicative modes.
-void KFCurveComposeValues(int mode, double* out, const double* a, const double* b, int count);
+// the matrix of b, in the rotation order code of KFbxRotationOrder). out may
+// alias a or b. count is the channel count of the additive and
+// multiplicative modes.
+void KFCurveComposeValues(int mode, double* out, const double* a, const double* b, int count, int rotationOrder = 0);
 // The value whose combination with a gives the neutral value: negation,
 // the transposed rotation, 1 / value (infinite for 0, no error), the conjugate.
-void KFCurveInverseValue(int mode, double* out, const double* a, int count);
+void KFCurveInverseValue(int mode, double* out, const double* a, int count, int rotationOrder = 0);
 
 // Euler angles (degrees) of the rotation turning the direction origin -> a
 // onto origin -> b: (0, 0, 0) when the directions are parallel within 0.001,

@@ -46,6 +46,12 @@ public:
   int GetCode() const { return mCode; }
   void EulerToMatrix(KFbxDouble44 matrix, const double angles[3]) const;
   void MatrixToEuler(double angles[3], const KFbxDouble44 matrix) const;
+  // out = the triple equivalent to angles nearest reference: each angle moved
+  // by turns to within 180 of the reference, or the flipped form (first axis
+  // + 180, 180 - second, third + 180) when nearer (answers true); with the
+  // second angle at 90 or 270 the first and third share their deviation.
+  // Code 12 copies the angles and answers false.
+  bool ClosestEuler(double out[3], const double angles[3], const double reference[3]) const;
 
 private:
   int mCode;

@@ -1,5 +1,7 @@
 #include "interchange/formats/obj/KFbxObjReader.h"
 
+#include "interchange/formats/obj/KFbxTextFiles.h"
+
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/geometry/KFbxLayer.h"
@@ -126,19 +128,6 @@ struct ObjCaseLess {
   bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
 };
 
-// A regular file's whole content; false when it is not one or cannot be read.
-bool ObjReadRegularFile(const std::string& path, std::string& text) {
-  std::error_code error;
-  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return false;
-  text = content.str();
-  return true;
-}
-
 double ObjSecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -229,7 +218,7 @@ int KFbxObjReader::ResolveIndex(long long n, int count) {
 
 bool KFbxObjReader::OpenFileByName(const char* fileName) {
   CloseFile();
-  if (!fileName || !ObjReadRegularFile(fileName, mText)) {
+  if (!fileName || !KFbxReadRegularFile(fileName, mText)) {
     GetStatus().SetLastError(eFileNotOpened);
     return false;
   }
@@ -404,9 +393,9 @@ bool KFbxObjReader::LoadMaterialLibraries(const std::string& rest) {
     auto library = std::make_unique<Library>();
     // The OBJ's folder first, so the result does not depend on the working folder.
     const std::string beside = KFbxGetFullPath(folder.Text(), name.c_str()).Text();
-    if (ObjReadRegularFile(beside, library->text))
+    if (KFbxReadRegularFile(beside, library->text))
       library->path = beside;
-    else if (ObjReadRegularFile(name, library->text))
+    else if (KFbxReadRegularFile(name, library->text))
       library->path = name;
     else {
       all = false;

@@ -1,0 +1,557 @@
+// The visual scene, its nodes with their instances and extensions, and the
+// node transforms of the COLLADA reader.
+#include "interchange/formats/collada/KFbxColladaReader.h"
+
+#include "interchange/base/math/KFbxVector.h"
+#include "interchange/base/objects/KFbxProperty.h"
+#include "interchange/base/time/KTime.h"
+#include "interchange/base/time/KTimeInterval.h"
+#include "interchange/formats/collada/KColladaAnimationSampler.h"
+#include "interchange/formats/collada/KColladaDocument.h"
+#include "interchange/geometry/KFbxGeometry.h"
+#include "interchange/scene/KFbxCamera.h"
+#include "interchange/scene/KFbxDisplayLayer.h"
+#include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxLight.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxNull.h"
+#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/KFbxSkeleton.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kSceneMaxNodeDepth = 512;
+constexpr double kSceneDegreesToRadians = 0.017453292519943295;
+
+KString SceneJoin(const KString& a, const char* b, const char* c = nullptr) {
+  KString text = a;
+  text += b;
+  if (c) text += c;
+  return text;
+}
+
+KFbxVector4 SceneGetVector(const KFbxProperty& property) {
+  double xyz[3] = {0, 0, 0};
+  property.GetValue(xyz, eKFbxVector);
+  return KFbxVector4(xyz[0], xyz[1], xyz[2], 0.0);
+}
+
+void SceneSetVector(KFbxProperty& property, const KFbxVector4& vector) {
+  const double xyz[3] = {vector[0], vector[1], vector[2]};
+  property.SetValue(xyz, eKFbxVector);
+}
+
+void SceneSetNumber(KFbxProperty& property, double value) { property.SetValue(&value, eKFbxNumber); }
+
+// Quaternion of a rotation of angle degrees about an axis taken as written.
+KFbxVector4 SceneAxisAngleQuaternion(double x, double y, double z, double angle) {
+  const double h = angle * kSceneDegreesToRadians * 0.5;
+  const double s = std::sin(h);
+  return KFbxVector4(x * s, y * s, z * s, std::cos(h));
+}
+
+bool SceneIsDefaultCamera(const KString& id) {
+  for (const char* name : {"persp", "top", "bottom", "left", "right", "side", "front", "back"})
+    if (id == name) return true;
+  return false;
+}
+
+}  // namespace
+
+bool KFbxColladaReader::ReadScene(xmlNode* root) {
+  const xmlNode* scene = KColladaFindChild(root, "scene");
+  if (!scene) {
+    LogError("There is no <scene> element in this COLLADA file.");
+    return false;
+  }
+  const xmlNode* instance = KColladaFindChild(scene, "instance_visual_scene");
+  if (!instance) {
+    LogError("There is no <instance_visual_scene> element in the <scene> element.");
+    return false;
+  }
+  const KString url = KColladaGetUrlId(instance);
+  const xmlNode* library = KColladaFindChild(root, "library_visual_scenes");
+  if (!library) {
+    LogError("There is no <library_visual_scene> element in this COLLADA file.");
+    return false;
+  }
+  xmlNode* visualScene = KColladaFindChildByAttribute(library, "id", url.Text(), "");
+  if (!visualScene) {
+    KString text("There is no <visual_scene> element with ID ");
+    text += KColladaQuoted(url);
+    text += ".";
+    LogError(text);
+    return false;
+  }
+  return ReadVisualScene(visualScene, mScene);
+}
+
+KFbxDisplayLayer* KFbxColladaReader::GetDisplayLayer(const KString& name) {
+  const KFbxClassHandle layerClass = KFbxDisplayLayer::ClassId();
+  for (int i = 0; i < mScene->GetSrcObjectCount(&layerClass); ++i) {
+    KFbxObject* layer = mScene->GetSrcObject(&layerClass, i);
+    if (name == layer->GetName()) return static_cast<KFbxDisplayLayer*>(layer);
+  }
+  return KFbxDisplayLayer::Create(mScene, name.Text());
+}
+
+bool KFbxColladaReader::ReadVisualScene(xmlNode* visualScene, KFbxScene* scene) {
+  mScene = scene;
+  const KString sceneId = KColladaGetAttribute(visualScene, "id");
+  KColladaSetObjectNameAndId(scene, KColladaGetAttribute(visualScene, "name"), sceneId);
+  KFbxUnitScale unit = mDocumentUnit;
+  for (xmlNode* child = visualScene->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    KString tag;
+    KColladaGetElementName(child, tag);
+    if (tag == "node") {
+      if (KFbxNode* node = ReadNode(child)) scene->GetRootNode()->AddChild(node);
+    } else if (tag == "extra") {
+      for (xmlNode* technique = KColladaFindChild(child, "technique"); technique;
+           technique = KColladaFindChild(child, "technique", technique))
+        ReadVisualSceneExtra(technique, sceneId);
+    } else if (tag == "asset") {
+      if (const xmlNode* element = KColladaFindChild(child, "unit")) KColladaGetUnitScale(unit, element);
+    } else {
+      LogError(SceneJoin("Structure ", tag.Text(), " unknown"));
+    }
+  }
+  for (const auto& [id, skin] : mSkinList)
+    BindSkin(skin);
+  for (const auto& [node, target] : mNodeTargets) {
+    const auto found = mNodeIds.find(target);
+    if (found != mNodeIds.end() && node->GetLookAtTarget() != found->second) node->SetLookAtTarget(found->second);
+  }
+  if (!(unit == mDocumentUnit)) {
+    // The scene-wide unit conversion is not part of the kit yet.
+    KString text("The unit of visual_scene ");
+    text += KColladaQuoted(sceneId);
+    text += " differs from the document unit and is not converted.";
+    LogWarning(text);
+  }
+  return true;
+}
+
+void KFbxColladaReader::ReadVisualSceneExtra(const xmlNode* technique, const KString& sceneId) {
+  const KString profile = KColladaGetAttribute(technique, "profile");
+  const bool frameRate = profile == "TORVEK3D", timeline = profile == "FCOLLADA", layers = profile == "ELMIRA";
+  if (!frameRate && !timeline && !layers) {
+    KString text("The unsupported technique element with profile ");
+    text += KColladaQuoted(profile);
+    text += " in visual_scene element ";
+    text += KColladaQuoted(sceneId);
+    LogWarning(text);
+    return;
+  }
+  KFbxGlobalSettings* settings = mScene->GetGlobalSettings();
+  for (xmlNode* child = technique->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    KString tag;
+    KColladaGetElementName(child, tag);
+    double value = 0.0;
+    if (frameRate && tag == "frame_rate") {
+      KColladaGetContentDouble(child, value);
+      int mode = KTime::ConvertFrameRateToTimeMode(value, 1e-8);
+      if (mode == 0 || mode == 14) {
+        if (settings) settings->SetCustomFrameRate(value);
+        mode = 14;
+      }
+      if (settings) settings->SetTimeMode(mode);
+    } else if (timeline && (tag == "start_time" || tag == "end_time")) {
+      KColladaGetContentDouble(child, value);
+      KTime time;
+      time.SetSeconds(value);
+      KTimeInterval span;
+      if (settings) {
+        settings->GetTimelineDefaultTimeSpan(span);
+        if (tag == "start_time")
+          span.SetStart(time);
+        else
+          span.SetStop(time);
+        settings->SetTimelineDefaultTimeSpan(span);
+      }
+    } else if (layers && tag == "layer") {
+      const KString name = KColladaGetAttribute(child, "name");
+      if (name.IsEmpty()) continue;
+      KFbxDisplayLayer* layer = GetDisplayLayer(name);
+      const KColladaElementText text(child);
+      const char* p = text.GetText();
+      KString id;
+      while (layer && p && KColladaParseToken(p, id, &p)) {
+        const auto found = mNodeIds.find(id);
+        if (found != mNodeIds.end()) layer->AddMember(found->second);
+      }
+    } else {
+      KString text("The unsupported element in visual_scene ");
+      text += profile;
+      text += " extension: ";
+      text += KColladaQuoted(tag);
+      LogWarning(text);
+    }
+  }
+}
+
+KFbxObject* KFbxColladaReader::ReadLibraryNode(xmlNode* element) {
+  if (mInProgress.count(element)) {
+    KString text("The node ");
+    text += KColladaQuoted(KColladaGetAttribute(element, "id"));
+    text += " instantiates itself through <instance_node>; the instance is skipped.";
+    LogError(text);
+    return nullptr;
+  }
+  return ReadNode(element);
+}
+
+namespace {
+// Look-at of a node: eye, interest and up from its "lookat" child, and the
+// rotation whose rows are x, up and z.
+bool SceneReadLookAt(const xmlNode* element, KFbxVector4& eye, KFbxVector4& interest, KFbxVector4& up,
+                     KFbxAffineMat44& matrix) {
+  const xmlNode* lookAt = KColladaFindChild(element, "lookat");
+  if (!lookAt) return false;
+  const KColladaElementText text(lookAt);
+  const char* p = text.GetText();
+  KColladaParseVector(p, eye, &p);
+  KColladaParseVector(p, interest, &p);
+  KColladaParseVector(p, up, &p);
+  up.Normalize();
+  KFbxVector4 z = eye.Subtract(interest);
+  z.Normalize();
+  KFbxVector4 x = up.CrossProduct(z);
+  x.Normalize();
+  matrix.SetIdentity();
+  const KFbxVector4 rows[3] = {x, up, z};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      matrix.SetElement(r, c, rows[r][c]);
+  return true;
+}
+}  // namespace
+
+KFbxNode* KFbxColladaReader::ReadNode(xmlNode* element) {
+  const KString name = KColladaGetAttribute(element, "name");
+  const KString id = KColladaGetAttribute(element, "id");
+  const KString sid = KColladaGetAttribute(element, "sid");
+  const KString layerName = KColladaGetAttribute(element, "layer");
+  if (SceneIsDefaultCamera(id)) {
+    LogWarning(SceneJoin(SceneJoin("Camera ", id.Text()), " will not be imported."));
+    return nullptr;
+  }
+  if (mNodeDepth >= kSceneMaxNodeDepth) {
+    KString text("The node hierarchy is deeper than ");
+    text += kSceneMaxNodeDepth;
+    text += " levels at node ";
+    text += KColladaQuoted(id);
+    text += "; its subtree is skipped.";
+    LogError(text);
+    return nullptr;
+  }
+  KFbxDisplayLayer* layer = layerName.IsEmpty() ? nullptr : GetDisplayLayer(layerName);
+  KFbxNode* result = KFbxNode::Create(mScene, "");
+  if (!result) return nullptr;
+  if (layer) layer->AddMember(result);
+  ++mNodeDepth;
+  mInProgress.insert(element);
+
+  ReadNodeTransform(element, result);
+  KFbxNode* current = result;
+  auto attributeRule = [&]() {
+    if (!current->GetNodeAttribute()) return;
+    if (current != result) result->AddChild(current);
+    current = KFbxNode::Create(mScene, "");
+    if (current && layer) layer->AddMember(current);
+  };
+  for (xmlNode* child = element->children; child && current; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    KString tag;
+    KColladaGetElementName(child, tag);
+    if (tag == "instance_geometry" || tag == "instance_controller") {
+      SymbolList symbols;
+      BindMaterials(current, child, symbols);
+      const KString url = KColladaGetUrlId(child);
+      KFbxGeometry* geometry = tag == "instance_geometry" ? GetGeometry(url, symbols) : GetController(url, symbols);
+      if (!geometry && tag == "instance_geometry" && !mRegistry.count(url)) {
+        KString text("No <geometry> element with ID ");
+        text += KColladaQuoted(url);
+        text += " exists.";
+        LogError(text);
+      }
+      if (geometry) {
+        current->SetName(geometry->GetName());
+        current->SetNodeAttribute(geometry);
+      }
+      attributeRule();
+    } else if (tag == "instance_light") {
+      KFbxObject* object = LookUp(eLights, KColladaGetUrlId(child));
+      if (object && object->Is(KFbxLight::ClassId())) {
+        auto* light = static_cast<KFbxLight*>(object);
+        current->SetName(light->GetName());
+        const int type = light->LightType.GetInt();
+        if (type == 1 || type == 2) {
+          current->SetPostRotation(0, KFbxVector4(-90, 0, 0));
+          current->SetRotationActive(true);
+        }
+        current->SetNodeAttribute(light);
+      }
+      attributeRule();
+    } else if (tag == "instance_camera") {
+      KFbxObject* object = LookUp(eCameras, KColladaGetUrlId(child));
+      if (object && object->Is(KFbxCamera::ClassId())) {
+        auto* camera = static_cast<KFbxCamera*>(object);
+        current->SetName(camera->GetName());
+        KFbxVector4 eye(0, 0, 0), interest(0, -1, 0), up(0, 1, 0);
+        KFbxAffineMat44 lookAt;
+        if (SceneReadLookAt(element, eye, interest, up, lookAt)) {
+          SceneSetVector(camera->Position, eye);
+          SceneSetVector(camera->InterestPosition, interest);
+          SceneSetVector(camera->UpVector, up);
+          SceneSetVector(current->LclRotation, lookAt.GetRotation());
+          const int32_t source = 0;
+          camera->FocusSource.SetValue(&source, eKFbxEnum);
+          SceneSetNumber(camera->FocusDistance, eye.Subtract(interest).Length());
+        }
+        current->SetPostRotation(0, KFbxVector4(0, -90, 0));
+        current->SetRotationActive(true);
+        current->SetNodeAttribute(camera);
+      }
+      attributeRule();
+    } else if (tag == "node") {
+      if (KFbxNode* node = ReadNode(child)) result->AddChild(node);
+    } else if (tag == "instance_node") {
+      KFbxObject* object = LookUp(eNodes, KColladaGetUrlId(child));
+      if (object && object->Is(KFbxNode::ClassId())) result->AddChild(static_cast<KFbxNode*>(object));
+    } else if (tag == "extra") {
+      for (xmlNode* technique = KColladaFindChild(child, "technique"); technique;
+           technique = KColladaFindChild(child, "technique", technique))
+        ReadNodeExtra(technique, result, id);
+      attributeRule();
+    } else if (tag == "lookat" || tag == "matrix" || tag == "rotate" || tag == "scale" || tag == "skew" ||
+               tag == "translate") {
+    } else {
+      LogError(SceneJoin("Structure ", tag.Text(), " unknown"));
+      attributeRule();
+    }
+  }
+  if (current && current != result && !current->GetNodeAttribute()) current->Delete();
+  KColladaSetObjectNameAndId(result, name, id);
+  if (!result->GetNodeAttribute()) {
+    if (KColladaAttributeEquals(element, "type", "JOINT")) {
+      KFbxSkeleton* skeleton = KFbxSkeleton::Create(GetManager(), "");
+      if (skeleton) {
+        KColladaSetObjectNameAndId(skeleton, name, id);
+        skeleton->SetSkeletonType(2);
+        result->SetNodeAttribute(skeleton);
+      }
+    } else if (result->GetChildCount() == 0) {
+      if (KFbxNull* null = KFbxNull::Create(GetManager(), "")) result->SetNodeAttribute(null);
+    }
+  }
+  if (!id.IsEmpty()) mNodeIds[id] = result;
+  if (!sid.IsEmpty()) mNodeSids[sid] = result;
+  mInProgress.erase(element);
+  --mNodeDepth;
+  return result;
+}
+
+void KFbxColladaReader::ReadNodeExtra(const xmlNode* technique, KFbxNode* node, const KString& nodeId) {
+  const KString profile = KColladaGetAttribute(technique, "profile");
+  const bool visibility = profile == "FCOLLADA", parameter = profile == "ZRP", target = profile == "FBX";
+  if (!visibility && !parameter && !target) {
+    KString text("The unsupported technique element with profile ");
+    text += KColladaQuoted(profile);
+    text += " in node element ";
+    text += KColladaQuoted(nodeId);
+    LogWarning(text);
+    return;
+  }
+  for (xmlNode* child = technique->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    KString tag;
+    KColladaGetElementName(child, tag);
+    if (visibility && tag == "visibility") {
+      double value = 0.0;
+      KColladaGetContentDouble(child, value);
+      node->SetVisibilityValue(value);
+    } else if (parameter && tag == "VQ_Visibility") {
+      const xmlNode* flag = KColladaFindChildByAttribute(child, "sid", "visibility", "");
+      if (!flag) continue;
+      KString text;
+      KColladaGetContentToken(flag, text);
+      if (text == "TRUE") node->SetVisibilityValue(1.0);
+      if (text == "FALSE") node->SetVisibilityValue(0.0);
+    } else if (target && tag == "target") {
+      KString text;
+      KColladaGetContentToken(child, text);
+      if (!text.IsEmpty()) mNodeTargets[node] = text.Mid(1);
+    } else {
+      KString text("The unsupported element in node ");
+      text += profile;
+      text += " extension: ";
+      text += KColladaQuoted(tag);
+      LogWarning(text);
+    }
+  }
+}
+
+// ---- Node transforms -------------------------------------------------------------------
+
+int KFbxColladaReader::ReadRotate(const xmlNode* element, KFbxVector4& vector) {
+  double values[4] = {0, 0, 0, 0};
+  KColladaGetContentDouble4(element, values);
+  const double x = values[0], y = values[1], z = values[2], angle = values[3];
+  if (x == 1 && y == 0 && z == 0) {
+    vector[0] = angle;
+    return 0;
+  }
+  if (x == 0 && y == 1 && z == 0) {
+    vector[1] = angle;
+    return 1;
+  }
+  if (x == 0 && y == 0 && z == 1) {
+    vector[2] = angle;
+    return 2;
+  }
+  KFbxVector4 euler;
+  euler.SetFromQuaternion(SceneAxisAngleQuaternion(x, y, z, angle));
+  vector[0] = euler[0];
+  vector[1] = euler[1];
+  vector[2] = euler[2];
+  return 0;
+}
+
+void KFbxColladaReader::ApplyRotationOrder(KFbxNode* node, const std::vector<int>& axisOrder) {
+  int order = 0;
+  if (axisOrder.size() == 3) {
+    static const int kOrders[6][4] = {{0, 1, 2, 0}, {0, 2, 1, 1}, {1, 2, 0, 2},
+                                      {1, 0, 2, 3}, {2, 0, 1, 4}, {2, 1, 0, 5}};
+    for (const auto& row : kOrders)
+      if (axisOrder[0] == row[0] && axisOrder[1] == row[1] && axisOrder[2] == row[2]) order = row[3];
+  }
+  if (node) node->SetRotationOrder(0, order);
+}
+
+bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node) {
+  node->SetInheritType(1);
+  const KString nodeId = KColladaGetAttribute(element, "id");
+  const bool fits = KColladaIsTransformStackSupported(element);
+  KFbxAffineMat44 baked;
+  std::vector<int> axisOrder;
+  auto target = [&](const KString& sid, const char* suffix = nullptr) {
+    KString path = nodeId;
+    path += "/";
+    path += sid;
+    if (suffix) path += suffix;
+    return path;
+  };
+  static const char* const kAxes[3] = {"X", "Y", "Z"};
+  for (xmlNode* child = element->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    KString tag;
+    KColladaGetElementName(child, tag);
+    const KString sid = KColladaGetAttribute(child, "sid");
+    if (tag == "perspective" || tag == "skew") {
+      LogWarning(SceneJoin(SceneJoin("<", tag.Text()), "> is not supported."));
+    } else if (tag == "matrix") {
+      KFbxAffineMat44 matrix;
+      KColladaGetContentMatrix(child, matrix);
+      baked = matrix * baked;
+      BindMatrixAnimation(node, target("matrix"));
+      BindMatrixAnimation(node, target("transform"));
+    } else if (tag == "rotate" && fits) {
+      const bool pre = sid == "jointOrientX" || sid == "jointOrientY" || sid == "jointOrientZ";
+      const bool post = sid == "post-rotationX" || sid == "post-rotationY" || sid == "post-rotationZ";
+      const bool axis = sid == "rotateAxisX" || sid == "rotateAxisY" || sid == "rotateAxisZ";
+      if (pre || post || axis) {
+        KFbxVector4 rotation = node->GetPivotVector(0, pre ? KFbxPivotSet::ePreRotation : KFbxPivotSet::ePostRotation);
+        const int index = ReadRotate(child, rotation);
+        if (axis) rotation[index] = -rotation[index];
+        if (pre)
+          node->SetPreRotation(0, rotation);
+        else
+          node->SetPostRotation(0, rotation);
+        node->SetRotationActive(true);
+      } else {
+        KFbxVector4 rotation = SceneGetVector(node->LclRotation);
+        const int index = ReadRotate(child, rotation);
+        axisOrder.push_back(index);
+        SceneSetVector(node->LclRotation, rotation);
+        node->SetRotationActive(true);
+        BindPropertyAnimation(node->LclRotation, target(sid, ".ANGLE"), kAxes[index]);
+      }
+    } else if (tag == "rotate") {
+      double values[4] = {0, 0, 0, 0};
+      KColladaGetContentDouble4(child, values);
+      if (values[3] != 0.0) {
+        KFbxAffineMat44 rotation;
+        rotation.SetQuaternion(SceneAxisAngleQuaternion(values[0], values[1], values[2], values[3]));
+        baked = rotation * baked;
+      }
+    } else if (tag == "scale") {
+      double values[3] = {0, 0, 0};
+      KColladaGetContentDouble3(child, values);
+      if (fits) {
+        if (sid == "scale" || sid.IsEmpty()) {
+          SceneSetVector(node->LclScaling, KFbxVector4(values[0], values[1], values[2]));
+          BindPropertyAnimation(node->LclScaling, target(sid), nullptr);
+          for (int a = 0; a < 3; ++a)
+            BindPropertyAnimation(node->LclScaling, target(sid, (KString(".") += kAxes[a]).Text()), kAxes[a]);
+        } else {
+          LogWarning(SceneJoin("Unknown <scale> element with SID ", KColladaQuoted(sid).Text()));
+        }
+      } else if (!(values[0] == 1 && values[1] == 1 && values[2] == 1)) {
+        KFbxAffineMat44 scaling;
+        scaling.SetScaling(KFbxVector4(values[0], values[1], values[2]));
+        baked = scaling * baked;
+      }
+    } else if (tag == "translate") {
+      double values[3] = {0, 0, 0};
+      KColladaGetContentDouble3(child, values);
+      const KFbxVector4 v(values[0], values[1], values[2]);
+      if (fits) {
+        if (sid == "rotatePivot")
+          node->SetRotationPivot(0, v);
+        else if (sid == "scalePivot")
+          node->SetScalingPivot(0, v);
+        else if (sid == "rotatePivotTranslation")
+          node->SetRotationOffset(0, v);
+        else if (sid == "scalePivotTranslation")
+          node->SetScalingOffset(0, v);
+        else if (sid == "origin") {
+          SceneSetVector(node->LclTranslation, SceneGetVector(node->LclTranslation).Add(v));
+          KColladaOffsetTranslationCurves(node, v[0], v[1], v[2]);
+        } else if (sid == "translate" || sid == "translation" || sid.IsEmpty()) {
+          SceneSetVector(node->LclTranslation, SceneGetVector(node->LclTranslation).Add(v));
+          BindPropertyAnimation(node->LclTranslation, target(sid), nullptr);
+          for (int a = 0; a < 3; ++a)
+            BindPropertyAnimation(node->LclTranslation, target(sid, (KString(".") += kAxes[a]).Text()), kAxes[a]);
+        }
+      } else if (!(v[0] == 0 && v[1] == 0 && v[2] == 0)) {
+        KFbxAffineMat44 translation;
+        translation.SetTranslation(v);
+        baked = translation * baked;
+      }
+    } else if (tag == "instance_geometry" || tag == "extra" || tag == "instance_camera" || tag == "instance_light" ||
+               tag == "instance_controller" || tag == "boundingbox" || tag == "node" || tag == "lookat" ||
+               tag == "instance_node") {
+    } else {
+      LogError(SceneJoin("Structure ", tag.Text(), " unknown\n"));
+      return false;
+    }
+  }
+  if (!fits) {
+    SceneSetVector(node->LclTranslation, baked.GetTranslation());
+    SceneSetVector(node->LclRotation, baked.GetRotation());
+    node->SetRotationActive(true);
+    SceneSetVector(node->LclScaling, baked.GetScaling());
+    KString text("The transform of node ");
+    text += KColladaQuoted(nodeId);
+    text += " is not compatible with FBX, so it is baked into TRS.";
+    LogWarning(text);
+  }
+  BindPropertyAnimation(node->Visibility, target("visibility"), nullptr);
+  ApplyRotationOrder(node, axisOrder);
+  node->UpdatePropertiesFromPivotsAndLimits();
+  return true;
+}

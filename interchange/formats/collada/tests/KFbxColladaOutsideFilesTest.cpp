@@ -1,0 +1,204 @@
+// Documents written by other programs: the cube of the OBJ converter
+// (checked against its own "info" triangle count), its sample models, and a
+// Blender scene whose script also writes what the scene holds.
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimDocument.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/formats/collada/KColladaAnimationSampler.h"
+#include "interchange/formats/collada/tests/KitColladaFixture.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/KFbxTexture.h"
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kOutsideAssimp = "/usr/bin/assimp";
+const char* const kOutsideBlender = "/usr/bin/blender";
+
+// Output of a command (paths are quoted; they come from the test's own folder).
+std::string OutsideCapture(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  ::pclose(pipe);
+  return output;
+}
+
+std::string OutsideQuote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The converter's triangle count ("Faces:" of its info command); -1 when absent.
+long OutsideAssimpFaces(const fs::path& file) {
+  const std::string info = OutsideCapture(std::string(kOutsideAssimp) + " info " + OutsideQuote(file) + " 2>/dev/null");
+  const size_t at = info.find("Faces:");
+  return at == std::string::npos ? -1 : std::strtol(info.c_str() + at + 6, nullptr, 10);
+}
+
+long OutsideTriangles(const KFbxMesh* mesh) {
+  long triangles = 0;
+  for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+    triangles += std::max(0, mesh->PolygonSize(p) - 2);
+  return triangles;
+}
+
+// Triangles of every distinct mesh under node.
+void OutsideCollectMeshes(KFbxNode* node, std::set<const KFbxMesh*>& meshes) {
+  for (int a = 0; a < node->GetNodeAttributeCount(); ++a)
+    if (auto* mesh = dynamic_cast<const KFbxMesh*>(node->GetNodeAttributeByIndex(a))) meshes.insert(mesh);
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    OutsideCollectMeshes(node->GetChild(i), meshes);
+}
+
+long OutsideSceneTriangles(KFbxScene* scene) {
+  std::set<const KFbxMesh*> meshes;
+  OutsideCollectMeshes(scene->GetRootNode(), meshes);
+  long total = 0;
+  for (const KFbxMesh* mesh : meshes)
+    total += OutsideTriangles(mesh);
+  return total;
+}
+
+KFbxVector4 OutsideVector(const KFbxProperty& property) {
+  double xyz[3] = {0, 0, 0};
+  property.GetValue(xyz, eKFbxVector);
+  return KFbxVector4(xyz[0], xyz[1], xyz[2]);
+}
+
+// World matrix of the local translation, rotation (XYZ) and scaling alone
+// (no pivots, so a camera's or light's axis turn is left out).
+KFbxAffineMat44 OutsideWorld(KFbxNode* node) {
+  const KFbxAffineMat44 local(OutsideVector(node->LclTranslation), OutsideVector(node->LclRotation),
+                              OutsideVector(node->LclScaling));
+  KFbxNode* parent = node->GetParent();
+  if (!parent || !parent->GetParent()) return local;
+  return OutsideWorld(parent) * local;
+}
+
+class KFbxColladaOutsideTest : public KitColladaTest {};
+
+TEST_F(KFbxColladaOutsideTest, ConverterCube) {
+  if (!fs::exists(kOutsideAssimp)) GTEST_SKIP() << "no " << kOutsideAssimp;
+  Write("cube.obj",
+        "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n");
+  const fs::path dae = mDir / "cube.dae";
+  const std::string command = std::string(kOutsideAssimp) + " export " + OutsideQuote(mDir / "cube.obj") + " " +
+                              OutsideQuote(dae) + " -fcollada >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dae);
+  std::stringstream text;
+  text << in.rdbuf();
+  KFbxScene* scene = Read(text.str());
+  EXPECT_EQ(OutsideSceneTriangles(scene), OutsideAssimpFaces(dae));
+  EXPECT_EQ(OutsideSceneTriangles(scene), 12);
+}
+
+TEST_F(KFbxColladaOutsideTest, ConverterSampleModels) {
+  const fs::path folder = "/usr/share/assimp/models/Collada";
+  if (!fs::exists(folder)) GTEST_SKIP() << "no sample models";
+  // Files whose triangle count the converter's info command must match.
+  const std::set<std::string> counted = {"duck.dae", "cube_triangulate.dae", "COLLADA.dae", "ConcavePolygon.dae"};
+  int read = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".dae" && extension != ".DAE") continue;
+    KFbxScene* scene = KFbxScene::Create(mManager, "");
+    KFbxColladaReader reader(mManager, 0);
+    if (reader.OpenFileByName(entry.path().c_str()) && reader.ReadDocument(scene)) ++read;
+    if (counted.count(entry.path().filename().string()) && fs::exists(kOutsideAssimp)) {
+      EXPECT_EQ(OutsideSceneTriangles(scene), OutsideAssimpFaces(entry.path())) << entry.path();
+    }
+  }
+  EXPECT_GT(read, 10);
+}
+
+TEST_F(KFbxColladaOutsideTest, BlenderScene) {
+  if (!fs::exists(kOutsideBlender)) GTEST_SKIP() << "no " << kOutsideBlender;
+  const fs::path dae = mDir / "scene.dae", facts = mDir / "facts.txt";
+  const std::string command = std::string(kOutsideBlender) + " -b --factory-startup --python " +
+                              OutsideQuote(fs::path(DN_TEST_DATA_DIR) / "blender_scene.py") + " -- " +
+                              OutsideQuote(dae) + " " + OutsideQuote(facts) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(fs::exists(dae));
+  std::ifstream in(dae);
+  std::stringstream text;
+  text << in.rdbuf();
+  KFbxScene* scene = Read(text.str());
+  EXPECT_FALSE(HasMessage("ERROR")) << Messages();
+
+  std::ifstream lines(facts);
+  std::string kind;
+  int objects = 0;
+  while (lines >> kind) {
+    if (kind == "object") {
+      std::string name, parent, type;
+      double world[16];
+      long triangles = 0;
+      lines >> name >> parent >> type;
+      for (double& value : world)
+        lines >> value;
+      lines >> triangles;
+      ++objects;
+      KFbxNode* node = Find(scene->GetRootNode(), name.c_str());
+      ASSERT_NE(node, nullptr) << name;
+      if (parent == "-")
+        EXPECT_EQ(node->GetParent(), scene->GetRootNode()) << name;
+      else
+        EXPECT_STREQ(node->GetParent()->GetName(), parent.c_str()) << name;
+      // Blender's matrix is column-vector (translation in the fourth column).
+      // A skinned mesh is placed by its skin's bind-shape matrix, not by its node.
+      const KFbxAffineMat44 ours = OutsideWorld(node);
+      const bool skinned = name == "Bar";
+      for (int r = 0; r < 4 && !skinned; ++r)
+        for (int c = 0; c < 4; ++c)
+          EXPECT_NEAR(ours.Get(c, r), world[r * 4 + c], 1e-5) << name << " [" << r << "][" << c << "]";
+      if (type == "MESH") {
+        auto* mesh = dynamic_cast<KFbxMesh*>(node->GetNodeAttribute());
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_EQ(OutsideTriangles(mesh), triangles) << name;
+      }
+    } else if (kind == "material") {
+      std::string name;
+      lines >> name;
+      KFbxNode* cube = Find(scene->GetRootNode(), "Cube");
+      ASSERT_EQ(cube->GetMaterialCount(), 1);
+      EXPECT_STREQ(cube->GetMaterial(0)->GetName(), name.c_str());
+    } else if (kind == "image") {
+      std::string name;
+      lines >> name;
+      auto* material = static_cast<KFbxSurfaceLambert*>(Find(scene->GetRootNode(), "Cube")->GetMaterial(0));
+      const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+      ASSERT_EQ(material->DiffuseColor.CountSourceObjects(&textureClass), 1);
+      auto* texture = static_cast<KFbxFileTexture*>(material->DiffuseColor.GetSourceObject(&textureClass, 0));
+      EXPECT_NE(std::string(texture->GetFileName()).find(name), std::string::npos) << texture->GetFileName();
+    } else if (kind == "weights") {
+      std::string group;
+      int vertices = 0;
+      lines >> group >> vertices;
+      // Skins wait for the kit's skin deformers; their joints resolve already.
+      EXPECT_TRUE(HasMessage("The skin \"Rig_Bar-skin\" is not bound")) << group << " " << vertices;
+      EXPECT_FALSE(HasMessage("There is no joint element"));
+    }
+  }
+  EXPECT_EQ(objects, 7);
+  // The keyed translation, as matrix keys of the parent in "Take 001".
+  KFbxAnimStack* take = KFbxFindAnimStack(scene, "Take 001");
+  ASSERT_NE(take, nullptr);
+  auto* layer = static_cast<KFbxAnimLayer*>(take->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KFbxAnimCurve* x = KColladaGetChannelCurve(Find(scene->GetRootNode(), "Parent")->LclTranslation, layer, "X", false);
+  ASSERT_NE(x, nullptr);
+  ASSERT_GE(x->GetKeyCount(), 2);
+  EXPECT_NEAR(x->GetKeyValue(0), 1.0, 1e-4);
+  EXPECT_NEAR(x->GetKeyValue(x->GetKeyCount() - 1), 4.0, 1e-4);
+}
+
+}  // namespace

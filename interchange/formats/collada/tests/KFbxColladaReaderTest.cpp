@@ -1,0 +1,399 @@
+// The COLLADA reader on small hand-written documents: open, asset, version,
+// clips, nodes and instances, transforms and the messages.
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimDocument.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/formats/collada/KColladaAnimationSampler.h"
+#include "interchange/formats/collada/tests/KitColladaFixture.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/base/time/KTime.h"
+#include "interchange/base/time/KTimeInterval.h"
+#include "interchange/scene/KFbxDisplayLayer.h"
+#include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxLight.h"
+#include "interchange/scene/KFbxNull.h"
+#include "interchange/scene/KFbxSkeleton.h"
+
+#include <cmath>
+
+namespace {
+
+KFbxVector4 ReaderTestVector(const KFbxProperty& property) {
+  double xyz[3] = {0, 0, 0};
+  property.GetValue(xyz, eKFbxVector);
+  return KFbxVector4(xyz[0], xyz[1], xyz[2]);
+}
+
+void ReaderTestExpectVector(const KFbxVector4& actual, double x, double y, double z, const char* what) {
+  EXPECT_NEAR(actual[0], x, 1e-9) << what;
+  EXPECT_NEAR(actual[1], y, 1e-9) << what;
+  EXPECT_NEAR(actual[2], z, 1e-9) << what;
+}
+
+TEST_F(KitColladaTest, ReadsANodeTree) {
+  KFbxScene* scene = Read(SceneDocument("", "<node id=\"a\" name=\"A\"><node id=\"b\"/></node>"));
+  KFbxNode* a = Find(scene->GetRootNode(), "A");
+  ASSERT_NE(a, nullptr) << Messages();
+  ASSERT_EQ(a->GetChildCount(), 1);
+  EXPECT_STREQ(a->GetChild(0)->GetName(), "b");
+  EXPECT_STREQ(KColladaGetObjectId(a).Text(), "a");
+  // A leaf without instances gets a null, an inner node nothing.
+  EXPECT_NE(dynamic_cast<KFbxNull*>(a->GetChild(0)->GetNodeAttribute()), nullptr);
+  EXPECT_EQ(a->GetNodeAttribute(), nullptr);
+}
+
+TEST_F(KitColladaTest, VersionMessages) {
+  struct Row {
+    const char* version;
+    const char* message;  // "" for none
+  };
+  for (const Row& row : {Row{"1.4.1", ""}, Row{"1.3.1", "Warning: Old Collada format (1.3.1). This format"},
+                         Row{"1.5.0", "Warning: Collada format (1.5.0)  newer than supported format 1.4.*."},
+                         Row{"", "Warning: Old Collada format ()."}}) {
+    std::string text = SceneDocument("", "");
+    text.replace(text.find("1.4.1"), 5, row.version);
+    Read(text);
+    if (*row.message)
+      EXPECT_TRUE(HasMessage(row.message)) << row.version << "\n" << Messages();
+    else
+      EXPECT_FALSE(HasMessage("format")) << Messages();
+  }
+}
+
+TEST_F(KitColladaTest, AssetAxesUnitAndInfo) {
+  struct Row {
+    const char* upAxis;
+    int up, front;
+    bool warning;
+  };
+  for (const Row& row :
+       {Row{"Z_UP", 3, -2, false}, Row{"X_UP", 1, 2, false}, Row{"Y_UP", 2, 2, false}, Row{"z_up", 2, 2, true}}) {
+    const std::string asset = std::string("<asset><title>Two words</title><unit meter=\"0.01\"/><up_axis>") +
+                              row.upAxis + "</up_axis></asset>";
+    KFbxScene* scene =
+        Read(Document("<library_visual_scenes><visual_scene id=\"s\"/></library_visual_scenes>"
+                      "<scene><instance_visual_scene url=\"#s\"/></scene>",
+                      asset));
+    KFbxAxisConvention axes, expected;
+    KFbxUnitScale unit;
+    ASSERT_TRUE(mReader->GetAxisAndUnit(axes, unit));
+    expected.Build(row.up, row.front, 0);
+    EXPECT_TRUE(axes == expected) << row.upAxis;
+    EXPECT_DOUBLE_EQ(unit.scaleFactor, 1.0);
+    EXPECT_TRUE(scene->GetGlobalSettings()->GetAxisSystem() == expected) << row.upAxis;
+    EXPECT_EQ(HasMessage("Unrecognized up_axis value: z_up"), row.warning);
+    ASSERT_NE(scene->GetDocumentInfo(), nullptr);
+    EXPECT_STREQ(scene->GetDocumentInfo()->mTitle.Text(), "Two");
+  }
+  // No asset: no axes or unit reported, the COLLADA metre for unit factors.
+  Read(
+      Document("<library_visual_scenes><visual_scene id=\"s\"/></library_visual_scenes>"
+               "<scene><instance_visual_scene url=\"#s\"/></scene>",
+               ""));
+  KFbxAxisConvention axes;
+  KFbxUnitScale unit;
+  EXPECT_FALSE(mReader->GetAxisAndUnit(axes, unit));
+  EXPECT_DOUBLE_EQ(mReader->GetDocumentUnit().scaleFactor, 100.0);
+}
+
+TEST_F(KitColladaTest, FailuresOfOpenAndRead) {
+  KFbxColladaReader reader(mManager, 0);
+  EXPECT_FALSE(reader.OpenFileByName((mDir / "missing.dae").c_str()));
+  EXPECT_EQ(reader.GetLastErrorCode(), int(KFbxReader::eFileNotOpened));
+  EXPECT_FALSE(reader.CloseFile());
+  // Not XML.
+  EXPECT_FALSE(reader.OpenFileByName(Write("bad.dae", "<COLLADA><open>").c_str()));
+  EXPECT_EQ(reader.GetLastErrorCode(), int(KFbxReader::eFileCorrupted));
+  EXPECT_STREQ(reader.GetLastErrorText(), "Unable to parse xml/dae file\n");
+  // A root other than COLLADA fails the read.
+  bool ok = true;
+  Read("<?xml version=\"1.0\"?><scene/>", &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(HasMessage("ERROR: Unable to parse xml/dae file"));
+  // Null and foreign documents.
+  EXPECT_FALSE(mReader->ReadDocument(nullptr));
+  EXPECT_EQ(mReader->GetLastErrorCode(), int(KFbxReader::eStreamOptionsNotSet));
+  // Missing scene parts are errors, the read goes on.
+  Read(Document(""));
+  EXPECT_TRUE(HasMessage("ERROR: There is no <scene> element in this COLLADA file."));
+  Read(Document("<scene><instance_visual_scene url=\"#nope\"/></scene><library_visual_scenes/>"));
+  EXPECT_TRUE(HasMessage("There is no <visual_scene> element with ID \"nope\"."));
+}
+
+TEST_F(KitColladaTest, ClipsBecomeTakesAndStacks) {
+  const std::string animations =
+      "<library_animations>"
+      "<animation id=\"a1\"><source id=\"t1\"><float_array>0 1</float_array><technique_common><accessor count=\"2\"/>"
+      "</technique_common></source><source id=\"v1\"><float_array>1 2</float_array><technique_common>"
+      "<accessor count=\"2\"/></technique_common></source><sampler id=\"s1\"><input semantic=\"INPUT\" source=\"#t1\"/>"
+      "<input semantic=\"OUTPUT\" source=\"#v1\"/></sampler><channel source=\"#s1\" "
+      "target=\"box/translate.X\"/></animation>"
+      "<animation id=\"a2\"><source id=\"t2\"><float_array>0 1</float_array><technique_common><accessor count=\"2\"/>"
+      "</technique_common></source><source id=\"v2\"><float_array>3 4</float_array><technique_common>"
+      "<accessor count=\"2\"/></technique_common></source><sampler id=\"s2\"><input semantic=\"INPUT\" source=\"#t2\"/>"
+      "<input semantic=\"OUTPUT\" source=\"#v2\"/></sampler><channel source=\"#s2\" "
+      "target=\"box/translate.Y\"/></animation>"
+      "</library_animations>";
+  const std::string nodes = "<node id=\"box\"><translate sid=\"translate\">0 0 0</translate></node>";
+  // Without clips: one stack "Take 001".
+  KFbxScene* scene = Read(SceneDocument(animations, nodes));
+  EXPECT_EQ(mReader->GetTakeEntries()->GetCount(), 0);
+  KFbxAnimStack* take = KFbxFindAnimStack(scene, "Take 001");
+  ASSERT_NE(take, nullptr);
+  auto* layer = static_cast<KFbxAnimLayer*>(take->GetMember(KFbxAnimLayer::ClassId(), 0));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_STREQ(layer->GetName(), "Layer0");
+  KFbxNode* box = Find(scene->GetRootNode(), "box");
+  KFbxAnimCurve* x = KColladaGetChannelCurve(box->LclTranslation, layer, "X", false);
+  ASSERT_NE(x, nullptr);
+  EXPECT_FLOAT_EQ(x->GetKeyValue(1), 2.0f);
+  // Two clips, the first also listing a2: a2 goes to the first clip only.
+  const std::string clips =
+      "<library_animation_clips><animation_clip id=\"walk\"><instance_animation url=\"#a1\"/>"
+      "<instance_animation url=\"#a2\"/></animation_clip><animation_clip id=\"run\">"
+      "<instance_animation url=\"#a2\"/></animation_clip></library_animation_clips>";
+  scene = Read(SceneDocument(clips + animations, nodes));
+  ASSERT_EQ(mReader->GetTakeEntries()->GetCount(), 2);
+  EXPECT_STREQ(mReader->GetTakeEntries()->GetAt(0)->mName.Text(), "walk");
+  EXPECT_NE(KFbxFindAnimStack(scene, "walk"), nullptr);
+  EXPECT_EQ(KFbxFindAnimStack(scene, "run"), nullptr);
+  EXPECT_EQ(KFbxFindAnimStack(scene, "Take 001"), nullptr);
+  // A reused reader starts each open afresh.
+  KFbxColladaReader reader(mManager, 0);
+  const std::string path = Write("clips.dae", SceneDocument(clips + animations, nodes));
+  ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
+  ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
+  EXPECT_EQ(reader.GetTakeEntries()->GetCount(), 2);
+}
+
+TEST_F(KitColladaTest, NodeRows) {
+  const std::string libraries =
+      "<library_geometries>"
+      "<geometry id=\"g1\" name=\"G1\"><mesh><source id=\"p1\"><float_array>0 0 0 1 0 0 0 1 0</float_array>"
+      "<technique_common><accessor count=\"3\" stride=\"3\"/></technique_common></source>"
+      "<vertices id=\"v1\"><input semantic=\"POSITION\" source=\"#p1\"/></vertices>"
+      "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v1\" offset=\"0\"/><p>0 1 "
+      "2</p></triangles></mesh></geometry>"
+      "<geometry id=\"g2\" name=\"G2\"><mesh><source id=\"p2\"><float_array>0 0 0 1 0 0 0 1 0</float_array>"
+      "<technique_common><accessor count=\"3\" stride=\"3\"/></technique_common></source>"
+      "<vertices id=\"v2\"><input semantic=\"POSITION\" source=\"#p2\"/></vertices>"
+      "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v2\" offset=\"0\"/><p>0 1 "
+      "2</p></triangles></mesh></geometry>"
+      "</library_geometries>"
+      "<library_nodes><node id=\"lib\"><node id=\"libchild\"/></node></library_nodes>";
+  const std::string nodes =
+      "<node id=\"persp\"><node id=\"hidden\"/></node>"
+      "<node id=\"two\" layer=\"L\"><instance_geometry url=\"#g1\"/><instance_geometry url=\"#g2\"/></node>"
+      "<node id=\"joint\" type=\"JOINT\" layer=\"L\"/>"
+      "<node id=\"copies\"><instance_node url=\"#lib\"/><instance_node url=\"#lib\"/></node>"
+      "<node id=\"odd\"><bogus/></node>";
+  KFbxScene* scene = Read(SceneDocument(libraries, nodes));
+  KFbxNode* root = scene->GetRootNode();
+  EXPECT_EQ(Find(root, "persp"), nullptr);
+  EXPECT_EQ(Find(root, "hidden"), nullptr);
+  EXPECT_TRUE(HasMessage("Warning: Camera persp will not be imported."));
+  KFbxNode* two = Find(root, "two");
+  ASSERT_NE(two, nullptr);
+  EXPECT_STREQ(two->GetNodeAttribute()->GetName(), "G1");
+  ASSERT_EQ(two->GetChildCount(), 1);
+  EXPECT_STREQ(two->GetChild(0)->GetName(), "G2");
+  KFbxNode* joint = Find(root, "joint");
+  auto* skeleton = dynamic_cast<KFbxSkeleton*>(joint->GetNodeAttribute());
+  ASSERT_NE(skeleton, nullptr);
+  EXPECT_EQ(int(skeleton->GetSkeletonType()), 2);
+  KFbxNode* copies = Find(root, "copies");
+  ASSERT_EQ(copies->GetChildCount(), 2);
+  EXPECT_NE(copies->GetChild(0), copies->GetChild(1));
+  EXPECT_EQ(copies->GetChild(1)->GetChildCount(), 1);
+  EXPECT_TRUE(HasMessage("ERROR: Structure bogus unknown"));
+  // One display layer "L" with the three nodes of the two layered elements.
+  const KFbxClassHandle layerClass = KFbxDisplayLayer::ClassId();
+  ASSERT_EQ(scene->GetSrcObjectCount(&layerClass), 1);
+  auto* layer = static_cast<KFbxDisplayLayer*>(scene->GetSrcObject(&layerClass, 0));
+  EXPECT_TRUE(layer->IsMember(two));
+  EXPECT_TRUE(layer->IsMember(joint));
+}
+
+TEST_F(KitColladaTest, TransformRows) {
+  struct Row {
+    const char* name;
+    const char* elements;
+    KFbxVector4 translation, rotation, scaling;
+    int order;
+    bool baked;
+  };
+  const Row rows[] = {
+      {"fitting TRS",
+       "<translate>1 2 3</translate><rotate sid=\"rotateZ\">0 0 1 30</rotate><rotate sid=\"rotateY\">0 1 0 20</rotate>"
+       "<rotate sid=\"rotateX\">1 0 0 10</rotate><scale>2 2 2</scale>",
+       {1, 2, 3},
+       {10, 20, 30},
+       {2, 2, 2},
+       5,
+       false},
+      {"translate and origin add up",
+       "<translate sid=\"translate\">1 0 0</translate><translate sid=\"origin\">0 5 0</translate>",
+       {1, 5, 0},
+       {0, 0, 0},
+       {1, 1, 1},
+       0,
+       false},
+      {"matrix is baked",
+       "<matrix>2 0 0 1  0 2 0 2  0 0 2 3  0 0 0 1</matrix>",
+       {1, 2, 3},
+       {0, 0, 0},
+       {2, 2, 2},
+       0,
+       true},
+      {"unit scale leaves a baked matrix alone",
+       "<matrix>1 0 0 4 0 1 0 0 0 0 1 0 0 0 0 1</matrix><scale>1 1 1</scale>",
+       {4, 0, 0},
+       {0, 0, 0},
+       {1, 1, 1},
+       0,
+       true},
+  };
+  for (const Row& row : rows) {
+    KFbxScene* scene = Read(SceneDocument("", std::string("<node id=\"n\">") + row.elements + "</node>"));
+    KFbxNode* node = Find(scene->GetRootNode(), "n");
+    ASSERT_NE(node, nullptr) << row.name;
+    ReaderTestExpectVector(ReaderTestVector(node->LclTranslation), row.translation[0], row.translation[1],
+                           row.translation[2], row.name);
+    ReaderTestExpectVector(ReaderTestVector(node->LclRotation), row.rotation[0], row.rotation[1], row.rotation[2],
+                           row.name);
+    ReaderTestExpectVector(ReaderTestVector(node->LclScaling), row.scaling[0], row.scaling[1], row.scaling[2],
+                           row.name);
+    int order = -1;
+    node->GetRotationOrder(0, order);
+    EXPECT_EQ(order, row.order) << row.name;
+    EXPECT_EQ(HasMessage("The transform of node \"n\" is not compatible with FBX, so it is baked into TRS."), row.baked)
+        << row.name;
+  }
+}
+
+TEST_F(KitColladaTest, PivotRotationsAndStructureErrors) {
+  KFbxScene* scene = Read(SceneDocument(
+      "",
+      "<node id=\"j\"><rotate sid=\"jointOrientY\">0 1 0 45</rotate><rotate sid=\"rotateAxisX\">1 0 0 30</rotate>"
+      "</node><node id=\"neg\"><rotate>0 0 -1 90</rotate></node>"
+      "<node id=\"sk\"><skew>45 0 1 0 1 0 0</skew></node>"
+      "<node id=\"asset\"><translate>1 0 0</translate><asset/><translate>5 0 0</translate></node>"));
+  KFbxNode* j = Find(scene->GetRootNode(), "j");
+  ReaderTestExpectVector(j->GetPivotVector(0, KFbxPivotSet::ePreRotation), 0, 45, 0, "pre-rotation");
+  ReaderTestExpectVector(j->GetPivotVector(0, KFbxPivotSet::ePostRotation), -30, 0, 0, "post-rotation");
+  ReaderTestExpectVector(ReaderTestVector(j->LclRotation), 0, 0, 0, "main rotation untouched");
+  KFbxNode* negative = Find(scene->GetRootNode(), "neg");
+  ReaderTestExpectVector(ReaderTestVector(negative->LclRotation), 0, 0, -90, "negative axis");
+  EXPECT_TRUE(HasMessage("Warning: <skew> is not supported."));
+  EXPECT_FALSE(HasMessage("\"sk\" is not compatible"));
+  EXPECT_TRUE(HasMessage("ERROR: Structure asset unknown"));
+  ReaderTestExpectVector(ReaderTestVector(Find(scene->GetRootNode(), "asset")->LclTranslation), 1, 0, 0,
+                         "reading ends at the unknown element");
+}
+
+TEST_F(KitColladaTest, AnimationBindingTargets) {
+  // Rotation angle and light colour channels; intensity keys scaled like the static value.
+  auto animation = [](const char* id, const char* target, const char* values, int stride) {
+    const std::string count = std::to_string(2);
+    return std::string("<animation id=\"") + id + "\"><source id=\"" + id + "-t\"><float_array>0 1</float_array>" +
+           "<technique_common><accessor count=\"2\"/></technique_common></source><source id=\"" + id +
+           "-v\"><float_array>" + values + "</float_array><technique_common><accessor count=\"2\" stride=\"" +
+           std::to_string(stride) + "\"/></technique_common></source><sampler id=\"" + id +
+           "-s\"><input semantic=\"INPUT\" source=\"#" + id + "-t\"/><input semantic=\"OUTPUT\" source=\"#" + id +
+           "-v\"/></sampler><channel source=\"#" + id + "-s\" target=\"" + target + "\"/></animation>";
+  };
+  const std::string libraries =
+      "<library_animations>" + animation("r", "box/rotateZ.ANGLE", "10 20", 1) +
+      animation("c", "sun/color", "1 0 0 0 1 0", 3) + animation("i", "sun/intensity", "1 2", 1) +
+      animation("rgba", "lamp/color", "1 0 0 1 0 1 0 1", 4) +
+      "</library_animations><library_lights><light id=\"sun\"><technique_common><spot><color sid=\"color\">1 1 1"
+      "</color><falloff_angle>40</falloff_angle></spot></technique_common><technique profile=\"ELMIRA\">"
+      "<intensity sid=\"intensity\">1.5</intensity></technique></light>"
+      "<light id=\"lamp\"><technique_common><point><color sid=\"color\">1 1 1</color><constant_attenuation>1"
+      "</constant_attenuation></point></technique_common></light></library_lights>";
+  KFbxScene* scene = Read(SceneDocument(libraries,
+                                        "<node id=\"box\"><rotate sid=\"rotateZ\">0 0 1 5</rotate></node>"
+                                        "<node id=\"light\"><instance_light url=\"#sun\"/></node><node "
+                                        "id=\"l2\"><instance_light url=\"#lamp\"/></node>"));
+  KFbxAnimStack* take = KFbxFindAnimStack(scene, "Take 001");
+  ASSERT_NE(take, nullptr);
+  auto* layer = static_cast<KFbxAnimLayer*>(take->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KFbxAnimCurve* z = KColladaGetChannelCurve(Find(scene->GetRootNode(), "box")->LclRotation, layer, "Z", false);
+  ASSERT_NE(z, nullptr);
+  EXPECT_FLOAT_EQ(z->GetKeyValue(1), 20.0f);
+  auto* light = static_cast<KFbxLight*>(Find(scene->GetRootNode(), "light")->GetNodeAttribute());
+  ASSERT_NE(light, nullptr);
+  EXPECT_DOUBLE_EQ(light->ConeAngle.GetDouble(), 40.0);
+  EXPECT_DOUBLE_EQ(light->Intensity.GetDouble(), 150.0);
+  KFbxAnimCurve* green = KColladaGetChannelCurve(light->Color, layer, "Y", false);
+  ASSERT_NE(green, nullptr);
+  EXPECT_FLOAT_EQ(green->GetKeyValue(1), 1.0f);
+  KFbxAnimCurve* intensity = KColladaGetChannelCurve(light->Intensity, layer, nullptr, false);
+  ASSERT_NE(intensity, nullptr);
+  EXPECT_FLOAT_EQ(intensity->GetKeyValue(1), 200.0f);
+  // A spot light's node turns by -90 about X.
+  ReaderTestExpectVector(Find(scene->GetRootNode(), "light")->GetPivotVector(0, KFbxPivotSet::ePostRotation), -90, 0, 0,
+                         "spot post-rotation");
+  // RGBA output binds nothing; attenuation is reported.
+  auto* lamp = static_cast<KFbxLight*>(Find(scene->GetRootNode(), "l2")->GetNodeAttribute());
+  EXPECT_EQ(KColladaGetChannelCurve(lamp->Color, layer, "X", false), nullptr);
+  EXPECT_TRUE(HasMessage("Warning: Unsupported light attribute <constant_attenuation> on light \"lamp\""));
+  ReaderTestExpectVector(Find(scene->GetRootNode(), "l2")->GetPivotVector(0, KFbxPivotSet::ePostRotation), 0, 0, 0,
+                         "point light");
+}
+
+TEST_F(KitColladaTest, ImporterPicksTheReaderThroughTheRegistry) {
+  KFbxColladaReaderInitialize();
+  const std::string path =
+      Write("imported.dae", SceneDocument("", "<node id=\"a\" name=\"A\"><translate>1 2 3</translate></node>"));
+  KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+  ASSERT_TRUE(importer->Initialize(path.c_str(), -1)) << importer->GetError().GetLastErrorText();
+  KFbxScene* scene = KFbxScene::Create(mManager, "read");
+  ASSERT_TRUE(importer->Import(scene)) << importer->GetError().GetLastErrorText();
+  KFbxNode* a = Find(scene->GetRootNode(), "A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(ReaderTestVector(a->LclTranslation)[2], 3.0);
+  importer->Delete();
+}
+
+TEST_F(KitColladaTest, SceneAndNodeExtensions) {
+  const std::string nodes =
+      "<node id=\"a\"><extra><technique profile=\"FCOLLADA\"><visibility>0</visibility></technique>"
+      "<technique profile=\"FBX\"><target>#b</target></technique><technique profile=\"OTHER\"/></extra></node>"
+      "<node id=\"b\"><extra><technique profile=\"ZRP\"><VQ_Visibility><param sid=\"visibility\">FALSE</param>"
+      "</VQ_Visibility></technique></extra></node>"
+      "<extra><technique profile=\"TORVEK3D\"><frame_rate>17</frame_rate></technique>"
+      "<technique profile=\"FCOLLADA\"><start_time>1</start_time><end_time>3</end_time></technique>"
+      "<technique profile=\"ELMIRA\"><layer name=\"front\">a b missing</layer><unknown/></technique></extra>";
+  KFbxScene* scene = Read(SceneDocument("", nodes));
+  KFbxNode* a = Find(scene->GetRootNode(), "a");
+  KFbxNode* b = Find(scene->GetRootNode(), "b");
+  EXPECT_EQ(a->GetVisibilityValue(), 0.0);
+  EXPECT_EQ(b->GetVisibilityValue(), 0.0);
+  EXPECT_EQ(a->GetLookAtTarget(), b);
+  EXPECT_TRUE(HasMessage("Warning: The unsupported technique element with profile \"OTHER\" in node element \"a\""));
+  EXPECT_TRUE(HasMessage("Warning: The unsupported element in visual_scene ELMIRA extension: \"unknown\""));
+  KFbxGlobalSettings* settings = scene->GetGlobalSettings();
+  EXPECT_EQ(settings->GetTimeMode(), 14);
+  EXPECT_DOUBLE_EQ(settings->GetCustomFrameRate(), 17.0);
+  KTimeInterval span;
+  settings->GetTimelineDefaultTimeSpan(span);
+  EXPECT_DOUBLE_EQ(span.GetStart().GetSeconds(), 1.0);
+  EXPECT_DOUBLE_EQ(span.GetStop().GetSeconds(), 3.0);
+  const KFbxClassHandle layerClass = KFbxDisplayLayer::ClassId();
+  ASSERT_EQ(scene->GetSrcObjectCount(&layerClass), 1);
+  auto* layer = static_cast<KFbxDisplayLayer*>(scene->GetSrcObject(&layerClass, 0));
+  EXPECT_STREQ(layer->GetName(), "front");
+  EXPECT_TRUE(layer->IsMember(a));
+  EXPECT_TRUE(layer->IsMember(b));
+  // A known rate picks its own mode.
+  std::string text = SceneDocument("", nodes);
+  text.replace(text.find(">17<"), 4, ">24<");
+  scene = Read(text);
+  EXPECT_EQ(scene->GetGlobalSettings()->GetTimeMode(), KTime::ConvertFrameRateToTimeMode(24.0, 1e-8));
+}
+
+}  // namespace
