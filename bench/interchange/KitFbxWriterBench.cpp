@@ -10,6 +10,8 @@
 // is near 10 when the writer is linear in size; it is a counter of the
 // large run.
 
+#include "KitFbxBenchScenes.h"
+
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/fbx/KFbx7Writer.h"
 #include "interchange/geometry/KFbxMesh.h"
@@ -32,33 +34,9 @@
 
 namespace {
 
-// VmRSS or VmHWM of this process in bytes.
-double ProcessMemory(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + std::strlen(key) + 1, nullptr) * 1024.0;
-  return 0.0;
-}
-
-// Resets the peak resident size to the current one.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-KFbxScene* NodeScene(KFbxKitManager* manager, int count) {
-  KFbxScene* scene = KFbxScene::Create(manager, "nodes");
-  KFbxNode* root = scene->GetRootNode();
-  char name[32];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(name, sizeof(name), "n%d", i);
-    KFbxNode* node = KFbxNode::Create(scene, name);
-    if (i % 2)
-      node->SetNodeAttribute(KFbxNull::Create(scene, name));
-    else
-      node->SetNodeAttribute(KFbxMarker::Create(scene, name));
-    root->AddChild(node);
-  }
-  return scene;
-}
+using kitfbxbench::NodeScene;
+using kitfbxbench::ProcessMemory;
+using kitfbxbench::ResetPeakMemory;
 
 KFbxScene* GridScene(KFbxKitManager* manager, int quads) {
   int side = 1;

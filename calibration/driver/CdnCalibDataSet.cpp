@@ -79,6 +79,9 @@ void ProjectWithCameraRecord(const CdnCalibCameraResult& record, const CdnVect3<
 CdnCalibDriverHolder::CdnCalibDriverHolder(CdnCalibDataSet* dataSet) : dataSet(dataSet) {
   itf = new CdnqvapiCalibDriverItf_Impl(this);
   driver = new CdnCalibDriver(itf);
+  seedSelection = [this](std::set<std::int32_t>& images, std::int32_t& a, std::int32_t& b) {
+    return driver->SelectSeedPairAndKeyFrames(images, a, b);
+  };
 }
 
 CdnCalibDriverHolder::~CdnCalibDriverHolder() {
@@ -132,6 +135,16 @@ void CdnCalibDataSet::SetSingleStepMode(bool on) {
   driver->batchMode = !on;
   driver->singleStep = on;
   driver->useImageRange = !on;
+}
+
+bool CdnCalibDataSet::Prepare() { return holder->PrepareWithAutomaticPoints(true); }
+
+int CdnCalibDataSet::Run(CdnCalibDriverItfCallback callback) {
+  holder->itf->SetProgressCallback(callback);
+  CdnCameraConstraintTable priors;
+  holder->BuildCameraPriors(priors);
+  holder->SelectAutomaticPoints(false);
+  return holder->driver->Calibrate(priors);
 }
 
 void CdnCalibDataSet::ComputeResiduals() {

@@ -3,6 +3,7 @@
 // reaches the tables only through CdnqvapiCalibDriverItf_Impl.
 #pragma once
 
+#include "calibration/driver/CdnCalibDriverItf.h"
 #include "calibration/driver/CdnCalibEntries.h"
 #include "calibration/engine/CdnCameraConstraintRecord.h"
 #include "framework/CdnMissingHook.h"
@@ -75,9 +76,9 @@ public:
   // The data set's camera priors as the engine's camera-constraint table.
   void BuildCameraPriors(CdnCameraConstraintTable& table) const;
 
-  // Hook for the driver's seed-pair and key-frame selection (calibrated
-  // images, seed image A, seed image B, all outputs); until the run
-  // provides it, an empty hook answers false and is reported once
+  // The driver's seed-pair and key-frame selection (calibrated images, seed
+  // image A, seed image B, all outputs); the holder installs the driver's
+  // own at construction. Emptied, it answers false and is reported once
   // (CdnReportMissingHook).
   std::function<bool(std::set<std::int32_t>&, std::int32_t&, std::int32_t&)> seedSelection;
   // Appends the text of each hook of the holder that is not installed; true
@@ -100,6 +101,14 @@ public:
 
   // On: the driver adds one image per step without the image limits.
   void SetSingleStepMode(bool on);
+  // Automatic points thinned over the selected images, then the driver's
+  // seed pair and key frames into the seed images and the calibrated-image
+  // set; answers the selection's result.
+  bool Prepare();
+  // The driver's run with `callback` as its progress (null: none), the
+  // camera priors and the automatic points thinned over the calibrated
+  // images; answers the run's code (17 done).
+  int Run(CdnCalibDriverItfCallback callback);
   // Rebuilds `residuals` from the driver's camera and point results.
   void ComputeResiduals();
   bool Triangulate(const std::map<std::int32_t, CdnCalibCameraResult>& cameras,

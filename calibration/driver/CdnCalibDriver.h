@@ -12,6 +12,11 @@
 
 #include <map>
 #include <set>
+#include <vector>
+
+// Pairwise disjoint sets of the same union: overlapping sets are merged
+// into the earlier one, in list order, until nothing overlaps.
+void MergeOverlappingSets(std::vector<std::set<std::int32_t>>& sets);
 
 class CdnCalibDriver : public CdnCalibEngineDebug {
 public:
@@ -30,8 +35,36 @@ public:
   // status.done = done, status.remaining = total - done, reported; a
   // refusal sets `cancelled`.
   bool ReportStep(int done, int total) override;
-  // (Seed pair and key-frame selection go here: the run's part of the
-  // driver.)
+
+  // Seed pair and key frames chosen from the observations alone (key-frame
+  // grid search, candidate pairs scored by shared points, priors and affine
+  // residual, trial bundles of the pairs with most parallax). True when a
+  // pair was scored; seeds (-1, -1) when the search was stopped or no span
+  // could start.
+  virtual bool SelectSeedPairAndKeyFrames(std::set<std::int32_t>& calibrated, std::int32_t& seedA, std::int32_t& seedB);
+  // The calibration run: 17 with cameras and points written back through
+  // the interface, 0 when stopped, or the first failing stage's code.
+  virtual CdnCalibResult Calibrate(const CdnCameraConstraintTable& cameraPriors);
+  // The observation store rebuilt from the interface (points of kind 3, all
+  // images).
+  void RebuildObservations();
+  // 17, 0 stopped, 3 same image twice, 4 a seed not selected, or the
+  // failing step's code.
+  CdnCalibResult InitSeedPair();
+  // Triangulation of the points of `kind`, point relations, then the
+  // residual report by relation group. 17 or 0 (stopped).
+  CdnCalibResult ComputePoints(std::int32_t kind);
+  // Scale (and, unless keepOrientation, axes) from the point cloud's
+  // median: 17, or 10 when fewer than three points or a transform failed.
+  CdnCalibResult SetDefaultGauge(double distance, bool keepOrientation);
+  // Camera stages: every other image placed around the seeds (17, 8 when
+  // images were left while batchMode is set, or AddImagesStep's code), then
+  // each selected image solved alone against the points (17 or 0).
+  virtual CdnCalibResult ComputeCameras(bool firstFlag, bool secondFlag);
+  virtual CdnCalibResult AdjustCameras(const std::set<std::int32_t>& excluded);
+  // Images around the seed pair's sequence that keep at least 7 common
+  // points, at most three calibrated images past each seed.
+  void SeedSequenceRange(int& lo, int& hi);
 
   // Shots from cameras: the engine's shot map rebuilt with one shot per
   // selected image of every camera, parameter groups shared as the camera
@@ -65,6 +98,8 @@ public:
   // the initialised points the interface keeps as kind 0 for `selectionId`.
   // 17 when a shot solved, 23 when none did (or none is held), 0 stopped.
   virtual CdnCalibResult SolveImages(int first, int last, std::int32_t mask);
+  // The ids that the interface keeps as points of `kind` for `selectionId`.
+  std::set<int> KeepPointsOfKind(const std::set<int>& ids, std::int32_t kind);
   // Seed and set-up steps. The sparse solve only for the camera models it
   // handles (0x31, 0x13, 0x41, 0x14) and without kind-6 relations.
   void DecideSparseSolve();

@@ -86,9 +86,7 @@ CdnCalibResult CdnCalibDriver::InitialiseSeedPairStep() {
   SyncPointsWithObservations();
   std::set<int> all;
   GetPointIds(all);
-  std::set<std::int32_t> filtered(all.begin(), all.end());
-  itf->FilterPoints(filtered, 0, selectionId);
-  const std::set<int> pointIds(filtered.begin(), filtered.end());
+  const std::set<int> pointIds = KeepPointsOfKind(all, 0);
 
   bool rotationOnly = false;
   if (selectionId == -1) {

@@ -179,7 +179,7 @@ using CdnENodeCompositeMapBase = CdnENodeCompositeBase<std::map<int, CdnENode*>>
 
 class CdnENodeCompositeVector : public CdnENodeCompositeVectorBase {
 public:
-  explicit CdnENodeCompositeVector(int slots = 0) { m_children.assign(slots > 0 ? slots : 0, nullptr); }
+  explicit CdnENodeCompositeVector(int slotCount = 0) { m_children.assign(slotCount > 0 ? slotCount : 0, nullptr); }
   const char* GetClassName() const override { return "CdnENodeCompositeVector"; }
   CdnENode* Clone() const override { return new CdnENodeCompositeVector(static_cast<int>(m_children.size())); }
   // An index outside the slots is ignored (false).

@@ -110,6 +110,8 @@ TEST(PointSelection, EdgesOfTheGrid) {
   // missing hook once, and can switch the automatic points back on; the
   // start-up check names the hook.
   CdnMissingHooks missing;
+  EXPECT_TRUE(empty->holder->CheckHooks(missing));
+  empty->holder->seedSelection = nullptr;
   EXPECT_FALSE(empty->holder->CheckHooks(missing));
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_NE(missing[0].find("seed selection"), std::string::npos) << missing[0];

@@ -119,13 +119,15 @@ void CfckFacetorKernel::ResetModes() {
 bool CfckFacetorKernel::Load(const CdnString& path) {
   ResetModes();
   if (!m_main) return false;
-  m_main->Empty();
-  return m_main->Load(path);
+  // The main kernel's own operations: the application kernel overrides
+  // them and calls back here.
+  m_main->CdnKernel::Empty();
+  return m_main->CdnKernel::Load(path);
 }
 
 void CfckFacetorKernel::Empty() {
   ResetModes();
-  if (m_main) m_main->Empty();
+  if (m_main) m_main->CdnKernel::Empty();
 }
 
 bool CfckFacetorKernel::FirstSelectedIsMesh() const {

@@ -35,6 +35,7 @@ class CdnUV;
 class CsgKernelScene_Itf;
 class CsgMappingGroup;
 class CsgMaterial;
+class CsgMappingProjection_Itf;
 class CsgMaterialMgr;
 class CsgTransformParams;
 
@@ -78,6 +79,10 @@ public:
 
   CsgKernelScene_Itf* GetScene() const { return m_scene; }
   void SetScene(CsgKernelScene_Itf* scene) { m_scene = scene; }
+  // The projection after a primitive's mesh properties changed (not owned);
+  // the application kernel installs its mapping kernel.
+  CsgMappingProjection_Itf* GetMappingProjection() const { return m_projection; }
+  void SetMappingProjection(CsgMappingProjection_Itf* projection) { m_projection = projection; }
   // The scene's material manager; null without a scene.
   CsgMaterialMgr* GetMaterialMgr() const;
   // The user's working frame (a world-space node), not owned; stored only.
@@ -249,6 +254,7 @@ private:
   CsgTextureExtractionOptions m_committedOptions;
   int m_textureQuality = 50;
   CsgKernelScene_Itf* m_scene = nullptr;
+  CsgMappingProjection_Itf* m_projection = nullptr;
   bool m_materialOptionA = true;
   bool m_materialOptionB = false;
   bool m_thirdOptionEnabled = false;

@@ -6,6 +6,8 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "framework/CdnDataControl.h"
+#include "framework/CdnMissingHook.h"
+#include "scenegraph/kernel/CsgMappingProjection_Itf.h"
 #include "kernel/base/CdnDataRejectedNotifier.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
@@ -69,10 +71,18 @@ void CsgKernel::ExecuteCommand(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
   if (id < kFirstItem || id > kLastPropertyItem) return;
   if (id >= kFirstSubdivisionItem && id <= kLastSubdivisionItem) {
-    // The mapping projection after a subdivision belongs to the mapping
-    // kernel, which is not connected here.
+    // The mapping kernel projects the first selected mesh again, in the
+    // same undo step.
     BeginActionGroup(CdnString(u"mesh properties chaanged"));
     ExecutePropertyCommand(record);
+    const std::vector<CdnEntity*> selected = SelectedEntitiesOf(GetDatabase());
+    if (!m_projection) {
+      CdnReportMissingHook("the mapping projection (CsgKernel::SetMappingProjection)", "the application kernel");
+    } else if (!selected.empty()) {
+      BeginActionGroup(CdnString(u"projection after mesh subdivision"));
+      m_projection->ProjectAfterMeshChange(m_scene, selected.front());
+      EndActionGroup();
+    }
     EndActionGroup();
     return;
   }

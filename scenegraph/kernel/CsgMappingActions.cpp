@@ -11,6 +11,7 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 
 #include <set>
+#include <unordered_map>
 
 void CsgCopyMappingData(const CdnMappingGroup& from, CdnMappingGroup& to) {
   to.SetSelected(from.IsSelected());
@@ -44,9 +45,29 @@ CdnHalfEdge* CornerHalfEdge(CdnTopoMesh* topo, const CsgCornerKey& key) {
   return face && vertex ? face->GetHalfEdgeAt(vertex) : nullptr;
 }
 
-CsgCornerKey KeyOfCorner(const CdnTopoMesh* topo, const CdnHalfEdge* h) {
-  return {topo->IndexOfFace(h->face), topo->IndexOfVertex(h->vertex)};
-}
+// Positions of the mesh's faces and vertices, looked up once per pass (the
+// mesh's own index search is linear, which made large meshes quadratic).
+class CsgMeshPositions {
+public:
+  explicit CsgMeshPositions(const CdnTopoMesh* topo) {
+    for (std::size_t i = 0; i < topo->faces.size(); ++i)
+      m_faces.emplace(topo->faces[i], static_cast<std::int32_t>(i));
+    for (std::size_t i = 0; i < topo->vertices.size(); ++i)
+      m_vertices.emplace(topo->vertices[i], static_cast<std::int32_t>(i));
+  }
+  std::int32_t Face(const CdnFace* face) const {
+    auto it = m_faces.find(face);
+    return it == m_faces.end() ? -1 : it->second;
+  }
+  CsgCornerKey Corner(const CdnHalfEdge* h) const {
+    auto it = m_vertices.find(h->vertex);
+    return {Face(h->face), it == m_vertices.end() ? -1 : it->second};
+  }
+
+private:
+  std::unordered_map<const CdnFace*, std::int32_t> m_faces;
+  std::unordered_map<const CdnVertex*, std::int32_t> m_vertices;
+};
 
 }  // namespace
 
@@ -111,11 +132,13 @@ CsgCreateMappingGroupAction::CsgCreateMappingGroupAction(CsgKernelScene_Itf* sce
       m_material(material),
       m_firstParameter(firstParameter),
       m_secondParameter(secondParameter) {
-  if (CdnTopoMesh* topo = MappingTopoMesh(scene, mesh))
+  if (CdnTopoMesh* topo = MappingTopoMesh(scene, mesh)) {
+    const CsgMeshPositions positions(topo);
     for (const CdnFace* face : faces) {
-      const int index = topo->IndexOfFace(face);
+      const int index = positions.Face(face);
       if (index >= 0) m_previousOwners.emplace(index, face->GetOwner());
     }
+  }
 }
 
 void CsgCreateMappingGroupAction::SetOwners(std::int32_t owner) {
@@ -232,6 +255,7 @@ CsgTransformUVAction::CsgTransformUVAction(CsgKernelScene_Itf* scene, CdnEntity*
   CdnTopoMesh* topo = MappingTopoMesh(scene, mesh);
   if (!topo) return;
   const std::int32_t s = ++topo->stamp;
+  const CsgMeshPositions positions(topo);
   std::vector<CdnHalfEdge*> corners;
   for (CdnFace* face : topo->faces) {
     corners.clear();
@@ -242,7 +266,7 @@ CsgTransformUVAction::CsgTransformUVAction(CsgKernelScene_Itf* scene, CdnEntity*
       uv->stamp = s;
       auto old = oldValues.find(uv);
       if (old == oldValues.end()) continue;
-      const CsgCornerKey key = KeyOfCorner(topo, h);
+      const CsgCornerKey key = positions.Corner(h);
       CdnUV before(old->second);
       before.selected = uv->selected;
       m_before[key] = before;
@@ -281,6 +305,7 @@ CsgUVSharingAction::CsgUVSharingAction(CsgKernelScene_Itf* scene, CdnEntity* mes
   if (!topo) return;
   std::map<const CdnUV*, std::int32_t> numbers;
   std::int32_t next = 1;
+  const CsgMeshPositions positions(topo);
   std::vector<CdnHalfEdge*> corners;
   for (CdnFace* face : faces) {
     corners.clear();
@@ -291,11 +316,11 @@ CsgUVSharingAction::CsgUVSharingAction(CsgKernelScene_Itf* scene, CdnEntity* mes
       auto [it, added] = numbers.emplace(uv, next);
       if (added) ++next;
       m_beforeValues[it->second] = *uv;
-      m_beforeCorners[KeyOfCorner(topo, h)] = it->second;
+      m_beforeCorners[positions.Corner(h)] = it->second;
       // Corners of other faces that share the record are recorded too, so
       // that undo gives them the one record again.
       for (CdnHalfEdge* other : h->vertex->halfEdges)
-        if (other != h && other->face && other->GetUV() == uv) m_beforeCorners[KeyOfCorner(topo, other)] = it->second;
+        if (other != h && other->face && other->GetUV() == uv) m_beforeCorners[positions.Corner(other)] = it->second;
     }
   }
 }

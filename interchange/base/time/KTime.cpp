@@ -101,7 +101,18 @@ bool SplitFull(int64_t t, int mode, double customRate, Split& out) {
 
 double KTime::GetSeconds() const { return double(mTicks) / double(kOneSecond); }
 
-void KTime::SetSeconds(double seconds) { mTicks = int64_t(seconds * double(kOneSecond)); }
+void KTime::SetSeconds(double seconds) {
+  // Seconds from a file may lie outside the tick range: saturate (NaN gives 0).
+  const double ticks = seconds * double(kOneSecond);
+  if (!(ticks == ticks))
+    mTicks = 0;
+  else if (ticks >= 9.2233720368547758e18)
+    mTicks = kInfinite;
+  else if (ticks <= -9.2233720368547758e18)
+    mTicks = kMinusInfinite;
+  else
+    mTicks = int64_t(ticks);
+}
 
 KTime KTime::operator/(const KTime& other) const {
   if (other.mTicks == 0 || (other.mTicks == -1 && mTicks == kMinusInfinite)) return KTime(0);

@@ -1,0 +1,79 @@
+#include "commands/CfcCommandHandler.h"
+
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QMessageBox>
+
+#include <algorithm>
+
+namespace {
+CfcCommandHandler* g_commandHandler = nullptr;
+
+void RefreshEditorAfterLoad() {
+  CfcApp* window = GetMainWindow();
+  if (!window) return;
+  window->UpdateTitle(false);
+  if (Cfc3DView* view = GetActive3DView()) view->UpdateContent();
+}
+}  // namespace
+
+CfcCommandHandler* GetCommandHandler() { return g_commandHandler; }
+
+CfcCommandHandler::CfcCommandHandler() { g_commandHandler = this; }
+
+CfcCommandHandler::~CfcCommandHandler() {
+  if (g_commandHandler == this) g_commandHandler = nullptr;
+}
+
+bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (!kernel) return false;
+  const QString file = path.ToQString();
+  if (!QFileInfo(file).isFile()) {
+    if (showErrors)
+      QMessageBox::warning(window, QCoreApplication::translate("FCUI", "Open"),
+                           QCoreApplication::translate("FCUI", "The file does not exist."));
+    return false;
+  }
+  BeginWaitCursor();
+  const bool loaded = kernel->App().Load(path);
+  EndWaitCursor();
+  if (!loaded) {
+    kernel->App().Empty();
+    RefreshEditorAfterLoad();
+    if (showErrors)
+      QMessageBox::warning(window, QCoreApplication::translate("FCUI", "Loading Error"),
+                           QCoreApplication::translate("FCUI", "Loading Error"));
+    return false;
+  }
+  m_projectPath = path;
+  RefreshEditorAfterLoad();
+  return true;
+}
+
+bool CfcCommandHandler::NewProject(bool) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (!kernel) return false;
+  kernel->App().Empty();
+  m_projectPath = CdnString();
+  RefreshEditorAfterLoad();
+  return true;
+}
+
+bool CfcCommandHandler::LoadPhotos(std::vector<CdnString> files, std::int32_t sequenceSetting, std::int32_t deviceId,
+                                   const CdnString& deviceName, double fieldOfView) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (!kernel || files.empty()) return false;
+  std::sort(files.begin(), files.end(),
+            [](const CdnString& a, const CdnString& b) { return a.ToQString() < b.ToQString(); });
+  Cfc3DView* view = GetActive3DView();
+  return kernel->App().LoadImages(files, sequenceSetting, view ? view->GetDrawContext() : nullptr, deviceId, deviceName,
+                                  fieldOfView);
+}

@@ -1,0 +1,43 @@
+// CfcCommandHandler: the editor's command handler, as far as the capture
+// wizard and the program's start-up use it: opening a project, starting an
+// empty one, adding photos as shots, and the current project path. The
+// numbered editor commands, dialogs and exports grow here.
+//
+// One instance, built at start-up; reachable process-wide. GUI thread only.
+#pragma once
+
+#include "framework/CdnString.h"
+
+#include <cstdint>
+#include <vector>
+
+class CfcCommandHandler {
+public:
+  CfcCommandHandler();
+  ~CfcCommandHandler();
+  CfcCommandHandler(const CfcCommandHandler&) = delete;
+  CfcCommandHandler& operator=(const CfcCommandHandler&) = delete;
+
+  // Closes the current project and loads the file (".3dp" or ".dni") into
+  // the editor, then refreshes its view and title. Reports "The file does
+  // not exist." or "Loading Error" itself (the editor stays open with an
+  // empty project); false then.
+  bool OpenProject(const CdnString& path, bool showErrors, bool addToRecent);
+  // Closes the current project without asking and starts an empty one (ask
+  // is not offered yet: true is treated as false).
+  bool NewProject(bool ask);
+  // Sorted, the files become shots sharing one camera device (deviceId -1:
+  // a new one named deviceName with the field of view in degrees), one undo
+  // step; false for an empty list or when the kernel refused them.
+  bool LoadPhotos(std::vector<CdnString> files, std::int32_t sequenceSetting, std::int32_t deviceId,
+                  const CdnString& deviceName, double fieldOfView);
+
+  void SetProjectPath(const CdnString& path) { m_projectPath = path; }
+  CdnString GetProjectPath() const { return m_projectPath; }
+
+private:
+  CdnString m_projectPath;
+};
+
+// The one command handler (null before it is built).
+CfcCommandHandler* GetCommandHandler();

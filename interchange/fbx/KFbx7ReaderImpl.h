@@ -1,0 +1,143 @@
+#pragma once
+// Private state and section readers of KFbx7Reader, shared by its source
+// files (KFbx7Reader*.cpp).
+
+#include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/objects/KFbxClassHandle.h"
+#include "interchange/base/strings/KString.h"
+#include "interchange/fbx/KFbxReaderServices.h"
+#include "interchange/io/KFbxFileHeaderRecord.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class KFbx7Reader;
+class KFbxDocument;
+class KFbxDocumentInfo;
+class KFbxError;
+class KFbxFieldFile;
+class KFbxGlobalSettings;
+class KFbxImporter;
+class KFbxIOSettings;
+class KFbxKitManager;
+class KFbxNode;
+class KFbxObject;
+class KFbxProgress;
+class KFbxScene;
+class KFbxThumbnail;
+struct KFbxClassRecord;
+
+struct KFbx7ReaderImpl;
+
+// The header record with which the reader opens a file: the standard fields,
+// then the header extension's "SceneInfo" (a missing or unreadable one never
+// fails the open).
+struct KFbx7HeaderRecord : KFbxFileHeaderRecord {
+  explicit KFbx7HeaderRecord(KFbx7ReaderImpl* data) : impl(data) {}
+  ~KFbx7HeaderRecord() override;
+  void Reset() override;
+  bool ReadExtraData(KFbxFieldFile* file) override;
+  void DestroySceneInfo();
+
+  KFbxDocumentInfo* sceneInfo = nullptr;  // owned
+  KFbx7ReaderImpl* impl;                  // not owned
+};
+
+struct KFbx7ReaderImpl {
+  KFbx7ReaderImpl(KFbxKitManager* manager, KFbxImporter* importer, KFbx7Reader* reader, KFbxError* error);
+  ~KFbx7ReaderImpl();
+  KFbx7ReaderImpl(const KFbx7ReaderImpl&) = delete;
+  KFbx7ReaderImpl& operator=(const KFbx7ReaderImpl&) = delete;
+
+  KFbxFieldFile* file = nullptr;  // owned; null while closed
+  KFbxKitManager* manager;
+  KFbxImporter* importer;
+  KFbx7Reader* reader;
+  KFbxError* error;
+  std::vector<KFbxNode*> objectTable;  // nodes of the object section, in reading order
+  std::map<int64_t, KFbxObject*> idToObject;
+  std::map<KFbxObject*, int64_t> objectToId;
+  KFbxDocumentInfo* sceneInfo = nullptr;  // owned until handed to a document
+  bool readGlobalSettingsAtOpen = false;
+  KFbxGlobalSettings* tempSettings = nullptr;  // "TempGlobalSettings", owned
+  bool readCountsAtOpen = true;
+  std::unique_ptr<KFbxCountingObjectTally> definitionCounts;
+  std::map<KFbxClassRecord*, KFbxObject*> templates;  // owned objects
+  KFbxScene* targetScene = nullptr;
+  KPtrArray<KFbxTakeEntry*> takes;             // owned
+  KFbxDocumentInfo* headerInfoCopy = nullptr;  // owned
+  KFbxIOSettings* settings = nullptr;
+  KFbxProgress* progress = nullptr;
+  bool quietProgress = true;
+  bool cancelled = false;
+  KString fileName;     // the open file's full path
+  KString mediaFolder;  // set by the importer; else derived from the file name
+
+  // ---- Options and errors --------------------------------------------------
+  bool BoolOption(const char* path, bool defaultValue) const;
+  int IntOption(const char* path, int defaultValue) const;
+  KString StringOption(const char* path, const char* defaultValue) const;
+  void SetError(int code);
+  void SetError(int code, const char* text);
+  // The field file's code (0 to 4 as is, else eUnidentifiedError) and text.
+  void SetErrorFromFile();
+
+  // Selects the next field of that name and enters its block; a field whose
+  // block cannot be entered is left again. False when not entered.
+  bool EnterFieldBlock(const char* name);
+  // Leaves the block and the field entered by EnterFieldBlock.
+  void LeaveFieldBlock();
+
+  // ---- Ids and classes (KFbx7ReaderObjects.cpp) ----------------------------
+  KFbxClassHandle ResolveObjectClass(const char* className, const char* typeName, const char* subTypeName);
+  void RegisterObject(int64_t id, KFbxObject* object);
+  bool RegisterObjectInContainer(int64_t id, KFbxObject* object, KFbxObject* container);
+  KFbxObject* FindObject(int64_t id) const;
+  void ForgetObject(KFbxObject* object);
+  void ClearIds();
+
+  // ---- Definitions and properties (KFbx7ReaderProperties.cpp) --------------
+  void ReadDefinitionCounts();
+  bool ReadDefinitions(std::vector<KString>& types);
+  bool ReadObjectProperties(KFbxObject* object);
+  bool ReadPropertyBlock(KFbxObject* object);
+  bool ReadBlob(KFbxExtractTarget& target, int64_t size);
+  bool ApplyPropertyTemplate(KFbxObject* object);
+  void DestroyTemplates();
+  void ReadGlobalSettingsAtOpen();
+
+  // ---- Objects (KFbx7ReaderObjects.cpp) ------------------------------------
+  static void OrderObjectTypes(std::vector<KString>& types);
+  bool ReadObjectsSection(KFbxDocument* document, std::vector<KString>& types, KFbxReferenceList& references);
+  bool ReadObject(KFbxDocument* document, const KString& typeName, const KString& subType, const char* objectName,
+                  int64_t id, KFbxObject* instanceSource, KFbxReferenceList& references);
+  KFbxObject* CreateTypedObject(KFbxObject* source, const KFbxClassHandle& target, const char* objectName,
+                                const char* preferredClass);
+  KFbxObject* CreateObjectOfClass(const char* objectName, KFbxObject* source, const KFbxClassHandle& classId);
+  void RegisterAndAttach(int64_t id, KFbxObject* object, KFbxDocument* document);
+
+  // ---- Sections (KFbx7ReaderSections.cpp) ----------------------------------
+  bool ReadConnections(KFbxDocument* document);
+  bool ReadDocumentsSection(KFbxDocument* document);
+  KFbxDocument* CreateSubDocument(const char* className, const char* name, bool hasRootNode);
+  KFbxDocumentInfo* ReadSceneInfo();
+  KFbxThumbnail* ReadThumbnail();
+  bool ReadReferencesSection(KFbxDocument* document, KFbxReferenceList& references);
+  void ReadDocumentPath(KString& rootName, KString& path, KString& lastName);
+  void ReadSwitcher();
+  void ReadLegacyVersion5(KFbxScene* scene);
+  void AdoptDefaultCameras(KFbxScene* scene);
+  void StripDocumentPrefixes(KFbxDocument* document, int depth = 0);
+  void ReadTakes();
+  bool ApplyTakes(KFbxDocument* document);
+  bool ReadEmbeddedFiles(KFbxDocument* document);
+  void ReadConsumers(const KString& fileName);
+  KString MediaFolder(bool create);
+  // A take's "FileName" resolved in the folder of the file being read: empty
+  // for absolute names, names with "..", and anything but a regular file.
+  KString ResolveTakeFile(const char* name) const;
+  void PostProcessScene(KFbxScene* scene);
+};

@@ -1,0 +1,107 @@
+#pragma once
+// Small services of the FBX readers: the reference list of a file's
+// "References" section, the extraction targets that receive blob data (a
+// byte buffer or a file in the media folder), and a few text and field
+// helpers.
+
+#include "interchange/base/strings/KString.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+class KFbxDocument;
+class KFbxFieldFile;
+class KFbxObject;
+
+// One "Reference" record of a file.
+struct KFbxReferenceRecord {
+  bool external = false;
+  KString referenceName;
+  KString objectName;
+  KString rootDocumentName;
+  KString documentPath;
+  KFbxObject* resolved = nullptr;  // not owned
+  int64_t objectId = -1;
+};
+
+// The references of one read, in file order.
+class KFbxReferenceList {
+public:
+  void Add(bool external, const char* referenceName, const char* objectName, const char* rootName, const char* path,
+           int64_t id);
+  // The first record of that reference name; null when none.
+  const KFbxReferenceRecord* FindByName(const char* name) const;
+  // True when an external record has that document path.
+  bool HasExternalPath(const char* path) const;
+  // True when every external record has a resolved object.
+  bool AllExternalResolved() const;
+  // Every record whose document path is other's path ("::"-joined names from
+  // its root document) and whose object name equals a source object's full
+  // name (class prefix, "::", name) of other, recursively through its
+  // sub-documents, gets that object and is marked external.
+  void Resolve(KFbxDocument* other);
+  int GetCount() const { return int(mRecords.size()); }
+  const KFbxReferenceRecord& Get(int index) const { return mRecords[size_t(index)]; }
+  void Clear() { mRecords.clear(); }
+
+private:
+  void ResolveIn(KFbxDocument* document, const KString& path, int depth);
+  std::vector<KFbxReferenceRecord> mRecords;
+};
+
+// Receives the bytes of one blob: Prepare with the announced size, then
+// Write calls whose sizes add up to at most that size.
+class KFbxExtractTarget {
+public:
+  virtual ~KFbxExtractTarget() = default;
+  virtual bool Prepare(int64_t size) = 0;
+  virtual bool Write(const void* data, int64_t size) = 0;
+};
+
+// A byte buffer of the announced size.
+class KFbxMemoryTarget : public KFbxExtractTarget {
+public:
+  bool Prepare(int64_t size) override;
+  bool Write(const void* data, int64_t size) override;
+  const std::vector<uint8_t>& GetBytes() const { return mBytes; }
+  int64_t GetWritten() const { return mPosition; }
+
+private:
+  std::vector<uint8_t> mBytes;
+  int64_t mPosition = 0;
+};
+
+// A new file: Prepare creates it (never following a link at its place and
+// never replacing an existing file; the folder must exist). Remove deletes
+// what Prepare created.
+class KFbxFileTarget : public KFbxExtractTarget {
+public:
+  explicit KFbxFileTarget(const char* path) : mPath(path ? path : "") {}
+  ~KFbxFileTarget() override;
+  bool Prepare(int64_t size) override;
+  bool Write(const void* data, int64_t size) override;
+  // Closes the file; false when the last bytes could not be written.
+  bool Finish();
+  void Remove();
+  const KString& GetPath() const { return mPath; }
+
+private:
+  KString mPath;
+  std::FILE* mStream = nullptr;
+  bool mCreated = false;
+};
+
+// The "|"-separated parts of text joined again with "|", the part at index
+// replaced (an index outside the parts changes nothing).
+KString KFbxReplacePathToken(const char* text, int index, const char* replacement);
+// Copies the next byte-array value of the open field into buffer (count
+// bytes): at most count bytes of the array, the rest zero-filled. Nothing
+// for a count below 1.
+void KFbxCopyByteArray(KFbxFieldFile& file, int count, uint8_t* buffer);
+// One file-name component made from a name of the file (an "Embedding"
+// "Filename"): the last component of the name with either separator, with
+// control characters and ':' replaced by '_'; "." and ".." and the empty
+// name become "_".
+KString KFbxSanitizeMediaName(const char* name);

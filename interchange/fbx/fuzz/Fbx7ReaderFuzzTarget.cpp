@@ -1,0 +1,67 @@
+// libFuzzer entry point of the FBX 7 reader: the input is opened by path (a
+// memory file), read into a scene, and the scene is written back as ASCII
+// FBX 7200 into a temporary file (removed again), so that everything the
+// reader let through is used by the writer.
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/fbx/KFbx7Reader.h"
+#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class FbxFuzzFile {
+public:
+  explicit FbxFuzzFile(const char* name) : fd(memfd_create(name, 0)) {
+    if (fd < 0) {
+      std::perror("memfd_create");
+      std::abort();
+    }
+    path = "/proc/self/fd/" + std::to_string(fd);
+  }
+  void Fill(const std::uint8_t* data, std::size_t size) {
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  }
+  std::string path;
+
+private:
+  int fd;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static FbxFuzzFile input("fbx7-fuzz-input");
+  static const std::string output = "/tmp/fbx7-fuzz-" + std::to_string(getpid()) + ".fbx";
+  input.Fill(data, size);
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+  // Embedded media would go beside the input; the memory file has no folder.
+  settings->SetStringOption("Import|IncludeGrp|EmbedTexture|EmbededMediaFolder", "/nonexistent-fbx-media");
+  KFbx7Reader* reader = KFbxNew<KFbx7Reader>(manager, nullptr, 0);
+  reader->SetIOSettings(settings);
+  if (reader->OpenFile(input.path.c_str(), KFbxReader::eReadGlobalSettings | KFbxReader::eReadObjectCounts)) {
+    reader->ReadOptions(true);
+    KFbxScene* scene = KFbxScene::Create(manager, "fuzz");
+    if (reader->ReadDocument(scene)) {
+      KFbx7Writer writer(manager, nullptr, KFbx7Writer::eASCII, 0);
+      writer.SetFileVersion("FBX201200");
+      if (writer.OpenOutput(output.c_str())) {
+        writer.WriteDocument(scene);
+        writer.CloseOutput();
+      }
+      unlink(output.c_str());
+    }
+  }
+  KFbxDelete(reader);
+  manager->Destroy();
+  return 0;
+}

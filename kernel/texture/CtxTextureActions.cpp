@@ -1,0 +1,112 @@
+#include "kernel/texture/CtxTextureActions.h"
+
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/model/CdnImage.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgTexture.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace {
+
+CsgFileTexture* FileTextureOfMaterial(CsgMaterial* material) {
+  auto* textured = dynamic_cast<CsgTexturableColorMaterial*>(material);
+  return textured ? dynamic_cast<CsgFileTexture*>(textured->GetTexturableColor().GetTexture()) : nullptr;
+}
+
+}  // namespace
+
+CtxTextureChangedNotifier::~CtxTextureChangedNotifier() = default;
+
+CtxKernelAction::~CtxKernelAction() = default;
+
+CtxChangeTextureImageAction::CtxChangeTextureImageAction(CsgMaterial* material, CdnImage* replacement, bool notify)
+    : CtxChangeTextureImageAction(material, replacement, notify, false) {}
+
+CtxChangeTextureImageAction::CtxChangeTextureImageAction(CsgMaterial* material, CdnImage* replacement, bool notify,
+                                                         bool reload)
+    : m_material(material),
+      m_texture(FileTextureOfMaterial(material)),
+      m_replacement(replacement),
+      m_notify(notify),
+      m_reload(reload) {}
+
+CtxChangeTextureImageAction::~CtxChangeTextureImageAction() {
+  delete m_undoImage;
+  delete m_redoImage;
+  delete m_replacement;
+}
+
+CdnImage* CtxChangeTextureImageAction::CopyImage(const CdnImage* image) {
+  if (!image) return nullptr;
+  switch (image->GetPixelKind()) {
+    case PixelColor:
+    case PixelRGBA:
+    case PixelRGBA32: return image->Clone();
+    default: return nullptr;
+  }
+}
+
+CdnImage* CtxChangeTextureImageAction::NewImage() {
+  CdnImage* image = m_replacement;
+  m_replacement = nullptr;
+  return image;
+}
+
+void CtxChangeTextureImageAction::Notify() {
+  if (!m_notify) return;
+  CtxTextureChangedNotifier changed(m_texture, m_reload);
+  Publish(&changed);
+}
+
+void CtxChangeTextureImageAction::Store() {
+  if (m_texture) m_texture->SaveImage();
+}
+
+void CtxChangeTextureImageAction::Swap(CdnImage*& keep, CdnImage*& give) {
+  delete keep;
+  keep = CopyImage(m_texture->GetImage());
+  m_texture->SetImage(give);
+  give = nullptr;
+}
+
+void CtxChangeTextureImageAction::Execute() {
+  if (!m_texture) return;
+  CdnImage* image = NewImage();
+  if (!image) return;
+  CdnImage* none = nullptr;
+  Swap(m_undoImage, none);
+  delete m_redoImage;
+  m_redoImage = nullptr;
+  m_texture->SetImage(image);
+  Store();
+  Notify();
+}
+
+void CtxChangeTextureImageAction::Undo() {
+  if (!m_texture) return;
+  Swap(m_redoImage, m_undoImage);
+  Store();
+  Notify();
+}
+
+void CtxChangeTextureImageAction::Redo() {
+  if (!m_texture) return;
+  Swap(m_undoImage, m_redoImage);
+  Store();
+  Notify();
+}
+
+CtxReloadTextureAction::CtxReloadTextureAction(CsgMaterial* material)
+    : CtxChangeTextureImageAction(material, nullptr, true, true) {}
+
+CdnString CtxReloadTextureAction::GetName() const {
+  return CdnString(QCoreApplication::translate("dnTextureKernel", "Reload Texture"));
+}
+
+CdnImage* CtxReloadTextureAction::NewImage() {
+  CsgFileTexture* texture = GetTexture();
+  if (!texture || texture->GetFileName().IsEmpty()) return nullptr;
+  CpdnLoaderList loaders;
+  return loaders.Load(texture->GetFileName());
+}

@@ -1,0 +1,339 @@
+#include "wizard/CdnKVWizard.h"
+
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "commands/CfcCommandHandler.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "framework/CdnMissingHook.h"
+#include "imaging/camera/CdnCameraSensorTable.h"
+#include "preferences/CdnPreferences.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVPictureScene.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtCore/QUrl>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+CdnKVWizard* g_wizard = nullptr;
+std::function<QDateTime()> g_wizardClock;
+
+constexpr const char* kVersion = "3.0.0.90";
+constexpr const char* kSubmitHook = "the capture submission (CdnKVWizard::on_m_pBLaunchStitch_clicked)";
+constexpr const char* kLaterPart = "the second part of the capture wizard builds it";
+
+const char* const kTutorialLinks[4] = {
+    "https://www.youtube.com/results?search_query=photo+capture+shooting+tips",
+    "https://www.youtube.com/results?search_query=photo+capture+first+project",
+    "https://www.youtube.com/results?search_query=photo+capture+navigation",
+    nullptr,
+};
+
+void OpenTutorial(int index) {
+  if (kTutorialLinks[index]) {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kTutorialLinks[index])));
+    return;
+  }
+  CfcApp* window = GetMainWindow();
+  const QString host = window && window->GetJsInterop() ? window->GetJsInterop()->HostName() : QString();
+  if (!host.isEmpty()) QDesktopServices::openUrl(QUrl(host + QStringLiteral("/howto/pindle")));
+}
+
+}  // namespace
+
+// The wizard's compiled-in images (a static library's bundle needs this).
+static void RegisterWizardResources() { Q_INIT_RESOURCE(wizard); }
+
+CdnKVWizard* GetWizard() { return g_wizard; }
+
+CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
+  setAcceptDrops(true);
+  g_wizard = this;
+  ICaptureWizard::Register(this);
+  RegisterWizardResources();
+  m_ui.setupUi(this);
+  QMetaObject::connectSlotsByName(this);
+  if (!IsProductionVersion())
+    setStyleSheet(styleSheet().replace(QStringLiteral("splash.png"), QStringLiteral("splashDev.png")));
+  m_ui.m_pLESceneName->hide();
+  m_ui.m_pLaZoom->hide();
+  m_ui.m_pPbOrganize->setCheckable(false);
+  m_ui.m_pPbOrganize->setChecked(false);
+  m_ui.m_pPbOrganize->hide();
+  LoadWizardSettings();
+  m_ui.m_pMainStackedWidget->setCurrentIndex(0);
+  Subscribe(1000005);
+  Subscribe(1000005, 0);
+  Subscribe(1000005, 1);
+  m_board = m_ui.m_pGallery;
+  m_board->SetWizard(this);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFocusPolicy(Qt::StrongFocus);
+  m_ui.m_pSliderZoom->setValue(30);
+  m_lastScrollValue = m_ui.verticalScrollBar->value();
+  AddBuiltInCameraSensors();
+  ReadCameraSensorFile();
+  m_creationAllowed = true;
+  m_serverNoticesAllow = CheckServerNotices();
+  m_ui.m_pBCreateScene->setEnabled(m_serverNoticesAllow && m_creationAllowed);
+  m_ui.label_7->setToolTip(QString::fromLatin1(kVersion));
+  setWindowTitle(QStringLiteral("Brinmark ") + CdnApplication::GetProductName().ToQString());
+  auto limits = OpenClientSettings(QStringLiteral("ADT_LIMITS"));
+  limits->beginGroup(QStringLiteral("Settings"));
+  if (limits->contains(QStringLiteral("MaxResolution")))
+    m_maxPhotoSize = static_cast<int>(limits->value(QStringLiteral("MaxResolution"), 6.0).toDouble() * 1000000.0);
+}
+
+CdnKVWizard::~CdnKVWizard() {
+  SaveWizardSettings();
+  if (ICaptureWizard::Get() == this) ICaptureWizard::Register(nullptr);
+  if (g_wizard == this) g_wizard = nullptr;
+}
+
+void CdnKVWizard::ReadCameraSensorFile() {
+  // Only the file of the current folder, by its bare name.
+  ::ReadCameraSensorFile(CdnString(u"cameradb.txt"));
+}
+
+QString CdnKVWizard::LocalBatchProgram() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/local/VexholmBatch");
+}
+
+bool CdnKVWizard::OnWizardEvent(const QString&) { return true; }
+
+bool CdnKVWizard::CheckServerNotices() { return true; }
+
+bool CdnKVWizard::EnsureCloudClient() {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  if (m_cloudClient) {
+    // The proxy reaches the client's connection once there is one.
+    if (preferences) m_cloudClient->Init(*preferences, true, nullptr);
+    return true;
+  }
+  m_cloudClient = new cloud::CkvVexholmWebBlackBox(this, this);
+  disconnect(m_cloudClient, SIGNAL(signalProblem(int)), this, SLOT(OnSignalProblem(int)));
+  connect(m_cloudClient, SIGNAL(signalProblem(int)), this, SLOT(OnSignalProblem(int)));
+  // The proxy first: a failed connection test must not keep it from the client.
+  if (preferences) m_cloudClient->Init(*preferences, true, nullptr);
+  return m_cloudClient->CheckStorageAccess(true) == 0;
+}
+
+void CdnKVWizard::OnSignalProblem(int) { CdnReportMissingHook(CdnKVWizard::kProblemHook, kLaterPart); }
+
+void CdnKVWizard::LoadWizardSettings() {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+  settings->beginGroup(QStringLiteral("KVWizard"));
+  if (QFileInfo::exists(LocalBatchProgram())) {
+    m_ui.m_pCbLocal->show();
+    m_processingMode = settings->value(QStringLiteral("LocalStitch"), kModeCloud).toInt();
+    m_ui.m_pCbLocal->setChecked(m_processingMode == kModeLocal);
+  } else {
+    m_ui.m_pCbLocal->hide();
+    m_processingMode = kModeCloud;
+  }
+  m_forceCalculation = settings->value(QStringLiteral("forceCalculation"), false).toBool();
+  QPoint centre;
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    centre = QPoint(screen->geometry().width() / 2 - width() / 2, screen->geometry().height() / 2 - height() / 2);
+  move(settings->value(QStringLiteral("pos"), centre).toPoint());
+}
+
+void CdnKVWizard::SaveWizardSettings() {
+  CfcApp* window = GetMainWindow();
+  if (window && window->IsResetOnExit()) return;
+  auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+  settings->beginGroup(QStringLiteral("KVWizard"));
+  const bool local = QFileInfo::exists(LocalBatchProgram()) && m_ui.m_pCbLocal->isChecked();
+  settings->setValue(QStringLiteral("LocalStitch"), local ? kModeLocal : kModeCloud);
+  settings->setValue(QStringLiteral("forceCalculation"), m_forceCalculation);
+  settings->setValue(QStringLiteral("pos"), pos());
+  settings->endGroup();
+  settings->sync();
+  if (CdnPreferencesPort* port = CdnApplication::GetPreferencesPort())
+    port->SavePreferences(CdnString(QCoreApplication::applicationDirPath() + QLatin1Char('/')),
+                          CdnApplication::GetProductName());
+}
+
+void CdnKVWizard::SaveProjectIds(const QString& uuid1, const QString& uuid2, const QString& outputPath,
+                                 const QString& projectPath) {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+  settings->beginGroup(QStringLiteral("KVWizard"));
+  settings->setValue(QStringLiteral("uuid1"), uuid1);
+  settings->setValue(QStringLiteral("uuid2"), uuid2);
+  settings->setValue(QStringLiteral("dniPath"), projectPath);
+  settings->setValue(QStringLiteral("dniout"), outputPath);
+}
+
+QString CdnKVWizard::CaptureNameAt(const QDateTime& when) {
+  return QStringLiteral("Capture_") + when.date().toString(QStringLiteral("yyyy_MM_dd_")) +
+         when.time().toString(QStringLiteral("hh_mm_ss"));
+}
+
+void CdnKVWizard::SetClock(std::function<QDateTime()> clock) { g_wizardClock = std::move(clock); }
+
+void CdnKVWizard::MakeDefaultCaptureName() {
+  const QDateTime now = g_wizardClock ? g_wizardClock() : QDateTime::currentDateTime();
+  m_ui.m_pLESceneName->setText(CaptureNameAt(now));
+}
+
+void CdnKVWizard::UpdatePhotoCountLink(int count) {
+  m_ui.m_pLaNumberOfPic->setText(
+      QStringLiteral(
+          "<a href=\"toto\"><span style=\" text-decoration: underline; color:#0099ff;\">%1 photos</span></a>")
+          .arg(count));
+}
+
+void CdnKVWizard::SetStatusText(const QString& text) { m_ui.m_pLaStatus->setText(text); }
+
+void CdnKVWizard::ShowStartPage() { m_ui.m_pMainStackedWidget->setCurrentIndex(0); }
+
+void CdnKVWizard::HandOverToEditor(const std::function<void()>& open) {
+  CfcApp* window = GetMainWindow();
+  if (window) {
+    window->ShowEditor(true);
+    window->raise();
+  }
+  m_handOver = false;
+  close();
+  setCursor(Qt::WaitCursor);
+  open();
+  unsetCursor();
+  if (Cfc3DView* view = GetActive3DView()) {
+    view->repaint();
+    view->UpdateThumbnails(-1);
+  }
+}
+
+void CdnKVWizard::OpenRecentProject(const QString& path) {
+  if (path.isEmpty()) return;
+  HandOverToEditor([path] {
+    if (CfcCommandHandler* handler = GetCommandHandler()) handler->OpenProject(CdnString(path), true, true);
+  });
+}
+
+void CdnKVWizard::on_m_pBEmptyScene_clicked() {
+  HandOverToEditor([] {
+    if (CfcCommandHandler* handler = GetCommandHandler()) handler->NewProject(false);
+  });
+}
+
+void CdnKVWizard::on_m_pBRecent1_clicked() { OpenRecentProject(m_ui.m_pBRecent[0]->toolTip()); }
+void CdnKVWizard::on_m_pBRecent2_clicked() { OpenRecentProject(m_ui.m_pBRecent[1]->toolTip()); }
+void CdnKVWizard::on_m_pBRecent3_clicked() { OpenRecentProject(m_ui.m_pBRecent[2]->toolTip()); }
+void CdnKVWizard::on_m_pBRecent4_clicked() { OpenRecentProject(m_ui.m_pBRecent[3]->toolTip()); }
+
+void CdnKVWizard::on_m_pTbBack_clicked() {
+  m_board->ReleaseTextures();
+  m_board->DeleteGroups();
+  if (CfcCommandHandler* handler = GetCommandHandler()) handler->NewProject(false);
+  m_ui.m_pMainStackedWidget->setCurrentIndex(0);
+}
+
+void CdnKVWizard::on_m_pBLaunchStitch_clicked() { CdnReportMissingHook(kSubmitHook, kLaterPart); }
+
+void CdnKVWizard::on_m_pBAbortStitch_clicked() {
+  m_aborted = true;
+  m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+}
+
+void CdnKVWizard::OnInitUpload() {
+  m_progressCurrent = 0;
+  m_progressTotal = 1;
+  m_ui.m_pProgressCreation->setValue(0);
+  m_ui.m_pProgressDownload->setValue(0);
+  m_ui.m_pProgressUpload->setEnabled(true);
+  m_ui.m_pProgressCreation->setEnabled(true);
+  m_ui.m_pProgressDownload->setEnabled(true);
+  m_ui.m_pMainStackedWidget->setCurrentIndex(2);
+  m_uploading = false;
+}
+
+double CdnKVWizard::ZoomOfSlider(int v) { return v <= 50 ? (v + 50) / 100.0 : (100 + 2.0 * (v - 50)) / 100.0; }
+
+void CdnKVWizard::on_m_pSliderZoom_valueChanged(int value) { m_board->SetZoom(ZoomOfSlider(value)); }
+
+void CdnKVWizard::StepZoomSlider(int sign) {
+  QSlider* slider = m_ui.m_pSliderZoom;
+  slider->setValue(slider->value() + sign * slider->singleStep());
+}
+
+void CdnKVWizard::on_m_pTBZoomOut_clicked() { StepZoomSlider(-1); }
+void CdnKVWizard::on_m_pTBZoomIn_clicked() { StepZoomSlider(1); }
+
+void CdnKVWizard::on_verticalScrollBar_valueChanged(int value) {
+  if (!m_scrollGuard) m_board->ScrollBy(m_lastScrollValue - value);
+  m_lastScrollValue = value;
+}
+
+void CdnKVWizard::SetBoardScrollRange(int maximum, int pageStep, int value) {
+  QScrollBar* bar = m_ui.verticalScrollBar;
+  bar->setVisible(maximum > 0);
+  m_scrollGuard = true;
+  bar->setRange(0, std::max(0, maximum));
+  bar->setPageStep(pageStep);
+  if (value >= 0) bar->setValue(value);
+  m_scrollGuard = false;
+}
+
+int CdnKVWizard::ScrollBoardScrollBar(int delta, bool relative) {
+  QScrollBar* bar = m_ui.verticalScrollBar;
+  m_scrollGuard = true;
+  int result = delta;
+  if (!relative) {
+    bar->setValue(delta);
+  } else {
+    const int target = bar->value() - delta;
+    if (target < 0) {
+      bar->setValue(0);
+      result = 0;
+    } else if (target > bar->maximum()) {
+      bar->setValue(bar->maximum());
+      result = 0;
+    } else {
+      bar->setValue(target);
+    }
+  }
+  m_scrollGuard = false;
+  return result;
+}
+
+void CdnKVWizard::on_m_pLaNumberOfPic_linkActivated(const QString&) { m_ui.m_pPbOrganize->click(); }
+
+void CdnKVWizard::on_m_pCbLocal_clicked() { m_processingMode = m_ui.m_pCbLocal->isChecked() ? kModeLocal : kModeCloud; }
+
+void CdnKVWizard::on_m_pBVideo1_clicked() { OpenTutorial(0); }
+void CdnKVWizard::on_m_pBVideo3_clicked() { OpenTutorial(1); }
+void CdnKVWizard::on_m_pBVideo4_clicked() { OpenTutorial(2); }
+void CdnKVWizard::on_m_pBVideo5_clicked() { OpenTutorial(3); }
+
+void CdnKVWizard::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (m_board) m_board->UpdateScrollBar(false);
+}
+
+void CdnKVWizard::closeEvent(QCloseEvent* event) {
+  SaveWizardSettings();
+  event->accept();
+}
+
+void CdnKVWizard::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  m_handOver = true;
+}
+
+void CdnKVWizard::OnNotify(CdnNotifier*) {}

@@ -1,0 +1,163 @@
+// CdnKVWizard: the capture wizard, the client's first window: a fixed-size
+// dialog with a start page, a photo page (the photo board, zoom, photo count,
+// add and organise buttons) and a processing page. This holds the window,
+// its settings, the camera sensor file, the zoom and scroll bar of the photo
+// board, photo intake (dialog, drag and drop, command line, the photo limit)
+// and the hand-over to the editor. The capture submission, the cloud job and
+// the wizard's project handling come with the later parts of the wizard.
+//
+// Exactly one instance, built by main after the scene manager; it registers
+// itself as the process-wide ICaptureWizard. GUI thread only.
+#pragma once
+
+#include "framework/CdnNotifier.h"
+#include "framework/CdnTimersOwner.h"
+#include "framework/qt/ICaptureWizard.h"
+#include "wizard/WizardUI.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QStringList>
+#include <QtWidgets/QDialog>
+
+#include <functional>
+
+class CdnKVPictureScene;
+class QMimeData;
+class QUrl;
+namespace cloud {
+class CkvVexholmWebBlackBox;
+}
+
+class CdnKVWizard : public QDialog, public CdnSubscriber, public CdnTimersOwner, public ICaptureWizard {
+  Q_OBJECT
+
+public:
+  static constexpr int kModeLocal = 12000001;
+  static constexpr int kModeCloud = 12100000;
+  static constexpr int kDefaultPhotoLimit = 70;
+  // Reported while the problem messages (a later part of the wizard) are missing.
+  static constexpr const char* kProblemHook =
+      "the problem messages of the capture wizard (CdnKVWizard::OnSignalProblem)";
+
+  explicit CdnKVWizard(QWidget* parent = nullptr);
+  ~CdnKVWizard() override;
+
+  // ICaptureWizard.
+  QWidget* GetWizardWindow() override { return this; }
+  void ShowStartPage() override;
+  void ShowDraftMeshNotice() override {}
+  bool IsCreationAllowed() const override { return m_serverNoticesAllow && m_creationAllowed; }
+
+  WizardUI& Form() { return m_ui; }
+  CdnKVPictureScene* GetBoard() const { return m_board; }
+  int GetProcessingMode() const { return m_processingMode; }
+  int GetMaxPhotoSize() const { return m_maxPhotoSize; }
+
+  bool OnWizardEvent(const QString& name);
+  bool EnsureCloudClient();
+  cloud::CkvVexholmWebBlackBox* GetCloudClient() const { return m_cloudClient; }
+  bool CheckServerNotices();
+  void SaveWizardSettings();
+  void LoadWizardSettings();
+  void SaveProjectIds(const QString& uuid1, const QString& uuid2, const QString& outputPath,
+                      const QString& projectPath);
+
+  // "Capture_yyyy_MM_dd_hh_mm_ss" of the wizard's clock into the name field.
+  void MakeDefaultCaptureName();
+  static QString CaptureNameAt(const QDateTime& when);
+  // The clock of the default names (local time); empty: the system's.
+  static void SetClock(std::function<QDateTime()> clock);
+
+  void UpdatePhotoCountLink(int count);
+  void SetStatusText(const QString& text);
+  void OpenRecentProject(const QString& path);
+  void SetBoardScrollRange(int maximum, int pageStep, int value);
+  int ScrollBoardScrollBar(int delta, bool relative);
+  // Moves the zoom slider by its single step (sign -1 or 1).
+  void StepZoomSlider(int sign);
+  // The zoom of a slider value: 0.5 + v / 100 up to 50, 1 + (v - 50) / 50 above.
+  static double ZoomOfSlider(int value);
+
+  // Photo intake: the photo limit, then the board's import with progress.
+  bool AddPhotos(const QStringList& paths);
+  void AddCommandLinePhotos(const QStringList& paths);
+  // "MaxNumberPhotos" of ADT_LIMITS, 70 when missing.
+  static int ReadPhotoLimit();
+  // A dropped or dragged URL as a local path.
+  static QString DroppedPath(const QUrl& url);
+  static bool IsProjectFile(const QString& path);
+
+  // The local batch program: <program folder>/local/VexholmBatch.
+  static QString LocalBatchProgram();
+
+  // Not connected to any widget: aborting a local job shows the photo page.
+  void on_m_pBAbortStitch_clicked();
+
+  void OnNotify(CdnNotifier* notifier) override;
+
+signals:
+  void signalUploadFinished(bool finished);
+  void signalQuitEmailDialog();
+
+public slots:
+  void on_m_pMainStackedWidget_currentChanged(int index);
+  void on_verticalScrollBar_valueChanged(int value);
+  void on_m_pBEmptyScene_clicked();
+  void on_m_pBLaunchStitch_clicked();
+  bool on_m_pBLoad_clicked();
+  void on_m_pTBZoomOut_clicked();
+  void on_m_pTBZoomIn_clicked();
+  void on_m_pSliderZoom_valueChanged(int value);
+  void on_m_pBRecent1_clicked();
+  void on_m_pBRecent2_clicked();
+  void on_m_pBRecent3_clicked();
+  void on_m_pBRecent4_clicked();
+  void on_m_pTbBack_clicked();
+  void on_m_pLaNumberOfPic_linkActivated(const QString& link);
+  void on_m_pPbOrganize_clicked();
+  void on_m_pCbLocal_clicked();
+  void on_m_pBVideo1_clicked();
+  void on_m_pBVideo3_clicked();
+  void on_m_pBVideo4_clicked();
+  void on_m_pBVideo5_clicked();
+  void on_m_pBVideo1_2_clicked() { on_m_pBVideo1_clicked(); }
+  void on_m_pBVideo3_2_clicked() { on_m_pBVideo3_clicked(); }
+  void on_m_pBVideo4_2_clicked() { on_m_pBVideo4_clicked(); }
+  void on_m_pBVideo5_2_clicked() { on_m_pBVideo5_clicked(); }
+  void OnInitUpload();
+  void OnSignalProblem(int problem);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent*) override {}
+  void dropEvent(QDropEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void OnTimer(std::int32_t) override {}
+
+private:
+  bool AcceptsDrag(const QMimeData* data) const;
+  void HandOverToEditor(const std::function<void()>& open);
+  void ReadCameraSensorFile();
+
+  WizardUI m_ui;
+  CdnKVPictureScene* m_board = nullptr;
+  cloud::CkvVexholmWebBlackBox* m_cloudClient = nullptr;
+  int m_processingMode = kModeCloud;
+  int m_maxPhotoSize = 6000000;
+  bool m_forceCalculation = false;
+  bool m_serverNoticesAllow = true;
+  bool m_creationAllowed = true;
+  bool m_handOver = true;
+  bool m_aborted = false;
+  bool m_uploading = false;
+  bool m_scrollGuard = false;
+  int m_lastScrollValue = 0;
+  int m_progressCurrent = 0;
+  int m_progressTotal = 1;
+};
+
+// The wizard (null before it is built).
+CdnKVWizard* GetWizard();

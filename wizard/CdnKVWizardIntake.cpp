@@ -1,0 +1,166 @@
+// Photo intake of the capture wizard: the photo limit, the photo dialog,
+// drag and drop onto the window, command-line photos, the page change and
+// the "Organize Photos" toggle.
+#include "wizard/CdnKVWizard.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/qt/CdnDefaultFolders.h"
+#include "webpanel/Analytics.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVPictureScene.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QSettings>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+int CaptureShotCount() {
+  CfcApp* window = GetMainWindow();
+  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  return db ? db->GetShotIterator().Count() : 0;
+}
+
+}  // namespace
+
+int CdnKVWizard::ReadPhotoLimit() {
+  auto limits = OpenClientSettings(QStringLiteral("ADT_LIMITS"));
+  limits->beginGroup(QStringLiteral("Settings"));
+  if (!limits->contains(QStringLiteral("MaxNumberPhotos"))) return kDefaultPhotoLimit;
+  return limits->value(QStringLiteral("MaxNumberPhotos"), kDefaultPhotoLimit).toInt();
+}
+
+QString CdnKVWizard::DroppedPath(const QUrl& url) {
+  // A file URL becomes the platform's path (cutting "file:///" would lose
+  // the root of an absolute path); anything else keeps its text.
+  return url.isLocalFile() ? url.toLocalFile() : url.toString();
+}
+
+bool CdnKVWizard::IsProjectFile(const QString& path) {
+  return path.endsWith(QLatin1String(".dni"), Qt::CaseInsensitive) ||
+         path.endsWith(QLatin1String(".3dp"), Qt::CaseInsensitive);
+}
+
+bool CdnKVWizard::AddPhotos(const QStringList& paths) {
+  bool result = false;
+  if (!paths.isEmpty()) {
+    m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+    QApplication::processEvents();
+    SetDefaultFolder(QStringLiteral("Projects"), GetDefaultFolder(QStringLiteral("Images")));
+    const int total = CaptureShotCount() + static_cast<int>(paths.size());
+    const int limit = ReadPhotoLimit();
+    if (total > limit) {
+      QMessageBox::warning(
+          GetMainWindow(), tr("Add Photos"),
+          tr("You have selected more than %1 photos. Maximum allowed number of photos is %2.").arg(limit).arg(limit));
+      return false;
+    }
+    m_board->ImportPhotos(paths, true);
+    result = true;
+  }
+  const int count = CaptureShotCount();
+  if (count > 2) m_ui.m_pBLaunchStitch->setEnabled(true);
+  UpdatePhotoCountLink(count);
+  return result;
+}
+
+bool CdnKVWizard::on_m_pBLoad_clicked() {
+  CfcApp* window = GetMainWindow();
+  const QString filter = window ? window->GetImageFileFilter() : QString();
+  const QStringList files = GetOpenFileNamesWithDefault(this, tr("Select Photos"), QStringLiteral("Images"), QString(),
+                                                        filter, nullptr, QFileDialog::DontUseNativeDialog);
+  if (window && window->GetJsInterop() && window->GetJsInterop()->IsAnalyticsAllowed())
+    QtAnalytics::GetInstance()->LogEvent("app.command", "AddMorePhotos", "", false);
+  return AddPhotos(files);
+}
+
+void CdnKVWizard::AddCommandLinePhotos(const QStringList& paths) {
+  MakeDefaultCaptureName();
+  AddPhotos(paths);
+  on_m_pBLaunchStitch_clicked();
+}
+
+bool CdnKVWizard::AcceptsDrag(const QMimeData* data) const {
+  if (!data || !data->hasUrls() || data->urls().isEmpty()) return false;
+  const QString first = DroppedPath(data->urls().first());
+  return CdnKVPictureScene::IsImageFile(first) || IsProjectFile(first);
+}
+
+void CdnKVWizard::dragEnterEvent(QDragEnterEvent* event) {
+  if (AcceptsDrag(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void CdnKVWizard::dragMoveEvent(QDragMoveEvent* event) {
+  if (AcceptsDrag(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void CdnKVWizard::dropEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (!data || !data->hasUrls() || data->urls().isEmpty()) {
+    event->ignore();
+    return;
+  }
+  const QString first = DroppedPath(data->urls().first());
+  if (CdnKVPictureScene::IsImageFile(first)) {
+    QStringList photos;
+    for (const QUrl& url : data->urls())
+      if (const QString path = DroppedPath(url); CdnKVPictureScene::IsImageFile(path)) photos << path;
+    m_board->ReleaseTextures();
+    m_board->DeleteGroups();
+    AddPhotos(photos);
+    m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+    m_board->UpdateStatus();
+    MakeDefaultCaptureName();
+    event->acceptProposedAction();
+    return;
+  }
+  if (IsProjectFile(first)) {
+    OpenRecentProject(first);
+    event->acceptProposedAction();
+    return;
+  }
+  event->ignore();
+}
+
+void CdnKVWizard::on_m_pMainStackedWidget_currentChanged(int index) {
+  if (index != 1) return;
+  MakeDefaultCaptureName();
+  m_ui.m_pPbOrganize->setChecked(false);
+  m_ui.m_pWidgetIG->hide();
+}
+
+void CdnKVWizard::on_m_pPbOrganize_clicked() {
+  QProgressDialog dialog(tr("Updating Texture ... (This may take some time.)"), QString(), 0, 0, m_board);
+  dialog.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  dialog.setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.setCancelButton(nullptr);
+  const bool showing = m_ui.m_pWidgetIG->isHidden();
+  if (showing) m_board->SetBlankPaint(true);
+  m_ui.m_pWidgetIG->setVisible(showing);
+  if (showing) {
+    m_board->repaint();
+    dialog.show();
+    QApplication::processEvents();
+    m_board->SetBlankPaint(false);
+    m_board->repaint();
+    m_board->UpdateScrollBar(true);
+  }
+  dialog.close();
+}

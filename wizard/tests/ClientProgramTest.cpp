@@ -1,0 +1,192 @@
+// The client program as a user starts it, under the test's X display: its
+// first window, a project given on the command line, and the close a window
+// manager sends (WM_DELETE_WINDOW).
+#include "QtTestSupport.h"
+#include "WizardTestSupport.h"
+#include "editor/CfcEditorKernel.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+#ifdef DN_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+#include <map>
+
+namespace {
+
+#ifdef DN_HAVE_X11
+// The process id a client stored on its window (_NET_WM_PID), or 0.
+long WindowProcess(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    if (count == 1 && format == 32) pid = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  return pid;
+}
+
+// Titles of the viewable top-level windows of one process, with their ids.
+std::map<QString, unsigned long> ViewableWindows(long pid) {
+  std::map<QString, unsigned long> windows;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return windows;
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      if (WindowProcess(display, children[i]) != pid) continue;
+      char* name = nullptr;
+      if (XFetchName(display, children[i], &name) && name) {
+        windows[QString::fromLatin1(name)] = children[i];
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return windows;
+}
+
+// What a window manager sends when the user closes a window.
+void SendDeleteWindow(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+}
+#endif
+
+const QString kWizardTitle = QStringLiteral("Brinmark Zelvo Pindle");
+
+class ClientProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+#ifndef DN_HAVE_X11
+    GTEST_SKIP() << "built without Xlib";
+#endif
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    config = home.path() + QStringLiteral("/config");
+    const QString folder = config + QStringLiteral("/Brinmark/Zelvo Pindle");
+    QDir().mkpath(folder);
+    QFile analytics(folder + QStringLiteral("/ADT_ANALYTICS.ini"));
+    ASSERT_TRUE(analytics.open(QIODevice::WriteOnly));
+    analytics.write("[UserSettings]\nAllowAnalytics=false\n");
+  }
+
+  // Starts the client with the arguments and waits for a viewable window
+  // whose title starts with the given text.
+  bool Start(const QStringList& arguments, const QString& title) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(home.path());
+    process.start(QStringLiteral(DN_CLIENT_PROGRAM), arguments);
+    if (!process.waitForStarted(10000)) return false;
+    return WaitFor([&] { return FindWindow(title) != 0; }, 20000);
+  }
+
+  unsigned long FindWindow(const QString& title) {
+#ifdef DN_HAVE_X11
+    for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId())))
+      if (name == title) return id;
+#endif
+    (void)title;
+    return 0;
+  }
+
+  // Closes the window as a window manager would; the exit code, -1 when the
+  // program did not end.
+  int CloseAndWait(unsigned long window) {
+#ifdef DN_HAVE_X11
+    SendDeleteWindow(window);
+#endif
+    if (!process.waitForFinished(20000)) {
+      process.kill();
+      process.waitForFinished(5000);
+      return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+
+  QVariant Setting(const QString& file, const QString& key) {
+    QSettings settings(config + QStringLiteral("/Brinmark/Zelvo Pindle/") + file + QStringLiteral(".ini"),
+                       QSettings::IniFormat);
+    return settings.value(key);
+  }
+
+  QTemporaryDir home;
+  QString config;
+  QProcess process;
+};
+
+}  // namespace
+
+TEST_F(ClientProgram, WithoutArgumentsOnlyTheWizardShows) {
+  QFile preferences(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_PREF.ini"));
+  ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+  preferences.write("[General]\nShowConsole=true\n");
+  preferences.close();
+  ASSERT_TRUE(Start({}, kWizardTitle)) << process.readAllStandardError().toStdString();
+  QThread::msleep(300);
+  int viewable = 0;
+  for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId())))
+    if (name.startsWith(kWizardTitle)) ++viewable;
+  EXPECT_EQ(viewable, 1);
+  EXPECT_EQ(CloseAndWait(FindWindow(kWizardTitle)), 0);
+  EXPECT_EQ(process.state(), QProcess::NotRunning);
+  EXPECT_TRUE(Setting(QStringLiteral("ADT_UI"), QStringLiteral("KVWizard/pos")).isValid());
+  // The "ShowConsole" banner, on the error stream.
+  EXPECT_TRUE(process.readAllStandardError().contains(
+      "Application stderr output window\nDO NOT CLOSE THIS WINDOW, it will terminate your application!\n"));
+}
+
+TEST_F(ClientProgram, OneProjectOpensTheEditorWithAStyleOption) {
+  // A project written by the database: two photos of one device.
+  const QString project = home.path() + QStringLiteral("/house.3dp");
+  {
+    CfcEditorKernel kernel(nullptr);
+    std::int32_t device = -1;
+    for (const char* name : {"p1.jpg", "p2.jpg"}) {
+      const QString photo = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
+      ASSERT_TRUE(MakeTestPhoto(photo, 40, 30));
+      ASSERT_GE(kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0), 0);
+    }
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
+  }
+  const QString editorTitle = kWizardTitle + QStringLiteral(" - house");
+  ASSERT_TRUE(Start({QStringLiteral("-style"), QStringLiteral("Fusion"), project}, editorTitle))
+      << process.readAllStandardError().toStdString();
+  QThread::msleep(300);
+  EXPECT_EQ(FindWindow(kWizardTitle), 0u);  // the wizard never appears
+  EXPECT_EQ(CloseAndWait(FindWindow(editorTitle)), 0);
+  EXPECT_EQ(process.state(), QProcess::NotRunning);
+  EXPECT_TRUE(Setting(QStringLiteral("ADT_UI"), QStringLiteral("KVWizard/pos")).isValid());
+}

@@ -1,0 +1,62 @@
+// Support of the wizard's tests: photos made by `convert` and tagged by
+// `exiftool`, the client's objects built in the test process (command
+// handler, scene manager with the hidden editor window, wizard) over private
+// settings and a private working folder, a recorder of modal boxes that
+// presses their buttons, and waiting on the event loop.
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CdnDatabase;
+class CdnKVWizard;
+class QWidget;
+
+// A JPEG of the given size (no Exif data); false on failure.
+bool MakeTestPhoto(const QString& path, int width, int height);
+// Writes tags with exiftool ("-Make=X" ...); false on failure.
+bool TagTestPhoto(const QString& path, const QStringList& assignments);
+
+// The folder of the test process's own files (settings, working folder,
+// cameradb.txt as the current folder).
+const QTemporaryDir& TestRoot();
+// The folder the test was started in (where it leaves its screenshots).
+const QString& TestOutputFolder();
+
+// Builds the client once per process (after writing the settings it needs:
+// usage data off, the working folder in TestRoot); null without a display.
+CdnKVWizard* TestWizard();
+CdnDatabase* TestDatabase();
+// Empties the project and the board.
+void ResetTestCapture();
+// Writes one value into a settings file of the client (INI, user scope).
+void SetClientSetting(const QString& file, const QString& key, const QVariant& value);
+
+// Every modal box shown from now on is recorded (title and text) and
+// answered with its default button (else its first) until the recorder goes.
+class ModalRecorder {
+public:
+  struct Box {
+    QString title;
+    QString text;
+  };
+  ModalRecorder();
+  ~ModalRecorder();
+  std::vector<Box> boxes;
+
+private:
+  struct State;
+  std::shared_ptr<State> m_state;
+};
+
+// Runs the event loop until done() or the time-out; done()'s last answer.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+// The twelve photos of the capture test: model A 4 landscape and 2 portrait,
+// model B 3 with FocalLength only, 3 without Exif data at two sizes.
+QStringList MakeTwelvePhotos(const QString& folder);

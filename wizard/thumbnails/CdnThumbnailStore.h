@@ -1,0 +1,75 @@
+// CdnThumbnailStore: the thumbnails of the photos (at most 256 x 256 pixels)
+// as PNG files in one folder, so that each photo is decoded at full size only
+// once, and as images in the process-wide object cache while they are used.
+// A shot's file is named from its photo's file name, modification time and
+// size, so a photo changed on disk gets a new thumbnail file.
+//
+// The editor window creates the one store and owns it; the photo board, the
+// thumbnail strip, the recent-file list and the web bridge use it. GUI thread
+// only (the cache it uses is itself thread-safe).
+#pragma once
+
+#include "framework/CdnString.h"
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class CdnCacheManager;
+class CdnImage;
+class CdnShot;
+class QImage;
+
+class CdnThumbnailStore {
+public:
+  // Creates the folder (with its parents) when missing; a folder that cannot
+  // be made is kept, and later writes fail.
+  explicit CdnThumbnailStore(const CdnString& folder);
+  ~CdnThumbnailStore();
+  CdnThumbnailStore(const CdnThumbnailStore&) = delete;
+  CdnThumbnailStore& operator=(const CdnThumbnailStore&) = delete;
+
+  // The process-wide store (the last one built and still alive), or null.
+  static CdnThumbnailStore* Get();
+
+  void SetFolder(const CdnString& folder);
+  const CdnString& GetFolder() const { return m_folder; }
+
+  // File name of the photo without extension, then its modification time
+  // (local) as "_dd_MM_yyyy_hh_mm_ss_", then its size in bytes; empty for a
+  // shot without an image sequence.
+  CdnString GetKey(const CdnShot& shot) const;
+  // The same for a photo path (separators of either kind).
+  static CdnString KeyOfPhoto(const CdnString& photoPath);
+  // folder + "/" + key + ".png"; empty for an empty key.
+  CdnString GetPath(const CdnShot& shot) const;
+
+  // A new Qt image read from the shot's PNG file (owned by the caller), or
+  // null when the file is missing or unreadable.
+  std::unique_ptr<QImage> LoadQImage(const CdnShot& shot) const;
+  // The shot's thumbnail from the cache, else read from its PNG file and
+  // cached; owned by the cache (valid until the cache evicts it or the
+  // store releases it); null when there is none.
+  CdnImage* GetImage(const CdnShot& shot);
+  // Caches the image (the store takes ownership) for the shot and writes it
+  // as the shot's PNG file; false for a null image or a failed write (the
+  // image then stays cached for this run).
+  bool Store(CdnImage* image, const CdnShot& shot);
+  // Drops every cached thumbnail; the result of the last removal (true when
+  // there was none).
+  bool ReleaseAll();
+  // Deletes every "*.png" of the folder; true when each removal succeeded.
+  bool DeleteFiles();
+
+private:
+  struct Entry {
+    int cacheId = -1;
+    CdnImage* image = nullptr;  // valid only while the cache holds cacheId
+  };
+
+  CdnString m_folder;
+  CdnCacheManager* m_cache;
+  std::map<std::int32_t, Entry> m_entries;
+};
