@@ -28,6 +28,16 @@ int KFCurveFilter::GetFirstKeyIndex(KFCurve& curve) const {
   return position < 1.0 ? 0 : int(position);
 }
 
+int KFCurveFilter::GetStopKeyIndex(KFCurve& curve) const {
+  const int count = curve.GetKeyCount();
+  if (count == 0) return -1;
+  KTime last = curve.GetKeyTime(count - 1);
+  KTime at = mStop < last ? mStop : last;
+  double position = curve.FindKey(at);
+  int index = position < 0.0 ? 0 : int(position);
+  return index > count - 1 ? count - 1 : index;
+}
+
 bool KFCurveFilter::ApplyToCurves(KFCurve** curves, int count) {
   for (int i = 0; curves && i < count; ++i)
     if (curves[i]) Apply(*curves[i]);

@@ -29,6 +29,10 @@ public:
 
   int GetCount(int side) const;
   int GetLinkCount(int side, int element) const;
+  // The names the geometry converter and the writers use: elements of a side,
+  // and relations of one element (0 outside the side, as above).
+  int CountElements(int side) const { return GetCount(side); }
+  int CountRelations(int side, int element) const { return GetLinkCount(side, element); }
   // Null outside the side, the element's links or on a failed side.
   const KFbxWeightedLink* GetLink(int side, int element, int k) const;
   // Position of the first link to `other` in the element's list, -1 when none.
@@ -53,5 +57,6 @@ private:
   int32_t mCounts[2] = {0, 0};
 };
 
-// The name other parts of the kit use for the same correspondence table.
+// The names other parts of the kit use for the same correspondence table.
 using KFbxIndexWeightTable = KFbxWeightedIndexMap;
+using KFbxWeightedRelationTable = KFbxWeightedIndexMap;

@@ -61,3 +61,28 @@ TEST(KitWeightedIndexMapTest, RefusesIndexesOutsideASide) {
   EXPECT_EQ(map.GetCount(1), 3);
   EXPECT_FALSE(map.AddLink(0, 0, 1.0));
 }
+
+// The relation-table names count the same lists: sized sides, one relation
+// seen from both ends, a repeated pair kept twice, an empty table.
+TEST(KitWeightedIndexMapTest, RelationTableCounts) {
+  KFbxWeightedRelationTable table(3, 5);
+  EXPECT_EQ(table.CountElements(0), 3);
+  EXPECT_EQ(table.CountElements(1), 5);
+  for (int side = 0; side < 2; ++side)
+    for (int e = 0; e < table.CountElements(side); ++e)
+      EXPECT_EQ(table.CountRelations(side, e), 0);
+
+  ASSERT_TRUE(table.AddLink(2, 4, 0.5));
+  for (int side = 0; side < 2; ++side)
+    for (int e = 0; e < table.CountElements(side); ++e) {
+      const bool linked = (side == 0 && e == 2) || (side == 1 && e == 4);
+      EXPECT_EQ(table.CountRelations(side, e), linked ? 1 : 0) << side << " " << e;
+    }
+  ASSERT_TRUE(table.AddLink(2, 4, 0.25));
+  EXPECT_EQ(table.CountRelations(0, 2), 2);
+  EXPECT_EQ(table.CountRelations(1, 4), 2);
+
+  KFbxWeightedRelationTable empty(0, 0);
+  EXPECT_EQ(empty.CountElements(0), 0);
+  EXPECT_EQ(empty.CountElements(1), 0);
+}

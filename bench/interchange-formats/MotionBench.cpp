@@ -1,0 +1,272 @@
+// Motion files at x1, x2 and x4: a BVH of 60 joints and 10,000 frames (x1)
+// and a TRC of 100 markers and 10,000 frames (x1), each imported into a scene
+// and written again. Every run happens in a child process: the counters are
+// its seconds, its peak RSS and the ratio of its seconds to those of the run
+// of half the size (linear work gives 2). Floor in the same run: the same
+// text read line by line with every number converted by strtod.
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/motion/KBvhFile.h"
+#include "interchange/formats/motion/KFbxMotionReader.h"
+#include "interchange/formats/motion/KTrcMarkerFile.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MotionBenchFolder {
+  MotionBenchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "motionbench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    path = pattern;
+  }
+  ~MotionBenchFolder() {
+    std::error_code error;
+    fs::remove_all(path, error);
+  }
+  fs::path path;
+};
+
+const fs::path& MotionFolder() {
+  static const MotionBenchFolder folder;
+  return folder.path;
+}
+
+double MotionSeconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+bool MotionInChild(const std::function<double()>& work, double& seconds, double& peakMB) {
+  int ends[2];
+  if (::pipe(ends) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    const double result = work();
+    const ssize_t written = ::write(ends[1], &result, sizeof result);
+    ::_exit(written == sizeof result && result >= 0 ? 0 : 1);
+  }
+  ::close(ends[1]);
+  double result = -1;
+  const bool got = ::read(ends[0], &result, sizeof result) == sizeof result;
+  ::close(ends[0]);
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) < 0 || !got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  seconds = result;
+  peakMB = usage.ru_maxrss / 1024.0;
+  return true;
+}
+
+const int kMotionJoints = 60;
+const int kMotionMarkers = 100;
+const int kMotionFrames = 10000;
+
+// A chain of joints, each with six channels.
+fs::path MotionBvh(int frames) {
+  const fs::path path = MotionFolder() / ("chain" + std::to_string(frames) + ".bvh");
+  if (fs::exists(path)) return path;
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  for (int j = 0; j < kMotionJoints; ++j)
+    std::fprintf(out,
+                 "%s%s J%d\n{\nOFFSET 0 1 0\nCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation "
+                 "Yrotation\n",
+                 j == 0 ? "HIERARCHY\n" : "", j == 0 ? "ROOT" : "JOINT", j);
+  std::fputs("End Site\n{\nOFFSET 0 1 0\n}\n", out);
+  for (int j = 0; j < kMotionJoints; ++j)
+    std::fputs("}\n", out);
+  std::fprintf(out, "MOTION\nFrames: %d\nFrame Time: 0.0333333\n", frames);
+  for (int f = 0; f < frames; ++f) {
+    for (int j = 0; j < kMotionJoints; ++j)
+      std::fprintf(out, "%g 1 0 %g %g %g ", 0.01 * f, 0.1 * ((f + j) % 360), 0.2 * (j % 7), -0.05 * f);
+    std::fputs("\n", out);
+  }
+  std::fclose(out);
+  return path;
+}
+
+void MotionTrcWrite(const fs::path& path, int frames) {
+  KTrcMarkerFile trc;
+  if (!trc.Open(path.c_str(), "w")) std::abort();
+  trc.WriteHeader(kMotionMarkers, KTime(), frames, 120.0, 1.0);
+  std::vector<KString> names;
+  for (int m = 0; m < kMotionMarkers; ++m)
+    names.emplace_back(("M" + std::to_string(m)).c_str());
+  std::vector<KString*> pointers;
+  for (KString& name : names)
+    pointers.push_back(&name);
+  trc.WriteMarkerNames(pointers.data(), kMotionMarkers);
+  std::vector<KFbxVector4> vectors(kMotionMarkers);
+  for (int f = 0; f < frames; ++f) {
+    for (int m = 0; m < kMotionMarkers; ++m)
+      vectors[size_t(m)] = KFbxVector4(f * 0.01, m, 0.5 * m, (f + m) % 50 == 0);
+    KTime t;
+    t.SetSeconds(f / 120.0);
+    trc.WriteFrame(vectors.data(), kMotionMarkers, t, f + 1);
+  }
+}
+
+fs::path MotionTrc(int frames) {
+  const fs::path path = MotionFolder() / ("markers" + std::to_string(frames) + ".trc");
+  if (!fs::exists(path)) MotionTrcWrite(path, frames);
+  return path;
+}
+
+class MotionBenchTrcReader : public KFbxMotionReader {
+public:
+  explicit MotionBenchTrcReader(KFbxKitManager* manager) : KFbxMotionReader(manager, 0, "TRC", "TRC") {}
+
+protected:
+  KMotionMarkerFile* CreateMarkerFile(const char* path) override {
+    auto* file = new KTrcMarkerFile;
+    if (file->Open(path, "r")) return file;
+    delete file;
+    return nullptr;
+  }
+  void AdjustFormatOptions() override {}
+};
+
+std::map<std::string, double>& MotionTimes() {
+  static std::map<std::string, double> times;
+  return times;
+}
+
+void MotionReport(benchmark::State& state, const std::string& name, double seconds, double peakMB) {
+  const int scale = int(state.range(0));
+  MotionTimes()[name + std::to_string(scale)] = seconds;
+  state.counters["seconds"] = seconds;
+  state.counters["peak_MB"] = peakMB;
+  auto half = MotionTimes().find(name + std::to_string(scale / 2));
+  if (scale > 1 && half != MotionTimes().end() && half->second > 0)
+    state.counters["ratio_to_half"] = seconds / half->second;
+}
+
+void MotionRun(benchmark::State& state, const std::string& name, const std::function<double()>& work) {
+  for (auto _ : state) {
+    double seconds = 0, peak = 0;
+    if (!MotionInChild(work, seconds, peak)) state.SkipWithError("run failed");
+    MotionReport(state, name, seconds, peak);
+  }
+}
+
+void BM_BvhImport(benchmark::State& state) {
+  const fs::path path = MotionBvh(kMotionFrames * int(state.range(0)));
+  MotionRun(state, "bvhimport", [&] {
+    KFbxKitManager* manager = KFbxKitManager::Create();
+    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+    KFbxGetExtraFormatRecords()[eKFbxExtraBvh].fillReader(settings);
+    KFbxScene* scene = KFbxScene::Create(manager, "");
+    KBvhFile bvh;
+    bvh.SetSettings(settings);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = bvh.Open(path.c_str(), "r") && bvh.ReadOptions() && bvh.ReadHierarchy() &&
+                    bvh.CreateSkeleton(scene, scene->GetRootNode(), "take") && bvh.ReadMotion();
+    return ok ? MotionSeconds(start) : -1.0;
+  });
+}
+
+void BM_BvhExport(benchmark::State& state) {
+  const int frames = kMotionFrames * int(state.range(0));
+  MotionRun(state, "bvhexport", [&] {
+    const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".bvh");
+    const auto start = std::chrono::steady_clock::now();
+    KBvhFile bvh;
+    if (!bvh.Open(out.c_str(), "w")) return -1.0;
+    const double offset[3] = {0, 1, 0};
+    for (int j = 0; j < kMotionJoints; ++j)
+      bvh.WriteJoint(("J" + std::to_string(j)).c_str(), j == 0, offset, j, false);
+    bvh.WriteEndSite(offset, kMotionJoints);
+    for (int j = kMotionJoints - 1; j >= 0; --j)
+      bvh.WriteJointEnd(j);
+    bvh.WriteMotionHeader(frames, 1.0 / 30.0);
+    for (int f = 0; f < frames; ++f) {
+      bvh.BeginFrame();
+      for (int j = 0; j < kMotionJoints; ++j) {
+        const double t[3] = {0.01 * f, 1, 0};
+        const double a[3] = {0.1 * ((f + j) % 360), 0.2 * (j % 7), -0.05 * f};
+        bvh.WriteFrameValues(j == 0, t, a, false);
+      }
+      bvh.EndFrame();
+    }
+    bvh.Close();
+    const double seconds = MotionSeconds(start);
+    fs::remove(out);
+    return seconds;
+  });
+}
+
+void BM_TrcImport(benchmark::State& state) {
+  const fs::path path = MotionTrc(kMotionFrames * int(state.range(0)));
+  MotionRun(state, "trcimport", [&] {
+    KFbxKitManager* manager = KFbxKitManager::Create();
+    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+    KFbxGetExtraFormatRecords()[eKFbxExtraTrc].fillReader(settings);
+    KFbxScene* scene = KFbxScene::Create(manager, "");
+    MotionBenchTrcReader reader(manager);
+    reader.SetIOSettings(settings);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = reader.OpenFileByName(path.c_str()) && reader.ReadOptions(true) && reader.ReadDocument(scene);
+    return ok ? MotionSeconds(start) : -1.0;
+  });
+}
+
+void BM_TrcExport(benchmark::State& state) {
+  const int frames = kMotionFrames * int(state.range(0));
+  MotionRun(state, "trcexport", [&] {
+    const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".trc");
+    const auto start = std::chrono::steady_clock::now();
+    MotionTrcWrite(out, frames);
+    const double seconds = MotionSeconds(start);
+    fs::remove(out);
+    return seconds;
+  });
+}
+
+// Floor: every line read and every number converted, nothing built.
+void BM_MotionTextFloor(benchmark::State& state) {
+  const fs::path path = MotionBvh(kMotionFrames * int(state.range(0)));
+  MotionRun(state, "floor", [&] {
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    char line[65536];
+    double sum = 0;
+    while (std::fgets(line, sizeof line, in))
+      for (char* p = line; *p;) {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p) {
+          ++p;
+        } else {
+          sum += v;
+          p = end;
+        }
+      }
+    std::fclose(in);
+    benchmark::DoNotOptimize(sum);
+    return MotionSeconds(start);
+  });
+}
+
+}  // namespace
+
+BENCHMARK(BM_BvhImport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BvhExport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrcImport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrcExport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionTextFloor)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,168 @@
+#include "interchange/components/iff/Kessin/KessinFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "interchange/components/iff/IffEngine.h"
+#include "interchange/components/iff/tests/IffTestSupport.h"
+
+TEST(KessinFileTest, WriteBehindPatchesInPlace) {
+  IffScratch dir;
+  KessinFile* f = kessinOpen(dir.path("w.bin").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(kessinWrite(f, "0123456789", 10), 10);
+  EXPECT_EQ(kessinSeek(f, 4, 0), 0);
+  EXPECT_EQ(kessinWrite(f, "abcd", 4), 4);
+  // Nothing reached the disk yet: the seek only moved the buffer's cursor.
+  EXPECT_EQ(std::filesystem::file_size(dir.path("w.bin")), 0u);
+  EXPECT_EQ(kessinTell(f), 8);
+  ASSERT_EQ(kessinClose(f), 0);
+  const IffBytes want = iffTestBytes({"'0123abcd89"});
+  EXPECT_EQ(iffTestSlurp(dir.path("w.bin")), want);
+}
+
+TEST(KessinFileTest, PipeSeeksAndPushBack) {
+  KessinFile* f = iffTestPipeReader(iffTestBytes({"'abcdefgh"}));
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->sequential());
+  EXPECT_EQ(kessinSeek(f, 2, 2), 28);
+  char buf[8] = {};
+  ASSERT_EQ(kessinRead(f, buf, 3), 3);
+  EXPECT_EQ(kessinSeek(f, 1, 0), 20);
+  EXPECT_EQ(kessinUnread(f, "XY", 2), 2);
+  EXPECT_EQ(kessinTell(f), 1);
+  char rest[8] = {};
+  ASSERT_EQ(kessinRead(f, rest, 4), 4);
+  EXPECT_STREQ(rest, "XYde");
+  EXPECT_EQ(kessinSeek(f, 1, 1), 0);  // forward: read and dropped
+  ASSERT_EQ(kessinRead(f, rest, 2), 2);
+  EXPECT_EQ(std::string(rest, 2), "gh");
+  kessinClose(f);
+}
+
+TEST(KessinFileTest, OpenModesStandardStreamsAndRewind) {
+  iffSetError(0);
+  EXPECT_EQ(kessinOpen("x", "a"), nullptr);
+  EXPECT_EQ(iffGetError(), 24);
+  EXPECT_EQ(kessinOpen("", "r"), nullptr);
+  EXPECT_EQ(kessinOpen(nullptr, "r"), nullptr);
+
+  KessinFile* out = kessinOpen("stdout", "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(kessinClose(out), 0);
+  EXPECT_NE(::fcntl(STDOUT_FILENO, F_GETFD), -1);
+
+  IffScratch dir;
+  iffTestSpit(dir.path("r.bin"), iffTestBytes({"'abcdef"}));
+  KessinFile* f = kessinOpen(dir.path("r.bin").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[4] = {};
+  ASSERT_EQ(kessinRead(f, buf, 3), 3);
+  const int fd = f->fd;
+  EXPECT_EQ(kessinReopen(dir.path("r.bin").c_str(), "r", f), f);
+  EXPECT_EQ(f->fd, fd);  // the same stream, rewound
+  EXPECT_EQ(kessinTell(f), 0);
+  ASSERT_EQ(kessinRead(f, buf, 3), 3);
+  EXPECT_STREQ(buf, "abc");
+  EXPECT_EQ(kessinReopen(nullptr, "a", f), nullptr);
+  EXPECT_EQ(iffGetError(), 24);
+}
+
+// Names read from files are paths: a leading "|" starts nothing.
+TEST(KessinFileTest, CommandLikeNamesArePlainPaths) {
+  IffScratch dir;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.dir());
+  iffSetError(0);
+  EXPECT_EQ(kessinOpen("|touch x", "r"), nullptr);
+  EXPECT_EQ(iffGetError(), 40);
+  KessinFile* w = kessinOpen("|touch x", "w");
+  ASSERT_NE(w, nullptr);
+  kessinClose(w);
+  EXPECT_FALSE(std::filesystem::exists("x"));
+  EXPECT_TRUE(std::filesystem::exists("|touch x"));
+  EXPECT_EQ(kessinOpen("pipe:touch x", "r"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists("x"));
+  std::filesystem::current_path(cwd);
+}
+
+// Commands run from an argument vector: blanks and quotes reach the program as they are.
+TEST(KessinFileTest, CommandsTakeAnArgumentVector) {
+  KessinFile* f = kessinOpenCommand({"printf", "%s|", "a b; touch y", "'c'"}, "r");
+  ASSERT_NE(f, nullptr);
+  char buf[64] = {};
+  const int64_t n = kessinRead(f, buf, sizeof buf - 1);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "a b; touch y|'c'|");
+  EXPECT_EQ(kessinClose(f), 0);
+  EXPECT_FALSE(std::filesystem::exists("y"));
+  EXPECT_EQ(kessinOpenCommand({}, "r"), nullptr);
+  EXPECT_EQ(kessinOpenCommand({"no-such-program-here"}, "r"), nullptr);
+}
+
+// Names the code supplies: descriptors, pipes without a shell, drivers, mmap.
+TEST(KessinFileTest, TrustedNames) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[1]);
+  const std::string empty = "fd:" + std::to_string(fds[0]);
+  iffSetError(0);
+  EXPECT_EQ(kessinOpenTrusted(empty.c_str(), "r"), nullptr);  // no byte to read
+  EXPECT_EQ(iffGetError(), 40);
+  ::close(fds[0]);
+
+  KessinFile* f = kessinOpenTrusted("|printf abc", "r");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(kessinRead(f, buf, 7), 3);
+  EXPECT_STREQ(buf, "abc");
+  EXPECT_EQ(kessinClose(f), 0);
+  EXPECT_EQ(kessinOpenTrusted("pipe:echo a > b", "r"), nullptr);
+  EXPECT_EQ(iffGetError(), 24);
+  EXPECT_EQ(kessinOpenTrusted("mem:1234,8", "r"), nullptr);
+
+  IffScratch dir;
+  iffTestSpit(dir.path("d.bin"), iffTestBytes({"'data"}));
+  for (const std::string& name : {"nodriver:" + dir.path("d.bin"), "mmap:" + dir.path("d.bin")}) {
+    SCOPED_TRACE(name);
+    KessinFile* g = kessinOpenTrusted(name.c_str(), "r");
+    ASSERT_NE(g, nullptr);
+    char four[5] = {};
+    EXPECT_EQ(kessinRead(g, four, 4), 4);
+    EXPECT_STREQ(four, "data");
+    kessinClose(g);
+  }
+}
+
+// "r+" on a pipe captures the input into a temporary file that can seek.
+TEST(KessinFileTest, CapturedPipeInputSeeks) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "abcdef", 6), 6);
+  ::close(fds[1]);
+  KessinFile* f = kessinOpenDescriptor(fds[0], "r+", true, "pipe");
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->sequential());
+  EXPECT_EQ(kessinSeek(f, 2, 2), 0);
+  char buf[4] = {};
+  EXPECT_EQ(kessinRead(f, buf, 2), 2);
+  EXPECT_STREQ(buf, "ef");
+  EXPECT_EQ(kessinSeek(f, 0, 0), 0);
+  EXPECT_EQ(kessinRead(f, buf, 3), 3);
+  EXPECT_STREQ(buf, "abc");
+  kessinClose(f);
+
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[1]);
+  iffSetError(0);
+  EXPECT_EQ(kessinOpenDescriptor(fds[0], "r+", true, "pipe"), nullptr);  // nothing to capture
+  EXPECT_EQ(iffGetError(), 7);
+  ::close(fds[0]);
+
+  EXPECT_EQ(kessinSystem({"true"}), 0);
+  EXPECT_EQ(kessinSystem({"no-such-program-here"}), -1);
+}

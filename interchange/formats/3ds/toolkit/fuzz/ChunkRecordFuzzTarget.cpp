@@ -1,0 +1,16 @@
+// libFuzzer entry over the 3DS record decoders (build with clang and
+// -fsanitize=fuzzer,address,undefined; see the folder's CMakeLists.txt).
+#include <cstdlib>
+#include <string>
+
+#include "interchange/formats/3ds/toolkit/fuzz/ChunkRecordFuzz3ds.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/tds3-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return std::string(made ? made : "/tmp");
+  }();
+  tds_fuzz::DecodeOneRecord3ds(data, size, dir);
+  return 0;
+}

@@ -1,0 +1,234 @@
+#include "interchange/formats/motion/KFbxMotionReader.h"
+
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimCurveNode.h"
+#include "interchange/animation/KFbxAnimDocument.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/formats/motion/KMotionMarkerFile.h"
+#include "interchange/formats/motion/KMotionNodeSampler.h"
+#include "interchange/formats/motion/KNameTable.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxMarker.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxOpticalReference.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kMarkerImportBase = "Import|AdvOptGrp|FileFormat|Motion_Base|";
+
+std::string MarkerOption(const char* name) { return std::string(kMarkerImportBase) + name; }
+
+void MarkerKey(KFbxAnimCurve* curve, KTime time, double value, uint32_t interpolation) {
+  if (!curve) return;
+  const int index = curve->KeyAdd(time);
+  if (index >= 0)
+    curve->KeySet(index, time, float(value), interpolation, KFCURVE_TANGEANT_AUTO, 0.0, 0.0, KFCURVE_WEIGHTED_NONE,
+                  1.0 / 3.0, 1.0 / 3.0, 0.0, 0.0);
+}
+
+}  // namespace
+
+KFbxMotionReader::KFbxMotionReader(KFbxKitManager* manager, int readerId, const char* description,
+                                   const char* formatName)
+    : KFbxReader(manager, readerId), mDescription(description), mFormatName(formatName) {}
+
+KFbxMotionReader::~KFbxMotionReader() { mMarkerFile.reset(); }
+
+bool KFbxMotionReader::OpenFileByName(const char* fileName) {
+  if (mMarkerFile) CloseFile();
+  mMarkerFile.reset(fileName ? CreateMarkerFile(fileName) : nullptr);
+  if (!mMarkerFile) {
+    GetStatus().SetLastError(eFileNotOpened);
+    return false;
+  }
+  mFileName = fileName;
+  return true;
+}
+
+bool KFbxMotionReader::CloseFile() {
+  if (!mMarkerFile) {
+    GetStatus().SetLastError(eFileNotOpened);
+    return false;
+  }
+  mMarkerFile.reset();
+  mFileName = "";
+  return true;
+}
+
+bool KFbxMotionReader::ReadOptions(bool) {
+  if (!mMarkerFile) {
+    GetStatus().SetLastError(eFileNotOpened);
+    return false;
+  }
+  int markers = 0, frames = 0;
+  KTime start;
+  double rate = 0.0, scale = 1.0;
+  if (!mMarkerFile->ReadHeader(markers, start, frames, rate, scale)) {
+    GetStatus().SetLastError(eFileCorrupted);
+    return false;
+  }
+  if (KFbxIOSettings* settings = GetIOSettings()) {
+    settings->SetTimeOption(MarkerOption("MotionStart").c_str(), start);
+    settings->SetIntOption(MarkerOption("MotionFrameCount").c_str(), frames);
+    settings->SetDoubleOption(MarkerOption("MotionFrameRate").c_str(), rate);
+  }
+  AdjustFormatOptions();
+  return true;
+}
+
+bool KFbxMotionReader::ReadDocument(KFbxDocument* document) {
+  if (!document) {
+    GetStatus().SetLastError(eStreamOptionsNotSet);
+    return false;
+  }
+  if (!document->Is(KFbxScene::ClassId())) {
+    GetStatus().SetLastError(eInvalidDocumentHandle);
+    return false;
+  }
+  if (!mMarkerFile) {
+    GetStatus().SetLastError(eFileNotOpened);
+    return false;
+  }
+  if (!Import(static_cast<KFbxScene*>(document))) {
+    GetStatus().SetLastError(eFileCorrupted);
+    return false;
+  }
+  return true;
+}
+
+bool KFbxMotionReader::Import(KFbxScene* scene) {
+  KFbxIOSettings* settings = GetIOSettings();
+  const auto flag = [&](const char* name, bool absent) {
+    return settings ? settings->GetBoolOption(MarkerOption(name).c_str(), absent) : absent;
+  };
+  int markerCount = 0, fileFrames = 0;
+  KTime headerStart;
+  double rate = 0.0, unitScale = 1.0;
+  if (!mMarkerFile->ReadHeader(markerCount, headerStart, fileFrames, rate, unitScale)) return false;
+  if (markerCount <= 0) return true;
+
+  const std::string countOption = MarkerOption("MotionFrameCount");
+  KTime start, period;
+  int count = 0;
+  if (settings) {
+    if (settings->GetIntOption(countOption.c_str(), 0) > fileFrames)
+      settings->SetIntOption(countOption.c_str(), fileFrames);
+    start = settings->GetTimeOption(MarkerOption("MotionStart").c_str(), KTime());
+    settings->GetImportMotionOptions().GetFramePeriod(period);
+    count = settings->GetIntOption(countOption.c_str(), 0);
+  }
+  const KTime stop = count <= 0 ? start : start + period * (count - 1);
+
+  std::vector<KString> names(static_cast<size_t>(markerCount));
+  if (!mMarkerFile->ReadMarkerNames(names.data(), flag("MotionActorPrefix", true))) return false;
+  if (flag("MotionRenameDuplicateNames", true)) {
+    KNameTable table(8, 64);
+    for (int i = 0; i < markerCount; ++i)
+      table.AddUnique(names[size_t(i)].Buffer(), i + 1);
+    for (int i = 0; i < markerCount; ++i)
+      if (const char* stored = table.NameOfKey(i + 1)) names[size_t(i)] = stored;
+  }
+
+  // Frames are kept as they are read: a lying frame count allocates nothing.
+  std::deque<KFbxVector4Array> frames;  // no copies of earlier frames while growing
+  int extra = 0;
+  const bool holdLast = flag("MotionSetOccludedToLastValidPos", true);
+  const bool exactZero = flag("MotionExactZeroAsOccluded", true);
+  for (int i = 0; i < count; ++i) {
+    frames.emplace_back();
+    KTime time;
+    int number = 0;
+    if (!mMarkerFile->ReadFrame(frames.back(), markerCount, time, number, period, exactZero)) return false;
+    KFbxVector4Array& frame = frames.back();
+    extra = std::max(extra, frame.GetCount() - markerCount);
+    if (i > 0 && holdLast) {
+      const KFbxVector4Array& previous = frames[size_t(i) - 1];
+      KFbxVector4 v, p;
+      for (int j = 0; j < frame.GetCount() && j < previous.GetCount(); ++j)
+        if (frame.GetAt(j, v) && v[3] == 1.0 && previous.GetAt(j, p)) frame.SetAt(j, p[0], p[1], p[2], v[3]);
+    }
+  }
+  if (!mMarkerFile->ReadEnd()) return false;
+
+  std::vector<std::string> nodeNames;
+  for (const KString& name : names)
+    nodeNames.emplace_back(name.Buffer());
+  for (int e = 1; e <= extra; ++e)
+    nodeNames.push_back("*Unnamed_" + std::to_string(markerCount + e));
+  // Duplicate node names refuse the file before anything joins the scene.
+  if (std::set<std::string>(nodeNames.begin(), nodeNames.end()).size() != nodeNames.size()) return false;
+
+  const std::string rootName =
+      std::string(mFormatName.Buffer()) + (flag("MotionAsOpticalSegments", true) ? ":optical" : ":reference");
+  KFbxNode* root = KFbxNode::Create(scene, rootName.c_str());
+  if (!root) return false;
+  root->SetNodeAttribute(KFbxOpticalReference::Create(scene, ""));
+  std::vector<KFbxNode*> nodes;
+  for (const std::string& name : nodeNames) {
+    KFbxNode* node = KFbxNode::Create(scene, name.c_str());
+    KFbxMarker* marker = KFbxMarker::Create(scene, "");
+    if (!node || !marker) return false;
+    marker->SetType(eKFbxMarkerOptical);
+    node->SetNodeAttribute(marker);
+    root->AddChild(node);
+    nodes.push_back(node);
+  }
+  scene->GetRootNode()->AddChild(root);
+
+  const std::string take = KFbxGetFileName(mFileName.Buffer(), false).Buffer();
+  if (!KFbxFindAnimStack(scene, take.c_str())) KFbxCreateAnimStack(scene, take.c_str());
+  KFbxAnimStack* stack = KFbxFindAnimStack(scene, take.c_str());
+  KFbxAnimLayer* layer = nullptr;
+  if (stack) {
+    layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+    if (!layer && (layer = KFbxAnimLayer::Create(scene, "Layer0"))) stack->AddMember(layer);
+  }
+  static const char* const kAxes[3] = {"X", "Y", "Z"};
+  for (size_t m = 0; layer && m < nodes.size(); ++m) {
+    KFbxAnimCurve* curves[4] = {};
+    for (int a = 0; a < 3; ++a)
+      curves[a] = KMotionChannelCurve(nodes[m]->LclTranslation, layer, kAxes[a], true);
+    auto* marker = static_cast<KFbxMarker*>(nodes[m]->GetNodeAttribute());
+    if (KFbxProperty* occlusion = marker ? marker->GetOcclusionProperty() : nullptr)
+      curves[3] = KMotionChannelCurve(*occlusion, layer, nullptr, true);
+    for (KFbxAnimCurve* curve : curves)
+      if (curve) {
+        curve->ReserveKeys(count);
+        curve->BeginKeyChanges();
+      }
+    for (int f = 0; f < count; ++f) {
+      const KTime t = start + period * f;
+      KFbxVector4 v(0, 0, 0, 1);
+      const bool present = frames[size_t(f)].GetAt(int(m), v);
+      for (int a = 0; a < 3; ++a)
+        MarkerKey(curves[a], t, present ? v[a] * unitScale : 0.0, KFCURVE_INTERPOLATION_CUBIC);
+      MarkerKey(curves[3], t, present ? v[3] : 1.0, KFCURVE_INTERPOLATION_CONSTANT);
+    }
+    for (KFbxAnimCurve* curve : curves)
+      if (curve) curve->EndKeyChanges();
+  }
+
+  KFbxTakeEntry entry;
+  entry.mName = take.c_str();
+  entry.mLocalTime.Set(start, stop);
+  entry.mReferenceTime.Set(start, stop);
+  KFbxSetTakeInfo(scene, entry);
+  const KString takeName(take.c_str());
+  scene->ActiveAnimStackName.SetValue(&takeName, eKFbxString);
+  if (settings && settings->GetImportMotionOptions().GetTimeMode() != 0)
+    if (KFbxGlobalSettings* global = scene->GetGlobalSettings())
+      global->SetTimeMode(settings->GetImportMotionOptions().GetTimeMode());
+  return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// KFbxMotionReader: the import path shared by the marker formats (TRC, C3D,
+// MCD, AOA). A format reader supplies the marker file (CreateMarkerFile) and
+// its option adjustments; this base turns the file into one optical root node
+// "<format>:optical" (or ":reference") with one optical marker node per
+// marker, translation keys in centimetres and occlusion keys, in a take named
+// after the file. Every failure happens before anything joins the scene.
+
+#include "interchange/base/strings/KString.h"
+#include "interchange/io/KFbxReader.h"
+
+#include <memory>
+
+class KMotionMarkerFile;
+class KFbxScene;
+
+class KFbxMotionReader : public KFbxReader {
+public:
+  KFbxMotionReader(KFbxKitManager* manager, int readerId, const char* description, const char* formatName);
+  ~KFbxMotionReader() override;
+
+  bool OpenFileByName(const char* fileName) override;
+  bool CloseFile() override;
+  bool IsFileOpen() override { return mMarkerFile != nullptr; }
+  // The header into the start, frame-count and frame-rate options.
+  bool ReadOptions(bool parseFile) override;
+  bool ReadDocument(KFbxDocument* document) override;
+
+  const KString& GetDescription() const { return mDescription; }
+  const KString& GetFormatName() const { return mFormatName; }
+
+protected:
+  // An opened marker file, or null. Owned by the reader.
+  virtual KMotionMarkerFile* CreateMarkerFile(const char* path) = 0;
+  virtual void AdjustFormatOptions() = 0;
+
+private:
+  bool Import(KFbxScene* scene);
+
+  std::unique_ptr<KMotionMarkerFile> mMarkerFile;
+  KString mFileName;
+  KString mDescription;
+  KString mFormatName;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// KFbxMotionWriter: the export path shared by the marker formats. It samples
+// the global translation of every marked node (object flag set, no optical
+// reference) once per frame and hands the positions, with an occlusion value
+// from the marker's "Occlusion" curve, to the format's marker file. Names are
+// written without namespace ("Actor:LHIP" gives "LHIP").
+
+#include "interchange/base/objects/KFbxIO.h"
+
+#include <memory>
+#include <vector>
+
+class KFbxNode;
+class KMotionMarkerFile;
+
+class KFbxMotionWriter : public KFbxWriter {
+public:
+  KFbxMotionWriter(KFbxKitManager* manager, int writerId);
+  ~KFbxMotionWriter() override;
+
+  bool OpenOutput(const char* fileName) override;
+  bool CloseOutput() override;
+  bool IsOutputOpen() override { return mMarkerFile != nullptr; }
+  void TakeOptions() override { AdjustFormatOptions(); }
+  bool WriteDocument(KFbxDocument* document) override;
+  bool PrepareScene(KFbxDocument*) override { return true; }
+  bool FinishScene(KFbxDocument*) override { return true; }
+
+protected:
+  // A marker file created for writing, or null. Owned by the writer.
+  virtual KMotionMarkerFile* CreateMarkerFile(const char* path) = 0;
+  virtual void AdjustFormatOptions() = 0;
+
+private:
+  static void CollectMarkerNodes(KFbxNode* node, std::vector<KFbxNode*>& nodes);
+  std::unique_ptr<KMotionMarkerFile> mMarkerFile;
+};

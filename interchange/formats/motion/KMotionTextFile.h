@@ -1,0 +1,107 @@
+#pragma once
+// KMotionTextFile: the line-oriented text file every text motion format reads
+// and writes through. Reading delivers one meaningful line at a time (lines of
+// separators only and comment lines are skipped) with a cursor inside it, and
+// small scanners that consume what they read plus the separators after it;
+// none of them reads a further line. Writing goes through Print. Numbers are
+// read and written in the C locale whatever the process locale is.
+
+#include <cstdarg>
+#include <cstdio>
+
+class KString;
+
+// One entry of a keyword table; a table ends with an entry whose keyword is "".
+struct KMotionKeyword {
+  const char* keyword;
+  int hits;
+};
+
+class KMotionTextFile {
+public:
+  using Callback = void (*)(const char* message);
+
+  // separators also serve as the delimiter set. The texts are not copied: they
+  // must outlive the object (the formats pass literals).
+  KMotionTextFile(const char* formatName, const char* separators, const char* commentChars, bool exactInfinity,
+                  bool messagesEnabled);
+  KMotionTextFile(const KMotionTextFile&) = delete;
+  KMotionTextFile& operator=(const KMotionTextFile&) = delete;
+  virtual ~KMotionTextFile();
+
+  // mode "r" or "w". Reading loads the first meaningful line.
+  bool Open(const char* path, const char* mode);
+  bool Close();
+  bool IsOpen() const { return mStream != nullptr; }
+  bool Rewind();
+  // Loads the next meaningful line; false (and end of file set) when none.
+  bool NextLine();
+  bool AtEnd() const { return mEndOfFile; }
+  // Size of the open file in bytes (-1 when none): counts read from a file are
+  // checked against it before anything is sized by them.
+  long GetFileSize() const;
+  int GetLineNumber() const { return mLineNumber; }
+  // The rest of the current line.
+  const char* GetCursor() const { return mCursor; }
+
+  // First entry the text at the cursor starts with (case-insensitive); moves
+  // past it and the separators after it and counts a hit; -1 leaves the cursor.
+  int MatchKeyword(KMotionKeyword* table);
+  int FindKeyword(const KMotionKeyword* table) const;
+  static void ResetKeywords(KMotionKeyword* table);
+
+  // Copies up to n characters up to a delimiter; buffer holds n + 1 bytes.
+  bool ReadToken(char* buffer, int n);
+  bool ReadTokenString(KString& text);
+  bool ReadInt(int& value);
+  bool ReadDouble(double& value, double scale);
+  bool ReadDoublePair(double values[2], double scale);
+  bool ReadVector(double values[3], double scale);
+
+  const char* SetSeparators(const char* separators);
+  const char* SetDelimiters(const char* delimiters);
+  bool PeekChar(char& c) const;
+  bool GetChar(char& c);
+
+  // Two blanks per level, then the formatted text.
+  int Print(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  // Messages over the 1024-byte buffer are cut.
+  bool ReportDebug(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool ReportWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void SetDebugCallback(Callback callback) { mDebug = callback; }
+  void SetWarningCallback(Callback callback) { mWarning = callback; }
+  void SetErrorCallback(Callback callback) { mError = callback; }
+
+protected:
+  bool IsSeparator(char c) const { return InSet(mSeparators, c); }
+  bool IsDelimiter(char c) const { return InSet(mDelimiters, c); }
+  static bool InSet(const char* set, char c);
+  char* SkipSeparators(char* at) const;
+  // Locale-free scan of one decimal real at `at` (leading white space
+  // skipped, as the C scanners do); the number of characters consumed, 0 when
+  // none was converted.
+  static int ScanReal(const char* at, double& value);
+  static int ScanInt(const char* at, int& value);
+
+private:
+  bool ReadRawLine();
+  void Report(Callback callback, const char* level, const char* format, va_list args);
+
+  FILE* mStream = nullptr;
+  int mLineNumber = 0;
+  int mCapacity = 10240;
+  char* mBuffer = nullptr;
+  char* mCursor = nullptr;
+  bool mMessagesEnabled;
+  bool mExactInfinity;
+  const char* mSeparators;
+  const char* mDelimiters;
+  const char* mCommentChars;
+  const char* mFormatName;
+  bool mEndOfFile = true;
+  Callback mDebug = nullptr;
+  Callback mWarning = nullptr;
+  Callback mError = nullptr;
+};

@@ -1,0 +1,98 @@
+// libFuzzer entry point of the motion readers: the input is written to a
+// memory file reached by a path (the readers open files by name) and read the
+// way an import reads it. MOTION_FUZZ_BVH, MOTION_FUZZ_HTR or MOTION_FUZZ_TRC picks the reader.
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/motion/KBvhFile.h"
+#include "interchange/formats/motion/KHtrFile.h"
+#include "interchange/formats/motion/KTrcMarkerFile.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MotionFuzzFile {
+public:
+  MotionFuzzFile() : fd(memfd_create("motion-fuzz-input", 0)) {
+    if (fd < 0) {
+      std::perror("memfd_create");
+      std::abort();
+    }
+    path = "/proc/self/fd/" + std::to_string(fd);
+  }
+  void Fill(const uint8_t* data, size_t size) {
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  }
+  std::string path;
+
+private:
+  int fd;
+};
+
+void MotionFuzzBvh(const char* path) {
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
+  KFbxGetExtraFormatRecords()[eKFbxExtraBvh].fillReader(settings);
+  KFbxScene* scene = KFbxScene::Create(manager, "");
+  {
+    KBvhFile bvh;
+    bvh.SetSettings(settings);
+    if (bvh.Open(path, "r") && bvh.ReadOptions() && bvh.ReadHierarchy() &&
+        bvh.CreateSkeleton(scene, scene->GetRootNode(), "take"))
+      bvh.ReadMotion();
+  }
+  manager->Destroy();
+}
+
+void MotionFuzzHtr(const char* path) {
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
+  KFbxGetExtraFormatRecords()[eKFbxExtraHtr].fillReader(settings);
+  {
+    KHtrFile htr;
+    htr.SetSettings(settings);
+    if (htr.Open(path, "r") && htr.ReadOptions() && htr.ReadHierarchy()) htr.ReadFrameSections(htr.GetFrameCount());
+  }
+  manager->Destroy();
+}
+
+void MotionFuzzTrc(const char* path) {
+  KTrcMarkerFile trc;
+  if (!trc.Open(path, "r")) return;
+  int markers = 0, frames = 0;
+  KTime start, time;
+  double rate = 0.0, scale = 0.0;
+  if (!trc.ReadHeader(markers, start, frames, rate, scale)) return;
+  std::vector<KString> names(static_cast<size_t>(markers));
+  if (!trc.ReadMarkerNames(names.data(), true)) return;
+  for (int f = 0; f < frames; ++f) {
+    KFbxVector4Array frame;
+    int number = 0;
+    if (!trc.ReadFrame(frame, markers, time, number, KTime(), true)) break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static MotionFuzzFile file;
+  file.Fill(data, size);
+#if defined(MOTION_FUZZ_BVH)
+  MotionFuzzBvh(file.path.c_str());
+#elif defined(MOTION_FUZZ_HTR)
+  MotionFuzzHtr(file.path.c_str());
+#elif defined(MOTION_FUZZ_TRC)
+  MotionFuzzTrc(file.path.c_str());
+#endif
+  return 0;
+}

@@ -1,0 +1,199 @@
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/motion/KBvhFile.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/formats/motion/tests/MotionTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Three joints and an End Site, four frames at 0.0333333 s.
+const std::string kMotionBvhSample = std::string(kMotionBvhHierarchy) +
+                                     "1 2 3 0 0 0 0 0 0 0 0 0\n"
+                                     "1 2 4 90 0 0 10 0 0 0 0 0\n"
+                                     "1 2 5 179 0 0 20 0 0 0 0 0\n"
+                                     "1 2 6 -179 0 0 30 0 0 0 0 0\n";
+
+TEST(KBvhFileTest, ReadsHierarchyHeaderAndFrames) {
+  MotionTempFile file(kMotionBvhSample, ".bvh");
+  KBvhFile bvh;
+  ASSERT_TRUE(bvh.Open(file.Path(), "r"));
+  ASSERT_TRUE(bvh.ReadHierarchy());
+  ASSERT_EQ(bvh.GetJointCount(), 4);
+  EXPECT_STREQ(bvh.GetJoint(0)->name, "Hips");
+  EXPECT_STREQ(bvh.GetJoint(2)->name, "Head");
+  EXPECT_TRUE(bvh.GetJoint(3)->endSite);
+  EXPECT_STREQ(bvh.GetJoint(3)->name, "End");
+  EXPECT_EQ(bvh.GetJoint(3)->parent, bvh.GetJoint(2));
+  EXPECT_EQ(bvh.GetJoint(2)->offset[2], 1.0);
+  EXPECT_EQ(bvh.GetTotalChannels(), 12);
+  EXPECT_EQ(bvh.GetFrameCount(), 4);
+  EXPECT_EQ(bvh.GetFrameRate(), 30.0);
+
+  double previousZ = 0.0;
+  for (int f = 0; f < 4; ++f) {
+    ASSERT_TRUE(bvh.ReadFrame(f));
+    const KBvhJoint* hips = bvh.GetJoint(0);
+    EXPECT_EQ(hips->translation[2], 3.0 + f);
+    // Rotations stay continuous across the 180-degree wrap.
+    if (f > 0) EXPECT_LT(std::fabs(hips->rotation[2] - previousZ), 95.0);
+    previousZ = hips->rotation[2];
+    // A three-channel joint keeps its offset as translation.
+    EXPECT_EQ(bvh.GetJoint(1)->translation[1], 10.0);
+    EXPECT_NEAR(bvh.GetJoint(1)->rotation[2], 10.0 * f, 1e-9);
+  }
+  EXPECT_NEAR(previousZ, 181.0, 1e-9);
+  EXPECT_FALSE(bvh.ReadFrame(4));
+}
+
+std::string MotionReplace(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct BvhCase {
+  const char* name;
+  std::string text;
+  bool parses;
+  int frameCount;
+  double frameTime;
+};
+
+TEST(KBvhFileTest, HeaderAndHierarchyRows) {
+  const std::string s = kMotionBvhSample;
+  const BvhCase cases[] = {
+      {"frame time 0", MotionReplace(s, "0.0333333", "0"), true, 4, 0.0},
+      {"negative frame time", MotionReplace(s, "0.0333333", "-0.5"), true, 4, 0.0},
+      {"frames -5", MotionReplace(s, "Frames: 4", "Frames: -5"), true, 0, 0.0333333},
+      {"end site without brace", MotionReplace(s, "End Site\n      {\n", "End Site\n"), false, 0, 0},
+      {"seven channels",
+       MotionReplace(s, "CHANNELS 3 Zrotation Xrotation Yrotation\n    JOINT",
+                     "CHANNELS 7 Zrotation Xrotation Yrotation Xrotation Xrotation Xrotation "
+                     "Xrotation\n    JOINT"),
+       false, 0, 0},
+      {"negative channel count", MotionReplace(s, "CHANNELS 3", "CHANNELS -1"), false, 0, 0},
+      {"unknown channel",
+       MotionReplace(s, "Zrotation Xrotation Yrotation\n    JOINT",
+                     "Wrotation Xrotation "
+                     "Yrotation\n    JOINT"),
+       false, 0, 0},
+      {"no HIERARCHY", MotionReplace(s, "HIERARCHY", "HIER"), false, 0, 0},
+      {"no motion", s.substr(0, s.find("MOTION")), false, 0, 0},
+  };
+  for (const BvhCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MotionTempFile file(c.text, ".bvh");
+    KBvhFile bvh;
+    ASSERT_TRUE(bvh.Open(file.Path(), "r"));
+    ASSERT_EQ(bvh.ReadHierarchy(), c.parses);
+    if (!c.parses) continue;
+    EXPECT_EQ(bvh.GetFrameCount(), c.frameCount);
+    EXPECT_EQ(bvh.GetFrameTime(), c.frameTime);
+  }
+}
+
+TEST(KBvhFileTest, ShortMotionSectionFailsAfterTheFramesPresent) {
+  std::string text = kMotionBvhSample;
+  text = text.substr(0, text.rfind("1 2 6"));
+  MotionTempFile file(text, ".bvh");
+  KBvhFile bvh;
+  ASSERT_TRUE(bvh.Open(file.Path(), "r"));
+  ASSERT_TRUE(bvh.ReadHierarchy());
+  int read = 0;
+  while (read < bvh.GetFrameCount() && bvh.ReadFrame(read))
+    ++read;
+  EXPECT_EQ(read, 3);
+}
+
+TEST(KBvhFileTest, WriterText) {
+  MotionTempFile out("", ".bvh");
+  {
+    KBvhFile bvh;
+    ASSERT_TRUE(bvh.Open(out.Path(), "w"));
+    const double root[3] = {1e-6, 2.5, -1e-6};
+    const double child[3] = {0, 10, 0};
+    const double end[3] = {0, 0.000001, 3};
+    bvh.WriteJoint("Hips", true, root, 0, true);
+    bvh.WriteJoint("Spine", false, child, 1, true);
+    bvh.WriteEndSite(end, 2);
+    bvh.WriteJointEnd(1);
+    bvh.WriteJointEnd(0);
+    bvh.WriteMotionHeader(1, 1.0 / 30.0);
+    const double t[3] = {1, 2, 3};
+    const double a[3] = {10, 20, 30};
+    bvh.BeginFrame();
+    bvh.WriteFrameValues(true, t, a, true);
+    bvh.WriteFrameValues(false, t, a, true);
+    bvh.EndFrame();
+  }
+  EXPECT_EQ(out.Read(),
+            "HIERARCHY\n"
+            "ROOT Hips\n"
+            "{\n"
+            "  OFFSET 0 2.5 0\n"
+            "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+            "  JOINT Spine\n"
+            "  {\n"
+            "    OFFSET 0 10 0\n"
+            "    CHANNELS 3 Zrotation Xrotation Yrotation\n"
+            "    End Site\n"
+            "    {\n"
+            "      OFFSET 0 0 3\n"
+            "    }\n"
+            "  }\n"
+            "}\n"
+            "MOTION\n"
+            "Frames:\t1\n"
+            "Frame Time:\t0.0333333\n"
+            "1 2 3 30 20 10 30 20 10 \n");
+}
+
+TEST(KBvhFileTest, CreatesLimbNodesAndKeys) {
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+  KFbxGetExtraFormatRecords()[eKFbxExtraBvh].fillReader(settings);
+  KFbxScene* scene = KFbxScene::Create(manager, "scene");
+  MotionTempFile file(kMotionBvhSample, ".bvh");
+  KBvhFile bvh;
+  bvh.SetSettings(settings);
+  ASSERT_TRUE(bvh.Open(file.Path(), "r"));
+  ASSERT_TRUE(bvh.ReadOptions());
+  EXPECT_EQ(settings->GetIntOption("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", -1), 4);
+  EXPECT_EQ(settings->GetImportMotionOptions().GetTimeMode(), int(KTime::Frames30));
+  EXPECT_DOUBLE_EQ(settings->GetDoubleOption("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0), 30.0);
+  ASSERT_TRUE(bvh.ReadHierarchy());
+  ASSERT_TRUE(bvh.CreateSkeleton(scene, scene->GetRootNode(), "walk"));
+  ASSERT_TRUE(bvh.ReadMotion());
+
+  KFbxNode* hips = scene->GetRootNode()->FindChild("Hips");
+  KFbxNode* spine = scene->GetRootNode()->FindChild("Spine");
+  KFbxNode* end = scene->GetRootNode()->FindChild("Head_End");
+  ASSERT_TRUE(hips && spine && end);
+  for (KFbxNode* node : {hips, spine, end}) {
+    auto* skeleton = static_cast<KFbxSkeleton*>(node->GetNodeAttribute());
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(int(skeleton->GetSkeletonType()), 2);
+  }
+  const KBvhJoint* root = bvh.GetJoint(0);
+  const KBvhJoint* child = bvh.GetJoint(1);
+  EXPECT_EQ(root->curves[0]->GetKeyCount(), 4);
+  EXPECT_EQ(root->curves[2]->GetKeyValue(3), 6.0f);
+  EXPECT_EQ(child->curves[0]->GetKeyCount(), 0);
+  EXPECT_EQ(child->curves[5]->GetKeyCount(), 4);
+  EXPECT_NEAR(child->curves[5]->GetKeyValue(2), 20.0f, 1e-4);
+  KTime period;
+  period.SetSeconds(1.0 / 30.0);
+  EXPECT_EQ(root->curves[0]->GetKeyTime(1).Get(), period.Get());
+  manager->Destroy();
+}
+
+}  // namespace
