@@ -30,8 +30,9 @@ endfunction()
 #   folders to making their fuzz targets only) and built as an external
 #   project up to TARGET. Each fuzzer <prefix>_<name>, made in the calling
 #   folder's place in that tree, runs for SECONDS over corpus/<name> as the
-#   CTest test of that name. Without the tool chain the tests exist and fail,
-#   saying why (never a silent pass).
+#   CTest test of that name. Calls naming the same FOLDERS share one tree.
+#   Without the tool chain the tests exist and fail, saying why (never a
+#   silent pass).
 function(dn_fuzz_tests prefix)
   cmake_parse_arguments(A "" "OPTION;LABEL;TARGET;JOBS;SECONDS" "FOLDERS;TREE_OPTIONS;FUZZERS" ${ARGN})
   if(NOT A_JOBS)
@@ -52,30 +53,23 @@ function(dn_fuzz_tests prefix)
     return()
   endif()
 
-  include(ExternalProject)
-  set(tree ${CMAKE_CURRENT_BINARY_DIR}/clang-tree)
-  set(flags "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
-  ExternalProject_Add(${prefix}_build
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${tree}
-    PREFIX ${CMAKE_CURRENT_BINARY_DIR}/clang-tree-steps
-    CMAKE_CACHE_ARGS
-      -DCMAKE_C_COMPILER:FILEPATH=${DN_FUZZ_CLANG}
-      -DCMAKE_CXX_COMPILER:FILEPATH=${DN_FUZZ_CLANGXX}
-      -DCMAKE_BUILD_TYPE:STRING=Fuzz
-      -DCMAKE_C_FLAGS:STRING=${flags}
-      -DCMAKE_CXX_FLAGS:STRING=${flags}
-      "-DCMAKE_C_FLAGS_FUZZ:STRING=-O1 -g1"
-      "-DCMAKE_CXX_FLAGS_FUZZ:STRING=-O1 -g1"
-      -DDN_FOLDERS:STRING=${A_FOLDERS}
-      -DDN_BUILD_TESTS:BOOL=OFF
-      -DDN_BUILD_BENCH:BOOL=OFF
-      -DDN_SANITIZE:STRING=
-      ${A_TREE_OPTIONS}
-    BUILD_COMMAND ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
-      ${CMAKE_COMMAND} --build ${tree} --target ${A_TARGET} --parallel ${A_JOBS}
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND "")
+  # Calls naming the same folders share one tree: it is configured once with
+  # every caller's TREE_OPTIONS and builds every caller's TARGET, so the
+  # libraries under the fuzz targets are compiled once, not once per target.
+  string(MAKE_C_IDENTIFIER "${A_FOLDERS}" key)
+  set(tree ${CMAKE_BINARY_DIR}/fuzz-trees/${key})
+  get_property(keys GLOBAL PROPERTY DN_FUZZ_TREE_KEYS)
+  if(NOT key IN_LIST keys)
+    set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_KEYS ${key})
+    set_property(GLOBAL PROPERTY DN_FUZZ_TREE_${key}_FOLDERS "${A_FOLDERS}")
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _dn_fuzz_make_tree ${key})")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_${key}_TARGETS ${A_TARGET})
+  set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_${key}_OPTIONS ${A_TREE_OPTIONS})
+  get_property(jobs GLOBAL PROPERTY DN_FUZZ_TREE_${key}_JOBS)
+  if(NOT jobs OR A_JOBS GREATER jobs)
+    set_property(GLOBAL PROPERTY DN_FUZZ_TREE_${key}_JOBS ${A_JOBS})
+  endif()
 
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(name IN LISTS A_FUZZERS)
@@ -88,4 +82,38 @@ function(dn_fuzz_tests prefix)
         -P ${runner})
     set_tests_properties(${prefix}_${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT 120)
   endforeach()
+endfunction()
+
+# The shared clang tree of one folder set (see dn_fuzz_tests), made once every
+# folder has been configured.
+function(_dn_fuzz_make_tree key)
+  include(ExternalProject)
+  get_property(folders GLOBAL PROPERTY DN_FUZZ_TREE_${key}_FOLDERS)
+  get_property(targets GLOBAL PROPERTY DN_FUZZ_TREE_${key}_TARGETS)
+  get_property(options GLOBAL PROPERTY DN_FUZZ_TREE_${key}_OPTIONS)
+  get_property(jobs GLOBAL PROPERTY DN_FUZZ_TREE_${key}_JOBS)
+  list(REMOVE_DUPLICATES options)
+  set(tree ${CMAKE_BINARY_DIR}/fuzz-trees/${key})
+  set(flags "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
+  ExternalProject_Add(dn_fuzz_tree_${key}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${tree}
+    PREFIX ${CMAKE_BINARY_DIR}/fuzz-trees/${key}-steps
+    CMAKE_CACHE_ARGS
+      -DCMAKE_C_COMPILER:FILEPATH=${DN_FUZZ_CLANG}
+      -DCMAKE_CXX_COMPILER:FILEPATH=${DN_FUZZ_CLANGXX}
+      -DCMAKE_BUILD_TYPE:STRING=Fuzz
+      -DCMAKE_C_FLAGS:STRING=${flags}
+      -DCMAKE_CXX_FLAGS:STRING=${flags}
+      "-DCMAKE_C_FLAGS_FUZZ:STRING=-O1 -g1"
+      "-DCMAKE_CXX_FLAGS_FUZZ:STRING=-O1 -g1"
+      -DDN_FOLDERS:STRING=${folders}
+      -DDN_BUILD_TESTS:BOOL=OFF
+      -DDN_BUILD_BENCH:BOOL=OFF
+      -DDN_SANITIZE:STRING=
+      ${options}
+    BUILD_COMMAND ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+      ${CMAKE_COMMAND} --build ${tree} --target ${targets} --parallel ${jobs}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "editor/Cfc3DView.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcShortcutManager.h"
 #include "framework/qt/ICaptureWizard.h"
 #include "preferences/CdnPreferences.h"
 #include "webpanel/Analytics.h"
@@ -55,6 +56,8 @@ CfcApp::CfcApp(QWidget* parent) : CdnApplication(parent) {
   resize(QSize(1024, 768).expandedTo(minimumSizeHint()));
   m_view = new Cfc3DView(this);
   setCentralWidget(m_view);
+  m_shortcuts = std::make_unique<CfcShortcutManager>();
+  m_shortcuts->SetActionOwner(this, nullptr);
   InitialiseSettings(CdnString(QDir::tempPath() + QStringLiteral("/rescue.dni")));
   m_kernel = std::make_unique<CfcEditorKernel>(GetPreferencesKernel());
   m_kernel->App().Empty();
@@ -147,6 +150,8 @@ void CfcApp::ReadWindowSettings(const CdnString&, const CdnString&) {
   if (!preferences->value(QStringLiteral("ProdVersion"), true).toBool()) g_productionVersion = false;
 }
 
+CdnShortcutManager* CfcApp::GetShortcutManager() { return m_shortcuts.get(); }
+
 void CfcApp::showEvent(QShowEvent* event) {
   CdnApplication::showEvent(event);
   if (ICaptureWizard* wizard = GetCaptureWizard()) wizard->GetWizardWindow()->hide();
@@ -154,6 +159,9 @@ void CfcApp::showEvent(QShowEvent* event) {
 }
 
 void CfcApp::closeEvent(QCloseEvent* event) {
-  if (!m_resetSettingsOnExit) SaveSettings(CdnString());
+  if (!m_resetSettingsOnExit) {
+    SaveSettings(CdnString());
+    m_shortcuts->Save();
+  }
   event->accept();
 }

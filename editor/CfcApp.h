@@ -2,7 +2,7 @@
 // program's start-up need it: the process-wide window built hidden by the
 // scene manager, owning the kernel parts, the thumbnail store and the web
 // bridge; its 3D view; showing and hiding it; its title; the photo and
-// project file filters; the production flag and the reset flag. The full
+// project file filters; the shortcut table; the production flag and the reset flag. The full
 // editor (menus, tools, splitter, web panel form, dock, window state) grows
 // here in place.
 //
@@ -17,6 +17,7 @@
 #include <memory>
 
 class Cfc3DView;
+class CfcShortcutManager;
 class CfcEditorKernel;
 class CdnThumbnailStore;
 class jsinterop;
@@ -58,6 +59,8 @@ public:
 
   // CdnApplication.
   CdnDataServer* GetDataServer() override;
+  // The editor's shortcut table, built with the window; saved on closing.
+  CdnShortcutManager* GetShortcutManager() override;
   void GetVersion(CdnVersionRecord& version) override;
   bool QueryState(std::int32_t) override { return false; }
   bool QueryState2(std::int32_t, std::int32_t) override { return false; }
@@ -72,6 +75,7 @@ protected:
 private:
   std::unique_ptr<CfcEditorKernel> m_kernel;
   std::unique_ptr<CdnThumbnailStore> m_thumbnails;
+  std::unique_ptr<CfcShortcutManager> m_shortcuts;
   jsinterop* m_jsinterop = nullptr;
   Cfc3DView* m_view = nullptr;
   bool m_resetSettingsOnExit = false;

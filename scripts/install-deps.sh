@@ -14,6 +14,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools pngcheck libxml2-utils ffmpeg
+  opencollada-tools python3-collada  # the COLLADA schema and the xml.xsd it imports (COLLADA writer tests)
   python3 python3-numpy libeigen3-dev clang libclang-rt-14-dev assimp-utils
   openssl  # the video service stand-in's test certificates (cloud tests)
   assimp-testmodels  # OBJ models the scene graph's model reader is checked on

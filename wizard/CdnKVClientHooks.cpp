@@ -4,6 +4,7 @@
 #include "cloud/processing/CkvProcessingPorts.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnImageServices.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
@@ -28,5 +29,6 @@ void InstallClientHooks() {
     CfcApp* window = GetMainWindow();
     return window && window->GetKernel() ? window->GetKernel()->GetDocumentName().ToQString() : QString();
   };
+  ports.preferences = []() -> const CdnPreferences* { return CdnApplication::GetPreferences(); };
   cloud::InstallProcessingPorts(std::move(ports));
 }

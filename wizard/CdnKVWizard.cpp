@@ -33,7 +33,6 @@ namespace {
 CdnKVWizard* g_wizard = nullptr;
 std::function<QDateTime()> g_wizardClock;
 
-constexpr const char* kVersion = "3.0.0.90";
 constexpr const char* kSubmitHook = "the capture submission (CdnKVWizard::on_m_pBLaunchStitch_clicked)";
 constexpr const char* kLaterPart = "the second part of the capture wizard builds it";
 
@@ -91,7 +90,7 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
   m_creationAllowed = true;
   m_serverNoticesAllow = CheckServerNotices();
   m_ui.m_pBCreateScene->setEnabled(m_serverNoticesAllow && m_creationAllowed);
-  m_ui.label_7->setToolTip(QString::fromLatin1(kVersion));
+  m_ui.label_7->setToolTip(QString::fromLatin1(kClientVersion));
   setWindowTitle(QStringLiteral("Brinmark ") + CdnApplication::GetProductName().ToQString());
   auto limits = OpenClientSettings(QStringLiteral("ADT_LIMITS"));
   limits->beginGroup(QStringLiteral("Settings"));
@@ -116,8 +115,6 @@ QString CdnKVWizard::LocalBatchProgram() {
 
 bool CdnKVWizard::OnWizardEvent(const QString&) { return true; }
 
-bool CdnKVWizard::CheckServerNotices() { return true; }
-
 bool CdnKVWizard::EnsureCloudClient() {
   CdnPreferences* preferences = CdnApplication::GetPreferences();
   if (m_cloudClient) {
@@ -132,8 +129,6 @@ bool CdnKVWizard::EnsureCloudClient() {
   if (preferences) m_cloudClient->Init(*preferences, true, nullptr);
   return m_cloudClient->CheckStorageAccess(true) == 0;
 }
-
-void CdnKVWizard::OnSignalProblem(int) { CdnReportMissingHook(CdnKVWizard::kProblemHook, kLaterPart); }
 
 void CdnKVWizard::LoadWizardSettings() {
   auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));

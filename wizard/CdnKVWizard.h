@@ -3,8 +3,9 @@
 // add and organise buttons) and a processing page. This holds the window,
 // its settings, the camera sensor file, the zoom and scroll bar of the photo
 // board, photo intake (dialog, drag and drop, command line, the photo limit)
-// and the hand-over to the editor. The capture submission, the cloud job and
-// the wizard's project handling come with the later parts of the wizard.
+// and the hand-over to the editor, the problem messages of the processing
+// client, the server notices and the intermediate project save. The capture
+// submission and the cloud job's progress and result are still to come.
 //
 // Exactly one instance, built by main after the scene manager; it registers
 // itself as the process-wide ICaptureWizard. GUI thread only.
@@ -20,6 +21,7 @@
 #include <QtWidgets/QDialog>
 
 #include <functional>
+#include <map>
 
 class CdnKVPictureScene;
 class QMimeData;
@@ -35,9 +37,10 @@ public:
   static constexpr int kModeLocal = 12000001;
   static constexpr int kModeCloud = 12100000;
   static constexpr int kDefaultPhotoLimit = 70;
-  // Reported while the problem messages (a later part of the wizard) are missing.
-  static constexpr const char* kProblemHook =
-      "the problem messages of the capture wizard (CdnKVWizard::OnSignalProblem)";
+  // Reported when "Edit Proxy Settings" finds no preferences opener installed.
+  static constexpr const char* kPreferencesHook =
+      "the preferences dialog of the network-problem box (CdnKVWizard::SetPreferencesOpener)";
+  static constexpr const char* kClientVersion = "3.0.0.90";
 
   explicit CdnKVWizard(QWidget* parent = nullptr);
   ~CdnKVWizard() override;
@@ -55,8 +58,24 @@ public:
 
   bool OnWizardEvent(const QString& name);
   bool EnsureCloudClient();
-  cloud::CkvVexholmWebBlackBox* GetCloudClient() const { return m_cloudClient; }
+  // The processing client, made first when there is none (null only when that failed).
+  cloud::CkvVexholmWebBlackBox* GetCloudClient();
   bool CheckServerNotices();
+  // The boxes and the answer of the notices (CheckServerNotices after its request).
+  bool ApplyServerNotices(const std::map<QString, QString>& notices, bool online);
+  // True when the client's version is below the valid one, compared by
+  // dot-separated parts over the shorter list (a part that is no number reads 0).
+  static bool IsClientOutdated(const QString& clientVersion, const QString& validVersion);
+  const QString& GetUpdateLink() const { return m_updateLink; }
+  // Set by a level-3 notice and by problem 14: main ends the program with
+  // status 0 by its normal return (the event loop, when running, is left).
+  bool QuitRequested() const { return m_quitRequested; }
+  // Opens the preferences dialog at a page (installed by main; 6 = Connection).
+  static void SetPreferencesOpener(std::function<void(int page)> opener);
+  static void OpenPreferencesPage(int page);
+  // Writes the open project to path for processing or publishing (kind 3 or
+  // 4); a failed save leaves a previous file at path as it was.
+  bool SaveIntermediateProject(QString path, QString* output, int kind);
   void SaveWizardSettings();
   void LoadWizardSettings();
   void SaveProjectIds(const QString& uuid1, const QString& uuid2, const QString& outputPath,
@@ -138,6 +157,11 @@ protected:
   void OnTimer(std::int32_t) override {}
 
 private:
+  void RequestQuit();
+  // The return to the photo page after a failed job.
+  void ResetAfterProblem();
+  // "clientStatus" of the client's run, replacing (result not used).
+  void RecordJobStatus(const QString& status);
   bool AcceptsDrag(const QMimeData* data) const;
   void HandOverToEditor(const std::function<void()>& open);
   void ReadCameraSensorFile();
@@ -154,6 +178,8 @@ private:
   bool m_aborted = false;
   bool m_uploading = false;
   bool m_scrollGuard = false;
+  bool m_quitRequested = false;
+  QString m_updateLink;
   int m_lastScrollValue = 0;
   int m_progressCurrent = 0;
   int m_progressTotal = 1;

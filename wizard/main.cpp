@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
   CfcCommandHandler commandHandler;
   CdnKVSceneManager sceneManager;
   CdnKVWizard wizard;
+  // A critical server notice ends the program before any window shows.
+  if (wizard.QuitRequested()) return 0;
 
   // Qt has taken its own options out; the arguments are read as Unicode.
   QStringList arguments = QCoreApplication::arguments();
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
 
   int code = 0;
   if (wizard.OnWizardEvent(QStringLiteral("START"))) code = QApplication::exec();
+  // Problem 14 leaves the loop with status 0; nothing more is saved then.
+  if (wizard.QuitRequested()) return 0;
   wizard.OnWizardEvent(QStringLiteral("CLOSE"));
   return code;
 }

@@ -11,6 +11,7 @@
 #include "interchange/animation/filters/KFCurveFilterKeySync.h"
 #include "interchange/animation/filters/KFCurveFilterResample.h"
 #include "interchange/animation/filters/KFCurveFilterScale.h"
+#include "interchange/animation/filters/KFCurveFilterUnroll.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,20 @@ void KeySyncThreeCurves(benchmark::State& state) {
   });
 }
 BENCHMARK(KeySyncThreeCurves)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The unroll filter on three rotation curves of 250k / 500k / 1M keys (x1, x2,
+// x4; the curves are keyed every 1, 2 and 3 frames, so the key sync runs
+// first), beside the key copy floor at the same sizes.
+void UnrollCopyFloor(benchmark::State& state) { CurveCopyFloor(state); }
+BENCHMARK(UnrollCopyFloor)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void UnrollThreeCurves(benchmark::State& state) {
+  RunOnCopies(state, 3, 1, [](KFCurve** curves, int count) {
+    KFCurveFilterUnroll unroll;
+    unroll.Apply(curves, count);
+  });
+}
+BENCHMARK(UnrollThreeCurves)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void TimeShiftAndScale(benchmark::State& state) {
   RunOnCopies(state, 3, 1, [](KFCurve** curves, int count) {

@@ -13,6 +13,7 @@
 
 class CdnDatabase;
 class CdnEntity;
+class CdnPreferences;
 class CdnShot;
 
 class jsinterop;
@@ -45,6 +46,9 @@ struct CkvProcessingPorts {
   // the open project keeps its paths. savedFiles receives the files written.
   std::function<QString(QStringList* savedFiles, const std::map<CdnShot*, CkvUploadName>& uploadNames)>
       saveProjectForUpload;
+  // The stored preferences whose proxy new storage connections take (not
+  // owned; null or missing: no proxy).
+  std::function<const CdnPreferences*()> preferences;
   // Organisation of the INI settings files the client reads.
   QString organisation = QStringLiteral("Brinmark/Zelvo Pindle");
 };

@@ -6,6 +6,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "framework/CdnCacheManager.h"
+#include "preferences/CdnPreferences.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QCoreApplication>
@@ -146,6 +147,12 @@ bool CkvVexholmWebBlackBox::OpenStorageConnection(jsinterop& bridge) {
   if (!bridge.GetStorageCredentials(keyId, secret, bucket, 3)) return false;
   m_storage = std::make_unique<CkvCloudConnection>(0, keyId.toUtf8().toStdString(), secret.toUtf8().toStdString(),
                                                    CdnString(bucket), CdnString(), CdnString(), m_storageSettings);
+  // The new connection goes through the proxy of the stored preferences.
+  const CkvProcessingPorts& ports = GetProcessingPorts();
+  if (const CdnPreferences* preferences = ports.preferences ? ports.preferences() : nullptr) {
+    const CkvProxyRequest request = MakeProxyRequest(*preferences);
+    ApplyProxySettings(false, request.mode, request.server, request.login, request.password, m_storage.get());
+  }
   return true;
 }
 

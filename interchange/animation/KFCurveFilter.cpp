@@ -1,5 +1,7 @@
 #include "interchange/animation/KFCurveFilter.h"
 #include "interchange/animation/KFCurveNode.h"
+#include "interchange/animation/filters/KFCurveFilterUnroll.h"
+#include "interchange/base/animation/KFCurveAnimationDefaults.h"
 
 #include <cstdint>
 #include <limits>
@@ -58,4 +60,15 @@ bool KFCurveFilter::ApplyToNode(KFCurveNode& node, bool recursive) {
       Apply(*node.GetChildAt(i), true);
   if (KFCurve* curve = node.GetKFCurve()) Apply(*curve);
   return true;
+}
+
+void KFCurveApplyRotationFilter(KFCurveNode* node, KTime start, KTime stop) {
+  const int mode = KFCurveGetRotationFilterMode();
+  if (!node || (mode != 1 && mode != 2)) return;
+  KFCurveFilterGimbleKiller killer;
+  KFCurveFilterUnroll unroll;
+  KFCurveFilter& filter = mode == 1 ? static_cast<KFCurveFilter&>(killer) : unroll;
+  filter.SetStartTime(start);
+  filter.SetStopTime(stop);
+  filter.Apply(*node, true);
 }

@@ -114,3 +114,7 @@ private:
   KTime mStop{0};
   KFbxError mStatus;
 };
+
+// The rotation filter of the animation defaults' mode on node (recursive) over
+// [start, stop]: 1 the Gimble Killer, 2 the Unroll Filter, other modes nothing.
+void KFCurveApplyRotationFilter(KFCurveNode* node, KTime start, KTime stop);

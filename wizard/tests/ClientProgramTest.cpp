@@ -110,7 +110,21 @@ protected:
     process.setWorkingDirectory(home.path());
     process.start(QStringLiteral(DN_CLIENT_PROGRAM), arguments);
     if (!process.waitForStarted(10000)) return false;
-    return WaitFor([&] { return FindWindow(title) != 0; }, 20000);
+    return WaitFor(
+        [&] {
+          DismissBoxes();
+          return FindWindow(title) != 0;
+        },
+        20000);
+  }
+
+  // Answers the start-up boxes (here: the server notices' offline box) as
+  // the user would close them; the client's own windows stay.
+  void DismissBoxes() {
+#ifdef DN_HAVE_X11
+    for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId())))
+      if (!name.startsWith(kWizardTitle)) SendDeleteWindow(id);
+#endif
   }
 
   unsigned long FindWindow(const QString& title) {

@@ -341,9 +341,11 @@ TEST_F(WizardWindow, OneCloudClientWithOneProblemConnection) {
   EXPECT_FALSE(wizard->EnsureCloudClient());
   EXPECT_TRUE(wizard->EnsureCloudClient());
   EXPECT_EQ(wizard->findChildren<cloud::CkvVexholmWebBlackBox*>().size(), 1);
-  const int before = CdnMissingHookReports(CdnKVWizard::kProblemHook);
+  // The client's problems reach the wizard's problem messages once.
+  ModalRecorder boxes;
   QMetaObject::invokeMethod(wizard->GetCloudClient(), "signalProblem", Q_ARG(int, 3));
-  EXPECT_EQ(CdnMissingHookReports(CdnKVWizard::kProblemHook), before + 1);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Process Error"));
 }
 
 TEST_F(WizardWindow, ThumbnailFailuresLeavePhotosUntextured) {

@@ -8,6 +8,7 @@
 #include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVSceneManager.h"
+#include "webpanel/CjsInternetStatus.h"
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QDir>
@@ -74,7 +75,14 @@ CdnKVWizard* TestWizard() {
     static CfcCommandHandler handler;
     static CdnKVSceneManager* manager = new CdnKVSceneManager;
     (void)manager;
-    auto* created = new CdnKVWizard;
+    // No service here: the server notices answer with the offline box.
+    CjsInternetStatus::SetOverride(false);
+    CdnKVWizard* created = nullptr;
+    {
+      ModalRecorder boxes;
+      created = new CdnKVWizard;
+    }
+    CjsInternetStatus::SetOverride(std::nullopt);
     created->show();
     return created;
   }();
@@ -109,7 +117,7 @@ ModalRecorder::ModalRecorder() : m_state(std::make_shared<State>()) {
     QWidget* modal = QApplication::activeModalWidget();
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box || !box->isVisible()) return;
-    state->boxes->push_back({box->windowTitle(), box->text()});
+    state->boxes->push_back({box->windowTitle(), box->text(), static_cast<int>(box->icon())});
     QAbstractButton* button = box->defaultButton();
     if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
     if (button)

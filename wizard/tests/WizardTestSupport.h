@@ -45,6 +45,7 @@ public:
   struct Box {
     QString title;
     QString text;
+    int icon = 0;  // QMessageBox::Icon
   };
   ModalRecorder();
   ~ModalRecorder();

@@ -4,6 +4,7 @@
 // connection, usage events and the failure endings.
 #include "cloud/processing/CkvPhotoPreparation.h"
 #include "cloud/processing/tests/ProcessingFixture.h"
+#include "preferences/CdnPreferences.h"
 #include "webpanel/Analytics.h"
 
 #include <QtCore/QDirIterator>
@@ -376,6 +377,25 @@ TEST_F(SubmissionTest, AnExceptionEndsTheSubmissionSilently) {
   EXPECT_TRUE(problems.isEmpty());
   EXPECT_TRUE(processRequests().empty());
   EXPECT_FALSE(logText().contains(QStringLiteral("Failed")));
+}
+
+TEST_F(SubmissionTest, TheNewStorageConnectionTakesTheStoredProxy) {
+  signIn();
+  addSmallPhotos(1);
+  CdnPreferences preferences;
+  preferences.SetProxyAutomaticDetection(false);
+  preferences.SetProxyServer(true);
+  preferences.SetProxyServerAddress(CdnString("127.0.0.1"));
+  preferences.SetProxyServerPort(9);
+  CkvProcessingPorts ports = GetProcessingPorts();
+  ports.preferences = [&preferences]() -> const CdnPreferences* { return &preferences; };
+  InstallProcessingPorts(ports);
+  client->SetPause([](int) {});
+  // Storage requests go to a port that refuses them: the submission fails, but
+  // the connection it made carries the proxy.
+  submit();
+  ASSERT_NE(client->GetStorageConnection(), nullptr);
+  EXPECT_EQ(client->GetStorageConnection()->GetStoragePool()->GetProxySettings().at("URL"), "127.0.0.1:9");
 }
 
 }  // namespace

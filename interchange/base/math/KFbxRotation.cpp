@@ -1,5 +1,7 @@
 #include "interchange/base/math/KFbxRotation.h"
 
+#include "interchange/base/math/KFbxEulerContinuity.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -271,71 +273,6 @@ void KFbxRotationOrder::MatrixToEuler(double angles[3], const KFbxDouble44 matri
   angles[k] = g * kRadToDeg;
 }
 
-namespace {
-
-double UnrollAngleNear(double angle, double reference) {
-  return angle - 360.0 * std::floor((angle - reference) / 360.0 + 0.5);
-}
-
-bool SameRotation(const KFbxRotationOrder& order, const double a[3], const double b[3]) {
-  KFbxDouble44 ma, mb;
-  KFbxMatrixSetIdentity(ma);
-  KFbxMatrixSetIdentity(mb);
-  order.EulerToMatrix(ma, a);
-  order.EulerToMatrix(mb, b);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      if (std::fabs(ma[r][c] - mb[r][c]) > 1e-9) return false;
-  return true;
-}
-
-}  // namespace
-
 bool KFbxRotationOrder::ClosestEuler(double out[3], const double angles[3], const double reference[3]) const {
-  int code = mCode & ~1;
-  if (code > 12 || code < 0) code = 0;
-  if (code == 12) {
-    for (int a = 0; a < 3; ++a)
-      out[a] = angles[a];
-    return false;
-  }
-  const int* axes = kOrderAxes[code / 2];
-  const int first = axes[0], second = axes[1], third = axes[2];
-  double plain[3], flipped[3];
-  double plainDistance = 0.0, flippedDistance = 0.0;
-  for (int a = 0; a < 3; ++a)
-    flipped[a] = angles[a];
-  flipped[first] += 180.0;
-  flipped[second] = 180.0 - angles[second];
-  flipped[third] += 180.0;
-  for (int a = 0; a < 3; ++a) {
-    plain[a] = UnrollAngleNear(angles[a], reference[a]);
-    flipped[a] = UnrollAngleNear(flipped[a], reference[a]);
-    plainDistance += (plain[a] - reference[a]) * (plain[a] - reference[a]);
-    flippedDistance += (flipped[a] - reference[a]) * (flipped[a] - reference[a]);
-  }
-  const bool flip = flippedDistance < plainDistance;
-  for (int a = 0; a < 3; ++a)
-    out[a] = flip ? flipped[a] : plain[a];
-  // Gimbal lock: only the sum (or difference) of the outer angles matters;
-  // split it evenly so both stay near the reference.
-  double middle = std::fmod(out[second], 360.0);
-  if (middle < 0.0) middle += 360.0;
-  const bool at90 = std::fabs(middle - 90.0) < 1e-6, at270 = std::fabs(middle - 270.0) < 1e-6;
-  if (at90 || at270) {
-    const double d1 = out[first] - reference[first], d3 = out[third] - reference[third];
-    double sum[3] = {out[0], out[1], out[2]}, difference[3] = {out[0], out[1], out[2]};
-    sum[first] = reference[first] + (d1 + d3) / 2.0;
-    sum[third] = reference[third] + (d1 + d3) / 2.0;
-    difference[first] = reference[first] + (d1 - d3) / 2.0;
-    difference[third] = reference[third] - (d1 - d3) / 2.0;
-    const double* preferred = at90 ? sum : difference;
-    const double* other = at90 ? difference : sum;
-    // The invariant combination depends on the axis order's handedness.
-    const double* chosen = SameRotation(*this, preferred, out) ? preferred : other;
-    if (SameRotation(*this, chosen, out))
-      for (int a = 0; a < 3; ++a)
-        out[a] = chosen[a];
-  }
-  return flip;
+  return KFbxEulerClosestForOrder(mCode, out, angles, reference);
 }

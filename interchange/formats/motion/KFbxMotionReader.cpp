@@ -54,6 +54,7 @@ bool KFbxMotionReader::OpenFileByName(const char* fileName) {
     return false;
   }
   mFileName = fileName;
+  mOptionsRead = false;
   return true;
 }
 
@@ -85,22 +86,29 @@ bool KFbxMotionReader::ReadOptions(bool) {
     settings->SetDoubleOption(MarkerOption("MotionFrameRate").c_str(), rate);
   }
   AdjustFormatOptions();
+  mOptionsRead = true;
   return true;
 }
 
-bool KFbxMotionReader::ReadDocument(KFbxDocument* document) {
+KFbxScene* KMotionImportScene(KFbxReader& reader, KFbxDocument* document, bool fileOpen) {
   if (!document) {
-    GetStatus().SetLastError(eStreamOptionsNotSet);
-    return false;
+    reader.GetStatus().SetLastError(KFbxReader::eStreamOptionsNotSet);
+    return nullptr;
   }
   if (!document->Is(KFbxScene::ClassId())) {
-    GetStatus().SetLastError(eInvalidDocumentHandle);
-    return false;
+    reader.GetStatus().SetLastError(KFbxReader::eInvalidDocumentHandle);
+    return nullptr;
   }
-  if (!mMarkerFile) {
-    GetStatus().SetLastError(eFileNotOpened);
-    return false;
+  if (!fileOpen) {
+    reader.GetStatus().SetLastError(KFbxReader::eFileNotOpened);
+    return nullptr;
   }
+  return static_cast<KFbxScene*>(document);
+}
+
+bool KFbxMotionReader::ReadDocument(KFbxDocument* document) {
+  if (!KMotionImportScene(*this, document, mMarkerFile != nullptr)) return false;
+  if (!mOptionsRead && !ReadOptions(true)) return false;
   if (!Import(static_cast<KFbxScene*>(document))) {
     GetStatus().SetLastError(eFileCorrupted);
     return false;

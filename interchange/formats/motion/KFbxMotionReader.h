@@ -14,6 +14,11 @@
 class KMotionMarkerFile;
 class KFbxScene;
 
+// The checks every motion reader makes before an import: a null document
+// records error 6, one that is not a scene error 7, no open file error 3. The
+// scene, or null after such an error.
+KFbxScene* KMotionImportScene(KFbxReader& reader, KFbxDocument* document, bool fileOpen);
+
 class KFbxMotionReader : public KFbxReader {
 public:
   KFbxMotionReader(KFbxKitManager* manager, int readerId, const char* description, const char* formatName);
@@ -39,6 +44,9 @@ private:
 
   std::unique_ptr<KMotionMarkerFile> mMarkerFile;
   KString mFileName;
+  // The options pass ran since the open (the kit's importer asks for it only
+  // for its own format; ReadDocument runs it otherwise).
+  bool mOptionsRead = false;
   KString mDescription;
   KString mFormatName;
 };

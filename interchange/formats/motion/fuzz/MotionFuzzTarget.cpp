@@ -4,6 +4,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/motion/KBvhFile.h"
 #include "interchange/formats/motion/KHtrFile.h"
+#include "interchange/formats/motion/KAoaMarkerFile.h"
 #include "interchange/formats/motion/KTrcMarkerFile.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -66,8 +67,9 @@ void MotionFuzzHtr(const char* path) {
   manager->Destroy();
 }
 
-void MotionFuzzTrc(const char* path) {
-  KTrcMarkerFile trc;
+// The marker readers (TRC, MCD/AOA) as the marker import drives them.
+template <typename MarkerFile> void MotionFuzzMarkers(const char* path) {
+  MarkerFile trc;
   if (!trc.Open(path, "r")) return;
   int markers = 0, frames = 0;
   KTime start, time;
@@ -92,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #elif defined(MOTION_FUZZ_HTR)
   MotionFuzzHtr(file.path.c_str());
 #elif defined(MOTION_FUZZ_TRC)
-  MotionFuzzTrc(file.path.c_str());
+  MotionFuzzMarkers<KTrcMarkerFile>(file.path.c_str());
+#elif defined(MOTION_FUZZ_AOA)
+  MotionFuzzMarkers<KAoaMarkerFile>(file.path.c_str());
 #endif
   return 0;
 }

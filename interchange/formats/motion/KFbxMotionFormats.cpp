@@ -1,0 +1,257 @@
+#include "interchange/formats/motion/KFbxMotionFormats.h"
+
+#include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/formats/motion/KAoaMarkerFile.h"
+#include "interchange/formats/motion/KBvhFile.h"
+#include "interchange/formats/motion/KTrcMarkerFile.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
+#include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kFrontImportBase = "Import|AdvOptGrp|FileFormat|Motion_Base|";
+const char* const kFrontExportBase = "Export|AdvOptGrp|FileFormat|Motion_Base|";
+
+std::string FrontOption(const char* base, const char* name) { return std::string(base) + name; }
+
+void CollectFrontNames(KFbxNode* node, std::vector<std::string>& order, std::map<std::string, int>& counts) {
+  if (!node) return;
+  const std::string name = node->GetName();
+  if (counts[name]++ == 0) order.push_back(name);
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    CollectFrontNames(node->GetChild(i), order, counts);
+}
+
+}  // namespace
+
+bool KMotionCheckNameClashes(KFbxNode* node, KString& message) {
+  std::vector<std::string> order;
+  std::map<std::string, int> counts;
+  CollectFrontNames(node, order, counts);
+  bool clean = true;
+  for (const std::string& name : order)
+    if (counts[name] > 1) {
+      message += "\n    ";
+      message += name.c_str();
+      clean = false;
+    }
+  return clean;
+}
+
+// ---- BVH reader ----
+
+KFbxBvhReader::KFbxBvhReader(KFbxKitManager* manager, int readerId) : KFbxReader(manager, readerId) {}
+
+KFbxBvhReader::~KFbxBvhReader() {
+  if (mFile) CloseFile();
+}
+
+bool KFbxBvhReader::OpenFileByName(const char* fileName) {
+  if (mFile) CloseFile();
+  mFile = std::make_unique<KBvhFile>(false);
+  mFile->SetSettings(GetIOSettings());
+  if (!fileName || !mFile->Open(fileName, "r")) {
+    mFile.reset();
+    GetStatus().SetLastError(eFileNotOpened);
+    return false;
+  }
+  mFileName = fileName;
+  mOptionsRead = false;
+  return true;
+}
+
+bool KFbxBvhReader::CloseFile() {
+  if (!mFile) {
+    GetStatus().SetLastError(eFileNotOpened);
+    return false;
+  }
+  mFile.reset();
+  mFileName = "";
+  return true;
+}
+
+bool KFbxBvhReader::ReadOptions(bool) {
+  if (!mFile) {
+    GetStatus().SetLastError(eFileNotOpened);
+    return false;
+  }
+  if (KFbxIOSettings* settings = GetIOSettings()) settings->GetImportMotionOptions().Init(false);
+  if (!mFile->ReadOptions()) {
+    GetStatus().SetLastError(eFileCorrupted);
+    return false;
+  }
+  mOptionsRead = true;
+  return true;
+}
+
+bool KFbxBvhReader::ReadDocument(KFbxDocument* document) {
+  KFbxScene* scene = KMotionImportScene(*this, document, mFile != nullptr);
+  // The kit's importer runs the options pass only for its own format.
+  return scene && (mOptionsRead || ReadOptions(true)) && Import(scene);
+}
+
+bool KFbxBvhReader::Import(KFbxScene* scene) {
+  KFbxIOSettings* settings = GetIOSettings();
+  const std::string take = KFbxGetFileName(mFileName.Buffer(), false).Buffer();
+  if (!mFile->ReadHierarchy()) {
+    GetStatus().SetLastError(eFileCorrupted);
+    return false;
+  }
+  KFbxNode* parent = scene->GetRootNode();
+  const bool reference =
+      !settings || settings->GetBoolOption("Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode", true);
+  if (reference) {
+    KFbxNode* node = KFbxNode::Create(scene, "BVH:reference");
+    if (!node) {
+      GetStatus().SetLastError(eFileCorrupted);
+      return false;
+    }
+    parent->AddChild(node);
+    parent = node;
+  }
+  if (!mFile->CreateSkeleton(scene, parent, take.c_str())) {
+    GetStatus().SetLastError(eFileCorrupted);
+    return false;
+  }
+  // The clashing names go with the error text.
+  KString clashes = "Duplicate names found in ";
+  clashes += KFbxGetFileName(mFileName.Buffer(), true);
+  clashes += ":";
+  if (!KMotionCheckNameClashes(parent, clashes)) {
+    GetStatus().SetLastErrorWithText(eFileCorrupted, clashes.Buffer());
+    return false;
+  }
+  if (!mFile->ReadMotion()) {
+    GetStatus().SetLastError(eFileCorrupted);
+    return false;
+  }
+
+  KTime start, stop;
+  if (settings) {
+    start = settings->GetTimeOption(FrontOption(kFrontImportBase, "MotionStart").c_str(), KTime());
+    stop = start;
+    const int count = settings->GetIntOption(FrontOption(kFrontImportBase, "MotionFrameCount").c_str(), 0);
+    if (count > 0) {
+      KTime period;
+      settings->GetImportMotionOptions().GetFramePeriod(period);
+      stop = start + period * (count - 1);
+    }
+  }
+  KFbxTakeEntry entry;
+  entry.mName = take.c_str();
+  entry.mLocalTime.Set(start, stop);
+  entry.mReferenceTime.Set(start, stop);
+  KFbxSetTakeInfo(scene, entry);
+  const KString takeName(take.c_str());
+  scene->ActiveAnimStackName.SetValue(&takeName, eKFbxString);
+  return true;
+}
+
+// ---- TRC ----
+
+KFbxTrcReader::KFbxTrcReader(KFbxKitManager* manager, int readerId)
+    : KFbxMotionReader(manager, readerId, "Motion Analysis TRC File Importer", "TRC") {}
+
+KMotionMarkerFile* KFbxTrcReader::CreateMarkerFile(const char* path) {
+  auto file = std::make_unique<KTrcMarkerFile>();
+  return file->Open(path, "r") ? file.release() : nullptr;
+}
+
+void KFbxTrcReader::AdjustFormatOptions() {
+  if (KFbxIOSettings* settings = GetIOSettings()) {
+    settings->SetBoolOption(FrontOption(kFrontImportBase, "MotionAsOpticalSegments").c_str(), true);
+    settings->SetBoolOption(FrontOption(kFrontImportBase, "MotionSetOccludedToLastValidPos").c_str(), true);
+  }
+}
+
+KFbxTrcWriter::KFbxTrcWriter(KFbxKitManager* manager, int writerId)
+    : KFbxMotionWriter(manager, writerId), mDescription("Motion Analysis TRC File Exporter") {}
+
+KMotionMarkerFile* KFbxTrcWriter::CreateMarkerFile(const char* path) {
+  auto file = std::make_unique<KTrcMarkerFile>();
+  return file->Open(path, "w") ? file.release() : nullptr;
+}
+
+void KFbxTrcWriter::AdjustFormatOptions() {
+  if (KFbxIOSettings* settings = GetIOSettings()) {
+    settings->SetBoolOption(FrontOption(kFrontExportBase, "MotionGapsAsValidData").c_str(), false);
+    settings->SetBoolOption(FrontOption(kFrontExportBase, "MotionFromGlobalPosition").c_str(), false);
+  }
+}
+
+// ---- MCD and AOA ----
+
+KFbxMcdAoaReader::KFbxMcdAoaReader(KFbxKitManager* manager, int readerId, bool mcd)
+    : KFbxMotionReader(manager, readerId, mcd ? "Superfluo MCD File Importer" : "Adaptive Optics AOA File Importer",
+                       mcd ? "MCD" : "AOA") {}
+
+KMotionMarkerFile* KFbxMcdAoaReader::CreateMarkerFile(const char* path) {
+  auto file = std::make_unique<KAoaMarkerFile>();
+  return file->Open(path, "r") ? file.release() : nullptr;
+}
+
+void KFbxMcdAoaReader::AdjustFormatOptions() {
+  if (KFbxIOSettings* settings = GetIOSettings())
+    for (const char* name : {"MotionAsOpticalSegments", "MotionExactZeroAsOccluded", "MotionSetOccludedToLastValidPos"})
+      settings->SetBoolOption(FrontOption(kFrontImportBase, name).c_str(), true);
+}
+
+KFbxMcdAoaWriter::KFbxMcdAoaWriter(KFbxKitManager* manager, int writerId, bool mcd)
+    : KFbxMotionWriter(manager, writerId),
+      mDescription(mcd ? "Superfluo MCD File Exporter" : "Adaptive Optics AOA File Exporter"),
+      mFormatName(mcd ? "MCD" : "AOA") {}
+
+KMotionMarkerFile* KFbxMcdAoaWriter::CreateMarkerFile(const char* path) {
+  auto file = std::make_unique<KAoaMarkerFile>();
+  return file->Open(path, "w") ? file.release() : nullptr;
+}
+
+// ---- Registration ----
+
+namespace {
+
+KFbxReader* MakeMotionBvhReader(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxBvhReader>(manager, index);
+}
+KFbxReader* MakeMotionTrcReader(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxTrcReader>(manager, index);
+}
+KFbxWriter* MakeMotionTrcWriter(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxTrcWriter>(manager, index);
+}
+
+KFbxReader* MakeMotionMcdAoaReader(KFbxKitManager* manager, int index, int kind) {
+  return KFbxNew<KFbxMcdAoaReader>(manager, index, kind != 0);
+}
+KFbxWriter* MakeMotionMcdAoaWriter(KFbxKitManager* manager, int index, int kind) {
+  return KFbxNew<KFbxMcdAoaWriter>(manager, index, kind != 0);
+}
+
+}  // namespace
+
+void KFbxMotionFormatsInitialize() {
+  KFbxSetExtraFormatMakers(eKFbxExtraBvh, &MakeMotionBvhReader, nullptr);
+  KFbxSetExtraFormatMakers(eKFbxExtraTrc, &MakeMotionTrcReader, &MakeMotionTrcWriter);
+  KFbxSetExtraFormatMakers(eKFbxExtraAoa, &MakeMotionMcdAoaReader, &MakeMotionMcdAoaWriter);
+  KFbxSetExtraFormatMakers(eKFbxExtraMcd, &MakeMotionMcdAoaReader, &MakeMotionMcdAoaWriter);
+}
+
+void KFbxRegisterMotionFormats(KFbxIOFormatRegistry& registry) {
+  const KFbxExtraFormatRecord* records = KFbxGetExtraFormatRecords();
+  for (int format = eKFbxExtraBvh; format < eKFbxExtraFormatCount; ++format) {
+    const KFbxExtraFormatRecord& record = records[format];
+    int first = -1, count = 0;
+    registry.RegisterReaderFamily(record.createReader, record.info, first, count, record.fillReader);
+    registry.RegisterWriterFamily(record.createWriter, record.info, first, count, record.fillWriter);
+  }
+}

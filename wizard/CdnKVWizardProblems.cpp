@@ -1,0 +1,265 @@
+// The wizard's problem messages, its access to the processing client and the
+// server notices read when it is built.
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "cloud/storage/CkvCloudNames.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnDatabase.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/CdnMissingHook.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVPictureScene.h"
+#include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvWarnProxyDialog.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QStackedWidget>
+
+namespace {
+
+std::function<void(int)> g_preferencesOpener;
+
+QString WizardProblemText(const char* text) { return QCoreApplication::translate("CdnKVWizard", text); }
+
+void ShowWizardBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::AutoText);
+  box.exec();
+}
+
+enum class ProblemEffect { none, reset, failed, proxyDialog, creationOff, quit, signIn };
+
+struct ProblemRow {
+  int problem;
+  QMessageBox::Icon icon;
+  const char* title;
+  const char* text;
+  ProblemEffect effect;
+};
+
+constexpr const char* kNoServer =
+    "The application is unable to access the remote server.\nPlease check your connection and try again later.";
+constexpr const char* kImagesNotUploaded =
+    "One or more images could not be uploaded. The upload process will continue.";
+
+const ProblemRow kProblemRows[] = {
+    {1, QMessageBox::Critical, nullptr,
+     "The application cannot find the project on the remote server.\nPlease check your connection and try again "
+     "later.",
+     ProblemEffect::reset},
+    {2, QMessageBox::Critical, nullptr, kNoServer, ProblemEffect::reset},
+    {3, QMessageBox::Warning, nullptr, kImagesNotUploaded, ProblemEffect::failed},
+    {4, QMessageBox::Critical, nullptr,
+     "The application cannot copy the tave lore to the remote server.\nPlease check your connection and try again "
+     "later.",
+     ProblemEffect::reset},
+    {5, QMessageBox::Critical, nullptr,
+     "The application cannot write to the specified location.\nPlease check your connection and try again later.",
+     ProblemEffect::reset},
+    {6, QMessageBox::Critical, nullptr,
+     "An unknown error occurred during the upload process.\nPlease check your connection and try again later.",
+     ProblemEffect::reset},
+    {7, QMessageBox::Warning, nullptr, kImagesNotUploaded, ProblemEffect::failed},
+    {8, QMessageBox::Warning, nullptr, kImagesNotUploaded, ProblemEffect::failed},
+    {9, QMessageBox::NoIcon, nullptr, nullptr, ProblemEffect::proxyDialog},
+    {10, QMessageBox::NoIcon, nullptr, nullptr, ProblemEffect::proxyDialog},
+    {11, QMessageBox::Critical, nullptr, kNoServer, ProblemEffect::reset},
+    {12, QMessageBox::Critical, nullptr, "The application cannot write on local disk.", ProblemEffect::reset},
+    {13, QMessageBox::Critical, nullptr, kNoServer, ProblemEffect::creationOff},
+    {14, QMessageBox::Critical, "Date & Time Error",
+     "Your system time is not correct; please ensure that your system is using the correct time, date, and/or "
+     "timezone.",
+     ProblemEffect::quit},
+    {15, QMessageBox::Critical, nullptr, "Please sign in.", ProblemEffect::signIn},
+    {16, QMessageBox::Critical, nullptr,
+     "Failed to locate current Tavelore data on the remote server.\nPlease create new project.", ProblemEffect::reset},
+};
+
+}  // namespace
+
+void CdnKVWizard::SetPreferencesOpener(std::function<void(int)> opener) { g_preferencesOpener = std::move(opener); }
+
+void CdnKVWizard::OpenPreferencesPage(int page) {
+  if (!g_preferencesOpener) {
+    CdnReportMissingHook(kPreferencesHook, "main installs it");
+    return;
+  }
+  g_preferencesOpener(page);
+}
+
+cloud::CkvVexholmWebBlackBox* CdnKVWizard::GetCloudClient() {
+  if (!m_cloudClient) EnsureCloudClient();
+  return m_cloudClient;
+}
+
+void CdnKVWizard::RequestQuit() {
+  m_quitRequested = true;
+  // Leaves the running event loops; main returns 0 after destroying the
+  // wizard, the scene manager and the application in order.
+  QCoreApplication::exit(0);
+}
+
+void CdnKVWizard::RecordJobStatus(const QString& status) {
+  if (!m_cloudClient || !m_cloudClient->GetStorageConnection() || m_cloudClient->m_projectId.isEmpty()) return;
+  m_cloudClient->GetStorageConnection()->PutItemAttributes(m_cloudClient->m_projectId.toStdString(), "clientStatus",
+                                                           status.toStdString(), true, cloud::GetProjectsDomainName());
+}
+
+void CdnKVWizard::ResetAfterProblem() {
+  m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+  setCursor(Qt::WaitCursor);
+  m_board->RebuildGroups(true);
+  unsetCursor();
+  emit signalUploadFinished(true);
+  m_uploading = false;
+  RecordJobStatus(QStringLiteral("ERROR"));
+}
+
+void CdnKVWizard::OnSignalProblem(int problem) {
+  const ProblemRow* row = nullptr;
+  for (const ProblemRow& candidate : kProblemRows)
+    if (candidate.problem == problem) row = &candidate;
+  if (!row) return;
+  if (row->effect == ProblemEffect::proxyDialog) {
+    CdnKvWarnProxyDialog dialog(this);
+    dialog.exec();
+    return;
+  }
+  const QString title = WizardProblemText(row->title ? row->title : "Process Error");
+  ShowWizardBox(GetMainWindow(), row->icon, title, WizardProblemText(row->text));
+  switch (row->effect) {
+    case ProblemEffect::reset: ResetAfterProblem(); break;
+    case ProblemEffect::failed: RecordJobStatus(QStringLiteral("FAILED")); break;
+    case ProblemEffect::creationOff: m_creationAllowed = false; break;
+    case ProblemEffect::quit: RequestQuit(); break;
+    case ProblemEffect::signIn:
+      m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+      if (CfcApp* window = GetMainWindow()) window->ShowEditor(true);
+      hide();
+      break;
+    default: break;
+  }
+}
+
+bool CdnKVWizard::IsClientOutdated(const QString& clientVersion, const QString& validVersion) {
+  const QStringList client = clientVersion.split(QLatin1Char('.'));
+  const QStringList valid = validVersion.split(QLatin1Char('.'));
+  const qsizetype positions = std::min(client.size(), valid.size());
+  for (qsizetype i = 0; i < positions; ++i) {
+    const int mine = client[i].toInt();
+    const int least = valid[i].toInt();
+    if (mine < least) return true;
+    if (mine > least) return false;
+  }
+  return false;
+}
+
+bool CdnKVWizard::CheckServerNotices() {
+  if (m_processingMode == kModeLocal) return true;
+  setCursor(Qt::WaitCursor);
+  std::map<QString, QString> notices;
+  bool online = true;
+  CfcApp* window = GetMainWindow();
+  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  if (bridge && bridge->CheckInternetQuickly(false)) {
+    // The notices need no client of the wizard's own: a passing one asks.
+    cloud::CkvVexholmWebBlackBox reader(nullptr, nullptr);
+    notices = reader.GetServerNotice();
+  } else {
+    online = false;
+  }
+  const bool allowed = ApplyServerNotices(notices, online);
+  unsetCursor();
+  return allowed;
+}
+
+bool CdnKVWizard::ApplyServerNotices(const std::map<QString, QString>& notices, bool online) {
+  auto value = [&notices](const char* key) {
+    const auto found = notices.find(QString::fromLatin1(key));
+    return found == notices.end() ? QString() : found->second;
+  };
+  RequestReturnedMap reply;
+  for (const auto& [key, text] : notices)
+    reply.insert(key, text);
+  QString error;
+  int code = 0;
+  if (!online || notices.empty() || cloud::CkvVexholmWebBlackBox::GetReplyError(reply, error, code)) {
+    ShowWizardBox(this, QMessageBox::Critical, QString(),
+                  WizardProblemText("While in offline mode, you may edit your tavelores, but not create any new "
+                                    "ones.\nZelvo Pindle will work in offline mode."));
+    return false;
+  }
+  m_updateLink = value("UpdateLink");
+  const QString validVersion = value("ClientValidVersion");
+  const QString message = value("SystemMsg");
+  if (!message.isEmpty()) {
+    const int level = value("SystemLevel").toInt();
+    const QMessageBox::Icon icon = level == 2   ? QMessageBox::Warning
+                                   : level == 3 ? QMessageBox::Critical
+                                                : QMessageBox::Information;
+    ShowWizardBox(this, icon, QString(), message);
+    if (level == 3) {
+      RequestQuit();
+      return false;
+    }
+  }
+  const QString version = QString::fromLatin1(kClientVersion);
+  if (!IsClientOutdated(version, validVersion)) return online;
+  const QString br = QStringLiteral("<br>");
+  const QString text = QStringLiteral("<html><body>") +
+                       WizardProblemText("The %1 must be updated before you can submit any new projects.")
+                           .arg(QStringLiteral("Zelvo Pindle")) +
+                       br + br + WizardProblemText("Your version: %1").arg(version) + br +
+                       WizardProblemText("Latest version: %2").arg(validVersion) + br + br +
+                       WizardProblemText("You can download the latest version ") + QStringLiteral("<a href=\"") +
+                       m_updateLink + QStringLiteral("\">") + WizardProblemText("here") +
+                       QStringLiteral("</a>.</html></body>");
+  ShowWizardBox(this, QMessageBox::Information, QString(), text);
+  return false;
+}
+
+bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kind) {
+  (void)kind;  // the command handler keeps no save kind of its own here
+  CfcCommandHandler* handler = GetCommandHandler();
+  if (handler) handler->SetProjectPath(CdnString(path));
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  bool saved = false;
+  CdnString text;
+  if (kernel && kernel->Database()) {
+    CdnKernel& main = kernel->Main();
+    const CdnString documentName = main.GetDocumentName();
+    // The previous file stays aside until the new one is complete.
+    const QString aside = path + QStringLiteral(".previous");
+    const bool hadFile = QFileInfo::exists(path);
+    QFile::remove(aside);
+    const bool movedAside = hadFile && QFile::rename(path, aside);
+    if (!hadFile || movedAside) {
+      CdnDatabase* database = kernel->Database();
+      const bool savedOnce = database->IsSavedOnce();
+      database->SetSavedOnce(false);
+      saved = main.SaveTo(CdnString(path), -65, &text, false) && QFileInfo::exists(path);
+      database->SetSavedOnce(savedOnce);
+      if (!saved) QFile::remove(path);  // no partial file stays
+      if (movedAside) {
+        if (saved) {
+          QFile::remove(aside);
+        } else {
+          QFile::rename(aside, path);
+        }
+      }
+    }
+    main.SetDocumentName(documentName);
+    kernel->Database()->NotifyChanged(false);
+  }
+  if (output) *output = text.ToQString();
+  if (saved) return true;
+  ShowWizardBox(
+      this, QMessageBox::Critical, QString(),
+      WizardProblemText("Cannot save the intermediate project file.\n Check your access rights or disk space."));
+  return false;
+}

@@ -1,0 +1,271 @@
+// The wizard's problem messages (box, title, text, page and flags), the
+// network-problem dialog, and the server notices: version comparison, the
+// boxes and the answer.
+#include "WizardTestSupport.h"
+
+#include "editor/CfcApp.h"
+#include "wizard/CdnKVPictureScene.h"
+#include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvWarnProxyDialog.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WizardProblems : public ::testing::Test {
+protected:
+  void SetUp() override {
+    wizard = TestWizard();
+    if (!wizard) GTEST_SKIP() << "no X display";
+    ResetTestCapture();
+  }
+  int Page() const { return wizard->Form().m_pMainStackedWidget->currentIndex(); }
+  CdnKVWizard* wizard = nullptr;
+};
+
+const QString kNoServer = QStringLiteral(
+    "The application is unable to access the remote server.\nPlease check your connection and try again later.");
+const QString kNotUploaded =
+    QStringLiteral("One or more images could not be uploaded. The upload process will continue.");
+
+}  // namespace
+
+TEST_F(WizardProblems, EachProblemItsBoxAndPage) {
+  const struct {
+    int problem;
+    QMessageBox::Icon icon;
+    QString text;  // empty: no box
+    int page;      // the page after the problem, started on the processing page
+  } cases[] = {
+      {1, QMessageBox::Critical,
+       QStringLiteral("The application cannot find the project on the remote server.\nPlease check your connection "
+                      "and try again later."),
+       1},
+      {2, QMessageBox::Critical, kNoServer, 1},
+      {3, QMessageBox::Warning, kNotUploaded, 2},
+      {4, QMessageBox::Critical,
+       QStringLiteral("The application cannot copy the tave lore to the remote server.\nPlease check your connection "
+                      "and try again later."),
+       1},
+      {5, QMessageBox::Critical,
+       QStringLiteral("The application cannot write to the specified location.\nPlease check your connection and try "
+                      "again later."),
+       1},
+      {6, QMessageBox::Critical,
+       QStringLiteral(
+           "An unknown error occurred during the upload process.\nPlease check your connection and try again later."),
+       1},
+      {7, QMessageBox::Warning, kNotUploaded, 2},
+      {8, QMessageBox::Warning, kNotUploaded, 2},
+      {11, QMessageBox::Critical, kNoServer, 1},
+      {12, QMessageBox::Critical, QStringLiteral("The application cannot write on local disk."), 1},
+      {16, QMessageBox::Critical,
+       QStringLiteral("Failed to locate current Tavelore data on the remote server.\nPlease create new project."), 1},
+      {0, QMessageBox::NoIcon, QString(), 2},
+      {17, QMessageBox::NoIcon, QString(), 2},
+      {-1, QMessageBox::NoIcon, QString(), 2},
+  };
+  for (const auto& c : cases) {
+    wizard->Form().m_pMainStackedWidget->setCurrentIndex(2);
+    ModalRecorder boxes;
+    wizard->OnSignalProblem(c.problem);
+    if (c.text.isEmpty()) {
+      EXPECT_TRUE(boxes.boxes.empty()) << c.problem;
+    } else {
+      ASSERT_EQ(boxes.boxes.size(), 1u) << c.problem;
+      EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Process Error")) << c.problem;
+      EXPECT_EQ(boxes.boxes[0].text, c.text) << c.problem;
+      EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(c.icon)) << c.problem;
+    }
+    EXPECT_EQ(Page(), c.page) << c.problem;
+  }
+}
+
+TEST_F(WizardProblems, ThirteenStopsCreationOnly) {
+  wizard->Form().m_pMainStackedWidget->setCurrentIndex(2);
+  ModalRecorder boxes;
+  wizard->OnSignalProblem(13);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, kNoServer);
+  EXPECT_FALSE(wizard->IsCreationAllowed());
+  EXPECT_EQ(Page(), 2);
+}
+
+TEST_F(WizardProblems, SignedOutShowsTheEditorAndHidesTheWizard) {
+  wizard->show();
+  wizard->Form().m_pMainStackedWidget->setCurrentIndex(2);
+  ModalRecorder boxes;
+  wizard->OnSignalProblem(15);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Please sign in."));
+  EXPECT_EQ(Page(), 1);
+  EXPECT_FALSE(wizard->isVisible());
+  EXPECT_TRUE(GetMainWindow()->isVisible());
+  GetMainWindow()->hide();
+  wizard->show();
+}
+
+TEST_F(WizardProblems, WrongClockAsksMainToEndTheProgram) {
+  ModalRecorder boxes;
+  wizard->OnSignalProblem(14);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Date & Time Error"));
+  EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+  // The process goes on here; main returns 0 when it sees the request.
+  EXPECT_TRUE(wizard->QuitRequested());
+}
+
+TEST_F(WizardProblems, LostConnectionOpensTheProxyDialogUntilWorkOffline) {
+  for (int problem : {9, 10}) {
+    QString title, message;
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<CdnKvWarnProxyDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      title = dialog->windowTitle();
+      message = dialog->Form().label->text();
+      buttons = {dialog->Form().m_pPBEditProxy->text(), dialog->Form().m_pPBRetry->text(),
+                 dialog->Form().m_pPBCancel->text()};
+      dialog->Form().m_pPBCancel->click();
+    });
+    answer.start();
+    wizard->Form().m_pMainStackedWidget->setCurrentIndex(2);
+    wizard->OnSignalProblem(problem);
+    EXPECT_EQ(title, QStringLiteral("Connection error")) << problem;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The application was unable to connect"))) << problem;
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Edit Proxy Settings"), QStringLiteral("Retry"),
+                                    QStringLiteral("Work Offline")}))
+        << problem;
+    EXPECT_EQ(Page(), 2) << problem;  // the job goes on
+  }
+}
+
+TEST(WizardServerNotices, VersionComparison) {
+  const struct {
+    const char* valid;
+    bool outdated;
+  } cases[] = {{"3.0.0.91", true},    {"3.0.1", true}, {"3.1", true},  {"4", true}, {"3.0.0", false},
+               {"3.0.0.90.1", false}, {"2.9", false},  {"3.a", false}, {"", false}, {"3.0.0.90", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CdnKVWizard::IsClientOutdated(QStringLiteral("3.0.0.90"), QString::fromLatin1(c.valid)), c.outdated)
+        << c.valid;
+}
+
+TEST_F(WizardProblems, ServerNoticesBoxesAndAnswer) {
+  using Notices = std::map<QString, QString>;
+  const QString offline = QStringLiteral(
+      "While in offline mode, you may edit your tavelores, but not create any new ones.\nZelvo Pindle will work in "
+      "offline mode.");
+  const struct {
+    const char* name;
+    Notices notices;
+    bool online;
+    bool allowed;
+    std::vector<std::pair<QMessageBox::Icon, QString>> boxes;  // text start
+  } cases[] = {
+      {"Offline", {}, false, false, {{QMessageBox::Critical, offline}}},
+      {"EmptyNotices", {}, true, false, {{QMessageBox::Critical, offline}}},
+      {"ErrorReply",
+       {{QStringLiteral("error"), QStringLiteral("bad")}},
+       true,
+       false,
+       {{QMessageBox::Critical, offline}}},
+      {"NoVersion", {{QStringLiteral("UpdateLink"), QStringLiteral("u")}}, true, true, {}},
+      {"MessageWithoutLevel",
+       {{QStringLiteral("SystemMsg"), QStringLiteral("Hello")}},
+       true,
+       true,
+       {{QMessageBox::Information, QStringLiteral("Hello")}}},
+      {"WarningThenOutdated",
+       {{QStringLiteral("SystemMsg"), QStringLiteral("Careful")},
+        {QStringLiteral("SystemLevel"), QStringLiteral("2")},
+        {QStringLiteral("ClientValidVersion"), QStringLiteral("3.0.1")},
+        {QStringLiteral("UpdateLink"), QStringLiteral("https://example.test/get")}},
+       true,
+       false,
+       {{QMessageBox::Warning, QStringLiteral("Careful")},
+        {QMessageBox::Information,
+         QStringLiteral("<html><body>The Zelvo Pindle must be updated before you can submit any new projects.<br><br>"
+                        "Your version: 3.0.0.90<br>Latest version: 3.0.1<br><br>You can download the latest version "
+                        "<a href=\"https://example.test/get\">here</a>.</html></body>")}}},
+  };
+  for (const auto& c : cases) {
+    ModalRecorder boxes;
+    EXPECT_EQ(wizard->ApplyServerNotices(c.notices, c.online), c.allowed) << c.name;
+    ASSERT_EQ(boxes.boxes.size(), c.boxes.size()) << c.name;
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+      EXPECT_EQ(boxes.boxes[i].icon, static_cast<int>(c.boxes[i].first)) << c.name;
+      EXPECT_EQ(boxes.boxes[i].text, c.boxes[i].second) << c.name;
+      EXPECT_TRUE(boxes.boxes[i].title.isEmpty()) << c.name;
+    }
+  }
+  EXPECT_EQ(wizard->GetUpdateLink(), QStringLiteral("https://example.test/get"));
+  // A critical notice: its box, then the request to end the program.
+  ModalRecorder boxes;
+  EXPECT_FALSE(wizard->ApplyServerNotices(
+      {{QStringLiteral("SystemMsg"), QStringLiteral("Closed")}, {QStringLiteral("SystemLevel"), QStringLiteral("3")}},
+      true));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+  EXPECT_TRUE(wizard->QuitRequested());
+}
+
+TEST_F(WizardProblems, IntermediateProjectKeepsThePreviousFileOnFailure) {
+  const QString folder = TestRoot().path() + QStringLiteral("/intermediate");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString photo = folder + QStringLiteral("/p.jpg");
+  ASSERT_TRUE(MakeTestPhoto(photo, 40, 30));
+  ModalRecorder boxes;
+  ASSERT_TRUE(wizard->AddPhotos({photo}));
+  wizard->GetBoard()->UnwatchPhotoFiles();
+
+  // Writable: the file, no box; written again over the first.
+  const QString path = folder + QStringLiteral("/copy.3dp");
+  QString output;
+  EXPECT_TRUE(wizard->SaveIntermediateProject(path, &output, 3));
+  EXPECT_TRUE(wizard->SaveIntermediateProject(path, &output, 3));
+  EXPECT_TRUE(QFileInfo(path).size() > 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  // A folder that does not exist: the message, false, nothing written.
+  const QString missing = folder + QStringLiteral("/missing/copy.3dp");
+  EXPECT_FALSE(wizard->SaveIntermediateProject(missing, &output, 3));
+  // The kernel's own save message may come first; the wizard's is the last.
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back().text,
+            QStringLiteral("Cannot save the intermediate project file.\n Check your access rights or disk space."));
+  EXPECT_FALSE(QFileInfo::exists(missing));
+  boxes.boxes.clear();
+
+  // Read-only folder: the message, false, the previous file as it was.
+  QFile previous(path);
+  ASSERT_TRUE(previous.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  previous.write("previous project");
+  previous.close();
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  if (QFile probe(folder + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly)) {
+    probe.remove();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    GTEST_SKIP() << "the folder stays writable for this user";
+  }
+  EXPECT_FALSE(wizard->SaveIntermediateProject(path, &output, 3));
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back().text,
+            QStringLiteral("Cannot save the intermediate project file.\n Check your access rights or disk space."));
+  ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+  EXPECT_EQ(previous.readAll(), QByteArray("previous project"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);  // the photo and the project
+}
