@@ -21,6 +21,13 @@ class KFbxError;
 class KFbxFieldFile;
 class KFbxGlobalSettings;
 class KFbxImporter;
+class KFbxLayer;
+class KFbxLayerContainer;
+class KFbxLayerElement;
+class KFbxLayerElementArray;
+class KFbxMarker;
+class KFbxMesh;
+class KFbxSkeleton;
 class KFbxIOSettings;
 class KFbxKitManager;
 class KFbxNode;
@@ -140,4 +147,35 @@ struct KFbx7ReaderImpl {
   // for absolute names, names with "..", and anything but a regular file.
   KString ResolveTakeFile(const char* name) const;
   void PostProcessScene(KFbxScene* scene);
+
+  // ---- Models and node attributes (KFbx7ReaderModels.cpp) -----------------
+  // The model's fields and its property block.
+  bool ReadModel(KFbxNode* node);
+  // The kind and the legacy fields of a created attribute, by sub-type.
+  void ReadAttributeLegacyFields(KFbxObject* attribute, const KString& subType);
+  bool ReadNullContent(KFbxObject* attribute);
+  bool ReadLightContent(KFbxObject* light);
+  bool ReadCameraContent(KFbxObject* camera);
+  bool ReadMarkerContent(KFbxMarker* marker);
+  bool ReadSkeletonContent(KFbxSkeleton* skeleton, const KString& subType);
+
+  // ---- Geometry (KFbx7ReaderGeometry.cpp) ----------------------------------
+  int droppedPolygons = 0;  // polygons naming a control point outside their mesh
+  bool ReadMesh(KFbxMesh* mesh);
+  bool ReadMeshSmoothness(KFbxMesh* mesh);
+  bool ReadMeshVertices(KFbxMesh* mesh);
+  bool ReadPolygonVertexIndex(KFbxMesh* mesh);
+  // All element lists of the current block, then the "Layer" fields.
+  bool ReadLayers(KFbxLayerContainer* geometry);
+  // Every field of that element type (channels: texture or UV elements), in
+  // file order.
+  void ReadElementList(KFbxLayerContainer* geometry, int type, bool uv, std::vector<KFbxLayerElement*>& list);
+  void AssignLayerEntry(KFbxLayerContainer* geometry, KFbxLayer* layer, const char* typeName, int typedIndex,
+                        const std::vector<KFbxLayerElement*>* lists, const std::vector<KFbxLayerElement*>* uvLists);
+  // The open field's next value as a typed array into the element array;
+  // the count read.
+  int ReadIntArrayInto(KFbxLayerElementArray& array);
+  int ReadBoolArrayInto(KFbxLayerElementArray& array);
+  int ReadFloatArrayInto(KFbxLayerElementArray& array);
+  int ReadDoubleArrayInto(KFbxLayerElementArray& array);
 };

@@ -9,6 +9,7 @@
 #include "interchange/base/objects/KFbxProgress.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
+#include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
 #include "interchange/scene/KFbxNode.h"
@@ -318,7 +319,7 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
     KFbxObject* node = CreateTypedObject(source, KFbxNode::ClassId(), objectName, "");
     if (!node) return true;
     objectTable.push_back(static_cast<KFbxNode*>(node));
-    ReadObjectProperties(node);
+    ReadModel(static_cast<KFbxNode*>(node));
     RegisterAndAttach(id, node, document);
     return true;
   } else if (typeName == KString("NodeAttribute")) {
@@ -335,6 +336,7 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
             ? CreateTypedObject(source, classId, objectName, preferred)
             : CreateObjectOfClass(objectName, source, ResolveObjectClass("", "NodeAttribute", subType.Text()));
     if (!attribute) return true;
+    if (classId.IsValid()) ReadAttributeLegacyFields(attribute, subType);
     ReadObjectProperties(attribute);
     RegisterAndAttach(id, attribute, document);
     return true;
@@ -379,6 +381,7 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
       if (mode & eRowVersion) file->ReadIntField("Version", 100);
       const bool read = ReadObjectProperties(object);
       if (read && object->Is(KFbxAnimCurve::ClassId())) static_cast<KFbxAnimCurve*>(object)->Retrieve(*file);
+      if (object->Is(KFbxMesh::ClassId())) ReadMesh(static_cast<KFbxMesh*>(object));
       if (mode & eRowNoAttach)
         RegisterObject(id, object);
       else

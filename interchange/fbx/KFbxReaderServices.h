@@ -105,3 +105,11 @@ void KFbxCopyByteArray(KFbxFieldFile& file, int count, uint8_t* buffer);
 // control characters and ':' replaced by '_'; "." and ".." and the empty
 // name become "_".
 KString KFbxSanitizeMediaName(const char* name);
+
+// Layer element texts of the FBX 6 and 7 readers: "MappingInformationType"
+// (0 none, 1 by control point ... 5 all same), "ReferenceInformationType"
+// (0 direct, 1 index, 2 index to direct) and a texture's "BlendMode" (1 to
+// 30; any unknown text gives 5, normal). Exact, case-sensitive comparisons.
+int KFbxParseMappingMode(const char* text);
+int KFbxParseReferenceMode(const char* text);
+int KFbxParseBlendMode(const char* text);

@@ -163,6 +163,11 @@ public:
   bool GetMultiLayer() const;
   void SetMultiTake(int multiTake);
   int GetMultiTake() const;
+  void SetCullingType(int type) { mCulling = type; }
+  int GetCullingType() const { return mCulling; }
+  // Readers mark a node read from a model record of a "Version" below 232.
+  void SetOldVersion(bool old) { mOldVersion = old ? 1 : 0; }
+  bool IsOldVersion() const { return mOldVersion != 0; }
   KFbxNodeLimits& GetLimits();
   KFbxNodeTransformCache& GetTransformCache();
   void AddChildName(const char* name);
