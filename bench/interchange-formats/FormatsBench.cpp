@@ -26,59 +26,23 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "BenchChildRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The benchmark's own temporary folder, removed with everything in it when
-// the parent process ends (children leave through _exit).
-struct BenchTemporaryFolder {
-  BenchTemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "formatsbench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~BenchTemporaryFolder() {
-    std::error_code error;
-    fs::remove_all(path, error);
-  }
-  fs::path path;
-};
-
 const fs::path& BenchFolder() {
-  static const BenchTemporaryFolder folder;
+  static const formats_bench::TemporaryFolder folder("formatsbench");
   return folder.path;
 }
 
-double BenchSeconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+double BenchSeconds(std::chrono::steady_clock::time_point since) { return formats_bench::SecondsSince(since); }
 
-// Runs work in a child; its seconds (what work returns) and peak RSS in MB.
 bool BenchInChild(const std::function<double()>& work, double& seconds, double& peakMB) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return false;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipeEnds[0]);
-    const double result = work();
-    const ssize_t written = ::write(pipeEnds[1], &result, sizeof result);
-    ::_exit(written == sizeof result && result >= 0 ? 0 : 1);
-  }
-  ::close(pipeEnds[1]);
-  double result = -1;
-  const bool got = ::read(pipeEnds[0], &result, sizeof result) == sizeof result;
-  ::close(pipeEnds[0]);
-  int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) < 0 || !got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  seconds = result;
-  peakMB = usage.ru_maxrss / 1024.0;
-  return true;
+  return formats_bench::RunInChild(work, seconds, peakMB);
 }
 
 // A square grid of quads as 3DFACEs on one layer, at least faces faces.

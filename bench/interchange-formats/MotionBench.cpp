@@ -22,56 +22,23 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "BenchChildRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct MotionBenchFolder {
-  MotionBenchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "motionbench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~MotionBenchFolder() {
-    std::error_code error;
-    fs::remove_all(path, error);
-  }
-  fs::path path;
-};
-
 const fs::path& MotionFolder() {
-  static const MotionBenchFolder folder;
+  static const formats_bench::TemporaryFolder folder("motionbench");
   return folder.path;
 }
 
-double MotionSeconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+double MotionSeconds(std::chrono::steady_clock::time_point since) { return formats_bench::SecondsSince(since); }
 
 bool MotionInChild(const std::function<double()>& work, double& seconds, double& peakMB) {
-  int ends[2];
-  if (::pipe(ends) != 0) return false;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ends[0]);
-    const double result = work();
-    const ssize_t written = ::write(ends[1], &result, sizeof result);
-    ::_exit(written == sizeof result && result >= 0 ? 0 : 1);
-  }
-  ::close(ends[1]);
-  double result = -1;
-  const bool got = ::read(ends[0], &result, sizeof result) == sizeof result;
-  ::close(ends[0]);
-  int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) < 0 || !got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  seconds = result;
-  peakMB = usage.ru_maxrss / 1024.0;
-  return true;
+  return formats_bench::RunInChild(work, seconds, peakMB);
 }
 
 const int kMotionJoints = 60;
