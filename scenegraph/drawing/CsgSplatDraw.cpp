@@ -170,7 +170,8 @@ void CdnExtractSplatTask::Run() {
     s.alpha = OutlierScore(list) > outlierThreshold ? 0.0f : 1.0f;
     if (stop) break;
     // Candidate cameras, best (facing the surface) first.
-    const std::vector<int> close = SplatNearest(tree, s.centre, int(std::min<std::size_t>(n, 20)));
+    // The 20 nearest are the first of the 50 nearest (ascending distance).
+    const std::vector<int> close(near.begin(), near.begin() + std::ptrdiff_t(std::min<std::size_t>(near.size(), 20)));
     std::vector<std::pair<double, const CsgCamera*>> candidates;
     for (const auto& c : cameras) {
       bool sees = false;
