@@ -1,6 +1,7 @@
 #include "kernel/app/CfckFacetorKernel.h"
 
 #include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnCubicShot.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "framework/CdnMessageServer.h"
@@ -9,6 +10,7 @@
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "framework/CdnDataControl.h"
 #include "framework/CdnPath.h"
+#include "imaging/model/CdnImage.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
 #include "kernel/main/CdnKernel.h"
 #include "kernel/main/CshotKernel.h"
@@ -22,6 +24,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -118,6 +121,7 @@ void CfckFacetorKernel::ResetModes() {
 
 bool CfckFacetorKernel::Load(const CdnString& path) {
   ResetModes();
+  SetCalibrationShot(-1, 0);
   if (!m_main) return false;
   // The main kernel's own operations: the application kernel overrides
   // them and calls back here.
@@ -127,6 +131,7 @@ bool CfckFacetorKernel::Load(const CdnString& path) {
 
 void CfckFacetorKernel::Empty() {
   ResetModes();
+  SetCalibrationShot(-1, 0);
   if (m_main) m_main->CdnKernel::Empty();
 }
 
@@ -166,6 +171,7 @@ void CfckFacetorKernel::UpdateCommand(CdnDataControl& record) {
     default: break;
   }
   if (id < 8000004 || id > 8000059) return;
+  if (QueryCalibrationItem(record)) return;
   CfckToolProperties* tool = GetToolProperties(record.GetExtra());
   if (!tool) {
     record.SetEnabled(false);
@@ -267,7 +273,6 @@ void CfckFacetorKernel::QueryToolItem(CdnDataControl& record, CfckToolProperties
       record.SetColour(CdnDataColour{colour.b, colour.g, colour.r});
       break;
     }
-    case 8000056: record.SetVisible(false); return;  // no single-photo calibration shot
     case 8000057:
       if (auto* capture = dynamic_cast<CfckToolMaterialCaptureProperties*>(&tool))
         record.SetChecked(capture->captureFlag);
@@ -290,6 +295,7 @@ void CfckFacetorKernel::ExecuteCommand(CdnDataControl& record) {
     return;
   }
   if (id < 8000004 || id > 8000059) return;
+  if (ApplyCalibrationItem(record)) return;
   if (CfckToolProperties* tool = GetToolProperties(record.GetExtra())) ApplyToolItem(record, *tool);
 }
 
@@ -523,6 +529,170 @@ void CfckFacetorKernel::ExecuteConditional(CdnDataControl& record) {
   }
 }
 
+// ------------------------------------------------ single-photo calibration
+
+void CfckFacetorKernel::SetCalibrationShot(std::int32_t shotId, std::int32_t state) {
+  m_calibrationShotId = shotId;
+  m_calibrationState = state;
+}
+
+CdnShot* CfckFacetorKernel::GetCalibrationShot() const {
+  CdnDatabase* db = GetDatabase();
+  return db && m_calibrationShotId != -1 ? db->GetShot(m_calibrationShotId) : nullptr;
+}
+
+CsgCamera* CfckFacetorKernel::FindShotCamera(std::int32_t shotId) const {
+  CdnDatabase* db = GetDatabase();
+  return db ? FindCameraOfShot(shotId, *db) : nullptr;
+}
+
+bool CfckFacetorKernel::QueryCalibrationItem(CdnDataControl& record) {
+  const std::int32_t id = record.GetCommandId();
+  if (id < 8000054 || id > 8000056) return false;
+  CdnShot* shot = GetCalibrationShot();
+  if (!shot || !GetToolProperties(20)) {
+    record.SetEnabled(true);
+    return true;
+  }
+  const bool calibrated = m_calibrationState == 1;
+  if (id == 8000056) {
+    record.SetVisible(calibrated);
+    if (calibrated) {
+      record.SetEnabled(true);
+      record.SetUnanswered(false);
+      RefreshItems({8000054, 8000055});
+    }
+    return true;
+  }
+  CdnCamParam camera;
+  if (!shot->GetCamera().GetCamParam(camera, GetDatabase()->GetCurrentFrame())) return true;
+  if (!calibrated) {
+    record.SetVisible(false);
+    return true;
+  }
+  if (id == 8000054) {
+    record.SetDoubleValue(camera.focal * 24.0 / shot->GetHeight());
+    record.SetVisible(true);
+    const CsgCamera* node = FindShotCamera(shot->GetId());
+    record.SetEnabled(node && node->IsCalibrated());
+  } else {
+    record.SetDoubleValue(camera.k[0]);
+    record.SetVisible(true);
+    record.SetEnabled(true);
+  }
+  return true;
+}
+
+bool CfckFacetorKernel::ApplyCalibrationItem(CdnDataControl& record) {
+  const std::int32_t id = record.GetCommandId();
+  if (id < 8000054 || id > 8000056) return false;
+  CdnShot* shot = GetCalibrationShot();
+  auto* tool = dynamic_cast<CfckToolMonoCalibrationProperties*>(GetToolProperties(20));
+  if (!shot || !tool || id == 8000056) return true;
+  const double value = record.GetDoubleValue();
+  const std::int32_t frame = GetDatabase()->GetCurrentFrame();
+  CdnCamParam camera;
+  const bool hasCamera = shot->GetCamera().GetCamParam(camera, frame);
+  if (id == 8000054) {
+    if (value <= 9.0) return true;
+    tool->reals[1] = value;
+    if (m_shots && hasCamera) {
+      BeginActionGroup(CdnString());
+      camera.focal = shot->GetHeight() * value / 24.0;
+      m_shots->ChangeCamera(shot->GetId(), frame, camera);
+      RefreshItems({4000053, 4000054});
+      EndActionGroup();
+    }
+  } else {
+    if (m_shots && hasCamera) {
+      BeginActionGroup(CdnString());
+      camera.k[0] = value;
+      camera.k[1] = camera.k[2] = 0.0;
+      m_shots->ChangeCamera(shot->GetId(), frame, camera);
+      RefreshItems({4000057});
+      EndActionGroup();
+    }
+  }
+  CfckUpdateToolNotifier updated(0);
+  Publish(&updated);
+  return true;
+}
+
+// ------------------------------------------------------------- panoramas
+
+std::int32_t CfckFacetorKernel::AddPanoramaShot(std::int32_t type, const CdnString& path, const CdnString& faceName,
+                                                std::int32_t deviceId) {
+  CdnDatabase* db = GetDatabase();
+  if (!db || !m_shots) return -1;
+  // One undo step; the macro inside it is what a refusal takes back.
+  BeginActionGroup(CdnString());
+  BeginMacro();
+  auto* cubic = new CdnCubicShot;
+  if (m_main) m_main->InitNewShot(cubic);
+  auto refuse = [&](const CdnString& text, bool added) {
+    CdnMessagePromptNotifier prompt(text);
+    Publish(&prompt);
+    CancelMacro();  // takes an added shot back out of the database
+    EndActionGroup();
+    if (!added) delete cubic;
+    return -1;
+  };
+  const bool opened = cubic->SetImageFile(path, type) && cubic->InitCameras(0x71);
+  const std::int32_t width = opened ? cubic->GetWidth() : -1;
+  const std::int32_t height = opened ? cubic->GetHeight() : -1;
+  CdnImage* image = width > 0 && height > 0 ? cubic->GetImage(-1) : nullptr;
+  if (!image) {
+    CdnString text;
+    text.Format(CdnMessageServer::Instance().GetMessage(8100003), GetFileNameAndExtension(path));
+    return refuse(text, false);
+  }
+  if (image->GetBitsPerChannel() == 32) return refuse(CdnString(u"HDR images are not supported"), false);
+
+  CdnCamParam camera;
+  cubic->GetCamera().GetCamParam(camera, kFirstElementId);
+  bool focalSet = true;
+  switch (type) {
+    case 1: camera.focal = height * 35.0 / 24.0; break;
+    case 2:
+    case 6: camera.focal = width / 2.0; break;
+    case 3: camera.focal = width / 8.0; break;
+    case 4: camera.focal = std::max(width, height) / (2.0 * std::numbers::pi); break;
+    default: focalSet = false;
+  }
+  if (focalSet) cubic->GetCamera().SetCamParam(camera, kFirstElementId);
+
+  CdnString name = type == 6 ? faceName : GetFileTitle(path);
+  if (type != 6 && (name.Find(CdnString(u" [123456]")) >= 0 || name.Find(CdnString(u"_[frblud]")) >= 0))
+    name = name.Left(name.GetLength() - 9);
+  cubic->SetName(name);
+
+  const std::int32_t shotId = m_shots->AddShot(cubic);
+  if (shotId == -1 || !cubic->BuildFaces())
+    return refuse(CdnString(u"Memory error: cannot construct cubical shots!"), shotId != -1);
+  if (deviceId == -1) {
+    auto* device = new CdnCameraDevice;
+    device->SetName(CdnString(u"Panorama Device"));
+    device->SetLensType(19);
+    device->SetFilmBack(2, 32.0, 32.0);
+    device->SetFieldOfView(0, 90.0);
+    device->SetPrincipalPoint(0, 0.0, 0.0);
+    deviceId = m_shots->AddCameraDevice(device);
+    if (CdnCameraDevice* added = db->GetCameraDevice(deviceId)) added->SetImageSize(width, height);
+  }
+  for (int i = 0; i < 6; ++i) {
+    CdnShot* face = cubic->GetFace(i);
+    CdnCamParam faceCamera;
+    face->GetCamera().GetCamParam(faceCamera, kFirstElementId);
+    faceCamera.focal = face->GetWidth() / 2.0;  // a 90-degree face
+    face->GetCamera().SetCamParam(faceCamera, kFirstElementId);
+    m_shots->AddShot(face);
+  }
+  cubic->GetCamera().SetCameraDeviceId(deviceId);
+  EndMacro();
+  EndActionGroup();
+  return shotId;
+}
+
 void CfckFacetorKernel::RemoveShotInGroup(std::int32_t shotId) {
   BeginActionGroup(CdnString(u" "));
   if (CdnDatabase* db = GetDatabase(); db && m_scene)
@@ -630,7 +800,7 @@ std::int32_t CfckFacetorKernel::AddShotFromFile(const CdnString& path, std::int3
     if (context)
       editor.SetShot(context, *db->GetShot(shotId));
     else
-      editor.SetFromShot(*db->GetShot(shotId));
+      editor.BindShot(*db->GetShot(shotId));
     m_scene->AddObject(node, false, false);
   }
   EndMacro();

@@ -2,8 +2,9 @@
 // It keeps the tool property records of every interactive tool and shows
 // their options to the option panels as data items, keeps the editor modes
 // chosen by command items, the movie output path and the stage number, tells
-// the tool views when a tool's options changed, and removes shots together
-// with their camera nodes. GUI thread only.
+// the tool views when a tool's options changed, brings photos and cubic
+// panoramas into the project, shows the single-photo calibration of one shot
+// and removes shots together with their camera nodes. GUI thread only.
 #pragma once
 
 #include "framework/CdnNotifier.h"
@@ -20,6 +21,8 @@
 class CdnKernel;
 class CdnProgressKernel;
 class CshotKernel;
+class CdnShot;
+class CsgCamera;
 class CsgDrawContext;
 class CsgKernel;
 
@@ -90,6 +93,19 @@ public:
   // failure or stop leaves none of them and publishes CfckLoadAbortedNotifier.
   bool LoadImages(const std::vector<CdnString>& files, std::int32_t sequenceSetting, CsgDrawContext* context,
                   std::int32_t deviceId, const CdnString& deviceName, double fieldOfView);
+  // A panorama as a cubic shot with its six face shots, one undo macro:
+  // type 1 to 6 (the shot's image kind; 6 names the shot faceName). A
+  // device id of -1 creates the "Panorama Device". -1, nothing kept, for an
+  // unreadable or 32-bit float image or when the faces cannot be built.
+  std::int32_t AddPanoramaShot(std::int32_t type, const CdnString& path, const CdnString& faceName,
+                               std::int32_t deviceId);
+  // The shot calibrated from a single photo (items 8000054-8000056) and its
+  // calibration state (1: calibrated with a known focal length); the
+  // single-photo calibration tool sets both. Kept by id: a removed shot is
+  // no longer found. Load and Empty forget it.
+  void SetCalibrationShot(std::int32_t shotId, std::int32_t state);
+  CdnShot* GetCalibrationShot() const;
+  std::int32_t GetCalibrationState() const { return m_calibrationState; }
   // One undo step named "Remove Shots"; each shot's camera node goes too.
   void RemoveShots(const std::vector<std::int32_t>& shotIds);
   void RemoveShot(std::int32_t shotId);
@@ -116,6 +132,10 @@ private:
   void ApplyToolItem(CdnDataControl& record, CfckToolProperties& tool);
   void RemoveShotInGroup(std::int32_t shotId);
   bool ShouldContinue();
+  // Items 8000054-8000056; false when the id is another one.
+  bool QueryCalibrationItem(CdnDataControl& record);
+  bool ApplyCalibrationItem(CdnDataControl& record);
+  CsgCamera* FindShotCamera(std::int32_t shotId) const;
 
   CshotKernel* m_shots = nullptr;
   CsgKernel* m_scene = nullptr;
@@ -127,4 +147,6 @@ private:
   bool m_imagePlaneFlag = false;
   std::array<std::unique_ptr<CfckToolProperties>, kToolRecordCount> m_tools;
   std::int32_t m_stage = 1;
+  std::int32_t m_calibrationShotId = -1;
+  std::int32_t m_calibrationState = 0;
 };

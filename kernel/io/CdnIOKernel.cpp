@@ -8,6 +8,7 @@
 #include "framework/CdnFileTypes.h"
 #include "framework/CdnPath.h"
 #include "preferences/CdnPreferences.h"
+#include "scenegraph/meshes/CsgMesh.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -399,8 +400,13 @@ void CdnIOKernel::UpdateCommand(CdnDataControl& record) {
       record.SetChoice(m_option34);
       break;
     case 18000035: {
+      // The meshes of the database, numbered in database order.
       record.SetEnabled(true);
       record.ResetNamedValues();
+      std::int32_t index = 0;
+      if (CdnDatabase* db = GetDatabase())
+        for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+          if (dynamic_cast<CsgMesh*>(it.Current())) record.SetNamedString(index++, it.Current()->GetName());
       break;
     }
     case 18000036: record.SetChecked(m_option36); break;

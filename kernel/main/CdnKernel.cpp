@@ -85,7 +85,7 @@ bool CdnKernel::IsSelected(std::int32_t elementId) {
 bool CdnKernel::GetElementName(std::int32_t elementId, CdnString& name) {
   const std::int32_t kind = ElementKindOf(elementId);
   CdnDatabase* db = GetDatabase();
-  CdnElementNamed* element = db && kind >= 1 && kind <= 8 ? db->GetNamedElement(elementId) : nullptr;
+  CdnElementNamed* element = db && IsSelectableKind(kind) ? db->GetNamedElement(elementId) : nullptr;
   if (!element) {
     name.Empty();
     return false;

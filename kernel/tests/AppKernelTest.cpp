@@ -3,9 +3,11 @@
 // shots as one undo step.
 #include "SgKernelFixture.h"
 
+#include "database/elements/CdnCubicShot.h"
 #include "framework/CdnDataControl.h"
 #include "framework/CdnMissingHook.h"
 #include "kernel/app/CfckFacetorKernel.h"
+#include "scenegraph/cameras/CsgCamera.h"
 
 #include "framework/CdnPath.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -202,4 +205,135 @@ TEST_F(AppImages, AStopRequestAbortsTheList) {
   EXPECT_EQ(ShotCount(), 0);
   EXPECT_EQ(recorder.Count(0), 1);
   kernel.Progress().ResetContinue();
+}
+
+// A shot added without a GL context still binds its camera node, so that
+// removing the shot removes the node and one undo brings both back.
+TEST_F(AppImages, CameraNodesBoundWithoutGLGoWithTheirShots) {
+  std::vector<std::int32_t> ids;
+  std::int32_t device = -1;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    ASSERT_TRUE(MakePhoto(folder.FsPath(name), 40, 30));
+    ids.push_back(app.AddShotFromFile(folder.Path(name), 0, nullptr, device, CdnString(u"Camera"), 60.0));
+    ASSERT_NE(ids.back(), -1);
+  }
+  for (std::int32_t id : ids) {
+    CsgCamera* node = FindCameraOfShot(id, kernel.Db());
+    ASSERT_NE(node, nullptr) << id;
+    EXPECT_TRUE(node->IsOnShot());
+    EXPECT_EQ(node->GetImageWidth(), 40);
+  }
+  const std::int32_t firstNode = FindCameraOfShot(ids[0], kernel.Db())->GetId();
+  app.RemoveShots(ids);
+  EXPECT_EQ(ShotCount(), 0);
+  EXPECT_EQ(kernel.Db().GetEntity(firstNode), nullptr);
+  EXPECT_EQ(FindCameraOfShot(ids[1], kernel.Db()), nullptr);
+  EXPECT_EQ(kernel.UndoLabels().back(), CdnString(u"Remove Shots"));
+  kernel.Main().GetActionManager().Undo();
+  EXPECT_EQ(ShotCount(), 2);
+  EXPECT_NE(kernel.Db().GetEntity(firstNode), nullptr);
+  EXPECT_NE(FindCameraOfShot(ids[1], kernel.Db()), nullptr);
+}
+
+// A spherical panorama becomes a cubic shot with six 90-degree face shots
+// and a "Panorama Device"; its bracketed face suffix is cut from the name.
+TEST_F(AppImages, PanoramaShotWithSixFaces) {
+  ASSERT_TRUE(MakePhoto(folder.FsPath("hall [123456].jpg"), 64, 32));
+  const std::int32_t id = app.AddPanoramaShot(3, folder.Path("hall [123456].jpg"), CdnString(), -1);
+  ASSERT_NE(id, -1);
+  auto* cubic = dynamic_cast<CdnCubicShot*>(kernel.Db().GetShot(id));
+  ASSERT_NE(cubic, nullptr);
+  EXPECT_EQ(cubic->GetName(), CdnString(u"hall"));
+  EXPECT_EQ(ShotCount(), 7);
+  CdnCamParam camera;
+  ASSERT_TRUE(cubic->GetCamera().GetCamParam(camera, kFirstElementId));
+  EXPECT_EQ(camera.focal, 64 / 8.0);
+  CdnCameraDevice* device = kernel.Db().GetCameraDevice(cubic->GetCamera().GetCameraDeviceId());
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetName(), CdnString(u"Panorama Device"));
+  EXPECT_EQ(device->GetCameraType(), 19);
+  for (int i = 0; i < 6; ++i) {
+    CdnShot* face = cubic->GetFace(i);
+    ASSERT_NE(kernel.Db().GetShot(face->GetId()), nullptr) << i;
+    ASSERT_TRUE(face->GetCamera().GetCamParam(camera, kFirstElementId));
+    EXPECT_EQ(camera.focal, face->GetWidth() / 2.0) << i;
+  }
+  // One undo step takes the seven shots and the device back.
+  kernel.Main().GetActionManager().Undo();
+  EXPECT_EQ(ShotCount(), 0);
+  EXPECT_EQ(kernel.Db().GetCameraDeviceIterator().Count(), 0);
+}
+
+// Refusals leave nothing: an unreadable file, a float (HDR) image, and a
+// kind whose faces cannot be cut (a plane image).
+TEST_F(AppImages, PanoramaRefusalsLeaveNothing) {
+  std::ofstream(folder.FsPath("bad.jpg")) << "not a photo";
+  ASSERT_EQ(std::system(("convert -size 64x32 gradient: '" + folder.FsPath("light.hdr") + "' 2>/dev/null").c_str()), 0);
+  ASSERT_TRUE(MakePhoto(folder.FsPath("flat.jpg"), 64, 32));
+  NotificationRecorder recorder({1000003});
+  const struct {
+    const char* file;
+    std::int32_t type;
+  } cases[] = {{"bad.jpg", 3}, {"light.hdr", 3}, {"flat.jpg", 1}};
+  for (const auto& c : cases) {
+    const int steps = static_cast<int>(kernel.UndoLabels().size());
+    EXPECT_EQ(app.AddPanoramaShot(c.type, folder.Path(c.file), CdnString(), -1), -1) << c.file;
+    EXPECT_EQ(ShotCount(), 0) << c.file;
+    EXPECT_EQ(static_cast<int>(kernel.UndoLabels().size()), steps) << c.file;
+  }
+  ASSERT_EQ(recorder.prompts.size(), 3u);
+  EXPECT_EQ(recorder.prompts[1], CdnString(u"HDR images are not supported"));
+  EXPECT_EQ(recorder.prompts[2], CdnString(u"Memory error: cannot construct cubical shots!"));
+}
+
+// Items 8000054-8000056 over the calibration shot: the 35 mm focal and k1
+// shown and written through the shot kernel; hidden until calibrated.
+TEST_F(AppImages, SinglePhotoCalibrationItems) {
+  ASSERT_TRUE(MakePhoto(folder.FsPath("room.jpg"), 60, 40));
+  std::int32_t device = -1;
+  const std::int32_t id = app.AddShotFromFile(folder.Path("room.jpg"), 0, nullptr, device, CdnString(u"C"), 90.0);
+  ASSERT_NE(id, -1);
+  auto query = [&](std::int32_t item) { return Query(item, 20); };
+  auto apply = [&](std::int32_t item, double value) {
+    CdnDataControl record;
+    record.InitQuery(item, -1, -1, 20);
+    record.SetDoubleValue(value);
+    kernel.Server().Execute(record);
+  };
+  // No calibration shot: enabled only.
+  EXPECT_TRUE(query(8000054).IsEnabled());
+  EXPECT_FALSE(query(8000054).HasDoubleValue());
+  app.SetCalibrationShot(id, 0);
+  EXPECT_FALSE(query(8000054).IsVisible());
+  EXPECT_TRUE(query(8000054).IsUnanswered());
+  EXPECT_FALSE(query(8000056).IsVisible());
+  app.SetCalibrationShot(id, 1);
+  EXPECT_TRUE(query(8000056).IsVisible());
+  CdnDataControl focal = query(8000054);
+  EXPECT_NEAR(focal.GetDoubleValue(), 30.0 * 24.0 / 40.0, 1e-12);  // focal 30 px on a 40 px high photo
+  EXPECT_FALSE(focal.IsEnabled());                                 // the camera node is not calibrated
+
+  NotificationRecorder recorder({8000000});
+  const int steps = static_cast<int>(kernel.UndoLabels().size());
+  apply(8000054, 9.0);  // ignored
+  EXPECT_EQ(static_cast<int>(kernel.UndoLabels().size()), steps);
+  apply(8000054, 48.0);
+  CdnCamParam camera;
+  ASSERT_TRUE(kernel.Db().GetShot(id)->GetCamera().GetCamParam(camera, kernel.Db().GetCurrentFrame()));
+  EXPECT_DOUBLE_EQ(camera.focal, 40.0 * 48.0 / 24.0);
+  EXPECT_EQ(dynamic_cast<CfckToolMonoCalibrationProperties*>(app.GetToolProperties(20))->reals[1], 48.0);
+  apply(8000055, -0.1);
+  ASSERT_TRUE(kernel.Db().GetShot(id)->GetCamera().GetCamParam(camera, kernel.Db().GetCurrentFrame()));
+  EXPECT_EQ(camera.k[0], -0.1);
+  EXPECT_EQ(query(8000055).GetDoubleValue(), -0.1);
+  EXPECT_EQ(static_cast<int>(kernel.UndoLabels().size()), steps + 2);
+  EXPECT_EQ(recorder.Count(8000000, 1), 2);
+  kernel.Main().GetActionManager().Undo();
+  kernel.Main().GetActionManager().Undo();
+  ASSERT_TRUE(kernel.Db().GetShot(id)->GetCamera().GetCamParam(camera, kernel.Db().GetCurrentFrame()));
+  EXPECT_DOUBLE_EQ(camera.focal, 30.0);
+  // A removed shot is no longer the calibration shot.
+  app.RemoveShots({id});
+  EXPECT_EQ(app.GetCalibrationShot(), nullptr);
+  EXPECT_TRUE(query(8000054).IsEnabled());
 }

@@ -5,6 +5,8 @@
 #include "framework/CdnDataControl.h"
 #include "framework/CdnFileTypes.h"
 #include "kernel/io/CdnIOKernel.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/meshes/CsgMesh.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr const char* kIODescription = R"(<?xml version="1.0"?>
@@ -194,4 +199,23 @@ TEST_F(IOKernel, LegacyExportPathKeepsItsExtensionRules) {
   kind.SetIntValue(1);
   app.Apply(kind);
   EXPECT_EQ(io->legacyExportPath, CdnString(u"/out/model.vmo"));
+}
+
+// Item 18000035 lists the meshes of the database, numbered in database order.
+TEST_F(IOKernel, MeshListNamesTheMeshes) {
+  const CdnDataControl empty = app.Query(18000035);
+  EXPECT_EQ(std::distance(empty.NamedValuesBegin(), empty.NamedValuesEnd()), 0);
+  auto* wall = new CsgMesh;
+  wall->SetName(CdnString(u"Wall"));
+  app.Db().AddEntity(wall, false);
+  app.Db().AddEntity(new CsgCamera, false);
+  auto* roof = new CsgMesh;
+  roof->SetName(CdnString(u"Roof"));
+  app.Db().AddEntity(roof, false);
+  const CdnDataControl list = app.Query(18000035);
+  EXPECT_TRUE(list.IsEnabled());
+  std::vector<std::pair<std::int32_t, std::string>> entries;
+  for (auto it = list.NamedValuesBegin(); it != list.NamedValuesEnd(); ++it)
+    entries.emplace_back(it->first, static_cast<CdnStringData*>(it->second.get())->GetString().ToUtf8());
+  EXPECT_EQ(entries, (std::vector<std::pair<std::int32_t, std::string>>{{0, "Wall"}, {1, "Roof"}}));
 }

@@ -261,19 +261,37 @@ TEST(MappingKernel, ZeroScaleChangesNothingAndLeavesNoStep) {
   EXPECT_EQ(app.Dump(), before);
 }
 
+// Every mesh-property item of a primitive reaches the mapping kernel through
+// the scene-graph kernel's projection interface: one undo step, named for
+// the property change, holding the new mapping group; undo takes both back.
 TEST(MappingKernel, SubdivisionItemProjectsTheSelectedPrimitive) {
-  AppKernelHarness app;
-  auto* cube = app.Add(new CsgCube(2.0f, 1, 1, 1));
-  app.K().SceneGraph().SelectOnly(cube);
-  const int steps = app.Steps();
-  CdnDataControl record;
-  record.InitQuery(Csg3DPrimitive::kXSubdivisionsItem, -1, -1);
-  record.SetIntValue(2);
-  app.K().Server().Execute(record);
-  EXPECT_EQ(cube->GetXSubdivisions(), 2);
-  EXPECT_EQ(app.Steps(), steps + 1);
-  ASSERT_NE(app.GroupOf(cube), nullptr);
-  EXPECT_EQ(AppKernelHarness::UVsOutsideUnitSquare(cube), "");
+  struct Case {
+    std::int32_t item;
+    bool real;
+    double value;
+  };
+  for (const Case& c :
+       {Case{Csg3DPrimitive::kXSubdivisionsItem, false, 2}, Case{Csg3DPrimitive::kYSubdivisionsItem, false, 3},
+        Case{Csg3DPrimitive::kZSubdivisionsItem, false, 4}, Case{Csg3DPrimitive::kSizeItem, true, 5}}) {
+    AppKernelHarness app;
+    auto* cube = app.Add(new CsgCube(2.0f, 1, 1, 1));
+    app.K().SceneGraph().SelectOnly(cube);
+    const int steps = app.Steps();
+    CdnDataControl record;
+    record.InitQuery(c.item, -1, -1);
+    if (c.real)
+      record.SetDoubleValue(c.value);
+    else
+      record.SetIntValue(static_cast<std::int32_t>(c.value));
+    app.K().Server().Execute(record);
+    EXPECT_EQ(app.Steps(), steps + 1) << c.item;
+    EXPECT_EQ(app.LastStep(), "mesh properties chaanged") << c.item;
+    ASSERT_NE(app.GroupOf(cube), nullptr) << c.item;
+    EXPECT_EQ(AppKernelHarness::UVsOutsideUnitSquare(cube), "") << c.item;
+    app.K().Main().GetActionManager().Undo();
+    EXPECT_EQ(app.GroupOf(cube), nullptr) << c.item;
+    EXPECT_EQ(cube->GetXSubdivisions(), 1) << c.item;
+  }
 }
 
 }  // namespace

@@ -102,6 +102,16 @@ void CsgCamera::GetImageWindow(double& l, double& r, double& b, double& t) const
   t = imageTop;
 }
 
+void CsgCamera::BindImage(const CdnString& path, double l, double r, double b, double t, int width, int height,
+                          std::int32_t shot) {
+  imagePath = path;
+  SetImageWindow(l, r, b, t);
+  shotId = shot;
+  onShot = 1;
+  imageWidth = width;
+  imageHeight = height;
+}
+
 void CsgCamera::SetImageWindow(double l, double r, double b, double t) {
   imageLeft = l;
   imageRight = r;

@@ -84,6 +84,10 @@ public:
   // context's port and generates a new texture name).
   void SetImage(const CdnString& path, double l, double r, double b, double t, int width, int height, std::int32_t shot,
                 CsgDrawContext* ctx);
+  // The same binding without a GL context: path, window, size and shot, on
+  // the shot; no texture name (the drawing makes one when a view shows it).
+  void BindImage(const CdnString& path, double l, double r, double b, double t, int width, int height,
+                 std::int32_t shot);
   void SetCamParams(const CdnCamParam& record);
 
   CdnVect2<double> UndistortPixel(const CdnVect2<double>& pixel) const;

@@ -58,14 +58,9 @@ void CsgCamera::LoadPickMatrixAround(CsgDrawContext* ctx, const CdnVect2<int>& p
 
 void CsgCamera::SetImage(const CdnString& path, double l, double r, double b, double t, int width, int height,
                          std::int32_t shot, CsgDrawContext* ctx) {
-  imagePath = path;
-  SetImageWindow(l, r, b, t);
+  BindImage(path, l, r, b, t, width, height, shot);
   if (texture && ctx && ctx->GetPort()) ctx->GetPort()->ReleaseTexture(texture);
   GLuint name = 0;
   glGenTextures(1, &name);
   texture = name;
-  shotId = shot;
-  onShot = 1;
-  imageWidth = width;
-  imageHeight = height;
 }

@@ -91,6 +91,14 @@ void CsgShotCamEditor::SetFromShotFrame(CdnShot& shot, std::int32_t frame) {
   SetFromFrame(shot, frame, GetFrameFieldOfView(shot, frame));
 }
 
+void CsgShotCamEditor::BindShot(CdnShot& shot) {
+  SetFromShot(shot);
+  double l, r, b, t;
+  camera->GetImageWindow(l, r, b, t);
+  camera->BindImage(shot.GetImageFile(), l, r, b, t, shot.GetWidth(), shot.GetHeight(), shot.GetId());
+  if (!shot.IsImagePresent()) camera->SetOnShot(false);
+}
+
 void CsgShotCamEditor::SetShot(CsgDrawContext* ctx, CdnShot& shot) {
   SetFromShot(shot);
   double l, r, b, t;

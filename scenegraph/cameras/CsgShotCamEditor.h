@@ -21,6 +21,9 @@ public:
 
   // Binding.
   void SetShot(CsgDrawContext* ctx, CdnShot& shot);
+  // SetShot without a GL context: the camera is set from the shot and bound
+  // to it (its shot id, photograph path and size), with no texture yet.
+  void BindShot(CdnShot& shot);
   void SetFromShot(CdnShot& shot);
   void SetFromShotFrame(CdnShot& shot, std::int32_t frame);
   // The edited camera must be a CsgCubicCamera (nothing happens otherwise):

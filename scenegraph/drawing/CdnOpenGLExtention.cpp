@@ -9,8 +9,18 @@
 CdnOpenGLExtention::ActiveTextureFn CdnOpenGLExtention::s_glActiveTexture = nullptr;
 CdnOpenGLExtention::MultiTexCoord2fFn CdnOpenGLExtention::s_glMultiTexCoord2f = nullptr;
 
+namespace {
+bool s_extensionProbed = false;
+}
+
+int CdnOpenGLExtention::CurrentMaxTextureSize() {
+  if (!s_extensionProbed && !QOpenGLContext::currentContext()) return 0;
+  return Instance().GetMaxTextureSize();
+}
+
 CdnOpenGLExtention& CdnOpenGLExtention::Instance() {
   static CdnOpenGLExtention* probe = [] {
+    s_extensionProbed = true;
     auto* p = new CdnOpenGLExtention;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     GLint maxTexture = 0, viewport[2] = {0, 0};

@@ -13,6 +13,9 @@ public:
   virtual ~CdnOpenGLExtention() = default;
   // Built on the first call; a GL context must be current then.
   static CdnOpenGLExtention& Instance();
+  // The probed maximum texture size: probes when a context is current and
+  // nothing was probed yet; 0 while nothing could be probed.
+  static int CurrentMaxTextureSize();
   // The probe over a given extension string and limits (tests; the
   // instance passes the context's).
   void Probe(const char* extensions, int maxTextureSize, int maxViewportWidth, int maxViewportHeight);

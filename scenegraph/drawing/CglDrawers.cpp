@@ -83,8 +83,13 @@ void CglFaceDrawer::Invalidate() {
 
 bool CglFaceDrawer::DrawArrays(unsigned format) {
   if (buffer.count == 0) return false;
+  // The interleaved format enables its arrays (the flat drawer's colour
+  // array among them) over this buffer; they must not outlive the call, or
+  // the next client-array drawing reads colours from a stale pointer.
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glInterleavedArrays(format, 0, buffer.data.data());
   glDrawArrays(GL_TRIANGLES, 0, buffer.count / FloatsPerVertex());
+  glPopClientAttrib();
   return true;
 }
 
@@ -174,8 +179,10 @@ void CglLineDrawer::AddEdge(CdnEdge* edge) {
 
 bool CglLineDrawer::Draw() {
   if (buffer.count == 0) return false;
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glInterleavedArrays(GL_V3F, 0, buffer.data.data());
   glDrawArrays(GL_LINES, 0, buffer.count / 3);
+  glPopClientAttrib();
   return true;
 }
 

@@ -8,8 +8,9 @@
 //
 // It is also a data-server part owning the items 15000000 to 15000644 and
 // keeps the settings those items edit (texture extraction, texture size and
-// projection, snapshot size, the current world space). The items themselves
-// are answered by the command and widget layer above.
+// projection, snapshot size, the current world space). The entity property
+// items are answered in CsgKernelProperties.cpp, the command and widget
+// items 15000500 to 15000644 in CsgKernelItems.cpp.
 //
 // The scene (SetScene) must be set before any operation that selects or
 // touches meshes. Lives as long as the application kernel. GUI thread only.
@@ -76,6 +77,21 @@ public:
 
   // Refreshes one item of this kernel with every aspect (mask 31).
   virtual void RefreshItem(std::int32_t itemId);
+
+  // The command and widget items 15000500 to 15000644 (CsgKernelItems.cpp):
+  // material, texture extraction, texture size and projection, camera,
+  // ruler, entity, world space, show and hide, snapshot, view display and
+  // mapping-group items. Handlers keep no state; without the selection or
+  // view an item needs, the state is hidden or unanswered and the command
+  // does nothing.
+  void FillWidgetItemState(CdnDataControl& record);
+  void ExecuteWidgetItem(CdnDataControl& record);
+  // Width x height of the texture-size estimate (item 15000538) within the
+  // smaller of the preference "MaxExtractTextureSize" and the OpenGL limit.
+  void EstimateTextureSize(int& width, int& height) const;
+  // The OpenGL maximum texture size used by the estimate; 0 (the default)
+  // asks the probe (CdnOpenGLExtention), which knows it once a view probed.
+  void SetOpenGLMaxTextureSize(int size) { m_glMaxTextureSize = size; }
 
   CsgKernelScene_Itf* GetScene() const { return m_scene; }
   void SetScene(CsgKernelScene_Itf* scene) { m_scene = scene; }
@@ -274,4 +290,5 @@ private:
   int m_snapshotWidth = 1600;
   int m_snapshotHeight = 1200;
   double m_snapshotAspect = 4.0 / 3.0;
+  int m_glMaxTextureSize = 0;
 };

@@ -69,18 +69,23 @@ bool SameValue(const PropertyValue& a, const PropertyValue& b) {
 
 void CsgKernel::ExecuteCommand(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
+  if (id > kLastPropertyItem && id <= kLastItem) {
+    ExecuteWidgetItem(record);
+    return;
+  }
   if (id < kFirstItem || id > kLastPropertyItem) return;
   if (id >= kFirstSubdivisionItem && id <= kLastSubdivisionItem) {
     // The mapping kernel projects the first selected mesh again, in the
     // same undo step.
     BeginActionGroup(CdnString(u"mesh properties chaanged"));
     ExecutePropertyCommand(record);
-    const std::vector<CdnEntity*> selected = SelectedEntitiesOf(GetDatabase());
+    const std::vector<CdnEntity*> meshes = CollectSelectedMeshes();
     if (!m_projection) {
       CdnReportMissingHook("the mapping projection (CsgKernel::SetMappingProjection)", "the application kernel");
-    } else if (!selected.empty()) {
+    } else if (!meshes.empty()) {
       BeginActionGroup(CdnString(u"projection after mesh subdivision"));
-      m_projection->ProjectAfterMeshChange(m_scene, selected.front());
+      m_projection->ProjectAfterMeshChange(m_scene, meshes.front());
+      CheckMappingGroups(meshes.front()->GetId());
       EndActionGroup();
     }
     EndActionGroup();
@@ -91,7 +96,10 @@ void CsgKernel::ExecuteCommand(CdnDataControl& record) {
 
 void CsgKernel::UpdateCommand(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
-  if (id >= kFirstItem && id <= kLastPropertyItem) FillPropertyWidgetState(record);
+  if (id >= kFirstItem && id <= kLastPropertyItem)
+    FillPropertyWidgetState(record);
+  else if (id > kLastPropertyItem && id <= kLastItem)
+    FillWidgetItemState(record);
 }
 
 void CsgKernel::ExecutePropertyCommand(CdnDataControl& record) {

@@ -25,12 +25,17 @@ class CdnElementNamed;
 class CdnEntity;
 class CdnTopoMesh;
 class CsgMaterialMgr;
+class CsgScene;
 class CsgTransformParams;
 
 class CsgKernelScene_Itf {
 public:
   virtual ~CsgKernelScene_Itf();
 
+  // The scene graph's scene behind this link (views, display options,
+  // selection queries of the command and widget items); null when the
+  // kernel works on a scene of another kind.
+  virtual CsgScene* GetGraphScene() { return nullptr; }
   // The material manager of the scene's database; null when there is none.
   virtual CsgMaterialMgr* GetMaterialMgr() = 0;
   // 2 vertices, 4 edges, 8 faces, 16 objects, 32 locators, 64 pivot editing,

@@ -16,6 +16,7 @@ class CsgSceneKernelLink : public CsgKernelScene_Itf, public CdnPublisher {
 public:
   explicit CsgSceneKernelLink(CsgScene* scene) : m_scene(scene) {}
 
+  CsgScene* GetGraphScene() override { return m_scene; }
   CsgMaterialMgr* GetMaterialMgr() override;
   int GetSelectionMode() const override;
   void CollectSelectedEntities(std::vector<CdnEntity*>& out) override;

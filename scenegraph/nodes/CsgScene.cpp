@@ -11,7 +11,10 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMappingGroup.h"
 #include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgRuler.h"
+#include "scenegraph/nodes/CsgManip.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
 #include <algorithm>
@@ -140,9 +143,11 @@ bool CsgScene::PickExcluding(const CdnVect2<int>& point, CsgDrawContext* ctx, Cs
       auto* node = dynamic_cast<CsgTransformed*>(e);
       if (!node || !node->IsShownInHierarchy() || excluded.count(node)) return;
       auto* mesh = dynamic_cast<CsgMesh*>(node);
-      // No manipulator class exists in this layer: kinds 1 finds nothing.
+      const bool manip = dynamic_cast<CsgManip*>(node) != nullptr;
       switch (kind) {
-        case 1: return;
+        case 1:
+          if (!manip) return;
+          break;
         case 2:
           if (!node->IsLine()) return;
           break;
@@ -156,6 +161,9 @@ bool CsgScene::PickExcluding(const CdnVect2<int>& point, CsgDrawContext* ctx, Cs
           break;
         case 7:
           if (!mesh) return;
+          break;
+        case 8:
+          if (manip) return;
           break;
         default: break;
       }
@@ -209,7 +217,8 @@ bool CsgScene::PickInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vec
     auto* node = dynamic_cast<CsgTransformed*>(e);
     if (!node || !node->IsShownInHierarchy() || node == exclude1 || node == exclude2) return;
     const bool mesh = dynamic_cast<CsgMesh*>(node) != nullptr;
-    if (kind == 1) return;  // no manipulators in this layer
+    const bool manip = dynamic_cast<CsgManip*>(node) != nullptr;
+    if ((kind == 1 && !manip) || (kind == 8 && manip)) return;
     if (kind >= 4 && kind <= 7 && !mesh) return;
     if (mesh && !ctx->GetDraw3dObjects()) return;
     if (dynamic_cast<CsgLocator*>(node) && !ctx->GetDrawLocators()) return;
@@ -218,32 +227,76 @@ bool CsgScene::PickInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vec
   return any;
 }
 
+namespace {
+// Asks every node Pick; the last hit's element id goes to idOut.
+template <class Node> bool PickEachNode(const std::vector<Node*>& nodes, const CdnVect2<int>& point,
+                                        CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut) {
+  bool any = false;
+  for (Node* node : nodes) {
+    CsgTransformed::Vec hit(0, 0, 0);
+    std::int32_t sub = 0;
+    if (node->Pick(point, ctx, &hit, pickKind, &sub)) {
+      any = true;
+      if (idOut) *idOut = node->GetId();
+    }
+  }
+  return any;
+}
+}  // namespace
+
 bool CsgScene::PickCameras(const CdnVect2<int>& point, CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut) {
   if (!ctx->GetDrawCameras()) return false;
   std::vector<CsgCamera*> cameras;
   GetCameras(cameras);
+  return PickEachNode(cameras, point, ctx, pickKind, idOut);
+}
+
+template <class Node>
+bool CsgScene::PickClass(const CdnVect2<int>& point, CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut) {
+  std::vector<Node*> nodes;
+  ForEachEntity(GetDatabase(), [&](CdnEntity* e) {
+    if (auto* node = dynamic_cast<Node*>(e)) nodes.push_back(node);
+  });
+  return PickEachNode(nodes, point, ctx, pickKind, idOut);
+}
+
+template <class Node> bool CsgScene::PickClassInRect(const CsgPickRect& rect, CsgDrawContext* ctx,
+                                                     std::vector<CsgTransformed*>& nodesOut, int* pickKind,
+                                                     std::vector<std::int32_t>& subIdsOut,
+                                                     const CsgTransformed* exclude1, const CsgTransformed* exclude2) {
   bool any = false;
-  for (CsgCamera* c : cameras) {
-    Vec hit(0, 0, 0);
-    std::int32_t sub = 0;
-    if (c->Pick(point, ctx, &hit, pickKind, &sub)) {
-      any = true;
-      if (idOut) *idOut = c->GetId();
-    }
-  }
+  ForEachEntity(GetDatabase(), [&](CdnEntity* e) {
+    auto* node = dynamic_cast<Node*>(e);
+    if (!node || !node->IsShownInHierarchy() || node == exclude1 || node == exclude2) return;
+    any = AppendRectHits(node, rect, ctx, pickKind, nodesOut, subIdsOut) || any;
+  });
   return any;
+}
+
+bool CsgScene::PickLines(const CdnVect2<int>& point, CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut) {
+  return ctx->GetDrawUserLines() && PickClass<CsgLine>(point, ctx, pickKind, idOut);
+}
+
+bool CsgScene::PickRulers(const CdnVect2<int>& point, CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut) {
+  return ctx->GetDrawUserLines() && PickClass<CsgRuler>(point, ctx, pickKind, idOut);
 }
 
 bool CsgScene::PickCamerasInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vector<CsgTransformed*>& nodesOut,
                                  int* pickKind, std::vector<std::int32_t>& subIdsOut, const CsgTransformed* exclude1,
                                  const CsgTransformed* exclude2) {
-  bool any = false;
-  ForEachEntity(GetDatabase(), [&](CdnEntity* e) {
-    auto* node = dynamic_cast<CsgCamera*>(e);
-    if (!node || !node->IsShownInHierarchy() || node == exclude1 || node == exclude2) return;
-    any = AppendRectHits(node, rect, ctx, pickKind, nodesOut, subIdsOut) || any;
-  });
-  return any;
+  return PickClassInRect<CsgCamera>(rect, ctx, nodesOut, pickKind, subIdsOut, exclude1, exclude2);
+}
+
+bool CsgScene::PickLinesInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vector<CsgTransformed*>& nodesOut,
+                               int* pickKind, std::vector<std::int32_t>& subIdsOut, const CsgTransformed* exclude1,
+                               const CsgTransformed* exclude2) {
+  return PickClassInRect<CsgLine>(rect, ctx, nodesOut, pickKind, subIdsOut, exclude1, exclude2);
+}
+
+bool CsgScene::PickRulersInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vector<CsgTransformed*>& nodesOut,
+                                int* pickKind, std::vector<std::int32_t>& subIdsOut, const CsgTransformed* exclude1,
+                                const CsgTransformed* exclude2) {
+  return PickClassInRect<CsgRuler>(rect, ctx, nodesOut, pickKind, subIdsOut, exclude1, exclude2);
 }
 
 // ---- Selection

@@ -94,9 +94,18 @@ public:
   void BindMaterials(CsgDrawContext* ctx);
   void InvalidateAll();
 
-  // ---- Picking of one class (lines and rulers have no node class yet: they
-  // find nothing).
+  // ---- Picking of one class: every node of the class is asked, the last
+  // hit's id is kept. Lines and rulers only while DrawUserLines is set,
+  // cameras (of the camera material) only while DrawCameras is set.
+  bool PickLines(const CdnVect2<int>& point, CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut);
+  bool PickRulers(const CdnVect2<int>& point, CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut);
   bool PickCameras(const CdnVect2<int>& point, CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut);
+  bool PickLinesInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vector<CsgTransformed*>& nodesOut,
+                       int* pickKind, std::vector<std::int32_t>& subIdsOut, const CsgTransformed* exclude1,
+                       const CsgTransformed* exclude2);
+  bool PickRulersInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vector<CsgTransformed*>& nodesOut,
+                        int* pickKind, std::vector<std::int32_t>& subIdsOut, const CsgTransformed* exclude1,
+                        const CsgTransformed* exclude2);
   bool PickCamerasInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vector<CsgTransformed*>& nodesOut,
                          int* pickKind, std::vector<std::int32_t>& subIdsOut, const CsgTransformed* exclude1,
                          const CsgTransformed* exclude2);
@@ -132,6 +141,14 @@ protected:
   // The material of a face owner: the default one for -1 and 0.
   CsgMaterial* MaterialOfOwner(std::int32_t owner) const;
   void SelectionPass(CsgDrawContext* ctx);
+  // The visible manipulators with GetManipulatorMaterial (none without it).
+  void ManipulatorPass(CsgDrawContext* ctx);
+  template <class Node>
+  bool PickClass(const CdnVect2<int>& point, CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut);
+  template <class Node> bool PickClassInRect(const CsgPickRect& rect, CsgDrawContext* ctx,
+                                             std::vector<CsgTransformed*>& nodesOut, int* pickKind,
+                                             std::vector<std::int32_t>& subIdsOut, const CsgTransformed* exclude1,
+                                             const CsgTransformed* exclude2);
   void DrawByMaterial(CsgDrawContext* ctx);
   void IdPass(CsgDrawContext* ctx);
 

@@ -9,7 +9,9 @@
 #include "scenegraph/drawing/CsgMappingGroup.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/nodes/CsgManip.h"
 #include "scenegraph/nodes/CsgScene.h"
 
 #include <GL/gl.h>
@@ -92,8 +94,10 @@ void CsgScene::BindMaterials(CsgDrawContext*) {
       if (locatorMaterial) locatorMaterial->AddEntity(e);
     } else if (dynamic_cast<CsgCamera*>(e)) {
       if (cameraMaterial) cameraMaterial->AddEntity(e);
-    } else if (dynamic_cast<CsgWorldSpace*>(e)) {
+    } else if (dynamic_cast<CsgManip*>(e) || dynamic_cast<CsgWorldSpace*>(e)) {
       manipulatorMaterial->AddEntity(e);
+    } else if (dynamic_cast<CsgLine*>(e)) {
+      if (cameraMaterial) cameraMaterial->AddEntity(e);
     } else if (dynamic_cast<CsgCompactMesh*>(e)) {
       defaultMaterial->AddEntity(e);
     } else if (auto* mesh = dynamic_cast<CsgMesh*>(e)) {
@@ -104,6 +108,17 @@ void CsgScene::BindMaterials(CsgDrawContext*) {
     }
   }
   defaultMaterial->SetFacesChanged(false);
+}
+
+void CsgScene::ManipulatorPass(CsgDrawContext* ctx) {
+  CsgMaterial* material = GetManipulatorMaterial();
+  if (!material) return;
+  material->Begin(ctx);
+  material->Apply(ctx);
+  for (CdnEntity* e : material->GetEntities().Values())
+    if (auto* manip = dynamic_cast<CsgManip*>(e); manip && manip->IsVisible() && manip->IsShownInHierarchy())
+      manip->Draw(ctx, material);
+  material->End(ctx);
 }
 
 void CsgScene::DrawByMaterial(CsgDrawContext* ctx) {
@@ -322,7 +337,7 @@ void CsgScene::Draw(CsgDrawContext* ctx) {
     } else if (camera && camera->GetShotId() != -1) {
       DrawCameraImages(ctx);
     }
-    // The manipulator pass: no manipulator class lives in this layer.
+    if (free) ManipulatorPass(ctx);
     PostDraw(ctx);
   }
   glDisable(GL_BLEND);

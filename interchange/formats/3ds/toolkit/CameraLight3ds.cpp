@@ -9,7 +9,7 @@ namespace {
 
 void CopyObjectName3ds(char (&field)[kObjectNameSize3ds], const char* text) {
   std::memset(field, 0, sizeof(field));
-  if (text) std::strncpy(field, text, sizeof(field) - 1);
+  if (text) std::memcpy(field, text, strnlen(text, sizeof(field) - 1));
 }
 
 ChunkNode3ds* DirectChild3ds(ChunkNode3ds* node, uint32_t id) {

@@ -1,6 +1,7 @@
 #include "interchange/formats/3ds/toolkit/ChunkData3ds.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "interchange/base/files/KFbxStream.h"
@@ -287,6 +288,15 @@ size_t LayoutFileSize3ds(const char* layout) {
   return size;
 }
 
+// An element layout of 16- and 32-bit fields only lies in memory exactly as
+// in the file on a little-endian host; whole arrays of it move as one block.
+bool PackedLayout3ds(const char* layout) {
+  if (std::endian::native != std::endian::little) return false;
+  for (const char* c = layout; *c; ++c)
+    if (*c != 'h' && *c != 'l' && *c != 'f') return false;
+  return LayoutRecordSize3ds(layout) == LayoutFileSize3ds(layout);
+}
+
 // End of the chunk whose record is being decoded (its end or the file's,
 // whichever comes first).
 uint32_t gDecodeEnd3ds = 0;
@@ -496,6 +506,10 @@ void DecodeRecord3ds(const RecordShape3ds& shape, ChunkNode3ds* node, void* reco
       counted->items = static_cast<uint8_t*>(NewArray3ds(count, size));
       if (ErrorPending3ds()) break;
       counted->count = count;
+      if (PackedLayout3ds(shape.layout)) {
+        GetBytes3ds(uint32_t(count * size), counted->items);
+        break;
+      }
       for (uint32_t i = 0; i < count && !ErrorPending3ds(); ++i)
         DecodeLayout3ds(shape.layout, counted->items + i * size);
       break;
@@ -511,6 +525,10 @@ void DecodeRecord3ds(const RecordShape3ds& shape, ChunkNode3ds* node, void* reco
       groups->items = static_cast<uint32_t*>(NewArray3ds(count, 4));
       if (ErrorPending3ds()) break;
       groups->count = uint16_t(count);
+      if (PackedLayout3ds("l")) {
+        GetBytes3ds(count * 4, groups->items);
+        break;
+      }
       for (uint32_t i = 0; i < count && !ErrorPending3ds(); ++i)
         groups->items[i] = GetDword3ds();
       break;
@@ -524,6 +542,10 @@ void DecodeRecord3ds(const RecordShape3ds& shape, ChunkNode3ds* node, void* reco
       group->faces = static_cast<uint16_t*>(NewArray3ds(count, 2));
       if (ErrorPending3ds()) break;
       group->count = count;
+      if (PackedLayout3ds("h")) {
+        GetBytes3ds(uint32_t(count) * 2, group->faces);
+        break;
+      }
       for (uint32_t i = 0; i < count && !ErrorPending3ds(); ++i)
         group->faces[i] = GetWord3ds();
       break;
@@ -610,12 +632,20 @@ void EncodeRecord3ds(const RecordShape3ds& shape, const ChunkNode3ds* node, cons
       const auto* counted = static_cast<const CountedRecord3ds<uint8_t>*>(record);
       size_t size = LayoutRecordSize3ds(shape.layout);
       PutWord3ds(counted->count);
+      if (counted->items && PackedLayout3ds(shape.layout)) {
+        if (!ErrorPending3ds()) PutBytes3ds(uint32_t(counted->count * size), counted->items);
+        break;
+      }
       for (uint32_t i = 0; counted->items && i < counted->count && !ErrorPending3ds(); ++i)
         EncodeLayout3ds(shape.layout, counted->items + i * size);
       break;
     }
     case F::SmoothGroup: {
       const auto* groups = static_cast<const CountedRecord3ds<uint32_t>*>(record);
+      if (groups->items && PackedLayout3ds("l")) {
+        PutBytes3ds(uint32_t(groups->count) * 4, groups->items);
+        break;
+      }
       for (uint32_t i = 0; groups->items && i < groups->count && !ErrorPending3ds(); ++i)
         PutDword3ds(groups->items[i]);
       break;
@@ -624,6 +654,10 @@ void EncodeRecord3ds(const RecordShape3ds& shape, const ChunkNode3ds* node, cons
       const auto* group = static_cast<const MaterialGroupRecord3ds*>(record);
       PutText3ds(group->name);
       if (!ErrorPending3ds()) PutWord3ds(group->count);
+      if (group->faces && PackedLayout3ds("h")) {
+        if (!ErrorPending3ds()) PutBytes3ds(uint32_t(group->count) * 2, group->faces);
+        break;
+      }
       for (uint32_t i = 0; group->faces && i < group->count && !ErrorPending3ds(); ++i)
         PutWord3ds(group->faces[i]);
       break;

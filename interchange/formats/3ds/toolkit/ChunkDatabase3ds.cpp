@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/formats/3ds/toolkit/ChunkIds3ds.h"
@@ -614,6 +615,45 @@ ChunkNode3ds* FindNodeOfKindAt3ds(ChunkDatabase3ds* db, uint32_t n, uint32_t id)
   return nullptr;
 }
 
+namespace {
+
+void AppendIndexEntry3ds(NamedChunkList3ds* index, uint8_t& stale, ChunkNode3ds* node, const char* name,
+                         bool (*indexed)(int32_t)) {
+  if (stale || !index || !node) {
+    stale = 1;
+    return;
+  }
+  // Only a chunk after every indexed sibling keeps the index in tree order.
+  for (ChunkNode3ds* later = node->next; later; later = later->next)
+    if (indexed(later->id)) {
+      stale = 1;
+      return;
+    }
+  auto* grown = static_cast<NamedChunkEntry3ds*>(
+      KFbxReallocate(index->entries, size_t(index->count + 1) * sizeof(NamedChunkEntry3ds)));
+  char* copy = DuplicateString3ds(name ? name : "");
+  if (!grown || !copy) {
+    if (grown) index->entries = grown;
+    KFbxFree(copy);
+    stale = 1;
+    return;
+  }
+  index->entries = grown;
+  index->entries[index->count++] = {copy, node};
+}
+
+}  // namespace
+
+void IndexNewObject3ds(ChunkDatabase3ds* db, ChunkNode3ds* node, const char* name) {
+  if (db) AppendIndexEntry3ds(db->objects, db->objectsStale, node, name, IsNamedObjectId3ds);
+}
+void IndexNewMaterial3ds(ChunkDatabase3ds* db, ChunkNode3ds* node, const char* name) {
+  if (db) AppendIndexEntry3ds(db->materials, db->materialsStale, node, name, IsMaterialEntryId3ds);
+}
+void IndexNewNode3ds(ChunkDatabase3ds* db, ChunkNode3ds* node, const char* name) {
+  if (db) AppendIndexEntry3ds(db->nodes, db->nodesStale, node, name, IsAnyNodeId3ds);
+}
+
 // Moving and deleting.
 
 void DeleteObjectOfKindAt3ds(ChunkDatabase3ds* db, uint32_t id, uint32_t n) {
@@ -872,7 +912,8 @@ NodeListEntry3ds* NodeListEntryByName3ds(const char* fullName) {
     std::string object(fullName, dot);
     for (auto* e = gNodeList3ds; e; e = e->next)
       if (e->instance && e->name && object == e->name && std::strcmp(e->instance, dot + 1) == 0) return e;
-    return nullptr;
+    // A name that holds a period itself ("cube.obj") names a node without
+    // an instance; without this its children would lose their parent.
   }
   for (auto* e = gNodeList3ds; e; e = e->next)
     if (e->name && std::strcmp(e->name, fullName) == 0 && (!e->instance || !*e->instance)) return e;
@@ -941,20 +982,26 @@ void WriteParentNames3ds(ChunkDatabase3ds* db) {
   ChunkNode3ds* kfdata = nullptr;
   FindInSubtree3ds(db->top, Chunk3ds::KFDATA, &kfdata);
   if (!kfdata) return;
+  // The list holds the node-kind children of KFDATA in order: a node's entry
+  // is the one at its position. Nodes without NODE_ID (files that number
+  // their nodes by order alone) so keep their parents too.
+  std::unordered_map<const ChunkNode3ds*, NodeListEntry3ds*> entries;
+  NodeListEntry3ds* listed = gNodeList3ds;
+  for (ChunkNode3ds* at = kfdata->child; at && listed; at = at->next)
+    if (IsNodeChunkId3ds(uint32_t(at->id))) {
+      entries[at] = listed;
+      listed = listed->next;
+    }
   for (uint32_t kind : kNodeKinds3ds) {
     ChunkNode3ds* node = nullptr;
     FindInSubtree3ds(kfdata, kind, &node);
     for (; node; FindInSiblings3ds(node->next, kind, &node)) {
       ChunkNode3ds* header = nullptr;
-      ChunkNode3ds* id = nullptr;
       FindInSubtree3ds(node, Chunk3ds::NODE_HDR, &header);
-      FindInSubtree3ds(node, Chunk3ds::NODE_ID, &id);
-      if (!header || !id) continue;
-      auto* number = static_cast<Int16Record3ds*>(LoadChunkData3ds(id));
-      if (!number) continue;
-      NodeListEntry3ds* e = NodeListEntryByNumber3ds(number->value);
-      ReleaseChunkData3ds(id);
-      if (!e || e->parent == -1) continue;
+      auto found = entries.find(node);
+      if (!header || found == entries.end()) continue;
+      NodeListEntry3ds* e = found->second;
+      if (e->parent == -1) continue;
       NodeListEntry3ds* p = NodeListEntryByNumber3ds(e->parent);
       if (!p) continue;
       std::string text = EntryFullName3ds(p);

@@ -70,6 +70,11 @@ void RefreshNodeIndex3ds(ChunkDatabase3ds* db);
 void MarkNodesChanged3ds(ChunkDatabase3ds* db);
 ChunkNode3ds* FindNodeOfKindByName3ds(ChunkDatabase3ds* db, const char* name, uint32_t id);
 ChunkNode3ds* FindNodeOfKindAt3ds(ChunkDatabase3ds* db, uint32_t n, uint32_t id);
+// A chunk just added after every indexed chunk of its kind joins a fresh
+// index at its end (a stale one stays stale), so a store needs no rescan.
+void IndexNewObject3ds(ChunkDatabase3ds* db, ChunkNode3ds* node, const char* name);
+void IndexNewMaterial3ds(ChunkDatabase3ds* db, ChunkNode3ds* node, const char* name);
+void IndexNewNode3ds(ChunkDatabase3ds* db, ChunkNode3ds* node, const char* name);
 
 // Moving and deleting.
 void DeleteObjectOfKindAt3ds(ChunkDatabase3ds* db, uint32_t id, uint32_t n);

@@ -9,7 +9,7 @@ namespace {
 
 template <size_t N> void CopyMeshField3ds(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
-  if (text) std::strncpy(field, text, N - 1);
+  if (text) std::memcpy(field, text, strnlen(text, N - 1));
 }
 
 // Resizes *array to count entries of size bytes; new entries of a fresh
@@ -299,6 +299,7 @@ void ReadMeshFromObject3ds(ChunkNode3ds* object, MeshRecord3ds** mesh) {
               m.usesBoxMap = 1;
             }
           }
+          ReleaseChunkData3ds(g);
         }
         break;
       }
@@ -335,6 +336,8 @@ void ReadMeshFromObject3ds(ChunkNode3ds* object, MeshRecord3ds** mesh) {
       }
       default: break;
     }
+    // The record holds copies: the arrays are decoded again when asked for.
+    ReleaseChunkData3ds(c);
   }
   for (size_t i = 0; i < 7; ++i) {
     ChunkNode3ds* flag = nullptr;
@@ -362,6 +365,7 @@ void StoreMesh3ds(ChunkDatabase3ds* db, const MeshRecord3ds* mesh) {
   ChunkNode3ds* object = nullptr;
   ChunkNode3ds* extra = nullptr;
   FindObjectByName3ds(db, name, &object);
+  bool replaced = object != nullptr;
   if (object) {
     ChunkNode3ds* section = nullptr;
     FindInSubtree3ds(object, Chunk3ds::XDATA_SECTION, &section);
@@ -372,12 +376,15 @@ void StoreMesh3ds(ChunkDatabase3ds* db, const MeshRecord3ds* mesh) {
     object = AddChildWithId3ds(Chunk3ds::NAMED_OBJECT, mdata);
   }
   auto* text = object ? static_cast<StringRecord3ds*>(AllocChunkDataRecord3ds(object)) : nullptr;
-  MarkObjectsChanged3ds(db);
   if (!text) {
+    MarkObjectsChanged3ds(db);
     DeleteChunkChain3ds(extra);
     return;
   }
   text->text = DuplicateString3ds(name);
+  // A replaced object keeps its node and name in the index; a new one joins
+  // it at the end.
+  if (!replaced) IndexNewObject3ds(db, object, name);
   ChunkNode3ds* tri = AddChildWithId3ds(Chunk3ds::N_TRI_OBJECT, object);
   if (!tri) {
     DeleteChunkChain3ds(extra);

@@ -1,0 +1,183 @@
+// KFbx3dsReader::ConvertMesh: one toolkit mesh record into a KFbxMesh.
+
+#include "interchange/formats/3ds/KFbx3dsReader.h"
+
+#include "interchange/base/math/KFbxMat44.h"
+#include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerElement.h"
+#include "interchange/geometry/KFbxLayerElementArray.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/KFbxTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One control point of the result: the source vertex it copies and the
+// smoothing groups of the faces sharing it.
+struct SplitEntry3ds {
+  int source;
+  uint32_t mask;
+};
+
+bool SharesGroup3ds(uint32_t a, uint32_t b) { return (a & b) != 0 || (a == 0 && b == 0); }
+
+template <typename Element> Element* NewLayerElement3ds(KFbxMesh* mesh, int mapping, int reference) {
+  Element* element = Element::Create(mesh, "");
+  if (element) {
+    element->SetMappingMode(mapping);
+    element->SetReferenceMode(reference);
+  }
+  return element;
+}
+
+}  // namespace
+
+bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vector<KFbxSurfaceMaterial*>& materials) {
+  const int vertexCount = r.vertexCount;
+  auto valid = [&](const Face3ds& f) { return f.a < vertexCount && f.b < vertexCount && f.c < vertexCount; };
+  const bool smoothing = r.smoothing && mOptions.smoothGroup;
+
+  // 1. Smoothing split; the entries of each source vertex are listed by
+  // vertex so that no search runs over the whole table.
+  std::vector<SplitEntry3ds> entries(size_t(vertexCount), SplitEntry3ds{-1, 0});
+  std::vector<std::vector<int>> bySource(smoothing ? size_t(vertexCount) : 0);
+  auto findEntry = [&](int v, uint32_t mask) -> int {
+    for (int e : bySource[size_t(v)])
+      if (SharesGroup3ds(entries[size_t(e)].mask, mask)) return e;
+    return -1;
+  };
+  if (smoothing) {
+    for (uint16_t f = 0; f < r.faceCount; ++f) {
+      const Face3ds& face = r.faces[f];
+      if (!valid(face)) continue;
+      const uint32_t mask = r.smoothing[f];
+      for (int v : {int(face.a), int(face.b), int(face.c)}) {
+        SplitEntry3ds& own = entries[size_t(v)];
+        if (own.source == -1) {
+          own = {v, mask};
+          bySource[size_t(v)].push_back(v);
+        } else if (int e = findEntry(v, mask); e >= 0) {
+          entries[size_t(e)].mask |= mask;
+        } else {
+          bySource[size_t(v)].push_back(int(entries.size()));
+          entries.push_back({v, mask});
+        }
+      }
+    }
+  }
+  const int controlPoints = int(entries.size());
+
+  // 2. Control points and the layer-0 elements.
+  mesh->InitControlPoints(controlPoints);
+  if (mesh->GetLayerCount() == 0 && mesh->CreateLayer() < 0) return false;
+  KFbxLayer* layer = mesh->GetLayer(0);
+  auto* normals =
+      NewLayerElement3ds<KFbxLayerElementNormal>(mesh, KFbxLayerElement::eByControlPoint, KFbxLayerElement::eDirect);
+  auto* materialElement = NewLayerElement3ds<KFbxLayerElementMaterial>(mesh, KFbxLayerElement::eByPolygon,
+                                                                       KFbxLayerElement::eIndexToDirect);
+  auto* textureElement =
+      NewLayerElement3ds<KFbxLayerElementTexture>(mesh, KFbxLayerElement::eByPolygon, KFbxLayerElement::eIndexToDirect);
+  auto* uvs = NewLayerElement3ds<KFbxLayerElementUV>(mesh, KFbxLayerElement::eByPolygonVertex,
+                                                     KFbxLayerElement::eIndexToDirect);
+  if (!normals || !materialElement || !textureElement || !uvs) return false;
+  layer->SetNormals(normals);
+  layer->SetMaterials(materialElement);
+  layer->SetTextures(KFbxLayerElement::eDiffuseTextures, textureElement);
+  layer->SetUVs(uvs, KFbxLayerElement::eDiffuseTextures);
+  // One UV per source vertex, set once; polygon vertices index them.
+  uvs->GetDirectArray().SetCount(vertexCount);
+  for (int v = 0; v < vertexCount; ++v) {
+    const KFbxVector2 uv =
+        r.texVertices && v < r.texVertexCount ? KFbxVector2(r.texVertices[v].u, r.texVertices[v].v) : KFbxVector2(0, 0);
+    uvs->GetDirectArray().SetAt(v, &uv, 13);
+  }
+
+  // 3. The inverse of the local matrix (the identity when it is singular).
+  KFbxAffineMat44 local;
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 3; ++column)
+      local.SetElement(row, column, r.localAxes[row * 3 + column]);
+  const float* a = r.localAxes;
+  const double det = double(a[0]) * (double(a[4]) * a[8] - double(a[5]) * a[7]) -
+                     double(a[1]) * (double(a[3]) * a[8] - double(a[5]) * a[6]) +
+                     double(a[2]) * (double(a[3]) * a[7] - double(a[4]) * a[6]);
+  KFbxAffineMat44 inverse;
+  if (std::fabs(det) >= 1e-6) inverse = local.Inverse();
+
+  // 4. Material groups: per face material and texture indices.
+  std::vector<int> faceMaterial(r.faceCount, 0), faceTexture(r.faceCount, 0);
+  for (uint16_t g = 0; r.groups && g < r.groupCount; ++g) {
+    const MaterialGroup3ds& group = r.groups[g];
+    int materialIndex = 0, textureIndex = 0;
+    KFbxSurfaceMaterial* material = FindMaterial(group.name);
+    if (material && mOptions.material) {
+      auto at = std::find(materials.begin(), materials.end(), material);
+      materialIndex = int(at - materials.begin());
+      if (at == materials.end()) materials.push_back(material);
+    }
+    auto found = mMaterialIndex.find(group.name);
+    if (r.texVertices && mOptions.texture && found != mMaterialIndex.end()) {
+      const MaterialItem& item = mMaterials[found->second];
+      if (item.record && item.record->texture.name[0] && item.textures.first)
+        textureIndex = std::max(0, mesh->AddTexture(item.textures.first));
+    }
+    for (uint16_t i = 0; group.faces && i < group.faceCount; ++i)
+      if (group.faces[i] < r.faceCount) {
+        faceMaterial[group.faces[i]] = materialIndex;
+        faceTexture[group.faces[i]] = textureIndex;
+      }
+  }
+
+  // 5. Polygons; a face naming a vertex outside the array is dropped.
+  const double scale = mOptions.referenceNode ? 1.0 : mScale;
+  for (uint16_t f = 0; f < r.faceCount; ++f) {
+    const Face3ds& face = r.faces[f];
+    if (!valid(face)) continue;
+    mesh->BeginPolygon(mOptions.material ? faceMaterial[f] : 0, mOptions.texture ? faceTexture[f] : 0, -1);
+    for (int v : {int(face.a), int(face.b), int(face.c)}) {
+      const Point3ds& p = r.vertices[v];
+      const KFbxVector4 local3 = inverse.MultiplyVector(KFbxVector4(p.x, p.y, p.z));
+      const KFbxVector4 position(local3[0] * scale, local3[2] * scale, -local3[1] * scale);
+      int point = v;
+      if (smoothing) {
+        const int e = findEntry(v, r.smoothing[f]);
+        if (e >= 0) point = e;
+      }
+      mesh->SetControlPointAt(position, point);
+      mesh->AddPolygon(point, v);
+    }
+    mesh->FinishPolygon();
+  }
+
+  // 6. Area-weighted normals per control point.
+  std::vector<KFbxVector4> sums(size_t(controlPoints), KFbxVector4(0, 0, 0, 0));
+  const KFbxVector4* points = mesh->GetControlPoints();
+  for (int p = 0; points && p < mesh->GetPolygonCount(); ++p) {
+    if (mesh->PolygonSize(p) < 3) continue;
+    const int i0 = mesh->PolygonVertexAt(p, 0), i1 = mesh->PolygonVertexAt(p, 1), i2 = mesh->PolygonVertexAt(p, 2);
+    const KFbxVector4 u(points[i2][0] - points[i1][0], points[i2][1] - points[i1][1], points[i2][2] - points[i1][2]);
+    const KFbxVector4 w(points[i0][0] - points[i1][0], points[i0][1] - points[i1][1], points[i0][2] - points[i1][2]);
+    const KFbxVector4 n(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0], 0);
+    for (int k = 0; k < mesh->PolygonSize(p); ++k) {
+      KFbxVector4& sum = sums[size_t(mesh->PolygonVertexAt(p, k))];
+      for (int c = 0; c < 3; ++c)
+        sum[c] += n[c];
+    }
+  }
+  normals->GetDirectArray().SetCount(controlPoints);
+  for (int p = 0; p < controlPoints; ++p) {
+    KFbxVector4 n = sums[size_t(p)];
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0)
+      for (int c = 0; c < 3; ++c)
+        n[c] /= length;
+    n[3] = 0;
+    normals->GetDirectArray().SetAt(p, &n, 15);
+  }
+  return true;
+}

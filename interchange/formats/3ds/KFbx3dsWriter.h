@@ -1,0 +1,114 @@
+#pragma once
+// KFbx3dsWriter: the kit's writer of 3DS scene files. It builds a fresh
+// toolkit database from a KFbxScene in one walk of the node tree: meshes
+// (triangulated, one material group per material and first texture used,
+// each combination a material record), omni and spot lights, cameras, a
+// keyframer node per written node with one key per frame (frames 0 .. the
+// node's last key, 30 per second; rotations relative to the previous frame),
+// and "$$$DUMMY" nodes for nodes that are none of these. Scene axes are Y-up
+// and the file's Z-up: (x, y, z) is written (x, -z, y), scales (x, z, y).
+//
+// Names are cut to the format's limits and made unique (Box, Box1, Box2;
+// "scene::Name" loses its namespace); the new names stay on the scene's nodes
+// and materials. Texture files are copied next to the output under 8.3-style
+// names; names that collide get distinct copies. A copy reads regular files
+// only and creates its target exclusively, without following links, leaving
+// no partial file.
+//
+// A mesh over 65,535 vertices or triangles is written as several objects
+// ("name", "name_1", ...), each under the format's 16-bit counts.
+//
+// Options ("Export|AdvOptGrp|FileFormat|Torvek_Ed|" + name, true when absent):
+// Texture, Material, Animation, Mesh, Light, Camera, AmbientLight,
+// ReferenceNode, Rescaling.
+
+#include "interchange/base/math/KFbxVector.h"
+#include "interchange/formats/3ds/toolkit/CameraLight3ds.h"
+#include "interchange/formats/3ds/toolkit/KeyframerRecord3ds.h"
+#include "interchange/formats/3ds/toolkit/MaterialRecord3ds.h"
+#include "interchange/formats/3ds/toolkit/MeshRecord3ds.h"
+#include "interchange/formats/3ds/toolkit/SceneSettings3ds.h"
+#include "interchange/base/objects/KFbxIO.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class KFbxAnimLayer;
+class KFbxAnimStack;
+class KFbxExporter;
+class KFbxFileTexture;
+class KFbxMesh;
+class KFbxNode;
+class KFbxProperty;
+class KFbxScene;
+
+// The writer's rename rule: a limit of characters, unique names.
+class KFbx3dsRenamer {
+public:
+  // The name without a "ns::" prefix, cut to limit (to limit - 3 when the
+  // cut name is taken), then numbered when taken; true when numbered.
+  bool Rename(std::string& name, size_t limit);
+  void Clear() { mEntries.clear(); }
+
+private:
+  std::vector<std::pair<std::string, int>> mEntries;
+  std::map<std::string, size_t> mIndex;
+};
+
+// The 8.3 form of a file name: unchanged below 13 characters (true), else
+// the part before the first "." cut to 8 and the rest from the "." kept.
+bool KFbx3dsShortenFileName(std::string& name);
+
+class KFbx3dsWriter : public KFbxWriter {
+public:
+  KFbx3dsWriter(KFbxKitManager* manager, int formatId);
+  ~KFbx3dsWriter() override;
+
+  bool OpenOutput(const char* fileName) override;
+  bool CloseOutput() override { return true; }
+  bool IsOutputOpen() override { return mFile != nullptr; }
+  void TakeOptions() override {}
+  bool WriteDocument(KFbxDocument* document) override;
+  bool PrepareScene(KFbxDocument*) override { return true; }
+  bool FinishScene(KFbxDocument*) override { return false; }
+
+private:
+  struct Options {
+    bool texture = true, material = true, animation = true, mesh = true, light = true, camera = true,
+         ambientLight = true, referenceNode = false, rescaling = true;
+  };
+
+  bool PrepareWrite();
+  void ExportNode(KFbxNode* node);
+  // The names of the objects written (several for a mesh over 16-bit counts).
+  std::vector<std::string> ExportMesh(KFbxNode* node, KFbxMesh* mesh);
+  std::string ExportMaterial(KFbxNode* node, int material, KFbxFileTexture* texture, int textureIndex);
+  std::string MapFileName(KFbxFileTexture* texture, const std::string& materialName);
+  void ExportLight(KFbxNode* node);
+  void ExportCamera(KFbxNode* node);
+  void BuildObjectMotion(KFbxNode* node, bool dummy, const std::string& object);
+  std::string ParentName(KFbxNode* node, bool objectRule) const;
+  int KeyCount(KFbxNode* node) const;
+  // The value of a channel at a frame: its curve in the layer, else the
+  // property's static value.
+  double Channel(KFbxProperty& property, int channel, int frame) const;
+  KFbxVector4 Vector(KFbxProperty& property, int frame) const;
+
+  Options mOptions;
+  std::string mFileName;
+  ChunkFile3ds* mFile = nullptr;
+  ChunkDatabase3ds* mDatabase = nullptr;
+  double mScale = 1.0;
+  int mMeshCounter = 0;
+  KFbxScene* mScene = nullptr;
+  KFbxAnimStack* mStack = nullptr;
+  KFbxAnimLayer* mLayer = nullptr;
+  int mLastFrame = 0;
+  // Texture file path -> map name written; map names in use.
+  std::map<std::string, std::string> mTextureNames;
+  std::map<std::string, std::string> mMapOwners;
+};
+
+// Installs the writer as the maker of the registry's 3DS writer entry.
+void KFbx3dsWriterInitialize();

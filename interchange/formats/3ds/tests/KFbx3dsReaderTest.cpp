@@ -1,0 +1,398 @@
+// The 3DS reader on databases stored with the toolkit: smoothing splits, the
+// local matrix, UVs and material groups, keyframe tracks, options, parenting
+// and the take; and on a file written by assimp.
+
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/base/math/KFbxMat44.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/3ds/KFbx3dsReader.h"
+#include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerElement.h"
+#include "interchange/geometry/KFbxLayerElementArray.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/tests/KitToolRunner.h"
+#include "interchange/scene/KFbxLight.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/KFbxSurfaceMaterial.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kOption3ds = "Import|AdvOptGrp|FileFormat|Torvek_Ed|";
+
+class KFbx3dsReaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mManager = KFbxKitManager::Create();
+    std::string pattern = (fs::temp_directory_path() / "tdsreader-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    mDir = pattern;
+    mSettings = KFbxIOSettings::Create(mManager, "settings");
+    mManager->GetIOFormatRegistry()->FillReaderIOSettings(mSettings);
+    SetOption("ReferenceNode", false);
+    SetOption("Rescaling", false);
+    SetOption("Filter", false);
+    ClearErrors3ds();
+    NewDatabaseRecord3ds(&mDb);
+    NewDatabase3ds(mDb, kSceneDatabase3ds);
+  }
+  void TearDown() override {
+    FreeDatabaseRecord3ds(&mDb);
+    CloseAllChunkFiles3ds();
+    ClearErrors3ds();
+    mManager->Destroy();
+    std::error_code error;
+    fs::remove_all(mDir, error);
+  }
+  void SetOption(const char* name, bool value) {
+    ASSERT_TRUE(mSettings->SetBoolOption((std::string(kOption3ds) + name).c_str(), value)) << name;
+  }
+
+  // A mesh of the given vertices and faces (identity local axes).
+  void StoreMesh(const char* name, const std::vector<Point3ds>& vertices, const std::vector<Face3ds>& faces,
+                 const std::vector<uint32_t>& smoothing = {}, const float* axes = nullptr,
+                 const char* material = nullptr, bool uvs = false) {
+    MeshRecord3ds* m = nullptr;
+    uint32_t mask = kMeshVertices3ds | kMeshFaces3ds | (smoothing.empty() ? 0u : uint32_t(kMeshSmoothing3ds)) |
+                    (uvs ? uint32_t(kMeshTexVertices3ds) : 0u);
+    NewMeshRecord3ds(&m, uint16_t(vertices.size()), uint16_t(faces.size()), mask);
+    std::strcpy(m->name, name);
+    std::copy(vertices.begin(), vertices.end(), m->vertices);
+    std::copy(faces.begin(), faces.end(), m->faces);
+    std::copy(smoothing.begin(), smoothing.end(), m->smoothing);
+    for (uint16_t v = 0; uvs && v < m->texVertexCount; ++v)
+      m->texVertices[v] = {0.25f * v, 0.5f};
+    for (int i = 0; i < 12; ++i)
+      m->localAxes[i] = axes ? axes[i] : (i % 4 == 0 ? 1.0f : 0.0f);
+    if (material) {
+      m->groupCount = 1;
+      ResizeMeshArrays3ds(m, kMeshGroups3ds);
+      NewGroupFaceList3ds(m, 0, uint16_t(faces.size()));
+      m->groups[0].faceCount = uint16_t(faces.size());
+      std::strcpy(m->groups[0].name, material);
+      for (uint16_t f = 0; f < faces.size(); ++f)
+        m->groups[0].faces[f] = f;
+    }
+    StoreMesh3ds(mDb, m);
+    FreeMeshRecord3ds(&m);
+    ASSERT_FALSE(ErrorPending3ds());
+  }
+  void StoreMaterial(const char* name, const char* map) {
+    MaterialRecord3ds* m = nullptr;
+    NewMaterialRecord3ds(&m);
+    std::strcpy(m->name, name);
+    m->diffuse = {1, 0, 0};
+    if (map) std::strcpy(m->texture.name, map);
+    m->texture.strength = 1.0f;
+    StoreMaterial3ds(mDb, m);
+    FreeMaterialRecord3ds(&m);
+  }
+
+  KFbxScene* Read(bool* ok = nullptr) {
+    const fs::path path = mDir / ("scene" + std::to_string(mFiles++) + ".3ds");
+    SaveDatabase3ds(OpenChunkFile3ds(path.c_str(), "wb"), mDb);
+    CloseAllChunkFiles3ds();
+    EXPECT_FALSE(ErrorPending3ds());
+    return ReadFile(path, ok);
+  }
+  KFbxScene* ReadFile(const fs::path& path, bool* ok = nullptr) {
+    KFbxScene* scene = KFbxScene::Create(mManager, "");
+    KFbx3dsReader reader(mManager, 0);
+    reader.SetIOSettings(mSettings);
+    EXPECT_TRUE(reader.OpenFileByName(path.c_str()));
+    const bool read = reader.ReadDocument(scene);
+    reader.CloseFile();
+    if (ok)
+      *ok = read;
+    else
+      EXPECT_TRUE(read);
+    return scene;
+  }
+  static KFbxNode* Find(KFbxNode* node, const std::string& name) {
+    if (name == node->GetName()) return node;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+      if (KFbxNode* found = Find(node->GetChild(i), name)) return found;
+    return nullptr;
+  }
+  static KFbxMesh* MeshOf(KFbxNode* node) { return node ? static_cast<KFbxMesh*>(node->GetNodeAttribute()) : nullptr; }
+  static KFbxVector4 Vector(KFbxProperty& property) {
+    double v[3] = {0, 0, 0};
+    property.GetValue(v, eKFbxVector);
+    return KFbxVector4(v[0], v[1], v[2]);
+  }
+  static KFbxAnimLayer* Layer(KFbxScene* scene) {
+    const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+    auto* stack = static_cast<KFbxAnimStack*>(scene->GetSrcObject(&stackClass, 0));
+    return stack ? static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0)) : nullptr;
+  }
+  static KFbxAnimCurve* Curve(KFbxScene* scene, KFbxProperty& property, const char* channel) {
+    KFbxAnimLayer* layer = Layer(scene);
+    if (!layer) return nullptr;
+    const KString name = property.GetName();
+    return property.GetAnimCurve(layer, name.Text(), channel, false);
+  }
+  void StoreObjectMotion(const char* name, const char* parent, const std::function<void(ObjectMotion3ds&)>& fill) {
+    ObjectMotion3ds* m = nullptr;
+    NewObjectMotion3ds(&m, 0, 0, 0, 0, 0);
+    std::strcpy(m->name, name);
+    if (parent) std::strcpy(m->parent, parent);
+    fill(*m);
+    StoreObjectMotion3ds(mDb, m);
+    FreeObjectMotion3ds(&m);
+    ASSERT_FALSE(ErrorPending3ds());
+  }
+
+  KFbxKitManager* mManager = nullptr;
+  KFbxIOSettings* mSettings = nullptr;
+  ChunkDatabase3ds* mDb = nullptr;
+  fs::path mDir;
+  int mFiles = 0;
+};
+
+// Two triangles sharing the vertices 0 and 2, by their smoothing masks.
+TEST_F(KFbx3dsReaderTest, SmoothingSplitsAsTable) {
+  struct Row {
+    uint32_t first, second;
+    bool option;
+    int controlPoints;
+  } rows[] = {{1, 2, true, 6}, {1, 3, true, 4}, {0, 0, true, 4}, {0, 1, true, 6}, {1, 2, false, 4}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(n);
+    const std::string name = "m" + std::to_string(n++);
+    StoreMesh(name.c_str(), {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 7}, {0, 2, 3, 7}},
+              {row.first, row.second});
+    SetOption("Smoothgroup", row.option);
+    KFbxScene* scene = Read();
+    KFbxMesh* mesh = MeshOf(Find(scene->GetRootNode(), name));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetControlPointsCount(), row.controlPoints);
+    EXPECT_EQ(mesh->GetPolygonCount(), 2);
+    DeleteMeshByName3ds(mDb, name.c_str());
+  }
+}
+
+TEST_F(KFbx3dsReaderTest, LocalMatrixUvsAndBadFaces) {
+  const float moved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30};
+  const float singular[12] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 10, 20, 30};
+  StoreMaterial("Wood", "wood.png");
+  StoreMesh("moved", {{11, 22, 33}, {12, 22, 33}, {11, 23, 33}}, {{0, 1, 2, 7}}, {}, moved, "Wood", true);
+  StoreMesh("flat", {{11, 22, 33}, {12, 22, 33}, {11, 23, 33}}, {{0, 1, 2, 7}, {0, 1, 9, 7}}, {}, singular, "Nothing");
+  KFbxScene* scene = Read();
+  KFbxMesh* moved3 = MeshOf(Find(scene->GetRootNode(), "moved"));
+  KFbxMesh* flat = MeshOf(Find(scene->GetRootNode(), "flat"));
+  ASSERT_NE(moved3, nullptr);
+  ASSERT_NE(flat, nullptr);
+  // (x, y, z) less the local origin, then (x, z, -y).
+  const KFbxVector4 p = moved3->GetControlPoints()[1];
+  EXPECT_NEAR(p[0], 2, 1e-6);
+  EXPECT_NEAR(p[1], 3, 1e-6);
+  EXPECT_NEAR(p[2], -2, 1e-6);
+  // A singular matrix leaves the vertices; the face naming vertex 9 is dropped.
+  EXPECT_NEAR(flat->GetControlPoints()[0][1], 33, 1e-6);
+  EXPECT_EQ(flat->GetPolygonCount(), 1);
+  // UVs of the textured mesh; the group naming no material gets index 0 and
+  // a mesh without texture vertices no texture.
+  KFbxLayerElementUV* uvs = moved3->GetLayer(0)->GetUVs();
+  ASSERT_NE(uvs, nullptr);
+  KFbxVector2 uv;
+  ASSERT_TRUE(moved3->GetPolygonVertexValue2(uvs, 0, 1, uv));
+  EXPECT_NEAR(uv[0], 0.25, 1e-6);
+  EXPECT_EQ(moved3->GetTextureCount(0), 1);
+  EXPECT_EQ(flat->GetTextureCount(0), 0);
+  KFbxNode* movedNode = Find(scene->GetRootNode(), "moved");
+  EXPECT_EQ(movedNode->GetMaterialCount(), 1);
+  EXPECT_EQ(Find(scene->GetRootNode(), "flat")->GetMaterialCount(), 0);
+}
+
+TEST_F(KFbx3dsReaderTest, PositionScaleAndFrames) {
+  SetOption("Rescaling", true);
+  StoreObjectMotion("box", nullptr, [](ObjectMotion3ds& m) {
+    ObjectMotion3ds* p = &m;
+    NewObjectMotion3ds(&p, 4, 0, 1, 0, 0);
+    const uint32_t frames[4] = {0, 10, 10, 5};
+    for (int k = 0; k < 4; ++k) {
+      m.position.keys[k].frame = frames[k];
+      m.position.values[k] = {1.0f + k, 2, 3};
+    }
+    m.scale.values[0] = {2, 3, 4};
+  });
+  KFbxScene* scene = Read();
+  KFbxNode* box = Find(scene->GetRootNode(), "box");
+  ASSERT_NE(box, nullptr);
+  const KFbxVector4 t = Vector(box->LclTranslation);
+  EXPECT_NEAR(t[0], 2.54, 1e-6);
+  EXPECT_NEAR(t[1], 7.62, 1e-6);
+  EXPECT_NEAR(t[2], -5.08, 1e-6);
+  const KFbxVector4 s = Vector(box->LclScaling);
+  EXPECT_EQ(s[0], 2.0);
+  EXPECT_EQ(s[1], 4.0);
+  EXPECT_EQ(s[2], 3.0);
+  // Frames 0, 10, 10, 5: the first two keys; the curve holds only them.
+  KFbxAnimCurve* x = Curve(scene, box->LclTranslation, "X");
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(x->GetKeyCount(), 2);
+  EXPECT_NEAR(x->GetKeyValue(1), 2 * 2.54, 1e-5);
+}
+
+TEST_F(KFbx3dsReaderTest, RotationKeysAreRelative) {
+  StoreObjectMotion("spin", nullptr, [](ObjectMotion3ds& m) {
+    ObjectMotion3ds* p = &m;
+    NewObjectMotion3ds(&p, 0, 2, 0, 0, 0);
+    m.rotation.keys[1].frame = 10;
+    m.rotation.values[0] = {float(M_PI / 2), 0, 0, 1};
+    m.rotation.values[1] = {float(M_PI / 2), 0, 0, 1};
+  });
+  KFbxScene* scene = Read();
+  KFbxNode* spin = Find(scene->GetRootNode(), "spin");
+  ASSERT_NE(spin, nullptr);
+  KFbxVector4 angles;
+  const char* axes[3] = {"X", "Y", "Z"};
+  for (int a = 0; a < 3; ++a) {
+    KFbxAnimCurve* curve = Curve(scene, spin->LclRotation, axes[a]);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->GetKeyCount(), 2);
+    angles[a] = curve->GetKeyValue(1);
+  }
+  // A half turn about the kit's y axis in total.
+  KFbxAffineMat44 m;
+  m.SetRotation(angles);
+  KFbxAffineMat44 expected;
+  expected.SetRotation(KFbxVector4(0, 180, 0));
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(m.Get(r, c), expected.Get(r, c), 1e-5) << r << c;
+}
+
+TEST_F(KFbx3dsReaderTest, NoKeyframerDataAndTake) {
+  StoreMesh("alone", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 7}});
+  KFbxScene* scene = Read();
+  ASSERT_EQ(scene->GetRootNode()->GetChildCount(), 1);
+  EXPECT_STREQ(scene->GetRootNode()->GetChild(0)->GetName(), "alone");
+  KFbxTakeEntry* take = scene->GetTakeInfo("Take 001");
+  ASSERT_NE(take, nullptr);
+  EXPECT_EQ(take->mLocalTime.GetStop().GetFrameCount(true, KTime::Frames30), 150);
+}
+
+TEST_F(KFbx3dsReaderTest, LightsCamerasAndOptions) {
+  LightRecord3ds* light = nullptr;
+  NewSpotLight3ds(&light);
+  std::strcpy(light->name, "spot");
+  light->multiplier = 0.5f;
+  StoreSpotLight3ds(mDb, light);
+  FreeLightRecord3ds(&light);
+  CameraRecord3ds* camera = nullptr;
+  NewCameraRecord3ds(&camera);
+  std::strcpy(camera->name, "cam");
+  StoreCamera3ds(mDb, camera);
+  FreeCameraRecord3ds(&camera);
+  SpotMotion3ds* spot = nullptr;
+  NewSpotMotion3ds(&spot, 1, 0, 0, 0, 0, 1);
+  std::strcpy(spot->name, "spot");
+  std::strcpy(spot->parent, "nobody");
+  StoreSpotMotion3ds(mDb, spot);
+  FreeSpotMotion3ds(&spot);
+  ASSERT_FALSE(ErrorPending3ds());
+
+  KFbxScene* scene = Read();
+  KFbxNode* root = scene->GetRootNode();
+  KFbxNode* spotNode = Find(root, "spot");
+  KFbxNode* target = Find(root, "spot.Target");
+  ASSERT_NE(spotNode, nullptr);
+  ASSERT_NE(target, nullptr);
+  // A parent naming no node and an empty target parent: both under the root.
+  EXPECT_EQ(spotNode->GetParent(), root);
+  EXPECT_EQ(target->GetParent(), root);
+  EXPECT_EQ(spotNode->GetLookAtTarget(), target);
+  auto* spotLight = static_cast<KFbxLight*>(spotNode->GetNodeAttribute());
+  ASSERT_NE(spotLight, nullptr);
+  double intensity = 0;
+  spotLight->Intensity.GetValue(&intensity, eKFbxNumber);
+  EXPECT_EQ(intensity, 50.0);
+  EXPECT_NE(Find(root, "cam"), nullptr);
+  EXPECT_NE(Find(root, "cam.Target"), nullptr);
+
+  SetOption("Light", false);
+  SetOption("Camera", false);
+  scene = Read();
+  EXPECT_EQ(Find(scene->GetRootNode(), "spot"), nullptr);
+  EXPECT_EQ(Find(scene->GetRootNode(), "cam"), nullptr);
+}
+
+TEST_F(KFbx3dsReaderTest, ReferenceNodeCarriesTheScale) {
+  MeshSettings3ds* settings = nullptr;
+  NewMeshSettings3ds(&settings);
+  settings->masterScale = 2.0f;
+  StoreMeshSettings3ds(mDb, settings);
+  FreeMeshSettings3ds(&settings);
+  StoreMesh("box", {{1, 2, 3}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 7}});
+  SetOption("Rescaling", true);
+  SetOption("ReferenceNode", true);
+  KFbxScene* scene = Read();
+  KFbxNode* reference = Find(scene->GetRootNode(), "Fbx_Root");
+  ASSERT_NE(reference, nullptr);
+  EXPECT_NEAR(Vector(reference->LclScaling)[0], 5.08, 1e-6);
+  KFbxMesh* mesh = MeshOf(Find(reference, "box"));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_NEAR(mesh->GetControlPoints()[0][1], 3.0, 1e-6);  // not multiplied
+}
+
+TEST_F(KFbx3dsReaderTest, FailedOpenIsReported) {
+  KFbx3dsReader reader(mManager, 0);
+  EXPECT_FALSE(reader.OpenFileByName((mDir / "absent.3ds").c_str()));
+  EXPECT_FALSE(reader.IsFileOpen());
+  EXPECT_EQ(reader.GetStatus().GetLastErrorID(), KFbxReader::eFileNotOpened);
+  KFbxScene* scene = KFbxScene::Create(mManager, "");
+  EXPECT_FALSE(reader.ReadDocument(scene));
+  // A file that is no 3DS file.
+  std::ofstream(mDir / "text.3ds") << "not a chunk file at all";
+  bool ok = true;
+  ReadFile(mDir / "text.3ds", &ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(KFbx3dsReaderTest, AssimpTexturedHierarchy) {
+  if (!fs::exists(kittool::kAssimp)) GTEST_SKIP() << "assimp missing";
+  std::ofstream(mDir / "h.obj") << "mtllib h.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                   "o Plate\nusemtl Tex\nf 1/1 2/2 3/3 4/4\n";
+  std::ofstream(mDir / "h.mtl") << "newmtl Tex\nKd 0.5 0.5 0.5\nmap_Kd wood.png\n";
+  std::string output;
+  const fs::path file = mDir / "h.3ds";
+  ASSERT_TRUE(kittool::RunTool(
+      std::string(kittool::kAssimp) + " export '" + (mDir / "h.obj").string() + "' '" + file.string() + "'", output))
+      << output;
+  KFbxScene* scene = ReadFile(file);
+  // assimp names its nodes after the file, the object and the mesh.
+  KFbxNode* plate = Find(scene->GetRootNode(), "Plate");
+  ASSERT_NE(plate, nullptr);
+  KFbxNode* meshNode = nullptr;
+  for (int i = 0; i < plate->GetChildCount(); ++i)
+    if (MeshOf(plate->GetChild(i))) meshNode = plate->GetChild(i);
+  ASSERT_NE(meshNode, nullptr);
+  KFbxMesh* mesh = MeshOf(meshNode);
+  ASSERT_GT(mesh->GetControlPointsCount(), 0);
+  ASSERT_EQ(meshNode->GetMaterialCount(), 1);
+  auto* phong = static_cast<KFbxSurfaceMaterial*>(meshNode->GetMaterial(0));
+  EXPECT_TRUE(phong->Is(KFbxSurfacePhong::ClassId()));
+  EXPECT_EQ(mesh->GetTextureCount(0), 1);
+}
+
+}  // namespace
