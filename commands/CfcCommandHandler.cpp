@@ -2,9 +2,12 @@
 
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "database/elements/CdnDatabase.h"
 #include "editor/CfcEditorKernel.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QMessageBox>
 
@@ -17,16 +20,36 @@ void RefreshEditorAfterLoad() {
   CfcApp* window = GetMainWindow();
   if (!window) return;
   window->UpdateTitle(false);
-  if (Cfc3DView* view = GetActive3DView()) view->UpdateContent();
+  if (Cfc3DView* view = GetActive3DView()) view->update();
 }
 }  // namespace
 
 CfcCommandHandler* GetCommandHandler() { return g_commandHandler; }
 
-CfcCommandHandler::CfcCommandHandler() { g_commandHandler = this; }
+CfcCommandHandler::CfcCommandHandler() {
+  g_commandHandler = this;
+  IfcDocumentCommands::Register(this);
+}
 
 CfcCommandHandler::~CfcCommandHandler() {
   if (g_commandHandler == this) g_commandHandler = nullptr;
+  if (IfcDocumentCommands::Get() == this) IfcDocumentCommands::Register(nullptr);
+}
+
+bool CfcCommandHandler::QueryCloseProject() {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db || !db->IsModified()) return false;
+  QString name = QFileInfo(kernel->GetDocumentName().ToQString()).completeBaseName();
+  if (name.isEmpty()) name = QCoreApplication::translate("FCUI", "Untitled");
+  const QMessageBox::StandardButton answer = QMessageBox::question(
+      window, QCoreApplication::translate("FCUI", "Save"),
+      QCoreApplication::translate("FCUI", "Do you want to save the changes to ") + name + QStringLiteral("?"),
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  if (answer == QMessageBox::Cancel) return true;
+  if (answer == QMessageBox::Yes && !kernel->Main().Save(nullptr)) return true;
+  return false;
 }
 
 bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool) {
@@ -76,4 +99,19 @@ bool CfcCommandHandler::LoadPhotos(std::vector<CdnString> files, std::int32_t se
   Cfc3DView* view = GetActive3DView();
   return kernel->App().LoadImages(files, sequenceSetting, view ? view->GetDrawContext() : nullptr, deviceId, deviceName,
                                   fieldOfView);
+}
+
+void CfcCommandHandler::MoveProjectToWorkingDir(const CdnString& path) {
+  const QString file = path.ToQString();
+  if (file.isEmpty()) return;
+  CfcApp* window = GetMainWindow();
+  const QString working = window ? window->GetWorkingFolder() : QString();
+  if (!working.isEmpty()) {
+    const QFileInfo info(file);
+    QDir().mkpath(working);
+    QFile::rename(file, working + QLatin1Char('/') + info.fileName());
+    const QString folder = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
+    if (QFileInfo(folder).isDir()) QDir().rename(folder, working + QLatin1Char('/') + info.completeBaseName());
+  }
+  m_projectPath = CdnString();
 }

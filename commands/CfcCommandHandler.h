@@ -6,15 +6,17 @@
 // One instance, built at start-up; reachable process-wide. GUI thread only.
 #pragma once
 
+#include "editor/IfcDocumentCommands.h"
+#include "framework/CdnDataServer.h"
 #include "framework/CdnString.h"
 
 #include <cstdint>
 #include <vector>
 
-class CfcCommandHandler {
+class CfcCommandHandler : public IfcDocumentCommands {
 public:
   CfcCommandHandler();
-  ~CfcCommandHandler();
+  ~CfcCommandHandler() override;
   CfcCommandHandler(const CfcCommandHandler&) = delete;
   CfcCommandHandler& operator=(const CfcCommandHandler&) = delete;
 
@@ -22,7 +24,11 @@ public:
   // the editor, then refreshes its view and title. Reports "The file does
   // not exist." or "Loading Error" itself (the editor stays open with an
   // empty project); false then.
-  bool OpenProject(const CdnString& path, bool showErrors, bool addToRecent);
+  bool OpenProject(const CdnString& path, bool showErrors, bool addToRecent) override;
+  // With unsaved changes asks "Do you want to save the changes to <name>?"
+  // (Yes saves, No drops them); true when the user cancelled.
+  bool QueryCloseProject() override;
+  CdnDataServer* GetCommandServer() override { return &m_server; }
   // Closes the current project without asking and starts an empty one (ask
   // is not offered yet: true is treated as false).
   bool NewProject(bool ask);
@@ -34,9 +40,14 @@ public:
 
   void SetProjectPath(const CdnString& path) { m_projectPath = path; }
   CdnString GetProjectPath() const { return m_projectPath; }
+  // Renames the project file and the folder of its name beside it into the
+  // working folder, then forgets the project path; nothing for an empty
+  // path. Rename failures are not reported.
+  void MoveProjectToWorkingDir(const CdnString& path);
 
 private:
   CdnString m_projectPath;
+  CdnDataServer m_server;
 };
 
 // The one command handler (null before it is built).

@@ -3,36 +3,371 @@
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcViewSplitter.h"
+#include "editor/IfcDocumentCommands.h"
+#include "preferences/CdnPreferences.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "tools/core/CfcCameraTool.h"
+#include "tools/core/CfcViewTransition.h"
 
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QVBoxLayout>
+#include <QtCore/QMimeData>
+#include <QtCore/QTime>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 
-Cfc3DView::Cfc3DView(QWidget* parent) : QWidget(parent), m_summary(new QLabel(this)) {
-  setObjectName(QStringLiteral("Cfc3DView"));
-  auto* layout = new QVBoxLayout(this);
-  m_summary->setObjectName(QStringLiteral("m_pSummary"));
-  m_summary->setAlignment(Qt::AlignCenter);
-  layout->addWidget(m_summary);
-}
+#include <GL/gl.h>
 
-Cfc3DView::~Cfc3DView() = default;
+#include <cmath>
 
-QString Cfc3DView::GetSummary() const { return m_summary->text(); }
+std::array<double, 4> Cfc3DView::s_clearColour{0.0, 0.0, 0.0, 0.0};
 
-void Cfc3DView::UpdateContent() {
+namespace {
+
+CfcScene* Cfc3DViewScene() {
   CfcApp* window = GetMainWindow();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
-  if (!db) {
-    m_summary->clear();
-    return;
-  }
-  const QString name = kernel->GetDocumentName().ToQString();
-  m_summary->setText(QStringLiteral("%1\n%2 photos, %3 camera devices")
-                         .arg(name.isEmpty() ? tr("Untitled") : name)
-                         .arg(db->GetShotIterator().Count())
-                         .arg(db->GetCameraDeviceIterator().Count()));
-  update();
+  return kernel ? &kernel->Scene() : nullptr;
 }
 
-void Cfc3DView::UpdateThumbnails(int) { UpdateContent(); }
+}  // namespace
+
+void Cfc3DView::ReadClearColour() {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  if (!preferences) return;
+  const CdnColour colour = preferences->Get3DBackgroundColor();  // stored blue, green, red
+  s_clearColour = {colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 0.0};
+}
+
+Cfc3DView::Cfc3DView(QWidget* parent, QWidget* shareWidget) : CfcToolView(parent, shareWidget) {
+  setObjectName(QStringLiteral("Cfc3DView"));
+  m_snapEvent.SetSnapKinds(CfcSnapEvent::kFaces);
+  Subscribe(15000000, 0);
+  Subscribe(15000000, 2);
+  Subscribe(15000000, 7);
+  Subscribe(15000000, 14);
+  Subscribe(15000000, 20);
+  Subscribe(15000000, 21);
+  Subscribe(1000028, 0);
+  Subscribe(1000028, 1);
+  Subscribe(1000000, 1);
+  Subscribe(1000000, 5);
+  Subscribe(1000001, 4);
+  Subscribe(15000000, 6);
+  Subscribe(15000000, 11);
+  Subscribe(15000000, 12);
+  ReadClearColour();
+
+  m_camera = std::make_unique<CsgCamera>();
+  m_camera->GetTransform().SetTranslation({0.0, 0.0, 10.0});
+  CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
+  m_context = std::make_unique<CsgDrawContext>(m_camera.get());
+  m_context->SetPort(this);
+  m_context->SetDrawLocatorLabels(false);
+  m_context->SetDrawMarkers(true);
+  m_context->SetSnappingTolerance(10);
+  m_context->SetUseDisplayLists(true);
+  CsgDrawContext::SetApplyToAllViews(true);
+  ApplyDisplayPreferences();
+
+  BindShotCamera(nullptr);
+  m_context->MarkNeedsRebuild();
+  update();
+
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  setAcceptDrops(true);
+  setMinimumSize(1, 1);
+  m_painted = false;
+  m_showPaintTime = false;
+
+  m_updateTimer = new QTimer(this);
+  connect(m_updateTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+Cfc3DView::~Cfc3DView() {
+  // The draw context's GL objects are released in the view's GL context.
+  const bool current = context() != nullptr;
+  if (current) makeCurrent();
+  m_context.reset();
+  if (current) doneCurrent();
+  m_camera.reset();
+  if (m_updateTimer) m_updateTimer->stop();
+}
+
+double Cfc3DView::GetAspectRatio() const {
+  if (m_width == -1 || m_height == -1 || m_height == 0) return 1.0;
+  return static_cast<double>(m_width) / m_height;
+}
+
+void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
+  if (!m_context || !m_camera) return;
+  m_shotCamera = shotCamera;
+  m_hasShot = shotCamera != nullptr;
+  m_context->SetSceneCamera(shotCamera ? shotCamera : m_camera.get());
+}
+
+void Cfc3DView::AlignToShot(bool on) {
+  if (!on || !m_shotCamera) return;
+  m_camera->GetTransform() = m_shotCamera->GetTransform();
+}
+
+void Cfc3DView::ResetPivotDistance(CsgCamera* camera) {
+  if (!camera) return;
+  const auto& eye = camera->GetTransform().GetTranslation();
+  const auto& pivot = CfcCameraTool::s_pivot;
+  const double dx = pivot.x - eye.x, dy = pivot.y - eye.y, dz = pivot.z - eye.z;
+  CfcCameraTool::s_pivotDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void Cfc3DView::Redraw() { update(); }
+
+void Cfc3DView::StartTimer(std::int32_t timerId, int milliseconds) {
+  CdnTimersOwner::StartTimer(timerId, milliseconds, true);
+}
+
+void Cfc3DView::StopTimer(std::int32_t timerId) { CdnTimersOwner::StopTimer(timerId); }
+
+void Cfc3DView::OnTimer(std::int32_t timerId) {
+  switch (timerId) {
+    case 1: Refresh(); break;
+    case 11: {
+      CfcScene* scene = Cfc3DViewScene();
+      if (scene && scene->GetMessageFade() > 0)
+        scene->SetMessageFade(scene->GetMessageFade() - 5);
+      else
+        StopTimer(11);
+      Refresh();
+      break;
+    }
+    case 99: {
+      CfcViewTransition& flight = CfcViewTransition::Get();
+      const bool goesOn = flight.Advance();
+      flight.Apply(*m_camera);
+      if (goesOn) {
+        Refresh();
+        break;
+      }
+      SetOnShot(false);
+      if (CsgCamera* target = flight.GetTarget()) {
+        BindShotCamera(target);
+        flight.Apply(*m_camera, 1.0);
+        SetOnShot(true);
+        UpdateThumbnails(target->GetShotId());
+      } else if (m_onShot) {
+        SetOnShot(false);
+        AlignToShot(false);
+      }
+      CdnApplication::RestartIdleTimer();
+      flight.Stop();
+      StopTimer(99);
+      Refresh();
+      break;
+    }
+    default: break;
+  }
+}
+
+void Cfc3DView::OnNotify(CdnNotifier* notifier) {
+  if (!notifier) return;
+  const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
+  if (type == 1000028) {
+    if (sub == 0) {
+      m_redrawSuspended = true;
+    } else if (sub == 1 && m_redrawSuspended) {
+      m_redrawSuspended = false;
+      update();
+    }
+    return;
+  }
+  if (type == 1000000 && (sub == 1 || sub == 5)) {
+    BindShotCamera(nullptr);
+    m_context->MarkNeedsRebuild();
+    update();
+    CsgPhotoLoader::GetInstance().Clear();
+    return;
+  }
+  if (type == 15000000) {
+    switch (sub) {
+      case 20: m_updateTimer->start(10); return;
+      case 21: m_updateTimer->stop(); return;
+      case 7: return;
+      case 0:
+      case 2:
+      case 12:
+      case 14: break;
+      case 6:
+      case 11:
+        if (m_shotCamera && m_shotCamera->GetShotId() != -1 && m_onShot) {
+          double l, r, b, t;
+          m_camera->GetImageWindow(l, r, b, t);
+          SetOnShot(true);
+          *m_camera = *m_shotCamera;
+          AlignToShot(true);
+          m_camera->SetImageWindow(l, r, b, t);
+          ResetPivotDistance(m_shotCamera);
+        }
+        break;
+      default: return;
+    }
+  } else if (type == 1000001 && sub == 4) {
+    ReadClearColour();
+  } else {
+    return;
+  }
+  if (!m_redrawSuspended) update();
+}
+
+void Cfc3DView::ApplyDisplayPreferences() {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  if (!preferences || !m_context) return;
+  m_context->SetDrawCameras(preferences->GetDisplayCameras());
+  m_context->SetDrawGrid(preferences->GetDisplayGrid());
+  m_context->SetDrawSplats(preferences->GetDisplaySplat());
+  m_context->SetDrawAutoLocators(preferences->GetDisplayPoints());
+  CfcApp* window = GetMainWindow();
+  if (CdnDataServer* server = window ? window->GetDataServer() : nullptr) {
+    for (std::int32_t item : {15000598, 15000606, 15000605, 15000596})
+      server->Refresh(item, 31);
+  }
+}
+
+void Cfc3DView::ClearBackground() {
+  ReadClearColour();
+  glClearColor(static_cast<GLfloat>(s_clearColour[0]), static_cast<GLfloat>(s_clearColour[1]),
+               static_cast<GLfloat>(s_clearColour[2]), static_cast<GLfloat>(s_clearColour[3]));
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Cfc3DView::DrawThumbnails(int, int, const std::vector<int>&, int) {}
+
+void Cfc3DView::UpdateThumbnails(int) { update(); }
+
+void Cfc3DView::enterEvent(QEnterEvent* event) { CfcToolView::enterEvent(event); }
+
+bool Cfc3DView::HandleDrag(QDropEvent* event, bool drop) {
+  const QMimeData* data = event->mimeData();
+  if (!data || !data->hasUrls() || data->urls().isEmpty()) {
+    event->ignore();
+    return false;
+  }
+  const QUrl url = data->urls().first();
+  // A local file's path (the URL's "file:///" taken off).
+  QString text = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  if (IsImageFileName(text)) return false;
+  if (!text.endsWith(QLatin1String(".dni"), Qt::CaseInsensitive) &&
+      !text.endsWith(QLatin1String(".3dp"), Qt::CaseInsensitive)) {
+    event->ignore();
+    return false;
+  }
+  if (drop) {
+    if (IfcDocumentCommands* commands = IfcDocumentCommands::Get()) commands->OpenProject(CdnString(text), true, true);
+  }
+  event->acceptProposedAction();
+  return true;
+}
+
+void Cfc3DView::dragEnterEvent(QDragEnterEvent* event) { HandleDrag(event, false); }
+void Cfc3DView::dragMoveEvent(QDragMoveEvent* event) { HandleDrag(event, false); }
+void Cfc3DView::dragLeaveEvent(QDragLeaveEvent*) {}
+
+void Cfc3DView::dropEvent(QDropEvent* event) {
+  HandleDrag(event, true);
+  m_snapEvent.Reset();
+}
+
+void Cfc3DView::SetupGLState() {
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthFunc(GL_LEQUAL);
+  glClearDepth(1.0);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+  const GLfloat ambient[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+  const GLfloat specular[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+  const GLfloat position[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 120.0f);
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glEnable(GL_LIGHT0);
+  glPopMatrix();
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}
+
+void Cfc3DView::initializeGL() {
+  SetupGLState();
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const double ratio = devicePixelRatioF();
+  const int w = static_cast<int>(width() * ratio), h = static_cast<int>(height() * ratio);
+  if (viewport[2] < w || viewport[3] < h) resizeGL(w, h);
+}
+
+void Cfc3DView::resizeGL(int w, int h) {
+  m_width = w;
+  m_height = h;
+  m_context->SetViewportSize(w, h);
+  makeCurrent();
+  glViewport(0, 0, w, h);
+  if (m_camera->GetShotId() == -1)
+    CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
+  else
+    CsgShotCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
+}
+
+void Cfc3DView::paintGL() {
+  const QTime start = QTime::currentTime();
+  m_painted = false;
+  if (!IsCurrent()) makeCurrent();
+  ClearBackground();
+  SetupGLState();
+  CfcScene* scene = Cfc3DViewScene();
+  if (scene) scene->Draw(m_context.get());
+  // The guide lines and marker symbols come with the markers' drawing.
+  m_snapEvent.DrawFeedback(m_context.get(), 60);
+  glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+  if (scene && m_context->GetDrawingMode() != 4 && m_context->GetRenderTarget() != 3 && scene->GetMessageFade() > 0 &&
+      !scene->GetMessage().isEmpty()) {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    const double level = std::min(1.0, scene->GetMessageFade() / 100.0);
+    const double white[3] = {level, level, level};
+    SetDrawColour(white);
+    DrawWindowText(20.0, 20.0, scene->GetMessage());
+  }
+  glPopAttrib();
+  CfcToolView::paintGL();
+  DrawThumbnails(0, 0, {}, 0);
+  m_painted = true;
+  if (!m_showPaintTime) return;
+  const int elapsed = start.msecsTo(QTime::currentTime());
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, 100, 0, 100, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glViewport(0, 0, width(), height());
+  const std::uint8_t white[3] = {255, 255, 255};
+  SetDrawColourBytes(white);
+  if (elapsed != 0) DrawWindowText(width() - 100.0, 20.0, QString::asprintf("%d", elapsed));
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}

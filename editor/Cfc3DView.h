@@ -1,29 +1,120 @@
-// Cfc3DView: the editor's 3D view as far as the capture path needs it: the
-// widget in the editor window's centre, the drawing context that photos
-// added to the project are bound in, and a summary of the open project. The
-// OpenGL view with its tools replaces it in place.
+// Cfc3DView: the editor's OpenGL 3D view. It shows the application scene
+// through its view camera (a free camera, or the camera of one photo while
+// bound to a shot), owns its camera, draw context and snapping state, paints
+// its layers in a fixed order, repaints on scene and database notifications,
+// runs the camera flights of the navigation tools from its timer id 99 and
+// opens a project file dropped on it. Mouse, wheel and key events go through
+// CfcToolView to the editor window's routing.
+//
+// Every timer id has a timer of its own: the message fade (11) and the
+// flight onto a photo (99) run side by side. GUI thread only; GL work only
+// in initializeGL, resizeGL and paintGL or with the context made current.
 #pragma once
 
-#include <QtWidgets/QWidget>
+#include "editor/CfcToolView.h"
+#include "framework/CdnTimersOwner.h"
+#include "tools/core/CfcSnapEvent.h"
 
+#include <QtCore/QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class CsgCamera;
 class CsgDrawContext;
-class QLabel;
+class CfcThumbnailsView;
+class QTimer;
 
-class Cfc3DView : public QWidget {
+class Cfc3DView : public CfcToolView, public CdnTimersOwner {
   Q_OBJECT
 
 public:
-  explicit Cfc3DView(QWidget* parent = nullptr);
+  // One epipolar guide segment in viewport pixels.
+  struct GuideSegment {
+    double x1, y1, x2, y2;
+  };
+
+  explicit Cfc3DView(QWidget* parent = nullptr, QWidget* shareWidget = nullptr);
   ~Cfc3DView() override;
 
-  // The drawing context of the view; null while the view draws nothing.
-  CsgDrawContext* GetDrawContext() const { return nullptr; }
-  // Refreshes the summary (document name, photo and device counts).
-  void UpdateContent();
-  // The thumbnail strip's layout for the given shot (-1: none).
+  CfcThumbnailsView* GetThumbnailsView() const { return nullptr; }
+  CsgCamera* GetCamera() const { return m_camera.get(); }
+  CsgCamera* GetShotCamera() const { return m_shotCamera; }
+  CsgDrawContext* GetDrawContext() const { return m_context.get(); }
+  CfcSnapEvent& GetSnapEvent() { return m_snapEvent; }
+  bool IsOnShot() const override { return m_onShot; }
+  bool HasShotCamera() const { return m_hasShot; }
+  // width / height; 1.0 while the size is not known.
+  double GetAspectRatio() const;
+  int GetViewportWidth() const { return m_width; }
+  int GetViewportHeight() const { return m_height; }
+  bool IsRedrawSuspended() const { return m_redrawSuspended; }
+  bool IsPaintFinished() const { return m_painted; }
+
+  // Binds the view to a photo's camera (null: a free view); the view camera
+  // keeps its place.
+  void BindShotCamera(CsgCamera* shotCamera);
+  void SetOnShot(bool on) { m_onShot = on; }
+  // Puts the view camera on the bound photo's viewpoint (true), or leaves it.
+  void AlignToShot(bool on);
+  // The navigation pivot's distance from the view camera (CfcCameraTool).
+  void ResetPivotDistance(CsgCamera* camera);
+
+  // CdnView: schedules a repaint (update).
+  void Redraw() override;
+  void Refresh() { update(); }
+  // One timer per id: starting an id leaves the others running.
+  void StartTimer(std::int32_t timerId, int milliseconds);
+  void StopTimer(std::int32_t timerId);
+  bool IsTimerRunning(std::int32_t timerId) const { return IsTimerActive(timerId); }
+  void OnTimer(std::int32_t timerId) override;
+
+  void OnNotify(CdnNotifier* notifier) override;
+  // Copies the display preferences into the draw context.
+  void ApplyDisplayPreferences();
+  void ClearBackground();
+  // The thumbnail strip's drawing (nothing while the strip is not built).
+  void DrawThumbnails(int originX, int originY, const std::vector<int>& items, int flag);
+  // Refreshes the view after the thumbnails of a shot changed (-1: all).
   void UpdateThumbnails(int shotId);
-  QString GetSummary() const;
+
+  // The class-wide clear colour (red, green, blue, alpha).
+  static const std::array<double, 4>& GetClearColour() { return s_clearColour; }
+
+  bool m_showPaintTime = false;
+  std::vector<GuideSegment> m_guideSegments;
+
+protected:
+  void enterEvent(QEnterEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void initializeGL() override;
+  void resizeGL(int w, int h) override;
+  void paintGL() override;
+
+public:
+  // The drag and drop rule: true (the event accepted) when it names a
+  // project file; the drop opens it.
+  bool HandleDrag(QDropEvent* event, bool drop);
 
 private:
-  QLabel* m_summary;
+  void SetupGLState();
+  static void ReadClearColour();
+
+  std::unique_ptr<CsgCamera> m_camera;
+  std::unique_ptr<CsgDrawContext> m_context;
+  CsgCamera* m_shotCamera = nullptr;
+  int m_width = -1;
+  int m_height = -1;
+  bool m_onShot = false;
+  bool m_hasShot = false;
+  bool m_redrawSuspended = false;
+  CfcSnapEvent m_snapEvent;
+  QTimer* m_updateTimer = nullptr;
+  double m_zoomFactor = 4.0;
+
+  static std::array<double, 4> s_clearColour;
 };

@@ -1,10 +1,21 @@
 #include "editor/CfcApp.h"
 
+#include "catalog/DefaultMessages.h"
+#include "database/elements/CdnDatabase.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "editor/CfcShortcutManager.h"
+#include "editor/CfcViewSplitter.h"
+#include "editor/CfcWebPanel.h"
+#include "editor/CfcWorkingFolder.h"
+#include "editor/IfcDocumentCommands.h"
+#include "editor/IfcEditorTools.h"
+#include "framework/CdnTempFiles.h"
+#include "framework/CdnToolController.h"
 #include "framework/qt/ICaptureWizard.h"
 #include "preferences/CdnPreferences.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/thumbnails/CdnThumbnailStore.h"
@@ -12,14 +23,41 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
+#include <QtCore/QSysInfo>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QIcon>
+#include <QtGui/QScreen>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSplashScreen>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 CfcApp* g_mainWindow = nullptr;
-bool g_productionVersion = true;
 int g_waitCursorDepth = 0;
+
+CfcApp::UsagePoster& UsagePosterSlot() {
+  static CfcApp::UsagePoster poster;
+  return poster;
+}
+
+// The version record's defaults before the version text is parsed.
+constexpr CdnVersionRecord kDefaultVersion{2009, 0, 1, 19113};
+constexpr int kDockWidth = 535;
+
 }  // namespace
 
 std::unique_ptr<QSettings> OpenClientSettings(const QString& file) {
@@ -28,8 +66,16 @@ std::unique_ptr<QSettings> OpenClientSettings(const QString& file) {
 }
 
 CfcApp* GetMainWindow() { return g_mainWindow; }
-Cfc3DView* GetActive3DView() { return g_mainWindow ? g_mainWindow->GetView() : nullptr; }
-bool IsProductionVersion() { return g_productionVersion; }
+
+QWidget* GetActiveView() {
+  CfcViewSplitter* splitter = GetViewSplitter();
+  return splitter ? splitter->GetActiveView() : nullptr;
+}
+
+Cfc3DView* GetActive3DView() {
+  CfcViewSplitter* splitter = GetViewSplitter();
+  return splitter ? splitter->GetActive3DView() : nullptr;
+}
 
 void BeginWaitCursor() {
   ++g_waitCursorDepth;
@@ -42,59 +88,209 @@ void EndWaitCursor() {
   QApplication::restoreOverrideCursor();
 }
 
-CfcApp::CfcApp(QWidget* parent) : CdnApplication(parent) {
+bool IsImageFileName(const QString& name) {
+  static const std::array<const char*, 18> kExtensions = {".jpg", ".tga", ".psd", ".tif", ".tiff", ".jpe",
+                                                          ".ppm", ".png", ".bmp", ".iff", ".sgi",  ".pic",
+                                                          ".rgb", ".pnm", ".pgm", ".tdi", ".cin",  ".jpeg"};
+  return std::any_of(kExtensions.begin(), kExtensions.end(), [&name](const char* extension) {
+    return name.endsWith(QLatin1String(extension), Qt::CaseInsensitive);
+  });
+}
+
+bool IsValidNameChar(char c) {
+  static constexpr char kInvalid[] = {'"', '/', '\\', ':', '*', '?', '<', '>', '|', '+', '%', '#'};
+  return std::find(std::begin(kInvalid), std::end(kInvalid), c) == std::end(kInvalid);
+}
+
+// The editor's images live in a static library: registered explicitly.
+static void CfcInitEditorResources() { Q_INIT_RESOURCE(editor); }
+
+void CfcApp::SetUsagePoster(UsagePoster poster) { UsagePosterSlot() = std::move(poster); }
+
+void CfcApp::PostUsage(const std::string& type, const std::string& name, const std::string& value) {
+  if (const UsagePoster& poster = UsagePosterSlot()) {
+    poster(type, name, value);
+    return;
+  }
+  if (name.empty())
+    QtAnalytics::GetInstance()->LogEvent(type, true);
+  else
+    QtAnalytics::GetInstance()->LogEvent(type, name, value, false);
+}
+
+CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   setObjectName(QStringLiteral("CfcApp"));
+  CfcInitEditorResources();
+  setWindowIcon(QIcon(QStringLiteral(":/ui/logo.png")));
   g_mainWindow = this;
+  g_waitCursorDepth = 0;
   CdnVersionRecord& version = GetVersionRecord();
+  version = kDefaultVersion;
   const QStringList parts = QString::fromLatin1(kVersionText).split(QLatin1Char('.'));
   if (parts.size() == 4) {
-    version.major = parts[0].toInt();
-    version.minor = parts[1].toInt();
-    version.revision = parts[2].toInt();
-    version.build = parts[3].toInt();
+    version.major = parts[0].toInt(nullptr, 10);
+    version.minor = parts[1].toInt(nullptr, 10);
+    version.revision = parts[2].toInt(nullptr, 10);
+    version.build = parts[3].toInt(nullptr, 10);
   }
   resize(QSize(1024, 768).expandedTo(minimumSizeHint()));
-  m_view = new Cfc3DView(this);
-  setCentralWidget(m_view);
+  move(100, 100);
+
+  auto* container = new QWidget(this);
+  m_splitter = new CfcViewSplitter(container);
+  m_splitter->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+
+  // The command handler is built by the program and registered
+  // (IfcDocumentCommands); the window only reaches it.
   m_shortcuts = std::make_unique<CfcShortcutManager>();
   m_shortcuts->SetActionOwner(this, nullptr);
-  InitialiseSettings(CdnString(QDir::tempPath() + QStringLiteral("/rescue.dni")));
+
+  InitialiseSettings(CdnString(QDir(GetTempDirectory(true).ToQString()).filePath(QStringLiteral("rescue.dni"))));
+  if (Cfc3DView* view = GetView()) view->ApplyDisplayPreferences();
+
+  m_splash = new QSplashScreen(QPixmap(QStringLiteral(":/ui/init_splash.png")), Qt::WindowStaysOnTopHint);
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) {
+    style->setParent(m_splash);
+    m_splash->setStyle(style);
+  }
+  m_splash->show();
+  QTimer::singleShot(3000, m_splash, &QWidget::close);
+
+  LoadDefaultMessages();
+
   m_kernel = std::make_unique<CfcEditorKernel>(GetPreferencesKernel());
   m_kernel->App().Empty();
+  m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
+  m_tools = IfcEditorTools::Create();
+
   const QString programFolder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
   jsinterop::Options options;
   if (CdnPreferences* preferences = GetPreferences())
     options.preferences = [preferences] { return CdnPreferences(*preferences); };
   m_jsinterop = new jsinterop(this, programFolder, options);
-  m_thumbnails = std::make_unique<CdnThumbnailStore>(CdnString(GetWorkingFolder() + QStringLiteral("/thumbnails")));
+  m_webPanel = IfcWebPanel::Create(this, programFolder);
+
+  QtAnalytics::GetInstance()->SetApplicationCode(m_jsinterop->AFC().toStdString());
+  QtAnalytics::GetInstance()->SetVersion(kVersionText);
+  ShowAnalyticsNotice();
+  if (m_jsinterop->IsAnalyticsAllowed()) PostUsage("app.open", std::string(), std::string());
+
+  m_webPanel->SetUrl(
+      QUrl::fromLocalFile(programFolder + QStringLiteral("/Marketplace/display/en-US/content_home.html")).toString());
+  m_dock = new QDockWidget(tr("Toggle Show/Hide"), this);
+  m_dock->setObjectName(QStringLiteral("WebDock"));
+  m_dock->setAllowedAreas(Qt::NoDockWidgetArea);
+  m_dock->setFixedWidth(kDockWidth);
+  QWidget* formerTitle = m_dock->titleBarWidget();
+  auto* emptyTitle = new QWidget(m_dock);
+  emptyTitle->setFixedHeight(0);  // no title bar, and a size the dock's layout can use
+  m_dock->setTitleBarWidget(emptyTitle);
+  delete formerTitle;
+  addDockWidget(Qt::RightDockWidgetArea, m_dock);
+  m_dock->setWidget(m_webPanel->GetWidget());
+
+  m_fullScreenAction = new QAction(QCoreApplication::translate("FCUI", "Toggle Full Screen"), this);
+  m_fullScreenAction->setCheckable(true);
+  m_feedbackAction = new QAction(tr("Share Feedback"), this);
+  connect(m_feedbackAction, &QAction::triggered, this, [this] { OpenSurveyLink(); });
+
+  setCentralWidget(m_splitter);
+  delete container;
+
+  m_kernel->Scene().CreateMaterials();
+  if (Cfc3DView* view = GetView()) view->ApplyDisplayPreferences();
+  m_kernel->Main().ClearUndo();
+  if (CdnDatabase* db = m_kernel->Database()) db->NotifyChanged(false);
+  if (CdnPreferences* preferences = GetPreferences()) preferences->SetClearUndoBufferOnSave(true);
   UpdateTitle(false);
-  m_view->UpdateContent();
+
+  showMaximized();
+  if (m_startFullScreen) toggleFullScreen(true);
+
+  const QString workingFolder = GetWorkingFolder();
+  CfcWorkingFolder::Prepare(workingFolder);
+  m_thumbnails = std::make_unique<CdnThumbnailStore>(CdnString(workingFolder + QStringLiteral("/thumbnails")));
+  if (CdnPreferences* preferences = GetPreferences()) preferences->SetProgressiveCalibration(false);
+
+  if (m_tools) {
+    auto ui = OpenClientSettings(QStringLiteral("ADT_UI"));
+    m_tools->SelectStartTools(ui->value(QStringLiteral("defaultIsRect"), false).toBool());
+  }
 }
 
 CfcApp::~CfcApp() {
+  delete m_splash;
+  m_splash = nullptr;
   m_thumbnails.reset();
+  m_tools.reset();
+  // The views draw the scene: they go before the kernel holder.
+  delete m_splitter;
+  m_splitter = nullptr;
   m_kernel.reset();
+  m_shortcuts.reset();
   if (g_mainWindow == this) g_mainWindow = nullptr;
 }
+
+void CfcApp::ShowAnalyticsNotice() {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_ANALYTICS"));
+  settings->beginGroup(QStringLiteral("UserSettings"));
+  if (settings->contains(QStringLiteral("ShowAnalyticsAlert"))) return;
+  settings->setValue(QStringLiteral("ShowAnalyticsAlert"), true);
+  settings->endGroup();
+  settings->sync();
+  PostUsage("app.command", "AnalyticsShowAlert", "Clicked=1");
+
+  QMessageBox box(QMessageBox::Information, tr("Analytics"),
+                  tr("In order to improve our products and understand how you use them, we collect non-personal "
+                     "product usage information. This information is not used to identify or contact you. You can "
+                     "turn this off in the help menu."),
+                  QMessageBox::Ok | QMessageBox::Ignore | QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("AnalyticsNotice"));
+  if (QPushButton* learnMore = qobject_cast<QPushButton*>(box.button(QMessageBox::Ignore))) {
+    learnMore->setText(tr("Learn More"));
+    learnMore->setFlat(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) grid->addWidget(learnMore, 3, 1, Qt::AlignRight);
+    learnMore->setStyleSheet(QStringLiteral(
+        "QPushButton{font-family:Arial;font-size: 11px; font-weight:bold; text-align:center; color:blue; } "
+        "QPushButton:pressed{background:transparent; border:0px; padding 0px;}"));
+  }
+  if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) cancel->hide();
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Ok: PostUsage("app.command", "AnalyticsOK", std::string()); break;
+    case QMessageBox::Ignore:
+      PostUsage("app.command", "AnalyticsLearnMore", std::string());
+      showAboutDialog(true);
+      break;
+    default: PostUsage("app.command", "AnalyticsCloseAlert", std::string()); break;
+  }
+}
+
+CdnToolController* CfcApp::GetToolController() const { return m_tools ? m_tools->GetController() : nullptr; }
+
+Cfc3DView* CfcApp::GetView() const { return m_splitter ? m_splitter->Get3DView() : nullptr; }
 
 QString CfcApp::GetWorkingFolder() const {
   if (CdnPreferences* preferences = GetPreferences()) {
     const QString folder = preferences->GetWorkingDir().ToQString();
-    if (!folder.isEmpty()) return QDir::fromNativeSeparators(folder);
+    if (!folder.isEmpty()) return QDir::cleanPath(QDir::fromNativeSeparators(folder));
   }
   return QDir::tempPath() + QStringLiteral("/ZelvoPindleTemp");
 }
 
+int CfcApp::GetDatabaseState() const { return 0; }
+
 void CfcApp::ShowEditor(bool) {
   show();
+  if (GetDatabaseState() == 7) QTimer::singleShot(5000, this, &CfcApp::TakeScreenShot);
   RestartIdleTimer();
 }
 
 void CfcApp::HideEditor() { hide(); }
 
-bool CfcApp::SendCloseEvent() {
+bool CfcApp::LogAppClose() {
   if (!m_jsinterop || !m_jsinterop->IsAnalyticsAllowed()) return false;
-  QtAnalytics::GetInstance()->LogEvent("app.close", true);
+  PostUsage("app.close", std::string(), std::string());
   return true;
 }
 
@@ -132,11 +328,40 @@ CdnDataServer* CfcApp::GetDataServer() { return m_kernel ? &m_kernel->Server() :
 
 void CfcApp::GetVersion(CdnVersionRecord& version) { version = GetVersionRecord(); }
 
+void CfcApp::GetApplicationInfo(CdnString& product, CdnString& platform, CdnString& language, CdnString& version,
+                                CdnString& build) {
+  const CdnVersionRecord& record = GetVersionRecord();
+  product = CdnString(QStringLiteral("fc"));
+  platform = CdnString(QStringLiteral("win"));
+  language = CdnString(QCoreApplication::translate("FCUI", "EN"));
+  version = CdnString(QString::asprintf("%d.%d.%d", record.major, record.minor, record.revision));
+  build = CdnString(QString::asprintf("%d", record.build));
+  // The kernel's version in place of the system's: "LINUX_<major>.<minor>.<patch>_SP_0.0".
+  const QStringList numbers =
+      QSysInfo::kernelVersion().split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
+  if (numbers.size() >= 3)
+    platform = CdnString(
+        QString::asprintf("LINUX_%d.%d.%d_SP_%d.%d", numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), 0, 0));
+}
+
 void CfcApp::WriteWindowSettings(const CdnString&, const CdnString&) {
   auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+  if (m_tools) settings->setValue(QStringLiteral("defaultIsRect"), m_tools->IsRectangleSelectionDefault());
+  const bool wasFullScreen = m_fullScreen;
+  if (m_fullScreen) toggleFullScreen(false);
+  const bool wasMaximized = isMaximized();
+  if (wasMaximized) showNormal();
   settings->beginGroup(QStringLiteral("MainWindow"));
   settings->setValue(QStringLiteral("size"), size());
   settings->setValue(QStringLiteral("pos"), pos());
+  settings->setValue(QStringLiteral("DockPos"), m_dockPos);
+  settings->setValue(QStringLiteral("fullscreen"), wasFullScreen);
+  settings->setValue(QStringLiteral("maximized"), wasMaximized);
+  settings->setValue(QStringLiteral("SBVisible"), m_statusBarVisible);
+  settings->setValue(QStringLiteral("TBVisible"), m_toolBarVisible);
+  settings->setValue(QStringLiteral("PBVisible"), m_propertyBarVisible);
+  settings->setValue(QStringLiteral("DBVisible"), m_dockBarVisible);
+  settings->setValue(QStringLiteral("EntireState"), saveState(0));
   settings->endGroup();
 }
 
@@ -144,24 +369,104 @@ void CfcApp::ReadWindowSettings(const CdnString&, const CdnString&) {
   auto ui = OpenClientSettings(QStringLiteral("ADT_UI"));
   ui->beginGroup(QStringLiteral("MainWindow"));
   resize(ui->value(QStringLiteral("size"), QSize(1024, 768)).toSize());
-  if (ui->contains(QStringLiteral("pos"))) move(ui->value(QStringLiteral("pos")).toPoint());
+  QPoint centred(0, 0);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize area = screen->size();
+    centred = QPoint(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
+  }
+  move(ui->value(QStringLiteral("pos"), centred).toPoint());
+  m_dockPos = ui->value(QStringLiteral("DockPos"), QPoint(-1, -1)).toPoint();
+  m_startFullScreen = ui->value(QStringLiteral("fullscreen"), false).toBool();
+  m_statusBarVisible = ui->value(QStringLiteral("SBVisible"), true).toBool();
+  m_toolBarVisible = ui->value(QStringLiteral("TBVisible"), true).toBool();
+  m_propertyBarVisible = ui->value(QStringLiteral("PBVisible"), true).toBool();
+  m_dockBarVisible = ui->value(QStringLiteral("DBVisible"), true).toBool();
+  const QByteArray state = ui->value(QStringLiteral("EntireState"), QByteArray()).toByteArray();
+  if (!state.isNull() && !state.isEmpty()) restoreState(state, 0);
   ui->endGroup();
   auto preferences = OpenClientSettings(QStringLiteral("ADT_PREF"));
-  if (!preferences->value(QStringLiteral("ProdVersion"), true).toBool()) g_productionVersion = false;
+  if (!preferences->value(QStringLiteral("ProdVersion"), true).toBool()) SetProductionVersion(false);
+  m_maxTextureSize = preferences->value(QStringLiteral("TextureScale"), 1024).toInt();
+  if (m_kernel) m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
 }
 
 CdnShortcutManager* CfcApp::GetShortcutManager() { return m_shortcuts.get(); }
 
+void CfcApp::showAboutDialog(bool) {
+  // The About box is not part of this window yet.
+  qInfo("CfcApp: no About box in this build");
+}
+
+void CfcApp::showAboutDialog() { showAboutDialog(false); }
+
+void CfcApp::toggleFullScreen(bool) {
+  if (m_fullScreen) {
+    m_fullScreen = false;
+    if (m_wasMaximized)
+      showMaximized();
+    else
+      showNormal();
+    if (m_fullScreenAction) m_fullScreenAction->setChecked(false);
+  } else {
+    m_fullScreen = true;
+    m_wasMaximized = isMaximized();
+    showFullScreen();
+    if (m_fullScreenAction) m_fullScreenAction->setChecked(true);
+  }
+}
+
+void CfcApp::toggleFullScreen() { toggleFullScreen(false); }
+
+void CfcApp::TakeScreenShot() {
+  if (QScreen* screen = this->screen()) screen->grabWindow(winId()).save(QStringLiteral("Ardentine01.png"));
+  close();
+}
+
+void CfcApp::OpenSurveyLink() {
+  // The survey page's address is a setting; nothing opens without one.
+  auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
+  const QString address = settings->value(QStringLiteral("SurveyAddress")).toString();
+  if (address.isEmpty()) return;
+  const QUrl url(address);
+  if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) QDesktopServices::openUrl(url);
+}
+
 void CfcApp::showEvent(QShowEvent* event) {
-  CdnApplication::showEvent(event);
+  QTDispatchMessage::showEvent(event);
+  RestartIdleTimer();
+  if (m_firstShow) {
+    if (m_splitter) m_splitter->SetSplitMode(false);
+    m_firstShow = false;
+  }
   if (ICaptureWizard* wizard = GetCaptureWizard()) wizard->GetWizardWindow()->hide();
-  m_view->UpdateContent();
+}
+
+void CfcApp::moveEvent(QMoveEvent* event) { QTDispatchMessage::moveEvent(event); }
+
+void CfcApp::resizeEvent(QResizeEvent* event) {
+  QTDispatchMessage::resizeEvent(event);
+  if (m_webPanel && m_webPanel->GetWidget()) m_webPanel->ResizeView(kDockWidth, m_webPanel->GetWidget()->height() - 3);
+  m_skipStripPlacement = false;
 }
 
 void CfcApp::closeEvent(QCloseEvent* event) {
-  if (!m_resetSettingsOnExit) {
+  if (IfcDocumentCommands* commands = IfcDocumentCommands::Get()) {
+    if (commands->QueryCloseProject()) {
+      event->ignore();
+      return;
+    }
+  }
+  if (m_resetSettingsOnExit) {
+    const QString folder = QFileInfo(OpenClientSettings(QStringLiteral("ADT_PREF"))->fileName()).absolutePath();
+    CfcWorkingFolder::DeleteSettingsFiles(folder);
+  } else {
     SaveSettings(CdnString());
     m_shortcuts->Save();
   }
+  const QString workingFolder = GetWorkingFolder();
+  const QString thumbnails = workingFolder + QStringLiteral("/thumbnails");
+  if (m_clearTempOnExit && m_thumbnails && CfcWorkingFolder::MayClean(workingFolder)) m_thumbnails->DeleteFiles();
+  CfcWorkingFolder::Clean(workingFolder, thumbnails);
+  CsgPhotoLoader::GetInstance().CancelAll();
   event->accept();
 }

@@ -1,28 +1,48 @@
-// CfcApp: the editor's main window, as far as the capture wizard and the
-// program's start-up need it: the process-wide window built hidden by the
-// scene manager, owning the kernel parts, the thumbnail store and the web
-// bridge; its 3D view; showing and hiding it; its title; the photo and
-// project file filters; the shortcut table; the production flag and the reset flag. The full
-// editor (menus, tools, splitter, web panel form, dock, window state) grows
-// here in place.
+// CfcApp: the editor's main window. Its constructor is the editor's start-up
+// sequence (view splitter with the 3D view, shortcut table, settings, splash,
+// message catalog, kernel and application scene, tool controller, web panel,
+// usage analytics and its one-time notice, dock, default tool). Afterwards it
+// owns the window state in the settings, the title, the close sequence (save
+// question, settings, clean-up of the working folder), the routing of the
+// views' mouse, wheel and key events to the tool controller with the cursor
+// table, and the process-wide accessors of the central objects.
 //
-// One instance, created at start-up and alive until exit. GUI thread only.
+// The tool controller, the command handler and the web form live above the
+// editor: the program installs them (IfcEditorTools, IfcDocumentCommands,
+// IfcWebPanel). One instance, created at start-up by the capture wizard's
+// scene manager and alive until exit. GUI thread only.
 #pragma once
 
+#include "editor/CfcViewMenu.h"
+#include "editor/QTDispatchMessage.h"
 #include "framework/CdnString.h"
-#include "framework/qt/CdnApplication.h"
+#include "preferences/CdnProductionFlag.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class Cfc3DView;
 class CfcShortcutManager;
 class CfcEditorKernel;
+class CfcViewSplitter;
 class CdnThumbnailStore;
+class CdnToolController;
+class CdnToolEvent;
+class IfcEditorTools;
+class IfcWebPanel;
+class QAction;
+class QDockWidget;
+class QKeyEvent;
+class QMouseEvent;
+class QSplashScreen;
+class QWheelEvent;
 class jsinterop;
 
-class CfcApp : public CdnApplication {
+class CfcApp : public QTDispatchMessage {
   Q_OBJECT
 
 public:
@@ -32,12 +52,13 @@ public:
   explicit CfcApp(QWidget* parent = nullptr);
   ~CfcApp() override;
 
-  // Shows the window (the argument is kept for the callers' form).
-  void ShowEditor(bool show);
+  // Shows the window (the argument is kept for the callers' form); arms the
+  // screenshot when the database's state is 7.
+  void ShowEditor(bool show = true);
   void HideEditor();
-  // Records the usage event "app.close" when usage data are allowed; false
-  // without posting otherwise.
-  bool SendCloseEvent();
+  // Posts "app.close" when usage data are allowed; false without posting.
+  bool LogAppClose();
+  bool SendCloseEvent() { return LogAppClose(); }
   // "Brinmark Zelvo Pindle - " and the document's title (or "Untitled"),
   // with "*" when modified.
   void UpdateTitle(bool modified);
@@ -49,46 +70,121 @@ public:
   CfcEditorKernel* GetKernel() const { return m_kernel.get(); }
   CdnThumbnailStore* GetThumbnailStore() const { return m_thumbnails.get(); }
   jsinterop* GetJsInterop() const { return m_jsinterop; }
-  Cfc3DView* GetView() const { return m_view; }
+  IfcEditorTools* GetEditorTools() const { return m_tools.get(); }
+  CdnToolController* GetToolController() const;
+  IfcWebPanel* GetWebPanel() const { return m_webPanel.get(); }
+  QDockWidget* GetDock() const { return m_dock; }
+  CfcViewMenu& GetViewMenu() { return m_viewMenu; }
+  // The 3D view of the splitter (whether current or not).
+  Cfc3DView* GetView() const;
   // The working folder: the WorkingDir preference, else the product's folder
   // in the system's temporary folder.
   QString GetWorkingFolder() const;
-  // Set when the user reset every preference; the wizard then saves nothing.
+  // The state value of the current database (0: this database keeps none).
+  int GetDatabaseState() const;
+
+  // Set by the preferences dialog: reset every preference on exit (the
+  // settings are deleted, not saved) and clear the temporary files.
   bool IsResetOnExit() const { return m_resetSettingsOnExit; }
   void SetResetOnExit(bool on) { m_resetSettingsOnExit = on; }
+  bool IsClearTempOnExit() const { return m_clearTempOnExit; }
+  void SetClearTempOnExit(bool on) { m_clearTempOnExit = on; }
+  bool IsFullScreen() const { return m_fullScreen; }
+
+  // View event routing (from CfcToolView).
+  void OnViewMousePress(QMouseEvent* event);
+  void OnViewMouseRelease(QMouseEvent* event);
+  void OnViewMouseDoubleClick(QMouseEvent* event);
+  void OnViewMouseMove(QMouseEvent* event);
+  void OnViewWheel(QWheelEvent* event);
+  void OnViewKeyPress(QKeyEvent* event);
+  void OnViewKeyRelease(QKeyEvent* event);
+  // The controller's cursor for the event, applied.
+  void UpdateCursor(CdnToolEvent& event);
+  // Applies a cursor id of the cursor table (35 ignored; 34 and unknown ids
+  // leave the widget's own cursor).
+  void SetCursorById(int id);
+  int GetCursorIdApplied() const { return m_cursorId; }
+
+  // Usage events (type, name, value) go to the poster; by default the
+  // process-wide analytics object.
+  using UsagePoster = std::function<void(const std::string& type, const std::string& name, const std::string& value)>;
+  static void SetUsagePoster(UsagePoster poster);
 
   // CdnApplication.
   CdnDataServer* GetDataServer() override;
-  // The editor's shortcut table, built with the window; saved on closing.
   CdnShortcutManager* GetShortcutManager() override;
   void GetVersion(CdnVersionRecord& version) override;
+  // "fc", "LINUX_<kernel version>_SP_0.0", tr("EN"), "3.0.0", "90".
+  void GetApplicationInfo(CdnString& product, CdnString& platform, CdnString& language, CdnString& version,
+                          CdnString& build) override;
   bool QueryState(std::int32_t) override { return false; }
   bool QueryState2(std::int32_t, std::int32_t) override { return false; }
   QString GetFileFilter(std::int32_t kind) override;
+  // SaveWindowState and RestoreWindowState.
   void WriteWindowSettings(const CdnString& first, const CdnString& productName) override;
   void ReadWindowSettings(const CdnString& first, const CdnString& productName) override;
+
+public slots:
+  void showAboutDialog(bool scrollToEnd);
+  void showAboutDialog();
+  void toggleFullScreen(bool useSettings);
+  void toggleFullScreen();
+  void TakeScreenShot();
+  void OpenSurveyLink();
 
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
-  std::unique_ptr<CfcEditorKernel> m_kernel;
-  std::unique_ptr<CdnThumbnailStore> m_thumbnails;
+  void PostUsage(const std::string& type, const std::string& name, const std::string& value);
+  void ShowAnalyticsNotice();
+  // The event of a mouse event with the routing positions.
+  CdnToolEvent MakeMouseEvent(QMouseEvent* event, bool allAtPointer);
+
+  QPoint m_dockPos{-1, -1};
+  bool m_skipStripPlacement = true;
+  QSplashScreen* m_splash = nullptr;
   std::unique_ptr<CfcShortcutManager> m_shortcuts;
-  jsinterop* m_jsinterop = nullptr;
-  Cfc3DView* m_view = nullptr;
+  std::unique_ptr<IfcEditorTools> m_tools;
+  CfcViewMenu m_viewMenu;
+  std::unique_ptr<CdnThumbnailStore> m_thumbnails;
+  std::unique_ptr<IfcWebPanel> m_webPanel;
+  QDockWidget* m_dock = nullptr;
+  bool m_fullScreen = false;
+  bool m_wasMaximized = false;
+  bool m_statusBarVisible = true;
+  bool m_toolBarVisible = true;
+  bool m_propertyBarVisible = true;
+  bool m_dockBarVisible = true;
+  bool m_startFullScreen = false;
+  bool m_firstShow = true;
+  bool m_clearTempOnExit = false;
   bool m_resetSettingsOnExit = false;
+  // The TextureScale setting: the largest texture side the drawing uploads.
+  int m_maxTextureSize = 1024;
+  QAction* m_fullScreenAction = nullptr;
+  QAction* m_feedbackAction = nullptr;
+
+  std::unique_ptr<CfcEditorKernel> m_kernel;
+  CfcViewSplitter* m_splitter = nullptr;
+  jsinterop* m_jsinterop = nullptr;
 };
 
 // The process-wide editor window (null before it is built).
 CfcApp* GetMainWindow();
-// The active 3D view of the editor window, or null.
+// The view splitter's current view, and that view as a 3D view (or null).
+QWidget* GetActiveView();
 Cfc3DView* GetActive3DView();
-// False when the ADT_PREF setting "ProdVersion" was false at start-up.
-bool IsProductionVersion();
 // Nested wait cursor of the application.
 void BeginWaitCursor();
 void EndWaitCursor();
+// True when the name ends (any case) in one of the photo extensions.
+bool IsImageFileName(const QString& name);
+// False for the characters a typed name may not hold (" / \ : * ? < > | + % #).
+bool IsValidNameChar(char c);
 // Settings file of the client's organisation (INI, user scope).
 std::unique_ptr<class QSettings> OpenClientSettings(const QString& file);

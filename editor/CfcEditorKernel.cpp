@@ -1,11 +1,11 @@
 #include "editor/CfcEditorKernel.h"
 
 #include "scenegraph/kernel/CsgSceneKernelLink.h"
-#include "scenegraph/nodes/CsgScene.h"
+#include "editor/CfcScene.h"
 
 CfcEditorKernel::CfcEditorKernel(CdnPreferencesKernel* preferences)
     : m_kernel(std::make_unique<CfckKernel>(preferences)) {
-  m_scene = std::make_unique<CsgScene>(&m_kernel->Main().GetProject());
+  m_scene = std::make_unique<CfcScene>(&m_kernel->Main().GetProject());
   m_link = std::make_unique<CsgSceneKernelLink>(m_scene.get());
   m_kernel->SetScene(m_link.get());
 }

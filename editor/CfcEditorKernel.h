@@ -1,8 +1,7 @@
 // CfcEditorKernel: the application kernel of the editor window with the
-// scene graph's scene it edits: the one CfckKernel (every sub-kernel over one
+// application scene it edits: the one CfckKernel (every sub-kernel over one
 // data server), the scene built on its project and the link through which
-// the scene-graph part reaches that scene. The editor's application scene
-// takes the scene's place when it is built. Lives as long as the editor
+// the scene-graph part reaches that scene. Lives as long as the editor
 // window. GUI thread only.
 #pragma once
 
@@ -12,7 +11,7 @@
 #include <memory>
 
 class CdnPreferencesKernel;
-class CsgScene;
+class CfcScene;
 class CsgSceneKernelLink;
 
 class CfcEditorKernel {
@@ -29,11 +28,11 @@ public:
   CfckFacetorKernel& App() { return m_kernel->Application(); }
   CdnDataServer& Server() { return m_kernel->Server(); }
   CdnDatabase* Database() { return m_kernel->GetCurrentDatabase(); }
-  CsgScene& Scene() { return *m_scene; }
+  CfcScene& Scene() { return *m_scene; }
   CdnString GetDocumentName() { return Main().GetDocumentName(); }
 
 private:
   std::unique_ptr<CfckKernel> m_kernel;
-  std::unique_ptr<CsgScene> m_scene;
+  std::unique_ptr<CfcScene> m_scene;
   std::unique_ptr<CsgSceneKernelLink> m_link;
 };

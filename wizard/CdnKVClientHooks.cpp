@@ -2,12 +2,14 @@
 
 #include "catalog/DefaultMessages.h"
 #include "cloud/processing/CkvProcessingPorts.h"
+#include "cloud/storage/CkvWizardProgress.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnImageServices.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
+#include "wizard/CdnKVWizard.h"
 
 #include <memory>
 
@@ -31,4 +33,6 @@ void InstallClientHooks() {
   };
   ports.preferences = []() -> const CdnPreferences* { return CdnApplication::GetPreferences(); };
   cloud::InstallProcessingPorts(std::move(ports));
+  cloud::SetDownloadProgressReceiver(
+      [](std::int64_t written, std::uint32_t total) { WizardDownloadProgress(written, total); });
 }

@@ -33,8 +33,7 @@ namespace {
 CdnKVWizard* g_wizard = nullptr;
 std::function<QDateTime()> g_wizardClock;
 
-constexpr const char* kSubmitHook = "the capture submission (CdnKVWizard::on_m_pBLaunchStitch_clicked)";
-constexpr const char* kLaterPart = "the second part of the capture wizard builds it";
+std::function<void(cloud::CkvVexholmWebBlackBox&)> g_cloudClientSetup;
 
 const char* const kTutorialLinks[4] = {
     "https://www.youtube.com/results?search_query=photo+capture+shooting+tips",
@@ -92,6 +91,8 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
   m_ui.m_pBCreateScene->setEnabled(m_serverNoticesAllow && m_creationAllowed);
   m_ui.label_7->setToolTip(QString::fromLatin1(kClientVersion));
   setWindowTitle(QStringLiteral("Brinmark ") + CdnApplication::GetProductName().ToQString());
+  if (CfcApp* window = GetMainWindow(); window && window->GetJsInterop())
+    connect(window->GetJsInterop(), SIGNAL(signalSignedIn()), this, SLOT(OnSignedIn()));
   auto limits = OpenClientSettings(QStringLiteral("ADT_LIMITS"));
   limits->beginGroup(QStringLiteral("Settings"));
   if (limits->contains(QStringLiteral("MaxResolution")))
@@ -115,6 +116,10 @@ QString CdnKVWizard::LocalBatchProgram() {
 
 bool CdnKVWizard::OnWizardEvent(const QString&) { return true; }
 
+void CdnKVWizard::SetCloudClientSetup(std::function<void(cloud::CkvVexholmWebBlackBox&)> setup) {
+  g_cloudClientSetup = std::move(setup);
+}
+
 bool CdnKVWizard::EnsureCloudClient() {
   CdnPreferences* preferences = CdnApplication::GetPreferences();
   if (m_cloudClient) {
@@ -123,6 +128,7 @@ bool CdnKVWizard::EnsureCloudClient() {
     return true;
   }
   m_cloudClient = new cloud::CkvVexholmWebBlackBox(this, this);
+  if (g_cloudClientSetup) g_cloudClientSetup(*m_cloudClient);
   disconnect(m_cloudClient, SIGNAL(signalProblem(int)), this, SLOT(OnSignalProblem(int)));
   connect(m_cloudClient, SIGNAL(signalProblem(int)), this, SLOT(OnSignalProblem(int)));
   // The proxy first: a failed connection test must not keep it from the client.
@@ -239,8 +245,6 @@ void CdnKVWizard::on_m_pTbBack_clicked() {
   m_ui.m_pMainStackedWidget->setCurrentIndex(0);
 }
 
-void CdnKVWizard::on_m_pBLaunchStitch_clicked() { CdnReportMissingHook(kSubmitHook, kLaterPart); }
-
 void CdnKVWizard::on_m_pBAbortStitch_clicked() {
   m_aborted = true;
   m_ui.m_pMainStackedWidget->setCurrentIndex(1);
@@ -321,14 +325,8 @@ void CdnKVWizard::resizeEvent(QResizeEvent* event) {
   if (m_board) m_board->UpdateScrollBar(false);
 }
 
-void CdnKVWizard::closeEvent(QCloseEvent* event) {
-  SaveWizardSettings();
-  event->accept();
-}
-
 void CdnKVWizard::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  UpdateRecentFiles();
   m_handOver = true;
 }
-
-void CdnKVWizard::OnNotify(CdnNotifier*) {}

@@ -3,9 +3,10 @@
 // add and organise buttons) and a processing page. This holds the window,
 // its settings, the camera sensor file, the zoom and scroll bar of the photo
 // board, photo intake (dialog, drag and drop, command line, the photo limit)
-// and the hand-over to the editor, the problem messages of the processing
-// client, the server notices and the intermediate project save. The capture
-// submission and the cloud job's progress and result are still to come.
+// and the hand-over to the editor, the capture submission, the cloud job from
+// its launch through its progress to the opening of its result, the problem
+// messages of the processing client, the server notices and the wizard's
+// project handling.
 //
 // Exactly one instance, built by main after the scene manager; it registers
 // itself as the process-wide ICaptureWizard. GUI thread only.
@@ -18,8 +19,11 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QStringList>
+#include <QtCore/QMap>
+#include <QtCore/QTime>
 #include <QtWidgets/QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -29,9 +33,12 @@ class QUrl;
 namespace cloud {
 class CkvVexholmWebBlackBox;
 }
+using RequestReturnedMap = QMap<QString, QString>;
 
 class CdnKVWizard : public QDialog, public CdnSubscriber, public CdnTimersOwner, public ICaptureWizard {
   Q_OBJECT
+  // Read by the processing client: the user asked for an e-mail at the end.
+  Q_PROPERTY(bool emailNotification READ IsEmailMeChosen)
 
 public:
   static constexpr int kModeLocal = 12000001;
@@ -50,6 +57,12 @@ public:
   void ShowStartPage() override;
   void ShowDraftMeshNotice() override {}
   bool IsCreationAllowed() const override { return m_serverNoticesAllow && m_creationAllowed; }
+  bool SubmitCapture(QString* name, bool resubmit, const QString& captureName, const QStringList* addedPhotos) override;
+  bool StartNewCapture() override;
+  QObject* GetProcessingClient() override;
+  bool ConfirmDevelopmentLaunch() override;
+  bool AreServerNoticesAllowing() const override { return m_serverNoticesAllow; }
+  bool IsCreationFlagSet() const override { return m_creationAllowed; }
 
   WizardUI& Form() { return m_ui; }
   CdnKVPictureScene* GetBoard() const { return m_board; }
@@ -57,6 +70,40 @@ public:
   int GetMaxPhotoSize() const { return m_maxPhotoSize; }
 
   bool OnWizardEvent(const QString& name);
+  // The cloud road of a submission: true when the client accepted the job.
+  bool LaunchCloudJob(QString* name, bool resubmit, const QString& captureName, const QStringList* addedPhotos);
+  // Wires the client's upload and job signals once each (mesh refinement road).
+  void ConnectUploadSignals();
+  // Stops following the current job; always true.
+  bool StopJob(bool);
+  // The service workers' message of the job, when one is waiting; true when shown.
+  bool ShowWorkerMessage(const RequestReturnedMap& reply, bool reportMissing);
+  // Opens a downloaded result in the editor; false (and the box) when missing.
+  bool OpenCloudResult(const QString& path);
+  // The download target: path itself when free, else the name with "~"
+  // added before the extension until no file has it.
+  static QString FreeResultPath(const QString& path);
+  // The photo folder ("/"-terminated) and the new project's file path.
+  QString GetPhotoFolder();
+  QString GetProjectFilePath();
+  void UpdateRecentFiles();
+  void CheckCaptureContent();
+  void ReopenSavedCapture();
+  bool ShowDownloadProgress(std::int64_t written, std::int64_t total);
+  bool IsEmailMeChosen() const { return m_emailMe; }
+  bool IsResubmit() const { return m_resubmit; }
+  // The capture details of the last accepted submit dialog.
+  struct CaptureDetails {
+    QString email, name, tags, description;
+    int categoryId = 0;
+  };
+  const CaptureDetails& GetCaptureDetails() const { return m_details; }
+  // Tests: runs on every processing client the wizard makes, before its
+  // connection test (storage endpoint, poll interval).
+  static void SetCloudClientSetup(std::function<void(cloud::CkvVexholmWebBlackBox&)> setup);
+  // Tests: the elapsed time of the running progress operation in ms
+  // (default: the progress kernel's value 3000009 through the data server).
+  static void SetOperationClock(std::function<double()> clock);
   bool EnsureCloudClient();
   // The processing client, made first when there is none (null only when that failed).
   cloud::CkvVexholmWebBlackBox* GetCloudClient();
@@ -75,7 +122,7 @@ public:
   static void OpenPreferencesPage(int page);
   // Writes the open project to path for processing or publishing (kind 3 or
   // 4); a failed save leaves a previous file at path as it was.
-  bool SaveIntermediateProject(QString path, QString* output, int kind);
+  bool SaveIntermediateProject(QString path, QString* output, int kind) override;
   void SaveWizardSettings();
   void LoadWizardSettings();
   void SaveProjectIds(const QString& uuid1, const QString& uuid2, const QString& outputPath,
@@ -119,9 +166,15 @@ signals:
   void signalQuitEmailDialog();
 
 public slots:
+  void on_m_pLaSend1_linkActivated(const QString&) { StopJob(false); }
+  void on_m_pLaSend2_linkActivated(const QString&) { StopJob(false); }
   void on_m_pMainStackedWidget_currentChanged(int index);
   void on_verticalScrollBar_valueChanged(int value);
+  void on_m_pBCreateScene_clicked() { StartNewCapture(); }
+  void on_m_pBGetScene_clicked() { ReopenSavedCapture(); }
+  void on_m_pBLoadScene_clicked();
   void on_m_pBEmptyScene_clicked();
+  void on_m_pBViewScene_clicked();
   void on_m_pBLaunchStitch_clicked();
   bool on_m_pBLoad_clicked();
   void on_m_pTBZoomOut_clicked();
@@ -143,8 +196,21 @@ public slots:
   void on_m_pBVideo3_2_clicked() { on_m_pBVideo3_clicked(); }
   void on_m_pBVideo4_2_clicked() { on_m_pBVideo4_clicked(); }
   void on_m_pBVideo5_2_clicked() { on_m_pBVideo5_clicked(); }
+  void OnFileBeginUploaded(int fileType, int current);
+  void OnFileEndUploaded(int fileType, int current);
+  void OnFilesUploadProgress(double) {}
+  void OnFilesDownloadProgress(double dPercent);
+  void OnStitchProcessUpdate(RequestReturnedMap requestReturn);
+  void OnStitchProcessFinished(RequestReturnedMap requestReturn);
+  void OnStitchProcessFinishedRefineMesh(RequestReturnedMap requestReturn);
+  void OnError(RequestReturnedMap requestReturn);
+  void OnBeginUpload();
   void OnInitUpload();
+  void RepaintUI();
   void OnSignalProblem(int problem);
+  void OnAllMessagesSent() {}
+  void OnSignalProgress(int current, int total);
+  void OnSignedIn();
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -158,6 +224,12 @@ protected:
 
 private:
   void RequestQuit();
+  // The job given up by the user: the client told, the status written, the
+  // project moved into the working folder.
+  void AbandonJob();
+  void RebuildBoardWithWaitCursor();
+  // Disconnects, then connects a signal of the client to a slot of the wizard.
+  void Rewire(const char* signal, const char* slot);
   // The return to the photo page after a failed job.
   void ResetAfterProblem();
   // "clientStatus" of the client's run, replacing (result not used).
@@ -183,7 +255,18 @@ private:
   int m_lastScrollValue = 0;
   int m_progressCurrent = 0;
   int m_progressTotal = 1;
+  CaptureDetails m_details;
+  bool m_emailMe = false;
+  bool m_resubmit = false;
+  bool m_signInPending = false;
+  QString m_jobUuid1, m_jobUuid2, m_jobOutputPath;
+  QTime m_uploadStart;
+  double m_lastProgressTime = 0;
 };
+
+// The storage client's download progress: ShowDownloadProgress of the
+// wizard when there is one; always true (the download goes on).
+bool WizardDownloadProgress(std::int64_t written, std::int64_t total);
 
 // The wizard (null before it is built).
 CdnKVWizard* GetWizard();

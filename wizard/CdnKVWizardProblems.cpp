@@ -240,10 +240,16 @@ bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kin
     const bool movedAside = hadFile && QFile::rename(path, aside);
     if (!hadFile || movedAside) {
       CdnDatabase* database = kernel->Database();
-      const bool savedOnce = database->IsSavedOnce();
-      database->SetSavedOnce(false);
-      saved = main.SaveTo(CdnString(path), -65, &text, false) && QFileInfo::exists(path);
-      database->SetSavedOnce(savedOnce);
+      if (m_resubmit) {
+        // A resubmission saves the project itself.
+        saved = main.SaveTo(CdnString(path), -65, &text, false) && QFileInfo::exists(path);
+      } else {
+        // Otherwise a copy: the project's own written state is kept.
+        const bool savedOnce = database->IsSavedOnce();
+        database->SetSavedOnce(false);
+        saved = main.SaveTo(CdnString(path), -65, &text, false) && QFileInfo::exists(path);
+        database->SetSavedOnce(savedOnce);
+      }
       if (!saved) QFile::remove(path);  // no partial file stays
       if (movedAside) {
         if (saved) {

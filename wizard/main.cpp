@@ -3,6 +3,7 @@
 // wizard; then the command line decides which window the user sees first.
 #include "commands/CfcCommandHandler.h"
 #include "editor/CfcApp.h"
+#include "tools/CfcToolController.h"
 #include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   }
 
   InstallClientHooks();
+  InstallEditorTools();
   CfcCommandHandler commandHandler;
   CdnKVSceneManager sceneManager;
   CdnKVWizard wizard;

@@ -8,6 +8,7 @@
 //    longest lateness of a 16 ms timer while the board works (GUI stall);
 //  - one paint and one layout (what picking reads) at zoom 0.5.
 // Needs an X display (xvfb-run); without one every case says so.
+#include "GuiStallMeter.h"
 #include "commands/CfcCommandHandler.h"
 #include "editor/CfcApp.h"
 #include "wizard/CdnKVClientHooks.h"
@@ -105,24 +106,13 @@ struct BoardFixture {
   // Runs the loop until every thumbnail is bound; the longest lateness of a
   // 16 ms timer meanwhile, in milliseconds.
   double SettleThumbnails() {
-    QElapsedTimer clock;
-    clock.start();
-    double worst = 0.0;
-    qint64 last = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      const qint64 now = clock.elapsed();
-      worst = std::max(worst, static_cast<double>(now - last - 16));
-      last = now;
-    });
-    tick.start(16);
+    GuiStallMeter stall;
     Board()->update();
     while (!Board()->AllThumbnailsSettled()) {
       QApplication::processEvents(QEventLoop::AllEvents, 5);
       Board()->update();
     }
-    return worst;
+    return stall.Worst();
   }
 };
 

@@ -5,6 +5,10 @@
 // null and the callers skip the call. GUI thread only.
 #pragma once
 
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+class QObject;
 class QWidget;
 
 class ICaptureWizard {
@@ -19,6 +23,28 @@ public:
   virtual void ShowDraftMeshNotice() = 0;
   // True when the service's notices allow new captures.
   virtual bool IsCreationAllowed() const = 0;
+  // The two flags behind IsCreationAllowed: the server notices allow
+  // creating, and no problem has switched creation off.
+  virtual bool AreServerNoticesAllowing() const { return false; }
+  virtual bool IsCreationFlagSet() const { return false; }
+
+  // Every submission of the open project (recalculation, resubmission with
+  // the project file's base name, added photo files); false when the
+  // capture has fewer than three photos. name: optional, see the wizard.
+  virtual bool SubmitCapture(QString* /*name*/, bool /*resubmit*/, const QString& /*captureName*/,
+                             const QStringList* /*addedPhotos*/) {
+    return false;
+  }
+  // A new capture from the start page; false when sign-in was started instead.
+  virtual bool StartNewCapture() { return false; }
+  // The processing client (a cloud::CkvVexholmWebBlackBox), made first when
+  // there is none; null only when that failed.
+  virtual QObject* GetProcessingClient() { return nullptr; }
+  // Writes the open project to path for processing (kind 3 or 4); false
+  // (after the wizard's message) when no file could be written.
+  virtual bool SaveIntermediateProject(QString /*path*/, QString* /*output*/, int /*kind*/) { return false; }
+  // True when the computation may be launched (asked in the development environment).
+  virtual bool ConfirmDevelopmentLaunch() { return false; }
 
   // The registered wizard (not owned), or null.
   static ICaptureWizard* Get() { return Slot(); }

@@ -4,6 +4,9 @@
 #include "QtTestSupport.h"
 #include "WizardTestSupport.h"
 #include "editor/CfcEditorKernel.h"
+#ifdef DN_HAVE_STANDINS
+#include "webpanel/tests/standin/WebStandIn.h"
+#endif
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -19,6 +22,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
+
+#include <unistd.h>
 
 #include <map>
 
@@ -102,13 +107,7 @@ protected:
   // Starts the client with the arguments and waits for a viewable window
   // whose title starts with the given text.
   bool Start(const QStringList& arguments, const QString& title) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.insert(QStringLiteral("TMPDIR"), home.path());
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(home.path());
-    process.start(QStringLiteral(DN_CLIENT_PROGRAM), arguments);
+    Launch(arguments);
     if (!process.waitForStarted(10000)) return false;
     return WaitFor(
         [&] {
@@ -116,6 +115,17 @@ protected:
           return FindWindow(title) != 0;
         },
         20000);
+  }
+
+  // Starts the client in the test's home, settings and temporary folder.
+  void Launch(const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(home.path());
+    process.start(QStringLiteral(DN_CLIENT_PROGRAM), arguments);
   }
 
   // Answers the start-up boxes (here: the server notices' offline box) as
@@ -204,3 +214,50 @@ TEST_F(ClientProgram, OneProjectOpensTheEditorWithAStyleOption) {
   EXPECT_EQ(process.state(), QProcess::NotRunning);
   EXPECT_TRUE(Setting(QStringLiteral("ADT_UI"), QStringLiteral("KVWizard/pos")).isValid());
 }
+
+#if defined(DN_HAVE_STANDINS) && defined(DN_HAVE_X11)
+TEST_F(ClientProgram, ACriticalNoticeEndsTheProgramWithStatusZero) {
+  webpanel::standin::WebStandIn web("CLIENTKEY01", "ZPD3AC");
+  ASSERT_TRUE(web.start());
+  web.addMember({"sess-level3", "secure-level3", "Ann", "ann@example.org", "M1", "[]"});
+  web.setAppInfo("SystemMsg<=>Closed for maintenance.\nSystemLevel<=>3\n");
+  {
+    QSettings settings(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_CONFIG.ini"), QSettings::IniFormat);
+    const QString base = QString::fromStdString(web.base());
+    settings.setValue(QStringLiteral("WebPanel/Production/SiteHost"), base);
+    settings.setValue(QStringLiteral("WebPanel/Production/ApiHost"), base);
+    settings.setValue(QStringLiteral("WebPanel/Production/TaveloreApiBase"), base + QStringLiteral("/3.1/API"));
+    settings.setValue(QStringLiteral("WebPanel/Production/SiteKey"), QStringLiteral("CLIENTKEY01"));
+    settings.setValue(QStringLiteral("WebPanel/ApplicationCode"), QStringLiteral("ZPD3AC"));
+    settings.setValue(QStringLiteral("WebPanel/EventLogUrl"), base + QStringLiteral("/Event/v1/Log"));
+    settings.setValue(QStringLiteral("WebPanel/AllowPlainLoopback"), true);
+  }
+  // The session the sign-in program left: the service's requests are signed with it.
+  const QString privateFolder = home.path() + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid());
+  QDir().mkpath(privateFolder);
+  QFile session(privateFolder + QStringLiteral("/PindleSession.txt"));
+  ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+  session.write("sess-level3 secure-level3\n");
+  session.close();
+
+  Launch(QStringList());
+  ASSERT_TRUE(process.waitForStarted(10000));
+  bool boxSeen = false;
+  const bool ended = WaitFor(
+      [&] {
+        for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId()))) {
+          // The wizard never shows; the notice's box is closed as the user does.
+          EXPECT_NE(name, kWizardTitle);
+          boxSeen = true;
+          SendDeleteWindow(id);
+        }
+        return process.state() == QProcess::NotRunning;
+      },
+      30000);
+  ASSERT_TRUE(ended) << process.readAllStandardError().toStdString();
+  EXPECT_TRUE(boxSeen);
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_FALSE(web.requestsTo("/service/appinfo").empty());
+}
+#endif

@@ -24,6 +24,7 @@
 #include <cstdlib>
 
 namespace {
+bool g_testWizardOnline = false;
 std::string Quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 }  // namespace
 
@@ -33,6 +34,15 @@ bool MakeTestPhoto(const QString& path, int width, int height) {
   return std::system(command.c_str()) == 0;
 }
 
+QStringList MakeTestPhotos(const QString& folder, const QString& prefix, int count, int width, int height) {
+  QStringList photos;
+  for (int i = 0; i < count; ++i) {
+    const QString path = folder + QLatin1Char('/') + prefix + QString::number(i) + QStringLiteral(".jpg");
+    if (MakeTestPhoto(path, width, height)) photos << path;
+  }
+  return photos;
+}
+
 bool TagTestPhoto(const QString& path, const QStringList& assignments) {
   std::string command = "exiftool -q -overwrite_original";
   for (const QString& a : assignments)
@@ -40,6 +50,8 @@ bool TagTestPhoto(const QString& path, const QStringList& assignments) {
   command += " " + Quoted(path) + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
+
+void SetTestWizardOnline(bool online) { g_testWizardOnline = online; }
 
 const QString& TestOutputFolder() {
   static const QString folder = QDir::currentPath();
@@ -62,6 +74,7 @@ CdnKVWizard* TestWizard() {
     TestApp();
     if (!HasDisplay()) return nullptr;
     SetClientSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
+    SetClientSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
     SetClientSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
                      TestRoot().path() + QStringLiteral("/work"));
     QDir(TestRoot().path()).mkpath(QStringLiteral("work"));
@@ -75,14 +88,14 @@ CdnKVWizard* TestWizard() {
     static CfcCommandHandler handler;
     static CdnKVSceneManager* manager = new CdnKVSceneManager;
     (void)manager;
-    // No service here: the server notices answer with the offline box.
-    CjsInternetStatus::SetOverride(false);
+    // Without a service of the test the server notices answer with the offline box.
+    CjsInternetStatus::SetOverride(g_testWizardOnline);
     CdnKVWizard* created = nullptr;
     {
       ModalRecorder boxes;
       created = new CdnKVWizard;
     }
-    CjsInternetStatus::SetOverride(std::nullopt);
+    if (!g_testWizardOnline) CjsInternetStatus::SetOverride(std::nullopt);
     created->show();
     return created;
   }();

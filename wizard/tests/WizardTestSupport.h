@@ -20,6 +20,8 @@ class QWidget;
 
 // A JPEG of the given size (no Exif data); false on failure.
 bool MakeTestPhoto(const QString& path, int width, int height);
+// count JPEGs "<folder>/<prefix><i>.jpg" of the size; the paths made.
+QStringList MakeTestPhotos(const QString& folder, const QString& prefix, int count, int width, int height);
 // Writes tags with exiftool ("-Make=X" ...); false on failure.
 bool TagTestPhoto(const QString& path, const QStringList& assignments);
 
@@ -32,6 +34,9 @@ const QString& TestOutputFolder();
 // Builds the client once per process (after writing the settings it needs:
 // usage data off, the working folder in TestRoot); null without a display.
 CdnKVWizard* TestWizard();
+// Before the first TestWizard: the internet check answers online, so the
+// server notices are asked of the service named in the settings.
+void SetTestWizardOnline(bool online);
 CdnDatabase* TestDatabase();
 // Empties the project and the board.
 void ResetTestCapture();

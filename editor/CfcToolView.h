@@ -1,0 +1,71 @@
+// CfcToolView: the base of the editor's OpenGL views. It does not interpret
+// the mouse and the keyboard: every mouse, wheel and key event goes to the
+// editor window's routing (CfcApp::OnView...), which hands it to the tool
+// controller. It keeps the hover flag, the painted flag the view splitter
+// reads before a deferred repaint and the reason of the last focus loss,
+// draws the overlays of the current tools, and draws text for the tools
+// and drawers (QPainter over the GL frame, points projected with GLU).
+// GUI thread only.
+#pragma once
+
+#include "framework/CdnNotifier.h"
+#include "framework/qt/CdnQglPort.h"
+#include "framework/qt/CdnView.h"
+
+#include <QtGui/QColor>
+
+class CfcToolView : public CdnView, public CdnQglPort, public CdnSubscriber {
+  Q_OBJECT
+
+public:
+  explicit CfcToolView(QWidget* parent = nullptr, QWidget* shareWidget = nullptr);
+  ~CfcToolView() override;
+
+  // CdnView.
+  int Query(int first, int second, int third) override;
+  void SetCursorId(int cursorId) override;
+  // Both refresh requests run the view splitter's RefreshViews.
+  virtual void RefreshAll();
+  virtual void RefreshAllNow();
+  virtual bool IsOnShot() const { return false; }
+
+  // CoglPort: context and text.
+  void MakeCurrent() override;
+  QOpenGLContext* GetGLContext() override;
+  void DrawTextAt(int x, int y, const CdnString& text) override;
+  void DrawTextAt3D(double x, double y, double z, const CdnString& text, int first, int second) override;
+  void SetDrawColour(const double* rgb) override;
+  void SetDrawColourBytes(const std::uint8_t* bgr) override;
+  // While set, the port draws no text.
+  void SetTextOff(bool off) { m_textOff = off; }
+
+  bool IsHovered() const { return m_hover; }
+  // False while the view paints (read before a deferred repaint).
+  bool IsPainted() const { return m_painted; }
+  void SetPainted(bool painted) { m_painted = painted; }
+  Qt::FocusReason GetFocusOutReason() const { return m_focusOutReason; }
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  // The overlays of the current tools and the active-view frame.
+  void paintGL() override;
+  // Text at a window point (x right, y up from the bottom, as GL's window
+  // coordinates).
+  void DrawWindowText(double x, double y, const QString& text);
+
+  bool m_hover = false;
+  bool m_painted = false;
+  bool m_textOff = false;
+  Qt::FocusReason m_focusOutReason = Qt::OtherFocusReason;
+  QColor m_textColour = Qt::white;
+};

@@ -1,0 +1,33 @@
+#include "editor/CfcWebPanel.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+namespace {
+IfcWebPanel::Factory& WebPanelFactorySlot() {
+  static IfcWebPanel::Factory factory;
+  return factory;
+}
+}  // namespace
+
+void IfcWebPanel::SetFactory(Factory factory) { WebPanelFactorySlot() = std::move(factory); }
+
+std::unique_ptr<IfcWebPanel> IfcWebPanel::Create(QWidget* parent, const QString& programFolder) {
+  if (const Factory& factory = WebPanelFactorySlot())
+    if (std::unique_ptr<IfcWebPanel> panel = factory(parent, programFolder)) return panel;
+  return std::make_unique<CfcPlainWebPanel>(parent);
+}
+
+struct CfcPlainWebPanel::Holder {
+  QPointer<QWidget> widget;
+};
+
+CfcPlainWebPanel::CfcPlainWebPanel(QWidget* parent) : m_holder(std::make_unique<Holder>()) {
+  m_holder->widget = new QWidget(parent);
+  m_holder->widget->setObjectName(QStringLiteral("fcBrowser"));
+  m_holder->widget->setMinimumSize(1, 1);
+}
+
+CfcPlainWebPanel::~CfcPlainWebPanel() = default;
+
+QWidget* CfcPlainWebPanel::GetWidget() { return m_holder->widget; }

@@ -1,0 +1,31 @@
+// CfcWorkingFolder: the editor's working folder (the WorkingDir preference,
+// else a folder of the product in the system's temporary folder) and its
+// clean-up when the window closes. The program empties only a folder it
+// made itself: making one leaves a marker file in it; an existing folder the
+// user chose gets no marker and is never emptied. The user's home, the root
+// and anything reached through a symbolic link are refused.
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+class CfcWorkingFolder {
+public:
+  // Name of the marker file.
+  static const QString& MarkerName();
+
+  // Makes the folder (with its marker) when it does not exist; false when
+  // it cannot be made. An existing folder is left as it is.
+  static bool Prepare(const QString& folder);
+  // True when the folder may be emptied: an absolute path to a real folder
+  // (no link on the way), neither the root nor the home folder, holding the
+  // marker.
+  static bool MayClean(const QString& folder);
+  // Removes every entry of the folder except the marker and the kept
+  // folder (the thumbnails); links are removed, never followed. Individual
+  // failures are ignored. False (nothing removed) when MayClean refuses.
+  static bool Clean(const QString& folder, const QString& keptFolder);
+  // Deletes the "ADT_*.ini" files of the settings folder; the names of the
+  // files deleted.
+  static QStringList DeleteSettingsFiles(const QString& settingsFolder);
+};

@@ -1,0 +1,35 @@
+// IfcDocumentCommands: what the editor window and its views ask of the
+// command handler, which lives above them: opening a project file, the
+// save question before closing, and the data-server part every
+// command-bound menu entry talks to. The handler registers itself when it
+// is built; until then Get answers null and the callers skip the call (the
+// window's close then goes on without a question). GUI thread only.
+#pragma once
+
+#include "framework/CdnString.h"
+
+class CdnDataServer;
+
+class IfcDocumentCommands {
+public:
+  virtual ~IfcDocumentCommands() = default;
+
+  // Opens a ".3dp" or ".dni" project in the editor; false when it failed
+  // (the handler has told the user when showErrors is set).
+  virtual bool OpenProject(const CdnString& path, bool showErrors, bool addToRecent) = 0;
+  // May ask whether to save the open project's changes; true when the close
+  // must be cancelled.
+  virtual bool QueryCloseProject() = 0;
+  // The handler's data server (command states and execution); may be null.
+  virtual CdnDataServer* GetCommandServer() = 0;
+
+  static IfcDocumentCommands* Get() { return Slot(); }
+  // Registers (or, with null, forgets) the process-wide handler.
+  static void Register(IfcDocumentCommands* commands) { Slot() = commands; }
+
+private:
+  static IfcDocumentCommands*& Slot() {
+    static IfcDocumentCommands* commands = nullptr;
+    return commands;
+  }
+};

@@ -1,0 +1,15 @@
+#include "editor/IfcEditorTools.h"
+
+namespace {
+IfcEditorTools::Factory& EditorToolsFactorySlot() {
+  static IfcEditorTools::Factory factory;
+  return factory;
+}
+}  // namespace
+
+void IfcEditorTools::SetFactory(Factory factory) { EditorToolsFactorySlot() = std::move(factory); }
+
+std::unique_ptr<IfcEditorTools> IfcEditorTools::Create() {
+  const Factory& factory = EditorToolsFactorySlot();
+  return factory ? factory() : nullptr;
+}

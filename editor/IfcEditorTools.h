@@ -1,0 +1,40 @@
+// IfcEditorTools: what the editor window asks of the tool controller beyond
+// the framework's routing (CdnToolController). The controller lives above the
+// editor, so the program installs a factory for it; the window builds it at
+// start-up through that factory. Without a factory the window has no tools
+// and routes no event. GUI thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class CdnTool;
+class CdnToolController;
+class CdnToolEvent;
+class CdnView;
+
+class IfcEditorTools {
+public:
+  virtual ~IfcEditorTools() = default;
+
+  // The routing part; never null.
+  virtual CdnToolController* GetController() = 0;
+  // A right press that opens a context menu: the thumbnail strip's tool
+  // learns what is under the pointer; true when a strip item is there.
+  virtual bool OnMenuPress(CdnToolEvent& event) = 0;
+  // Stops the animation path's preview; true when it was playing.
+  virtual bool StopAnimationPreview() = 0;
+  // The photo navigator tool when it is switched on, else null.
+  virtual CdnTool* GetPhotoNavToolToDraw() = 0;
+  // The start-up choice: the select tool, then the stroke tool unless the
+  // rectangle selection is the default.
+  virtual void SelectStartTools(bool rectangleSelectionDefault) = 0;
+  // Whether Escape returns to the select tool (saved as "defaultIsRect").
+  virtual bool IsRectangleSelectionDefault() const = 0;
+
+  using Factory = std::function<std::unique_ptr<IfcEditorTools>()>;
+  // Installs (or, with an empty function, removes) the factory.
+  static void SetFactory(Factory factory);
+  // A new controller, or null without a factory.
+  static std::unique_ptr<IfcEditorTools> Create();
+};

@@ -1,0 +1,13 @@
+#include "editor/QTDispatchMessage.h"
+
+#include <QtCore/QEvent>
+
+QTDispatchMessage::QTDispatchMessage(QWidget* parent) : CdnApplication(parent) {}
+
+QTDispatchMessage::~QTDispatchMessage() = default;
+
+bool QTDispatchMessage::event(QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) RestartIdleTimer();
+  CdnApplication::event(event);
+  return true;
+}

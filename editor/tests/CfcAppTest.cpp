@@ -1,0 +1,357 @@
+// The editor window under a real X display (xvfb-run): start-up notice and
+// usage events, title, window state on close, the routing of real QTest
+// events to a recording tool, the cursor table, the view splitter's deferred
+// repaint, drops, the 3D view's per-id timers and its first paint.
+#include "EditorTestSupport.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcViewSplitter.h"
+#include "preferences/CdnPreferences.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/meshes/CsgMesh.h"
+#include "tools/core/CfcViewTransition.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QSettings>
+#include <QtCore/QUrl>
+#include <QtGui/QCursor>
+#include <QtGui/QDropEvent>
+#include <QtGui/QFocusEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms)
+    QTest::qWait(10);
+  return done();
+}
+
+class CfcAppTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    PrepareWarmStart();
+    routed = InstallRecordingTools();
+    usage = RecordUsage();
+  }
+  void TearDown() override {
+    window.reset();
+    IfcEditorTools::SetFactory({});
+    CfcApp::SetUsagePoster({});
+    while (QApplication::overrideCursor())
+      QApplication::restoreOverrideCursor();
+  }
+  CfcApp& Build() {
+    window = std::make_unique<CfcApp>();
+    window->showNormal();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return *window;
+  }
+  Cfc3DView* View() const { return window->GetView(); }
+  RecordingTools* Tools() const { return dynamic_cast<RecordingTools*>(window->GetEditorTools()); }
+  std::size_t Count(const std::string& name) const { return Tools()->Calls(name).size(); }
+
+  std::unique_ptr<CfcApp> window;
+  std::shared_ptr<std::vector<RoutedCall>> routed;
+  std::shared_ptr<std::vector<UsageEvent>> usage;
+};
+
+TEST_F(CfcAppTest, ColdStartShowsTheNoticeOnceAndPostsItsEvents) {
+  const QVariant working = EditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"));
+  ClearEditorSettings();
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"), working);
+  auto answered = AnswerModal([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Analytics"));
+    EXPECT_TRUE(box->button(QMessageBox::Cancel)->isHidden());
+    EXPECT_EQ(box->button(QMessageBox::Ignore)->text(), QStringLiteral("Learn More"));
+    box->button(QMessageBox::Ok)->click();
+    return true;
+  });
+  Build();
+  EXPECT_EQ(*answered, 1);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Brinmark Zelvo Pindle - Untitled"));
+  const std::vector<UsageEvent> first = {
+      {"app.command", "AnalyticsShowAlert", "Clicked=1"}, {"app.command", "AnalyticsOK", ""}, {"app.open", "", ""}};
+  EXPECT_EQ(*usage, first);
+  EXPECT_TRUE(
+      EditorSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert")).toBool());
+
+  window.reset();
+  usage->clear();
+  Build();  // the next start: no notice
+  EXPECT_EQ(*usage, (std::vector<UsageEvent>{{"app.open", "", ""}}));
+}
+
+TEST_F(CfcAppTest, TitleNamesTheDocumentWithoutFolderAndExtension) {
+  Build();
+  window->GetKernel()->Main().SetDocumentName(CdnString(QStringLiteral("/some/folder/house.3dp")));
+  window->UpdateTitle(true);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Brinmark Zelvo Pindle - house*"));
+  window->UpdateTitle(false);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Brinmark Zelvo Pindle - house"));
+}
+
+TEST_F(CfcAppTest, CloseWritesTheWindowStateAndACancelledCloseWritesNothing) {
+  RecordingCommands commands;
+  Build();
+  window->resize(1024, 768);
+  window->move(128, 128);
+  QTest::qWait(20);
+  const QString uiFile = QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                   CdnApplication::GetSettingsOrganization(), QStringLiteral("ADT_UI"))
+                             .fileName();
+  QFile::remove(uiFile);
+  commands.cancelClose = true;
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(QFileInfo::exists(uiFile));
+
+  commands.cancelClose = false;
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(EditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/size")).toSize(), QSize(1024, 768));
+  EXPECT_EQ(EditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/pos")).toPoint(), QPoint(128, 128));
+  EXPECT_FALSE(EditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/fullscreen")).toBool());
+  // The recording controller's Escape target: the rectangle selection.
+  EXPECT_TRUE(EditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("defaultIsRect")).toBool());
+}
+
+TEST_F(CfcAppTest, ResetOnExitDeletesOnlyTheClientSettingsFiles) {
+  Build();
+  const QString folder = QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                             CdnApplication::GetSettingsOrganization(), QStringLiteral("ADT_UI"))
+                                       .fileName())
+                             .absolutePath();
+  QFile other(folder + QStringLiteral("/other.ini"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.close();
+  window->SetResetOnExit(true);
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ADT_PREF.ini")));
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ADT_ANALYTICS.ini")));
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ADT_UI.ini"))) << "nothing saved after the reset";
+  EXPECT_TRUE(QFileInfo::exists(other.fileName()));
+  QFile::remove(other.fileName());
+}
+
+TEST_F(CfcAppTest, SecondButtonWhileTheFirstIsHeldGivesOnePressAndOneRelease) {
+  Build();
+  Cfc3DView* view = View();
+  routed->clear();
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(40, 40));
+  QTest::mousePress(view, Qt::RightButton, {}, QPoint(40, 40));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(40, 40));
+  QTest::mouseRelease(view, Qt::RightButton, {}, QPoint(40, 40));
+  EXPECT_EQ(Count("down"), 1u);
+  EXPECT_EQ(Count("up"), 1u);
+  EXPECT_EQ(window->GetViewMenu().GetPopupCount(), 0);
+  EXPECT_FALSE(window->IsButtonDown());
+}
+
+TEST_F(CfcAppTest, PlainRightClickOpensTheViewMenuAndReachesNoTool) {
+  Build();
+  routed->clear();
+  QTest::mouseClick(View(), Qt::RightButton, {}, QPoint(30, 30));
+  EXPECT_EQ(Count("down"), 0u);
+  EXPECT_EQ(Count("up"), 0u);
+  EXPECT_EQ(window->GetViewMenu().GetPopupCount(), 1);
+  EXPECT_EQ(window->GetViewMenu().GetLastMode(), 0);
+
+  // With Shift the right button is a tool press.
+  QTest::mousePress(View(), Qt::RightButton, Qt::ShiftModifier, QPoint(30, 30));
+  QTest::mouseRelease(View(), Qt::RightButton, Qt::ShiftModifier, QPoint(30, 30));
+  ASSERT_EQ(Count("down"), 1u);
+  EXPECT_EQ(Tools()->Calls("down")[0].flags & (kToolRightButton | kToolShift | kToolMouseEvent),
+            kToolRightButton | kToolShift | kToolMouseEvent);
+  EXPECT_EQ(Count("up"), 1u);
+  EXPECT_EQ(window->GetViewMenu().GetPopupCount(), 1);
+}
+
+TEST_F(CfcAppTest, TabStaysInTheViewAndReachesTheTool) {
+  Build();
+  View()->setFocus();
+  routed->clear();
+  QTest::keyClick(View(), Qt::Key_Tab);
+  auto keys = Tools()->Calls("keydown");
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys[0].key, int(Qt::Key_Tab));
+  EXPECT_EQ(window->focusWidget(), View());
+
+  // Losing the focus to Tab keeps it and hands the tools a Tab press.
+  routed->clear();
+  QFocusEvent tabOut(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(View(), &tabOut);
+  keys = Tools()->Calls("keydown");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].key, int(Qt::Key_Tab));
+  EXPECT_EQ(View()->GetFocusOutReason(), Qt::TabFocusReason);
+  EXPECT_EQ(window->focusWidget(), View());
+}
+
+TEST_F(CfcAppTest, WheelAndKeyEventsCarryTheirDeltaAndPosition) {
+  Build();
+  routed->clear();
+  QTest::keyClick(View(), Qt::Key_A);  // before any mouse event: position 0, 0
+  QWheelEvent wheel(QPointF(12, 14), View()->mapToGlobal(QPointF(12, 14)), QPoint(), QPoint(0, 70000), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(View(), &wheel);
+  ASSERT_EQ(Count("wheel"), 1u);
+  EXPECT_EQ(Tools()->Calls("wheel")[0].flags & (kToolWheel | kToolCtrl), kToolWheel | kToolCtrl);
+  EXPECT_EQ(Tools()->Calls("wheel")[0].wheelDelta, 70000 - 65536) << "cut to 16 bits";
+  EXPECT_FALSE(window->GetPreviousPosition().has_value()) << "a wheel before any move keeps no position";
+  ASSERT_FALSE(Tools()->Calls("keydown").empty());
+}
+
+TEST_F(CfcAppTest, CursorTable) {
+  Build();
+  while (QApplication::overrideCursor())
+    QApplication::restoreOverrideCursor();
+  window->SetCursorById(8);
+  const QCursor* orbit = QApplication::overrideCursor();
+  ASSERT_NE(orbit, nullptr);
+  EXPECT_FALSE(orbit->pixmap().isNull());
+  EXPECT_EQ(orbit->hotSpot(), QPoint(16, 16));
+  window->SetCursorById(35);
+  EXPECT_EQ(window->GetCursorIdApplied(), 8) << "35 is ignored";
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  window->SetCursorById(25);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BlankCursor);
+  window->SetCursorById(34);
+  window->SetCursorById(34);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CfcAppTest, SplitterDefersTheRepaintUntilTheViewHasPainted) {
+  window = std::make_unique<CfcApp>();
+  window->HideEditor();
+  CfcViewSplitter* splitter = GetViewSplitter();
+  ASSERT_NE(splitter, nullptr);
+  View()->SetPainted(false);  // as while the view paints
+  splitter->OnTimer(0);
+  EXPECT_TRUE(splitter->IsTimerActive(0)) << "re-armed while the view has not painted";
+  splitter->StopTimer(0);
+
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_EQ(splitter->handleWidth(), 1) << "after the first show";
+  View()->repaint();
+  ASSERT_TRUE(WaitUntil([&] { return View()->IsPainted(); }));
+  splitter->OnTimer(0);
+  EXPECT_FALSE(splitter->IsTimerActive(0));
+  // Entering the view that is already current arms nothing.
+  splitter->OnViewEnter(View());
+  EXPECT_FALSE(splitter->IsTimerActive(0));
+}
+
+TEST_F(CfcAppTest, DroppedProjectFilesOpenAndOtherFilesDoNot) {
+  RecordingCommands commands;
+  Build();
+  struct DropCase {
+    const char* path;
+    bool opens;
+  };
+  const DropCase cases[] = {{"/data/HOUSE.3DP", true},
+                            {"/data/house.jpg", false},
+                            {"/data/notes.txt", false},
+                            {"/data/old.dni", true},
+                            {"/data/photo.TIFF", false}};
+  for (const DropCase& c : cases) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromLatin1(c.path))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    View()->HandleDrag(&drop, true);
+    EXPECT_EQ(drop.isAccepted(), c.opens) << c.path;
+  }
+  EXPECT_EQ(commands.opened,
+            (std::vector<QString>{QStringLiteral("/data/HOUSE.3DP"), QStringLiteral("/data/old.dni")}));
+  QMimeData empty;
+  QDropEvent none(QPointF(10, 10), Qt::CopyAction, &empty, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_FALSE(View()->HandleDrag(&none, true));
+  EXPECT_EQ(commands.opened.size(), 2u);
+}
+
+TEST_F(CfcAppTest, EveryTimerIdRunsOnItsOwn) {
+  Build();
+  Cfc3DView* view = View();
+  CfcScene& scene = window->GetKernel()->Scene();
+  // The fade of the message: 7, then 2, then -3, then the timer stops.
+  scene.SetMessage(QStringLiteral("message"), 7);
+  view->StartTimer(11, 100000);
+  view->OnTimer(11);
+  EXPECT_EQ(scene.GetMessageFade(), 2);
+  view->OnTimer(11);
+  EXPECT_EQ(scene.GetMessageFade(), -3);
+  EXPECT_TRUE(view->IsTimerRunning(11));
+  view->OnTimer(11);
+  EXPECT_FALSE(view->IsTimerRunning(11));
+
+  // A flight with the fade started after it: the flight still lands.
+  CfcViewTransition& flight = CfcViewTransition::Get();
+  flight.Start(*view->GetCamera(), nullptr, {0.0, 0.0, 5.0});
+  view->StartTimer(99, 10);
+  scene.SetMessage(QStringLiteral("message"), 100);
+  view->StartTimer(11, 10);
+  EXPECT_TRUE(view->IsTimerRunning(99));
+  ASSERT_TRUE(WaitUntil([&] { return !flight.IsRunning(); }));
+  EXPECT_FALSE(view->IsTimerRunning(99));
+  EXPECT_DOUBLE_EQ(view->GetCamera()->GetTransform().GetTranslation().z, 5.0);
+  view->StopTimer(11);
+}
+
+TEST_F(CfcAppTest, RedrawResumesOnlyAfterASuspension) {
+  Build();
+  Cfc3DView* view = View();
+  CdnNotifier resume(1000028, 1), suspend(1000028, 0);
+  view->OnNotify(&resume);
+  EXPECT_FALSE(view->IsRedrawSuspended());
+  view->OnNotify(&suspend);
+  EXPECT_TRUE(view->IsRedrawSuspended());
+  view->OnNotify(&resume);
+  EXPECT_FALSE(view->IsRedrawSuspended());
+}
+
+// The view paints the background colour (stored blue, green, red) and the
+// scene graph's cube at the centre.
+TEST_F(CfcAppTest, ViewPaintsTheBackgroundAndTheSceneCube) {
+  Build();
+  ASSERT_NE(CdnApplication::GetPreferences(), nullptr);
+  CdnApplication::GetPreferences()->Set3DBackgroundColor(CdnPreferences::Rgb(200, 60, 20));
+  CdnDatabase* db = window->GetKernel()->Database();
+  ASSERT_NE(db, nullptr);
+  auto* cube = new CsgMesh;
+  CdnTopoMeshCreator(&cube->GetTopoMesh()).CreateBox(1.0f, 1, 1, 1);
+  db->AddEntity(cube, false);
+  window->GetKernel()->Scene().InvalidateAll();
+  QImage frame = View()->grabFramebuffer();
+  ASSERT_FALSE(frame.isNull());
+  // The clear alpha is 0: read the colour channels as they are.
+  if (frame.format() == QImage::Format_RGBA8888_Premultiplied || frame.format() == QImage::Format_RGBA8888)
+    frame.reinterpretAsFormat(QImage::Format_RGBX8888);
+  else
+    frame.reinterpretAsFormat(QImage::Format_RGB32);
+  const QColor corner = frame.pixelColor(2, 2);
+  EXPECT_EQ(corner.red(), 200);
+  EXPECT_EQ(corner.green(), 60);
+  EXPECT_EQ(corner.blue(), 20);
+  EXPECT_NE(frame.pixelColor(frame.width() / 2, frame.height() / 2), corner) << "the cube at the centre";
+}
+
+}  // namespace

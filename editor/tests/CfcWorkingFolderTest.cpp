@@ -1,0 +1,96 @@
+// The working folder's clean-up: only a folder the program made (marker),
+// never the home or root folder, never through a link; the thumbnails stay;
+// a reset deletes only the client's settings files.
+#include "editor/CfcWorkingFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void TouchFile(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("x");
+}
+
+class CfcWorkingFolderTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(root.isValid()); }
+  QString Path(const QString& relative) const { return root.path() + QLatin1Char('/') + relative; }
+  QTemporaryDir root;
+};
+
+TEST_F(CfcWorkingFolderTest, PreparedFolderIsEmptiedExceptMarkerAndThumbnails) {
+  const QString work = Path(QStringLiteral("work"));
+  ASSERT_TRUE(CfcWorkingFolder::Prepare(work));
+  TouchFile(work + QStringLiteral("/a.tmp"));
+  TouchFile(work + QStringLiteral("/sub/deep/b.tmp"));
+  TouchFile(work + QStringLiteral("/thumbnails/t.png"));
+  TouchFile(Path(QStringLiteral("outside/keep.txt")));
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("outside")), work + QStringLiteral("/link")));
+
+  EXPECT_TRUE(CfcWorkingFolder::Clean(work, work + QStringLiteral("/thumbnails")));
+  EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/a.tmp")));
+  EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/sub")));
+  EXPECT_FALSE(QFileInfo(work + QStringLiteral("/link")).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/thumbnails/t.png")));
+  EXPECT_TRUE(QFileInfo::exists(work + QLatin1Char('/') + CfcWorkingFolder::MarkerName()));
+  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("outside/keep.txt")))) << "a link is never followed";
+}
+
+TEST_F(CfcWorkingFolderTest, FoldersTheProgramDidNotMakeAreRefused) {
+  // A folder the user chose that already held files: no marker.
+  const QString chosen = Path(QStringLiteral("documents"));
+  TouchFile(chosen + QStringLiteral("/thesis.txt"));
+  EXPECT_TRUE(CfcWorkingFolder::Prepare(chosen));
+  EXPECT_FALSE(CfcWorkingFolder::Clean(chosen, QString()));
+  EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral("/thesis.txt")));
+
+  // A marked folder reached through a link.
+  const QString made = Path(QStringLiteral("made"));
+  ASSERT_TRUE(CfcWorkingFolder::Prepare(made));
+  TouchFile(made + QStringLiteral("/f.tmp"));
+  ASSERT_TRUE(QFile::link(made, Path(QStringLiteral("alias"))));
+  EXPECT_FALSE(CfcWorkingFolder::Clean(Path(QStringLiteral("alias")), QString()));
+  EXPECT_TRUE(QFileInfo::exists(made + QStringLiteral("/f.tmp")));
+
+  const struct {
+    QString folder;
+    const char* why;
+  } refused[] = {{QString(), "empty"},
+                 {QStringLiteral("relative/work"), "relative"},
+                 {QStringLiteral("/"), "root"},
+                 {QDir::homePath(), "home"},
+                 {Path(QStringLiteral("missing")), "missing"}};
+  for (const auto& c : refused)
+    EXPECT_FALSE(CfcWorkingFolder::MayClean(c.folder)) << c.why;
+}
+
+TEST_F(CfcWorkingFolderTest, HomeIsRefusedEvenWithAMarker) {
+  const QByteArray savedHome = qgetenv("HOME");
+  const QString home = Path(QStringLiteral("home"));
+  ASSERT_TRUE(CfcWorkingFolder::Prepare(home));
+  qputenv("HOME", home.toUtf8());
+  EXPECT_FALSE(CfcWorkingFolder::MayClean(home));
+  qputenv("HOME", savedHome);
+  EXPECT_TRUE(CfcWorkingFolder::MayClean(home));
+}
+
+TEST_F(CfcWorkingFolderTest, ResetDeletesOnlyTheClientSettingsFiles) {
+  for (const char* name : {"ADT_PREF.ini", "ADT_UI.ini", "ADT_SHORTCUT.ini", "other.ini", "ADT_notes.txt"})
+    TouchFile(Path(QString::fromLatin1(name)));
+  QStringList deleted = CfcWorkingFolder::DeleteSettingsFiles(root.path());
+  deleted.sort();
+  EXPECT_EQ(deleted, (QStringList{QStringLiteral("ADT_PREF.ini"), QStringLiteral("ADT_SHORTCUT.ini"),
+                                  QStringLiteral("ADT_UI.ini")}));
+  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("other.ini"))));
+  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("ADT_notes.txt"))));
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The client program as a user starts it on a project (xvfb-run): the editor
+// window shows the 3D view in the background colour of the preferences
+// (stored blue, green, red; an asymmetric colour tells the byte order) with
+// the project's cube at the view's centre, read by an X screen grab from
+// outside the program.
+#include "EditorTestSupport.h"
+
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "database/elements/CdnDatabase.h"
+#include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/meshes/CsgMesh.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#ifdef DN_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+#include <map>
+
+namespace {
+
+#if defined(DN_HAVE_X11) && defined(DN_CLIENT_PROGRAM)
+
+struct ClientWindow {
+  unsigned long id = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+long ClientWindowPid(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    if (count == 1 && format == 32) pid = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  return pid;
+}
+
+// The process's viewable window whose title starts with the text; the
+// process's other windows (start-up boxes) are closed as a window manager
+// would.
+ClientWindow FindClientWindow(long pid, const QString& title) {
+  ClientWindow found;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return found;
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      if (ClientWindowPid(display, children[i]) != pid) continue;
+      char* name = nullptr;
+      QString text;
+      if (XFetchName(display, children[i], &name) && name) {
+        text = QString::fromLatin1(name);
+        XFree(name);
+      }
+      if (text.startsWith(title)) {
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, children[i], root, 0, 0, &rx, &ry, &child);
+        found = {children[i], rx, ry, attributes.width, attributes.height};
+      } else if (!text.startsWith(QStringLiteral("Brinmark Zelvo Pindle"))) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = children[i];
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        XSendEvent(display, children[i], False, NoEventMask, &event);
+      }
+    }
+    if (children) XFree(children);
+  }
+  XFlush(display);
+  XCloseDisplay(display);
+  return found;
+}
+
+// One pixel of the screen, read from the root window.
+QColor ScreenPixel(int x, int y) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return {};
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+  QColor colour;
+  if (image) {
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    colour = QColor(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return colour;
+}
+
+TEST(EditorClient, ProjectOnTheCommandLineShowsTheViewInTheBackgroundColourWithTheCube) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString project = home.path() + QStringLiteral("/box-scene.3dp");
+  {
+    // The fixture, written by the database writer: a unit cube at the origin.
+    PrepareWarmStart();
+    CfcApp window;
+    window.HideEditor();
+    CfcEditorKernel* kernel = window.GetKernel();
+    auto* cube = new CsgMesh;
+    CdnTopoMeshCreator(&cube->GetTopoMesh()).CreateBox(1.0f, 1, 1, 1);
+    kernel->Database()->AddEntity(cube, false);
+    ASSERT_TRUE(kernel->Main().SaveAs(CdnString(project), nullptr));
+  }
+  const QString config = home.path() + QStringLiteral("/config");
+  const QString folder = config + QStringLiteral("/Brinmark/Zelvo Pindle");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    QSettings analytics(folder + QStringLiteral("/ADT_ANALYTICS.ini"), QSettings::IniFormat);
+    analytics.setValue(QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
+    analytics.setValue(QStringLiteral("UserSettings/AllowAnalytics"), false);
+    QSettings preferences(folder + QStringLiteral("/ADT_PREF.ini"), QSettings::IniFormat);
+    preferences.setValue(QStringLiteral("PrefKernel/3DBackgroundColor"), QColor(210, 90, 30));
+    preferences.setValue(QStringLiteral("PrefKernel/WorkingDir"), home.path() + QStringLiteral("/work"));
+  }
+
+  QProcess client;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+  env.insert(QStringLiteral("TMPDIR"), home.path());
+  client.setProcessEnvironment(env);
+  client.setWorkingDirectory(home.path());
+  client.start(QStringLiteral(DN_CLIENT_PROGRAM), {project});
+  ASSERT_TRUE(client.waitForStarted(10000));
+
+  const QString title = QStringLiteral("Brinmark Zelvo Pindle - box-scene");
+  ClientWindow window;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 20000) {
+    window = FindClientWindow(static_cast<long>(client.processId()), title);
+    if (window.id) break;
+    QTest::qWait(100);
+  }
+  ASSERT_NE(window.id, 0u) << "no editor window titled " << title.toStdString();
+  // The view fills the window's left part; the web dock (535 wide) the right.
+  const int viewWidth = window.width - 535;
+  ASSERT_GT(viewWidth, 100);
+  const QColor expected(210, 90, 30);
+  QColor corner;
+  clock.restart();
+  while (clock.elapsed() < 10000) {  // until the first paint reached the screen
+    corner = ScreenPixel(window.x + 8, window.y + 8);
+    if (corner == expected) break;
+    QTest::qWait(100);
+  }
+  EXPECT_EQ(corner, expected);
+  const QColor centre = ScreenPixel(window.x + viewWidth / 2, window.y + window.height / 2);
+  EXPECT_NE(centre, expected) << "the cube at the view's centre";
+
+  client.terminate();
+  if (!client.waitForFinished(5000)) client.kill();
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,7 @@
+// The process-wide production flag: true unless the ADT_PREF setting
+// "ProdVersion" was false when the editor window read its settings. The
+// capture wizard reads it; the editor window clears it.
+#pragma once
+
+bool IsProductionVersion();
+void SetProductionVersion(bool production);

@@ -1,0 +1,11 @@
+#include "preferences/CdnProductionFlag.h"
+
+#include <gtest/gtest.h>
+
+TEST(CdnProductionFlagTest, TrueUntilClearedAndSetAgain) {
+  EXPECT_TRUE(IsProductionVersion());
+  SetProductionVersion(false);
+  EXPECT_FALSE(IsProductionVersion());
+  SetProductionVersion(true);
+  EXPECT_TRUE(IsProductionVersion());
+}

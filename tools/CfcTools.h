@@ -1,0 +1,89 @@
+// The tools the tool controller creates. Each is a tool of its own type in
+// its place of the class tree; none accepts an event yet (no event
+// description), so the controller routes to them and nothing happens. The
+// tools' behaviour grows in place.
+#pragma once
+
+#include "tools/CfcTool.h"
+#include "tools/core/CfcCameraTool.h"
+
+// Editing tools.
+class CfcSelectTool : public CfcTool {
+public:
+  // Escape returns to the select tool from now on.
+  void Activate() override;
+};
+
+class CfcMarkerTool : public CfcTool {
+public:
+  CfcMarkerTool() { m_needsCalibratedView = false; }
+};
+
+class CfcAnimationPathTool : public CfcTool {
+public:
+  bool IsPlaying() const { return m_playing; }
+  // Stops a running preview; true when one ran.
+  bool StopPlayback();
+
+private:
+  bool m_playing = false;
+};
+
+class CfcSnapWSTool : public CfcTool {};
+class CfcReferenceDistanceTool : public CfcTool {};
+class CfcCreateLineTool : public CfcTool {};
+class CfcCreatePolylineTool : public CfcTool {};
+class CfcCreatePointsTool : public CfcTool {};
+
+class CfcStrokeTool : public CfcCreatePolylineTool {
+public:
+  // Escape returns to the stroke tool from now on.
+  void Activate() override;
+};
+
+class CfcCubicObjectPlacementTool : public CfcTool {};
+
+class CfcRulerTool : public CfcTool {
+public:
+  // Refreshes the shown measure after the model changed.
+  void RefreshMeasureDisplay() {}
+};
+
+class CfcEmptyTool : public CfcTool {};
+
+// Override tools.
+class CfcThumbnailTool : public CfcTool {
+public:
+  // Finds the strip element under the event's pointer; false when none
+  // (the strip is not built yet: never one).
+  bool UpdateHover(CdnToolEvent& event);
+  bool IsDragging() const { return false; }
+  void ClearStripHover() {}
+};
+
+class CfcPhotoNavTool : public CfcTool {
+public:
+  // The navigator is switched on.
+  bool IsShown() const { return m_shown; }
+
+private:
+  bool m_shown = false;
+};
+
+class CfcOrbitTool : public CfcCameraTool {
+public:
+  void SetConstraintMode(bool on) { m_constraintMode = on; }
+  bool GetConstraintMode() const { return m_constraintMode; }
+
+private:
+  bool m_constraintMode = false;
+};
+
+class CfcFreeOrbitTool : public CfcCameraTool {};
+class CfcPanTool : public CfcCameraTool {};
+class CfcDollyTool : public CfcCameraTool {};
+class CfcRollTool : public CfcCameraTool {};
+class CfcSnapOrbitTool : public CfcCameraTool {};
+class Cfc2DpanTool : public CfcCameraTool {};
+class CfcZoomTool : public CfcCameraTool {};
+class CfcToolRectTracker : public CdnTool {};

@@ -1,0 +1,539 @@
+// The capture submission and the cloud job: the submit button with its
+// registration and submit dialogs, the launch of the processing client, the
+// upload display, the job's progress and failure, the user's abandoning of
+// the job, and the download and opening of its result.
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "cloud/storage/CkvCloudNames.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/CdnMissingHook.h"
+#include "framework/qt/CdnApplication.h"
+#include "kernel/main/CdnProgressKernel.h"
+#include "webpanel/Analytics.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVPictureScene.h"
+#include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvConfirmDialog.h"
+#include "wizard/CdnKvStopWaitConfirmDlg.h"
+#include "wizard/CdnRegistrationDialog.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QStackedWidget>
+
+namespace {
+
+std::function<double()> g_operationClock;
+
+constexpr const char* kTooFewPhotos = "A Tave Lore must contain at least 3 source photos.";
+constexpr const char* kLocalProcessingHook = "local processing (CdnKVWizard::RunLocalProcessing)";
+constexpr const char* kRefinementHook = "the mesh refinement's result (CdnKVWizard::OnStitchProcessFinishedRefineMesh)";
+constexpr const char* kPartThree = "the third part of the capture wizard builds it";
+
+QString JobText(const char* text) { return QCoreApplication::translate("CdnKVWizard", text); }
+
+jsinterop* JobBridge() {
+  CfcApp* window = GetMainWindow();
+  return window ? window->GetJsInterop() : nullptr;
+}
+
+CfcEditorKernel* JobKernel() {
+  CfcApp* window = GetMainWindow();
+  return window ? window->GetKernel() : nullptr;
+}
+
+CdnDatabase* JobDatabase() {
+  CfcEditorKernel* kernel = JobKernel();
+  return kernel ? kernel->Database() : nullptr;
+}
+
+int JobPhotoCount() {
+  CdnDatabase* database = JobDatabase();
+  return database ? database->GetShotIterator().Count() : 0;
+}
+
+void LogJobCommand(const char* command) {
+  jsinterop* bridge = JobBridge();
+  if (bridge && bridge->IsAnalyticsAllowed()) QtAnalytics::GetInstance()->LogEvent("app.command", command, "", false);
+}
+
+// Moves the current project into the working folder and forgets it.
+void MoveCurrentProjectAway() {
+  if (CfcCommandHandler* handler = GetCommandHandler()) handler->MoveProjectToWorkingDir(handler->GetProjectPath());
+}
+
+}  // namespace
+
+void CdnKVWizard::SetOperationClock(std::function<double()> clock) { g_operationClock = std::move(clock); }
+
+// ---- submission ----
+
+void CdnKVWizard::on_m_pBLaunchStitch_clicked() {
+  OnWizardEvent(QStringLiteral("BEFORE_SUBMIT"));
+  if (JobPhotoCount() < 3) {
+    QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(), JobText(kTooFewPhotos), QMessageBox::Ok);
+    return;
+  }
+  LogJobCommand("CreateProject");
+  {
+    CdnRegistrationDialog registration(this, Qt::Dialog);
+    const int answer = registration.exec();
+    if (answer == QDialog::Accepted) {
+      EnsureCloudClient();
+      if (m_cloudClient) m_cloudClient->RegisterUserProject(registration.GetEmail(), QString(), QString(), false);
+    } else if (answer != CdnRegistrationDialog::kAlreadyRegistered) {
+      return;
+    }
+  }
+  m_emailMe = false;
+  if (m_processingMode == kModeLocal) {
+    SubmitCapture(nullptr, false, QString(), nullptr);
+    return;
+  }
+  CdnKvStopWaitConfirmDlg dialog(nullptr);
+  EnsureCloudClient();
+  dialog.SetWaitAllowed(true);
+  MakeDefaultCaptureName();
+  dialog.SetCaptureName(m_ui.m_pLESceneName->text());
+  if (dialog.exec() != QDialog::Accepted) return;
+  m_emailMe = dialog.IsEmailMeChosen();
+  m_details.email = dialog.GetEmail();
+  m_details.name = dialog.GetCaptureName();
+  m_details.tags = dialog.GetTags();
+  m_details.categoryId = dialog.GetCategoryId();
+  m_details.description = dialog.GetDescription();
+  if (m_emailMe) showMinimized();
+  SubmitCapture(nullptr, false, m_details.name, nullptr);
+}
+
+bool CdnKVWizard::SubmitCapture(QString* name, bool resubmit, const QString& captureName,
+                                const QStringList* addedPhotos) {
+  m_ui.m_pWidgetUpload->show();
+  m_ui.m_pLaUpload->setText(JobText("In Progress"));
+  m_ui.m_pWidgetCreate->hide();
+  m_ui.m_pLaCreate->setText(QStringLiteral(" "));
+  m_ui.m_pWidgetDownload->hide();
+  m_ui.m_pLaDownload->setText(QStringLiteral(" "));
+  if (JobPhotoCount() < 3) {
+    QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(), JobText(kTooFewPhotos), QMessageBox::Ok);
+    return false;
+  }
+  if (m_processingMode == kModeLocal)
+    CdnReportMissingHook(kLocalProcessingHook, kPartThree);
+  else
+    LaunchCloudJob(name, resubmit, captureName, addedPhotos);
+  return true;
+}
+
+// ---- launch and upload ----
+
+void CdnKVWizard::Rewire(const char* signal, const char* slot) {
+  disconnect(m_cloudClient, signal, this, slot);
+  connect(m_cloudClient, signal, this, slot);
+}
+
+void CdnKVWizard::ConnectUploadSignals() {
+  if (!m_cloudClient) return;
+  Rewire(SIGNAL(signalFileToUpload(int, int)), SLOT(OnFileBeginUploaded(int, int)));
+  Rewire(SIGNAL(signalFileUploaded(int, int)), SLOT(OnFileEndUploaded(int, int)));
+  Rewire(SIGNAL(signalJobError(RequestReturnedMap)), SLOT(OnError(RequestReturnedMap)));
+  Rewire(SIGNAL(signalJobState(RequestReturnedMap)), SLOT(OnStitchProcessUpdate(RequestReturnedMap)));
+  Rewire(SIGNAL(signalBeginUpload()), SLOT(OnBeginUpload()));
+  Rewire(SIGNAL(signalInitUpload()), SLOT(OnInitUpload()));
+  Rewire(SIGNAL(signalAllMessagesSent()), SLOT(OnAllMessagesSent()));
+  Rewire(SIGNAL(signalProgress(int, int)), SLOT(OnSignalProgress(int, int)));
+  disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
+             SLOT(OnStitchProcessFinished(RequestReturnedMap)));
+  Rewire(SIGNAL(signalJobFinished(RequestReturnedMap)), SLOT(OnStitchProcessFinishedRefineMesh(RequestReturnedMap)));
+}
+
+bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& captureName, const QStringList* addedPhotos) {
+  if (!ConfirmDevelopmentLaunch()) return false;
+  jsinterop* bridge = JobBridge();
+  if (!bridge || !bridge->IsSignedIn()) {
+    OnSignalProblem(15);
+    return false;
+  }
+  SaveProjectIds(QString(), QString(), QString(), QString());
+  m_board->UnwatchPhotoFiles();
+  m_ui.m_pProgressCreation->setValue(0);
+  m_ui.m_pProgressDownload->setValue(0);
+  m_ui.m_pProgressUpload->setValue(0);
+  m_ui.m_pMainStackedWidget->setCurrentIndex(2);
+  repaint();
+  EnsureCloudClient();
+  if (!m_cloudClient) return false;
+  if (!captureName.isEmpty()) m_ui.m_pLESceneName->setText(captureName);
+  m_resubmit = resubmit;
+  ConnectUploadSignals();
+  disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
+             SLOT(OnStitchProcessFinishedRefineMesh(RequestReturnedMap)));
+  if (!resubmit)
+    connect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
+            SLOT(OnStitchProcessFinished(RequestReturnedMap)));
+  else
+    connect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
+            SLOT(OnStitchProcessFinishedRefineMesh(RequestReturnedMap)));
+
+  const QString sceneName = m_ui.m_pLESceneName->text();
+  int result = -1;
+  if (resubmit) {
+    // The client counts the added photos; each is named by its shot when the
+    // project holds it.
+    QList<CdnShot*> added;
+    if (addedPhotos) {
+      for (const QString& file : *addedPhotos) {
+        CdnShot* match = nullptr;
+        if (CdnDatabase* database = JobDatabase())
+          for (auto shots = database->GetShotIterator(); !shots.IsDone() && !match; shots.Next())
+            if (shots.Current() && shots.Current()->GetImageFile().ToQString() == file) match = shots.Current();
+        added.push_back(match);
+      }
+    }
+    QStringList savedFiles;
+    result = m_cloudClient->ResubmitCapture(sceneName, m_maxPhotoSize, &savedFiles, addedPhotos ? &added : nullptr);
+  } else {
+    CdnDatabase* database = JobDatabase();
+    if (!database) return false;
+    result = m_cloudClient->CreateTavelore(database->GetShotIterator(), sceneName, m_maxPhotoSize, m_details.name,
+                                           m_details.description, m_details.tags, m_details.categoryId, m_emailMe);
+  }
+  if (result == -1) return false;
+  // The client hands back no job texts: the three stay empty.
+  m_jobUuid1.clear();
+  m_jobUuid2.clear();
+  m_jobOutputPath.clear();
+  return true;
+}
+
+void CdnKVWizard::OnFileBeginUploaded(int, int) { QCoreApplication::processEvents(); }
+
+void CdnKVWizard::OnFileEndUploaded(int fileType, int) {
+  if (fileType != 3) return;
+  m_ui.m_pProgressUpload->setValue(100);
+  QCoreApplication::processEvents();
+  m_ui.m_pWidgetUpload->hide();
+  m_ui.m_pWidgetCreate->show();
+  m_ui.m_pLaUpload->setText(JobText("Complete!"));
+  OnWizardEvent(QStringLiteral("AFTER_SUBMIT"));
+  if (!m_emailMe) return;
+  EnsureCloudClient();
+  const bool registered = m_cloudClient && m_cloudClient->RegisterUserProject(
+                                               m_details.email, m_cloudClient->m_projectId, m_details.name, true);
+  if (registered) {
+    m_handOver = false;
+    MoveCurrentProjectAway();
+    close();
+    return;
+  }
+  QMessageBox::warning(GetMainWindow(), JobText("Process Error"),
+                       JobText("The application is unable to access the remote server.\nPlease check your "
+                               "connection and try again later."),
+                       QMessageBox::Ok);
+  MoveCurrentProjectAway();
+  StopJob(false);
+}
+
+void CdnKVWizard::OnFilesDownloadProgress(double dPercent) {
+  m_ui.m_pProgressDownload->setValue(static_cast<int>(dPercent * 70));
+  update();
+  QCoreApplication::processEvents();
+}
+
+// ---- progress display ----
+
+void CdnKVWizard::OnSignalProgress(int current, int total) {
+  m_progressCurrent = current;
+  m_progressTotal = total;
+}
+
+void CdnKVWizard::OnBeginUpload() {
+  m_uploadStart = QTime::currentTime();
+  m_uploading = true;
+  RepaintUI();
+}
+
+void CdnKVWizard::RepaintUI() {
+  if (!m_uploading) return;
+  // A total of 0 would make no percentage at all.
+  double percent = m_progressTotal > 0 ? m_progressCurrent * 100.0 / m_progressTotal : 0.0;
+  if (percent > 100) percent = 100;
+  m_ui.m_pProgressUpload->setValue(static_cast<int>(percent));
+  repaint();
+  QTimer::singleShot(1000, this, &CdnKVWizard::RepaintUI);
+  if (percent >= 100) {
+    m_ui.m_pWidgetUpload->hide();
+    m_ui.m_pWidgetCreate->show();
+    SaveProjectIds(m_jobUuid1, m_jobUuid2, m_jobOutputPath, GetProjectFilePath());
+    m_uploading = false;
+  }
+  QCoreApplication::processEvents();
+}
+
+bool CdnKVWizard::ShowDownloadProgress(std::int64_t written, std::int64_t total) {
+  // The whole file fills the bar (the bar keeps its range of 0 to 100).
+  if (total > 0) m_ui.m_pProgressDownload->setValue(static_cast<int>(written * 100 / total));
+  update();
+  repaint();
+  QCoreApplication::processEvents();
+  return true;
+}
+
+bool WizardDownloadProgress(std::int64_t written, std::int64_t total) {
+  CdnKVWizard* wizard = GetWizard();
+  // Only the GUI thread touches the window.
+  if (!wizard || QThread::currentThread() != wizard->thread()) return true;
+  return wizard->ShowDownloadProgress(written, total);
+}
+
+void CdnKVWizard::OnNotify(CdnNotifier* notifier) {
+  if (notifier && notifier->GetType() == CdnProgressNotifier::kType && notifier->GetSubId() == 0) {
+    if (auto* progress = dynamic_cast<CdnProgressNotifier*>(notifier); progress && m_aborted)
+      progress->continueFlag = 0;
+    double elapsed = 0;
+    if (g_operationClock) {
+      elapsed = g_operationClock();
+    } else if (CfcApp* window = GetMainWindow(); window && window->GetDataServer()) {
+      CdnDataControl record;
+      window->GetDataServer()->QueryById(record, 3000009);
+      elapsed = record.GetDoubleValue();
+    }
+    if (elapsed - m_lastProgressTime < 1000) return;
+    m_lastProgressTime = elapsed;
+  }
+  QCoreApplication::processEvents();
+}
+
+// ---- the job's progress, failure and abandoning ----
+
+void CdnKVWizard::OnStitchProcessUpdate(RequestReturnedMap reply) {
+  m_ui.m_pWidgetCreate->show();
+  m_ui.m_pLaCreate->setText(JobText("In Progress"));
+  m_ui.m_pProgressCreation->setEnabled(true);
+  if (reply.isEmpty()) return;
+  const QString message = cloud::CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressMessage");
+  const QString status = cloud::CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressStatus");
+  if (message == QLatin1String("PREPARING")) {
+    m_ui.m_pProgressCreation->setValue(1);
+  } else if (message.compare(QLatin1String("PROCESSING"), Qt::CaseInsensitive) == 0 ||
+             message.compare(QLatin1String("Analyzing Project Data"), Qt::CaseInsensitive) == 0) {
+    m_ui.m_pProgressCreation->setValue(static_cast<int>(status.toDouble()));
+    update();
+  }
+}
+
+void CdnKVWizard::RebuildBoardWithWaitCursor() {
+  setCursor(Qt::WaitCursor);
+  m_board->RebuildGroups(true);
+  unsetCursor();
+}
+
+void CdnKVWizard::OnError(RequestReturnedMap reply) {
+  ShowWorkerMessage(reply, true);
+  if (m_cloudClient) {
+    disconnect(m_cloudClient, SIGNAL(signalJobState(RequestReturnedMap)), this,
+               SLOT(OnStitchProcessUpdate(RequestReturnedMap)));
+    disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
+               SLOT(OnStitchProcessFinished(RequestReturnedMap)));
+  }
+  OnSignalProblem(6);
+  RebuildBoardWithWaitCursor();
+}
+
+bool CdnKVWizard::ShowWorkerMessage(const RequestReturnedMap& reply, bool reportMissing) {
+  const QString projectId = reply.value(QStringLiteral("projectID"));
+  cloud::CkvCloudConnection* storage = m_cloudClient ? m_cloudClient->GetStorageConnection() : nullptr;
+  // No record to read without a project or a connection.
+  if (!storage || projectId.isEmpty()) return false;
+  const std::string item = projectId.toStdString();
+  std::string newMessage;
+  storage->GetItemAttribute(item, "new_msg", newMessage, cloud::GetProjectsDomainName());
+  if (QString::fromStdString(newMessage).compare(QLatin1String("true"), Qt::CaseInsensitive) != 0) return false;
+  std::string errorId;
+  storage->GetItemAttribute(item, "error_msg_id", errorId, cloud::GetProjectsDomainName());
+  storage->PutItemAttributes(item, "new_msg", "false", true, cloud::GetProjectsDomainName());
+  const QString title = CdnApplication::GetProductName().ToQString();
+  if (errorId.empty()) {
+    if (!reportMissing) return false;
+    QMessageBox::critical(this, title,
+                          JobText("An unknown error occured.\n Please, check your connection and try again later."),
+                          QMessageBox::Ok);
+    return true;
+  }
+  std::string text;
+  storage->GetItemAttribute(errorId, "text", text, cloud::GetErrorMsgsDomainName());
+  if (text.empty()) return false;
+  m_cloudClient->m_pollingActive = false;
+  emit signalUploadFinished(true);
+  m_uploading = false;
+  // The service sends the text percent-encoded UTF-8.
+  const QString translated = JobText(text.c_str());
+  QString message = QUrl::fromPercentEncoding(translated.toUtf8());
+  message.remove(QStringLiteral("VX_LINK"));
+  message = QStringLiteral("<html>") + message + QStringLiteral("</html>");
+  const QString status = reply.value(QStringLiteral("workerStatus"));
+  if (status.startsWith(QLatin1String("ERROR")) || status.startsWith(QLatin1String("ISSUE")))
+    QMessageBox::critical(this, title, message, QMessageBox::Ok);
+  else
+    QMessageBox::warning(this, title, message, QMessageBox::Ok);
+  return true;
+}
+
+bool CdnKVWizard::StopJob(bool) {
+  m_handOver = false;
+  emit signalUploadFinished(true);
+  m_uploading = false;
+  RecordJobStatus(QStringLiteral("CANCEL_BY_USER"));
+  return true;
+}
+
+void CdnKVWizard::AbandonJob() {
+  emit signalUploadFinished(true);
+  m_uploading = false;
+  RecordJobStatus(QStringLiteral("CANCEL_BY_USER"));
+  // The job is no longer followed: no further poll, and a result that comes
+  // anyway is not opened.
+  if (m_cloudClient) {
+    m_cloudClient->m_pollingActive = false;
+    disconnect(m_cloudClient, SIGNAL(signalJobState(RequestReturnedMap)), this,
+               SLOT(OnStitchProcessUpdate(RequestReturnedMap)));
+    disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
+               SLOT(OnStitchProcessFinished(RequestReturnedMap)));
+    disconnect(m_cloudClient, SIGNAL(signalJobError(RequestReturnedMap)), this, SLOT(OnError(RequestReturnedMap)));
+  }
+  MoveCurrentProjectAway();
+}
+
+void CdnKVWizard::closeEvent(QCloseEvent* event) {
+  SaveWizardSettings();
+  if (m_ui.m_pMainStackedWidget->currentIndex() != 2 || !m_handOver) {
+    event->accept();
+    return;
+  }
+  if (!m_ui.m_pWidgetUpload->isHidden()) {
+    CdnKvConfirmDialog confirm;
+    if (confirm.exec() == QDialog::Accepted) {
+      event->ignore();
+      return;
+    }
+    AbandonJob();
+    event->accept();
+    return;
+  }
+  if (StopJob(true)) {
+    AbandonJob();
+    event->accept();
+  }
+}
+
+// ---- the result ----
+
+QString CdnKVWizard::FreeResultPath(const QString& path) {
+  if (!QFileInfo::exists(path)) return path;
+  const QFileInfo info(path);
+  const QString folder = path.left(path.size() - info.fileName().size());
+  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  QString base = info.completeBaseName();
+  QString candidate;
+  do {
+    base += QLatin1Char('~');
+    candidate = folder + base + suffix;
+  } while (QFileInfo::exists(candidate));
+  return candidate;
+}
+
+void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
+  const bool shown = ShowWorkerMessage(reply, false);
+  if (m_cloudClient) {
+    disconnect(m_cloudClient, SIGNAL(signalJobState(RequestReturnedMap)), this,
+               SLOT(OnStitchProcessUpdate(RequestReturnedMap)));
+    disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
+               SLOT(OnStitchProcessFinished(RequestReturnedMap)));
+  }
+  emit signalQuitEmailDialog();
+  if (shown) {
+    m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+    RebuildBoardWithWaitCursor();
+    return;
+  }
+  m_ui.m_pProgressCreation->setValue(100);
+  m_ui.m_pProgressDownload->setEnabled(true);
+  m_ui.m_pWidgetCreate->hide();
+  m_ui.m_pLaCreate->setText(JobText("Complete!"));
+
+  const QString projectPath = GetProjectFilePath();
+  // An older result keeps its file: the new one takes the first free tilde name.
+  const QString path = FreeResultPath(projectPath);
+  if (path != projectPath) m_ui.m_pLESceneName->setText(QFileInfo(path).completeBaseName());
+  m_ui.m_pWidgetDownload->show();
+  m_ui.m_pLaDownload->setText(JobText("In Progress"));
+
+  QElapsedTimer clock;
+  clock.start();
+  if (jsinterop* bridge = JobBridge()) {
+    const QString taveloreId = m_cloudClient ? m_cloudClient->m_currentTaveloreId : QString();
+    const QString link = bridge->GetTaveloreLink(taveloreId, QStringLiteral("3DP"));
+    bridge->DownloadFile(link, path, 3);
+  }
+  const qint64 seconds = clock.elapsed() / 1000;
+
+  CfcEditorKernel* kernel = JobKernel();
+  CdnDatabase* database = JobDatabase();
+  if (kernel && kernel->GetDocumentName().IsEmpty() && database) database->NotifyChanged(false);
+  OpenCloudResult(path);
+  if (CfcCommandHandler* handler = GetCommandHandler()) handler->SetProjectPath(CdnString(path));
+  if (kernel) kernel->Main().SetDocumentName(CdnString(path));
+  if (CdnDatabase* opened = JobDatabase()) opened->NotifyChanged(true);
+  if (m_cloudClient && m_cloudClient->GetStorageConnection() && !m_cloudClient->m_projectId.isEmpty())
+    m_cloudClient->GetStorageConnection()->PutItemAttributes(m_cloudClient->m_projectId.toStdString(), "downloadTime",
+                                                             std::to_string(seconds), true,
+                                                             cloud::GetProjectsDomainName());
+  SaveProjectIds(QString(), QString(), QString(), QString());
+}
+
+bool CdnKVWizard::OpenCloudResult(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    QMessageBox::critical(this, QStringLiteral(" "), JobText("Cannot get the Tave Lore."), QMessageBox::Ok);
+    m_handOver = false;
+    close();
+    return false;
+  }
+  update();
+  repaint();
+  setCursor(Qt::WaitCursor);
+  m_ui.m_pProgressDownload->setValue(100);
+  CfcApp* window = GetMainWindow();
+  if (window) window->ShowEditor(true);
+  m_handOver = false;
+  close();
+  if (CfcCommandHandler* handler = GetCommandHandler()) handler->OpenProject(CdnString(path), false, false);
+  if (m_cloudClient && m_cloudClient->GetStorageConnection() && !m_cloudClient->m_projectId.isEmpty())
+    m_cloudClient->GetStorageConnection()->PutItemAttributes(m_cloudClient->m_projectId.toStdString(), "alreadyLoaded",
+                                                             "true", true, cloud::GetProjectsDomainName());
+  unsetCursor();
+  if (CdnDatabase* database = JobDatabase()) {
+    database->NotifyChanged(true);
+    if (window) window->UpdateTitle(database->IsModified());
+  }
+  CheckCaptureContent();
+  if (Cfc3DView* view = GetActive3DView()) view->UpdateThumbnails(-1);
+  return true;
+}
+
+void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap) {
+  CdnReportMissingHook(kRefinementHook, kPartThree);
+}

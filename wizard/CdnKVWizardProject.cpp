@@ -1,0 +1,153 @@
+// The wizard's project handling: a new capture from the start page (and its
+// resumption after sign-in), the open dialog and the recent-file buttons, the
+// hand-over of a finished capture, the saved job ids, the project's default
+// path and the question of the development environment.
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/qt/CdnDefaultFolders.h"
+#include "framework/qt/CdnMessageBox.h"
+#include "webpanel/Analytics.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVPictureScene.h"
+#include "wizard/CdnKVWizard.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+namespace {
+
+CdnDatabase* ProjectDatabase() {
+  CfcApp* window = GetMainWindow();
+  return window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+}
+
+QString ProjectText(const char* text) { return QCoreApplication::translate("CdnKVWizard", text); }
+
+}  // namespace
+
+QObject* CdnKVWizard::GetProcessingClient() { return GetCloudClient(); }
+
+bool CdnKVWizard::StartNewCapture() {
+  m_signInPending = false;
+  m_board->ReleaseTextures();
+  m_board->DeleteGroups();
+  CfcApp* window = GetMainWindow();
+  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  if (bridge && bridge->IsAnalyticsAllowed())
+    QtAnalytics::GetInstance()->LogEvent("app.command", "CreateANewCapture", "", false);
+  if (!bridge || !bridge->IsSignedIn()) {
+    m_signInPending = true;
+    if (bridge) bridge->openLoginWindow();
+    return false;
+  }
+  if (on_m_pBLoad_clicked()) {
+    m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+    m_board->UpdateStatus();
+    MakeDefaultCaptureName();
+  } else {
+    m_ui.m_pMainStackedWidget->setCurrentIndex(0);
+  }
+  return true;
+}
+
+void CdnKVWizard::OnSignedIn() {
+  if (m_signInPending && !isHidden()) StartNewCapture();
+}
+
+void CdnKVWizard::on_m_pBLoadScene_clicked() {
+  CfcApp* window = GetMainWindow();
+  const QString filter = window ? window->GetCaptureFileFilter() : QString();
+  const QString path =
+      GetOpenFileNameWithDefault(window, ProjectText("Select the project to open"), QStringLiteral("Projects"),
+                                 QString(), filter, nullptr, QFileDialog::DontUseNativeDialog);
+  if (!path.isEmpty()) OpenRecentProject(path);
+}
+
+void CdnKVWizard::UpdateRecentFiles() {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
+  const QStringList files = settings->value(QStringLiteral("recentFileList")).toStringList();
+  const QStringList icons = settings->value(QStringLiteral("recentFileIcons")).toStringList();
+  const bool useIcons = icons.size() == files.size();
+  const int shown = static_cast<int>(std::min<qsizetype>(files.size(), 4));
+  if (QLabel* caption = findChild<QLabel*>(QStringLiteral("label_22"))) caption->setVisible(shown > 0);
+  for (int i = 0; i < 4; ++i) {
+    QPushButton* button = m_ui.m_pBRecent[i];
+    if (i >= shown || !QFileInfo::exists(files[i])) {
+      button->hide();
+      continue;
+    }
+    button->setToolTip(files[i]);
+    button->setText(QString());
+    const bool ownIcon = useIcons && QFileInfo::exists(icons[i]);
+    button->setIcon(QIcon(ownIcon ? icons[i] : QStringLiteral(":/ui/noIcon.png")));
+    button->show();
+  }
+}
+
+void CdnKVWizard::CheckCaptureContent() {
+  CdnDatabase* database = ProjectDatabase();
+  if (!database) return;
+  // Reading the width reads each photo's header once.
+  for (auto shots = database->GetShotIterator(); !shots.IsDone(); shots.Next())
+    if (shots.Current()) shots.Current()->GetWidth();
+}
+
+void CdnKVWizard::on_m_pBViewScene_clicked() {
+  CheckCaptureContent();
+  if (CfcApp* window = GetMainWindow()) window->ShowEditor(true);
+  m_handOver = false;
+  close();
+  if (Cfc3DView* view = GetActive3DView()) view->UpdateThumbnails(-1);
+}
+
+void CdnKVWizard::ReopenSavedCapture() {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+  settings->beginGroup(QStringLiteral("KVWizard"));
+  const QString projectPath = settings->value(QStringLiteral("dniPath")).toString();
+  if (!projectPath.isEmpty() && QFileInfo::exists(projectPath)) QFile::remove(projectPath);
+  EnsureCloudClient();
+}
+
+QString CdnKVWizard::GetPhotoFolder() {
+  CdnShot* first = nullptr;
+  if (CdnDatabase* database = ProjectDatabase()) {
+    auto shots = database->GetShotIterator();
+    shots.First();
+    if (!shots.IsDone()) first = shots.Current();
+  }
+  if (!first) {
+    QMessageBox::critical(this, QStringLiteral(" "), ProjectText("No Source Photo in the project."), QMessageBox::Ok);
+    return QString();
+  }
+  QString file = first->GetImageFile().ToQString();
+  file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString CdnKVWizard::GetProjectFilePath() {
+  CfcApp* window = GetMainWindow();
+  const QString document =
+      window && window->GetKernel() ? window->GetKernel()->GetDocumentName().ToQString() : QString();
+  if (!document.isEmpty()) return document;
+  return GetPhotoFolder() + m_ui.m_pLESceneName->text() + QStringLiteral(".3dp");
+}
+
+bool CdnKVWizard::ConfirmDevelopmentLaunch() {
+  if (IsProductionVersion()) return true;
+  return CdnMessageBox::Question(GetMainWindow(), ProjectText("Development Version"),
+                                 ProjectText("You are using Zelvo Pindle in a development environment.\nAre you sure "
+                                             "you want to launch the computation?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}

@@ -1,0 +1,444 @@
+// The capture road against the service's stand-ins on 127.0.0.1: twelve
+// photos, the submit dialog, the upload, the service's progress, the
+// download into the photo folder and the project opened in the editor; then
+// the variants of that road (a failed job, a signed-out user, an outdated
+// client, no service, a critical notice, closing during the upload).
+#include "WizardTestSupport.h"
+
+#ifdef DN_HAVE_STANDINS
+
+#include "QtTestSupport.h"
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "cloud/processing/tests/relay/ProcessingStandIns.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnDatabase.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "webpanel/Analytics.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVPictureScene.h"
+#include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvConfirmDialog.h"
+#include "wizard/CdnKvStopWaitConfirmDlg.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtCore/QUrl>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using processing::standin::ProcessingStandIns;
+
+constexpr const char* kRoadEmail = "ann@example.org";
+const QString kRoadResult = QStringLiteral("Vase-result.3dp");
+
+// The request kinds of a capture's road, in the order the relays saw them.
+std::vector<std::string> RoadRequestKinds(const std::vector<processing::standin::RelayedRequest>& entries) {
+  std::vector<std::string> kinds;
+  for (const auto& e : entries) {
+    const std::string path = QUrl::fromPercentEncoding(QByteArray::fromStdString(e.path)).toStdString();
+    const std::string subject = e.service + " " + e.method + " " + path;
+    const auto starts = [&](const char* prefix) { return subject.rfind(prefix, 0) == 0; };
+    const auto ends = [&](const char* suffix) {
+      const std::string s(suffix);
+      return subject.size() >= s.size() && subject.compare(subject.size() - s.size(), s.size(), s) == 0;
+    };
+    if (subject == "web GET /Pindle/v1/CreateAsset")
+      kinds.push_back("asset");
+    else if (subject == "web POST /3.1/API/tavelore")
+      kinds.push_back("tavelore");
+    else if (subject == "web GET /3.1/API/service/credentials")
+      kinds.push_back("credentials");
+    else if (starts("storage PUT /photos/IMAGES/"))
+      kinds.push_back("upload");
+    else if (subject == "web POST /3.1/API/file")
+      kinds.push_back("register");
+    else if (starts("web POST /3.1/API/tavelore/"))
+      kinds.push_back("process");
+    else if (starts("web GET /3.1/API/tavelore/") && ends("/progress"))
+      kinds.push_back("progress");
+    else if (starts("web GET /3.1/API/tavelore/"))
+      kinds.push_back("link");
+    else if (starts("web GET /files/"))
+      kinds.push_back("download");
+  }
+  return kinds;
+}
+
+// Fills the submit dialog as the user does and presses Create; records the
+// state of Create first. Cancels it when create is false.
+struct RoadSubmitAnswer {
+  bool create = true;
+  bool createEnabled = false;
+  bool seen = false;
+};
+
+std::shared_ptr<int> AnswerSubmitDialog(RoadSubmitAnswer& answer) {
+  return AnswerModal([&answer](QWidget* modal) {
+    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    answer.seen = true;
+    auto& form = dialog->Form();
+    answer.createEnabled = form.m_pPBWait->isEnabled();
+    if (!answer.create || !answer.createEnabled) {
+      form.m_pPBCancel->click();
+      return true;
+    }
+    form.m_pLeProjectName->setText(QStringLiteral("Vase"));
+    form.m_pLeTags->setText(QStringLiteral("vase, clay"));
+    form.m_pTeDescription->setPlainText(QStringLiteral("A clay vase"));
+    form.m_pCoCategory->setCurrentIndex(form.m_pCoCategory->findText(QStringLiteral("Aircraft")));
+    form.m_pPBWait->click();
+    return true;
+  });
+}
+
+// The client's settings that name the stand-ins (ADT_CONFIG, WebPanel).
+void WriteRoadWebSettings(const CjsWebSettings& s) {
+  const QString p = QStringLiteral("WebPanel/Production/");
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), p + QStringLiteral("SiteHost"), s.siteHost);
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), p + QStringLiteral("ApiHost"), s.apiHost);
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), p + QStringLiteral("UploadUrl"), s.uploadUrl);
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), p + QStringLiteral("TaveloreApiBase"), s.taveloreApiBase);
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), p + QStringLiteral("SiteKey"), s.siteKey);
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/ApplicationCode"), s.applicationCode);
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/EventLogUrl"), s.eventLogUrl);
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/ClientIpProbe"), s.clientIpProbe);
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/AllowPlainLoopback"), true);
+}
+
+jsinterop* RoadBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
+
+int RoadShotCount() {
+  CdnDatabase* database = TestDatabase();
+  return database ? database->GetShotIterator().Count() : 0;
+}
+
+}  // namespace
+
+class WizardRoad : public ::testing::Test {
+protected:
+  // Starts the stand-ins and builds the client against them. appInfo:
+  // the service's notices; up: false stops the services first.
+  // signedIn: the session the sign-in program left, read when the bridge is built.
+  void Build(const std::string& appInfo = "# notices\nLEVEL<=>0\n", bool up = true, bool signedIn = true) {
+    // The bridge's private folder (session file, log) lies in the test's own temporary folder.
+    const QString temporary = TestRoot().path() + QStringLiteral("/tmp");
+    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    if (signedIn) {
+      QFile session(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()) +
+                    QStringLiteral("/PindleSession.txt"));
+      ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+      session.write(QByteArray(processing::standin::kSession) + ' ' + processing::standin::kSecureSession + '\n');
+    }
+    TestApp();
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(services.start());
+    WriteRoadWebSettings(services.webSettings());
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kRoadEmail));
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
+    services.web.setAppInfo(appInfo);
+    services.web.setSceneLink(services.webRelay.base() + "/files/" + kRoadResult.toStdString());
+    if (!up) services.stop();
+    CdnKVWizard::SetCloudClientSetup([this](cloud::CkvVexholmWebBlackBox& client) {
+      client.SetStorageConnectionSettings(services.storageSettings());
+      client.SetPollInterval(1);
+      clients.push_back(&client);
+    });
+    SetTestWizardOnline(true);
+    {
+      ModalRecorder startBoxes;
+      wizard = TestWizard();
+      constructionBoxes = startBoxes.boxes;
+    }
+    ASSERT_NE(wizard, nullptr);
+    ResetTestCapture();
+    folder = TestRoot().path() + QStringLiteral("/road");
+    QDir().mkpath(folder);
+  }
+
+  void ExpectSignedIn() {
+    jsinterop* bridge = RoadBridge();
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_TRUE(bridge->IsSignedIn());
+  }
+
+  // The twelve photos, and the service's result: the project of those photos.
+  void PreparePhotosAndResult() {
+    photos = MakeTwelvePhotos(folder);
+    ASSERT_EQ(photos.size(), 12);
+    ASSERT_TRUE(wizard->AddPhotos(photos));
+    ASSERT_EQ(RoadShotCount(), 12);
+    const QString resultPath = TestRoot().path() + QStringLiteral("/") + kRoadResult;
+    QString output;
+    ASSERT_TRUE(wizard->SaveIntermediateProject(resultPath, &output, 3));
+    QFile result(resultPath);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    services.web.putFile(kRoadResult.toStdString(), result.readAll().toStdString());
+    if (CfcCommandHandler* handler = GetCommandHandler()) handler->SetProjectPath(CdnString());
+    ResetTestCapture();
+    services.log->clear();
+  }
+
+  // The photos given as the program's arguments, the dialogs answered.
+  void SubmitPhotos(RoadSubmitAnswer& answer) {
+    auto answered = AnswerSubmitDialog(answer);
+    wizard->AddCommandLinePhotos(photos);
+  }
+
+  bool WaitForEditor() {
+    return WaitFor([&] { return !wizard->isVisible() && GetMainWindow()->isVisible(); }, 60000);
+  }
+
+  void TearDown() override { CdnKVWizard::SetCloudClientSetup(nullptr); }
+
+  ProcessingStandIns services;
+  CdnKVWizard* wizard = nullptr;
+  std::vector<cloud::CkvVexholmWebBlackBox*> clients;
+  std::vector<ModalRecorder::Box> constructionBoxes;
+  QString folder;
+  QStringList photos;
+};
+
+TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
+  Build();
+  ExpectSignedIn();
+  EXPECT_TRUE(constructionBoxes.empty());
+  EXPECT_TRUE(wizard->Form().m_pBCreateScene->isEnabled());
+  PreparePhotosAndResult();
+  services.web.setProgressScript({{"PREPARING", "0"}, {"PROCESSING", "50"}, {"DONE", "100"}});
+
+  std::vector<int> creation;
+  QObject::connect(wizard->Form().m_pProgressCreation, &QProgressBar::valueChanged, [&](int value) {
+    if (creation.empty() || creation.back() != value) creation.push_back(value);
+    if (value == 50) {
+      EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 2);
+      wizard->grab().save(TestOutputFolder() + QStringLiteral("/wizard-processing-page.png"));
+    }
+  });
+  QtAnalytics::GetInstance()->BuildJson();
+  RoadSubmitAnswer answer;
+  ModalRecorder boxes;
+  SubmitPhotos(answer);
+  ASSERT_TRUE(answer.seen);
+  EXPECT_TRUE(answer.createEnabled);
+  ASSERT_TRUE(WaitForEditor()) << "page " << wizard->Form().m_pMainStackedWidget->currentIndex();
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+
+  // The capture details and the processing page's three steps.
+  EXPECT_EQ(wizard->GetCaptureDetails().name, QStringLiteral("Vase"));
+  EXPECT_EQ(wizard->GetCaptureDetails().tags, QStringLiteral("vase, clay"));
+  EXPECT_EQ(wizard->GetCaptureDetails().categoryId, 920258);
+  EXPECT_FALSE(wizard->IsEmailMeChosen());
+  EXPECT_EQ(wizard->Form().m_pLaUpload->text(), QStringLiteral("Complete!"));
+  EXPECT_EQ(wizard->Form().m_pLaCreate->text(), QStringLiteral("Complete!"));
+  // The launch sets the bar to 0; the service says PREPARING, PROCESSING 50, DONE.
+  EXPECT_EQ(creation, (std::vector<int>{0, 1, 50, 100}));
+  EXPECT_EQ(wizard->Form().m_pProgressDownload->value(), 100);
+
+  // The result beside the photos, opened in the editor with its twelve shots.
+  const QString vase = folder + QStringLiteral("/Vase.3dp");
+  EXPECT_TRUE(QFileInfo::exists(vase));
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), vase);
+  EXPECT_EQ(RoadShotCount(), 12);
+  EXPECT_EQ(GetCommandHandler()->GetProjectPath().ToQString(), vase);
+  GetMainWindow()->grab().save(TestOutputFolder() + QStringLiteral("/editor-with-vase.png"));
+
+  // The requests in the order the client sent them.
+  std::vector<std::string> expected{"asset", "tavelore", "credentials"};
+  for (int i = 0; i < 12; ++i) {
+    expected.push_back("upload");
+    expected.push_back("register");
+  }
+  expected.insert(expected.end(), {"process", "progress", "progress", "progress", "link", "download"});
+  EXPECT_EQ(RoadRequestKinds(services.log->entries()), expected);
+  // Usage data were not allowed: nothing was recorded or posted.
+  EXPECT_EQ(QtAnalytics::GetInstance()->QueuedEvents(), 0u);
+  EXPECT_TRUE(services.web.eventPosts().empty());
+
+  // Again, with Vase.3dp in place: the new result goes to Vase~.3dp.
+  const QByteArray first = [&] {
+    QFile f(vase);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  services.web.setProgressScript({{"DONE", "100"}});
+  ResetTestCapture();
+  wizard->show();
+  RoadSubmitAnswer again;
+  SubmitPhotos(again);
+  ASSERT_TRUE(WaitForEditor());
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~.3dp")));
+  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QStringLiteral("Vase~"));
+  QFile kept(vase);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), first);
+}
+
+namespace {
+
+enum class RoadVariant { failedJob, signedOut, outdatedClient, noService, criticalNotice, keepUploading, cancelUpload };
+
+struct RoadVariantCase {
+  const char* name;
+  RoadVariant variant;
+};
+
+// gtest names the cases by their names, not by their bytes.
+void PrintTo(const RoadVariantCase& c, std::ostream* out) { *out << c.name; }
+
+const RoadVariantCase kRoadVariants[] = {
+    {"FailedJob", RoadVariant::failedJob},
+    {"SignedOut", RoadVariant::signedOut},
+    {"OutdatedClient", RoadVariant::outdatedClient},
+    {"NoService", RoadVariant::noService},
+    {"CriticalNotice", RoadVariant::criticalNotice},
+    {"CloseAndReturnToApplication", RoadVariant::keepUploading},
+    {"CloseAndCancelUpload", RoadVariant::cancelUpload},
+};
+
+}  // namespace
+
+class WizardRoadVariant : public WizardRoad, public ::testing::WithParamInterface<RoadVariantCase> {};
+
+TEST_P(WizardRoadVariant, EndsAsThePartsSay) {
+  const RoadVariant variant = GetParam().variant;
+  const QString offline = QStringLiteral(
+      "While in offline mode, you may edit your tavelores, but not create any new ones.\nZelvo Pindle will work in "
+      "offline mode.");
+  switch (variant) {
+    case RoadVariant::outdatedClient: {
+      Build("ClientValidVersion<=>3.0.1\n");
+      ASSERT_EQ(constructionBoxes.size(), 1u);
+      EXPECT_TRUE(constructionBoxes[0].text.contains(QStringLiteral("must be updated")));
+      EXPECT_TRUE(constructionBoxes[0].text.contains(QStringLiteral("3.0.1")));
+      EXPECT_FALSE(wizard->Form().m_pBCreateScene->isEnabled());
+      EXPECT_FALSE(wizard->IsCreationAllowed());
+      return;
+    }
+    case RoadVariant::noService: {
+      Build("LEVEL<=>0\n", false);
+      ASSERT_EQ(constructionBoxes.size(), 1u);
+      EXPECT_EQ(constructionBoxes[0].text, offline);
+      EXPECT_FALSE(wizard->Form().m_pBCreateScene->isEnabled());
+      return;
+    }
+    case RoadVariant::criticalNotice: {
+      Build("SystemMsg<=>The service is closed.\nSystemLevel<=>3\n");
+      ASSERT_EQ(constructionBoxes.size(), 1u);
+      EXPECT_EQ(constructionBoxes[0].text, QStringLiteral("The service is closed."));
+      EXPECT_EQ(constructionBoxes[0].icon, static_cast<int>(QMessageBox::Critical));
+      // main returns 0 as soon as it sees the request (ClientProgram shows the status).
+      EXPECT_TRUE(wizard->QuitRequested());
+      return;
+    }
+    default: break;
+  }
+  Build("# notices\nLEVEL<=>0\n", true, variant != RoadVariant::signedOut);
+  PreparePhotosAndResult();
+
+  if (variant == RoadVariant::signedOut) {
+    RoadSubmitAnswer answer;
+    SubmitPhotos(answer);
+    ASSERT_TRUE(answer.seen);
+    EXPECT_FALSE(answer.createEnabled);
+    ModalRecorder boxes;
+    EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QStringLiteral("Vase"), nullptr));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Please sign in."));
+    EXPECT_TRUE(GetMainWindow()->isVisible());
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_TRUE(services.web.requestsTo("/3.1/API/tavelore").empty());
+    return;
+  }
+
+  if (variant == RoadVariant::failedJob) {
+    services.web.setProgressScript({{"PREPARING", "0"}, {"ERROR", "0"}});
+    RoadSubmitAnswer answer;
+    ModalRecorder boxes;
+    SubmitPhotos(answer);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 60000));
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("An unknown error occurred during the upload process.\nPlease check your connection and "
+                             "try again later."));
+    EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+    EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(RoadShotCount(), 12);
+    EXPECT_GT(static_cast<int>(wizard->GetBoard()->Groups().size()), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Vase.3dp")));
+    return;
+  }
+
+  // Closing the wizard while the third photo goes up.
+  const bool keep = variant == RoadVariant::keepUploading;
+  services.web.setProgressScript({{"DONE", "100"}});
+  const QString project = folder + QStringLiteral("/Kept.3dp");
+  QString output;
+  ASSERT_TRUE(wizard->SaveIntermediateProject(project, &output, 3));
+  QString confirmTitle;
+  bool closedOnce = false;
+  std::shared_ptr<int> answered;
+  wizard->SetCloudClientSetup([&](cloud::CkvVexholmWebBlackBox& client) {
+    client.SetStorageConnectionSettings(services.storageSettings());
+    client.SetPollInterval(1);
+    QObject::connect(&client, &cloud::CkvVexholmWebBlackBox::signalProgress, [&](int current, int) {
+      if (current != 3 || closedOnce) return;
+      closedOnce = true;
+      answered = AnswerModal([&](QWidget* modal) {
+        auto* confirm = qobject_cast<CdnKvConfirmDialog*>(modal);
+        if (!confirm || !confirm->isVisible()) return false;
+        confirmTitle = confirm->windowTitle();
+        (keep ? confirm->Form().m_pPbContinue : confirm->Form().m_pPbCancel)->click();
+        return true;
+      });
+      wizard->close();
+    });
+  });
+  RoadSubmitAnswer answer;
+  SubmitPhotos(answer);
+  ASSERT_TRUE(closedOnce);
+  EXPECT_EQ(confirmTitle, QStringLiteral("Continue Uploading"));
+  if (keep) {
+    ASSERT_TRUE(WaitForEditor());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase.3dp")));
+    return;
+  }
+  EXPECT_FALSE(wizard->isVisible());
+  const QString working = GetMainWindow()->GetWorkingFolder();
+  EXPECT_FALSE(QFileInfo::exists(project));
+  EXPECT_TRUE(QFileInfo::exists(working + QStringLiteral("/Kept.3dp")));
+  EXPECT_TRUE(GetCommandHandler()->GetProjectPath().IsEmpty());
+  // The abandoned job is not followed to its result.
+  QApplication::processEvents();
+  WaitFor([] { return false; }, 500);
+  EXPECT_TRUE(services.web.requestsTo("/files/").empty());
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Vase.3dp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, WizardRoadVariant, ::testing::ValuesIn(kRoadVariants),
+                         [](const ::testing::TestParamInfo<RoadVariantCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+#endif  // DN_HAVE_STANDINS
