@@ -1,9 +1,14 @@
 #include "commands/CfcCommandHandler.h"
 
+#include "commands/CfcCommandTable.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcViewSplitter.h"
+#include "framework/qt/CdnApplication.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -114,4 +119,49 @@ void CfcCommandHandler::MoveProjectToWorkingDir(const CdnString& path) {
     if (QFileInfo(folder).isDir()) QDir().rename(folder, working + QLatin1Char('/') + info.completeBaseName());
   }
   m_projectPath = CdnString();
+}
+
+bool CfcCommandHandler::IsCommandEnabled(std::int32_t commandId, std::int32_t sub) {
+  const CfcCommandRow* row = FindCommandRow(commandId, sub);
+  return row && row->enabled && row->enabled(GatherCommandState(), sub);
+}
+
+bool CfcCommandHandler::IsCommandChecked(std::int32_t commandId, std::int32_t sub) {
+  const CfcCommandRow* row = FindCommandRow(commandId, sub);
+  return row && row->checked && row->checked(GatherCommandState(), sub);
+}
+
+bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub) {
+  const CfcCommandState state = GatherCommandState();
+  if (const CfcCommandRow* row = FindCommandRow(commandId, sub); row && row->action) row->action(*this, state, sub);
+  // The common tail.
+  if (state.window) {
+    CdnDatabase* db = state.kernel ? state.kernel->Database() : nullptr;
+    state.window->UpdateTitle(db && db->IsModified());
+  }
+  CdnApplication::RestartIdleTimer();
+  RefreshViews();
+  return false;
+}
+
+void CfcCommandHandler::UsePhotoNavigationTools() {
+  const CfcCommandState state = GatherCommandState();
+  if (!state.tools) return;
+  CdnTool* active = state.tools->GetActiveTool();
+  if (dynamic_cast<CfcDollyTool*>(active))
+    state.tools->SetModalToolByType(typeid(CfcZoomTool));
+  else if (dynamic_cast<CfcPanTool*>(active))
+    state.tools->SetModalToolByType(typeid(Cfc2DpanTool));
+}
+
+void CfcCommandHandler::UseFreeNavigationTools() {
+  const CfcCommandState state = GatherCommandState();
+  if (!state.tools) return;
+  CdnTool* active = state.tools->GetActiveTool();
+  if (dynamic_cast<CfcZoomTool*>(active))
+    state.tools->SetModalToolByType(typeid(CfcDollyTool));
+  else if (dynamic_cast<CfcMarkerTool*>(active))
+    state.tools->SelectDefaultEditTool();
+  else if (dynamic_cast<Cfc2DpanTool*>(active))
+    state.tools->SetModalToolByType(typeid(CfcPanTool));
 }

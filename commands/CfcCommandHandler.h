@@ -1,7 +1,9 @@
-// CfcCommandHandler: the editor's command handler, as far as the capture
-// wizard and the program's start-up use it: opening a project, starting an
-// empty one, adding photos as shots, and the current project path. The
-// numbered editor commands, dialogs and exports grow here.
+// CfcCommandHandler: the editor's command handler. Every command-bound menu
+// entry, tool-bar button and shortcut targets its command-widget part: the
+// handler answers whether a command (id, sub) is enabled, whether it shows a
+// tick, and executes it from one command table (CfcCommandTable.h). It also
+// opens projects, starts empty ones and adds photos for the wizard and the
+// program's start-up.
 //
 // One instance, built at start-up; reachable process-wide. GUI thread only.
 #pragma once
@@ -9,11 +11,12 @@
 #include "editor/IfcDocumentCommands.h"
 #include "framework/CdnDataServer.h"
 #include "framework/CdnString.h"
+#include "framework/CdnWidget.h"
 
 #include <cstdint>
 #include <vector>
 
-class CfcCommandHandler : public IfcDocumentCommands {
+class CfcCommandHandler : public IfcDocumentCommands, public CdnCommandWidget {
 public:
   CfcCommandHandler();
   ~CfcCommandHandler() override;
@@ -44,6 +47,22 @@ public:
   // working folder, then forgets the project path; nothing for an empty
   // path. Rename failures are not reported.
   void MoveProjectToWorkingDir(const CdnString& path);
+
+  // The command-widget part. ExecuteCommand runs the command's action and
+  // then the common tail (title with the modified mark, idle timer, views);
+  // it always answers false.
+  bool ExecuteCommand(std::int32_t commandId, std::int32_t sub) override;
+  bool IsCommandEnabled(std::int32_t commandId, std::int32_t sub) override;
+  bool IsCommandChecked(std::int32_t commandId, std::int32_t sub) override;
+  void RegisterCommands() override {}
+  void OnUpdateCommandWidget() override {}
+  void SetEnabled(bool) override {}
+  void SetVisible(bool) override {}
+
+  // Swaps the active navigation tool for its photo counterpart (dolly to
+  // zoom, pan to 2D pan), and back.
+  void UsePhotoNavigationTools();
+  void UseFreeNavigationTools();
 
 private:
   CdnString m_projectPath;

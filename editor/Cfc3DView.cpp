@@ -7,7 +7,9 @@
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcDocumentCommands.h"
 #include "preferences/CdnPreferences.h"
+#include "database/elements/CdnShot.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
@@ -106,24 +108,129 @@ double Cfc3DView::GetAspectRatio() const {
   return static_cast<double>(m_width) / m_height;
 }
 
-void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
-  if (!m_context || !m_camera) return;
-  m_shotCamera = shotCamera;
-  m_hasShot = shotCamera != nullptr;
-  m_context->SetSceneCamera(shotCamera ? shotCamera : m_camera.get());
+void Cfc3DView::SetAspectOf(CsgCamera* camera) const {
+  if (camera->GetShotId() != -1)
+    CsgShotCamEditor(camera).SetAspectRatio(GetAspectRatio());
+  else
+    CsgFreeCamEditor(camera).SetAspectRatio(GetAspectRatio());
 }
 
-void Cfc3DView::AlignToShot(bool on) {
-  if (!on || !m_shotCamera) return;
+void Cfc3DView::ReplaceCamera(std::unique_ptr<CsgCamera> camera) {
+  m_camera = std::move(camera);
+  m_context->SetCamera(m_camera.get());
+}
+
+void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
+  if (!shotCamera) {
+    if (m_camera && m_context) {
+      auto fresh = std::make_unique<CsgCamera>();
+      fresh->GetTransform().SetTranslation({0.0, 0.0, 10.0});
+      ReplaceCamera(std::move(fresh));
+      // The context always has a scene camera: the free view's own.
+      m_context->SetSceneCamera(m_camera.get());
+    }
+    m_shotCamera = nullptr;
+    if (m_camera) {
+      m_camera->SetName(CdnString());
+      CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
+    }
+    SetOnShot(false);
+    m_hasShot = false;
+    return;
+  }
+  if (!m_context || !m_camera) return;
+  m_shotCamera = shotCamera;
+  ResetPivotDistance(shotCamera);
+  if (auto* cubic = dynamic_cast<CsgCubicCamera*>(shotCamera)) {
+    auto copy = std::make_unique<CsgCubicCamera>();
+    *copy = *cubic;
+    copy->SetTargetDistance(0.1);
+    ReplaceCamera(std::move(copy));
+  } else {
+    if (dynamic_cast<CsgCubicCamera*>(m_camera.get())) {
+      auto plain = std::make_unique<CsgCamera>();
+      plain->GetTransform().SetTranslation({0.0, 0.0, 10.0});
+      ReplaceCamera(std::move(plain));
+    }
+    *m_camera = *shotCamera;
+  }
+  m_context->SetSceneCamera(shotCamera);
+  CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
+  m_hasShot = true;
+}
+
+void Cfc3DView::SetOnShot(bool on) {
+  m_onShot = on;
+  if (m_context) m_context->SetViewLocked(on);
+  StopTimer(11);
+  if (CfcScene* scene = Cfc3DViewScene()) scene->SetMessageFade(0);
+}
+
+void Cfc3DView::EnterShot() {
+  if (!m_shotCamera) return;
+  SetOnShot(true);
+  AlignToShot(true);
+  Refresh();
+}
+
+void Cfc3DView::LeaveShot() {
+  CfcViewTransition::Get().Stop();
+  if (!m_shotCamera || !m_camera->IsCalibratedOrFree()) return;
+  SetOnShot(false);
+  Refresh();
+}
+
+void Cfc3DView::AlignToShot(bool restore) {
+  if (!restore || !m_shotCamera || !m_camera) return;
+  double l, r, b, t;
+  m_camera->GetImageWindow(l, r, b, t);
+  const CdnVect3<double> rotation = m_camera->GetTransform().GetRotation();
   m_camera->GetTransform() = m_shotCamera->GetTransform();
+  SetAspectOf(m_camera.get());
+  if (dynamic_cast<CsgCubicCamera*>(m_camera.get())) m_camera->GetTransform().SetRotation(rotation);
+  m_camera->SetImageWindow(l, r, b, t);
 }
 
 void Cfc3DView::ResetPivotDistance(CsgCamera* camera) {
   if (!camera) return;
-  const auto& eye = camera->GetTransform().GetTranslation();
-  const auto& pivot = CfcCameraTool::s_pivot;
-  const double dx = pivot.x - eye.x, dy = pivot.y - eye.y, dz = pivot.z - eye.z;
-  CfcCameraTool::s_pivotDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const CdnVect3<double> origin = camera->PointFromWorld({0.0, 0.0, 0.0});
+  const double d = std::sqrt(origin.x * origin.x + origin.y * origin.y + origin.z * origin.z);
+  const CdnVect3<double> v = camera->DirectionToWorld({0.0, 0.0, -d});
+  const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  camera->SetTargetDistance(length <= 1e-10 ? 1.0 : length);
+  CfcCameraTool::s_pivotDistance = camera->GetTargetDistance();
+}
+
+void Cfc3DView::FrameBox(const CdnBox3D& box, bool wholePhoto) {
+  if (!m_camera || !m_camera->IsCalibratedOrFree()) return;
+  if (m_onShot && m_camera->GetShotId() != -1) {
+    CsgShotCamEditor editor(m_camera.get());
+    if (wholePhoto)
+      editor.FitImage();
+    else
+      editor.FrameBox(box);
+  } else {
+    CsgFreeCamEditor(m_camera.get()).FrameBox(box);
+  }
+  Refresh();
+}
+
+void Cfc3DView::ResetShotZoom() {
+  if (!m_camera) return;
+  CfcScene* scene = Cfc3DViewScene();
+  CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
+  CdnShot* shot = db ? db->GetShot(m_camera->GetShotId()) : nullptr;
+  if (shot && shot->GetKind() != ShotPlane)
+    CsgShotCamEditor(m_camera.get()).SetFocalWindow(16.0, 32.0);
+  else
+    CsgShotCamEditor(m_camera.get()).FitImage();
+  Refresh();
+}
+
+void Cfc3DView::ResetView() {
+  BindShotCamera(nullptr);
+  m_context->MarkNeedsRebuild();
+  update();
 }
 
 void Cfc3DView::Redraw() { update(); }

@@ -13,6 +13,7 @@
 
 #include "editor/CfcToolView.h"
 #include "framework/CdnTimersOwner.h"
+#include "scenegraph/nodes/CdnMatrix44.h"
 #include "tools/core/CfcSnapEvent.h"
 
 #include <QtCore/QString>
@@ -52,14 +53,29 @@ public:
   bool IsRedrawSuspended() const { return m_redrawSuspended; }
   bool IsPaintFinished() const { return m_painted; }
 
-  // Binds the view to a photo's camera (null: a free view); the view camera
-  // keeps its place.
+  // Binds the view to a photo's camera: the view camera becomes a copy of
+  // it (a cubical one for a panorama). Null frees the view: a new free
+  // camera at (0, 0, 10).
   void BindShotCamera(CsgCamera* shotCamera);
-  void SetOnShot(bool on) { m_onShot = on; }
-  // Puts the view camera on the bound photo's viewpoint (true), or leaves it.
-  void AlignToShot(bool on);
-  // The navigation pivot's distance from the view camera (CfcCameraTool).
+  // The on-shot flag of the view and its draw context; stops the message
+  // fade. No repaint.
+  void SetOnShot(bool on);
+  // Onto the bound photo's viewpoint, or off it (nothing without a photo).
+  void EnterShot();
+  void LeaveShot();
+  // With restore, gives the view camera the bound photo's pose, keeping its
+  // projection window (and a panorama its viewing direction).
+  void AlignToShot(bool restore);
+  // The camera's target distance: its distance from the world origin (1.0
+  // when that is at most 1e-10).
   void ResetPivotDistance(CsgCamera* camera);
+  // Frames the box; on a photo, wholePhoto shows the whole photo instead.
+  void FrameBox(const CdnBox3D& box, bool wholePhoto);
+  // The whole photo, or a 90-degree vertical view for a photo that is not
+  // an ordinary one.
+  void ResetShotZoom();
+  // Frees the view and rebuilds its drawing.
+  void ResetView();
 
   // CdnView: schedules a repaint (update).
   void Redraw() override;
@@ -101,6 +117,10 @@ public:
   bool HandleDrag(QDropEvent* event, bool drop);
 
 private:
+  // The aspect through the shot editor (a photo's camera) or the free one.
+  void SetAspectOf(CsgCamera* camera) const;
+  // The view camera is replaced; the draw context draws with the new one.
+  void ReplaceCamera(std::unique_ptr<CsgCamera> camera);
   void SetupGLState();
   static void ReadClearColour();
 

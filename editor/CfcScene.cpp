@@ -59,6 +59,8 @@ void CfcScene::ForgetStaleMaterials() {
 }
 
 void CfcScene::OnNotify(CdnNotifier* notifier) {
+  // Any change of the database may move what the bounds cover.
+  m_contentChanged = true;
   // Emptying or loading the database deleted its materials: the scene must
   // not reach them through the pointers it kept.
   if (notifier && notifier->GetType() == 1000000) {

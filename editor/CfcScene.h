@@ -10,6 +10,12 @@
 
 #include <QtCore/QString>
 
+#include <set>
+#include <vector>
+
+class CsgCamera;
+class CsgLocator;
+
 class CfcScene : public CsgScene {
 public:
   explicit CfcScene(CdnProject* project);
@@ -31,11 +37,53 @@ public:
 
   void OnNotify(CdnNotifier* notifier) override;
 
+  // ---- Presence of content (CfcSceneQueries.cpp).
+  bool HasMesh() const;
+  bool HasVisibleMesh() const;
+  bool HasLocator() const;
+  bool HasVisibleLocator() const;
+  bool HasVisibleLine() const;
+  bool HasVisibleRuler() const;
+  bool HasCamera() const;
+  bool HasVisibleCamera() const;
+
+  // ---- Bounds. A box made from one point has size (1, 1, 1); the first
+  // point of a bounds operation starts its box that way.
+  static CdnBox3D PointBox(const Vec& p);
+  // The box of the coordinates between the 8 % and 92 % ranks per axis
+  // (n >= 2 points); the outer 8 % on each side are ignored.
+  static CdnBox3D RobustBox(std::vector<double> xs, std::vector<double> ys, std::vector<double> zs);
+  // Meshes, locators and cameras; cached while the content is unchanged.
+  bool GetSceneBox(CdnBox3D& box, bool withLocators, bool withCameras);
+  // The per-axis median of the locator positions ((0, 0, 0) without any).
+  Vec GetReferencePoint();
+  bool GetRobustLocatorBox(CdnBox3D& box) const;
+  // The locators' centroid and the cameras' positions merged into box.
+  bool GetContentBox(CdnBox3D& box) const;
+  bool IsContentChanged() const { return m_contentChanged; }
+  void SetContentChanged() { m_contentChanged = true; }
+  bool IsBoundsChanged() const { return m_boundsChanged; }
+  void SetBoundsChanged(bool v) { m_boundsChanged = v; }
+
+  // ---- Picking: the locator kinds pick the locator whose hit projects
+  // nearest to the window point; kind 2 picks nothing.
+  bool Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, CsgTransformed** nodeOut, Vec* hitPointOut, int* pickKind,
+            std::int32_t* subIdOut, const CsgTransformed* exclude1, const CsgTransformed* exclude2) override;
+  bool PickInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vector<CsgTransformed*>& nodesOut, int* pickKind,
+                  std::vector<std::int32_t>& subIdsOut, const CsgTransformed* exclude1,
+                  const CsgTransformed* exclude2) override;
+
 private:
+  // Whether a locator passes the display filter of a locator pick kind.
+  static bool LocatorPickable(const CsgLocator* node, const CsgDrawContext* ctx, int kind);
   // Drops the kept material pointers the database no longer holds.
   void ForgetStaleMaterials();
 
   bool m_stitchDisplayMode = false;
   QString m_message;
   int m_messageFade = 0;
+  bool m_contentChanged = true;
+  bool m_boundsChanged = false;
+  CdnBox3D m_sceneBox;
+  Vec m_referencePoint{0, 0, 0};
 };

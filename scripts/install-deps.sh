@@ -22,6 +22,7 @@ packages=(
   hyperfine          # the model reader's benchmark times assimp beside it (bench/scenegraph only)
   nodejs
   libceres-dev  # the bundle benchmark's reference solver (bench/calibration only)
+  nettle-dev    # the reference Twofish the kit's protected FBX files are checked against (interchange tests)
 )
 # Debian's nodejs comes without npm; other builds of nodejs bring their own
 # npm and conflict with Debian's package.

@@ -176,6 +176,8 @@ public:
   bool HasSelection(std::int32_t kind) const;
   bool IsCurrentSelectionKind(std::int32_t kind) const { return m_currentSelectionKind == kind; }
   std::int32_t GetCurrentSelectionKind() const { return m_currentSelectionKind; }
+  // Gives back a current kind read earlier (an undone selection change).
+  void SetCurrentSelectionKind(std::int32_t kind) { m_currentSelectionKind = kind; }
   void SelectOnly(std::int32_t id);
   void AddToSelection(std::int32_t id);
   void RemoveFromSelection(std::int32_t id);
@@ -299,6 +301,12 @@ public:
                         bool projectMode, bool sideFiles);
   // Adds what the scene shows (visible top-level nodes) to the root.
   bool ExportVisibleToDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds, bool copyMode);
+  // Adds the current selection to the root, written as the visible export
+  // writes its nodes: the selected top-level nodes (entity selection), the
+  // shots of selected shot cameras and the selected shots with their camera
+  // devices, the materials and mapping groups of the selected meshes. False
+  // without a root or when a writer fails.
+  bool FillSelectionDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds, bool copyMode);
   // One XREF per cross-reference.
   bool ExportCrossReferences(CdnmlDocument* document);
   // Writes "color.tmp" and "loc.tmp" into the side-file folder of the

@@ -22,7 +22,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
+#include <vector>
 #include <string>
 
 CdnEncodeFileUpdateDatabaseNotifier::~CdnEncodeFileUpdateDatabaseNotifier() = default;
@@ -211,7 +215,7 @@ bool CdnDatabase::ExportToDocument(CdnmlDocument* document, std::int32_t texture
         case Content::NodeDistanceRuler:
         case Content::NodeAngleRuler:
         case Content::NodeOtherRuler: ok = ExportRuler(this, node, root) != nullptr; break;
-        case Content::NodeLine: ok = ExportLine(this, node, root) != nullptr; break;
+        case Content::NodeLine: ok = ExportLine(this, node, root); break;
         case Content::NodeCompactMesh: ok = ExportCompactMesh(root, node, this); break;
         case Content::NodeCamera:
           if (content->GetCameraShotId(node) == -1) {
@@ -229,6 +233,51 @@ bool CdnDatabase::ExportToDocument(CdnmlDocument* document, std::int32_t texture
   return true;
 }
 
+// The scene-object part of the visible and selection exports: each chosen
+// top-level node as the visible export writes it.
+static bool ExportChosenNodes(CdnDatabase& database, CdnmlProject* root, const std::vector<const CdnEntity*>& nodes,
+                              std::int32_t defaultMaterial, std::int32_t kinds) {
+  Content* content = database.GetSceneContent();
+  for (const CdnEntity* node : nodes) {
+    bool ok;
+    switch (content->GetNodeKind(node)) {
+      case Content::NodeDistanceRuler:
+      case Content::NodeAngleRuler:
+      case Content::NodeOtherRuler: ok = ExportRuler(&database, node, root) != nullptr; break;
+      case Content::NodeLine: ok = ExportLine(&database, node, root); break;
+      case Content::NodeLocator: {
+        const std::int32_t id = content->GetShownLocatorId(node);
+        const CdnLocator* locator = id == kFirstElementId ? nullptr : database.GetLocator(id);
+        ok = !locator || ExportLocator(root, locator, &database, true, true, true) != nullptr;
+        break;
+      }
+      case Content::NodeCamera:
+        if (content->GetCameraShotId(node) == -1) {
+          ok = ExportFreeCamera(&database, root, node) != nullptr;
+          break;
+        }
+        [[fallthrough]];
+      default: ok = ExportSceneObject(&database, node, nullptr, root, defaultMaterial, kinds); break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The top-level saved nodes of a known kind that the filter accepts, in id order.
+static std::vector<const CdnEntity*> ChosenNodes(CdnDatabase& database,
+                                                 const std::function<bool(const CdnEntity*)>& chosen) {
+  Content* content = database.GetSceneContent();
+  std::vector<const CdnEntity*> nodes;
+  for (auto it = database.GetEntityIterator(); !it.IsDone(); it.Next()) {
+    const CdnEntity* node = it.Current();
+    if (node->TestFlag(FlagSaved) && content->GetNodeKind(node) != Content::NodeUnknown && content->IsTopLevel(node) &&
+        chosen(node))
+      nodes.push_back(node);
+  }
+  return nodes;
+}
+
 bool CdnDatabase::ExportVisibleToDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds,
                                           bool copyMode) {
   CdnmlProject* root = document ? document->GetProject() : nullptr;
@@ -238,13 +287,8 @@ bool CdnDatabase::ExportVisibleToDocument(CdnmlDocument* document, std::int32_t 
     ReportMissingContent(*this);
     return true;
   }
-  std::vector<const CdnEntity*> visible;
-  for (auto it = GetEntityIterator(); !it.IsDone(); it.Next()) {
-    const CdnEntity* node = it.Current();
-    if (node->TestFlag(FlagSaved) && content->GetNodeKind(node) != Content::NodeUnknown && content->IsVisible(node) &&
-        content->IsTopLevel(node))
-      visible.push_back(node);
-  }
+  const std::vector<const CdnEntity*> visible =
+      ChosenNodes(*this, [content](const CdnEntity* node) { return content->IsVisible(node); });
   if (kinds & SaveShots) {
     bool anyCamera = false;
     for (const CdnEntity* node : visible)
@@ -262,32 +306,53 @@ bool CdnDatabase::ExportVisibleToDocument(CdnmlDocument* document, std::int32_t 
   std::int32_t defaultMaterial = 0;
   if ((kinds & SaveMaterials) && !ExportVisibleMaterialsAndGroups(root, this, textureFormat, copyMode, defaultMaterial))
     return false;
-  if (kinds & SaveSceneObjects) {
-    for (const CdnEntity* node : visible) {
-      bool ok;
-      switch (content->GetNodeKind(node)) {
-        case Content::NodeDistanceRuler:
-        case Content::NodeAngleRuler:
-        case Content::NodeOtherRuler: ok = ExportRuler(this, node, root) != nullptr; break;
-        case Content::NodeLine: ok = ExportLine(this, node, root) != nullptr; break;
-        case Content::NodeLocator: {
-          const std::int32_t id = content->GetShownLocatorId(node);
-          const CdnLocator* locator = id == kFirstElementId ? nullptr : GetLocator(id);
-          ok = !locator || ExportLocator(root, locator, this, true, true, true) != nullptr;
-          break;
-        }
-        case Content::NodeCamera:
-          if (content->GetCameraShotId(node) == -1) {
-            ok = ExportFreeCamera(this, root, node) != nullptr;
-            break;
-          }
-          [[fallthrough]];
-        default: ok = ExportSceneObject(this, node, nullptr, root, defaultMaterial, kinds); break;
-      }
-      if (!ok) return false;
+  return !(kinds & SaveSceneObjects) || ExportChosenNodes(*this, root, visible, defaultMaterial, kinds);
+}
+
+bool CdnDatabase::FillSelectionDocument(CdnmlDocument* document, std::int32_t textureFormat, std::int32_t kinds,
+                                        bool copyMode) {
+  CdnmlProject* root = document ? document->GetProject() : nullptr;
+  if (!root) return false;
+  Content* content = m_sceneContent;
+  if (kinds & SaveShots) {
+    // Selected shots, then the shots of selected shot cameras, each once in
+    // id order; the devices they use go first.
+    std::set<std::int32_t> shotIds;
+    for (auto it = GetShotIterator(); !it.IsDone(); it.Next())
+      if (IsSelected(it.Current()->GetId())) shotIds.insert(it.Current()->GetId());
+    if (content)
+      for (auto it = GetEntityIterator(); !it.IsDone(); it.Next())
+        if (content->GetNodeKind(it.Current()) == Content::NodeCamera && IsSelected(it.Current()->GetId()))
+          if (const std::int32_t shotId = content->GetCameraShotId(it.Current()); shotId != -1 && GetShot(shotId))
+            shotIds.insert(shotId);
+    std::vector<CdnShot*> shots;
+    std::set<std::int32_t> deviceIds;
+    for (std::int32_t id : shotIds) {
+      CdnShot* shot = GetShot(id);
+      if (!shot->IsEnabled()) continue;
+      shots.push_back(shot);
+      deviceIds.insert(shot->GetCamera().GetCameraDeviceId());
     }
+    for (auto it = GetCameraDeviceIterator(); !it.IsDone(); it.Next())
+      if (it.Current()->IsEnabled() && deviceIds.count(it.Current()->GetId()) &&
+          !ExportCameraDevice(root, it.Current()))
+        return false;
+    for (CdnShot* shot : shots)
+      if (!ExportShot(this, shot, root, kinds, false)) return false;
   }
-  return true;
+  if (!content) {
+    ReportMissingContent(*this);
+    return true;
+  }
+  const std::vector<const CdnEntity*> selected =
+      ChosenNodes(*this, [this](const CdnEntity* node) { return IsSelected(node->GetId()); });
+  std::int32_t defaultMaterial = 0;
+  if ((kinds & SaveMaterials) && !ExportVisibleMaterialsAndGroups(
+                                     root, this, textureFormat, copyMode, defaultMaterial, [&](const CdnEntity* mesh) {
+                                       return std::find(selected.begin(), selected.end(), mesh) != selected.end();
+                                     }))
+    return false;
+  return !(kinds & SaveSceneObjects) || ExportChosenNodes(*this, root, selected, defaultMaterial, kinds);
 }
 
 bool CdnDatabase::ExportCrossReferences(CdnmlDocument* document) {

@@ -10,6 +10,7 @@
 #include "framework/CdnString.h"
 #include "geometry/CdnMatrix.h"
 
+#include <functional>
 #include <cstdint>
 
 class CdnCameraConstraint;
@@ -101,7 +102,8 @@ bool ExportSceneObject(CdnDatabase* database, const CdnEntity* node, CdnmlSceneO
 bool ExportProperties(CxmlElement* element, const CdnEntity* node);
 bool ExportTransform(CdnmlTransform* transform, const CdnSceneTransform& value);
 bool ExportCompactMesh(CdnmlProject* root, const CdnEntity* node, CdnDatabase* database);
-CdnmlSceneObject* ExportLine(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root);
+// True when written, or left out for having fewer than two points.
+bool ExportLine(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root);
 CdnmlRuler* ExportRuler(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root);
 CdnmlCameraFrame* ExportFreeCamera(CdnDatabase* database, CdnmlProject* root, const CdnEntity* camera);
 // The written file's path; empty when no image was written or found.
@@ -112,7 +114,9 @@ CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath);
 bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
                      std::int32_t& defaultMaterial);
 void ExportMappingGroups(CdnmlProject* root, CdnDatabase* database);
-// The visible variant: materials and mapping groups of the visible meshes.
+// The visible variant: materials and mapping groups of the visible meshes
+// (top-level and shown), or, with a filter, of the meshes it accepts.
 bool ExportVisibleMaterialsAndGroups(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
-                                     std::int32_t& defaultMaterial);
+                                     std::int32_t& defaultMaterial,
+                                     const std::function<bool(const CdnEntity*)>& chosen = nullptr);
 CdnmlAnimationPath* ExportAnimationPath(CdnmlProject* root, CdnDatabase* database);

@@ -13,6 +13,7 @@
 #include "database/io/CdnSceneContent.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnReport.h"
 #include "geometry/CdnQuaternion.h"
 #include "geometry/camera/RotationParams.h"
 #include "imaging/files/writers/CdnHDRSaver.h"
@@ -239,7 +240,15 @@ bool FillCompactMeshObject(CdnmlSceneObject* object, const CdnEntity* node, CdnD
   return ExportTransform(object->AddTransform(), transform);
 }
 
-// A line with fewer than two vertices writes nothing and fails.
+// A line with fewer than two points is not written: the loader makes no line
+// of it either, so it is left out with a report line and the rest of the
+// document is kept (refusing it would refuse the whole save).
+bool SkipDegenerateLine(Content* content, const CdnEntity* node) {
+  if (!content || !node || content->GetPoints(node).size() >= 2) return false;
+  CdnReport("Line \"%s\" has fewer than two points: not saved\n", node->GetName().ToUtf8().c_str());
+  return true;
+}
+
 CdnmlSceneObject* AddLineObject(CdnDatabase* database, const CdnEntity* node, CdnmlSceneObject* parent,
                                 CdnmlProject* root) {
   Content* content = database->GetSceneContent();
@@ -286,7 +295,9 @@ bool ExportSceneObject(CdnDatabase* database, const CdnEntity* node, CdnmlSceneO
     const CdnEntity* child = content->GetChild(node, i);
     bool ok;
     switch (child ? content->GetNodeKind(child) : Content::NodeUnknown) {
-      case Content::NodeLine: ok = AddLineObject(database, child, object, nullptr) != nullptr; break;
+      case Content::NodeLine:
+        ok = SkipDegenerateLine(content, child) || AddLineObject(database, child, object, nullptr) != nullptr;
+        break;
       case Content::NodeCompactMesh: ok = FillCompactMeshObject(object->AddSceneObject(), child, database); break;
       default: ok = ExportSceneObject(database, child, object, nullptr, defaultMaterial, kinds); break;
     }
@@ -300,9 +311,9 @@ bool ExportCompactMesh(CdnmlProject* root, const CdnEntity* node, CdnDatabase* d
   return FillCompactMeshObject(root->AddSceneObject(), node, database);
 }
 
-CdnmlSceneObject* ExportLine(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root) {
-  if (!root) return nullptr;
-  return AddLineObject(database, node, nullptr, root);
+bool ExportLine(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root) {
+  if (!root) return false;
+  return SkipDegenerateLine(database->GetSceneContent(), node) || AddLineObject(database, node, nullptr, root);
 }
 
 CdnmlRuler* ExportRuler(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root) {
@@ -382,14 +393,19 @@ bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t for
 namespace {
 
 // Saved transformed meshes without children: entity id -> document id.
-std::map<std::int32_t, std::int32_t> MeshIdTable(CdnDatabase* database, bool visibleOnly) {
+std::map<std::int32_t, std::int32_t> MeshIdTable(CdnDatabase* database, bool visibleOnly,
+                                                 const std::function<bool(const CdnEntity*)>& chosen = nullptr) {
   Content* content = database->GetSceneContent();
   std::map<std::int32_t, std::int32_t> table;
   for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next()) {
     const CdnEntity* entity = it.Current();
     if (!IsSaved(entity) || content->GetNodeKind(entity) != Content::NodeMesh) continue;
     if (content->IsGroup(entity) && content->GetChildCount(entity) > 0) continue;
-    if (visibleOnly && (!content->IsVisible(entity) || !content->IsTopLevel(entity))) continue;
+    if (chosen) {
+      if (!chosen(entity)) continue;
+    } else if (visibleOnly && (!content->IsVisible(entity) || !content->IsTopLevel(entity))) {
+      continue;
+    }
     table[entity->GetId()] = DocumentId(entity->GetId());
   }
   return table;
@@ -408,12 +424,13 @@ void ExportMappingGroups(CdnmlProject* root, CdnDatabase* database) {
 }
 
 bool ExportVisibleMaterialsAndGroups(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
-                                     std::int32_t& defaultMaterial) {
+                                     std::int32_t& defaultMaterial,
+                                     const std::function<bool(const CdnEntity*)>& chosen) {
   defaultMaterial = 0;
   Content* content = database->GetSceneContent();
   if (!root) return false;
   if (!content) return true;
-  const std::map<std::int32_t, std::int32_t> meshIds = MeshIdTable(database, true);
+  const std::map<std::int32_t, std::int32_t> meshIds = MeshIdTable(database, true, chosen);
   std::vector<CdnMappingGroup*> groups;
   if (CsgMaterialMgr* manager = database->GetSceneLink())
     for (const auto& [meshId, documentId] : meshIds)

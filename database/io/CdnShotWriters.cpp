@@ -297,8 +297,14 @@ CdnmlShot* ExportShot(CdnDatabase* database, CdnShot* shot, CdnmlProject* root, 
   element->SetRow(row);
   element->SetColumn(column);
 
+  // The loader gives the frame back to the plane's first frame ("b" plus the
+  // frame's "t" of 0), so the record written is the first frame's; frame 0's
+  // when the first frame has none (a shot whose frame range was never set).
+  // Reading frame 0 alone refused, at the next save, every shot whose first
+  // frame is not 0, a loaded shot without a frame range among them.
   CdnCamParam camera;
-  if (!shot->GetCamera().GetCamParam(camera, 0)) return nullptr;
+  if (!shot->GetCamera().GetCamParam(camera, shot->GetFirstFrame()) && !shot->GetCamera().GetCamParam(camera, 0))
+    return nullptr;
   CdnmlCameraFrame* frame = element->AddCameraFrame();
   if (!frame) return nullptr;
   frame->SetFov(FieldOfViewDegrees(width, camera.focal));

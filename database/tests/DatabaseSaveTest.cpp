@@ -494,7 +494,7 @@ TEST(DatabaseSave, SceneContentEdgeCases) {
          EXPECT_TRUE(Contains(text, "<CFRM n=\"Key\" t=\"2\""));
          EXPECT_TRUE(Contains(text, "<CFRM n=\"Key\" t=\"-2\""));
        }},
-      {"a line needs two vertices; rulers and free cameras",
+      {"a line with fewer than two points is left out, the rest kept; rulers and free cameras",
        [](Project& p) {
          auto* ruler = new TestNode(Content::NodeDistanceRuler, u"Tape");
          ruler->points = {{0, 0, 0}, {1, 1, 1}};
@@ -504,13 +504,30 @@ TEST(DatabaseSave, SceneContentEdgeCases) {
          auto* line = new TestNode(Content::NodeLine, u"Edge");
          line->points = {{0, 0, 0}};
          p.db.AddEntity(line, false);
+         auto* group = new TestNode(Content::NodeGroup, u"Holder");
+         p.db.AddEntity(group, false);
+         auto* inner = new TestNode(Content::NodeLine, u"Stub");
+         p.db.AddEntity(inner, false);
+         group->children.push_back(inner);
+         inner->parent = group;
+         auto* whole = new TestNode(Content::NodeLine, u"Span");
+         whole->points = {{0, 0, 0}, {2, 0, 0}};
+         p.db.AddEntity(whole, false);
        },
        [](Project& p) {
          std::unique_ptr<CdnmlDocument> document(p.db.CreateSceneDocument(CdnString(u"/p/d.3dp"), false));
-         EXPECT_FALSE(p.db.ExportToDocument(document.get(), 99, -1, true, false, false));
+         testing::internal::CaptureStderr();
+         EXPECT_TRUE(p.db.ExportToDocument(document.get(), 99, -1, true, false, false));
+         const std::string report = testing::internal::GetCapturedStderr();
+         EXPECT_TRUE(Contains(report, "\"Edge\" has fewer than two points")) << report;
+         EXPECT_TRUE(Contains(report, "\"Stub\" has fewer than two points")) << report;
          const std::string text = Latin1(document->GetProject());
          EXPECT_TRUE(Contains(text, "<RULER n=\"Tape\">"));
          EXPECT_TRUE(Contains(text, "<CFRM n=\"Free\" fovx=\"45\">"));
+         EXPECT_TRUE(Contains(text, "n=\"Holder\""));
+         EXPECT_TRUE(Contains(text, "n=\"Span\""));
+         EXPECT_FALSE(Contains(text, "n=\"Edge\""));
+         EXPECT_FALSE(Contains(text, "n=\"Stub\""));
        }},
       {"a compact mesh whose reference is gone has no xrefid",
        [](Project& p) {
@@ -521,6 +538,91 @@ TEST(DatabaseSave, SceneContentEdgeCases) {
        },
        [](Project& p) { EXPECT_TRUE(Contains(Export(p.db), "<CMESH q=\"2\"/>")); }},
   });
+}
+
+// The selection fill writes the selected top-level nodes, the shots of
+// selected shot cameras and the selected shots with only their devices, and
+// the materials and mapping groups of the selected meshes.
+TEST(DatabaseSave, SelectionFillWritesOnlyTheSelection) {
+  auto fill = [](Project& p) {
+    std::unique_ptr<CdnmlDocument> document(p.db.CreateSceneDocument(CdnString(u"/p/sel.3dp"), false));
+    EXPECT_TRUE(p.db.FillSelectionDocument(document.get(), 99, 63, true));
+    return Latin1(document->GetProject());
+  };
+  Project p;
+  auto* shotCamera = new TestNode(Content::NodeCamera, u"ShotCam");
+  shotCamera->shotId = p.cube;
+  p.db.AddEntity(shotCamera, false);
+  auto* free = new TestNode(Content::NodeCamera, u"Loose");
+  p.db.AddEntity(free, false);
+  auto* line = new TestNode(Content::NodeLine, u"Edge");
+  line->points = {{0, 0, 0}, {1, 0, 0}};
+  p.db.AddEntity(line, false);
+
+  EXPECT_EQ(fill(p), fill(p));
+  const std::string nothing = fill(p);
+  for (const char* part : {"<SHOT", "<CINF", "<SOBJ", "<MTL", "<MGRP", "<CFRM n=\"Loose\""})
+    EXPECT_FALSE(Contains(nothing, part)) << part;
+
+  p.db.AddToSelection(shotCamera->GetId());
+  p.db.AddToSelection(p.mesh->GetId());
+  p.db.AddToSelection(line->GetId());
+  const std::string text = fill(p);
+  EXPECT_TRUE(Contains(text, "n=\"Pano\"")) << text;
+  EXPECT_FALSE(Contains(text, "n=\"Walk\""));
+  EXPECT_TRUE(Contains(text, "n=\"Body B\""));
+  EXPECT_FALSE(Contains(text, "n=\"Body A\""));
+  EXPECT_TRUE(Contains(text, "n=\"Model\""));
+  EXPECT_TRUE(Contains(text, "n=\"Edge\""));
+  EXPECT_TRUE(Contains(text, "<MGRP"));
+  EXPECT_TRUE(Contains(text, "n=\"Brick\""));
+  EXPECT_FALSE(Contains(text, "n=\"Loose\""));
+
+  // A shot selected in the shot list comes with its own device.
+  p.db.AddToSelection(p.sequence);
+  const std::string withShot = fill(p);
+  EXPECT_TRUE(Contains(withShot, "n=\"Walk\""));
+  EXPECT_TRUE(Contains(withShot, "n=\"Body A\""));
+  EXPECT_FALSE(p.db.FillSelectionDocument(nullptr, 99, 63, true));
+}
+
+// The loader gives a shot's camera record back to the plane's first frame
+// ("b" + "t" 0): the writer takes the record there (frame 0's when the first
+// frame has none), so a loaded shot whose first frame is not 0 saves again.
+TEST(DatabaseSave, ShotCameraIsTheFirstFramesRecord) {
+  const struct {
+    const char* name;
+    std::int32_t first, last;
+    bool setRange;  // else the range a new shot has (-1 to -1)
+    double writtenX;
+  } cases[] = {{"no frame range, record at 0", -1, -1, false, 10},
+               {"no frame range, record at -1 as loaded", -1, -1, true, 9},
+               {"frame 0", 0, 0, true, 10},
+               {"sequence from frame 1", 1, 3, true, 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CdnDatabase db(true);
+    auto* shot = new CdnShot;
+    shot->SetName(CdnString(u"Lonely"));
+    shot->SetImageSize(640, 480);
+    if (c.setRange) {
+      ASSERT_TRUE(shot->SetFrameRange(c.first, c.last, 1));
+    }
+    const std::int32_t from = c.setRange ? c.first : 0;
+    for (std::int32_t f = from; f <= std::max(from, c.last); ++f) {
+      CdnCamParam camera;
+      camera.Init(0x31, 640, 480);
+      camera.position = {10.0 + f, 2, 3};
+      shot->GetCamera().SetFrameParam(f, camera);
+    }
+    db.AddShot(shot, false);
+    std::unique_ptr<CdnmlDocument> document(db.CreateSceneDocument(CdnString(u"/p/d.3dp"), false));
+    ASSERT_TRUE(db.ExportToDocument(document.get(), 99, -1, true, false, false));
+    const std::string text = Latin1(document->GetProject());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "<T x=\"%g\" y=\"2\" z=\"3\"/>", c.writtenX);
+    EXPECT_TRUE(Contains(text, expected)) << text;
+  }
 }
 
 TEST(DatabaseSave, TexturesAreWrittenOnceAcrossSaves) {

@@ -4,7 +4,12 @@
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/animation/filters/KFbxKFCurveFilterClasses.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/geometry/KFbxGeometry.h"
+#include "interchange/scene/KFbxAnimEvaluator.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxNodeBaking.h"
 
 namespace {
 
@@ -40,14 +45,66 @@ KFbxAnimCurve* CreateCurve(KFbxAnimCurveNode* node, const char* curveNodeName, c
 const KFbxPropertyAnimationHooks kHooks = {&AsCurveNode,        &AsLayer,      &LayerContains, &CreateCurveNode,
                                            &FindChildCurveNode, &ChannelIndex, &ChannelCurve,  &CreateCurve};
 
+int EvalChannelCount(KFbxAnimCurveNode* node) { return int(node->GetChannelsCount()); }
+
+void EvalCurveNode(KFbxAnimCurveNode* node, KTime time, double* values) { node->Evaluate(values, time); }
+
+bool EvalBypasses(KFbxAnimLayer* layer, int typeCode) { return layer && layer->IsBlendModeBypassed(typeCode); }
+
+const KFbxAnimEvalHooks kEvalHooks = {&AsLayer, &EvalChannelCount, &EvalCurveNode, &EvalBypasses};
+
+// The key span of the property's curve nodes that the layer holds.
+bool PropertyInterval(const KFbxProperty& property, KFbxObject* layer, KTimeInterval& span) {
+  const KFbxClassHandle curveNodeClass = KFbxAnimCurveNode::ClassId();
+  bool animated = false;
+  for (int i = 0; i < property.CountSourceObjects(&curveNodeClass); ++i) {
+    KFbxAnimCurveNode* node = AsCurveNode(property.GetSourceObject(&curveNodeClass, i));
+    if (node && layer && layer->RootProperty().IsConnectedToObject(node) && node->GetAnimationInterval(span))
+      animated = true;
+  }
+  return animated;
+}
+
+// Pivot baking's key writer: the channel's curve made when missing, its keys
+// replaced by linear ones.
+void WriteChannelKeys(KFbxProperty& property, KFbxObject* layerObject, int channel, const std::vector<KTime>& times,
+                      const std::vector<double>& values) {
+  static const char* const kChannels[3] = {"X", "Y", "Z"};
+  KFbxAnimLayer* layer = AsLayer(layerObject);
+  if (!layer || channel < 0 || channel > 2) return;
+  const KString nodeName = KFbxAnimCurveNode::GetNodeNameForProperty(property.GetName().Text());
+  KFbxAnimCurve* curve = property.GetAnimCurve(layer, nodeName.Text(), kChannels[channel], true);
+  if (!curve) return;
+  curve->ClearKeys();
+  for (size_t k = 0; k < times.size() && k < values.size(); ++k) {
+    const int index = curve->KeyAdd(times[k]);
+    curve->KeySet(index, times[k], values[k], KFCURVE_INTERPOLATION_LINEAR);
+  }
+}
+
+// The function curve that drives a property on a layer, for geometry's
+// blend-shape channels.
+KFCurve* LayerKFCurve(KFbxObject* layerObject, KFbxProperty& property, bool create) {
+  KFbxAnimLayer* layer = AsLayer(layerObject);
+  if (!layer || !property.IsValid()) return nullptr;
+  const KString nodeName = KFbxAnimCurveNode::GetNodeNameForProperty(property.GetName().Text());
+  KFbxAnimCurve* curve = property.GetAnimCurve(layer, nodeName.Text(), nullptr, create);
+  return curve ? curve->GetKFCurve() : nullptr;
+}
+
 }  // namespace
 
 void KFbxAnimationInitialize() {
+  KFbxSetNodeKeysHook(&WriteChannelKeys);
+  KFbxSetAnimEvalHooks(&kEvalHooks);
+  KFbxSetNodeAnimationIntervalHook(&PropertyInterval);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimStack, &KFbxCreateObjectOf<KFbxAnimStack>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimLayer, &KFbxCreateObjectOf<KFbxAnimLayer>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimCurveNode, &KFbxCreateObjectOf<KFbxAnimCurveNode>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimCurveKFCurve, &KFbxCreateObjectOf<KFbxAnimCurveKFCurve>);
   KFbxSetPropertyAnimationHooks(&kHooks);
+  KFbxSetLayerKFCurveHook(&LayerKFCurve);
+  KFbxKFCurveFilterClassesInitialize();
 }
 
 KFbxProperty KFbxAnimInitProperty(KFbxObject* object, const char* name, EKFbxBuiltInDataType type, int code,

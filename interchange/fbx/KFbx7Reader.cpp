@@ -253,9 +253,8 @@ bool KFbx7Reader::ReadOptionsFrom(KFbxFieldFile* given, bool parseFile) {
   KFbxFieldFile& file = *impl.file;
   auto preScan = [&] {
     file.RewindScope();
-    // The field file opens no protected file, so an open file never is.
     if (impl.settings) {
-      impl.settings->SetBoolOption(FbxImportOption("Password_Enable").Text(), false);
+      impl.settings->SetBoolOption(FbxImportOption("Password_Enable").Text(), file.IsPasswordProtected());
       impl.settings->SetIntOption(FbxImportOption("Model_Count").Text(), file.GetInstanceCountOf("Model"));
       while (file.SelectField("Model")) {
         const KString name = file.ReadString();
@@ -323,6 +322,14 @@ bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
       }
     } else if (!given) {
       impl.file->RewindScope();
+    }
+  }
+  // A protected file reads only with its password (never logged).
+  if (result && !given && impl.file->IsPasswordProtected()) {
+    const KString password = impl.StringOption(FbxImportOption("Password").Text(), "");
+    if (!impl.file->CheckPassword(password.Text())) {
+      impl.SetError(eWrongPassword);
+      result = false;
     }
   }
   if (impl.targetScene) {

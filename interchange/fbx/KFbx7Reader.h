@@ -21,8 +21,12 @@
 // scene post-processing, document-name prefixes; post-import event on
 // success. Errors use the reader base's table (KFbxReader::EError). The
 // numeric locale is never changed: the field file parses numbers in the C
-// format. Models, node attributes, geometry and media get only their property
-// blocks here; their content fields are left for their own readers.
+// format. A protected file reads only when "Import|AdvOptGrp|FileFormat|Fbx|
+// Password" matches its password (else eWrongPassword, no post-import
+// event). A video's embedded "Content" is extracted into the media folder
+// (the option "Import|IncludeGrp|EmbedTexture|EmbededMediaFolder", the
+// importer's folder, else the file's name with ".fbm") and the video, and
+// through it its file texture, point at the copy.
 
 #include "interchange/base/objects/KFbxClassHandle.h"
 #include "interchange/io/KFbxReader.h"

@@ -26,6 +26,8 @@ class KFbxLayerContainer;
 class KFbxLayerElement;
 class KFbxLayerElementArray;
 class KFbxMarker;
+class KFbxVideo;
+class KFbxCameraStereo;
 class KFbxMesh;
 class KFbxSkeleton;
 class KFbxIOSettings;
@@ -141,6 +143,12 @@ struct KFbx7ReaderImpl {
   void ReadTakes();
   bool ApplyTakes(KFbxDocument* document);
   bool ReadEmbeddedFiles(KFbxDocument* document);
+  // The fields of a video after its property block; embedded "Content" is
+  // extracted into the media folder and the video points at the copy.
+  bool ReadVideo(KFbxVideo* video);
+  // A stereo camera's embedded precomputation file, extracted into the media
+  // folder; the camera's two names then point at the copy.
+  bool ReadStereoPrecompFile(KFbxCameraStereo* camera);
   void ReadConsumers(const KString& fileName);
   KString MediaFolder(bool create);
   // A take's "FileName" resolved in the folder of the file being read: empty

@@ -9,6 +9,8 @@
 #include "interchange/base/objects/KFbxProgress.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
+#include "interchange/scene/KFbxCameraStereo.h"
+#include "interchange/scene/KFbxVideo.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
@@ -338,6 +340,8 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
     if (!attribute) return true;
     if (classId.IsValid()) ReadAttributeLegacyFields(attribute, subType);
     ReadObjectProperties(attribute);
+    if (subType == KString("CameraStereo") && attribute->Is(KFbxCameraStereo::ClassId()))
+      ReadStereoPrecompFile(static_cast<KFbxCameraStereo*>(attribute));
     RegisterAndAttach(id, attribute, document);
     return true;
   } else if (typeName == KString("Material")) {
@@ -382,6 +386,7 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
       const bool read = ReadObjectProperties(object);
       if (read && object->Is(KFbxAnimCurve::ClassId())) static_cast<KFbxAnimCurve*>(object)->Retrieve(*file);
       if (object->Is(KFbxMesh::ClassId())) ReadMesh(static_cast<KFbxMesh*>(object));
+      if (object->Is(KFbxVideo::ClassId())) ReadVideo(static_cast<KFbxVideo*>(object));
       if (mode & eRowNoAttach)
         RegisterObject(id, object);
       else

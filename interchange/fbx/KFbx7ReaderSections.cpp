@@ -12,6 +12,7 @@
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
+#include "interchange/scene/KFbxVideo.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -553,6 +554,46 @@ KString KFbx7ReaderImpl::MediaFolder(bool create) {
   if (!create) return KString();
   if (::mkdir(folder.Text(), 0755) != 0 && errno != EEXIST) return KString();
   return IsDirectoryNotLink(folder.Text()) ? folder : KString();
+}
+
+bool KFbx7ReaderImpl::ReadVideo(KFbxVideo* video) {
+  KFbxFieldFile& in = *file;
+  KFbxObject* source = video->GetInstanceSource();
+  if (source && source->Is(KFbxVideo::ClassId())) return true;
+  video->SetUseMipMap(in.ReadIntField("UseMipMap", 0) != 0);
+  KString fileName = video->Path.GetString();
+  KString relative = in.ReadStringField("RelativeFilename", "");
+  video->SetOriginalFormat(true);
+  video->SetOriginalFileName(fileName.Text());
+  if (in.SelectField("Content")) {
+    const KString folder = MediaFolder(true);
+    if (!folder.IsEmpty()) {
+      KString extracted = fileName.IsEmpty() ? relative : fileName;
+      KString extractedRelative = relative;
+      if (in.ExtractEmbeddedFile(extracted, extractedRelative, folder.Text(), nullptr)) {
+        fileName = extracted;
+        relative = extractedRelative;
+      }
+    }
+    in.LeaveField();
+  }
+  if (!fileName.IsEmpty()) video->SetFileName(fileName.Text());
+  if (!relative.IsEmpty()) video->SetRelativeFileName(relative.Text());
+  return !fileName.IsEmpty();
+}
+
+bool KFbx7ReaderImpl::ReadStereoPrecompFile(KFbxCameraStereo* camera) {
+  KFbxFieldFile& in = *file;
+  KString name = camera->PrecompFileName.GetString();
+  KString relative = camera->RelativePrecompFileName.GetString();
+  if (name.IsEmpty() || relative.IsEmpty() || !in.SelectField("PrecompFileContent")) return true;
+  const KString folder = MediaFolder(true);
+  if (!folder.IsEmpty() && in.ExtractEmbeddedFile(name, relative, folder.Text(), nullptr)) {
+    camera->PrecompFileName.SetValue(&name, eKFbxString);
+    camera->RelativePrecompFileName.SetValue(&relative, eKFbxString);
+  }
+  in.LeaveField();
+  return true;
 }
 
 bool KFbx7ReaderImpl::ReadEmbeddedFiles(KFbxDocument*) {

@@ -149,12 +149,6 @@ KFbxFieldFile* KFbx7Writer::GetFieldFile() const { return mImpl ? mImpl->file : 
 bool KFbx7Writer::OpenOutput(const char* fileName) {
   if (!mImpl) return false;
   KFbx7WriterImpl& impl = *mImpl;
-  // File contents cannot be embedded yet: a write that asks for it is
-  // refused before any file is made, rather than written without its media.
-  if (GetIOSettings() && GetIOSettings()->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false)) {
-    GetError().SetLastError(eEmbeddedOutOfSpace);
-    return false;
-  }
   if (!impl.file) {
     impl.file = KFbxNew<KFbxFieldFile>();
     impl.ownsFile = impl.file != nullptr;
@@ -330,8 +324,8 @@ bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   }
   if (impl.BoolOption("Password_Enable", true)) {
     KString password = impl.StringOption("Password", "");
-    // The field file cannot protect a file: the write fails rather than
-    // leaving the rest of it readable.
+    // A password that cannot be applied (an ASCII file) fails the write
+    // rather than leaving the file unprotected.
     if (!password.IsEmpty() && !out.WritePasswordValue(password.Text())) {
       if (result) impl.SetErrorFromFile();
       result = false;

@@ -16,6 +16,15 @@
 // where the field file names the failure. Object ids come from a per-write
 // counter (the scene's root node keeps 0), so two writes of one scene differ
 // only in their creation time. No process-wide state is changed.
+//
+// Protection and media: the encrypted format enciphers the binary file and,
+// with "Export|AdvOptGrp|Fbx|Password" set (Password_Enable on), stores a
+// verifier of the password ("NodeId"; an ASCII file with a password fails).
+// With "Export|AdvOptGrp|Fbx|EMBEDDED" each video (image sequences excepted)
+// and a stereo camera's precomputation file carry the file's bytes in
+// "Content" / "PrecompFileContent", each file once per output; a video whose
+// file is missing gets a user notice and error eEmbeddedOutOfSpace, and the
+// write goes on.
 
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/strings/KString.h"

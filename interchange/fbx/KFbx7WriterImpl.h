@@ -158,7 +158,12 @@ struct KFbx7WriterImpl {
   void WriteLayeredTexture(KFbxObject* object);
   void WriteProceduralTexture(KFbxObject* object);
   void WriteVideos(KFbxDocument* document);
-  bool WriteVideoBody(KFbxVideo* video, const KString& absolute);
+  // embed: a "Content" field with the file's bytes (false, and a notice,
+  // when neither name is an existing file).
+  bool WriteVideoBody(KFbxVideo* video, const KString& absolute, bool embed);
+  // The field with the bytes of absolute, else of relative in the output's
+  // folder; false (no field; a user notice) when neither exists.
+  bool EmbedFileField(const char* field, const KString& absolute, const KString& relative);
   void WriteTakesSection(KFbxDocument* document);
 
   // ---- Fields of the data object ---------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/base/time/KTimeInterval.h"
 #include "interchange/fbx/KFbx7WriterImpl.h"
@@ -227,19 +228,37 @@ void KFbx7WriterImpl::WriteProceduralTexture(KFbxObject* object) {
 void KFbx7WriterImpl::WriteVideos(KFbxDocument* from) {
   DepthList list;
   CollectObjectsOfClass(from, KFbxVideo::ClassId(), list, nullptr, false);
+  const bool embedding = Settings() && Settings()->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false);
   for (const DepthEntry& entry : list) {
     if (cancelled) break;
     auto* video = static_cast<KFbxVideo*>(entry.object);
     if (!video || !video->Is(KFbxVideo::ClassId())) continue;
     WriteObjectHeader(video, "Video", video->GetClassId().GetFbxSubTypeName());
     file->BeginBlock();
-    WriteVideoBody(video, video->Path.GetString());
+    // An image sequence is never embedded; a missing file is noted and the write goes on.
+    if (!WriteVideoBody(video, video->Path.GetString(), embedding && !video->GetImageSequence()))
+      writer->GetError().SetLastError(KFbxWriter::eEmbeddedOutOfSpace);
     file->EndBlock();
     file->EndField();
   }
 }
 
-bool KFbx7WriterImpl::WriteVideoBody(KFbxVideo* video, const KString& absolute) {
+bool KFbx7WriterImpl::EmbedFileField(const char* field, const KString& absolute, const KString& relative) {
+  KFbxFieldFile& out = *file;
+  const KString alternative = relative.IsEmpty() ? KString() : KString(out.GetPathInFileFolder(relative.Text()));
+  if (!KFbxFileExists(absolute.Text()) && !KFbxFileExists(alternative.Text())) {
+    if (KFbxKitManager* manager = writer->GetManager())
+      if (KFbxNoticeLog* notices = manager->GetUserNotification())
+        notices->AddNotice(eKFbxNoticeEmbedMedia, absolute.Text());
+    return false;
+  }
+  out.BeginField(field);
+  const bool embedded = out.EmbedFileContent(absolute.Text(), alternative.Text());
+  out.EndField();
+  return embedded;
+}
+
+bool KFbx7WriterImpl::WriteVideoBody(KFbxVideo* video, const KString& absolute, bool embed) {
   KFbxFieldFile& out = *file;
   if (video->GetInstanceSource()) {
     writer->WriteObjectProperties(video);
@@ -256,9 +275,7 @@ bool KFbx7WriterImpl::WriteVideoBody(KFbxVideo* video, const KString& absolute) 
   out.WriteIntField("UseMipMap", video->GetUseMipMap() ? 1 : 0);
   out.WriteKStringField("Filename", absolute);
   out.WriteKStringField("RelativeFilename", relative);
-  // Embedded content: a write that asks for it is refused before the file
-  // is made (KFbx7Writer::WriteDocument), so nothing is embedded here.
-  return true;
+  return !embed || EmbedFileField("Content", absolute, relative);
 }
 
 // ---- Takes section -----------------------------------------------------------------------------

@@ -309,12 +309,9 @@ bool KFbx7WriterImpl::WriteCameraStereo(KFbxNodeAttribute* attribute) {
   KFbxFieldFile& out = *file;
   WriteTypeFlags(node);
   out.WriteIntField("Version", 100);
-  if (Settings() && Settings()->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false)) {
-    // Embedding of the precomputation file comes with the media writers
-    // (the field file has no file-content writer yet): the field stays empty.
-    out.BeginField("PrecompFileContent");
-    out.EndField();
-  }
+  if (Settings() && Settings()->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false))
+    EmbedFileField("PrecompFileContent", stereo->PrecompFileName.GetString(),
+                   stereo->RelativePrecompFileName.GetString());
   if (KFbxCamera* left = stereo->GetLeftCamera()) WriteCamera(left);
   if (KFbxCamera* right = stereo->GetRightCamera()) WriteCamera(right);
   return true;

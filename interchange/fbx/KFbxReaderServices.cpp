@@ -159,13 +159,3 @@ void KFbxCopyByteArray(KFbxFieldFile& file, int count, uint8_t* buffer) {
   if (copied > 0) std::memcpy(buffer, bytes, size_t(copied));
   std::memset(buffer + copied, 0, size_t(count - copied));
 }
-
-KString KFbxSanitizeMediaName(const char* name) {
-  std::string text = name ? name : "";
-  const size_t separator = text.find_last_of("/\\");
-  if (separator != std::string::npos) text.erase(0, separator + 1);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ':') c = '_';
-  if (text.empty() || text == "." || text == "..") text = "_";
-  return KString(text.c_str());
-}

@@ -5,6 +5,7 @@
 // helpers.
 
 #include "interchange/base/strings/KString.h"
+#include "interchange/io/KFbxFieldFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -100,11 +101,8 @@ KString KFbxReplacePathToken(const char* text, int index, const char* replacemen
 // bytes): at most count bytes of the array, the rest zero-filled. Nothing
 // for a count below 1.
 void KFbxCopyByteArray(KFbxFieldFile& file, int count, uint8_t* buffer);
-// One file-name component made from a name of the file (an "Embedding"
-// "Filename"): the last component of the name with either separator, with
-// control characters and ':' replaced by '_'; "." and ".." and the empty
-// name become "_".
-KString KFbxSanitizeMediaName(const char* name);
+// KFbxSanitizeMediaName (one file-name component from a name of the file)
+// is the field file's (KFbxFieldFile.h).
 
 // Layer element texts of the FBX 6 and 7 readers: "MappingInformationType"
 // (0 none, 1 by control point ... 5 all same), "ReferenceInformationType"

@@ -4,6 +4,7 @@
 #include "interchange/base/math/KFbxRotation.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxContentStream.h"
+#include "interchange/geometry/KFbxShape.h"
 #include "interchange/scene/KFbxTypedProperty.h"
 
 #include <cstring>
@@ -331,6 +332,7 @@ void KFbxGeometry::Copy(const KFbxObject& other) {
   const auto& source = static_cast<const KFbxGeometry&>(other);
   KFbxGeometryBase::Copy(other);
   CopyDeformers(source);
+  CopyShapes(source);
   CopyPivot(source);
 }
 
@@ -391,11 +393,17 @@ void KFbxGeometry::CopyPivot(const KFbxGeometry& source) {
 void KFbxGeometry::BakePivot() {
   if (!mPivot) return;
   const KFbxAffineMat44& m = *mPivot;
-  KFbxVector4* points = ControlPointData();
-  for (int i = 0; i < ControlPointCount(); ++i) {
-    const KFbxVector4 p = points[i];
-    for (int k = 0; k < 3; ++k)
-      points[i][k] = p[0] * m.Get(0, k) + p[1] * m.Get(1, k) + p[2] * m.Get(2, k) + m.Get(3, k);
+  auto bake = [&m](KFbxVector4* points, int count) {
+    for (int i = 0; i < count; ++i) {
+      const KFbxVector4 p = points[i];
+      for (int k = 0; k < 3; ++k)
+        points[i][k] = p[0] * m.Get(0, k) + p[1] * m.Get(1, k) + p[2] * m.Get(2, k) + m.Get(3, k);
+    }
+  };
+  bake(ControlPointData(), ControlPointCount());
+  for (int s = 0; s < CountShapes(); ++s) {
+    KFbxShape* shape = ShapeAt(s);
+    if (shape->ControlPointCount() == ControlPointCount()) bake(shape->ControlPointData(), shape->ControlPointCount());
   }
   KFbxLayer* layer = GetLayer(0);
   KFbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;

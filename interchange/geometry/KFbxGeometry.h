@@ -18,6 +18,20 @@
 #include <cstddef>
 
 class KFbxStream;
+class KFbxShape;
+class KFbxBlendShape;
+class KFbxBlendShapeChannel;
+class KFbxAnimLayer;
+class KFbxAnimCurve;
+class KFCurve;
+
+// The function curve behind a property's animation curve in one animation
+// layer (the layer object of a scene's stack), created when asked. The
+// animation library lies above this one: the program installs the hook; a
+// geometry asked for a function curve without it reports the missing hook
+// and answers null.
+using KFbxLayerKFCurveHook = KFCurve* (*)(KFbxObject* layer, KFbxProperty& property, bool create);
+void KFbxSetLayerKFCurveHook(KFbxLayerKFCurveHook hook);
 
 class KFbxGeometryBase : public KFbxLayerContainer {
 public:
@@ -111,7 +125,7 @@ public:
   ~KFbxGeometry() override;
 
   void Destroy(bool recursive, bool dependents) override;
-  // Same class only: the base copy, the deformers and the pivot.
+  // Same class only: the base copy, the deformers, the shapes and the pivot.
   void Copy(const KFbxObject& other) override;
 
   // Deformers of one type (0: all; 1 skin, 2 blend shape, 3 vertex cache).
@@ -128,6 +142,59 @@ public:
   // Moves the control points (and layer 0's normals) by the pivot.
   void BakePivot();
 
+  // Shapes, numbered over the blend shapes (deformers of type 2) in order,
+  // their channels in order and each channel's targets in order. Numbers
+  // out of range set error 0 and answer null, -1 or 0.
+  int CountShapes() const;
+  const KFbxShape* ShapeAt(int index) const;
+  KFbxShape* ShapeAt(int index);
+  const char* ShapeNameAt(int index);
+  // Adds the shape in a new channel of the first blend shape (created when
+  // missing) with full weight 100 and creates the geometry property of the
+  // trimmed name; the shape's number, or -1 with error 1 (null shape), 3
+  // (blank name), 4 (name used by a channel's first target) or 2 (shape
+  // already the first target of a channel).
+  int AttachShape(KFbxShape* shape, const char* name);
+  bool AttachShapeToChannel(int blendShape, int channel, KFbxShape* shape, double fullWeight);
+  int CountTargetShapes(int blendShape, int channel) const;
+  const KFbxShape* TargetShapeAt(int blendShape, int channel, int index) const;
+  KFbxShape* TargetShapeAt(int blendShape, int channel, int index);
+  // The "DeformPercent" curve of the channel holding the shape (error 5 for
+  // a null layer or a missing name).
+  KFbxAnimCurve* ShapeCurveAt(int index, KFbxAnimLayer* layer, bool create = false);
+  KFbxAnimCurve* ShapeCurveByName(const char* name, KFbxAnimLayer* layer, bool create = false);
+  KFbxAnimCurve* ChannelCurve(int blendShape, int channel, KFbxAnimLayer* layer, bool create = false);
+  // The function curve of that curve in the first layer of the scene's stack
+  // named take (the first stack when none has the name).
+  KFCurve* ShapeKFCurve(int index, bool create, const char* take);
+  void SetShapeDeformPercent(int index, double value);
+  double GetShapeDeformPercent(int index);
+  void SetShapeDeformPercentByName(const char* name, double value);
+  double GetShapeDeformPercentByName(const char* name);
+  static void SetChannelDeformPercent(KFbxBlendShapeChannel* channel, double value);
+  static double GetChannelDeformPercent(const KFbxBlendShapeChannel* channel);
+  void SetDeformPercent(int blendShape, int channel, double value);
+  double GetDeformPercent(int blendShape, int channel);
+  void DetachBlendShapes();
+  void CreateShapeProperty(const char* name);
+  // Destroys the own targets, detaches the blend shapes, then rebuilds the
+  // source's blend shapes, channels and targets.
+  void CopyShapes(const KFbxGeometry& source);
+
+  // Exchange names of the shapes around the older file versions.
+  // "Shape %02d (Shape)" with index + 1; empty for a negative index.
+  static KString ShapeLabel(int index);
+  // The name without trailing blanks, with " (Shape)" unless already there.
+  static KString ShapePropertyName(const char* name);
+  void PrepareShapeNames(const char* take);
+  void RestoreShapeNames(const char* take);
+  void ClearShapeNames() { FreeShapeNames(); }
+  int CountShapeNameEntries() const { return mShapeNames.GetCount(); }
+  // After reading an older file: moves the animation of the exchange
+  // properties onto the shapes' own properties (layer: the animation layer
+  // object; nothing for another object or a mesh).
+  void MergeShapeAnimation(KFbxObject* layer);
+
   KFbxObject* GetSourceWeightedMap() const;
   int CountDestinationWeightedMaps() const;
   KFbxObject* GetDestinationWeightedMap(int index) const;
@@ -138,6 +205,13 @@ public:
 
 private:
   void FreeShapeNames();
+  // The channel holding shape index (error 0 and null out of range).
+  KFbxBlendShapeChannel* ChannelOfShape(int index);
+  KFbxBlendShapeChannel* ChannelAt(int blendShape, int channel);
+  KFbxBlendShape* BlendShapeAt(int index) const;
+  // The property named after the shape, else its channel's "DeformPercent".
+  KFbxProperty ShapeProperty(int index);
+  void StoreShapeNames(int index, const char* own, const char* exchange, const char* exchangeProperty);
 
   // Per shape index: the shapes' names, exchange names and exchange property names.
   KPtrArray<KString*> mShapeNames, mShapeExchangeNames, mShapeExchangePropertyNames;

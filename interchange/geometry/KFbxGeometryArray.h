@@ -47,6 +47,14 @@ public:
     mCount = n;
     return true;
   }
+  // Removes count items from index on (the range must lie within the count).
+  void RemoveRange(int index, int count) {
+    if (count <= 0) return;
+    std::memmove(static_cast<void*>(Items() + index), Items() + index + count,
+                 sizeof(T) * size_t(mCount - index - count));
+    mCount -= count;
+  }
+  void RemoveAt(int index) { RemoveRange(index, 1); }
   // Frees the block, then copies every item of other (nothing for itself).
   bool Assign(const KFbxGeometryArray& other) {
     if (&other == this) return true;

@@ -1,4 +1,5 @@
 #include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerElementUserData.h"
 
 #include "interchange/base/files/KFbxStream.h"
 #include "interchange/geometry/KFbxContentStream.h"
@@ -207,7 +208,14 @@ void KFbxLayer::Assign(const KFbxLayer& source) {
   Clear();
   for (int t = 1; t <= 13; ++t) {
     KFbxLayerElement* from = source.mSlots[t];
-    if (!from || t == KFbxLayerElement::eUV || t == KFbxLayerElement::eUserData) continue;
+    if (!from || t == KFbxLayerElement::eUV) continue;
+    if (t == KFbxLayerElement::eUserData) {
+      KFbxLayerElementUserData* clone =
+          KFbxLayerElementUserData::Clone(mOwner, static_cast<const KFbxLayerElementUserData&>(*from));
+      if (clone) clone->SetName(from->GetName());
+      mSlots[t] = clone;
+      continue;
+    }
     KFbxLayerElement* copy = KgeoCreateOfType(t, mOwner, from->GetName());
     if (!copy) continue;
     copy->Assign(*from);

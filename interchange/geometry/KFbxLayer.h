@@ -88,7 +88,7 @@ public:
 
   // Destroys every element the layer holds; all slots become empty.
   void Clear();
-  // Copies of the source's elements (the user-data element is not copied).
+  // Copies of the source's elements (the user-data element is cloned).
   void Assign(const KFbxLayer& source);
 
   bool WriteContent(KFbxStream& stream) const;

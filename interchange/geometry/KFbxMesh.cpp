@@ -19,6 +19,13 @@ void KFbxMesh::Destroy(bool recursive, bool dependents) {
   KFbxGeometry::Destroy(recursive, dependents);
 }
 
+void KFbxMesh::ClearPolygons() {
+  mPolygons.Clear();
+  mPolygonVertices.Clear();
+  mWrapCache.Clear();
+  mWrapCacheValid = false;
+}
+
 void KFbxMesh::ResetMesh() {
   mPolygons.Clear();
   mPolygonVertices.Clear();
@@ -27,6 +34,7 @@ void KFbxMesh::ResetMesh() {
   RemoveAllLayers();
   mWrapCache.Clear();
   mWrapCacheValid = false;
+  CloseEdgeEditing();
   mPolygonDropped = false;
   mSmoothness = mPreviewDivisionLevels = mRenderDivisionLevels = mBoundaryRule = 0;
   mDisplaySubdivisions = mPreserveBorders = mPreserveHardEdges = mPropagateEdgeHardness = false;

@@ -36,6 +36,8 @@ public:
   void Copy(const KFbxObject& other) override;
   // Frees polygons, corners, edges, control points, layers and caches; zero settings.
   void ResetMesh();
+  // Empties the polygons and polygon vertices; edges, points and layers stay.
+  void ClearPolygons();
 
   // Building.
   void BeginPolygon(int materialIndex = -1, int textureIndex = -1, int group = -1, bool writeTextureIndex = true);
@@ -122,11 +124,75 @@ public:
   bool GetAllPolygonVertexNormals(KFbxVector4Array& normals) const;
   bool GetAllPolygonVertexUVs(const char* uvSetName, KFbxGeometryArray<KFbxVector2>& uvs) const;
 
+  // ---- Edges (KFbxMeshEdges.cpp) ----
+  // An edge is the corner where it starts; it ends at the next corner of the
+  // same polygon (the first after the last). Edge numbers give by-edge layer
+  // elements their order.
   int GetEdgeCount() const { return mEdges.GetCount(); }
+  int EdgeCount() const { return mEdges.GetCount(); }
   // The mesh edge array as stored (null when empty).
   const int32_t* GetEdgeData() const { return mEdges.GetArray(); }
+  // Exact count; new entries 0.
+  void ResizeEdges(int count);
+  // Stores the corner at which edge starts; false outside the edges.
+  bool SetEdgeCorner(int edge, int corner);
+  // The distinct sides of the polygons, numbered in order of first
+  // appearance, each stored at the corner of its first appearance.
+  void RebuildEdges();
+  // Start and end control points; both -1 outside the edges.
+  void EdgeEnds(int edge, int& start, int& end) const;
+  int EdgePolygon(int edge) const;
+  // The first edge among the first limit (-1: all) joining a and b; reversed
+  // 1 when it runs from b to a. -1 for bad points, a limit above the count or
+  // no match.
+  int FindEdge(int a, int b, int& reversed, int limit = -1) const;
+  int FindSideEdge(int polygon, int position) const;
+  void OpenEdgeEditing();
+  void CloseEdgeEditing();
+  bool IsEdgeEditingOpen() const { return mEdgeCachesBuilt; }
+  // Edge on success, -1 for bad arguments or no side joining a and b, -2
+  // when checkExisting finds the edge stored.
+  int AssignEdge(int edge, int a, int b, bool checkExisting, int limit = -1);
+  bool AssignEdgeFromSide(int edge, int polygon, int position);
+  int AppendEdge(int a, int b, bool checkExisting);
+  int AppendSideEdge(int polygon, int position);
+  // Removes the listed edges and their entries in layer 0's by-edge
+  // elements; the list is sorted and freed of repeats first. The number of
+  // edges removed, -1 for an index outside the edges or without layer 0.
+  int RemoveEdges(const int32_t* edges, int count);
+  // Entries and offsets of each pair: polygons of every edge, edges of every
+  // polygon (corner order).
+  void BuildEdgeConnectivity(KFbxGeometryArray<int32_t>& edgePolygons, KFbxGeometryArray<int32_t>& edgePolygonOffsets,
+                             KFbxGeometryArray<int32_t>& polygonEdges, KFbxGeometryArray<int32_t>& polygonEdgeOffsets);
+  void BuildWrapCache();
+  void DropWrapCache();
+
+  // ---- Normals and tangents (KFbxMeshNormals.cpp) ----
+  // Layer 0's normals become one per control point: the normalised mean of
+  // the unnormalised corner cross products ((0, 0, 0, 1) for an unused point).
+  void ComputeControlPointNormals(bool clockwise = false);
+  bool NormalsAgreeWithWinding() const;
+  // Per-corner tangents and binormals in layer layerIndex (an existing layer
+  // or the layer count) from a UV element; triangles only, layer 0 normals.
+  bool GenerateTangents(KFbxLayerElementUV* uvElement, int layerIndex);
+  bool GenerateTangentsForUVSet(const char* uvSetName);
+  bool GenerateTangentsForLayer(int layerIndex);
+  bool GenerateAllTangents();
+
+  // ---- Clean-up (KFbxMeshCleanup.cpp) ----
+  int RemovePolygon(int polygon);
+  bool FindDegeneratePolygons(KFbxGeometryArray<int32_t>& polygons, bool stopAtFirst) const;
+  bool HasDegeneratePolygons() const;
+  int RemoveBadPolygons();
+  // map[i]: the first point within 0.0001 of point i; true when any two meet.
+  bool FindCoincidentControlPoints(KFbxGeometryArray<int32_t>& map, bool skip = false) const;
+  bool SplitSharedControlPoints(int uvChannel = KFbxLayerElement::eDiffuseTextures);
 
 private:
+  // The side starting at corner c (polygon record of c given): end corner.
+  int SideEndCorner(int polygon, int corner) const;
+  bool CornerPointsValid() const;
+  void RemoveLayerEntries(int polygon);
   void RecordPolygonIndex(KFbxLayerElement* element, int index);
   KFbxLayerElementTexture* ChannelTextureForPolygon(int channel, int index);
   void DropCurrentPolygon();
@@ -151,6 +217,13 @@ private:
   KFbxGeometryArray<int32_t> mWrapCache;
   bool mWrapCacheValid = false;
   KFbxGeometryArray<int32_t> mEdges;
+  // Edge-editing caches: per control point the offset of its corner uses
+  // (count + 1 running sums), the uses as (polygon, position) pairs in
+  // polygon order, and the other end of the last edge stored from it.
+  KFbxGeometryArray<int32_t> mUseOffsets;
+  KFbxGeometryArray<int32_t> mUses;
+  KFbxGeometryArray<int32_t> mOtherEnd;
+  bool mEdgeCachesBuilt = false;
   // Set when the current polygon was dropped; its further corners are ignored.
   bool mPolygonDropped = false;
 };

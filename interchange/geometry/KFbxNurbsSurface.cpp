@@ -58,7 +58,10 @@ int KFbxNurbsSurface::KnotCount(int count, int order, int form) {
 }
 
 int KFbxNurbsSurface::SpanCount(int count, int order, int form) const {
-  if (GetControlPointsCount() == 0) return -1;
+  return GetControlPointsCount() == 0 ? -1 : SpanCountOf(count, order, form);
+}
+
+int KFbxNurbsSurface::SpanCountOf(int count, int order, int form) {
   switch (form) {
     case ePeriodic: return count;
     case eClosed: return count - order + 2;

@@ -74,8 +74,13 @@ public:
   // Frees both knot vectors; every member back to its construction value.
   void Reset();
 
-private:
+  // Knot-vector length of a direction: n + 2k - 1 periodic, n + k + 1
+  // closed, n + k open; span count: n, n - k + 2, n - k + 1 (the older NURB
+  // class shares both).
   static int KnotCount(int count, int order, int form);
+  static int SpanCountOf(int count, int order, int form);
+
+private:
   int SpanCount(int count, int order, int form) const;
   static bool IsValidDirection(const double* knots, int knotCount, int order);
   static double* NewKnots(int count, int order, int form, int32_t& length);

@@ -6,6 +6,7 @@
 // in a reference scene. Names compare exactly (case counts).
 
 #include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/strings/KString.h"
 
 class KFbxNode;
 class KFbxObject;

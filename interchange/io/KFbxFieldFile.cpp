@@ -63,6 +63,7 @@ void KFbxFieldFile::ResetState(bool keepSettings) {
     fresh->compressLevel = old.compressLevel;
     fresh->streamBufferSetting = old.streamBufferSetting;
     fresh->callerFlag = old.callerFlag;
+    fresh->xrefManager = old.xrefManager;
   }
   mImpl = std::move(fresh);
 }

@@ -31,6 +31,7 @@
 #include <memory>
 
 class KFbxWriter;
+class KFbxXRefManager;
 struct KFbxFieldFileImpl;
 struct KFbxFileHeaderRecord;
 
@@ -63,8 +64,12 @@ public:
   // CreateForWrite with the header record's version (0 without a record,
   // giving 7200), then WriteFileStart. A path whose extension is neither
   // "fbx" nor "tmp" (any case) gets ".fbx". An existing file at the path is
-  // replaced. Password protection is not available: asking for it fails
-  // with code 4.
+  // replaced. A binary file with the password enabled is enciphered: after
+  // the header extension come a top-level null record, a 160-byte key
+  // block (random bytes; the Twofish key is its bytes 38 to 53) and then
+  // every further byte enciphered (KFbxCryptStream). ASCII files are never
+  // enciphered. The key travels with the file: this keeps the content from
+  // casual readers, nothing more.
   bool Create(const char* path, KFbxWriter* writer, bool binary, bool passwordEnabled, KFbxFileHeaderRecord* header);
   bool CreateForWrite(const char* path, KFbxWriter* writer, int version, bool binary, bool passwordEnabled);
   // File header (binary header or ASCII comment lines), header extension
@@ -79,9 +84,17 @@ public:
   // a file not created for writing, or while a section is current.
   // Appending to an existing file opened for reading is not available.
   bool AppendSection(bool replaceLast = false);
-  // The "NodeId" value of a password-protected file: protection is not
-  // available, so this records code 4 and answers false.
+  // Writes the top-level field "NodeId" of a password-protected file: a
+  // salted one-way verifier of the password ("pbkdf2-sha256$iterations$salt
+  // $hash", PBKDF2-HMAC-SHA-256), never the password itself. Binary files
+  // only, a non-empty password, once per section (false otherwise; an ASCII
+  // file records code 4, its content could not be protected).
   bool WritePasswordValue(const char* password);
+  // True when no password value is pending for the selected section or the
+  // password matches it (the pending flag is then cleared).
+  bool CheckPassword(const char* password);
+  // A password value ("NodeId", or the older "Param2a") is pending.
+  bool IsPasswordProtected() const;
   // Ends the section, closes the stream and resets the object (status kept).
   // True when the stream flushed and closed cleanly; true when nothing was
   // open.
@@ -184,9 +197,12 @@ public:
   // nesting depth in the file is checked against the file's size; a damaged
   // file, or a binary section whose identity does not check out, fails with
   // code 0 (eFileCorrupted), an unknown header with code 1, an unreadable
-  // file with code 3. Enciphered and password-protected files are reported
-  // (code 1) and not read: that protection is not available here.
-  bool Open(const char* path, KFbxFileHeaderRecord* header = nullptr);
+  // file with code 3. An enciphered file ("EncryptionType" 1) is deciphered
+  // after its key block; with verify, its whole-file CRC-32 trailer is
+  // checked first (code 6, "CRC check failed"). A section carrying a
+  // password value opens; see IsPasswordProtected and CheckPassword.
+  bool Open(const char* path, KFbxFileHeaderRecord* header = nullptr) { return Open(path, header, false); }
+  bool Open(const char* path, KFbxFileHeaderRecord* header, bool verify);
   bool OpenForRead(const char* path, KFbxFileHeaderRecord* header = nullptr) { return Open(path, header); }
   // Open of the folder form when a folder path + ".fbd" exists (its
   // "Project.txt", else its "Project.bin"), else of the path itself.
@@ -298,6 +314,54 @@ public:
   int GetCompressLevel() const;
   // 2147483647 (binary), 2688 (ASCII with arrays allowed), 762 (ASCII).
   int GetMaxRawSize() const;
+  // The piece size of embedded file content: 524,288 bytes in a binary file
+  // (copied into one raw value), GetMaxRawSize() in an ASCII one (one
+  // base64 raw value per piece).
+  int GetRawChunkSize() const;
+
+  // ---- Media folders and embedded file content -------------------------------
+  // The external-reference table consulted for media folders (borrowed;
+  // kept across opens; null: none).
+  void SetXRefManager(KFbxXRefManager* manager);
+  KFbxXRefManager* GetXRefManager() const;
+  void SetMediaFolder(const char* folder);
+  const KString& GetMediaFolder() const;
+  // The media folder, found or (create) made: with a reference table the
+  // first usable of the project folder's ".fbm" folder, the table's
+  // "EmbeddedFileProject" (hashed sub-folder), the ".fbm" folder beside the
+  // file, the table's "TemporaryFileProject", the temporary folder; else,
+  // and when none serves, the side folder path + ".fbm/". Always ends with
+  // "/"; empty when none is set and create is off or nothing can be made.
+  KString GetMediaFolderPath(bool create, const char* projectFolder = nullptr);
+  // media folder + "templates" + one sub-folder per dot-separated part of
+  // the name but the last ("x.y.z": templates/x/y), each made when missing.
+  KString GetTemplatesFolder(const char* name, bool create);
+  // given path + extension + "/", made when create (code 5, "Unable to
+  // create directory %s", when that fails; the name is answered anyway).
+  KString GetSideFolder(bool create, const char* extension);
+  KString GetFbdFolder(bool create) { return GetSideFolder(create, ".fbd"); }
+  // The open field's value(s) with the bytes of the file at source (else at
+  // alternative): binary one raw value copied in GetRawChunkSize() pieces,
+  // ASCII one base64 raw value per piece. A source already embedded in this
+  // file writes nothing (true); an unreadable one false, nothing written.
+  bool EmbedFileContent(const char* source, const char* alternative);
+  bool WriteFileContent(const char* absolute, const char* relative) { return EmbedFileContent(absolute, relative); }
+  // Writes the current field's raw values to a file named for the last
+  // component of source (sanitised: never a path, never "." or ".."),
+  // created afresh (O_CREAT | O_EXCL | O_NOFOLLOW) in targetFolder, else in
+  // the media folder, else (file without path) in a private folder made
+  // with mkdtemp. A name already extracted goes to the first free numbered
+  // sub-folder ("1/", "2/", ...); an existing regular file there is used
+  // unchanged. Empty content deletes the file and fails. On success source
+  // becomes the file's path, relative its path relative to the file's
+  // folder, and written whether bytes were written.
+  virtual bool ExtractEmbeddedFile(KString& source, KString& relative, const char* targetFolder, bool* written);
+  bool IsExtractingMedia() const;
+  const KString& GetBaseName() const;
+  const KString& GetGivenPath() const;
+  // name joined to the file's folder / the path relative to it.
+  const KString& GetPathInFileFolder(const char* name);
+  const KString& GetRelativePath(const char* path);
   int GetLastErrorCode() const;
   const char* GetLastErrorText() const;
   KFbxError& GetStatus();
@@ -339,11 +403,19 @@ private:
   void BuildSectionTable();
   bool SectionIdentityHolds(int index);
   void WriteSectionFooter();
+  void StartEncipheredSection();
+  bool DecipherLoadedFile(bool verify);
+  bool ExtractInto(const std::string& folder, const KString& fileName, bool& written, std::string& path,
+                   bool& noContent);
   template <typename T> bool WriteArray(char code, int width, int rows, const T* data, int valuesPerRow, int stride);
 
   std::unique_ptr<KFbxFieldFileImpl> mImpl;
 };
 
+// One file-name component made from a name found in a file (an embedded
+// file's name): its last component after either separator, control
+// characters and ':' replaced by '_'; "", "." and ".." become "_".
+KString KFbxSanitizeMediaName(const char* name);
 // Maps a requested file version to a writable one (5800, 6100, 7100, 7200):
 // 7000 and 7099 give 7100; any other unknown value gives 7200.
 int KFbxMapWriteVersion(int version);

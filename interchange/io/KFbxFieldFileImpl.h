@@ -8,12 +8,17 @@
 #include "interchange/base/files/KFbxChainedStream.h"
 #include "interchange/io/KFbxTimeStamp.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KFbxWriter;
+class KFbxXRefManager;
 
 // The binary container's constants, shared by its writer and reader.
 inline constexpr char kFbxBinaryMagic[] = "Morvent FBX Binary  ";
@@ -21,6 +26,39 @@ inline constexpr unsigned char kFbxFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0x
                                                       0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
 // No typed array holds more elements than this, whatever its header claims.
 inline constexpr uint64_t kFbxMaxArrayEntries = uint64_t(1) << 30;
+
+// The bytes of a file being read: the file mapped privately (changes stay in
+// this process; the enciphered part is deciphered in place), or, for what
+// cannot be mapped, read into memory.
+class KFbxFileBytes {
+public:
+  KFbxFileBytes() = default;
+  KFbxFileBytes(const KFbxFileBytes&) = delete;
+  KFbxFileBytes& operator=(const KFbxFileBytes&) = delete;
+  ~KFbxFileBytes() { clear(); }
+
+  // False when the file cannot be opened or read, or is larger than maxSize.
+  bool Load(const char* path, int64_t maxSize);
+  void clear();
+  // The bytes may be changed (in this process only) from now on.
+  bool MakeWritable();
+  unsigned char* data() { return mData; }
+  const unsigned char* data() const { return mData; }
+  size_t size() const { return mSize; }
+  bool empty() const { return mSize == 0; }
+  unsigned char& operator[](size_t index) { return mData[index]; }
+  const unsigned char& operator[](size_t index) const { return mData[index]; }
+  // Shrinks only.
+  void resize(size_t size) {
+    if (size < mSize) mSize = size;
+  }
+
+private:
+  unsigned char* mData = nullptr;
+  size_t mSize = 0;
+  size_t mMapped = 0;  // bytes mapped at mData (0: mData is heap memory)
+  std::vector<unsigned char> mHeap;
+};
 
 // One binary nesting level: the record being written at that level.
 struct KFbxFieldNesting {
@@ -34,7 +72,10 @@ struct KFbxFieldFileImpl {
   static constexpr int kNestingSize = 200;
 
   std::unique_ptr<KFbxFileStream> ownStream = std::make_unique<KFbxFileStream>();
-  // All output goes through this one; the own stream until enciphering exists.
+  // The enciphering layer over the own stream (enciphered binary files,
+  // from the end of the key block on); destroyed before the own stream.
+  std::unique_ptr<KFbxFileStream> cryptStream;
+  // All output goes through this one: the own stream, or the layer above it.
   KFbxFileStream* stream = ownStream.get();
   int32_t valueCount = 0;
   int32_t nestingLevel = 0;
@@ -75,9 +116,39 @@ struct KFbxFieldFileImpl {
 
   // Reading: the whole file, the chain of scopes (outermost first) of the
   // selected section, and where the section's top level starts.
-  std::vector<unsigned char> readBytes;
+  KFbxFileBytes readBytes;
   std::vector<std::unique_ptr<KFbxFieldScope>> scopes;
   int64_t readStart = 0;
   // Section 0's top level, kept while another section is selected.
   std::unique_ptr<KFbxFieldScope> sectionZero;
+  // Reading an enciphered file: where its enciphered part starts (0: plain).
+  int64_t cipherStart = 0;
+
+  // Password: the "NodeId" value of the selected section (or the one just
+  // written); pending until CheckPassword accepts a password.
+  std::string passwordValue;
+  bool passwordPending = false;
+
+  // Media folders and embedded content. The reference table is a setting
+  // (kept across opens); the rest lives while the file is open.
+  KFbxXRefManager* xrefManager = nullptr;
+  KString mediaFolder;
+  // Sources embedded in this file; sources extracted with where they went,
+  // and the files extraction made or reused.
+  std::set<std::string> embeddedNames;
+  std::map<std::string, std::string> extractedPaths;
+  std::set<std::string> extractedTargets;
+  // The private temporary folder of a file without path (made once).
+  std::string privateFolder;
+  bool extractingMedia = false;
+  KString pathResult;
+
+  // Given and opened path = path; directory and base name (with extension) from it.
+  void SetFilePaths(const KString& path) {
+    givenPath = path;
+    openedPath = path;
+    const int slash = std::max(path.FindLastChar('/'), path.FindLastChar('\\'));
+    directory = slash >= 0 ? path.Left(slash) : KString();
+    baseName = slash >= 0 ? path.Mid(slash + 1) : path;
+  }
 };

@@ -12,6 +12,11 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -31,19 +36,7 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 
 const unsigned char kEmptyArea[16] = {};
 
-bool LoadFile(const char* path, std::vector<unsigned char>& out) {
-  FILE* file = path ? std::fopen(path, "rb") : nullptr;
-  if (!file) return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(file) : -1;
-  ok = ok && size >= 0 && int64_t(size) <= kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    out.resize(size_t(size));
-    ok = size == 0 || std::fread(out.data(), 1, size_t(size), file) == size_t(size);
-  }
-  std::fclose(file);
-  return ok;
-}
+bool LoadFile(const char* path, KFbxFileBytes& out) { return out.Load(path, kMaxFileSize); }
 
 KFbxFieldScope* CurrentScope(KFbxFieldFileImpl& impl) {
   return impl.scopes.empty() ? nullptr : impl.scopes.back().get();
@@ -284,11 +277,61 @@ KString VersionText(int version) {
 
 }  // namespace
 
-bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header) {
+bool KFbxFileBytes::Load(const char* path, int64_t maxSize) {
+  clear();
+  const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && S_ISREG(info.st_mode)) {
+    ok = info.st_size <= maxSize;
+    if (ok && info.st_size > 0) {
+      // Read-only until MakeWritable: a writable private mapping would be
+      // copied page by page when populated.
+      void* map = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (map != MAP_FAILED) {
+        mData = static_cast<unsigned char*>(map);
+        mSize = mMapped = size_t(info.st_size);
+        ::close(fd);
+        return true;
+      }
+    }
+  }
+  // Not mappable (a pipe, a special file): read to the end.
+  for (unsigned char buffer[65536]; ok;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    mHeap.insert(mHeap.end(), buffer, buffer + got);
+    ok = int64_t(mHeap.size()) <= maxSize;
+  }
+  ::close(fd);
+  if (!ok) {
+    mHeap.clear();
+    return false;
+  }
+  mData = mHeap.data();
+  mSize = mHeap.size();
+  return true;
+}
+
+bool KFbxFileBytes::MakeWritable() { return !mMapped || ::mprotect(mData, mMapped, PROT_READ | PROT_WRITE) == 0; }
+
+void KFbxFileBytes::clear() {
+  if (mMapped) ::munmap(mData, mMapped);
+  mHeap.clear();
+  mHeap.shrink_to_fit();
+  mData = nullptr;
+  mSize = mMapped = 0;
+}
+
+bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header, bool verify) {
   CloseAndReset(true);
   KFbxFieldFileImpl& impl = *mImpl;
-  impl.givenPath = path ? path : "";
-  impl.openedPath = impl.givenPath;
+  impl.SetFilePaths(path ? path : "");
   if (header) {
     header->timeStampValid = false;
     header->cameraResolution.valid = false;
@@ -298,7 +341,7 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header) {
     impl.readBytes.clear();
     return false;
   }
-  const std::vector<unsigned char>& bytes = impl.readBytes;
+  const KFbxFileBytes& bytes = impl.readBytes;
   impl.openMode = 2;
   if (bytes.size() >= 27 && std::memcmp(bytes.data(), kFbxBinaryMagic, 20) == 0 && bytes[20] == 0 &&
       bytes[21] == 0x1A) {
@@ -350,7 +393,7 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header) {
   impl.scopes.front()->Rewind();
   impl.sectionZero = std::move(impl.scopes.front());
   impl.scopes.clear();
-  if (!extensionRead) {
+  if (!extensionRead || (impl.binary && impl.enciphered && !DecipherLoadedFile(verify))) {
     CloseAndReset(true);
     return false;
   }
@@ -412,11 +455,9 @@ bool KFbxFieldFile::ReadHeaderExtensionFields(KFbxFileHeaderRecord* header) {
   if (header) header->fileVersion = impl.fileVersion;
   if (impl.binary) {
     const int encryption = ChildFieldInt(*this, "EncryptionType");
-    if (encryption == 1) {
-      impl.enciphered = true;
-      RecordError(eFileVersionNotSupportedYet, "File is encrypted: encrypted files cannot be read in this product");
-      result = false;
-    } else if (encryption != 0) {
+    if (encryption == 0 || encryption == 1) {
+      impl.enciphered = encryption == 1;
+    } else {
       RecordError(eFileVersionNotSupportedYet, "Encryption type is not supported");
       result = false;
     }
@@ -461,7 +502,7 @@ void KFbxFieldFile::BuildSectionTable() {
   impl.sectionOffsets.assign(1, impl.readStart);
   impl.sectionVersions.assign(1, impl.fileVersion);
   if (!impl.binary) return;
-  const std::vector<unsigned char>& bytes = impl.readBytes;
+  const KFbxFileBytes& bytes = impl.readBytes;
   // Walks back from the end of the file along the footers' back-offsets.
   int64_t end = int64_t(bytes.size());
   for (;;) {
@@ -551,15 +592,16 @@ bool KFbxFieldFile::SelectSection(int index) {
       RecordError(eFileCorrupted, "File is corrupted");
       return false;
     }
-    // A password value: the protection is not available, the content is
-    // not handed out.
-    if (GetInstanceCountOf("NodeId") > 0 || GetInstanceCountOf("Param2a") > 0) {
-      impl.scopes.clear();
-      impl.currentSection = -1;
-      RecordError(eFileVersionNotSupportedYet,
-                  "File is password protected: protected files cannot be read in this product");
-      return false;
-    }
+    // The section's password value, pending until a password matches it.
+    impl.passwordValue.clear();
+    impl.passwordPending = false;
+    for (const char* name : {"NodeId", "Param2a"})
+      if (SelectField(name)) {
+        impl.passwordValue = ReadString().Text();
+        impl.passwordPending = true;
+        break;
+      }
+    impl.scopes.front()->Rewind();
   }
   impl.sectionOpenForWriting = 0;
   return true;

@@ -208,21 +208,11 @@ bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int ver
   KString extension = KFbxGetExtension(target.Text());
   if (KFbxCompareIgnoreCase(extension.Text(), "fbx") != 0 && KFbxCompareIgnoreCase(extension.Text(), "tmp") != 0)
     target += ".fbx";
-  impl.givenPath = target;
-  impl.openedPath = target;
-  int slash = std::max(target.FindLastChar('/'), target.FindLastChar('\\'));
-  impl.directory = slash >= 0 ? target.Left(slash) : KString();
-  impl.baseName = slash >= 0 ? target.Mid(slash + 1) : target;
+  impl.SetFilePaths(target);
   impl.fileVersion = KFbxMapWriteVersion(version);
   impl.extraData = 0;
   impl.writer = writer;
-  if (binary && passwordEnabled) {
-    // The enciphering stream layer is not available: never write plain
-    // content that the caller asked to protect.
-    RecordError(eFileNotCreated,
-                (KString("Unable to create file ") + target + " (password protection is not available)").Text());
-    return false;
-  }
+  impl.enciphered = binary && passwordEnabled;
   if (!path || !*path) {
     RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
     return false;
@@ -285,6 +275,7 @@ bool KFbxFieldFile::WriteFileStart(KFbxFileHeaderRecord* header) {
   }
   impl.sectionOpenForWriting = 1;
   WriteHeaderExtensionBlock(header);
+  if (impl.binary && impl.enciphered) StartEncipheredSection();
   impl.sectionOffsets.push_back(impl.stream->Tell());
   impl.sectionVersions.push_back(impl.fileVersion);
   impl.currentSection = int32_t(impl.sectionOffsets.size()) - 1;
@@ -392,6 +383,8 @@ void KFbxFieldFile::EndSection() {
   }
   impl.currentSection = -1;
   impl.sectionOpenForWriting = 0;
+  impl.passwordValue.clear();
+  impl.passwordPending = false;
   impl.valueCount = 0;
   impl.nestingLevel = 0;
   // The next section's first record must not patch this one's null record.
@@ -417,11 +410,6 @@ bool KFbxFieldFile::AppendSection(bool) {
     return false;
   }
   return true;
-}
-
-bool KFbxFieldFile::WritePasswordValue(const char*) {
-  RecordError(eFileNotCreated, "Password protection is not available");
-  return false;
 }
 
 bool KFbxFieldFile::Close() { return CloseAndReset(false); }

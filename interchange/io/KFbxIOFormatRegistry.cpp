@@ -1,4 +1,5 @@
 #include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/io/KFbxXRefManager.h"
 
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/geometry/KFbxBufferedFile.h"
@@ -111,6 +112,7 @@ const bool kInitialized = (KFbxIOInitialize(), true);
 
 void KFbxIOInitialize() {
   KFbxSetIOFormatRegistryHooks(&NewRegistry, &DeleteRegistry);
+  KFbxInstallXRefHooks();
   KFbxInstallFileFactories();
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxIOSettings, &KFbxCreateObjectOf<KFbxIOSettings>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxImporter, &KFbxCreateObjectOf<KFbxImporter>);

@@ -4,6 +4,7 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxProperty.h"
 
 #include <cstdlib>
@@ -285,4 +286,23 @@ bool KFbxRebasePath(KString& out, const char* path, const char* oldReference, co
   }
   out = (newText.substr(0, newSlash + 1) + remainder).c_str();
   return true;
+}
+
+namespace {
+
+KFbxXRefManager* XRefHookCreate() { return KFbxNew<KFbxXRefManager>(); }
+void XRefHookDestroy(KFbxXRefManager* table) { KFbxDelete(table); }
+bool XRefHookResolve(const KFbxXRefManager* table, const char* path, KFbxDocument* document, KString& out) {
+  return table && table->ResolvePath(path, document, out);
+}
+bool XRefHookFindFile(const KFbxXRefManager* table, const char* name, const char* extension, KFbxDocument* document,
+                      KString& out) {
+  return table && table->FindMatchingFile(name, extension, document, out);
+}
+
+}  // namespace
+
+void KFbxInstallXRefHooks() {
+  static const KFbxXRefHooks hooks = {&XRefHookCreate, &XRefHookDestroy, &XRefHookResolve, &XRefHookFindFile};
+  KFbxSetXRefHooks(&hooks);
 }

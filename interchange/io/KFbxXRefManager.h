@@ -101,3 +101,7 @@ KString KFbxTempFileName(const char* folder, const char* prefix);
 // missing or empty text; false with out = path when the new reference has no
 // "/" or ends with one.
 bool KFbxRebasePath(KString& out, const char* path, const char* oldReference, const char* newReference);
+
+// Installs the kit manager's external-reference table hooks (KFbxSetXRefHooks):
+// each manager then owns a table of this class (KFbxIOInitialize calls it).
+void KFbxInstallXRefHooks();

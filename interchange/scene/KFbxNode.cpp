@@ -3,8 +3,11 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/system/KFbxMissingHooks.h"
+#include "interchange/scene/KFbxAnimEvaluator.h"
+#include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNodeAttribute.h"
+#include "interchange/scene/KFbxNodeBaking.h"
 #include "interchange/scene/KFbxNodePrivate.h"
 #include "interchange/scene/KFbxSceneClasses.h"
 
@@ -83,6 +86,10 @@ void KFbxNode::Destroy(bool recursive, bool dependents) {
     for (int i = 0; i < mPrivate->characterLinkCount; ++i)
       gCharacterSlotClearHook(mPrivate->characterLinks[i]);
   if (gPoseRemovalHook) gPoseRemovalHook(this);
+  // A later node at this address must not find this one's results.
+  if (KFbxObject* scene = GetScene(); scene && scene->Is(KFbxScene::ClassId()))
+    if (KFbxAnimEvaluator* evaluator = static_cast<KFbxScene*>(scene)->GetCachedEvaluator())
+      evaluator->ForgetNode(this);
   KFbxObject::Destroy(recursive, dependents);
   KFbxDelete(mPrivate);
   mPrivate = nullptr;
@@ -492,19 +499,50 @@ bool KFbxNode::GetAnimationInterval(KTimeInterval& span, KFbxObject* stack, int 
   const KFbxClassHandle layerClass = KFbxKernelClassId(eKFbxClass_KFbxAnimLayer);
   KFbxObject* layer = stack->RootProperty().GetSourceObject(&layerClass, layerIndex);
   if (!layer) return false;
+  KTimeInterval local(KTime(KTime::kInfinite), KTime(KTime::kMinusInfinite + 1));
+  if (!CollectAnimationInterval(local, layer)) return false;
+  if (local.GetStart() < span.GetStart()) span.SetStart(local.GetStart());
+  if (local.GetStop() > span.GetStop()) span.SetStop(local.GetStop());
+  return true;
+}
+
+namespace {
+
+bool ObjectAnimationInterval(const KFbxObject* object, KFbxObject* layer, KTimeInterval& span) {
+  bool animated = false;
+  for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p))
+    if (gAnimationIntervalHook(p, layer, span)) animated = true;
+  return animated;
+}
+
+bool NodeAnimationInterval(const KFbxNode* node, KFbxObject* layer, KTimeInterval& span) {
+  bool animated = ObjectAnimationInterval(node, layer, span);
+  int32_t index = -1;
+  if (node->DefaultAttributeIndex.IsValid()) node->DefaultAttributeIndex.GetValue(&index, eKFbxInteger);
+  if (index >= 0 && index < node->GetNodeAttributeCount())
+    if (KFbxNodeAttribute* attribute = node->GetNodeAttributeByIndex(index))
+      if (ObjectAnimationInterval(attribute, layer, span)) animated = true;
+  return animated;
+}
+
+}  // namespace
+
+bool KFbxPropertyAnimationInterval(const KFbxProperty& property, KFbxObject* layer, KTimeInterval& span) {
+  return gAnimationIntervalHook && layer && gAnimationIntervalHook(property, layer, span);
+}
+
+bool KFbxNode::CollectAnimationInterval(KTimeInterval& span, KFbxObject* layer) {
   if (!gAnimationIntervalHook) {
     KFbxReportMissingHook("the node animation interval hook (KFbxSetNodeAnimationIntervalHook)",
                           "the animation library");
     return false;
   }
-  KTimeInterval local(KTime(KTime::kInfinite), KTime(KTime::kMinusInfinite + 1));
-  bool animated = false;
-  for (KFbxProperty p = GetFirstProperty(); p.IsValid(); p = GetNextProperty(p))
-    if (gAnimationIntervalHook(p, layer, local)) animated = true;
-  if (!animated) return false;
-  if (local.GetStart() < span.GetStart()) span.SetStart(local.GetStart());
-  if (local.GetStop() > span.GetStop()) span.SetStop(local.GetStop());
-  return true;
+  bool animated = NodeAnimationInterval(this, layer, span);
+  KFbxWalkDescendants(this, [&](KFbxNode* child) {
+    if (NodeAnimationInterval(child, layer, span)) animated = true;
+    return true;
+  });
+  return animated;
 }
 
 bool KFbxNode::GetAnimationIntervalTimes(KTime& start, KTime& stop, KFbxObject* stack, int layerIndex) {
@@ -517,17 +555,66 @@ bool KFbxNode::GetAnimationIntervalTimes(KTime& start, KTime& stop, KFbxObject* 
 
 // ---- evaluation ----
 
-const KFbxMat44& KFbxNode::EvaluateGlobalTransform(KTime) const {
-  static const KFbxMat44 kIdentity;
-  return kIdentity;
+namespace {
+
+KFbxAnimEvaluator* NodeEvaluator(const KFbxNode* node) {
+  KFbxObject* scene = node->GetScene();
+  if (!scene || !scene->Is(KFbxScene::ClassId())) return nullptr;
+  return static_cast<KFbxScene*>(scene)->GetEvaluator();
 }
 
-const KFbxMat44& KFbxNode::EvaluateLocalTransform(KTime time) const { return EvaluateGlobalTransform(time); }
+}  // namespace
 
-const KFbxVector4& KFbxNode::EvaluateLocalTranslation(KTime) const {
-  static const KFbxVector4 kZero;
-  return kZero;
+bool KFbxNode::PropertyNotify(int code, const KFbxProperty& property) {
+  if (code == 1) {
+    KFbxObject* scene = GetScene();
+    if (scene && scene->Is(KFbxScene::ClassId()))
+      if (KFbxAnimEvaluator* evaluator = static_cast<KFbxScene*>(scene)->GetCachedEvaluator())
+        evaluator->ForgetNode(this);
+  }
+  return KFbxObject::PropertyNotify(code, property);
 }
 
-const KFbxVector4& KFbxNode::EvaluateLocalRotation(KTime time) const { return EvaluateLocalTranslation(time); }
-const KFbxVector4& KFbxNode::EvaluateLocalScaling(KTime time) const { return EvaluateLocalTranslation(time); }
+namespace {
+
+// The evaluator's answer, or the fallback for a node outside any scene.
+template <typename Result, typename Ask>
+const Result& NodeEvaluation(const KFbxNode* node, const Result& fallback, Ask ask) {
+  KFbxAnimEvaluator* evaluator = NodeEvaluator(node);
+  return evaluator ? ask(evaluator, const_cast<KFbxNode*>(node)) : fallback;
+}
+
+const KFbxAffineMat44 kNodeIdentity;
+const KFbxVector4 kNodeZero;
+
+}  // namespace
+
+const KFbxAffineMat44& KFbxNode::EvaluateGlobalTransform(KTime time, int pivotSet, bool applyTarget) const {
+  return NodeEvaluation(this, kNodeIdentity, [&](KFbxAnimEvaluator* e, KFbxNode* n) -> const KFbxAffineMat44& {
+    return e->GetNodeGlobalTransform(n, time, pivotSet, applyTarget);
+  });
+}
+
+const KFbxAffineMat44& KFbxNode::EvaluateLocalTransform(KTime time, int pivotSet, bool applyTarget) const {
+  return NodeEvaluation(this, kNodeIdentity, [&](KFbxAnimEvaluator* e, KFbxNode* n) -> const KFbxAffineMat44& {
+    return e->GetNodeLocalTransform(n, time, pivotSet, applyTarget);
+  });
+}
+
+const KFbxVector4& KFbxNode::EvaluateLocalTranslation(KTime time, int pivotSet, bool applyTarget) const {
+  return NodeEvaluation(this, kNodeZero, [&](KFbxAnimEvaluator* e, KFbxNode* n) -> const KFbxVector4& {
+    return e->GetNodeLocalTranslation(n, time, pivotSet, applyTarget);
+  });
+}
+
+const KFbxVector4& KFbxNode::EvaluateLocalRotation(KTime time, int pivotSet, bool applyTarget) const {
+  return NodeEvaluation(this, kNodeZero, [&](KFbxAnimEvaluator* e, KFbxNode* n) -> const KFbxVector4& {
+    return e->GetNodeLocalRotation(n, time, pivotSet, applyTarget);
+  });
+}
+
+const KFbxVector4& KFbxNode::EvaluateLocalScaling(KTime time, int pivotSet, bool applyTarget) const {
+  return NodeEvaluation(this, kNodeZero, [&](KFbxAnimEvaluator* e, KFbxNode* n) -> const KFbxVector4& {
+    return e->GetNodeLocalScaling(n, time, pivotSet, applyTarget);
+  });
+}

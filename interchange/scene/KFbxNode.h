@@ -185,20 +185,35 @@ public:
   bool GetCharacterLink(int index, KFbxObject** character, int* kind, int* linkIndex, int* subIndex) const;
 
   // Widens span (earliest start, latest stop) by the key ranges of the
-  // node's animated properties in layer layerIndex of the stack (the first
-  // stack of the node's scene when null). False, span unchanged, without a
-  // scene, stack or layer, or when nothing is animated there.
+  // animated properties, in layer layerIndex of the stack (the first stack of
+  // the node's scene when null), of the node, of its default attribute and of
+  // every descendant with theirs (CollectAnimationInterval). False, span
+  // unchanged, without a scene, stack or layer, or when nothing is animated
+  // there.
   virtual bool GetAnimationInterval(KTimeInterval& span, KFbxObject* stack = nullptr, int layerIndex = 0);
+  // Widens span by the key ranges in the layer of this node, its default
+  // attribute and its descendants (walked with a loop); true when any keys.
+  bool CollectAnimationInterval(KTimeInterval& span, KFbxObject* layer);
   // The same with the start and the stop apart.
   virtual bool GetAnimationIntervalTimes(KTime& start, KTime& stop, KFbxObject* stack = nullptr, int layerIndex = 0);
 
-  // Evaluation: a node outside any evaluating scene answers the identity or
-  // the zero vector.
-  const KFbxMat44& EvaluateGlobalTransform(KTime time = KTime()) const;
-  const KFbxMat44& EvaluateLocalTransform(KTime time = KTime()) const;
-  const KFbxVector4& EvaluateLocalTranslation(KTime time = KTime()) const;
-  const KFbxVector4& EvaluateLocalRotation(KTime time = KTime()) const;
-  const KFbxVector4& EvaluateLocalScaling(KTime time = KTime()) const;
+  // Evaluation through the evaluator of the node's scene (KFbxScene::
+  // GetEvaluator): references into its per-node record, valid until the next
+  // evaluation. The infinite time (the default) means static values only. A node outside any scene answers the identity
+  // or the zero vector. pivotSet 1 evaluates with the destination pivot set; applyTarget turns the node toward its
+  // look-at target.
+  const KFbxAffineMat44& EvaluateGlobalTransform(KTime time = KTime(KTime::kInfinite), int pivotSet = 0,
+                                                 bool applyTarget = false) const;
+  const KFbxAffineMat44& EvaluateLocalTransform(KTime time = KTime(KTime::kInfinite), int pivotSet = 0,
+                                                bool applyTarget = false) const;
+  const KFbxVector4& EvaluateLocalTranslation(KTime time = KTime(KTime::kInfinite), int pivotSet = 0,
+                                              bool applyTarget = false) const;
+  const KFbxVector4& EvaluateLocalRotation(KTime time = KTime(KTime::kInfinite), int pivotSet = 0,
+                                           bool applyTarget = false) const;
+  const KFbxVector4& EvaluateLocalScaling(KTime time = KTime(KTime::kInfinite), int pivotSet = 0,
+                                          bool applyTarget = false) const;
+  // Setting a value drops the node's record in its scene's evaluator.
+  bool PropertyNotify(int code, const KFbxProperty& property) override;
 
   // Pivot sets (set 0 source, 1 destination). A vector equal to its default
   // is not stored while its set is untouched; set 0 always refreshes the
@@ -249,9 +264,43 @@ public:
   static void ResetLimitsRecursive(KFbxNode* node);
   // "InheritType" and the cache's inherit type.
   void SetInheritType(int type);
+  void SetTransformInheritType(int type) { SetInheritType(type); }
+  // Reads "InheritType"; answers what the read answers.
+  bool GetTransformInheritType(int& type) const;
+  // The solver vectors: x, y, z of the group's X, Y and Z number
+  // properties (the setters ignore w; the getters answer w 0).
+  void SetRotationStiffness(const KFbxVector4& v);
+  KFbxVector4 GetRotationStiffness() const;
+  void SetMinDampRange(const KFbxVector4& v);
+  KFbxVector4 GetMinDampRange() const;
+  void SetMaxDampRange(const KFbxVector4& v);
+  KFbxVector4 GetMaxDampRange() const;
+  void SetMinDampStrength(const KFbxVector4& v);
+  KFbxVector4 GetMinDampStrength() const;
+  void SetMaxDampStrength(const KFbxVector4& v);
+  KFbxVector4 GetMaxDampStrength() const;
+  void SetPreferedAngle(const KFbxVector4& v);
+  KFbxVector4 GetPreferedAngle() const;
   // The rotation limits' active flag and "RotationActive".
   void SetRotationActive(bool active);
   bool GetRotationActive() const;
+
+  // Pivot baking (KFbxNodePivotBaking.cpp). Folds the rotation pivot and
+  // scaling offset of set 0 into the rotation offset, moving the scaling
+  // pivot and geometric translation to match and the children by the
+  // opposite offset (depth without recursion).
+  void FoldPivotsIntoOffsets(const KFbxVector4& offset = KFbxVector4());
+  // Rewrites the translation, rotation and scaling of this node and its
+  // descendants (static values and, for every animation stack, curves
+  // sampled once a frame at frameRate) so that they move the same once
+  // their pivot sets are reset. option: the constant-key pass (ignored).
+  void BakePivotsIntoAnimation(double frameRate, void* option = nullptr, bool pivotsAreOffsets = true,
+                               bool resetLimits = false);
+  // Converts this node and then each descendant, depth first.
+  void ConvertPivotAnimationRecursive(const char* stackName, bool toDestination, double frameRate,
+                                      void* option = nullptr);
+  // Source set 0 to set 1 (toDestination) or the reverse, for one node.
+  void ConvertPivotAnimation(const char* stackName, bool toDestination, double frameRate, void* option = nullptr);
 
   // Between the properties and the private form (set 0 and the limits).
   void UpdatePivotsAndLimitsFromProperties();

@@ -107,15 +107,55 @@ private:
   KFbxLimits mScaling;
 };
 
-// The scene's utility that applies a node's limits; its other operations
-// belong to the scene's node code.
+// A short-lived view over one node's limits in the vocabulary of the legacy
+// "Limits" block: per component (0 translation, 1 rotation, 2 scaling) an
+// "auto" and an "enable" switch, a default, a minimum and a maximum; the
+// rotation type and axis (the owner's rotation order and post-rotation of
+// set 0) and an axis length (KFbxLimitsUtility.cpp). Other component codes
+// are ignored (getters answer the zero vector, true for auto, false for
+// enable).
 class KFbxLimitsUtility {
 public:
   explicit KFbxLimitsUtility(KFbxNodeLimits* limits) : mLimits(limits) {}
   KFbxNodeLimits* GetLimits() const { return mLimits; }
-  double GetScaleFactor() const { return mScaleFactor; }
+  double GetScaleFactor() const { return mAxisLength; }
+
+  // The active flag becomes !isAuto; rotation made not auto also sets the
+  // owner's rotation-space-for-limits-only flag of set 0.
+  void SetAuto(int type, bool isAuto);
+  bool GetAuto(int type) const;
+  // All six minimum/maximum bits follow enable when they disagree with it.
+  void SetEnable(int type, bool enable);
+  bool GetEnable(int type) const;
+  // Translation and scaling: minimum and maximum; rotation: the pre-rotation.
+  void SetDefault(int type, const KFbxVector4& v);
+  KFbxVector4 GetDefault(int type) const;
+  void SetMin(int type, const KFbxVector4& v);
+  KFbxVector4 GetMin(int type) const;
+  void SetMax(int type, const KFbxVector4& v);
+  KFbxVector4 GetMax(int type) const;
+  // Rotation order 0 for true, 6 (spheric) for false; "RType" is 1 unless
+  // the order is 6, "RClampType" 1 only then.
+  void SetRotationType(bool type);
+  int GetRotationType() const;
+  int GetClampType() const;
+  void SetRotationAxis(const KFbxVector4& v);
+  KFbxVector4 GetRotationAxis() const;
+  void SetAxisLength(double length) { mAxisLength = length; }
+  double GetAxisLength() const { return mAxisLength; }
+  // The auto components' limits from the node's pose (static values).
+  void UpdateAutoLimits(KFbxNode* node);
+  // The direction of the node's main child; the farthest control point as
+  // the last resort.
+  KFbxVector4 GetBoneAxis(KFbxNode* node) const;
+  // The longest control point of the node's geometry (first on ties);
+  // (0, 0, 0, 1) without one.
+  KFbxVector4 GetFarthestControlPoint(KFbxNode* node) const;
 
 private:
+  KFbxLimits* Component(int type) const;
+  KFbxNode* Owner() const { return mLimits ? mLimits->GetOwner() : nullptr; }
+
   KFbxNodeLimits* mLimits;
-  double mScaleFactor = 1.0;
+  double mAxisLength = 1.0;
 };

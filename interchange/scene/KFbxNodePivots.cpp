@@ -211,6 +211,58 @@ void KFbxNode::SetInheritType(int type) {
   if (mPrivate) mPrivate->cache.inheritType = type;
 }
 
+bool KFbxNode::GetTransformInheritType(int& type) const {
+  int32_t value = 0;
+  const bool read = InheritType.IsValid() && InheritType.GetValue(&value, eKFbxEnum);
+  type = value;
+  return read;
+}
+
+namespace {
+
+// The X, Y, Z number properties of a solver vector group.
+struct SolverGroup {
+  KFbxProperty KFbxNode::*axes[3];
+};
+const SolverGroup kStiffness = {
+    {&KFbxNode::RotationStiffnessX, &KFbxNode::RotationStiffnessY, &KFbxNode::RotationStiffnessZ}};
+const SolverGroup kMinDampRange = {{&KFbxNode::MinDampRangeX, &KFbxNode::MinDampRangeY, &KFbxNode::MinDampRangeZ}};
+const SolverGroup kMaxDampRange = {{&KFbxNode::MaxDampRangeX, &KFbxNode::MaxDampRangeY, &KFbxNode::MaxDampRangeZ}};
+const SolverGroup kMinDampStrength = {
+    {&KFbxNode::MinDampStrengthX, &KFbxNode::MinDampStrengthY, &KFbxNode::MinDampStrengthZ}};
+const SolverGroup kMaxDampStrength = {
+    {&KFbxNode::MaxDampStrengthX, &KFbxNode::MaxDampStrengthY, &KFbxNode::MaxDampStrengthZ}};
+const SolverGroup kPreferedAngle = {{&KFbxNode::PreferedAngleX, &KFbxNode::PreferedAngleY, &KFbxNode::PreferedAngleZ}};
+
+void WriteSolverGroup(KFbxNode* node, const SolverGroup& group, const KFbxVector4& v) {
+  for (int i = 0; i < 3; ++i) {
+    const double value = v[i];
+    (node->*group.axes[i]).SetValue(&value, eKFbxNumber);
+  }
+}
+
+KFbxVector4 ReadSolverGroup(const KFbxNode* node, const SolverGroup& group) {
+  KFbxVector4 v(0.0, 0.0, 0.0, 0.0);
+  for (int i = 0; i < 3; ++i)
+    (node->*group.axes[i]).GetValue(&v[i], eKFbxNumber);
+  return v;
+}
+
+}  // namespace
+
+void KFbxNode::SetRotationStiffness(const KFbxVector4& v) { WriteSolverGroup(this, kStiffness, v); }
+KFbxVector4 KFbxNode::GetRotationStiffness() const { return ReadSolverGroup(this, kStiffness); }
+void KFbxNode::SetMinDampRange(const KFbxVector4& v) { WriteSolverGroup(this, kMinDampRange, v); }
+KFbxVector4 KFbxNode::GetMinDampRange() const { return ReadSolverGroup(this, kMinDampRange); }
+void KFbxNode::SetMaxDampRange(const KFbxVector4& v) { WriteSolverGroup(this, kMaxDampRange, v); }
+KFbxVector4 KFbxNode::GetMaxDampRange() const { return ReadSolverGroup(this, kMaxDampRange); }
+void KFbxNode::SetMinDampStrength(const KFbxVector4& v) { WriteSolverGroup(this, kMinDampStrength, v); }
+KFbxVector4 KFbxNode::GetMinDampStrength() const { return ReadSolverGroup(this, kMinDampStrength); }
+void KFbxNode::SetMaxDampStrength(const KFbxVector4& v) { WriteSolverGroup(this, kMaxDampStrength, v); }
+KFbxVector4 KFbxNode::GetMaxDampStrength() const { return ReadSolverGroup(this, kMaxDampStrength); }
+void KFbxNode::SetPreferedAngle(const KFbxVector4& v) { WriteSolverGroup(this, kPreferedAngle, v); }
+KFbxVector4 KFbxNode::GetPreferedAngle() const { return ReadSolverGroup(this, kPreferedAngle); }
+
 void KFbxNode::SetRotationActive(bool active) {
   if (mPrivate) mPrivate->limits.SetRotationActive(active);
   WriteBool(RotationActive, active);

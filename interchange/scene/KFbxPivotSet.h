@@ -59,6 +59,11 @@ struct KFbxRotationMatrixPair {
   KFbxRotationMatrixPair();
   // Rebuilds one matrix from Euler angles and its flag (set for a non-zero angle).
   void Set(bool post, const KFbxVector4& angles);
+  // The node rotation with pre- and post-rotation: Post^T . R(angles) . Pre
+  // (R in the order code, the rotation part of out only), and its inverse
+  // (KFbxRotationFunctions.cpp).
+  void ComposeRotation(KFbxDouble44 out, const double angles[3]) const;
+  void ExtractRotation(double angles[3], const KFbxDouble44 matrix) const;
 
   int32_t flags = 0;
   double preRotation[4][4];

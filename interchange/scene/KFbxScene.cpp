@@ -3,8 +3,10 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/scene/KFbxAnimEvaluator.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
 #include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxPose.h"
 #include "interchange/scene/KFbxSceneCameraSettings.h"
 #include "interchange/scene/KFbxSceneLightSettings.h"
 #include "interchange/scene/KFbxTimeWarpSet.h"
@@ -42,6 +44,27 @@ KFbxObject* KFbxScene::CreateGlobalSettings() {
   KFbxKitManager* manager = GetManager();
   const KFbxClassHandle settingsClass = KFbxKernelClassId(eKFbxClass_KFbxGlobalSettings);
   return manager ? manager->CreateObject(settingsClass, "GlobalSettings", this) : nullptr;
+}
+
+KFbxAnimEvaluator* KFbxScene::GetEvaluator() {
+  if (mEvaluator) return mEvaluator;
+  const KFbxClassHandle evaluatorClass = KFbxAnimEvaluator::ClassId();
+  if (GetSrcObjectCount(&evaluatorClass) > 0) {
+    KFbxObject* first = GetSrcObject(&evaluatorClass, 0);
+    mEvaluator = first && first->Is(evaluatorClass) ? static_cast<KFbxAnimEvaluator*>(first) : nullptr;
+  } else {
+    mEvaluator = KFbxAnimEvalClassic::Create(this, "VozIdeDefaultEvaluator");
+  }
+  return mEvaluator;
+}
+
+int KFbxScene::GetBindPoseCount() const {
+  int count = 0;
+  for (int i = 0; i < GetPoseCount(); ++i) {
+    KFbxObject* pose = GetPose(i);
+    if (pose && pose->Is(KFbxPose::ClassId()) && static_cast<KFbxPose*>(pose)->IsBindPose()) ++count;
+  }
+  return count;
 }
 
 KFbxGlobalSettings* KFbxScene::GetGlobalSettings() const {
@@ -83,6 +106,7 @@ KFbxTimeWarpSet* KFbxScene::GetTimeWarpSet(const char* takeName) {
 }
 
 void KFbxScene::Destroy(bool recursive, bool dependents) {
+  mEvaluator = nullptr;
   ReleaseSettings();
   ReleaseTimeWarpSets();
   // During a bulk teardown members stay connected: a loop over them would

@@ -10,6 +10,7 @@
 #include "interchange/base/strings/KString.h"
 #include "interchange/base/strings/KStringDictionary.h"
 
+class KFbxAnimEvaluator;
 class KFbxGlobalSettings;
 class KFbxNode;
 class KFbxSceneCameraSettings;
@@ -70,12 +71,19 @@ public:
   KFbxSceneCameraSettings* GetCameraSettings() const { return mCameraSettings; }
   KFbxSceneTimeSettings* GetTimeSettings() const { return mTimeSettings; }
 
-  // The cached evaluator (an object of class KFbxAnimEvaluator). Until the
-  // classic evaluator is built, GetEvaluator answers the one given to
-  // SetEvaluator and null otherwise; SetEvaluator ignores null; Clear forgets it.
-  KFbxObject* GetEvaluator() const { return mEvaluator; }
-  void SetEvaluator(KFbxObject* evaluator) {
+  // The evaluator: the one given to SetEvaluator, else the scene's first
+  // KFbxAnimEvaluator source, else a new KFbxAnimEvalClassic
+  // "VozIdeDefaultEvaluator" made in the scene; cached until Clear.
+  // SetEvaluator ignores null and does not connect the evaluator.
+  KFbxAnimEvaluator* GetEvaluator();
+  void SetEvaluator(KFbxAnimEvaluator* evaluator) {
     if (evaluator) mEvaluator = evaluator;
+  }
+  // The cached evaluator without making one (null when none yet).
+  KFbxAnimEvaluator* GetCachedEvaluator() const { return mEvaluator; }
+  // Called by an evaluator that is destroyed.
+  void ForgetEvaluator(const KFbxAnimEvaluator* evaluator) {
+    if (mEvaluator == evaluator) mEvaluator = nullptr;
   }
 
   // Time-warp sets by take name. Create enters a new set (null when memory
@@ -126,6 +134,8 @@ public:
   // False when there is no pose at the index.
   bool RemovePoseAt(int index) { return RemoveMemberOf(GetPose(index)); }
   void FillPoseArray(KPtrArray<KFbxObject*>& poses) const { FillOf(PoseClass(), poses); }
+  // Poses whose kind is bind pose.
+  int GetBindPoseCount() const;
 
   // Below node, depth first: a skeleton node read from an old file (model
   // version below 232) inheriting "Rrs" under a parent that is no skeleton
@@ -169,7 +179,7 @@ private:
   KFbxSceneLightSettings* mLightSettings = nullptr;    // owned
   KFbxSceneCameraSettings* mCameraSettings = nullptr;  // owned
   KFbxSceneTimeSettings* mTimeSettings = nullptr;      // owned
-  KFbxObject* mEvaluator = nullptr;                    // not owned
+  KFbxAnimEvaluator* mEvaluator = nullptr;             // not owned
   KStringDictionary mTimeWarpSets{20};                 // take name -> KFbxTimeWarpSet*
 };
 

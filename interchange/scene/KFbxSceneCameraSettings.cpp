@@ -62,10 +62,12 @@ void KFbxSceneCameraSettings::CreateProducerCameras(KFbxKitManager* manager) {
 
 void KFbxSceneCameraSettings::DestroyProducerCameras() {
   // The settings made each producer camera for its node alone, so the camera
-  // goes with the node (the node's destruction leaves its attribute alive).
+  // goes with the node. It is taken off the node first: whether a node's
+  // destruction also destroys its sole attribute is the manager's choice.
   for (KFbxCamera*& camera : mProducers) {
     KFbxNode* node = camera ? camera->GetNode(0) : nullptr;
     if (!node) continue;
+    node->RemoveNodeAttribute(camera);
     node->Delete();
     camera->Delete();
     camera = nullptr;

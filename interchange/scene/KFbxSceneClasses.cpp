@@ -3,11 +3,14 @@
 #include "interchange/base/documents/KFbxUIDefinition.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/scene/KFbxAnimEvaluator.h"
 #include "interchange/scene/KFbxCamera.h"
+#include "interchange/scene/KFbxCameraManipulator.h"
 #include "interchange/scene/KFbxCameraStereo.h"
 #include "interchange/scene/KFbxCameraSwitcher.h"
 #include "interchange/scene/KFbxCache.h"
 #include "interchange/scene/KFbxCachedEffect.h"
+#include "interchange/scene/KFbxConstraint.h"
 #include "interchange/scene/KFbxDeformer.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxDisplayLayer.h"
@@ -19,6 +22,7 @@
 #include "interchange/scene/KFbxNodeAttribute.h"
 #include "interchange/scene/KFbxNull.h"
 #include "interchange/scene/KFbxOpticalReference.h"
+#include "interchange/scene/KFbxPose.h"
 #include "interchange/scene/KFbxReference.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxSelectionSet.h"
@@ -61,6 +65,18 @@ void KFbxSceneInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxSelectionSet, &KFbxCreateObjectOf<KFbxSelectionSet>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxSelectionNode, &KFbxCreateObjectOf<KFbxSelectionNode>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxDisplayLayer, &KFbxCreateObjectOf<KFbxDisplayLayer>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxCameraManipulator, &KFbxCreateObjectOf<KFbxCameraManipulator>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxConstraint, &KFbxCreateObjectOf<KFbxConstraint>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxConstraintAim, &KFbxCreateObjectOf<KFbxConstraintAim>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxConstraintParent, &KFbxCreateObjectOf<KFbxConstraintParent>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxConstraintPosition, &KFbxCreateObjectOf<KFbxConstraintPosition>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxConstraintRotation, &KFbxCreateObjectOf<KFbxConstraintRotation>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxConstraintScale, &KFbxCreateObjectOf<KFbxConstraintScale>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxConstraintSingleChainIK, &KFbxCreateObjectOf<KFbxConstraintSingleChainIK>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KfbxConstraintCustom, &KFbxCreateObjectOf<KfbxConstraintCustom>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxPose, &KFbxCreateObjectOf<KFbxPose>);
+  KFbxSetPoseRemovalHook(&KFbxPose::RemoveNodeEverywhere);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimEvalClassic, &KFbxCreateObjectOf<KFbxAnimEvalClassic>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxScene, &KFbxCreateObjectOf<KFbxScene>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxGlobalSettings, &KFbxCreateObjectOf<KFbxGlobalSettings>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxSurfaceMaterial, &KFbxCreateObjectOf<KFbxSurfaceMaterial>);

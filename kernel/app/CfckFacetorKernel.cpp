@@ -13,6 +13,7 @@
 #include "imaging/model/CdnImage.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
 #include "kernel/main/CdnKernel.h"
+#include "kernel/main/CshotActions.h"
 #include "kernel/main/CshotKernel.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
@@ -739,6 +740,58 @@ bool CfckFacetorKernel::PrepareOutputFile(const CdnString& path, bool& confirmed
 
 bool CfckFacetorKernel::ShouldContinue() { return !m_progress || m_progress->ShouldContinue(); }
 
+namespace {
+
+// Adds a camera device that then becomes the only selected one, as one
+// action: undo takes the device out and gives the camera-device selection
+// and the current selection kind back as they were; redo selects it again.
+class CfckAddSelectedDeviceAction : public CshotAddCameraDeviceAction {
+public:
+  using CshotAddCameraDeviceAction::CshotAddCameraDeviceAction;
+  void Execute() override {
+    RememberSelection();
+    CshotAddCameraDeviceAction::Execute();
+    SelectDevice();
+  }
+  void Undo() override {
+    CshotAddCameraDeviceAction::Undo();
+    CdnDatabase* db = Database();
+    if (!db || !m_owns) return;
+    db->ClearSelection(KindCameraDevice);
+    for (auto id = m_before.rbegin(); id != m_before.rend(); ++id)
+      db->AddToSelection(*id);
+    db->SetCurrentSelectionKind(m_kindBefore);
+  }
+  void Redo() override {
+    RememberSelection();
+    CshotAddCameraDeviceAction::Redo();
+    SelectDevice();
+  }
+
+private:
+  CdnDatabase* Database() const {
+    CshotKernel* kernel = GetKernel();
+    return kernel ? kernel->GetDatabase() : nullptr;
+  }
+  void RememberSelection() {
+    m_before.clear();
+    CdnDatabase* db = Database();
+    if (!db) return;
+    m_kindBefore = db->GetCurrentSelectionKind();
+    for (auto it = db->GetSelection(KindCameraDevice); !it.IsDone(); it.Next())
+      m_before.push_back(it.Current());
+  }
+  void SelectDevice() {
+    CdnDatabase* db = Database();
+    if (db && !m_owns && m_elementId != -1) db->SelectOnly(m_elementId);
+  }
+
+  std::vector<std::int32_t> m_before;  // most recently selected first
+  std::int32_t m_kindBefore = 0;
+};
+
+}  // namespace
+
 std::int32_t CfckFacetorKernel::AddCameraDevice(const CdnString& name, double fieldOfView) {
   if (!m_shots) return -1;
   auto* device = new CdnCameraDevice;
@@ -746,9 +799,13 @@ std::int32_t CfckFacetorKernel::AddCameraDevice(const CdnString& name, double fi
   device->SetFilmBack(2, 36.0, 24.0);
   device->SetFieldOfView(1, fieldOfView);
   device->SetPrincipalPoint(0, 0.0, 0.0);
-  const std::int32_t id = m_shots->AddCameraDevice(device);
-  if (CdnDatabase* db = GetDatabase(); db && id != -1) db->SelectOnly(id);
-  return id;
+  if (!GetOwningKernel() || !GetDatabase()) {
+    delete device;
+    return -1;
+  }
+  // The selection is part of the undoable step.
+  DoAction(new CfckAddSelectedDeviceAction(device));
+  return device->GetId() == kUnsetElementId ? -1 : device->GetId();
 }
 
 std::int32_t CfckFacetorKernel::AddShotFromFile(const CdnString& path, std::int32_t, CsgDrawContext* context,

@@ -216,12 +216,31 @@ int CdnIOKernel::ExportScene(const CdnString& outputPath) {
   return ExportThrough(*target, outputPath);
 }
 
-int CdnIOKernel::ExportThrough(const CdnExportTarget& target, const CdnString& outputPath) {
+int CdnIOKernel::ExportSelection(const CdnString& outputPath) {
+  if (outputPath.IsEmpty()) return kNoFileName;
+  const CdnExportTarget* target = SelectedTarget();
+  if (!target) return kNoExporter;
+  CdnDatabase* db = GetDatabase();
+  if (!db) return kNotDone;
+  if (!target->command.IsEmpty()) return ExportThrough(*target, outputPath, true);
+  CdnmlDocument* document = db->CreateSceneDocument(outputPath, false);
+  if (!document) return kNotDone;
+  if (!db->FillSelectionDocument(document, target->defaultImageFormat, kSelectionMask, true)) {
+    delete document;
+    return kNotDone;
+  }
+  return db->WriteSceneDocument(document, false, true, true) ? kDone : kNotDone;
+}
+
+int CdnIOKernel::ExportThrough(const CdnExportTarget& target, const CdnString& outputPath, bool selection) {
   CdnDatabase* db = GetDatabase();
   const CdnString scene = outputPath + CdnString(u"_DNML");
   CdnmlDocument* document = db->CreateSceneDocument(scene, false);
   if (!document) return kNotDone;
-  if (!db->ExportToDocument(document, target.defaultImageFormat, GetContentMask(), true, false, false)) {
+  const bool filled =
+      selection ? db->FillSelectionDocument(document, target.defaultImageFormat, kSelectionMask, true)
+                : db->ExportToDocument(document, target.defaultImageFormat, GetContentMask(), true, false, false);
+  if (!filled) {
     delete document;
     return kNotDone;
   }
@@ -242,7 +261,7 @@ int CdnIOKernel::ExportThrough(const CdnExportTarget& target, const CdnString& o
   // been written again.
   const QFileInfo before(outputPath.ToQString());
   const QDateTime previousWrite = before.exists() ? before.lastModified() : QDateTime();
-  std::cout << "Argument : " << scene.ToUtf8() << " | " << outputPath.ToUtf8() << std::endl;
+  if (!selection) std::cout << "Argument : " << scene.ToUtf8() << " | " << outputPath.ToUtf8() << std::endl;
   const bool ran = RunTranslator(ResolveCommand(target.command), scene, outputPath);
   QFile::remove(scene.ToQString());
   const QFileInfo after(outputPath.ToQString());

@@ -40,6 +40,8 @@ public:
   // Result codes of the import and export operations.
   enum Result : int { kDone = 0, kNoFileName = 3, kNotDone = 4, kNoExporter = 5, kNoImporter = 6 };
   static constexpr std::int32_t kFirstItem = 18000002, kLastItem = 18000039;
+  // Everything of the selection: locators, cameras, markers, models, materials.
+  static constexpr std::int32_t kSelectionMask = 63;
 
   // Scans descriptionFolder (the program's folder when empty) for ".dnio"
   // files; translators must lie inside that folder.
@@ -52,6 +54,10 @@ public:
 
   int ImportFile(const CdnString& path, CsgGroup* group);
   int ExportScene(const CdnString& outputPath);
+  // The current selection through the selected target (content mask 63).
+  // Nothing happens (kNoFileName, kNoExporter) for an empty path or without
+  // a target; the other codes as ExportScene's.
+  int ExportSelection(const CdnString& outputPath);
   CdnString GetExportExtension() const;
   int FindImporter(const CdnString& path) const;
 
@@ -78,7 +84,8 @@ private:
   // Runs the program with the two arguments and waits; false when it could
   // not start, crashed or exited non-zero.
   bool RunTranslator(const CdnString& program, const CdnString& first, const CdnString& second) const;
-  int ExportThrough(const CdnExportTarget& target, const CdnString& outputPath);
+  // With selection, the selection fill (mask 63) and no argument line.
+  int ExportThrough(const CdnExportTarget& target, const CdnString& outputPath, bool selection = false);
   // Feature states shown on and changed through the widgets.
   void ShowFeature(CdnDataControl& record, int kind) const;
   bool SetFeature(CdnDataControl& record, int kind);

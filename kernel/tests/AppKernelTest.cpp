@@ -3,6 +3,7 @@
 // shots as one undo step.
 #include "SgKernelFixture.h"
 
+#include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnCubicShot.h"
 #include "framework/CdnDataControl.h"
 #include "framework/CdnMissingHook.h"
@@ -131,6 +132,47 @@ TEST_F(AppKernel, RemovingShotsIsOneUndoStep) {
   for (std::int32_t id : ids) {
     EXPECT_NE(kernel.Db().GetShot(id), nullptr);
   }
+}
+
+// A new camera device becomes the only selected device within its undo
+// step: undo gives back the earlier device selection and the current kind,
+// redo selects the device again.
+TEST_F(AppKernel, NewCameraDeviceSelectionIsUndoneWithIt) {
+  CdnDatabase& db = kernel.Db();
+  auto* first = new CdnCameraDevice;
+  first->SetName(CdnString(u"First"));
+  const std::int32_t firstId = db.AddCameraDevice(first, false);
+  auto* second = new CdnCameraDevice;
+  second->SetName(CdnString(u"Second"));
+  const std::int32_t secondId = db.AddCameraDevice(second, false);
+  db.AddToSelection(firstId);
+  db.AddToSelection(secondId);
+  auto* shot = new CdnShot;
+  const std::int32_t shotId = db.AddShot(shot, false);
+  db.SelectOnly(shotId);  // the current kind is the shots'
+  auto selection = [&db] {
+    std::vector<std::int32_t> ids;
+    for (auto it = db.GetSelection(KindCameraDevice); !it.IsDone(); it.Next())
+      ids.push_back(it.Current());
+    return ids;
+  };
+  const std::vector<std::int32_t> before = selection();
+  ASSERT_EQ(before, (std::vector<std::int32_t>{secondId, firstId}));
+  const int steps = static_cast<int>(kernel.UndoLabels().size());
+
+  const std::int32_t added = app.AddCameraDevice(CdnString(u"Camera"), 60.0);
+  ASSERT_NE(added, -1);
+  EXPECT_EQ(selection(), std::vector<std::int32_t>{added});
+  EXPECT_EQ(db.GetCurrentSelectionKind(), KindCameraDevice);
+  EXPECT_EQ(static_cast<int>(kernel.UndoLabels().size()), steps + 1);
+
+  kernel.Undo();
+  EXPECT_EQ(db.GetCameraDevice(added), nullptr);
+  EXPECT_EQ(selection(), before);
+  EXPECT_EQ(db.GetCurrentSelectionKind(), KindShot);
+  kernel.Main().GetActionManager().Redo();
+  EXPECT_NE(db.GetCameraDevice(added), nullptr);
+  EXPECT_EQ(selection(), std::vector<std::int32_t>{added});
 }
 
 TEST_F(AppKernel, PrepareOutputFileAsksBeforeReplacing) {

@@ -159,14 +159,6 @@ TEST(ApplicationKernel, LoadResetsTheApplicationModesFirst) {
 
 std::string Canonical(AppKernelHarness& app) { return DumpDatabase(app.Db()) + app.Dump(); }
 
-std::string WithoutDeviceSelection(const std::string& dump) {
-  std::istringstream in(dump);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.rfind("selection 3:", 0) != 0) out += line + '\n';
-  return out;
-}
-
 // The project as its file carries it: the plain scene XML it exports.
 QByteArray Exported(AppKernelHarness& app, const std::string& path) {
   if (!app.K().Main().ExportDocument(CdnString::FromUtf8(path), -1, nullptr, false)) return QByteArray();
@@ -235,7 +227,7 @@ struct OpenedProject {
   AppKernelHarness app;
   std::string asOpened;
 
-  explicit OpenedProject(bool synthetic) {
+  explicit OpenedProject(bool synthetic, bool progressive = false) {
     const std::string opened = files.FsPath("opened.3dp");
     {
       AppKernelHarness first;
@@ -251,16 +243,16 @@ struct OpenedProject {
       EXPECT_TRUE(first.K().SaveProject());
     }
     app.preferences.GetPreferences().SetClearUndoBufferOnSave(false);
-    app.preferences.GetPreferences().SetProgressiveCalibration(false);  // one calibration, asked for
+    app.preferences.GetPreferences().SetProgressiveCalibration(progressive);
     EXPECT_TRUE(app.K().Main().Load(CdnString::FromUtf8(opened)));
     asOpened = Canonical(app);
   }
-  // Undoes every step; the state then, device selection left out (the
-  // application sub-kernel selects a new camera device outside undo).
+  // Undoes every step; the state then (a new camera device's selection is
+  // undone with it).
   std::string UndoAll() {
     while (app.K().Main().CanUndo() > 0)
       app.K().Main().UndoSteps(1);
-    return WithoutDeviceSelection(Canonical(app));
+    return Canonical(app);
   }
 };
 
@@ -284,13 +276,57 @@ TEST(ApplicationKernel, SessionPlacesMarkersAndCalibratesThenUndoesToTheOpenedPr
     valid += p.app.Db().GetShot(shot)->GetCamera().IsValid() ? 1 : 0;
   EXPECT_EQ(valid, int(p.shots.size()));
   EXPECT_LE(k.Main().CanUndo(), int(CfckKernel::kUndoDepth));
-  EXPECT_EQ(p.UndoAll(), WithoutDeviceSelection(p.asOpened));
+  EXPECT_EQ(p.UndoAll(), p.asOpened);
 }
 
-// (The synthetic shots have no photo files; a loaded project of them does
-// not save again, so this session works on a photo's shot.)
+// A loaded project whose shots have no photo files saves again, its shots
+// and cameras unchanged.
+TEST(ApplicationKernel, LoadedProjectWithoutPhotoFilesSavesAgain) {
+  OpenedProject p(true);
+  const std::string saved = p.files.FsPath("again.3dp");
+  p.app.K().Main().SetDocumentName(CdnString::FromUtf8(saved));
+  ASSERT_TRUE(p.app.K().SaveProject());
+  AppKernelHarness reopened;
+  ASSERT_TRUE(reopened.K().Main().Load(CdnString::FromUtf8(saved)));
+  const QByteArray before = Exported(p.app, p.files.FsPath("export.dnml"));
+  ASSERT_FALSE(before.isEmpty());
+  EXPECT_EQ(Exported(reopened, p.files.FsPath("export.dnml")), before);
+}
+
+// With progressive calibration a marker's step carries the calibration's
+// changes too, so the 100 kept actions hold fewer steps: the oldest whole
+// steps go, and undoing everything gives the state after the steps that
+// went (the opened project when none went).
+TEST(ApplicationKernel, ProgressiveSessionUndoesToTheOldestKeptStep) {
+  OpenedProject p(true, true);
+  CfckKernel& k = p.app.K();
+  std::vector<std::string> states = {p.asOpened};
+  std::map<int, std::int32_t> nodes;
+  testing::internal::CaptureStdout();
+  for (const calibtest::Observation& obs : p.truth.observations) {
+    CdnMarker marker;
+    marker.SetPosition2D(obs.pixel.x, obs.pixel.y);
+    auto node = nodes.find(obs.point);
+    if (node == nodes.end())
+      nodes[obs.point] = k.Locator().AddLocator(marker, p.shots[obs.camera], true);
+    else
+      k.Locator().AddMarker(marker, p.shots[obs.camera], node->second);
+    states.push_back(Canonical(p.app));
+  }
+  testing::internal::GetCapturedStdout();
+  int valid = 0;
+  for (std::int32_t shot : p.shots)
+    valid += p.app.Db().GetShot(shot)->GetCamera().IsValid() ? 1 : 0;
+  EXPECT_EQ(valid, int(p.shots.size()));
+  EXPECT_LE(k.Main().GetActionManager().GetUndoCount(), int(CfckKernel::kUndoDepth));
+  const int gone = int(p.truth.observations.size()) - p.app.Steps();
+  ASSERT_GE(gone, 0);
+  ASSERT_LT(gone, int(states.size()));
+  EXPECT_EQ(p.UndoAll(), states[std::size_t(gone)]);
+}
+
 TEST(ApplicationKernel, SessionTexturesAndSavesThenUndoesAndReopens) {
-  OpenedProject p(false);
+  OpenedProject p(true);
   CfckKernel& k = p.app.K();
   const std::string saved = p.files.FsPath("saved.3dp");
   // The cube comes back as a plain mesh.
@@ -318,7 +354,7 @@ TEST(ApplicationKernel, SessionTexturesAndSavesThenUndoesAndReopens) {
   const QByteArray asSaved = Exported(p.app, p.files.FsPath("export.dnml"));
   ASSERT_FALSE(asSaved.isEmpty());
 
-  EXPECT_EQ(p.UndoAll(), WithoutDeviceSelection(p.asOpened));
+  EXPECT_EQ(p.UndoAll(), p.asOpened);
 
   AppKernelHarness reopened;
   ASSERT_TRUE(reopened.K().Main().Load(CdnString::FromUtf8(saved)));

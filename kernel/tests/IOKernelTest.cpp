@@ -2,6 +2,7 @@
 // named by test descriptions in a temporary program folder.
 #include "KernelFixture.h"
 
+#include "database/elements/CdnShot.h"
 #include "framework/CdnDataControl.h"
 #include "framework/CdnFileTypes.h"
 #include "kernel/io/CdnIOKernel.h"
@@ -150,6 +151,48 @@ TEST_F(IOKernel, ExportRunsTheTranslatorAndRemovesTheTemporaryScene) {
   EXPECT_EQ(io->ImportFile(work.Path("back.sti"), nullptr), CdnIOKernel::kDone);
   EXPECT_EQ(io->selectedImportFormat, 2);
   EXPECT_FALSE(QFileInfo::exists(work.Path("back.sti").ToQString() + ".dnml"));
+}
+
+// The selection goes through the translator without the argument line, or,
+// for the program's own target, straight into the output as a scene
+// document; only the selected shot is in it.
+TEST_F(IOKernel, ExportSelectionWritesTheSelectedElementsOnly) {
+  CdnDatabase& db = app.Db();
+  std::int32_t shots[2];
+  for (int i = 0; i < 2; ++i) {
+    auto* shot = new CdnShot;
+    shot->SetName(CdnString(i == 0 ? u"Chosen" : u"Other"));
+    shot->SetImageSize(64, 48);
+    CdnCamParam camera;
+    camera.Init(0x31, 64, 48);
+    shot->GetCamera().SetFrameParam(0, camera);
+    shots[i] = db.AddShot(shot, false);
+  }
+  db.SelectOnly(shots[0]);
+  const struct {
+    const char16_t* target;
+    const char* file;
+  } cases[] = {{u"Stub ", "sel.stb"}, {u"OBJ", "sel.dnml"}};
+  for (const auto& c : cases) {
+    ASSERT_GE(Select(c.target), 0);
+    const CdnString output = work.Path(c.file);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(io->ExportSelection(output), CdnIOKernel::kDone) << c.file;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.file;
+    EXPECT_FALSE(QFileInfo::exists(output.ToQString() + "_DNML")) << c.file;
+    QFile file(output.ToQString());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("n=\"Chosen\""))) << c.file;
+    EXPECT_FALSE(text.contains(QStringLiteral("n=\"Other\""))) << c.file;
+  }
+  EXPECT_EQ(io->ExportSelection(CdnString()), CdnIOKernel::kNoFileName);
+  Select(u"none");
+  EXPECT_EQ(io->ExportSelection(work.Path("x.stb")), CdnIOKernel::kNoExporter);
+  Select(u"Maker Failing 2");
+  EXPECT_EQ(io->ExportSelection(work.Path("x.fail")), CdnIOKernel::kNotDone);
+  EXPECT_FALSE(QFileInfo::exists(work.Path("x.fail").ToQString() + "_DNML"));
 }
 
 TEST_F(IOKernel, ResultCodesOfTheEdgeCases) {

@@ -7,6 +7,7 @@
 CdnVertex* CdnTopoMeshAPI::AddVertex(double x, double y, double z) {
   CdnVertex* v = new CdnVertex(x, y, z);
   mesh->vertices.push_back(v);
+  m_listedVertices.insert(v);
   return v;
 }
 
@@ -15,7 +16,7 @@ CdnEdge* CdnTopoMeshAPI::MakeEdge(CdnVertex* a, CdnVertex* b) {
     if (CdnEdge* edge = FindEdge(a, b)) return edge->GetHalfEdgeAt(b)->face ? nullptr : edge;
   } else {
     for (CdnVertex* v : {a, b})
-      if (v->halfEdges.empty()) {
+      if (v->halfEdges.empty() && !m_listedVertices.count(v)) {
         mesh->vertices.push_back(v);
         addedVertices.push_back(v);
       }

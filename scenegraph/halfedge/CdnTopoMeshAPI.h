@@ -8,6 +8,7 @@
 
 #include "scenegraph/halfedge/CdnTopoMesh.h"
 
+#include <unordered_set>
 #include <vector>
 
 class CdnTopoMeshAPI {
@@ -20,7 +21,8 @@ public:
 
   // The edge the side running from a to b of a new face can use, created
   // when missing; null when that side already carries a face. Vertices without
-  // half-edges are taken to be new and are appended to the mesh.
+  // half-edges are taken to be new and are appended to the mesh, except those
+  // this object's AddVertex listed already.
   CdnEdge* MakeEdge(CdnVertex* a, CdnVertex* b);
   // A face over the vertices in that order (cycle P0 -> P1 -> ... -> P0, first
   // half-edge from P0 to P1), each corner Pi getting uvs[i] (null allowed).
@@ -44,6 +46,11 @@ protected:
 
   CdnTopoMesh* mesh;
   std::vector<CdnVertex*> addedVertices;
+
+private:
+  // The vertices AddVertex put into the list: a face over them must not list
+  // them a second time, nor take them out when it fails.
+  std::unordered_set<const CdnVertex*> m_listedVertices;
 };
 
 class CdnTopoMeshCreator : public CdnTopoMeshAPI {

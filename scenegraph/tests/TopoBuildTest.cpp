@@ -90,6 +90,30 @@ TEST(TopoBuild, QuadsShareAnEdgeOnlyInOppositeDirections) {
   delete extra[0];
 }
 
+// Vertices made with AddVertex are listed once, whether the face over them
+// is made or refused (a refused face leaves them listed, as AddVertex put them).
+TEST(TopoBuild, FacesOverAddedVerticesListEachVertexOnce) {
+  for (const bool withUVs : {false, true}) {
+    SCOPED_TRACE(withUVs ? "with uvs" : "without uvs");
+    CdnTopoMesh mesh;
+    CdnTopoMeshAPI api(&mesh);
+    std::vector<CdnVertex*> v = {api.AddVertex(0, 0, 0), api.AddVertex(1, 0, 0), api.AddVertex(1, 1, 0),
+                                 api.AddVertex(0, 1, 0)};
+    const std::vector<CdnUV*> uvs(4, nullptr);
+    auto make = [&](const std::vector<CdnVertex*>& corners) {
+      return withUVs ? api.MakeFace(corners, uvs) : api.MakeFace(corners);
+    };
+    ASSERT_NE(make({v[0], v[1], v[2]}), nullptr);
+    ASSERT_NE(make({v[0], v[2], v[3]}), nullptr);
+    EXPECT_EQ(mesh.vertices, v);
+    // The same side again is refused; the fifth vertex stays listed once.
+    v.push_back(api.AddVertex(2, 2, 0));
+    EXPECT_EQ(make({v[4], v[0], v[1]}), nullptr);
+    EXPECT_EQ(mesh.vertices, v);
+    EXPECT_EQ(CheckTopoInvariants(mesh), "");
+  }
+}
+
 TEST(TopoBuild, RefusesListsThatMakeNoFace) {
   BuildQuads q;
   CdnTopoMeshAPI api(&q.mesh);

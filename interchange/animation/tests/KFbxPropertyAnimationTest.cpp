@@ -117,3 +117,15 @@ TEST_F(KitPropertyAnimationTest, GetAnimCurveFindsAChildCurveNodeByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitPropertyAnimationTest, ConnectedPropertyOfACurveNodeIsTheDrivenProperty) {
+  KFbxAnimCurveNode* node = mLayer->CreateCurveNode(mNode->LclRotation);
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(KFbxGetConnectedProperty(*node, 0) == mNode->LclRotation);
+  for (int index : {-1, 1})
+    EXPECT_FALSE(KFbxGetConnectedProperty(*node, index).IsValid());
+}
+
+}  // namespace

@@ -262,13 +262,3 @@ void KFbxDocument::GetDocumentPath(KFbxObject* object, KPtrArray<KFbxObject*>& p
   for (KFbxObject* at = object; at; at = at->GetDocument())
     path.Add(at);
 }
-
-KFbxClassHandle KFbxLibrary::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxLibrary); }
-
-KFbxLibrary* KFbxLibrary::Create(KFbxKitManager* manager, const char* name) {
-  return KFbxCreateOf<KFbxLibrary>(ClassId(), manager, name);
-}
-
-KFbxLibrary* KFbxLibrary::Create(KFbxObject* container, const char* name) {
-  return KFbxCreateIn<KFbxLibrary>(ClassId(), container, name);
-}

@@ -105,13 +105,72 @@ private:
   KFbxError mError;
 };
 
-// Library documents (the manager's system libraries); asset folders and
-// library operations come with the library layer.
+class KFbxLocalizationManager;
+class KFbxImplementationFilter;
+
+// A document of reusable assets (lights, surface materials, textures) and
+// nested libraries. Its two settings, "SystemLibrary" and
+// "LocalizationPrefix", live on its document information. It can take assets
+// over from another container (moving what they depend on and copying their
+// media files into the library's ".fbm" folder) and clone one asset with its
+// dependencies.
 class KFbxLibrary : public KFbxDocument {
 public:
   static KFbxClassHandle ClassId();
   static KFbxLibrary* Create(KFbxKitManager* manager, const char* name);
   static KFbxLibrary* Create(KFbxObject* container, const char* name);
   KFbxClassHandle GetClassId() const override { return ClassId(); }
+  // The document's construction, then the two settings (false and empty).
+  bool Construct(const KFbxObject* from) override;
+  // Unregisters and frees the localisation, then the document's Destroy.
+  void Destroy(bool recursive, bool dependents) override;
+  // The current translation table's entry, else KFbxObject::Localize.
+  KString Localize(const char* id, const char* defaultText = nullptr) const override;
+
+  // Without document information these do nothing and answer false or "".
+  void SetSystemLibrary(bool system);
+  bool IsSystemLibrary() const;
+  void SetLocalizationPrefix(const char* prefix);
+  // "LocalizationPrefix", or "FBXASSET" when it is empty.
+  KString GetLocalizationPrefix() const;
+  // Made on first use and registered with the manager; its prefix and folder
+  // come from the library's prefix (see FindLocalizationDirectory).
+  KFbxLocalizationManager* GetLocalization() const;
+  // The folder of the first file named prefix + "-" (added unless present)
+  // with the extension "xlf" that the manager's external-reference table
+  // finds for the library; "" when none.
+  static KString& FindLocalizationDirectory(KString& out, const KFbxLibrary* library, const char* prefix);
+
+  bool AddSubLibrary(KFbxLibrary* library) { return library && ConnectSrcObject(library); }
+  bool RemoveSubLibrary(KFbxLibrary* library) { return library && DisconnectSrcObject(library); }
+  int GetChildLibraryCount() const;
+  KFbxLibrary* GetChildLibrary(int index) const;
+  // Lights, surface materials and textures only.
+  bool AddShadingObject(KFbxObject* object);
+  bool RemoveShadingObject(KFbxObject* object) { return object && DisconnectSrcObject(object); }
+  // Assets among the sources, in connection order; the filter is accepted
+  // but not applied.
+  int GetAssetCount(const KFbxImplementationFilter* filter = nullptr) const;
+  KFbxObject* GetAsset(int index, const KFbxImplementationFilter* filter = nullptr) const;
+
+  // Criteria with one reference for the caller: not a collection and not
+  // global settings.
+  static KFbxCriteria* GetContentFilter();
+  static KFbxCriteria* GetDefaultImportCriterion() { return GetContentFilter(); }
+  // Not a UI object, implementation, binding table or swatch scene.
+  static KFbxCriteria* GetDependencyCriterion();
+  // Moves the container's sources passing the criterion (the default one when
+  // null; the caller's reference is kept) with their dependencies into the
+  // library, each once, in the order met; with "SrcDocumentUrl" set, their
+  // media files are copied into its ".fbm" folder. True when no source of the
+  // container passes the criterion afterwards.
+  bool ImportAssets(KFbxObject* container, KFbxCriteria* criterion = nullptr);
+  // The asset cloned with its dependencies into the container; null when its
+  // cloning failed.
+  KFbxObject* CloneAsset(KFbxObject* object, KFbxObject* container);
+
   KFbxLibrary(KFbxKitManager* manager, const char* name) : KFbxDocument(manager, name) {}
+
+private:
+  mutable KFbxLocalizationManager* mLocalization = nullptr;
 };

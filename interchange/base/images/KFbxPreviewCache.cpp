@@ -72,3 +72,57 @@ KFbxPreviewGenerator* KFbxPreviewCache::CreateGeneratorFor(KFbxObject* source, c
   }
   return nullptr;
 }
+
+// ---- Preview records ---------------------------------------------------------------
+
+int KFbxPreviewCache::FindPreview(const KFbxPreviewGenerator* generator, const KFbxObject* source,
+                                  int32_t parameter) const {
+  if (!generator || !source) return -1;
+  for (size_t i = 0; i < mRecords.size(); ++i) {
+    const Record& record = mRecords[i];
+    if (record.source == source && record.parameter == parameter && record.sourceState == source->GetRevision() &&
+        record.generatorClass == generator->GetClassId() && record.settings &&
+        record.settings->HasSameProperties(generator, 0))
+      return int(i);
+  }
+  return -1;
+}
+
+int KFbxPreviewCache::AddPreview(KFbxObject* source, KFbxPreviewGenerator* generator, int32_t parameter,
+                                 KFbxObject* preview) {
+  if (!source || !generator || !preview) return -1;
+  auto* settings = static_cast<KFbxPreviewGenerator*>(generator->Clone(0, nullptr));
+  mRecords.push_back(Record{source, parameter, preview, settings, generator->GetClassId(), source->GetRevision(), 0});
+  return int(mRecords.size()) - 1;
+}
+
+void KFbxPreviewCache::AddPreviewRef(int index) {
+  if (index >= 0 && index < int(mRecords.size())) ++mRecords[size_t(index)].references;
+}
+
+int32_t KFbxPreviewCache::GetPreviewRefCount(int index) const {
+  return index >= 0 && index < int(mRecords.size()) ? mRecords[size_t(index)].references : 0;
+}
+
+KFbxObject* KFbxPreviewCache::GetPreviewAt(int index) const {
+  return index >= 0 && index < int(mRecords.size()) ? mRecords[size_t(index)].preview : nullptr;
+}
+
+int KFbxPreviewCache::FindPreviewRecord(const KFbxObject* preview) const {
+  for (size_t i = 0; preview && i < mRecords.size(); ++i)
+    if (mRecords[i].preview == preview) return int(i);
+  return -1;
+}
+
+int32_t KFbxPreviewCache::ReleasePreviewRecord(int index, KFbxPreviewGenerator* generator) {
+  if (!generator || index < 0 || index >= int(mRecords.size())) return -1;
+  Record& record = mRecords[size_t(index)];
+  if (--record.references != 0) return record.references;
+  record.source = nullptr;
+  if (record.preview) generator->DestroyPreview(record.preview);
+  record.preview = nullptr;
+  if (record.settings) record.settings->Delete();
+  record.settings = nullptr;
+  mRecords.erase(mRecords.begin() + index);
+  return 0;
+}

@@ -1,8 +1,10 @@
 #pragma once
-// The manager's preview cache (KFbxKitManager::GetMediaTable): per object class,
-// an ordered list of factories that can make a preview generator for a source
-// of that class. The factories stay their owners'. Not locked: used from one
-// thread at a time.
+// The manager's preview cache (KFbxKitManager::GetMediaTable): the shared
+// previews, each made once for a source, parameter, state of the source
+// (its revision), generator class and generator settings, and reference
+// counted; and per object class, an ordered list of factories that can make a
+// preview generator for a source of that class. The factories stay their
+// owners'. Not locked: used from one thread at a time.
 
 #include "interchange/base/objects/KFbxClassHandle.h"
 #include "interchange/base/strings/KString.h"
@@ -48,6 +50,34 @@ public:
 
 class KFbxPreviewCache {
 public:
+  struct Record {
+    KFbxObject* source;
+    int32_t parameter;
+    KFbxObject* preview;
+    KFbxPreviewGenerator* settings;  // a clone of the generator, owned
+    KFbxClassHandle generatorClass;
+    int32_t sourceState;
+    int32_t references;
+  };
+
+  // The first record of the source and parameter, made while the source had
+  // its current revision, by a generator of the same class and properties;
+  // -1 when none.
+  int FindPreview(const KFbxPreviewGenerator* generator, const KFbxObject* source, int32_t parameter) const;
+  // Appends a record (count 0) with a settings clone of the generator; -1 for
+  // a null source, generator or preview.
+  int AddPreview(KFbxObject* source, KFbxPreviewGenerator* generator, int32_t parameter, KFbxObject* preview);
+  void AddPreviewRef(int index);
+  // 0 outside the records.
+  int32_t GetPreviewRefCount(int index) const;
+  KFbxObject* GetPreviewAt(int index) const;
+  int GetPreviewRecordCount() const { return int(mRecords.size()); }
+  int FindPreviewRecord(const KFbxObject* preview) const;
+  // One reference less; at 0 the generator destroys the preview, the settings
+  // clone is deleted and the record removed. The new count; -1 for a null
+  // generator or an index outside the records.
+  int32_t ReleasePreviewRecord(int index, KFbxPreviewGenerator* generator);
+
   // Position -3 puts the factory first, -2 last; 0..count inserts before that
   // position. False for a null factory, another negative position or one
   // beyond the count (the class's list is made all the same).
@@ -69,4 +99,5 @@ public:
 private:
   const std::vector<KFbxPreviewGeneratorFactory*>* ListOf(const KFbxClassHandle& classId) const;
   std::unordered_map<const KFbxClassRecord*, std::vector<KFbxPreviewGeneratorFactory*>> mFactories;
+  std::vector<Record> mRecords;
 };

@@ -1,7 +1,10 @@
 #include "interchange/base/images/KFbxThumbnailGenerator.h"
 
 #include "interchange/base/images/KFbxImage.h"
+#include "interchange/base/images/KFbxPreviewCache.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+
+#include <cstring>
 
 namespace {
 
@@ -57,4 +60,87 @@ KFbxObjectThumbnailGenerator* KFbxObjectThumbnailGenerator::CreateForObject(KFbx
   KFbxObjectThumbnailGenerator* generator = object ? Create(object->GetManager(), "") : nullptr;
   if (generator) generator->SetTarget(object);
   return generator;
+}
+
+// ---- Shared previews ---------------------------------------------------------------
+
+KFbxObject* KFbxPreviewGenerator::Clone(int cloneType, KFbxObject* container) const {
+  KFbxKitManager* manager = GetManager();
+  if (cloneType != 0 || !manager) return nullptr;
+  KFbxObject* clone = manager->CreateObject(GetClassId(), GetName());
+  if (!clone) return nullptr;
+  for (KFbxProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
+    const KString path = property.GetHierarchicalName();
+    KFbxProperty parent = clone->RootProperty();
+    const char* bar = std::strrchr(path.Text(), '|');
+    if (bar) parent = clone->FindProperty(KString(path.Text(), int(bar - path.Text())).Text());
+    if (!parent.IsValid()) continue;
+    KFbxProperty copy = KFbxProperty::Create(parent, property.GetDataType(), property.GetName().Text(), "");
+    if (copy.IsValid() && property.GetTypeCode() != eKFbxReference) copy.CopyValue(property);
+  }
+  if (container) container->ConnectSrcObject(clone);
+  return clone;
+}
+
+bool KFbxPreviewGenerator::HasSameProperties(const KFbxObject* other, int) const {
+  if (!other) return false;
+  KFbxProperty mine = GetFirstProperty();
+  KFbxProperty theirs = other->GetFirstProperty();
+  for (; mine.IsValid() && theirs.IsValid(); mine = GetNextProperty(mine), theirs = other->GetNextProperty(theirs)) {
+    if (mine.GetHierarchicalName() != theirs.GetHierarchicalName()) return false;
+    if (mine.GetDataType() != theirs.GetDataType()) return false;
+    if (mine.GetTypeCode() != eKFbxReference && !mine.CompareValue(theirs)) return false;
+  }
+  return true;
+}
+
+bool KFbxPreviewGenerator::DestroyPreview(KFbxObject* preview) {
+  if (preview) preview->Delete();
+  return true;
+}
+
+KFbxObject* KFbxPreviewGenerator::GetPreview(int32_t argument) {
+  KFbxKitManager* manager = GetManager();
+  if (!manager) return nullptr;
+  KFbxPreviewCache& cache = manager->GetMediaTable();
+  int index = cache.FindPreview(this, GetTarget(), GetParameter());
+  if (index < 0) {
+    KFbxObject* preview = GeneratePreview(argument);
+    index = cache.AddPreview(GetTarget(), this, GetParameter(), preview);
+    if (index < 0) {
+      // Not stored: nobody else would ever release it.
+      if (preview) DestroyPreview(preview);
+      return nullptr;
+    }
+  }
+  cache.AddPreviewRef(index);
+  return cache.GetPreviewAt(index);
+}
+
+bool KFbxPreviewGenerator::ReleasePreview(KFbxObject* preview) {
+  KFbxKitManager* manager = GetManager();
+  if (!manager || !preview) return false;
+  KFbxPreviewCache& cache = manager->GetMediaTable();
+  const int index = cache.FindPreviewRecord(preview);
+  if (index < 0 || cache.GetPreviewRefCount(index) <= 0) return false;
+  const bool result = CanReleasePreview(preview);
+  cache.ReleasePreviewRecord(index, this);
+  return result;
+}
+
+KFbxObject* KFbxThumbnailGenerator::GeneratePreview(int32_t) { return GeneratePreview(); }
+
+KFbxClassHandle KFbxImageWidgetPreviewGenerator::ClassId() {
+  return KFbxKernelClassId(eKFbxClass_KFbxImageWidgetPreviewGenerator);
+}
+
+bool KFbxImageWidgetPreviewGenerator::ConstructProperties(bool firstOfClass) {
+  bool found = false;
+  TargetProperty =
+      KFbxProperty::Create(RootProperty(), KFbxGetBuiltInDataType(eDTKString), "TargetProperty", "", true, &found);
+  if (TargetProperty.IsValid() && (firstOfClass || !found)) {
+    const KString empty;
+    TargetProperty.GetRef().SetValue(&empty, eKFbxString);
+  }
+  return KFbxThumbnailGenerator::ConstructProperties(firstOfClass);
 }

@@ -18,6 +18,26 @@ public:
   static KFbxClassHandle ClassId();
   KFbxClassHandle GetClassId() const override { return ClassId(); }
 
+  // Type 0 only: an object of the generator's class and name with the same
+  // properties and values (reference properties without value), connected to
+  // the container when given.
+  KFbxObject* Clone(int cloneType = 0, KFbxObject* container = nullptr) const override;
+  // Walking both objects' properties in step until either ends: equal names,
+  // data types and values (reference properties by name and type only).
+  bool HasSameProperties(const KFbxObject* other, int flag = 0) const override;
+
+  // Makes a preview of the target (the base makes none).
+  virtual KFbxObject* GeneratePreview(int32_t) { return nullptr; }
+  virtual bool CanReleasePreview(KFbxObject*) { return true; }
+  // Deletes the preview; true.
+  virtual bool DestroyPreview(KFbxObject* preview);
+  // The preview shared through the manager's cache, made when missing; one
+  // reference more. Null when none could be made or stored.
+  KFbxObject* GetPreview(int32_t argument);
+  // One reference back; false for a preview the cache does not hold or whose
+  // count is 0.
+  bool ReleasePreview(KFbxObject* preview);
+
   KFbxObject* GetTarget() const { return mTarget; }
   void SetTarget(KFbxObject* target) { mTarget = target; }
   // The generator's parameter (0 at first).
@@ -40,9 +60,12 @@ public:
 
   // A new picture of the target, owned by the caller until ReleasePreview.
   virtual KFbxImage* GeneratePreview() = 0;
+  // The cache's form: GeneratePreview ().
+  KFbxObject* GeneratePreview(int32_t argument) override;
   virtual bool IsPreviewAvailable() const { return true; }
   // Deletes the picture; true.
   virtual bool ReleasePreview(KFbxImage* image);
+  using KFbxPreviewGenerator::ReleasePreview;
 
   KFbxThumbnailGenerator(KFbxKitManager* manager, const char* name) : KFbxPreviewGenerator(manager, name) {}
 };
@@ -59,6 +82,7 @@ public:
   // A "ThumbnailPreview" raw image in the target's manager, 100 x 100,
   // 8-bit RGBA, not drawn (zero pixels); null without a target.
   KFbxImage* GeneratePreview() override;
+  using KFbxThumbnailGenerator::GeneratePreview;
 
   // The kind is the thumbnail preview and object has a "thumbnail" property.
   static bool CanGenerate(const KFbxObject* object, const KFbxNamePair& kind);
@@ -66,4 +90,21 @@ public:
   static KFbxObjectThumbnailGenerator* CreateForObject(KFbxObject* object, const KFbxNamePair& kind);
 
   KFbxObjectThumbnailGenerator(KFbxKitManager* manager, const char* name) : KFbxThumbnailGenerator(manager, name) {}
+};
+
+// A preview generator aimed at one property of its target ("TargetProperty",
+// a text naming it). The class has no create function of its own.
+class KFbxImageWidgetPreviewGenerator : public KFbxThumbnailGenerator {
+public:
+  static KFbxClassHandle ClassId();
+  KFbxClassHandle GetClassId() const override { return ClassId(); }
+  // Creates "TargetProperty" (empty); answers the base's false.
+  bool ConstructProperties(bool firstOfClass) override;
+  // No picture of its own.
+  KFbxImage* GeneratePreview() override { return nullptr; }
+  using KFbxThumbnailGenerator::GeneratePreview;
+
+  KFbxProperty TargetProperty;
+
+  KFbxImageWidgetPreviewGenerator(KFbxKitManager* manager, const char* name) : KFbxThumbnailGenerator(manager, name) {}
 };

@@ -3,11 +3,13 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxError.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/strings/KFbxBase64.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -39,44 +41,146 @@ std::string LogNumberText(double value) {
 
 // KFbxMessage ---------------------------------------------------------------------
 
+bool KFbxMessage::KeyLess::operator()(const KString& a, const KString& b) const {
+  return std::strcmp(a.Text(), b.Text()) < 0;
+}
+
 KFbxMessage::KFbxMessage(const char* classPath) : mClassPath(classPath ? classPath : "") {
-  SetAttribute("KFbxMessageClass", mClassPath.Text());
+  SetValue("KFbxMessageClass", mClassPath.Text());
 }
 
 void KFbxMessage::Destroy() { KFbxDelete(this); }
 
-void KFbxMessage::SetAttribute(const char* name, const char* text) {
-  if (!name) return;
-  for (auto& attribute : mAttributes)
-    if (attribute.first == name) {
-      attribute.second = text ? text : "";
-      return;
-    }
-  mAttributes.emplace_back(KString(name), KString(text ? text : ""));
+void KFbxMessage::SetValue(const char* key, const char* text) {
+  if (!key || mValues.count(KString(key))) return;
+  mValues.emplace(KString(key), KFbxEncodeString(KString(text ? text : "")));
 }
 
-bool KFbxMessage::GetAttribute(const char* name, KString& out) const {
-  if (!name) return false;
-  for (const auto& attribute : mAttributes)
-    if (attribute.first == name) {
-      out = attribute.second;
-      return true;
-    }
+void KFbxMessage::SetAttribute(const char* name, const char* text) {
+  if (!name) return;
+  mValues[KString(name)] = KFbxEncodeString(KString(text ? text : ""));
+}
+
+void KFbxMessage::SetInt(const char* key, int value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d", value);
+  SetValue(key, text);
+}
+
+void KFbxMessage::SetDouble(const char* key, double value) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%f", value);
+  SetValue(key, text);
+}
+
+void KFbxMessage::SetBool(const char* key, bool value) { SetValue(key, value ? "true" : "false"); }
+
+void KFbxMessage::SetBytes(const char* key, const void* bytes, int length) {
+  if (!key || mValues.count(KString(key))) return;
+  mValues.emplace(KString(key), KFbxEncodeBytes(bytes, length));
+}
+
+bool KFbxMessage::GetDecoded(const char* key, KString& text) const {
+  if (!key) return false;
+  const auto found = mValues.find(KString(key));
+  if (found == mValues.end()) return false;
+  text = found->second;
+  return true;
+}
+
+bool KFbxMessage::GetValue(const char* key, KString& out) const {
+  KString encoded;
+  if (!GetDecoded(key, encoded)) return false;
+  KFbxDecodeString(encoded.Text(), out);
+  return true;
+}
+
+int KFbxMessage::GetInt(const char* key) const {
+  KString text;
+  return GetValue(key, text) ? std::atoi(text.Text()) : 0;
+}
+
+double KFbxMessage::GetDouble(const char* key) const {
+  KString text;
+  return GetValue(key, text) ? std::atof(text.Text()) : 0.0;
+}
+
+bool KFbxMessage::GetBool(const char* key) const {
+  KString text;
+  return GetValue(key, text) && text == "true";
+}
+
+bool KFbxMessage::GetBytes(const char* key, unsigned char** out, int* length) const {
+  KString encoded;
+  if (!out || !GetDecoded(key, encoded)) return false;
+  *out = nullptr;
+  const int decoded = KFbxDecodeBytes(encoded.Text(), out, length);
+  if (decoded >= 0) return true;
+  KFbxFree(*out);
+  *out = nullptr;
   return false;
 }
 
-bool KFbxMessage::BelongsTo(const char* category) const {
-  if (!category) return false;
+namespace {
+template <typename T> bool MessageRawValue(const KFbxMessage& message, const char* key, T& out) {
+  unsigned char* bytes = nullptr;
+  int length = 0;
+  if (!message.GetBytes(key, &bytes, &length)) return false;
+  const bool ok = length >= int(sizeof(T));
+  if (ok) {
+    uint64_t value = 0;
+    for (size_t k = 0; k < sizeof(T); ++k)
+      value |= uint64_t(bytes[k]) << (8 * k);
+    out = T(value);
+  }
+  KFbxFree(bytes);
+  return ok;
+}
+}  // namespace
+
+bool KFbxMessage::GetRawInt32(const char* key, int32_t& out) const { return MessageRawValue(*this, key, out); }
+bool KFbxMessage::GetRawInt64(const char* key, int64_t& out) const { return MessageRawValue(*this, key, out); }
+bool KFbxMessage::GetRawByte(const char* key, uint8_t& out) const { return MessageRawValue(*this, key, out); }
+
+bool KFbxMessage::IsOfClass(const char* name) const {
+  if (!name) return false;
   const char* path = mClassPath.Text();
-  if (std::strcmp(path, category) == 0) return true;
-  const size_t length = std::strlen(category);
+  if (std::strcmp(path, name) == 0) return true;
+  const size_t length = std::strlen(name);
   for (const char* part = path;;) {
     const char* end = std::strchr(part, ':');
     const size_t partLength = end ? size_t(end - part) : std::strlen(part);
-    if (partLength == length && std::strncmp(part, category, length) == 0) return true;
+    if (partLength == length && std::strncmp(part, name, length) == 0) return true;
     if (!end) return false;
     part = end + 1;
   }
+}
+
+// KFbxMessageRelay ----------------------------------------------------------------
+
+void KFbxMessageRelay::AddReceiver(KFbxMessageReceiver* receiver) { mReceivers.Add(receiver); }
+
+bool KFbxMessageRelay::RemoveReceiver(KFbxMessageReceiver* receiver) {
+  const int index = mReceivers.Find(receiver);
+  if (index < 0) return false;
+  mReceivers.RemoveAt(index);
+  return true;
+}
+
+KFbxMessageReceiver* KFbxMessageRelay::GetReceiver(int index) const {
+  return index >= 0 && index < mReceivers.GetCount() ? mReceivers.GetAt(index) : nullptr;
+}
+
+void KFbxMessageRelay::Emit(KFbxMessage* message) {
+  if (!message) return;
+  for (int i = 0; i < mReceivers.GetCount(); ++i)
+    if (KFbxMessageReceiver* receiver = mReceivers.GetAt(i)) receiver->Handle(message);
+}
+
+void KFbxMessageRelay::EmitAndRelease(KFbxMessage* message) {
+  if (!message) return;
+  Emit(message);
+  message->Release();
 }
 
 // KFbxLogMsg ----------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
-// Log messages of the kit and the listeners that receive them. A message is a
-// KFbxMessage: a class path ("KFbxLogMsg:Warning") and named text attributes.
+// Messages of the kit, their relay, and the log listeners. A message is a
+// KFbxMessage: a class path ("KFbxLogMsg:Warning") and named values.
 // It is made by one of the KFbxLogMsg creators, owned by its creator until it
 // is sent through a KFbxListenerList, which hands it to every listener in the
 // order they were added and then destroys it. Three listeners: the console
@@ -9,11 +9,13 @@
 // ": ", the label of the message's class path (KFbxFindLogCategory, "LOG" when
 // none), ": ", the expanded text. Used from one thread at a time.
 
+#include "interchange/base/memory/KPtrArray.h"
 #include "interchange/base/strings/KFbxTranslationTable.h"
 #include "interchange/base/strings/KString.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,26 +24,80 @@ class KFbxError;
 
 class KFbxMessage {
 public:
-  // The class path is also stored as the attribute "KFbxMessageClass".
+  // The class path is also stored as the value "KFbxMessageClass".
   explicit KFbxMessage(const char* classPath);
   KFbxMessage(const KFbxMessage&) = delete;
   KFbxMessage& operator=(const KFbxMessage&) = delete;
   // Runs the destructor and frees the message (made with KFbxNew).
   virtual void Destroy();
+  void Release() { Destroy(); }
   virtual ~KFbxMessage() = default;
   virtual const char* GetClassName() const { return "KFbxMessage"; }
 
-  // Replaces an earlier value of the same name.
+  // Values are kept base64-encoded, keys in byte order; a text is encoded
+  // with its terminating zero byte. SetValue keeps an existing key's value.
+  void SetValue(const char* key, const char* text);
+  void SetInt(const char* key, int value);
+  void SetDouble(const char* key, double value);
+  void SetBool(const char* key, bool value);
+  void SetBytes(const char* key, const void* bytes, int length);
+  // False (out untouched) when the key is absent.
+  bool GetValue(const char* key, KString& out) const;
+  int GetInt(const char* key) const;
+  double GetDouble(const char* key) const;
+  bool GetBool(const char* key) const;
+  // A new buffer from the kit's allocator (free with KFbxFree); false when the
+  // key is absent or its value does not decode.
+  bool GetBytes(const char* key, unsigned char** out, int* length) const;
+  // The first bytes of the key's value taken as a raw little-endian value;
+  // false when absent or shorter.
+  bool GetRawInt32(const char* key, int32_t& out) const;
+  bool GetRawInt64(const char* key, int64_t& out) const;
+  bool GetRawByte(const char* key, uint8_t& out) const;
+  int GetValueCount() const { return int(mValues.size()); }
+
+  // Like SetValue, but replaces an earlier value of the key.
   void SetAttribute(const char* name, const char* text);
-  // False (out untouched) when the message has no attribute of that name.
-  bool GetAttribute(const char* name, KString& out) const;
-  // True when category equals the class path or one of its ':'-separated parts.
-  bool BelongsTo(const char* category) const;
+  bool GetAttribute(const char* name, KString& out) const { return GetValue(name, out); }
+  // True when name equals the class path or one of its ':'-separated parts
+  // (case counts).
+  bool IsOfClass(const char* name) const;
+  bool BelongsTo(const char* category) const { return IsOfClass(category); }
   const KString& GetClassPath() const { return mClassPath; }
 
 private:
+  struct KeyLess {
+    bool operator()(const KString& a, const KString& b) const;
+  };
+  bool GetDecoded(const char* key, KString& text) const;
+
   KString mClassPath;
-  std::vector<std::pair<KString, KString>> mAttributes;
+  std::map<KString, KString, KeyLess> mValues;
+};
+
+// Whatever receives messages: the relay's receivers and the log listeners.
+class KFbxMessageReceiver {
+public:
+  virtual ~KFbxMessageReceiver() = default;
+  // The message stays the sender's.
+  virtual void Handle(KFbxMessage* message) = 0;
+};
+
+// Hands messages to its receivers (not owned) in the order they were added.
+class KFbxMessageRelay {
+public:
+  virtual ~KFbxMessageRelay() = default;
+  virtual void AddReceiver(KFbxMessageReceiver* receiver);
+  // Removes the first occurrence; false when absent.
+  virtual bool RemoveReceiver(KFbxMessageReceiver* receiver);
+  virtual int GetReceiverCount() const { return mReceivers.GetCount(); }
+  virtual KFbxMessageReceiver* GetReceiver(int index) const;
+  // Emit, then release the message (nothing for null).
+  virtual void EmitAndRelease(KFbxMessage* message);
+  virtual void Emit(KFbxMessage* message);
+
+private:
+  KPtrArray<KFbxMessageReceiver*> mReceivers;
 };
 
 class KFbxLogMsg : public KFbxMessage {
@@ -81,14 +137,11 @@ public:
 };
 
 // Base of the listeners; each owns a translation table named "FBXLOG".
-class KFbxLogListener {
+class KFbxLogListener : public KFbxMessageReceiver {
 public:
   KFbxLogListener() { mTable.SetName("FBXLOG"); }
   KFbxLogListener(const KFbxLogListener&) = delete;
   KFbxLogListener& operator=(const KFbxLogListener&) = delete;
-  virtual ~KFbxLogListener() = default;
-  // Writes or forwards the message; the message stays the sender's.
-  virtual void Handle(KFbxMessage* message) = 0;
   KFbxTranslationTable& GetTranslationTable() { return mTable; }
 
 protected:

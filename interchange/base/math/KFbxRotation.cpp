@@ -9,21 +9,10 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
-// Elemental rotation about one axis in the row-vector layout.
-void AxisRotation(KFbxDouble44 m, int axis, double degrees) {
-  KFbxMatrixSetIdentity(m);
-  double c = std::cos(degrees * kDegToRad);
-  double s = std::sin(degrees * kDegToRad);
-  int a = (axis + 1) % 3;
-  int b = (axis + 2) % 3;
-  m[a][a] = c;
-  m[a][b] = s;
-  m[b][a] = -s;
-  m[b][b] = c;
-}
+// Axis triples of the Euler codes, first applied first.
+const int kEulerCodeAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
 
-// Axes of each even order code, first applied first.
-constexpr int kOrderAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+const int* EulerCodeAxes(int code) { return kEulerCodeAxes[(code >= 0 && code < 12) ? code / 2 : 0]; }
 }  // namespace
 
 void KFbxMatrixSetIdentity(KFbxDouble44 matrix) {
@@ -194,83 +183,134 @@ void KFbxMatrixMultiply3x3(KFbxDouble44 result, const KFbxDouble44 a, const KFbx
       result[r][c] = product[r][c];
 }
 
-void KFbxRotationOrder::EulerToMatrix(KFbxDouble44 matrix, const double angles[3]) const {
-  int code = mCode & ~1;
-  if (code > 12 || code < 0) code = 0;
-  if (code == 0) {
-    KFbxEulerToMatrix(matrix, angles[0], angles[1], angles[2]);
-    return;
+void KFbxEulerCodeToMatrix(KFbxDouble44 m, double a1, double a2, double a3, int code) {
+  const int* axes = EulerCodeAxes(code);
+  const int i = axes[0], j = axes[1], k = axes[2];
+  const double sign = (code & 2) ? -1.0 : 1.0;
+  const double ti = sign * a1 * kDegToRad, tj = sign * a2 * kDegToRad, th = sign * a3 * kDegToRad;
+  const double ci = std::cos(ti), si = std::sin(ti), cj = std::cos(tj), sj = std::sin(tj);
+  const double ch = std::cos(th), sh = std::sin(th);
+  const double cc = ci * ch, cs = ci * sh, sc = si * ch, ss = si * sh;
+  if (code & 1) {
+    m[i][i] = cj;
+    m[j][i] = sj * si;
+    m[k][i] = sj * ci;
+    m[i][j] = sj * sh;
+    m[j][j] = -cj * ss + cc;
+    m[k][j] = -cj * cs - sc;
+    m[i][k] = -sj * ch;
+    m[j][k] = cj * sc + cs;
+    m[k][k] = cj * cc - ss;
+  } else {
+    m[i][i] = cj * ch;
+    m[j][i] = sj * sc - cs;
+    m[k][i] = sj * cc + ss;
+    m[i][j] = cj * sh;
+    m[j][j] = sj * ss + cc;
+    m[k][j] = sj * cs - sc;
+    m[i][k] = -sj;
+    m[j][k] = cj * si;
+    m[k][k] = cj * ci;
   }
-  if (code == 12) {
-    double length = std::sqrt(angles[0] * angles[0] + angles[1] * angles[1] + angles[2] * angles[2]);
-    double q[4] = {0.0, 0.0, 0.0, 1.0};
-    if (length > 0.0) {
-      double half = 0.5 * length * kDegToRad;
-      double s = std::sin(half) / length;
-      q[0] = angles[0] * s;
-      q[1] = angles[1] * s;
-      q[2] = angles[2] * s;
-      q[3] = std::cos(half);
-    }
-    KFbxQuaternionToMatrix(matrix, q);
-    return;
-  }
-  const int* axes = kOrderAxes[code / 2];
-  double first[4][4], second[4][4], third[4][4], product[4][4];
-  AxisRotation(first, axes[0], angles[axes[0]]);
-  AxisRotation(second, axes[1], angles[axes[1]]);
-  AxisRotation(third, axes[2], angles[axes[2]]);
-  // Row vectors: p x first x second x third applies the first axis first.
-  KFbxMatrixMultiply3x3(product, first, second);
-  KFbxMatrixMultiply3x3(product, product, third);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      matrix[r][c] = product[r][c];
 }
 
-void KFbxRotationOrder::MatrixToEuler(double angles[3], const KFbxDouble44 matrix) const {
-  int code = mCode & ~1;
-  if (code > 12 || code < 0) code = 0;
-  if (code == 0) {
-    KFbxMatrixToEuler(angles, matrix);
-    return;
-  }
-  if (code == 12) {
-    double q[4];
-    KFbxMatrixToQuaternion(q, matrix);
-    if (q[3] < 0.0)
-      for (double& v : q)
-        v = -v;
-    double sinHalf = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-    double angle = 2.0 * std::atan2(sinHalf, q[3]) * kRadToDeg;
-    for (int i = 0; i < 3; ++i)
-      angles[i] = sinHalf > 0.0 ? q[i] / sinHalf * angle : 0.0;
-    return;
-  }
-  // Tait-Bryan extraction on the column-vector form C = M^T, C = Rk Rj Ri.
-  const int* axes = kOrderAxes[code / 2];
+void KFbxMatrixToEulerCode(double angles[3], const KFbxDouble44 m, int code) {
+  const int* axes = EulerCodeAxes(code);
   const int i = axes[0], j = axes[1], k = axes[2];
-  const bool odd = j != (i + 1) % 3;
-  auto C = [&](int r, int c) { return matrix[c][r]; };
-  double a, b, g;
-  const double cy = std::sqrt(C(i, i) * C(i, i) + C(j, i) * C(j, i));
-  if (cy > 16 * 1.1920929e-07) {
-    a = std::atan2(C(k, j), C(k, k));
-    b = std::atan2(-C(k, i), cy);
-    g = std::atan2(C(j, i), C(i, i));
+  double a1, a2, a3;
+  if (code & 1) {
+    const double sy = std::sqrt(m[j][i] * m[j][i] + m[k][i] * m[k][i]);
+    if (sy > 1.6e-9) {
+      a1 = std::atan2(m[j][i], m[k][i]);
+      a2 = std::atan2(sy, m[i][i]);
+      a3 = std::atan2(m[i][j], -m[i][k]);
+    } else {
+      a1 = std::atan2(-m[k][j], m[j][j]);
+      a2 = std::atan2(sy, m[i][i]);
+      a3 = 0.0;
+    }
   } else {
-    a = std::atan2(-C(j, k), C(j, j));
-    b = std::atan2(-C(k, i), cy);
-    g = 0.0;
+    const double cy = std::sqrt(m[i][i] * m[i][i] + m[i][j] * m[i][j]);
+    if (cy > 1.6e-9) {
+      a1 = std::atan2(m[j][k], m[k][k]);
+      a2 = std::atan2(-m[i][k], cy);
+      a3 = std::atan2(m[i][j], m[i][i]);
+    } else {
+      a1 = std::atan2(-m[k][j], m[j][j]);
+      a2 = std::atan2(-m[i][k], cy);
+      a3 = 0.0;
+    }
   }
-  if (odd) {
-    a = -a;
-    b = -b;
-    g = -g;
+  const double sign = (code & 2) ? -kRadToDeg : kRadToDeg;
+  angles[0] = a1 * sign;
+  angles[1] = a2 * sign;
+  angles[2] = a3 * sign;
+}
+
+void KFbxQuaternionNormalize(double out[4], const double q[4]) {
+  const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  const double inverse = length > 0.0 ? 1.0 / length : 0.0;
+  for (int c = 0; c < 4; ++c)
+    out[c] = q[c] * inverse;
+}
+
+void KFbxQuaternionRotateYAxis(double out[3], const double q[4]) {
+  const double x = q[0], y = q[1], z = q[2], w = q[3];
+  out[0] = 2.0 * (x * y - z * w);
+  out[1] = 2.0 * (0.5 - x * x - z * z);
+  out[2] = 2.0 * (z * y + w * x);
+}
+
+void KFbxRotationOrder::EulerToMatrix(KFbxDouble44 matrix, const double angles[3]) const {
+  const int code = mCode;
+  if (code == 0) {
+    KFbxEulerToMatrix(matrix, angles[0], angles[1], angles[2]);
+  } else if (code == 12) {
+    constexpr double kHalf = 0.008726646259971648;
+    const double cx = std::cos(angles[0] * kHalf), sx = std::sin(angles[0] * kHalf);
+    const double cy = std::cos(angles[1] * kHalf), sy = std::sin(angles[1] * kHalf);
+    const double cz = std::cos(angles[2] * kHalf), sz = std::sin(angles[2] * kHalf);
+    const double q[4] = {cy * sx * cz, sy * cx + sz * sx, sz * cx - sx * sy, cz * cy * cx};
+    KFbxQuaternionToMatrix(matrix, q);
+  } else {
+    const int* axes = EulerCodeAxes(code);
+    KFbxEulerCodeToMatrix(matrix, angles[axes[0]], angles[axes[1]], angles[axes[2]], code);
   }
-  angles[i] = a * kRadToDeg;
-  angles[j] = b * kRadToDeg;
-  angles[k] = g * kRadToDeg;
+}
+
+void KFbxRotationOrder::MatrixToEuler(double angles[3], const KFbxDouble44 m) const {
+  const int code = mCode;
+  if (code == 0) {
+    KFbxMatrixToEuler(angles, m);
+  } else if (code == 12) {
+    if (m[0][0] <= -0.9999999999) {
+      angles[0] = angles[1] = angles[2] = 180.0;
+      return;
+    }
+    double q1[4] = {0.0, -m[0][2], m[0][1], m[0][0] + 1.0};
+    KFbxQuaternionNormalize(q1, q1);
+    const double a = q1[1], b = q1[2];
+    const double c = a * a * b * b;
+    const double d = c > 1e-10 ? std::sqrt((1.0 - std::sqrt(1.0 - 4.0 * c)) * 0.5 / c) : 1.0;
+    auto clampedAsin = [](double v) { return std::asin(v > 1.0 ? 1.0 : v < -1.0 ? -1.0 : v); };
+    angles[2] = clampedAsin(b * d) * 114.59155902616465;
+    angles[1] = clampedAsin(a * d) * 114.59155902616465;
+    double qm[4], q2[4];
+    KFbxMatrixToQuaternion(qm, m);
+    const double conj[4] = {-q1[0], -q1[1], -q1[2], q1[3]};
+    KFbxQuaternionMultiply(q2, conj, qm);
+    KFbxQuaternionNormalize(q2, q2);
+    double v[3];
+    KFbxQuaternionRotateYAxis(v, q2);
+    angles[0] = std::atan2(v[2], v[1]) * kRadToDeg;
+  } else {
+    const int* axes = EulerCodeAxes(code);
+    double a[3];
+    KFbxMatrixToEulerCode(a, m, code);
+    angles[axes[0]] = a[0];
+    angles[axes[1]] = a[1];
+    angles[axes[2]] = a[2];
+  }
 }
 
 bool KFbxRotationOrder::ClosestEuler(double out[3], const double angles[3], const double reference[3]) const {

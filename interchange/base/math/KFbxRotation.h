@@ -36,10 +36,21 @@ void KFbxMatrixMultiply3x3(KFbxDouble44 result, const KFbxDouble44 a, const KFbx
 double KFbxDeterminant3x3(const KFbxDouble44 matrix);
 void KFbxMatrixSetIdentity(KFbxDouble44 matrix);
 
-// Euler angles <-> matrix for an internal rotation-order code: 0 XYZ, 2 XZY,
-// 4 YZX, 6 YXZ, 8 ZXY, 10 ZYX (first axis applied first), 12 "Spheric XYZ" (the
-// angles are a rotation vector in degrees, turned into a quaternion of half the
-// angle). Odd codes act as the even code below them; larger codes as 0.
+// Euler codes 0-11: axis triples (0 1 2), (0 2 1), (1 2 0), (1 0 2), (2 0 1),
+// (2 1 0) for code / 2; bit 0 the repeated-axis form, bit 1 odd parity (the
+// angles negated on the way in and out). Codes of 12 and above use the first
+// triple with their low bits. Angles in degrees; only the 3x3 is written.
+void KFbxEulerCodeToMatrix(KFbxDouble44 matrix, double a1, double a2, double a3, int code);
+void KFbxMatrixToEulerCode(double angles[3], const KFbxDouble44 matrix, int code);
+// out = q / |q| (the zero quaternion stays zero).
+void KFbxQuaternionNormalize(double out[4], const double q[4]);
+// The image of the Y axis under q.
+void KFbxQuaternionRotateYAxis(double out[3], const double q[4]);
+// Euler angles <-> matrix for a node rotation-order code (twice the node's
+// rotation order): 0 the plain XYZ conversion, 12 "Spheric XYZ", other codes
+// the Euler code of KFbxEulerCodeToMatrix with the angles taken in the code's
+// axis order (odd codes the repeated-axis form). MatrixToEuler gives the x, y,
+// z angles back; for code 12 a first entry of -1 or less answers (180, 180, 180).
 class KFbxRotationOrder {
 public:
   explicit KFbxRotationOrder(int code = 0) : mCode(code) {}

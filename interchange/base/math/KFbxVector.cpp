@@ -9,6 +9,13 @@ bool KFbxVector2::Equal(const KFbxVector2& a, const KFbxVector2& b) {
   return a.mData[0] == b.mData[0] && a.mData[1] == b.mData[1];
 }
 
+double KFbxVector2::Length() const { return std::sqrt(SquareLength()); }
+
+void KFbxVector2::ZeroInvalidComponents() {
+  for (double& v : mData)
+    if (std::isnan(v) || v > DBL_MAX || v < -DBL_MAX) v = 0.0;
+}
+
 bool KFbxVector3::Equal(const KFbxVector3& a, const KFbxVector3& b) {
   return a.mData[0] == b.mData[0] && a.mData[1] == b.mData[1] && a.mData[2] == b.mData[2];
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+// Two doubles: texture coordinates and two-value properties. No range checks
+// on component indices (0 or 1).
 class KFbxVector2 {
 public:
   KFbxVector2(double x = 0.0, double y = 0.0) : mData{x, y} {}
@@ -10,6 +12,50 @@ public:
   double operator[](int i) const { return mData[i]; }
   // Every component exactly equal.
   static bool Equal(const KFbxVector2& a, const KFbxVector2& b);
+
+  void InitZero() { mData[0] = mData[1] = 0.0; }
+  KFbxVector2& Set(double x, double y) {
+    mData[0] = x;
+    mData[1] = y;
+    return *this;
+  }
+  KFbxVector2& Assign(const KFbxVector2& other) { return Set(other.mData[0], other.mData[1]); }
+  double* At(int i) { return &mData[i]; }
+  const double* At(int i) const { return &mData[i]; }
+  double GetAt(int i) const { return mData[i]; }
+  void SetAt(int i, double value) { mData[i] = value; }
+  double* GetData() { return mData; }
+  const double* GetData() const { return mData; }
+
+  KFbxVector2& operator+=(double v) { return Set(mData[0] + v, mData[1] + v); }
+  KFbxVector2& operator-=(double v) { return Set(mData[0] - v, mData[1] - v); }
+  KFbxVector2& operator*=(double v) { return Set(mData[0] * v, mData[1] * v); }
+  KFbxVector2& operator/=(double v) { return Set(mData[0] / v, mData[1] / v); }
+  KFbxVector2& operator+=(const KFbxVector2& o) { return Set(mData[0] + o.mData[0], mData[1] + o.mData[1]); }
+  KFbxVector2& operator-=(const KFbxVector2& o) { return Set(mData[0] - o.mData[0], mData[1] - o.mData[1]); }
+  KFbxVector2& operator*=(const KFbxVector2& o) { return Set(mData[0] * o.mData[0], mData[1] * o.mData[1]); }
+  KFbxVector2& operator/=(const KFbxVector2& o) { return Set(mData[0] / o.mData[0], mData[1] / o.mData[1]); }
+  KFbxVector2 operator+(double v) const { return KFbxVector2(*this) += v; }
+  KFbxVector2 operator-(double v) const { return KFbxVector2(*this) -= v; }
+  KFbxVector2 operator*(double v) const { return KFbxVector2(*this) *= v; }
+  KFbxVector2 operator/(double v) const { return KFbxVector2(*this) /= v; }
+  KFbxVector2 operator+(const KFbxVector2& o) const { return KFbxVector2(*this) += o; }
+  KFbxVector2 operator-(const KFbxVector2& o) const { return KFbxVector2(*this) -= o; }
+  KFbxVector2 operator*(const KFbxVector2& o) const { return KFbxVector2(*this) *= o; }
+  KFbxVector2 operator/(const KFbxVector2& o) const { return KFbxVector2(*this) /= o; }
+  KFbxVector2 operator-() const { return KFbxVector2(-mData[0], -mData[1]); }
+  bool operator==(const KFbxVector2& o) const { return Equal(*this, o); }
+  bool operator!=(const KFbxVector2& o) const { return !Equal(*this, o); }
+
+  double Dot(const KFbxVector2& o) const { return mData[0] * o.mData[0] + mData[1] * o.mData[1]; }
+  double SquareLength() const { return Dot(*this); }
+  double Length() const;
+  double Distance(const KFbxVector2& o) const { return (*this - o).Length(); }
+  // Divides by the length, without a test for zero.
+  void Normalize() { *this /= Length(); }
+  // NaN or beyond the largest double: 0.
+  void ZeroInvalidComponents();
+
   double mData[2];
 };
 

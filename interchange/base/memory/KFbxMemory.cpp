@@ -156,6 +156,15 @@ bool KFbxSetMemoryHooks(const KFbxMemoryHooks* release, const KFbxMemoryDebugHoo
   return installed;
 }
 
+bool KFbxSetMemoryHandlers(const KFbxMemoryHandlers* handlers) {
+  if (!handlers) return false;
+  const KFbxMemoryHooks& release = handlers->release;
+  const bool standard =
+      release.allocate && release.allocateZeroed && release.reallocate && release.free && release.blockSize;
+  KFbxSetMemoryHooks(&release, &handlers->debug);
+  return standard;
+}
+
 void KFbxResetMemoryHooks() {
   gAllocate = &std::malloc;
   gAllocateZeroed = &std::calloc;

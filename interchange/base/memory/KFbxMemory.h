@@ -6,6 +6,7 @@
 // outside the contract. The hooks and their setters take no lock.
 
 #include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -75,6 +76,16 @@ struct KFbxMemoryDebugHooks {
 // the debug hooks only when all five of those are given (either may be null).
 // Answers whether anything was installed.
 bool KFbxSetMemoryHooks(const KFbxMemoryHooks* release, const KFbxMemoryDebugHooks* debug);
+// The host's handler record: a leading word, then the five standard and the
+// five debug handlers. False for null; true exactly when the five standard
+// handlers were given (and installed); the debug ones are installed when all
+// five are given.
+struct KFbxMemoryHandlers {
+  uint32_t reserved = 0;
+  KFbxMemoryHooks release;
+  KFbxMemoryDebugHooks debug;
+};
+bool KFbxSetMemoryHandlers(const KFbxMemoryHandlers* handlers);
 // Restores the runtime's malloc family and clears the debug hooks.
 void KFbxResetMemoryHooks();
 

@@ -242,6 +242,30 @@ Node* KOrderedSet::First() const {
   return node;
 }
 
+Node* KOrderedSet::Last() const {
+  Node* node = mRoot;
+  while (node && node->right)
+    node = node->right;
+  return node;
+}
+
+Node* KOrderedSet::Previous(const Node* node) {
+  if (!node) return nullptr;
+  if (node->left) {
+    Node* previous = node->left;
+    while (previous->right)
+      previous = previous->right;
+    return previous;
+  }
+  const Node* child = node;
+  Node* parent = node->parent;
+  while (parent && child == parent->left) {
+    child = parent;
+    parent = parent->parent;
+  }
+  return parent;
+}
+
 Node* KOrderedSet::Next(const Node* node) {
   if (!node) return nullptr;
   if (node->right) {

@@ -37,6 +37,8 @@ public:
   bool Erase(const void* probe);
   Node* First() const;
   static Node* Next(const Node* node);
+  Node* Last() const;
+  static Node* Previous(const Node* node);
   void Clear();
 
   int GetCount() const { return mCount; }

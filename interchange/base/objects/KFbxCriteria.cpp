@@ -129,7 +129,8 @@ bool KFbxExactClassMatch::IsValid(const KFbxProperty& what) const {
 
 KFbxPropertyCriteria* KFbxPropertyCriteria::New() { return KFbxNew<KFbxPropertyCriteria>(); }
 
-bool KFbxPropertyCriteria::IsValid(const KFbxProperty& what) const { return what.IsValid() && !what.IsRoot(); }
+// Anything but an object's root property: an invalid handle is accepted.
+bool KFbxPropertyCriteria::IsValid(const KFbxProperty& what) const { return !(what.IsRoot() && what.GetOwnerObject()); }
 
 KFbxConnectionTypeCriteria* KFbxConnectionTypeCriteria::New(uint32_t mask) {
   return KFbxNew<KFbxConnectionTypeCriteria>(mask);

@@ -97,7 +97,8 @@ private:
   template <typename T, typename... A> friend T* KFbxNew(A&&...);
 };
 
-// Plain properties only (never an object's root property).
+// Anything but an object's root property (an invalid handle passes; through
+// the filter interface a point without property still matches nothing).
 class KFbxPropertyCriteria : public KFbxCriteria {
 public:
   static constexpr uint32_t kTypeId = 154436099u;

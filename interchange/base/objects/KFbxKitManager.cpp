@@ -16,6 +16,7 @@
 #include "interchange/base/plugins/KFbxPluginHolder.h"
 #include "interchange/base/logs/KFbxLogMsg.h"
 #include "interchange/base/logs/KFbxNoticeLog.h"
+#include "interchange/base/strings/KFbxTranslationTable.h"
 #include "interchange/base/time/KTimeInterval.h"
 #include "interchange/base/system/KFbxMissingHooks.h"
 #include "interchange/base/time/KTimeModeTable.h"
@@ -40,6 +41,8 @@ struct ProcessState {
   KFbxIOFormatRegistryCreate registryCreate = nullptr;
   KFbxIOFormatRegistryDestroy registryDestroy = nullptr;
   KPtrArray<const char*> logCategories;  // name, tag, name, tag...
+  KFbxXRefHooks xrefHooks = {};
+  KFbxMissingBindPosesHook bindPoses = nullptr;
 };
 
 ProcessState& Process() {
@@ -123,6 +126,9 @@ KFbxCreateObjectFunction BuiltInCreate(int row) {
     case eKFbxClass_KFbxDocument: return &KFbxCreateObjectOf<KFbxDocument>;
     case eKFbxClass_KFbxLibrary: return &KFbxCreateObjectOf<KFbxLibrary>;
     case eKFbxClass_KFbxProcessor: return &KFbxCreateObjectOf<KFbxProcessor>;
+    case eKFbxClass_KFbxProcessorXRefCopy: return &KFbxCreateObjectOf<KFbxProcessorXRefCopy>;
+    case eKFbxClass_KFbxProcessorXRefCopyUserLibrary: return &KFbxCreateObjectOf<KFbxProcessorXRefCopyUserLibrary>;
+    case eKFbxClass_KFbxProcessorShaderDependency: return &KFbxCreateObjectOf<KFbxProcessorShaderDependency>;
     case eKFbxClass_KFbxObjectThumbnailGenerator: return &KFbxCreateObjectOf<KFbxObjectThumbnailGenerator>;
     case eKFbxClass_KFbxImage: return &KFbxCreateObjectOf<KFbxImage>;
     case eKFbxClass_KFbxRawImage: return &KFbxCreateObjectOf<KFbxRawImage>;
@@ -172,6 +178,55 @@ void KFbxSetIOFormatRegistryHooks(KFbxIOFormatRegistryCreate create, KFbxIOForma
   Process().registryDestroy = destroy;
 }
 
+void KFbxSetXRefHooks(const KFbxXRefHooks* hooks) { Process().xrefHooks = hooks ? *hooks : KFbxXRefHooks{}; }
+
+bool KFbxHasXRefHooks() {
+  const KFbxXRefHooks& hooks = Process().xrefHooks;
+  return hooks.create && hooks.destroy && hooks.resolve && hooks.findFile;
+}
+
+bool KFbxResolveXRef(const KFbxKitManager* manager, const char* path, KFbxDocument* document, KString& out) {
+  out.Clear();
+  if (!manager || !path) return false;
+  const KFbxXRefHooks& hooks = Process().xrefHooks;
+  if (!hooks.resolve || !manager->GetXRefManager()) {
+    KFbxReportMissingHook(kKFbxXRefHook, kKFbxXRefInstaller);
+    return false;
+  }
+  return hooks.resolve(manager->GetXRefManager(), path, document, out);
+}
+
+bool KFbxFindXRefFile(const KFbxKitManager* manager, const char* name, const char* extension, KFbxDocument* document,
+                      KString& out) {
+  out.Clear();
+  if (!manager || !name) return false;
+  const KFbxXRefHooks& hooks = Process().xrefHooks;
+  if (!hooks.findFile || !manager->GetXRefManager()) {
+    KFbxReportMissingHook(kKFbxXRefHook, kKFbxXRefInstaller);
+    return false;
+  }
+  return hooks.findFile(manager->GetXRefManager(), name, extension, document, out);
+}
+
+void KFbxSetMissingBindPosesHook(KFbxMissingBindPosesHook hook) { Process().bindPoses = hook; }
+
+bool KFbxKitManager::CreateMissingBindPoses(KFbxObject* scene) {
+  if (!scene) return false;
+  if (!Process().bindPoses) {
+    KFbxReportMissingHook(kKFbxBindPoseHook, kKFbxBindPoseInstaller);
+    return false;
+  }
+  return Process().bindPoses(this, scene);
+}
+
+int KFbxGetFileFormatVersion(int* major, int* minor, int* revision) {
+  constexpr int kVersion = 7200;
+  if (major) *major = kVersion / 1000;
+  if (minor) *minor = kVersion % 1000 / 100;
+  if (revision) *revision = kVersion % 100;
+  return kVersion;
+}
+
 const char* KFbxFindLogCategory(const char* name) {
   const auto& list = Process().logCategories;
   for (int i = 0; i + 1 < list.GetCount(); i += 2)
@@ -213,10 +268,13 @@ KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2) {
     KFbxRegisterDataTypes();
   }
   mDeferredDepth = 0;
-  KFbxLibrary* system = KFbxLibrary::Create(this, "Fbx Libraries");
-  mSystemLibrary = system;
-  mSystemSubLibrary = system ? KFbxLibrary::Create(system, "Fbx System Libraries") : nullptr;
-  mUserSubLibrary = system ? KFbxLibrary::Create(system, "Fbx User   Libraries") : nullptr;
+  if (process.xrefHooks.create && process.xrefHooks.destroy) {
+    mXRefManager = process.xrefHooks.create();
+    mXRefDestroy = process.xrefHooks.destroy;
+  }
+  mRootLibrary = KFbxLibrary::Create(this, "Fbx Libraries");
+  mSystemLibrary = mRootLibrary ? KFbxLibrary::Create(mRootLibrary, "Fbx System Libraries") : nullptr;
+  mUserLibrary = mRootLibrary ? KFbxLibrary::Create(mRootLibrary, "Fbx User   Libraries") : nullptr;
   for (int i = 0; i < mObjects.GetCount(); ++i)
     mProtected.Add(mObjects.GetAt(i));
   ++process.managerCount;
@@ -227,16 +285,22 @@ KFbxKitManager::~KFbxKitManager() {
   bool last = process.managerCount == 1;
   KFbxNoticeLog::Destroy(this);
   ReleasePluginHolders();
-  if (mUserSubLibrary) mUserSubLibrary->Delete();
-  if (mSystemSubLibrary) mSystemSubLibrary->Delete();
+  if (mUserLibrary) mUserLibrary->Delete();
   if (mSystemLibrary) mSystemLibrary->Delete();
-  mUserSubLibrary = mSystemSubLibrary = mSystemLibrary = nullptr;
+  if (mRootLibrary) mRootLibrary->Delete();
+  mUserLibrary = mSystemLibrary = mRootLibrary = nullptr;
   mProtected.Clear();
   DestroyAllObjects(nullptr, true);
   if (last) {
     KFbxReleaseDataTypes();
     UnregisterKernelClasses();
   }
+  if (mXRefManager) mXRefDestroy(mXRefManager);
+  mXRefManager = nullptr;
+  KFbxDelete(mMessageRelay);
+  mMessageRelay = nullptr;
+  mReferences.Clear();
+  mLocalizations.Clear();
   if (mIOFormatRegistry) mIOFormatRegistryDestroy(mIOFormatRegistry);
   mIOFormatRegistry = nullptr;
   KFbxDelete(mTypeRegistry);
@@ -352,7 +416,34 @@ void KFbxKitManager::EndDeferredRemoval() {
   --mDeferredDepth;
 }
 
-bool KFbxKitManager::ShouldDestroySource(const KFbxObject*, const KFbxObject*, bool) const { return false; }
+bool KFbxKitManager::ShouldDestroyWith(const KFbxObject* owner, const KFbxObject* source, bool recursive) {
+  if (!owner || !source) return false;
+  auto is = [](const KFbxObject* object, EKFbxKernelClass row) { return object->Is(KFbxKernelClassId(row)); };
+  if (is(owner, eKFbxClass_KFbxNode)) {
+    if (is(source, eKFbxClass_KFbxNode)) return recursive;
+    if (is(source, eKFbxClass_KFbxNodeAttribute)) {
+      const KFbxClassHandle node = KFbxKernelClassId(eKFbxClass_KFbxNode);
+      return source->GetDstObjectCount(&node) < 2;
+    }
+    return is(source, eKFbxClass_KFbxConstraint) || is(source, eKFbxClass_KFbxDeformer);
+  }
+  if (is(owner, eKFbxClass_KFbxNodeAttribute))
+    return is(owner, eKFbxClass_KFbxGeometry) &&
+           (is(source, eKFbxClass_KFbxDeformer) || is(source, eKFbxClass_KFbxGeometryWeightedMap));
+  if (is(owner, eKFbxClass_KFbxDeformer)) return is(owner, eKFbxClass_KFbxSkin) && is(source, eKFbxClass_KFbxCluster);
+  return is(owner, eKFbxClass_KFbxScene);
+}
+
+bool KFbxKitManager::ShouldDestroySource(const KFbxObject* owner, const KFbxObject* source, bool recursive) const {
+  // A node's child nodes and node attributes outlive it: the scene layer's
+  // node and camera-settings contracts keep them (children lose their
+  // parent; an attribute stays with whoever holds it).
+  if (owner && source && owner->Is(KFbxKernelClassId(eKFbxClass_KFbxNode)) &&
+      (source->Is(KFbxKernelClassId(eKFbxClass_KFbxNode)) ||
+       source->Is(KFbxKernelClassId(eKFbxClass_KFbxNodeAttribute))))
+    return false;
+  return ShouldDestroyWith(owner, source, recursive);
+}
 
 void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, bool releaseNotification) {
   // An open deferred removal would keep every list from shrinking: close it.
@@ -462,6 +553,37 @@ KFbxClassHandle KFbxKitManager::GetNextClass(const KFbxClassHandle& classId) {
     node = KOrderedSet::Next(at);
   }
   return KFbxClassHandle::FromRecord(node ? static_cast<KFbxClassRecord*>(node->value) : nullptr);
+}
+
+bool KFbxKitManager::AddClassRecord(const KFbxClassHandle& classId) {
+  if (!classId.IsValid()) return false;
+  ProcessState& process = Process();
+  if (!process.classSet) process.classSet = KFbxNew<KOrderedSet>(&CompareClassName);
+  if (process.classSet) process.classSet->Insert(classId.GetRecord());
+  return true;
+}
+
+KFbxClassHandle KFbxKitManager::SetClassCreateFunction(const KFbxClassHandle& classId,
+                                                       KFbxCreateObjectFunction create) {
+  if (KFbxClassRecord* record = classId.GetRecord()) record->createFunction = create;
+  return classId;
+}
+
+KFbxClassHandle KFbxKitManager::PreviousClass(const KFbxClassHandle& classId) {
+  ProcessState& process = Process();
+  if (!process.classSet) return KFbxClassHandle();
+  KOrderedSet::Node* node = nullptr;
+  if (!classId.IsValid()) {
+    node = process.classSet->Last();
+  } else if (KOrderedSet::Node* at = process.classSet->Find(classId.GetRecord())) {
+    node = KOrderedSet::Previous(at);
+  }
+  return KFbxClassHandle::FromRecord(node ? static_cast<KFbxClassRecord*>(node->value) : nullptr);
+}
+
+int KFbxKitManager::GetClassCount() {
+  const ProcessState& process = Process();
+  return process.classSet ? process.classSet->GetCount() : 0;
 }
 
 void KFbxKitManager::UnregisterClass(const KFbxClassHandle& classId) {
@@ -641,4 +763,70 @@ bool KFbxKitManager::SetEventListeners(KFbxListenerList* list) {
 KFbxPreviewCache& KFbxKitManager::GetMediaTable() {
   if (!mPreviewCache) mPreviewCache = KFbxNew<KFbxPreviewCache>();
   return *mPreviewCache;
+}
+
+int KFbxKitManager::AddReference(KFbxObject* reference) {
+  if (!reference) return -1;
+  const int index = mReferences.Add(reference);
+  mProtected.Add(reference);
+  return index;
+}
+
+bool KFbxKitManager::RemoveReference(KFbxObject* reference) {
+  const int index = mReferences.Find(reference);
+  if (index < 0) return false;
+  mReferences.RemoveAt(index);
+  return true;
+}
+
+bool KFbxKitManager::RemoveProtected(KFbxObject* object) {
+  const int index = mProtected.Find(object);
+  if (index < 0) return false;
+  mProtected.RemoveAt(index);
+  return true;
+}
+
+KFbxMessageRelay* KFbxKitManager::GetMessageRelay() {
+  if (!mMessageRelay) mMessageRelay = KFbxNew<KFbxMessageRelay>();
+  return mMessageRelay;
+}
+
+void KFbxKitManager::AddLocalization(KFbxLocalizationManager* source) {
+  if (source) mLocalizations.Add(source);
+}
+
+void KFbxKitManager::RemoveLocalization(KFbxLocalizationManager* source) {
+  const int index = mLocalizations.Find(source);
+  if (index >= 0) mLocalizations.RemoveAt(index);
+}
+
+KString KFbxKitManager::Localize(const char* text, const char* defaultText) const {
+  if (text && *text)
+    for (int i = 0; i < mLocalizations.GetCount(); ++i) {
+      KFbxLocalizationManager* source = mLocalizations.GetAt(i);
+      if (KFbxTranslationTableHolder* holder = source ? source->GetCurrentTable() : nullptr)
+        if (holder->HasTranslation(text)) return holder->Translate(text, defaultText);
+    }
+  return KString(defaultText ? defaultText : (text ? text : ""));
+}
+
+bool KFbxKitManager::LoadTranslations(const char* path) {
+  if (mLocalizations.GetCount() == 0) return false;
+  bool loaded = true;
+  for (int i = 0; i < mLocalizations.GetCount(); ++i) {
+    KFbxLocalizationManager* source = mLocalizations.GetAt(i);
+    KFbxTranslationTableHolder* holder = source ? source->GetCurrentTable() : nullptr;
+    loaded = holder && holder->ReadXliff(path) && loaded;
+  }
+  return loaded;
+}
+
+void KFbxKitManager::AddObjects(const KPtrArray<KFbxObject*>& objects) {
+  for (int i = 0; i < objects.GetCount(); ++i)
+    AddObject(objects.GetAt(i));
+}
+
+void KFbxKitManager::RemoveObjects(const KPtrArray<KFbxObject*>& objects) {
+  for (int i = 0; i < objects.GetCount(); ++i)
+    RemoveObject(objects.GetAt(i));
 }

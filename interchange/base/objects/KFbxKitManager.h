@@ -17,6 +17,10 @@
 #include <unordered_set>
 
 class KFbxDocument;
+class KFbxLibrary;
+class KFbxLocalizationManager;
+class KFbxMessageRelay;
+class KFbxXRefManager;  // defined by the IO library (interchange/io)
 class KFbxPluginHolder;
 class KFbxListenerList;
 class KFbxNoticeLog;
@@ -68,6 +72,37 @@ using KFbxIOFormatRegistryDestroy = void (*)(KFbxIOFormatRegistry* registry);
 void KFbxSetIOFormatRegistryHooks(KFbxIOFormatRegistryCreate create, KFbxIOFormatRegistryDestroy destroy);
 bool KFbxHasIOFormatRegistryHooks();
 
+// The manager's external-reference table, made by the IO library (which lies
+// above this one) through these hooks; without them a manager has no table and
+// KFbxResolveXRef / KFbxFindXRefFile report the missing hook and answer false.
+struct KFbxXRefHooks {
+  KFbxXRefManager* (*create)();
+  void (*destroy)(KFbxXRefManager* table);
+  // Resolves a referenced path against a document (null allowed) to an
+  // existing file; out is the found path.
+  bool (*resolve)(const KFbxXRefManager* table, const char* path, KFbxDocument* document, KString& out);
+  // The first file whose name begins with name and has the extension.
+  bool (*findFile)(const KFbxXRefManager* table, const char* name, const char* extension, KFbxDocument* document,
+                   KString& out);
+};
+// Copied; null removes them. Takes effect for managers constructed afterwards.
+void KFbxSetXRefHooks(const KFbxXRefHooks* hooks);
+bool KFbxHasXRefHooks();
+// Through the manager's table; false (out cleared) for a null manager or path,
+// or when the hooks are missing.
+bool KFbxResolveXRef(const KFbxKitManager* manager, const char* path, KFbxDocument* document, KString& out);
+bool KFbxFindXRefFile(const KFbxKitManager* manager, const char* name, const char* extension, KFbxDocument* document,
+                      KString& out);
+
+// Makes the missing bind poses of a scene (needs poses, skins and clusters,
+// which lie above this library); the scene library installs it. Answers
+// whether it succeeded.
+using KFbxMissingBindPosesHook = bool (*)(KFbxKitManager* manager, KFbxObject* scene);
+void KFbxSetMissingBindPosesHook(KFbxMissingBindPosesHook hook);
+
+// The kit's file format version: 7200, with 7, 2 and 0 (null pointers allowed).
+int KFbxGetFileFormatVersion(int* major, int* minor, int* revision);
+
 // Tag text of a log category entered by the registration pass ("LOG" for
 // "KFbxLogMsg"...); null when unknown or while no manager lives.
 const char* KFbxFindLogCategory(const char* name);
@@ -92,8 +127,14 @@ public:
   // Objects.
   KFbxObject* CreateObject(const KFbxClassHandle& classId, const char* name, KFbxObject* container = nullptr,
                            const KFbxObject* source = nullptr);
+  KFbxObject* CreateObjectInContainer(KFbxObject* container, const KFbxClassHandle& classId, const char* name) {
+    return CreateObject(classId, name, container);
+  }
   void AddObject(KFbxObject* object);
   void RemoveObject(KFbxObject* object);
+  // The single operation for each object in array order.
+  void AddObjects(const KPtrArray<KFbxObject*>& objects);
+  void RemoveObjects(const KPtrArray<KFbxObject*>& objects);
   int GetObjectCount() const {
     FlushRemoved();
     return mObjects.GetCount();
@@ -107,8 +148,13 @@ public:
   void BeginDeferredRemoval() { ++mDeferredDepth; }
   void EndDeferredRemoval();
   int GetDeferredRemovalDepth() const { return mDeferredDepth; }
-  // Answers whether Destroy of owner should delete source (owned sources);
-  // the base kit owns no sources.
+  // The kit's rule for a connected source of a destroyed object: a node
+  // takes its child nodes when recursive, its node attribute when fewer than
+  // two nodes use it, its constraints and deformers; a geometry its deformers
+  // and weighted maps; a skin its clusters; a scene every source.
+  static bool ShouldDestroyWith(const KFbxObject* owner, const KFbxObject* source, bool recursive);
+  // What Destroy applies: the rule above, except that a node's child nodes
+  // and node attributes are never destroyed with it.
   bool ShouldDestroySource(const KFbxObject* owner, const KFbxObject* source, bool recursive) const;
 
   // Typed lists; 0 or null for a null manager.
@@ -126,6 +172,15 @@ public:
   static KFbxClassHandle FindClass(const char* name);
   KFbxClassHandle FindClassByFbxType(const char* fbxType, const char* fbxSubType) const;
   static KFbxClassHandle GetNextClass(const KFbxClassHandle& classId);
+  // Enters a record made elsewhere into the class set (the set owns it from
+  // then on; a record whose name is taken is left out). False for a null handle.
+  bool AddClassRecord(const KFbxClassHandle& classId);
+  // Replaces the class's create function (null: the class cannot be created).
+  KFbxClassHandle SetClassCreateFunction(const KFbxClassHandle& classId, KFbxCreateObjectFunction create);
+  // The class before classId in name order; the last class for a null handle;
+  // a null handle when there is none.
+  static KFbxClassHandle PreviousClass(const KFbxClassHandle& classId);
+  static int GetClassCount();
 
   // Data types (the process-wide data-type registry).
   // Constructs the type into out and, when valid, registers it under its name.
@@ -134,12 +189,49 @@ public:
   int GetDataTypeCount() const { return KFbxGetDataTypeCount(); }
   KFbxDataType GetDataType(int index) const { return KFbxGetDataType(index); }
 
-  // The system library and its two sub-libraries.
-  KFbxDocument* GetSystemLibrary() const { return mSystemLibrary; }
-  KFbxDocument* GetSystemSubLibrary() const { return mSystemSubLibrary; }
-  KFbxDocument* GetUserSubLibrary() const { return mUserSubLibrary; }
+  // The libraries made at start-up: "Fbx Libraries" and its two sources
+  // "Fbx System Libraries" and "Fbx User   Libraries".
+  KFbxLibrary* GetRootLibrary() const { return mRootLibrary; }
+  KFbxLibrary* GetSystemLibrary() const { return mSystemLibrary; }
+  KFbxLibrary* GetUserLibrary() const { return mUserLibrary; }
+
+  // Scene references: kept by DestroyAllObjects like the libraries.
+  // AddReference answers the index in the reference list (-1 for null).
+  int AddReference(KFbxObject* reference);
+  // Removes the first equal entry from the reference list (false when absent).
+  bool RemoveReference(KFbxObject* reference);
+  // Removes the first equal entry from the kept objects.
+  bool RemoveProtected(KFbxObject* object);
+  int GetReferenceCount() const { return mReferences.GetCount(); }
+  KFbxObject* GetReference(int index) const { return mReferences.GetAt(index); }
+
+  // Through the installed hook; without it the missing hook is reported and
+  // the answer is false. False for a null scene.
+  bool CreateMissingBindPoses(KFbxObject* scene);
+
+  // The external-reference table (null without the IO library's hooks).
+  KFbxXRefManager* GetXRefManager() const { return mXRefManager; }
+  // The message relay, made on first request (null when memory runs out).
+  KFbxMessageRelay* GetMessageRelay();
+  // Translation sources (the libraries' localisation managers, not owned).
+  void AddLocalization(KFbxLocalizationManager* source);
+  void RemoveLocalization(KFbxLocalizationManager* source);
+  int GetLocalizationCount() const { return mLocalizations.GetCount(); }
+  // The translation from the first source whose current table knows the text
+  // (an empty text is known by none); else the default, else the text.
+  KString Localize(const char* text, const char* defaultText = nullptr) const;
+  // Every source reads the XLIFF file into its current table; true only with
+  // at least one source and every read succeeding.
+  bool LoadTranslations(const char* path);
+
+  // The manager's own option tree (a kit object of the IO library; not owned).
+  KFbxObject* GetIOSettings() const { return mIOSettings; }
+  void SetIOSettings(KFbxObject* settings) { mIOSettings = settings; }
 
   KFbxError& GetError() { return mError; }
+  KFbxError& GetErrorObject() { return mError; }
+  int GetLastErrorID() const { return mError.GetLastErrorID(); }
+  const char* GetLastErrorString() const { return mError.GetLastErrorText(); }
   // The manager's format registry (owned); null while no IO library installed
   // its creation hook.
   KFbxIOFormatRegistry* GetIOFormatRegistry() const { return mIOFormatRegistry; }
@@ -210,9 +302,15 @@ private:
   KFbxIOFormatRegistryDestroy mIOFormatRegistryDestroy = nullptr;
   KFbxError mError;
   KOrderedSet* mTypeRegistry = nullptr;
-  KFbxDocument* mSystemLibrary = nullptr;
-  KFbxDocument* mSystemSubLibrary = nullptr;
-  KFbxDocument* mUserSubLibrary = nullptr;
+  KFbxLibrary* mRootLibrary = nullptr;
+  KFbxLibrary* mSystemLibrary = nullptr;
+  KFbxLibrary* mUserLibrary = nullptr;
+  KPtrArray<KFbxObject*> mReferences;
+  KPtrArray<KFbxLocalizationManager*> mLocalizations;
+  KFbxMessageRelay* mMessageRelay = nullptr;  // owned
+  KFbxObject* mIOSettings = nullptr;
+  KFbxXRefManager* mXRefManager = nullptr;  // owned
+  void (*mXRefDestroy)(KFbxXRefManager*) = nullptr;
   KPtrArray<KFbxPluginHolder*> mPluginHolders;  // in load order, owned
   KFbxNoticeLog* mNoticeLog = nullptr;
   KFbxListenerList* mEventListeners = nullptr;  // owned

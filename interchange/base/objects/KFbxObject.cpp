@@ -14,18 +14,18 @@ namespace {
 std::atomic<uint32_t> gNextUniqueId{0};
 bool gSceneTeardown = false;
 
-struct UserDataPair {
+}  // namespace
+
+struct KFbxObjectUserDataPair {
   uint32_t key;
   uint32_t value;
 };
-
-}  // namespace
 
 void KFbxSetSceneTeardown(bool on) { gSceneTeardown = on; }
 bool KFbxIsSceneTeardown() { return gSceneTeardown; }
 
 struct KFbxObject::Private {
-  UserDataPair* userData = nullptr;
+  KFbxObjectUserDataPair* userData = nullptr;
   KFbxKitManager* manager = nullptr;
   KFbxObject* mainImplementation = nullptr;
   KFbxClassHandle runtimeClass;
@@ -118,6 +118,12 @@ bool KFbxObject::Construct(const KFbxObject* from) {
 }
 
 bool KFbxObject::ConstructProperties(bool) { return false; }
+
+KString KFbxObject::Localize(const char* id, const char* defaultText) const {
+  const KFbxKitManager* manager = GetManager();
+  if (manager) return manager->Localize(id, defaultText);
+  return KString(defaultText ? defaultText : (id ? id : ""));
+}
 
 void KFbxObject::Destroy(bool recursive, bool dependents) {
   if (mRoot.IsValid()) {
@@ -363,8 +369,8 @@ void KFbxObject::SetUserData(uint32_t key, uint32_t value) {
       return;
     }
   }
-  auto* grown = static_cast<UserDataPair*>(
-      KFbxReallocate(mPrivate->userData, sizeof(UserDataPair) * size_t(mPrivate->userDataCount + 1)));
+  auto* grown = static_cast<KFbxObjectUserDataPair*>(
+      KFbxReallocate(mPrivate->userData, sizeof(KFbxObjectUserDataPair) * size_t(mPrivate->userDataCount + 1)));
   if (!grown) return;
   mPrivate->userData = grown;
   grown[mPrivate->userDataCount++] = {key, value};

@@ -71,6 +71,10 @@ public:
   virtual int IncrementRevision(int mode = 0);
   // Codes: 0 before a write (false refuses), 1 after a write, 2 before a read.
   virtual bool PropertyNotify(int code, const KFbxProperty& property);
+  // Whether other holds the same properties (the base answers false).
+  virtual bool HasSameProperties(const KFbxObject*, int = 0) const { return false; }
+  // The manager's translation of the id (KFbxKitManager::Localize).
+  virtual KString Localize(const char* id, const char* defaultText = nullptr) const;
 
   // Identity.
   bool IsSameClass(const KFbxObject& other) const { return GetClassId() == other.GetClassId(); }

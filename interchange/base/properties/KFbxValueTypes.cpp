@@ -125,8 +125,10 @@ void KFbxDateRecord::Set(int dayOfMonth, int monthOfYear, int fullYear, int hour
   millisecond = uint16_t(milliseconds);
 }
 
+// Field by field: the record's padding byte is never set.
 bool KFbxDateRecord::operator==(const KFbxDateRecord& other) const {
-  return std::memcmp(this, &other, sizeof(*this)) == 0;
+  return millisecond == other.millisecond && year == other.year && month == other.month && day == other.day &&
+         hour == other.hour && minute == other.minute && second == other.second;
 }
 
 bool KFbxDateRecord::IsValid() const {

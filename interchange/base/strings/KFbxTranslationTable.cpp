@@ -2,6 +2,8 @@
 
 #include "interchange/base/memory/KFbxMemory.h"
 
+#include <iterator>
+
 KFbxTranslationTable::~KFbxTranslationTable() {
   mEntries.clear();
   for (char* text : mPool)
@@ -39,6 +41,13 @@ const KFbxTranslationTable::Entry* KFbxTranslationTable::FindEntry(const char* k
   return found == mEntries.end() ? nullptr : &found->second;
 }
 
+const KFbxTranslationTable::Entry* KFbxTranslationTable::GetEntryAt(int index) const {
+  if (index < 0 || index >= GetEntryCount()) return nullptr;
+  auto at = mEntries.begin();
+  std::advance(at, index);
+  return &at->second;
+}
+
 KFbxTranslationTableHolder* KFbxTranslationTableHolder::Create(const char* name) {
   auto* holder = KFbxNew<KFbxTranslationTableHolder>();
   if (!holder) return nullptr;
@@ -63,13 +72,4 @@ void KFbxLocalizationManager::Destroy(KFbxLocalizationManager* manager) { KFbxDe
 
 KFbxLocalizationManager::KFbxLocalizationManager() = default;
 
-KFbxLocalizationManager::~KFbxLocalizationManager() {
-  bool currentMapped = false;
-  for (auto& [name, holder] : mTables) {
-    if (holder == mCurrent) currentMapped = true;
-    KFbxTranslationTableHolder::Destroy(holder);
-  }
-  mTables.clear();
-  if (!currentMapped) KFbxTranslationTableHolder::Destroy(mCurrent);
-  mCurrent = nullptr;
-}
+KFbxLocalizationManager::~KFbxLocalizationManager() { Reset(); }

@@ -35,6 +35,8 @@ public:
   bool AddEntry(const char* first, const char* second, const char* value);
   // Null when the key is absent.
   const Entry* FindEntry(const char* key) const;
+  // In key order; null outside [0, count).
+  const Entry* GetEntryAt(int index) const;
 
   const KString& GetName() const { return mName; }
   void SetName(const char* name) { mName = name; }
@@ -54,13 +56,29 @@ public:
   static KFbxTranslationTableHolder* Create(const char* name);
   static void Destroy(KFbxTranslationTableHolder* holder);
   KFbxTranslationTable* Get() const { return mTable; }
+  const KString& GetLanguage() const { return mTable->GetName(); }
+
+  // The target of the entry keyed by a non-empty text; else the default when
+  // not null, else the text itself.
+  KString Translate(const char* text, const char* defaultText = nullptr) const;
+  bool HasTranslation(const char* text) const;
+  int GetEntryCount() const { return mTable->GetEntryCount(); }
+  // Entries in key order (unsigned bytes); false outside [0, count).
+  bool GetEntry(int index, KString& id, KString& source, KString& target) const;
+  bool AddEntry(const char* id, const char* source, const char* target) { return mTable->AddEntry(id, source, target); }
+  // XLIFF 1.2 (English source); read without network, entities or DTD.
+  // ReadXliff adds the file's entries for the table's language.
+  bool ReadXliff(const char* path);
+  bool WriteXliff(const char* path) const;
 
 private:
   KFbxTranslationTable* mTable = nullptr;
 };
 
-// The process's translation tables by name (compared ignoring case). Users hold
-// GetLock while they read or change the table map.
+// A library's translations: one XLIFF file per language in a folder, named
+// prefix-language.extension, the languages by name (compared ignoring case).
+// Every operation but the language count and name holds the manager's
+// re-entrant lock throughout.
 class KFbxLocalizationManager {
 public:
   struct NameLess {
@@ -74,14 +92,33 @@ public:
   KFbxLocalizationManager();
   ~KFbxLocalizationManager();
 
+  KString GetFolder();
+  KString GetPrefix();
+  // Null or empty texts are ignored.
+  void SetFolder(const char* folder);
+  void SetPrefix(const char* prefix);
+  // Once until Reset: lists the folder ("./" when empty) for files named
+  // prefix (ignoring case), one character, language, ".", extension (exactly);
+  // then loads "en" as the current language when there is none.
+  void ScanLanguages();
+  int GetLanguageCount();
+  // "" outside [0, count).
+  KString GetLanguageName(int index);
+  // The language's table, read on first use from the file the scan found for
+  // it, else from prefix-language.extension; null for an empty name or when
+  // the file cannot be read. A name holding "/" or "\" or "..", which would
+  // leave the folder, is refused.
+  KFbxTranslationTableHolder* LoadLanguage(const char* language);
+  KFbxTranslationTableHolder* GetCurrentTable();
+  // False (the current table kept) when the language cannot be loaded.
+  bool SetCurrentLanguage(const char* language);
+  // Destroys every table and forgets the languages and the scan.
+  void Reset();
+
   std::recursive_mutex& GetLock() { return mLock; }
-  KString& Folder() { return mFolder; }
-  KString& Prefix() { return mPrefix; }
   KString& Extension() { return mExtension; }
   // Owns the holders it maps.
   std::map<KString, KFbxTranslationTableHolder*, NameLess>& Tables() { return mTables; }
-  int& Counter() { return mCounter; }
-  // The current table's holder (owned by the map when it is one of its holders).
   KFbxTranslationTableHolder*& Current() { return mCurrent; }
 
 private:
@@ -90,6 +127,10 @@ private:
   KString mPrefix;
   KString mExtension{"xlf"};
   std::map<KString, KFbxTranslationTableHolder*, NameLess> mTables;
+  // The file each scanned language was found in (its prefix's case may
+  // differ from the manager's on a case-sensitive file system).
+  std::map<KString, KString, NameLess> mFiles;
   int mCounter = 0;
+  bool mScanned = false;
   KFbxTranslationTableHolder* mCurrent = nullptr;
 };

@@ -20,6 +20,10 @@ const char* const kKFbxAnimationHook = "the property animation hooks (KFbxSetPro
 const char* const kKFbxAnimationInstaller = "the animation library installs them";
 const char* const kKFbxSceneRootHook = "the scene root node function (KFbxSetSceneRootNodeFunction)";
 const char* const kKFbxSceneRootInstaller = "the scene library installs it";
+const char* const kKFbxXRefHook = "the external-reference table (KFbxSetXRefHooks)";
+const char* const kKFbxXRefInstaller = "the IO library installs it";
+const char* const kKFbxBindPoseHook = "the bind pose maker (KFbxSetMissingBindPosesHook)";
+const char* const kKFbxBindPoseInstaller = "the scene library installs it";
 
 namespace {
 

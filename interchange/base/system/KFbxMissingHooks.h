@@ -28,6 +28,10 @@ extern const char* const kKFbxAnimationHook;
 extern const char* const kKFbxAnimationInstaller;
 extern const char* const kKFbxSceneRootHook;
 extern const char* const kKFbxSceneRootInstaller;
+extern const char* const kKFbxXRefHook;
+extern const char* const kKFbxXRefInstaller;
+extern const char* const kKFbxBindPoseHook;
+extern const char* const kKFbxBindPoseInstaller;
 
 enum EKFbxBaseHook {
   eKFbxHookFileFactories = 1,

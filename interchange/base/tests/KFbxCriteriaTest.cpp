@@ -282,8 +282,10 @@ TEST_F(KFbxCriteriaTest, KindsCombineBlockAndShortCircuit) {
   EXPECT_EQ(refuses->asked, refusesAsked);
 
   // The filter interface: a point without property matches nothing.
-  // (The property kind accepts an invalid handle when asked directly.)
+  // The property kind accepts an invalid handle when asked directly.
   KFbxPropertyCriteria* property = KFbxPropertyCriteria::New();
+  EXPECT_TRUE(property->IsValid(KFbxProperty()));
+  EXPECT_FALSE(baseClass->IsValid(KFbxProperty()));
   EXPECT_FALSE(property->Accepts(nullptr));
   EXPECT_FALSE(property->AcceptsConnection(nullptr, 2));
   property->Release();

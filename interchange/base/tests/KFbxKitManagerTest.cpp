@@ -34,8 +34,8 @@ TEST_F(KFbxKitManagerTest, NewManagerHoldsTheThreeLibrariesAndTheirInformation) 
     EXPECT_EQ(object->GetRuntimeClassId(), i % 2 == 0 ? KFbxDocumentInfo::ClassId() : KFbxLibrary::ClassId());
   }
   EXPECT_EQ(KFbxKitManager::GetDocumentCount(manager), 3);
-  EXPECT_EQ(manager->GetSystemSubLibrary()->GetDocument(), manager->GetSystemLibrary());
-  EXPECT_EQ(manager->GetUserSubLibrary()->GetDocument(), manager->GetSystemLibrary());
+  EXPECT_EQ(manager->GetSystemLibrary()->GetDocument(), manager->GetRootLibrary());
+  EXPECT_EQ(manager->GetUserLibrary()->GetDocument(), manager->GetRootLibrary());
 
   KFbxObject::Create(manager, "temporary");
   manager->DestroyAllObjects(nullptr, false);

@@ -63,6 +63,27 @@ TEST(KFbxMemoryTest, InstallerTakesOnlyCompleteHookSets) {
   EXPECT_EQ(gDebugAllocations, 0);
 }
 
+// The host's record: true only with the five standard handlers; an
+// incomplete debug set leaves the debug entries on the standard handlers.
+TEST(KFbxMemoryTest, HandlerRecordInstallsCompleteSetsOnly) {
+  EXPECT_FALSE(KFbxSetMemoryHandlers(nullptr));
+  KFbxMemoryHandlers record;
+  record.debug.allocate = &DebugAllocate;
+  EXPECT_FALSE(KFbxSetMemoryHandlers(&record)) << "no standard handlers";
+  gFreeCalls = 0;
+  gDebugAllocations = 0;
+  record.release = KFbxMemoryHooks{&std::malloc, &std::calloc, &std::realloc, &CountingFree, nullptr};
+  EXPECT_FALSE(KFbxSetMemoryHandlers(&record)) << "one standard handler missing";
+  KFbxFree(KFbxAllocate(8));
+  EXPECT_EQ(gFreeCalls, 0);
+  record.release.blockSize = [](void*) -> size_t { return 0; };
+  EXPECT_TRUE(KFbxSetMemoryHandlers(&record));
+  KFbxFree(KFbxAllocateDebug(8, 3, __FILE__, __LINE__));
+  EXPECT_EQ(gFreeCalls, 1);
+  EXPECT_EQ(gDebugAllocations, 0) << "the debug set was incomplete";
+  KFbxResetMemoryHooks();
+}
+
 TEST(KFbxMemoryTest, ZeroedAllocationRefusesOverflowingProducts) {
   KitCountingHooks hooks;
   EXPECT_EQ(KFbxAllocateZeroed(SIZE_MAX / 2, 4), nullptr);

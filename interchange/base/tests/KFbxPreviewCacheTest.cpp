@@ -93,4 +93,105 @@ TEST_F(KFbxPreviewCacheTest, NewestFactoryFirstThenAncestors) {
   EXPECT_EQ(cache.GetFactory(KFbxThumbnailGenerator::ClassId(), -2, true), &ancestor);
 }
 
+// A generator with one setting, "Size", whose previews are plain objects; it
+// counts the previews it destroys.
+class KitPreviewGenerator : public KFbxPreviewGenerator {
+public:
+  static KFbxClassHandle& Class() {
+    static KFbxClassHandle handle;
+    return handle;
+  }
+  KFbxClassHandle GetClassId() const override { return Class(); }
+  bool ConstructProperties(bool firstOfClass) override {
+    KFbxPreviewGenerator::ConstructProperties(firstOfClass);
+    bool found = false;
+    Size = KFbxProperty::Create(RootProperty(), KFbxGetBuiltInDataType(eDTInteger), "Size", "", true, &found);
+    if (firstOfClass || !found) {
+      int32_t size = 64;
+      Size.GetRef().SetValue(&size, eKFbxInteger);
+    }
+    return true;
+  }
+  KFbxObject* GeneratePreview(int32_t) override { return KFbxObject::Create(GetManager(), "preview"); }
+  bool DestroyPreview(KFbxObject* preview) override {
+    ++Destroyed();
+    return KFbxPreviewGenerator::DestroyPreview(preview);
+  }
+  static int& Destroyed() {
+    static int count = 0;
+    return count;
+  }
+  KitPreviewGenerator(KFbxKitManager* manager, const char* name) : KFbxPreviewGenerator(manager, name) {}
+  KFbxProperty Size;
+};
+
+KitPreviewGenerator* KitMakePreviewGenerator(KFbxKitManager* manager, KFbxObject* source, int32_t size) {
+  if (!KitPreviewGenerator::Class().IsValid() || !KFbxKitManager::FindClass("KitPreviewGenerator").IsValid())
+    KitPreviewGenerator::Class() = manager->RegisterClass("KitPreviewGenerator", KFbxPreviewGenerator::ClassId(),
+                                                          &KFbxCreateObjectOf<KitPreviewGenerator>);
+  auto* generator = static_cast<KitPreviewGenerator*>(manager->CreateObject(KitPreviewGenerator::Class(), "generator"));
+  generator->SetTarget(source);
+  generator->Size.SetValue(&size, eKFbxInteger);
+  return generator;
+}
+
+TEST_F(KFbxPreviewCacheTest, PreviewsAreSharedByStateAndSettings) {
+  KitPreviewGenerator::Destroyed() = 0;
+  KFbxPreviewCache& cache = manager->GetMediaTable();
+  KFbxObject* source = KFbxObject::Create(manager, "source");
+  KitPreviewGenerator* first = KitMakePreviewGenerator(manager, source, 64);
+  KitPreviewGenerator* second = KitMakePreviewGenerator(manager, source, 64);
+  KFbxObject* shared = first->GetPreview(0);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(second->GetPreview(0), shared);
+  ASSERT_EQ(cache.GetPreviewRecordCount(), 1);
+  EXPECT_EQ(cache.GetPreviewRefCount(0), 2);
+
+  // Other settings, or a changed source, get their own preview.
+  KitPreviewGenerator* bigger = KitMakePreviewGenerator(manager, source, 128);
+  KFbxObject* own = bigger->GetPreview(0);
+  EXPECT_NE(own, shared);
+  source->SetName("renamed");
+  source->IncrementRevision();
+  KFbxObject* changed = first->GetPreview(0);
+  EXPECT_NE(changed, shared);
+  EXPECT_EQ(cache.GetPreviewRecordCount(), 3);
+
+  EXPECT_TRUE(first->ReleasePreview(shared));
+  EXPECT_EQ(KitPreviewGenerator::Destroyed(), 0) << "one reference left";
+  EXPECT_TRUE(second->ReleasePreview(shared));
+  EXPECT_EQ(KitPreviewGenerator::Destroyed(), 1);
+  EXPECT_EQ(cache.FindPreviewRecord(shared), -1);
+  EXPECT_FALSE(second->ReleasePreview(shared)) << "no longer held";
+  EXPECT_FALSE(first->ReleasePreview(nullptr));
+  EXPECT_TRUE(bigger->ReleasePreview(own));
+  EXPECT_TRUE(first->ReleasePreview(changed));
+  EXPECT_EQ(cache.GetPreviewRecordCount(), 0);
+  EXPECT_EQ(cache.ReleasePreviewRecord(0, first), -1);
+  EXPECT_EQ(cache.AddPreview(source, first, 0, nullptr), -1);
+  EXPECT_EQ(cache.GetPreviewRefCount(7), 0);
+
+  // Clones: type 0 copies the settings, any other type gives null.
+  EXPECT_EQ(first->Clone(1, nullptr), nullptr);
+  KFbxObject* copy = bigger->Clone(0, source);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetClassId(), KitPreviewGenerator::Class());
+  EXPECT_TRUE(copy->HasSameProperties(bigger));
+  EXPECT_FALSE(first->HasSameProperties(bigger));
+  EXPECT_FALSE(first->HasSameProperties(nullptr));
+  EXPECT_EQ(source->GetSrcObject(nullptr, 0), copy);
+
+  // The image widget generator: a "TargetProperty" text, no picture, and no
+  // create function of its class.
+  EXPECT_EQ(manager->CreateObject(KFbxImageWidgetPreviewGenerator::ClassId(), "widget"), nullptr);
+  auto* widget = static_cast<KFbxImageWidgetPreviewGenerator*>(
+      KFbxCreateObjectOf<KFbxImageWidgetPreviewGenerator>(manager, "widget", nullptr, nullptr, nullptr));
+  ASSERT_TRUE(widget->TargetProperty.IsValid());
+  EXPECT_TRUE(widget->TargetProperty.GetString().IsEmpty());
+  widget->SetTarget(source);
+  EXPECT_EQ(widget->GetPreview(0), nullptr) << "nothing made, nothing stored";
+  EXPECT_EQ(cache.GetPreviewRecordCount(), 0);
+  widget->Delete();
+}
+
 }  // namespace

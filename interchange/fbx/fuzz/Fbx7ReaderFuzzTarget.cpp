@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -42,10 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static FbxFuzzFile input("fbx7-fuzz-input");
   static const std::string output = "/tmp/fbx7-fuzz-" + std::to_string(getpid()) + ".fbx";
   input.Fill(data, size);
+  // Embedded media are extracted into a private folder, emptied after each
+  // input (the memory file has no folder of its own).
+  static const struct FbxFuzzMedia {
+    FbxFuzzMedia() {
+      char pattern[] = "/tmp/fbx7-fuzz-media-XXXXXX";
+      if (!mkdtemp(pattern)) std::abort();
+      path = pattern;
+    }
+    ~FbxFuzzMedia() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+  } mediaFolder;
+  const std::string& media = mediaFolder.path;
   KFbxKitManager* manager = KFbxKitManager::Create();
   KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
-  // Embedded media would go beside the input; the memory file has no folder.
-  settings->SetStringOption("Import|IncludeGrp|EmbedTexture|EmbededMediaFolder", "/nonexistent-fbx-media");
+  settings->SetStringOption("Import|IncludeGrp|EmbedTexture|EmbededMediaFolder", media.c_str());
   KFbx7Reader* reader = KFbxNew<KFbx7Reader>(manager, nullptr, 0);
   reader->SetIOSettings(settings);
   if (reader->OpenFile(input.path.c_str(), KFbxReader::eReadGlobalSettings | KFbxReader::eReadObjectCounts)) {
@@ -63,5 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   KFbxDelete(reader);
   manager->Destroy();
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(media, ignored))
+    std::filesystem::remove_all(entry.path(), ignored);
   return 0;
 }

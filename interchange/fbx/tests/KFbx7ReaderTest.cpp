@@ -2,6 +2,7 @@
 // importer (7200 ASCII and binary, 7100 ASCII), property templates, and the
 // edge cases of the reader's sections as tables of small hand-written files.
 
+#include "KitFbxRoadFixture.h"
 #include "KitFbxWriterFixture.h"
 
 #include "interchange/base/documents/KFbxDocumentInfo.h"
@@ -16,16 +17,25 @@
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/scene/KFbxCamera.h"
+#include "interchange/scene/KFbxCameraStereo.h"
 #include "interchange/scene/KFbxLayeredTexture.h"
 #include "interchange/scene/KFbxNull.h"
 #include "interchange/scene/KFbxSceneCameraSettings.h"
 #include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/KFbxVideo.h"
+#include "interchange/io/KFbxFieldScope.h"
+
+#include <nettle/twofish.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
+
+#include <unistd.h>
 
 namespace {
 
@@ -684,4 +694,364 @@ TEST_F(KitFbx7ReaderTest, TakeFilesResolveInTheFilesFolderOnly) {
     KFbxDelete(reader);
   }
   fs::remove(outside);
+}
+
+// ---- Password-protected files -------------------------------------------------------------
+
+size_t R7CountOf(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+class KitFbx7ProtectedTest : public KitFbx7ReaderTest {
+protected:
+  // Writes the document with the given format and export options.
+  std::string WriteWithOptions(KFbxDocument* document, const char* name, int format,
+                               const std::function<void(KFbxIOSettings&)>& options, bool* result = nullptr) {
+    KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "export");
+    options(*settings);
+    const std::string path = (mDir / name).string();
+    KFbx7Writer writer(mManager, nullptr, format, 0);
+    writer.SetIOSettings(settings);
+    EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
+    KFbxProgress progress;
+    writer.SetProgressMeter(&progress);
+    const bool written = writer.WriteDocument(document);
+    if (result) *result = written;
+    mWriterError = writer.GetLastErrorID();
+    EXPECT_TRUE(writer.CloseOutput());
+    return path;
+  }
+
+  // Reads a file with the given import password; the scene, or null.
+  KFbxScene* ReadWithPassword(const std::string& path, const char* password, R7EventCounts& events, int& error) {
+    mSettings->SetStringOption("Import|AdvOptGrp|FileFormat|Fbx|Password", password);
+    KFbx7Reader* reader = KFbxNew<KFbx7Reader>(mManager, nullptr, 0);
+    reader->SetIOSettings(mSettings);
+    EXPECT_TRUE(reader->OpenFile(path.c_str(), KFbxReader::eReadObjectCounts)) << reader->GetLastErrorText();
+    reader->ReadOptions(true);
+    EXPECT_TRUE(mSettings->GetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Password_Enable", false));
+    KFbxScene* scene = KFbxScene::Create(mManager, "read");
+    R7ListenForImports(scene, events);
+    const bool read = reader->ReadDocument(scene);
+    error = reader->GetLastErrorCode();
+    KFbxDelete(reader);
+    return read ? scene : nullptr;
+  }
+
+  // Reads a file into a new scene with the reader's settings; null when the read fails.
+  KFbxScene* ReadFile(const std::string& path) {
+    KFbx7Reader* reader = KFbxNew<KFbx7Reader>(mManager, nullptr, 0);
+    reader->SetIOSettings(mSettings);
+    KFbxScene* scene = nullptr;
+    if (reader->OpenFile(path.c_str(), KFbxReader::eReadObjectCounts)) {
+      reader->ReadOptions(true);
+      scene = KFbxScene::Create(mManager, "read");
+      if (!reader->ReadDocument(scene)) scene = nullptr;
+    }
+    EXPECT_NE(scene, nullptr) << reader->GetLastErrorText();
+    KFbxDelete(reader);
+    return scene;
+  }
+
+  int mWriterError = -1;
+};
+
+// The top-level field names of a protected file, deciphered with nettle.
+std::vector<std::string> R7DecipheredTopLevel(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (bytes.size() < 31) return {};
+  const size_t keyBlock = size_t(KFbxLoadU32(bytes.data() + 27, false)) + 13;
+  const size_t start = keyBlock + 160;
+  if (start > bytes.size() || (bytes.size() - start) % 16 != 0) return {};
+  twofish_ctx reference;
+  twofish128_set_key(&reference, bytes.data() + keyBlock + 38);
+  twofish_decrypt(&reference, bytes.size() - start, bytes.data() + start, bytes.data() + start);
+  KFbxFieldScope scope;
+  if (!scope.ReadBinary(bytes.data(), int64_t(bytes.size()), int64_t(start), int64_t(bytes.size()), false)) return {};
+  std::vector<std::string> names;
+  for (int i = 0; i < scope.FieldCount(); ++i)
+    names.push_back(scope.FieldAt(i)->name);
+  return names;
+}
+
+TEST_F(KitFbx7ProtectedTest, ProtectedScenesReadOnlyWithTheirPassword) {
+  const auto protect = [](KFbxIOSettings& settings) {
+    settings.SetBoolOption("Export|AdvOptGrp|Fbx|Password_Enable", true);
+    settings.SetStringOption("Export|AdvOptGrp|Fbx|Password", "open sesame");
+  };
+  const struct {
+    const char* name;
+    KFbxScene* (*make)(KFbxKitManager*, const std::string&);
+  } scenes[] = {
+      {"tree", [](KFbxKitManager* m, const std::string&) { return kitfbx::MakeTreeScene(m); }},
+      {"road", [](KFbxKitManager* m, const std::string& folder) { return kitfbx::MakeRoadScene(m, folder); }}};
+  for (const auto& row : scenes) {
+    SCOPED_TRACE(row.name);
+    KFbxScene* written = row.make(mManager, mDir.string());
+    const std::string path =
+        WriteWithOptions(written, (std::string(row.name) + ".fbx").c_str(), KFbx7Writer::eENCRYPTED, protect);
+    const std::string text = kitfbx::ReadText(path);
+    EXPECT_EQ(text.find("Objects"), std::string::npos);  // nothing after the key block is plain
+    EXPECT_EQ(text.find("open sesame"), std::string::npos);
+    const std::vector<std::string> names = R7DecipheredTopLevel(path);
+    for (const char* name :
+         {"FileId", "CreationTime", "Creator", "GlobalSettings", "Definitions", "Objects", "NodeId", "Connections"})
+      EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+    for (const char* wrong : {"", "open", "Open sesame"}) {
+      R7EventCounts events;
+      int error = -1;
+      EXPECT_EQ(ReadWithPassword(path, wrong, events, error), nullptr) << wrong;
+      EXPECT_EQ(error, KFbxReader::eWrongPassword);
+      EXPECT_EQ(events.pre, 1);
+      EXPECT_EQ(events.post, 0);
+    }
+    R7EventCounts events;
+    int error = -1;
+    KFbxScene* read = ReadWithPassword(path, "open sesame", events, error);
+    ASSERT_NE(read, nullptr) << error;
+    EXPECT_EQ(events.post, 1);
+    // The same scene as the plain file gives.
+    const std::string plain = WriteWithOptions(written, (std::string(row.name) + "-plain.fbx").c_str(),
+                                               KFbx7Writer::eBINARY, [](KFbxIOSettings&) {});
+    KFbxScene* fromPlain = ReadFile(plain);
+    ASSERT_NE(fromPlain, nullptr);
+    R7ExpectSameNode(fromPlain->GetRootNode(), read->GetRootNode());
+    EXPECT_EQ(read->GetSrcObjectCount(), fromPlain->GetSrcObjectCount());
+    if (std::string(row.name) == "tree") R7ExpectSameTree(written, read);
+  }
+
+  // Password_Enable with an empty password: no "NodeId", nothing enciphered
+  // in a plain binary file.
+  const std::string open =
+      WriteWithOptions(kitfbx::MakeTreeScene(mManager), "open.fbx", KFbx7Writer::eBINARY, [](KFbxIOSettings& settings) {
+        settings.SetBoolOption("Export|AdvOptGrp|Fbx|Password_Enable", true);
+        settings.SetStringOption("Export|AdvOptGrp|Fbx|Password", "");
+      });
+  const std::string text = kitfbx::ReadText(open);
+  EXPECT_EQ(text.find("NodeId"), std::string::npos);
+  EXPECT_NE(text.find("Objects"), std::string::npos);
+}
+
+// ---- Embedded media ------------------------------------------------------------------------
+
+// The road scene with a video behind each of its two file textures, both of checker.png.
+KFbxScene* R7RoadWithVideos(KFbxKitManager* manager, const std::string& folder) {
+  KFbxScene* scene = kitfbx::MakeRoadScene(manager, folder);
+  const std::string png = folder + "/checker.png";
+  for (const char* name : {"Checker", "Stripes"}) {
+    auto* texture = static_cast<KFbxFileTexture*>(scene->FindSourceObjectByName(nullptr, name));
+    EXPECT_NE(texture, nullptr) << name;
+    if (!texture) continue;
+    KFbxVideo* video = KFbxVideo::Create(scene, (std::string(name) + "Clip").c_str());
+    video->SetFileName(png.c_str());
+    video->SetRelativeFileName("checker.png");
+    texture->ConnectSrcObject(video);
+  }
+  return scene;
+}
+
+std::string R7Embedded(KFbxIOSettings& settings) {
+  settings.SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true);
+  return "";
+}
+
+TEST_F(KitFbx7ProtectedTest, EmbeddedMediaTravelOnceAndAreExtractedBesideTheFile) {
+  namespace fs = std::filesystem;
+  const std::string png = (mDir / "checker.png").string();
+  for (int format : {KFbx7Writer::eASCII, KFbx7Writer::eBINARY}) {
+    SCOPED_TRACE(format == KFbx7Writer::eASCII ? "ascii" : "binary");
+    const fs::path out = mDir / (format == KFbx7Writer::eASCII ? "text" : "bin");
+    fs::create_directory(out);
+    KFbxScene* scene = R7RoadWithVideos(mManager, mDir.string());
+    bool written = false;
+    const std::string path = WriteWithOptions(
+        scene, (out.filename().string() + "/road.fbx").c_str(), format,
+        [](KFbxIOSettings& settings) { R7Embedded(settings); }, &written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(mWriterError, -1);
+    const std::string image = kitfbx::ReadText(png);
+    ASSERT_GT(image.size(), 0u);
+    if (format == KFbx7Writer::eASCII) {
+      const std::string text = kitfbx::ReadText(path);
+      // Two "Content" fields, the second one empty: the bytes travel once.
+      EXPECT_EQ(R7CountOf(text, "Content: ,\n \""), 1u);
+      EXPECT_EQ(R7CountOf(text, "Content: \n"), 1u);
+      // An independent reader extracts the image byte for byte.
+      if (::access(kittool::kAssimp, X_OK) == 0) {
+        const fs::path extracted = out / "assimp";
+        fs::create_directory(extracted);
+        std::string report;
+        EXPECT_TRUE(kitfbx::RunTool("cd '" + extracted.string() + "' && " + kittool::kAssimp + " extract '" + path +
+                                        "' '" + (extracted / "tex").string() + "'",
+                                    report))
+            << report;
+        std::string found;
+        for (const auto& entry : fs::directory_iterator(extracted))
+          if (kitfbx::ReadText(entry.path().string()) == image) found = entry.path().string();
+        EXPECT_FALSE(found.empty()) << report;
+      }
+    }
+    // The FBX 7 reader extracts it beside the file and points video and texture at the copy.
+    KFbxScene* read = ReadFile(path);
+    ASSERT_NE(read, nullptr);
+    const std::string copy = (out / "road.fbm" / "checker.png").string();
+    EXPECT_EQ(kitfbx::ReadText(copy), image);
+    EXPECT_FALSE(fs::exists(out / "road.fbm" / "1"));
+    for (const char* name : {"CheckerClip", "StripesClip"}) {
+      auto* video = static_cast<KFbxVideo*>(read->FindSourceObjectByName(nullptr, name));
+      ASSERT_NE(video, nullptr) << name;
+      EXPECT_EQ(std::string(video->GetFileName().Text()), copy) << name;
+    }
+    for (const char* name : {"Checker", "Stripes"}) {
+      auto* texture = static_cast<KFbxFileTexture*>(read->FindSourceObjectByName(nullptr, name));
+      ASSERT_NE(texture, nullptr) << name;
+      EXPECT_EQ(std::string(texture->GetFileName()), copy) << name;
+    }
+  }
+
+  // A missing image: writer error 7 (embedding), the write goes on.
+  KFbxScene* scene = R7RoadWithVideos(mManager, mDir.string());
+  auto* video = static_cast<KFbxVideo*>(scene->FindSourceObjectByName(nullptr, "StripesClip"));
+  ASSERT_NE(video, nullptr);
+  video->SetFileName((mDir / "missing.png").string().c_str());
+  video->SetRelativeFileName("missing.png");
+  bool written = false;
+  const std::string path = WriteWithOptions(
+      scene, "missing.fbx", KFbx7Writer::eASCII, [](KFbxIOSettings& settings) { R7Embedded(settings); }, &written);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(mWriterError, KFbxWriter::eEmbeddedOutOfSpace);
+  const std::string text = kitfbx::ReadText(path);
+  EXPECT_NE(text.find("Connections:"), std::string::npos);
+  EXPECT_EQ(R7CountOf(text, "Content:"), 1u);  // the checker clip still carries its image
+}
+
+TEST_F(KitFbx7ProtectedTest, HostileVideoNamesExtractInsideTheMediaFolderOnly) {
+  namespace fs = std::filesystem;
+  // The fuzz corpus's media seed: video names that climb, absolute ones, empty content.
+  std::string seed = kitfbx::ReadText(std::string(KIT_FBX_GOLDEN_DIR) + "/../../fuzz/corpus/fbx7/media.fbx");
+  const size_t body = seed.find("Definitions:");
+  ASSERT_NE(body, std::string::npos);
+  const fs::path media = mDir / "deep" / "media";
+  fs::create_directories(media);
+  mSettings->SetStringOption("Import|IncludeGrp|EmbedTexture|EmbededMediaFolder", media.string().c_str());
+  KFbxScene* scene = ReadBody(seed.substr(body));
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(mDir))
+    if (entry.is_regular_file() && entry.path().filename() != "case.fbx") written.push_back(entry.path().string());
+  std::sort(written.begin(), written.end());
+  // Video C's empty content leaves nothing.
+  const std::vector<std::string> expected = {(media / "_").string(), (media / "a.png").string(),
+                                             (media / "up.png").string(), (media / "x").string()};
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(kitfbx::ReadText((media / "a.png").string()), std::string("\x00\x01\x02\x03\x04\x05\x06", 7));
+  auto* a = static_cast<KFbxVideo*>(scene->FindSourceObjectByName(nullptr, "A"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::string(a->GetFileName().Text()), (media / "a.png").string());
+  auto* texture = static_cast<KFbxFileTexture*>(scene->FindSourceObjectByName(nullptr, "T"));
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(std::string(texture->GetFileName()), (media / "a.png").string());
+}
+
+TEST_F(KitFbx7ProtectedTest, EmbeddingSectionWrittenThroughFieldCallsUpdatesItsConsumers) {
+  namespace fs = std::filesystem;
+  const std::string path = (mDir / "embedding.fbx").string();
+  {
+    KFbxFieldFile out;
+    out.SetArraysAllowed(true);
+    ASSERT_TRUE(out.Create(path.c_str(), nullptr, true, false, nullptr));
+    out.BeginField("Definitions");
+    out.BeginBlock();
+    out.BeginField("ObjectType");
+    out.WriteString("Widget");
+    out.BeginBlock();
+    out.WriteIntField("Count", 1);
+    out.EndBlock();
+    out.EndField();
+    out.EndBlock();
+    out.EndField();
+    out.BeginField("Objects");
+    out.BeginBlock();
+    out.BeginField("Widget");
+    out.WriteInt64(71);
+    out.WriteString("Widget::W");
+    out.WriteString("");
+    out.BeginBlock();
+    out.BeginField("Properties70");
+    out.BeginBlock();
+    out.BeginField("P");
+    for (const char* value : {"Paths", "KString", "", "U", "a|b|c"})
+      out.WriteString(value);
+    out.EndField();
+    out.EndBlock();
+    out.EndField();
+    out.EndBlock();
+    out.EndField();
+    out.EndBlock();
+    out.EndField();
+    out.BeginField("Embedding");
+    out.BeginBlock();
+    out.BeginField("File");
+    out.WriteString("f");
+    out.BeginBlock();
+    out.WriteStringField("Filename", "../pic.png");
+    out.BeginField("Content");
+    out.WriteInt(5);
+    out.BeginBlock();
+    out.WriteRawField("BinaryData", "\x01\x02\x03", 3);
+    out.WriteRawField("BinaryData", "\x04\x05", 2);
+    out.EndBlock();
+    out.EndField();
+    out.BeginField("Consumers");
+    out.BeginBlock();
+    out.BeginField("Consumer");
+    out.WriteInt64(71);
+    out.WriteString("Paths");
+    out.WriteInt(1);
+    out.EndField();
+    out.EndBlock();
+    out.EndField();
+    out.EndBlock();
+    out.EndField();
+    out.EndBlock();
+    out.EndField();
+    ASSERT_TRUE(out.Close()) << out.GetLastErrorText();
+  }
+  KFbxScene* scene = ReadFile(path);
+  ASSERT_NE(scene, nullptr);
+  const fs::path extracted = mDir / "embedding.fbm" / "pic.png";
+  EXPECT_EQ(kitfbx::ReadText(extracted.string()), std::string("\x01\x02\x03\x04\x05", 5));
+  EXPECT_FALSE(fs::exists(mDir / "pic.png"));
+  KFbxObject* widget = scene->FindSourceObjectByName(nullptr, "W");
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(std::string(widget->FindProperty("Paths").GetString().Text()), "a|" + extracted.string() + "|c");
+}
+
+TEST_F(KitFbx7ProtectedTest, StereoPrecomputedFileTravelsEmbedded) {
+  namespace fs = std::filesystem;
+  const std::string precomp = (mDir / "precomp.txt").string();
+  std::ofstream(precomp) << "stereo precomputation";
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  KFbxCameraStereo* stereo = KFbxCameraStereo::Create(scene, "Stereo");
+  kitfbx::AddNode(scene, scene->GetRootNode(), "Rig", stereo);
+  const KString absolute = precomp.c_str(), relative = "precomp.txt";
+  stereo->PrecompFileName.SetValue(&absolute, eKFbxString);
+  stereo->RelativePrecompFileName.SetValue(&relative, eKFbxString);
+  fs::create_directory(mDir / "st");
+  const std::string path = WriteWithOptions(scene, "st/stereo.fbx", KFbx7Writer::eBINARY,
+                                            [](KFbxIOSettings& settings) { R7Embedded(settings); });
+  KFbxScene* read = ReadFile(path);
+  ASSERT_NE(read, nullptr);
+  auto* copy = static_cast<KFbxCameraStereo*>(read->FindSourceObjectByName(nullptr, "Stereo"));
+  ASSERT_NE(copy, nullptr);
+  const std::string extracted = (mDir / "st" / "stereo.fbm" / "precomp.txt").string();
+  EXPECT_EQ(std::string(copy->PrecompFileName.GetString().Text()), extracted);
+  EXPECT_EQ(kitfbx::ReadText(extracted), "stereo precomputation");
 }

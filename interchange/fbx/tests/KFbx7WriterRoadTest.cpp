@@ -194,17 +194,6 @@ TEST_F(KitFbxRoadTest, ProceduralTextureIsWrittenIn7200Only) {
   EXPECT_FALSE(noise->GetFlag(1));
 }
 
-TEST_F(KitFbxRoadTest, EmbeddingIsRefusedBeforeAnyFileIsMade) {
-  KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "io");
-  settings->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true);
-  KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eBINARY, 0);
-  writer.SetIOSettings(settings);
-  const std::string path = (mDir / "embedded.fbx").string();
-  EXPECT_FALSE(writer.OpenOutput(path.c_str()));
-  EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eEmbeddedOutOfSpace);
-  EXPECT_FALSE(std::filesystem::exists(path));
-}
-
 // ---- Scene preparation -----------------------------------------------------------------------
 
 TEST_F(KitFbxRoadTest, ConnectMaterialsToNodesSharesAGeometryAndDropsUnusedElements) {

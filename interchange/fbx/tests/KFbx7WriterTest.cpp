@@ -401,14 +401,6 @@ TEST_F(KitFbxWriterTest, FailuresAreReportedWithTheBaseTexts) {
     EXPECT_NE(std::string(writer.GetLastErrorText()).find("Unable to create file"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(mDir / "missing"));
   }
-  {
-    // Encrypted files cannot be made here: refused before anything is written.
-    KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eENCRYPTED, 0);
-    const std::string path = (mDir / "secret.fbx").string();
-    EXPECT_FALSE(writer.OpenOutput(path.c_str()));
-    EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eFileNotCreated);
-    EXPECT_FALSE(std::filesystem::exists(path));
-  }
 }
 
 TEST_F(KitFbxWriterTest, PasswordThatCannotBeAppliedFailsTheWrite) {
@@ -419,13 +411,15 @@ TEST_F(KitFbxWriterTest, PasswordThatCannotBeAppliedFailsTheWrite) {
   ASSERT_EQ(settings->GetStringOption("Export|AdvOptGrp|Fbx|Password", ""), "secret");
   const std::string path = (mDir / "protected.fbx").string();
   {
-    KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eBINARY, 0);
+    // An ASCII file cannot carry the protection.
+    KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eASCII, 0);
     writer.SetIOSettings(settings);
     ASSERT_TRUE(writer.OpenOutput(path.c_str()));
     KFbxProgress progress;
     writer.SetProgressMeter(&progress);
     EXPECT_FALSE(writer.WriteDocument(scene));
-    EXPECT_NE(std::string(writer.GetLastErrorText()).find("Password protection is not available"), std::string::npos);
+    EXPECT_NE(std::string(writer.GetLastErrorText()).find("Password protection needs a binary file"),
+              std::string::npos);
   }
   // No readable content is left behind.
   EXPECT_FALSE(std::filesystem::exists(path));

@@ -424,10 +424,12 @@ int KFbxColladaReader::ReadRotate(const xmlNode* element, KFbxVector4& vector) {
 void KFbxColladaReader::ApplyRotationOrder(KFbxNode* node, const std::vector<int>& axisOrder) {
   int order = 0;
   if (axisOrder.size() == 3) {
+    // Rows in the order the rotations apply, which is the reverse of the
+    // document order (rotateZ, rotateY, rotateX apply X first: "Euler XYZ").
     static const int kOrders[6][4] = {{0, 1, 2, 0}, {0, 2, 1, 1}, {1, 2, 0, 2},
                                       {1, 0, 2, 3}, {2, 0, 1, 4}, {2, 1, 0, 5}};
     for (const auto& row : kOrders)
-      if (axisOrder[0] == row[0] && axisOrder[1] == row[1] && axisOrder[2] == row[2]) order = row[3];
+      if (axisOrder[2] == row[0] && axisOrder[1] == row[1] && axisOrder[0] == row[2]) order = row[3];
   }
   if (node) node->SetRotationOrder(0, order);
 }

@@ -494,7 +494,7 @@ void KFbxColladaWriter::ExportNodeRecursive(xmlNode* parent, KFbxNode* node) {
 
 void KFbxColladaWriter::ExportTransforms(xmlNode* element, KFbxNode* node) {
   if (mSingleMatrix) {
-    const KFbxMat44& local = node->EvaluateLocalTransform();
+    const KFbxAffineMat44& local = node->EvaluateLocalTransform();
     std::string text;
     for (int k = 0; k < 16; ++k) {
       if (k) text += ' ';

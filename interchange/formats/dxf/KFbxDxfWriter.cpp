@@ -5,7 +5,6 @@
 #include "interchange/base/time/KTime.h"
 #include "interchange/formats/dxf/KFbxDxfColours.h"
 #include "interchange/formats/obj/KFbxDeformationBake.h"
-#include "interchange/formats/obj/KFbxNodeMatrices.h"
 #include "interchange/formats/obj/KFbxTextFiles.h"
 #include "interchange/formats/obj/KFbxWriterPolygons.h"
 #include "interchange/geometry/KFbxLayer.h"
@@ -156,7 +155,7 @@ void KFbxDxfWriter::WriteEntities(KFbxNode* node) {
 }
 
 void KFbxDxfWriter::WriteMesh(KFbxNode* node, KFbxMesh* mesh) {
-  const KFbxAffineMat44 global = KFbxNodeGlobalMatrix(node);
+  const KFbxAffineMat44 global = node->EvaluateGlobalTransform();
   const int pointCount = mesh->GetControlPointsCount();
   std::vector<KFbxVector4> points(size_t(std::max(pointCount, 0)));
   for (int i = 0; i < pointCount; ++i)

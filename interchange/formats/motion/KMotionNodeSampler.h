@@ -1,10 +1,7 @@
 #pragma once
-// KMotionNodeSampler: a node's global translation at a time, composed from
-// the local translation, rotation (kit X-Y-Z Euler degrees) and scaling of the
-// node and its ancestors, each channel taken from its curve in one animation
-// layer or, without a curve, from the property. It stands in for the kit's
-// scene evaluator, which answers the identity; pivots, pre- and
-// post-rotations are not applied.
+// KMotionNodeSampler: a node's global translation at a time, from its scene's
+// evaluator working on the animation stack that holds the layer (static
+// values without a layer), and the channel curves of a property in a layer.
 
 class KFbxAnimCurve;
 class KFbxAnimLayer;

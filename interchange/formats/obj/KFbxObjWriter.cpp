@@ -4,7 +4,6 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/time/KTime.h"
 #include "interchange/formats/obj/KFbxDeformationBake.h"
-#include "interchange/formats/obj/KFbxNodeMatrices.h"
 #include "interchange/formats/obj/KFbxTextFiles.h"
 #include "interchange/formats/obj/KFbxWriterPolygons.h"
 #include "interchange/geometry/KFbxLayer.h"
@@ -282,7 +281,7 @@ void KFbxObjWriter::WriteMesh(KFbxNode* node, KFbxMesh* mesh) {
   const int materialMapping = materialElement ? materialElement->GetMappingMode() : int(KFbxLayerElement::eAllSame);
   const int textureMapping = textureElement ? textureElement->GetMappingMode() : 0;
 
-  const KFbxAffineMat44 global = KFbxNodeGlobalMatrix(node);
+  const KFbxAffineMat44 global = node->EvaluateGlobalTransform();
   const KFbxAffineMat44 normalTransform = global.Inverse().Transpose();
 
   mObj.Text("g ").Text(node->GetName()).Text("\n");

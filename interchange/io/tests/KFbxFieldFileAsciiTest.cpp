@@ -274,11 +274,14 @@ TEST(KFbxFieldFileStatus, UnwritablePathFails) {
   EXPECT_FALSE(file.WriteIntField("A", 1));
   EXPECT_TRUE(file.Close());  // nothing was open
 
-  KFbxFieldFile protectedFile;
-  std::string plain = folder + "/plain.fbx";
-  EXPECT_FALSE(protectedFile.Create(plain.c_str(), nullptr, true, true, nullptr));
-  EXPECT_EQ(protectedFile.GetLastErrorCode(), 4);
-  EXPECT_FALSE(std::filesystem::exists(plain));
+  // The password switch enciphers binary files only.
+  for (bool binary : {true, false}) {
+    KFbxFieldFile protectedFile;
+    const std::string plain = folder + (binary ? "/enciphered.fbx" : "/plain.fbx");
+    EXPECT_TRUE(protectedFile.Create(plain.c_str(), nullptr, binary, true, nullptr));
+    EXPECT_EQ(protectedFile.IsEncrypted(), binary);
+    EXPECT_TRUE(protectedFile.Close());
+  }
 }
 
 TEST(KFbxFieldFileStatus, FullDeviceIsReportedNeverSuccess) {

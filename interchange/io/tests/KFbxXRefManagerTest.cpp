@@ -192,3 +192,25 @@ TEST_F(KFbxXRefManagerTest, TemporaryNamesFollowTmpdir) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the IO library linked every manager owns a table, and the base's
+// resolution calls reach it.
+TEST_F(KFbxXRefManagerTest, TheManagerOwnsATableThatTheBaseResolvesThrough) {
+  KFbxXRefManager* own = manager->GetXRefManager();
+  ASSERT_NE(own, nullptr);
+  own->AddProject("first", P("/proj1").c_str());
+  KString out;
+  EXPECT_TRUE(KFbxResolveXRef(manager, "wood.jpg", nullptr, out));
+  EXPECT_EQ(std::string(out.Text()), P("/proj1/wood.jpg"));
+  EXPECT_TRUE(KFbxResolveXRef(manager, "local.png", document, out));
+  EXPECT_EQ(std::string(out.Text()), P("/docs/local.png"));
+  EXPECT_FALSE(KFbxResolveXRef(manager, "stone.jpg", nullptr, out));
+  EXPECT_TRUE(KFbxFindXRefFile(manager, "Tex", "jpg", nullptr, out));
+  EXPECT_EQ(std::string(out.Text()), P("/proj1/Texture01.jpg"));
+  EXPECT_FALSE(KFbxResolveXRef(nullptr, "wood.jpg", nullptr, out));
+  EXPECT_TRUE(KFbxHasXRefHooks());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxPose.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
@@ -310,8 +311,9 @@ TEST_F(KitNodeTableTest, DestructionClearsCharacterSlotsAndPosesThroughTheirHook
   KFbxSetCharacterSlotClearHook([](const KFbxCharacterLink& link) { gClearedKinds.push_back(link.kind); });
   KFbxSetPoseRemovalHook([](KFbxNode* removed) { gRemovedFromPoses = removed; });
   node->Delete();
+  // Back to the hooks the scene library installs (none for characters yet).
   KFbxSetCharacterSlotClearHook(nullptr);
-  KFbxSetPoseRemovalHook(nullptr);
+  KFbxSetPoseRemovalHook(&KFbxPose::RemoveNodeEverywhere);
   EXPECT_EQ(gClearedKinds,
             (std::vector<int>{KFbxCharacterLink::eCharacterLink, KFbxCharacterLink::eControlSetEffectorAux}));
   EXPECT_EQ(gRemovedFromPoses, node);

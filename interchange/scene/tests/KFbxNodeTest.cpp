@@ -459,7 +459,7 @@ TEST_F(KitNodeTest, ChildNamesAndCharacterLinks) {
 TEST_F(KitNodeTest, NodeOutsideAnEvaluatingSceneEvaluatesToIdentity) {
   KFbxNode* node = KFbxNode::Create(mManager, "node");
   KitSetVector(node->LclTranslation, 1, 2, 3);
-  EXPECT_TRUE(node->EvaluateGlobalTransform() == KFbxMat44());
+  EXPECT_TRUE(node->EvaluateGlobalTransform() == KFbxAffineMat44());
   EXPECT_EQ(node->EvaluateLocalTranslation()[0], 0.0);
 }
 

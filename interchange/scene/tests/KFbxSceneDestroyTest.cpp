@@ -3,6 +3,7 @@
 // is touched after it is freed and LeakSanitizer that nothing leaks), while
 // objects that something outside the scene still uses survive, cut from it.
 
+#include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/scene/KFbxCamera.h"
 #include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNode.h"

@@ -1,6 +1,7 @@
 // The scene's evaluator seam and time-warp sets when memory runs out.
 
 #include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/scene/KFbxAnimEvaluator.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxTimeWarpSet.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
@@ -20,15 +21,15 @@ void* RefusingAllocate(size_t size) {
 TEST_F(KitSceneRecordsTest, EvaluatorIsTheOneGivenUntilCleared) {
   KFbxScene* scene = KFbxScene::Create(mManager, "");
   ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(scene->GetEvaluator(), nullptr);
-  KFbxObject* evaluator = mManager->CreateObject(KFbxKernelClassId(eKFbxClass_KFbxObject), "evaluator");
+  EXPECT_EQ(scene->GetCachedEvaluator(), nullptr);
+  KFbxAnimEvaluator* evaluator = KFbxAnimEvalClassic::Create(mManager, "evaluator");
   scene->SetEvaluator(evaluator);
   EXPECT_EQ(scene->GetEvaluator(), evaluator);
   scene->SetEvaluator(nullptr);
   EXPECT_EQ(scene->GetEvaluator(), evaluator);
   EXPECT_EQ(scene->GetSrcObjectCount(), 2);  // not connected: root node and global settings only
   scene->Clear();
-  EXPECT_EQ(scene->GetEvaluator(), nullptr);
+  EXPECT_EQ(scene->GetCachedEvaluator(), nullptr);
   evaluator->Delete();
   scene->Delete(true);
 }

@@ -232,7 +232,7 @@ TEST_F(KitColladaTest, TransformRows) {
        {1, 2, 3},
        {10, 20, 30},
        {2, 2, 2},
-       5,
+       0,
        false},
       {"translate and origin add up",
        "<translate sid=\"translate\">1 0 0</translate><translate sid=\"origin\">0 5 0</translate>",

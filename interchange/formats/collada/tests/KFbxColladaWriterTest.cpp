@@ -234,6 +234,8 @@ TEST_F(KFbxColladaWriterTest, LocalTransformsReadBackInBothModes) {
   WriterTestSetVector(child->LclTranslation, 1, 2, 3);
   WriterTestSetVector(child->LclRotation, 10, 20, 30);
   WriterTestSetVector(child->LclScaling, 2, 2, 2);
+  // Scaling, then XYZ rotation, then translation.
+  const KFbxAffineMat44 expected(KFbxVector4(1, 2, 3), KFbxVector4(10, 20, 30), KFbxVector4(2, 2, 2));
   for (bool single : {true, false}) {
     SCOPED_TRACE(single);
     SetOptions(single, true);
@@ -242,12 +244,33 @@ TEST_F(KFbxColladaWriterTest, LocalTransformsReadBackInBothModes) {
     KFbxScene* scene = ReadBack();
     KFbxNode* read = Find(scene->GetRootNode(), "Child");
     ASSERT_NE(read, nullptr);
-    const KFbxMat44& expected = child->EvaluateLocalTransform();
-    const KFbxMat44& actual = read->EvaluateLocalTransform();
+    const KFbxAffineMat44& actual = read->EvaluateLocalTransform();
     for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c)
+      for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(actual.Get(r, c), expected.Get(r, c), 1e-5) << r << "," << c;
   }
+}
+
+// The single matrix is the node's evaluated local transform: a 90 degree
+// pre-rotation about Z around the rotation pivot (1, 0, 0) moves the
+// translation (1, 2, 3) to (2, 1, 3).
+TEST_F(KFbxColladaWriterTest, SingleMatrixHoldsPivotsAndPreRotation) {
+  KFbxNode* node = AddNode("Pivoted");
+  WriterTestSetVector(node->LclTranslation, 1, 2, 3);
+  node->SetRotationActive(true);
+  node->SetPreRotation(0, KFbxVector4(0, 0, 90));
+  node->SetRotationPivot(0, KFbxVector4(1, 0, 0));
+  SetOptions(true, true);
+  ASSERT_TRUE(Save("pivot.dae"));
+  EXPECT_EQ(WriterTestText(KColladaFindChild(WriterTestFind(mRoot, "node", "name", "Pivoted"), "matrix")),
+            "0.000000 -1.000000 0.000000 2.000000 1.000000 0.000000 0.000000 1.000000 "
+            "0.000000 0.000000 1.000000 3.000000 0.000000 0.000000 0.000000 1.000000");
+  KFbxNode* read = Find(ReadBack()->GetRootNode(), "Pivoted");
+  ASSERT_NE(read, nullptr);
+  const KFbxAffineMat44& local = read->EvaluateLocalTransform();
+  EXPECT_NEAR(local.Get(3, 0), 2.0, 1e-6);
+  EXPECT_NEAR(local.Get(3, 1), 1.0, 1e-6);
+  EXPECT_NEAR(local.Get(0, 1), 1.0, 1e-6);
 }
 
 TEST_F(KFbxColladaWriterTest, PrimitivesListOnlyTheirMaterialsPolygons) {

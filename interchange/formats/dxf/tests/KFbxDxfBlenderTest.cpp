@@ -3,9 +3,9 @@
 // add-on. Skipped when Blender is not installed.
 #include "interchange/formats/dxf/KFbxDxfReader.h"
 #include "interchange/formats/dxf/KFbxDxfWriter.h"
-#include "interchange/formats/obj/KFbxNodeMatrices.h"
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
 #include "interchange/io/tests/KitToolRunner.h"
+#include "interchange/scene/KFbxNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,7 @@ TEST_F(KFbxDxfBlenderTest, BlenderDrawingReadByTheKit) {
     KFbxNode* node = fbxRoot->GetChild(n);
     EXPECT_EQ(std::string(node->GetName()).rfind("3DFACE", 0), 0u) << node->GetName();
     KFbxMesh* mesh = static_cast<KFbxMesh*>(node->GetNodeAttribute());
-    const KFbxAffineMat44 global = KFbxNodeGlobalMatrix(node);
+    const KFbxAffineMat44 global = node->EvaluateGlobalTransform();
     for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
       std::set<std::string> corners;
       for (int k = 0; k < mesh->PolygonSize(p); ++k) {

@@ -5,7 +5,6 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/dxf/KFbxDxfColours.h"
 #include "interchange/formats/dxf/KFbxDxfReader.h"
-#include "interchange/formats/obj/KFbxNodeMatrices.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxMesh.h"
@@ -81,7 +80,7 @@ protected:
     KFbxNodeAttribute* attribute = node->GetNodeAttribute();
     if (attribute && attribute->GetAttributeType() == eKFbxMesh) {
       KFbxMesh* mesh = static_cast<KFbxMesh*>(attribute);
-      const KFbxAffineMat44 global = KFbxNodeGlobalMatrix(node);
+      const KFbxAffineMat44 global = node->EvaluateGlobalTransform();
       for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
         DxfFace face{node->GetName(), {}};
         for (int k = mesh->PolygonSize(p) - 1; k >= 0; --k)

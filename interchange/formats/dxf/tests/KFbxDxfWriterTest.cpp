@@ -4,9 +4,9 @@
 // split into several POLYLINEs.
 #include "interchange/formats/dxf/KFbxDxfReader.h"
 #include "interchange/formats/dxf/KFbxDxfWriter.h"
-#include "interchange/formats/obj/KFbxNodeMatrices.h"
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
 #include "interchange/io/tests/KitToolRunner.h"
+#include "interchange/scene/KFbxNode.h"
 
 #include <cmath>
 #include <map>
@@ -200,7 +200,7 @@ TEST_F(KFbxDxfWriterTest, OutsideReadersAndTheKitReaderAgree) {
     for (int n = 0; n < fbxRoot->GetChildCount(); ++n) {
       KFbxNode* node = fbxRoot->GetChild(n);
       KFbxMesh* mesh = static_cast<KFbxMesh*>(node->GetNodeAttribute());
-      const KFbxAffineMat44 global = KFbxNodeGlobalMatrix(node);
+      const KFbxAffineMat44 global = node->EvaluateGlobalTransform();
       EXPECT_EQ(mesh->GetPolygonCount(), triangulate ? 12 : 6);
       for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
         std::string face;

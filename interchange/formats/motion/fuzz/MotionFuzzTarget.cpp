@@ -2,6 +2,8 @@
 // memory file reached by a path (the readers open files by name) and read the
 // way an import reads it. MOTION_FUZZ_BVH, MOTION_FUZZ_HTR or MOTION_FUZZ_TRC picks the reader.
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/motion/KAmcFile.h"
+#include "interchange/formats/motion/KAsfFile.h"
 #include "interchange/formats/motion/KBvhFile.h"
 #include "interchange/formats/motion/KHtrFile.h"
 #include "interchange/formats/motion/KAoaMarkerFile.h"
@@ -84,6 +86,37 @@ template <typename MarkerFile> void MotionFuzzMarkers(const char* path) {
   }
 }
 
+// The input read as an ASF skeleton, then as AMC motion of a fixed skeleton.
+void MotionFuzzAsfAmc(const char* path) {
+  static const char kSkeleton[] =
+      ":version 1.10\n:name fuzz\n:units\n  length 0.45\n  angle rad\n:root\n  order TX TY TZ RX RY RZ\n"
+      "  axis XYZ\n:bonedata\n  begin\n    name a\n    direction 0 1 0\n    length 1\n    axis 0 0 30 XYZ\n"
+      "    dof rz ry rx\n  end\n  begin\n    name b\n    direction 1 0 0\n    length 1\n    axis 0 0 0 XYZ\n"
+      "    dof rx\n  end\n:hierarchy\n  begin\n    a b\n  end\n";
+  {
+    KAsfSkeleton parsed;
+    KAsfFile asf;
+    if (asf.Open(path, "r")) asf.Read(&parsed, true, true, false);
+  }
+  static MotionFuzzFile skeletonFile;
+  skeletonFile.Fill(reinterpret_cast<const uint8_t*>(kSkeleton), sizeof kSkeleton - 1);
+  KAsfSkeleton skeleton;
+  {
+    KAsfFile asf;
+    if (!asf.Open(skeletonFile.path.c_str(), "r") || !asf.Read(&skeleton, false, true, true)) std::abort();
+  }
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
+  KFbxGetExtraFormatRecords()[eKFbxExtraAmc].fillReader(settings);
+  KFbxScene* scene = KFbxScene::Create(manager, "");
+  {
+    KAmcFile amc;
+    amc.SetSettings(settings);
+    if (amc.Open(path, "r") && amc.Scan()) amc.Read(scene, &skeleton, false, false);
+  }
+  manager->Destroy();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -95,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MotionFuzzHtr(file.path.c_str());
 #elif defined(MOTION_FUZZ_TRC)
   MotionFuzzMarkers<KTrcMarkerFile>(file.path.c_str());
+#elif defined(MOTION_FUZZ_ASF)
+  MotionFuzzAsfAmc(file.path.c_str());
 #elif defined(MOTION_FUZZ_AOA)
   MotionFuzzMarkers<KAoaMarkerFile>(file.path.c_str());
 #endif

@@ -1,12 +1,12 @@
 // A textured two-mesh scene exported through KFbxExporter as OBJ: what assimp
 // reports of it, and what the kit's OBJ reader reads back (world positions,
 // texture coordinates and normals within 1e-6).
-#include "interchange/formats/obj/KFbxNodeMatrices.h"
 #include "interchange/formats/obj/KFbxObjReader.h"
 #include "interchange/formats/obj/KFbxObjWriter.h"
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/tests/KitToolRunner.h"
+#include "interchange/scene/KFbxNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +90,7 @@ TEST_F(KFbxObjExportRoundTripTest, ExporterOutputReadByAssimpAndTheKit) {
     KFbxMesh* written = static_cast<KFbxMesh*>(original->GetNodeAttribute());
     KFbxMesh* read = static_cast<KFbxMesh*>(node->GetNodeAttribute());
     ASSERT_EQ(read->GetPolygonCount(), written->GetPolygonCount());
-    const KFbxAffineMat44 global = KFbxNodeGlobalMatrix(original);
+    const KFbxAffineMat44 global = original->EvaluateGlobalTransform();
     const KFbxAffineMat44 normalMatrix = global.Inverse().Transpose();
     KFbxLayerElementArray& uvs = written->GetLayer(0)->GetUVs()->GetDirectArray();
     KFbxLayerElementArray& normals = written->GetLayer(0)->GetNormals()->GetDirectArray();

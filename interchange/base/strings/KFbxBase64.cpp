@@ -1,4 +1,4 @@
-#include "interchange/io/KFbxBase64.h"
+#include "interchange/base/strings/KFbxBase64.h"
 
 #include "interchange/base/memory/KFbxMemory.h"
 
@@ -8,9 +8,9 @@
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int DecodeChar(char c) {
+int Base64DecodeChar(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -31,19 +31,19 @@ int KFbxBase64Encode(const void* bytes, int n, char* out, int capacity) {
   // Full groups of three bytes.
   for (; i + 3 <= n; i += 3) {
     const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
-    out[written] = kAlphabet[v >> 18];
-    out[written + 1] = kAlphabet[(v >> 12) & 63];
-    out[written + 2] = kAlphabet[(v >> 6) & 63];
-    out[written + 3] = kAlphabet[v & 63];
+    out[written] = kBase64Alphabet[v >> 18];
+    out[written + 1] = kBase64Alphabet[(v >> 12) & 63];
+    out[written + 2] = kBase64Alphabet[(v >> 6) & 63];
+    out[written + 3] = kBase64Alphabet[v & 63];
     written += 4;
   }
   // A last group of one or two bytes, filled up with zeros and padded.
   if (i < n) {
     const int group = n - i;
     const uint32_t v = uint32_t(in[i]) << 16 | (group > 1 ? uint32_t(in[i + 1]) << 8 : 0u);
-    out[written++] = kAlphabet[v >> 18];
-    out[written++] = kAlphabet[(v >> 12) & 63];
-    out[written++] = group > 1 ? kAlphabet[(v >> 6) & 63] : '=';
+    out[written++] = kBase64Alphabet[v >> 18];
+    out[written++] = kBase64Alphabet[(v >> 12) & 63];
+    out[written++] = group > 1 ? kBase64Alphabet[(v >> 6) & 63] : '=';
     out[written++] = '=';
   }
   return written;
@@ -70,7 +70,7 @@ int KFbxBase64Decode(const char* text, int n, void* out, int capacity) {
   int group = 0;
   for (int i = 0; i < n; ++i) {
     if (text[i] == '=') break;
-    int v = DecodeChar(text[i]);
+    int v = Base64DecodeChar(text[i]);
     if (v < 0) return -1;
     values[group++] = v;
     if (group == 4) {

@@ -1,0 +1,188 @@
+// Embedded media and enciphered files, each beside its floor in the same run:
+// - embedding (EmbedFileContent) and extracting (ExtractEmbeddedFile) a
+//   100 MB file: binary against a plain copy of the file ("ratio" = kit MB/s
+//   over copy MB/s, goal >= 0.8), ASCII against base64-encoding the same bytes
+//   into a file (goal >= 0.7);
+// - the FBX 7 writer and reader on a 1M-triangle mesh, binary enciphered
+//   against binary plain ("ratio" = enciphered time over plain, goal <= 1.5).
+
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/fbx/KFbx7Reader.h"
+#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxBase64.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMediaBytes = size_t(100) << 20;
+
+double MediaSecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct MediaBenchFolder {
+  MediaBenchFolder() {
+    char pattern[] = "/tmp/kitmediabenchXXXXXX";
+    path = mkdtemp(pattern) ? pattern : "/tmp";
+    source = path + "/media.bin";
+    std::vector<unsigned char> block(1 << 20);
+    FILE* out = std::fopen(source.c_str(), "wb");
+    for (size_t done = 0; out && done < kMediaBytes; done += block.size()) {
+      for (size_t i = 0; i < block.size(); ++i)
+        block[i] = (unsigned char)((done + i) * 2654435761u >> 13);
+      std::fwrite(block.data(), 1, block.size(), out);
+    }
+    if (out) std::fclose(out);
+  }
+  ~MediaBenchFolder() { fs::remove_all(path); }
+  std::string path, source;
+};
+
+// The floor: the file copied (binary) or base64-encoded in the ASCII piece size (ASCII).
+double MediaFloorSeconds(const std::string& source, const std::string& target, bool binary) {
+  return MediaSecondsOf([&] {
+    FILE* in = std::fopen(source.c_str(), "rb");
+    FILE* out = std::fopen(target.c_str(), "wb");
+    std::vector<unsigned char> block(binary ? 524288 : 2688);
+    KString encoded;
+    size_t got;
+    while (in && out && (got = std::fread(block.data(), 1, block.size(), in)) > 0) {
+      if (binary) {
+        std::fwrite(block.data(), 1, got, out);
+      } else {
+        KFbxBase64EncodeToString(block.data(), int(got), encoded);
+        std::fwrite(encoded.Text(), 1, size_t(encoded.GetLen()), out);
+      }
+    }
+    if (in) std::fclose(in);
+    if (out) std::fclose(out);
+  });
+}
+
+// range(0): 1 binary, 0 ASCII.
+void EmbedAndExtract(benchmark::State& state) {
+  const bool binary = state.range(0) != 0;
+  MediaBenchFolder folder;
+  const std::string fbx = folder.path + "/embedded.fbx";
+  double embed = 0, extract = 0, floor = 0;
+  for (auto _ : state) {
+    embed = MediaSecondsOf([&] {
+      KFbxFieldFile file;
+      file.SetArraysAllowed(true);
+      file.Create(fbx.c_str(), nullptr, binary, false, nullptr);
+      file.BeginField("Content");
+      file.EmbedFileContent(folder.source.c_str(), nullptr);
+      file.EndField();
+      file.Close();
+    });
+    fs::remove_all(fbx + ".fbm");
+    extract = MediaSecondsOf([&] {
+      KFbxFieldFile file;
+      file.SetArraysAllowed(true);
+      file.Open(fbx.c_str());
+      file.SelectField("Content");
+      KString source = "copy.bin", relative;
+      file.ExtractEmbeddedFile(source, relative, nullptr, nullptr);
+      file.Close();
+    });
+    floor = MediaFloorSeconds(folder.source, folder.path + "/floor.bin", binary);
+  }
+  const double megabytes = double(kMediaBytes) / (1 << 20);
+  state.counters["embed_MB/s"] = megabytes / embed;
+  state.counters["extract_MB/s"] = megabytes / extract;
+  state.counters[binary ? "copy_MB/s" : "base64_MB/s"] = megabytes / floor;
+  state.counters["embed_ratio"] = floor / embed;
+  state.counters["extract_ratio"] = floor / extract;
+}
+
+KFbxScene* MediaTriangleScene(KFbxKitManager* manager, int triangles) {
+  int side = 1;
+  while (2 * side * side < triangles)
+    ++side;
+  KFbxScene* scene = KFbxScene::Create(manager, "triangles");
+  KFbxMesh* mesh = KFbxMesh::Create(scene, "mesh");
+  mesh->InitControlPoints((side + 1) * (side + 1));
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x)
+      mesh->SetControlPointAt(KFbxVector4(x * 0.5, y * 0.5, (x * 5 + y * 3) % 7 * 0.25, 1.0), y * (side + 1) + x);
+  for (int t = 0; t < triangles; ++t) {
+    const int q = t / 2, x = q % side, y = q / side, c = y * (side + 1) + x;
+    mesh->BeginPolygon();
+    mesh->AddPolygon(c);
+    mesh->AddPolygon(t % 2 ? c + side + 2 : c + 1);
+    mesh->AddPolygon(t % 2 ? c + side + 1 : c + side + 2);
+  }
+  KFbxNode* node = KFbxNode::Create(scene, "node");
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
+  return scene;
+}
+
+// The scene written and read back once, plain or enciphered; seconds of each.
+void MediaWriteRead(KFbxKitManager* manager, KFbxScene* scene, const std::string& path, bool enciphered, double& write,
+                    double& read) {
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "bench");
+  settings->SetBoolOption("Export|AdvOptGrp|Fbx|Password_Enable", enciphered);
+  settings->SetStringOption("Export|AdvOptGrp|Fbx|Password", enciphered ? "bench" : "");
+  settings->SetStringOption("Import|AdvOptGrp|FileFormat|Fbx|Password", "bench");
+  write = MediaSecondsOf([&] {
+    KFbx7Writer writer(manager, nullptr, enciphered ? KFbx7Writer::eENCRYPTED : KFbx7Writer::eBINARY, 0);
+    writer.SetIOSettings(settings);
+    KFbxProgress progress;
+    writer.SetProgressMeter(&progress);
+    if (writer.OpenOutput(path.c_str())) writer.WriteDocument(scene);
+    writer.CloseOutput();
+  });
+  read = MediaSecondsOf([&] {
+    KFbx7Reader reader(manager, nullptr, 0);
+    reader.SetIOSettings(settings);
+    KFbxScene* target = KFbxScene::Create(manager, "read");
+    if (reader.OpenFile(path.c_str(), KFbxReader::eReadObjectCounts)) {
+      reader.ReadOptions(true);
+      reader.ReadDocument(target);
+    }
+  });
+}
+
+void EncipheredAgainstPlain(benchmark::State& state) {
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxFbxReadersInitialize();
+  KFbxScene* scene = MediaTriangleScene(manager, 1000000);
+  MediaBenchFolder folder;
+  double plainWrite = 0, plainRead = 0, cipherWrite = 0, cipherRead = 0;
+  for (auto _ : state) {
+    MediaWriteRead(manager, scene, folder.path + "/plain.fbx", false, plainWrite, plainRead);
+    MediaWriteRead(manager, scene, folder.path + "/cipher.fbx", true, cipherWrite, cipherRead);
+  }
+  state.counters["file_MB"] = double(fs::file_size(folder.path + "/cipher.fbx")) / (1 << 20);
+  state.counters["plain_write_s"] = plainWrite;
+  state.counters["cipher_write_s"] = cipherWrite;
+  state.counters["plain_read_s"] = plainRead;
+  state.counters["cipher_read_s"] = cipherRead;
+  state.counters["write_ratio"] = cipherWrite / plainWrite;
+  state.counters["read_ratio"] = cipherRead / plainRead;
+  manager->Destroy();
+}
+
+}  // namespace
+
+BENCHMARK(EmbedAndExtract)->ArgName("binary")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(EncipheredAgainstPlain)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,0 +1,322 @@
+#include "commands/CfcCommandTable.h"
+
+#include "commands/CfcCommandHandler.h"
+#include "commands/CfcProjectInfoDlg.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcViewSplitter.h"
+#include "editor/IfcEditorTools.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgLine.h"
+#include "scenegraph/meshes/CsgRuler.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+
+#include <algorithm>
+#include <array>
+#include <typeinfo>
+
+namespace {
+
+template <class T> bool ActiveIs(const CfcCommandState& state) {
+  return state.tools && dynamic_cast<T*>(state.tools->GetActiveTool()) != nullptr;
+}
+template <class T> bool EditingIs(const CfcCommandState& state) {
+  return state.tools && dynamic_cast<T*>(state.tools->GetSelectedTool()) != nullptr;
+}
+
+bool CmdAlways(const CfcCommandState&, std::int32_t) { return true; }
+bool CmdNever(const CfcCommandState&, std::int32_t) { return false; }
+bool CmdWorkflow(const CfcCommandState& state, std::int32_t) { return state.workflowReady; }
+bool CmdRollEnabled(const CfcCommandState& state, std::int32_t) { return state.workflowReady && !state.photoLocked; }
+bool CmdExclusive(const CfcCommandState& state, std::int32_t) { return state.tools && state.tools->IsExclusive(); }
+bool CmdExitToolEnabled(const CfcCommandState& state, std::int32_t) {
+  return EditingIs<CfcSnapWSTool>(state) || EditingIs<CfcReferenceDistanceTool>(state);
+}
+bool CmdDistanceEnabled(const CfcCommandState& state, std::int32_t) {
+  return EditingIs<CfcReferenceDistanceTool>(state);
+}
+bool CmdRulerActive(const CfcCommandState& state, std::int32_t) { return ActiveIs<CfcRulerTool>(state); }
+bool CmdAnimationEditing(const CfcCommandState& state, std::int32_t) { return EditingIs<CfcAnimationPathTool>(state); }
+bool CmdLabelsEnabled(const CfcCommandState& state, std::int32_t) {
+  return state.context && state.context->GetDrawLocators();
+}
+
+// Checked rules.
+bool CmdSelectChecked(const CfcCommandState& s, std::int32_t) { return ActiveIs<CfcSelectTool>(s); }
+bool CmdStrokeChecked(const CfcCommandState& s, std::int32_t) { return ActiveIs<CfcStrokeTool>(s); }
+bool CmdPolylineChecked(const CfcCommandState& s, std::int32_t) { return ActiveIs<CfcCreatePolylineTool>(s); }
+bool CmdPanChecked(const CfcCommandState& s, std::int32_t) {
+  return ActiveIs<CfcPanTool>(s) || ActiveIs<Cfc2DpanTool>(s);
+}
+bool CmdOrbitChecked(const CfcCommandState& s, std::int32_t) { return ActiveIs<CfcFreeOrbitTool>(s); }
+bool CmdZoomChecked(const CfcCommandState& s, std::int32_t) { return ActiveIs<CfcZoomTool>(s); }
+bool CmdDollyChecked(const CfcCommandState& s, std::int32_t) {
+  return ActiveIs<CfcDollyTool>(s) || ActiveIs<CfcZoomTool>(s);
+}
+bool CmdRollChecked(const CfcCommandState& s, std::int32_t) { return ActiveIs<CfcRollTool>(s); }
+bool CmdToolSubChecked(const CfcCommandState& s, std::int32_t sub) {
+  if (sub == 100008) return ActiveIs<CfcSnapWSTool>(s);
+  if (sub == 100010) return ActiveIs<CfcReferenceDistanceTool>(s);
+  if (sub == 100034) return ActiveIs<CfcRulerTool>(s);
+  return false;
+}
+bool CmdToolSubEnabled(const CfcCommandState& s, std::int32_t sub) {
+  // The world-space and reference-distance rules need the stitch selection
+  // and the scene's cameras (later Commands issues).
+  return s.workflowReady && sub == 100034;
+}
+bool CmdFilterChecked(const CfcCommandState& s, std::int32_t sub) {
+  return s.context && IsSelectionFilterChecked(sub, s.context->GetSelectionMode());
+}
+bool CmdPhotoLockChecked(const CfcCommandState& s, std::int32_t) { return s.view && s.photoLocked; }
+bool CmdBirdsEyeChecked(const CfcCommandState& s, std::int32_t) { return s.view && !s.photoLocked; }
+
+// Display toggles: id, draw-context getter and setter.
+struct DisplayFlag {
+  std::int32_t id;
+  bool (CsgDrawContext::*get)() const;
+  void (CsgDrawContext::*set)(bool);
+};
+const std::array<DisplayFlag, 9>& DisplayFlags() {
+  static const std::array<DisplayFlag, 9> flags = {{
+      {100024, &CsgDrawContext::GetDrawManualLocators, &CsgDrawContext::SetDrawManualLocators},
+      {100025, &CsgDrawContext::GetDrawCameras, &CsgDrawContext::SetDrawCameras},
+      {100026, &CsgDrawContext::GetDrawSplats, &CsgDrawContext::SetDrawSplats},
+      {100027, &CsgDrawContext::GetDrawGrid, &CsgDrawContext::SetDrawGrid},
+      {100029, &CsgDrawContext::GetDrawDimensions, &CsgDrawContext::SetDrawDimensions},
+      {100030, &CsgDrawContext::GetDrawBackgroundImage, &CsgDrawContext::SetDrawBackgroundImage},
+      {100031, &CsgDrawContext::GetDrawGuidingLines, &CsgDrawContext::SetDrawGuidingLines},
+      {100032, &CsgDrawContext::GetDrawLocatorLabels, &CsgDrawContext::SetDrawLocatorLabels},
+      {100163, &CsgDrawContext::GetDrawAnimationPath, &CsgDrawContext::SetDrawAnimationPath},
+  }};
+  return flags;
+}
+const DisplayFlag* FindDisplayFlag(std::int32_t id) {
+  for (const DisplayFlag& flag : DisplayFlags())
+    if (flag.id == id) return &flag;
+  return nullptr;
+}
+
+// Actions.
+void CmdSelectTool(const CfcCommandState& s, const std::type_info& type) {
+  if (s.tools) s.tools->SelectToolByType(type);
+}
+void CmdNavigation(const CfcCommandState& s, const std::type_info& type) {
+  if (s.tools) s.tools->SetModalToolByType(type);
+}
+void CmdDefaultTool(const CfcCommandState& s) {
+  if (s.tools) s.tools->SelectDefaultEditTool();
+}
+
+void ActPan(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (ActiveIs<CfcPanTool>(s))
+    CmdDefaultTool(s);
+  else
+    CmdNavigation(s, s.photoLocked ? typeid(Cfc2DpanTool) : typeid(CfcPanTool));
+}
+void ActOrbit(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (ActiveIs<CfcFreeOrbitTool>(s))
+    CmdDefaultTool(s);
+  else
+    CmdNavigation(s, typeid(CfcFreeOrbitTool));
+}
+void ActZoom(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdNavigation(s, typeid(CfcZoomTool)); }
+void ActDolly(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (ActiveIs<CfcZoomTool>(s) || ActiveIs<CfcDollyTool>(s))
+    CmdDefaultTool(s);
+  else
+    CmdNavigation(s, s.photoLocked ? typeid(CfcZoomTool) : typeid(CfcDollyTool));
+}
+void ActRoll(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdNavigation(s, typeid(CfcRollTool)); }
+void ActSelect(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdSelectTool(s, typeid(CfcSelectTool)); }
+void ActStroke(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdSelectTool(s, typeid(CfcStrokeTool)); }
+void ActMarker(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdSelectTool(s, typeid(CfcMarkerTool)); }
+void ActCreateLine(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CmdSelectTool(s, typeid(CfcCreateLineTool));
+}
+void ActPolyline(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CmdSelectTool(s, typeid(CfcCreatePolylineTool));
+}
+void ActToolSub(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
+  if (sub == 100008) CmdSelectTool(s, typeid(CfcSnapWSTool));
+  if (sub == 100010) CmdSelectTool(s, typeid(CfcReferenceDistanceTool));
+  if (sub == 100034) CmdSelectTool(s, typeid(CfcRulerTool));
+}
+void ActRuler(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdSelectTool(s, typeid(CfcRulerTool)); }
+void ActExitTool(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdDefaultTool(s); }
+void ActExitNavigation(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (s.tools) s.tools->EndExclusiveTool();
+}
+void ActFilter(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
+  const std::int32_t filter = SelectionFilterForSub(sub);
+  if (s.context) s.context->SetSelectionMode(filter);
+  if (s.kernel) s.kernel->Scene().SetSelectionMode(filter);
+  RefreshViews();
+}
+template <std::int32_t Id> void ActDisplay(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  const DisplayFlag* flag = FindDisplayFlag(Id);
+  if (!s.kernel || !s.context || !flag) return;
+  (s.context->*flag->set)(!(s.context->*flag->get)());
+}
+template <std::int32_t Id> bool CmdDisplayFlag(const CfcCommandState& s, std::int32_t) {
+  const DisplayFlag* flag = FindDisplayFlag(Id);
+  return s.context && flag && (s.context->*flag->get)();
+}
+
+void ActProjectInfo(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.window) return;
+  CfcProjectCounts counts;
+  if (CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr) counts = CountProjectContent(*db, s.kernel->Scene());
+  CfcProjectInfoDlg dialog(s.window);
+  FillProjectInfo(dialog, counts);
+  dialog.exec();
+}
+
+constexpr std::int32_t kAny = CfcCommandRow::kAnySub;
+
+const std::array<CfcCommandRow, 47>& CommandRows() {
+  static const std::array<CfcCommandRow, 47> rows = {{
+      // Project, file and cloud entries that are always offered; their
+      // actions come with the project and cloud commands.
+      {100000, -1, CmdAlways, nullptr, nullptr},
+      {100028, -1, CmdAlways, nullptr, ActProjectInfo},
+      {100061, -1, CmdAlways, nullptr, nullptr},
+      {100062, -1, CmdAlways, nullptr, nullptr},
+      {100066, -1, CmdAlways, nullptr, nullptr},
+      {100073, -1, CmdAlways, nullptr, nullptr},
+      {100091, -1, CmdAlways, nullptr, nullptr},
+      {100111, -1, CmdAlways, nullptr, nullptr},
+      {100118, -1, CmdAlways, nullptr, nullptr},
+      {100136, -1, CmdAlways, nullptr, nullptr},
+      {100147, -1, CmdAlways, nullptr, nullptr},
+      {100155, -1, CmdAlways, nullptr, nullptr},
+      {100160, -1, CmdAlways, nullptr, nullptr},
+      {100161, -1, CmdAlways, nullptr, nullptr},
+      {100072, -1, CmdNever, nullptr, nullptr},
+      // Display toggles.
+      {100024, -1, CmdAlways, CmdDisplayFlag<100024>, ActDisplay<100024>},
+      {100025, -1, CmdAlways, CmdDisplayFlag<100025>, ActDisplay<100025>},
+      {100026, -1, CmdAlways, CmdDisplayFlag<100026>, ActDisplay<100026>},
+      {100027, -1, CmdAlways, CmdDisplayFlag<100027>, ActDisplay<100027>},
+      {100029, -1, CmdAlways, CmdDisplayFlag<100029>, ActDisplay<100029>},
+      {100030, -1, CmdAlways, CmdDisplayFlag<100030>, ActDisplay<100030>},
+      {100031, -1, CmdAlways, CmdDisplayFlag<100031>, ActDisplay<100031>},
+      {100032, -1, CmdLabelsEnabled, CmdDisplayFlag<100032>, ActDisplay<100032>},
+      {100163, -1, CmdAlways, CmdDisplayFlag<100163>, ActDisplay<100163>},
+      // Tool states.
+      {100159, -1, CmdExclusive, nullptr, ActExitNavigation},
+      {100146, -1, CmdExitToolEnabled, nullptr, ActExitTool},
+      {100148, -1, CmdDistanceEnabled, nullptr, nullptr},
+      {100033, -1, CmdRulerActive, nullptr, ActRuler},
+      {100034, -1, CmdRulerActive, nullptr, ActRuler},
+      {100164, -1, CmdAnimationEditing, nullptr, nullptr},
+      {100167, -1, CmdAnimationEditing, nullptr, nullptr},
+      // Workflow evaluation.
+      {100021, kAny, CmdWorkflow, nullptr, nullptr},
+      {100095, -1, CmdWorkflow, nullptr, nullptr},
+      {100115, -1, CmdWorkflow, nullptr, nullptr},
+      {100103, -1, CmdWorkflow, CmdPanChecked, ActPan},
+      {100104, -1, CmdWorkflow, CmdOrbitChecked, ActOrbit},
+      {100105, -1, CmdWorkflow, CmdZoomChecked, ActZoom},
+      {100106, -1, CmdWorkflow, CmdDollyChecked, ActDolly},
+      {100107, -1, CmdRollEnabled, CmdRollChecked, ActRoll},
+      {100150, -1, CmdWorkflow, CmdSelectChecked, ActSelect},
+      {100151, -1, CmdWorkflow, CmdStrokeChecked, ActStroke},
+      // Creation tools and the photo lock: their enabled rules read the
+      // stitch selection and the scene's cameras (not kept yet).
+      {100130, -1, CmdNever, nullptr, ActMarker},
+      {100131, -1, CmdNever, nullptr, ActCreateLine},
+      {100132, -1, CmdNever, CmdPolylineChecked, ActPolyline},
+      {8000065, kAny, CmdToolSubEnabled, CmdToolSubChecked, ActToolSub},
+      {8000064, kAny, CmdWorkflow, CmdFilterChecked, ActFilter},
+      {100092, -1, CmdNever, CmdPhotoLockChecked, nullptr},
+  }};
+  return rows;
+}
+
+}  // namespace
+
+CfcProjectCounts CountProjectContent(CdnDatabase& database, CsgScene& scene) {
+  CfcProjectCounts counts;
+  for (auto it = database.GetShotIterator(); !it.IsDone(); it.Next()) {
+    const CsgCamera* camera = scene.FindCameraOfShot(it.Current()->GetId());
+    if (!camera) continue;
+    ++counts.shotsInScene;
+    if (camera->IsCalibrated()) ++counts.calibratedShots;
+  }
+  for (auto it = database.GetEntityIterator(); !it.IsDone(); it.Next()) {
+    CdnEntity* entity = it.Current();
+    if (auto* locator = dynamic_cast<CsgLocator*>(entity)) {
+      CsgLocator::Vec point;
+      if (!locator->IsAutoLocator())
+        ++counts.manualPoints;
+      else if (locator->GetLocalPoint(point))
+        ++counts.computedPoints;
+    } else if (dynamic_cast<CsgLine*>(entity)) {
+      ++counts.lines;
+    } else if (dynamic_cast<CsgDistanceRuler*>(entity)) {
+      ++counts.measures;
+    } else if (auto* mesh = dynamic_cast<CsgCompactMesh*>(entity)) {
+      counts.meshFaces += mesh->GetTriangleCount();
+    }
+  }
+  return counts;
+}
+
+CfcCommandState GatherCommandState() {
+  CfcCommandState state;
+  state.window = GetMainWindow();
+  state.kernel = state.window ? state.window->GetKernel() : nullptr;
+  IfcEditorTools* tools = state.window ? state.window->GetEditorTools() : nullptr;
+  state.tools = tools ? dynamic_cast<CfcToolController*>(tools->GetController()) : nullptr;
+  CfcViewSplitter* splitter = GetViewSplitter();
+  state.view = splitter ? splitter->GetActive3DView() : nullptr;
+  state.context = state.view ? state.view->GetDrawContext() : nullptr;
+  state.photoLocked = state.view && state.view->IsOnShot();
+  state.workflowReady = state.kernel && splitter && splitter->GetCurrentViewport() && state.tools;
+  return state;
+}
+
+const CfcCommandRow* FindCommandRow(std::int32_t id, std::int32_t sub) {
+  const auto& rows = CommandRows();
+  const CfcCommandRow* any = nullptr;
+  for (const CfcCommandRow& row : rows) {
+    if (row.id != id) continue;
+    if (row.sub == sub) return &row;
+    if (row.sub == CfcCommandRow::kAnySub) any = &row;
+  }
+  return any;
+}
+
+std::int32_t SelectionFilterForSub(std::int32_t sub) {
+  switch (sub) {
+    case 1: return 8;
+    case 4: return 32;
+    case 7: return 512;
+    case 8: return 1024;
+    case 9: return 2048;
+    case 10: return 3112;
+    default: return -1;
+  }
+}
+
+bool IsSelectionFilterChecked(std::int32_t sub, std::int32_t filter) {
+  switch (sub) {
+    case 1:
+    case 4:
+    case 7:
+    case 8:
+    case 9: return filter == SelectionFilterForSub(sub);
+    case 10: return (filter & (32 | 8 | 1024)) == (32 | 8 | 1024) && (filter & 512) == 0;
+    case 11: return filter == -1;
+    default: return false;
+  }
+}

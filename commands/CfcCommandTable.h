@@ -1,0 +1,65 @@
+// CfcCommandTable: the editor's commands as data. One row per (id, sub)
+// with its enabled rule, checked rule and action; the handler looks a
+// command up here, asks the rules and runs the action. A command without a
+// row (or whose action is not built yet) runs only the handler's common
+// tail. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+struct CfcProjectCounts;
+class CdnDatabase;
+class CsgScene;
+class Cfc3DView;
+class CfcApp;
+class CfcCommandHandler;
+class CfcEditorKernel;
+class CfcToolController;
+class CsgDrawContext;
+
+// What the rules read, gathered once per question.
+struct CfcCommandState {
+  CfcApp* window = nullptr;
+  CfcEditorKernel* kernel = nullptr;
+  CfcToolController* tools = nullptr;
+  Cfc3DView* view = nullptr;
+  // The draw context the display flags and the selection filter live in:
+  // the active 3D view's.
+  CsgDrawContext* context = nullptr;
+  // The active 3D view looks through its photo.
+  bool photoLocked = false;
+  // Kernel, current viewport, scene and tool controller all exist (the
+  // workflow evaluation's precondition).
+  bool workflowReady = false;
+};
+
+// Gathers the state from the process-wide editor objects.
+CfcCommandState GatherCommandState();
+
+struct CfcCommandRow {
+  // Matches every sub-item.
+  static constexpr std::int32_t kAnySub = -2;
+
+  std::int32_t id;
+  std::int32_t sub;
+  bool (*enabled)(const CfcCommandState& state, std::int32_t sub);
+  // Null: never checked.
+  bool (*checked)(const CfcCommandState& state, std::int32_t sub);
+  // Null: only the common tail runs.
+  void (*action)(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t sub);
+};
+
+// The counts "Project Information" shows: shots with a camera node in the
+// scene and the calibrated ones, computed locators with a 3D position,
+// manual locators, lines, distance rulers and the compact mesh's faces.
+CfcProjectCounts CountProjectContent(CdnDatabase& database, CsgScene& scene);
+
+// The row of (id, sub): an exact sub first, then a row for every sub;
+// null when the command has none.
+const CfcCommandRow* FindCommandRow(std::int32_t id, std::int32_t sub);
+
+// The selection filter a sub-item of 8000064 writes (bits: 8 faces, 32
+// points, 512 cameras, 1024 lines, 2048 distance measures; -1 all).
+std::int32_t SelectionFilterForSub(std::int32_t sub);
+// Whether the entry of that sub-item shows its tick for the filter.
+bool IsSelectionFilterChecked(std::int32_t sub, std::int32_t filter);

@@ -1,0 +1,49 @@
+// libFuzzer entry point of the OBJ reader: the input is written as input.obj
+// in a private temporary folder (the reader opens files by name and looks for
+// material libraries beside the OBJ) and read into a scene the way an import
+// reads it.
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/obj/KFbxObjReader.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const std::string& ObjFuzzFolder() {
+  static const std::string folder = [] {
+    std::string pattern = "/tmp/obj-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    return pattern;
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = ObjFuzzFolder() + "/input.obj";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) std::abort();
+  if (size && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxScene* scene = KFbxScene::Create(manager, "");
+  {
+    KFbxObjReader reader(manager, 0);
+    if (reader.OpenFileByName(path.c_str())) {
+      reader.ReadDocument(scene);
+      reader.CloseFile();
+    }
+  }
+  manager->Destroy();
+  return 0;
+}

@@ -1,0 +1,183 @@
+// Pivot baking: folding pivots into offsets and re-expressing a node's
+// translation, rotation and scaling for another pivot set. Each node's local
+// transform (its terms composed without the parent) is kept: the static
+// values are solved for the target set directly; animated transforms are
+// sampled once a frame over their key span through the scene's evaluator
+// and written back as linear keys of the stack's first layer.
+
+#include "interchange/base/math/KFbxEulerContinuity.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
+#include "interchange/scene/KFbxAnimEvaluator.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxNodeBaking.h"
+#include "interchange/scene/KFbxNodePrivate.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+KFbxNodeKeysHook gNodeKeysHook = nullptr;
+
+bool BakeNonZero(const KFbxVector4& v) { return v[0] != 0.0 || v[1] != 0.0 || v[2] != 0.0; }
+
+KFbxVector4 BakeRead(const KFbxProperty& property, double fallback) {
+  double xyz[3] = {fallback, fallback, fallback};
+  if (property.IsValid()) property.GetValue(xyz, eKFbxVector);
+  return KFbxVector4(xyz[0], xyz[1], xyz[2], 0.0);
+}
+
+void BakeWrite(KFbxProperty& property, const KFbxVector4& v) {
+  const double xyz[3] = {v[0], v[1], v[2]};
+  property.SetValue(xyz, eKFbxVector);
+}
+
+KFbxObject* BakeFindStack(KFbxObject* scene, const char* name) {
+  if (!scene) return nullptr;
+  const KFbxClassHandle stackClass = KFbxKernelClassId(eKFbxClass_KFbxAnimStack);
+  const int count = scene->GetSrcObjectCount(&stackClass);
+  for (int i = 0; i < count; ++i) {
+    KFbxObject* stack = scene->GetSrcObject(&stackClass, i);
+    if (stack && (!name || !*name || KString(stack->GetName()) == KString(name))) return stack;
+  }
+  return nullptr;
+}
+
+// The local transform in the source set, solved for the target set.
+void BakeSolve(KFbxNode* node, int source, int target, KFbxVector4& t, KFbxVector4& r, KFbxVector4& s) {
+  node->UpdateCacheFromPivotSet(source);
+  const KFbxAffineMat44 local = KFbxLocalMatrixFromTRS(node, t, r, s);
+  node->UpdateCacheFromPivotSet(target);
+  KFbxLocalTRSFromMatrix(node, local, t, r, s);
+  node->UpdateCacheFromPivotSet(0);
+}
+
+}  // namespace
+
+void KFbxSetNodeKeysHook(KFbxNodeKeysHook hook) { gNodeKeysHook = hook; }
+
+void KFbxNode::FoldPivotsIntoOffsets(const KFbxVector4& offset) {
+  struct Pending {
+    KFbxNode* node;
+    KFbxVector4 offset;
+  };
+  std::vector<Pending> pending{{this, offset}};
+  while (!pending.empty()) {
+    Pending at = pending.back();
+    pending.pop_back();
+    KFbxNode* node = at.node;
+    KFbxVector4 childOffset;
+    if (node->GetParent()) {
+      const KFbxVector4 rp = node->GetPivotVector(0, KFbxPivotSet::eRotationPivot);
+      const KFbxVector4 so = node->GetPivotVector(0, KFbxPivotSet::eScalingOffset);
+      const KFbxVector4 u(rp[0] - so[0], rp[1] - so[1], rp[2] - so[2]);
+      if (BakeNonZero(at.offset) || BakeNonZero(rp) || BakeNonZero(so)) {
+        const KFbxVector4 ro = node->GetPivotVector(0, KFbxPivotSet::eRotationOffset);
+        node->SetRotationOffset(
+            0, KFbxVector4(ro[0] + rp[0] + at.offset[0], ro[1] + rp[1] + at.offset[1], ro[2] + rp[2] + at.offset[2]));
+        node->SetRotationPivot(0, KFbxVector4());
+        const KFbxVector4 sp = node->GetPivotVector(0, KFbxPivotSet::eScalingPivot);
+        node->SetScalingPivot(0, KFbxVector4(sp[0] - u[0], sp[1] - u[1], sp[2] - u[2]));
+        node->SetScalingOffset(0, KFbxVector4());
+        const KFbxVector4 gt = node->GetPivotVector(0, KFbxPivotSet::eGeometricTranslation);
+        node->SetGeometricTranslation(0, KFbxVector4(gt[0] - u[0], gt[1] - u[1], gt[2] - u[2]));
+        childOffset = KFbxVector4(-u[0], -u[1], -u[2]);
+      }
+    }
+    for (int i = node->GetChildCount() - 1; i >= 0; --i)
+      if (KFbxNode* child = node->GetChild(i)) pending.push_back(Pending{child, childOffset});
+  }
+}
+
+void KFbxNode::BakePivotsIntoAnimation(double frameRate, void* option, bool pivotsAreOffsets, bool resetLimits) {
+  if (!pivotsAreOffsets) FoldPivotsIntoOffsets(KFbxVector4());
+  ResetPivotSet(1);
+  SetPivotStateRecursive(this, 0, 0);
+  KFbxObject* scene = GetScene();
+  const KFbxClassHandle stackClass = KFbxKernelClassId(eKFbxClass_KFbxAnimStack);
+  const int stacks = scene ? scene->GetSrcObjectCount(&stackClass) : 0;
+  // The curves of every stack (sampled over the unchanged static values),
+  // then the static values.
+  for (int i = 0; i < stacks; ++i)
+    if (KFbxObject* stack = scene->GetSrcObject(&stackClass, i))
+      ConvertPivotAnimationRecursive(stack->GetName(), true, frameRate, option);
+  ConvertPivotAnimationRecursive(nullptr, true, frameRate, option);
+  ResetPivotSet(0);
+  if (resetLimits) ResetLimitsRecursive(this);
+}
+
+void KFbxNode::ConvertPivotAnimationRecursive(const char* stackName, bool toDestination, double frameRate,
+                                              void* option) {
+  ConvertPivotAnimation(stackName, toDestination, frameRate, option);
+  KFbxWalkDescendants(this, [&](KFbxNode* child) {
+    child->ConvertPivotAnimation(stackName, toDestination, frameRate, option);
+    return true;
+  });
+}
+
+void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, double frameRate, void*) {
+  const int source = toDestination ? 0 : 1, target = toDestination ? 1 : 0;
+  KFbxObject* scene = GetScene();
+  KFbxObject* stack = stackName ? BakeFindStack(scene, stackName) : nullptr;
+  if (!stack) {
+    // The static values.
+    KFbxVector4 t = BakeRead(LclTranslation, 0.0), r = BakeRead(LclRotation, 0.0), s = BakeRead(LclScaling, 1.0);
+    BakeSolve(this, source, target, t, r, s);
+    BakeWrite(LclTranslation, t);
+    BakeWrite(LclRotation, r);
+    BakeWrite(LclScaling, s);
+    return;
+  }
+  if (!scene || !scene->Is(KFbxScene::ClassId()) || !(frameRate > 0.0)) return;
+  const KFbxClassHandle layerClass = KFbxKernelClassId(eKFbxClass_KFbxAnimLayer);
+  KFbxObject* layer = stack->RootProperty().GetSourceObject(&layerClass, 0);
+  if (!layer) return;
+  KTimeInterval span(KTime(KTime::kInfinite), KTime(KTime::kMinusInfinite + 1));
+  bool animated = false;
+  for (const KFbxProperty* property : {&LclTranslation, &LclRotation, &LclScaling})
+    if (KFbxPropertyAnimationInterval(*property, layer, span)) animated = true;
+  if (!animated) return;
+  if (!gNodeKeysHook) {
+    KFbxReportMissingHook("the pivot baking's key writer (KFbxSetNodeKeysHook)", "the animation library");
+    return;
+  }
+  // Sample every frame of the span (and its end) before any key changes.
+  KFbxAnimEvaluator* evaluator = static_cast<KFbxScene*>(scene)->GetEvaluator();
+  evaluator->SetContext(stack);
+  KTime period;
+  period.SetSeconds(1.0 / frameRate);
+  std::vector<KTime> times;
+  for (KTime at = span.GetStart(); at < span.GetStop(); at = at + period)
+    times.push_back(at);
+  times.push_back(span.GetStop());
+  std::vector<double> values[9];
+  double previous[3] = {0.0, 0.0, 0.0};
+  for (size_t k = 0; k < times.size(); ++k) {
+    KFbxNodeEvalState* state = evaluator->GetNodeState(this, times[k], 0, false, true);
+    KFbxVector4 t = state->localTranslation, r = state->localRotation, s = state->localScaling;
+    BakeSolve(this, source, target, t, r, s);
+    double angles[3] = {r[0], r[1], r[2]};
+    int orderCode = 0;
+    GetRotationOrder(target, orderCode);
+    if (k > 0) {
+      double closest[3];
+      KFbxEulerClosestForOrder(2 * orderCode, closest, angles, previous);
+      for (int c = 0; c < 3; ++c)
+        angles[c] = closest[c];
+    }
+    for (int c = 0; c < 3; ++c) {
+      previous[c] = angles[c];
+      values[c].push_back(t[c]);
+      values[3 + c].push_back(angles[c]);
+      values[6 + c].push_back(s[c]);
+    }
+  }
+  KFbxProperty* properties[3] = {&LclTranslation, &LclRotation, &LclScaling};
+  for (int p = 0; p < 3; ++p)
+    for (int c = 0; c < 3; ++c)
+      gNodeKeysHook(*properties[p], layer, c, times, values[3 * p + c]);
+  evaluator->ClearState();
+}

@@ -1,0 +1,161 @@
+// Pivot baking: a rotation offset moves only the static translation, equal
+// pivot sets change nothing, an animated hierarchy keeps its global
+// transforms at every frame, and folding pivots into offsets keeps the
+// children where they were.
+
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimCurveNode.h"
+#include "interchange/animation/KFbxAnimDocument.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+KTime BakeTestSeconds(double seconds) {
+  KTime time;
+  time.SetSeconds(seconds);
+  return time;
+}
+
+void BakeTestSet(KFbxProperty& property, double x, double y, double z) {
+  const double xyz[3] = {x, y, z};
+  property.SetValue(xyz, eKFbxVector);
+}
+
+KFbxVector4 BakeTestGet(const KFbxProperty& property) {
+  double xyz[3] = {0, 0, 0};
+  property.GetValue(xyz, eKFbxVector);
+  return KFbxVector4(xyz[0], xyz[1], xyz[2]);
+}
+
+class KitPivotBakingTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mManager = KFbxKitManager::Create();
+    mScene = KFbxScene::Create(mManager, "scene");
+  }
+  void TearDown() override { mManager->Destroy(); }
+  KFbxNode* AddNode(const char* name, KFbxNode* parent = nullptr) {
+    KFbxNode* node = KFbxNode::Create(mScene, name);
+    (parent ? parent : mScene->GetRootNode())->AddChild(node);
+    return node;
+  }
+  static void Keys(KFbxProperty& property, KFbxAnimLayer* layer, const char* channel, double v0, double v1) {
+    const KString nodeName = KFbxAnimCurveNode::GetNodeNameForProperty(property.GetName().Text());
+    KFbxAnimCurve* curve = property.GetAnimCurve(layer, nodeName.Text(), channel, true);
+    ASSERT_NE(curve, nullptr);
+    for (int k = 0; k < 2; ++k) {
+      const KTime t = BakeTestSeconds(k);
+      const int index = curve->KeyAdd(t);
+      curve->KeySet(index, t, k ? v1 : v0, KFCURVE_INTERPOLATION_LINEAR);
+    }
+  }
+  KFbxKitManager* mManager = nullptr;
+  KFbxScene* mScene = nullptr;
+};
+
+TEST_F(KitPivotBakingTest, RotationOffsetMovesOnlyTheStaticTranslation) {
+  KFbxNode* node = AddNode("node");
+  BakeTestSet(node->LclTranslation, 1, 2, 3);
+  BakeTestSet(node->LclRotation, 0, 30, 0);
+  node->SetRotationOffset(0, KFbxVector4(5, 0, 0));
+  node->BakePivotsIntoAnimation(30.0);
+  const KFbxVector4 t = BakeTestGet(node->LclTranslation), r = BakeTestGet(node->LclRotation);
+  EXPECT_NEAR(t[0], 6.0, 1e-12);
+  EXPECT_NEAR(t[1], 2.0, 1e-12);
+  EXPECT_NEAR(r[1], 30.0, 1e-12);
+  EXPECT_NEAR(BakeTestGet(node->LclScaling)[2], 1.0, 1e-12);
+  EXPECT_EQ(node->GetPivotVector(0, 0)[0], 0.0);
+}
+
+TEST_F(KitPivotBakingTest, EqualSetsChangeNothing) {
+  KFbxNode* node = AddNode("node");
+  BakeTestSet(node->LclTranslation, 1, 2, 3);
+  BakeTestSet(node->LclRotation, 10, 20, 30);
+  BakeTestSet(node->LclScaling, 2, 3, 4);
+  node->BakePivotsIntoAnimation(30.0);
+  const KFbxVector4 t = BakeTestGet(node->LclTranslation), r = BakeTestGet(node->LclRotation);
+  const KFbxVector4 s = BakeTestGet(node->LclScaling);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(t[c], 1.0 + c, 1e-12);
+    EXPECT_NEAR(r[c], 10.0 + 10 * c, 1e-9);
+    EXPECT_NEAR(s[c], 2.0 + c, 1e-12);
+  }
+}
+
+TEST_F(KitPivotBakingTest, AnimatedHierarchyKeepsItsGlobalTransformsAtEveryFrame) {
+  ASSERT_TRUE(KFbxCreateAnimStack(mScene, "Take 001"));
+  KFbxAnimStack* stack = KFbxFindAnimStack(mScene, "Take 001");
+  auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KFbxNode* parent = AddNode("parent");
+  KFbxNode* child = AddNode("child", parent);
+  KFbxNode* leaf = AddNode("leaf", child);
+  BakeTestSet(parent->LclTranslation, 1, 0, 0);
+  BakeTestSet(child->LclTranslation, 0, 2, 0);
+  BakeTestSet(leaf->LclTranslation, 0, 0, 1);
+  parent->SetRotationActive(true);
+  parent->SetRotationOrder(0, 4);
+  parent->SetPreRotation(0, KFbxVector4(0, 0, 20));
+  parent->SetRotationPivot(0, KFbxVector4(0.5, 1, 0));
+  parent->SetScalingPivot(0, KFbxVector4(1, 0, 0));
+  BakeTestSet(parent->LclScaling, 2, 2, 2);
+  child->SetRotationActive(true);
+  child->SetPostRotation(0, KFbxVector4(10, 0, 0));
+  child->SetRotationOffset(0, KFbxVector4(0, 0, 3));
+  child->SetScalingOffset(0, KFbxVector4(0.25, 0, 0));
+  Keys(parent->LclRotation, layer, "Y", 0.0, 90.0);
+  Keys(parent->LclRotation, layer, "X", 10.0, -30.0);
+  Keys(child->LclTranslation, layer, "X", 0.0, 4.0);
+  Keys(child->LclRotation, layer, "Z", -45.0, 45.0);
+
+  std::vector<KFbxAffineMat44> before;
+  for (int frame = 0; frame <= 30; ++frame)
+    for (KFbxNode* node : {parent, child, leaf})
+      before.push_back(node->EvaluateGlobalTransform(BakeTestSeconds(frame / 30.0)));
+  parent->BakePivotsIntoAnimation(30.0);
+  mScene->GetEvaluator()->ClearState();
+  size_t i = 0;
+  for (int frame = 0; frame <= 30; ++frame)
+    for (KFbxNode* node : {parent, child, leaf}) {
+      SCOPED_TRACE(frame);
+      const KFbxAffineMat44& after = node->EvaluateGlobalTransform(BakeTestSeconds(frame / 30.0));
+      const KFbxAffineMat44& expected = before[i++];
+      // Keys hold floats.
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_NEAR(after.Get(r, c), expected.Get(r, c), 1e-5 * std::max(1.0, std::fabs(expected.Get(r, c))))
+              << node->GetName() << " " << r << "," << c;
+    }
+  EXPECT_EQ(parent->GetPivotVector(0, 1)[0], 0.0);  // the rotation pivot is gone
+}
+
+TEST_F(KitPivotBakingTest, FoldingKeepsTheChildrenInPlace) {
+  KFbxNode* node = AddNode("node");
+  KFbxNode* child = AddNode("child", node);
+  BakeTestSet(node->LclRotation, 0, 0, 90);
+  BakeTestSet(node->LclScaling, 2, 1, 1);
+  node->SetRotationPivot(0, KFbxVector4(1, 2, 0));
+  node->SetScalingOffset(0, KFbxVector4(0, 1, 0));
+  BakeTestSet(child->LclTranslation, 3, 0, 0);
+  const KFbxAffineMat44 before = child->EvaluateGlobalTransform();
+  node->FoldPivotsIntoOffsets();
+  const KFbxVector4 ro = node->GetPivotVector(0, 0);
+  EXPECT_EQ(ro[0], 1.0);
+  EXPECT_EQ(ro[1], 2.0);
+  EXPECT_EQ(node->GetPivotVector(0, 1)[0], 0.0);    // rotation pivot
+  EXPECT_EQ(node->GetPivotVector(0, 6)[1], -1.0);   // geometric translation - (1, 1, 0)
+  EXPECT_EQ(child->GetPivotVector(0, 0)[0], -1.0);  // the child's offset
+  const KFbxAffineMat44& after = child->EvaluateGlobalTransform();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(after.Get(r, c), before.Get(r, c), 1e-12) << r << "," << c;
+}
+
+}  // namespace
