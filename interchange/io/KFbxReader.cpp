@@ -9,6 +9,7 @@
 #include "interchange/base/files/KFbxStream.h"
 #include "interchange/io/KFbxDuplicateNameFinder.h"
 #include "interchange/io/KFbxXRefManager.h"
+#include "interchange/scene/KFbxScene.h"
 
 #include <cstdio>
 #include <vector>
@@ -150,4 +151,20 @@ void KFbxReader::SetCameraResolutionInfo(const char* cameraName, const char* res
 bool KFbxReader::IsBuiltInFormat() const {
   KFbxIOFormatRegistry* registry = mManager ? mManager->GetIOFormatRegistry() : nullptr;
   return registry && registry->IsBuiltInReaderFormat(mReaderId);
+}
+
+KFbxScene* KFbxReader::SceneToRead(KFbxDocument* document, bool fileOpen) {
+  if (!document) {
+    mStatus.SetLastError(eStreamOptionsNotSet);
+    return nullptr;
+  }
+  if (!document->Is(KFbxScene::ClassId())) {
+    mStatus.SetLastError(eInvalidDocumentHandle);
+    return nullptr;
+  }
+  if (!fileOpen) {
+    mStatus.SetLastError(eFileNotOpened);
+    return nullptr;
+  }
+  return static_cast<KFbxScene*>(document);
 }

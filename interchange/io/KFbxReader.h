@@ -20,6 +20,7 @@
 
 class KFbxKitManager;
 class KFbxDocument;
+class KFbxScene;
 class KFbxDocumentInfo;
 class KFbxIOSettings;
 class KFbxStream;
@@ -93,6 +94,10 @@ public:
 
   KFbxKitManager* GetManager() const { return mManager; }
   int GetReaderId() const { return mReaderId; }
+  // The scene a ReadDocument fills: null, with eStreamOptionsNotSet for no
+  // document, eInvalidDocumentHandle for a document that is not a scene and
+  // eFileNotOpened when fileOpen is false.
+  KFbxScene* SceneToRead(KFbxDocument* document, bool fileOpen = true);
   KFbxError& GetStatus() { return mStatus; }
   int GetLastErrorCode() const { return mStatus.GetLastErrorID(); }
   const char* GetLastErrorText() const { return mStatus.GetLastErrorText(); }

@@ -135,19 +135,8 @@ KFbxVector4 KFbx3dsReader::KeyQuaternion(const Rotation3ds& key) {
 }
 
 bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
-  if (!document) {
-    GetStatus().SetLastError(eStreamOptionsNotSet);
-    return false;
-  }
-  if (!document->Is(KFbxScene::ClassId())) {
-    GetStatus().SetLastError(eInvalidDocumentHandle);
-    return false;
-  }
-  if (!mFile) {
-    GetStatus().SetLastError(eFileNotOpened);
-    return false;
-  }
-  mScene = static_cast<KFbxScene*>(document);
+  mScene = SceneToRead(document, mFile != nullptr);
+  if (!mScene) return false;
   KFbxIOSettings* settings = GetIOSettings();
   auto option = [&](const char* name) {
     return settings ? settings->GetBoolOption((std::string(kReaderOptionBase3ds) + name).c_str(), true) : true;

@@ -198,16 +198,10 @@ bool KFbxColladaReader::GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitS
 }
 
 bool KFbxColladaReader::ReadDocument(KFbxDocument* document) {
-  if (!document) {
-    GetStatus().SetLastError(eStreamOptionsNotSet);
-    return false;
-  }
-  if (!document->Is(KFbxScene::ClassId())) {
-    GetStatus().SetLastError(eInvalidDocumentHandle);
-    return false;
-  }
+  KFbxScene* scene = SceneToRead(document);
+  if (!scene) return false;
   // The scanners are locale-independent: no process-wide locale switch.
-  const bool read = ReadDocumentFlow(static_cast<KFbxScene*>(document), mRoot);
+  const bool read = ReadDocumentFlow(scene, mRoot);
   if (!read) {
     GetStatus().SetLastErrorWithText(eFileCorrupted, kColladaParseError);
     LogError(kColladaParseError);

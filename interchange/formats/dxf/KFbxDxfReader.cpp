@@ -158,19 +158,8 @@ KFbxVector4 KFbxDxfReader::ToControlPoint(double x, double y, double z) const {
 }
 
 bool KFbxDxfReader::ReadDocument(KFbxDocument* document) {
-  if (!document) {
-    GetStatus().SetLastError(eStreamOptionsNotSet);
-    return false;
-  }
-  if (!document->Is(KFbxScene::ClassId())) {
-    GetStatus().SetLastError(eInvalidDocumentHandle);
-    return false;
-  }
-  if (!mOpen) {
-    GetStatus().SetLastError(eFileNotOpened);
-    return false;
-  }
-  mScene = static_cast<KFbxScene*>(document);
+  mScene = SceneToRead(document, mOpen);
+  if (!mScene) return false;
   KFbxIOSettings* settings = GetIOSettings();
   mDerivation = settings ? settings->GetEnumIndex(kDxfDerivationOption, 0) : 0;
   mWeld = settings ? settings->GetBoolOption(kDxfWeldOption, true) : true;

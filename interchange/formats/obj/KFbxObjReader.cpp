@@ -238,15 +238,8 @@ bool KFbxObjReader::CloseFile() {
 void KFbxObjReader::Warn(const std::string& text) { GetWarningTextObject() += text.c_str(); }
 
 bool KFbxObjReader::ReadDocument(KFbxDocument* document) {
-  if (!document) {
-    GetStatus().SetLastError(eStreamOptionsNotSet);
-    return false;
-  }
-  if (!document->Is(KFbxScene::ClassId())) {
-    GetStatus().SetLastError(eInvalidDocumentHandle);
-    return false;
-  }
-  KFbxScene* scene = static_cast<KFbxScene*>(document);
+  KFbxScene* scene = SceneToRead(document);
+  if (!scene) return false;
   KFbxIOSettings* settings = GetIOSettings();
   mReferenceNode = settings ? settings->GetBoolOption(kObjReferenceNodeOption, true) : true;
   mMaterialsEnabled = false;
