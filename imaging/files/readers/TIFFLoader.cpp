@@ -178,9 +178,10 @@ bool TIFFLoader::GetInfo(std::FILE*, CpdnImageInfo* info) {
   else if (samples == 1)
     kind = bits == 8 ? PixelGray8 : bits == 16 ? PixelGray16 : bits == 32 ? PixelGrayFloat : 0;
   const std::int64_t rowBytes = (std::int64_t{samples} * (bits / 8) * width + 3) / 4 * 4;
-  const std::int64_t bytes = rowBytes * height;
+  // Row size times height can pass 64 bits for hostile fields: compare first.
+  const bool fits = height == 0 || rowBytes <= std::int64_t{CdnImage::MaxStorageBytes} / height;
   info->pixelKind = kind;
-  info->byteSize = bytes <= CdnImage::MaxStorageBytes ? static_cast<int>(bytes) : -1;
+  info->byteSize = fits ? static_cast<int>(rowBytes * height) : -1;
   info->width = static_cast<int>(std::min<std::uint32_t>(width, 0x7FFFFFFF));
   info->height = static_cast<int>(std::min<std::uint32_t>(height, 0x7FFFFFFF));
   info->known = true;
