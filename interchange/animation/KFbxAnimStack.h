@@ -7,6 +7,7 @@
 #include "interchange/base/documents/KFbxCollection.h"
 #include "interchange/base/time/KTimeInterval.h"
 
+class KFbxAnimEvaluator;
 class KFbxTakeEntry;
 class KFbxThumbnail;
 
@@ -34,6 +35,13 @@ public:
   // description and the spans and keeps the thumbnail.
   void Reset(const KFbxTakeEntry* take);
   void ApplyTakeInfo(const KFbxTakeEntry* take) { Reset(take); }
+
+  // Resamples the animation of every layer through the evaluator, from
+  // start by period until stop is reached, into new curve nodes of the first
+  // layer, then destroys the other layers. False, with nothing changed, for
+  // a stack without a second layer, a period of zero or less, a null
+  // evaluator, or a property the first layer cannot animate.
+  bool BakeLayers(KFbxAnimEvaluator* evaluator, KTime start, KTime stop, KTime period);
 
   KFbxProperty Description;     // "Description"
   KFbxProperty LocalStart;      // "LocalStart"
