@@ -141,9 +141,9 @@ void CsgFreeCamEditor::LookAt(const Vec& target, const Vec& up) {
 void CsgFreeCamEditor::AimAt(const Vec& target, const Vec& direction, const Vec& up) {
   CsgTransformParams copy = camera->GetTransform();
   copy.SetRotationPivotKeepingPosition({0, 0, 0});
-  const Vec view = CdnMatrix44::Rotation(copy.GetRotation()).TransformDirection({0, 0, -1});
+  const Vec view = CdnMatrix44::Rotation(copy.GetRotation()).TransformDirection(Vec(0, 0, -1));
   copy.SetRotationContinuous(EulerXYZFromQuaternion(QuaternionFromTwoVectors(view, direction)));
-  const Vec newUp = Normalised(CdnMatrix44::Rotation(copy.GetRotation()).TransformDirection({0, 1, 0}));
+  const Vec newUp = Normalised(CdnMatrix44::Rotation(copy.GetRotation()).TransformDirection(Vec(0, 1, 0)));
   copy.SetRotationContinuous(EulerXYZFromQuaternion(QuaternionFromTwoVectors(newUp, up)));
   const double g = Length(camera->GetTargetPoint() - camera->PointToWorld({0, 0, 0}));
   copy.SetTranslation(target - direction * g);

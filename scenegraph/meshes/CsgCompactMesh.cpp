@@ -118,7 +118,7 @@ template <class Pick> CdnBox3D CompactBox(const CsgCompactMesh& mesh, CdnBox3D& 
       if (!selected(*g, t)) continue;
       for (int k = 0; k < 3; ++k) {
         const float* v = &mesh.model.vertices[std::size_t(g->triangles[std::size_t(t) * 3 + k]) * 3];
-        const CdnVect3<double> p = world.TransformPoint({v[0], v[1], v[2]});
+        const CdnVect3<double> p = world.TransformPoint(CdnVect3<double>(v[0], v[1], v[2]));
         if (first)
           box.Set(p, 1e-10, 1e-10, 1e-10);
         else

@@ -96,7 +96,7 @@ void CsgTransformParams::SetRotationPivotKeepingPosition(const Vec& p) {
   const CdnMatrix44 oldPart = Tr::Translation(rotationPivotTerm) * rot * Tr::Translation(-rotationPivotTerm) *
                               Tr::Translation(rotationCompensation);
   const CdnMatrix44 newPart = Tr::Translation(q) * rot * Tr::Translation(-q);
-  rotationCompensation = (newPart.Inverse() * oldPart).GetTranslation();
+  rotationCompensation = (newPart.Inverse() * oldPart).GetTranslation<Vec>();
   rotationPivotTerm = q;
   dirty = 1;
 }
@@ -105,7 +105,7 @@ void CsgTransformParams::SetScalePivotKeepingPosition(const Vec& p) {
   const Vec r0 = GetRotationPivot();
   const CdnMatrix44 oldPart = ScalePart();
   const CdnMatrix44 newPart = Tr::Translation(-p) * Tr::Scaling(scale) * Tr::Translation(p);
-  scaleCompensation = (newPart.Inverse() * oldPart).GetTranslation();
+  scaleCompensation = (newPart.Inverse() * oldPart).GetTranslation<Vec>();
   scalePivotTerm = -p;
   dirty = 1;
   SetRotationPivotKeepingPosition(r0);

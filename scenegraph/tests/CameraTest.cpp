@@ -91,7 +91,7 @@ TEST(SceneCamera, CopyKeepsDataButNotTheGridOrFlags) {
   EXPECT_EQ(b.GetTexture(), a.GetTexture());
   EXPECT_TRUE(b.IsCalibrated());
   EXPECT_EQ(b.GetFieldOfView(), a.GetFieldOfView());
-  EXPECT_EQ(b.GetWorldMatrix().GetTranslation(), a.GetWorldMatrix().GetTranslation());
+  EXPECT_EQ(b.GetWorldMatrix().GetTranslation<Vec>(), a.GetWorldMatrix().GetTranslation<Vec>());
   CsgCamera c;
   c.SetReloadImage(true);
   c = a;

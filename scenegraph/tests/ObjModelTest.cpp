@@ -241,7 +241,7 @@ TEST_F(ObjFiles, SaveObjCopiesAnUneditedModelAndTransformsOtherwise) {
   ASSERT_TRUE(model.saveObj(copy, nullptr));
   EXPECT_EQ(Read(copy), source);
 
-  CdnMatrix44 shift = CdnMatrix44::Translation({10, 0, 0}).Transposed();
+  CdnMatrix44 shift = CdnMatrix44::Translation(10, 0, 0).Transposed();
   const std::string moved = (dir / "moved.obj").string();
   ASSERT_TRUE(model.saveObj(moved, &shift));
   const std::string text = Read(moved);

@@ -14,7 +14,7 @@ TEST(SceneNodes, RootWorldMatrixIsLocalAndSelfParentIsRoot) {
   CsgGroup g;
   g.GetTransform().SetTranslation({1, 2, 3});
   EXPECT_TRUE(g.IsRoot());
-  EXPECT_EQ(g.GetWorldMatrix().GetTranslation(), Vec(1, 2, 3));
+  EXPECT_EQ(g.GetWorldMatrix().GetTranslation<Vec>(), Vec(1, 2, 3));
   EXPECT_EQ(g.SetParent(&g), -1);  // parenting to itself counts as null
   EXPECT_TRUE(g.IsRoot());
   EXPECT_EQ(g.GetChildCount(), 0);
@@ -125,7 +125,7 @@ TEST(SceneNodes, BoxExtendAndTransform) {
   EXPECT_EQ(a.GetSize(), Vec(2, 2, 2));
   a.Extend(Vec(4, 0, 0));
   EXPECT_EQ(a.GetSize(), Vec(4, 2, 2));
-  EXPECT_TRUE(CdnBox3D().Transformed(CdnMatrix44::Translation({1, 2, 3})).IsEmpty());
+  EXPECT_TRUE(CdnBox3D().Transformed(CdnMatrix44::Translation(1, 2, 3)).IsEmpty());
 }
 
 TEST(SceneNodes, PivotPickUsesTheStrictTolerance) {

@@ -142,10 +142,10 @@ TEST(Matrix44, InverseProductAndTransforms) {
   ExpectMatrixNear(r, CdnMatrix44::Identity(), 1e-12);
   double v[4] = {1, 2, 3, 1};
   m.Transform(v);
-  ExpectNear({v[0], v[1], v[2]}, m.TransformPoint({1, 2, 3}), 1e-12);
+  ExpectNear({v[0], v[1], v[2]}, m.TransformPoint(Vec(1, 2, 3)), 1e-12);
   double c[4] = {1, 2, 3, 1};
   m.Transposed().TransformColumn(c);
-  ExpectNear({c[0], c[1], c[2]}, m.TransformPoint({1, 2, 3}), 1e-12);
+  ExpectNear({c[0], c[1], c[2]}, m.TransformPoint(Vec(1, 2, 3)), 1e-12);
 }
 
 // The scene reader restores the stored components in the order SP, SPC, S,

@@ -2,6 +2,7 @@
 
 #include "documents/scene/generated/CdnmlElements.h"
 #include "framework/CdnPath.h"
+#include "translators/base/TranslatorMatrices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,8 +208,10 @@ void CGenericTranslator::AssignDefaultMaterial() {
   }
 }
 
-// O = P · T · Roff · Qp · R · A · Qp' · Soff · Sp · S · Sp' · Rp · A, and the
-// children's pivot correction N = A' · Rp'; the mesh vertices become N·v.
+// In column-vector terms O = P · T · Roff · Qp · R · A · Qp' · Soff · Sp · S ·
+// Sp' · Rp · A, and the children's pivot correction N = A' · Rp'; the mesh
+// vertices become N·v. The chains list the same matrices in the order they
+// apply.
 void CGenericTranslator::SetupPivots(CdnmlSceneObject* object, const CdnMatrix44& pivotCorrection,
                                      const CdnMatrix44& parent) {
   const CdnMatrix44 I = CdnMatrix44::Identity();
@@ -218,8 +221,8 @@ void CGenericTranslator::SetupPivots(CdnmlSceneObject* object, const CdnMatrix44
     const CdnmlTransform* xf = object->GetTransform(0);
     T = TranslationOf(xf->GetTranslation());
     if (const auto* r = xf->GetRotation())
-      R = CdnMatrix44::RotationZ(TranslatorRadians(r->GetZ())) * CdnMatrix44::RotationY(TranslatorRadians(r->GetY())) *
-          CdnMatrix44::RotationX(TranslatorRadians(r->GetX()));
+      R = TranslatorEulerRotation(TranslatorRadians(r->GetX()), TranslatorRadians(r->GetY()),
+                                  TranslatorRadians(r->GetZ()));
     if (const auto* s = xf->GetScaling()) S = CdnMatrix44::Scaling(s->GetX(), s->GetY(), s->GetZ());
     Roff = TranslationOf(xf->GetRotationCompensation());
     Sp = TranslationOf(xf->GetScalingPivot());
@@ -228,30 +231,31 @@ void CGenericTranslator::SetupPivots(CdnmlSceneObject* object, const CdnMatrix44
     if (const auto* ra = xf->GetRotationAxis()) {
       const double x = TranslatorRadians(ra->GetX()), y = TranslatorRadians(ra->GetY()),
                    z = TranslatorRadians(ra->GetZ());
-      A = CdnMatrix44::RotationZ(z) * CdnMatrix44::RotationY(y) * CdnMatrix44::RotationX(x);
-      AInv = CdnMatrix44::RotationX(-x) * CdnMatrix44::RotationY(-y) * CdnMatrix44::RotationZ(-z);
+      A = TranslatorEulerRotation(x, y, z);
+      AInv = TranslatorChain(
+          {TranslatorAxisRotation(2, -z), TranslatorAxisRotation(1, -y), TranslatorAxisRotation(0, -x)});
     }
     if (const auto* rp = xf->GetRotationPivot()) {
       Rp = TranslationOf(rp);
       RpInv = TranslationOf(rp, -1.0);
-      const CdnMatrix44 K = Soff * Sp * S * SpInv;
-      const auto q = K.Apply(rp->GetX(), rp->GetY(), rp->GetZ());
+      const CdnMatrix44 K = TranslatorChain({SpInv, S, Sp, Soff});
+      const auto q = TranslatorPoint(K, rp->GetX(), rp->GetY(), rp->GetZ());
       Qp = CdnMatrix44::Translation(q[0], q[1], q[2]);
       QpInv = CdnMatrix44::Translation(-q[0], -q[1], -q[2]);
     }
   }
-  const CdnMatrix44 O = pivotCorrection * T * Roff * Qp * R * A * QpInv * Soff * Sp * S * SpInv * Rp * A;
-  const CdnMatrix44 N = AInv * RpInv;
+  const CdnMatrix44 O = TranslatorChain({A, Rp, SpInv, S, Sp, Soff, QpInv, A, R, Qp, Roff, T, pivotCorrection});
+  const CdnMatrix44 N = TranslatorChain({RpInv, AInv});
   if (CdnmlMesh* mesh = object->GetMesh()) {
     for (std::size_t i = 0; i < mesh->GetVertexCount(); ++i) {
       CdnmlVertex* v = mesh->GetVertex(i);
-      const auto p = N.Apply(v->GetX(), v->GetY(), v->GetZ());
+      const auto p = TranslatorPoint(N, v->GetX(), v->GetY(), v->GetZ());
       v->SetX(p[0]);
       v->SetY(p[1]);
       v->SetZ(p[2]);
     }
   }
-  const CdnMatrix44 world = parent * O;
+  const CdnMatrix44 world = TranslatorChain({O, parent});
   m_groups.push_back(object);
   m_matrices.push_back(world);
   for (std::size_t i = 0; i < object->GetSceneObjectCount(); ++i)
@@ -352,7 +356,7 @@ std::vector<std::array<double, 3>> CGenericTranslator::GetWorldVertices() const 
     const CdnmlMesh* mesh = GetMeshObjectMesh(i);
     for (std::size_t k = 0; mesh && k < mesh->GetVertexCount(); ++k) {
       const CdnmlVertex* v = mesh->GetVertex(k);
-      out.push_back(m.Apply(v->GetX(), v->GetY(), v->GetZ()));
+      out.push_back(TranslatorPoint(m, v->GetX(), v->GetY(), v->GetZ()));
     }
   }
   return out;

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "documents/scene/CdnmlDocument.h"
-#include "translators/base/CdnMatrix44.h"
+#include "framework/CdnMatrix44.h"
 
 #include <array>
 #include <vector>

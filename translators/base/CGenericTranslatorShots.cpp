@@ -1,6 +1,7 @@
 // CGenericTranslator: the shots, their camera information and camera frames.
 #include "documents/scene/generated/CdnmlElements.h"
 #include "translators/base/CGenericTranslator.h"
+#include "translators/base/TranslatorMatrices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,12 +90,12 @@ std::array<double, 3> CGenericTranslator::GetFrameRotation(std::size_t shot, std
            : std::array<double, 3>{0, 0, 0};
 }
 
-// [R t; 0 0 0 1], R rotating about X first, then Y, then Z.
+// The rotation (about X first, then Y, then Z), then the translation.
 CdnMatrix44 CGenericTranslator::GetFrameMatrix(std::size_t shot, std::size_t frame) const {
   const auto r = GetFrameRotation(shot, frame);
   const auto t = GetFrameTranslation(shot, frame);
-  return CdnMatrix44::Translation(t[0], t[1], t[2]) * CdnMatrix44::RotationZ(r[2]) * CdnMatrix44::RotationY(r[1]) *
-         CdnMatrix44::RotationX(r[0]);
+  return TranslatorChain({TranslatorAxisRotation(0, r[0]), TranslatorAxisRotation(1, r[1]),
+                          TranslatorAxisRotation(2, r[2]), CdnMatrix44::Translation(t[0], t[1], t[2])});
 }
 
 double CGenericTranslator::GetFrameFocalLength(std::size_t shot, std::size_t frame) const {
@@ -109,7 +110,7 @@ double CGenericTranslator::GetFrameRate() const {
 void CGenericTranslator::ComputeClipRange(std::size_t shot, double& nearDistance, double& farDistance) const {
   const auto eye = GetFrameTranslation(shot, 0);
   const CdnMatrix44 m = GetFrameMatrix(shot, 0);
-  const std::array<double, 3> axis{m.m[0][2], m.m[1][2], m.m[2][2]};
+  const std::array<double, 3> axis{m.m[2][0], m.m[2][1], m.m[2][2]};
   auto distance = [&](const std::array<double, 3>& p) {
     return (eye[0] - p[0]) * axis[0] + (eye[1] - p[1]) * axis[1] + (eye[2] - p[2]) * axis[2];
   };

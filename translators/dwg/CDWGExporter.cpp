@@ -2,6 +2,7 @@
 
 #include "documents/scene/generated/CdnmlElements.h"
 #include "framework/CdnPath.h"
+#include "translators/base/TranslatorMatrices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,7 @@ int CDWGExporter::ExportMesh(PkDbBlockTableRecord* modelSpace, std::size_t objec
   const CdnMatrix44 m = GetObjectMatrix(object);
   std::vector<PkGePoint3d> vertices;
   for (const CdnmlVertex* v : GetMeshVertices(object)) {
-    const auto p = m.Apply(v->GetX(), v->GetY(), v->GetZ());
+    const auto p = TranslatorPoint(m, v->GetX(), v->GetY(), v->GetZ());
     vertices.push_back({p[0], p[1], p[2]});
   }
   std::vector<std::int32_t> faces;
