@@ -19,6 +19,9 @@ public:
   // Every moved object back to its sub-document, with its own name.
   void Restore();
   int GetMovedCount() const { return int(mMoved.size()); }
+  // The index-th moved object and the sub-document it came from.
+  KFbxObject* GetMovedObject(int index) const { return mMoved[size_t(index)].object; }
+  KFbxDocument* GetMovedFrom(int index) const { return mMoved[size_t(index)].from; }
 
 private:
   struct Moved {

@@ -1,6 +1,7 @@
 #include "interchange/geometry/KFbxGeometryClasses.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/geometry/KFbxContainer.h"
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxGeometryWeightedMap.h"
 #include "interchange/geometry/KFbxLayerContainer.h"
@@ -33,4 +34,6 @@ void KFbxGeometryInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxSubdiv, &KFbxCreateObjectOf<KFbxSubdiv>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxProceduralGeometry, &KFbxCreateObjectOf<KFbxProceduralGeometry>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxGeometryWeightedMap, &KFbxCreateObjectOf<KFbxGeometryWeightedMap>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxContainer, &KFbxCreateObjectOf<KFbxContainer>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxObjectMetaData, &KFbxCreateObjectOf<KFbxObjectMetaData>);
 }

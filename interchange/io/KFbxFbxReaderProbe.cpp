@@ -10,10 +10,13 @@ namespace {
 
 std::mutex gProbeClassesLock;
 KFbxFbxReaderClasses gProbeClasses;
+KFbxFbxReaderMake gProbeVersion6 = nullptr;
 
 KFbxFbxReaderClasses ProbeClasses() {
   std::lock_guard<std::mutex> lock(gProbeClassesLock);
-  return gProbeClasses;
+  KFbxFbxReaderClasses classes = gProbeClasses;
+  if (!classes.version6) classes.version6 = gProbeVersion6;
+  return classes;
 }
 
 // The major version a probe of the class reports, -1 when it cannot open the
@@ -38,6 +41,11 @@ int ProbeMajorVersion(KFbxFbxReaderMake make, KFbxKitManager* manager, KFbxImpor
 void KFbxSetFbxReaderClasses(const KFbxFbxReaderClasses& classes) {
   std::lock_guard<std::mutex> lock(gProbeClassesLock);
   gProbeClasses = classes;
+}
+
+void KFbxSetFbx6ReaderClass(KFbxFbxReaderMake make) {
+  std::lock_guard<std::mutex> lock(gProbeClassesLock);
+  gProbeVersion6 = make;
 }
 
 KFbxReader* KFbxChooseFbxReader(KFbxKitManager* manager, KFbxImporter* importer, const char* fileName,

@@ -27,6 +27,9 @@ struct KFbxFbxReaderClasses {
 
 // Process-wide; takes effect at once.
 void KFbxSetFbxReaderClasses(const KFbxFbxReaderClasses& classes);
+// The 6.x class installed on its own (by the 6.x reader's library): used
+// whenever the classes set above leave version6 null.
+void KFbxSetFbx6ReaderClass(KFbxFbxReaderMake make);
 
 // The FBX family's create callback: probes the importer's file name, else its
 // source stream; without either, a 7.x reader without probing.

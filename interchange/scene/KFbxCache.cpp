@@ -2,11 +2,13 @@
 
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxGeometryCacheFile.h"
-#include "interchange/scene/KFbxPointCacheFile.h"
+#include "interchange/components/rmCache/KFbxGeometryCacheHandle.h"
+#include "interchange/components/rmCache/KFbxPointCacheFile.h"
+#include "interchange/components/rmCache/rmCacheFileAccessor.h"
 #include "interchange/scene/KFbxTypedProperty.h"
 
 #include <cfloat>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -77,7 +79,7 @@ struct KFbxCache::FileState {
   int openMode = 0;
   std::vector<float> floats;
   bool writeBegun = false;
-  std::unique_ptr<KFbxGeometryCacheFile> geometry;
+  std::unique_ptr<KFbxGeometryCacheHandle> geometry;
   std::unique_ptr<KFbxPointCacheFile> points;
 };
 
@@ -202,7 +204,7 @@ bool KFbxCache::OpenFile(int mode, int fileForm, double samplingRate, const char
         return false;
       }
     } else if (!file->OpenPath(absolute.Text(), false)) {
-      if (file->GetVersion() != 0 && file->GetVersion() != 1) mError.SetLastError(eUnsupportedFileVersion);
+      if (file->Version() != 0 && file->Version() != 1) mError.SetLastError(eUnsupportedFileVersion);
       return false;
     }
     mState->points = std::move(file);
@@ -210,7 +212,7 @@ bool KFbxCache::OpenFile(int mode, int fileForm, double samplingRate, const char
     if (pointCount != 0 && pointCount <= 0x7fffffffu / 3) mState->floats.assign(size_t(pointCount) * 3, 0.0f);
     return true;
   }
-  auto cache = std::make_unique<KFbxGeometryCacheFile>();
+  auto cache = std::make_unique<KFbxGeometryCacheHandle>();
   if (mode == eWrite) {
     mState->geometry = std::move(cache);
     int index = 0;
@@ -283,14 +285,14 @@ bool KFbxCache::CheckPointCache(int mode) {
 }
 
 unsigned int KFbxCache::GetPointCacheSampleCount() {
-  return CheckPointCache(eRead) ? unsigned(mState->points->GetSampleCount()) : 0;
+  return CheckPointCache(eRead) ? unsigned(mState->points->SampleCount()) : 0;
 }
 
 unsigned int KFbxCache::GetPointCacheValueCount() {
-  return CheckPointCache(eRead) ? unsigned(mState->points->GetPointCount()) * 3 : 0;
+  return CheckPointCache(eRead) ? unsigned(mState->points->PointCount()) * 3 : 0;
 }
 
-double KFbxCache::GetPointCacheStartFrame() { return CheckPointCache(eRead) ? mState->points->GetStartFrame() : 0.0; }
+double KFbxCache::GetPointCacheStartFrame() { return CheckPointCache(eRead) ? mState->points->StartFrame() : 0.0; }
 
 bool KFbxCache::ReadPointCacheSample(unsigned int sample, double* buffer, unsigned int pointCount) {
   if (!CheckPointCache(eRead)) return false;
@@ -311,7 +313,7 @@ bool KFbxCache::ReadPointCacheSample(unsigned int sample, double* buffer, unsign
 
 bool KFbxCache::WritePointCacheSample(unsigned int sample, const double* buffer) {
   if (!CheckPointCache(eWrite)) return false;
-  const size_t values = size_t(mState->points->GetPointCount()) * 3;
+  const size_t values = size_t(mState->points->PointCount()) * 3;
   if (!buffer || sample > 0x7fffffffu) {
     mError.SetLastError(eErrorWritingSample);
     return false;
@@ -346,7 +348,7 @@ bool KFbxCache::CheckGeometry(bool forWriting) {
 
 bool KFbxCache::ValidChannel(int index) {
   if (!CheckGeometry()) return false;
-  if (index < 0 || index >= mState->geometry->ChannelCount()) {
+  if (index < 0 || index >= mState->geometry->ChannelTotal()) {
     mError.SetLastError(eInvalidChannelIndex);
     return false;
   }
@@ -357,7 +359,7 @@ int KFbxCache::GetChannelCount() {
   const int format = GetCacheFileFormat();
   if (format == ePC2 || format == eMC) {
     if (format == ePC2 && mState && mState->points) return 1;
-    if (format == eMC && mState && mState->geometry) return mState->geometry->ChannelCount();
+    if (format == eMC && mState && mState->geometry) return mState->geometry->ChannelTotal();
     mError.SetLastError(eCacheFileNotOpened);
   }
   return -1;
@@ -370,14 +372,14 @@ bool KFbxCache::GetChannelName(int index, KString& name) {
     return true;
   }
   if (!ValidChannel(index)) return false;
-  name = mState->geometry->Channel(index)->name().c_str();
+  name = mState->geometry->accessor().channel(index)->name().c_str();
   return true;
 }
 
 bool KFbxCache::GetChannelDataType(int index, int& type) {
   if (index < 0) return false;
   if (!ValidChannel(index)) return false;
-  type = mState->geometry->Channel(index)->kind();
+  type = mState->geometry->accessor().channel(index)->kind();
   return true;
 }
 
@@ -390,34 +392,34 @@ int KFbxCache::GetChannelIndex(const char* name) {
   }
   if (!name || !*name || format == ePC2) return 0;
   int index = -1;
-  return mState->geometry->ChannelIndex(name, index) ? index : -1;
+  return mState->geometry->FindChannelIndex(name, index) ? index : -1;
 }
 
 bool KFbxCache::AddChannel(const char* name, int dataType, const char* interpretation, int& index) {
   if (!name || !interpretation || !mState || !mState->geometry) return false;
-  return mState->geometry->AddChannel(name, interpretation, dataType, index);
+  return mState->geometry->AddNewChannel(name, interpretation, dataType, index);
 }
 
 bool KFbxCache::GetChannelInterpretation(int index, KString& interpretation) {
   if (!ValidChannel(index)) return false;
-  interpretation = mState->geometry->Channel(index)->interpretation().c_str();
+  interpretation = mState->geometry->accessor().channel(index)->interpretation().c_str();
   return true;
 }
 
 bool KFbxCache::GetChannelSamplingType(int index, int& type) {
   if (!ValidChannel(index)) return false;
-  type = mState->geometry->Channel(index)->samplingType();
+  type = mState->geometry->accessor().channel(index)->samplingType();
   return true;
 }
 
 bool KFbxCache::GetChannelSamplingRate(int index, KTime& rate) {
   if (!ValidChannel(index)) return false;
-  if (!mState->geometry->Channel(index)->isRegular()) {
+  if (!mState->geometry->IsChannelRegular(index)) {
     mError.SetLastError(eErrorChannelSamplingIrregular);
     return false;
   }
   int ticks = 0;
-  if (!mState->geometry->ChannelRate(index, ticks)) {
+  if (!mState->geometry->ChannelRateAt(index, ticks)) {
     mError.SetLastError(eErrorChannelSamplingRate);
     return false;
   }
@@ -427,21 +429,21 @@ bool KFbxCache::GetChannelSamplingRate(int index, KTime& rate) {
 
 bool KFbxCache::GetChannelSampleCount(int index, unsigned int& count) {
   if (!ValidChannel(index)) return false;
-  count = unsigned(mState->geometry->ChannelSampleCount(index));
+  count = unsigned(mState->geometry->ChannelSampleTotal(index));
   return true;
 }
 
 unsigned int KFbxCache::GetChannelSampleCount(int index) {
   if (GetCacheFileFormat() != eMC || !mState || !mState->geometry || index < 0 ||
-      index >= mState->geometry->ChannelCount())
+      index >= mState->geometry->ChannelTotal())
     return 0;
-  return unsigned(mState->geometry->ChannelSampleCount(index));
+  return unsigned(mState->geometry->ChannelSampleTotal(index));
 }
 
 bool KFbxCache::GetAnimationRange(int channel, KTime& start, KTime& stop) {
   if (channel < 0 || !ValidChannel(channel)) return false;
-  mState->geometry->ChannelSampleCount(channel);  // irregular times resolved first
-  const rmCacheChannel* info = mState->geometry->Channel(channel);
+  mState->geometry->ChannelSampleTotal(channel);  // irregular times resolved first
+  const rmCacheChannel* info = mState->geometry->accessor().channel(channel);
   start = KFbxCacheTicksToKTime(info->start());
   stop = KFbxCacheTicksToKTime(info->end());
   return true;
@@ -477,7 +479,7 @@ bool KFbxCache::GetNextTimeWithData(KTime time, KTime& next, int channel) {
 bool KFbxCache::GetChannelSampleTime(int channel, unsigned int sample, KTime& time) {
   if (!ValidChannel(channel) || sample > 0x7fffffffu) return false;
   int ticks = 0;
-  if (!mState->geometry->ChannelSampleTime(channel, int(sample), ticks)) return false;
+  if (!mState->geometry->ChannelSampleTimeAt(channel, int(sample), ticks)) return false;
   time = KFbxCacheTicksToKTime(ticks);
   return true;
 }
@@ -493,12 +495,13 @@ bool KFbxCache::GetDataFileName(int index, KString& relative, KString& absolute)
     mError.SetLastError(eInvalidFileIndex);
     return false;
   }
-  std::string name;
+  char* name = nullptr;
   if (!mState->geometry->FileNameAt(index + 1, name)) {
     mError.SetLastError(eErrorDataFileName);
     return false;
   }
-  absolute = CacheSlashes(KString(name.c_str()));
+  absolute = CacheSlashes(KString(name));
+  std::free(name);
   relative = CacheFolderOf(CacheSlashes(CacheFileName.GetString()));
   relative += KFbxGetFileName(absolute.Text());
   return true;
@@ -506,13 +509,13 @@ bool KFbxCache::GetDataFileName(int index, KString& relative, KString& absolute)
 
 bool KFbxCache::GetGeometryCacheFileForm(int& form) {
   if (!CheckGeometry()) return false;
-  form = mState->geometry->IsOneFilePerFrame() ? eOneFilePerFrame : eOneFile;
+  form = mState->geometry->IsNotOneFile() ? eOneFilePerFrame : eOneFile;
   return true;
 }
 
 double KFbxCache::GetSamplingFrameRate() {
   const int format = GetCacheFileFormat();
-  if (format == ePC2) return CheckPointCache(eRead) ? mState->points->GetSampleRate() : 0.0;
+  if (format == ePC2) return CheckPointCache(eRead) ? mState->points->SampleRate() : 0.0;
   if (format == eMC) {
     if (!mState || !mState->geometry) {
       mError.SetLastError(eCacheFileNotOpened);
@@ -544,7 +547,7 @@ enum ECacheBuffer { eCacheInts = 0, eCacheDoubles = 1, eCacheFloats = 2 };
 bool KFbxCache::Transfer(int channel, KTime time, void* buffer, unsigned int count, int bufferType, bool write) {
   if (!CheckGeometry(write) || !ValidChannel(channel)) return false;
   if (count > 0x7fffffffu / 3) return false;
-  const int type = mState->geometry->Channel(channel)->kind();
+  const int type = mState->geometry->accessor().channel(channel)->kind();
   const int ticks = KFbxKTimeToCacheTicks(time);
   const size_t scalars = size_t(count) * (type == eDoubleVectorArray || type == eFloatVectorArray ? 3 : 1);
   const bool doubleType = type == eDoubleArray || type == eDoubleVectorArray;
@@ -581,7 +584,7 @@ bool KFbxCache::Transfer(int channel, KTime time, void* buffer, unsigned int cou
   for (size_t v = 0; v < scalars && viaDoubles; ++v)
     doubles[v] = static_cast<const float*>(buffer)[v];
   if (!mState->writeBegun) {
-    if (mState->geometry->ChannelCount() > 1) {
+    if (mState->geometry->ChannelTotal() > 1) {
       mError.SetLastError(eBeginWriteAtNotCalled);
       return false;
     }
@@ -635,8 +638,8 @@ bool KFbxCache::ConvertPointCacheToGeometryCache(int fileForm, double samplingRa
   if (GetCacheFileFormat() != ePC2) return false;
   KString absolute, folder, base;
   if (!LocateFile(ePC2, true, absolute, folder, base)) return false;
-  if (!KFbxConvertPointCacheToGeometryCache(absolute.Text(), folder.Text(), base.Text(), fileForm == eOneFilePerFrame,
-                                            CacheTicksPerSample(samplingRate))) {
+  if (!ImportPointCacheFile(absolute.Text(), folder.Text(), base.Text(), fileForm == eOneFilePerFrame ? 1 : 0,
+                            CacheTicksPerSample(samplingRate))) {
     mError.SetLastError(eConversionFromPC2Failed);
     return false;
   }
@@ -659,8 +662,7 @@ bool KFbxCache::ConvertGeometryCacheToPointCache(double samplingRate, int channe
   KString path;
   path.AssignN(absolute.Text(), absolute.GetLen() - 3);
   path += "pc2";
-  if (!KFbxConvertGeometryCacheToPointCache(path.Text(), folder.Text(), base.Text(), channel,
-                                            CacheTicksPerSample(samplingRate))) {
+  if (!ExportPointCacheFile(path.Text(), folder.Text(), base.Text(), channel, CacheTicksPerSample(samplingRate))) {
     mError.SetLastError(eConversionFromMCFailed);
     return false;
   }

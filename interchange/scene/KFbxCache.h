@@ -15,7 +15,7 @@
 #include "interchange/base/time/KTime.h"
 
 class KFbxPointCacheFile;
-class KFbxGeometryCacheFile;
+class KFbxGeometryCacheHandle;
 
 // KTime ticks to cache ticks (truncated toward zero, clamped to 32 bits) and back.
 int KFbxKTimeToCacheTicks(KTime time);

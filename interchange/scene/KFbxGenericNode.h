@@ -47,7 +47,9 @@ public:
   // The "template" attribute of every "extends" child element, in order.
   void ParseExtends(KFbxXmlNodePtr templateElement, std::vector<KString>& extensions);
 
+  // The template-path list: heap copies kept until the template is destroyed.
   void AddExtension(const char* name);
+  void AddTemplatePath(const char* text) { AddExtension(text); }
   int GetExtensionCount() const { return int(mExtensions.size()); }
   // Null outside [0, count).
   const char* GetExtension(int index) const;

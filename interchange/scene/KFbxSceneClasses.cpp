@@ -21,6 +21,7 @@
 #include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNodeAttribute.h"
 #include "interchange/scene/KFbxNull.h"
+#include "interchange/scene/KFbxOperatorRoutines.h"
 #include "interchange/scene/KFbxOpticalReference.h"
 #include "interchange/scene/KFbxPose.h"
 #include "interchange/scene/KFbxReference.h"
@@ -28,6 +29,7 @@
 #include "interchange/scene/KFbxSelectionSet.h"
 #include "interchange/scene/KFbxSkeleton.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/KFbxSwatchScene.h"
 #include "interchange/scene/KFbxTexture.h"
 #include "interchange/scene/KFbxVideo.h"
 #include "interchange/scene/KFbxLayeredTexture.h"
@@ -92,5 +94,11 @@ void KFbxSceneInitialize() {
   // The widget kinds share the widget layout; the manager gives each object its kind's class.
   for (int row = eKFbxClass_KFbxUIWidgetAngle; row <= eKFbxClass_KFbxUIWidgetVazez; ++row)
     KFbxSetKernelCreateFunction(EKFbxKernelClass(row), &KFbxCreateObjectOf<KFbxUIWidgetDefinition>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxEnvironment, &KFbxCreateObjectOf<KFbxEnvironment>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxSwatchScene, &KFbxCreateObjectOf<KFbxSwatchScene>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxExposureControl, &KFbxCreateObjectOf<KFbxExposureControl>);
+  int routineCount = 0;
+  const KFbxOperatorRoutineMaker* const* routines = KFbxSceneOperatorRoutineMakers(routineCount);
+  KFbxSetOperatorRoutineMakers(routines, routineCount);
   KFbxSetSceneRootNodeFunction(&SceneRootNode);
 }

@@ -8,16 +8,30 @@
 
 #include "interchange/base/strings/KString.h"
 
+#include <cstdint>
+
 class KFbxBindingTableEntry {
 public:
+  // Both sides start as "FbxUnknownEntry", user data 0.
+  KFbxBindingTableEntry();
+
   // side true: the source side, false: the destination side.
   const KString& GetText(bool source) const { return source ? mSource : mDestination; }
   void SetText(bool source, const char* text) { (source ? mSource : mDestination) = text ? text : ""; }
   const KString& GetEntryType(bool source) const { return source ? mSourceType : mDestinationType; }
   void SetEntryType(bool source, const char* type) { (source ? mSourceType : mDestinationType) = type ? type : ""; }
+  void SetEntryType(const char* type, bool source) { SetEntryType(source, type); }
+
+  void SetSource(const char* text) { SetText(true, text); }
+  const char* GetSource() const { return mSource.Text(); }
+  void SetDestination(const char* text) { SetText(false, text); }
+  const char* GetDestination() const { return mDestination.Text(); }
+  int32_t GetUserData() const { return mUserData; }
+  void SetUserData(int32_t value) { mUserData = value; }
 
 private:
-  KString mSource, mSourceType, mDestination, mDestinationType;
+  KString mSource, mDestination, mSourceType, mDestinationType;
+  int32_t mUserData = 0;
 };
 
 class KFbxEntryView {
@@ -45,4 +59,41 @@ protected:
 private:
   bool mSource;
   KFbxBindingTableEntry* mOwner;
+};
+
+// The typed views of one side: a constant, an operator or a property. With
+// create set, a side not yet of the view's type gets it; GetValue and
+// SetValue read and write the side's text only while the side is of the
+// view's type (empty text / nothing otherwise).
+class KFbxValueEntryView : public KFbxEntryView {
+public:
+  KString GetValue() const;
+  void SetValue(const char* text);
+
+protected:
+  KFbxValueEntryView(KFbxBindingTableEntry* entry, bool source) : KFbxEntryView(entry, source, false) {}
+};
+
+class KFbxConstantEntry : public KFbxValueEntryView {
+public:
+  KFbxConstantEntry(KFbxBindingTableEntry* entry, bool source, bool create) : KFbxValueEntryView(entry, source) {
+    StampIfAsked(create);
+  }
+  const char* GetTypeName() const override { return "KFbxConstantEntry"; }
+};
+
+class KFbxOperatorEntry : public KFbxValueEntryView {
+public:
+  KFbxOperatorEntry(KFbxBindingTableEntry* entry, bool source, bool create) : KFbxValueEntryView(entry, source) {
+    StampIfAsked(create);
+  }
+  const char* GetTypeName() const override { return "KFbxOperatorEntry"; }
+};
+
+class KFbxPropertyEntry : public KFbxValueEntryView {
+public:
+  KFbxPropertyEntry(KFbxBindingTableEntry* entry, bool source, bool create) : KFbxValueEntryView(entry, source) {
+    StampIfAsked(create);
+  }
+  const char* GetTypeName() const override { return "KFbxPropertyEntry"; }
 };

@@ -4,7 +4,12 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cctype>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -21,22 +26,153 @@ xmlParserInputPtr XmlRefuseEntity(void*, const xmlChar*, const xmlChar*) { retur
 
 }  // namespace
 
-KFbxXmlDocPtr KFbxXmlReadFile(const char* path, int options) {
-  if (!path || !*path) return nullptr;
-  xmlParserCtxtPtr context = xmlNewParserCtxt();
-  if (!context) return nullptr;
+namespace {
+
+// Hardens a parser context: no network, no entity substitution, no DTD
+// loading or validation, no XInclude; external entity declarations dropped.
+int XmlPrepare(xmlParserCtxtPtr context, int options) {
   context->sax->entityDecl = &XmlInternalEntityDecl;
   context->sax->resolveEntity = &XmlRefuseEntity;
   context->sax->externalSubset = nullptr;
   options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE);
-  options |= XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDocPtr document = xmlCtxtReadFile(context, path, nullptr, options);
+  return options | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+}
+
+// Runs read on the caller's context or on one of its own; a document that is
+// not well formed is dropped.
+template <typename Read> xmlDocPtr XmlReadWith(xmlParserCtxtPtr given, int options, Read&& read) {
+  xmlParserCtxtPtr context = given ? given : xmlNewParserCtxt();
+  if (!context) return nullptr;
+  xmlDocPtr document = read(context, XmlPrepare(context, options));
   if (document && !context->wellFormed) {
     xmlFreeDoc(document);
     document = nullptr;
   }
-  xmlFreeParserCtxt(context);
+  if (!given) xmlFreeParserCtxt(context);
   return document;
+}
+
+// Leading blanks skipped as "%f" and "%d" do, then an optional plus sign.
+const char* XmlNumberStart(const char* text) {
+  while (*text && std::isspace(static_cast<unsigned char>(*text)))
+    ++text;
+  if (*text == '+' && text[1] != '-') ++text;
+  return text;
+}
+
+}  // namespace
+
+KFbxXmlDocPtr KFbxXmlReadFile(const char* path, int options) {
+  if (!path || !*path) return nullptr;
+  return XmlReadWith(nullptr, options, [&](xmlParserCtxtPtr context, int hardened) {
+    return xmlCtxtReadFile(context, path, nullptr, hardened);
+  });
+}
+
+KFbxXmlNodePtr KFbxXmlReadFile(const char* path, int options, _xmlParserCtxt* context) {
+  xmlDocPtr document =
+      path && *path
+          ? XmlReadWith(context, options,
+                        [&](xmlParserCtxtPtr c, int hardened) { return xmlCtxtReadFile(c, path, nullptr, hardened); })
+          : nullptr;
+  if (!document) {
+    std::printf("Error: ");
+    std::printf("Cannot read file %s", path ? path : "");
+    std::printf("\n");
+    std::fflush(stdout);
+    return nullptr;
+  }
+  xmlNodePtr root = xmlDocGetRootElement(document);
+  if (!root) xmlFreeDoc(document);
+  return root;
+}
+
+KFbxXmlNodePtr KFbxXmlReadMemory(const char* text, int options, _xmlParserCtxt* context) {
+  if (!text) return nullptr;
+  const size_t length = std::strlen(text);
+  if (length > size_t(INT32_MAX)) return nullptr;
+  xmlDocPtr document = XmlReadWith(context, options, [&](xmlParserCtxtPtr c, int hardened) {
+    return xmlCtxtReadMemory(c, text, int(length), nullptr, nullptr, hardened);
+  });
+  xmlNodePtr root = document ? xmlDocGetRootElement(document) : nullptr;
+  if (document && !root) xmlFreeDoc(document);
+  return root;
+}
+
+bool KFbxXmlWalk(KFbxXmlNodePtr element, KFbxXmlVisit visit, void* user) {
+  if (!element || !visit || !visit(element, user)) return false;
+  bool result = true;
+  for (xmlNodePtr child = element->children; child; child = child->next)
+    result = KFbxXmlWalk(child, visit, user);
+  return result;
+}
+
+bool KFbxXmlHasAttribute(KFbxXmlNodePtr element, const char* name) {
+  return element && name && xmlHasProp(element, XmlText(name)) != nullptr;
+}
+
+KString& KFbxXmlGetAttribute(KString& result, KFbxXmlNodePtr element, const char* name, const char* defaultText) {
+  result = "";
+  xmlChar* value = element && name ? xmlGetProp(element, XmlText(name)) : nullptr;
+  if (value) {
+    result = reinterpret_cast<const char*>(value);
+    xmlFree(value);
+  } else if (defaultText) {
+    result = defaultText;
+  }
+  return result;
+}
+
+bool KFbxXmlSetAttribute(KFbxXmlNodePtr element, const char* name, const char* value) {
+  return element && name && xmlSetProp(element, XmlText(name), XmlText(value ? value : "")) != nullptr;
+}
+
+float KFbxXmlGetAttributeFloat(KFbxXmlNodePtr element, const char* name, float defaultValue) {
+  if (!KFbxXmlHasAttribute(element, name)) return defaultValue;
+  KString text;
+  KFbxXmlGetAttribute(text, element, name, nullptr);
+  const char* start = XmlNumberStart(text.Text());
+  float value = 0.0f;
+  const auto [end, error] = std::from_chars(start, start + std::strlen(start), value);
+  return error == std::errc() && end != start ? value : defaultValue;
+}
+
+int KFbxXmlGetAttributeInt(KFbxXmlNodePtr element, const char* name, int defaultValue) {
+  if (!KFbxXmlHasAttribute(element, name)) return defaultValue;
+  KString text;
+  KFbxXmlGetAttribute(text, element, name, nullptr);
+  const char* start = XmlNumberStart(text.Text());
+  int value = 0;
+  const auto [end, error] = std::from_chars(start, start + std::strlen(start), value);
+  return error == std::errc() && end != start ? value : defaultValue;
+}
+
+bool KFbxXmlGetAttributeBool(KFbxXmlNodePtr element, const char* name, bool defaultValue) {
+  if (!KFbxXmlHasAttribute(element, name)) return defaultValue;
+  KString text;
+  KFbxXmlGetAttribute(text, element, name, nullptr);
+  std::string lower(text.Text());
+  for (char& c : lower)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* yes : {"true", "on", "yes", "enabled"})
+    if (lower == yes) return true;
+  for (const char* no : {"false", "off", "no", "disabled"})
+    if (lower == no) return false;
+  return defaultValue;
+}
+
+bool KFbxXmlNameIs(KFbxXmlNodePtr element, const char* name) {
+  return element && name && xmlStrcasecmp(element->name, XmlText(name)) == 0;
+}
+
+void KFbxXmlPrintError(const char* format, ...) {
+  std::printf("Error: ");
+  va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format ? format : "", arguments);
+  va_end(arguments);
+  std::printf("\n");
+  std::fflush(stdout);
 }
 
 void KFbxXmlFreeDocument(KFbxXmlDocPtr document) {
@@ -118,7 +254,13 @@ bool KFbxXmlWriter::EndElement() {
   return true;
 }
 
-bool KFbxXmlWriter::Save(const char* path) {
-  if (!mValid || !path || !*path) return false;
-  return xmlSaveFormatFileEnc(path, mDocument, "utf-8", 1) >= 0;
+bool KFbxXmlWriter::SaveFile(const char* path) {
+  if (!mValid || !mRoot || !path || !*path) return false;
+  static std::mutex indentLock;
+  std::lock_guard<std::mutex> guard(indentLock);
+  const int previous = xmlIndentTreeOutput;
+  xmlIndentTreeOutput = 1;
+  const int written = xmlSaveFormatFileEnc(path, mDocument, "utf-8", 1);
+  xmlIndentTreeOutput = previous;
+  return written > 0;
 }

@@ -1,8 +1,10 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 
 #include "interchange/base/animation/KFCurvePools.h"
+#include "interchange/base/documents/KFbxBindingOperator.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/base/documents/KFbxProcessor.h"
 #include "interchange/base/images/KFbxImage.h"
 #include "interchange/base/images/KFbxPreviewCache.h"
@@ -133,6 +135,9 @@ KFbxCreateObjectFunction BuiltInCreate(int row) {
     case eKFbxClass_KFbxImage: return &KFbxCreateObjectOf<KFbxImage>;
     case eKFbxClass_KFbxRawImage: return &KFbxCreateObjectOf<KFbxRawImage>;
     case eKFbxClass_KFbxTiledImage: return &KFbxCreateObjectOf<KFbxTiledImage>;
+    case eKFbxClass_KFbxImplementation: return &KFbxCreateObjectOf<KFbxImplementation>;
+    case eKFbxClass_KFbxBindingTable: return &KFbxCreateObjectOf<KFbxBindingTable>;
+    case eKFbxClass_KFbxBindingOperator: return &KFbxCreateObjectOf<KFbxBindingOperator>;
     default: return nullptr;
   }
 }
@@ -655,6 +660,7 @@ void KFbxKitManager::RegisterKernelClasses() {
     KFbxClassHandle handle = RegisterClass(r.name, parent, create, r.fbxType, r.fbxSubType);
     if (r.prefix) handle.SetObjectNamePrefix(r.prefix);
     process.kernel[row] = handle;
+    if (row == eKFbxClass_KFbxBindingOperator) RegisterOperatorRoutines();
     ++row;
   }
 }
@@ -663,6 +669,7 @@ void KFbxKitManager::UnregisterKernelClasses() {
   ProcessState& process = Process();
   // Cached class criteria name class records: they go first.
   KFbxClassMatch::ReleaseCache();
+  UnregisterOperatorRoutines();
   KFbxDestroyNameTable();
   process.logCategories.Clear();
   if (process.classSet) {

@@ -388,3 +388,5 @@ bool KFbxValueCell::Read(void* destination, int destinationCode) const {
 bool KFbxValueCell::Write(const void* source, int sourceCode) {
   return mBuffer && KFbxConvertValue(mBuffer, mCode, source, sourceCode);
 }
+
+uint16_t KFbxHalfFloatFromText(const KString& text) { return HalfFromFloat(float(KFbxParseDouble(text.Text()))); }

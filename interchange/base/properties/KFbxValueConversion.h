@@ -38,3 +38,8 @@ private:
   void* mBuffer = nullptr;
   template <typename T, typename... A> friend T* KFbxNew(A&&...);
 };
+
+// A text read as a decimal number in the C locale (0 without one), narrowed
+// to a float and stored as a half float. The value cells' own conversion;
+// KFbxConvertValue keeps refusing KString to HalfFloat.
+uint16_t KFbxHalfFloatFromText(const KString& text);

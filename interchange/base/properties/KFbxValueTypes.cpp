@@ -3,7 +3,10 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/time/KTime.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -154,6 +157,19 @@ KString KFbxDateRecord::ToText() const {
   std::snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d.%03d", day, month, year, hour, minute, second,
                 millisecond);
   return KString(text);
+}
+
+void KFbxDateRecord::SetToNow() {
+  *this = KFbxDateRecord();
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto sinceEpoch = now.time_since_epoch();
+  const long long milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() -
+                                 std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count() * 1000;
+  std::tm utc{};
+  if (!gmtime_r(&seconds, &utc)) return;
+  Set(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900, utc.tm_hour, utc.tm_min, std::min(utc.tm_sec, 59),
+      int(milliseconds < 0 ? milliseconds + 1000 : milliseconds));
 }
 
 // ---- units ----

@@ -82,6 +82,8 @@ struct KFbxDateRecord {
   bool Parse(const char* text);
   // "" when invalid.
   KString ToText() const;
+  // Every field from the system clock in coordinated universal time, to the millisecond.
+  void SetToNow();
 };
 static_assert(sizeof(KFbxDateRecord) == 10);
 
@@ -112,6 +114,9 @@ struct KFbxDistance {
   float GetInches() const;
   // The IO services' name of GetInches.
   float ValueInInches() const { return GetInches(); }
+  const KFbxUnitScale& GetUnit() const { return unit; }
+  // value x the conversion factor from its unit to the given one.
+  float ValueIn(const KFbxUnitScale& target) const { return float(value * unit.GetConversionFactorTo(target)); }
 };
 
 // Truncating rounding, overflow to infinity; a NaN becomes 0x7FFF with its
@@ -127,5 +132,11 @@ float HalfToFloat(uint16_t half);
 void* KFbxAllocateValue(int code);
 // Destroys and frees a buffer of KFbxAllocateValue; false for code 0 or outside 1..23.
 bool KFbxFreeValue(int code, void* buffer);
+// The property system's names of the blob, the date-time and the cell
+// operations.
+using KFbxBlobValue = KFbxByteBlock;
+using KFbxDateTime = KFbxDateRecord;
+inline void* NewValueCell(int typeCode) { return KFbxAllocateValue(typeCode); }
+inline bool FreeValueCell(int typeCode, void* cell) { return KFbxFreeValue(typeCode, cell); }
 // Copies a value of one code into a buffer of the same code (every code, Reference included).
 bool KFbxCopyValue(int code, void* destination, const void* source);

@@ -1,8 +1,10 @@
-// libFuzzer entry point of the FBX 7 reader: the input is opened by path (a
-// memory file), read into a scene, and the scene is written back as ASCII
-// FBX 7200 into a temporary file (removed again), so that everything the
-// reader let through is used by the writer.
+// libFuzzer entry point of the FBX 7 reader (of the FBX 6 reader when built
+// with KIT_FBX_FUZZ_READER6): the input is opened by path (a memory file),
+// read into a scene, and the scene is written back as ASCII FBX 7200 into a
+// temporary file (removed again), so that everything the reader let through
+// is used by the writer.
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/fbx/KFbx6Reader.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7Writer.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -18,6 +20,12 @@
 #include <string>
 
 namespace {
+
+#ifdef KIT_FBX_FUZZ_READER6
+using FbxFuzzReader = KFbx6Reader;
+#else
+using FbxFuzzReader = KFbx7Reader;
+#endif
 
 class FbxFuzzFile {
 public:
@@ -61,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KFbxKitManager* manager = KFbxKitManager::Create();
   KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
   settings->SetStringOption("Import|IncludeGrp|EmbedTexture|EmbededMediaFolder", media.c_str());
-  KFbx7Reader* reader = KFbxNew<KFbx7Reader>(manager, nullptr, 0);
+  FbxFuzzReader* reader = KFbxNew<FbxFuzzReader>(manager, nullptr, 0);
   reader->SetIOSettings(settings);
   if (reader->OpenFile(input.path.c_str(), KFbxReader::eReadGlobalSettings | KFbxReader::eReadObjectCounts)) {
     reader->ReadOptions(true);

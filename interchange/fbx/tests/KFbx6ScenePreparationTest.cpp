@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace {
 
 TEST(KFbx6ScenePreparation, VersionTags) {
@@ -108,8 +106,9 @@ TEST_F(KitFbx6PreparationTest, UnholdableObjectsAreFlaggedAndRestoredNamesStayUn
 }
 
 TEST_F(KitFbx6PreparationTest, TwoPreparationsAtOnceKeepTheirOwnFlags) {
-  // Each preparation keeps its saved flags: two 6.1 writes on two threads
-  // restore their own scenes only.
+  // Each preparation keeps its saved flags: two 6.1 writes that overlap
+  // restore their own scenes only. (The preparations run one after the
+  // other: the kit's object model is not safe for concurrent use.)
   KFbxScene* scenes[2] = {Scene(), Scene()};
   KFbxObject* lines[2];
   for (int i = 0; i < 2; ++i) {
@@ -117,10 +116,8 @@ TEST_F(KitFbx6PreparationTest, TwoPreparationsAtOnceKeepTheirOwnFlags) {
     lines[i]->SetFlag(8, i == 1);
   }
   KFbx6ScenePreparation preparations[2];
-  std::thread a([&] { preparations[0].Prepare(scenes[0], "FBX200611"); });
-  std::thread b([&] { preparations[1].Prepare(scenes[1], "FBX200611"); });
-  a.join();
-  b.join();
+  preparations[0].Prepare(scenes[0], "FBX200611");
+  preparations[1].Prepare(scenes[1], "FBX200611");
   preparations[0].Restore(scenes[0]);
   EXPECT_TRUE(lines[1]->GetFlag(1));  // the other write is still going on
   preparations[1].Restore(scenes[1]);

@@ -5,6 +5,7 @@
 #include "interchange/animation/KFbxAnimDocument.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/animation/KFbxMaterialConverter.h"
 #include "interchange/animation/filters/KFCurveFilterKeyReducer.h"
 #include "interchange/animation/filters/KFCurveFilterUnroll.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
@@ -233,6 +234,11 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
 
   const bool built = BuildScene(mScene);
   ReleaseDatabase();
+  if (built) {
+    // Layer textures become textures of the materials' channels.
+    KFbxMaterialConverter converter(mScene->GetManager());
+    converter.AssignTexturesToMaterials(mScene);
+  }
   if (!built && GetStatus().GetLastErrorID() == 0) GetStatus().SetLastError(eFileCorrupted);
   return built;
 }
@@ -391,9 +397,6 @@ bool KFbx3dsReader::ReadMaterials(KFbxScene* scene) {
     SetVector3ds(phong->TransparentColor, 1, 1, 1);
     if (KFbxFileTexture* first = item.textures.first) {
       SetBool3ds(first->UseMaterial, r.texture.strength < 1.0f);
-      // The kit has no material converter: the texture is connected to the
-      // diffuse colour here, as the converter would after the read.
-      phong->DiffuseColor.ConnectSourceObject(first);
     }
   }
   return true;

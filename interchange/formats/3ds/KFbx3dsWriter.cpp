@@ -4,6 +4,7 @@
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/animation/KFbxMaterialConverter.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/base/memory/KFbxMemory.h"
@@ -235,6 +236,11 @@ bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
     return false;
   }
   mScene = static_cast<KFbxScene*>(document);
+  {
+    // The writer reads textures from the layers.
+    KFbxMaterialConverter converter(mScene->GetManager());
+    converter.AssignTexturesToLayers(mScene);
+  }
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
   mStack = static_cast<KFbxAnimStack*>(mScene->GetSrcObject(&stackClass, 0));
   mLayer = mStack ? static_cast<KFbxAnimLayer*>(mStack->GetMember(KFbxAnimLayer::ClassId(), 0)) : nullptr;

@@ -2,6 +2,7 @@
 
 #include "interchange/formats/obj/KFbxTextFiles.h"
 
+#include "interchange/animation/KFbxMaterialConverter.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/geometry/KFbxLayer.h"
@@ -248,6 +249,11 @@ bool KFbxObjReader::ReadDocument(KFbxDocument* document) {
   mPhases = PhaseSeconds();
   const bool read = ReadStatements(scene);
   mLibraries.clear();
+  if (read) {
+    // Layer textures become textures of the materials' diffuse channels.
+    KFbxMaterialConverter converter(scene->GetManager());
+    converter.AssignTexturesToMaterials(scene);
+  }
   return read;
 }
 
@@ -478,9 +484,6 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
         texture->SetFileName(full.Text());
         texture->SetRelativeFileName(
             KFbxGetRelativePath(KFbxGetAbsolutePath(mPath.c_str()).Text(), full.Text()).Text());
-        // The material model as well, which FBX 7 files carry: the texture is
-        // a source of the material's diffuse colour.
-        lambert->DiffuseColor.ConnectSourceObject(texture);
       }
     }
     return true;

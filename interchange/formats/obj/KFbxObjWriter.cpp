@@ -1,5 +1,6 @@
 #include "interchange/formats/obj/KFbxObjWriter.h"
 
+#include "interchange/animation/KFbxMaterialConverter.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/time/KTime.h"
@@ -177,10 +178,15 @@ bool KFbxObjWriter::CloseOutput() {
   return true;
 }
 
-bool KFbxObjWriter::PrepareScene(KFbxDocument*) {
-  // The scene renamer (mode 3) and the export texture-connection conversion
-  // of the kit are not part of it yet: names are written as they stand and
-  // textures are read from layer 0's diffuse texture element.
+bool KFbxObjWriter::PrepareScene(KFbxDocument* document) {
+  // The scene renamer (mode 3) is not part of it yet: names are written as
+  // they stand. Textures of the materials move to the layers, where they are
+  // read from (layer 0's diffuse texture element).
+  if (document && document->Is(KFbxScene::ClassId())) {
+    KFbxScene* scene = static_cast<KFbxScene*>(document);
+    KFbxMaterialConverter converter(scene->GetManager());
+    converter.AssignTexturesToLayers(scene);
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/tessellation/KFbxPolygonTriangulator.h"
 #include "interchange/geometry/tessellation/KFbxStripOrder.h"
 #include "interchange/scene/KFbxNode.h"
@@ -483,8 +484,19 @@ bool KFbxGeometryConversion::SwapNodeGeometry(KFbxNode* node, KFbxNodeAttribute*
 bool KFbxGeometryConversion::ConvertNodeToTriangles(KFbxNode* node) {
   if (!node) return false;
   KFbxNodeAttribute* geometry = node->GetGeometry();
-  if (!geometry || geometry->GetAttributeType() != 4) return false;
-  KFbxMesh* mesh = MakeTriangleMesh(static_cast<KFbxMesh*>(geometry));
+  if (!geometry) return false;
+  KFbxMesh* mesh = nullptr;
+  switch (geometry->GetAttributeType()) {
+    case 4: mesh = MakeTriangleMesh(static_cast<KFbxMesh*>(geometry)); break;
+    case 6: mesh = PatchToMesh(static_cast<KFbxPatch*>(geometry)); break;
+    case 16:
+      ReplaceNurbsSurfaceByNurb(node);
+      geometry = node->GetGeometry();
+      if (!geometry || geometry->GetAttributeType() != 5) return false;
+      [[fallthrough]];
+    case 5: mesh = NurbToMesh(static_cast<KFbxNurb*>(geometry)); break;
+    default: return false;
+  }
   ReplaceNodeGeometry(node, mesh);
   return true;
 }

@@ -4,14 +4,32 @@
 // layer data of polygons over to their triangles. Objects it creates belong
 // to the converter's manager.
 
+#include <functional>
+#include <vector>
+
+class KFbxCluster;
 class KFbxGeometry;
 class KFbxKitManager;
+class KFbxNurb;
+class KFbxNurbsSurface;
+class KFbxPatch;
+class KFbxPatchTessellator;
+class KFbxShape;
+class KFbxNurbsCurve;
+class KFbxWeightedIndexMap;
 class KFbxLayerElement;
 class KFbxMesh;
 class KFbxNode;
 class KFbxNodeAttribute;
 class KFbxObject;
 class KFbxLayerElementUserData;
+class KFbxGeometryBase;
+
+// The orderU x orderV products N_U(firstU + k) * N_V(firstV + j) at (u, v),
+// at products[j * orderU + k]; scratch holds max(orderU, orderV) doubles.
+void EvaluateSurfaceBasisProducts(const double* knotsV, const double* knotsU, int countU, double u, double v,
+                                  int countV, int orderU, int orderV, double* scratchU, double* scratchV,
+                                  double* products, int& firstU, int& firstV);
 
 // Appends value index of column of from to the same column of to; the new
 // value's index, or -1 (missing element or column, or a type other than
@@ -23,9 +41,9 @@ public:
   explicit KFbxGeometryConversion(KFbxKitManager* manager) : mManager(manager) {}
   ~KFbxGeometryConversion() = default;
 
-  // Replaces the node's mesh by its triangles; false without geometry or for
-  // a geometry other than a mesh. Patches and NURBS answer false until their
-  // tessellation into meshes is available.
+  // Replaces the node's mesh, patch, NURBS or NURBS surface by a triangle
+  // mesh; false without geometry or for any other geometry. Blend-shape
+  // animation is not copied (the animation library lies above this one).
   bool ConvertNodeToTriangles(KFbxNode* node);
   // New meshes whose polygons are the triangles of the source's polygons:
   // found geometrically, or by the strip order keeping the source's edges.
@@ -72,6 +90,71 @@ public:
   bool CopyCornerLayerData(KFbxMesh* newMesh, KFbxMesh* source, int polygon, int position, int corner,
                            bool skipControlPointData, bool polygonData);
 
+  // Patch and NURBS conversions (KFbxSurfaceConversion.cpp). Results are new
+  // unattached objects of the converter's manager, except the swapped surface
+  // copy, which joins the source's first node. The patch builders accept only
+  // "Bezier", "BSpline" and "Linear" in both directions (null otherwise).
+  KFbxNurb* BuildNurbFromPatch(KFbxPatch* patch);
+  KFbxNurbsSurface* BuildNurbsSurfaceFromPatch(KFbxPatch* patch);
+  KFbxNurb* ConvertPatchToNurb(KFbxPatch* patch);
+  KFbxNurbsSurface* ConvertPatchToNurbsSurface(KFbxPatch* patch);
+  // "FlipNormals" set keeps U and V; otherwise the result is transposed.
+  KFbxNurb* ConvertNurbsSurfaceToNurb(KFbxNurbsSurface* surface);
+  KFbxNurbsSurface* ConvertNurbToNurbsSurface(KFbxNurb* nurb);
+  void CopyNurbsSurfaceIntoNurb(KFbxNurb* nurb, KFbxNurbsSurface* surface);
+  void CopyNurbIntoNurbsSurface(KFbxNurbsSurface* surface, KFbxNurb* nurb);
+  // swapUV exchanges the directions and transposes the grid; swapLinks
+  // remaps the first skin's cluster indices; either transposes the shapes.
+  KFbxNurb* CopyNurbSwapped(KFbxNurb* nurb, bool swapUV, bool swapLinks);
+  KFbxNurbsSurface* CopyNurbsSurfaceSwapped(KFbxNurbsSurface* surface, bool swapUV, bool swapLinks);
+  static void TransposeShapeGrid(KFbxShape* shape, int countU, int countV);
+  // Exchanges x and y of a two-dimensional NURBS curve's points; answers false.
+  static bool SwapCurveParameters(KFbxNurbsCurve* curve);
+  bool ReplacePatchByNurb(KFbxNode* node);
+  bool ReplacePatchByNurbsSurface(KFbxNode* node);
+  bool ReplaceNurbByNurbsSurface(KFbxNode* node);
+  bool ReplaceNurbsSurfaceByNurb(KFbxNode* node);
+  static void SetNormalsW(KFbxGeometryBase* geometry);
+  static void SetControlPointsW(KFbxGeometryBase* geometry);
+  static void RepairShapeW(KFbxGeometry* geometry);
+
+  // Surface tessellation into meshes (KFbxSurfaceTessellation.cpp).
+  KFbxMesh* PatchToMesh(KFbxPatch* patch);
+  KFbxMesh* NurbToMesh(KFbxNurb* nurb);
+  // Adds a mesh tessellated at stepFactor times the surface's steps beside
+  // the node's NURBS or patch, linked by a weighted map; false for a null
+  // node, stepFactor <= 0 or another geometry.
+  bool AddTessellatedMesh(KFbxNode* node, int stepFactor);
+  KFbxMesh* CreateMeshLike(KFbxGeometry* geometry);
+  void BuildGridTriangles(KFbxMesh* mesh, KFbxPatchTessellator* tessellator, int nU, int nV, bool flip);
+  void TessellateShapes(KFbxGeometry* surface, KFbxMesh* mesh, KFbxPatchTessellator* tessellator, int countU,
+                        int countV);
+  bool AttachAlternateGeometry(KFbxNode* node, KFbxGeometry* base, KFbxGeometry* alternate, KFbxWeightedIndexMap* table,
+                               bool transferDeformers);
+  bool TransferDeformersThroughMap(KFbxNode* node, KFbxGeometry* base, KFbxGeometry* mesh);
+
+  // Deformer transfer through a correspondence table (source: base control
+  // points, destination: derived control points) (KFbxDeformerTransfer.cpp).
+  // The derived geometry's skins are replaced by a rebuild of the base's
+  // first skin; the table is normalised in place on its destination side.
+  void TransferSkins(KFbxGeometry* base, KFbxGeometry* derived, KFbxWeightedIndexMap* table);
+  void TransferClusters(const std::vector<KFbxCluster*>& clusters, int baseCount, std::vector<KFbxCluster*>& out,
+                        int derivedCount, KFbxWeightedIndexMap* table);
+  static void MapClusterWeights(int clusterIndex, KFbxWeightedIndexMap& clusterTable, KFbxWeightedIndexMap& table,
+                                KFbxCluster* newCluster);
+  static void FillClusterTable(const std::vector<KFbxCluster*>& clusters, KFbxWeightedIndexMap& clusterTable);
+  // Every blend-shape target of the base rebuilt on the derived geometry.
+  void MapShapes(KFbxGeometry* base, KFbxGeometry* derived, KFbxWeightedIndexMap* table);
+  // Links every mesh control point reached through an unseen diffuse UV to
+  // the surface's control points, weighted by the basis products at that UV
+  // (normalizeUV: UVs in [0, 1] scaled to the knot range; swapUV: u and v
+  // exchanged). True when the table's destination count is the mesh's
+  // control point count; false for missing objects, empty geometry or no UVs.
+  bool ComputeSurfaceCorrespondence(KFbxNurbsSurface* surface, KFbxMesh* mesh, KFbxWeightedIndexMap* table,
+                                    bool normalizeUV, bool swapUV);
+  // Through a temporary NURBS surface built from the patch.
+  bool ComputePatchCorrespondence(KFbxPatch* patch, KFbxMesh* mesh, KFbxWeightedIndexMap* table, bool normalizeUV);
+
   KFbxKitManager* GetManager() const { return mManager; }
 
 private:
@@ -81,5 +164,10 @@ private:
   void EndTriangulation(KFbxMesh* original, KFbxMesh* layerSource, KFbxLayerElement* switched);
   // The source itself, or a new copy of it whose edge smoothing became groups.
   KFbxMesh* WithSmoothingGroups(KFbxMesh* source);
+  // Calls visit (blend shape k, channel l, target, full weight) for every
+  // target shape of the base, after giving the derived geometry blend shape k
+  // and channel l when it lacks them (named like the base's).
+  void ForEachShapeTarget(KFbxGeometry* base, KFbxGeometry* derived,
+                          const std::function<void(int, int, KFbxShape*, double)>& visit);
   KFbxKitManager* mManager;
 };

@@ -1,7 +1,8 @@
+#include "interchange/components/rmCache/KFbxGeometryCacheHandle.h"
+#include "interchange/components/rmCache/KFbxPointCacheFile.h"
+#include "interchange/components/rmCache/rmCacheFileAccessor.h"
 #include "interchange/scene/KFbxCache.h"
 #include "interchange/scene/KFbxCachedEffect.h"
-#include "interchange/scene/KFbxGeometryCacheFile.h"
-#include "interchange/scene/KFbxPointCacheFile.h"
 
 #include "KFbxSceneTestFixture.h"
 
@@ -150,7 +151,7 @@ TEST_F(KitCacheTest, PointCacheFileRefusesBadHeadersAndOrder) {
   EXPECT_FALSE(file.WriteSample(2, sample)) << "past the sample count";
   file.ClosePath();
   ASSERT_TRUE(file.OpenPath(path.c_str(), false));
-  EXPECT_EQ(file.GetStartFrame(), -5.0f);
+  EXPECT_EQ(file.StartFrame(), -5.0f);
   float read[3];
   int count = 2;
   EXPECT_FALSE(file.ReadSample(0, read, count));
@@ -282,7 +283,9 @@ TEST_F(KitCacheTest, PointCacheThroughGeometryCacheKeepsEveryBit) {
   EXPECT_EQ(KitReadBytes(original), bytes);
   EXPECT_FALSE(cache->ConvertGeometryCacheToPointCache(24.0, 5));
   EXPECT_EQ(cache->GetLastErrorID(), KFbxCache::eConversionFromMCFailed);
-  EXPECT_FALSE(std::filesystem::exists(original)) << "a failed conversion leaves no file";
+  // A channel that cannot be exported is refused before the point cache is
+  // opened: the file written before stays as it was.
+  EXPECT_EQ(KitReadBytes(original), bytes);
 
   // The name swap needs three characters.
   cache->SetCacheFileName("", "ab");
@@ -298,7 +301,7 @@ TEST_F(KitCacheTest, ChannelSampling) {
   EXPECT_EQ(t, 0);
   for (int time : {100, 350, 600})
     channel.addSampleTime(time);
-  EXPECT_TRUE(channel.isRegular());
+  EXPECT_TRUE(channel.samplingType() == kRmCacheRegular);
   EXPECT_EQ(channel.rate(), 250);
   EXPECT_EQ(channel.sampleCount(), 3);
   EXPECT_TRUE(channel.previousSampleTime(600, t));
@@ -310,20 +313,20 @@ TEST_F(KitCacheTest, ChannelSampling) {
   EXPECT_EQ(t, 600);
   EXPECT_FALSE(channel.nextSampleTime(600, t));
   channel.addSampleTime(475);
-  EXPECT_FALSE(channel.isRegular());
+  EXPECT_FALSE(channel.samplingType() == kRmCacheRegular);
   EXPECT_EQ(channel.sampleCount(), 4);
   EXPECT_TRUE(channel.sampleTimeAt(2, t));
   EXPECT_EQ(t, 475);
 
-  KFbxGeometryCacheFile cache;
-  ASSERT_TRUE(cache.CreateNew(mDir.string(), "cache", 1, 250));
-  EXPECT_FALSE(cache.CreateNew(mDir.string(), "cache", 2, 250));
+  KFbxGeometryCacheHandle cache;
+  ASSERT_TRUE(cache.CreateNew(mDir.string().c_str(), "cache", 1, 250));
+  EXPECT_FALSE(cache.CreateNew(mDir.string().c_str(), "cache", 2, 250));
   for (auto [time, name] : {std::pair{1000, "cacheFrame4.mc"},
                             {1125, "cacheFrame4Tick125.mc"},
                             {0, "cacheFrame0.mc"},
                             {-250, "cacheFrame-1.mc"},
                             {-100, "cacheFrame0.mc"}})
-    EXPECT_EQ(cache.FrameFileName(time), (mDir / name).string());
+    EXPECT_EQ(cache.accessor().frameFileName(time), (mDir / name).string());
 }
 
 TEST_F(KitCacheTest, CachedEffectAndVertexCacheDeformer) {
@@ -370,13 +373,13 @@ TEST_F(KitCacheTest, CachedEffectAndVertexCacheDeformer) {
 TEST_F(KitCacheTest, DataFileBytes) {
   const std::string path = (mDir / "golden.mc").string();
   {
-    rmCacheFileIffIO io(rmCacheFileIffIO::eWrite);
+    rmCacheFileIffIO io(rmCacheFileIffIO::kWrite);
     ASSERT_TRUE(io.open(path));
     ASSERT_TRUE(io.writeHeader("0.1", 250, 250));
     ASSERT_EQ(io.beginChannelGroup(), 0);
     ASSERT_TRUE(io.writeChannelName("abc"));
     const float vectors[6] = {1, 2, 3, 4, 5, 6};
-    ASSERT_TRUE(io.writeArray(6, vectors, 2));
+    ASSERT_TRUE(io.writeFloatVectorArray(vectors, 2));
     ASSERT_EQ(io.endChannelGroup(), 0);
   }
   const std::vector<char> bytes = KitReadBytes(path);
@@ -390,7 +393,7 @@ TEST_F(KitCacheTest, DataFileBytes) {
   ASSERT_EQ(bytes.size(), sizeof(expected));
   EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof(expected)), 0);
 
-  rmCacheFileIffIO reader(rmCacheFileIffIO::eRead);
+  rmCacheFileIffIO reader(rmCacheFileIffIO::kRead);
   ASSERT_TRUE(reader.open(path));
   EXPECT_EQ(reader.version(), "0.1");
   EXPECT_EQ(reader.startTime(), 250);
@@ -398,7 +401,7 @@ TEST_F(KitCacheTest, DataFileBytes) {
   ASSERT_TRUE(reader.findChannel("abc"));
   EXPECT_EQ(reader.readSize(), 2);
   float read[6];
-  EXPECT_TRUE(reader.readArray(6, read, 2));
+  EXPECT_TRUE(reader.readFloatVectorArray(read, 2));
   EXPECT_EQ(read[5], 6.0f);
   // A chunk whose size claims more than the file holds is refused before any allocation.
   std::vector<char> damaged = bytes;
@@ -408,20 +411,21 @@ TEST_F(KitCacheTest, DataFileBytes) {
   ASSERT_TRUE(reader.findNextChannelGroup());
   ASSERT_TRUE(reader.findChannel("abc"));
   EXPECT_EQ(reader.readSize(), 2);
-  EXPECT_FALSE(reader.readArray(6, read, 2));
-  EXPECT_FALSE(reader.open(""));
+  EXPECT_FALSE(reader.readFloatVectorArray(read, 2));
+  // An empty name is the caller's error: the data file's assertion stops the process.
+  EXPECT_DEATH(reader.open(""), "rmCacheFileIffIO:52 assertion failed \\(\\(fileName.length\\(\\) > 0\\)\\)");
   EXPECT_FALSE(reader.open((mDir / "absent.mc").string()));
 }
 
 // Between samples a read is interpolated by the channel's mode: linear for
 // doubles, the sample before for integers (truncated).
 TEST_F(KitCacheTest, ReadsBetweenSamplesAreInterpolated) {
-  KFbxGeometryCacheFile writer;
-  ASSERT_TRUE(writer.CreateNew(mDir.string(), "lerp", 0, 250));
+  KFbxGeometryCacheHandle writer;
+  ASSERT_TRUE(writer.CreateNew(mDir.string().c_str(), "lerp", 0, 250));
   int doubles = -1, ints = -1, vectors = -1;
-  ASSERT_TRUE(writer.AddChannel("d", "Values", 2, doubles));
-  ASSERT_TRUE(writer.AddChannel("i", "Values", 4, ints));
-  ASSERT_TRUE(writer.AddChannel("v", "Points", 3, vectors));
+  ASSERT_TRUE(writer.AddNewChannel("d", "Values", 2, doubles));
+  ASSERT_TRUE(writer.AddNewChannel("i", "Values", 4, ints));
+  ASSERT_TRUE(writer.AddNewChannel("v", "Points", 3, vectors));
   const double d[4] = {1.0, 3.5, 6.0, 6.0};
   const int32_t i[4] = {1, 2, 4, 4};
   for (int s = 0; s < 4; ++s) {
@@ -434,8 +438,8 @@ TEST_F(KitCacheTest, ReadsBetweenSamplesAreInterpolated) {
   }
   ASSERT_TRUE(writer.SaveDescriptionFile());
 
-  KFbxGeometryCacheFile cache;
-  ASSERT_TRUE(cache.OpenExisting("lerp", mDir.string()));
+  KFbxGeometryCacheHandle cache;
+  ASSERT_TRUE(cache.OpenExisting("lerp", mDir.string().c_str()));
   double value = 0;
   int count = 1;
   ASSERT_TRUE(cache.ReadChannel(doubles, 100, &value, count));
@@ -443,11 +447,11 @@ TEST_F(KitCacheTest, ReadsBetweenSamplesAreInterpolated) {
   int32_t integer = 0;
   ASSERT_TRUE(cache.ReadChannel(ints, 100, &integer, count));
   EXPECT_EQ(integer, 1);
-  cache.mutableChannel(ints)->setInterpolation(3);
+  cache.accessor().setInterpolation(ints, 3);
   ASSERT_TRUE(cache.ReadChannel(ints, 350, &integer, count));
   EXPECT_EQ(integer, 2) << "2.8 truncated";
   // Catmull-Rom through (0, 0), (1, 1), (2, 4), (3, 9) hits the parabola at 1.5.
-  cache.mutableChannel(vectors)->setInterpolation(4);
+  cache.accessor().setInterpolation(vectors, 4);
   double point[3] = {};
   ASSERT_TRUE(cache.ReadChannel(vectors, 375, point, count));
   EXPECT_DOUBLE_EQ(point[0], 1.5);
@@ -464,10 +468,10 @@ TEST_F(KitCacheTest, ReadsBetweenSamplesAreInterpolated) {
 // A frame file the description promises is missing: the channel's real times
 // are rescanned from the folder and the read uses the samples that exist.
 TEST_F(KitCacheTest, MissingFrameFileMakesTheChannelIrregular) {
-  KFbxGeometryCacheFile writer;
-  ASSERT_TRUE(writer.CreateNew(mDir.string(), "gap", 1, 250));
+  KFbxGeometryCacheHandle writer;
+  ASSERT_TRUE(writer.CreateNew(mDir.string().c_str(), "gap", 1, 250));
   int channel = -1;
-  ASSERT_TRUE(writer.AddChannel("d", "Values", 2, channel));
+  ASSERT_TRUE(writer.AddNewChannel("d", "Values", 2, channel));
   for (int s = 0; s < 3; ++s) {
     const double value = 10.0 * s;
     ASSERT_TRUE(writer.BeginBlock(s * 250));
@@ -478,14 +482,14 @@ TEST_F(KitCacheTest, MissingFrameFileMakesTheChannelIrregular) {
   EXPECT_EQ(writer.FileCount(), 4);
   std::filesystem::remove(mDir / "gapFrame1.mc");
 
-  KFbxGeometryCacheFile cache;
-  ASSERT_TRUE(cache.OpenExisting("gap", mDir.string()));
-  EXPECT_TRUE(cache.Channel(0)->isRegular());
+  KFbxGeometryCacheHandle cache;
+  ASSERT_TRUE(cache.OpenExisting("gap", mDir.string().c_str()));
+  EXPECT_TRUE(cache.IsChannelRegular(0));
   double value = 0;
   int count = 1;
   ASSERT_TRUE(cache.ReadChannel(0, 125, &value, count));
   EXPECT_DOUBLE_EQ(value, 5.0) << "between 0 (0.0) and 500 (20.0)";
-  EXPECT_FALSE(cache.Channel(0)->isRegular());
-  EXPECT_EQ(cache.ChannelSampleCount(0), 2);
+  EXPECT_FALSE(cache.IsChannelRegular(0));
+  EXPECT_EQ(cache.ChannelSampleTotal(0), 2);
   EXPECT_EQ(cache.FileCount(), 3);
 }

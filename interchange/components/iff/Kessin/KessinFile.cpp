@@ -223,6 +223,19 @@ KessinFile* kessinOpen(const char* name, const char* mode) {
   return f;
 }
 
+KessinFile* kessinOpenMemory(void* block, int64_t length, const char* mode) {
+  if (!block || length < 0 || !kessinModeOk(mode)) {
+    iffSetError(24);
+    return nullptr;
+  }
+  KessinFile* f = kessinNewHandle("mem:", mode);
+  f->writeBehind.clear();
+  f->memory = static_cast<uint8_t*>(block);
+  f->memoryCapacity = length;
+  f->fileLength = f->readableLength = length;
+  return f;
+}
+
 KessinFile* kessinOpenDescriptor(int fd, const char* mode, bool owned, const char* name) {
   if (fd < 0 || !kessinModeOk(mode)) {
     iffSetError(24);
@@ -239,6 +252,12 @@ KessinFile* kessinOpenDescriptor(int fd, const char* mode, bool owned, const cha
 
 int64_t kessinRead(KessinFile* f, void* buffer, int64_t count) {
   if (count <= 0) return 0;
+  if (f->memory) {
+    const int64_t n = std::max<int64_t>(0, std::min(count, f->readableLength - f->position()));
+    if (n > 0) std::memcpy(buffer, f->memory + f->position(), static_cast<size_t>(n));
+    f->current->position += n;
+    return n;
+  }
   if (f->wbFill > 0 && !kessinDrain(f)) return 0;
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t got = 0;
@@ -289,6 +308,16 @@ int64_t kessinRead(KessinFile* f, void* buffer, int64_t count) {
 
 int64_t kessinWrite(KessinFile* f, const void* data, int64_t count) {
   if (count <= 0) return 0;
+  if (f->memory) {
+    // Bounded by the block: a write that does not fit writes nothing.
+    if (f->position() < 0 || count > f->memoryCapacity - f->position()) {
+      kessinSystemFailure(ENOSPC);
+      return 0;
+    }
+    std::memcpy(f->memory + f->position(), data, static_cast<size_t>(count));
+    f->current->position += count;
+    return count;
+  }
   f->root.flags = (f->root.flags & ~kKessinLastRead) | kKessinLastWrite;
   const auto* in = static_cast<const uint8_t*>(data);
   const int64_t capacity = static_cast<int64_t>(f->writeBehind.size());
@@ -321,6 +350,15 @@ int kessinSeek(KessinFile* f, int64_t offset, int whence) {
     target = f->fileLength - offset;
   }
   if (target == pos) return 0;
+  if (f->memory) {
+    if (target < 0) {
+      kessinSystemFailure(EINVAL);
+      return 40;
+    }
+    f->current->position = target;
+    if (f->current->headerRead) f->current->consumed += target - pos;
+    return 0;
+  }
   if (f->sequential()) {
     if (target < pos) {
       iffSetError(20);
@@ -426,6 +464,12 @@ KessinFile* kessinReopen(const char* name, const char* mode, KessinFile* f) {
   }
   iffPopAllLevels(f);
   const bool sameName = !name || f->name == name;
+  // A memory stream rewinds for reading again; it cannot become another stream.
+  if (f->memory && !(sameName && std::strcmp(mode, "r") == 0 && (f->root.flags & kKessinRead))) {
+    kessinClose(f);
+    iffSetError(24);
+    return nullptr;
+  }
   if ((f->root.flags & kKessinRead) && !f->sequential() && std::strcmp(mode, "r") == 0 && sameName) {
     f->root.position = 0;
     f->root.tag = f->root.size = 0;

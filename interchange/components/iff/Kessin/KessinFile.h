@@ -65,6 +65,10 @@ struct KessinFile {
   int64_t wbBase = 0;  // file offset of the buffer's first byte
   pid_t child = -1;
   bool ownsFd = true;
+  // A memory stream: the caller's block of memoryCapacity bytes (no
+  // descriptor, no write-behind buffer).
+  uint8_t* memory = nullptr;
+  int64_t memoryCapacity = 0;
 
   uint32_t flags() const { return root.flags; }
   bool sequential() const { return (root.flags & kKessinSequential) != 0; }
@@ -89,8 +93,14 @@ KessinFile* kessinOpenCommand(const std::vector<std::string>& argv, const char* 
 // command's blank-separated words as its argument vector (no shell: a
 // command holding any of "<>|;&$`" is refused with code 24), "driver:path"
 // the "drivers" program of that name with "read"/"write" and the path;
-// anything else as kessinOpen. "mem:" blocks are not supported (code 24).
+// anything else as kessinOpen. "mem:" names (an address in a text) are
+// refused (code 24): memory opens only through kessinOpenMemory.
 KessinFile* kessinOpenTrusted(const char* name, const char* mode);
+// A memory stream over the caller's block of `length` bytes, which must
+// outlive the handle: readable and file length are `length`; reads stop at
+// it and a write that would pass it writes nothing (code 40, ENOSPC).
+// Null block, negative length or another mode: code 24.
+KessinFile* kessinOpenMemory(void* block, int64_t length, const char* mode);
 // Settings: kind 1 capture policy, 2 mapped reading, 3 compression on write,
 // 4 compressed-input detection (stored; the compress and zcat passes and
 // mapping are not built: such names read as plain files).

@@ -342,3 +342,47 @@ TEST(IffEngineTest, LegacyFrameChunks) {
   EXPECT_EQ(size, 4);
   kessinClose(f);
 }
+
+// A memory block as the stream: the same golden bytes as on a file, read back
+// through the engine; a block one byte short refuses the write that does not
+// fit and leaves the bytes after it alone.
+TEST(IffEngineTest, MemoryStreamsAreBoundedByTheirBlock) {
+  const IffBytes golden = iffFileGolden();
+  IffBytes block(golden.size() + 4, 0xee);
+  KessinFile* f = kessinOpenMemory(block.data(), int64_t(golden.size()), "w");
+  ASSERT_NE(f, nullptr);
+  iffWriteCach(f, true);
+  ASSERT_EQ(kessinClose(f), 0);
+  EXPECT_EQ(IffBytes(block.begin(), block.begin() + long(golden.size())), golden);
+  EXPECT_EQ(IffBytes(block.begin() + long(golden.size()), block.end()), IffBytes(4, 0xee));
+
+  KessinFile* r = kessinOpenMemory(block.data(), int64_t(golden.size()), "r");
+  ASSERT_NE(r, nullptr);
+  int32_t tag = 0, type = 0, size = 0;
+  ASSERT_EQ(iffEnterGroup(r, &tag, &type), 0);
+  EXPECT_EQ(type, kCach);
+  const uint8_t* data = iffReadChunk(r, &tag, &size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size_t(size)), "hello");
+  EXPECT_EQ(iffLeaveGroup(r), 0);
+  EXPECT_NE(iffReadChunkHeader(r, &tag, &size), 0) << "nothing past the block";
+  // Reopening for reading rewinds; for writing it is refused.
+  r = kessinReopen("mem:", "r", r);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(kessinTell(r), 0);
+  EXPECT_EQ(kessinReopen("mem:", "w", r), nullptr);
+  EXPECT_EQ(iffGetError(), 24);
+
+  IffBytes shortBlock(golden.size() + 4, 0xee);
+  KessinFile* s = kessinOpenMemory(shortBlock.data(), int64_t(golden.size()) - 1, "w");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(iffBeginGroup(s, kFor4, kCach), 0);
+  EXPECT_EQ(iffWriteChunk(s, kData, 5, "hello"), 40) << "the padding does not fit";
+  kessinAbort(s);
+  EXPECT_EQ(IffBytes(shortBlock.begin() + long(golden.size()) - 1, shortBlock.end()), IffBytes(5, 0xee));
+
+  EXPECT_EQ(kessinOpenMemory(nullptr, 4, "r"), nullptr);
+  EXPECT_EQ(kessinOpenMemory(block.data(), -1, "r"), nullptr);
+  EXPECT_EQ(kessinOpenMemory(block.data(), 4, "a"), nullptr);
+  EXPECT_EQ(iffGetError(), 24);
+}

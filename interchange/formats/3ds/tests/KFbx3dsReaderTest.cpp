@@ -20,6 +20,7 @@
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/KFbxTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -216,11 +217,20 @@ TEST_F(KFbx3dsReaderTest, LocalMatrixUvsAndBadFaces) {
   KFbxVector2 uv;
   ASSERT_TRUE(moved3->GetPolygonVertexValue2(uvs, 0, 1, uv));
   EXPECT_NEAR(uv[0], 0.25, 1e-6);
-  EXPECT_EQ(moved3->GetTextureCount(0), 1);
+  // After the read the texture is a source of the material's diffuse colour
+  // and the layers hold no texture element.
+  EXPECT_EQ(moved3->GetTextureCount(0), 0);
   EXPECT_EQ(flat->GetTextureCount(0), 0);
   KFbxNode* movedNode = Find(scene->GetRootNode(), "moved");
-  EXPECT_EQ(movedNode->GetMaterialCount(), 1);
-  EXPECT_EQ(Find(scene->GetRootNode(), "flat")->GetMaterialCount(), 0);
+  ASSERT_EQ(movedNode->GetMaterialCount(), 1);
+  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+  EXPECT_EQ(static_cast<KFbxSurfaceLambert*>(movedNode->GetMaterial(0))->DiffuseColor.CountSourceObjects(&textureClass),
+            1);
+  // The mesh naming no material keeps an (empty) texture element from the
+  // read, so the conversion gives it a Phong named after the node.
+  KFbxNode* flatNode = Find(scene->GetRootNode(), "flat");
+  ASSERT_EQ(flatNode->GetMaterialCount(), 1);
+  EXPECT_STREQ(flatNode->GetMaterial(0)->GetName(), "flatMat");
 }
 
 TEST_F(KFbx3dsReaderTest, PositionScaleAndFrames) {
@@ -392,7 +402,10 @@ TEST_F(KFbx3dsReaderTest, AssimpTexturedHierarchy) {
   ASSERT_EQ(meshNode->GetMaterialCount(), 1);
   auto* phong = static_cast<KFbxSurfaceMaterial*>(meshNode->GetMaterial(0));
   EXPECT_TRUE(phong->Is(KFbxSurfacePhong::ClassId()));
-  EXPECT_EQ(mesh->GetTextureCount(0), 1);
+  // The texture moved from the layers to the material's diffuse colour.
+  EXPECT_EQ(mesh->GetTextureCount(0), 0);
+  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+  EXPECT_EQ(static_cast<KFbxSurfaceLambert*>(phong)->DiffuseColor.CountSourceObjects(&textureClass), 1);
 }
 
 }  // namespace

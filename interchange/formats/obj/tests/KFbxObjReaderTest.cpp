@@ -185,18 +185,20 @@ TEST_F(KFbxObjReaderTest, MaterialsAndTextures) {
   EXPECT_EQ(MeshOf(nodes[1])->GetLayer(0)->GetMaterials()->GetMappingMode(), KFbxLayerElement::eAllSame);
 
   // The texture: resolved against the library's folder, relative to the OBJ's.
-  KFbxLayerElementTexture* textures = MeshOf(first)->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures);
-  ASSERT_NE(textures, nullptr);
-  KFbxFileTexture* texture = nullptr;
-  for (int i = 0; i < textures->GetDirectArray().GetCount(); ++i) {
-    KFbxObject* object = textures->GetDirectArray().GetReferenceAt(i);
-    if (object && object->Is(KFbxFileTexture::ClassId())) texture = static_cast<KFbxFileTexture*>(object);
-  }
+  // After the read it is a source of the material's diffuse colour and the
+  // layers hold no texture element.
+  EXPECT_EQ(MeshOf(first)->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures), nullptr);
+  const KFbxClassHandle fileTextureClass = KFbxFileTexture::ClassId();
+  auto* texture = static_cast<KFbxFileTexture*>(
+      static_cast<KFbxSurfaceLambert*>(shiny)->DiffuseColor.GetSourceObject(&fileTextureClass, 0));
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(fs::path(texture->GetFileName()), fs::weakly_canonical(mDir / "lib/tex/a.png"));
   EXPECT_STREQ(texture->GetRelativeFileName(), "lib/tex/a.png");
-  // Not every face of the mesh is textured: "_empty_" comes first.
-  EXPECT_STREQ(textures->GetDirectArray().GetReferenceAt(0)->GetName(), "_empty_");
+  // Not every face of the mesh is textured: the untextured ones show the
+  // placeholder "_empty_".
+  KFbxObject* placeholder = static_cast<KFbxSurfaceLambert*>(flat)->DiffuseColor.GetSourceObject(nullptr, 0);
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_STREQ(placeholder->GetName(), "_empty_");
 }
 
 TEST_F(KFbxObjReaderTest, WarningsAndFailures) {

@@ -1,0 +1,697 @@
+// The FBX 6 reader: construction, opening and closing, the options pass
+// (summary, counting, take list, scene info), statistics and the global
+// settings preview, the read flow and the scene fix-ups; registration with
+// the FBX reader family.
+
+#include "interchange/fbx/KFbx6Reader.h"
+
+#include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/images/KFbxThumbnail.h"
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/fbx/KFbx6ReaderImpl.h"
+#include "interchange/fbx/KFbx7Reader.h"
+#include "interchange/fbx/KFbx7ReaderImpl.h"
+#include "interchange/fbx/KFbxNameClashStrategy.h"
+#include "interchange/io/KFbxFbxReaderProbe.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxFileHeaderRecord.h"
+#include "interchange/io/KFbxIOEvents.h"
+#include "interchange/io/KFbxIOOwnedObject.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/KFbxCamera.h"
+#include "interchange/scene/KFbxCameraSwitcher.h"
+#include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/KFbxSceneCameraSettings.h"
+#include "interchange/scene/KFbxSkeleton.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+KString Fbx6Option(const char* name) { return KString("Import|AdvOptGrp|FileFormat|Fbx|") + name; }
+
+const char* const kFbx6Counts[] = {"Model", "Device", "Character", "Actor", "Constraint", "Media"};
+
+const char* const kFbx6ProducerNames[] = {"Producer Perspective", "Producer Top",   "Producer Bottom", "Producer Front",
+                                          "Producer Back",        "Producer Right", "Producer Left"};
+
+bool IsFbx6ProducerName(const char* name) {
+  for (const char* producer : kFbx6ProducerNames)
+    if (std::strcmp(name, producer) == 0) return true;
+  return false;
+}
+
+// "Comments", "LocalTime" and "ReferenceTime" of a take from the current scope.
+void ReadFbx6TakeFields(KFbxFieldFile& in, KFbxTakeEntry& take) {
+  take.mComments = in.ReadStringField("Comments", "");
+  KTime start, stop;
+  in.ReadTimeSpanField("LocalTime", start, stop);
+  take.mLocalTime.Set(start, stop);
+  in.ReadTimeSpanField("ReferenceTime", start, stop);
+  take.mReferenceTime.Set(start, stop);
+}
+
+// Linking the reader installs it before main.
+const bool kFbx6ReaderInstalled = (KFbxFbx6ReaderInitialize(), true);
+
+}  // namespace
+
+// ---- Private state -------------------------------------------------------------------
+
+KFbx6ReaderImpl::KFbx6ReaderImpl(KFbxKitManager* kitManager, KFbxImporter* kitImporter, KFbx6Reader* owner,
+                                 KFbxError* status)
+    : manager(kitManager), importer(kitImporter), reader(owner), error(status) {
+  axis.Build(2, 2, 0);
+}
+
+KFbx6ReaderImpl::~KFbx6ReaderImpl() {
+  if (legacy) legacy->file = nullptr;
+  ClearTemplates();
+  ClearTakes();
+  KFbxIODeleteOwned(manager, sceneInfo);
+  if (file) {
+    file->Close();
+    KFbxDelete(file);
+  }
+}
+
+void KFbx6ReaderImpl::ClearTakes() {
+  for (int i = 0; i < takes.GetCount(); ++i)
+    KFbxDelete(takes.GetAt(i));
+  takes.Clear();
+}
+
+bool KFbx6ReaderImpl::BoolOption(const char* name, bool defaultValue) const {
+  return settings ? settings->GetBoolOption(Fbx6Option(name).Text(), defaultValue) : defaultValue;
+}
+
+int KFbx6ReaderImpl::IntOption(const char* name, int defaultValue) const {
+  return settings ? settings->GetIntOption(Fbx6Option(name).Text(), defaultValue) : defaultValue;
+}
+
+KString KFbx6ReaderImpl::StringOption(const char* name, const char* defaultValue) const {
+  return settings ? settings->GetStringOption(Fbx6Option(name).Text(), defaultValue) : KString(defaultValue);
+}
+
+void KFbx6ReaderImpl::SetBoolOption(const char* name, bool value) {
+  if (settings) settings->SetBoolOption(Fbx6Option(name).Text(), value);
+}
+
+void KFbx6ReaderImpl::SetIntOption(const char* name, int value) {
+  if (settings) settings->SetIntOption(Fbx6Option(name).Text(), value);
+}
+
+void KFbx6ReaderImpl::SetStringOption(const char* name, const char* value) {
+  if (settings) settings->SetStringOption(Fbx6Option(name).Text(), value);
+}
+
+void KFbx6ReaderImpl::SetError(int code) { error->SetLastError(code); }
+
+void KFbx6ReaderImpl::SetError(int code, const char* text) { error->SetLastErrorWithText(code, text); }
+
+void KFbx6ReaderImpl::SetErrorFromFile() {
+  const int code = file ? file->GetLastErrorCode() : KFbxReader::eUnidentifiedError;
+  const char* text = file ? file->GetLastErrorText() : "";
+  SetError(code >= 0 && code <= KFbxReader::eFileNotCreated ? code : int(KFbxReader::eUnidentifiedError), text);
+}
+
+bool KFbx6ReaderImpl::EnterFieldBlock(const char* name) {
+  if (!file->SelectField(name)) return false;
+  if (file->EnterBlock()) return true;
+  file->LeaveField();
+  return false;
+}
+
+void KFbx6ReaderImpl::LeaveFieldBlock() {
+  file->LeaveBlock();
+  file->LeaveField();
+}
+
+// ---- Summary, counting, take list -------------------------------------------------------
+
+bool KFbx6ReaderImpl::ReadSummary() {
+  KFbxFieldFile& in = *file;
+  bool found = false;
+  for (int index = in.GetLastSectionIndex() - 1; index >= 0 && !found; --index) {
+    if (!in.SelectAppendedSection(index)) {
+      in.GetStatus().ClearLastError();
+      continue;
+    }
+    if (in.SelectField("Summary")) {
+      found = true;
+      if (in.EnterBlock()) {
+        const int version = in.ReadIntField("Version", 100);
+        SetBoolOption("Template", in.ReadBoolField("Template", false));
+        SetBoolOption("Password_Enable", in.ReadBoolField("PasswordProtection", false));
+        if (EnterFieldBlock("ContentCount")) {
+          for (const char* name : kFbx6Counts)
+            SetIntOption((KString(name) + "_Count").Text(), in.ReadIntField(name, 0));
+          LeaveFieldBlock();
+        }
+        if (version > 100) {
+          KFbxDocumentInfo* info = ReadSceneInfo();
+          KFbxIODeleteOwned(manager, sceneInfo);
+          sceneInfo = info;
+        }
+        ReadTakeList();
+        in.LeaveBlock();
+      }
+      in.LeaveField();
+    }
+    in.EndSection();
+  }
+  return found;
+}
+
+void KFbx6ReaderImpl::CountContents() {
+  KFbxFieldFile& in = *file;
+  in.RewindScope();
+  SetBoolOption("Password_Enable", in.IsEncrypted() || in.IsPasswordProtected());
+  SetIntOption("Model_Count", in.GetInstanceCountOf("Model"));
+  while (in.SelectField("Model")) {
+    const KString name = in.GetRemainingValueCount() > 0 ? in.ReadString() : KString();
+    in.LeaveField();
+    const char* colon = std::strrchr(name.Text(), ':');
+    if (colon && std::strcmp(colon + 1, "~fbxexport~") == 0) {
+      SetBoolOption("Template", true);
+      break;
+    }
+  }
+  in.RewindScope();
+  SetIntOption("Device_Count", in.GetInstanceCountOf("Device"));
+  ReadTakeList();
+  in.RewindScope();
+}
+
+void KFbx6ReaderImpl::ReadTakeList() {
+  ClearTakes();
+  SetStringOption("Current_Take_Name", "");
+  KFbxFieldFile& in = *file;
+  if (!EnterFieldBlock("Takes")) {
+    SetStringOption("Current_Take_Name", "");
+    return;
+  }
+  const KString current = in.ReadStringField("Current", "");
+  SetStringOption("Current_Take_Name", current.Text());
+  bool seen = false;
+  while (in.SelectField("Take")) {
+    KFbxTakeEntry* take = KFbxNew<KFbxTakeEntry>();
+    if (!take) break;
+    take->mName = in.GetRemainingValueCount() > 0 ? in.ReadString() : KString();
+    take->mSecondName = take->mName;
+    if (in.EnterBlock()) {
+      if (in.SelectField("FileName")) {
+        const KString name = in.ReadString();
+        in.LeaveField();
+        take->AddRecord(name.Text(), 0);
+        // Only a regular file in the file's own folder, never a name with "..".
+        const KString path = LegacyFields().ResolveTakeFile(name.Text());
+        KFbxFieldFile takeFile;
+        if (!path.IsEmpty() && takeFile.Open(path.Text())) {
+          ReadFbx6TakeFields(takeFile, *take);
+          takeFile.Close();
+        } else if (in.GetFileVersion() > 1999) {
+          ReadFbx6TakeFields(in, *take);
+          take->SetThumbnail(ReadThumbnail());
+        }
+      } else {
+        ReadFbx6TakeFields(in, *take);
+        take->SetThumbnail(ReadThumbnail());
+      }
+      in.LeaveBlock();
+    }
+    seen = seen || take->mName == current;
+    if (takes.Add(take) < 0) KFbxDelete(take);
+    in.LeaveField();
+  }
+  LeaveFieldBlock();
+  if (!seen) SetStringOption("Current_Take_Name", takes.GetCount() > 0 ? takes.GetAt(0)->mName.Text() : "");
+}
+
+KFbxDocumentInfo* KFbx6ReaderImpl::ReadSceneInfo() {
+  KFbxFieldFile& in = *file;
+  if (!in.SelectField("SceneInfo")) return nullptr;
+  KFbxDocumentInfo* info = nullptr;
+  if (in.EnterBlock()) {
+    info = ReadDocumentInfo(in.ReadStringField("Type", ""));
+    in.LeaveBlock();
+  }
+  in.LeaveField();
+  return info;
+}
+
+KFbxDocumentInfo* KFbx6ReaderImpl::ReadDocumentInfo(const KString& type) {
+  KFbxFieldFile& in = *file;
+  if (!manager || strcasecmp(type.Text(), "UserData") != 0) return nullptr;
+  KFbxDocumentInfo* info = KFbxDocumentInfo::Create(manager, "");
+  if (!info) return nullptr;
+  in.ReadIntField("Version", 100);
+  info->SetThumbnail(ReadThumbnail());
+  if (EnterFieldBlock("MetaData")) {
+    info->mTitle = in.ReadStringField("Title", "");
+    info->mSubject = in.ReadStringField("Subject", "");
+    info->mAuthor = in.ReadStringField("Author", "");
+    info->mKeywords = in.ReadStringField("Keywords", "");
+    info->mRevision = in.ReadStringField("Revision", "");
+    info->mComment = in.ReadStringField("Comment", "");
+    LeaveFieldBlock();
+  }
+  ReadObjectProperties(info);
+  return info;
+}
+
+KFbxThumbnail* KFbx6ReaderImpl::ReadThumbnail() {
+  KFbxFieldFile& in = *file;
+  if (!manager || !in.SelectField("Thumbnail")) return nullptr;
+  KFbxThumbnail* thumbnail = KFbxThumbnail::Create(manager, "");
+  bool keep = false;
+  if (thumbnail && in.EnterBlock()) {
+    keep = ReadThumbnailObject(thumbnail);
+    in.LeaveBlock();
+  }
+  in.LeaveField();
+  if (!keep && thumbnail) {
+    thumbnail->Delete();
+    thumbnail = nullptr;
+  }
+  return thumbnail;
+}
+
+bool KFbx6ReaderImpl::ReadThumbnailObject(KFbxThumbnail* thumbnail) {
+  KFbxFieldFile& in = *file;
+  in.ReadIntField("Version", 100);
+  if (in.SelectField("Format")) {
+    thumbnail->SetDataFormat(in.ReadInt());
+    in.LeaveField();
+  }
+  if (in.SelectField("Size")) {
+    thumbnail->SetSize(in.ReadInt());
+    in.LeaveField();
+  }
+  const int encoding = in.ReadIntField("ImageEncoding", 0);
+  const int bytes = thumbnail->GetSizeInBytes();
+  uint8_t* image = thumbnail->GetThumbnailImage();
+  const bool accepted = encoding == 0 && bytes > 0 && image;
+  if (accepted && in.SelectField("ImageData")) {
+    // One value per byte, never more than the image holds.
+    const int count = std::min(in.GetFieldValueCount(), bytes);
+    for (int i = 0; i < count; ++i)
+      image[i] = uint8_t(in.ReadInt() & 0xFF);
+    in.LeaveField();
+  }
+  ReadObjectProperties(thumbnail);
+  return accepted;
+}
+
+// ---- Statistics and preview --------------------------------------------------------------
+
+void KFbx6ReaderImpl::ReadStatistics() {
+  if (!statistics) statistics = std::make_unique<KFbxCountingObjectTally>();
+  KFbxFieldFile& in = *file;
+  if (in.GetCurrentSection() < 0 && !in.SelectFirstSection()) return;
+  in.RewindScope();
+  if (EnterFieldBlock("Definitions")) {
+    while (in.SelectField("ObjectType")) {
+      const KString type = in.GetRemainingValueCount() > 0 ? in.ReadString() : KString();
+      int count = 0;
+      if (in.EnterBlock()) {
+        count = in.ReadIntField("Count", 0);
+        in.LeaveBlock();
+      }
+      statistics->AddItem(type.Text(), count);
+      in.LeaveField();
+    }
+    LeaveFieldBlock();
+  }
+  in.RewindScope();
+  in.EndSection();
+  if (!ReadSummary()) return;
+  auto present = [this](const char* name) {
+    for (int i = 0; i < statistics->GetCount(); ++i) {
+      KString item;
+      int32_t count = 0;
+      statistics->GetItem(i, item, count);
+      if (count > 0 && (item == KString(name) || (std::strcmp(name, "Media") == 0 && item == KString("Video"))))
+        return true;
+    }
+    return false;
+  };
+  for (const char* name : kFbx6Counts) {
+    const int count = IntOption((KString(name) + "_Count").Text(), 0);
+    if (count >= 1 && !present(name)) statistics->AddItem(name, count);
+  }
+}
+
+void KFbx6ReaderImpl::ReadGlobalSettingsPreview() {
+  KFbxFieldFile& in = *file;
+  if (in.GetCurrentSection() < 0) in.SelectFirstSection();
+  in.RewindScope();
+  if (manager && EnterFieldBlock("Objects")) {
+    KFbxGlobalSettings* preview = KFbxGlobalSettings::Create(manager, "TempGlobalSettings");
+    if (preview) {
+      if (EnterFieldBlock("GlobalSettings")) {
+        ReadGlobalSettingsObject(preview);
+        LeaveFieldBlock();
+      }
+      axis = preview->GetAxisSystem();
+      unit = preview->GetSystemUnit();
+      timeMode = preview->GetTimeMode();
+      KFbxIODeleteOwned(manager, preview);
+    }
+    LeaveFieldBlock();
+  }
+  in.RewindScope();
+  in.EndSection();
+}
+
+// ---- Scene fix-ups -------------------------------------------------------------------------
+
+void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
+  // 1, 2: producer cameras and switchers, by node name in byte order.
+  std::vector<std::pair<std::string, KFbxNode*>> sorted = nodeDictionary;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  KFbxSceneCameraSettings* cameras = scene->GetCameraSettings();
+  std::vector<KFbxNode*> producers, switchers;
+  for (const auto& entry : sorted) {
+    KFbxNode* node = entry.second;
+    KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+    if (!attribute || !cameras) continue;
+    if (attribute->Is(KFbxCameraSwitcher::ClassId())) {
+      switchers.push_back(node);
+    } else if (attribute->Is(KFbxCamera::ClassId()) && IsFbx6ProducerName(node->GetName())) {
+      cameras->CopyProducerCameras(node->GetName(), static_cast<KFbxCamera*>(attribute));
+      producers.push_back(node);
+    }
+  }
+  // The removed nodes also leave the object map and the dictionary.
+  auto removeNode = [this](KFbxNode* node, bool withAttribute) {
+    nodeDictionary.erase(std::remove_if(nodeDictionary.begin(), nodeDictionary.end(),
+                                        [node](const auto& entry) { return entry.second == node; }),
+                         nodeDictionary.end());
+    oldVersionNodes.erase(std::remove(oldVersionNodes.begin(), oldVersionNodes.end(), node), oldVersionNodes.end());
+    KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+    Forget(node);
+    node->Delete();
+    const KFbxClassHandle nodeClass = KFbxNode::ClassId();
+    if (withAttribute && attribute && attribute->GetDstObjectCount(&nodeClass) == 0) {
+      Forget(attribute);
+      attribute->Delete();
+    }
+  };
+  for (auto it = producers.rbegin(); it != producers.rend(); ++it)
+    removeNode(*it, true);
+  if (!switchers.empty()) {
+    KFbxNode* kept = switchers.back();
+    for (size_t i = switchers.size() - 1; i-- > 0;)
+      removeNode(switchers[i], true);
+    cameras->SetCameraSwitcher(static_cast<KFbxCameraSwitcher*>(kept->GetNodeAttribute()));
+  }
+  // 4: old skeletons under a parent that is not a skeleton inherit "RSrs".
+  for (KFbxNode* node : oldVersionNodes) {
+    KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+    KFbxNode* parent = node->GetParent();
+    KFbxNodeAttribute* parentAttribute = parent ? parent->GetNodeAttribute() : nullptr;
+    if (!attribute || !attribute->Is(KFbxSkeleton::ClassId())) continue;
+    if (parentAttribute && parentAttribute->Is(KFbxSkeleton::ClassId())) continue;
+    int inherit = 0;
+    if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
+  }
+  // 9: names encoded by the writer are decoded.
+  KFbxNameClashStrategy names;
+  names.DecodeScene(scene);
+}
+
+// ---- Reader ------------------------------------------------------------------------------
+
+KFbx6Reader::KFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int readerId)
+    : KFbxReader(manager, readerId) {
+  (void)kFbx6ReaderInstalled;
+  mImpl = KFbxNew<KFbx6ReaderImpl>(manager, importer, this, &GetStatus());
+  if (importer) SetIOSettings(importer->GetIOSettings());
+}
+
+KFbx6Reader::~KFbx6Reader() {
+  if (IsFileOpen()) CloseFile();
+  KFbxDelete(mImpl);
+}
+
+void KFbx6Reader::SetIOSettings(KFbxIOSettings* settings) {
+  KFbxReader::SetIOSettings(settings);
+  if (mImpl) mImpl->settings = settings;
+}
+
+void KFbx6Reader::GetVersionNumbers(int& major, int& minor, int& revision) {
+  int version = 0;
+  if (mImpl->file) {
+    version = mImpl->file->GetSectionVersion(0);
+    if (version <= 0) version = mImpl->file->GetFileVersion();
+  }
+  major = version / 1000;
+  minor = version % 1000 / 100;
+  revision = version % 100;
+}
+
+bool KFbx6Reader::OpenFile(const char* fileName, int flags) {
+  mImpl->readGlobalSettingsAtOpen = (flags & eReadGlobalSettings) != 0;
+  mImpl->readStatisticsAtOpen = (flags & eReadObjectCounts) != 0;
+  return OpenFileByName(fileName);
+}
+
+bool KFbx6Reader::OpenFileByName(const char* fileName) {
+  KFbx6ReaderImpl& impl = *mImpl;
+  if (!impl.file) {
+    impl.file = KFbxNew<KFbxFieldFile>();
+    if (!impl.file) {
+      impl.SetError(eUnidentifiedError, "Out of memory");
+      return false;
+    }
+  }
+  impl.fileName = KFbxCleanPath(KFbxGetAbsolutePath(fileName ? fileName : "").Text());
+  KFbxFileHeaderRecord header;
+  if (!impl.file->Open(impl.fileName.Text(), &header)) {
+    // A fresh field file serves the next open.
+    impl.SetErrorFromFile();
+    KFbxDelete(impl.file);
+    impl.file = nullptr;
+    return false;
+  }
+  const KFbxCameraResolution& resolution = header.cameraResolution;
+  if (resolution.valid && resolution.width != 0.0 && resolution.height != 0.0 && !resolution.cameraName.IsEmpty())
+    SetCameraResolutionInfo(resolution.cameraName.Text(), resolution.resolutionMode.Text(), resolution.width,
+                            resolution.height);
+  // No section stays current: the options pass looks for the summary first.
+  impl.file->EndSection();
+  if (impl.readGlobalSettingsAtOpen) impl.ReadGlobalSettingsPreview();
+  if (impl.readStatisticsAtOpen) impl.ReadStatistics();
+  return true;
+}
+
+bool KFbx6Reader::CloseFile() {
+  KFbx6ReaderImpl& impl = *mImpl;
+  if (!impl.file || !impl.file->IsOpenForRead()) {
+    if (impl.file) {
+      KFbxDelete(impl.file);
+      impl.file = nullptr;
+    }
+    impl.SetError(eFileNotOpened);
+    return false;
+  }
+  const bool closed = impl.file->Close();
+  if (!closed) {
+    if (impl.file->GetLastErrorCode() == KFbxFieldFile::eFileNotOpened)
+      impl.SetError(eFileNotOpened);
+    else
+      impl.SetError(eUnidentifiedError, impl.file->GetLastErrorText());
+  }
+  KFbxDelete(impl.file);
+  impl.file = nullptr;
+  return closed;
+}
+
+bool KFbx6Reader::IsFileOpen() { return mImpl->file && mImpl->file->IsOpenForRead(); }
+
+bool KFbx6Reader::ReadOptions(bool countIfMissing) { return ReadOptionsFrom(nullptr, countIfMissing); }
+
+bool KFbx6Reader::ReadOptionsFrom(KFbxFieldFile* given, bool countIfMissing) {
+  KFbx6ReaderImpl& impl = *mImpl;
+  KFbxFieldFile* own = impl.file;
+  if (given) impl.file = given;
+  if (!impl.file || !impl.file->IsOpenForRead()) {
+    impl.file = own;
+    impl.SetError(eFileNotOpened);
+    return false;
+  }
+  KFbxFieldFile& file = *impl.file;
+  bool result = false;
+  if (file.GetCurrentSection() < 0) {
+    if (impl.ReadSummary()) {
+      result = true;
+    } else if (countIfMissing && file.SelectFirstSection()) {
+      // The count is not kept in the file: it is made again at every open.
+      impl.CountContents();
+      file.EndSection();
+      result = true;
+    }
+  } else if (countIfMissing) {
+    impl.CountContents();
+    result = true;
+  }
+  impl.file = own;
+  return result;
+}
+
+bool KFbx6Reader::ReadDocument(KFbxDocument* document) {
+  if (!document) {
+    mImpl->SetError(eStreamOptionsNotSet);
+    return false;
+  }
+  const bool scene = document->Is(KFbxScene::ClassId());
+  if (scene) NotifyPluginsBeforeRead(document);
+  const bool result = ReadFrom(document, nullptr);
+  if (scene) NotifyPluginsAfterRead(document);
+  return result;
+}
+
+bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
+  KFbx6ReaderImpl& impl = *mImpl;
+  if (!document) {
+    impl.SetError(eStreamOptionsNotSet);
+    return false;
+  }
+  bool ok = true;
+  impl.targetScene = document->Is(KFbxScene::ClassId()) ? static_cast<KFbxScene*>(document) : nullptr;
+  document->Emit(KFbxEventPreImport(document));
+  impl.ClearTemplates();
+  impl.objectMap.clear();
+  KFbxFieldFile* own = impl.file;
+  if (given) impl.file = given;
+  if (!impl.file || !impl.file->IsOpenForRead()) {
+    impl.SetError(eFileNotOpened);
+    ok = false;
+  }
+  if (ok) {
+    if (impl.file->GetCurrentSection() < 0) {
+      ok = impl.file->SelectFirstSection();
+      if (!ok) impl.SetErrorFromFile();
+    } else if (!given) {
+      impl.file->RewindScope();
+    }
+  }
+  // A protected file reads only with its password (never logged).
+  if (ok && !given && impl.file->IsPasswordProtected() &&
+      !impl.file->CheckPassword(impl.StringOption("Password", "").Text())) {
+    impl.SetError(eWrongPassword);
+    ok = false;
+  }
+  if (impl.targetScene) {
+    // The switcher of an earlier read goes first: the camera settings would
+    // keep pointing at it once the scene is cleared.
+    if (KFbxSceneCameraSettings* cameras = impl.targetScene->GetCameraSettings()) cameras->SetCameraSwitcher(nullptr);
+    impl.targetScene->Clear();
+    impl.nodeDictionary.clear();
+    impl.oldVersionNodes.clear();
+  }
+  KFbxReferenceList references;
+  std::vector<KString> types;
+  if (ok) {
+    const KString name = impl.ReadDocumentName();
+    document->SetInitialAndCurrentName(name.Text());
+    document->SetName(name.Text());
+    impl.ReadReferences(document, references);
+    KFbxDocument* root = document->GetRootDocument();
+    const int documents = KFbxKitManager::GetDocumentCount(GetManager());
+    for (int i = 0; i < documents; ++i) {
+      KFbxDocument* other = KFbxKitManager::GetDocument(GetManager(), i);
+      if (other && other != document && other->GetRootDocument() != root) references.Resolve(other);
+    }
+    if (!references.AllExternalResolved()) impl.SetError(eDocumentNotSupported);
+  }
+  if (ok && impl.ReadDefinitions(types)) {
+    if (impl.targetScene) impl.ReadCameraSwitcherBlock(impl.targetScene);
+    impl.file->RewindScope();
+    impl.objectsPass = true;
+    ok = impl.ReadObjects(document, types, references);
+    impl.objectsPass = false;
+    if (impl.targetScene && impl.targetScene->GetRootNode())
+      impl.objectMap["Model::Scene"] = impl.targetScene->GetRootNode();
+    if (ok && impl.BoolOption("Texture", true)) impl.FixTextureFileNames(document);
+  }
+  if (ok && impl.targetScene && impl.BoolOption("Global_Settings", true) && impl.EnterFieldBlock("Version5")) {
+    impl.ReadVersion5(impl.targetScene);
+    impl.LeaveFieldBlock();
+  }
+  if (ok) {
+    impl.ReadConnections(document);
+    if (impl.BoolOption("Animation", true) && impl.takes.GetCount() > 0) ok = impl.ReadTakes(document);
+  }
+  if (ok && impl.targetScene) impl.FixScene(impl.targetScene);
+  if (ok) {
+    KString folder = impl.settings
+                         ? impl.settings->GetStringOption("Import|IncludeGrp|EmbedTexture|EmbededMediaFolder", "")
+                         : KString();
+    if (folder.IsEmpty()) folder = impl.file->GetMediaFolder();
+    if (!folder.IsEmpty()) {
+      if (!document->GetDocumentInfo() && GetManager())
+        document->SetDocumentInfo(KFbxDocumentInfo::Create(GetManager(), ""));
+      if (KFbxDocumentInfo* info = document->GetDocumentInfo()) info->EmbeddedUrl.SetValue(&folder, eKFbxString);
+    }
+    // Sub-documents lose their "name::" prefixes (the FBX 7 reader's pass).
+    impl.LegacyFields().StripDocumentPrefixes(document);
+  }
+  impl.file = own;
+  if (ok) document->Emit(KFbxEventPostImport(document));
+  impl.targetScene = nullptr;
+  return ok;
+}
+
+void KFbx6Reader::ReadObjectContent(KFbxObject* object) {
+  if (object && mImpl->file) mImpl->ReadPropertyBlock(object, false);
+}
+
+bool KFbx6Reader::GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) {
+  axisSystem = mImpl->axis;
+  unit = mImpl->unit;
+  return true;
+}
+
+bool KFbx6Reader::GetObjectCounts(KFbxObjectTally& counts) {
+  if (!mImpl->statistics) {
+    counts.Clear();
+    return false;
+  }
+  counts = *mImpl->statistics;
+  return true;
+}
+
+bool KFbx6Reader::GetFileTimeMode(int& timeMode) {
+  if (mImpl->timeMode == 0) return false;
+  timeMode = mImpl->timeMode;
+  return true;
+}
+
+KFbxDocumentInfo* KFbx6Reader::GetDocumentInfo() { return mImpl->sceneInfo; }
+
+KPtrArray<KFbxTakeEntry*>* KFbx6Reader::GetTakeEntries() { return &mImpl->takes; }
+
+void KFbx6Reader::SetProgressMeter(KFbxProgress* progress) { mImpl->progress = progress; }
+
+void KFbx6Reader::SetMediaFolder(const char* folder) {
+  if (mImpl->file) mImpl->file->SetMediaFolder(folder);
+}
+
+KFbxReader* KFbxMakeFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int index) {
+  return KFbxNew<KFbx6Reader>(manager, importer, index);
+}
+
+void KFbxFbx6ReaderInitialize() {
+  KFbxFbxReadersInitialize();
+  KFbxSetFbx6ReaderClass(&KFbxMakeFbx6Reader);
+}

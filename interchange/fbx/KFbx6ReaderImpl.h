@@ -1,0 +1,156 @@
+#pragma once
+// Private state and block readers of KFbx6Reader, shared by its source files
+// (KFbx6Reader*.cpp).
+
+#include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/objects/KFbxClassHandle.h"
+#include "interchange/base/strings/KString.h"
+#include "interchange/fbx/KFbxReaderServices.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/scene/KFbxAxisConvention.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KFbx6Reader;
+struct KFbx7ReaderImpl;
+class KFbxDocument;
+class KFbxDocumentInfo;
+class KFbxError;
+class KFbxFieldFile;
+class KFbxGlobalSettings;
+class KFbxImporter;
+class KFbxAnimLayer;
+class KFbxProperty;
+class KFbxIOSettings;
+class KFbxKitManager;
+class KFbxLayerContainer;
+class KFbxMesh;
+class KFbxNode;
+class KFbxObject;
+class KFbxProgress;
+class KFbxScene;
+class KFbxThumbnail;
+struct KFbxClassRecord;
+
+struct KFbx6ReaderImpl {
+  KFbx6ReaderImpl(KFbxKitManager* manager, KFbxImporter* importer, KFbx6Reader* reader, KFbxError* error);
+  ~KFbx6ReaderImpl();
+  KFbx6ReaderImpl(const KFbx6ReaderImpl&) = delete;
+  KFbx6ReaderImpl& operator=(const KFbx6ReaderImpl&) = delete;
+
+  KFbxFieldFile* file = nullptr;  // owned (or swapped in for one call)
+  KFbxKitManager* manager;
+  KFbxImporter* importer;
+  KFbx6Reader* reader;
+  KFbxError* error;
+  KFbxIOSettings* settings = nullptr;
+  KFbxProgress* progress = nullptr;
+  bool objectsPass = false;
+  bool readGlobalSettingsAtOpen = false;
+  bool readStatisticsAtOpen = true;
+  KString fileName;  // the open file's full path
+
+  // Name-keyed maps of one read: full name ("Model::Scene") -> object, and
+  // the nodes read from "Model" objects in reading order.
+  std::map<std::string, KFbxObject*> objectMap;
+  std::vector<std::pair<std::string, KFbxNode*>> nodeDictionary;
+  // Nodes read from "Model" blocks of version below 232.
+  std::vector<KFbxNode*> oldVersionNodes;
+
+  KFbxAxisConvention axis;
+  KFbxUnitScale unit;
+  int timeMode = 0;
+  std::unique_ptr<KFbxCountingObjectTally> statistics;
+  KFbxDocumentInfo* sceneInfo = nullptr;              // owned
+  KPtrArray<KFbxTakeEntry*> takes;                    // owned
+  std::map<KFbxClassRecord*, KFbxObject*> templates;  // owned objects
+  KFbxScene* targetScene = nullptr;
+
+  // ---- Options and errors (KFbx6Reader.cpp) --------------------------------
+  bool BoolOption(const char* name, bool defaultValue) const;
+  int IntOption(const char* name, int defaultValue) const;
+  KString StringOption(const char* name, const char* defaultValue) const;
+  void SetBoolOption(const char* name, bool value);
+  void SetIntOption(const char* name, int value);
+  void SetStringOption(const char* name, const char* value);
+  void SetError(int code);
+  void SetError(int code, const char* text);
+  void SetErrorFromFile();
+  bool EnterFieldBlock(const char* name);
+  void LeaveFieldBlock();
+
+  // ---- Options, summary, statistics (KFbx6Reader.cpp) ----------------------
+  bool ReadSummary();
+  void CountContents();
+  void ReadTakeList();
+  KFbxDocumentInfo* ReadSceneInfo();
+  KFbxDocumentInfo* ReadDocumentInfo(const KString& type);
+  KFbxThumbnail* ReadThumbnail();
+  void ReadStatistics();
+  void ReadGlobalSettingsPreview();
+  void ClearTakes();
+
+  // ---- Property blocks and templates (KFbx6ReaderProperties.cpp) -----------
+  bool ReadPropertyBlock(KFbxObject* object, bool attributeRecords);
+  bool ReadObjectProperties(KFbxObject* object, bool attributeRecords = true);
+  bool ReadBlob(KFbxExtractTarget& target, int64_t size);
+  void ReadObjectFlags(KFbxObject* object);
+  bool ApplyTemplate(KFbxObject* object);
+  void ClearTemplates();
+  bool ReadDefinitions(std::vector<KString>& types);
+
+  // ---- Document sections (KFbx6ReaderSections.cpp) -------------------------
+  KString ReadDocumentName();
+  void ReadReferences(KFbxDocument* document, KFbxReferenceList& references);
+  void ReadCameraSwitcherBlock(KFbxScene* scene);
+  void ReadVersion5(KFbxScene* scene);
+  bool ReadGlobalSettingsObject(KFbxGlobalSettings* settings);
+  bool ReadConnections(KFbxDocument* document);
+  KFbxObject* FindMapped(const KString& fullName) const;
+  static KString NormalizeCameraName(const KString& name);
+
+  // ---- Objects (KFbx6ReaderObjects.cpp) ------------------------------------
+  bool ReadObjects(KFbxDocument* document, const std::vector<KString>& types, KFbxReferenceList& references);
+  void ReadObject(KFbxDocument* document, const KString& type, KString subType, const KString& name,
+                  const KString& fullName, KFbxObject* source);
+  KFbxObject* CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
+                                const char* runtimeClass);
+  KFbxObject* CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name);
+  void MapObject(const KString& fullName, KFbxObject* object);
+  void Forget(KFbxObject* object);
+  bool ReadThumbnailObject(KFbxThumbnail* thumbnail);
+
+  // ---- Scene fix-ups (KFbx6Reader.cpp) -------------------------------------
+  void FixScene(KFbxScene* scene);
+
+  // ---- Models, attributes, geometry, materials (KFbx6ReaderModels.cpp) -----
+  bool ReadModel(KFbxNode* node, const KString& subType, KFbxDocument* document);
+  KFbxObject* CreateNodeAttribute(const KString& subType, const char* name, KFbxObject* source);
+  void ReadAttributeFields(KFbxObject* attribute, const KString& subType);
+  bool ReadMesh(KFbxMesh* mesh);
+  bool ReadLayerElements(KFbxLayerContainer* geometry);
+  bool ReadMaterial(KFbxObject* material);
+  bool ReadTexture(KFbxObject* texture);
+  bool ReadVideo(KFbxObject* video);
+  void FixTextureFileNames(KFbxDocument* document);
+  // ---- Takes (KFbx6ReaderTakes.cpp) ----------------------------------------
+  bool ReadTakes(KFbxDocument* document);
+  bool ReadTake(KFbxDocument* document, KFbxTakeEntry& entry);
+  void ReadTakeObjects(KFbxAnimLayer* layer);
+  void ReadChannels(KFbxObject* object, KFbxAnimLayer* layer, int level);
+  void ReadPropertyAnimation(KFbxProperty& property, KFbxAnimLayer* layer);
+
+  // The attribute, layer-entry and media readers shared with the FBX 7
+  // reader, working on this reader's file.
+  KFbx7ReaderImpl& LegacyFields();
+  std::unique_ptr<KFbx7ReaderImpl> legacy;
+  // The vectors of the camera whose fields were read last.
+  double producerPosition[3] = {};
+  double producerUp[3] = {};
+  double producerInterest[3] = {};
+};

@@ -1,0 +1,190 @@
+// The FBX 6 reader over files of the 6.1 writer: the "tree" scene written as
+// ASCII and binary, plain and in the 7-compatible variant ("FBX200900v7"),
+// read back through the importer and compared with the written scene.
+
+#include "KitFbxWriterFixture.h"
+
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimCurveNode.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/animation/KFCurveKey.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/fbx/KFbx6Reader.h"
+#include "interchange/fbx/KFbx6Writer.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/KFbxCamera.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct R6RoundTripCase {
+  const char* label;
+  int format;
+  const char* tag;
+};
+
+void R6ExpectSameNode(KFbxNode* expected, KFbxNode* actual) {
+  ASSERT_NE(actual, nullptr) << expected->GetName();
+  EXPECT_STREQ(actual->GetName(), expected->GetName());
+  for (const char* name : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"}) {
+    KFbxProperty a = expected->FindProperty(name);
+    KFbxProperty b = actual->FindProperty(name);
+    ASSERT_TRUE(b.IsValid()) << actual->GetName() << "." << name;
+    EXPECT_TRUE(a.CompareValue(b)) << actual->GetName() << "." << name;
+  }
+  KFbxNodeAttribute* a = expected->GetNodeAttribute();
+  KFbxNodeAttribute* b = actual->GetNodeAttribute();
+  ASSERT_EQ(a == nullptr, b == nullptr) << expected->GetName();
+  if (a) EXPECT_EQ(a->GetClassId(), b->GetClassId()) << expected->GetName();
+  ASSERT_EQ(actual->GetChildCount(), expected->GetChildCount()) << expected->GetName();
+  for (int i = 0; i < expected->GetChildCount(); ++i)
+    R6ExpectSameNode(expected->GetChild(i), actual->FindChild(expected->GetChild(i)->GetName(), false));
+}
+
+}  // namespace
+
+class KitFbx6ReaderRoundTrip : public KitFbxWriterTest, public ::testing::WithParamInterface<R6RoundTripCase> {
+protected:
+  void SetUp() override {
+    KitFbxWriterTest::SetUp();
+    KFbxFbx6ReaderInitialize();
+  }
+};
+
+TEST_P(KitFbx6ReaderRoundTrip, ImporterReadsTheWritersTree) {
+  const R6RoundTripCase& c = GetParam();
+  KFbxScene* written = kitfbx::MakeTreeScene(mManager);
+  const std::string path = (mDir / "tree.fbx").string();
+  {
+    KFbx6Writer writer(mManager, nullptr, c.format, 0);
+    writer.SetFileVersion(c.tag);
+    ASSERT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
+    ASSERT_TRUE(writer.WriteDocument(written)) << writer.GetLastErrorText();
+    ASSERT_TRUE(writer.CloseOutput());
+  }
+  KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "IOSRoot");
+  KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+  importer->SetPreloadGlobalSettings(true);
+  ASSERT_TRUE(importer->Initialize(path.c_str(), -1, settings)) << importer->GetError().GetLastErrorText();
+  int major = 0, minor = 0, revision = -1;
+  importer->GetVersionNumbers(major, minor, revision);
+  EXPECT_EQ(major, 6);
+  EXPECT_EQ(minor, 1);
+  KFbxAxisConvention axis;
+  KFbxUnitScale unit;
+  ASSERT_TRUE(importer->GetAxisAndUnit(&axis, &unit));
+  int sign = 0;
+  EXPECT_EQ(axis.GetUpVector(sign), 3);
+  EXPECT_EQ(unit.scaleFactor, 100.0);
+  int timeMode = 0;
+  ASSERT_TRUE(importer->GetFileTimeMode(timeMode));
+  EXPECT_EQ(timeMode, KTime::Frames30);
+  KFbxCountingObjectTally counts;
+  EXPECT_TRUE(importer->GetObjectCounts(&counts));
+  EXPECT_GT(counts.GetCount(), 0);
+
+  KFbxScene* read = KFbxScene::Create(mManager, "read");
+  ASSERT_TRUE(importer->Import(read)) << importer->GetError().GetLastErrorText();
+  EXPECT_STREQ(read->GetName(), "tree");
+  R6ExpectSameNode(written->GetRootNode(), read->GetRootNode());
+  KFbxNode* a = read->FindNode(KString("A"));
+  ASSERT_NE(a, nullptr);
+  KFbxProperty weight = a->FindProperty("Weight");
+  ASSERT_TRUE(weight.IsValid());
+  EXPECT_EQ(weight.GetDouble(), 2.5);
+  EXPECT_TRUE(weight.HasFlag(eKFbxKeyable) && weight.HasFlag(eKFbxCustomMade));
+  KFbxProperty state = a->FindProperty("State");
+  ASSERT_TRUE(state.IsValid());
+  ASSERT_EQ(state.GetEnumCount(), 2);
+  EXPECT_STREQ(state.GetEnumValue(1), "On");
+  KFbxNode* cube = read->FindNode(KString("Cube"));
+  ASSERT_NE(cube, nullptr);
+  ASSERT_NE(cube->GetNodeAttribute(), nullptr);
+  ASSERT_TRUE(cube->GetNodeAttribute()->Is(KFbxMesh::ClassId()));
+  KFbxMesh* mesh = static_cast<KFbxMesh*>(cube->GetNodeAttribute());
+  EXPECT_EQ(mesh->ControlPointCount(), 8);
+  EXPECT_EQ(mesh->GetPolygonCount(), 6);
+  for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+    EXPECT_EQ(mesh->PolygonSize(p), 4);
+  importer->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, KitFbx6ReaderRoundTrip,
+                         ::testing::Values(R6RoundTripCase{"Ascii", KFbx6Writer::eASCII, ""},
+                                           R6RoundTripCase{"Binary", KFbx6Writer::eBINARY, ""},
+                                           R6RoundTripCase{"AsciiV7", KFbx6Writer::eASCII, "FBX200900v7"},
+                                           R6RoundTripCase{"BinaryV7", KFbx6Writer::eBINARY, "FBX200900v7"}),
+                         [](const ::testing::TestParamInfo<R6RoundTripCase>& info) { return info.param.label; });
+
+// ---- Takes -------------------------------------------------------------------------------------
+
+namespace {
+
+KTime R6Frame(int frame) {
+  KTime time;
+  time.SetTime(0, 0, 0, frame, 0, KTime::Frames30);
+  return time;
+}
+
+}  // namespace
+
+TEST_P(KitFbx6ReaderRoundTrip, CameraKeysComeBack) {
+  const R6RoundTripCase& c = GetParam();
+  KFbxScene* written = KFbxScene::Create(mManager, "anim");
+  KFbxNode* cam = kitfbx::AddNode(written, written->GetRootNode(), "Cam", KFbxCamera::Create(written, "CamAttr"));
+  KFbxAnimStack* stack = KFbxAnimStack::Create(written, "Take 001");
+  KFbxAnimLayer* layer = KFbxAnimLayer::Create(written, "Base");
+  stack->AddMember(layer);
+  KFbxAnimCurve* x = cam->LclTranslation.GetAnimCurve(layer, "T", "X", true);
+  ASSERT_NE(x, nullptr);
+  const struct {
+    int frame;
+    double value;
+    uint32_t interpolation;
+  } keys[] = {{0, 1.0, KFCURVE_INTERPOLATION_LINEAR},
+              {10, 2.5, KFCURVE_INTERPOLATION_CUBIC},
+              {20, -3.0, KFCURVE_INTERPOLATION_CONSTANT}};
+  for (const auto& key : keys) {
+    const int index = x->KeyAdd(R6Frame(key.frame));
+    x->KeySet(index, R6Frame(key.frame), key.value, key.interpolation);
+  }
+  const KString active("Take 001");
+  written->ActiveAnimStackName.SetValue(&active, eKFbxString);
+  const std::string path = (mDir / "anim.fbx").string();
+  {
+    KFbx6Writer writer(mManager, nullptr, c.format, 0);
+    writer.SetFileVersion(c.tag);
+    ASSERT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
+    ASSERT_TRUE(writer.WriteDocument(written)) << writer.GetLastErrorText();
+    ASSERT_TRUE(writer.CloseOutput());
+  }
+  KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+  ASSERT_TRUE(importer->Initialize(path.c_str(), -1, KFbxIOSettings::Create(mManager, "IOSRoot")));
+  KFbxScene* read = KFbxScene::Create(mManager, "read");
+  ASSERT_TRUE(importer->Import(read)) << importer->GetError().GetLastErrorText();
+  importer->Delete();
+  KFbxNode* node = read->FindNode(KString("Cam"));
+  ASSERT_NE(node, nullptr);
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  KFbxAnimStack* readStack =
+      static_cast<KFbxAnimStack*>(read->RootProperty().FindSourceObjectByName(&stackClass, "Take 001"));
+  ASSERT_NE(readStack, nullptr);
+  const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+  auto* readLayer = static_cast<KFbxAnimLayer*>(readStack->GetSrcObject(&layerClass, 0));
+  ASSERT_NE(readLayer, nullptr);
+  KFbxAnimCurve* readX = node->LclTranslation.GetAnimCurve(readLayer, "T", "X", false);
+  ASSERT_NE(readX, nullptr);
+  ASSERT_EQ(readX->GetKeyCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(readX->GetKeyTime(i), R6Frame(keys[i].frame)) << i;
+    EXPECT_EQ(readX->GetKeyValue(i), float(keys[i].value)) << i;
+    EXPECT_EQ(readX->GetKeyInterpolation(i), keys[i].interpolation) << i;
+  }
+  EXPECT_EQ(node->LclTranslation.GetAnimCurve(readLayer, "T", "Y", false), nullptr);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// Helpers of the FBX 6.1 writer tests: a fixture writing with a bare
+// KFbx6Writer, the block of a field in ASCII text, and the field tree of one
+// section of a written file (binary and ASCII alike).
+
+#include "KitFbxRoadFixture.h"
+
+#include "interchange/fbx/KFbx6Writer.h"
+#include "interchange/io/KFbxFileHeaderRecord.h"
+#include "interchange/io/KFbxIOSettings.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace kitfbx6 {
+
+// The text of the first field line holding head, with its block.
+inline std::string BlockOf(const std::string& text, const std::string& head) {
+  const size_t start = text.find(head);
+  if (start == std::string::npos) return "";
+  const size_t open = text.find('{', start);
+  const size_t eol = text.find('\n', start + 1);
+  if (open == std::string::npos || open > eol) return text.substr(start, eol - start);
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return text.substr(start, i + 1 - start);
+  }
+  return text.substr(start);
+}
+
+inline std::string Fbx6NumberText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+// One value, numbers and one-letter texts alike in both forms.
+inline std::string Fbx6ValueText(KFbxFieldFile& file, bool binary) {
+  if (binary) {
+    switch (file.PeekValueType()) {
+      case 'C': return std::string("'") + file.ReadChar();
+      case 'Y':
+      case 'I':
+      case 'L': return Fbx6NumberText(double(file.ReadInt64()));
+      case 'F':
+      case 'D': return Fbx6NumberText(file.ReadDouble());
+      case 'R': {
+        int size = 0;
+        file.ReadRaw(size);
+        return "raw" + std::to_string(size);
+      }
+      default: break;
+    }
+  }
+  KString text = file.ReadString();
+  double number = 0;
+  const char* end = text.Text() + std::strlen(text.Text());
+  if (*text.Text() && std::from_chars(text.Text(), end, number).ptr == end) return Fbx6NumberText(number);
+  return text.GetLen() == 1 ? std::string("'") + text.Text() : std::string("\"") + text.Text() + "\"";
+}
+
+inline void Fbx6DumpScope(KFbxFieldFile& file, bool binary, const std::string& indent, std::string& out) {
+  static const char* const kSkipped[] = {"FileId", "CreationTime", "Creator", "EncryptionType", "CreationTimeStamp"};
+  for (int i = 0; i < file.GetScopeFieldCount(); ++i) {
+    const KString name = file.GetScopeFieldName(i);
+    bool skipped = false;
+    for (const char* skip : kSkipped)
+      skipped = skipped || name == skip;
+    if (skipped) continue;
+    const int instances = file.GetInstanceCountOf(name.Text());
+    for (int k = 0; k < instances; ++k) {
+      if (!file.SelectFieldInstance(name.Text(), k)) continue;
+      std::string line = indent + name.Text() + ":";
+      for (int v = file.GetFieldValueCount(); v > 0; --v)
+        line += " " + Fbx6ValueText(file, binary);
+      out += line + "\n";
+      if (file.HasBlock() && file.EnterBlock()) {
+        Fbx6DumpScope(file, binary, indent + "  ", out);
+        file.LeaveBlock();
+      }
+      file.LeaveField();
+    }
+  }
+}
+
+// The field tree of the main section (appended = -1) or of an appended one.
+inline std::string DumpSection(const std::string& path, int appended) {
+  KFbxFieldFile file;
+  KFbxFileHeaderRecord header;
+  if (!file.Open(path.c_str(), &header)) return std::string("open failed: ") + file.GetLastErrorText();
+  const bool binary = file.IsBinary();
+  std::string out = "FBXVersion " + std::to_string(header.fileVersion) + "\n";
+  if (appended >= 0) {
+    file.EndSection();
+    if (!file.SelectAppendedSection(appended)) return "no section";
+  }
+  Fbx6DumpScope(file, binary, "", out);
+  file.Close();
+  return out;
+}
+
+}  // namespace kitfbx6
+
+class KitFbx6WriterTest : public KitFbxWriterTest {
+protected:
+  std::string Write6(KFbxDocument* document, const char* name, int format, const char* versionTag,
+                     KFbxIOSettings* settings = nullptr, bool* result = nullptr) {
+    const std::string path = (mDir / name).string();
+    KFbx6Writer writer(mManager, nullptr, format, 0);
+    if (settings) writer.SetIOSettings(settings);
+    writer.SetFileVersion(versionTag);
+    EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
+    KFbxProgress progress;
+    writer.SetProgressMeter(&progress);
+    const bool written = writer.WriteDocument(document);
+    if (result)
+      *result = written;
+    else
+      EXPECT_TRUE(written) << writer.GetLastErrorText();
+    EXPECT_TRUE(writer.CloseOutput() || !written);
+    return path;
+  }
+};
