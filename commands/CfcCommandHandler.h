@@ -10,13 +10,29 @@
 
 #include "editor/IfcDocumentCommands.h"
 #include "framework/CdnDataServer.h"
+#include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 #include "framework/CdnWidget.h"
 
+#include "commands/CfcCloudAccess.h"
+#include "commands/CfcPhotoRules.h"
+#include "commands/CfcXrefFiles.h"
+
+#include <QtCore/QString>
+
+#include <array>
+#include <memory>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-class CfcCommandHandler : public IfcDocumentCommands, public CdnCommandWidget {
+class CfcKeyPointJob;
+class IfcProjectStorage;
+namespace cloud {
+class CkvCloudConnection;
+}
+
+class CfcCommandHandler : public IfcDocumentCommands, public CdnCommandWidget, public CdnSubscriber {
 public:
   CfcCommandHandler();
   ~CfcCommandHandler() override;
@@ -40,6 +56,86 @@ public:
   // step; false for an empty list or when the kernel refused them.
   bool LoadPhotos(std::vector<CdnString> files, std::int32_t sequenceSetting, std::int32_t deviceId,
                   const CdnString& deviceName, double fieldOfView);
+
+  // Asks "Do you want to save the changes to <name>?" when the project is
+  // modified: true means stop (Cancel, or Yes and the save failed); No
+  // drops the changes (and a pending "~" project moves to the working
+  // folder).
+  bool AskSaveChanges();
+  // Writes the project: saveAs or an empty name asks for one; names with
+  // a forbidden character are refused ("Invalid name"); ".3dp" is added.
+  // True only when the kernel wrote the file; the data folder is purged of
+  // unreferenced key files after a successful write only.
+  bool SaveProject(bool saveAs, const QString& path, int noRecentUpdate);
+  // Command 100065: saves as the next "_vNNNN" version of the document.
+  void SaveNewVersion();
+  // Deletes the key-named files of the folder that no cross-reference
+  // names (never other files, links or folders). True.
+  bool RemoveUnreferencedFiles(CdnString folder);
+  // The view state as document preferences of the current database.
+  bool StoreViewState();
+  bool RestoreViewState(bool validatePhotos);
+  // Puts the active view on the first calibrated photo camera (see
+  // FirstCalibratedShotCamera); nothing without one or without a view.
+  // Without birdsEye the view leaves the photo again; with it the view
+  // stays on the photo (the bird's eye flight is not available yet).
+  void LookThroughFirstCalibratedCamera(bool birdsEye);
+  // A later restore puts view (1 to 4) on the replacement photo when its
+  // stored photo is photoId.
+  void RemapViewShot(std::int32_t photoId, std::int32_t replacementId);
+
+  // The handler's cloud connection (made on first use; null while no
+  // storage credentials can be had) and its credentials source.
+  cloud::CkvCloudConnection* GetCloudConnection() { return m_cloud.Get(); }
+  CfcCloudAccess& GetCloudAccess() { return m_cloud; }
+  // maximum, base, proxy and proxy texture resolutions of mesh uploads.
+  void GetMeshTechResolutions(int& maxResolution, int& baseResolution, int& proxyResolution,
+                              int& proxyTextureResolution);
+  // "OverrideVeryHigh" of ADT_PREF.
+  bool GetOverrideVeryHigh() const;
+
+  // Runs a batch script on the open project; the exit status when the
+  // script asked to end the program.
+  std::optional<int> RunScript(const QString& path);
+  // Loads one photo (script "openImage"); true when loaded.
+  bool OpenImage(const QString& path);
+
+  // Command "Generate Mesh": the quality dialog, then the local key-point
+  // job or the cloud regeneration through the wizard (IfcCommandWizard).
+  void RequestNewMesh();
+  // Opens the "~" copy the local job wrote; the next save moves it into
+  // the working folder.
+  void OpenLocalKeyPointResult();
+  CfcKeyPointJob& GetKeyPointJob();
+  // Uploads the project, its cross-referenced files and the photos not
+  // stored yet; true unless it failed (declining answers true).
+  bool SynchronizeProject();
+  // Command 100162: save, synchronise, then a "mailto:" with the link.
+  void ShareProjectByMail();
+  // The cloud calls of synchronisation and mail; null: over the handler's
+  // connection. Not owned.
+  void SetProjectStorage(IfcProjectStorage* storage) { m_storage = storage; }
+
+  // The project writer's and reader's file work: files set aside by a
+  // save (1000032), files missing while loading (1000033), the loading
+  // progress (1000034).
+  void OnNotify(CdnNotifier* notifier) override;
+  // Fetches a cross-referenced file from cloud storage; true when the file
+  // is at localPath afterwards.
+  bool DownloadXrefFile(const QString& key, const QString& localPath);
+
+  // Removes the current strip photo, or the selection when it holds it,
+  // after "Remove Photo Confirmation" (silenced by "removeShotConfirm").
+  // A view looking through the current photo moves to the first
+  // calibrated photo camera.
+  void RemovePhotos(std::int32_t current, const std::vector<std::int32_t>& selection);
+  // The lists of the manual stitch window and its two warnings; the window
+  // itself comes with the manual stitch part.
+  CfcManualStitchLists ManualStitch(std::int32_t current);
+
+  // The decisions on missing cross-referenced files of the current open.
+  CfcMissingFiles& GetMissingFiles() { return m_missing; }
+  int GetSaveMode() const { return m_saveMode; }
 
   void SetProjectPath(const CdnString& path) { m_projectPath = path; }
   CdnString GetProjectPath() const { return m_projectPath; }
@@ -67,6 +163,16 @@ public:
 private:
   CdnString m_projectPath;
   CdnDataServer m_server;
+  // 0 idle, 1 saving, 2 saving under a new name.
+  int m_saveMode = 0;
+  CdnString m_previousDocumentName;
+  QString m_pendingTildePath;
+  std::array<std::int32_t, 4> m_viewShotOverride{-1, -1, -1, -1};
+  CfcCloudAccess m_cloud;
+  CfcMissingFiles m_missing;
+  std::unique_ptr<CfcKeyPointJob> m_keyPointJob;
+  IfcProjectStorage* m_storage = nullptr;
+  class QProgressDialog* m_xrefProgress = nullptr;
 };
 
 // The one command handler (null before it is built).

@@ -1,6 +1,7 @@
 #include "commands/CfcCommandTable.h"
 
 #include "commands/CfcCommandHandler.h"
+#include "commands/IfcCommandWizard.h"
 #include "commands/CfcProjectInfoDlg.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
@@ -180,16 +181,37 @@ void ActProjectInfo(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) 
   dialog.exec();
 }
 
+void ActSave(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveProject(false, QString(), 0); }
+void ActSaveAs(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveProject(true, QString(), 0); }
+void ActSaveNewVersion(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveNewVersion(); }
+void ActSaveAndSynchronize(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) {
+  h.SaveProject(false, QString(), 0);
+  h.SynchronizeProject();
+}
+void ActShareByMail(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.ShareProjectByMail(); }
+void ActNewMesh(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.RequestNewMesh(); }
+// "Generate Mesh": a wizard to process it and more than 2 photos.
+bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  return db && IfcCommandWizard::Get() && db->GetShotIterator().Count() > 2;
+}
+
 constexpr std::int32_t kAny = CfcCommandRow::kAnySub;
 
-const std::array<CfcCommandRow, 47>& CommandRows() {
-  static const std::array<CfcCommandRow, 47> rows = {{
+const std::array<CfcCommandRow, 52>& CommandRows() {
+  static const std::array<CfcCommandRow, 52> rows = {{
       // Project, file and cloud entries that are always offered; their
       // actions come with the project and cloud commands.
       {100000, -1, CmdAlways, nullptr, nullptr},
       {100028, -1, CmdAlways, nullptr, ActProjectInfo},
-      {100061, -1, CmdAlways, nullptr, nullptr},
-      {100062, -1, CmdAlways, nullptr, nullptr},
+      {100061, -1, CmdAlways, nullptr, ActSave},
+      {100062, -1, CmdAlways, nullptr, ActSaveAs},
+      {100065, -1, CmdAlways, nullptr, ActSaveNewVersion},
+      // Executed only by callers that run the id directly.
+      {100071, -1, nullptr, nullptr, ActSaveAndSynchronize},
+      {100162, -1, nullptr, nullptr, ActShareByMail},
+      {100157, -1, CmdAlways, nullptr, ActNewMesh},
+      {100158, -1, CmdNewMesh, nullptr, ActNewMesh},
       {100066, -1, CmdAlways, nullptr, nullptr},
       {100073, -1, CmdAlways, nullptr, nullptr},
       {100091, -1, CmdAlways, nullptr, nullptr},

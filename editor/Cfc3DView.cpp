@@ -4,6 +4,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcDocumentCommands.h"
 #include "preferences/CdnPreferences.h"
@@ -50,6 +51,8 @@ void Cfc3DView::ReadClearColour() {
 Cfc3DView::Cfc3DView(QWidget* parent, QWidget* shareWidget) : CfcToolView(parent, shareWidget) {
   setObjectName(QStringLiteral("Cfc3DView"));
   m_snapEvent.SetSnapKinds(CfcSnapEvent::kFaces);
+  m_strip = std::make_unique<CfcThumbnailsView>();
+  m_strip->SetView(this);
   Subscribe(15000000, 0);
   Subscribe(15000000, 2);
   Subscribe(15000000, 7);
@@ -121,6 +124,7 @@ void Cfc3DView::ReplaceCamera(std::unique_ptr<CsgCamera> camera) {
 }
 
 void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
+  if (m_strip) m_strip->SetHoveredShot(-1);
   if (!shotCamera) {
     if (m_camera && m_context) {
       auto fresh = std::make_unique<CsgCamera>();
@@ -352,7 +356,26 @@ void Cfc3DView::ClearBackground() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Cfc3DView::DrawThumbnails(int, int, const std::vector<int>&, int) {}
+void Cfc3DView::DrawThumbnails(int, int, const std::vector<int>&, int) {
+  // The strip belongs to a view bound to a photo.
+  if (!m_strip || !m_shotCamera || m_shotCamera->GetShotId() == -1) return;
+  if (!m_context || !m_context->GetDrawThumbnails()) return;
+  m_strip->SetView(this);
+  m_strip->SetCurrentShot(m_shotCamera->GetShotId());
+  std::vector<int> hits;
+  m_strip->Paint(m_width, m_height, 0, 0, hits, false);
+}
+
+int Cfc3DView::PickThumbnails(int x, int y, std::vector<int>& hits) {
+  hits.clear();
+  if (!m_strip || !m_shotCamera || m_shotCamera->GetShotId() == -1 || m_width <= 0) return 0;
+  makeCurrent();
+  m_strip->SetView(this);
+  m_strip->SetCurrentShot(m_shotCamera->GetShotId());
+  const int name = m_strip->Paint(m_width, m_height, x, y, hits, true);
+  doneCurrent();
+  return name;
+}
 
 void Cfc3DView::UpdateThumbnails(int) { update(); }
 

@@ -39,7 +39,7 @@ public:
   explicit Cfc3DView(QWidget* parent = nullptr, QWidget* shareWidget = nullptr);
   ~Cfc3DView() override;
 
-  CfcThumbnailsView* GetThumbnailsView() const { return nullptr; }
+  CfcThumbnailsView* GetThumbnailsView() const { return m_strip.get(); }
   CsgCamera* GetCamera() const { return m_camera.get(); }
   CsgCamera* GetShotCamera() const { return m_shotCamera; }
   CsgDrawContext* GetDrawContext() const { return m_context.get(); }
@@ -92,6 +92,9 @@ public:
   void ClearBackground();
   // The thumbnail strip's drawing (nothing while the strip is not built).
   void DrawThumbnails(int originX, int originY, const std::vector<int>& items, int flag);
+  // The strip's pick at the window point (x, y): every name hit, and the
+  // topmost one (0: none); nothing without a bound photo.
+  int PickThumbnails(int x, int y, std::vector<int>& hits);
   // Refreshes the view after the thumbnails of a shot changed (-1: all).
   void UpdateThumbnails(int shotId);
 
@@ -133,6 +136,7 @@ private:
   bool m_hasShot = false;
   bool m_redrawSuspended = false;
   CfcSnapEvent m_snapEvent;
+  std::unique_ptr<CfcThumbnailsView> m_strip;
   QTimer* m_updateTimer = nullptr;
   double m_zoomFactor = 4.0;
 

@@ -31,3 +31,26 @@ CfcPlainWebPanel::CfcPlainWebPanel(QWidget* parent) : m_holder(std::make_unique<
 CfcPlainWebPanel::~CfcPlainWebPanel() = default;
 
 QWidget* CfcPlainWebPanel::GetWidget() { return m_holder->widget; }
+
+struct CfcWidgetWebPanel::Holder {
+  QPointer<QWidget> widget;
+};
+
+CfcWidgetWebPanel::CfcWidgetWebPanel(QWidget* widget, std::function<void(const QString&)> setUrl,
+                                     std::function<void(int, int)> resizeView)
+    : m_holder(std::make_unique<Holder>()), m_setUrl(std::move(setUrl)), m_resizeView(std::move(resizeView)) {
+  m_holder->widget = widget;
+}
+
+CfcWidgetWebPanel::~CfcWidgetWebPanel() = default;
+
+QWidget* CfcWidgetWebPanel::GetWidget() { return m_holder->widget; }
+
+// The calls reach the form only while its widget lives.
+void CfcWidgetWebPanel::SetUrl(const QString& url) {
+  if (m_holder->widget && m_setUrl) m_setUrl(url);
+}
+
+void CfcWidgetWebPanel::ResizeView(int width, int height) {
+  if (m_holder->widget && m_resizeView) m_resizeView(width, height);
+}

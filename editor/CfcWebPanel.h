@@ -28,6 +28,25 @@ public:
   static std::unique_ptr<IfcWebPanel> Create(QWidget* parent, const QString& programFolder);
 };
 
+// A panel made by the program around its web form: the widget and the two
+// calls the window makes (the widget is owned by its Qt parent).
+class CfcWidgetWebPanel : public IfcWebPanel {
+public:
+  CfcWidgetWebPanel(QWidget* widget, std::function<void(const QString&)> setUrl,
+                    std::function<void(int, int)> resizeView);
+  ~CfcWidgetWebPanel() override;
+
+  QWidget* GetWidget() override;
+  void SetUrl(const QString& url) override;
+  void ResizeView(int width, int height) override;
+
+private:
+  struct Holder;
+  std::unique_ptr<Holder> m_holder;
+  std::function<void(const QString&)> m_setUrl;
+  std::function<void(int, int)> m_resizeView;
+};
+
 // The panel without a web form: a plain widget.
 class CfcPlainWebPanel : public IfcWebPanel {
 public:

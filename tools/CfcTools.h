@@ -1,7 +1,7 @@
 // The tools the tool controller creates. Each is a tool of its own type in
-// its place of the class tree; none accepts an event yet (no event
-// description), so the controller routes to them and nothing happens. The
-// tools' behaviour grows in place.
+// its place of the class tree. The editing tools take the tool base's events
+// (the snap-lock keys and the left button); their own behaviour grows in
+// place. The override tools that are not built yet take no event.
 #pragma once
 
 #include "tools/CfcTool.h"
@@ -54,6 +54,8 @@ class CfcEmptyTool : public CfcTool {};
 // Override tools.
 class CfcThumbnailTool : public CfcTool {
 public:
+  // The strip's own events are not described yet.
+  bool AcceptsEvent(CdnToolEvent&) override { return false; }
   // Finds the strip element under the event's pointer; false when none
   // (the strip is not built yet: never one).
   bool UpdateHover(CdnToolEvent& event);
@@ -63,6 +65,7 @@ public:
 
 class CfcPhotoNavTool : public CfcTool {
 public:
+  bool AcceptsEvent(CdnToolEvent&) override { return false; }
   // The navigator is switched on.
   bool IsShown() const { return m_shown; }
 

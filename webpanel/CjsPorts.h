@@ -25,7 +25,8 @@ public:
 class CjsProjectPort {
 public:
   virtual ~CjsProjectPort();
-  // Thumbnail picture paths of the open project's first maxCount shots, in
-  // database order; empty without a project or shots.
+  // Thumbnail picture paths of the open project's first maxCount shots (all
+  // of them when maxCount is negative), in database order; empty without a
+  // project or shots.
   virtual QStringList ShotThumbnailPaths(int maxCount) = 0;
 };

@@ -1,5 +1,6 @@
 #include "webpanel/CjsPorts.h"
 #include "webpanel/CjsWaitClock.h"
+#include "webpanel/IJsInteropHost.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -7,6 +8,7 @@
 CjsWaitClock::~CjsWaitClock() = default;
 CjsPanelPort::~CjsPanelPort() = default;
 CjsProjectPort::~CjsProjectPort() = default;
+IJsInteropHost::~IJsInteropHost() = default;
 
 void CjsEventLoopWaitClock::Wait(int ms) {
   if (ms <= 0) return;

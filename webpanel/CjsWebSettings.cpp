@@ -37,6 +37,7 @@ CjsWebSettings CjsWebSettings::Load(const QString& organisation, bool staging) {
   text("ClientGuid", s.clientGuid, false);
   text("EventLogUrl", s.eventLogUrl, false);
   text("ClientIpProbe", s.clientIpProbe, false);
+  text("TrustedCaFile", s.trustedCaFile, false);
   if (file.contains(QStringLiteral("AllowPlainLoopback")))
     s.allowPlainLoopback = file.value(QStringLiteral("AllowPlainLoopback")).toBool();
   return s;

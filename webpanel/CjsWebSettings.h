@@ -26,6 +26,9 @@ struct CjsWebSettings {
   QString clientIpProbe;
   // Plain http is sent only to loopback hosts, and only when this is set.
   bool allowPlainLoopback = false;
+  // A PEM file of certificate authorities the web panel trusts beside the
+  // system's (empty: none); a page whose certificate fails otherwise is refused.
+  QString trustedCaFile;
 
   // The values for the environment (staging when true): the defaults,
   // overridden by "Production/<Key>" / "Staging/<Key>" and the common keys of

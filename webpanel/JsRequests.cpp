@@ -1,6 +1,7 @@
 // The synchronous request layer of the bridge: senders, downloads with
 // retries, the proxy of each request, percent encoding, and the JSON and XML
 // readers of replies.
+#include "webpanel/CjsApplicationProxy.h"
 #include "webpanel/CjsInternetStatus.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
@@ -195,20 +196,8 @@ bool jsinterop::DownloadFile(const QString& url, const QString& filePath, int re
 }
 
 void jsinterop::ApplyProxy(QNetworkAccessManager* manager) {
-  const CdnPreferences prefs = m_preferences ? m_preferences() : CdnPreferences();
   QNetworkProxy proxy;
-  if (prefs.GetProxyServer()) {
-    proxy.setType(QNetworkProxy::HttpProxy);
-    proxy.setHostName(prefs.GetProxyServerAddress().ToQString());
-    proxy.setPort(static_cast<quint16>(prefs.GetProxyServerPort()));
-  }
-  if (prefs.GetProxyAuthentication()) {
-    proxy.setUser(prefs.GetProxyLogin().ToQString());
-    proxy.setPassword(prefs.GetProxyPasswd().ToQString());
-    manager->setProxy(proxy);
-  } else if (prefs.GetProxyServer()) {
-    manager->setProxy(proxy);
-  }
+  if (CjsApplicationProxyFor(CurrentPreferences(), proxy)) manager->setProxy(proxy);
 }
 
 bool jsinterop::CheckInternetQuickly(bool) { return CjsInternetStatus::IsConnected(); }

@@ -275,10 +275,7 @@ QString jsinterop::BuildSceneDescription(const QString& title, const QString& de
   if (category.isEmpty()) category = QStringLiteral("aircraft");
   // Texts are JSON-encoded; the layout (member order, the blank before the
   // closing brace) is the service's.
-  auto str = [](const QString& v) {
-    const QByteArray json = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-  };
+  auto str = [](const QString& v) { return JsonString(v); };
   bool statusIsNumber = false;
   sceneStatus.toLongLong(&statusIsNumber);
   const QString version = QCoreApplication::applicationVersion().section(QLatin1Char('.'), 0, 1);

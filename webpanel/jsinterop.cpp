@@ -6,6 +6,7 @@
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsPorts.h"
 #include "webpanel/CjsWaitClock.h"
+#include "webpanel/IJsInteropHost.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -33,6 +34,8 @@ jsinterop::jsinterop(QObject* parent, const QString& programFolder, Options opti
   m_preferences = options.preferences;
   m_panel = options.panel;
   m_project = options.project;
+  m_host = options.host;
+  if (!m_project) m_project = m_host;
   m_waitClock = options.waitClock ? options.waitClock : std::make_shared<CjsEventLoopWaitClock>();
   m_requestTimeout = options.requestTimeoutMs > 0 ? options.requestTimeoutMs : 30000;
   m_privateFolder = options.privateFolder;
@@ -64,6 +67,12 @@ jsinterop::jsinterop(QObject* parent, const QString& programFolder, Options opti
 }
 
 jsinterop::~jsinterop() = default;
+
+void jsinterop::SetHost(IJsInteropHost* host) {
+  // The host also answers the thumbnail paths unless another port was given.
+  if (!m_project || m_project == m_host) m_project = host;
+  m_host = host;
+}
 
 QString CjsDefaultPrivateFolder() {
   return QDir::tempPath() + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid());

@@ -31,6 +31,7 @@
 class CjsPanelPort;
 class CjsProjectPort;
 class CjsWaitClock;
+class IJsInteropHost;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -48,6 +49,9 @@ public:
     std::function<CdnPreferences()> preferences;
     CjsPanelPort* panel = nullptr;
     CjsProjectPort* project = nullptr;
+    // The editor's side (saving, opening, dialogs, mesh export); also serves
+    // as the project port when project is empty.
+    IJsInteropHost* host = nullptr;
     // Pauses between retries; null: a local event loop.
     std::shared_ptr<CjsWaitClock> waitClock;
     // Folder of the log and the session file; empty: the private folder in
@@ -94,7 +98,21 @@ public:
   Q_INVOKABLE void openLoginWindow();
   Q_INVOKABLE void NavigateTo(int page);
   Q_INVOKABLE bool DoQueryMemberInfo();
+  Q_INVOKABLE void DeleteAsset(QString assetID);
+  Q_INVOKABLE void DownloadMyFile(QString assetID, bool saveAs);
+  Q_INVOKABLE void DownloadMyFile(QString assetID) { DownloadMyFile(assetID, false); }
   Q_INVOKABLE void test();
+  Q_INVOKABLE QString FennicAPIPublish(QString name, QString imageFiles, QString category, QString description,
+                                       QString tags, QString showInGallery);
+  Q_INVOKABLE QString FennicAPIPublish(QString name, QString imageFiles, QString category, QString description,
+                                       QString tags) {
+    return FennicAPIPublish(name, imageFiles, category, description, tags, QStringLiteral("1"));
+  }
+  Q_INVOKABLE QString FennicAPIUpdateExisting(QString name, QString imageFiles, QString category, QString description,
+                                              QString tags, QString showInGallery, QString attachModel,
+                                              QString modelFiles, QString assetID);
+  Q_INVOKABLE void PublishToGalleryButtonClicked();
+  Q_INVOKABLE void PublishToGalleryChecked(QString checked);
   Q_INVOKABLE void SetAccountEmail(QString accountEmail) { m_accountEmail = accountEmail; }
   Q_INVOKABLE QString avatarOpenPictureDialog();
   Q_INVOKABLE void DoSaveAccountInformation(QString memberName, QString password, QString email, QString location,
@@ -104,12 +122,19 @@ public:
   Q_INVOKABLE QString GetShotsFilePaths();
 
   // ---- session state and services for the client ----
+  // Seams installed by the program after construction (null: none).
+  void SetPanel(CjsPanelPort* panel) { m_panel = panel; }
+  CjsPanelPort* GetPanel() const { return m_panel; }
+  void SetHost(IJsInteropHost* host);
+  IJsInteropHost* GetHost() const { return m_host; }
   QString GetSiteKey() const { return m_settings.siteKey; }
   QString GetMemberID() const { return m_memberId; }
   bool IsAnalyticsAllowed() const { return m_allowAnalytics; }
   QString GetTempFolder() const;
   void SetAllowAnalytics();
   const CjsWebSettings& GetWebSettings() const { return m_settings; }
+  // A copy of the current preference set (the defaults when none was given).
+  CdnPreferences CurrentPreferences() const { return m_preferences ? m_preferences() : CdnPreferences(); }
   QString GetLogFilePath() const { return m_logFile; }
   QString GetSessionFilePath() const { return m_sessionFile; }
   QString GetProgramFolder() const { return m_programFolder; }
@@ -147,6 +172,8 @@ public:
   static QStringList JsonArrayField(const QString& reply, const QString& field);
   static QString GetXmlValue(const QString& reply, const QString& tag, int index);
   static bool HasXmlElement(const QString& reply, const QString& tag);
+  // The text as a JSON string literal, quotes included.
+  static QString JsonString(const QString& text);
   // Script text that is safe inside single or double quotes of a page script.
   static QString ScriptString(const QString& text);
 
@@ -200,9 +227,37 @@ public:
   void LoadSession();
   bool UploadAvatar(const QString& picturePath);
 
+  // ---- page functions ----
+  void UpdateUploadDialog(const QString& state);
+  void HandleMessage(const QString& messageId);
+
   // ---- utilities ----
+  // The folder of publishing's and downloading's temporary files (the
+  // private folder; empty when it could not be made private).
+  QString GetPrivateFolder() const { return m_privateFolder; }
+  // A file or folder name made from outside text (the page's capture name, an
+  // asset's id or name) that stays inside its folder: separators, NUL and
+  // ".." are replaced by "_"; an empty text gives "_".
+  static QString SafeFileName(const QString& text);
+  bool ExportSceneMeshObj(const QString& path);
+  bool AddProjectIconPhoto(const QString& assetId, const QString& uploadUrl);
   bool AddModelFilesToTavelore(const QString& assetId, const QString& taveLoreId, const QString& uploadUrl,
                                const QString& folder);
+
+  // ---- mesh editor launch ----
+  // Exports the scene's mesh to a fresh OBJ file and hands it to the mesh editor.
+  void Print3D();
+  // Starts the mesh editor with "--print" and the OBJ path, or opens the
+  // install page when no suitable mesh editor is installed.
+  void PrintWithMeshEditor(const QString& objPath);
+  // The mesh editor's program path, or empty (see CjsMeshEditorRegistry.h).
+  QString FindMeshEditor();
+  // The export path of Print3D for that time and those two numbers: in the
+  // private folder, "yyyy-MM-dd-hh-mm-ss_<n2>_<n1>.obj", with "~" added before
+  // ".obj" until no file of that name exists.
+  QString MakePrintExportPath(const QDateTime& now, int n1, int n2) const;
+  // Opens the production site's "/3dprint-install" page in the system browser.
+  void OpenPrintInstallPage();
 
 private:
   struct Reply {
@@ -228,6 +283,14 @@ private:
   QString CreateWith(const QList<Pair>& pairs, const QString& logName, const QString& logFields,
                      const QString& startTime);
   void RunScript(const QString& script);
+  // Runs "<function>(<JSON text of argument>);" in the page.
+  void CallPage(const QString& function, const QString& argument);
+  IJsInteropHost* RequireHost(const char* what);
+  // Steps of publishing and updating; false at the first failed step.
+  bool PublishSteps(const QString& name, const QString& category, const QString& description, const QString& tags,
+                    const QString& showInGallery);
+  bool UpdateSteps(const QString& name, const QString& category, const QString& description, const QString& tags,
+                   const QString& showInGallery, const QString& attachModel, const QString& assetId);
   bool AppendLogLines(const QStringList& lines);
   void EnsurePrivateFolder();
   void RememberSecret(const QString& value);
@@ -238,6 +301,7 @@ private:
   std::function<CdnPreferences()> m_preferences;
   CjsPanelPort* m_panel = nullptr;
   CjsProjectPort* m_project = nullptr;
+  IJsInteropHost* m_host = nullptr;
   std::shared_ptr<CjsWaitClock> m_waitClock;
   QString m_organisation;
   bool m_staging = false;

@@ -126,6 +126,15 @@ QString CdnKVPictureGroup::SizeText() const {
   return QString::number(width) + QLatin1Char('x') + QString::number(height);
 }
 
+void CdnKVPictureGroup::DeleteWithContent() {
+  CfcApp* window = GetMainWindow();
+  if (window && window->GetKernel())
+    for (std::int32_t shotId : m_shots)
+      window->GetKernel()->App().RemoveShot(shotId);
+  DeleteDevice();
+  m_shots.clear();
+}
+
 void CdnKVPictureGroup::DeleteDevice() {
   CfcApp* window = GetMainWindow();
   if (m_device && window && window->GetKernel()) window->GetKernel()->Shots().DeleteCameraDevice(m_device->GetId());

@@ -75,6 +75,9 @@ public:
   // Deletes the device through the shot kernel's undoable deletion and
   // forgets it.
   void DeleteDevice();
+  // Removes every shot of the list from the project (one shot removal
+  // each), then the device as DeleteDevice does; the list is emptied.
+  void DeleteWithContent();
 
   CdnKVGroupLayout Layout(double availableWidth, int item = 90, int gapX = 16, int gapY = 16) const;
   double Height(double availableWidth, int item = 90, int gapX = 16, int gapY = 16) const {

@@ -10,6 +10,7 @@
 #include "imaging/sequences/CdnImageSequence.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvShotAlreadyInListDlg.h"
 #include "wizard/thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QCoreApplication>
@@ -119,17 +120,14 @@ bool CdnKVPictureScene::ConfirmNewPhoto(const QString& path) {
   }
   if (!duplicate) return true;
   if (m_duplicateRemembered) return !m_duplicateSkip;
-  // Stand-in for the duplicate-photo dialog: add again or skip, remembered
-  // for the rest of the import.
-  QMessageBox box(QMessageBox::Question, tr("Photo already in the capture"),
-                  tr("This photo is already in the capture:") + QStringLiteral("\n") + path, QMessageBox::NoButton,
-                  this);
-  QPushButton* add = box.addButton(tr("Add Again"), QMessageBox::AcceptRole);
-  box.addButton(tr("Skip"), QMessageBox::RejectRole);
-  box.exec();
-  m_duplicateRemembered = true;
-  m_duplicateSkip = box.clickedButton() != add;
-  return !m_duplicateSkip;
+  CdnKvShotAlreadyInListDlg dialog(this);
+  dialog.SetShotName(path);
+  const bool again = dialog.exec() == QDialog::Accepted;
+  if (dialog.IsApplyToAll()) {
+    m_duplicateRemembered = true;
+    m_duplicateSkip = !again;
+  }
+  return again;
 }
 
 bool CdnKVPictureScene::ImportPhotos(QStringList files, bool showProgress) {
@@ -574,14 +572,20 @@ void CdnKVPictureScene::paintGL() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   const double pixel = 1.0 / m_zoom;
   glLineWidth(1.0f);
+  const bool banding = m_pickRegion.width() > 2 || m_pickRegion.height() > 2;
   for (const CdnKVGroupPlacement& group : layout.groups) {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+    // Dragged photos over this group: light blue where they may land, light red where not.
+    QColor bodyColour(255, 255, 255);
+    auto shown = m_groups.find(group.deviceId);
+    if (m_photosInFlight && shown != m_groups.end() && !m_hits.empty() && m_hits.front() == shown->second->HeaderName())
+      bodyColour = m_dropAllowed ? QColor::fromRgbF(0.815f, 0.921f, 0.98f) : QColor::fromRgbF(0.98f, 0.9f, 0.9f);
     glBegin(GL_QUADS);
     glColor3d(0.9, 0.9, 0.9);
     glVertex2d(group.body.left(), group.body.top());
     glVertex2d(group.body.right(), group.body.top());
-    glColor3d(1.0, 1.0, 1.0);
+    glColor3d(bodyColour.redF(), bodyColour.greenF(), bodyColour.blueF());
     glVertex2d(group.body.right(), group.body.bottom());
     glVertex2d(group.body.left(), group.body.bottom());
     glColor3d(0.9, 0.9, 0.9);
@@ -598,8 +602,13 @@ void CdnKVPictureScene::paintGL() {
     BoardOutline(group.edit);
     BoardOutline(group.remove);
     for (const auto& [shotId, rect] : group.photos) {
+      const bool selected = IsSelected(shotId);
+      const bool tinted = selected || (banding && IsHovered(shotId));
       glEnable(GL_BLEND);
-      BoardShadow(rect, 0.47, 6.0);
+      if (selected)
+        BoardShadow(rect, 0.87, 8.0);
+      else
+        BoardShadow(rect, 0.47, 6.0);
       glDisable(GL_BLEND);
       glColor3d(0, 0, 0);
       BoardOutline(rect.adjusted(-pixel, -pixel, pixel, pixel));
@@ -614,8 +623,11 @@ void CdnKVPictureScene::paintGL() {
       }
       glEnable(GL_TEXTURE_2D);
       glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->second));
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-      glColor3d(1, 1, 1);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, tinted ? GL_MODULATE : GL_REPLACE);
+      if (tinted)
+        glColor3d(118 / 255.0, 157 / 255.0, 204 / 255.0);
+      else
+        glColor3d(1, 1, 1);
       glBegin(GL_QUADS);
       glTexCoord2d(0, 0);
       glVertex2d(rect.left(), rect.top());
@@ -635,6 +647,7 @@ void CdnKVPictureScene::paintGL() {
   glPopMatrix();
   glBindTexture(GL_TEXTURE_2D, 0);
   glDisable(GL_BLEND);
+  PaintInteraction(layout);
 
   // Text through the widget's painter, after the raw GL drawing.
   QPainter painter(this);
@@ -660,7 +673,10 @@ void CdnKVPictureScene::FileNotify(const QString& path) {
 }
 
 void CdnKVPictureScene::OnTimer(std::int32_t id) {
-  if (id != 1) return;
+  if (id != 1) {
+    OnTimerTip(id);
+    return;
+  }
   StopTimer(1);
   const QSet<QString> changed = std::exchange(m_changedFiles, {});
   for (const QString& path : changed)

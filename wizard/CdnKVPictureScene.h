@@ -26,10 +26,12 @@
 #include <set>
 #include <vector>
 
+class CdnKVManagerPropertiesDialog;
 class CdnKVWizard;
 class CdnImage;
 class QFileSystemWatcher;
 class QFontMetrics;
+class QUrl;
 
 // Where one group lies on the board, in board units (y downward from the
 // top of the content).
@@ -102,11 +104,50 @@ public:
   // True when every shown photo has a texture or has been given up.
   bool AllThumbnailsSettled() const;
 
+  // Interaction (pick names as in the layout: a group's header name stands
+  // for its body and header strip, then its edit and remove icons, then its
+  // thumbnails under their shot ids).
+  // Hit test of the region of width x height pixels (each at least 2)
+  // centred on (x, y); refreshes the hit list and the hovered icons.
+  void Pick(int x, int y, int width, int height, bool update);
+  void SelectHits();
+  void ToggleHits();
+  void ClearSelection();
+  void UpdateRubberBand(int x1, int y1, int x2, int y2);
+  void BeginDrag();
+  void UpdateDropTarget(int x, int y);
+  void DropPhotos();
+  // false: anything was hit; true: some hit is a photo of a group.
+  bool IsOverPhoto(bool photosOnly) const;
+  bool IsHovered(int id) const;
+  bool IsSelected(int id) const;
+  void ShowToolTip();
+  void RemoveGroupUnderCursor();
+  // The group whose header name, or which holds the shot, is given.
+  CdnKVPictureGroup* GroupOfHeader(int headerName) const;
+  CdnKVPictureGroup* GroupOfShot(int shotId) const;
+  const std::vector<int>& Hits() const { return m_hits; }
+  void ClearHits() { m_hits.clear(); }
+  const std::vector<int>& Selection() const { return m_selection; }
+  int SelectionGroup() const { return m_selectionGroup; }
+  bool IsDropAllowed() const { return m_dropAllowed; }
+  bool ArePhotosInFlight() const { return m_photosInFlight; }
+  int HoveredEditIcon() const { return m_hoveredEdit; }
+  int HoveredRemoveIcon() const { return m_hoveredRemove; }
+  // The properties dialog (null before its first use).
+  CdnKVManagerPropertiesDialog* PropertiesDialog() const { return m_properties; }
+
+  // Where each dragged photo of the pile lies, offsets from the anchor in
+  // window pixels (x right, y down); n photos, box of width x height.
+  static std::vector<QRect> PileLayout(int n, int width, int height);
+
 public slots:
   void ZoomIn();
   void ZoomOut();
   void Fit() {}
   void show();
+  void DeleteSelected();
+  void ShowProperties();
 
 private slots:
   void FileNotify(const QString& path);
@@ -117,8 +158,30 @@ protected:
   void resizeGL(int width, int height) override;
   void paintGL() override;
   void OnTimer(std::int32_t id) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
+  // The names of the layout's items under the region, in drawing order.
+  std::vector<int> HitTest(const QRect& region) const;
+  bool IsHeaderName(int name) const;
+  bool IsEditName(int name) const;
+  bool IsRemoveName(int name) const;
+  void SetDropCursor();
+  void PaintInteraction(const CdnKVBoardLayout& layout);
+  void PaintPile();
+  void ForgetShotTexture(int shotId);
+  // The tool-tip timer (timer 1 follows the photo files on disk).
+  void OnTimerTip(std::int32_t id);
+  // The first URL's path when it names a photo file; empty otherwise.
+  static QString DroppedPhotoPath(const QUrl& url);
+
   bool ConfirmNewPhoto(const QString& path);
   void HandleFileChange(const QString& path);
   void RemoveShotAndMaybeGroup(int shotId);
@@ -155,4 +218,26 @@ private:
   std::set<int> m_givenUp;
   bool m_thumbnailTurnArmed = false;
   QSet<QString> m_changedFiles;
+
+  // Interaction state.
+  std::vector<int> m_hits;
+  std::vector<int> m_previousHits;
+  bool m_hitsChanged = false;
+  int m_hoveredEdit = -1;
+  int m_hoveredRemove = -1;
+  std::vector<int> m_selection;
+  int m_selectionGroup = 0;
+  std::vector<int> m_dragList;
+  CdnKVPictureGroup* m_dragSource = nullptr;
+  bool m_photosInFlight = false;
+  bool m_dropAllowed = false;
+  QRect m_pickRegion{0, 0, 2, 2};  // x, y: centre; width, height: size
+  QRect m_band;                    // press corner (x, y) and current corner (width, height fields)
+  QPoint m_pressPos, m_lastPos;
+  bool m_buttonDown = false;
+  bool m_moved = false;
+  bool m_bandActive = false;
+  bool m_dragStarted = false;
+  bool m_ignoreGesture = false;
+  CdnKVManagerPropertiesDialog* m_properties = nullptr;
 };

@@ -29,6 +29,7 @@
 
 class CdnKVPictureScene;
 class QMimeData;
+class QProgressDialog;
 class QUrl;
 namespace cloud {
 class CkvVexholmWebBlackBox;
@@ -63,6 +64,7 @@ public:
   bool ConfirmDevelopmentLaunch() override;
   bool AreServerNoticesAllowing() const override { return m_serverNoticesAllow; }
   bool IsCreationFlagSet() const override { return m_creationAllowed; }
+  bool RequestMeshRegeneration(const QString& name, int meshQuality, bool useBox, const QString& box) override;
 
   WizardUI& Form() { return m_ui; }
   CdnKVPictureScene* GetBoard() const { return m_board; }
@@ -155,6 +157,32 @@ public:
 
   // The local batch program: <program folder>/local/VexholmBatch.
   static QString LocalBatchProgram();
+  // Local processing: the capture saved as a project, the batch program
+  // started on it and its status file polled; false when there is no photo
+  // (or the project could not be saved).
+  bool RunLocalProcessing(QString* name, bool resubmit, const QString& captureName);
+  // The locators found by automatic matching deleted as one undo step; how many.
+  static int DeleteAutomaticLocators();
+  // The result path of a resubmission: the name without its last four
+  // characters (and without a date-and-time stamp), "_", the time and
+  // ".3dp"; shownName receives its file name without the extension.
+  static QString LocalResultPath(const QString& captureName, const QDateTime& now, QString* shownName);
+  static QStringList LocalBatchArguments(int maxPixels, const QString& resultPath, const QString& statusPath,
+                                         bool resubmit, const QString& reference);
+  // The local status file (lines: a number, the fraction, the step; a
+  // missing line or no number reads 0); true when it reports the end (step
+  // 99 with the fraction exactly 1).
+  static bool ReadLocalStatus(const QString& path, double* fraction, int* step);
+  // The progress dialog's value of a status: (step - 1 + fraction) x 20, truncated.
+  static int LocalProgressValue(double fraction, int step);
+  // Tests: the poll interval of the local job (default 5000 ms).
+  static void SetLocalPollInterval(int ms);
+  const QString& GetLocalResultPath() const { return m_localResultPath; }
+  const QString& GetLocalStatusPath() const { return m_localStatusPath; }
+  int GetLocalProgressValue() const;
+  bool IsLocalProgressShown() const;
+  // The statistics line of a received result; true.
+  bool ReportJobStatistics(int seconds);
 
   // Not connected to any widget: aborting a local job shows the photo page.
   void on_m_pBAbortStitch_clicked();
@@ -211,8 +239,10 @@ public slots:
   void OnAllMessagesSent() {}
   void OnSignalProgress(int current, int total);
   void OnSignedIn();
+  void slotStartCallbackOnCalibJob();
 
 protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -237,6 +267,13 @@ private:
   bool AcceptsDrag(const QMimeData* data) const;
   void HandOverToEditor(const std::function<void()>& open);
   void ReadCameraSensorFile();
+  void RemoveFromRecentFiles(const QString& path);
+  // The common start of receiving a result: the worker message check, the
+  // finished slot let go, the processing page's steps, the download target
+  // (the first free tilde name of the project path, computed after the
+  // document name was cleared when asked). Empty when a worker message ended
+  // the receive.
+  QString BeginReceivingResult(const RequestReturnedMap& reply, const char* finishedSlot, bool clearDocument);
 
   WizardUI m_ui;
   CdnKVPictureScene* m_board = nullptr;
@@ -262,6 +299,10 @@ private:
   QString m_jobUuid1, m_jobUuid2, m_jobOutputPath;
   QTime m_uploadStart;
   double m_lastProgressTime = 0;
+  QProgressDialog* m_localProgress = nullptr;
+  QString m_localResultPath;
+  QString m_localStatusPath;
+  bool m_localProgramExited = false;
 };
 
 // The storage client's download progress: ShowDownloadProgress of the

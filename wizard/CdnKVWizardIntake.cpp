@@ -14,11 +14,13 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -53,6 +55,8 @@ bool CdnKVWizard::IsProjectFile(const QString& path) {
 
 bool CdnKVWizard::AddPhotos(const QStringList& paths) {
   bool result = false;
+  // An abandoned local job must not stop the user's next import.
+  m_aborted = false;
   if (!paths.isEmpty()) {
     m_ui.m_pMainStackedWidget->setCurrentIndex(1);
     QApplication::processEvents();
@@ -163,4 +167,22 @@ void CdnKVWizard::on_m_pPbOrganize_clicked() {
     m_board->UpdateScrollBar(true);
   }
   dialog.close();
+}
+
+void CdnKVWizard::contextMenuEvent(QContextMenuEvent* event) {
+  // Only over the photo board; the board ignores right clicks so they come here.
+  if (!m_board || !m_board->isVisible() || !m_board->rect().contains(m_board->mapFrom(this, event->pos()))) {
+    event->ignore();
+    return;
+  }
+  m_board->ClearHits();
+  if (m_board->Selection().empty()) return;
+  QMenu menu(this);
+  QAction* remove = menu.addAction(tr("Remove Selected"));
+  remove->setShortcut(QKeySequence(Qt::Key_Delete));
+  connect(remove, &QAction::triggered, m_board, &CdnKVPictureScene::DeleteSelected);
+  QAction* properties = menu.addAction(tr("Group Properties"));
+  connect(properties, &QAction::triggered, m_board, &CdnKVPictureScene::ShowProperties);
+  menu.addSeparator();
+  menu.exec(event->globalPos());
 }

@@ -10,7 +10,6 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
-#include "framework/CdnMissingHook.h"
 #include "framework/qt/CdnApplication.h"
 #include "kernel/main/CdnProgressKernel.h"
 #include "webpanel/Analytics.h"
@@ -40,9 +39,6 @@ namespace {
 std::function<double()> g_operationClock;
 
 constexpr const char* kTooFewPhotos = "A Tave Lore must contain at least 3 source photos.";
-constexpr const char* kLocalProcessingHook = "local processing (CdnKVWizard::RunLocalProcessing)";
-constexpr const char* kRefinementHook = "the mesh refinement's result (CdnKVWizard::OnStitchProcessFinishedRefineMesh)";
-constexpr const char* kPartThree = "the third part of the capture wizard builds it";
 
 QString JobText(const char* text) { return QCoreApplication::translate("CdnKVWizard", text); }
 
@@ -133,7 +129,7 @@ bool CdnKVWizard::SubmitCapture(QString* name, bool resubmit, const QString& cap
     return false;
   }
   if (m_processingMode == kModeLocal)
-    CdnReportMissingHook(kLocalProcessingHook, kPartThree);
+    RunLocalProcessing(name, resubmit, captureName);
   else
     LaunchCloudJob(name, resubmit, captureName, addedPhotos);
   return true;
@@ -456,24 +452,28 @@ QString CdnKVWizard::FreeResultPath(const QString& path) {
   return candidate;
 }
 
-void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
+QString CdnKVWizard::BeginReceivingResult(const RequestReturnedMap& reply, const char* finishedSlot,
+                                          bool clearDocument) {
   const bool shown = ShowWorkerMessage(reply, false);
   if (m_cloudClient) {
     disconnect(m_cloudClient, SIGNAL(signalJobState(RequestReturnedMap)), this,
                SLOT(OnStitchProcessUpdate(RequestReturnedMap)));
-    disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
-               SLOT(OnStitchProcessFinished(RequestReturnedMap)));
+    disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this, finishedSlot);
   }
   emit signalQuitEmailDialog();
   if (shown) {
     m_ui.m_pMainStackedWidget->setCurrentIndex(1);
     RebuildBoardWithWaitCursor();
-    return;
+    return QString();
   }
   m_ui.m_pProgressCreation->setValue(100);
   m_ui.m_pProgressDownload->setEnabled(true);
   m_ui.m_pWidgetCreate->hide();
   m_ui.m_pLaCreate->setText(JobText("Complete!"));
+  if (clearDocument) {
+    if (CfcEditorKernel* kernel = JobKernel()) kernel->Main().SetDocumentName(CdnString());
+    if (CdnDatabase* database = JobDatabase()) database->NotifyChanged(false);
+  }
 
   const QString projectPath = GetProjectFilePath();
   // An older result keeps its file: the new one takes the first free tilde name.
@@ -481,6 +481,12 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
   if (path != projectPath) m_ui.m_pLESceneName->setText(QFileInfo(path).completeBaseName());
   m_ui.m_pWidgetDownload->show();
   m_ui.m_pLaDownload->setText(JobText("In Progress"));
+  return path;
+}
+
+void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
+  const QString path = BeginReceivingResult(reply, SLOT(OnStitchProcessFinished(RequestReturnedMap)), false);
+  if (path.isEmpty()) return;
 
   QElapsedTimer clock;
   clock.start();
@@ -502,6 +508,7 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
     m_cloudClient->GetStorageConnection()->PutItemAttributes(m_cloudClient->m_projectId.toStdString(), "downloadTime",
                                                              std::to_string(seconds), true,
                                                              cloud::GetProjectsDomainName());
+  ReportJobStatistics(static_cast<int>(seconds));
   SaveProjectIds(QString(), QString(), QString(), QString());
 }
 
@@ -532,8 +539,4 @@ bool CdnKVWizard::OpenCloudResult(const QString& path) {
   CheckCaptureContent();
   if (Cfc3DView* view = GetActive3DView()) view->UpdateThumbnails(-1);
   return true;
-}
-
-void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap) {
-  CdnReportMissingHook(kRefinementHook, kPartThree);
 }

@@ -1,6 +1,7 @@
 #include "wizard/WizardUI.h"
 
 #include "wizard/CdnKVPictureScene.h"
+#include "wizard/CdnKvWizardOrganize.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
@@ -185,7 +186,13 @@ void WizardUI::setupUi(QDialog* window) {
   m_pTBZoomIn->setToolTip(tr("Increase Zoom"));
   options->addWidget(m_pTBZoomIn);
   board->addWidget(m_pFGalleryOpt);
-  photos->addWidget(m_pWidgetIG, 1);
+  auto* area = new QHBoxLayout;
+  m_pWidgetOrganize = Named<CdnKvWizardOrganize>(page_2, "m_pWidgetOrganize");
+  m_pWidgetOrganize->setMinimumSize(30, 0);
+  m_pWidgetOrganize->setMaximumSize(30, 16777215);
+  area->addWidget(m_pWidgetOrganize);
+  area->addWidget(m_pWidgetIG, 1);
+  photos->addLayout(area, 1);
   m_pMainStackedWidget->addWidget(page_2);
 
   // Page 2: processing.

@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 
 class CdnKVPictureScene;
+class CdnKvWizardOrganize;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -45,6 +46,7 @@ public:
   QToolButton* m_pBLoad = nullptr;
   QLineEdit* m_pLESceneName = nullptr;
   QCheckBox* m_pCbLocal = nullptr;
+  CdnKvWizardOrganize* m_pWidgetOrganize = nullptr;
   QWidget* m_pWidgetIG = nullptr;
   QScrollBar* verticalScrollBar = nullptr;
   CdnKVPictureScene* m_pGallery = nullptr;

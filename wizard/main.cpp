@@ -3,10 +3,14 @@
 // wizard; then the command line decides which window the user sees first.
 #include "commands/CfcCommandHandler.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcJsInteropHost.h"
+#include "editor/CfcWebPanel.h"
 #include "tools/CfcToolController.h"
 #include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
+#include "webpanel/form/fcBrowser.h"
+#include "webpanel/jsinterop.h"
 
 #include <QtCore/QSettings>
 #include <QtGui/QSurfaceFormat>
@@ -15,6 +19,14 @@
 #include <cstdio>
 
 namespace {
+
+// The editor window's web panel: the web form around the window's bridge.
+std::unique_ptr<IfcWebPanel> MakeWebPanelForm(QWidget* parent, const QString& programFolder) {
+  auto* bridge = parent ? parent->findChild<jsinterop*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  auto* form = new fcBrowser(parent, programFolder, bridge);
+  return std::make_unique<CfcWidgetWebPanel>(
+      form, [form](const QString& url) { form->LoadUrl(url); }, [form](int w, int h) { form->ResizeView(w, h); });
+}
 
 bool ReadShowConsole() {
   auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
@@ -42,8 +54,10 @@ int main(int argc, char** argv) {
 
   InstallClientHooks();
   InstallEditorTools();
+  IfcWebPanel::SetFactory(MakeWebPanelForm);
   CfcCommandHandler commandHandler;
   CdnKVSceneManager sceneManager;
+  CfcJsInteropHost webHost(GetMainWindow());
   CdnKVWizard wizard;
   // A critical server notice ends the program before any window shows.
   if (wizard.QuitRequested()) return 0;
@@ -51,6 +65,13 @@ int main(int argc, char** argv) {
   // Qt has taken its own options out; the arguments are read as Unicode.
   QStringList arguments = QCoreApplication::arguments();
   arguments.removeFirst();
+  // Batch scripts ("*.scp") run first, in argument order; an "exit" line
+  // ends the program with its status.
+  for (const QString& script : QStringList(arguments)) {
+    if (!script.endsWith(QLatin1String(".scp"))) continue;
+    arguments.removeOne(script);
+    if (const std::optional<int> status = commandHandler.RunScript(script)) return *status;
+  }
   if (arguments.isEmpty()) {
     wizard.show();
   } else if (arguments.size() == 1) {

@@ -6,6 +6,15 @@
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcCommandTable.h"
 #include "commands/CfcProjectInfoDlg.h"
+#include "commands/CfcKeyPointJob.h"
+#include "commands/CfcMeshControlDlg.h"
+#include "commands/CfcSilenceableQuestion.h"
+#include "commands/IfcCommandWizard.h"
+#include "cloud/storage/CkvCloudConnection.h"
+#include "commands/CkvNoElementPopup.h"
+#include "database/elements/CdnShot.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/io/CdnReferencedFile.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -17,13 +26,19 @@
 #include "tools/CfcTools.h"
 #include "tools/core/CfcViewTransition.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QProgressBar>
 
 #include <gtest/gtest.h>
@@ -234,6 +249,315 @@ TEST_F(CfcCommandHandlerWindow, ProjectInformationOpensModallyWithTheEmptyProjec
   EXPECT_FALSE(durationShown);
 }
 
+void WriteHandlerTestFile(const QString& path, const QByteArray& data) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(data);
+}
+
+// Accepts the next modal message box, keeping "title|text" in shown.
+void AcceptNextMessageBox(QString& shown) {
+  QTimer::singleShot(0, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->windowTitle() + QLatin1Char('|') + box->text();
+      box->accept();
+    }
+  });
+}
+
+const QString kStaleKey = QStringLiteral("fedcba9876543210fedcba9876543210fedcba98");
+
+// The user's "Documents" folder: a letter and an unreferenced key file.
+QString MakeDocumentsFolder(const QTemporaryDir& dir) {
+  const QString folder = dir.filePath(QStringLiteral("Documents"));
+  QDir().mkpath(folder);
+  WriteHandlerTestFile(folder + QStringLiteral("/letter.txt"), "mine");
+  WriteHandlerTestFile(folder + QLatin1Char('/') + kStaleKey, "x");
+  return folder;
+}
+
+// A project saved as "Documents.3dp" beside the user's "Documents" folder.
+TEST_F(CfcCommandHandlerWindow, AFailedSaveAnswersFalseAndDeletesNothing) {
+  QTemporaryDir dir;
+  const QString folder = MakeDocumentsFolder(dir);
+  // The project path is taken by a folder: the write fails.
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Documents.3dp"))));
+  // The kernel reports the failed write in a message box.
+  QStringList shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown << box->text();
+      box->accept();
+    }
+  });
+  closer.start(20);
+  EXPECT_FALSE(handler->SaveProject(false, dir.filePath(QStringLiteral("Documents.3dp")), 0));
+  closer.stop();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Documents.3dp"))) << shown[0].toStdString();
+  EXPECT_EQ(handler->GetSaveMode(), 0);
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/letter.txt")));
+  EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + kStaleKey));
+}
+
+TEST_F(CfcCommandHandlerWindow, SavePurgesOnlyKeyFilesAndTheViewStateComesBack) {
+  QTemporaryDir dir;
+  const QString folder = MakeDocumentsFolder(dir);
+  context->SetDrawNormals(true);
+  context->SetDrawingMode(0, false);
+  context->SetAlphaLevel(33);
+  const QString path = dir.filePath(QStringLiteral("Documents.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, dir.filePath(QStringLiteral("Documents")), 0));
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/letter.txt")));
+  EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + kStaleKey));
+
+  // Save As under another name, then reopen both: the same preferences.
+  const QString other = dir.filePath(QStringLiteral("Other.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, other, 0));
+  for (const QString& project : {path, other}) {
+    context->SetDrawNormals(false);
+    context->SetDrawingMode(2, false);
+    context->SetAlphaLevel(100);
+    ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false)) << project.toStdString();
+    EXPECT_TRUE(context->GetDrawNormals());
+    EXPECT_EQ(context->GetDrawingMode(), 0);
+    EXPECT_EQ(context->GetAlphaLevel(), 33);
+  }
+}
+
+TEST_F(CfcCommandHandlerWindow, ForbiddenNamesAreRefusedWithTheirMessage) {
+  QTemporaryDir dir;
+  QString shown;
+  AcceptNextMessageBox(shown);
+  EXPECT_FALSE(handler->SaveProject(false, dir.filePath(QStringLiteral("a+b")), 0));
+  EXPECT_EQ(shown,
+            QStringLiteral(
+                "Invalid name|Tave Lore names containing '+','%','#' are invalid.\n\nPlease use another file name."));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a+b.3dp"))));
+  ASSERT_TRUE(handler->SaveProject(false, dir.filePath(QStringLiteral("a.b")), 0));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.b.3dp"))));
+}
+
+// The reader's request for missing files, answered by the handler: a
+// closed popup asks again, an answer holds for the rest of the open.
+TEST_F(CfcCommandHandlerWindow, MissingSourceImagesThroughTheNotification) {
+  static int asked = 0;
+  asked = 0;
+  SetPopupRunner([](QWidget*, const QString& title, const QString&, const QString&, const QString&, const QString&) {
+    EXPECT_EQ(title, QStringLiteral("Missing source images"));
+    return ++asked == 1 ? 0 : 3;
+  });
+  for (int i = 0; i < 4; ++i) {
+    CdnGetFromS3Notifier request;
+    request.requests[CdnString(QStringLiteral("IMAGES/p%1").arg(i))] = CdnString(QStringLiteral("/nowhere/p.jpg"));
+    request.askFirst = 1;
+    request.fetchKind = 1;
+    CdnPublisher::Publish(&request);
+    EXPECT_EQ(request.reply, i == 0 ? 0 : 3) << i;
+    EXPECT_FALSE(request.answered);
+  }
+  EXPECT_EQ(asked, 2);
+  SetPopupRunner(nullptr);
+}
+
+// A script over the editor's kernels: photos, selection, save, open,
+// export, with the exact log and the files it leaves.
+TEST_F(CfcCommandHandlerWindow, ScriptRunsOverTheKernels) {
+  QTemporaryDir dir;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    ASSERT_TRUE(image.save(dir.filePath(QString::fromLatin1(name)), "JPEG"));
+  }
+  const QString a = dir.filePath(QStringLiteral("a.jpg")), b = dir.filePath(QStringLiteral("b.jpg"));
+  const QString log = dir.filePath(QStringLiteral("run.log"));
+  const QString project = dir.filePath(QStringLiteral("p.3dp"));
+  const QString obj = dir.filePath(QStringLiteral("x.obj"));
+  const QString script = dir.filePath(QStringLiteral("sample.scp"));
+  WriteHandlerTestFile(script, QStringLiteral("logFile %1\nnew\nopenImage %2 %3\nselect 1\nsave %4\nopenProject %4\n"
+                                              "flushLog\nexit\nnew\n")
+                                   .arg(log, b, a, project)
+                                   .toUtf8());
+  const std::optional<int> status = handler->RunScript(script);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  QFile file(log);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()),
+            QStringLiteral("------------\nBegin script \t\t: %1\nNew document...\nOpen Images \t\t: %2 %3 \n"
+                           "  ==> Success\nSave project \t\t: %4\n  ==> Success\nOpen project \t\t: %4\n"
+                           "  ==> Success\nFlush log...\n")
+                .arg(script, b, a, project));
+  EXPECT_TRUE(QFile::exists(project));
+  CdnDatabase* db = window->GetKernel()->Database();
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(db->GetShotIterator().Count(), 2);
+}
+
+int DeclineQuestion(const CfcQuestion&, bool*) { return 0; }
+
+TEST_F(CfcCommandHandlerWindow, PhotosLoadSortedAndRemovalAsksUnlessSilenced) {
+  QTemporaryDir dir;
+  std::vector<CdnString> files;
+  for (const char* name : {"c.jpg", "a.jpg", "b.jpg"}) {
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    ASSERT_TRUE(image.save(dir.filePath(QString::fromLatin1(name)), "JPEG"));
+    files.emplace_back(dir.filePath(QString::fromLatin1(name)));
+  }
+  ASSERT_TRUE(handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  CdnDatabase* db = window->GetKernel()->Database();
+  std::vector<std::int32_t> ids;
+  QStringList names;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
+    ids.push_back(it.CurrentId());
+    names << QFileInfo(it.Current()->GetImageFile().ToQString()).fileName();
+  }
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(names, (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+
+  // Declined: nothing goes. Silenced: no question, the selection holding
+  // the current photo goes; one missing it takes the current photo alone.
+  SetQuestionSilenced(QStringLiteral("removeShotConfirm"), false);
+  SetQuestionRunner(DeclineQuestion);
+  handler->RemovePhotos(ids[0], {});
+  EXPECT_EQ(db->GetShotIterator().Count(), 3);
+  SetQuestionRunner(nullptr);
+  SetQuestionSilenced(QStringLiteral("removeShotConfirm"), true);
+  handler->RemovePhotos(ids[2], {ids[0]});
+  EXPECT_EQ(db->GetShotIterator().Count(), 2);
+  EXPECT_NE(db->GetShot(ids[0]), nullptr);
+  handler->RemovePhotos(ids[0], {ids[0], ids[1]});
+  EXPECT_EQ(db->GetShotIterator().Count(), 0);
+  SetQuestionSilenced(QStringLiteral("removeShotConfirm"), false);
+}
+
+TEST_F(CfcCommandHandlerWindow, ManualStitchWithoutStitchedPhotosWarns) {
+  QTemporaryDir dir;
+  std::vector<CdnString> files;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    ASSERT_TRUE(image.save(dir.filePath(QString::fromLatin1(name)), "JPEG"));
+    files.emplace_back(dir.filePath(QString::fromLatin1(name)));
+  }
+  ASSERT_TRUE(handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  const std::int32_t first = window->GetKernel()->Database()->GetShotIterator().CurrentId();
+  QString shown;
+  AcceptNextMessageBox(shown);
+  const CfcManualStitchLists lists = handler->ManualStitch(first);
+  EXPECT_TRUE(lists.references.empty());
+  EXPECT_EQ(shown, QStringLiteral("Warning|None of the photos have been stitched, unable to open the tool."));
+}
+
+// The wizard's side of a new-mesh request, recorded.
+class RecordingMeshWizard : public IfcCommandWizard {
+public:
+  bool ConfirmDevelopmentLaunch() override { return true; }
+  bool IsSignedIn() override { return signedIn; }
+  void ReportSignInNeeded() override { calls << QStringLiteral("sign in"); }
+  bool IsLocalMode() override { return local; }
+  bool SaveIntermediateProject(const QString& path) override {
+    calls << QStringLiteral("intermediate ") + QFileInfo(path).fileName();
+    // A copy: the document keeps its name.
+    return GetMainWindow()->GetKernel()->Main().SaveTo(CdnString(path), -1, nullptr, false);
+  }
+  QString GetLocalProgram() override { return program; }
+  void ShowJobProgress(const CfcJobProgress& p) override {
+    calls << QStringLiteral("progress %1/%2").arg(p.current).arg(p.total);
+  }
+  bool SubmitMeshRegeneration(const QString& name, int quality, bool selectionOnly, const QString& box) override {
+    calls << QStringLiteral("regenerate %1 %2 %3 [%4]").arg(name).arg(quality).arg(selectionOnly).arg(box);
+    return true;
+  }
+  QString GetUpdateLink() override { return QString(); }
+  void ShowEditor() override { calls << QStringLiteral("show editor"); }
+
+  bool signedIn = true;
+  bool local = false;
+  QString program;
+  QStringList calls;
+};
+
+int AcceptQuestion(const CfcQuestion&, bool*) { return 1; }
+
+// Picks a quality in the next quality dialog and confirms it.
+void ChooseMeshQuality(int choice) {
+  QTimer::singleShot(0, [choice] {
+    if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
+      dialog->RadioButton(choice)->click();
+      dialog->accept();
+    }
+  });
+}
+
+class CfcNewMeshWindow : public CfcCommandHandlerWindow {
+protected:
+  void SetUp() override {
+    CfcCommandHandlerWindow::SetUp();
+    if (IsSkipped()) return;
+    IfcCommandWizard::Register(&wizard);
+    SetQuestionRunner(AcceptQuestion);
+    ASSERT_TRUE(handler->SaveProject(false, dir.filePath(QStringLiteral("scene.3dp")), 1));
+  }
+  void TearDown() override {
+    SetQuestionRunner(nullptr);
+    IfcCommandWizard::Register(nullptr);
+    CfcCommandHandlerWindow::TearDown();
+  }
+  QTemporaryDir dir;
+  RecordingMeshWizard wizard;
+};
+
+TEST_F(CfcNewMeshWindow, CloudRouteHandsTheWizardNameQualityAndBox) {
+  wizard.signedIn = false;
+  handler->RequestNewMesh();
+  EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("sign in")});
+  wizard.signedIn = true;
+  wizard.calls.clear();
+  // Without a cloud connection the request ends silently.
+  ChooseMeshQuality(3);
+  handler->RequestNewMesh();
+  EXPECT_TRUE(wizard.calls.isEmpty());
+  handler->GetCloudAccess().Adopt(std::make_unique<cloud::CkvCloudConnection>(
+      0, std::string("id"), std::string("secret"), CdnString(QStringLiteral("bucket")), CdnString(), CdnString()));
+  ChooseMeshQuality(3);
+  handler->RequestNewMesh();
+  // No mesh and no locators: the whole scene, an empty box.
+  EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("regenerate scene 9 0 []")});
+}
+
+TEST_F(CfcNewMeshWindow, LocalJobOpensTheTildeProjectAndTheNextSaveMovesIt) {
+  wizard.local = true;
+  // The batch program: records its command line, reports its last stage.
+  wizard.program = dir.filePath(QStringLiteral("batch.sh"));
+  const QString arguments = dir.filePath(QStringLiteral("arguments.txt"));
+  WriteHandlerTestFile(wizard.program,
+                       QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nprintf '10\\n10\\ndone\\n' > \"$8\"\n")
+                           .arg(arguments)
+                           .toUtf8());
+  QFile::setPermissions(wizard.program, QFile::permissions(wizard.program) | QFileDevice::ExeOwner);
+  handler->GetKeyPointJob().SetPollInterval(20);
+  ChooseMeshQuality(2);
+  handler->RequestNewMesh();
+  const QString tilde = dir.filePath(QStringLiteral("scene~.3dp"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.calls.contains(QStringLiteral("show editor")); }, 10000));
+  QFile recorded(arguments);
+  ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+  QStringList argv = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'));
+  if (!argv.isEmpty() && argv.last().isEmpty()) argv.removeLast();
+  ASSERT_EQ(argv.size(), 8);
+  EXPECT_EQ(argv.mid(0, 6), (QStringList{"--runkp", tilde, "--kpquality", "8", "--kpbbox", ""}));
+  EXPECT_EQ(argv[6], QStringLiteral("--progress"));
+  EXPECT_TRUE(argv[7].endsWith(QStringLiteral(".progressKP.txt")));
+  EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString(), tilde);
+  // The next save moves the "~" project into the working folder.
+  ASSERT_TRUE(handler->SaveProject(false, QString(), 1));
+  EXPECT_FALSE(QFile::exists(tilde));
+  EXPECT_TRUE(QFile::exists(window->GetWorkingFolder() + QStringLiteral("/scene~.3dp")));
+}
 }  // namespace
 
 namespace {

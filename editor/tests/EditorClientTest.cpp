@@ -171,7 +171,14 @@ TEST(EditorClient, ProjectOnTheCommandLineShowsTheViewInTheBackgroundColourWithT
     QTest::qWait(100);
   }
   EXPECT_EQ(corner, expected);
-  const QColor centre = ScreenPixel(window.x + viewWidth / 2, window.y + window.height / 2);
+  // The project's view state comes after the first paint: wait for the cube.
+  QColor centre;
+  clock.restart();
+  while (clock.elapsed() < 10000) {
+    centre = ScreenPixel(window.x + viewWidth / 2, window.y + window.height / 2);
+    if (centre != expected) break;
+    QTest::qWait(100);
+  }
   EXPECT_NE(centre, expected) << "the cube at the view's centre";
 
   client.terminate();

@@ -43,6 +43,12 @@ public:
   // Writes the open project to path for processing (kind 3 or 4); false
   // (after the wizard's message) when no file could be written.
   virtual bool SaveIntermediateProject(QString /*path*/, QString* /*output*/, int /*kind*/) { return false; }
+  // A new mesh of the open capture (another quality, or inside a bounding
+  // box in the web API's text form); false when the user is not signed in.
+  virtual bool RequestMeshRegeneration(const QString& /*name*/, int /*meshQuality*/, bool /*useBox*/,
+                                       const QString& /*box*/) {
+    return false;
+  }
   // True when the computation may be launched (asked in the development environment).
   virtual bool ConfirmDevelopmentLaunch() { return false; }
 

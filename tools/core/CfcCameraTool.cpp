@@ -1,7 +1,10 @@
 #include "tools/core/CfcCameraTool.h"
 
+#include "tools/core/CfcViewTransition.h"
+
 CdnVect3<double> CfcCameraTool::s_pivot{0, 0, 0};
 double CfcCameraTool::s_pivotDistance = 10.0;
 
-CfcCameraTool::CfcCameraTool() = default;
+// Every camera tool starts with no flight in progress.
+CfcCameraTool::CfcCameraTool() { CfcViewTransition::Get().Stop(); }
 CfcCameraTool::~CfcCameraTool() = default;

@@ -1,51 +1,248 @@
-// CfcSnapEvent: the snapping state of one 3D view: which kinds of element the
-// pointer snaps to, the axis and plane locks the keyboard sets, and the last
-// snap result. The view embeds one; the tools read and feed it. GUI thread
-// only.
+// CfcSnapEvent: turns a pointer position in a 3D view into a point of the
+// scene. It picks the vertex, edge, face or locator under the pointer, keeps
+// the point on the lines and planes the user locked, follows the X, Y and Z
+// axes through the tool's anchor points, snaps to whole multiples of a
+// distance step and falls back to a plane when nothing is under the pointer.
+// It also draws what the user sees of it (CfcSnapEventGL.cpp). Every editing
+// tool owns two, the 3D view one for its own feedback. GUI thread only.
 #pragma once
 
+#include "framework/CdnString.h"
 #include "geometry/CdnVect.h"
+#include "scenegraph/meshes/CsgLine.h"
+#include "scenegraph/nodes/CsgTransformParams.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class CsgDrawContext;
+class CsgScene;
+class CsgTransformed;
+class CfckToolProperties;
+
+// A colour as three bytes stored blue, green, red.
+struct CfcBgr {
+  std::uint8_t blue = 255, green = 255, red = 255;
+  static CfcBgr Rgb(int r, int g, int b) { return {std::uint8_t(b), std::uint8_t(g), std::uint8_t(r)}; }
+  CfcBgr Lighter() const {
+    return {std::uint8_t((blue + 255) / 2), std::uint8_t((green + 255) / 2), std::uint8_t((red + 255) / 2)};
+  }
+  CfcBgr Darker() const { return {std::uint8_t(blue / 2), std::uint8_t(green / 2), std::uint8_t(red / 2)}; }
+  bool operator==(const CfcBgr&) const = default;
+};
+
+// A constraint or axis line.
+struct CfcColoredLine3D {
+  CdnVect3<double> origin{0, 0, 0};
+  CdnVect3<double> direction{1, 0, 0};  // unit length
+  CfcBgr colour;
+  CdnString name{"Line"};
+};
+
+// A constraint plane a x + b y + c z + d = 0.
+struct CfcColoredPlane3D {
+  double a = 0, b = 0, c = 1, d = 0;
+  double gridSize = 500;
+  double size1 = 50, size2 = 50;
+  bool gridComputed = false;
+  CfcBgr colour;
+  CdnString name{"Plane"};
+  CdnVect3<double> origin{0, 0, 0};
+  int orientation = 0;  // 3 normal along X, 2 along Y, 1 along Z, 0 other
+
+  // The plane through q with normal n (as given), with its orientation code.
+  static CfcColoredPlane3D Through(const CdnVect3<double>& q, const CdnVect3<double>& n);
+  CdnVect3<double> Normal() const { return {a, b, c}; }
+  // The foot of p on the plane.
+  CdnVect3<double> Foot(const CdnVect3<double>& p) const;
+};
 
 class CfcSnapEvent {
 public:
+  using Vec = CdnVect3<double>;
+
   // Bits of the snap kinds.
-  enum Kind : std::int32_t { kPoints = 1, kEdges = 2, kFaces = 4 };
-  enum Lock : std::int32_t { kNoLock = 0, kAxisLock = 1, kPlaneLock = 2 };
+  enum Kind : std::int32_t { kVertices = 1, kEdges = 2, kFaces = 4, kLocators = 8 };
 
-  CfcSnapEvent() = default;
+  CfcSnapEvent();
 
+  // ---- Process-wide services (installed by the program; tests set them).
+  // The scene that is picked and whose database holds the targets.
+  static void SetScene(CsgScene* scene);
+  static CsgScene* GetScene();
+  // The tool property record of a tool type id (null: none).
+  using PropertiesSource = std::function<CfckToolProperties*(std::int32_t)>;
+  static void SetPropertiesSource(PropertiesSource source);
+  // Shows the snap label (empty text: hide it) next to (x, y) in viewport
+  // orientation; the editor makes it the scene's message.
+  using LabelSink = std::function<void(const CdnString& text, int x, int y)>;
+  static void SetLabelSink(LabelSink sink);
+  // Wording of the label's element part: 0 the ordinary one, 1 while the
+  // ruler or the reference distance tool is active, 2 the polyline tool.
+  static void SetLabelWording(int wording);
+  static const CdnString& GetLastLabel();
+  // Feedback colours (preferences ConstraintColor, WireframeColor,
+  // ObjectSelectedColor, XAxisColor, YAxisColor, ZAxisColor).
+  struct FeedbackColours {
+    CfcBgr constraint = CfcBgr::Rgb(255, 128, 0);
+    CfcBgr wireframe = CfcBgr::Rgb(0, 0, 0);
+    CfcBgr objectSelected = CfcBgr::Rgb(255, 255, 0);
+    CfcBgr xAxis = CfcBgr::Rgb(255, 0, 0);
+    CfcBgr yAxis = CfcBgr::Rgb(0, 255, 0);
+    CfcBgr zAxis = CfcBgr::Rgb(0, 0, 255);
+  };
+  static FeedbackColours& Colours();
+
+  // ---- Queries.
+  Vec GetSnappedPosition() const;
+  void SetSnappedPosition(const Vec& point);
+  bool IsLocked() const { return !m_lineLocks.empty() || !m_planeLocks.empty(); }
+  bool IsLockedOnLine() const { return !m_lineLocks.empty(); }
+  bool IsLockedOnPlane() const { return !m_planeLocks.empty(); }
+  bool HasAxes() const { return !m_activeAxes.empty(); }
+  bool HasSnap() const;
+  bool IsTargetChangedSinceLock() const;
+  CsgTransformed* GetTargetNode() const;
+  const CsgIntersectionElement& GetTarget() const { return m_target; }
+  CsgIntersectionElement& Target() { return m_target; }
+  bool IsPicked() const { return m_picked; }
+  bool IsOnAnchor() const { return m_onAnchor; }
+  const std::vector<CfcColoredLine3D>& GetLineLocks() const { return m_lineLocks; }
+  const std::vector<CfcColoredPlane3D>& GetPlaneLocks() const { return m_planeLocks; }
+  std::vector<CfcColoredPlane3D>& PlaneLocks() { return m_planeLocks; }
+  const std::vector<CfcColoredLine3D>& GetActiveAxes() const { return m_activeAxes; }
+  const std::vector<CfcColoredLine3D>& GetCandidateAxes() const { return m_candidateAxes; }
+  const std::vector<Vec>& GetAnchors() const { return m_anchors; }
+  const CfcBgr& GetLockColour() const { return m_lockColour; }
+  const Vec& GetLockOrigin() const { return m_lockOrigin; }
+  const CsgTransformParams& GetLockTransform() const { return m_lockTransform; }
+  const CsgIntersectionElement& GetLockedTarget() const { return m_lockedTarget; }
+
+  // ---- Settings.
   std::int32_t GetSnapKinds() const { return m_snapKinds; }
   void SetSnapKinds(std::int32_t kinds) { m_snapKinds = kinds; }
+  void ApplyToolSnapProperties(std::int32_t toolTypeId);
+  void SetPointList(const Vec& point);
+  void ClearAnchorsAndAxes();
+  void ClearCandidateAxes() { m_candidateAxes.clear(); }
+  void SetDistanceAnchor(const Vec& point);
+  void HideDistanceLabel() { m_distanceLabel = false; }
+  void SetDistanceSnapping(bool on, double step) {
+    m_distanceSnapping = on;
+    m_distanceStep = step;
+  }
+  bool GetDistanceSnapping() const { return m_distanceSnapping; }
+  void SetWorkingPlane(const Vec& normal, const Vec& point);
+  void SetWorkingPlaneFacingView(CsgDrawContext* ctx, const Vec& point);
+  bool SnapToLine(const CfcColoredLine3D& line, const CdnVect2<int>& window, CsgDrawContext* ctx);
+  void SetCenterSnap(bool on) { m_centerSnap = on; }
+  void SetAlternativeLocatorPick(bool on) { m_altLocatorPick = on; }
+  void SetCross(bool on) { m_cross = on; }
+  void SetCursorAxes(bool on) { m_cursorAxes = on; }
+  void SetLabel(bool on) { m_label = on; }
+  void SetPlaneGrid(bool on) { m_planeGrid = on; }
+  void SetAxesOnObjects(bool on) { m_axesOnObjects = on; }
+  void SetLocalAxes(bool on) { m_localAxes = on; }
 
-  // Forgets the snap result and every lock; the snap kinds stay.
+  // ---- Resets.
+  void ResetTarget();
+  // Target, axis collections and working plane; the locks stay.
   void Reset();
-  // Forgets the locks only.
+  void ResetForView(CsgDrawContext* ctx);
+
+  // ---- The snap. window is in viewport orientation (rows from the
+  // bottom); node restricts the pick to it; excludedId (0 none) and, for a
+  // group, its members are never picked. True when a target was picked.
+  bool Snap(const CdnVect2<int>& window, CsgDrawContext* ctx, Vec* scratch = nullptr, CsgTransformed* node = nullptr,
+            std::int32_t excludedId = 0, int reserved = 0);
+
+  // Distance snapping of P (anchor A, step s); true when P moved.
+  bool SnapPointToDistanceOnLine(Vec& p, const Vec& lineOrigin, const Vec& direction) const;
+  bool SnapPointToDistanceOnPlane(Vec& p, const CfcColoredPlane3D& plane) const;
+
+  // ---- Locks.
   void ClearLocks();
-  void LockAxis(const CdnVect3<double>& origin, const CdnVect3<double>& direction);
-  void LockPlane(const CdnVect3<double>& origin, const CdnVect3<double>& normal);
-  std::int32_t GetLock() const { return m_lock; }
-  bool IsLockedOnPlane() const { return m_lock == kPlaneLock; }
-  const CdnVect3<double>& GetLockOrigin() const { return m_lockOrigin; }
-  const CdnVect3<double>& GetLockDirection() const { return m_lockDirection; }
+  void LockOnLine(const Vec& point, const Vec& direction);
+  void ReplaceLineLock(const CfcColoredLine3D& line);
+  void RecolourLineLock();
+  void LockOnPlane(const Vec& q, const Vec& n);
+  void LockOnTarget(bool on = true);
+  void LockOnTargetAt(bool on, const Vec& p);
+  void CycleAxisLock(const Vec& p);
+  void LockPerpendicular(bool on, const Vec& p);
 
-  // The snap result: a point the pointer snapped to, or none.
-  void SetSnappedPoint(const CdnVect3<double>& point);
-  bool HasSnappedPoint() const { return m_hasPoint; }
-  const CdnVect3<double>& GetSnappedPoint() const { return m_point; }
+  // ---- Axes.
+  void SetAxesFrame(CsgTransformed* node);
+  void AddAxisThroughAnchors(const Vec& direction, const CfcBgr& colour, const CdnString& name);
+  void ConstrainPointToLocks(const Vec& p);
+  void ConstrainRayToLocks(const CdnVect2<int>& window, CsgDrawContext* ctx);
+  void FollowAxes(const CdnVect2<int>& window, CsgDrawContext* ctx);
 
-  // Draws the snap feedback (a square of `size` pixels around the snapped
-  // point) in the context's view; nothing without a snapped point.
-  void DrawFeedback(CsgDrawContext* context, int size) const;
+  // ---- Label and feedback.
+  // The label text for the current state (without showing it).
+  CdnString BuildLabel() const;
+  void UpdateLabel(const CdnVect2<int>& window);
+  void DrawFeedback(CsgDrawContext* ctx, int opacity);
+  // Grid sizes of a plane lock: 10^e where 500 pixels at the plane's origin
+  // cover b units (e grows while b > 1, falls while b < 0.1).
+  static double GridSizeFor(double worldLengthOf500Pixels);
 
 private:
-  std::int32_t m_snapKinds = kPoints | kEdges | kFaces;
-  std::int32_t m_lock = kNoLock;
-  CdnVect3<double> m_lockOrigin{0, 0, 0};
-  CdnVect3<double> m_lockDirection{0, 0, 1};
-  bool m_hasPoint = false;
-  CdnVect3<double> m_point{0, 0, 0};
+  struct Candidate {
+    Vec point;
+    std::int32_t entityId;
+    std::int32_t kind;
+    std::int32_t index;
+  };
+  void CollectCandidates(const CdnVect2<int>& window, CsgDrawContext* ctx, CsgTransformed* node,
+                         const std::vector<const CsgTransformed*>& excluded, std::vector<Candidate>& out);
+  void ChooseTarget(CsgDrawContext* ctx, const std::vector<Candidate>& candidates);
+  void SnapTargetToDistance();
+  void ApplyCenterSnap(CsgDrawContext* ctx);
+  bool SnapToAnchors(const CdnVect2<int>& window, CsgDrawContext* ctx);
+  void SnapToWorkingPlane(const CdnVect2<int>& window, CsgDrawContext* ctx);
+  bool TryAxisAtPoint(const CfcColoredLine3D& line, const Vec& p, CsgDrawContext* ctx);
+  bool TryAxisNearRay(const CfcColoredLine3D& line, const CdnVect2<int>& window, CsgDrawContext* ctx);
+  bool IntersectAxisWithTarget(CfcColoredLine3D& line, CsgDrawContext* ctx);
+  bool TargetEdgeLine(Vec& origin, Vec& direction) const;
+  bool TargetFacePlane(Vec& centre, Vec& normal) const;
+  void LockOnTargetImpl(const Vec* at);
+  // Feedback drawing helpers (CfcSnapEventGL.cpp).
+  void DrawCross(CsgDrawContext* ctx, const Vec& point) const;
+  void DrawAxisArrows(CsgDrawContext* ctx, int opacity) const;
+  void DrawPlaneGrid(CsgDrawContext* ctx);
+  void DrawTargetHighlight(CsgDrawContext* ctx, int opacity) const;
+
+  CsgTransformed* m_targetNode = nullptr;
+  CsgTransformParams m_lockTransform;
+  std::vector<CfcColoredPlane3D> m_planeLocks;
+  std::vector<CfcColoredLine3D> m_lineLocks;
+  Vec m_lockOrigin{0, 0, 0};
+  std::vector<Vec> m_anchors;
+  std::vector<CfcColoredLine3D> m_candidateAxes;
+  std::vector<CfcColoredLine3D> m_activeAxes;
+  CsgIntersectionElement m_target;
+  std::int32_t m_snapKinds = 0;
+  Vec m_lockPosition{0, 0, 0};
+  Vec m_axisPosition{0, 0, 0};
+  bool m_picked = false;
+  bool m_onAnchor = false;
+  bool m_workingPlaneSet = false;
+  bool m_axesOnObjects = true;
+  bool m_localAxes = true;
+  bool m_cursorAxes = false;
+  bool m_distanceLabel = false;
+  bool m_label = false;
+  bool m_planeGrid = true;
+  CfcBgr m_lockColour;
+  bool m_distanceSnapping = false;
+  bool m_cross = false;
+  bool m_centerSnap = false;
+  bool m_altLocatorPick = false;
+  Vec m_workingNormal{0, 0, 1};
+  Vec m_workingPoint{0, 0, 0};
+  Vec m_distanceAnchor{0, 0, 0};
+  double m_distanceStep = 1.0;
+  CsgIntersectionElement m_lockedTarget;
 };

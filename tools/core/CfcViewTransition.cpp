@@ -1,40 +1,77 @@
 #include "tools/core/CfcViewTransition.h"
 
+#include "geometry/CdnQuaternion.h"
+#include "geometry/camera/RotationParams.h"
 #include "scenegraph/cameras/CsgCamera.h"
-
-#include <algorithm>
 
 CfcViewTransition& CfcViewTransition::Get() {
   static CfcViewTransition transition;
   return transition;
 }
 
+void CfcViewTransition::AddCameraKey(double t, const CsgCamera& camera) {
+  const CdnVect3<double>& angles = camera.GetTransform().GetRotation();
+  double r[9];
+  RotationFromEulerXYZ(r, &angles.x, &angles.y, &angles.z);
+  const CdnQuaternion q = CdnQuaternion::FromMatrix(CdnMatrix33::FromArray(r));
+  m_rotationCurve.SetKey(t, CdnVect4<double>{q.x, q.y, q.z, q.w});
+  m_positionCurve.SetKey(t, camera.PointToWorld({0, 0, 0}));
+  double l, rt, b, tp, n, f;
+  camera.GetProjectionWindow(l, rt, b, tp, n, f);
+  m_windowCurve.SetKey(t, CdnVect4<double>{l, rt, b, tp});
+  m_clipCurve.SetKey(t, CdnVect2<double>{n, f});
+}
+
 void CfcViewTransition::Start(const CsgCamera& from, CsgCamera* target, const CdnVect3<double>& to) {
-  m_running = true;
-  m_parameter = 0.0;
   m_target = target;
   m_startShotId = from.GetShotId();
-  m_from = from.GetTransform().GetTranslation();
-  m_to = target ? target->GetTransform().GetTranslation() : to;
+  AddCameraKey(0.0, from);
+  if (target) {
+    AddCameraKey(1.0, *target);
+  } else {
+    CsgCamera end(from);
+    end.GetTransform().SetTranslation(to);
+    AddCameraKey(1.0, end);
+  }
+  m_parameter = 0.0;
+  m_running = true;
+}
+
+double CfcViewTransition::Step() {
+  m_parameter += kStep;
+  if (m_parameter > 0.9999999999 && m_parameter < 1.0000000001) m_parameter = 1.0;
+  return m_parameter;
 }
 
 bool CfcViewTransition::Advance() {
   if (!m_running) return false;
-  m_parameter = std::min(1.0, m_parameter + kStep);
-  return m_parameter < 1.0;
+  return Step() < 1.0;
 }
 
-void CfcViewTransition::Apply(CsgCamera& camera) const { Apply(camera, m_parameter); }
+bool CfcViewTransition::Apply(CsgCamera& camera) const { return Apply(camera, m_parameter); }
 
-void CfcViewTransition::Apply(CsgCamera& camera, double parameter) const {
-  const double t = std::clamp(parameter, 0.0, 1.0);
-  camera.GetTransform().SetTranslation(
-      {m_from.x + (m_to.x - m_from.x) * t, m_from.y + (m_to.y - m_from.y) * t, m_from.z + (m_to.z - m_from.z) * t});
+bool CfcViewTransition::Apply(CsgCamera& camera, double s) const {
+  if (s < -1e-10 || s > 1.0000000001) return false;
+  const CdnVect3<double> p = m_positionCurve.Evaluate(s);
+  const CdnVect4<double> q = m_rotationCurve.Evaluate(s);
+  double r[9];
+  CdnQuaternion(q.x, q.y, q.z, q.w).GetMatrix().ToArray(r);
+  CdnVect3<double> angles;
+  EulerXYZFromRotation(r, &angles.x, &angles.y, &angles.z);
+  CsgTransformParams& transform = camera.GetTransform();
+  transform.Reset();
+  transform.SetTranslation(p);
+  transform.SetRotationContinuous(angles);
+  const CdnVect4<double> w = m_windowCurve.Evaluate(s);
+  const CdnVect2<double> c = m_clipCurve.Evaluate(s);
+  camera.SetProjectionWindow(w.x, w.y, w.z, w.w, c.x, c.y);
+  return true;
 }
 
 void CfcViewTransition::Stop() {
   m_running = false;
   m_parameter = 0.0;
   m_target = nullptr;
+  m_contextCamera = nullptr;
   m_startShotId = -1;
 }

@@ -1,11 +1,16 @@
 // CfcViewTransition: the one camera flight of the process: a 3D view's
-// camera moving onto a photo (or away from it). The view advances it from
-// its timer id 99 every 10 ms by 0.05 until the parameter reaches 1; the
-// scene cross-fades the start and target photos from the parameter. GUI
-// thread only.
+// camera moving onto a photo (or away from it). Position, rotation,
+// projection window and clip distances each follow a two-key curve from the
+// start pose (time 0) to the target pose (time 1): positions on the straight
+// line, the rotation along the great arc at constant angular speed. The
+// view advances it from its timer id 99 every 10 ms by 0.05; the scene
+// cross-fades the start and target photos from the parameter. GUI thread
+// only.
 #pragma once
 
+#include "framework/CdnSpline.h"
 #include "geometry/CdnVect.h"
+#include "kernel/animation/CdnSplineQuaternionDelta.h"
 
 #include <cstdint>
 
@@ -18,20 +23,29 @@ public:
   // The process-wide flight.
   static CfcViewTransition& Get();
 
-  // Starts a flight from the camera's current position to the target's
-  // (target: the shot camera the view binds at the end, or null for a flight
-  // to a free position given by `to`).
+  // Writes the camera's pose as the keys at time t (0 start, 1 target).
+  void AddCameraKey(double t, const CsgCamera& camera);
+  // Starts a flight from the camera's current pose to the target's (target:
+  // the shot camera the view binds at the end, or null for a flight to the
+  // start pose moved to the position `to`).
   void Start(const CsgCamera& from, CsgCamera* target, const CdnVect3<double>& to);
   bool IsRunning() const { return m_running; }
-  // Moves the parameter on by kStep (at most to 1) and answers whether the
-  // flight goes on (the parameter is still below 1).
+  // Moves the parameter on by kStep (a result within 1e-10 of 1 becomes
+  // exactly 1) and returns it.
+  double Step();
+  // Step, answering whether the flight goes on (the parameter is still
+  // below 1).
   bool Advance();
   double GetParameter() const { return m_parameter; }
-  // Puts the camera at the position of the parameter (straight line from
-  // the start to the end position).
-  void Apply(CsgCamera& camera) const;
-  void Apply(CsgCamera& camera, double parameter) const;
+  // Poses the camera at the current parameter / at s: false, nothing
+  // changed, for s outside [0, 1] (1e-10 of slack).
+  bool Apply(CsgCamera& camera) const;
+  bool Apply(CsgCamera& camera, double s) const;
   CsgCamera* GetTarget() const { return m_target; }
+  void SetTarget(CsgCamera* target) { m_target = target; }
+  // The shot camera whose photo the view showed at the start (faded out).
+  CsgCamera* GetContextCamera() const { return m_contextCamera; }
+  void SetContextCamera(CsgCamera* camera) { m_contextCamera = camera; }
   std::int32_t GetStartShotId() const { return m_startShotId; }
   // Ends the flight and forgets its cameras.
   void Stop();
@@ -40,7 +54,10 @@ private:
   bool m_running = false;
   double m_parameter = 0.0;
   CsgCamera* m_target = nullptr;
+  CsgCamera* m_contextCamera = nullptr;
   std::int32_t m_startShotId = -1;
-  CdnVect3<double> m_from{0, 0, 0};
-  CdnVect3<double> m_to{0, 0, 0};
+  CdnSplineLinear<CdnVect3<double>> m_positionCurve;
+  CdnSpline<CdnVect4<double>, CdnVect3<double>, CdnSplineQuaternionDelta> m_rotationCurve;
+  CdnSplineLinear<CdnVect4<double>> m_windowCurve;
+  CdnSplineLinear<CdnVect2<double>> m_clipCurve;
 };

@@ -8,6 +8,7 @@
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QCursor>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -67,9 +69,10 @@ TEST(CfcToolControllerTools, CreatesTheTwentyThreeToolsInTheirRegistries) {
   EXPECT_FALSE(controller.AddTool(second)) << "one tool per type";
   delete second;
 
-  // The placeholders accept no event.
+  // The editing tools take the left button (the tool base's events); the
+  // override tools that are still placeholders take nothing.
   CdnToolEvent event(nullptr, kToolLeftButton | kToolMouseEvent, 5, 5);
-  EXPECT_FALSE(controller.AcceptsEvent(event));
+  EXPECT_TRUE(controller.AcceptsEvent(event));
   controller.SelectCurrentTool(event);
   EXPECT_EQ(controller.GetOverrideTool(), nullptr);
 }
@@ -187,6 +190,106 @@ TEST_F(CfcToolControllerWindow, SelectingAToolTurnsTheStripOnAndCtrlShiftIToggle
   EXPECT_FALSE(view->m_showPaintTime);
   QTest::keyClick(view, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(view->m_showPaintTime);
+}
+
+// An editing tool that counts what reaches it.
+class RecordingTool : public CfcTool {
+public:
+  void OnButtonDown(CdnToolEvent&) override { ++presses; }
+  void OnMouseMove(CdnToolEvent&) override { ++moves; }
+  void OnMouseDrag(CdnToolEvent&) override { ++drags; }
+  int presses = 0, moves = 0, drags = 0;
+};
+
+TEST_F(CfcToolControllerWindow, PhotoLockGuardKeepsARecordingToolAway) {
+  auto* tool = new RecordingTool;
+  ASSERT_TRUE(controller->AddTool(tool));
+  controller->SelectToolByType(typeid(RecordingTool));
+  CsgCamera shot;
+  shot.SetCalibrated(false);
+  view->BindShotCamera(&shot);
+  view->SetOnShot(true);
+  auto gesture = [&] {
+    QTest::mouseMove(view, QPoint(40, 40));
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseMove(view, QPoint(60, 50));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(60, 50));
+    QTest::mouseMove(view, QPoint(70, 55));
+  };
+  gesture();
+  EXPECT_EQ(tool->presses + tool->moves + tool->drags, 0);
+  EXPECT_EQ(controller->GetDrawnTool(view), nullptr);
+  tool->m_needsCalibratedView = false;
+  gesture();
+  EXPECT_GT(tool->presses, 0);
+  EXPECT_GT(tool->moves, 0);
+  EXPECT_GT(tool->drags, 0);
+  EXPECT_EQ(controller->GetDrawnTool(view), tool);
+  view->SetOnShot(false);
+  view->BindShotCamera(nullptr);
+}
+
+TEST_F(CfcToolControllerWindow, SnapLockKeysByRealEvents) {
+  controller->SelectToolByType(typeid(CfcRulerTool));
+  auto* ruler = dynamic_cast<CfcTool*>(Tool(typeid(CfcRulerTool)));
+  ASSERT_NE(ruler, nullptr);
+  CfcSnapEvent& snap = ruler->GetSnap();
+  for (const char* name : {"X axis", "Y axis", "Z axis", "X axis"}) {
+    QTest::keyClick(view, Qt::Key_Tab);
+    ASSERT_TRUE(snap.IsLockedOnLine()) << name;
+    EXPECT_EQ(snap.GetLineLocks()[0].name, CdnString(name));
+  }
+  QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+  ASSERT_TRUE(snap.IsLockedOnPlane());
+  EXPECT_EQ(snap.GetPlaneLocks()[0].Normal(), CdnVect3<double>(1, 0, 0));
+  QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+  ASSERT_TRUE(snap.IsLockedOnLine());
+  EXPECT_EQ(snap.GetLineLocks()[0].name, CdnString("plane nomal"));
+  EXPECT_EQ(snap.GetLockColour(), CfcBgr::Rgb(255, 0, 0));
+
+  // Escape: the gizmo closes, then the locks go, then the controller takes
+  // the key (back to the default editing tool).
+  ruler->GetSnappingMenu().SetActive(true);
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(ruler->GetSnappingMenu().IsActive());
+  EXPECT_TRUE(snap.IsLocked());
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(snap.IsLocked());
+  EXPECT_EQ(controller->GetSelectedTool(), ruler);
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_NE(controller->GetSelectedTool(), ruler);
+}
+
+TEST_F(CfcToolControllerWindow, KeyCAimsTheViewAndQuickZoomReturns) {
+  controller->SelectToolByType(typeid(CfcRulerTool));
+  auto* ruler = dynamic_cast<CfcTool*>(Tool(typeid(CfcRulerTool)));
+  ASSERT_NE(ruler, nullptr);
+  CsgCamera* camera = view->GetCamera();
+  const CdnVect3<double> point(1.5, -0.5, 0.25);
+  ruler->GetSnap().Target().kind = CfcSnapEvent::kVertices;
+  ruler->GetSnap().Target().point = point;
+  QTest::qWait(600);  // away from any earlier press of c
+  QTest::keyClick(view, Qt::Key_C);
+  const CdnVect3<double> eye = camera->PointToWorld({0, 0, 0});
+  const CdnVect3<double> look = camera->DirectionToWorld({0, 0, -1});
+  const CdnVect3<double> toPoint = point - eye;
+  EXPECT_LT(look.Cross(toPoint).Length() / (look.Length() * toPoint.Length()), 1e-9) << "aimed at the point";
+  const QPoint centre = view->mapToGlobal(QPoint(view->GetViewportWidth() / 2, view->GetViewportHeight() / 2));
+  EXPECT_LE((QCursor::pos() - centre).manhattanLength(), 2);
+  // A second c within 500 ms turns only the other views (none here).
+  ruler->GetSnap().Target().point = {-3, 2, 1};
+  const CdnVect3<double> before = camera->DirectionToWorld({0, 0, -1});
+  QTest::keyClick(view, Qt::Key_C);
+  EXPECT_EQ(camera->DirectionToWorld({0, 0, -1}), before);
+
+  // Quick zoom twice: the focal length comes back.
+  const double focal = CsgFreeCamEditor(camera).GetFocalLength(32);
+  QTest::keyClick(view, Qt::Key_Z);
+  EXPECT_TRUE(CfcTool::IsQuickZoomed(view));
+  EXPECT_GT(CsgFreeCamEditor(camera).GetFocalLength(32), focal * 1.5);
+  QTest::keyClick(view, Qt::Key_Z);
+  EXPECT_FALSE(CfcTool::IsQuickZoomed(view));
+  EXPECT_NEAR(CsgFreeCamEditor(camera).GetFocalLength(32), focal, 1e-9 * focal);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ protected:
     s.siteKey = QString::fromLatin1(kSiteKey);
     s.applicationCode = QString::fromLatin1(kAppCode);
     s.allowPlainLoopback = true;
+    s.trustedCaFile = trustedCaFile;
     return s;
   }
 
@@ -114,6 +115,8 @@ protected:
   RecordingPanel panel;
   std::shared_ptr<RecordingClock> clock = std::make_shared<RecordingClock>();
   std::unique_ptr<jsinterop> bridge;
+  // The web settings' TrustedCaFile of the next bridge.
+  QString trustedCaFile;
 };
 
 }  // namespace webpanel::test

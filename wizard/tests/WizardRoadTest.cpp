@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <functional>
@@ -271,7 +273,9 @@ TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
     expected.push_back("upload");
     expected.push_back("register");
   }
-  expected.insert(expected.end(), {"process", "progress", "progress", "progress", "link", "download"});
+  // Opening the result asks the key-value database whether it was loaded
+  // before, through a connection made with new credentials.
+  expected.insert(expected.end(), {"process", "progress", "progress", "progress", "link", "download", "credentials"});
   EXPECT_EQ(RoadRequestKinds(services.log->entries()), expected);
   // Usage data were not allowed: nothing was recorded or posted.
   EXPECT_EQ(QtAnalytics::GetInstance()->QueuedEvents(), 0u);
@@ -440,5 +444,92 @@ INSTANTIATE_TEST_SUITE_P(Variants, WizardRoadVariant, ::testing::ValuesIn(kRoadV
                          [](const ::testing::TestParamInfo<RoadVariantCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// ---- a new mesh of an opened capture ----
+
+class WizardNewMesh : public WizardRoad {
+protected:
+  // The road up to Vase.3dp opened in the editor.
+  void OpenVase() {
+    Build();
+    ExpectSignedIn();
+    PreparePhotosAndResult();
+    services.web.setProgressScript({{"DONE", "100"}});
+    RoadSubmitAnswer answer;
+    {
+      ModalRecorder boxes;
+      SubmitPhotos(answer);
+      ASSERT_TRUE(WaitForEditor());
+    }
+    vase = GetMainWindow()->GetKernel()->GetDocumentName().ToQString();
+    ASSERT_TRUE(vase.endsWith(QStringLiteral(".3dp"))) << vase.toStdString();
+    services.log->clear();
+  }
+  // What the editor's new-mesh command does before asking.
+  bool RequestNewMesh() {
+    wizard->show();
+    GetMainWindow()->hide();
+    wizard->Form().m_pMainStackedWidget->setCurrentIndex(2);
+    return wizard->RequestMeshRegeneration(QFileInfo(vase).completeBaseName(), 2, false, QString());
+  }
+  QString vase;
+};
+
+TEST_F(WizardNewMesh, TheNewProjectLandsBesideTheOldOneAndOpens) {
+  OpenVase();
+  const QString expected = CdnKVWizard::FreeResultPath(vase);
+  ASSERT_NE(expected, vase);
+  ModalRecorder boxes;
+  EXPECT_TRUE(RequestNewMesh());
+  ASSERT_TRUE(WaitForEditor());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(expected));
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+  EXPECT_EQ(GetCommandHandler()->GetProjectPath().ToQString(), expected);
+  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QFileInfo(expected).completeBaseName());
+  EXPECT_EQ(wizard->Form().m_pLaCreate->text(), QStringLiteral("Complete!"));
+  const std::vector<std::string> kinds = RoadRequestKinds(services.log->entries());
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "download"), kinds.end());
+
+  // A second finished signal changes nothing: the slot let go of it.
+  const QString next = CdnKVWizard::FreeResultPath(expected);
+  ASSERT_FALSE(clients.empty());
+  QMetaObject::invokeMethod(clients.back(), "signalJobFinished", Qt::DirectConnection,
+                            Q_ARG(RequestReturnedMap, RequestReturnedMap()));
+  QApplication::processEvents();
+  EXPECT_FALSE(QFileInfo::exists(next));
+  EXPECT_FALSE(wizard->isVisible());
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(WizardNewMesh, AFailingLinkAsksToRetryAndNoLeavesTheStartPage) {
+  OpenVase();
+  const QString expected = CdnKVWizard::FreeResultPath(vase);
+  SetClientSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), QStringList{expected, vase});
+  services.web.setSceneLink(services.webRelay.base() + "/files/no-such-result.3dp");
+  ModalRecorder boxes;  // answers the question with its default, No
+  EXPECT_TRUE(RequestNewMesh());
+  ASSERT_TRUE(
+      WaitFor([&] { return !boxes.boxes.empty() && wizard->Form().m_pMainStackedWidget->currentIndex() == 0; }, 60000));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Loading Error"));
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Failed to download Tavelore data file. Do you want to try again?"));
+  EXPECT_TRUE(wizard->isVisible());
+  EXPECT_FALSE(GetMainWindow()->isVisible());
+  EXPECT_FALSE(QFileInfo::exists(expected));
+  const QStringList files =
+      OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("recentFileList")).toStringList();
+  EXPECT_EQ(files, QStringList{vase});
+}
+
+TEST_F(WizardRoad, ANewMeshWhenSignedOutIsProblemFifteen) {
+  Build("# notices\nLEVEL<=>0\n", true, false);
+  ModalRecorder boxes;
+  EXPECT_FALSE(wizard->RequestMeshRegeneration(QStringLiteral("Vase"), 2, true, QStringLiteral("0,0,0,1,1,1")));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Please sign in."));
+  EXPECT_TRUE(RoadRequestKinds(services.log->entries()).empty());
+}
 
 #endif  // DN_HAVE_STANDINS

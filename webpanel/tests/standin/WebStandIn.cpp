@@ -130,6 +130,11 @@ void WebStandIn::putDownload(const std::string& id, const std::string& bytes) {
   downloads_[id] = bytes;
 }
 
+void WebStandIn::putAsset(const std::string& id, const std::string& json) {
+  std::lock_guard lock(mutex_);
+  assets_[id] = json;
+}
+
 void WebStandIn::inject(const WebFault& fault) {
   std::lock_guard lock(mutex_);
   faults_.push_back(fault);
@@ -358,6 +363,8 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     }
     if (path.rfind("/API/v1/Asset/", 0) == 0) {
       log.accepted = true;
+      const auto record = assets_.find(path.substr(14));
+      if (record != assets_.end()) return WsJson(200, record->second);
       return WsJson(200, "{\"ASSET\":{\"ASSET_ID\":" + WsQuote(path.substr(14)) + "}}");
     }
     return WsJson(404, "{}");
@@ -393,6 +400,8 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     log.accepted = true;
     HttpResponse r;
     r.body = it->second;
+    if (key.size() > 5 && key.compare(key.size() - 5, 5, ".html") == 0)
+      r.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
     return r;
   }
   // Sign-in page: signs the first member in and sends the browser on with the session.

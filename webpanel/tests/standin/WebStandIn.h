@@ -79,6 +79,9 @@ public:
   void setSceneLink(const std::string& link);                         // empty: the stand-in's own file
   void putFile(const std::string& name, const std::string& bytes);    // served at /files/<name>
   void putDownload(const std::string& id, const std::string& bytes);  // /Download/?id=<id>
+  // The record /API/v1/Asset/<id> answers (JSON text); without one a record
+  // holding only ASSET_ID.
+  void putAsset(const std::string& id, const std::string& json);
   void inject(const WebFault& fault);
 
   std::vector<WebRequest> requests() const;
@@ -113,6 +116,7 @@ private:
   std::map<std::string, std::string> categories_;
   std::map<std::string, std::string> files_;
   std::map<std::string, std::string> downloads_;
+  std::map<std::string, std::string> assets_;
   std::vector<std::pair<std::string, std::string>> progress_;
   std::size_t progressAt_ = 0;
   std::string keyId_, secret_, bucket_;

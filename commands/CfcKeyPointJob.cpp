@@ -1,0 +1,119 @@
+#include "commands/CfcKeyPointJob.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
+
+#include <charconv>
+
+namespace {
+void AppendFixed6(std::string& out, double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  out.append(buffer, result.ptr);
+}
+}  // namespace
+
+std::string MeshBoundingBoxText(const std::array<double, 3>& centre, const std::array<double, 3>& size) {
+  if (size[0] == 0.0 && size[1] == 0.0 && size[2] == 0.0) return std::string();
+  std::string text;
+  for (int bound = 0; bound < 2; ++bound)
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!text.empty()) text += ',';
+      const double half = 0.55 * size[axis];
+      AppendFixed6(text, bound == 0 ? centre[axis] - half : centre[axis] + half);
+    }
+  return text;
+}
+
+QString KeyPointLevelText(int choice, bool overrideVeryHigh) {
+  return overrideVeryHigh ? QStringLiteral("5") : QString::number(choice + 6);
+}
+
+QStringList KeyPointArguments(const QString& projectPath, const QString& level, const QString& box,
+                              const QString& progressFile) {
+  return {QStringLiteral("--runkp"),  projectPath, QStringLiteral("--kpquality"), level,
+          QStringLiteral("--kpbbox"), box,         QStringLiteral("--progress"),  progressFile};
+}
+
+CfcJobProgress ReadJobProgress(const QString& path) {
+  CfcJobProgress progress;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return progress;
+  progress.total = QString::fromLatin1(file.readLine().trimmed()).toInt();
+  progress.current = QString::fromLatin1(file.readLine().trimmed()).toInt();
+  progress.message = QString::fromLatin1(file.readLine().trimmed());
+  return progress;
+}
+
+CfcKeyPointJob::CfcKeyPointJob(QWidget* window, QObject* parent)
+    : QObject(parent), m_window(window), m_timer(new QTimer(this)) {
+  m_timer->setSingleShot(true);
+  connect(m_timer, &QTimer::timeout, this, &CfcKeyPointJob::slotStartCallbackOnKPJob);
+}
+
+CfcKeyPointJob::~CfcKeyPointJob() {
+  m_timer->stop();
+  if (m_thread) {
+    m_thread->wait();
+    delete m_thread;
+  }
+  delete m_dialog.data();
+}
+
+QProgressDialog* CfcKeyPointJob::GetProgressDialog() const { return m_dialog.data(); }
+
+bool CfcKeyPointJob::IsPolling() const { return m_timer->isActive(); }
+
+void CfcKeyPointJob::Start(const QString& program, const QStringList& arguments, const QString& progressFile) {
+  delete m_dialog.data();
+  m_dialog = new QProgressDialog(m_window, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  m_dialog->setLabelText(QCoreApplication::translate("FCUI", "Tavelore Computation ... Please wait ..."));
+  m_dialog->setRange(0, 10);
+  m_dialog->setCancelButton(nullptr);
+  m_dialog->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+  m_dialog->setWindowModality(Qt::WindowModal);
+  m_dialog->setSizeGripEnabled(false);
+  m_dialog->setAutoReset(false);
+  m_dialog->setAutoClose(false);
+  m_dialog->show();
+  m_progressFile = progressFile;
+  if (m_thread) {
+    m_thread->wait();
+    delete m_thread;
+  }
+  m_thread = new CkvThreadSystem(program, arguments);
+  m_thread->start();
+  m_timer->start(m_interval);
+}
+
+void CfcKeyPointJob::slotStartCallbackOnKPJob() {
+  // Whether the program had ended before the file is read: its last write
+  // is then in the file.
+  const bool ended = m_thread && m_thread->isFinished();
+  const CfcJobProgress progress = ReadJobProgress(m_progressFile);
+  if (m_dialog) {
+    m_dialog->setMaximum(progress.total);
+    m_dialog->setLabelText(progress.message);
+  }
+  if (progress.IsFinished()) {
+    if (onFinished) onFinished();
+    return;
+  }
+  if (ended) {
+    if (m_dialog) m_dialog->hide();
+    const QString title = QCoreApplication::translate("FCUI", "Tavelore Error");
+    const QString text = QCoreApplication::translate("FCUI", "There was an error while computing Tavelore mesh");
+    if (onError)
+      onError(title, text);
+    else
+      QMessageBox::critical(m_window, title, text);
+    return;
+  }
+  if (onProgress) onProgress(progress);
+  if (m_dialog) m_dialog->setValue(progress.current);
+  m_timer->start(m_interval);
+}

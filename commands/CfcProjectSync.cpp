@@ -1,0 +1,160 @@
+#include "commands/CfcProjectSync.h"
+
+#include "cloud/storage/CkvCloudConnection.h"
+#include "commands/CfcProjectFiles.h"
+#include "commands/CfcSilenceableQuestion.h"
+#include "commands/CfcXrefFiles.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnXreference.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
+
+#include <atomic>
+#include <memory>
+
+bool CfcConnectionStorage::ReadProjectRecord(const std::string&, std::map<std::string, std::string>& attributes) {
+  attributes.clear();
+  return m_connection != nullptr;
+}
+
+bool CfcConnectionStorage::WriteProjectAttribute(const std::string&, const std::string&, const std::string&) {
+  return m_connection != nullptr;
+}
+
+bool CfcConnectionStorage::IsFileStored(const std::string& key) {
+  return m_connection && m_connection->ObjectExists(key);
+}
+
+int CfcConnectionStorage::Upload(const QString& localPath, const std::string& key, const std::string&, int) {
+  if (!m_connection) return -1;
+  return static_cast<int>(m_connection->UploadFile(CdnString(localPath), key));
+}
+
+std::string CfcConnectionStorage::GetStorageHost() {
+  return m_connection ? m_connection->GetStorageHost() : std::string();
+}
+
+QString XrefStorageKey(const QString& url) {
+  return url.contains(QLatin1Char('/')) ? url : QStringLiteral("2.1.0/XREF/") + url;
+}
+
+QString BuildProjectStorageKey(IfcProjectStorage& storage, const std::string& item, const QString& documentName) {
+  std::map<std::string, std::string> record;
+  if (!storage.ReadProjectRecord(item, record)) return QString();
+  const auto it = record.find("outFilename");
+  if (it == record.end() || it->second.empty()) return QString();
+  const QString stored = QString::fromStdString(it->second);
+  const qsizetype slash = std::max(stored.lastIndexOf(QLatin1Char('/')), stored.lastIndexOf(QLatin1Char('\\')));
+  return (slash < 0 ? QString() : stored.left(slash + 1)) + QFileInfo(documentName).fileName();
+}
+
+CfcProjectSync::CfcProjectSync(IfcProjectStorage& storage, CdnDatabase& database, QWidget* window)
+    : m_storage(storage), m_database(database), m_window(window) {}
+
+bool CfcProjectSync::UploadImages(QProgressDialog& progress, int first) {
+  // The workers upload; the GUI thread waits in its own event loop, so the
+  // window repaints and moves with each finished photo.
+  QThreadPool pool;
+  pool.setMaxThreadCount(std::max(1, threadCount));
+  QEventLoop loop;
+  auto remaining = std::make_shared<std::atomic<int>>(static_cast<int>(images.size()));
+  QObject receiver;
+  int done = 0;
+  for (const CfcSyncImage& image : images) {
+    pool.start([this, image, remaining, &receiver, &loop, &done, &progress, first] {
+      m_storage.Upload(image.path, image.key, "image", 0);
+      QMetaObject::invokeMethod(
+          &receiver,
+          [&done, &progress, &loop, remaining, first, this] {
+            ++done;
+            progress.setValue(first + done);
+            m_trail.push_back(first + done);
+            if (remaining->fetch_sub(1) == 1) loop.quit();
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  if (!images.empty()) loop.exec();
+  pool.waitForDone();
+  return true;
+}
+
+bool CfcProjectSync::Run() {
+  m_cancelled = false;
+  m_trail.clear();
+  // Cross-referenced files not stored yet; plain urls get the key prefix.
+  std::vector<CfcSyncItem> items;
+  const QString dataFolder = ProjectDataFolder(documentName);
+  for (auto it = m_database.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+    CdnXreference* xref = it.Current();
+    if (!xref || (xref->GetKind() != 3 && xref->GetKind() != 4)) continue;
+    const QString url = xref->GetUrl().ToQString();
+    const QString key = XrefStorageKey(url);
+    if (key != url) xref->SetUrl(CdnString(key));
+    const QString name = xref->GetRefProject().ToQString();
+    if (!IsPlainFileName(name) || m_storage.IsFileStored(key.toStdString())) continue;
+    items.push_back({dataFolder + QLatin1Char('/') + name, key.toStdString(), xref->GetKind() == 4 ? 5 : 3});
+  }
+  std::vector<CfcSyncImage> pending;
+  for (const CfcSyncImage& image : images)
+    if (!m_storage.IsFileStored(image.key)) pending.push_back(image);
+  images = pending;
+  const int steps = 1 + static_cast<int>(items.size()) + static_cast<int>(images.size());
+
+  const QString title = QCoreApplication::translate("FCUI", "Synchronizing Project Data");
+  if (AskSilenceable(
+          m_window,
+          {title,
+           QCoreApplication::translate("FCUI",
+                                       "The application will now synchronize your project data with the server.\n\n"
+                                       "This lets you access your tave lore from anywhere with your 3DP project "
+                                       "file, making it easy to share data or work on multiple machines."),
+           QCoreApplication::translate("FCUI", "OK"), QString(), QStringLiteral("synchronizedatawithserver")}) == 0)
+    return true;
+
+  auto progress = std::make_unique<QProgressDialog>(QCoreApplication::translate("FCUI", "Synchronizing Project..."),
+                                                    QCoreApplication::translate("FCUI", "Cancel"), 0, steps, m_window,
+                                                    Qt::Dialog | Qt::CustomizeWindowHint);
+  progress->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+  progress->setWindowModality(Qt::WindowModal);
+  progress->setSizeGripEnabled(false);
+  progress->setAutoClose(false);
+  progress->setAutoReset(false);
+  progress->show();
+  const auto cancelled = [&](int step) {
+    progress->setValue(step);
+    return progress->wasCanceled() || (cancelAt && cancelAt(step));
+  };
+
+  bool failed = false;
+  if (cancelled(0)) {
+    m_cancelled = true;
+  } else {
+    const QString key = BuildProjectStorageKey(m_storage, projectItem, documentName);
+    failed = key.isEmpty() || m_storage.Upload(documentName, key.toStdString(), "project", 100) != 0;
+  }
+  for (std::size_t i = 0; !failed && !m_cancelled && i < items.size(); ++i) {
+    if (cancelled(static_cast<int>(i) + 1)) {
+      m_cancelled = true;
+      break;
+    }
+    failed = m_storage.Upload(items[i].localPath, items[i].key, "xref", items[i].subtype) != 0;
+  }
+  if (!failed && !m_cancelled && !images.empty()) UploadImages(*progress, 1 + static_cast<int>(items.size()));
+  progress->hide();
+  progress.reset();
+  if (failed) {
+    QMessageBox::critical(
+        m_window, title,
+        QCoreApplication::translate(
+            "FCUI", "The synchronization has failed.\nPlease check your connection and try again later."));
+    return false;
+  }
+  m_storage.WriteProjectAttribute(projectItem, "deleted", m_cancelled ? "synchro_aborted" : "synchronized");
+  return true;
+}

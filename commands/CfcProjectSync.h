@@ -1,0 +1,102 @@
+// CfcProjectSync: project synchronisation with cloud storage (the project
+// file, the files its cross-references name and the photos not stored
+// yet) and the record it leaves in the cloud database. The cloud calls go
+// through IfcProjectStorage; CfcConnectionStorage is the one over the
+// storage client's connection. GUI thread, but for the photo uploads,
+// which run in their own threads while the GUI keeps its event loop.
+#pragma once
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CdnDatabase;
+namespace cloud {
+class CkvCloudConnection;
+}
+class QWidget;
+
+class IfcProjectStorage {
+public:
+  virtual ~IfcProjectStorage() = default;
+  // Every attribute of an item of the projects domain; false when the
+  // record cannot be read.
+  virtual bool ReadProjectRecord(const std::string& item, std::map<std::string, std::string>& attributes) = 0;
+  // One attribute, replacing its value.
+  virtual bool WriteProjectAttribute(const std::string& item, const std::string& name, const std::string& value) = 0;
+  virtual bool IsFileStored(const std::string& key) = 0;
+  // 0 on success. type "project", "xref" or "image".
+  virtual int Upload(const QString& localPath, const std::string& key, const std::string& type, int subtype) = 0;
+  virtual std::string GetStorageHost() = 0;
+};
+
+// Over the storage client's connection. Its key-value record calls are
+// no-ops (nothing read, nothing written): a synchronisation over it fails
+// and no mail link is built.
+class CfcConnectionStorage : public IfcProjectStorage {
+public:
+  explicit CfcConnectionStorage(cloud::CkvCloudConnection* connection) : m_connection(connection) {}
+  bool ReadProjectRecord(const std::string& item, std::map<std::string, std::string>& attributes) override;
+  bool WriteProjectAttribute(const std::string& item, const std::string& name, const std::string& value) override;
+  bool IsFileStored(const std::string& key) override;
+  int Upload(const QString& localPath, const std::string& key, const std::string& type, int subtype) override;
+  std::string GetStorageHost() override;
+
+private:
+  cloud::CkvCloudConnection* m_connection;
+};
+
+// A cross-reference's storage key: its url when it holds "/", else
+// "2.1.0/XREF/" + url.
+QString XrefStorageKey(const QString& url);
+
+struct CfcSyncItem {
+  QString localPath;
+  std::string key;
+  int subtype = 0;
+};
+
+struct CfcSyncImage {
+  std::int32_t shotNumber = 0;
+  std::string key;
+  QString path;  // the photo's file
+};
+
+class CfcProjectSync {
+public:
+  CfcProjectSync(IfcProjectStorage& storage, CdnDatabase& database, QWidget* window);
+
+  QString documentName;
+  std::string projectItem;  // the project's cloud identifier
+  int threadCount = 4;
+  // The photos of the project with their storage keys ("IMAGES/...").
+  std::vector<CfcSyncImage> images;
+
+  // The synchronisation: the question (key "synchronizedatawithserver"),
+  // the uploads with their progress window, the record's "deleted"
+  // attribute. True unless it failed; declining answers true.
+  bool Run();
+  bool WasCancelled() const { return m_cancelled; }
+  // Progress values set while photos upload (what the window showed).
+  const std::vector<int>& GetProgressTrail() const { return m_trail; }
+  // Cancels at the next step (tests; the window's Cancel does the same).
+  std::function<bool(int step)> cancelAt;
+
+private:
+  bool UploadImages(class QProgressDialog& progress, int first);
+
+  IfcProjectStorage& m_storage;
+  CdnDatabase& m_database;
+  QWidget* m_window;
+  bool m_cancelled = false;
+  std::vector<int> m_trail;
+};
+
+// The project file's key from the record ("outFilename"); empty when the
+// record cannot be read or names no file.
+QString BuildProjectStorageKey(IfcProjectStorage& storage, const std::string& item, const QString& documentName);

@@ -1,0 +1,27 @@
+// CfcSilenceableQuestion: a question the user may silence ("Do not show
+// again"), each with its own key in ADT_UI, group "DoNotShowAgain". Once
+// silenced it is not shown and answers 1 (the accepting button).
+#pragma once
+
+#include <QtCore/QString>
+
+class QWidget;
+
+struct CfcQuestion {
+  QString title;
+  QString text;
+  QString accept;  // first button ("OK")
+  QString cancel;  // second button; empty: none
+  QString key;     // the "DoNotShowAgain" key
+};
+
+// 1 when accepted (or silenced), 0 otherwise.
+int AskSilenceable(QWidget* parent, const CfcQuestion& question);
+// Whether the key is silenced.
+bool IsQuestionSilenced(const QString& key);
+void SetQuestionSilenced(const QString& key, bool silenced);
+
+// Answers the questions without a window (tests): the answer and whether
+// to tick "do not show again".
+using CfcQuestionRunner = int (*)(const CfcQuestion& question, bool* silence);
+void SetQuestionRunner(CfcQuestionRunner runner);

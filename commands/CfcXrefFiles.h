@@ -1,0 +1,65 @@
+// CfcXrefFiles: the cross-referenced files of a project as the command
+// handler handles them while the project is written and read: the files
+// the writer sets aside become keyed files of the data folder, missing ones
+// are fetched from cloud storage (asking the user where the rules say so).
+// GUI thread only.
+#pragma once
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+class CdnDatabase;
+class QWidget;
+
+// A refproject is used as a file name inside the data folder only when it
+// is one plain name: not empty, no "/" or "\", not "." or "..".
+bool IsPlainFileName(const QString& name);
+
+// Every cross-reference of the kind gets the url and the key as
+// refproject; without one, a new cross-reference is added (published).
+void PointXreferencesAt(CdnDatabase& database, std::int32_t kind, const QString& url, const QString& key);
+
+// A set-aside file other than the mesh package: a gzip copy (level 9)
+// "<path>zil" is written, renamed into "<folder>/<key of the copy>" and the
+// references of the kind point at it. A copy that cannot be written leaves
+// the file and its references as they were (false).
+bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t kind, const QString& serviceVersion);
+
+// The mesh package written at packagePath moves to "<dataFolder>/<key>" and
+// every kind-4 reference points at it; false when it cannot be read.
+bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const QString& dataFolder,
+                      const QString& serviceVersion);
+
+// One request of the reader for missing files (notification 1000033).
+struct CfcMissingFileRequest {
+  std::int32_t mode = 0;  // 0 fetch everything, 1 decide per kind
+  std::int32_t kind = 0;  // 1 source images, 2 mesh, 3 always fetched
+  bool force = false;
+  std::int32_t answer = 0;           // out: 1 fetched, 2 locate on disk, 3 continue
+  bool result = false;               // out: whether the last download succeeded
+  std::map<QString, QString> files;  // storage key -> local path
+};
+
+// The decisions on missing files during one open.
+class CfcMissingFiles {
+public:
+  std::function<bool(const QString& key)> isStored;
+  std::function<bool(const QString& key, const QString& localPath)> download;
+  // Clears the reader's continue-loading flag (the user cancelled).
+  std::function<void()> stopLoading;
+  QWidget* parent = nullptr;
+
+  // Reset at the start of every open.
+  int missingImagesChoice = 0;
+  bool autoDownload = false;
+  bool loadAborted = false;
+
+  void Handle(CfcMissingFileRequest& request);
+
+private:
+  bool Available(const QString& key) const { return !key.isEmpty() && isStored && isStored(key); }
+  bool Fetch(const QString& key, const QString& path) { return download && download(key, path); }
+};

@@ -1,0 +1,250 @@
+// Project file names, versions, the data folder purge, content keys, the
+// view state preferences and the cross-reference bookkeeping.
+#include "QtTestSupport.h"
+
+#include "commands/CfcProjectFiles.h"
+#include "commands/CfcViewState.h"
+#include "commands/CfcXrefFiles.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnDocumentPreferences.h"
+#include "database/elements/CdnXreference.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteProjectTestFile(const QString& path, const QByteArray& data) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(data);
+}
+
+TEST(CfcProjectFiles, SaveNamesAndForbiddenCharacters) {
+  const struct {
+    const char* path;
+    const char* document;
+    const char* saved;  // null: refused
+  } cases[] = {
+      {"", "/p/scene.dni", "/p/scene.3dp"},      // an old project is written beside it
+      {"", "/p/scene.DNI", "/p/scene.DNI.3dp"},  // the extension test is case-sensitive
+      {"/p/a.b", "", "/p/a.b.3dp"},
+      {"/p/a+b", "", nullptr},
+      {"/p/50%", "", nullptr},
+      {"/p/no#1.3dp", "", nullptr},
+      {"/p/x:y", "", nullptr},
+      {"/p+q/ok", "", "/p+q/ok.3dp"},  // only the file name is checked
+      {"/p/done.3dp", "", "/p/done.3dp"},
+  };
+  for (const auto& c : cases) {
+    const QString name = ProjectSaveName(QString::fromUtf8(c.path), QString::fromUtf8(c.document));
+    if (!c.saved) {
+      EXPECT_TRUE(HasForbiddenNameCharacter(name)) << c.path;
+      continue;
+    }
+    EXPECT_FALSE(HasForbiddenNameCharacter(name)) << c.path;
+    EXPECT_EQ(WithProjectExtension(name), QString::fromUtf8(c.saved)) << c.path << c.document;
+  }
+}
+
+TEST(CfcProjectFiles, VersionNamesTable) {
+  const struct {
+    const char* path;
+    const char* next;
+    const char* subVersion;
+  } cases[] = {
+      {"/d/proj_v0007.3dp", "/d/proj_v0008.3dp", "/d/proj_v0008_v0001.3dp"},
+      {"/d/proj_v9999.3dp", "/d/proj_v0001.3dp", "/d/proj_v0001_v0001.3dp"},
+      {"/d/proj.3dp", "/d/proj_v0001.3dp", "/d/proj_v0001_v0001.3dp"},
+      {"/d/proj", "/d/proj_v0001.3dp", "/d/proj_v0001_v0001.3dp"},
+      {"/d/a_v0002_v0003.3dp", "/d/a_v0002_v0004.3dp", "/d/a_v0002_v0004_v0001.3dp"},
+  };
+  for (const auto& c : cases) {
+    int end = 0;
+    const QString next = NextVersionPath(QString::fromUtf8(c.path), &end);
+    EXPECT_EQ(next, QString::fromUtf8(c.next)) << c.path;
+    EXPECT_EQ(SubVersionPath(next, end), QString::fromUtf8(c.subVersion)) << c.path;
+  }
+}
+
+TEST(CfcProjectFiles, TildeAndDataFolderPaths) {
+  EXPECT_EQ(TildeProjectPath(QStringLiteral("/w/scene.3dp")), QStringLiteral("/w/scene~.3dp"));
+  EXPECT_EQ(TildeProjectPath(QStringLiteral("/w/a.b.3dp")), QStringLiteral("/w/a.b~.3dp"));
+  EXPECT_EQ(TildeProjectPath(QStringLiteral("/w.x/scene")), QStringLiteral("/w.x/scene~"));
+  EXPECT_EQ(ProjectDataFolder(QStringLiteral("/w/a.b.3dp")), QStringLiteral("/w/a.b"));
+  EXPECT_EQ(StripProjectExtensions(QStringLiteral("/w/p.3DP")), QStringLiteral("/w/p"));
+  EXPECT_EQ(StripProjectExtensions(QStringLiteral("/w/p.dni")), QStringLiteral("/w/p.dni"));
+  EXPECT_EQ(StripProjectExtensions(QString()), QString());
+}
+
+TEST(CfcProjectFiles, ContentKeyIsTheSha1OfTheWholeFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.kpi"));
+  WriteProjectTestFile(path, QByteArray("mesh package\n").repeated(1000));
+  QProcess sum;
+  sum.start(QStringLiteral("sha1sum"), {path});
+  ASSERT_TRUE(sum.waitForFinished());
+  const QString expected = QString::fromLatin1(sum.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
+  EXPECT_EQ(MakeContentKey(path), expected);
+  EXPECT_TRUE(IsContentKeyName(expected));
+  EXPECT_TRUE(MakeContentKey(dir.filePath(QStringLiteral("missing"))).isEmpty());
+  EXPECT_FALSE(IsContentKeyName(expected.toUpper()));
+  EXPECT_FALSE(IsContentKeyName(expected.left(39)));
+}
+
+// A project saved as "Documents.3dp" beside the user's "Documents/" folder:
+// only unreferenced key files go, never the user's files, links or folders.
+TEST(CfcProjectFiles, PurgeTakesOnlyUnreferencedKeyFiles) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("Documents"));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+  const QString kept = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+  const QString stale = QStringLiteral("fedcba9876543210fedcba9876543210fedcba98");
+  const QString linked = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+  for (const QString& name : {kept, stale, QStringLiteral("letter.txt"), QStringLiteral("sub/") + stale})
+    WriteProjectTestFile(folder + QLatin1Char('/') + name, "x");
+  ASSERT_TRUE(QFile::link(folder + QStringLiteral("/letter.txt"), folder + QLatin1Char('/') + linked));
+  EXPECT_EQ(RemoveUnreferencedDataFiles(folder, {kept}), 1);
+  EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + kept));
+  EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + stale));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/letter.txt")));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/sub/") + stale));
+  EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + linked).isSymLink());
+  EXPECT_EQ(RemoveUnreferencedDataFiles(dir.filePath(QStringLiteral("none")), {}), 0);
+}
+
+TEST(CfcViewState, NamesStepsAndKinds) {
+  EXPECT_EQ(MakeViewportName(1, "ShotId").ToQString(), QStringLiteral("FC-Viewport1_ShotId"));
+  const struct {
+    int step;
+    const char* name;
+    bool modelling;
+  } steps[] = {{1, "PhotographingStep", true},
+               {2, "CalibratingStep", true},
+               {4, "MeasuringStep", false},
+               {5, "ModelingStep", true},
+               {6, "TexturingStep", true},
+               {7, "ExportingStep", true},
+               {3, "", false}};
+  for (const auto& s : steps) {
+    EXPECT_EQ(WorkflowStepName(s.step).ToQString(), QString::fromLatin1(s.name));
+    EXPECT_EQ(StoredStepSelectsModelling(WorkflowStepName(s.step)), s.modelling) << s.step;
+  }
+  EXPECT_EQ(CompleteShotKind(0x000012), 0x01000012);
+  EXPECT_EQ(CompleteShotKind(0x02000012), 0x02000012);
+}
+
+TEST(CfcViewState, DisplayOptionsRoundTripWithTheirExceptions) {
+  CsgDrawContext saved(nullptr);
+  saved.SetDrawingMode(1, false);
+  saved.SetDrawNormals(true);
+  saved.SetDrawCameras(false);
+  saved.SetDrawAutoLocators(false);
+  saved.SetDrawLocators(false);
+  saved.SetDrawManualLocators(true);
+  saved.SetAlphaLevel(40);
+  saved.SetExpoLevel(1.5f);
+  saved.SetMeshesBlend(70);
+  CdnDocumentPreferences preferences;
+  StoreViewDisplay(preferences, 1, saved, true);
+  bool locked = false;
+  ASSERT_TRUE(preferences.GetBoolean(MakeViewportName(1, "IsViewLocked"), locked));
+  EXPECT_TRUE(locked);
+  CdnString mode;
+  ASSERT_TRUE(preferences.GetString(MakeViewportName(1, "DrawingMode"), mode));
+  EXPECT_EQ(mode.ToQString(), QStringLiteral("Solid"));
+
+  CsgDrawContext restored(nullptr);
+  restored.SetDrawNormals(false);
+  // Automatic points follow the display preference, not the stored value;
+  // manual locators switch the locators on.
+  RestoreViewDisplay(preferences, 1, restored, true);
+  EXPECT_EQ(restored.GetDrawingMode(), 1);
+  EXPECT_TRUE(restored.GetDrawNormals());
+  EXPECT_FALSE(restored.GetDrawCameras());
+  EXPECT_TRUE(restored.GetDrawAutoLocators());
+  EXPECT_TRUE(restored.GetDrawLocators());
+  EXPECT_EQ(restored.GetAlphaLevel(), 40);
+  EXPECT_FLOAT_EQ(restored.GetExpoLevel(), 1.5f);
+  EXPECT_EQ(restored.GetMeshesBlend(), 70);
+
+  // Missing names leave the view as it is; another view's names do not apply.
+  CsgDrawContext untouched(nullptr);
+  untouched.SetDrawingMode(2, false);
+  RestoreViewDisplay(preferences, 2, untouched, false);
+  EXPECT_EQ(untouched.GetDrawingMode(), 2);
+  EXPECT_TRUE(untouched.GetDrawCameras());
+  CdnDocumentPreferences odd;
+  odd.SetString(MakeViewportName(1, "DrawingMode"), CdnString(QStringLiteral("Hatched")));
+  RestoreViewDisplay(odd, 1, untouched, false);
+  EXPECT_EQ(untouched.GetDrawingMode(), 0);
+}
+
+TEST(CfcXrefFiles, PlainNamesAndReferenceUpdates) {
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b"})
+    EXPECT_FALSE(IsPlainFileName(QString::fromUtf8(bad))) << bad;
+  EXPECT_TRUE(IsPlainFileName(QStringLiteral("0123abc")));
+
+  CdnDatabase database(false);
+  auto* mesh1 = new CdnXreference(4);
+  auto* mesh2 = new CdnXreference(4);
+  auto* other = new CdnXreference(3);
+  other->SetRefProject(CdnString(QStringLiteral("old")));
+  database.AddXreference(mesh1, false);
+  database.AddXreference(mesh2, false);
+  database.AddXreference(other, false);
+  PointXreferencesAt(database, 4, QStringLiteral("2.1.0/XREF/k1"), QStringLiteral("k1"));
+  EXPECT_EQ(mesh1->GetRefProject().ToQString(), QStringLiteral("k1"));
+  EXPECT_EQ(mesh2->GetUrl().ToQString(), QStringLiteral("2.1.0/XREF/k1"));
+  EXPECT_EQ(other->GetRefProject().ToQString(), QStringLiteral("old"));
+  // A kind without a reference gets a new one.
+  PointXreferencesAt(database, 5, QStringLiteral("2.1.0/XREF/k5"), QStringLiteral("k5"));
+  int kind5 = 0;
+  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next())
+    if (it.Current()->GetKind() == 5) ++kind5;
+  EXPECT_EQ(kind5, 1);
+}
+
+TEST(CfcXrefFiles, MeshPackageMovesUnderItsKeyAndSetAsideFilesAreCompressed) {
+  QTemporaryDir dir;
+  CdnDatabase database(false);
+  auto* mesh = new CdnXreference(4);
+  mesh->SetRefProject(CdnString(QStringLiteral("oldkey")));
+  database.AddXreference(mesh, false);
+  const QString package = dir.filePath(QStringLiteral("out.kpi"));
+  WriteProjectTestFile(package, "package bytes");
+  const QString key = MakeContentKey(package);
+  const QString data = dir.filePath(QStringLiteral("scene"));
+  ASSERT_TRUE(StoreMeshPackage(database, package, data, QStringLiteral("2.1.0")));
+  EXPECT_TRUE(QFile::exists(data + QLatin1Char('/') + key));
+  EXPECT_EQ(mesh->GetRefProject().ToQString(), key);
+  EXPECT_EQ(mesh->GetUrl().ToQString(), QStringLiteral("2.1.0/XREF/") + key);
+
+  const QString locators = dir.filePath(QStringLiteral("scene/locators.bin"));
+  WriteProjectTestFile(locators, QByteArray(5000, 'L'));
+  ASSERT_TRUE(StoreSetAsideFile(database, locators, 3, QStringLiteral("2.1.0")));
+  EXPECT_FALSE(QFile::exists(locators));
+  QString storedKey;
+  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next())
+    if (it.Current()->GetKind() == 3) storedKey = it.Current()->GetRefProject().ToQString();
+  ASSERT_TRUE(IsContentKeyName(storedKey));
+  const QString stored = data + QLatin1Char('/') + storedKey;
+  EXPECT_EQ(MakeContentKey(stored), storedKey);
+  EXPECT_LT(QFileInfo(stored).size(), 5000);
+
+  // A copy that cannot be written leaves the file and the references.
+  const QString blocked = dir.filePath(QStringLiteral("scene/colours.bin"));
+  WriteProjectTestFile(blocked, "c");
+  ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("zil/occupied")));
+  EXPECT_FALSE(StoreSetAsideFile(database, blocked, 5, QStringLiteral("2.1.0")));
+  EXPECT_TRUE(QFile::exists(blocked));
+  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next())
+    EXPECT_NE(it.Current()->GetKind(), 5);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "editor/CfcJsInteropHost.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/IfcDocumentCommands.h"
+#include "framework/qt/CdnDefaultFolders.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/thumbnails/CdnThumbnailStore.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
+
+CfcJsInteropHost::CfcJsInteropHost(CfcApp* window) : m_window(window) {
+  m_bridge = window ? window->GetJsInterop() : nullptr;
+  if (m_bridge) m_bridge->SetHost(this);
+}
+
+CfcJsInteropHost::~CfcJsInteropHost() {
+  if (m_bridge && m_bridge->GetHost() == this) m_bridge->SetHost(nullptr);
+}
+
+CdnDatabase* CfcJsInteropHost::Database() const {
+  CfcEditorKernel* kernel = m_window ? m_window->GetKernel() : nullptr;
+  return kernel ? kernel->Database() : nullptr;
+}
+
+QString CfcJsInteropHost::DocumentName() const {
+  CfcEditorKernel* kernel = m_window ? m_window->GetKernel() : nullptr;
+  return kernel ? kernel->GetDocumentName().ToQString() : QString();
+}
+
+CsgCompactMesh* CfcJsInteropHost::SceneMesh() const {
+  CdnDatabase* database = Database();
+  if (!database) return nullptr;
+  for (CdnMapIterator<CdnEntity*> it = database->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* mesh = dynamic_cast<CsgCompactMesh*>(it.Current())) return mesh;
+  return nullptr;
+}
+
+QStringList CfcJsInteropHost::ShotThumbnailPaths(int maxCount) {
+  QStringList paths;
+  CdnDatabase* database = Database();
+  CdnThumbnailStore* store = m_window ? m_window->GetThumbnailStore() : nullptr;
+  if (!database || !store) return paths;
+  for (CdnMapIterator<CdnShot*> it = database->GetShotIterator(); !it.IsDone(); it.Next()) {
+    if (maxCount >= 0 && paths.size() >= maxCount) break;
+    if (it.Current()) paths << store->GetPath(*it.Current()).ToQString();
+  }
+  return paths;
+}
+
+bool CfcJsInteropHost::SaveProject(const QString& path) {
+  CfcEditorKernel* kernel = m_window ? m_window->GetKernel() : nullptr;
+  CdnDatabase* database = Database();
+  if (!kernel || !database || path.isEmpty()) return false;
+  const QString name = QFileInfo(path).fileName();
+  if (name.contains(QLatin1Char('+')) || name.contains(QLatin1Char('%')) || name.contains(QLatin1Char('#'))) {
+    QMessageBox::warning(m_window, QCoreApplication::translate("FCUI", "Invalid name"),
+                         QCoreApplication::translate("FCUI",
+                                                     "Tave Lore names containing '+','%','#' are invalid.\n\n"
+                                                     "Please use another file name."));
+    return false;
+  }
+  QString target = path;
+  if (QFileInfo(target).suffix() != u"3dp") target += QStringLiteral(".3dp");
+  const bool savedOnce = database->IsSavedOnce();
+  database->SetSavedOnce(false);
+  CdnString text;
+  const bool written = kernel->Main().SaveTo(CdnString(target), -65, &text, false) && QFileInfo::exists(target);
+  database->SetSavedOnce(savedOnce);
+  return written;
+}
+
+void CfcJsInteropHost::OpenProject(const QString& path) {
+  if (IfcDocumentCommands* commands = IfcDocumentCommands::Get())
+    commands->OpenProject(CdnString(path), true, false);
+  else
+    qWarning("CfcJsInteropHost: no command handler; %s not opened", qPrintable(path));
+}
+
+QString CfcJsInteropHost::ChooseProjectSaveFile(const QString& caption) {
+  return GetSaveFileNameWithDefault(m_window, caption, QStringLiteral("Projects"), QString(),
+                                    m_window ? m_window->GetProjectFileFilter() : QString(), nullptr,
+                                    QFileDialog::Options());
+}
+
+QString CfcJsInteropHost::GetParentAssetId() {
+  if (Database() != m_parentDatabase || DocumentName() != m_parentDocument) return QString();
+  return m_parentAssetId;
+}
+
+void CfcJsInteropHost::SetParentAssetId(const QString& assetId) {
+  m_parentDatabase = Database();
+  m_parentDocument = DocumentName();
+  m_parentAssetId = assetId;
+}
+
+QString CfcJsInteropHost::GetMeshFolder() {
+  const CsgCompactMesh* mesh = SceneMesh();
+  return mesh ? QString::fromStdString(mesh->model.folder) : QString();
+}
+
+bool CfcJsInteropHost::ExportSceneMeshObj(const QString& path) {
+  CsgCompactMesh* mesh = SceneMesh();
+  return mesh && mesh->ExportObj(CdnString(path), true, true);
+}

@@ -1,0 +1,580 @@
+// The thumbnail strip's paint, which also serves picking: in pick mode each
+// clickable element is a plain rectangle under its pick name and nothing
+// else is drawn. Immediate-mode GL in the 3D view's context, in pixels with
+// the origin at the strip's bottom left.
+#include "editor/CfcThumbnailsView.h"
+
+#include "database/elements/CdnCamera.h"
+#include "database/elements/CdnCubicShot.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/IfcEditorTools.h"
+#include "framework/CdnToolController.h"
+#include "framework/CdnTool.h"
+#include "imaging/model/CdnImage.h"
+#include "wizard/thumbnails/CdnThumbnailStore.h"
+
+#include <QtGui/QFontMetrics>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+
+namespace {
+
+// The corners (x, y), (x, y + h), (x + w, y + h), (x + w, y): filled, or
+// as a line loop.
+void StripCorners(GLenum mode, double x, double y, double w, double h) {
+  glBegin(mode);
+  glVertex2d(x, y);
+  glVertex2d(x, y + h);
+  glVertex2d(x + w, y + h);
+  glVertex2d(x + w, y);
+  glEnd();
+}
+
+void StripRect(double x, double y, double w, double h) { StripCorners(GL_QUADS, x, y, w, h); }
+void StripOutline(double x, double y, double w, double h) { StripCorners(GL_LINE_LOOP, x, y, w, h); }
+
+void StripLine(double x1, double y1, double x2, double y2) {
+  glBegin(GL_LINES);
+  glVertex2d(x1, y1);
+  glVertex2d(x2, y2);
+  glEnd();
+}
+
+// A named rectangle in pick mode.
+void StripName(int name, double x, double y, double w, double h) {
+  glLoadName(GLuint(name));
+  StripRect(x, y, w, h);
+}
+
+}  // namespace
+
+int CfcThumbnailsView::HeaderLabelWidth() const {
+  return m_view ? QFontMetrics(m_view->font()).horizontalAdvance(QStringLiteral("Animation Path")) : 90;
+}
+
+int CfcThumbnailsView::GetShotMarkerStatus(int shotId) const {
+  const auto it = m_markerStatus.find(shotId);
+  return it == m_markerStatus.end() ? 0 : it->second;
+}
+
+CdnImage* CfcThumbnailsView::GetShotThumbnailImage(CdnShot* shot) {
+  CdnThumbnailStore* store = CdnThumbnailStore::Get();
+  if (!shot) return nullptr;
+  if (store)
+    if (CdnImage* cached = store->GetImage(*shot)) return cached;
+  if (dynamic_cast<CdnCubicShot*>(shot)) return nullptr;  // panoramas show the no-icon picture
+  CdnImage* image = shot->GetImage(shot->GetCurrentFrame());
+  if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) return nullptr;
+  const double r = double(image->GetWidth()) / image->GetHeight();
+  const int w = r >= 1 ? 256 : int(256 * r), h = r >= 1 ? int(256 / r) : 256;
+  CdnImage* small = image->Resample(0, 0, image->GetWidth(), image->GetHeight(), w, h, 3, nullptr);
+  if (!small) return nullptr;
+  if (!store) {
+    delete small;
+    return nullptr;
+  }
+  store->Store(small, *shot);
+  return store->GetImage(*shot);
+}
+
+void CfcThumbnailsView::ReleaseShotTextures() {
+  if (CdnThumbnailStore* store = CdnThumbnailStore::Get()) store->ReleaseAll();
+  if (m_view && !m_shotTextures.empty())
+    for (const auto& [id, texture] : m_shotTextures)
+      m_view->ReleaseTexture(texture);
+  m_shotTextures.clear();
+}
+
+int CfcThumbnailsView::Paint(int width, int height, int x, int y, std::vector<int>& hits, bool pick) {
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+  std::vector<CdnShot*> shots;
+  if (m_expanded) GetShotList(shots);
+  GLuint buffer[2048];
+  if (pick) {
+    glSelectBuffer(2048, buffer);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(0);
+  }
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  m_widgetWidth = width;
+  m_widgetHeight = height;
+  m_stripWidth = std::max(1, width);
+  UpdateStripHeight();
+  GLint stripViewport[4] = {0, 0, m_stripWidth, m_stripHeight};
+  glViewport(0, 0, m_stripWidth, m_stripHeight);
+  m_stripAspect = double(m_stripWidth) / m_stripHeight;
+  LayoutRow();
+  ClampRowScroll();
+  if (pick) gluPickMatrix(x, height - y, 1, 1, stripViewport);
+  glOrtho(0, m_stripWidth, 0, m_stripHeight, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  if (m_expanded) {
+    DrawBackground(pick);
+    DrawHeader(pick);
+    DrawShotRow(pick);
+    DrawKeyframeBand(pick);
+  } else {
+    DrawHeader(pick);
+  }
+  DrawScrollControls(pick);
+  int result = 0;
+  if (pick) {
+    hits.clear();
+    const GLint count = glRenderMode(GL_RENDER);
+    // The strip never nests names: four words per record.
+    for (GLint i = 0; i < count && 4 * i + 3 < 2048; ++i) {
+      const int name = int(buffer[4 * i + 3]);
+      hits.push_back(name);
+      result = name;
+    }
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (!pick && m_messageAlpha > 0) DrawMessage(width, height);
+  glPopAttrib();
+  return result;
+}
+
+void CfcThumbnailsView::DrawBackground(bool pick) {
+  const int w = m_stripWidth, h = m_stripHeight;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (pick) {
+    StripName(kBackground, 0, 0, m_widgetWidth, h);
+    return;
+  }
+  glShadeModel(GL_SMOOTH);
+  glDisable(GL_LINE_SMOOTH);
+  glBegin(GL_QUADS);
+  glColor4ub(50, 50, 50, 240);
+  glVertex2d(0, 0);
+  glColor4ub(10, 10, 10, 240);
+  glVertex2d(0, h);
+  glVertex2d(w, h);
+  glColor4ub(50, 50, 50, 240);
+  glVertex2d(w, 0);
+  glEnd();
+  glLineWidth(1);
+  glColor3ub(32, 32, 32);
+  StripLine(2, 1, w, 1);
+  glColor3ub(45, 45, 45);
+  StripLine(3, 2, w - 1, 2);
+  glColor3ub(0, 0, 0);
+  StripLine(0, m_scrollBarHeight + 2, w, m_scrollBarHeight + 2);
+}
+
+void CfcThumbnailsView::DrawHeader(bool pick) {
+  const int w = m_stripWidth;
+  const int r = m_scrollBarHeight + 2 + 8 + m_thumbHeight + 1;
+  const int c = m_expanded ? r + m_keyBandHeight : 1;
+  const int tw = HeaderLabelWidth();
+  if (pick) {
+    StripName(kHeaderBar, 0, c, w, 20);
+    if (m_expanded) {
+      StripName(kAnimationLabel, 0, c, tw + 26, 21);
+      if (IsKeyframeBandShown()) {
+        StripName(kPlayStop, tw + 26, c, 21, 20);
+        StripName(kKeyBand, 0, r, w, m_keyBandHeight);
+        StripName(kCreateKey, tw + 47, c, 29, 20);
+        StripName(kUpdateKey, tw + 74, c, 24, 20);
+        StripName(kDeleteKey, tw + 97, c, 20, 20);
+      }
+    }
+    return;
+  }
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4ub(0, 0, 0, 240);
+  StripLine(0, c + 21, w, c + 21);
+  glShadeModel(GL_SMOOTH);
+  glBegin(GL_QUADS);
+  glColor4ub(0, 0, 0, 240);
+  glVertex2d(0, c);
+  glColor4ub(51, 51, 51, 240);
+  glVertex2d(0, c + 20);
+  glVertex2d(w, c + 20);
+  glColor4ub(0, 0, 0, 240);
+  glVertex2d(w, c);
+  glEnd();
+  if (m_expanded) {
+    glColor3ub(143, 143, 143);
+    for (int dx : {-8, 0, 8})
+      StripRect(w / 2 + dx, c + 9, 4, 4);
+    const int p = m_pressedName == kAnimationLabel ? 1 : 0;
+    if (m_view) {
+      const std::uint8_t grey[3] = {155, 146, 140};
+      m_view->SetDrawColourBytes(grey);
+      m_view->DrawTextAt(18 + p, m_widgetHeight - 6 - (r + m_keyBandHeight + 1) + p, "Animation Path");
+    }
+    glColor3ub(255, 255, 255);
+    glBegin(GL_TRIANGLES);
+    if (IsKeyframeBandShown()) {
+      glVertex2d(4, c + 14), glVertex2d(14, c + 14), glVertex2d(9, c + 8);
+    } else {
+      glVertex2d(7 + p, c + 6 - p), glVertex2d(7 + p, c + 16 - p), glVertex2d(13 + p, c + 11 - p);
+    }
+    glEnd();
+  } else {
+    glColor3ub(255, 255, 255);
+    glBegin(GL_TRIANGLES);
+    glVertex2d(w / 2, c + 14), glVertex2d(w / 2 - 5, c + 8), glVertex2d(w / 2 + 5, c + 8);
+    glEnd();
+  }
+}
+
+void CfcThumbnailsView::DrawShotRow(bool pick) {
+  std::vector<CdnShot*> shots;
+  GetShotList(shots);
+  double cursor = m_rowOffset;
+  for (CdnShot* shot : shots) {
+    const auto size = m_shotSizes.find(shot->GetId());
+    if (size == m_shotSizes.end()) continue;
+    // Frames off screen are skipped.
+    if (cursor + size->second.first + 9 >= 0 && cursor <= m_stripWidth) DrawShot(shot, int(cursor), pick);
+    cursor = int(cursor + size->second.first + 8 + 1);
+  }
+}
+
+void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
+  const int id = shot->GetId();
+  const double w = m_shotSizes[id].first, h = m_shotSizes[id].second;
+  const int y0 = m_scrollBarHeight + 2;
+  const int fw = int(w + 8), fh = int(h + 8);
+  if (pick) {
+    StripName(id, x0, y0, fw + 1, fh);
+    return;
+  }
+  glDisable(GL_LINE_SMOOTH);
+  std::uint32_t texture = 0;
+  const auto known = m_shotTextures.find(id);
+  if (known != m_shotTextures.end() && m_view && m_view->IsTexture(known->second)) {
+    texture = known->second;
+  } else if (m_view) {
+    if (CdnImage* image = GetShotThumbnailImage(shot)) {
+      texture = m_view->CreateTextureFromImage(image, 0, 0, 256);
+      if (texture) m_shotTextures[id] = texture;
+    }
+  }
+  const bool valid = shot->GetCamera().IsValid();
+  const bool selected = IsShotSelected(id);
+  auto split = [&](int lr, int lg, int lb, int ur, int ug, int ub) {
+    glColor3ub(GLubyte(lr), GLubyte(lg), GLubyte(lb));
+    StripRect(x0, y0, fw + 1, fh / 2 + 1);
+    glColor3ub(GLubyte(ur), GLubyte(ug), GLubyte(ub));
+    StripRect(x0, y0 + 1 + fh / 2, fw + 1, fh / 2);
+  };
+  auto full = [&](int r, int g, int b) {
+    glColor3ub(GLubyte(r), GLubyte(g), GLubyte(b));
+    StripRect(x0, y0, fw + 1, fh);
+  };
+  int inner[3] = {0, 0, 0};
+  if (selected && !m_selectionFromView) {
+    split(170, 170, 20, 255, 255, 90), inner[0] = 255, inner[1] = 255;
+  } else if (id == m_highlightedShot && valid) {
+    full(210, 237, 251), inner[0] = inner[1] = inner[2] = 255;
+  } else if (id == m_highlightedShot) {
+    full(200, 200, 91), inner[0] = inner[1] = 255;
+  } else if (selected) {
+    split(174, 222, 248, 231, 246, 253), inner[0] = 1, inner[1] = 103, inner[2] = 204;
+  } else if (!valid) {
+    full(135, 135, 110), inner[0] = 203, inner[1] = 152;
+  } else {
+    glShadeModel(GL_SMOOTH);
+    glBegin(GL_QUADS);
+    glColor4ub(20, 20, 20, 240);
+    glVertex2d(x0, y0);
+    glColor3ub(81, 81, 81);
+    glVertex2d(x0, y0 + fh);
+    glVertex2d(x0 + fw + 1, y0 + fh);
+    glColor4ub(20, 20, 20, 240);
+    glVertex2d(x0 + fw + 1, y0);
+    glEnd();
+  }
+  glColor3ub(GLubyte(inner[0]), GLubyte(inner[1]), GLubyte(inner[2]));
+  StripRect(x0 + 3, y0 + 3, w + 2, h + 2);
+  const int rowTop = m_scrollBarHeight + 2 + 8 + m_thumbHeight + 1;
+  glColor3ub(0, 0, 0);
+  StripLine(x0 + fw + 1, m_scrollBarHeight + 1, x0 + fw + 1, rowTop);
+  StripLine(x0, y0, x0 + fw + 1, y0);
+  StripLine(x0, rowTop, x0 + fw + 1, rowTop);
+  // The image, dimmed while the photo is not placed.
+  glDisable(GL_BLEND);
+  const GLubyte shade = valid ? 255 : 100;
+  if (texture && m_view && m_view->BindTextureFull(texture, GL_MODULATE, GL_CLAMP, GL_NEAREST)) {
+    glEnable(GL_TEXTURE_2D);
+    glColor3ub(shade, shade, shade);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 0), glVertex2d(x0 + 4, y0 + 4);
+    glTexCoord2d(0, 1), glVertex2d(x0 + 4, y0 + 4 + h);
+    glTexCoord2d(1, 1), glVertex2d(x0 + 4 + w, y0 + 4 + h);
+    glTexCoord2d(1, 0), glVertex2d(x0 + 4 + w, y0 + 4);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+  } else {
+    // No picture: a plain grey field.
+    const GLubyte grey = GLubyte(valid ? 128 : 50);
+    glColor3ub(grey, grey, grey);
+    StripRect(x0 + 4, y0 + 4, w, h);
+  }
+  // The tool's overlay, clipped to the image by the stencil (scissored to it
+  // so that the clear touches this thumbnail only).
+  CfcApp* window = GetMainWindow();
+  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
+  CdnToolController* controller = tools ? tools->GetController() : nullptr;
+  CdnTool* tool = controller ? controller->GetSelectedTool() : nullptr;
+  if (texture && tool) {
+    glPushAttrib(GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0 + 4, y0 + 4, int(w) + 1, int(h) + 1);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_STENCIL_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_ALWAYS, 1, 1);
+    glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+    StripRect(x0 + 4, y0 + 4, w, h);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilFunc(GL_EQUAL, 1, 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    tool->DrawOnPhoto(x0 + 4, y0 + 4, w, h, 1.0, 1.0, shot);
+    glPopAttrib();
+  }
+  if (!valid) {
+    // Warning triangle in the image's top-right corner.
+    glShadeModel(GL_SMOOTH);
+    glBegin(GL_TRIANGLES);
+    glColor3ub(208, 162, 0);
+    glVertex2d(x0 + w, y0 + h - 10);
+    glVertex2d(x0 + w - 15, y0 + h - 10);
+    glColor3ub(246, 237, 0);
+    glVertex2d(x0 + w - 7, y0 + h + 3);
+    glEnd();
+    glColor3ub(70, 70, 70);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(x0 + w, y0 + h - 10);
+    glVertex2d(x0 + w - 15, y0 + h - 10);
+    glVertex2d(x0 + w - 7, y0 + h + 3);
+    glEnd();
+    glColor3ub(0, 0, 0);
+    StripLine(x0 + w - 7, y0 + h + 3 - 5, x0 + w - 7, y0 + h + 3 - 10);
+    StripLine(x0 + w - 7, y0 + h + 3 - 11, x0 + w - 7, y0 + h + 3 - 12);
+  }
+  const int status = GetShotMarkerStatus(id);
+  if (status == 1 || status == 2) {
+    glEnable(GL_BLEND);
+    glColor4ub(status == 1 ? 255 : 0, 255, 0, 160);
+    const double cx = x0 + 15, cy = y0 + h - 7;
+    glBegin(GL_TRIANGLE_STRIP);
+    for (double a = 0; a <= 2 * M_PI + 0.05; a += 0.05) {
+      glVertex2d(cx + 10 * std::cos(a), cy + 10 * std::sin(a));
+      glVertex2d(cx + 6 * std::cos(a), cy + 6 * std::sin(a));
+    }
+    glEnd();
+    glLineWidth(2);
+    StripLine(cx - 4.8, cy, cx + 4.8, cy);
+    StripLine(cx, cy - 4.8, cx, cy + 4.8);
+    glLineWidth(1);
+  }
+}
+
+void CfcThumbnailsView::DrawScrollControls(bool pick) {
+  const int w = m_stripWidth, l = m_rowWidth;
+  const int f = m_scrollBarHeight + 2 + 8 + m_thumbHeight + 1;
+  const bool fits = l <= w - 32;
+  const bool atLeft = m_rowOffset >= 16 || (fits && m_rowOffset <= w - l - 15);
+  const bool atRight = !fits && m_rowOffset <= w - l - 15;
+  glShadeModel(GL_FLAT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (!pick) {
+    glColor4ub(0, 0, 0, 240);
+    StripLine(0, 1, w, 1);
+    if (m_expanded) {
+      StripLine(16, 1, 16, f);
+      StripLine(w - 15, 1, w - 15, f);
+      StripLine(0, f, w, f);
+    }
+  }
+  if (m_expanded) {
+    if (pick) {
+      StripName(kRowLeftArrow, 0, 0, 15, f - 1);
+      StripName(kRowRightArrow, w - 15, 0, 15, f - 1);
+    } else {
+      const bool hotLeft = m_hoverName == kRowLeftArrow && !fits && !atLeft;
+      const bool hotRight = m_hoverName == kRowRightArrow && !fits && !atRight;
+      glColor3ub(hotLeft ? 90 : 64, hotLeft ? 90 : 64, hotLeft ? 90 : 64);
+      StripRect(0, 0, 15, f - 1);
+      glColor3ub(hotRight ? 90 : 64, hotRight ? 90 : 64, hotRight ? 90 : 64);
+      StripRect(w - 15, 0, 15, f - 1);
+      const int m = int(f * 0.5 - 1);
+      const int pl = m_pressedName == kRowLeftArrow && !atLeft ? 1 : 0;
+      const int pr = m_pressedName == kRowRightArrow && !atRight ? 1 : 0;
+      glBegin(GL_TRIANGLES);
+      const GLubyte left = atLeft || fits ? 150 : 255, right = atRight || fits ? 150 : 255;
+      glColor3ub(left, left, left);
+      glVertex2d(4 - pl, m - pl), glVertex2d(10 - pl, m - pl + 5), glVertex2d(10 - pl, m - pl - 5);
+      glColor3ub(right, right, right);
+      glVertex2d(w - 4 + pr, m - pr), glVertex2d(w - 10 + pr, m - pr - 5), glVertex2d(w - 10 + pr, m - pr + 5);
+      glEnd();
+      glColor3ub(64, 64, 64);
+      StripRect(16, 1, w - 32, m_scrollBarHeight);
+    }
+    if (l != 0) {
+      m_scrollThumbLength = std::min((w - 32) * (w - 32) / l, w - 32);
+      const int o = int(double(m_rowOffset - 16) * (w - 32) / l);
+      if (pick) {
+        StripName(kTroughLeft, 16, 1, -o, m_scrollBarHeight);
+        StripName(kTroughRight, 16 - o + m_scrollThumbLength, 1, w - 32 - m_scrollThumbLength + o, m_scrollBarHeight);
+        StripName(kScrollThumb, 16 - o, 1, m_scrollThumbLength, m_scrollBarHeight);
+      } else {
+        const int x = int(18 - o), length = int(m_scrollThumbLength - 3);
+        const bool hot = m_hoverName == kScrollThumb && !fits;
+        glShadeModel(GL_SMOOTH);
+        glBegin(GL_QUADS);
+        glColor3ub(hot ? 113 : 75, hot ? 113 : 75, hot ? 113 : 75);
+        glVertex2d(x, 3), glVertex2d(x + length, 3);
+        glColor3ub(hot ? 201 : 130, hot ? 201 : 130, hot ? 201 : 130);
+        glVertex2d(x + length, 11), glVertex2d(x, 11);
+        glEnd();
+        glColor3ub(0, 0, 0);
+        StripOutline(x - 1, 3, length + 1, 9);
+      }
+    }
+    const int b = m_keyBandHeight;
+    if (pick) {
+      StripName(kMenuButton, w - 15, f + b, 15, 20);
+    } else {
+      glColor3ub(80, 80, 80);
+      StripLine(w - 14, f + b + 2, w - 14, f + b + 21);
+      glColor3ub(0, 0, 0);
+      StripLine(w - 15, f + b + 2, w - 15, f + b + 21);
+      StripLine(w, f + b + 2, w, f + b + 21);
+      const int yb = f + b + 1 - (m_pressedName == kMenuButton ? 1 : 0);
+      glColor3ub(255, 255, 255);
+      glBegin(GL_TRIANGLES);
+      glVertex2d(w - 7, yb + 7), glVertex2d(w - 12, yb + 12), glVertex2d(w - 2, yb + 12);
+      glEnd();
+    }
+  }
+}
+
+void CfcThumbnailsView::DrawKeyframeBand(bool pick) {
+  if (!IsKeyframeBandShown()) return;
+  const int r = m_scrollBarHeight + 2 + 8 + m_thumbHeight + 1;
+  const int m = r + 5, o = r + m_keyBandHeight - 2, ih = o - m - 1;
+  const int w = m_stripWidth;
+  for (std::size_t k = 0; k < m_keySlots.size(); ++k) {
+    const KeyframeSlot& slot = m_keySlots[k];
+    const int p = m_keyOffset + 104 * int(k);
+    const bool hovered = m_hoverName == slot.name || m_hoverName == slot.deleteName;
+    if (pick) {
+      StripName(slot.name, p + 2, m, 62, ih);
+      if (hovered) StripName(slot.deleteName, p + 52, m + ih - 12, 12, 12);
+      if (k + 1 < m_keySlots.size()) StripName(slot.durationName, p + 69, m + 4, 32, 19);
+      continue;
+    }
+    glColor3ub(155, 250, 120);
+    StripRect(p + 2, m, 62, ih);
+    const bool lit = m_pressedName == slot.name || m_selectedKeyName == slot.name;
+    glColor3ub(lit ? 0 : hovered ? 255 : 0, lit ? 203 : hovered ? 255 : 0, lit ? 203 : hovered ? 255 : 0);
+    StripOutline(p + 2, m, 63, ih + 1);
+    if (k + 1 < m_keySlots.size()) {
+      glColor3ub(51, 51, 51);
+      StripRect(p + 69, m + 4, 32, 19);
+      const bool pressed = m_pressedName == slot.durationName, hot = m_hoverName == slot.durationName;
+      glColor3ub(pressed ? 0 : hot ? 255 : 0, pressed ? 203 : hot ? 255 : 0, pressed ? 203 : hot ? 255 : 0);
+      StripOutline(p + 69, m + 4, 33, 20);
+      if (m_view) {
+        const QString text = DurationText(slot.duration);
+        const int tw = QFontMetrics(m_view->font()).horizontalAdvance(text);
+        const std::uint8_t grey[3] = {155, 146, 140};
+        m_view->SetDrawColourBytes(grey);
+        m_view->DrawTextAt(p + 69 + (32 - tw) / 2 + (pressed ? 1 : 0), m_widgetHeight - (m + 9) + (pressed ? 1 : 0),
+                           CdnString(text));
+      }
+    }
+  }
+  if (pick) {
+    const int createX = m_keySlots.empty() ? m_keyOffset + 18 : m_keyOffset + (int(m_keySlots.size()) - 1) * 104 + 76;
+    if (m_keySlots.empty()) StripName(kCreateDefaultPath, 14, m, 95, ih);
+    StripName(kCreateFromView, createX, m, m_createButtonWidth, ih);
+    StripName(kKeyLeftArrow, 0, m - 4, 11, m_keyBandHeight - 1);
+    StripName(kKeyRightArrow, w - 11, m - 4, 11, m_keyBandHeight - 1);
+    return;
+  }
+  for (const bool left : {true, false}) {
+    const int name = left ? kKeyLeftArrow : kKeyRightArrow;
+    const GLubyte grey = m_hoverName == name ? 90 : 64;
+    glColor3ub(grey, grey, grey);
+    StripRect(left ? 0 : w - 11, m - 4, 11, m_keyBandHeight - 1);
+  }
+  glColor3ub(0, 0, 0);
+  StripLine(12, m - 4, 12, o);
+  StripLine(w - 11, m - 4, w - 11, o);
+}
+
+void CfcThumbnailsView::DrawMessage(int widgetWidth, int widgetHeight) {
+  if (!m_view) return;
+  QFont font(QStringLiteral("Calibri"), 13, 75);
+  const QFontMetrics metrics(font);
+  const QString whole = m_messageText + m_messageDetail;
+  const QRect box(0, m_stripHeight + 15, widgetWidth, 30);
+  const QRect r = metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignVCenter, whole);
+  const double qx = r.x(), qy = r.y() + r.height() / 4.0, qw = r.width(), qh = int(r.height() * 1.4);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, widgetWidth, 0, widgetHeight, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const int a = m_messageAlpha;
+  auto capsule = [&](double dx, double dy) {
+    glBegin(GL_POLYGON);
+    for (double t = M_PI / 2; t < 3 * M_PI / 2; t += 0.1)
+      glVertex2d(qx - qh / 2 + dx + qh / 2 * std::cos(t) + qh / 2, qy + dy + qh / 2 * std::sin(t) + qh / 2);
+    for (double t = 3 * M_PI / 2; t < 5 * M_PI / 2; t += 0.1)
+      glVertex2d(qx + qw + dx + qh / 2 * std::cos(t) - qh / 2 + qh / 2, qy + dy + qh / 2 * std::sin(t) + qh / 2);
+    glEnd();
+  };
+  glColor4ub(0, 0, 0, GLubyte(a * 50 / 255));
+  capsule(2, -2);
+  glShadeModel(GL_SMOOTH);
+  glColor4ub(25, 25, 25, GLubyte(a * 240 / 255));
+  capsule(0, 0);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  const std::uint8_t text[3] = {std::uint8_t(m_messageEmphasis ? 255 : 180),
+                                std::uint8_t(m_messageEmphasis ? 255 : 180),
+                                std::uint8_t(m_messageEmphasis ? 255 : 180)};
+  m_view->SetDrawColourBytes(text);
+  m_view->DrawTextAt(r.x(), widgetHeight - r.y(), CdnString(m_messageText));
+  const std::uint8_t detail[3] = {std::uint8_t(m_messageEmphasis ? 150 : 255),
+                                  std::uint8_t(m_messageEmphasis ? 150 : 255),
+                                  std::uint8_t(m_messageEmphasis ? 150 : 255)};
+  m_view->SetDrawColourBytes(detail);
+  m_view->DrawTextAt(r.x() + metrics.horizontalAdvance(m_messageText), widgetHeight - r.y(),
+                     CdnString(m_messageDetail));
+}

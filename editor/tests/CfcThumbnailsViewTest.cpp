@@ -1,0 +1,241 @@
+// The thumbnail strip's model: heights, the photo list and its filters, the
+// row's layout and scrolling, key-frame slots and their pick names, the
+// duration texts, the key-frame band without frame buffers, the message
+// fade and the stitch hint.
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnProject.h"
+#include "database/elements/CdnShot.h"
+#include "QtTestSupport.h"
+
+#include "editor/Cfc3DView.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
+#include "editor/IfcKeyFrameTimeline.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class StripFixture : public ::testing::Test {
+protected:
+  StripFixture() : scene(&project) {}
+  void SetUp() override {
+    CfcThumbnailsView::SetScene(&scene);
+    AddShot(1200, 900, true, "/photos/first.jpg");
+    AddShot(900, 1200, false, "/photos/house side.jpg");
+    AddShot(1000, 1000, true, "/photos/third.jpg");
+    // The scene finds the photos' cameras through its camera material.
+    for (CsgMaterial* m : std::initializer_list<CsgMaterial*>{new CsgDefaultMaterial, new CsgLocatorMaterial,
+                                                              new CsgCameraMaterial, new CsgManipulatorMaterial})
+      project.GetCurrentDatabase()->AddMaterial(m, false);
+    scene.BindMaterials(nullptr);
+    ASSERT_NE(scene.FindCameraOfShot(shots[1]->GetId()), nullptr);
+  }
+  void TearDown() override {
+    CfcThumbnailsView::SetScene(nullptr);
+    CfcThumbnailsView::SetFrameBuffersAvailable(nullptr);
+    IfcKeyFrameTimeline::Install(nullptr);
+  }
+  CdnShot* AddShot(int w, int h, bool calibrated, const char* file) {
+    auto* shot = new CdnShot;
+    shot->SetImageSize(w, h);
+    shot->SetImageFile(file, 0);
+    shot->SetImageSize(w, h);
+    project.GetCurrentDatabase()->AddShot(shot, false);
+    auto* camera = new CsgCamera;
+    CsgShotCamEditor(camera).BindShot(*shot);
+    camera->SetCalibrated(calibrated);
+    project.GetCurrentDatabase()->AddEntity(camera, false);
+    shots.push_back(shot);
+    return shot;
+  }
+
+  CdnProject project;
+  CfcScene scene;
+  std::vector<CdnShot*> shots;
+  CfcThumbnailsView strip;
+};
+
+TEST_F(StripFixture, HeightsClampAndBands) {
+  struct Case {
+    int asked, thumb, stripHeight;
+  } cases[] = {{10, 55, 99}, {55, 55, 99}, {100, 100, 144}, {500, 165, 209}};
+  for (const Case& c : cases) {
+    strip.SetThumbnailHeight(c.asked);
+    strip.UpdateStripHeight();
+    EXPECT_EQ(strip.GetThumbnailHeight(), c.thumb) << c.asked;
+    EXPECT_EQ(strip.GetStripHeight(), c.stripHeight) << c.asked;
+  }
+  strip.SetThumbnailHeight(55);
+  strip.ShowKeyframeBand();
+  EXPECT_EQ(strip.GetStripHeight(), 149);
+  strip.ToggleExpanded();
+  EXPECT_EQ(strip.GetStripHeight(), 22);
+  strip.ToggleExpanded();
+  strip.HideKeyframeBand();
+  EXPECT_EQ(strip.GetStripHeight(), 99);
+  // Without frame buffers the band stays hidden.
+  CfcThumbnailsView::SetFrameBuffersAvailable([] { return false; });
+  strip.ToggleKeyframeBand();
+  EXPECT_FALSE(strip.IsKeyframeBandShown());
+  CfcThumbnailsView::SetFrameBuffersAvailable([] { return true; });
+  strip.ToggleKeyframeBand();
+  EXPECT_TRUE(strip.IsKeyframeBandShown());
+}
+
+TEST_F(StripFixture, FiltersLayoutAndScrolling) {
+  struct Case {
+    int filter;
+    std::size_t listed;
+  } cases[] = {{0, 3}, {1, 2}, {2, 1}, {3, 3}};
+  for (const Case& c : cases) {
+    strip.SetPhotoFilter(c.filter);
+    std::vector<CdnShot*> list;
+    strip.GetShotList(list);
+    EXPECT_EQ(list.size(), c.listed) << "filter " << c.filter;
+  }
+  EXPECT_EQ(strip.GetMinShotId(), unsigned(shots.front()->GetId()));
+  EXPECT_EQ(strip.GetMaxShotId(), unsigned(shots.back()->GetId()));
+  EXPECT_FALSE(CfcThumbnailsView::FilterLabel(3).isEmpty());
+
+  strip.SetPhotoFilter(0);
+  strip.Layout(800, 600);
+  // int(w / h * 55) + 9 each: 73, 41 and 55.
+  EXPECT_EQ(strip.GetShotSizes().at(shots[0]->GetId()).first, 73);
+  EXPECT_EQ(strip.GetShotSizes().at(shots[1]->GetId()).first, 41);
+  EXPECT_EQ(strip.GetRowWidth(), 73 + 41 + 55 + 27);
+  EXPECT_FALSE(strip.IsRowScrollable());
+  // A row that fits is pinned at x = 16, also after centring.
+  for (int dx : {-300, 40, 0}) {
+    strip.ScrollRowBy(dx);
+    EXPECT_EQ(strip.GetRowOffset(), 16) << dx;
+  }
+  strip.CenterOnShot(shots[1]->GetId());
+  strip.ClampRowScroll();
+  EXPECT_EQ(strip.GetRowOffset(), 16);
+
+  // A longer row scrolls between 16 and W - L - 15.
+  strip.Layout(150, 600);
+  EXPECT_TRUE(strip.IsRowScrollable());
+  strip.ScrollRowBy(-1000);
+  EXPECT_EQ(strip.GetRowOffset(), 150 - 196 - 15);
+  strip.ScrollRowBy(1000);
+  EXPECT_EQ(strip.GetRowOffset(), 16);
+  strip.CenterOnShot(shots[1]->GetId());
+  EXPECT_EQ(strip.GetRowOffset(), int(150 / 2 - (73 + 9) - 41 / 2.0));
+}
+
+class ThreeKeys : public IfcKeyFrameTimeline {
+public:
+  bool IsPlaying() const override { return false; }
+  std::vector<Key> GetKeys() const override { return {{0, nullptr}, {1500, nullptr}, {3500, nullptr}}; }
+};
+
+TEST_F(StripFixture, KeyframeNamesDurationsAndScroll) {
+  EXPECT_FALSE(IfcKeyFrameTimeline::Get()->IsPlaying()) << "the stand-in is not playing";
+  ThreeKeys keys;
+  IfcKeyFrameTimeline::Install(&keys);
+  strip.Layout(800, 600);
+  strip.ShowKeyframeBand();
+  ASSERT_EQ(strip.GetKeyframeSlots().size(), 3u);
+  struct Case {
+    int name;
+    bool image, duration, remove;
+  } cases[] = {{10018, false, false, false}, {10019, true, false, false}, {10020, false, true, false},
+               {10021, false, false, true},  {10025, true, false, false}, {10027, false, false, true},
+               {10028, false, false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(strip.IsKeyframeImageName(c.name), c.image) << c.name;
+    EXPECT_EQ(strip.IsKeyframeDurationName(c.name), c.duration) << c.name;
+    EXPECT_EQ(strip.IsKeyframeDeleteName(c.name), c.remove) << c.name;
+  }
+  EXPECT_EQ(strip.GetKeyframeDurationByName(10020), 1500);
+  EXPECT_EQ(strip.GetKeyframeDurationByName(10023), 2000);
+  EXPECT_EQ(strip.GetKeyframeDurationByName(10026), 0);
+  EXPECT_EQ(strip.GetKeyframeTimeByDurationName(10023), 1500);
+  EXPECT_EQ(CfcThumbnailsView::DurationText(1500), QStringLiteral("1.5s"));
+  EXPECT_EQ(CfcThumbnailsView::DurationText(2000), QStringLiteral("2s"));
+  strip.HoverKeyframe(1);
+  EXPECT_EQ(strip.GetHoverName(), 10022);
+  EXPECT_EQ(strip.GetHoveredKeyframeIndex(false), 1);
+  strip.HoverKeyframe(-1);
+  EXPECT_EQ(strip.GetHoverName(), 0);
+
+  // The band fits in 800 pixels: the offset stays at 12.
+  strip.ScrollKeyframes(-50);
+  EXPECT_EQ(strip.GetKeyframeOffset(), 12);
+  // In 200 pixels it scrolls down to W - K - 11.
+  strip.Layout(200, 600);
+  strip.ScrollKeyframes(-1000);
+  const int content = 2 * 104 + 4 + 62 + 2 + 10 + 1;
+  EXPECT_EQ(strip.GetKeyframeOffset(), 200 - content - 11);
+}
+
+TEST_F(StripFixture, MessageHoldsThenFadesAndTheStitchHint) {
+  strip.ShowMessage(QStringLiteral("Saved"), QString(), false, 0);
+  EXPECT_EQ(strip.GetMessageAlpha(), 255);
+  EXPECT_TRUE(strip.IsTimerActive(CfcThumbnailsView::kHoldTimer));
+  strip.CheckMessageTimer(CfcThumbnailsView::kHoldTimer, 1499);
+  EXPECT_TRUE(strip.IsTimerActive(CfcThumbnailsView::kHoldTimer));
+  strip.CheckMessageTimer(CfcThumbnailsView::kHoldTimer, 1500);
+  EXPECT_FALSE(strip.IsTimerActive(CfcThumbnailsView::kHoldTimer));
+  EXPECT_TRUE(strip.IsTimerActive(CfcThumbnailsView::kFadeTimer));
+  struct Step {
+    double elapsed;
+    int alpha;
+  } steps[] = {{70, 219}, {140, 183}, {420, 40}, {490, 5}, {500, 0}};
+  for (const Step& s : steps) {
+    strip.CheckMessageTimer(CfcThumbnailsView::kFadeTimer, s.elapsed);
+    EXPECT_EQ(strip.GetMessageAlpha(), s.alpha) << s.elapsed;
+  }
+  EXPECT_FALSE(strip.IsTimerActive(CfcThumbnailsView::kFadeTimer));
+
+  strip.ShowStitchHint(shots[1]->GetId());
+  EXPECT_EQ(strip.GetHintShot(), shots[1]->GetId());
+  EXPECT_EQ(strip.GetMessageText() + strip.GetMessageDetail(), QStringLiteral("house side: Double-click to stitch"));
+  EXPECT_TRUE(strip.GetMessageEmphasis());
+  strip.StopTimer(CfcThumbnailsView::kHoldTimer);
+}
+
+// The strip picked in a shown view on shot 1: a thumbnail's centre names the
+// photo, the row's empty end the background, the header bar its name.
+TEST_F(StripFixture, PickNamesPhotosAndControls) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  Cfc3DView view;
+  view.resize(640, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  CsgCamera* camera = scene.FindCameraOfShot(shots[0]->GetId());
+  std::vector<int> hits;
+  EXPECT_EQ(view.PickThumbnails(100, 380, hits), 0) << "no strip without a bound photo";
+  view.BindShotCamera(camera);
+  const int w = view.GetViewportWidth(), h = view.GetViewportHeight();
+  ASSERT_GT(w, 0);
+  CfcThumbnailsView* strip = view.GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  strip->InvalidatePhotoList();
+  // Frames from x = 16, each (width + 9) wide, from y = 14 up (rows counted
+  // from the bottom), 55 + 8 high.
+  int x = 16;
+  for (CdnShot* shot : shots) {
+    const int width = int(double(shot->GetWidth()) / shot->GetHeight() * 55);
+    EXPECT_EQ(view.PickThumbnails(x + (width + 9) / 2, h - (14 + 31), hits), shot->GetId());
+    EXPECT_EQ(hits.front(), CfcThumbnailsView::kBackground) << "the background lies under it";
+    x += width + 9;
+  }
+  EXPECT_EQ(strip->GetRowOffset(), 16);
+  EXPECT_EQ(view.PickThumbnails(x + 40, h - (14 + 31), hits), CfcThumbnailsView::kBackground);
+  EXPECT_EQ(view.PickThumbnails(w / 2, h - (strip->GetStripHeight() - 10), hits), CfcThumbnailsView::kHeaderBar);
+  EXPECT_EQ(view.PickThumbnails(5, h - 30, hits), CfcThumbnailsView::kRowLeftArrow);
+  EXPECT_EQ(view.PickThumbnails(w / 2, h - (strip->GetStripHeight() + 20), hits), 0) << "above the strip";
+  view.BindShotCamera(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// IJsInteropHost: what the bridge asks of the editor, which lives above it:
+// saving and opening the project, the save-file dialog, the shots'
+// thumbnails, the current database's parent asset and mesh folder, and the
+// OBJ export of the scene's mesh. The editor implements it and the program
+// installs it (jsinterop::SetHost); without one the bridge says so on the
+// warning channel and the call fails. GUI thread only.
+#pragma once
+
+#include "webpanel/CjsPorts.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+class IJsInteropHost : public CjsProjectPort {
+public:
+  ~IJsInteropHost() override;
+
+  // Saves the open project at path without asking (the command handler's
+  // save with save-as off and quiet off): names holding "+", "%" or "#" are
+  // refused with the handler's own warning, another suffix gets ".3dp".
+  // True when the file was written.
+  virtual bool SaveProject(const QString& path) = 0;
+  // Closes the current project and opens path in the editor; the editor
+  // reports a missing or unreadable file itself; the path does not enter the
+  // recent-files list.
+  virtual void OpenProject(const QString& path) = 0;
+  // The modal save-file dialog for a project file (parent the editor window,
+  // the folder remembered for "Projects", the project file filter); the
+  // chosen path, empty when cancelled.
+  virtual QString ChooseProjectSaveFile(const QString& caption) = 0;
+  // The community asset the current database was downloaded from; empty for
+  // a project that was not downloaded in this run (held in memory only).
+  virtual QString GetParentAssetId() = 0;
+  virtual void SetParentAssetId(const QString& assetId) = 0;
+  // The folder into which the current database's mesh files were unpacked
+  // (empty before a mesh was loaded).
+  virtual QString GetMeshFolder() = 0;
+  // Writes the scene's compact mesh as an OBJ file with its material file and
+  // textures beside it; false when the scene has no mesh or writing failed.
+  virtual bool ExportSceneMeshObj(const QString& path) = 0;
+};

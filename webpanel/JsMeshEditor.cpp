@@ -1,0 +1,50 @@
+// The "3D Print..." command: the scene's mesh goes to a fresh OBJ file and
+// the outside mesh editor is started on it, or its install page is opened.
+// Nothing waits for the mesh editor.
+#include "webpanel/CjsMeshEditorRegistry.h"
+#include "webpanel/CjsPorts.h"
+#include "webpanel/jsinterop.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+
+#include <cstdlib>
+
+QString jsinterop::MakePrintExportPath(const QDateTime& now, int n1, int n2) const {
+  const QString folder = m_privateFolder.isEmpty() ? QDir::tempPath() : m_privateFolder;
+  QString name = now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")) + QLatin1Char('_') + QString::number(n2) +
+                 QLatin1Char('_') + QString::number(n1) + QStringLiteral(".obj");
+  // Only the file name grows: a folder holding ".obj" stays as it is.
+  while (QFileInfo::exists(folder + QDir::separator() + name))
+    name.replace(QStringLiteral(".obj"), QStringLiteral("~.obj"), Qt::CaseSensitive);
+  return folder + QDir::separator() + name;
+}
+
+void jsinterop::Print3D() {
+  const int n1 = std::rand() % 10001;
+  const int n2 = std::rand() % 10001;
+  const QString path = MakePrintExportPath(QDateTime::currentDateTime(), n1, n2);
+  ExportSceneMeshObj(path);
+  PrintWithMeshEditor(path);
+}
+
+QString jsinterop::FindMeshEditor() { return CjsMeshEditorRegistry::Find(); }
+
+void jsinterop::OpenPrintInstallPage() {
+  // Always the production site, whatever the environment of this run.
+  const QUrl url(CjsWebSettings::Load(m_organisation, false).siteHost + QStringLiteral("/3dprint-install"));
+  if (m_panel)
+    m_panel->OpenExternalUrl(url);
+  else
+    qWarning("jsinterop: no web panel installed; install page not opened");
+}
+
+void jsinterop::PrintWithMeshEditor(const QString& objPath) {
+  const QString program = FindMeshEditor();
+  if (program.isEmpty()) {
+    OpenPrintInstallPage();
+    return;
+  }
+  QProcess::startDetached(program, {QStringLiteral("--print"), objPath});
+}

@@ -1,0 +1,260 @@
+// Publishing the open capture to the community gallery, updating an asset,
+// downloading an asset's project, deleting an asset and the gallery controls
+// of the page's publish dialog. Each runs synchronously on the GUI thread and
+// reports to the page through its page functions.
+//
+// Temporary files (the project copy, the mesh folder, downloads) live in the
+// bridge's private folder; names made from the page's texts or the asset
+// record pass SafeFileName first. Publishing and updating remove their
+// project copy and mesh folder when the run ends.
+#include "webpanel/Analytics.h"
+#include "webpanel/IJsInteropHost.h"
+#include "webpanel/jsinterop.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QUuid>
+
+namespace {
+
+void PublishingEvent(bool allowed, const char* command, const std::string& data) {
+  if (allowed) QtAnalytics::GetInstance()->LogEvent("app.command", command, data, false);
+}
+
+// The project copy and the mesh folder of one publish or update run; both are
+// removed when the run ends, whatever its result.
+struct PublishScratch {
+  QString projectCopy;
+  QString meshFolder;
+  QString meshFile;
+
+  ~PublishScratch() {
+    if (!projectCopy.isEmpty()) QFile::remove(projectCopy);
+    if (!meshFolder.isEmpty()) QDir(meshFolder).removeRecursively();
+  }
+};
+
+// Paths of the run in folder: the project copy name.3dp (name + a fresh
+// braced UUID when a stale copy cannot be removed), a fresh mesh folder and
+// the mesh file inside it.
+bool PreparePublishScratch(const QString& folder, const QString& name, PublishScratch& scratch) {
+  if (folder.isEmpty()) return false;
+  const QString sep = QDir::separator();
+  QString copy = folder + sep + name + QStringLiteral(".3dp");
+  if (QFileInfo::exists(copy) && !QFile::remove(copy))
+    copy = folder + sep + name + QUuid::createUuid().toString(QUuid::WithBraces) + QStringLiteral(".3dp");
+  scratch.projectCopy = copy;
+  scratch.meshFolder = folder + sep + QUuid::createUuid().toString(QUuid::WithBraces) + sep;
+  scratch.meshFile = scratch.meshFolder + name + QStringLiteral(".obj");
+  return true;
+}
+
+bool ExportScratchMesh(jsinterop& bridge, const PublishScratch& scratch) {
+  if (!QDir().mkpath(scratch.meshFolder)) return false;
+  return bridge.ExportSceneMeshObj(scratch.meshFile);
+}
+
+// Uploads the project copy and registers it with the tavelore, then the mesh
+// files when a mesh was written; false when the project copy did not get through.
+bool SendScratchFiles(jsinterop& bridge, const QString& assetId, const QString& name, const QString& taveLoreId,
+                      const QString& uploadUrl, const PublishScratch& scratch, bool meshWritten) {
+  const QString projectItem = bridge.UploadFilesMultipart(uploadUrl, scratch.projectCopy);
+  if (projectItem.isEmpty()) return false;
+  if (bridge.AddTaveLoreFile(assetId, name, taveLoreId, projectItem, QStringLiteral("3DP")).isEmpty()) return false;
+  if (meshWritten) bridge.AddModelFilesToTavelore(assetId, taveLoreId, uploadUrl, scratch.meshFolder);
+  return true;
+}
+
+}  // namespace
+
+QString jsinterop::SafeFileName(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0) c = QLatin1Char('_');
+  out.replace(QStringLiteral(".."), QStringLiteral("__"));
+  if (out.isEmpty() || out == QStringLiteral(".")) out = QStringLiteral("_");
+  return out;
+}
+
+IJsInteropHost* jsinterop::RequireHost(const char* what) {
+  if (!m_host) qWarning("jsinterop: no editor host installed; %s not done", what);
+  return m_host;
+}
+
+QString jsinterop::JsonString(const QString& text) {
+  const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+void jsinterop::CallPage(const QString& function, const QString& argument) {
+  // The argument as a JSON string literal: the page reads it as data only.
+  QString text = JsonString(argument);
+  // Separators JSON leaves raw end a script line in older engines.
+  text.replace(QChar(0x2028), QStringLiteral("\\u2028")).replace(QChar(0x2029), QStringLiteral("\\u2029"));
+  RunScript(function + QLatin1Char('(') + text + QStringLiteral(");"));
+}
+
+void jsinterop::UpdateUploadDialog(const QString& state) { CallPage(QStringLiteral("UpdateUploadDialog"), state); }
+
+void jsinterop::HandleMessage(const QString& messageId) { CallPage(QStringLiteral("HandleMessage"), messageId); }
+
+bool jsinterop::ExportSceneMeshObj(const QString& path) {
+  IJsInteropHost* host = RequireHost("mesh export");
+  return host && host->ExportSceneMeshObj(path);
+}
+
+bool jsinterop::AddProjectIconPhoto(const QString& assetId, const QString& uploadUrl) {
+  IJsInteropHost* host = RequireHost("icon upload");
+  const QString folder = host ? host->GetMeshFolder() : QString();
+  if (folder.isEmpty()) return false;
+  const QDir dir(folder);
+  const QStringList pngs = dir.entryList({QStringLiteral("*.png")}, QDir::Files);
+  QString icon;
+  if (pngs.size() == 1) {
+    icon = pngs.first();
+  } else {
+    for (const QString& name : pngs)
+      if (name.endsWith(QStringLiteral("icon.png"), Qt::CaseSensitive)) {
+        icon = name;
+        break;
+      }
+  }
+  if (icon.isEmpty()) return false;
+  const QString ids = UploadFilesMultipart(uploadUrl, dir.filePath(icon));
+  return !ids.isEmpty() && AddAssetPhoto(assetId, ids, true);
+}
+
+// ---- publish and update ----
+
+QString jsinterop::FennicAPIPublish(QString name, QString, QString category, QString description, QString tags,
+                                    QString showInGallery) {
+  RunScript(QStringLiteral("ShowProgressBar();"));
+  UpdateUploadDialog(QStringLiteral("started"));
+  PublishingEvent(m_allowAnalytics, "PublishPindle", "ButtonClicked");
+  const bool ok = PublishSteps(name, category, description, tags, showInGallery);
+  UpdateUploadDialog(ok ? QStringLiteral("done") : QStringLiteral("failed"));
+  return QString();
+}
+
+bool jsinterop::PublishSteps(const QString& name, const QString& category, const QString& description,
+                             const QString& tags, const QString& showInGallery) {
+  if (!IsSignedIn()) return false;
+  IJsInteropHost* host = RequireHost("publishing");
+  if (!host) return false;
+  PublishScratch scratch;
+  if (!PreparePublishScratch(m_privateFolder, SafeFileName(name), scratch)) return false;
+  if (!host->SaveProject(scratch.projectCopy)) return false;
+  const bool meshWritten = ExportScratchMesh(*this, scratch);
+  const QString parentAssetId = host->GetParentAssetId();
+
+  const QString assetId =
+      CreateAsset(BuildSceneDescription(name, description, tags, category, parentAssetId, QStringLiteral("1")));
+  if (assetId.isEmpty()) return false;
+  const QString taveLoreId = CreateAssetTaveLore(assetId);
+  if (taveLoreId.isEmpty()) return false;
+  const QString uploadUrl = QStringLiteral("http://") + GetUploadServer() + QStringLiteral("/v1/Upload");
+  if (!SendScratchFiles(*this, assetId, name, taveLoreId, uploadUrl, scratch, meshWritten)) return false;
+  const bool iconAdded = AddProjectIconPhoto(assetId, uploadUrl);
+
+  QString photoItems;
+  for (const QString& thumbnail : host->ShotThumbnailPaths(-1)) {
+    const QString item = UploadFilesMultipart(uploadUrl, thumbnail);
+    if (!item.isEmpty()) photoItems += item + QLatin1Char(',');
+  }
+  if (!photoItems.isEmpty()) photoItems.chop(1);
+  if (!AddAssetPhoto(assetId, photoItems, !iconAdded)) return false;
+  if (showInGallery == u"1" && !PublishAsset(assetId, true)) return false;
+  return UpdateAssetMetadata(
+      assetId, BuildSceneDescription(name, description, tags, category, parentAssetId, QStringLiteral("0")));
+}
+
+QString jsinterop::FennicAPIUpdateExisting(QString name, QString, QString category, QString description, QString tags,
+                                           QString showInGallery, QString attachModel, QString, QString assetID) {
+  RunScript(QStringLiteral("ShowProgressBar();"));
+  UpdateUploadDialog(QStringLiteral("started"));
+  const bool ok = UpdateSteps(name, category, description, tags, showInGallery, attachModel, assetID);
+  UpdateUploadDialog(ok ? QStringLiteral("done") : QStringLiteral("failed"));
+  return QString();
+}
+
+bool jsinterop::UpdateSteps(const QString& name, const QString& category, const QString& description,
+                            const QString& tags, const QString& showInGallery, const QString& attachModel,
+                            const QString& assetId) {
+  if (!IsSignedIn() || assetId.isEmpty()) return false;
+  IJsInteropHost* host = RequireHost("updating");
+  if (!host) return false;
+  QString parentAssetId = host->GetParentAssetId();
+  if (parentAssetId == assetId) parentAssetId.clear();
+  if (!UpdateAssetMetadata(
+          assetId, BuildSceneDescription(name, description, tags, category, parentAssetId, QStringLiteral("1"))))
+    return false;
+  if (!PublishAsset(assetId, showInGallery == u"1")) return false;
+  if (attachModel != u"1") return true;
+
+  for (const QString& id : JsonArrayField(GetTaveLoresForAsset(assetId), QStringLiteral("id")))
+    if (!DeleteTaveLore(assetId, id)) break;
+  PublishScratch scratch;
+  if (!PreparePublishScratch(m_privateFolder, SafeFileName(name), scratch)) return false;
+  if (!host->SaveProject(scratch.projectCopy)) return false;
+  const bool meshWritten = ExportScratchMesh(*this, scratch);
+  const QString taveLoreId = CreateAssetTaveLore(assetId);
+  if (taveLoreId.isEmpty()) return false;
+  const QString uploadUrl = QStringLiteral("http://") + GetUploadServer() + QStringLiteral("/v1/Upload");
+  if (!SendScratchFiles(*this, assetId, name, taveLoreId, uploadUrl, scratch, meshWritten)) return false;
+  return true;
+}
+
+// ---- download, delete, gallery controls ----
+
+void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
+  RunScript(QStringLiteral("ShowProgressBar();"));
+  const QString record = GetAsset(assetID);
+  const QString formats = QStringLiteral("ASSET.FILEFORMATS.FILEFORMAT");
+  QString fileId = JsonLookup(record, formats, QStringLiteral("NAME"), QStringLiteral("3dp"), QStringLiteral("FILEID"));
+  if (fileId.isEmpty()) {
+    const QStringList ids = JsonPathArrayField(record, formats, QStringLiteral("FILEID"));
+    if (!ids.isEmpty()) fileId = ids.first();
+  }
+  if (!fileId.isEmpty()) {
+    const QString id = JsonValue(record, QStringLiteral("ASSET.ASSET_ID"));
+    const QString name = JsonValue(record, QStringLiteral("ASSET.ASSET_NAME"));
+    bool isNumber = false;
+    double price = JsonValue(record, QStringLiteral("ASSET.PRICE")).toDouble(&isNumber);
+    if (!isNumber) price = 0.0;
+    IJsInteropHost* host = nullptr;
+    if (price > 0.000001) {
+      HandleMessage(QStringLiteral("msgNotFreeAsset"));
+    } else if (!(host = RequireHost("download"))) {
+      // nothing to save or open with
+    } else if (saveAs) {
+      const QString path = host->ChooseProjectSaveFile(QCoreApplication::translate("FCUI", "Saving..."));
+      if (!path.isEmpty()) DownloadAssetFile(id, fileId, path);
+    } else if (!m_privateFolder.isEmpty()) {
+      const QString folder = m_privateFolder + QDir::separator() + SafeFileName(id);
+      QDir().mkpath(folder);
+      const QString path = folder + QDir::separator() + SafeFileName(name) + QStringLiteral(".3dp");
+      DownloadAssetFile(id, fileId, path);
+      host->OpenProject(path);
+      host->SetParentAssetId(id);
+    }
+  }
+  PublishingEvent(m_allowAnalytics, "Download", assetID.toStdString());
+  RunScript(QStringLiteral("HideProgressBar();"));
+}
+
+void jsinterop::DeleteAsset(QString assetID) {
+  RunScript(QStringLiteral("ShowProgressBar();"));
+  UpdateUploadDialog(DeleteAssetRequest(assetID) ? QStringLiteral("deleteDone") : QStringLiteral("deleteFailed"));
+}
+
+void jsinterop::PublishToGalleryButtonClicked() {
+  PublishingEvent(m_allowAnalytics, "PublishToTheGallery", "ButtonClicked");
+}
+
+void jsinterop::PublishToGalleryChecked(QString checked) {
+  if (checked == u"0") PublishingEvent(m_allowAnalytics, "PublishInTheGalleryCheck", "Unchecked");
+}

@@ -1,0 +1,235 @@
+// The web panel form in a real web view: local pages reach the bridge through
+// window.jsinterop, pages of other origins do not, publishing from a page
+// drives the stand-in, and the bridge's page calls reach the page.
+#include "webpanel/IJsInteropHost.h"
+#include "webpanel/form/fcBrowser.h"
+#include "webpanel/tests/BridgeFixture.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtWebEngineCore/QWebEnginePage>
+#include <QtWebEngineWidgets/QWebEngineView>
+
+namespace webpanel::test {
+namespace {
+
+class PageHost : public IJsInteropHost {
+public:
+  QStringList ShotThumbnailPaths(int maxCount) override { return maxCount < 0 ? thumbs : thumbs.mid(0, maxCount); }
+  bool SaveProject(const QString& path) override {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("PROJECT") == 7;
+  }
+  void OpenProject(const QString&) override {}
+  QString ChooseProjectSaveFile(const QString&) override { return {}; }
+  QString GetParentAssetId() override { return {}; }
+  void SetParentAssetId(const QString&) override {}
+  QString GetMeshFolder() override { return {}; }
+  bool ExportSceneMeshObj(const QString&) override { return false; }
+  QStringList thumbs;
+};
+
+// A local test page: records the page functions the client calls.
+const char kProbePage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+window.states = []; window.messages = [];
+function ShowProgressBar() { window.states.push('show'); }
+function HideProgressBar() { window.states.push('hide'); }
+function UpdateUploadDialog(s) { window.states.push(s); }
+function HandleMessage(m) { window.messages.push(m); }
+</script></head><body>probe</body></html>)";
+
+class WebPanelFormTest : public BridgeFixture {
+protected:
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    const QString pages = programFolder() + QStringLiteral("/Marketplace/display/en-US");
+    ASSERT_TRUE(QDir().mkpath(pages));
+    for (const char* name : {"content_home.html", "mycorner.html", "panel.js"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral(DN_PANEL_PAGES "/Marketplace/display/en-US/") + QLatin1String(name),
+                              pages + QLatin1Char('/') + QLatin1String(name)));
+    writeFile(pages + QStringLiteral("/probe.html"), kProbePage);
+    web.putFile("foreign.html", kProbePage);
+  }
+  void TearDown() override {
+    browser.reset();
+    BridgeFixture::TearDown();
+  }
+
+  fcBrowser& open() {
+    makeBridge();
+    bridge->SetHost(&host);
+    browser = std::make_unique<fcBrowser>(nullptr, programFolder(), bridge.get());
+    return *browser;
+  }
+
+  QUrl localPage(const char* name) const {
+    return QUrl::fromLocalFile(programFolder() + QStringLiteral("/Marketplace/display/en-US/") + QLatin1String(name));
+  }
+
+  // Loads url and waits for the load to finish.
+  bool load(const QUrl& url) {
+    QEventLoop loop;
+    bool ok = false;
+    auto c = QObject::connect(browser->GetWebView(), &QWebEngineView::loadFinished, &loop, [&](bool result) {
+      ok = result;
+      loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    browser->LoadUrl(url);
+    loop.exec();
+    QObject::disconnect(c);
+    return ok;
+  }
+
+  // The value of a script in the page shown (test side, not through the panel).
+  QVariant eval(const QString& script) {
+    QEventLoop loop;
+    QVariant value;
+    browser->GetWebView()->page()->runJavaScript(script, [&](const QVariant& v) {
+      value = v;
+      loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return value;
+  }
+
+  // Waits until the script is true in the page.
+  bool waitFor(const QString& script, int ms = 20000) {
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+      if (eval(script).toBool()) return true;
+      QEventLoop pause;
+      QTimer::singleShot(50, &pause, &QEventLoop::quit);
+      pause.exec();
+    }
+    return false;
+  }
+
+  bool bridgeReady() { return waitFor(QStringLiteral("window.jsinteropReady === true")); }
+
+  PageHost host;
+  std::unique_ptr<fcBrowser> browser;
+};
+
+TEST_F(WebPanelFormTest, LocalPageGetsTheBridgeWithSynchronousGettersAndPromises) {
+  open();
+  host.thumbs = {QStringLiteral("/t/a.png"), QStringLiteral("/t/b.png")};
+  ASSERT_TRUE(load(localPage("probe.html")));
+  ASSERT_TRUE(bridgeReady());
+  EXPECT_EQ(eval(QStringLiteral("jsinterop.AFC()")).toString(), QString::fromLatin1(kAppCode));
+  EXPECT_EQ(eval(QStringLiteral("jsinterop.IsSignedIn()")).toBool(), false);
+  EXPECT_EQ(eval(QStringLiteral("jsinterop.IsConnectedToInternet()")).toBool(), true);
+  // Only the published members: nothing of the bridge's client side.
+  EXPECT_EQ(eval(QStringLiteral("typeof jsinterop.GetSiteKey + typeof jsinterop.HttpGet")).toString(),
+            QStringLiteral("undefinedundefined"));
+  // Setters update the page's cache at once and reach the bridge.
+  EXPECT_EQ(eval(QStringLiteral("jsinterop.SetAccountName('Ann'); jsinterop.AccountName()")).toString(),
+            QStringLiteral("Ann"));
+  const QDeadlineTimer deadline(10000);
+  while (bridge->AccountName() != u"Ann" && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(bridge->AccountName(), QStringLiteral("Ann"));
+  // The client's own changes reach the cache.
+  bridge->SetAccountEmail(QStringLiteral("ann@example.org"));
+  EXPECT_TRUE(waitFor(QStringLiteral("jsinterop.GetAccountEmail() === 'ann@example.org'")));
+  // Queries answer through promises.
+  eval(QStringLiteral("jsinterop.GetShotsFilePaths().then(function (p) { window.paths = p; })"));
+  EXPECT_TRUE(waitFor(QStringLiteral("window.paths === '/t/a.png;/t/b.png;'")));
+  eval(QStringLiteral("jsinterop.GetInternetStatus().then(function (v) { window.online = v; })"));
+  EXPECT_TRUE(waitFor(QStringLiteral("window.online === true")));
+}
+
+TEST_F(WebPanelFormTest, PublishingFromThePageReportsStartedThenDone) {
+  open();
+  signIn();
+  ASSERT_TRUE(load(localPage("probe.html")));
+  ASSERT_TRUE(bridgeReady());
+  // Actions return at once: the publish runs after the call has returned.
+  EXPECT_EQ(eval(QStringLiteral("jsinterop.FennicAPIPublish('Mill', '', '12', 'd', 't')")).toString(), QString());
+  ASSERT_TRUE(
+      waitFor(QStringLiteral("window.states.indexOf('done') >= 0 || window.states.indexOf('failed') >= 0"), 60000));
+  EXPECT_EQ(eval(QStringLiteral("window.states.join(',')")).toString(), QStringLiteral("show,started,done"));
+  EXPECT_EQ(web.requestsTo("CreateAsset").size(), 1u);
+  EXPECT_EQ(web.requestsTo("PublishAsset").back().param("gallery"), "true");  // the five-argument form
+  EXPECT_EQ(web.requestsTo("UpdateAssetMetadata").size(), 1u);
+}
+
+TEST_F(WebPanelFormTest, PricedDownloadShowsTheMessageInThePage) {
+  open();
+  signIn();
+  web.putAsset("78", R"({"ASSET":{"ASSET_ID":"78","ASSET_NAME":"Paid","PRICE":"0.99",)"
+                     R"("FILEFORMATS":{"FILEFORMAT":[{"NAME":"3dp","FILEID":"F2"}]}}})");
+  ASSERT_TRUE(load(localPage("probe.html")));
+  ASSERT_TRUE(bridgeReady());
+  eval(QStringLiteral("jsinterop.DownloadMyFile('78')"));
+  ASSERT_TRUE(waitFor(QStringLiteral("window.states.indexOf('hide') >= 0")));
+  EXPECT_EQ(eval(QStringLiteral("window.messages.join(',')")).toString(), QStringLiteral("msgNotFreeAsset"));
+  EXPECT_TRUE(web.requestsTo("/Download/").empty());
+}
+
+TEST_F(WebPanelFormTest, NavigatingToAnotherLocalPageHasTheBridgeAgain) {
+  open();
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  QEventLoop loop;
+  auto c = QObject::connect(browser->GetWebView(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  eval(QStringLiteral("jsinterop.NavigateTo(1)"));
+  loop.exec();
+  QObject::disconnect(c);
+  EXPECT_TRUE(browser->GetWebView()->url().path().endsWith(QStringLiteral("/mycorner.html")));
+  ASSERT_TRUE(bridgeReady());
+  EXPECT_EQ(eval(QStringLiteral("typeof jsinterop.DownloadMyFile")).toString(), QStringLiteral("function"));
+}
+
+TEST_F(WebPanelFormTest, PageOfAnotherOriginHasNoBridge) {
+  open();
+  const QUrl foreign(QString::fromStdString(web.base()) + QStringLiteral("/files/foreign.html"));
+  ASSERT_TRUE(load(foreign));
+  EXPECT_EQ(eval(QStringLiteral("document.body.textContent")).toString(), QStringLiteral("probe"));
+  // Give a channel, were there one, the time to come up.
+  QEventLoop pause;
+  QTimer::singleShot(1500, &pause, &QEventLoop::quit);
+  pause.exec();
+  EXPECT_EQ(eval(QStringLiteral("typeof window.jsinterop")).toString(), QStringLiteral("undefined"));
+  // Going round the script to the channel itself reaches nothing either.
+  eval(
+      QStringLiteral("new QWebChannel(qt.webChannelTransport, function (c) { var o = c.objects.jsinteropFacade;"
+                     " window.afc = o.AFC; o.AccountName = 'Mallory'; o.NavigateTo(1); })"));
+  ASSERT_TRUE(waitFor(QStringLiteral("window.afc !== undefined")));
+  EXPECT_EQ(eval(QStringLiteral("window.afc")).toString(), QString());
+  // The bridge's page calls do not reach it either.
+  bridge->HandleMessage(QStringLiteral("msgNotFreeAsset"));
+  QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+  pause.exec();
+  EXPECT_TRUE(bridge->AccountName().isEmpty());
+  EXPECT_EQ(browser->GetWebView()->url(), foreign);
+  EXPECT_EQ(eval(QStringLiteral("window.messages.length")).toInt(), 0);
+  EXPECT_FALSE(browser->IsBridgeOrigin(foreign));
+  EXPECT_FALSE(browser->IsBridgeOrigin(QUrl::fromLocalFile(programFolder() + QStringLiteral("/other.html"))));
+  EXPECT_FALSE(
+      browser->IsBridgeOrigin(QUrl::fromLocalFile(programFolder() + QStringLiteral("/Marketplace/../other.html"))));
+  EXPECT_FALSE(browser->IsBridgeOrigin(QUrl(QStringLiteral("https://elsewhere.example/page.html"))));
+}
+
+TEST_F(WebPanelFormTest, FormKeepsItsWidgetsAndTitle) {
+  open();
+  EXPECT_EQ(browser->objectName(), QStringLiteral("fcBrowser"));
+  EXPECT_EQ(browser->GetWebView()->objectName(), QStringLiteral("webView"));
+  EXPECT_EQ(browser->GetWebView()->geometry(), QRect(0, 0, 535, 981));
+  browser->setWindowTitle(QStringLiteral("changed"));
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(browser.get(), &change);
+  EXPECT_EQ(browser->windowTitle(), QStringLiteral("Form"));
+  browser->ResizeView(300, 200);
+  EXPECT_EQ(browser->GetWebView()->size(), QSize(300, 200));
+  EXPECT_EQ(bridge->GetPanel(), browser.get());
+  browser.reset();
+  EXPECT_EQ(bridge->GetPanel(), nullptr);
+}
+
+}  // namespace
+}  // namespace webpanel::test

@@ -1,0 +1,154 @@
+// The "3D Print..." launch: the mesh editor's entry in the settings, the
+// export file name, the start of a recording stand-in program and the
+// install page when no mesh editor qualifies.
+#include "webpanel/CjsMeshEditorRegistry.h"
+#include "webpanel/IJsInteropHost.h"
+#include "webpanel/tests/BridgeFixture.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtCore/QThread>
+
+namespace webpanel::test {
+namespace {
+
+class MeshOnlyHost : public IJsInteropHost {
+public:
+  QStringList ShotThumbnailPaths(int) override { return {}; }
+  bool SaveProject(const QString&) override { return false; }
+  void OpenProject(const QString&) override {}
+  QString ChooseProjectSaveFile(const QString&) override { return {}; }
+  QString GetParentAssetId() override { return {}; }
+  void SetParentAssetId(const QString&) override {}
+  QString GetMeshFolder() override { return {}; }
+  bool ExportSceneMeshObj(const QString& path) override {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("v 0 0 0\n") > 0;
+  }
+};
+
+class MeshEditorLaunchTest : public BridgeFixture {
+protected:
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    ASSERT_TRUE(scopes.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, scopes.path() + QStringLiteral("/system"));
+    writeEntry(QSettings::SystemScope, {});
+    writeEntry(QSettings::UserScope, {});
+  }
+  void TearDown() override {
+    writeEntry(QSettings::UserScope, {});
+    BridgeFixture::TearDown();
+  }
+
+  static void writeEntry(QSettings::Scope scope, const std::vector<std::pair<QString, QString>>& values) {
+    QSettings s(QSettings::IniFormat, scope, QStringLiteral("Brinmark"), QStringLiteral("Norbeck"));
+    s.setFallbacksEnabled(false);
+    s.clear();
+    for (const auto& [key, value] : values)
+      s.setValue(key, value);
+    s.sync();
+  }
+
+  // A program that writes each of its arguments on a line of its own.
+  QString recordingProgram() {
+    const QString script = folder.path() + QStringLiteral("/norbeck.sh");
+    writeFile(script, QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '") +
+                          QFile::encodeName(recordFile()) + "'\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+  }
+  QString recordFile() const { return folder.path() + QStringLiteral("/args.txt"); }
+  QString installPage() const { return CjsWebSettings::Defaults(false).siteHost + QStringLiteral("/3dprint-install"); }
+
+  QTemporaryDir scopes;
+  MeshOnlyHost host;
+};
+
+TEST(MeshEditorVersion, FirstPartMustBeAtLeastTen) {
+  const std::pair<const char*, bool> cases[] = {{"10", true},    {"10.1.3", true}, {"12.", true},  {"9.9", false},
+                                                {"beta", false}, {"", false},      {".10", false}, {"9", false}};
+  for (const auto& [version, qualifies] : cases)
+    EXPECT_EQ(CjsMeshEditorRegistry::VersionQualifies(QString::fromLatin1(version)), qualifies) << version;
+}
+
+TEST_F(MeshEditorLaunchTest, StartsTheMeshEditorWithPrintAndTheExportedObj) {
+  writeEntry(QSettings::SystemScope, {{"Version", "10.2"}, {"ExecPath", recordingProgram()}});
+  makeBridge();
+  bridge->SetHost(&host);
+  bridge->Print3D();
+  const QDeadlineTimer deadline(20000);
+  QStringList lines;
+  while (!deadline.hasExpired()) {
+    lines = QString::fromUtf8(readFile(recordFile())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() >= 2) break;
+    QThread::msleep(50);
+  }
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QStringLiteral("--print"));
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(".obj")));
+  EXPECT_TRUE(QFileInfo::exists(lines[1]));
+  EXPECT_TRUE(panel.opened.isEmpty());
+}
+
+// Entries that leave the install page as the only way.
+struct InstallCase {
+  const char* name;
+  const char* version;  // nullptr: no value
+  bool execExists;
+  bool execValue;
+  QSettings::Scope scope;
+  bool starts;
+};
+
+class MeshEditorEntryTest : public MeshEditorLaunchTest, public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(MeshEditorEntryTest, FindsTheProgramOrOpensTheInstallPage) {
+  const InstallCase& c = GetParam();
+  const QString program = recordingProgram();
+  if (!c.execExists) QFile::remove(program);
+  std::vector<std::pair<QString, QString>> values;
+  if (c.version) values.emplace_back(QStringLiteral("Version"), QString::fromLatin1(c.version));
+  if (c.execValue) values.emplace_back(QStringLiteral("ExecPath"), program);
+  if (!values.empty()) writeEntry(c.scope, values);
+  makeBridge();
+  EXPECT_EQ(bridge->FindMeshEditor(), c.starts ? program : QString());
+  if (c.starts) return;  // the start itself: StartsTheMeshEditorWithPrintAndTheExportedObj
+  bridge->PrintWithMeshEditor(folder.path() + QStringLiteral("/m.obj"));
+  EXPECT_EQ(panel.opened, QList<QUrl>{QUrl(installPage())});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MeshEditorEntryTest,
+    ::testing::Values(InstallCase{"SystemScope", "10", true, true, QSettings::SystemScope, true},
+                      InstallCase{"UserScope", "11.0", true, true, QSettings::UserScope, true},
+                      InstallCase{"NoEntry", nullptr, true, false, QSettings::SystemScope, false},
+                      InstallCase{"OldVersion", "9.9", true, true, QSettings::SystemScope, false},
+                      InstallCase{"NoVersion", nullptr, true, true, QSettings::SystemScope, false},
+                      InstallCase{"MissingExecPath", "10", true, false, QSettings::SystemScope, false},
+                      InstallCase{"DeletedProgram", "10", false, true, QSettings::SystemScope, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeshEditorLaunchTest, SystemScopeEntryHidesTheUserScopeOne) {
+  writeEntry(QSettings::SystemScope, {{"Version", "9"}});
+  writeEntry(QSettings::UserScope, {{"Version", "10"}, {"ExecPath", recordingProgram()}});
+  makeBridge();
+  EXPECT_TRUE(bridge->FindMeshEditor().isEmpty());
+}
+
+TEST_F(MeshEditorLaunchTest, TakenExportNameGrowsATilde) {
+  makeBridge();
+  const QDateTime at(QDate(2026, 12, 15), QTime(13, 4, 5));
+  const QString first = bridge->MakePrintExportPath(at, 17, 4242);
+  EXPECT_EQ(first, privateFolder() + QStringLiteral("/2026-12-15-13-04-05_4242_17.obj"));
+  writeFile(first, "x");
+  const QString second = bridge->MakePrintExportPath(at, 17, 4242);
+  EXPECT_EQ(second, privateFolder() + QStringLiteral("/2026-12-15-13-04-05_4242_17~.obj"));
+  writeFile(second, "x");
+  EXPECT_TRUE(bridge->MakePrintExportPath(at, 17, 4242).endsWith(QStringLiteral("_17~~.obj")));
+}
+
+}  // namespace
+}  // namespace webpanel::test

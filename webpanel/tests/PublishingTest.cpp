@@ -1,0 +1,392 @@
+// Publishing, updating, downloading and deleting assets against the web
+// stand-in, with a recording editor host.
+#include "webpanel/IJsInteropHost.h"
+#include "webpanel/tests/BridgeFixture.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+
+namespace webpanel::test {
+namespace {
+
+class RecordingHost : public IJsInteropHost {
+public:
+  explicit RecordingHost(QString folder) : folder_(std::move(folder)) {}
+
+  QStringList ShotThumbnailPaths(int maxCount) override {
+    QStringList out = thumbnails;
+    if (maxCount >= 0) out = out.mid(0, maxCount);
+    return out;
+  }
+  bool SaveProject(const QString& path) override {
+    saved << path;
+    const QString name = QFileInfo(path).fileName();
+    if (name.contains(QLatin1Char('+')) || name.contains(QLatin1Char('%')) || name.contains(QLatin1Char('#')))
+      return false;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("PROJECT") == 7;
+  }
+  void OpenProject(const QString& path) override {
+    opened << path;
+    openedBytes = QFile::exists(path);
+    parent.clear();  // a newly opened project starts without a parent asset
+  }
+  QString ChooseProjectSaveFile(const QString& caption) override {
+    captions << caption;
+    return saveChoice;
+  }
+  QString GetParentAssetId() override { return parent; }
+  void SetParentAssetId(const QString& id) override { parent = id; }
+  QString GetMeshFolder() override { return meshFolder; }
+  bool ExportSceneMeshObj(const QString& path) override {
+    exported << path;
+    if (!hasMesh) return false;
+    const QString dir = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    for (const auto& [name, bytes] : {std::pair{QFileInfo(path).fileName(), QByteArray("v 0 0 0\n")},
+                                      std::pair{QStringLiteral("m.mtl"), QByteArray("newmtl a\n")},
+                                      std::pair{QStringLiteral("t.jpg"), QByteArray("\xff\xd8")}}) {
+      QFile f(dir + name);
+      if (!f.open(QIODevice::WriteOnly)) return false;
+      f.write(bytes);
+    }
+    return true;
+  }
+
+  QString folder_;
+  QStringList thumbnails;
+  QStringList saved, opened, captions, exported;
+  QString saveChoice;
+  QString parent;
+  QString meshFolder;
+  bool hasMesh = true;
+  bool openedBytes = false;
+};
+
+class PublishingTest : public BridgeFixture {
+protected:
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    host = std::make_unique<RecordingHost>(folder.path());
+    web.setCategory("12", "buildings");
+    QDir().mkpath(folder.path() + QStringLiteral("/thumbs"));
+    for (const char* name : {"a.png", "b.png"}) {
+      const QString path = folder.path() + QStringLiteral("/thumbs/") + QLatin1String(name);
+      writeFile(path, "PNG");
+      host->thumbnails << path;
+    }
+    host->meshFolder = folder.path() + QStringLiteral("/mesh");
+    QDir().mkpath(host->meshFolder);
+    writeFile(host->meshFolder + QStringLiteral("/model_icon.png"), "ICON");
+    writeFile(host->meshFolder + QStringLiteral("/texture.png"), "TEX");
+  }
+
+  jsinterop& ready() {
+    makeBridge();
+    bridge->SetHost(host.get());
+    return *bridge;
+  }
+
+  // Each request as a short name, leaving out the sign-in's own requests.
+  std::vector<std::string> calls(std::size_t from) const {
+    std::vector<std::string> out;
+    const auto all = web.requests();
+    for (std::size_t i = from; i < all.size(); ++i) {
+      const std::string& p = all[i].path;
+      if (p.rfind("/Pindle/v1/", 0) == 0)
+        out.push_back(p.substr(11));
+      else if (p == "/Utility/v1/GetCategoryNameForID")
+        out.push_back("category");
+      else if (p == "/API/v1/Server/Upload")
+        out.push_back("server");
+      else if (p == "/v1/Upload")
+        out.push_back("upload");
+      else
+        out.push_back(p);
+    }
+    return out;
+  }
+  std::size_t count() const { return web.requests().size(); }
+  std::vector<std::string> uploadNames() const {
+    std::vector<std::string> names;
+    for (const auto& u : web.uploads())
+      names.push_back(u.first);
+    return names;
+  }
+
+  std::unique_ptr<RecordingHost> host;
+};
+
+TEST_F(PublishingTest, PublishSendsEveryStepInOrderAndReportsStartedThenDone) {
+  ready();
+  signIn();
+  host->parent = QStringLiteral("A9");
+  const std::size_t from = count();
+  panel.scripts.clear();
+  EXPECT_TRUE(bridge->FennicAPIPublish("Old mill", "ignored", "12", "desc", "tags").isEmpty());
+
+  const std::vector<std::string> head{"category", "CreateAsset", "CreatePindleTaveLore",
+                                      "server",   "upload",      "AddPindleTaveLoreFile"};
+  // Model files: each uploaded, the material and texture registered at once
+  // in listing order, the OBJ registered after them.
+  const std::vector<std::string> tail{"upload",       "AddPindlePhoto",  // icon
+                                      "upload",       "upload",         "AddPindlePhoto",
+                                      "PublishAsset", "category",       "UpdateAssetMetadata"};
+  const std::vector<std::string> got = calls(from);
+  ASSERT_EQ(got.size(), head.size() + 6 + tail.size());
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + head.size()), head);
+  std::vector<std::string> model(got.begin() + head.size(), got.begin() + head.size() + 6);
+  EXPECT_EQ(model.back(), "AddPindleTaveLoreFile");
+  std::sort(model.begin(), model.end());
+  EXPECT_EQ(model, (std::vector<std::string>{"AddPindleTaveLoreFile", "AddPindleTaveLoreFile", "AddPindleTaveLoreFile",
+                                             "upload", "upload", "upload"}));
+  EXPECT_EQ(std::vector<std::string>(got.end() - tail.size(), got.end()), tail);
+  const auto requests = web.requests();
+  for (std::size_t i = from; i < requests.size(); ++i)
+    EXPECT_TRUE(requests[i].accepted) << requests[i].path << " " << requests[i].refusal;
+
+  const auto metadata = web.requestsTo("CreateAsset").back().param("metadata");
+  EXPECT_NE(metadata.find("\"parentAssetId\":\"A9\""), std::string::npos);
+  EXPECT_NE(metadata.find("\"category\":\"buildings\""), std::string::npos);
+  EXPECT_NE(metadata.find("\"sceneStatus\":1"), std::string::npos);
+  EXPECT_NE(web.requestsTo("UpdateAssetMetadata").back().param("metadata").find("\"sceneStatus\":0"),
+            std::string::npos);
+  const auto fileTypes = web.requestsTo("AddPindleTaveLoreFile");
+  ASSERT_EQ(fileTypes.size(), 4u);
+  EXPECT_EQ(fileTypes[0].param("fileType"), "3DP");
+  EXPECT_EQ(fileTypes[0].param("fileName"), "Old mill");
+  EXPECT_EQ(fileTypes[3].param("fileType"), "OBJ");
+  const auto photos = web.requestsTo("AddPindlePhoto");
+  ASSERT_EQ(photos.size(), 2u);
+  EXPECT_EQ(photos[0].param("generateThumbnail"), "true");  // the icon
+  EXPECT_EQ(photos[1].param("generateThumbnail"), "false");
+  EXPECT_NE(photos[1].param("fileItemId").find(','), std::string::npos);
+  EXPECT_EQ(web.requestsTo("PublishAsset").back().param("gallery"), "true");
+  const auto names = uploadNames();
+  EXPECT_EQ(names.front(), "Old mill.3dp");
+  EXPECT_NE(std::find(names.begin(), names.end(), "model_icon.png"), names.end());
+
+  EXPECT_EQ(panel.scripts,
+            (QStringList{"ShowProgressBar();", "UpdateUploadDialog(\"started\");", "UpdateUploadDialog(\"done\");"}));
+  // The project copy and the mesh folder are gone after the run.
+  ASSERT_EQ(host->saved.size(), 1);
+  EXPECT_TRUE(host->saved[0].startsWith(privateFolder()));
+  EXPECT_FALSE(QFileInfo::exists(host->saved[0]));
+  ASSERT_EQ(host->exported.size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(host->exported[0]).absolutePath()));
+}
+
+// Edge cases of publishing and updating: which requests go out and the final state.
+struct PublishCase {
+  const char* name;
+  bool signIn;
+  bool mesh;
+  bool shots;
+  const char* gallery;      // "" : the five-argument form
+  const char* attachModel;  // nullptr: publish, else update with this value
+  const char* parent;       // parent asset id of the open project
+  const char* captureName;
+  const char* finalState;
+  std::vector<std::string> mustHave;
+  std::vector<std::string> mustNotHave;
+};
+
+class PublishEdgeTest : public PublishingTest, public ::testing::WithParamInterface<PublishCase> {};
+
+TEST_P(PublishEdgeTest, SendsWhatTheCaseNeeds) {
+  const PublishCase& c = GetParam();
+  ready();
+  if (c.signIn) signIn();
+  host->hasMesh = c.mesh;
+  if (!c.shots) host->thumbnails.clear();
+  host->parent = QString::fromLatin1(c.parent);
+  const std::size_t from = count();
+  panel.scripts.clear();
+  const QString name = QString::fromUtf8(c.captureName);
+  if (!c.attachModel) {
+    if (*c.gallery)
+      bridge->FennicAPIPublish(name, "", "12", "d", "t", QString::fromLatin1(c.gallery));
+    else
+      bridge->FennicAPIPublish(name, "", "12", "d", "t");
+  } else {
+    bridge->FennicAPIUpdateExisting(name, "", "12", "d", "t", QString::fromLatin1(c.gallery),
+                                    QString::fromLatin1(c.attachModel), "", "A9");
+  }
+  const std::vector<std::string> got = calls(from);
+  for (const std::string& call : c.mustHave)
+    EXPECT_NE(std::find(got.begin(), got.end(), call), got.end()) << call;
+  for (const std::string& call : c.mustNotHave)
+    EXPECT_EQ(std::find(got.begin(), got.end(), call), got.end()) << call;
+  if (!c.signIn) EXPECT_TRUE(got.empty());
+  ASSERT_GE(panel.scripts.size(), 2);
+  EXPECT_EQ(panel.scripts[1], "UpdateUploadDialog(\"started\");");
+  EXPECT_EQ(panel.scripts.back(), QStringLiteral("UpdateUploadDialog(\"%1\");").arg(QLatin1String(c.finalState)));
+  EXPECT_EQ(panel.scripts.size(), 3);
+  // Nothing made from the capture name lands outside the private folder.
+  for (const QString& path : host->saved + host->exported)
+    EXPECT_TRUE(QFileInfo(path).absoluteFilePath().startsWith(privateFolder() + QLatin1Char('/'))) << path;
+}
+
+const PublishCase kPublishCases[] = {
+    {"SignedOut", false, true, true, "", nullptr, "", "cap", "failed", {}, {}},
+    {"GalleryOff", true, true, true, "0", nullptr, "", "cap", "done", {"UpdateAssetMetadata"}, {"PublishAsset"}},
+    {"NoMesh", true, false, true, "1", nullptr, "", "cap", "done", {"AddPindlePhoto", "PublishAsset"}, {}},
+    {"NoShots", true, true, false, "1", nullptr, "", "cap", "done", {"AddPindlePhoto"}, {}},
+    {"UpdateWithoutModel",
+     true,
+     true,
+     true,
+     "1",
+     "0",
+     "",
+     "cap",
+     "done",
+     {"UpdateAssetMetadata", "PublishAsset"},
+     {"CreatePindleTaveLore", "upload", "GetTaveLoresForAsset"}},
+    {"UpdateWithModel",
+     true,
+     true,
+     true,
+     "1",
+     "1",
+     "",
+     "cap",
+     "done",
+     {"GetTaveLoresForAsset", "DeletePindleTaveLore", "CreatePindleTaveLore", "AddPindleTaveLoreFile"},
+     {"AddPindlePhoto"}},
+    {"NameRefusedBySave", true, true, true, "1", nullptr, "", "a+b", "failed", {}, {"CreateAsset"}},
+    {"NameWithSeparators", true, true, true, "1", nullptr, "", "../../x/y", "done", {"UpdateAssetMetadata"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PublishEdgeTest, ::testing::ValuesIn(kPublishCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PublishingTest, PublishWithoutMeshOrShotsSendsAnEmptyPhotoList) {
+  ready();
+  signIn();
+  host->hasMesh = false;
+  host->thumbnails.clear();
+  bridge->FennicAPIPublish("cap", "", "12", "d", "t", "1");
+  const auto photos = web.requestsTo("AddPindlePhoto");
+  ASSERT_EQ(photos.size(), 2u);
+  EXPECT_EQ(photos[1].param("fileItemId"), "");
+  EXPECT_EQ(photos[1].param("generateThumbnail"), "false");
+  EXPECT_EQ(web.requestsTo("AddPindleTaveLoreFile").size(), 1u);  // the project only
+}
+
+TEST_F(PublishingTest, UpdateOfTheAssetItWasDownloadedFromHasNoParent) {
+  ready();
+  signIn();
+  host->parent = QStringLiteral("A9");
+  bridge->FennicAPIUpdateExisting("cap", "", "12", "d", "t", "1", "0", "", "A9");
+  EXPECT_EQ(web.requestsTo("UpdateAssetMetadata").back().param("metadata").find("parentAssetId"), std::string::npos);
+  host->parent = QStringLiteral("B1");
+  bridge->FennicAPIUpdateExisting("cap", "", "12", "d", "t", "1", "0", "", "A9");
+  EXPECT_NE(web.requestsTo("UpdateAssetMetadata").back().param("metadata").find("\"parentAssetId\":\"B1\""),
+            std::string::npos);
+}
+
+// ---- downloads ----
+
+std::string AssetRecord(const std::string& id, const std::string& name, const std::string& price,
+                        const std::string& formats) {
+  return "{\"ASSET\":{\"ASSET_ID\":\"" + id + "\",\"ASSET_NAME\":\"" + name + "\",\"PRICE\":\"" + price +
+         "\",\"FILEFORMATS\":{\"FILEFORMAT\":[" + formats + "]}}}";
+}
+
+struct DownloadPick {
+  const char* name;
+  std::string formats;
+  std::string fileId;
+};
+
+class DownloadPickTest : public PublishingTest, public ::testing::WithParamInterface<DownloadPick> {};
+
+TEST_P(DownloadPickTest, PicksTheProjectFileElseTheFirst) {
+  ready();
+  signIn();
+  web.putAsset("77", AssetRecord("77", "Mill", "0", GetParam().formats));
+  web.putDownload("77_" + GetParam().fileId, "3DP-BYTES");
+  bridge->DownloadMyFile("77");
+  ASSERT_EQ(web.requestsTo("/Download/").size(), 1u);
+  EXPECT_EQ(web.requestsTo("/Download/").back().param("id"), "77_" + GetParam().fileId);
+  ASSERT_EQ(host->opened.size(), 1);
+  EXPECT_EQ(host->opened[0], privateFolder() + QStringLiteral("/77/Mill.3dp"));
+  EXPECT_EQ(readFile(host->opened[0]), "3DP-BYTES");
+  // Set after the open: the opened project carries the asset as its parent.
+  EXPECT_EQ(host->parent, QStringLiteral("77"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DownloadPickTest,
+    ::testing::Values(DownloadPick{"ObjAnd3dp", R"({"NAME":"obj","FILEID":"F1"},{"NAME":"3dp","FILEID":"F2"})", "F2"},
+                      DownloadPick{"ObjAndFbx", R"({"NAME":"obj","FILEID":"F1"},{"NAME":"fbx","FILEID":"F3"})", "F1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PublishingTest, PricedAssetShowsTheMessageAndDownloadsNothing) {
+  ready();
+  signIn();
+  web.putAsset("78", AssetRecord("78", "Paid", "0.99", R"({"NAME":"3dp","FILEID":"F2"})"));
+  panel.scripts.clear();
+  bridge->DownloadMyFile("78");
+  EXPECT_TRUE(web.requestsTo("/Download/").empty());
+  EXPECT_TRUE(host->opened.isEmpty());
+  EXPECT_EQ(panel.scripts,
+            (QStringList{"ShowProgressBar();", "HandleMessage(\"msgNotFreeAsset\");", "HideProgressBar();"}));
+}
+
+TEST_F(PublishingTest, SaveAsDownloadsToTheChosenPathOrNothingWhenCancelled) {
+  ready();
+  signIn();
+  web.putAsset("79", AssetRecord("79", "Kept", "", R"({"NAME":"3dp","FILEID":"F2"})"));
+  web.putDownload("79_F2", "KEPT");
+  bridge->DownloadMyFile("79", true);  // cancelled
+  EXPECT_TRUE(web.requestsTo("/Download/").empty());
+  EXPECT_EQ(host->captions, QStringList{"Saving..."});
+  host->saveChoice = folder.path() + QStringLiteral("/chosen.3dp");
+  bridge->DownloadMyFile("79", true);
+  EXPECT_EQ(readFile(host->saveChoice), "KEPT");
+  EXPECT_TRUE(host->opened.isEmpty());
+}
+
+TEST_F(PublishingTest, DownloadNamesFromTheRecordStayInThePrivateFolder) {
+  ready();
+  signIn();
+  web.putAsset("80", AssetRecord("../80", "../../evil", "0", R"({"NAME":"3dp","FILEID":"F2"})"));
+  bridge->DownloadMyFile("80");
+  ASSERT_EQ(host->opened.size(), 1);
+  const QString opened = QFileInfo(host->opened[0]).absoluteFilePath();
+  EXPECT_TRUE(opened.startsWith(privateFolder() + QLatin1Char('/'))) << opened.toStdString();
+  EXPECT_FALSE(opened.contains(QStringLiteral("..")));
+}
+
+TEST_F(PublishingTest, DeleteReportsItsResult) {
+  ready();
+  signIn();
+  panel.scripts.clear();
+  bridge->DeleteAsset("5");
+  web.inject({webpanel::standin::WebFault::Kind::Status, "DeleteAsset", 1, 500, ""});
+  bridge->DeleteAsset("6");
+  EXPECT_EQ(panel.scripts, (QStringList{"ShowProgressBar();", "UpdateUploadDialog(\"deleteDone\");",
+                                        "ShowProgressBar();", "UpdateUploadDialog(\"deleteFailed\");"}));
+}
+
+TEST_F(PublishingTest, WithoutAHostPublishingFailsAndDownloadOpensNothing) {
+  makeBridge();
+  signIn();
+  panel.scripts.clear();
+  bridge->FennicAPIPublish("cap", "", "12", "d", "t");
+  EXPECT_EQ(panel.scripts.back(), "UpdateUploadDialog(\"failed\");");
+  EXPECT_TRUE(web.requestsTo("CreateAsset").empty());
+}
+
+TEST(PageCalls, ArgumentsReachThePageAsJsonStrings) {
+  EXPECT_EQ(jsinterop::JsonString(QStringLiteral("a\"b\\c\n")), QStringLiteral("\"a\\\"b\\\\c\\n\""));
+  EXPECT_EQ(jsinterop::SafeFileName(QStringLiteral("../a/b\\c")), QStringLiteral("___a_b_c"));
+  EXPECT_EQ(jsinterop::SafeFileName(QStringLiteral("")), QStringLiteral("_"));
+  EXPECT_EQ(jsinterop::SafeFileName(QStringLiteral("a+b%c#")), QStringLiteral("a+b%c#"));
+}
+
+}  // namespace
+}  // namespace webpanel::test

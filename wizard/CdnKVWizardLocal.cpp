@@ -1,0 +1,298 @@
+// Local processing: the capture saved as a project and computed by the local
+// batch program, followed through its status file and opened in the editor;
+// the new-mesh request and its result; the statistics line of a result.
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnDatabase.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/CdnTempFiles.h"
+#include "framework/qt/CdnApplication.h"
+#include "framework/qt/CdnMessageBox.h"
+#include "kernel/application/CfckKernel.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVPictureScene.h"
+#include "wizard/CdnKVWizard.h"
+#include "commands/CkvThreadSystem.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
+#include <QtCore/QTextStream>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QStackedWidget>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+int g_localPollMs = 5000;
+
+QString LocalText(const char* text) { return QCoreApplication::translate("CdnKVWizard", text); }
+
+CfcEditorKernel* LocalKernel() {
+  CfcApp* window = GetMainWindow();
+  return window ? window->GetKernel() : nullptr;
+}
+
+CdnDatabase* LocalDatabase() {
+  CfcEditorKernel* kernel = LocalKernel();
+  return kernel ? kernel->Database() : nullptr;
+}
+
+// A line of the status file as a number; text that is no number reads 0.
+double StatusNumber(const QString& line) {
+  bool ok = false;
+  const double value = line.trimmed().toDouble(&ok);
+  return ok ? value : 0.0;
+}
+
+int StatusInteger(const QString& line) {
+  bool ok = false;
+  const int value = line.trimmed().toInt(&ok, 10);
+  return ok ? value : 0;
+}
+
+}  // namespace
+
+void CdnKVWizard::SetLocalPollInterval(int ms) { g_localPollMs = ms > 0 ? ms : 5000; }
+
+QString CdnKVWizard::LocalResultPath(const QString& captureName, const QDateTime& now, QString* shownName) {
+  static const QRegularExpression stamp(QStringLiteral("_\\d\\d\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d"));
+  QString path = captureName.left(std::max<qsizetype>(0, captureName.size() - 4));
+  const QRegularExpressionMatch match = stamp.match(captureName);
+  if (match.hasMatch()) path = path.left(match.capturedStart());
+  path += QLatin1Char('_') + now.toString(QStringLiteral("yyyy_MM_dd_")) + now.toString(QStringLiteral("hh_mm_ss"));
+  if (shownName) shownName->operator=(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+  return path + QStringLiteral(".3dp");
+}
+
+QStringList CdnKVWizard::LocalBatchArguments(int maxPixels, const QString& resultPath, const QString& statusPath,
+                                             bool resubmit, const QString& reference) {
+  QStringList arguments{QStringLiteral("--proxy"),    QString::number(maxPixels),
+                        QStringLiteral("--output"),   resultPath,
+                        QStringLiteral("--infile"),   resultPath,
+                        QStringLiteral("--progress"), statusPath,
+                        QStringLiteral("--fkp")};
+  if (resubmit) arguments << QStringLiteral("--reffile") << reference;
+  return arguments;
+}
+
+int CdnKVWizard::DeleteAutomaticLocators() {
+  CfcEditorKernel* kernel = LocalKernel();
+  CdnDatabase* database = LocalDatabase();
+  if (!kernel || !database) return 0;
+  std::vector<CsgLocator*> automatic;
+  for (auto entities = database->GetEntityIterator(); !entities.IsDone(); entities.Next())
+    if (auto* locator = dynamic_cast<CsgLocator*>(entities.Current()); locator && locator->IsAutoMatched())
+      automatic.push_back(locator);
+  if (automatic.empty()) return 0;
+  kernel->Shots().BeginActionGroup(CdnString());
+  kernel->Kernel().Locator().DeleteLocators(automatic);
+  kernel->Shots().EndActionGroup();
+  return static_cast<int>(automatic.size());
+}
+
+bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString& captureName) {
+  CfcEditorKernel* kernel = LocalKernel();
+  CdnDatabase* database = LocalDatabase();
+  DeleteAutomaticLocators();
+  if (!database || database->GetShotIterator().Count() == 0) {
+    QMessageBox::information(this, QStringLiteral(" "), LocalText("There is no Source Photo loaded."), QMessageBox::Ok);
+    return false;
+  }
+  m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+  m_aborted = false;
+  if (name) MakeDefaultCaptureName();
+
+  QString resultPath;
+  QString reference = captureName;
+  if (!captureName.isEmpty()) {
+    // A bare name lies in the open project's folder, not the process's
+    // current folder.
+    QString located = captureName;
+    const QString document = kernel ? kernel->GetDocumentName().ToQString() : QString();
+    if (!captureName.contains(QLatin1Char('/')) && !document.isEmpty())
+      located = QFileInfo(document).absolutePath() + QLatin1Char('/') + captureName;
+    reference = located;
+    QString shown;
+    resultPath = LocalResultPath(located, QDateTime::currentDateTime(), &shown);
+    m_ui.m_pLESceneName->setText(shown);
+  } else {
+    resultPath = GetProjectFilePath();
+  }
+  // The save keeps a previous file at the path until the new one is complete.
+  m_resubmit = resubmit;
+  QString output;
+  if (!SaveIntermediateProject(resultPath, &output, 3)) return false;
+
+  delete m_localProgress;
+  m_localProgress = new QProgressDialog(this);
+  m_localProgress->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  m_localProgress->setLabelText(LocalText("Tavelore Computation ... Please wait ..."));
+  m_localProgress->setCancelButton(nullptr);
+  m_localProgress->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+  m_localProgress->setWindowModality(Qt::WindowModal);
+  m_localProgress->setSizeGripEnabled(false);
+  m_localProgress->setRange(0, 10);
+  m_localProgress->setAutoClose(false);
+  m_localProgress->setAutoReset(false);
+  m_localProgress->show();
+  QCoreApplication::processEvents();
+
+  m_localStatusPath = MakeTempFileName(CdnString(), false).ToQString() + QStringLiteral(".progress.txt");
+  const QStringList arguments = LocalBatchArguments(m_maxPhotoSize, resultPath, m_localStatusPath, resubmit, reference);
+  auto* runner = new CkvThreadSystem(LocalBatchProgram(), arguments);
+  connect(runner, &QThread::finished, runner, &QObject::deleteLater);
+  m_localProgramExited = false;
+  QPointer<CdnKVWizard> self(this);
+  connect(runner, &QThread::finished, this, [self] {
+    if (self) self->m_localProgramExited = true;
+  });
+  runner->start(QThread::InheritPriority);
+  m_localResultPath = resultPath;
+  QTimer::singleShot(g_localPollMs, this, SLOT(slotStartCallbackOnCalibJob()));
+  return true;
+}
+
+bool CdnKVWizard::ReadLocalStatus(const QString& path, double* fraction, int* step) {
+  QFile file(path);
+  QStringList lines;
+  if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QTextStream stream(&file);
+    for (int i = 0; i < 3 && !stream.atEnd(); ++i)
+      lines << stream.readLine();
+  }
+  while (lines.size() < 3)
+    lines << QString();
+  *fraction = StatusNumber(lines[1]);
+  *step = StatusInteger(lines[2]);
+  return *step == 99 && *fraction == 1.0;
+}
+
+int CdnKVWizard::LocalProgressValue(double fraction, int step) { return static_cast<int>((step - 1 + fraction) * 20); }
+
+void CdnKVWizard::slotStartCallbackOnCalibJob() {
+  // Whether the program had exited before the file is read: a program that
+  // is gone writes nothing more, so its last report is final.
+  const bool exited = m_localProgramExited;
+  double fraction = 0.0;
+  int step = 0;
+  const bool reportedEnd = ReadLocalStatus(m_localStatusPath, &fraction, &step);
+  if (m_localProgress) m_localProgress->setMaximum(100);
+  if (!reportedEnd && !exited) {
+    if (m_localProgress) m_localProgress->setValue(LocalProgressValue(fraction, step));
+    QTimer::singleShot(g_localPollMs, this, SLOT(slotStartCallbackOnCalibJob()));
+    return;
+  }
+  if (m_localProgress) m_localProgress->hide();
+  on_m_pBViewScene_clicked();
+  if (QFileInfo::exists(m_localResultPath)) {
+    update();
+    repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (CfcCommandHandler* handler = GetCommandHandler()) {
+      handler->OpenProject(CdnString(m_localResultPath), true, false);
+      handler->SetProjectPath(CdnString());
+    }
+    QApplication::restoreOverrideCursor();
+  } else {
+    QMessageBox::critical(this, QStringLiteral(" "), LocalText("Cannot open the Tave Lore."), QMessageBox::Ok);
+    m_handOver = false;
+    close();
+  }
+}
+
+int CdnKVWizard::GetLocalProgressValue() const { return m_localProgress ? m_localProgress->value() : -1; }
+
+bool CdnKVWizard::IsLocalProgressShown() const { return m_localProgress && m_localProgress->isVisible(); }
+
+// ---- new mesh ----
+
+bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, bool useBox, const QString& box) {
+  ConnectUploadSignals();
+  jsinterop* bridge = GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr;
+  if (!bridge || !bridge->IsSignedIn()) {
+    OnSignalProblem(15);
+    return false;
+  }
+  if (!name.isEmpty()) m_ui.m_pLESceneName->setText(name);
+  if (!m_cloudClient) {
+    EnsureCloudClient();
+    ConnectUploadSignals();
+  }
+  if (m_cloudClient) m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize);
+  return true;
+}
+
+void CdnKVWizard::RemoveFromRecentFiles(const QString& path) {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
+  QStringList files = settings->value(QStringLiteral("recentFileList")).toStringList();
+  QStringList icons = settings->value(QStringLiteral("recentFileIcons")).toStringList();
+  const bool pairedIcons = icons.size() == files.size();
+  for (qsizetype i = files.size() - 1; i >= 0; --i) {
+    if (QDir::cleanPath(files[i]) != QDir::cleanPath(path)) continue;
+    files.removeAt(i);
+    if (pairedIcons) icons.removeAt(i);
+  }
+  settings->setValue(QStringLiteral("recentFileList"), files);
+  if (pairedIcons) settings->setValue(QStringLiteral("recentFileIcons"), icons);
+  UpdateRecentFiles();
+}
+
+void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
+  const QString path = BeginReceivingResult(reply, SLOT(OnStitchProcessFinishedRefineMesh(RequestReturnedMap)), true);
+  if (path.isEmpty()) return;
+
+  CfcApp* window = GetMainWindow();
+  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  auto download = [&] {
+    if (!bridge) return;
+    const QString taveloreId = m_cloudClient ? m_cloudClient->m_currentTaveloreId : QString();
+    bridge->DownloadFile(bridge->GetTaveloreLink(taveloreId, QStringLiteral("3DP")), path, 3);
+  };
+  download();
+  while (!QFileInfo::exists(path)) {
+    const auto answer =
+        CdnMessageBox::Question(window, LocalText("Loading Error"),
+                                LocalText("Failed to download Tavelore data file. Do you want to try again?"),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+      if (window) window->HideEditor();
+      RemoveFromRecentFiles(path);
+      m_ui.m_pMainStackedWidget->setCurrentIndex(0);
+      show();
+      return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    download();
+    QApplication::restoreOverrideCursor();
+  }
+  if (CdnDatabase* database = LocalDatabase()) database->NotifyChanged(false);
+  if (CfcCommandHandler* handler = GetCommandHandler()) {
+    handler->OpenProject(CdnString(path), true, true);
+    handler->SetProjectPath(CdnString(path));
+  }
+  if (CfcEditorKernel* opened = LocalKernel()) opened->Main().SetDocumentName(CdnString(path));
+  if (CdnDatabase* database = LocalDatabase()) database->NotifyChanged(true);
+  if (window) window->ShowEditor(true);
+  m_handOver = false;
+  hide();
+}
+
+bool CdnKVWizard::ReportJobStatistics(int) {
+  std::cout << "STATISTICS ............." << std::endl;
+  return true;
+}

@@ -1,0 +1,301 @@
+// Local processing with the local batch program: the result path and the
+// command line, the status file, and whole runs (success, a failed
+// computation, a crash) under an X display.
+#include "WizardTestSupport.h"
+
+#include "QtTestSupport.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnMarker.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "kernel/application/CfckKernel.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "wizard/CdnKVWizard.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const QDateTime kLocalNow(QDate(2026, 12, 15), QTime(9, 8, 7));
+
+QStringList ReadLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool WriteText(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+}  // namespace
+
+TEST(WizardLocalNames, ResultPathOfAResubmission) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* shown;
+  };
+  const Case cases[] = {
+      // A stamp is replaced by the current one.
+      {"/data/Capture_2013_05_06_07_08_09", "/data/Capture_2026_12_15_09_08_07.3dp", "Capture_2026_12_15_09_08_07"},
+      {"/data/Capture_2013_05_06_07_08_09.3dp", "/data/Capture_2026_12_15_09_08_07.3dp", "Capture_2026_12_15_09_08_07"},
+      // Without a stamp the last four characters go (the place of ".3dp").
+      {"/data/Bust.3dp", "/data/Bust_2026_12_15_09_08_07.3dp", "Bust_2026_12_15_09_08_07"},
+      {"Bust.3dp", "Bust_2026_12_15_09_08_07.3dp", "Bust_2026_12_15_09_08_07"},
+      // An incomplete stamp is no stamp.
+      {"/data/Vase_2013_05_06.3dp", "/data/Vase_2013_05_06_2026_12_15_09_08_07.3dp",
+       "Vase_2013_05_06_2026_12_15_09_08_07"},
+  };
+  for (const Case& k : cases) {
+    QString shown;
+    EXPECT_EQ(CdnKVWizard::LocalResultPath(QString::fromUtf8(k.name), kLocalNow, &shown).toStdString(), k.path)
+        << k.name;
+    EXPECT_EQ(shown.toStdString(), k.shown) << k.name;
+  }
+}
+
+TEST(WizardLocalNames, CommandLine) {
+  EXPECT_EQ(CdnKVWizard::LocalBatchArguments(6000000, QStringLiteral("/d/r.3dp"), QStringLiteral("/t/s.progress.txt"),
+                                             false, QStringLiteral("ignored")),
+            (QStringList{"--proxy", "6000000", "--output", "/d/r.3dp", "--infile", "/d/r.3dp", "--progress",
+                         "/t/s.progress.txt", "--fkp"}));
+  EXPECT_EQ(CdnKVWizard::LocalBatchArguments(2000000, QStringLiteral("/d/r.3dp"), QStringLiteral("/t/s"), true,
+                                             QStringLiteral("/d/Capture_2013_05_06_07_08_09")),
+            (QStringList{"--proxy", "2000000", "--output", "/d/r.3dp", "--infile", "/d/r.3dp", "--progress", "/t/s",
+                         "--fkp", "--reffile", "/d/Capture_2013_05_06_07_08_09"}));
+}
+
+TEST(WizardLocalNames, StatusFile) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  struct Case {
+    const char* text;  // null: no file
+    bool ended;
+    int value;
+  };
+  const Case cases[] = {
+      {"0\n0.5\n3\n", false, 50},  {" 7 \n 0.25 \n 1 \n", false, 5},
+      {"x\n1\n99\n", true, 1980},  {"0\n0.999\n99\n", false, 1979},
+      {"0\n1\n", false, 0},        {nullptr, false, -20},
+      {"0\nhalf\n2\n", false, 20},
+  };
+  int i = 0;
+  for (const Case& k : cases) {
+    const QString path = folder.filePath(QStringLiteral("s%1.progress.txt").arg(i++));
+    if (k.text) ASSERT_TRUE(WriteText(path, k.text));
+    double fraction = -1;
+    int step = -1;
+    EXPECT_EQ(CdnKVWizard::ReadLocalStatus(path, &fraction, &step), k.ended) << (k.text ? k.text : "(none)");
+    EXPECT_EQ(CdnKVWizard::LocalProgressValue(fraction, step), k.value) << (k.text ? k.text : "(none)");
+  }
+}
+
+class WizardLocal : public ::testing::Test {
+protected:
+  void SetUp() override {
+    wizard = TestWizard();
+    if (!wizard) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(QFileInfo::exists(CdnKVWizard::LocalBatchProgram())) << CdnKVWizard::LocalBatchProgram().toStdString();
+    ResetTestCapture();
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    wizard->show();
+    folder = TestRoot().path() + QStringLiteral("/local");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    record = TestRoot().path() + QStringLiteral("/batch-arguments.txt");
+    QFile::remove(record);
+    qputenv("VEXHOLM_BATCH_RECORD", record.toLocal8Bit());
+    qunsetenv("VEXHOLM_BATCH_MODE");
+    CdnKVWizard::SetLocalPollInterval(50);
+    wizard->Form().m_pCbLocal->setChecked(true);
+    wizard->on_m_pCbLocal_clicked();
+    ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeLocal);
+  }
+  void TearDown() override {
+    if (!wizard) return;
+    qunsetenv("VEXHOLM_BATCH_RECORD");
+    qunsetenv("VEXHOLM_BATCH_MODE");
+    CdnKVWizard::SetLocalPollInterval(5000);
+    wizard->Form().m_pCbLocal->setChecked(false);
+    wizard->on_m_pCbLocal_clicked();
+    if (CfcCommandHandler* handler = GetCommandHandler()) handler->SetProjectPath(CdnString());
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+  }
+
+  void AddPhotos() {
+    const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p"), 3, 64, 48);
+    ASSERT_EQ(photos.size(), 3);
+    ASSERT_TRUE(wizard->AddPhotos(photos));
+    wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+  }
+
+  bool WaitForTheEnd() {
+    return WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000);
+  }
+
+  int EntitiesNamed(const char* name) {
+    int n = 0;
+    CdnDatabase* database = TestDatabase();
+    for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (it.Current()->GetName().ToQString() == QLatin1String(name)) ++n;
+    return n;
+  }
+
+  CdnKVWizard* wizard = nullptr;
+  QString folder;
+  QString record;
+};
+
+TEST_F(WizardLocal, TheBatchResultOpensInTheEditor) {
+  AddPhotos();
+  // Two locators: one found by matching, one made by the user.
+  CfcEditorKernel* kernel = GetMainWindow()->GetKernel();
+  CdnDatabase* database = TestDatabase();
+  auto shots = database->GetShotIterator();
+  shots.First();
+  const int shot = shots.Current()->GetId();
+  const std::int32_t automatic = kernel->Kernel().Locator().AddLocator(CdnMarker(1, 2, 0, 1), shot, true);
+  const std::int32_t manual = kernel->Kernel().Locator().AddLocator(CdnMarker(3, 4, 0, 1), shot, true);
+  auto* autoNode = dynamic_cast<CsgLocator*>(database->GetEntity(automatic));
+  auto* manualNode = dynamic_cast<CsgLocator*>(database->GetEntity(manual));
+  ASSERT_TRUE(autoNode && manualNode && autoNode->GetLocator() && manualNode->GetLocator());
+  autoNode->GetLocator()->origin = CdnLocator::AutoMatched;
+  manualNode->GetLocator()->origin = CdnLocator::UserMade;
+  // The step local processing begins with: one undo step, manual locators stay.
+  const int steps = kernel->Main().CanUndo();
+  EXPECT_EQ(CdnKVWizard::DeleteAutomaticLocators(), 1);
+  EXPECT_EQ(database->GetEntity(automatic), nullptr);
+  EXPECT_NE(database->GetEntity(manual), nullptr);
+  EXPECT_EQ(kernel->Main().CanUndo(), steps + 1);
+  kernel->Main().UndoSteps(1);
+  ASSERT_NE(database->GetEntity(automatic), nullptr);
+  EXPECT_EQ(kernel->Main().CanUndo(), steps);
+
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  // Before the program's end: the automatic locator is gone.
+  EXPECT_EQ(database->GetEntity(automatic), nullptr);
+  EXPECT_NE(database->GetEntity(manual), nullptr);
+  const QString result = folder + QStringLiteral("/Bowl.3dp");
+  EXPECT_EQ(wizard->GetLocalResultPath(), result);
+  EXPECT_TRUE(wizard->GetLocalStatusPath().endsWith(QStringLiteral(".progress.txt")));
+  EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+
+  ASSERT_TRUE(WaitForTheEnd());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_TRUE(GetMainWindow()->isVisible());
+  // The result, with the batch program's mesh, is the editor's project.
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  EXPECT_EQ(EntitiesNamed("Batch Mesh"), 1);
+  EXPECT_EQ(GetCommandHandler()->GetProjectPath().ToQString(), QString());
+  EXPECT_EQ(ReadLines(record), (QStringList{"--proxy", QString::number(wizard->GetMaxPhotoSize()), "--output", result,
+                                            "--infile", result, "--progress", wizard->GetLocalStatusPath(), "--fkp"}));
+  EXPECT_FALSE(QFileInfo::exists(result + QStringLiteral(".partial")));
+}
+
+TEST_F(WizardLocal, AResubmissionLiesBesideTheOpenProject) {
+  AddPhotos();
+  // The open project: Bust.3dp in the photo folder.
+  const QString bust = folder + QStringLiteral("/Bust.3dp");
+  QString output;
+  ASSERT_TRUE(wizard->SaveIntermediateProject(bust, &output, 3));
+  GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString(bust));
+  const QString before = wizard->Form().m_pLESceneName->text();
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, true, QStringLiteral("Bust.3dp"), nullptr));
+  const QString result = wizard->GetLocalResultPath();
+  EXPECT_TRUE(result.startsWith(folder + QStringLiteral("/Bust_"))) << result.toStdString();
+  EXPECT_TRUE(result.endsWith(QStringLiteral(".3dp")));
+  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QFileInfo(result).completeBaseName());
+  EXPECT_NE(wizard->Form().m_pLESceneName->text(), before);
+  ASSERT_TRUE(WaitForTheEnd());
+  EXPECT_TRUE(boxes.boxes.empty());
+  const QStringList arguments = ReadLines(record);
+  ASSERT_EQ(arguments.size(), 11);
+  EXPECT_EQ(arguments[9], QStringLiteral("--reffile"));
+  EXPECT_EQ(arguments[10], bust);
+  EXPECT_EQ(EntitiesNamed("Batch Mesh"), 1);
+}
+
+TEST_F(WizardLocal, NoPhotosGivesTheBoxAndStartsNothing) {
+  ModalRecorder boxes;
+  // SubmitCapture stops earlier on too few photos: the local road itself.
+  EXPECT_FALSE(wizard->RunLocalProcessing(nullptr, false, QString()));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].title, QStringLiteral(" "));
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("There is no Source Photo loaded."));
+  EXPECT_FALSE(wizard->IsLocalProgressShown());
+  EXPECT_FALSE(QFileInfo::exists(record));
+}
+
+TEST_F(WizardLocal, AFailedComputationEndsWithTheBox) {
+  AddPhotos();
+  qputenv("VEXHOLM_BATCH_MODE", "fail");
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  ASSERT_TRUE(WaitForTheEnd());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Cannot open the Tave Lore."));
+  EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+}
+
+TEST_F(WizardLocal, ACrashBeforeTheEndStillEndsTheWait) {
+  AddPhotos();
+  qputenv("VEXHOLM_BATCH_MODE", "crash");
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  // The program died at step 2: the status file never reports step 99.
+  ASSERT_TRUE(WaitForTheEnd());
+  double fraction = 0;
+  int step = 0;
+  EXPECT_FALSE(CdnKVWizard::ReadLocalStatus(wizard->GetLocalStatusPath(), &fraction, &step));
+  EXPECT_EQ(step, 2);
+  // The project saved for the program is what there is to open.
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(EntitiesNamed("Batch Mesh"), 0);
+}
+
+TEST(WizardLocalProgram, RejectsABadCommandLineAndStillReportsTheEnd) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString status = folder.filePath(QStringLiteral("s.progress.txt"));
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+  };
+  const QString missing = folder.filePath(QStringLiteral("missing.3dp"));
+  const Case cases[] = {
+      {{"--proxy", "6000000", "--progress", status, "--fkp"}, 2},
+      {{"--proxy", "lots", "--output", missing, "--infile", missing, "--progress", status, "--fkp"}, 2},
+      {{"--proxy", "6000000", "--output", missing, "--infile", missing, "--progress", status, "--fkp", "--bogus"}, 2},
+      {{"--proxy", "6000000", "--output", missing, "--infile", missing, "--progress", status, "--fkp"}, 1},
+  };
+  for (const Case& k : cases) {
+    QFile::remove(status);
+    QProcess program;
+    program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), k.arguments);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), k.exitCode) << k.arguments.join(' ').toStdString();
+    double fraction = 0;
+    int step = 0;
+    EXPECT_TRUE(CdnKVWizard::ReadLocalStatus(status, &fraction, &step)) << k.arguments.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+  }
+}
