@@ -41,22 +41,6 @@ bool Fbx6Valueless(const KFbxDataType& type) {
   return strcasecmp(name, "Action") == 0 || strcasecmp(name, "event") == 0 || strcasecmp(name, "Compound") == 0;
 }
 
-uint16_t Fbx6HalfFromFloat(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, 4);
-  const uint32_t sign = (bits >> 16) & 0x8000u;
-  const int exponent = int((bits >> 23) & 0xFF) - 127 + 15;
-  uint32_t mantissa = bits & 0x7FFFFFu;
-  if (((bits >> 23) & 0xFF) == 0xFF) return uint16_t(sign | 0x7C00u | (mantissa ? 0x200u : 0u));
-  if (exponent >= 31) return uint16_t(sign | 0x7C00u);
-  if (exponent <= 0) {
-    if (exponent < -10) return uint16_t(sign);
-    mantissa |= 0x800000u;
-    return uint16_t(sign | (mantissa >> (14 - exponent)));
-  }
-  return uint16_t(sign | (uint32_t(exponent) << 10) | (mantissa >> 13));
-}
-
 // The minimum and maximum after the value of a numeric user record.
 void ReadFbx6Limits(KFbxFieldFile& in, KFbxProperty& property, int code) {
   double minimum = 0.0, maximum = 0.0;
@@ -171,112 +155,14 @@ bool KFbx6ReaderImpl::ReadPropertyBlock(KFbxObject* object, bool attributeRecord
     int32_t enumIndex = 0;
     bool ok = true;
     if (!Fbx6Valueless(type)) {
-      switch (code) {
-        case eKFbxByte: {
-          const int8_t v = in.ReadByte();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxUByte: {
-          const uint8_t v = in.ReadUByte();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxShort: {
-          const int16_t v = in.ReadShort();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxUShort: {
-          const uint16_t v = in.ReadUShort();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxUInteger: {
-          const uint32_t v = in.ReadUInt();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxLongLong: {
-          const int64_t v = in.ReadInt64();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxULongLong: {
-          const uint64_t v = in.ReadUInt64();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxHalfFloat: {
-          const uint16_t v = Fbx6HalfFromFloat(in.ReadFloat());
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxBool: {
-          const bool v = in.ReadInt() != 0;
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxInteger: {
-          const int32_t v = in.ReadInt();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxFloat: {
-          const float v = in.ReadFloat();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxNumber: {
-          const double v = in.ReadDouble();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxVector2:
-        case eKFbxVector:
-        case eKFbxVector4:
-        case eKFbxMatrix: {
-          double values[16] = {};
-          in.ReadDoubles(values, code == eKFbxVector2 ? 2 : code == eKFbxVector ? 3 : code == eKFbxVector4 ? 4 : 16);
-          property.SetValue(values, code);
-          break;
-        }
-        case eKFbxEnum:
-          enumIndex = in.ReadInt();
-          property.SetValue(&enumIndex, eKFbxInteger);
-          break;
-        case eKFbxString: {
-          const KString v = in.ReadString();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxTime: {
-          const KTime v = in.ReadTime();
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxBlob: {
-          KFbxMemoryTarget bytes;
-          const int64_t size = in.ReadInt();
-          ok = ReadBlob(bytes, size);
-          KFbxByteBlock block;
-          if (ok && (size == 0 || block.SetBytes(bytes.GetBytes().data(), int(size)))) property.SetValue(&block, code);
-          break;
-        }
-        case eKFbxDistance: {
-          const float value = in.ReadFloat();
-          const KString unitName = in.ReadString();
-          const KFbxDistance v(value, unitName.Text());
-          property.SetValue(&v, code);
-          break;
-        }
-        case eKFbxDateTime: {
-          const KString text = in.ReadString();
-          KFbxDateRecord v;
-          if (!text.IsEmpty() && v.Parse(text.Text())) property.SetValue(&v, code);
-          break;
-        }
-        default: break;
+      if (code == eKFbxBlob) {
+        KFbxMemoryTarget bytes;
+        const int64_t size = in.ReadInt();
+        ok = ReadBlob(bytes, size);
+        KFbxByteBlock block;
+        if (ok && (size == 0 || block.SetBytes(bytes.GetBytes().data(), int(size)))) property.SetValue(&block, code);
+      } else {
+        KFbxReadPropertyRecordValue(in, property, code, enumIndex);
       }
     }
     // Limits and items of user properties (the writer adds them with "A" and "U").

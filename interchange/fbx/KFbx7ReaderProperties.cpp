@@ -206,123 +206,23 @@ bool KFbx7ReaderImpl::ReadPropertyBlock(KFbxObject* object) {
     if (IsValueless(type)) continue;
     const int code = type.GetType();
     int32_t enumValue = 0;
-    switch (code) {
-      case eKFbxByte: {
-        const int8_t v = in.ReadByte();
-        property.SetValue(&v, code);
+    if (code == eKFbxBlob) {
+      KFbxMemoryTarget target;
+      const int64_t size = in.ReadInt();
+      if (!ReadBlob(target, size)) {
+        result = false;
         break;
       }
-      case eKFbxUByte: {
-        const uint8_t v = in.ReadUByte();
-        property.SetValue(&v, code);
+      KFbxByteBlock block;
+      if (size > 0 && !block.SetBytes(target.GetBytes().data(), int(size))) {
+        SetError(KFbxReader::eFileNotCreated);
+        result = false;
         break;
       }
-      case eKFbxShort: {
-        const int16_t v = in.ReadShort();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxUShort: {
-        const uint16_t v = in.ReadUShort();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxUInteger: {
-        const uint32_t v = in.ReadUInt();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxLongLong: {
-        const int64_t v = in.ReadInt64();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxULongLong: {
-        const uint64_t v = in.ReadUInt64();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxHalfFloat: {
-        const uint16_t v = HalfFromFloat(in.ReadFloat());
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxBool: {
-        const bool v = in.ReadInt() != 0;
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxInteger: {
-        const int32_t v = in.ReadInt();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxFloat: {
-        const float v = in.ReadFloat();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxNumber: {
-        const double v = in.ReadDouble();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxVector2:
-      case eKFbxVector:
-      case eKFbxVector4:
-      case eKFbxMatrix: {
-        double values[16] = {};
-        in.ReadDoubles(values, code == eKFbxVector2 ? 2 : code == eKFbxVector ? 3 : code == eKFbxVector4 ? 4 : 16);
-        property.SetValue(values, code);
-        break;
-      }
-      case eKFbxEnum: {
-        enumValue = in.ReadInt();
-        property.SetValue(&enumValue, eKFbxInteger);
-        break;
-      }
-      case eKFbxString: {
-        const KString v = in.ReadString();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxTime: {
-        const KTime v = in.ReadTime();
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxBlob: {
-        KFbxMemoryTarget target;
-        const int64_t size = in.ReadInt();
-        if (!ReadBlob(target, size)) {
-          result = false;
-          break;
-        }
-        KFbxByteBlock block;
-        if (size > 0 && !block.SetBytes(target.GetBytes().data(), int(size))) {
-          SetError(KFbxReader::eFileNotCreated);
-          result = false;
-          break;
-        }
-        property.SetValue(&block, code);
-        break;
-      }
-      case eKFbxDistance: {
-        const float value = in.ReadFloat();
-        const KString unit = in.ReadString();
-        const KFbxDistance v(value, unit.Text());
-        property.SetValue(&v, code);
-        break;
-      }
-      case eKFbxDateTime: {
-        const KString text = in.ReadString();
-        KFbxDateRecord v;
-        if (!text.IsEmpty() && v.Parse(text.Text())) property.SetValue(&v, code);
-        break;
-      }
-      default: break;
+      property.SetValue(&block, code);
+    } else {
+      KFbxReadPropertyRecordValue(in, property, code, enumValue);
     }
-    if (!result) break;
     // Limits or enumeration texts of a user property; a record without them keeps the property's own.
     if (std::strchr(flags.Text(), 'U')) {
       if (code == eKFbxEnum) {

@@ -3,6 +3,8 @@
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/memory/KPtrArray.h"
 #include "interchange/base/objects/KFbxObject.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/base/time/KTime.h"
 #include "interchange/io/KFbxFieldFile.h"
 
 #include <algorithm>
@@ -158,4 +160,107 @@ void KFbxCopyByteArray(KFbxFieldFile& file, int count, uint8_t* buffer) {
   const int copied = std::min(std::max(available, 0), count);
   if (copied > 0) std::memcpy(buffer, bytes, size_t(copied));
   std::memset(buffer + copied, 0, size_t(count - copied));
+}
+
+bool KFbxReadPropertyRecordValue(KFbxFieldFile& in, KFbxProperty& property, int code, int32_t& enumValue) {
+  switch (code) {
+    case eKFbxByte: {
+      const int8_t v = in.ReadByte();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxUByte: {
+      const uint8_t v = in.ReadUByte();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxShort: {
+      const int16_t v = in.ReadShort();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxUShort: {
+      const uint16_t v = in.ReadUShort();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxUInteger: {
+      const uint32_t v = in.ReadUInt();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxLongLong: {
+      const int64_t v = in.ReadInt64();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxULongLong: {
+      const uint64_t v = in.ReadUInt64();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxHalfFloat: {
+      const uint16_t v = HalfFromFloat(in.ReadFloat());
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxBool: {
+      const bool v = in.ReadInt() != 0;
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxInteger: {
+      const int32_t v = in.ReadInt();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxFloat: {
+      const float v = in.ReadFloat();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxNumber: {
+      const double v = in.ReadDouble();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxVector2:
+    case eKFbxVector:
+    case eKFbxVector4:
+    case eKFbxMatrix: {
+      double values[16] = {};
+      in.ReadDoubles(values, code == eKFbxVector2 ? 2 : code == eKFbxVector ? 3 : code == eKFbxVector4 ? 4 : 16);
+      property.SetValue(values, code);
+      return true;
+    }
+    case eKFbxEnum: {
+      enumValue = in.ReadInt();
+      property.SetValue(&enumValue, eKFbxInteger);
+      return true;
+    }
+    case eKFbxString: {
+      const KString v = in.ReadString();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxTime: {
+      const KTime v = in.ReadTime();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxDistance: {
+      const float value = in.ReadFloat();
+      const KString unit = in.ReadString();
+      const KFbxDistance v(value, unit.Text());
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxDateTime: {
+      const KString text = in.ReadString();
+      KFbxDateRecord v;
+      if (!text.IsEmpty() && v.Parse(text.Text())) property.SetValue(&v, code);
+      return true;
+    }
+    default: return false;
+  }
 }

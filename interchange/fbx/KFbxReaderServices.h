@@ -111,3 +111,11 @@ void KFbxCopyByteArray(KFbxFieldFile& file, int count, uint8_t* buffer);
 int KFbxParseMappingMode(const char* text);
 int KFbxParseReferenceMode(const char* text);
 int KFbxParseBlendMode(const char* text);
+
+class KFbxProperty;
+
+// Reads the value of the open property record ("P" or "Property") into
+// property, for every value type of the data type code but a blob: true
+// when read; false, with nothing read, for a blob or a code without a value.
+// An enumeration's index is also left in enumValue.
+bool KFbxReadPropertyRecordValue(KFbxFieldFile& in, KFbxProperty& property, int code, int32_t& enumValue);
