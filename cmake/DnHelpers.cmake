@@ -5,9 +5,10 @@
 #   QT turns on moc, rcc and uic. A library with no sources yet is skipped.
 #   Headers are included as "<folder>/<File>.h" from the repository root.
 #
-# dn_tests(<name> LABEL <label> [SOURCES ...] [GLOB] [QT] [DEPS ...] [ENV ...])
+# dn_tests(<name> LABEL <label> [SOURCES ...] [GLOB] [QT] [DEPS ...] [ENV ...] [SERIAL <regex>])
 #   One GoogleTest executable; GLOB adds tests/*.cpp. Each test case becomes a
-#   CTest test carrying the label. ENV entries are NAME=value pairs.
+#   CTest test carrying the label. ENV entries are NAME=value pairs; the cases
+#   whose names match SERIAL run alone (no other test beside them).
 #
 # Libraries, test programs and the sanitized copies are compiled in unity
 # batches (DN_UNITY_BUILD, DN_UNITY_BATCH_SIZE files a batch): the files of a
@@ -80,7 +81,10 @@ endfunction()
 # Registers the cases of a test executable with CTest. The environment is set
 # by a file CTest reads after the discovered tests: gtest_discover_tests
 # passes its PROPERTIES on as single words, so an ENVIRONMENT list given there
-# would keep only its first entry.
+# would keep only its first entry. The cases whose names match the SERIAL
+# regular expression (DN_TESTS_SERIAL in the caller's scope) run alone: they
+# drive the shared X display's pointer or read its screen, which another test's
+# window would take over.
 function(_dn_register_tests target label env)
   gtest_discover_tests(${target}
     TEST_PREFIX "${ARGN}"
@@ -97,13 +101,25 @@ endforeach()
 ]==])
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   endif()
+  if(DN_TESTS_SERIAL)
+    set(serial_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_serial.cmake)
+    file(CONFIGURE OUTPUT ${serial_file} @ONLY CONTENT [==[
+foreach(test IN LISTS @target@_TESTS)
+  if(test MATCHES [=[@DN_TESTS_SERIAL@]=])
+    set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endforeach()
+]==])
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${serial_file})
+  endif()
 endfunction()
 
 function(dn_tests name)
   if(NOT DN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GLOB;QT" "LABEL" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "GLOB;QT" "LABEL;SERIAL" "SOURCES;DEPS;ENV" ${ARGN})
+  set(DN_TESTS_SERIAL "${A_SERIAL}")
   set(srcs ${A_SOURCES})
   if(A_GLOB)
     file(GLOB globbed CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
