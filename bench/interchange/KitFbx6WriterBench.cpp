@@ -28,37 +28,7 @@ namespace {
 
 using kitfbxbench::ProcessMemory;
 using kitfbxbench::ResetPeakMemory;
-
-// A grid of side x side quads, each split in two triangles.
-KFbxScene* TriangleGrid(KFbxKitManager* manager, int triangles) {
-  int side = 1;
-  while (2 * side * side < triangles)
-    ++side;
-  KFbxScene* scene = KFbxScene::Create(manager, "triangles");
-  KFbxMesh* mesh = KFbxMesh::Create(scene, "grid");
-  mesh->InitControlPoints((side + 1) * (side + 1));
-  for (int y = 0; y <= side; ++y)
-    for (int x = 0; x <= side; ++x)
-      mesh->SetControlPointAt(KFbxVector4(x * 0.25, y * 0.25, (x * 7 + y * 3) % 11 * 0.125, 1.0), y * (side + 1) + x);
-  for (int t = 0; t < triangles; ++t) {
-    const int q = t / 2, x = q % side, y = q / side, corner = y * (side + 1) + x;
-    mesh->BeginPolygon();
-    if (t % 2 == 0) {
-      mesh->AddPolygon(corner);
-      mesh->AddPolygon(corner + 1);
-      mesh->AddPolygon(corner + side + 2);
-    } else {
-      mesh->AddPolygon(corner);
-      mesh->AddPolygon(corner + side + 2);
-      mesh->AddPolygon(corner + side + 1);
-    }
-    mesh->FinishPolygon();
-  }
-  KFbxNode* node = KFbxNode::Create(scene, "gridNode");
-  node->SetNodeAttribute(mesh);
-  scene->GetRootNode()->AddChild(node);
-  return scene;
-}
+using kitfbxbench::TriangleGridScene;
 
 struct Fbx6BenchScene {
   KFbxKitManager* manager = nullptr;
@@ -72,7 +42,7 @@ Fbx6BenchScene& SharedScene() {
   static Fbx6BenchScene shared;
   if (!shared.manager) {
     shared.manager = KFbxKitManager::Create();
-    shared.scene = TriangleGrid(shared.manager, 1000000);
+    shared.scene = TriangleGridScene(shared.manager, 1000000);
   }
   return shared;
 }

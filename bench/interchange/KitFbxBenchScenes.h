@@ -2,6 +2,7 @@
 // Scenes and memory probes shared by the FBX writer and reader benchmarks.
 
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/geometry/KFbxMesh.h"
 #include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxNull.h"
@@ -41,6 +42,38 @@ inline KFbxScene* NodeScene(KFbxKitManager* manager, int count) {
       node->SetNodeAttribute(KFbxMarker::Create(scene, name));
     root->AddChild(node);
   }
+  return scene;
+}
+
+// One mesh node: a grid of side x side quads (the smallest side giving at
+// least the count), each split in two triangles, triangles of them made.
+inline KFbxScene* TriangleGridScene(KFbxKitManager* manager, int triangles) {
+  int side = 1;
+  while (2 * side * side < triangles)
+    ++side;
+  KFbxScene* scene = KFbxScene::Create(manager, "triangles");
+  KFbxMesh* mesh = KFbxMesh::Create(scene, "grid");
+  mesh->InitControlPoints((side + 1) * (side + 1));
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x)
+      mesh->SetControlPointAt(KFbxVector4(x * 0.25, y * 0.25, (x * 7 + y * 3) % 11 * 0.125, 1.0), y * (side + 1) + x);
+  for (int t = 0; t < triangles; ++t) {
+    const int q = t / 2, x = q % side, y = q / side, corner = y * (side + 1) + x;
+    mesh->BeginPolygon();
+    if (t % 2 == 0) {
+      mesh->AddPolygon(corner);
+      mesh->AddPolygon(corner + 1);
+      mesh->AddPolygon(corner + side + 2);
+    } else {
+      mesh->AddPolygon(corner);
+      mesh->AddPolygon(corner + side + 2);
+      mesh->AddPolygon(corner + side + 1);
+    }
+    mesh->FinishPolygon();
+  }
+  KFbxNode* node = KFbxNode::Create(scene, "gridNode");
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
   return scene;
 }
 

@@ -6,6 +6,8 @@
 // - the FBX 7 writer and reader on a 1M-triangle mesh, binary enciphered
 //   against binary plain ("ratio" = enciphered time over plain, goal <= 1.5).
 
+#include "KitFbxBenchScenes.h"
+
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7Writer.h"
@@ -113,29 +115,6 @@ void EmbedAndExtract(benchmark::State& state) {
   state.counters["extract_ratio"] = floor / extract;
 }
 
-KFbxScene* MediaTriangleScene(KFbxKitManager* manager, int triangles) {
-  int side = 1;
-  while (2 * side * side < triangles)
-    ++side;
-  KFbxScene* scene = KFbxScene::Create(manager, "triangles");
-  KFbxMesh* mesh = KFbxMesh::Create(scene, "mesh");
-  mesh->InitControlPoints((side + 1) * (side + 1));
-  for (int y = 0; y <= side; ++y)
-    for (int x = 0; x <= side; ++x)
-      mesh->SetControlPointAt(KFbxVector4(x * 0.5, y * 0.5, (x * 5 + y * 3) % 7 * 0.25, 1.0), y * (side + 1) + x);
-  for (int t = 0; t < triangles; ++t) {
-    const int q = t / 2, x = q % side, y = q / side, c = y * (side + 1) + x;
-    mesh->BeginPolygon();
-    mesh->AddPolygon(c);
-    mesh->AddPolygon(t % 2 ? c + side + 2 : c + 1);
-    mesh->AddPolygon(t % 2 ? c + side + 1 : c + side + 2);
-  }
-  KFbxNode* node = KFbxNode::Create(scene, "node");
-  node->SetNodeAttribute(mesh);
-  scene->GetRootNode()->AddChild(node);
-  return scene;
-}
-
 // The scene written and read back once, plain or enciphered; seconds of each.
 void MediaWriteRead(KFbxKitManager* manager, KFbxScene* scene, const std::string& path, bool enciphered, double& write,
                     double& read) {
@@ -165,7 +144,7 @@ void MediaWriteRead(KFbxKitManager* manager, KFbxScene* scene, const std::string
 void EncipheredAgainstPlain(benchmark::State& state) {
   KFbxKitManager* manager = KFbxKitManager::Create();
   KFbxFbxReadersInitialize();
-  KFbxScene* scene = MediaTriangleScene(manager, 1000000);
+  KFbxScene* scene = kitfbxbench::TriangleGridScene(manager, 1000000);
   MediaBenchFolder folder;
   double plainWrite = 0, plainRead = 0, cipherWrite = 0, cipherRead = 0;
   for (auto _ : state) {

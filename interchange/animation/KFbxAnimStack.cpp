@@ -209,7 +209,6 @@ bool KFbxAnimStack::BakeLayers(KFbxAnimEvaluator* evaluator, KTime start, KTime 
     GetMember(layerClass, GetMemberCount(layerClass) - 1)->Delete();
 
   // The evaluator drops what it cached for the old layers.
-  evaluator->GetContext();
   evaluator->SetContext(nullptr);
   evaluator->SetContext(this);
 
