@@ -65,6 +65,14 @@ public:
   bool AreServerNoticesAllowing() const override { return m_serverNoticesAllow; }
   bool IsCreationFlagSet() const override { return m_creationAllowed; }
   bool RequestMeshRegeneration(const QString& name, int meshQuality, bool useBox, const QString& box) override;
+  // The command handler's cloud route of a new mesh: the submit dialog with
+  // its metadata locked and captureName preset; when accepted, its choices
+  // kept, the editor hidden, the progress page shown and the regeneration
+  // requested. False when the dialog was cancelled or the request refused.
+  bool SubmitMeshRegeneration(const QString& captureName, int quality, bool selectionOnly, const QString& box);
+  // The progress page with the creation panel at current * 100 / total
+  // (0 for a total of 0) and the status text.
+  void ShowJobProgress(int current, int total, const QString& text);
 
   WizardUI& Form() { return m_ui; }
   CdnKVPictureScene* GetBoard() const { return m_board; }

@@ -7,6 +7,7 @@
 #include "editor/CfcWebPanel.h"
 #include "tools/CfcToolController.h"
 #include "wizard/CdnKVClientHooks.h"
+#include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
 #include "webpanel/form/fcBrowser.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   CdnKVSceneManager sceneManager;
   CfcJsInteropHost webHost(GetMainWindow());
   CdnKVWizard wizard;
+  CdnKVCommandWizard commandWizard(wizard);
   // A critical server notice ends the program before any window shows.
   if (wizard.QuitRequested()) return 0;
 

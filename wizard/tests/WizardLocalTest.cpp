@@ -5,6 +5,7 @@
 
 #include "QtTestSupport.h"
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcKeyPointJob.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMarker.h"
@@ -12,6 +13,8 @@
 #include "editor/CfcEditorKernel.h"
 #include "kernel/application/CfckKernel.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "wizard/CdnKVCommandWizard.h"
+#include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QDir>
@@ -21,8 +24,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -270,6 +275,68 @@ TEST_F(WizardLocal, ACrashBeforeTheEndStillEndsTheWait) {
   // The project saved for the program is what there is to open.
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(EntitiesNamed("Batch Mesh"), 0);
+}
+
+// The wizard as the command handler sees it, and the key-point run of the
+// batch program on the project the editor saved for it.
+TEST_F(WizardLocal, TheCommandWizardSavesTheProjectTheKeyPointRunRecomputes) {
+  {
+    CdnKVCommandWizard commands(*wizard);
+    ASSERT_EQ(IfcCommandWizard::Get(), &commands);
+    EXPECT_TRUE(commands.IsLocalMode());
+    EXPECT_EQ(commands.GetLocalProgram(), CdnKVWizard::LocalBatchProgram());
+    commands.ShowJobProgress(CfcJobProgress{4, 1, QStringLiteral("Computing mesh")});
+    EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 2);
+    EXPECT_EQ(wizard->Form().m_pProgressCreation->value(), 25);
+    EXPECT_EQ(wizard->Form().m_pLaCreate->text(), QStringLiteral("Computing mesh"));
+    commands.ShowJobProgress(CfcJobProgress{0, 0, QString()});
+    EXPECT_EQ(wizard->Form().m_pProgressCreation->value(), 0);
+
+    AddPhotos();
+    const QString project = folder + QStringLiteral("/Bowl~.3dp");
+    ASSERT_TRUE(commands.SaveIntermediateProject(project));
+    const QString progress = folder + QStringLiteral("/kp.progressKP.txt");
+    QProcess program;
+    program.start(CdnKVWizard::LocalBatchProgram(),
+                  KeyPointArguments(project, QStringLiteral("8"), QStringLiteral("-1,-1,-1,1,1,1"), progress));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const CfcJobProgress end = ReadJobProgress(progress);
+    EXPECT_TRUE(end.IsFinished());
+    EXPECT_EQ(end.message, QStringLiteral("Done"));
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
+    GetSceneManager()->OpenProjectFile(CdnString(project));
+    EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+    EXPECT_EQ(EntitiesNamed("Batch Mesh"), 1);
+  }
+  EXPECT_EQ(IfcCommandWizard::Get(), nullptr);
+}
+
+TEST(WizardLocalProgram, KeyPointRunRefusesBadCommandLinesAndEndsBelowTheLastStageOnFailure) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString progress = folder.filePath(QStringLiteral("kp.progressKP.txt"));
+  const QString missing = folder.filePath(QStringLiteral("missing~.3dp"));
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"--runkp", missing, "--kpquality", "8", "--progress", progress}, 2},
+      {{"--runkp", missing, "--kpquality", "0", "--kpbbox", "", "--progress", progress}, 2},
+      {{"--runkp", missing, "--kpquality", "8", "--kpbbox", "1,2,3", "--progress", progress}, 2},
+      {{"--runkp", missing, "--kpquality", "8", "--kpbbox", "", "--progress", progress, "--fkp"}, 2},
+      {{"--runkp", missing, "--kpquality", "8", "--kpbbox", "", "--progress", progress}, 1},
+  };
+  for (const Case& k : cases) {
+    QFile::remove(progress);
+    QProcess program;
+    program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), k.arguments);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), k.exitCode) << k.arguments.join(' ').toStdString();
+    EXPECT_FALSE(ReadJobProgress(progress).IsFinished()) << k.arguments.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+  }
 }
 
 TEST(WizardLocalProgram, RejectsABadCommandLineAndStillReportsTheEnd) {

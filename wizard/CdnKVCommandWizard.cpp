@@ -1,0 +1,51 @@
+#include "wizard/CdnKVCommandWizard.h"
+
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "commands/CfcKeyPointJob.h"
+#include "editor/CfcApp.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVSceneManager.h"
+#include "wizard/CdnKVWizard.h"
+
+CdnKVCommandWizard::CdnKVCommandWizard(CdnKVWizard& wizard) : m_wizard(wizard) { Register(this); }
+
+CdnKVCommandWizard::~CdnKVCommandWizard() {
+  if (Get() == this) Register(nullptr);
+}
+
+bool CdnKVCommandWizard::ConfirmDevelopmentLaunch() { return m_wizard.ConfirmDevelopmentLaunch(); }
+
+bool CdnKVCommandWizard::IsSignedIn() {
+  CfcApp* window = GetMainWindow();
+  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  return bridge && bridge->IsSignedIn();
+}
+
+void CdnKVCommandWizard::ReportSignInNeeded() {
+  if (cloud::CkvVexholmWebBlackBox* client = m_wizard.GetCloudClient()) emit client->signalProblem(15);
+}
+
+bool CdnKVCommandWizard::IsLocalMode() { return m_wizard.GetProcessingMode() == CdnKVWizard::kModeLocal; }
+
+bool CdnKVCommandWizard::SaveIntermediateProject(const QString& path) {
+  QString text;
+  return m_wizard.SaveIntermediateProject(path, &text, 4);
+}
+
+QString CdnKVCommandWizard::GetLocalProgram() { return CdnKVWizard::LocalBatchProgram(); }
+
+void CdnKVCommandWizard::ShowJobProgress(const CfcJobProgress& progress) {
+  m_wizard.ShowJobProgress(progress.current, progress.total, progress.message);
+}
+
+bool CdnKVCommandWizard::SubmitMeshRegeneration(const QString& captureName, int quality, bool selectionOnly,
+                                                const QString& box) {
+  return m_wizard.SubmitMeshRegeneration(captureName, quality, selectionOnly, box);
+}
+
+QString CdnKVCommandWizard::GetUpdateLink() { return m_wizard.GetUpdateLink(); }
+
+void CdnKVCommandWizard::ShowEditor() {
+  if (CdnKVSceneManager* manager = GetSceneManager()) manager->ShowEditor();
+  m_wizard.hide();
+}

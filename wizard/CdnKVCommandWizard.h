@@ -1,0 +1,31 @@
+// CdnKVCommandWizard: the capture wizard as the command handler sees it
+// (IfcCommandWizard). The program's main makes one over its wizard and
+// registers it for as long as both live.
+#pragma once
+
+#include "commands/IfcCommandWizard.h"
+
+class CdnKVWizard;
+
+class CdnKVCommandWizard : public IfcCommandWizard {
+public:
+  // Registers itself; the destructor withdraws the registration.
+  explicit CdnKVCommandWizard(CdnKVWizard& wizard);
+  ~CdnKVCommandWizard() override;
+  CdnKVCommandWizard(const CdnKVCommandWizard&) = delete;
+  CdnKVCommandWizard& operator=(const CdnKVCommandWizard&) = delete;
+
+  bool ConfirmDevelopmentLaunch() override;
+  bool IsSignedIn() override;
+  void ReportSignInNeeded() override;
+  bool IsLocalMode() override;
+  bool SaveIntermediateProject(const QString& path) override;
+  QString GetLocalProgram() override;
+  void ShowJobProgress(const CfcJobProgress& progress) override;
+  bool SubmitMeshRegeneration(const QString& captureName, int quality, bool selectionOnly, const QString& box) override;
+  QString GetUpdateLink() override;
+  void ShowEditor() override;
+
+private:
+  CdnKVWizard& m_wizard;
+};
