@@ -5,6 +5,8 @@
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 
+#include <mutex>
+
 namespace {
 
 // Cache node value: the criteria itself (its class record is the key).
@@ -17,6 +19,11 @@ int CompareClass(const void* a, const void* b) {
 KOrderedSet*& Cache() {
   static KOrderedSet* cache = nullptr;
   return cache;
+}
+
+std::mutex& CacheMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 KFbxObject* ObjectOf(const KFbxProperty& what) { return what.IsRoot() ? what.GetOwnerObject() : nullptr; }
@@ -42,7 +49,7 @@ bool KFbxCriteria::IsValid(const KFbxProperty&) const { return true; }
 bool KFbxCriteria::IsEqualCriteria(const KFbxCriteria&) const { return false; }
 
 void KFbxCriteria::Release() {
-  if (--mReferences == 0) KFbxDelete(this);
+  if (mReferences.fetch_sub(1, std::memory_order_acq_rel) == 1) KFbxDelete(this);
 }
 
 KFbxConnectionFilter* KFbxCriteria::Ref() {
@@ -77,6 +84,7 @@ bool KFbxCriteria::IsEqual(const KFbxConnectionFilter* other) const {
 KFbxClassMatch* KFbxClassMatch::New(const KFbxClassHandle& classId) { return KFbxNew<KFbxClassMatch>(classId); }
 
 KFbxClassMatch* KFbxClassMatch::GetCached(const KFbxClassHandle& classId) {
+  std::lock_guard lock(CacheMutex());
   if (!Cache()) {
     Cache() = KFbxNew<KOrderedSet>(&CompareClass);
     if (!Cache()) return nullptr;
@@ -99,6 +107,7 @@ KFbxClassMatch* KFbxClassMatch::GetCached(const KFbxClassHandle& classId) {
 }
 
 void KFbxClassMatch::ReleaseCache() {
+  std::lock_guard lock(CacheMutex());
   KOrderedSet* cache = Cache();
   if (!cache) return;
   for (KOrderedSet::Node* node = cache->First(); node; node = KOrderedSet::Next(node))
@@ -107,7 +116,10 @@ void KFbxClassMatch::ReleaseCache() {
   Cache() = nullptr;
 }
 
-int KFbxClassMatch::GetCacheSize() { return Cache() ? Cache()->GetCount() : 0; }
+int KFbxClassMatch::GetCacheSize() {
+  std::lock_guard lock(CacheMutex());
+  return Cache() ? Cache()->GetCount() : 0;
+}
 
 bool KFbxClassMatch::IsValid(const KFbxProperty& what) const {
   KFbxObject* object = ObjectOf(what);

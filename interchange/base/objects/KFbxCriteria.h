@@ -4,8 +4,9 @@
 // connection filters of the property pages' filtered views (the filter
 // interface is their handle interface: Ref adds a reference, Unref releases
 // one). Class criteria come from a process-wide cache keyed by class, so the
-// same class always gives the same criteria object. Not locked: queries run on
-// one thread at a time.
+// same class always gives the same criteria object. The cache is locked and the
+// reference counts are atomic: scenes on different threads share cached
+// criteria.
 //
 // "What" is a property handle; a valid handle of record 0 is an object's root
 // property and stands for the object itself.
@@ -14,6 +15,7 @@
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/base/properties/KFbxConnectionPoint.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KFbxCriteria : public KFbxConnectionFilter {
@@ -35,10 +37,10 @@ public:
   // Same kind with the same fields (the all-accepting kind is never equal).
   virtual bool IsEqualCriteria(const KFbxCriteria& other) const;
 
-  void AddRef() { ++mReferences; }
+  void AddRef() { mReferences.fetch_add(1, std::memory_order_relaxed); }
   // At 0 the criteria is destroyed and its memory returned.
   void Release();
-  int32_t GetReferenceCount() const { return mReferences; }
+  int32_t GetReferenceCount() const { return mReferences.load(std::memory_order_relaxed); }
 
   // Connection filter interface.
   KFbxConnectionFilter* Ref() override;
@@ -57,7 +59,7 @@ protected:
   template <typename T, typename... A> friend T* KFbxNew(A&&...);
   template <typename T> friend void KFbxDelete(T*);
 
-  int32_t mReferences = 1;
+  std::atomic<int32_t> mReferences{1};
 };
 
 // Objects of a class or a class derived from it (runtime class test).
