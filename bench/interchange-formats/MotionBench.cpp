@@ -1,11 +1,18 @@
-// Motion files at x1, x2 and x4: a BVH of 60 joints and 10,000 frames (x1)
-// and a TRC of 100 markers and 10,000 frames (x1), each imported into a scene
-// and written again. Every run happens in a child process: the counters are
+// Motion files at x1, x2 and x4: a BVH of 60 joints and 10,000 frames (x1),
+// a TRC of 100 markers and 10,000 frames (x1), a C3D of 300 markers and
+// 20,000 frames (x1; the markers grow with the scale, since C3D frame numbers
+// end at 65,535) and an AMC of a 60-bone ASF skeleton and 10,000 frames
+// (x1), each imported into a scene and written again. Every run happens in a child process: the counters are
 // its seconds, its peak RSS and the ratio of its seconds to those of the run
 // of half the size (linear work gives 2). Floor in the same run: the same
 // text read line by line with every number converted by strtod.
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/motion/KAmcFile.h"
+#include "interchange/formats/motion/KAsfFile.h"
 #include "interchange/formats/motion/KBvhFile.h"
+#include "interchange/formats/motion/KC3dMarkerFile.h"
+#include "interchange/formats/motion/KFbxAsfAmcFormats.h"
+#include "interchange/formats/motion/KFbxMotionFormats.h"
 #include "interchange/formats/motion/KFbxMotionReader.h"
 #include "interchange/formats/motion/KTrcMarkerFile.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
@@ -205,6 +212,157 @@ void BM_TrcExport(benchmark::State& state) {
   });
 }
 
+const int kMotionC3dMarkers = 300;
+const int kMotionC3dFrames = 20000;
+
+void MotionC3dWrite(const fs::path& path, int markers) {
+  const int frames = kMotionC3dFrames;
+  KC3dMarkerFile c3d;
+  if (!c3d.Open(path.c_str(), "wb")) std::abort();
+  c3d.WriteHeader(markers, KTime(), frames, 120.0, -1.0);
+  std::vector<KString> names;
+  for (int m = 0; m < markers; ++m)
+    names.emplace_back(("M" + std::to_string(m)).c_str());
+  std::vector<KString*> pointers;
+  for (KString& name : names)
+    pointers.push_back(&name);
+  c3d.WriteMarkerNames(pointers.data(), markers);
+  std::vector<KFbxVector4> vectors(static_cast<size_t>(markers));
+  for (int f = 0; f < frames; ++f) {
+    for (int m = 0; m < markers; ++m)
+      vectors[size_t(m)] = KFbxVector4(f * 0.01, m, 0.5 * m, (f + m) % 50 == 0);
+    c3d.WriteFrame(vectors.data(), markers, KTime(), f + 1);
+  }
+  if (!c3d.WriteEnd()) std::abort();
+}
+
+fs::path MotionC3d(int markers) {
+  const fs::path path = MotionFolder() / ("markers" + std::to_string(markers) + ".c3d");
+  if (!fs::exists(path)) MotionC3dWrite(path, markers);
+  return path;
+}
+
+void BM_C3dImport(benchmark::State& state) {
+  const fs::path path = MotionC3d(kMotionC3dMarkers * int(state.range(0)));
+  MotionRun(state, "c3dimport", [&] {
+    KFbxKitManager* manager = KFbxKitManager::Create();
+    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+    KFbxGetExtraFormatRecords()[eKFbxExtraC3d].fillReader(settings);
+    KFbxScene* scene = KFbxScene::Create(manager, "");
+    KFbxC3dReader reader(manager, 0);
+    reader.SetIOSettings(settings);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = reader.OpenFileByName(path.c_str()) && reader.ReadOptions(true) && reader.ReadDocument(scene);
+    return ok ? MotionSeconds(start) : -1.0;
+  });
+}
+
+void BM_C3dExport(benchmark::State& state) {
+  const int markers = kMotionC3dMarkers * int(state.range(0));
+  MotionRun(state, "c3dexport", [&] {
+    const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".c3d");
+    const auto start = std::chrono::steady_clock::now();
+    MotionC3dWrite(out, markers);
+    const double seconds = MotionSeconds(start);
+    fs::remove(out);
+    return seconds;
+  });
+}
+
+const int kMotionBones = 60;
+
+// A chain of bones, each with three rotation dofs; the root moves.
+fs::path MotionAsf() {
+  const fs::path path = MotionFolder() / "chain.asf";
+  if (fs::exists(path)) return path;
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  std::fputs(
+      ":version 1.10\n:name chain\n:units\n  length 1\n  angle deg\n:root\n  order TX TY TZ RX RY RZ\n"
+      "  axis XYZ\n  position 0 0 0\n  orientation 0 0 0\n:bonedata\n",
+      out);
+  for (int b = 0; b < kMotionBones; ++b)
+    std::fprintf(out,
+                 "  begin\n    id %d\n    name B%d\n    direction 0 1 0\n    length 1\n    axis 0 0 %d XYZ\n"
+                 "    dof rx ry rz\n  end\n",
+                 b + 1, b, b % 30);
+  std::fputs(":hierarchy\n  begin\n    root B0\n", out);
+  for (int b = 1; b < kMotionBones; ++b)
+    std::fprintf(out, "    B%d B%d\n", b - 1, b);
+  std::fputs("  end\n", out);
+  std::fclose(out);
+  return path;
+}
+
+fs::path MotionAmc(int frames) {
+  const fs::path path = MotionFolder() / ("chain" + std::to_string(frames) + ".amc");
+  if (fs::exists(path)) return path;
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  std::fputs(":FULLY-SPECIFIED\n:DEGREES\n", out);
+  for (int f = 0; f < frames; ++f) {
+    std::fprintf(out, "%d\nroot %g 0 0 %g 0 0\n", f + 1, 0.01 * f, 0.1 * (f % 360));
+    for (int b = 0; b < kMotionBones; ++b)
+      std::fprintf(out, "B%d %g %g %g\n", b, 0.1 * ((f + b) % 360), 0.2 * (b % 7), -0.05 * (f % 500));
+  }
+  std::fclose(out);
+  return path;
+}
+
+// ASF then AMC into scene through the readers (the skeleton kept between).
+bool MotionAmcImport(KFbxKitManager* manager, KFbxIOSettings* settings, KFbxScene* scene, const fs::path& amc) {
+  KFbxGetExtraFormatRecords()[eKFbxExtraAsf].fillReader(settings);
+  KFbxGetExtraFormatRecords()[eKFbxExtraAmc].fillReader(settings);
+  KFbxAsfReader asf(manager, 0);
+  asf.SetIOSettings(settings);
+  if (!asf.OpenFileByName(MotionAsf().c_str()) || !asf.ReadDocument(scene)) return false;
+  settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Motion_Base|MotionASFSceneOwned", false);
+  KFbxAmcReader reader(manager, 0);
+  reader.SetIOSettings(settings);
+  return reader.OpenFileByName(amc.c_str()) && reader.ReadDocument(scene);
+}
+
+void BM_AmcImport(benchmark::State& state) {
+  const fs::path path = MotionAmc(kMotionFrames * int(state.range(0)));
+  MotionAsf();
+  MotionRun(state, "amcimport", [&] {
+    KFbxKitManager* manager = KFbxKitManager::Create();
+    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+    KFbxScene* scene = KFbxScene::Create(manager, "");
+    const auto start = std::chrono::steady_clock::now();
+    return MotionAmcImport(manager, settings, scene, path) ? MotionSeconds(start) : -1.0;
+  });
+}
+
+// The imported motion written again through the ASF and AMC writers.
+void BM_AmcExport(benchmark::State& state) {
+  const int frames = kMotionFrames * int(state.range(0));
+  const fs::path path = MotionAmc(frames);
+  MotionAsf();
+  MotionRun(state, "amcexport", [&] {
+    KFbxKitManager* manager = KFbxKitManager::Create();
+    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+    KFbxScene* scene = KFbxScene::Create(manager, "");
+    if (!MotionAmcImport(manager, settings, scene, path)) return -1.0;
+    KFbxGetExtraFormatRecords()[eKFbxExtraAsf].fillWriter(settings);
+    KFbxGetExtraFormatRecords()[eKFbxExtraAmc].fillWriter(settings);
+    scene->GetRootNode()->FindChild("root", true)->SetMarked(true);
+    settings->SetIntOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", frames);
+    const fs::path asfOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".asf");
+    const fs::path amcOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".amc");
+    const auto start = std::chrono::steady_clock::now();
+    KFbxAsfWriter asf(manager, 0);
+    asf.SetIOSettings(settings);
+    bool ok = asf.OpenOutput(asfOut.c_str()) && asf.WriteDocument(scene) && asf.CloseOutput();
+    settings->SetBoolOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionASFSceneOwned", false);
+    KFbxAmcWriter amc(manager, 0);
+    amc.SetIOSettings(settings);
+    ok = ok && amc.OpenOutput(amcOut.c_str()) && amc.WriteDocument(scene) && amc.CloseOutput();
+    const double seconds = MotionSeconds(start);
+    fs::remove(asfOut);
+    fs::remove(amcOut);
+    return ok ? seconds : -1.0;
+  });
+}
+
 // Floor: every line read and every number converted, nothing built.
 void BM_MotionTextFloor(benchmark::State& state) {
   const fs::path path = MotionBvh(kMotionFrames * int(state.range(0)));
@@ -236,4 +394,8 @@ BENCHMARK(BM_BvhImport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::
 BENCHMARK(BM_BvhExport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrcImport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrcExport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C3dImport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C3dExport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmcImport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmcExport)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionTextFloor)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -632,6 +632,7 @@ bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     impl.ReadConnections(document);
     if (impl.BoolOption("Animation", true) && impl.takes.GetCount() > 0) ok = impl.ReadTakes(document);
   }
+  if (ok && impl.targetScene) impl.FinishRigging6();
   if (ok && impl.targetScene) impl.FixScene(impl.targetScene);
   if (ok) {
     KString folder = impl.settings

@@ -23,6 +23,7 @@ class KFbxDocumentInfo;
 class KFbxError;
 class KFbxFieldFile;
 class KFbxGlobalSettings;
+class KFbxGeometry;
 class KFbxImporter;
 class KFbxAnimLayer;
 class KFbxProperty;
@@ -148,6 +149,18 @@ struct KFbx6ReaderImpl {
   // The attribute, layer-entry and media readers shared with the FBX 7
   // reader, working on this reader's file.
   KFbx7ReaderImpl& LegacyFields();
+
+  // ---- Rigging objects (KFbx6ReaderDeformers.cpp) ---------------------------
+  // Skins, clusters, selection nodes, binding tables after their properties.
+  void ReadRiggingContent6(KFbxObject* object);
+  // A geometry block's legacy "Link" and "Shape" fields.
+  void ReadGeometryRigging(KFbxGeometry* geometry);
+  // "BindPose" and "RestPose" objects of a scene; other sub-types are ignored.
+  void ReadPoseObject(KFbxDocument* document, const KString& subType, const KString& name);
+  // After the connections: index checks and absolute shapes.
+  void FinishRigging6();
+  // A parent constraint's "Version" 101 offsets.
+  void ReadConstraintOffsets6(KFbxObject* constraint);
   std::unique_ptr<KFbx7ReaderImpl> legacy;
   // The vectors of the camera whose fields were read last.
   double producerPosition[3] = {};

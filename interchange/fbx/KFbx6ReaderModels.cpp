@@ -313,6 +313,7 @@ bool KFbx6ReaderImpl::ReadMesh(KFbxMesh* mesh) {
     }
   }
   ReadLayerElements(mesh);
+  ReadGeometryRigging(mesh);
   return true;
 }
 

@@ -71,6 +71,7 @@ const Fbx6ObjectRow kFbx6ObjectRows[] = {
     {"ObjectMetaData", nullptr, "KFbxObjectMetaData", "", eFbx6Plain},
     {"AnimationStack", nullptr, "KFbxAnimStack", "", eFbx6Plain},
     {"AnimationLayer", nullptr, "KFbxAnimLayer", "", eFbx6Plain},
+    {"GeometryWeightedMap", nullptr, "KFbxGeometryWeightedMap", "", eFbx6Version},
 };
 
 const Fbx6ObjectRow* FindFbx6Row(const KString& type, const KString& subType) {
@@ -234,7 +235,8 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
     return;
   }
   if (type == KString("Pose")) {
-    // Poses and character poses wait for their readers.
+    // Character poses wait for their class.
+    ReadPoseObject(document, subType, name);
     return;
   }
   if (type == KString("Constraint") && scene) {
@@ -243,8 +245,10 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
     const KFbxClassHandle classId =
         manager ? manager->FindClassByFbxType(type.Text(), subType.Text()) : KFbxClassHandle();
     if (classId.IsValid()) {
+      if (subType != KString("Character") && !BoolOption("Constraint", true)) return;
       if (KFbxObject* object = CreateTypedObject(source, classId, name.Text(), "")) {
         ReadObjectProperties(object);
+        ReadConstraintOffsets6(object);
         attach(object);
       }
       return;
@@ -268,6 +272,7 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
       } else {
         ReadObjectProperties(object);
         if (object->Is(KFbxMesh::ClassId())) ReadMesh(static_cast<KFbxMesh*>(object));
+        ReadRiggingContent6(object);
       }
       if (row->mode & eFbx6NoConnect) {
         MapObject(fullName, object);

@@ -10,6 +10,7 @@
 #include "interchange/fbx/KFbxDefinitionTable.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -111,6 +112,24 @@ struct KFbx6WriterImpl {
   void WriteChannelTree(KFbxObject* owner, const KFbxProperty& property, KFbxAnimLayer* layer);
   void WriteAnimatedObjects(KFbxScene* written, KFbxAnimLayer* layer, const KFbxClassHandle& classId,
                             const char* field);
+
+  // ---- Rigging and organisation objects (KFbx6WriterDeformers.cpp) -----------
+  // Header, block, "Version" (when above 0) and the property block.
+  void BeginVersioned6(KFbxObject* object, const char* typeName, const char* subType, int version);
+  void EndObject6();
+  // The document's own sources of the class in connection order.
+  void WriteSourcesOfClass(KFbxDocument* document, const KFbxClassHandle& classId, bool skipFlagged,
+                           const std::function<void(KFbxObject*)>& write);
+  void WriteGeometryWeightedMaps(KFbxDocument* document);
+  void WriteGenericNodes(KFbxScene* written);
+  void WritePoses(KFbxScene* written);
+  void WriteSelections(KFbxDocument* document);
+  // Skins, then clusters, then vertex-cache deformers.
+  void WriteDeformers(KFbxScene* written);
+  // Caches (withCaches, unflagged ones), implementations, binding tables, operators.
+  void WriteBindings(KFbxDocument* document, bool withCaches);
+  // The constraints the options allow (characters wait for their class).
+  void WriteConstraints6(KFbxScene* written);
 
   // ---- Fields of the data object ------------------------------------------------------
   KFbx6Writer* writer;

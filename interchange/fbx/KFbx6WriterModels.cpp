@@ -463,6 +463,9 @@ void KFbx6WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
   for (int c = KFbx6Element::kFirstChannel; c <= KFbx6Element::kLastChannel; ++c)
     WriteLayerElementTexture(geometry, c);
   WriteLayers(geometry);
+  // Blend-shape targets stand inline at the end of the layer section.
+  if (geometry->Is(KFbxGeometry::ClassId()) && geometry->GetAttributeType() != eKFbxTrimNurbsSurface)
+    shared.WriteInlineShapes(static_cast<KFbxGeometry*>(geometry), true);
   shared.elementIndices.clear();
 }
 

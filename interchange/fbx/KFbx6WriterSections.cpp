@@ -511,11 +511,15 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
   // The document info, materials, videos (flagged ones too) and textures.
   auto writeInfoAndShading = [&]() {
     if (!cancelled) WriteSceneInfo(from->GetDocumentInfo());
+    if (scene && !cancelled) WritePoses(scene);
+    if (scene && !cancelled) WriteSelections(from);
     writeAll(KFbxSurfaceMaterial::ClassId(), &KFbx6WriterImpl::WriteMaterial);
+    if (scene && !cancelled) WriteDeformers(scene);
     if (!cancelled)
       for (KFbxObject* video : ObjectsByDepth(from, KFbxVideo::ClassId()))
         WriteVideo(static_cast<KFbxVideo*>(video));
     writeAll(KFbxTexture::ClassId(), &KFbx6WriterImpl::WriteTexture);
+    if (!cancelled) WriteBindings(from, scene != nullptr);
   };
   const bool models = BoolOption("Model", true);
   // Node attributes written as objects of their own (not inside a model).
@@ -554,10 +558,11 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
       }
     }
     if (models) writeSeparateAttributes();
-    // Weighted maps, generic nodes, containers, poses, selections, deformers,
-    // caches, implementations, bindings, character poses and constraints
-    // come with their writers.
+    if (models && !cancelled) WriteGeometryWeightedMaps(from);
+    if (!cancelled) WriteGenericNodes(scene);
+    // Containers, character poses and characters come with their writers.
     writeInfoAndShading();
+    if (!cancelled) WriteConstraints6(scene);
     if (!cancelled) WriteGlobalSettings(scene);
   } else {
     writeInfoAndShading();

@@ -113,6 +113,8 @@ bool KFbx7ReaderImpl::ReadMesh(KFbxMesh* mesh) {
   ReadMeshVertices(mesh);
   ReadPolygonVertexIndex(mesh);
   ReadLayers(mesh);
+  ReadGeometryLinks(mesh);
+  ReadGeometryShapes(mesh);
   return true;
 }
 

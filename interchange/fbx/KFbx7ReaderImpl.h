@@ -10,6 +10,7 @@
 #include "interchange/io/KFbxFileHeaderRecord.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,6 +28,15 @@ class KFbxLayerElement;
 class KFbxLayerElementArray;
 class KFbxMarker;
 class KFbxVideo;
+class KFbxBindingTableBase;
+class KFbxBlendShapeChannel;
+class KFbxCluster;
+class KFbxGeometry;
+class KFbxGeometryWeightedMap;
+class KFbxPose;
+class KFbxSelectionNode;
+class KFbxShape;
+class KFbxSkin;
 class KFbxCameraStereo;
 class KFbxMesh;
 class KFbxSkeleton;
@@ -186,4 +196,42 @@ struct KFbx7ReaderImpl {
   int ReadBoolArrayInto(KFbxLayerElementArray& array);
   int ReadFloatArrayInto(KFbxLayerElementArray& array);
   int ReadDoubleArrayInto(KFbxLayerElementArray& array);
+
+  // ---- Rigging content (KFbx7ReaderDeformers.cpp) ---------------------------
+  // Lists are typed arrays or plain values (6.1 files, legacy fields).
+  // withProperties: the property block is read here (the FBX 6 reader);
+  // the dispatcher of this reader reads it itself.
+  bool ReadDeformerSkin(KFbxSkin* skin, bool withProperties);
+  bool ReadCluster(KFbxCluster* cluster, bool withProperties);
+  bool ReadBlendShapeChannel(KFbxBlendShapeChannel* channel);
+  // "Indexes", "Vertices", "Normals" of shape geometry or a legacy "Shape".
+  bool ReadShapeContent(KFbxShape* shape);
+  // The legacy "Link" and "Shape" fields of a geometry block.
+  bool ReadGeometryLinks(KFbxGeometry* geometry);
+  bool ReadLinkCluster(KFbxCluster* cluster);
+  bool ReadGeometryShapes(KFbxGeometry* geometry);
+  // A node read so far by name (a "Model::" prefix is dropped).
+  KFbxNode* FindNodeNamed(const KString& name) const;
+  // "NbPoseNodes" entries, at most as many as "PoseNode" fields; readNode
+  // reads the entry's "Node" field and answers the object (null: skipped).
+  bool ReadPose(KFbxPose* pose, bool bindPose, const std::function<KFbxObject*()>& readNode);
+  bool ReadPoseById(KFbxPose* pose, bool bindPose);
+  bool ReadSelectionNode(KFbxSelectionNode* node);
+  bool ReadBindingTable(KFbxBindingTableBase* table);
+  // A parent constraint of "Version" 101: one "Offset" field per ".Offset R"
+  // property in property order (rotation, then translation when the
+  // ".Offset T" twin exists); other constraints read nothing.
+  bool ReadConstraintOffsets(KFbxObject* constraint);
+  // "SourceCount", "DestinationCount" and the "IndexMapping" fields.
+  bool ReadGeometryWeightedMap(KFbxGeometryWeightedMap* map);
+  // The content after the property block of the classes above, by class.
+  bool ReadRiggingContent(KFbxObject* object, const KString& subType);
+  // After the connections: full weights given to the attached targets,
+  // indices checked against the deformed geometry, shape offsets made
+  // absolute (when shapes are read).
+  void FinishRigging(KFbxScene* scene);
+  void ApplyFullWeights();
+  static void CheckDeformerIndices(KFbxScene* scene);
+  static void ConvertShapes(KFbxScene* scene);
+  std::map<KFbxBlendShapeChannel*, std::vector<double>> fullWeights;
 };

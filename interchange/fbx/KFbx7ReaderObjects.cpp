@@ -84,6 +84,7 @@ const ObjectRow kObjectRows[] = {
     {"AnimationCurveNode", nullptr, "KFbxAnimCurveNode", "", eRowPlain},
     {"AnimationCurve", nullptr, "KFbxAnimCurve", "", eRowPlain},
     {"GenericNode", nullptr, "KFbxGenericNode", "", eRowVersion},
+    {"GeometryWeightedMap", nullptr, "KFbxGeometryWeightedMap", "", eRowVersion},
 };
 
 // Node attribute sub-types and their classes.
@@ -367,8 +368,10 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
         manager ? manager->FindClassByFbxType(typeName.Text(), subType.Text()) : KFbxClassHandle();
     const KFbxClassHandle constraint = KFbxKitManager::FindClass("KFbxConstraint");
     if (classId.IsValid() && constraint.IsValid() && classId.Is(constraint)) {
+      if (!BoolOption("Import|AdvOptGrp|FileFormat|Fbx|Constraint", true)) return true;
       if (KFbxObject* object = CreateTypedObject(source, classId, objectName, "")) {
         ReadObjectProperties(object);
+        ReadConstraintOffsets(object);
         RegisterAndAttach(id, object, document);
       }
       return true;
@@ -387,6 +390,7 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
       if (read && object->Is(KFbxAnimCurve::ClassId())) static_cast<KFbxAnimCurve*>(object)->Retrieve(*file);
       if (object->Is(KFbxMesh::ClassId())) ReadMesh(static_cast<KFbxMesh*>(object));
       if (object->Is(KFbxVideo::ClassId())) ReadVideo(static_cast<KFbxVideo*>(object));
+      ReadRiggingContent(object, subType);
       if (mode & eRowNoAttach)
         RegisterObject(id, object);
       else

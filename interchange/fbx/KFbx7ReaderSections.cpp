@@ -652,7 +652,8 @@ void KFbx7ReaderImpl::ReadConsumers(const KString& path) {
 
 // ---- Post-processing ---------------------------------------------------------------------
 
-void KFbx7ReaderImpl::PostProcessScene(KFbxScene*) {
+void KFbx7ReaderImpl::PostProcessScene(KFbxScene* scene) {
+  FinishRigging(scene);
   // Texture channels of geometry layers, the switcher's index remapping,
   // trim regions, shape conversion and layered-texture alphas act on the
   // content that the model, geometry and texture readers fill; until those

@@ -8,6 +8,7 @@
 #include "interchange/fbx/KFbxDefinitionTable.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,6 +27,15 @@ class KFbxLayerElement;
 class KFbxLine;
 class KFbxNode;
 class KFbxVideo;
+class KFbxBindingTableBase;
+class KFbxCluster;
+class KFbxGeometry;
+class KFbxGeometryWeightedMap;
+class KFbxPose;
+class KFbxSelectionNode;
+class KFbxSelectionSet;
+class KFbxShape;
+class KFbxSkin;
 
 struct KFbx7WriterImpl {
   // An object with its instance depth (steps through instance sources).
@@ -165,6 +175,79 @@ struct KFbx7WriterImpl {
   // folder; false (no field; a user notice) when neither exists.
   bool EmbedFileField(const char* field, const KString& absolute, const KString& relative);
   void WriteTakesSection(KFbxDocument* document);
+
+  // ---- Deformers, poses, shapes, weighted maps, bindings, selections
+  //      (KFbx7WriterDeformers.cpp). plain: the 6.1 form (plain value lists,
+  //      node names); the 6.1 writer calls the bodies through its `shared`
+  //      object, which has no writer, so bodies never write property blocks.
+  void WriteIntList(const char* name, int count, const int32_t* values, bool plain);
+  void WriteDoubleList(const char* name, int count, const double* values, bool plain);
+  // Header, block, "Version" and the property block.
+  void BeginVersionedObject(KFbxObject* object, const char* typeName, const char* subType, int version);
+  void EndObject();
+  void WriteSkin(KFbxObject* object);
+  // "Link_DeformAcuracy"; blendFields (7.2): "SkinningType", "Indexes", "BlendWeights".
+  void WriteSkinBody(KFbxSkin* skin, bool blendFields);
+  void WriteCluster(KFbxObject* object);
+  void WriteClusterBody(KFbxCluster* cluster, bool plain);
+  // Vertex-cache deformers and blend shapes: "Version" and properties only.
+  void WritePropertiesOnlyDeformer(KFbxObject* object);
+  void WriteBlendShapeChannel(KFbxObject* object);
+  void WritePoseObject(KFbxObject* object);
+  // False (the field ended, no block) when the header is refused.
+  bool WritePose(KFbxPose* pose);
+  // "Type", "Version", the properties (through the caller), the pose nodes.
+  void WritePoseBody(KFbxPose* pose, bool plain, const std::function<void(KFbxPose*)>& properties);
+  // Indices of the points whose x, y or z differ, deltas on; else the single
+  // index 0 with deltas off (counts differ or nothing moved).
+  static void CollectChangedPoints(int baseCount, const KFbxVector4* base, int shapeCount, const KFbxVector4* shape,
+                                   std::vector<int32_t>& changed, bool& deltas);
+  // False (nothing written) without a base geometry. inlineForm: a "Shape"
+  // field named after the shape; else the 7.2 object's body.
+  bool WriteShapeBody(KFbxShape* shape, KFbxGeometry* base, bool inlineForm, bool plain);
+  void WriteShapeNormals(KFbxShape* shape, KFbxMesh* base, const std::vector<int32_t>& changed, bool plain);
+  // The first target of every channel of every blend shape, inline.
+  void WriteInlineShapes(KFbxGeometry* geometry, bool plain);
+  void WriteShapeObject(KFbxShape* shape);
+  void WriteGeometryWeightedMaps(KFbxDocument* document);
+  void WriteGeometryWeightedMapBody(KFbxGeometryWeightedMap* map);
+  void WriteGenericNode(KFbxObject* object);
+  void WriteCache(KFbxObject* object);
+  void WriteImplementation(KFbxObject* object);
+  void WriteBindingTable(KFbxObject* object);
+  void WriteBindingOperator(KFbxObject* object);
+  void WriteBindingEntries(KFbxBindingTableBase* table);
+  void WriteSelectionNodes(KFbxDocument* document);
+  void WriteSelectionNodeBody(KFbxSelectionNode* node);
+  void WriteSelectionSets(KFbxDocument* document);
+  void WriteSelectionSetMembers(KFbxSelectionSet* set);
+  // Steps of the scene's "Objects" section: generic nodes and poses; the five
+  // deformer classes; caches (withCaches), implementations, binding tables and
+  // operators; selection nodes and sets.
+  void WriteRiggingObjects(KFbxDocument* document);
+  void WriteDeformerObjects(KFbxDocument* document);
+  void WriteBindingObjects(KFbxDocument* document, bool withCaches);
+  void WriteSelectionObjects(KFbxDocument* document);
+
+  // ---- Constraints (KFbx7WriterConstraints.cpp) ------------------------------
+  // Every constraint source of the scene the options allow, in connection order.
+  void WriteConstraints(KFbxScene* written);
+  // False for characters (no class yet) and, with constraints off, the others.
+  static bool IsWrittenConstraint(KFbxObject* object, bool constraints);
+  // "Type" and "MultiLayer".
+  void WriteConstraintHead(KFbxObject* constraint);
+  // 6.1 parent constraints with a first parent: "Version" 101 and "Offset".
+  void WriteParentOffsets6(KFbxObject* constraint);
+
+  // ---- Animation objects (KFbx7WriterAnimation.cpp) --------------------------
+  // Stacks, layers, curve nodes, curves (each class only after the previous
+  // one succeeded); true with the Animation option off.
+  bool WriteAnimationObjects(KFbxDocument* document);
+  void WriteAnimationStack(KFbxObject* object);
+  // Layers and curve nodes: header and property block.
+  void WriteAnimationPropertiesOnly(KFbxObject* object);
+  // Nothing for a curve without keys.
+  void WriteAnimationCurve(KFbxObject* object);
 
   // ---- Fields of the data object ---------------------------------------------
   KFbxFieldFile* file = nullptr;

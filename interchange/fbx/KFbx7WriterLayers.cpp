@@ -302,6 +302,9 @@ void KFbx7WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
   for (int c = KLayerEl::kFirstChannel; c <= KLayerEl::kLastChannel; ++c)
     WriteLayerElementTexture(geometry, c);
   WriteLayers(geometry);
+  // 7.1 files keep blend-shape targets inside their geometry.
+  if (file->GetFileVersion() / 100 == 71 && geometryBase->Is(KFbxGeometry::ClassId()))
+    WriteInlineShapes(static_cast<KFbxGeometry*>(geometryBase), false);
   elementIndices.clear();
 }
 

@@ -12,6 +12,7 @@
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxShape.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/base/images/KFbxThumbnail.h"
@@ -94,20 +95,27 @@ bool KFbx7WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     if (!cancelled) WritePluginParameters();
     if (models && !cancelled)
       WriteObjectsOfClass(from, KFbxNodeAttribute::ClassId(), &KFbx7WriterImpl::WriteNodeAttributeObject);
+    if (models && !cancelled) WriteGeometryWeightedMaps(from);
     if (!cancelled && scene->GetRootNode()) WriteModels(from);
-    // Generic nodes, poses, deformers, caches, implementations, bindings,
-    // character poses, control-set plugs, containers, selections and
-    // constraints come with their writers.
+    WriteRiggingObjects(from);
+    // Character poses, control-set plugs, containers and characters come
+    // with their writers.
     if (!cancelled) WriteObjectsOfClass(from, KFbxSurfaceMaterial::ClassId(), &KFbx7WriterImpl::WriteMaterial);
+    WriteDeformerObjects(from);
     if (!cancelled) WriteVideos(from);
     if (!cancelled) WriteObjectsOfClass(from, KFbxTexture::ClassId(), &KFbx7WriterImpl::WriteTextureObject);
+    WriteBindingObjects(from, true);
+    WriteSelectionObjects(from);
     if (!cancelled) WriteObjectsOfClass(from, KFbxReference::ClassId(), &KFbx7WriterImpl::WriteSceneReference);
+    if (!cancelled) WriteConstraints(scene);
   } else {
+    WriteBindingObjects(from, false);
     if (!cancelled) WriteObjectsOfClass(from, KFbxCollection::ClassId(), &KFbx7WriterImpl::WriteCollection);
     if (!cancelled) WriteObjectsOfClass(from, KFbxThumbnail::ClassId(), &KFbx7WriterImpl::WriteThumbnailObject);
     if (!cancelled) WriteObjectsOfClass(from, KFbxNodeAttribute::ClassId(), &KFbx7WriterImpl::WriteNodeAttributeObject);
     if (!cancelled) WriteObjectsOfClass(from, KFbxNode::ClassId(), &KFbx7WriterImpl::WriteModel);
   }
+  if (!cancelled) WriteAnimationObjects(from);
   if (scene && out.GetFileVersion() % 1000 / 100 == 0 && !cancelled) WriteGlobalSettings(scene);
   if (!cancelled) WriteGenericObjects(from);
   return EndSection() && !cancelled;
@@ -240,6 +248,9 @@ void KFbx7WriterImpl::WriteNodeAttributeBody(KFbxNodeAttribute* attribute) {
       break;
     case eKFbxLine:
       if (models) WriteLine(static_cast<KFbxLine*>(attribute));
+      break;
+    case eKFbxShape:
+      if (models) WriteShapeObject(static_cast<KFbxShape*>(attribute));
       break;
     // NURBS, patch, curve, trim, boundary and shape bodies come with the
     // geometry writers.

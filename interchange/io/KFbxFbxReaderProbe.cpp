@@ -11,11 +11,13 @@ namespace {
 std::mutex gProbeClassesLock;
 KFbxFbxReaderClasses gProbeClasses;
 KFbxFbxReaderMake gProbeVersion6 = nullptr;
+KFbxFbxReaderMake gProbeLegacy = nullptr;
 
 KFbxFbxReaderClasses ProbeClasses() {
   std::lock_guard<std::mutex> lock(gProbeClassesLock);
   KFbxFbxReaderClasses classes = gProbeClasses;
   if (!classes.version6) classes.version6 = gProbeVersion6;
+  if (!classes.legacy) classes.legacy = gProbeLegacy;
   return classes;
 }
 
@@ -46,6 +48,11 @@ void KFbxSetFbxReaderClasses(const KFbxFbxReaderClasses& classes) {
 void KFbxSetFbx6ReaderClass(KFbxFbxReaderMake make) {
   std::lock_guard<std::mutex> lock(gProbeClassesLock);
   gProbeVersion6 = make;
+}
+
+void KFbxSetFbxLegacyReaderClass(KFbxFbxReaderMake make) {
+  std::lock_guard<std::mutex> lock(gProbeClassesLock);
+  gProbeLegacy = make;
 }
 
 KFbxReader* KFbxChooseFbxReader(KFbxKitManager* manager, KFbxImporter* importer, const char* fileName,

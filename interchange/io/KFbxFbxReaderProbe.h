@@ -30,6 +30,9 @@ void KFbxSetFbxReaderClasses(const KFbxFbxReaderClasses& classes);
 // The 6.x class installed on its own (by the 6.x reader's library): used
 // whenever the classes set above leave version6 null.
 void KFbxSetFbx6ReaderClass(KFbxFbxReaderMake make);
+// The legacy class installed on its own (by the legacy reader's library):
+// used whenever the classes set above leave legacy null.
+void KFbxSetFbxLegacyReaderClass(KFbxFbxReaderMake make);
 
 // The FBX family's create callback: probes the importer's file name, else its
 // source stream; without either, a 7.x reader without probing.

@@ -11,6 +11,9 @@
 #include "interchange/base/strings/KStringDictionary.h"
 
 class KFbxAnimEvaluator;
+class KFbxCharacter;
+class KFbxCharacterPose;
+class KFbxControlSetPlug;
 class KFbxGlobalSettings;
 class KFbxNode;
 class KFbxSceneCameraSettings;
@@ -136,6 +139,22 @@ public:
   void FillPoseArray(KPtrArray<KFbxObject*>& poses) const { FillOf(PoseClass(), poses); }
   // Poses whose kind is bind pose.
   int GetBindPoseCount() const;
+
+  // Characters, control set plugs and character poses (KFbxSceneCharacters.cpp).
+  // Create* answer the new member's index (-1 when it could not be made);
+  // Destroy* destroy the member at that index, when there is one.
+  int CreateCharacter(const char* name);
+  void DestroyCharacter(int index);
+  int GetCharacterCount() const;
+  KFbxCharacter* GetCharacter(int index) const;
+  int CreateControlSetPlug(const char* name);
+  void DestroyControlSetPlug(int index);
+  int GetControlSetPlugCount() const;
+  KFbxControlSetPlug* GetControlSetPlug(int index) const;
+  int CreateCharacterPose(const char* name);
+  void DestroyCharacterPose(int index);
+  int GetCharacterPoseCount() const;
+  KFbxCharacterPose* GetCharacterPose(int index) const;
 
   // Below node, depth first: a skeleton node read from an old file (model
   // version below 232) inheriting "Rrs" under a parent that is no skeleton

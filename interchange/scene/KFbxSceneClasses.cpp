@@ -8,6 +8,9 @@
 #include "interchange/scene/KFbxCameraManipulator.h"
 #include "interchange/scene/KFbxCameraStereo.h"
 #include "interchange/scene/KFbxCameraSwitcher.h"
+#include "interchange/scene/KFbxCharacter.h"
+#include "interchange/scene/KFbxCharacterPose.h"
+#include "interchange/scene/KFbxControlSet.h"
 #include "interchange/scene/KFbxCache.h"
 #include "interchange/scene/KFbxCachedEffect.h"
 #include "interchange/scene/KFbxConstraint.h"
@@ -39,6 +42,12 @@ namespace {
 KFbxObject* SceneRootNode(const KFbxDocument* document) {
   if (!document || !document->Is(KFbxScene::ClassId())) return nullptr;
   return static_cast<const KFbxScene*>(document)->GetRootNode();
+}
+
+// A destroyed node leaves the character slot it filled empty.
+void SceneClearCharacterSlot(const KFbxCharacterLink& link) {
+  if (link.character && link.character->Is(KFbxCharacter::ClassId()))
+    static_cast<KFbxCharacter*>(link.character)->ClearLinkNode(link.kind, link.index, link.subIndex);
 }
 
 }  // namespace
@@ -76,6 +85,10 @@ void KFbxSceneInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxConstraintScale, &KFbxCreateObjectOf<KFbxConstraintScale>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxConstraintSingleChainIK, &KFbxCreateObjectOf<KFbxConstraintSingleChainIK>);
   KFbxSetKernelCreateFunction(eKFbxClass_KfbxConstraintCustom, &KFbxCreateObjectOf<KfbxConstraintCustom>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxCharacter, &KFbxCreateObjectOf<KFbxCharacter>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxControlSetPlug, &KFbxCreateObjectOf<KFbxControlSetPlug>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxCharacterPose, &KFbxCreateObjectOf<KFbxCharacterPose>);
+  KFbxSetCharacterSlotClearHook(&SceneClearCharacterSlot);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxPose, &KFbxCreateObjectOf<KFbxPose>);
   KFbxSetPoseRemovalHook(&KFbxPose::RemoveNodeEverywhere);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimEvalClassic, &KFbxCreateObjectOf<KFbxAnimEvalClassic>);

@@ -1,5 +1,6 @@
 // libFuzzer entry point of the FBX 7 reader (of the FBX 6 reader when built
-// with KIT_FBX_FUZZ_READER6): the input is opened by path (a memory file),
+// with KIT_FBX_FUZZ_READER6, of the legacy reader with
+// KIT_FBX_FUZZ_READER_LEGACY): the input is opened by path (a memory file),
 // read into a scene, and the scene is written back as ASCII FBX 7200 into a
 // temporary file (removed again), so that everything the reader let through
 // is used by the writer.
@@ -7,6 +8,7 @@
 #include "interchange/fbx/KFbx6Reader.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/KFbxLegacyReader.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/KFbxScene.h"
 
@@ -21,7 +23,9 @@
 
 namespace {
 
-#ifdef KIT_FBX_FUZZ_READER6
+#if defined(KIT_FBX_FUZZ_READER_LEGACY)
+using FbxFuzzReader = KFbxLegacyReader;
+#elif defined(KIT_FBX_FUZZ_READER6)
 using FbxFuzzReader = KFbx6Reader;
 #else
 using FbxFuzzReader = KFbx7Reader;

@@ -883,3 +883,175 @@ void KAsfFile::Write(KAsfSkeleton* skeleton) {
   WriteHierarchy(root);
   Print(1, "end\n");
 }
+
+// ---- Building from a scene (export)
+
+void KAsfDofsFromRotationOrder(int count, int* dofs, int order) {
+  static const int kRotationDofs[6][3] = {{kAsfRx, kAsfRy, kAsfRz}, {kAsfRx, kAsfRz, kAsfRy}, {kAsfRy, kAsfRz, kAsfRx},
+                                          {kAsfRy, kAsfRx, kAsfRz}, {kAsfRz, kAsfRx, kAsfRy}, {kAsfRz, kAsfRy, kAsfRx}};
+  if (count < 3 || order < 0 || order > 5) return;
+  for (int i = 0; i < 3; ++i)
+    dofs[count - 3 + i] = kRotationDofs[order][i];
+}
+
+namespace {
+
+int AsfNodeRotationOrder(const KFbxNode* node) {
+  int order = 0;
+  node->GetRotationOrder(0, order);
+  return order >= 0 && order <= 5 ? order : 0;
+}
+
+void AsfStartPoint(double out[3], KFbxNode* node) {
+  const KFbxVector4& offset = node->GetPivotVector(0, KFbxPivotSet::eRotationOffset);
+  for (int c = 0; c < 3; ++c)
+    out[c] = offset[c];
+}
+
+bool AsfCurveNodeKeyed(const KFbxAnimCurveNode* curveNode) {
+  if (!curveNode) return false;
+  for (unsigned c = 0; c < curveNode->GetChannelsCount(); ++c)
+    for (int i = 0; i < curveNode->GetCurveCount(int(c)); ++i)
+      if (KFbxAnimCurve* curve = curveNode->GetCurve(int(c), i); curve && curve->GetKeyCount() > 0) return true;
+  return false;
+}
+
+void AsfAttachUnder(KAsfBone* parent, KAsfBone* child) {
+  for (int c = 0; c < 3; ++c)
+    child->O[c] = parent->V[c];
+  KFbxMatrixCopy(child->Pm, parent->A);
+  KFbxMatrixCopy(child->Pi, parent->Ainv);
+}
+
+void AsfTakeLimits(KAsfBone* bone, const KFbxLimits& limits, int dofX, int dofY, int dofZ) {
+  const int ids[3] = {dofX, dofY, dofZ};
+  bool minActive[3], maxActive[3];
+  limits.GetMinActive(minActive[0], minActive[1], minActive[2]);
+  limits.GetMaxActive(maxActive[0], maxActive[1], maxActive[2]);
+  const KFbxVector4 low = limits.GetMin(), high = limits.GetMax();
+  for (int c = 0; c < 3; ++c) {
+    bone->minActive[ids[c]] = minActive[c];
+    bone->maxActive[ids[c]] = maxActive[c];
+    bone->limitMin[ids[c]] = low[c];
+    bone->limitMax[ids[c]] = high[c];
+  }
+}
+
+}  // namespace
+
+void KAsfBone::SetGeometryFromNode(const double scale[3], const double orientation[3], const double offset[3],
+                                   double lengthUnit) {
+  KFbxDouble44 Rm;
+  KFbxMatrixSetIdentity(Rm);
+  KFbxRotationOrder(0).EulerToMatrix(Rm, orientation);
+  KMotionMultiply3x3(A, Rm, Pm);
+  KFbxMatrixTranspose(Ainv, A);
+  KFbxRotationOrder(0).MatrixToEuler(axis, A);
+  axisOrder = 0;
+  for (int c = 0; c < 3; ++c)
+    V[c] = scale[c] * offset[c];
+  KMotionRowTimes(V, A);
+  const double norm = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]);
+  for (int c = 0; c < 3; ++c)
+    direction[c] = norm > 0.0 ? V[c] / norm : 0.0;
+  length = norm * lengthUnit / 2.54;
+}
+
+void KAsfBone::BuildChildren(KFbxNode* fromNode, KFbxAnimLayer* layer, bool translation, const double scale[3],
+                             double lengthUnit) {
+  double s[3];
+  fromNode->LclScaling.GetValue(s, eKFbxVector);
+  for (int c = 0; c < 3; ++c)
+    s[c] *= scale[c];
+  const int count = fromNode->GetChildCount();
+  bool dummy = false;
+  double first[3] = {0, 0, 0};
+  if (count > 0) AsfStartPoint(first, fromNode->GetChild(0));
+  for (int i = 1; i < count && !dummy; ++i) {
+    double point[3];
+    AsfStartPoint(point, fromNode->GetChild(i));
+    for (int c = 0; c < 3; ++c)
+      dummy = dummy || std::fabs(point[c] - first[c]) > 1e-6;
+  }
+  if (!parent && count == 1) dummy = std::sqrt(first[0] * first[0] + first[1] * first[1] + first[2] * first[2]) > 0.0;
+  if (count > 0) {
+    const double zero[3] = {0, 0, 0};
+    double pre[3] = {0, 0, 0};
+    if (parent) {
+      const KFbxVector4& angles = fromNode->GetPivotVector(0, KFbxPivotSet::ePreRotation);
+      for (int c = 0; c < 3; ++c)
+        pre[c] = angles[c];
+    }
+    SetGeometryFromNode(s, pre, dummy ? zero : first, lengthUnit);
+    if (!parent) {
+      const KFbxVector4& offset = fromNode->GetPivotVector(0, KFbxPivotSet::eRotationOffset);
+      const KFbxVector4& angles = fromNode->GetPivotVector(0, KFbxPivotSet::ePreRotation);
+      for (int c = 0; c < 3; ++c) {
+        V[c] = offset[c];
+        axis[c] = angles[c];
+      }
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    KFbxNode* childNode = fromNode->GetChild(i);
+    KAsfBone* holder = this;
+    if (dummy) {
+      auto layerBone = std::make_unique<KAsfBone>();
+      // Room for the name and "Dummy".
+      AsfCopyName(layerBone->name, kNameRoom - 5, childNode->GetName());
+      std::strcat(layerBone->name, "Dummy");
+      AsfAttachUnder(this, layerBone.get());
+      const double zero[3] = {0, 0, 0};
+      double point[3];
+      AsfStartPoint(point, childNode);
+      layerBone->SetGeometryFromNode(s, zero, point, lengthUnit);
+      holder = AddChild(std::move(layerBone));
+    }
+    auto bone = std::make_unique<KAsfBone>();
+    AsfCopyName(bone->name, kNameRoom, childNode->GetName());
+    AsfAttachUnder(holder, bone.get());
+    bone->TakeCurveNodes(childNode, layer);
+    if (translation) {
+      bone->dofs[0] = kAsfTx;
+      bone->dofs[1] = kAsfTy;
+      bone->dofs[2] = kAsfTz;
+      bone->dofCount = 3;
+    }
+    bone->dofCount += 3;
+    KAsfDofsFromRotationOrder(bone->dofCount, bone->dofs, AsfNodeRotationOrder(childNode));
+    const KFbxNodeLimits& limits = childNode->GetLimits();
+    if (translation) AsfTakeLimits(bone.get(), limits.GetTranslationLimits(), kAsfTx, kAsfTy, kAsfTz);
+    AsfTakeLimits(bone.get(), limits.GetRotationLimits(), kAsfRx, kAsfRy, kAsfRz);
+    KAsfBone* added = holder->AddChild(std::move(bone));
+    added->BuildChildren(childNode, layer, translation, s, lengthUnit);
+  }
+}
+
+void KAsfBone::PruneStatic() {
+  for (size_t i = children.size(); i-- > 0;) {
+    KAsfBone* child = children[i].get();
+    if (child->children.empty() && child->length == 0.0 && !AsfCurveNodeKeyed(child->curveNodes[0]) &&
+        !AsfCurveNodeKeyed(child->curveNodes[1]))
+      children.erase(children.begin() + long(i));
+  }
+  for (auto& child : children)
+    child->PruneStatic();
+}
+
+bool KAsfSkeleton::BuildFromScene(KFbxNode* start, KFbxAnimLayer* layer, bool translation, const double scale[3]) {
+  if (!start) return false;
+  lengthUnit = 1.0;
+  SetName("ASF");
+  auto root = std::make_unique<KAsfBone>();
+  AsfCopyName(root->name, KAsfBone::kNameRoom, "root");
+  root->dofs[0] = kAsfTx;
+  root->dofs[1] = kAsfTy;
+  root->dofs[2] = kAsfTz;
+  root->dofCount = 6;
+  KAsfDofsFromRotationOrder(root->dofCount, root->dofs, AsfNodeRotationOrder(start));
+  root->TakeCurveNodes(start, layer);
+  root->BuildChildren(start, layer, translation, scale, lengthUnit);
+  root->PruneStatic();
+  mRoot = std::move(root);
+  return true;
+}

@@ -28,6 +28,9 @@ void KMotionRowTimes(double v[3], const KFbxDouble44 m);
 
 // Rotation-order code from the last two rotation dofs (order of application).
 int KAsfRotationOrderFromDofs(int count, const int* dofs);
+// Writes dofs[count - 3 .. count - 1] with the rotation dofs of the kit's
+// order index (0 XYZ: rx ry rz ... 5 ZYX: rz ry rx); count >= 3.
+void KAsfDofsFromRotationOrder(int count, int* dofs, int order);
 
 struct KAsfBone {
   static constexpr int kNameRoom = 255;
@@ -72,6 +75,18 @@ struct KAsfBone {
   void ComputeBaseTransforms(bool t, bool r);
   void CollapseFixedBones(bool t, bool r);
 
+  // Export side: A, its inverse, axis angles, V, direction and length from
+  // the scaled offset and orientation angles (XYZ, applied before Pm).
+  void SetGeometryFromNode(const double scale[3], const double orientation[3], const double offset[3],
+                           double lengthUnit);
+  // Bones for the children of fromNode (Dummy bones where children start
+  // apart), recursively; scale is the scaling above fromNode.
+  void BuildChildren(KFbxNode* fromNode, KFbxAnimLayer* layer, bool translation, const double scale[3],
+                     double lengthUnit);
+  // Removes leaf children of length 0 without keyed translation or rotation,
+  // one pass from this bone down.
+  void PruneStatic();
+
   // AMC side: curves named "<bone>_tx" ... in the scene, a frame's values
   // into keys, then curves of fewer than two keys destroyed.
   void CreateCurves(KFbxScene* scene);
@@ -105,6 +120,10 @@ public:
   // Bones matched to the nodes below the parent of the node named like the
   // root bone (created where missing); the curves connected in layer.
   void UpdateNodes(KFbxScene* scene, KFbxNode* parent, KFbxAnimLayer* layer, bool limits, bool t, bool r);
+  // The skeleton of the tree below start (ASF export): name "ASF", length
+  // unit 1, the root bone "root" with translation and rotation dofs, one bone
+  // per node; curve nodes from layer. False when start is null.
+  bool BuildFromScene(KFbxNode* start, KFbxAnimLayer* layer, bool translation, const double scale[3]);
   // Binds the bones to the nodes below start by exact names (AMC export).
   bool TakeRootCurves(KFbxNode* start, KFbxAnimLayer* layer);
 

@@ -5,6 +5,8 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/formats/motion/KAoaMarkerFile.h"
+#include "interchange/formats/motion/KC3dMarkerFile.h"
+#include "interchange/formats/motion/KFbxAsfAmcFormats.h"
 #include "interchange/formats/motion/KBvhFile.h"
 #include "interchange/formats/motion/KTrcMarkerFile.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
@@ -13,6 +15,7 @@
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxScene.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,60 +53,22 @@ bool KMotionCheckNameClashes(KFbxNode* node, KString& message) {
 
 // ---- BVH reader ----
 
-KFbxBvhReader::KFbxBvhReader(KFbxKitManager* manager, int readerId) : KFbxReader(manager, readerId) {}
-
-KFbxBvhReader::~KFbxBvhReader() {
-  if (mFile) CloseFile();
+std::unique_ptr<KMotionTextFile> KFbxBvhReader::CreateTextFile() {
+  auto file = std::make_unique<KBvhFile>(false);
+  file->SetSettings(GetIOSettings());
+  return file;
 }
 
-bool KFbxBvhReader::OpenFileByName(const char* fileName) {
-  if (mFile) CloseFile();
-  mFile = std::make_unique<KBvhFile>(false);
-  mFile->SetSettings(GetIOSettings());
-  if (!fileName || !mFile->Open(fileName, "r")) {
-    mFile.reset();
-    GetStatus().SetLastError(eFileNotOpened);
-    return false;
-  }
-  mFileName = fileName;
-  mOptionsRead = false;
-  return true;
-}
-
-bool KFbxBvhReader::CloseFile() {
-  if (!mFile) {
-    GetStatus().SetLastError(eFileNotOpened);
-    return false;
-  }
-  mFile.reset();
-  mFileName = "";
-  return true;
-}
-
-bool KFbxBvhReader::ReadOptions(bool) {
-  if (!mFile) {
-    GetStatus().SetLastError(eFileNotOpened);
-    return false;
-  }
+bool KFbxBvhReader::OptionsPass() {
   if (KFbxIOSettings* settings = GetIOSettings()) settings->GetImportMotionOptions().Init(false);
-  if (!mFile->ReadOptions()) {
-    GetStatus().SetLastError(eFileCorrupted);
-    return false;
-  }
-  mOptionsRead = true;
-  return true;
-}
-
-bool KFbxBvhReader::ReadDocument(KFbxDocument* document) {
-  KFbxScene* scene = KMotionImportScene(*this, document, mFile != nullptr);
-  // The kit's importer runs the options pass only for its own format.
-  return scene && (mOptionsRead || ReadOptions(true)) && Import(scene);
+  return static_cast<KBvhFile*>(mFile.get())->ReadOptions();
 }
 
 bool KFbxBvhReader::Import(KFbxScene* scene) {
   KFbxIOSettings* settings = GetIOSettings();
+  auto* bvh = static_cast<KBvhFile*>(mFile.get());
   const std::string take = KFbxGetFileName(mFileName.Buffer(), false).Buffer();
-  if (!mFile->ReadHierarchy()) {
+  if (!bvh->ReadHierarchy()) {
     GetStatus().SetLastError(eFileCorrupted);
     return false;
   }
@@ -119,7 +84,7 @@ bool KFbxBvhReader::Import(KFbxScene* scene) {
     parent->AddChild(node);
     parent = node;
   }
-  if (!mFile->CreateSkeleton(scene, parent, take.c_str())) {
+  if (!bvh->CreateSkeleton(scene, parent, take.c_str())) {
     GetStatus().SetLastError(eFileCorrupted);
     return false;
   }
@@ -131,11 +96,16 @@ bool KFbxBvhReader::Import(KFbxScene* scene) {
     GetStatus().SetLastErrorWithText(eFileCorrupted, clashes.Buffer());
     return false;
   }
-  if (!mFile->ReadMotion()) {
+  if (!bvh->ReadMotion()) {
     GetStatus().SetLastError(eFileCorrupted);
     return false;
   }
 
+  KMotionStoreTake(scene, settings, take.c_str());
+  return true;
+}
+
+void KMotionStoreTake(KFbxScene* scene, KFbxIOSettings* settings, const char* take) {
   KTime start, stop;
   if (settings) {
     start = settings->GetTimeOption(FrontOption(kFrontImportBase, "MotionStart").c_str(), KTime());
@@ -148,13 +118,12 @@ bool KFbxBvhReader::Import(KFbxScene* scene) {
     }
   }
   KFbxTakeEntry entry;
-  entry.mName = take.c_str();
+  entry.mName = take;
   entry.mLocalTime.Set(start, stop);
   entry.mReferenceTime.Set(start, stop);
   KFbxSetTakeInfo(scene, entry);
-  const KString takeName(take.c_str());
+  const KString takeName(take);
   scene->ActiveAnimStackName.SetValue(&takeName, eKFbxString);
-  return true;
 }
 
 // ---- TRC ----
@@ -187,6 +156,58 @@ void KFbxTrcWriter::AdjustFormatOptions() {
     settings->SetBoolOption(FrontOption(kFrontExportBase, "MotionGapsAsValidData").c_str(), false);
     settings->SetBoolOption(FrontOption(kFrontExportBase, "MotionFromGlobalPosition").c_str(), false);
   }
+}
+
+// ---- C3D ----
+
+KFbxC3dReader::KFbxC3dReader(KFbxKitManager* manager, int readerId)
+    : KFbxMotionReader(manager, readerId, "Vicon C3D File Importer", "C3D") {}
+
+KMotionMarkerFile* KFbxC3dReader::CreateMarkerFile(const char* path) {
+  mFile = nullptr;
+  auto file = std::make_unique<KC3dMarkerFile>();
+  file->SetSettings(GetIOSettings());
+  if (!file->Open(path, "rb")) return nullptr;
+  mFile = file.get();
+  return file.release();
+}
+
+void KFbxC3dReader::AdjustFormatOptions() {
+  if (KFbxIOSettings* settings = GetIOSettings())
+    for (const char* name : {"MotionAsOpticalSegments", "MotionSetOccludedToLastValidPos", "MotionActorPrefix"})
+      settings->SetBoolOption(FrontOption(kFrontImportBase, name).c_str(), true);
+  if (mFile && IsFileOpen()) mFile->ApplyTimecode();
+}
+
+KFbxC3dWriter::KFbxC3dWriter(KFbxKitManager* manager, int writerId)
+    : KFbxMotionWriter(manager, writerId), mDescription("Vicon C3D File Exporter") {}
+
+KMotionMarkerFile* KFbxC3dWriter::CreateMarkerFile(const char* path) {
+  auto file = std::make_unique<KC3dMarkerFile>();
+  file->SetSettings(GetIOSettings());
+  return file->Open(path, "wb") ? file.release() : nullptr;
+}
+
+void KFbxC3dWriter::AdjustFormatOptions() {
+  if (KFbxIOSettings* settings = GetIOSettings()) {
+    settings->SetBoolOption(FrontOption(kFrontExportBase, "MotionGapsAsValidData").c_str(), false);
+    settings->SetBoolOption(FrontOption(kFrontExportBase, "MotionC3DRealFormat").c_str(), true);
+    settings->SetBoolOption(FrontOption(kFrontExportBase, "MotionFromGlobalPosition").c_str(), false);
+  }
+}
+
+bool KFbxC3dWriter::PrepareScene(KFbxDocument*) {
+  KFbxIOSettings* settings = GetIOSettings();
+  const int count = settings ? settings->GetIntOption(FrontOption(kFrontExportBase, "MotionFrameCount").c_str(), 0) : 0;
+  const KTime start =
+      settings ? settings->GetTimeOption(FrontOption(kFrontExportBase, "MotionStart").c_str(), KTime()) : KTime();
+  const double rate =
+      settings ? settings->GetDoubleOption(FrontOption(kFrontExportBase, "MotionFrameRate").c_str(), 0.0) : 0.0;
+  const double x = start.GetSeconds() * rate;
+  const double first = x - std::floor(x) < 0.5 ? std::floor(x) : std::floor(x) + 1.0;
+  if (count >= 1 && first >= 0.0 && first <= 65535.0 && first + count - 1 <= 65535.0) return true;
+  GetError().SetLastErrorWithText(eDocumentNotSupported, "Vicon C3D only support frame range [0, 65536]");
+  return false;
 }
 
 // ---- MCD and AOA ----
@@ -223,11 +244,31 @@ namespace {
 KFbxReader* MakeMotionBvhReader(KFbxKitManager* manager, int index, int) {
   return KFbxNew<KFbxBvhReader>(manager, index);
 }
+KFbxReader* MakeMotionAsfReader(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxAsfReader>(manager, index);
+}
+KFbxReader* MakeMotionAmcReader(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxAmcReader>(manager, index);
+}
+KFbxWriter* MakeMotionAsfWriter(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxAsfWriter>(manager, index);
+}
+KFbxWriter* MakeMotionAmcWriter(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxAmcWriter>(manager, index);
+}
 KFbxReader* MakeMotionTrcReader(KFbxKitManager* manager, int index, int) {
   return KFbxNew<KFbxTrcReader>(manager, index);
 }
 KFbxWriter* MakeMotionTrcWriter(KFbxKitManager* manager, int index, int) {
   return KFbxNew<KFbxTrcWriter>(manager, index);
+}
+
+KFbxReader* MakeMotionC3dReader(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxC3dReader>(manager, index);
+}
+
+KFbxWriter* MakeMotionC3dWriter(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxC3dWriter>(manager, index);
 }
 
 KFbxReader* MakeMotionMcdAoaReader(KFbxKitManager* manager, int index, int kind) {
@@ -242,6 +283,9 @@ KFbxWriter* MakeMotionMcdAoaWriter(KFbxKitManager* manager, int index, int kind)
 void KFbxMotionFormatsInitialize() {
   KFbxSetExtraFormatMakers(eKFbxExtraBvh, &MakeMotionBvhReader, nullptr);
   KFbxSetExtraFormatMakers(eKFbxExtraTrc, &MakeMotionTrcReader, &MakeMotionTrcWriter);
+  KFbxSetExtraFormatMakers(eKFbxExtraAsf, &MakeMotionAsfReader, &MakeMotionAsfWriter);
+  KFbxSetExtraFormatMakers(eKFbxExtraAmc, &MakeMotionAmcReader, &MakeMotionAmcWriter);
+  KFbxSetExtraFormatMakers(eKFbxExtraC3d, &MakeMotionC3dReader, &MakeMotionC3dWriter);
   KFbxSetExtraFormatMakers(eKFbxExtraAoa, &MakeMotionMcdAoaReader, &MakeMotionMcdAoaWriter);
   KFbxSetExtraFormatMakers(eKFbxExtraMcd, &MakeMotionMcdAoaReader, &MakeMotionMcdAoaWriter);
 }

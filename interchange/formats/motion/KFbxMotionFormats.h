@@ -8,6 +8,7 @@
 
 #include "interchange/base/strings/KString.h"
 #include "interchange/formats/motion/KFbxMotionReader.h"
+#include "interchange/formats/motion/KFbxMotionTextIO.h"
 #include "interchange/formats/motion/KFbxMotionWriter.h"
 #include "interchange/io/KFbxReader.h"
 
@@ -15,26 +16,18 @@
 
 class KBvhFile;
 class KFbxIOFormatRegistry;
+class KFbxIOSettings;
 class KFbxNode;
 class KFbxScene;
 
-class KFbxBvhReader : public KFbxReader {
+class KFbxBvhReader : public KFbxMotionTextReader {
 public:
-  KFbxBvhReader(KFbxKitManager* manager, int readerId);
-  ~KFbxBvhReader() override;
+  KFbxBvhReader(KFbxKitManager* manager, int readerId) : KFbxMotionTextReader(manager, readerId) {}
 
-  bool OpenFileByName(const char* fileName) override;
-  bool CloseFile() override;
-  bool IsFileOpen() override { return mFile != nullptr; }
-  bool ReadOptions(bool parseFile) override;
-  bool ReadDocument(KFbxDocument* document) override;
-
-private:
-  bool Import(KFbxScene* scene);
-
-  std::unique_ptr<KBvhFile> mFile;
-  KString mFileName;
-  bool mOptionsRead = false;  // the options pass ran since the open
+protected:
+  std::unique_ptr<KMotionTextFile> CreateTextFile() override;
+  bool OptionsPass() override;
+  bool Import(KFbxScene* scene) override;
 };
 
 class KFbxTrcReader : public KFbxMotionReader {
@@ -50,6 +43,36 @@ class KFbxTrcWriter : public KFbxMotionWriter {
 public:
   KFbxTrcWriter(KFbxKitManager* manager, int writerId);
   const KString& GetDescription() const { return mDescription; }
+
+protected:
+  KMotionMarkerFile* CreateMarkerFile(const char* path) override;
+  void AdjustFormatOptions() override;
+
+private:
+  KString mDescription;
+};
+
+class KC3dMarkerFile;
+
+// C3D files, through KC3dMarkerFile.
+class KFbxC3dReader : public KFbxMotionReader {
+public:
+  KFbxC3dReader(KFbxKitManager* manager, int readerId);
+
+protected:
+  KMotionMarkerFile* CreateMarkerFile(const char* path) override;
+  void AdjustFormatOptions() override;
+
+private:
+  KC3dMarkerFile* mFile = nullptr;  // the file CreateMarkerFile made (owned by the base)
+};
+
+class KFbxC3dWriter : public KFbxMotionWriter {
+public:
+  KFbxC3dWriter(KFbxKitManager* manager, int writerId);
+  const KString& GetDescription() const { return mDescription; }
+  // The frames to write must lie in 0..65535: error 6 otherwise.
+  bool PrepareScene(KFbxDocument* document) override;
 
 protected:
   KMotionMarkerFile* CreateMarkerFile(const char* path) override;
@@ -89,8 +112,12 @@ private:
 // each once, after message ("\n    " before each). True when there is none.
 bool KMotionCheckNameClashes(KFbxNode* node, KString& message);
 
-// Installs the makers of the built front ends (BVH reader, TRC, MCD and AOA
-// readers and writers) with KFbxSetExtraFormatMakers.
+// The take of an import: named take, from the import "MotionStart" over
+// "MotionFrameCount" frames; it becomes the scene's active stack name.
+void KMotionStoreTake(KFbxScene* scene, KFbxIOSettings* settings, const char* take);
+
+// Installs the makers of the built front ends (the BVH reader; ASF, AMC,
+// TRC, C3D, MCD and AOA readers and writers) with KFbxSetExtraFormatMakers.
 void KFbxMotionFormatsInitialize();
 // Registers the eight motion families (readers and writers, with their option
 // groups) in registry, in the order BVH, HTR, TRC, ASF, AMC, C3D, AOA, MCD.

@@ -30,7 +30,11 @@ KFbxMotionWriter::~KFbxMotionWriter() { mMarkerFile.reset(); }
 
 bool KFbxMotionWriter::OpenOutput(const char* fileName) {
   mMarkerFile.reset(fileName ? CreateMarkerFile(fileName) : nullptr);
-  if (mMarkerFile) return true;
+  if (mMarkerFile) {
+    // The kit's exporter does not ask writers for their option settings.
+    TakeOptions();
+    return true;
+  }
   const std::string text = std::string("Cannot open file \"") + (fileName ? fileName : "") + "\" for writing.";
   GetError().SetLastErrorWithText(eFileNotOpened, text.c_str());
   return false;
@@ -111,8 +115,14 @@ bool KFbxMotionWriter::WriteDocument(KFbxDocument* document) {
     if (property) occlusion[m] = KMotionChannelCurve(*property, layer, nullptr, false);
   }
 
-  mMarkerFile->WriteHeader(int(nodes.size()), time, count, rate, pointScale);
-  mMarkerFile->WriteMarkerNames(namePointers.data(), int(nodes.size()));
+  // A failed write fails the export.
+  const auto failed = [&]() {
+    GetError().SetLastErrorWithText(eOutOfDiskSpace, "Cannot write the marker file.");
+    return false;
+  };
+  if (!mMarkerFile->WriteHeader(int(nodes.size()), time, count, rate, pointScale) ||
+      !mMarkerFile->WriteMarkerNames(namePointers.data(), int(nodes.size())))
+    return failed();
   std::vector<KFbxVector4> vectors(nodes.size());
   for (int n = 1; n <= count; ++n) {
     for (size_t m = 0; m < nodes.size(); ++m) {
@@ -121,9 +131,9 @@ bool KFbxMotionWriter::WriteDocument(KFbxDocument* document) {
       const double hidden = occlusion[m] && occlusion[m]->Evaluate(time) > 0.5 ? 1.0 : 0.0;
       vectors[m] = KFbxVector4(t[0], t[1], t[2], hidden);
     }
-    mMarkerFile->WriteFrame(vectors.data(), int(nodes.size()), time, n);
+    if (!mMarkerFile->WriteFrame(vectors.data(), int(nodes.size()), time, n)) return failed();
     time = time + period;
   }
-  mMarkerFile->WriteEnd();
+  if (!mMarkerFile->WriteEnd()) return failed();
   return FinishScene(document);
 }

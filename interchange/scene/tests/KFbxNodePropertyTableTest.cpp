@@ -6,6 +6,7 @@
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxPose.h"
 #include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/KFbxSceneClasses.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <string>
@@ -311,9 +312,8 @@ TEST_F(KitNodeTableTest, DestructionClearsCharacterSlotsAndPosesThroughTheirHook
   KFbxSetCharacterSlotClearHook([](const KFbxCharacterLink& link) { gClearedKinds.push_back(link.kind); });
   KFbxSetPoseRemovalHook([](KFbxNode* removed) { gRemovedFromPoses = removed; });
   node->Delete();
-  // Back to the hooks the scene library installs (none for characters yet).
-  KFbxSetCharacterSlotClearHook(nullptr);
-  KFbxSetPoseRemovalHook(&KFbxPose::RemoveNodeEverywhere);
+  // Back to the hooks the scene library installs.
+  KFbxSceneInitialize();
   EXPECT_EQ(gClearedKinds,
             (std::vector<int>{KFbxCharacterLink::eCharacterLink, KFbxCharacterLink::eControlSetEffectorAux}));
   EXPECT_EQ(gRemovedFromPoses, node);

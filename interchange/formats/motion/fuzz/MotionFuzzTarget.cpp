@@ -1,10 +1,12 @@
 // libFuzzer entry point of the motion readers: the input is written to a
 // memory file reached by a path (the readers open files by name) and read the
-// way an import reads it. MOTION_FUZZ_BVH, MOTION_FUZZ_HTR or MOTION_FUZZ_TRC picks the reader.
+// way an import reads it. MOTION_FUZZ_BVH, MOTION_FUZZ_HTR, MOTION_FUZZ_TRC, MOTION_FUZZ_AOA, MOTION_FUZZ_ASF or
+// MOTION_FUZZ_C3D picks the reader.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/motion/KAmcFile.h"
 #include "interchange/formats/motion/KAsfFile.h"
 #include "interchange/formats/motion/KBvhFile.h"
+#include "interchange/formats/motion/KC3dMarkerFile.h"
 #include "interchange/formats/motion/KHtrFile.h"
 #include "interchange/formats/motion/KAoaMarkerFile.h"
 #include "interchange/formats/motion/KTrcMarkerFile.h"
@@ -132,6 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MotionFuzzAsfAmc(file.path.c_str());
 #elif defined(MOTION_FUZZ_AOA)
   MotionFuzzMarkers<KAoaMarkerFile>(file.path.c_str());
+#elif defined(MOTION_FUZZ_C3D)
+  {
+    // The time-code walk first, as the C3D front end's options pass does.
+    KC3dMarkerFile c3d;
+    if (c3d.Open(file.path.c_str(), "rb")) c3d.ApplyTimecode();
+  }
+  MotionFuzzMarkers<KC3dMarkerFile>(file.path.c_str());
 #endif
   return 0;
 }

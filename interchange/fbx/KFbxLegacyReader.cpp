@@ -1,0 +1,436 @@
+// The legacy reader: construction, opening and closing, layout detection,
+// the options pass (summary, else counting) and the read sequence;
+// registration with the FBX reader family and the importer's field-file
+// transfer.
+
+#include "interchange/fbx/KFbxLegacyReader.h"
+
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/fbx/KFbx6ReaderImpl.h"
+#include "interchange/fbx/KFbx7Reader.h"
+#include "interchange/fbx/KFbxLegacyReaderImpl.h"
+#include "interchange/fbx/KFbxNameClashStrategy.h"
+#include "interchange/io/KFbxFbxReaderProbe.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxFileHeaderRecord.h"
+#include "interchange/io/KFbxIOOwnedObject.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/io/KFbxLegacyFbxTransfer.h"
+#include "interchange/scene/KFbxCameraSwitcher.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/KFbxSceneCameraSettings.h"
+#include "interchange/scene/KFbxSkeleton.h"
+
+#include <cstring>
+
+namespace {
+
+// Nesting of legacy reads through the importer's transfer on this thread.
+thread_local int tLegacyNesting = 0;
+
+bool LegacyTransferRead(KFbxImporter* importer, KFbxScene* scene, KFbxFieldFile* file, KString& warnings) {
+  if (!importer || !scene || !file) return false;
+  if (tLegacyNesting >= kKFbxLegacyMaxNesting) {
+    warnings = KString("Legacy content nested deeper than ") + KString(kKFbxLegacyMaxNesting) + " levels refused\n";
+    return false;
+  }
+  ++tLegacyNesting;
+  KFbxLegacyReader reader(importer->GetManager(), importer, importer->GetFormatIndex());
+  const bool result = reader.ReadSceneFrom(scene, file);
+  reader.GetWarningText(warnings);
+  --tLegacyNesting;
+  return result;
+}
+
+bool LegacyTransferOptions(KFbxImporter* importer, KFbxFieldFile* file) {
+  if (!importer || !file) return false;
+  KFbxLegacyReader reader(importer->GetManager(), importer, importer->GetFormatIndex());
+  return reader.ReadImportOptionsFrom(file, true);
+}
+
+// Linking the reader installs it before main.
+const bool kLegacyReaderInstalled = (KFbxLegacyReaderInitialize(), true);
+
+}  // namespace
+
+KString KFbxLegacyStripPrefix(const KString& text) {
+  const char* separator = std::strstr(text.Text(), "::");
+  return separator ? KString(separator + 2) : text;
+}
+
+// ---- Private state ---------------------------------------------------------------
+
+KFbxLegacyReaderImpl::KFbxLegacyReaderImpl(KFbxKitManager* kitManager, KFbxImporter* kitImporter,
+                                           KFbxLegacyReader* owner, KFbxError* status)
+    : manager(kitManager), importer(kitImporter), reader(owner), error(status) {
+  twin = std::make_unique<KFbx6ReaderImpl>(kitManager, kitImporter, nullptr, status);
+}
+
+KFbxLegacyReaderImpl::~KFbxLegacyReaderImpl() {
+  // The twin never owns the file.
+  twin->file = nullptr;
+  twin.reset();
+  if (ownFile) {
+    ownFile->Close();
+    KFbxDelete(ownFile);
+  }
+}
+
+KFbxFieldFile* KFbxLegacyReaderImpl::UseFile(KFbxFieldFile* given) {
+  KFbxFieldFile* previous = file;
+  file = given;
+  twin->file = given;
+  twin->fileName = fileName;
+  return previous;
+}
+
+bool KFbxLegacyReaderImpl::BoolOption(const char* name, bool defaultValue) const {
+  return twin->BoolOption(name, defaultValue);
+}
+
+void KFbxLegacyReaderImpl::SetError(int code, const char* text) {
+  if (text)
+    error->SetLastErrorWithText(code, text);
+  else
+    error->SetLastError(code);
+}
+
+void KFbxLegacyReaderImpl::SetErrorFromFile() {
+  const int code = file ? file->GetLastErrorCode() : int(KFbxReader::eUnidentifiedError);
+  SetError(code >= 0 && code <= KFbxReader::eFileNotCreated ? code : int(KFbxReader::eUnidentifiedError),
+           file ? file->GetLastErrorText() : "");
+}
+
+bool KFbxLegacyReaderImpl::EnterFieldBlock(const char* name) { return twin->EnterFieldBlock(name); }
+
+void KFbxLegacyReaderImpl::LeaveFieldBlock() { twin->LeaveFieldBlock(); }
+
+void KFbxLegacyReaderImpl::DetectLayout(bool openSection) {
+  int major = 0, minor = 0, revision = 0;
+  reader->GetVersionNumbers(major, minor, revision);
+  bool definitions = false;
+  if (major == 5 && minor == 8 && revision == 0) {
+    bool opened = false;
+    if (openSection && file->GetCurrentSection() < 0) {
+      if (!file->SelectFirstSection()) {
+        file->GetStatus().ClearLastError();
+        return;
+      }
+      opened = true;
+    }
+    definitions = file->GetInstanceCountOf("Definitions") > 0;
+    if (opened) file->EndSection();
+  }
+  layout = KFbxLegacyReader::LayoutOfVersion(major, minor, revision, definitions);
+}
+
+// ---- Options ---------------------------------------------------------------------
+
+void KFbxLegacyReaderImpl::CountContents() {
+  KFbxFieldFile& in = *file;
+  // Models, template flag, devices and the take list as the FBX 6 reader counts them.
+  twin->CountContents();
+  twin->SetIntOption("Character_Count", in.GetInstanceCountOf("CHARACTER"));
+  twin->SetIntOption("Actor_Count", in.GetInstanceCountOf("ACTOR"));
+  int constraints = 0;
+  if (EnterFieldBlock("Constraints")) {
+    while (in.SelectField("Group")) {
+      if (in.EnterBlock()) {
+        constraints += in.GetInstanceCountOf("Constraint");
+        in.LeaveBlock();
+      }
+      in.LeaveField();
+    }
+    LeaveFieldBlock();
+  }
+  twin->SetIntOption("Constraint_Count", constraints);
+  int clips = 0;
+  if (EnterFieldBlock("Media")) {
+    if (EnterFieldBlock("Video")) {
+      while (in.SelectField("Video")) {
+        if (in.EnterBlock()) {
+          if (in.ReadStringField("Type", "") == KString("Clip")) ++clips;
+          in.LeaveBlock();
+        }
+        in.LeaveField();
+      }
+      LeaveFieldBlock();
+    }
+    LeaveFieldBlock();
+  }
+  twin->SetIntOption("Media_Count", clips);
+  in.RewindScope();
+  if (EnterFieldBlock("SceneGenericPersistence")) {
+    if (KFbxDocumentInfo* info = twin->ReadSceneInfo()) {
+      KFbxIODeleteOwned(manager, twin->sceneInfo);
+      twin->sceneInfo = info;
+    }
+    LeaveFieldBlock();
+  }
+  in.RewindScope();
+}
+
+// ---- Read sequence ---------------------------------------------------------------
+
+bool KFbxLegacyReaderImpl::ReadScene(KFbxScene* target) {
+  scene = target;
+  twin->targetScene = target;
+  bool ok = true;
+  // Reset of the scene and of this read's maps.
+  if (KFbxSceneCameraSettings* cameras = scene->GetCameraSettings()) cameras->SetCameraSwitcher(nullptr);
+  scene->Clear();
+  nodeDictionary.clear();
+  lookAtTargets.clear();
+  upVectorTargets.clear();
+  backgrounds.clear();
+  oldVersionNodes.clear();
+  modelTextures.clear();
+  std::vector<KString> types;
+  if (!IsModelLayout()) ReadDefinitions(types);
+  ReadSwitcherBlock();
+  file->RewindScope();
+  ok = IsModelLayout() ? ReadModels() : ReadObjects(types);
+  objectMap.erase("Model::Scene");
+  if (scene->GetRootNode()) objectMap["Model::Scene"] = scene->GetRootNode();
+  if (ok) ok = BuildHierarchy();
+  if (!IsModelLayout()) RemoveProducerNodes();
+  if (ok) {
+    ConnectCameraBackgrounds();
+    MergeDuplicateTextures();
+    MergeDuplicateMaterials();
+  }
+  if (BoolOption("Texture", true)) ReadMedia();
+  file->RewindScope();
+  ReadSceneGenericPersistence();
+  if (BoolOption("Global_Settings", true)) ReadSettings();
+  if (!IsModelLayout()) {
+    ReadConnections();
+    // Models that no connection placed hang from the root.
+    for (const auto& entry : nodeDictionary)
+      if (!entry.second->GetParent()) scene->GetRootNode()->AddChild(entry.second);
+  }
+  const bool animation = settings ? settings->GetBoolOption("Import|IncludeGrp|Animation", true) : true;
+  if (animation && twin->takes.GetCount() > 0 && !ReadTakes()) ok = false;
+  if (ok) {
+    // Old skeletons under a parent that is not a skeleton inherit "RSrs".
+    for (KFbxNode* node : oldVersionNodes) {
+      KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+      KFbxNode* parent = node->GetParent();
+      KFbxNodeAttribute* parentAttribute = parent ? parent->GetNodeAttribute() : nullptr;
+      if (!attribute || !attribute->Is(KFbxSkeleton::ClassId())) continue;
+      if (parentAttribute && parentAttribute->Is(KFbxSkeleton::ClassId())) continue;
+      int inherit = 0;
+      if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
+    }
+    KFbxNameClashStrategy names;
+    names.DecodeScene(scene);
+  }
+  twin->targetScene = nullptr;
+  scene = nullptr;
+  return ok;
+}
+
+// ---- Reader ------------------------------------------------------------------------
+
+KFbxLegacyReader::KFbxLegacyReader(KFbxKitManager* manager, KFbxImporter* importer, int readerId)
+    : KFbxReader(manager, readerId) {
+  (void)kLegacyReaderInstalled;
+  mImpl = KFbxNew<KFbxLegacyReaderImpl>(manager, importer, this, &GetStatus());
+  if (importer) SetIOSettings(importer->GetIOSettings());
+}
+
+KFbxLegacyReader::~KFbxLegacyReader() {
+  if (IsFileOpen()) CloseFile();
+  KFbxDelete(mImpl);
+}
+
+void KFbxLegacyReader::SetIOSettings(KFbxIOSettings* settings) {
+  KFbxReader::SetIOSettings(settings);
+  if (!mImpl) return;
+  mImpl->settings = settings;
+  mImpl->twin->settings = settings;
+}
+
+KFbxLegacyReader::ELayout KFbxLegacyReader::LayoutOfVersion(int major, int minor, int revision, bool hasDefinitions) {
+  if (major != 5) return major < 5 ? eModelLayout : eObjectLayout;
+  if (minor != 8) return minor < 8 ? eModelLayout : eObjectLayout;
+  if (revision != 0) return eObjectLayout;
+  return hasDefinitions ? eObjectLayout : eModelLayout;
+}
+
+KFbxLegacyReader::ELayout KFbxLegacyReader::GetLayout() const { return mImpl->layout; }
+
+void KFbxLegacyReader::GetVersionNumbers(int& major, int& minor, int& revision) {
+  int version = 0;
+  if (mImpl->file) {
+    version = mImpl->file->GetSectionVersion(0);
+    if (version <= 0) version = mImpl->file->GetFileVersion();
+  }
+  major = version / 1000;
+  minor = version % 1000 / 100;
+  revision = version % 100;
+}
+
+bool KFbxLegacyReader::OpenFile(const char* fileName, int) { return OpenFileByName(fileName); }
+
+bool KFbxLegacyReader::OpenFileByName(const char* fileName) {
+  KFbxLegacyReaderImpl& impl = *mImpl;
+  if (!impl.ownFile) {
+    impl.ownFile = KFbxNew<KFbxFieldFile>();
+    if (!impl.ownFile) {
+      impl.SetError(eUnidentifiedError, "Out of memory");
+      return false;
+    }
+  }
+  impl.fileName = KFbxCleanPath(KFbxGetAbsolutePath(fileName ? fileName : "").Text());
+  impl.UseFile(impl.ownFile);
+  KFbxFileHeaderRecord header;
+  if (!impl.ownFile->Open(impl.fileName.Text(), &header)) {
+    impl.SetErrorFromFile();
+    // A fresh field file serves the next open.
+    KFbxDelete(impl.ownFile);
+    impl.ownFile = nullptr;
+    impl.UseFile(nullptr);
+    return false;
+  }
+  const KFbxCameraResolution& resolution = header.cameraResolution;
+  if (resolution.valid && resolution.width != 0.0 && resolution.height != 0.0 && !resolution.cameraName.IsEmpty())
+    SetCameraResolutionInfo(resolution.cameraName.Text(), resolution.resolutionMode.Text(), resolution.width,
+                            resolution.height);
+  // No section stays current: the options pass looks for the summary first.
+  impl.ownFile->EndSection();
+  impl.DetectLayout(true);
+  return true;
+}
+
+bool KFbxLegacyReader::CloseFile() {
+  KFbxLegacyReaderImpl& impl = *mImpl;
+  if (!impl.ownFile || !impl.ownFile->IsOpenForRead()) {
+    if (impl.ownFile) KFbxDelete(impl.ownFile);
+    impl.ownFile = nullptr;
+    impl.UseFile(nullptr);
+    impl.SetError(eFileNotOpened);
+    return false;
+  }
+  const bool closed = impl.ownFile->Close();
+  if (!closed) {
+    if (impl.ownFile->GetLastErrorCode() == KFbxFieldFile::eFileNotOpened)
+      impl.SetError(eFileNotOpened);
+    else
+      impl.SetError(eUnidentifiedError, impl.ownFile->GetLastErrorText());
+  }
+  KFbxDelete(impl.ownFile);
+  impl.ownFile = nullptr;
+  impl.UseFile(nullptr);
+  return closed;
+}
+
+bool KFbxLegacyReader::IsFileOpen() { return mImpl->ownFile && mImpl->ownFile->IsOpenForRead(); }
+
+bool KFbxLegacyReader::ReadOptions(bool countIfMissing) { return ReadImportOptionsFrom(nullptr, countIfMissing); }
+
+bool KFbxLegacyReader::ReadImportOptionsFrom(KFbxFieldFile* given, bool countIfMissing) {
+  KFbxLegacyReaderImpl& impl = *mImpl;
+  KFbxFieldFile* own = impl.UseFile(given ? given : impl.ownFile);
+  if (!impl.file || !impl.file->IsOpenForRead()) {
+    impl.UseFile(own);
+    impl.SetError(eFileNotOpened);
+    return false;
+  }
+  KFbxFieldFile& file = *impl.file;
+  bool result = false;
+  if (file.GetCurrentSection() < 0) {
+    if (impl.twin->ReadSummary()) {
+      impl.DetectLayout(true);
+      result = true;
+    } else if (countIfMissing && file.SelectFirstSection()) {
+      impl.DetectLayout(false);
+      // The count is not kept in the file: the field file cannot append to a
+      // file opened for reading, so it is made again at every open.
+      impl.CountContents();
+      file.EndSection();
+      result = true;
+    }
+  } else if (countIfMissing) {
+    impl.CountContents();
+    result = true;
+  }
+  impl.UseFile(own);
+  return result;
+}
+
+bool KFbxLegacyReader::ReadDocument(KFbxDocument* document) {
+  KFbxScene* scene = SceneToRead(document, true);
+  if (!scene) return false;
+  // Numbers are parsed in the C format by the field file: no locale switch.
+  return ReadSceneFrom(scene, nullptr);
+}
+
+bool KFbxLegacyReader::ReadSceneFrom(KFbxScene* scene, KFbxFieldFile* given) {
+  KFbxLegacyReaderImpl& impl = *mImpl;
+  if (!scene) {
+    impl.SetError(eStreamOptionsNotSet);
+    return false;
+  }
+  impl.objectMap.clear();
+  KFbxFieldFile* own = impl.UseFile(given ? given : impl.ownFile);
+  bool ok = true;
+  if (!impl.file || !impl.file->IsOpenForRead()) {
+    impl.SetError(eFileNotOpened);
+    ok = false;
+  }
+  if (ok) {
+    if (impl.file->GetCurrentSection() < 0) {
+      ok = impl.file->SelectFirstSection();
+      if (ok)
+        impl.DetectLayout(false);
+      else
+        impl.SetErrorFromFile();
+    } else if (!given) {
+      impl.file->RewindScope();
+    } else {
+      // Nested content: its own scope says which layout it has.
+      impl.layout = impl.file->GetInstanceCountOf("Objects") > 0 ? eObjectLayout : eModelLayout;
+    }
+  }
+  // A protected file reads only with its password (never logged).
+  if (ok && !given && impl.file->IsPasswordProtected() &&
+      !impl.file->CheckPassword(impl.twin->StringOption("Password", "").Text())) {
+    impl.SetError(eWrongPassword);
+    ok = false;
+  }
+  if (ok) {
+    ok = impl.ReadScene(scene);
+  } else {
+    if (KFbxSceneCameraSettings* cameras = scene->GetCameraSettings()) cameras->SetCameraSwitcher(nullptr);
+    scene->Clear();
+  }
+  impl.UseFile(own);
+  return ok;
+}
+
+KFbxDocumentInfo* KFbxLegacyReader::GetDocumentInfo() { return mImpl->twin->sceneInfo; }
+
+KPtrArray<KFbxTakeEntry*>* KFbxLegacyReader::GetTakeEntries() { return &mImpl->twin->takes; }
+
+void KFbxLegacyReader::SetMediaFolder(const char* folder) {
+  if (mImpl->ownFile) mImpl->ownFile->SetMediaFolder(folder);
+}
+
+KFbxReader* KFbxMakeLegacyReader(KFbxKitManager* manager, KFbxImporter* importer, int index) {
+  return KFbxNew<KFbxLegacyReader>(manager, importer, index);
+}
+
+void KFbxLegacyReaderInitialize() {
+  KFbxFbxReadersInitialize();
+  KFbxSetFbxLegacyReaderClass(&KFbxMakeLegacyReader);
+  // Only the reading half of the transfer: the writing half is the legacy writer's.
+  KFbxLegacyFbxTransfer transfer = KFbxGetLegacyFbxTransfer();
+  transfer.readFromFieldFile = &LegacyTransferRead;
+  transfer.readOptionsFromFieldFile = &LegacyTransferOptions;
+  KFbxSetLegacyFbxTransfer(&transfer);
+}

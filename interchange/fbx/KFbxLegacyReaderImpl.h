@@ -1,0 +1,143 @@
+#pragma once
+// Private state and block readers of KFbxLegacyReader, shared by its source
+// files (KFbxLegacyReader*.cpp). The option helpers, summary, take list,
+// scene info, "Version5" settings and take channels are those of the FBX 6
+// reader's implementation (the "twin"), run on this reader's field file.
+
+#include "interchange/base/strings/KString.h"
+#include "interchange/fbx/KFbxLegacyReader.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct KFbx6ReaderImpl;
+class KFbxAnimLayer;
+class KFbxCamera;
+class KFbxCameraSwitcher;
+class KFbxDocumentInfo;
+class KFbxError;
+class KFbxFieldFile;
+class KFbxFileTexture;
+class KFbxIOSettings;
+class KFbxImporter;
+class KFbxKitManager;
+class KFbxLayer;
+class KFbxLayerContainer;
+class KFbxLight;
+class KFbxMesh;
+class KFbxNode;
+class KFbxObject;
+class KFbxPose;
+class KFbxScene;
+class KFbxTakeEntry;
+
+struct KFbxLegacyReaderImpl {
+  KFbxLegacyReaderImpl(KFbxKitManager* manager, KFbxImporter* importer, KFbxLegacyReader* reader, KFbxError* error);
+  ~KFbxLegacyReaderImpl();
+  KFbxLegacyReaderImpl(const KFbxLegacyReaderImpl&) = delete;
+  KFbxLegacyReaderImpl& operator=(const KFbxLegacyReaderImpl&) = delete;
+
+  KFbxFieldFile* file = nullptr;  // owned (or swapped in for one call)
+  KFbxFieldFile* ownFile = nullptr;
+  KFbxKitManager* manager;
+  KFbxImporter* importer;
+  KFbxLegacyReader* reader;
+  KFbxError* error;
+  KFbxIOSettings* settings = nullptr;
+  KString fileName;
+  KFbxLegacyReader::ELayout layout = KFbxLegacyReader::eModelLayout;
+  KFbxScene* scene = nullptr;
+  std::unique_ptr<KFbx6ReaderImpl> twin;
+
+  // Maps of one read.
+  std::vector<std::pair<std::string, KFbxNode*>> nodeDictionary;
+  std::vector<std::pair<KFbxNode*, std::string>> lookAtTargets;
+  std::vector<std::pair<KFbxNode*, std::string>> upVectorTargets;
+  std::vector<std::pair<std::string, KFbxCamera*>> backgrounds;
+  std::map<std::string, KFbxObject*> objectMap;
+  std::vector<KFbxNode*> oldVersionNodes;
+  // The current model's textures, indexed by "TextureId".
+  std::vector<KFbxFileTexture*> modelTextures;
+
+  bool IsModelLayout() const { return layout == KFbxLegacyReader::eModelLayout; }
+  // Swaps file in (and into the twin); answers the file it replaced.
+  KFbxFieldFile* UseFile(KFbxFieldFile* given);
+  bool BoolOption(const char* name, bool defaultValue) const;
+  void SetError(int code, const char* text = nullptr);
+  void SetErrorFromFile();
+  bool EnterFieldBlock(const char* name);
+  void LeaveFieldBlock();
+  void DetectLayout(bool openSection);
+
+  // ---- Options (KFbxLegacyReader.cpp) ---------------------------------------
+  void CountContents();
+
+  // ---- Read sequence (KFbxLegacyReader.cpp) ---------------------------------
+  bool ReadScene(KFbxScene* target);
+
+  // ---- Models and hierarchy (KFbxLegacyReaderModels.cpp) --------------------
+  bool ReadModels();
+  bool ReadModel(KFbxNode* node);
+  // The default values of the model block's "Channel" tree.
+  void ReadDefaultValues(KFbxNode* node, int level);
+  void ReadLimits(KFbxNode* node);
+  void ReadPivots(KFbxNode* node);
+  bool ReadProperties(KFbxObject* object);
+  bool BuildHierarchy();
+  void ReadNodeAttribute(KFbxNode* node);
+  void ReadUserProperties(KFbxNode* node);
+  void ReadCamera(KFbxCamera* camera);
+
+  // ---- Geometry, materials, textures (KFbxLegacyReaderGeometry.cpp) ---------
+  bool ReadMesh(KFbxMesh* mesh);
+  void ReadMeshNormals(KFbxMesh* mesh);
+  void ReadPolygonGroups(KFbxMesh* mesh);
+  bool ReadVertexColors(KFbxMesh* mesh);
+  void ReadMaterialAssignation(KFbxMesh* mesh);
+  void ReadUVMapping(KFbxMesh* mesh);
+  void CompleteTextureElements(KFbxMesh* mesh);
+  bool ReadLayers(KFbxLayerContainer* geometry);
+  void ReadMaterials(KFbxLayerContainer* geometry);
+  void ReadMaterial(KFbxObject* material);
+  void ReadTextures();
+  void ReadTexture(KFbxFileTexture* texture);
+  void ReadMaterialIds(KFbxMesh* mesh);
+  void ReadTextureIds(KFbxMesh* mesh);
+  void ReadTextureUVs(KFbxMesh* mesh);
+  void ReadTextureUVIndices(KFbxMesh* mesh);
+  bool ReadGeometryLayers(KFbxLayerContainer* geometry);
+  bool ReadLayerTextureInfo(KFbxLayerContainer* geometry, int layerIndex, int textureOffset, int& textureCount);
+  void MergeDuplicateTextures();
+  void MergeDuplicateMaterials();
+  void ConnectCameraBackgrounds();
+  void ReadMedia();
+
+  // ---- Objects, connections, settings, poses, takes
+  //      (KFbxLegacyReaderObjects.cpp) ------------------------------------------
+  void ReadDefinitions(std::vector<KString>& types);
+  bool ReadObjects(const std::vector<KString>& types);
+  void ReadObject(const KString& type, const KString& subType, const KString& name, const KString& fullName);
+  void ReadConnections();
+  void ReadSettings();
+  void ReadSwitcherBlock();
+  void ReadSwitcherFields(KFbxCameraSwitcher* switcher);
+  void RemoveProducerNodes();
+  void ReadSceneGenericPersistence();
+  void ReadPoses(bool bindAndRestOnly);
+  void ReadPoseNodes(KFbxPose* pose);
+  bool ReadTakes();
+  bool ReadTake(KFbxTakeEntry& entry);
+  // The channels of the take's objects (on the twin's file: the main or the take file).
+  void ReadTakeContent(KFbxAnimLayer* layer);
+  void ReadObjectCurves(KFbxObject* object, KFbxAnimLayer* layer);
+};
+
+// The text after the first "::" (the whole text when there is none).
+KString KFbxLegacyStripPrefix(const KString& text);
+// Legacy name tables: mapping (no edge mapping), reference, blend mode (five names).
+int KFbxLegacyParseMappingMode(const char* text);
+int KFbxLegacyParseReferenceMode(const char* text);
+int KFbxLegacyParseBlendMode(const char* text);

@@ -1,0 +1,379 @@
+#include "interchange/fbx/KFbxLegacyWriter.h"
+
+#include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/images/KFbxThumbnail.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/time/KTime.h"
+#include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/fbx/KFbxLegacyWriterImpl.h"
+#include "interchange/fbx/KFbxNameClashStrategy.h"
+#include "interchange/geometry/convert/KFbxGeometryConversion.h"
+#include "interchange/io/KFbxExporter.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxFileHeaderRecord.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxLegacyFbxTransfer.h"
+#include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kLegacyOptions = "Export|AdvOptGrp|Fbx|";
+const char* const kLegacyVersionTag = "FBX53_KN55";
+
+// Linking the writer installs the exporter's legacy write before main.
+const bool kLegacyWriterInstalled = (KFbxLegacyWriterInitialize(), true);
+
+KFbxScene* LegacyWriterSceneOf(KFbxDocument* document) {
+  return document && document->Is(KFbxScene::ClassId()) ? static_cast<KFbxScene*>(document) : nullptr;
+}
+
+int LegacyWriterCountNodes(KFbxNode* node) {
+  if (!node) return 0;
+  int count = 0;
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    count += 1 + LegacyWriterCountNodes(node->GetChild(i));
+  return count;
+}
+
+KString LegacyWriterLastNamePart(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return KString(colon ? colon + 1 : name);
+}
+
+void LegacyWriterCreateTransformCurveNodes(KFbxNode* node) {
+  if (!node) return;
+  for (KFbxProperty* p : {&node->LclTranslation, &node->LclRotation, &node->LclScaling})
+    if (p->IsValid()) p->GetCurveNodeOfStack(nullptr, true);
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    LegacyWriterCreateTransformCurveNodes(node->GetChild(i));
+}
+
+void LegacyWriterResetPivotStates(KFbxNode* node) {
+  if (!node) return;
+  node->SetPivotState(0, 0);
+  node->SetPivotState(1, 0);
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    LegacyWriterResetPivotStates(node->GetChild(i));
+}
+
+bool LegacyWriterWriteIntoFieldFile(KFbxExporter* exporter, KFbxDocument* document, KFbxFieldFile* file,
+                                    KString& warnings) {
+  KFbxLegacyWriter writer(exporter ? exporter->GetManager() : nullptr, exporter, 0);
+  const bool result = writer.WriteContent(document, file);
+  writer.GetWarningText(warnings);
+  return result;
+}
+
+}  // namespace
+
+// ---- Data object -----------------------------------------------------------------
+
+KFbxLegacyWriterImpl::KFbxLegacyWriterImpl(KFbxLegacyWriter* owner, KFbxKitManager* kitManager,
+                                           KFbxExporter* kitExporter)
+    : writer(owner), manager(kitManager), exporter(kitExporter) {}
+
+KFbxLegacyWriterImpl::~KFbxLegacyWriterImpl() {
+  if (ownsFile) KFbxDelete(file);
+}
+
+bool KFbxLegacyWriterImpl::BoolOption(const char* name, bool defaultValue) const {
+  KFbxIOSettings* settings = Settings();
+  return settings ? settings->GetBoolOption((KString(kLegacyOptions) + name).Text(), defaultValue) : defaultValue;
+}
+
+KString KFbxLegacyWriterImpl::StringOption(const char* name, const char* defaultValue) const {
+  KFbxIOSettings* settings = Settings();
+  return settings ? settings->GetStringOption((KString(kLegacyOptions) + name).Text(), defaultValue)
+                  : KString(defaultValue);
+}
+
+bool KFbxLegacyWriterImpl::FileHasError() const { return !file || file->GetLastErrorCode() >= 0; }
+
+void KFbxLegacyWriterImpl::WritePassword() {
+  const KString password = StringOption("Password", "");
+  if (BoolOption("Password_Enable", true) && !password.IsEmpty()) file->WritePasswordValue(password.Text());
+}
+
+void KFbxLegacyWriterImpl::WriteThumbnail(KFbxThumbnail* thumbnail) {
+  if (!thumbnail || thumbnail->GetSize() == KFbxThumbnail::eNotSet) return;
+  KFbxFieldFile& out = *file;
+  out.BeginField("Thumbnail");
+  out.BeginBlock();
+  out.WriteIntField("Version", 100);
+  out.WriteIntField("Format", thumbnail->GetDataFormat());
+  out.WriteIntField("Size", thumbnail->GetSize());
+  out.WriteIntField("ImageEncoding", 0);
+  out.BeginField("ImageData");
+  const uint8_t* bytes = thumbnail->GetThumbnailImage();
+  for (int b = 0; bytes && b < thumbnail->GetSizeInBytes(); ++b)
+    out.WriteInt(bytes[b]);
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbxLegacyWriterImpl::WriteSceneInfo(KFbxDocumentInfo* info) {
+  if (!info) return;
+  KFbxFieldFile& out = *file;
+  out.BeginField("SceneInfo");
+  out.WriteString("SceneInfo::GlobalInfo");
+  out.BeginBlock();
+  out.WriteStringField("Type", "UserData");
+  out.WriteIntField("Version", 100);
+  WriteThumbnail(info->GetThumbnail());
+  out.BeginField("MetaData");
+  out.BeginBlock();
+  out.WriteIntField("Version", 100);
+  out.WriteKStringField("Title", info->mTitle);
+  out.WriteKStringField("Subject", info->mSubject);
+  out.WriteKStringField("Author", info->mAuthor);
+  out.WriteKStringField("Keywords", info->mKeywords);
+  out.WriteKStringField("Revision", info->mRevision);
+  out.WriteKStringField("Comment", info->mComment);
+  out.EndBlock();
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+}
+
+bool KFbxLegacyWriterImpl::WriteSummarySection(KFbxScene* written, int mediaCount) {
+  KFbxFieldFile& out = *file;
+  if (!out.AppendSection()) return false;
+  out.BeginField("Summary");
+  out.BeginBlock();
+  out.WriteIntField("Version", 101);
+  bool isTemplate = false;
+  for (int i = 0; i < written->GetNodeCount() && !isTemplate; ++i)
+    isTemplate = LegacyWriterLastNamePart(written->GetNode(i)->GetName()) == "~fbxexport~";
+  if (KFbxIOSettings* settings = Settings()) settings->SetBoolOption("Export|AdvOptGrp|Fbx|Template", isTemplate);
+  out.WriteBoolField("Template", BoolOption("Template", false));
+  out.WriteBoolField("PasswordProtection",
+                     BoolOption("Password_Enable", true) && !StringOption("Password", "").IsEmpty());
+  out.BeginField("ContentCount");
+  out.BeginBlock();
+  out.WriteStringField("Version", "100");
+  out.WriteIntField("Model", LegacyWriterCountNodes(written->GetRootNode()));
+  out.WriteIntField("Device", 0);
+  // Characters are not classes of this kit yet: none is counted.
+  out.WriteIntField("Character", 0);
+  out.WriteIntField("Actor", 0);
+  out.WriteIntField("Constraint", 0);
+  out.WriteIntField("Media", mediaCount);
+  out.EndBlock();
+  out.EndField();
+  WriteSceneInfo(written->GetDocumentInfo());
+  out.BeginField("Takes");
+  out.BeginBlock();
+  out.WriteIntField("Version", 101);
+  out.WriteKStringField("Current", written->ActiveAnimStackName.GetString());
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  for (int i = 0; i < written->GetSrcObjectCount(&stackClass); ++i) {
+    const char* name = written->GetSrcObject(&stackClass, i)->GetName();
+    if (KString(name) == "Default") continue;
+    KFbxTakeEntry* take = written->GetTakeInfo(name);
+    if (!take || !take->mSelect) continue;
+    out.BeginField("Take");
+    out.WriteString(name);
+    out.BeginBlock();
+    if (!take->mComments.IsEmpty()) out.WriteKStringField("Comments", take->mComments);
+    out.WriteTimeSpanField("LocalTime", take->mLocalTime.GetStart(), take->mLocalTime.GetStop());
+    out.WriteTimeSpanField("ReferenceTime", take->mReferenceTime.GetStart(), take->mReferenceTime.GetStop());
+    WriteThumbnail(take->GetThumbnail());
+    out.EndBlock();
+    out.EndField();
+  }
+  out.EndBlock();
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+  out.EndSection();
+  return true;
+}
+
+// ---- Writer ----------------------------------------------------------------------
+
+KFbxLegacyWriter::KFbxLegacyWriter(KFbxKitManager* manager, KFbxExporter* exporter, int writerId)
+    : KFbxWriter(manager, writerId), mImpl(KFbxNew<KFbxLegacyWriterImpl>(this, manager, exporter)) {
+  if (exporter) SetIOSettings(exporter->GetIOSettings());
+}
+
+KFbxLegacyWriter::~KFbxLegacyWriter() {
+  if (IsOutputOpen()) CloseOutput();
+  KFbxDelete(mImpl);
+}
+
+void KFbxLegacyWriter::SetFileFormat(int format) {
+  if (mImpl) mImpl->fileFormat = format;
+}
+
+int KFbxLegacyWriter::GetFileFormat() const { return mImpl ? mImpl->fileFormat : eBINARY; }
+
+KFbxFieldFile* KFbxLegacyWriter::GetFieldFile() const { return mImpl ? mImpl->file : nullptr; }
+
+bool KFbxLegacyWriter::OpenOutput(const char* fileName) {
+  if (!mImpl) return false;
+  KFbxLegacyWriterImpl& impl = *mImpl;
+  if (!impl.file) {
+    impl.file = KFbxNew<KFbxFieldFile>();
+    impl.ownsFile = impl.file != nullptr;
+    if (!impl.file) {
+      GetError().SetLastError(eLegacyFileNotCreated);
+      return false;
+    }
+    KFbxIOSettings* settings = GetIOSettings();
+    impl.file->SetStreamBufferSetting(settings ? settings->GetIntOption("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
+  }
+  KFbxFileHeaderRecord localHeader;
+  KFbxFileHeaderRecord* header = impl.exporter ? impl.exporter->GetFileHeaderRecord() : &localHeader;
+  header->fileVersion = 5800;
+  header->timeStampValid = false;
+  header->writtenByPlugin = false;
+  header->pleFlag = false;
+  const KString path = KFbxGetFullPath(KFbxGetCurrentFolder().Text(), fileName ? fileName : "");
+  impl.file->SetArraysAllowed(false);
+  const bool binary = impl.fileFormat == eBINARY || impl.fileFormat == eENCRYPTED;
+  if (impl.file->Create(path.Text(), this, binary, impl.fileFormat == eENCRYPTED, header)) return true;
+  const int fileCode = impl.file->GetLastErrorCode();
+  const int code = fileCode == 0                                ? eLegacyFileCorrupted
+                   : fileCode == KFbxFieldFile::eFileNotCreated ? eLegacyFileNotCreated
+                                                                : eLegacyOtherFileError;
+  GetError().SetLastErrorWithText(code, impl.file->GetLastErrorText());
+  return false;
+}
+
+bool KFbxLegacyWriter::CloseOutput() {
+  if (!mImpl || !mImpl->file) {
+    GetError().SetLastError(eLegacyFileNotOpened);
+    return false;
+  }
+  KFbxLegacyWriterImpl& impl = *mImpl;
+  const bool result = impl.file->Close() && impl.file->GetLastErrorCode() < 0;
+  if (!result) {
+    if (impl.file->GetLastErrorCode() == KFbxFieldFile::eFileNotOpened)
+      GetError().SetLastError(eLegacyFileNotOpened);
+    else
+      GetError().SetLastErrorWithText(eLegacyOtherFileError, impl.file->GetLastErrorText());
+  }
+  if (impl.ownsFile) KFbxDelete(impl.file);
+  impl.file = nullptr;
+  impl.ownsFile = false;
+  return result;
+}
+
+bool KFbxLegacyWriter::IsOutputOpen() { return mImpl && mImpl->file; }
+
+void KFbxLegacyWriter::TakeOptions() {}
+
+bool KFbxLegacyWriter::PrepareScene(KFbxDocument* document) {
+  KFbxScene* scene = LegacyWriterSceneOf(document);
+  if (!scene || GetFileVersion() != kLegacyVersionTag) return false;
+  KFbxNode* root = scene->GetRootNode();
+  LegacyWriterCreateTransformCurveNodes(root);
+  LegacyWriterResetPivotStates(root);
+  // The writer base keeps no resampling rate of its own: the scene's rate.
+  KFbxGlobalSettings* global = scene->GetGlobalSettings();
+  const double rate = KTime::GetFrameRate(global ? global->GetTimeMode() : KTime::GetGlobalTimeMode());
+  if (root) root->ConvertPivotAnimationRecursive(nullptr, true, rate > 0.0 ? rate : 30.0);
+  KFbxGeometryConversion converter(GetManager());
+  for (int i = 0; i < scene->GetNodeCount(); ++i)
+    if (KFbxNode* node = scene->GetNode(i); node && node->GetNurbsSurface()) converter.ReplaceNurbsSurfaceByNurb(node);
+  KFbxNameClashStrategy names;
+  names.EncodeScene(scene);
+  return false;
+}
+
+bool KFbxLegacyWriter::FinishScene(KFbxDocument*) { return GetFileVersion() == kLegacyVersionTag; }
+
+bool KFbxLegacyWriter::WriteDocument(KFbxDocument* document) {
+  if (!document) {
+    GetError().SetLastError(eLegacyNullDocument);
+    return false;
+  }
+  KFbxScene* scene = LegacyWriterSceneOf(document);
+  if (!scene) {
+    GetError().SetLastError(eLegacyNotAScene);
+    return false;
+  }
+  // Numbers are written in the C locale by the field file itself.
+  PrepareScene(scene);
+  const bool result = WriteContent(scene, nullptr);
+  FinishScene(scene);
+  return result;
+}
+
+bool KFbxLegacyWriter::WriteContent(KFbxDocument* document, KFbxFieldFile* given) {
+  KFbxScene* scene = LegacyWriterSceneOf(document);
+  if (!scene || !mImpl) return false;
+  KFbxLegacyWriterImpl& impl = *mImpl;
+  bool ok = true;
+  int mediaCount = 0;
+  KFbxFieldFile* ownFile = impl.file;
+  const bool ownsFile = impl.ownsFile;
+  if (given) {
+    impl.file = given;
+    impl.ownsFile = false;
+  } else if (!impl.file) {
+    GetError().SetLastError(eLegacyFileNotCreated);
+    ok = false;
+  }
+  impl.scene = scene;
+  KFbxNode* root = scene->GetRootNode();
+  auto check = [&] {
+    if (ok && impl.FileHasError()) {
+      GetError().SetLastError(eLegacySectionFailed);
+      ok = false;
+    }
+    return ok;
+  };
+  if (ok) {
+    if (impl.BoolOption("Texture", true)) impl.WriteMediaSection(scene, impl.BoolOption("EMBEDDED", false), mediaCount);
+    if (check()) impl.WriteCameraSwitcherSection(scene);
+    if (check()) {
+      impl.CollectAnimatedFlags(scene);
+      impl.WriteModelTree(root);
+    }
+    if (check()) impl.WritePassword();
+    if (check() && impl.BoolOption("Animation", true)) impl.WriteTakesSection(scene);
+    check();
+  }
+  impl.ClearAnimatedFlags();
+  if (ok) {
+    if (impl.BoolOption("Gobo", true)) impl.WriteGoboManager(scene);
+    // Characters wait for their classes: nothing is written for them.
+    if (check()) impl.WriteSceneGenericPersistence(scene);
+    if (check() && impl.BoolOption("Global_Settings", true)) {
+      impl.WriteAmbientRenderSettings(scene);
+      impl.WriteFogOptions(scene);
+      impl.WriteShadowPlanes(scene);
+      impl.WriteRendererSettings(scene);
+    }
+    check();
+  }
+  if (given) {
+    impl.file = ownFile;
+    impl.ownsFile = ownsFile;
+  } else if (impl.file) {
+    impl.file->EndSection();
+    impl.WriteSummarySection(scene, mediaCount);
+  }
+  impl.scene = nullptr;
+  return ok;
+}
+
+// ---- Exporter seam ----------------------------------------------------------------
+
+void KFbxLegacyWriterInitialize() {
+  KFbxLegacyFbxTransfer transfer = KFbxGetLegacyFbxTransfer();
+  if (transfer.writeIntoFieldFile == &LegacyWriterWriteIntoFieldFile) return;
+  transfer.writeIntoFieldFile = &LegacyWriterWriteIntoFieldFile;
+  KFbxSetLegacyFbxTransfer(&transfer);
+  (void)kLegacyWriterInstalled;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The data object of KFbxLegacyWriter and the block writers of one legacy
+// content write (private to the writer's sources).
+
+#include "interchange/base/strings/KString.h"
+#include "interchange/fbx/KFbxLegacyWriter.h"
+
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+class KFbxAnimLayer;
+class KFbxDocumentInfo;
+class KFbxGeometry;
+class KFbxIOSettings;
+class KFbxMesh;
+class KFbxNode;
+class KFbxNodeAttribute;
+class KFbxObject;
+class KFbxProperty;
+class KFbxScene;
+class KFbxShape;
+class KFbxThumbnail;
+class KFbxCluster;
+class KFbxCamera;
+
+struct KFbxLegacyWriterImpl {
+  KFbxLegacyWriterImpl(KFbxLegacyWriter* owner, KFbxKitManager* kitManager, KFbxExporter* kitExporter);
+  ~KFbxLegacyWriterImpl();
+
+  // ---- Options and errors ----------------------------------------------------------
+  KFbxIOSettings* Settings() const { return writer->GetIOSettings(); }
+  bool BoolOption(const char* name, bool defaultValue) const;
+  KString StringOption(const char* name, const char* defaultValue) const;
+  bool FileHasError() const;
+
+  // ---- Write sequence and summary (KFbxLegacyWriter.cpp) --------------------------
+  void WritePassword();
+  bool WriteSummarySection(KFbxScene* written, int mediaCount);
+  void WriteSceneInfo(KFbxDocumentInfo* info);
+  void WriteThumbnail(KFbxThumbnail* thumbnail);
+
+  // ---- Media, switcher, gobos, settings, takes, poses (KFbxLegacyWriterSections.cpp)
+  void WriteMediaSection(KFbxScene* written, bool embed, int& mediaCount);
+  void WriteVideoClip(const KString& path, bool embed);
+  void WriteCameraSwitcherSection(KFbxScene* written);
+  void WriteGoboManager(KFbxScene* written);
+  void WriteAmbientRenderSettings(KFbxScene* written);
+  void WriteFogOptions(KFbxScene* written);
+  void WriteShadowPlanes(KFbxScene* written);
+  void WriteRendererSettings(KFbxScene* written);
+  bool WriteTakesSection(KFbxScene* written);
+  void WriteObjectTakeChannels(KFbxObject* object, KFbxAnimLayer* layer, const char* field, bool shininess);
+  void WriteModelTreeTakeChannels(KFbxNode* node, KFbxAnimLayer* layer);
+  void WriteSceneGenericPersistence(KFbxScene* written);
+  void WritePoses(KFbxScene* written);
+
+  // ---- Model blocks and attribute bodies (KFbxLegacyWriterModels.cpp) -------------
+  void WriteModelTree(KFbxNode* node);
+  // "Version" to the "Limits" block.
+  void WriteModelHead(KFbxNode* node);
+  void WriteModelProperties(KFbxNode* node);
+  void WriteVisibilityAndShading(KFbxNode* node);
+  void WriteLimits(KFbxNode* node);
+  void WriteLookAt(KFbxNode* node);
+  void WriteAnimatedProperties(KFbxNode* node);
+  void WriteNodeAttribute(KFbxNode* node);
+  void WriteModelDefaultChannels(KFbxNode* node);
+  void WriteNullBody(KFbxNodeAttribute* null);
+  void WriteMarkerBody(KFbxNode* node);
+  void WriteSkeletonBody(KFbxNodeAttribute* skeleton);
+  void WriteCameraSwitcherBody(KFbxNodeAttribute* switcher);
+  void WriteLightBody(KFbxNodeAttribute* light);
+  void WriteCameraBody(KFbxCamera* camera, bool withoutType);
+
+  // ---- Geometry, materials, textures, links (KFbxLegacyWriterGeometry.cpp) --------
+  void CollectAnimatedFlags(KFbxScene* written);
+  void ClearAnimatedFlags();
+  void WriteGeometryBlocks(KFbxGeometry* geometry);
+  void WriteMeshBody(KFbxMesh* mesh);
+  void WriteNurbBody(KFbxNodeAttribute* nurb);
+  void WritePatchBody(KFbxNodeAttribute* patch);
+  void WriteGeometryLayers(KFbxGeometry* geometry);
+  bool WriteLayerTextureInfo(KFbxGeometry* geometry, int layerOrdinal);
+  void WriteShape(KFbxShape* shape, const char* name, KFbxGeometry* geometry);
+  void WriteMaterial(KFbxObject* material);
+  void WriteTexture(KFbxObject* texture);
+  bool WriteLink(KFbxCluster* cluster);
+
+  // ---- Fields ------------------------------------------------------------------------
+  KFbxLegacyWriter* writer;
+  KFbxKitManager* manager;
+  KFbxExporter* exporter;
+  KFbxFieldFile* file = nullptr;
+  bool ownsFile = false;
+  int fileFormat = KFbxLegacyWriter::eBINARY;
+  KFbxScene* scene = nullptr;
+  // Animated flags of the write: textures (translation, rotation, scaling,
+  // alpha) and materials (ambient, diffuse, specular, emissive, opacity,
+  // shininess, reflectivity).
+  std::unordered_map<const KFbxObject*, std::array<bool, 4>> textureAnimated;
+  std::unordered_map<const KFbxObject*, std::array<bool, 7>> materialAnimated;
+};
+
+// Tests of the model block shared by the writer's sources.
+// The property's first curve node has a curve on some channel.
+bool KFbxLegacyWriterHasCurve(KFbxObject* object, const char* name);
+// The property is animatable and its curve node's channel (any channel when
+// channel is null) holds a curve with keys.
+bool KFbxLegacyWriterHasKeys(KFbxObject* object, const char* name, const char* channel);
+// Property values by name: 0 (or zeros) when the property is missing.
+double KFbxLegacyWriterDouble(const KFbxObject* object, const char* name);
+int KFbxLegacyWriterInt(const KFbxObject* object, const char* name);
+void KFbxLegacyWriterDouble3(const KFbxObject* object, const char* name, double out[3]);

@@ -1,0 +1,118 @@
+#pragma once
+// C3D marker files: a 512-byte header block, a parameter section of groups
+// and parameters, and 3D point samples frame after frame, written by one of
+// three processor kinds (1 Intel, 2 DEC, 3 MIPS). KC3dFile holds the file and
+// its number conversions; KC3dMarkerFile turns its points into marker frames.
+// The file is read whole into memory; every count and block number is checked
+// against its size before it is used. Written files (always DEC) are built in
+// memory and stored by WriteEnd, whose failure leaves no file.
+
+#include "interchange/formats/motion/KMotionMarkerFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KFbxIOSettings;
+
+// One parameter of the parameter section: name, group id and value (for
+// characters and bytes the raw bytes, for words and floats the host values).
+struct KC3dParameter {
+  std::string name;
+  bool locked = false;
+  int id = 0;                   // negative: a group
+  int type = 0;                 // file element type: -1 character, 1 byte, 2 word, 4 float; 0 without a value
+  std::vector<int> dimensions;  // first dimension first
+  std::vector<uint8_t> bytes;   // characters and bytes
+  std::vector<double> numbers;  // words and floats
+  bool HasValue() const { return type != 0; }
+};
+
+class KC3dFile {
+public:
+  // Bytes of a float stored by kind from, rewritten for kind to.
+  static void ConvertFloat(uint8_t bytes[4], int from, int to);
+  // The DEC bytes of value.
+  static void EncodeFloatDec(float value, uint8_t out[4]);
+
+  // The whole file; false when it cannot be read.
+  bool Load(const char* path);
+  void Unload();
+  bool IsLoaded() const { return mLoaded; }
+  size_t GetSize() const { return mData.size(); }
+
+protected:
+  bool Seek(size_t position);
+  bool ReadByte(uint8_t& value);
+  bool ReadWord(uint16_t& value);
+  bool ReadFloat(float& value);
+  bool Skip(size_t count);
+  bool ReadHeaderBlock();
+  // The next record of the parameter section; false at its end.
+  bool NextParameter(KC3dParameter& parameter);
+
+  void PutByte(int value) { mOut.push_back(uint8_t(value)); }
+  void PutWord(int value);
+  void PutFloatDec(float value);
+  void PutFill(int value, size_t count) { mOut.insert(mOut.end(), count, uint8_t(value)); }
+  void PatchWord(size_t position, int value);
+  // One parameter record of group 1: type -1 (text, dims), 2 (words) or 4
+  // (floats); a single element has no dimensions.
+  void PutParameter(const char* name, int type, const std::vector<int>& dimensions, const std::string& text,
+                    const std::vector<double>& numbers);
+
+  std::vector<uint8_t> mData;
+  std::vector<uint8_t> mOut;
+  std::string mOutPath;
+  size_t mPosition = 0;
+  bool mLoaded = false;
+  int mKind = 1;
+
+  // Header fields.
+  int mParameterBlock = 0;  // 1-based
+  int mPoints = 0;
+  int mAnalog = 0;
+  int mFirstFrame = 0;
+  int mLastFrame = 0;
+  int mMaxGap = 0;
+  float mScale = 0.0f;
+  int mDataBlock = 0;  // 1-based
+  int mAnalogSamples = 0;
+  float mRate = 0.0f;
+  std::vector<float> mEventTimes;
+  std::vector<uint8_t> mEventFlags;
+  std::vector<std::string> mEventLabels;
+
+  int mPointGroup = 1;
+  bool mKeepPrefixes = false;
+  double mUnitFactor = 0.1;
+  int mAxisMap[3] = {1, 3, 2};
+};
+
+class KC3dMarkerFile : public KC3dFile, public KMotionMarkerFile {
+public:
+  ~KC3dMarkerFile() override;
+  void SetSettings(KFbxIOSettings* settings) { mSettings = settings; }
+
+  // "r" modes load the file; "w" modes start a new one, stored by WriteEnd.
+  bool Open(const char* path, const char* mode) override;
+  bool Close() override;
+  bool ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) override;
+  bool ReadMarkerNames(KString* names, bool actorPrefix) override;
+  bool ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& time, int& frameNumber, const KTime& period,
+                 bool exactZeroAsOccluded) override;
+  bool ReadEnd() override { return true; }
+  bool WriteHeader(int markerCount, const KTime& start, int frameCount, double frameRate, double pointScale) override;
+  bool WriteMarkerNames(KString** names, int count) override;
+  bool WriteFrame(KFbxVector4* vectors, int count, const KTime& time, int frameNumber) override;
+  bool WriteEnd() override;
+
+  // Adds the first "TIMECODES" value (hours, minutes, seconds, frames) to the
+  // import "MotionStart" option.
+  void ApplyTimecode();
+
+private:
+  KFbxIOSettings* mSettings = nullptr;
+  bool mWriting = false;
+  size_t mDataStartParameter = 0;  // position of the DATA_START value
+};

@@ -1,0 +1,57 @@
+#pragma once
+// The open, close and document steps shared by the front ends of the text
+// skeleton formats (BVH, ASF, AMC): one owned text file between an open and
+// a close. The reader runs its options pass inside ReadDocument when the
+// kit's importer did not (it asks only its own format for one); the writer
+// takes its option settings when the output opens.
+
+#include "interchange/base/objects/KFbxIO.h"
+#include "interchange/base/strings/KString.h"
+#include "interchange/io/KFbxReader.h"
+
+#include <memory>
+
+class KFbxScene;
+class KMotionTextFile;
+
+class KFbxMotionTextReader : public KFbxReader {
+public:
+  KFbxMotionTextReader(KFbxKitManager* manager, int readerId);
+  ~KFbxMotionTextReader() override;
+
+  bool OpenFileByName(const char* fileName) override;
+  bool CloseFile() override;
+  bool IsFileOpen() override { return mFile != nullptr; }
+  bool ReadOptions(bool parseFile) override;
+  bool ReadDocument(KFbxDocument* document) override;
+
+protected:
+  // A new file object of the format (not yet open).
+  virtual std::unique_ptr<KMotionTextFile> CreateTextFile() = 0;
+  // The format's options pass on the open file.
+  virtual bool OptionsPass() = 0;
+  virtual bool Import(KFbxScene* scene) = 0;
+
+  std::unique_ptr<KMotionTextFile> mFile;
+  KString mFileName;
+
+private:
+  bool mOptionsRead = false;
+};
+
+class KFbxMotionTextWriter : public KFbxWriter {
+public:
+  KFbxMotionTextWriter(KFbxKitManager* manager, int writerId);
+  ~KFbxMotionTextWriter() override;
+
+  bool OpenOutput(const char* fileName) override;
+  bool CloseOutput() override;
+  bool IsOutputOpen() override { return mFile != nullptr; }
+  bool PrepareScene(KFbxDocument*) override { return false; }
+  bool FinishScene(KFbxDocument*) override { return false; }
+
+protected:
+  virtual std::unique_ptr<KMotionTextFile> CreateTextFile() = 0;
+
+  std::unique_ptr<KMotionTextFile> mFile;
+};
