@@ -1,6 +1,7 @@
 #include "commands/CfcCommandHandler.h"
 
 #include "commands/CfcCommandTable.h"
+#include "commands/CfcExportVideo.h"
 #include "commands/CfcKeyPointJob.h"
 #include "commands/CfcMeshControlDlg.h"
 #include "commands/CfcProjectFiles.h"
@@ -29,6 +30,7 @@
 #include "framework/qt/CdnApplication.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
+#include "manualstitch/CkvMsWindow.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -128,6 +130,8 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     return false;
   }
   m_projectPath = path;
+  // The next video export starts in the remembered images folder.
+  CfcExportVideo::firstOpening = true;
   RestoreViewState(true);
   RefreshEditorAfterLoad();
   return true;
@@ -182,6 +186,8 @@ bool CfcCommandHandler::IsCommandChecked(std::int32_t commandId, std::int32_t su
 
 bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub) {
   const CfcCommandState state = GatherCommandState();
+  // Resetting the view camera's rotation without a 3D view skips the tail.
+  if (commandId == 100134 && !state.view) return false;
   if (const CfcCommandRow* row = FindCommandRow(commandId, sub); row && row->action) row->action(*this, state, sub);
   // The common tail.
   if (state.window) {
@@ -490,7 +496,7 @@ void CfcCommandHandler::RequestNewMesh() {
                                   "No selection was made on the mesh. The entire tave lore will be processed.\n\n"
                                   "The scene will now close while the refined mesh is processed."),
                               QCoreApplication::translate("FCUI", "OK"), QCoreApplication::translate("FCUI", "Cancel"),
-                              QStringLiteral("MeshSelection")}) == 0)
+                              QStringLiteral("MeshSelection"), 3}) == 0)
     return;
   CdnBox3D region;
   if (!kernel->Scene().GetRobustLocatorBox(region)) region.Clear();
@@ -741,8 +747,17 @@ CfcManualStitchLists CfcCommandHandler::ManualStitch(std::int32_t current) {
   std::vector<CfcStitchPhoto> photos;
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
     if (CdnShot* shot = it.Current())
-      photos.push_back({it.CurrentId(), shot->GetCamera().IsValid(), shot->IsImagePresent()});
+      photos.push_back({it.CurrentId(), shot->GetCamera().IsValid() || (shot->GetLoadFlags() & kMsShotLocated),
+                        shot->IsImagePresent()});
   CfcManualStitchLists lists = BuildManualStitchLists(photos, current);
-  if (!lists.warningText.isEmpty()) QMessageBox::warning(window, lists.warningTitle, lists.warningText);
+  if (!lists.warningText.isEmpty()) {
+    QMessageBox::warning(window, lists.warningTitle, lists.warningText);
+    return lists;
+  }
+  auto stitch = std::make_unique<CkvMsWindow>(window, Qt::WindowFlags(5));
+  stitch->SetRightShots(lists.references, lists.referencePosition);
+  stitch->SetLeftShots(lists.toStitch, lists.stitchPosition);
+  stitch->Initialise();
+  stitch->exec();
   return lists;
 }

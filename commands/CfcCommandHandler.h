@@ -48,6 +48,8 @@ public:
   // (Yes saves, No drops them); true when the user cancelled.
   bool QueryCloseProject() override;
   CdnDataServer* GetCommandServer() override { return &m_server; }
+  // The target of the menu entries (the handler itself).
+  CdnCommandWidget* GetCommandTarget() override { return this; }
   // Closes the current project without asking and starts an empty one (ask
   // is not offered yet: true is treated as false).
   bool NewProject(bool ask);
@@ -129,8 +131,8 @@ public:
   // A view looking through the current photo moves to the first
   // calibrated photo camera.
   void RemovePhotos(std::int32_t current, const std::vector<std::int32_t>& selection);
-  // The lists of the manual stitch window and its two warnings; the window
-  // itself comes with the manual stitch part.
+  // The lists of the manual stitch window and its two warnings; without a
+  // warning the window runs modally on those lists.
   CfcManualStitchLists ManualStitch(std::int32_t current);
 
   // The decisions on missing cross-referenced files of the current open.

@@ -1,6 +1,7 @@
 #include "commands/CfcCommandTable.h"
 
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcExportCommands.h"
 #include "commands/IfcCommandWizard.h"
 #include "commands/CfcProjectInfoDlg.h"
 #include "database/elements/CdnDatabase.h"
@@ -146,12 +147,36 @@ void ActCreateLine(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
 void ActPolyline(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   CmdSelectTool(s, typeid(CfcCreatePolylineTool));
 }
+// 100033 edits the scene's rulers, 100034 builds a new distance ruler.
+void CmdRulerCommand(const CfcCommandState& s, std::int32_t command) {
+  CmdSelectTool(s, typeid(CfcRulerTool));
+  auto* ruler = s.tools ? dynamic_cast<CfcRulerTool*>(s.tools->GetSelectedTool()) : nullptr;
+  if (!ruler) return;
+  const int mode = command == 100034 ? 1 : 0;
+  ruler->SetRulerKind(mode);
+  ruler->SetEditExistingMode(mode != 0);
+}
+// 100010: the reference distance tool, after the redefinition question.
+void CmdReferenceDistanceCommand(const CfcCommandState& s) {
+  CmdSelectTool(s, typeid(CfcReferenceDistanceTool));
+  if (auto* tool = s.tools ? dynamic_cast<CfcReferenceDistanceTool*>(s.tools->GetSelectedTool()) : nullptr)
+    tool->ConfirmRedefine();
+}
 void ActToolSub(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
   if (sub == 100008) CmdSelectTool(s, typeid(CfcSnapWSTool));
-  if (sub == 100010) CmdSelectTool(s, typeid(CfcReferenceDistanceTool));
-  if (sub == 100034) CmdSelectTool(s, typeid(CfcRulerTool));
+  if (sub == 100010) CmdReferenceDistanceCommand(s);
+  if (sub == 100034) CmdRulerCommand(s, 100034);
 }
-void ActRuler(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdSelectTool(s, typeid(CfcRulerTool)); }
+void ActRuler100033(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdRulerCommand(s, 100033); }
+void ActRuler100034(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdRulerCommand(s, 100034); }
+void ActCancelToolOperation(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (auto* tool = s.tools ? dynamic_cast<CfcReferenceDistanceTool*>(s.tools->GetSelectedTool()) : nullptr)
+    tool->CancelOperation();
+}
+void ActAskReferenceDistance(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (auto* tool = s.tools ? dynamic_cast<CfcReferenceDistanceTool*>(s.tools->GetSelectedTool()) : nullptr)
+    tool->AskReferenceDistance();
+}
 void ActExitTool(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdDefaultTool(s); }
 void ActExitNavigation(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.tools) s.tools->EndExclusiveTool();
@@ -198,8 +223,8 @@ bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
 
 constexpr std::int32_t kAny = CfcCommandRow::kAnySub;
 
-const std::array<CfcCommandRow, 52>& CommandRows() {
-  static const std::array<CfcCommandRow, 52> rows = {{
+const std::array<CfcCommandRow, 53>& CommandRows() {
+  static const std::array<CfcCommandRow, 53> rows = {{
       // Project, file and cloud entries that are always offered; their
       // actions come with the project and cloud commands.
       {100000, -1, CmdAlways, nullptr, nullptr},
@@ -213,14 +238,15 @@ const std::array<CfcCommandRow, 52>& CommandRows() {
       {100157, -1, CmdAlways, nullptr, ActNewMesh},
       {100158, -1, CmdNewMesh, nullptr, ActNewMesh},
       {100066, -1, CmdAlways, nullptr, nullptr},
+      {100067, -1, CmdExportScene, nullptr, ActExportScene},
       {100073, -1, CmdAlways, nullptr, nullptr},
       {100091, -1, CmdAlways, nullptr, nullptr},
       {100111, -1, CmdAlways, nullptr, nullptr},
       {100118, -1, CmdAlways, nullptr, nullptr},
       {100136, -1, CmdAlways, nullptr, nullptr},
-      {100147, -1, CmdAlways, nullptr, nullptr},
+      {100147, -1, CmdAlways, nullptr, ActCancelToolOperation},
       {100155, -1, CmdAlways, nullptr, nullptr},
-      {100160, -1, CmdAlways, nullptr, nullptr},
+      {100160, -1, CmdAlways, nullptr, ActExportVideo},
       {100161, -1, CmdAlways, nullptr, nullptr},
       {100072, -1, CmdNever, nullptr, nullptr},
       // Display toggles.
@@ -236,9 +262,9 @@ const std::array<CfcCommandRow, 52>& CommandRows() {
       // Tool states.
       {100159, -1, CmdExclusive, nullptr, ActExitNavigation},
       {100146, -1, CmdExitToolEnabled, nullptr, ActExitTool},
-      {100148, -1, CmdDistanceEnabled, nullptr, nullptr},
-      {100033, -1, CmdRulerActive, nullptr, ActRuler},
-      {100034, -1, CmdRulerActive, nullptr, ActRuler},
+      {100148, -1, CmdDistanceEnabled, nullptr, ActAskReferenceDistance},
+      {100033, -1, CmdRulerActive, nullptr, ActRuler100033},
+      {100034, -1, CmdRulerActive, nullptr, ActRuler100034},
       {100164, -1, CmdAnimationEditing, nullptr, nullptr},
       {100167, -1, CmdAnimationEditing, nullptr, nullptr},
       // Workflow evaluation.
@@ -315,6 +341,9 @@ const CfcCommandRow* FindCommandRow(std::int32_t id, std::int32_t sub) {
     if (row.sub == sub) return &row;
     if (row.sub == CfcCommandRow::kAnySub) any = &row;
   }
+  // The ids without a menu binding (CfcUnboundCommands.cpp).
+  if (const CfcCommandRow* unbound = FindUnboundCommandRow(id, sub); unbound && (!any || unbound->sub == sub))
+    return unbound;
   return any;
 }
 

@@ -57,6 +57,9 @@ CfcProjectCounts CountProjectContent(CdnDatabase& database, CsgScene& scene);
 // The row of (id, sub): an exact sub first, then a row for every sub;
 // null when the command has none.
 const CfcCommandRow* FindCommandRow(std::int32_t id, std::int32_t sub);
+// The rows of the ids no menu, tool bar or shortcut binds
+// (CfcUnboundCommands.cpp); FindCommandRow consults them.
+const CfcCommandRow* FindUnboundCommandRow(std::int32_t id, std::int32_t sub);
 
 // The selection filter a sub-item of 8000064 writes (bits: 8 faces, 32
 // points, 512 cameras, 1024 lines, 2048 distance measures; -1 all).

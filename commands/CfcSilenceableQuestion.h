@@ -1,5 +1,6 @@
 // CfcSilenceableQuestion: a question the user may silence ("Do not show
-// again"), each with its own key in ADT_UI, group "DoNotShowAgain". Once
+// me this again"), shown as the do-not-show-again box (CkvMsDNSA) with its
+// own key in ADT_UI, group "DoNotShowAgain" (true or absent: ask). Once
 // silenced it is not shown and answers 1 (the accepting button).
 #pragma once
 
@@ -13,6 +14,7 @@ struct CfcQuestion {
   QString accept;  // first button ("OK")
   QString cancel;  // second button; empty: none
   QString key;     // the "DoNotShowAgain" key
+  int icon = 0;    // the box's icon kind (3 question; 0 the warning icon)
 };
 
 // 1 when accepted (or silenced), 0 otherwise.

@@ -464,7 +464,8 @@ void Cfc3DView::paintGL() {
   SetupGLState();
   CfcScene* scene = Cfc3DViewScene();
   if (scene) scene->Draw(m_context.get());
-  // The guide lines and marker symbols come with the markers' drawing.
+  DrawEpipolarLines();
+  DrawMarkerSymbols();
   m_snapEvent.DrawFeedback(m_context.get(), 60);
   glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
   if (scene && m_context->GetDrawingMode() != 4 && m_context->GetRenderTarget() != 3 && scene->GetMessageFade() > 0 &&

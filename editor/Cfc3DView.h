@@ -31,7 +31,7 @@ class Cfc3DView : public CfcToolView, public CdnTimersOwner {
   Q_OBJECT
 
 public:
-  // One epipolar guide segment in viewport pixels.
+  // One epipolar guide segment in the bound photo's pixels.
   struct GuideSegment {
     double x1, y1, x2, y2;
   };
@@ -100,6 +100,14 @@ public:
 
   // The class-wide clear colour (red, green, blue, alpha).
   static const std::array<double, 4>& GetClearColour() { return s_clearColour; }
+
+  // The epipolar guide lines of the one selected locator and the marker
+  // symbols over the bound photo (Cfc3DViewGuides.cpp); paintGL only.
+  void DrawEpipolarLines();
+  void DrawMarkerSymbols();
+  // Appends a segment while the view camera has its background image.
+  void AddGuideSegment(double x1, double y1, double x2, double y2);
+  std::vector<GuideSegment> CopyGuideSegments() const { return m_guideSegments; }
 
   bool m_showPaintTime = false;
   std::vector<GuideSegment> m_guideSegments;

@@ -2,6 +2,7 @@
 
 #include "catalog/DefaultMessages.h"
 #include "database/elements/CdnDatabase.h"
+#include "editor/CdnKVAdtAbout.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
@@ -36,6 +37,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplashScreen>
@@ -108,6 +110,10 @@ static void CfcInitEditorResources() { Q_INIT_RESOURCE(editor); }
 void CfcApp::SetUsagePoster(UsagePoster poster) { UsagePosterSlot() = std::move(poster); }
 
 void CfcApp::PostUsage(const std::string& type, const std::string& name, const std::string& value) {
+  PostUsageEvent(type, name, value);
+}
+
+void CfcApp::PostUsageEvent(const std::string& type, const std::string& name, const std::string& value) {
   if (const UsagePoster& poster = UsagePosterSlot()) {
     poster(type, name, value);
     return;
@@ -193,6 +199,9 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   m_fullScreenAction->setCheckable(true);
   m_feedbackAction = new QAction(tr("Share Feedback"), this);
   connect(m_feedbackAction, &QAction::triggered, this, [this] { OpenSurveyLink(); });
+  BuildMenus();
+  m_marketplaceMenu->addAction(m_dock->toggleViewAction());
+  m_marketplaceMenu->addAction(m_feedbackAction);
 
   setCentralWidget(m_splitter);
   delete container;
@@ -392,9 +401,9 @@ void CfcApp::ReadWindowSettings(const CdnString&, const CdnString&) {
 
 CdnShortcutManager* CfcApp::GetShortcutManager() { return m_shortcuts.get(); }
 
-void CfcApp::showAboutDialog(bool) {
-  // The About box is not part of this window yet.
-  qInfo("CfcApp: no About box in this build");
+void CfcApp::showAboutDialog(bool scrollToEnd) {
+  CdnKVAdtAbout about(this, scrollToEnd);
+  about.exec();
 }
 
 void CfcApp::showAboutDialog() { showAboutDialog(false); }

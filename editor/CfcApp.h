@@ -20,6 +20,7 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@
 class Cfc3DView;
 class CfcShortcutManager;
 class CfcEditorKernel;
+class CdnCommandWidget;
+class QMenu;
 class CfcViewSplitter;
 class CdnThumbnailStore;
 class CdnToolController;
@@ -66,6 +69,35 @@ public:
   QString GetImageFileFilter() const;
   QString GetCaptureFileFilter() const;
   QString GetProjectFileFilter() const;
+
+  // ---- Menus, recent projects and file filters (CfcAppMenus.cpp).
+  // The menu bar: File, Edit, View, Marketplace, Help.
+  void BuildMenus();
+  // (Re)builds the Edit menu before the View menu.
+  void BuildEditMenu();
+  // Shows the stored recent projects (at most 10) in their actions.
+  void UpdateRecentFileActions();
+  // Moves the path to the front of "recentFileList" (with its thumbnail in
+  // "recentFileIcons"), or only removes it.
+  void AddRecentFile(const QString& path, bool removeOnly);
+  QString GetProjectOpenFilter() const;
+  QString GetProjectSaveFilter() const;
+  QString GetImportFilter() const;
+  // Opens projects, runs scripts and adds photos named on the command line;
+  // the arguments are read from QCoreApplication::arguments() so that paths
+  // keep every character.
+  void DispatchCommandLine(int argc, char** argv);
+  void DispatchCommandLine(const QStringList& arguments);
+  // The command handler's command target (null without a handler).
+  CdnCommandWidget* GetCommandServer() const;
+  QMenu* GetFileMenu() const { return m_fileMenu; }
+  QMenu* GetEditMenu() const { return m_editMenu; }
+  QMenu* GetViewMenuBar() const { return m_viewMenuBar; }
+  QMenu* GetHelpMenu() const { return m_helpMenu; }
+  QMenu* GetMarketplaceMenu() const { return m_marketplaceMenu; }
+  QMenu* GetRecentMenu() const { return m_recentMenu; }
+  QAction* GetRecentAction(int index) const { return index >= 0 && index < 10 ? m_recentActions[index] : nullptr; }
+  QAction* GetClearRecentAction() const { return m_clearRecentAction; }
 
   CfcEditorKernel* GetKernel() const { return m_kernel.get(); }
   CdnThumbnailStore* GetThumbnailStore() const { return m_thumbnails.get(); }
@@ -110,6 +142,8 @@ public:
   // process-wide analytics object.
   using UsagePoster = std::function<void(const std::string& type, const std::string& name, const std::string& value)>;
   static void SetUsagePoster(UsagePoster poster);
+  // Posts one usage event through the installed poster or the analytics.
+  static void PostUsageEvent(const std::string& type, const std::string& name, const std::string& value);
 
   // CdnApplication.
   CdnDataServer* GetDataServer() override;
@@ -132,6 +166,8 @@ public slots:
   void toggleFullScreen();
   void TakeScreenShot();
   void OpenSurveyLink();
+  void openRecentFile();
+  void removeRecentFiles();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -168,6 +204,14 @@ private:
   int m_maxTextureSize = 1024;
   QAction* m_fullScreenAction = nullptr;
   QAction* m_feedbackAction = nullptr;
+  QMenu* m_fileMenu = nullptr;
+  QMenu* m_editMenu = nullptr;
+  QMenu* m_viewMenuBar = nullptr;
+  QMenu* m_marketplaceMenu = nullptr;
+  QMenu* m_helpMenu = nullptr;
+  QMenu* m_recentMenu = nullptr;
+  QAction* m_recentActions[10] = {};
+  QAction* m_clearRecentAction = nullptr;
 
   std::unique_ptr<CfcEditorKernel> m_kernel;
   CfcViewSplitter* m_splitter = nullptr;

@@ -8,6 +8,9 @@
 
 #include "framework/CdnString.h"
 
+#include <vector>
+
+class CdnCommandWidget;
 class CdnDataServer;
 
 class IfcDocumentCommands {
@@ -22,6 +25,14 @@ public:
   virtual bool QueryCloseProject() = 0;
   // The handler's data server (command states and execution); may be null.
   virtual CdnDataServer* GetCommandServer() = 0;
+  // The command target that menu entries execute their command ids on;
+  // null: the entries execute nothing.
+  virtual CdnCommandWidget* GetCommandTarget() { return nullptr; }
+  // Runs a ".scp" script (command line); nothing by default.
+  virtual void RunCommandLineScript(const CdnString&) {}
+  // Adds photo files to the current project under a new camera device of
+  // that name (command line); nothing by default.
+  virtual void AddCommandLinePhotos(const std::vector<CdnString>&, const CdnString&, double) {}
 
   static IfcDocumentCommands* Get() { return Slot(); }
   // Registers (or, with null, forgets) the process-wide handler.

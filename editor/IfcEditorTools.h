@@ -12,6 +12,7 @@ class CdnTool;
 class CdnToolController;
 class CdnToolEvent;
 class CdnView;
+struct CfcViewMenuToolState;
 
 class IfcEditorTools {
 public:
@@ -31,6 +32,15 @@ public:
   virtual void SelectStartTools(bool rectangleSelectionDefault) = 0;
   // Whether Escape returns to the select tool (saved as "defaultIsRect").
   virtual bool IsRectangleSelectionDefault() const = 0;
+  // What the views' context menus need to know of the tools; the default
+  // leaves the state as it is (no tool known).
+  virtual void DescribeForViewMenu(CfcViewMenuToolState&) {}
+
+  // What the 3D view's overlays need of the tools: the selected tool places
+  // markers or polyline points (the epipolar guide lines are drawn), and the
+  // current tool orbits (the marker symbols are not drawn).
+  virtual bool SelectedToolUsesGuides() { return false; }
+  virtual bool CurrentToolOrbits() { return false; }
 
   using Factory = std::function<std::unique_ptr<IfcEditorTools>()>;
   // Installs (or, with an empty function, removes) the factory.

@@ -53,6 +53,11 @@ public:
   CdnTool* GetPhotoNavToolToDraw() override;
   void SelectStartTools(bool rectangleSelectionDefault) override;
   bool IsRectangleSelectionDefault() const override { return m_escapeSelectsSelectTool; }
+  // CfcToolControllerOverlays.cpp.
+  bool SelectedToolUsesGuides() override;
+  bool CurrentToolOrbits() override;
+  // CfcToolMenuState.cpp.
+  void DescribeForViewMenu(CfcViewMenuToolState& state) override;
 
   void SelectToolByType(const std::type_info& type);
   void SelectDefaultEditTool();

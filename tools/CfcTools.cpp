@@ -12,10 +12,4 @@ void CfcStrokeTool::Activate() {
   if (CfcToolController* controller = GetController()) controller->m_escapeSelectsSelectTool = false;
 }
 
-bool CfcAnimationPathTool::StopPlayback() {
-  const bool was = m_playing;
-  m_playing = false;
-  return was;
-}
-
 bool CfcThumbnailTool::UpdateHover(CdnToolEvent&) { return false; }

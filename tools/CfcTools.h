@@ -4,8 +4,17 @@
 // place. The override tools that are not built yet take no event.
 #pragma once
 
+#include "tools/CfcPolylineTool.h"
 #include "tools/CfcTool.h"
+// The ruler and reference distance tools live in files of their own.
+#include "tools/CfcReferenceDistanceTool.h"
+#include "tools/CfcRulerTool.h"
+#include "tools/CfcAnimationPathTool.h"
+#include "tools/CfcCreatePointsTool.h"
 #include "tools/core/CfcCameraTool.h"
+// The world space and placement tools live in files of their own.
+#include "tools/CfcObjectPlacementTool.h"
+#include "tools/CfcSnapWSTool.h"
 
 // Editing tools.
 class CfcSelectTool : public CfcTool {
@@ -19,34 +28,12 @@ public:
   CfcMarkerTool() { m_needsCalibratedView = false; }
 };
 
-class CfcAnimationPathTool : public CfcTool {
-public:
-  bool IsPlaying() const { return m_playing; }
-  // Stops a running preview; true when one ran.
-  bool StopPlayback();
-
-private:
-  bool m_playing = false;
-};
-
-class CfcSnapWSTool : public CfcTool {};
-class CfcReferenceDistanceTool : public CfcTool {};
 class CfcCreateLineTool : public CfcTool {};
-class CfcCreatePolylineTool : public CfcTool {};
-class CfcCreatePointsTool : public CfcTool {};
 
 class CfcStrokeTool : public CfcCreatePolylineTool {
 public:
   // Escape returns to the stroke tool from now on.
   void Activate() override;
-};
-
-class CfcCubicObjectPlacementTool : public CfcTool {};
-
-class CfcRulerTool : public CfcTool {
-public:
-  // Refreshes the shown measure after the model changed.
-  void RefreshMeasureDisplay() {}
 };
 
 class CfcEmptyTool : public CfcTool {};

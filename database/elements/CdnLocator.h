@@ -14,6 +14,12 @@ public:
 
   ~CdnLocator() override;
 
+  // Stores the position and marks it present.
+  void SetPosition(const CdnVect3<double>& p) {
+    position = p;
+    hasPosition = true;
+  }
+
   std::int32_t type = 0;
   std::int32_t origin = FromOldDocument;
   bool hasPosition = false;

@@ -167,7 +167,10 @@ TEST_F(CfcAppTest, SecondButtonWhileTheFirstIsHeldGivesOnePressAndOneRelease) {
 TEST_F(CfcAppTest, PlainRightClickOpensTheViewMenuAndReachesNoTool) {
   Build();
   routed->clear();
+  // The menu is read, not run modally.
+  CfcViewMenu::SetExecHook([](QMenu*, const QPoint&) {});
   QTest::mouseClick(View(), Qt::RightButton, {}, QPoint(30, 30));
+  CfcViewMenu::SetExecHook({});
   EXPECT_EQ(Count("down"), 0u);
   EXPECT_EQ(Count("up"), 0u);
   EXPECT_EQ(window->GetViewMenu().GetPopupCount(), 1);

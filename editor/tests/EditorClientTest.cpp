@@ -165,8 +165,8 @@ TEST(EditorClient, ProjectOnTheCommandLineShowsTheViewInTheBackgroundColourWithT
   const QColor expected(210, 90, 30);
   QColor corner;
   clock.restart();
-  while (clock.elapsed() < 10000) {  // until the first paint reached the screen
-    corner = ScreenPixel(window.x + 8, window.y + 8);
+  while (clock.elapsed() < 10000) {                     // until the first paint reached the screen
+    corner = ScreenPixel(window.x + 8, window.y + 48);  // below the menu bar
     if (corner == expected) break;
     QTest::qWait(100);
   }

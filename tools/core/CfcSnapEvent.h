@@ -124,6 +124,7 @@ public:
   void SetSnapKinds(std::int32_t kinds) { m_snapKinds = kinds; }
   void ApplyToolSnapProperties(std::int32_t toolTypeId);
   void SetPointList(const Vec& point);
+  void AddAnchorPoint(const Vec& point) { m_anchors.push_back(point); }
   void ClearAnchorsAndAxes();
   void ClearCandidateAxes() { m_candidateAxes.clear(); }
   void SetDistanceAnchor(const Vec& point);

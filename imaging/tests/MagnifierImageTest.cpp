@@ -1,13 +1,13 @@
 #include "imaging/model/CdnPixelConversion.h"
-#include "imaging/view/CfcMagnifier.h"
+#include "imaging/view/CfcMagnifierImage.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class TestMagnifier : public CfcMagnifier {
+class TestMagnifier : public CfcMagnifierImage {
 public:
-  using CfcMagnifier::CfcMagnifier;
+  using CfcMagnifierImage::CfcMagnifierImage;
   int size = 256;
   int repaints = 0;
 

@@ -1,4 +1,4 @@
-#include "imaging/view/CfcMagnifier.h"
+#include "imaging/view/CfcMagnifierImage.h"
 
 #include "imaging/model/CdnImageT.h"
 
@@ -24,16 +24,16 @@ template <class P, class ToRgb> void CopyInto(QImage& view, const CdnImageT<P>& 
 
 }  // namespace
 
-CfcMagnifier::CfcMagnifier(CdnPoint2 center_, double zoom_, int windowSide_)
+CfcMagnifierImage::CfcMagnifierImage(CdnPoint2 center_, double zoom_, int windowSide_)
     : center(center_),
       zoom(zoom_),
       windowSide(windowSide_),
       viewImage(std::make_unique<QImage>(windowSide_ > 0 ? windowSide_ : 0, windowSide_ > 0 ? windowSide_ : 0,
                                          QImage::Format_RGB888)) {}
 
-CfcMagnifier::~CfcMagnifier() = default;
+CfcMagnifierImage::~CfcMagnifierImage() = default;
 
-void CfcMagnifier::ShowRaster(const CdnImage* raster) {
+void CfcMagnifierImage::ShowRaster(const CdnImage* raster) {
   // A zoom of 0 or below has no view side: keep the view as it is.
   const double quotient = zoom > 0 ? GetMagnifierSize() / zoom : 0.0;
   const int S = quotient > 0 && quotient < 65536 ? static_cast<int>(quotient) : 0;
@@ -49,7 +49,7 @@ void CfcMagnifier::ShowRaster(const CdnImage* raster) {
   RequestRepaint();
 }
 
-CdnPoint2 CfcMagnifier::ImageToWidget(double x, double y) const {
+CdnPoint2 CfcMagnifierImage::ImageToWidget(double x, double y) const {
   const double middle = static_cast<double>(windowSide) * 0.5;
   return {middle + (x - center.x) * zoom, middle + (y - center.y) * zoom};
 }

@@ -1,7 +1,7 @@
-// CfcMagnifier: the image side of the editor's magnifier window, standing in
-// until the editor's window exists. It holds what the three operations below
-// need; the editor's dialog derives from it (or replaces it), paints
-// viewImage scaled over its drawing area, and answers the two hooks: the
+// CfcMagnifierImage: the image side of the editor's magnifier window
+// (CfcMagnifier derives from it): the shown image, the centre and the zoom,
+// the copy of a tool's raster into the shown image and the mapping of image
+// positions to window positions. The window answers the two hooks: the
 // MagnifierSize preference and a repaint request (QWidget::update).
 #pragma once
 
@@ -16,11 +16,11 @@ struct CdnPoint2 {
   double y = 0.0;
 };
 
-class CfcMagnifier {
+class CfcMagnifierImage {
 public:
   // viewImage starts as an empty 24-bit RGB image of side x side.
-  CfcMagnifier(CdnPoint2 center, double zoom, int windowSide);
-  virtual ~CfcMagnifier();
+  CfcMagnifierImage(CdnPoint2 center, double zoom, int windowSide);
+  virtual ~CfcMagnifierImage();
 
   // The image position shown at the middle of the window.
   CdnPoint2 GetCenter() const { return center; }

@@ -1,0 +1,89 @@
+// The constraint commands (100120 to 100126): a camera constraint entered in
+// a modeless dialog, a distance constraint and a survey point in modal
+// dialogs, planar constraints on the selected points, and the toggle of the
+// selected points between the user and the automatic kind. Each constraint
+// is added through the locator kernel's undoable operation, in one undo
+// group. GUI thread only.
+#pragma once
+
+#include <QtWidgets/QDialog>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CdnDatabase;
+class CdnGeometricConstraint;
+class CdnQLabel;
+class CdnQSpinBoxDouble;
+class QLabel;
+class QLineEdit;
+
+// The camera constraint dialog (modeless, made once and shown again).
+class CfcCamConstrDialog : public QDialog {
+  Q_OBJECT
+
+public:
+  CfcCamConstrDialog(QWidget* parent, Qt::WindowFlags flags);
+  // Binds the photo name to the first selected photo, names the constraint
+  // after it and zeroes the six numbers.
+  void ResetFields();
+  // OK: the constraint for the photo selected now. Without a selected photo
+  // (or with an id that names none) nothing is added and the dialog stays.
+  void accept() override;
+
+  QLabel* m_pTitleLabel = nullptr;
+  QLineEdit* m_pConstraintName = nullptr;
+  CdnQLabel* m_pCameraName = nullptr;
+  CdnQSpinBoxDouble* m_pSDX = nullptr;
+  CdnQSpinBoxDouble* m_pSDY = nullptr;
+  CdnQSpinBoxDouble* m_pSDZ = nullptr;
+  CdnQSpinBoxDouble* m_pSDdx = nullptr;
+  CdnQSpinBoxDouble* m_pSDdy = nullptr;
+  CdnQSpinBoxDouble* m_pSDdz = nullptr;
+};
+
+class CfcDistanceDialog : public QDialog {
+  Q_OBJECT
+
+public:
+  CfcDistanceDialog(QWidget* parent, Qt::WindowFlags flags);
+
+  QLabel* m_pTitleLabel = nullptr;
+  CdnQSpinBoxDouble* m_pSDDist = nullptr;
+};
+
+class CfcSurveyDialog : public QDialog {
+  Q_OBJECT
+
+public:
+  CfcSurveyDialog(QWidget* parent, Qt::WindowFlags flags);
+  std::array<double, 3> GetPosition() const;
+
+  QLabel* m_pTitleLabel = nullptr;
+  CdnQLabel* m_pLLocatorName = nullptr;
+  CdnQSpinBoxDouble* m_pSDX = nullptr;
+  CdnQSpinBoxDouble* m_pSDY = nullptr;
+  CdnQSpinBoxDouble* m_pSDZ = nullptr;
+};
+
+namespace CfcConstraintCommands {
+
+// The point nodes of the database whose selected flag is set, in entity
+// map order.
+std::vector<std::int32_t> SelectedPoints(CdnDatabase& db);
+// How many ids of the scene-node selection name point nodes.
+int CountSelectedPointNodes(CdnDatabase& db);
+
+void AddCameraConstraint();
+void AddDistanceConstraint();
+void AddSurveyPoint();
+// Axis 1 X, 2 Y, 3 Z.
+void AddPlanarConstraint(std::int32_t axis);
+void TogglePointKind();
+// Adds the constraint in one undo group (takes ownership).
+void AddConstraint(CdnGeometricConstraint* constraint);
+// The camera constraint dialog once made (null before).
+CfcCamConstrDialog* GetCameraConstraintDialog();
+
+}  // namespace CfcConstraintCommands

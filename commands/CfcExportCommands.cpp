@@ -1,0 +1,62 @@
+#include "commands/CfcExportCommands.h"
+
+#include "commands/CfcCommandTable.h"
+#include "commands/CfcExportDialog.h"
+#include "commands/CfcExportVideo.h"
+#include "commands/CfcMovieRenderer.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
+#include "framework/qt/CdnMessageBox.h"
+#include "kernel/animation/CdnAnimationKernel.h"
+#include "tools/CfcAnimationPathTool.h"
+#include "tools/CfcToolController.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <memory>
+
+CfcMovieRenderer& GetMovieRenderer() {
+  static std::unique_ptr<CfcMovieRenderer> renderer;
+  if (!renderer) renderer = std::make_unique<CfcMovieRenderer>();
+  return *renderer;
+}
+
+bool CmdExportScene(const CfcCommandState& state, std::int32_t) {
+  if (!state.kernel) return false;
+  CfcScene& scene = state.kernel->Scene();
+  return scene.HasMesh() || scene.HasLocator() || scene.HasCamera();
+}
+
+void ActExportScene(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { CfcExportDialog::Open(false); }
+
+void ActExportSelection(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { CfcExportDialog::Open(true); }
+
+void ActExportVideo(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcAnimationPathTool* path = state.tools ? state.tools->GetAnimationPathTool() : nullptr;
+  if (path && path->IsPlaying()) path->TogglePlay(true);
+  if (!CfcMovieRenderer::PixelBuffersAvailable()) {
+    CdnMessageBox::Warning(
+        state.window, QCoreApplication::translate("FCUI", "OpenGL 1.1 not supported"),
+        QCoreApplication::translate("FCUI",
+                                    "Please note that your system do not support OpenGL 1.1, which is required to "
+                                    "use this feature.\n\nPlease try to update your video card driver and launch "
+                                    "the application again."));
+    return;
+  }
+  if (state.tools && path && state.tools->GetSelectedTool() != path)
+    state.tools->SelectToolByType(typeid(CfcAnimationPathTool));
+  if (!state.tools || !path || state.tools->GetSelectedTool() != path) return;
+  if (!state.kernel || state.kernel->Kernel().Animation().GetKeyFrameCount() < 2) {
+    if (state.view)
+      if (CfcThumbnailsView* strip = state.view->GetThumbnailsView())
+        strip->ShowMessage(
+            QCoreApplication::translate("FCUI", "You must define an Animation Path before you can export a video"),
+            QString(), true, 1000);
+    return;
+  }
+  CfcExportVideo dialog(&GetMovieRenderer(), state.window, Qt::Dialog);
+  dialog.exec();
+}

@@ -1,0 +1,99 @@
+// CfcExportDialog: writes the project's mesh and scene into another format.
+// The user picks a file name and a format (the import and export kernel's
+// list); OK takes the format's route: OBJ written directly with its material
+// library and textures; KVR and LAS through an OBJ in a temporary folder and
+// the converter programs beside the client; FBX through an OBJ with group
+// lines in a temporary folder read by the FBX translator; any other
+// translator format through the kernel's export. A target the user's code
+// page cannot represent is written under a temporary name and copied. A
+// converter or translator that fails, or leaves no output, is reported and
+// nothing is written at the target. GUI thread only; the programs run to
+// completion while the interface waits.
+#pragma once
+
+#include "framework/CdnString.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtWidgets/QDialog>
+
+#include <memory>
+
+class CdnIOKernel;
+class CfcDialogBinding;
+class CdnQBrowseButton;
+class CdnQCheckBox;
+class CdnQComboBox;
+class CdnQLineEdit;
+class CsgCompactMesh;
+class QDialogButtonBox;
+class QLabel;
+
+class CfcExportDialog : public QDialog {
+  Q_OBJECT
+
+public:
+  explicit CfcExportDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+  ~CfcExportDialog() override;
+
+  // The commands' entry: warns "No Mesh Found" (until silenced) without mesh
+  // faces, then shows the one dialog of the main window, re-initialised.
+  static CfcExportDialog* Open(bool selectionOnly);
+
+  void InitFromProject();
+  void SetSelectionMode(bool selection);
+  CdnString GetTargetPath() const;
+
+  // The rules of the file name field, apart for the tables of cases.
+  static QString ProposedName(const QString& documentName, const QString& extension);
+  static QString ChangedName(const QString& name, const QString& formatText);
+  static QString TargetPathFor(const QString& text, const QString& extension);
+  // Whether the path survives the user's code page (narrow text and back).
+  static bool SurvivesCodePage(const CdnString& path);
+
+  // The folder of the converter programs (empty: the client's own folder).
+  static void SetConvertersFolder(const QString& folder);
+  static QString ConverterPath(const QString& name);
+
+  bool IsSelectionOnly() const { return selectionOnly; }
+
+  QLabel* m_pTitleLabel = nullptr;
+  CdnQLineEdit* m_pLEPath = nullptr;
+  CdnQBrowseButton* m_pBrowse = nullptr;
+  CdnQComboBox* m_pCOFormat = nullptr;
+  QLabel* label_4 = nullptr;
+  CdnQCheckBox* m_pCBCam = nullptr;
+  CdnQCheckBox* m_pCBMarker = nullptr;
+  CdnQCheckBox* m_pCBLocator = nullptr;
+  CdnQCheckBox* m_pCBModels = nullptr;
+  CdnQCheckBox* m_pCBMat = nullptr;
+  CdnQComboBox* m_pCOMat = nullptr;
+  QDialogButtonBox* buttonBox = nullptr;
+
+  // Closing releases the widgets' binding (re-made at each opening).
+  void done(int result) override;
+
+public slots:
+  void accept() override;
+  void ChangeExtention();
+
+public:
+  // The routes of accept (kStayOpen: no mesh cross-reference, the dialog
+  // stays open).
+  enum class Route { kDone, kNothing, kStayOpen, kFailed };
+  Route ExportObj(CsgCompactMesh* mesh, const CdnString& target, const CdnString& working, bool& temporaryName);
+  Route ExportThroughConverter(CsgCompactMesh* mesh, bool hasMeshXref, const CdnString& working, const QString& program,
+                               const QString& extension, bool withModelName);
+  Route ExportFbx(CdnIOKernel& io, CsgCompactMesh* mesh, bool hasMeshXref, const CdnString& target,
+                  const CdnString& working);
+  // Asks before replacing an existing target and removes the old file; false
+  // when the export must not go on.
+  bool CheckOverwrite(const CdnString& target);
+
+private:
+  void Warn(const QString& text);
+
+  bool selectionOnly = false;
+  bool initialising = false;
+  std::unique_ptr<CfcDialogBinding> binding;
+};

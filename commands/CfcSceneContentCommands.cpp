@@ -1,0 +1,109 @@
+#include "commands/CfcSceneContentCommands.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "framework/qt/CdnDefaultFolders.h"
+#include "kernel/application/CfckKernel.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/meshes/CsgRuler.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <vector>
+
+namespace {
+
+CfcSceneContentCommands::ImportFileChooser& ContentChooser() {
+  static CfcSceneContentCommands::ImportFileChooser chooser;
+  return chooser;
+}
+
+// The object import filter: every entry its label directly followed by its
+// patterns in parentheses.
+QString ContentImportFilter() {
+  auto entry = [](const char* label, const char* patterns) {
+    return QCoreApplication::translate("FCUI", label) + QStringLiteral("(") + QLatin1String(patterns) +
+           QStringLiteral(")");
+  };
+  return QStringList{entry("All Supported Object Formats", "*.dni *.dnv *.obj"), entry("Facetor Files", "*.dni"),
+                     entry("Pantrel Files", "*.dnv"), entry("Rendmoor OBJ", "*.obj"), entry("All", "*.*")}
+      .join(QStringLiteral(";;"));
+}
+
+bool ContentHasSelectedOf(CdnDatabase& db, bool (*test)(CdnEntity*)) {
+  for (auto it = db.GetEntityIterator(); !it.IsDone(); it.Next())
+    if (it.Current()->IsSelected() && test(it.Current())) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace CfcSceneContentCommands {
+
+bool CanDuplicate() {
+  CfcApp* window = GetMainWindow();
+  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  if (!db) return false;
+  auto selection = db->GetSelection(4);
+  if (selection.IsDone()) return false;
+  for (; !selection.IsDone(); selection.Next())
+    if (dynamic_cast<CsgWorldSpace*>(db->GetEntity(selection.Current()))) return false;
+  if (ContentHasSelectedOf(*db, [](CdnEntity* e) { return dynamic_cast<CsgLocator*>(e) != nullptr; })) return false;
+  return !ContentHasSelectedOf(*db, [](CdnEntity* e) { return dynamic_cast<CsgDistanceRuler*>(e) != nullptr; });
+}
+
+void DuplicateSelection() {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return;
+  std::vector<CdnEntity*> entities;
+  for (auto it = db->GetSelection(4); !it.IsDone(); it.Next()) {
+    CdnEntity* entity = db->GetEntity(it.Current());
+    if (entity && !dynamic_cast<CsgRuler*>(entity)) entities.push_back(entity);
+  }
+  if (entities.empty()) return;
+  BeginWaitCursor();
+  kernel->Kernel().SceneGraph().DuplicateObjects(entities, {0, 0, 0});
+  EndWaitCursor();
+}
+
+void SetImportFileChooser(ImportFileChooser chooser) { ContentChooser() = std::move(chooser); }
+
+void ImportObject() {
+  QString path;
+  if (ContentChooser()) {
+    path = ContentChooser()();
+  } else {
+    path = GetOpenFileNameWithDefault(
+        GetMainWindow(), QCoreApplication::translate("FCUI", "Select the object to import"), QStringLiteral("Import"),
+        QString(), ContentImportFilter(), nullptr, QFileDialog::Options(8));
+  }
+  if (path.isEmpty()) return;
+  ImportObjectFile(path);
+}
+
+void ImportObjectFile(const QString& path) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (!kernel) return;
+  BeginWaitCursor();
+  // The group only gathers the created nodes; it never joins the scene.
+  auto* group = new CsgGroup;
+  group->SetName(CdnString("IGroup"));
+  kernel->Kernel().IO().ImportFile(CdnString(path), group);
+  kernel->Scene().ClearSelection();
+  for (int i = 0; i < group->GetChildCount(); ++i)
+    if (CsgTransformed* child = group->GetChild(i)) kernel->Main().AddToSelection(child->GetId());
+  group->RemoveAllChildren();
+  delete group;
+  EndWaitCursor();
+  CsgAddEntityNotifier notifier;
+  CdnPublisher::Publish(&notifier);
+}
+
+}  // namespace CfcSceneContentCommands

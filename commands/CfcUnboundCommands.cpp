@@ -1,0 +1,792 @@
+#include "commands/CfcUnboundCommands.h"
+
+#include "commands/CfcExportCommands.h"
+#include "commands/CfcCommandHandler.h"
+#include "commands/CfcConstraintCommands.h"
+#include "commands/CfcSceneContentCommands.h"
+#include "commands/IfcCommandWizard.h"
+#include "commands/CfcKeyPointJob.h"
+#include "cloud/storage/CkvCloudConnection.h"
+#include "cloud/storage/CkvCloudNames.h"
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcViewSplitter.h"
+#include "framework/CdnMessageServer.h"
+#include "framework/qt/CdnMessageBox.h"
+#include "kernel/application/CfckKernel.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/halfedge/CdnTopoRecords.h"
+#include "scenegraph/meshes/CsgLine.h"
+#include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgRuler.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSettings>
+#include <QtCore/QSysInfo>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QMenuBar>
+
+#include <charconv>
+#include <cmath>
+#include <typeinfo>
+
+namespace {
+
+constexpr std::int32_t kUbAny = CfcCommandRow::kAnySub;
+
+CdnDatabase* UbDatabase(const CfcCommandState& s) { return s.kernel ? s.kernel->Database() : nullptr; }
+
+template <class T> bool UbAnySelectedEntity(const CfcCommandState& s) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db) return false;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (it.Current()->IsSelected() && dynamic_cast<T*>(it.Current())) return true;
+  return false;
+}
+
+bool UbPointSelected(const CfcCommandState& s) { return UbAnySelectedEntity<CsgLocator>(s); }
+bool UbMeshSelected(const CfcCommandState& s) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db) return false;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (it.Current()->IsSelected() && dynamic_cast<CsgMesh*>(it.Current()) && !dynamic_cast<CsgRuler*>(it.Current()))
+      return true;
+  return false;
+}
+bool UbCameraSelected(const CfcCommandState& s) { return UbAnySelectedEntity<CsgCamera>(s); }
+
+bool UbHasPhotos(const CfcCommandState& s) {
+  CdnDatabase* db = UbDatabase(s);
+  return db && !db->GetShotIterator().IsDone();
+}
+
+// The stitch selection is not kept by the editor yet: never selected.
+bool UbStitchSelected(const CfcCommandState&) { return false; }
+
+bool UbAlways(const CfcCommandState&, std::int32_t) { return true; }
+bool UbNever(const CfcCommandState&, std::int32_t) { return false; }
+bool UbWorkflow(const CfcCommandState& s, std::int32_t) { return s.workflowReady; }
+bool UbNoStitch(const CfcCommandState& s, std::int32_t) { return !UbStitchSelected(s); }
+bool UbStitchW(const CfcCommandState& s, std::int32_t) { return s.workflowReady && UbStitchSelected(s); }
+bool UbStitch(const CfcCommandState& s, std::int32_t) { return UbStitchSelected(s); }
+
+bool UbExportSelection(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && (UbPointSelected(s) || UbCameraSelected(s) || UbAnySelectedEntity<CsgLine>(s));
+}
+bool UbOnShot(const CfcCommandState& s, std::int32_t) { return s.workflowReady && s.view && s.photoLocked; }
+bool UbFrameSelection(const CfcCommandState& s, std::int32_t) {
+  if (!s.workflowReady) return false;
+  if (!s.view) return UbPointSelected(s);
+  return UbMeshSelected(s) || UbPointSelected(s) || (UbCameraSelected(s) && !s.photoLocked);
+}
+bool UbMeshSelectedW(const CfcCommandState& s, std::int32_t) { return s.workflowReady && UbMeshSelected(s); }
+bool UbUndo(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && s.kernel->Main().GetActionManager().GetUndoCount() > 0;
+}
+bool UbRedo(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && s.kernel->Main().GetActionManager().GetRedoCount() > 0;
+}
+// A shot of status 0 or 1 with at most one frame and a valid camera, or
+// the first shot of status 2 or 6 whose camera is flagged valid.
+bool UbValidCamera(const CfcCommandState& s) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db) return false;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
+    CdnShot* shot = it.Current();
+    const int status = shot->GetKind();
+    if ((status == 0 || status == 1) && shot->GetFrameCount() <= 1 && shot->GetCamera().IsValid()) return true;
+    if (status == 2 || status == 6) {
+      bool valid = false;
+      return shot->GetCamera().GetValid(valid, -1) && valid;
+    }
+  }
+  return false;
+}
+bool UbRecompute(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && UbPointSelected(s) && UbValidCamera(s);
+}
+bool UbShowHide(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db || s.kernel->Scene().GetSelectionMode() == 128) return false;
+  auto it = db->GetSelection(4);
+  if (it.IsDone()) return false;
+  std::int32_t last = 0;
+  for (; !it.IsDone(); it.Next())
+    last = it.Current();
+  auto* node = dynamic_cast<CsgTransformed*>(db->GetEntity(last));
+  return node && node->IsHideable();
+}
+bool UbShowOnly(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  return db && s.kernel->Scene().GetSelectionMode() != 128 && !db->GetSelection(4).IsDone();
+}
+// As "Delete": something is selected.
+bool UbDeleteLike(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  return s.workflowReady && db && !db->GetSelection(4).IsDone();
+}
+bool UbTfEnabled(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  return db && !db->GetSelection(1).IsDone();
+}
+bool UbTfChecked(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db) return false;
+  auto it = db->GetSelection(1);
+  CdnShot* shot = it.IsDone() ? nullptr : db->GetShot(it.Current());
+  return shot && shot->GetTfFlag();
+}
+bool UbPhotosW(const CfcCommandState& s, std::int32_t) { return s.workflowReady && UbHasPhotos(s); }
+bool UbAutoPointsChecked(const CfcCommandState& s, std::int32_t) {
+  return s.context && s.context->GetDrawAutoLocators();
+}
+bool UbDuplicate(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && CfcSceneContentCommands::CanDuplicate();
+}
+bool UbTwoPoints(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  return s.workflowReady && db && CfcConstraintCommands::CountSelectedPointNodes(*db) == 2;
+}
+bool UbOnePoint(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  return s.workflowReady && db && CfcConstraintCommands::CountSelectedPointNodes(*db) == 1;
+}
+bool UbManyPoints(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  return s.workflowReady && db && CfcConstraintCommands::CountSelectedPointNodes(*db) > 1;
+}
+bool UbOneCamera(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!s.workflowReady || !db) return false;
+  int cameras = 0;
+  bool nodes = false;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    nodes = nodes || dynamic_cast<CsgTransformed*>(it.Current());
+    if (dynamic_cast<CsgCamera*>(it.Current()) && it.Current()->IsSelected()) ++cameras;
+  }
+  return nodes && cameras == 1;
+}
+bool UbPointSelectedW(const CfcCommandState& s, std::int32_t) { return s.workflowReady && UbPointSelected(s); }
+bool UbMoreThanTwoLocators(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && CfcUnboundCommands::CountLocators() > 2;
+}
+bool UbPhotosAndLocators(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && UbHasPhotos(s) && CfcUnboundCommands::CountLocators() > 2;
+}
+bool UbMarkerPoint(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db) return false;
+  auto it = db->GetSelection(4);
+  if (it.IsDone()) return false;
+  auto* node = dynamic_cast<CsgLocator*>(db->GetEntity(it.Current()));
+  CdnLocator* locator = node ? node->GetLocator() : nullptr;
+  return locator && !locator->shots.empty();
+}
+// Every selected mesh that is not a ruler has selected edges (faces).
+template <bool Faces> bool UbElementsSelected(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!s.workflowReady || !db) return false;
+  bool any = false;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    auto* mesh = dynamic_cast<CsgMesh*>(it.Current());
+    if (!mesh || !mesh->IsSelected() || dynamic_cast<CsgRuler*>(mesh)) continue;
+    any = true;
+    bool has = false;
+    if (Faces) {
+      has = mesh->HasSelectedFaces();
+    } else {
+      for (const CdnEdge* e : mesh->GetEdges())
+        has = has || e->selected;
+    }
+    if (!has) return false;
+  }
+  return any;
+}
+
+// ---- Actions
+
+void UbSelectTool(const CfcCommandState& s, const std::type_info& type) {
+  if (s.tools) s.tools->SelectToolByType(type);
+}
+
+void UbActStepForward(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  (void)s;  // The snap orbit tool's directional step is not available yet.
+}
+void UbActFreeCamera(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.view) return;
+  s.view->LeaveShot();
+  if (s.context) s.context->MarkNeedsRebuild();
+  s.view->Refresh();
+}
+void UbActFrameSelection(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.kernel || !s.view) return;
+  CfcScene& scene = s.kernel->Scene();
+  CdnDatabase* db = UbDatabase(s);
+  if (!db) return;
+  CdnBox3D box;
+  bool any = false;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    auto* node = dynamic_cast<CsgTransformed*>(it.Current());
+    if (!node || !node->IsSelected()) continue;
+    CdnBox3D b = node->GetBoundingBox(true);
+    if (auto* locator = dynamic_cast<CsgLocator*>(node)) {
+      CsgLocator::Vec p;
+      if (locator->GetLocalPoint(p)) b = CfcScene::PointBox(locator->PointToWorld(p));
+    }
+    box.Extend(b);
+    any = true;
+  }
+  (void)scene;
+  if (any) s.view->FrameBox(box, false);
+}
+void UbActFitScene(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.kernel || !s.view) return;
+  CdnBox3D box;
+  if (s.kernel->Scene().GetSceneBox(box, true, !s.photoLocked)) s.view->FrameBox(box, true);
+}
+void UbActFullScreen(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (s.window) s.window->toggleFullScreen(false);
+}
+void UbActResetRotation(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.view || !s.view->GetCamera()) return;
+  s.view->GetCamera()->GetTransform().SetRotation({0, 0, 0});
+  s.view->repaint();
+}
+void UbActAutoPoints(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (s.context) s.context->SetDrawAutoLocators(!s.context->GetDrawAutoLocators());
+}
+template <bool Undo> void UbActUndo(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (s.tools)
+    if (auto* tool = dynamic_cast<CfcTool*>(s.tools->GetSelectedTool())) tool->Restart();
+  if (!s.kernel) return;
+  BeginWaitCursor();
+  if (Undo)
+    s.kernel->Main().GetActionManager().Undo();
+  else
+    s.kernel->Main().GetActionManager().Redo();
+  EndWaitCursor();
+  RefreshViews();
+}
+void UbActRecompute(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db || db->GetEntityIterator().IsDone()) return;
+  std::vector<CsgLocator*> nodes;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* node = dynamic_cast<CsgLocator*>(it.Current()); node && node->IsSelected()) nodes.push_back(node);
+  CfckKernel& k = s.kernel->Kernel();
+  k.Application().BeginActionGroup();
+  k.Locator().TriangulateLocators(nodes);
+  k.Application().EndActionGroup();
+}
+void UbActShowHide(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db) return;
+  int w = -1;
+  std::vector<CsgTransformed*> nodes;
+  for (auto it = db->GetSelection(4); !it.IsDone(); it.Next()) {
+    auto* node = dynamic_cast<CsgTransformed*>(db->GetEntity(it.Current()));
+    if (!node || !node->IsHideable()) continue;
+    nodes.push_back(node);
+    if (w == -1)
+      w = node->IsShown() ? 0 : 1;
+    else if ((w == 1 && node->IsShown()) || (w == 0 && !node->IsShown()))
+      w = 2;
+  }
+  for (CsgTransformed* node : nodes)
+    node->SetShown(w != 0);
+  CsgShowHideTransformedNotifier notifier;
+  CdnPublisher::Publish(&notifier);
+}
+void UbActShowOnly(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db) return;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* node = dynamic_cast<CsgTransformed*>(it.Current()); node && node->IsHideable())
+      node->SetShown(node->IsSelected());
+  CsgShowHideTransformedNotifier notifier;
+  CdnPublisher::Publish(&notifier);
+}
+void UbActSelectAll(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.kernel) return;
+  const int mode = s.kernel->Scene().GetSelectionMode();
+  CdnDatabase* db = UbDatabase(s);
+  if ((mode == 2 || mode == 4 || mode == 8) && db) {
+    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+      auto* mesh = dynamic_cast<CsgMesh*>(it.Current());
+      if (!mesh || !mesh->IsSelected()) continue;
+      if (mode == 2)
+        for (CdnVertex* v : mesh->GetVertices())
+          v->selected = 1;
+      if (mode == 4)
+        for (CdnEdge* e : mesh->GetEdges())
+          e->selected = 1;
+      if (mode == 8)
+        for (CdnFace* f : mesh->GetFaces())
+          f->selected = 1;
+    }
+  } else {
+    s.kernel->Kernel().Application().BeginActionGroup();
+    s.kernel->Kernel().SceneGraph().SelectAllOfMode();
+    s.kernel->Kernel().Application().EndActionGroup();
+  }
+  RefreshViews();
+}
+void UbActDeselectAll(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.kernel) return;
+  CsgKernel& sg = s.kernel->Kernel().SceneGraph();
+  switch (s.kernel->Scene().GetSelectionMode()) {
+    case 2: sg.ResetVerticesSelection(); break;
+    case 4: sg.ResetEdgesSelection(); break;
+    case 8: sg.ResetFacesSelection(); break;
+    case 16:
+    case 32: sg.ResetObjectsSelection(); break;
+    default: return;
+  }
+  RefreshViews();
+}
+void UbActTf(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = UbDatabase(s);
+  if (!db) return;
+  std::vector<std::int32_t> ids;
+  for (auto it = db->GetSelection(1); !it.IsDone(); it.Next())
+    ids.push_back(it.Current());
+  for (std::int32_t id : ids)
+    if (CdnShot* shot = db->GetShot(id)) shot->SetTfFlag(!shot->GetTfFlag());
+}
+void UbActCameraDevice(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcUnboundCommands::AddDefaultCameraDevice();
+}
+void UbActDuplicate(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcSceneContentCommands::DuplicateSelection();
+}
+void UbActDistance(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcConstraintCommands::AddDistanceConstraint();
+}
+void UbActCamera(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcConstraintCommands::AddCameraConstraint();
+}
+void UbActSurvey(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { CfcConstraintCommands::AddSurveyPoint(); }
+template <int Axis> void UbActPlanar(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcConstraintCommands::AddPlanarConstraint(Axis);
+}
+void UbActPointKind(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcConstraintCommands::TogglePointKind();
+}
+void UbActPatch(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { CfcUnboundCommands::OpenPatchPage(); }
+void UbActStart(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcUnboundCommands::OpenInstalledStartPage();
+}
+void UbActTutorials(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcUnboundCommands::OpenInstalledTutorials();
+}
+void UbActProduct(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcUnboundCommands::OpenProductCenterPage();
+}
+void UbActMenuBar(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (s.window && s.window->menuBar()) s.window->menuBar()->repaint();
+}
+void UbActSelectionTool(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  UbSelectTool(s, typeid(CfcSelectionTool));
+}
+// Selection mode 16, the kernel's selection choice 0 and its widgets.
+void UbNodeSelectionMode(const CfcCommandState& s) {
+  if (!s.kernel) return;
+  s.kernel->Scene().SetSelectionMode(16);
+  s.kernel->Server().RefreshCommand(8000064, 31);
+}
+void UbActToolSub(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
+  switch (sub) {
+    case 100044: UbSelectTool(s, typeid(CfcSelectionTool)); break;
+    case 100045:
+      if (s.kernel) s.kernel->App().RefreshToolItems(5);
+      UbSelectTool(s, typeid(CfcSelectionTool));
+      RefreshViews();
+      break;
+    case 100046:
+    case 100047:
+      UbSelectTool(s, typeid(CfcSelectionTool));
+      RefreshViews();
+      break;
+    case 100048:
+      UbNodeSelectionMode(s);
+      UbSelectTool(s, typeid(CfcSelectionTool));
+      break;
+    case 100049: UbSelectTool(s, typeid(CfcSelectionTool)); break;
+    case 100050: UbSelectTool(s, typeid(CfcMarkerTool)); break;
+    case 100053:
+      UbSelectTool(s, typeid(CfcCubicObjectPlacementTool));
+      if (s.tools)
+        if (auto* tool =
+                dynamic_cast<CfcCubicObjectPlacementTool*>(s.tools->GetTool(typeid(CfcCubicObjectPlacementTool))))
+          tool->StartPlacement(0);
+      break;
+    case 100054: UbSelectTool(s, typeid(CfcCreateFaceTool)); break;
+    case 100055: {
+      UbSelectTool(s, typeid(CfcSplitTool));
+      const int mode = s.kernel ? s.kernel->Scene().GetSelectionMode() : 16;
+      if (mode != 16 && mode != 4 && mode != 8) UbNodeSelectionMode(s);
+      break;
+    }
+    default: break;
+  }
+}
+void UbActCalibSub(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
+  if (sub != 100003 && sub != 100005) return;
+  if (s.kernel) s.kernel->Scene().SetSelectionMode(16);
+  UbSelectTool(s, sub == 100003 ? typeid(CfcCalibMarkerTool) : typeid(CfcCornerCalibMarkerTool));
+}
+bool UbCalibSubEnabled(const CfcCommandState& s, std::int32_t sub) {
+  switch (sub) {
+    case 100003:
+    case 100001: return s.workflowReady;
+    case 100005: return UbMoreThanTwoLocators(s, sub);
+    case 100002:
+    case 100004:
+    case 100013: return UbPhotosW(s, sub);
+    case 100006: return UbPhotosAndLocators(s, sub);
+    default: return false;  // the calibration rules need the calibration kernel's tests
+  }
+}
+// Never offered (100050 needs the stitch selection, which is not kept yet).
+bool UbToolSubEnabled(const CfcCommandState&, std::int32_t) { return false; }
+bool UbToolSubChecked(const CfcCommandState& s, std::int32_t sub) {
+  return sub == 100050 && s.tools && dynamic_cast<CfcMarkerTool*>(s.tools->GetActiveTool());
+}
+// The bookmark commands: the controller holds no bookmark tool, so they
+// end with the common tail alone.
+void UbActBookmark(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.tools) return;
+  (void)s.tools->GetTool(typeid(CfcBookmarkTool));
+}
+
+const std::vector<CfcCommandRow>& UnboundRows() {
+  static const std::vector<CfcCommandRow> rows = {
+      // Project, cloud and export.
+      {100069, -1, UbExportSelection, nullptr, ActExportSelection},
+      // Views and cameras.
+      {100036, -1, UbNoStitch, nullptr, nullptr},
+      {100037, -1, UbAlways, nullptr, nullptr},
+      {100038, -1, UbNoStitch, nullptr, nullptr},
+      {100039, -1, UbAlways, nullptr, nullptr},
+      {100042, -1, UbOnShot, nullptr, UbActStepForward},
+      {100043, -1, UbOnShot, nullptr, UbActStepForward},
+      {100097, -1, UbOnShot, nullptr, UbActFreeCamera},
+      {100098, -1, UbOnShot, nullptr, nullptr},
+      {100100, -1, UbFrameSelection, nullptr, UbActFrameSelection},
+      {100101, -1, UbWorkflow, nullptr, UbActFitScene},
+      {100102, -1, UbMeshSelectedW, nullptr, nullptr},
+      {100110, -1, UbAlways, nullptr, UbActFullScreen},
+      {100134, -1, UbStitchW, nullptr, UbActResetRotation},
+      {100139, -1, UbMarkerPoint, nullptr, nullptr},
+      {100168, -1, UbWorkflow, nullptr, UbActMenuBar},
+      // Display, undo, selection and points.
+      {100023, -1, UbAlways, UbAutoPointsChecked, UbActAutoPoints},
+      {100074, -1, UbUndo, nullptr, UbActUndo<true>},
+      {100075, -1, UbRedo, nullptr, UbActUndo<false>},
+      {100018, -1, UbRecompute, nullptr, UbActRecompute},
+      {100078, -1, UbShowHide, nullptr, UbActShowHide},
+      {100079, -1, UbShowOnly, nullptr, UbActShowOnly},
+      {100089, -1, UbDeleteLike, nullptr, UbActSelectAll},
+      {100090, -1, UbDeleteLike, nullptr, UbActDeselectAll},
+      {100129, -1, UbTfEnabled, UbTfChecked, UbActTf},
+      {100022, -1, UbWorkflow, nullptr, nullptr},
+      {100119, -1, UbPhotosW, nullptr, UbActCameraDevice},
+      // Constraints and scene content.
+      {100077, -1, UbDuplicate, nullptr, UbActDuplicate},
+      {100120, -1, UbTwoPoints, nullptr, UbActDistance},
+      {100121, -1, UbOneCamera, nullptr, UbActCamera},
+      {100122, -1, UbOnePoint, nullptr, UbActSurvey},
+      {100123, -1, UbManyPoints, nullptr, UbActPlanar<1>},
+      {100124, -1, UbManyPoints, nullptr, UbActPlanar<2>},
+      {100125, -1, UbManyPoints, nullptr, UbActPlanar<3>},
+      {100126, -1, UbPointSelectedW, nullptr, UbActPointKind},
+      // Web pages.
+      {100112, -1, UbNever, nullptr, UbActPatch},
+      {100113, -1, UbNever, nullptr, UbActStart},
+      {100114, -1, UbNever, nullptr, UbActTutorials},
+      {100116, -1, UbWorkflow, nullptr, UbActProduct},
+      {100117, -1, UbWorkflow, nullptr, nullptr},
+      // Tool selection.
+      {100080, -1, UbWorkflow, nullptr, UbActSelectionTool},
+      {8000065, 100044, UbToolSubEnabled, nullptr, UbActToolSub},
+      {8000065, 100045, UbToolSubEnabled, nullptr, UbActToolSub},
+      {8000065, 100046, UbToolSubEnabled, nullptr, UbActToolSub},
+      {8000065, 100047, UbToolSubEnabled, nullptr, UbActToolSub},
+      {8000065, 100048, UbToolSubEnabled, nullptr, UbActToolSub},
+      {8000065, 100049, UbToolSubEnabled, nullptr, UbActToolSub},
+      {8000065, 100050, UbToolSubEnabled, UbToolSubChecked, UbActToolSub},
+      {8000065, 100053, UbToolSubEnabled, nullptr, UbActToolSub},
+      {8000065, 100054, UbToolSubEnabled, nullptr, UbActToolSub},
+      {8000065, 100055, UbToolSubEnabled, nullptr, UbActToolSub},
+      {8000069, kUbAny, UbCalibSubEnabled, nullptr, UbActCalibSub},
+      // Bookmarks.
+      {8000074, kUbAny, UbAlways, nullptr, UbActBookmark},
+      {8000075, kUbAny, UbAlways, nullptr, UbActBookmark},
+      {8000076, kUbAny, UbAlways, nullptr, UbActBookmark},
+      {8000077, kUbAny, UbAlways, nullptr, UbActBookmark},
+      // Answered by the enabled test only.
+      {100017, -1, UbNever, nullptr, nullptr},
+      {100081, -1, UbElementsSelected<false>, nullptr, nullptr},
+      {100082, -1, UbDeleteLike, nullptr, nullptr},
+      {100083, -1, UbDeleteLike, nullptr, nullptr},
+      {100084, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {100085, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {100086, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {100087, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {100088, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {100093, -1, UbAlways, nullptr, nullptr},
+      {100127, -1, UbAlways, nullptr, nullptr},
+      {100128, -1, UbAlways, nullptr, nullptr},
+      {100144, -1, UbAlways, nullptr, nullptr},
+      {100145, -1, UbAlways, nullptr, nullptr},
+      {100133, -1, UbStitchW, nullptr, nullptr},
+      {100135, -1, UbStitchW, nullptr, nullptr},
+      {100142, -1, UbStitch, nullptr, nullptr},
+  };
+  return rows;
+}
+
+QString UbWebSetting(const char* key, const QString& fallback) {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
+                     QStringLiteral("ADT_CONFIG"));
+  return settings.value(QStringLiteral("WebPages/") + QLatin1String(key), fallback).toString();
+}
+
+void UbOpen(const QString& url) {
+  if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+}
+
+QString UbInstalledPage(const char* page) {
+  return QStringLiteral("file:///") + QCoreApplication::applicationDirPath() + QStringLiteral("/") +
+         QCoreApplication::translate("CfcCommandHandler", page);
+}
+
+int UbStage(const std::string& text) {
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() ? value : 0;
+}
+
+}  // namespace
+
+const CfcCommandRow* FindUnboundCommandRow(std::int32_t id, std::int32_t sub) {
+  const CfcCommandRow* any = nullptr;
+  for (const CfcCommandRow& row : UnboundRows()) {
+    if (row.id != id) continue;
+    if (row.sub == sub) return &row;
+    if (row.sub == CfcCommandRow::kAnySub) any = &row;
+  }
+  return any;
+}
+
+// ---- CfcBookmarkTool
+
+CfcBookmarkTool::CfcBookmarkTool(int cameraBookmarks) : m_cameras(std::max(cameraBookmarks, 0)) {}
+
+CfcBookmarkTool::~CfcBookmarkTool() = default;
+
+void CfcBookmarkTool::StoreCameraBookmark(int index, Cfc3DView* view) {
+  if (index < 0 || index >= int(m_cameras.size()) || !view || !view->GetCamera()) return;
+  m_cameras[index].camera = std::make_unique<CsgCamera>(*view->GetCamera());
+  m_cameras[index].set = true;
+}
+
+void CfcBookmarkTool::GoToCameraBookmark(int index, Cfc3DView*) {
+  if (index < 0 || index >= int(m_cameras.size()) || !m_cameras[index].camera) return;
+  Cfc3DView* active = GetActive3DView();
+  if (!active || !active->GetCamera()) return;
+  active->GetCamera()->GetTransform() = m_cameras[index].camera->GetTransform();
+  active->Refresh();
+}
+
+void CfcBookmarkTool::ClearSelectionSet(int set) {
+  if (set < 1 || set > 5) return;
+  SelectionSet& s = m_sets[set - 1];
+  s.nodes.clear();
+  s.faces.clear();
+  s.edges.clear();
+  s.vertices.clear();
+}
+
+void CfcBookmarkTool::StoreSelectionSet(int set) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (set < 1 || set > 5 || !db) return;
+  ClearSelectionSet(set);
+  SelectionSet& s = m_sets[set - 1];
+  s.mode = kernel->Scene().GetSelectionMode();
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    CdnEntity* entity = it.Current();
+    if (s.mode == 2 || s.mode == 4 || s.mode == 8) {
+      auto* mesh = dynamic_cast<CsgMesh*>(entity);
+      if (!mesh) continue;
+      std::vector<std::int32_t> indices;
+      if (s.mode == 2)
+        for (std::size_t i = 0; i < mesh->GetVertices().size(); ++i)
+          if (mesh->GetVertices()[i]->selected) indices.push_back(std::int32_t(i));
+      if (s.mode == 4)
+        for (std::size_t i = 0; i < mesh->GetEdges().size(); ++i)
+          if (mesh->GetEdges()[i]->selected) indices.push_back(std::int32_t(i));
+      if (s.mode == 8)
+        for (std::size_t i = 0; i < mesh->GetFaces().size(); ++i)
+          if (mesh->GetFaces()[i]->selected) indices.push_back(std::int32_t(i));
+      if (indices.empty()) continue;
+      auto& map = s.mode == 2 ? s.vertices : s.mode == 4 ? s.edges : s.faces;
+      map[mesh->GetId()] = indices;
+    } else if ((s.mode == 16 || s.mode == 32) && entity->IsSelected() && dynamic_cast<CsgTransformed*>(entity)) {
+      s.nodes.push_back(entity->GetId());
+    }
+  }
+}
+
+bool CfcBookmarkTool::RestoreSelectionSet(int set) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (set < 1 || set > 5 || !db) return false;
+  const SelectionSet& s = m_sets[set - 1];
+  if (s.mode != 2 && s.mode != 4 && s.mode != 8 && s.mode != 16 && s.mode != 32) return false;
+  kernel->Scene().SetSelectionMode(s.mode);
+  CsgKernel& sg = kernel->Kernel().SceneGraph();
+  if (s.mode == 16 || s.mode == 32) {
+    std::vector<CdnEntity*> nodes;
+    for (std::int32_t id : s.nodes)
+      if (auto* node = dynamic_cast<CsgTransformed*>(db->GetEntity(id))) nodes.push_back(node);
+    if (!nodes.empty()) sg.NewObjectsSelection(nodes);
+  } else {
+    const auto& map = s.mode == 2 ? s.vertices : s.mode == 4 ? s.edges : s.faces;
+    std::vector<CdnEntity*> meshes;
+    std::vector<std::int32_t> indices;
+    for (const auto& [id, stored] : map) {
+      auto* mesh = dynamic_cast<CsgMesh*>(db->GetEntity(id));
+      if (!mesh) continue;
+      const std::size_t count = s.mode == 2   ? mesh->GetVertices().size()
+                                : s.mode == 4 ? mesh->GetEdges().size()
+                                              : mesh->GetFaces().size();
+      for (std::int32_t i : stored)
+        if (i >= 0 && std::size_t(i) < count) {
+          meshes.push_back(mesh);
+          indices.push_back(i);
+        }
+    }
+    if (!indices.empty()) {
+      if (s.mode == 2) sg.NewVerticesSelection(meshes, indices);
+      if (s.mode == 4) sg.NewEdgesSelection(meshes, indices);
+      if (s.mode == 8) sg.NewFacesSelection(meshes, indices);
+    }
+  }
+  kernel->Server().RefreshCommand(8000064, 31);
+  return true;
+}
+
+// ---- CfcCommandSlots
+
+CfcCommandSlots& CfcCommandSlots::Get() {
+  static CfcCommandSlots* instance = new CfcCommandSlots;
+  return *instance;
+}
+
+void CfcCommandSlots::importObject() { CfcSceneContentCommands::ImportObject(); }
+
+void CfcCommandSlots::slotTimerKPCallback() {
+  auto read = readAttribute;
+  if (!read) {
+    CfcCommandHandler* handler = GetCommandHandler();
+    cloud::CkvCloudConnection* connection = handler ? handler->GetCloudConnection() : nullptr;
+    if (!connection) return;
+    read = [connection](const std::string& item, const std::string& attribute, const std::string& domain,
+                        std::string& value) { return connection->GetItemAttribute(item, attribute, value, domain); };
+  }
+  const std::string item = kpJobRecordName.toStdString();
+  std::string status, total, current, message;
+  if (!read(item, "KPStatus", cloud::GetProjectsDomainName(), status)) return;
+  read(item, "KPTotalStage", cloud::GetProgressDomainName(), total);
+  read(item, "KPCurrentStage", cloud::GetProgressDomainName(), current);
+  read(item, "KPMessage", cloud::GetProgressDomainName(), message);
+  if (status == "done") {
+    if (openResult) openResult(kpJobRecordName);
+    return;
+  }
+  if (status == "error") {
+    CdnMessageBox::Critical(GetMainWindow(), QStringLiteral("Tavelore Error"),
+                            QStringLiteral("There was an error while computing Tavelore mesh"), QMessageBox::Ok);
+    if (onJobError) onJobError();
+    return;
+  }
+  const int currentStage = UbStage(current), totalStage = UbStage(total) + 1;
+  if (showProgress)
+    showProgress(currentStage, totalStage, QString::fromStdString(message));
+  else if (IfcCommandWizard* wizard = IfcCommandWizard::Get())
+    wizard->ShowJobProgress({totalStage, currentStage, QString::fromStdString(message)});
+  QTimer::singleShot(pollInterval, this, &CfcCommandSlots::slotTimerKPCallback);
+}
+
+void CfcCommandSlots::OnSignalAddToProgressCurrent() {
+  // The cloud processing client of the capture wizard advances its progress;
+  // the editor reaches no such client.
+}
+
+// ---- Operations
+
+namespace CfcUnboundCommands {
+
+QString PatchPageUrl(const QString& base, const QString& product, const QString& version, const QString& build,
+                     const QString& platform) {
+  if (base.isEmpty()) return QString();
+  return base + QStringLiteral("/patches/index.php") +
+         QStringLiteral("?pr=%1&ve=%2&bu=%3&pl=%4&decl=ok").arg(product, version, build, platform);
+}
+
+void OpenPatchPage() {
+  CdnVersionRecord version;
+  if (CfcApp* window = GetMainWindow()) window->GetVersion(version);
+  const QString platform = QSysInfo::kernelVersion().isEmpty()
+                               ? QStringLiteral("win")
+                               : QStringLiteral("WIN_%1_SP_0.0").arg(QSysInfo::kernelVersion().section(u'-', 0, 0));
+  UbOpen(PatchPageUrl(UbWebSetting("PatchPage", QString()), QStringLiteral("fc"),
+                      QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision),
+                      QString::number(version.build), platform));
+}
+
+void OpenInstalledStartPage() { UbOpen(UbWebSetting("StartPage", UbInstalledPage("Start/rez-v3d.html"))); }
+void OpenInstalledTutorials() { UbOpen(UbWebSetting("Tutorials", UbInstalledPage("Start/tutorials.html"))); }
+void OpenProductCenterPage() { UbOpen(UbWebSetting("ProductCenter", QString())); }
+
+std::int32_t AddDefaultCameraDevice() {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (!kernel || !kernel->Database()) return -1;
+  auto* device = new CdnCameraDevice;
+  device->SetName(CdnMessageServer::Instance().GetMessage(8000091));
+  device->SetFilmBack(2, 36.0, 24.0);
+  // Focal 49.1343 on the 36 mm film back.
+  device->SetFieldOfView(1, 2.0 * std::atan(18.0 / 49.1343) * 180.0 / M_PI);
+  device->SetDistortion(0, 0.0, 0.0, 0.0);
+  return kernel->Shots().AddCameraDevice(device);
+}
+
+int CountLocators() {
+  CfcApp* window = GetMainWindow();
+  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  int count = 0;
+  if (db)
+    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (dynamic_cast<CsgLocator*>(it.Current())) ++count;
+  return count;
+}
+
+}  // namespace CfcUnboundCommands

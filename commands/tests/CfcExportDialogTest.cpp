@@ -1,0 +1,308 @@
+// The export dialog: the file name rules as tables, the OBJ export through
+// OK read back by assimp, a target outside the code page written through a
+// temporary name with the question asked for the target, the converter
+// routes' command lines and failures with recording stand-ins, and the
+// "No Mesh Found" warning (xvfb-run).
+#include "EditorWindowFixture.h"
+
+#include "commands/CfcExportDialog.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnXreference.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CkvMsDNSA.h"
+#include "framework/qt/CdnQLineEdit.h"
+#include "framework/qt/CdnQValueWidgets.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace export_dialog_test {
+
+using editor_window_fixture::ProgramOutput;
+using editor_window_fixture::SetTestSetting;
+
+void WriteText(const QString& path, const std::string& text) { std::ofstream(path.toStdString()) << text; }
+
+std::string ReadText(const QString& path) {
+  std::ifstream in(path.toStdString());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The "v" lines of an OBJ file, as numbers.
+std::vector<std::vector<double>> Positions(const QString& path) {
+  std::vector<std::vector<double>> out;
+  std::istringstream in(ReadText(path));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("v ", 0) == 0) {
+      std::istringstream fields(line.substr(2));
+      std::vector<double> p(3);
+      fields >> p[0] >> p[1] >> p[2];
+      out.push_back(p);
+    }
+  return out;
+}
+
+TEST(CfcExportDialogNames, ProposedChangedAndTargetNames) {
+  struct Proposed {
+    const char* document;
+    const char* extension;
+    const char* expected;
+  } proposed[] = {
+      {"site.3dp", "obj", "site.obj"},
+      {"site.dni", "fbx", "site.fbx"},
+      {"/p/a.3dp.b.3dp", "obj", "/p/a.b.obj"},  // every occurrence goes
+      {"site.3DP", "obj", "site.3DP.obj"},      // case-sensitive
+      {"", "obj", ".obj"},
+  };
+  for (const Proposed& c : proposed)
+    EXPECT_EQ(CfcExportDialog::ProposedName(QString::fromUtf8(c.document), QString::fromUtf8(c.extension)),
+              QString::fromUtf8(c.expected))
+        << c.document;
+  struct Changed {
+    const char* name;
+    const char* format;
+    const char* expected;
+  } changed[] = {
+      {"/p/scene.obj", "FBX (fbx)", "/p/scene.fbx"},
+      {"/p/scene.tar.gz", "OBJ (obj)", "/p/scene.obj"},  // both suffixes go
+      {"/p/scene.obj", "no parentheses", "/p/scene.obj"},
+      {"/p.d/scene", "Brinmark FBX 1.6 (fbx)", "/p.d/scene.fbx"},  // dots of folders stay
+      {"scene", "OBJ (obj)", "scene.obj"},
+  };
+  for (const Changed& c : changed)
+    EXPECT_EQ(CfcExportDialog::ChangedName(QString::fromUtf8(c.name), QString::fromUtf8(c.format)),
+              QString::fromUtf8(c.expected))
+        << c.name;
+  struct Target {
+    const char* text;
+    const char* extension;
+    const char* expected;
+  } targets[] = {
+      {"/p/scene.obj", "obj", "/p/scene.obj"},
+      {"/p/scene.OBJ", "obj", "/p/scene.OBJ.obj"},  // case-sensitive
+      {"/p/scene", "obj", "/p/scene.obj"},
+      {"/p/scene.fbx", "obj", "/p/scene.fbx.obj"},
+  };
+  for (const Target& c : targets)
+    EXPECT_EQ(CfcExportDialog::TargetPathFor(QString::fromUtf8(c.text), QString::fromUtf8(c.extension)),
+              QString::fromUtf8(c.expected))
+        << c.text;
+}
+
+class ExportWindow : public editor_window_fixture::EditorWindowTest {
+protected:
+  void SetUp() override {
+    SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/NoMeshForExport"), true);
+    EditorWindowTest::SetUp();
+    if (!window) return;
+    database = window->GetKernel()->Database();
+    ASSERT_NE(database, nullptr);
+  }
+  void TearDown() override {
+    CfcExportDialog::SetConvertersFolder(QString());
+    EditorWindowTest::TearDown();
+  }
+  // A textured quad (two triangles) with its material library and texture.
+  CsgCompactMesh* AddMesh(bool withXref) {
+    const QString folder = work.path() + QStringLiteral("/source");
+    QDir().mkpath(folder);
+    QImage texture(8, 8, QImage::Format_RGB32);
+    texture.fill(qRgb(200, 40, 10));
+    texture.save(folder + QStringLiteral("/tex0.jpg"));
+    WriteText(folder + QStringLiteral("/tex.mtl"), "newmtl skin\nKd 1 1 1\nmap_Kd tex0.jpg\n");
+    WriteText(folder + QStringLiteral("/tex.obj"),
+              "mtllib tex.mtl\nv 0 0 0\nv 1.5 0 0\nv 1.5 2 0\nv 0 2 0.25\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+              "usemtl skin\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
+    auto* mesh = new CsgCompactMesh;
+    mesh->model.folder = (folder + QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(mesh->model.loadObj((folder + QStringLiteral("/tex.obj")).toStdString(), false));
+    database->AddEntity(mesh, false);
+    if (withXref) database->AddXreference(new CdnXreference(4), false);
+    return mesh;
+  }
+  QString Target(const QString& name) const { return work.path() + QStringLiteral("/out/") + name; }
+
+  CdnDatabase* database = nullptr;
+};
+
+TEST_F(ExportWindow, ObjThroughOkGivesMeshMaterialAndTexture) {
+  if (ProgramOutput("command -v assimp").empty()) GTEST_SKIP() << "needs assimp";
+  AddMesh(true);
+  QDir().mkpath(work.path() + QStringLiteral("/out"));
+  CfcExportDialog dialog(window.get());
+  dialog.SetSelectionMode(false);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export Scene As ..."));
+  ASSERT_TRUE(dialog.m_pCBCam->isChecked() || dialog.m_pCBLocator->isChecked()) << "OBJ forces every feature";
+  dialog.m_pLEPath->setText(Target(QStringLiteral("scene")));
+  EXPECT_EQ(dialog.GetTargetPath().ToQString(), Target(QStringLiteral("scene.obj")));
+  dialog.show();
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  const QString obj = Target(QStringLiteral("scene.obj"));
+  ASSERT_TRUE(QFileInfo::exists(obj));
+  const std::string info = ProgramOutput("cd '" + work.path().toStdString() + "/out' && assimp info scene.obj 2>&1");
+  const QString report = QString::fromStdString(info);
+  EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Faces:\\s+2\\n")))) << info;
+  EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Materials:\\s+1\\n")))) << info;
+  EXPECT_NE(info.find("Materials:"), std::string::npos) << info;
+  EXPECT_NE(info.find("skin"), std::string::npos) << info;
+  const QStringList written = QDir(work.path() + QStringLiteral("/out")).entryList(QDir::Files);
+  EXPECT_TRUE(written.filter(QStringLiteral(".mtl")).size() == 1) << written.join(QLatin1Char(','));
+  EXPECT_TRUE(written.filter(QStringLiteral(".jpg")).size() == 1) << written.join(QLatin1Char(','));
+  const std::vector<std::vector<double>> expected{{0, 0, 0}, {1.5, 0, 0}, {1.5, 2, 0}, {0, 2, 0.25}};
+  EXPECT_EQ(Positions(obj), expected);
+}
+
+TEST_F(ExportWindow, TargetOutsideTheCodePageGoesThroughATemporaryName) {
+  AddMesh(true);
+  const QString folder = work.path() + QStringLiteral("/out/\u00e9t\u00e9");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/sc\u00e8ne.obj");
+  WriteText(target, "old");
+  // The user's code page is read from the environment.
+  const QByteArray previous = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "C");
+  EXPECT_FALSE(CfcExportDialog::SurvivesCodePage(CdnString(target)));
+  EXPECT_TRUE(CfcExportDialog::SurvivesCodePage(CdnString(QStringLiteral("/tmp/plain.obj"))));
+  CfcExportDialog dialog(window.get());
+  dialog.m_pLEPath->setText(target);
+  QString asked;
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    asked = box->text();
+    box->button(QMessageBox::Yes)->click();
+    return true;
+  });
+  dialog.show();
+  dialog.accept();
+  if (previous.isNull())
+    qunsetenv("LC_ALL");
+  else
+    qputenv("LC_ALL", previous);
+  EXPECT_EQ(*answered, 1);
+  EXPECT_TRUE(asked.contains(target)) << "the question names the target: " << asked.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(target));
+  EXPECT_EQ(Positions(target).size(), 4u);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).filter(QStringLiteral(".mtl")).size(), 1);
+}
+
+TEST_F(ExportWindow, ConverterRoutesRunTheExactCommandLinesAndCheckTheResult) {
+  CsgCompactMesh* mesh = AddMesh(true);
+  const QString bin = work.path() + QStringLiteral("/bin");
+  QDir().mkpath(bin);
+  CfcExportDialog::SetConvertersFolder(bin);
+  // Stand-ins: record their arguments, one per line; write the output
+  // (second argument) unless told to fail.
+  const QString log = work.path() + QStringLiteral("/argv.txt");
+  for (const char* name : {"MeshToPoints", "Obj2KVR"}) {
+    const QString path = bin + QLatin1Char('/') + QString::fromLatin1(name);
+    WriteText(path, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + log.toStdString() + "'\n[ -f '" +
+                        work.path().toStdString() + "/fail' ] && exit 3\necho converted > \"$2\"\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  QDir().mkpath(work.path() + QStringLiteral("/out"));
+  CfcExportDialog dialog(window.get());
+  struct Case {
+    const char* program;
+    const char* extension;
+    bool modelName;
+  } cases[] = {{"MeshToPoints", "las", false}, {"Obj2KVR", "kvr", true}};
+  for (const Case& c : cases) {
+    const QString target = Target(QStringLiteral("cloud.") + QString::fromLatin1(c.extension));
+    const auto route = dialog.ExportThroughConverter(mesh, true, CdnString(target), QString::fromLatin1(c.program),
+                                                     QString::fromLatin1(c.extension), c.modelName);
+    EXPECT_EQ(route, CfcExportDialog::Route::kDone) << c.program;
+    EXPECT_EQ(ReadText(target), "converted\n") << c.program;
+    std::istringstream lines(ReadText(log));
+    std::vector<std::string> argv;
+    for (std::string line; std::getline(lines, line);)
+      argv.push_back(line);
+    ASSERT_EQ(argv.size(), c.modelName ? 4u : 2u) << c.program;
+    EXPECT_EQ(QFileInfo(QString::fromStdString(argv[0])).fileName(), QStringLiteral("cloud.obj"));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(argv[1])).fileName(), QStringLiteral("cloud.") + c.extension);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(argv[0]))) << "the temporary folder is removed";
+    if (c.modelName) {
+      EXPECT_EQ(argv[2], "cloud");
+      EXPECT_EQ(argv[3], "Zelvo Pindle");
+    }
+  }
+  // A mesh without its cross-reference keeps the dialog open.
+  EXPECT_EQ(dialog.ExportThroughConverter(mesh, false, CdnString(Target(QStringLiteral("x.las"))),
+                                          QStringLiteral("MeshToPoints"), QStringLiteral("las"), false),
+            CfcExportDialog::Route::kStayOpen);
+  // A failing converter is reported and writes nothing at the target.
+  WriteText(work.path() + QStringLiteral("/fail"), "");
+  int warnings = 0;
+  auto warned = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    ++warnings;
+    box->accept();
+    return true;
+  });
+  const QString failed = Target(QStringLiteral("failed.las"));
+  EXPECT_EQ(dialog.ExportThroughConverter(mesh, true, CdnString(failed), QStringLiteral("MeshToPoints"),
+                                          QStringLiteral("las"), false),
+            CfcExportDialog::Route::kFailed);
+  EXPECT_EQ(*warned, 1);
+  EXPECT_FALSE(QFileInfo::exists(failed));
+  // An absent converter says so.
+  QFile::remove(bin + QStringLiteral("/Obj2KVR"));
+  QString missing;
+  auto said = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    missing = box->text();
+    box->accept();
+    return true;
+  });
+  EXPECT_EQ(dialog.ExportThroughConverter(mesh, true, CdnString(Target(QStringLiteral("m.kvr"))),
+                                          QStringLiteral("Obj2KVR"), QStringLiteral("kvr"), true),
+            CfcExportDialog::Route::kFailed);
+  EXPECT_EQ(*said, 1);
+  EXPECT_TRUE(missing.contains(QStringLiteral("Obj2KVR"))) << missing.toStdString();
+  (void)warnings;
+}
+
+TEST_F(ExportWindow, NoMeshFoundAtEachOpeningUntilSilenced) {
+  SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/NoMeshForExport"), true);
+  int shown = 0;
+  for (int opening = 0; opening < 3; ++opening) {
+    auto handled = AnswerModal([&](QWidget* modal) {
+      auto* box = dynamic_cast<CkvMsDNSA*>(modal);
+      if (!box) return false;
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("No Mesh Found"));
+      if (opening == 1) box->GetCheckBox()->setChecked(true);
+      box->GetProceedButton()->click();
+      return true;
+    });
+    CfcExportDialog* dialog = CfcExportDialog::Open(false);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog opens in any case";
+    dialog->hide();
+    QTest::qWait(30);
+    shown += *handled;
+  }
+  EXPECT_EQ(shown, 2) << "silenced at the second opening";
+}
+
+}  // namespace export_dialog_test

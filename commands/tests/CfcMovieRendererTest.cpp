@@ -1,0 +1,282 @@
+// The movie renderer and the video export dialog in a real editor window
+// (xvfb-run): frame counts and rate read back by ffprobe, a clean decode,
+// an identical hold, the abort and writer-error paths deleting the file,
+// upright thumbnails, and the dialog's presets, name rules, overwrite
+// question, first-opening folder and error message.
+#include "EditorWindowFixture.h"
+
+#include "commands/CfcCodecChooserDlg.h"
+#include "commands/CfcExportVideo.h"
+#include "commands/CfcMovieRenderer.h"
+#include "database/elements/CdnKeyFrame.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/qt/CdnDefaultFolders.h"
+#include "framework/qt/CdnQComboBox.h"
+#include "framework/qt/CdnQLineEdit.h"
+#include "framework/qt/CdnQSpinBoxes.h"
+#include "framework/qt/CdnQValueWidgets.h"
+#include "imaging/sequences/CdnAVISequenceSaver.h"
+#include "kernel/animation/CdnAnimationKernel.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace movie_renderer_test {
+
+using editor_window_fixture::HaveProgram;
+using editor_window_fixture::ProgramOutput;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Draws the upper half of the frame red on black: the orientation probe.
+class UpperHalfRenderer : public CfcMovieRenderer {
+protected:
+  void DrawFrame(CsgDrawContext*) override {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(1, 0, 0);
+    glBegin(GL_QUADS);
+    glVertex2f(-1, 0);
+    glVertex2f(1, 0);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+  }
+};
+
+class MovieWindow : public editor_window_fixture::EditorWindowTest {
+protected:
+  void SetUp() override {
+    EditorWindowTest::SetUp();
+    if (!window) return;
+    animation = &window->GetKernel()->Kernel().Animation();
+    animation->keepAspect = false;
+    animation->width = 320;
+    animation->height = 240;
+    animation->frameRate = 30;
+    animation->format = CdnAnimationKernel::kAviFormat;
+    movie = work.path() + QStringLiteral("/movie.avi");
+    animation->outputPath = CdnString(movie);
+  }
+  void AddKey(double time, double x) { animation->AddKeyFrame(new CdnKeyFrame(time, {x, 0, 10}, 35, {0, 0, 0, 1})); }
+  std::string Probe(const char* entries) const {
+    return ProgramOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" +
+                         std::string(entries) + " -of default=nw=1:nk=1 '" + movie.toStdString() + "'");
+  }
+
+  CdnAnimationKernel* animation = nullptr;
+  QString movie;
+};
+
+TEST_F(MovieWindow, TwoKeysFourSecondsApartGivePathFadeAndHoldFrames) {
+  if (!HaveProgram("ffprobe") || !HaveProgram("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  const CfcMovieRenderer::FrameCounts counts = CfcMovieRenderer::CountFrames(4000, 30);
+  EXPECT_EQ(counts.path, 120);
+  EXPECT_EQ(counts.fade, 30);
+  EXPECT_EQ(counts.hold, 46);
+  AddKey(0, 0);
+  AddKey(4000, 1);
+  CfcMovieRenderer renderer;
+  ASSERT_TRUE(renderer.RenderVideo(CdnString()));
+  EXPECT_FALSE(renderer.IsCancelled());
+  ASSERT_TRUE(QFileInfo::exists(movie));
+  EXPECT_EQ(Probe("nb_read_frames"), "196\n");
+  EXPECT_EQ(Probe("r_frame_rate"), "30/1\n");
+  EXPECT_EQ(ProgramOutput("ffmpeg -v error -i '" + movie.toStdString() + "' -f null - 2>&1"), "");
+  // The hold: the last 46 frames are the same picture.
+  const std::vector<std::string> hashes = Lines(ProgramOutput("ffmpeg -v error -i '" + movie.toStdString() +
+                                                              "' -f framemd5 - | grep -v '^#' | "
+                                                              "awk -F, '{print $6}'"));
+  ASSERT_EQ(hashes.size(), 196u);
+  for (std::size_t i = 150; i < 196; ++i)
+    EXPECT_EQ(hashes[i], hashes[150]) << i;
+  EXPECT_NE(hashes[149], hashes[150]) << "the fade ends before the hold";
+}
+
+TEST_F(MovieWindow, ZeroDurationGivesOnlyTheClosingSequence) {
+  if (!HaveProgram("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
+  AddKey(0, 0);
+  CfcMovieRenderer renderer;
+  ASSERT_TRUE(renderer.RenderVideo(CdnString()));
+  EXPECT_EQ(Probe("nb_read_frames"), "76\n");
+}
+
+TEST_F(MovieWindow, AbortAndWriterErrorsDeleteTheFile) {
+  AddKey(0, 0);
+  AddKey(4000, 1);
+  CfcMovieRenderer renderer;
+  // Abort once the progress passes 2 s of the path.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* progress = qobject_cast<QProgressDialog*>(w))
+        if (progress->isVisible() && progress->value() > 4000) progress->cancel();
+  });
+  watch.start(1);
+  EXPECT_FALSE(renderer.RenderVideo(CdnString()));
+  watch.stop();
+  EXPECT_TRUE(renderer.IsCancelled());
+  EXPECT_FALSE(QFileInfo::exists(movie));
+  // A folder that does not exist: the writer cannot open the file.
+  CfcMovieRenderer second;
+  EXPECT_FALSE(second.RenderVideo(CdnString(work.path() + QStringLiteral("/missing/movie.avi"))));
+  EXPECT_FALSE(second.IsCancelled()) << "an error is no abort";
+  // A format other than AVI.
+  animation->format = CdnAnimationKernel::kAviFormat + 1;
+  EXPECT_FALSE(second.RenderVideo(CdnString()));
+  EXPECT_FALSE(QFileInfo::exists(movie));
+}
+
+TEST_F(MovieWindow, ThumbnailsAreUpright) {
+  AddKey(0, 0);
+  AddKey(2000, 1);
+  UpperHalfRenderer renderer;
+  ASSERT_TRUE(renderer.RenderKeyFrames(62, 50));
+  ASSERT_EQ(renderer.GetThumbnails().size(), 2u);
+  for (const auto& [keyFrame, image] : renderer.GetThumbnails()) {
+    ASSERT_NE(keyFrame, nullptr);
+    ASSERT_EQ(image.size(), QSize(62, 50));
+    EXPECT_EQ(qRed(image.pixel(31, 5)), 255) << "the top row shows the upper half";
+    EXPECT_EQ(qRed(image.pixel(31, 45)), 0);
+  }
+  // Only the given key frame, silently.
+  CdnKeyFrame* second = animation->FindKeyFrameAt(2000);
+  ASSERT_TRUE(renderer.RenderKeyFrames(62, 50, second));
+  ASSERT_EQ(renderer.GetThumbnails().size(), 1u);
+  EXPECT_EQ(renderer.GetThumbnails()[0].first, second);
+}
+
+// The codec chooser answers as a user would: Motion JPEG at quality 50.
+class ScriptedChooser : public CdnCodecChooser {
+public:
+  bool Choose(CdnCompressorVariables& variables) override {
+    variables.handler = CfcCodecChooserDlg::CodeOf(1);
+    variables.quality = 5000;
+    variables.compressorOpen = true;
+    return true;
+  }
+};
+
+TEST_F(MovieWindow, VideoDialogPresetsNamesAndFirstOpening) {
+  const QString images = work.path() + QStringLiteral("/images");
+  ASSERT_TRUE(QDir().mkpath(images));
+  SetDefaultFolder(QStringLiteral("Images"), images);
+  animation->outputPath = CdnString(u"/elsewhere/clip.avi");
+  CfcMovieRenderer renderer;
+  CfcExportVideo::firstOpening = true;
+  {
+    CfcExportVideo dialog(&renderer, window.get());
+    EXPECT_FALSE(CfcExportVideo::firstOpening);
+    EXPECT_EQ(animation->outputPath.ToQString(), images + QStringLiteral("/clip.avi"));
+    EXPECT_EQ(dialog.m_pLaName->text(), QStringLiteral("clip"));
+    EXPECT_EQ(dialog.m_pLaFullPath->text(), images + QStringLiteral("/clip.avi"));
+    // A preset sets width, height and rate; a width change gives "Custom...".
+    dialog.m_pVideoPresetCoBox->setCurrentIndex(dialog.m_pVideoPresetCoBox->findText(QStringLiteral("HD 1080p")));
+    EXPECT_EQ(dialog.m_pWidthSpinBox->value(), 1920);
+    EXPECT_EQ(dialog.m_pHeightSpinBox->value(), 1080);
+    EXPECT_EQ(dialog.m_pFrameRateSpinBox->value(), 30.0);
+    dialog.m_pWidthSpinBox->setValue(1000);
+    emit dialog.m_pWidthSpinBox->editingFinished();
+    EXPECT_EQ(animation->width, 1000);
+    EXPECT_EQ(dialog.m_pVideoPresetCoBox->currentText(), QStringLiteral("Custom..."));
+    // Slashes are dropped; an empty name keeps the path.
+    dialog.m_pLaName->setText(QStringLiteral("a/b\\c"));
+    EXPECT_EQ(animation->outputPath.ToQString(), images + QStringLiteral("/abc.avi"));
+    dialog.m_pLaName->setText(QString());
+    EXPECT_EQ(animation->outputPath.ToQString(), images + QStringLiteral("/abc.avi"));
+    // The codec choice: its name, and the writer's whole rate in the field.
+    ScriptedChooser chooser;
+    dialog.SetCodecChooser(&chooser);
+    dialog.m_pFrameRateSpinBox->setValue(29.97);
+    dialog.on_m_pCHOOSE_CODEC_clicked();
+    EXPECT_EQ(dialog.m_pFormatHelp->text(), renderer.GetSaver().GetCodecName().ToQString());
+    EXPECT_FALSE(dialog.m_pFormatHelp->text().isEmpty());
+    EXPECT_EQ(dialog.m_pFrameRateSpinBox->value(), 29.0);
+  }
+  // Later openings keep the kernel's path.
+  animation->outputPath = CdnString(u"/elsewhere/clip.avi");
+  CfcExportVideo again(&renderer, window.get());
+  EXPECT_EQ(animation->outputPath.ToQString(), QStringLiteral("/elsewhere/clip.avi"));
+}
+
+TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
+  AddKey(0, 0);
+  AddKey(2000, 1);
+  CfcExportVideo::firstOpening = false;
+  CfcMovieRenderer renderer;
+  CfcExportVideo dialog(&renderer, window.get());
+  dialog.m_pLaName->setText(QStringLiteral("movie"));
+  animation->outputPath = CdnString(movie);
+  {
+    QFile existing(movie);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+  }
+  QString question;
+  auto declined = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    question = box->windowTitle() + QStringLiteral("|") + box->text();
+    box->button(QMessageBox::No)->click();
+    return true;
+  });
+  dialog.show();
+  dialog.on_m_pRENDER_clicked();
+  EXPECT_EQ(*declined, 1);
+  EXPECT_EQ(question, QStringLiteral("File already exist|The file movie.avi already exist on the disk. Do you want to "
+                                     "overwrite it?"));
+  EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog open";
+  QFile kept(movie);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("old"));
+  kept.close();
+
+  // A path the writer cannot open: the error is reported and nothing stays.
+  animation->outputPath = CdnString(work.path() + QStringLiteral("/missing/movie.avi"));
+  QString error;
+  auto reported = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    error = box->text();
+    box->accept();
+    return true;
+  });
+  dialog.on_m_pRENDER_clicked();
+  EXPECT_EQ(*reported, 1);
+  EXPECT_EQ(error, QStringLiteral("An error occured while rendering the video"));
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+}  // namespace movie_renderer_test

@@ -1,0 +1,549 @@
+// The commands without a menu binding, the constraint commands and dialogs,
+// duplicate and import, the bookmark tool and the key-point job poll: the
+// table before a project, then in a real editor window (xvfb-run) with the
+// dialogs answered by the tests.
+#include "QtTestSupport.h"
+
+#include "commands/CfcCommandHandler.h"
+#include "commands/CfcCommandTable.h"
+#include "commands/CfcConstraintCommands.h"
+#include "commands/CfcSceneContentCommands.h"
+#include "commands/CfcUnboundCommands.h"
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnConstraint.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "framework/qt/CdnPreferencesPort.h"
+#include "framework/qt/CdnQSpinBoxes.h"
+#include "kernel/application/CfckKernel.h"
+#include "kernel/base/CdnPreferencesKernelPort.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/meshes/CsgPrimitives.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+#include "tools/core/CfcViewTransition.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+// Catches the URLs the commands open.
+class UnboundUrlCatcher : public QObject {
+  Q_OBJECT
+
+public:
+  QList<QUrl> urls;
+
+public slots:
+  void Catch(const QUrl& url) { urls << url; }
+};
+
+namespace {
+
+void UnboundTestSetting(const QString& file, const QString& key, const QVariant& value) {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(), file);
+  settings.setValue(key, value);
+}
+
+struct UnboundCase {
+  std::int32_t id;
+  std::int32_t sub;
+  bool enabled;  // before any project or window
+};
+
+TEST(CfcUnboundCommandTable, AnswersBeforeAProjectExists) {
+  TestApp();
+  CfcCommandHandler handler;
+  const UnboundCase cases[] = {
+      {100036, -1, true},       {100037, -1, true},       {100038, -1, true},    {100039, -1, true},
+      {100110, -1, true},       {100023, -1, true},       {100093, -1, true},    {100127, -1, true},
+      {100128, -1, true},       {100144, -1, true},       {100145, -1, true},    {8000074, 3, true},
+      {8000075, 0, true},       {8000076, 1, true},       {8000077, 5, true},    {100069, -1, false},
+      {100074, -1, false},      {100075, -1, false},      {100077, -1, false},   {100078, -1, false},
+      {100079, -1, false},      {100080, -1, false},      {100112, -1, false},   {100113, -1, false},
+      {100114, -1, false},      {100116, -1, false},      {100117, -1, false},   {100119, -1, false},
+      {100120, -1, false},      {100121, -1, false},      {100122, -1, false},   {100123, -1, false},
+      {100126, -1, false},      {100129, -1, false},      {100134, -1, false},   {100142, -1, false},
+      {8000065, 100044, false}, {8000065, 100053, false}, {8000065, 123, false}, {8000069, 100003, false},
+      {8000069, 999, false},    {100017, -1, false},
+  };
+  for (const UnboundCase& c : cases) {
+    EXPECT_EQ(handler.IsCommandEnabled(c.id, c.sub), c.enabled) << c.id << "/" << c.sub;
+    EXPECT_FALSE(handler.IsCommandChecked(c.id, c.sub)) << c.id << "/" << c.sub;
+  }
+  // Without a view, resetting the camera rotation returns at once.
+  EXPECT_FALSE(handler.ExecuteCommand(100134, -1));
+}
+
+TEST(CfcUnboundCommandTable, PatchPageUrlCarriesTheProductInformation) {
+  EXPECT_EQ(
+      CfcUnboundCommands::PatchPageUrl(QStringLiteral("https://site.example"), QStringLiteral("fc"),
+                                       QStringLiteral("2.1.0"), QStringLiteral("77"),
+                                       QStringLiteral("WIN_6.1.7601_SP_1.0")),
+      QStringLiteral("https://site.example/patches/index.php?pr=fc&ve=2.1.0&bu=77&pl=WIN_6.1.7601_SP_1.0&decl=ok"));
+  EXPECT_TRUE(CfcUnboundCommands::PatchPageUrl(QString(), QStringLiteral("fc"), {}, {}, {}).isEmpty());
+}
+
+TEST(CfcUnboundCommandTable, KeyPointPollFollowsTheRecordStatus) {
+  TestApp();
+  CfcCommandSlots& slots_ = CfcCommandSlots::Get();
+  std::map<std::string, std::string> record;
+  int reads = 0, opened = 0;
+  std::vector<std::tuple<int, int, QString>> progress;
+  slots_.readAttribute = [&](const std::string&, const std::string& attribute, const std::string&, std::string& value) {
+    ++reads;
+    value = record[attribute];
+    return true;
+  };
+  slots_.openResult = [&](const QString&) { ++opened; };
+  slots_.showProgress = [&](int current, int total, const QString& message) {
+    progress.emplace_back(current, total, message);
+  };
+  slots_.pollInterval = 10;
+  slots_.kpJobRecordName = QStringLiteral("job-1");
+
+  record = {{"KPStatus", "done"}};
+  slots_.slotTimerKPCallback();
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(progress.empty());
+
+  // "Done" is another status: progress, and the poll goes on.
+  record = {{"KPStatus", "Done"}, {"KPTotalStage", "4"}, {"KPCurrentStage", "2"}, {"KPMessage", "meshing"}};
+  slots_.slotTimerKPCallback();
+  ASSERT_EQ(progress.size(), 1u);
+  EXPECT_EQ(progress[0], std::make_tuple(2, 5, QStringLiteral("meshing")));
+  record["KPStatus"] = "done";
+  QTest::qWait(100);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(progress.size(), 1u);
+  // A stage that is no number reads as 0.
+  record = {{"KPStatus", "running"}, {"KPTotalStage", "x"}, {"KPCurrentStage", ""}};
+  slots_.slotTimerKPCallback();
+  EXPECT_EQ(std::get<1>(progress.back()), 1);
+  record["KPStatus"] = "done";
+  QTest::qWait(100);
+  slots_.readAttribute = nullptr;
+  slots_.openResult = nullptr;
+  slots_.showProgress = nullptr;
+}
+
+class CfcUnboundWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    static QTemporaryDir work;
+    CdnPreferencesPort::SetFactory([] { return std::make_unique<CdnPreferencesKernelPort>(); });
+    UnboundTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
+    UnboundTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
+    UnboundTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
+                       work.path() + QStringLiteral("/working"));
+    InstallEditorTools();
+    window = std::make_unique<CfcApp>();
+    handler = std::make_unique<CfcCommandHandler>();
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
+    kernel = window->GetKernel();
+    db = kernel->Database();
+  }
+  void TearDown() override {
+    handler.reset();
+    window.reset();
+    IfcEditorTools::SetFactory({});
+    CfcViewTransition::Get().Stop();
+  }
+  CsgLocator* AddPoint(const CdnVect3<double>& p, std::int32_t type = 2) {
+    auto* point = new CdnLocator;
+    point->SetPosition(p);
+    point->type = type;
+    const std::int32_t id = db->AddLocator(point, false);
+    auto* node = new CsgLocator(db);
+    node->SetLocatorId(id);
+    node->GetTransform().SetTranslation(p);
+    kernel->Kernel().SceneGraph().AddObject(node, false, false);
+    return node;
+  }
+  void Select(std::initializer_list<CdnEntity*> entities) {
+    kernel->Kernel().SceneGraph().NewObjectsSelection(std::vector<CdnEntity*>(entities));
+  }
+  void Trigger(std::int32_t id, std::int32_t sub = -1) {
+    ASSERT_TRUE(handler->IsCommandEnabled(id, sub)) << id << "/" << sub;
+    handler->ExecuteCommand(id, sub);
+  }
+  std::vector<CdnPointConstraint*> PointConstraints() {
+    std::vector<CdnPointConstraint*> out;
+    for (auto it = db->GetGeometricConstraintIterator(); !it.IsDone(); it.Next())
+      if (auto* c = dynamic_cast<CdnPointConstraint*>(it.Current())) out.push_back(c);
+    return out;
+  }
+  std::vector<CdnCameraConstraint*> CameraConstraints() {
+    std::vector<CdnCameraConstraint*> out;
+    for (auto it = db->GetGeometricConstraintIterator(); !it.IsDone(); it.Next())
+      if (auto* c = dynamic_cast<CdnCameraConstraint*>(it.Current())) out.push_back(c);
+    return out;
+  }
+  void Undo() { kernel->Main().GetActionManager().Undo(); }
+
+  std::unique_ptr<CfcApp> window;
+  std::unique_ptr<CfcCommandHandler> handler;
+  CfcToolController* controller = nullptr;
+  CfcEditorKernel* kernel = nullptr;
+  CdnDatabase* db = nullptr;
+};
+
+TEST_F(CfcUnboundWindow, PointConstraintsOneUndoEachAndKeptThroughSaveAndLoad) {
+  CsgLocator* a = AddPoint({0, 0, 0});
+  CsgLocator* b = AddPoint({1, 0, 0});
+  Select({a, b});
+  EXPECT_FALSE(handler->IsCommandEnabled(100122, -1));  // survey: exactly one point
+  EXPECT_TRUE(handler->IsCommandEnabled(100123, -1));
+
+  // Distance: OK without typing keeps the smallest value.
+  double shown = -1;
+  auto answered = AnswerModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<CfcDistanceDialog*>(w);
+    if (!dialog) return false;
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Distance Constraint"));
+    EXPECT_EQ(dialog->m_pSDDist->value(), dialog->m_pSDDist->minimum());
+    shown = dialog->m_pSDDist->value();
+    dialog->accept();
+    return true;
+  });
+  Trigger(100120);
+  EXPECT_EQ(*answered, 1);
+  ASSERT_EQ(PointConstraints().size(), 1u);
+  CdnPointConstraint* distance = PointConstraints()[0];
+  EXPECT_EQ(distance->GetType(), 5);
+  EXPECT_EQ(distance->GetName().ToQString(), QStringLiteral("distance constraint"));
+  EXPECT_EQ(distance->GetDistance(), shown);
+  EXPECT_EQ(distance->GetLocators(), (std::vector<std::int32_t>{a->GetId(), b->GetId()}));
+
+  // Planar constraints on X, Y, Z: the plane through the origin.
+  const int axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int axis = 1; axis <= 3; ++axis) {
+    Trigger(100122 + axis);
+    CdnPointConstraint* planar = PointConstraints().back();
+    EXPECT_EQ(planar->GetType(), 3);
+    EXPECT_EQ(planar->GetAxis(), axis);
+    EXPECT_TRUE(planar->GetName().ToQString().startsWith(QStringLiteral("Planar constraint")));
+    ASSERT_NE(planar->GetPlane(), nullptr);
+    EXPECT_EQ(planar->GetPlane()->nx, axes[axis - 1][0]);
+    EXPECT_EQ(planar->GetPlane()->ny, axes[axis - 1][1]);
+    EXPECT_EQ(planar->GetPlane()->nz, axes[axis - 1][2]);
+  }
+  EXPECT_EQ(PointConstraints().size(), 4u);
+  Undo();
+  EXPECT_EQ(PointConstraints().size(), 3u);
+
+  // A survey point with two selected points warns and adds nothing.
+  QString warning;
+  answered = AnswerModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return false;
+    warning = box->text();
+    box->accept();
+    return true;
+  });
+  CfcConstraintCommands::AddSurveyPoint();
+  EXPECT_EQ(*answered, 1);
+  EXPECT_EQ(warning, QStringLiteral("Select only one locator"));
+  EXPECT_EQ(PointConstraints().size(), 3u);
+
+  // With one point: its position from the dialog.
+  Select({b});
+  answered = AnswerModal([](QWidget* w) {
+    auto* dialog = qobject_cast<CfcSurveyDialog*>(w);
+    if (!dialog) return false;
+    dialog->m_pSDX->setValue(1.5);
+    dialog->m_pSDY->setValue(-2);
+    dialog->m_pSDZ->setValue(3.25);
+    dialog->accept();
+    return true;
+  });
+  Trigger(100122);
+  EXPECT_EQ(*answered, 1);
+  CdnPointConstraint* survey = PointConstraints().back();
+  EXPECT_EQ(survey->GetType(), 4);
+  EXPECT_TRUE(survey->GetName().ToQString().startsWith(QStringLiteral("Survey Point")));
+  EXPECT_EQ(survey->GetPoint(), CdnVect3<double>(1.5, -2, 3.25));
+  EXPECT_EQ(survey->GetLocators(), std::vector<std::int32_t>{b->GetId()});
+
+  // Saved and opened again, the four constraints are there.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("constraints.3dp"));
+  ASSERT_TRUE(kernel->Main().SaveTo(CdnString(path), -1, nullptr, false));
+  ASSERT_TRUE(handler->OpenProject(CdnString(path), false, false));
+  db = kernel->Database();
+  const std::vector<CdnPointConstraint*> loaded = PointConstraints();
+  ASSERT_EQ(loaded.size(), 4u);
+  std::vector<int> kinds;
+  for (CdnPointConstraint* c : loaded)
+    kinds.push_back(c->GetType());
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int>{3, 3, 4, 5}));
+}
+
+TEST_F(CfcUnboundWindow, PointKindToggleTable) {
+  const std::pair<std::int32_t, std::int32_t> kinds[] = {{1, 3}, {2, 3}, {3, 2}};
+  std::vector<CsgLocator*> nodes;
+  for (const auto& k : kinds)
+    nodes.push_back(AddPoint({double(k.first), 0, 0}, k.first));
+  CsgLocator* untouched = AddPoint({9, 9, 9}, 2);
+  Select({nodes[0], nodes[1], nodes[2]});
+  Trigger(100126);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    EXPECT_EQ(nodes[i]->GetLocator()->type, kinds[i].second) << i;
+  EXPECT_EQ(untouched->GetLocator()->type, 2);
+}
+
+TEST_F(CfcUnboundWindow, CameraConstraintDialogAndItsRefusalWithoutAPhoto) {
+  QTemporaryDir dir;
+  QImage image(32, 24, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("p.jpg")), "JPEG"));
+  ASSERT_TRUE(handler->LoadPhotos({CdnString(dir.filePath(QStringLiteral("p.jpg")))}, 0, -1,
+                                  CdnString(QStringLiteral("Camera Device")), 49.1343));
+  const std::int32_t shotId = db->GetShotIterator().CurrentId();
+  CdnShot* shot = db->GetShot(shotId);
+  kernel->Main().SelectOnly(shotId);
+  CfcConstraintCommands::AddCameraConstraint();
+  CfcCamConstrDialog* dialog = CfcConstraintCommands::GetCameraConstraintDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->m_pConstraintName->text(), shot->GetName().ToQString() + QStringLiteral("_constraint"));
+  EXPECT_EQ(dialog->m_pSDX->value(), 0.0);
+
+  // OK with no photo selected: refused, the dialog stays open.
+  kernel->Main().ClearSelection(1, true);
+  dialog->m_pSDX->setValue(4);
+  dialog->accept();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(CameraConstraints().empty());
+
+  kernel->Main().SelectOnly(shotId);
+  dialog->m_pSDdz->setValue(0.5);
+  dialog->accept();
+  EXPECT_FALSE(dialog->isVisible());
+  ASSERT_EQ(CameraConstraints().size(), 1u);
+  EXPECT_EQ(CameraConstraints()[0]->GetCameraId(), shotId);
+  EXPECT_EQ(CameraConstraints()[0]->GetPosition(), CdnVect3<double>(4, 0, 0));
+  EXPECT_EQ(CameraConstraints()[0]->GetUVector(), CdnVect3<double>(0, 0, 0.5));
+
+  // Again for the same photo: the information box, nothing added.
+  QString info;
+  auto answered = AnswerModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return false;
+    info = box->text();
+    box->accept();
+    return true;
+  });
+  CfcConstraintCommands::AddCameraConstraint();
+  EXPECT_EQ(*answered, 1);
+  EXPECT_TRUE(info.startsWith(QStringLiteral("There is already a constraint for this camera.")));
+  EXPECT_EQ(CameraConstraints().size(), 1u);
+  Undo();
+  EXPECT_TRUE(CameraConstraints().empty());
+}
+
+TEST_F(CfcUnboundWindow, DuplicateSelectsTheCopiesAndImportSelectsTheImportedNodes) {
+  auto* cube = new CsgCube(2.0f, 1, 1, 1);
+  kernel->Kernel().SceneGraph().AddObject(cube, false, false);
+  Select({cube});
+  kernel->Scene().SetSelectionMode(16);
+  Trigger(100077);
+  std::vector<CsgMesh*> meshes;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* m = dynamic_cast<CsgMesh*>(it.Current())) meshes.push_back(m);
+  ASSERT_EQ(meshes.size(), 2u);
+  CsgMesh* copy = meshes[0] == cube ? meshes[1] : meshes[0];
+  EXPECT_TRUE(copy->IsSelected());
+  EXPECT_FALSE(cube->IsSelected());
+  Undo();
+  EXPECT_EQ(db->GetEntity(copy->GetId()), nullptr);
+
+  // Import of a saved scene: only the imported nodes are selected.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("object.dni"));
+  ASSERT_TRUE(kernel->Main().SaveTo(CdnString(path), -1, nullptr, false));
+  Select({cube});
+  int before = 0;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    ++before;
+  CfcSceneContentCommands::SetImportFileChooser([] { return QString(); });
+  CfcCommandSlots::Get().importObject();  // cancelled: nothing changes
+  EXPECT_TRUE(cube->IsSelected());
+  CfcSceneContentCommands::SetImportFileChooser([path] { return path; });
+  QMetaObject::invokeMethod(&CfcCommandSlots::Get(), "importObject");
+  CfcSceneContentCommands::SetImportFileChooser(nullptr);
+  int after = 0, selected = 0;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    ++after;
+    if (it.Current()->IsSelected() && dynamic_cast<CsgTransformed*>(it.Current())) ++selected;
+  }
+  EXPECT_GT(after, before);
+  EXPECT_FALSE(cube->IsSelected());
+  EXPECT_EQ(selected, after - before);
+}
+
+TEST_F(CfcUnboundWindow, ShowHideUndoTfAndCameraDevice) {
+  CsgLocator* a = AddPoint({0, 0, 0});
+  CsgLocator* b = AddPoint({1, 0, 0});
+  CsgLocator* c = AddPoint({2, 0, 0});
+  for (CsgLocator* n : {a, b, c})
+    n->SetHideable(true);
+  Select({a, b});
+  kernel->Scene().SetSelectionMode(32);
+  Trigger(100078);  // two shown: hidden
+  EXPECT_FALSE(a->IsShown());
+  EXPECT_FALSE(b->IsShown());
+  b->SetShown(true);
+  Trigger(100078);  // mixed: shown
+  EXPECT_TRUE(a->IsShown());
+  EXPECT_TRUE(b->IsShown());
+  Trigger(100079);  // only the selection
+  EXPECT_FALSE(c->IsShown());
+  EXPECT_TRUE(a->IsShown());
+  kernel->Scene().SetSelectionMode(128);
+  EXPECT_FALSE(handler->IsCommandEnabled(100078, -1));
+  kernel->Scene().SetSelectionMode(32);
+
+  // Undo and redo of the selection step.
+  Trigger(100074);
+  EXPECT_FALSE(b->IsSelected());
+  Trigger(100075);
+  EXPECT_TRUE(b->IsSelected());
+
+  // Photos: the "tf" flag and the default camera device.
+  QTemporaryDir dir;
+  std::vector<CdnString> files;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    ASSERT_TRUE(image.save(dir.filePath(QString::fromLatin1(name)), "JPEG"));
+    files.emplace_back(dir.filePath(QString::fromLatin1(name)));
+  }
+  ASSERT_TRUE(handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  std::vector<std::int32_t> shots;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    shots.push_back(it.CurrentId());
+  db->GetShot(shots[1])->SetTfFlag(false);
+  kernel->Main().SelectOnly(shots[0]);
+  kernel->Main().AddToSelection(shots[1]);
+  const bool firstChecked = handler->IsCommandChecked(100129, -1);
+  Trigger(100129);
+  EXPECT_NE(db->GetShot(shots[0])->GetTfFlag(), db->GetShot(shots[1])->GetTfFlag());
+  EXPECT_NE(handler->IsCommandChecked(100129, -1), firstChecked);
+
+  std::set<std::int32_t> before;
+  for (auto it = db->GetCameraDeviceIterator(); !it.IsDone(); it.Next())
+    before.insert(it.CurrentId());
+  Trigger(100119);
+  Trigger(100119);
+  int added = 0;
+  for (auto it = db->GetCameraDeviceIterator(); !it.IsDone(); it.Next()) {
+    if (before.count(it.CurrentId())) continue;
+    ++added;
+    EXPECT_TRUE(it.Current()->GetName().ToQString().startsWith(QStringLiteral("Camera Device")));
+    EXPECT_NEAR(it.Current()->GetFocalLength(), 49.1343, 1e-6);
+  }
+  EXPECT_EQ(added, 2);
+}
+
+TEST_F(CfcUnboundWindow, ToolClassesTheControllerLacksAndBookmarks) {
+  Trigger(100080);
+  EXPECT_EQ(controller->GetSelectedTool(), nullptr);
+  EXPECT_FALSE(handler->IsCommandEnabled(100146, -1));  // "Exit Tool" sees no tool
+  // The bookmark commands do nothing without a bookmark tool.
+  CsgLocator* a = AddPoint({0, 0, 0});
+  Select({a});
+  Trigger(8000076, 1);
+  kernel->Kernel().SceneGraph().ResetObjectsSelection();
+  Trigger(8000077, 1);
+  EXPECT_FALSE(a->IsSelected());
+  // 100134 with a view: the camera rotation goes back to zero.
+  window->GetView()->GetCamera()->GetTransform().SetRotation({0.3, 0.2, 0.1});
+  handler->ExecuteCommand(100134, -1);
+  EXPECT_EQ(window->GetView()->GetCamera()->GetTransform().GetRotation(), CdnVect3<double>(0, 0, 0));
+}
+
+TEST_F(CfcUnboundWindow, BookmarkToolOnItsOwn) {
+  CfcBookmarkTool tool(3);
+  Cfc3DView* view = window->GetView();
+  view->GetCamera()->GetTransform().SetTranslation({1, 2, 3});
+  tool.StoreCameraBookmark(1, view);
+  tool.StoreCameraBookmark(7, view);  // outside the list
+  EXPECT_TRUE(tool.GetCameraBookmark(1).set);
+  EXPECT_FALSE(tool.GetCameraBookmark(0).set);
+  view->GetCamera()->GetTransform().SetTranslation({9, 9, 9});
+  tool.GoToCameraBookmark(1, nullptr);
+  EXPECT_EQ(view->GetCamera()->GetTransform().GetTranslation(), CdnVect3<double>(1, 2, 3));
+
+  CsgLocator* a = AddPoint({0, 0, 0});
+  CsgLocator* b = AddPoint({1, 0, 0});
+  Select({a, b});
+  kernel->Scene().SetSelectionMode(32);
+  for (int set = 1; set <= 5; ++set)
+    tool.StoreSelectionSet(set);
+  tool.StoreSelectionSet(6);
+  EXPECT_EQ(tool.GetSelectionSet(5).nodes.size(), 2u);
+  kernel->Kernel().SceneGraph().ResetObjectsSelection();
+  kernel->Kernel().SceneGraph().DeleteObject(b->GetId());  // vanished: skipped
+  kernel->Scene().SetSelectionMode(16);
+  EXPECT_TRUE(tool.RestoreSelectionSet(3));
+  EXPECT_EQ(kernel->Scene().GetSelectionMode(), 32);
+  EXPECT_TRUE(a->IsSelected());
+  EXPECT_FALSE(tool.RestoreSelectionSet(0));
+  tool.ClearSelectionSet(3);
+  EXPECT_TRUE(tool.GetSelectionSet(3).nodes.empty());
+}
+
+TEST_F(CfcUnboundWindow, WebPagesOpenTheirConfiguredAddresses) {
+  UnboundUrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Catch");
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Catch");
+  UnboundTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/PatchPage"), QString());
+  UnboundTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/ProductCenter"), QString());
+  handler->ExecuteCommand(100112, -1);  // empty address: nothing opens
+  handler->ExecuteCommand(100116, -1);
+  EXPECT_TRUE(catcher.urls.isEmpty());
+  UnboundTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/PatchPage"),
+                     QStringLiteral("https://patch.example"));
+  UnboundTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/ProductCenter"),
+                     QStringLiteral("https://product.example/page"));
+  handler->ExecuteCommand(100112, -1);
+  Trigger(100116);
+  handler->ExecuteCommand(100113, -1);
+  handler->ExecuteCommand(100114, -1);
+  ASSERT_EQ(catcher.urls.size(), 4);
+  EXPECT_TRUE(
+      catcher.urls[0].toString().startsWith(QStringLiteral("https://patch.example/patches/index.php?pr=fc&ve=")));
+  EXPECT_EQ(catcher.urls[1].toString(), QStringLiteral("https://product.example/page"));
+  EXPECT_TRUE(catcher.urls[2].toString().endsWith(QStringLiteral("/Start/rez-v3d.html")));
+  EXPECT_TRUE(catcher.urls[3].toString().endsWith(QStringLiteral("/Start/tutorials.html")));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  UnboundTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/PatchPage"), QString());
+  UnboundTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/ProductCenter"), QString());
+}
+
+}  // namespace
+
+#include "CfcUnboundCommandsTest.moc"

@@ -1,0 +1,70 @@
+// What the export and movie tests share: a program's standard output, a
+// settings value, and an editor window over a fresh working folder.
+#pragma once
+
+#include "QtTestSupport.h"
+
+#include "editor/CfcApp.h"
+#include "framework/qt/CdnApplication.h"
+#include "framework/qt/CdnPreferencesPort.h"
+#include "kernel/base/CdnPreferencesKernelPort.h"
+#include "tools/CfcToolController.h"
+#include "tools/core/CfcViewTransition.h"
+
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace editor_window_fixture {
+
+// The standard output of a shell command line (test tools only).
+inline std::string ProgramOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p))
+      out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+inline bool HaveProgram(const char* name) { return !ProgramOutput(std::string("command -v ") + name).empty(); }
+
+inline void SetTestSetting(const QString& file, const QString& key, const QVariant& value) {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(), file);
+  settings.setValue(key, value);
+}
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    CdnPreferencesPort::SetFactory([] { return std::make_unique<CdnPreferencesKernelPort>(); });
+    SetTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
+    SetTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
+    SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
+                   work.path() + QStringLiteral("/working"));
+    InstallEditorTools();
+    window = std::make_unique<CfcApp>();
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void TearDown() override {
+    window.reset();
+    IfcEditorTools::SetFactory({});
+    CfcViewTransition::Get().Stop();
+  }
+
+  QTemporaryDir work;
+  std::unique_ptr<CfcApp> window;
+};
+
+}  // namespace editor_window_fixture

@@ -1,0 +1,267 @@
+// The 3D view's epipolar guide lines and marker symbols over a photo.
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnMarker.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcViewSplitter.h"
+#include "editor/IfcEditorTools.h"
+#include "framework/qt/CdnApplication.h"
+#include "preferences/CdnPreferences.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "tools/core/CfcViewTransition.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using GuideVec = CdnVect3<double>;
+
+CdnColour GuidePreferenceColour(CdnColour (CdnPreferences::*get)() const, CdnColour fallback) {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  return preferences ? (preferences->*get)() : fallback;
+}
+
+// The colour of the active photo's items, which every view shares.
+CdnColour GuideHighlightColour() {
+  return GuidePreferenceColour(&CdnPreferences::GetActiveHandleColor, CdnPreferences::Rgb(255, 255, 0));
+}
+
+void GuideColour(const CdnColour& c, double alpha) { glColor4d(c.red / 255.0, c.green / 255.0, c.blue / 255.0, alpha); }
+
+// The camera has its photo as background: solved, and the photo there.
+bool GuideHasBackground(const CsgCamera* camera, CdnDatabase* db) {
+  if (!camera || !camera->IsCalibrated() || !db) return false;
+  CdnShot* shot = db->GetShot(camera->GetShotId());
+  return shot && shot->IsImagePresent();
+}
+
+// The plane through three points: normal (p2 - p0) x (p1 - p0).
+void GuidePlaneThrough(const GuideVec& p0, const GuideVec& p1, const GuideVec& p2, double plane[4]) {
+  const GuideVec n = (p2 - p0).Cross(p1 - p0);
+  plane[0] = n.x, plane[1] = n.y, plane[2] = n.z, plane[3] = -n.Dot(p0);
+}
+
+bool GuideIntersect(const double plane[4], const GuideVec& origin, const GuideVec& direction, GuideVec& out) {
+  const double d = plane[0] * direction.x + plane[1] * direction.y + plane[2] * direction.z;
+  if (std::fabs(d) <= 1e-10) return false;
+  const double t = -(plane[0] * origin.x + plane[1] * origin.y + plane[2] * origin.z + plane[3]) / d;
+  out = origin + direction * t;
+  return true;
+}
+
+// The world point of a marker seen by a camera: a photo point on its image
+// plane, or a 3D point in its camera frame.
+GuideVec GuideMarkerWorld(const CdnMarker& marker, const CsgCamera& camera) {
+  if (marker.is3D) return camera.CameraPointToWorld({marker.x, marker.y, marker.z});
+  double x = 0, y = 0;
+  marker.GetImagePoint(x, y);
+  return camera.ImagePointToWorld({x, y});
+}
+
+// A four-pointed star in the unit square: outline or filled.
+void GuideMarkerGlyph(bool filled) {
+  static const double star[8][2] = {{0, 0.5},  {0.12, 0.12},   {0.5, 0},  {0.12, -0.12},
+                                    {0, -0.5}, {-0.12, -0.12}, {-0.5, 0}, {-0.12, 0.12}};
+  if (filled) {
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex2d(0, 0);
+    for (int k = 0; k <= 8; ++k)
+      glVertex2d(star[k % 8][0], star[k % 8][1]);
+    glEnd();
+  } else {
+    glBegin(GL_LINE_LOOP);
+    for (const auto& p : star)
+      glVertex2d(p[0], p[1]);
+    glEnd();
+  }
+}
+
+}  // namespace
+
+void Cfc3DView::AddGuideSegment(double x1, double y1, double x2, double y2) {
+  CfcApp* window = GetMainWindow();
+  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  if (GuideHasBackground(m_camera.get(), db)) m_guideSegments.push_back({x1, y1, x2, y2});
+}
+
+void Cfc3DView::DrawEpipolarLines() {
+  CfcApp* window = GetMainWindow();
+  if (!window || !GetActive3DView() || !m_shotCamera || !m_shotCamera->IsCalibrated()) return;
+  IfcEditorTools* tools = window->GetEditorTools();
+  if (!tools || !tools->SelectedToolUsesGuides() || !m_context->GetDrawGuidingLines()) return;
+  m_guideSegments.clear();
+  CfcEditorKernel* kernel = window->GetKernel();
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db || db->GetSelection(4).Count() != 1) return;
+  const std::int32_t shotA = m_shotCamera->GetShotId();
+  CdnShot* shot = db->GetShot(shotA);
+  if (!shot) return;
+  const CdnColour guiding =
+      GuidePreferenceColour(&CdnPreferences::GetGuidingLinesColor, CdnPreferences::Rgb(255, 128, 0));
+  const CdnColour highlight = GuideHighlightColour();
+  Cfc3DView* active = GetActive3DView();
+  const std::int32_t shotB = active && active->GetShotCamera() ? active->GetShotCamera()->GetShotId() : -1;
+
+  CdnDequeIterator<std::int32_t> selection = db->GetSelection(4);
+  auto* locator = dynamic_cast<CsgLocator*>(db->GetEntity(selection.Current()));
+  if (!locator || !locator->IsShownInHierarchy()) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glLineWidth(static_cast<float>(m_context->GetLineWidth() * 0.25));
+
+  const GuideVec q = m_shotCamera->PointToWorld({0, 0, 0});
+  const GuideVec d = m_shotCamera->DirectionToWorld({0, 0, -1});
+  const double w = shot->GetWidth(), h = shot->GetHeight();
+  const GuideVec k[4] = {m_shotCamera->ImagePointToWorld({0, 0}), m_shotCamera->ImagePointToWorld({0, h}),
+                         m_shotCamera->ImagePointToWorld({w, h}), m_shotCamera->ImagePointToWorld({w, 0})};
+  CdnBox3D box;
+  kernel->Scene().GetSceneBox(box, true, true);
+  const GuideVec extents = box.GetSize();
+  for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    auto* e = dynamic_cast<CsgCamera*>(it.Current());
+    if (!e || !e->IsCalibrated()) continue;
+    const GuideVec g = e->PointToWorld({0, 0, 0});
+    const CdnMarker* marker = locator->GetMarker(e->GetShotId());
+    const bool ownPhoto = m_onShot && e->GetShotId() == shotA;
+    if (marker && !ownPhoto && !dynamic_cast<CsgCubicCamera*>(e)) {
+      double x = 0, y = 0;
+      marker->GetImagePoint(x, y);
+      const GuideVec m = e->ImagePointToWorld({x, y});
+      const GuideVec dir = m - g;
+      CdnVect2<double> p[4];
+      for (int i = 0; i < 4; ++i) {
+        double plane[4];
+        GuidePlaneThrough(q, k[i], k[(i + 1) % 4], plane);
+        GuideVec hit = g;
+        GuideIntersect(plane, g, dir, hit);
+        if ((hit - q).Dot(d) < 0) hit = q - (hit - q);
+        p[i] = m_shotCamera->WorldToImagePoint(hit);
+      }
+      static const int pairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+      CdnVect2<double> ends[2] = {m_shotCamera->WorldToImagePoint(g), m_shotCamera->WorldToImagePoint(m)};
+      for (const auto& pair : pairs) {
+        int others[2], n = 0;
+        for (int i = 0; i < 4; ++i)
+          if (i != pair[0] && i != pair[1]) others[n++] = i;
+        const auto inner = [&](const CdnVect2<double>& a) {
+          const CdnVect2<double> u = p[others[0]] - a, v = p[others[1]] - a;
+          return u.x * v.x + u.y * v.y < 0;
+        };
+        if (inner(p[pair[0]]) && inner(p[pair[1]])) {
+          ends[0] = p[pair[0]];
+          ends[1] = p[pair[1]];
+          break;
+        }
+      }
+      GuideColour(e->GetShotId() == shotB ? highlight : guiding, 220 / 255.0);
+      const double length = extents.Length();
+      const GuideVec far = g + dir * (length / std::max(dir.Length(), 1e-300));
+      glBegin(GL_LINES);
+      glVertex3d(g.x, g.y, g.z);
+      glVertex3d(far.x, far.y, far.z);
+      glEnd();
+      AddGuideSegment(ends[0].x, ends[0].y, ends[1].x, ends[1].y);
+      continue;
+    }
+    if (auto* cubic = dynamic_cast<CsgCubicCamera*>(e)) {
+      const CdnMarker* cubeMarker = locator->GetMarker(cubic->GetShotId());
+      if (!cubeMarker) continue;
+      const GuideVec m = GuideMarkerWorld(*cubeMarker, *cubic);
+      const double e3 = std::max({extents.x, extents.y, extents.z});
+      GuideColour(cubic->GetShotId() == shotB ? highlight : guiding, 1.0);
+      glLineWidth(static_cast<float>(m_context->GetLineWidth()));
+      const GuideVec far = g + (m - g) * (5 * e3);
+      glBegin(GL_LINES);
+      glVertex3d(g.x, g.y, g.z);
+      glVertex3d(far.x, far.y, far.z);
+      glEnd();
+    }
+  }
+  glPopAttrib();
+}
+
+void Cfc3DView::DrawMarkerSymbols() {
+  CfcApp* window = GetMainWindow();
+  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
+  if (!window || (tools && tools->CurrentToolOrbits()) || CfcViewTransition::Get().IsRunning()) return;
+  CfcEditorKernel* kernel = window->GetKernel();
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db || kernel->Scene().IsStitchDisplayMode()) return;
+  if (!IsOnShot() || !GuideHasBackground(m_camera.get(), db) || !m_context->GetDrawLocators()) return;
+  if (!m_shotCamera || !db->GetShot(m_shotCamera->GetShotId())) return;
+  std::vector<CsgLocator*> locators;
+  for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* node = dynamic_cast<CsgLocator*>(it.Current());
+        node && !node->IsAutoLocator() && node->IsShownInHierarchy())
+      locators.push_back(node);
+  if (locators.empty()) return;
+  const double left = 0, right = m_width, bottom = 0, top = m_height;
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluOrtho2D(left, right, bottom, top);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslated(0.375, 0.375, 0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const CdnColour markerColour = GuidePreferenceColour(&CdnPreferences::GetMarkerColor, CdnPreferences::Rgb(0, 0, 255));
+  const CdnColour highlight = GuideHighlightColour();
+  CsgTransformed* activeNode = kernel->Scene().GetActiveNode();
+  for (CsgLocator* node : locators) {
+    const CdnMarker* marker = node->GetMarkerInCamera(m_shotCamera);
+    if (!marker) continue;
+    CdnVect2<double> at;
+    if (marker->is3D) {
+      if (!m_context->MarkerToViewport({marker->x, marker->y, marker->z}, at)) continue;
+    } else {
+      double x = 0, y = 0;
+      marker->GetImagePoint(x, y);
+      at = m_context->ImagePointToViewport({x, y});
+    }
+    // The glyph's y runs upwards like the viewport's.
+    const double x = at.x, y = at.y;
+    const bool highlighted = node == activeNode;
+    const double scale = highlighted ? 16 : 14, angle = highlighted ? 100 : 90;
+    glColor4d(1, 1, 1, 1);
+    glColor4d(0, 0, 0, 0.8);
+    glPushMatrix();
+    glTranslated(x - 1, y, 0);
+    glScaled(scale, scale, 1);
+    glRotated(angle, 0, 0, 1);
+    GuideMarkerGlyph(false);
+    glPopMatrix();
+    GuideColour(node->IsSelected() ? highlight : markerColour, 80 / 255.0);
+    GuideVec local;
+    glPushMatrix();
+    glTranslated(x, y, 0);
+    glScaled(scale, scale, 1);
+    glRotated(angle, 0, 0, 1);
+    GuideMarkerGlyph(node->GetLocalPoint(local));
+    glPopMatrix();
+  }
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopAttrib();
+  glPopClientAttrib();
+}

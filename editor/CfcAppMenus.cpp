@@ -1,0 +1,313 @@
+// The editor window's menu bar, its recent-project list, the file-dialog
+// filters and the dispatch of command-line arguments.
+#include "editor/CfcApp.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcShortcutManager.h"
+#include "editor/IfcDocumentCommands.h"
+#include "framework/qt/CdnQMenus.h"
+#include "wizard/thumbnails/CdnThumbnailStore.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtGui/QAction>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QMenuBar>
+
+#include <vector>
+
+namespace {
+
+constexpr int kMaxRecentFiles = 10;
+
+QString MenuText(const char* text) { return QCoreApplication::translate("FCUI", text); }
+
+}  // namespace
+
+CdnCommandWidget* CfcApp::GetCommandServer() const {
+  IfcDocumentCommands* commands = IfcDocumentCommands::Get();
+  return commands ? commands->GetCommandTarget() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Filters.
+
+QString CfcApp::GetProjectOpenFilter() const {
+  return MenuText("Capture Files") + QStringLiteral(" (*.3dp *.dni);;") + MenuText("All") + QStringLiteral(" (*.*)");
+}
+
+QString CfcApp::GetProjectSaveFilter() const {
+  return MenuText("Capture Files") + QStringLiteral(" (*.3dp);;") + MenuText("All") + QStringLiteral(" (*.*)");
+}
+
+QString CfcApp::GetImportFilter() const {
+  return MenuText("All Supported Object Formats") + QStringLiteral("(*.dni *.dnv *.obj);;") +
+         MenuText("Facetor Files") + QStringLiteral("(*.dni);;") + MenuText("Pantrel Files") +
+         QStringLiteral("(*.dnv);;") + MenuText("Rendmoor OBJ") + QStringLiteral("(*.obj);;") + MenuText("All") +
+         QStringLiteral("(*.*)");
+}
+
+// ---------------------------------------------------------------------------
+// Menus.
+
+namespace {
+
+// Adds a command-bound entry of the shortcut table to a menu.
+QAction* AddTableEntry(CdnQMenu* menu, CdnShortcutManager* table, int index, int command, int subId,
+                       bool checkable = false) {
+  QAction* action = table ? table->GetAction(index, command, subId) : nullptr;
+  if (!action) return nullptr;
+  if (checkable) action->setCheckable(true);
+  if (auto* bound = qobject_cast<CdnQAction*>(action))
+    menu->AddAction(bound);
+  else
+    menu->addAction(action);
+  return action;
+}
+
+CdnQAction* AddLiteralEntry(CdnQMenu* menu, QObject* parent, CdnCommandWidget* target, const char* text, int command,
+                            int subId = -1) {
+  auto* action = new CdnQAction(MenuText(text), parent, target, target ? command : -1, subId);
+  menu->AddAction(action);
+  return action;
+}
+
+}  // namespace
+
+void CfcApp::BuildMenus() {
+  CdnCommandWidget* target = GetCommandServer();
+  m_shortcuts->SetActionOwner(this, target);
+  CdnShortcutManager* table = m_shortcuts.get();
+  QMenuBar* bar = menuBar();
+
+  auto* file = new CdnQMenu(MenuText("File"), bar, nullptr, -1);
+  m_fileMenu = file;
+  AddTableEntry(file, table, 8, 100060, -1);
+  AddTableEntry(file, table, 9, 100066, -1);
+  AddTableEntry(file, table, 10, 100061, -1);
+  AddTableEntry(file, table, 11, 100062, -1);
+  file->addSeparator();
+  AddLiteralEntry(file, this, target, "Export Capture As...", 100067);
+  AddLiteralEntry(file, this, target, "3D Print...", 100068);
+  file->addSeparator();
+  file->addSeparator();
+  if (QAction* preferences = AddTableEntry(file, table, 16, 100091, -1))
+    preferences->setMenuRole(QAction::PreferencesRole);
+  file->addSeparator();
+  auto* recent = new CdnQMenu(MenuText("Recent Projects"), bar, nullptr, -1);
+  m_recentMenu = recent;
+  for (QAction*& action : m_recentActions) {
+    action = new QAction(this);
+    action->setVisible(false);
+    connect(action, &QAction::triggered, this, &CfcApp::openRecentFile);
+    recent->addAction(action);
+  }
+  recent->addSeparator();
+  m_clearRecentAction = AddLiteralEntry(recent, this, target, "clear list", 100000);
+  connect(m_clearRecentAction, &QAction::triggered, this, &CfcApp::removeRecentFiles);
+  recent->updateWhenClosing();
+  file->AddMenu(recent);
+  file->addSeparator();
+  auto* quit = new QAction(MenuText("Quit"), this);
+  quit->setMenuRole(QAction::QuitRole);
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  file->addAction(quit);
+  file->updateWhenClosing();
+  bar->addMenu(file);
+
+  auto* view = new CdnQMenu(MenuText("View"), bar, nullptr, -1);
+  m_viewMenuBar = view;
+  if (QAction* lock = AddTableEntry(view, table, 42, 100092, -1)) lock->setCheckable(true);
+  AddTableEntry(view, table, 43, 100095, -1);
+  view->addSeparator();
+  AddTableEntry(view, table, 44, 100099, -1);
+  view->addSeparator();
+  AddTableEntry(view, table, 45, 100040, -1);
+  AddTableEntry(view, table, 46, 100041, -1);
+  view->addSeparator();
+  auto* display = new CdnQMenu(MenuText("Display"), bar, nullptr, -1);
+  const int displayEntries[][2] = {{17, 100024}, {22, 100032}, {18, 100025}, {25, 100031},
+                                   {20, 100027}, {23, 100029}, {24, 100030}, {19, 100026}};
+  for (const auto& entry : displayEntries)
+    AddTableEntry(display, table, entry[0], entry[1], -1, true);
+  display->updateWhenClosing();
+  view->AddMenu(display);
+  view->addSeparator();
+  auto* navigation = new CdnQMenu(MenuText("Navigation"), bar, nullptr, -1);
+  const int navigationEntries[][2] = {{1, 100103}, {2, 100104}, {3, 100105}, {4, 100106}, {5, 100107}};
+  for (const auto& entry : navigationEntries)
+    AddTableEntry(navigation, table, entry[0], entry[1], -1);
+  navigation->updateWhenClosing();
+  view->AddMenu(navigation);
+  view->addSeparator();
+  if (QAction* hide = table->GetAction(48, 100111, -1)) {
+    hide->setCheckable(true);
+    view->addAction(hide);
+  }
+  if (QAction* fullScreen = table->GetAction(47, -1, -1)) {
+    fullScreen->setCheckable(true);
+    connect(fullScreen, &QAction::triggered, this, qOverload<>(&CfcApp::toggleFullScreen));
+    view->addAction(fullScreen);
+  }
+  view->updateWhenClosing();
+  bar->addMenu(view);
+
+  BuildEditMenu();
+
+  m_marketplaceMenu = bar->addMenu(tr("&Marketplace"));
+
+  auto* help = new CdnQMenu(MenuText("Help"), bar, nullptr, -1);
+  m_helpMenu = help;
+  AddTableEntry(help, table, 21, 100028, -1);
+  help->addSeparator();
+  AddTableEntry(help, table, 49, 100115, -1);
+  help->addSeparator();
+  CdnQAction* about = AddLiteralEntry(help, this, target, "", 100118);
+  about->setText(tr("About %1...").arg(QStringLiteral("Zelvo Pindle")));
+  about->setMenuRole(QAction::AboutRole);
+  help->addSeparator();
+  help->updateWhenClosing();
+  bar->addMenu(help);
+
+  UpdateRecentFileActions();
+}
+
+void CfcApp::BuildEditMenu() {
+  QMenuBar* bar = menuBar();
+  if (m_editMenu) {
+    bar->removeAction(m_editMenu->menuAction());
+    delete m_editMenu;
+    m_editMenu = nullptr;
+  }
+  CdnCommandWidget* target = GetCommandServer();
+  CdnShortcutManager* table = m_shortcuts.get();
+  auto* edit = new CdnQMenu(MenuText("Edit"), bar, nullptr, -1);
+  m_editMenu = edit;
+  AddTableEntry(edit, table, 14, 100076, -1);
+  AddTableEntry(edit, table, 15, 100020, -1);
+  AddLiteralEntry(edit, this, target, "Unstitch Selected Camera(s)", 100153);
+  AddLiteralEntry(edit, this, target, "Add Photos to Capture...", 100154);
+  edit->addSeparator();
+  AddTableEntry(edit, table, 37, 8000065, 100008);
+  AddTableEntry(edit, table, 38, 8000065, 100010);
+  edit->addSeparator();
+  AddTableEntry(edit, table, 39, 100130, -1);
+  AddTableEntry(edit, table, 40, 100132, -1);
+  AddTableEntry(edit, table, 41, 8000065, 100034);
+  edit->addSeparator();
+  edit->addSeparator();
+  AddTableEntry(edit, table, 28, 100150, -1);
+  AddTableEntry(edit, table, 29, 100151, -1);
+  auto* filter = new CdnQMenu(MenuText("Selection Filter"), bar, nullptr, -1);
+  const int filters[][2] = {{30, 4}, {31, 7}, {32, 8}, {33, 9}, {34, 1}, {35, 10}, {36, 11}};
+  for (const auto& entry : filters)
+    AddTableEntry(filter, table, entry[0], 8000064, entry[1], true);
+  filter->updateWhenClosing();
+  edit->AddMenu(filter);
+  edit->updateWhenClosing();
+  QAction* before = m_viewMenuBar ? m_viewMenuBar->menuAction() : nullptr;
+  bar->insertMenu(before, edit);
+}
+
+// ---------------------------------------------------------------------------
+// Recent projects.
+
+void CfcApp::UpdateRecentFileActions() {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
+  const QStringList files = settings->value(QStringLiteral("recentFileList")).toStringList();
+  const int n = std::min<int>(int(files.size()), kMaxRecentFiles);
+  for (int i = 0; i < kMaxRecentFiles; ++i) {
+    QAction* action = m_recentActions[i];
+    if (!action) continue;
+    if (i < n) {
+      action->setText(QStringLiteral("%1").arg(QFileInfo(files[i]).fileName()));
+      action->setData(files[i]);
+      action->setVisible(true);
+    } else {
+      action->setVisible(false);
+    }
+  }
+  if (m_clearRecentAction) m_clearRecentAction->setEnabled(n > 0);
+  if (m_recentMenu) m_recentMenu->setEnabled(n > 0);
+}
+
+void CfcApp::AddRecentFile(const QString& path, bool removeOnly) {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
+  QStringList files = settings->value(QStringLiteral("recentFileList")).toStringList();
+  QStringList icons = settings->value(QStringLiteral("recentFileIcons")).toStringList();
+  // Positions in the list as read; removed from the back so that the earlier
+  // positions stay valid.
+  std::vector<int> positions;
+  for (int i = 0; i < files.size(); ++i)
+    if (files[i] == path) positions.push_back(i);
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+    files.removeAt(*it);
+    if (*it < icons.size()) icons.removeAt(*it);
+  }
+  if (!removeOnly) {
+    files.prepend(path);
+    QString icon;
+    CdnDatabase* db = m_kernel ? m_kernel->Database() : nullptr;
+    if (db && m_thumbnails) {
+      CdnMapIterator<CdnShot*> shots = db->GetShotIterator();
+      shots.First();
+      if (!shots.IsDone() && shots.Current()) icon = m_thumbnails->GetPath(*shots.Current()).ToQString();
+    }
+    icons.prepend(icon);
+    while (files.size() > kMaxRecentFiles) {
+      files.removeLast();
+      if (!icons.isEmpty()) icons.removeLast();
+    }
+  }
+  settings->setValue(QStringLiteral("recentFileList"), files);
+  settings->setValue(QStringLiteral("recentFileIcons"), icons);
+  settings->sync();
+  UpdateRecentFileActions();
+}
+
+void CfcApp::openRecentFile() {
+  auto* action = qobject_cast<QAction*>(sender());
+  if (!action) return;
+  if (IfcDocumentCommands* commands = IfcDocumentCommands::Get())
+    commands->OpenProject(CdnString(action->data().toString()), true, true);
+}
+
+void CfcApp::removeRecentFiles() {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
+  settings->setValue(QStringLiteral("recentFileList"), QStringList());
+  settings->setValue(QStringLiteral("recentFileIcons"), QStringList());
+  settings->sync();
+  if (m_clearRecentAction) m_clearRecentAction->setEnabled(false);
+  UpdateRecentFileActions();
+}
+
+// ---------------------------------------------------------------------------
+// Command line.
+
+void CfcApp::DispatchCommandLine(int argc, char**) {
+  if (argc < 2) return;
+  DispatchCommandLine(QCoreApplication::arguments());
+}
+
+void CfcApp::DispatchCommandLine(const QStringList& arguments) {
+  if (arguments.size() < 2) return;
+  IfcDocumentCommands* commands = IfcDocumentCommands::Get();
+  std::vector<CdnString> photos;
+  for (int i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    const QString extension = argument.right(4);
+    if (extension == QLatin1String(".scp")) {
+      if (commands) commands->RunCommandLineScript(CdnString(argument));
+    } else if (extension == QLatin1String(".dni") || extension == QLatin1String(".3dp") ||
+               extension == QLatin1String(".dnv")) {
+      if (commands) commands->OpenProject(CdnString(argument), true, true);
+    } else {
+      photos.push_back(CdnString(argument));
+    }
+  }
+  if (!photos.empty() && commands)
+    commands->AddCommandLinePhotos(photos, CdnString(QStringLiteral("Camera Device")), 49.1343);
+}

@@ -1,0 +1,192 @@
+// The editor window's menu bar against the transcribed menu tree, the
+// recent-project list in the settings, the file filters and the command-line
+// dispatch. The window needs a display (xvfb-run).
+#include "MenuWindowFixture.h"
+
+#include "editor/CfcApp.h"
+#include "framework/qt/CdnQMenus.h"
+
+#include <QtCore/QStringList>
+#include <QtGui/QAction>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CfcAppMenus : public MenuWindowFixture {
+protected:
+  QStringList StoredList(const char* key) {
+    return EditorSetting(QStringLiteral("ADT_PREF"), QLatin1String(key)).toStringList();
+  }
+};
+
+TEST_F(CfcAppMenus, TreeEqualsTheTranscribedMenus) {
+  QMenuBar* bar = window->menuBar();
+  std::vector<std::string> titles;
+  for (QAction* action : bar->actions())
+    titles.push_back(action->text().toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "&Marketplace", "Help"}));
+
+  const std::vector<MenuRow> file = {{"Create Capture", 100060, -1, false},
+                                     {"Open Capture", 100066, -1, false},
+                                     {"Save", 100061, -1, false},
+                                     {"Save As...", 100062, -1, false},
+                                     {"-", -1, -1, false},
+                                     {"Export Capture As...", 100067, -1, false},
+                                     {"3D Print...", 100068, -1, false},
+                                     {"-", -1, -1, false},
+                                     {"-", -1, -1, false},
+                                     {"Preferences...", 100091, -1, false},
+                                     {"-", -1, -1, false},
+                                     {">Recent Projects", -1, -1, false},
+                                     {"-", -1, -1, false},
+                                     {"Quit", -1, -1, false}};
+  EXPECT_EQ(MenuRows(window->GetFileMenu()), file);
+  const std::vector<MenuRow> edit = {{"Delete", 100076, -1, false},
+                                     {"Rename...", 100020, -1, false},
+                                     {"Unstitch Selected Camera(s)", 100153, -1, false},
+                                     {"Add Photos to Capture...", 100154, -1, false},
+                                     {"-", -1, -1, false},
+                                     {"Define World Coordinate System", 8000065, 100008, false},
+                                     {"Define Reference Distance", 8000065, 100010, false},
+                                     {"-", -1, -1, false},
+                                     {"Create Reference Point", 100130, -1, false},
+                                     {"Create Reference Line", 100132, -1, false},
+                                     {"Create Distance Measure", 8000065, 100034, false},
+                                     {"-", -1, -1, false},
+                                     {"-", -1, -1, false},
+                                     {"Rectangular Selection", 100150, -1, false},
+                                     {"Lasso Selection", 100151, -1, false},
+                                     {">Selection Filter", -1, -1, false}};
+  EXPECT_EQ(MenuRows(window->GetEditMenu()), edit);
+  const std::vector<MenuRow> filters = {
+      {"Select Points", 8000064, 4, true}, {"Select Cameras", 8000064, 7, true},
+      {"Select Lines", 8000064, 8, true},  {"Select Distance Measures", 8000064, 9, true},
+      {"Select Faces", 8000064, 1, true},  {"Select All (No Cameras)", 8000064, 10, true},
+      {"Select All", 8000064, 11, true}};
+  EXPECT_EQ(MenuRows(SubMenu(window->GetEditMenu(), QStringLiteral("Selection Filter"))), filters);
+  const std::vector<MenuRow> view = {{"Photo Lock", 100092, -1, true},
+                                     {"Fit to View", 100095, -1, false},
+                                     {"-", -1, -1, false},
+                                     {"Look at Selected", 100099, -1, false},
+                                     {"-", -1, -1, false},
+                                     {"Next Photo", 100040, -1, false},
+                                     {"Previous Photo", 100041, -1, false},
+                                     {"-", -1, -1, false},
+                                     {">Display", -1, -1, false},
+                                     {"-", -1, -1, false},
+                                     {">Navigation", -1, -1, false},
+                                     {"-", -1, -1, false},
+                                     {"Hide Thumbnails", 100111, -1, true},
+                                     {"Toggle Full Screen", -1, -1, true}};
+  EXPECT_EQ(MenuRows(window->GetViewMenuBar()), view);
+  const std::vector<MenuRow> display = {{"User Geometry", 100024, -1, true}, {"Labels", 100032, -1, true},
+                                        {"Cameras", 100025, -1, true},       {"Guiding Lines", 100031, -1, true},
+                                        {"Grid", 100027, -1, true},          {"Dimensions", 100029, -1, true},
+                                        {"Images", 100030, -1, true},        {"Splats", 100026, -1, true}};
+  EXPECT_EQ(MenuRows(SubMenu(window->GetViewMenuBar(), QStringLiteral("Display"))), display);
+  const std::vector<MenuRow> navigation = {{"Pan", 100103, -1, false},
+                                           {"Orbit", 100104, -1, false},
+                                           {"Zoom", 100105, -1, false},
+                                           {"Dolly", 100106, -1, false},
+                                           {"Roll", 100107, -1, false}};
+  EXPECT_EQ(MenuRows(SubMenu(window->GetViewMenuBar(), QStringLiteral("Navigation"))), navigation);
+  const std::vector<MenuRow> help = {{"Project Information", 100028, -1, false},   {"-", -1, -1, false},
+                                     {"Online Contents", 100115, -1, false},       {"-", -1, -1, false},
+                                     {"About Zelvo Pindle...", 100118, -1, false}, {"-", -1, -1, false}};
+  EXPECT_EQ(MenuRows(window->GetHelpMenu()), help);
+
+  // An entry executes its command id with its sub-id on the handler.
+  QMenu* filterMenu = SubMenu(window->GetEditMenu(), QStringLiteral("Selection Filter"));
+  filterMenu->actions()[2]->trigger();
+  ASSERT_EQ(target->executed.size(), 1u);
+  EXPECT_EQ(target->executed[0], std::make_pair(8000064, 8));
+
+  // Rebuilding the Edit menu keeps its place before View.
+  window->BuildEditMenu();
+  EXPECT_EQ(bar->actions()[1]->menu(), window->GetEditMenu());
+  EXPECT_EQ(bar->actions()[2]->menu(), window->GetViewMenuBar());
+}
+
+TEST_F(CfcAppMenus, RecentProjectsKeepTenMoveToTheFrontAndClear) {
+  QStringList eleven, icons;
+  for (int i = 0; i < 11; ++i) {
+    eleven << QStringLiteral("/projects/p%1.3dp").arg(i);
+    icons << QStringLiteral("/thumbs/p%1.png").arg(i);
+  }
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), eleven);
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), icons);
+  window->UpdateRecentFileActions();
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(window->GetRecentAction(i)->isVisible()) << i;
+    EXPECT_EQ(window->GetRecentAction(i)->text(), QStringLiteral("p%1.3dp").arg(i));
+    EXPECT_EQ(window->GetRecentAction(i)->data().toString(), eleven[i]);
+  }
+  EXPECT_TRUE(window->GetRecentMenu()->isEnabled());
+
+  // Triggering an entry opens its full path.
+  window->GetRecentAction(3)->trigger();
+  ASSERT_EQ(target->opened.size(), 1u);
+  EXPECT_EQ(target->opened[0], eleven[3]);
+
+  // A new project: front of both lists, the oldest dropped from both.
+  window->AddRecentFile(QStringLiteral("/projects/new.3dp"), false);
+  QStringList files = StoredList("recentFileList");
+  QStringList storedIcons = StoredList("recentFileIcons");
+  ASSERT_EQ(files.size(), 10);
+  ASSERT_EQ(storedIcons.size(), 10);
+  EXPECT_EQ(files.front(), QStringLiteral("/projects/new.3dp"));
+  EXPECT_EQ(storedIcons.front(), QString());
+  EXPECT_FALSE(files.contains(eleven[9]));
+  EXPECT_FALSE(storedIcons.contains(icons[9]));
+
+  // Re-opening one moves it to the front without a duplicate; its old icon goes.
+  window->AddRecentFile(eleven[4], false);
+  files = StoredList("recentFileList");
+  storedIcons = StoredList("recentFileIcons");
+  EXPECT_EQ(files.front(), eleven[4]);
+  EXPECT_EQ(files.count(eleven[4]), 1);
+  EXPECT_FALSE(storedIcons.contains(icons[4]));
+  EXPECT_EQ(files.size(), storedIcons.size());
+
+  // Clearing disables the sub-menu and its entry.
+  window->GetClearRecentAction()->trigger();
+  EXPECT_TRUE(StoredList("recentFileList").isEmpty());
+  EXPECT_FALSE(window->GetRecentMenu()->isEnabled());
+  EXPECT_FALSE(window->GetClearRecentAction()->isEnabled());
+  for (int i = 0; i < 10; ++i)
+    EXPECT_FALSE(window->GetRecentAction(i)->isVisible());
+}
+
+TEST_F(CfcAppMenus, FileFiltersAndCommandLine) {
+  EXPECT_EQ(window->GetProjectOpenFilter(), QStringLiteral("Capture Files (*.3dp *.dni);;All (*.*)"));
+  EXPECT_EQ(window->GetProjectSaveFilter(), QStringLiteral("Capture Files (*.3dp);;All (*.*)"));
+  EXPECT_EQ(window->GetImportFilter(),
+            QStringLiteral("All Supported Object Formats(*.dni *.dnv *.obj);;Facetor Files(*.dni);;Pantrel "
+                           "Files(*.dnv);;Rendmoor OBJ(*.obj);;All(*.*)"));
+  EXPECT_EQ(window->GetImageFileFilter(),
+            QStringLiteral("All Supported Image Formats(*.jpg *.jpeg *.tif *.tiff);;JPEG(*.jpg *.jpeg *.jpe);;Tagged "
+                           "Image File Formats(*.tif *.tiff);;All(*.*)"));
+
+  window->DispatchCommandLine(QStringList{QStringLiteral("ZelvoPindle")});
+  EXPECT_TRUE(target->opened.empty() && target->photos.empty());
+  window->DispatchCommandLine(QStringList{QStringLiteral("ZelvoPindle"), QStringLiteral("/p/house.3DP"),
+                                          QStringLiteral("/p/run.scp"), QStringLiteral("/p/a.3dp"),
+                                          QStringLiteral("/p/\u0436\u0438\u043b\u044c\u0451.jpg")});
+  EXPECT_EQ(target->opened, (std::vector<QString>{QStringLiteral("/p/a.3dp")}));
+  EXPECT_EQ(target->scripts, (std::vector<QString>{QStringLiteral("/p/run.scp")}));
+  EXPECT_EQ(target->photos, (std::vector<QString>{QStringLiteral("/p/house.3DP"),
+                                                  QStringLiteral("/p/\u0436\u0438\u043b\u044c\u0451.jpg")}))
+      << "the comparison keeps case, and non-Latin paths keep their characters";
+  EXPECT_EQ(target->deviceName, QStringLiteral("Camera Device"));
+  EXPECT_DOUBLE_EQ(target->deviceValue, 49.1343);
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+#include "tools/CfcReferenceDistanceTool.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcViewSplitter.h"
+#include "editor/CkvMsDNSA.h"
+#include "framework/qt/CdnApplication.h"
+#include "preferences/CdnPreferences.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "tools/CfcToolController.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/Qt>
+#include <QtWidgets/QInputDialog>
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t kReferenceDistanceToolType = 16;
+
+CfcEditorKernel* RefDistKernel() {
+  CfcApp* window = GetMainWindow();
+  return window ? window->GetKernel() : nullptr;
+}
+
+CdnDatabase* RefDistDatabase() {
+  CfcEditorKernel* kernel = RefDistKernel();
+  return kernel ? kernel->Database() : nullptr;
+}
+
+bool RefDistIsLocatorNode(std::int32_t id) {
+  CdnDatabase* db = RefDistDatabase();
+  auto* node = db && id >= 0 ? dynamic_cast<CsgLocator*>(db->GetEntity(id)) : nullptr;
+  return node && node->GetLocator();
+}
+
+// The 3D view of the event when its camera is calibrated or free.
+Cfc3DView* RefDistWorkingView(CdnView* view) {
+  auto* view3d = dynamic_cast<Cfc3DView*>(view);
+  CsgCamera* camera = view3d ? view3d->GetCamera() : nullptr;
+  return camera && camera->IsCalibratedOrFree() && view3d->GetDrawContext() ? view3d : nullptr;
+}
+
+const char* RefDistUnitName(int unit) {
+  static const char* const names[] = {"mm", "cm", "m", "km", "inches", "feet", "miles"};
+  return unit >= 0 && unit <= 6 ? names[unit] : "";
+}
+
+}  // namespace
+
+CfcReferenceDistanceTool::CfcReferenceDistanceTool() {
+  m_toolTypeId = kReferenceDistanceToolType;
+  m_snap.SetSnapKinds(CfcSnapEvent::kLocators);
+  SetBit(4, true);
+  SetBit(2, true);
+}
+
+CsgWorldSpace* CfcReferenceDistanceTool::CurrentWorldSpace() {
+  CfcEditorKernel* kernel = RefDistKernel();
+  return kernel ? dynamic_cast<CsgWorldSpace*>(kernel->Kernel().SceneGraph().GetCurrentWorldSpace()) : nullptr;
+}
+
+void CfcReferenceDistanceTool::RefreshWorldSpaceItems(std::initializer_list<std::int32_t> ids) {
+  CfcEditorKernel* kernel = RefDistKernel();
+  if (!kernel) return;
+  for (std::int32_t id : ids)
+    kernel->Kernel().SceneGraph().RefreshItem(id);
+}
+
+CfcTool::Vec CfcReferenceDistanceTool::GetLocatorPosition(std::int32_t entityId) {
+  return CsgWorldSpace::GetLocatorPosition(RefDistDatabase(), entityId);
+}
+
+void CfcReferenceDistanceTool::Activate() {
+  CfcTool::Activate();
+  CfcEditorKernel* kernel = RefDistKernel();
+  m_worldSpace = CurrentWorldSpace();
+  if (!m_worldSpace && kernel) {
+    CdnDatabase* db = kernel->Database();
+    for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (auto* ws = dynamic_cast<CsgWorldSpace*>(it.Current()); ws && ws->IsValid(db, nullptr)) {
+        m_worldSpace = ws;
+        break;
+      }
+    if (!m_worldSpace) {
+      m_worldSpace = new CsgWorldSpace;
+      kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
+      kernel->Kernel().SceneGraph().AddObject(m_worldSpace, false, false);
+    }
+    kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
+  }
+  RefreshWorldSpaceItems({15000573});
+  m_distance = 1.0;
+  m_pickCount = 0;
+  m_editEnd = m_hoverEnd = -1;
+  LoadFromWorldSpace();
+}
+
+void CfcReferenceDistanceTool::Deactivate() { CfcTool::Deactivate(); }
+
+bool CfcReferenceDistanceTool::LoadFromWorldSpace() {
+  m_endIds = {-1, -1};
+  m_worldSpace = CurrentWorldSpace();
+  if (!m_worldSpace) return false;
+  std::int32_t a = -1, b = -1;
+  if (!m_worldSpace->GetScaleLocators(a, b)) {
+    m_distance = 1.0;
+    m_pickCount = 0;
+    return true;
+  }
+  m_endIds = {a, b};
+  const bool both = RefDistIsLocatorNode(a) && RefDistIsLocatorNode(b);
+  if (both) {
+    m_distance = (GetLocatorPosition(a) - GetLocatorPosition(b)).Length();
+    m_pickCount = 2;
+  } else {
+    m_worldSpace->SetScaleLocators(-1, -1);
+    m_pickCount = 0;
+    m_distance = 1.0;
+  }
+  m_worldSpace->SetValidatedDistance(m_distance);
+  m_worldSpace->SetReferenceDistance(m_distance);
+  return both;
+}
+
+bool CfcReferenceDistanceTool::StorePair() {
+  m_worldSpace = CurrentWorldSpace();
+  if (!m_worldSpace) return true;
+  if (!RefDistIsLocatorNode(m_endIds[0]) || !RefDistIsLocatorNode(m_endIds[1])) {
+    m_distance = 1.0;
+    return false;
+  }
+  const double d = (GetLocatorPosition(m_endIds[0]) - GetLocatorPosition(m_endIds[1])).Length();
+  if (!(d > 1e-10)) return false;
+  m_distance = d;
+  m_worldSpace->SetScaleLocators(m_endIds[0], m_endIds[1]);
+  m_worldSpace->SetValidatedDistance(m_distance);
+  return true;
+}
+
+bool CfcReferenceDistanceTool::AskReferenceDistance() {
+  m_worldSpace = CurrentWorldSpace();
+  CfcEditorKernel* kernel = RefDistKernel();
+  if (!m_worldSpace || !kernel || m_endIds[0] < 0 || m_endIds[1] < 0) return false;
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  const int unit = preferences ? preferences->GetDistMeasurementUnits() : 2;
+  CsgKernel& sg = kernel->Kernel().SceneGraph();
+  const double proposal = sg.ToDisplayUnits(m_distance);
+  bool ok = false;
+  const double value =
+      QInputDialog::getDouble(GetMainWindow(), QStringLiteral("Reference Distance"),
+                              QStringLiteral("Enter Distance ") + QString::fromLatin1(RefDistUnitName(unit)), proposal,
+                              0.01, 1000, 2, &ok, Qt::Popup);
+  if (!ok) return false;
+  m_distance = sg.FromDisplayUnits(value);
+  m_worldSpace = CurrentWorldSpace();
+  if (!m_worldSpace) return false;
+  m_worldSpace->SetReferenceDistance(m_distance);
+  // The scene follows the world space through its widgets.
+  RefreshWorldSpaceItems({15000573, 15000577, 15000578});
+  RefreshViews();
+  return true;
+}
+
+bool CfcReferenceDistanceTool::ConfirmRedefine() {
+  m_worldSpace = CurrentWorldSpace();
+  std::int32_t a = -1, b = -1;
+  if (!m_worldSpace || !m_worldSpace->GetScaleLocators(a, b)) return true;
+  const auto tr = [](const char* text) { return QCoreApplication::translate("FCUI", text); };
+  CkvMsDNSA box(GetMainWindow(), tr("Redefine Scale"),
+                tr("This tave lore already has a reference distance defined. Creating a new reference distance will "
+                   "redefine the scale for the entire tave lore. Are you sure you want to proceed?"),
+                tr("OK"), tr("Cancel"), 3);
+  if (box.Exec(QStringLiteral("ResetRefDistance")) == 1) {
+    m_worldSpace->SetScaleLocators(-1, -1);
+    CancelOperation();
+    return true;
+  }
+  if (auto* controller = dynamic_cast<CfcToolController*>(GetController())) controller->SelectDefaultEditTool();
+  return false;
+}
+
+int CfcReferenceDistanceTool::CancelOperation() {
+  m_endIds = {-1, -1};
+  m_pickCount = 0;
+  m_editEnd = m_hoverEnd = -1;
+  return -1;
+}
+
+bool CfcReferenceDistanceTool::GetSnappedPoint(Vec& out) {
+  if (!CurrentWorldSpace()) return false;
+  if (m_endIds[0] >= 0 && m_endIds[1] >= 0) {
+    out = (GetLocatorPosition(m_endIds[0]) + GetLocatorPosition(m_endIds[1])) * 0.5;
+    return true;
+  }
+  if (m_endIds[0] >= 0) {
+    out = GetLocatorPosition(m_endIds[0]);
+    return true;
+  }
+  return false;
+}
+
+bool CfcReferenceDistanceTool::HitTestEnds(const CdnVect2<int>& at, CdnView* view) {
+  m_hoverEnd = -1;
+  auto* view3d = dynamic_cast<Cfc3DView*>(view);
+  CsgDrawContext* ctx = view3d ? view3d->GetDrawContext() : nullptr;
+  if (!ctx || !CurrentWorldSpace() || m_endIds[0] < 0 || m_endIds[1] < 0) return false;
+  for (int k = 0; k < 2; ++k) {
+    const Vec p = GetLocatorPosition(m_endIds[k]);
+    const double h[4] = {p.x, p.y, p.z, 1.0};
+    const CdnVect2<int> pixel = ctx->WorldToViewportPixel(h);
+    const double d = std::hypot(double(pixel.x - at.x), double(pixel.y - at.y));
+    if (ctx->GetSnappingTolerance() > d) m_hoverEnd = k;
+  }
+  return m_hoverEnd >= 0;
+}
+
+void CfcReferenceDistanceTool::OnMouseMove(CdnToolEvent& event) {
+  auto* view3d = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view3d || !view3d->GetDrawContext()) return;
+  CsgDrawContext* ctx = view3d->GetDrawContext();
+  const CdnVect2<int> window = ctx->FlipY(CdnVect2<int>(event.x, event.y));
+  if (m_endIds[0] < 0 || m_endIds[1] < 0) {
+    m_snap.ResetForView(ctx);
+    if (!RefDistWorkingView(event.view)) return;
+    m_snap.Snap(window, ctx);
+    m_cursorPoint = m_snap.GetSnappedPosition();
+  } else {
+    HitTestEnds(window, event.view);
+  }
+  RefreshViews();
+}
+
+void CfcReferenceDistanceTool::OnButtonDown(CdnToolEvent& event) {
+  m_followCursor = false;
+  Cfc3DView* view = RefDistWorkingView(event.view);
+  if (!view || m_endIds[0] < 0 || m_endIds[1] < 0) return;
+  CsgDrawContext* ctx = view->GetDrawContext();
+  if (HitTestEnds(ctx->FlipY(CdnVect2<int>(event.x, event.y)), event.view)) m_editEnd = m_hoverEnd;
+}
+
+void CfcReferenceDistanceTool::OnMouseDrag(CdnToolEvent& event) {
+  m_followCursor = true;
+  auto* view3d = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view3d || !view3d->GetDrawContext() || m_editEnd < 0) return;
+  CsgDrawContext* ctx = view3d->GetDrawContext();
+  m_snap.ResetForView(ctx);
+  if (!RefDistWorkingView(event.view)) return;
+  m_snap.Snap(ctx->FlipY(CdnVect2<int>(event.x, event.y)), ctx);
+  if (m_snap.GetTarget().kind != 0) {
+    CdnDatabase* db = RefDistDatabase();
+    auto* node = db ? dynamic_cast<CsgLocator*>(db->GetEntity(m_snap.GetTarget().entityId)) : nullptr;
+    if (node && node->IsAutoLocator() && !ctx->GetDrawAutoLocators()) return;
+  }
+  m_cursorPoint = m_snap.GetSnappedPosition();
+  m_pickCount = m_editEnd;
+  RefreshViews();
+}
+
+void CfcReferenceDistanceTool::OnButtonUp(CdnToolEvent& event) {
+  m_worldSpace = CurrentWorldSpace();
+  if (!m_worldSpace) return;
+  m_followCursor = false;
+  if (dynamic_cast<Cfc3DView*>(event.view)) {
+    if (m_snap.GetTarget().kind == CfcSnapEvent::kLocators) {
+      const std::int32_t id = m_snap.GetTarget().entityId;
+      if (m_editEnd == 0 || m_editEnd == 1) {
+        m_endIds[m_editEnd] = id;
+        m_pickCount = m_editEnd + 1;
+        m_editEnd = -1;
+      } else if (m_pickCount == 0 || m_pickCount == 1) {
+        m_endIds[m_pickCount] = id;
+        if (m_pickCount == 1 && m_endIds[1] == m_endIds[0]) {
+          m_endIds[1] = -1;
+          return;
+        }
+        ++m_pickCount;
+      }
+      std::int32_t a = -1, b = -1;
+      m_worldSpace->GetScaleLocators(a, b);
+      if (m_endIds[0] >= 0 && m_endIds[1] >= 0 && !(m_endIds[0] == a && m_endIds[1] == b)) {
+        if (!StorePair()) {
+          CancelOperation();
+        } else if (!AskReferenceDistance()) {
+          CancelOperation();
+        }
+      }
+    } else {
+      std::int32_t a = -1, b = -1;
+      m_worldSpace->GetScaleLocators(a, b);
+      m_endIds = {a, b};
+    }
+  }
+  m_followCursor = false;
+  m_snap.Reset();
+  RefreshWorldSpaceItems({15000578, 15000577, 15000573});
+  RefreshViews();
+  Reset();
+}
+
+void CfcReferenceDistanceTool::OnKeyDown(CdnToolEvent& event) {
+  CfcTool::OnKeyDown(event);
+  if (!dynamic_cast<Cfc3DView*>(event.view)) return;
+  if (event.key == Qt::Key_Backspace) {
+    --m_pickCount;
+    if (m_pickCount < 0) {
+      m_editEnd = -1;
+      m_pickCount = 0;
+      m_endIds = {-1, -1};
+    }
+    m_endIds[m_pickCount] = -1;
+    Reset();
+    RefreshViews();
+  } else if (event.key == Qt::Key_Return || event.key == Qt::Key_Enter) {
+    CsgWorldSpace* ws = CurrentWorldSpace();
+    std::int32_t a = -1, b = -1;
+    if (ws && ws->GetScaleLocators(a, b)) {
+      RefreshWorldSpaceItems({15000578, 15000577});
+      RefreshViews();
+    }
+  }
+}
+
+void CfcReferenceDistanceTool::Draw(CdnView* view) {
+  auto* view3d = dynamic_cast<Cfc3DView*>(view);
+  CsgDrawContext* ctx = view3d ? view3d->GetDrawContext() : nullptr;
+  if (!ctx || !CurrentWorldSpace()) return;
+  m_snap.DrawFeedback(ctx, 60);
+  glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POINT_BIT | GL_LINE_BIT);
+  glDisable(GL_DEPTH_TEST);
+  SetToolColour(1.0);
+  glLineWidth(static_cast<float>(ctx->GetLineWidth() * 0.5));
+  Vec a = m_cursorPoint, b = m_cursorPoint;
+  const bool first = m_endIds[0] >= 0, second = m_endIds[1] >= 0;
+  if (first && second) {
+    a = GetLocatorPosition(m_endIds[0]);
+    b = GetLocatorPosition(m_endIds[1]);
+  } else if (first) {
+    a = GetLocatorPosition(m_endIds[0]);
+  } else if (second) {
+    b = GetLocatorPosition(m_endIds[1]);
+  } else {
+    const double w = ctx->PixelSizeToWorld(a, 20);
+    b = a + Vec(w, w, w);
+  }
+  if (m_followCursor) {
+    if (m_pickCount == 0) a = m_cursorPoint;
+    if (m_pickCount == 1) b = m_cursorPoint;
+  }
+  if (m_hoverEnd == 0 || m_hoverEnd == 1) {
+    const Vec p = GetLocatorPosition(m_endIds[m_hoverEnd]);
+    glPointSize(6);
+    glColor4d(1, 1, 1, 1);
+    glBegin(GL_POINTS);
+    glVertex3d(p.x, p.y, p.z);
+    glEnd();
+    SetToolColour(1.0);
+  }
+  DrawDimensionLine(ctx, a, b);
+  m_distance = (b - a).Length();
+  DrawMeasureLabel(view, ctx, (a + b) * 0.5, b - a, FormatDistance(ctx, m_distance));
+  glPopAttrib();
+}

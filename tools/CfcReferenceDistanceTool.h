@@ -1,0 +1,72 @@
+// CfcReferenceDistanceTool: sets the scale of the tave lore. The user picks
+// two locators; the tool stores them as the reference pair of the scene's
+// world space with their length in model units, and asks for the real
+// length in the user's distance unit, which becomes the world space's
+// reference length in metres. Either end can be dragged to another locator;
+// replacing a defined scale asks first ("Redefine Scale"). GUI thread only.
+#pragma once
+
+#include "tools/CfcRulerTool.h"
+
+#include <array>
+
+class CsgWorldSpace;
+
+class CfcReferenceDistanceTool : public CfcRulerTool {
+public:
+  CfcReferenceDistanceTool();
+
+  void OnButtonDown(CdnToolEvent& event) override;
+  void OnButtonUp(CdnToolEvent& event) override;
+  void OnMouseMove(CdnToolEvent& event) override;
+  void OnMouseDrag(CdnToolEvent& event) override;
+  void OnKeyDown(CdnToolEvent& event) override;
+  void Activate() override;
+  // Only the tool base's deactivation (the ruler's clearing does not run).
+  void Deactivate() override;
+  void Draw(CdnView* view) override;
+  // 8000158: "REFERENCE DISTANCE TOOL: Define a reference distance to set
+  // the scale."
+  int GetMessageId() override { return 8000158; }
+  // The middle of the pair, or the first end alone; false without one.
+  bool GetSnappedPoint(Vec& out) override;
+
+  // Empties both ends (command 100147); answers -1.
+  int CancelOperation();
+  // After the menu selected the tool: with a defined pair, asks whether to
+  // replace it (a do-not-show-again box). OK drops the pair (true); Cancel
+  // returns to the default tool (false).
+  bool ConfirmRedefine();
+  // The distance box; true when a reference length was stored.
+  bool AskReferenceDistance();
+  // Takes the ends from the world space's pair; true when both locator nodes
+  // exist.
+  bool LoadFromWorldSpace();
+  // Stores both ends as the pair with their length; false (nothing stored)
+  // for coincident locators or a missing end.
+  bool StorePair();
+  // The end under a viewport point into m_hoverEnd; true when one is hit.
+  bool HitTestEnds(const CdnVect2<int>& viewportPoint, CdnView* view);
+  // The locator position of a locator node; zero when there is none.
+  static Vec GetLocatorPosition(std::int32_t entityId);
+
+  int GetPickCount() const { return m_pickCount; }
+  int GetEditEnd() const { return m_editEnd; }
+  int GetHoverEnd() const { return m_hoverEnd; }
+  std::int32_t GetEnd(int index) const { return m_endIds[index]; }
+  double GetDistance() const { return m_distance; }
+  CsgWorldSpace* GetWorldSpace() const { return m_worldSpace; }
+
+private:
+  // The kernel's current world space (null without a kernel).
+  static CsgWorldSpace* CurrentWorldSpace();
+  void RefreshWorldSpaceItems(std::initializer_list<std::int32_t> ids);
+
+  int m_pickCount = 0;
+  int m_editEnd = -1;
+  int m_hoverEnd = -1;
+  Vec m_cursorPoint{0, 0, 0};
+  CsgWorldSpace* m_worldSpace = nullptr;
+  double m_distance = 1.0;
+  std::array<std::int32_t, 2> m_endIds{-1, -1};
+};

@@ -1,0 +1,499 @@
+#include "tools/CfcSnapWSTool.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcViewSplitter.h"
+#include "framework/qt/CdnApplication.h"
+#include "kernel/application/CfckKernel.h"
+#include "preferences/CdnPreferences.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/nodes/CsgScene.h"
+#include "tools/CfcWorkingPlaneTool.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+namespace {
+
+CfcEditorKernel* WsEditorKernel() {
+  CfcApp* window = GetMainWindow();
+  return window ? window->GetKernel() : nullptr;
+}
+
+CdnDatabase* WsDatabase() {
+  CsgScene* scene = CfcSnapEvent::GetScene();
+  return scene ? scene->GetDatabase() : nullptr;
+}
+
+// The position of a locator node's database locator; (0, 0, 0) when there
+// is none. (The reference-distance tool answers the same question.)
+CdnVect3<double> WsLocatorPosition(std::int32_t id) { return CsgWorldSpace::GetLocatorPosition(WsDatabase(), id); }
+
+CdnVect3<double> WsUnit(int kind) {
+  return kind == 1 ? CdnVect3<double>(1, 0, 0) : kind == 2 ? CdnVect3<double>(0, 1, 0) : CdnVect3<double>(0, 0, 1);
+}
+
+double WsPixels(const CdnVect3<double>& at, int pixels) {
+  Cfc3DView* view = GetActive3DView();
+  CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
+  return ctx ? ctx->PixelSizeToWorld(at, pixels) : 1.0;
+}
+
+void WsRefreshItems() {
+  if (CfcEditorKernel* kernel = WsEditorKernel()) {
+    kernel->Server().RefreshCommand(15000576, 31);
+    kernel->Server().RefreshCommand(15000575, 31);
+  }
+}
+
+}  // namespace
+
+CfcSnapWSTool::CfcSnapWSTool() {
+  m_toolTypeId = 15;
+  m_snap.SetSnapKinds(CfcSnapEvent::kLocators);
+  SetFlag4(true);
+  SetFlag2(true);
+  const Vec start[7] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.25, 0, 0}, {0, 0.25, 0}, {0, 0, 0.25}};
+  for (int i = 0; i < 7; ++i)
+    m_owned[i] = std::make_unique<Vec>(start[i]);
+  ResetHandles();
+}
+
+CfcSnapWSTool::~CfcSnapWSTool() = default;
+
+void CfcSnapWSTool::ResetHandles() {
+  for (int i = 0; i < 7; ++i)
+    m_handles[i] = m_owned[i].get();
+  m_firstEnd = m_secondEnd = m_firstStart = m_secondStart = nullptr;
+  m_firstAxisStart = m_secondAxisStart = *m_handles[0];
+  m_dragged = m_hovered = nullptr;
+  m_worldSpace = nullptr;
+  m_locatorSnapped = false;
+}
+
+int CfcSnapWSTool::IndexOf(const Vec* handle) const {
+  for (int i = 0; i < 7; ++i)
+    if (m_handles[i] == handle) return i;
+  return -1;
+}
+
+int CfcSnapWSTool::KindOf(const Vec* handle) const {
+  const int i = IndexOf(handle);
+  return i <= 0 ? 0 : i <= 3 ? i : i - 3;
+}
+
+bool CfcSnapWSTool::IsEndHandle(const Vec* h) const {
+  const int i = IndexOf(h);
+  return i >= 1 && i <= 3;
+}
+
+bool CfcSnapWSTool::IsStartHandle(const Vec* h) const { return IndexOf(h) >= 4; }
+
+bool CfcSnapWSTool::GetSnappedPoint(Vec& out) {
+  out = Vec(0, 0, 0);
+  return true;
+}
+
+bool CfcSnapWSTool::PickHandle(const CdnVect2<int>& pointer, CsgDrawContext* ctx) {
+  m_hovered = nullptr;
+  if (!ctx) return false;
+  const int tolerance = ctx->GetSnappingTolerance();
+  for (Vec* h : m_handles) {
+    const double p[4] = {h->x, h->y, h->z, 1.0};
+    const CdnVect2<double> q = ctx->WorldToViewport(p);
+    const double dx = q.x - pointer.x, dy = q.y - pointer.y;
+    if (std::sqrt(dx * dx + dy * dy) < tolerance) {
+      m_hovered = h;
+      return true;
+    }
+  }
+  return false;
+}
+
+CfcSnapWSTool::Definition CfcSnapWSTool::ReadDefinition() const {
+  Definition d;
+  d.fill(-1);
+  if (!m_worldSpace) return d;
+  const CsgWorldSpace& ws = *m_worldSpace;
+  d[0] = ws.GetOrigin();
+  d[1] = ws.GetFirst().tip;
+  d[2] = ws.GetFirst().base;
+  d[3] = ws.GetFirst().third;
+  d[4] = ws.GetSecond().tip;
+  d[5] = ws.GetSecond().base;
+  d[6] = ws.GetSecond().third;
+  d[7] = ws.GetFirstAxisCode();
+  d[8] = ws.GetSecondAxisCode();
+  return d;
+}
+
+void CfcSnapWSTool::LoadDefinition() { m_loaded = ReadDefinition(); }
+void CfcSnapWSTool::SaveDefinition() { m_saved = ReadDefinition(); }
+
+bool CfcSnapWSTool::UpdateIfChanged() {
+  if (!m_worldSpace) return false;
+  if (ReadDefinition() == m_saved || !m_worldSpace->IsValid(WsDatabase(), nullptr)) return false;
+  if (CfcEditorKernel* kernel = WsEditorKernel()) {
+    kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
+    kernel->Kernel().SceneGraph().ValidateWorldSpace();
+  }
+  WsRefreshItems();
+  LoadDefinition();
+  SaveDefinition();
+  SyncHandles();
+  return true;
+}
+
+void CfcSnapWSTool::Activate() {
+  Cfc3DView* view = GetActive3DView();
+  CfcEditorKernel* kernel = WsEditorKernel();
+  if (!view || !kernel) return;
+  CfcTool::Activate();
+  ResetHandles();
+  CsgKernel& sg = kernel->Kernel().SceneGraph();
+  m_worldSpace = dynamic_cast<CsgWorldSpace*>(sg.GetCurrentWorldSpace());
+  if (!m_worldSpace) {
+    if (CdnDatabase* db = WsDatabase())
+      for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+        if (auto* ws = dynamic_cast<CsgWorldSpace*>(it.Current()); ws && ws->IsValid(db, nullptr)) {
+          m_worldSpace = ws;
+          sg.SetCurrentWorldSpace(ws);
+          break;
+        }
+  }
+  if (!m_worldSpace) {
+    m_worldSpace = new CsgWorldSpace;
+    sg.SetCurrentWorldSpace(m_worldSpace);
+    sg.AddObject(m_worldSpace, false, false);
+  }
+  m_loaded.fill(-1);
+  SaveDefinition();
+  if (CsgCamera* camera = view->GetCamera()) *m_handles[0] = camera->GetTargetPoint();
+}
+
+void CfcSnapWSTool::Deactivate() {
+  CfcTool::Deactivate();
+  m_worldSpace = nullptr;
+}
+
+void CfcSnapWSTool::OnMouseMove(CdnToolEvent& event) {
+  CfcTool::OnMouseMove(event);
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!m_worldSpace || !view || !view->GetDrawContext()) return;
+  PickHandle(view->GetDrawContext()->FlipY(CdnVect2<int>(event.x, event.y)), view->GetDrawContext());
+  view->Refresh();
+}
+
+void CfcSnapWSTool::OnButtonDown(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!m_worldSpace || !view || !view->GetDrawContext()) return;
+  CsgDrawContext* ctx = view->GetDrawContext();
+  m_dragged = PickHandle(ctx->FlipY(CdnVect2<int>(event.x, event.y)), ctx) ? m_hovered : nullptr;
+}
+
+void CfcSnapWSTool::OnMouseDrag(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!m_dragged || !m_worldSpace || !view || !view->GetDrawContext()) return;
+  CsgDrawContext* ctx = view->GetDrawContext();
+  m_locatorSnapped = false;
+  m_hoveredLocator = -1;
+  m_snap.ResetForView(ctx);
+  m_snap.SetWorkingPlaneFacingView(ctx, *m_handles[0]);
+  m_snap.SetSnapKinds(CfcSnapEvent::kLocators);
+  const CdnVect2<int> pointer = ctx->FlipY(CdnVect2<int>(event.x, event.y));
+  if (m_snap.Snap(pointer, ctx)) {
+    auto* locator = dynamic_cast<CsgLocator*>(m_snap.GetTargetNode());
+    if (locator && (!locator->IsAutoLocator() || ctx->GetDrawAutoLocators())) {
+      m_locatorSnapped = true;
+      m_snappedPosition = m_snap.GetTarget().point;
+      m_hoveredLocator = locator->GetId();
+      view->SetCursorId(12);
+    }
+  } else {
+    m_snappedPosition = m_snap.GetSnappedPosition();
+    view->SetCursorId(-1);
+  }
+  MoveDraggedHandle();
+  RefreshViews();
+}
+
+void CfcSnapWSTool::MoveDraggedHandle() {
+  Vec* h = m_dragged;
+  if (!h) return;
+  CdnDatabase* db = WsDatabase();
+  if (h == m_handles[0]) {
+    m_firstEnd = m_secondEnd = m_firstStart = m_secondStart = nullptr;
+    m_firstAxisStart = m_secondAxisStart = *h;
+    *h = m_snappedPosition;
+  } else if (IsEndHandle(h)) {
+    if (m_firstEnd && m_firstEnd != h) {
+      if (m_secondEnd && m_secondEnd != h) return;
+      if (!m_worldSpace->IsValid(db, &m_snappedPosition)) return;
+      *h = m_snappedPosition;
+      m_secondEnd = h;
+    } else {
+      Vec direction;
+      if (!m_worldSpace->GetAxisDirection(db, m_worldSpace->GetFirst(), &m_snappedPosition, &direction) ||
+          direction.Dot(direction) <= 1e-10) {
+        m_firstEnd = nullptr;
+        return;
+      }
+      *h = m_snappedPosition;
+      m_firstEnd = h;
+    }
+  } else if (IsStartHandle(h)) {
+    if (m_firstStart && m_firstStart != h) {
+      if (m_secondStart && m_secondStart != h) return;
+      *h = m_snappedPosition;
+      m_secondAxisStart = m_snappedPosition;
+      m_secondEnd = nullptr;
+      m_secondStart = h;
+    } else {
+      *h = m_snappedPosition;
+      m_firstAxisStart = m_snappedPosition;
+      m_firstEnd = m_secondEnd = m_secondStart = nullptr;
+      m_firstStart = h;
+    }
+  }
+}
+
+void CfcSnapWSTool::OnButtonUp(CdnToolEvent& event) {
+  if (!m_worldSpace) return;
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (view && m_locatorSnapped) {
+    BindDraggedHandle();
+    UpdateIfChanged();
+  } else {
+    UnbindDraggedHandle();
+  }
+  m_locatorSnapped = false;
+  m_snap.Reset();
+  WsRefreshItems();
+  if (view) view->Refresh();
+}
+
+void CfcSnapWSTool::BindDraggedHandle() {
+  Vec* h = m_dragged;
+  if (!h || !m_worldSpace) return;
+  CsgWorldSpace& ws = *m_worldSpace;
+  CdnDatabase* db = WsDatabase();
+  const std::int32_t locator = m_hoveredLocator;
+  if (h == m_handles[0]) {
+    ws.SetFirstAxis(-1, -1, -1);
+    ws.SetSecondAxis(-1, -1, -1);
+    ws.SetOrigin(locator);
+  } else if (IsEndHandle(h)) {
+    const int k = KindOf(h);
+    if (m_firstEnd && m_firstEnd != h) {
+      if (m_secondEnd && m_secondEnd != h) return;
+      // Checked at the locator's position: a handle whose move was refused
+      // still stands where it was.
+      if (!ws.IsValid(db, &m_snappedPosition)) return;
+      const CsgWorldSpace::Axis second = ws.GetSecond();
+      ws.SetSecondAxis(locator, second.base, second.third);
+      ws.SetAxisCodes(ws.GetFirstAxisCode(), k);
+    } else {
+      const Vec tip = m_snappedPosition;
+      Vec direction;
+      if (ws.GetAxisDirection(db, ws.GetFirst(), &tip, &direction) && direction.Dot(direction) > 1e-10) {
+        const CsgWorldSpace::Axis first = ws.GetFirst();
+        ws.SetFirstAxis(locator, first.base, first.third);
+        ws.SetAxisCodes(k, ws.GetSecondAxisCode());
+        m_firstEnd = h;
+        m_secondEnd = nullptr;
+        ws.SetSecondAxis(-1, -1, -1);
+      }
+    }
+  } else if (IsStartHandle(h)) {
+    if (!m_firstStart || m_firstStart == h) {
+      const CsgWorldSpace::Axis first = ws.GetFirst();
+      ws.SetFirstAxis(first.tip, locator, first.third);
+      m_firstStart = h;
+    } else if (!m_secondStart || m_secondStart == h) {
+      const CsgWorldSpace::Axis second = ws.GetSecond();
+      ws.SetSecondAxis(second.tip, locator, second.third);
+    }
+  }
+}
+
+void CfcSnapWSTool::UnbindDraggedHandle() {
+  Vec* h = m_dragged;
+  if (!h || !m_worldSpace) return;
+  CsgWorldSpace& ws = *m_worldSpace;
+  const CsgWorldSpace::Axis first = ws.GetFirst(), second = ws.GetSecond();
+  if (h == m_handles[0]) {
+    ws.SetFirstAxis(-1, -1, -1);
+    ws.SetSecondAxis(-1, -1, -1);
+    ws.SetOrigin(-1);
+    *h = Vec(0, 0, 0);
+  } else if (h == m_firstEnd) {
+    ws.SetFirstAxis(-1, first.base, first.third);
+    m_firstStart = m_firstEnd = nullptr;
+    ws.SetSecondAxis(-1, -1, -1);
+  } else if (h == m_secondEnd) {
+    ws.SetSecondAxis(-1, second.base, second.third);
+    m_secondEnd = m_secondStart = nullptr;
+  } else if (h == m_firstStart) {
+    ws.SetFirstAxis(first.tip, -1, first.third);
+    m_firstStart = m_firstEnd = nullptr;
+  } else if (h == m_secondStart) {
+    ws.SetSecondAxis(second.tip, -1, second.third);
+    m_secondEnd = m_secondStart = nullptr;
+  }
+}
+
+void CfcSnapWSTool::SyncHandles() {
+  if (m_loaded[3] != -1 || m_loaded[6] != -1 || !GetActive3DView()) return;
+  Vec& origin = *m_handles[0];
+  if (m_loaded[0] != -1) origin = WsLocatorPosition(m_loaded[0]);
+  const double f = WsPixels(origin, 70);
+  m_firstAxisStart = m_secondAxisStart = origin;
+  const Vec s1 = m_loaded[2] != -1 ? WsLocatorPosition(m_loaded[2]) : origin;
+  const Vec s2 = m_loaded[5] != -1 ? WsLocatorPosition(m_loaded[5]) : origin;
+  Vec a = WpNormalised(WsLocatorPosition(m_loaded[1]) - s1);
+  Vec b = WpNormalised(WsLocatorPosition(m_loaded[4]) - s2);
+  const Vec c = a.Cross(b);
+  b = c.Cross(a) * f;
+  a = a * f;
+  const int k1 = m_loaded[7], k2 = m_loaded[8];
+  m_firstEnd = EndHandleOfKind(k1);
+  m_secondEnd = EndHandleOfKind(k2);
+  m_firstStart = m_secondStart = nullptr;
+  if (m_loaded[2] != -1 && StartHandleOfKind(k1)) {
+    m_firstAxisStart = s1;
+    m_firstStart = StartHandleOfKind(k1);
+    *m_firstStart = s1;
+  }
+  if (m_firstEnd) *m_firstEnd = m_firstAxisStart + a;
+  if (m_loaded[5] != -1 && StartHandleOfKind(k2)) {
+    m_secondAxisStart = s2;
+    m_secondStart = StartHandleOfKind(k2);
+    *m_secondStart = s2;
+  }
+  if (m_secondEnd) *m_secondEnd = m_secondAxisStart + b;
+  LayoutHandles();
+}
+
+void CfcSnapWSTool::LayoutHandles() {
+  if (!GetActive3DView()) return;
+  const Vec o = *m_handles[0];
+  const double f = WsPixels(o, 70);
+  if (!m_firstEnd) {
+    *m_handles[1] = o + Vec(f, 0, 0);
+    *m_handles[2] = o + Vec(0, f, 0);
+    *m_handles[3] = o + Vec(0, 0, f);
+  } else if (!m_secondEnd) {
+    const Vec F = WpNormalised(*m_firstEnd - m_firstAxisStart);
+    Vec w = F.Cross({0, 0, 1});
+    if (w.Length() < 0.1) w = F.Cross({0, 1, 0});
+    const Vec u2 = WpNormalised(F.Cross(w));
+    const Vec u3 = WpNormalised(F.Cross(u2));
+    *m_firstEnd = m_firstAxisStart + F * f;
+    const int k = KindOf(m_firstEnd);
+    *EndHandleOfKind(k % 3 + 1) = o + u2 * f;
+    *EndHandleOfKind((k + 1) % 3 + 1) = o + u3 * f;
+  } else {
+    const Vec d1 = WpNormalised(*m_firstEnd - m_firstAxisStart);
+    const Vec d2 = WpNormalised(*m_secondEnd - m_secondAxisStart);
+    const Vec u2 = WpNormalised(d1.Cross(d2.Cross(d1)));
+    const Vec u3 = WpNormalised(d1.Cross(u2));
+    *m_secondEnd = m_secondAxisStart + u2 * f;
+    const int k1 = KindOf(m_firstEnd), k2 = KindOf(m_secondEnd);
+    const int third = 6 - k1 - k2;
+    if (Vec* h = EndHandleOfKind(third)) {
+      const bool direct = (k1 == 1 && k2 == 2) || (k1 == 2 && k2 == 3) || (k1 == 3 && k2 == 1);
+      *h = direct ? o + u3 * f : o - u3 * f;
+    }
+  }
+  if (!m_secondStart || m_firstStart) {
+    const Vec keepFirst = m_firstStart ? *m_firstStart : Vec();
+    const Vec keepSecond = m_secondStart ? *m_secondStart : Vec();
+    for (int k = 1; k <= 3; ++k) {
+      const Vec d = WpNormalised(*EndHandleOfKind(k) - o);
+      *StartHandleOfKind(k) = o + d * (f / 3);
+    }
+    if (m_firstStart) {
+      *m_firstStart = keepFirst;
+      if (!m_firstEnd) {
+        const int k = KindOf(m_firstStart);
+        const Vec d = WpNormalised(*EndHandleOfKind(k) - o);
+        *EndHandleOfKind(k) = keepFirst + d * (2 * f / 3);
+      }
+    }
+    if (m_firstStart && m_secondStart) {
+      *m_secondStart = keepSecond;
+      if (!m_secondEnd) {
+        const int k = KindOf(m_secondStart);
+        const Vec d = WpNormalised(*EndHandleOfKind(k) - o);
+        *EndHandleOfKind(k) = keepSecond + d * (2 * f / 3);
+      }
+    }
+  }
+  OrientWorldSpace();
+}
+
+void CfcSnapWSTool::OrientWorldSpace() {
+  if (!m_firstEnd || !m_secondEnd || !m_worldSpace) return;
+  CsgTransformParams& params = m_worldSpace->GetTransform();
+  params = CsgTransformParams();
+  TurnNodeAxisOnto(*m_worldSpace, WsUnit(KindOf(m_firstEnd)), *m_firstEnd - m_firstAxisStart);
+  TurnNodeAxisOnto(*m_worldSpace, WsUnit(KindOf(m_secondEnd)), *m_secondEnd - m_secondAxisStart);
+  params.SetTranslation(*m_handles[0]);
+}
+
+void CfcSnapWSTool::Draw(CdnView* view) {
+  auto* toolView = dynamic_cast<Cfc3DView*>(view);
+  if (!m_worldSpace || !toolView || !toolView->GetDrawContext()) return;
+  CsgDrawContext* ctx = toolView->GetDrawContext();
+  m_snap.DrawFeedback(ctx, 60);
+  if (CsgCamera* camera = toolView->GetCamera()) camera->LoadGLMatrices();
+  glPushAttrib(GL_LINE_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glLineWidth(ctx->GetLineWidth());
+  LayoutHandles();
+  DrawHandles(nullptr);
+  glPopAttrib();
+  // Labels at the end handles.
+  static const char* const kNames[3] = {"X", "Y", "Z"};
+  for (int k = 1; k <= 3; ++k) {
+    const Vec* h = EndHandleOfKind(k);
+    CdnString label(kNames[k - 1]);
+    if (h == m_firstEnd) label = CdnString((std::string(kNames[k - 1]) + "(1)").c_str());
+    if (h == m_secondEnd) label = CdnString((std::string(kNames[k - 1]) + "(2)").c_str());
+    toolView->DrawTextAt3D(h->x, h->y, h->z, label, 0, 0);
+  }
+}
+
+void CfcSnapWSTool::DrawHandles(const CsgManipulatorMaterial*) {
+  const CfcSnapEvent::FeedbackColours& colours = CfcSnapEvent::Colours();
+  const CfcBgr axis[3] = {colours.xAxis, colours.yAxis, colours.zAxis};
+  glBegin(GL_LINES);
+  for (int k = 1; k <= 3; ++k) {
+    glColor3ub(axis[k - 1].red, axis[k - 1].green, axis[k - 1].blue);
+    const Vec* s = StartHandleOfKind(k);
+    const Vec* e = EndHandleOfKind(k);
+    glVertex3d(s->x, s->y, s->z);
+    glVertex3d(e->x, e->y, e->z);
+  }
+  glEnd();
+  glPointSize(8.0f);
+  glBegin(GL_POINTS);
+  for (int i = 0; i < 7; ++i) {
+    const Vec* h = m_handles[i];
+    if (h == m_hovered)
+      glColor3ub(255, 255, 0);
+    else if (i == 0)
+      glColor3ub(255, 255, 255);
+    else
+      glColor3ub(axis[KindOf(h) - 1].red, axis[KindOf(h) - 1].green, axis[KindOf(h) - 1].blue);
+    glVertex3d(h->x, h->y, h->z);
+  }
+  glEnd();
+}

@@ -1,0 +1,176 @@
+// The create points tool and the animation path tool inside the editor
+// window: the snapping plane's reference, a press creating a point, key
+// frames appended by Ctrl + right click and inserted in the middle, the
+// playback ticks and its end, Escape (xvfb-run).
+#include "ToolsEditorWindow.h"
+
+#include "database/elements/CdnKeyFrame.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "kernel/animation/CdnAnimationKernel.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace animation_path_test {
+
+using V = CdnVect3<double>;
+
+class PathToolWindow : public ToolsEditorWindow {
+protected:
+  void SetUp() override {
+    ToolsEditorWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    animation = &window->GetKernel()->Kernel().Animation();
+    path = controller->GetAnimationPathTool();
+    ASSERT_NE(path, nullptr);
+  }
+  void PlaceCamera(const V& at) {
+    view->GetCamera()->GetTransform().SetTranslation(at);
+    view->GetCamera()->GetTransform().SetRotation({0.1, -0.2, 0.3});
+  }
+  std::vector<double> Times() const {
+    std::vector<double> times;
+    for (int i = 0; i < animation->GetKeyFrameCount(); ++i)
+      times.push_back(animation->GetKeyTime(i));
+    return times;
+  }
+  // Ctrl + right click in the view.
+  void CtrlRightClick() {
+    CdnToolEvent event(view, kToolMouseEvent | kToolRightButton | kToolCtrl, 50, 50);
+    path->OnButtonDown(event);
+  }
+
+  CdnAnimationKernel* animation = nullptr;
+  CfcAnimationPathTool* path = nullptr;
+};
+
+TEST_F(PathToolWindow, PlaneReferenceFollowsThePointCount) {
+  auto* points = dynamic_cast<CfcCreatePointsTool*>(controller->GetTool(typeid(CfcCreatePointsTool)));
+  ASSERT_NE(points, nullptr);
+  points->Activate();
+  EXPECT_EQ(points->GetHoverIndex(), -1);
+  EXPECT_EQ(points->GetEditIndex(), 0u);
+  EXPECT_EQ(points->GetSelectedIndex(), -1);
+  // A press on empty space creates point 0 and remembers it.
+  CdnToolEvent press(view, kToolMouseEvent | kToolLeftButton, 120, 90);
+  points->OnButtonDown(press);
+  ASSERT_EQ(points->GetPoints().size(), 1u);
+  EXPECT_EQ(points->GetEditIndex(), 0u);
+  EXPECT_EQ(points->GetCurrentPoint(), points->GetPoints()[0].point);
+  points->OnButtonUp(press);
+  EXPECT_EQ(points->GetEditIndex(), 1u) << "no point edited after the release";
+
+  struct Case {
+    int count;
+    int reference;  // index of the point the plane passes through
+  } cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 3}, {6, 5}};
+  for (const Case& c : cases) {
+    points->Deactivate();
+    points->Activate();
+    for (int i = 0; i < c.count; ++i)
+      points->AddPoint(CsgIntersectionElement(V{double(i), 2.0 * i, -1.0}));
+    EXPECT_EQ(points->GetPlaneReference(), points->GetPoints()[std::size_t(c.reference)].point) << c.count;
+  }
+  points->Deactivate();
+  EXPECT_TRUE(points->GetPoints().empty());
+}
+
+TEST_F(PathToolWindow, CtrlRightClickAppendsOneGapAfterTheLast) {
+  path->Activate();
+  const double gap = path->GetKeyFrameGap();
+  EXPECT_EQ(gap, 2000.0);
+  const V positions[] = {{0, 0, 10}, {1, 0, 10}, {2, 1, 9}};
+  for (const V& p : positions) {
+    PlaceCamera(p);
+    CtrlRightClick();
+  }
+  EXPECT_EQ(Times(), (std::vector<double>{0, gap, 2 * gap}));
+  ASSERT_EQ(path->GetPoints().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(path->GetPoints()[i].point, positions[i]);
+  // A plain click only snaps.
+  CdnToolEvent plain(view, kToolMouseEvent | kToolRightButton, 50, 50);
+  path->OnButtonDown(plain);
+  EXPECT_EQ(animation->GetKeyFrameCount(), 3);
+  // Ctrl with Shift is not the append gesture.
+  CdnToolEvent shifted(view, kToolMouseEvent | kToolRightButton | kToolCtrl | kToolShift, 50, 50);
+  path->OnButtonDown(shifted);
+  EXPECT_EQ(animation->GetKeyFrameCount(), 3);
+}
+
+TEST_F(PathToolWindow, InsertInTheMiddleMovesLaterKeysOneGap) {
+  path->Activate();
+  for (int i = 0; i < 3; ++i) {
+    PlaceCamera({double(i), 0, 10});
+    ASSERT_TRUE(path->AppendKeyFrame());
+  }
+  PlaceCamera({7, 7, 7});
+  ASSERT_TRUE(path->InsertKeyFrameAfter(0, nullptr));
+  EXPECT_EQ(Times(), (std::vector<double>{0, 2000, 4000, 6000}));
+  CdnKeyFrame* inserted = animation->FindKeyFrameAt(2000);
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(inserted->position, V(7, 7, 7));
+  EXPECT_EQ(animation->FindKeyFrameAt(4000)->position, V(1, 0, 10));
+  EXPECT_EQ(path->GetPoints().size(), 4u) << "the dots mirror the key frames";
+}
+
+TEST_F(PathToolWindow, PlaybackOfTwoKeysTakesSixtyTicksAndEndsOnTheLast) {
+  path->Activate();
+  PlaceCamera({0, 0, 10});
+  ASSERT_TRUE(path->AppendKeyFrame());
+  path->TogglePlay(false);
+  EXPECT_FALSE(path->IsPlaying()) << "one key frame does not play";
+  PlaceCamera({4, 2, 6});
+  ASSERT_TRUE(path->AppendKeyFrame());
+  PlaceCamera({-3, 0, 0});
+  path->TogglePlay(false);
+  ASSERT_TRUE(path->IsPlaying());
+  EXPECT_EQ(view->GetCamera()->GetTransform().GetTranslation(), V(0, 0, 10)) << "starts on the first key";
+  int ticks = 0;
+  while (path->IsPlaying() && ticks < 1000) {
+    path->OnTimer(CfcAnimationPathTool::kPlaybackTimer);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 60);
+  EXPECT_FALSE(path->IsTimerActive(CfcAnimationPathTool::kPlaybackTimer));
+  const V end = view->GetCamera()->GetTransform().GetTranslation();
+  EXPECT_NEAR(end.x, 4, 1e-9);
+  EXPECT_NEAR(end.y, 2, 1e-9);
+  EXPECT_NEAR(end.z, 6, 1e-9);
+  const V angles = view->GetCamera()->GetTransform().GetRotation();
+  EXPECT_NEAR(angles.x, 0.1, 1e-9);
+  EXPECT_NEAR(angles.y, -0.2, 1e-9);
+  EXPECT_NEAR(angles.z, 0.3, 1e-9);
+}
+
+TEST_F(PathToolWindow, EscapeStopsPlaybackAndIsNotTakenWhileIdle) {
+  path->Activate();
+  for (int i = 0; i < 2; ++i) {
+    PlaceCamera({double(i), 0, 10});
+    ASSERT_TRUE(path->AppendKeyFrame());
+  }
+  CdnToolEvent escape(view, 0, 0, 0);
+  escape.key = Qt::Key_Escape;
+  EXPECT_FALSE(path->AcceptsEvent(escape));
+  path->TogglePlay(false);
+  ASSERT_TRUE(path->IsPlaying());
+  EXPECT_TRUE(path->IsTimerActive(CfcAnimationPathTool::kPlaybackTimer));
+  EXPECT_TRUE(path->AcceptsEvent(escape));
+  path->OnKeyDown(escape);
+  EXPECT_FALSE(path->IsPlaying());
+  EXPECT_FALSE(path->IsTimerActive(CfcAnimationPathTool::kPlaybackTimer));
+  // The strip's timeline is the tool.
+  EXPECT_EQ(IfcKeyFrameTimeline::Get(), static_cast<IfcKeyFrameTimeline*>(path));
+  EXPECT_EQ(IfcKeyFrameTimeline::Get()->GetKeys().size(), 2u);
+}
+
+}  // namespace animation_path_test

@@ -1,0 +1,391 @@
+// The working plane, box placement and world space tools: the plane's
+// arithmetic on the tool alone, then the tools in a real editor window
+// (xvfb-run) with a 2-unit cube and locators, driven by QTest events.
+#include "QtTestSupport.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/qt/CdnPreferencesPort.h"
+#include "kernel/app/CfckFacetorKernel.h"
+#include "kernel/application/CfckKernel.h"
+#include "kernel/base/CdnPreferencesKernelPort.h"
+#include "kernel/tools/CfckToolProperties.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/halfedge/CdnTopoRecords.h"
+#include "scenegraph/meshes/CsgPrimitives.h"
+#include "tools/CfcObjectPlacementTool.h"
+#include "tools/CfcSnapWSTool.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+#include "tools/CfcWorkingPlaneTool.h"
+#include "tools/core/CfcViewTransition.h"
+
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Vec = CdnVect3<double>;
+
+void PlacementTestSetting(const QString& file, const QString& key, const QVariant& value) {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(), file);
+  settings.setValue(key, value);
+}
+
+// A tool that exposes the plane steps without a window.
+class PlaneProbe : public CfcWorkingPlaneTool {
+public:
+  void SetDrag(int index) { m_dragIndex = index; }
+};
+
+TEST(CfcWorkingPlaneTool, ThreePointsGiveTheirPlaneAndCollinearPointsKeepThePreviousOne) {
+  PlaneProbe tool;
+  tool.Activate();  // no window: no default definition
+  EXPECT_EQ(tool.GetPointCount(), 0);
+  tool.AddOrMovePoint({1, 0, 2});
+  tool.AddOrMovePoint({0, 1, 2});
+  EXPECT_EQ(tool.GetPlane(), nullptr);  // two points and no pending normal: none yet
+  tool.AddOrMovePoint({0, 0, 2});
+  ASSERT_NE(tool.GetPlane(), nullptr);
+  const CfcPlane3D p = *tool.GetPlane();
+  EXPECT_NEAR(std::fabs(p.c), 1.0, 1e-9);
+  EXPECT_NEAR(p.a, 0.0, 1e-9);
+  EXPECT_NEAR(p.b, 0.0, 1e-9);
+  EXPECT_NEAR(p.d / p.c, -2.0, 1e-9);
+  // A fourth point is ignored.
+  tool.AddOrMovePoint({5, 5, 5});
+  EXPECT_EQ(tool.GetPointCount(), 3);
+  EXPECT_EQ(*tool.GetPoint(2), Vec(0, 0, 2));
+
+  // Dragging point 0 drops the others and the plane; collinear points then
+  // define no plane and the previous one stays.
+  tool.SetDrag(0);
+  tool.AddOrMovePoint({0, 0, 0});
+  EXPECT_EQ(tool.GetPoint(1), nullptr);
+  EXPECT_EQ(tool.GetPoint(2), nullptr);
+  EXPECT_EQ(tool.GetPlane(), nullptr);
+  EXPECT_EQ(tool.GetPointCount(), 1);
+  tool.SetDrag(-1);
+  tool.SetPendingNormal(0, 0, 0);
+  tool.ComputePlane();
+  EXPECT_EQ(tool.GetPlane(), nullptr);  // a zero pending normal defines nothing
+  tool.SetPendingNormal(0, 2, 0);
+  tool.ComputePlane();
+  ASSERT_NE(tool.GetPlane(), nullptr);
+  EXPECT_NEAR(tool.GetPlane()->b, 1.0, 1e-12);
+  tool.AddOrMovePoint({1, 0, 0});
+  tool.AddOrMovePoint({2, 0, 0});  // collinear with point 0
+  ASSERT_NE(tool.GetPlane(), nullptr);
+  EXPECT_NEAR(tool.GetPlane()->b, 1.0, 1e-12);
+}
+
+TEST(CfcWorkingPlaneTool, EulerAnglesOfAQuaternionRebuildItsRotation) {
+  const Vec axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}, {-1, 0.5, 0.2}};
+  for (const Vec& axis : axes)
+    for (double angle : {0.3, 1.5, 3.0}) {
+      const CdnQuaternion q = QuaternionFromAxisAngle(axis, angle);
+      CsgTransformParams t;
+      t.SetRotationContinuous(QuaternionToEulerAngles(q));
+      const CdnMatrix33 m = q.GetMatrix();
+      const CdnMatrix44 r = t.GetMatrix();
+      // Row vectors: p' = p M, so the rotation matrix is the transpose.
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          EXPECT_NEAR(r.m[j][i], m(i, j), 1e-9) << angle;
+    }
+}
+
+class CfcPlacementWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    static QTemporaryDir work;
+    CdnPreferencesPort::SetFactory([] { return std::make_unique<CdnPreferencesKernelPort>(); });
+    PlacementTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
+    PlacementTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
+    PlacementTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
+                         work.path() + QStringLiteral("/working"));
+    InstallEditorTools();
+    window = std::make_unique<CfcApp>();
+    window->resize(1000, 800);
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
+    ASSERT_NE(controller, nullptr);
+    view = window->GetView();
+    kernel = window->GetKernel();
+    db = kernel->Database();
+  }
+  void TearDown() override {
+    window.reset();
+    IfcEditorTools::SetFactory({});
+    CfcViewTransition::Get().Stop();
+  }
+  void AddCube() {
+    cube = new CsgCube(2.0f, 1, 1, 1);
+    kernel->Kernel().SceneGraph().AddObject(cube, false, false);
+  }
+  CsgLocator* AddLocator(const Vec& p) {
+    auto* point = new CdnLocator;
+    point->SetPosition(p);
+    const std::int32_t id = db->AddLocator(point, false);
+    auto* node = new CsgLocator(db);
+    node->SetLocatorId(id);
+    node->GetTransform().SetTranslation(p);
+    db->AddEntity(node, false);
+    return node;
+  }
+  void LookFrom(const Vec& eye) {
+    CsgCamera* camera = view->GetCamera();
+    camera->GetTransform().SetTranslation(eye);
+    CsgFreeCamEditor(camera).LookAt({0, 0, 0}, {0, 0, 1});
+    camera->SetTargetDistance(eye.Length());
+    view->repaint();
+    QCoreApplication::processEvents();
+  }
+  // Widget position of a world point.
+  QPoint At(const Vec& p) const {
+    CsgDrawContext* ctx = view->GetDrawContext();
+    const double h[4] = {p.x, p.y, p.z, 1};
+    const CdnVect2<double> v = ctx->WorldToViewport(h);
+    return QPoint(int(std::lround(v.x)), int(std::lround(ctx->GetViewportHeight() - v.y)));
+  }
+  void ClickAt(const Vec& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPoint at = At(p);
+    QTest::mouseMove(view, at);
+    QTest::mouseMove(view, at + QPoint(1, 0));
+    QTest::mouseMove(view, at);
+    QTest::mouseClick(view, Qt::LeftButton, modifiers, at);
+  }
+  CfckToolProperties* Record(int type) { return kernel->App().GetToolProperties(type); }
+  std::vector<CdnString> UndoLabels() {
+    std::vector<CdnString> labels;
+    kernel->Main().GetActionManager().GetUndoLabels(labels);
+    return labels;
+  }
+
+  std::unique_ptr<CfcApp> window;
+  CfcToolController* controller = nullptr;
+  Cfc3DView* view = nullptr;
+  CfcEditorKernel* kernel = nullptr;
+  CdnDatabase* db = nullptr;
+  CsgCube* cube = nullptr;
+};
+
+TEST_F(CfcPlacementWindow, ActivationWithAnEmptyRecordStartsAtTheCameraTarget) {
+  LookFrom({6, -7, 5});
+  auto* tool = dynamic_cast<CfcCubicObjectPlacementTool*>(controller->GetTool(typeid(CfcCubicObjectPlacementTool)));
+  ASSERT_NE(tool, nullptr);
+  controller->SelectToolByType(typeid(CfcCubicObjectPlacementTool));
+  const Vec t = view->GetCamera()->GetTargetPoint();
+  const double h = view->GetDrawContext()->PixelSizeToWorld(t, 40);
+  ASSERT_NE(tool->GetPoint(0), nullptr);
+  ASSERT_NE(tool->GetPoint(2), nullptr);
+  EXPECT_LT((*tool->GetPoint(0) - t).Length(), 1e-9);
+  EXPECT_LT((*tool->GetPoint(1) - (t + Vec(h, 0, 0))).Length(), 1e-9);
+  EXPECT_LT((*tool->GetPoint(2) - (t + Vec(0, h, 0))).Length(), 1e-9);
+}
+
+TEST_F(CfcPlacementWindow, PageKeysCycleTheWorkingPlaneModeAndSubdivisionsStayInRange) {
+  controller->SelectToolByType(typeid(CfcCubicObjectPlacementTool));
+  auto* tool = dynamic_cast<CfcCubicObjectPlacementTool*>(controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  CfckToolProperties* record = Record(4);
+  ASSERT_NE(record, nullptr);
+  record->SetPlaneKind(0);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_PageUp);
+  EXPECT_EQ(record->GetPlaneKind(), 4);
+  EXPECT_EQ(Record(3)->GetPlaneKind(), 4);  // one mode for the whole family
+  QTest::keyClick(view, Qt::Key_PageDown);
+  EXPECT_EQ(record->GetPlaneKind(), 0);
+  for (int i = 0; i < 105; ++i)
+    QTest::keyClick(view, Qt::Key_Plus);
+  EXPECT_EQ(tool->GetSubdivisions(), 100);
+  for (int i = 0; i < 105; ++i)
+    QTest::keyClick(view, Qt::Key_Minus);
+  EXPECT_EQ(tool->GetSubdivisions(), 1);
+}
+
+TEST_F(CfcPlacementWindow, FourClicksOnCubeCornersMakeACubeWithThoseCorners) {
+  AddCube();
+  LookFrom({5, -6, 4});
+  controller->SelectToolByType(typeid(CfcCubicObjectPlacementTool));
+  auto* tool = dynamic_cast<CfcCubicObjectPlacementTool*>(controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  CfckToolProperties* record = Record(4);
+  record->SetPlaneKind(0);
+  record->SetFaceOption1(true);  // free scale
+  record->SetFaceOption2(false);
+  record->SetFaceOption3(false);
+  tool->StartPlacement(0);
+  const Vec corners[4] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}};
+  const int before = int(UndoLabels().size());
+  for (int i = 0; i < 4; ++i) {
+    ClickAt(corners[i]);
+    if (i < 3) EXPECT_EQ(tool->GetStep(), i + 1) << i;
+  }
+  EXPECT_EQ(tool->GetStep(), -1);
+  const std::vector<CdnString> labels = UndoLabels();
+  ASSERT_EQ(int(labels.size()), before + 1);
+  EXPECT_EQ(labels.back().ToQString(), QStringLiteral("Cube Creation"));
+  // The new box is the selection and its corners are the cube's.
+  CsgCube* made = nullptr;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* c = dynamic_cast<CsgCube*>(it.Current()); c && c != cube) made = c;
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsSelected());
+  for (const CdnVertex* v : made->GetVertices()) {
+    const Vec w = made->PointToWorld(v->GetPosition());
+    for (double c : {w.x, w.y, w.z})
+      EXPECT_NEAR(std::fabs(c), 1.0, 1e-6);
+  }
+  // One undo removes it.
+  kernel->Main().GetActionManager().Undo();
+  EXPECT_EQ(db->GetEntity(made->GetId()), nullptr);
+}
+
+TEST_F(CfcPlacementWindow, ReturnAfterThreePointsMakesAFlatBoxAndARepeatedPointIsRefused) {
+  AddCube();
+  LookFrom({5, -6, 4});
+  controller->SelectToolByType(typeid(CfcCubicObjectPlacementTool));
+  auto* tool = dynamic_cast<CfcCubicObjectPlacementTool*>(controller->GetSelectedTool());
+  CfckToolProperties* record = Record(4);
+  record->SetPlaneKind(0);
+  record->SetFaceOption1(true);
+  tool->StartPlacement(0);
+  ClickAt({-1, -1, 1});
+  ClickAt({1, -1, 1});
+  ClickAt({1, -1, 1});  // the same point again
+  EXPECT_EQ(tool->GetStep(), 2);
+  EXPECT_FALSE(tool->IsAccepting());
+  QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, At({1, -1, 1}));  // only re-enables
+  EXPECT_TRUE(tool->IsAccepting());
+  ClickAt({1, 1, 1});
+  EXPECT_EQ(tool->GetStep(), 3);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(tool->GetStep(), -1);
+  const std::vector<CdnString> labels = UndoLabels();
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.back().ToQString(), QStringLiteral("Object Creation"));
+}
+
+TEST_F(CfcPlacementWindow, ABoxAroundTheCameraHasItsFacesReversed) {
+  LookFrom({5, -6, 4});
+  auto* box = new CsgCube(2.0f, 1, 1, 1);
+  box->GetTransform().SetTranslation(view->GetCamera()->PointToWorld({0, 0, 0}));
+  const Vec n0 = box->GetFace(0)->GetNormal();
+  CfcCubicObjectPlacementTool::OrientFacesTowardsCamera(box, view);
+  EXPECT_NEAR(box->GetFace(0)->GetNormal().Dot(n0), -1.0, 1e-9);
+  // Away from the camera nothing changes.
+  auto* far = new CsgCube(2.0f, 1, 1, 1);
+  const Vec f0 = far->GetFace(0)->GetNormal();
+  CfcCubicObjectPlacementTool::OrientFacesTowardsCamera(far, view);
+  EXPECT_NEAR(far->GetFace(0)->GetNormal().Dot(f0), 1.0, 1e-9);
+  delete box;
+  delete far;
+}
+
+TEST_F(CfcPlacementWindow, WorkingPlaneFromThreeCubeVerticesWhileEditingTheCustomPlane) {
+  AddCube();
+  LookFrom({5, -6, 4});
+  Record(4)->SetPlaneKind(4);
+  Record(4)->SetUserPlaneFlag(true);
+  Record(3)->SetUserPlane(nullptr);
+  for (int i = 0; i < 3; ++i)
+    Record(3)->SetPlanePoint(i, nullptr);
+  controller->SelectToolByType(typeid(CfcCubicObjectPlacementTool));
+  auto* tool = dynamic_cast<CfcCubicObjectPlacementTool*>(controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  // The default definition is there: drag point 0 onto a corner (the others
+  // go), then click two more corners.
+  ASSERT_NE(tool->GetPoint(0), nullptr);
+  const QPoint start = At(*tool->GetPoint(0));
+  QTest::mouseMove(view, start);
+  QTest::mouseMove(view, start + QPoint(1, 0));
+  QTest::mouseMove(view, start);
+  ASSERT_EQ(tool->GetHoverIndex(), 0);
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(view, At({1, -1, 1}));
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, At({1, -1, 1}));
+  EXPECT_EQ(tool->GetPoint(1), nullptr);
+  ClickAt({1, 1, 1});
+  ClickAt({1, -1, -1});
+  ASSERT_NE(tool->GetPlane(), nullptr);
+  const CfcPlane3D p = *tool->GetPlane();
+  EXPECT_NEAR(std::fabs(p.a), 1.0, 1e-9);
+  EXPECT_NEAR(p.d / p.a, -1.0, 1e-9);
+  // A click away from the three points changes nothing.
+  const CfcPlane3D kept = *tool->GetPlane();
+  ClickAt({-1, -1, 1});
+  EXPECT_EQ(tool->GetPointCount(), 3);
+  EXPECT_EQ(tool->GetPlane()->a, kept.a);
+  EXPECT_EQ(tool->GetPlane()->d, kept.d);
+  // Return ends the definition; the plane is stored in record 3.
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_FALSE(Record(4)->GetUserPlaneFlag());
+  ASSERT_NE(Record(3)->GetUserPlane(), nullptr);
+  EXPECT_NEAR(Record(3)->GetUserPlane()->d / Record(3)->GetUserPlane()->a, -1.0, 1e-9);
+}
+
+TEST_F(CfcPlacementWindow, WorldSpaceBindsHandlesDroppedOnLocators) {
+  CsgLocator* origin = AddLocator({0, 0, 0});
+  CsgLocator* xTip = AddLocator({2, 0, 0});
+  CsgLocator* yTip = AddLocator({0, 2, 0});
+  CsgLocator* parallel = AddLocator({-2, 0, 0});
+  AddCube();  // meshes never snap for this tool
+  LookFrom({5, -6, 4});
+  controller->SelectToolByType(typeid(CfcSnapWSTool));
+  auto* tool = dynamic_cast<CfcSnapWSTool*>(controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  ASSERT_NE(tool->GetWorldSpace(), nullptr);
+  auto drag = [&](int handle, const Vec& to) {
+    // The handles are laid out when the view draws.
+    view->repaint();
+    QCoreApplication::processEvents();
+    const QPoint from = At(*tool->Handle(handle));
+    QTest::mouseMove(view, from);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(view, (from + At(to)) / 2);
+    QTest::mouseMove(view, At(to));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, At(to));
+  };
+  const int undoBefore = kernel->Main().GetActionManager().GetUndoCount();
+  drag(0, origin->GetTransform().GetTranslation());
+  EXPECT_EQ(tool->GetWorldSpace()->GetOrigin(), origin->GetId());
+  // An end handle on the origin locator: a zero-length axis is refused.
+  drag(1, {0, 0, 0});
+  EXPECT_EQ(tool->GetWorldSpace()->GetFirst().tip, -1);
+  drag(1, {2, 0, 0});
+  EXPECT_EQ(tool->GetWorldSpace()->GetFirst().tip, xTip->GetId());
+  EXPECT_EQ(tool->GetWorldSpace()->GetFirstAxisCode(), 1);
+  // A second axis parallel to the first is refused.
+  drag(2, {-2, 0, 0});
+  EXPECT_EQ(tool->GetWorldSpace()->GetSecond().tip, -1);
+  (void)parallel;
+  drag(2, {0, 2, 0});
+  EXPECT_EQ(tool->GetWorldSpace()->GetSecond().tip, yTip->GetId());
+  EXPECT_TRUE(tool->GetWorldSpace()->IsValid(db, nullptr));
+  EXPECT_EQ(kernel->Main().GetActionManager().GetUndoCount(), undoBefore + 1);
+  // Releasing the origin away from any locator unbinds everything.
+  drag(0, {1, 1, 1.5});
+  EXPECT_EQ(tool->GetWorldSpace()->GetOrigin(), -1);
+  EXPECT_EQ(tool->GetWorldSpace()->GetFirst().tip, -1);
+  EXPECT_EQ(*tool->Handle(0), Vec(0, 0, 0));
+}
+
+}  // namespace

@@ -1,0 +1,470 @@
+// The polyline tool: its constraint rules as tables, the photo solvers
+// against independent computations, and, in the box scene seen through shot
+// 1 of the editor window (xvfb-run), drawing a line with real events, its
+// overlay and its thumbnail projection.
+#include "QtTestSupport.h"
+
+#include "calibration/solver/Triangulation.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnProject.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/qt/CdnPreferencesPort.h"
+#include "kernel/base/CdnPreferencesKernelPort.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/meshes/CsgLine.h"
+#include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/nodes/CsgScene.h"
+#include "tools/CfcPolylineTool.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+#include "tools/core/CfcViewTransition.h"
+#include "ToolsEditorWindow.h"
+
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using PV = CdnVect3<double>;
+
+// A camera record at `eye` looking at `target` (image y down), 640 x 480,
+// focal 800 pixels.
+CdnCamParam PolylineCamera(const PV& eye, const PV& target) {
+  CdnCamParam c;
+  c.valid = true;
+  c.position = eye;
+  PV forward = target - eye;
+  forward = forward * (1.0 / forward.Length());
+  PV right = forward.Cross(PV(0, 1, 0));
+  right = right * (1.0 / right.Length());
+  const PV down = forward.Cross(right);
+  // Camera to world: columns right, down, forward.
+  const double m[9] = {right.x, down.x, forward.x, right.y, down.y, forward.y, right.z, down.z, forward.z};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      c.rotation(i, j) = m[3 * i + j];
+  c.focal = 800;
+  c.principalX = 320;
+  c.principalY = 240;
+  c.width = 640;
+  c.height = 480;
+  return c;
+}
+
+CdnVect2<double> PolylinePixel(const CdnCamParam& c, const PV& p) {
+  const double x[3] = {p.x, p.y, p.z};
+  double px[2] = {0, 0};
+  EXPECT_TRUE(c.ProjectWorldPoint(x, px));
+  return {px[0], px[1]};
+}
+
+// The midpoint of the common perpendicular of the two pixels' rays: the
+// least-squares intersection of two rays, computed in closed form.
+PV PolylineRayMidpoint(const CdnCamParam& a, const CdnVect2<double>& pa, const CdnCamParam& b,
+                       const CdnVect2<double>& pb) {
+  double da[3], db[3];
+  const double xa[2] = {pa.x, pa.y}, xb[2] = {pb.x, pb.y};
+  a.GetPixelRay(da, xa);
+  b.GetPixelRay(db, xb);
+  const PV u = PV(da[0], da[1], da[2]) * (1.0 / PV(da[0], da[1], da[2]).Length());
+  const PV v = PV(db[0], db[1], db[2]) * (1.0 / PV(db[0], db[1], db[2]).Length());
+  const PV w = a.position - b.position;
+  const double uv = u.Dot(v), uw = u.Dot(w), vw = v.Dot(w), det = 1 - uv * uv;
+  const double s = (uv * vw - uw) / det, t = (vw - uv * uw) / det;
+  return (a.position + u * s + b.position + v * t) * 0.5;
+}
+
+// ---------------------------------------------------------------------------
+// Constraint rules (no view: the keys go through OnKeyDown directly).
+
+struct PolylineKeyCase {
+  const char* name;
+  int menuKind;  // applied from the menu first
+  bool ctrl;     // then Tab (with Ctrl) or, with cycleFromMenu, kind 7
+  bool cycleFromMenu;
+  const char* detail;
+  int rememberedAxis;
+};
+
+class PolylineConstraintTable : public ::testing::TestWithParam<PolylineKeyCase> {};
+
+TEST_P(PolylineConstraintTable, AppliesTheKindOfTheCycle) {
+  const PolylineKeyCase& c = GetParam();
+  CfcCreatePolylineTool tool;
+  CsgIntersectionElement vertex(PV(1, 2, 3));
+  vertex.kind = 1;
+  tool.AppendPoint(vertex);
+  tool.ApplyConstraint(c.menuKind, true);
+  if (c.cycleFromMenu) {
+    tool.ApplyConstraint(7, true);
+  } else {
+    CdnToolEvent tab(nullptr, c.ctrl ? kToolCtrl : 0, 0, 0);
+    tab.key = Qt::Key_Tab;
+    tool.OnKeyDown(tab);
+  }
+  EXPECT_EQ(tool.GetLastNotice(), QStringLiteral("Constrain to: "));
+  EXPECT_EQ(tool.GetLastNoticeDetail(), QLatin1String(c.detail));
+  EXPECT_EQ(tool.GetRememberedAxis(), c.rememberedAxis);
+}
+
+INSTANTIATE_TEST_SUITE_P(Polyline, PolylineConstraintTable,
+                         ::testing::Values(PolylineKeyCase{"TabAfterX", 0, false, false, "XY-Plane", 0},
+                                           PolylineKeyCase{"CtrlTabAfterX", 0, true, false, "None", 0},
+                                           PolylineKeyCase{"MenuCycleAfterX", 0, false, true, "X-Axis", 0},
+                                           PolylineKeyCase{"TabWithoutAxis", 6, false, false, "Z-Axis", -1},
+                                           PolylineKeyCase{"MenuCycleWithoutAxis", 6, false, true, "Y-Axis", -1},
+                                           PolylineKeyCase{"PlaneForgetsTheAxis", 4, false, false, "Z-Axis", -1}),
+                         [](const ::testing::TestParamInfo<PolylineKeyCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(PolylineConstraints, LockedKindsAndTheEmptyTool) {
+  CfcCreatePolylineTool tool;
+  // Nothing under the cursor and no vertex: nothing happens, nothing shown.
+  tool.ApplyConstraint(0, true);
+  EXPECT_FALSE(tool.GetSnap().IsLocked());
+  EXPECT_TRUE(tool.GetLastNotice().isEmpty());
+
+  CsgIntersectionElement vertex(PV(1, 2, 3));
+  vertex.kind = 1;
+  tool.AppendPoint(vertex);
+  tool.ApplyConstraint(1, true);
+  ASSERT_TRUE(tool.GetSnap().IsLockedOnLine());
+  EXPECT_EQ(tool.GetSnap().GetLineLocks()[0].direction, PV(0, 1, 0));
+  tool.ApplyConstraint(5, true);
+  ASSERT_TRUE(tool.GetSnap().IsLockedOnPlane());
+  EXPECT_EQ(tool.GetRememberedAxis(), -1);
+  // Escape while locked: the lock goes, the vertices stay.
+  CdnToolEvent escape(nullptr, 0, 0, 0);
+  escape.key = Qt::Key_Escape;
+  tool.OnKeyDown(escape);
+  EXPECT_FALSE(tool.GetSnap().IsLocked());
+  EXPECT_EQ(tool.GetLastNoticeDetail(), QStringLiteral("None"));
+  EXPECT_EQ(tool.GetPoints().size(), 1u);
+
+  tool.ToggleAxisSnapping();
+  EXPECT_EQ(tool.GetLastNotice(), QStringLiteral("Snap to Axis Constraints: "));
+  EXPECT_EQ(tool.GetLastNoticeDetail(), QStringLiteral("On"));
+}
+
+// Shift over a mesh edge that is almost, but not exactly, the Y axis.
+TEST(PolylineConstraints, ShiftOverATiltedEdgeReportsLine) {
+  CsgMesh::SetPickMethod(CsgMesh::PickCpu);
+  CdnProject project;
+  CdnDatabase* db = project.GetCurrentDatabase();
+  auto* mesh = new CsgMesh;
+  CdnTopoMeshAPI topo(&mesh->GetTopoMesh());
+  const PV a(0, 0, 0), b(0, 0.9999, 0.01), c(1, 0, 0);
+  CdnVertex* va = topo.AddVertex(a.x, a.y, a.z);
+  CdnVertex* vb = topo.AddVertex(b.x, b.y, b.z);
+  CdnVertex* vc = topo.AddVertex(c.x, c.y, c.z);
+  ASSERT_TRUE(va && vb && vc);
+  ASSERT_NE(topo.MakeFace({va, vc, vb}), nullptr);
+  db->AddEntity(mesh, false);
+  CsgScene scene(&project);
+  CfcSnapEvent::SetScene(&scene);
+  CsgCamera camera;
+  camera.SetAspectRatio(1);
+  CsgFreeCamEditor editor(&camera);
+  editor.SetFieldOfView(40);
+  camera.GetTransform().SetTranslation({0.2, 0.5, 3});
+  editor.LookAt({0.2, 0.5, 0}, {0, 1, 0});
+  CsgDrawContext ctx(&camera);
+  ctx.SetViewportSize(300, 300);
+  ctx.SetSnappingTolerance(4);
+  ctx.SetDraw3dObjects(true);
+
+  CfcCreatePolylineTool tool;
+  tool.GetSnap().SetSnapKinds(CfcSnapEvent::kEdges);
+  const PV middle = (a + b) * 0.5;
+  const double h[4] = {middle.x, middle.y, middle.z, 1};
+  ASSERT_TRUE(tool.GetSnap().Snap(ctx.WorldToViewportPixel(h), &ctx));
+  ASSERT_EQ(tool.GetSnap().GetTarget().kind, 2);
+  tool.ApplyConstraint(8, false);
+  ASSERT_TRUE(tool.GetSnap().IsLockedOnLine());
+  EXPECT_EQ(tool.GetLastNoticeDetail(), QStringLiteral("Line"));
+  EXPECT_EQ(tool.GetRememberedAxis(), 0);
+  // Shift again releases the lock.
+  tool.ApplyConstraint(8, false);
+  EXPECT_FALSE(tool.GetSnap().IsLocked());
+  EXPECT_EQ(tool.GetLastNoticeDetail(), QStringLiteral("None"));
+  CfcSnapEvent::SetScene(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Solvers.
+
+TEST(PolylineSolvers, RaysTriangulateLikeAnIndependentSolveAndNearParallelRaysDoNot) {
+  const PV point(0.7, -0.3, 1.6);
+  const CdnCamParam first = PolylineCamera({0.5, 0.8, 5}, {0, 0, 0});
+  const CdnCamParam second = PolylineCamera({-3, 1.2, 4}, {0, 0, 0});
+  const std::vector<CdnCamParam> cameras = {first, second};
+  const std::vector<CdnVect2<double>> pixels = {PolylinePixel(first, point), PolylinePixel(second, point)};
+  PV out;
+  ASSERT_TRUE(CfcCreatePolylineTool::TriangulateRays(cameras, pixels, out, 0.1));
+  std::map<int, CdnVect2<double>> observations = {{0, pixels[0]}, {1, pixels[1]}};
+  PV reference;
+  ASSERT_TRUE(TriangulateFromCameras(cameras, observations, reference));
+  EXPECT_NEAR((out - reference).Length(), 0.0, 1e-6);
+  EXPECT_NEAR((out - point).Length(), 0.0, 1e-6);
+
+  // Two cameras whose rays to the point differ by less than 0.1 degree.
+  const CdnCamParam near = PolylineCamera({0.5 + 0.004, 0.8, 5}, {0, 0, 0});
+  const std::vector<CdnCamParam> parallel = {first, near};
+  const std::vector<CdnVect2<double>> parallelPixels = {pixels[0], PolylinePixel(near, point)};
+  EXPECT_FALSE(CfcCreatePolylineTool::TriangulateRays(parallel, parallelPixels, out, 0.1));
+}
+
+TEST(PolylineSolvers, PlaneFitRefusesCollinearAndSpreadPoints) {
+  double plane[4];
+  EXPECT_FALSE(CfcCreatePolylineTool::FitPlaneToPoints({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, plane));
+  EXPECT_FALSE(CfcCreatePolylineTool::FitPlaneToPoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}, plane));
+  ASSERT_TRUE(CfcCreatePolylineTool::FitPlaneToPoints({{0, 0, 2}, {1, 0, 2}, {0, 1, 2}, {1, 1, 2.001}}, plane));
+  EXPECT_NEAR(std::fabs(plane[2]), 1.0, 1e-3);
+  EXPECT_NEAR(plane[3] / plane[2], -2.0, 1e-3);
+}
+
+TEST(PolylineSolvers, BatchSolvePicksThePhotoHoldingMorePhotoOnlyVertices) {
+  struct Case {
+    std::vector<int> shots;  // shot index of each photo-only vertex (-1: a snapped vertex)
+    int expected;
+  } cases[] = {{{2, 2, 1}, 2}, {{1, 2, 2, 1, 1}, 1}, {{3, 2}, 2}, {{-1, -1}, -1}};
+  for (const Case& c : cases) {
+    CfcCreatePolylineTool tool;
+    for (int shot : c.shots) {
+      CsgIntersectionElement e(PV(0, 0, 0));
+      if (shot < 0)
+        e.kind = 1;
+      else
+        e.AddObservation(nullptr, shot | (1 << 24), {10, 10});
+      tool.Points().push_back(e);
+    }
+    EXPECT_EQ(tool.ChooseSolveShot(), c.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The box scene in the editor window, the view looking through shot 1.
+
+class PolylineBoxScene : public ToolsEditorWindow {
+protected:
+  void SetUp() override {
+    ToolsEditorWindow::SetUp();
+    if (!window) return;
+    auto* cube = new CsgMesh;
+    ASSERT_TRUE(CdnTopoMeshCreator(&cube->GetTopoMesh()).CreateCube(1.0f, 1.0f, 1.0f));
+    db->AddEntity(cube, false);
+    records[0] = PolylineCamera({0.9, 0.7, 4}, {0, 0, 0});
+    records[1] = PolylineCamera({-2.5, 1.1, 3.5}, {0, 0, 0});
+    for (int i = 0; i < 2; ++i) {
+      auto* shot = new CdnShot;
+      shot->SetImageSize(640, 480);
+      shot->SetImageFile(CdnString("/photos/box.jpg"), 0);
+      shot->SetImageSize(640, 480);
+      shot->SetImagePresent(true);
+      db->AddShot(shot, false);
+      shot->GetCamera().SetFrameParam(0, records[i]);
+      shots[i] = shot;
+      auto* camera = new CsgCamera;
+      CsgShotCamEditor(camera).BindShot(*shot);
+      camera->SetCalibrated(true);
+      db->AddEntity(camera, false);
+      cameras[i] = camera;
+    }
+    view->BindShotCamera(cameras[0]);
+    view->EnterShot();
+    view->Refresh();
+    QTest::qWait(20);
+    controller->SelectToolByType(typeid(CfcCreatePolylineTool));
+    tool = dynamic_cast<CfcCreatePolylineTool*>(controller->GetSelectedTool());
+    ASSERT_NE(tool, nullptr);
+  }
+  // The window pixel of a world point in the view.
+  QPoint At(const PV& p) const {
+    const double h[4] = {p.x, p.y, p.z, 1};
+    const CdnVect2<double> v = view->GetDrawContext()->WorldToViewport(h);
+    return QPoint(int(std::lround(v.x)), int(std::lround(view->GetDrawContext()->GetViewportHeight() - v.y)));
+  }
+  void Click(const QPoint& at) {
+    QTest::mouseMove(view, at);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+  }
+  void DoubleClick(const QPoint& at) {
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &dbl);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &up);
+  }
+  std::vector<CsgLine*> Lines() const {
+    std::vector<CsgLine*> lines;
+    CdnMapIterator<CdnEntity*> it = db->GetEntityIterator();
+    for (it.First(); !it.IsDone(); it.Next())
+      if (auto* line = dynamic_cast<CsgLine*>(it.Current())) lines.push_back(line);
+    return lines;
+  }
+
+  CdnCamParam records[2];
+  CdnShot* shots[2] = {};
+  CsgCamera* cameras[2] = {};
+  CfcCreatePolylineTool* tool = nullptr;
+};
+
+TEST_F(PolylineBoxScene, ThreeCornersAndADoubleClickMakeOneUndoableLine) {
+  const PV corners[3] = {{0.5, 0.5, 0.5}, {0.5, -0.5, 0.5}, {-0.5, -0.5, 0.5}};
+  ASSERT_TRUE(view->IsOnShot());
+  Click(At(corners[0]));
+  EXPECT_TRUE(tool->IsDrawing());
+  Click(At(corners[1]));
+  Click(At(corners[2]));
+  DoubleClick(At(corners[2]));
+  EXPECT_FALSE(tool->IsDrawing());
+  const std::vector<CsgLine*> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::vector<CsgIntersectionElement>& points = lines[0]->GetElements();
+  ASSERT_EQ(points.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR((points[i].point - corners[i]).Length(), 0.0, 1e-6)
+        << i << ": " << points[i].point.x << " " << points[i].point.y << " " << points[i].point.z << " kind "
+        << points[i].kind;
+  window->GetKernel()->Main().UndoSteps(1);
+  EXPECT_TRUE(Lines().empty()) << "one undo step removes the line";
+}
+
+TEST_F(PolylineBoxScene, OneVertexThenDoubleClickCreatesNothingAndEscapeOrLeavingDecide) {
+  Click(At({0.5, 0.5, 0.5}));
+  DoubleClick(At({0.5, 0.5, 0.5}));
+  EXPECT_TRUE(Lines().empty());
+
+  // Escape while drawing commits.
+  tool->Deactivate();
+  tool->Activate();
+  Click(At({0.5, 0.5, 0.5}));
+  Click(At({0.5, -0.5, 0.5}));
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_TRUE(tool->GetPoints().empty());
+
+  // Leaving the tool while drawing discards.
+  Click(At({-0.5, 0.5, 0.5}));
+  Click(At({-0.5, -0.5, 0.5}));
+  controller->SelectToolByType(typeid(CfcSelectTool));
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_TRUE(tool->GetPoints().empty());
+
+  // Delete without a line only empties the tool.
+  tool->Points().push_back(CsgIntersectionElement(PV(0, 0, 0)));
+  CdnToolEvent del(view, 0, 0, 0);
+  del.key = Qt::Key_Delete;
+  tool->OnKeyDown(del);
+  EXPECT_TRUE(tool->GetPoints().empty());
+  EXPECT_EQ(Lines().size(), 1u);
+}
+
+// A point above the cube clicked in shot 1, then dragged onto its place in
+// shot 2: the two clicked pixels triangulate it.
+TEST_F(PolylineBoxScene, PointOffTheCubeClickedInTwoPhotosIsTriangulated) {
+  const PV above(0.2, 0.9, -0.3), corner(0.5, 0.5, 0.5);
+  Click(At(above));
+  ASSERT_FALSE(tool->GetPoints().empty());
+  ASSERT_EQ(tool->GetPoints()[0].kind, 0) << "nothing under the cursor: a photo-only vertex";
+  Click(At(corner));
+  DoubleClick(At(corner));
+  ASSERT_EQ(tool->GetPoints().size(), 2u);
+  ASSERT_NE(tool->GetCurrentLine(), nullptr);
+
+  view->BindShotCamera(cameras[1]);
+  view->EnterShot();
+  view->Refresh();
+  QTest::qWait(20);
+  const QPoint from = At(tool->GetPoints()[0].point), to = At(above);
+  QTest::mouseMove(view, from);
+  QTest::mousePress(view, Qt::LeftButton, {}, from);
+  QTest::mouseMove(view, (from + to) / 2);
+  QTest::mouseMove(view, to);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+
+  const CsgIntersectionElement& vertex = tool->GetPoints()[0];
+  ASSERT_EQ(vertex.observations.size(), 2u);
+  EXPECT_EQ(vertex.state, CfcCreatePolylineTool::kSolvedMode);
+  const PV reference = PolylineRayMidpoint(records[0], vertex.observations.at(shots[0]->GetId()), records[1],
+                                           vertex.observations.at(shots[1]->GetId()));
+  EXPECT_NEAR((vertex.point - reference).Length(), 0.0, 1e-6);
+  EXPECT_NEAR((vertex.point - above).Length(), 0.0, 0.02) << "within the pixel rounding of the clicks";
+}
+
+TEST_F(PolylineBoxScene, PhotoPointsTriangulateInsideTheBoxOnly) {
+  const PV inside(0.2, 0.9, -0.3);
+  CsgIntersectionElement e(inside);
+  e.AddObservation(db, shots[0]->GetId(), PolylinePixel(records[0], inside));
+  e.observations[shots[1]->GetId()] = PolylinePixel(records[1], inside);
+  tool->Points().push_back(e);
+  PV out;
+  ASSERT_TRUE(tool->TriangulatePoint(out, 0));
+  std::map<int, CdnVect2<double>> observations = {{0, e.observations.begin()->second},
+                                                  {1, e.observations.rbegin()->second}};
+  PV reference;
+  ASSERT_TRUE(TriangulateFromCameras({records[0], records[1]}, observations, reference));
+  EXPECT_NEAR((out - reference).Length(), 0.0, 1e-6);
+
+  const PV outside(0.2, 0.3, -8);  // beyond the scene box (cameras included) along z
+  CsgIntersectionElement far(outside);
+  far.AddObservation(db, shots[0]->GetId(), PolylinePixel(records[0], outside));
+  far.observations[shots[1]->GetId()] = PolylinePixel(records[1], outside);
+  tool->Points().push_back(far);
+  EXPECT_FALSE(tool->TriangulatePoint(out, 1));
+}
+
+TEST_F(PolylineBoxScene, OverlayDashesOnlyWhileDrawingAndTheThumbnailSkipsUnprojectableVertices) {
+  Click(At({0.5, 0.5, 0.5}));
+  QTest::mouseMove(view, At({0.5, -0.5, 0.5}));
+  view->makeCurrent();
+  tool->Draw(view);
+  ASSERT_EQ(tool->GetLastDrawnSegments().size(), 1u);
+  EXPECT_TRUE(tool->GetLastDrawnSegments()[0].dashed);
+  EXPECT_EQ(tool->GetLastDrawnDots(), 1) << "the floating vertex has no dot";
+
+  tool->segmentsHidden = true;
+  tool->Draw(view);
+  EXPECT_TRUE(tool->GetLastDrawnSegments().empty());
+  tool->segmentsHidden = false;
+
+  Click(At({0.5, -0.5, 0.5}));
+  DoubleClick(At({0.5, -0.5, 0.5}));
+  view->makeCurrent();
+  tool->Draw(view);
+  ASSERT_EQ(tool->GetLastDrawnSegments().size(), 1u);
+  EXPECT_FALSE(tool->GetLastDrawnSegments()[0].dashed) << "a finished line draws no dashes";
+
+  // Thumbnail of shot 2: green strip at the projected vertices; a vertex
+  // behind its camera is skipped and the strip joins its neighbours.
+  tool->Points().clear();
+  const PV a(0.5, 0.5, 0.5), behind(-5, 2, 8), b(-0.5, -0.5, 0.5);
+  for (const PV& p : {a, behind, b})
+    tool->Points().push_back(CsgIntersectionElement(p));
+  tool->DrawOnPhoto(10, 20, 64, 48, 0, 0, shots[1]);
+  view->doneCurrent();
+  const std::vector<CdnVect2<double>>& strip = tool->GetLastThumbnailStrip();
+  ASSERT_EQ(strip.size(), 2u);
+  const CdnVect2<double> pa = PolylinePixel(records[1], a);
+  EXPECT_NEAR(strip[0].x, 10 + pa.x * 64 / 640, 1e-9);
+  EXPECT_NEAR(strip[0].y, 20 + (480 - pa.y) * 48 / 480, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The ruler and reference distance tools: the unit labels as a table, and in
+// the editor window (xvfb-run) a distance ruler built with real events on
+// the unit cube, the ruler's keys, and the reference pair with its distance
+// box and redefinition question answered from a timer.
+#include "ToolsEditorWindow.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CkvMsDNSA.h"
+#include "preferences/CdnPreferences.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgRuler.h"
+#include "tools/CfcReferenceDistanceTool.h"
+#include "tools/CfcRulerTool.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+#include "tools/core/CfcViewTransition.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+using RV = CdnVect3<double>;
+
+// Restores the measurement statics shared by every draw context.
+struct MeasureUnitsGuard {
+  int distance = CsgDrawContext::GetDistanceUnits();
+  int angle = CsgDrawContext::GetAngleUnits();
+  int decimals = CsgDrawContext::GetMeasurementDecimals();
+  ~MeasureUnitsGuard() {
+    CsgDrawContext::SetDistanceUnits(distance);
+    CsgDrawContext::SetAngleUnits(angle);
+    CsgDrawContext::SetMeasurementDecimals(decimals);
+  }
+};
+
+TEST(CfcRulerToolUnits, LabelsInTheUsersUnitWithoutItsName) {
+  MeasureUnitsGuard guard;
+  struct Case {
+    int unit, decimals;
+    double metres;
+    const char* text;
+  } distances[] = {{5, 3, 1.0, "3.281"}, {5, 3, 2.0, "6.562"},   {0, 2, 1.0, "1000.00"},
+                   {4, 1, 1.0, "39.4"},  {6, 4, 1000, "0.6214"}, {42, 2, 1.5, "1.50"}};
+  for (const Case& c : distances) {
+    CsgDrawContext::SetDistanceUnits(c.unit);
+    CsgDrawContext::SetMeasurementDecimals(c.decimals);
+    EXPECT_EQ(CfcRulerTool::FormatDistance(nullptr, c.metres), CdnString(c.text)) << c.unit;
+  }
+  const CsgAngleRuler right(0, 0, 0, 2, 0, 0, 0, 3, 0);
+  struct AngleCase {
+    int unit;
+    const char* text;
+  } angles[] = {{8, "90.00"}, {9, "100.00"}, {7, "1.57"}};
+  CsgDrawContext::SetMeasurementDecimals(2);
+  for (const AngleCase& c : angles) {
+    CsgDrawContext::SetAngleUnits(c.unit);
+    EXPECT_EQ(CfcRulerTool::FormatAngle(nullptr, right.GetAngle()), CdnString(c.text)) << c.unit;
+  }
+}
+
+// The unit cube in the editor window, seen by the free view camera.
+class RulerBoxScene : public ToolsEditorWindow {
+protected:
+  void SetUp() override {
+    ToolsEditorWindow::SetUp();
+    if (IsSkipped()) return;
+    auto* cube = new CsgMesh;
+    ASSERT_TRUE(CdnTopoMeshCreator(&cube->GetTopoMesh()).CreateCube(1.0f, 1.0f, 1.0f));
+    db->AddEntity(cube, false);
+    CsgCamera* camera = view->GetCamera();
+    camera->GetTransform().SetTranslation({2.5, 2.0, 4.0});
+    CsgFreeCamEditor(camera).LookAt({0, 0, 0}, {0, 1, 0});
+    view->Refresh();
+    QTest::qWait(20);
+  }
+  QPoint At(const RV& p) const {
+    const double h[4] = {p.x, p.y, p.z, 1};
+    const CdnVect2<double> v = view->GetDrawContext()->WorldToViewport(h);
+    return QPoint(int(std::lround(v.x)), int(std::lround(view->GetDrawContext()->GetViewportHeight() - v.y)));
+  }
+  void Click(const QPoint& at) {
+    QTest::mouseMove(view, at);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+  }
+  template <class T> std::vector<T*> Entities() const {
+    std::vector<T*> found;
+    for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (auto* e = dynamic_cast<T*>(it.Current())) found.push_back(e);
+    return found;
+  }
+  CdnToolEvent KeyEvent(int key) const {
+    CdnToolEvent event(view, 0, 0, 0);
+    event.key = key;
+    return event;
+  }
+  // As the command 100034 does.
+  CfcRulerTool* StartDistanceRuler() {
+    controller->SelectToolByType(typeid(CfcRulerTool));
+    auto* ruler = dynamic_cast<CfcRulerTool*>(controller->GetSelectedTool());
+    if (!ruler) return nullptr;
+    ruler->SetRulerKind(1);
+    ruler->SetEditExistingMode(true);
+    return ruler;
+  }
+};
+
+TEST_F(RulerBoxScene, TwoClicksOnCornersAddOneUndoableRuler) {
+  CfcRulerTool* ruler = StartDistanceRuler();
+  ASSERT_NE(ruler, nullptr);
+  ASSERT_NE(ruler->GetDistanceRuler(), nullptr) << "a temporary ruler to build";
+  EXPECT_TRUE(ruler->IsCreating());
+  const RV a(0.5, 0.5, 0.5), b(-0.5, 0.5, 0.5);
+  // The first move only enters the view.
+  QTest::mouseMove(view, At(a) + QPoint(3, 3));
+  Click(At(a));
+  EXPECT_EQ(ruler->GetPointIndex(), 1);
+  // Backspace: the first end is placed again.
+  CdnToolEvent backspace = KeyEvent(Qt::Key_Backspace);
+  ruler->OnKeyDown(backspace);
+  EXPECT_EQ(ruler->GetPointIndex(), 0);
+  EXPECT_TRUE(ruler->IsCreating());
+  Click(At(a));
+  QTest::mouseMove(view, At(b));
+  Click(At(b));
+  EXPECT_FALSE(ruler->IsCreating());
+  EXPECT_EQ(ruler->GetDistanceRuler(), nullptr) << "the temporary ruler went to the scene";
+  const std::vector<CsgDistanceRuler*> rulers = Entities<CsgDistanceRuler>();
+  ASSERT_EQ(rulers.size(), 1u);
+  EXPECT_NEAR(rulers[0]->GetDistance(), 1.0, 1e-9) << "snapped to the corners";
+  EXPECT_NEAR((rulers[0]->PointToWorld(rulers[0]->GetFirstPoint()) - a).Length(), 0.0, 1e-9);
+  window->GetKernel()->Main().UndoSteps(1);
+  EXPECT_TRUE(Entities<CsgDistanceRuler>().empty()) << "one undo step";
+}
+
+TEST_F(RulerBoxScene, ReturnWhileEditingASceneRulerKeepsIt) {
+  auto* sceneRuler = new CsgDistanceRuler(0, 0, 0, 1, 0, 0);
+  db->AddEntity(sceneRuler, false);
+  CfcRulerTool* ruler = StartDistanceRuler();
+  ASSERT_NE(ruler, nullptr);
+  ruler->SetRulerKind(0);
+  ruler->SetEditExistingMode(false);
+  window->GetKernel()->Main().SelectOnly(sceneRuler->GetId());
+  ruler->ResetAndRefresh();
+  ASSERT_EQ(ruler->GetDistanceRuler(), sceneRuler);
+  EXPECT_TRUE(ruler->IsEditingSceneRuler());
+  EXPECT_EQ(ruler->GetPointIndex(), -1);
+  CdnToolEvent enter = KeyEvent(Qt::Key_Return);
+  ruler->OnKeyDown(enter);
+  EXPECT_EQ(ruler->GetDistanceRuler(), nullptr);
+  EXPECT_TRUE(ruler->IsCreating());
+  EXPECT_EQ(Entities<CsgDistanceRuler>().size(), 1u) << "the scene ruler stays";
+  // Delete frees a temporary ruler (the tool no longer reaches it).
+  ruler->SetRulerKind(1);
+  ASSERT_NE(ruler->GetDistanceRuler(), nullptr);
+  CdnToolEvent del = KeyEvent(Qt::Key_Delete);
+  ruler->OnKeyDown(del);
+  EXPECT_EQ(ruler->GetDistanceRuler(), nullptr);
+  EXPECT_EQ(Entities<CsgDistanceRuler>().size(), 1u);
+}
+
+class ReferenceDistanceScene : public RulerBoxScene {
+protected:
+  void SetUp() override {
+    RulerBoxScene::SetUp();
+    if (IsSkipped()) return;
+    CdnApplication::GetPreferences()->SetDistMeasurementUnits(5);
+    locators[0] = AddLocatorAt({0, 0, 0});
+    locators[1] = AddLocatorAt({1, 0, 0});
+    locators[2] = AddLocatorAt({0, 0, 0});
+    controller->SelectToolByType(typeid(CfcReferenceDistanceTool));
+    tool = dynamic_cast<CfcReferenceDistanceTool*>(controller->GetSelectedTool());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(tool->GetWorldSpace(), nullptr) << "activation finds or makes a world space";
+  }
+  void TearDown() override {
+    if (CdnApplication::GetPreferences()) CdnApplication::GetPreferences()->SetDistMeasurementUnits(2);
+    RulerBoxScene::TearDown();
+  }
+  // A release over a locator, as the snap reports it.
+  void ReleaseOn(CsgLocator* node) {
+    tool->GetSnap().Target().kind = CfcSnapEvent::kLocators;
+    tool->GetSnap().Target().entityId = node->GetId();
+    CdnToolEvent up(view, kToolMouseEvent, 10, 10);
+    tool->OnButtonUp(up);
+  }
+  // Answers the distance box with value (or cancels) and records the
+  // proposal.
+  std::shared_ptr<int> AnswerDistance(double value, bool ok, double* proposal, QString* label) {
+    return AnswerModal([=](QWidget* widget) {
+      auto* box = qobject_cast<QInputDialog*>(widget);
+      if (!box) return false;
+      *proposal = box->doubleValue();
+      *label = box->labelText();
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("Reference Distance"));
+      if (ok) {
+        box->setDoubleValue(value);
+        box->accept();
+      } else {
+        box->reject();
+      }
+      return true;
+    });
+  }
+
+  CsgLocator* locators[3] = {};
+  CfcReferenceDistanceTool* tool = nullptr;
+};
+
+TEST_F(ReferenceDistanceScene, PairInFeetProposesAndStoresTheAnswerInMetres) {
+  double proposal = 0;
+  QString label;
+  ReleaseOn(locators[0]);
+  EXPECT_EQ(tool->GetPickCount(), 1);
+  ReleaseOn(locators[0]);
+  EXPECT_EQ(tool->GetPickCount(), 1) << "the same locator twice keeps one end";
+  EXPECT_EQ(tool->GetEnd(1), -1);
+  auto answered = AnswerDistance(10, true, &proposal, &label);
+  ReleaseOn(locators[1]);
+  EXPECT_EQ(*answered, 1);
+  EXPECT_NEAR(proposal, 3.28, 1e-12) << "3.28084 with 2 decimals";
+  EXPECT_EQ(label, QStringLiteral("Enter Distance feet"));
+  CsgWorldSpace* ws = tool->GetWorldSpace();
+  std::int32_t a = -1, b = -1;
+  ASSERT_TRUE(ws->GetScaleLocators(a, b));
+  EXPECT_EQ(a, locators[0]->GetId());
+  EXPECT_EQ(b, locators[1]->GetId());
+  EXPECT_DOUBLE_EQ(ws->GetValidatedDistance(), 1.0);
+  EXPECT_DOUBLE_EQ(ws->GetReferenceDistance(), 3.047999902464003);
+
+  // Backspace drops the second end, then the first, then nothing.
+  CdnToolEvent backspace = KeyEvent(Qt::Key_Backspace);
+  tool->OnKeyDown(backspace);
+  EXPECT_EQ(tool->GetEnd(0), locators[0]->GetId());
+  EXPECT_EQ(tool->GetEnd(1), -1);
+  tool->OnKeyDown(backspace);
+  EXPECT_EQ(tool->GetEnd(0), -1);
+  tool->OnKeyDown(backspace);
+  EXPECT_EQ(tool->GetPickCount(), 0);
+
+  // Re-activation shows the stored pair, measured and reference lengths equal.
+  controller->SelectToolByType(typeid(CfcRulerTool));
+  controller->SelectToolByType(typeid(CfcReferenceDistanceTool));
+  EXPECT_EQ(tool->GetPickCount(), 2);
+  EXPECT_EQ(tool->GetEnd(0), locators[0]->GetId());
+  EXPECT_EQ(tool->GetEnd(1), locators[1]->GetId());
+  EXPECT_DOUBLE_EQ(ws->GetValidatedDistance(), ws->GetReferenceDistance());
+}
+
+TEST_F(ReferenceDistanceScene, CoincidentLocatorsAreRefused) {
+  double proposal = 0;
+  QString label;
+  auto answered = AnswerDistance(10, true, &proposal, &label);
+  ReleaseOn(locators[0]);
+  ReleaseOn(locators[2]);
+  EXPECT_EQ(tool->GetPickCount(), 0) << "the ends are emptied";
+  EXPECT_EQ(tool->GetEnd(0), -1);
+  std::int32_t a = -1, b = -1;
+  EXPECT_FALSE(tool->GetWorldSpace()->GetScaleLocators(a, b));
+  QTest::qWait(30);
+  EXPECT_EQ(*answered, 0) << "no distance box";
+}
+
+TEST_F(ReferenceDistanceScene, RedefineScaleOnceTickedNeverShowsAgain) {
+  tool->GetWorldSpace()->SetScaleLocators(locators[0]->GetId(), locators[1]->GetId());
+  int shown = 0;
+  auto answer = [&shown](bool tick) {
+    return AnswerModal([&shown, tick](QWidget* widget) {
+      auto* box = dynamic_cast<CkvMsDNSA*>(widget);
+      if (!box) return false;
+      ++shown;
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("Redefine Scale"));
+      box->GetCheckBox()->setChecked(tick);
+      box->GetProceedButton()->click();
+      return true;
+    });
+  };
+  answer(true);
+  EXPECT_TRUE(tool->ConfirmRedefine());
+  EXPECT_EQ(shown, 1);
+  std::int32_t a = -1, b = -1;
+  EXPECT_FALSE(tool->GetWorldSpace()->GetScaleLocators(a, b)) << "the pair is dropped";
+  tool->GetWorldSpace()->SetScaleLocators(locators[0]->GetId(), locators[1]->GetId());
+  auto late = answer(false);
+  EXPECT_TRUE(tool->ConfirmRedefine());
+  QTest::qWait(30);
+  EXPECT_EQ(shown, 1) << "ticked once: never shown again";
+  EXPECT_FALSE(tool->GetWorldSpace()->GetScaleLocators(a, b)) << "the pair is dropped at once";
+}
+
+}  // namespace
