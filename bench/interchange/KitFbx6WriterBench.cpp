@@ -26,26 +26,10 @@
 
 namespace {
 
+using kitfbxbench::MillionTriangleScene;
 using kitfbxbench::ProcessMemory;
 using kitfbxbench::ResetPeakMemory;
-using kitfbxbench::TriangleGridScene;
-
-struct Fbx6BenchScene {
-  KFbxKitManager* manager = nullptr;
-  KFbxScene* scene = nullptr;
-  ~Fbx6BenchScene() {
-    if (manager) manager->Destroy();
-  }
-};
-
-Fbx6BenchScene& SharedScene() {
-  static Fbx6BenchScene shared;
-  if (!shared.manager) {
-    shared.manager = KFbxKitManager::Create();
-    shared.scene = TriangleGridScene(shared.manager, 1000000);
-  }
-  return shared;
-}
+using kitfbxbench::SharedGridScene;
 
 // Seconds and extra memory of the FBX 7 run of each form (binary or not).
 std::map<bool, std::pair<double, double>> gFbx7Runs;
@@ -54,7 +38,7 @@ std::map<bool, std::pair<double, double>> gFbx7Runs;
 void WriteTriangles(benchmark::State& state) {
   const bool six = state.range(0) == 6;
   const bool binary = state.range(1) != 0;
-  Fbx6BenchScene& shared = SharedScene();
+  SharedGridScene& shared = MillionTriangleScene();
   const std::string path =
       (std::filesystem::temp_directory_path() / ("kitfbx6bench-" + std::to_string(::getpid()) + ".fbx")).string();
   double seconds = 0, extra = 0, bytes = 0;

@@ -77,4 +77,22 @@ inline KFbxScene* TriangleGridScene(KFbxKitManager* manager, int triangles) {
   return scene;
 }
 
+// A 1,000,000-triangle grid scene made once per process, kept for every run.
+struct SharedGridScene {
+  KFbxKitManager* manager = nullptr;
+  KFbxScene* scene = nullptr;
+  ~SharedGridScene() {
+    if (manager) manager->Destroy();
+  }
+};
+
+inline SharedGridScene& MillionTriangleScene() {
+  static SharedGridScene shared;
+  if (!shared.manager) {
+    shared.manager = KFbxKitManager::Create();
+    shared.scene = TriangleGridScene(shared.manager, 1000000);
+  }
+  return shared;
+}
+
 }  // namespace kitfbxbench

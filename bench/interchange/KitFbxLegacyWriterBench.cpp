@@ -26,26 +26,10 @@
 
 namespace {
 
+using kitfbxbench::MillionTriangleScene;
 using kitfbxbench::ProcessMemory;
 using kitfbxbench::ResetPeakMemory;
-using kitfbxbench::TriangleGridScene;
-
-struct LegacyBenchScene {
-  KFbxKitManager* manager = nullptr;
-  KFbxScene* scene = nullptr;
-  ~LegacyBenchScene() {
-    if (manager) manager->Destroy();
-  }
-};
-
-LegacyBenchScene& LegacySharedScene() {
-  static LegacyBenchScene shared;
-  if (!shared.manager) {
-    shared.manager = KFbxKitManager::Create();
-    shared.scene = TriangleGridScene(shared.manager, 1000000);
-  }
-  return shared;
-}
+using kitfbxbench::SharedGridScene;
 
 // Seconds and extra memory of the 6.1 run of each form (binary or not).
 std::map<bool, std::pair<double, double>> gFbx6Runs;
@@ -54,7 +38,7 @@ std::map<bool, std::pair<double, double>> gFbx6Runs;
 void WriteLegacyTriangles(benchmark::State& state) {
   const bool legacy = state.range(0) == 5;
   const bool binary = state.range(1) != 0;
-  LegacyBenchScene& shared = LegacySharedScene();
+  SharedGridScene& shared = MillionTriangleScene();
   const std::string path =
       (std::filesystem::temp_directory_path() / ("kitlegacybench-" + std::to_string(::getpid()) + ".fbx")).string();
   double seconds = 0, extra = 0, bytes = 0;
