@@ -61,6 +61,7 @@ CfcCommandHandler* GetCommandHandler() { return g_commandHandler; }
 CfcCommandHandler::CfcCommandHandler() {
   g_commandHandler = this;
   IfcDocumentCommands::Register(this);
+  IfcMarkerMatchDeletion::Install(this);
   Subscribe(CdnEncodeFileUpdateDatabaseNotifier::Type);
   Subscribe(CdnGetFromS3Notifier::Type);
   Subscribe(CdnLoadingXrefNotifier::Type);
@@ -86,6 +87,7 @@ CfcCommandHandler::~CfcCommandHandler() {
   delete m_xrefProgress;
   if (g_commandHandler == this) g_commandHandler = nullptr;
   if (IfcDocumentCommands::Get() == this) IfcDocumentCommands::Register(nullptr);
+  if (IfcMarkerMatchDeletion::Get() == this) IfcMarkerMatchDeletion::Install(nullptr);
 }
 
 bool CfcCommandHandler::QueryCloseProject() {

@@ -17,6 +17,7 @@
 #include "commands/CfcCloudAccess.h"
 #include "commands/CfcPhotoRules.h"
 #include "commands/CfcXrefFiles.h"
+#include "tools/IfcMarkerMatchDeletion.h"
 
 #include <QtCore/QString>
 
@@ -27,12 +28,16 @@
 #include <vector>
 
 class CfcKeyPointJob;
+class CsgLocator;
 class IfcProjectStorage;
 namespace cloud {
 class CkvCloudConnection;
 }
 
-class CfcCommandHandler : public IfcDocumentCommands, public CdnCommandWidget, public CdnSubscriber {
+class CfcCommandHandler : public IfcDocumentCommands,
+                          public CdnCommandWidget,
+                          public CdnSubscriber,
+                          public IfcMarkerMatchDeletion {
 public:
   CfcCommandHandler();
   ~CfcCommandHandler() override;
@@ -161,6 +166,26 @@ public:
   // zoom, pan to 2D pan), and back.
   void UsePhotoNavigationTools();
   void UseFreeNavigationTools();
+
+  // ---- Unstitch, delete and rename (CfcUnstitchCommands.cpp).
+  // Drops the computed camera of each stitched photo and its automatic
+  // matches; a view looking through one of them is freed first.
+  void UnstitchPhotos(std::vector<std::int32_t> photoIds);
+  // Removes the markers of automatically matched points in the photos and
+  // deletes the points left without any marker (after the constraint
+  // question); only deleted points are announced as removed.
+  void RemoveUnstitchedMatches(const std::vector<std::int32_t>& photoIds);
+  // For the selected points among `points`: resets a world space using one,
+  // asks once when point constraints use them and deletes those
+  // constraints. False when the user declined (nothing deleted).
+  bool ConfirmAndDeleteConstraints(const std::vector<CsgLocator*>& points);
+  // Deletes what the database's current selection kind holds.
+  void DeleteSelection();
+  // IfcMarkerMatchDeletion (command 100019, Backspace in the tools).
+  void DeletePointMatches() override;
+  // Asks a label and gives it, made unique, to every selected point; false
+  // without a selected node or when cancelled.
+  bool RenamePoints();
 
 private:
   CdnString m_projectPath;

@@ -147,6 +147,68 @@ void ActCreateLine(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
 void ActPolyline(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   CmdSelectTool(s, typeid(CfcCreatePolylineTool));
 }
+// The first selected point node of the scene, or null.
+CsgLocator* CmdFirstSelectedPoint(const CfcCommandState& s) {
+  if (!s.kernel) return nullptr;
+  std::vector<CdnEntity*> selected;
+  s.kernel->Scene().CollectSelectedEntities(selected);
+  for (CdnEntity* entity : selected)
+    if (auto* point = dynamic_cast<CsgLocator*>(entity)) return point;
+  return nullptr;
+}
+// "Delete": no world space selected, and something selected.
+bool CmdDeleteEnabled(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  if (!db) return false;
+  if (CdnEntity* space = s.kernel->Kernel().SceneGraph().GetCurrentWorldSpace(); space && space->IsSelected())
+    return false;
+  for (std::int32_t kind : {1, 3, 4, 5, 8, 13, 14})
+    if (db->HasSelection(kind)) return true;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* mesh = dynamic_cast<CsgCompactMesh*>(it.Current()); mesh && mesh->GetSelectedTriangleCount() > 0)
+      return true;
+  return false;
+}
+// "Delete Current Point Match": the first selected point has a marker in
+// the active view's photo.
+bool CmdPointMatchEnabled(const CfcCommandState& s, std::int32_t) {
+  CsgLocator* point = CmdFirstSelectedPoint(s);
+  CsgCamera* camera = s.view ? s.view->GetCamera() : nullptr;
+  return point && camera && point->GetMarker(camera->GetShotId());
+}
+bool CmdRenameEnabled(const CfcCommandState& s, std::int32_t) { return CmdFirstSelectedPoint(s) != nullptr; }
+// "Unstitch Selected Camera(s)": a calibrated photo camera is selected.
+bool CmdUnstitchCamerasEnabled(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  if (!db) return false;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* camera = dynamic_cast<CsgCamera*>(it.Current());
+        camera && camera->IsSelected() && camera->IsCalibrated() && camera->GetShotId() >= 0)
+      return true;
+  return false;
+}
+void ActDelete(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.DeleteSelection(); }
+void ActRename(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.RenamePoints(); }
+void ActPointMatch(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
+  h.DeletePointMatches();
+  if (auto* marker = s.tools ? dynamic_cast<CfcMarkerTool*>(s.tools->GetActiveTool()) : nullptr)
+    marker->RecomputeCurrentLocator();
+}
+void ActUnstitchCameras(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  if (!db) return;
+  std::vector<CsgCamera*> cameras;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* camera = dynamic_cast<CsgCamera*>(it.Current());
+        camera && camera->IsSelected() && camera->IsCalibrated() && camera->GetShotId() >= 0)
+      cameras.push_back(camera);
+  for (CsgCamera* camera : cameras) {
+    if (CdnShot* shot = db->GetShot(camera->GetShotId())) shot->GetCamera().SetValid(false, kFirstElementId);
+    camera->SetCalibrated(false);
+    h.RemoveUnstitchedMatches({camera->GetShotId()});
+  }
+  if (!cameras.empty() && s.view) s.view->Refresh();
+}
 // 100033 edits the scene's rulers, 100034 builds a new distance ruler.
 void CmdRulerCommand(const CfcCommandState& s, std::int32_t command) {
   CmdSelectTool(s, typeid(CfcRulerTool));
@@ -223,8 +285,13 @@ bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
 
 constexpr std::int32_t kAny = CfcCommandRow::kAnySub;
 
-const std::array<CfcCommandRow, 53>& CommandRows() {
-  static const std::array<CfcCommandRow, 53> rows = {{
+const std::array<CfcCommandRow, 57>& CommandRows() {
+  static const std::array<CfcCommandRow, 57> rows = {{
+      // Deleting, renaming and unstitching.
+      {100076, -1, CmdDeleteEnabled, nullptr, ActDelete},
+      {100019, -1, CmdPointMatchEnabled, nullptr, ActPointMatch},
+      {100020, -1, CmdRenameEnabled, nullptr, ActRename},
+      {100153, -1, CmdUnstitchCamerasEnabled, nullptr, ActUnstitchCameras},
       // Project, file and cloud entries that are always offered; their
       // actions come with the project and cloud commands.
       {100000, -1, CmdAlways, nullptr, nullptr},

@@ -22,6 +22,7 @@
 #include <QtCore/QTime>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtGui/QColor>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 
@@ -324,6 +325,7 @@ void Cfc3DView::OnNotify(CdnNotifier* notifier) {
           m_camera->SetImageWindow(l, r, b, t);
           ResetPivotDistance(m_shotCamera);
         }
+        if (CfcScene* scene = Cfc3DViewScene()) scene->UpdateDrawing(m_context.get());
         break;
       default: return;
     }
@@ -378,6 +380,13 @@ int Cfc3DView::PickThumbnails(int x, int y, std::vector<int>& hits) {
 }
 
 void Cfc3DView::UpdateThumbnails(int) { update(); }
+
+void Cfc3DView::DrawTopLeftText(double x, double y, const QString& text, const QColor& colour) {
+  const QColor kept = m_textColour;
+  m_textColour = colour;
+  DrawWindowText(x, m_height - y, text);
+  m_textColour = kept;
+}
 
 void Cfc3DView::enterEvent(QEnterEvent* event) { CfcToolView::enterEvent(event); }
 
@@ -468,14 +477,9 @@ void Cfc3DView::paintGL() {
   DrawMarkerSymbols();
   m_snapEvent.DrawFeedback(m_context.get(), 60);
   glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
-  if (scene && m_context->GetDrawingMode() != 4 && m_context->GetRenderTarget() != 3 && scene->GetMessageFade() > 0 &&
-      !scene->GetMessage().isEmpty()) {
+  if (scene && m_context->GetDrawingMode() != 4 && m_context->GetRenderTarget() != 3 && scene->GetMessageFade() > 0) {
     glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    const double level = std::min(1.0, scene->GetMessageFade() / 100.0);
-    const double white[3] = {level, level, level};
-    SetDrawColour(white);
-    DrawWindowText(20.0, 20.0, scene->GetMessage());
+    scene->DrawSceneMessage(m_context.get());
   }
   glPopAttrib();
   CfcToolView::paintGL();

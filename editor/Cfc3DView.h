@@ -24,7 +24,10 @@
 
 class CsgCamera;
 class CsgDrawContext;
+class CsgLocator;
+class CsgTransformed;
 class CfcThumbnailsView;
+class QColor;
 class QTimer;
 
 class Cfc3DView : public CfcToolView, public CdnTimersOwner {
@@ -76,6 +79,25 @@ public:
   void ResetShotZoom();
   // Frees the view and rebuilds its drawing.
   void ResetView();
+  // Turns the view camera, from the bound photo's viewpoint, towards the
+  // point: first about the photo's up axis, then tilting. Nothing without a
+  // bound photo.
+  void LookAtPoint(double x, double y, double z);
+  void LookAtLocator(CsgLocator* locator);
+  void LookAtSelection();
+  // On a photo, pans an ordinary photo onto the selection (or turns towards
+  // it on a panorama); off a photo, looks at the selection keeping the zoom.
+  void CenterOnSelection();
+  // Looks along the first selected face's normal onto its centre.
+  void AlignToSelectedFace();
+  // The up direction for looking along a face normal: the preferred up,
+  // else x, else z when the normal is parallel to them; made perpendicular
+  // to the normal.
+  static CdnVect3<double> FaceAlignmentUp(const CdnVect3<double>& normal, const CdnVect3<double>& preferredUp);
+  // The scene's rectangle pick over two window corners (top-left origin);
+  // true when something was hit.
+  bool PickInRect(const CdnVect2<int>& corner1, const CdnVect2<int>& corner2, std::vector<CsgTransformed*>& result,
+                  int pickKind = 0);
 
   // CdnView: schedules a repaint (update).
   void Redraw() override;
@@ -109,6 +131,9 @@ public:
   void AddGuideSegment(double x1, double y1, double x2, double y2);
   std::vector<GuideSegment> CopyGuideSegments() const { return m_guideSegments; }
 
+  // Text in a colour with alpha at a window point from the top left.
+  void DrawTopLeftText(double x, double y, const QString& text, const QColor& colour);
+
   bool m_showPaintTime = false;
   std::vector<GuideSegment> m_guideSegments;
 
@@ -132,6 +157,9 @@ private:
   void SetAspectOf(CsgCamera* camera) const;
   // The view camera is replaced; the draw context draws with the new one.
   void ReplaceCamera(std::unique_ptr<CsgCamera> camera);
+  // Pans the photo view onto a world point when it falls inside the photo
+  // in front of the camera.
+  bool CentreOnPointInPhoto(const CdnVect3<double>& world);
   void SetupGLState();
   static void ReadClearColour();
 

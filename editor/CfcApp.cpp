@@ -207,6 +207,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   delete container;
 
   m_kernel->Scene().CreateMaterials();
+  m_kernel->Scene().ApplyPreferences();
   if (Cfc3DView* view = GetView()) view->ApplyDisplayPreferences();
   m_kernel->Main().ClearUndo();
   if (CdnDatabase* db = m_kernel->Database()) db->NotifyChanged(false);

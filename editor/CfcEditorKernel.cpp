@@ -9,6 +9,7 @@
 CfcEditorKernel::CfcEditorKernel(CdnPreferencesKernel* preferences)
     : m_kernel(std::make_unique<CfckKernel>(preferences)) {
   m_scene = std::make_unique<CfcScene>(&m_kernel->Main().GetProject());
+  m_scene->SetKernel(m_kernel.get());
   m_link = std::make_unique<CsgSceneKernelLink>(m_scene.get());
   m_kernel->SetScene(m_link.get());
   // The snap states pick this scene, read the tools' records here and show

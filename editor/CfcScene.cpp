@@ -2,17 +2,18 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
 
 #include <set>
 
-CfcScene::CfcScene(CdnProject* project) : CsgScene(project) {
-  // A loaded or emptied project gets its materials back.
-  Subscribe(1000000, 0);
-  Subscribe(1000000, 1);
-  Subscribe(1000000, 5);
-}
+CfcScene::CfcScene(CdnProject* project) : CsgScene(project) { SubscribeNotifications(); }
 
 CfcScene::~CfcScene() = default;
+
+void CfcScene::SetSplatDrawer(std::unique_ptr<CsgSplatDraw> drawer) {
+  m_splatDrawer = std::move(drawer);
+  m_compactMesh = nullptr;
+}
 
 bool CfcScene::CreateMaterials() {
   CdnDatabase* db = GetDatabase();
@@ -56,22 +57,4 @@ void CfcScene::ForgetStaleMaterials() {
       present.insert(it.Current());
   for (CsgMaterial** kept : {&defaultMaterial, &locatorMaterial, &cameraMaterial, &manipulatorMaterial})
     if (*kept && !present.count(*kept)) *kept = nullptr;
-}
-
-void CfcScene::OnNotify(CdnNotifier* notifier) {
-  // Any change of the database may move what the bounds cover.
-  m_contentChanged = true;
-  // Emptying or loading the database deleted its materials: the scene must
-  // not reach them through the pointers it kept.
-  if (notifier && notifier->GetType() == 1000000) {
-    if (notifier->GetSubId() == 5) {
-      // They are about to go: found again at the next binding.
-      defaultMaterial = locatorMaterial = cameraMaterial = manipulatorMaterial = nullptr;
-    } else if (notifier->GetSubId() == 0 || notifier->GetSubId() == 1) {
-      ForgetStaleMaterials();
-    }
-  }
-  CsgScene::OnNotify(notifier);
-  if (notifier && notifier->GetType() == 1000000 && (notifier->GetSubId() == 0 || notifier->GetSubId() == 1))
-    CreateMaterials();
 }

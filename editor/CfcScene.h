@@ -1,18 +1,30 @@
 // CfcScene: the editor's application scene: the scene graph's scene over the
-// project's database, which draws the content itself, plus the editor's
-// display state (the stitch display mode, the fading scene message) and the
-// scene-graph materials every project needs. The content building,
-// notifications, drawing and queries of the full application scene grow
-// here. One instance, owned by the editor's kernel holder. GUI thread only.
+// project's database, specialised for the editor. It builds the content of
+// a loaded project (locator nodes, shot cameras), follows the model through
+// notifications, applies the display preferences to its materials, draws
+// what surrounds the scene graph (sky, grid, axes, logo, message), chooses
+// the image depths and clipping planes, and answers the views' and tools'
+// queries (presence, bounds, locator points, picks). One instance, owned by
+// the editor's kernel holder. GUI thread only.
 #pragma once
 
 #include "scenegraph/nodes/CsgScene.h"
 
 #include <QtCore/QString>
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
+class CdnEntity;
+class CdnToolEvent;
+class CfckKernel;
+class CsgCompactMesh;
+class CsgGroup;
+class CsgSplatDraw;
+class CsgWorldSpace;
 class CsgCamera;
 class CsgLocator;
 
@@ -20,6 +32,59 @@ class CfcScene : public CsgScene {
 public:
   explicit CfcScene(CdnProject* project);
   ~CfcScene() override;
+
+  // The application kernel whose world space, key frames and documents the
+  // scene follows (not owned; null in a bare scene).
+  void SetKernel(CfckKernel* kernel) { m_kernel = kernel; }
+  CfckKernel* GetKernel() const { return m_kernel; }
+  // New shot cameras go under this group when set (not owned).
+  void SetRootGroup(CsgGroup* group) { m_rootGroup = group; }
+
+  // ---- Content (CfcSceneContent.cpp). Run on the database-loaded
+  // notification: locator nodes (one add-entity notification), the node ids
+  // of constraints and world spaces, the current world space, one camera
+  // per single-frame photo that has none.
+  void BuildSceneContent();
+  void BuildLocatorNodes();
+  void BindWorldSpace();
+  void BuildShotCameras(bool publish);
+  // The first compact mesh of the database (cached); null while a splat
+  // drawer exists.
+  CsgCompactMesh* GetCompactMesh();
+  CsgSplatDraw* GetSplatDrawer() const { return m_splatDrawer.get(); }
+  void SetSplatDrawer(std::unique_ptr<CsgSplatDraw> drawer);
+  // The node showing a database locator (and its entity id); null / -1.
+  CsgLocator* FindLocatorNode(std::int32_t locatorId) const;
+  std::int32_t LocatorIdToEntityId(std::int32_t locatorId) const;
+
+  // ---- Views (CfcSceneNotify.cpp): the active 3D view's draw context (null
+  // without a view), its repaint, every view's repaint, the active view's
+  // display options copied to the other 3D views, and the active node,
+  // whose camera the strip highlights.
+  CsgDrawContext* GetCurrentDrawContext() override;
+  void RedrawCurrentView() override;
+  void RedrawViews() override;
+  void CopyDisplayOptionsToAllViews() override;
+  void SetActiveNode(CsgTransformed* node) override;
+  // While the world-space or reference-distance tool is active: validates
+  // the world space (undoable), then ends the tool and refreshes the views
+  // and the world-space command items.
+  void OnValidateWorldSpace() override;
+  void ReloadSelectedTextures() override;
+
+  // ---- Notifications and preferences (CfcSceneNotify.cpp).
+  void ReleaseContent();
+  void ReleaseNodeTextures(const std::set<std::int32_t>& ids);
+  // Applies the scene-graph preferences of the change codes.
+  void OnSceneGraphPrefsChanged(const std::set<std::int32_t>& codes);
+  // Every display preference at once (nothing without an active 3D view).
+  void ApplyPreferences();
+  // The kernel's current world space, or null.
+  CsgWorldSpace* GetCurrentWorldSpace() const;
+  // How often the scene asked the views to repaint.
+  int GetViewRefreshCount() const { return m_viewRefreshes; }
+  bool IsGridCached() const { return m_gridCached; }
+  void SetGridCached(bool v) { m_gridCached = v; }
 
   // Adds the default, locator, camera and manipulator materials to the
   // current database when it has none of that kind; true when one was added.
@@ -36,6 +101,25 @@ public:
   void ClearHover() { hoverNode = nullptr; }
 
   void OnNotify(CdnNotifier* notifier) override;
+
+  // ---- Drawing (CfcSceneDraw.cpp). Depths and clipping, the sky, the grid,
+  // the scene graph, then the triad, the world axes, the camera path and the
+  // logo (none of the overlays in drawing mode 4 or render target 3).
+  void Draw(CsgDrawContext* ctx);
+  // The fading message over the active view; called after Draw.
+  void DrawSceneMessage(CsgDrawContext* ctx);
+  // The message anchor in window pixels from the bottom left; unanchored
+  // messages are centred near the top.
+  void SetMessageAnchor(double x, double y, bool anchored);
+  // Alpha of the message at a counter: counter / 100 up to 1, fading from
+  // 1 at 230 to 0 at 255.
+  static double MessageAlpha(int counter);
+  // More than 40,000 locators are thinned to every fifth while navigating.
+  static bool ThinsLocators(std::size_t count, bool navigating);
+  void DrawLocators(CsgDrawContext* ctx, CsgMaterial* material) override;
+  // Locators drawn by the last locator pass (all of the list when not thinned).
+  std::size_t GetLastLocatorsDrawn() const { return m_lastLocatorsDrawn; }
+  bool HasSkyList() const { return m_skyList != -1 && !m_skyStale; }
 
   // ---- Presence of content (CfcSceneQueries.cpp).
   bool HasMesh() const;
@@ -64,6 +148,54 @@ public:
   void SetContentChanged() { m_contentChanged = true; }
   bool IsBoundsChanged() const { return m_boundsChanged; }
   void SetBoundsChanged(bool v) { m_boundsChanged = v; }
+  // The selected entities: a mesh's selected vertices (its box when none),
+  // a locator's position, a line's vertices, a camera's position. Cached
+  // while the selection is unchanged.
+  bool GetSelectionBox(CdnBox3D& box);
+  // The faces of the current mapping group (else the selected faces) of the
+  // first selected mesh; shares the selection cache.
+  bool GetSelectedFacesBox(CdnBox3D& box);
+  // The same rules as the selection box, over the given nodes.
+  bool GetNodesBox(const std::vector<CdnEntity*>& nodes, CdnBox3D& box) const;
+
+  // ---- Points. The locator's world point, else its marker in the camera's
+  // photo (a 2D marker at distance 1 along its ray); false without either.
+  bool GetLocatorPoint(const CsgCamera* camera, const CsgLocator* locator, Vec& out) const;
+  // The point seen at the event's window position from the photo the
+  // event's 3D view sits on; false off a photo.
+  bool GetShotRayPoint(const CdnToolEvent& event, Vec& out) const;
+
+  // ---- Image depths and clipping (CfcSceneDepths.cpp). The best common
+  // point of two photos is the per-axis median (upper for an even count) of
+  // the 3D positions of the locators marked in both; it needs the active
+  // view on its photo.
+  bool GetBestCommonPoint(std::int32_t shotA, std::int32_t shotB, Vec& out) const;
+  // The median itself, without the view condition.
+  bool CommonPointOfShots(std::int32_t shotA, std::int32_t shotB, Vec& out) const;
+  // The depth of the common point with the active view's photo along the
+  // shot camera's axis.
+  bool GetCommonPointDepth(std::int32_t shotId, double& depth) const;
+  // Distance from the photo's optical centre to the mean of its markers'
+  // 3D positions; 1 (and false) without any.
+  bool GetShotImageDepth(std::int32_t shotId, double& depth) const;
+  // The sum of the shots' depths over the number of all shots.
+  bool GetDefaultImageDepth(double& depth) const;
+  void UpdateDrawing(CsgDrawContext* ctx);
+  // Near and far planes of the context's camera from the scene's extent,
+  // and the image depths of the camera nodes.
+  void UpdateCameraDepths(CsgDrawContext* ctx);
+  void UpdateStitchClipping(CsgDrawContext* ctx);
+  // A photo's depth through a shot: kept strictly between 1 and far / 2,
+  // else far / 2.
+  static double ClampedImageDepth(double depth, double farPlane);
+  // The image depth a camera was given from its markers (its current one
+  // when it has none yet).
+  double GetStoredImageDepth(const CsgCamera* camera) const;
+  // Set for a stitch display, cleared while orbiting through a photo.
+  bool IsDepthOverride() const { return m_depthOverride; }
+  // The image depth of every photo in a free view (2000 at start).
+  static double GetGlobalImageDepth() { return s_defaultImageDepth; }
+  static void SetGlobalImageDepth(double depth) { s_defaultImageDepth = depth; }
 
   // ---- Picking: the locator kinds pick the locator whose hit projects
   // nearest to the window point; kind 2 picks nothing.
@@ -74,6 +206,25 @@ public:
                   const CsgTransformed* exclude2) override;
 
 private:
+  void SubscribeNotifications();
+  void RefreshAllViews();
+  void ApplySharedColours();
+  // Drops the sky's display list so that it is rebuilt with new colours.
+  void DeleteSkyList() { m_skyStale = true; }
+  void DrawSkyDome(CsgDrawContext* ctx);
+  void DrawWorkingPlaneGrid(CsgDrawContext* ctx);
+  void DrawConstraints(CsgDrawContext* ctx);
+  void DrawToolStatusText(CsgDrawContext* ctx);
+  void DrawAxisTriad(CsgDrawContext* ctx);
+  void DrawWorldAxes(CsgDrawContext* ctx);
+  void DrawCameraPath(CsgDrawContext* ctx);
+  void DrawLogo(CsgDrawContext* ctx);
+  // A navigation tool is the current tool, or a flight runs.
+  bool IsNavigating() const;
+  // The active 3D view sits on its photo (its draw context out).
+  bool IsViewOnShot(CsgDrawContext** ctxOut) const;
+  // An orbit or free-orbit tool is the current tool.
+  bool IsOrbiting() const;
   // Whether a locator passes the display filter of a locator pick kind.
   static bool LocatorPickable(const CsgLocator* node, const CsgDrawContext* ctx, int kind);
   // Drops the kept material pointers the database no longer holds.
@@ -86,4 +237,28 @@ private:
   bool m_boundsChanged = false;
   CdnBox3D m_sceneBox;
   Vec m_referencePoint{0, 0, 0};
+  CdnBox3D m_selectionBox;
+  bool m_depthOverride = false;
+  // Entity id of a camera node -> its image depth from its markers.
+  std::map<std::int32_t, double> m_storedDepths;
+
+  CfckKernel* m_kernel = nullptr;
+  CsgGroup* m_rootGroup = nullptr;
+  CsgCompactMesh* m_compactMesh = nullptr;
+  std::unique_ptr<CsgSplatDraw> m_splatDrawer;
+  bool m_gridCached = false;
+  int m_viewRefreshes = 0;
+  int m_skyList = -1;
+  bool m_skyStale = false;
+  double m_gridExtent = 1.0;
+  // The working plane's frame: its z axis the plane's normal (0, 0, 1), at
+  // the origin.
+  CdnMatrix44 m_planeFrame;
+  int m_logoTexture = -1;
+  int m_logoWidth = 0, m_logoHeight = 0;
+  double m_messageX = 0.2, m_messageY = 0.2;
+  bool m_messageAnchored = false;
+  std::size_t m_lastLocatorsDrawn = 0;
+
+  static double s_defaultImageDepth;
 };

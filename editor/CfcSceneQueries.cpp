@@ -2,6 +2,12 @@
 #include "editor/CfcScene.h"
 
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnMarker.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "framework/CdnTool.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
+#include "scenegraph/halfedge/CdnTopoRecords.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -34,6 +40,8 @@ bool LocatorWorldPoint(const CsgLocator* node, CsgScene::Vec& out) {
   out = node->PointToWorld(local);
   return true;
 }
+
+CdnBox3D QueriesMeshWorldBox(CsgMesh* mesh);
 
 }  // namespace
 
@@ -107,10 +115,7 @@ bool CfcScene::GetSceneBox(CdnBox3D& box, bool withLocators, bool withCameras) {
     for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
       CdnEntity* e = it.Current();
       if (auto* mesh = dynamic_cast<CsgMesh*>(e)) {
-        CdnBox3D world = mesh->GetBoundingBox(false).Transformed(mesh->GetWorldMatrix());
-        for (double& s : world.size)
-          s = std::fabs(s);
-        box.Extend(world);
+        box.Extend(QueriesMeshWorldBox(mesh));
         found = true;
       } else if (auto* locator = dynamic_cast<CsgLocator*>(e); locator && withLocators) {
         Vec p;
@@ -242,4 +247,159 @@ bool CfcScene::PickInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vec
     if (AppendRectHits(node, rect, ctx, pickKind, nodesOut, subIdsOut)) hit = true;
   }
   return hit;
+}
+
+namespace {
+
+// The mesh's local box in world space, its sizes positive.
+CdnBox3D QueriesMeshWorldBox(CsgMesh* mesh) {
+  CdnBox3D world = mesh->GetBoundingBox(false).Transformed(mesh->GetWorldMatrix());
+  for (double& s : world.size)
+    s = std::fabs(s);
+  return world;
+}
+
+// A box grown point by point: the first point starts it as a point box.
+struct QueriesBoxBuilder {
+  CdnBox3D& box;
+  bool found = false;
+  void Add(const CsgScene::Vec& p) {
+    if (found)
+      box.Extend(p);
+    else
+      box = CfcScene::PointBox(p);
+    found = true;
+  }
+  void Merge(const CdnBox3D& other) {
+    box.Extend(other);
+    found = true;
+  }
+};
+
+// The world points of the vertices as one box merged into the builder.
+void QueriesAddVertices(QueriesBoxBuilder& builder, const CsgTransformed* node,
+                        const std::vector<CdnVertex*>& vertices) {
+  if (vertices.empty()) return;
+  CdnBox3D own;
+  QueriesBoxBuilder part{own};
+  for (const CdnVertex* v : vertices)
+    part.Add(node->PointToWorld(v->GetPosition()));
+  builder.Merge(own);
+}
+
+}  // namespace
+
+bool CfcScene::GetNodesBox(const std::vector<CdnEntity*>& nodes, CdnBox3D& box) const {
+  box.Clear();
+  QueriesBoxBuilder builder{box};
+  for (CdnEntity* e : nodes) {
+    if (auto* mesh = dynamic_cast<CsgMesh*>(e)) {
+      std::vector<CdnVertex*> selected;
+      mesh->GetSelectedVertices(selected);
+      if (selected.empty()) {
+        const CdnBox3D world = QueriesMeshWorldBox(mesh);
+        if (builder.found)
+          builder.Merge(world);
+        else {
+          box = world;
+          builder.found = true;
+        }
+      } else {
+        for (const CdnVertex* v : selected)
+          builder.Add(mesh->PointToWorld(v->GetPosition()));
+      }
+    } else if (auto* locator = dynamic_cast<CsgLocator*>(e)) {
+      builder.Add(locator->PointToWorld(locator->GetLocalOrigin()));
+    } else if (auto* line = dynamic_cast<CsgLine*>(e)) {
+      QueriesAddVertices(builder, line, line->GetVertices());
+    } else if (auto* camera = dynamic_cast<CsgCamera*>(e)) {
+      builder.Add(camera->PointToWorld({0, 0, 0}));
+    }
+  }
+  return builder.found;
+}
+
+bool CfcScene::GetSelectionBox(CdnBox3D& box) {
+  CdnDatabase* db = GetDatabase();
+  if (!IsSelectionChanged()) {
+    box = m_selectionBox;
+    return db && db->HasSelection(4);
+  }
+  std::vector<CdnEntity*> selected;
+  if (db)
+    for (auto it = db->GetSelection(4); !it.IsDone(); it.Next())
+      if (CdnEntity* e = db->GetEntity(it.Current())) selected.push_back(e);
+  const bool found = GetNodesBox(selected, box);
+  m_selectionBox = box;
+  SetSelectionChanged(false);
+  return found;
+}
+
+bool CfcScene::GetSelectedFacesBox(CdnBox3D& box) {
+  if (!IsSelectionChanged()) {
+    box = m_selectionBox;
+    return true;
+  }
+  box.Clear();
+  std::vector<CsgMesh*> meshes;
+  GetSelectedMeshes(meshes);
+  if (meshes.empty()) return false;
+  CsgMesh* mesh = meshes.front();
+  std::vector<CdnFace*> faces;
+  const std::int32_t group = GetFirstMappingGroupToEdit();
+  if (group != -1)
+    mesh->GetFacesOfGroup(group, faces);
+  else
+    mesh->GetSelectedFaces(faces);
+  if (faces.empty()) return false;
+  std::vector<CdnVertex*> vertices;
+  mesh->GetVerticesOfFaces(faces, vertices);
+  QueriesBoxBuilder builder{box};
+  for (const CdnVertex* v : vertices)
+    builder.Add(mesh->PointToWorld(v->GetPosition()));
+  m_selectionBox = box;
+  SetSelectionChanged(false);
+  return builder.found;
+}
+
+bool CfcScene::GetLocatorPoint(const CsgCamera* camera, const CsgLocator* locator, Vec& out) const {
+  if (!camera || !locator) return false;
+  if (LocatorWorldPoint(locator, out)) return true;
+  const CdnMarker* marker = locator->GetMarkerInCamera(camera);
+  if (!marker) return false;
+  if (marker->is3D) {
+    double x = 0, y = 0, z = 0;
+    marker->GetPosition(x, y, z);
+    out = camera->CameraPointToWorld({x, y, z});
+    return true;
+  }
+  double x = 0, y = 0;
+  marker->GetImagePoint(x, y);
+  const Vec eye = camera->PointToWorld({0, 0, 0});
+  const Vec ray = camera->ImagePointToWorld({x, y}) - eye;
+  const double length = ray.Length();
+  if (!(length > 0)) return false;
+  out = eye + ray / length;
+  return true;
+}
+
+bool CfcScene::GetShotRayPoint(const CdnToolEvent& event, Vec& out) const {
+  auto* view = dynamic_cast<Cfc3DView*>(event.GetView());
+  if (!view || !view->HasShotCamera() || !view->IsOnShot() || !view->GetShotCamera()) return false;
+  CsgCamera* shot = view->GetShotCamera();
+  CsgDrawContext* ctx = view->GetDrawContext();
+  const CdnVect2<double> pixel = ctx->FlipY(CdnVect2<double>(event.x, event.y));
+  if (!dynamic_cast<CsgCubicCamera*>(view->GetCamera()) && !m_stitchDisplayMode) {
+    const CsgPickRay ray = ctx->GetPickRay(pixel.x, pixel.y);
+    out = shot->PointToWorld({0, 0, 0}) + ray.direction;
+    return true;
+  }
+  CdnDatabase* db = GetDatabase();
+  CdnShot* record = db ? db->GetShot(shot->GetShotId()) : nullptr;
+  if (!record) return false;
+  const CdnMarker marker = ctx->ViewportPointToShotMarker(pixel, *record);
+  double x = 0, y = 0, z = 0;
+  marker.GetPosition(x, y, z);
+  out = shot->CameraPointToWorld({x, y, z});
+  return true;
 }

@@ -33,6 +33,8 @@ public:
   // Adds photo files to the current project under a new camera device of
   // that name (command line); nothing by default.
   virtual void AddCommandLinePhotos(const std::vector<CdnString>&, const CdnString&, double) {}
+  // Reloads the file textures of the selected textured materials.
+  virtual void ReloadSelectedTextures() {}
 
   static IfcDocumentCommands* Get() { return Slot(); }
   // Registers (or, with null, forgets) the process-wide handler.

@@ -5,6 +5,8 @@
 // and routes no event. GUI thread only.
 #pragma once
 
+#include <QtCore/QString>
+
 #include <functional>
 #include <memory>
 
@@ -41,6 +43,16 @@ public:
   // current tool orbits (the marker symbols are not drawn).
   virtual bool SelectedToolUsesGuides() { return false; }
   virtual bool CurrentToolOrbits() { return false; }
+  // The current tool moves the camera (orbit, free orbit, pan, dolly, zoom):
+  // the scene thins dense locator clouds meanwhile.
+  virtual bool CurrentToolNavigates() { return false; }
+  // The status text of the active editing tool while its status display is
+  // on; empty otherwise. The scene draws it at the 3D view's top left.
+  virtual QString GetToolStatusText() { return QString(); }
+  // The active tool defines the world space (the world-space or the
+  // reference-distance tool), and its end once the world space is validated.
+  virtual bool ActiveToolDefinesWorldSpace() { return false; }
+  virtual void FinishWorldSpaceTool() {}
 
   using Factory = std::function<std::unique_ptr<IfcEditorTools>()>;
   // Installs (or, with an empty function, removes) the factory.

@@ -60,7 +60,7 @@ void CfcCreatePointsTool::SetPlaneReference(Cfc3DView* view) {
   if (view) m_snap.SetWorkingPlaneFacingView(view->GetDrawContext(), GetPlaneReference());
 }
 
-int CfcCreatePointsTool::FindPointAt(Cfc3DView* view, int x, int y) const {
+int CfcCreatePointsTool::FindPointIn(const std::vector<CsgIntersectionElement>& points, Cfc3DView* view, int x, int y) {
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
   if (!ctx) return -1;
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>{x, y});

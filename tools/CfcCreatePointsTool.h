@@ -38,7 +38,9 @@ public:
 
   // The first point within the pick radius of the window point (x, y), -1
   // when none.
-  int FindPointAt(Cfc3DView* view, int x, int y) const;
+  int FindPointAt(Cfc3DView* view, int x, int y) const { return FindPointIn(points, view, x, y); }
+  // The same over any point list (the line tool's too).
+  static int FindPointIn(const std::vector<CsgIntersectionElement>& list, Cfc3DView* view, int x, int y);
   void UpdateHover(CdnToolEvent& event);
   void AddAnchor(int index, bool replace);
   void UpdateSnap(CdnToolEvent& event);

@@ -226,7 +226,8 @@ void CfcTool::CenterOnPoint(CdnToolEvent&) {
   if (!GetSnappedPoint(point)) point = {0, 0, 0};
   QElapsedTimer& stopwatch = ToolCenterStopwatch();
   const qint64 since = stopwatch.isValid() ? stopwatch.elapsed() : -1;
-  if (since > 0 && since < 500) {
+  // A second press within 500 ms, the same millisecond included.
+  if (since >= 0 && since < 500) {
     stopwatch.restart();
     std::vector<QWidget*> views;
     if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->CollectViews(views);

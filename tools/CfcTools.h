@@ -16,26 +16,14 @@
 #include "tools/CfcObjectPlacementTool.h"
 #include "tools/CfcSnapWSTool.h"
 
+// The select, marker, line and stroke tools and the rectangle zoom live in
+// files of their own.
+#include "tools/CfcCreateLineTool.h"
+#include "tools/CfcMarkerTool.h"
+#include "tools/CfcSelectTool.h"
+#include "tools/CfcStrokeTool.h"
+
 // Editing tools.
-class CfcSelectTool : public CfcTool {
-public:
-  // Escape returns to the select tool from now on.
-  void Activate() override;
-};
-
-class CfcMarkerTool : public CfcTool {
-public:
-  CfcMarkerTool() { m_needsCalibratedView = false; }
-};
-
-class CfcCreateLineTool : public CfcTool {};
-
-class CfcStrokeTool : public CfcCreatePolylineTool {
-public:
-  // Escape returns to the stroke tool from now on.
-  void Activate() override;
-};
-
 class CfcEmptyTool : public CfcTool {};
 
 // Override tools.
@@ -76,4 +64,3 @@ class CfcRollTool : public CfcCameraTool {};
 class CfcSnapOrbitTool : public CfcCameraTool {};
 class Cfc2DpanTool : public CfcCameraTool {};
 class CfcZoomTool : public CfcCameraTool {};
-class CfcToolRectTracker : public CdnTool {};

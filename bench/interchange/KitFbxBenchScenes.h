@@ -1,18 +1,28 @@
 #pragma once
 // Scenes and memory probes shared by the FBX writer and reader benchmarks.
 
+#include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/objects/KFbxProgress.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxNull.h"
 #include "interchange/scene/KFbxScene.h"
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace kitfbxbench {
 
@@ -93,6 +103,60 @@ inline SharedGridScene& MillionTriangleScene() {
     shared.scene = TriangleGridScene(shared.manager, 1000000);
   }
   return shared;
+}
+
+// Seconds per run and peak memory beyond the scene of one writer's runs.
+struct WriteFigures {
+  double seconds = 0;
+  double extra = 0;
+};
+
+// Writes the million-triangle scene once per iteration with the writer that
+// make(manager) returns (a std::unique_ptr<KFbxWriter>) into a temporary file
+// named after stem; reports "MB", "MB/s" and "extra_MB" (peak resident size
+// during the write, reset before it, less the resident size at its start).
+template <typename MakeWriter>
+WriteFigures TimeMillionTriangleWrites(benchmark::State& state, const char* stem, MakeWriter&& make) {
+  SharedGridScene& shared = MillionTriangleScene();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / (std::string(stem) + "-" + std::to_string(::getpid()) + ".fbx"))
+          .string();
+  double seconds = 0, extra = 0, bytes = 0;
+  for (auto _ : state) {
+    ResetPeakMemory();
+    const double before = ProcessMemory("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<KFbxWriter> writer = make(shared.manager);
+    KFbxProgress progress;
+    bool ok = writer->OpenOutput(path.c_str());
+    writer->SetProgressMeter(&progress);
+    ok = ok && writer->WriteDocument(shared.scene) && writer->CloseOutput();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    extra = std::max(extra, ProcessMemory("VmHWM:") - before);
+    if (!ok) state.SkipWithError(writer->GetLastErrorText());
+    bytes = double(std::filesystem::file_size(path));
+  }
+  std::filesystem::remove(path);
+  const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["MB"] = bytes / 1e6;
+  state.counters["MB/s"] = bytes / 1e6 / (seconds / runs);
+  state.counters["extra_MB"] = extra / 1e6;
+  return {seconds / runs, extra};
+}
+
+// The reference writer's runs are kept per form (binary or not); a compared
+// run adds "time_vs_<name>" and "extra_vs_<name>" over the reference run of
+// its form.
+inline void CompareWithReference(benchmark::State& state, std::map<bool, WriteFigures>& references, bool binary,
+                                 bool isReference, const WriteFigures& run, const std::string& name) {
+  if (isReference) {
+    references[binary] = run;
+    return;
+  }
+  auto reference = references.find(binary);
+  if (reference == references.end()) return;
+  state.counters["time_vs_" + name] = run.seconds / reference->second.seconds;
+  state.counters["extra_vs_" + name] = run.extra / std::max(1.0, reference->second.extra);
 }
 
 }  // namespace kitfbxbench

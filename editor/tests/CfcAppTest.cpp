@@ -11,6 +11,7 @@
 #include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
 #include "preferences/CdnPreferences.h"
+#include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
@@ -332,11 +333,16 @@ TEST_F(CfcAppTest, RedrawResumesOnlyAfterASuspension) {
 }
 
 // The view paints the background colour (stored blue, green, red) and the
-// scene graph's cube at the centre.
+// scene graph's cube at the centre. From the second paint on the sky dome
+// covers the background: its horizon and pole colours are set alike.
 TEST_F(CfcAppTest, ViewPaintsTheBackgroundAndTheSceneCube) {
   Build();
   ASSERT_NE(CdnApplication::GetPreferences(), nullptr);
   CdnApplication::GetPreferences()->Set3DBackgroundColor(CdnPreferences::Rgb(200, 60, 20));
+  CdnApplication::GetPreferences()->Set3DBackgroundColorTop(CdnPreferences::Rgb(200, 60, 20));
+  CdnApplication::GetPreferences()->Set3DBackgroundColorBottom(CdnPreferences::Rgb(200, 60, 20));
+  Cdn3DPrefsChangeNotifier colours;
+  CdnPublisher::Publish(&colours);
   CdnDatabase* db = window->GetKernel()->Database();
   ASSERT_NE(db, nullptr);
   auto* cube = new CsgMesh;

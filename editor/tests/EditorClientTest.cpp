@@ -135,7 +135,10 @@ TEST(EditorClient, ProjectOnTheCommandLineShowsTheViewInTheBackgroundColourWithT
     analytics.setValue(QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
     analytics.setValue(QStringLiteral("UserSettings/AllowAnalytics"), false);
     QSettings preferences(folder + QStringLiteral("/ADT_PREF.ini"), QSettings::IniFormat);
-    preferences.setValue(QStringLiteral("PrefKernel/3DBackgroundColor"), QColor(210, 90, 30));
+    // The sky dome (from the second paint) blends these three colours.
+    for (const char* key :
+         {"PrefKernel/3DBackgroundColor", "PrefKernel/3DBackgroundColorTop", "PrefKernel/3DBackgroundColorBottom"})
+      preferences.setValue(QLatin1String(key), QColor(210, 90, 30));
     preferences.setValue(QStringLiteral("PrefKernel/WorkingDir"), home.path() + QStringLiteral("/work"));
   }
 

@@ -8,6 +8,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/scene/KFbxAnimEvaluator.h"
+#include "interchange/scene/KFbxConversionHooks.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxNodeBaking.h"
 
@@ -92,9 +93,57 @@ KFCurve* LayerKFCurve(KFbxObject* layerObject, KFbxProperty& property, bool crea
   return curve ? curve->GetKFCurve() : nullptr;
 }
 
+// The scene conversions' access to curve nodes and curves.
+int ConversionChannelCount(KFbxAnimCurveNode* node) { return int(node->GetChannelsCount()); }
+
+double ConversionChannelValue(KFbxAnimCurveNode* node, int channel) { return node->GetChannelValue(channel, 0.0); }
+
+void ConversionSetChannelValue(KFbxAnimCurveNode* node, int channel, double value) {
+  node->SetChannelValue(channel, value);
+}
+
+KFbxAnimCurve* ConversionChannelCurve(KFbxAnimCurveNode* node, int channel) { return node->GetCurve(channel, 0); }
+
+bool ConversionDisconnectCurve(KFbxAnimCurveNode* node, int channel, KFbxAnimCurve* curve) {
+  return node->DisconnectFromChannel(curve, channel);
+}
+
+bool ConversionConnectCurve(KFbxAnimCurveNode* node, int channel, KFbxAnimCurve* curve) {
+  return node->ConnectToChannel(curve, channel);
+}
+
+int ConversionScaleKeys(KFbxAnimCurve* curve, double factor) {
+  KFCurve* keys = curve->GetKFCurve();
+  const int count = keys ? keys->GetKeyCount() : 0;
+  if (count == 0) return 0;
+  KFCurve::ModifyScope bracket(*keys);
+  for (int i = 0; i < count; ++i) {
+    keys->KeyMultValue(i, float(factor));
+    keys->KeyMultTangent(i, float(factor));
+  }
+  return count;
+}
+
+void ConversionScaleDefault(KFbxAnimCurve* curve, double factor) {
+  if (KFCurve* keys = curve->GetKFCurve()) keys->SetValue(float(keys->GetValue() * factor));
+}
+
+KFbxAnimCurveNode* ConversionLayerCurveNode(KFbxObject* layer, KFbxProperty& property) {
+  KFbxAnimLayer* animLayer = AsLayer(layer);
+  return animLayer ? property.GetCurveNode(animLayer, false) : nullptr;
+}
+
+int ConversionKeyCount(KFbxAnimCurve* curve) { return curve->GetKeyCount(); }
+
+const KFbxConversionCurveHooks kConversionHooks = {
+    &ConversionChannelCount,    &ConversionChannelValue, &ConversionSetChannelValue, &ConversionChannelCurve,
+    &ConversionDisconnectCurve, &ConversionConnectCurve, &ConversionScaleKeys,       &ConversionScaleDefault,
+    &ConversionLayerCurveNode,  &ChannelIndex,           &ConversionKeyCount,        &AsCurveNode};
+
 }  // namespace
 
 void KFbxAnimationInitialize() {
+  KFbxSetConversionCurveHooks(&kConversionHooks);
   KFbxSetNodeKeysHook(&WriteChannelKeys);
   KFbxSetAnimEvalHooks(&kEvalHooks);
   KFbxSetNodeAnimationIntervalHook(&PropertyInterval);

@@ -288,14 +288,7 @@ KFbxThumbnail* KFbx6ReaderImpl::ReadThumbnail() {
 bool KFbx6ReaderImpl::ReadThumbnailObject(KFbxThumbnail* thumbnail) {
   KFbxFieldFile& in = *file;
   in.ReadIntField("Version", 100);
-  if (in.SelectField("Format")) {
-    thumbnail->SetDataFormat(in.ReadInt());
-    in.LeaveField();
-  }
-  if (in.SelectField("Size")) {
-    thumbnail->SetSize(in.ReadInt());
-    in.LeaveField();
-  }
+  KFbx7ReaderImpl::ReadThumbnailFormat(in, thumbnail);
   const int encoding = in.ReadIntField("ImageEncoding", 0);
   const int bytes = thumbnail->GetSizeInBytes();
   uint8_t* image = thumbnail->GetThumbnailImage();
@@ -427,6 +420,7 @@ void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
   // 9: names encoded by the writer are decoded.
   KFbxNameClashStrategy names;
   names.DecodeScene(scene);
+  KFbxRebuildTrimRegions(scene);
 }
 
 // ---- Reader ------------------------------------------------------------------------------

@@ -35,6 +35,7 @@ class KFbxNode;
 class KFbxObject;
 class KFbxProgress;
 class KFbxScene;
+class KFbxCharacter;
 class KFbxThumbnail;
 struct KFbxClassRecord;
 
@@ -135,6 +136,9 @@ struct KFbx6ReaderImpl {
   void ReadAttributeFields(KFbxObject* attribute, const KString& subType);
   bool ReadMesh(KFbxMesh* mesh);
   bool ReadLayerElements(KFbxLayerContainer* geometry);
+  // NURB, NURBS surface and curve, patch, trimmed surface, boundary and
+  // subdivision content (KFbxReaderSurfaces.cpp); false for other objects.
+  bool ReadSurfaceObject6(KFbxObject* object);
   bool ReadMaterial(KFbxObject* material);
   bool ReadTexture(KFbxObject* texture);
   bool ReadVideo(KFbxObject* video);
@@ -161,6 +165,11 @@ struct KFbx6ReaderImpl {
   void FinishRigging6();
   // A parent constraint's "Version" 101 offsets.
   void ReadConstraintOffsets6(KFbxObject* constraint);
+  // Characters and character poses (KFbx6ReaderCharacters.cpp): the link
+  // blocks after the property block; a character pose created in the scene
+  // and removed again when its "PoseScene" cannot be read.
+  void ReadCharacter6(KFbxCharacter* character);
+  void ReadCharacterPoseObject6(KFbxDocument* document, const KString& name);
   std::unique_ptr<KFbx7ReaderImpl> legacy;
   // The vectors of the camera whose fields were read last.
   double producerPosition[3] = {};

@@ -14,6 +14,7 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxPatch.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/KFbxCamera.h"
 #include "interchange/scene/KFbxCameraStereo.h"
@@ -165,6 +166,8 @@ void KFbx6ReaderImpl::ReadAttributeFields(KFbxObject* attribute, const KString& 
   KFbx7ReaderImpl& fields = LegacyFields();
   if (attribute->Is(KFbxMesh::ClassId())) {
     ReadMesh(static_cast<KFbxMesh*>(attribute));
+  } else if (attribute->Is(KFbxNurb::ClassId()) || attribute->Is(KFbxPatch::ClassId())) {
+    ReadSurfaceObject6(attribute);
   } else if (attribute->Is(KFbxCameraSwitcher::ClassId())) {
     auto* switcher = static_cast<KFbxCameraSwitcher*>(attribute);
     switcher->SetDefaultCameraIndex(file->ReadIntField("CameraId", 0));
@@ -451,85 +454,15 @@ bool KFbx6ReaderImpl::ReadMaterial(KFbxObject* material) {
   const bool multiLayer = in.ReadIntField("MultiLayer", 0) != 0;
   material->FindPropertyByName("MultiLayer").SetValue(&multiLayer, 9);
   const bool read = ReadObjectProperties(material);
-  if (version >= 102 || !material->Is(KFbxSurfaceLambert::ClassId())) return read;
-  // Colours of old files move to the current properties.
-  const bool phong = material->Is(KFbxSurfacePhong::ClassId());
-  auto move = [material](const char* from, const char* to, const char* factor) {
-    KFbxProperty old = material->FindPropertyByName(from);
-    KFbxProperty now = material->FindPropertyByName(to);
-    if (!old.IsValid() || !now.IsValid()) return;
-    now.CopyValue(old);
-    if (factor) {
-      const double one = 1.0;
-      material->FindPropertyByName(factor).SetValue(&one, 12);
-    }
-  };
-  move("Emissive", "EmissiveColor", "EmissiveFactor");
-  move("Ambient", "AmbientColor", "AmbientFactor");
-  move("Diffuse", "DiffuseColor", "DiffuseFactor");
-  if (KFbxProperty opacity = material->FindPropertyByName("Opacity"); opacity.IsValid()) {
-    double value = 1.0;
-    opacity.GetValue(&value, 12);
-    const double transparency = 1.0 - value;
-    material->FindPropertyByName("TransparencyFactor").SetValue(&transparency, 12);
-  }
-  if (phong) {
-    move("Specular", "SpecularColor", "SpecularFactor");
-    move("Shininess", "ShininessExponent", nullptr);
-    move("Reflectivity", "ReflectionFactor", nullptr);
-  }
+  if (version < 102) KFbx7ReaderImpl::ConvertLegacyMaterial(material);
   return read;
 }
 
 bool KFbx6ReaderImpl::ReadTexture(KFbxObject* object) {
-  KFbxFieldFile& in = *file;
   auto* texture = static_cast<KFbxFileTexture*>(object);
-  auto stripped = [](const KString& text) {
-    const char* separator = std::strstr(text.Text(), "::");
-    return separator ? KString(separator + 2) : text;
-  };
-  if (in.SelectField("TextureName")) {
-    const KString name = stripped(in.ReadString());
-    texture->SetName(name.Text());
-    texture->SetInitialAndCurrentName(name.Text());
-    in.LeaveField();
-  }
-  if (in.SelectField("FileName")) {
-    texture->SetFileName(in.ReadString().Text());
-    in.LeaveField();
-  }
-  if (in.SelectField("RelativeFilename")) {
-    texture->SetRelativeFileName(in.ReadString().Text());
-    in.LeaveField();
-  }
-  if (in.SelectField("Media")) {
-    texture->SetMediaName(stripped(in.ReadString()).Text());
-    in.LeaveField();
-  }
+  KFbx7ReaderImpl::ReadTextureNames(*file, texture);
   const bool read = ReadObjectProperties(texture);
-  double pair[2] = {};
-  if (in.SelectField("ModelUVTranslation")) {
-    in.ReadDoubles(pair, 2);
-    texture->SetUVTranslation(KFbxVector2(pair[0], pair[1]));
-    in.LeaveField();
-  }
-  if (in.SelectField("ModelUVScaling")) {
-    in.ReadDoubles(pair, 2);
-    texture->SetUVScaling(KFbxVector2(pair[0], pair[1]));
-    in.LeaveField();
-  }
-  if (in.SelectField("Texture_Alpha_Source")) {
-    const KString source = in.ReadString();
-    texture->SetAlphaSource(source == KString("RGB_Intensity") ? 1 : source == KString("Alpha_Black") ? 2 : 0);
-    in.LeaveField();
-  }
-  if (in.SelectField("Cropping")) {
-    int crop[4] = {};
-    for (int& value : crop)
-      value = in.ReadInt();
-    texture->SetCropping(crop[0], crop[1], crop[2], crop[3]);
-    in.LeaveField();
-  }
+  KFbx7ReaderImpl::ReadTextureMapping(*file, texture);
   return read;
 }
 

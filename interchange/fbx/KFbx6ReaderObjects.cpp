@@ -13,6 +13,7 @@
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/scene/KFbxCharacter.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxNodeAttribute.h"
@@ -235,19 +236,21 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
     return;
   }
   if (type == KString("Pose")) {
-    // Character poses wait for their class.
-    ReadPoseObject(document, subType, name);
+    if (subType == KString("CharacterPose"))
+      ReadCharacterPoseObject6(document, name);
+    else
+      ReadPoseObject(document, subType, name);
     return;
   }
   if (type == KString("Constraint") && scene) {
-    // Characters and constraints wait for their readers: their properties
-    // survive on an object of their class when the kit has one.
+    // Characters and the constraint kinds the kit has a class for.
     const KFbxClassHandle classId =
         manager ? manager->FindClassByFbxType(type.Text(), subType.Text()) : KFbxClassHandle();
     if (classId.IsValid()) {
       if (subType != KString("Character") && !BoolOption("Constraint", true)) return;
       if (KFbxObject* object = CreateTypedObject(source, classId, name.Text(), "")) {
         ReadObjectProperties(object);
+        if (object->Is(KFbxCharacter::ClassId())) ReadCharacter6(static_cast<KFbxCharacter*>(object));
         ReadConstraintOffsets6(object);
         attach(object);
       }
@@ -271,11 +274,16 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
         ReadVideo(object);
       } else {
         ReadObjectProperties(object);
-        if (object->Is(KFbxMesh::ClassId())) ReadMesh(static_cast<KFbxMesh*>(object));
+        if (object->Is(KFbxMesh::ClassId()))
+          ReadMesh(static_cast<KFbxMesh*>(object));
+        else if (object->Is(KFbxGeometryBase::ClassId()))
+          ReadSurfaceObject6(object);
         ReadRiggingContent6(object);
       }
       if (row->mode & eFbx6NoConnect) {
         MapObject(fullName, object);
+        // Created in the scene: the file holds no connection of it to the scene.
+        if (scene && !document->RootProperty().IsConnectedToObject(object)) document->ConnectSrcObject(object);
       } else if ((row->mode & eFbx6Geometry) && scene) {
         MapObject(fullName, object);
         static_cast<KFbxScene*>(document)->AddGeometry(object);

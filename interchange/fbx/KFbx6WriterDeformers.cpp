@@ -13,6 +13,7 @@
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/KFbxCache.h"
 #include "interchange/scene/KFbxCachedEffect.h"
+#include "interchange/scene/KFbxCharacter.h"
 #include "interchange/scene/KFbxConstraint.h"
 #include "interchange/scene/KFbxGenericNode.h"
 #include "interchange/scene/KFbxPose.h"
@@ -134,13 +135,16 @@ void KFbx6WriterImpl::WriteBindings(KFbxDocument* from, bool withCaches) {
 
 void KFbx6WriterImpl::WriteConstraints6(KFbxScene* written) {
   const bool constraints = BoolOption("Constraint", true);
-  if (!constraints && !BoolOption("Character", true)) return;
+  const bool characters = BoolOption("Character", true);
+  if (!constraints && !characters) return;
   WriteSourcesOfClass(written, KFbxConstraint::ClassId(), false, [&](KFbxObject* constraint) {
-    if (!KFbx7WriterImpl::IsWrittenConstraint(constraint, constraints)) return;
+    if (!KFbx7WriterImpl::IsWrittenConstraint(constraint, constraints, characters)) return;
     WriteObjectHeader(constraint, "Constraint", constraint->GetClassId().GetFbxSubTypeName());
     file->BeginBlock();
     shared.WriteConstraintHead(constraint);
     writer->WriteObjectProperties(constraint);
+    if (constraint->Is(KFbxCharacter::ClassId()))
+      shared.WriteCharacterBody(static_cast<KFbxCharacter*>(constraint), written, true);
     shared.WriteParentOffsets6(constraint);
     EndObject6();
   });

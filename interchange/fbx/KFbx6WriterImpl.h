@@ -83,12 +83,17 @@ struct KFbx6WriterImpl {
   void WriteModel(KFbxNode* node);
   void WriteNodeAttribute(KFbxNodeAttribute* attribute);
   bool WriteCameraStereo(KFbxNodeAttribute* attribute);
-  // A node attribute written inside its node's model block.
+  // A node attribute written inside its node's model block: not standalone
+  // geometry (meshes, NURBs and patches are not), and not beside a
+  // subdivision surface that its first node shows.
   static bool IsInlineAttribute(const KFbxObject* attribute);
 
   // ---- Geometry -----------------------------------------------------------------
   void WriteMesh(KFbxMesh* mesh);
   void WriteGeometryLayers(KFbxGeometryBase* geometry);
+  // NURB, patch, curve, trimmed surface, boundary, NURBS surface and
+  // subdivision bodies (KFbxWriterSurfaces.cpp); false for other attributes.
+  bool WriteSurfaceBody6(KFbxNodeAttribute* attribute);
   // One field of the array's items as plain values ('d' doubles, valuesPerRow
   // of each item; 'i' ints; 'b' booleans), written even when empty.
   void WriteLayerArray(const char* name, KFbxLayerElementArray& array, char kind, int valuesPerRow = 1);
@@ -128,8 +133,11 @@ struct KFbx6WriterImpl {
   void WriteDeformers(KFbxScene* written);
   // Caches (withCaches, unflagged ones), implementations, binding tables, operators.
   void WriteBindings(KFbxDocument* document, bool withCaches);
-  // The constraints the options allow (characters wait for their class).
+  // The constraints the options allow, characters with their link blocks.
   void WriteConstraints6(KFbxScene* written);
+  // With the Character option: character poses, then control-set plugs
+  // (KFbx6WriterCharacters.cpp).
+  void WriteCharacterObjects6(KFbxScene* written);
 
   // ---- Fields of the data object ------------------------------------------------------
   KFbx6Writer* writer;

@@ -143,8 +143,6 @@ void KFbx6WriterImpl::WriteNodeAttribute(KFbxNodeAttribute* attribute) {
       if (!models) shared.WriteNull(nullptr), named = false;
       break;
     case eKFbxLodGroup: break;
-    // NURB, patch, curve, trim, boundary, surface and subdivision bodies come
-    // with their geometry writers: until then such models are written as nulls.
     case eKFbxNurb:
     case eKFbxPatch:
     case eKFbxNurbsCurve:
@@ -152,7 +150,10 @@ void KFbx6WriterImpl::WriteNodeAttribute(KFbxNodeAttribute* attribute) {
     case eKFbxBoundary:
     case eKFbxNurbsSurface:
     case eKFbxSubdiv:
-      if (!models) shared.WriteNull(nullptr), named = false;
+      if (models)
+        WriteSurfaceBody6(attribute);
+      else
+        shared.WriteNull(nullptr), named = false;
       break;
     default:
       if (!models) shared.WriteNull(nullptr);

@@ -212,9 +212,16 @@ void KFbx6WriterImpl::WriteProperties(KFbxObject* object) {
 }
 
 bool KFbx6WriterImpl::IsInlineAttribute(const KFbxObject* object) {
-  if (!object->Is(KFbxGeometry::ClassId())) return true;
-  const int type = static_cast<const KFbxNodeAttribute*>(object)->GetAttributeType();
-  return type == eKFbxMesh || type == eKFbxNurb || type == eKFbxPatch;
+  const auto* attribute = static_cast<const KFbxNodeAttribute*>(object);
+  if (object->Is(KFbxGeometry::ClassId())) {
+    const int type = attribute->GetAttributeType();
+    if (type != eKFbxMesh && type != eKFbxNurb && type != eKFbxPatch) return false;
+  }
+  // The other attributes of a node showing a subdivision surface (its level
+  // meshes) are objects of their own.
+  const KFbxNode* node = attribute->GetNode(0);
+  const KFbxNodeAttribute* shown = node ? node->GetNodeAttribute() : nullptr;
+  return !shown || shown == attribute || shown->GetAttributeType() != eKFbxSubdiv;
 }
 
 // ---- Section frames and headers ------------------------------------------------------
@@ -560,8 +567,9 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     if (models) writeSeparateAttributes();
     if (models && !cancelled) WriteGeometryWeightedMaps(from);
     if (!cancelled) WriteGenericNodes(scene);
-    // Containers, character poses and characters come with their writers.
+    // Containers come with their writer.
     writeInfoAndShading();
+    if (!cancelled) WriteCharacterObjects6(scene);
     if (!cancelled) WriteConstraints6(scene);
     if (!cancelled) WriteGlobalSettings(scene);
   } else {

@@ -17,6 +17,7 @@
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/scene/KFbxCharacter.h"
 #include "interchange/scene/KFbxConstraint.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxPose.h"
@@ -148,6 +149,9 @@ KFbxLayerElement* FbxRigNormalElement(KFbxGeometryBase* geometry) {
 }
 
 }  // namespace
+
+std::vector<int32_t> KFbxReadIntList(KFbxFieldFile& in) { return FbxRigInts(in); }
+std::vector<double> KFbxReadDoubleList(KFbxFieldFile& in) { return FbxRigDoubles(in); }
 
 // ---- Deformers ---------------------------------------------------------------------------------
 
@@ -287,6 +291,7 @@ bool KFbx7ReaderImpl::ReadGeometryLinks(KFbxGeometry* geometry) {
 bool KFbx7ReaderImpl::ReadLinkCluster(KFbxCluster* cluster) {
   KFbxFieldFile& in = *file;
   const KString linkName = in.ReadString();
+  cluster->SetLinkName(linkName.Text());
   if (!in.EnterBlock()) return true;
   FbxRigReadLinkMode(in, cluster);
   FbxRigReadUserData(in, cluster);
@@ -300,6 +305,7 @@ bool KFbx7ReaderImpl::ReadLinkCluster(KFbxCluster* cluster) {
   cluster->SetTransformMatrix(link * FbxRigAffine(t));
   if (in.SelectField("AssociateModel")) {
     const KString associateName = in.ReadString();
+    cluster->SetAssociateModelName(associateName.Text());
     if (in.EnterBlock()) {
       double a[16];
       FbxRigMatrixField(in, "Transform", a);
@@ -360,13 +366,13 @@ bool KFbx7ReaderImpl::ReadGeometryShapes(KFbxGeometry* geometry) {
     KFbxBlendShapeChannel* channel = KFbxBlendShapeChannel::Create(targetScene, channelName.Text());
     if (channel) blendShape->AttachChannel(channel);
     if (!channel || !channel->AttachTargetShape(shape, 100.0)) {
-      shape->Destroy(false, false);
-      if (channel) channel->Destroy(false, false);
+      shape->Delete();
+      if (channel) channel->Delete();
     }
     in.LeaveField();
   }
   blendShape->SetName(blendName.Text());
-  if (blendShape->GetChannelCount() == 0) blendShape->Destroy(false, false);
+  if (blendShape->GetChannelCount() == 0) blendShape->Delete();
   return true;
 }
 
@@ -517,6 +523,7 @@ bool KFbx7ReaderImpl::ReadRiggingContent(KFbxObject* object, const KString& subT
     return ReadSelectionNode(static_cast<KFbxSelectionNode*>(object));
   }
   if (object->Is(KFbxBindingTableBase::ClassId())) return ReadBindingTable(static_cast<KFbxBindingTableBase*>(object));
+  if (object->Is(KFbxCharacter::ClassId())) ReadCharacter(static_cast<KFbxCharacter*>(object), false);
   return true;
 }
 

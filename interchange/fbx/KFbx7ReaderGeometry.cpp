@@ -9,6 +9,7 @@
 #include "interchange/geometry/KFbxLayerContainer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
+#include "interchange/geometry/KFbxLayerElementUserData.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/io/KFbxFieldFile.h"
@@ -245,8 +246,73 @@ KFbxLayerElement* CreateReaderElement(KFbxLayerContainer* owner, int type, bool 
 
 }  // namespace
 
+void KFbx7ReaderImpl::ReadUserDataElements(KFbxLayerContainer* geometry, std::vector<KFbxLayerElement*>& list) {
+  KFbxFieldFile& in = *file;
+  while (in.SelectField("LayerElementUserData")) {
+    in.ReadInt();
+    if (in.EnterBlock()) {
+      const int version = in.ReadIntField("Version", 0);
+      const KString name = version > 100 ? in.ReadStringField("Name", "") : KString();
+      const int mapping = KFbxParseMappingMode(in.ReadStringField("MappingInformationType", "").Text());
+      const int reference = KFbxParseReferenceMode(in.ReadStringField("ReferenceInformationType", "").Text());
+      const int id = in.ReadIntField("UserDataId", 0);
+      // The columns' names and types first: they make the element.
+      const int columns = in.GetInstanceCountOf("UserDataArray");
+      std::vector<KFbxDataType> types;
+      std::vector<KString> names;
+      for (int i = 0; i < columns; ++i) {
+        KString columnName, typeName;
+        if (in.SelectFieldInstance("UserDataArray", i) && in.EnterBlock()) {
+          columnName = in.ReadStringField("UserDataName", "");
+          typeName = in.ReadStringField("UserDataType", "");
+          in.LeaveBlock();
+        }
+        in.LeaveField();
+        // A data type name ("Integer"), else a file type name ("int").
+        KFbxDataType type = KFbxFindDataType(typeName.Text());
+        if (!type.IsValid()) type = KFbxDataType::FindByFileName(typeName.Text());
+        types.push_back(type);
+        names.push_back(columnName);
+      }
+      std::vector<const char*> nameTexts;
+      for (const KString& text : names)
+        nameTexts.push_back(text.Text());
+      KFbxLayerElementUserData* element =
+          KFbxLayerElementUserData::Create(geometry, name.Text(), id, columns, types.data(), nameTexts.data());
+      if (element) {
+        element->SetMappingMode(mapping);
+        element->SetReferenceMode(reference);
+        for (int i = 0; i < columns; ++i) {
+          KFbxLayerElementArray* column = element->GetColumn(i);
+          if (column && in.SelectFieldInstance("UserDataArray", i) && in.EnterBlock()) {
+            if (in.SelectField("UserData")) {
+              switch (column->GetType()) {
+                case 9: ReadBoolArrayInto(*column); break;
+                case 10: ReadIntArrayInto(*column); break;
+                case 11: ReadFloatArrayInto(*column); break;
+                default: ReadDoubleArrayInto(*column); break;
+              }
+              in.LeaveField();
+            }
+            in.LeaveBlock();
+          }
+          in.LeaveField();
+        }
+        if (reference == KReaderLayerEl::eIndexToDirect && in.SelectField("UserDataIndex")) {
+          ReadIntArrayInto(element->GetIndexArray());
+          in.LeaveField();
+        }
+        list.push_back(element);
+      }
+      in.LeaveBlock();
+    }
+    in.LeaveField();
+  }
+}
+
 void KFbx7ReaderImpl::ReadElementList(KFbxLayerContainer* geometry, int type, bool uv,
                                       std::vector<KFbxLayerElement*>& list) {
+  if (type == KReaderLayerEl::eUserData) return ReadUserDataElements(geometry, list);
   KFbxFieldFile& in = *file;
   const char* fieldName = KFbxLayer::IsChannel(type)
                               ? (uv ? KFbxLayer::UVElementName(type) : KFbxLayer::TextureElementName(type))
@@ -357,7 +423,7 @@ bool KFbx7ReaderImpl::ReadLayers(KFbxLayerContainer* geometry) {
       KReaderLayerEl::eMaterial,     KReaderLayerEl::eNormal,      KReaderLayerEl::eBinormal,
       KReaderLayerEl::eTangent,      KReaderLayerEl::eVertexColor, KReaderLayerEl::ePolygonGroup,
       KReaderLayerEl::eSmoothing,    KReaderLayerEl::eVisibility,  KReaderLayerEl::eEdgeCrease,
-      KReaderLayerEl::eVertexCrease, KReaderLayerEl::eHole};
+      KReaderLayerEl::eVertexCrease, KReaderLayerEl::eHole,        KReaderLayerEl::eUserData};
   for (int type : kOrder)
     ReadElementList(geometry, type, false, lists[type]);
   for (int channel = KReaderLayerEl::kFirstChannel; channel <= KReaderLayerEl::kLastChannel; ++channel) {

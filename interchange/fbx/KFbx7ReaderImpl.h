@@ -38,6 +38,10 @@ class KFbxSelectionNode;
 class KFbxShape;
 class KFbxSkin;
 class KFbxCameraStereo;
+class KFbxCameraSwitcher;
+class KFbxCharacter;
+class KFbxCharacterLinkData;
+class KFbxCharacterPose;
 class KFbxMesh;
 class KFbxSkeleton;
 class KFbxIOSettings;
@@ -47,9 +51,32 @@ class KFbxObject;
 class KFbxProgress;
 class KFbxScene;
 class KFbxThumbnail;
+class KFbxCache;
+class KFbxContainer;
+class KFbxFileTexture;
+class KFbxLayeredTexture;
 struct KFbxClassRecord;
 
 struct KFbx7ReaderImpl;
+class KFbxBoundary;
+class KFbxGeometryBase;
+class KFbxLine;
+class KFbxNurb;
+class KFbxNurbsCurve;
+class KFbxNurbsSurface;
+class KFbxPatch;
+class KFbxSubdiv;
+class KFbxTrimNurbsSurface;
+
+// The open field's values as a list: a typed array or plain values.
+std::vector<int32_t> KFbxReadIntList(KFbxFieldFile& in);
+std::vector<double> KFbxReadDoubleList(KFbxFieldFile& in);
+// The open field's next text as a patch type: "Bezier" 0, "BezierQuadric" 1,
+// "Cardinal" 2, "BSpline" 3 (any case), anything else 4.
+int KFbxParsePatchType(KFbxFieldFile& in);
+// Every trimmed surface of the scene rebuilds its trim regions from its
+// boundaries (after the connections of a read).
+void KFbxRebuildTrimRegions(KFbxScene* scene);
 
 // The header record with which the reader opens a file: the standard fields,
 // then the header extension's "SceneInfo" (a missing or unreadable one never
@@ -147,6 +174,8 @@ struct KFbx7ReaderImpl {
   bool ReadReferencesSection(KFbxDocument* document, KFbxReferenceList& references);
   void ReadDocumentPath(KString& rootName, KString& path, KString& lastName);
   void ReadSwitcher();
+  // "CameraId" and "CameraIndexName" (names without their class prefix).
+  void ReadSwitcherFields(KFbxCameraSwitcher* switcher);
   void ReadLegacyVersion5(KFbxScene* scene);
   void AdoptDefaultCameras(KFbxScene* scene);
   void StripDocumentPrefixes(KFbxDocument* document, int depth = 0);
@@ -164,6 +193,9 @@ struct KFbx7ReaderImpl {
   // A take's "FileName" resolved in the folder of the file being read: empty
   // for absolute names, names with "..", and anything but a regular file.
   KString ResolveTakeFile(const char* name) const;
+  // Switcher index values (curve node value and keys) from positions in the
+  // switcher's name list to positions among the scene's cameras.
+  void RemapSwitcherIndices(KFbxScene* scene);
   void PostProcessScene(KFbxScene* scene);
 
   // ---- Models and node attributes (KFbx7ReaderModels.cpp) -----------------
@@ -188,6 +220,9 @@ struct KFbx7ReaderImpl {
   // Every field of that element type (channels: texture or UV elements), in
   // file order.
   void ReadElementList(KFbxLayerContainer* geometry, int type, bool uv, std::vector<KFbxLayerElement*>& list);
+  // "LayerElementUserData" fields: the columns' names and types, then their
+  // values and the index array.
+  void ReadUserDataElements(KFbxLayerContainer* geometry, std::vector<KFbxLayerElement*>& list);
   void AssignLayerEntry(KFbxLayerContainer* geometry, KFbxLayer* layer, const char* typeName, int typedIndex,
                         const std::vector<KFbxLayerElement*>* lists, const std::vector<KFbxLayerElement*>* uvLists);
   // The open field's next value as a typed array into the element array;
@@ -196,6 +231,83 @@ struct KFbx7ReaderImpl {
   int ReadBoolArrayInto(KFbxLayerElementArray& array);
   int ReadFloatArrayInto(KFbxLayerElementArray& array);
   int ReadDoubleArrayInto(KFbxLayerElementArray& array);
+
+  // ---- NURBS, patches, lines, trimmed surfaces (KFbxReaderSurfaces.cpp) ----
+  // Rules of the file generation: FBX 7 NURBs read "Closed" as periodic up
+  // to "NurbVersion" 100; FBX 6 NURBs accept surplus knots.
+  enum ESurfaceRules { eSurfaceRules7, eSurfaceRules6, eSurfaceRulesLegacy };
+  // The calling reader's layer reading and its "Link" and "Shape" reading.
+  struct SurfaceHooks {
+    std::function<void(KFbxGeometryBase*)> layers;
+    std::function<void(KFbxGeometry*)> rigging;
+  };
+  // False after a data error, recorded on the field file with its code and
+  // text; reading goes on with the next field.
+  bool ReadNurb(KFbxNurb* nurb, int rules, const SurfaceHooks& hooks);
+  bool ReadNurbsSurface(KFbxNurbsSurface* surface, const SurfaceHooks& hooks);
+  bool ReadNurbsCurve(KFbxNurbsCurve* curve);
+  bool ReadLine(KFbxLine* line);
+  bool ReadPatch(KFbxPatch* patch, const SurfaceHooks& hooks);
+  // True only when "FlipNormals" was present.
+  bool ReadTrimNurbsSurface(KFbxTrimNurbsSurface* surface, const SurfaceHooks& hooks);
+  bool ReadBoundary(KFbxBoundary* boundary);
+  bool ReadSubdiv(KFbxSubdiv* subdiv);
+  // By the object's class (lines in 7.x, subdivisions outside 7.x); false
+  // for other objects.
+  bool ReadSurfaceContent(KFbxObject* object, int rules, const SurfaceHooks& hooks);
+  // The content above with this reader's layers, links and shapes.
+  bool ReadSurfaceObject(KFbxObject* object);
+  // A warning line on the reader (none without a reader).
+  void SurfaceWarning(KFbxObject* object, const char* what);
+
+  // ---- Materials, textures and media (KFbx7ReaderMaterials.cpp) ------------
+  // A material of the class the shading model names (sub-type, else the
+  // "ShadingModel" field), or a clone of the instance source; null when the
+  // source does not clone into a material. Reads its fields and properties.
+  KFbxObject* ReadMaterial(const char* objectName, const KString& subType, KFbxObject* instanceSource);
+  // Colours of materials before version 102 moved to the current properties.
+  static void ConvertLegacyMaterial(KFbxObject* material);
+  // "TextureName", "FileName", "RelativeFilename", "Media" / the UV
+  // translation and scaling, alpha source and cropping (shared with the
+  // FBX 6 reader, which reads its property block between the two).
+  static void ReadTextureNames(KFbxFieldFile& in, KFbxFileTexture* texture);
+  static void ReadTextureMapping(KFbxFieldFile& in, KFbxFileTexture* texture);
+  // The content after the property block of textures, thumbnails,
+  // containers and caches, by class (other objects: nothing, true).
+  bool ReadMediaContent(KFbxObject* object);
+  bool ReadTexture(KFbxFileTexture* texture);
+  bool ReadLayeredTexture(KFbxLayeredTexture* texture);
+  // Files before 7.2: each layer's alpha from its texture's "Texture alpha".
+  void FixLayeredTextureAlpha(KFbxScene* scene);
+  // "Format" and "Size" when present (shared with the FBX 6 reader).
+  static void ReadThumbnailFormat(KFbxFieldFile& in, KFbxThumbnail* thumbnail);
+  // True when the thumbnail has a size.
+  bool ReadThumbnailContent(KFbxThumbnail* thumbnail);
+  // Embedded template files extracted below the media folder's "templates";
+  // false when the last extraction failed (true without content).
+  bool ReadContainer(KFbxContainer* container);
+  bool ExtractContainerTemplate(const KString& templateName, KString& path);
+  // A cache file missing at its absolute name is looked for by its relative
+  // name beside the file being read.
+  bool ReadCache(KFbxCache* cache);
+
+  // ---- Characters and character poses (KFbx7ReaderCharacters.cpp) ----------
+  // After the property block: "LOCK_XFORM", "LOCK_PICK" (and, characterize,
+  // the FBX 6 "CHARACTERIZE") into their properties, the single links and
+  // the link groups. Link nodes come with the connections.
+  void ReadCharacter(KFbxCharacter* character, bool characterize);
+  // Named "LINK" fields (the first has a name) or positional ones.
+  void ReadCharacterGroup(KFbxCharacter* character, int group);
+  void ReadCharacterLink(KFbxCharacter* character, int linkId);
+  void ReadCharacterLinkRotationSpace(KFbxCharacterLinkData& link);
+  // A character pose created in the scene and read; destroyed again when its
+  // scene cannot be read, else registered (not attached).
+  void ReadCharacterPoseObject(KFbxDocument* document, const char* objectName, int64_t id);
+  // False without "PoseScene" or when the nested scene cannot be read.
+  bool ReadCharacterPose(KFbxCharacterPose* pose);
+  // The same on any reader's open file (the FBX 6 reader's too).
+  static bool ReadCharacterPoseBlock(KFbxFieldFile& in, KFbxKitManager* kitManager, KFbxIOSettings* options,
+                                     KFbxCharacterPose* pose);
 
   // ---- Rigging content (KFbx7ReaderDeformers.cpp) ---------------------------
   // Lists are typed arrays or plain values (6.1 files, legacy fields).

@@ -10,6 +10,7 @@
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
 #include "interchange/scene/KFbxCameraStereo.h"
+#include "interchange/scene/KFbxCameraSwitcher.h"
 #include "interchange/scene/KFbxVideo.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
@@ -326,6 +327,8 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
     RegisterAndAttach(id, node, document);
     return true;
   } else if (typeName == KString("NodeAttribute")) {
+    // Id 0 stands for the root node; an attribute under it is not created.
+    if (id == 0) return true;
     KFbxClassHandle classId;
     const char* preferred = "";
     for (const auto& row : kAttributeRows)
@@ -340,6 +343,7 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
             : CreateObjectOfClass(objectName, source, ResolveObjectClass("", "NodeAttribute", subType.Text()));
     if (!attribute) return true;
     if (classId.IsValid()) ReadAttributeLegacyFields(attribute, subType);
+    if (attribute->Is(KFbxCameraSwitcher::ClassId())) ReadSwitcherFields(static_cast<KFbxCameraSwitcher*>(attribute));
     ReadObjectProperties(attribute);
     if (subType == KString("CameraStereo") && attribute->Is(KFbxCameraStereo::ClassId()))
       ReadStereoPrecompFile(static_cast<KFbxCameraStereo*>(attribute));
@@ -347,14 +351,12 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
     return true;
   } else if (typeName == KString("Material")) {
     if (idToObject.count(id)) return true;
-    // The shading model picks the class; any other model is a Lambert surface.
-    const KString shading = file->ReadStringField("ShadingModel", "lambert");
-    const bool phong = strcasecmp(shading.Text(), "phong") == 0;
-    const KFbxClassHandle classId = KFbxKitManager::FindClass(phong ? "KFbxSurfacePhong" : "KFbxSurfaceLambert");
-    KFbxObject* material = CreateTypedObject(source, classId, objectName, "");
+    KFbxObject* material = ReadMaterial(objectName, subType, source);
     if (!material) return true;
-    ReadObjectProperties(material);
     RegisterAndAttach(id, material, document);
+    return true;
+  } else if (typeName == KString("Pose") && subType == KString("CharacterPose")) {
+    ReadCharacterPoseObject(document, objectName, id);
     return true;
   } else if (typeName == KString("Pose") && !FindObjectRow(typeName, subType)) {
     return true;
@@ -388,12 +390,18 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
       if (mode & eRowVersion) file->ReadIntField("Version", 100);
       const bool read = ReadObjectProperties(object);
       if (read && object->Is(KFbxAnimCurve::ClassId())) static_cast<KFbxAnimCurve*>(object)->Retrieve(*file);
-      if (object->Is(KFbxMesh::ClassId())) ReadMesh(static_cast<KFbxMesh*>(object));
+      if (object->Is(KFbxMesh::ClassId()))
+        ReadMesh(static_cast<KFbxMesh*>(object));
+      else if (object->Is(KFbxGeometryBase::ClassId()))
+        ReadSurfaceObject(object);
       if (object->Is(KFbxVideo::ClassId())) ReadVideo(static_cast<KFbxVideo*>(object));
+      ReadMediaContent(object);
       ReadRiggingContent(object, subType);
-      if (mode & eRowNoAttach)
+      if (mode & eRowNoAttach) {
+        // Created in the owning document; its id is registered only.
+        if (document && !document->RootProperty().IsConnectedToObject(object)) document->ConnectSrcObject(object);
         RegisterObject(id, object);
-      else
+      } else
         RegisterAndAttach(id, object, document);
       return true;
     }

@@ -3,6 +3,10 @@
 // "Switcher" and "Version5" blocks, default-camera adoption, document-name
 // prefixes, "Takes", "Embedding" and the scene's post-processing.
 
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimCurveNode.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/files/KFbxPath.h"
@@ -12,6 +16,7 @@
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
+#include "interchange/fbx/KFbxSceneLayerConversions.h"
 #include "interchange/scene/KFbxVideo.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOEvents.h"
@@ -242,16 +247,8 @@ KFbxThumbnail* KFbx7ReaderImpl::ReadThumbnail() {
   KFbxThumbnail* thumbnail = KFbxThumbnail::Create(manager, "");
   bool keep = false;
   if (thumbnail && in.EnterBlock()) {
-    in.ReadIntField("Version", 100);
-    thumbnail->SetDataFormat(in.ReadIntField("Format", 0));
-    thumbnail->SetSize(in.ReadIntField("Size", 0));
-    if (in.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetThumbnailImage()) {
-      keep = true;
-      if (in.SelectField("ImageData")) {
-        KFbxCopyByteArray(in, thumbnail->GetSizeInBytes(), thumbnail->GetThumbnailImage());
-        in.LeaveField();
-      }
-    }
+    ReadThumbnailContent(thumbnail);
+    keep = in.ReadIntField("ImageEncoding", 0) == 0 && thumbnail->GetThumbnailImage();
     ReadPropertyBlock(thumbnail);
     in.LeaveBlock();
   }
@@ -350,16 +347,21 @@ void KFbx7ReaderImpl::ReadSwitcher() {
   KFbxSceneCameraSettings* cameras = targetScene ? targetScene->GetCameraSettings() : nullptr;
   KFbxCameraSwitcher* switcher = cameras ? cameras->GetCameraSwitcher() : nullptr;
   if (switcher && in.EnterBlock()) {
-    switcher->SetDefaultCameraIndex(in.ReadIntField("CameraId", 0));
-    switcher->ClearCameraNames();
-    if (in.SelectField("CameraIndexName")) {
-      for (int i = 0, count = in.GetFieldValueCount(); i < count; ++i)
-        switcher->AddCameraName(KFbxObject::StripPrefix(in.ReadString().Text()));
-      in.LeaveField();
-    }
+    ReadSwitcherFields(switcher);
     in.LeaveBlock();
   }
   in.LeaveField();
+}
+
+void KFbx7ReaderImpl::ReadSwitcherFields(KFbxCameraSwitcher* switcher) {
+  KFbxFieldFile& in = *file;
+  switcher->SetDefaultCameraIndex(in.ReadIntField("CameraId", 0));
+  switcher->ClearCameraNames();
+  if (in.SelectField("CameraIndexName")) {
+    for (int i = 0, count = in.GetFieldValueCount(); i < count; ++i)
+      switcher->AddCameraName(KFbxObject::StripPrefix(in.ReadString().Text()));
+    in.LeaveField();
+  }
 }
 
 void KFbx7ReaderImpl::ReadLegacyVersion5(KFbxScene* scene) {
@@ -652,10 +654,58 @@ void KFbx7ReaderImpl::ReadConsumers(const KString& path) {
 
 // ---- Post-processing ---------------------------------------------------------------------
 
+void KFbx7ReaderImpl::RemapSwitcherIndices(KFbxScene* scene) {
+  KFbxSceneCameraSettings* cameras = scene->GetCameraSettings();
+  KFbxCameraSwitcher* switcher = cameras ? cameras->GetCameraSwitcher() : nullptr;
+  const int names = switcher ? switcher->GetCameraNameCount() : 0;
+  if (names == 0) return;
+  // Index values count the switcher's camera names from 1; they become the
+  // 1-based positions of those cameras among the scene's cameras (-1: none).
+  const KFbxClassHandle cameraClass = KFbxCamera::ClassId();
+  const int cameraCount = scene->GetSrcObjectCount(&cameraClass);
+  std::vector<int> positions(size_t(names) + 1, -1);
+  for (int i = 1; i <= names; ++i) {
+    const KString name(switcher->GetCameraName(i - 1));
+    for (int j = 0; j < cameraCount; ++j) {
+      const auto* camera = static_cast<KFbxCamera*>(scene->GetSrcObject(&cameraClass, j));
+      KString own(camera->GetName());
+      if (own.IsEmpty() && camera->GetNode()) own = camera->GetNode()->GetName();
+      if (own == name) {
+        positions[size_t(i)] = j + 1;
+        break;
+      }
+    }
+  }
+  auto mapped = [&](double value) {
+    const int index = int(value);
+    return index >= 1 && index <= names ? positions[size_t(index)] : -1;
+  };
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+  for (int s = 0, stacks = scene->GetSrcObjectCount(&stackClass); s < stacks; ++s) {
+    KFbxObject* stack = scene->GetSrcObject(&stackClass, s);
+    for (int l = 0, layers = stack->GetSrcObjectCount(&layerClass); l < layers; ++l) {
+      auto* layer = static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, l));
+      KFbxAnimCurveNode* node = switcher->CameraIndex.GetCurveNode(layer);
+      if (!node) continue;
+      const double stored = node->GetChannelValue(0, 0.0);
+      if (stored >= 1.0 && mapped(stored) > 0) node->SetChannelValue(0, double(mapped(stored)));
+      KFbxAnimCurve* curve = node->GetCurve(0);
+      for (int k = 0, keys = curve ? curve->GetKeyCount() : 0; k < keys; ++k) {
+        const int position = mapped(curve->GetKeyValue(k));
+        if (position > 0) curve->SetKeyValue(k, float(position));
+      }
+    }
+  }
+}
+
 void KFbx7ReaderImpl::PostProcessScene(KFbxScene* scene) {
   FinishRigging(scene);
-  // Texture channels of geometry layers, the switcher's index remapping,
-  // trim regions, shape conversion and layered-texture alphas act on the
+  KFbxBuildTextureLayersFromNodes(scene);
+  RemapSwitcherIndices(scene);
+  FixLayeredTextureAlpha(scene);
+  KFbxRebuildTrimRegions(scene);
+  // Trim regions and shape conversion act on the
   // content that the model, geometry and texture readers fill; until those
   // read their fields there is nothing here to convert.
 }

@@ -1,32 +1,33 @@
 // "Constraint" objects of the 7.x and 6.1 writers: the constraint kinds with
 // their type name, "MultiLayer" and property block; 6.1 parent constraints
-// add the offsets of their first parent. Characters wait for their class.
+// add the offsets of their first parent; characters add their link blocks
+// (KFbx7WriterCharacters.cpp).
 
-#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/fbx/KFbx7WriterImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/scene/KFbxCharacter.h"
 #include "interchange/scene/KFbxConstraint.h"
 #include "interchange/scene/KFbxScene.h"
 
-bool KFbx7WriterImpl::IsWrittenConstraint(KFbxObject* object, bool constraints) {
-  // Characters (constraint kind 7) have no class in the kit yet: none is written.
-  const KFbxClassHandle character = KFbxKitManager::FindClass("KFbxCharacter");
-  if (character.IsValid() && object->Is(character)) return false;
-  return constraints;
+bool KFbx7WriterImpl::IsWrittenConstraint(KFbxObject* object, bool constraints, bool characters) {
+  return object->Is(KFbxCharacter::ClassId()) ? characters : constraints;
 }
 
 void KFbx7WriterImpl::WriteConstraints(KFbxScene* written) {
   const bool constraints = BoolOption("Constraint", true);
-  if (!constraints && !BoolOption("Character", true)) return;
+  const bool characters = BoolOption("Character", true);
+  if (!constraints && !characters) return;
   const KFbxClassHandle classId = KFbxConstraint::ClassId();
   for (int i = 0; i < written->GetSrcObjectCount(&classId) && !cancelled; ++i) {
     KFbxObject* constraint = written->GetSrcObject(&classId, i);
-    if (!constraint || !IsWrittenConstraint(constraint, constraints)) continue;
+    if (!constraint || !IsWrittenConstraint(constraint, constraints, characters)) continue;
     const char* typeName = constraint->GetClassId().GetFbxSubTypeName();
     WriteObjectHeader(constraint, "Constraint", typeName);
     file->BeginBlock();
     WriteConstraintHead(constraint);
     writer->WriteObjectProperties(constraint);
+    if (constraint->Is(KFbxCharacter::ClassId()))
+      WriteCharacterBody(static_cast<KFbxCharacter*>(constraint), written, false);
     EndObject();
   }
 }

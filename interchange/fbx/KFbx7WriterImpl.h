@@ -36,6 +36,10 @@ class KFbxSelectionNode;
 class KFbxSelectionSet;
 class KFbxShape;
 class KFbxSkin;
+class KFbxCharacter;
+class KFbxCharacterLinkData;
+class KFbxCharacterPose;
+class KFbxControlSetPlug;
 
 struct KFbx7WriterImpl {
   // An object with its instance depth (steps through instance sources).
@@ -160,6 +164,9 @@ struct KFbx7WriterImpl {
   void WriteLayers(KFbxLayerContainer* geometry);
   void WriteLayerEntry(const char* typeName, KFbxLayerElement* element);
   void WriteLine(KFbxLine* line);
+  // NURB, NURBS surface and curve, patch, trimmed surface and boundary bodies
+  // (KFbxWriterSurfaces.cpp); false for other attributes.
+  bool WriteSurfaceBody(KFbxNodeAttribute* attribute);
 
   // ---- Materials, textures, videos, takes --------------------------------------
   void WriteMaterial(KFbxObject* object);
@@ -232,12 +239,26 @@ struct KFbx7WriterImpl {
   // ---- Constraints (KFbx7WriterConstraints.cpp) ------------------------------
   // Every constraint source of the scene the options allow, in connection order.
   void WriteConstraints(KFbxScene* written);
-  // False for characters (no class yet) and, with constraints off, the others.
-  static bool IsWrittenConstraint(KFbxObject* object, bool constraints);
+  // Characters by the Character option, the other kinds by the Constraint option.
+  static bool IsWrittenConstraint(KFbxObject* object, bool constraints, bool characters);
   // "Type" and "MultiLayer".
   void WriteConstraintHead(KFbxObject* constraint);
   // 6.1 parent constraints with a first parent: "Version" 101 and "Offset".
   void WriteParentOffsets6(KFbxObject* constraint);
+
+  // ---- Characters, control-set plugs, character poses (KFbx7WriterCharacters.cpp)
+  // "CHARACTERIZE", "LOCK_XFORM", "LOCK_PICK" (7.x: 1, 0, 0; fromProperties,
+  // 6.1: the character's properties), the single links and the link groups.
+  void WriteCharacterBody(KFbxCharacter* character, KFbxScene* written, bool fromProperties);
+  void WriteCharacterLinkGroup(KFbxCharacter* character, int group, KFbxScene* written);
+  void WriteCharacterLink(KFbxCharacter* character, int linkId, KFbxScene* written);
+  void WriteRotationSpace(const KFbxCharacterLinkData& link);
+  // "Type" and "MultiLayer" (the property block is the caller's).
+  void WriteControlSetPlugBody(KFbxControlSetPlug* plug);
+  // The "PoseScene" field with the pose's scene as nested legacy content.
+  void WriteCharacterPoseScene(KFbxCharacterPose* pose, KFbxIOSettings* settings);
+  // With the Character option: character poses, then control-set plugs.
+  void WriteCharacterObjects(KFbxScene* written);
 
   // ---- Animation objects (KFbx7WriterAnimation.cpp) --------------------------
   // Stacks, layers, curve nodes, curves (each class only after the previous

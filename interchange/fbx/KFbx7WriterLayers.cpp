@@ -8,6 +8,7 @@
 #include "interchange/geometry/KFbxLayerContainer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
+#include "interchange/geometry/KFbxLayerElementUserData.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
@@ -20,7 +21,7 @@ namespace {
 
 using KLayerEl = KFbxLayerElement;
 // The element array as one typed array value of the open field: kind 'd'
-// (valuesPerRow doubles of each item), 'i' or 'b'. The buffer is locked in
+// (valuesPerRow doubles of each item), 'f', 'i' or 'b'. The buffer is locked in
 // the array's own item type for the write and given back at once.
 void LayerArrayValues(KFbxFieldFile& out, KFbxLayerElementArray& array, char kind, int valuesPerRow) {
   const int count = array.GetCount();
@@ -32,6 +33,8 @@ void LayerArrayValues(KFbxFieldFile& out, KFbxLayerElementArray& array, char kin
       out.WriteIntArray(0, nullptr);
     else if (kind == 'b')
       out.WriteBoolArray(0, nullptr);
+    else if (kind == 'f')
+      out.WriteFloatArray(0, nullptr);
     else
       out.WriteDoubleArray(0, nullptr, valuesPerRow);
     return;
@@ -41,6 +44,8 @@ void LayerArrayValues(KFbxFieldFile& out, KFbxLayerElementArray& array, char kin
     out.WriteIntArray(count, static_cast<const int32_t*>(buffer), 1, stride);
   else if (kind == 'b')
     out.WriteBoolArray(count, static_cast<const bool*>(buffer), 1, stride);
+  else if (kind == 'f')
+    out.WriteFloatArray(count, static_cast<const float*>(buffer), 1, stride);
   else
     out.WriteDoubleArray(count, static_cast<const double*>(buffer), valuesPerRow, stride);
   array.ReturnBuffer(buffer, type);
@@ -228,9 +233,22 @@ void KFbx7WriterImpl::WriteLayerElementUserData(KFbxLayerContainer* geometry) {
     KFbxLayerElement* element = layer ? layer->GetUserData() : nullptr;
     if (!element) continue;
     BeginLayerElement("LayerElementUserData", element, i, 101);
-    // The per-array data types and names of user data are not kept by this
-    // kit's layer element, so only the id and the index are written.
-    out.WriteIntField("UserDataId", 0);
+    auto* userData = dynamic_cast<KFbxLayerElementUserData*>(element);
+    out.WriteIntField("UserDataId", userData ? userData->GetId() : 0);
+    for (int c = 0, columns = userData ? userData->GetColumnCount() : 0; c < columns; ++c) {
+      out.BeginField("UserDataArray");
+      out.BeginBlock();
+      out.WriteStringField("UserDataName", userData->GetColumnName(c));
+      out.WriteStringField("UserDataType", userData->GetColumnType(c).GetName());
+      if (KFbxLayerElementArray* values = userData->GetColumn(c)) {
+        static const char kKinds[] = {'b', 'i', 'f', 'd'};  // value types 9 to 12
+        out.BeginField("UserData");
+        LayerArrayValues(out, *values, kKinds[values->GetType() - 9], 1);
+        out.EndField();
+      }
+      out.EndBlock();
+      out.EndField();
+    }
     if (element->HasArrays() && element->GetReferenceMode() == KLayerEl::eIndexToDirect)
       LayerArrayField(out, "UserDataIndex", element->GetIndexArray(), 'i');
     EndLayerElement();
@@ -303,7 +321,8 @@ void KFbx7WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
     WriteLayerElementTexture(geometry, c);
   WriteLayers(geometry);
   // 7.1 files keep blend-shape targets inside their geometry.
-  if (file->GetFileVersion() / 100 == 71 && geometryBase->Is(KFbxGeometry::ClassId()))
+  if (file->GetFileVersion() / 100 == 71 && geometryBase->Is(KFbxGeometry::ClassId()) &&
+      geometryBase->GetAttributeType() != eKFbxTrimNurbsSurface)
     WriteInlineShapes(static_cast<KFbxGeometry*>(geometryBase), false);
   elementIndices.clear();
 }

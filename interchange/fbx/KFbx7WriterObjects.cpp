@@ -98,13 +98,13 @@ bool KFbx7WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     if (models && !cancelled) WriteGeometryWeightedMaps(from);
     if (!cancelled && scene->GetRootNode()) WriteModels(from);
     WriteRiggingObjects(from);
-    // Character poses, control-set plugs, containers and characters come
-    // with their writers.
+    // Containers come with their writer.
     if (!cancelled) WriteObjectsOfClass(from, KFbxSurfaceMaterial::ClassId(), &KFbx7WriterImpl::WriteMaterial);
     WriteDeformerObjects(from);
     if (!cancelled) WriteVideos(from);
     if (!cancelled) WriteObjectsOfClass(from, KFbxTexture::ClassId(), &KFbx7WriterImpl::WriteTextureObject);
     WriteBindingObjects(from, true);
+    if (!cancelled) WriteCharacterObjects(scene);
     WriteSelectionObjects(from);
     if (!cancelled) WriteObjectsOfClass(from, KFbxReference::ClassId(), &KFbx7WriterImpl::WriteSceneReference);
     if (!cancelled) WriteConstraints(scene);
@@ -252,8 +252,14 @@ void KFbx7WriterImpl::WriteNodeAttributeBody(KFbxNodeAttribute* attribute) {
     case eKFbxShape:
       if (models) WriteShapeObject(static_cast<KFbxShape*>(attribute));
       break;
-    // NURBS, patch, curve, trim, boundary and shape bodies come with the
-    // geometry writers.
+    case eKFbxNurb:
+    case eKFbxNurbsSurface:
+    case eKFbxNurbsCurve:
+    case eKFbxPatch:
+    case eKFbxTrimNurbsSurface:
+    case eKFbxBoundary:
+      if (models) WriteSurfaceBody(attribute);
+      break;
     default: break;
   }
   if (!models && type != eKFbxNull && type != eKFbxMarker && type != eKFbxSkeleton && type != eKFbxCamera &&

@@ -204,6 +204,7 @@ bool KFbxLegacyReaderImpl::ReadScene(KFbxScene* target) {
     MergeDuplicateMaterials();
   }
   if (BoolOption("Texture", true)) ReadMedia();
+  if (IsModelLayout() && BoolOption("Character", true)) ReadCharacters();
   file->RewindScope();
   ReadSceneGenericPersistence();
   if (BoolOption("Global_Settings", true)) ReadSettings();

@@ -7,6 +7,7 @@
 #include "interchange/base/strings/KString.h"
 #include "interchange/fbx/KFbxLegacyReader.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 struct KFbx6ReaderImpl;
 class KFbxAnimLayer;
 class KFbxCamera;
+class KFbxCharacter;
+class KFbxControlSet;
 class KFbxCameraSwitcher;
 class KFbxDocumentInfo;
 class KFbxError;
@@ -114,6 +117,13 @@ struct KFbxLegacyReaderImpl {
   void MergeDuplicateMaterials();
   void ConnectCameraBackgrounds();
   void ReadMedia();
+  // A "Nurb" or "Patch" attribute of the node (KFbxLegacyReaderSurfaces.cpp);
+  // false for other types.
+  bool ReadSurfaceAttribute(KFbxNode* node, const KString& type);
+  // Model layout, once the hierarchy stands: the clusters of the first skin
+  // of node's geometry and of its descendants' link to the nodes their link
+  // and associate-model names give (found from root).
+  void LinkClusters(KFbxNode* root, KFbxNode* node);
 
   // ---- Objects, connections, settings, poses, takes
   //      (KFbxLegacyReaderObjects.cpp) ------------------------------------------
@@ -130,6 +140,30 @@ struct KFbxLegacyReaderImpl {
   void ReadPoseNodes(KFbxPose* pose);
   bool ReadTakes();
   bool ReadTake(KFbxTakeEntry& entry);
+
+  // ---- Characters, control sets, constraints, character poses
+  //      (KFbxLegacyReaderCharacters.cpp) ----------------------------------------
+  // A model-layout "MODEL" text (prefix stripped) in the node dictionary.
+  KFbxNode* FindNamedNode(const KString& model) const;
+  // Model layout: every "CHARACTER" block, then control-set plugs and inputs.
+  void ReadCharacters();
+  void ReadCharacter(KFbxCharacter* character, int& inputType, int& inputIndex);
+  // A group block of named or positional "LINK" fields; readLink(link id)
+  // reads each link block entered.
+  void ReadLinkGroup(const char* field, int group, const std::function<void(int)>& readLink);
+  void ReadCharacterLink(KFbxCharacter* character, int linkId);
+  void ReadFilterSet(KFbxCharacter* character);
+  void ReadControlSet(KFbxControlSet& controlSet);
+  // Object layout: a character or a constraint of kinds 1 to 6; false when
+  // nothing was kept (unknown sub-type, Constraint option off).
+  bool ReadConstraintObject(const KString& subType, const KString& name, const KString& fullName);
+  // Object layout: a control-set plug created in the scene.
+  void ReadControlSetPlugEntry(const KString& name, const KString& fullName);
+  // Parent constraints of "Version" 101: the first source's "Offset".
+  void ReadParentOffsets(KFbxObject* constraint);
+  // A character pose with the scene of its "PoseScene" block; removed again
+  // when that cannot be read.
+  void ReadCharacterPoseEntry(const KString& name);
   // The channels of the take's objects (on the twin's file: the main or the take file).
   void ReadTakeContent(KFbxAnimLayer* layer);
   void ReadObjectCurves(KFbxObject* object, KFbxAnimLayer* layer);

@@ -314,6 +314,7 @@ void KFbxLegacyReaderImpl::ReadNodeAttribute(KFbxNode* node) {
     if (mesh) {
       node->SetNodeAttribute(mesh);
       ReadMesh(mesh);
+      twin->ReadGeometryRigging(mesh);
     }
   } else if (type == KString("Null")) {
     if (KFbxNull* null = KFbxNull::Create(scene, "")) {
@@ -354,8 +355,8 @@ void KFbxLegacyReaderImpl::ReadNodeAttribute(KFbxNode* node) {
     }
   } else if (type == KString("Optical")) {
     if (KFbxOpticalReference* optical = KFbxOpticalReference::Create(scene, "")) node->SetNodeAttribute(optical);
-  } else {
-    // "Nurb" and "Patch" have no kit classes here; unknown kinds none.
+  } else if (!ReadSurfaceAttribute(node, type)) {
+    // Unknown kinds have no attribute.
     userProperties = false;
   }
   if (IsModelLayout() && userProperties) ReadUserProperties(node);
@@ -539,6 +540,7 @@ bool KFbxLegacyReaderImpl::BuildHierarchy() {
   }
   for (const auto& entry : nodeDictionary)
     if (!entry.second->GetParent()) root->AddChild(entry.second);
+  if (BoolOption("Link", true)) LinkClusters(root, root);
   for (const auto& target : lookAtTargets)
     target.first->SetLookAtTarget(root->FindChild(target.second.c_str(), true));
   for (const auto& target : upVectorTargets)

@@ -166,8 +166,13 @@ void KFbxLegacyReaderImpl::ReadObject(const KString& type, const KString& subTyp
     in.ReadIntField("Version", 100);
     scene->AddGenericNode(generic);
     objectMap[key] = generic;
+  } else if (type == KString("Pose") && subType == KString("CharacterPose")) {
+    ReadCharacterPoseEntry(name);
+  } else if (type == KString("ControlSetPlug") && subType == KString("ControlSetPlug")) {
+    ReadControlSetPlugEntry(name, fullName);
+  } else if (type == KString("Constraint") && (subType != KString("Character") || BoolOption("Character", true))) {
+    ReadConstraintObject(subType, name, fullName);
   }
-  // Characters, control-set plugs and constraints have no kit classes here.
 }
 
 void KFbxLegacyReaderImpl::ReadConnections() {
@@ -316,13 +321,14 @@ void KFbxLegacyReaderImpl::ReadSceneGenericPersistence() {
 
 void KFbxLegacyReaderImpl::ReadPoses(bool bindAndRestOnly) {
   KFbxFieldFile& in = *file;
-  (void)bindAndRestOnly;  // character poses have no kit class here
   while (in.SelectField("Pose")) {
     const KString name = KFbxLegacyStripPrefix(in.GetRemainingValueCount() > 0 ? in.ReadString() : KString());
     if (in.EnterBlock()) {
       const KString type = in.ReadStringField("Type", "");
       if (type == KString("BindPose") || type == KString("RestPose"))
         ReadObject(KString("Pose"), type, name, KString("Pose::") + name);
+      else if (type == KString("CharacterPose") && !bindAndRestOnly)
+        ReadCharacterPoseEntry(name);
       in.LeaveBlock();
     }
     in.LeaveField();

@@ -162,10 +162,10 @@ bool KFbxLegacyWriterImpl::WriteSummarySection(KFbxScene* written, int mediaCoun
   out.WriteStringField("Version", "100");
   out.WriteIntField("Model", LegacyWriterCountNodes(written->GetRootNode()));
   out.WriteIntField("Device", 0);
-  // Characters are not classes of this kit yet: none is counted.
-  out.WriteIntField("Character", 0);
+  // The characters are listed again as the constraints.
+  out.WriteIntField("Character", written->GetCharacterCount());
   out.WriteIntField("Actor", 0);
-  out.WriteIntField("Constraint", 0);
+  out.WriteIntField("Constraint", written->GetCharacterCount());
   out.WriteIntField("Media", mediaCount);
   out.EndBlock();
   out.EndField();
@@ -347,8 +347,10 @@ bool KFbxLegacyWriter::WriteContent(KFbxDocument* document, KFbxFieldFile* given
   impl.ClearAnimatedFlags();
   if (ok) {
     if (impl.BoolOption("Gobo", true)) impl.WriteGoboManager(scene);
-    // Characters wait for their classes: nothing is written for them.
+    const bool characters = impl.BoolOption("Character", true);
+    if (check() && characters) impl.WriteCharacters(scene);
     if (check()) impl.WriteSceneGenericPersistence(scene);
+    if (check() && characters) impl.WriteCharacterConstraints(scene);
     if (check() && impl.BoolOption("Global_Settings", true)) {
       impl.WriteAmbientRenderSettings(scene);
       impl.WriteFogOptions(scene);

@@ -5,6 +5,7 @@
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/fbx/KFbxFieldVocabulary.h"
 #include "interchange/fbx/KFbxLegacyWriterImpl.h"
+#include "interchange/fbx/KFbxWriterSurfaces.h"
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
@@ -152,36 +153,6 @@ void LegacyWriterWriteUVs(KFbxFieldFile& out, const char* name, KFbxLayerElement
     const KFbxVector2 uv = uvs.GetVector2Copy(i);
     out.WriteDouble(uv[0]);
     out.WriteDouble(uv[1]);
-  }
-  out.EndField();
-}
-
-void LegacyWriterWriteIntPair(KFbxFieldFile& out, const char* name, int a, int b) {
-  out.BeginField(name);
-  out.WriteInt(a);
-  out.WriteInt(b);
-  out.EndField();
-}
-
-void LegacyWriterWriteSurfaceDisplay(KFbxFieldFile& out, int mode, int uStep, int vStep) {
-  out.BeginField("SurfaceDisplay");
-  out.WriteInt(mode);
-  out.WriteInt(uStep);
-  out.WriteInt(vStep);
-  out.EndField();
-}
-
-// "Points": pivot-transformed x, y, z per control point, then the weight.
-void LegacyWriterWriteSurfacePoints(KFbxFieldFile& out, const KFbxGeometry* geometry, bool withWeight) {
-  const KFbxAffineMat44 pivot = geometry->GetPivotMatrix();
-  const KFbxVector4* points = geometry->GetControlPoints();
-  out.BeginField("Points");
-  for (int i = 0; i < geometry->GetControlPointsCount(); ++i) {
-    const KFbxVector4 p = LegacyPivotPoint(pivot, points[i]);
-    out.WriteDouble(p[0]);
-    out.WriteDouble(p[1]);
-    out.WriteDouble(p[2]);
-    if (withWeight) out.WriteDouble(points[i][3]);
   }
   out.EndField();
 }
@@ -464,16 +435,8 @@ void KFbxLegacyWriterImpl::WriteNurbBody(KFbxNodeAttribute* attribute) {
   out.WriteStringField("Type", "Nurb");
   WriteGeometryBlocks(nurb);
   out.WriteIntField("NurbVersion", 100);
-  LegacyWriterWriteSurfaceDisplay(out, nurb->GetSurfaceMode(), nurb->GetUStep(), nurb->GetVStep());
-  LegacyWriterWriteIntPair(out, "NurbOrder", nurb->GetUOrder(), nurb->GetVOrder());
-  LegacyWriterWriteIntPair(out, "Dimensions", nurb->GetUCount(), nurb->GetVCount());
-  LegacyWriterWriteIntPair(out, "Step", nurb->GetUStep(), nurb->GetVStep());
-  auto form = [](int type) { return type == 0 ? "Periodic" : type == 1 ? "Closed" : "Open"; };
-  out.BeginField("Form");
-  out.WriteString(form(nurb->GetNurbUType()));
-  out.WriteString(form(nurb->GetNurbVType()));
-  out.EndField();
-  LegacyWriterWriteSurfacePoints(out, nurb, true);
+  KFbxWriteNurbHead(out, nurb);
+  KFbxWritePlainPointsField(out, nurb, true);
   auto ints = [&out](const char* name, const int* values, int count) {
     out.BeginField(name);
     for (int i = 0; values && i < count; ++i)
@@ -482,19 +445,15 @@ void KFbxLegacyWriterImpl::WriteNurbBody(KFbxNodeAttribute* attribute) {
   };
   ints("MultiplicityU", nurb->GetUMultiplicity(), nurb->GetUCount());
   ints("MultiplicityV", nurb->GetVMultiplicity(), nurb->GetVCount());
-  auto knotCount = [](int count, int order, int type) {
-    return type == 0 ? count + 2 * order - 1 : type == 1 ? count + order + 1 : count + order;
-  };
   auto knots = [&out](const char* name, const double* values, int count, int allocated) {
     out.BeginField(name);
     for (int i = 0; values && i < count; ++i)
       out.WriteDouble(i < allocated ? values[i] : 0.0);
     out.EndField();
   };
-  knots("KnotVectorU", nurb->GetUKnotVector(), knotCount(nurb->GetUCount(), nurb->GetUOrder(), nurb->GetNurbUType()),
-        nurb->GetUKnotCount());
-  knots("KnotVectorV", nurb->GetVKnotVector(), knotCount(nurb->GetVCount(), nurb->GetVOrder(), nurb->GetNurbVType()),
-        nurb->GetVKnotCount());
+  // Zeros past the allocated vector (orders changed after InitControlPoints).
+  knots("KnotVectorU", nurb->GetUKnotVector(), nurb->GetUKnotCount(), nurb->GetUKnotVectorLength());
+  knots("KnotVectorV", nurb->GetVKnotVector(), nurb->GetVKnotCount(), nurb->GetVKnotVectorLength());
   KFbxNode* node = nurb->GetNode(0);
   out.WriteIntField("Materials", node ? node->GetMaterialCount() : 0);
 }
@@ -506,18 +465,8 @@ void KFbxLegacyWriterImpl::WritePatchBody(KFbxNodeAttribute* attribute) {
   KFbxFieldFile& out = *file;
   out.WriteStringField("Type", "Patch");
   WriteGeometryBlocks(patch);
-  out.WriteIntField("PatchVersion", 100);
-  LegacyWriterWriteSurfaceDisplay(out, patch->GetSurfaceMode(), patch->GetUStep(), patch->GetVStep());
-  out.BeginField("PatchType");
-  if (const char* u = KFbxCurveTypeName(patch->GetPatchUType())) out.WriteString(u);
-  if (const char* v = KFbxCurveTypeName(patch->GetPatchVType())) out.WriteString(v);
-  out.EndField();
-  LegacyWriterWriteIntPair(out, "Dimensions", patch->GetUCount(), patch->GetVCount());
-  LegacyWriterWriteIntPair(out, "Step", patch->GetUStep(), patch->GetVStep());
-  LegacyWriterWriteIntPair(out, "Closed", patch->GetUClosed(), patch->GetVClosed());
-  LegacyWriterWriteIntPair(out, "UCapped", patch->GetUCappedFirst(), patch->GetUCappedSecond());
-  LegacyWriterWriteIntPair(out, "VCapped", patch->GetVCappedFirst(), patch->GetVCappedSecond());
-  LegacyWriterWriteSurfacePoints(out, patch, false);
+  KFbxWritePatchHead(out, patch);
+  KFbxWritePlainPointsField(out, patch, false);
   KFbxNode* node = patch->GetNode(0);
   out.WriteIntField("Materials", node ? node->GetMaterialCount() : 0);
 }

@@ -23,6 +23,8 @@ class KFbxShape;
 class KFbxThumbnail;
 class KFbxCluster;
 class KFbxCamera;
+class KFbxCharacter;
+class KFbxControlSet;
 
 struct KFbxLegacyWriterImpl {
   KFbxLegacyWriterImpl(KFbxLegacyWriter* owner, KFbxKitManager* kitManager, KFbxExporter* kitExporter);
@@ -54,6 +56,22 @@ struct KFbxLegacyWriterImpl {
   void WriteModelTreeTakeChannels(KFbxNode* node, KFbxAnimLayer* layer);
   void WriteSceneGenericPersistence(KFbxScene* written);
   void WritePoses(KFbxScene* written);
+
+  // ---- Characters and character poses (KFbxLegacyWriterCharacters.cpp) -----------
+  // One "CHARACTER" block per character of the scene.
+  void WriteCharacters(KFbxScene* written);
+  void WriteCharacter(KFbxCharacter* character, KFbxScene* written);
+  // writeAll: unbound positions of version 4000 too, with default offsets.
+  void WriteCharacterLinkGroup(KFbxCharacter* character, int group, KFbxScene* written, bool writeAll);
+  // repeat: the nine offsets twice (an unbound link gives the default ones).
+  void WriteCharacterLink(KFbxCharacter* character, int linkId, KFbxScene* written, bool repeat);
+  void WriteFilterSet(KFbxCharacter* character);
+  void WriteControlSet(const KFbxControlSet& controlSet, KFbxScene* written, bool writeAll);
+  void WriteControlSetLink(const KFbxControlSet& controlSet, int linkId, KFbxScene* written);
+  // The "Constraints" block listing the characters (nothing without one).
+  void WriteCharacterConstraints(KFbxScene* written);
+  // "Pose" blocks of type "CharacterPose" with their "PoseScene".
+  void WriteCharacterPoses(KFbxScene* written);
 
   // ---- Model blocks and attribute bodies (KFbxLegacyWriterModels.cpp) -------------
   void WriteModelTree(KFbxNode* node);

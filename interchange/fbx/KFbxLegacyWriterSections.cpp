@@ -449,11 +449,12 @@ bool KFbxLegacyWriterImpl::WriteTakesSection(KFbxScene* written) {
 // ---- Poses and persistence ---------------------------------------------------------------------
 
 void KFbxLegacyWriterImpl::WriteSceneGenericPersistence(KFbxScene* written) {
-  // Character poses wait for their class: only poses and the scene info.
-  if (written->GetPoseCount() == 0 && !written->GetDocumentInfo()) return;
+  const bool characterPoses = BoolOption("Character", true) && written->GetCharacterPoseCount() > 0;
+  if (written->GetPoseCount() == 0 && !written->GetDocumentInfo() && !characterPoses) return;
   KFbxFieldFile& out = *file;
   out.BeginField("SceneGenericPersistence");
   out.BeginBlock();
+  if (characterPoses) WriteCharacterPoses(written);
   WritePoses(written);
   WriteSceneInfo(written->GetDocumentInfo());
   out.EndBlock();

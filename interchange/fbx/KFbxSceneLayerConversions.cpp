@@ -150,6 +150,47 @@ void KFbxConnectTexturesToNodes(KFbxScene* scene) {
   }
 }
 
+void KFbxBuildTextureLayersFromNodes(KFbxScene* scene) {
+  if (!scene) return;
+  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+  for (KFbxGeometryBase* geometry : SceneGeometries(scene)) {
+    if (!geometry) continue;
+    const std::vector<KFbxNode*> nodes = NodesUsing(geometry);
+    if (nodes.empty()) continue;
+    KFbxNode* node = nodes.front();
+    const int nodeTextures = node->GetSrcObjectCount(&textureClass);
+    for (int c = KFbxLayerElement::kFirstChannel; c <= KFbxLayerElement::kLastChannel; ++c) {
+      for (int l = 0; l < geometry->GetLayerCount(); ++l) {
+        KFbxLayerElementTexture* element = geometry->GetLayer(l)->GetTextures(c);
+        if (!element) continue;
+        KFbxLayerElementArray& textures = element->GetDirectArray();
+        const int mode = element->GetReferenceMode();
+        if (mode == KFbxLayerElement::eIndex || mode == KFbxLayerElement::eIndexToDirect) {
+          // Index entries count the node's textures; they become positions in the direct array.
+          KFbxLayerElementArray& indices = element->GetIndexArray();
+          for (int k = 0; k < indices.GetCount(); ++k) {
+            const int index = indices.GetIntAt(k);
+            KFbxObject* texture =
+                index >= 0 && index < nodeTextures ? node->GetSrcObject(&textureClass, index) : nullptr;
+            int32_t position = -1;
+            if (texture) {
+              position = textures.Find(&texture);
+              if (position < 0) position = textures.Add(&texture, eKFbxReference);
+            }
+            indices.SetAt(k, &position, kIndexItem);
+          }
+          element->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+        } else if (c == KFbxLayerElement::kFirstChannel) {
+          for (int k = textures.GetCount(); k < nodeTextures; ++k) {
+            KFbxObject* texture = node->GetSrcObject(&textureClass, k);
+            textures.Add(&texture, eKFbxReference);
+          }
+        }
+      }
+    }
+  }
+}
+
 void KFbxSceneLayerConversionsInitialize() {
   KFbxSetSceneLayerConversions(KFbxSceneLayerConversions{&KFbxConnectMaterialsToNodes, &KFbxConnectTexturesToNodes});
 }

@@ -13,8 +13,35 @@
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/geometry/KFbxTrimNurbsSurface.h"
+#include "interchange/scene/KFbxConversionHooks.h"
+#include "interchange/scene/KFbxNode.h"
+
+namespace {
+
+// The scene conversions' cluster step: each matrix M of every cluster of
+// every skin of the node's geometry becomes after * M.
+void ConversionTransformClusters(KFbxNode* node, const KFbxAffineMat44& after) {
+  KFbxNodeAttribute* attribute = node ? node->GetGeometry() : nullptr;
+  if (!attribute || !attribute->Is(KFbxGeometry::ClassId())) return;
+  KFbxGeometry* geometry = static_cast<KFbxGeometry*>(attribute);
+  for (int d = 0; d < geometry->GetDeformerCount(KFbxDeformer::eSkin); ++d) {
+    KFbxObject* deformer = geometry->GetDeformer(d, KFbxDeformer::eSkin);
+    if (!deformer || !deformer->Is(KFbxSkin::ClassId())) continue;
+    KFbxSkin* skin = static_cast<KFbxSkin*>(deformer);
+    for (int c = 0; c < skin->GetClusterCount(); ++c) {
+      KFbxCluster* cluster = skin->GetCluster(c);
+      if (!cluster) continue;
+      cluster->SetTransformMatrix(after * cluster->GetTransformMatrix());
+      cluster->SetTransformLinkMatrix(after * cluster->GetTransformLinkMatrix());
+      cluster->SetAssociateModelTransform(after * cluster->GetAssociateModelTransform());
+    }
+  }
+}
+
+}  // namespace
 
 void KFbxGeometryInitialize() {
+  KFbxSetConversionClusterHook(&ConversionTransformClusters);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxLayerContainer, &KFbxCreateObjectOf<KFbxLayerContainer>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxGeometryBase, &KFbxCreateObjectOf<KFbxGeometryBase>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxGeometry, &KFbxCreateObjectOf<KFbxGeometry>);

@@ -39,6 +39,8 @@ public:
   int GetSpanCount() const;
   // GetKnotCount values; null while there is none.
   double* GetKnotVector() const { return mKnots; }
+  // Length the knot vector was allocated with.
+  int GetKnotVectorLength() const { return mKnots ? mKnotLength : 0; }
   // Any weight differing from 1 by more than 1e-6.
   bool IsRational() const;
   // The first k knots equal and the last k knots equal.

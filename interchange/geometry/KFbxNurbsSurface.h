@@ -60,6 +60,9 @@ public:
   // GetUKnotCount / GetVKnotCount values; null while there is none.
   double* GetUKnotVector() const { return mUKnots; }
   double* GetVKnotVector() const { return mVKnots; }
+  // Lengths the knot vectors were allocated with.
+  int GetUKnotVectorLength() const { return mUKnots ? mUKnotLength : 0; }
+  int GetVKnotVectorLength() const { return mVKnots ? mVKnotLength : 0; }
   // -1 without control points.
   int GetUSpanCount() const { return SpanCount(mUCount, mUOrder, mUForm); }
   int GetVSpanCount() const { return SpanCount(mVCount, mVOrder, mVForm); }

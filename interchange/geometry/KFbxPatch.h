@@ -130,6 +130,9 @@ public:
   double* GetVKnotVector() const { return mVKnots; }
   int* GetUMultiplicity() const { return mUMultiplicity; }
   int* GetVMultiplicity() const { return mVMultiplicity; }
+  // Lengths the knot vectors were allocated with.
+  int GetUKnotVectorLength() const { return mUKnotsAllocated; }
+  int GetVKnotVectorLength() const { return mVKnotsAllocated; }
   // n + 2k - 1 periodic, n + k + 1 closed, n + k open.
   int GetUKnotCount() const { return KnotCount(mUCount, mUOrder, mUType); }
   int GetVKnotCount() const { return KnotCount(mVCount, mVOrder, mVType); }

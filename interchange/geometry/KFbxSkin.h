@@ -96,6 +96,9 @@ public:
   KString GetUserDataFor(const char* id) const;
   const char* GetLinkName() const { return mLinkName.Text(); }
   const char* GetAssociateModelName() const { return mAssociateModelName.Text(); }
+  // Names read from a file, for a link made once the named node exists.
+  void SetLinkName(const char* name) { mLinkName = name ? name : ""; }
+  void SetAssociateModelName(const char* name) { mAssociateModelName = name ? name : ""; }
 
   int GetControlPointIndexCount() const { return mIndices.GetCount(); }
   int* GetControlPointIndices() const { return mIndices.GetArray(); }

@@ -28,6 +28,8 @@ public:
   // False for an index outside the records or an alpha outside 0 to 1 (NaN too).
   bool SetLayerAlpha(int index, double alpha);
   bool GetLayerAlpha(int index, double& alpha) const;
+  // Appends a record (readers fill the records before the textures connect).
+  void AddLayerInfo(int blendMode, double alpha) { mLayers.push_back(LayerInfo{blendMode, alpha}); }
   // Removes record `index` (later ones move down); the connections stay.
   bool RemoveLayerInfo(int index);
   int GetLayerInfoCount() const { return int(mLayers.size()); }

@@ -74,6 +74,9 @@ CdnImage* CsgPhotoLoader::CachedImageOf(int shotId) {
     cache.UnlockId(task.GetCacheId());
     return image;
   }
+  // The worker may still be finishing the task (it reports back after
+  // Execute): keep it until the manager is idle.
+  if (taskManager && !taskManager->IsDone()) retired.push_back(std::move(it->second));
   tasks.erase(it);
   return nullptr;
 }

@@ -238,6 +238,26 @@ TEST_F(PhotoLoading, LoadReleaseEvictAndRequestAgain) {
   EXPECT_TRUE(WaitReady(loader, 3));
 }
 
+// The main thread may see a photo ready, release and evict it while the
+// worker is still reporting the task back to its manager; the task must
+// outlive that report. Polling without sleeping makes the overlap likely.
+TEST_F(PhotoLoading, EvictionRightAfterLoadingKeepsTheTaskForItsWorker) {
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  for (int round = 0; round < 300; ++round) {
+    ASSERT_TRUE(loader.RequestImage(20, CdnString::FromUtf8(path)));
+    bool ready = false;
+    for (int spin = 0; spin < 20000000 && !ready; ++spin) {
+      ready = loader.IsImageReady(20);
+      if (!ready) std::this_thread::yield();
+    }
+    ASSERT_TRUE(ready) << "round " << round;
+    loader.ReleaseImage(20);
+    GetCacheManager().Flush();
+    ASSERT_FALSE(loader.IsImageReady(20));  // evicted: the loader forgets the task
+  }
+  loader.Clear();
+}
+
 TEST_F(PhotoLoading, UnreadablePhotoStaysLoadingAndCancelReturns) {
   CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
   ASSERT_TRUE(loader.RequestImage(4, CdnString::FromUtf8((dir / "none.png").string())));

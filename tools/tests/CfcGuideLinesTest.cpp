@@ -3,6 +3,7 @@
 // polyline tool selected: one segment per other solved photo, equal to an
 // independent clipping of the epipolar line, none for two locators or none;
 // the symbols read back from the frame.
+#include "ToolsBoxScene.h"
 #include "ToolsEditorWindow.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -34,26 +35,8 @@ namespace {
 
 using GV = CdnVect3<double>;
 
-CdnCamParam GuideCameraRecord(const GV& eye) {
-  CdnCamParam c;
-  c.valid = true;
-  c.position = eye;
-  GV forward = GV(0, 0, 0) - eye;
-  forward = forward * (1.0 / forward.Length());
-  GV right = forward.Cross(GV(0, 1, 0));
-  right = right * (1.0 / right.Length());
-  const GV down = forward.Cross(right);
-  const double m[9] = {right.x, down.x, forward.x, right.y, down.y, forward.y, right.z, down.z, forward.z};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      c.rotation(i, j) = m[3 * i + j];
-  c.focal = 800;
-  c.principalX = 320;
-  c.principalY = 240;
-  c.width = 640;
-  c.height = 480;
-  return c;
-}
+// The box scene's camera record looking at the origin.
+CdnCamParam GuideCameraRecord(const GV& eye) { return BoxSceneCamera(eye, GV(0, 0, 0)); }
 
 // The line through a and b clipped to the photo [0, w] x [0, h].
 std::vector<CdnVect2<double>> ClipToPhoto(const CdnVect2<double>& a, const CdnVect2<double>& b, double w, double h) {

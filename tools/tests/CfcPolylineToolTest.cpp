@@ -25,7 +25,7 @@
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "tools/core/CfcViewTransition.h"
-#include "ToolsEditorWindow.h"
+#include "ToolsBoxScene.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -41,37 +41,6 @@
 namespace {
 
 using PV = CdnVect3<double>;
-
-// A camera record at `eye` looking at `target` (image y down), 640 x 480,
-// focal 800 pixels.
-CdnCamParam PolylineCamera(const PV& eye, const PV& target) {
-  CdnCamParam c;
-  c.valid = true;
-  c.position = eye;
-  PV forward = target - eye;
-  forward = forward * (1.0 / forward.Length());
-  PV right = forward.Cross(PV(0, 1, 0));
-  right = right * (1.0 / right.Length());
-  const PV down = forward.Cross(right);
-  // Camera to world: columns right, down, forward.
-  const double m[9] = {right.x, down.x, forward.x, right.y, down.y, forward.y, right.z, down.z, forward.z};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      c.rotation(i, j) = m[3 * i + j];
-  c.focal = 800;
-  c.principalX = 320;
-  c.principalY = 240;
-  c.width = 640;
-  c.height = 480;
-  return c;
-}
-
-CdnVect2<double> PolylinePixel(const CdnCamParam& c, const PV& p) {
-  const double x[3] = {p.x, p.y, p.z};
-  double px[2] = {0, 0};
-  EXPECT_TRUE(c.ProjectWorldPoint(x, px));
-  return {px[0], px[1]};
-}
 
 // The midpoint of the common perpendicular of the two pixels' rays: the
 // least-squares intersection of two rays, computed in closed form.
@@ -211,10 +180,10 @@ TEST(PolylineConstraints, ShiftOverATiltedEdgeReportsLine) {
 
 TEST(PolylineSolvers, RaysTriangulateLikeAnIndependentSolveAndNearParallelRaysDoNot) {
   const PV point(0.7, -0.3, 1.6);
-  const CdnCamParam first = PolylineCamera({0.5, 0.8, 5}, {0, 0, 0});
-  const CdnCamParam second = PolylineCamera({-3, 1.2, 4}, {0, 0, 0});
+  const CdnCamParam first = BoxSceneCamera({0.5, 0.8, 5}, {0, 0, 0});
+  const CdnCamParam second = BoxSceneCamera({-3, 1.2, 4}, {0, 0, 0});
   const std::vector<CdnCamParam> cameras = {first, second};
-  const std::vector<CdnVect2<double>> pixels = {PolylinePixel(first, point), PolylinePixel(second, point)};
+  const std::vector<CdnVect2<double>> pixels = {BoxScenePixel(first, point), BoxScenePixel(second, point)};
   PV out;
   ASSERT_TRUE(CfcCreatePolylineTool::TriangulateRays(cameras, pixels, out, 0.1));
   std::map<int, CdnVect2<double>> observations = {{0, pixels[0]}, {1, pixels[1]}};
@@ -224,9 +193,9 @@ TEST(PolylineSolvers, RaysTriangulateLikeAnIndependentSolveAndNearParallelRaysDo
   EXPECT_NEAR((out - point).Length(), 0.0, 1e-6);
 
   // Two cameras whose rays to the point differ by less than 0.1 degree.
-  const CdnCamParam near = PolylineCamera({0.5 + 0.004, 0.8, 5}, {0, 0, 0});
+  const CdnCamParam near = BoxSceneCamera({0.5 + 0.004, 0.8, 5}, {0, 0, 0});
   const std::vector<CdnCamParam> parallel = {first, near};
-  const std::vector<CdnVect2<double>> parallelPixels = {pixels[0], PolylinePixel(near, point)};
+  const std::vector<CdnVect2<double>> parallelPixels = {pixels[0], BoxScenePixel(near, point)};
   EXPECT_FALSE(CfcCreatePolylineTool::TriangulateRays(parallel, parallelPixels, out, 0.1));
 }
 
@@ -261,48 +230,14 @@ TEST(PolylineSolvers, BatchSolvePicksThePhotoHoldingMorePhotoOnlyVertices) {
 // ---------------------------------------------------------------------------
 // The box scene in the editor window, the view looking through shot 1.
 
-class PolylineBoxScene : public ToolsEditorWindow {
+class PolylineBoxScene : public ToolsBoxScene {
 protected:
   void SetUp() override {
-    ToolsEditorWindow::SetUp();
+    ToolsBoxScene::SetUp();
     if (!window) return;
-    auto* cube = new CsgMesh;
-    ASSERT_TRUE(CdnTopoMeshCreator(&cube->GetTopoMesh()).CreateCube(1.0f, 1.0f, 1.0f));
-    db->AddEntity(cube, false);
-    records[0] = PolylineCamera({0.9, 0.7, 4}, {0, 0, 0});
-    records[1] = PolylineCamera({-2.5, 1.1, 3.5}, {0, 0, 0});
-    for (int i = 0; i < 2; ++i) {
-      auto* shot = new CdnShot;
-      shot->SetImageSize(640, 480);
-      shot->SetImageFile(CdnString("/photos/box.jpg"), 0);
-      shot->SetImageSize(640, 480);
-      shot->SetImagePresent(true);
-      db->AddShot(shot, false);
-      shot->GetCamera().SetFrameParam(0, records[i]);
-      shots[i] = shot;
-      auto* camera = new CsgCamera;
-      CsgShotCamEditor(camera).BindShot(*shot);
-      camera->SetCalibrated(true);
-      db->AddEntity(camera, false);
-      cameras[i] = camera;
-    }
-    view->BindShotCamera(cameras[0]);
-    view->EnterShot();
-    view->Refresh();
-    QTest::qWait(20);
     controller->SelectToolByType(typeid(CfcCreatePolylineTool));
     tool = dynamic_cast<CfcCreatePolylineTool*>(controller->GetSelectedTool());
     ASSERT_NE(tool, nullptr);
-  }
-  // The window pixel of a world point in the view.
-  QPoint At(const PV& p) const {
-    const double h[4] = {p.x, p.y, p.z, 1};
-    const CdnVect2<double> v = view->GetDrawContext()->WorldToViewport(h);
-    return QPoint(int(std::lround(v.x)), int(std::lround(view->GetDrawContext()->GetViewportHeight() - v.y)));
-  }
-  void Click(const QPoint& at) {
-    QTest::mouseMove(view, at);
-    QTest::mouseClick(view, Qt::LeftButton, {}, at);
   }
   void DoubleClick(const QPoint& at) {
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
@@ -312,17 +247,7 @@ protected:
                    Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &up);
   }
-  std::vector<CsgLine*> Lines() const {
-    std::vector<CsgLine*> lines;
-    CdnMapIterator<CdnEntity*> it = db->GetEntityIterator();
-    for (it.First(); !it.IsDone(); it.Next())
-      if (auto* line = dynamic_cast<CsgLine*>(it.Current())) lines.push_back(line);
-    return lines;
-  }
 
-  CdnCamParam records[2];
-  CdnShot* shots[2] = {};
-  CsgCamera* cameras[2] = {};
   CfcCreatePolylineTool* tool = nullptr;
 };
 
@@ -412,8 +337,8 @@ TEST_F(PolylineBoxScene, PointOffTheCubeClickedInTwoPhotosIsTriangulated) {
 TEST_F(PolylineBoxScene, PhotoPointsTriangulateInsideTheBoxOnly) {
   const PV inside(0.2, 0.9, -0.3);
   CsgIntersectionElement e(inside);
-  e.AddObservation(db, shots[0]->GetId(), PolylinePixel(records[0], inside));
-  e.observations[shots[1]->GetId()] = PolylinePixel(records[1], inside);
+  e.AddObservation(db, shots[0]->GetId(), BoxScenePixel(records[0], inside));
+  e.observations[shots[1]->GetId()] = BoxScenePixel(records[1], inside);
   tool->Points().push_back(e);
   PV out;
   ASSERT_TRUE(tool->TriangulatePoint(out, 0));
@@ -425,8 +350,8 @@ TEST_F(PolylineBoxScene, PhotoPointsTriangulateInsideTheBoxOnly) {
 
   const PV outside(0.2, 0.3, -8);  // beyond the scene box (cameras included) along z
   CsgIntersectionElement far(outside);
-  far.AddObservation(db, shots[0]->GetId(), PolylinePixel(records[0], outside));
-  far.observations[shots[1]->GetId()] = PolylinePixel(records[1], outside);
+  far.AddObservation(db, shots[0]->GetId(), BoxScenePixel(records[0], outside));
+  far.observations[shots[1]->GetId()] = BoxScenePixel(records[1], outside);
   tool->Points().push_back(far);
   EXPECT_FALSE(tool->TriangulatePoint(out, 1));
 }
@@ -462,7 +387,7 @@ TEST_F(PolylineBoxScene, OverlayDashesOnlyWhileDrawingAndTheThumbnailSkipsUnproj
   view->doneCurrent();
   const std::vector<CdnVect2<double>>& strip = tool->GetLastThumbnailStrip();
   ASSERT_EQ(strip.size(), 2u);
-  const CdnVect2<double> pa = PolylinePixel(records[1], a);
+  const CdnVect2<double> pa = BoxScenePixel(records[1], a);
   EXPECT_NEAR(strip[0].x, 10 + pa.x * 64 / 640, 1e-9);
   EXPECT_NEAR(strip[0].y, 20 + (480 - pa.y) * 48 / 480, 1e-9);
 }

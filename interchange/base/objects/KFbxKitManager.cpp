@@ -354,7 +354,9 @@ unsigned KFbxKitManager::ListsOf(const KFbxObject* object) const {
 void KFbxKitManager::AddObject(KFbxObject* object) {
   if (!object) return;
   // A new object at the address of a removed one must not be dropped with it.
-  if (mHasRemoved && mRemoved[eObjects].count(object)) FlushRemoved();
+  if (mHasRemoved)
+    for (int l = 0; l < eListCount; ++l)
+      if (mRemoved[l].count(object)) FlushRemoved(EList(l));
   unsigned lists = ListsOf(object);
   for (int l = 0; l < eListCount; ++l)
     if (lists & (1u << l)) List(EList(l)).Add(object);
@@ -377,25 +379,37 @@ void KFbxKitManager::RemoveObject(KFbxObject* object) {
 void KFbxKitManager::FlushRemoved() const {
   if (!mHasRemoved) return;
   mHasRemoved = false;
-  auto* self = const_cast<KFbxKitManager*>(this);
-  for (int l = 0; l < eListCount; ++l) {
-    std::unordered_set<const KFbxObject*>& removed = mRemoved[l];
-    if (removed.empty()) continue;
-    KPtrArray<KFbxObject*>& list = self->List(EList(l));
-    // Each removal took the first listed copy of the object.
-    int kept = 0;
-    for (int i = 0; i < list.GetCount(); ++i) {
-      KFbxObject* object = list.GetAt(i);
-      auto found = removed.find(object);
-      if (found != removed.end()) {
-        removed.erase(found);
-        continue;
-      }
-      list.SetAt(kept++, object);
-    }
-    list.SetCount(kept);
-    removed.clear();
+  for (int l = 0; l < eListCount; ++l)
+    FlushRemoved(EList(l));
+}
+
+void KFbxKitManager::FlushRemoved(EList which) const {
+  std::unordered_set<const KFbxObject*>& removed = mRemoved[which];
+  if (removed.empty()) return;
+  KPtrArray<KFbxObject*>& list = const_cast<KFbxKitManager*>(this)->List(which);
+  // Objects removed from the end (lists emptied back to front) need no pass.
+  int count = list.GetCount();
+  while (count > 0) {
+    auto found = removed.find(list.GetAt(count - 1));
+    if (found == removed.end()) break;
+    removed.erase(found);
+    --count;
   }
+  list.SetCount(count);
+  if (removed.empty()) return;
+  // Each removal took the first listed copy of the object.
+  int kept = 0;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    KFbxObject* object = list.GetAt(i);
+    auto found = removed.find(object);
+    if (found != removed.end()) {
+      removed.erase(found);
+      continue;
+    }
+    list.SetAt(kept++, object);
+  }
+  list.SetCount(kept);
+  removed.clear();
 }
 
 void KFbxKitManager::EndDeferredRemoval() {
@@ -454,10 +468,13 @@ void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, 
   // An open deferred removal would keep every list from shrinking: close it.
   while (mDeferredDepth > 0)
     EndDeferredRemoval();
+  // Lists are emptied from the back: each flush then costs no pass over
+  // the list (a node's child nodes outlive it, so a deep hierarchy is
+  // deleted one node at a time).
   while ((FlushRemoved(), mScenes.GetCount()) > 0)
-    mScenes.GetAt(0)->Delete(true, false);
-  while ((FlushRemoved(), mNodes.GetCount()) > 0)
-    mNodes.GetAt(0)->Delete(true, false);
+    mScenes.GetAt(mScenes.GetCount() - 1)->Delete(true, false);
+  while ((FlushRemoved(eNodes), mNodes.GetCount()) > 0)
+    mNodes.GetAt(mNodes.GetCount() - 1)->Delete(true, false);
   for (int i = 0; i < mProtected.GetCount(); ++i)
     RemoveObject(mProtected.GetAt(i));
   while ((FlushRemoved(), mDocuments.GetCount()) > 0)
@@ -473,8 +490,8 @@ void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, 
     for (int i = 0; i < kept.GetCount(); ++i)
       RemoveObject(kept.GetAt(i));
   }
-  while ((FlushRemoved(), mObjects.GetCount()) > 0)
-    mObjects.GetAt(0)->Delete(false, false);
+  while ((FlushRemoved(eObjects), mObjects.GetCount()) > 0)
+    mObjects.GetAt(mObjects.GetCount() - 1)->Delete(false, false);
   for (int i = 0; i < kept.GetCount(); ++i)
     AddObject(kept.GetAt(i));
   for (int i = 0; i < mProtected.GetCount(); ++i)
@@ -493,22 +510,23 @@ KFbxObject* KFbxKitManager::CreateObject(const KFbxClassHandle& classId, const c
 }
 
 int KFbxKitManager::GetSceneCount(const KFbxKitManager* manager) {
-  return manager ? (manager->FlushRemoved(), manager->mScenes.GetCount()) : 0;
+  return manager ? (manager->FlushRemoved(eScenes), manager->mScenes.GetCount()) : 0;
 }
 KFbxObject* KFbxKitManager::GetScene(const KFbxKitManager* manager, int index) {
-  return manager ? (manager->FlushRemoved(), manager->mScenes.GetAt(index)) : nullptr;
+  return manager ? (manager->FlushRemoved(eScenes), manager->mScenes.GetAt(index)) : nullptr;
 }
 int KFbxKitManager::GetNodeCount(const KFbxKitManager* manager) {
-  return manager ? (manager->FlushRemoved(), manager->mNodes.GetCount()) : 0;
+  return manager ? (manager->FlushRemoved(eNodes), manager->mNodes.GetCount()) : 0;
 }
 KFbxObject* KFbxKitManager::GetNode(const KFbxKitManager* manager, int index) {
-  return manager ? (manager->FlushRemoved(), manager->mNodes.GetAt(index)) : nullptr;
+  return manager ? (manager->FlushRemoved(eNodes), manager->mNodes.GetAt(index)) : nullptr;
 }
 int KFbxKitManager::GetDocumentCount(const KFbxKitManager* manager) {
-  return manager ? (manager->FlushRemoved(), manager->mDocuments.GetCount()) : 0;
+  return manager ? (manager->FlushRemoved(eDocuments), manager->mDocuments.GetCount()) : 0;
 }
 KFbxDocument* KFbxKitManager::GetDocument(const KFbxKitManager* manager, int index) {
-  return manager ? (manager->FlushRemoved(), static_cast<KFbxDocument*>(manager->mDocuments.GetAt(index))) : nullptr;
+  return manager ? (manager->FlushRemoved(eDocuments), static_cast<KFbxDocument*>(manager->mDocuments.GetAt(index)))
+                 : nullptr;
 }
 
 KFbxClassHandle KFbxKitManager::RegisterClass(const char* name, const KFbxClassHandle& parent,
@@ -601,7 +619,7 @@ void KFbxKitManager::UnregisterClass(const KFbxClassHandle& classId) {
       if (list.GetAt(i)->Is(classId)) collected.Add(list.GetAt(i));
     for (int i = 0; i < collected.GetCount(); ++i)
       // An object deleted by an earlier one (a document's information) is gone.
-      if ((FlushRemoved(), mObjects.Find(collected.GetAt(i))) >= 0) collected.GetAt(i)->Delete(false, false);
+      if ((FlushRemoved(eObjects), mObjects.Find(collected.GetAt(i))) >= 0) collected.GetAt(i)->Delete(false, false);
   }
   ProcessState& process = Process();
   KFbxClassRecord* record = classId.GetRecord();

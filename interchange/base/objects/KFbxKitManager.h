@@ -136,11 +136,11 @@ public:
   void AddObjects(const KPtrArray<KFbxObject*>& objects);
   void RemoveObjects(const KPtrArray<KFbxObject*>& objects);
   int GetObjectCount() const {
-    FlushRemoved();
+    FlushRemoved(eObjects);
     return mObjects.GetCount();
   }
   KFbxObject* GetObject(int index) const {
-    FlushRemoved();
+    FlushRemoved(eObjects);
     return mObjects.GetAt(index);
   }
   int GetProtectedCount() const { return mProtected.GetCount(); }
@@ -282,6 +282,8 @@ private:
   // Drops the objects removed outside a deferred removal from the lists, in
   // one order-keeping pass per list; every read of the lists comes after it.
   void FlushRemoved() const;
+  // The same for one list, before it is read.
+  void FlushRemoved(EList which) const;
 
   KPtrArray<KFbxObject*> mObjects;
   KPtrArray<KFbxObject*> mPending[eListCount];

@@ -6,6 +6,7 @@
 #include "interchange/base/objects/KFbxPeripheral.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 
+#include <unordered_map>
 #include <atomic>
 #include <cstring>
 
@@ -500,17 +501,33 @@ int KFbxObject::GetPropertyCount() const {
 }
 
 void KFbxObject::CopyPropertyTree(const KFbxProperty& target, const KFbxProperty& source) {
-  for (KFbxProperty p = source.GetChild(); p.IsValid(); p = p.GetSibling()) {
+  if (!target.IsValid() || !source.IsValid()) return;
+  // One pass over the source's descendants in id order (a child's id follows
+  // its parent's, siblings keep their order): each is copied under its
+  // parent's copy. Walking child lists instead costs a pass over the page per
+  // property. References and what lies under them are not copied.
+  std::unordered_map<int32_t, KFbxProperty> copies{{source.GetRef().id, target}};
+  const KFbxPropertyRef& top = source.GetRef();
+  for (KFbxPropertyRef ref = top.GetFirstDescendant(); ref.IsValid(); ref = ref.GetNextDescendant(top)) {
+    auto parent = copies.find(ref.GetParent().id);
+    if (parent == copies.end()) continue;
+    const KFbxProperty p(ref);
     if (p.GetTypeCode() == eKFbxReference) continue;
-    KFbxProperty child = target.FindChild(p.GetName().Text());
-    if (!child.IsValid()) child = KFbxProperty::CreateLike(target, p, false);
+    KFbxProperty child = parent->second.FindChild(p.GetName().Text());
+    if (!child.IsValid()) child = KFbxProperty::CreateLike(parent->second, p, false);
     child.CopyValue(p);
-    if (p.GetChild().IsValid()) CopyPropertyTree(child, p);
+    copies.emplace(ref.id, child);
   }
 }
 
 void KFbxObject::CopyProperties(const KFbxObject& from) {
-  if (mRoot.IsValid() && from.mRoot.IsValid()) CopyPropertyTree(mRoot, from.mRoot);
+  if (!mRoot.IsValid() || !from.mRoot.IsValid()) return;
+  // Without the index every lookup by name walks the object's properties.
+  const KFbxPropertyRef& target = mRoot.GetRef();
+  const bool indexed = target.HasNameIndex();
+  if (!indexed) target.BeginNameIndex();
+  CopyPropertyTree(mRoot, from.mRoot);
+  if (!indexed) target.EndNameIndex();
 }
 
 bool KFbxObject::IsEqual(const KFbxObject& other) const {

@@ -48,6 +48,7 @@ KFbxConnectionPoint::~KFbxConnectionPoint() {
   mSubPoints.Clear();
   mConnections.Clear();
   mTypes.Clear();
+  mSourceCounts.reset();
 }
 
 void KFbxConnectionPoint::Teardown() {
@@ -171,6 +172,7 @@ void KFbxConnectionPoint::InsertSource(int position, KFbxConnectionPoint* point,
     return;
   }
   ++mSourceCount;
+  if (mSourceCounts) ++(*mSourceCounts)[point];
 }
 
 void KFbxConnectionPoint::InsertDestination(int position, KFbxConnectionPoint* point, int type) {
@@ -184,6 +186,10 @@ void KFbxConnectionPoint::InsertDestination(int position, KFbxConnectionPoint* p
 }
 
 void KFbxConnectionPoint::RemoveEntry(int entry) {
+  if (mSourceCounts && entry < mSourceCount) {
+    auto found = mSourceCounts->find(mConnections.GetAt(entry));
+    if (found != mSourceCounts->end() && --found->second == 0) mSourceCounts->erase(found);
+  }
   mConnections.RemoveAt(entry);
   mTypes.RemoveAt(entry);
   if (entry < mSourceCount)
@@ -501,6 +507,17 @@ bool KFbxConnectionPoint::SetSourceAt(int index, KFbxConnectionPoint* point) {
   return current && ReplaceSource(current, point, -1);
 }
 
+bool KFbxConnectionPoint::IsConnectedSource(KFbxConnectionPoint* point) const {
+  constexpr int kCountedSources = 64;
+  if (mSourceCount < kCountedSources) return IndexOfSource(point) >= 0;
+  if (!mSourceCounts) {
+    mSourceCounts = std::make_unique<std::unordered_map<const KFbxConnectionPoint*, int32_t>>();
+    for (int i = 0; i < mSourceCount; ++i)
+      ++(*mSourceCounts)[mConnections.GetAt(i)];
+  }
+  return mSourceCounts->count(point) != 0;
+}
+
 int KFbxConnectionPoint::IndexOfSource(const KFbxConnectionPoint* point) const {
   for (int i = 0; i < mSourceCount; ++i)
     if (mConnections.GetAt(i) == point) return i;
@@ -558,6 +575,7 @@ int KFbxConnectionPoint::SubDestinationPosition(const KFbxConnectionPoint* paren
 }
 
 void KFbxConnectionPoint::ClearConnections() {
+  mSourceCounts.reset();
   mConnections.Clear();
   mTypes.Clear();
   mSourceCount = 0;

@@ -10,6 +10,8 @@
 #include "interchange/base/properties/KFbxConnectionList.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 class KFbxConnectionPoint;
 
@@ -134,7 +136,7 @@ public:
   bool SetDestinationAt(int index, KFbxConnectionPoint* point);
   bool SetSourceAt(int index, KFbxConnectionPoint* point);
 
-  bool IsConnectedSource(KFbxConnectionPoint* point) const { return IndexOfSource(point) >= 0; }
+  bool IsConnectedSource(KFbxConnectionPoint* point) const;
   bool IsConnectedDestination(KFbxConnectionPoint* point) const { return IndexOfDestination(point) >= 0; }
   int IndexOfSource(const KFbxConnectionPoint* point) const;
   int IndexOfDestination(const KFbxConnectionPoint* point) const;
@@ -175,6 +177,10 @@ private:
   KFbxConnectionList<uint8_t> mTypes;
   int32_t mSourceCount = 0;
   int32_t mDestinationCount = 0;
+  // How often each point is a source, made when a long source list is first
+  // asked about (documents and scenes hold every object as a source) and
+  // kept with the list from then on.
+  mutable std::unique_ptr<std::unordered_map<const KFbxConnectionPoint*, int32_t>> mSourceCounts;
   KPtrArray<KFbxConnectionPoint*> mSubPoints;
   KPtrArray<void*> mExtra;  // only freed by the destructor
   uint8_t mFlags = 0x23;

@@ -110,6 +110,8 @@ void KFbxPropertyRef::EndNameIndex() const {
   if (store) store->EndNameIndex();
 }
 
+bool KFbxPropertyRef::HasNameIndex() const { return store && store->HasNameIndex(); }
+
 KFbxPropertyRef KFbxPropertyRef::Find(const char* name, bool caseSensitive) const {
   return store ? In(store, store->FindChild(id, name, nullptr, caseSensitive)) : KFbxPropertyRef();
 }

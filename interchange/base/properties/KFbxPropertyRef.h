@@ -64,6 +64,7 @@ struct KFbxPropertyRef {
   // Lookup.
   void BeginNameIndex() const;
   void EndNameIndex() const;
+  bool HasNameIndex() const;
   KFbxPropertyRef Find(const char* name, bool caseSensitive) const;
   KFbxPropertyRef FindPath(const char* path, const char* separators, bool caseSensitive) const;
 

@@ -177,6 +177,7 @@ public:
   // Lookup.
   void BuildNameIndex();
   void EndNameIndex();
+  bool HasNameIndex() const { return mNameIndexBuilt != 0; }
   int FindChild(int parentId, const char* name, const KFbxPropertyStore* typePage, bool caseSensitive) const;
   int FindPath(int parentId, const char* path, const char* separators, const KFbxPropertyStore* typePage,
                bool caseSensitive) const;

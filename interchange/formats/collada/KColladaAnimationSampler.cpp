@@ -306,8 +306,14 @@ xmlNode* KColladaAnimationSampler::Write(xmlNode* parent, const KString& targetI
     text += suffix;
     return text;
   };
-  KColladaAddDoubleSource(animation, id("-input"), mTimes.data(), mKeyCount, 1);
-  KColladaAddDoubleSource(animation, id("-output"), mValues.data(), mKeyCount, 1);
+  // Named params ("TIME", the member's last part) are what other readers
+  // match the sampler's sources by.
+  xmlNode* times = KColladaAddDoubleSource(animation, id("-input"), mTimes.data(), mKeyCount, 1);
+  if (xmlNode* param = KColladaFirstParam(times)) KColladaSetAttribute(param, "name", "TIME");
+  xmlNode* output = KColladaAddDoubleSource(animation, id("-output"), mValues.data(), mKeyCount, 1);
+  const int dot = member.FindLastChar('.');
+  if (xmlNode* param = KColladaFirstParam(output))
+    KColladaSetAttribute(param, "name", dot >= 0 ? member.Mid(dot + 1) : member);
   KColladaAddStringSource(animation, id("-interpolation"), mInterpolations.data(), mKeyCount, 1);
   const bool tangents = !mInTangents.empty() && !mOutTangents.empty();
   if (tangents) {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -541,10 +542,17 @@ void KColladaGetLayerTypeOfSemantic(int& type, int& components, const char* sema
 
 // ---- Element building ---------------------------------------------------------------
 
-KString KColladaNumberText(double value) {
+void KColladaAppendNumber(std::string& out, double value) {
+  if (!std::isfinite(value)) value = 0.0;
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%f", value);
-  return KString(buffer);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  out.append(buffer, result.ptr);
+}
+
+KString KColladaNumberText(double value) {
+  std::string text;
+  KColladaAppendNumber(text, value);
+  return KString(text.c_str());
 }
 
 xmlNode* KColladaAddChild(xmlNode* parent, const char* tag) { return KColladaAddChild(parent, tag, nullptr); }
@@ -815,4 +823,8 @@ xmlNode* KColladaAddDoubleSource(xmlNode* parent, const KString& id, const doubl
 xmlNode* KColladaAddStringSource(xmlNode* parent, const KString& id, const KString* values, int count, int stride) {
   return DaeAddFlatSource(parent, id, values, count, stride, "Name_array", "name",
                           [](const KString& value) { return value; });
+}
+
+xmlNode* KColladaFirstParam(const xmlNode* source) {
+  return KColladaFindChild(KColladaFindChild(KColladaFindChild(source, "technique_common"), "accessor"), "param");
 }

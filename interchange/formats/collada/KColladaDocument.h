@@ -185,8 +185,9 @@ xmlNode* KColladaAddFloatValue(xmlNode* parent, const char* name, double value);
 xmlNode* KColladaAddColorValue(xmlNode* parent, const char* name, const KFbxVector4& color);
 void KColladaMatrixText(KString& out, const KFbxAffineMat44& matrix);
 KString KColladaUrlOf(const KString& id);
-// "%f" text of a number.
+// "%f" text of a number in the C locale; infinities and NaN are written as 0.
 KString KColladaNumberText(double value);
+void KColladaAppendNumber(std::string& out, double value);
 
 // Array texts (each starts with a line break) and their array elements.
 xmlNode* KColladaAddDoubleArray(xmlNode* parent, const KString& id, const double* values, int count);
@@ -197,4 +198,6 @@ xmlNode* KColladaAddVector2Array(xmlNode* parent, const KString& id, const KFbxV
 xmlNode* KColladaAddVector3Source(xmlNode* parent, const KString& id, const KFbxVector4* items, int count);
 xmlNode* KColladaAddVector2Source(xmlNode* parent, const KString& id, const KFbxVector2* items, int count);
 xmlNode* KColladaAddDoubleSource(xmlNode* parent, const KString& id, const double* values, int count, int stride);
+// The first "param" of a source's "technique_common" accessor; null without one.
+xmlNode* KColladaFirstParam(const xmlNode* source);
 xmlNode* KColladaAddStringSource(xmlNode* parent, const KString& id, const KString* values, int count, int stride);

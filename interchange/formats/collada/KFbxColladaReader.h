@@ -5,9 +5,11 @@
 // animation clips are read then; ReadDocument builds the visual scene the
 // document's "scene" instantiates into a KFbxScene: node tree and
 // transforms, meshes and lines with their layer elements, Lambert and Phong
-// materials with file textures, cameras, lights, the geometry under skin and
-// morph controllers, and the animations of the values it reads (one stack per
-// animation clip, "Take 001" for the rest).
+// materials with file textures, CgFX shader materials, cameras, lights, skins
+// (clusters and bind poses) and morphs (blend shapes), and the animations of
+// the values it reads (one stack per animation clip, "Take 001" for the
+// rest). A visual scene with a unit of its own is converted to the
+// document's unit.
 //
 // Library elements are found by id in a registry filled at the start of each
 // read; effects, materials, images, cameras, lights, geometries and
@@ -146,6 +148,8 @@ private:
   void ReadVisualSceneExtra(const xmlNode* technique, const KString& sceneId);
   KFbxGeometry* ReadLines(xmlNode* mesh, bool strips);
   KFbxSurfaceMaterial* ReadShaderEffect(const xmlNode* technique);
+  // A dynamic property ref of the material holding the value element's value.
+  void ReadShaderParameter(KFbxObject* material, const KString& ref, const xmlNode* value);
   KString GetDocumentDirectory() const;
 
   KFbxStream* mStream = nullptr;

@@ -9,7 +9,11 @@
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxShape.h"
+#include "interchange/geometry/KFbxSkin.h"
+#include "interchange/scene/KFbxAnimEvaluator.h"
 #include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxPose.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
 
@@ -432,12 +436,12 @@ KFbxGeometry* KFbxColladaReader::GetController(const KString& id, SymbolList& sy
   if (xmlNode* morph = KColladaFindChild(element, "morph")) {
     result = ReadMorph(morph, symbols);
   } else if (xmlNode* skin = KColladaFindChild(element, "skin")) {
+    // A skin over a morph binds to the morph's geometry, which the morph
+    // controller's registry entry holds.
     const KString source = KColladaGetSourceId(skin);
     result = GetController(source, symbols);
-    if (!result) {
-      result = GetGeometry(source, symbols);
-      if (result) mSkinList[id] = skin;
-    }
+    if (!result) result = GetGeometry(source, symbols);
+    if (result) mSkinList[id] = skin;
   }
   mInProgress.erase(element);
   mRegistry[id].object = result;
@@ -450,19 +454,32 @@ KFbxGeometry* KFbxColladaReader::ReadMorph(xmlNode* morph, SymbolList& symbols) 
   if (KFbxGeometry* geometry = GetController(source, symbols)) return geometry;
   KFbxGeometry* base = GetGeometry(source, symbols);
   if (!base) return nullptr;
-  // Read the targets so that they are checked and cached like any geometry.
+  KFbxBlendShape* blendShape = KFbxBlendShape::Create(mScene, "");
+  if (!blendShape) return base;
+  base->AttachDeformer(blendShape);
   const xmlNode* targets = KColladaFindChild(morph, "targets");
   const KColladaSourceReader<KString> ids(KColladaFindInputSource(targets, "MORPH_TARGET", mSourceIndex));
-  int shapes = 0;
-  const char* p = ids.GetText();
+  const KColladaSourceReader<double> weights(KColladaFindInputSource(targets, "MORPH_WEIGHT", mSourceIndex));
+  const char* idText = ids.GetText();
+  const char* weightText = weights.GetText();
   KString target;
-  while (p && KColladaParseToken(p, target, &p))
-    if (GetGeometry(target, symbols)) ++shapes;
-  if (shapes > 0) {
-    KString text("The morph targets of ");
-    text += KColladaQuoted(KColladaGetAttribute(morph->parent, "id"));
-    text += " are not imported: blend shapes are not available in the kit yet.";
-    LogWarning(text);
+  double weight = 0.0;
+  // Targets and weights are taken in pairs while both lists last.
+  while (idText && weightText && KColladaParseToken(idText, target, &idText) &&
+         KColladaParseDouble(weightText, weight, &weightText)) {
+    KFbxGeometry* geometry = GetGeometry(target, symbols);
+    if (!geometry) continue;
+    KFbxShape* shape = KFbxShape::Create(mScene, geometry->GetName());
+    KFbxBlendShapeChannel* channel = KFbxBlendShapeChannel::Create(mScene, "");
+    if (!shape || !channel) continue;
+    const int count = geometry->GetControlPointsCount();
+    shape->InitControlPoints(count);
+    const KFbxVector4* points = geometry->GetControlPoints();
+    for (int i = 0; i < count; ++i)
+      shape->SetControlPointAt(points[i], i);
+    blendShape->AttachChannel(channel);
+    channel->AttachTargetShape(shape, 100.0);
+    KFbxGeometry::SetChannelDeformPercent(channel, weight * 100.0);
   }
   return base;
 }
@@ -473,44 +490,62 @@ bool KFbxColladaReader::BindSkin(xmlNode* skin) {
   if (found == mRegistry.end() || !found->second.object || !found->second.object->Is(KFbxGeometry::ClassId()))
     return false;
   auto* geometry = static_cast<KFbxGeometry*>(found->second.object);
-  // Joints, resolved by id or sid.
+  KFbxSkin* kitSkin = KFbxSkin::Create(mScene, "");
+  if (!kitSkin) return false;
+  KColladaSetObjectNameAndId(kitSkin, KColladaGetAttribute(controller, "name"), KColladaGetAttribute(controller, "id"));
+
+  // Joints, resolved by id or sid; an unresolved joint keeps its position
+  // empty so that later joints keep their indices.
   const xmlNode* joints = KColladaFindChild(skin, "joints");
   const xmlNode* jointSource = KColladaFindInputSource(joints, "JOINT", mSourceIndex);
   const bool byId = KColladaFindChild(jointSource, "IDREF_array") != nullptr;
   const KColladaSourceReader<KString> names(jointSource);
-  std::vector<KFbxNode*> clusters;
+  std::vector<KFbxCluster*> clusters;
   const char* p = names.GetText();
   KString name;
   while (p && KColladaParseToken(p, name, &p)) {
     const auto& map = byId ? mNodeIds : mNodeSids;
     const auto node = map.find(name);
+    KFbxCluster* cluster = nullptr;
     if (node == map.end()) {
       LogError(KString(byId ? "There is no joint element with ID " : "There is no joint element with SID ") +=
                KColladaQuoted(name));
-      clusters.push_back(nullptr);
-    } else {
-      clusters.push_back(node->second);
+    } else if ((cluster = KFbxCluster::Create(mScene, name.Text()))) {
+      cluster->SetLinkMode(KFbxCluster::eNormalize);
+      cluster->SetLink(node->second);
+      kitSkin->AddCluster(cluster);
     }
+    clusters.push_back(cluster);
   }
-  // Influences: each (joint, weight) pair must name a resolved joint, a
-  // weight and a vertex of the geometry.
+
+  // Influences: pairs (joint index, weight index); -1 is the bind shape.
+  // Pairs naming a joint, weight or vertex past their arrays are dropped.
   const xmlNode* weights = KColladaFindChild(skin, "vertex_weights");
   int count = 0;
   KColladaGetIntAttribute(weights, "count", count);
   const KColladaSourceReader<double> weightSource(KColladaFindInputSource(weights, "WEIGHT", mSourceIndex));
-  const int weightCount = weightSource.GetBoundedCount();
+  std::vector<double> weightValues(size_t(weightSource.GetBoundedCount()));
+  weightValues.resize(size_t(weightValues.empty()
+                                 ? 0
+                                 : weightSource.Read(weightValues.data(), int(weightValues.size()), 0, 1,
+                                                     std::max(1, weightSource.GetStride()), 0, 1, 1, 0.0)));
   const std::vector<int> vcount =
       KColladaParseInts(KColladaElementText(KColladaFindChild(weights, "vcount")).GetText());
   const std::vector<int> v = KColladaParseInts(KColladaElementText(KColladaFindChild(weights, "v")).GetText());
+  const int pointCount = geometry->GetControlPointsCount();
   size_t next = 0;
   long long bad = 0;
   for (int i = 0; i < count && size_t(i) < vcount.size(); ++i)
     for (int n = 0; n < vcount[size_t(i)] && next + 1 < v.size(); ++n, next += 2) {
       const int joint = v[next], weight = v[next + 1];
       if (joint == -1) continue;
-      if (joint < 0 || size_t(joint) >= clusters.size() || weight < 0 || weight >= weightCount ||
-          i >= geometry->GetControlPointsCount())
+      if (joint < 0 || size_t(joint) >= clusters.size() || weight < 0 || size_t(weight) >= weightValues.size() ||
+          i >= pointCount) {
         ++bad;
+        continue;
+      }
+      if (KFbxCluster* cluster = clusters[size_t(joint)])
+        cluster->AddControlPointIndex(i, weightValues[size_t(weight)]);
     }
   if (bad > 0) {
     KString text;
@@ -520,9 +555,36 @@ bool KFbxColladaReader::BindSkin(xmlNode* skin) {
     text += " name joints, weights or vertices past their arrays and are dropped.";
     LogWarning(text);
   }
-  KString text("The skin ");
-  text += KColladaQuoted(KColladaGetAttribute(controller, "id"));
-  text += " is not bound: skin deformers are not available in the kit yet.";
-  LogWarning(text);
-  return false;
+  geometry->AttachDeformer(kitSkin);
+
+  // One bind pose per node carrying the geometry.
+  const xmlNode* matrices = KColladaFindInputSource(joints, "INV_BIND_MATRIX", mSourceIndex);
+  if (clusters.empty() || !matrices) return true;
+  KFbxAffineMat44 bindShape;
+  if (const xmlNode* element = KColladaFindChild(skin, "bind_shape_matrix"))
+    KColladaGetContentMatrix(element, bindShape);
+  const KColladaElementText matrixText(KColladaFindChild(matrices, "float_array"));
+  KFbxAnimEvaluator* evaluator = mScene->GetEvaluator();
+  for (int k = 0; k < geometry->GetNodeCount(); ++k) {
+    KFbxNode* node = geometry->GetNode(k);
+    KFbxPose* pose = node ? KFbxPose::Create(mScene, node->GetName()) : nullptr;
+    if (!pose) continue;
+    pose->SetIsBindPose(true);
+    const KFbxAffineMat44 global = evaluator ? evaluator->GetNodeGlobalTransform(node, KTIME_INFINITE)
+                                             : node->EvaluateGlobalTransform(KTIME_INFINITE);
+    pose->Add(node, KFbxMat44(bindShape * global));
+    const char* cursor = matrixText.GetText();
+    KFbxAffineMat44 inverseBind;
+    for (size_t position = 0; cursor && position < clusters.size(); ++position) {
+      if (!KColladaParseMatrix(cursor, inverseBind, &cursor)) break;
+      KFbxCluster* cluster = clusters[position];
+      if (!cluster) continue;
+      cluster->SetTransformMatrix(bindShape);
+      const KFbxAffineMat44 link = inverseBind.Inverse();
+      pose->Add(cluster->GetLink(), KFbxMat44(link));
+      cluster->SetTransformLinkMatrix(link);
+    }
+    mScene->AddPose(pose);
+  }
+  return true;
 }

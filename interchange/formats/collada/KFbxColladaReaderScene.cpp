@@ -17,6 +17,7 @@
 #include "interchange/scene/KFbxNull.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/KFbxUnitConversion.h"
 
 #include <cmath>
 
@@ -124,12 +125,12 @@ bool KFbxColladaReader::ReadVisualScene(xmlNode* visualScene, KFbxScene* scene) 
     const auto found = mNodeIds.find(target);
     if (found != mNodeIds.end() && node->GetLookAtTarget() != found->second) node->SetLookAtTarget(found->second);
   }
-  if (!(unit == mDocumentUnit)) {
-    // The scene-wide unit conversion is not part of the kit yet.
-    KString text("The unit of visual_scene ");
-    text += KColladaQuoted(sceneId);
-    text += " differs from the document unit and is not converted.";
-    LogWarning(text);
+  // A unit of the visual scene's own rescales the node tree into the
+  // document unit; the conversion starts from the settings' unit.
+  KFbxGlobalSettings* settings = scene->GetGlobalSettings();
+  if (!(unit == mDocumentUnit) && settings) {
+    settings->SetSystemUnit(unit);
+    KFbxSceneUnitScale(mDocumentUnit).ConvertScene(scene);
   }
   return true;
 }

@@ -2,9 +2,12 @@
 // reader: the object makers its element registry runs at a first lookup.
 #include "interchange/formats/collada/KFbxColladaReader.h"
 
+#include "interchange/base/documents/KFbxEntryView.h"
+#include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/formats/collada/KColladaDocument.h"
+#include "interchange/formats/collada/KColladaParamScope.h"
 #include "interchange/scene/KFbxCamera.h"
 #include "interchange/scene/KFbxColor.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
@@ -59,6 +62,8 @@ KFbxObject* KFbxColladaReader::ReadMaterial(xmlNode* element) {
   KFbxObject* result = nullptr;
   if (effect && effect->Is(KFbxSurfaceMaterial::ClassId())) {
     KColladaSetObjectNameAndId(effect, name, id);
+    if (KFbxObject* implementation = effect->GetMainImplementation())
+      implementation->SetName((KString(effect->GetName()) += "_Implementation").Text());
     result = effect;
   }
   mParamScope.Pop();
@@ -285,12 +290,84 @@ KFbxObject* KFbxColladaReader::ReadImage(xmlNode* element) {
 }
 
 KFbxSurfaceMaterial* KFbxColladaReader::ReadShaderEffect(const xmlNode* technique) {
-  if (!KColladaFindChild(technique, "import")) return nullptr;
-  // Shader implementations and their binding tables are not part of the kit yet.
-  LogWarning(
-      "Shader effects (NVIDIA_FXCOMPOSER technique) are not imported: shader implementations are not "
-      "available in the kit yet.");
-  return nullptr;
+  const xmlNode* import = KColladaFindChild(technique, "import");
+  if (!import) return nullptr;
+  KFbxSurfaceMaterial* material = KFbxSurfaceMaterial::Create(mScene, "");
+  KFbxImplementation* implementation = KFbxImplementation::Create(mScene, "");
+  if (!material || !implementation) return material;
+  material->LinkImplementation(implementation);
+  material->SetMainImplementation(implementation);
+  auto setText = [](KFbxProperty& property, const char* text) {
+    const KString value(text);
+    property.SetValue(&value, eKFbxString);
+  };
+  setText(implementation->RenderAPI, "OpenGL");
+  setText(implementation->RenderAPIVersion, "1.5");
+  setText(implementation->ShaderLanguage, "CGFX");
+  setText(implementation->ShaderLanguageVersion, "1.5");
+  setText(implementation->RootBindingName, "root");
+  KFbxBindingTable* table = implementation->AddNewTable("root", "shader");
+  // The shader file is only named, never opened.
+  const KString url = KColladaGetAttribute(import, "url");
+  if (table) {
+    if (KFbxIsRelativePath(url.Text()))
+      setText(table->DescRelativeURL, KFbxGetFullPath(GetDocumentDirectory().Text(), url.Text()).Text());
+    else
+      setText(table->DescAbsoluteURL, url.Text());
+  }
+  for (int i = 0; i < mParamScope.GetSetParamCount(); ++i) {
+    const xmlNode* setParam = mParamScope.GetSetParam(i);
+    const KString ref = KColladaGetAttribute(setParam, "ref");
+    for (const xmlNode* value = setParam ? setParam->children : nullptr; value; value = value->next) {
+      if (value->type != XML_ELEMENT_NODE) continue;
+      ReadShaderParameter(material, ref, value);
+      if (!table) continue;
+      KFbxBindingTableEntry* entry = table->AppendEntry();
+      if (!entry) continue;
+      KFbxPropertyEntry(entry, true, true).SetValue(ref.Text());
+      KColladaSemanticEntry(entry, false, true).SetSemantic(ref.Text());
+    }
+  }
+  return material;
+}
+
+void KFbxColladaReader::ReadShaderParameter(KFbxObject* material, const KString& ref, const xmlNode* value) {
+  KString tag;
+  KColladaGetElementName(value, tag);
+  auto create = [&](const char* type) {
+    return KFbxProperty::CreateOnObject(material, KFbxFindDataType(type), ref.Text(), ref.Text());
+  };
+  const KColladaElementText text(value);
+  if (tag == "int") {
+    int number = 0;
+    KColladaParseInt(text.GetText(), number);
+    const int32_t stored = number;
+    create("Integer").SetValue(&stored, eKFbxInteger);
+  } else if (tag == "float") {
+    double number = 0.0;
+    KColladaParseDouble(text.GetText(), number);
+    const float stored = float(number);
+    create("Float").SetValue(&stored, eKFbxFloat);
+  } else if (tag == "float3") {
+    double xyz[3] = {0, 0, 0};
+    KColladaParseDouble3(text.GetText(), xyz);
+    create("Vector").SetValue(xyz, eKFbxVector);
+  } else if (tag == "float4x4") {
+    KFbxAffineMat44 matrix;
+    KColladaGetContentMatrix(value, matrix);
+    const KFbxMat44 stored(matrix);
+    create("Matrix Transformation").SetValue(stored.Data(), eKFbxMatrix);
+  } else if (tag == "string") {
+    KString token;
+    KColladaGetContentToken(value, token);
+    create("KString").SetValue(&token, eKFbxString);
+  } else if (tag == "surface") {
+    KFbxProperty property = create("Vector");
+    KString imageId;
+    KColladaGetContentToken(KColladaFindChild(value, "init_from"), imageId);
+    KFbxObject* image = imageId.IsEmpty() ? nullptr : LookUp(eImages, imageId);
+    if (image && image->Is(KFbxFileTexture::ClassId())) property.ConnectSourceObject(image);
+  }
 }
 
 // ---- Cameras and lights -------------------------------------------------------------------

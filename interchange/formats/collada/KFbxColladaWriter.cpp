@@ -1,15 +1,21 @@
 #include "interchange/formats/collada/KFbxColladaWriter.h"
 
+#include "interchange/animation/KFCurve.h"
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/formats/collada/KColladaDocument.h"
+#include "interchange/base/time/KTimeInterval.h"
+#include "interchange/formats/collada/KColladaAnimationSampler.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxShape.h"
+#include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/KFbxCamera.h"
@@ -23,12 +29,14 @@
 
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 #include <unistd.h>
 
@@ -40,13 +48,46 @@ namespace {
 
 const char* const kColladaNamespace = "http://www.collada.org/2005/11/COLLADASchema";
 
-// "%f" of a number without the process locale.
+// Numbers of the writer's own elements: no "-0.000000".
 void ColladaWriterNumber(std::string& out, double value) {
-  if (!std::isfinite(value)) value = 0.0;
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  out.append(buffer, result.ptr);
+  KColladaAppendNumber(out, value);
   if (out.size() >= 9 && out.compare(out.size() - 9, 9, "-0.000000") == 0) out.erase(out.size() - 9, 1);
+}
+
+// 16 numbers of a kit matrix in COLLADA's row-major order (transposed).
+std::string ColladaWriterMatrix(const KFbxAffineMat44& matrix) {
+  std::string text;
+  for (int k = 0; k < 16; ++k) {
+    if (k) text += ' ';
+    ColladaWriterNumber(text, matrix.Get(k % 4, k / 4));
+  }
+  return text;
+}
+
+// A "source" of 4x4 matrices (one "float4x4" param) in COLLADA order.
+void ColladaWriterMatrixSource(xmlNode* parent, const KString& id, const std::vector<KFbxAffineMat44>& matrices) {
+  xmlNode* source = KColladaAddChild(parent, "source");
+  KColladaSetAttribute(source, "id", id);
+  std::string text;
+  for (const KFbxAffineMat44& matrix : matrices) {
+    text += '\n';
+    text += ColladaWriterMatrix(matrix);
+  }
+  const KString arrayId = KString(id) += "-array";
+  KColladaAddArray(source, "float", KString(text.c_str()), arrayId, int(16 * matrices.size()));
+  KColladaAddAccessor(KColladaAddChild(source, "technique_common"), KColladaUrlOf(arrayId), int(matrices.size()), 16,
+                      nullptr, "float4x4");
+}
+// A "sampler" over the (semantic, source id) inputs and its "channel" to target.
+void ColladaWriterSampler(xmlNode* animation, const KString& samplerId,
+                          std::initializer_list<std::pair<const char*, KString>> inputs, const KString& target) {
+  xmlNode* sampler = KColladaAddChild(animation, "sampler");
+  KColladaSetAttribute(sampler, "id", samplerId);
+  for (const auto& [semantic, id] : inputs)
+    KColladaAddSharedInput(sampler, semantic, id.Text(), -1, -1);
+  xmlNode* channel = KColladaAddChild(animation, "channel");
+  KColladaSetAttribute(channel, "source", KColladaUrlOf(samplerId));
+  KColladaSetAttribute(channel, "target", target);
 }
 
 std::string ColladaWriterVector(double x, double y, double z) {
@@ -254,6 +295,12 @@ void KFbxColladaWriter::Reset() {
   mWrittenMaterials.clear();
   mMaterialIds.clear();
   mImageIds.clear();
+  mShadingElements.clear();
+  mTargetIds.clear();
+  mPendingTargets.clear();
+  mNodeIds.clear();
+  mAttributeIds.clear();
+  mMorphWeightSources.clear();
   mStatus = true;
 }
 
@@ -329,6 +376,7 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
   PrepareScene(scene);
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId(), layerClass = KFbxAnimLayer::ClassId();
   KFbxObject* stack = scene->GetSrcObject(&stackClass, 0);
+  mStack = stack;
   mLayer = stack ? static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0)) : nullptr;
   PrepareNodes(scene->GetRootNode());
 
@@ -364,6 +412,7 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
     library = nullptr;
   Reset();
   mLayer = nullptr;
+  mStack = nullptr;
   if (saved) mCreatedTarget = false;
   return saved;
 }
@@ -384,10 +433,18 @@ xmlNode* KFbxColladaWriter::BuildDocument(KFbxScene* scene) {
   const KString sceneId = UniqueId(sceneName);
   KColladaSetAttribute(visualScene, "id", sceneId);
   KColladaSetAttribute(visualScene, "name", sceneName);
-  if (KFbxNode* rootNode = scene->GetRootNode())
+  // Ids first: a skin names its joints' roots before their nodes are written.
+  if (KFbxNode* rootNode = scene->GetRootNode()) {
+    for (int i = 0; i < rootNode->GetChildCount(); ++i)
+      AssignNodeIds(rootNode->GetChild(i));
     for (int i = 0; i < rootNode->GetChildCount(); ++i)
       ExportNodeRecursive(visualScene, rootNode->GetChild(i));
+  }
+  ExportTargetGeometries();
   ExportSceneAmbient(visualScene, scene);
+  if (KFbxNode* rootNode = scene->GetRootNode())
+    for (int i = 0; i < rootNode->GetChildCount(); ++i)
+      ExportAnimation(rootNode->GetChild(i));
   xmlNode* extra = KColladaAddChild(visualScene, "extra");
   xmlNode* technique = KColladaAddChild(extra, "technique");
   KColladaSetAttribute(technique, "profile", "TORVEK3D");
@@ -433,6 +490,19 @@ void KFbxColladaWriter::ExportAsset(xmlNode* root, KFbxScene* scene) {
   KColladaAddChild(asset, "up_axis", up == 1 ? "X_UP" : up == 3 ? "Z_UP" : "Y_UP");
 }
 
+const KString& KFbxColladaWriter::NodeId(KFbxNode* node) {
+  auto known = mNodeIds.find(node);
+  if (known != mNodeIds.end()) return known->second;
+  KFbxProperty idProperty = node->FindPropertyByName("COLLADA_ID");
+  return mNodeIds[node] = UniqueId(idProperty.IsValid() ? idProperty.GetString() : KString(node->GetName()));
+}
+
+void KFbxColladaWriter::AssignNodeIds(KFbxNode* node) {
+  NodeId(node);
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    AssignNodeIds(node->GetChild(i));
+}
+
 void KFbxColladaWriter::ExportNodeRecursive(xmlNode* parent, KFbxNode* node) {
   xmlNode* element = KColladaAddChild(parent, "node");
   if (!element) {
@@ -440,8 +510,7 @@ void KFbxColladaWriter::ExportNodeRecursive(xmlNode* parent, KFbxNode* node) {
     return;
   }
   const KString name(node->GetName());
-  KFbxProperty idProperty = node->FindPropertyByName("COLLADA_ID");
-  const KString id = UniqueId(idProperty.IsValid() ? idProperty.GetString() : name);
+  const KString id = NodeId(node);
   KColladaSetAttribute(element, "name", name);
   KColladaSetAttribute(element, "id", id);
   KColladaSetAttribute(element, "sid", name);
@@ -494,13 +563,7 @@ void KFbxColladaWriter::ExportNodeRecursive(xmlNode* parent, KFbxNode* node) {
 
 void KFbxColladaWriter::ExportTransforms(xmlNode* element, KFbxNode* node) {
   if (mSingleMatrix) {
-    const KFbxAffineMat44& local = node->EvaluateLocalTransform();
-    std::string text;
-    for (int k = 0; k < 16; ++k) {
-      if (k) text += ' ';
-      ColladaWriterNumber(text, local.Get(k % 4, k / 4));
-    }
-    ColladaWriterText(element, "matrix", text, "matrix");
+    ColladaWriterText(element, "matrix", ColladaWriterMatrix(node->EvaluateLocalTransform()), "matrix");
     return;
   }
   auto translate = [&](const KFbxVector4& v, const char* sid) {
@@ -578,19 +641,78 @@ bool KFbxColladaWriter::ExportNodeAttribute(xmlNode* content, KFbxNode* node) {
 bool KFbxColladaWriter::ExportGeometry(xmlNode* content, KFbxNode* node, KFbxMesh* mesh) {
   const KString base(node->GetName());
   const KString geometryId = UniqueId(KString(base) += "-lib");
+  // Layer textures first: the materials they create join the node's list.
+  if (!ExportLayerTextures(node, mesh)) return false;
+  std::vector<KString> symbols;
+  if (!ExportMeshElement(geometryId, base, mesh, node, nullptr, &symbols)) return false;
+
+  // Skin first, then morph; the instance names the outermost controller.
+  int clusters = 0, targets = 0;
+  for (int i = 0; i < mesh->GetDeformerCount(KFbxDeformer::eSkin); ++i)
+    clusters += static_cast<KFbxSkin*>(mesh->GetDeformer(i, KFbxDeformer::eSkin))->GetClusterCount();
+  for (int i = 0; i < mesh->GetDeformerCount(KFbxDeformer::eBlendShape); ++i) {
+    auto* blendShape = static_cast<KFbxBlendShape*>(mesh->GetDeformer(i, KFbxDeformer::eBlendShape));
+    for (int c = 0; c < blendShape->GetChannelCount(); ++c)
+      if (KFbxBlendShapeChannel* channel = blendShape->GetChannel(c)) targets += channel->GetTargetShapeCount();
+  }
+  const KString morphId = targets > 0 ? UniqueId(KString(base) += "-lib-morph") : KString();
+  const KString skinId = clusters > 0 ? UniqueId(KString(base) += "Controller") : KString();
+  if (clusters > 0) ExportSkin(skinId, base, mesh, KColladaUrlOf(targets > 0 ? morphId : geometryId));
+  if (targets > 0) ExportMorph(morphId, mesh, geometryId);
+
+  xmlNode* instance = nullptr;
+  if (clusters > 0 || targets > 0) {
+    instance = KColladaAddChild(content, "instance_controller");
+    KColladaSetAttribute(instance, "url", KColladaUrlOf(clusters > 0 ? skinId : morphId));
+    // The top nodes holding the joints: readers resolve joint sids below them.
+    std::vector<KFbxNode*> roots;
+    for (int i = 0; i < mesh->GetDeformerCount(KFbxDeformer::eSkin); ++i) {
+      auto* skin = static_cast<KFbxSkin*>(mesh->GetDeformer(i, KFbxDeformer::eSkin));
+      for (int c = 0; c < skin->GetClusterCount(); ++c) {
+        KFbxNode* top = skin->GetCluster(c) ? skin->GetCluster(c)->GetLink() : nullptr;
+        while (top && top->GetParent() && top->GetParent()->GetParent())
+          top = top->GetParent();
+        if (top && std::find(roots.begin(), roots.end(), top) == roots.end()) roots.push_back(top);
+      }
+    }
+    for (KFbxNode* root : roots)
+      KColladaAddChild(instance, "skeleton", KColladaUrlOf(NodeId(root)));
+  } else {
+    instance = KColladaAddChild(content, "instance_geometry");
+    KColladaSetAttribute(instance, "url", KColladaUrlOf(geometryId));
+  }
+  if (!symbols.empty()) {
+    xmlNode* common = KColladaAddChild(KColladaAddChild(instance, "bind_material"), "technique_common");
+    for (const KString& symbol : symbols) {
+      xmlNode* bind = KColladaAddChild(common, "instance_material");
+      KColladaSetAttribute(bind, "symbol", symbol);
+      KColladaSetAttribute(bind, "target", KColladaUrlOf(symbol));
+    }
+  }
+  return true;
+}
+
+xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const KString& base, KFbxMesh* mesh,
+                                              KFbxNode* node, const KFbxShape* shape,
+                                              std::vector<KString>* symbolsOut) {
   xmlNode* geometry = KColladaAddChild(Library(eGeometries), "geometry");
   KColladaSetAttribute(geometry, "id", geometryId);
   KColladaSetAttribute(geometry, "name", KString(base) += "Mesh");
   xmlNode* meshElement = KColladaAddChild(geometry, "mesh");
 
+  // A morph target's positions replace the base mesh's where it has them.
   const int pointCount = mesh->GetControlPointsCount();
   const KFbxVector4* points = mesh->GetControlPoints();
+  const int shapeCount = shape ? shape->GetControlPointsCount() : 0;
+  const KFbxVector4* shapePoints = shape ? shape->GetControlPoints() : nullptr;
   static const char* const kXYZ[3] = {"X", "Y", "Z"};
   static const char* const kST[2] = {"S", "T"};
   std::vector<double> values;
   values.reserve(size_t(pointCount) * 3);
-  for (int i = 0; i < pointCount; ++i)
-    values.insert(values.end(), {points[i][0], points[i][1], points[i][2]});
+  for (int i = 0; i < pointCount; ++i) {
+    const KFbxVector4& point = i < shapeCount ? shapePoints[i] : points[i];
+    values.insert(values.end(), {point[0], point[1], point[2]});
+  }
   const KString positionId = UniqueId(KString(base) += "-POSITION");
   ColladaWriterSource(meshElement, positionId, values, 3, kXYZ);
 
@@ -606,8 +728,11 @@ bool KFbxColladaWriter::ExportGeometry(xmlNode* content, KFbxNode* node, KFbxMes
       const char* suffix;
       const char* semantic;
       int width;
-    } kinds[2] = {{layer->GetNormals(), "-Normal", "NORMAL", 3},
-                  {layer->GetUVs(KFbxLayerElement::eDiffuseTextures), "-UV", "TEXCOORD", 2}};
+    } kinds[2] = {
+        {i == 0 && shape && shape->GetLayer(0) && shape->GetLayer(0)->GetNormals() ? shape->GetLayer(0)->GetNormals()
+                                                                                   : layer->GetNormals(),
+         "-Normal", "NORMAL", 3},
+        {layer->GetUVs(KFbxLayerElement::eDiffuseTextures), "-UV", "TEXCOORD", 2}};
     for (auto& kind : kinds) {
       if (!kind.element || !kind.element->HasArrays()) continue;
       KFbxLayerElementArray& direct = kind.element->GetDirectArray();
@@ -643,7 +768,7 @@ bool KFbxColladaWriter::ExportGeometry(xmlNode* content, KFbxNode* node, KFbxMes
 
   // Material of each polygon (layer 0's material element), -1 for none.
   const int polygonCount = mesh->GetPolygonCount();
-  const int materialCount = node->GetMaterialCount();
+  const int materialCount = node ? node->GetMaterialCount() : 0;
   KFbxLayer* layer0 = mesh->GetLayer(0);
   KFbxLayerElement* materials = layer0 ? layer0->GetMaterials() : nullptr;
   std::vector<int> polygonMaterial(size_t(std::max(polygonCount, 0)), materialCount > 0 ? 0 : -1);
@@ -714,18 +839,156 @@ bool KFbxColladaWriter::ExportGeometry(xmlNode* content, KFbxNode* node, KFbxMes
   if (unsupported)
     ReportWarning(KString("Layer element mapping not supported (node ") += base + KString("): index 0 written."));
 
-  xmlNode* instance = KColladaAddChild(content, "instance_geometry");
-  KColladaSetAttribute(instance, "url", KColladaUrlOf(geometryId));
-  if (materialCount > 0) {
-    xmlNode* common = KColladaAddChild(KColladaAddChild(instance, "bind_material"), "technique_common");
-    for (const KString& symbol : symbols) {
-      xmlNode* bind = KColladaAddChild(common, "instance_material");
-      KColladaSetAttribute(bind, "symbol", symbol);
-      KColladaSetAttribute(bind, "target", KColladaUrlOf(symbol));
+  if (symbolsOut) *symbolsOut = symbols;
+  return geometry;
+}
+
+void KFbxColladaWriter::ExportSkin(const KString& controllerId, const KString& base, KFbxMesh* mesh,
+                                   const KString& sourceUrl) {
+  xmlNode* controller = KColladaAddChild(Library(eControllers), "controller");
+  KColladaSetAttribute(controller, "id", controllerId);
+  xmlNode* skin = KColladaAddChild(controller, "skin");
+  KColladaSetAttribute(skin, "source", sourceUrl);
+
+  // Clusters with a link in skin and cluster order: each is one joint, its
+  // position in this list is the joint index of its influences.
+  std::vector<KFbxCluster*> clusters;
+  bool modeWarned = false, missingWarned = false;
+  const int skins = mesh->GetDeformerCount(KFbxDeformer::eSkin);
+  for (int s = 0; s < skins; ++s) {
+    auto* kitSkin = static_cast<KFbxSkin*>(mesh->GetDeformer(s, KFbxDeformer::eSkin));
+    for (int c = 0; c < kitSkin->GetClusterCount(); ++c) {
+      KFbxCluster* cluster = kitSkin->GetCluster(c);
+      KFbxNode* link = cluster ? cluster->GetLink() : nullptr;
+      if (!link) {
+        if (!missingWarned && !modeWarned) ReportWarning(KString("Not able to export all links for mesh ") += base);
+        missingWarned = true;
+        continue;
+      }
+      const int mode = cluster->GetLinkMode();
+      if (mode != KFbxCluster::eNormalize && mode != KFbxCluster::eTotal1) {
+        ReportWarning((KString("link ") += link->GetName()) +=
+                      "'s mode is not supported. It will be treated as mode eTOTAL1.");
+        modeWarned = true;
+      }
+      clusters.push_back(cluster);
     }
   }
-  return true;
+
+  ColladaWriterText(skin, "bind_shape_matrix",
+                    ColladaWriterMatrix(clusters.empty() ? KFbxAffineMat44() : clusters.front()->GetTransformMatrix()));
+
+  const KString jointsId = UniqueId(KString(controllerId) += "-Joints");
+  const KString matricesId = UniqueId(KString(controllerId) += "-Matrices");
+  const KString weightsId = UniqueId(KString(controllerId) += "-Weights");
+  std::vector<KString> names;
+  std::vector<KFbxAffineMat44> matrices;
+  for (KFbxCluster* cluster : clusters) {
+    names.emplace_back(cluster->GetLink()->GetName());
+    matrices.push_back(cluster->GetTransformLinkMatrix().Inverse());
+  }
+  KColladaAddStringSource(skin, jointsId, names.data(), int(names.size()), 1);
+  ColladaWriterMatrixSource(skin, matricesId, matrices);
+
+  // Influences per control point in joint order (a cluster's first entry of
+  // the point counts). Every control point has a "vcount" entry, 0 when
+  // nothing moves it, so that entries stay aligned with the vertices.
+  const int pointCount = mesh->GetControlPointsCount();
+  std::vector<std::vector<std::pair<int, double>>> influences(size_t(std::max(pointCount, 0)));
+  std::vector<int> seenBy(influences.size(), -1);
+  for (size_t joint = 0; joint < clusters.size(); ++joint) {
+    const KFbxCluster* cluster = clusters[joint];
+    const int* indices = cluster->GetControlPointIndices();
+    const double* weights = cluster->GetControlPointWeights();
+    for (int k = 0; indices && k < cluster->GetControlPointIndexCount(); ++k) {
+      const int point = indices[k];
+      if (point < 0 || point >= pointCount || seenBy[size_t(point)] == int(joint)) continue;
+      seenBy[size_t(point)] = int(joint);
+      influences[size_t(point)].emplace_back(int(joint), weights ? weights[k] : 0.0);
+    }
+  }
+  std::vector<double> weightList(1, 1.0);
+  std::string vcount, v;
+  for (const auto& point : influences) {
+    if (!vcount.empty()) vcount += ' ';
+    vcount += std::to_string(point.size());
+    for (const auto& [joint, weight] : point) {
+      weightList.push_back(double(float(weight)));
+      if (!v.empty()) v += ' ';
+      v += std::to_string(joint);
+      v += ' ';
+      v += std::to_string(weightList.size() - 1);
+    }
+  }
+  KColladaAddDoubleSource(skin, weightsId, weightList.data(), int(weightList.size()), 1);
+
+  xmlNode* joints = KColladaAddChild(skin, "joints");
+  KColladaAddSharedInput(joints, "JOINT", jointsId.Text(), -1, -1);
+  KColladaAddSharedInput(joints, "INV_BIND_MATRIX", matricesId.Text(), -1, -1);
+  xmlNode* vertexWeights = KColladaAddChild(skin, "vertex_weights");
+  KColladaSetAttribute(vertexWeights, "count", pointCount);
+  KColladaAddSharedInput(vertexWeights, "JOINT", jointsId.Text(), 0, -1);
+  KColladaAddSharedInput(vertexWeights, "WEIGHT", weightsId.Text(), 1, -1);
+  ColladaWriterText(vertexWeights, "vcount", vcount);
+  ColladaWriterText(vertexWeights, "v", v);
 }
+
+void KFbxColladaWriter::ExportMorph(const KString& controllerId, KFbxMesh* mesh, const KString& geometryId) {
+  xmlNode* controller = KColladaAddChild(Library(eControllers), "controller");
+  KColladaSetAttribute(controller, "id", controllerId);
+  xmlNode* morph = KColladaAddChild(controller, "morph");
+  KColladaSetAttribute(morph, "source", KColladaUrlOf(geometryId));
+  KColladaSetAttribute(morph, "method", "RELATIVE");
+  std::vector<KString> targets;
+  std::vector<double> weights;
+  for (int i = 0; i < mesh->GetDeformerCount(KFbxDeformer::eBlendShape); ++i) {
+    auto* blendShape = static_cast<KFbxBlendShape*>(mesh->GetDeformer(i, KFbxDeformer::eBlendShape));
+    for (int c = 0; c < blendShape->GetChannelCount(); ++c) {
+      KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
+      KFbxShape* shape = channel && channel->GetTargetShapeCount() > 0 ? channel->GetTargetShape(0) : nullptr;
+      if (!shape) continue;
+      // One geometry per target shape, its id reserved now so that the
+      // morph and the geometry written after the visual scene agree.
+      auto known = mTargetIds.find(shape);
+      if (known == mTargetIds.end()) {
+        const KString name(shape->GetName());
+        const KString id = UniqueId(KString(name.IsEmpty() ? KString("Target") : name) += "-lib");
+        known = mTargetIds.emplace(shape, id).first;
+        mPendingTargets.push_back({id, mesh, shape});
+      }
+      targets.push_back(known->second);
+      weights.push_back(KFbxGeometry::GetChannelDeformPercent(channel) / 100.0);
+    }
+  }
+  const KString targetsId = UniqueId(KString(controllerId) += "-targets");
+  const KString weightsId = UniqueId(KString(controllerId) += "-weights");
+  mMorphWeightSources[mesh] = weightsId;
+  KColladaAddStringSource(morph, targetsId, targets.data(), int(targets.size()), 1);
+  xmlNode* weightSource = KColladaAddDoubleSource(morph, weightsId, weights.data(), int(weights.size()), 1);
+  if (xmlNode* param = KColladaFirstParam(weightSource)) KColladaSetAttribute(param, "name", "WEIGHT");
+  xmlNode* targetsElement = KColladaAddChild(morph, "targets");
+  KColladaAddSharedInput(targetsElement, "MORPH_TARGET", targetsId.Text(), -1, -1);
+  KColladaAddSharedInput(targetsElement, "MORPH_WEIGHT", weightsId.Text(), -1, -1);
+}
+
+void KFbxColladaWriter::ExportTargetGeometries() {
+  for (const PendingTarget& target : mPendingTargets) {
+    KString base = target.id;
+    const int lib = base.Find("-lib");
+    if (lib >= 0) base = base.Left(lib);
+    ExportMeshElement(target.id, base, target.mesh, nullptr, target.shape, nullptr);
+  }
+  mPendingTargets.clear();
+}
+
+namespace {
+// The kit material's CgFX implementation (null for any other).
+KFbxImplementation* ColladaWriterCgfx(KFbxObject* implementation) {
+  if (!implementation || !implementation->Is(KFbxImplementation::ClassId())) return nullptr;
+  auto* cgfx = static_cast<KFbxImplementation*>(implementation);
+  return cgfx->ShaderLanguage.GetString() == "CGFX" ? cgfx : nullptr;
+}
+}  // namespace
 
 KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
   auto known = mMaterialIds.find(object);
@@ -737,7 +1000,17 @@ KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
   xmlNode* material = KColladaAddChild(Library(eMaterials), "material");
   KColladaSetAttribute(material, "id", id);
   KColladaSetAttribute(material, "name", name);
-  KColladaSetAttribute(KColladaAddChild(material, "instance_effect"), "url", KColladaUrlOf(effectId));
+  xmlNode* instance = KColladaAddChild(material, "instance_effect");
+  KColladaSetAttribute(instance, "url", KColladaUrlOf(effectId));
+  // CgFX parameters: one setparam per entry of the root binding table.
+  KFbxImplementation* cgfx = object ? ColladaWriterCgfx(object->GetImplementation(0)) : nullptr;
+  if (KFbxBindingTable* table = cgfx ? cgfx->GetRootTable() : nullptr)
+    for (int i = 0; i < table->CountEntries(); ++i) {
+      const KFbxBindingTableEntry& entry = table->EntryAt(i);
+      xmlNode* setParam = KColladaAddChild(instance, "setparam");
+      KColladaSetAttribute(setParam, "ref", entry.GetDestination());
+      ExportParamValue(object->FindProperty(entry.GetSource()), setParam);
+    }
 
   xmlNode* effect = KColladaAddChild(Library(eEffects), "effect");
   KColladaSetAttribute(effect, "id", effectId);
@@ -746,43 +1019,303 @@ KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
   KColladaSetAttribute(technique, "sid", "standard");
   const bool lambert = object && object->Is(KFbxSurfaceLambert::ClassId());
   const bool phong = object && object->Is(KFbxSurfacePhong::ClassId());
-  xmlNode* shading = KColladaAddChild(technique, phong ? "phong" : "lambert");
-  if (!lambert) {
-    ColladaWriterColor(shading, "diffuse", KFbxVector4(0.5, 0.5, 0.5, 1));
-    return id;
-  }
-  auto* surface = static_cast<KFbxSurfaceLambert*>(object);
-  auto scaled = [](const KFbxProperty& color, const KFbxProperty& factor) {
-    KFbxVector4 value = ColladaWriterGetVector(color);
+  // A colour slot holds the first file texture connected to its colour
+  // property instead of the colour.
+  xmlNode* shading = nullptr;
+  auto color = [&](const char* tag, const KFbxVector4& value, const KFbxProperty& property) {
+    const KFbxClassHandle fileClass = KFbxFileTexture::ClassId();
+    KFbxObject* texture = property.IsValid() ? property.GetSourceObject(&fileClass, 0) : nullptr;
+    if (!texture) return ColladaWriterColor(shading, tag, value);
+    auto* file = static_cast<KFbxFileTexture*>(texture);
+    xmlNode* holder = KColladaAddChild(shading, tag);
+    xmlAddChild(holder, ExportTexture(technique->parent, file, ExportImage(file), 0));
+    return holder;
+  };
+  auto scaled = [](const KFbxProperty& property, const KFbxProperty& factor) {
+    const KFbxVector4 value = ColladaWriterGetVector(property);
     const double f = ColladaWriterGetNumber(factor, 1.0);
     return KFbxVector4(value[0] * f, value[1] * f, value[2] * f, 1.0);
   };
-  // A colour slot holds the first file texture connected to its colour
-  // property instead of the colour.
-  auto slot = [&](const char* tag, const KFbxProperty& color, const KFbxProperty& factor) {
-    const KFbxClassHandle fileClass = KFbxFileTexture::ClassId();
-    KFbxObject* texture = color.IsValid() ? color.GetSourceObject(&fileClass, 0) : nullptr;
-    if (!texture) {
-      ColladaWriterColor(shading, tag, scaled(color, factor));
-      return;
+  if (lambert) {
+    auto* surface = static_cast<KFbxSurfaceLambert*>(object);
+    shading = KColladaAddChild(technique, phong ? "phong" : "lambert");
+    color("emission", scaled(surface->EmissiveColor, surface->EmissiveFactor), surface->EmissiveColor);
+    color("ambient", scaled(surface->AmbientColor, surface->AmbientFactor), surface->AmbientColor);
+    color("diffuse", scaled(surface->DiffuseColor, surface->DiffuseFactor), surface->DiffuseColor);
+    if (phong) {
+      auto* p = static_cast<KFbxSurfacePhong*>(object);
+      color("specular", scaled(p->SpecularColor, p->SpecularFactor), p->SpecularColor);
+      ColladaWriterFloat(shading, "shininess", ColladaWriterGetNumber(p->ShininessExponent, 20.0));
+      color("reflective", ColladaWriterGetVector(p->ReflectionColor), p->ReflectionColor);
+      ColladaWriterFloat(shading, "reflectivity", ColladaWriterGetNumber(p->ReflectionFactor, 0.0));
     }
-    auto* file = static_cast<KFbxFileTexture*>(texture);
-    xmlNode* holder = KColladaAddChild(shading, tag);
-    xmlNode* element = KColladaAddChild(holder, "texture");
-    KColladaSetAttribute(element, "texture", ExportImage(file));
-    KColladaSetAttribute(element, "texcoord", "CHANNEL0");
-  };
-  slot("emission", surface->EmissiveColor, surface->EmissiveFactor);
-  slot("ambient", surface->AmbientColor, surface->AmbientFactor);
-  slot("diffuse", surface->DiffuseColor, surface->DiffuseFactor);
-  if (phong) {
-    auto* p = static_cast<KFbxSurfacePhong*>(object);
-    slot("specular", p->SpecularColor, p->SpecularFactor);
-    ColladaWriterFloat(shading, "shininess", ColladaWriterGetNumber(p->ShininessExponent, 20.0));
+    // RGB_ZERO: colour times factor is the transparency, as the kit holds it.
+    KColladaSetAttribute(
+        color("transparent", ColladaWriterGetVector(surface->TransparentColor), surface->TransparentColor), "opaque",
+        "RGB_ZERO");
+    ColladaWriterFloat(shading, "transparency", ColladaWriterGetNumber(surface->TransparencyFactor, 0.0));
+  } else {
+    // Other materials by their "ShadingModel" and properties found by name.
+    const KString model = object ? object->FindPropertyByName("ShadingModel").GetString() : KString();
+    KFbxImplementation* main = object ? ColladaWriterCgfx(object->GetMainImplementation()) : nullptr;
+    const bool constant = model == "constant", blinn = model == "blinn";
+    if (!constant && !blinn && main) {
+      KColladaAddChild(technique, "constant");
+      KFbxBindingTable* table = main->GetRootTable();
+      KString url = table ? table->DescAbsoluteURL.GetString() : KString();
+      if (url.IsEmpty() && table) url = table->DescRelativeURL.GetString();
+      const std::string path(url.Text());
+      const size_t dot = path.rfind('.'), slash = path.find_last_of("/\\");
+      const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+      xmlNode* extra = KColladaAddChild(effect, "extra");
+      KColladaSetAttribute(extra, "type", "import");
+      xmlNode* fx = KColladaAddChild(extra, "technique");
+      KColladaSetAttribute(fx, "profile", "NVIDIA_FXCOMPOSER");
+      xmlNode* import = KColladaAddChild(fx, "import");
+      KColladaSetAttribute(import, "url", url);
+      KColladaSetAttribute(import, "compiler_options", "");
+      KColladaSetAttribute(import, "profile", hasExtension ? path.substr(dot + 1).c_str() : "");
+      mShadingElements[object] = nullptr;
+      return id;
+    }
+    shading = KColladaAddChild(technique, constant ? "constant" : blinn ? "blinn" : "phong");
+    auto property = [&](const char* propertyName) {
+      return object ? object->FindPropertyByName(propertyName) : KFbxProperty();
+    };
+    auto colorSlot = [&](const char* tag, const char* colorName, const char* factorName) {
+      const KFbxProperty value = property(colorName), factor = property(factorName);
+      const double f = factor.IsValid() ? ColladaWriterGetNumber(factor, 1.0) : 1.0;
+      if (value.IsValid()) return color(tag, scaled(value, factor), value);
+      const double only = factor.IsValid() ? f : 0.0;
+      return color(tag, KFbxVector4(only, only, only, 1.0), value);
+    };
+    auto optionalColor = [&](const char* tag, const char* colorName) {
+      const KFbxProperty value = property(colorName);
+      if (value.IsValid()) color(tag, ColladaWriterGetVector(value), value);
+    };
+    auto optionalFloat = [&](const char* tag, const char* propertyName) {
+      const KFbxProperty value = property(propertyName);
+      if (value.IsValid()) ColladaWriterFloat(shading, tag, ColladaWriterGetNumber(value, 0.0));
+    };
+    colorSlot("emission", "EmissiveColor", "EmissiveFactor");
+    if (!constant) {
+      colorSlot("ambient", "AmbientColor", "AmbientFactor");
+      colorSlot("diffuse", "DiffuseColor", "DiffuseFactor");
+      colorSlot("specular", "SpecularColor", "SpecularFactor");
+      optionalFloat("shininess", "ShininessExponent");
+      optionalColor("reflective", "ReflectionColor");
+    }
+    optionalFloat("reflectivity", "ReflectionFactor");
+    optionalColor("transparent", "TransparentColor");
+    optionalFloat("transparency", "TransparencyFactor");
   }
-  ColladaWriterColor(shading, "transparent", ColladaWriterGetVector(surface->TransparentColor));
-  ColladaWriterFloat(shading, "transparency", ColladaWriterGetNumber(surface->TransparencyFactor, 0.0));
+  mShadingElements[object] = shading;
   return id;
+}
+
+void KFbxColladaWriter::ExportParamValue(const KFbxProperty& property, xmlNode* parent) {
+  if (!property.IsValid()) return;
+  const KFbxClassHandle fileClass = KFbxFileTexture::ClassId();
+  if (KFbxObject* texture = property.GetSourceObject(&fileClass, 0)) {
+    xmlNode* surface = KColladaAddChild(parent, "surface");
+    KColladaSetAttribute(surface, "type", "2D");
+    KColladaAddChild(surface, "init_from", ExportImage(static_cast<KFbxFileTexture*>(texture)));
+    return;
+  }
+  const KString type = property.GetDataType().GetName();
+  std::string text;
+  if (type == "int" || type == "Integer") {
+    int32_t value = 0;
+    property.GetValue(&value, eKFbxInteger);
+    KColladaAddChild(parent, "int", int(value));
+  } else if (type == "Vector3D" || type == "Vector") {
+    const KFbxVector4 value = ColladaWriterGetVector(property);
+    ColladaWriterText(parent, "float3", ColladaWriterVector(value[0], value[1], value[2]));
+  } else if (type == "float" || type == "Float") {
+    float value = 0;
+    property.GetValue(&value, eKFbxFloat);
+    ColladaWriterNumber(text, value);
+    ColladaWriterText(parent, "float", text);
+  } else if (type == "Matrix Transformation") {
+    KFbxMat44 value;
+    property.GetValue(value.Data(), eKFbxMatrix);
+    for (int k = 0; k < 16; ++k) {
+      if (k) text += ' ';
+      ColladaWriterNumber(text, value.Data()[k]);
+    }
+    ColladaWriterText(parent, "float4x4", text);
+  } else if (type == "KString") {
+    KColladaAddChild(parent, "string", property.GetString());
+  }
+}
+
+xmlNode* KFbxColladaWriter::ExportTexture(xmlNode* profile, KFbxFileTexture* texture, const KString& imageId, int set) {
+  // The image through a surface and a sampler of the effect's profile, once
+  // per image: readers look "texture" up among the profile's newparams.
+  const KString surfaceSid = KString(imageId) += "-surface", samplerSid = KString(imageId) += "-sampler";
+  if (profile && !KColladaFindChildByAttribute(profile, "sid", samplerSid.Text(), "")) {
+    xmlNode* surfaceParam = xmlNewNode(nullptr, BAD_CAST "newparam");
+    KColladaSetAttribute(surfaceParam, "sid", surfaceSid);
+    xmlNode* surface = KColladaAddChild(surfaceParam, "surface");
+    KColladaSetAttribute(surface, "type", "2D");
+    KColladaAddChild(surface, "init_from", imageId);
+    xmlNode* samplerParam = xmlNewNode(nullptr, BAD_CAST "newparam");
+    KColladaSetAttribute(samplerParam, "sid", samplerSid);
+    KColladaAddChild(KColladaAddChild(samplerParam, "sampler2D"), "source", surfaceSid);
+    if (xmlNode* technique = KColladaFindChild(profile, "technique")) {
+      xmlAddPrevSibling(technique, surfaceParam);
+      xmlAddPrevSibling(technique, samplerParam);
+    } else {
+      xmlAddChild(profile, surfaceParam);
+      xmlAddChild(profile, samplerParam);
+    }
+  }
+  xmlNode* element = xmlNewNode(nullptr, BAD_CAST "texture");
+  KColladaSetAttribute(element, "texture", profile ? samplerSid : imageId);
+  KColladaSetAttribute(element, "texcoord", KString("CHANNEL") += KString(set));
+  xmlNode* technique = KColladaAddChild(KColladaAddChild(element, "extra"), "technique");
+  KColladaSetAttribute(technique, "profile", "ELMIRA");
+  int32_t wrapU = 0, wrapV = 0, blend = 0;
+  texture->WrapModeU.GetValue(&wrapU, eKFbxEnum);
+  texture->WrapModeV.GetValue(&wrapV, eKFbxEnum);
+  texture->CurrentTextureBlendMode.GetValue(&blend, eKFbxEnum);
+  ColladaWriterText(technique, "wrapU", wrapU == 1 ? "FALSE" : "TRUE", (KString("wrapU") += KString(set)).Text());
+  ColladaWriterText(technique, "wrapV", wrapV == 1 ? "FALSE" : "TRUE", (KString("wrapV") += KString(set)).Text());
+  ColladaWriterText(technique, "blend_mode", blend == 0 ? "NONE" : "ADD");
+  return element;
+}
+
+KString KFbxColladaChannelName(int channel) {
+  static const char* const kNames[6] = {"ambient", "diffuse", "emission", "reflective", "specular", "transparent"};
+  return KString(channel >= 0 && channel < 6 ? kNames[channel] : "INVALID");
+}
+
+bool KFbxColladaWriter::AddTextureToMaterial(KFbxObject* material, KFbxFileTexture* texture, int set, int channel) {
+  const KString slotName = KFbxColladaChannelName(channel);
+  const KString imageId = ExportImage(texture);
+  const KString tail = (KString(". Could not export texture ") += imageId) += ".";
+  const auto found = mShadingElements.find(material);
+  const KString effectId = (mMaterialIds.count(material) ? mMaterialIds[material] : KString()) += "-fx";
+  if (found == mShadingElements.end()) {
+    ReportError((KString("could not find library effect #") += effectId) += tail);
+    return false;
+  }
+  xmlNode* shading = found->second;
+  if (!shading || KColladaIsElement(shading, "constant")) {
+    ReportWarning((KString("Could not find phong node in library effect #") += effectId) += tail);
+    return true;
+  }
+  // A new slot goes where the schema orders it among the others.
+  static const char* const kOrder[] = {"emission",   "ambient",      "diffuse",     "specular",    "shininess",
+                                       "reflective", "reflectivity", "transparent", "transparency"};
+  auto rank = [](const xmlNode* element) {
+    for (int i = 0; i < 9; ++i)
+      if (KColladaIsElement(element, kOrder[i])) return i;
+    return 9;
+  };
+  xmlNode* slot = KColladaFindChild(shading, slotName.Text());
+  if (!slot) {
+    slot = xmlNewNode(nullptr, BAD_CAST slotName.Text());
+    const int wanted = rank(slot);
+    xmlNode* before = nullptr;
+    for (xmlNode* child = shading->children; child && !before; child = child->next)
+      if (child->type == XML_ELEMENT_NODE && rank(child) > wanted) before = child;
+    if (before)
+      xmlAddPrevSibling(before, slot);
+    else
+      xmlAddChild(shading, slot);
+  }
+  const KString samplerSid = KString(imageId) += "-sampler";
+  for (xmlNode* existing = KColladaFindChild(slot, "texture"); existing;
+       existing = KColladaFindChild(slot, "texture", existing))
+    if (KColladaGetAttribute(existing, "texture") == samplerSid) return true;
+  xmlNode* technique = shading->parent;
+  xmlAddChild(slot, ExportTexture(technique ? technique->parent : nullptr, texture, imageId, set));
+  if (xmlNode* color = KColladaFindChild(slot, "color")) {
+    xmlUnlinkNode(color);
+    xmlFreeNode(color);
+  }
+  return true;
+}
+
+bool KFbxColladaWriter::ExportLayerTextures(KFbxNode* node, KFbxMesh* mesh) {
+  // Texture channel (layer element type) and effect slot, in slot order.
+  static const int kChannels[6][2] = {{18, 0}, {14, 1}, {16, 2}, {27, 3}, {20, 4}, {25, 5}};
+  KFbxObject* owner = mesh->GetScene();
+  KFbxScene* scene = owner && owner->Is(KFbxScene::ClassId()) ? static_cast<KFbxScene*>(owner) : nullptr;
+  const KString nodePart = node ? (KString(" for node ") += node->GetName()) : KString();
+  KFbxLayerElement* materials = nullptr;
+  for (int j = 0; j < mesh->GetLayerCount(); ++j) {
+    KFbxLayer* layer = mesh->GetLayer(j);
+    if (!layer) continue;
+    // A layer without material element uses the nearest earlier one's.
+    if (layer->GetMaterials()) materials = layer->GetMaterials();
+    for (const auto& [type, channel] : kChannels) {
+      KFbxLayerElementTexture* element = layer->GetTextures(type);
+      if (!element) continue;
+      const bool all = element->GetReferenceMode() == KFbxLayerElement::eIndex;
+      const int candidates = all ? (scene ? scene->GetTextureCount() : 0) : element->GetDirectArray().GetCount();
+      for (int g = 0; g < candidates; ++g) {
+        KFbxObject* object = all ? scene->GetTexture(g) : element->GetDirectArray().GetReferenceAt(g);
+        if (!object || !object->Is(KFbxFileTexture::ClassId())) {
+          ReportWarning((((((KString("Could not find texture ") += KString(g)) += " of layer ") += KString(j)) +=
+                          " in mesh") += nodePart) += ".");
+          continue;
+        }
+        auto* texture = static_cast<KFbxFileTexture*>(object);
+        ExportImage(texture);
+        std::vector<KFbxObject*> list;
+        bool useMaterial = false;
+        texture->UseMaterial.GetValue(&useMaterial, eKFbxBool);
+        if (!useMaterial || !materials) {
+          // The texture's own material, connected to the node once.
+          const KString name = ((KString(texture->GetName()) += "-") += KFbxColladaChannelName(channel)) += "-Material";
+          KFbxObject* material = nullptr;
+          const int at = node ? node->GetMaterialIndex(name.Text()) : -1;
+          if (at >= 0) material = node->GetMaterial(at);
+          if (!material) {
+            material = KFbxSurfaceLambert::Create(GetManager(), name.Text());
+            if (node && material) node->AddMaterial(material);
+          }
+          if (material) list.push_back(material);
+        } else {
+          KFbxLayerElementArray& indices = materials->GetIndexArray();
+          auto materialAt = [&](int entry) -> KFbxObject* {
+            const int mode = materials->GetReferenceMode();
+            int index = entry;
+            if (mode != KFbxLayerElement::eDirect) index = entry < indices.GetCount() ? indices.GetIntAt(entry) : -1;
+            if (mode == KFbxLayerElement::eIndex && (!node || node->GetMaterialCount() == 0))
+              return scene && index >= 0 && index < scene->GetMaterialCount() ? scene->GetMaterial(index) : nullptr;
+            return node && index >= 0 && index < node->GetMaterialCount() ? node->GetMaterial(index) : nullptr;
+          };
+          const int textureMapping = element->GetMappingMode(), materialMapping = materials->GetMappingMode();
+          if (textureMapping == KFbxLayerElement::eAllSame || materialMapping == KFbxLayerElement::eAllSame) {
+            if (KFbxObject* material = materialAt(0)) list.push_back(material);
+          } else if (materialMapping == KFbxLayerElement::eByPolygon) {
+            KFbxLayerElementArray& textureIndices = element->GetIndexArray();
+            const bool direct = element->GetReferenceMode() == KFbxLayerElement::eDirect;
+            for (int l = 0; l < mesh->GetPolygonCount(); ++l) {
+              if (!direct && (l >= textureIndices.GetCount() || textureIndices.GetIntAt(l) != g)) continue;
+              KFbxObject* material = materialAt(l);
+              if (material && std::find(list.begin(), list.end(), material) == list.end()) list.push_back(material);
+            }
+          } else {
+            ReportWarning(KString("Mapping mode not supported for textures: ") += KString(textureMapping));
+            if (!node || node->GetMaterialCount() == 0) {
+              ReportError((((((KString("Could not find a material to export the texture ") += KString(g)) +=
+                              " of layer ") += KString(j)) += " in mesh") += nodePart) += ".");
+              return false;
+            }
+          }
+        }
+        for (KFbxObject* material : list) {
+          ExportMaterial(material);
+          if (!AddTextureToMaterial(material, texture, j, channel)) return false;
+        }
+      }
+    }
+  }
+  return true;
 }
 
 KString KFbxColladaWriter::ExportImage(KFbxFileTexture* texture) {
@@ -804,37 +1337,73 @@ KString KFbxColladaWriter::ExportCamera(KFbxCamera* camera) {
   if (!camera) return KString();
   const KString name(camera->GetName());
   const KString id = UniqueId(name.IsEmpty() ? KString("Camera") : name);
+  mAttributeIds[camera] = id;
   xmlNode* element = KColladaAddChild(Library(eCameras), "camera");
   KColladaSetAttribute(element, "id", id);
   KColladaSetAttribute(element, "name", name);
-  xmlNode* common = KColladaAddChild(KColladaAddChild(element, "optics"), "technique_common");
-  xmlNode* perspective = KColladaAddChild(common, "perspective");
-  std::string text;
-  ColladaWriterNumber(text, ColladaWriterGetNumber(camera->FieldOfView, 40.0));
-  ColladaWriterText(perspective, "xfov", text, "xfov");
-  const double height = camera->GetAspectHeight();
-  text.clear();
-  ColladaWriterNumber(text, height > 0 ? camera->GetAspectWidth() / height : 1.0);
-  ColladaWriterText(perspective, "aspect_ratio", text);
-  text.clear();
-  ColladaWriterNumber(text, camera->GetNearPlane());
-  ColladaWriterText(perspective, "znear", text, "znear");
-  text.clear();
-  ColladaWriterNumber(text, camera->GetFarPlane());
-  ColladaWriterText(perspective, "zfar", text, "zfar");
+  xmlNode* optics = KColladaAddChild(element, "optics");
+  xmlNode* common = KColladaAddChild(optics, "technique_common");
+  int32_t projectionType = eKFbxProjectionPerspective;
+  camera->ProjectionType.GetValue(&projectionType, eKFbxEnum);
+  const bool ortho = projectionType == eKFbxProjectionOrthogonal;
+  xmlNode* projection = KColladaAddChild(common, ortho ? "orthographic" : "perspective");
+  auto number = [&](const char* tag, double value, const char* sid) {
+    std::string text;
+    ColladaWriterNumber(text, value);
+    ColladaWriterText(projection, tag, text, sid);
+  };
+  // The schema allows "aspect_ratio" after one field of view only.
+  bool aspect = true;
+  if (ortho) {
+    number("xmag", ColladaWriterGetNumber(camera->OrthoZoom, 1.0), "xmag");
+  } else {
+    switch (camera->GetApertureMode()) {
+      case eKFbxApertureHorizAndVert:
+        number("xfov", ColladaWriterGetNumber(camera->FieldOfViewX, 40.0), "xfov");
+        number("yfov", ColladaWriterGetNumber(camera->FieldOfViewY, 40.0), "yfov");
+        aspect = false;
+        break;
+      case eKFbxApertureHorizontal: number("xfov", ColladaWriterGetNumber(camera->FieldOfView, 40.0), "xfov"); break;
+      case eKFbxApertureVertical: number("yfov", ColladaWriterGetNumber(camera->FieldOfView, 40.0), "yfov"); break;
+      case eKFbxApertureFocalLength:
+        number("xfov", camera->ComputeFieldOfView(ColladaWriterGetNumber(camera->FocalLength, 0.0)), "xfov");
+        break;
+      default:
+        // Without a mode the field of view itself keeps the element valid.
+        ReportWarning(KString("Warning: unknown camera aperture mode for camera: ") += name);
+        number("xfov", ColladaWriterGetNumber(camera->FieldOfView, 40.0), "xfov");
+        break;
+    }
+  }
+  const double height = camera->GetApertureHeight();
+  if (aspect) number("aspect_ratio", height > 0 ? camera->GetApertureWidth() / height : 1.0, nullptr);
+  number("znear", camera->GetNearPlane(), "znear");
+  number("zfar", camera->GetFarPlane(), "zfar");
+  // Apertures in centimetres, cut after five decimals.
+  xmlNode* technique = KColladaAddChild(optics, "technique");
+  KColladaSetAttribute(technique, "profile", "FCOLLADA");
+  projection = technique;
+  number("vertical_aperture", std::floor(camera->GetApertureHeight() * 2.54 * 100000.0) / 100000.0, nullptr);
+  number("horizontal_aperture", std::floor(camera->GetApertureWidth() * 2.54 * 100000.0) / 100000.0, nullptr);
+  number("lens_squeeze", camera->GetSqueezeRatio(), nullptr);
   return id;
 }
 
 KString KFbxColladaWriter::ExportLight(KFbxLight* light) {
   if (!light) return KString();
+  int32_t type = 0;
+  light->LightType.GetValue(&type, eKFbxEnum);
+  if (type != eKFbxLightPoint && type != eKFbxLightDirectional && type != eKFbxLightSpot) {
+    ReportError(KString("Unknown light type: ") += KString(int(type)));
+    return KString();
+  }
   const KString name(light->GetName());
   const KString id = UniqueId(name.IsEmpty() ? KString("Light") : name);
+  mAttributeIds[light] = id;
   xmlNode* element = KColladaAddChild(Library(eLights), "light");
   KColladaSetAttribute(element, "id", id);
   KColladaSetAttribute(element, "name", name);
   xmlNode* common = KColladaAddChild(element, "technique_common");
-  int32_t type = 0;
-  light->LightType.GetValue(&type, eKFbxEnum);
   xmlNode* kind = KColladaAddChild(common, type == eKFbxLightDirectional ? "directional"
                                            : type == eKFbxLightSpot      ? "spot"
                                                                          : "point");
@@ -843,8 +1412,13 @@ KString KFbxColladaWriter::ExportLight(KFbxLight* light) {
   if (type == eKFbxLightSpot) {
     std::string text;
     ColladaWriterNumber(text, ColladaWriterGetNumber(light->ConeAngle, 45.0));
-    ColladaWriterText(kind, "falloff_angle", text, "falloff_angle");
+    ColladaWriterText(kind, "falloff_angle", text, "angle");
   }
+  xmlNode* technique = KColladaAddChild(element, "technique");
+  KColladaSetAttribute(technique, "profile", "ELMIRA");
+  std::string intensity;
+  ColladaWriterNumber(intensity, ColladaWriterGetNumber(light->Intensity, 100.0) / 100.0);
+  ColladaWriterText(technique, "intensity", intensity, "intensity");
   return id;
 }
 
@@ -864,6 +1438,268 @@ void KFbxColladaWriter::ExportSceneAmbient(xmlNode* visualScene, KFbxScene* scen
   KColladaSetAttribute(node, "id", nodeId);
   KColladaSetAttribute(node, "name", id);
   KColladaSetAttribute(KColladaAddChild(node, "instance_light"), "url", KColladaUrlOf(id));
+}
+
+// ---- Animation ------------------------------------------------------------------------
+
+bool KFbxColladaWriter::HasKeys(const KFbxObject* object) const {
+  if (!object || !mLayer) return false;
+  for (KFbxProperty property = object->GetFirstProperty(); property.IsValid();
+       property = object->GetNextProperty(property))
+    if (IsAnimated(property)) return true;
+  return false;
+}
+
+bool KFbxColladaWriter::ExportAnimation(KFbxNode* node) {
+  if (!node) return true;
+  KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+  bool animated = HasKeys(node) || HasKeys(attribute);
+  // Morph weights live on the blend-shape channels of the mesh.
+  if (!animated && attribute && attribute->GetAttributeType() == eKFbxMesh) {
+    auto* mesh = static_cast<KFbxMesh*>(attribute);
+    for (int i = 0; !animated && i < mesh->GetDeformerCount(KFbxDeformer::eBlendShape); ++i) {
+      auto* blendShape = static_cast<KFbxBlendShape*>(mesh->GetDeformer(i, KFbxDeformer::eBlendShape));
+      for (int c = 0; !animated && c < blendShape->GetChannelCount(); ++c)
+        animated = HasKeys(blendShape->GetChannel(c));
+    }
+  }
+  if (animated) {
+    const KString name(node->GetName());
+    xmlNode* element = KColladaAddChild(Library(eAnimations), "animation");
+    KColladaSetAttribute(element, "id", UniqueId(KString(name) += "-anim"));
+    KColladaSetAttribute(element, "name", name);
+    ExportNodeChannels(node, element);
+    // An empty "animation" is not valid COLLADA: a node whose curves all
+    // have fewer than two keys leaves nothing.
+    if (!KColladaFindChild(element, "animation")) {
+      xmlUnlinkNode(element);
+      xmlFreeNode(element);
+    }
+  }
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    if (!(mStatus = ExportAnimation(node->GetChild(i)))) return false;
+  return true;
+}
+
+namespace {
+// A curve of the property in the layer with at least two keys; null otherwise.
+KFbxAnimCurve* ColladaWriterKeyedCurve(KFbxProperty& property, KFbxAnimLayer* layer, const char* channel) {
+  KFbxAnimCurve* curve = KColladaGetChannelCurve(property, layer, channel, false);
+  return curve && curve->GetKeyCount() >= 2 ? curve : nullptr;
+}
+
+}  // namespace
+
+bool KFbxColladaWriter::ExportNodeChannels(KFbxNode* node, xmlNode* element) {
+  const KString& nodeId = mNodeIds.count(node) ? mNodeIds[node] : KString(node->GetName());
+  if (mSingleMatrix) {
+    if (IsAnimated(node->LclTranslation) || IsAnimated(node->LclRotation) || IsAnimated(node->LclScaling)) {
+      KTimeInterval span(KTime(KTime::kInfinite), KTime(KTime::kMinusInfinite + 1));
+      node->GetAnimationInterval(span, mStack);
+      KTime period;
+      period.SetSeconds(1.0 / mFrameRate);
+      std::vector<double> times;
+      std::vector<KString> interpolations;
+      std::vector<KFbxAffineMat44> matrices;
+      KFbxNode* parent = node->GetParent();
+      for (KTime t = span.GetStart(); t <= span.GetStop() && period > KTime(); t += period) {
+        times.push_back(t.GetSeconds());
+        interpolations.emplace_back("LINEAR");
+        const KFbxAffineMat44 global = node->EvaluateGlobalTransform(t);
+        matrices.push_back(parent ? parent->EvaluateGlobalTransform(t).Inverse() * global : global);
+      }
+      if (!times.empty()) {
+        xmlNode* animation = KColladaAddChild(element, "animation");
+        const KString inputId = UniqueId(KString(nodeId) += "-Matrix-animation-input");
+        const KString outputId = UniqueId(KString(nodeId) += "-Matrix-animation-output-transform");
+        const KString interpolationId = UniqueId(KString(nodeId) += "-Interpolations");
+        const KString samplerId = UniqueId(KString(nodeId) += "-Matrix-animation-transform");
+        xmlNode* input = KColladaAddDoubleSource(animation, inputId, times.data(), int(times.size()), 1);
+        if (xmlNode* param = KColladaFirstParam(input)) KColladaSetAttribute(param, "name", "TIME");
+        ColladaWriterMatrixSource(animation, outputId, matrices);
+        KColladaAddStringSource(animation, interpolationId, interpolations.data(), int(interpolations.size()), 1);
+        ColladaWriterSampler(animation, samplerId,
+                             {{"INPUT", inputId}, {"OUTPUT", outputId}, {"INTERPOLATION", interpolationId}},
+                             KString(nodeId) += "/matrix");
+      }
+    }
+  } else {
+    struct Row {
+      KFbxProperty* property;
+      const char* component;
+      const char* member;
+    };
+    const Row rows[9] = {{&node->LclTranslation, "X", "translate.X"}, {&node->LclTranslation, "Y", "translate.Y"},
+                         {&node->LclTranslation, "Z", "translate.Z"}, {&node->LclRotation, "X", "rotateX.ANGLE"},
+                         {&node->LclRotation, "Y", "rotateY.ANGLE"},  {&node->LclRotation, "Z", "rotateZ.ANGLE"},
+                         {&node->LclScaling, "X", "scale.X"},         {&node->LclScaling, "Y", "scale.Y"},
+                         {&node->LclScaling, "Z", "scale.Z"}};
+    for (const Row& row : rows)
+      if (KFbxAnimCurve* curve = ColladaWriterKeyedCurve(*row.property, mLayer, row.component)) {
+        KColladaAnimationSampler sampler;
+        sampler.FromCurve(curve, 1.0);
+        sampler.Write(element, nodeId, row.member);
+      }
+  }
+  if (KFbxAnimCurve* curve = ColladaWriterKeyedCurve(node->Visibility, mLayer, nullptr))
+    ExportCurve(element, curve, nodeId, "visibility", "", 1.0, KString(nodeId) += "/visibility");
+
+  KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+  if (!attribute) return true;
+  const auto known = mAttributeIds.find(attribute);
+  const KString attributeId = known != mAttributeIds.end() ? known->second : KString();
+  auto attributeTarget = [&](const char* member) { return (KString(attributeId) += "/") += member; };
+  switch (attribute->GetAttributeType()) {
+    case eKFbxLight: {
+      if (attributeId.IsEmpty()) break;
+      auto* light = static_cast<KFbxLight*>(attribute);
+      static const char* const kColor[3][2] = {{"X", "R"}, {"Y", "G"}, {"Z", "B"}};
+      for (const auto& channel : kColor)
+        if (KFbxAnimCurve* curve = ColladaWriterKeyedCurve(light->Color, mLayer, channel[0]))
+          ExportCurve(element, curve, attributeId, "color", channel[1], 1.0,
+                      (attributeTarget("color") += ".") += channel[1]);
+      if (KFbxAnimCurve* curve = ColladaWriterKeyedCurve(light->Intensity, mLayer, nullptr))
+        ExportCurve(element, curve, attributeId, "intensity", "", 100.0, attributeTarget("intensity"));
+      if (KFbxAnimCurve* curve = ColladaWriterKeyedCurve(light->ConeAngle, mLayer, nullptr))
+        ExportCurve(element, curve, attributeId, "angle", "", 1.0, attributeTarget("angle"));
+      break;
+    }
+    case eKFbxCamera: {
+      auto* camera = static_cast<KFbxCamera*>(attribute);
+      int32_t projectionType = eKFbxProjectionPerspective;
+      camera->ProjectionType.GetValue(&projectionType, eKFbxEnum);
+      if (attributeId.IsEmpty() || projectionType != eKFbxProjectionPerspective) break;
+      auto fov = [&](KFbxProperty& property, const char* member) {
+        if (KFbxAnimCurve* curve = ColladaWriterKeyedCurve(property, mLayer, nullptr))
+          ExportCurve(element, curve, attributeId, member, "", 1.0, attributeTarget(member));
+      };
+      switch (camera->GetApertureMode()) {
+        case eKFbxApertureVertical: fov(camera->FieldOfView, "yfov"); break;
+        case eKFbxApertureHorizontal: fov(camera->FieldOfView, "xfov"); break;
+        case eKFbxApertureHorizAndVert:
+          fov(camera->FieldOfViewX, "xfov");
+          fov(camera->FieldOfViewY, "yfov");
+          break;
+        case eKFbxApertureFocalLength:
+          if (KFbxAnimCurve* focal = ColladaWriterKeyedCurve(camera->FocalLength, mLayer, nullptr)) {
+            KFbxAnimCurve* converted = KFbxAnimCurve::Create(GetManager(), "tmpFOV");
+            if (!converted) break;
+            ConvertFocalLengthCurve(converted, focal, camera);
+            ReportWarning("Camera Focal Length converted to Field Of View");
+            // The camera element holds the converted angle as "xfov".
+            ExportCurve(element, converted, attributeId, "xfov", "", 1.0, attributeTarget("xfov"));
+            converted->Delete();
+          }
+          break;
+        default: break;
+      }
+      break;
+    }
+    case eKFbxMesh: {
+      auto* mesh = static_cast<KFbxMesh*>(attribute);
+      const auto source = mMorphWeightSources.find(mesh);
+      if (source == mMorphWeightSources.end()) break;
+      // The k-th weight of the morph's weight source, k counting the
+      // channels that have a target, as the morph controller lists them.
+      int k = 0;
+      for (int i = 0; i < mesh->GetDeformerCount(KFbxDeformer::eBlendShape); ++i) {
+        auto* blendShape = static_cast<KFbxBlendShape*>(mesh->GetDeformer(i, KFbxDeformer::eBlendShape));
+        for (int c = 0; c < blendShape->GetChannelCount(); ++c) {
+          KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
+          if (!channel || channel->GetTargetShapeCount() == 0) continue;
+          if (KFbxAnimCurve* curve = ColladaWriterKeyedCurve(channel->DeformPercent, mLayer, nullptr)) {
+            const KString component = ((KString("Weight_") += KString(i)) += "_") += KString(c);
+            ExportCurve(element, curve, source->second, "morph-weights", component.Text(), 100.0,
+                        ((KString(source->second) += "(") += KString(k)) += ")");
+          }
+          ++k;
+        }
+      }
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
+void KFbxColladaWriter::ExportCurve(xmlNode* parent, KFbxAnimCurve* curve, const KString& base, const char* member,
+                                    const char* component, double scale, const KString& target) {
+  const int n = curve->GetKeyCount();
+  const size_t count = static_cast<size_t>(n);
+  std::vector<double> times(count), outputs(count), inTangents(count), outTangents(count);
+  std::vector<KString> interpolations;
+  for (int k = 0; k < n; ++k)
+    times[size_t(k)] = curve->GetKeyTime(k).GetSeconds();
+  for (int k = 0; k < n; ++k) {
+    outputs[size_t(k)] = curve->GetKeyValue(k) / scale;
+    if (k > 0)
+      inTangents[size_t(k)] = double(curve->GetKeyLeftSlope(k)) * curve->GetKeyLeftWeight(k) *
+                              (times[size_t(k)] - times[size_t(k - 1)]) / scale;
+    if (k + 1 < n)
+      outTangents[size_t(k)] = double(curve->GetKeyRightSlope(k)) * curve->GetKeyRightWeight(k) *
+                               (times[size_t(k + 1)] - times[size_t(k)]) / scale;
+    const uint32_t interpolation = curve->GetKeyInterpolation(k);
+    if (interpolation == KFCURVE_INTERPOLATION_CONSTANT)
+      interpolations.emplace_back("STEP");
+    else if (interpolation == KFCURVE_INTERPOLATION_LINEAR)
+      interpolations.emplace_back("LINEAR");
+    else if (interpolation == KFCURVE_INTERPOLATION_CUBIC)
+      interpolations.emplace_back("BEZIER");
+  }
+  xmlNode* animation = KColladaAddChild(parent, "animation");
+  const KString stem = ((KString(base) += "-") += member);
+  auto id = [&](const char* suffix) { return UniqueId((KString(stem) += suffix) += component); };
+  const KString inputId = id("-animation-input"), outputId = id("-animation-output");
+  const KString inId = id("-animation-intan"), outId = id("-animation-outtan");
+  const KString interpolationId = id("-animation-interpolation"), samplerId = id("-animation");
+  auto floats = [&](const KString& sourceId, const std::vector<double>& values, const char* paramName) {
+    xmlNode* source = KColladaAddDoubleSource(animation, sourceId, values.data(), int(values.size()), 1);
+    if (xmlNode* param = KColladaFirstParam(source); param && paramName && *paramName)
+      KColladaSetAttribute(param, "name", paramName);
+  };
+  floats(inputId, times, "TIME");
+  floats(outputId, outputs, component);
+  floats(inId, inTangents, component);
+  floats(outId, outTangents, component);
+  KColladaAddStringSource(animation, interpolationId, interpolations.data(), int(interpolations.size()), 1);
+  ColladaWriterSampler(animation, samplerId,
+                       {{"INPUT", inputId},
+                        {"OUTPUT", outputId},
+                        {"IN_TANGENT", inId},
+                        {"OUT_TANGENT", outId},
+                        {"INTERPOLATION", interpolationId}},
+                       target);
+}
+
+void KFbxColladaWriter::ConvertFocalLengthCurve(KFbxAnimCurve* target, KFbxAnimCurve* focal, KFbxCamera* camera) {
+  auto fov = [camera](double focalLength) { return camera->ComputeFieldOfView(focalLength); };
+  KFCurve* from = focal->GetKFCurve();
+  if (KFCurve* to = target->GetKFCurve(); from && to) to->SetValue(float(fov(from->GetValue())));
+  const int n = focal->GetKeyCount();
+  for (int i = 0; i < n; ++i) {
+    const KTime time = focal->GetKeyTime(i);
+    int index = 0;
+    target->KeyAdd(time, &index);
+    index = target->GetKeyCount() - 1;
+    for (int k = 0; k < target->GetKeyCount(); ++k)
+      if (target->GetKeyTime(k) == time) index = k;
+    const double value = focal->GetKeyValue(i);
+    target->SetKeyValue(index, float(fov(value)));
+    target->SetKeyInterpolation(index, focal->GetKeyInterpolation(i));
+    if (focal->GetKeyInterpolation(i) != KFCURVE_INTERPOLATION_CUBIC || !(focal->GetKeyTangentMode(i) & 0x400))
+      continue;
+    // Derivatives through the conversion, from the tangent handles.
+    if (i + 1 < n) {
+      const double d = (focal->GetKeyTime(i + 1) - time).GetSeconds();
+      const double h = focal->GetKeyRightWeight(i) * d, slope = focal->GetKeyRightSlope(i);
+      if (h != 0.0) target->SetKeyRightSlope(index, float((fov(value + slope * h) - fov(value)) / h));
+    }
+    if (i > 0) {
+      const double d = (time - focal->GetKeyTime(i - 1)).GetSeconds();
+      const double h = focal->GetKeyLeftWeight(i) * d, slope = focal->GetKeyLeftSlope(i);
+      if (h != 0.0) target->SetKeyLeftSlope(index, float((fov(value) - fov(value - slope * h)) / h));
+    }
+  }
 }
 
 namespace {

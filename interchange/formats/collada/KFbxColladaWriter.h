@@ -9,12 +9,16 @@
 // else the translate/rotate/scale stack of the kit's pivot model, and a
 // "-Pivot" child node for a geometric transform), meshes ("triangles" with
 // Triangulate, else "polylist"; one primitive per material listing the
-// polygons of that material), Lambert and Phong materials with their
-// effects and the file textures of their colour slots ("image" elements,
-// "init_from" a URI), cameras, lights and the scene ambient light. Ids are unique in
-// the document; names are escaped by libxml2. Numbers are formatted without
-// the process locale. Messages ("ERROR: ...", "Warning: ...") are kept once
-// each (GetMessages) and never stop a write on their own.
+// polygons of that material), skin and morph controllers (the morph targets
+// as geometries after the visual scene), Lambert and Phong materials, other
+// materials by their "ShadingModel" or as a CgFX import, the file textures
+// of material slots and mesh layers ("image" elements, "init_from" a URI),
+// cameras, lights, the scene ambient light and the animations (sampled
+// matrices or keyed curves of transforms, visibility, lights, cameras and
+// morph weights). Ids are unique in the document; names are escaped by
+// libxml2. Numbers are formatted without the process locale. Messages
+// ("ERROR: ...", "Warning: ...") are kept once each (GetMessages) and never
+// stop a write on their own.
 //
 // KFbxColladaWriterInitialize installs the writer as the creator of the
 // registry's COLLADA writer entry; a program calls it at start-up.
@@ -29,6 +33,7 @@
 #include <string>
 #include <vector>
 
+class KFbxAnimCurve;
 class KFbxAnimLayer;
 class KFbxCamera;
 class KFbxProperty;
@@ -38,6 +43,7 @@ class KFbxMesh;
 class KFbxNode;
 class KFbxObject;
 class KFbxScene;
+class KFbxShape;
 
 class KFbxColladaWriter : public KFbxWriter {
 public:
@@ -90,11 +96,49 @@ private:
   xmlNode* BuildDocument(KFbxScene* scene);
   void ExportAsset(xmlNode* root, KFbxScene* scene);
   void PrepareNodes(KFbxNode* node);
+  // The node's unique id ("COLLADA_ID", else its name), made on first use.
+  const KString& NodeId(KFbxNode* node);
+  void AssignNodeIds(KFbxNode* node);
   void ExportNodeRecursive(xmlNode* parent, KFbxNode* node);
   void ExportTransforms(xmlNode* element, KFbxNode* node);
   bool ExportNodeAttribute(xmlNode* content, KFbxNode* node);
   bool ExportGeometry(xmlNode* content, KFbxNode* node, KFbxMesh* mesh);
+  // "geometry" of the mesh under geometryId; node (may be null) gives the
+  // material symbols, shape (may be null) the positions and layer-0 normals
+  // of a morph target. Null when nothing could be written.
+  xmlNode* ExportMeshElement(const KString& geometryId, const KString& base, KFbxMesh* mesh, KFbxNode* node,
+                             const KFbxShape* shape, std::vector<KString>* symbols);
+  // The skin controller over sourceUrl (the geometry or the morph controller).
+  void ExportSkin(const KString& controllerId, const KString& base, KFbxMesh* mesh, const KString& sourceUrl);
+  // The morph controller; queues one target geometry per target shape.
+  void ExportMorph(const KString& controllerId, KFbxMesh* mesh, const KString& geometryId);
+  void ExportTargetGeometries();
+  // A property of the object (or the object itself) keyed in the layer.
+  bool HasKeys(const KFbxObject* object) const;
+  // The node's "animation" (channels of the node, its light, camera or
+  // morph weights) and its children's; false ends the walk.
+  bool ExportAnimation(KFbxNode* node);
+  bool ExportNodeChannels(KFbxNode* node, xmlNode* element);
+  // One keyed curve: sources, sampler and a channel to target; values are
+  // divided by scale (100 for percentages).
+  void ExportCurve(xmlNode* parent, KFbxAnimCurve* curve, const KString& base, const char* member,
+                   const char* component, double scale, const KString& target);
+  // The focal-length keys as field-of-view keys of the camera.
+  void ConvertFocalLengthCurve(KFbxAnimCurve* target, KFbxAnimCurve* focal, KFbxCamera* camera);
+  // The material's id; writes the material and its effect once (Lambert,
+  // Phong, or by "ShadingModel": constant, blinn, a CgFX import, phong).
   KString ExportMaterial(KFbxObject* material);
+  // One typed value element of a CgFX parameter.
+  void ExportParamValue(const KFbxProperty& property, xmlNode* parent);
+  // A free "texture" element with its wrap and blend extra, naming the
+  // image's sampler, which is added to the effect's profile when missing.
+  xmlNode* ExportTexture(xmlNode* profile, KFbxFileTexture* texture, const KString& imageId, int set);
+  // Hooks the texture into the effect slot of the channel (0 ambient, 1
+  // diffuse, 2 emission, 3 reflective, 4 specular, 5 transparent); false
+  // when the material's effect was never written.
+  bool AddTextureToMaterial(KFbxObject* material, KFbxFileTexture* texture, int set, int channel);
+  // Images, materials and slots of the textures in the mesh's layers.
+  bool ExportLayerTextures(KFbxNode* node, KFbxMesh* mesh);
   KString ExportImage(KFbxFileTexture* texture);
   KString ExportCamera(KFbxCamera* camera);
   KString ExportLight(KFbxLight* light);
@@ -108,13 +152,31 @@ private:
   double mFrameRate = 30.0;
   bool mStatus = true;
   KFbxAnimLayer* mLayer = nullptr;
+  KFbxObject* mStack = nullptr;
   xmlNode* mLibraries[eLibraryCount] = {};
   std::set<KString> mIds;
   std::set<const KFbxObject*> mWrittenMaterials;
   std::map<const KFbxObject*, KString> mMaterialIds;
   std::map<const KFbxObject*, KString> mImageIds;
+  // The shading element of each written material's effect (null for a CgFX import).
+  std::map<const KFbxObject*, xmlNode*> mShadingElements;
+  struct PendingTarget {
+    KString id;
+    KFbxMesh* mesh;
+    const KFbxShape* shape;
+  };
+  std::vector<PendingTarget> mPendingTargets;
+  std::map<const KFbxObject*, KString> mTargetIds;
+  // Written ids of nodes, cameras and lights, and of each mesh's morph
+  // weight source: the targets of animation channels.
+  std::map<const KFbxObject*, KString> mNodeIds;
+  std::map<const KFbxObject*, KString> mAttributeIds;
+  std::map<const KFbxObject*, KString> mMorphWeightSources;
   std::vector<KString> mMessages;
   std::set<KString> mMessageSet;
 };
+
+// Effect slot name of a texture channel index; "INVALID" outside 0 to 5.
+KString KFbxColladaChannelName(int channel);
 
 void KFbxColladaWriterInitialize();

@@ -8,27 +8,67 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/formats/motion/KBvhFile.h"
+#include "interchange/formats/motion/KMotionCurves.h"
 #include "interchange/formats/motion/KMotionNodeSampler.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/base/math/KFbxRotation.h"
 #include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxNodeLimits.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxSkeleton.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
 
+// Limits of a joint's node: the translation held at the offset; with one
+// child at a distance, the rotation space turned from X onto the child
+// (pre- and post-rotation, Spheric XYZ) with a cone of 150 degrees; an end
+// site gets active rotation limits only.
+void BvhSetJointLimits(const KBvhJoint& joint, KFbxNode* node) {
+  KFbxNodeLimits& limits = node->GetLimits();
+  KFbxLimitsUtility view(&limits);
+  if (joint.endSite) {
+    view.SetAuto(1, false);
+    view.SetAxisLength(0.0);
+    return;
+  }
+  const KFbxVector4 offset(joint.offset[0], joint.offset[1], joint.offset[2]);
+  limits.SetTranslationActive(true);
+  limits.GetTranslationLimits().SetMin(offset);
+  limits.GetTranslationLimits().SetMax(offset);
+  if (joint.children.size() != 1) return;
+  const double* to = joint.children[0]->offset;
+  const double length = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+  if (!(length > 0.0)) return;
+  const double d[3] = {to[0] / length, to[1] / length, to[2] / length};
+  double q[4] = {0.0, -d[2], d[1], 1.0 + d[0]};
+  if (std::fabs(q[3]) < 1e-9) {
+    // Opposite to X: half a turn about Z.
+    q[0] = 0.0;
+    q[1] = 0.0;
+    q[2] = 1.0;
+    q[3] = 0.0;
+  }
+  KFbxDouble44 turn;
+  KFbxMatrixSetIdentity(turn);
+  KFbxQuaternionToMatrix(turn, q);
+  double euler[3];
+  KFbxMatrixToEuler(euler, turn);
+  const KFbxVector4 e(euler[0], euler[1], euler[2]);
+  view.SetAuto(1, false);
+  node->SetPreRotation(0, e);
+  node->SetPostRotation(0, e);
+  view.SetAxisLength(length);
+  node->SetRotationOrder(0, 6);
+  limits.GetRotationLimits().SetMin(KFbxVector4(-180.0, -150.0, -150.0));
+  limits.GetRotationLimits().SetMax(KFbxVector4(180.0, 150.0, 150.0));
+}
+
 const char* const kBvhMotionCountOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
 const char* const kBvhMotionStartOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
-
-void BvhSetKey(KFbxAnimCurve* curve, KTime time, double value) {
-  if (!curve) return;
-  const int index = curve->KeyAdd(time);
-  if (index >= 0)
-    curve->KeySet(index, time, float(value), KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0, 0.0,
-                  KFCURVE_WEIGHTED_NONE, 0.3333333, 0.3333333, 0.0, 0.0);
-}
 
 }  // namespace
 
@@ -60,6 +100,7 @@ bool KBvhFile::CreateSkeleton(KFbxScene* scene, KFbxNode* parent, const char* ta
       joint->curves[a] = KMotionChannelCurve(node->LclTranslation, layer, kAxes[a], true);
       joint->curves[3 + a] = KMotionChannelCurve(node->LclRotation, layer, kAxes[a], true);
     }
+    if (joint->parent) BvhSetJointLimits(*joint, node);
   }
   return true;
 }
@@ -95,9 +136,9 @@ bool KBvhFile::ReadMotion() {
       if (joint->endSite) continue;
       if (joint->channelCount == 6)
         for (int a = 0; a < 3; ++a)
-          BvhSetKey(joint->curves[a], time, joint->translation[a]);
+          KMotionSetKey(joint->curves[a], time, joint->translation[a]);
       for (int a = 0; a < 3; ++a)
-        BvhSetKey(joint->curves[3 + a], time, joint->rotation[a]);
+        KMotionSetKey(joint->curves[3 + a], time, joint->rotation[a]);
     }
     time = time + period;
   }
@@ -105,6 +146,7 @@ bool KBvhFile::ReadMotion() {
     if (joint->endSite) continue;
     for (int c = joint->channelCount == 6 ? 0 : 3; c < 6; ++c)
       if (joint->curves[c]) joint->curves[c]->EndKeyChanges();
+    KMotionFilterImportedCurves(joint->channelCount == 6 ? joint->curves : nullptr, joint->curves + 3);
   }
   return ok;
 }

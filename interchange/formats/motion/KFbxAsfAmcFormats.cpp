@@ -211,32 +211,6 @@ void AsfAmcSetExportOptions(KFbxIOSettings* settings, const char* group) {
   settings->SetBoolOption(AsfAmcExportOption(group, "MotionFrameRange").c_str(), false);
 }
 
-// The checks every skeletal writer makes on its document: the scene, or null
-// with error 4 (null), 5 (not a scene) or 1 (no open file).
-KFbxScene* AsfAmcExportScene(KFbxWriter& writer, KFbxDocument* document, bool open) {
-  if (!document) {
-    writer.GetError().SetLastError(KFbxWriter::eEmbeddedOutOfSpace);
-    return nullptr;
-  }
-  if (!document->Is(KFbxScene::ClassId())) {
-    writer.GetError().SetLastError(KFbxWriter::eInvalidDocumentHandle);
-    return nullptr;
-  }
-  if (!open) {
-    writer.GetError().SetLastError(KFbxWriter::eFileNotOpened);
-    return nullptr;
-  }
-  return static_cast<KFbxScene*>(document);
-}
-
-// The first layer of the evaluator's current stack (the scene's first stack
-// when none is current).
-KFbxAnimLayer* AsfAmcCurrentLayer(KFbxScene* scene) {
-  KFbxAnimEvaluator* evaluator = scene->GetEvaluator();
-  auto* stack = evaluator ? dynamic_cast<KFbxAnimStack*>(evaluator->GetContext()) : nullptr;
-  return stack ? static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0)) : nullptr;
-}
-
 void AsfMarkPostRotations(KAsfBone* bone, KFbxNode* node) {
   const KFbxVector4& post = node->GetPivotVector(0, KFbxPivotSet::ePostRotation);
   for (int c = 0; c < 3; ++c)
@@ -246,23 +220,6 @@ void AsfMarkPostRotations(KAsfBone* bone, KFbxNode* node) {
     AsfMarkPostRotations(bone->children[size_t(i)].get(), node->GetChild(i));
 }
 
-// Pivot set 1 made from set 0's order, rotation offset and pre-rotation, the
-// animation converted onto it, then set 0 made from set 1 again.
-void AmcCopyPivotSet(KFbxNode* node, int from, int to) {
-  int order = 0;
-  node->GetRotationOrder(from, order);
-  const KFbxVector4 offset = node->GetPivotVector(from, KFbxPivotSet::eRotationOffset);
-  const KFbxVector4 pre = node->GetPivotVector(from, KFbxPivotSet::ePreRotation);
-  node->ResetPivotSet(to);
-  node->SetRotationOrder(to, order);
-  node->SetRotationActive(true);
-  node->SetPivotState(to, 0);
-  node->SetRotationOffset(to, offset);
-  node->SetPreRotation(to, pre);
-  for (int i = 0; i < node->GetChildCount(); ++i)
-    AmcCopyPivotSet(node->GetChild(i), from, to);
-}
-
 }  // namespace
 
 std::unique_ptr<KMotionTextFile> KFbxAsfWriter::CreateTextFile() { return std::make_unique<KAsfFile>(false); }
@@ -270,7 +227,7 @@ std::unique_ptr<KMotionTextFile> KFbxAsfWriter::CreateTextFile() { return std::m
 void KFbxAsfWriter::TakeOptions() { AsfAmcSetExportOptions(GetIOSettings(), "Acclaim_ASF"); }
 
 bool KFbxAsfWriter::WriteDocument(KFbxDocument* document) {
-  KFbxScene* scene = AsfAmcExportScene(*this, document, mFile != nullptr);
+  KFbxScene* scene = KMotionExportScene(*this, document, mFile != nullptr);
   if (!scene) return false;
   auto* root = static_cast<KFbxNode*>(FindMarkedChainNode(scene));
   if (!root) {
@@ -295,7 +252,7 @@ bool KFbxAsfWriter::WriteDocument(KFbxDocument* document) {
   }
   auto skeleton = std::make_unique<KAsfSkeleton>();
   const bool translation = AsfAmcExportFlag(settings, "Acclaim_ASF", "MotionTranslation", true);
-  if (!skeleton->BuildFromScene(root, AsfAmcCurrentLayer(scene), translation, scale)) {
+  if (!skeleton->BuildFromScene(root, KMotionCurrentLayer(scene), translation, scale)) {
     GetError().SetLastError(eDocumentNotSupported);
     return false;
   }
@@ -321,7 +278,7 @@ std::unique_ptr<KMotionTextFile> KFbxAmcWriter::CreateTextFile() {
 void KFbxAmcWriter::TakeOptions() { AsfAmcSetExportOptions(GetIOSettings(), "Acclaim_AMC"); }
 
 bool KFbxAmcWriter::WriteDocument(KFbxDocument* document) {
-  KFbxScene* scene = AsfAmcExportScene(*this, document, mFile != nullptr);
+  KFbxScene* scene = KMotionExportScene(*this, document, mFile != nullptr);
   if (!scene) return false;
   auto* root = static_cast<KFbxNode*>(FindMarkedChainNode(scene));
   if (!root) {
@@ -336,10 +293,8 @@ bool KFbxAmcWriter::WriteDocument(KFbxDocument* document) {
     GetError().SetLastError(eDocumentNotSupported);
     return false;
   }
-  AmcCopyPivotSet(root, 0, 1);
-  root->ConvertPivotAnimationRecursive(nullptr, true, 30.0);
-  AmcCopyPivotSet(root, 1, 0);
-  skeleton->TakeRootCurves(root, AsfAmcCurrentLayer(scene));
+  KMotionBakeToOffsetAndPreRotation(root, 30.0);
+  skeleton->TakeRootCurves(root, KMotionCurrentLayer(scene));
 
   const int count =
       settings ? settings->GetIntOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0) : 0;

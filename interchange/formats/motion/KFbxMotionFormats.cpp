@@ -1,5 +1,6 @@
 #include "interchange/formats/motion/KFbxMotionFormats.h"
 
+#include "interchange/animation/KFbxAnimDocument.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
@@ -8,6 +9,7 @@
 #include "interchange/formats/motion/KC3dMarkerFile.h"
 #include "interchange/formats/motion/KFbxAsfAmcFormats.h"
 #include "interchange/formats/motion/KBvhFile.h"
+#include "interchange/formats/motion/KHtrFile.h"
 #include "interchange/formats/motion/KTrcMarkerFile.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
@@ -64,44 +66,88 @@ bool KFbxBvhReader::OptionsPass() {
   return static_cast<KBvhFile*>(mFile.get())->ReadOptions();
 }
 
+namespace {
+
+// The parent of an imported skeleton: the scene's root, or a new node named
+// reference under it when the format's reference option is on (default).
+KFbxNode* FrontSkeletonParent(KFbxScene* scene, KFbxIOSettings* settings, const char* option, const char* reference) {
+  KFbxNode* root = scene->GetRootNode();
+  if (settings && !settings->GetBoolOption(option, true)) return root;
+  KFbxNode* node = KFbxNode::Create(scene, reference);
+  if (node) root->AddChild(node);
+  return node;
+}
+
+// False, with the clashing names as the error text, when parent's subtree
+// repeats a name.
+bool FrontCheckClashes(KFbxReader& reader, KFbxNode* parent, const KString& fileName) {
+  KString clashes = "Duplicate names found in ";
+  clashes += KFbxGetFileName(fileName.Buffer(), true);
+  clashes += ":";
+  if (KMotionCheckNameClashes(parent, clashes)) return true;
+  reader.GetStatus().SetLastErrorWithText(KFbxReader::eFileCorrupted, clashes.Buffer());
+  return false;
+}
+
+}  // namespace
+
 bool KFbxBvhReader::Import(KFbxScene* scene) {
   KFbxIOSettings* settings = GetIOSettings();
   auto* bvh = static_cast<KBvhFile*>(mFile.get());
   const std::string take = KFbxGetFileName(mFileName.Buffer(), false).Buffer();
-  if (!bvh->ReadHierarchy()) {
+  KFbxNode* parent = nullptr;
+  const bool ok = bvh->ReadHierarchy() &&
+                  (parent = FrontSkeletonParent(scene, settings,
+                                                "Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode",
+                                                "BVH:reference")) != nullptr &&
+                  bvh->CreateSkeleton(scene, parent, take.c_str());
+  if (!ok) {
     GetStatus().SetLastError(eFileCorrupted);
     return false;
   }
-  KFbxNode* parent = scene->GetRootNode();
-  const bool reference =
-      !settings || settings->GetBoolOption("Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode", true);
-  if (reference) {
-    KFbxNode* node = KFbxNode::Create(scene, "BVH:reference");
-    if (!node) {
-      GetStatus().SetLastError(eFileCorrupted);
-      return false;
-    }
-    parent->AddChild(node);
-    parent = node;
-  }
-  if (!bvh->CreateSkeleton(scene, parent, take.c_str())) {
-    GetStatus().SetLastError(eFileCorrupted);
-    return false;
-  }
-  // The clashing names go with the error text.
-  KString clashes = "Duplicate names found in ";
-  clashes += KFbxGetFileName(mFileName.Buffer(), true);
-  clashes += ":";
-  if (!KMotionCheckNameClashes(parent, clashes)) {
-    GetStatus().SetLastErrorWithText(eFileCorrupted, clashes.Buffer());
-    return false;
-  }
+  if (!FrontCheckClashes(*this, parent, mFileName)) return false;
   if (!bvh->ReadMotion()) {
     GetStatus().SetLastError(eFileCorrupted);
     return false;
   }
-
   KMotionStoreTake(scene, settings, take.c_str());
+  return true;
+}
+
+// ---- HTR reader ----
+
+std::unique_ptr<KMotionTextFile> KFbxHtrReader::CreateTextFile() {
+  auto file = std::make_unique<KHtrFile>(false);
+  file->SetSettings(GetIOSettings());
+  return file;
+}
+
+bool KFbxHtrReader::OptionsPass() {
+  if (KFbxIOSettings* settings = GetIOSettings()) settings->GetImportMotionOptions().Init(false);
+  return static_cast<KHtrFile*>(mFile.get())->ReadOptions();
+}
+
+bool KFbxHtrReader::Import(KFbxScene* scene) {
+  KFbxIOSettings* settings = GetIOSettings();
+  auto* htr = static_cast<KHtrFile*>(mFile.get());
+  const std::string take = KFbxGetFileName(mFileName.Buffer(), false).Buffer();
+  KFbxNode* parent = nullptr;
+  const bool ok = htr->ReadHierarchy() &&
+                  (parent = FrontSkeletonParent(
+                       scene, settings, "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionCreateReferenceNode",
+                       "HTR:reference")) != nullptr &&
+                  htr->CreateSkeleton(scene, parent, take.c_str());
+  if (!ok) {
+    GetStatus().SetLastError(eFileCorrupted);
+    return false;
+  }
+  if (!FrontCheckClashes(*this, parent, mFileName)) return false;
+  if (!htr->ReadMotion(parent)) {
+    GetStatus().SetLastError(eFileCorrupted);
+    return false;
+  }
+  KMotionStoreTake(scene, settings, take.c_str());
+  htr->CreateRestPose(scene, parent->GetName());
   return true;
 }
 
@@ -244,6 +290,15 @@ namespace {
 KFbxReader* MakeMotionBvhReader(KFbxKitManager* manager, int index, int) {
   return KFbxNew<KFbxBvhReader>(manager, index);
 }
+KFbxWriter* MakeMotionBvhWriter(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxBvhWriter>(manager, index);
+}
+KFbxReader* MakeMotionHtrReader(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxHtrReader>(manager, index);
+}
+KFbxWriter* MakeMotionHtrWriter(KFbxKitManager* manager, int index, int) {
+  return KFbxNew<KFbxHtrWriter>(manager, index);
+}
 KFbxReader* MakeMotionAsfReader(KFbxKitManager* manager, int index, int) {
   return KFbxNew<KFbxAsfReader>(manager, index);
 }
@@ -281,7 +336,8 @@ KFbxWriter* MakeMotionMcdAoaWriter(KFbxKitManager* manager, int index, int kind)
 }  // namespace
 
 void KFbxMotionFormatsInitialize() {
-  KFbxSetExtraFormatMakers(eKFbxExtraBvh, &MakeMotionBvhReader, nullptr);
+  KFbxSetExtraFormatMakers(eKFbxExtraBvh, &MakeMotionBvhReader, &MakeMotionBvhWriter);
+  KFbxSetExtraFormatMakers(eKFbxExtraHtr, &MakeMotionHtrReader, &MakeMotionHtrWriter);
   KFbxSetExtraFormatMakers(eKFbxExtraTrc, &MakeMotionTrcReader, &MakeMotionTrcWriter);
   KFbxSetExtraFormatMakers(eKFbxExtraAsf, &MakeMotionAsfReader, &MakeMotionAsfWriter);
   KFbxSetExtraFormatMakers(eKFbxExtraAmc, &MakeMotionAmcReader, &MakeMotionAmcWriter);

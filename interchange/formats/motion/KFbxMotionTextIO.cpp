@@ -1,7 +1,12 @@
 #include "interchange/formats/motion/KFbxMotionTextIO.h"
 
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/formats/motion/KFbxMotionReader.h"
 #include "interchange/formats/motion/KMotionTextFile.h"
+#include "interchange/scene/KFbxAnimEvaluator.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
 
 #include <string>
 
@@ -74,4 +79,78 @@ bool KFbxMotionTextWriter::CloseOutput() {
   }
   mFile.reset();
   return true;
+}
+
+KFbxScene* KMotionExportScene(KFbxWriter& writer, KFbxDocument* document, bool open) {
+  if (!document) {
+    writer.GetError().SetLastError(KFbxWriter::eEmbeddedOutOfSpace);
+    return nullptr;
+  }
+  if (!document->Is(KFbxScene::ClassId())) {
+    writer.GetError().SetLastError(KFbxWriter::eInvalidDocumentHandle);
+    return nullptr;
+  }
+  if (!open) {
+    writer.GetError().SetLastError(KFbxWriter::eFileNotOpened);
+    return nullptr;
+  }
+  return static_cast<KFbxScene*>(document);
+}
+
+KFbxAnimLayer* KMotionCurrentLayer(KFbxScene* scene) {
+  KFbxAnimEvaluator* evaluator = scene->GetEvaluator();
+  auto* stack = evaluator ? dynamic_cast<KFbxAnimStack*>(evaluator->GetContext()) : nullptr;
+  return stack ? static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0)) : nullptr;
+}
+
+void KMotionCopyPivotSet(KFbxNode* node, int from, int to) {
+  int order = 0;
+  node->GetRotationOrder(from, order);
+  const KFbxVector4 offset = node->GetPivotVector(from, KFbxPivotSet::eRotationOffset);
+  const KFbxVector4 pre = node->GetPivotVector(from, KFbxPivotSet::ePreRotation);
+  node->ResetPivotSet(to);
+  node->SetRotationOrder(to, order);
+  node->SetRotationActive(true);
+  node->SetPivotState(to, 0);
+  node->SetRotationOffset(to, offset);
+  node->SetPreRotation(to, pre);
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    KMotionCopyPivotSet(node->GetChild(i), from, to);
+}
+
+namespace {
+
+// True when set 1 of node or a descendant differs from set 0 (something to bake).
+bool MotionTextSetsDiffer(KFbxNode* node) {
+  int order0 = 0, order1 = 0;
+  node->GetRotationOrder(0, order0);
+  node->GetRotationOrder(1, order1);
+  if (order0 != order1) return true;
+  for (int slot = 0; slot < KFbxPivotSet::eVectorCount; ++slot) {
+    const KFbxVector4& a = node->GetPivotVector(0, slot);
+    const KFbxVector4& b = node->GetPivotVector(1, slot);
+    if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return true;
+  }
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    if (MotionTextSetsDiffer(node->GetChild(i))) return true;
+  return false;
+}
+
+}  // namespace
+
+void KMotionBakeToOffsetAndPreRotation(KFbxNode* root, double frameRate) {
+  if (!root) return;
+  KMotionCopyPivotSet(root, 0, 1);
+  // Nothing beyond the offsets and pre-rotations: the curves stay exact.
+  if (!MotionTextSetsDiffer(root)) return;
+  // Every stack's curves first (sampled over the unchanged static values),
+  // then the static values.
+  if (KFbxObject* scene = root->GetScene()) {
+    const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+    for (int i = 0; i < scene->GetSrcObjectCount(&stackClass); ++i)
+      if (KFbxObject* stack = scene->GetSrcObject(&stackClass, i))
+        root->ConvertPivotAnimationRecursive(stack->GetName(), true, frameRate);
+  }
+  root->ConvertPivotAnimationRecursive(nullptr, true, frameRate);
+  KMotionCopyPivotSet(root, 1, 0);
 }

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class KFbxAnimLayer;
+class KFbxNode;
 class KFbxScene;
 class KMotionTextFile;
 
@@ -55,3 +57,21 @@ protected:
 
   std::unique_ptr<KMotionTextFile> mFile;
 };
+
+// The checks every skeletal writer makes on its document: the scene, or null
+// with error 4 (null), 5 (not a scene) or 1 (no open file).
+KFbxScene* KMotionExportScene(KFbxWriter& writer, KFbxDocument* document, bool open);
+
+// The first layer of the evaluator's current stack (the scene's first stack
+// when none is current).
+KFbxAnimLayer* KMotionCurrentLayer(KFbxScene* scene);
+
+// Pivot set `to` of node and its descendants made from set `from`'s rotation
+// order, rotation offset and pre-rotation (rotation active, set enabled).
+void KMotionCopyPivotSet(KFbxNode* node, int from, int to);
+
+// Keeps only the rotation offset and pre-rotation (and order) of pivot set 0
+// on root and its descendants: the rest of the pivots is baked into the
+// static values and into the curves of every animation stack (sampled at
+// frameRate).
+void KMotionBakeToOffsetAndPreRotation(KFbxNode* root, double frameRate);

@@ -8,7 +8,11 @@
 
 #include <vector>
 
+class KFbxAnimCurve;
 class KFbxIOSettings;
+class KFbxNode;
+class KFbxPose;
+class KFbxScene;
 
 struct KHtrSegment {
   char name[256] = {};
@@ -19,6 +23,9 @@ struct KHtrSegment {
   int parent = -1;  // index of the parent segment, -1 for the root
   // Per frame read by ReadFrameSections: translation (cm) and rotation (degrees, file order).
   std::vector<double> frames;
+  KFbxNode* node = nullptr;
+  // Translation, rotation and scaling X, Y, Z of the node in the take's layer.
+  KFbxAnimCurve* curves[9] = {};
 };
 
 class KHtrFile : public KMotionTextFile {
@@ -34,6 +41,19 @@ public:
   // Up to frameCount frames of every segment's section (any section order);
   // the rest of each section is skipped.
   bool ReadFrameSections(int frameCount);
+
+  // One LimbNode node per segment (the root under parent), its base in the
+  // pivots or the local transform by the base options, the take's stack with
+  // nine curves per segment, and an "_End" child under every leaf.
+  bool CreateSkeleton(KFbxScene* scene, KFbxNode* parent, const char* takeName);
+  // The frame sections into keys (frame-count option lowered to NumFrames),
+  // end nodes placed along their parent's post-rotation, then the kit's
+  // rotation filter and constant key reducer. Keys set before a failure stay.
+  bool ReadMotion(KFbxNode* parent);
+  // A rest pose "<parentName>_RESTPOSE" of every segment's base, added to the scene.
+  bool CreateRestPose(KFbxScene* scene, const char* parentName);
+  // The first rest pose of the scene named "<name>_RESTPOSE"; null when none.
+  static KFbxPose* FindRestPose(KFbxScene* scene, const char* name);
 
   int GetSegmentCount() const { return int(mSegments.size()); }
   const KHtrSegment& GetSegment(int i) const { return mSegments[size_t(i)]; }

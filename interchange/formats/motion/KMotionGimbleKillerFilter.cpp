@@ -79,7 +79,35 @@ bool KMotionGimbleKillerFilter::Apply(KFCurveNode& node, bool) {
   int count = 0;
   if (!CheckNode(node, curves, count)) return false;
   mRotationOrder = node.GetRotationOrder();
-  return Apply(curves, count);
+  mNode = &node;
+  const bool done = Apply(curves, count);
+  mNode = nullptr;
+  return done;
+}
+
+void KMotionGimbleKillerFilter::ReplaceInNode(const std::vector<KTime>& times, const std::vector<double>& angles,
+                                              KFCurve** curves, int count, KTime start, KTime stop) {
+  KFCurveNode* working = mNode->CopyRange(start, stop);
+  if (!working || working->GetChildCount() < count) {
+    if (working) KFCurveNode::Destroy(working);
+    return;
+  }
+  for (int c = 0; c < count; ++c) {
+    KFCurve* curve = working->GetChildAt(c)->GetKFCurve();
+    if (!curve) continue;
+    KFCurve::ModifyScope scope(*curve);
+    curve->RemoveKeys(0, curve->GetKeyCount() - 1);
+    for (size_t k = 0; k < times.size(); ++k) {
+      // A fourth channel keeps its own values at the new key times.
+      const double value = c < 3 ? angles[k * 3 + size_t(c)] : curves[c]->Evaluate(times[k]);
+      const int index = curve->AddKeyAt(times[k]);
+      if (index >= 0)
+        curve->SetKey(index, times[k], float(value), KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f, 0.0f,
+                      KFCURVE_WEIGHTED_NONE, 0.3333333f, 0.3333333f);
+    }
+  }
+  mNode->Replace(*working, start, stop, true, false);
+  KFCurveNode::Destroy(working);
 }
 
 bool KMotionGimbleKillerFilter::Apply(KFCurve** curves, int count) {
@@ -169,6 +197,16 @@ bool KMotionGimbleKillerFilter::Apply(KFCurve** curves, int count) {
     GimbleKey current{currentTime, {A[0], A[1], A[2]}};
     out.push_back(current);
     previous = current;
+  }
+  if (mNode && (mNodeKind == 2 || mNodeKind == 4)) {
+    std::vector<KTime> times;
+    std::vector<double> angles;
+    for (const GimbleKey& key : out) {
+      times.push_back(key.time);
+      angles.insert(angles.end(), key.angles, key.angles + 3);
+    }
+    ReplaceInNode(times, angles, curves, count, curves[0]->GetKeyTime(first), curves[0]->GetKeyTime(last));
+    return true;
   }
   for (int c = 0; c < 3; ++c) {
     KFCurve* curve = curves[c];

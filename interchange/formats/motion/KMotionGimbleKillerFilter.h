@@ -6,6 +6,10 @@
 
 #include "interchange/animation/KFCurveFilter.h"
 
+#include <vector>
+
+class KFCurveNode;
+
 class KMotionGimbleKillerFilter : public KFCurveFilter {
 public:
   KMotionGimbleKillerFilter();
@@ -27,8 +31,14 @@ public:
 
 private:
   bool CheckNode(KFCurveNode& node, KFCurve* curves[4], int& count);
+  // Replaces the node's keys between start and stop by the working keys
+  // through the node's own replacement (joining turns at the span's ends
+  // for Euler angles, lengths for four channels).
+  void ReplaceInNode(const std::vector<KTime>& times, const std::vector<double>& angles, KFCurve** curves, int count,
+                     KTime start, KTime stop);
 
   int mRotationOrder = 0;
   bool mKeySync = true;
   int mNodeKind = 0;
+  KFCurveNode* mNode = nullptr;  // during Apply on a node
 };

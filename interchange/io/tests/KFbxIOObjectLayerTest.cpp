@@ -107,19 +107,7 @@ TEST(KFbxNamePartsTest, NamesAndNameSpaces) {
   list.DeleteStrings();
 }
 
-class KFbxSceneRerootTest : public KitIOTest {
-protected:
-  static bool ConvertAxis(KFbxScene* scene, const KFbxAxisConvention& target, KFbxNode* root) {
-    seenRoot = root;
-    scene->GetGlobalSettings()->SetAxisSystem(target);
-    return true;
-  }
-  static bool ConvertUnit(KFbxScene* scene, const KFbxUnitScale& target, KFbxNode*, const KFbxUnitConversionOptions&) {
-    scene->GetGlobalSettings()->SetSystemUnit(target);
-    return true;
-  }
-  static inline KFbxNode* seenRoot = nullptr;
-};
+class KFbxSceneRerootTest : public KitIOTest {};
 
 TEST_F(KFbxSceneRerootTest, ContentMovesUnderFbxRootOnlyWhenConverted) {
   KFbxScene* scene = KFbxScene::Create(manager, "s");
@@ -137,24 +125,27 @@ TEST_F(KFbxSceneRerootTest, ContentMovesUnderFbxRootOnlyWhenConverted) {
   ASSERT_NE(zUp, current);
   KFbxUnitScale metres;
   metres.scaleFactor = 100.0;
-  KFbxSetSceneConversionHooks(nullptr);
-  EXPECT_FALSE(KFbxConvertSceneUnderRoot(scene, zUp, metres)) << "no conversion installed";
-  EXPECT_EQ(root->GetChildCount(), 3) << "the scene is left unchanged";
-
-  KFbxSceneConversionHooks hooks;
-  hooks.convertAxis = &ConvertAxis;
-  hooks.convertUnit = &ConvertUnit;
-  KFbxSetSceneConversionHooks(&hooks);
+  const double start[3] = {1.0, 2.0, 3.0};
+  root->GetChild(0)->LclTranslation.SetValue(start, eKFbxVector);
   EXPECT_TRUE(KFbxConvertSceneUnderRoot(scene, zUp, metres));
-  KFbxSetSceneConversionHooks(nullptr);
   ASSERT_EQ(root->GetChildCount(), 1);
   KFbxNode* top = root->GetChild(0);
   EXPECT_STREQ(top->GetName(), "Fbx_Root");
-  EXPECT_EQ(seenRoot, top);
   ASSERT_EQ(top->GetChildCount(), 3);
   EXPECT_STREQ(top->GetChild(0)->GetName(), "A");
   EXPECT_STREQ(top->GetChild(2)->GetName(), "C");
   EXPECT_EQ(scene->GetGlobalSettings()->GetAxisSystem(), zUp);
+  EXPECT_EQ(scene->GetGlobalSettings()->GetSystemUnit(), metres);
+  // Y up to Z up is +90 degrees about X; centimetres to metres a scale of 0.01.
+  double rotation[3], scaling[3], childTranslation[3];
+  top->LclRotation.GetValue(rotation, eKFbxVector);
+  top->LclScaling.GetValue(scaling, eKFbxVector);
+  top->GetChild(0)->LclTranslation.GetValue(childTranslation, eKFbxVector);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(rotation[i], i == 0 ? 90.0 : 0.0, 1e-9);
+    EXPECT_NEAR(scaling[i], 0.01, 1e-12);
+    EXPECT_DOUBLE_EQ(childTranslation[i], double(i + 1)) << "the children keep their local transforms";
+  }
 }
 
 class KFbxDuplicateNamesTest : public KitIOTest {

@@ -475,7 +475,12 @@ TEST_F(KitCharacterTest, SceneListsAndPose) {
 TEST_F(KitCharacterTest, DeepSkeletonClone) {
   KFbxCharacterPose* source = KFbxCharacterPose::Create(mManager, "src");
   KFbxNode* parent = source->GetRootNode();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' bookkeeping makes each node some ten times dearer.
   constexpr int kDepth = 20000;
+#else
+  constexpr int kDepth = 100000;
+#endif
   for (int i = 0; i < kDepth; ++i) {
     KFbxNode* child = KFbxNode::Create(mManager, i == kDepth - 1 ? "Tip" : "Bone");
     parent->AddChild(child);

@@ -1,5 +1,6 @@
 #include "interchange/scene/KFbxConstraint.h"
 #include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <string>
@@ -223,6 +224,61 @@ TEST_F(KitConstraintTest, SingleChainIK) {
   EXPECT_EQ(c->GetSolverType(), 2);
   EXPECT_EQ(c->GetPoleVectorType(), 1);
   EXPECT_EQ(c->GetEvaluateTSAnim(), 1);
+}
+
+// A constraint connected in a scene (constrained node, weighted source with
+// offsets) survives every destruction order of its ends, itself and the scene.
+TEST_F(KitConstraintTest, ConnectedParentConstraintDestructionOrders) {
+  enum Order {
+    eConstraintFirst,
+    eConstrainedFirst,
+    eSourceFirst,
+    eSceneOnly,
+    eSceneRecursive,
+    eDependents,
+    eConstraintDependents,
+    eManager
+  };
+  for (Order order : {eConstraintFirst, eConstrainedFirst, eSourceFirst, eSceneOnly, eSceneRecursive, eDependents,
+                      eConstraintDependents, eManager}) {
+    SCOPED_TRACE(order);
+    KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+    KFbxNode* source = KFbxNode::Create(scene, "source");
+    KFbxNode* constrained = KFbxNode::Create(scene, "constrained");
+    scene->GetRootNode()->AddChild(source);
+    source->AddChild(constrained);
+    KFbxConstraintParent* c = KFbxConstraintParent::Create(scene, "pc");
+    c->SetConstrainedObject(constrained);
+    c->AddSource(source, 25.0);
+    c->SetTranslationOffset(source, KFbxVector4(1, 2, 3));
+    c->SetRotationOffset(source, KFbxVector4(4, 5, 6));
+    switch (order) {
+      case eConstraintFirst:
+        c->Delete();
+        EXPECT_EQ(constrained->GetParent(), source);
+        break;
+      case eConstrainedFirst:
+        constrained->Delete();
+        EXPECT_EQ(c->GetConstrainedObject(), nullptr);
+        EXPECT_EQ(c->GetSourceCount(), 1);
+        c->Delete();
+        break;
+      case eSourceFirst:
+        source->Delete();
+        EXPECT_EQ(c->GetSourceCount(), 0);
+        EXPECT_EQ(c->GetConstrainedObject(), constrained);
+        c->Delete();
+        break;
+      case eConstraintDependents: c->Delete(true, true); break;
+      default: break;
+    }
+    if (order == eManager) continue;
+    if (order == eDependents)
+      scene->Delete(true, true);
+    else
+      scene->Delete(order == eSceneRecursive);
+  }
+  EXPECT_GE(mManager->GetObjectCount(), 0);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
+#include "interchange/formats/collada/KFbxColladaWriter.h"
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxSkin.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
 #include "interchange/scene/KFbxTexture.h"
 
@@ -22,23 +24,12 @@ namespace fs = std::filesystem;
 const char* const kOutsideAssimp = "/usr/bin/assimp";
 const char* const kOutsideBlender = "/usr/bin/blender";
 
-// Output of a command (paths are quoted; they come from the test's own folder).
-std::string OutsideCapture(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    output.append(buffer, n);
-  ::pclose(pipe);
-  return output;
-}
-
 std::string OutsideQuote(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // The converter's triangle count ("Faces:" of its info command); -1 when absent.
 long OutsideAssimpFaces(const fs::path& file) {
-  const std::string info = OutsideCapture(std::string(kOutsideAssimp) + " info " + OutsideQuote(file) + " 2>/dev/null");
+  const std::string info =
+      KitColladaTest::Capture(std::string(kOutsideAssimp) + " info " + OutsideQuote(file) + " 2>/dev/null");
   const size_t at = info.find("Faces:");
   return at == std::string::npos ? -1 : std::strtol(info.c_str() + at + 6, nullptr, 10);
 }
@@ -138,6 +129,7 @@ TEST_F(KFbxColladaOutsideTest, BlenderScene) {
   std::ifstream lines(facts);
   std::string kind;
   int objects = 0;
+  std::map<std::string, int> weights;
   while (lines >> kind) {
     if (kind == "object") {
       std::string name, parent, type;
@@ -184,9 +176,22 @@ TEST_F(KFbxColladaOutsideTest, BlenderScene) {
       std::string group;
       int vertices = 0;
       lines >> group >> vertices;
-      // Skins wait for the kit's skin deformers; their joints resolve already.
-      EXPECT_TRUE(HasMessage("The skin \"Rig_Bar-skin\" is not bound")) << group << " " << vertices;
+      weights[group] = vertices;
+      // The group's joint is a cluster of Bar's skin moving as many points.
       EXPECT_FALSE(HasMessage("There is no joint element"));
+      auto* bar = dynamic_cast<KFbxGeometry*>(Find(scene->GetRootNode(), "Bar")->GetNodeAttribute());
+      ASSERT_NE(bar, nullptr);
+      ASSERT_EQ(bar->GetDeformerCount(KFbxDeformer::eSkin), 1);
+      auto* skin = static_cast<KFbxSkin*>(bar->GetDeformer(0, KFbxDeformer::eSkin));
+      int weighted = -1;
+      for (int c = 0; c < skin->GetClusterCount(); ++c) {
+        KFbxCluster* cluster = skin->GetCluster(c);
+        if (!cluster->GetLink() || group != cluster->GetLink()->GetName()) continue;
+        weighted = 0;
+        for (int i = 0; i < cluster->GetControlPointIndexCount(); ++i)
+          weighted += cluster->GetControlPointWeights()[i] > 0;
+      }
+      EXPECT_EQ(weighted, vertices) << group;
     }
   }
   EXPECT_EQ(objects, 7);
@@ -199,6 +204,32 @@ TEST_F(KFbxColladaOutsideTest, BlenderScene) {
   ASSERT_GE(x->GetKeyCount(), 2);
   EXPECT_NEAR(x->GetKeyValue(0), 1.0, 1e-4);
   EXPECT_NEAR(x->GetKeyValue(x->GetKeyCount() - 1), 4.0, 1e-4);
+
+  // Written again by the kit, Blender finds the same vertex groups on Bar.
+  const fs::path again = mDir / "again.dae", groups = mDir / "groups.txt", script = mDir / "groups.py";
+  KFbxColladaWriter writer(mManager, 0);
+  ASSERT_TRUE(writer.OpenOutput(again.c_str()));
+  ASSERT_TRUE(writer.WriteDocument(scene));
+  writer.CloseOutput();
+  std::ofstream(script) << "import sys, bpy\n"
+                           "path, out = sys.argv[sys.argv.index('--') + 1:][:2]\n"
+                           "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+                           "bpy.ops.wm.collada_import(filepath=path)\n"
+                           "bar = bpy.data.objects['Bar']\n"
+                           "with open(out, 'w') as f:\n"
+                           "    for g in bar.vertex_groups:\n"
+                           "        n = sum(1 for v in bar.data.vertices for e in v.groups\n"
+                           "                if e.group == g.index and e.weight > 0)\n"
+                           "        f.write('%s %d\\n' % (g.name, n))\n";
+  KitColladaTest::Capture(std::string(kOutsideBlender) + " -b --factory-startup --python " + OutsideQuote(script) +
+                          " -- " + OutsideQuote(again) + " " + OutsideQuote(groups) + " 2>&1");
+  std::ifstream groupLines(groups);
+  std::map<std::string, int> reread;
+  std::string group;
+  int count = 0;
+  while (groupLines >> group >> count)
+    reread[group] = count;
+  EXPECT_EQ(reread, weights);
 }
 
 }  // namespace

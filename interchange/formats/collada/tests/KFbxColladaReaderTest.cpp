@@ -396,4 +396,25 @@ TEST_F(KitColladaTest, SceneAndNodeExtensions) {
   EXPECT_EQ(scene->GetGlobalSettings()->GetTimeMode(), KTime::ConvertFrameRateToTimeMode(24.0, 1e-8));
 }
 
+TEST_F(KitColladaTest, VisualSceneUnitRescalesTheNodeTree) {
+  // Document in metres, visual scene in centimetres.
+  const std::string text = Document(
+      "<library_visual_scenes><visual_scene id=\"scene\"><asset><unit meter=\"0.01\"/></asset>"
+      "<node id=\"a\" name=\"a\"><translate>100 0 0</translate><node id=\"b\" name=\"b\"><translate>50 0 0</translate>"
+      "</node></node></visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#scene\"/></scene>");
+  KFbxScene* scene = Read(text);
+  for (const auto& [name, x] : {std::pair<const char*, double>{"a", 1.0}, {"b", 1.5}}) {
+    KFbxNode* node = Find(scene->GetRootNode(), name);
+    ASSERT_NE(node, nullptr) << name;
+    EXPECT_NEAR(node->EvaluateGlobalTransform().GetTranslation()[0], x, 1e-9) << name;
+  }
+  EXPECT_NEAR(scene->GetGlobalSettings()->GetSystemUnit().scaleFactor, 100.0, 1e-9);
+  // The same unit as the document: nothing changes.
+  scene = Read(
+      Document("<library_visual_scenes><visual_scene id=\"scene\"><asset><unit meter=\"1\"/></asset><node id=\"a\" "
+               "name=\"a\"><translate>100 0 0</translate></node></visual_scene></library_visual_scenes><scene>"
+               "<instance_visual_scene url=\"#scene\"/></scene>"));
+  EXPECT_NEAR(Find(scene->GetRootNode(), "a")->EvaluateGlobalTransform().GetTranslation()[0], 100.0, 1e-9);
+}
+
 }  // namespace

@@ -2,10 +2,20 @@
 // meshes and materials, cameras and lights, ids and names, failure handling,
 // read-back through KFbxColladaReader and the schema check (when the schema
 // package is installed).
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/formats/collada/KColladaAnimationSampler.h"
+#include "interchange/base/documents/KFbxImplementation.h"
+#include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/formats/collada/KFbxColladaWriter.h"
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxShape.h"
+#include "interchange/geometry/KFbxSkin.h"
+#include "interchange/scene/KFbxPose.h"
+#include "interchange/scene/KFbxSkeleton.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/base/memory/KFbxMemory.h"
@@ -20,7 +30,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -128,6 +142,99 @@ protected:
     return mesh;
   }
 
+  // Joint nodes J0..J(n-1) under the root, J<i> at x = i + 1, and a skin
+  // on the mesh with one cluster per joint (bound with the mesh at z = 5);
+  // cluster i moves the points of weights[i] (point, weight).
+  KFbxSkin* AddSkin(KFbxMesh* mesh, const std::vector<std::vector<std::pair<int, double>>>& weights,
+                    const char* prefix = "J") {
+    KFbxSkin* skin = KFbxSkin::Create(mScene, "");
+    for (size_t i = 0; i < weights.size(); ++i) {
+      const std::string name = prefix + std::to_string(i);
+      KFbxNode* joint = AddNode(name.c_str());
+      WriterTestSetVector(joint->LclTranslation, double(i + 1), 0, 0);
+      KFbxCluster* cluster = KFbxCluster::Create(mScene, "");
+      cluster->SetLink(joint);
+      cluster->SetLinkMode(KFbxCluster::eNormalize);
+      KFbxAffineMat44 bound;
+      bound.SetIdentity();
+      bound.SetElement(3, 2, 5.0);
+      cluster->SetTransformMatrix(bound);
+      cluster->SetTransformLinkMatrix(
+          KFbxAffineMat44(KFbxVector4(double(i + 1), 0, 0), KFbxVector4(), KFbxVector4(1, 1, 1)));
+      for (const auto& [point, weight] : weights[i])
+        cluster->AddControlPointIndex(point, weight);
+      skin->AddCluster(cluster);
+    }
+    mesh->AttachDeformer(skin);
+    return skin;
+  }
+  // A blend shape with one channel per percent; channel i's target moves
+  // every point by i + 1 along z.
+  void AddMorph(KFbxMesh* mesh, const std::vector<double>& percents) {
+    KFbxBlendShape* blendShape = KFbxBlendShape::Create(mScene, "");
+    for (size_t i = 0; i < percents.size(); ++i) {
+      KFbxBlendShapeChannel* channel = KFbxBlendShapeChannel::Create(mScene, "");
+      KFbxShape* shape = KFbxShape::Create(mScene, ("Smile" + std::to_string(i)).c_str());
+      shape->InitControlPoints(mesh->GetControlPointsCount());
+      for (int p = 0; p < mesh->GetControlPointsCount(); ++p) {
+        KFbxVector4 point = mesh->GetControlPoints()[p];
+        point[2] += double(i + 1);
+        shape->SetControlPointAt(point, p);
+      }
+      blendShape->AttachChannel(channel);
+      channel->AttachTargetShape(shape, 100.0);
+      KFbxGeometry::SetChannelDeformPercent(channel, percents[i]);
+    }
+    mesh->AttachDeformer(blendShape);
+  }
+
+  // Linear keys (seconds, value) on a channel of the property (the property
+  // itself for null) in the first layer of the scene's first stack.
+  KFbxAnimCurve* AddKeys(KFbxProperty& property, const char* channel,
+                         const std::vector<std::pair<double, double>>& keys) {
+    if (!mLayer) {
+      KFbxAnimStack* stack = KFbxAnimStack::Create(mScene, "Take 001");
+      mLayer = KFbxAnimLayer::Create(mScene, "Layer0");
+      stack->AddMember(mLayer);
+    }
+    KFbxAnimCurve* curve = KColladaGetChannelCurve(property, mLayer, channel, true);
+    for (const auto& [seconds, value] : keys) {
+      KTime time;
+      time.SetSeconds(seconds);
+      const int index = curve->GetKeyCount();
+      curve->KeyAdd(time);
+      curve->SetKeyValue(index, float(value));
+      curve->SetKeyInterpolation(index, KFCURVE_INTERPOLATION_LINEAR);
+    }
+    return curve;
+  }
+  std::vector<std::string> Floats(xmlNode* source) {
+    std::istringstream in(WriterTestText(WriterTestFind(source, "float_array")));
+    std::vector<std::string> values;
+    for (std::string value; in >> value;)
+      values.push_back(value);
+    return values;
+  }
+
+  // What a Blender script printed after importing dae: body (indented by
+  // four blanks) writes to the open file f.
+  std::string BlenderFacts(const std::string& dae, const std::string& body) {
+    const std::string facts = (mDir / "facts.txt").string(), script = (mDir / "import.py").string();
+    std::ofstream(script) << "import sys, bpy\n"
+                             "path, out = sys.argv[sys.argv.index('--') + 1:][:2]\n"
+                             "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+                             "bpy.ops.wm.collada_import(filepath=path)\n"
+                             "with open(out, 'w') as f:\n"
+                          << body;
+    std::filesystem::remove(facts);
+    Capture("/usr/bin/blender -b --factory-startup --python '" + script + "' -- '" + dae + "' '" + facts + "' 2>&1");
+    std::ifstream in(facts);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  KFbxAnimLayer* mLayer = nullptr;
   KFbxScene* mScene = nullptr;
   KFbxIOSettings* mSettings = nullptr;
   std::string mPath;
@@ -194,7 +301,9 @@ TEST_F(KFbxColladaWriterTest, TransformStackFollowsTheRotationOrder) {
       texts.push_back(WriterTestText(rotate));
     }
     EXPECT_EQ(sids, c.sids);
-    if (!c.texts.empty()) EXPECT_EQ(texts, c.texts);
+    if (!c.texts.empty()) {
+      EXPECT_EQ(texts, c.texts);
+    }
   }
 }
 
@@ -394,8 +503,13 @@ TEST_F(KFbxColladaWriterTest, DocumentsFollowTheSchema) {
   box->AddMaterial(red);
   box->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Blue"));
   box->SetGeometricTranslation(0, KFbxVector4(0, 5, 0, 0));
+  AddSkin(static_cast<KFbxMesh*>(box->GetNodeAttribute()), {{{0, 1.0}, {1, 0.5}}, {{1, 0.5}, {2, 1.0}}});
+  AddMorph(static_cast<KFbxMesh*>(box->GetNodeAttribute()), {50.0});
   AddNode("Cam", KFbxCamera::Create(mScene, "Cam"), box);
-  AddNode("Lamp", KFbxLight::Create(mScene, "Lamp"));
+  KFbxLight* lamp = KFbxLight::Create(mScene, "Lamp");
+  AddNode("Lamp", lamp);
+  AddKeys(box->LclTranslation, "X", {{0.0, 0.0}, {0.5, 2.0}});
+  AddKeys(lamp->Intensity, nullptr, {{0.0, 100.0}, {0.5, 50.0}});
   mScene->GetGlobalSettings()->SetAmbientColor(KFbxColor(0.2, 0.3, 0.4));
   for (bool single : {false, true}) {
     SetOptions(single, single);
@@ -443,7 +557,16 @@ TEST_F(KFbxColladaWriterTest, TextureSlotsAndImageUris) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(WriterTestText(KColladaFindChild(image, "init_from")), c.initFrom);
     xmlNode* diffuse = WriterTestFind(WriterTestFind(mRoot, "effect", "id", "Red-fx"), "diffuse");
-    EXPECT_EQ(WriterTestAttr(KColladaFindChild(diffuse, "texture"), "texture"), "wood-image");
+    // The slot names the effect's sampler, which reaches the image through its surface.
+    EXPECT_EQ(WriterTestAttr(KColladaFindChild(diffuse, "texture"), "texture"), "wood-image-sampler");
+    xmlNode* profile = WriterTestFind(WriterTestFind(mRoot, "effect", "id", "Red-fx"), "profile_COMMON");
+    EXPECT_EQ(WriterTestChildNames(profile), (std::vector<std::string>{"newparam", "newparam", "technique"}));
+    EXPECT_EQ(
+        WriterTestText(WriterTestFind(WriterTestFind(profile, "newparam", "sid", "wood-image-sampler"), "source")),
+        "wood-image-surface");
+    EXPECT_EQ(
+        WriterTestText(WriterTestFind(WriterTestFind(profile, "newparam", "sid", "wood-image-surface"), "init_from")),
+        "wood-image");
     EXPECT_EQ(KColladaFindChild(diffuse, "color"), nullptr);
     KFbxScene* scene = ReadBack();
     KFbxNode* read = Find(scene->GetRootNode(), "Box");
@@ -452,7 +575,9 @@ TEST_F(KFbxColladaWriterTest, TextureSlotsAndImageUris) {
     const KFbxClassHandle fileClass = KFbxFileTexture::ClassId();
     auto* readTexture = static_cast<KFbxFileTexture*>(readMaterial->DiffuseColor.GetSourceObject(&fileClass, 0));
     ASSERT_NE(readTexture, nullptr);
-    if (c.readBack) EXPECT_EQ(std::string(readTexture->GetFileName()), c.readBack);
+    if (c.readBack) {
+      EXPECT_EQ(std::string(readTexture->GetFileName()), c.readBack);
+    }
   }
 }
 
@@ -489,4 +614,601 @@ TEST_F(KFbxColladaWriterTest, AnimatedZeroRotationKeepsItsElement) {
   mScene = Read(SceneDocument("", "<node id=\"N\" name=\"N\"><rotate sid=\"rotateX\">1 0 0 0</rotate></node>"));
   ASSERT_TRUE(Save("still.dae"));
   EXPECT_EQ(KColladaFindChild(WriterTestFind(mRoot, "node", "name", "N"), "rotate"), nullptr);
+}
+
+TEST_F(KFbxColladaWriterTest, SkinControllerAndReadBack) {
+  KFbxMesh* mesh = MakeMesh(false, false);
+  AddNode("Box", mesh);
+  // Points 4 to 6 have no influence; point 1 has two.
+  AddSkin(mesh, {{{0, 1.0}, {1, 0.25}}, {{1, 0.75}, {2, 1.0}}, {{3, 0.5}}});
+  ASSERT_TRUE(Save());
+  xmlNode* controller = WriterTestFind(mRoot, "controller", "id", "BoxController");
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(mRoot, "node", "name", "Box"), "id"), "Box");
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(mRoot, "instance_controller"), "url"), "#BoxController");
+  EXPECT_EQ(WriterTestFind(mRoot, "instance_geometry"), nullptr);
+  xmlNode* skin = KColladaFindChild(controller, "skin");
+  EXPECT_EQ(WriterTestAttr(skin, "source"), "#Box-lib");
+  EXPECT_EQ(WriterTestChildNames(skin),
+            (std::vector<std::string>{"bind_shape_matrix", "source", "source", "source", "joints", "vertex_weights"}));
+  EXPECT_EQ(WriterTestText(KColladaFindChild(skin, "bind_shape_matrix")),
+            "1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 "
+            "5.000000 0.000000 0.000000 0.000000 1.000000");
+  EXPECT_EQ(WriterTestText(WriterTestFind(skin, "Name_array")), "J0 J1 J2");
+  xmlNode* matrices = WriterTestFind(skin, "source", "id", "BoxController-Matrices");
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(matrices, "accessor"), "stride"), "16");
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(matrices, "param"), "type"), "float4x4");
+  EXPECT_NE(WriterTestText(WriterTestFind(matrices, "float_array")).find("1.000000 0.000000 0.000000 -2.000000"),
+            std::string::npos);
+  EXPECT_EQ(WriterTestText(WriterTestFind(WriterTestFind(skin, "source", "id", "BoxController-Weights"), "float_array"))
+                .substr(0, 8),
+            "1.000000");
+  // Every control point has a vcount entry, so the entries stay aligned.
+  xmlNode* weights = KColladaFindChild(skin, "vertex_weights");
+  EXPECT_EQ(WriterTestAttr(weights, "count"), "7");
+  EXPECT_EQ(WriterTestText(KColladaFindChild(weights, "vcount")), "1 2 1 1 0 0 0");
+  EXPECT_EQ(WriterTestText(KColladaFindChild(weights, "v")), "0 1 0 2 1 3 1 4 2 5");
+
+  KFbxScene* scene = ReadBack();
+  KFbxGeometry* read = dynamic_cast<KFbxGeometry*>(Find(scene->GetRootNode(), "Box")->GetNodeAttribute());
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->GetDeformerCount(KFbxDeformer::eSkin), 1);
+  auto* readSkin = static_cast<KFbxSkin*>(read->GetDeformer(0, KFbxDeformer::eSkin));
+  ASSERT_EQ(readSkin->GetClusterCount(), 3);
+  const std::vector<std::map<int, double>> expected = {{{0, 1.0}, {1, 0.25}}, {{1, 0.75}, {2, 1.0}}, {{3, 0.5}}};
+  for (int c = 0; c < 3; ++c) {
+    KFbxCluster* cluster = readSkin->GetCluster(c);
+    EXPECT_EQ(std::string(cluster->GetLink()->GetName()), "J" + std::to_string(c));
+    std::map<int, double> got;
+    for (int k = 0; k < cluster->GetControlPointIndexCount(); ++k)
+      got[cluster->GetControlPointIndices()[k]] = cluster->GetControlPointWeights()[k];
+    EXPECT_EQ(got, expected[size_t(c)]) << c;
+    EXPECT_NEAR(cluster->GetTransformLinkMatrix().GetTranslation()[0], c + 1.0, 1e-5);
+    EXPECT_NEAR(cluster->GetTransformMatrix().GetTranslation()[2], 5.0, 1e-5);
+  }
+  EXPECT_EQ(scene->GetPoseCount(), 1);
+}
+
+TEST_F(KFbxColladaWriterTest, TwoSkinsNumberJointsInOneListAndLinklessClustersWarn) {
+  KFbxMesh* mesh = MakeMesh(false, false);
+  AddNode("Box", mesh);
+  AddSkin(mesh, {{{0, 1.0}}, {{1, 1.0}}}, "A");
+  KFbxSkin* second = AddSkin(mesh, {{{2, 1.0}}}, "B");
+  second->AddCluster(KFbxCluster::Create(mScene, "unlinked"));
+  ASSERT_TRUE(Save());
+  xmlNode* skin = WriterTestFind(mRoot, "skin");
+  EXPECT_EQ(WriterTestText(WriterTestFind(skin, "Name_array")), "A0 A1 B0");
+  EXPECT_EQ(WriterTestText(WriterTestFind(skin, "v")), "0 1 1 2 2 3");
+  bool warned = false;
+  for (const KString& message : mMessages)
+    warned |= std::string(message.Text()) == "Warning: Not able to export all links for mesh Box";
+  EXPECT_TRUE(warned);
+  KFbxScene* scene = ReadBack();
+  auto* read = dynamic_cast<KFbxGeometry*>(Find(scene->GetRootNode(), "Box")->GetNodeAttribute());
+  auto* readSkin = static_cast<KFbxSkin*>(read->GetDeformer(0, KFbxDeformer::eSkin));
+  ASSERT_EQ(readSkin->GetClusterCount(), 3);
+  ASSERT_EQ(readSkin->GetCluster(2)->GetControlPointIndexCount(), 1);
+  EXPECT_EQ(readSkin->GetCluster(2)->GetControlPointIndices()[0], 2);
+  EXPECT_STREQ(readSkin->GetCluster(2)->GetLink()->GetName(), "B0");
+}
+
+TEST_F(KFbxColladaWriterTest, MorphControllerTargetsAndReadBack) {
+  KFbxMesh* mesh = MakeMesh(false, true);
+  AddNode("Box", mesh);
+  AddSkin(mesh, {{{0, 1.0}}});
+  AddMorph(mesh, {50.0, 100.0});
+  ASSERT_TRUE(Save());
+  xmlNode* controllers = WriterTestFind(mRoot, "library_controllers");
+  ASSERT_EQ(WriterTestChildNames(controllers), (std::vector<std::string>{"controller", "controller"}));
+  EXPECT_EQ(WriterTestAttr(KColladaFindChild(controllers, "controller"), "id"), "BoxController");
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(controllers, "skin"), "source"), "#Box-lib-morph");
+  xmlNode* morph = WriterTestFind(controllers, "morph");
+  ASSERT_NE(morph, nullptr);
+  EXPECT_EQ(WriterTestAttr(morph->parent, "id"), "Box-lib-morph");
+  EXPECT_EQ(WriterTestAttr(morph, "source"), "#Box-lib");
+  EXPECT_EQ(WriterTestAttr(morph, "method"), "RELATIVE");
+  EXPECT_EQ(WriterTestText(WriterTestFind(morph, "Name_array")), "Smile0-lib Smile1-lib");
+  xmlNode* weights = WriterTestFind(morph, "source", "id", "Box-lib-morph-weights");
+  EXPECT_EQ(WriterTestText(WriterTestFind(weights, "float_array")), "0.500000 1.000000");
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(weights, "param"), "name"), "WEIGHT");
+  // Target geometries follow the visual scene's meshes, with the target's positions.
+  xmlNode* target = WriterTestFind(mRoot, "geometry", "id", "Smile1-lib");
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(WriterTestAttr(target, "name"), "Smile1Mesh");
+  EXPECT_NE(WriterTestText(WriterTestFind(target, "float_array")).find("1.000000 1.000000 2.000000"),
+            std::string::npos);
+  EXPECT_NE(WriterTestFind(target, "triangles"), nullptr);
+
+  KFbxScene* scene = ReadBack();
+  auto* read = dynamic_cast<KFbxGeometry*>(Find(scene->GetRootNode(), "Box")->GetNodeAttribute());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetDeformerCount(KFbxDeformer::eSkin), 1);
+  ASSERT_EQ(read->GetDeformerCount(KFbxDeformer::eBlendShape), 1);
+  auto* blendShape = static_cast<KFbxBlendShape*>(read->GetDeformer(0, KFbxDeformer::eBlendShape));
+  ASSERT_EQ(blendShape->GetChannelCount(), 2);
+  for (int c = 0; c < 2; ++c) {
+    KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
+    EXPECT_NEAR(KFbxGeometry::GetChannelDeformPercent(channel), c == 0 ? 50.0 : 100.0, 1e-6);
+    KFbxShape* shape = channel->GetTargetShape(0);
+    ASSERT_EQ(shape->GetControlPointsCount(), 7);
+    EXPECT_NEAR(shape->GetControlPoints()[3][2], c + 1.0, 1e-6);
+  }
+}
+
+TEST_F(KFbxColladaWriterTest, OutsideProgramsReadTheSkin) {
+  const bool assimp = std::filesystem::exists("/usr/bin/assimp"), blender = std::filesystem::exists("/usr/bin/blender");
+  if (!assimp && !blender) GTEST_SKIP() << "neither assimp nor blender installed";
+  KFbxMesh* mesh = MakeMesh(false, false);
+  AddNode("Bar", mesh);
+  const std::vector<std::vector<std::pair<int, double>>> weights = {{{0, 1.0}, {1, 1.0}, {2, 1.0}, {3, 0.5}},
+                                                                    {{3, 0.5}, {4, 1.0}, {5, 1.0}, {6, 1.0}}};
+  AddSkin(mesh, weights);
+  for (const char* joint : {"J0", "J1"})
+    Find(mScene->GetRootNode(), joint)->SetNodeAttribute(KFbxSkeleton::Create(mScene, joint));
+  ASSERT_TRUE(Save("skin.dae"));
+  const std::string quoted = "'" + mPath + "'";
+  if (assimp) {
+    // The converter splits the mesh into triangle corners: a bone's weight
+    // count is the number of corners on its points.
+    const std::string dump = (mDir / "skin.xml").string();
+    Capture("/usr/bin/assimp dump " + quoted + " '" + dump + "' 2>&1");
+    std::ifstream in(dump);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    EXPECT_NE(xml.find("<BoneList num=\"2\">"), std::string::npos);
+    for (size_t joint = 0; joint < weights.size(); ++joint) {
+      std::set<int> points;
+      for (const auto& [point, weight] : weights[joint])
+        points.insert(point);
+      int corners = 0;
+      for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+        for (int k = 1; k + 1 < mesh->PolygonSize(p); ++k)
+          for (int corner : {0, k, k + 1})
+            corners += int(points.count(mesh->PolygonVertexAt(p, corner)));
+      const std::string bone = "<Bone name=\"J" + std::to_string(joint) + "\">";
+      const size_t at = xml.find(bone);
+      ASSERT_NE(at, std::string::npos) << bone;
+      EXPECT_EQ(xml.find("<WeightList num=\"" + std::to_string(corners) + "\">", at), xml.find("<WeightList num=", at))
+          << bone << " " << corners;
+    }
+  }
+  if (blender) {
+    std::istringstream in(BlenderFacts(mPath,
+                                       "    for obj in bpy.context.scene.objects:\n"
+                                       "        if obj.type != 'MESH': continue\n"
+                                       "        for g in obj.vertex_groups:\n"
+                                       "            n = sum(1 for v in obj.data.vertices for e in v.groups\n"
+                                       "                    if e.group == g.index and e.weight > 0)\n"
+                                       "            f.write('%s %d\\n' % (g.name, n))\n"
+                                       "        f.write('modifiers %d\\n' % sum(1 for m in obj.modifiers\n"
+                                       "                                          if m.type == 'ARMATURE'))\n"));
+    std::map<std::string, int> groups;
+    std::string name;
+    int count = 0;
+    while (in >> name >> count)
+      groups[name] = count;
+    EXPECT_EQ(groups, (std::map<std::string, int>{{"J0", 4}, {"J1", 4}, {"modifiers", 1}}));
+  }
+}
+
+TEST_F(KFbxColladaWriterTest, CameraAndLightRows) {
+  struct Row {
+    const char* name;
+    int projection, mode;
+    double width, height;
+    std::vector<std::string> children;  // of the projection element
+    const char* field;
+    const char* value;
+  };
+  const Row rows[] = {
+      {"vertical",
+       0,
+       eKFbxApertureVertical,
+       1.417,
+       0.945,
+       {"yfov", "aspect_ratio", "znear", "zfar"},
+       "yfov",
+       "40.000000"},
+      {"focal length",
+       0,
+       eKFbxApertureFocalLength,
+       1.417,
+       0.945,
+       {"xfov", "aspect_ratio", "znear", "zfar"},
+       "xfov",
+       "54.421607"},
+      {"horizontal and vertical",
+       0,
+       eKFbxApertureHorizAndVert,
+       1.417,
+       0.945,
+       {"xfov", "yfov", "znear", "zfar"},
+       "yfov",
+       "40.000000"},
+      {"orthographic",
+       1,
+       eKFbxApertureVertical,
+       1.417,
+       0.5,
+       {"xmag", "aspect_ratio", "znear", "zfar"},
+       "xmag",
+       "1.000000"},
+  };
+  SetOptions(false, true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    mScene = KFbxScene::Create(mManager, "scene");
+    KFbxCamera* camera = KFbxCamera::Create(mScene, "Cam");
+    const int32_t projection = row.projection;
+    camera->ProjectionType.SetValue(&projection, eKFbxEnum);
+    camera->SetApertureMode(row.mode);
+    camera->SetApertureWidth(row.width);
+    camera->SetApertureHeight(row.height);
+    camera->SetSqueezeRatio(1.0);
+    const double fov = 40.0, focal = 35.0, zoom = 1.0;
+    camera->FieldOfView.SetValue(&fov, eKFbxNumber);
+    camera->FieldOfViewY.SetValue(&fov, eKFbxNumber);
+    camera->FocalLength.SetValue(&focal, eKFbxNumber);
+    camera->OrthoZoom.SetValue(&zoom, eKFbxNumber);
+    AddNode("CamNode", camera);
+    ASSERT_TRUE(Save());
+    xmlNode* common = WriterTestFind(WriterTestFind(mRoot, "camera"), "technique_common");
+    xmlNode* projectionElement = common ? xmlFirstElementChild(common) : nullptr;
+    ASSERT_NE(projectionElement, nullptr);
+    EXPECT_EQ(WriterTestChildNames(projectionElement), row.children);
+    EXPECT_EQ(WriterTestText(KColladaFindChild(projectionElement, row.field)), row.value);
+    xmlNode* fcollada = WriterTestFind(WriterTestFind(mRoot, "camera"), "technique", "profile", "FCOLLADA");
+    EXPECT_EQ(WriterTestText(KColladaFindChild(fcollada, "vertical_aperture")),
+              row.height == 0.5 ? "1.270000" : "2.400300");
+  }
+  // A spot light of intensity 100: colour, cone angle and the intensity extra.
+  mScene = KFbxScene::Create(mManager, "scene");
+  KFbxLight* light = KFbxLight::Create(mScene, "Spot");
+  const int32_t spot = eKFbxLightSpot;
+  light->LightType.SetValue(&spot, eKFbxEnum);
+  const double intensity = 100.0;
+  light->Intensity.SetValue(&intensity, eKFbxNumber);
+  AddNode("Lamp", light);
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(WriterTestChildNames(WriterTestFind(mRoot, "spot")), (std::vector<std::string>{"color", "falloff_angle"}));
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(mRoot, "falloff_angle"), "sid"), "angle");
+  xmlNode* elmira = WriterTestFind(WriterTestFind(mRoot, "light"), "technique", "profile", "ELMIRA");
+  EXPECT_EQ(WriterTestText(KColladaFindChild(elmira, "intensity")), "1.000000");
+}
+
+TEST_F(KFbxColladaWriterTest, KeyedCurvesOfLightsAndTransforms) {
+  SetOptions(false, true);
+  KFbxLight* light = KFbxLight::Create(mScene, "Spot");
+  KFbxNode* lamp = AddNode("Lamp", light);
+  AddKeys(light->Intensity, nullptr, {{0.0, 100.0}, {1.0, 50.0}});
+  KFbxNode* box = AddNode("Box");
+  AddKeys(box->LclTranslation, "X", {{0.0, 1.0}, {2.0, 5.0}});
+  KFbxNode* still = AddNode("Still");
+  AddKeys(still->LclTranslation, "Y", {{0.0, 1.0}});
+  (void)lamp;
+  ASSERT_TRUE(Save());
+  xmlNode* library = WriterTestFind(mRoot, "library_animations");
+  ASSERT_NE(library, nullptr);
+  // The light's node element holds one curve, divided by 100, on the light's element.
+  xmlNode* lampAnimation = WriterTestFind(library, "animation", "id", "Lamp-anim");
+  ASSERT_NE(lampAnimation, nullptr);
+  EXPECT_EQ(WriterTestAttr(lampAnimation, "name"), "Lamp");
+  EXPECT_EQ(WriterTestChildNames(lampAnimation), std::vector<std::string>{"animation"});
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(lampAnimation, "channel"), "target"), "Spot/intensity");
+  EXPECT_EQ(Floats(WriterTestFind(lampAnimation, "source", "id", "Spot-intensity-animation-output")),
+            (std::vector<std::string>{"1.000000", "0.500000"}));
+  xmlNode* interpolation = WriterTestFind(lampAnimation, "source", "id", "Spot-intensity-animation-interpolation");
+  EXPECT_EQ(WriterTestText(WriterTestFind(interpolation, "Name_array")), "LINEAR LINEAR");
+  const auto in = Floats(WriterTestFind(lampAnimation, "source", "id", "Spot-intensity-animation-intan"));
+  const auto out = Floats(WriterTestFind(lampAnimation, "source", "id", "Spot-intensity-animation-outtan"));
+  ASSERT_EQ(in.size(), 2u);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(in[0], "0.000000");
+  EXPECT_EQ(out[1], "0.000000");
+  // A transform curve targets the element of the node's stack.
+  xmlNode* boxAnimation = WriterTestFind(library, "animation", "id", "Box-anim");
+  ASSERT_NE(boxAnimation, nullptr);
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(boxAnimation, "channel"), "target"), "Box/translate.X");
+  // A single key is no animation: no element at all.
+  EXPECT_EQ(WriterTestFind(library, "animation", "id", "Still-anim"), nullptr);
+
+  KFbxScene* scene = ReadBack();
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  auto* stack = static_cast<KFbxAnimStack*>(scene->GetSrcObject(&stackClass, 0));
+  ASSERT_NE(stack, nullptr);
+  auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KFbxAnimCurve* x = KColladaGetChannelCurve(Find(scene->GetRootNode(), "Box")->LclTranslation, layer, "X", false);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(x->GetKeyCount(), 2);
+  EXPECT_NEAR(x->GetKeyValue(1), 5.0, 1e-5);
+  EXPECT_NEAR(x->GetKeyTime(1).GetSeconds(), 2.0, 1e-6);
+  KFbxAnimCurve* intensity = KColladaGetChannelCurve(
+      static_cast<KFbxLight*>(Find(scene->GetRootNode(), "Lamp")->GetNodeAttribute())->Intensity, layer, nullptr,
+      false);
+  ASSERT_NE(intensity, nullptr);
+  ASSERT_EQ(intensity->GetKeyCount(), 2);
+  EXPECT_NEAR(intensity->GetKeyValue(1), 50.0, 1e-4);
+}
+
+TEST_F(KFbxColladaWriterTest, SingleMatrixSamplesTheInterval) {
+  SetOptions(true, true);
+  mSettings->SetDoubleOption(KFbxColladaWriter::kFrameRateOption, 30.0);
+  KFbxNode* parent = AddNode("Parent");
+  WriterTestSetVector(parent->LclTranslation, 0, 10, 0);
+  KFbxNode* box = AddNode("Box", nullptr, parent);
+  AddKeys(box->LclTranslation, "X", {{0.0, 0.0}, {1.0, 3.0}});
+  ASSERT_TRUE(Save());
+  xmlNode* animation = WriterTestFind(WriterTestFind(mRoot, "library_animations"), "animation", "id", "Box-anim");
+  ASSERT_NE(animation, nullptr);
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(animation, "channel"), "target"), "Box/matrix");
+  xmlNode* output = WriterTestFind(animation, "source", "id", "Box-Matrix-animation-output-transform");
+  EXPECT_EQ(Floats(output).size(), 31u * 16u);
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(output, "param"), "type"), "float4x4");
+  // The last matrix is local: x = 3, without the parent's y = 10.
+  const auto values = Floats(output);
+  EXPECT_EQ(values[30 * 16 + 3], "3.000000");
+  EXPECT_EQ(values[30 * 16 + 7], "0.000000");
+  EXPECT_EQ(
+      WriterTestAttr(WriterTestFind(WriterTestFind(animation, "source", "id", "Box-Matrix-animation-input"), "param"),
+                     "name"),
+      "TIME");
+}
+
+TEST_F(KFbxColladaWriterTest, MorphWeightsAndFocalLengthCurves) {
+  SetOptions(false, true);
+  KFbxMesh* mesh = MakeMesh(false, false);
+  AddNode("Box", mesh);
+  AddMorph(mesh, {0.0, 0.0});
+  auto* blendShape = static_cast<KFbxBlendShape*>(mesh->GetDeformer(0, KFbxDeformer::eBlendShape));
+  AddKeys(blendShape->GetChannel(1)->DeformPercent, nullptr, {{0.0, 0.0}, {1.0, 100.0}});
+  KFbxCamera* camera = KFbxCamera::Create(mScene, "Lens");
+  camera->SetApertureMode(eKFbxApertureFocalLength);
+  camera->SetApertureWidth(1.417);
+  camera->SetSqueezeRatio(1.0);
+  AddNode("CamNode", camera);
+  AddKeys(camera->FocalLength, nullptr, {{0.0, 35.0}, {1.0, 50.0}});
+  ASSERT_TRUE(Save());
+  xmlNode* library = WriterTestFind(mRoot, "library_animations");
+  xmlNode* morph = WriterTestFind(library, "animation", "id", "Box-anim");
+  ASSERT_NE(morph, nullptr);
+  // The second weight of the morph's weight source.
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(morph, "channel"), "target"), "Box-lib-morph-weights(1)");
+  EXPECT_EQ(
+      Floats(WriterTestFind(morph, "source", "id", "Box-lib-morph-weights-morph-weights-animation-outputWeight_0_1")),
+      (std::vector<std::string>{"0.000000", "1.000000"}));
+  xmlNode* lens = WriterTestFind(library, "animation", "id", "CamNode-anim");
+  ASSERT_NE(lens, nullptr);
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(lens, "channel"), "target"), "Lens/xfov");
+  const auto angles = Floats(WriterTestFind(lens, "source", "id", "Lens-xfov-animation-output"));
+  ASSERT_EQ(angles.size(), 2u);
+  EXPECT_NEAR(std::stod(angles[0]), 54.421607, 1e-5);
+  EXPECT_NEAR(std::stod(angles[1]), 2 * std::atan(1.417 * 25.4 / 100.0) * 57.29577951308232, 1e-5);
+  bool warned = false;
+  for (const KString& message : mMessages)
+    warned |= std::string(message.Text()) == "Warning: Camera Focal Length converted to Field Of View";
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(KFbxColladaWriterTest, LayerTexturesReachTheirMaterials) {
+  SetOptions(false, true);
+  KFbxMesh* mesh = MakeMesh(false, false);
+  KFbxNode* box = AddNode("Box", mesh);
+  auto texture = [&](const char* name, bool useMaterial) {
+    KFbxFileTexture* file = KFbxFileTexture::Create(mScene, name);
+    file->SetFileName((std::string("/maps/") + name + ".png").c_str());
+    file->UseMaterial.SetValue(&useMaterial, eKFbxBool);
+    return file;
+  };
+  auto element = [&](int layer, int channel, KFbxObject* file) {
+    while (mesh->GetLayerCount() <= layer)
+      mesh->CreateLayer();
+    KFbxLayerElementTexture* textures = KFbxLayerElementTexture::Create(mesh, "");
+    textures->SetMappingMode(KFbxLayerElement::eAllSame);
+    textures->SetReferenceMode(KFbxLayerElement::eDirect);
+    textures->GetDirectArray().Add(&file, 20);
+    mesh->GetLayer(layer)->SetTextures(channel, textures);
+  };
+  // Layer 0: a diffuse texture with a material of its own; layer 1 (no
+  // material element) an emissive texture of layer 0's material "Red".
+  KFbxFileTexture* wood = texture("wood", false);
+  int32_t clamp = 1, modulate = 2;
+  wood->WrapModeU.SetValue(&clamp, eKFbxEnum);
+  wood->CurrentTextureBlendMode.SetValue(&modulate, eKFbxEnum);
+  element(0, KFbxLayerElement::eDiffuseTextures, wood);
+  box->AddMaterial(KFbxSurfacePhong::Create(mScene, "Red"));
+  KFbxLayerElementMaterial* materials = KFbxLayerElementMaterial::Create(mesh, "");
+  materials->SetMappingMode(KFbxLayerElement::eAllSame);
+  materials->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+  const int first = 0;
+  materials->GetIndexArray().Add(&first, 10);
+  mesh->GetLayer(0)->SetMaterials(materials);
+  element(1, 16, texture("glow", true));
+  ASSERT_TRUE(Save());
+
+  EXPECT_GE(box->GetMaterialIndex("wood-diffuse-Material"), 0);
+  xmlNode* woodEffect = WriterTestFind(mRoot, "effect", "id", "wood-diffuse-Material-fx");
+  ASSERT_NE(woodEffect, nullptr);
+  xmlNode* diffuse = WriterTestFind(woodEffect, "diffuse");
+  EXPECT_EQ(WriterTestChildNames(diffuse), std::vector<std::string>{"texture"});
+  xmlNode* woodTexture = KColladaFindChild(diffuse, "texture");
+  EXPECT_EQ(WriterTestAttr(woodTexture, "texture"), "wood-image-sampler");
+  EXPECT_EQ(WriterTestAttr(woodTexture, "texcoord"), "CHANNEL0");
+  EXPECT_EQ(WriterTestText(WriterTestFind(woodTexture, "wrapU")), "FALSE");
+  EXPECT_EQ(WriterTestText(WriterTestFind(woodTexture, "wrapV")), "TRUE");
+  EXPECT_EQ(WriterTestText(WriterTestFind(woodTexture, "blend_mode")), "ADD");
+  xmlNode* emission = WriterTestFind(WriterTestFind(mRoot, "effect", "id", "Red-fx"), "emission");
+  EXPECT_EQ(WriterTestAttr(KColladaFindChild(emission, "texture"), "texture"), "glow-image-sampler");
+  EXPECT_EQ(WriterTestAttr(KColladaFindChild(emission, "texture"), "texcoord"), "CHANNEL1");
+  EXPECT_EQ(KColladaFindChild(emission, "color"), nullptr);
+  // The created material is bound like the node's own.
+  EXPECT_NE(WriterTestFind(mRoot, "instance_material", "symbol", "wood-diffuse-Material"), nullptr);
+  EXPECT_NE(WriterTestFind(mRoot, "image", "id", "glow-image"), nullptr);
+}
+
+TEST_F(KFbxColladaWriterTest, MaterialsOfOtherClassesAndCgfx) {
+  SetOptions(false, true);
+  struct Row {
+    const char* model;
+    const char* shading;
+  };
+  for (const Row& row : {Row{"blinn", "blinn"}, Row{"Blinn", "phong"}, Row{"constant", "constant"}}) {
+    SCOPED_TRACE(row.model);
+    mScene = KFbxScene::Create(mManager, "scene");
+    KFbxSurfaceMaterial* material = KFbxSurfaceMaterial::Create(mScene, "Plain");
+    const KString model(row.model);
+    material->ShadingModel.SetValue(&model, eKFbxString);
+    const double factor = 0.8;
+    KFbxProperty::CreateOnObject(material, KFbxGetDataTypeOfCode(eKFbxNumber), "DiffuseFactor")
+        .SetValue(&factor, eKFbxNumber);
+    AddNode("Box", MakeMesh(false, false))->AddMaterial(material);
+    ASSERT_TRUE(Save());
+    xmlNode* technique = WriterTestFind(WriterTestFind(mRoot, "effect", "id", "Plain-fx"), "technique");
+    xmlNode* shading = technique ? xmlFirstElementChild(technique) : nullptr;
+    ASSERT_NE(shading, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shading->name)), row.shading);
+    if (std::string(row.shading) == "constant") {
+      EXPECT_EQ(WriterTestChildNames(shading), std::vector<std::string>{"emission"});
+      continue;
+    }
+    EXPECT_EQ(WriterTestText(WriterTestFind(KColladaFindChild(shading, "diffuse"), "color")),
+              "0.800000 0.800000 0.800000 1.000000");
+    EXPECT_EQ(WriterTestText(WriterTestFind(KColladaFindChild(shading, "specular"), "color")),
+              "0.000000 0.000000 0.000000 1.000000");
+  }
+
+  // A CgFX material: an import of its effect file, its parameters as setparams,
+  // read back as a shader material.
+  mScene = KFbxScene::Create(mManager, "scene");
+  KFbxSurfaceMaterial* material = KFbxSurfaceMaterial::Create(mScene, "Glow");
+  KFbxImplementation* implementation = KFbxImplementation::Create(mScene, "");
+  const KString cgfx("CGFX"), root("root");
+  implementation->ShaderLanguage.SetValue(&cgfx, eKFbxString);
+  implementation->RootBindingName.SetValue(&root, eKFbxString);
+  KFbxBindingTable* table = implementation->AddNewTable("root", "shader");
+  const KString url("/fx/glow.cgfx");
+  table->DescAbsoluteURL.SetValue(&url, eKFbxString);
+  material->LinkImplementation(implementation);
+  material->SetMainImplementation(implementation);
+  const float gain = 0.25f;
+  KFbxProperty::CreateOnObject(material, KFbxFindDataType("Float"), "Gain").SetValue(&gain, eKFbxFloat);
+  KFbxBindingTableEntry* entry = table->AppendEntry();
+  entry->SetSource("Gain");
+  entry->SetDestination("gain");
+  AddNode("Box", MakeMesh(false, false))->AddMaterial(material);
+  ASSERT_TRUE(Save());
+  xmlNode* effect = WriterTestFind(mRoot, "effect", "id", "Glow-fx");
+  xmlNode* import = WriterTestFind(effect, "import");
+  ASSERT_NE(import, nullptr);
+  EXPECT_EQ(WriterTestAttr(import, "url"), "/fx/glow.cgfx");
+  EXPECT_EQ(WriterTestAttr(import, "profile"), "cgfx");
+  EXPECT_EQ(WriterTestAttr(KColladaFindChild(effect, "extra"), "type"), "import");
+  xmlNode* setParam = WriterTestFind(WriterTestFind(mRoot, "material", "id", "Glow"), "setparam");
+  EXPECT_EQ(WriterTestAttr(setParam, "ref"), "gain");
+  EXPECT_EQ(WriterTestText(KColladaFindChild(setParam, "float")), "0.250000");
+  KFbxScene* scene = ReadBack();
+  KFbxObject* read = Find(scene->GetRootNode(), "Box")->GetMaterial(0);
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(read->GetMainImplementation(), nullptr);
+  float readGain = 0;
+  read->FindPropertyByName("gain").GetValue(&readGain, eKFbxFloat);
+  EXPECT_FLOAT_EQ(readGain, 0.25f);
+}
+
+// The whole document of a fixed scene against tests/data/golden-*.dae, byte
+// for byte once the two time stamps are blanked. DN_UPDATE_GOLDENS=1 rewrites
+// the goldens (review the diff before keeping it).
+TEST_F(KFbxColladaWriterTest, GoldenDocuments) {
+  // A fresh scene per document: writing prepares (changes) the scene.
+  for (bool single : {true, false}) {
+    mScene = KFbxScene::Create(mManager, "scene");
+    mLayer = nullptr;
+    KFbxMesh* mesh = MakeMesh(true, true);
+    KFbxNode* box = AddNode("Box", mesh);
+    WriterTestSetVector(box->LclRotation, 10, 20, 30);
+    KFbxSurfacePhong* red = KFbxSurfacePhong::Create(mScene, "Red");
+    WriterTestSetVector(red->DiffuseColor, 1, 0, 0);
+    box->AddMaterial(red);
+    box->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Blue"));
+    AddSkin(mesh, {{{0, 1.0}, {1, 0.5}}, {{1, 0.5}, {2, 1.0}, {6, 1.0}}});
+    AddMorph(mesh, {25.0});
+    KFbxCamera* camera = KFbxCamera::Create(mScene, "Lens");
+    camera->SetApertureMode(eKFbxApertureVertical);
+    AddNode("Cam", camera, box);
+    KFbxLight* light = KFbxLight::Create(mScene, "Sun");
+    const int32_t directional = eKFbxLightDirectional;
+    light->LightType.SetValue(&directional, eKFbxEnum);
+    AddNode("Lamp", light);
+    AddKeys(box->LclTranslation, "X", {{0.0, 0.0}, {0.2, 2.0}});
+    AddKeys(light->Intensity, nullptr, {{0.0, 100.0}, {0.5, 50.0}});
+    mScene->GetGlobalSettings()->SetAmbientColor(KFbxColor(0.2, 0.2, 0.2));
+    SetOptions(single, single);
+    const std::string name = single ? "golden-matrix-triangles.dae" : "golden-stack-polylist.dae";
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Save(name));
+    std::ifstream in(mPath, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    for (const char* tag : {"created", "modified"}) {
+      const std::string open = std::string("<") + tag + ">", close = std::string("</") + tag + ">";
+      const size_t from = text.find(open), to = text.find(close);
+      ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+      text.replace(from + open.size(), to - from - open.size(), "");
+    }
+    const std::filesystem::path golden = std::filesystem::path(DN_TEST_DATA_DIR) / name;
+    const char* update = std::getenv("DN_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") std::ofstream(golden, std::ios::binary) << text;
+    std::ifstream expected(golden, std::ios::binary);
+    ASSERT_TRUE(expected.good()) << golden;
+    std::stringstream expectedText;
+    expectedText << expected.rdbuf();
+    // The first differing line, not the whole document.
+    std::istringstream got(text), want(expectedText.str());
+    std::string gotLine, wantLine;
+    for (int line = 1; std::getline(want, wantLine); ++line) {
+      const bool more = bool(std::getline(got, gotLine));
+      ASSERT_TRUE(more && gotLine == wantLine) << "line " << line << ": " << (more ? gotLine : "(end)");
+    }
+    EXPECT_FALSE(std::getline(got, gotLine)) << "extra line: " << gotLine;
+  }
+}
+
+TEST_F(KFbxColladaWriterTest, OutsideProgramsReadTheAnimation) {
+  const bool assimp = std::filesystem::exists("/usr/bin/assimp"), blender = std::filesystem::exists("/usr/bin/blender");
+  if (!assimp && !blender) GTEST_SKIP() << "neither assimp nor blender installed";
+  for (bool single : {true, false}) {
+    SCOPED_TRACE(single ? "matrix" : "stack");
+    mScene = KFbxScene::Create(mManager, "scene");
+    mLayer = nullptr;
+    KFbxNode* box = AddNode("Box", MakeMesh(false, false));
+    AddKeys(box->LclTranslation, "X", {{0.0, 0.0}, {1.0, 2.0}});
+    SetOptions(single, true);
+    ASSERT_TRUE(Save(single ? "matrix.dae" : "stack.dae"));
+    if (assimp) {
+      const std::string dump = (mDir / "anim.xml").string();
+      Capture("/usr/bin/assimp dump '" + mPath + "' '" + dump + "' 2>&1");
+      std::ifstream in(dump);
+      std::stringstream text;
+      text << in.rdbuf();
+      EXPECT_NE(text.str().find("<NodeAnim node=\"Box\">"), std::string::npos);
+    }
+    if (blender) {
+      // Location x of Box at its last key: 2 at 1 s (frame 24).
+      std::istringstream in(BlenderFacts(mPath,
+                                         "    for obj in bpy.context.scene.objects:\n"
+                                         "        ad = obj.animation_data\n"
+                                         "        if not (ad and ad.action): continue\n"
+                                         "        for c in ad.action.fcurves:\n"
+                                         "            if c.data_path == 'location' and c.array_index == 0:\n"
+                                         "                k = c.keyframe_points[-1].co\n"
+                                         "                f.write('%s %g %g\\n' % (obj.name, k[0], k[1]))\n"));
+      std::string name;
+      double frame = 0, value = 0;
+      ASSERT_TRUE(in >> name >> frame >> value);
+      EXPECT_EQ(name, "Box");
+      EXPECT_NEAR(frame, 24.0, 0.01);
+      EXPECT_NEAR(value, 2.0, 1e-4);
+    }
+  }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,19 @@ public:
   static std::string SceneDocument(const std::string& libraries, const std::string& nodes) {
     return Document(libraries + "<library_visual_scenes><visual_scene id=\"scene\" name=\"scene\">" + nodes +
                     "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#scene\"/></scene>");
+  }
+
+  // Output of a shell command whose arguments the caller quoted (paths of
+  // the test's own folder).
+  static std::string Capture(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, n);
+    ::pclose(pipe);
+    return output;
   }
 
 protected:

@@ -63,10 +63,13 @@ void MotionFuzzHtr(const char* path) {
   KFbxKitManager* manager = KFbxKitManager::Create();
   KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
   KFbxGetExtraFormatRecords()[eKFbxExtraHtr].fillReader(settings);
+  KFbxScene* scene = KFbxScene::Create(manager, "");
   {
     KHtrFile htr;
     htr.SetSettings(settings);
-    if (htr.Open(path, "r") && htr.ReadOptions() && htr.ReadHierarchy()) htr.ReadFrameSections(htr.GetFrameCount());
+    if (htr.Open(path, "r") && htr.ReadOptions() && htr.ReadHierarchy() &&
+        htr.CreateSkeleton(scene, scene->GetRootNode(), "take") && htr.ReadMotion(scene->GetRootNode()))
+      htr.CreateRestPose(scene, "reference");
   }
   manager->Destroy();
 }

@@ -1,5 +1,6 @@
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/math/KFbxRotation.h"
 #include "interchange/formats/motion/KBvhFile.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -157,16 +158,29 @@ TEST(KBvhFileTest, WriterText) {
             "1 2 3 30 20 10 30 20 10 \n");
 }
 
-TEST(KBvhFileTest, CreatesLimbNodesAndKeys) {
-  KFbxKitManager* manager = KFbxKitManager::Create();
-  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
-  KFbxGetExtraFormatRecords()[eKFbxExtraBvh].fillReader(settings);
-  KFbxScene* scene = KFbxScene::Create(manager, "scene");
-  MotionTempFile file(kMotionBvhSample, ".bvh");
+// The sample file open on a BVH file object with import settings, and a scene.
+class KBvhSceneTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    manager = KFbxKitManager::Create();
+    settings = KFbxIOSettings::Create(manager, "IOSRoot");
+    KFbxGetExtraFormatRecords()[eKFbxExtraBvh].fillReader(settings);
+    scene = KFbxScene::Create(manager, "scene");
+    bvh.SetSettings(settings);
+    ASSERT_TRUE(bvh.Open(file.Path(), "r"));
+    ASSERT_TRUE(bvh.ReadOptions());
+  }
+  void TearDown() override { manager->Destroy(); }
+
+  KFbxKitManager* manager = nullptr;
+  KFbxIOSettings* settings = nullptr;
+  KFbxScene* scene = nullptr;
+  MotionTempFile file{kMotionBvhSample, ".bvh"};
   KBvhFile bvh;
-  bvh.SetSettings(settings);
-  ASSERT_TRUE(bvh.Open(file.Path(), "r"));
-  ASSERT_TRUE(bvh.ReadOptions());
+};
+
+TEST_F(KBvhSceneTest, CreatesLimbNodesAndKeys) {
+  MotionCurveFilterScope raw(0, false);
   EXPECT_EQ(settings->GetIntOption("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", -1), 4);
   EXPECT_EQ(settings->GetImportMotionOptions().GetTimeMode(), int(KTime::Frames30));
   EXPECT_DOUBLE_EQ(settings->GetDoubleOption("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0), 30.0);
@@ -193,7 +207,47 @@ TEST(KBvhFileTest, CreatesLimbNodesAndKeys) {
   KTime period;
   period.SetSeconds(1.0 / 30.0);
   EXPECT_EQ(root->curves[0]->GetKeyTime(1).Get(), period.Get());
-  manager->Destroy();
+
+  // Limits: Spine's rotation space turns X onto its only child's offset.
+  EXPECT_TRUE(spine->GetLimits().GetTranslationActive());
+  EXPECT_EQ(spine->GetLimits().GetTranslationLimits().GetMin()[1], 10.0);
+  EXPECT_TRUE(spine->GetLimits().GetRotationActive());
+  EXPECT_TRUE(spine->GetRotationSpaceForLimitOnly(0));
+  int order = 0;
+  spine->GetRotationOrder(0, order);
+  EXPECT_EQ(order, 6);
+  const KFbxVector4& pre = spine->GetPivotVector(0, KFbxPivotSet::ePreRotation);
+  const KFbxVector4& post = spine->GetPivotVector(0, KFbxPivotSet::ePostRotation);
+  const double angles[3] = {pre[0], pre[1], pre[2]};
+  KFbxDouble44 turn;
+  KFbxMakeRotationMatrix(turn, angles);
+  const double length = std::sqrt(26.0);
+  EXPECT_NEAR(turn[0][0], 0.0, 1e-9);
+  EXPECT_NEAR(turn[0][1], 5.0 / length, 1e-9);
+  EXPECT_NEAR(turn[0][2], 1.0 / length, 1e-9);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_DOUBLE_EQ(post[c], pre[c]);
+  EXPECT_EQ(spine->GetLimits().GetRotationLimits().GetMax()[1], 150.0);
+  EXPECT_TRUE(end->GetLimits().GetRotationActive());
+  // The limit space leaves the transform alone: Head sits at its offset.
+  const KFbxAffineMat44& head = scene->GetRootNode()->FindChild("Head")->EvaluateLocalTransform();
+  EXPECT_NEAR(head.Get(3, 1), 5.0, 1e-9);
+  EXPECT_NEAR(head.Get(0, 0), 1.0, 1e-9);
+}
+
+// After the keys, the kit's filters: the unroll filter turns -179 after 179
+// into 181, the constant key reducer thins the constant X translation.
+TEST_F(KBvhSceneTest, FiltersRunAfterTheKeys) {
+  MotionCurveFilterScope filters(2, true);
+  ASSERT_TRUE(bvh.ReadHierarchy());
+  ASSERT_TRUE(bvh.CreateSkeleton(scene, scene->GetRootNode(), "walk"));
+  ASSERT_TRUE(bvh.ReadMotion());
+  const KBvhJoint* root = bvh.GetJoint(0);
+  EXPECT_LT(root->curves[0]->GetKeyCount(), 4);
+  EXPECT_EQ(root->curves[2]->GetKeyCount(), 4);
+  KFbxAnimCurve* z = root->curves[5];
+  ASSERT_EQ(z->GetKeyCount(), 4);
+  EXPECT_NEAR(z->GetKeyValue(3), 181.0f, 1e-3);
 }
 
 }  // namespace

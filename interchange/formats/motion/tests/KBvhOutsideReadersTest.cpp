@@ -3,7 +3,9 @@
 // is skipped when its program is not installed.
 #include "interchange/base/math/KFbxRotation.h"
 #include "interchange/formats/motion/KBvhFile.h"
+#include "interchange/formats/motion/tests/MotionKitFixture.h"
 #include "interchange/formats/motion/tests/MotionTestFiles.h"
+#include "interchange/scene/KFbxNode.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +108,7 @@ bool OutsideBlender(const char* input, const char* dump, bool rekey, const char*
 }
 
 // Compares a dump of Blender's joint positions with our reading of a file.
-void OutsideCompare(const std::string& dump, const char* path) {
+void OutsideCompare(const std::string& dump, const char* path, double tolerance = 1e-4) {
   const auto ours = OurPositions(path);
   ASSERT_EQ(ours.size(), 3u);
   std::istringstream lines(dump);
@@ -119,9 +121,9 @@ void OutsideCompare(const std::string& dump, const char* path) {
     ASSERT_TRUE(ours.count(name));
     ASSERT_LT(size_t(frame), ours.at(name).size());
     const auto& p = ours.at(name)[size_t(frame)];
-    EXPECT_NEAR(p[0], x, 1e-4);
-    EXPECT_NEAR(p[1], y, 1e-4);
-    EXPECT_NEAR(p[2], z, 1e-4);
+    EXPECT_NEAR(p[0], x, tolerance);
+    EXPECT_NEAR(p[1], y, tolerance);
+    EXPECT_NEAR(p[2], z, tolerance);
     ++compared;
   }
   EXPECT_EQ(compared, 12);
@@ -142,6 +144,56 @@ TEST(KBvhOutsideReadersTest, BlenderExportReadsAtTheSamePositions) {
   MotionTempFile exported("", ".bvh");
   ASSERT_TRUE(OutsideBlender(bvh.Path(), dump.Path(), true, exported.Path()));
   OutsideCompare(dump.Read(), exported.Path());
+}
+
+// Our BVH writer's text of the fixture (imported and exported through the
+// kit) reads in Blender at the joint positions of the original file.
+class KBvhOutsideExportTest : public MotionKitTest {};
+
+TEST_F(KBvhOutsideExportTest, BlenderReadsOurExportAtTheSamePositions) {
+  if (!OutsideHave("blender")) GTEST_SKIP() << "blender is not installed";
+  MotionTempFile bvh(kOutsideBvh, ".bvh");
+  KFbxScene* scene = KFbxScene::Create(manager, "scene");
+  KFbxImporter* importer = KFbxImporter::Create(manager, "");
+  ASSERT_TRUE(importer->Initialize(bvh.Path(), -1, settings) && importer->Import(scene));
+  importer->Delete();
+  scene->GetRootNode()->FindChild("Hips", true)->SetMarked(true);
+  MotionTempFile exported("", ".bvh");
+  ASSERT_TRUE(ExportTo(scene, exported.Path(), 4));
+  MotionTempFile dump("", ".txt");
+  ASSERT_TRUE(OutsideBlender(exported.Path(), dump.Path(), false, nullptr));
+  // "%g" keeps six digits.
+  OutsideCompare(dump.Read(), bvh.Path(), 2e-3);
+}
+
+// A BVH that Blender's exporter wrote imports through the kit's importer to
+// joint positions (evaluated in the scene) at Blender's own.
+TEST_F(KBvhOutsideExportTest, BlenderExportImportsThroughTheKit) {
+  if (!OutsideHave("blender")) GTEST_SKIP() << "blender is not installed";
+  MotionTempFile bvh(kOutsideBvh, ".bvh");
+  MotionTempFile dump("", ".txt");
+  MotionTempFile exported("", ".bvh");
+  ASSERT_TRUE(OutsideBlender(bvh.Path(), dump.Path(), true, exported.Path()));
+  KFbxScene* scene = KFbxScene::Create(manager, "scene");
+  KFbxImporter* importer = KFbxImporter::Create(manager, "");
+  ASSERT_TRUE(importer->Initialize(exported.Path(), -1, settings) && importer->Import(scene));
+  importer->Delete();
+  KTime period;
+  settings->GetImportMotionOptions().GetFramePeriod(period);
+  std::istringstream lines(dump.Read());
+  std::string name;
+  int frame = 0, compared = 0;
+  double p[3];
+  while (lines >> name >> frame >> p[0] >> p[1] >> p[2]) {
+    SCOPED_TRACE(name + " frame " + std::to_string(frame));
+    KFbxNode* node = scene->GetRootNode()->FindChild(name.c_str(), true);
+    ASSERT_NE(node, nullptr);
+    const KFbxAffineMat44& global = node->EvaluateGlobalTransform(period * frame);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(global.Get(3, c), p[c], 1e-3);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 12);
 }
 
 TEST(KBvhOutsideReadersTest, AssimpListsJointsAndOneAnimation) {

@@ -1,3 +1,6 @@
+#include "interchange/animation/KFCurveNode.h"
+#include "interchange/base/animation/KFCurvePools.h"
+#include "interchange/base/animation/KFCurveValueType.h"
 #include "interchange/formats/motion/KMotionGimbleKillerFilter.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +85,85 @@ TEST(KMotionGimbleKillerFilterTest, PartialSpanLeavesTheRest) {
   EXPECT_NEAR(curves.curves[0]->GetKeyTime(1).GetSeconds(), 1.0, 1e-9);
   EXPECT_GT(curves.curves[0]->GetKeyCount(), 3);
   EXPECT_NEAR(curves.curves[0]->GetKeyValue(curves.curves[0]->GetKeyCount() - 1), 80.0, 1e-4);
+}
+
+// A curve node of the named kind with one curve per channel keyed from rows
+// (seconds, x, y, z).
+class GimbleNodeTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(KFCurveInitializePools()); }
+  void TearDown() override {
+    if (node) KFCurveNode::Destroy(node);
+    KFCurveReleasePools();
+  }
+  void Make(const char* type, const std::vector<GimbleKeyRow>& rows) {
+    node = KFCurveNode::CreateWithComponents(KFCurveValueTypeRegistry::Find(type), type);
+    ASSERT_NE(node, nullptr);
+    ASSERT_GE(node->GetChildCount(), 3);
+    node->CreateMissingCurves();
+    for (const GimbleKeyRow& row : rows) {
+      KTime time;
+      time.SetSeconds(row.seconds);
+      const double values[3] = {row.x, row.y, row.z};
+      for (int c = 0; c < 3; ++c) {
+        KFCurve* curve = node->GetChildAt(c)->GetKFCurve();
+        curve->SetKey(curve->AddKeyAt(time), time, float(values[c]));
+      }
+    }
+  }
+  KFCurve* Curve(int c) const { return node->GetChildAt(c)->GetKFCurve(); }
+  KFCurveNode* node = nullptr;
+};
+
+TEST_F(GimbleNodeTest, RefusesATranslationNode) {
+  Make("Lcl Translation", {{0, 0, 0, 0}, {1, 90, 0, 0}});
+  KMotionGimbleKillerFilter filter;
+  EXPECT_FALSE(filter.NeedApply(*node));
+  EXPECT_FALSE(filter.Apply(*node));
+  EXPECT_EQ(filter.GetLastErrorCode(), 3);
+  EXPECT_STREQ(filter.GetLastErrorText(), "Gimble Killer. Not a Rotation node!");
+  EXPECT_EQ(Curve(0)->GetKeyCount(), 2);
+}
+
+// On a rotation node the span's keys are replaced with the keys after it
+// shifted by whole turns, so that the curve joins where the span ends.
+TEST_F(GimbleNodeTest, SpanEndJoinsTheKeysAfterIt) {
+  Make("Lcl Rotation", {{0, 0, 0, 0}, {1, 5, 0, 0}, {2, 365, 0, 0}, {3, 370, 0, 0}});
+  ASSERT_EQ(node->GetLayerType(), 2);
+  KMotionGimbleKillerFilter filter;
+  KTime stop;
+  stop.SetSeconds(2.0);
+  filter.SetStopTime(stop);
+  ASSERT_TRUE(filter.NeedApply(*node));
+  ASSERT_TRUE(filter.Apply(*node));
+  ASSERT_EQ(Curve(0)->GetKeyCount(), 4);
+  EXPECT_NEAR(Curve(0)->GetKeyValue(2), 5.0, 1e-4);   // 365 made nearest to 5
+  EXPECT_NEAR(Curve(0)->GetKeyValue(3), 10.0, 1e-4);  // 370 joined by the same turn
+}
+
+// A four-channel rotation node takes its four curves; the span is replaced
+// through the node's four-channel replacement.
+TEST_F(GimbleNodeTest, FourChannelNodeTakesFourCurves) {
+  Make("Lcl Rotation", {{0, 0, 0, 0}, {1, 3, 0, 0}});
+  KFCurveNode* fourth = KFCurveNode::Create("W", nullptr, 0, 0);
+  ASSERT_NE(fourth, nullptr);
+  node->AddChild(fourth);
+  node->CreateMissingCurves();
+  node->SetLayerType(4);
+  KFCurve* w = Curve(3);
+  ASSERT_NE(w, nullptr);
+  for (double seconds : {0.0, 1.0}) {
+    KTime time;
+    time.SetSeconds(seconds);
+    w->SetKey(w->AddKeyAt(time), time, 1.0f);
+  }
+  KMotionGimbleKillerFilter filter;
+  ASSERT_TRUE(filter.NeedApply(*node));
+  ASSERT_TRUE(filter.Apply(*node));
+  for (int c = 0; c < 4; ++c)
+    EXPECT_EQ(Curve(c)->GetKeyCount(), 2) << c;
+  EXPECT_NEAR(Curve(3)->GetKeyValue(0), 1.0, 1e-6);
+  EXPECT_NEAR(Curve(0)->GetKeyValue(0), 0.0, 1e-6);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Temporary text files for the motion tests.
 
+#include "interchange/base/animation/KFCurveAnimationDefaults.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -58,4 +60,24 @@ public:
 
 private:
   std::string mBase, mPath;
+};
+
+// The readers' rotation filter mode and constant-key reduction for one scope.
+class MotionCurveFilterScope {
+public:
+  MotionCurveFilterScope(int rotationFilter, bool reduceConstantKeys)
+      : mRotation(KFCurveGetRotationFilterMode()), mReduce(KFCurveGetReduceConstantKeys()) {
+    KFCurveSetRotationFilterMode(rotationFilter);
+    KFCurveSetReduceConstantKeys(reduceConstantKeys);
+  }
+  MotionCurveFilterScope(const MotionCurveFilterScope&) = delete;
+  MotionCurveFilterScope& operator=(const MotionCurveFilterScope&) = delete;
+  ~MotionCurveFilterScope() {
+    KFCurveSetRotationFilterMode(mRotation);
+    KFCurveSetReduceConstantKeys(mReduce);
+  }
+
+private:
+  int mRotation;
+  bool mReduce;
 };

@@ -1,0 +1,302 @@
+// Unstitching photos, deleting the selection and point matches, renaming
+// points: members of CfcCommandHandler.
+#include "commands/CfcCommandHandler.h"
+
+#include "framework/CdnMessageServer.h"
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnCollection.h"
+#include "database/elements/CdnConstraint.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcViewSplitter.h"
+#include "framework/qt/CdnMessageBox.h"
+#include "kernel/application/CfckKernel.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgLine.h"
+#include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgRuler.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QInputDialog>
+
+#include <set>
+
+namespace {
+
+// Markers of points, as the locator kernel files them.
+constexpr std::int32_t kUnstitchMarkerCategory = 4;
+constexpr std::int32_t kPointKindManual = 2;
+
+CfcEditorKernel* UnstitchKernel() {
+  CfcApp* window = GetMainWindow();
+  return window ? window->GetKernel() : nullptr;
+}
+
+void UnstitchRefreshViews() {
+  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->RefreshViews();
+}
+
+// The active view looks through the photo's camera.
+bool UnstitchViewShowsPhoto(Cfc3DView* view, std::int32_t photoId) {
+  CsgCamera* camera = view ? view->GetShotCamera() : nullptr;
+  return camera && camera->GetShotId() == photoId;
+}
+
+CfcToolController* UnstitchTools() {
+  CfcApp* window = GetMainWindow();
+  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
+  return tools ? dynamic_cast<CfcToolController*>(tools->GetController()) : nullptr;
+}
+
+std::vector<std::int32_t> UnstitchSelectedIds(CdnDatabase& db, std::int32_t kind) {
+  std::vector<std::int32_t> ids;
+  for (auto it = db.GetSelection(kind); !it.IsDone(); it.Next())
+    ids.push_back(it.Current());
+  return ids;
+}
+
+}  // namespace
+
+void CfcCommandHandler::UnstitchPhotos(std::vector<std::int32_t> photoIds) {
+  CfcEditorKernel* kernel = UnstitchKernel();
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return;
+  for (const std::int32_t id : photoIds) {
+    CdnShot* shot = db->GetShot(id);
+    if (!shot || !shot->GetCamera().IsValid()) continue;
+    Cfc3DView* view = GetActive3DView();
+    if (view && view->IsOnShot() && UnstitchViewShowsPhoto(view, id)) {
+      view->BindShotCamera(nullptr);
+      UseFreeNavigationTools();
+    }
+    shot->SetLoadFlags(shot->GetLoadFlags() & ~8u);
+    CdnCamera& camera = shot->GetCamera();
+    camera.SetCentre({0, 0, 0}, kFirstElementId);
+    camera.SetRotation(CdnMatrix33{1, 0, 0, 0, 1, 0, 0, 0, 1}, kFirstElementId);
+    camera.SetValid(false, kFirstElementId);
+    if (CsgCamera* node = FindCameraOfShot(id, *db)) {
+      node->SetCalibrated(false);
+      RemoveUnstitchedMatches({id});
+    }
+    if (Cfc3DView* active = GetActive3DView()) active->Refresh();
+  }
+}
+
+void CfcCommandHandler::RemoveUnstitchedMatches(const std::vector<std::int32_t>& photoIds) {
+  CfcEditorKernel* kernel = UnstitchKernel();
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return;
+  CdnMarkerDatabase& markers = db->GetMarkerDatabase();
+  for (const std::int32_t photoId : photoIds) {
+    std::vector<CsgLocator*> orphans;
+    CsgRemoveEntityNotifier removed;
+    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+      auto* node = dynamic_cast<CsgLocator*>(it.Current());
+      const CdnLocator* locator = node ? node->GetLocator() : nullptr;
+      if (!locator || locator->type == kPointKindManual) continue;
+      if (node->IsAutoLocator() && !node->IsAutoMatched()) continue;
+      markers.Remove(kUnstitchMarkerCategory, 0, photoId, node->GetLocatorId());
+      CdnMarkerIterator left;
+      markers.IterateShots(left, kUnstitchMarkerCategory, 0, 0, node->GetLocatorId());
+      if (left.IsValid()) continue;
+      orphans.push_back(node);
+      removed.GetIds().insert(node->GetId());
+    }
+    markers.Sort();
+    // Declined: the points stay (without their markers here) and are not
+    // announced as removed.
+    if (!orphans.empty() && ConfirmAndDeleteConstraints(orphans)) {
+      kernel->Kernel().Locator().DeleteLocators(orphans);
+      CdnPublisher::Publish(&removed);
+    }
+  }
+}
+
+bool CfcCommandHandler::ConfirmAndDeleteConstraints(const std::vector<CsgLocator*>& points) {
+  CfcEditorKernel* kernel = UnstitchKernel();
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return true;
+  CsgKernel& graph = kernel->Kernel().SceneGraph();
+  std::set<std::int32_t> constraints;
+  bool asked = false;
+  for (CsgLocator* node : points) {
+    if (!node || !node->IsSelected()) continue;
+    if (auto* space = dynamic_cast<CsgWorldSpace*>(graph.GetCurrentWorldSpace());
+        space && space->UsesLocator(node->GetId()))
+      space->Clear();
+    for (auto it = db->GetGeometricConstraintIterator(); !it.IsDone(); it.Next())
+      if (auto* constraint = dynamic_cast<CdnPointConstraint*>(it.Current());
+          constraint && constraint->HasLocator(node->GetId()))
+        constraints.insert(it.CurrentId());
+    if (constraints.empty() || asked) continue;
+    const auto answer = CdnMessageBox::Question(
+        GetMainWindow(), QString(), CdnMessageServer::Instance().GetMessage(8003501).ToQString(),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return false;
+    asked = true;
+  }
+  for (const std::int32_t id : constraints)
+    kernel->Kernel().Locator().DeleteGeometricConstraint(id, true);
+  return true;
+}
+
+void CfcCommandHandler::DeleteSelection() {
+  CfcEditorKernel* kernel = UnstitchKernel();
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return;
+  CfckKernel& k = kernel->Kernel();
+  Cfc3DView* view = GetActive3DView();
+  bool nodesDone = true;
+  switch (db->GetCurrentSelectionKind()) {
+    case 1: {
+      std::vector<std::int32_t> photos;
+      for (const std::int32_t id : UnstitchSelectedIds(*db, 1))
+        if (db->GetShot(id)) photos.push_back(id);
+      k.Application().RemoveShots(photos);
+      if (db->GetShotIterator().Count() == 0) k.Application().SetStage(5);
+      break;
+    }
+    case 13: {
+      CdnCollection<CsgMaterial*> materials;
+      for (const std::int32_t id : UnstitchSelectedIds(*db, 13))
+        if (auto* material = dynamic_cast<CsgMaterial*>(db->GetMaterial(id))) materials.Append(material);
+      k.Texture().DeleteMaterials(materials);
+      break;
+    }
+    case 3:
+      for (const std::int32_t id : UnstitchSelectedIds(*db, 3)) {
+        if (!db->GetCameraDevice(id)) continue;
+        bool used = false;
+        for (auto it = db->GetShotIterator(); !it.IsDone() && !used; it.Next())
+          used = it.Current()->GetCamera().GetCameraDeviceId() == id;
+        if (used) {
+          CdnMessageBox::Warning(GetMainWindow(), QString(),
+                                 QCoreApplication::translate("FCUI", "You can't erase cameras used by a shot"),
+                                 QMessageBox::Ok);
+          continue;
+        }
+        k.Shots().DeleteCameraDevice(id);
+      }
+      break;
+    case 8:
+      for (const std::int32_t id : UnstitchSelectedIds(*db, 8))
+        if (db->GetGeometricConstraint(id)) k.Locator().DeleteGeometricConstraint(id, true);
+      break;
+    case 4: {
+      if (db->GetEntityIterator().Count() == 0) {
+        nodesDone = false;
+        break;
+      }
+      std::vector<CsgLocator*> points;
+      std::vector<CdnEntity*> others;
+      std::vector<std::int32_t> photos;
+      std::vector<CsgMesh*> meshes;
+      for (const std::int32_t id : UnstitchSelectedIds(*db, 4)) {
+        CdnEntity* entity = db->GetEntity(id);
+        if (auto* point = dynamic_cast<CsgLocator*>(entity)) {
+          points.push_back(point);
+        } else if (auto* camera = dynamic_cast<CsgCamera*>(entity); camera && camera->GetShotId() >= 0) {
+          const std::int32_t photoId = camera->GetShotId();
+          photos.push_back(photoId);
+          if (UnstitchViewShowsPhoto(view, photoId)) {
+            view->BindShotCamera(nullptr);
+            LookThroughFirstCalibratedCamera(true);
+          }
+          if (CdnShot* shot = db->GetShot(photoId)) shot->GetCamera().SetValid(false, kFirstElementId);
+          camera->SetCalibrated(false);
+        } else if (dynamic_cast<CsgCamera*>(entity) || dynamic_cast<CsgRuler*>(entity) ||
+                   dynamic_cast<CsgLine*>(entity)) {
+          others.push_back(entity);
+        } else if (auto* mesh = dynamic_cast<CsgMesh*>(entity)) {
+          meshes.push_back(mesh);
+        }
+      }
+      if (points.empty() && others.empty() && photos.empty() && meshes.empty()) break;
+      k.Application().BeginActionGroup(CdnString(""));
+      if (!points.empty() && ConfirmAndDeleteConstraints(points)) k.Locator().DeleteLocators(points);
+      if (!others.empty()) k.SceneGraph().DeleteEntities(others);
+      if (!photos.empty()) {
+        RemoveUnstitchedMatches(photos);
+        k.Application().RemoveShots(photos);
+      }
+      for (CsgMesh* mesh : meshes) {
+        std::vector<CdnFace*> faces;
+        mesh->GetTopoMesh().GetSelectedFaces(faces);
+        for (CdnFace* face : faces) {
+          face->selected = 0;
+          mesh->GetTopoMesh().DeleteFace(face);
+        }
+        mesh->InvalidateCaches();
+      }
+      k.Application().EndActionGroup();
+      break;
+    }
+    default: break;
+  }
+  if (!nodesDone) return;
+  CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
+  if (ctx && (ctx->GetSelectionMode() & 8)) {
+    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+      auto* mesh = dynamic_cast<CsgCompactMesh*>(it.Current());
+      if (!mesh) continue;
+      k.Application().BeginActionGroup(CdnString(""));
+      if (mesh->DeleteSelectedTriangles()) db->NotifyChanged(true);
+      k.Application().EndActionGroup();
+      break;
+    }
+  }
+  UnstitchRefreshViews();
+}
+
+void CfcCommandHandler::DeletePointMatches() {
+  CfcEditorKernel* kernel = UnstitchKernel();
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  Cfc3DView* view = GetActive3DView();
+  if (!db || !view) return;
+  if (db->GetCurrentSelectionKind() == 4) {
+    std::vector<CsgLocator*> points;
+    for (const std::int32_t id : UnstitchSelectedIds(*db, 4))
+      if (auto* point = dynamic_cast<CsgLocator*>(db->GetEntity(id))) points.push_back(point);
+    CsgCamera* camera = view->GetCamera();
+    const std::int32_t photoId = camera ? camera->GetShotId() : -1;
+    if (photoId != -1 && !points.empty()) kernel->Kernel().Locator().DeleteMarkers(points, photoId);
+  }
+  UnstitchRefreshViews();
+}
+
+bool CfcCommandHandler::RenamePoints() {
+  CfcEditorKernel* kernel = UnstitchKernel();
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return false;
+  std::vector<CdnEntity*> selected;
+  kernel->Scene().CollectSelectedEntities(selected);
+  if (selected.empty()) return false;
+  QString proposal = QStringLiteral("Point");
+  if (auto* first = dynamic_cast<CsgLocator*>(selected.front())) proposal = first->GetLabel().ToQString();
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(GetMainWindow(), QStringLiteral("Point label"), QStringLiteral("Enter Label:"),
+                            QLineEdit::Normal, proposal, &ok, Qt::WindowFlags(9));
+  if (!ok) return false;
+  for (CdnEntity* entity : selected) {
+    auto* node = dynamic_cast<CsgLocator*>(entity);
+    if (!node) continue;
+    const CdnString name = db->GetNameServer().MakeUnique(CdnString(text.toLocal8Bit().toStdString()));
+    node->SetName(name);
+    if (CdnLocator* locator = node->GetLocator()) locator->SetName(name);
+  }
+  return true;
+}

@@ -1,0 +1,303 @@
+// Unstitching photos, deleting the selection and point matches, renaming
+// points, in an editor window with two stitched photos (xvfb-run).
+#include "EditorWindowFixture.h"
+
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnConstraint.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "kernel/application/CfckKernel.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+#include "tools/CfcToolController.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+// Records the ids of removal notifications.
+struct RemovalRecorder : CdnSubscriber {
+  RemovalRecorder() { Subscribe(CsgNotifier::kType); }
+  void OnNotify(CdnNotifier* notifier) override {
+    if (auto* removed = dynamic_cast<CsgRemoveEntityNotifier*>(notifier))
+      ids.insert(removed->GetIds().begin(), removed->GetIds().end());
+  }
+  std::set<std::int32_t> ids;
+};
+
+class UnstitchWindow : public editor_window_fixture::EditorWindowTest {
+protected:
+  void SetUp() override {
+    EditorWindowTest::SetUp();
+    if (!window) return;
+    handler = std::make_unique<CfcCommandHandler>();
+    kernel = window->GetKernel();
+    db = kernel->Database();
+    for (int i = 0; i < 2; ++i) {
+      auto* shot = new CdnShot;
+      shot->SetImageSize(640, 480);
+      CdnCamParam record;
+      record.valid = true;
+      record.position = {double(i), 0, 5};
+      record.focal = 800;
+      record.principalX = 320;
+      record.principalY = 240;
+      record.width = 640;
+      record.height = 480;
+      db->AddShot(shot, false);
+      shot->GetCamera().SetFrameParam(kFirstElementId, record);
+      auto* camera = new CsgCamera;
+      CsgShotCamEditor(camera).BindShot(*shot);
+      camera->SetCalibrated(true);
+      db->AddEntity(camera, false);
+      shots[i] = shot->GetId();
+      cameras[i] = camera;
+    }
+  }
+  void TearDown() override {
+    if (window && window->GetView()) window->GetView()->BindShotCamera(nullptr);
+    handler.reset();
+    EditorWindowTest::TearDown();
+  }
+  // A point of the type with markers in the photos listed (by index).
+  CsgLocator* AddPoint(std::int32_t type, int origin, std::initializer_list<int> photos) {
+    auto* point = new CdnLocator;
+    point->SetPosition({0, 0, 0});
+    point->type = type;
+    point->origin = origin;
+    const std::int32_t id = db->AddLocator(point, false);
+    for (int photo : photos) {
+      CdnMarker marker;
+      marker.SetPosition2D(100 + photo, 100);
+      marker.is3D = false;
+      db->AddMarker(marker, 4, 0, shots[photo], id);
+    }
+    db->GetMarkerDatabase().Sort();
+    auto* node = new CsgLocator(db);
+    node->SetLocatorId(id);
+    kernel->Kernel().SceneGraph().AddObject(node, false, false);
+    return node;
+  }
+  void Select(std::vector<CdnEntity*> entities) { kernel->Kernel().SceneGraph().NewObjectsSelection(entities); }
+  bool Exists(CsgLocator* node) const { return db->GetEntity(node->GetId()) == node; }
+  std::int32_t AddConstraint(std::initializer_list<CsgLocator*> points) {
+    auto* constraint = new CdnPointConstraint(5);
+    for (CsgLocator* p : points)
+      constraint->AddLocator(p->GetId());
+    return kernel->Kernel().Locator().AddGeometricConstraint(constraint);
+  }
+  int Constraints() const {
+    int n = 0;
+    for (auto it = db->GetGeometricConstraintIterator(); !it.IsDone(); it.Next())
+      ++n;
+    return n;
+  }
+  // Answers the next question box with `button`, recording its text.
+  std::shared_ptr<int> Answer(QMessageBox::StandardButton button, QString* text = nullptr) {
+    return AnswerModal([button, text](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return false;
+      if (text) *text = box->text();
+      box->button(button)->click();
+      return true;
+    });
+  }
+
+  // Ends a watch that found no question: a box of our own takes its answer.
+  void EndUnusedWatch(const std::shared_ptr<int>& watch) {
+    if (*watch != 0) return;
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("drain"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok);
+    box.exec();
+    *watch = 0;
+  }
+
+  std::unique_ptr<CfcCommandHandler> handler;
+  CfcEditorKernel* kernel = nullptr;
+  CdnDatabase* db = nullptr;
+  std::int32_t shots[2] = {};
+  CsgCamera* cameras[2] = {};
+};
+
+TEST_F(UnstitchWindow, TwoPointsOfOneConstraintAskOnceAndDeleteItOnce) {
+  CsgLocator* a = AddPoint(2, 2, {0});
+  CsgLocator* b = AddPoint(2, 2, {0});
+  AddConstraint({a, b});
+  Select({a, b});
+  auto declined = Answer(QMessageBox::No);
+  handler->DeleteSelection();
+  EXPECT_EQ(*declined, 1);
+  EXPECT_TRUE(Exists(a) && Exists(b)) << "a declined question deletes nothing";
+  EXPECT_EQ(Constraints(), 1);
+
+  QString text;
+  auto asked = Answer(QMessageBox::Yes, &text);
+  handler->DeleteSelection();
+  QTest::qWait(50);
+  EXPECT_EQ(*asked, 1) << "asked once for both points";
+  EXPECT_TRUE(text.startsWith(QStringLiteral("You are attempting to delete a point")));
+  EXPECT_EQ(Constraints(), 0);
+  EXPECT_FALSE(Exists(a) || Exists(b));
+}
+
+TEST_F(UnstitchWindow, APointOfTheWorldSpaceResetsItWithoutAsking) {
+  CsgLocator* a = AddPoint(2, 2, {0});
+  auto* space = new CsgWorldSpace;
+  kernel->Kernel().SceneGraph().AddObject(space, false, false);
+  space->SetOrigin(a->GetId());
+  space->SetFirstAxis(a->GetId(), -1, -1);
+  kernel->Kernel().SceneGraph().SetCurrentWorldSpace(space);
+  Select({a});
+  auto asked = Answer(QMessageBox::Yes);
+  handler->DeleteSelection();
+  QTest::qWait(50);
+  EXPECT_EQ(*asked, 0);
+  EndUnusedWatch(asked);
+  EXPECT_EQ(space->GetOrigin(), -1);
+  EXPECT_FALSE(space->UsesLocator(a->GetId()));
+  EXPECT_FALSE(Exists(a));
+}
+
+TEST_F(UnstitchWindow, UnstitchingDropsOnlyAutomaticMatchesAndOrphans) {
+  struct Row {
+    const char* name;
+    std::int32_t type;
+    int origin;
+    std::vector<int> photos;
+    bool keepsMarker, survives;
+  } rows[] = {{"manual", 2, 2, {0, 1}, true, true},
+              {"computed, not matched", 1, 0, {0, 1}, true, true},
+              {"computed, matched", 1, 1, {0, 1}, false, true},
+              {"computed, matched, last marker", 3, 1, {0}, false, false}};
+  std::vector<CsgLocator*> points;
+  for (const Row& row : rows) {
+    CsgLocator* p = AddPoint(row.type, row.origin, {});
+    for (int photo : row.photos) {
+      CdnMarker marker;
+      marker.SetPosition2D(50, 50);
+      db->AddMarker(marker, 4, 0, shots[photo], p->GetLocatorId());
+    }
+    points.push_back(p);
+  }
+  db->GetMarkerDatabase().Sort();
+  RemovalRecorder removed;
+  handler->UnstitchPhotos({shots[0], 12345});
+  EXPECT_FALSE(db->GetShot(shots[0])->GetCamera().IsValid());
+  EXPECT_FALSE(cameras[0]->IsCalibrated());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(Exists(points[i]), rows[i].survives) << rows[i].name;
+    if (rows[i].survives) EXPECT_EQ(points[i]->GetMarker(shots[0]) != nullptr, rows[i].keepsMarker) << rows[i].name;
+  }
+  EXPECT_EQ(removed.ids.count(points[3]->GetId()), 1u);
+
+  // A photo that is not stitched is left alone.
+  CsgLocator* matched = points[2];
+  handler->UnstitchPhotos({shots[0]});
+  EXPECT_TRUE(Exists(matched));
+}
+
+// The fault mended: a declined question keeps the points and no longer
+// announces them as removed.
+TEST_F(UnstitchWindow, DeclinedQuestionWhileUnstitchingAnnouncesNoRemoval) {
+  CsgLocator* orphan = AddPoint(1, 1, {0});
+  CsgLocator* other = AddPoint(2, 2, {1});
+  AddConstraint({orphan, other});
+  Select({orphan});
+  ASSERT_TRUE(orphan->IsSelected());
+  ASSERT_EQ(Constraints(), 1);
+  RemovalRecorder removed;
+  auto declined = Answer(QMessageBox::Cancel);
+  handler->RemoveUnstitchedMatches({shots[0]});
+  EXPECT_EQ(*declined, 1);
+  EXPECT_TRUE(Exists(orphan));
+  EXPECT_EQ(orphan->GetMarker(shots[0]), nullptr) << "its marker in the photo is gone already";
+  EXPECT_TRUE(removed.ids.empty());
+}
+
+TEST_F(UnstitchWindow, UnstitchingTheLockedPhotoFreesTheViewFirst) {
+  Cfc3DView* view = window->GetView();
+  view->BindShotCamera(cameras[0]);
+  view->EnterShot();
+  ASSERT_TRUE(view->IsOnShot());
+  handler->UnstitchPhotos({shots[0]});
+  EXPECT_FALSE(view->IsOnShot());
+  EXPECT_EQ(view->GetShotCamera(), nullptr);
+}
+
+TEST_F(UnstitchWindow, DeletingPhotosAsksNothingAndTheLastGivesTheModellingStep) {
+  db->SelectOnly(shots[0]);
+  db->AddToSelection(shots[1]);
+  db->SetCurrentSelectionKind(1);
+  auto asked = Answer(QMessageBox::Yes);
+  handler->DeleteSelection();
+  QTest::qWait(50);
+  EXPECT_EQ(*asked, 0);
+  EndUnusedWatch(asked);
+  EXPECT_EQ(db->GetShotIterator().Count(), 0);
+  EXPECT_EQ(kernel->Kernel().Application().GetStage(), 5);
+}
+
+TEST_F(UnstitchWindow, ADeviceInUseIsRefusedWithItsText) {
+  auto* used = new CdnCameraDevice;
+  auto* unused = new CdnCameraDevice;
+  const std::int32_t usedId = db->AddCameraDevice(used, false), unusedId = db->AddCameraDevice(unused, false);
+  db->GetShot(shots[0])->GetCamera().SetCameraDeviceId(usedId);
+  db->SelectOnly(usedId);
+  db->AddToSelection(unusedId);
+  db->SetCurrentSelectionKind(3);
+  QString text;
+  auto warned = Answer(QMessageBox::Ok, &text);
+  handler->DeleteSelection();
+  EXPECT_EQ(*warned, 1);
+  EXPECT_EQ(text, QStringLiteral("You can't erase cameras used by a shot"));
+  EXPECT_NE(db->GetCameraDevice(usedId), nullptr);
+  EXPECT_EQ(db->GetCameraDevice(unusedId), nullptr);
+}
+
+TEST_F(UnstitchWindow, TwoPointsRenamedPGetTwoNamesAndMatchesGoFromTheShownPhoto) {
+  CsgLocator* a = AddPoint(2, 2, {0, 1});
+  CsgLocator* b = AddPoint(2, 2, {0});
+  Select({a, b});
+  auto typed = AnswerModal([](QWidget* w) {
+    auto* dialog = qobject_cast<QInputDialog*>(w);
+    if (!dialog) return false;
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Enter Label:"));
+    dialog->setTextValue(QStringLiteral("P"));
+    dialog->accept();
+    return true;
+  });
+  EXPECT_TRUE(handler->RenamePoints());
+  EXPECT_EQ(*typed, 1);
+  EXPECT_NE(a->GetLabel(), b->GetLabel());
+  EXPECT_TRUE(a->GetLabel().ToQString().startsWith(QStringLiteral("P")));
+  EXPECT_EQ(a->GetName(), a->GetLabel());
+
+  // Delete Current Point Match: the photo the view shows.
+  Cfc3DView* view = window->GetView();
+  view->BindShotCamera(cameras[0]);
+  view->EnterShot();
+  handler->DeletePointMatches();
+  EXPECT_EQ(a->GetMarker(shots[0]), nullptr);
+  EXPECT_NE(a->GetMarker(shots[1]), nullptr);
+  kernel->Main().UndoSteps(1);
+  EXPECT_NE(a->GetMarker(shots[0]), nullptr) << "one undo step";
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// CfcScene: the content built when a project has been loaded (locator
+// nodes, the world space, shot cameras) and the look-ups around it.
+#include "editor/CfcScene.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcViewSplitter.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "framework/CdnPath.h"
+#include "kernel/application/CfckKernel.h"
+#include "scenegraph/nodes/CsgTransformed.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+
+#include <QtCore/QDebug>
+
+#include <set>
+
+CsgCompactMesh* CfcScene::GetCompactMesh() {
+  if (m_compactMesh) return m_compactMesh;
+  if (m_splatDrawer) return nullptr;
+  CdnDatabase* db = GetDatabase();
+  if (!db) return nullptr;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* mesh = dynamic_cast<CsgCompactMesh*>(it.Current())) return m_compactMesh = mesh;
+  return nullptr;
+}
+
+CsgLocator* CfcScene::FindLocatorNode(std::int32_t locatorId) const {
+  CdnDatabase* db = GetDatabase();
+  if (!db || locatorId == -1) return nullptr;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* node = dynamic_cast<CsgLocator*>(it.Current()); node && node->GetLocatorId() == locatorId) return node;
+  return nullptr;
+}
+
+std::int32_t CfcScene::LocatorIdToEntityId(std::int32_t locatorId) const {
+  const CsgLocator* node = FindLocatorNode(locatorId);
+  return node ? node->GetId() : -1;
+}
+
+void CfcScene::BuildSceneContent() {
+  m_compactMesh = nullptr;
+  CdnDatabase* db = GetDatabase();
+  if (!db) return;
+  // A selected stitch switches the drawing and clipping to the stitch display.
+  m_stitchDisplayMode = db->HasSelection(2);
+  const bool wait = GetMainWindow() != nullptr;
+  if (wait) BeginWaitCursor();
+  BuildLocatorNodes();
+  // Point constraints and loaded world spaces name locators until the nodes
+  // exist: they now name the nodes (-1 where no node shows the locator).
+  db->ResolveLocatorNodeIds();
+  BindWorldSpace();
+  BuildShotCameras(true);
+  m_contentChanged = true;
+  m_gridCached = false;
+  if (Cfc3DView* view = GetActive3DView()) view->GetDrawContext()->MarkNeedsRebuild();
+  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->SetSplitMode(false);
+  if (wait) EndWaitCursor();
+}
+
+void CfcScene::BuildLocatorNodes() {
+  CdnDatabase* db = GetDatabase();
+  if (!db) return;
+  // A locator that already has a node (one made by a merge into a group)
+  // gets no second one.
+  std::set<std::int32_t> shown;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* node = dynamic_cast<CsgLocator*>(it.Current())) shown.insert(node->GetLocatorId());
+  CsgAddEntityNotifier added;
+  for (auto it = db->GetLocatorIterator(); !it.IsDone(); it.Next()) {
+    CdnLocator* locator = it.Current();
+    if (shown.count(locator->GetId())) continue;
+    auto* node = new CsgLocator(db);
+    if (locator->hasPosition) node->GetTransform().SetTranslation(locator->position);
+    node->SetName(locator->GetName());
+    node->SetLocatorId(locator->GetId());
+    node->Classify();
+    db->AddEntity(node, false);
+    added.GetIds().insert(node->GetId());
+  }
+  if (!added.GetIds().empty()) Publish(&added);
+}
+
+void CfcScene::BindWorldSpace() {
+  CdnDatabase* db = GetDatabase();
+  if (!db || !m_kernel || m_kernel->SceneGraph().GetCurrentWorldSpace()) return;
+  CsgWorldSpace* space = nullptr;
+  for (auto it = db->GetEntityIterator(); !it.IsDone() && !space; it.Next())
+    space = dynamic_cast<CsgWorldSpace*>(it.Current());
+  if (!space) return;
+  // References still naming database locators now name their nodes (-1
+  // where no node shows the locator); node ids stay. The axis codes stay.
+  const auto node = [this](std::int32_t id) {
+    return id == -1 || (id >> 24) != KindLocator ? id : LocatorIdToEntityId(id);
+  };
+  space->SetOrigin(node(space->GetOrigin()));
+  const CsgWorldSpace::Axis first = space->GetFirst(), second = space->GetSecond();
+  space->SetFirstAxis(node(first.tip), node(first.base), node(first.third));
+  space->SetSecondAxis(node(second.tip), node(second.base), node(second.third));
+  std::int32_t a = -1, b = -1;
+  if (space->GetScaleLocators(a, b)) space->SetScaleLocators(node(a), node(b));
+  if (space->IsValid(db, nullptr)) m_kernel->SceneGraph().SetCurrentWorldSpace(space);
+}
+
+void CfcScene::BuildShotCameras(bool publish) {
+  CdnDatabase* db = GetDatabase();
+  if (!db) return;
+  std::vector<std::int32_t> shots;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    shots.push_back(it.Current()->GetId());
+  CsgAddEntityNotifier added;
+  for (std::int32_t id : shots) {
+    CdnShot* shot = db->GetShot(id);
+    if (!shot) continue;
+    const std::int32_t kind = shot->GetKind();
+    if (kind == ShotPlain || kind == ShotPlane) {
+      if (shot->GetFrameCount() >= 2 || ::FindCameraOfShot(id, *db)) continue;
+      auto* camera = new CsgCamera;
+      camera->SetName(GetFileTitle(shot->GetImageFile()));
+      if (!shot->GetCamera().HasFrame(kFirstElementId)) shot->GetCamera().SetFrameParam(shot->GetFirstFrame(), {});
+      if (m_rootGroup) m_rootGroup->AddChild(camera);
+      if (shot->GetWidth() > 0 && shot->GetHeight() > 0) {
+        CsgShotCamEditor(camera).BindShot(*shot);
+        shot->GetCamera().SetValid(camera->IsCalibrated(), kFirstElementId);
+      } else {
+        CsgFreeCamEditor(camera).SetPose(shot->GetCamera());
+        // Still the camera of this photo, so that a reload finds it.
+        double l, r, b, t;
+        camera->GetImageWindow(l, r, b, t);
+        camera->BindImage(shot->GetImageFile(), l, r, b, t, 0, 0, id);
+      }
+      db->AddEntity(camera, false);
+      added.GetIds().insert(camera->GetId());
+    } else if (kind >= 2 && kind <= 4) {
+      // Panoramas get their cubical camera from the cubical-shot conversion,
+      // which is not part of the load yet: the shot is left without one.
+      qWarning() << "panoramic shot" << id << "left without a camera: no cubical conversion";
+    }
+  }
+  if (publish && !added.GetIds().empty()) Publish(&added);
+}

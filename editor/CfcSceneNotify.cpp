@@ -1,0 +1,301 @@
+// CfcScene: how the scene follows the model through notifications and
+// applies the scene-graph preferences to its materials.
+#include "editor/CfcScene.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/IfcDocumentCommands.h"
+#include "editor/IfcEditorTools.h"
+#include "editor/CfcThumbnailsView.h"
+#include "editor/CfcViewSplitter.h"
+#include "framework/qt/CdnApplication.h"
+#include "kernel/application/CfckKernel.h"
+#include "kernel/main/CdnKernelNotifiers.h"
+#include "preferences/CdnPreferences.h"
+#include "preferences/CdnPreferencesNotifiers.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+
+namespace {
+
+// A preference colour as the materials take it (blue in the low byte).
+std::int32_t NotifyPackedColour(const CdnColour& c) {
+  return std::int32_t(c.blue) | (std::int32_t(c.green) << 8) | (std::int32_t(c.red) << 16);
+}
+
+// A preference colour as the draw context keeps it.
+CdnColor NotifyBgr(const CdnColour& c) { return CdnColor{c.blue, c.green, c.red}; }
+
+}  // namespace
+
+void CfcScene::SubscribeNotifications() {
+  Subscribe(1000000, 5);
+  Subscribe(1000000, 0);
+  Subscribe(1000000, 1);
+  Subscribe(15000000, 1);
+  Subscribe(15000000, 2);
+  Subscribe(15000000, 13);
+  Subscribe(1000001, 9);
+  Subscribe(1000001, 3);
+  Subscribe(1000001, 4);
+  Subscribe(15000000, 6);
+  Subscribe(15000000, 11);
+  Subscribe(1000012);
+}
+
+CsgWorldSpace* CfcScene::GetCurrentWorldSpace() const {
+  return m_kernel ? dynamic_cast<CsgWorldSpace*>(m_kernel->SceneGraph().GetCurrentWorldSpace()) : nullptr;
+}
+
+void CfcScene::RefreshAllViews() {
+  ++m_viewRefreshes;
+  RefreshViews();
+}
+
+void CfcScene::OnNotify(CdnNotifier* notifier) {
+  if (!notifier) return;
+  const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
+  // Emptying or loading the database deleted its materials: the scene must
+  // not reach them through the pointers it kept.
+  if (type == 1000000 && sub == 5) defaultMaterial = locatorMaterial = cameraMaterial = manipulatorMaterial = nullptr;
+  if (type == 1000000 && (sub == 0 || sub == 1)) ForgetStaleMaterials();
+  CsgScene::OnNotify(notifier);
+  CdnDatabase* db = GetDatabase();
+  // Added, removed and changed nodes move what the bounds cover.
+  if (type == 15000000 && (sub == 0 || sub == 2 || sub == 7)) m_contentChanged = true;
+
+  if (type == 15000000 && (sub == 6 || sub == 11)) {
+    m_contentChanged = true;
+    m_gridCached = false;
+    if (auto* change = dynamic_cast<CsgWorldSpaceChangedNotifier*>(notifier)) {
+      if (m_kernel)
+        m_kernel->Animation().TransformKeyFrames({change->origin[0], change->origin[1], change->origin[2]},
+                                                 change->rotation, change->scale);
+      if (db) db->SetLocatorsChanged(true);
+    }
+  }
+  if (type == 1000000 && sub == 5) ReleaseContent();
+  if (type == 1000000 && sub == 1) {
+    m_splatDrawer.reset();
+    m_compactMesh = nullptr;
+  }
+  if (type == 1000000 && (sub == 0 || sub == 1)) {
+    m_contentChanged = true;
+    CreateMaterials();
+  }
+  if (type == 1000000 && sub == 0) BuildSceneContent();
+  if (type == 15000000 && sub == 1 && db) {
+    if (auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier)) {
+      ReleaseNodeTextures(ids->GetIds());
+      for (std::int32_t id : ids->GetIds())
+        if (auto* locator = dynamic_cast<CsgLocator*>(db->GetEntity(id))) {
+          if (locator->IsAutoMatched()) db->SetLocatorsChanged(true);
+          break;
+        }
+      if (CsgWorldSpace* space = GetCurrentWorldSpace(); space && ids->GetIds().count(space->GetId()))
+        m_kernel->SceneGraph().SetCurrentWorldSpace(nullptr);
+    }
+    m_contentChanged = true;
+  }
+  if (type == 15000000 && sub == 2) {
+    m_contentChanged = true;
+    if (m_splatDrawer && db) RefreshAllViews();
+  }
+  if (type == 15000000 && sub == 13 && db) {
+    if (auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier)) {
+      for (std::int32_t id : ids->GetIds()) {
+        if (!dynamic_cast<CsgLocator*>(db->GetEntity(id))) continue;
+        CsgWorldSpace* space = GetCurrentWorldSpace();
+        if (space && space->UsesLocator(id)) space->Clear();
+      }
+      m_contentChanged = true;
+      RefreshAllViews();
+    }
+  }
+  if (type == 1000001 && sub == 9) {
+    if (auto* prefs = dynamic_cast<CdnSgPrefsChangeNotifier*>(notifier)) OnSceneGraphPrefsChanged(prefs->GetCodes());
+    if (Cfc3DView* view = GetActive3DView()) view->GetDrawContext()->MarkNeedsRebuild();
+    RefreshAllViews();
+  }
+  if (type == 1000001 && (sub == 3 || sub == 4)) {
+    ApplySharedColours();
+    DeleteSkyList();
+    RefreshAllViews();
+  }
+  if (type == 1000012 && db) {
+    if (auto* renamed = dynamic_cast<CdnElementRenamedNotifier*>(notifier))
+      if (db->GetShot(renamed->elementId)) RefreshAllViews();
+  }
+}
+
+CsgDrawContext* CfcScene::GetCurrentDrawContext() {
+  Cfc3DView* view = GetActive3DView();
+  return view ? view->GetDrawContext() : nullptr;
+}
+
+void CfcScene::RedrawCurrentView() {
+  if (Cfc3DView* view = GetActive3DView()) view->update();
+}
+
+void CfcScene::RedrawViews() { RefreshAllViews(); }
+
+void CfcScene::CopyDisplayOptionsToAllViews() {
+  Cfc3DView* active = GetActive3DView();
+  CfcViewSplitter* splitter = GetViewSplitter();
+  if (!active || !splitter) return;
+  const CsgDrawContext* from = active->GetDrawContext();
+  std::vector<QWidget*> views;
+  splitter->CollectViews(views);
+  for (QWidget* widget : views) {
+    auto* view = dynamic_cast<Cfc3DView*>(widget);
+    if (!view || view == active) continue;
+    CsgDrawContext* to = view->GetDrawContext();
+    to->SetDrawingMode(from->GetDrawingMode(), true);
+    to->SetDrawTextures(from->GetDrawTextures());
+    to->SetUseAlpha(from->GetUseAlpha());
+    to->SetAlphaLevel(from->GetAlphaLevel());
+    to->SetAntiAliasing(from->GetAntiAliasing());
+    to->SetDraw3dObjects(from->GetDraw3dObjects());
+    to->SetBackFaceCulling(from->GetBackFaceCulling());
+    to->SetDrawNormals(from->GetDrawNormals());
+    to->SetDrawSmartEdges(from->GetDrawSmartEdges());
+    to->SetDrawLocators(from->GetDrawLocators());
+    to->SetDrawLocatorLabels(from->GetDrawLocatorLabels());
+    to->SetDrawBackgroundImage(from->GetDrawBackgroundImage());
+    to->SetDrawCameras(from->GetDrawCameras());
+    to->SetDrawGuidingLines(from->GetDrawGuidingLines());
+  }
+}
+
+void CfcScene::SetActiveNode(CsgTransformed* node) {
+  CsgScene::SetActiveNode(node);
+  Cfc3DView* view = GetActive3DView();
+  CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;
+  if (!strip) return;
+  if (auto* camera = dynamic_cast<CsgCamera*>(node))
+    strip->SetHighlightedShot(camera->GetShotId());
+  else
+    strip->ClearHighlightedShot();
+}
+
+void CfcScene::OnValidateWorldSpace() {
+  CfcApp* window = GetMainWindow();
+  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
+  if (!tools || !tools->ActiveToolDefinesWorldSpace() || !m_kernel) return;
+  m_kernel->SceneGraph().ValidateWorldSpace();
+  m_gridCached = false;
+  m_contentChanged = true;
+  if (!GetCurrentWorldSpace() || !tools->ActiveToolDefinesWorldSpace()) return;
+  tools->FinishWorldSpaceTool();
+  RefreshAllViews();
+  for (std::int32_t item : {15000576, 15000575, 15000578, 15000577, 15000573})
+    m_kernel->Server().Refresh(item, 31);
+}
+
+void CfcScene::ReloadSelectedTextures() {
+  if (IfcDocumentCommands* commands = IfcDocumentCommands::Get()) commands->ReloadSelectedTextures();
+}
+
+void CfcScene::ReleaseContent() {
+  Cfc3DView* view = GetActive3DView();
+  CdnDatabase* db = GetDatabase();
+  if (!view || !db) return;
+  view->makeCurrent();
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* camera = dynamic_cast<CsgCamera*>(it.Current())) camera->ReleaseTexture(view->GetDrawContext());
+  std::vector<std::int32_t> ids;
+  for (auto it = db->GetMaterialIterator(); !it.IsDone(); it.Next())
+    if (dynamic_cast<CsgTexturableColorMaterial*>(it.Current())) ids.push_back(it.Current()->GetId());
+  for (std::int32_t id : ids)
+    delete db->RemoveMaterial(id, true);
+}
+
+void CfcScene::ReleaseNodeTextures(const std::set<std::int32_t>& ids) {
+  Cfc3DView* view = GetActive3DView();
+  CdnDatabase* db = GetDatabase();
+  if (!view || !db) return;
+  view->makeCurrent();
+  for (std::int32_t id : ids)
+    if (auto* camera = dynamic_cast<CsgCamera*>(db->GetEntity(id))) camera->ReleaseTexture(view->GetDrawContext());
+}
+
+void CfcScene::OnSceneGraphPrefsChanged(const std::set<std::int32_t>& codes) {
+  CdnPreferences* p = CdnApplication::GetPreferences();
+  if (!p) return;
+  auto* manipulator = dynamic_cast<CsgManipulatorMaterial*>(manipulatorMaterial);
+  auto* locator = dynamic_cast<CsgLocatorMaterial*>(locatorMaterial);
+  auto* camera = dynamic_cast<CsgCameraMaterial*>(cameraMaterial);
+  Cfc3DView* view = GetActive3DView();
+  CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
+  for (std::int32_t code : codes) {
+    switch (code) {
+      case 0:
+        if (manipulator) manipulator->SetActiveHandleColor(NotifyPackedColour(p->GetActiveHandleColor()));
+        break;
+      case 1:
+        if (camera) camera->SetColor(NotifyPackedColour(p->GetCameraColor()));
+        break;
+      case 2:
+        if (locator) locator->SetColor(NotifyPackedColour(p->GetLocatorColor()));
+        break;
+      case 3:
+        if (locator) locator->SetMarkerColor(NotifyPackedColour(p->GetMarkerColor()));
+        break;
+      case 6:
+        if (manipulator) manipulator->SetXAxisColor(NotifyPackedColour(p->GetXAxisColor()));
+        break;
+      case 7:
+        if (manipulator) manipulator->SetYAxisColor(NotifyPackedColour(p->GetYAxisColor()));
+        break;
+      case 8:
+        if (manipulator) manipulator->SetZAxisColor(NotifyPackedColour(p->GetZAxisColor()));
+        break;
+      case 10:
+        if (manipulator) manipulator->SetMultiAxisColor(NotifyPackedColour(p->GetMultiAxisColor()));
+        break;
+      case 5: CsgDrawContext::SetToolColor(NotifyBgr(p->GetToolColor())); break;
+      case 9: CsgDrawContext::SetWireframeColor(NotifyBgr(p->GetWireframeColor())); break;
+      case 12: CsgDrawContext::SetRulerColor(NotifyBgr(p->GetRulerColor())); break;
+      case 18: CsgCamera::SetUpAxis(p->GetUpAxis()); break;
+      case 20:
+        if (ctx) ctx->SetSnappingTolerance(p->GetSnappingTolerance());
+        break;
+      case 32:
+        if (manipulator) manipulator->SetThinLines(p->GetManipLineSize() == 0);
+        break;
+      case 33: CsgDrawContext::SetImagePlaneSize(1 << (p->GetImagePlaneSize() + 8)); break;
+      case 47: CsgDrawContext::SetDistanceUnits(p->GetDistMeasurementUnits()); break;
+      case 48: CsgDrawContext::SetAngleUnits(p->GetAngleMeasurementUnits()); break;
+      case 49: CsgDrawContext::SetMeasurementDecimals(p->GetMeasurementNbDecimals()); break;
+      case 36:
+        if (ctx) ctx->SetAntiAliasing(p->GetAntiAliasing());
+        break;
+      case 41:
+        if (ctx) ctx->SetDraftMeshDisplay(p->GetDraftMeshDisplay());
+        break;
+      default: break;
+    }
+  }
+}
+
+void CfcScene::ApplyPreferences() {
+  if (!GetActive3DView()) return;
+  OnSceneGraphPrefsChanged({1, 2, 3, 6, 7, 8, 10, 0, 18, 9, 32, 33, 47, 48, 49, 20, 36, 41, 12, 5});
+  ApplySharedColours();
+}
+
+void CfcScene::ApplySharedColours() {
+  CdnPreferences* p = CdnApplication::GetPreferences();
+  if (!p) return;
+  CsgDrawContext::SetDefaultColor(NotifyBgr(p->GetObjectDefaultColor()));
+  CsgDrawContext::SetSelectedColor(NotifyBgr(p->GetObjectSelectedColor()));
+  CsgDrawContext::SetRulerColor(NotifyBgr(p->GetRulerColor()));
+  CsgDrawContext::SetToolColor(NotifyBgr(p->GetToolColor()));
+}

@@ -1,0 +1,421 @@
+// The application scene inside the editor window (xvfb-run): what a loaded
+// project builds (locator nodes, world-space references, shot cameras), how
+// the scene follows notifications and preferences, its selection and
+// locator queries, and the 3D view's framing operations.
+#include "MenuWindowFixture.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "framework/CdnTool.h"
+#include "framework/qt/CdnApplication.h"
+#include "kernel/main/CdnKernelNotifiers.h"
+#include "preferences/CdnPreferences.h"
+#include "preferences/CdnPreferencesNotifiers.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "database/elements/CdnMarker.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Keeps the id sets of every add-entity notification.
+class AddedRecorder : public CdnSubscriber {
+public:
+  AddedRecorder() { Subscribe(15000000, 0); }
+  void OnNotify(CdnNotifier* notifier) override {
+    if (auto* added = dynamic_cast<CsgAddEntityNotifier*>(notifier)) sets.push_back(added->GetIds());
+  }
+  std::vector<std::set<std::int32_t>> sets;
+};
+
+class SceneWindow : public MenuWindowFixture {
+protected:
+  void SetUp() override {
+    MenuWindowFixture::SetUp();
+    if (IsSkipped()) return;
+    db = window->GetKernel()->Database();
+  }
+  void TearDown() override {
+    MenuWindowFixture::TearDown();
+    while (QApplication::overrideCursor())
+      QApplication::restoreOverrideCursor();
+  }
+  CfcScene& Scene() { return window->GetKernel()->Scene(); }
+  CsgWorldSpace* WorldSpace() { return Scene().GetCurrentWorldSpace(); }
+
+  std::int32_t AddLocator(const CdnVect3<double>* p, std::int32_t origin = CdnLocator::UserMade) {
+    auto* locator = new CdnLocator;
+    if (p) locator->SetPosition(*p);
+    locator->origin = origin;
+    return db->AddLocator(locator, false);
+  }
+  std::int32_t AddShot(std::int32_t first, std::int32_t last) {
+    auto* shot = new CdnShot;
+    shot->SetKind(ShotPlane);
+    shot->SetFrameRange(first, last, 1);
+    return db->AddShot(shot, false);
+  }
+  void PublishLoaded() {
+    CdnDatabaseLoadedNotifier loaded;
+    CdnPublisher::Publish(&loaded);
+  }
+  CsgLocator* NodeOf(std::int32_t locatorId) { return Scene().FindLocatorNode(locatorId); }
+
+  CdnDatabase* db = nullptr;
+};
+
+TEST_F(SceneWindow, LoadingBuildsLocatorNodesAndOneCameraPerSinglePhoto) {
+  std::vector<std::int32_t> locators;
+  for (int i = 0; i < 8; ++i) {
+    const CdnVect3<double> p(i, 0, 0);
+    locators.push_back(AddLocator(i % 2 ? &p : nullptr));
+  }
+  std::vector<std::int32_t> photos;
+  for (int i = 0; i < 6; ++i) {
+    photos.push_back(AddShot(0, 0));
+    // Four photos of a known size are placed on their shot, two are not.
+    if (i < 4) db->GetShot(photos.back())->SetImageSize(800, 600);
+  }
+  const std::int32_t sequence = AddShot(0, 9);
+  AddedRecorder added;
+  PublishLoaded();
+
+  ASSERT_EQ(added.sets.size(), 2u);
+  ASSERT_EQ(added.sets[0].size(), 8u);
+  for (std::int32_t id : added.sets[0])
+    EXPECT_NE(dynamic_cast<CsgLocator*>(db->GetEntity(id)), nullptr);
+  for (std::int32_t id : locators) {
+    ASSERT_NE(NodeOf(id), nullptr);
+    EXPECT_EQ(Scene().LocatorIdToEntityId(id), NodeOf(id)->GetId());
+  }
+  EXPECT_EQ(NodeOf(locators[3])->GetTransform().GetTranslation().x, 3.0);
+  EXPECT_EQ(added.sets[1].size(), 6u);
+  for (std::int32_t photo : photos)
+    EXPECT_NE(FindCameraOfShot(photo, *db), nullptr) << photo;
+  EXPECT_EQ(FindCameraOfShot(sequence, *db), nullptr);
+
+  // Cameras saved with the project: no second one, and no second node.
+  added.sets.clear();
+  PublishLoaded();
+  EXPECT_TRUE(added.sets.empty());
+  EXPECT_EQ(Scene().LocatorIdToEntityId(-1), -1);
+}
+
+TEST_F(SceneWindow, AProjectWithoutLocatorsPublishesNothing) {
+  AddedRecorder added;
+  PublishLoaded();
+  EXPECT_TRUE(added.sets.empty());
+}
+
+TEST_F(SceneWindow, WorldSpaceReferencesBecomeNodeIds) {
+  const CdnVect3<double> a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+  const std::int32_t origin = AddLocator(&a), tip = AddLocator(&b), third = AddLocator(&c);
+  const std::int32_t missing = (KindLocator << 24) | 0x7777;  // no such locator
+  auto* space = new CsgWorldSpace;
+  space->SetOrigin(origin);
+  space->SetFirstAxis(tip, origin, third);
+  space->SetSecondAxis(missing, origin, third);
+  space->SetAxisCodes(1, 2);
+  db->AddEntity(space, false);
+  PublishLoaded();
+  EXPECT_EQ(space->GetOrigin(), NodeOf(origin)->GetId());
+  EXPECT_EQ(space->GetFirst().tip, NodeOf(tip)->GetId());
+  EXPECT_EQ(space->GetFirst().third, NodeOf(third)->GetId());
+  EXPECT_EQ(space->GetSecond().tip, -1);
+  EXPECT_EQ(space->GetFirstAxisCode(), 1);
+  EXPECT_FALSE(space->IsValid(db, nullptr));
+}
+
+TEST_F(SceneWindow, MovingTheOriginLocatorResetsTheWorldSpace) {
+  const CdnVect3<double> a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), d(5, 5, 5);
+  const std::int32_t origin = AddLocator(&a), tip = AddLocator(&b), third = AddLocator(&c), other = AddLocator(&d);
+  PublishLoaded();
+  auto* space = new CsgWorldSpace;
+  space->SetOrigin(NodeOf(origin)->GetId());
+  space->SetFirstAxis(NodeOf(tip)->GetId(), NodeOf(origin)->GetId(), NodeOf(third)->GetId());
+  space->SetScaleLocators(NodeOf(origin)->GetId(), NodeOf(tip)->GetId());
+  db->AddEntity(space, false);
+  window->GetKernel()->Kernel().SceneGraph().SetCurrentWorldSpace(space);
+
+  CsgUpdateLocatorNotifier moved;
+  moved.GetIds().insert(NodeOf(other)->GetId());
+  CdnPublisher::Publish(&moved);
+  EXPECT_EQ(space->GetOrigin(), NodeOf(origin)->GetId());  // not a reference
+
+  moved.GetIds() = {NodeOf(origin)->GetId()};
+  CdnPublisher::Publish(&moved);
+  std::int32_t ends[2];
+  EXPECT_EQ(space->GetOrigin(), -1);
+  EXPECT_EQ(space->GetFirst().tip, -1);
+  EXPECT_EQ(space->GetFirst().base, -1);
+  EXPECT_EQ(space->GetSecond().third, -1);
+  EXPECT_FALSE(space->GetScaleLocators(ends[0], ends[1]));
+  EXPECT_EQ(ends[0], -1);
+}
+
+TEST_F(SceneWindow, RemovingAutomaticLocatorsMarksTheLocatorsStale) {
+  const CdnVect3<double> p(0, 0, 0);
+  const std::int32_t user1 = AddLocator(&p), user2 = AddLocator(&p);
+  const std::int32_t auto1 = AddLocator(&p, CdnLocator::AutoMatched), auto2 = AddLocator(&p, CdnLocator::AutoMatched);
+  PublishLoaded();
+  struct Case {
+    std::vector<std::int32_t> locators;
+    bool stale;
+  };
+  const Case cases[] = {{{user1, user2}, false}, {{auto1, auto2}, true}};
+  for (const Case& c : cases) {
+    db->SetLocatorsChanged(false);
+    CsgBeforeRemoveEntityNotifier removing;
+    for (std::int32_t id : c.locators)
+      removing.GetIds().insert(NodeOf(id)->GetId());
+    CdnPublisher::Publish(&removing);
+    EXPECT_EQ(db->IsLocatorsChanged(), c.stale);
+  }
+}
+
+TEST_F(SceneWindow, ManipulatorLineWidthFollowsThePreference) {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  ASSERT_NE(preferences, nullptr);
+  CsgManipulatorMaterial* material = nullptr;
+  for (auto it = db->GetMaterialIterator(); !it.IsDone() && !material; it.Next())
+    material = dynamic_cast<CsgManipulatorMaterial*>(it.Current());
+  ASSERT_NE(material, nullptr);
+  struct Case {
+    std::int32_t size;
+    float width;
+  };
+  for (const Case& c : {Case{0, 1.7f}, Case{1, 3.4f}, Case{3, 3.4f}, Case{0, 1.7f}}) {
+    preferences->SetManipLineSize(c.size);
+    CdnSgPrefsChangeNotifier changed;
+    changed.GetCodes() = {32};
+    CdnPublisher::Publish(&changed);
+    EXPECT_EQ(material->GetLineWidth(), c.width) << c.size;
+  }
+}
+
+TEST_F(SceneWindow, RenamingAShotRefreshesTheViewsRenamingALocatorDoesNot) {
+  const std::int32_t shot = AddShot(0, 0);
+  const CdnVect3<double> p(0, 0, 0);
+  const std::int32_t locator = AddLocator(&p);
+  const int before = Scene().GetViewRefreshCount();
+  CdnElementRenamedNotifier locatorRenamed(locator);
+  CdnPublisher::Publish(&locatorRenamed);
+  EXPECT_EQ(Scene().GetViewRefreshCount(), before);
+  CdnElementRenamedNotifier shotRenamed(shot);
+  CdnPublisher::Publish(&shotRenamed);
+  EXPECT_EQ(Scene().GetViewRefreshCount(), before + 1);
+}
+
+TEST(ViewFraming, FaceAlignmentUpAvoidsDirectionsAlongTheNormal) {
+  using V = CdnVect3<double>;
+  struct Case {
+    V normal, preferred, up;
+  };
+  const double r = std::sqrt(0.5);
+  const Case cases[] = {
+      {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}},  // along the up axis: x
+      {{1, 0, 0}, {1, 0, 0}, {0, 0, 1}},  // along up and x: z
+      {{0, 1, 0}, {0, 0, 1}, {0, 0, 1}},  // already perpendicular
+      {{0, 0, 1}, {0, r, r}, {0, 1, 0}},  // made perpendicular
+  };
+  for (const Case& c : cases) {
+    const V up = Cfc3DView::FaceAlignmentUp(c.normal, c.preferred);
+    for (int a = 0; a < 3; ++a)
+      EXPECT_NEAR(up[a], c.up[a], 1e-12) << c.normal << " axis " << a;
+  }
+}
+
+class ViewOnShot : public SceneWindow {
+protected:
+  // A calibrated camera of a shot of the kind, bound and entered.
+  void BindShot(std::int32_t kind) {
+    const std::int32_t id = AddShot(0, 0);
+    db->GetShot(id)->SetKind(kind);
+    shotCamera.BindImage(CdnString(), -0.5, 0.5, -0.375, 0.375, 800, 600, id);
+    shotCamera.SetCalibrated(true);
+    view = window->GetView();
+    view->BindShotCamera(&shotCamera);
+    view->EnterShot();
+  }
+  void Window(double w[6]) const { view->GetCamera()->GetProjectionWindow(w[0], w[1], w[2], w[3], w[4], w[5]); }
+  void TearDown() override {
+    if (view) view->BindShotCamera(nullptr);
+    SceneWindow::TearDown();
+  }
+
+  CsgCamera shotCamera;
+  Cfc3DView* view = nullptr;
+};
+
+TEST_F(ViewOnShot, ResetShotZoomGivesNinetyDegreesOffOrdinaryPhotos) {
+  BindShot(ShotPlain);  // not an ordinary photo (kind 1)
+  view->ResetShotZoom();
+  double w[6];
+  Window(w);
+  EXPECT_NEAR((w[3] - w[2]) / 2, w[4], 1e-12) << "half-height equals the near distance";
+  EXPECT_NEAR(w[2] + w[3], 0.0, 1e-12);
+}
+
+TEST_F(ViewOnShot, WholePhotoFramingIgnoresTheBox) {
+  BindShot(ShotPlane);
+  CsgCamera fitted(*view->GetCamera());
+  CsgShotCamEditor(&fitted).FitImage();
+  double expected[6];
+  fitted.GetProjectionWindow(expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]);
+  CdnBox3D a, b;
+  a.Set({0, 0, -5}, 1, 1, 1);
+  b.Set({30, 2, -100}, 50, 3, 7);
+  for (const CdnBox3D& box : {a, b}) {
+    view->FrameBox(box, true);
+    double w[6];
+    Window(w);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(w[i], expected[i], 1e-12) << i;
+  }
+  // Ordinary photo: ResetShotZoom shows the whole photo too.
+  view->ResetShotZoom();
+  double w[6];
+  Window(w);
+  EXPECT_NEAR(w[3], expected[3], 1e-12);
+}
+
+TEST_F(ViewOnShot, LookAtPointTurnsInPlace) {
+  BindShot(ShotPlane);
+  for (const CdnVect3<double>& target :
+       {CdnVect3<double>(10, 0, 0), CdnVect3<double>(0, 5, -5), CdnVect3<double>(-3, -4, 12)}) {
+    view->LookAtPoint(target.x, target.y, target.z);
+    const CsgCamera* camera = view->GetCamera();
+    const CdnVect3<double> eye = camera->PointToWorld({0, 0, 0});
+    const CdnVect3<double> forward = camera->DirectionToWorld({0, 0, -1});
+    const CdnVect3<double> toTarget = (target - eye) / (target - eye).Length();
+    EXPECT_NEAR(eye.Length(), 0.0, 1e-9);
+    for (int a = 0; a < 3; ++a)
+      EXPECT_NEAR(forward[a] / forward.Length(), toTarget[a], 1e-9) << target;
+  }
+}
+
+TEST_F(ViewOnShot, ShotRayPointLiesOneAlongThePointerRay) {
+  BindShot(ShotPlane);
+  shotCamera.GetTransform().SetTranslation({1, 2, 3});
+  view->EnterShot();
+  const int w = view->GetViewportWidth(), h = view->GetViewportHeight();
+  CdnToolEvent centre(view, 0, w / 2, h / 2);
+  CsgScene::Vec p;
+  ASSERT_TRUE(Scene().GetShotRayPoint(centre, p));
+  EXPECT_NEAR((p - CdnVect3<double>(1, 2, 3)).Length(), 1.0, 1e-9);
+  EXPECT_NEAR(p.z, 2.0, 1e-2) << "along the viewing direction, -z";
+  view->LeaveShot();
+  EXPECT_FALSE(Scene().GetShotRayPoint(centre, p)) << "off the photo";
+}
+
+TEST_F(ViewOnShot, CentringOnALocatorBehindThePhotoLeavesTheCamera) {
+  BindShot(ShotPlane);
+  const CdnVect3<double> behind(0, 0, 5);  // the camera looks along -z
+  const std::int32_t locator = AddLocator(&behind);
+  PublishLoaded();
+  db->SelectOnly(NodeOf(locator)->GetId());
+  double before[6], after[6];
+  Window(before);
+  view->CenterOnSelection();
+  Window(after);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(before[i], after[i]) << i;
+}
+
+TEST_F(SceneWindow, LocatorPointsFromPositionsAndMarkers) {
+  const std::int32_t shot = AddShot(0, 0);
+  CsgCamera camera;
+  camera.BindImage(CdnString(), -0.5, 0.5, -0.375, 0.375, 800, 600, shot);
+  camera.GetTransform().SetTranslation({1, 2, 3});
+  const CdnVect3<double> p(4, 5, 6);
+  const std::int32_t placed = AddLocator(&p), flat = AddLocator(nullptr), deep = AddLocator(nullptr),
+                     unseen = AddLocator(nullptr);
+  CdnMarker image;
+  image.SetPosition2D(400, 300);  // the photo's centre
+  db->AddMarker(image, 4, 0, shot, flat);
+  db->AddMarker(CdnMarker(0.0, 0.0, 2.0, 1.0), 4, 0, shot, deep);  // 2 ahead, in the camera frame
+  PublishLoaded();
+  CsgScene::Vec out;
+  ASSERT_TRUE(Scene().GetLocatorPoint(&camera, NodeOf(placed), out));
+  EXPECT_EQ(out, p);
+  ASSERT_TRUE(Scene().GetLocatorPoint(&camera, NodeOf(flat), out));
+  EXPECT_NEAR((out - CdnVect3<double>(1, 2, 3)).Length(), 1.0, 1e-9);
+  ASSERT_TRUE(Scene().GetLocatorPoint(&camera, NodeOf(deep), out));
+  EXPECT_NEAR(out.z, 1.0, 1e-9);  // 2 along -z from z = 3
+  EXPECT_FALSE(Scene().GetLocatorPoint(&camera, NodeOf(unseen), out));
+  EXPECT_FALSE(Scene().GetLocatorPoint(nullptr, NodeOf(placed), out));
+}
+
+TEST_F(SceneWindow, SelectionBoxIsCachedUntilTheSelectionChanges) {
+  const CdnVect3<double> a(0, 0, 0), b(4, 2, 0);
+  const std::int32_t first = AddLocator(&a), second = AddLocator(&b);
+  PublishLoaded();
+  db->SelectOnly(NodeOf(first)->GetId());
+  db->AddToSelection(NodeOf(second)->GetId());
+  Scene().SetSelectionChanged(true);
+  CdnBox3D box;
+  ASSERT_TRUE(Scene().GetSelectionBox(box));
+  // The latest selected first: its unit box, extended to the other point.
+  EXPECT_EQ(box.GetCentre(), CdnVect3<double>(2.25, 1.25, 0));
+  EXPECT_EQ(box.GetSize(), CdnVect3<double>(4.5, 2.5, 1));
+  db->RemoveFromSelection(NodeOf(second)->GetId());
+  ASSERT_TRUE(Scene().GetSelectionBox(box));
+  EXPECT_EQ(box.GetCentre(), CdnVect3<double>(2.25, 1.25, 0)) << "cached";
+  Scene().SetSelectionChanged(true);
+  ASSERT_TRUE(Scene().GetSelectionBox(box));
+  EXPECT_EQ(box.GetCentre(), a);
+  CdnBox3D nodes;
+  ASSERT_TRUE(Scene().GetNodesBox({NodeOf(second)}, nodes));
+  EXPECT_EQ(nodes.GetCentre(), b);
+}
+
+TEST_F(SceneWindow, LocatorPickTakesTheNearestProjection) {
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  Cfc3DView* view = window->GetView();
+  CsgDrawContext* ctx = view->GetDrawContext();
+  const CdnVect3<double> left(-0.02, 0, 0), right(0.03, 0, 0), far(3, 0, 0);
+  const std::int32_t l = AddLocator(&left), r = AddLocator(&right);
+  AddLocator(&far);
+  PublishLoaded();
+  view->grabFramebuffer();
+  const auto pixel = [&](const CdnVect3<double>& p) {
+    const double world[4] = {p.x, p.y, p.z, 1.0};
+    const CdnVect2<double> v = ctx->WorldToViewport(world);
+    return CdnVect2<int>(int(std::lround(v.x)), int(std::lround(v.y)));
+  };
+  ctx->SetDrawLocators(true);
+  ctx->SetDrawManualLocators(true);
+  view->makeCurrent();
+  struct Case {
+    CdnVect3<double> at;
+    std::int32_t locator;
+  };
+  for (const Case& c : {Case{left, l}, Case{right, r}}) {
+    int kind = 10;
+    CsgTransformed* node = nullptr;
+    CsgScene::Vec hit;
+    std::int32_t sub = 0;
+    ASSERT_TRUE(Scene().Pick(pixel(c.at), ctx, &node, &hit, &kind, &sub, nullptr, nullptr));
+    EXPECT_EQ(node, NodeOf(c.locator));
+  }
+  int kind = 2;
+  CsgTransformed* node = nullptr;
+  EXPECT_FALSE(Scene().Pick(pixel(left), ctx, &node, nullptr, &kind, nullptr, nullptr, nullptr));
+  view->doneCurrent();
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "interchange/formats/motion/KMotionCurves.h"
+
+#include "interchange/animation/KFCurve.h"
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/filters/KFCurveFilterConstantKeyReducer.h"
+#include "interchange/animation/filters/KFCurveFilterUnroll.h"
+#include "interchange/base/animation/KFCurveAnimationDefaults.h"
+#include "interchange/formats/motion/KMotionGimbleKillerFilter.h"
+
+namespace {
+
+bool MotionCurvesRaw(KFbxAnimCurve* const three[3], KFCurve* raw[3]) {
+  for (int c = 0; c < 3; ++c) {
+    raw[c] = three && three[c] ? three[c]->GetKFCurve() : nullptr;
+    if (!raw[c]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value) {
+  if (!curve) return;
+  const int index = curve->KeyAdd(time);
+  if (index >= 0)
+    curve->KeySet(index, time, float(value), KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0, 0.0,
+                  KFCURVE_WEIGHTED_NONE, 0.3333333, 0.3333333, 0.0, 0.0);
+}
+
+void KMotionFilterImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve* const rotation[3]) {
+  KFCurve* moves[3];
+  KFCurve* turns[3];
+  const bool haveMoves = MotionCurvesRaw(translation, moves);
+  const bool haveTurns = MotionCurvesRaw(rotation, turns);
+  if (haveTurns) {
+    const int mode = KFCurveGetRotationFilterMode();
+    if (mode == 2) {
+      KFCurveFilterUnroll unroll;
+      unroll.Apply(turns, 3);
+    } else if (mode == 1) {
+      KMotionGimbleKillerFilter killer;
+      killer.Apply(turns, 3);
+    }
+  }
+  if (!KFCurveGetReduceConstantKeys()) return;
+  KFCurveFilterConstantKeyReducer reducer;
+  if (haveMoves) reducer.Apply(moves, 3);
+  if (haveTurns) reducer.Apply(turns, 3);
+}

@@ -1,0 +1,12 @@
+#include "tools/IfcMarkerMatchDeletion.h"
+
+namespace {
+IfcMarkerMatchDeletion*& InstalledMarkerMatchDeletion() {
+  static IfcMarkerMatchDeletion* installed = nullptr;
+  return installed;
+}
+}  // namespace
+
+IfcMarkerMatchDeletion* IfcMarkerMatchDeletion::Get() { return InstalledMarkerMatchDeletion(); }
+
+void IfcMarkerMatchDeletion::Install(IfcMarkerMatchDeletion* deletion) { InstalledMarkerMatchDeletion() = deletion; }

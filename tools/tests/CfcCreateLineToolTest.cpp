@@ -1,0 +1,138 @@
+// The line creation tool in the box scene (xvfb-run, real pointer events):
+// two clicks and Return make one undoable line, a click away makes it too,
+// the keys, and the corner preview on a checkerboard photo.
+#include "ToolsBoxScene.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "kernel/app/CfckFacetorKernel.h"
+#include "kernel/main/CdnKernel.h"
+#include "kernel/tools/CfckToolProperties.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/meshes/CsgLine.h"
+#include "tools/CfcCreateLineTool.h"
+#include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+
+#include <cmath>
+
+namespace {
+
+using LV = CdnVect3<double>;
+
+class LineBoxScene : public ToolsBoxScene {
+protected:
+  void SetUp() override {
+    ToolsBoxScene::SetUp();
+    if (!window) return;
+    // Line matching off: Return creates at once.
+    MarkerProperties()->SetMarkerFlag(false);
+    controller->SelectToolByType(typeid(CfcCreateLineTool));
+    tool = dynamic_cast<CfcCreateLineTool*>(controller->GetSelectedTool());
+    ASSERT_NE(tool, nullptr);
+  }
+  CfckToolProperties* MarkerProperties() { return window->GetKernel()->App().GetToolProperties(13); }
+  void Key(int key) { QTest::keyClick(view, Qt::Key(key)); }
+
+  CfcCreateLineTool* tool = nullptr;
+};
+
+TEST_F(LineBoxScene, TwoClicksAndReturnMakeOneUndoableLine) {
+  const LV a(0.5, 0.5, 0.5), b(-0.5, 0.5, 0.5);
+  Click(At(a));
+  Click(At(b));
+  ASSERT_EQ(tool->GetPoints().size(), 2u);
+  Key(Qt::Key_Return);
+  const std::vector<CsgLine*> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::vector<LV> ends = lines[0]->GetPointPositions();
+  ASSERT_EQ(ends.size(), 2u);
+  // The first point snaps to edges only: within a pixel of the corner.
+  EXPECT_NEAR((lines[0]->PointToWorld(ends[0]) - a).Length(), 0.0, 5e-3);
+  EXPECT_NEAR((lines[0]->PointToWorld(ends[1]) - b).Length(), 0.0, 1e-6);
+  EXPECT_TRUE(tool->GetPoints().empty());
+  window->GetKernel()->Main().UndoSteps(1);
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(LineBoxScene, ThreePointsMakeNothingAndAClickAwayMakesTheLineAndStartsAnew) {
+  for (const LV& p : {LV(0, 0, 0), LV(1, 0, 0), LV(0, 1, 0)})
+    tool->AddPoint(CsgIntersectionElement(p));
+  tool->OnValidate();
+  EXPECT_TRUE(Lines().empty());
+  tool->Clear();
+
+  Click(At({0.5, 0.5, 0.5}));
+  Click(At({0.5, -0.5, 0.5}));
+  Click(At({-0.5, -0.5, 0.5}));
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_TRUE(tool->GetPoints().empty());
+
+  // The line picked again and Delete: gone.
+  const LV middle(0.5, 0, 0.5);
+  Click(At(middle));
+  ASSERT_EQ(tool->GetEditedLine(), Lines()[0]);
+  Key(Qt::Key_Delete);
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(LineBoxScene, WindowProposalsF5AndEscapeOrder) {
+  EXPECT_EQ(CfcCreateLineTool::ProposeWindowSize(1024, 768), 3);
+  EXPECT_EQ(CfcCreateLineTool::ProposeWindowSize(4000, 3000), 7);
+  shots[0]->SetImageSize(4000, 3000);
+  tool->Deactivate();
+  tool->Activate();
+  EXPECT_EQ(tool->GetWindowSize(), 7);
+
+  for (int expected : {1, 2, 0}) {
+    Key(Qt::Key_F5);
+    EXPECT_EQ(tool->GetCornerAlgorithm(), expected);
+    EXPECT_EQ(tool->GetDetector().GetAlgorithm(), expected);
+  }
+
+  Click(At({0.5, 0.5, 0.5}));
+  Click(At({0.5, -0.5, 0.5}));
+  ASSERT_TRUE(tool->IsFixedSnap()) << "the second click landed on a cube corner";
+  tool->GetSnap().LockOnLine({0, 0, 0}, {1, 0, 0});
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(tool->GetSnap().IsLocked());
+  EXPECT_TRUE(tool->IsFixedSnap());
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(tool->IsFixedSnap());
+  EXPECT_EQ(tool->GetPoints().size(), 2u);
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(tool->GetPoints().empty());
+}
+
+TEST_F(LineBoxScene, CornerPreviewLandsOnAGridCrossing) {
+  // A 640 x 480 checkerboard of 40-pixel squares as photo 1.
+  QTemporaryDir dir;
+  QImage board(640, 480, QImage::Format_RGB888);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      board.setPixelColor(x, y, ((x / 40 + y / 40) % 2) ? Qt::white : Qt::black);
+  const QString path = dir.filePath(QStringLiteral("board.png"));
+  ASSERT_TRUE(board.save(path));
+  shots[0]->SetImageFile(CdnString(path), 0);
+  shots[0]->SetImageSize(640, 480);
+  if (!shots[0]->GetImage(-1)) GTEST_SKIP() << "the photo does not load";
+  window->GetKernel()->App().GetToolProperties(1)->SetLineOption2(true);
+
+  CsgDrawContext* ctx = view->GetDrawContext();
+  const CdnVect2<double> near = ctx->FlipY(ctx->ImagePointToViewport({203.4, 157.2}));
+  QTest::mouseMove(view, QPoint(int(near.x) + 1, int(near.y)));
+  QTest::mouseMove(view, QPoint(int(near.x), int(near.y)));
+  QTest::qWait(20);
+  ASSERT_TRUE(tool->IsCornerFound());
+  const CdnVect2<double> corner = tool->GetCornerPosition();
+  EXPECT_LE(std::hypot(corner.x - 200, corner.y - 160), 1.0) << corner.x << " " << corner.y;
+}
+
+}  // namespace

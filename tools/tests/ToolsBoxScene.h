@@ -1,0 +1,41 @@
+// The box scene for the tools' window tests (xvfb-run): a unit cube at the
+// origin and two 640 x 480 photos whose cameras look at it from known
+// poses, so that the cube's corners project exactly; the view looks
+// through photo 1. Helpers turn world points into window pixels and send
+// real pointer events.
+#pragma once
+
+#include "ToolsEditorWindow.h"
+
+#include "geometry/camera/CdnCamParam.h"
+
+#include <QtCore/QPoint>
+
+#include <vector>
+
+class CdnShot;
+class CsgCamera;
+class CsgLine;
+
+// A camera record at `eye` looking at `target` (image y down), 640 x 480,
+// focal 800 pixels.
+CdnCamParam BoxSceneCamera(const CdnVect3<double>& eye, const CdnVect3<double>& target);
+// The pixel of a world point in the record's photo.
+CdnVect2<double> BoxScenePixel(const CdnCamParam& camera, const CdnVect3<double>& p);
+
+class ToolsBoxScene : public ToolsEditorWindow {
+protected:
+  void SetUp() override;
+  // Binds the view to photo `index` (0 or 1), on its viewpoint.
+  void ShowPhoto(int index);
+  // The window pixel of a world point in the view.
+  QPoint At(const CdnVect3<double>& p) const;
+  void Click(const QPoint& at, Qt::KeyboardModifiers modifiers = {});
+  // Press at `from`, moves through `steps` intermediate points, release at `to`.
+  void Drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = {}, int steps = 3);
+  std::vector<CsgLine*> Lines() const;
+
+  CdnCamParam records[2];
+  CdnShot* shots[2] = {};
+  CsgCamera* cameras[2] = {};
+};
