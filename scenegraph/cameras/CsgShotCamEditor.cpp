@@ -112,10 +112,17 @@ void CsgShotCamEditor::SetCubicShot(CsgDrawContext* ctx, CdnCubicShot& shot) {
   if (!cubic) return;
   cubic->CreateFaceCameras();
   cubic->SetCubicShot(&shot);
-  SetFromShot(shot);
+  // The camera shows the planar shot that stands for a panorama (its face
+  // chain, extracted when missing) under the cubic shot's id; the shot
+  // itself when there is none (another kind, or a failed extraction).
+  CdnShot* display = shot.GetCubeFaceShot(nullptr);
+  CdnShot& shown = display ? *display : shot;
+  SetFromShotFrame(shown, kFirstElementId);
   double l, r, b, t;
   camera->GetImageWindow(l, r, b, t);
-  camera->SetImage(shot.GetImageFile(), l, r, b, t, shot.GetWidth(), shot.GetHeight(), shot.GetId(), ctx);
+  camera->SetImage(shown.GetImageFile(), l, r, b, t, shown.GetWidth(), shown.GetHeight(), shot.GetId(), ctx);
+  // The face chain is an unnamed working sequence: the user knows the panorama.
+  camera->SetName(ShotFileTitle(shot.GetName()));
   for (int i = 0; i < 6 && i < cubic->GetFaceCameraCount(); ++i)
     if (CdnShot* face = shot.GetFace(i); face && cubic->GetFaceCamera(i))
       CsgShotCamEditor(cubic->GetFaceCamera(i)).SetShot(ctx, *face);

@@ -27,9 +27,11 @@ public:
   void SetFromShot(CdnShot& shot);
   void SetFromShotFrame(CdnShot& shot, std::int32_t frame);
   // The edited camera must be a CsgCubicCamera (nothing happens otherwise):
-  // new face cameras, each bound to its face shot. The database keeps no
-  // separate planar shot for a cubic one: the cubic shot's own first frame,
-  // image and size stand for it.
+  // new face cameras, each bound to its face shot. The camera itself takes
+  // the pose, lens, photograph and size of the shot's display shot (the face
+  // chain of a spherical or cylindrical panorama, extracted when missing;
+  // the shot itself for other kinds or when extraction fails), the cubic
+  // shot's id and the cubic shot's name.
   void SetCubicShot(CsgDrawContext* ctx, CdnCubicShot& shot);
   // Degrees; both also set the camera's image window. 45 for a shot of
   // unknown size (nothing changed then).

@@ -5,6 +5,7 @@
 #include "database/elements/CdnDatabaseNotifiers.h"
 #include "database/elements/CdnMaterial.h"
 #include "database/elements/CdnProject.h"
+#include "framework/qt/CdnQglPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
@@ -22,6 +23,8 @@
 
 namespace {
 constexpr std::int32_t kSceneDatabaseLoaded = DatabaseLoaded, kSceneDatabaseEmptied = DatabaseEmptied;
+// The texture store's budget until the application scene applies its preference.
+constexpr std::int64_t kSceneTextureBudgetMiB = 256;
 
 template <class F> void ForEachEntity(CdnDatabase* db, F&& f) {
   if (!db) return;
@@ -37,7 +40,10 @@ template <class F> void ForEachMaterial(CdnDatabase* db, F&& f) {
 }  // namespace
 
 CsgScene::CsgScene(CdnProject* project)
-    : CsgMaterialMgr(project ? project->GetCurrentDatabase() : nullptr), project(project) {
+    : CsgMaterialMgr(project ? project->GetCurrentDatabase() : nullptr),
+      project(project),
+      textureStore(std::make_unique<CdnTexturePool>()) {
+  textureStore->SetBudget(kSceneTextureBudgetMiB);
   Subscribe(kDatabaseNotification, kSceneDatabaseEmptied);
   Subscribe(kDatabaseNotification, kSceneDatabaseLoaded);
   Subscribe(CsgNotifier::kType, CsgAddEntityNotifier::kSubId);

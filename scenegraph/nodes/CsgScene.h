@@ -16,6 +16,7 @@
 #include "scenegraph/nodes/CsgTransformed.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -24,6 +25,7 @@ class CdnEntity;
 class CdnMaterial;
 class CdnMappingGroup;
 class CdnProject;
+class CdnTexturePool;
 class CdnFace;
 class CsgCamera;
 class CsgDrawContext;
@@ -71,6 +73,9 @@ public:
 
   CdnDatabase* GetDatabase() const;
   int GetSelectionMode() const { return selectionMode; }
+  // The scene's texture store (never null; 256 MiB until the application
+  // scene sets the budget from its preferences and gives it a port).
+  CdnTexturePool* GetTextureStore() const { return textureStore.get(); }
   CsgTransformed* GetActiveNode() const { return activeNode; }
   CsgTransformed* GetHoverNode() const { return hoverNode; }
   void GetCameras(std::vector<CsgCamera*>& out) const;
@@ -157,6 +162,7 @@ protected:
   CsgTransformed* hoverNode = nullptr;
   CdnProject* project;
   int selectionMode = 16;
+  std::unique_ptr<CdnTexturePool> textureStore;
   CsgMaterial* defaultMaterial = nullptr;
   CsgMaterial* locatorMaterial = nullptr;
   CsgMaterial* cameraMaterial = nullptr;

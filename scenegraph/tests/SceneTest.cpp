@@ -4,6 +4,7 @@
 #include "database/elements/CdnDatabaseNotifiers.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnProject.h"
+#include "framework/qt/CdnQglPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -156,6 +157,17 @@ TEST(Scene, StructuralChangesDropActiveAndHoverNodes) {
   updated.GetIds().insert(w.far->GetId());
   CdnPublisher::Publish(&updated);
   EXPECT_TRUE(w.far->ConsumeMaterialsChanged());
+}
+
+// The scene owns its texture store from construction, at 256 MiB until the
+// application scene applies its preference.
+TEST(Scene, OwnsATextureStoreOf256MiB) {
+  CdnProject project;
+  TestScene scene(&project);
+  ASSERT_NE(scene.GetTextureStore(), nullptr);
+  EXPECT_EQ(scene.GetTextureStore()->GetBudget(), std::int64_t(256) << 20);
+  scene.GetTextureStore()->SetBudget(1024);
+  EXPECT_EQ(scene.GetTextureStore()->GetBudget(), std::int64_t(1024) << 20);
 }
 
 TEST(Scene, SelectionModeClearsComponentsOnTheWayUp) {

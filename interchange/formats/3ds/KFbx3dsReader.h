@@ -6,7 +6,9 @@
 // (one per mesh, light or camera when the file has no keyframer data), Phong
 // materials with file textures, and the keyframer tracks as TCB curves of a
 // take "Take 001" (layer "Base Layer"). The file is Z-up: (x, y, z) becomes
-// (x, z, -y); scale vectors (x, z, y).
+// (x, z, -y); scale vectors (x, z, y). A material with a second texture map
+// gives its meshes a second layer: layer 0 then holds the second map and
+// layer 1 the first, blended additively, with layer 0's UVs.
 //
 // Options ("Import|AdvOptGrp|FileFormat|Torvek_Ed|" + name, true when absent):
 // Texture, Material, Animation, Mesh, Light, Camera, Filter, AmbientLight,

@@ -109,11 +109,13 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
   KFbxAffineMat44 inverse;
   if (std::fabs(det) >= 1e-6) inverse = local.Inverse();
 
-  // 4. Material groups: per face material and texture indices.
-  std::vector<int> faceMaterial(r.faceCount, 0), faceTexture(r.faceCount, 0);
+  // 4. Material groups: per face material and texture indices; a second
+  // map gives the mesh a second layer.
+  std::vector<int> faceMaterial(r.faceCount, 0), faceTexture(r.faceCount, 0), faceSecond(r.faceCount, 0);
+  bool secondLayer = false;
   for (uint16_t g = 0; r.groups && g < r.groupCount; ++g) {
     const MaterialGroup3ds& group = r.groups[g];
-    int materialIndex = 0, textureIndex = 0;
+    int materialIndex = 0, textureIndex = 0, secondIndex = 0;
     KFbxSurfaceMaterial* material = FindMaterial(group.name);
     if (material && mOptions.material) {
       auto at = std::find(materials.begin(), materials.end(), material);
@@ -123,14 +125,49 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
     auto found = mMaterialIndex.find(group.name);
     if (r.texVertices && mOptions.texture && found != mMaterialIndex.end()) {
       const MaterialItem& item = mMaterials[found->second];
-      if (item.record && item.record->texture.name[0] && item.textures.first)
-        textureIndex = std::max(0, mesh->AddTexture(item.textures.first));
+      if (item.record && item.record->texture.name[0]) {
+        if (item.textures.first) textureIndex = std::max(0, mesh->AddTexture(item.textures.first));
+        if (item.textures.second) {
+          secondIndex = std::max(0, mesh->AddTexture(item.textures.second));
+          secondLayer = true;
+        }
+      }
     }
     for (uint16_t i = 0; group.faces && i < group.faceCount; ++i)
       if (group.faces[i] < r.faceCount) {
         faceMaterial[group.faces[i]] = materialIndex;
         faceTexture[group.faces[i]] = textureIndex;
+        faceSecond[group.faces[i]] = secondIndex;
       }
+  }
+  // Layer 1: materials and textures by polygon, UVs shared with layer 0; its
+  // textures blend additively over layer 0's.
+  KFbxLayerElementMaterial* materials1 = nullptr;
+  KFbxLayerElementTexture* textures1 = nullptr;
+  if (secondLayer) {
+    if (mesh->GetLayerCount() < 2 && mesh->CreateLayer() < 0) return false;
+    KFbxLayer* layer1 = mesh->GetLayer(1);
+    materials1 = layer1->GetMaterials();
+    if (!materials1) {
+      materials1 = NewLayerElement3ds<KFbxLayerElementMaterial>(mesh, KFbxLayerElement::eByPolygon,
+                                                                KFbxLayerElement::eIndexToDirect);
+      if (!materials1) return false;
+      layer1->SetMaterials(materials1);
+    }
+    if (!layer1->GetUVs()) {
+      auto* uvs1 = NewLayerElement3ds<KFbxLayerElementUV>(mesh, KFbxLayerElement::eByPolygonVertex,
+                                                          KFbxLayerElement::eIndexToDirect);
+      if (!uvs1) return false;
+      layer1->SetUVs(uvs1, KFbxLayerElement::eDiffuseTextures);
+    }
+    textures1 = layer1->GetTextures(KFbxLayerElement::eDiffuseTextures);
+    if (!textures1) {
+      textures1 = NewLayerElement3ds<KFbxLayerElementTexture>(mesh, KFbxLayerElement::eByPolygon,
+                                                              KFbxLayerElement::eIndexToDirect);
+      if (!textures1) return false;
+      textures1->SetBlendMode(KFbxTexture::eAdditive);
+      layer1->SetTextures(KFbxLayerElement::eDiffuseTextures, textures1);
+    }
   }
 
   // 5. Polygons; a face naming a vertex outside the array is dropped.
@@ -138,7 +175,24 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
   for (uint16_t f = 0; f < r.faceCount; ++f) {
     const Face3ds& face = r.faces[f];
     if (!valid(face)) continue;
-    mesh->BeginPolygon(mOptions.material ? faceMaterial[f] : 0, mOptions.texture ? faceTexture[f] : 0, -1);
+    const int materialIndex = mOptions.material ? faceMaterial[f] : 0;
+    int textureIndex = mOptions.texture ? faceTexture[f] : 0, textureIndex1 = 0;
+    // With a second map, layer 0 holds it and layer 1 the first map.
+    if (mOptions.texture && faceSecond[f] > 0) {
+      textureIndex1 = textureIndex;
+      textureIndex = faceSecond[f];
+    }
+    mesh->BeginPolygon(materialIndex, textureIndex, -1);
+    if (secondLayer) {
+      const int polygon = mesh->GetPolygonCount() - 1;
+      for (auto [element, value] : {std::pair<KFbxLayerElement*, int>{materials1, materialIndex},
+                                    std::pair<KFbxLayerElement*, int>{textures1, textureIndex1}})
+        if (element->GetMappingMode() == KFbxLayerElement::eByPolygon ||
+            element->GetReferenceMode() == KFbxLayerElement::eIndexToDirect) {
+          element->GetIndexArray().SetCount(polygon + 1);
+          element->GetIndexArray().SetAt(polygon, &value, eKFbxInteger);
+        }
+    }
     for (int v : {int(face.a), int(face.b), int(face.c)}) {
       const Point3ds& p = r.vertices[v];
       const KFbxVector4 local3 = inverse.MultiplyVector(KFbxVector4(p.x, p.y, p.z));
@@ -152,6 +206,15 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
       mesh->AddPolygon(point, v);
     }
     mesh->FinishPolygon();
+  }
+  if (secondLayer) {
+    KFbxLayerElementUV* uvs1 = mesh->GetLayer(1)->GetUVs();
+    if (uvs1 && uvs1->GetMappingMode() == KFbxLayerElement::eByPolygonVertex) {
+      uvs1->GetDirectArray().Assign(uvs->GetDirectArray());
+      uvs1->GetIndexArray().Assign(uvs->GetIndexArray());
+      uvs1->SetMappingMode(uvs->GetMappingMode());
+      uvs1->SetReferenceMode(uvs->GetReferenceMode());
+    }
   }
 
   // 6. Area-weighted normals per control point.

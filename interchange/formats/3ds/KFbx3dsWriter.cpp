@@ -30,9 +30,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -171,13 +173,23 @@ bool KFbx3dsWriter::OpenOutput(const char* fileName) {
   return true;
 }
 
-double KFbx3dsWriter::Channel(KFbxProperty& property, int channel, int frame) const {
+KFbxAnimCurve* KFbx3dsWriter::Curve(KFbxProperty& property, int channel) const {
   static const char* const kChannels[3] = {"X", "Y", "Z"};
-  if (mLayer && mOptions.animation) {
-    const KString name = property.GetName();
-    const KString node = KFbxAnimCurveNode::GetNodeNameForProperty(name.Text());
-    if (KFbxAnimCurve* curve = property.GetAnimCurve(mLayer, node.Text(), kChannels[channel], false))
-      if (curve->GetKeyCount() > 0) return curve->Evaluate(WriterFrame3ds(frame));
+  if (!mLayer) return nullptr;
+  const KString name = property.GetName();
+  const KString node = KFbxAnimCurveNode::GetNodeNameForProperty(name.Text());
+  KFbxAnimCurve* curve =
+      property.GetAnimCurve(mLayer, node.Text(), channel < 0 ? name.Text() : kChannels[channel], false);
+  return curve && curve->GetKeyCount() > 0 ? curve : nullptr;
+}
+
+double KFbx3dsWriter::Channel(KFbxProperty& property, int channel, int frame) const {
+  if (mOptions.animation)
+    if (KFbxAnimCurve* curve = Curve(property, channel)) return curve->Evaluate(WriterFrame3ds(frame));
+  if (channel < 0) {
+    double v = 0;
+    property.GetValue(&v, eKFbxNumber);
+    return v;
   }
   double v[3] = {0, 0, 0};
   property.GetValue(v, eKFbxVector);
@@ -188,24 +200,29 @@ KFbxVector4 KFbx3dsWriter::Vector(KFbxProperty& property, int frame) const {
   return KFbxVector4(Channel(property, 0, frame), Channel(property, 1, frame), Channel(property, 2, frame));
 }
 
-int KFbx3dsWriter::KeyCount(KFbxNode* node) const {
-  if (!mOptions.animation || !mLayer) return 1;
+int KFbx3dsWriter::KeyCount(KFbxNode* node, bool evenStill) const {
+  if ((!mOptions.animation && !evenStill) || !mLayer) return 1;
   // The last key of the node's transform curves and of its light's or
   // camera's animated properties in the layer (the span starts at 0).
   std::vector<KFbxProperty*> properties{&node->LclTranslation, &node->LclRotation, &node->LclScaling};
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   if (attribute && attribute->GetAttributeType() == eKFbxLight)
     properties.push_back(&static_cast<KFbxLight*>(attribute)->Color);
-  int64_t last = 0;
-  static const char* const kChannels[3] = {"X", "Y", "Z"};
-  for (KFbxProperty* property : properties) {
-    const KString name = property->GetName();
-    const KString curveNode = KFbxAnimCurveNode::GetNodeNameForProperty(name.Text());
-    for (const char* channel : kChannels)
-      if (KFbxAnimCurve* curve = property->GetAnimCurve(mLayer, curveNode.Text(), channel, false))
-        for (int k = 0; k < curve->GetKeyCount(); ++k)
-          last = std::max(last, curve->GetKeyTime(k).GetFrameCount(true, KTime::Frames30));
+  std::vector<KFbxProperty*> values;
+  if (attribute && attribute->GetAttributeType() == eKFbxCamera) {
+    values.push_back(&static_cast<KFbxCamera*>(attribute)->FieldOfView);
+    values.push_back(&static_cast<KFbxCamera*>(attribute)->Roll);
   }
+  int64_t last = 0;
+  auto widen = [&](KFbxAnimCurve* curve) {
+    for (int k = 0; curve && k < curve->GetKeyCount(); ++k)
+      last = std::max(last, curve->GetKeyTime(k).GetFrameCount(true, KTime::Frames30));
+  };
+  for (KFbxProperty* property : properties)
+    for (int channel = 0; channel < 3; ++channel)
+      widen(Curve(*property, channel));
+  for (KFbxProperty* property : values)
+    widen(Curve(*property, -1));
   return 1 + int(std::min<int64_t>(last, 100000));
 }
 
@@ -272,7 +289,8 @@ bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
   }
   SaveDatabase3ds(mFile, mDatabase);
   FreeDatabaseRecord3ds(&mDatabase);
-  CloseAllChunkFiles3ds();
+  // Only this writer's file: a reader's open file stays valid.
+  CloseChunkFile3ds(mFile);
   mFile = nullptr;
   const bool ok = !ErrorPending3ds();
   ClearErrors3ds();
@@ -294,6 +312,7 @@ bool KFbx3dsWriter::PrepareWrite() {
   mOptions.ambientLight = option("AmbientLight", true);
   mOptions.referenceNode = option("ReferenceNode", true);
   mOptions.rescaling = option("Rescaling", true);
+  mOptions.texUVByPolygon = option("TexuvbyPoly", true);
   mScale = mOptions.rescaling ? 0.3937007874015748 : 1.0;
   ClearErrors3ds();
   NewDatabaseRecord3ds(&mDatabase);
@@ -451,17 +470,68 @@ std::string KFbx3dsWriter::MapFileName(KFbxFileTexture* texture, const std::stri
   return name;
 }
 
-std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, int materialIndex, KFbxFileTexture* texture,
-                                          int textureIndex) {
+namespace {
+
+// Textures the format can show: UV mapping, standard use, a file name.
+KFbxFileTexture* UsableTexture3ds(KFbxObject* object) {
+  if (!object || !object->Is(KFbxFileTexture::ClassId())) return nullptr;
+  auto* texture = static_cast<KFbxFileTexture*>(object);
+  if (texture->GetMappingType() != KFbxTexture::eUV || texture->GetTextureUse() != KFbxTexture::eStandard)
+    return nullptr;
+  return texture;
+}
+
+KFbxVector4 WriterVector3ds(KFbxProperty& p) {
+  double v[3] = {0, 0, 0};
+  p.GetValue(v, eKFbxVector);
+  return KFbxVector4(v[0], v[1], v[2]);
+}
+
+// The map's placement from the texture's translation, rotation about z and
+// scale (UV space, the file measuring offsets from the centre).
+void PlaceMap3ds(KFbxTexture* texture, TextureMap3ds& map) {
+  int wrap = 0;
+  texture->WrapModeU.GetValue(&wrap, eKFbxEnum);
+  map.tiling = wrap == 0 ? 1 : 2;
+  const KFbxVector4 scale = WriterVector3ds(texture->Scaling), translation = WriterVector3ds(texture->Translation);
+  const double su = scale[0] != 0 ? scale[0] : 1, sv = scale[1] != 0 ? scale[1] : 1;
+  const double r = WriterVector3ds(texture->Rotation)[2];
+  map.uScale = float(su);
+  map.vScale = float(sv);
+  if (r == 0) {
+    map.uOffset = float(-(translation[0] / su) - (1 - 1 / su) * 0.5);
+    map.vOffset = float((translation[1] / sv) + (1 - 1 / sv) * 0.5);
+    map.rotation = 0;
+    return;
+  }
+  KFbxAffineMat44 rotation;
+  rotation.SetRotation(KFbxVector4(0, 0, -r));
+  const KFbxVector4 p =
+      rotation.MultiplyVector(KFbxVector4(-(translation[0] - 0.5) / su, -(translation[1] - 0.5) / sv, 0));
+  map.uOffset = float(p[0] - 0.5);
+  map.vOffset = float(-(p[1] - 0.5));
+  map.rotation = float(-r);
+}
+
+}  // namespace
+
+std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, KFbxMesh* mesh, int materialIndex, int firstIndex,
+                                          int secondIndex) {
+  // An unusable second texture is dropped; an unusable first one gives way
+  // to the second, which then fills both maps.
+  KFbxFileTexture* first = firstIndex >= 0 ? UsableTexture3ds(mesh->GetTexture(firstIndex)) : nullptr;
+  KFbxFileTexture* second = secondIndex >= 0 ? UsableTexture3ds(mesh->GetTexture(secondIndex)) : nullptr;
+  if (!first && second) {
+    first = second;
+    firstIndex = secondIndex;
+  }
+  if (first && !*first->GetFileName()) first = nullptr;
+  if (second && !*second->GetFileName()) second = nullptr;
+  if (!first) second = nullptr;
   MaterialRecord3ds* r = nullptr;
   NewMaterialRecord3ds(&r);
   if (!r) return "";
   auto* material = static_cast<KFbxSurfaceMaterial*>(node->GetMaterial(materialIndex));
-  auto vector = [](KFbxProperty& p) {
-    double v[3] = {0, 0, 0};
-    p.GetValue(v, eKFbxVector);
-    return KFbxVector4(v[0], v[1], v[2]);
-  };
   auto number = [](KFbxProperty& p) {
     double v = 1;
     p.GetValue(&v, eKFbxNumber);
@@ -470,16 +540,16 @@ std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, int materialIndex, KFb
   std::string name = material ? material->GetName() : "Default";
   if (material && material->Is(KFbxSurfaceLambert::ClassId())) {
     auto* lambert = static_cast<KFbxSurfaceLambert*>(material);
-    const KFbxVector4 a = vector(lambert->AmbientColor), d = vector(lambert->DiffuseColor);
+    const KFbxVector4 a = WriterVector3ds(lambert->AmbientColor), d = WriterVector3ds(lambert->DiffuseColor);
     const double af = number(lambert->AmbientFactor), df = number(lambert->DiffuseFactor);
     r->ambient = {float(a[0] * af), float(a[1] * af), float(a[2] * af)};
     r->diffuse = {float(d[0] * df), float(d[1] * df), float(d[2] * df)};
-    const KFbxVector4 e = vector(lambert->EmissiveColor), t = vector(lambert->TransparentColor);
+    const KFbxVector4 e = WriterVector3ds(lambert->EmissiveColor), t = WriterVector3ds(lambert->TransparentColor);
     r->selfIllumPercent = float((e[0] + e[1] + e[2]) / 3 * number(lambert->EmissiveFactor));
     r->transparency = float((t[0] + t[1] + t[2]) / 3 * number(lambert->TransparencyFactor));
     if (material->Is(KFbxSurfacePhong::ClassId())) {
       auto* phong = static_cast<KFbxSurfacePhong*>(material);
-      const KFbxVector4 sp = vector(phong->SpecularColor);
+      const KFbxVector4 sp = WriterVector3ds(phong->SpecularColor);
       r->specular = {float(sp[0]), float(sp[1]), float(sp[2])};
       r->shinStrength = float(number(phong->SpecularFactor) * 0.75);
       const double exponent = number(phong->ShininessExponent);
@@ -488,21 +558,23 @@ std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, int materialIndex, KFb
   }
   r->shading = 3;
   r->twoSided = 1;
-  if (texture) {
-    const std::string generated =
-        std::to_string(mMeshCounter) + ".Mat" + std::to_string(materialIndex) + "Tex" + std::to_string(textureIndex);
+  if (first) {
+    const std::string prefix = std::to_string(mMeshCounter) + ".Mat" + std::to_string(materialIndex);
+    const std::string generated = second ? prefix + "T" + std::to_string(firstIndex) + "T" + std::to_string(secondIndex)
+                                         : prefix + "Tex" + std::to_string(firstIndex);
     if (generated.size() < 15) name = generated;
-    CopyField3ds(r->texture.name, MapFileName(texture, name));
+    CopyField3ds(r->texture.name, MapFileName(first, name));
     r->texture.strength = 1.0f;
-    int wrap = 0;
-    texture->WrapModeU.GetValue(&wrap, eKFbxEnum);
-    r->texture.tiling = wrap == 0 ? 1 : 2;
-    const KFbxVector4 scale = vector(texture->Scaling), translation = vector(texture->Translation);
-    const double su = scale[0] != 0 ? scale[0] : 1, sv = scale[1] != 0 ? scale[1] : 1;
-    r->texture.uScale = float(su);
-    r->texture.vScale = float(sv);
-    r->texture.uOffset = float(-(translation[0] / su) - (1 - 1 / su) * 0.5);
-    r->texture.vOffset = float((translation[1] / sv) + (1 - 1 / sv) * 0.5);
+    PlaceMap3ds(first, r->texture);
+    if (second) {
+      CopyField3ds(r->texture2.name, MapFileName(second, name));
+      double alpha = 1;
+      int blend = 0;
+      second->Alpha.GetValue(&alpha, eKFbxNumber);
+      second->CurrentTextureBlendMode.GetValue(&blend, eKFbxEnum);
+      r->texture2.strength = float(blend == KFbxTexture::eAdditive ? alpha / 2 : alpha);
+      PlaceMap3ds(second, r->texture2);
+    }
   } else if (name.size() > 14) {
     name.resize(14);
   }
@@ -512,9 +584,59 @@ std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, int materialIndex, KFb
   return name;
 }
 
+void KFbx3dsWriter::AddDefaultMaterial(KFbxNode* node, KFbxMesh* mesh) {
+  KFbxSurfaceLambert* lambert = KFbxSurfaceLambert::Create(mScene, "Default");
+  if (!lambert) return;
+  const double grey[3] = {0.588, 0.588, 0.588};
+  lambert->AmbientColor.SetValue(grey, eKFbxVector);
+  lambert->DiffuseColor.SetValue(grey, eKFbxVector);
+  node->AddMaterial(lambert);
+  KFbxLayer* layer = mesh->GetLayer(0);
+  KFbxLayerElementMaterial* materials = layer->GetMaterials();
+  if (!materials) {
+    materials = KFbxLayerElementMaterial::Create(mesh, "");
+    layer->SetMaterials(materials);
+  }
+  materials->SetMappingMode(KFbxLayerElement::eAllSame);
+  materials->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+  materials->GetIndexArray().Clear();
+  const int zero = 0;
+  materials->GetIndexArray().Add(&zero, 10);
+}
+
 std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mesh) {
-  const int polygons = mesh->GetPolygonCount(), points = mesh->GetControlPointsCount();
-  if (polygons == 0 || points == 0) return {};
+  const int polygons = mesh->GetPolygonCount(), sourcePoints = mesh->GetControlPointsCount();
+  if (polygons == 0 || sourcePoints == 0) return {};
+  KFbxLayer* layer = mesh->GetLayerCount() > 0 ? mesh->GetLayer(0) : nullptr;
+  KFbxLayerElementUV* uvs = layer ? layer->GetUVs() : nullptr;
+  const bool textured = mOptions.texture && mesh->GetTextureCount(0) > 0;
+  // Unwelded: every polygon vertex becomes a vertex of its own, so UVs given
+  // per polygon vertex survive the file's one UV per vertex. Vertex ids are
+  // then polygon-vertex indices.
+  const bool unweld =
+      textured && mOptions.texUVByPolygon && uvs && uvs->GetMappingMode() == KFbxLayerElement::eByPolygonVertex;
+  const int points = unweld ? mesh->GetPolygonVertexCount() : sourcePoints;
+  auto vertexOf = [&](int p, int corner) {
+    const int v = mesh->PolygonVertexAt(p, corner);
+    return unweld && v >= 0 && v < sourcePoints ? mesh->PolygonStart(p) + corner : v;
+  };
+  const KFbxVector4* sourceControlPoints = mesh->GetControlPoints();
+  // An all-same UV element gets planar UVs over the control points' x and y
+  // extent (min x, min y, max x, max y).
+  const bool planar = textured && uvs && uvs->GetMappingMode() == KFbxLayerElement::eAllSame;
+  double extent[4] = {0, 0, 0, 0};
+  for (int v = 0; planar && v < sourcePoints; ++v) {
+    const KFbxVector4& p = sourceControlPoints[v];
+    extent[0] = v == 0 ? p[0] : std::min(extent[0], p[0]);
+    extent[1] = v == 0 ? p[1] : std::min(extent[1], p[1]);
+    extent[2] = v == 0 ? p[0] : std::max(extent[2], p[0]);
+    extent[3] = v == 0 ? p[1] : std::max(extent[3], p[1]);
+  }
+  static const KFbxVector4 kOrigin3ds;
+  auto pointOf = [&](int v) -> const KFbxVector4& {
+    const int source = unweld ? mesh->PolygonVertexData()[v] : v;
+    return source >= 0 && source < sourcePoints ? sourceControlPoints[source] : kOrigin3ds;
+  };
   // Triangles of every polygon whose corners name control points.
   struct Triangle {
     int p, corners[3];
@@ -525,7 +647,7 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
     bool valid = size >= 3;
     for (int k = 0; valid && k < size; ++k) {
       const int v = mesh->PolygonVertexAt(p, k);
-      valid = v >= 0 && v < points;
+      valid = v >= 0 && v < sourcePoints;
     }
     if (!valid) continue;
     const std::vector<int> strip = StripTriangles3ds(size);
@@ -550,7 +672,7 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
     for (size_t f = 0; f < triangles.size(); ++f) {
       int corner[3];
       for (int k = 0; k < 3; ++k)
-        corner[k] = mesh->PolygonVertexAt(triangles[f].p, triangles[f].corners[k]);
+        corner[k] = vertexOf(triangles[f].p, triangles[f].corners[k]);
       size_t fresh = 0;
       for (int k = 0; k < 3; ++k)
         fresh += used[size_t(corner[k])] < 0 && (k == 0 || corner[k] != corner[0]) && (k < 2 || corner[2] != corner[1]);
@@ -602,13 +724,9 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
     r->localAxes[9] = origin.x;
     r->localAxes[10] = origin.y;
     r->localAxes[11] = origin.z;
-    const KFbxVector4* controlPoints = mesh->GetControlPoints();
     for (size_t j = 0; j < part.vertices.size(); ++j)
-      r->vertices[j] = FilePoint3ds(transform.MultiplyVector(controlPoints[part.vertices[j]]));
-    // UVs per control point (the last polygon vertex written wins).
-    KFbxLayer* layer = mesh->GetLayerCount() > 0 ? mesh->GetLayer(0) : nullptr;
-    KFbxLayerElementUV* uvs = layer ? layer->GetUVs() : nullptr;
-    const bool textured = mOptions.texture && mesh->GetTextureCount(0) > 0;
+      r->vertices[j] = FilePoint3ds(transform.MultiplyVector(pointOf(part.vertices[j])));
+    if (textured && layer && node->GetMaterialCount() == 0) AddDefaultMaterial(node, mesh);
     // Faces, smoothing masks and material combinations.
     KFbxLayerElementMaterial* materials = layer ? layer->GetMaterials() : nullptr;
     KFbxLayerElementTexture* textures = layer ? layer->GetTextures(KFbxLayerElement::eDiffuseTextures) : nullptr;
@@ -618,25 +736,45 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
       return at < element->GetIndexArray().GetCount() ? std::max(0, element->GetIndexArray().GetIntAt(at)) : 0;
     };
     const bool withMaterials = mOptions.material && node->GetMaterialCount() > 0;
-    std::map<std::pair<int, int>, std::vector<uint16_t>> groups;
+    // The second map's indices come from layer 1's diffuse texture element.
+    KFbxLayer* layer1 = mesh->GetLayerCount() > 1 ? mesh->GetLayer(1) : nullptr;
+    KFbxLayerElementTexture* textures1 =
+        layer1 && mesh->GetTextureCount(0) > 1 ? layer1->GetTextures(KFbxLayerElement::eDiffuseTextures) : nullptr;
+    std::map<std::tuple<int, int, int>, std::vector<uint16_t>> groups;
     uint32_t flatMask = 2;
     for (size_t f = 0; f < part.triangles.size(); ++f) {
       const Triangle& tri = triangles[part.triangles[f]];
       int corner[3];
       for (int k = 0; k < 3; ++k)
-        corner[k] = mesh->PolygonVertexAt(tri.p, tri.corners[k]);
+        corner[k] = vertexOf(tri.p, tri.corners[k]);
       r->faces[f] = {uint16_t(local[size_t(corner[0])]), uint16_t(local[size_t(corner[1])]),
                      uint16_t(local[size_t(corner[2])]), 7};
+      // UVs per vertex (welded: the last polygon vertex written wins).
+      bool swap = false;
+      if (unweld && textures)
+        if (auto* texture = static_cast<KFbxTexture*>(mesh->GetTexture(indexOf(textures, tri.p)))) {
+          bool value = false;
+          texture->UVSwap.GetValue(&value, eKFbxBool);
+          swap = value;
+        }
       for (int k = 0; uvs && textured && k < 3; ++k) {
         KFbxVector2 uv;
-        if (mesh->GetPolygonVertexValue2(uvs, tri.p, tri.corners[k], uv))
-          r->texVertices[local[size_t(corner[k])]] = {float(uv[0]), float(uv[1])};
+        if (planar) {
+          // One UV for the whole mesh: a planar projection on x and y of the
+          // control points, the coordinates the extent was taken from.
+          const KFbxVector4& p = pointOf(corner[k]);
+          r->texVertices[local[size_t(corner[k])]] = {
+              float(extent[2] > extent[0] ? (p[0] - extent[0]) / (extent[2] - extent[0]) : 0.0),
+              float(extent[3] > extent[1] ? (p[1] - extent[1]) / (extent[3] - extent[1]) : 0.0)};
+        } else if (mesh->GetPolygonVertexValue2(uvs, tri.p, tri.corners[k], uv))
+          r->texVertices[local[size_t(corner[k])]] =
+              swap ? TexVert3ds{float(uv[1]), float(uv[0])} : TexVert3ds{float(uv[0]), float(uv[1])};
       }
       // Flat faces (vertex normals equal to the face normal) get a group of
       // their own, smooth ones group 1.
       uint32_t mask = 1;
       if (layer && layer->GetNormals()) {
-        const KFbxVector4 &a = controlPoints[corner[0]], &b = controlPoints[corner[1]], &c = controlPoints[corner[2]];
+        const KFbxVector4 &a = pointOf(corner[0]), &b = pointOf(corner[1]), &c = pointOf(corner[2]);
         const KFbxVector4 u(c[0] - b[0], c[1] - b[1], c[2] - b[2]), w(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
         KFbxVector4 n(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
@@ -654,9 +792,22 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
       }
       r->smoothing[f] = mask;
       if (withMaterials) {
-        int texture = textured && textures ? indexOf(textures, tri.p) : -1;
-        if (texture >= mesh->GetTextureCount(0)) texture = -1;
-        groups[{indexOf(materials, tri.p), texture}].push_back(uint16_t(f));
+        const int count = mesh->GetTextureCount(0);
+        // Per polygon, a mesh with two maps holds the first in layer 1 and
+        // the second in layer 0 (as the reader makes them).
+        const bool perPolygon = textures && textures->GetMappingMode() != KFbxLayerElement::eAllSame;
+        KFbxLayerElementTexture* firstElement = perPolygon && textures1 ? textures1 : textures;
+        KFbxLayerElementTexture* secondElement = perPolygon && textures1 ? textures : textures1;
+        int first = textured && firstElement ? indexOf(firstElement, tri.p) : -1;
+        int second = textured && textures && secondElement ? indexOf(secondElement, tri.p) : -1;
+        if (second >= count) second = -1;
+        if (first < 0 || first >= count) {
+          first = second;
+          second = -1;
+        }
+        // "none" sorts after every texture.
+        groups[{indexOf(materials, tri.p), first < 0 ? INT_MAX : first, second < 0 ? INT_MAX : second}].push_back(
+            uint16_t(f));
       }
     }
     if (!groups.empty()) {
@@ -664,11 +815,9 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
       ResizeMeshArrays3ds(r, kMeshGroups3ds);
       uint16_t g = 0;
       for (const auto& [key, faces] : groups) {
-        auto* texture = key.second >= 0 ? static_cast<KFbxTexture*>(mesh->GetTexture(key.second)) : nullptr;
-        auto* file =
-            texture && texture->Is(KFbxFileTexture::ClassId()) ? static_cast<KFbxFileTexture*>(texture) : nullptr;
-        if (file && !*file->GetFileName()) file = nullptr;
-        const std::string material = ExportMaterial(node, key.first, file, key.second);
+        const auto [materialIndex, first, second] = key;
+        const std::string material =
+            ExportMaterial(node, mesh, materialIndex, first == INT_MAX ? -1 : first, second == INT_MAX ? -1 : second);
         NewGroupFaceList3ds(r, g, uint16_t(faces.size()));
         r->groups[g].faceCount = uint16_t(faces.size());
         CopyField3ds(r->groups[g].name, material);
@@ -727,7 +876,8 @@ void KFbx3dsWriter::ExportLight(KFbxNode* node) {
     return;
   }
   KFbxNode* target = node->GetLookAtTarget();
-  const int targetCount = target ? std::max(n, KeyCount(target)) : n;
+  // The target's track covers the keys of both nodes, also without animation.
+  const int targetCount = target ? std::max(KeyCount(node, true), KeyCount(target, true)) : n;
   SpotMotion3ds* m = nullptr;
   NewSpotMotion3ds(&m, uint32_t(n), uint32_t(n), uint32_t(n), uint32_t(n), 1, uint32_t(targetCount));
   if (!m) return;
@@ -764,6 +914,34 @@ void KFbx3dsWriter::ExportLight(KFbxNode* node) {
   FreeSpotMotion3ds(&m);
 }
 
+KFbxVector4 KFbx3dsWriter::CameraTarget(KFbxNode* node, int frame) const {
+  KFbxAffineMat44 rotation;
+  rotation.SetRotation(Vector(node->LclRotation, frame));
+  KFbxVector4 point = rotation.MultiplyVector(KFbxVector4(10, 0, 0));
+  const KFbxVector4 p = Vector(node->LclTranslation, frame);
+  for (int i = 0; i < 3; ++i)
+    point[i] += p[i];
+  return point;
+}
+
+double KFbx3dsWriter::ComputedRoll(KFbxNode* node, int frame) const {
+  // The angle between the camera's z axis and the kit's up axis, its sign
+  // from the side of the target point the axis lies on.
+  KFbxAffineMat44 rotation;
+  rotation.SetRotation(Vector(node->LclRotation, frame));
+  const KFbxVector4 z = rotation.MultiplyVector(KFbxVector4(0, 0, 1));
+  const KFbxVector4 t = CameraTarget(node, frame), p = Vector(node->LclTranslation, frame);
+  double roll = 90.0 - std::acos(std::clamp(z[1], -1.0, 1.0)) * 180.0 / 3.1416;
+  const KFbxVector4 h(-t[2], 0, t[0]);  // t x (0, 1, 0)
+  double minus = 0, plus = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double u = z[i] + p[i];
+    minus += (-h[i] - u) * (-h[i] - u);
+    plus += (h[i] - u) * (h[i] - u);
+  }
+  return std::sqrt(minus) <= std::sqrt(plus) ? -roll : roll;
+}
+
 void KFbx3dsWriter::ExportCamera(KFbxNode* node) {
   auto* camera = static_cast<KFbxCamera*>(node->GetNodeAttribute());
   CameraRecord3ds* r = nullptr;
@@ -773,9 +951,30 @@ void KFbx3dsWriter::ExportCamera(KFbxNode* node) {
   r->position = FilePoint3ds(Vector(node->LclTranslation, 0));
   KFbxNode* target = node->GetLookAtTarget();
   if (target) r->target = FilePoint3ds(Vector(target->LclTranslation, 0));
-  double fov = 40, roll = 0;
-  camera->FieldOfView.GetValue(&fov, eKFbxNumber);
-  camera->Roll.GetValue(&roll, eKFbxNumber);
+  // The file's field of view is horizontal.
+  auto horizontal = [camera](double vertical) {
+    const double width = camera->FilmWidth.GetDouble(), height = camera->FilmHeight.GetDouble();
+    const double aspect = height != 0 ? width / height : 1.0;
+    return 2.0 *
+           std::atan(std::tan(vertical * 0.017453292519943295 * 0.5) * aspect * camera->FilmSqueezeRatio.GetDouble()) *
+           57.29577951308232;
+  };
+  KFbxAnimCurve* fovCurve = Curve(camera->FieldOfView, -1);
+  if (fovCurve) {
+    // An animated field of view is converted in the scene (kept as such).
+    fovCurve->BeginKeyChanges();
+    for (int k = 0; k < fovCurve->GetKeyCount(); ++k)
+      fovCurve->SetKeyValue(k, float(horizontal(fovCurve->GetKeyValue(k))));
+    fovCurve->EndKeyChanges();
+  }
+  double fov = camera->FieldOfView.GetDouble();
+  switch (camera->GetApertureMode()) {
+    case eKFbxApertureHorizAndVert: fov = camera->FieldOfViewX.GetDouble(); break;
+    case eKFbxApertureFocalLength: fov = camera->ComputeFieldOfView(camera->FocalLength.GetDouble()); break;
+    case eKFbxApertureVertical: fov = horizontal(fov); break;
+    default: break;
+  }
+  if (fovCurve && mOptions.animation) fov = fovCurve->Evaluate(WriterFrame3ds(0));
   r->fov = float(fov);
   StoreCamera3ds(mDatabase, r);
   FreeCameraRecord3ds(&r);
@@ -792,7 +991,8 @@ void KFbx3dsWriter::ExportCamera(KFbxNode* node) {
     FreeBackground3ds(&background);
   }
   const int n = KeyCount(node);
-  const int targetCount = target ? std::max(n, KeyCount(target)) : n;
+  // The target's track covers the keys of both nodes, also without animation.
+  const int targetCount = target ? std::max(KeyCount(node, true), KeyCount(target, true)) : n;
   CameraMotion3ds* m = nullptr;
   NewCameraMotion3ds(&m, uint32_t(n), uint32_t(n), uint32_t(n), uint32_t(targetCount));
   if (!m) return;
@@ -803,23 +1003,14 @@ void KFbx3dsWriter::ExportCamera(KFbxNode* node) {
     for (auto* key : {&m->position.keys[f], &m->fov.keys[f], &m->roll.keys[f]})
       *key = KeyHeader3ds{uint32_t(f), 7, 0, 0, 0, 0, 0};
     m->position.values[f] = FilePoint3ds(Vector(node->LclTranslation, f));
-    m->fov.values[f] = float(fov);
+    m->fov.values[f] = float(fovCurve && mOptions.animation ? fovCurve->Evaluate(WriterFrame3ds(f)) : fov);
+    double roll = Channel(camera->Roll, -1, f);
+    if (!target) roll += ComputedRoll(node, f);
     m->roll.values[f] = float(roll);
   }
   for (int f = 0; f < targetCount; ++f) {
     m->target.keys[f] = KeyHeader3ds{uint32_t(f), 7, 0, 0, 0, 0, 0};
-    KFbxVector4 point;
-    if (target) {
-      point = Vector(target->LclTranslation, f);
-    } else {
-      KFbxAffineMat44 rotation;
-      rotation.SetRotation(Vector(node->LclRotation, f));
-      point = rotation.MultiplyVector(KFbxVector4(10, 0, 0));
-      const KFbxVector4 p = Vector(node->LclTranslation, f);
-      for (int i = 0; i < 3; ++i)
-        point[i] += p[i];
-    }
-    m->target.values[f] = FilePoint3ds(point);
+    m->target.values[f] = FilePoint3ds(target ? Vector(target->LclTranslation, f) : CameraTarget(node, f));
   }
   StoreCameraMotion3ds(mDatabase, m);
   FreeCameraMotion3ds(&m);

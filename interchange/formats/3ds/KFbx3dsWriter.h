@@ -1,8 +1,12 @@
 #pragma once
 // KFbx3dsWriter: the kit's writer of 3DS scene files. It builds a fresh
 // toolkit database from a KFbxScene in one walk of the node tree: meshes
-// (triangulated, one material group per material and first texture used,
-// each combination a material record), omni and spot lights, cameras, a
+// (triangulated, one material group per material, first and second texture
+// used, each combination a material record; only UV-mapped standard textures
+// are written; a textured mesh without material gets the Lambert "Default"),
+// omni and spot lights, cameras (the file's field of view is horizontal: an
+// animated "FieldOfView" is converted in the scene; without a target the roll
+// gets a computed angle), a
 // keyframer node per written node with one key per frame (frames 0 .. the
 // node's last key, 30 per second; rotations relative to the previous frame),
 // and "$$$DUMMY" nodes for nodes that are none of these. Scene axes are Y-up
@@ -15,12 +19,18 @@
 // only and creates its target exclusively, without following links, leaving
 // no partial file.
 //
+// Per-mesh UVs: one per vertex (the last polygon vertex wins unless the mesh
+// is unwelded); a mesh with one UV for all gets planar UVs over its x and y.
+// Two maps per polygon are held as the reader makes them: the first in
+// layer 1, the second in layer 0.
+//
 // A mesh over 65,535 vertices or triangles is written as several objects
 // ("name", "name_1", ...), each under the format's 16-bit counts.
 //
 // Options ("Export|AdvOptGrp|FileFormat|Torvek_Ed|" + name, true when absent):
 // Texture, Material, Animation, Mesh, Light, Camera, AmbientLight,
-// ReferenceNode, Rescaling.
+// ReferenceNode, Rescaling, TexuvbyPoly (unweld meshes whose UVs are given
+// per polygon vertex).
 
 #include "interchange/base/math/KFbxVector.h"
 #include "interchange/formats/3ds/toolkit/CameraLight3ds.h"
@@ -34,6 +44,7 @@
 #include <string>
 #include <vector>
 
+class KFbxAnimCurve;
 class KFbxAnimLayer;
 class KFbxAnimStack;
 class KFbxExporter;
@@ -76,23 +87,37 @@ public:
 private:
   struct Options {
     bool texture = true, material = true, animation = true, mesh = true, light = true, camera = true,
-         ambientLight = true, referenceNode = false, rescaling = true;
+         ambientLight = true, referenceNode = false, rescaling = true, texUVByPolygon = false;
   };
 
   bool PrepareWrite();
   void ExportNode(KFbxNode* node);
   // The names of the objects written (several for a mesh over 16-bit counts).
   std::vector<std::string> ExportMesh(KFbxNode* node, KFbxMesh* mesh);
-  std::string ExportMaterial(KFbxNode* node, int material, KFbxFileTexture* texture, int textureIndex);
+  // The material record of a group: the node's material and the mesh's
+  // diffuse textures at the two indices (-1: none); the record's name.
+  std::string ExportMaterial(KFbxNode* node, KFbxMesh* mesh, int material, int firstTexture, int secondTexture);
+  // A textured mesh on a node without materials gets the Lambert "Default"
+  // (0.588 grey), all its polygons using it.
+  void AddDefaultMaterial(KFbxNode* node, KFbxMesh* mesh);
   std::string MapFileName(KFbxFileTexture* texture, const std::string& materialName);
   void ExportLight(KFbxNode* node);
   void ExportCamera(KFbxNode* node);
   void BuildObjectMotion(KFbxNode* node, bool dummy, const std::string& object);
   std::string ParentName(KFbxNode* node, bool objectRule) const;
-  int KeyCount(KFbxNode* node) const;
+  // 1 + the last key frame of the node's curves; 1 without animation unless
+  // evenStill.
+  int KeyCount(KFbxNode* node, bool evenStill = false) const;
   // The value of a channel at a frame: its curve in the layer, else the
   // property's static value.
+  // channel -1: a one-channel property.
   double Channel(KFbxProperty& property, int channel, int frame) const;
+  // The property's curve of that channel in the layer when it has keys.
+  KFbxAnimCurve* Curve(KFbxProperty& property, int channel) const;
+  // A camera without target looks at a point 10 units along its x axis; its
+  // roll then gets the angle computed from its z axis.
+  KFbxVector4 CameraTarget(KFbxNode* node, int frame) const;
+  double ComputedRoll(KFbxNode* node, int frame) const;
   KFbxVector4 Vector(KFbxProperty& property, int frame) const;
 
   Options mOptions;

@@ -130,7 +130,9 @@ TEST_F(MeshGL, RectanglesAgree) {
       for (int kind : {0, 5, 6}) {
         const std::vector<std::int32_t> gl = InRect(CsgMesh::PickGLSelect, r, kind);
         EXPECT_EQ(InRect(CsgMesh::PickCpu, r, kind), gl) << r.left << "," << r.top << " kind " << kind;
-        if (r.right - r.left == kSize) EXPECT_FALSE(gl.empty());
+        if (r.right - r.left == kSize) {
+          EXPECT_FALSE(gl.empty());
+        }
       }
   }
   // With culling the far vertices are not in the whole-view rectangle.

@@ -6,6 +6,8 @@
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnProject.h"
 #include "database/elements/CdnCubicShot.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/model/CdnImageT.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
@@ -18,6 +20,7 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/nodes/CsgScene.h"
 
+#include "GLSceneParts.h"
 #include "OffscreenGL.h"
 
 #include <QOpenGLFramebufferObject>
@@ -26,7 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 namespace scene_gl_test {
 
@@ -52,13 +59,8 @@ protected:
     ctx->SetAntiAliasing(false);
     ctx->SetUseAlpha(false);
     db = project.GetCurrentDatabase();
-    for (CsgMaterial* m : std::initializer_list<CsgMaterial*>{new CsgDefaultMaterial, new CsgLocatorMaterial,
-                                                              new CsgCameraMaterial, new CsgManipulatorMaterial})
-      db->AddMaterial(m, false);
-    mesh = new CsgMesh;
-    CdnTopoMeshCreator(&mesh->GetTopoMesh()).CreateBox(2.0f, 2, 2, 2);
-    mesh->GetTransform().SetTranslation({0.3, -0.2, -5});
-    mesh->GetTransform().SetRotation({0.3, 0.4, 0});
+    scenegraph_gl::AddFixedMaterials(db);
+    mesh = scenegraph_gl::MakeTurnedBox();
     for (std::size_t i = 0; i < mesh->GetFaces().size(); ++i)
       mesh->GetFaces()[i]->colour = std::uint32_t(i + 1) | 0xff000000u;
     db->AddEntity(mesh, false);
@@ -222,6 +224,46 @@ TEST(ShotCamEditorGL, BindingToShots) {
   CsgCamera plain;
   CsgShotCamEditor(&plain).SetCubicShot(nullptr, *cubic);
   EXPECT_EQ(plain.GetShotId(), -1);
+}
+
+// A spherical panorama shows its display shot, the six-face chain extracted
+// from it: the camera takes the chain's photograph path and face size, and
+// keeps the panorama's id and name.
+TEST(ShotCamEditorGL, CubicCameraShowsThePanoramasDisplayShot) {
+  if (!scenegraph_gl::SharedOffscreenGL().MakeCurrent()) GTEST_SKIP() << "no X display with OpenGL";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("sg_cubic_gl_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "pano.png").string();
+  CdnImageColor image(64, 32, 1);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x)
+      image.At(x, y) = {std::uint8_t(x * 4), std::uint8_t(y * 8), 128};
+  ASSERT_TRUE(CdnPNGSaver().Save(&image, CdnString(path)));
+  CdnDatabase db(true);
+  auto* cubic = new CdnCubicShot;
+  cubic->SetName(CdnString(path));
+  ASSERT_TRUE(cubic->SetImageFile(CdnString(path), ShotSpherical));
+  cubic->InitCameras(0x71);
+  const std::int32_t id = db.AddShot(cubic, false);
+  CsgCubicCamera panorama;
+  CsgShotCamEditor(&panorama).SetCubicShot(nullptr, *cubic);
+  const CdnShot* chain = cubic->GetFaceChain();
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(panorama.GetImagePath(), chain->GetImageFile());
+  EXPECT_NE(panorama.GetImagePath(), CdnString(path));
+  EXPECT_EQ(panorama.GetImageWidth(), 16);
+  EXPECT_EQ(panorama.GetImageHeight(), 16);
+  EXPECT_EQ(panorama.GetShotId(), id);
+  EXPECT_EQ(panorama.GetName(), CdnString(u"pano"));
+  EXPECT_EQ(panorama.GetCubicShot(), cubic);
+  // Focal = half the face height: a 90-degree square face.
+  double l, r, b, t;
+  panorama.GetImageWindow(l, r, b, t);
+  EXPECT_NEAR(t, panorama.GetImagePlaneDistance(), 1e-9);
+  EXPECT_NEAR(r, t, 1e-9);
+  cubic->DeleteCubeFaces();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace scene_gl_test

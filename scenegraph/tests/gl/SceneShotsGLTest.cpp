@@ -14,7 +14,6 @@
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
-#include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
@@ -22,10 +21,9 @@
 #include "scenegraph/nodes/CsgManip.h"
 #include "scenegraph/nodes/CsgScene.h"
 
+#include "GLSceneParts.h"
 #include "GLTestPort.h"
 #include "OffscreenGL.h"
-
-#include <QOpenGLFramebufferObject>
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -86,12 +84,8 @@ protected:
     if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick not installed";
     folder = std::filesystem::temp_directory_path() / ("sg_shots_gl_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    fbo = std::make_unique<QOpenGLFramebufferObject>(kSize, kSize, QOpenGLFramebufferObject::Depth);
-    ASSERT_TRUE(fbo->bind());
-    // The other cases of the program find the GL state as it was.
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    stateSaved = true;
-    glViewport(0, 0, kSize, kSize);
+    frame = std::make_unique<scenegraph_gl::BoundFrame>(kSize);
+    ASSERT_TRUE(frame->IsBound());
     camera.SetAspectRatio(1);
     CsgFreeCamEditor(&camera).SetFieldOfView(90);
     ctx = std::make_unique<CsgDrawContext>(&camera);
@@ -102,21 +96,13 @@ protected:
     ctx->SetAntiAliasing(false);
     ctx->SetUseAlpha(false);
     db = project.GetCurrentDatabase();
-    for (CsgMaterial* m : std::initializer_list<CsgMaterial*>{new CsgDefaultMaterial, new CsgLocatorMaterial,
-                                                              new CsgCameraMaterial, new CsgManipulatorMaterial})
-      db->AddMaterial(m, false);
+    scenegraph_gl::AddFixedMaterials(db);
   }
   void TearDown() override {
     scene.reset();
     CsgMesh::SetPickMethod(CsgMesh::PickCpu);
     CsgDrawContext::SetPickNearest(true);
-    if (stateSaved) glPopAttrib();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    if (fbo) fbo->release();
-    fbo.reset();
+    frame.reset();
     if (!folder.empty()) std::filesystem::remove_all(folder);
   }
   std::string Path(const std::string& name) const { return (folder / name).string(); }
@@ -180,13 +166,12 @@ protected:
   }
 
   std::filesystem::path folder;
-  bool stateSaved = false;
   CdnProject project;
   CdnDatabase* db = nullptr;
   CsgCamera camera;
   scenegraph_gl::GLTestPort port;
   std::unique_ptr<CsgDrawContext> ctx;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo;
+  std::unique_ptr<scenegraph_gl::BoundFrame> frame;
   std::unique_ptr<ShotsScene> scene;
 };
 
@@ -196,24 +181,11 @@ protected:
 TEST_F(SceneShotsGL, FlatColourAndBothPickMethodsAgree) {
   ASSERT_TRUE(Convert("-size 64x48 gradient:red-blue", Path("a.png")));
   ASSERT_TRUE(Convert("-size 48x64 gradient:green-white", Path("b.png")));
-  auto* box = new CsgMesh;
-  CdnTopoMeshCreator(&box->GetTopoMesh()).CreateBox(2.0f, 2, 2, 2);
-  box->GetTransform().SetTranslation({0.3, -0.2, -5});
-  box->GetTransform().SetRotation({0.3, 0.4, 0});
+  CsgMesh* box = scenegraph_gl::MakeTurnedBox();
   for (std::size_t i = 0; i < box->GetFaces().size(); ++i)
     box->GetFaces()[i]->colour = std::uint32_t(i + 1) | 0xff000000u;
   db->AddEntity(box, false);
-  auto* compact = new CsgCompactMesh;
-  compact->SetQuality(1);
-  for (int y = 0; y <= 1; ++y)
-    for (int x = 0; x <= 1; ++x)
-      compact->model.vertices.insert(compact->model.vertices.end(), {float(x), float(y), 0});
-  compact->model.vertexCount = 4;
-  CsgObjGroup* group = compact->model.FindOrAddGroup("quad");
-  group->triangles = {0, 1, 3, 0, 3, 2};
-  group->triangleCount = 2;
-  compact->GetTransform().SetTranslation({4.2, 2.0, -5});
-  db->AddEntity(compact, false);
+  db->AddEntity(scenegraph_gl::MakeQuadCompactMesh({4.2, 2.0, -5}), false);
   CsgCamera* first = AddShotCamera(AddShot("a.png", 60, 0));
   first->GetTransform().SetTranslation({-1, 0, 3});
   CsgCamera* second = AddShotCamera(AddShot("b.png", 60, 0));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -45,9 +46,142 @@ bool kessinAttach(KessinFile* f, int fd, bool owned) {
   return true;
 }
 
+// A sequential output opened with "w+" writes to an anonymous temporary file
+// instead; the stream becomes its deferred destination. Without a temporary
+// file the stream is closed and the open fails.
+bool kessinDefer(KessinFile* f) {
+  const bool owned = f->ownsFd && !(f->root.flags & kKessinStandard);
+  const int tmp = kessinCreateTemp();
+  if (tmp < 0) {
+    kessinSystemFailure(errno);
+    if (owned) ::close(f->fd);
+    f->fd = -1;
+    return false;
+  }
+  f->deferredFd = f->fd;
+  f->deferredOwned = owned;
+  f->fd = tmp;
+  f->ownsFd = true;
+  f->root.flags &= ~(kKessinSequential | kKessinStandard);
+  f->fileLength = f->readableLength = 0;
+  return true;
+}
+
+void kessinDropStream(KessinFile* f) {
+  if (f->ownsFd && !(f->root.flags & kKessinStandard) && f->fd >= 0) ::close(f->fd);
+  f->fd = -1;
+}
+
+// Feeds a sequential input (its pushed-back bytes first) into a filter's
+// pipe in 512-byte pieces until the input ends or the filter stops taking.
+void kessinFeedFilter(int source, bool ownsSource, std::vector<uint8_t> head, int sink) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);  // a stopped filter gives EPIPE
+  bool ok = head.empty() ||
+            kessinWriteAll(sink, head.data(), static_cast<long>(head.size())) == static_cast<long>(head.size());
+  uint8_t piece[512];
+  while (ok) {
+    const ssize_t n = ::read(source, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ok = kessinWriteAll(sink, piece, n) == n;
+  }
+  ::close(sink);
+  if (ownsSource) ::close(source);
+}
+
+// Passes the handle's stream through argv: reading, the program reads the
+// stream and the handle reads its output; writing, the handle writes to the
+// program, which writes to the stream. The handle becomes sequential.
+bool kessinPassThrough(KessinFile* f, const std::vector<std::string>& argv, bool reading) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    kessinSystemFailure(errno);
+    kessinDropStream(f);
+    return false;
+  }
+  const bool owned = f->ownsFd && !(f->root.flags & kKessinStandard);
+  pid_t pid = -1;
+  if (!reading) {
+    pid = kessinRunCommand(out[0], argv, f->fd);
+    ::close(out[0]);
+    if (pid < 0) ::close(out[1]);
+    kessinDropStream(f);
+    f->fd = out[1];
+  } else if (!f->sequential()) {
+    // A plain file is handed to the program itself.
+    ::lseek(f->fd, 0, SEEK_SET);
+    pid = kessinRunCommand(f->fd, argv, out[1]);
+    ::close(out[1]);
+    if (pid < 0) ::close(out[0]);
+    kessinDropStream(f);
+    f->fd = out[0];
+  } else {
+    int feed[2];
+    if (::pipe2(feed, O_CLOEXEC) != 0) {
+      kessinSystemFailure(errno);
+      ::close(out[0]);
+      ::close(out[1]);
+      kessinDropStream(f);
+      return false;
+    }
+    pid = kessinRunCommand(feed[0], argv, out[1]);
+    ::close(feed[0]);
+    ::close(out[1]);
+    if (pid < 0) {
+      ::close(feed[1]);
+      ::close(out[0]);
+      kessinDropStream(f);
+    } else {
+      std::vector<uint8_t> head(f->pushBack.begin() + static_cast<long>(f->pushBackHead), f->pushBack.end());
+      f->feeder = std::thread(kessinFeedFilter, f->fd, owned, std::move(head), feed[1]);
+      f->fd = out[0];
+    }
+  }
+  if (pid < 0) {
+    f->fd = -1;
+    return false;
+  }
+  f->filterChild = pid;
+  f->ownsFd = true;
+  f->root.flags = (f->root.flags & ~kKessinStandard) | kKessinSequential;
+  f->root.position = 0;
+  f->pushBack.clear();
+  f->pushBackHead = 0;
+  f->fileLength = f->readableLength = -16;
+  return true;
+}
+
+// The compression passes, when their settings are on.
+bool kessinFilter(KessinFile* f) {
+  if (f->root.flags & kKessinWrite) {
+    if (kessinGetOption(3) == 0 || f->sequential() || !kessinHasExtension(f->name.c_str(), "Z")) return true;
+    return kessinPassThrough(f, {"compress"}, false);
+  }
+  if (kessinGetOption(4) == 0) return true;
+  uint8_t magic[2] = {0, 0};
+  const int64_t got = kessinRead(f, magic, 2);
+  if (got <= 0) {
+    kessinDropStream(f);
+    iffSetSystemError(f->name.rfind("fd:", 0) == 0 ? ENOENT : EPIPE);
+    iffSetError(40);
+    return false;
+  }
+  if (f->sequential())
+    kessinUnread(f, magic, got);
+  else
+    f->root.position = 0;
+  if (got == 2 && magic[0] == 0x1F && magic[1] == 0x9D) return kessinPassThrough(f, {"zcat"}, true);
+  return true;
+}
+
 // A sequential input opened with "r+" is copied into an anonymous temporary
 // file, which then serves as a plain seekable file (capture policy not 0).
 bool kessinCapture(KessinFile* f) {
+  if (!kessinFilter(f)) return false;
+  if (f->sequential() && (f->root.flags & kKessinWrite) && f->mode == "w+") return kessinDefer(f);
   if (!f->sequential() || f->mode != "r+" || kessinGetOption(1) == 0) return true;
   const int tmp = kessinCreateTemp();
   if (tmp < 0) {
@@ -82,8 +216,12 @@ bool kessinCapture(KessinFile* f) {
   return true;
 }
 
+// Reads below kKessinReadAheadSmall on a stream are served from one read
+// ahead of kKessinReadAheadBytes. Kept small: a chunk header read ahead of a
+// large data read would otherwise pull that data through the push-back
+// buffer (an extra copy), and larger read-aheads measured slower on pipes.
 constexpr int64_t kKessinReadAheadSmall = 4096;
-constexpr size_t kKessinReadAheadBytes = 65536;
+constexpr size_t kKessinReadAheadBytes = 4096;
 
 // Copies up to count pushed-back bytes out; the count taken.
 int64_t kessinTakePushBack(KessinFile* f, uint8_t* out, int64_t count) {
@@ -175,9 +313,45 @@ void kessinGrow(KessinFile* f) {
   if (f->readableLength != -16 || !f->sequential()) f->readableLength = std::max(f->readableLength, pos);
 }
 
+// Copies the temporary file of a deferred output to its destination and
+// closes the destination; false on a failed read or write.
+bool kessinFinishDeferred(KessinFile* f) {
+  bool ok = true;
+  std::vector<uint8_t> piece(65536);
+  for (int64_t at = 0; ok && f->fd >= 0;) {
+    const ssize_t n = ::pread(f->fd, piece.data(), piece.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = kessinWriteAll(f->deferredFd, piece.data(), n) == n;
+    at += n;
+  }
+  if (!ok) kessinSystemFailure(errno);
+  if (f->deferredOwned && ::close(f->deferredFd) != 0 && ok) {
+    kessinSystemFailure(errno);
+    ok = false;
+  }
+  f->deferredFd = -1;
+  return ok;
+}
+
+// Waits for the feeder thread and the filter program (the handle's end of
+// the filter's pipe is closed first).
+void kessinStopFilter(KessinFile* f) {
+  if (f->feeder.joinable()) f->feeder.join();
+  if (f->filterChild > 0) {
+    int status = 0;
+    while (::waitpid(f->filterChild, &status, 0) < 0 && errno == EINTR) {}
+    f->filterChild = -1;
+  }
+}
+
 // Closes the stream of a handle and waits for its program; 0 or -1.
 int kessinCloseStream(KessinFile* f) {
   int result = 0;
+  if (f->deferredFd >= 0 && !kessinFinishDeferred(f)) result = -1;
   if (f->fd >= 0 && f->ownsFd && !(f->root.flags & kKessinStandard)) {
     if ((f->root.flags & kKessinWrite) && !f->sequential() && ::fsync(f->fd) != 0 && errno != EINVAL) {
       kessinSystemFailure(errno);
@@ -189,6 +363,7 @@ int kessinCloseStream(KessinFile* f) {
     }
   }
   f->fd = -1;
+  kessinStopFilter(f);
   if (f->child > 0) {
     int status = 0;
     while (::waitpid(f->child, &status, 0) < 0 && errno == EINTR) {}
@@ -198,6 +373,14 @@ int kessinCloseStream(KessinFile* f) {
 }
 
 }  // namespace
+
+// A handle deleted after a failed open may still hold a filter.
+KessinFile::~KessinFile() {
+  if (!feeder.joinable() && filterChild <= 0) return;
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  kessinStopFilter(this);
+}
 
 void kessinSetOption(int kind, int value) {
   if (kind >= 1 && kind <= 4) gKessinOptions[kind] = value;
@@ -243,7 +426,10 @@ KessinFile* kessinOpenDescriptor(int fd, const char* mode, bool owned, const cha
   }
   KessinFile* f = kessinNewHandle(name, mode);
   if (!kessinAttach(f, fd, owned) || !kessinCapture(f)) {
-    if (f->fd >= 0 && f->fd != fd) ::close(f->fd);
+    if (f->fd >= 0 && f->fd != fd) {
+      ::close(f->fd);
+      f->fd = -1;
+    }
     delete f;
     return nullptr;
   }

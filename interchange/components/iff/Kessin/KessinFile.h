@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Handle flags, kept in the root level's flags.
@@ -69,6 +70,19 @@ struct KessinFile {
   // descriptor, no write-behind buffer).
   uint8_t* memory = nullptr;
   int64_t memoryCapacity = 0;
+  // Mode "w+" on a stream: output goes to a temporary file (fd) and is
+  // copied to this descriptor at close, so sizes can be patched.
+  int deferredFd = -1;
+  bool deferredOwned = false;
+  // The "zcat" or "compress" program the stream passes through, and the
+  // thread feeding it a sequential input; both end by close.
+  pid_t filterChild = -1;
+  std::thread feeder;
+
+  KessinFile() = default;
+  KessinFile(const KessinFile&) = delete;
+  KessinFile& operator=(const KessinFile&) = delete;
+  ~KessinFile();
 
   uint32_t flags() const { return root.flags; }
   bool sequential() const { return (root.flags & kKessinSequential) != 0; }
@@ -80,7 +94,10 @@ constexpr int64_t kKessinWriteBehindBytes = 5242880;
 constexpr int64_t kKessinDirectWriteBytes = 65536;
 
 // Opens a plain path (or "stdin"/"stdout") for mode "r" or "w"; null on
-// failure with the error code set (24: no name or another mode).
+// failure with the error code set (24: no name or another mode). On a stream
+// (a pipe, a terminal) "r+" first captures the input into a temporary file
+// (capture policy on) and "w+" writes to a temporary file copied to the
+// stream at close, so both behave as seekable files.
 KessinFile* kessinOpen(const char* name, const char* mode);
 // Wraps an open descriptor (a pipe end, a terminal); `owned` closes it at close.
 KessinFile* kessinOpenDescriptor(int fd, const char* mode, bool owned, const char* name = "");
@@ -101,9 +118,13 @@ KessinFile* kessinOpenTrusted(const char* name, const char* mode);
 // it and a write that would pass it writes nothing (code 40, ENOSPC).
 // Null block, negative length or another mode: code 24.
 KessinFile* kessinOpenMemory(void* block, int64_t length, const char* mode);
-// Settings: kind 1 capture policy, 2 mapped reading, 3 compression on write,
-// 4 compressed-input detection (stored; the compress and zcat passes and
-// mapping are not built: such names read as plain files).
+// Settings: kind 1 capture policy, 2 mapped reading (not built: such names
+// read as plain files), 3 compression on write, 4 compressed-input
+// detection; 3 and 4 are off until set. With 3 on, a seekable output named
+// "*.Z" is written through "compress"; with 4 on, an input starting with
+// 0x1F 0x9D is read through "zcat" and an empty input cannot be opened
+// (system error 2 for "fd:" names, 32 otherwise). Both programs are found
+// on PATH and started without a shell.
 void kessinSetOption(int kind, int value);
 // Starts argv (searched on PATH, no shell) with the given standard input and
 // output descriptors (-1: the process's own); its process id, or -1 (code 40).

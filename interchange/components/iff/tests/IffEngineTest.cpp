@@ -35,10 +35,10 @@ IffBytes iffPipeGolden() {
       {"FOR4", "#80000002", "CACH", "DATA", "#80000002", "'hello", "~3", "EOVC", "#80000000", "GEND", "#0"});
 }
 
-IffBytes iffWriteOnPipe(const std::function<void(KessinFile*)>& write) {
+IffBytes iffWriteOnPipe(const std::function<void(KessinFile*)>& write, const char* mode = "w") {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
-  KessinFile* f = kessinOpenDescriptor(fds[1], "w", true, "pipe");
+  KessinFile* f = kessinOpenDescriptor(fds[1], mode, true, "pipe");
   EXPECT_NE(f, nullptr);
   write(f);
   EXPECT_EQ(kessinClose(f), 0);
@@ -64,6 +64,18 @@ TEST(IffEngineTest, CachGroupOnAFileHasItsSizePatched) {
 
 TEST(IffEngineTest, CachGroupOnAPipeIsTerminated) {
   EXPECT_EQ(iffWriteOnPipe([](KessinFile* f) { iffWriteCach(f, true); }), iffPipeGolden());
+}
+
+// "w+" on a pipe defers the output to a temporary file: the sizes are
+// patched as on a file, and the bytes reach the pipe at close.
+TEST(IffEngineTest, DeferredOutputOnAPipeHasItsSizesPatched) {
+  EXPECT_EQ(iffWriteOnPipe(
+                [](KessinFile* f) {
+                  EXPECT_FALSE(f->sequential());
+                  iffWriteCach(f, true);
+                },
+                "w+"),
+            iffFileGolden());
 }
 
 TEST(IffEngineTest, ReadsBothFormsBack) {

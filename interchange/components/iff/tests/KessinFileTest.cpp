@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "interchange/components/iff/IffEngine.h"
 #include "interchange/components/iff/tests/IffTestSupport.h"
@@ -165,4 +168,67 @@ TEST(KessinFileTest, CapturedPipeInputSeeks) {
 
   EXPECT_EQ(kessinSystem({"true"}), 0);
   EXPECT_EQ(kessinSystem({"no-such-program-here"}), -1);
+}
+
+// The compression passes, off until set: an input starting with 0x1F 0x9D
+// reads through "zcat" (a file handed to it, a pipe fed by a helper thread);
+// a seekable "*.Z" output writes through "compress" (here a link to cat, so
+// the bytes can be checked); an empty input cannot be opened.
+TEST(KessinFileTest, CompressionPassesWhenTurnedOn) {
+  // "hello" as 9-bit LZW codes after the compress header.
+  const IffBytes packed = {0x1f, 0x9d, 0x90, 0x68, 0xca, 0xb0, 0x61, 0xf3, 0x06};
+  IffScratch dir;
+  iffTestSpit(dir.path("h.Z"), packed);
+  iffTestSpit(dir.path("plain"), iffTestBytes({"'plain"}));
+  auto readAll = [](KessinFile* f) {
+    IffBytes out(64);
+    const int64_t n = f ? kessinRead(f, out.data(), 64) : -1;
+    out.resize(n > 0 ? size_t(n) : 0);
+    kessinClose(f);
+    return std::string(out.begin(), out.end());
+  };
+  struct Row {
+    const char* name;
+    int detection;
+    bool pipe;
+    const char* file;
+    std::string expected;
+  } rows[] = {{"off", 0, false, "h.Z", std::string(packed.begin(), packed.end())},
+              {"file", 1, false, "h.Z", "hello"},
+              {"pipe", 1, true, "h.Z", "hello"},
+              {"plain", 1, false, "plain", "plain"},
+              {"plain pipe", 1, true, "plain", "plain"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kessinSetOption(4, row.detection);
+    KessinFile* f =
+        row.pipe ? iffTestPipeReader(iffTestSlurp(dir.path(row.file))) : kessinOpen(dir.path(row.file).c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(readAll(f), row.expected);
+  }
+  iffTestSpit(dir.path("empty"), {});
+  iffSetError(0);
+  EXPECT_EQ(kessinOpen(dir.path("empty").c_str(), "r"), nullptr);
+  EXPECT_EQ(iffGetError(), 40);
+  EXPECT_EQ(iffGetSystemError(), EPIPE);
+  kessinSetOption(4, 0);
+  KessinFile* empty = kessinOpen(dir.path("empty").c_str(), "r");
+  EXPECT_NE(empty, nullptr);
+  kessinClose(empty);
+
+  std::filesystem::create_directory(dir.path("bin"));
+  std::filesystem::create_symlink("/bin/cat", dir.path("bin/compress"));
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  ::setenv("PATH", (dir.path("bin") + ":" + path).c_str(), 1);
+  kessinSetOption(3, 1);
+  for (const char* name : {"out.Z", "out.bin"}) {
+    KessinFile* w = kessinOpen(dir.path(name).c_str(), "w");
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_EQ(w->sequential(), std::string(name) == "out.Z") << name;
+    EXPECT_EQ(kessinWrite(w, "bytes", 5), 5);
+    EXPECT_EQ(kessinClose(w), 0);
+    EXPECT_EQ(iffTestSlurp(dir.path(name)), iffTestBytes({"'bytes"})) << name;
+  }
+  kessinSetOption(3, 0);
+  ::setenv("PATH", path.c_str(), 1);
 }

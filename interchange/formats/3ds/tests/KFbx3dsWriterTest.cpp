@@ -7,12 +7,14 @@
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/math/KFbxMat44.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/3ds/KFbx3dsReader.h"
 #include "interchange/formats/3ds/KFbx3dsWriter.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/tests/KitToolRunner.h"
@@ -26,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +89,8 @@ protected:
     fs::create_directories(mDir / "out");
     mSettings = KFbxIOSettings::Create(mManager, "settings");
     mManager->GetIOFormatRegistry()->FillReaderIOSettings(mSettings);
+    // The writer's options, as the 3DS format's registration adds them.
+    KFbxGetExtraFormatRecords()[eKFbxExtra3dsWriter].fillWriter(mSettings);
     ClearErrors3ds();
   }
   void TearDown() override {
@@ -296,6 +303,406 @@ TEST_F(KFbx3dsWriterTest, TextureCopiesAreSafeAndDistinct) {
   EXPECT_NE(messages.find("Unable to locate texture file"), std::string::npos) << messages;
 }
 
+// Material groups and their records: the Lambert "Default" of a textured
+// mesh without materials, a second map from layer 1 (additive: half its
+// alpha), and a texture the format cannot show (not UV mapped).
+TEST_F(KFbx3dsWriterTest, MaterialsAndMapsAsTable) {
+  struct Row {
+    const char* name;
+    bool material;
+    int textures;
+    bool planar;
+    const char* group;
+    const char* map;
+    const char* map2;
+    float strength2;
+    float diffuse;
+  } rows[] = {{"default", false, 1, false, "1.Mat0Tex0", "first.jpg", "", 0, 0.588f},
+              {"second", true, 2, false, "1.Mat0T0T1", "first.jpg", "second.jpg", 0.4f, 0.25f},
+              {"planar", true, 1, true, "Stone", "", "", 0, 0.25f}};
+  std::ofstream(mDir / "first.jpg") << "1";
+  std::ofstream(mDir / "second.jpg") << "2";
+  for (const Row& row : rows) {
+    KFbxScene* scene = KFbxScene::Create(mManager, row.name);
+    KFbxNode* node = KFbxNode::Create(scene, "Box");
+    KFbxMesh* mesh = Polygon(scene, 4);
+    node->SetNodeAttribute(mesh);
+    scene->GetRootNode()->AddChild(node);
+    if (row.material) {
+      KFbxSurfaceLambert* stone = KFbxSurfaceLambert::Create(scene, "Stone");
+      const double grey[3] = {0.25, 0.25, 0.25};
+      stone->DiffuseColor.SetValue(grey, eKFbxVector);
+      node->AddMaterial(stone);
+    }
+    const int zero = 0, one = 1;
+    for (int t = 0; t < row.textures; ++t) {
+      KFbxFileTexture* texture = KFbxFileTexture::Create(scene, t == 0 ? "first" : "second");
+      texture->SetFileName((mDir / (t == 0 ? "first.jpg" : "second.jpg")).c_str());
+      if (row.planar) texture->SetMappingType(KFbxTexture::ePlanar);
+      const double alpha = 0.8;
+      const int additive = KFbxTexture::eAdditive;
+      texture->Alpha.SetValue(&alpha, eKFbxNumber);
+      texture->CurrentTextureBlendMode.SetValue(&additive, eKFbxEnum);
+      mesh->AddTexture(texture);
+    }
+    KFbxLayerElementTexture* textures0 = mesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures);
+    textures0->SetMappingMode(KFbxLayerElement::eAllSame);
+    textures0->GetIndexArray().Add(&zero, 10);
+    if (row.textures > 1) {
+      KFbxLayer* layer1 = mesh->GetLayer(mesh->CreateLayer());
+      auto* textures = KFbxLayerElementTexture::Create(mesh, "");
+      textures->SetMappingMode(KFbxLayerElement::eAllSame);
+      textures->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+      textures->GetIndexArray().Add(&one, 10);
+      layer1->SetTextures(KFbxLayerElement::eDiffuseTextures, textures);
+    }
+    const fs::path path = mDir / "out" / (std::string(row.name) + ".3ds");
+    ASSERT_TRUE(Write(scene, path)) << row.name;
+    ChunkDatabase3ds* db = nullptr;
+    NewDatabaseRecord3ds(&db);
+    LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+    ASSERT_FALSE(ErrorPending3ds()) << row.name;
+    MeshRecord3ds* box = nullptr;
+    GetMeshByName3ds(db, "Box", &box);
+    ASSERT_NE(box, nullptr) << row.name;
+    ASSERT_EQ(box->groupCount, 1) << row.name;
+    EXPECT_STREQ(box->groups[0].name, row.group) << row.name;
+    EXPECT_EQ(box->groups[0].faceCount, 2) << row.name;
+    FreeMeshRecord3ds(&box);
+    MaterialRecord3ds* material = nullptr;
+    GetMaterialByName3ds(db, row.group, &material);
+    ASSERT_NE(material, nullptr) << row.name;
+    EXPECT_STREQ(material->texture.name, row.map) << row.name;
+    EXPECT_STREQ(material->texture2.name, row.map2) << row.name;
+    if (*row.map2) EXPECT_NEAR(material->texture2.strength, row.strength2, 1e-6) << row.name;
+    EXPECT_NEAR(material->diffuse.r, row.diffuse, 1.0 / 255) << row.name;  // stored as bytes
+    FreeMaterialRecord3ds(&material);
+    FreeDatabaseRecord3ds(&db);
+    CloseAllChunkFiles3ds();
+    if (row.textures < 2) continue;
+    // Read back: a second layer whose textures blend additively; written
+    // again, the same two maps.
+    KFbxScene* back = KFbxScene::Create(mManager, "back");
+    KFbx3dsReader reader(mManager, 0);
+    reader.SetIOSettings(mSettings);
+    ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
+    ASSERT_TRUE(reader.ReadDocument(back));
+    KFbxNode* read = Find(back->GetRootNode(), "Box");
+    ASSERT_NE(read, nullptr);
+    auto* readMesh = static_cast<KFbxMesh*>(read->GetNodeAttribute());
+    ASSERT_EQ(readMesh->GetLayerCount(), 2);
+    KFbxLayerElementTexture* layer1 = readMesh->GetLayer(1)->GetTextures(KFbxLayerElement::eDiffuseTextures);
+    ASSERT_NE(layer1, nullptr);
+    EXPECT_EQ(layer1->GetBlendMode(), KFbxTexture::eAdditive);
+    ASSERT_NE(readMesh->GetLayer(1)->GetUVs(), nullptr);
+    EXPECT_EQ(readMesh->GetLayer(1)->GetUVs()->GetIndexArray().GetCount(), 6);
+    EXPECT_EQ(readMesh->GetTextureCount(0), 2);
+    // The reader's file stays open while the writer works.
+    const fs::path again = mDir / "out" / "again.3ds";
+    ASSERT_TRUE(Write(back, again));
+    NewDatabaseRecord3ds(&db);
+    ChunkFile3ds* file = OpenChunkFile3ds(again.c_str(), "rb");
+    LoadDatabase3ds(file, db);
+    GetMeshByName3ds(db, "Box", &box);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->groupCount, 1);
+    GetMaterialByName3ds(db, box->groups[0].name, &material);
+    ASSERT_NE(material, nullptr) << box->groups[0].name;
+    EXPECT_STREQ(material->texture.name, "first.jpg");
+    EXPECT_STREQ(material->texture2.name, "second.jpg");
+    EXPECT_NEAR(material->texture2.strength, 0.4, 1e-6);
+    FreeMaterialRecord3ds(&material);
+    FreeMeshRecord3ds(&box);
+    FreeDatabaseRecord3ds(&db);
+    CloseChunkFile3ds(file);
+  }
+}
+
+// Cameras: an animated vertical field of view written (and left in the
+// scene) as the horizontal one; the target track covers the target's keys,
+// with and without animation; a camera without target gets the computed
+// roll added to its own.
+TEST_F(KFbx3dsWriterTest, CameraFieldOfViewTargetAndRoll) {
+  for (bool animation : {true, false}) {
+    ASSERT_TRUE(mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|Animation", animation));
+    KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+    KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take 001");
+    KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base Layer");
+    stack->AddMember(layer);
+    KFbxNode* node = KFbxNode::Create(scene, "Cam");
+    KFbxCamera* camera = KFbxCamera::Create(scene, "");
+    camera->SetApertureWidth(36 / 25.4);
+    camera->SetApertureHeight(24 / 25.4);
+    camera->SetSqueezeRatio(1.0);
+    node->SetNodeAttribute(camera);
+    scene->GetRootNode()->AddChild(node);
+    Key(camera->FieldOfView, layer, "FieldOfView", 0, 40.0);
+    Key(node->LclTranslation, layer, "X", 20, 3.0);
+    KFbxNode* target = KFbxNode::Create(scene, "Tgt");
+    scene->GetRootNode()->AddChild(target);
+    node->SetLookAtTarget(target);
+    const double at[3] = {1, 2, 3};
+    target->LclTranslation.SetValue(at, eKFbxVector);
+    Key(target->LclTranslation, layer, "Y", 50, 7.0);
+    // Pitched by 30 degrees, its own roll 5, no target.
+    KFbxNode* free = KFbxNode::Create(scene, "Free");
+    KFbxCamera* freeCamera = KFbxCamera::Create(scene, "");
+    const double roll = 5, pitch[3] = {30, 0, 0};
+    freeCamera->Roll.SetValue(&roll, eKFbxNumber);
+    free->LclRotation.SetValue(pitch, eKFbxVector);
+    free->SetNodeAttribute(freeCamera);
+    scene->GetRootNode()->AddChild(free);
+
+    const fs::path path = mDir / "out" / (animation ? "cam.3ds" : "still.3ds");
+    ASSERT_TRUE(Write(scene, path));
+    if (animation) {
+      KFbxAnimCurve* curve = camera->FieldOfView.GetAnimCurve(layer, "FieldOfView", "FieldOfView", false);
+      ASSERT_NE(curve, nullptr);
+      EXPECT_NEAR(curve->GetKeyValue(0), 57.27, 0.01);
+    }
+    ChunkDatabase3ds* db = nullptr;
+    NewDatabaseRecord3ds(&db);
+    LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+    ASSERT_FALSE(ErrorPending3ds());
+    CameraMotion3ds* motion = nullptr;
+    GetCameraMotionByName3ds(db, "Cam", &motion);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->position.keyCount, animation ? 21u : 1u);
+    ASSERT_EQ(motion->target.keyCount, 51u);
+    EXPECT_NEAR(motion->target.values[50].z, animation ? 7.0 : 2.0, 1e-5);
+    EXPECT_NEAR(motion->target.values[50].x, 1.0, 1e-5);
+    if (animation) EXPECT_NEAR(motion->fov.values[0], 57.27, 0.01);
+    FreeCameraMotion3ds(&motion);
+    GetCameraMotionByName3ds(db, "Free", &motion);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_GE(motion->roll.keyCount, 1u);
+    EXPECT_NEAR(std::fabs(motion->roll.values[0] - 5.0), 30.0, 0.01);
+    FreeCameraMotion3ds(&motion);
+    FreeDatabaseRecord3ds(&db);
+    CloseAllChunkFiles3ds();
+  }
+}
+
+// Two quads sharing an edge, UVs per polygon vertex: unwelded, each polygon
+// vertex is a vertex with its own UV (swapped for a "UVSwap" texture);
+// welded, the shared control points keep one UV each.
+TEST_F(KFbx3dsWriterTest, UnweldedMeshesKeepPolygonVertexUVs) {
+  struct Row {
+    const char* name;
+    bool unweld, swap;
+    int vertices;
+  } rows[] = {{"unwelded", true, false, 8}, {"swapped", true, true, 8}, {"welded", false, false, 6}};
+  std::ofstream(mDir / "uv.jpg") << "uv";
+  const KFbxVector2 uvs[8] = {{0, 0}, {0.5, 0}, {0.5, 1}, {0, 1}, {0.6, 0.1}, {1, 0.1}, {1, 0.9}, {0.6, 0.9}};
+  for (const Row& row : rows) {
+    ASSERT_TRUE(mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|TexuvbyPoly", row.unweld));
+    KFbxScene* scene = KFbxScene::Create(mManager, row.name);
+    KFbxNode* node = KFbxNode::Create(scene, "Strip");
+    KFbxMesh* mesh = KFbxMesh::Create(scene, "");
+    mesh->InitControlPoints(6);
+    for (int i = 0; i < 6; ++i)
+      mesh->SetControlPointAt(KFbxVector4(i % 3, i / 3, 0), i);
+    KFbxLayerElementUV* element = KFbxLayerElementUV::Create(mesh, "");
+    if (mesh->GetLayerCount() == 0) mesh->CreateLayer();
+    mesh->GetLayer(0)->SetUVs(element, KFbxLayerElement::eDiffuseTextures);
+    element->SetMappingMode(KFbxLayerElement::eByPolygonVertex);
+    element->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+    for (const KFbxVector2& uv : uvs)
+      element->GetDirectArray().Add(&uv, 13);
+    const int corners[2][4] = {{0, 1, 4, 3}, {1, 2, 5, 4}};
+    for (int p = 0; p < 2; ++p) {
+      mesh->BeginPolygon();
+      for (int k = 0; k < 4; ++k)
+        mesh->AddPolygon(corners[p][k], 4 * p + k);
+      mesh->FinishPolygon();
+    }
+    KFbxFileTexture* texture = KFbxFileTexture::Create(scene, "uv");
+    texture->SetFileName((mDir / "uv.jpg").c_str());
+    texture->UVSwap.SetValue(&row.swap, eKFbxBool);
+    mesh->AddTexture(texture);
+    node->SetNodeAttribute(mesh);
+    scene->GetRootNode()->AddChild(node);
+    const fs::path path = mDir / "out" / (std::string(row.name) + ".3ds");
+    ASSERT_TRUE(Write(scene, path)) << row.name;
+    ChunkDatabase3ds* db = nullptr;
+    NewDatabaseRecord3ds(&db);
+    LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+    MeshRecord3ds* strip = nullptr;
+    GetMeshByName3ds(db, "Strip", &strip);
+    ASSERT_NE(strip, nullptr) << row.name;
+    ASSERT_EQ(strip->vertexCount, row.vertices) << row.name;
+    EXPECT_EQ(strip->faceCount, 4) << row.name;
+    ASSERT_EQ(strip->texVertexCount, row.vertices) << row.name;
+    if (row.unweld)
+      for (int i = 0; i < 8; ++i) {
+        const float u = float(uvs[i][row.swap ? 1 : 0]), v = float(uvs[i][row.swap ? 0 : 1]);
+        EXPECT_FLOAT_EQ(strip->texVertices[i].u, u) << row.name << " " << i;
+        EXPECT_FLOAT_EQ(strip->texVertices[i].v, v) << row.name << " " << i;
+      }
+    FreeMeshRecord3ds(&strip);
+    FreeDatabaseRecord3ds(&db);
+    CloseAllChunkFiles3ds();
+  }
+}
+
+// A full scene exported: a null over two textured meshes animated over
+// frames 0 to 20, a camera and a spot light with targets, an omni light.
+// assimp reads the file (meshes, materials, cameras, lights, 21 keys) and our
+// reader gives back the meshes' world transforms at every frame.
+TEST_F(KFbx3dsWriterTest, FullSceneForAssimpAndReadBack) {
+  mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|ReferenceNode", false);
+  mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|Rescaling", false);
+  mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Torvek_Ed|ReferenceNode", false);
+  mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Torvek_Ed|Rescaling", false);
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take 001");
+  KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base Layer");
+  stack->AddMember(layer);
+  auto set = [](KFbxProperty& property, double x, double y, double z) {
+    const double v[3] = {x, y, z};
+    property.SetValue(v, eKFbxVector);
+  };
+  KFbxNode* group = KFbxNode::Create(scene, "Group");
+  group->SetNodeAttribute(KFbxNull::Create(scene, ""));
+  scene->GetRootNode()->AddChild(group);
+  set(group->LclTranslation, 1, 2, 3);
+  Key(group->LclRotation, layer, "Y", 0, 0.0);
+  Key(group->LclRotation, layer, "Y", 20, 90.0);
+  std::ofstream(mDir / "background_sky.jpg") << "sky";
+  KFbxSurfacePhong* phong = KFbxSurfacePhong::Create(scene, "Mat0");
+  set(phong->DiffuseColor, 0.8, 0.4, 0.2);
+  KFbxFileTexture* texture = KFbxFileTexture::Create(scene, "tex");
+  texture->SetFileName((mDir / "background_sky.jpg").c_str());
+  const char* names[] = {"Box", "Plate"};
+  for (int i = 0; i < 2; ++i) {
+    KFbxNode* node = KFbxNode::Create(scene, names[i]);
+    KFbxMesh* mesh = Polygon(scene, 4 + i);
+    node->SetNodeAttribute(mesh);
+    node->AddMaterial(phong);
+    mesh->AddTexture(texture);
+    KFbxLayerElementTexture* textures = mesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures);
+    textures->SetMappingMode(KFbxLayerElement::eAllSame);
+    const int zero = 0;
+    textures->GetIndexArray().Add(&zero, 10);
+    group->AddChild(node);
+  }
+  KFbxNode* box = group->GetChild(0);
+  set(box->LclTranslation, 2, 0, 0);
+  Key(box->LclTranslation, layer, "X", 0, 2.0);
+  Key(box->LclTranslation, layer, "X", 20, 6.0);
+  Key(box->LclRotation, layer, "X", 0, 0.0);
+  Key(box->LclRotation, layer, "X", 20, 45.0);
+  set(group->GetChild(1)->LclScaling, 1, 2, 1);
+  KFbxNode* cam = KFbxNode::Create(scene, "Cam");
+  cam->SetNodeAttribute(KFbxCamera::Create(scene, ""));
+  set(cam->LclTranslation, 0, 5, 20);
+  KFbxNode* aim = KFbxNode::Create(scene, "Aim");
+  scene->GetRootNode()->AddChild(cam);
+  scene->GetRootNode()->AddChild(aim);
+  cam->SetLookAtTarget(aim);
+  KFbxNode* lamp = KFbxNode::Create(scene, "Lamp");
+  lamp->SetNodeAttribute(KFbxLight::Create(scene, ""));
+  set(lamp->LclTranslation, 5, 5, 5);
+  scene->GetRootNode()->AddChild(lamp);
+  KFbxNode* spot = KFbxNode::Create(scene, "Spot");
+  KFbxLight* spotLight = KFbxLight::Create(scene, "");
+  const int spotKind = eKFbxLightSpot;
+  spotLight->LightType.SetValue(&spotKind, eKFbxEnum);
+  spot->SetNodeAttribute(spotLight);
+  set(spot->LclTranslation, -5, 5, 0);
+  scene->GetRootNode()->AddChild(spot);
+  spot->SetLookAtTarget(aim);
+
+  const fs::path path = mDir / "out" / "full.3ds";
+  ASSERT_TRUE(Write(scene, path));
+  EXPECT_TRUE(fs::exists(mDir / "out" / "backgrou.jpg"));
+
+  if (fs::exists(kittool::kAssimp)) {
+    std::string info, json;
+    ASSERT_TRUE(kittool::RunTool(std::string(kittool::kAssimp) + " info '" + path.string() + "'", info)) << info;
+    EXPECT_EQ(kittool::ReportCount(info, "Meshes:"), 2) << info;
+    EXPECT_EQ(kittool::ReportCount(info, "Cameras:"), 1) << info;
+    EXPECT_EQ(kittool::ReportCount(info, "Lights:"), 2) << info;
+    const fs::path jsonPath = mDir / "out" / "full.assjson";
+    ASSERT_TRUE(kittool::RunTool(
+        std::string(kittool::kAssimp) + " export '" + path.string() + "' '" + jsonPath.string() + "' -fassjson", json))
+        << json;
+    std::ifstream in(jsonPath);
+    json.assign(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(json.find("1.Mat0Tex0"), std::string::npos);
+    EXPECT_NE(json.find("backgrou.jpg"), std::string::npos);
+    // 21 keys: frames 0 to 20.
+    json.erase(std::remove_if(json.begin(), json.end(), [](char c) { return std::isspace(uint8_t(c)) != 0; }),
+               json.end());
+    EXPECT_NE(json.find("\"duration\":20,"), std::string::npos);
+    EXPECT_NE(json.find("[20,["), std::string::npos);
+    EXPECT_EQ(json.find("[21,["), std::string::npos);
+  }
+
+  KFbxScene* back = KFbxScene::Create(mManager, "back");
+  KFbx3dsReader reader(mManager, 0);
+  reader.SetIOSettings(mSettings);
+  ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
+  ASSERT_TRUE(reader.ReadDocument(back));
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    KFbxNode* original = Find(scene->GetRootNode(), name);
+    KFbxNode* read = Find(back->GetRootNode(), name);
+    ASSERT_NE(read, nullptr);
+    for (int frame = 0; frame <= 20; ++frame) {
+      KTime time;
+      time.SetTime(0, 0, 0, frame, 0, KTime::Frames30);
+      const KFbxAffineMat44 expected = original->EvaluateGlobalTransform(time);
+      const KFbxAffineMat44 actual = read->EvaluateGlobalTransform(time);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+          ASSERT_NEAR(actual.Get(r, c), expected.Get(r, c), 1e-4) << "frame " << frame << " at " << r << c;
+    }
+  }
+  auto* material = static_cast<KFbxSurfaceLambert*>(Find(back->GetRootNode(), "Box")->GetMaterial(0));
+  ASSERT_NE(material, nullptr);
+  EXPECT_STREQ(material->GetName(), "1.Mat0Tex0");
+  double diffuse[3] = {};
+  material->DiffuseColor.GetValue(diffuse, eKFbxVector);
+  EXPECT_NEAR(diffuse[0], 0.8, 1.0 / 255);
+  EXPECT_NEAR(diffuse[1], 0.4, 1.0 / 255);
+}
+
+// One UV for a whole mesh (all-same): planar UVs over the x and y extent of
+// its control points.
+TEST_F(KFbx3dsWriterTest, AllSameUVsArePlanar) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  KFbxNode* node = KFbxNode::Create(scene, "Diamond");
+  KFbxMesh* mesh = Polygon(scene, 4);  // (1, 0), (0, 1), (-1, 0), (0, -1)
+  KFbxLayerElementUV* element = KFbxLayerElementUV::Create(mesh, "");
+  mesh->GetLayer(0)->SetUVs(element, KFbxLayerElement::eDiffuseTextures);
+  element->SetMappingMode(KFbxLayerElement::eAllSame);
+  element->SetReferenceMode(KFbxLayerElement::eDirect);
+  const KFbxVector2 one(0.3, 0.3);
+  element->GetDirectArray().Add(&one, 13);
+  std::ofstream(mDir / "d.jpg") << "d";
+  KFbxFileTexture* texture = KFbxFileTexture::Create(scene, "d");
+  texture->SetFileName((mDir / "d.jpg").c_str());
+  mesh->AddTexture(texture);
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
+  const fs::path path = mDir / "out" / "d.3ds";
+  ASSERT_TRUE(Write(scene, path));
+  ChunkDatabase3ds* db = nullptr;
+  NewDatabaseRecord3ds(&db);
+  LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+  MeshRecord3ds* diamond = nullptr;
+  GetMeshByName3ds(db, "Diamond", &diamond);
+  ASSERT_NE(diamond, nullptr);
+  ASSERT_EQ(diamond->texVertexCount, 4);
+  const float expected[4][2] = {{1, 0.5f}, {0.5f, 1}, {0, 0.5f}, {0.5f, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(diamond->texVertices[i].u, expected[i][0], 1e-6) << i;
+    EXPECT_NEAR(diamond->texVertices[i].v, expected[i][1], 1e-6) << i;
+  }
+  FreeMeshRecord3ds(&diamond);
+  FreeDatabaseRecord3ds(&db);
+}
 }  // namespace
 
 namespace {
