@@ -19,6 +19,7 @@
 #include "database/elements/CdnXreference.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgMaterial.h"
 #include "commands/CfcPhotoRules.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
@@ -104,6 +105,22 @@ bool CfcCommandHandler::QueryCloseProject() {
   if (answer == QMessageBox::Cancel) return true;
   if (answer == QMessageBox::Yes && !kernel->Main().Save(nullptr)) return true;
   return false;
+}
+
+void CfcCommandHandler::ReloadSelectedTextures() {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return;
+  // The ids are taken first: each reload is an undo step that publishes.
+  std::vector<std::int32_t> ids;
+  for (auto it = db->GetSelection(13); !it.IsDone(); it.Next())
+    ids.push_back(it.Current());
+  BeginWaitCursor();
+  for (const std::int32_t id : ids)
+    if (auto* material = dynamic_cast<CsgTexturableColorMaterial*>(db->GetMaterial(id)))
+      kernel->Kernel().Texture().ReloadTexture(material);
+  EndWaitCursor();
 }
 
 bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool) {

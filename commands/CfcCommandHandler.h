@@ -140,6 +140,11 @@ public:
   // warning the window runs modally on those lists.
   CfcManualStitchLists ManualStitch(std::int32_t current);
 
+  // Reads again the file texture of each selected material (selection kind
+  // 13), one undo step each; selected materials without a file texture are
+  // passed over.
+  void ReloadSelectedTextures() override;
+
   // The decisions on missing cross-referenced files of the current open.
   CfcMissingFiles& GetMissingFiles() { return m_missing; }
   int GetSaveMode() const { return m_saveMode; }

@@ -10,6 +10,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcEditorTools.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -283,15 +284,35 @@ bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
   return db && IfcCommandWizard::Get() && db->GetShotIterator().Count() > 2;
 }
 
+// The photo the strip's photo commands act on: the strip's active photo,
+// else its highlighted one; -1 for none.
+std::int32_t CmdPointedShot(const CfcCommandState& s) {
+  const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
+  if (!strip) return -1;
+  return strip->GetCurrentShot() != -1 ? strip->GetCurrentShot() : strip->GetHighlightedShot();
+}
+// "Manually Stitch Photo": a wizard, and the pointed photo's image is there.
+bool CmdManualStitch(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  const std::int32_t pointed = CmdPointedShot(s);
+  // -1 would look up the database's first photo.
+  const CdnShot* shot = db && IfcCommandWizard::Get() && pointed != -1 ? db->GetShot(pointed) : nullptr;
+  return shot && shot->IsImagePresent();
+}
+void ActManualStitch(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
+  h.ManualStitch(CmdPointedShot(s));
+}
+
 constexpr std::int32_t kAny = CfcCommandRow::kAnySub;
 
-const std::array<CfcCommandRow, 57>& CommandRows() {
-  static const std::array<CfcCommandRow, 57> rows = {{
+const std::array<CfcCommandRow, 58>& CommandRows() {
+  static const std::array<CfcCommandRow, 58> rows = {{
       // Deleting, renaming and unstitching.
       {100076, -1, CmdDeleteEnabled, nullptr, ActDelete},
       {100019, -1, CmdPointMatchEnabled, nullptr, ActPointMatch},
       {100020, -1, CmdRenameEnabled, nullptr, ActRename},
       {100153, -1, CmdUnstitchCamerasEnabled, nullptr, ActUnstitchCameras},
+      {100140, -1, CmdManualStitch, nullptr, ActManualStitch},
       // Project, file and cloud entries that are always offered; their
       // actions come with the project and cloud commands.
       {100000, -1, CmdAlways, nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcDocumentCommands.h"
+#include "framework/qt/CdnQglPort.h"
 #include "preferences/CdnPreferences.h"
 #include "database/elements/CdnShot.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -98,6 +99,10 @@ Cfc3DView::Cfc3DView(QWidget* parent, QWidget* shareWidget) : CfcToolView(parent
 }
 
 Cfc3DView::~Cfc3DView() {
+  // The scene's texture pool must not keep releasing through a dead view;
+  // the next view that draws the scene takes over.
+  if (CfcScene* scene = Cfc3DViewScene())
+    if (CdnTexturePool* store = scene->GetTextureStore(); store && store->GetPort() == this) store->SetPort(nullptr);
   // The draw context's GL objects are released in the view's GL context.
   const bool current = context() != nullptr;
   if (current) makeCurrent();
@@ -472,7 +477,12 @@ void Cfc3DView::paintGL() {
   ClearBackground();
   SetupGLState();
   CfcScene* scene = Cfc3DViewScene();
-  if (scene) scene->Draw(m_context.get());
+  if (scene) {
+    // The views share one GL context: any of them can release the pool's
+    // textures.
+    if (CdnTexturePool* store = scene->GetTextureStore(); store && !store->GetPort()) store->SetPort(this);
+    scene->Draw(m_context.get());
+  }
   DrawEpipolarLines();
   DrawMarkerSymbols();
   m_snapEvent.DrawFeedback(m_context.get(), 60);

@@ -11,6 +11,7 @@
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "framework/qt/CdnApplication.h"
+#include "framework/qt/CdnQglPort.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
 #include "preferences/CdnPreferences.h"
@@ -280,6 +281,17 @@ void CfcScene::OnSceneGraphPrefsChanged(const std::set<std::int32_t>& codes) {
       case 41:
         if (ctx) ctx->SetDraftMeshDisplay(p->GetDraftMeshDisplay());
         break;
+      case 39:
+        if (CdnTexturePool* store = GetTextureStore()) store->SetBudget(p->GetTextureCacheSize());
+        break;
+      case 40:
+        // Every texture is uploaded again with the new compression setting;
+        // the port asks GL about each name, so a context must be current.
+        if (CdnTexturePool* store = GetTextureStore()) {
+          if (view) view->makeCurrent();
+          store->ReleaseAll();
+        }
+        break;
       default: break;
     }
   }
@@ -287,7 +299,7 @@ void CfcScene::OnSceneGraphPrefsChanged(const std::set<std::int32_t>& codes) {
 
 void CfcScene::ApplyPreferences() {
   if (!GetActive3DView()) return;
-  OnSceneGraphPrefsChanged({1, 2, 3, 6, 7, 8, 10, 0, 18, 9, 32, 33, 47, 48, 49, 20, 36, 41, 12, 5});
+  OnSceneGraphPrefsChanged({1, 2, 3, 6, 7, 8, 10, 0, 18, 9, 32, 33, 47, 48, 49, 20, 36, 41, 12, 5, 39});
   ApplySharedColours();
 }
 

@@ -56,6 +56,10 @@ public:
   // CfcToolControllerOverlays.cpp.
   bool SelectedToolUsesGuides() override;
   bool CurrentToolOrbits() override;
+  bool CurrentToolNavigates() override;
+  QString GetToolStatusText() override;
+  bool ActiveToolDefinesWorldSpace() override;
+  void FinishWorldSpaceTool() override;
   // CfcToolMenuState.cpp.
   void DescribeForViewMenu(CfcViewMenuToolState& state) override;
 

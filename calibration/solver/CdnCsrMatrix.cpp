@@ -320,12 +320,38 @@ mthMat CdnCsrMatrix::ToDense() const {
   return d;
 }
 
-double CdnCsrMatrix::SpectralRadius(const CdnCsrMatrix& a, int steps) {
-  CdnDVector v(a.m_rows, 1.0);
+namespace {
+
+template <class Multiply> double csrPowerIteration(int n, int steps, Multiply&& multiply) {
+  CdnDVector v(n, 1.0);
   for (int i = 0; i < steps - 1; ++i) {
-    v = MultiplyVector(a, v);
+    v = multiply(v);
     v / v.Norm();
   }
-  v = MultiplyVector(a, v);
+  v = multiply(v);
   return v.Norm();
+}
+
+}  // namespace
+
+double CdnCsrMatrix::SpectralRadius(const CdnCsrMatrix& a, int steps) {
+  return csrPowerIteration(a.m_rows, steps, [&](const CdnDVector& v) { return MultiplyVector(a, v); });
+}
+
+double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int steps) {
+  // (U v)_c = sum_i J_ic sum_{c' >= c} J_ic' v_c': a suffix sum along each
+  // sorted row of J.
+  const int base = jacobian.m_rowPointers[0];
+  return csrPowerIteration(jacobian.m_columnCount, steps, [&](const CdnDVector& v) {
+    CdnDVector out(jacobian.m_columnCount, 0.0);
+    for (int i = 0; i < jacobian.m_rows; ++i) {
+      double suffix = 0.0;
+      for (int q = jacobian.m_rowPointers[i + 1] - base - 1; q >= jacobian.m_rowPointers[i] - base; --q) {
+        const int c = jacobian.m_columns[q] - base;
+        suffix += jacobian.m_values[q] * v[c];
+        out[c] += jacobian.m_values[q] * suffix;
+      }
+    }
+    return out;
+  });
 }

@@ -44,6 +44,9 @@ public:
   mthMat ToDense() const;
   // Power-iteration estimate of the largest eigenvalue magnitude.
   static double SpectralRadius(const CdnCsrMatrix& a, int steps);
+  // The same estimate for the upper triangle of J^T J (as NormalPattern
+  // stores it), computed from J (sorted rows) without forming the product.
+  static double NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int steps);
 
   CsrView View() const { return {m_rows, m_columnCount, m_values, m_columns, m_rowPointers}; }
   int Rows() const { return m_rows; }

@@ -73,6 +73,48 @@ void pseudoInverse(double* block, int s) {
     }
 }
 
+void sbaReportSingularBlock(const double* block, int s) {
+  std::cout << "Failed to invert structure block" << std::endl;
+  for (int r = 0; r < s; ++r) {
+    for (int c = 0; c < s; ++c)
+      std::cout << (c ? "\t" : "") << block[r * s + c];
+    std::cout << "\n" << std::flush;
+  }
+}
+
+// row[columns[v]] += sum_t w[t] Y[t][v] for v >= u, Y being a point's
+// s x k block V^-1 W^T.
+void sbaAddCouplingRow(double* row, const double* w, const double* yj, const std::int32_t* columns, std::int64_t u,
+                       std::int64_t k, int s) {
+  if (s == 3) {
+    // A point's columns come in runs of consecutive columns (a camera's
+    // parameters): each run is one contiguous update. Same sums, in the
+    // same order, as the general loop below.
+    const double w0 = w[0], w1 = w[1], w2 = w[2];
+    const double *y0 = yj, *y1 = yj + k, *y2 = yj + 2 * k;
+    std::int64_t v = u;
+    while (v < k) {
+      const std::int32_t c0 = columns[v];
+      std::int64_t end = v + 1;
+      while (end < k && columns[end] == c0 + (end - v))
+        ++end;
+      double* target = row + c0;
+      const double *a = y0 + v, *b = y1 + v, *c = y2 + v;
+      const std::int64_t length = end - v;
+      for (std::int64_t x = 0; x < length; ++x)
+        target[x] += w0 * a[x] + w1 * b[x] + w2 * c[x];
+      v = end;
+    }
+    return;
+  }
+  for (std::int64_t v = u; v < k; ++v) {
+    double dot = 0.0;
+    for (int t = 0; t < s; ++t)
+      dot += w[t] * yj[t * k + v];
+    row[columns[v]] += dot;
+  }
+}
+
 }  // namespace
 
 void CdnSparseSolver::SetNormalMatrix(CdnCsrMatrix* normal) {
@@ -145,8 +187,55 @@ bool CdnSparseSolver_SBA::InvertSymmetricBlock(double* b, int s) {
   return true;
 }
 
+void CdnSparseSolver_SBA::SetNormalMatrix(CdnCsrMatrix* normal) {
+  CdnSparseSolver::SetNormalMatrix(normal);
+  m_jacobian = nullptr;
+}
+
+bool CdnSparseSolver_SBA::CanEliminateFromJacobian(const CdnCsrMatrix& jacobian, const CdnSBAStructure& structure) {
+  int nc = structure.extraCount, ns = 0;
+  for (std::int32_t s : structure.cameraBlockSizes)
+    nc += s;
+  for (std::int32_t s : structure.structureBlockSizes) {
+    if (s > 8) return false;
+    ns += s;
+  }
+  if (nc == 0 || ns == 0 || jacobian.Cols() != nc + ns) return false;
+  const int structureStart = structure.camerasFirst ? nc : 0;
+  std::vector<std::int32_t> pointOf(ns);
+  for (int j = 0, t = 0; j < static_cast<int>(structure.structureBlockSizes.size()); ++j)
+    for (int r = 0; r < structure.structureBlockSizes[j]; ++r)
+      pointOf[t++] = j;
+  const std::int32_t* rp = jacobian.RowPointers();
+  const std::int32_t* cols = jacobian.Columns();
+  for (int i = 0; i < jacobian.Rows(); ++i) {
+    int point = -1;
+    for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
+      const int t = cols[q] - 1 - structureStart;
+      if (t < 0 || t >= ns) continue;
+      if (point >= 0 && pointOf[t] != point) return false;
+      point = pointOf[t];
+    }
+  }
+  return true;
+}
+
+bool CdnSparseSolver_SBA::SetJacobian(const CdnCsrMatrix* jacobian) {
+  if (!jacobian) return false;
+  if (!m_plan || !m_plan->fromJacobian) {
+    if (!CanEliminateFromJacobian(*jacobian, m_structure)) return false;
+    m_jacobian = jacobian;
+    buildJacobianPlan();
+  }
+  m_jacobian = jacobian;
+  m_normal = nullptr;
+  if (m_scaling.Size() != jacobian->Cols()) m_scaling = CdnDVector(jacobian->Cols(), 1.0);
+  return true;
+}
+
 int CdnSparseSolver_SBA::Solve() {
   m_timing = Timing();
+  if (m_jacobian && m_rhs) return jacobianSchurSolve();
   if (!m_normal || !m_rhs) return 1;
   // Shared intrinsics without camera blocks still form a camera part.
   const int cameraPart = m_cameraCount + m_extraCount;
@@ -226,12 +315,116 @@ void CdnSparseSolver_SBA::invertStructureBlocks() {
     const int s = sizes[j];
     double kept[64];
     dampedBlock(j, kept);
-    std::cout << "Failed to invert structure block" << std::endl;
-    for (int r = 0; r < s; ++r) {
-      for (int c = 0; c < s; ++c)
-        std::cout << (c ? "\t" : "") << kept[r * s + c];
-      std::cout << "\n" << std::flush;
+    sbaReportSingularBlock(kept, s);
+  }
+}
+
+template <class CameraRowColumns>
+void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&& cameraRowColumns) {
+  const int nc = m_cameraCount + m_extraCount;
+  const int points = static_cast<int>(plan.blockSize.size());
+  // Points of every camera column (for the pattern only).
+  std::vector<std::int64_t> cameraRowStart(nc + 1, 0);
+  for (std::int32_t a : plan.pointColumns)
+    ++cameraRowStart[a + 1];
+  for (int a = 0; a < nc; ++a)
+    cameraRowStart[a + 1] += cameraRowStart[a];
+  std::vector<std::int32_t> cameraRowPoint(plan.pointColumns.size()), cameraRowIndex(plan.pointColumns.size());
+  {
+    std::vector<std::int64_t> fill(cameraRowStart.begin(), cameraRowStart.end() - 1);
+    for (int j = 0; j < points; ++j)
+      for (std::int64_t u = plan.columnStart[j]; u < plan.columnStart[j + 1]; ++u) {
+        const std::int64_t at = fill[plan.pointColumns[u]]++;
+        cameraRowPoint[at] = j;
+        cameraRowIndex[at] = static_cast<std::int32_t>(u - plan.columnStart[j]);
+      }
+  }
+  // Row blocks and the points of each.
+  plan.rowBlockStart.push_back(0);
+  for (std::int32_t size : m_structure.cameraBlockSizes)
+    if (size > 0) plan.rowBlockStart.push_back(plan.rowBlockStart.back() + size);
+  // Extras are seen by most points: one row each spreads their work.
+  while (plan.rowBlockStart.back() < nc)
+    plan.rowBlockStart.push_back(plan.rowBlockStart.back() + 1);
+  const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
+  std::vector<std::int32_t> blockOf(nc);
+  for (int b = 0; b < blocks; ++b)
+    for (int a = plan.rowBlockStart[b]; a < plan.rowBlockStart[b + 1]; ++a)
+      blockOf[a] = b;
+  plan.blockEntryStart.assign(blocks + 1, 0);
+  auto forEachBlockRange = [&](auto&& visit) {
+    for (int j = 0; j < points; ++j) {
+      const std::int64_t first = plan.columnStart[j], k = plan.columnStart[j + 1] - first;
+      std::int64_t u = 0;
+      while (u < k) {
+        const int b = blockOf[plan.pointColumns[first + u]];
+        std::int64_t v = u + 1;
+        while (v < k && blockOf[plan.pointColumns[first + v]] == b)
+          ++v;
+        visit(b, j, u, v);
+        u = v;
+      }
     }
+  };
+  forEachBlockRange([&](int b, int, std::int64_t, std::int64_t) { ++plan.blockEntryStart[b + 1]; });
+  for (int b = 0; b < blocks; ++b)
+    plan.blockEntryStart[b + 1] += plan.blockEntryStart[b];
+  plan.blockPoint.resize(plan.blockEntryStart[blocks]);
+  plan.blockFirst.resize(plan.blockEntryStart[blocks]);
+  plan.blockLast.resize(plan.blockEntryStart[blocks]);
+  {
+    std::vector<std::int64_t> fill(plan.blockEntryStart.begin(), plan.blockEntryStart.end() - 1);
+    forEachBlockRange([&](int b, int j, std::int64_t u, std::int64_t v) {
+      const std::int64_t at = fill[b]++;
+      plan.blockPoint[at] = j;
+      plan.blockFirst[at] = static_cast<std::int32_t>(u);
+      plan.blockLast[at] = static_cast<std::int32_t>(v);
+    });
+  }
+  // Pattern of the reduced system: row a holds a, the camera block's
+  // columns of row a and the columns after a of every point seeing a.
+  std::vector<std::int32_t> mark(nc, -1), rowColumns;
+  std::vector<std::int32_t> reducedRows(nc + 1, 0), reducedColumns;
+  for (int a = 0; a < nc; ++a) {
+    rowColumns.clear();
+    auto add = [&](int b) {
+      if (mark[b] != a) {
+        mark[b] = a;
+        rowColumns.push_back(b);
+      }
+    };
+    add(a);
+    cameraRowColumns(a, add);
+    for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
+      const int j = cameraRowPoint[e];
+      for (std::int64_t u = plan.columnStart[j] + cameraRowIndex[e]; u < plan.columnStart[j + 1]; ++u)
+        add(plan.pointColumns[u]);
+    }
+    std::sort(rowColumns.begin(), rowColumns.end());
+    reducedColumns.insert(reducedColumns.end(), rowColumns.begin(), rowColumns.end());
+    reducedRows[a + 1] = static_cast<std::int32_t>(reducedColumns.size());
+  }
+  m_reducedUpper = CdnCsrMatrix();
+  m_reducedUpper.Allocate(nc, static_cast<int>(reducedColumns.size()));
+  m_reducedUpper.SetColumnCount(nc);
+  for (int a = 0; a <= nc; ++a)
+    m_reducedUpper.RowPointers()[a] = reducedRows[a] + 1;
+  for (size_t i = 0; i < reducedColumns.size(); ++i)
+    m_reducedUpper.Columns()[i] = reducedColumns[i] + 1;
+  plan.reducedDiagonal.resize(nc);
+  for (int a = 0; a < nc; ++a)
+    plan.reducedDiagonal[a] = reducedRows[a];  // the diagonal comes first
+}
+
+void CdnSparseSolver_SBA::initPointBlocks(SchurPlan& plan) const {
+  const auto& sizes = m_structure.structureBlockSizes;
+  const int points = static_cast<int>(sizes.size());
+  plan.blockSize.assign(sizes.begin(), sizes.end());
+  plan.blockOffset.assign(points + 1, 0);
+  plan.inverseOffset.assign(points + 1, 0);
+  for (int j = 0; j < points; ++j) {
+    plan.blockOffset[j + 1] = plan.blockOffset[j] + sizes[j];
+    plan.inverseOffset[j + 1] = plan.inverseOffset[j] + sizes[j] * sizes[j];
   }
 }
 
@@ -248,13 +441,7 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
   auto plan = std::make_unique<SchurPlan>();
   const auto& sizes = m_structure.structureBlockSizes;
   const int points = static_cast<int>(sizes.size());
-  plan->blockSize.assign(sizes.begin(), sizes.end());
-  plan->blockOffset.resize(points + 1, 0);
-  plan->inverseOffset.resize(points + 1, 0);
-  for (int j = 0; j < points; ++j) {
-    plan->blockOffset[j + 1] = plan->blockOffset[j] + sizes[j];
-    plan->inverseOffset[j + 1] = plan->inverseOffset[j] + sizes[j] * sizes[j];
-  }
+  initPointBlocks(*plan);
   // Structure index -> (point, row within its block).
   std::vector<std::int32_t> pointOf(ns), rowOf(ns);
   for (int j = 0; j < points; ++j)
@@ -330,111 +517,27 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
       if (consecutive) plan->couplingRun[plan->blockOffset[j] + t] = row[0];
     }
   }
-  // Points of every camera column (for the pattern only).
-  std::vector<std::int64_t> cameraRowStart(nc + 1, 0);
-  for (std::int32_t a : plan->pointColumns)
-    ++cameraRowStart[a + 1];
-  for (int a = 0; a < nc; ++a)
-    cameraRowStart[a + 1] += cameraRowStart[a];
-  std::vector<std::int32_t> cameraRowPoint(plan->pointColumns.size()), cameraRowIndex(plan->pointColumns.size());
-  {
-    std::vector<std::int64_t> fill(cameraRowStart.begin(), cameraRowStart.end() - 1);
-    for (int j = 0; j < points; ++j)
-      for (std::int64_t u = plan->columnStart[j]; u < plan->columnStart[j + 1]; ++u) {
-        const std::int64_t at = fill[plan->pointColumns[u]]++;
-        cameraRowPoint[at] = j;
-        cameraRowIndex[at] = static_cast<std::int32_t>(u - plan->columnStart[j]);
-      }
-  }
-  // Row blocks and the points of each.
-  plan->rowBlockStart.push_back(0);
-  for (std::int32_t size : m_structure.cameraBlockSizes)
-    if (size > 0) plan->rowBlockStart.push_back(plan->rowBlockStart.back() + size);
-  while (plan->rowBlockStart.back() < nc)
-    plan->rowBlockStart.push_back(std::min(nc, plan->rowBlockStart.back() + 8));
-  const int blocks = static_cast<int>(plan->rowBlockStart.size()) - 1;
-  std::vector<std::int32_t> blockOf(nc);
-  for (int b = 0; b < blocks; ++b)
-    for (int a = plan->rowBlockStart[b]; a < plan->rowBlockStart[b + 1]; ++a)
-      blockOf[a] = b;
-  plan->blockEntryStart.assign(blocks + 1, 0);
-  auto forEachBlockRange = [&](auto&& visit) {
-    for (int j = 0; j < points; ++j) {
-      const std::int64_t first = plan->columnStart[j], k = plan->columnStart[j + 1] - first;
-      std::int64_t u = 0;
-      while (u < k) {
-        const int b = blockOf[plan->pointColumns[first + u]];
-        std::int64_t v = u + 1;
-        while (v < k && blockOf[plan->pointColumns[first + v]] == b)
-          ++v;
-        visit(b, j, u, v);
-        u = v;
-      }
-    }
-  };
-  forEachBlockRange([&](int b, int, std::int64_t, std::int64_t) { ++plan->blockEntryStart[b + 1]; });
-  for (int b = 0; b < blocks; ++b)
-    plan->blockEntryStart[b + 1] += plan->blockEntryStart[b];
-  plan->blockPoint.resize(plan->blockEntryStart[blocks]);
-  plan->blockFirst.resize(plan->blockEntryStart[blocks]);
-  plan->blockLast.resize(plan->blockEntryStart[blocks]);
-  {
-    std::vector<std::int64_t> fill(plan->blockEntryStart.begin(), plan->blockEntryStart.end() - 1);
-    forEachBlockRange([&](int b, int j, std::int64_t u, std::int64_t v) {
-      const std::int64_t at = fill[b]++;
-      plan->blockPoint[at] = j;
-      plan->blockFirst[at] = static_cast<std::int32_t>(u);
-      plan->blockLast[at] = static_cast<std::int32_t>(v);
-    });
-  }
-  // Pattern of the reduced system: row a holds a, the camera block's
-  // columns of row a and the columns after a of every point seeing a.
-  std::vector<std::int32_t> mark(nc, -1), rowColumns;
-  std::vector<std::int32_t> reducedRows(nc + 1, 0), reducedColumns;
-  for (int a = 0; a < nc; ++a) {
-    rowColumns.clear();
-    auto add = [&](int b) {
-      if (mark[b] != a) {
-        mark[b] = a;
-        rowColumns.push_back(b);
-      }
-    };
-    add(a);
+  buildReducedLayout(*plan, [&](int a, auto&& add) {
     const int r = cameraStart + a;
     for (int q = rp[r] - 1; q < rp[r + 1] - 1; ++q) {
       const int c = cols[q] - 1 - cameraStart;
       if (c >= a && c < nc) add(c);
     }
-    for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
-      const int j = cameraRowPoint[e];
-      for (std::int64_t u = plan->columnStart[j] + cameraRowIndex[e]; u < plan->columnStart[j + 1]; ++u)
-        add(plan->pointColumns[u]);
-    }
-    std::sort(rowColumns.begin(), rowColumns.end());
-    reducedColumns.insert(reducedColumns.end(), rowColumns.begin(), rowColumns.end());
-    reducedRows[a + 1] = static_cast<std::int32_t>(reducedColumns.size());
-  }
-  m_reducedUpper = CdnCsrMatrix();
-  m_reducedUpper.Allocate(nc, static_cast<int>(reducedColumns.size()));
-  m_reducedUpper.SetColumnCount(nc);
-  for (int a = 0; a <= nc; ++a)
-    m_reducedUpper.RowPointers()[a] = reducedRows[a] + 1;
-  for (size_t i = 0; i < reducedColumns.size(); ++i)
-    m_reducedUpper.Columns()[i] = reducedColumns[i] + 1;
-  plan->reducedDiagonal.resize(nc);
-  for (int a = 0; a < nc; ++a)
-    plan->reducedDiagonal[a] = reducedRows[a];  // the diagonal comes first
-  // Where the camera block's stored entries go.
+  });
+  const std::int32_t* reducedRows = m_reducedUpper.RowPointers();
+  const std::int32_t* reducedColumns = m_reducedUpper.Columns();
+  // Where the camera block's stored entries go (the reduced pattern is
+  // one-based).
   for (int a = 0; a < nc; ++a) {
     const int r = cameraStart + a;
-    const std::int32_t* rowFirst = reducedColumns.data() + reducedRows[a];
-    const std::int32_t* rowLast = reducedColumns.data() + reducedRows[a + 1];
+    const std::int32_t* rowFirst = reducedColumns + reducedRows[a] - 1;
+    const std::int32_t* rowLast = reducedColumns + reducedRows[a + 1] - 1;
     for (int q = rp[r] - 1; q < rp[r + 1] - 1; ++q) {
       const int c = cols[q] - 1 - cameraStart;
       if (c < a || c >= nc) continue;
       plan->cameraBlockSource.push_back(q);
       plan->cameraBlockTarget.push_back(
-          static_cast<std::int32_t>(std::lower_bound(rowFirst, rowLast, c) - reducedColumns.data()));
+          static_cast<std::int32_t>(std::lower_bound(rowFirst, rowLast, c + 1) - reducedColumns));
     }
   }
   m_scaledCoupling.assign(plan->couplingStart[points], 0.0);
@@ -487,11 +590,16 @@ void CdnSparseSolver_SBA::buildCameraBlock() {
     }
 }
 
-int CdnSparseSolver_SBA::solveReduced(const CdnDVector& rhs, CdnDVector& out) {
+int CdnSparseSolver_SBA::solveReduced(const CdnDVector& rhs, CdnDVector& out, int cameraStart) {
   const auto start = std::chrono::steady_clock::now();
   const int status = m_cholesky->Solve(m_reducedUpper, rhs.Data(), out.Data());
   m_timing.factorisation = secondsSince(start);
-  return status;
+  if (status != 0) {
+    m_solution.Fill(0.0);
+    return status;
+  }
+  std::copy(out.Data(), out.Data() + out.Size(), m_solution.Data() + cameraStart);
+  return 0;
 }
 
 // The N positions of point j's coupling entries W_j (row t, column u):
@@ -519,7 +627,7 @@ int CdnSparseSolver_SBA::schurSolve() {
   const bool camerasFirst = m_structure.camerasFirst != 0;
   const int nc = m_cameraCount + m_extraCount, ns = m_structureCount;
   const int cameraStart = camerasFirst ? 0 : ns, structureStart = camerasFirst ? nc : 0;
-  if (!m_patternBuilt || !m_plan) buildSchurPlan();
+  if (!m_patternBuilt || !m_plan || m_plan->fromJacobian) buildSchurPlan();
   if (!m_patternBuilt || !m_structureInverse) buildStructurePattern();
   m_patternBuilt = true;
   invertStructureBlocks();
@@ -571,7 +679,8 @@ int CdnSparseSolver_SBA::schurSolve() {
     // pattern and is cleared again when the row is gathered.
     std::vector<double> scratch, rhs;
 #pragma omp for schedule(dynamic, 1)
-    for (int blk = 0; blk < blocks; ++blk) {
+    for (int order = 0; order < blocks; ++order) {
+      const int blk = blocks - 1 - order;  // the extras, the largest, first
       const int a0 = plan.rowBlockStart[blk], rows = plan.rowBlockStart[blk + 1] - a0;
       if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
       rhs.assign(rows, 0.0);
@@ -594,33 +703,7 @@ int CdnSparseSolver_SBA::schurSolve() {
           }
           rhs[r] += sum;
           double* row = scratch.data() + static_cast<size_t>(r) * nc;
-          if (s == 3) {
-            // A point's columns come in runs of consecutive columns (a
-            // camera's parameters): each run is one contiguous update.
-            // Same sums, in the same order, as the general loop below.
-            const double w0 = w[0], w1 = w[1], w2 = w[2];
-            const double *y0 = yj, *y1 = yj + k, *y2 = yj + 2 * k;
-            std::int64_t v = u;
-            while (v < k) {
-              const std::int32_t c0 = columns[v];
-              std::int64_t end = v + 1;
-              while (end < k && columns[end] == c0 + (end - v))
-                ++end;
-              double* target = row + c0;
-              const double *a = y0 + v, *b = y1 + v, *c = y2 + v;
-              const std::int64_t length = end - v;
-              for (std::int64_t x = 0; x < length; ++x)
-                target[x] += w0 * a[x] + w1 * b[x] + w2 * c[x];
-              v = end;
-            }
-            continue;
-          }
-          for (std::int64_t v = u; v < k; ++v) {
-            double dot = 0.0;
-            for (int t = 0; t < s; ++t)
-              dot += w[t] * yj[t * k + v];
-            row[columns[v]] += dot;
-          }
+          sbaAddCouplingRow(row, w, yj, columns, u, k, s);
         }
       }
       for (int r = 0; r < rows; ++r) {
@@ -637,13 +720,9 @@ int CdnSparseSolver_SBA::schurSolve() {
   m_timing.schur = secondsSince(start);
 
   CdnDVector deltaC(nc, 0.0);
-  if (solveReduced(gc, deltaC) != 0) {
-    m_solution.Fill(0.0);
-    return 1;
-  }
+  if (solveReduced(gc, deltaC, cameraStart) != 0) return 1;
   const auto back = std::chrono::steady_clock::now();
   double* solution = m_solution.Data();
-  std::copy(deltaC.Data(), deltaC.Data() + nc, solution + cameraStart);
   const double* dc = deltaC.Data();
 #pragma omp parallel for schedule(dynamic, 256)
   for (int j = 0; j < points; ++j) {
@@ -685,12 +764,7 @@ int CdnSparseSolver_SBA::camerasOnlySolve() {
   m_patternBuilt = true;
   m_reducedUpper = m_cameraBlock->UpperTriangle();
   CdnDVector deltaC(nc, 0.0);
-  if (solveReduced(gc, deltaC) != 0) {
-    m_solution.Fill(0.0);
-    return 1;
-  }
-  std::copy(deltaC.Data(), deltaC.Data() + nc, m_solution.Data());
-  return 0;
+  return solveReduced(gc, deltaC, 0) != 0 ? 1 : 0;
 }
 
 int CdnSparseSolver_SBA::structureOnlySolve() {
@@ -702,5 +776,302 @@ int CdnSparseSolver_SBA::structureOnlySolve() {
   m_patternBuilt = true;
   const CdnDVector delta = CdnCsrMatrix::MultiplyVector(*m_structureInverse, gs);
   std::copy(delta.Data(), delta.Data() + ns, m_solution.Data());
+  return 0;
+}
+
+// The elimination's layout from J's pattern (once per run): the rows and
+// camera columns of every point and the rows on no point; then the row
+// blocks and the reduced pattern as for N.
+void CdnSparseSolver_SBA::buildJacobianPlan() {
+  const CdnCsrMatrix& jac = *m_jacobian;
+  const bool camerasFirst = m_structure.camerasFirst != 0;
+  const int nc = m_cameraCount + m_extraCount, ns = m_structureCount;
+  const int cameraStart = camerasFirst ? 0 : ns, structureStart = camerasFirst ? nc : 0;
+  const int m = jac.Rows();
+  const std::int32_t* rp = jac.RowPointers();
+  const std::int32_t* cols = jac.Columns();
+  auto plan = std::make_unique<SchurPlan>();
+  plan->fromJacobian = true;
+  initPointBlocks(*plan);
+  const int points = static_cast<int>(plan->blockSize.size());
+  std::vector<std::int32_t> pointOf(ns);
+  for (int j = 0; j < points; ++j)
+    for (int r = plan->blockOffset[j]; r < plan->blockOffset[j + 1]; ++r)
+      pointOf[r] = j;
+  std::vector<std::int32_t> rowPoint(m, -1);
+  plan->pointRowStart.assign(points + 1, 0);
+  for (int i = 0; i < m; ++i) {
+    for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
+      const int t = cols[q] - 1 - structureStart;
+      if (t >= 0 && t < ns) {
+        rowPoint[i] = pointOf[t];
+        break;
+      }
+    }
+    if (rowPoint[i] >= 0) ++plan->pointRowStart[rowPoint[i] + 1];
+  }
+  for (int j = 0; j < points; ++j)
+    plan->pointRowStart[j + 1] += plan->pointRowStart[j];
+  plan->pointRows.resize(plan->pointRowStart[points]);
+  {
+    std::vector<std::int64_t> fill(plan->pointRowStart.begin(), plan->pointRowStart.end() - 1);
+    for (int i = 0; i < m; ++i)
+      if (rowPoint[i] >= 0) plan->pointRows[fill[rowPoint[i]]++] = i;
+  }
+  // Per point: the sorted union of its rows' camera columns.
+  plan->columnStart.assign(points + 1, 0);
+  plan->couplingStart.assign(points + 1, 0);
+  std::vector<std::int32_t> columns;
+  for (int j = 0; j < points; ++j) {
+    columns.clear();
+    for (std::int64_t e = plan->pointRowStart[j]; e < plan->pointRowStart[j + 1]; ++e) {
+      const int i = plan->pointRows[e];
+      for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
+        const int a = cols[q] - 1 - cameraStart;
+        if (a >= 0 && a < nc) columns.push_back(a);
+      }
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    plan->pointColumns.insert(plan->pointColumns.end(), columns.begin(), columns.end());
+    plan->columnStart[j + 1] = plan->columnStart[j] + static_cast<std::int64_t>(columns.size());
+    plan->couplingStart[j + 1] =
+        plan->couplingStart[j] + static_cast<std::int64_t>(columns.size()) * plan->blockSize[j];
+  }
+  // The rows on no point, by camera column.
+  std::vector<std::int64_t> freeColumnStart(nc + 1, 0);
+  auto forEachFreeEntry = [&](auto&& visit) {
+    for (int i = 0; i < m; ++i) {
+      if (rowPoint[i] >= 0) continue;
+      for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
+        const int a = cols[q] - 1 - cameraStart;
+        if (a >= 0 && a < nc) visit(i, a);
+      }
+    }
+  };
+  forEachFreeEntry([&](int, int a) { ++freeColumnStart[a + 1]; });
+  for (int a = 0; a < nc; ++a)
+    freeColumnStart[a + 1] += freeColumnStart[a];
+  std::vector<std::int32_t> freeColumnRow(freeColumnStart[nc]);
+  {
+    std::vector<std::int64_t> fill(freeColumnStart.begin(), freeColumnStart.end() - 1);
+    forEachFreeEntry([&](int i, int a) { freeColumnRow[fill[a]++] = i; });
+  }
+  buildReducedLayout(*plan, [&](int a, auto&& add) {
+    for (std::int64_t e = freeColumnStart[a]; e < freeColumnStart[a + 1]; ++e) {
+      const int i = freeColumnRow[e];
+      for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
+        const int c = cols[q] - 1 - cameraStart;
+        if (c >= a && c < nc) add(c);
+      }
+    }
+  });
+  const int blocks = static_cast<int>(plan->rowBlockStart.size()) - 1;
+  plan->freeRowStart.assign(blocks + 1, 0);
+  std::vector<std::int32_t> blockRows;
+  for (int blk = 0; blk < blocks; ++blk) {
+    blockRows.assign(freeColumnRow.begin() + freeColumnStart[plan->rowBlockStart[blk]],
+                     freeColumnRow.begin() + freeColumnStart[plan->rowBlockStart[blk + 1]]);
+    std::sort(blockRows.begin(), blockRows.end());
+    blockRows.erase(std::unique(blockRows.begin(), blockRows.end()), blockRows.end());
+    plan->freeRows.insert(plan->freeRows.end(), blockRows.begin(), blockRows.end());
+    plan->freeRowStart[blk + 1] = static_cast<std::int64_t>(plan->freeRows.size());
+  }
+  m_scaledCoupling.assign(plan->couplingStart[points], 0.0);
+  m_plan = std::move(plan);
+  if (!m_structureInverse) buildStructurePattern();
+}
+
+// S = sum_i J_ci^T J_ci + mu I - sum_j W_j V_j^-1 W_j^T, where point j's
+// V_j = J_p^T J_p + mu I and W_j = J_c^T J_p are summed over its rows of J.
+// As in schurSolve every sum is taken by one thread in a fixed order.
+int CdnSparseSolver_SBA::jacobianSchurSolve() {
+  const auto start = std::chrono::steady_clock::now();
+  const bool camerasFirst = m_structure.camerasFirst != 0;
+  const int nc = m_cameraCount + m_extraCount, ns = m_structureCount;
+  const int cameraStart = camerasFirst ? 0 : ns, structureStart = camerasFirst ? nc : 0;
+  const SchurPlan& plan = *m_plan;
+  const int points = static_cast<int>(plan.blockSize.size());
+  const std::int32_t* rp = m_jacobian->RowPointers();
+  const std::int32_t* cols = m_jacobian->Columns();
+  const double* jv = m_jacobian->Values();
+  double* inverse = m_structureInverse->Values();
+  const double* g = m_rhs->Data();
+  const double* gs = g + structureStart;
+  double* y = m_scaledCoupling.data();
+  // The entries of row i (sorted) in [first, first + count) of the
+  // zero-based columns.
+  auto rowRange = [&](int i, int first, int count) {
+    const std::int32_t* begin = cols + rp[i] - 1;
+    const std::int32_t* end = cols + rp[i + 1] - 1;
+    const std::int32_t* lo = std::lower_bound(begin, end, first + 1);
+    const std::int32_t* hi = std::lower_bound(lo, end, first + count + 1);
+    return std::pair<int, int>(static_cast<int>(lo - cols), static_cast<int>(hi - cols));
+  };
+  // Row i's entries on point j's coordinates.
+  auto pointEntries = [&](int i, int j, double* jp) {
+    const int s = plan.blockSize[j], first = structureStart + plan.blockOffset[j];
+    std::fill(jp, jp + s, 0.0);
+    const auto [lo, hi] = rowRange(i, first, s);
+    for (int q = lo; q < hi; ++q)
+      jp[cols[q] - 1 - first] = jv[q];
+  };
+  // The damped V_j and, with w, W_j (k x s, row u for the point's column u).
+  auto pointSums = [&](int j, double* block, double* w) {
+    const int s = plan.blockSize[j];
+    const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+    std::fill(block, block + s * s, 0.0);
+    for (std::int64_t e = plan.pointRowStart[j]; e < plan.pointRowStart[j + 1]; ++e) {
+      const int i = plan.pointRows[e];
+      double jp[8];
+      pointEntries(i, j, jp);
+      for (int r = 0; r < s; ++r)
+        for (int c = 0; c < s; ++c)
+          block[r * s + c] += jp[r] * jp[c];
+      if (!w) continue;
+      std::int64_t u = 0;
+      for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
+        const int a = cols[q] - 1 - cameraStart;
+        if (a < 0 || a >= nc) continue;
+        while (columns[u] < a)
+          ++u;
+        for (int t = 0; t < s; ++t)
+          w[u * s + t] += jv[q] * jp[t];
+      }
+    }
+    for (int r = 0; r < s; ++r)
+      block[r * s + r] += m_damping;
+  };
+  // Y_j = V_j^-1 W_j^T, and b = V^-1 g_s.
+  std::vector<double> b(ns, 0.0);
+  std::vector<unsigned char> failed(points, 0);
+#pragma omp parallel
+  {
+    std::vector<double> w;
+#pragma omp for schedule(dynamic, 256)
+    for (int j = 0; j < points; ++j) {
+      const int s = plan.blockSize[j];
+      const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+      w.assign(static_cast<size_t>(k) * s, 0.0);
+      double block[64];
+      pointSums(j, block, w.data());
+      if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
+      double* vi = inverse + plan.inverseOffset[j];
+      std::copy(block, block + s * s, vi);
+      double* yj = y + plan.couplingStart[j];
+      for (int r = 0; r < s; ++r) {
+        for (std::int64_t u = 0; u < k; ++u) {
+          double sum = 0.0;
+          for (int t = 0; t < s; ++t)
+            sum += vi[r * s + t] * w[u * s + t];
+          yj[r * k + u] = sum;
+        }
+        double sum = 0.0;
+        for (int t = 0; t < s; ++t)
+          sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
+        b[plan.blockOffset[j] + r] = sum;
+      }
+    }
+  }
+  if (m_structure.verbose)
+    for (int j = 0; j < points; ++j)
+      if (failed[j]) {
+        double kept[64];
+        pointSums(j, kept, nullptr);
+        sbaReportSingularBlock(kept, plan.blockSize[j]);
+      }
+  // The reduced system and right-hand side, row block by row block.
+  double* sv = m_reducedUpper.Values();
+  const std::int32_t* srp = m_reducedUpper.RowPointers();
+  const std::int32_t* scols = m_reducedUpper.Columns();
+  CdnDVector gc(nc);
+  const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
+#pragma omp parallel
+  {
+    // Dense rows of one block, as in schurSolve; w holds -W_j's rows of
+    // the block.
+    std::vector<double> scratch, rhs, w;
+#pragma omp for schedule(dynamic, 1)
+    for (int order = 0; order < blocks; ++order) {
+      const int blk = blocks - 1 - order;  // the extras, the largest, first
+      const int a0 = plan.rowBlockStart[blk], rows = plan.rowBlockStart[blk + 1] - a0;
+      if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
+      rhs.assign(rows, 0.0);
+      w.assign(static_cast<size_t>(rows) * 8, 0.0);
+      // J_c^T J_c of row i in the block's rows; with jp also row i's part
+      // of -W_j.
+      auto addRow = [&](int i, const double* jp, int s) {
+        const auto [lo, hi] = rowRange(i, cameraStart + a0, rows);
+        const int cameraEnd = rowRange(i, cameraStart + a0, nc - a0).second;
+        for (int q = lo; q < hi; ++q) {
+          const int r = cols[q] - 1 - cameraStart - a0;
+          for (int t = 0; t < s; ++t)
+            w[r * 8 + t] -= jv[q] * jp[t];
+          double* row = scratch.data() + static_cast<size_t>(r) * nc;
+          const double value = jv[q];
+          for (int q2 = q; q2 < cameraEnd; ++q2)
+            row[cols[q2] - 1 - cameraStart] += value * jv[q2];
+        }
+      };
+      for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e) {
+        const int j = plan.blockPoint[e];
+        const int s = plan.blockSize[j];
+        const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+        const double* yj = y + plan.couplingStart[j];
+        const double* bj = b.data() + plan.blockOffset[j];
+        const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+        for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u)
+          std::fill_n(w.data() + (columns[u] - a0) * 8, 8, 0.0);
+        for (std::int64_t f = plan.pointRowStart[j]; f < plan.pointRowStart[j + 1]; ++f) {
+          double jp[8];
+          pointEntries(plan.pointRows[f], j, jp);
+          addRow(plan.pointRows[f], jp, s);
+        }
+        for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u) {
+          const int r = columns[u] - a0;
+          const double* wr = w.data() + r * 8;
+          double sum = 0.0;
+          for (int t = 0; t < s; ++t)
+            sum += wr[t] * bj[t];
+          rhs[r] += sum;
+          sbaAddCouplingRow(scratch.data() + static_cast<size_t>(r) * nc, wr, yj, columns, u, k, s);
+        }
+      }
+      for (std::int64_t f = plan.freeRowStart[blk]; f < plan.freeRowStart[blk + 1]; ++f)
+        addRow(plan.freeRows[f], nullptr, 0);
+      for (int r = 0; r < rows; ++r) {
+        const int a = a0 + r;
+        gc[a] = g[cameraStart + a] + rhs[r];
+        double* row = scratch.data() + static_cast<size_t>(r) * nc;
+        for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
+          sv[q] = row[scols[q] - 1];
+          row[scols[q] - 1] = 0.0;
+        }
+        sv[plan.reducedDiagonal[a]] += m_damping;
+      }
+    }
+  }
+  m_timing.schur = secondsSince(start);
+
+  CdnDVector deltaC(nc, 0.0);
+  if (solveReduced(gc, deltaC, cameraStart) != 0) return 1;
+  const auto back = std::chrono::steady_clock::now();
+  double* solution = m_solution.Data();
+  const double* dc = deltaC.Data();
+  // delta_p = V^-1 (g_s - W^T delta_c) = b - Y delta_c.
+#pragma omp parallel for schedule(dynamic, 256)
+  for (int j = 0; j < points; ++j) {
+    const int s = plan.blockSize[j];
+    const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+    const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+    const double* yj = y + plan.couplingStart[j];
+    for (int t = 0; t < s; ++t) {
+      double sum = b[plan.blockOffset[j] + t];
+      for (std::int64_t u = 0; u < k; ++u)
+        sum -= yj[t * k + u] * dc[columns[u]];
+      solution[structureStart + plan.blockOffset[j] + t] = sum;
+    }
+  }
+  m_timing.backSubstitution = secondsSince(back);
   return 0;
 }

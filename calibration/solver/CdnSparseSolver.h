@@ -1,6 +1,7 @@
 // Solver of the damped normal equations (N + mu I) delta = g of a bundle
 // problem. N is given by its upper triangle (one-based CSR, diagonal first
-// in every row, the same pattern at every call on one solver object).
+// in every row, the same pattern at every call on one solver object), or
+// the block solver takes the Jacobian J (N = J^T J) and never forms N.
 #pragma once
 
 #include "calibration/solver/CdnCsrMatrix.h"
@@ -34,7 +35,7 @@ public:
 
   // The matrix and right-hand side stay owned by the caller and must live
   // until Solve returns.
-  void SetNormalMatrix(CdnCsrMatrix* normal);
+  virtual void SetNormalMatrix(CdnCsrMatrix* normal);
   void SetRightHandSide(CdnDVector* rhs);
   // Kept for the caller; not read by the solver.
   void SetScaling(const CdnDVector& scaling) { m_scaling = scaling; }
@@ -52,14 +53,29 @@ protected:
 // Schur-complement solver: the point blocks are inverted in closed form and
 // eliminated, the reduced camera system is factorised by a sparse Cholesky
 // solver, the points follow by back-substitution. The elimination works on
-// the blocks of N in place (no coupling matrices are formed), on OpenMP
-// threads, each entry of the result summed by one thread in a fixed order:
-// the solution does not depend on the thread count.
+// the blocks of N in place, or on J's rows point by point (no coupling
+// matrices are formed), on OpenMP threads, each entry of the result summed
+// by one thread in a fixed order: the solution does not depend on the
+// thread count.
 class CdnSparseSolver_SBA : public CdnSparseSolver {
 public:
   explicit CdnSparseSolver_SBA(const CdnSBAStructure& structure);
   ~CdnSparseSolver_SBA() override;
   int Solve() override;
+  // Clears a Jacobian set before: the next Solve reads N.
+  void SetNormalMatrix(CdnCsrMatrix* normal) override;
+
+  // Whether the reduced system can be formed from the Jacobian (one-based
+  // CSR, sorted rows) in place of N: the problem has a camera and a
+  // structure part, every point block has at most 8 parameters and no row
+  // touches two points.
+  static bool CanEliminateFromJacobian(const CdnCsrMatrix& jacobian, const CdnSBAStructure& structure);
+  // Solve then forms the reduced system from J's blocks, never from N: the
+  // camera-camera entries are summed per point over its rows, the point
+  // blocks J_p^T J_p are inverted per point. J stays owned by the caller,
+  // keeps its pattern for the solver's life and must live until Solve
+  // returns. Answers false (nothing set) where CanEliminateFromJacobian does.
+  bool SetJacobian(const CdnCsrMatrix* jacobian);
 
   // Inverse of a symmetric s x s block (row-major, in place). Singular or
   // nearly singular blocks (|det| < 1e-20) get their pseudo-inverse, never
@@ -93,8 +109,8 @@ private:
     // exactly the point's camera columns), else -1. Reading W from there
     // walks N in order instead of gathering through couplingPos.
     std::vector<std::int32_t> couplingRun;
-    // Rows of the reduced system in blocks (each camera's columns, then the
-    // extras by eight): for every block the points that see it, in
+    // Rows of the reduced system in blocks (each camera's columns, then
+    // each extra alone): for every block the points that see it, in
     // ascending order, with the range of the block's columns among theirs.
     std::vector<std::int32_t> rowBlockStart;
     std::vector<std::int64_t> blockEntryStart;
@@ -102,18 +118,35 @@ private:
     std::vector<std::int64_t> cameraBlockSource;  // N position of each camera-block entry
     std::vector<std::int32_t> cameraBlockTarget;  // its position in the reduced system
     std::vector<std::int32_t> reducedDiagonal;
+    // Plans made from J: the rows of every point (ascending), and for every
+    // row block the rows on no point that have entries in it.
+    bool fromJacobian = false;
+    std::vector<std::int64_t> pointRowStart;
+    std::vector<std::int32_t> pointRows;
+    std::vector<std::int64_t> freeRowStart;
+    std::vector<std::int32_t> freeRows;
   };
   class CouplingRows;
   int schurSolve();
   int camerasOnlySolve();
   int structureOnlySolve();
   void buildSchurPlan();
+  void buildJacobianPlan();
+  void initPointBlocks(SchurPlan& plan) const;
+  // Row blocks, the points of each and the reduced pattern, from the
+  // per-point columns; `cameraRowColumns(a, add)` adds the columns >= a
+  // that camera row a holds apart from the points.
+  template <class CameraRowColumns> void buildReducedLayout(SchurPlan& plan, CameraRowColumns&& cameraRowColumns);
+  int jacobianSchurSolve();
   void buildStructurePattern();
   void invertStructureBlocks();
   void buildCameraBlock();
-  int solveReduced(const CdnDVector& rhs, CdnDVector& out);
+  // Factorises and solves the reduced system; the camera part of the
+  // solution (from cameraStart) gets `out`, all of it zero on failure.
+  int solveReduced(const CdnDVector& rhs, CdnDVector& out, int cameraStart);
 
   CdnSBAStructure m_structure;
+  const CdnCsrMatrix* m_jacobian = nullptr;
   std::unique_ptr<CdnCsrMatrix> m_cameraBlock;
   std::unique_ptr<CdnCsrMatrix> m_structureInverse;
   std::int32_t m_cameraCount = 0;

@@ -15,8 +15,11 @@ struct Evaluator {
   CdnEResidualFunction residual;
   CdnESparseJacobianFunction jacobian;
   CdnSparseLMStatistics& stats;
+  const CdnSBAStructure& structure;
   CdnCsrMatrix J, N;
   bool haveJacobian = false;
+  // The solver eliminates the points straight from J: N is never formed.
+  bool fromJacobian = false;
 
   CdnDVector residuals(const CdnDVector& x) {
     const auto t = Clock::now();
@@ -42,9 +45,10 @@ struct Evaluator {
     t = Clock::now();
     if (first) {
       J.ToOneBased();
-      N = CdnCsrMatrix::NormalPattern(J);
+      fromJacobian = CdnSparseSolver_SBA::CanEliminateFromJacobian(J, structure);
+      if (!fromJacobian) N = CdnCsrMatrix::NormalPattern(J);
       haveJacobian = true;
-    } else {
+    } else if (!fromJacobian) {
       CdnCsrMatrix::UpdateNormalValues(N, J);
     }
     if (d) {
@@ -87,7 +91,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   CdnSparseLMStatistics localStats;
   CdnSparseLMStatistics& stats = statistics ? *statistics : localStats;
   stats = CdnSparseLMStatistics();
-  Evaluator ev{m, n, residual, jacobian, stats, {}, {}};
+  Evaluator ev{m, n, residual, jacobian, stats, structure, {}, {}};
 
   const double eps = MachineEpsilon();
   double nu = 2.0, rho = 0.0;
@@ -111,7 +115,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   while (!stop && iteration < settings.iterationLimit) {
     ++iteration;
     do {
-      solver.SetNormalMatrix(&ev.N);
+      if (!ev.fromJacobian || !solver.SetJacobian(&ev.J)) solver.SetNormalMatrix(&ev.N);
       solver.SetRightHandSide(&g);
       solver.SetScaling(s);
       solver.SetDamping(mu);
@@ -171,7 +175,8 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
           stop = true;
           break;
         }
-        const double mumin = eps * CdnCsrMatrix::SpectralRadius(ev.N, 10);
+        const double mumin = eps * (ev.fromJacobian ? CdnCsrMatrix::NormalUpperSpectralRadius(ev.J, 10)
+                                                    : CdnCsrMatrix::SpectralRadius(ev.N, 10));
         const double c = 2.0 * rho - 1.0;
         mu *= std::max(0.01, 1.0 - c * c * c);
         mu = std::max(mu, mumin);

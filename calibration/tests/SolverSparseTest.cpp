@@ -156,6 +156,7 @@ struct OrderCase {
   const char* name;
   bool camerasFirst;
   double mu;
+  bool cameraRows = false;  // add rows on no point
 };
 
 void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
@@ -407,6 +408,120 @@ TEST(SolverSparseTest, SolutionDoesNotDependOnThreadCount) {
       for (size_t i = 0; i < solutions[0].size(); ++i)
         ASSERT_NEAR(solutions[k][i], solutions[0][i], 1e-12 * std::max(1.0, std::fabs(solutions[0][i])))
             << "threads run " << k << ", entry " << i;
+  }
+}
+
+// Rows on no point (a constraint between two cameras and the extras).
+void addCameraRows(BundleSystem& b, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  const int cameras = static_cast<int>(b.structure.cameraBlockSizes.size());
+  const int size = b.structure.cameraBlockSizes[0];
+  for (int r = 0; r < 6; ++r) {
+    // Two distinct cameras (2r + 1 is odd, the camera counts used even).
+    const int c1 = r % cameras, c2 = (c1 + 2 * r + 1) % cameras;
+    std::vector<std::pair<int, double>> row;
+    for (int c : {std::min(c1, c2), std::max(c1, c2)})
+      for (int k = 0; k < size; ++k)
+        row.emplace_back(c * size + k, value(rng));
+    for (int k = 0; k < b.structure.extraCount; ++k)
+      row.emplace_back(cameras * size + k, value(rng));
+    b.rows.push_back(row);
+  }
+}
+
+int solveFromJacobian(CdnSparseSolver_SBA& solver, const CdnCsrMatrix& j, CdnDVector& g, double mu) {
+  if (!solver.SetJacobian(&j)) return -1;
+  solver.SetRightHandSide(&g);
+  solver.SetDamping(mu);
+  return solver.Solve();
+}
+
+class SolverJacobianTest : public ::testing::TestWithParam<OrderCase> {};
+
+// Eliminating from J gives N's solution (dense reference and the N path);
+// a reused solver follows new values and damping, and switches between N
+// and J on one object.
+TEST_P(SolverJacobianTest, MatchesNormalMatrixSolve) {
+  const OrderCase& c = GetParam();
+  BundleSystem b = makeBundle(13);
+  b.structure.camerasFirst = c.camerasFirst ? 1 : 0;
+  if (c.cameraRows) addCameraRows(b, 4);
+  CdnCsrMatrix j = jacobianOf(b, c.camerasFirst);
+  ASSERT_TRUE(CdnSparseSolver_SBA::CanEliminateFromJacobian(j, b.structure));
+  CdnDVector g = randomVector(b.n, 6);
+  CdnSparseSolver_SBA solver(b.structure);
+  ASSERT_EQ(solveFromJacobian(solver, j, g, c.mu), 0);
+  CdnCsrMatrix normal = normalOf(j);
+  EXPECT_LT(relativeError(solver.GetSolution(), denseSolve(normal, g, c.mu)), 1e-9);
+
+  CdnCsrMatrix j2 = jacobianOf(b, c.camerasFirst, 1.3);
+  CdnCsrMatrix normal2 = normalOf(j2);
+  CdnDVector g2 = randomVector(b.n, 7);
+  ASSERT_EQ(solveFromJacobian(solver, j2, g2, 3.0 * c.mu), 0);
+  const CdnDVector fromJacobian = solver.GetSolution().DeepCopy();
+  EXPECT_LT(relativeError(fromJacobian, denseSolve(normal2, g2, 3.0 * c.mu)), 1e-9);
+  ASSERT_EQ(solve(solver, normal2, g2, 3.0 * c.mu), 0);
+  const CdnDVector fromNormal = solver.GetSolution();
+  EXPECT_LT(relativeError(fromNormal, std::vector<double>(fromJacobian.Data(), fromJacobian.Data() + b.n)), 1e-10);
+  ASSERT_EQ(solveFromJacobian(solver, j2, g2, 3.0 * c.mu), 0);
+  for (int i = 0; i < b.n; ++i)
+    ASSERT_EQ(solver.GetSolution()[i], fromJacobian[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, SolverJacobianTest,
+                         ::testing::Values(OrderCase{"CamerasFirst", true, 1e-2},
+                                           OrderCase{"StructureFirst", false, 1e-2},
+                                           OrderCase{"CamerasFirstCameraRows", true, 1e-6, true},
+                                           OrderCase{"StructureFirstCameraRows", false, 1e-6, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SolverSparseTest, JacobianSolutionDoesNotDependOnThreadCount) {
+  for (bool camerasFirst : {true, false}) {
+    BundleSystem b = makeBundle(9);
+    b.structure.camerasFirst = camerasFirst ? 1 : 0;
+    addCameraRows(b, 5);
+    CdnCsrMatrix j = jacobianOf(b, camerasFirst);
+    CdnDVector g = randomVector(b.n, 10);
+    const int saved = omp_get_max_threads();
+    std::vector<std::vector<double>> solutions;
+    for (int threads : {1, 2, 8}) {
+      omp_set_num_threads(threads);
+      CdnSparseSolver_SBA solver(b.structure);
+      ASSERT_EQ(solveFromJacobian(solver, j, g, 0.01), 0);
+      ASSERT_EQ(solveFromJacobian(solver, j, g, 0.5), 0);
+      const CdnDVector x = solver.GetSolution();
+      solutions.emplace_back(x.Data(), x.Data() + x.Size());
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(solutions[1], solutions[0]);
+    EXPECT_EQ(solutions[2], solutions[0]);
+  }
+}
+
+// J fits the elimination only with both parts and one point per row.
+TEST(SolverSparseTest, JacobianEliminationNeedsOnePointPerRow) {
+  BundleSystem b = makeBundle(2, 6, 6, 1, 30);
+  EXPECT_TRUE(CdnSparseSolver_SBA::CanEliminateFromJacobian(jacobianOf(b, true), b.structure));
+  BundleSystem twoPoints = b;
+  const int first = 6 * 6 + 1;
+  twoPoints.rows.push_back({{first, 1.0}, {first + 3, 1.0}});
+  CdnCsrMatrix j = jacobianOf(twoPoints, true);
+  EXPECT_FALSE(CdnSparseSolver_SBA::CanEliminateFromJacobian(j, twoPoints.structure));
+  CdnSparseSolver_SBA solver(twoPoints.structure);
+  EXPECT_FALSE(solver.SetJacobian(&j));
+  BundleSystem noPoints = makeBundle(2, 6, 6, 1, 0);
+  noPoints.rows.push_back({{0, 1.0}, {7, 2.0}});
+  EXPECT_FALSE(CdnSparseSolver_SBA::CanEliminateFromJacobian(jacobianOf(noPoints, true), noPoints.structure));
+}
+
+TEST(SolverSparseTest, SpectralRadiusFromJacobianMatchesNormalMatrix) {
+  for (bool camerasFirst : {true, false}) {
+    BundleSystem b = makeBundle(17, 6, 6, 2, 80);
+    addCameraRows(b, 3);
+    const CdnCsrMatrix j = jacobianOf(b, camerasFirst);
+    const double expected = CdnCsrMatrix::SpectralRadius(normalOf(j), 10);
+    EXPECT_NEAR(CdnCsrMatrix::NormalUpperSpectralRadius(j, 10), expected, 1e-12 * expected);
   }
 }
 

@@ -19,9 +19,12 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "tools/core/CfcViewTransition.h"
@@ -138,6 +141,17 @@ protected:
     window.reset();
     IfcEditorTools::SetFactory({});
     CfcViewTransition::Get().Stop();
+  }
+  // Two grey photos "a.jpg" and "b.jpg" written to dir and loaded.
+  bool LoadGrayPhotos(const QTemporaryDir& dir) {
+    std::vector<CdnString> files;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+      QImage image(32, 24, QImage::Format_RGB32);
+      image.fill(Qt::gray);
+      if (!image.save(dir.filePath(QString::fromLatin1(name)), "JPEG")) return false;
+      files.emplace_back(dir.filePath(QString::fromLatin1(name)));
+    }
+    return handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343);
   }
   // As a bound action does: execute only when enabled.
   void Trigger(std::int32_t id, std::int32_t sub = -1) {
@@ -436,14 +450,7 @@ TEST_F(CfcCommandHandlerWindow, PhotosLoadSortedAndRemovalAsksUnlessSilenced) {
 
 TEST_F(CfcCommandHandlerWindow, ManualStitchWithoutStitchedPhotosWarns) {
   QTemporaryDir dir;
-  std::vector<CdnString> files;
-  for (const char* name : {"a.jpg", "b.jpg"}) {
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    ASSERT_TRUE(image.save(dir.filePath(QString::fromLatin1(name)), "JPEG"));
-    files.emplace_back(dir.filePath(QString::fromLatin1(name)));
-  }
-  ASSERT_TRUE(handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  ASSERT_TRUE(LoadGrayPhotos(dir));
   const std::int32_t first = window->GetKernel()->Database()->GetShotIterator().CurrentId();
   QString shown;
   AcceptNextMessageBox(shown);
@@ -491,6 +498,96 @@ void ChooseMeshQuality(int choice) {
       dialog->accept();
     }
   });
+}
+
+// Command 100140 acts on the strip's active photo, else its highlighted
+// one, and is offered only with a wizard and a photo whose image is there.
+TEST_F(CfcCommandHandlerWindow, ManualStitchCommandActsOnThePointedPhoto) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnDatabase* db = window->GetKernel()->Database();
+  auto it = db->GetShotIterator();
+  const std::int32_t first = it.CurrentId();
+  it.Next();
+  const std::int32_t second = it.CurrentId();
+  CfcThumbnailsView* strip = window->GetView()->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  RecordingMeshWizard wizard;
+  struct Unregister {
+    ~Unregister() { IfcCommandWizard::Register(nullptr); }
+  } unregister;
+
+  struct Case {
+    const char* name;
+    bool wizard;
+    std::int32_t active;
+    std::int32_t highlighted;
+    bool imageMissing;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"no wizard", false, first, -1, false, false},     {"no pointed photo", true, -1, -1, false, false},
+      {"active photo", true, first, -1, false, true},    {"highlighted photo", true, -1, second, false, true},
+      {"image not found", true, first, -1, true, false},
+  };
+  for (const Case& c : cases) {
+    IfcCommandWizard::Register(c.wizard ? &wizard : nullptr);
+    strip->SetCurrentShot(c.active);
+    if (c.highlighted == -1)
+      strip->ClearHighlightedShot();
+    else
+      strip->SetHighlightedShot(c.highlighted);
+    db->GetShot(first)->SetImagePresent(!c.imageMissing);
+    EXPECT_EQ(handler->IsCommandEnabled(100140, -1), c.enabled) << c.name;
+  }
+  db->GetShot(first)->SetImagePresent(true);
+
+  IfcCommandWizard::Register(&wizard);
+  strip->SetCurrentShot(first);
+  QString shown;
+  AcceptNextMessageBox(shown);
+  handler->ExecuteCommand(100140, -1);
+  EXPECT_EQ(shown, QStringLiteral("Warning|None of the photos have been stitched, unable to open the tool."));
+}
+
+// Every selected material with a file texture reads its file again, one
+// undo step each; a selected material without one is passed over.
+TEST_F(CfcCommandHandlerWindow, ReloadSelectedTexturesReadsEveryFileTexture) {
+  QTemporaryDir dir;
+  CfcEditorKernel* kernel = window->GetKernel();
+  CsgKernel& sg = kernel->Kernel().SceneGraph();
+  CdnDatabase* db = kernel->Database();
+  auto textured = [&](const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QImage image(4, 2, QImage::Format_RGBA8888);
+    image.fill(QColor(99, 0, 0));
+    EXPECT_TRUE(image.save(path, "PNG"));
+    auto* texture = new CsgFileTexture;
+    texture->SetFileName(CdnString(path));
+    sg.AddObject(texture, false, false);
+    auto* material = new CsgTexturableColorMaterial;
+    material->SetTexture(texture);
+    sg.AddMaterial(material);
+    return texture;
+  };
+  CsgFileTexture* wall = textured("wall.png");
+  db->AddToSelection(wall->GetOwner()->GetId());
+  auto* plain = new CsgTexturableColorMaterial;
+  sg.AddMaterial(plain);
+  db->AddToSelection(plain->GetId());
+  CsgFileTexture* roof = textured("roof.png");
+  db->AddToSelection(roof->GetOwner()->GetId());
+  CsgFileTexture* unselected = textured("floor.png");
+  ASSERT_FALSE(wall->HasImage());
+
+  const int steps = kernel->Main().CanUndo();
+  // Through the scene, as the scene graph's kernel asks for it.
+  kernel->Scene().ReloadSelectedTextures();
+  EXPECT_EQ(kernel->Main().CanUndo(), steps + 2);
+  EXPECT_TRUE(wall->HasImage());
+  EXPECT_TRUE(roof->HasImage());
+  EXPECT_FALSE(unselected->HasImage());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 class CfcNewMeshWindow : public CfcCommandHandlerWindow {

@@ -13,6 +13,7 @@
 #include "editor/CfcScene.h"
 #include "framework/CdnTool.h"
 #include "framework/qt/CdnApplication.h"
+#include "framework/qt/CdnQglPort.h"
 #include "kernel/main/CdnKernelNotifiers.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
@@ -26,6 +27,8 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 
 #include <QtTest/QTest>
+
+#include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +419,63 @@ TEST_F(SceneWindow, LocatorPickTakesTheNearestProjection) {
   CsgTransformed* node = nullptr;
   EXPECT_FALSE(Scene().Pick(pixel(left), ctx, &node, nullptr, &kind, nullptr, nullptr, nullptr));
   view->doneCurrent();
+}
+
+// The scene's texture pool: its budget follows TextureCacheSize, a view
+// that draws the scene becomes its port, and a compression change releases
+// every texture through that port.
+TEST_F(SceneWindow, TexturePoolFollowsThePreferencesAndTheView) {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  ASSERT_NE(preferences, nullptr);
+  CdnTexturePool* pool = Scene().GetTextureStore();
+  ASSERT_NE(pool, nullptr);
+  Cfc3DView* view = window->GetView();
+  ASSERT_NE(view, nullptr);
+  // Applied at start-up (the pool's own default is 1024 MB).
+  EXPECT_EQ(pool->GetBudget(), std::int64_t(preferences->GetTextureCacheSize()) << 20);
+  auto publish = [](std::int32_t code) {
+    CdnSgPrefsChangeNotifier changed;
+    changed.GetCodes() = {code};
+    CdnPublisher::Publish(&changed);
+  };
+  preferences->SetTextureCacheSize(512);
+  publish(39);
+  EXPECT_EQ(pool->GetBudget(), std::int64_t(512) << 20);
+
+  view->repaint();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pool->GetPort(), static_cast<CoglPort*>(view));
+
+  view->makeCurrent();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  const std::uint8_t texel[4] = {1, 2, 3, 4};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ASSERT_EQ(glIsTexture(name), GL_TRUE);
+  pool->GetTextures()[CdnString("wall.png")] = {name, 4};
+  pool->GetByteTotal() = 4;
+  view->doneCurrent();
+  preferences->SetTextureCompression(!preferences->GetTextureCompression());
+  publish(40);
+  EXPECT_TRUE(pool->GetTextures().empty());
+  EXPECT_EQ(pool->GetByteTotal(), 0);
+  view->makeCurrent();
+  EXPECT_EQ(glIsTexture(name), GL_FALSE);
+  view->doneCurrent();
+
+  // A view that goes away leaves no port behind.
+  pool->SetPort(nullptr);
+  auto other = std::make_unique<Cfc3DView>(nullptr, view);
+  other->resize(64, 48);
+  other->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+  other->repaint();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pool->GetPort(), static_cast<CoglPort*>(other.get()));
+  other.reset();
+  EXPECT_EQ(pool->GetPort(), nullptr);
 }
 
 }  // namespace

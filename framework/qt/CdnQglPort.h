@@ -114,6 +114,7 @@ public:
   ~CdnTexturePool();
 
   void SetPort(CoglPort* port) { m_port = port; }
+  CoglPort* GetPort() const { return m_port; }
   // Budget = megabytes x 1048576.
   void SetBudget(std::int64_t megabytes) { m_budget = megabytes * 1048576; }
   std::int64_t GetBudget() const { return m_budget; }

@@ -4,9 +4,11 @@
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/animation/KFbxPivotBakingKeys.h"
 #include "interchange/animation/filters/KFbxKFCurveFilterClasses.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxGeometry.h"
+#include "interchange/geometry/KFbxLayerCurveCopyHook.h"
 #include "interchange/scene/KFbxAnimEvaluator.h"
 #include "interchange/scene/KFbxConversionHooks.h"
 #include "interchange/scene/KFbxNode.h"
@@ -145,6 +147,8 @@ const KFbxConversionCurveHooks kConversionHooks = {
 void KFbxAnimationInitialize() {
   KFbxSetConversionCurveHooks(&kConversionHooks);
   KFbxSetNodeKeysHook(&WriteChannelKeys);
+  KFbxSetNodeKeysReduceHook(&KFbxReducePivotBakingKeys);
+  KFbxSetNodeRotationModeHook(&KFbxSetPivotBakingRotationMode);
   KFbxSetAnimEvalHooks(&kEvalHooks);
   KFbxSetNodeAnimationIntervalHook(&PropertyInterval);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimStack, &KFbxCreateObjectOf<KFbxAnimStack>);
@@ -153,6 +157,11 @@ void KFbxAnimationInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimCurveKFCurve, &KFbxCreateObjectOf<KFbxAnimCurveKFCurve>);
   KFbxSetPropertyAnimationHooks(&kHooks);
   KFbxSetLayerKFCurveHook(&LayerKFCurve);
+  KFbxSetLayerCurveCopyHook([](KFbxObject* layer, KFbxProperty& from, KFbxProperty& to) {
+    KFCurve* source = LayerKFCurve(layer, from, false);
+    if (KFCurve* target = source ? LayerKFCurve(layer, to, true) : nullptr) target->CopyFrom(*source, true);
+    return source != nullptr;
+  });
   KFbxKFCurveFilterClassesInitialize();
 }
 

@@ -3,6 +3,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxContainer.h"
 #include "interchange/geometry/KFbxGeometry.h"
+#include "interchange/geometry/KFbxGeometrySceneHooks.h"
 #include "interchange/geometry/KFbxGeometryWeightedMap.h"
 #include "interchange/geometry/KFbxLayerContainer.h"
 #include "interchange/geometry/KFbxLine.h"
@@ -42,6 +43,7 @@ void ConversionTransformClusters(KFbxNode* node, const KFbxAffineMat44& after) {
 
 void KFbxGeometryInitialize() {
   KFbxSetConversionClusterHook(&ConversionTransformClusters);
+  KFbxGeometryInstallSceneHooks();
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxLayerContainer, &KFbxCreateObjectOf<KFbxLayerContainer>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxGeometryBase, &KFbxCreateObjectOf<KFbxGeometryBase>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxGeometry, &KFbxCreateObjectOf<KFbxGeometry>);

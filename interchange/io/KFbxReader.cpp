@@ -108,7 +108,11 @@ void KFbxReader::ReadPluginParameters(const char* pluginName, const char* plugin
   detail +=
       " that is associated with this file. The import process will continue without it, which may cause "
       "unexpected results.";
-  notices->AddNotice(eKFbxNoticeFileIONotification, detail.Text());
+  NoticeReadProblem(detail.Text());
+}
+
+int32_t KFbxReader::NoticeReadProblem(const char* sentence) {
+  return KFbxRaiseNotice(mManager, eKFbxNoticeFileIONotification, sentence);
 }
 
 void KFbxReader::NotifyPluginsBeforeRead(KFbxDocument* document) {

@@ -116,6 +116,9 @@ public:
   void ReadPluginParameters(const char* pluginName, const char* pluginVersion);
   void NotifyPluginsBeforeRead(KFbxDocument* document);
   void NotifyPluginsAfterRead(KFbxDocument* document);
+  // A problem met while reading, as a kind-7 notice with the sentence as its
+  // detail; -1 (nothing recorded) without notice log, else the occurrence.
+  int32_t NoticeReadProblem(const char* sentence);
   // The temporary copy made by OpenStream (empty when none).
   const KString& GetTemporaryCopy() const { return mTemporaryCopy; }
 

@@ -188,6 +188,17 @@ KFbxObject* KFbxAnimEvaluator::GetContext() {
   return mStack;
 }
 
+KTime KFbxAnimEvaluator::ClampToStackSpan(KTime time) {
+  KFbxObject* stack = GetContext();
+  if (!stack) return KTime(0);
+  // Read by name: the stack class lives in the animation library above this one.
+  const KTime start = stack->FindProperty("LocalStart").Get<KTime>(eKFbxTime);
+  const KTime stop = stack->FindProperty("LocalStop").Get<KTime>(eKFbxTime);
+  if (time < start) return start;
+  if (time > stop) return stop;
+  return time;
+}
+
 void KFbxAnimEvaluator::ForgetProperty(const KFbxProperty& property) {
   mState.InvalidateProperty(KFbxEvalPropertyKey{property.GetRef().store, property.GetRef().id});
 }

@@ -59,6 +59,9 @@ public:
   // the state.
   void SetContext(KFbxObject* stack);
   KFbxObject* GetContext();
+  // The time clamped to the current stack's local time span ("LocalStart"
+  // to "LocalStop"); 0 when there is no stack.
+  KTime ClampToStackSpan(KTime time);
 
   void ClearState() { mState.Reset(); }
   // Marks the node's (property's) record stale.

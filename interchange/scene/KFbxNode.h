@@ -293,7 +293,8 @@ public:
   // Rewrites the translation, rotation and scaling of this node and its
   // descendants (static values and, for every animation stack, curves
   // sampled once a frame at frameRate) so that they move the same once
-  // their pivot sets are reset. option: the constant-key pass (ignored).
+  // their pivot sets are reset. option: any non-null value runs the
+  // constant-key reducer over the curves written.
   void BakePivotsIntoAnimation(double frameRate, void* option = nullptr, bool pivotsAreOffsets = true,
                                bool resetLimits = false);
   // Converts this node and then each descendant, depth first.

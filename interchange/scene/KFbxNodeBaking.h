@@ -1,8 +1,10 @@
 #pragma once
 // The seams of pivot baking: the key span of a property's curves in a layer
 // (the node's animation interval hook) and the writer of a channel's keys,
-// which the animation library installs.
+// which the animation library installs; the geometry steps, which the
+// geometry library installs.
 
+#include "interchange/base/math/KFbxMat44.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/base/time/KTime.h"
 #include "interchange/base/time/KTimeInterval.h"
@@ -18,3 +20,30 @@ bool KFbxPropertyAnimationInterval(const KFbxProperty& property, KFbxObject* lay
 using KFbxNodeKeysHook = void (*)(KFbxProperty& property, KFbxObject* layer, int channel,
                                   const std::vector<KTime>& times, const std::vector<double>& values);
 void KFbxSetNodeKeysHook(KFbxNodeKeysHook hook);
+
+// Runs the constant-key reducer over the three channel curves of the
+// property's curve node in the layer (baking's constant-key option).
+using KFbxNodeKeysReduceHook = void (*)(KFbxProperty& property, KFbxObject* layer);
+void KFbxSetNodeKeysReduceHook(KFbxNodeKeysReduceHook hook);
+
+// Gives the rotation property's curve node in the layer (not made when
+// missing) the quaternion interpolation mode.
+using KFbxNodeRotationModeHook = void (*)(KFbxProperty& rotation, KFbxObject* layer, int mode);
+void KFbxSetNodeRotationModeHook(KFbxNodeRotationModeHook hook);
+
+class KFbxNode;
+class KFbxNodeAttribute;
+
+struct KFbxPivotGeometryHooks {
+  // Folding moved the node's frame by m (applied first, in the node's space):
+  // the link matrix of every cluster linked to the node (unless its attribute
+  // is a skeleton) and the transform of every cluster of the skins of its
+  // geometry become X * m. Answers whether the node's geometry has a skin.
+  bool (*foldClusters)(KFbxNode* node, const KFbxAffineMat44& m);
+  // Baking changed the node's geometric transform: the geometry's pivot P
+  // becomes change * P and the geometry applies it to its control points.
+  void (*moveGeometry)(KFbxNodeAttribute* geometry, const KFbxAffineMat44& change);
+};
+// The hooks are copied; null removes them. Without them folding and baking
+// leave clusters and geometries alone (reported once per use).
+void KFbxSetPivotGeometryHooks(const KFbxPivotGeometryHooks* hooks);

@@ -13,6 +13,7 @@
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxNodeBaking.h"
 #include "interchange/scene/KFbxNodePrivate.h"
+#include "interchange/scene/KFbxPose.h"
 #include "interchange/scene/KFbxScene.h"
 
 #include <cmath>
@@ -21,6 +22,9 @@
 namespace {
 
 KFbxNodeKeysHook gNodeKeysHook = nullptr;
+KFbxNodeKeysReduceHook gNodeKeysReduceHook = nullptr;
+KFbxNodeRotationModeHook gNodeRotationModeHook = nullptr;
+KFbxPivotGeometryHooks gPivotGeometryHooks{};
 
 bool BakeNonZero(const KFbxVector4& v) { return v[0] != 0.0 || v[1] != 0.0 || v[2] != 0.0; }
 
@@ -55,9 +59,64 @@ void BakeSolve(KFbxNode* node, int source, int target, KFbxVector4& t, KFbxVecto
   node->UpdateCacheFromPivotSet(0);
 }
 
+// Folding moved the node's frame by m: its clusters follow, and when its
+// geometry is skinned, so does its entry in every bind pose of its scene.
+void BakeFoldClustersAndPoses(KFbxNode* node, const KFbxAffineMat44& m) {
+  if (!gPivotGeometryHooks.foldClusters) {
+    KFbxReportMissingHook("the pivot folding's cluster step (KFbxSetPivotGeometryHooks)", "the geometry library");
+    return;
+  }
+  if (!gPivotGeometryHooks.foldClusters(node, m)) return;
+  KFbxObject* scene = node->GetScene();
+  if (!scene || !scene->Is(KFbxScene::ClassId())) return;
+  std::vector<KFbxPose*> poses;
+  std::vector<int> indices;
+  KFbxPose::FindBindPosesWithNode(static_cast<KFbxScene*>(scene), node, poses, indices);
+  const KFbxMat44 shift(m);
+  for (KFbxPose* pose : poses) {
+    const int index = pose->Find(node);
+    if (index < 0) continue;
+    const KFbxMat44 moved = pose->GetMatrix(index) * shift;
+    const bool local = pose->IsLocalMatrix(index);
+    pose->Remove(index);
+    pose->Add(node, moved, local, true);
+  }
+}
+
+// The geometric transform of a pivot set (identity while the set is off).
+KFbxAffineMat44 BakeGeometricMatrix(const KFbxNode* node, int set) {
+  int state = 0;
+  node->GetPivotState(set, state);
+  if (state != KFbxNode::ePivotActive) return KFbxAffineMat44();
+  return KFbxAffineMat44(node->GetPivotVector(set, KFbxPivotSet::eGeometricTranslation),
+                         node->GetPivotVector(set, KFbxPivotSet::eGeometricRotation),
+                         node->GetPivotVector(set, KFbxPivotSet::eGeometricScaling));
+}
+
+// The geometry keeps its place under the target set's geometric transform.
+void BakeMoveGeometry(KFbxNode* node, int source, int target) {
+  KFbxNodeAttribute* geometry = node->GetGeometry();
+  if (!geometry) return;
+  const KFbxAffineMat44 change = BakeGeometricMatrix(node, target).Inverse() * BakeGeometricMatrix(node, source);
+  if (KFbxAffineMat44::Compare(change, KFbxAffineMat44(), 1e-6) == 0) return;
+  if (!gPivotGeometryHooks.moveGeometry) {
+    KFbxReportMissingHook("the pivot baking's geometry step (KFbxSetPivotGeometryHooks)", "the geometry library");
+    return;
+  }
+  gPivotGeometryHooks.moveGeometry(geometry, change);
+}
+
 }  // namespace
 
 void KFbxSetNodeKeysHook(KFbxNodeKeysHook hook) { gNodeKeysHook = hook; }
+
+void KFbxSetNodeKeysReduceHook(KFbxNodeKeysReduceHook hook) { gNodeKeysReduceHook = hook; }
+
+void KFbxSetNodeRotationModeHook(KFbxNodeRotationModeHook hook) { gNodeRotationModeHook = hook; }
+
+void KFbxSetPivotGeometryHooks(const KFbxPivotGeometryHooks* hooks) {
+  gPivotGeometryHooks = hooks ? *hooks : KFbxPivotGeometryHooks{};
+}
 
 void KFbxNode::FoldPivotsIntoOffsets(const KFbxVector4& offset) {
   struct Pending {
@@ -85,6 +144,7 @@ void KFbxNode::FoldPivotsIntoOffsets(const KFbxVector4& offset) {
         const KFbxVector4 gt = node->GetPivotVector(0, KFbxPivotSet::eGeometricTranslation);
         node->SetGeometricTranslation(0, KFbxVector4(gt[0] - u[0], gt[1] - u[1], gt[2] - u[2]));
         childOffset = KFbxVector4(-u[0], -u[1], -u[2]);
+        if (BakeNonZero(u)) BakeFoldClustersAndPoses(node, KFbxAffineMat44(u, KFbxVector4(), KFbxVector4(1, 1, 1)));
       }
     }
     for (int i = node->GetChildCount() - 1; i >= 0; --i)
@@ -118,11 +178,13 @@ void KFbxNode::ConvertPivotAnimationRecursive(const char* stackName, bool toDest
   });
 }
 
-void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, double frameRate, void*) {
+void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, double frameRate, void* option) {
   const int source = toDestination ? 0 : 1, target = toDestination ? 1 : 0;
   KFbxObject* scene = GetScene();
   KFbxObject* stack = stackName ? BakeFindStack(scene, stackName) : nullptr;
   if (!stack) {
+    // The geometry, once per bake (this pass runs once, after every stack).
+    BakeMoveGeometry(this, source, target);
     // The static values.
     KFbxVector4 t = BakeRead(LclTranslation, 0.0), r = BakeRead(LclRotation, 0.0), s = BakeRead(LclScaling, 1.0);
     BakeSolve(this, source, target, t, r, s);
@@ -179,5 +241,20 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
   for (int p = 0; p < 3; ++p)
     for (int c = 0; c < 3; ++c)
       gNodeKeysHook(*properties[p], layer, c, times, values[3 * p + c]);
+  // The rotation curves interpolate as the source set asks (they are already
+  // unrolled: each sample is the closest equivalent of the previous one).
+  const int quaternionMode = GetQuaternionInterpolation(source);
+  if (gNodeRotationModeHook)
+    gNodeRotationModeHook(LclRotation, layer, quaternionMode);
+  else if (quaternionMode != 0)
+    KFbxReportMissingHook("the pivot baking's rotation mode (KFbxSetNodeRotationModeHook)", "the animation library");
+  // The constant-key option: any non-null argument asks for the reduction.
+  if (option) {
+    if (!gNodeKeysReduceHook)
+      KFbxReportMissingHook("the pivot baking's constant-key reducer (KFbxSetNodeKeysReduceHook)",
+                            "the animation library");
+    for (int p = 0; gNodeKeysReduceHook && p < 3; ++p)
+      gNodeKeysReduceHook(*properties[p], layer);
+  }
   evaluator->ClearState();
 }

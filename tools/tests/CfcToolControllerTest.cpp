@@ -4,6 +4,8 @@
 
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
@@ -93,6 +95,41 @@ TEST(CfcToolControllerTools, ModalToolOfAnUnknownTypeChangesNothing) {
   EXPECT_EQ(controller.GetState(), CdnToolController::kIdle);
   EXPECT_TRUE(controller.SetModalToolByType(typeid(CfcRulerTool)));
   EXPECT_EQ(controller.GetState(), CdnToolController::kExclusive);
+}
+
+// What the scene asks of the active tool: navigation thins the locators,
+// the editing tools show their snap status, two tools define the world
+// space.
+TEST(CfcToolControllerTools, ActiveToolAnswersTheScenesQuestions) {
+  CfcToolController controller;
+  struct Case {
+    const std::type_info* type;
+    bool navigates;
+    bool definesWorldSpace;
+    bool hasStatus;
+  };
+  const Case cases[] = {
+      {&typeid(CfcOrbitTool), true, false, false},      {&typeid(CfcFreeOrbitTool), true, false, false},
+      {&typeid(CfcPanTool), true, false, false},        {&typeid(CfcDollyTool), true, false, false},
+      {&typeid(CfcZoomTool), true, false, false},       {&typeid(CfcRollTool), false, false, false},
+      {&typeid(CfcSnapOrbitTool), false, false, false}, {&typeid(Cfc2DpanTool), false, false, false},
+      {&typeid(CfcSnapWSTool), false, true, true},      {&typeid(CfcReferenceDistanceTool), false, true, true},
+      {&typeid(CfcRulerTool), false, false, true},      {&typeid(CfcSelectTool), false, false, true},
+      {&typeid(CfcMarkerTool), false, false, true},
+  };
+  EXPECT_FALSE(controller.CurrentToolNavigates()) << "no active tool";
+  EXPECT_TRUE(controller.GetToolStatusText().isEmpty());
+  EXPECT_FALSE(controller.ActiveToolDefinesWorldSpace());
+  controller.FinishWorldSpaceTool();  // nothing to finish
+  for (const Case& c : cases) {
+    ASSERT_TRUE(controller.BeginExclusiveTool(*c.type)) << c.type->name();
+    EXPECT_EQ(controller.CurrentToolNavigates(), c.navigates) << c.type->name();
+    EXPECT_EQ(controller.ActiveToolDefinesWorldSpace(), c.definesWorldSpace) << c.type->name();
+    const QString status = controller.GetToolStatusText();
+    EXPECT_EQ(!status.isEmpty(), c.hasStatus) << c.type->name();
+    if (c.hasStatus) EXPECT_TRUE(status.startsWith(QStringLiteral(" [Pos : "))) << status.toStdString();
+    controller.EndExclusiveTool();
+  }
 }
 
 class CfcToolControllerWindow : public ::testing::Test {
@@ -290,6 +327,19 @@ TEST_F(CfcToolControllerWindow, KeyCAimsTheViewAndQuickZoomReturns) {
   QTest::keyClick(view, Qt::Key_Z);
   EXPECT_FALSE(CfcTool::IsQuickZoomed(view));
   EXPECT_NEAR(CsgFreeCamEditor(camera).GetFocalLength(32), focal, 1e-9 * focal);
+}
+
+// The scene's world-space validation ends the world-space tool, which lets
+// go of the world space it edited.
+TEST_F(CfcToolControllerWindow, ValidatingTheWorldSpaceFinishesTheWorldSpaceTool) {
+  CfcScene& scene = window->GetKernel()->Scene();
+  controller->SelectToolByType(typeid(CfcSnapWSTool));
+  auto* tool = dynamic_cast<CfcSnapWSTool*>(controller->GetActiveTool());
+  ASSERT_NE(tool, nullptr);
+  ASSERT_NE(tool->GetWorldSpace(), nullptr);
+  EXPECT_TRUE(controller->ActiveToolDefinesWorldSpace());
+  scene.OnValidateWorldSpace();
+  EXPECT_EQ(tool->GetWorldSpace(), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "webpanel/CjsInternetStatus.h"
 #include "wizard/CdnKVWizard.h"
 
+#include <optional>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -69,6 +70,13 @@ void SetClientSetting(const QString& file, const QString& key, const QVariant& v
   settings.sync();
 }
 
+namespace {
+// Recorders alive now (TestWizard's first construction only adds its own
+// when the caller has none).
+int g_liveModalRecorders = 0;
+
+}  // namespace
+
 CdnKVWizard* TestWizard() {
   static CdnKVWizard* wizard = []() -> CdnKVWizard* {
     TestApp();
@@ -92,7 +100,10 @@ CdnKVWizard* TestWizard() {
     CjsInternetStatus::SetOverride(g_testWizardOnline);
     CdnKVWizard* created = nullptr;
     {
-      ModalRecorder boxes;
+      // A recorder of the caller's, when there is one, answers the boxes of
+      // the construction: a second one here would race it for each box.
+      std::optional<ModalRecorder> boxes;
+      if (g_liveModalRecorders == 0) boxes.emplace();
       created = new CdnKVWizard;
     }
     if (!g_testWizardOnline) CjsInternetStatus::SetOverride(std::nullopt);
@@ -139,9 +150,11 @@ ModalRecorder::ModalRecorder() : m_state(std::make_shared<State>()) {
       box->reject();
   });
   m_state->timer->start();
+  ++g_liveModalRecorders;
 }
 
 ModalRecorder::~ModalRecorder() {
+  --g_liveModalRecorders;
   m_state->timer->stop();
   m_state->timer->deleteLater();
 }

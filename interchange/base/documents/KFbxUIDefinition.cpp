@@ -46,6 +46,10 @@ KFbxClassHandle KFbxUIObject::ClassId() { return KFbxKernelClassId(eKFbxClass_KF
 KFbxClassHandle KFbxUIDefinition::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxUIDefinition); }
 KFbxClassHandle KFbxUIWidgetDefinition::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxUIWidgetDefinition); }
 
+KFbxUIObject* KFbxUIObject::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxUIObject>(ClassId(), manager, name);
+}
+
 KFbxUIDefinition* KFbxUIDefinition::Create(KFbxKitManager* manager, const char* name) {
   return KFbxCreateOf<KFbxUIDefinition>(ClassId(), manager, name);
 }

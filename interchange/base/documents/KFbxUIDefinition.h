@@ -11,6 +11,7 @@
 class KFbxUIObject : public KFbxObject {
 public:
   static KFbxClassHandle ClassId();
+  static KFbxUIObject* Create(KFbxKitManager* manager, const char* name);
   KFbxClassHandle GetClassId() const override { return ClassId(); }
   KFbxUIObject(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
 };

@@ -55,6 +55,11 @@ KFbxNoticeLog* KFbxNoticeLog::Create(KFbxKitManager* manager, const char* logFil
   return log;
 }
 
+int32_t KFbxRaiseNotice(KFbxKitManager* manager, int32_t kindId, const char* detail) {
+  KFbxNoticeLog* log = manager ? manager->GetUserNotification() : nullptr;
+  return log ? log->AddNotice(kindId, detail) : -1;
+}
+
 void KFbxNoticeLog::Destroy(KFbxKitManager* manager) {
   if (!manager) return;
   KFbxNoticeLog* log = manager->GetUserNotification();

@@ -56,6 +56,11 @@ struct KFbxNoticeOccurrence {
 
 class KFbxNoticeFilter;
 
+// Records a notice of kind (a built-in id, or one added with AddKind first)
+// in the manager's notice log; -1, and nothing recorded, when the manager is
+// null or has no notice log. The readers and writers raise theirs this way.
+int32_t KFbxRaiseNotice(KFbxKitManager* manager, int32_t kindId, const char* detail);
+
 class KFbxNoticeLog {
 public:
   // The manager's notice log, made, initialised and handed to the manager

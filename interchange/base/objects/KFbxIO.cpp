@@ -1,5 +1,6 @@
 #include "interchange/base/objects/KFbxIO.h"
 
+#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/system/KFbxMissingHooks.h"
@@ -64,6 +65,14 @@ KFbxWriter::KFbxWriter(KFbxKitManager* manager, int formatId)
     : mManager(manager), mError(kWriterErrors, eErrorCount), mFormatId(formatId) {}
 
 KFbxWriter::~KFbxWriter() = default;
+
+int32_t KFbxWriter::NoticeMissingMedia(const char* fileName) {
+  return KFbxRaiseNotice(mManager, eKFbxNoticeEmbedMedia, fileName);
+}
+
+int32_t KFbxWriter::NoticeWriteProblem(const char* sentence) {
+  return KFbxRaiseNotice(mManager, eKFbxNoticeFileIONotification, sentence);
+}
 
 KFbxObject* KFbxWriter::FindMarkedChainNode(KFbxDocument* scene) {
   if (scene && !gSceneRootNode) KFbxReportMissingHook(kKFbxSceneRootHook, kKFbxSceneRootInstaller);

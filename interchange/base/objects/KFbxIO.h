@@ -136,6 +136,12 @@ public:
   KString& GetMessageTextRef() { return mMessageText; }
   void ClearMessageText() { mMessageText = ""; }
   int GetFormatId() const { return mFormatId; }
+  // Notices through the manager's notice log (skipped, answering -1, when the
+  // manager has none): kind 6 with the file name of a texture the writer
+  // cannot find to embed; kind 7 with a sentence on a problem met while
+  // writing. Otherwise the occurrence's index.
+  int32_t NoticeMissingMedia(const char* fileName);
+  int32_t NoticeWriteProblem(const char* sentence);
 
 private:
   KFbxKitManager* mManager;

@@ -6,6 +6,7 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/base/documents/KFbxProcessor.h"
+#include "interchange/base/documents/KFbxUIDefinition.h"
 #include "interchange/base/images/KFbxImage.h"
 #include "interchange/base/images/KFbxPreviewCache.h"
 #include "interchange/base/images/KFbxThumbnail.h"
@@ -138,6 +139,7 @@ KFbxCreateObjectFunction BuiltInCreate(int row) {
     case eKFbxClass_KFbxImplementation: return &KFbxCreateObjectOf<KFbxImplementation>;
     case eKFbxClass_KFbxBindingTable: return &KFbxCreateObjectOf<KFbxBindingTable>;
     case eKFbxClass_KFbxBindingOperator: return &KFbxCreateObjectOf<KFbxBindingOperator>;
+    case eKFbxClass_KFbxUIObject: return &KFbxCreateObjectOf<KFbxUIObject>;
     default: return nullptr;
   }
 }
@@ -737,6 +739,14 @@ bool KFbxKitManager::ReleasePluginHolders() {
   }
   mPluginHolders.Clear();
   return true;
+}
+
+void KFbxKitManager::EmitPluginEvent(const KFbxEventRecord& event) const {
+  for (int i = 0; i < mPluginHolders.GetCount(); ++i) {
+    const KFbxPluginHolder* holder = mPluginHolders.GetAt(i);
+    const KFbxEmitter* emitter = holder->GetContext().emitter;
+    (emitter ? emitter : holder)->Emit(event);
+  }
 }
 
 KPtrArray<KFbxPluginItem*>& KFbxKitManager::GetPlugins(KPtrArray<KFbxPluginItem*>& out) const {

@@ -21,6 +21,7 @@ class KFbxLibrary;
 class KFbxLocalizationManager;
 class KFbxMessageRelay;
 class KFbxXRefManager;  // defined by the IO library (interchange/io)
+class KFbxEventRecord;
 class KFbxPluginHolder;
 class KFbxListenerList;
 class KFbxNoticeLog;
@@ -95,8 +96,8 @@ bool KFbxFindXRefFile(const KFbxKitManager* manager, const char* name, const cha
                       KString& out);
 
 // Makes the missing bind poses of a scene (needs poses, skins and clusters,
-// which lie above this library); the scene library installs it. Answers
-// whether it succeeded.
+// which lie above this library); the geometry library installs it
+// (KFbxGeometrySceneHooks.cpp). Answers false for a null or non-scene object.
 using KFbxMissingBindPosesHook = bool (*)(KFbxKitManager* manager, KFbxObject* scene);
 void KFbxSetMissingBindPosesHook(KFbxMissingBindPosesHook hook);
 
@@ -205,8 +206,11 @@ public:
   int GetReferenceCount() const { return mReferences.GetCount(); }
   KFbxObject* GetReference(int index) const { return mReferences.GetAt(index); }
 
-  // Through the installed hook; without it the missing hook is reported and
-  // the answer is false. False for a null scene.
+  // Adds one bind pose "VornickBindPose" to the scene for every skinned node
+  // of it that no bind pose covers (nor one of another node sharing its
+  // geometry), from the clusters of its first skin. Through the installed
+  // hook; without it the missing hook is reported and the answer is false.
+  // False for a null scene.
   bool CreateMissingBindPoses(KFbxObject* scene);
 
   // The external-reference table (null without the IO library's hooks).
@@ -245,6 +249,9 @@ public:
   bool AddPluginHolder(KFbxPluginHolder* holder);
   // Deactivates and deletes every holder, in load order; true.
   bool ReleasePluginHolders();
+  // Sends the event through every holder's emitter, holders in load order,
+  // reaching the handlers its plug-ins registered for the event's type.
+  void EmitPluginEvent(const KFbxEventRecord& event) const;
   int GetPluginHolderCount() const { return mPluginHolders.GetCount(); }
   KFbxPluginHolder* GetPluginHolder(int index) const { return mPluginHolders.GetAt(index); }
   // Clears out, then appends every plug-in of every holder (holders in load

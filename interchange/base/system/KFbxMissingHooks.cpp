@@ -23,7 +23,7 @@ const char* const kKFbxSceneRootInstaller = "the scene library installs it";
 const char* const kKFbxXRefHook = "the external-reference table (KFbxSetXRefHooks)";
 const char* const kKFbxXRefInstaller = "the IO library installs it";
 const char* const kKFbxBindPoseHook = "the bind pose maker (KFbxSetMissingBindPosesHook)";
-const char* const kKFbxBindPoseInstaller = "the scene library installs it";
+const char* const kKFbxBindPoseInstaller = "the geometry library installs it";
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "interchange/base/logs/KFbxLogMsg.h"
 #include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/tests/KitTestObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,29 @@ TEST_F(KFbxNoticeLogTest, FiltersByLevelAndSource) {
   EXPECT_NE(occurrences.Previous(), nullptr);
   KFbxNoticeFilter information(*log, eKFbxNoticeInformation, 0, false);
   EXPECT_EQ(information.GetCount(), 0);
+}
+
+TEST_F(KFbxNoticeLogTest, WriterBaseRaisesMediaAndFileNoticesThroughTheManagersLog) {
+  KitNullWriter writer(manager, 0);
+  EXPECT_EQ(writer.NoticeMissingMedia("t1.jpg"), 0);
+  EXPECT_EQ(writer.NoticeMissingMedia("t2.jpg"), 1);
+  EXPECT_EQ(writer.NoticeMissingMedia("t1.jpg"), 2);
+  EXPECT_EQ(writer.NoticeWriteProblem("Node names hold blanks."), 3);
+  const KFbxNoticeKind* media = log->FindKind(eKFbxNoticeEmbedMedia);
+  ASSERT_NE(media, nullptr);
+  EXPECT_FALSE(media->silent);
+  ASSERT_EQ(media->details.size(), 2u) << "a repeated file name is stored once";
+  EXPECT_STREQ(media->details[1].Text(), "t2.jpg");
+  const KFbxNoticeKind* file = log->FindKind(eKFbxNoticeFileIONotification);
+  ASSERT_EQ(file->details.size(), 1u);
+  EXPECT_STREQ(file->details[0].Text(), "Node names hold blanks.");
+  EXPECT_EQ(log->GetNoticeCount(), 4);
+
+  // Without a notice log the notice is dropped.
+  KFbxNoticeLog::Destroy(manager);
+  EXPECT_EQ(writer.NoticeMissingMedia("t3.jpg"), -1);
+  EXPECT_EQ(writer.NoticeWriteProblem("dropped"), -1);
+  EXPECT_EQ(KFbxRaiseNotice(nullptr, eKFbxNoticeFileIONotification, "dropped"), -1);
 }
 
 TEST(KFbxNoticeLogLifeTest, UninitialisedAnswersNothingAndTheFileGoesToTmpdir) {

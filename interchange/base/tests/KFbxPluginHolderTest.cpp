@@ -128,6 +128,48 @@ TEST_F(KFbxPluginHolderTest, ManagerListsFindsAndReleasesPluginsInLoadOrder) {
                                                       "stop C", "stop A", "dispose C", "dispose A", "close", "close"}));
 }
 
+// Events of the plug-in tests; a listener records "<tag> <event name>".
+class KitPluginEvent : public KFbxEventRecord {
+public:
+  explicit KitPluginEvent(const char* name) : mName(name) {}
+  static uint32_t TypeId() {
+    static uint32_t id = 0;
+    return KFbxEventTypeId(id, "KitPluginEvent");
+  }
+  uint32_t GetTypeId() const override { return TypeId(); }
+  const char* GetName() const override { return mName; }
+
+private:
+  const char* mName;
+};
+
+class KitPluginEventListener : public KFbxListener {
+public:
+  KitPluginEventListener(std::string tag, uint32_t type) : mTag(std::move(tag)), mType(type) {}
+  uint32_t GetEventTypeId() const override { return mType; }
+  void HandleEvent(const KFbxEventRecord& event) override { KitPluginLog().push_back(mTag + " " + event.GetName()); }
+
+private:
+  std::string mTag;
+  uint32_t mType;
+};
+
+TEST_F(KFbxPluginHolderTest, PluginEventsReachEveryHolderInLoadOrderByType) {
+  manager->EmitPluginEvent(KitPluginEvent("none"));  // no holder: nothing happens
+  auto* first = KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"A", "1", true}});
+  auto* second = KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"B", "1", true}});
+  manager->AddPluginHolder(first);
+  manager->AddPluginHolder(second);
+  // Handlers go to the emitter of each holder's context (the holder itself here).
+  second->GetContext().emitter->AddListener(KFbxNew<KitPluginEventListener>("second", KitPluginEvent::TypeId()));
+  first->GetContext().emitter->AddListener(KFbxNew<KitPluginEventListener>("first", KitPluginEvent::TypeId()));
+  first->GetContext().emitter->AddListener(
+      KFbxNew<KitPluginEventListener>("other type", KFbxObjectPropertyChanged::TypeId()));
+  KitPluginLog().clear();
+  manager->EmitPluginEvent(KitPluginEvent("export"));
+  EXPECT_EQ(KitPluginLog(), (std::vector<std::string>{"first export", "second export"}));
+}
+
 // A temporary plug-in folder.
 class KitPluginFolder {
 public:

@@ -1,4 +1,5 @@
 #include "interchange/base/documents/KFbxBindingTableBase.h"
+#include "interchange/base/documents/KFbxUIDefinition.h"
 #include "interchange/base/images/KFbxImage.h"
 #include "interchange/base/logs/KFbxLogMsg.h"
 #include "interchange/base/objects/KFbxKitManager.h"
@@ -48,6 +49,10 @@ TEST_F(KFbxRegistrationsTest, ImageFamilyByFbxType) {
     ASSERT_NE(processor, nullptr) << name;
     EXPECT_STREQ(processor->GetClassId().GetName(), name);
   }
+  KFbxUIObject* ui = KFbxUIObject::Create(manager, "page");
+  ASSERT_NE(ui, nullptr) << "the user-interface object has a create function";
+  EXPECT_EQ(ui->GetClassId(), KFbxUIObject::ClassId());
+  EXPECT_STREQ(ui->GetName(), "page");
 }
 
 // Capacities grow to max(count + 1, capacity * 3 / 2).

@@ -83,7 +83,9 @@ protected:
 
 TEST_F(KitFbxRigAssimpTest, WrittenRigGivesBonesWeightsAndOffsets) {
   kitfbx::RigTruth truth;
-  // No constraint: the tool refuses its property-to-object ("PO") connection.
+  // No constraint: the tool reads every connection record but "PP" as kind,
+  // id, id, so it fails on the property name of the constrained object's
+  // property-to-object ("PO") record (owner id, property name, object id).
   KFbxScene* scene = kitfbx::MakeSkinRigScene(mManager, truth, true, false);
   const std::string path = WriteWith(scene, "rig.fbx", KFbx7Writer::eASCII, "");
   const std::string json = (mDir / "rig.json").string();

@@ -449,4 +449,25 @@ TEST_F(KitFbxRigReadCases, Version101ParentConstraintTakesItsOffsetFields) {
   }
 }
 
+// The parent constraint's FBX 7 records: its parent is an object-to-property
+// ("OP") source, its child the destination of a property-to-object ("PO")
+// record that names the property between the two ids.
+TEST_F(KitFbxRigReadCases, ParentConstraintConnectionRecordsOf7200) {
+  kitfbx::RigTruth truth;
+  KFbxScene* scene = kitfbx::MakeSkinRigScene(mManager, truth);
+  const std::string text = kitfbx::ReadText(WriteWith(scene, "pin.fbx", KFbx7Writer::eASCII, ""));
+  std::smatch pin, body, hips;
+  ASSERT_TRUE(std::regex_search(text, pin, std::regex("Constraint: (\\d+), \"Constraint::Pin\"")));
+  ASSERT_TRUE(std::regex_search(text, body, std::regex("Model: (\\d+), \"Model::Body\"")));
+  ASSERT_TRUE(std::regex_search(text, hips, std::regex("Model: (\\d+), \"Model::Hips\"")));
+  EXPECT_NE(text.find(";Constraint::Pin, Model::Body\n\tC: \"PO\"," + pin.str(1) + ", \"Constrained object (Child)\"," +
+                      body.str(1) + "\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(";Model::Hips, Constraint::Pin\n\tC: \"OP\"," + hips.str(1) + "," + pin.str(1) +
+                      ", \"Source (Parent)\"\n"),
+            std::string::npos)
+      << text;
+}
+
 }  // namespace

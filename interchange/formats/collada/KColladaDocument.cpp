@@ -1,5 +1,6 @@
 #include "interchange/formats/collada/KColladaDocument.h"
 
+#include "interchange/base/math/KFbxRotation.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/base/properties/KFbxDataType.h"
@@ -210,6 +211,29 @@ KString KColladaGetObjectId(const KFbxObject* object) {
   if (!object) return KString();
   const KFbxProperty property = object->FindProperty("COLLADA_ID");
   return property.IsValid() ? property.Get<KString>(eKFbxString) : KString();
+}
+
+KFbxVector4 KColladaTurnPostRotation(const KFbxVector4& post, int axis, double angle) {
+  KFbxVector4 result = post;
+  bool exact = true;
+  for (int later = axis + 1; later < 3; ++later)
+    exact = exact && post[later] == 0.0;
+  if (exact) {
+    result[axis] += angle;
+    return result;
+  }
+  // Row-vector layout: the kit applies the post-rotation transposed, so the
+  // turn in the node's frame multiplies the post-rotation matrix on the right.
+  double turnAngles[3] = {0.0, 0.0, 0.0};
+  turnAngles[axis] = angle;
+  double matrix[4][4], turn[4][4], angles[3];
+  KFbxMakeRotationMatrix(matrix, post.mData);
+  KFbxMakeRotationMatrix(turn, turnAngles);
+  KFbxMatrixMultiply3x3(matrix, matrix, turn);
+  KFbxMatrixToEuler(angles, matrix);
+  for (int c = 0; c < 3; ++c)
+    result[c] = angles[c];
+  return result;
 }
 
 void KColladaGetUnitScale(KFbxUnitScale& unit, const xmlNode* unitElement) {

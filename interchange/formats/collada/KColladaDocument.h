@@ -65,6 +65,12 @@ xmlNode* KColladaFindInputSource(const xmlNode* element, const char* semantic,
 void KColladaSetObjectNameAndId(KFbxObject* object, const KString& name, const KString& id);
 // The "COLLADA_ID" of an object; empty when it has none.
 KString KColladaGetObjectId(const KFbxObject* object);
+// A node post-rotation (Euler XYZ degrees) followed by a turn of angle degrees
+// about axis (0 X, 1 Y, 2 Z) in the node's own frame: the COLLADA aim of a
+// camera (Y) or of a directional or spot light (X), +90 on writing and -90 on
+// reading. The angle is added to that component when this is exact (no
+// rotation about a later axis); otherwise the matrices are composed.
+KFbxVector4 KColladaTurnPostRotation(const KFbxVector4& post, int axis, double angle);
 // Scale factor = "meter" (1 without element or attribute) x 100, multiplier 1.
 void KColladaGetUnitScale(KFbxUnitScale& unit, const xmlNode* unitElement);
 // '%' escapes decoded; a malformed escape gives an empty text.

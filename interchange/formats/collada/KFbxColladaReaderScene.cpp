@@ -291,7 +291,7 @@ KFbxNode* KFbxColladaReader::ReadNode(xmlNode* element) {
         current->SetName(light->GetName());
         const int type = light->LightType.GetInt();
         if (type == 1 || type == 2) {
-          current->SetPostRotation(0, KFbxVector4(-90, 0, 0));
+          current->SetPostRotation(0, KColladaTurnPostRotation(current->GetPivotVector3(0), 0, -90.0));
           current->SetRotationActive(true);
         }
         current->SetNodeAttribute(light);
@@ -313,7 +313,8 @@ KFbxNode* KFbxColladaReader::ReadNode(xmlNode* element) {
           camera->FocusSource.SetValue(&source, eKFbxEnum);
           SceneSetNumber(camera->FocusDistance, eye.Subtract(interest).Length());
         }
-        current->SetPostRotation(0, KFbxVector4(0, -90, 0));
+        // Turned from the post-rotation the node's own "post-rotation" elements gave.
+        current->SetPostRotation(0, KColladaTurnPostRotation(current->GetPivotVector3(0), 1, -90.0));
         current->SetRotationActive(true);
         current->SetNodeAttribute(camera);
       }

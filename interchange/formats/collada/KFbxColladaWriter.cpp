@@ -8,6 +8,7 @@
 #include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxProperty.h"
+#include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/base/time/KTimeInterval.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
@@ -325,6 +326,35 @@ KString KFbxColladaWriter::UniqueId(const KString& wanted) {
 
 bool KFbxColladaWriter::PrepareScene(KFbxDocument*) { return true; }
 
+namespace {
+
+// Marks a node whose post-rotation already carries the COLLADA aim, so that
+// writing the same scene again does not turn it a second time.
+const char* const kColladaAimProperty = "COLLADA_AIM";
+
+// Turns the node by 90 degrees about axis in its own frame through its
+// post-rotation. The turn must reach the evaluated transform (the "matrix"
+// and the sampled animation) as it reaches the rotate stack, so a node whose
+// pivot rotations are switched off gets them on; the pre-rotation,
+// post-rotation and rotation order it held were ignored then and are reset
+// first, which leaves its transform as it was.
+void ColladaWriterAim(KFbxNode* node, int axis) {
+  if (node->FindPropertyByName(kColladaAimProperty).IsValid()) return;
+  if (!node->GetRotationActive() || node->GetRotationSpaceForLimitOnly(0)) {
+    node->SetPreRotation(0, KFbxVector4(0, 0, 0));
+    node->SetPostRotation(0, KFbxVector4(0, 0, 0));
+    node->SetRotationOrder(0, 0);
+    node->SetRotationSpaceForLimitOnly(0, false);
+    node->SetRotationActive(true);
+  }
+  node->SetPostRotation(0, KColladaTurnPostRotation(node->GetPivotVector3(0), axis, 90.0));
+  const bool marked = true;
+  KFbxProperty mark = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(eDTBool), kColladaAimProperty, "");
+  if (mark.IsValid()) mark.SetValue(&marked, eKFbxBool);
+}
+
+}  // namespace
+
 void KFbxColladaWriter::PrepareNodes(KFbxNode* node) {
   if (!node) return;
   node->SetPivotState(0, 0);
@@ -338,11 +368,7 @@ void KFbxColladaWriter::PrepareNodes(KFbxNode* node) {
       static_cast<KFbxLight*>(attribute)->LightType.GetValue(&lightType, eKFbxEnum);
       if (lightType == eKFbxLightDirectional || lightType == eKFbxLightSpot) axis = 0;
     }
-    if (axis >= 0) {
-      KFbxVector4 post = node->GetPivotVector3(0);
-      post[axis] += 90.0;
-      node->SetPostRotation(0, post);
-    }
+    if (axis >= 0) ColladaWriterAim(node, axis);
   }
   for (int i = 0; i < node->GetChildCount(); ++i)
     PrepareNodes(node->GetChild(i));

@@ -2,11 +2,14 @@
 
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
 
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerCurveCopyHook.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxPatch.h"
+#include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/tessellation/KFbxPolygonTriangulator.h"
 #include "interchange/geometry/tessellation/KFbxStripOrder.h"
 #include "interchange/scene/KFbxNode.h"
@@ -14,6 +17,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,20 +59,38 @@ template <class Visit> void ConvForEachTriangleElement(KFbxLayer* layer, Visit&&
   }
 }
 
-// Pairs of the same kind in layer k of both meshes, both present.
-template <class Visit> void ConvForEachElementPair(KFbxMesh* target, KFbxMesh* source, Visit&& visit) {
+// The value arrays of the elements of the same kind in layer k of both
+// meshes, both present, with the target's mapping.
+struct ConvElementPair {
+  KFbxLayerElementArray* to;
+  KFbxLayerElementArray* from;
+  int mapping;
+};
+
+std::vector<ConvElementPair> ConvElementPairs(KFbxMesh* target, KFbxMesh* source) {
+  std::vector<ConvElementPair> pairs;
   const int layers =
       target->GetLayerCount() < source->GetLayerCount() ? target->GetLayerCount() : source->GetLayerCount();
+  std::vector<KFbxLayerElement*> targets, sources;
   for (int k = 0; k < layers; ++k) {
     KFbxLayer* to = target->GetLayer(k);
     KFbxLayer* from = source->GetLayer(k);
     if (!to || !from) continue;
-    std::vector<KFbxLayerElement*> targets, sources;
+    targets.clear();
+    sources.clear();
     ConvForEachTriangleElement(to, [&](KFbxLayerElement* e) { targets.push_back(e); });
     ConvForEachTriangleElement(from, [&](KFbxLayerElement* e) { sources.push_back(e); });
-    for (size_t e = 0; e < targets.size(); ++e)
-      if (targets[e] && sources[e]) visit(targets[e], sources[e]);
+    for (size_t e = 0; e < targets.size(); ++e) {
+      if (!targets[e] || !sources[e]) continue;
+      KFbxLayerElementArray* toValues = ConvValueArray(targets[e]);
+      KFbxLayerElementArray* fromValues = ConvValueArray(sources[e]);
+      const int mapping = targets[e]->GetMappingMode();
+      if (toValues && fromValues &&
+          (mapping == KFbxLayerElement::eByPolygonVertex || mapping == KFbxLayerElement::eByPolygon))
+        pairs.push_back({toValues, fromValues, mapping});
+    }
   }
+  return pairs;
 }
 
 // Newell normal, dominant axis and projection of one polygon to 2D.
@@ -208,51 +231,40 @@ void KFbxGeometryConversion::PrepareElementsForTriangles(KFbxMesh* mesh, int cor
           layer, [&](KFbxLayerElement* e) { ResizeElementForTriangles(e, cornerCount, polygonCount, empty); });
 }
 
-void KFbxGeometryConversion::CopyTriangleLayerDataKeepEdges(KFbxMesh* target, KFbxMesh* source, int i,
-                                                            const int* corners, int& cc, int& pc) {
-  const int n = source->PolygonSize(i);
-  const int s = source->PolygonStart(i);
-  if (n >= 3) {
-    ConvForEachElementPair(target, source, [&](KFbxLayerElement* to, KFbxLayerElement* from) {
-      KFbxLayerElementArray* toValues = ConvValueArray(to);
-      KFbxLayerElementArray* fromValues = ConvValueArray(from);
-      if (!toValues || !fromValues) return;
-      if (to->GetMappingMode() == KFbxLayerElement::eByPolygonVertex) {
-        if (n == 3) {
-          for (int k = 0; k < 3; ++k)
-            ConvCopyValue(*toValues, cc + k, *fromValues, s + k);
-        } else {
-          for (int k = 0; k < 3 * (n - 2); ++k)
-            ConvCopyValue(*toValues, cc + k, *fromValues, s + corners[k]);
-        }
-      } else if (to->GetMappingMode() == KFbxLayerElement::eByPolygon) {
-        for (int t = 0; t < n - 2; ++t)
-          ConvCopyValue(*toValues, pc + t, *fromValues, i);
+namespace {
+
+// Layer data of polygon i (s: its first corner, n >= 3 corners) for its
+// strip triangles; corners are positions within the polygon.
+void ConvCopyKeepEdges(const std::vector<ConvElementPair>& pairs, int i, int s, int n, const int* corners, int cc,
+                       int pc) {
+  for (const ConvElementPair& pair : pairs) {
+    if (pair.mapping == KFbxLayerElement::eByPolygonVertex) {
+      if (n == 3) {
+        for (int k = 0; k < 3; ++k)
+          ConvCopyValue(*pair.to, cc + k, *pair.from, s + k);
+      } else {
+        for (int k = 0; k < 3 * (n - 2); ++k)
+          ConvCopyValue(*pair.to, cc + k, *pair.from, s + corners[k]);
       }
-    });
-  }
-  if (n >= 3) {
-    cc += 3 * n - 6;
-    pc += n - 2;
+    } else {
+      for (int t = 0; t < n - 2; ++t)
+        ConvCopyValue(*pair.to, pc + t, *pair.from, i);
+    }
   }
 }
 
-void KFbxGeometryConversion::CopyTriangleLayerData(KFbxMesh* target, KFbxMesh* source, int i, const int* corners,
-                                                   int cc, int pc, int triangles) {
-  const int n = source->PolygonSize(i);
+// Layer data of polygon i for its triangles; corners are control points.
+void ConvCopyTriangles(const std::vector<ConvElementPair>& pairs, KFbxMesh* source, int i, const int* corners, int cc,
+                       int pc, int triangles) {
   const int s = source->PolygonStart(i);
-  if (n < 3) return;
   const int* vertices = source->PolygonVertexData();
   const int vertexCount = source->GetPolygonVertexCount();
-  ConvForEachElementPair(target, source, [&](KFbxLayerElement* to, KFbxLayerElement* from) {
-    KFbxLayerElementArray* toValues = ConvValueArray(to);
-    KFbxLayerElementArray* fromValues = ConvValueArray(from);
-    if (!toValues || !fromValues) return;
-    if (to->GetMappingMode() == KFbxLayerElement::eByPolygonVertex) {
+  for (const ConvElementPair& pair : pairs) {
+    if (pair.mapping == KFbxLayerElement::eByPolygonVertex) {
       if (triangles < 2) {
         for (int k = 0; k < 3; ++k)
-          ConvCopyValue(*toValues, cc + k, *fromValues, s + k);
-        return;
+          ConvCopyValue(*pair.to, cc + k, *pair.from, s + k);
+        continue;
       }
       for (int k = 0; k < 3 * triangles; ++k) {
         // The polygon's first corner at this control point.
@@ -262,14 +274,31 @@ void KFbxGeometryConversion::CopyTriangleLayerData(KFbxMesh* target, KFbxMesh* s
             v = c;
             break;
           }
-        ConvCopyValue(*toValues, cc + k, *fromValues, v);
+        ConvCopyValue(*pair.to, cc + k, *pair.from, v);
       }
-    } else if (to->GetMappingMode() == KFbxLayerElement::eByPolygon) {
+    } else {
       const int count = triangles < 2 ? 1 : triangles;
       for (int t = 0; t < count; ++t)
-        ConvCopyValue(*toValues, pc + t, *fromValues, i);
+        ConvCopyValue(*pair.to, pc + t, *pair.from, i);
     }
-  });
+  }
+}
+
+}  // namespace
+
+void KFbxGeometryConversion::CopyTriangleLayerDataKeepEdges(KFbxMesh* target, KFbxMesh* source, int i,
+                                                            const int* corners, int& cc, int& pc) {
+  const int n = source->PolygonSize(i);
+  if (n < 3) return;
+  ConvCopyKeepEdges(ConvElementPairs(target, source), i, source->PolygonStart(i), n, corners, cc, pc);
+  cc += 3 * n - 6;
+  pc += n - 2;
+}
+
+void KFbxGeometryConversion::CopyTriangleLayerData(KFbxMesh* target, KFbxMesh* source, int i, const int* corners,
+                                                   int cc, int pc, int triangles) {
+  if (source->PolygonSize(i) < 3) return;
+  ConvCopyTriangles(ConvElementPairs(target, source), source, i, corners, cc, pc, triangles);
 }
 
 // ---- triangulations ----
@@ -327,6 +356,7 @@ KFbxMesh* KFbxGeometryConversion::MakeTriangleMesh(KFbxMesh* source) {
   result->ClearPolygons();
   PrepareElementsForTriangles(result, 3 * total, total, true);
   const std::vector<int> materials = ConvPolygonMaterials(source);
+  const std::vector<ConvElementPair> pairs = ConvElementPairs(result, source);
   int cc = 0, pc = 0;
   for (int i = 0; i < polygons; ++i) {
     const int first = firstTriangle[size_t(i)];
@@ -338,7 +368,7 @@ KFbxMesh* KFbxGeometryConversion::MakeTriangleMesh(KFbxMesh* source) {
       result->FinishPolygon();
     }
     if (source->PolygonSize(i) < 3) continue;
-    CopyTriangleLayerData(result, source, i, triangles.data() + 3 * first, cc, pc, count);
+    ConvCopyTriangles(pairs, source, i, triangles.data() + 3 * first, cc, pc, count);
     cc += 3 * count;
     pc += count;
   }
@@ -368,6 +398,7 @@ KFbxMesh* KFbxGeometryConversion::MakeTriangleMeshKeepEdges(KFbxMesh* source) {
   const bool withEdges = sourceEdges > 0;
   std::vector<int> oldToNew(withEdges ? size_t(source->GetPolygonVertexCount()) : 0, -1);
   const std::vector<int> materials = ConvPolygonMaterials(source);
+  const std::vector<ConvElementPair> pairs = ConvElementPairs(result, source);
   const int* vertices = source->PolygonVertexData();
 
   int fixed[512];
@@ -414,7 +445,9 @@ KFbxMesh* KFbxGeometryConversion::MakeTriangleMeshKeepEdges(KFbxMesh* source) {
           }
       }
     }
-    CopyTriangleLayerDataKeepEdges(result, source, i, corners, cc, pc);
+    ConvCopyKeepEdges(pairs, i, s, n, corners, cc, pc);
+    cc += 3 * n - 6;
+    pc += n - 2;
   }
   if (withEdges) {
     const int32_t* edges = result->GetEdgeData();
@@ -476,9 +509,52 @@ void KFbxGeometryConversion::ReplaceNodeGeometry(KFbxNode* node, KFbxNodeAttribu
 }
 
 bool KFbxGeometryConversion::SwapNodeGeometry(KFbxNode* node, KFbxNodeAttribute* geometry) {
+  KFbxGeometry* old = node ? dynamic_cast<KFbxGeometry*>(node->GetGeometry()) : nullptr;
   if (!node || !node->GetGeometry()) return false;
+  CopyBlendShapeAnimation(node->GetScene(), old, dynamic_cast<KFbxGeometry*>(geometry));
   ReplaceNodeGeometry(node, geometry);
   return true;
+}
+
+void KFbxGeometryConversion::CopyBlendShapeAnimation(KFbxObject* scene, KFbxGeometry* from, KFbxGeometry* to) {
+  if (!scene || !from || !to || from->GetDeformerCount(2) == 0) return;
+  const KFbxClassHandle stackClass = KFbxKernelClassId(eKFbxClass_KFbxAnimStack);
+  const KFbxClassHandle layerClass = KFbxKernelClassId(eKFbxClass_KFbxAnimLayer);
+  // Blend shapes and channels standing in for those to lacks, made once per call.
+  std::map<int, KFbxBlendShape*> shapeStandIns;
+  std::map<std::pair<int, int>, KFbxBlendShapeChannel*> channelStandIns;
+  auto counterpart = [&](int k, int l, KFbxBlendShape* fromShape, KFbxBlendShapeChannel* fromChannel) {
+    KFbxBlendShape* shape =
+        k < to->GetDeformerCount(2) ? dynamic_cast<KFbxBlendShape*>(to->GetDeformer(k, 2)) : nullptr;
+    if (!shape) {
+      KFbxBlendShape*& standIn = shapeStandIns[k];
+      if (!standIn) standIn = KFbxBlendShape::Create(scene->GetManager(), fromShape->GetName());
+      shape = standIn;
+    }
+    if (shape && l < shape->GetChannelCount()) return shape->GetChannel(l);
+    KFbxBlendShapeChannel*& standIn = channelStandIns[{k, l}];
+    if (!standIn) {
+      standIn = KFbxBlendShapeChannel::Create(scene->GetManager(), fromChannel->GetName());
+      if (standIn && shape && shape == shapeStandIns[k]) shape->AttachChannel(standIn);
+    }
+    return standIn;
+  };
+  for (int s = 0; s < scene->GetSrcObjectCount(&stackClass); ++s) {
+    KFbxObject* stack = scene->GetSrcObject(&stackClass, s);
+    for (int a = 0; stack && a < stack->GetSrcObjectCount(&layerClass); ++a) {
+      KFbxObject* layer = stack->GetSrcObject(&layerClass, a);
+      for (int k = 0; layer && k < from->GetDeformerCount(2); ++k) {
+        KFbxBlendShape* fromShape = dynamic_cast<KFbxBlendShape*>(from->GetDeformer(k, 2));
+        for (int l = 0; fromShape && l < fromShape->GetChannelCount(); ++l) {
+          KFbxBlendShapeChannel* fromChannel = fromShape->GetChannel(l);
+          KFbxBlendShapeChannel* toChannel = fromChannel ? counterpart(k, l, fromShape, fromChannel) : nullptr;
+          if (!toChannel || KFbxCopyLayerCurve(layer, fromChannel->DeformPercent, toChannel->DeformPercent)) continue;
+          const double percent = fromChannel->DeformPercent.GetDouble();
+          toChannel->DeformPercent.SetValue(&percent, eKFbxNumber);
+        }
+      }
+    }
+  }
 }
 
 bool KFbxGeometryConversion::ConvertNodeToTriangles(KFbxNode* node) {
@@ -497,6 +573,7 @@ bool KFbxGeometryConversion::ConvertNodeToTriangles(KFbxNode* node) {
     case 5: mesh = NurbToMesh(static_cast<KFbxNurb*>(geometry)); break;
     default: return false;
   }
+  CopyBlendShapeAnimation(node->GetScene(), dynamic_cast<KFbxGeometry*>(geometry), mesh);
   ReplaceNodeGeometry(node, mesh);
   return true;
 }

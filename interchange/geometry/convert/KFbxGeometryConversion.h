@@ -42,8 +42,7 @@ public:
   ~KFbxGeometryConversion() = default;
 
   // Replaces the node's mesh, patch, NURBS or NURBS surface by a triangle
-  // mesh; false without geometry or for any other geometry. Blend-shape
-  // animation is not copied (the animation library lies above this one).
+  // mesh; false without geometry or for any other geometry.
   bool ConvertNodeToTriangles(KFbxNode* node);
   // New meshes whose polygons are the triangles of the source's polygons:
   // found geometrically, or by the strip order keeping the source's edges.
@@ -53,9 +52,15 @@ public:
   // Makes geometry the attribute of every node sharing the node's attribute,
   // then destroys the old attribute.
   void ReplaceNodeGeometry(KFbxNode* node, KFbxNodeAttribute* geometry);
-  // ReplaceNodeGeometry when the node has geometry. Blend-shape animation is
-  // not copied yet (the animation library lies above this one).
+  // CopyBlendShapeAnimation, then ReplaceNodeGeometry, when the node has geometry.
   bool SwapNodeGeometry(KFbxNode* node, KFbxNodeAttribute* geometry);
+  // For every animation layer of every stack of the scene, the
+  // "DeformPercent" curve of every blend-shape channel of from copied onto
+  // the channel at the same position of to (its value when the channel has no
+  // curve in that layer). Counterparts to lacks are created once, unattached,
+  // and left with the manager. Curves are copied through
+  // KFbxSetLayerCurveCopyHook (installed by the animation library).
+  void CopyBlendShapeAnimation(KFbxObject* scene, KFbxGeometry* from, KFbxGeometry* to);
 
   // The first direct material element switched to index-to-direct with the
   // identity index, or null; and the way back.
@@ -79,6 +84,15 @@ public:
   // False, element unchanged, when more than 32 groups would be needed.
   bool EdgeSmoothingToGroups(KFbxMesh* mesh, int layerIndex);
   bool NormalsToEdgeSmoothing(KFbxMesh* mesh);
+  // Every corner gets its own control point (corner j: point j), so that
+  // normals per corner become normals per point; blend-shape targets and the
+  // first skin follow. False, nothing changed, unless the first normal layer
+  // and every target hold one normal per corner and targets match the points
+  // (KFbxDeformerTransfer.cpp).
+  bool SplitControlPointsPerCorner(KFbxMesh* mesh);
+  // The points become points[indices[0]], points[indices[1]], ...; indices
+  // outside the points give zero points.
+  static void GatherControlPoints(KFbxGeometryBase* points, const int* indices, int count);
 
   // Splitting by material (KFbxGeometrySplit.cpp): one new mesh per material,
   // named after the node with "_" and the material index, added as further
@@ -154,6 +168,17 @@ public:
                                     bool normalizeUV, bool swapUV);
   // Through a temporary NURBS surface built from the patch.
   bool ComputePatchCorrespondence(KFbxPatch* patch, KFbxMesh* mesh, KFbxWeightedIndexMap* table, bool normalizeUV);
+  // Links every target control point to the corners of the first triangle
+  // (in polygon order) that the line through it along its normal crosses,
+  // weighted barycentrically; points no line reaches borrow their
+  // neighbours' links scaled by distance (one summed link per source). False for missing objects, empty
+  // geometry, a polygon other than a triangle in the triangle mesh, or target
+  // normals that do not cover its control points.
+  bool ComputeMeshCorrespondence(KFbxMesh* triangleMesh, KFbxMesh* target, KFbxWeightedIndexMap* table);
+  // By the base's type (mesh, either NURBS form, patch; the mesh must be a
+  // mesh), then skins and blend shapes carried over on success.
+  bool ComputeGeometryCorrespondence(KFbxNodeAttribute* base, KFbxMesh* mesh, KFbxWeightedIndexMap* table,
+                                     bool normalizeUV);
 
   KFbxKitManager* GetManager() const { return mManager; }
 

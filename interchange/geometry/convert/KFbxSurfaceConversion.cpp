@@ -361,6 +361,7 @@ bool KFbxGeometryConversion::ReplacePatchByNurb(KFbxNode* node) {
   KFbxNurb* nurb = patch ? BuildNurbFromPatch(patch) : nullptr;
   if (!nurb) return false;
   RepairShapeW(nurb);
+  CopyBlendShapeAnimation(node->GetScene(), patch, nurb);
   ReplaceNodeGeometry(node, nurb);
   return true;
 }

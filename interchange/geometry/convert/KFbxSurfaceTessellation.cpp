@@ -252,5 +252,6 @@ bool KFbxGeometryConversion::TransferDeformersThroughMap(KFbxNode* node, KFbxGeo
   if (!map || map->GetSourceGeometry() != base || !map->GetValues()) return false;
   TransferSkins(base, mesh, map->GetValues());
   MapShapes(base, mesh, map->GetValues());
+  CopyBlendShapeAnimation(node->GetScene(), base, mesh);
   return true;
 }

@@ -137,6 +137,12 @@ TEST_F(KFbxReaderTest, PluginParametersReachThePluginOrBecomeANotice) {
                "The FBX plug-in cannot locate FBX plug-in extension Ext version 1.0 that is associated with this "
                "file. The import process will continue without it, which may cause unexpected results.");
   EXPECT_EQ(reader.GetLastErrorCode(), -1);
+
+  // A format reader's own sentence joins the same kind.
+  EXPECT_EQ(reader.NoticeReadProblem("Unknown section skipped."), 1);
+  EXPECT_STREQ(kind->details[1].Text(), "Unknown section skipped.");
+  KFbxNoticeLog::Destroy(manager);
+  EXPECT_EQ(reader.NoticeReadProblem("dropped"), -1);
 }
 
 TEST(KStringMapTest, InsertKeepsTheFirstValue) {

@@ -450,6 +450,89 @@ TEST_F(KFbxColladaWriterTest, CamerasLightsAndUniqueIds) {
   EXPECT_NE(Find(scene->GetRootNode(), "Lamp")->GetLight(), nullptr);
 }
 
+// Cameras and directional and spot lights are turned by 90 degrees for
+// COLLADA (the camera's view along kit X and the light's along kit -Y become
+// the node's -Z) and turned back on reading: a round trip keeps their global
+// matrices and their children's, whether the nodes had pivot rotations on or
+// not, and a second write of the same scene adds no second turn.
+TEST_F(KFbxColladaWriterTest, CameraAndLightAimSurvivesRoundTrips) {
+  struct Case {
+    const char* name;
+    const char* parent;
+    int kind;  // -1 none, 0 camera, otherwise the light type
+    KFbxVector4 translation, rotation, pre, post;
+    bool rotationActive;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Cam", nullptr, 0, {1, 2, 3}, {0, 90, 0}, {0, 0, 90}, {}, false, "pivot rotations off, pre-rotation ignored"},
+      {"CamChild", "Cam", -1, {0, 0, 4}, {90, 0, 0}, {}, {}, false, "a child keeps its place"},
+      {"Tilted", nullptr, 0, {0, -1, 0}, {0, 0, 90}, {}, {90, 0, 90}, true, "own post-rotation about X and Z"},
+      {"Spot", nullptr, eKFbxLightSpot, {0, 5, 0}, {0, 0, -90}, {}, {}, false, "spot light, pivot rotations off"},
+      {"Sun", nullptr, eKFbxLightDirectional, {}, {180, 0, 0}, {}, {0, 90, 0}, true, "own post-rotation about Y"},
+  };
+  auto globalOf = [](KFbxNode* node) { return KFbxAffineMat44(node->EvaluateGlobalTransform()); };
+  auto visualScene = [this] {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, mXml, KColladaFindChild(mRoot, "library_visual_scenes"), 0, 0);
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
+    xmlBufferFree(buffer);
+    return text;
+  };
+  for (bool single : {true, false}) {
+    SCOPED_TRACE(single ? "SingleMatrix" : "stack");
+    mScene = KFbxScene::Create(mManager, "scene");
+    std::map<std::string, KFbxAffineMat44> before;
+    for (const Case& c : cases) {
+      KFbxNodeAttribute* attribute = nullptr;
+      if (c.kind == 0) attribute = KFbxCamera::Create(mScene, c.name);
+      if (c.kind > 0) {
+        KFbxLight* light = KFbxLight::Create(mScene, c.name);
+        const int32_t type = c.kind;
+        light->LightType.SetValue(&type, eKFbxEnum);
+        attribute = light;
+      }
+      KFbxNode* node = AddNode(c.name, attribute, c.parent ? Find(mScene->GetRootNode(), c.parent) : nullptr);
+      WriterTestSetVector(node->LclTranslation, c.translation[0], c.translation[1], c.translation[2]);
+      WriterTestSetVector(node->LclRotation, c.rotation[0], c.rotation[1], c.rotation[2]);
+      node->SetPreRotation(0, c.pre);
+      node->SetPostRotation(0, c.post);
+      node->SetRotationActive(c.rotationActive);
+    }
+    for (const Case& c : cases)
+      before[c.name] = globalOf(Find(mScene->GetRootNode(), c.name));
+    SetOptions(single, true);
+    ASSERT_TRUE(Save("first.dae"));
+    const std::string first = visualScene();
+    if (single) {
+      // The node's -Z in the file is the camera's kit X and the light's kit -Y.
+      for (const auto& [name, image] : {std::pair{"Cam", KFbxVector4(1, 0, 0)}, {"Spot", KFbxVector4(0, -1, 0)}}) {
+        SCOPED_TRACE(name);
+        KFbxAffineMat44 file;
+        ASSERT_TRUE(KColladaParseMatrix(
+            WriterTestText(KColladaFindChild(WriterTestFind(mRoot, "node", "name", name), "matrix")).c_str(), file));
+        const KFbxAffineMat44& kit = before[name];
+        for (int c = 0; c < 3; ++c) {
+          const double kitAxis = image[0] * kit.Get(0, c) + image[1] * kit.Get(1, c) + image[2] * kit.Get(2, c);
+          EXPECT_NEAR(-file.Get(2, c), kitAxis, 1e-9) << c;
+        }
+      }
+    }
+    ASSERT_TRUE(Save("second.dae"));
+    EXPECT_EQ(visualScene(), first);
+    KFbxScene* scene = ReadBack();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+      KFbxNode* read = Find(scene->GetRootNode(), c.name);
+      ASSERT_NE(read, nullptr);
+      const KFbxAffineMat44 after = globalOf(read);
+      for (int r = 0; r < 4; ++r)
+        for (int col = 0; col < 4; ++col)
+          EXPECT_NEAR(after.Get(r, col), before[c.name].Get(r, col), 1e-9) << r << "," << col;
+    }
+  }
+}
+
 TEST_F(KFbxColladaWriterTest, NamesAreEscapedAndOneWriterWritesTwice) {
   AddNode("a&b<c>\"d");
   KFbxColladaWriter writer(mManager, 0);

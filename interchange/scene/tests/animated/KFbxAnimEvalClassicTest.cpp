@@ -188,3 +188,23 @@ TEST_F(KitAnimEvalTest, IntervalCoversAttributesAndDescendantsOfTheLayer) {
 }
 
 }  // namespace
+
+TEST(KitAnimEvalClampTest, ClampsToTheCurrentStacksLocalSpan) {
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxScene* scene = KFbxScene::Create(manager, "scene");
+  KFbxAnimEvaluator* evaluator = scene->GetEvaluator();
+  // No stack: 0 whatever the time.
+  EXPECT_EQ(evaluator->ClampToStackSpan(EvalSeconds(3)), KTime(0));
+  EXPECT_EQ(evaluator->ClampToStackSpan(EvalSeconds(-3)), KTime(0));
+
+  ASSERT_TRUE(KFbxCreateAnimStack(scene, "Take 001"));
+  KFbxAnimStack* stack = KFbxFindAnimStack(scene, "Take 001");
+  stack->SetLocalTimeSpan(KTimeInterval(EvalSeconds(1), EvalSeconds(2)));
+  const struct {
+    double seconds;
+    double expected;
+  } cases[] = {{0.5, 1}, {1, 1}, {1.5, 1.5}, {2, 2}, {7, 2}, {-4, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(evaluator->ClampToStackSpan(EvalSeconds(c.seconds)), EvalSeconds(c.expected)) << c.seconds;
+  manager->Destroy();
+}

@@ -3,6 +3,7 @@
 // transforms at every frame, and folding pivots into offsets keeps the
 // children where they were.
 
+#include "KitAnimatedSceneFixture.h"
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimDocument.h"
@@ -17,23 +18,6 @@
 #include <cmath>
 
 namespace {
-
-KTime BakeTestSeconds(double seconds) {
-  KTime time;
-  time.SetSeconds(seconds);
-  return time;
-}
-
-void BakeTestSet(KFbxProperty& property, double x, double y, double z) {
-  const double xyz[3] = {x, y, z};
-  property.SetValue(xyz, eKFbxVector);
-}
-
-KFbxVector4 BakeTestGet(const KFbxProperty& property) {
-  double xyz[3] = {0, 0, 0};
-  property.GetValue(xyz, eKFbxVector);
-  return KFbxVector4(xyz[0], xyz[1], xyz[2]);
-}
 
 class KitPivotBakingTest : public ::testing::Test {
 protected:
@@ -52,7 +36,7 @@ protected:
     KFbxAnimCurve* curve = property.GetAnimCurve(layer, nodeName.Text(), channel, true);
     ASSERT_NE(curve, nullptr);
     for (int k = 0; k < 2; ++k) {
-      const KTime t = BakeTestSeconds(k);
+      const KTime t = KitAnimSeconds(k);
       const int index = curve->KeyAdd(t);
       curve->KeySet(index, t, k ? v1 : v0, KFCURVE_INTERPOLATION_LINEAR);
     }
@@ -63,26 +47,26 @@ protected:
 
 TEST_F(KitPivotBakingTest, RotationOffsetMovesOnlyTheStaticTranslation) {
   KFbxNode* node = AddNode("node");
-  BakeTestSet(node->LclTranslation, 1, 2, 3);
-  BakeTestSet(node->LclRotation, 0, 30, 0);
+  KitAnimSetXyz(node->LclTranslation, 1, 2, 3);
+  KitAnimSetXyz(node->LclRotation, 0, 30, 0);
   node->SetRotationOffset(0, KFbxVector4(5, 0, 0));
   node->BakePivotsIntoAnimation(30.0);
-  const KFbxVector4 t = BakeTestGet(node->LclTranslation), r = BakeTestGet(node->LclRotation);
+  const KFbxVector4 t = KitAnimGetXyz(node->LclTranslation), r = KitAnimGetXyz(node->LclRotation);
   EXPECT_NEAR(t[0], 6.0, 1e-12);
   EXPECT_NEAR(t[1], 2.0, 1e-12);
   EXPECT_NEAR(r[1], 30.0, 1e-12);
-  EXPECT_NEAR(BakeTestGet(node->LclScaling)[2], 1.0, 1e-12);
+  EXPECT_NEAR(KitAnimGetXyz(node->LclScaling)[2], 1.0, 1e-12);
   EXPECT_EQ(node->GetPivotVector(0, 0)[0], 0.0);
 }
 
 TEST_F(KitPivotBakingTest, EqualSetsChangeNothing) {
   KFbxNode* node = AddNode("node");
-  BakeTestSet(node->LclTranslation, 1, 2, 3);
-  BakeTestSet(node->LclRotation, 10, 20, 30);
-  BakeTestSet(node->LclScaling, 2, 3, 4);
+  KitAnimSetXyz(node->LclTranslation, 1, 2, 3);
+  KitAnimSetXyz(node->LclRotation, 10, 20, 30);
+  KitAnimSetXyz(node->LclScaling, 2, 3, 4);
   node->BakePivotsIntoAnimation(30.0);
-  const KFbxVector4 t = BakeTestGet(node->LclTranslation), r = BakeTestGet(node->LclRotation);
-  const KFbxVector4 s = BakeTestGet(node->LclScaling);
+  const KFbxVector4 t = KitAnimGetXyz(node->LclTranslation), r = KitAnimGetXyz(node->LclRotation);
+  const KFbxVector4 s = KitAnimGetXyz(node->LclScaling);
   for (int c = 0; c < 3; ++c) {
     EXPECT_NEAR(t[c], 1.0 + c, 1e-12);
     EXPECT_NEAR(r[c], 10.0 + 10 * c, 1e-9);
@@ -97,15 +81,15 @@ TEST_F(KitPivotBakingTest, AnimatedHierarchyKeepsItsGlobalTransformsAtEveryFrame
   KFbxNode* parent = AddNode("parent");
   KFbxNode* child = AddNode("child", parent);
   KFbxNode* leaf = AddNode("leaf", child);
-  BakeTestSet(parent->LclTranslation, 1, 0, 0);
-  BakeTestSet(child->LclTranslation, 0, 2, 0);
-  BakeTestSet(leaf->LclTranslation, 0, 0, 1);
+  KitAnimSetXyz(parent->LclTranslation, 1, 0, 0);
+  KitAnimSetXyz(child->LclTranslation, 0, 2, 0);
+  KitAnimSetXyz(leaf->LclTranslation, 0, 0, 1);
   parent->SetRotationActive(true);
   parent->SetRotationOrder(0, 4);
   parent->SetPreRotation(0, KFbxVector4(0, 0, 20));
   parent->SetRotationPivot(0, KFbxVector4(0.5, 1, 0));
   parent->SetScalingPivot(0, KFbxVector4(1, 0, 0));
-  BakeTestSet(parent->LclScaling, 2, 2, 2);
+  KitAnimSetXyz(parent->LclScaling, 2, 2, 2);
   child->SetRotationActive(true);
   child->SetPostRotation(0, KFbxVector4(10, 0, 0));
   child->SetRotationOffset(0, KFbxVector4(0, 0, 3));
@@ -118,14 +102,14 @@ TEST_F(KitPivotBakingTest, AnimatedHierarchyKeepsItsGlobalTransformsAtEveryFrame
   std::vector<KFbxAffineMat44> before;
   for (int frame = 0; frame <= 30; ++frame)
     for (KFbxNode* node : {parent, child, leaf})
-      before.push_back(node->EvaluateGlobalTransform(BakeTestSeconds(frame / 30.0)));
+      before.push_back(node->EvaluateGlobalTransform(KitAnimSeconds(frame / 30.0)));
   parent->BakePivotsIntoAnimation(30.0);
   mScene->GetEvaluator()->ClearState();
   size_t i = 0;
   for (int frame = 0; frame <= 30; ++frame)
     for (KFbxNode* node : {parent, child, leaf}) {
       SCOPED_TRACE(frame);
-      const KFbxAffineMat44& after = node->EvaluateGlobalTransform(BakeTestSeconds(frame / 30.0));
+      const KFbxAffineMat44& after = node->EvaluateGlobalTransform(KitAnimSeconds(frame / 30.0));
       const KFbxAffineMat44& expected = before[i++];
       // Keys hold floats.
       for (int r = 0; r < 4; ++r)
@@ -139,11 +123,11 @@ TEST_F(KitPivotBakingTest, AnimatedHierarchyKeepsItsGlobalTransformsAtEveryFrame
 TEST_F(KitPivotBakingTest, FoldingKeepsTheChildrenInPlace) {
   KFbxNode* node = AddNode("node");
   KFbxNode* child = AddNode("child", node);
-  BakeTestSet(node->LclRotation, 0, 0, 90);
-  BakeTestSet(node->LclScaling, 2, 1, 1);
+  KitAnimSetXyz(node->LclRotation, 0, 0, 90);
+  KitAnimSetXyz(node->LclScaling, 2, 1, 1);
   node->SetRotationPivot(0, KFbxVector4(1, 2, 0));
   node->SetScalingOffset(0, KFbxVector4(0, 1, 0));
-  BakeTestSet(child->LclTranslation, 3, 0, 0);
+  KitAnimSetXyz(child->LclTranslation, 3, 0, 0);
   const KFbxAffineMat44 before = child->EvaluateGlobalTransform();
   node->FoldPivotsIntoOffsets();
   const KFbxVector4 ro = node->GetPivotVector(0, 0);
@@ -156,6 +140,59 @@ TEST_F(KitPivotBakingTest, FoldingKeepsTheChildrenInPlace) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 3; ++c)
       EXPECT_NEAR(after.Get(r, c), before.Get(r, c), 1e-12) << r << "," << c;
+}
+
+}  // namespace
+
+namespace {
+
+// Keys of a channel of the property's curve in the layer (-1 without curve).
+int BakeTestKeyCount(KFbxProperty& property, KFbxAnimLayer* layer, const char* channel) {
+  const KString nodeName = KFbxAnimCurveNode::GetNodeNameForProperty(property.GetName().Text());
+  KFbxAnimCurve* curve = property.GetAnimCurve(layer, nodeName.Text(), channel, false);
+  return curve ? curve->GetKeyCount() : -1;
+}
+
+TEST_F(KitPivotBakingTest, ConstantKeyOptionReducesTheBakedCurves) {
+  struct Case {
+    bool option;
+    bool reduced;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.option);
+    KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+    ASSERT_TRUE(KFbxCreateAnimStack(scene, "Take 001"));
+    auto* layer =
+        static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(scene, "Take 001")->GetMember(KFbxAnimLayer::ClassId(), 0));
+    KFbxNode* node = KFbxNode::Create(scene, "node");
+    scene->GetRootNode()->AddChild(node);
+    node->SetRotationOffset(0, KFbxVector4(0, 1, 0));
+    Keys(node->LclTranslation, layer, "X", 0, 10);  // moving
+    Keys(node->LclTranslation, layer, "Y", 2, 2);   // constant
+    int flag = 1;
+    node->BakePivotsIntoAnimation(30.0, c.option ? &flag : nullptr);
+    // One key per frame over one second; the constant channel collapses
+    // under the reducer, the moving one keeps its keys.
+    EXPECT_EQ(BakeTestKeyCount(node->LclTranslation, layer, "X"), 31);
+    const int constant = BakeTestKeyCount(node->LclTranslation, layer, "Y");
+    if (c.reduced)
+      EXPECT_LE(constant, 2);
+    else
+      EXPECT_EQ(constant, 31);
+  }
+}
+
+TEST_F(KitPivotBakingTest, BakedRotationTakesTheSourceSetsQuaternionMode) {
+  ASSERT_TRUE(KFbxCreateAnimStack(mScene, "Take 001"));
+  auto* layer =
+      static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(mScene, "Take 001")->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KFbxNode* node = AddNode("node");
+  Keys(node->LclRotation, layer, "Z", 0, 90);
+  node->SetQuaternionInterpolation(0, 2);
+  node->BakePivotsIntoAnimation(30.0);
+  KFbxAnimCurveNode* rotation = node->LclRotation.GetCurveNode(layer, false);
+  ASSERT_NE(rotation, nullptr);
+  EXPECT_EQ(rotation->GetQuaternionInterpolation(), 2);
 }
 
 }  // namespace

@@ -32,23 +32,6 @@
 
 namespace {
 
-KTime ConvTestSeconds(double seconds) {
-  KTime time;
-  time.SetSeconds(seconds);
-  return time;
-}
-
-void ConvTestSet(KFbxProperty& property, double x, double y, double z) {
-  const double xyz[3] = {x, y, z};
-  property.SetValue(xyz, eKFbxVector);
-}
-
-KFbxVector4 ConvTestGet(const KFbxProperty& property) {
-  double xyz[3] = {0, 0, 0};
-  property.GetValue(xyz, eKFbxVector);
-  return KFbxVector4(xyz[0], xyz[1], xyz[2]);
-}
-
 void ConvTestExpectVector(const KFbxVector4& actual, const KFbxVector4& expected, double tolerance,
                           const std::string& what) {
   for (int i = 0; i < 3; ++i)
@@ -91,7 +74,7 @@ protected:
   static void Keys(KFbxAnimCurve* curve, double v0, double v1) {
     ASSERT_NE(curve, nullptr);
     for (int k = 0; k < 2; ++k) {
-      const KTime t = ConvTestSeconds(k);
+      const KTime t = KitAnimSeconds(k);
       const int index = curve->KeyAdd(t);
       curve->KeySet(index, t, k ? v1 : v0, KFCURVE_INTERPOLATION_LINEAR);
     }
@@ -117,9 +100,9 @@ protected:
   // offsets, an animated translation, and a child below it.
   void BuildHierarchy() {
     mTop = AddNode("top");
-    ConvTestSet(mTop->LclTranslation, 1, 2, 3);
-    ConvTestSet(mTop->LclRotation, 10, 20, 30);
-    ConvTestSet(mTop->LclScaling, 2, 3, 4);
+    KitAnimSetXyz(mTop->LclTranslation, 1, 2, 3);
+    KitAnimSetXyz(mTop->LclRotation, 10, 20, 30);
+    KitAnimSetXyz(mTop->LclScaling, 2, 3, 4);
     mTop->SetRotationActive(true);
     mTop->SetPreRotation(0, KFbxVector4(15, -25, 40));
     mTop->SetPostRotation(0, KFbxVector4(5, 10, -5));
@@ -130,8 +113,8 @@ protected:
     Keys(Curve(mTop->LclTranslation, "X"), 1, 4);
     Keys(Curve(mTop->LclTranslation, "Y"), 2, -3);
     mChild = AddNode("child", mTop);
-    ConvTestSet(mChild->LclTranslation, 7, -8, 9);
-    ConvTestSet(mChild->LclRotation, 0, 45, 0);
+    KitAnimSetXyz(mChild->LclTranslation, 7, -8, 9);
+    KitAnimSetXyz(mChild->LclRotation, 0, 45, 0);
   }
   std::vector<KFbxAffineMat44> Globals(const std::vector<KFbxNode*>& nodes, KTime time) {
     std::vector<KFbxAffineMat44> globals;
@@ -200,7 +183,7 @@ TEST_F(KitSceneConversionTest, AxisConversionToTheSameSystemChangesNothing) {
   EXPECT_EQ(pose->GetRevision(), revisions[2]);
   EXPECT_EQ(mScene->GetGlobalSettings()->GetRevision(), revisions[3]);
   EXPECT_EQ(KeyValues(ChannelCurve(mTop->LclTranslation, 0)), keys);
-  ConvTestExpectVector(ConvTestGet(mTop->LclTranslation), KFbxVector4(1, 2, 3), 0.0, "translation");
+  ConvTestExpectVector(KitAnimGetXyz(mTop->LclTranslation), KFbxVector4(1, 2, 3), 0.0, "translation");
 }
 
 TEST_F(KitSceneConversionTest, AxisConversionKeepsGlobalTransformsUpToTheAxisChange) {
@@ -221,14 +204,14 @@ TEST_F(KitSceneConversionTest, AxisConversionKeepsGlobalTransformsUpToTheAxisCha
     KFbxCamera* camera = KFbxCamera::Create(mScene, "camera");
     KFbxNode* cameraNode = AddNode("cameraNode", mChild);
     cameraNode->SetNodeAttribute(camera);
-    const KFbxVector4 up = ConvTestGet(camera->FindPropertyByName("UpVector"));
+    const KFbxVector4 up = KitAnimGetXyz(camera->FindPropertyByName("UpVector"));
     const KFbxMat44 poseMatrix(KFbxVector4(1, 2, 3), KFbxVector4(10, 0, 0), KFbxVector4(1, 1, 1));
     KFbxPose* pose = KFbxPose::Create(mScene, "bind");
     pose->Add(mTop, poseMatrix);
     pose->Add(mChild, poseMatrix, true);
 
     const std::vector<KFbxNode*> nodes = {mTop, mChild, cameraNode};
-    const KTime times[] = {KTime(KTime::kInfinite), ConvTestSeconds(0.5), ConvTestSeconds(1)};
+    const KTime times[] = {KTime(KTime::kInfinite), KitAnimSeconds(0.5), KitAnimSeconds(1)};
     std::vector<std::vector<KFbxAffineMat44>> before;
     for (KTime t : times)
       before.push_back(Globals(nodes, t));
@@ -242,8 +225,8 @@ TEST_F(KitSceneConversionTest, AxisConversionKeepsGlobalTransformsUpToTheAxisCha
       for (size_t n = 0; n < nodes.size(); ++n)
         ConvTestExpectMatrix(after[n], m * before[t][n], 1e-9, nodes[n]->GetName());
     }
-    ConvTestExpectVector(ConvTestGet(mChild->LclTranslation), KFbxVector4(7, -8, 9), 0.0, "deeper node");
-    ConvTestExpectVector(ConvTestGet(camera->FindPropertyByName("UpVector")), m.MultiplyVector(up), 1e-12,
+    ConvTestExpectVector(KitAnimGetXyz(mChild->LclTranslation), KFbxVector4(7, -8, 9), 0.0, "deeper node");
+    ConvTestExpectVector(KitAnimGetXyz(camera->FindPropertyByName("UpVector")), m.MultiplyVector(up), 1e-12,
                          "camera up vector");
     ASSERT_EQ(pose->GetCount(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -275,8 +258,8 @@ TEST_F(KitSceneConversionTest, FrontSignNegatesTopLevelTranslationsAndTheirKeys)
       EXPECT_EQ(m.Get(r, c), r != c ? 0.0 : (r == 2 ? -1.0 : 1.0));
 
   to.ConvertScene(mScene);
-  ConvTestExpectVector(ConvTestGet(mTop->LclTranslation), KFbxVector4(1, 2, -3), 0.0, "top translation");
-  ConvTestExpectVector(ConvTestGet(mChild->LclTranslation), KFbxVector4(7, -8, 9), 0.0, "child translation");
+  ConvTestExpectVector(KitAnimGetXyz(mTop->LclTranslation), KFbxVector4(1, 2, -3), 0.0, "top translation");
+  ConvTestExpectVector(KitAnimGetXyz(mChild->LclTranslation), KFbxVector4(7, -8, 9), 0.0, "child translation");
   EXPECT_EQ(KeyValues(ChannelCurve(mTop->LclTranslation, 0)), (std::vector<double>{1, 4}));
   EXPECT_EQ(KeyValues(ChannelCurve(mTop->LclTranslation, 1)), (std::vector<double>{2, -3}));
   EXPECT_EQ(KeyValues(ChannelCurve(mTop->LclTranslation, 2)), (std::vector<double>{-5, -6}));
@@ -316,15 +299,15 @@ TEST_F(KitSceneConversionTest, ConvertUnderRootRotatesOnlyAnFbxRootNode) {
     SetAxis(yUp);
     KFbxNode* holder = AddNode(name);
     KFbxNode* child = AddNode("child", holder);
-    ConvTestSet(child->LclTranslation, 1, 2, 3);
+    KitAnimSetXyz(child->LclTranslation, 1, 2, 3);
     const KFbxAffineMat44 before = child->EvaluateGlobalTransform();
     zUp.ConvertUnderRoot(mScene, holder);
     const bool converts = std::string(name) == "Fbx_Root";
     EXPECT_EQ(mScene->GetGlobalSettings()->GetAxisSystem(), converts ? zUp : yUp);
-    ConvTestExpectVector(ConvTestGet(child->LclTranslation), KFbxVector4(1, 2, 3), 0.0, "child");
+    ConvTestExpectVector(KitAnimGetXyz(child->LclTranslation), KFbxVector4(1, 2, 3), 0.0, "child");
     KFbxAffineMat44 m;
     zUp.GetConversionMatrix(yUp, m);
-    ConvTestExpectVector(ConvTestGet(holder->LclRotation), converts ? KFbxVector4(90, 0, 0) : KFbxVector4(), 1e-9,
+    ConvTestExpectVector(KitAnimGetXyz(holder->LclRotation), converts ? KFbxVector4(90, 0, 0) : KFbxVector4(), 1e-9,
                          "holder rotation");
     child->GetTransformCache();
     ConvTestExpectMatrix(child->EvaluateGlobalTransform(), converts ? m * before : before, 1e-9, "child global");
@@ -366,7 +349,7 @@ TEST_F(KitSceneConversionTest, UnitConversionToTheSameUnitStoresOnlyTheSettings)
   const int revision = mTop->GetRevision();
   KFbxSceneUnitScale(100.0 + 1e-7, 1.0).ConvertScene(mScene);
   EXPECT_EQ(mTop->GetRevision(), revision);
-  ConvTestExpectVector(ConvTestGet(mTop->LclTranslation), KFbxVector4(1, 2, 3), 0.0, "translation");
+  ConvTestExpectVector(KitAnimGetXyz(mTop->LclTranslation), KFbxVector4(1, 2, 3), 0.0, "translation");
   EXPECT_EQ(mScene->GetGlobalSettings()->GetSystemUnit().scaleFactor, 100.0 + 1e-7);
   EXPECT_EQ(mScene->GetGlobalSettings()->GetOriginalSystemUnit().scaleFactor, 100.0);
 }
@@ -374,11 +357,11 @@ TEST_F(KitSceneConversionTest, UnitConversionToTheSameUnitStoresOnlyTheSettings)
 TEST_F(KitSceneConversionTest, MetresToCentimetres) {
   SetUnit(100.0);
   KFbxNode* top = AddNode("top");
-  ConvTestSet(top->LclTranslation, 1, 2, 3);
+  KitAnimSetXyz(top->LclTranslation, 1, 2, 3);
   Keys(Curve(top->LclTranslation, "X"), 1, 2);
   Keys(Curve(top->LclRotation, "X"), 1, 2);
   KFbxNode* grandchild = AddNode("grandchild", AddNode("child", top));
-  ConvTestSet(grandchild->LclTranslation, 4, 5, 6);
+  KitAnimSetXyz(grandchild->LclTranslation, 4, 5, 6);
   KFbxNode* rrs = AddNode("rrs", grandchild);
   rrs->SetInheritType(2);
 
@@ -404,15 +387,15 @@ TEST_F(KitSceneConversionTest, MetresToCentimetres) {
 
   KFbxSceneUnitScale(1.0, 1.0).ConvertScene(mScene);
 
-  ConvTestExpectVector(ConvTestGet(top->LclTranslation), KFbxVector4(100, 200, 300), 1e-12, "translation");
-  ConvTestExpectVector(ConvTestGet(top->LclScaling), KFbxVector4(100, 100, 100), 1e-12, "scaling");
+  ConvTestExpectVector(KitAnimGetXyz(top->LclTranslation), KFbxVector4(100, 200, 300), 1e-12, "translation");
+  ConvTestExpectVector(KitAnimGetXyz(top->LclScaling), KFbxVector4(100, 100, 100), 1e-12, "scaling");
   for (int slot : {KFbxPivotSet::eRotationPivot, KFbxPivotSet::eRotationOffset, KFbxPivotSet::eScalingOffset})
     ConvTestExpectVector(top->GetPivotVector(0, slot), KFbxVector4(), 1e-12, "pivot " + std::to_string(slot));
   EXPECT_EQ(KeyValues(ChannelCurve(top->LclTranslation, 0)), (std::vector<double>{100, 200}));
   EXPECT_EQ(KeyValues(ChannelCurve(top->LclRotation, 0)), (std::vector<double>{1, 2}));
-  ConvTestExpectVector(ConvTestGet(grandchild->LclTranslation), KFbxVector4(4, 5, 6), 0.0, "grandchild");
-  ConvTestExpectVector(ConvTestGet(grandchild->LclScaling), KFbxVector4(1, 1, 1), 0.0, "grandchild scaling");
-  ConvTestExpectVector(ConvTestGet(rrs->LclScaling), KFbxVector4(100, 100, 100), 1e-12, "Rrs node scaling");
+  ConvTestExpectVector(KitAnimGetXyz(grandchild->LclTranslation), KFbxVector4(4, 5, 6), 0.0, "grandchild");
+  ConvTestExpectVector(KitAnimGetXyz(grandchild->LclScaling), KFbxVector4(1, 1, 1), 0.0, "grandchild scaling");
+  ConvTestExpectVector(KitAnimGetXyz(rrs->LclScaling), KFbxVector4(100, 100, 100), 1e-12, "Rrs node scaling");
   for (size_t i = 0; i < lights.size(); ++i) {
     KFbxAnimCurveNode* node = lights[i]->Intensity.GetCurveNode(mLayer, false);
     ASSERT_NE(node, nullptr);
@@ -428,7 +411,7 @@ TEST_F(KitSceneConversionTest, MetresToCentimetres) {
 TEST_F(KitSceneConversionTest, UnitConversionKeepsGlobalTransformsUpToTheScale) {
   BuildHierarchy();
   KFbxNode* rotated = AddNode("rotated");
-  ConvTestSet(rotated->LclRotation, 0, 0, 90);
+  KitAnimSetXyz(rotated->LclRotation, 0, 0, 90);
   rotated->SetRotationPivot(0, KFbxVector4(1, 0, 0));
   KFbxPose* pose = KFbxPose::Create(mScene, "bind");
   const KFbxMat44 poseMatrix(KFbxVector4(1, 2, 3), KFbxVector4(), KFbxVector4(1, 1, 1));
@@ -436,7 +419,7 @@ TEST_F(KitSceneConversionTest, UnitConversionKeepsGlobalTransformsUpToTheScale) 
   pose->Add(mChild, poseMatrix, true);
   SetUnit(100.0);
   const std::vector<KFbxNode*> nodes = {mTop, mChild, rotated};
-  const KTime times[] = {KTime(KTime::kInfinite), ConvTestSeconds(0.25), ConvTestSeconds(1)};
+  const KTime times[] = {KTime(KTime::kInfinite), KitAnimSeconds(0.25), KitAnimSeconds(1)};
   std::vector<std::vector<KFbxAffineMat44>> before;
   for (KTime t : times)
     before.push_back(Globals(nodes, t));
@@ -473,12 +456,12 @@ TEST_F(KitSceneConversionTest, RootScalingOnlyForAnFbxRootNode) {
     SetUnit(100.0);
     KFbxNode* holder = AddNode(name);
     KFbxNode* child = AddNode("child", holder);
-    ConvTestSet(child->LclTranslation, 1, 2, 3);
+    KitAnimSetXyz(child->LclTranslation, 1, 2, 3);
     KFbxSceneUnitScale(1.0, 1.0).ConvertSceneByRootScaling(mScene, holder);
     const bool converts = std::string(name) == "Fbx_Root";
-    ConvTestExpectVector(ConvTestGet(holder->LclScaling), converts ? KFbxVector4(100, 100, 100) : KFbxVector4(1, 1, 1),
-                         1e-12, "holder scaling");
-    ConvTestExpectVector(ConvTestGet(child->LclTranslation), KFbxVector4(1, 2, 3), 0.0, "child");
+    ConvTestExpectVector(KitAnimGetXyz(holder->LclScaling),
+                         converts ? KFbxVector4(100, 100, 100) : KFbxVector4(1, 1, 1), 1e-12, "holder scaling");
+    ConvTestExpectVector(KitAnimGetXyz(child->LclTranslation), KFbxVector4(1, 2, 3), 0.0, "child");
     EXPECT_EQ(mScene->GetGlobalSettings()->GetSystemUnit().scaleFactor, converts ? 1.0 : 100.0);
   }
 }
@@ -501,15 +484,15 @@ TEST_F(KitSceneConversionTest, RemovingConversionRoots) {
     SetAxis(KFbxAxisConvention(KFbxAxisConvention::eYUp));
     SetUnit(1.0);
     KFbxNode* holder = AddNode("Fbx_Root");
-    ConvTestSet(holder->LclRotation, c.rotation[0], c.rotation[1], c.rotation[2]);
-    ConvTestSet(holder->LclScaling, c.scaling[0], c.scaling[1], c.scaling[2]);
+    KitAnimSetXyz(holder->LclRotation, c.rotation[0], c.rotation[1], c.rotation[2]);
+    KitAnimSetXyz(holder->LclScaling, c.scaling[0], c.scaling[1], c.scaling[2]);
     KFbxNode* child = AddNode("child", holder);
-    ConvTestSet(child->LclTranslation, 1, 2, 3);
+    KitAnimSetXyz(child->LclTranslation, 1, 2, 3);
     const KFbxAffineMat44 before = child->EvaluateGlobalTransform();
     EXPECT_TRUE(KFbxRemoveFbxRootNodes(mScene));
     ASSERT_EQ(mScene->GetRootNode()->GetChildCount(), 1);
     EXPECT_EQ(mScene->GetRootNode()->GetChild(0), child);
-    ConvTestExpectVector(ConvTestGet(child->LclTranslation), c.expectedTranslation, 1e-9, "child translation");
+    ConvTestExpectVector(KitAnimGetXyz(child->LclTranslation), c.expectedTranslation, 1e-9, "child translation");
     if (c.scaling[0] != 0.0) {
       child->GetTransformCache();
       ConvTestExpectMatrix(child->EvaluateGlobalTransform(), before, 1e-9, "child global");
@@ -546,8 +529,8 @@ TEST_F(KitSceneConversionTest, ConvertedSceneKeepsItsWorldVerticesUpToTheAxisCha
   SetUnit(100.0);
   BuildHierarchy();
   KFbxNode* meshNode = AddNode("meshNode", mChild);
-  ConvTestSet(meshNode->LclRotation, 30, -60, 10);
-  ConvTestSet(meshNode->LclScaling, 0.5, 2, 1.5);
+  KitAnimSetXyz(meshNode->LclRotation, 30, -60, 10);
+  KitAnimSetXyz(meshNode->LclScaling, 0.5, 2, 1.5);
   KFbxMesh* mesh = KFbxMesh::Create(mScene, "mesh");
   const KFbxVector4 corners[4] = {KFbxVector4(0, 0, 0), KFbxVector4(1, 0, 0), KFbxVector4(1, 1, 0.5),
                                   KFbxVector4(-2, 3, 4)};

@@ -31,3 +31,22 @@ protected:
   KFbxScene* mScene = nullptr;
   KFbxAnimLayer* mLayer = nullptr;
 };
+
+// A time of the given seconds.
+inline KTime KitAnimSeconds(double seconds) {
+  KTime time;
+  time.SetSeconds(seconds);
+  return time;
+}
+
+// Sets and reads the x, y, z of a vector property.
+inline void KitAnimSetXyz(KFbxProperty& property, double x, double y, double z) {
+  const double xyz[3] = {x, y, z};
+  property.SetValue(xyz, eKFbxVector);
+}
+
+inline KFbxVector4 KitAnimGetXyz(const KFbxProperty& property) {
+  double xyz[3] = {0, 0, 0};
+  property.GetValue(xyz, eKFbxVector);
+  return KFbxVector4(xyz[0], xyz[1], xyz[2]);
+}

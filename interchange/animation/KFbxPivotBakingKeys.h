@@ -1,0 +1,17 @@
+#pragma once
+// Pivot baking's constant-key pass over the curves it wrote and the rotation
+// curve node's interpolation mode (the scene library's
+// KFbxSetNodeKeysReduceHook and KFbxSetNodeRotationModeHook);
+// KFbxAnimationInitialize installs them.
+
+class KFbxObject;
+class KFbxProperty;
+
+// Runs the constant-key reducer (default settings) over the X, Y and Z curves
+// of the property's curve node in the layer; nothing for another object or
+// for channels without curve.
+void KFbxReducePivotBakingKeys(KFbxProperty& property, KFbxObject* layer);
+
+// Sets the quaternion interpolation mode of the property's existing curve node
+// in the layer.
+void KFbxSetPivotBakingRotationMode(KFbxProperty& rotation, KFbxObject* layer, int mode);
