@@ -4,6 +4,8 @@
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxProgress.h"
+#include "interchange/fbx/KFbx6Writer.h"
+#include "interchange/fbx/KFbxLegacyWriter.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/scene/KFbxMarker.h"
 #include "interchange/scene/KFbxNode.h"
@@ -103,6 +105,14 @@ inline SharedGridScene& MillionTriangleScene() {
     shared.scene = TriangleGridScene(shared.manager, 1000000);
   }
   return shared;
+}
+
+// The legacy writer or the FBX 6.1 writer, binary or ASCII.
+inline std::unique_ptr<KFbxWriter> MakeSixOrLegacyWriter(KFbxKitManager* manager, bool legacy, bool binary) {
+  if (!legacy) return std::make_unique<KFbx6Writer>(manager, nullptr, binary ? 1 : 0, 0);
+  auto writer = std::make_unique<KFbxLegacyWriter>(manager, nullptr, 0);
+  writer->SetFileFormat(binary ? 1 : 0);
+  return writer;
 }
 
 // Seconds per run and peak memory beyond the scene of one writer's runs.

@@ -30,6 +30,7 @@
 
 namespace {
 
+using kitfbxbench::MakeSixOrLegacyWriter;
 using kitfbxbench::ProcessMemory;
 using kitfbxbench::ResetPeakMemory;
 using kitfbxbench::TriangleGridScene;
@@ -54,14 +55,7 @@ const std::string& LegacyReadFile(int triangles, bool legacy, bool binary) {
                                .string();
   KFbxKitManager* manager = KFbxKitManager::Create();
   KFbxScene* scene = TriangleGridScene(manager, triangles);
-  std::unique_ptr<KFbxWriter> writer;
-  if (legacy) {
-    auto made = std::make_unique<KFbxLegacyWriter>(manager, nullptr, 0);
-    made->SetFileFormat(binary ? 1 : 0);
-    writer = std::move(made);
-  } else {
-    writer = std::make_unique<KFbx6Writer>(manager, nullptr, binary ? 1 : 0, 0);
-  }
+  std::unique_ptr<KFbxWriter> writer = MakeSixOrLegacyWriter(manager, legacy, binary);
   if (writer->OpenOutput(path.c_str())) {
     writer->WriteDocument(scene);
     writer->CloseOutput();

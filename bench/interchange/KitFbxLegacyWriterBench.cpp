@@ -28,18 +28,9 @@ std::map<bool, WriteFigures> gFbx6Runs;
 void WriteLegacyTriangles(benchmark::State& state) {
   const bool legacy = state.range(0) == 5;
   const bool binary = state.range(1) != 0;
-  const WriteFigures run =
-      kitfbxbench::TimeMillionTriangleWrites(state, "kitlegacybench", [&](KFbxKitManager* manager) {
-        std::unique_ptr<KFbxWriter> writer;
-        if (legacy) {
-          auto made = std::make_unique<KFbxLegacyWriter>(manager, nullptr, 0);
-          made->SetFileFormat(binary ? 1 : 0);
-          writer = std::move(made);
-        } else {
-          writer = std::make_unique<KFbx6Writer>(manager, nullptr, binary ? 1 : 0, 0);
-        }
-        return writer;
-      });
+  const WriteFigures run = kitfbxbench::TimeMillionTriangleWrites(
+      state, "kitlegacybench",
+      [&](KFbxKitManager* manager) { return kitfbxbench::MakeSixOrLegacyWriter(manager, legacy, binary); });
   kitfbxbench::CompareWithReference(state, gFbx6Runs, binary, !legacy, run, "fbx6");
 }
 

@@ -6,6 +6,7 @@
 #include "KitFbxRoadFixture.h"
 
 #include "interchange/fbx/KFbx6Writer.h"
+#include "interchange/fbx/KFbxLegacyWriter.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOSettings.h"
 
@@ -121,6 +122,18 @@ protected:
     else
       EXPECT_TRUE(written) << writer.GetLastErrorText();
     EXPECT_TRUE(writer.CloseOutput() || !written);
+    return path;
+  }
+
+  // The same with the legacy writer in the given form.
+  std::string WriteLegacy(KFbxDocument* document, const char* name, int format, KFbxIOSettings* settings = nullptr) {
+    const std::string path = (mDir / name).string();
+    KFbxLegacyWriter writer(mManager, nullptr, 0);
+    if (settings) writer.SetIOSettings(settings);
+    writer.SetFileFormat(format);
+    EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
+    EXPECT_TRUE(writer.WriteDocument(document)) << writer.GetLastErrorText();
+    EXPECT_TRUE(writer.CloseOutput());
     return path;
   }
 };

@@ -3,6 +3,7 @@
 // off), the writers' option gates, the legacy writer's fixed link layout and
 // counts, and the content options put back around nested pose scenes.
 
+#include "KFbx6WriterFixture.h"
 #include "KitFbxSkinRigFixture.h"
 
 #include "interchange/fbx/KFbx6Reader.h"
@@ -48,10 +49,10 @@ int CasePoseDepth(KFbxScene* scene) {
   return depth;
 }
 
-class KitFbxCharacterCases : public KitFbxWriterTest {
+class KitFbxCharacterCases : public KitFbx6WriterTest {
 protected:
   void SetUp() override {
-    KitFbxWriterTest::SetUp();
+    KitFbx6WriterTest::SetUp();
     KFbxFbx6ReaderInitialize();
     KFbxLegacyReaderInitialize();
     KFbxLegacyWriterInitialize();
@@ -92,16 +93,8 @@ protected:
   }
   std::string Write7(KFbxScene* scene, const char* name) { return WriteAscii<KFbx7Writer>(scene, name); }
   std::string Write6(KFbxScene* scene, const char* name) { return WriteAscii<KFbx6Writer>(scene, name); }
-
   std::string WriteLegacy(KFbxScene* scene, const char* name) {
-    const std::string path = (mDir / name).string();
-    KFbxLegacyWriter writer(mManager, nullptr, 0);
-    writer.SetIOSettings(mSettings);
-    writer.SetFileFormat(KFbxLegacyWriter::eASCII);
-    EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-    EXPECT_TRUE(writer.WriteDocument(scene)) << writer.GetLastErrorText();
-    EXPECT_TRUE(writer.CloseOutput());
-    return path;
+    return KitFbx6WriterTest::WriteLegacy(scene, name, KFbxLegacyWriter::eASCII, mSettings);
   }
 
   KFbxScene* Read(const std::string& path) {

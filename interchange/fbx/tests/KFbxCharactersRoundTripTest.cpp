@@ -3,6 +3,7 @@
 // offsets and rotation spaces, the pose's nested scene with its own
 // character, each constraint kind; refusals of edited files.
 
+#include "KFbx6WriterFixture.h"
 #include "KitFbxSkinRigFixture.h"
 
 #include "interchange/fbx/KFbx6Reader.h"
@@ -119,10 +120,10 @@ void ExpectXyz(const KFbxVector4& v, double x, double y, double z, const char* w
   EXPECT_DOUBLE_EQ(v[2], z) << what;
 }
 
-class KitFbxCharactersTest : public KitFbxWriterTest {
+class KitFbxCharactersTest : public KitFbx6WriterTest {
 protected:
   void SetUp() override {
-    KitFbxWriterTest::SetUp();
+    KitFbx6WriterTest::SetUp();
     KFbxFbx6ReaderInitialize();
     KFbxLegacyReaderInitialize();
     KFbxLegacyWriterInitialize();
@@ -130,31 +131,11 @@ protected:
 
   std::string WriteForm(KFbxScene* scene, const CharacterForm& form, const char* name) {
     if (form.writer == eChar7) return WriteWith(scene, name, form.format, form.tag);
-    const std::string path = (mDir / name).string();
-    if (form.writer == eChar6) {
-      KFbx6Writer writer(mManager, nullptr, form.format, 0);
-      writer.SetFileVersion(form.tag);
-      KFbxProgress progress;
-      writer.SetProgressMeter(&progress);
-      EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-      EXPECT_TRUE(writer.WriteDocument(scene)) << writer.GetLastErrorText();
-      EXPECT_TRUE(writer.CloseOutput());
-    } else {
-      KFbxLegacyWriter writer(mManager, nullptr, 0);
-      writer.SetFileFormat(form.format);
-      EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-      EXPECT_TRUE(writer.WriteDocument(scene)) << writer.GetLastErrorText();
-      EXPECT_TRUE(writer.CloseOutput());
-    }
-    return path;
+    if (form.writer == eChar6) return Write6(scene, name, form.format, form.tag);
+    return WriteLegacy(scene, name, form.format);
   }
 
-  KFbxScene* ReadBack(const std::string& path) {
-    std::string error;
-    KFbxScene* read = kitfbx::ImportFile(mManager, path, error);
-    EXPECT_NE(read, nullptr) << error;
-    return read;
-  }
+  KFbxScene* ReadBack(const std::string& path) { return kitfbx::ImportExpected(mManager, path); }
 
   KFbxScene* MakeScene() {
     kitfbx::RigTruth truth;

@@ -3,6 +3,7 @@
 // absolute points with "DeformPercent", selection members, binding entries,
 // the cache, the generic node and the weighted map.
 
+#include "KFbx6WriterFixture.h"
 #include "KitFbxSkinRigFixture.h"
 
 #include "interchange/base/documents/KFbxBindingTableBase.h"
@@ -37,30 +38,19 @@ template <typename T> T* FirstOf(KFbxScene* scene, const char* name = nullptr) {
   return nullptr;
 }
 
-class KitFbxRigTest : public KitFbxWriterTest {
+class KitFbxRigTest : public KitFbx6WriterTest {
 protected:
   void SetUp() override {
-    KitFbxWriterTest::SetUp();
+    KitFbx6WriterTest::SetUp();
     KFbxFbx6ReaderInitialize();
   }
 
   std::string WriteForm(KFbxScene* scene, const RigForm& form, const char* name) {
     if (!form.fbx6) return WriteWith(scene, name, form.format, form.tag);
-    const std::string path = (mDir / name).string();
-    KFbx6Writer writer(mManager, nullptr, form.format, 0);
-    writer.SetFileVersion(form.tag);
-    EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-    EXPECT_TRUE(writer.WriteDocument(scene)) << writer.GetLastErrorText();
-    EXPECT_TRUE(writer.CloseOutput());
-    return path;
+    return Write6(scene, name, form.format, form.tag);
   }
 
-  KFbxScene* ReadBack(const std::string& path) {
-    std::string error;
-    KFbxScene* read = kitfbx::ImportFile(mManager, path, error);
-    EXPECT_NE(read, nullptr) << error;
-    return read;
-  }
+  KFbxScene* ReadBack(const std::string& path) { return kitfbx::ImportExpected(mManager, path); }
 };
 
 class KitFbxRigRoundTrip : public KitFbxRigTest, public ::testing::WithParamInterface<RigForm> {};

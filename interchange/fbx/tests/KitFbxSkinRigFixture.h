@@ -145,4 +145,12 @@ inline KFbxScene* ImportFile(KFbxKitManager* manager, const std::string& path, s
   return ok ? read : nullptr;
 }
 
+// The same, the failure reported to the running test.
+inline KFbxScene* ImportExpected(KFbxKitManager* manager, const std::string& path) {
+  std::string error;
+  KFbxScene* read = ImportFile(manager, path, error);
+  EXPECT_NE(read, nullptr) << error;
+  return read;
+}
+
 }  // namespace kitfbx

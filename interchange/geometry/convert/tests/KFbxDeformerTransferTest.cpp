@@ -1,6 +1,7 @@
 // Correspondence between a triangle mesh and a target mesh, deformers carried
 // through it, and control points split per corner.
 
+#include "interchange/geometry/convert/tests/KitConvertTestMeshes.h"
 #include "interchange/base/animation/KFbxWeightedIndexMap.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxLayer.h"
@@ -38,17 +39,7 @@ protected:
   }
 
   KFbxMesh* MakeMesh(const std::vector<Vec>& points, const std::vector<std::vector<int>>& polygons) {
-    KFbxMesh* mesh = KFbxMesh::Create(mManager, "mesh");
-    mesh->InitControlPoints(int(points.size()));
-    for (size_t i = 0; i < points.size(); ++i)
-      mesh->SetControlPointAt(KFbxVector4(points[i][0], points[i][1], points[i][2], 1), int(i));
-    for (const auto& polygon : polygons) {
-      mesh->BeginPolygon();
-      for (int c : polygon)
-        mesh->AddPolygon(c);
-      mesh->FinishPolygon();
-    }
-    return mesh;
+    return KitMakeConvertMesh(mManager, "mesh", points, polygons);
   }
 
   static KFbxLayerElementNormal* SetNormals(KFbxGeometryBase* geometry, int mapping, const std::vector<Vec>& normals) {

@@ -1,5 +1,7 @@
 // The geometry converter's triangulations, layer carry-over and node geometry replacement.
 
+#include "interchange/geometry/convert/tests/KitConvertTestMeshes.h"
+
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
@@ -26,18 +28,7 @@ protected:
   void TearDown() override { mManager->Destroy(); }
 
   KFbxMesh* MakeMesh(const Points& points, const Polygons& polygons, const std::vector<int>& materials = {}) {
-    KFbxMesh* mesh = KFbxMesh::Create(mManager, "source");
-    mesh->InitControlPoints(int(points.size()));
-    for (size_t i = 0; i < points.size(); ++i)
-      mesh->SetControlPointAt(KFbxVector4(points[i][0], points[i][1], points[i][2], 1), int(i));
-    if (!materials.empty()) mesh->SetupMaterialIndices(KFbxLayerElement::eByPolygon);
-    for (size_t p = 0; p < polygons.size(); ++p) {
-      mesh->BeginPolygon(materials.empty() ? -1 : materials[p]);
-      for (int c : polygons[p])
-        mesh->AddPolygon(c);
-      mesh->FinishPolygon();
-    }
-    return mesh;
+    return KitMakeConvertMesh(mManager, "source", points, polygons, materials);
   }
 
   static std::vector<int> Corners(KFbxMesh* mesh) {

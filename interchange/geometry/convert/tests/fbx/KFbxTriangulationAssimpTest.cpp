@@ -2,6 +2,7 @@
 // independent reader (the assimp tool): triangle counts, the area the
 // triangles cover, and per-material counts.
 
+#include "interchange/geometry/convert/tests/KitConvertTestMeshes.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/fbx/KFbx7Writer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
@@ -43,17 +44,7 @@ protected:
 
   KFbxNode* AddMesh(const char* name, const std::vector<std::array<double, 3>>& points,
                     const std::vector<std::vector<int>>& polygons, const std::vector<int>& materials = {}) {
-    KFbxMesh* mesh = KFbxMesh::Create(mManager, name);
-    mesh->InitControlPoints(int(points.size()));
-    for (size_t i = 0; i < points.size(); ++i)
-      mesh->SetControlPointAt(KFbxVector4(points[i][0], points[i][1], points[i][2], 1), int(i));
-    if (!materials.empty()) mesh->SetupMaterialIndices(KFbxLayerElement::eByPolygon);
-    for (size_t p = 0; p < polygons.size(); ++p) {
-      mesh->BeginPolygon(materials.empty() ? -1 : materials[p]);
-      for (int c : polygons[p])
-        mesh->AddPolygon(c);
-      mesh->FinishPolygon();
-    }
+    KFbxMesh* mesh = KitMakeConvertMesh(mManager, name, points, polygons, materials);
     KFbxNode* node = KFbxNode::Create(mManager, name);
     node->SetNodeAttribute(mesh);
     mScene->GetRootNode()->AddChild(node);
