@@ -486,10 +486,11 @@ void CdnKVPictureScene::FinishThumbnail(int shotId, const QString& photo, int ge
   }
   if (!reduced) {
     if (!m_retried.count(shotId)) {
-      // One more try after 2000 ms, on a timer: the board stays live.
+      // One more try after 2000 ms, on a timer: the board stays live. A
+      // coarse timer (Qt's choice from 2 s on) may fire up to 5 % early.
       m_retried.insert(shotId);
       m_retryPending.insert(shotId);
-      QTimer::singleShot(2000, this, [this, shotId] {
+      QTimer::singleShot(2000, Qt::PreciseTimer, this, [this, shotId] {
         if (!m_retryPending.erase(shotId) || m_givenUp.count(shotId)) return;
         m_queued.insert(shotId);
         ScheduleThumbnails();

@@ -505,7 +505,9 @@ bool KAsfFile::ReadVersion() {
     if (!NextLine() || AtSection()) return false;
   }
   if (ReadDouble(v, 1.0)) {
-    if (int(v * 100.0) != 110) ReportWarning("Bad File format version (%f), trying 1.10\n", v);
+    // Compared as a double: a huge or non-finite version has no int value.
+    const double hundredths = v * 100.0;
+    if (!(hundredths >= 110.0 && hundredths < 111.0)) ReportWarning("Bad File format version (%f), trying 1.10\n", v);
   } else {
     ReportWarning("Can't read file format version (%s), trying version 1.10\n", GetCursor());
   }

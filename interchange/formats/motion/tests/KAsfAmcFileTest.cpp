@@ -113,7 +113,10 @@ TEST(KAsfFileTest, RefusalsAndWarnings) {
     bool ok;
     const char* message;
   };
+  std::string hugeVersion = AsfText();
+  hugeVersion.replace(hugeVersion.find("1.10"), 4, "888888888888888888888888888888888888888888888888888888888881.10");
   const Case cases[] = {
+      {"huge version", hugeVersion, true, "Bad File format version"},
       {"bone named root", AsfText("  length 1\n", "rx", forbidden), false, "Forbidden bone name"},
       {"bone without length", AsfText("  length 1\n", "rx", noLength), false, "Bone has no length"},
       {"eight dofs", AsfText("  length 1\n", "rx ry rz tx ty tz rx ry"), false, "Too many degrees of freedom"},
