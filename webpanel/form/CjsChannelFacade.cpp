@@ -44,7 +44,8 @@ QStringList CjsChannelFacade::Snapshot() const {
           b->GetAccountEmail(),
           flag(b->IsPremiumUser()),
           flag(b->IsSignedIn()),
-          flag(b->IsConnectedToInternet())};
+          flag(b->IsConnectedToInternet()),
+          flag(PageAllowed())};
 }
 
 void CjsChannelFacade::Refresh() {

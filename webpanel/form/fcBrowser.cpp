@@ -62,6 +62,8 @@ fcBrowser::fcBrowser(QWidget* parent, const QString& programFolder, jsinterop* b
   m_facade = new CjsChannelFacade(
       bridge, [this] { return m_page && IsBridgeOrigin(m_page->url()); }, this);
   m_channel->registerObject(QStringLiteral("jsinteropFacade"), m_facade);
+  // The page's cache learns at once whether the page now shown may use the bridge.
+  connect(m_page, &QWebEnginePage::urlChanged, m_facade, &CjsChannelFacade::Refresh);
 
   QWebEngineScript shim;
   shim.setName(QStringLiteral("jsinterop"));

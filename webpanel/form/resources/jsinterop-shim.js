@@ -8,7 +8,20 @@
   if (typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined') return;
   new QWebChannel(qt.webChannelTransport, function (channel) {
     var o = channel.objects.jsinteropFacade;
-    if (!o || o.PageAllowed !== true) return;
+    if (!o) return;
+    // A navigation can hand this document the channel's answer to the
+    // previous document's start, taken while that page was shown: wait for
+    // the facade to say this page may use the bridge.
+    if (o.PageAllowed === true) {
+      install(o);
+    } else {
+      o.stateChanged.connect(function () {
+        if (o.PageAllowed === true && !window.jsinteropReady) install(o);
+      });
+    }
+  });
+
+  function install(o) {
     var api = {};
     var text = function (v) { return v === undefined || v === null ? '' : String(v); };
     ['HostName', 'HostAPI', 'UseBetaSite', 'ThumbnailPreviewHeader', 'AFC', 'MachineID', 'SessionID',
@@ -52,5 +65,5 @@
     Object.defineProperty(window, 'jsinterop', { value: api, writable: false, configurable: false });
     window.jsinteropReady = true;
     window.dispatchEvent(new Event('jsinteropReady'));
-  });
+  }
 })();
