@@ -149,6 +149,7 @@ void Report(benchmark::State& state, const std::string& name, bool ok, double se
   const double mb = double(fs::file_size(file)) / (1024.0 * 1024.0);
   state.counters["file_MB"] = mb;
   state.counters["MB_per_s"] = mb / seconds;
+  state.counters["peak_per_file"] = peakMB / mb;  // goal for our read: <= 3
   auto found = reference ? KitTimes().find(reference) : KitTimes().end();
   if (found != KitTimes().end() && found->second > 0) state.counters["ratio_to_assimp"] = seconds / found->second;
 }

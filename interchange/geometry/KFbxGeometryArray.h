@@ -47,6 +47,11 @@ public:
     mCount = n;
     return true;
   }
+  // Capacity for at least n items; the count and the items stay.
+  bool Reserve(int n) {
+    if (n < 0) return false;
+    return int64_t(n) <= int64_t(GetCapacityGroups()) * 4 || Reblock((int64_t(n) + 3) / 4);
+  }
   // Removes count items from index on (the range must lie within the count).
   void RemoveRange(int index, int count) {
     if (count <= 0) return;

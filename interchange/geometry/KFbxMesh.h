@@ -46,6 +46,11 @@ public:
   // Appends a corner to the last begun polygon; nothing before any BeginPolygon.
   void AddPolygon(int controlPointIndex, int uvIndex = -1);
   void FinishPolygon() {}
+  // Room for that many polygons and corners in all, so that a reader knowing
+  // its sizes builds without regrowing; false when memory is short.
+  bool ReservePolygons(int polygons, int polygonVertices) {
+    return mPolygons.Reserve(polygons) && mPolygonVertices.Reserve(polygonVertices);
+  }
 
   // Queries (-1 outside the range).
   int GetPolygonCount() const { return mPolygons.GetCount(); }

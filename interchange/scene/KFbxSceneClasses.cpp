@@ -1,6 +1,8 @@
 #include "interchange/scene/KFbxSceneClasses.h"
 
 #include "interchange/base/documents/KFbxUIDefinition.h"
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/components/rmUtil/rmMemory.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/scene/KFbxAnimEvaluator.h"
@@ -114,4 +116,7 @@ void KFbxSceneInitialize() {
   const KFbxOperatorRoutineMaker* const* routines = KFbxSceneOperatorRoutineMakers(routineCount);
   KFbxSetOperatorRoutineMakers(routines, routineCount);
   KFbxSetSceneRootNodeFunction(&SceneRootNode);
+  // The vertex caches' file library takes its memory from the kit's hooks.
+  const rmAllocationHooks kitAllocation{&KFbxAllocate, &KFbxAllocateZeroed, &KFbxReallocate, &KFbxFree};
+  rmSetAllocationHooks(&kitAllocation);
 }

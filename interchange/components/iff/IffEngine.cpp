@@ -92,8 +92,8 @@ rmMutex& iffPoolMutex() {
   static rmMutex m;
   return m;
 }
-std::vector<std::unique_ptr<IffContext>>& iffPool() {
-  static std::vector<std::unique_ptr<IffContext>> pool;
+std::vector<std::unique_ptr<IffContext>, rmHookAllocator<std::unique_ptr<IffContext>>>& iffPool() {
+  static std::vector<std::unique_ptr<IffContext>, rmHookAllocator<std::unique_ptr<IffContext>>> pool;
   return pool;
 }
 
@@ -163,7 +163,7 @@ int iffClassify(KessinFile* f, IffContext* c, int32_t tag, int32_t size, bool re
     // Legacy frame chunks: the size is found by looking for the next such tag.
     if (reading && !(f->flags() & kKessinWrite) &&
         (tag == iffTag('F', 'R', 'A', 'M') || tag == iffTag('G', 'R', 'U', 'P') || tag == iffTag('S', 'H', 'A', 'P'))) {
-      std::vector<uint8_t> ahead(4096);
+      rmHookBytes ahead(4096);
       const int64_t got = kessinRead(f, ahead.data(), 4096);
       if (got > 0) kessinUnread(f, ahead.data(), got);
       int64_t found = got;
@@ -348,7 +348,7 @@ int iffEndReadChunk(KessinFile* f) {
 namespace {
 // Reads the pending data chunk whole into `out`; the buffer grows with the
 // data actually obtained, so a size from the file allocates nothing ahead.
-bool iffReadWhole(KessinFile* f, std::vector<uint8_t>& out, int32_t* tag, int32_t* size) {
+bool iffReadWhole(KessinFile* f, rmHookBytes& out, int32_t* tag, int32_t* size) {
   const int rc = iffReadChunkHeader(f, tag, size);
   if (rc != 0) return false;
   IffContext* c = f->current;
@@ -384,9 +384,9 @@ const uint8_t* iffReadChunk(KessinFile* f, int32_t* tag, int32_t* size) {
 }
 
 uint8_t* iffReadChunkCopy(KessinFile* f, int32_t* tag, int32_t* size) {
-  std::vector<uint8_t> data;
+  rmHookBytes data;
   if (!iffReadWhole(f, data, tag, size)) return nullptr;
-  auto* copy = static_cast<uint8_t*>(std::malloc(std::max<size_t>(data.size(), 1)));
+  auto* copy = static_cast<uint8_t*>(rmAllocate(std::max<size_t>(data.size(), 1)));
   if (!copy) {
     iffFail(33);
     return nullptr;

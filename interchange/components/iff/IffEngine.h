@@ -38,7 +38,7 @@ void iffSetSystemError(int code);
 int iffReadChunkHeader(KessinFile* f, int32_t* tag, int32_t* size);
 // Whole data chunk into the handle's buffer (reused by the next call).
 const uint8_t* iffReadChunk(KessinFile* f, int32_t* tag, int32_t* size);
-// Same into a new block the caller releases with free().
+// Same into a new block the caller releases with rmFree (rmMemory.h).
 uint8_t* iffReadChunkCopy(KessinFile* f, int32_t* tag, int32_t* size);
 int64_t iffReadBytes(KessinFile* f, void* buffer, int64_t count);
 int iffUnreadBytes(KessinFile* f, const void* buffer, int64_t count);

@@ -18,7 +18,7 @@ namespace {
 
 struct rmIffRecord {
   int32_t tag = 0;
-  std::vector<uint8_t> data;  // capacity grows in steps of at least 1024
+  rmHookBytes data;  // capacity grows in steps of at least 1024
   int64_t used = 0;
 };
 
@@ -28,7 +28,7 @@ struct rmIffRecord {
 struct rmIffBuffer {
   static inline bool on = false;
   static inline int fsIndex = -1;
-  static inline std::vector<rmIffRecord> records;
+  static inline std::vector<rmIffRecord, rmHookAllocator<rmIffRecord>> records;
   static inline int64_t total = 0;
   static inline bool fInGroup = false;
   static inline int32_t groupTag = 0;
@@ -228,7 +228,7 @@ int rmIffFile::writeString(const char* text) {
 
 int rmIffFile::writeString(const char* text, int32_t length) {
   if (!rmIffBuffer::on) return iffWriteString(mFile, text);
-  std::string s(text, static_cast<size_t>(std::max(length, 0)));
+  rmHookString s(text, static_cast<size_t>(std::max(length, 0)));
   const int64_t n = static_cast<int64_t>(s.size()) + 1;
   return write(s.c_str(), n) == n ? 0 : -1;
 }

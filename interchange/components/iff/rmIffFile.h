@@ -118,9 +118,9 @@ private:
   int mKind = 0;
 };
 
-// Blocks handed out by readChunkWithWord (released with free()).
+// Blocks handed out by readChunkWithWord (released with rmFree).
 struct rmIffFreeBlock {
-  void operator()(uint8_t* p) const { std::free(p); }
+  void operator()(uint8_t* p) const { rmFree(p); }
 };
 using rmIffBlock = std::unique_ptr<uint8_t, rmIffFreeBlock>;
 

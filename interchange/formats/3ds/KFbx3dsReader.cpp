@@ -413,6 +413,14 @@ bool KFbx3dsReader::CreateAttributes(KFbxScene* scene) {
     if (!item.mesh) return false;
     if (mOptions.mesh && item.record && item.record->faceCount && !ConvertMesh(*item.record, item.mesh, item.materials))
       return false;
+    // Only the name is read from here on: the arrays go before the next mesh
+    // is built, so that the records and the meshes do not peak together.
+    if (item.record) {
+      FreeMeshArrays3ds(item.record, 0x7F);
+      item.record->vertexCount = item.record->vertexFlagCount = item.record->texVertexCount = 0;
+      item.record->faceCount = item.record->groupCount = 0;
+      item.record->procDataSize = 0;
+    }
   }
   for (LightItem& item : mOmnis) {
     item.light = KFbxLight::Create(scene, "");

@@ -17,14 +17,23 @@
 
 namespace {
 
-// One control point of the result: the source vertex it copies and the
-// smoothing groups of the faces sharing it.
+// One control point of the result: the source vertex it copies, the
+// smoothing groups of the faces sharing it and the next entry of the same
+// source vertex (-1 at the end). Entry v is the first of source vertex v.
 struct SplitEntry3ds {
   int source;
   uint32_t mask;
+  int next;
 };
 
 bool SharesGroup3ds(uint32_t a, uint32_t b) { return (a & b) != 0 || (a == 0 && b == 0); }
+
+// Capacity for n indices with the count left at 0, so that the polygon loop's
+// appends stay in one block of the final size.
+bool ReserveIndices3ds(KFbxLayerElement* element, int n) {
+  KFbxLayerElementArray& indices = element->GetIndexArray();
+  return n == 0 || (indices.Resize(n) && indices.SetCount(0));
+}
 
 template <typename Element> Element* NewLayerElement3ds(KFbxMesh* mesh, int mapping, int reference) {
   Element* element = Element::Create(mesh, "");
@@ -42,15 +51,17 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
   auto valid = [&](const Face3ds& f) { return f.a < vertexCount && f.b < vertexCount && f.c < vertexCount; };
   const bool smoothing = r.smoothing && mOptions.smoothGroup;
 
-  // 1. Smoothing split; the entries of each source vertex are listed by
-  // vertex so that no search runs over the whole table.
-  std::vector<SplitEntry3ds> entries(size_t(vertexCount), SplitEntry3ds{-1, 0});
-  std::vector<std::vector<int>> bySource(smoothing ? size_t(vertexCount) : 0);
+  // 1. Smoothing split; the entries of each source vertex are chained so
+  // that no search runs over the whole table.
+  std::vector<SplitEntry3ds> entries(size_t(vertexCount), SplitEntry3ds{-1, 0, -1});
   auto findEntry = [&](int v, uint32_t mask) -> int {
-    for (int e : bySource[size_t(v)])
+    for (int e = entries[size_t(v)].source == -1 ? -1 : v; e >= 0; e = entries[size_t(e)].next)
       if (SharesGroup3ds(entries[size_t(e)].mask, mask)) return e;
     return -1;
   };
+  int validFaces = 0;
+  for (uint16_t f = 0; f < r.faceCount; ++f)
+    validFaces += valid(r.faces[f]);
   if (smoothing) {
     for (uint16_t f = 0; f < r.faceCount; ++f) {
       const Face3ds& face = r.faces[f];
@@ -59,13 +70,16 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
       for (int v : {int(face.a), int(face.b), int(face.c)}) {
         SplitEntry3ds& own = entries[size_t(v)];
         if (own.source == -1) {
-          own = {v, mask};
-          bySource[size_t(v)].push_back(v);
+          own = {v, mask, -1};
         } else if (int e = findEntry(v, mask); e >= 0) {
           entries[size_t(e)].mask |= mask;
         } else {
-          bySource[size_t(v)].push_back(int(entries.size()));
-          entries.push_back({v, mask});
+          // Appended at the chain's end: entries are searched in the order made.
+          int last = v;
+          while (entries[size_t(last)].next >= 0)
+            last = entries[size_t(last)].next;
+          entries[size_t(last)].next = int(entries.size());
+          entries.push_back({v, mask, -1});
         }
       }
     }
@@ -89,6 +103,9 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
   layer->SetMaterials(materialElement);
   layer->SetTextures(KFbxLayerElement::eDiffuseTextures, textureElement);
   layer->SetUVs(uvs, KFbxLayerElement::eDiffuseTextures);
+  if (!mesh->ReservePolygons(validFaces, 3 * validFaces) || !ReserveIndices3ds(materialElement, validFaces) ||
+      !ReserveIndices3ds(textureElement, validFaces) || !ReserveIndices3ds(uvs, 3 * validFaces))
+    return false;
   // One UV per source vertex, set once; polygon vertices index them.
   uvs->GetDirectArray().SetCount(vertexCount);
   for (int v = 0; v < vertexCount; ++v) {
@@ -168,6 +185,7 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
       textures1->SetBlendMode(KFbxTexture::eAdditive);
       layer1->SetTextures(KFbxLayerElement::eDiffuseTextures, textures1);
     }
+    if (!ReserveIndices3ds(materials1, validFaces) || !ReserveIndices3ds(textures1, validFaces)) return false;
   }
 
   // 5. Polygons; a face naming a vertex outside the array is dropped.
@@ -217,8 +235,12 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
     }
   }
 
-  // 6. Area-weighted normals per control point.
-  std::vector<KFbxVector4> sums(size_t(controlPoints), KFbxVector4(0, 0, 0, 0));
+  // 6. Area-weighted normals per control point, summed in the element's own
+  // values.
+  KFbxLayerElementArray& normalValues = normals->GetDirectArray();
+  if (!normalValues.SetCount(controlPoints)) return false;
+  KFbxVector4* sums = controlPoints ? normalValues.LockVector4(KFbxLayerElementArray::eReadWriteLock) : nullptr;
+  if (controlPoints && !sums) return false;
   const KFbxVector4* points = mesh->GetControlPoints();
   for (int p = 0; points && p < mesh->GetPolygonCount(); ++p) {
     if (mesh->PolygonSize(p) < 3) continue;
@@ -227,20 +249,22 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
     const KFbxVector4 w(points[i0][0] - points[i1][0], points[i0][1] - points[i1][1], points[i0][2] - points[i1][2]);
     const KFbxVector4 n(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0], 0);
     for (int k = 0; k < mesh->PolygonSize(p); ++k) {
-      KFbxVector4& sum = sums[size_t(mesh->PolygonVertexAt(p, k))];
+      KFbxVector4& sum = sums[mesh->PolygonVertexAt(p, k)];
       for (int c = 0; c < 3; ++c)
         sum[c] += n[c];
     }
   }
-  normals->GetDirectArray().SetCount(controlPoints);
   for (int p = 0; p < controlPoints; ++p) {
-    KFbxVector4 n = sums[size_t(p)];
+    KFbxVector4& n = sums[p];
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (length > 0)
       for (int c = 0; c < 3; ++c)
         n[c] /= length;
     n[3] = 0;
-    normals->GetDirectArray().SetAt(p, &n, 15);
+  }
+  if (sums) {
+    void* buffer = sums;
+    normalValues.ReturnBuffer(buffer, 15);
   }
   return true;
 }

@@ -295,6 +295,30 @@ TEST_F(KitMeshTest, MillionQuadsGrowTheArraysGeometrically) {
   EXPECT_EQ(mesh->PolygonVertexAt(kQuads - 1, 2), 1000 * kSide + 1000);
 }
 
+// A reader that knows its sizes reserves once: the polygons already there stay
+// and the corners are written into the same block.
+TEST_F(KitMeshTest, ReservedPolygonsBuildInPlace) {
+  KFbxMesh* mesh = KFbxMesh::Create(mManager, "mesh");
+  mesh->InitControlPoints(4);
+  mesh->BeginPolygon();
+  for (int i : {0, 1, 2})
+    mesh->AddPolygon(i);
+  ASSERT_TRUE(mesh->ReservePolygons(3, 9));
+  EXPECT_TRUE(mesh->ReservePolygons(1, 1));  // below the count: nothing changes
+  EXPECT_FALSE(mesh->ReservePolygons(-1, 0));
+  const int* block = mesh->PolygonVertexData();
+  for (const auto& triangle : {std::vector<int>{0, 2, 3}, std::vector<int>{1, 2, 3}}) {
+    mesh->BeginPolygon();
+    for (int i : triangle)
+      mesh->AddPolygon(i);
+  }
+  EXPECT_EQ(mesh->PolygonVertexData(), block);
+  ASSERT_EQ(mesh->GetPolygonCount(), 3);
+  EXPECT_EQ(mesh->PolygonVertexAt(0, 2), 2);
+  EXPECT_EQ(mesh->PolygonStart(2), 6);
+  EXPECT_EQ(mesh->PolygonVertexAt(2, 0), 1);
+}
+
 TEST_F(KitMeshTest, PolygonIndicesForEveryTextureChannel) {
   KFbxMesh* mesh = KFbxMesh::Create(mManager, "mesh");
   mesh->InitControlPoints(3);

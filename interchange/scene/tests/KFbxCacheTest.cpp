@@ -1,6 +1,8 @@
+#include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/components/rmCache/KFbxGeometryCacheHandle.h"
 #include "interchange/components/rmCache/KFbxPointCacheFile.h"
 #include "interchange/components/rmCache/rmCacheFileAccessor.h"
+#include "interchange/components/rmUtil/rmMemory.h"
 #include "interchange/scene/KFbxCache.h"
 #include "interchange/scene/KFbxCachedEffect.h"
 
@@ -93,6 +95,16 @@ TEST_F(KitCacheTest, NewCacheAndOpeningErrors) {
   EXPECT_EQ(std::strncmp(cache->GetLastErrorString(), "Cache file not found /", 22), 0);
   EXPECT_EQ(cache->GetChannelCount(), -1);
   EXPECT_EQ(cache->GetLastErrorID(), KFbxCache::eCacheFileNotOpened);
+}
+
+// The scene library installs the kit's allocation entries under the caches'
+// file library, so that a host routing the kit's memory routes theirs too.
+TEST_F(KitCacheTest, FileLibraryAllocatesThroughTheKit) {
+  const rmAllocationHooks hooks = rmGetAllocationHooks();
+  EXPECT_EQ(hooks.allocate, &KFbxAllocate);
+  EXPECT_EQ(hooks.allocateZeroed, &KFbxAllocateZeroed);
+  EXPECT_EQ(hooks.reallocate, &KFbxReallocate);
+  EXPECT_EQ(hooks.release, &KFbxFree);
 }
 
 TEST_F(KitCacheTest, TimeConversions) {

@@ -74,7 +74,7 @@ void kessinDropStream(KessinFile* f) {
 
 // Feeds a sequential input (its pushed-back bytes first) into a filter's
 // pipe in 512-byte pieces until the input ends or the filter stops taking.
-void kessinFeedFilter(int source, bool ownsSource, std::vector<uint8_t> head, int sink) {
+void kessinFeedFilter(int source, bool ownsSource, rmHookBytes head, int sink) {
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
@@ -135,7 +135,7 @@ bool kessinPassThrough(KessinFile* f, const std::vector<std::string>& argv, bool
       ::close(out[0]);
       kessinDropStream(f);
     } else {
-      std::vector<uint8_t> head(f->pushBack.begin() + static_cast<long>(f->pushBackHead), f->pushBack.end());
+      rmHookBytes head(f->pushBack.begin() + static_cast<long>(f->pushBackHead), f->pushBack.end());
       f->feeder = std::thread(kessinFeedFilter, f->fd, owned, std::move(head), feed[1]);
       f->fd = out[0];
     }
@@ -189,7 +189,7 @@ bool kessinCapture(KessinFile* f) {
     return false;
   }
   int64_t copied = 0;
-  std::vector<uint8_t> piece(16384);
+  rmHookBytes piece(16384);
   for (;;) {
     const int64_t got = kessinRead(f, piece.data(), static_cast<int64_t>(piece.size()));
     if (got <= 0) break;
@@ -268,7 +268,7 @@ bool kessinOpenStream(KessinFile* f) {
     return kessinAttach(f, fd, false) && kessinCapture(f);
   }
   // "mmap:" names are read as the plain file at the path.
-  const std::string path = f->name.rfind("mmap:", 0) == 0 ? f->name.substr(5) : f->name;
+  const rmHookString path = f->name.rfind("mmap:", 0) == 0 ? f->name.substr(5) : f->name;
   const int fd = write ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
                        : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -317,7 +317,7 @@ void kessinGrow(KessinFile* f) {
 // closes the destination; false on a failed read or write.
 bool kessinFinishDeferred(KessinFile* f) {
   bool ok = true;
-  std::vector<uint8_t> piece(65536);
+  rmHookBytes piece(65536);
   for (int64_t at = 0; ok && f->fd >= 0;) {
     const ssize_t n = ::pread(f->fd, piece.data(), piece.size(), at);
     if (n < 0 && errno == EINTR) continue;

@@ -10,6 +10,8 @@
 // kessinOpenCommand and kessinOpenDescriptor, with names the code supplies.
 //
 // Failures set the library's error code (iffGetError, codes in IffEngine.h).
+// Handle records, level records, names and buffers come from the system
+// layer's allocation hooks (rmMemory.h).
 
 #include <sys/types.h>
 
@@ -17,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "interchange/components/rmUtil/rmMemory.h"
 
 // Handle flags, kept in the root level's flags.
 enum : uint32_t {
@@ -30,7 +34,7 @@ enum : uint32_t {
 };
 
 // One nesting level of the chunk engine (the root stands for the top level).
-struct IffContext {
+struct IffContext : rmHookAllocated {
   IffContext* child = nullptr;
   IffContext* parent = nullptr;
   uint32_t flags = 0;         // handle flags (copied into every level)
@@ -48,19 +52,19 @@ struct IffContext {
   bool writing = false;
 };
 
-struct KessinFile {
-  std::string name;
-  std::string mode;
+struct KessinFile : rmHookAllocated {
+  rmHookString name;
+  rmHookString mode;
   int fd = -1;
   int64_t readableLength = -16;  // -16: unknown
   int64_t fileLength = -16;
   IffContext root;
   IffContext* current = &root;
-  std::vector<uint8_t> chunkBuffer;
+  rmHookBytes chunkBuffer;
   // Bytes pushed back or read ahead on a sequential stream: pushBack[pushBackHead..].
-  std::vector<uint8_t> pushBack;
+  rmHookBytes pushBack;
   size_t pushBackHead = 0;
-  std::vector<uint8_t> writeBehind;  // capacity = size(); empty for reading
+  rmHookBytes writeBehind;  // capacity = size(); empty for reading
   int64_t wbFill = 0;
   int64_t wbCursor = 0;
   int64_t wbBase = 0;  // file offset of the buffer's first byte

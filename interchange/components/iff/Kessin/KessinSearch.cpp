@@ -29,10 +29,10 @@ bool kessinRelative(const char* name) {
 }
 
 // Accessible with the access asked, status readable and not a folder.
-bool kessinAccept(const std::string& path, int access) {
-  if (::access(path.c_str(), access) != 0) return false;
+bool kessinAccept(const char* path, int access) {
+  if (::access(path, access) != 0) return false;
   struct stat st {};
-  if (kessinStatPath(path.c_str(), &st) != 0) return false;
+  if (kessinStatPath(path, &st) != 0) return false;
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;
@@ -48,7 +48,7 @@ const char* kessinEnv(const char* name) {
 }  // namespace
 
 std::shared_ptr<KessinFolderList> kessinFolderList(const char* text) {
-  auto list = std::make_shared<KessinFolderList>();
+  auto list = std::allocate_shared<KessinFolderList>(rmHookAllocator<KessinFolderList>());
   list->keep = true;
   const std::string all = std::string(text ? text : "").substr(0, 4095);
   size_t start = 0;
@@ -60,7 +60,7 @@ std::shared_ptr<KessinFolderList> kessinFolderList(const char* text) {
     } else if (!folder.empty()) {
       while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
-      list->folders.push_back(folder + "/");
+      list->folders.emplace_back(folder + "/");
     }
     if (stop == std::string::npos) break;
     start = stop + 1;
@@ -111,9 +111,9 @@ std::optional<std::string> kessinFindFile(const char* name, const char* mode) {
     }
     bool denied = false;
     for (size_t k = 0; k < folders.size(); ++k) {
-      if (kessinAccept(folders[k] + name, access)) {
+      if (kessinAccept((folders[k] + name).c_str(), access)) {
         errno = 0;
-        const std::string found = folders[k];
+        const std::string found(folders[k]);
         if (gKessinPromotion && k > 0)
           std::rotate(folders.begin(), folders.begin() + static_cast<long>(k),
                       folders.begin() + static_cast<long>(k) + 1);
@@ -176,7 +176,7 @@ std::optional<std::string> kessinFindDriver(const char* name) {
   }
   auto list = kessinFolderList(kessinLibraryPath("drivers").c_str());
   const std::string home = kessinEnv("HOME");
-  std::erase_if(list->folders, [&](const std::string& f) {
+  std::erase_if(list->folders, [&](const rmHookString& f) {
     return f == "./" || (!home.empty() && f.rfind(home + "/", 0) == 0) || f.rfind("/.", 0) == 0;
   });
   auto previous = kessinUseFolderList(list);

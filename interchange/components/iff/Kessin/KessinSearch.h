@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
-// Folders, each with exactly one trailing "/". `keep`: not freed on replacement.
+#include "interchange/components/rmUtil/rmMemory.h"
+
+// Folders, each with exactly one trailing "/". `keep`: not freed on
+// replacement. Lists and their folders live on the allocation hooks.
+using KessinFolders = std::vector<rmHookString, rmHookAllocator<rmHookString>>;
 struct KessinFolderList {
-  std::vector<std::string> folders;
+  KessinFolders folders;
   bool keep = false;
 };
 

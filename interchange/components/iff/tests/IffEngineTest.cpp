@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "interchange/components/iff/tests/IffTestSupport.h"
+#include "interchange/components/rmUtil/tests/rmCountingHooks.h"
 
 namespace {
 
@@ -126,6 +127,39 @@ TEST(IffEngineTest, ReadsBothFormsBack) {
   EXPECT_EQ(size, 5);
   EXPECT_EQ(std::memcmp(data, "hello", 5), 0);
   kessinClose(f);
+}
+
+// Handle and level records, names, the write-behind buffer and chunk copies
+// come from the allocation hooks, and all go back: once the level pool is
+// warm, a write and a read leave nothing outstanding.
+TEST(IffEngineTest, HandlesTakeTheirMemoryThroughTheHooks) {
+  IffScratch dir;
+  const std::string path = dir.path("hooks.mc");
+  rmCountingHooks hooks;
+  auto writeAndRead = [&] {
+    KessinFile* f = kessinOpen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    iffWriteCach(f, false);
+    ASSERT_EQ(kessinClose(f), 0);
+    f = kessinOpen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    int32_t tag = 0, type = 0, size = 0;
+    ASSERT_EQ(iffEnterGroup(f, &tag, &type), 0);
+    uint8_t* copy = iffReadChunkCopy(f, &tag, &size);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::memcmp(copy, "hello", 5), 0);
+    const int64_t before = rmCountingHooks::returned;
+    rmFree(copy);
+    EXPECT_EQ(rmCountingHooks::returned, before + 1);
+    EXPECT_EQ(kessinClose(f), 0);
+  };
+  writeAndRead();
+  EXPECT_GE(rmCountingHooks::largest, kKessinWriteBehindBytes);
+  const int64_t warm = rmCountingHooks::outstanding(), taken = rmCountingHooks::taken;
+  writeAndRead();
+  EXPECT_GT(rmCountingHooks::taken, taken);
+  EXPECT_EQ(rmCountingHooks::outstanding(), warm);
+  EXPECT_EQ(iffTestSlurp(path), iffFileGolden());
 }
 
 // Each case: the file's bytes, what to do after opening, the code expected.
@@ -338,7 +372,7 @@ TEST(IffEngineTest, StringsWordsLinesAndSkips) {
   std::memcpy(&back, copy, 4);
   EXPECT_EQ(back, word);  // as it lay in memory
   EXPECT_EQ(std::memcmp(copy + 4, "ab", 2), 0);
-  std::free(copy);
+  rmFree(copy);
   EXPECT_EQ(iffReadChunkHeader(f, &tag, &size), 1);
   kessinClose(f);
 }

@@ -13,7 +13,7 @@
 
 TEST(KessinSearchTest, FolderListsAndSearches) {
   auto list = kessinFolderList("/a//;/b\t/c d");
-  EXPECT_EQ(list->folders, (std::vector<std::string>{"/a/", "/b/", "/c d/"}));
+  EXPECT_EQ(list->folders, (KessinFolders{"/a/", "/b/", "/c d/"}));
 
   IffScratch dir;
   ::mkdir(dir.path("one").c_str(), 0777);
@@ -23,10 +23,10 @@ TEST(KessinSearchTest, FolderListsAndSearches) {
   const std::string folders = dir.path("one") + ";" + dir.path("two");
   kessinSetFolders(folders.c_str());
   EXPECT_EQ(kessinFindFile("f.mc", "r"), dir.path("two") + "/");
-  EXPECT_EQ(kessinCurrentFolders()->folders.front(), dir.path("one") + "/");
+  EXPECT_EQ(kessinCurrentFolders()->folders.front().c_str(), dir.path("one") + "/");
   kessinSetPromotion(true);
   EXPECT_EQ(kessinFindFile("f.mc", "r"), dir.path("two") + "/");
-  EXPECT_EQ(kessinCurrentFolders()->folders.front(), dir.path("two") + "/");
+  EXPECT_EQ(kessinCurrentFolders()->folders.front().c_str(), dir.path("two") + "/");
   kessinSetPromotion(false);
   // A folder is not a file; absolute and "0" names are not searched.
   EXPECT_EQ(kessinFindFile("sub", "r"), std::nullopt);

@@ -191,6 +191,34 @@ TEST_F(KFbx3dsReaderTest, SmoothingSplitsAsTable) {
   }
 }
 
+// A fan around vertex 0 with masks 1, 2, 4 and 6: vertex 0 splits into three
+// points; the mask-6 face joins the first one made whose groups it shares
+// (point 6, mask 2, before point 8, mask 4), which takes mask 6, so that the
+// faces of masks 2, 4 and 6 all end on point 6. Every per-polygon and
+// per-corner array ends at the counts of the faces kept.
+TEST_F(KFbx3dsReaderTest, SplitPointsAreSearchedInTheOrderMade) {
+  StoreMaterial("Wood", "wood.png");
+  StoreMesh("fan", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-1, 0, 0}},
+            {{0, 1, 2, 7}, {0, 2, 3, 7}, {0, 3, 4, 7}, {0, 4, 5, 7}, {0, 5, 9, 7}}, {1, 2, 4, 6, 1}, nullptr, "Wood",
+            true);
+  KFbxMesh* mesh = MeshOf(Find(Read()->GetRootNode(), "fan"));
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->GetPolygonCount(), 4);
+  EXPECT_EQ(mesh->GetControlPointsCount(), 10);
+  EXPECT_EQ(mesh->PolygonVertexAt(0, 0), 0);
+  for (int face : {1, 2, 3})
+    EXPECT_EQ(mesh->PolygonVertexAt(face, 0), 6) << face;
+  KFbxLayer* layer = mesh->GetLayer(0);
+  ASSERT_TRUE(layer && layer->GetUVs() && layer->GetMaterials() && layer->GetNormals());
+  EXPECT_EQ(mesh->GetPolygonVertexCount(), 12);
+  EXPECT_EQ(layer->GetUVs()->GetIndexArray().GetCount(), 12);
+  EXPECT_EQ(layer->GetUVs()->GetIndexArray().GetIntAt(11), 5);
+  EXPECT_EQ(layer->GetMaterials()->GetIndexArray().GetCount(), 4);
+  ASSERT_EQ(layer->GetNormals()->GetDirectArray().GetCount(), 10);
+  const KFbxVector4 n = layer->GetNormals()->GetDirectArray().GetVector4Copy(mesh->PolygonVertexAt(2, 1));
+  EXPECT_NEAR(std::fabs(n[1]), 1.0, 1e-9);  // the fan lies in the file's z = 0 plane
+}
+
 TEST_F(KFbx3dsReaderTest, LocalMatrixUvsAndBadFaces) {
   const float moved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30};
   const float singular[12] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 10, 20, 30};
