@@ -1,19 +1,17 @@
-// Key-framed splines over a time axis (double). Each key holds a value, its
-// in and out tangents (slopes per unit of time) with a lock flag each, and the
-// tension, continuity and bias of the tangent rule. With automatic tangents on
-// (the default) adding a key recomputes the unlocked tangents around it.
+// Key-framed curves over a time axis (double), evaluated by piecewise cubic
+// Hermite interpolation. Each key holds a value, its incoming and outgoing
+// tangents (rates of change per unit of time) with a fixed flag each, and the
+// tension, continuity and bias of the automatic tangent rule. With automatic
+// tangents on, writing a key recomputes the free tangents around it.
 //
-// The delta policy supplies the arithmetic of a value type:
-//   Tan  Diff(const T& a, const T& b)                 change from a to b
-//   Tan  Combine(double a, const Tan& x, double b, const Tan& y)
-//                                                     a x + b y, in Tan (an int
-//                                                     tangent truncates here)
-//   T    Linear(const T& from, const Tan& change, double f)  from + f change
-//   T    Hermite(p0, m0, p1, m1, s, dt)                cubic Hermite at s in [0, 1]
-//                                                     over a segment of length dt
-//   T    Zero()                                       value without keys
-// CdnSplineLinearDelta serves plain values (int, float, double, vectors with
-// + and scalar *); the quaternion policy lives with the geometry that uses it.
+// The delta policy supplies the arithmetic of a value type T with tangent
+// type D:
+//   D Diff(const T& a, const T& b)       the change from a to b
+//   T Apply(const T& a, const D& d)      a changed by d
+//   T Zero()                             the value of an empty curve
+// Tangents are scaled and summed with D's own * (by a double) and +.
+// CdnSplineLinearDelta serves plain values (int, float, double, vectors); the
+// rotation policy lives with the quaternion type.
 #pragma once
 
 #include <cfloat>
@@ -23,176 +21,182 @@
 
 template <class T> struct CdnSplineLinearDelta {
   static T Diff(const T& a, const T& b) { return static_cast<T>(b - a); }
-  static T Combine(double a, const T& x, double b, const T& y) { return static_cast<T>(x * a + y * b); }
-  static T Linear(const T& from, const T& change, double f) { return static_cast<T>(from + change * f); }
-  static T Hermite(const T& p0, const T& m0, const T& p1, const T& m1, double s, double dt) {
-    const double s2 = s * s, s3 = s2 * s;
-    const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
-    return static_cast<T>(p0 * h00 + m0 * (h10 * dt) + p1 * h01 + m1 * (h11 * dt));
-  }
+  static T Apply(const T& a, const T& d) { return static_cast<T>(a + d); }
   static T Zero() { return T{}; }
 };
 
-template <class T, class Tan> struct CdnSplineKey {
+template <class T, class D> struct CdnSplineKey {
   double tension = 0.0;
   double continuity = 0.0;
   double bias = 0.0;
   T value{};
-  int inLocked = 0;  // non-zero: the tangent is fixed, never recomputed
-  int outLocked = 0;
-  Tan inTangent{};
-  Tan outTangent{};
+  int inFixed = 0;  // non-zero: the owner set the tangent; never recomputed
+  int outFixed = 0;
+  D inTangent{};
+  D outTangent{};
 };
 
-template <class T, class Tan, class Delta> class CdnSpline {
+template <class T, class D, class Delta> class CdnSpline {
 public:
-  using Key = CdnSplineKey<T, Tan>;
+  using Key = CdnSplineKey<T, D>;
+  // What the time queries answer when there is no such key.
+  static constexpr double kNoKey = DBL_MAX;
 
   virtual ~CdnSpline() = default;
-  // Time of the last key strictly before t; DBL_MAX when there is none.
-  virtual double GetPreviousKeyTime(double t) const {
+  // Time of the last key strictly before t.
+  virtual double PrevKeyTime(double t) const {
     auto it = m_keys.lower_bound(t);
-    return it == m_keys.begin() ? DBL_MAX : std::prev(it)->first;
+    return it == m_keys.begin() ? kNoKey : std::prev(it)->first;
   }
-  // Time of the first key strictly after t; DBL_MAX when there is none.
-  virtual double GetNextKeyTime(double t) const {
+  // Time of the first key strictly after t.
+  virtual double NextKeyTime(double t) const {
     auto it = m_keys.upper_bound(t);
-    return it == m_keys.end() ? DBL_MAX : it->first;
+    return it == m_keys.end() ? kNoKey : it->first;
   }
-  virtual double GetFirstKeyTime() const { return m_keys.empty() ? DBL_MAX : m_keys.begin()->first; }
-  virtual double GetLastKeyTime() const { return m_keys.empty() ? DBL_MAX : m_keys.rbegin()->first; }
+  virtual double FirstKeyTime() const { return m_keys.empty() ? kNoKey : m_keys.begin()->first; }
+  virtual double LastKeyTime() const { return m_keys.empty() ? kNoKey : m_keys.rbegin()->first; }
 
-  // Adds or replaces the key at time with zero tension, continuity and bias,
-  // no locks and zero tangents; with automatic tangents the tangents around
-  // it are recomputed.
+  // The key at exactly time, copied out; false when there is none.
+  bool GetKey(double time, Key& key) const {
+    auto it = m_keys.find(time);
+    if (it == m_keys.end()) return false;
+    key = it->second;
+    return true;
+  }
+  // Stores or replaces the key at time; with automatic tangents the
+  // tangents that depend on it are recomputed.
+  void SetKey(double time, const Key& key) {
+    m_keys[time] = key;
+    if (autoTangents) UpdateTangents(time);
+  }
+  // A key with zero controls, both flags clear and zero tangents.
   void SetKey(double time, const T& value) {
     Key key;
     key.value = value;
     SetKey(time, key);
   }
-  void SetKey(double time, const Key& key) {
-    m_keys[time] = key;
-    if (m_autoTangents) UpdateTangents(true, time);
-  }
   void Clear() { m_keys.clear(); }
   bool IsEmpty() const { return m_keys.empty(); }
   const std::map<double, Key>& Keys() const { return m_keys; }
-  Key* FindKey(double time) {
-    auto it = m_keys.find(time);
-    return it == m_keys.end() ? nullptr : &it->second;
+
+  // The key's value at exactly t; between two keys the cubic Hermite segment
+  // of their values and tangents; beyond an end key that key's value moved
+  // along its outer tangent; the zero value without keys.
+  T Evaluate(double t) const {
+    if (m_keys.empty()) return Delta::Zero();
+    auto next = m_keys.lower_bound(t);
+    if (next != m_keys.end() && next->first == t) return next->second.value;
+    if (next == m_keys.begin()) return Delta::Apply(next->second.value, next->second.inTangent * (t - next->first));
+    auto prev = std::prev(next);
+    if (next == m_keys.end()) return Delta::Apply(prev->second.value, prev->second.outTangent * (t - prev->first));
+    const double t0 = prev->first, t1 = next->first;
+    const Key &k0 = prev->second, &k1 = next->second;
+    const double s = (t - t0) / (t1 - t0);
+    const double h = s * s * (3 - 2 * s);
+    const D m = k1.inTangent * ((t - t1) * s * s) + k0.outTangent * ((t - t0) * (s - 1) * (s - 1));
+    return Delta::Apply(Delta::Apply(k0.value, Delta::Diff(k0.value, k1.value) * h), m);
   }
-  bool GetAutoTangents() const { return m_autoTangents; }
-  void SetAutoTangents(bool on) { m_autoTangents = on; }
 
   // The key's value at exactly t; between two keys the linear blend of their
-  // values; with a key on one side only that key's value; without keys zero.
+  // values; beyond the ends the end key's value; the zero value without keys.
   T EvaluateLinear(double t) const {
-    return Around(t, [t](const auto& prev, const auto& next) {
-      const double f = (t - prev.first) / (next.first - prev.first);
-      return Delta::Linear(prev.second.value, Delta::Diff(prev.second.value, next.second.value), f);
-    });
+    if (m_keys.empty()) return Delta::Zero();
+    auto next = m_keys.lower_bound(t);
+    if (next == m_keys.end()) return std::prev(next)->second.value;
+    if (next->first == t || next == m_keys.begin()) return next->second.value;
+    auto prev = std::prev(next);
+    const double f = (t - prev->first) / (next->first - prev->first);
+    return Delta::Apply(prev->second.value, Delta::Diff(prev->second.value, next->second.value) * f);
   }
 
-  // The key's value at exactly t; between two keys the cubic Hermite of their
-  // values and tangents; with a key on one side only that key's value;
-  // without keys zero.
-  T Evaluate(double t) const {
-    return Around(t, [t](const auto& prev, const auto& next) {
-      const double dt = next.first - prev.first;
-      return Delta::Hermite(prev.second.value, prev.second.outTangent, next.second.value, next.second.inTangent,
-                            (t - prev.first) / dt, dt);
-    });
-  }
-
-  // Recomputes the unlocked tangents of the keys around t (up to two on each
-  // side, and the key at t when keyAtT says there is one).
-  void UpdateTangents(bool keyAtT, double t) {
+  // Recomputes the free tangents that depend on the key at t: the window of
+  // up to two keys on each side of t and the key at t.
+  void UpdateTangents(double t) {
     std::vector<double> times;
-    const double p1 = GetPreviousKeyTime(t);
-    const double p2 = p1 == DBL_MAX ? DBL_MAX : GetPreviousKeyTime(p1);
-    const double n1 = GetNextKeyTime(t);
-    const double n2 = n1 == DBL_MAX ? DBL_MAX : GetNextKeyTime(n1);
+    const double p1 = PrevKeyTime(t);
+    const double p2 = p1 == kNoKey ? kNoKey : PrevKeyTime(p1);
+    const double n1 = NextKeyTime(t);
+    const double n2 = n1 == kNoKey ? kNoKey : NextKeyTime(n1);
     for (double v : {p2, p1})
-      if (v != DBL_MAX) times.push_back(v);
-    if (keyAtT && m_keys.count(t)) times.push_back(t);
+      if (v != kNoKey) times.push_back(v);
+    if (m_keys.count(t)) times.push_back(t);
     for (double v : {n1, n2})
-      if (v != DBL_MAX) times.push_back(v);
-    const Tan zero{};
+      if (v != kNoKey) times.push_back(v);
     if (times.empty()) return;
     if (times.size() == 1) {
       Key& k = m_keys[times[0]];
-      if (!k.inLocked) k.inTangent = zero;
-      if (!k.outLocked) k.outTangent = zero;
+      if (!k.inFixed) k.inTangent = D{};
+      if (!k.outFixed) k.outTangent = D{};
       return;
     }
     if (times.size() == 2) {
-      Key& k0 = m_keys[times[0]];
-      Key& k1 = m_keys[times[1]];
-      if (!k0.outLocked && !k1.inLocked) {
-        const Tan s = Slope(k0, k1, times[1] - times[0], 1.0);
-        k0.outTangent = s;
-        k1.inTangent = s;
-      } else if (!k0.outLocked) {
-        k0.outTangent = EndTangent(k0, k1, times[1] - times[0], k1.inTangent);
-      } else if (!k1.inLocked) {
-        k1.inTangent = EndTangent(k0, k1, times[1] - times[0], k0.outTangent);
+      Key& a = m_keys[times[0]];
+      Key& b = m_keys[times[1]];
+      if (a.outFixed) {
+        if (!b.inFixed) ComputeEndTangent(times[1], b, times[0], a);
+      } else if (!b.inFixed) {
+        ComputeLinearTangents(times[0], a, times[1], b);
+      } else {
+        ComputeEndTangent(times[0], a, times[1], b);
       }
-      if (!k0.inLocked) k0.inTangent = zero;
-      if (!k1.outLocked) k1.outTangent = zero;
+      if (!a.inFixed) a.inTangent = D{};
+      if (!b.outFixed) b.outTangent = D{};
       return;
     }
+    ComputeInteriorTangents(times);
+    const std::size_t n = times.size();
+    if (times.front() == FirstKeyTime()) {
+      Key& first = m_keys[times[0]];
+      ComputeEndTangent(times[0], first, times[1], m_keys[times[1]]);
+      if (!first.inFixed) first.inTangent = D{};
+    }
+    if (times.back() == LastKeyTime()) {
+      Key& last = m_keys[times[n - 1]];
+      ComputeEndTangent(times[n - 1], last, times[n - 2], m_keys[times[n - 2]]);
+      if (!last.outFixed) last.outTangent = D{};
+    }
+  }
+
+  // Writing a key turns the tangent update on for that key's time.
+  bool autoTangents = true;
+
+protected:
+  static D Slope(const Key& a, double ta, const Key& b, double tb) {
+    return Delta::Diff(a.value, b.value) * (1.0 / (tb - ta));
+  }
+  // The same slope as both a's outgoing and b's incoming tangent.
+  void ComputeLinearTangents(double ta, Key& a, double tb, Key& b) {
+    const D slope = Slope(a, ta, b, tb);
+    a.outTangent = slope;
+    b.inTangent = slope;
+  }
+  // The natural end condition (zero second derivative) at the end key of the
+  // segment it forms with the other key, from the other key's tangent.
+  void ComputeEndTangent(double tEnd, Key& end, double tOther, const Key& other) {
+    if (tEnd > tOther) {
+      if (!end.inFixed) end.inTangent = Slope(other, tOther, end, tEnd) * 1.5 + other.outTangent * -0.5;
+    } else {
+      if (!end.outFixed) end.outTangent = Slope(end, tEnd, other, tOther) * 1.5 + other.inTangent * -0.5;
+    }
+  }
+  // Tension, continuity and bias tangents of every key of the window with a
+  // neighbour on both sides, each side's slope weighted by the length of the
+  // opposite interval.
+  void ComputeInteriorTangents(const std::vector<double>& times) {
     for (std::size_t i = 1; i + 1 < times.size(); ++i) {
       const double tp = times[i - 1], tk = times[i], tn = times[i + 1];
-      Key& kp = m_keys[tp];
       Key& k = m_keys[tk];
-      Key& kn = m_keys[tn];
-      const Tan s1 = Slope(kp, k, tk - tp, 1.0);
-      const Tan s2 = Slope(k, kn, tn - tk, 1.0);
-      const double a = k.tension, c = k.continuity, d = k.bias;
-      const double f = (1 - a) / (tn - tp);
-      if (!k.inLocked)
-        k.inTangent = Delta::Combine(f * (1 + c) * (1 + d) * (tn - tk), s1, f * (1 - c) * (1 - d) * (tk - tp), s2);
-      if (!k.outLocked)
-        k.outTangent = Delta::Combine(f * (1 + d) * (1 - c) * (tn - tk), s1, f * (1 - d) * (1 + c) * (tk - tp), s2);
-    }
-    if (times.front() == GetFirstKeyTime()) {
-      Key& k0 = m_keys[times[0]];
-      Key& k1 = m_keys[times[1]];
-      if (!k0.outLocked) k0.outTangent = EndTangent(k0, k1, times[1] - times[0], k1.inTangent);
-      if (!k0.inLocked) k0.inTangent = zero;
-    }
-    if (times.back() == GetLastKeyTime()) {
-      const std::size_t n = times.size();
-      Key& kp = m_keys[times[n - 2]];
-      Key& kl = m_keys[times[n - 1]];
-      if (!kl.inLocked) kl.inTangent = EndTangent(kp, kl, times[n - 1] - times[n - 2], kp.outTangent);
-      if (!kl.outLocked) kl.outTangent = zero;
+      const D back = Slope(m_keys[tp], tp, k, tk);
+      const D fwd = Slope(k, tk, m_keys[tn], tn);
+      const double dn = tn - tk, dp = tk - tp;
+      const double c = k.continuity, b = k.bias;
+      const double K = (1 - k.tension) / (tn - tp);
+      if (!k.inFixed) k.inTangent = back * (K * (1 + b) * (1 + c) * dn) + fwd * (K * (1 - b) * (1 - c) * dp);
+      if (!k.outFixed) k.outTangent = back * (K * (1 + b) * (1 - c) * dn) + fwd * (K * (1 - b) * (1 + c) * dp);
     }
   }
 
 private:
-  // The key's value at exactly t, the one key's value on one side only, zero
-  // without keys; between two keys what between(previous, next) answers.
-  template <class Between> T Around(double t, Between between) const {
-    if (m_keys.empty()) return Delta::Zero();
-    auto next = m_keys.lower_bound(t);
-    if (next != m_keys.end() && next->first == t) return next->second.value;
-    if (next == m_keys.begin()) return next->second.value;
-    auto prev = std::prev(next);
-    if (next == m_keys.end()) return prev->second.value;
-    return between(*prev, *next);
-  }
-  // (b - a) / dt times the factor, in the tangent type.
-  static Tan Slope(const Key& a, const Key& b, double dt, double factor) {
-    const Tan d = Delta::Diff(a.value, b.value);
-    return Delta::Combine(factor / dt, d, 0.0, d);
-  }
-  // 1.5 times the segment's slope less half the other end's tangent.
-  static Tan EndTangent(const Key& a, const Key& b, double dt, const Tan& other) {
-    return Delta::Combine(1.0, Slope(a, b, dt, 1.5), -0.5, other);
-  }
-
-  bool m_autoTangents = true;
   std::map<double, Key> m_keys;
 };
 

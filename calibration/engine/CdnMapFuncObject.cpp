@@ -34,7 +34,7 @@ template <class T> bool CdnFuncObjInitShotParamSpline<T>::Apply(int id, CdnENode
   auto* value = dynamic_cast<typename GroupNode<T>::type*>(groupOf(node, group));
   if (!value || !value->IsInit() || !spline) return false;
   value->Update();
-  spline->AddKey(static_cast<double>(id), *value->GetValue());
+  spline->SetKey(static_cast<double>(id), *value->GetValue());
   return true;
 }
 
@@ -64,7 +64,7 @@ bool CdnFuncObjInitShotRotQuaternionSpline::Apply(int id, CdnENode* node) {
   rotation->Update();
   CdnQuaternion q = CdnQuaternion::FromMatrix(*rotation->GetValue());
   if (!firstKey && q.Dot(previousKey) < 0.0) q = CdnQuaternion(-q.x, -q.y, -q.z, -q.w);
-  spline->AddKey(static_cast<double>(id), q);
+  spline->SetKey(static_cast<double>(id), q);
   previousKey = q;
   firstKey = false;
   return true;
@@ -97,7 +97,7 @@ CdnCalibResult CdnCalibEngine::InterpolateShotParameters(const std::set<int>& ta
   };
   auto vectorGroup = [&](auto zero, int group) {
     using T = decltype(zero);
-    CdnShotParamSpline<T> spline(1);
+    CdnShotParamSpline<T> spline;
     CdnFuncObjInitShotParamSpline<T> init(group, &spline);
     // Without keys the spline would write zeros (a zero focal, say).
     if (!ApplyToShots(*shots, init, keyShots)) return;
@@ -105,7 +105,7 @@ CdnCalibResult CdnCalibEngine::InterpolateShotParameters(const std::set<int>& ta
     finish(ApplyToShots(*shots, interpolate, targetShots));
   };
   auto scalarGroup = [&](int group) {
-    CdnShotParamSpline<double> spline(1);
+    CdnShotParamSpline<double> spline;
     CdnFuncObjInitShotParamSpline<double> init(group, &spline);
     if (!ApplyToShots(*shots, init, keyShots)) return;
     CdnFuncObjInterpolateLeafSpline<double> interpolate(group, &spline, NeedsEstimate);
@@ -113,7 +113,7 @@ CdnCalibResult CdnCalibEngine::InterpolateShotParameters(const std::set<int>& ta
   };
   vectorGroup(CdnVect3<double>(), CdnENodeCamera::kCentre);
   {
-    CdnShotParamSpline<CdnQuaternion> spline(1);
+    CdnShotParamSpline<CdnQuaternion> spline;
     CdnFuncObjInitShotRotQuaternionSpline init(&spline);
     if (ApplyToShots(*shots, init, keyShots)) {
       CdnFuncObjInterpolateShotRotQuaternionSpline interpolate(&spline, NeedsEstimate);

@@ -4,11 +4,21 @@
 // into the parameter groups of target shots that have no estimate yet.
 #pragma once
 
-#include "calibration/engine/CdnShotParamSpline.h"
+#include "framework/CdnSpline.h"
+#include "geometry/CdnQuaternion.h"
+#include "geometry/CdnSplineQuaternionDelta.h"
 #include "calibration/graph/CdnENode.h"
 #include "calibration/graph/CdnENodeLeaf.h"
 
 #include <set>
+
+// The key-frame curve of a shot-parameter group: vectors and scalars move
+// along CdnSplineLinear<T>, rotations along the quaternion curve.
+template <class T> struct CdnShotParamCurveOf { using type = CdnSplineLinear<T>; };
+template <> struct CdnShotParamCurveOf<CdnQuaternion> {
+  using type = CdnSpline<CdnQuaternion, CdnVect3<double>, CdnSplineQuaternionDelta>;
+};
+template <class T> using CdnShotParamSpline = typename CdnShotParamCurveOf<T>::type;
 
 class CdnMapFuncObject {
 public:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace calibtest;
 
 namespace {
@@ -166,10 +168,12 @@ TEST(SeedSteps, CandidatesAndInterpolation) {
   driver.PrepareCandidates(candidates, placed, true);
   EXPECT_EQ(placed, (std::set<std::int32_t>{2, 4}));
 
-  // Shots 0 and 3 placed at the truth: 1 and 2 lie between on the path.
+  // Shots 0 and 3 placed at the truth: 1 and 2 lie between on the path; 4,
+  // beyond the last key, starts where 3 is.
   for (int shot : {0, 3})
     driver.InitShotFromCamParam(shot, *scene.itf->GetScanDevice(shot), scene.engine.records[shot], true);
   driver.InterpolateSelectedImages();
   for (int shot : {1, 2, 4})
-    EXPECT_LT((cameraOf(driver, shot).position - scene.engine.truth.cameras[shot].position).Length(), 1e-9);
+    EXPECT_LT((cameraOf(driver, shot).position - scene.engine.truth.cameras[std::min(shot, 3)].position).Length(),
+              1e-9);
 }

@@ -106,16 +106,16 @@ TEST_F(RenderData, NewRecordAndImageSizes) {
 
 TEST(RenderDataSpline, KeyTimes) {
   CdnSplineLinear<float> s;
-  EXPECT_EQ(s.GetFirstKeyTime(), DBL_MAX);
+  EXPECT_EQ(s.FirstKeyTime(), DBL_MAX);
   for (double t : {1.0, 2.0, 4.0})
     s.SetKey(t, static_cast<float>(t));
-  EXPECT_EQ(s.GetPreviousKeyTime(3), 2.0);
-  EXPECT_EQ(s.GetNextKeyTime(3), 4.0);
-  EXPECT_EQ(s.GetPreviousKeyTime(2), 1.0);
-  EXPECT_EQ(s.GetNextKeyTime(1), 2.0);
-  EXPECT_EQ(s.GetPreviousKeyTime(1), DBL_MAX);
-  EXPECT_EQ(s.GetNextKeyTime(4), DBL_MAX);
-  EXPECT_EQ(s.GetLastKeyTime(), 4.0);
+  EXPECT_EQ(s.PrevKeyTime(3), 2.0);
+  EXPECT_EQ(s.NextKeyTime(3), 4.0);
+  EXPECT_EQ(s.PrevKeyTime(2), 1.0);
+  EXPECT_EQ(s.NextKeyTime(1), 2.0);
+  EXPECT_EQ(s.PrevKeyTime(1), DBL_MAX);
+  EXPECT_EQ(s.NextKeyTime(4), DBL_MAX);
+  EXPECT_EQ(s.LastKeyTime(), 4.0);
 }
 
 TEST(ShotRenderRecord, ValuesAndReplacement) {

@@ -171,7 +171,8 @@ CdnVect3<double> CdnAnimationKernel::GetPositionAt(double t) const {
   return m_position.Evaluate(m_timeWarp.EvaluateLinear(t));
 }
 CdnVect4<double> CdnAnimationKernel::GetOrientationAt(double t) const {
-  return m_orientation.Evaluate(m_timeWarp.EvaluateLinear(t));
+  const CdnQuaternion q = m_orientation.Evaluate(m_timeWarp.EvaluateLinear(t));
+  return {q.x, q.y, q.z, q.w};
 }
 double CdnAnimationKernel::GetFocalLengthAt(double t) const { return m_focal.Evaluate(m_timeWarp.EvaluateLinear(t)); }
 double CdnAnimationKernel::GetViewValueAt(double t) const { return m_viewValue.Evaluate(m_timeWarp.EvaluateLinear(t)); }
@@ -333,7 +334,9 @@ bool CdnAnimationKernel::TransformKeyFrames(const CdnVect3<double>& translation,
     keyFrame->position = CdnVect3<double>{m[0] * p.x + m[1] * p.y + m[2] * p.z, m[3] * p.x + m[4] * p.y + m[5] * p.z,
                                           m[6] * p.x + m[7] * p.y + m[8] * p.z} *
                          scale;
-    keyFrame->orientation = CdnSplineQuaternionDelta::Multiply(turn, keyFrame->orientation);
+    const CdnVect4<double>& o = keyFrame->orientation;
+    const CdnQuaternion turned = CdnQuaternion(turn.x, turn.y, turn.z, turn.w) * CdnQuaternion(o.x, o.y, o.z, o.w);
+    keyFrame->orientation = CdnVect4<double>{turned.x, turned.y, turned.z, turned.w};
   }
   return true;
 }
@@ -358,7 +361,8 @@ bool CdnAnimationKernel::RebuildPath() {
   for (const auto& [time, keyFrame] : ordered) {
     m_timeWarp.SetKey(time, static_cast<double>(k));
     m_focal.SetKey(k, keyFrame->fieldOfView);
-    m_orientation.SetKey(k, keyFrame->orientation);
+    const CdnVect4<double>& o = keyFrame->orientation;
+    m_orientation.SetKey(k, CdnQuaternion(o.x, o.y, o.z, o.w));
     m_position.SetKey(k, keyFrame->position);
     m_viewValue.SetKey(k, keyFrame->tension);
     m_shot.SetKey(k, keyFrame->tag);

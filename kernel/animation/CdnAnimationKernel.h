@@ -12,7 +12,7 @@
 #include "database/elements/CdnCollection.h"
 #include "framework/CdnSpline.h"
 #include "geometry/CdnVect.h"
-#include "kernel/animation/CdnSplineQuaternionDelta.h"
+#include "geometry/CdnSplineQuaternionDelta.h"
 #include "kernel/base/CdnSubKernel.h"
 
 #include <cstdint>
@@ -96,7 +96,7 @@ private:
 
   CdnSplineLinear<CdnVect3<double>> m_position;
   CdnSplineLinear<double> m_focal;
-  CdnSpline<CdnVect4<double>, CdnVect3<double>, CdnSplineQuaternionDelta> m_orientation;
+  CdnSpline<CdnQuaternion, CdnVect3<double>, CdnSplineQuaternionDelta> m_orientation;
   CdnCollection<double> m_keyParameters;
   CdnSplineLinear<double> m_viewValue;
   CdnSplineLinear<std::int32_t> m_shot;

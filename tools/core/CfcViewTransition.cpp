@@ -14,7 +14,7 @@ void CfcViewTransition::AddCameraKey(double t, const CsgCamera& camera) {
   double r[9];
   RotationFromEulerXYZ(r, &angles.x, &angles.y, &angles.z);
   const CdnQuaternion q = CdnQuaternion::FromMatrix(CdnMatrix33::FromArray(r));
-  m_rotationCurve.SetKey(t, CdnVect4<double>{q.x, q.y, q.z, q.w});
+  m_rotationCurve.SetKey(t, q);
   m_positionCurve.SetKey(t, camera.PointToWorld({0, 0, 0}));
   double l, rt, b, tp, n, f;
   camera.GetProjectionWindow(l, rt, b, tp, n, f);
@@ -53,9 +53,8 @@ bool CfcViewTransition::Apply(CsgCamera& camera) const { return Apply(camera, m_
 bool CfcViewTransition::Apply(CsgCamera& camera, double s) const {
   if (s < -1e-10 || s > 1.0000000001) return false;
   const CdnVect3<double> p = m_positionCurve.Evaluate(s);
-  const CdnVect4<double> q = m_rotationCurve.Evaluate(s);
   double r[9];
-  CdnQuaternion(q.x, q.y, q.z, q.w).GetMatrix().ToArray(r);
+  m_rotationCurve.Evaluate(s).GetMatrix().ToArray(r);
   CdnVect3<double> angles;
   EulerXYZFromRotation(r, &angles.x, &angles.y, &angles.z);
   CsgTransformParams& transform = camera.GetTransform();

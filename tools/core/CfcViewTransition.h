@@ -10,7 +10,7 @@
 
 #include "framework/CdnSpline.h"
 #include "geometry/CdnVect.h"
-#include "kernel/animation/CdnSplineQuaternionDelta.h"
+#include "geometry/CdnSplineQuaternionDelta.h"
 
 #include <cstdint>
 
@@ -57,7 +57,7 @@ private:
   CsgCamera* m_contextCamera = nullptr;
   std::int32_t m_startShotId = -1;
   CdnSplineLinear<CdnVect3<double>> m_positionCurve;
-  CdnSpline<CdnVect4<double>, CdnVect3<double>, CdnSplineQuaternionDelta> m_rotationCurve;
+  CdnSpline<CdnQuaternion, CdnVect3<double>, CdnSplineQuaternionDelta> m_rotationCurve;
   CdnSplineLinear<CdnVect4<double>> m_windowCurve;
   CdnSplineLinear<CdnVect2<double>> m_clipCurve;
 };
