@@ -14,6 +14,10 @@ const bool kCurveFileInstallsClasses = (KFbxAnimationInitialize(), true);
 
 KFbxClassHandle KFbxAnimCurveBase::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxAnimCurveBase); }
 
+KFbxAnimCurveBase* KFbxAnimCurveBase::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxAnimCurveBase>(ClassId(), manager, name);
+}
+
 int KFbxAnimCurveBase::AddKey(KTime, const KFbxAnimCurveKey* key, int*) { return key ? 0 : -1; }
 bool KFbxAnimCurveBase::ReplaceKey(int, const KFbxAnimCurveKey*) { return false; }
 bool KFbxAnimCurveBase::RemoveKeys(int, int) { return false; }

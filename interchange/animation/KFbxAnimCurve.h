@@ -33,6 +33,9 @@ private:
 class KFbxAnimCurveBase : public KFbxObject {
 public:
   static KFbxClassHandle ClassId();
+  // Through the manager's class registry: null until a create function is
+  // set for this class, which is registered without one.
+  static KFbxAnimCurveBase* Create(KFbxKitManager* manager, const char* name);
   KFbxClassHandle GetClassId() const override { return ClassId(); }
 
   // The extrapolation copy pushed into the KFCurve when it is handed out.

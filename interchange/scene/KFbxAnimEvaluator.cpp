@@ -165,6 +165,10 @@ void KFbxSetAnimEvalHooks(const KFbxAnimEvalHooks* hooks) {
 
 KFbxClassHandle KFbxAnimEvaluator::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxAnimEvaluator); }
 
+KFbxAnimEvaluator* KFbxAnimEvaluator::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxAnimEvaluator>(ClassId(), manager, name);
+}
+
 void KFbxAnimEvaluator::Destroy(bool recursive, bool dependents) {
   if (KFbxObject* scene = GetScene(); scene && scene->Is(KFbxScene::ClassId()))
     static_cast<KFbxScene*>(scene)->ForgetEvaluator(this);

@@ -50,6 +50,10 @@ void KFbxLocalTRSFromMatrix(KFbxNode* node, const KFbxAffineMat44& local, KFbxVe
 class KFbxAnimEvaluator : public KFbxObject {
 public:
   static KFbxClassHandle ClassId();
+  // Through the manager's class registry: null until a create function is
+  // set for this class, which is registered without one (scenes make a
+  // KFbxAnimEvalClassic).
+  static KFbxAnimEvaluator* Create(KFbxKitManager* manager, const char* name);
   KFbxClassHandle GetClassId() const override { return ClassId(); }
   // Frees the state, then the object's content.
   void Destroy(bool recursive, bool dependents) override;

@@ -9,6 +9,10 @@
 
 KFbxClassHandle KFbxBindingTableBase::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxBindingTableBase); }
 
+KFbxBindingTableBase* KFbxBindingTableBase::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxBindingTableBase>(ClassId(), manager, name);
+}
+
 KFbxBindingTableBase::~KFbxBindingTableBase() {
   for (int i = 0; i < mCount; ++i)
     mEntries[i].~KFbxBindingTableEntry();

@@ -14,6 +14,9 @@
 class KFbxBindingTableBase : public KFbxObject {
 public:
   static KFbxClassHandle ClassId();
+  // Through the manager's class registry: null until a create function is
+  // set for this class, which is registered without one.
+  static KFbxBindingTableBase* Create(KFbxKitManager* manager, const char* name);
   KFbxClassHandle GetClassId() const override { return ClassId(); }
   ~KFbxBindingTableBase() override;
 

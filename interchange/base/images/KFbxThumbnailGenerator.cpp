@@ -134,6 +134,10 @@ KFbxClassHandle KFbxImageWidgetPreviewGenerator::ClassId() {
   return KFbxKernelClassId(eKFbxClass_KFbxImageWidgetPreviewGenerator);
 }
 
+KFbxImageWidgetPreviewGenerator* KFbxImageWidgetPreviewGenerator::Create(KFbxKitManager* manager, const char* name) {
+  return KFbxCreateOf<KFbxImageWidgetPreviewGenerator>(ClassId(), manager, name);
+}
+
 bool KFbxImageWidgetPreviewGenerator::ConstructProperties(bool firstOfClass) {
   bool found = false;
   TargetProperty =

@@ -93,10 +93,13 @@ public:
 };
 
 // A preview generator aimed at one property of its target ("TargetProperty",
-// a text naming it). The class has no create function of its own.
+// a text naming it). Its class is registered without a create function.
 class KFbxImageWidgetPreviewGenerator : public KFbxThumbnailGenerator {
 public:
   static KFbxClassHandle ClassId();
+  // Through the manager's class registry: null until a create function is
+  // set for the class (KFbxKitManager::SetClassCreateFunction).
+  static KFbxImageWidgetPreviewGenerator* Create(KFbxKitManager* manager, const char* name);
   KFbxClassHandle GetClassId() const override { return ClassId(); }
   // Creates "TargetProperty" (empty); answers the base's false.
   bool ConstructProperties(bool firstOfClass) override;

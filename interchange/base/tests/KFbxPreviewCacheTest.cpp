@@ -181,11 +181,16 @@ TEST_F(KFbxPreviewCacheTest, PreviewsAreSharedByStateAndSettings) {
   EXPECT_FALSE(first->HasSameProperties(nullptr));
   EXPECT_EQ(source->GetSrcObject(nullptr, 0), copy);
 
-  // The image widget generator: a "TargetProperty" text, no picture, and no
-  // create function of its class.
-  EXPECT_EQ(manager->CreateObject(KFbxImageWidgetPreviewGenerator::ClassId(), "widget"), nullptr);
-  auto* widget = static_cast<KFbxImageWidgetPreviewGenerator*>(
-      KFbxCreateObjectOf<KFbxImageWidgetPreviewGenerator>(manager, "widget", nullptr, nullptr, nullptr));
+  // The image widget generator: a "TargetProperty" text and no picture. Its
+  // Create goes through the registry, where the class has no create function
+  // until one is set.
+  EXPECT_EQ(KFbxImageWidgetPreviewGenerator::Create(manager, "widget"), nullptr);
+  const KFbxClassHandle widgetClass = KFbxImageWidgetPreviewGenerator::ClassId();
+  manager->SetClassCreateFunction(widgetClass, &KFbxCreateObjectOf<KFbxImageWidgetPreviewGenerator>);
+  KFbxImageWidgetPreviewGenerator* widget = KFbxImageWidgetPreviewGenerator::Create(manager, "widget");
+  manager->SetClassCreateFunction(widgetClass, nullptr);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->GetClassId(), widgetClass);
   ASSERT_TRUE(widget->TargetProperty.IsValid());
   EXPECT_TRUE(widget->TargetProperty.GetString().IsEmpty());
   widget->SetTarget(source);

@@ -5,6 +5,8 @@
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/animation/KFbxMaterialConverter.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxProperty.h"
@@ -13,15 +15,18 @@
 #include "interchange/base/time/KTimeInterval.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
 #include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerContainer.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxSceneRenamer.h"
 #include "interchange/scene/KFbxCamera.h"
 #include "interchange/scene/KFbxColor.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxLayeredTexture.h"
 #include "interchange/scene/KFbxLight.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxScene.h"
@@ -208,6 +213,15 @@ std::string ColladaWriterFileUri(const char* fileName) {
   return out;
 }
 
+// The layer's texture coordinates: its diffuse UV element, else the first
+// UV element of another texture channel (the texture conversion moves a UV
+// set to the channel of the first texture that names it).
+KFbxLayerElementUV* ColladaWriterLayerUVs(KFbxLayer* layer) {
+  for (int channel = KFbxLayerElement::kFirstChannel; channel <= KFbxLayerElement::kLastChannel; ++channel)
+    if (KFbxLayerElementUV* uvs = layer->GetUVs(channel)) return uvs;
+  return nullptr;
+}
+
 // The direct-array index of a layer element at a polygon corner; -1 for a
 // mapping without one or an index outside the arrays.
 int ColladaWriterElementIndex(KFbxMesh* mesh, KFbxLayerElement* element, int polygon, int position) {
@@ -251,12 +265,14 @@ void KFbxColladaWriter::ReportError(const KString& text) {
   KString line("ERROR: ");
   line += text;
   if (mMessageSet.insert(line).second) mMessages.push_back(line);
+  NoticeWriteProblem(line.Text());
 }
 
 void KFbxColladaWriter::ReportWarning(const KString& text) {
   KString line("Warning: ");
   line += text;
   if (mMessageSet.insert(line).second) mMessages.push_back(line);
+  NoticeWriteProblem(line.Text());
 }
 
 bool KFbxColladaWriter::OpenOutput(const char* fileName) {
@@ -324,7 +340,105 @@ KString KFbxColladaWriter::UniqueId(const KString& wanted) {
   return id;
 }
 
-bool KFbxColladaWriter::PrepareScene(KFbxDocument*) { return true; }
+namespace {
+
+// The kit's texture conversion moves the textures of the materials' channels
+// into the geometries' layer texture elements and then disconnects them from
+// every material. A texture it moved belongs to its material ("UseMaterial"),
+// so that it reaches that material's effect and not a material of its own. A
+// texture that did not reach the layers of every node using its material (a
+// node the conversion refuses, for example one without material element, or a
+// material on no mesh) is connected to the material again: nothing is lost,
+// and the material's effect writes it from the channel.
+void ColladaWriterConvertTextures(KFbxScene* scene) {
+  struct ColladaWriterChannelTexture {
+    KFbxObject* material;
+    int channel;
+    KFbxObject* texture;
+    std::vector<std::pair<KFbxObject*, int>> parts;  // the texture, or a layered texture's textures
+  };
+  std::vector<ColladaWriterChannelTexture> links;
+  const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId(), textureClass = KFbxTexture::ClassId();
+  const KFbxClassHandle layeredClass = KFbxLayeredTexture::ClassId(), nodeClass = KFbxNode::ClassId();
+  for (int i = 0; i < scene->GetSrcObjectCount(&materialClass); ++i) {
+    KFbxObject* material = scene->GetSrcObject(&materialClass, i);
+    for (int c = 0; material && c < KFbxMaterialConverter::kChannels; ++c) {
+      const KFbxProperty property = material->FindPropertyByName(KFbxMaterialConverter::ChannelProperty(c), true);
+      if (!property.IsValid()) continue;
+      for (int k = 0; k < property.CountSourceObjects(&textureClass); ++k) {
+        ColladaWriterChannelTexture link{material, c, property.GetSourceObject(&textureClass, k), {}};
+        if (link.texture->Is(layeredClass))
+          KFbxMaterialConverter::FlattenLayeredTexture(link.parts, static_cast<KFbxLayeredTexture*>(link.texture));
+        else
+          link.parts.emplace_back(link.texture, 0);
+        for (const auto& part : link.parts)
+          if (part.first && part.first->Is(KFbxFileTexture::ClassId())) {
+            const bool useMaterial = true;
+            static_cast<KFbxFileTexture*>(part.first)->UseMaterial.SetValue(&useMaterial, eKFbxBool);
+          }
+        links.push_back(std::move(link));
+      }
+    }
+  }
+  KFbxMaterialConverter converter(scene->GetManager());
+  converter.AssignTexturesToLayers(scene);
+  for (const ColladaWriterChannelTexture& link : links) {
+    const int channelType = KFbxLayerElement::kFirstChannel + link.channel;
+    bool moved = true;
+    int users = 0;
+    for (int n = 0; n < link.material->GetDstObjectCount(&nodeClass) && moved; ++n) {
+      auto* node = static_cast<KFbxNode*>(link.material->GetDstObject(&nodeClass, n));
+      auto* geometry = node ? dynamic_cast<KFbxLayerContainer*>(node->GetGeometry()) : nullptr;
+      if (!geometry) continue;
+      ++users;
+      for (const auto& part : link.parts) {
+        bool found = false;
+        for (int l = 0; l < geometry->GetLayerCount() && !found; ++l) {
+          KFbxLayerElementTexture* element =
+              geometry->GetLayer(l) ? geometry->GetLayer(l)->GetTextures(channelType) : nullptr;
+          KFbxObject* texture = part.first;
+          found = element && element->GetDirectArray().Find(&texture) >= 0;
+        }
+        moved = moved && found;
+      }
+    }
+    if (!moved || users == 0) KFbxMaterialConverter::ConnectChannelTexture(link.material, link.texture, link.channel);
+  }
+}
+
+}  // namespace
+
+bool KFbxColladaWriter::PrepareScene(KFbxDocument* document) {
+  if (!document || !document->Is(KFbxScene::ClassId())) return false;
+  KFbxScene* scene = static_cast<KFbxScene*>(document);
+  KFbxSceneRenamer(scene).RenameFor(17);
+  KFbxNode* root = scene->GetRootNode();
+  PrepareNodes(root);
+  // One matrix per node has no room for pivots, pre- and post-rotations or
+  // geometric transforms: they go into the transform curves (resampled at
+  // the frame rate), the static values and the control points.
+  if (mSingleMatrix && root) root->BakePivotsIntoAnimation(mFrameRate, nullptr, true, false);
+  ColladaWriterConvertTextures(scene);
+
+  // The current take: the stack named by "ActiveAnimStackName", else the
+  // first; a scene without stack gets an empty one.
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId(), layerClass = KFbxAnimLayer::ClassId();
+  const KString current = scene->ActiveAnimStackName.GetString();
+  KFbxObject* stack = nullptr;
+  for (int i = 0; i < scene->GetSrcObjectCount(&stackClass) && !stack; ++i)
+    if (KFbxObject* candidate = scene->GetSrcObject(&stackClass, i))
+      if (current == KString(candidate->GetName())) stack = candidate;
+  if (!stack) stack = scene->GetSrcObject(&stackClass, 0);
+  if (!stack) {
+    KFbxAnimStack* dummy = KFbxAnimStack::Create(scene, "dummy");
+    KFbxAnimLayer* dummyLayer = KFbxAnimLayer::Create(scene, "dummyL");
+    if (dummy && dummyLayer) dummy->AddMember(dummyLayer);
+    stack = dummy;
+  }
+  mStack = stack;
+  mLayer = stack ? static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0)) : nullptr;
+  return true;
+}
 
 namespace {
 
@@ -400,11 +514,6 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
     mFrameRate = 30.0;
   }
   PrepareScene(scene);
-  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId(), layerClass = KFbxAnimLayer::ClassId();
-  KFbxObject* stack = scene->GetSrcObject(&stackClass, 0);
-  mStack = stack;
-  mLayer = stack ? static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0)) : nullptr;
-  PrepareNodes(scene->GetRootNode());
 
   xmlNode* root = BuildDocument(scene);
   bool saved = false;
@@ -471,12 +580,25 @@ xmlNode* KFbxColladaWriter::BuildDocument(KFbxScene* scene) {
   if (KFbxNode* rootNode = scene->GetRootNode())
     for (int i = 0; i < rootNode->GetChildCount(); ++i)
       ExportAnimation(rootNode->GetChild(i));
+  // The scene's own frame rate and default timeline span.
   xmlNode* extra = KColladaAddChild(visualScene, "extra");
   xmlNode* technique = KColladaAddChild(extra, "technique");
   KColladaSetAttribute(technique, "profile", "TORVEK3D");
-  std::string rate;
-  ColladaWriterNumber(rate, mFrameRate);
-  ColladaWriterText(technique, "frame_rate", rate);
+  KFbxGlobalSettings* global = scene->GetGlobalSettings();
+  const int timeMode = global ? global->GetTimeMode() : 0;
+  std::string number;
+  ColladaWriterNumber(number, timeMode == 14 ? global->GetCustomFrameRate() : KTime::GetFrameRate(timeMode));
+  ColladaWriterText(technique, "frame_rate", number);
+  technique = KColladaAddChild(extra, "technique");
+  KColladaSetAttribute(technique, "profile", "FCOLLADA");
+  KTimeInterval span;
+  if (global) global->GetTimelineDefaultTimeSpan(span);
+  number.clear();
+  ColladaWriterNumber(number, span.GetStart().GetSeconds());
+  ColladaWriterText(technique, "start_time", number);
+  number.clear();
+  ColladaWriterNumber(number, span.GetStop().GetSeconds());
+  ColladaWriterText(technique, "end_time", number);
 
   // Libraries in the fixed order, then "scene".
   for (xmlNode*& library : mLibraries)
@@ -493,7 +615,12 @@ xmlNode* KFbxColladaWriter::BuildDocument(KFbxScene* scene) {
 void KFbxColladaWriter::ExportAsset(xmlNode* root, KFbxScene* scene) {
   xmlNode* asset = KColladaAddChild(root, "asset");
   xmlNode* contributor = KColladaAddChild(asset, "contributor");
-  KColladaAddChild(contributor, "authoring_tool", "FBX COLLADA exporter");
+  const KFbxDocumentInfo* info = scene->GetDocumentInfo();
+  if (info) {
+    KColladaAddChild(contributor, "author", info->mAuthor);
+    KColladaAddChild(contributor, "authoring_tool", "FBX COLLADA exporter");
+    KColladaAddChild(contributor, "comments", info->mComment);
+  }
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
@@ -501,7 +628,13 @@ void KFbxColladaWriter::ExportAsset(xmlNode* root, KFbxScene* scene) {
   std::snprintf(stamp, sizeof stamp, "%d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                 utc.tm_hour, utc.tm_min, utc.tm_sec);
   KColladaAddChild(asset, "created", stamp);
+  if (info) KColladaAddChild(asset, "keywords", info->mKeywords);
   KColladaAddChild(asset, "modified", stamp);
+  if (info) {
+    KColladaAddChild(asset, "revision", info->mRevision);
+    KColladaAddChild(asset, "subject", info->mSubject);
+    KColladaAddChild(asset, "title", info->mTitle);
+  }
   KFbxGlobalSettings* global = scene->GetGlobalSettings();
   xmlNode* unit = KColladaAddChild(asset, "unit");
   std::string meter;
@@ -758,7 +891,7 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
         {i == 0 && shape && shape->GetLayer(0) && shape->GetLayer(0)->GetNormals() ? shape->GetLayer(0)->GetNormals()
                                                                                    : layer->GetNormals(),
          "-Normal", "NORMAL", 3},
-        {layer->GetUVs(KFbxLayerElement::eDiffuseTextures), "-UV", "TEXCOORD", 2}};
+        {ColladaWriterLayerUVs(layer), "-UV", "TEXCOORD", 2}};
     for (auto& kind : kinds) {
       if (!kind.element || !kind.element->HasArrays()) continue;
       KFbxLayerElementArray& direct = kind.element->GetDirectArray();

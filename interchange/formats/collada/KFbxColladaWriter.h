@@ -6,7 +6,7 @@
 // renamed over the target: a failed write leaves the target as it was.
 //
 // Written: "asset", the node tree (one "matrix" per node with SingleMatrix,
-// else the translate/rotate/scale stack of the kit's pivot model, and a
+// else the translate/rotate/scale stack of the kit's pivot model with a
 // "-Pivot" child node for a geometric transform), meshes ("triangles" with
 // Triangulate, else "polylist"; one primitive per material listing the
 // polygons of that material), skin and morph controllers (the morph targets
@@ -17,8 +17,18 @@
 // matrices or keyed curves of transforms, visibility, lights, cameras and
 // morph weights). Ids are unique in the document; names are escaped by
 // libxml2. Numbers are formatted without the process locale. Messages
-// ("ERROR: ...", "Warning: ...") are kept once each (GetMessages) and never
-// stop a write on their own.
+// ("ERROR: ...", "Warning: ...") are kept once each (GetMessages), go to the
+// manager's notice log as details of its file notice (kind 7) when it has
+// one, and never stop a write on their own.
+//
+// Before writing, the scene is prepared and stays changed: object names take
+// their COLLADA form (the scene renamer's type 17), cameras and directional
+// and spot lights are turned for COLLADA's aim, with SingleMatrix the pivots
+// are baked into the transform curves and geometric transforms into the
+// control points, the textures of material channels move into the layers
+// (those the conversion cannot move stay on their material), and the current
+// take is the stack named by "ActiveAnimStackName" (an empty "dummy" stack
+// when the scene has none).
 //
 // KFbxColladaWriterInitialize installs the writer as the creator of the
 // registry's COLLADA writer entry; a program calls it at start-up.
@@ -62,6 +72,7 @@ public:
   // False with eInvalidDocumentHandle, eDocumentNotSupported, eFileNotOpened
   // or eFileNotCreated (the document could not be saved).
   bool WriteDocument(KFbxDocument* document) override;
+  // The preparation above; false only for a document that is not a scene.
   bool PrepareScene(KFbxDocument* scene) override;
   bool FinishScene(KFbxDocument*) override { return false; }
 

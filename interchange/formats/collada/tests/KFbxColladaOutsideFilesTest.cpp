@@ -1,6 +1,7 @@
 // Documents written by other programs: the cube of the OBJ converter
-// (checked against its own "info" triangle count), its sample models, and a
-// Blender scene whose script also writes what the scene holds.
+// (checked against its own "info" triangle count), its sample models (also
+// written again by the kit), and a Blender scene whose script also writes
+// what the scene holds.
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimDocument.h"
 #include "interchange/animation/KFbxAnimLayer.h"
@@ -10,10 +11,12 @@
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxSkin.h"
+#include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
 #include "interchange/scene/KFbxTexture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -230,6 +233,45 @@ TEST_F(KFbxColladaOutsideTest, BlenderScene) {
   while (groupLines >> group >> count)
     reread[group] = count;
   EXPECT_EQ(reread, weights);
+}
+
+// Sample documents read by the kit and written again: the converter finds
+// the same triangles, materials, cameras, lights and texture files in the
+// written document as in the original, in both transform modes.
+TEST_F(KFbxColladaOutsideTest, SampleModelsSurviveTheKit) {
+  const fs::path folder = "/usr/share/assimp/models/Collada";
+  if (!fs::exists(folder) || !fs::exists(kOutsideAssimp)) GTEST_SKIP() << "no sample models or converter";
+  auto facts = [](const fs::path& file) {
+    const std::string info =
+        KitColladaTest::Capture(std::string(kOutsideAssimp) + " info " + OutsideQuote(file) + " 2>/dev/null");
+    std::map<std::string, long> counts;
+    for (const char* key : {"Faces:", "Materials:", "Cameras:", "Lights:"}) {
+      const size_t at = info.find(key);
+      counts[key] = at == std::string::npos ? -1 : std::strtol(info.c_str() + at + std::strlen(key), nullptr, 10);
+    }
+    long textures = 0;
+    for (size_t at = info.find("$tex.file"); at != std::string::npos; at = info.find("$tex.file", at + 1))
+      ++textures;
+    counts["textures"] = textures;
+    return counts;
+  };
+  for (const char* name :
+       {"duck.dae", "COLLADA.dae", "kwxport_test_vcolors.dae", "regr01.dae", "cameras.dae", "lights.dae"}) {
+    for (bool single : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (single ? " matrix" : " stack"));
+      KFbxScene* scene = KFbxScene::Create(mManager, "");
+      KFbxColladaReader reader(mManager, 0);
+      ASSERT_TRUE(reader.OpenFileByName((folder / name).c_str()) && reader.ReadDocument(scene));
+      KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");
+      settings->SetBoolOption(KFbxColladaWriter::kSingleMatrixOption, single);
+      const fs::path out = mDir / (std::string(single ? "m-" : "s-") + name);
+      KFbxColladaWriter writer(mManager, 0);
+      writer.SetIOSettings(settings);
+      ASSERT_TRUE(writer.OpenOutput(out.c_str()) && writer.WriteDocument(scene));
+      writer.CloseOutput();
+      EXPECT_EQ(facts(out), facts(folder / name));
+    }
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
-// The COLLADA writer: document frame, node transforms, the "-Pivot" node,
-// meshes and materials, cameras and lights, ids and names, failure handling,
-// read-back through KFbxColladaReader and the schema check (when the schema
-// package is installed).
+// The COLLADA writer: document frame, the scene preparation (renaming, pivot
+// baking, texture conversion, current take), node transforms, the "-Pivot"
+// node, meshes and materials, cameras and lights, ids and names, failure
+// handling, read-back through KFbxColladaReader, the schema check (when the
+// schema package is installed) and what Blender and the OBJ converter read.
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/documents/KFbxImplementation.h"
+#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/formats/collada/KFbxColladaWriter.h"
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
@@ -186,6 +189,26 @@ protected:
       KFbxGeometry::SetChannelDeformPercent(channel, percents[i]);
     }
     mesh->AttachDeformer(blendShape);
+  }
+
+  // A "map1" UV set by control point on layer 0.
+  void AddUVs(KFbxMesh* mesh) {
+    KFbxLayerElementUV* uvs = KFbxLayerElementUV::Create(mesh, "map1");
+    uvs->SetMappingMode(KFbxLayerElement::eByControlPoint);
+    uvs->SetReferenceMode(KFbxLayerElement::eDirect);
+    for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
+      const KFbxVector2 uv(i / 7.0, 0.5);
+      uvs->GetDirectArray().Add(&uv, eKFbxVector2);
+    }
+    mesh->GetLayer(0)->SetUVs(uvs);
+  }
+  // A file texture on the material's diffuse colour (file "/maps/<name>.png"
+  // unless given).
+  KFbxFileTexture* AddDiffuseTexture(KFbxSurfaceLambert* material, const char* name, std::string file = {}) {
+    KFbxFileTexture* texture = KFbxFileTexture::Create(mScene, name);
+    texture->SetFileName(file.empty() ? ("/maps/" + std::string(name) + ".png").c_str() : file.c_str());
+    material->DiffuseColor.ConnectSourceObject(texture);
+    return texture;
   }
 
   // Linear keys (seconds, value) on a channel of the property (the property
@@ -571,6 +594,15 @@ TEST_F(KFbxColladaWriterTest, FailuresLeaveNoDocument) {
   EXPECT_EQ(WriterTestText(WriterTestFind(mRoot, "frame_rate")), "30.000000");
   ASSERT_FALSE(mMessages.empty());
   EXPECT_EQ(std::string(mMessages[0].Text()).rfind("Warning: ", 0), 0u);
+  // With a notice log, the messages are the details of its file notice.
+  KFbxNoticeLog* log = KFbxNoticeLog::Create(mManager, nullptr, "");
+  ASSERT_NE(log, nullptr);
+  ASSERT_TRUE(Save("rate2.dae"));
+  ASSERT_TRUE(Save("rate3.dae"));
+  KFbxNoticeKind* kind = log->FindKind(eKFbxNoticeFileIONotification);
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->details, std::vector<KString>{mMessages[0]});
+  KFbxNoticeLog::Destroy(mManager);
 }
 
 TEST_F(KFbxColladaWriterTest, DocumentsFollowTheSchema) {
@@ -1293,5 +1325,321 @@ TEST_F(KFbxColladaWriterTest, OutsideProgramsReadTheAnimation) {
       EXPECT_NEAR(frame, 24.0, 0.01);
       EXPECT_NEAR(value, 2.0, 1e-4);
     }
+  }
+}
+
+// Before writing, object names take their COLLADA form: ":" becomes "_", a
+// leading digit gets "_" before it, a repeated name of one class is numbered.
+TEST_F(KFbxColladaWriterTest, NamesAreRenamedForCollada) {
+  struct Case {
+    const char* name;
+    const char* written;
+  };
+  const Case cases[] = {{"ns:part", "ns_part"}, {"3box", "_3box"}, {"Box", "Box"}, {"Box", "Box_ncl1_1"}};
+  SetOptions(false, true);
+  for (const Case& c : cases)
+    AddNode(c.name);
+  ASSERT_TRUE(Save());
+  std::vector<std::string> ids, names;
+  for (xmlNode* node = KColladaFindChild(WriterTestFind(mRoot, "visual_scene"), "node"); node;
+       node = KColladaFindChild(WriterTestFind(mRoot, "visual_scene"), "node", node)) {
+    ids.push_back(WriterTestAttr(node, "id"));
+    names.push_back(WriterTestAttr(node, "name"));
+  }
+  std::vector<std::string> expected;
+  for (const Case& c : cases)
+    expected.push_back(c.written);
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(names, expected);
+  // A second write finds the names in their COLLADA form already.
+  ASSERT_TRUE(Save("again.dae"));
+  EXPECT_NE(WriterTestFind(mRoot, "node", "id", "Box_ncl1_1"), nullptr);
+  EXPECT_EQ(WriterTestFind(mRoot, "node", "id", "Box_ncl1_1_ncl1_1"), nullptr);
+}
+
+// With SingleMatrix the pivots go into the static values and the curves and
+// a geometric transform into the control points: no "-Pivot" node, and the
+// world positions of the points and the sampled local matrices stay those of
+// the kit scene before the write.
+TEST_F(KFbxColladaWriterTest, SingleMatrixBakesPivotsIntoTheScene) {
+  SetOptions(true, false);
+  mSettings->SetDoubleOption(KFbxColladaWriter::kFrameRateOption, 10.0);
+  KFbxMesh* mesh = MakeMesh(false, false);
+  KFbxNode* box = AddNode("Box", mesh);
+  WriterTestSetVector(box->LclTranslation, 1, 0, 0);
+  box->SetRotationActive(true);
+  box->SetPreRotation(0, KFbxVector4(0, 0, 90));
+  box->SetRotationPivot(0, KFbxVector4(0, 1, 0));
+  box->SetGeometricTranslation(0, KFbxVector4(0, 5, 0, 0));
+  AddKeys(box->LclRotation, "X", {{0.0, 0.0}, {1.0, 90.0}});
+  std::vector<KFbxVector4> world;
+  for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
+    const KFbxAffineMat44 geometric(KFbxVector4(0, 5, 0), KFbxVector4(), KFbxVector4(1, 1, 1));
+    // The kit's product applies its right factor first.
+    world.push_back(
+        (KFbxAffineMat44(box->EvaluateGlobalTransform()) * geometric).MultiplyVector(mesh->GetControlPoints()[i]));
+  }
+  std::vector<KFbxAffineMat44> frames;
+  for (int f = 0; f <= 10; ++f) {
+    KTime time;
+    time.SetSeconds(f / 10.0);
+    frames.push_back(KFbxAffineMat44(box->EvaluateLocalTransform(time)));
+  }
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(WriterTestFind(mRoot, "node", "id", "Box-Pivot"), nullptr);
+  EXPECT_EQ(box->GetPivotVector(0, KFbxPivotSet::eGeometricTranslation)[1], 0.0);
+  EXPECT_EQ(box->GetPivotVector(0, KFbxPivotSet::eRotationPivot)[1], 0.0);
+  // The points as written, under the node's matrix as written.
+  KFbxAffineMat44 matrix;
+  ASSERT_TRUE(KColladaParseMatrix(
+      WriterTestText(KColladaFindChild(WriterTestFind(mRoot, "node", "id", "Box"), "matrix")).c_str(), matrix));
+  const auto positions = Floats(WriterTestFind(mRoot, "source", "id", "Box-POSITION"));
+  ASSERT_EQ(positions.size(), world.size() * 3);
+  for (size_t i = 0; i < world.size(); ++i) {
+    const KFbxVector4 point(std::stod(positions[3 * i]), std::stod(positions[3 * i + 1]),
+                            std::stod(positions[3 * i + 2]));
+    const KFbxVector4 placed = matrix.MultiplyVector(point);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(placed[c], world[i][c], 1e-5) << i << "," << c;
+  }
+  const auto sampled = Floats(WriterTestFind(mRoot, "source", "id", "Box-Matrix-animation-output-transform"));
+  ASSERT_EQ(sampled.size(), frames.size() * 16);
+  for (size_t f = 0; f < frames.size(); ++f)
+    for (int k = 0; k < 16; ++k)
+      EXPECT_NEAR(std::stod(sampled[f * 16 + size_t(k)]), frames[f].Get(k % 4, k / 4), 1e-5) << f << "," << k;
+}
+
+// The textures of material channels move into the mesh's layers and reach
+// their own material's effect; where the move is impossible (a mesh without
+// material element) the texture stays on its material and is written from
+// there. A second write of the same scene gives the same effects.
+TEST_F(KFbxColladaWriterTest, MaterialTexturesKeepTheirMaterial) {
+  SetOptions(false, false);
+  KFbxSurfacePhong* red = KFbxSurfacePhong::Create(mScene, "Red");
+  KFbxSurfacePhong* green = KFbxSurfacePhong::Create(mScene, "Green");
+  KFbxFileTexture* wood = AddDiffuseTexture(red, "wood");
+  KFbxFileTexture* stone = AddDiffuseTexture(green, "stone");
+  KFbxNode* box = AddNode("Box", MakeMesh(true, true));  // polygons 0 and 2 Red, 1 Blue
+  box->AddMaterial(red);
+  box->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Blue"));
+  KFbxNode* plain = AddNode("Plain", MakeMesh(false, false));  // no material element
+  plain->AddMaterial(green);
+  const KFbxClassHandle fileClass = KFbxFileTexture::ClassId();
+  auto effects = [this] {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, mXml, KColladaFindChild(mRoot, "library_effects"), 0, 0);
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
+    xmlBufferFree(buffer);
+    return text;
+  };
+  ASSERT_TRUE(Save());
+  const std::string first = effects();
+  for (const auto& [effect, image] : {std::pair{"Red-fx", "wood-image-sampler"}, {"Green-fx", "stone-image-sampler"}}) {
+    SCOPED_TRACE(effect);
+    xmlNode* diffuse = WriterTestFind(WriterTestFind(mRoot, "effect", "id", effect), "diffuse");
+    EXPECT_EQ(WriterTestChildNames(diffuse), std::vector<std::string>{"texture"});
+    EXPECT_EQ(WriterTestAttr(KColladaFindChild(diffuse, "texture"), "texture"), image);
+  }
+  EXPECT_EQ(WriterTestFind(mRoot, "material", "id", "wood-diffuse-Material"), nullptr);
+  EXPECT_EQ(KColladaFindChild(WriterTestFind(WriterTestFind(mRoot, "effect", "id", "Blue-fx"), "diffuse"), "texture"),
+            nullptr);
+  // Box's texture now lives in its layers; Plain's stayed on Green.
+  EXPECT_EQ(red->DiffuseColor.GetSourceObject(&fileClass, 0), nullptr);
+  EXPECT_NE(
+      static_cast<KFbxMesh*>(box->GetNodeAttribute())->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures),
+      nullptr);
+  EXPECT_EQ(green->DiffuseColor.GetSourceObject(&fileClass, 0), stone);
+  EXPECT_TRUE(wood->UseMaterial.GetBool());
+  ASSERT_TRUE(Save("again.dae"));
+  EXPECT_EQ(effects(), first);
+  // The reader finds each texture on its material.
+  KFbxScene* scene = ReadBack();
+  for (const auto& [node, texture] : {std::pair{"Box", "wood"}, {"Plain", "stone"}}) {
+    SCOPED_TRACE(node);
+    KFbxNode* read = Find(scene->GetRootNode(), node);
+    ASSERT_TRUE(read && read->GetMaterialCount() >= 1);
+    auto* material = static_cast<KFbxSurfaceLambert*>(read->GetMaterial(0));
+    KFbxObject* file = material->DiffuseColor.GetSourceObject(&fileClass, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(file->GetName(), texture);
+  }
+}
+
+// The current take is the stack named by "ActiveAnimStackName"; a scene
+// without stack gets an empty "dummy" stack with its layer "dummyL".
+TEST_F(KFbxColladaWriterTest, CurrentTakeIsTheActiveStack) {
+  SetOptions(false, true);
+  KFbxNode* box = AddNode("Box");
+  AddKeys(box->LclTranslation, "X", {{0.0, 0.0}, {1.0, 2.0}});
+  KFbxAnimStack* second = KFbxAnimStack::Create(mScene, "Second");
+  KFbxAnimLayer* layer = KFbxAnimLayer::Create(mScene, "Layer1");
+  second->AddMember(layer);
+  KFbxAnimCurve* curve = KColladaGetChannelCurve(box->LclTranslation, layer, "Y", true);
+  for (int k = 0; k < 2; ++k) {
+    KTime time;
+    time.SetSeconds(k);
+    curve->KeyAdd(time);
+    curve->SetKeyValue(k, float(5 * k));
+  }
+  const KString active("Second");
+  mScene->ActiveAnimStackName.SetValue(&active, eKFbxString);
+  ASSERT_TRUE(Save());
+  EXPECT_NE(WriterTestFind(mRoot, "channel", "target", "Box/translate.Y"), nullptr);
+  EXPECT_EQ(WriterTestFind(mRoot, "channel", "target", "Box/translate.X"), nullptr);
+
+  mScene = KFbxScene::Create(mManager, "still");
+  AddNode("Rest");
+  ASSERT_TRUE(Save("still.dae"));
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId(), layerClass = KFbxAnimLayer::ClassId();
+  ASSERT_EQ(mScene->GetSrcObjectCount(&stackClass), 1);
+  KFbxObject* dummy = mScene->GetSrcObject(&stackClass, 0);
+  EXPECT_STREQ(dummy->GetName(), "dummy");
+  ASSERT_NE(dummy->GetSrcObject(&layerClass, 0), nullptr);
+  EXPECT_STREQ(dummy->GetSrcObject(&layerClass, 0)->GetName(), "dummyL");
+  EXPECT_EQ(KColladaFindChild(mRoot, "library_animations"), nullptr);
+}
+
+// COLLADA -> kit -> COLLADA: a textured mesh keeps its texture in its
+// material's effect and its texture coordinates in its primitives.
+TEST_F(KFbxColladaWriterTest, TexturedMeshSurvivesARoundTrip) {
+  SetOptions(false, false);
+  KFbxMesh* mesh = MakeMesh(true, false);
+  AddUVs(mesh);
+  KFbxNode* box = AddNode("Box", mesh);
+  KFbxSurfacePhong* red = KFbxSurfacePhong::Create(mScene, "Red");
+  AddDiffuseTexture(red, "wood");
+  // An emissive texture naming the UV set: the conversion moves the set to
+  // the emissive channel.
+  KFbxFileTexture* glow = KFbxFileTexture::Create(mScene, "glow");
+  glow->SetFileName("/maps/glow.png");
+  const KString set("map1");
+  glow->UVSet.SetValue(&set, eKFbxString);
+  red->EmissiveColor.ConnectSourceObject(glow);
+  box->AddMaterial(red);
+  box->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Blue"));
+  for (const char* name : {"first.dae", "second.dae"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Save(name));
+    xmlNode* diffuse = WriterTestFind(WriterTestFind(mRoot, "effect", "id", "Red-fx"), "diffuse");
+    EXPECT_EQ(WriterTestAttr(KColladaFindChild(diffuse, "texture"), "texture"), "wood-image-sampler");
+    xmlNode* emission = WriterTestFind(WriterTestFind(mRoot, "effect", "id", "Red-fx"), "emission");
+    EXPECT_EQ(WriterTestAttr(KColladaFindChild(emission, "texture"), "texture"), "glow-image-sampler");
+    EXPECT_EQ(WriterTestText(KColladaFindChild(WriterTestFind(mRoot, "image", "id", "wood-image"), "init_from")),
+              "file:///maps/wood.png");
+    EXPECT_NE(WriterTestFind(mRoot, "input", "semantic", "TEXCOORD"), nullptr);
+    EXPECT_EQ(Floats(WriterTestFind(mRoot, "source", "id", "Box-UV0")).size(), 14u);
+    mScene = ReadBack();
+  }
+}
+
+// "asset" carries the document information; the visual scene's "extra" the
+// scene's frame rate (a custom rate for time mode 14) and default timeline.
+TEST_F(KFbxColladaWriterTest, AssetAndTimelineOfTheScene) {
+  KFbxDocumentInfo* info = mScene->GetDocumentInfo();
+  ASSERT_NE(info, nullptr);
+  info->mAuthor = "Ann";
+  info->mComment = "first cut";
+  info->mKeywords = "box";
+  info->mRevision = "3";
+  info->mSubject = "test";
+  info->mTitle = "Boxes";
+  KFbxGlobalSettings* global = mScene->GetGlobalSettings();
+  global->SetTimeMode(14);
+  global->SetCustomFrameRate(12.5);
+  KTime start, stop;
+  start.SetSeconds(1.0);
+  stop.SetSeconds(3.0);
+  global->SetTimelineDefaultTimeSpan(KTimeInterval(start, stop));
+  ASSERT_TRUE(Save());
+  xmlNode* asset = KColladaFindChild(mRoot, "asset");
+  EXPECT_EQ(WriterTestChildNames(asset), (std::vector<std::string>{"contributor", "created", "keywords", "modified",
+                                                                   "revision", "subject", "title", "unit", "up_axis"}));
+  xmlNode* contributor = KColladaFindChild(asset, "contributor");
+  EXPECT_EQ(WriterTestChildNames(contributor), (std::vector<std::string>{"author", "authoring_tool", "comments"}));
+  EXPECT_EQ(WriterTestText(KColladaFindChild(contributor, "author")), "Ann");
+  EXPECT_EQ(WriterTestText(KColladaFindChild(contributor, "comments")), "first cut");
+  EXPECT_EQ(WriterTestText(KColladaFindChild(asset, "title")), "Boxes");
+  EXPECT_EQ(WriterTestText(WriterTestFind(mRoot, "frame_rate")), "12.500000");
+  xmlNode* timeline = WriterTestFind(mRoot, "technique", "profile", "FCOLLADA");
+  EXPECT_EQ(WriterTestText(KColladaFindChild(timeline, "start_time")), "1.000000");
+  EXPECT_EQ(WriterTestText(KColladaFindChild(timeline, "end_time")), "3.000000");
+
+  mScene->SetDocumentInfo(nullptr);  // destroys the information
+  ASSERT_TRUE(Save("bare.dae"));
+  asset = KColladaFindChild(mRoot, "asset");
+  EXPECT_EQ(WriterTestChildNames(KColladaFindChild(asset, "contributor")), std::vector<std::string>{});
+  EXPECT_EQ(WriterTestChildNames(asset),
+            (std::vector<std::string>{"contributor", "created", "modified", "unit", "up_axis"}));
+}
+
+// Blender places the nodes where the kit does (its up-axis turn and the
+// centimetre unit applied) in both transform modes, pivots and
+// pre-rotations included, and finds the material's texture file.
+TEST_F(KFbxColladaWriterTest, BlenderPlacesNodesAndFindsTextures) {
+  if (!std::filesystem::exists("/usr/bin/blender")) GTEST_SKIP() << "blender not installed";
+  static const char kPng[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00"
+      "\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x00\x03\x01\x01\x00\xc9"
+      "\xfe\x92\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  const std::string image = (mDir / "wood.png").string();
+  std::ofstream(image, std::ios::binary).write(kPng, sizeof kPng - 1);
+  for (bool single : {true, false}) {
+    SCOPED_TRACE(single ? "matrix" : "stack");
+    mScene = KFbxScene::Create(mManager, "scene");
+    KFbxNode* parent = AddNode("Parent");
+    WriterTestSetVector(parent->LclTranslation, 1, 2, 3);
+    WriterTestSetVector(parent->LclRotation, 10, 20, 30);
+    parent->SetRotationActive(true);
+    parent->SetPreRotation(0, KFbxVector4(0, 0, 45));
+    parent->SetRotationPivot(0, KFbxVector4(0, 1, 0));
+    KFbxMesh* mesh = MakeMesh(true, true);
+    AddUVs(mesh);
+    KFbxNode* child = AddNode("Child", mesh, parent);
+    WriterTestSetVector(child->LclTranslation, 0, 0, 4);
+    WriterTestSetVector(child->LclRotation, 0, 30, 0);
+    WriterTestSetVector(child->LclScaling, 2, 2, 2);
+    child->SetScalingPivot(0, KFbxVector4(1, 0, 0));
+    KFbxSurfacePhong* red = KFbxSurfacePhong::Create(mScene, "Red");
+    AddDiffuseTexture(red, "wood", image);
+    child->AddMaterial(red);
+    child->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Blue"));
+    std::map<std::string, KFbxAffineMat44> kit;
+    for (KFbxNode* node : {parent, child})
+      kit[node->GetName()] = KFbxAffineMat44(node->EvaluateGlobalTransform());
+    SetOptions(single, true);
+    ASSERT_TRUE(Save(single ? "matrix.dae" : "stack.dae"));
+    std::istringstream in(BlenderFacts(
+        mPath,
+        "    for obj in bpy.context.scene.objects:\n"
+        "        f.write('node %s %s\\n' % (obj.name, ' '.join('%.9g' % v for r in obj.matrix_world for v in r)))\n"
+        "        for slot in obj.material_slots:\n"
+        "            m = slot.material\n"
+        "            files = [n.image.filepath for n in m.node_tree.nodes\n"
+        "                     if n.type == 'TEX_IMAGE' and n.image] if m and m.node_tree else []\n"
+        "            f.write('material %s %s\\n' % (m.name if m else '-', files[0] if files else '-'))\n"));
+    std::map<std::string, std::string> materials;
+    int nodes = 0;
+    for (std::string kind, name; in >> kind >> name;) {
+      if (kind == "material") {
+        in >> materials[name];
+        continue;
+      }
+      double blender[16];
+      for (double& v : blender)
+        in >> v;
+      ASSERT_TRUE(kit.count(name)) << name;
+      ++nodes;
+      // Blender's matrix (column vectors) is 0.01 * turn(X, 90) * the kit's.
+      const KFbxAffineMat44& k = kit[name];
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+          const double kitRow = r == 0 ? k.Get(c, 0) : r == 1 ? -k.Get(c, 2) : k.Get(c, 1);
+          EXPECT_NEAR(blender[4 * r + c], 0.01 * kitRow, 1e-5) << name << " " << r << "," << c;
+        }
+    }
+    EXPECT_EQ(nodes, 2);
+    ASSERT_TRUE(materials.count("Red"));
+    EXPECT_NE(materials["Red"].find("wood.png"), std::string::npos) << materials["Red"];
+    EXPECT_EQ(materials["Blue"], "-");
   }
 }

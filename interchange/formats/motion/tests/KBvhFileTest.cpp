@@ -16,13 +16,6 @@
 
 namespace {
 
-// Three joints and an End Site, four frames at 0.0333333 s.
-const std::string kMotionBvhSample = std::string(kMotionBvhHierarchy) +
-                                     "1 2 3 0 0 0 0 0 0 0 0 0\n"
-                                     "1 2 4 90 0 0 10 0 0 0 0 0\n"
-                                     "1 2 5 179 0 0 20 0 0 0 0 0\n"
-                                     "1 2 6 -179 0 0 30 0 0 0 0 0\n";
-
 TEST(KBvhFileTest, ReadsHierarchyHeaderAndFrames) {
   MotionTempFile file(kMotionBvhSample, ".bvh");
   KBvhFile bvh;

@@ -56,18 +56,6 @@ protected:
   void AdjustFormatOptions() override {}
 };
 
-// Type 4 in MM: a name with a blank, an unnamed marker, a gap in LHIP at frame 2.
-const char* const kMarkerTrc =
-    "PathFileType\t4\t(X/Y/Z)\tsample.trc\n"
-    "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\n"
-    "30.00\t30.00\t3\t3\tMM\t30.00\t1\t3\n"
-    "Frame#\tTime\tLHIP\t\t\tLeft Hip\t\t\tUnnamed\t\t\t\n"
-    "\t\tX1\tY1\tZ1\tX2\tY2\tZ2\tX3\tY3\tZ3\n"
-    "\n"
-    "1\t0.000\t10.0\t20.0\t30.0\t1\t2\t3\t4\t5\t6\n"
-    "2\t0.033\t\t\t\t1\t2\t3\t4\t5\t6\n"
-    "3\t0.067\t11.0\t21.0\t31.0\t1\t2\t3\t4\t5\t6\n";
-
 class KFbxMotionReaderTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -7,26 +7,6 @@
 
 namespace {
 
-std::string HtrText(const std::string& units, const std::string& scale, const std::string& rotation, int numFrames = 2,
-                    const std::string& hierarchy = "Hips GLOBAL\nChest Hips\n") {
-  std::string text =
-      "# comment\n[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\n"
-      "NumSegments 2 NumFrames " +
-      std::to_string(numFrames) +
-      "\nDataFrameRate 30\n"
-      "EulerRotationOrder XYZ\nCalibrationUnits " +
-      units + "\nRotationUnits " + rotation + "\nGlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor " + scale +
-      "\n"
-      "[SegmentNames&Hierarchy]\n" +
-      hierarchy + "[BasePosition]\nHips 10 20 30 0 0 0 4\nChest 0 8 0 0.5 0 0 6\n";
-  for (const char* segment : {"[Chest]", "[Hips]"}) {
-    text += std::string(segment) + "\n";
-    for (int f = 1; f <= numFrames; ++f)
-      text += std::to_string(f) + " 2 4 6 0.25 0 0 1\n";
-  }
-  return text + "[EndOfFile]\n";
-}
-
 struct HtrUnitCase {
   const char* name;
   std::string text;

@@ -9,16 +9,6 @@
 namespace {
 
 // Type 4 in MM: three markers (one name with a blank, one unnamed), a gap.
-const char* const kMotionTrcSample =
-    "PathFileType\t4\t(X/Y/Z)\tsample.trc\n"
-    "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\n"
-    "100.00\t100.00\t3\t3\tMM\t100.00\t101\t3\n"
-    "Frame#\tTime\tLeft Hip\t\t\tRFWT\t\t\tUnnamed5\t\t\t\n"
-    "\t\tX1\tY1\tZ1\tX2\tY2\tZ2\tX3\tY3\tZ3\n"
-    "\n"
-    "1\t0.000\t10.0\t20.0\t30.0\t1\t2\t3\t4\t5\t6\n"
-    "2\t0.010\t\t\t\t1\t2\t3\t4\t5\t6\n"
-    "3\t0.020\t11.0\t21.0\t31.0\t1\t2\t3\n";
 
 TEST(KTrcMarkerFileTest, ReadsHeaderNamesAndFrames) {
   MotionTempFile file(kMotionTrcSample, ".trc");

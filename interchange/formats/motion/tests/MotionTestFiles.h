@@ -36,6 +36,59 @@ inline const char* const kMotionBvhHierarchy =
     "Frames: 4\n"
     "Frame Time: 0.0333333\n";
 
+// Three joints and an End Site, four frames at 0.0333333 s.
+inline const std::string kMotionBvhSample = std::string(kMotionBvhHierarchy) +
+                                            "1 2 3 0 0 0 0 0 0 0 0 0\n"
+                                            "1 2 4 90 0 0 10 0 0 0 0 0\n"
+                                            "1 2 5 179 0 0 20 0 0 0 0 0\n"
+                                            "1 2 6 -179 0 0 30 0 0 0 0 0\n";
+
+// A two-segment HTR text in the given units, scale and rotation units.
+inline std::string HtrText(const std::string& units, const std::string& scale, const std::string& rotation,
+                           int numFrames = 2, const std::string& hierarchy = "Hips GLOBAL\nChest Hips\n") {
+  std::string text =
+      "# comment\n[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\n"
+      "NumSegments 2 NumFrames " +
+      std::to_string(numFrames) +
+      "\nDataFrameRate 30\n"
+      "EulerRotationOrder XYZ\nCalibrationUnits " +
+      units + "\nRotationUnits " + rotation + "\nGlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor " + scale +
+      "\n"
+      "[SegmentNames&Hierarchy]\n" +
+      hierarchy + "[BasePosition]\nHips 10 20 30 0 0 0 4\nChest 0 8 0 0.5 0 0 6\n";
+  for (const char* segment : {"[Chest]", "[Hips]"}) {
+    text += std::string(segment) + "\n";
+    for (int f = 1; f <= numFrames; ++f)
+      text += std::to_string(f) + " 2 4 6 0.25 0 0 1\n";
+  }
+  return text + "[EndOfFile]\n";
+}
+
+// Type 4 in MM at 100 fps starting at 1 s: a name with a blank, an "Unnamed"
+// marker, a gap in the first marker and a last frame one marker short.
+inline const char* const kMotionTrcSample =
+    "PathFileType\t4\t(X/Y/Z)\tsample.trc\n"
+    "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\n"
+    "100.00\t100.00\t3\t3\tMM\t100.00\t101\t3\n"
+    "Frame#\tTime\tLeft Hip\t\t\tRFWT\t\t\tUnnamed5\t\t\t\n"
+    "\t\tX1\tY1\tZ1\tX2\tY2\tZ2\tX3\tY3\tZ3\n"
+    "\n"
+    "1\t0.000\t10.0\t20.0\t30.0\t1\t2\t3\t4\t5\t6\n"
+    "2\t0.010\t\t\t\t1\t2\t3\t4\t5\t6\n"
+    "3\t0.020\t11.0\t21.0\t31.0\t1\t2\t3\n";
+
+// Type 4 in MM: a name with a blank, an unnamed marker, a gap in LHIP at frame 2.
+inline const char* const kMarkerTrc =
+    "PathFileType\t4\t(X/Y/Z)\tsample.trc\n"
+    "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\n"
+    "30.00\t30.00\t3\t3\tMM\t30.00\t1\t3\n"
+    "Frame#\tTime\tLHIP\t\t\tLeft Hip\t\t\tUnnamed\t\t\t\n"
+    "\t\tX1\tY1\tZ1\tX2\tY2\tZ2\tX3\tY3\tZ3\n"
+    "\n"
+    "1\t0.000\t10.0\t20.0\t30.0\t1\t2\t3\t4\t5\t6\n"
+    "2\t0.033\t\t\t\t1\t2\t3\t4\t5\t6\n"
+    "3\t0.067\t11.0\t21.0\t31.0\t1\t2\t3\t4\t5\t6\n";
+
 class MotionTempFile {
 public:
   explicit MotionTempFile(const std::string& text, const char* suffix = ".txt") {
