@@ -15,6 +15,14 @@
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
 #include "interchange/fbx/KFbxNameClashStrategy.h"
+#include "interchange/fbx/KFbxSceneLayerConversions.h"
+#include "interchange/animation/KFbxMaterialConverter.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/geometry/KFbxLayerCurveCopyHook.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxShape.h"
+#include "interchange/geometry/KFbxPatch.h"
 #include "interchange/io/KFbxFbxReaderProbe.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
@@ -407,6 +415,10 @@ void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
       removeNode(switchers[i], true);
     cameras->SetCameraSwitcher(static_cast<KFbxCameraSwitcher*>(kept->GetNodeAttribute()));
   }
+  // 3: material elements in index mode, then every texture element, resolve
+  // against the first node's materials and textures.
+  KFbxBuildMaterialLayersFromNodes(scene, true);
+  KFbxBuildTextureLayersFromNodes(scene);
   // 4: old skeletons under a parent that is not a skeleton inherit "RSrs".
   for (KFbxNode* node : oldVersionNodes) {
     KFbxNodeAttribute* attribute = node->GetNodeAttribute();
@@ -417,10 +429,60 @@ void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
     int inherit = 0;
     if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
   }
+  // 5: switcher index values name the scene's cameras.
+  LegacyFields().RemapSwitcherIndices(scene);
+  // 6: trimmed surfaces, subdivision levels and blend-shape percentages.
+  KFbxRebuildTrimRegions(scene);
+  ConnectBlendShapeDeformPercent(scene);
+  const KFbxClassHandle subdivClass = KFbxSubdiv::ClassId();
+  for (int i = 0, count = scene->GetSrcObjectCount(&subdivClass); i < count; ++i) {
+    auto* subdiv = static_cast<KFbxSubdiv*>(scene->GetSrcObject(&subdivClass, i));
+    KFbxNode* node = subdiv->GetNode(0);
+    if (!node || node->GetNodeAttributeCount() < 2) continue;
+    auto* base = dynamic_cast<KFbxMesh*>(node->GetNodeAttributeByIndex(1));
+    if (base) subdiv->SetBaseMesh(base);
+    const int attributes = node->GetNodeAttributeCount();
+    if (attributes > 2)
+      if (auto* finest = dynamic_cast<KFbxMesh*>(node->GetNodeAttributeByIndex(attributes - 1)))
+        subdiv->SetFinestMesh(finest);
+  }
+  // 7: layer textures move onto the materials' channels.
+  KFbxMaterialConverter converter(manager);
+  converter.AssignTexturesToMaterials(scene);
+  // 8: layered texture alphas from their textures.
+  LegacyFields().FixLayeredTextureAlpha(scene);
   // 9: names encoded by the writer are decoded.
   KFbxNameClashStrategy names;
   names.DecodeScene(scene);
-  KFbxRebuildTrimRegions(scene);
+}
+
+// A property named like a channel's first target shape (on the geometry,
+// else on its node) gives the channel its "DeformPercent" and, in the first
+// layer of the first stack, its curve.
+void KFbx6ReaderImpl::ConnectBlendShapeDeformPercent(KFbxScene* scene) {
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+  KFbxObject* stack = scene->GetSrcObject(&stackClass, 0);
+  KFbxObject* layer = stack ? stack->GetSrcObject(&layerClass, 0) : nullptr;
+  const KFbxClassHandle geometryClass = KFbxGeometry::ClassId();
+  for (int g = 0, geometries = scene->GetSrcObjectCount(&geometryClass); g < geometries; ++g) {
+    auto* geometry = static_cast<KFbxGeometry*>(scene->GetSrcObject(&geometryClass, g));
+    for (int b = 0; b < geometry->GetDeformerCount(2); ++b) {
+      auto* blendShape = static_cast<KFbxBlendShape*>(geometry->GetDeformer(b, 2));
+      for (int c = 0; blendShape && c < blendShape->GetChannelCount(); ++c) {
+        KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
+        KFbxShape* shape = channel ? channel->GetTargetShape(0) : nullptr;
+        if (!shape) continue;
+        KFbxProperty named = geometry->FindPropertyByName(shape->GetName());
+        if (!named.IsValid())
+          if (KFbxNode* node = geometry->GetNode(0)) named = node->FindPropertyByName(shape->GetName());
+        if (!named.IsValid()) continue;
+        double value = 0.0;
+        if (named.GetValue(&value, eKFbxNumber)) channel->DeformPercent.SetValue(&value, eKFbxNumber);
+        if (layer) KFbxCopyLayerCurve(layer, named, channel->DeformPercent);
+      }
+    }
+  }
 }
 
 // ---- Reader ------------------------------------------------------------------------------

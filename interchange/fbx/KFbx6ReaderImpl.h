@@ -2,6 +2,7 @@
 // Private state and block readers of KFbx6Reader, shared by its source files
 // (KFbx6Reader*.cpp).
 
+#include "interchange/base/animation/KFCurveAnimationDefaults.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/memory/KPtrArray.h"
 #include "interchange/base/objects/KFbxClassHandle.h"
@@ -25,7 +26,12 @@ class KFbxFieldFile;
 class KFbxGlobalSettings;
 class KFbxGeometry;
 class KFbxImporter;
+class KFbxAnimCurve;
+class KFbxAnimCurveNode;
 class KFbxAnimLayer;
+class KFbxAnimStack;
+class KFbxTimeWarpSet;
+class KFCurveNode;
 class KFbxProperty;
 class KFbxIOSettings;
 class KFbxKitManager;
@@ -129,6 +135,7 @@ struct KFbx6ReaderImpl {
 
   // ---- Scene fix-ups (KFbx6Reader.cpp) -------------------------------------
   void FixScene(KFbxScene* scene);
+  void ConnectBlendShapeDeformPercent(KFbxScene* scene);
 
   // ---- Models, attributes, geometry, materials (KFbx6ReaderModels.cpp) -----
   bool ReadModel(KFbxNode* node, const KString& subType, KFbxDocument* document);
@@ -146,9 +153,36 @@ struct KFbx6ReaderImpl {
   // ---- Takes (KFbx6ReaderTakes.cpp) ----------------------------------------
   bool ReadTakes(KFbxDocument* document);
   bool ReadTake(KFbxDocument* document, KFbxTakeEntry& entry);
-  void ReadTakeObjects(KFbxAnimLayer* layer);
-  void ReadChannels(KFbxObject* object, KFbxAnimLayer* layer, int level);
-  void ReadPropertyAnimation(KFbxProperty& property, KFbxAnimLayer* layer);
+  // Offset kind 1 shifts by offset; any other moves the nodes' animation to
+  // start at offset. The stack's local span moves with it.
+  bool ApplyTakeOffset(KFbxDocument* document, KFbxAnimStack* stack, int kind, KTime offset);
+  // One take's content on the current file: layer names, time warps,
+  // thumbnail and the animated objects' channels.
+  void ReadTakeObjects(KFbxScene* scene, KFbxAnimStack* stack, KFbxTakeEntry& entry);
+  void ReadTakeLayerNames(KFbxTakeEntry& entry);
+  // "TimeWarps": each warp becomes a curve of the scene's set for the take
+  // and a legacy node of warpTable, installed as the current set until
+  // EndTimeWarps (which also lets the nodes go).
+  void ReadTimeWarps(KFbxScene* scene, const KString& takeName);
+  void AddTimeWarp(KFbxScene* scene, KFbxTimeWarpSet* set, int number, KFCurveNode* node);
+  void EndTimeWarps();
+  KFbxAnimCurve* TimeWarpCurve(const KFCurveNode* warp) const;
+  // A take block's object: "Camera Switcher" is the scene switcher's node.
+  KFbxObject* FindTakeObject(const char* type, const KString& fullName) const;
+  void ReadChannels(KFbxObject* object, KFbxAnimStack* stack, int level);
+  // The stack's layer of that position; missing ones are created "LayerN".
+  KFbxAnimLayer* TakeLayer(KFbxAnimStack* stack, int number);
+  // A channel block into the property's curve nodes: the base in layer 0,
+  // each later legacy layer in the stack's layer of its number; with
+  // mergeLayers the layers and time warp are baked into the base instead.
+  void ReadPropertyAnimation(KFbxProperty& property, KFbxAnimStack* stack);
+  void TransferCurves(KFCurveNode* legacy, int channels, KFbxAnimCurveNode* node);
+  bool MergeCurveNode(KFCurveNode* view, KFbxAnimCurveNode* node);
+  KFCurveTimeWarpSet warpTable;
+  std::vector<std::pair<KFCurveNode*, KFbxAnimCurve*>> warpNodes;
+  KFCurveTimeWarpSet* previousWarps = nullptr;
+  bool warpsInstalled = false;
+  bool mergeLayers = false;
 
   // The attribute, layer-entry and media readers shared with the FBX 7
   // reader, working on this reader's file.

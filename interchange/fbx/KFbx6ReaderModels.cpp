@@ -315,6 +315,13 @@ bool KFbx6ReaderImpl::ReadMesh(KFbxMesh* mesh) {
                                           " polygon(s) naming a control point outside the mesh dropped\n";
     }
   }
+  if (in.SelectField("Edges")) {
+    const std::vector<int32_t> values = ReadFbx6Ints(in);
+    in.LeaveField();
+    mesh->ResizeEdges(int(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+      mesh->SetEdgeCorner(int(i), values[i]);
+  }
   ReadLayerElements(mesh);
   ReadGeometryRigging(mesh);
   return true;

@@ -11,10 +11,12 @@
 #include "interchange/fbx/KFbx6Reader.h"
 #include "interchange/fbx/KFbx6ReaderImpl.h"
 #include "interchange/fbx/KFbx7Reader.h"
+#include "interchange/fbx/KFbx7ReaderImpl.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/KFbxCharacter.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
+#include "interchange/scene/KFbxLayeredTexture.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxNodeAttribute.h"
 #include "interchange/scene/KFbxScene.h"
@@ -274,7 +276,9 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
         ReadVideo(object);
       } else {
         ReadObjectProperties(object);
-        if (object->Is(KFbxMesh::ClassId()))
+        if (object->Is(KFbxLayeredTexture::ClassId()))
+          LegacyFields().ReadLayeredTexture(static_cast<KFbxLayeredTexture*>(object));
+        else if (object->Is(KFbxMesh::ClassId()))
           ReadMesh(static_cast<KFbxMesh*>(object));
         else if (object->Is(KFbxGeometryBase::ClassId()))
           ReadSurfaceObject6(object);

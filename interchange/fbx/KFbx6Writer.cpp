@@ -1,5 +1,7 @@
 #include "interchange/fbx/KFbx6Writer.h"
 
+#include "interchange/animation/KFbxMaterialConverter.h"
+
 #include "interchange/base/animation/KFCurveAnimationDefaults.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/files/KFbxPath.h"
@@ -156,7 +158,10 @@ bool KFbx6Writer::PrepareScene(KFbxDocument* document) {
   KFbxScene* scene = Fbx6SceneOf(document);
   if (!scene || !mImpl) return true;
   KFbxSceneLayerConversionsInitialize();
+  mImpl->shapeAnimation.Move(scene);
   mImpl->preparation.Prepare(scene, GetFileVersion());
+  // The older version tags keep textures in the geometry layers.
+  if (ParseVersionTag(GetFileVersion()) != 0) KFbxMaterialConverter(GetManager()).AssignTexturesToLayers(scene);
   return true;
 }
 
@@ -164,6 +169,7 @@ bool KFbx6Writer::FinishScene(KFbxDocument* document) {
   KFbxScene* scene = Fbx6SceneOf(document);
   if (!scene || !mImpl) return true;
   mImpl->preparation.Restore(scene);
+  mImpl->shapeAnimation.Restore();
   return true;
 }
 

@@ -5,12 +5,17 @@
 // in their 6.1 form (plain value lists, node names).
 
 #include "interchange/base/documents/KFbxBindingOperator.h"
+#include "interchange/base/documents/KFbxCollection.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/documents/KFbxImplementation.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/fbx/KFbx6WriterImpl.h"
+#include "interchange/geometry/KFbxContainer.h"
 #include "interchange/geometry/KFbxGeometryWeightedMap.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/KFbxCache.h"
 #include "interchange/scene/KFbxCachedEffect.h"
 #include "interchange/scene/KFbxCharacter.h"
@@ -126,6 +131,8 @@ void KFbx6WriterImpl::WriteBindings(KFbxDocument* from, bool withCaches) {
       }
       BeginVersioned6(object, typeName, object->GetClassId().GetFbxSubTypeName(), 100);
       shared.WriteBindingEntries(static_cast<KFbxBindingTableBase*>(object));
+      // A description file that cannot be read leaves its "Content" empty; the write goes on.
+      if (object->Is(KFbxBindingTable::ClassId())) WriteBindingTableFiles(static_cast<KFbxBindingTable*>(object));
       EndObject6();
     };
   };
@@ -146,6 +153,61 @@ void KFbx6WriterImpl::WriteConstraints6(KFbxScene* written) {
     if (constraint->Is(KFbxCharacter::ClassId()))
       shared.WriteCharacterBody(static_cast<KFbxCharacter*>(constraint), written, true);
     shared.WriteParentOffsets6(constraint);
+    EndObject6();
+  });
+}
+
+bool KFbx6WriterImpl::IsSkippedForEmbedding(const KFbxProperty& property) const {
+  KFbxIOSettings* settings = writer->GetIOSettings();
+  const KFbxProperty list =
+      settings ? settings->FindOption("Export|AdvOptGrp|Fbx|Embedded_Skipped_Properties") : KFbxProperty();
+  if (!list.IsValid()) return false;
+  const KString name = property.GetHierarchicalName();
+  for (KFbxProperty item = list.GetChild(); item.IsValid(); item = item.GetSibling())
+    if (item.GetString() == name) return true;
+  return false;
+}
+
+bool KFbx6WriterImpl::WriteBindingTableFiles(KFbxBindingTable* table) {
+  if (!Embedding() || IsSkippedForEmbedding(table->DescRelativeURL) || IsSkippedForEmbedding(table->DescAbsoluteURL))
+    return true;
+  KFbxFieldFile& out = *file;
+  KString references = table->DescAbsoluteURL.GetString();
+  if (references.CountTokens("|") == 0) references = table->DescRelativeURL.GetString();
+  out.WriteIntField("Version", 100);
+  bool result = true;
+  for (int i = 0; i < references.CountTokens("|"); ++i) {
+    out.BeginField("File");
+    out.BeginBlock();
+    const KString reference = KFbxCleanPath(references.GetToken(i, "|").Text());
+    KString path;
+    if (KFbxResolveXRef(manager, reference.Text(), table->GetDocument(), path)) {
+      out.WriteKStringField("Filename", path);
+      out.WriteKStringField("RelativeFilename", out.GetRelativePath(path.Text()));
+      out.BeginField("Content");
+      result = out.WriteFileContent(path.Text(), path.Text()) && result;
+      out.EndField();
+    }
+    out.EndBlock();
+    out.EndField();
+  }
+  return result;
+}
+
+void KFbx6WriterImpl::WriteCollections(KFbxDocument* from) {
+  // Derived classes (selection sets among them) have writers of their own.
+  const KFbxClassHandle collectionClass = KFbxCollection::ClassId();
+  WriteSourcesOfClass(from, collectionClass, false, [this, &collectionClass](KFbxObject* object) {
+    if (object->GetClassId() != collectionClass) return;
+    BeginVersioned6(object, "Collection", object->GetClassId().GetFbxSubTypeName(), 100);
+    EndObject6();
+  });
+}
+
+void KFbx6WriterImpl::WriteContainers(KFbxDocument* from) {
+  WriteSourcesOfClass(from, KFbxContainer::ClassId(), false, [this](KFbxObject* object) {
+    BeginVersioned6(object, "Container", object->GetClassId().GetFbxSubTypeName(), 100);
+    if (Embedding()) shared.WriteContainerContent(static_cast<KFbxContainer*>(object));
     EndObject6();
   });
 }

@@ -8,6 +8,7 @@
 #include "interchange/fbx/KFbx6Writer.h"
 #include "interchange/fbx/KFbx7WriterImpl.h"
 #include "interchange/fbx/KFbxDefinitionTable.h"
+#include "interchange/fbx/KFbxWriterShapeAnimation.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class KFbxAnimLayer;
+class KFbxBindingTable;
 class KFbxAnimStack;
 class KFbxDocumentInfo;
 class KFbxGeometryBase;
@@ -132,6 +134,15 @@ struct KFbx6WriterImpl {
   // Skins, then clusters, then vertex-cache deformers.
   void WriteDeformers(KFbxScene* written);
   // Caches (withCaches, unflagged ones), implementations, binding tables, operators.
+  // "Container" objects, their files embedded in binary files with EMBEDDED.
+  void WriteContainers(KFbxDocument* from);
+  // Objects of exactly the class KFbxCollection, as "Collection" (documents that are no scene).
+  void WriteCollections(KFbxDocument* from);
+  // Binary files with EMBEDDED: a second "Version" and one "File" block per
+  // description file reference; false when a file could not be embedded.
+  bool WriteBindingTableFiles(KFbxBindingTable* table);
+  // The property's hierarchical name is listed in Embedded_Skipped_Properties.
+  bool IsSkippedForEmbedding(const KFbxProperty& property) const;
   void WriteBindings(KFbxDocument* document, bool withCaches);
   // The constraints the options allow, characters with their link blocks.
   void WriteConstraints6(KFbxScene* written);
@@ -149,6 +160,8 @@ struct KFbx6WriterImpl {
   int32_t fileFormat = KFbx6Writer::eBINARY;
   KFbx6DocumentFlattening flattening;
   KFbx6ScenePreparation preparation;
+  // Blend-shape animation on the geometry for the write.
+  KFbxWriterShapeAnimation shapeAnimation;
   std::vector<std::pair<const KFbxObject*, KString>> references;
   bool templates = false;
   bool allPropertyTypes = false;

@@ -2,7 +2,6 @@
 // body and layer elements as plain values, materials, textures and videos.
 
 #include "interchange/base/files/KFbxPath.h"
-#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxDataType.h"
@@ -453,8 +452,7 @@ void KFbx6WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
     for (int c = KFbx6Element::kFirstChannel; c <= KFbx6Element::kLastChannel; ++c)
       WriteLayerElementUV(geometry, c);
     WriteLayerElements(geometry, KFbx6Element::eSmoothing);
-    // User data: the per-array data types of user data are not kept by this
-    // kit's layer element, so no user data element is written.
+    shared.WriteLayerElementUserData(geometry, true);
     WriteLayerElements(geometry, KFbx6Element::eVisibility);
     WriteLayerElements(geometry, KFbx6Element::eEdgeCrease);
     WriteLayerElements(geometry, KFbx6Element::eVertexCrease);
@@ -647,9 +645,7 @@ void KFbx6WriterImpl::WriteVideo(KFbxVideo* video) {
     if (embed) {
       const KString alternative = relative.IsEmpty() ? KString() : KString(out.GetPathInFileFolder(relative.Text()));
       if (!KFbxFileExists(absolute.Text()) && !KFbxFileExists(alternative.Text())) {
-        if (manager)
-          if (KFbxNoticeLog* notices = manager->GetUserNotification())
-            notices->AddNotice(eKFbxNoticeEmbedMedia, absolute.Text());
+        writer->NoticeMissingMedia(absolute.Text());
         written = false;
       } else {
         out.BeginField("Content");

@@ -567,13 +567,14 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     if (models) writeSeparateAttributes();
     if (models && !cancelled) WriteGeometryWeightedMaps(from);
     if (!cancelled) WriteGenericNodes(scene);
-    // Containers come with their writer.
+    if (!cancelled) WriteContainers(from);
     writeInfoAndShading();
     if (!cancelled) WriteCharacterObjects6(scene);
     if (!cancelled) WriteConstraints6(scene);
     if (!cancelled) WriteGlobalSettings(scene);
   } else {
     writeInfoAndShading();
+    if (!cancelled) WriteCollections(from);
     for (KFbxObject* object : ObjectsByDepth(from, KFbxThumbnail::ClassId())) {
       auto* thumbnail = static_cast<KFbxThumbnail*>(object);
       if (cancelled || thumbnail->GetSize() == KFbxThumbnail::eNotSet) continue;

@@ -113,6 +113,7 @@ bool KFbx7ReaderImpl::ReadMesh(KFbxMesh* mesh) {
   ReadMeshSmoothness(mesh);
   ReadMeshVertices(mesh);
   ReadPolygonVertexIndex(mesh);
+  ReadMeshEdges(mesh);
   ReadLayers(mesh);
   ReadGeometryLinks(mesh);
   ReadGeometryShapes(mesh);
@@ -159,6 +160,22 @@ bool KFbx7ReaderImpl::ReadMeshVertices(KFbxMesh* mesh) {
     point[1] = v[1];
     point[2] = v[2];
     mesh->PutControlPoint(point, i);
+  }
+  in.LeaveField();
+  return true;
+}
+
+// Edge values are corners, kept as read: the post-read steps and the
+// writers check them against the polygons.
+bool KFbx7ReaderImpl::ReadMeshEdges(KFbxMesh* mesh) {
+  KFbxFieldFile& in = *file;
+  if (!in.SelectField("Edges")) return true;
+  int count = 0;
+  const int32_t* values = in.ReadIntArray(count);
+  if (values && count > 0) {
+    mesh->ResizeEdges(count);
+    for (int i = 0; i < count; ++i)
+      mesh->SetEdgeCorner(i, values[i]);
   }
   in.LeaveField();
   return true;

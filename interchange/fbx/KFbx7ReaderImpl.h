@@ -215,6 +215,7 @@ struct KFbx7ReaderImpl {
   bool ReadMeshSmoothness(KFbxMesh* mesh);
   bool ReadMeshVertices(KFbxMesh* mesh);
   bool ReadPolygonVertexIndex(KFbxMesh* mesh);
+  bool ReadMeshEdges(KFbxMesh* mesh);
   // All element lists of the current block, then the "Layer" fields.
   bool ReadLayers(KFbxLayerContainer* geometry);
   // Every field of that element type (channels: texture or UV elements), in

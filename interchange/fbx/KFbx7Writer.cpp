@@ -219,8 +219,8 @@ bool KFbx7Writer::PrepareScene(KFbxDocument* document) {
   scene->ConnectMaterialsToNodes();
   scene->ConnectTexturesToNodes();
   if (GetFileVersion() != "FBX201100") return true;
-  // Shape animation lives on blend-shape channels, which a 7100 file cannot
-  // hold; with no blend-shape classes in this kit there is none to move.
+  // A 7100 file holds no blend-shape channels: their animation goes on the geometry.
+  if (mImpl) mImpl->shapeAnimation.Move(scene);
   SetFlagOnHiddenClasses(scene, true);
   return true;
 }
@@ -229,6 +229,7 @@ bool KFbx7Writer::FinishScene(KFbxDocument* document) {
   KFbxScene* scene = AsScene(document);
   if (!scene || GetFileVersion() != "FBX201100") return true;
   SetFlagOnHiddenClasses(scene, false);
+  if (mImpl) mImpl->shapeAnimation.Restore();
   return true;
 }
 

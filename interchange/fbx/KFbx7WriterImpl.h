@@ -6,6 +6,7 @@
 #include "interchange/base/strings/KString.h"
 #include "interchange/fbx/KFbx7Writer.h"
 #include "interchange/fbx/KFbxDefinitionTable.h"
+#include "interchange/fbx/KFbxWriterShapeAnimation.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@ class KFbxMesh;
 class KFbxThumbnail;
 class KFbxVector4;
 class KFbxAffineMat44;
+class KFbxContainer;
 class KFbxCriteria;
 class KFbxPluginItem;
 class KFbxLayerContainer;
@@ -156,7 +158,8 @@ struct KFbx7WriterImpl {
                                 const char* indexName);
   void WriteLayerElementsOfType(KFbxLayerContainer* geometry, int type);
   void WriteLayerElementUV(KFbxLayerContainer* geometry, int channel);
-  void WriteLayerElementUserData(KFbxLayerContainer* geometry);
+  // plain: the 6.1 form (plain values, "UserData" and "UserDataIndex" always written).
+  void WriteLayerElementUserData(KFbxLayerContainer* geometry, bool plain = false);
   // False without a node for the geometry (nothing written).
   bool WriteLayerElementTexture(KFbxLayerContainer* geometry, int channel);
   // The texture's position among the node's textures, -1 when not connected.
@@ -181,6 +184,11 @@ struct KFbx7WriterImpl {
   // The field with the bytes of absolute, else of relative in the output's
   // folder; false (no field; a user notice) when neither exists.
   bool EmbedFileField(const char* field, const KString& absolute, const KString& relative);
+  // A container's template file, then the files of its template's list, one
+  // "Content" field each; false when a file could not be embedded.
+  bool WriteContainerContent(KFbxContainer* container);
+  // "Container": "Version" 100, property block, the files with EMBEDDED.
+  void WriteContainerObject(KFbxObject* object);
   void WriteTakesSection(KFbxDocument* document);
 
   // ---- Deformers, poses, shapes, weighted maps, bindings, selections
@@ -281,6 +289,8 @@ struct KFbx7WriterImpl {
   int32_t fileFormat = KFbx7Writer::eBINARY;
   KFbxDocument* externals = nullptr;
   KFbxDefinitionTable definitions;
+  // 7.1 files: blend-shape animation on the geometry for the write.
+  KFbxWriterShapeAnimation shapeAnimation;
   KFbxScene* scene = nullptr;
   KFbxDocument* document = nullptr;
   KFbxProgress* progress = nullptr;

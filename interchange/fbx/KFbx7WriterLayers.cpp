@@ -1,6 +1,7 @@
 // The geometry layer section: one block per layer element, numbered per type,
 // then one "Layer" record per non-empty layer; and the line body.
 
+#include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/fbx/KFbx7WriterImpl.h"
 #include "interchange/fbx/KFbxFieldVocabulary.h"
 #include "interchange/geometry/KFbxGeometry.h"
@@ -15,6 +16,7 @@
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxTexture.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -48,6 +50,35 @@ void LayerArrayValues(KFbxFieldFile& out, KFbxLayerElementArray& array, char kin
     out.WriteFloatArray(count, static_cast<const float*>(buffer), 1, stride);
   else
     out.WriteDoubleArray(count, static_cast<const double*>(buffer), valuesPerRow, stride);
+  array.ReturnBuffer(buffer, type);
+}
+
+// The array's items as plain values (6.1 form), one by one.
+void LayerArrayPlainValues(KFbxFieldFile& out, KFbxLayerElementArray& array, char kind) {
+  const int count = array.GetCount();
+  const int type = array.GetType();
+  void* buffer = count > 0 ? array.AcquireBuffer(KFbxLayerElementArray::eReadLock, type) : nullptr;
+  if (!buffer) return;
+  const int stride = array.GetBufferElementSize();
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* item = bytes + size_t(i) * size_t(stride);
+    if (kind == 'b') {
+      out.WriteBool(*item != 0);
+    } else if (kind == 'i') {
+      int32_t value;
+      std::memcpy(&value, item, sizeof value);
+      out.WriteInt(value);
+    } else if (kind == 'f') {
+      float value;
+      std::memcpy(&value, item, sizeof value);
+      out.WriteFloat(value);
+    } else {
+      double value;
+      std::memcpy(&value, item, sizeof value);
+      out.WriteDouble(value);
+    }
+  }
   array.ReturnBuffer(buffer, type);
 }
 
@@ -225,7 +256,7 @@ bool KFbx7WriterImpl::WriteLayerElementTexture(KFbxLayerContainer* geometry, int
   return true;
 }
 
-void KFbx7WriterImpl::WriteLayerElementUserData(KFbxLayerContainer* geometry) {
+void KFbx7WriterImpl::WriteLayerElementUserData(KFbxLayerContainer* geometry, bool plain) {
   KFbxFieldFile& out = *file;
   const int count = geometry->GetLayerCount(KLayerEl::eUserData);
   for (int i = 0; i < count; ++i) {
@@ -238,19 +269,34 @@ void KFbx7WriterImpl::WriteLayerElementUserData(KFbxLayerContainer* geometry) {
     for (int c = 0, columns = userData ? userData->GetColumnCount() : 0; c < columns; ++c) {
       out.BeginField("UserDataArray");
       out.BeginBlock();
-      out.WriteStringField("UserDataName", userData->GetColumnName(c));
       out.WriteStringField("UserDataType", userData->GetColumnType(c).GetName());
-      if (KFbxLayerElementArray* values = userData->GetColumn(c)) {
-        static const char kKinds[] = {'b', 'i', 'f', 'd'};  // value types 9 to 12
+      out.WriteStringField("UserDataName", userData->GetColumnName(c));
+      // Values of the types bool, int, float and double (codes 9 to 12) only.
+      KFbxLayerElementArray* values = userData->GetColumn(c);
+      const int type = values ? values->GetType() : 0;
+      const bool known = type >= eKFbxBool && type <= eKFbxNumber;
+      static const char kKinds[] = {'b', 'i', 'f', 'd'};
+      if (plain) {
         out.BeginField("UserData");
-        LayerArrayValues(out, *values, kKinds[values->GetType() - 9], 1);
+        if (known) LayerArrayPlainValues(out, *values, kKinds[type - eKFbxBool]);
+        out.EndField();
+      } else if (known && values->GetCount() > 0) {
+        out.BeginField("UserData");
+        LayerArrayValues(out, *values, kKinds[type - eKFbxBool], 1);
         out.EndField();
       }
       out.EndBlock();
       out.EndField();
     }
-    if (element->HasArrays() && element->GetReferenceMode() == KLayerEl::eIndexToDirect)
-      LayerArrayField(out, "UserDataIndex", element->GetIndexArray(), 'i');
+    if (element->HasArrays() && element->GetReferenceMode() == KLayerEl::eIndexToDirect) {
+      if (plain) {
+        out.BeginField("UserDataIndex");
+        LayerArrayPlainValues(out, element->GetIndexArray(), 'i');
+        out.EndField();
+      } else {
+        LayerArrayField(out, "UserDataIndex", element->GetIndexArray(), 'i');
+      }
+    }
     EndLayerElement();
   }
 }

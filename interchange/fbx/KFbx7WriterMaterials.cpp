@@ -3,12 +3,13 @@
 
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/base/time/KTimeInterval.h"
 #include "interchange/fbx/KFbx7WriterImpl.h"
+#include "interchange/geometry/KFbxContainer.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/KFbxGenericNode.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
 #include "interchange/scene/KFbxLayeredTexture.h"
 #include "interchange/scene/KFbxScene.h"
@@ -247,9 +248,7 @@ bool KFbx7WriterImpl::EmbedFileField(const char* field, const KString& absolute,
   KFbxFieldFile& out = *file;
   const KString alternative = relative.IsEmpty() ? KString() : KString(out.GetPathInFileFolder(relative.Text()));
   if (!KFbxFileExists(absolute.Text()) && !KFbxFileExists(alternative.Text())) {
-    if (KFbxKitManager* manager = writer->GetManager())
-      if (KFbxNoticeLog* notices = manager->GetUserNotification())
-        notices->AddNotice(eKFbxNoticeEmbedMedia, absolute.Text());
+    writer->NoticeMissingMedia(absolute.Text());
     return false;
   }
   out.BeginField(field);
@@ -322,4 +321,30 @@ void KFbx7WriterImpl::WriteTakesSection(KFbxDocument* from) {
   }
   out.EndBlock();
   out.EndField();
+}
+
+// ---- Containers -----------------------------------------------------------------------------
+
+bool KFbx7WriterImpl::WriteContainerContent(KFbxContainer* container) {
+  KFbxContainerTemplate* containerTemplate = container->GetTemplate();
+  if (!containerTemplate) return true;
+  KFbxFieldFile& out = *file;
+  bool result = true;
+  auto embed = [&](const KString& path) {
+    out.BeginField("Content");
+    result = out.WriteFileContent(path.Text(), path.Text()) && result;
+    out.EndField();
+  };
+  // A container without a template file has nothing to carry.
+  const KString path = containerTemplate->containerTemplatePath.GetString();
+  if (!path.IsEmpty()) embed(path);
+  for (int i = 0; i < containerTemplate->GetExtensionCount(); ++i)
+    embed(KString(containerTemplate->GetExtension(i)));
+  return result;
+}
+
+void KFbx7WriterImpl::WriteContainerObject(KFbxObject* object) {
+  BeginVersionedObject(object, "Container", object->GetClassId().GetFbxSubTypeName(), 100);
+  if (BoolOption("EMBEDDED", false)) WriteContainerContent(static_cast<KFbxContainer*>(object));
+  EndObject();
 }

@@ -8,6 +8,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/plugins/KFbxPluginHolder.h"
 #include "interchange/fbx/KFbx7WriterImpl.h"
+#include "interchange/geometry/KFbxContainer.h"
 #include "interchange/fbx/KFbxFieldVocabulary.h"
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxLine.h"
@@ -98,13 +99,13 @@ bool KFbx7WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     if (models && !cancelled) WriteGeometryWeightedMaps(from);
     if (!cancelled && scene->GetRootNode()) WriteModels(from);
     WriteRiggingObjects(from);
-    // Containers come with their writer.
     if (!cancelled) WriteObjectsOfClass(from, KFbxSurfaceMaterial::ClassId(), &KFbx7WriterImpl::WriteMaterial);
     WriteDeformerObjects(from);
     if (!cancelled) WriteVideos(from);
     if (!cancelled) WriteObjectsOfClass(from, KFbxTexture::ClassId(), &KFbx7WriterImpl::WriteTextureObject);
     WriteBindingObjects(from, true);
     if (!cancelled) WriteCharacterObjects(scene);
+    if (!cancelled) WriteObjectsOfClass(from, KFbxContainer::ClassId(), &KFbx7WriterImpl::WriteContainerObject);
     WriteSelectionObjects(from);
     if (!cancelled) WriteObjectsOfClass(from, KFbxReference::ClassId(), &KFbx7WriterImpl::WriteSceneReference);
     if (!cancelled) WriteConstraints(scene);

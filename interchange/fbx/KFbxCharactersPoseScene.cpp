@@ -73,7 +73,11 @@ bool KFbxWriteCharacterPoseScene(KFbxKitManager* manager, KFbxIOSettings* settin
   KFbxExporter* exporter = KFbxExporter::Create(manager, "");
   if (!exporter) return false;
   if (settings) exporter->SetIOSettings(settings);
+  // The nested scene is legacy content in the model layout.
+  const bool layout = file->IsModelLayout();
+  file->SetModelLayout(true);
   const bool written = exporter->WriteIntoFieldFile(pose->GetPrivateScene(), file);
+  file->SetModelLayout(layout);
   exporter->Delete();
   return written;
 }

@@ -10,7 +10,9 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/fbx/KFbx6ReaderImpl.h"
 #include "interchange/fbx/KFbx7Reader.h"
+#include "interchange/fbx/KFbx7ReaderImpl.h"
 #include "interchange/fbx/KFbxLegacyReaderImpl.h"
+#include "interchange/fbx/KFbxSceneLayerConversions.h"
 #include "interchange/fbx/KFbxNameClashStrategy.h"
 #include "interchange/io/KFbxFbxReaderProbe.h"
 #include "interchange/io/KFbxFieldFile.h"
@@ -227,6 +229,13 @@ bool KFbxLegacyReaderImpl::ReadScene(KFbxScene* target) {
       int inherit = 0;
       if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
     }
+    // Object layout: material and texture elements resolve against their
+    // first node's materials and textures.
+    if (!IsModelLayout()) {
+      KFbxBuildMaterialLayersFromNodes(scene, false);
+      KFbxBuildTextureLayersFromNodes(scene);
+    }
+    twin->LegacyFields().RemapSwitcherIndices(scene);
     KFbxNameClashStrategy names;
     names.DecodeScene(scene);
   }

@@ -36,6 +36,7 @@ class KFbxObject;
 class KFbxPose;
 class KFbxScene;
 class KFbxTakeEntry;
+class KFbxAnimStack;
 
 struct KFbxLegacyReaderImpl {
   KFbxLegacyReaderImpl(KFbxKitManager* manager, KFbxImporter* importer, KFbxLegacyReader* reader, KFbxError* error);
@@ -164,9 +165,13 @@ struct KFbxLegacyReaderImpl {
   // A character pose with the scene of its "PoseScene" block; removed again
   // when that cannot be read.
   void ReadCharacterPoseEntry(const KString& name);
-  // The channels of the take's objects (on the twin's file: the main or the take file).
-  void ReadTakeContent(KFbxAnimLayer* layer);
-  void ReadObjectCurves(KFbxObject* object, KFbxAnimLayer* layer);
+  // The take's time warps, thumbnail and objects' channels (on the twin's
+  // file: the main or the take file); false without the take's stack.
+  bool ReadTakeContent(KFbxTakeEntry& entry);
+  void ReadObjectCurves(KFbxObject* object, KFbxAnimStack* stack);
+  // The entry's offset (kind 1 as is, else from the take's first key) moves
+  // every curve of the take's stack and the local spans.
+  void ComputeTakeSpan(KFbxTakeEntry& entry);
 };
 
 // The text after the first "::" (the whole text when there is none).

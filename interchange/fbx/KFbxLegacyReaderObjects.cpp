@@ -1,7 +1,10 @@
 // The legacy reader's object layout ("Definitions", "Objects", "Connections"),
 // scene settings of both layouts, the camera switcher block, poses and takes.
 
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/filters/KFbxAnimCurveFilters.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/math/KFbxMat44.h"
@@ -21,6 +24,7 @@
 #include "interchange/scene/KFbxSceneCameraSettings.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
 #include "interchange/scene/KFbxTexture.h"
+#include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/scene/KFbxVideo.h"
 
 #include <algorithm>
@@ -408,29 +412,43 @@ bool KFbxLegacyReaderImpl::ReadTakes() {
   return result;
 }
 
-void KFbxLegacyReaderImpl::ReadTakeContent(KFbxAnimLayer* layer) {
+bool KFbxLegacyReaderImpl::ReadTakeContent(KFbxTakeEntry& entry) {
   KFbxFieldFile& in = *twin->file;
+  twin->ReadTimeWarps(scene, entry.mName);
+  if (KFbxThumbnail* thumbnail = twin->ReadThumbnail()) entry.SetThumbnail(thumbnail);
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+  auto* stack =
+      static_cast<KFbxAnimStack*>(scene->RootProperty().FindSourceObjectByName(&stackClass, entry.mName.Text()));
+  if (!stack || !stack->GetSrcObject(&layerClass, 0)) {
+    twin->EndTimeWarps();
+    return false;
+  }
+  if (KFbxThumbnail* thumbnail = entry.GetThumbnail()) stack->SetThumbnail(thumbnail);
+  twin->mergeLayers = twin->BoolOption("Merge_Layer_and_Timewarp", false);
   for (const char* type : {"Model", "GenericNode", "Texture", "Material", "Constraint"}) {
     while (in.SelectField(type)) {
       const KString fullName = in.GetRemainingValueCount() > 0 ? in.ReadString() : KString();
       KFbxObject* object = twin->FindMapped(fullName);
       if (object && std::strcmp(type, "Model") == 0 && !object->Is(KFbxNode::ClassId())) object = nullptr;
       if (object && in.EnterBlock()) {
-        ReadObjectCurves(object, layer);
+        ReadObjectCurves(object, stack);
         in.LeaveBlock();
       }
       in.LeaveField();
     }
   }
+  twin->EndTimeWarps();
+  return true;
 }
 
-void KFbxLegacyReaderImpl::ReadObjectCurves(KFbxObject* object, KFbxAnimLayer* layer) {
+void KFbxLegacyReaderImpl::ReadObjectCurves(KFbxObject* object, KFbxAnimStack* stack) {
   KFbxFieldFile& in = *twin->file;
   while (in.SelectField("Channel")) {
     const KString name = in.GetRemainingValueCount() > 0 ? in.ReadString() : KString();
     if (name == KString("Transform")) {
       if (in.EnterBlock()) {
-        ReadObjectCurves(object, layer);
+        ReadObjectCurves(object, stack);
         in.LeaveBlock();
       }
       in.LeaveField();
@@ -445,9 +463,37 @@ void KFbxLegacyReaderImpl::ReadObjectCurves(KFbxObject* object, KFbxAnimLayer* l
     if (!property.IsValid() && object->Is(KFbxNode::ClassId()))
       if (KFbxNodeAttribute* attribute = static_cast<KFbxNode*>(object)->GetNodeAttribute())
         property = attribute->FindPropertyByName(propertyName.Text());
-    if (property.IsValid()) twin->ReadPropertyAnimation(property, layer);
+    if (property.IsValid()) twin->ReadPropertyAnimation(property, stack);
     in.LeaveField();
   }
+}
+
+void KFbxLegacyReaderImpl::ComputeTakeSpan(KFbxTakeEntry& entry) {
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  auto* stack =
+      static_cast<KFbxAnimStack*>(scene->RootProperty().FindSourceObjectByName(&stackClass, entry.mName.Text()));
+  if (!stack) return;
+  KTime shift = entry.mTime;
+  if (entry.mInteger != 1) {
+    // The earliest key of the take's curves.
+    KPtrArray<KFbxAnimCurve*> curves;
+    KFbxAnimCurveNode::GetCurvesOfStack(stack, curves);
+    bool any = false;
+    KTime first;
+    for (int i = 0; i < curves.GetCount(); ++i) {
+      KFbxAnimCurve* curve = curves.GetAt(i);
+      if (!curve || curve->GetKeyCount() == 0) continue;
+      if (!any || curve->GetKeyTime(0) < first) first = curve->GetKeyTime(0);
+      any = true;
+    }
+    if (any) shift = entry.mTime - first;
+  }
+  if (shift == KTime(0)) return;
+  KFbxAnimCurveFilterTSS filter;
+  filter.SetShift(shift);
+  filter.Apply(stack);
+  entry.mLocalTime = KTimeInterval(entry.mLocalTime.GetStart() + shift, entry.mLocalTime.GetStop() + shift);
+  stack->SetLocalTimeSpan(entry.mLocalTime);
 }
 
 bool KFbxLegacyReaderImpl::ReadTake(KFbxTakeEntry& entry) {
@@ -468,11 +514,11 @@ bool KFbxLegacyReaderImpl::ReadTake(KFbxTakeEntry& entry) {
     if (!path.IsEmpty() && separate.Open(path.Text())) {
       KFbxFieldFile* own = twin->file;
       twin->file = &separate;
-      ReadTakeContent(layer);
+      read = ReadTakeContent(entry);
       twin->file = own;
       separate.Close();
     } else if (in.IsNewStyle()) {
-      ReadTakeContent(layer);
+      read = ReadTakeContent(entry);
     } else {
       const int code = separate.GetLastErrorCode();
       SetError(code == 0 || code == 3 ? code : int(KFbxReader::eUnidentifiedError),
@@ -480,7 +526,8 @@ bool KFbxLegacyReaderImpl::ReadTake(KFbxTakeEntry& entry) {
       read = false;
     }
   } else {
-    ReadTakeContent(layer);
+    read = ReadTakeContent(entry);
   }
+  if (read) ComputeTakeSpan(entry);
   return read;
 }

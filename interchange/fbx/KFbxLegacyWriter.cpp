@@ -230,6 +230,7 @@ bool KFbxLegacyWriter::OpenOutput(const char* fileName) {
     }
     KFbxIOSettings* settings = GetIOSettings();
     impl.file->SetStreamBufferSetting(settings ? settings->GetIntOption("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
+    impl.file->SetModelLayout(true);
   }
   KFbxFileHeaderRecord localHeader;
   KFbxFileHeaderRecord* header = impl.exporter ? impl.exporter->GetFileHeaderRecord() : &localHeader;
@@ -326,6 +327,7 @@ bool KFbxLegacyWriter::WriteContent(KFbxDocument* document, KFbxFieldFile* given
   }
   impl.scene = scene;
   KFbxNode* root = scene->GetRootNode();
+  impl.LegacyShapeNames(root, true);
   auto check = [&] {
     if (ok && impl.FileHasError()) {
       GetError().SetLastError(eLegacySectionFailed);
@@ -366,6 +368,7 @@ bool KFbxLegacyWriter::WriteContent(KFbxDocument* document, KFbxFieldFile* given
     impl.file->EndSection();
     impl.WriteSummarySection(scene, mediaCount);
   }
+  impl.EndLegacyShapeNames(root);
   impl.scene = nullptr;
   return ok;
 }

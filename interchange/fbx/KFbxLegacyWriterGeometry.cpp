@@ -38,9 +38,7 @@ KFbxVector4 LegacyPivotPoint(const KFbxAffineMat44& pivot, const KFbxVector4& po
 }
 
 KFbxVector4 LegacyPivotNormal(const KFbxAffineMat44& pivot, const KFbxVector4& normal) {
-  const KFbxVector4 moved = pivot.MultiplyVector(KFbxVector4(normal[0], normal[1], normal[2], 1.0));
-  const KFbxVector4 origin = pivot.MultiplyVector(KFbxVector4(0.0, 0.0, 0.0, 1.0));
-  return KFbxVector4(moved[0] - origin[0], moved[1] - origin[1], moved[2] - origin[2], 0.0);
+  return pivot.MultiplyNormal(normal);
 }
 
 // The first layer, in layer order, whose slot test holds.
@@ -195,8 +193,8 @@ void KFbxLegacyWriterImpl::ClearAnimatedFlags() {
 
 // ---- Shared geometry blocks ---------------------------------------------------------------
 
-void KFbxLegacyWriterImpl::WriteGeometryBlocks(KFbxGeometry* geometry) {
-  if (KFbxNode* node = geometry->GetNode(0))
+void KFbxLegacyWriterImpl::WriteGeometryBlocks(KFbxGeometry* geometry, KFbxGeometry* placed) {
+  if (KFbxNode* node = (placed ? placed : geometry)->GetNode(0))
     for (int i = 0; i < node->GetMaterialCount(); ++i)
       if (KFbxObject* material = node->GetMaterial(i)) WriteMaterial(material);
   for (int i = 0; i < geometry->GetLayerCount(); ++i) {
@@ -429,11 +427,21 @@ bool KFbxLegacyWriterImpl::WriteLayerTextureInfo(KFbxGeometry* geometry, int lay
 
 void KFbxLegacyWriterImpl::WriteNurbBody(KFbxNodeAttribute* attribute) {
   auto* nurb = static_cast<KFbxNurb*>(attribute);
+  KFbxNurb* copy = KFbxMakeWrittenNurbCopy(manager, nurb);
+  if (copy) {
+    WriteNurbFields(copy, nurb);
+    KFbxDeleteWrittenCopy(copy);
+  } else {
+    WriteNurbFields(nurb, nurb);
+  }
+}
+
+void KFbxLegacyWriterImpl::WriteNurbFields(KFbxNurb* nurb, KFbxNurb* original) {
   const int points = nurb->GetControlPointsCount();
   if (points <= 0) return;
   KFbxFieldFile& out = *file;
   out.WriteStringField("Type", "Nurb");
-  WriteGeometryBlocks(nurb);
+  WriteGeometryBlocks(nurb, original);
   out.WriteIntField("NurbVersion", 100);
   KFbxWriteNurbHead(out, nurb);
   KFbxWritePlainPointsField(out, nurb, true);
@@ -454,7 +462,7 @@ void KFbxLegacyWriterImpl::WriteNurbBody(KFbxNodeAttribute* attribute) {
   // Zeros past the allocated vector (orders changed after InitControlPoints).
   knots("KnotVectorU", nurb->GetUKnotVector(), nurb->GetUKnotCount(), nurb->GetUKnotVectorLength());
   knots("KnotVectorV", nurb->GetVKnotVector(), nurb->GetVKnotCount(), nurb->GetVKnotVectorLength());
-  KFbxNode* node = nurb->GetNode(0);
+  KFbxNode* node = original->GetNode(0);
   out.WriteIntField("Materials", node ? node->GetMaterialCount() : 0);
 }
 
@@ -472,6 +480,39 @@ void KFbxLegacyWriterImpl::WritePatchBody(KFbxNodeAttribute* attribute) {
 }
 
 // ---- Shapes -------------------------------------------------------------------------------------
+
+void KFbxLegacyWriterImpl::LegacyShapeNames(KFbxNode* node, bool begin) {
+  if (!node) return;
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    LegacyShapeNames(node->GetChild(i), begin);
+  auto* geometry = dynamic_cast<KFbxGeometry*>(node->GetNodeAttribute());
+  KFbxObject* owner = node->GetScene();
+  if (!geometry || !owner) return;
+  std::vector<KString> takes;
+  const KFbxClassHandle stackClass = KFbxKernelClassId(eKFbxClass_KFbxAnimStack);
+  for (int s = 0; s < owner->GetSrcObjectCount(&stackClass); ++s)
+    if (KFbxObject* stack = owner->GetSrcObject(&stackClass, s)) takes.emplace_back(stack->GetName());
+  if (begin) {
+    geometry->ClearShapeNames();
+    for (int i = 0; i < geometry->CountShapes(); ++i)
+      if (KFbxShape* shape = geometry->ShapeAt(i)) shapeOwnNames.emplace_back(shape, KString(shape->GetName()));
+    for (const KString& take : takes)
+      geometry->PrepareShapeNames(take.Text());
+    return;
+  }
+  // Restored before the lists are cleared, so that the restore finds them.
+  for (auto take = takes.rbegin(); take != takes.rend(); ++take)
+    geometry->RestoreShapeNames(take->Text());
+  geometry->ClearShapeNames();
+}
+
+void KFbxLegacyWriterImpl::EndLegacyShapeNames(KFbxNode* root) {
+  LegacyShapeNames(root, false);
+  // A second take or an instanced geometry stores legacy names as own ones.
+  for (auto it = shapeOwnNames.rbegin(); it != shapeOwnNames.rend(); ++it)
+    it->first->SetName(it->second.Text());
+  shapeOwnNames.clear();
+}
 
 void KFbxLegacyWriterImpl::WriteShape(KFbxShape* shape, const char* name, KFbxGeometry* geometry) {
   bool useDeltas = false;
@@ -634,6 +675,7 @@ void KFbxLegacyWriterImpl::WriteTexture(KFbxObject* object) {
 bool KFbxLegacyWriterImpl::WriteLink(KFbxCluster* cluster) {
   KFbxNode* link = cluster ? cluster->GetLink() : nullptr;
   if (!link) return false;
+  cluster->SetLinkName(link->GetName());
   KFbxFieldFile& out = *file;
   out.BeginField("Link");
   out.WriteString(link->GetName());

@@ -16,6 +16,7 @@ class KFbxIOSettings;
 class KFbxMesh;
 class KFbxNode;
 class KFbxNodeAttribute;
+class KFbxNurb;
 class KFbxObject;
 class KFbxProperty;
 class KFbxScene;
@@ -78,6 +79,12 @@ struct KFbxLegacyWriterImpl {
   // "Version" to the "Limits" block.
   void WriteModelHead(KFbxNode* node);
   void WriteModelProperties(KFbxNode* node);
+  // Outside the model layout: the node's and its attribute's properties that
+  // are not animatable, in a "Properties" block.
+  void WriteLayoutProperties(KFbxNode* node);
+  void WriteLayoutProperty(const KFbxProperty& property);
+  // Channel key version: 4004 in the model layout, 4005 (the 6.x key form) outside.
+  int KeyVersion() const;
   void WriteVisibilityAndShading(KFbxNode* node);
   void WriteLimits(KFbxNode* node);
   void WriteLookAt(KFbxNode* node);
@@ -94,9 +101,12 @@ struct KFbxLegacyWriterImpl {
   // ---- Geometry, materials, textures, links (KFbxLegacyWriterGeometry.cpp) --------
   void CollectAnimatedFlags(KFbxScene* written);
   void ClearAnimatedFlags();
-  void WriteGeometryBlocks(KFbxGeometry* geometry);
+  // placed: the geometry whose node gives the materials (a written copy has none).
+  void WriteGeometryBlocks(KFbxGeometry* geometry, KFbxGeometry* placed = nullptr);
   void WriteMeshBody(KFbxMesh* mesh);
+  // A NURB asking for swapped directions is written through a swapped copy.
   void WriteNurbBody(KFbxNodeAttribute* nurb);
+  void WriteNurbFields(KFbxNurb* nurb, KFbxNurb* original);
   void WritePatchBody(KFbxNodeAttribute* patch);
   void WriteGeometryLayers(KFbxGeometry* geometry);
   bool WriteLayerTextureInfo(KFbxGeometry* geometry, int layerOrdinal);
@@ -104,6 +114,11 @@ struct KFbxLegacyWriterImpl {
   void WriteMaterial(KFbxObject* material);
   void WriteTexture(KFbxObject* texture);
   bool WriteLink(KFbxCluster* cluster);
+  // Around the whole content: the blend-shape targets of the node's tree
+  // carry their legacy names (per take) from begin to end; the end puts
+  // every own name back.
+  void LegacyShapeNames(KFbxNode* node, bool begin);
+  void EndLegacyShapeNames(KFbxNode* root);
 
   // ---- Fields ------------------------------------------------------------------------
   KFbxLegacyWriter* writer;
@@ -118,6 +133,8 @@ struct KFbxLegacyWriterImpl {
   // shininess, reflectivity).
   std::unordered_map<const KFbxObject*, std::array<bool, 4>> textureAnimated;
   std::unordered_map<const KFbxObject*, std::array<bool, 7>> materialAnimated;
+  // The targets' own names while they carry their legacy ones.
+  std::vector<std::pair<KFbxObject*, KString>> shapeOwnNames;
 };
 
 // Tests of the model block shared by the writer's sources.

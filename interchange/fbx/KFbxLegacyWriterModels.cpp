@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr int kLegacyKeyVersion = 4004;
-
 KFbxAnimCurveNode* LegacyWriterFirstCurveNode(const KFbxProperty& property) {
   const KFbxClassHandle classId = KFbxAnimCurveNode::ClassId();
   return static_cast<KFbxAnimCurveNode*>(property.GetSourceObject(&classId, 0));
@@ -178,6 +176,60 @@ void KFbxLegacyWriterImpl::WriteModelProperties(KFbxNode* node) {
   WriteLookAt(node);
   WriteAnimatedProperties(node);
   WriteNodeAttribute(node);
+  WriteLayoutProperties(node);
+}
+
+int KFbxLegacyWriterImpl::KeyVersion() const { return file && !file->IsModelLayout() ? 4005 : 4004; }
+
+void KFbxLegacyWriterImpl::WriteLayoutProperties(KFbxNode* node) {
+  if (file->IsModelLayout()) return;
+  node->UpdatePropertiesFromPivotsAndLimits();
+  KFbxFieldFile& out = *file;
+  out.BeginField("Properties");
+  out.BeginBlock();
+  out.WriteIntField("Version", 100);
+  const KFbxClassHandle attributeClass = KFbxNodeAttribute::ClassId();
+  KFbxObject* attribute = node->GetSrcObject(&attributeClass, 0);
+  KFbxObject* const owners[2] = {node, attribute != node ? attribute : nullptr};
+  for (KFbxObject* owner : owners)
+    for (KFbxProperty p = owner ? owner->GetFirstProperty() : KFbxProperty(); p.IsValid();
+         p = owner->GetNextProperty(p))
+      if (!p.HasFlag(eKFbxKeyable)) WriteLayoutProperty(p);
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbxLegacyWriterImpl::WriteLayoutProperty(const KFbxProperty& property) {
+  KFbxFieldFile& out = *file;
+  const KString name = property.GetName();
+  out.BeginField(name.Text());
+  const int code = property.GetTypeCode();
+  switch (code) {
+    case eKFbxBool: out.WriteInt(property.GetBool() ? 1 : 0); break;
+    case eKFbxInteger:
+    case eKFbxEnum: out.WriteInt(property.Get<int32_t>(eKFbxInteger)); break;
+    case eKFbxFloat: out.WriteFloat(property.Get<float>(eKFbxFloat)); break;
+    case eKFbxNumber: out.WriteDouble(property.GetDouble()); break;
+    case eKFbxVector:
+    case eKFbxVector4:
+    case eKFbxMatrix: {
+      double values[16] = {};
+      property.GetValue(values, code);
+      for (int i = 0; i < (code == eKFbxVector ? 3 : code == eKFbxVector4 ? 4 : 16); ++i)
+        out.WriteDouble(values[i]);
+      break;
+    }
+    case eKFbxString: out.WriteString(property.GetString()); break;
+    case eKFbxTime: out.WriteTime(property.Get<KTime>(eKFbxTime)); break;
+    case eKFbxDistance: {
+      const KFbxDistance distance = property.Get<KFbxDistance>(eKFbxDistance);
+      out.WriteFloat(distance.value);
+      out.WriteString(distance.unit.GetText(true));
+      break;
+    }
+    default: break;
+  }
+  out.EndField();
 }
 
 void KFbxLegacyWriterImpl::WriteVisibilityAndShading(KFbxNode* node) {
@@ -363,7 +415,7 @@ void KFbxLegacyWriterImpl::WriteModelDefaultChannels(KFbxNode* node) {
     if (!temporary) return;
     if (temporary->GetChannelsCount() > 0)
       if (KFCurveNode* view = temporary->GetKFCurveNode())
-        view->WriteFields(out, true, true, true, "Channel", false, kLegacyKeyVersion);
+        view->WriteFields(out, true, true, true, "Channel", false, KeyVersion());
     temporary->ReleaseKFCurveNode();
     temporary->Delete();
   };

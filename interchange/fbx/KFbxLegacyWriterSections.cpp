@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kLegacyTakeKeyVersion = 4004;
 const char* const kLegacyDashes = "----------------------------------------------------";
 
 int LegacyWriterFindString(const std::vector<KString>& list, const KString& text) {
@@ -307,6 +306,7 @@ void KFbxLegacyWriterImpl::WriteRendererSettings(KFbxScene* written) {
         }
         node->SetShadingMode(1);
         WriteModelHead(node);
+        WriteLayoutProperties(node);
         WriteAnimatedProperties(node);
       }
       WriteCameraBody(camera, true);
@@ -354,7 +354,7 @@ void KFbxLegacyWriterImpl::WriteObjectTakeChannels(KFbxObject* object, KFbxAnimL
     KFCurve* scaled = nullptr;
     if (shininess && KString(view->GetName()) == "Shininess") scaled = view->GetKFCurve();
     if (scaled) scaled->ScaleValues(false, 100.0f);
-    view->WriteFields(out, false, true, true, "Channel", true, kLegacyTakeKeyVersion);
+    view->WriteFields(out, false, true, true, "Channel", true, KeyVersion());
     if (scaled) scaled->ScaleValues(false, 0.01f);
     curveNode->ReleaseKFCurveNode();
   }

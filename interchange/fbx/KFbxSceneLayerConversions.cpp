@@ -150,6 +150,39 @@ void KFbxConnectTexturesToNodes(KFbxScene* scene) {
   }
 }
 
+namespace {
+
+// Index entries count the node's sources of the class; they become positions
+// in the element's direct array (appended when absent), -1 for an index naming
+// none; the element becomes index-to-direct.
+void LayerConversionsIndexFromNode(KFbxLayerElement* element, KFbxNode* node, const KFbxClassHandle& classId) {
+  KFbxLayerElementArray& direct = element->GetDirectArray();
+  KFbxLayerElementArray& indices = element->GetIndexArray();
+  const int count = node->GetSrcObjectCount(&classId);
+  for (int k = 0; k < indices.GetCount(); ++k) {
+    const int index = indices.GetIntAt(k);
+    KFbxObject* object = index >= 0 && index < count ? node->GetSrcObject(&classId, index) : nullptr;
+    int32_t position = -1;
+    if (object) {
+      position = direct.Find(&object);
+      if (position < 0) position = direct.Add(&object, eKFbxReference);
+    }
+    indices.SetAt(k, &position, kIndexItem);
+  }
+  element->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+}
+
+// The direct array takes the node's sources of the class beyond its count.
+void LayerConversionsAppendFromNode(KFbxLayerElement* element, KFbxNode* node, const KFbxClassHandle& classId) {
+  KFbxLayerElementArray& direct = element->GetDirectArray();
+  for (int k = direct.GetCount(), count = node->GetSrcObjectCount(&classId); k < count; ++k) {
+    KFbxObject* object = node->GetSrcObject(&classId, k);
+    direct.Add(&object, eKFbxReference);
+  }
+}
+
+}  // namespace
+
 void KFbxBuildTextureLayersFromNodes(KFbxScene* scene) {
   if (!scene) return;
   const KFbxClassHandle textureClass = KFbxTexture::ClassId();
@@ -158,35 +191,35 @@ void KFbxBuildTextureLayersFromNodes(KFbxScene* scene) {
     const std::vector<KFbxNode*> nodes = NodesUsing(geometry);
     if (nodes.empty()) continue;
     KFbxNode* node = nodes.front();
-    const int nodeTextures = node->GetSrcObjectCount(&textureClass);
     for (int c = KFbxLayerElement::kFirstChannel; c <= KFbxLayerElement::kLastChannel; ++c) {
       for (int l = 0; l < geometry->GetLayerCount(); ++l) {
         KFbxLayerElementTexture* element = geometry->GetLayer(l)->GetTextures(c);
         if (!element) continue;
-        KFbxLayerElementArray& textures = element->GetDirectArray();
         const int mode = element->GetReferenceMode();
-        if (mode == KFbxLayerElement::eIndex || mode == KFbxLayerElement::eIndexToDirect) {
-          // Index entries count the node's textures; they become positions in the direct array.
-          KFbxLayerElementArray& indices = element->GetIndexArray();
-          for (int k = 0; k < indices.GetCount(); ++k) {
-            const int index = indices.GetIntAt(k);
-            KFbxObject* texture =
-                index >= 0 && index < nodeTextures ? node->GetSrcObject(&textureClass, index) : nullptr;
-            int32_t position = -1;
-            if (texture) {
-              position = textures.Find(&texture);
-              if (position < 0) position = textures.Add(&texture, eKFbxReference);
-            }
-            indices.SetAt(k, &position, kIndexItem);
-          }
-          element->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
-        } else if (c == KFbxLayerElement::kFirstChannel) {
-          for (int k = textures.GetCount(); k < nodeTextures; ++k) {
-            KFbxObject* texture = node->GetSrcObject(&textureClass, k);
-            textures.Add(&texture, eKFbxReference);
-          }
-        }
+        if (mode == KFbxLayerElement::eIndex || mode == KFbxLayerElement::eIndexToDirect)
+          LayerConversionsIndexFromNode(element, node, textureClass);
+        else if (c == KFbxLayerElement::kFirstChannel)
+          LayerConversionsAppendFromNode(element, node, textureClass);
       }
+    }
+  }
+}
+
+void KFbxBuildMaterialLayersFromNodes(KFbxScene* scene, bool indexedOnly) {
+  if (!scene) return;
+  const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
+  for (KFbxGeometryBase* geometry : SceneGeometries(scene)) {
+    if (!geometry) continue;
+    const std::vector<KFbxNode*> nodes = NodesUsing(geometry);
+    if (nodes.empty()) continue;
+    for (int l = 0; l < geometry->GetLayerCount(); ++l) {
+      KFbxLayerElementMaterial* element = geometry->GetLayer(l)->GetMaterials();
+      if (!element) continue;
+      const int mode = element->GetReferenceMode();
+      if (mode == KFbxLayerElement::eIndex || (!indexedOnly && mode == KFbxLayerElement::eIndexToDirect))
+        LayerConversionsIndexFromNode(element, nodes.front(), materialClass);
+      else if (!indexedOnly && mode == KFbxLayerElement::eDirect)
+        LayerConversionsAppendFromNode(element, nodes.front(), materialClass);
     }
   }
 }

@@ -165,14 +165,18 @@ bool KFbxSurfaceBodyWriter::Write(KFbxNodeAttribute* attribute) {
   }
 }
 
+KFbxNurb* KFbxMakeWrittenNurbCopy(KFbxKitManager* manager, KFbxNurb* nurb) {
+  if (!nurb || (!nurb->GetTransposeUV() && !nurb->GetTransposeLinks())) return nullptr;
+  KFbxGeometryConversion conversion(manager);
+  return conversion.CopyNurbSwapped(nurb, nurb->GetTransposeUV(), nurb->GetTransposeLinks());
+}
+
+void KFbxDeleteWrittenCopy(KFbxGeometry* copy) { SurfWriterDeleteCopy(copy); }
+
 bool KFbxSurfaceBodyWriter::WriteNurb(KFbxNodeAttribute* attribute) {
   auto* nurb = static_cast<KFbxNurb*>(attribute);
-  KFbxNurb* copy = nullptr;
-  if (nurb->GetTransposeUV() || nurb->GetTransposeLinks()) {
-    KFbxGeometryConversion conversion(manager);
-    copy = conversion.CopyNurbSwapped(nurb, nurb->GetTransposeUV(), nurb->GetTransposeLinks());
-    if (copy) nurb = copy;
-  }
+  KFbxNurb* copy = KFbxMakeWrittenNurbCopy(manager, nurb);
+  if (copy) nurb = copy;
   if (nurb->GetControlPointsCount() > 0) {
     out.WriteIntField("NurbVersion", 200);
     KFbxWriteNurbHead(out, nurb);
@@ -270,19 +274,26 @@ bool KFbxSurfaceBodyWriter::WriteSubdiv(KFbxNodeAttribute* attribute) {
 // ---- The writers' hooks --------------------------------------------------------------------------
 
 bool KFbx7WriterImpl::WriteSurfaceBody(KFbxNodeAttribute* attribute) {
-  KFbxSurfaceBodyWriter bodies{*file, manager, false};
-  bodies.layers = [this](KFbxGeometryBase* geometry) { WriteGeometryLayers(geometry); };
-  bodies.properties = [this](KFbxObject* object) {
-    if (writer) writer->WriteObjectProperties(object);
-  };
-  bodies.pointArray = [this](const char* name, int count, const KFbxVector4* points, const KFbxAffineMat44& pivot,
-                             bool weights) { WritePointArray(name, count, points, pivot, weights); };
+  KFbxSurfaceBodyWriter bodies{
+      *file,
+      manager,
+      false,
+      [this](KFbxGeometryBase* geometry) { WriteGeometryLayers(geometry); },
+      [this](KFbxObject* object) {
+        if (writer) writer->WriteObjectProperties(object);
+      },
+      [this](const char* name, int count, const KFbxVector4* points, const KFbxAffineMat44& pivot, bool weights) {
+        WritePointArray(name, count, points, pivot, weights);
+      }};
   return bodies.Write(attribute);
 }
 
 bool KFbx6WriterImpl::WriteSurfaceBody6(KFbxNodeAttribute* attribute) {
-  KFbxSurfaceBodyWriter bodies{*file, manager, true};
-  bodies.layers = [this](KFbxGeometryBase* geometry) { WriteGeometryLayers(geometry); };
-  bodies.properties = [this](KFbxObject* object) { writer->WriteObjectProperties(object); };
+  KFbxSurfaceBodyWriter bodies{*file,
+                               manager,
+                               true,
+                               [this](KFbxGeometryBase* geometry) { WriteGeometryLayers(geometry); },
+                               [this](KFbxObject* object) { writer->WriteObjectProperties(object); },
+                               {}};
   return bodies.Write(attribute);
 }

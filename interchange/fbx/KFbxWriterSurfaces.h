@@ -30,6 +30,13 @@ void KFbxWriteNurbHead(KFbxFieldFile& out, const KFbxNurb* nurb);
 // "Closed", "UCapped" and "VCapped" of a patch.
 void KFbxWritePatchHead(KFbxFieldFile& out, const KFbxPatch* patch);
 
+// The NURB as it is written: a copy with U and V exchanged and the links
+// remapped when the NURB asks for either, else null. The caller deletes the
+// copy with KFbxDeleteWrittenCopy.
+KFbxNurb* KFbxMakeWrittenNurbCopy(KFbxKitManager* manager, KFbxNurb* nurb);
+// Deletes a copy with its deformers, channels and target shapes.
+void KFbxDeleteWrittenCopy(KFbxGeometry* copy);
+
 struct KFbxSurfaceBodyWriter {
   KFbxFieldFile& out;
   // Makes the swapped copies of NURBs and NURBS surfaces.

@@ -57,6 +57,7 @@ void KFbxFieldFile::ResetState(bool keepSettings) {
   fresh->status = old.status;
   if (keepSettings) {
     fresh->arraysAllowed = old.arraysAllowed;
+    fresh->modelLayout = old.modelLayout;
     fresh->columnLimit = old.columnLimit;
     fresh->compressArrays = old.compressArrays;
     fresh->compressMinSize = old.compressMinSize;
@@ -550,6 +551,10 @@ void KFbxFieldFile::SetArraysAllowed(bool allowed) {
 }
 
 bool KFbxFieldFile::IsArraysAllowed() const { return mImpl->arraysAllowed; }
+
+void KFbxFieldFile::SetModelLayout(bool modelLayout) { mImpl->modelLayout = modelLayout; }
+
+bool KFbxFieldFile::IsModelLayout() const { return mImpl->modelLayout; }
 void KFbxFieldFile::SetCompressArrays(bool compress) { mImpl->compressArrays = compress; }
 bool KFbxFieldFile::IsCompressingArrays() const { return mImpl->arraysAllowed && mImpl->compressArrays; }
 void KFbxFieldFile::SetCompressMinSize(int size) { mImpl->compressMinSize = size; }

@@ -305,6 +305,10 @@ public:
   // Also sets the ASCII column limit: 256 when allowed, 120 otherwise.
   void SetArraysAllowed(bool allowed);
   bool IsArraysAllowed() const;
+  // Legacy content written into or read from this file: the model layout
+  // (every model a top-level "Model" field; the default) or the object layout.
+  void SetModelLayout(bool modelLayout);
+  bool IsModelLayout() const;
   void SetCompressArrays(bool compress);
   // True only when arrays are allowed and compression is requested.
   bool IsCompressingArrays() const;

@@ -95,6 +95,7 @@ struct KFbxFieldFileImpl {
   bool enciphered = false;
   int32_t streamBufferSetting = 8;
   bool arraysAllowed = false;
+  bool modelLayout = true;
   bool compressArrays = false;
   int32_t compressMinSize = 1024;
   int32_t compressLevel = 3;

@@ -400,6 +400,14 @@ KFbxVector4 KFbxAffineMat44::MultiplyVector(const KFbxVector4& p) const {
   return result;
 }
 
+KFbxVector4 KFbxAffineMat44::MultiplyNormal(const KFbxVector4& n) const {
+  KFbxVector4 result;
+  for (int i = 0; i < 3; ++i)
+    result[i] = n[0] * mData[0][i] + n[1] * mData[1][i] + n[2] * mData[2][i];
+  result[3] = 0.0;
+  return result;
+}
+
 KFbxVector4 KFbxAffineMat44::GetTranslation() const { return KFbxVector4(mData[3][0], mData[3][1], mData[3][2], 0.0); }
 
 KFbxVector4 KFbxAffineMat44::GetRotation() const {

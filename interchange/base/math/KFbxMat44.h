@@ -133,6 +133,8 @@ public:
   KFbxAffineMat44 Transpose() const;
   // First three components of x row0 + y row1 + z row2 + row3; w 0.
   KFbxVector4 MultiplyVector(const KFbxVector4& p) const;
+  // The direction turned by the linear part only: x row0 + y row1 + z row2; w 0.
+  KFbxVector4 MultiplyNormal(const KFbxVector4& n) const;
 
   KFbxVector4 GetTranslation() const;
   // Euler angles (degrees) of the no-scale conversion; w 0.

@@ -32,6 +32,30 @@ inline std::string BlockOf(const std::string& text, const std::string& head) {
   return text.substr(start);
 }
 
+// How often part occurs in text.
+inline size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// The dumped field (of Fbx6DumpScope's form) starting with head, with its
+// deeper-indented lines.
+inline std::string DumpBlockOf(const std::string& tree, const std::string& head) {
+  const size_t start = tree.find(head);
+  if (start == std::string::npos) return "";
+  const size_t lineStart = tree.rfind('\n', start) + 1;
+  const size_t indent = tree.find_first_not_of(' ', lineStart) - lineStart;
+  size_t end = tree.find('\n', start);
+  while (end != std::string::npos && end + 1 < tree.size()) {
+    const size_t next = tree.find_first_not_of(' ', end + 1);
+    if (next == std::string::npos || next - (end + 1) <= indent) break;
+    end = tree.find('\n', end + 1);
+  }
+  return tree.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 inline std::string Fbx6NumberText(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.15g", value);

@@ -1055,3 +1055,29 @@ TEST_F(KitFbx7ProtectedTest, StereoPrecomputedFileTravelsEmbedded) {
   EXPECT_EQ(std::string(copy->PrecompFileName.GetString().Text()), extracted);
   EXPECT_EQ(kitfbx::ReadText(extracted), "stereo precomputation");
 }
+
+TEST_F(KitFbx7ProtectedTest, StereoPrecomputedNameWithParentStepsStaysInTheMediaFolder) {
+  namespace fs = std::filesystem;
+  std::ofstream((mDir / "precomp.txt").string()) << "stereo precomputation";
+  fs::create_directory(mDir / "st");
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  KFbxCameraStereo* stereo = KFbxCameraStereo::Create(scene, "Stereo");
+  kitfbx::AddNode(scene, scene->GetRootNode(), "Rig", stereo);
+  // Names that climb out of the folder they are joined to.
+  const KString absolute = (mDir / "st" / ".." / "precomp.txt").c_str(), relative = "../../precomp.txt";
+  stereo->PrecompFileName.SetValue(&absolute, eKFbxString);
+  stereo->RelativePrecompFileName.SetValue(&relative, eKFbxString);
+  const std::string path = WriteWithOptions(scene, "st/stereo.fbx", KFbx7Writer::eBINARY,
+                                            [](KFbxIOSettings& settings) { R7Embedded(settings); });
+  fs::remove(mDir / "precomp.txt");
+  KFbxScene* read = ReadFile(path);
+  ASSERT_NE(read, nullptr);
+  auto* copy = static_cast<KFbxCameraStereo*>(read->FindSourceObjectByName(nullptr, "Stereo"));
+  ASSERT_NE(copy, nullptr);
+  // One component inside the media folder; nothing lands where ".." points.
+  const fs::path extracted = mDir / "st" / "stereo.fbm" / "precomp.txt";
+  EXPECT_EQ(std::string(copy->PrecompFileName.GetString().Text()), extracted.string());
+  EXPECT_EQ(kitfbx::ReadText(extracted.string()), "stereo precomputation");
+  EXPECT_FALSE(fs::exists(mDir / "precomp.txt"));
+  EXPECT_FALSE(fs::exists(mDir.parent_path() / "precomp.txt"));
+}

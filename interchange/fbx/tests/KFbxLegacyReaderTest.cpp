@@ -26,6 +26,7 @@
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/KFbxCameraSwitcher.h"
 #include "interchange/scene/KFbxNodeLimits.h"
 #include "interchange/scene/KFbxSceneLightSettings.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
@@ -570,6 +571,47 @@ TEST_F(KitLegacyReaderTest, CameraVersionsAndShininess) {
   const LrTree shiny = {LrQuadModel("Quad", {B("Material", {S("Material::M")}, {F("Shininess", {64.0})})})};
   EXPECT_DOUBLE_EQ(Number(Read(WriteText("s2.fbx", shiny, 2000))->GetMaterial(0), "ShininessExponent"), 50.0);
   EXPECT_DOUBLE_EQ(Number(Read(WriteText("s5.fbx", shiny, 5800))->GetMaterial(0), "ShininessExponent"), 64.0);
+}
+
+TEST_F(KitLegacyReaderTest, SwitcherTakeDataAnimatesTheSwitcherNode) {
+  // Model layout: the switcher stays on its node, "Camera Switcher" take data
+  // animates its "Camera Index"; the settings hold no switcher, so the values
+  // are not renumbered.
+  auto camera = [](const char* name) {
+    return B("Model", {S((std::string("Model::") + name).c_str())},
+             {F("Version", {232}), F("Type", {S("Camera")}), F("Version", {250})});
+  };
+  const int64_t second = 46186158000LL;
+  const LrTree body = {
+      camera("A"),
+      camera("B"),
+      B("Model", {S("Model::Camera Switcher")},
+        {F("Version", {232}), F("CameraId", {1}), F("CameraIndexName", {S("Model::B"), S("Model::A")})}),
+      B("Takes", {},
+        {F("Current", {S("Cut")}),
+         B("Take", {S("Cut")},
+           {F("LocalTime", {L(0), L(second)}),
+            B("Model", {S("Model::Camera Switcher")},
+              {B("Channel", {S("Camera Index")},
+                 {F("Default", {1.0}), F("KeyVer", {4005}), F("KeyCount", {2}),
+                  F("Key", {L(0), 1.0, C('C'), C('n'), L(second), 2.0, C('C'), C('n')})})})})}),
+  };
+  KFbxScene* scene = ReadTree(body, false);
+  KFbxNode* node = scene->GetRootNode()->FindChild("Camera Switcher", true);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->GetNodeAttribute(), nullptr);
+  ASSERT_TRUE(node->GetNodeAttribute()->Is(KFbxCameraSwitcher::ClassId()));
+  auto* switcher = static_cast<KFbxCameraSwitcher*>(node->GetNodeAttribute());
+  EXPECT_EQ(switcher->GetCameraNameCount(), 2);
+  KFbxAnimLayer* layer = OnlyTakeLayer(scene);
+  ASSERT_NE(layer, nullptr);
+  KFbxAnimCurveNode* curveNode = switcher->CameraIndex.GetCurveNode(layer);
+  ASSERT_NE(curveNode, nullptr);
+  KFbxAnimCurve* keys = curveNode->GetCurve(0);
+  ASSERT_NE(keys, nullptr);
+  ASSERT_EQ(keys->GetKeyCount(), 2);
+  EXPECT_EQ(keys->GetKeyValue(0), 1.0f);
+  EXPECT_EQ(keys->GetKeyValue(1), 2.0f);
 }
 
 TEST_F(KitLegacyReaderTest, EqualTexturesMerge) {

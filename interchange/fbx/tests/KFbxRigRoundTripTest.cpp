@@ -111,7 +111,8 @@ TEST_P(KitFbxRigRoundTrip, RigComesBack) {
   ASSERT_EQ(channel->GetTargetShapeCount(), 1);
   ASSERT_EQ(channel->GetFullWeightCount(), 1);
   EXPECT_EQ(channel->GetTargetShapeFullWeights()[0], 100.0);
-  if (!form.fbx6 && std::string(form.tag).empty()) {
+  // 7.1 files carry it on the geometry's property named like the shape.
+  if (!form.fbx6) {
     EXPECT_EQ(channel->DeformPercent.GetDouble(), 25.0);
   }
   KFbxShape* shape = channel->GetTargetShape(0);

@@ -19,7 +19,9 @@
 #include "interchange/scene/KFbxSkeleton.h"
 #include "interchange/scene/KFbxUnitConversion.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,45 @@ KFbxVector4 SceneAxisAngleQuaternion(double x, double y, double z, double angle)
   const double h = angle * kSceneDegreesToRadians * 0.5;
   const double s = std::sin(h);
   return KFbxVector4(x * s, y * s, z * s, std::cos(h));
+}
+
+// The post-rotation (Euler XYZ degrees) of a node's "post-rotation" rotate
+// elements (axis x, y, z and angle each), in document order. The elements
+// hold what the kit applies, the inverse of the post-rotation: unit axes in
+// the order X, Y, Z (the writer's form) give their angles negated. Two or
+// more unit axes in the order Z, Y, X are the older form that held the
+// post-rotation itself, one angle per axis. Any other run: the angles of the
+// inverse of the elements' product.
+KFbxVector4 ScenePostRotation(const std::vector<std::array<double, 4>>& elements) {
+  KFbxVector4 result(0, 0, 0, 0);
+  std::vector<int> axes;
+  for (const auto& e : elements) {
+    const int axis = e[0] == 1 && e[1] == 0 && e[2] == 0   ? 0
+                     : e[0] == 0 && e[1] == 1 && e[2] == 0 ? 1
+                     : e[0] == 0 && e[1] == 0 && e[2] == 1 ? 2
+                                                           : -1;
+    if (axis < 0) break;
+    axes.push_back(axis);
+  }
+  if (axes.size() == elements.size()) {
+    bool ascending = true, descending = axes.size() > 1;
+    for (size_t i = 1; i < axes.size(); ++i) {
+      ascending = ascending && axes[i - 1] < axes[i];
+      descending = descending && axes[i - 1] > axes[i];
+    }
+    if (ascending || descending) {
+      for (size_t i = 0; i < axes.size(); ++i)
+        result[axes[i]] = descending ? elements[i][3] : -elements[i][3];
+      return result;
+    }
+  }
+  KFbxAffineMat44 product;  // the first element outermost, as for a baked stack
+  for (const auto& e : elements) {
+    KFbxAffineMat44 rotation;
+    rotation.SetQuaternion(SceneAxisAngleQuaternion(e[0], e[1], e[2], e[3]));
+    product = product * rotation;
+  }
+  return product.Transpose().GetRotation();
 }
 
 bool SceneIsDefaultCamera(const KString& id) {
@@ -440,8 +481,11 @@ bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node) {
   node->SetInheritType(1);
   const KString nodeId = KColladaGetAttribute(element, "id");
   const bool fits = KColladaIsTransformStackSupported(element);
+  // Every element multiplied in document order, the first one outermost
+  // (a * b applies b first).
   KFbxAffineMat44 baked;
   std::vector<int> axisOrder;
+  std::vector<std::array<double, 4>> postElements;
   auto target = [&](const KString& sid, const char* suffix = nullptr) {
     KString path = nodeId;
     path += "/";
@@ -460,14 +504,20 @@ bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node) {
     } else if (tag == "matrix") {
       KFbxAffineMat44 matrix;
       KColladaGetContentMatrix(child, matrix);
-      baked = matrix * baked;
+      baked = baked * matrix;
       BindMatrixAnimation(node, target("matrix"));
       BindMatrixAnimation(node, target("transform"));
     } else if (tag == "rotate" && fits) {
       const bool pre = sid == "jointOrientX" || sid == "jointOrientY" || sid == "jointOrientZ";
       const bool post = sid == "post-rotationX" || sid == "post-rotationY" || sid == "post-rotationZ";
       const bool axis = sid == "rotateAxisX" || sid == "rotateAxisY" || sid == "rotateAxisZ";
-      if (pre || post || axis) {
+      if (post) {
+        std::array<double, 4> values = {0, 0, 0, 0};
+        KColladaGetContentDouble4(child, values.data());
+        postElements.push_back(values);
+        node->SetPostRotation(0, ScenePostRotation(postElements));
+        node->SetRotationActive(true);
+      } else if (pre || axis) {
         KFbxVector4 rotation = node->GetPivotVector(0, pre ? KFbxPivotSet::ePreRotation : KFbxPivotSet::ePostRotation);
         const int index = ReadRotate(child, rotation);
         if (axis) rotation[index] = -rotation[index];
@@ -490,7 +540,7 @@ bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node) {
       if (values[3] != 0.0) {
         KFbxAffineMat44 rotation;
         rotation.SetQuaternion(SceneAxisAngleQuaternion(values[0], values[1], values[2], values[3]));
-        baked = rotation * baked;
+        baked = baked * rotation;
       }
     } else if (tag == "scale") {
       double values[3] = {0, 0, 0};
@@ -507,7 +557,7 @@ bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node) {
       } else if (!(values[0] == 1 && values[1] == 1 && values[2] == 1)) {
         KFbxAffineMat44 scaling;
         scaling.SetScaling(KFbxVector4(values[0], values[1], values[2]));
-        baked = scaling * baked;
+        baked = baked * scaling;
       }
     } else if (tag == "translate") {
       double values[3] = {0, 0, 0};
@@ -534,7 +584,7 @@ bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node) {
       } else if (!(v[0] == 0 && v[1] == 0 && v[2] == 0)) {
         KFbxAffineMat44 translation;
         translation.SetTranslation(v);
-        baked = translation * baked;
+        baked = baked * translation;
       }
     } else if (tag == "instance_geometry" || tag == "extra" || tag == "instance_camera" || tag == "instance_light" ||
                tag == "instance_controller" || tag == "boundingbox" || tag == "node" || tag == "lookat" ||

@@ -756,9 +756,11 @@ void KFbxColladaWriter::ExportTransforms(xmlNode* element, KFbxNode* node) {
   for (int i = 0; i < 3; ++i)
     if ((order > 0 && order < 6) || std::fabs(rotation[axes[i]]) >= 1e-6 || IsAnimated(node->LclRotation, axes[i]))
       rotate(axes[i], rotation[axes[i]], kRotate[axes[i]]);
+  // The kit applies the inverse of the post-rotation: its rotations in the
+  // reverse order (X, Y, Z) with negated angles.
   if (!limitsOnly)
-    for (int axis = 2; axis >= 0; --axis)
-      if (std::fabs(post[axis]) >= 1e-6) rotate(axis, post[axis], kPost[axis]);
+    for (int axis = 0; axis < 3; ++axis)
+      if (std::fabs(post[axis]) >= 1e-6) rotate(axis, -post[axis], kPost[axis]);
   if (!ColladaWriterIsZero(rotationPivot))
     translate(KFbxVector4(-rotationPivot[0], -rotationPivot[1], -rotationPivot[2], 0), "rotatePivotInverse");
   if (!ColladaWriterIsZero(scalingOffset)) translate(scalingOffset, "scalePivotTranslation");

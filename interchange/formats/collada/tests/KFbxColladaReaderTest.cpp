@@ -7,6 +7,7 @@
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
+#include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/base/time/KTime.h"
@@ -272,6 +273,82 @@ TEST_F(KitColladaTest, TransformRows) {
     EXPECT_EQ(HasMessage("The transform of node \"n\" is not compatible with FBX, so it is baked into TRS."), row.baked)
         << row.name;
   }
+}
+
+// "post-rotation" elements hold what the kit applies, the inverse of the
+// post-rotation, so a node reads back as other programs place it; only the
+// older form (two or more axes in the order Z, Y, X) holds the post-rotation
+// itself.
+TEST_F(KitColladaTest, PostRotationElementsHoldItsInverse) {
+  struct Row {
+    const char* id;
+    const char* elements;
+    bool placedAsWritten;  // else the post-rotation below
+    KFbxVector4 post;
+  };
+  const Row rows[] = {
+      {"writer",
+       "<rotate sid=\"post-rotationX\">1 0 0 -10</rotate><rotate sid=\"post-rotationY\">0 1 0 -20</rotate>"
+       "<rotate sid=\"post-rotationZ\">0 0 1 -30</rotate>",
+       true,
+       {10, 20, 30}},
+      {"one axis", "<rotate sid=\"post-rotationY\">0 1 0 45</rotate>", true, {0, -45, 0}},
+      {"after rotation and pivot",
+       "<translate sid=\"rotatePivot\">1 0 0</translate><rotate sid=\"rotateZ\">0 0 1 30</rotate>"
+       "<rotate sid=\"rotateX\">1 0 0 20</rotate><rotate sid=\"rotateY\">0 1 0 10</rotate>"
+       "<rotate sid=\"post-rotationX\">1 0 0 -30</rotate><rotate sid=\"post-rotationZ\">0 0 1 60</rotate>"
+       "<translate sid=\"rotatePivotInverse\">-1 0 0</translate>",
+       true,
+       {30, 0, -60}},
+      {"mixed order",
+       "<rotate sid=\"post-rotationX\">1 0 0 30</rotate><rotate sid=\"post-rotationZ\">0 0 1 40</rotate>"
+       "<rotate sid=\"post-rotationY\">0 1 0 50</rotate>",
+       true,
+       {}},
+      {"repeated axis",
+       "<rotate sid=\"post-rotationY\">0 1 0 20</rotate><rotate sid=\"post-rotationY\">0 1 0 25</rotate>",
+       true,
+       {0, -45, 0}},
+      {"baked",
+       "<rotate>1 0 0 30</rotate><rotate>0 0 1 40</rotate><matrix>1 0 0 1 0 1 0 2 0 0 1 3 0 0 0 1</matrix>"
+       "<scale>1 2 1</scale><translate>0 0 5</translate>",
+       true,
+       {}},
+      {"other axis", "<rotate sid=\"post-rotationZ\">0.6 0 0.8 35</rotate>", true, {}},
+      {"older form",
+       "<rotate sid=\"post-rotationZ\">0 0 1 30</rotate><rotate sid=\"post-rotationY\">0 1 0 20</rotate>"
+       "<rotate sid=\"post-rotationX\">1 0 0 10</rotate>",
+       false,
+       {10, 20, 30}},
+  };
+  std::string nodes;
+  for (const Row& row : rows)
+    nodes += std::string("<node id=\"") + row.id + "\">" + row.elements + "</node>";
+  const std::string text = SceneDocument("", nodes);
+  KFbxScene* scene = Read(text);
+  xmlDoc* document = xmlReadMemory(text.data(), int(text.size()), "doc.dae", nullptr, XML_PARSE_NONET);
+  ASSERT_NE(document, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    KFbxNode* node = Find(scene->GetRootNode(), row.id);
+    ASSERT_NE(node, nullptr);
+    const KFbxVector4& post = node->GetPivotVector(0, KFbxPivotSet::ePostRotation);
+    if (row.post[0] != 0 || row.post[1] != 0 || row.post[2] != 0)
+      ReaderTestExpectVector(post, row.post[0], row.post[1], row.post[2], "post-rotation");
+    if (!row.placedAsWritten) continue;
+    KColladaElements elements;
+    KColladaCollectDescendants(xmlDocGetRootElement(document), "node", elements);
+    const xmlNode* element = nullptr;
+    for (const xmlNode* candidate : elements)
+      if (KColladaAttributeEquals(candidate, "id", row.id)) element = candidate;
+    ASSERT_NE(element, nullptr);
+    const KitColladaColumnMatrix file = KitColladaDocumentWorld(element);
+    const KitColladaColumnMatrix kit = KitColladaColumns(KFbxAffineMat44(node->EvaluateGlobalTransform()));
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(file[r][c], kit[r][c], 1e-9) << r << "," << c;
+  }
+  xmlFreeDoc(document);
 }
 
 TEST_F(KitColladaTest, PivotRotationsAndStructureErrors) {

@@ -239,6 +239,17 @@ protected:
     return values;
   }
 
+  // The OBJ converter's XML dump of the document at mPath.
+  std::string AssimpDump() {
+    const std::string dump = (mDir / "dump.xml").string();
+    std::filesystem::remove(dump);
+    Capture("/usr/bin/assimp dump '" + mPath + "' '" + dump + "' 2>&1");
+    std::ifstream in(dump);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   // What a Blender script printed after importing dae: body (indented by
   // four blanks) writes to the open file f.
   std::string BlenderFacts(const std::string& dae, const std::string& body) {
@@ -255,6 +266,58 @@ protected:
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+
+  // Placed nodes: cameras and lights (which the writer turns for COLLADA)
+  // and nodes with pre- and post-rotations, a pivot, scaling and rotation
+  // orders other than XYZ, all with their pivot rotations active. Returns,
+  // by name, the kit's global transform before the write and the turn
+  // (column vectors) from the node's COLLADA frame to its kit frame.
+  std::map<std::string, std::pair<KFbxAffineMat44, KitColladaColumnMatrix>> AddPlacedNodes() {
+    struct Placed {
+      const char* name;
+      const char* parent;
+      int kind;  // -1 none, 0 camera, otherwise the light type
+      int order;
+      KFbxVector4 translation, rotation, pre, post, pivot, scaling;
+    };
+    const Placed placed[] = {
+        {"Cam", nullptr, 0, 0, {1, 2, 3}, {0, 30, 0}, {}, {}, {}, {1, 1, 1}},
+        {"Tilted", nullptr, 0, 3, {0, -1, 0}, {10, 0, 90}, {}, {90, 0, 90}, {}, {1, 1, 1}},
+        {"Spot", nullptr, eKFbxLightSpot, 0, {0, 5, 0}, {10, 0, -90}, {}, {}, {}, {1, 1, 1}},
+        {"Sun", nullptr, eKFbxLightDirectional, 5, {}, {180, 0, 0}, {}, {0, 90, 0}, {}, {1, 1, 1}},
+        {"Ordered", nullptr, -1, 4, {1, 0, 2}, {10, 20, 30}, {0, 0, 45}, {30, -20, 60}, {1, 0, 0}, {2, 2, 2}},
+        {"Child", "Ordered", -1, 5, {0, 0, 4}, {0, 15, 0}, {}, {0, 45, 0}, {}, {1, 1, 1}},
+    };
+    std::map<std::string, std::pair<KFbxAffineMat44, KitColladaColumnMatrix>> result;
+    for (const Placed& p : placed) {
+      KFbxNodeAttribute* attribute = nullptr;
+      KitColladaColumnMatrix turn = KitColladaIdentity();
+      if (p.kind == 0) {
+        attribute = KFbxCamera::Create(mScene, p.name);
+        turn = KitColladaAxisAngle(0, 1, 0, 90);
+      }
+      if (p.kind > 0) {
+        KFbxLight* light = KFbxLight::Create(mScene, p.name);
+        const int32_t type = p.kind;
+        light->LightType.SetValue(&type, eKFbxEnum);
+        attribute = light;
+        turn = KitColladaAxisAngle(1, 0, 0, 90);
+      }
+      KFbxNode* node = AddNode(p.name, attribute, p.parent ? Find(mScene->GetRootNode(), p.parent) : nullptr);
+      WriterTestSetVector(node->LclTranslation, p.translation[0], p.translation[1], p.translation[2]);
+      WriterTestSetVector(node->LclRotation, p.rotation[0], p.rotation[1], p.rotation[2]);
+      WriterTestSetVector(node->LclScaling, p.scaling[0], p.scaling[1], p.scaling[2]);
+      node->SetRotationOrder(0, p.order);
+      node->SetPreRotation(0, p.pre);
+      node->SetPostRotation(0, p.post);
+      node->SetRotationPivot(0, p.pivot);
+      node->SetRotationActive(true);
+      result[p.name].second = turn;
+    }
+    for (auto& [name, entry] : result)
+      entry.first = KFbxAffineMat44(Find(mScene->GetRootNode(), name.c_str())->EvaluateGlobalTransform());
+    return result;
   }
 
   KFbxAnimLayer* mLayer = nullptr;
@@ -553,6 +616,111 @@ TEST_F(KFbxColladaWriterTest, CameraAndLightAimSurvivesRoundTrips) {
         for (int col = 0; col < 4; ++col)
           EXPECT_NEAR(after.Get(r, col), before[c.name].Get(r, col), 1e-9) << r << "," << col;
     }
+  }
+}
+
+// Other programs multiply a node's transform elements in document order:
+// in both modes that gives the kit's global transform (turned into
+// COLLADA's camera and light axes), and reading the document back gives the
+// kit's global transform itself.
+TEST_F(KFbxColladaWriterTest, DocumentTransformsAreTheKitsGlobalTransforms) {
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single ? "SingleMatrix" : "stack");
+    // The matrix numbers have six decimals; the stack's are exact here.
+    const double tolerance = single ? 1e-5 : 1e-9;
+    mScene = KFbxScene::Create(mManager, "scene");
+    const auto placed = AddPlacedNodes();
+    SetOptions(single, true);
+    ASSERT_TRUE(Save(single ? "matrix.dae" : "stack.dae"));
+    for (const auto& [name, entry] : placed) {
+      SCOPED_TRACE(name);
+      xmlNode* element = WriterTestFind(mRoot, "node", "name", name.c_str());
+      ASSERT_NE(element, nullptr);
+      const KitColladaColumnMatrix file = KitColladaProduct(KitColladaDocumentWorld(element), entry.second);
+      const KitColladaColumnMatrix kit = KitColladaColumns(entry.first);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+          EXPECT_NEAR(file[r][c], kit[r][c], tolerance) << r << "," << c;
+    }
+    KFbxScene* scene = ReadBack();
+    for (const auto& [name, entry] : placed) {
+      SCOPED_TRACE(name);
+      KFbxNode* read = Find(scene->GetRootNode(), name.c_str());
+      ASSERT_NE(read, nullptr);
+      const KFbxAffineMat44& after = read->EvaluateGlobalTransform();
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+          EXPECT_NEAR(after.Get(r, c), entry.first.Get(r, c), tolerance) << r << "," << c;
+    }
+  }
+}
+
+// Blender places the cameras, lights and nodes of both modes alike, as the
+// kit does (its camera and light look along their -Z as in COLLADA; the
+// Y-up document is turned to Blender's Z up, +90 degrees about X, and
+// scaled from centimetres to metres).
+// The OBJ converter's local matrices of the nodes at the top agree the same way.
+TEST_F(KFbxColladaWriterTest, OutsideProgramsPlaceCamerasAndLights) {
+  const bool assimp = std::filesystem::exists("/usr/bin/assimp"), blender = std::filesystem::exists("/usr/bin/blender");
+  if (!assimp && !blender) GTEST_SKIP() << "neither assimp nor blender installed";
+  const KitColladaColumnMatrix zUp = KitColladaAxisAngle(1, 0, 0, 90);
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single ? "SingleMatrix" : "stack");
+    mScene = KFbxScene::Create(mManager, "scene");
+    const auto placed = AddPlacedNodes();
+    SetOptions(single, true);
+    ASSERT_TRUE(Save(single ? "matrix.dae" : "stack.dae"));
+    // The COLLADA node of each placed kit node: its global transform turned back.
+    auto fileWorld = [&placed](const std::string& name) {
+      const auto& [global, turn] = placed.at(name);
+      KitColladaColumnMatrix back = turn;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+          back[r][c] = turn[c][r];
+      return KitColladaProduct(KitColladaColumns(global), back);
+    };
+    if (assimp) {
+      const std::string xml = AssimpDump();
+      for (const char* name : {"Cam", "Tilted", "Spot", "Sun", "Ordered"}) {
+        SCOPED_TRACE(std::string("assimp ") + name);
+        const size_t at = xml.find(std::string("<Node name=\"") + name + "\">");
+        const size_t matrix = xml.find("<Matrix4>", at);
+        ASSERT_TRUE(at != std::string::npos && matrix != std::string::npos);
+        std::istringstream numbers(xml.substr(matrix + 9));
+        const KitColladaColumnMatrix expected = fileWorld(name);
+        for (int r = 0; r < 4; ++r)
+          for (int c = 0; c < 4; ++c) {
+            double value = 0;
+            numbers >> value;
+            EXPECT_NEAR(value, expected[r][c], 2e-6) << r << "," << c;
+          }
+      }
+    }
+    if (!blender) continue;
+    std::istringstream in(BlenderFacts(mPath,
+                                       "    for obj in bpy.context.scene.objects:\n"
+                                       "        f.write(obj.name + ' ' + ' '.join('%.9g' % v for row in "
+                                       "obj.matrix_world for v in row) + '\\n')\n"));
+    std::set<std::string> seen;
+    for (std::string name; in >> name;) {
+      KitColladaColumnMatrix blender{};
+      for (auto& row : blender)
+        for (double& value : row)
+          in >> value;
+      // Blender works in metres; the document's unit is the centimetre.
+      for (int r = 0; r < 3; ++r)
+        for (double& value : blender[r])
+          value /= 0.01;
+      const auto found = placed.find(name);
+      if (found == placed.end()) continue;
+      SCOPED_TRACE(name);
+      seen.insert(name);
+      const KitColladaColumnMatrix expected = KitColladaProduct(zUp, fileWorld(name));
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+          EXPECT_NEAR(blender[r][c], expected[r][c], 1e-5) << r << "," << c;
+    }
+    EXPECT_EQ(seen.size(), placed.size());
   }
 }
 
@@ -861,16 +1029,10 @@ TEST_F(KFbxColladaWriterTest, OutsideProgramsReadTheSkin) {
   for (const char* joint : {"J0", "J1"})
     Find(mScene->GetRootNode(), joint)->SetNodeAttribute(KFbxSkeleton::Create(mScene, joint));
   ASSERT_TRUE(Save("skin.dae"));
-  const std::string quoted = "'" + mPath + "'";
   if (assimp) {
     // The converter splits the mesh into triangle corners: a bone's weight
     // count is the number of corners on its points.
-    const std::string dump = (mDir / "skin.xml").string();
-    Capture("/usr/bin/assimp dump " + quoted + " '" + dump + "' 2>&1");
-    std::ifstream in(dump);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string xml = text.str();
+    const std::string xml = AssimpDump();
     EXPECT_NE(xml.find("<BoneList num=\"2\">"), std::string::npos);
     for (size_t joint = 0; joint < weights.size(); ++joint) {
       std::set<int> points;
@@ -1301,12 +1463,7 @@ TEST_F(KFbxColladaWriterTest, OutsideProgramsReadTheAnimation) {
     SetOptions(single, true);
     ASSERT_TRUE(Save(single ? "matrix.dae" : "stack.dae"));
     if (assimp) {
-      const std::string dump = (mDir / "anim.xml").string();
-      Capture("/usr/bin/assimp dump '" + mPath + "' '" + dump + "' 2>&1");
-      std::ifstream in(dump);
-      std::stringstream text;
-      text << in.rdbuf();
-      EXPECT_NE(text.str().find("<NodeAnim node=\"Box\">"), std::string::npos);
+      EXPECT_NE(AssimpDump().find("<NodeAnim node=\"Box\">"), std::string::npos);
     }
     if (blender) {
       // Location x of Box at its last key: 2 at 1 s (frame 24).

@@ -8,12 +8,95 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+
+// A 4x4 matrix for column vectors (translation in the fourth column), as
+// COLLADA documents and other programs compose transforms.
+using KitColladaColumnMatrix = std::array<std::array<double, 4>, 4>;
+
+inline KitColladaColumnMatrix KitColladaIdentity() {
+  KitColladaColumnMatrix m{};
+  for (int i = 0; i < 4; ++i)
+    m[i][i] = 1.0;
+  return m;
+}
+
+inline KitColladaColumnMatrix KitColladaProduct(const KitColladaColumnMatrix& a, const KitColladaColumnMatrix& b) {
+  KitColladaColumnMatrix m{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < 4; ++k)
+        m[r][c] += a[r][k] * b[k][c];
+  return m;
+}
+
+// Rotation of angle degrees about the axis (normalised here).
+inline KitColladaColumnMatrix KitColladaAxisAngle(double x, double y, double z, double degrees) {
+  KitColladaColumnMatrix m = KitColladaIdentity();
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (length == 0.0) return m;
+  x /= length, y /= length, z /= length;
+  const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a), t = 1.0 - c;
+  m[0] = {t * x * x + c, t * x * y - s * z, t * x * z + s * y, 0};
+  m[1] = {t * x * y + s * z, t * y * y + c, t * y * z - s * x, 0};
+  m[2] = {t * x * z - s * y, t * y * z + s * x, t * z * z + c, 0};
+  return m;
+}
+
+// The world matrix of a "node" element: the transform elements of it and of
+// its "node" ancestors multiplied in document order.
+inline KitColladaColumnMatrix KitColladaDocumentWorld(const xmlNode* node) {
+  KitColladaColumnMatrix local = KitColladaIdentity();
+  for (const xmlNode* child = node->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    const std::string tag = reinterpret_cast<const char*>(child->name);
+    xmlChar* content = xmlNodeGetContent(child);
+    std::istringstream in(content ? reinterpret_cast<const char*>(content) : "");
+    xmlFree(content);
+    std::vector<double> v;
+    for (double value; in >> value;)
+      v.push_back(value);
+    KitColladaColumnMatrix m = KitColladaIdentity();
+    if (tag == "translate" && v.size() == 3) {
+      for (int r = 0; r < 3; ++r)
+        m[r][3] = v[r];
+    } else if (tag == "scale" && v.size() == 3) {
+      for (int r = 0; r < 3; ++r)
+        m[r][r] = v[r];
+    } else if (tag == "rotate" && v.size() == 4) {
+      m = KitColladaAxisAngle(v[0], v[1], v[2], v[3]);
+    } else if (tag == "matrix" && v.size() == 16) {
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+          m[r][c] = v[r * 4 + c];
+    } else {
+      continue;
+    }
+    local = KitColladaProduct(local, m);
+  }
+  const xmlNode* parent = node->parent;
+  if (parent && parent->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char*>(parent->name)) == "node")
+    return KitColladaProduct(KitColladaDocumentWorld(parent), local);
+  return local;
+}
+
+// A kit matrix (row vectors, translation in the fourth row) for column vectors.
+inline KitColladaColumnMatrix KitColladaColumns(const KFbxAffineMat44& kit) {
+  KitColladaColumnMatrix m{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      m[r][c] = kit.Get(c, r);
+  m[3] = {0, 0, 0, 1};
+  return m;
+}
 
 class KitColladaTest : public ::testing::Test {
 public:

@@ -1,0 +1,101 @@
+// 6.1 objects of Part-5 classes: plain collections of a document and the
+// binding table's description files embedded in binary files.
+
+#include "KFbx6WriterFixture.h"
+
+#include "interchange/base/documents/KFbxCollection.h"
+#include "interchange/base/documents/KFbxImplementation.h"
+#include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerElement.h"
+#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/KFbxTexture.h"
+
+#include <fstream>
+
+namespace {
+
+using KitFbx6ObjectsTest = KitFbx6WriterTest;
+
+TEST_F(KitFbx6ObjectsTest, DocumentWritesItsPlainCollections) {
+  KFbxDocument* library = KFbxDocument::Create(mManager, "Library");
+  KFbxCollection::Create(library, "Group");
+  const std::string text = kitfbx::ReadText(Write6(library, "library.fbx", KFbx6Writer::eASCII, ""));
+  const std::string block = kitfbx6::BlockOf(text, "Collection: \"Collection::Group\"");
+  ASSERT_FALSE(block.empty()) << text;
+  EXPECT_NE(block.find("Version: 100"), std::string::npos) << block;
+  EXPECT_NE(block.find("Properties60:"), std::string::npos) << block;
+  EXPECT_EQ(kitfbx6::CountOf(text, "Collection: \"Collection::Group\""), 1u);
+}
+
+TEST_F(KitFbx6ObjectsTest, BindingTableEmbedsItsDescriptionFilesInBinaryFiles) {
+  const std::string description = (mDir / "shader.xml").string();
+  std::ofstream(description) << "<shader/>";
+  const std::string missing = (mDir / "gone.xml").string();
+  KFbxScene* scene = KFbxScene::Create(mManager, "shading");
+  KFbxImplementation* implementation = KFbxImplementation::Create(scene, "Shader");
+  KFbxBindingTable* table = implementation->AddNewTable("root", "shader");
+  const KString urls = KString(description.c_str()) + "|" + KString(missing.c_str());
+  table->DescAbsoluteURL.SetValue(&urls, eKFbxString);
+
+  KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");
+  ASSERT_TRUE(settings->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true));
+  const struct {
+    const char* name;
+    int format;
+    bool skipList;
+    size_t versions;
+    size_t files;
+  } cases[] = {{"binary", KFbx6Writer::eBINARY, false, 2, 2},
+               {"ascii", KFbx6Writer::eASCII, false, 1, 0},
+               {"binary, URL properties skipped", KFbx6Writer::eBINARY, true, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.skipList) {
+      // The FBX 7 writer's default options list both URL properties.
+      KFbx7Writer defaults(mManager, nullptr, KFbx7Writer::eBINARY, 0);
+      defaults.SetIOSettings(settings);
+      defaults.TakeOptions();
+    }
+    const std::string tree =
+        kitfbx6::DumpSection(Write6(scene, (std::string(c.name) + ".fbx").c_str(), c.format, "", settings), -1);
+    const std::string block = kitfbx6::DumpBlockOf(tree, "  BindingTable: ");
+    ASSERT_FALSE(block.empty()) << tree;
+    EXPECT_EQ(kitfbx6::CountOf(block, "\n    Version: 100"), c.versions) << block;
+    EXPECT_EQ(kitfbx6::CountOf(block, "\n    File:"), c.files) << block;
+    if (c.files == 0) continue;
+    EXPECT_NE(block.find("      Filename: \"" + description + "\"\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("      RelativeFilename: \"shader.xml\"\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("      Content: raw9\n"), std::string::npos) << block;
+    // The missing file leaves its "File" block empty.
+    EXPECT_EQ(kitfbx6::CountOf(block, "\n      Filename: \""), 1u) << block;
+    EXPECT_EQ(block.find("Filename: \"" + missing), std::string::npos) << block;
+  }
+}
+
+// The older version tags keep textures in the geometry layers: a texture
+// held only by the material's channel gets a texture element there.
+TEST_F(KitFbx6ObjectsTest, OlderTagsMoveMaterialTexturesIntoTheLayers) {
+  for (const char* tag : {"", "FBX200611"}) {
+    SCOPED_TRACE(tag);
+    KFbxScene* scene = KFbxScene::Create(mManager, "shaded");
+    KFbxMesh* mesh = kitfbx::MakeCube(scene, "CubeMesh");
+    KFbxNode* cube = kitfbx::AddNode(scene, scene->GetRootNode(), "Cube", mesh);
+    mesh->CreateLayer();
+    KFbxLayerElementMaterial* slots = KFbxLayerElementMaterial::Create(mesh, "");
+    slots->SetMappingMode(KFbxLayerElement::eAllSame);
+    slots->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+    const int32_t first = 0;
+    slots->GetIndexArray().Add(&first, 10);
+    mesh->GetLayer(0)->SetMaterials(slots);
+    KFbxSurfacePhong* material = KFbxSurfacePhong::Create(scene, "Mat");
+    KFbxFileTexture* texture = KFbxFileTexture::Create(scene, "Checker");
+    texture->SetFileName("checker.png");
+    material->DiffuseColor.ConnectSourceObject(texture);
+    cube->AddMaterial(material);
+    const std::string text = kitfbx::ReadText(Write6(scene, "shaded.fbx", KFbx6Writer::eASCII, tag));
+    const std::string model = kitfbx6::BlockOf(text, "Model: \"Model::Cube\"");
+    EXPECT_EQ(model.find("LayerElementTexture: 0") != std::string::npos, *tag != 0) << model;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// Takes of the FBX 6 and legacy readers: time warps, extra layers, the
+// layer and time-warp merge, take offsets and switcher take data, over files
+// of the 6.1 and legacy writers with the take blocks edited by the test; and
+// the FBX 6 reader's animation fix-up for blend-shape percentages.
+
+#include "KFbx6WriterFixture.h"
+#include "KitFbxSkinRigFixture.h"
+
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimCurveNode.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/animation/KFCurveKey.h"
+#include "interchange/base/images/KFbxThumbnail.h"
+#include "interchange/fbx/KFbx6Reader.h"
+#include "interchange/fbx/KFbx6Writer.h"
+#include "interchange/fbx/KFbxLegacyReader.h"
+#include "interchange/fbx/KFbxLegacyWriter.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/KFbxCameraSwitcher.h"
+#include "interchange/scene/KFbxNull.h"
+#include "interchange/scene/KFbxSceneCameraSettings.h"
+#include "interchange/scene/KFbxTimeWarpSet.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+KTime TakesFrame(int frame) { return KTime(46186158000LL / 30 * frame); }
+
+// Time warp 3 runs at double speed over the first second.
+const char kTakesTimeWarps[] =
+    "TimeWarps:  {\nVersion: 100\nTW: 3 {\nChannel: \"Fast\" {\nDefault: 0\nKeyVer: 4005\nKeyCount: 2\n"
+    "Key: 0,0,L,46186158000,2,L\n}\n}\n}\n";
+// Layer 1 adds 5 to X from frame 10; layer 2 adds 7 to Y.
+const char kTakesLayers[] =
+    "LayerChannel: \"T\" {\nChannel: \"X\" {\nDefault: 0\nKeyVer: 4005\nKeyCount: 1\nKey: 15395386000,5,L\n}\n"
+    "Channel: \"Y\" {\nDefault: 0\n}\nChannel: \"Z\" {\nDefault: 0\n}\n"
+    "LayerID: 1\nLayerType: 1\nLayerChannel: \"T\" {\nChannel: \"X\" {\nDefault: 0\n}\n"
+    "Channel: \"Y\" {\nDefault: 0\nKeyVer: 4005\nKeyCount: 1\nKey: 15395386000,7,L\n}\n"
+    "Channel: \"Z\" {\nDefault: 0\n}\nLayerID: 2\nLayerType: 1\n}\n}\n";
+
+// Inserts text after the first line of the takes section holding head.
+std::string TakesInsertAfter(const std::string& text, const std::string& head, const std::string& insert) {
+  const size_t at = text.find(head, text.find("\nTakes:"));
+  EXPECT_NE(at, std::string::npos) << head;
+  if (at == std::string::npos) return text;
+  const size_t end = text.find('\n', at);
+  return text.substr(0, end + 1) + insert + text.substr(end + 1);
+}
+
+struct TakesEdit {
+  const char* label;
+  bool timeWarp;
+  bool layers;
+  bool merge;
+  bool thumbnail = false;
+  bool deselected = false;
+};
+
+// A 64 x 64 RGB take thumbnail whose bytes count 0, 1, 2 ... modulo 256.
+std::string TakesThumbnail() {
+  std::string text = "Thumbnail:  {\nVersion: 100\nFormat: 0\nSize: 64\nImageEncoding: 0\nImageData: ";
+  for (int i = 0; i < 64 * 64 * 3; ++i)
+    text += (i ? "," : "") + std::to_string(i % 256);
+  return text + "\n}\n";
+}
+
+}  // namespace
+
+class KitFbxReaderTakesTest : public KitFbx6WriterTest {
+protected:
+  void SetUp() override {
+    KitFbx6WriterTest::SetUp();
+    KFbxFbx6ReaderInitialize();
+    KFbxLegacyReaderInitialize();
+    mSettings = KFbxIOSettings::Create(mManager, "IOSRoot");
+  }
+
+  // A node "N" whose "Lcl Translation" X has keys at frames 10 and 20.
+  KFbxScene* MakeScene() {
+    KFbxScene* scene = KFbxScene::Create(mManager, "takes");
+    KFbxNode* node = kitfbx::AddNode(scene, scene->GetRootNode(), "N", KFbxNull::Create(scene, "NAttr"));
+    KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take 001");
+    KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base");
+    stack->AddMember(layer);
+    KFbxAnimCurve* x = node->LclTranslation.GetAnimCurve(layer, "T", "X", true);
+    for (auto [frame, value] : {std::pair{10, 1.0}, std::pair{20, 2.0}}) {
+      const int index = x->KeyAdd(TakesFrame(frame));
+      x->KeySet(index, TakesFrame(frame), value, KFCURVE_INTERPOLATION_LINEAR);
+    }
+    const KString active("Take 001");
+    scene->ActiveAnimStackName.SetValue(&active, eKFbxString);
+    return scene;
+  }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  KFbxIOSettings* mSettings = nullptr;
+
+  // Writes the scene in the reader's generation (6.1 or legacy 5800 ASCII),
+  // applies the edit to the take block and reads it back with the reader
+  // itself; kind/offset set the take entry's offset before the read.
+  KFbxScene* Read(bool legacy, const TakesEdit& edit, int kind = 1, KTime offset = KTime(0)) {
+    const std::string written = legacy ? WriteLegacy(MakeScene(), "w5.fbx", KFbxLegacyWriter::eASCII)
+                                       : Write6(MakeScene(), "w6.fbx", KFbx6Writer::eASCII, "");
+    std::string text = ReadFile(written);
+    if (edit.timeWarp) {
+      text = TakesInsertAfter(text, "ReferenceTime:", kTakesTimeWarps);
+      text = TakesInsertAfter(text, "Channel: \"T\" {", "TimeWarpID: 3\n");
+    }
+    if (edit.layers) text = TakesInsertAfter(text, "Channel: \"T\" {", kTakesLayers);
+    if (edit.thumbnail) text = TakesInsertAfter(text, "ReferenceTime:", TakesThumbnail());
+    const std::string path = (mDir / "edited.fbx").string();
+    std::ofstream(path, std::ios::binary) << text;
+    KFbxReader* reader = legacy ? static_cast<KFbxReader*>(KFbxNew<KFbxLegacyReader>(mManager, nullptr, 0))
+                                : static_cast<KFbxReader*>(KFbxNew<KFbx6Reader>(mManager, nullptr, 0));
+    reader->SetIOSettings(mSettings);
+    EXPECT_TRUE(reader->OpenFile(path.c_str(), 0)) << reader->GetLastErrorText();
+    EXPECT_TRUE(reader->ReadOptions(true));
+    EXPECT_TRUE(mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Merge_Layer_and_Timewarp", edit.merge) ||
+                !edit.merge);
+    KPtrArray<KFbxTakeEntry*>* takes = reader->GetTakeEntries();
+    EXPECT_TRUE(takes && takes->GetCount() == 1);
+    if (takes && takes->GetCount() > 0) {
+      takes->GetAt(0)->mSelect = !edit.deselected;
+      takes->GetAt(0)->mInteger = kind;
+      takes->GetAt(0)->mTime = offset;
+    }
+    KFbxScene* scene = KFbxScene::Create(mManager, "read");
+    EXPECT_TRUE(reader->ReadDocument(scene)) << reader->GetLastErrorText();
+    KFbxDelete(reader);
+    return scene;
+  }
+
+  static KFbxAnimStack* Stack(KFbxScene* scene) {
+    const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+    return static_cast<KFbxAnimStack*>(scene->RootProperty().FindSourceObjectByName(&stackClass, "Take 001"));
+  }
+  static int LayerCount(KFbxAnimStack* stack) {
+    const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+    return stack->GetSrcObjectCount(&layerClass);
+  }
+  static KFbxAnimLayer* Layer(KFbxAnimStack* stack, int index) {
+    const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+    return static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, index));
+  }
+};
+
+class KitFbxReaderTakesForms : public KitFbxReaderTakesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KitFbxReaderTakesForms, TimeWarpBlockConnectsItsChannel) {
+  KFbxScene* scene = Read(GetParam(), {"warp", true, false, false});
+  KFbxTimeWarpSet* set = scene->GetTimeWarpSet("Take 001");
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->GetCount(), 1);
+  int32_t id = 0;
+  KFbxObject* warp = set->GetAt(0, &id);
+  EXPECT_EQ(id, 3);
+  ASSERT_NE(warp, nullptr);
+  ASSERT_TRUE(warp->Is(KFbxAnimCurve::ClassId()));
+  auto* curve = static_cast<KFbxAnimCurve*>(warp);
+  ASSERT_EQ(curve->GetKeyCount(), 2);
+  EXPECT_EQ(curve->GetKeyValue(1), 2.0f);
+  KFbxAnimStack* stack = Stack(scene);
+  ASSERT_NE(stack, nullptr);
+  KFbxNode* node = scene->FindNode(KString("N"));
+  ASSERT_NE(node, nullptr);
+  KFbxAnimCurveNode* t = node->LclTranslation.GetCurveNode(Layer(stack, 0));
+  ASSERT_NE(t, nullptr);
+  const KFbxClassHandle curveClass = KFbxAnimCurve::ClassId();
+  EXPECT_EQ(t->GetSrcObject(&curveClass, 0), warp);
+  // The channel keeps its own keys.
+  KFbxAnimCurve* x = node->LclTranslation.GetAnimCurve(Layer(stack, 0), "T", "X", false);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->GetKeyCount(), 2);
+}
+
+TEST_P(KitFbxReaderTakesForms, TakeThumbnailReachesTheEntryAndTheStack) {
+  TakesEdit edit{"thumbnail", false, false, false};
+  edit.thumbnail = true;
+  KFbxScene* scene = Read(GetParam(), edit);
+  KFbxAnimStack* stack = Stack(scene);
+  ASSERT_NE(stack, nullptr);
+  KFbxThumbnail* thumbnail = stack->GetThumbnail();
+  ASSERT_NE(thumbnail, nullptr);
+  EXPECT_EQ(thumbnail->GetSize(), KFbxThumbnail::e64x64);
+  ASSERT_EQ(thumbnail->GetSizeInBytes(), 64 * 64 * 3);
+  EXPECT_EQ(thumbnail->GetThumbnailImage()[300], 300 % 256);
+  KFbxTakeEntry* stored = scene->GetTakeInfo("Take 001");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetThumbnail(), thumbnail);
+}
+
+TEST_P(KitFbxReaderTakesForms, DeselectedTakeMakesNoStack) {
+  TakesEdit edit{"deselected", false, false, false};
+  edit.deselected = true;
+  KFbxScene* scene = Read(GetParam(), edit);
+  EXPECT_EQ(Stack(scene), nullptr);
+  EXPECT_EQ(scene->GetTakeInfo("Take 001"), nullptr);
+}
+
+TEST_P(KitFbxReaderTakesForms, LayersAndTheirMerge) {
+  const struct {
+    TakesEdit edit;
+    int layers;
+    // Base X and Y at frames 5, 10 and 20.
+    float x5, x10, x20, y10;
+  } cases[] = {
+      {{"two layers kept", false, true, false}, 3, 1.0f, 1.0f, 2.0f, 0.0f},
+      {{"layers merged into the base", false, true, true}, 1, 6.0f, 6.0f, 7.0f, 7.0f},
+      {{"time warp merged into the base", true, false, true}, 1, 1.0f, 2.0f, 2.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit.label);
+    KFbxScene* scene = Read(GetParam(), c.edit);
+    KFbxAnimStack* stack = Stack(scene);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(LayerCount(stack), c.layers);
+    KFbxNode* node = scene->FindNode(KString("N"));
+    ASSERT_NE(node, nullptr);
+    KFbxAnimCurve* x = node->LclTranslation.GetAnimCurve(Layer(stack, 0), "T", "X", false);
+    ASSERT_NE(x, nullptr);
+    EXPECT_NEAR(x->Evaluate(TakesFrame(5)), c.x5, 1e-4);
+    EXPECT_NEAR(x->Evaluate(TakesFrame(10)), c.x10, 1e-4);
+    EXPECT_NEAR(x->Evaluate(TakesFrame(20)), c.x20, 1e-4);
+    KFbxAnimCurve* y = node->LclTranslation.GetAnimCurve(Layer(stack, 0), "T", "Y", false);
+    EXPECT_NEAR(y ? y->Evaluate(TakesFrame(10)) : 0.0f, c.y10, 1e-4);
+    if (c.layers == 3) {
+      EXPECT_STREQ(Layer(stack, 1)->GetName(), "Layer1");
+      EXPECT_STREQ(Layer(stack, 2)->GetName(), "Layer2");
+      KFbxAnimCurve* x1 = node->LclTranslation.GetAnimCurve(Layer(stack, 1), "T", "X", false);
+      ASSERT_NE(x1, nullptr);
+      ASSERT_EQ(x1->GetKeyCount(), 1);
+      EXPECT_EQ(x1->GetKeyValue(0), 5.0f);
+      KFbxAnimCurve* y2 = node->LclTranslation.GetAnimCurve(Layer(stack, 2), "T", "Y", false);
+      ASSERT_NE(y2, nullptr);
+      EXPECT_EQ(y2->GetKeyValue(0), 7.0f);
+    }
+  }
+}
+
+TEST_P(KitFbxReaderTakesForms, TakeOffsets) {
+  const struct {
+    const char* label;
+    int kind;
+    int offsetFrames;
+    int firstKey;  // frame of the first key after the read
+  } cases[] = {
+      {"kind 1, offset 0: unchanged", 1, 0, 10},
+      {"kind 1 shifts by the offset", 1, 5, 15},
+      {"kind 0, offset 0: starts at 0", 0, 0, 0},
+      {"kind 0, offset 3: starts at 3", 0, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    KFbxScene* scene = Read(GetParam(), {"", false, false, false}, c.kind, TakesFrame(c.offsetFrames));
+    KFbxAnimStack* stack = Stack(scene);
+    ASSERT_NE(stack, nullptr);
+    KFbxNode* node = scene->FindNode(KString("N"));
+    KFbxAnimCurve* x = node->LclTranslation.GetAnimCurve(Layer(stack, 0), "T", "X", false);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->GetKeyCount(), 2);
+    EXPECT_EQ(x->GetKeyTime(0), TakesFrame(c.firstKey));
+    EXPECT_EQ(x->GetKeyTime(1), TakesFrame(c.firstKey + 10));
+    // The spans move with the keys.
+    EXPECT_EQ(stack->GetLocalTimeSpan().GetStart(), TakesFrame(c.firstKey));
+    KFbxTakeEntry* stored = scene->GetTakeInfo("Take 001");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->mLocalTime.GetStart(), TakesFrame(c.firstKey));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, KitFbxReaderTakesForms, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Legacy" : "Fbx6"; });
+
+TEST_F(KitFbxReaderTakesTest, Fbx6ShapePropertyGivesTheChannelItsPercentageAndCurve) {
+  kitfbx::RigTruth truth;
+  KFbxScene* scene = kitfbx::MakeSkinRigScene(mManager, truth);
+  auto* mesh = static_cast<KFbxMesh*>(scene->FindNode(KString("Body"))->GetNodeAttribute());
+  KFbxBlendShapeChannel* channel = static_cast<KFbxBlendShape*>(mesh->GetDeformer(0, 2))->GetChannel(0);
+  KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take 001");
+  KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base");
+  stack->AddMember(layer);
+  KFbxAnimCurve* curve = channel->DeformPercent.GetAnimCurve(layer, "DeformPercent", nullptr, true);
+  ASSERT_NE(curve, nullptr);
+  for (auto [frame, value] : {std::pair{0, 0.0}, std::pair{30, 80.0}}) {
+    const int index = curve->KeyAdd(TakesFrame(frame));
+    curve->KeySet(index, TakesFrame(frame), value, KFCURVE_INTERPOLATION_LINEAR);
+  }
+  const double expected = channel->DeformPercent.GetDouble();
+  KFbxScene* read = kitfbx::ImportExpected(mManager, Write6(scene, "shape.fbx", KFbx6Writer::eASCII, ""));
+  ASSERT_NE(read, nullptr);
+  auto* readMesh = static_cast<KFbxMesh*>(read->FindNode(KString("Body"))->GetNodeAttribute());
+  ASSERT_EQ(readMesh->GetDeformerCount(2), 1);
+  KFbxBlendShapeChannel* readChannel = static_cast<KFbxBlendShape*>(readMesh->GetDeformer(0, 2))->GetChannel(0);
+  ASSERT_NE(readChannel, nullptr);
+  EXPECT_EQ(readChannel->DeformPercent.GetDouble(), expected);
+  KFbxAnimStack* readStack = Stack(read);
+  ASSERT_NE(readStack, nullptr);
+  KFbxAnimCurve* readCurve =
+      readChannel->DeformPercent.GetAnimCurve(Layer(readStack, 0), "DeformPercent", nullptr, false);
+  ASSERT_NE(readCurve, nullptr);
+  ASSERT_EQ(readCurve->GetKeyCount(), 2);
+  EXPECT_EQ(readCurve->GetKeyValue(1), 80.0f);
+}
+
+TEST_F(KitFbxReaderTakesTest, Fbx6SwitcherTakeDataReachesTheKeptSwitcherAndNamesItsCameras) {
+  // The switcher lists B before A, the scene holds A before B: key values
+  // 1, 2 become 2, 1; a second take names a take missing from the list.
+  const std::string body =
+      "Definitions:  {\nVersion: 100\nObjectType: \"Model\" {\nCount: 4\n}\n}\n"
+      "Objects:  {\n"
+      "Model: \"Model::A\", \"Camera\" {\nVersion: 232\n}\n"
+      "Model: \"Model::B\", \"Camera\" {\nVersion: 232\n}\n"
+      "Model: \"Model::Camera Switcher\", \"CameraSwitcher\" {\nVersion: 232\nCameraId: 1\n}\n"
+      "Model: \"Model::Camera Switcher 1\", \"CameraSwitcher\" {\nVersion: 232\nCameraId: 2\n"
+      "CameraIndexName: \"B\", \"A\"\n}\n}\n"
+      "Connections:  {\n"
+      "Connect: \"OO\", \"Model::A\", \"Model::Scene\"\nConnect: \"OO\", \"Model::B\", \"Model::Scene\"\n"
+      "Connect: \"OO\", \"Model::Camera Switcher\", \"Model::Scene\"\n"
+      "Connect: \"OO\", \"Model::Camera Switcher 1\", \"Model::Scene\"\n}\n"
+      "Takes:  {\nCurrent: \"Switch\"\nTake: \"Switch\" {\nLocalTime: 0,46186158000\nReferenceTime: 0,46186158000\n"
+      "Model: \"Model::Camera Switcher\" {\nVersion: 1.1\nChannel: \"Camera Index\" {\nDefault: 1\nKeyVer: 4005\n"
+      "KeyCount: 2\nKey: 0,1,C,n,46186158000,2,C,n\n}\n}\n}\n}\n";
+  const std::string path = (mDir / "switch.fbx").string();
+  std::ofstream(path, std::ios::binary) << "; FBX 6.1.0 project file\nFBXHeaderExtension:  {\nFBXHeaderVersion: 1003\n"
+                                           "FBXVersion: 6100\n}\n"
+                                        << body;
+  KFbxScene* scene = kitfbx::ImportExpected(mManager, path);
+  ASSERT_NE(scene, nullptr);
+  KFbxCameraSwitcher* switcher = scene->GetCameraSettings()->GetCameraSwitcher();
+  ASSERT_NE(switcher, nullptr);
+  ASSERT_NE(switcher->GetNode(), nullptr);
+  EXPECT_STREQ(switcher->GetNode()->GetName(), "Camera Switcher 1");
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  auto* stack = static_cast<KFbxAnimStack*>(scene->RootProperty().FindSourceObjectByName(&stackClass, "Switch"));
+  ASSERT_NE(stack, nullptr);
+  KFbxAnimCurveNode* node = switcher->CameraIndex.GetCurveNode(Layer(stack, 0));
+  ASSERT_NE(node, nullptr);
+  KFbxAnimCurve* keys = node->GetCurve(0);
+  ASSERT_NE(keys, nullptr);
+  ASSERT_EQ(keys->GetKeyCount(), 2);
+  EXPECT_EQ(keys->GetKeyValue(0), 2.0f);
+  EXPECT_EQ(keys->GetKeyValue(1), 1.0f);
+}
