@@ -1,14 +1,18 @@
 #include "editor/CfcScene.h"
 
 #include "database/elements/CdnDatabase.h"
+#include "editor/CfcPhotoNavMaterial.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
+#include "scenegraph/drawing/CsgTexture.h"
 
 #include <set>
 
 CfcScene::CfcScene(CdnProject* project) : CsgScene(project) { SubscribeNotifications(); }
 
-CfcScene::~CfcScene() = default;
+// The sky's display list lives in the views' shared context, which is gone
+// with the views before the scene: it is not deleted here.
+CfcScene::~CfcScene() { DeleteMaterials(); }
 
 void CfcScene::SetSplatDrawer(std::unique_ptr<CsgSplatDraw> drawer) {
   m_splatDrawer = std::move(drawer);
@@ -17,31 +21,76 @@ void CfcScene::SetSplatDrawer(std::unique_ptr<CsgSplatDraw> drawer) {
 
 bool CfcScene::CreateMaterials() {
   CdnDatabase* db = GetDatabase();
-  if (!db) return false;
-  ForgetStaleMaterials();
-  bool hasDefault = false, hasLocator = false, hasCamera = false, hasManipulator = false;
-  for (auto it = db->GetMaterialIterator(); !it.IsDone(); it.Next()) {
-    CdnMaterial* m = it.Current();
-    hasDefault = hasDefault || dynamic_cast<CsgDefaultMaterial*>(m);
-    hasLocator = hasLocator || dynamic_cast<CsgLocatorMaterial*>(m);
-    hasCamera = hasCamera || dynamic_cast<CsgCameraMaterial*>(m);
-    hasManipulator = hasManipulator || dynamic_cast<CsgManipulatorMaterial*>(m);
-  }
-  bool added = false;
-  const auto add = [&](bool present, CsgMaterial* material) {
-    if (present) {
-      delete material;
-      return;
-    }
+  if (!db || m_selectionMaterial) return false;
+  // Application-owned: emptying the database does not delete them (bit 0)
+  // and saving leaves them out (bit 1).
+  const auto add = [db](auto* material) {
+    material->SetFlag(FlagRemovedOnEmpty, false);
+    material->SetFlag(FlagSaved, false);
     db->AddMaterial(material, false);
-    added = true;
+    return material;
   };
-  add(hasDefault, new CsgDefaultMaterial);
-  add(hasLocator, new CsgLocatorMaterial);
-  add(hasCamera, new CsgCameraMaterial);
-  add(hasManipulator, new CsgManipulatorMaterial);
-  if (added) InvalidateAll();
-  return added;
+  m_selectionMaterial = add(new CsgSelectionMaterial);
+  m_wireframeMaterial = add(new CsgWireframeMaterial);
+  m_guidingLinesMaterial = add(new CsgGuidingLinesMaterial);
+  m_toolMaterial = add(new CsgToolMaterial);
+  m_defaultMaterial = add(new CsgDefaultMaterial);
+  m_manipulatorMaterial = add(new CsgManipulatorMaterial);
+  m_photoNavMaterial = add(new CfcPhotoNavMaterial);
+  m_faceNormalsMaterial = add(new CsgFaceNormalsMaterial);
+  m_cameraMaterial = add(new CsgCameraMaterial);
+  m_locatorMaterial = add(new CsgLocatorMaterial);
+  UseOwnMaterials();
+  InvalidateAll();
+  return true;
+}
+
+void CfcScene::DeleteMaterials() {
+  CdnDatabase* db = GetDatabase();
+  // The database must not keep a pointer to a deleted material: its next
+  // empty would read it.
+  const auto drop = [this, db](auto*& material) {
+    if (!material) return;
+    if (db && db->GetMaterial(material->GetId()) == material) db->RemoveMaterial(material->GetId(), false);
+    if (defaultMaterial == material) defaultMaterial = nullptr;
+    if (locatorMaterial == material) locatorMaterial = nullptr;
+    if (cameraMaterial == material) cameraMaterial = nullptr;
+    if (manipulatorMaterial == material) manipulatorMaterial = nullptr;
+    delete material;
+    material = nullptr;
+  };
+  drop(m_defaultMaterial);
+  drop(m_selectionMaterial);
+  drop(m_wireframeMaterial);
+  drop(m_manipulatorMaterial);
+  drop(m_locatorMaterial);
+  drop(m_photoNavMaterial);
+  drop(m_cameraMaterial);
+  drop(m_toolMaterial);
+  drop(m_guidingLinesMaterial);
+  drop(m_faceNormalsMaterial);
+}
+
+CsgMaterial* CfcScene::GetSelectionMaterial() { return m_selectionMaterial; }
+CsgMaterial* CfcScene::GetManipulatorMaterial() { return m_manipulatorMaterial; }
+CsgMaterial* CfcScene::GetFaceNormalsMaterial() const { return m_faceNormalsMaterial; }
+CsgMaterial* CfcScene::GetWireframeMaterial() const { return m_wireframeMaterial; }
+CsgMaterial* CfcScene::GetToolMaterial() const { return m_toolMaterial; }
+CsgMaterial* CfcScene::GetGuidingLinesMaterial() const { return m_guidingLinesMaterial; }
+
+void CfcScene::UseOwnMaterials() {
+  if (!m_defaultMaterial) return;
+  defaultMaterial = m_defaultMaterial;
+  locatorMaterial = m_locatorMaterial;
+  cameraMaterial = m_cameraMaterial;
+  manipulatorMaterial = m_manipulatorMaterial;
+}
+
+void CfcScene::MarkFileTexturesStale() {
+  CdnDatabase* db = GetDatabase();
+  if (!db) return;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* texture = dynamic_cast<CsgFileTexture*>(it.Current())) texture->SetReloadNeeded(true);
 }
 
 void CfcScene::SetMessage(const QString& text, int fade) {

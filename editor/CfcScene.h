@@ -19,10 +19,21 @@
 #include <vector>
 
 class CdnEntity;
+class CdnShot;
 class CdnToolEvent;
+class CfcPhotoNavMaterial;
 class CfckKernel;
+class CsgCameraMaterial;
 class CsgCompactMesh;
+class CsgDefaultMaterial;
+class CsgFaceNormalsMaterial;
 class CsgGroup;
+class CsgGuidingLinesMaterial;
+class CsgLocatorMaterial;
+class CsgManipulatorMaterial;
+class CsgSelectionMaterial;
+class CsgToolMaterial;
+class CsgWireframeMaterial;
 class CsgSplatDraw;
 class CsgWorldSpace;
 class CsgCamera;
@@ -30,6 +41,11 @@ class CsgLocator;
 
 class CfcScene : public CsgScene {
 public:
+  // Where the markers of the client's own photos sit in the marker database
+  // (category and sub index).
+  static constexpr std::int32_t kClientMarkerCategory = 4;
+  static constexpr std::int32_t kClientMarkerSub = 0;
+
   explicit CfcScene(CdnProject* project);
   ~CfcScene() override;
 
@@ -48,6 +64,11 @@ public:
   void BuildLocatorNodes();
   void BindWorldSpace();
   void BuildShotCameras(bool publish);
+  // Turns a panoramic shot into a cubical shot (an existing cubical shot is
+  // used as it is) with its pose, validity, cubic camera node and markers;
+  // inside the caller's undo group. The cubical shot's id, negative when it
+  // cannot be made.
+  std::int32_t ConvertPanoramicShot(CdnShot& shot);
   // The first compact mesh of the database (cached); null while a splat
   // drawer exists.
   CsgCompactMesh* GetCompactMesh();
@@ -86,9 +107,26 @@ public:
   bool IsGridCached() const { return m_gridCached; }
   void SetGridCached(bool v) { m_gridCached = v; }
 
-  // Adds the default, locator, camera and manipulator materials to the
-  // current database when it has none of that kind; true when one was added.
+  // ---- Materials (CfcScene.cpp). The scene owns its ten materials; each
+  // sits in the current database's material map with its option bits
+  // cleared (emptying the database keeps it, saving leaves it out).
+  // CreateMaterials makes them once (true) and does nothing later (false);
+  // DeleteMaterials takes them out of the database and deletes them (the
+  // window calls it when it closes; the destructor when it did not).
   bool CreateMaterials();
+  void DeleteMaterials();
+  CsgMaterial* GetSelectionMaterial() override;
+  CsgMaterial* GetManipulatorMaterial() override;
+  // The face normals and element centres are drawn with the face-normals
+  // material.
+  CsgMaterial* GetOverlayMaterial() override { return GetFaceNormalsMaterial(); }
+  CsgMaterial* GetFaceNormalsMaterial() const;
+  CsgMaterial* GetWireframeMaterial() const;
+  CsgMaterial* GetToolMaterial() const;
+  CsgMaterial* GetGuidingLinesMaterial() const;
+  CfcPhotoNavMaterial* GetPhotoNavMaterial() const { return m_photoNavMaterial; }
+  // Every file texture reloads its image at its next draw.
+  void MarkFileTexturesStale();
 
   bool IsStitchDisplayMode() const { return m_stitchDisplayMode; }
   void SetStitchDisplayMode(bool on) { m_stitchDisplayMode = on; }
@@ -116,7 +154,19 @@ public:
   static double MessageAlpha(int counter);
   // More than 40,000 locators are thinned to every fifth while navigating.
   static bool ThinsLocators(std::size_t count, bool navigating);
+  // The locators of the locator material's list: automatic ones as points
+  // in their own colour, user-made and touched ones as markers, selected
+  // ones highlighted, labels, and the active locator on top.
   void DrawLocators(CsgDrawContext* ctx, CsgMaterial* material) override;
+  // Photos of the cameras (CfcSceneImages.cpp): the stitch images in the
+  // stitch display, else the shot cameras' images with the flight's
+  // cross-fade, the faint images of every camera, the view's own photo and
+  // the active camera's photo faded by how squarely it faces the pivot.
+  void DrawCameraImages(CsgDrawContext* ctx) override;
+  // Alpha (0..255) of the active camera's photo: 200 x the cosine between
+  // its viewing direction and the direction from the view to the pivot,
+  // clamped at 0.
+  static int ActiveImageAlpha(const Vec& cameraDirection, const Vec& viewPosition, const Vec& pivot);
   // Locators drawn by the last locator pass (all of the list when not thinned).
   std::size_t GetLastLocatorsDrawn() const { return m_lastLocatorsDrawn; }
   bool HasSkyList() const { return m_skyList != -1 && !m_skyStale; }
@@ -209,6 +259,9 @@ private:
   void SubscribeNotifications();
   void RefreshAllViews();
   void ApplySharedColours();
+  // One scene-graph preference by its change code; the texture proxy size
+  // marks the file textures stale only with markTextures.
+  void ApplySceneGraphPreference(std::int32_t code, bool markTextures);
   // Drops the sky's display list so that it is rebuilt with new colours.
   void DeleteSkyList() { m_skyStale = true; }
   void DrawSkyDome(CsgDrawContext* ctx);
@@ -219,6 +272,12 @@ private:
   void DrawWorldAxes(CsgDrawContext* ctx);
   void DrawCameraPath(CsgDrawContext* ctx);
   void DrawLogo(CsgDrawContext* ctx);
+  void DrawShotCameraImages(CsgDrawContext* ctx);
+  void DrawStitchImages(CsgDrawContext* ctx);
+  // The user-made locators as markers and the touched automatic ones as red
+  // points, with alpha; b is the base point size in pixels.
+  void DrawLocatorMarkers(CsgDrawContext* ctx, double alpha, const std::vector<CsgLocator*>& user,
+                          const std::vector<CsgLocator*>& touched, double b);
   // A navigation tool is the current tool, or a flight runs.
   bool IsNavigating() const;
   // The active 3D view sits on its photo (its draw context out).
@@ -229,6 +288,9 @@ private:
   static bool LocatorPickable(const CsgLocator* node, const CsgDrawContext* ctx, int kind);
   // Drops the kept material pointers the database no longer holds.
   void ForgetStaleMaterials();
+  // The scene graph's default, locator, camera and manipulator pointers
+  // name the scene's own materials.
+  void UseOwnMaterials();
 
   bool m_stitchDisplayMode = false;
   QString m_message;
@@ -241,6 +303,18 @@ private:
   bool m_depthOverride = false;
   // Entity id of a camera node -> its image depth from its markers.
   std::map<std::int32_t, double> m_storedDepths;
+
+  // Owned (see CreateMaterials); null until made.
+  CfcPhotoNavMaterial* m_photoNavMaterial = nullptr;
+  CsgDefaultMaterial* m_defaultMaterial = nullptr;
+  CsgSelectionMaterial* m_selectionMaterial = nullptr;
+  CsgWireframeMaterial* m_wireframeMaterial = nullptr;
+  CsgManipulatorMaterial* m_manipulatorMaterial = nullptr;
+  CsgLocatorMaterial* m_locatorMaterial = nullptr;
+  CsgCameraMaterial* m_cameraMaterial = nullptr;
+  CsgToolMaterial* m_toolMaterial = nullptr;
+  CsgGuidingLinesMaterial* m_guidingLinesMaterial = nullptr;
+  CsgFaceNormalsMaterial* m_faceNormalsMaterial = nullptr;
 
   CfckKernel* m_kernel = nullptr;
   CsgGroup* m_rootGroup = nullptr;

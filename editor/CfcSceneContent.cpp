@@ -2,17 +2,22 @@
 // nodes, the world space, shot cameras) and the look-ups around it.
 #include "editor/CfcScene.h"
 
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnCubicShot.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnMarker.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcViewSplitter.h"
+#include "editor/IfcDocumentCommands.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "framework/CdnPath.h"
 #include "kernel/application/CfckKernel.h"
 #include "scenegraph/nodes/CsgTransformed.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
@@ -23,6 +28,7 @@
 #include <QtCore/QDebug>
 
 #include <set>
+#include <utility>
 
 CsgCompactMesh* CfcScene::GetCompactMesh() {
   if (m_compactMesh) return m_compactMesh;
@@ -119,6 +125,7 @@ void CfcScene::BuildShotCameras(bool publish) {
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
     shots.push_back(it.Current()->GetId());
   CsgAddEntityNotifier added;
+  std::vector<std::int32_t> converted;
   for (std::int32_t id : shots) {
     CdnShot* shot = db->GetShot(id);
     if (!shot) continue;
@@ -142,10 +149,67 @@ void CfcScene::BuildShotCameras(bool publish) {
       db->AddEntity(camera, false);
       added.GetIds().insert(camera->GetId());
     } else if (kind >= 2 && kind <= 4) {
-      // Panoramas get their cubical camera from the cubical-shot conversion,
-      // which is not part of the load yet: the shot is left without one.
-      qWarning() << "panoramic shot" << id << "left without a camera: no cubical conversion";
+      if (!m_kernel) {
+        qWarning() << "panoramic shot" << id << "left without a camera: no kernel";
+        continue;
+      }
+      BeginWaitCursor();
+      m_kernel->Application().BeginActionGroup(CdnString());
+      const std::int32_t cubic = ConvertPanoramicShot(*shot);
+      m_kernel->Application().EndActionGroup();
+      EndWaitCursor();
+      if (cubic < 0) {
+        // The project cannot be shown without its panorama: it is closed.
+        qWarning() << "panoramic shot" << id << "cannot become a cubical shot: the project is closed";
+        m_kernel->Empty();
+        return;
+      }
+      if (cubic != id) converted.push_back(id);
     }
   }
+  if (!converted.empty()) m_kernel->Application().RemoveShots(converted);
   if (publish && !added.GetIds().empty()) Publish(&added);
+}
+
+std::int32_t CfcScene::ConvertPanoramicShot(CdnShot& shot) {
+  CdnDatabase* db = GetDatabase();
+  if (!db || !m_kernel) return -1;
+  auto* cubic = dynamic_cast<CdnCubicShot*>(&shot);
+  if (!cubic) {
+    std::int32_t deviceId = -1;
+    if (CdnCameraDevice* device = db->GetCameraDevice(shot.GetCamera().GetCameraDeviceId())) {
+      device->SetLensType(19);
+      deviceId = device->GetId();
+    }
+    const std::int32_t made =
+        m_kernel->Application().AddPanoramaShot(shot.GetKind(), shot.GetImageFile(), shot.GetName(), deviceId);
+    if (made < 0) return made;
+    cubic = dynamic_cast<CdnCubicShot*>(db->GetShot(made));
+    if (!cubic) return -1;
+    cubic->SetName(shot.GetName());
+    // The panorama keeps the pose and validity the old shot had.
+    CdnCamParam pose;
+    if (shot.GetCamera().GetCamParam(pose, kFirstElementId)) {
+      cubic->GetCamera().SetCamParam(pose, kFirstElementId);
+      cubic->UpdateFaceCameras();
+    }
+    bool valid = false;
+    if (shot.GetCamera().GetValid(valid, kFirstElementId)) cubic->GetCamera().SetValid(valid, kFirstElementId);
+  }
+  auto* camera = new CsgCubicCamera;
+  Cfc3DView* view = GetActive3DView();
+  CsgShotCamEditor(camera).SetCubicShot(view ? view->GetDrawContext() : nullptr, *cubic);
+  m_kernel->SceneGraph().AddObject(camera, false, false);
+  if (cubic == &shot) return cubic->GetId();
+
+  // The client markers move over to the cubical shot under their locators.
+  std::vector<std::pair<std::int32_t, CdnMarker>> markers;
+  CdnMarkerIterator it;
+  db->GetMarkerDatabase().IterateDimension4(it, kClientMarkerCategory, kClientMarkerSub, shot.GetId(), 0);
+  for (; it.IsValid(); it.Next())
+    markers.emplace_back(it.Key(DimLocator), it.Current());
+  for (const auto& [locator, marker] : markers)
+    db->AddMarker(marker, kClientMarkerCategory, kClientMarkerSub, cubic->GetId(), locator);
+  if (IfcDocumentCommands* commands = IfcDocumentCommands::Get()) commands->RemapViewShot(shot.GetId(), cubic->GetId());
+  return cubic->GetId();
 }

@@ -21,14 +21,10 @@ double CfcScene::s_defaultImageDepth = 2000.0;
 
 namespace {
 
-// Client markers of a single image.
-constexpr std::int32_t kDepthMarkerCategory = 4;
-constexpr std::int32_t kDepthMarkerSub = 0;
-
 // Every locator id with a marker in the shot.
 template <class F> void ForEachMarkerOfShot(CdnDatabase* db, std::int32_t shotId, F&& f) {
   CdnMarkerIterator it;
-  db->GetMarkerDatabase().IterateDimension4(it, kDepthMarkerCategory, kDepthMarkerSub, shotId, 0);
+  db->GetMarkerDatabase().IterateDimension4(it, CfcScene::kClientMarkerCategory, CfcScene::kClientMarkerSub, shotId, 0);
   for (; it.IsValid(); it.Next())
     f(it.Key(DimLocator));
 }

@@ -1,6 +1,7 @@
 // CfcScene: what the application scene draws around the scene graph: the
 // sky dome, the working-plane grid, the axis triad, the world axes, the
-// camera path, the logo, the fading message and the thinned locators.
+// camera path, the logo and the fading message (photos and locators are in
+// CfcSceneImages.cpp).
 #include "editor/CfcScene.h"
 
 #include "database/elements/CdnConstraint.h"
@@ -441,28 +442,4 @@ bool CfcScene::IsNavigating() const {
   CfcApp* window = GetMainWindow();
   IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
   return tools && (tools->CurrentToolNavigates() || tools->CurrentToolOrbits());
-}
-
-void CfcScene::DrawLocators(CsgDrawContext* ctx, CsgMaterial* material) {
-  if (!ctx->GetDrawLocators() || !(ctx->GetDrawManualLocators() || ctx->GetDrawAutoLocators())) return;
-  if (!material) return;
-  const std::vector<CdnEntity*> list = material->GetEntities().Values();
-  m_lastLocatorsDrawn = list.size();
-  if (!ThinsLocators(list.size(), IsNavigating())) {
-    CsgScene::DrawLocators(ctx, material);
-    return;
-  }
-  // Navigating a dense cloud: every fifth locator keeps the view moving.
-  m_lastLocatorsDrawn = 0;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i % 5 != 1) continue;
-    auto* node = dynamic_cast<CsgLocator*>(list[i]);
-    if (!node || !node->IsShownInHierarchy()) continue;
-    if (node->IsAutoLocator() && !ctx->GetDrawAutoLocators()) continue;
-    glPushMatrix();
-    glMultMatrixd(node->GetWorldMatrix().Data());
-    node->DrawContents(ctx, material);
-    glPopMatrix();
-    ++m_lastLocatorsDrawn;
-  }
 }

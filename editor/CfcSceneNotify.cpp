@@ -23,6 +23,7 @@
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
+#include "tools/core/CfcCameraTool.h"
 
 namespace {
 
@@ -63,9 +64,12 @@ void CfcScene::RefreshAllViews() {
 void CfcScene::OnNotify(CdnNotifier* notifier) {
   if (!notifier) return;
   const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
-  // Emptying or loading the database deleted its materials: the scene must
-  // not reach them through the pointers it kept.
-  if (type == 1000000 && sub == 5) defaultMaterial = locatorMaterial = cameraMaterial = manipulatorMaterial = nullptr;
+  // Emptying deletes the document's materials and keeps the scene's own:
+  // the scene graph's pointers go back to the scene's own.
+  if (type == 1000000 && sub == 5) {
+    defaultMaterial = locatorMaterial = cameraMaterial = manipulatorMaterial = nullptr;
+    UseOwnMaterials();
+  }
   if (type == 1000000 && (sub == 0 || sub == 1)) ForgetStaleMaterials();
   CsgScene::OnNotify(notifier);
   CdnDatabase* db = GetDatabase();
@@ -107,12 +111,19 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
   }
   if (type == 15000000 && sub == 2) {
     m_contentChanged = true;
-    if (m_splatDrawer && db) RefreshAllViews();
+    // Splats are kept by their locator node's id.
+    if (m_splatDrawer && m_splatDrawer->IsDone() && db) {
+      if (auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier))
+        for (std::int32_t id : ids->GetIds())
+          m_splatDrawer->RemoveSplat(id);
+      RefreshAllViews();
+    }
   }
   if (type == 15000000 && sub == 13 && db) {
     if (auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier)) {
       for (std::int32_t id : ids->GetIds()) {
         if (!dynamic_cast<CsgLocator*>(db->GetEntity(id))) continue;
+        if (m_splatDrawer && m_splatDrawer->IsDone()) m_splatDrawer->UpdateSplat(id);
         CsgWorldSpace* space = GetCurrentWorldSpace();
         if (space && space->UsesLocator(id)) space->Clear();
       }
@@ -228,6 +239,11 @@ void CfcScene::ReleaseNodeTextures(const std::set<std::int32_t>& ids) {
 }
 
 void CfcScene::OnSceneGraphPrefsChanged(const std::set<std::int32_t>& codes) {
+  for (std::int32_t code : codes)
+    ApplySceneGraphPreference(code, true);
+}
+
+void CfcScene::ApplySceneGraphPreference(std::int32_t code, bool markTextures) {
   CdnPreferences* p = CdnApplication::GetPreferences();
   if (!p) return;
   auto* manipulator = dynamic_cast<CsgManipulatorMaterial*>(manipulatorMaterial);
@@ -235,72 +251,113 @@ void CfcScene::OnSceneGraphPrefsChanged(const std::set<std::int32_t>& codes) {
   auto* camera = dynamic_cast<CsgCameraMaterial*>(cameraMaterial);
   Cfc3DView* view = GetActive3DView();
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
-  for (std::int32_t code : codes) {
-    switch (code) {
-      case 0:
-        if (manipulator) manipulator->SetActiveHandleColor(NotifyPackedColour(p->GetActiveHandleColor()));
-        break;
-      case 1:
-        if (camera) camera->SetColor(NotifyPackedColour(p->GetCameraColor()));
-        break;
-      case 2:
-        if (locator) locator->SetColor(NotifyPackedColour(p->GetLocatorColor()));
-        break;
-      case 3:
-        if (locator) locator->SetMarkerColor(NotifyPackedColour(p->GetMarkerColor()));
-        break;
-      case 6:
-        if (manipulator) manipulator->SetXAxisColor(NotifyPackedColour(p->GetXAxisColor()));
-        break;
-      case 7:
-        if (manipulator) manipulator->SetYAxisColor(NotifyPackedColour(p->GetYAxisColor()));
-        break;
-      case 8:
-        if (manipulator) manipulator->SetZAxisColor(NotifyPackedColour(p->GetZAxisColor()));
-        break;
-      case 10:
-        if (manipulator) manipulator->SetMultiAxisColor(NotifyPackedColour(p->GetMultiAxisColor()));
-        break;
-      case 5: CsgDrawContext::SetToolColor(NotifyBgr(p->GetToolColor())); break;
-      case 9: CsgDrawContext::SetWireframeColor(NotifyBgr(p->GetWireframeColor())); break;
-      case 12: CsgDrawContext::SetRulerColor(NotifyBgr(p->GetRulerColor())); break;
-      case 18: CsgCamera::SetUpAxis(p->GetUpAxis()); break;
-      case 20:
-        if (ctx) ctx->SetSnappingTolerance(p->GetSnappingTolerance());
-        break;
-      case 32:
-        if (manipulator) manipulator->SetThinLines(p->GetManipLineSize() == 0);
-        break;
-      case 33: CsgDrawContext::SetImagePlaneSize(1 << (p->GetImagePlaneSize() + 8)); break;
-      case 47: CsgDrawContext::SetDistanceUnits(p->GetDistMeasurementUnits()); break;
-      case 48: CsgDrawContext::SetAngleUnits(p->GetAngleMeasurementUnits()); break;
-      case 49: CsgDrawContext::SetMeasurementDecimals(p->GetMeasurementNbDecimals()); break;
-      case 36:
-        if (ctx) ctx->SetAntiAliasing(p->GetAntiAliasing());
-        break;
-      case 41:
-        if (ctx) ctx->SetDraftMeshDisplay(p->GetDraftMeshDisplay());
-        break;
-      case 39:
-        if (CdnTexturePool* store = GetTextureStore()) store->SetBudget(p->GetTextureCacheSize());
-        break;
-      case 40:
-        // Every texture is uploaded again with the new compression setting;
-        // the port asks GL about each name, so a context must be current.
-        if (CdnTexturePool* store = GetTextureStore()) {
-          if (view) view->makeCurrent();
-          store->ReleaseAll();
-        }
-        break;
-      default: break;
-    }
+  switch (code) {
+    case 0:
+      if (manipulator) manipulator->SetActiveHandleColor(NotifyPackedColour(p->GetActiveHandleColor()));
+      break;
+    case 1:
+      if (camera) camera->SetColor(NotifyPackedColour(p->GetCameraColor()));
+      break;
+    case 2:
+      if (locator) locator->SetColor(NotifyPackedColour(p->GetLocatorColor()));
+      break;
+    case 3:
+      if (locator) locator->SetMarkerColor(NotifyPackedColour(p->GetMarkerColor()));
+      break;
+    case 4:
+      if (m_guidingLinesMaterial) m_guidingLinesMaterial->SetColor(NotifyPackedColour(p->GetGuidingLinesColor()));
+      break;
+    case 5:
+      if (m_toolMaterial) m_toolMaterial->SetColor(NotifyPackedColour(p->GetToolColor()));
+      CsgDrawContext::SetToolColor(NotifyBgr(p->GetToolColor()));
+      break;
+    case 6:
+      if (manipulator) manipulator->SetXAxisColor(NotifyPackedColour(p->GetXAxisColor()));
+      break;
+    case 7:
+      if (manipulator) manipulator->SetYAxisColor(NotifyPackedColour(p->GetYAxisColor()));
+      break;
+    case 8:
+      if (manipulator) manipulator->SetZAxisColor(NotifyPackedColour(p->GetZAxisColor()));
+      break;
+    case 10:
+      if (manipulator) manipulator->SetMultiAxisColor(NotifyPackedColour(p->GetMultiAxisColor()));
+      break;
+    case 9: CsgDrawContext::SetWireframeColor(NotifyBgr(p->GetWireframeColor())); break;
+    case 12: CsgDrawContext::SetRulerColor(NotifyBgr(p->GetRulerColor())); break;
+    case 18: CsgCamera::SetUpAxis(p->GetUpAxis()); break;
+    case 20:
+      if (ctx) ctx->SetSnappingTolerance(p->GetSnappingTolerance());
+      break;
+    case 25: CfcCameraTool::s_lockAtNearestCamera = p->GetLockAtNearestCam(); break;
+    case 26: CfcCameraTool::s_invertZoomWheel = p->GetInvertZoomWheel(); break;
+    case 32:
+      if (manipulator) manipulator->SetThinLines(p->GetManipLineSize() == 0);
+      break;
+    case 33: CsgDrawContext::SetImagePlaneSize(1 << (p->GetImagePlaneSize() + 8)); break;
+    case 35:
+      // Clamped to 0.01 .. 1 by the context.
+      CsgDrawContext::SetTextureScale(p->GetTextureProxySize() / 100.0);
+      if (markTextures) MarkFileTexturesStale();
+      break;
+    case 36:
+      if (ctx) ctx->SetAntiAliasing(p->GetAntiAliasing());
+      break;
+    case 38:
+      if (ctx) {
+        ctx->SetLineWidth(float(p->GetGLLineSize()));
+        ctx->SetPointSize(float(p->GetGLPointSize()));
+      }
+      break;
+    case 39:
+      if (CdnTexturePool* store = GetTextureStore()) store->SetBudget(p->GetTextureCacheSize());
+      // The photo behind a calibrated shot view is read again at its next draw.
+      if (view && ctx && ctx->GetCamera() && ctx->GetCamera()->IsCalibrated() && view->GetShotCamera())
+        view->GetShotCamera()->SetReloadImage(true);
+      break;
+    case 40:
+      CdnQglPort::SetCompression(p->GetTextureCompression());
+      // Every texture is uploaded again with the new compression setting;
+      // the port asks GL about each name, so a context must be current.
+      if (CdnTexturePool* store = GetTextureStore()) {
+        if (view) view->makeCurrent();
+        store->ReleaseAll();
+      }
+      break;
+    case 41:
+      if (ctx) ctx->SetDraftMeshDisplay(p->GetDraftMeshDisplay());
+      break;
+    case 42:
+      if (ctx) ctx->SetMeshThickness(float(p->GetMeshThickness()));
+      break;
+    case 47: CsgDrawContext::SetDistanceUnits(p->GetDistMeasurementUnits()); break;
+    case 48: CsgDrawContext::SetAngleUnits(p->GetAngleMeasurementUnits()); break;
+    case 49: CsgDrawContext::SetMeasurementDecimals(p->GetMeasurementNbDecimals()); break;
+    default: break;
   }
 }
 
 void CfcScene::ApplyPreferences() {
   if (!GetActive3DView()) return;
-  OnSceneGraphPrefsChanged({1, 2, 3, 6, 7, 8, 10, 0, 18, 9, 32, 33, 47, 48, 49, 20, 36, 41, 12, 5, 39});
+  // Line and point sizes (38) come before the mesh thickness, which is
+  // applied twice as in the preference dialog's order; the proxy factor
+  // marks no texture at start-up.
+  for (std::int32_t code : {1, 2, 3, 4, 5, 6, 7, 8, 10, 0, 18, 9, 32, 38, 42, 33, 35, 47, 48, 49, 20, 36, 41, 42, 12})
+    ApplySceneGraphPreference(code, false);
   ApplySharedColours();
+  CdnPreferences* p = CdnApplication::GetPreferences();
+  ApplySceneGraphPreference(39, false);
+  // Nothing is uploaded yet: the flag alone.
+  if (p) CdnQglPort::SetCompression(p->GetTextureCompression());
+  for (std::int32_t code : {25, 26})
+    ApplySceneGraphPreference(code, false);
+  if (CfcViewSplitter* splitter = GetViewSplitter()) {
+    std::vector<QWidget*> views;
+    splitter->CollectViews(views);
+    for (QWidget* widget : views)
+      if (auto* view = dynamic_cast<Cfc3DView*>(widget); view && p)
+        view->GetDrawContext()->SetAntiAliasing(p->GetAntiAliasing());
+  }
 }
 
 void CfcScene::ApplySharedColours() {

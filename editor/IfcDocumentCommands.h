@@ -8,6 +8,7 @@
 
 #include "framework/CdnString.h"
 
+#include <cstdint>
 #include <vector>
 
 class CdnCommandWidget;
@@ -35,6 +36,9 @@ public:
   virtual void AddCommandLinePhotos(const std::vector<CdnString>&, const CdnString&, double) {}
   // Reloads the file textures of the selected textured materials.
   virtual void ReloadSelectedTextures() {}
+  // The photo photoId was replaced by replacementId (a panorama turned into
+  // a cubical shot); nothing by default.
+  virtual void RemapViewShot(std::int32_t /*photoId*/, std::int32_t /*replacementId*/) {}
 
   static IfcDocumentCommands* Get() { return Slot(); }
   // Registers (or, with null, forgets) the process-wide handler.

@@ -559,12 +559,13 @@ void ProjectLocatorMarkers(CdnDatabase& db) {
   }
 }
 
-// Materials named "default material" leave the faces that use them and the
-// database.
+// The document's materials named "default material" leave the faces that
+// use them and the database; the application's own (bit 0 clear) stay.
 void RemoveDefaultMaterials(CdnLoadContext& load) {
   CdnDatabase& db = load.database;
   std::vector<std::int32_t> ids;
   for (auto it = db.GetMaterialIterator(); !it.IsDone(); it.Next()) {
+    if (!it.Current()->TestFlag(FlagRemovedOnEmpty)) continue;
     std::string name = it.Current()->GetName().ToUtf8();
     for (char& c : name)
       c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -26,6 +26,18 @@
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnCubicShot.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/model/CdnImageT.h"
+#include "imaging/view/CdnImagingServices.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 #include <QtTest/QTest>
 
 #include <GL/gl.h>
@@ -115,6 +127,76 @@ TEST_F(SceneWindow, LoadingBuildsLocatorNodesAndOneCameraPerSinglePhoto) {
   PublishLoaded();
   EXPECT_TRUE(added.sets.empty());
   EXPECT_EQ(Scene().LocatorIdToEntityId(-1), -1);
+}
+
+// A spherical panorama becomes a cubical shot (named like it, with its pose,
+// validity and markers) shown by a cubic camera; the old shot goes. A
+// panorama whose image cannot be read closes the project.
+TEST_F(SceneWindow, PanoramasBecomeCubicalShotsOrCloseTheProject) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const CdnString path(QDir(dir.path()).filePath(QStringLiteral("pano.png")));
+  CdnImageColor image(64, 32, 1);
+  image.Fill(CdnColor{40, 120, 200});
+  ASSERT_TRUE(CdnPNGSaver().Save(&image, path));
+  // The panorama is read through the image services; the kernel's refusal
+  // of an unreadable one is a message box, answered here.
+  static const CdnImagingServices services;
+  CdnImageServices::Install(&services);
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  });
+  answer.start(20);
+  struct Case {
+    const char* name;
+    bool readable;
+  };
+  for (const Case& c : {Case{"readable", true}, Case{"missing image", false}}) {
+    auto* device = new CdnCameraDevice;
+    const std::int32_t deviceId = db->AddCameraDevice(device, false);
+    auto* shot = new CdnShot;
+    shot->SetKind(ShotSpherical);
+    shot->SetName(CdnString(u"Hall"));
+    shot->SetImageFile(c.readable ? path : CdnString(dir.path() + QStringLiteral("/none.png")), ShotSpherical);
+    shot->GetCamera().SetCameraDeviceId(deviceId);
+    CdnCamParam pose;
+    pose.position = CdnVect3<double>(1, 2, 3);
+    shot->GetCamera().SetFrameParam(kFirstElementId, pose);
+    shot->GetCamera().SetValid(true, kFirstElementId);
+    const std::int32_t old = db->AddShot(shot, false);
+    const CdnVect3<double> p(0, 0, -4);
+    const std::int32_t locator = AddLocator(&p);
+    db->AddMarker(CdnMarker(), CfcScene::kClientMarkerCategory, CfcScene::kClientMarkerSub, old, locator);
+    PublishLoaded();
+    if (!c.readable) {
+      EXPECT_EQ(db->GetShot(old), nullptr) << c.name;
+      EXPECT_EQ(db->GetLocator(locator), nullptr) << c.name << ": the project is closed";
+      continue;
+    }
+    EXPECT_EQ(db->GetShot(old), nullptr) << "the panorama is replaced";
+    CdnCubicShot* cubic = nullptr;
+    for (auto it = db->GetShotIterator(); !it.IsDone() && !cubic; it.Next())
+      cubic = dynamic_cast<CdnCubicShot*>(it.Current());
+    ASSERT_NE(cubic, nullptr);
+    EXPECT_EQ(cubic->GetName(), CdnString(u"Hall"));
+    CdnCamParam copied;
+    ASSERT_TRUE(cubic->GetCamera().GetCamParam(copied, kFirstElementId));
+    EXPECT_EQ(copied.position.z, 3.0);
+    bool valid = false;
+    EXPECT_TRUE(cubic->GetCamera().GetValid(valid, kFirstElementId) && valid);
+    EXPECT_EQ(db->GetCameraDevice(deviceId)->GetCameraType(), 19);
+    EXPECT_NE(db->GetMarkerDatabase().Get(CfcScene::kClientMarkerCategory, CfcScene::kClientMarkerSub, cubic->GetId(),
+                                          locator),
+              nullptr);
+    int cameras = 0;
+    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (auto* camera = dynamic_cast<CsgCubicCamera*>(it.Current()); camera && camera->GetShotId() == cubic->GetId())
+        ++cameras;
+    EXPECT_EQ(cameras, 1);
+    window->GetKernel()->Kernel().Empty();
+  }
+  CdnImageServices::Install(nullptr);
 }
 
 TEST_F(SceneWindow, AProjectWithoutLocatorsPublishesNothing) {

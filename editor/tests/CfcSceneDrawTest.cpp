@@ -11,6 +11,8 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "framework/qt/CdnApplication.h"
+#include "imaging/model/CdnImageT.h"
+#include "imaging/view/CdnImagingServices.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -219,6 +222,144 @@ TEST_F(SceneDrawing, LocatorsAreThinnedAboveFortyThousandWhileFlying) {
     CfcViewTransition::Get().Stop();
     Frame();
     EXPECT_EQ(Scene().GetLastLocatorsDrawn(), std::size_t(c.count)) << c.count;
+  }
+}
+
+TEST(SceneDrawRules, ActiveCameraImageFadesWithTheAngleToThePivot) {
+  using Vec = CsgScene::Vec;
+  const double s60 = std::sqrt(3.0) / 2;
+  struct Case {
+    const char* name;
+    Vec direction, pivot;
+    int alpha;
+  };
+  // The view sits at the origin.
+  const Case cases[] = {
+      {"facing the pivot", {0, 0, -1}, {0, 0, -5}, 200},
+      {"an unnormalised direction", {0, 0, -3}, {0, 0, -1}, 200},
+      {"at 60 degrees", {0, 0, -1}, {4 * s60, 0, -2}, 100},
+      {"perpendicular", {0, 0, -1}, {5, 0, 0}, 0},
+      {"turned away", {0, 0, -1}, {0, 0, 5}, 0},
+      {"the pivot at the view", {0, 0, -1}, {0, 0, 0}, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CfcScene::ActiveImageAlpha(c.direction, {0, 0, 0}, c.pivot), c.alpha) << c.name;
+}
+
+// During a flight the photo it leaves fades out (alpha 1 - t) under the one
+// it reaches (alpha t), both drawn over a black sky.
+TEST_F(SceneDrawing, FlightCrossFadesThePhotoItLeavesIntoTheOneItReaches) {
+  SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
+  ctx->SetDrawGrid(false);
+  CsgCamera* eye = view->GetCamera();
+  ASSERT_NE(eye, nullptr);
+  CsgCamera from(*eye), to(*eye);
+  // The port uploads through the image services.
+  static const CdnImagingServices services;
+  CdnImageServices::Install(&services);
+  CdnImageT<CdnColor> red(8, 8, 1), blue(8, 8, 1);
+  red.Fill(CdnColor{0, 0, 255});
+  blue.Fill(CdnColor{255, 0, 0});
+  std::int32_t shot = 9001;
+  view->makeCurrent();
+  for (auto [camera, image] : {std::pair{&from, &red}, std::pair{&to, &blue}}) {
+    // A photo wider than the view, one unit ahead.
+    camera->SetImagePlaneDistance(1.0);
+    camera->BindImage(CdnString(), -2, 2, -2, 2, 8, 8, shot++);
+    camera->DrawImagePlane(ctx, image);  // uploads its texture
+  }
+  view->doneCurrent();
+  CfcViewTransition& flight = CfcViewTransition::Get();
+  flight.Start(*eye, &to, {0, 0, 0});
+  flight.SetContextCamera(&from);
+  struct Case {
+    int steps;  // of 0.05 from the start
+    bool background;
+    int red, blue;
+  };
+  const Case cases[] = {{0, true, 255, 0},
+                        {10, true, 64, 128},  // 0.5 x 0.5 of red left under half of blue
+                        {10, false, 0, 0},
+                        {20, true, 0, 255}};
+  int taken = 0;
+  for (const Case& c : cases) {
+    for (; taken < c.steps; ++taken)
+      flight.Step();
+    ctx->SetDrawBackgroundImage(c.background);
+    const QImage frame = Frame();
+    const QColor at = frame.pixelColor(frame.width() * 3 / 4, frame.height() / 4);
+    EXPECT_NEAR(at.red(), c.red, 12) << c.steps << " " << c.background;
+    EXPECT_NEAR(at.blue(), c.blue, 12) << c.steps << " " << c.background;
+  }
+  flight.Stop();
+  view->makeCurrent();
+  from.ReleaseTexture(ctx);
+  to.ReleaseTexture(ctx);
+  view->doneCurrent();
+  CdnImageServices::Install(nullptr);
+}
+
+// Automatic locators are points in their own colour, touched ones red,
+// user-made ones markers in LocatorColor (alpha 180 over their black ring),
+// selected ones in the highlight colour; automatic ones hide on request.
+TEST_F(SceneDrawing, LocatorsShowAsPointsMarkersAndHighlights) {
+  SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
+  preferences->SetLocatorColor(CdnPreferences::Rgb(0, 255, 0));
+  ctx->SetDrawGrid(false);
+  ctx->SetDrawLocators(true);
+  ctx->SetDrawManualLocators(true);
+  ctx->SetDrawLocatorLabels(false);
+  CdnDatabase* db = window->GetKernel()->Database();
+  CdnColor highlight;
+  CsgDrawContext::GetSelectedColor(highlight);
+  struct Case {
+    const char* name;
+    CdnVect3<double> at;
+    std::int32_t type, origin;
+    bool selected;
+    QColor shown, withoutAutomatic;
+    bool placed = true;  // the locator has a 3D point
+  };
+  const QColor lit(highlight.red, highlight.green, highlight.blue);
+  const QColor black(0, 0, 0);
+  const Case cases[] = {
+      {"user-made", {-0.5, 0.5, 0}, 2, CdnLocator::UserMade, false, QColor(0, 180, 0), QColor(0, 180, 0)},
+      {"automatic, touched", {0.5, 0.5, 0}, 1, CdnLocator::UserMade, false, QColor(255, 0, 0), black},
+      {"automatic", {0.5, -0.5, 0}, 3, CdnLocator::AutoMatched, false, QColor(0, 0, 255), black},
+      {"selected user-made", {-0.5, -0.5, 0}, 2, CdnLocator::UserMade, true, lit, lit},
+      // A disc at its node, alpha 90 then 180 of 255 without a black ring.
+      {"user-made without a 3D point",
+       {-0.5, 0.0, 0},
+       2,
+       CdnLocator::UserMade,
+       false,
+       QColor(0, 206, 0),
+       QColor(0, 206, 0),
+       false},
+  };
+  for (const Case& c : cases) {
+    auto* locator = new CdnLocator;
+    if (c.placed) locator->SetPosition(c.at);
+    locator->type = c.type;
+    locator->origin = c.origin;
+    const std::int32_t id = db->AddLocator(locator, false);
+    auto* node = new CsgLocator(db);
+    node->SetLocatorId(id);
+    node->GetTransform().SetTranslation(c.at);
+    node->SetColor(CdnColor{255, 0, 0});  // blue
+    node->SetSelected(c.selected);
+    db->AddEntity(node, false);
+  }
+  Scene().InvalidateAll();
+  for (bool automatic : {true, false}) {
+    ctx->SetDrawAutoLocators(automatic);
+    ctx->MarkNeedsRebuild();
+    Frame();
+    const QImage frame = Frame();
+    for (const Case& c : cases)
+      EXPECT_TRUE(Near(frame, PixelOf(c.at), automatic ? c.shown : c.withoutAutomatic))
+          << c.name << (automatic ? "" : " (automatic hidden)") << " "
+          << frame.pixelColor(PixelOf(c.at)).name().toStdString();
   }
 }
 

@@ -16,4 +16,8 @@ public:
   // distance from the view camera.
   static CdnVect3<double> s_pivot;
   static double s_pivotDistance;
+  // Navigation settings of every view, from the preferences
+  // "LockAtNearestCam" and "InvertZoomWheel" (the application scene sets them).
+  static bool s_lockAtNearestCamera;
+  static bool s_invertZoomWheel;
 };
