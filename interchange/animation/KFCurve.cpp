@@ -585,6 +585,24 @@ bool KFCurve::ReplaceKey(int i, const KFCurveKey& key) {
   return true;
 }
 
+bool KFCurve::AppendKeyForMerge(const KFCurveKey& key) {
+  int count = GetKeyCount();
+  KFCurveKeyAttr attr{};
+  attr.flags = key.mFlags;
+  std::memcpy(attr.data, key.mData, sizeof attr.data);
+  KFCurveKeyAttr* last = count > 0 ? KeyAttr(count - 1) : nullptr;
+  if (!last || !last->IsEqual(attr)) return ReplaceKey(count, key);
+  // Same checks, storage growth and events as ReplaceKey appending a key.
+  ResetEvaluationCache();
+  if (!FitsAt(*this, count, key.mTime) || !MakeRoom(mStorage, count + 1)) return false;
+  KeyAddress(count) = KFCurveKeySlot{key.mTime.Get(), nullptr, key.mValue};
+  ShareAttr(count, last);
+  mStorage.SetKeyCount(count + 1);
+  NotifyChange(kEventAdd, count);
+  NotifyChange(kEventAdd, count);
+  return true;
+}
+
 bool KFCurve::ReplaceKeyFrom(int i, const KFCurve& source, int sourceIndex) {
   ResetEvaluationCache();
   KFCurveKeySlot from = source.KeyAddress(sourceIndex);
@@ -793,11 +811,15 @@ void KFCurve::KeyModifyBegin() {
 void KFCurve::KeyModifyEnd() {
   if (mModifyDepth <= 0) return;  // an end without a begin
   if (--mModifyDepth > 0) return;
-  if (!IsStorageFixed() && (mFlags & kAttributeSharing) && mPendingEvent.mEventCount > 0 &&
-      GetKeyCount() > mSharingThreshold && (mPendingEvent.mEventType & (KFCURVEEVENT_EDITOTHER | KFCURVEEVENT_KEYADD)))
+  if (mPendingEvent.mEventCount > 0 && MergesAtBracketEnd(GetKeyCount()) &&
+      (mPendingEvent.mEventType & (KFCURVEEVENT_EDITOTHER | KFCURVEEVENT_KEYADD)))
     MergeKeyAttributes(mPendingEvent.mKeyIndexStart - 1, mPendingEvent.mKeyIndexStop);
   ResetEvaluationCache();
   EnableCallbacks(true);
+}
+
+bool KFCurve::MergesAtBracketEnd(int count) const {
+  return !IsStorageFixed() && (mFlags & kAttributeSharing) && count > mSharingThreshold;
 }
 
 bool KFCurve::EnableCallbacks(bool on) {

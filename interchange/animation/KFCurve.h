@@ -151,6 +151,12 @@ public:
   // False when the time would break the key order.
   bool ReplaceKey(int i, const KFCurveKey& key);
   bool ReplaceKeyFrom(int i, const KFCurve& source, int sourceIndex);
+  // ReplaceKey(GetKeyCount(), key), except that a key whose attributes equal
+  // the last key's record shares that record instead of taking one of its own.
+  // Only for keys that the end of the open bracket merges (MergesAtBracketEnd
+  // with the count the bracket ends with, no other bracket open, nothing
+  // changed in between): the merge would share them the same way.
+  bool AppendKeyForMerge(const KFCurveKey& key);
   bool RemoveKey(int i);
   bool RemoveKeys(int first, int last);
   bool RemoveKeysInSpan(KTime start, KTime stop, bool inclusive);
@@ -177,6 +183,9 @@ public:
   void KeyModifyBegin();
   void KeyModifyEnd();
   int GetModifyDepth() const { return mModifyDepth; }
+  // Whether the end of a bracket that added keys or changed attributes merges
+  // attributes when the curve then holds count keys.
+  bool MergesAtBracketEnd(int count) const;
   // Answers the previous state; enabling flushes pending events.
   bool EnableCallbacks(bool on);
   void AddCallback(KFCurveCallback callback, void* userData);

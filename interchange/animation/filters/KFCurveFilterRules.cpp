@@ -181,8 +181,16 @@ void ReduceConstantKeys(KFCurve& curve, int lo, int e, const ConstantKeyOptions&
     KFCurve& curve;
     std::vector<KFCurveKey>& keys;
     ~Restore() {
-      for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-        curve.ReplaceKey(curve.GetKeyCount(), *it);
+      // The scope's end follows at once; when it merges, a key equal to the
+      // one before shares that key's record now instead of taking one.
+      const bool merged =
+          curve.GetModifyDepth() == 1 && curve.MergesAtBracketEnd(curve.GetKeyCount() + int(keys.size()));
+      for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        if (merged)
+          curve.AppendKeyForMerge(*it);
+        else
+          curve.ReplaceKey(curve.GetKeyCount(), *it);
+      }
     }
   } restore{curve, settled};
   while (i >= bottom) {

@@ -195,6 +195,52 @@ TEST_F(KFCurveKeysTest, BracketMergesEqualAttributesAboveTheThreshold) {
   }
 }
 
+// Appending for a merging bracket: an equal key shares the last key's record
+// (nothing taken from the pool), another key gets its own; the events, the
+// change count and the failures are those of ReplaceKey appending.
+TEST_F(KFCurveKeysTest, AppendKeyForMergeSharesAnEqualLastRecord) {
+  struct {
+    const char* name;
+    uint32_t mode;
+    double seconds;
+    bool appended, shared;
+  } cases[] = {
+      {"equal attributes", KFCURVE_TANGEANT_USER, 2, true, true},
+      {"other attributes", KFCURVE_TANGEANT_AUTO, 2, true, false},
+      {"at the last key's time", KFCURVE_TANGEANT_USER, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KFCurve appended, replaced;
+    for (KFCurve* curve : {&appended, &replaced}) {
+      AddKeys(*curve, {{0, 1}, {1, 2}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
+      curve->KeyModifyBegin();
+    }
+    KFCurveKey key;
+    key.Set(Sec(c.seconds), 3.0f, KFCURVE_INTERPOLATION_CUBIC, c.mode);
+    const int live = KFCurveKeyAttrPool::GetLiveCount();
+    EXPECT_EQ(appended.AppendKeyForMerge(key), c.appended);
+    EXPECT_EQ(KFCurveKeyAttrPool::GetLiveCount() - live, c.appended && !c.shared ? 1 : 0);
+    EXPECT_EQ(replaced.ReplaceKey(replaced.GetKeyCount(), key), c.appended);
+    ASSERT_EQ(appended.GetKeyCount(), replaced.GetKeyCount());
+    const KFCurveEvent &a = appended.GetPendingEvent(), &r = replaced.GetPendingEvent();
+    EXPECT_EQ(a.mEventType, r.mEventType);
+    EXPECT_EQ(a.mKeyIndexStart, r.mKeyIndexStart);
+    EXPECT_EQ(a.mKeyIndexStop, r.mKeyIndexStop);
+    EXPECT_EQ(a.mEventCount, r.mEventCount);
+    EXPECT_EQ(appended.GetChangeCount(), replaced.GetChangeCount());
+    if (c.appended) {
+      EXPECT_EQ(appended.GetKeyTime(2), replaced.GetKeyTime(2));
+      EXPECT_EQ(appended.GetKeyValue(2), replaced.GetKeyValue(2));
+      EXPECT_EQ(appended.GetKeyFlags(2), replaced.GetKeyFlags(2));
+      EXPECT_EQ(appended.KeyAddress(2).attr == appended.KeyAddress(1).attr, c.shared);
+    }
+    EXPECT_TRUE(appended.IsStorageConsistent());
+    appended.KeyModifyEnd();
+    replaced.KeyModifyEnd();
+  }
+}
+
 TEST_F(KFCurveKeysTest, CopyOnWriteTouchesOnlyTheWrittenKey) {
   KFCurve curve;
   for (int i = 0; i < 5; ++i)

@@ -252,6 +252,70 @@ TEST_F(KFCurveFiltersTest, ConstantKeyReducerMatchesTheInPlaceReduction) {
   EXPECT_GT(removed, 1000);
 }
 
+// Per key: time, value, record words and how the record is shared.
+std::vector<std::vector<double>> SharingShape(const KFCurve& curve) {
+  std::vector<std::vector<double>> out;
+  for (int k = 0; k < curve.GetKeyCount(); ++k) {
+    const KFCurveKeyAttr* attr = curve.KeyAddress(k).attr;
+    out.push_back({curve.GetKeyTime(k).GetSeconds(), curve.GetKeyValue(k), double(attr->flags), double(attr->data[0]),
+                   double(attr->data[1]), double(attr->data[2]), double(attr->data[3]), double(attr->references),
+                   double(k > 0 && attr == curve.KeyAddress(k - 1).attr),
+                   double(attr == KFCurveKeyAttrPool::GetDefault())});
+  }
+  return out;
+}
+
+// The keys the reduction sets aside come back sharing their neighbour's record
+// when the end of its bracket merges them; the result must be the one of
+// giving each its own record and merging at the end of an outer bracket.
+TEST_F(KFCurveFiltersTest, ConstantKeyReducerSharesRecordsLikeTheMerge) {
+  const float values[] = {0.0f, 0.004f, 1.0f};
+  const uint32_t modes[] = {KFCURVE_TANGEANT_AUTO, KFCURVE_TANGEANT_USER, KFCURVE_TANGEANT_BREAK};
+  for (uint32_t round = 0; round < 120; ++round) {
+    SCOPED_TRACE(round);
+    // The same random curve twice; a quarter keep a record per key, a fifth
+    // have a threshold that their end of bracket does not pass.
+    auto build = [&](KFCurve& curve) {
+      uint32_t state = 777 + round;
+      auto next = [&state](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+      };
+      const int keys = 12 + int(next(80));
+      const bool merged = next(4) != 0;
+      if (next(5) == 0) curve.SetSharingThreshold(keys);
+      if (merged) curve.KeyModifyBegin();
+      float value = 0.0f;
+      for (int k = 0; k < keys; ++k) {
+        if (next(3) == 0) value = values[next(3)];
+        KFCurveKey key;
+        key.Set(Sec(k), value, next(6) == 0 ? KFCURVE_INTERPOLATION_LINEAR : KFCURVE_INTERPOLATION_CUBIC,
+                modes[next(8) == 0 ? next(3) : 0]);
+        if ((key.mFlags & KFCURVE_TANGEANT_USER) && next(2) == 0) key.SetDataFloat(0, next(2) ? 0.0f : -0.0f);
+        curve.AddKey(Sec(k), key);
+      }
+      if (merged) curve.KeyModifyEnd();
+      return next(2) == 0;
+    };
+    KFCurve plain, outer;
+    const bool requireAuto = build(plain);
+    build(outer);
+    KFCurveFilterConstantKeyReducer reducer;
+    reducer.SetValueTolerance(0.01);
+    reducer.SetRequireAutoTangents(requireAuto);
+    int live = KFCurveKeyAttrPool::GetLiveCount();
+    ASSERT_TRUE(reducer.Apply(plain));
+    const int plainLive = KFCurveKeyAttrPool::GetLiveCount() - live;
+    live = KFCurveKeyAttrPool::GetLiveCount();
+    outer.KeyModifyBegin();
+    ASSERT_TRUE(reducer.Apply(outer));
+    outer.KeyModifyEnd();
+    EXPECT_EQ(KFCurveKeyAttrPool::GetLiveCount() - live, plainLive);
+    EXPECT_EQ(SharingShape(plain), SharingShape(outer));
+    EXPECT_TRUE(plain.IsStorageConsistent());
+  }
+}
+
 TEST_F(KFCurveFiltersTest, ConstantKeyReducerFlatTangents) {
   struct {
     const char* name;
