@@ -1,6 +1,7 @@
 #include "commands/CfcCommandHandler.h"
 
 #include "commands/CfcCommandTable.h"
+#include "commands/CkvNoElementPopup.h"
 #include "commands/CfcExportVideo.h"
 #include "commands/CfcKeyPointJob.h"
 #include "commands/CfcMeshControlDlg.h"
@@ -32,17 +33,30 @@
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "manualstitch/CkvMsWindow.h"
+#include "calibration/kernel/CdnCalibrationKernel.h"
+#include "cloud/storage/CkvCloudConnection.h"
+#include "editor/CfcMenuBar.h"
+#include "editor/CfcThumbnailsView.h"
+#include "kernel/texture/CtxTextureActions.h"
+#include "framework/qt/CdnQToolButton.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryFile>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+
+#include <chrono>
 
 #include <algorithm>
 
@@ -63,9 +77,17 @@ CfcCommandHandler::CfcCommandHandler() {
   g_commandHandler = this;
   IfcDocumentCommands::Register(this);
   IfcMarkerMatchDeletion::Install(this);
+  Subscribe(CtxTextureChangedNotifier::kType, CtxTextureChangedNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgShowHideTransformedNotifier::kSubId);
+  Subscribe(CdnFileUpdatedNotifier::Type);
+  Subscribe(CsgNotifier::kType, CsgAddEntityNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgCalibrationNotifier::kSubId);
+  Subscribe(CdnCalibrationNotifier::kType, 1);
+  Subscribe(CsgNotifier::kType, CsgWorldSpaceChangedNotifier::kSubId);
   Subscribe(CdnEncodeFileUpdateDatabaseNotifier::Type);
   Subscribe(CdnGetFromS3Notifier::Type);
   Subscribe(CdnLoadingXrefNotifier::Type);
+  Subscribe(CsgNotifier::kType, CsgUpdateMeshFirstNotifier::kSubId);
   // Temporary storage credentials from the web bridge, 3 tries.
   m_cloud.SetCredentials([](QString& keyId, QString& secret, QString& bucket) {
     CfcApp* window = GetMainWindow();
@@ -91,21 +113,7 @@ CfcCommandHandler::~CfcCommandHandler() {
   if (IfcMarkerMatchDeletion::Get() == this) IfcMarkerMatchDeletion::Install(nullptr);
 }
 
-bool CfcCommandHandler::QueryCloseProject() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
-  if (!db || !db->IsModified()) return false;
-  QString name = QFileInfo(kernel->GetDocumentName().ToQString()).completeBaseName();
-  if (name.isEmpty()) name = QCoreApplication::translate("FCUI", "Untitled");
-  const QMessageBox::StandardButton answer = QMessageBox::question(
-      window, QCoreApplication::translate("FCUI", "Save"),
-      QCoreApplication::translate("FCUI", "Do you want to save the changes to ") + name + QStringLiteral("?"),
-      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-  if (answer == QMessageBox::Cancel) return true;
-  if (answer == QMessageBox::Yes && !kernel->Main().Save(nullptr)) return true;
-  return false;
-}
+bool CfcCommandHandler::QueryCloseProject() { return AskSaveChanges(); }
 
 void CfcCommandHandler::ReloadSelectedTextures() {
   CfcApp* window = GetMainWindow();
@@ -123,47 +131,158 @@ void CfcCommandHandler::ReloadSelectedTextures() {
   EndWaitCursor();
 }
 
-bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool) {
+namespace {
+QString HandlerText(const char* text) { return QCoreApplication::translate("FCUI", text); }
+
+// A usage event, only with the user's consent ("AllowAnalytics").
+void PostHandlerUsage(const char* category, const char* action, const char* label) {
+  CfcApp* window = GetMainWindow();
+  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  if (bridge && bridge->IsAnalyticsAllowed()) CfcApp::PostUsageEvent(category, action, label);
+}
+
+// The folders the file dialogs start in ("ADT_FOLDER").
+QString HandlerRememberedFolder(const QString& key) {
+  return OpenClientSettings(QStringLiteral("ADT_FOLDER"))
+      ->value(key.isEmpty() ? QStringLiteral("defaultPathID") : key)
+      .toString();
+}
+void HandlerRememberFolder(const QString& key, const QString& folder) {
+  OpenClientSettings(QStringLiteral("ADT_FOLDER"))
+      ->setValue(key.isEmpty() ? QStringLiteral("defaultPathID") : key, folder);
+}
+}  // namespace
+
+bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool addToRecent) {
   CfcApp* window = GetMainWindow();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return false;
   m_missing.missingImagesChoice = 0;
   m_missing.loadAborted = false;
   m_missing.parent = window;
-  const QString file = path.ToQString();
-  if (!QFileInfo(file).isFile()) {
-    if (showErrors)
-      QMessageBox::warning(window, QCoreApplication::translate("FCUI", "Open"),
-                           QCoreApplication::translate("FCUI", "The file does not exist."));
-    return false;
+  m_locatorsFound = true;
+  if (showErrors && AskSaveChanges()) return false;
+  QString file = path.ToQString();
+  if (file.isEmpty()) {
+    file = QFileDialog::getOpenFileName(window, HandlerText("Select the project to open"),
+                                        HandlerRememberedFolder(QStringLiteral("Projects")),
+                                        window->GetProjectOpenFilter());
+    if (file.isEmpty()) return false;
+    HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
   }
   BeginWaitCursor();
-  const bool loaded = kernel->App().Load(path);
-  EndWaitCursor();
-  if (!loaded) {
-    kernel->App().Empty();
-    RefreshEditorAfterLoad();
-    if (showErrors && !m_missing.loadAborted)
-      QMessageBox::warning(window, QCoreApplication::translate("FCUI", "Loading Error"),
-                           QCoreApplication::translate("FCUI", "Loading Error"));
+  NewProject(false);
+  if (!QFileInfo(file).isFile()) {
+    EndWaitCursor();
+    if (showErrors) {
+      QMessageBox::critical(window, HandlerText("Loading Error"), HandlerText("The file does not exist."));
+      ReturnToWizard(file);
+    }
     return false;
   }
-  m_projectPath = path;
+  PostHandlerUsage("app.command", "OpenAnExistingCapture", "");
+  const bool loaded = kernel->App().Load(CdnString(file));
+  CdnDatabase* db = kernel->Database();
+  if (db) db->ClearSelection(3);
+  window->UpdateTitle(false);
+  if (!loaded || !db) {
+    EndWaitCursor();
+    if (showErrors && !m_missing.loadAborted)
+      QMessageBox::critical(window, HandlerText("Loading Error"),
+                            HandlerText("A problem occurs with the loading the file\n %1").arg(file));
+    NewProject(false);
+    if (showErrors) ReturnToWizard(file);
+    return false;
+  }
+  if (db->GetShotIterator().Count() == 0) {
+    EndWaitCursor();
+    if (showErrors)
+      QMessageBox::critical(window, HandlerText("Loading Error"),
+                            HandlerText("This file cannot be loaded because it does not contain any Source Photos."));
+    NewProject(false);
+    if (showErrors) ReturnToWizard(file);
+    return false;
+  }
+  m_projectPath = CdnString(file);
+  RestoreViewState(true);
+  if (db->IsVirtualTourDocument()) {
+    if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->SetSplitMode(true);
+    ShowShotCamerasInViews();
+  }
+  // The strip shows the view's photo and lists the project's photos anew.
+  if (Cfc3DView* view = GetActive3DView(); view && view->GetThumbnailsView()) {
+    CfcThumbnailsView* strip = view->GetThumbnailsView();
+    strip->InvalidatePhotoList();
+    strip->ReleaseShotTextures();
+    strip->ScrollRowTo(0);
+    if (CsgCamera* camera = view->GetShotCamera()) strip->CenterOnShot(camera->GetShotId());
+  }
+  // The remembered folders: the first photo's and the project's.
+  if (auto it = db->GetShotIterator(); !it.IsDone() && it.Current())
+    HandlerRememberFolder(QStringLiteral("Images"), QFileInfo(it.Current()->GetImageFile().ToQString()).absolutePath());
+  HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
+  if (addToRecent) window->AddRecentFile(file, false);
+  if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->SetAncestorId(AncestorOf(*db));
+  db->NotifyChanged(false);
+  QCoreApplication::processEvents();
+  UpdateMeshDisplay();
   // The next video export starts in the remembered images folder.
   CfcExportVideo::firstOpening = true;
-  RestoreViewState(true);
+  EndWaitCursor();
   RefreshEditorAfterLoad();
+  CdnApplication::RestartIdleTimer();
+  if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->ShowDraftMeshNotice();
   return true;
 }
 
-bool CfcCommandHandler::NewProject(bool) {
+QString CfcCommandHandler::AncestorOf(CdnDatabase& database) {
+  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+    CdnXreference* xref = it.Current();
+    if (!xref || xref->GetKind() != 1) continue;
+    const std::string item = xref->GetRefProject().ToQString().toStdString();
+    std::string ancestor;
+    if (cloud::CkvCloudConnection* connection = GetCloudConnection())
+      connection->GetItemAttribute(item, "ancestor", ancestor, cloud::GetProjectsDomainName());
+    return QString::fromStdString(ancestor.empty() ? item : ancestor);
+  }
+  return QString();
+}
+
+void CfcCommandHandler::ReturnToWizard(const QString& path) {
+  CfcApp* window = GetMainWindow();
+  if (!window) return;
+  window->AddRecentFile(path, true);
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  if (wizard && wizard->ShowFirstPage()) window->HideEditor();
+}
+
+bool CfcCommandHandler::NewProject(bool ask) {
   CfcApp* window = GetMainWindow();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return false;
+  if (ask && AskSaveChanges()) return false;
+  m_viewShotOverride = {-1, -1, -1, -1};
+  if (auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools())) tools->SelectDefaultEditTool();
+  // Every kind but cameras can be picked.
+  const std::int32_t filter = SelectionFilterForSub(10);
+  if (Cfc3DView* view = GetActive3DView(); view && view->GetDrawContext())
+    view->GetDrawContext()->SetSelectionMode(filter);
+  kernel->Scene().SetSelectionMode(filter);
   kernel->App().Empty();
+  kernel->Main().ClearUndo();
   m_projectPath = CdnString();
   RefreshEditorAfterLoad();
+  m_missing.loadAborted = false;
+  m_locatorsFound = true;
   return true;
+}
+
+void CfcCommandHandler::CreateNewCapture() {
+  CfcApp* window = GetMainWindow();
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  if (!window || !wizard || AskSaveChanges()) return;
+  NewProject(false);
+  if (wizard->StartNewCapture()) window->HideEditor();
 }
 
 bool CfcCommandHandler::LoadPhotos(std::vector<CdnString> files, std::int32_t sequenceSetting, std::int32_t deviceId,
@@ -242,18 +361,39 @@ void CfcCommandHandler::UseFreeNavigationTools() {
 
 // ---- Project files --------------------------------------------------------
 
-bool CfcCommandHandler::AskSaveChanges() { return QueryCloseProject(); }
+bool CfcCommandHandler::AskSaveChanges() {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db || !db->IsModified()) return false;
+  const QString document = kernel->GetDocumentName().ToQString();
+  const QString name = document.isEmpty() ? HandlerText("Untitled.3dp") : QFileInfo(document).fileName();
+  const QMessageBox::StandardButton answer =
+      QMessageBox::question(QApplication::activeWindow(), QString(),
+                            HandlerText("Do you want to save the changes to ") + name + QStringLiteral("?"),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+  if (answer == QMessageBox::Yes) return !SaveProject(false, QString(), 0);
+  if (answer == QMessageBox::No) {
+    MoveProjectToWorkingDir(CdnString(m_pendingTildePath));
+    m_pendingTildePath.clear();
+    return false;
+  }
+  return true;
+}
 
-bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int) {
+bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRecentUpdate) {
   CfcApp* window = GetMainWindow();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return false;
+  PostHandlerUsage("app.command", "Save", "Clicked");
   m_saveMode = saveAs ? 2 : 1;
   m_previousDocumentName = kernel->GetDocumentName();
   QString name = saveAs ? QString() : ProjectSaveName(path, kernel->GetDocumentName().ToQString());
   if (name.isEmpty()) {
-    name = QFileDialog::getSaveFileName(window, QCoreApplication::translate("FCUI", "Saving..."), QString(),
-                                        window->GetProjectFileFilter());
+    name = QFileDialog::getSaveFileName(window, HandlerText("Saving..."),
+                                        HandlerRememberedFolder(QStringLiteral("Projects")),
+                                        window->GetProjectSaveFilter());
+    if (!name.isEmpty()) HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(name).absolutePath());
     if (name.isEmpty()) {
       m_saveMode = 0;
       return false;
@@ -277,10 +417,15 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int) {
       MoveProjectToWorkingDir(CdnString(m_pendingTildePath));
       m_pendingTildePath.clear();
     }
+    if (noRecentUpdate == 0) window->AddRecentFile(name, false);
     RemoveUnreferencedFiles(CdnString(ProjectDataFolder(name)));
   }
   EndWaitCursor();
+  if (written &&
+      OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("PrefKernel/SynchroOnSave"), false).toBool())
+    SynchronizeProject();
   m_saveMode = 0;
+  if (written) PostHandlerUsage("app.command", "Save", "Saved");
   return written;
 }
 
@@ -502,29 +647,53 @@ void CfcCommandHandler::RequestNewMesh() {
     wizard->ReportSignInNeeded();
     return;
   }
+  CsgCompactMesh* mesh = kernel->Scene().GetCompactMesh();
+  if (mesh && mesh->model.modified &&
+      AskSilenceable(window, {QCoreApplication::translate("FCUI", "Mesh Edits May Be Lost"),
+                              QCoreApplication::translate("FCUI",
+                                                          "You are about to request a new mesh for this project. Any "
+                                                          "edits you have made may be lost. "),
+                              QCoreApplication::translate("FCUI", "OK"), QCoreApplication::translate("FCUI", "Cancel"),
+                              QStringLiteral("looseMeshModif"), 0}) == 0)
+    return;
   CfcMeshControlDlg dialog(window, Qt::Dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   const int quality = dialog.GetServiceQuality();
   const QString level = KeyPointLevelText(dialog.GetSelectedQuality(), GetOverrideVeryHigh());
-  // The scene's compact mesh (its selection and edit state) is not reached
-  // from here yet: the whole scene is processed, boxed by its locators.
-  const bool selectionOnly = false;
-  if (AskSilenceable(window, {QString(),
-                              QCoreApplication::translate(
-                                  "FCUI",
-                                  "No selection was made on the mesh. The entire tave lore will be processed.\n\n"
-                                  "The scene will now close while the refined mesh is processed."),
-                              QCoreApplication::translate("FCUI", "OK"), QCoreApplication::translate("FCUI", "Cancel"),
-                              QStringLiteral("MeshSelection"), 3}) == 0)
+  const bool selectionOnly = mesh && mesh->GetSelectedTriangleCount() > 0;
+  const QString question =
+      selectionOnly
+          ? QCoreApplication::translate("FCUI",
+                                        "The selected portion of your mesh will now be refined. Any "
+                                        "unselected portions will be discarded.\n\nThe scene will now close "
+                                        "while the refined mesh is processed.")
+          : QCoreApplication::translate("FCUI",
+                                        "No selection was made on the mesh. The entire tave lore will be processed.\n\n"
+                                        "The scene will now close while the refined mesh is processed.");
+  if (AskSilenceable(window, {QString(), question, QCoreApplication::translate("FCUI", "OK"),
+                              QCoreApplication::translate("FCUI", "Cancel"), QStringLiteral("MeshSelection"), 3}) == 0)
     return;
+  // The region: the selected faces, else the whole mesh, else the locators.
   CdnBox3D region;
-  if (!kernel->Scene().GetRobustLocatorBox(region)) region.Clear();
+  region.Clear();
+  if (mesh) {
+    if (selectionOnly)
+      mesh->GetSelectionBoundingBox(region);
+    else
+      mesh->ComputeBoundingBox(region);
+  } else if (!kernel->Scene().GetRobustLocatorBox(region)) {
+    region.Clear();
+  }
   const QString box = QString::fromStdString(MeshBoundingBoxText({region.centre[0], region.centre[1], region.centre[2]},
                                                                  {region.size[0], region.size[1], region.size[2]}));
   const QString document = kernel->GetDocumentName().ToQString();
   if (wizard->IsLocalMode()) {
     const QString path = TildeProjectPath(document);
+    // The intermediate project goes without the mesh.
+    const bool meshSaved = mesh && mesh->TestFlag(FlagSaved);
+    if (mesh) mesh->SetFlag(FlagSaved, false);
     wizard->SaveIntermediateProject(path);
+    if (mesh) mesh->SetFlag(FlagSaved, meshSaved);
     QTemporaryFile progress(QDir::tempPath() + QStringLiteral("/kpXXXXXX"));
     progress.setAutoRemove(false);
     progress.open();
@@ -610,82 +779,6 @@ void CfcCommandHandler::ShareProjectByMail() {
   QDesktopServices::openUrl(ShareMailUrl(link, wizard ? wizard->GetUpdateLink() : QString()));
 }
 
-// ---- Notifications: the project's cross-referenced files ------------------
-
-namespace {
-QString ServiceVersion() {
-  IfcCommandWizard* wizard = IfcCommandWizard::Get();
-  return wizard ? wizard->GetServiceVersion() : QStringLiteral("2.1.0");
-}
-}  // namespace
-
-void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
-  if (auto* written = dynamic_cast<CdnEncodeFileUpdateDatabaseNotifier*>(notifier)) {
-    if (written->GetSubId() != 0 || !db) return;
-    for (const auto& [path, kind] : written->files) {
-      // The mesh package needs the scene's compact mesh, which the editor
-      // scene does not hand out yet: its entry is skipped as for a scene
-      // without a mesh.
-      if (kind == 4) continue;
-      StoreSetAsideFile(*db, path.ToQString(), kind, ServiceVersion());
-    }
-  } else if (auto* missing = dynamic_cast<CdnGetFromS3Notifier*>(notifier)) {
-    CfcMissingFileRequest request;
-    request.mode = missing->askFirst;
-    request.kind = missing->fetchKind;
-    request.answer = missing->reply;
-    for (const auto& [key, path] : missing->requests)
-      request.files[key.ToQString()] = path.ToQString();
-    m_missing.parent = window;
-    m_missing.Handle(request);
-    missing->reply = request.answer;
-    missing->answered = request.result;
-    return;
-  } else if (auto* loading = dynamic_cast<CdnLoadingXrefNotifier*>(notifier)) {
-    switch (loading->stage) {
-      case 1:
-        delete m_xrefProgress;
-        m_xrefProgress = new QProgressDialog(QCoreApplication::translate("FCUI", "Loading project files..."), QString(),
-                                             0, loading->total, window);
-        m_xrefProgress->setCancelButton(nullptr);
-        m_xrefProgress->setWindowModality(Qt::WindowModal);
-        m_xrefProgress->show();
-        break;
-      case 2:
-        if (m_xrefProgress) m_xrefProgress->setValue(loading->done);
-        RefreshViews();
-        break;
-      case 3:
-        if (m_xrefProgress) m_xrefProgress->hide();
-        delete m_xrefProgress;
-        m_xrefProgress = nullptr;
-        break;
-      case 4:
-        if (cloud::CkvCloudConnection* connection = GetCloudConnection())
-          connection->PutItemAttributes(loading->text.ToQString().toStdString(), "alreadyLoaded", "true", true,
-                                        cloud::GetProjectsDomainName());
-        m_missing.autoDownload = false;
-        break;
-      case 5:
-        if (cloud::CkvCloudConnection* connection = GetCloudConnection()) {
-          std::string value;
-          if (connection->GetItemAttribute(loading->text.ToQString().toStdString(), "alreadyLoaded", value,
-                                           cloud::GetProjectsDomainName()) &&
-              value == "false")
-            m_missing.autoDownload = true;
-        }
-        break;
-      default: break;
-    }
-  } else {
-    return;
-  }
-  if (window && db) window->UpdateTitle(db->IsModified());
-}
-
 bool CfcCommandHandler::DownloadXrefFile(const QString& key, const QString& localPath) {
   QDir().mkpath(QFileInfo(localPath).absolutePath());
   cloud::CkvCloudConnection* connection = GetCloudConnection();
@@ -731,6 +824,122 @@ void CfcCommandHandler::RemapViewShot(std::int32_t photoId, std::int32_t replace
   }
 }
 
+CsgCamera* CfcCommandHandler::FindSceneCameraOfShot(std::int32_t shotId) {
+  CfcApp* window = GetMainWindow();
+  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  return db ? FindCameraOfShot(shotId, *db) : nullptr;
+}
+
+void CfcCommandHandler::ShowShotCamerasInViews() {
+  CfcApp* window = GetMainWindow();
+  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  if (!db) return;
+  if (db->IsVirtualTourDocument()) {
+    Cfc3DView* view = GetActive3DView();
+    auto it = db->GetShotIterator();
+    if (!view || it.IsDone()) return;
+    view->BindShotCamera(FindCameraOfShot(it.CurrentId(), *db));
+    view->EnterShot();
+    view->update();
+    return;
+  }
+  CfcViewSplitter* splitter = GetViewSplitter();
+  if (!splitter) return;
+  const std::vector<std::pair<int, Cfc3DView*>> views = SavedViews(*splitter);
+  std::size_t index = 0;
+  for (auto it = db->GetShotIterator(); !it.IsDone() && index < views.size(); it.Next()) {
+    CdnShot* shot = it.Current();
+    if (!shot) continue;
+    Cfc3DView* view = views[index++].second;
+    CsgCamera* camera = FindCameraOfShot(it.CurrentId(), *db);
+    // A view already showing a photo keeps it.
+    if (!camera || (view->IsOnShot() && view->GetShotCamera())) continue;
+    view->BindShotCamera(camera);
+    view->EnterShot();
+    view->update();
+  }
+}
+
+namespace {
+QString MeshQualityName(std::int32_t level) {
+  switch (level) {
+    case 7: return QStringLiteral("Mobile");
+    case 8: return QStringLiteral("Standard");
+    case 9: return QStringLiteral("Maximum");
+    default: return QStringLiteral("Draft");
+  }
+}
+}  // namespace
+
+void CfcCommandHandler::UpdateMeshDisplay() {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return;
+  CfcScene& scene = kernel->Scene();
+  CsgCompactMesh* mesh = scene.GetCompactMesh();
+  const bool hasMesh = mesh && mesh->GetTriangleCount() > 0;
+  Cfc3DView* view = GetActive3DView();
+  CsgDrawContext* context = view ? view->GetDrawContext() : nullptr;
+  if (!hasMesh) {
+    auto splats = std::make_unique<CsgSplatDraw>(db);
+    if (context && context->GetDrawSplats()) splats->StartExtraction(true);
+    scene.SetSplatDrawer(std::move(splats));
+  }
+  if (context) {
+    context->SetDrawSplats(!hasMesh);
+    context->SetDraw3dObjects(hasMesh);
+  }
+  CfcMenuBar* bar = window->findChild<CfcMenuBar*>();
+  CdnQToolButton* button = bar ? bar->GetGenerateButton() : nullptr;
+  if (!button) return;
+  button->setToolTip(hasMesh
+                         ? QStringLiteral("Generate Mesh\nCurrent Quality: %1").arg(MeshQualityName(mesh->GetQuality()))
+                         : QStringLiteral("Generate Mesh\nCurrently No Mesh"));
+  int cameras = 0;
+  for (auto it = db->GetShotIterator(); !it.IsDone() && cameras < 3; it.Next()) {
+    if (it.Current() && it.Current()->GetCamera().IsValid()) ++cameras;
+  }
+  const bool enough = db->GetShotIterator().Count() >= 3 && cameras >= 3;
+  if (!enough)
+    button->setToolTip(QCoreApplication::translate(
+        "MenuBarAdtUI", "This scene does not contain enough images to generate a detailed mesh"));
+  button->setEnabled(enough);
+}
+
+void CfcCommandHandler::OpenKeyPointJobResult(const QString& item) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  cloud::CkvCloudConnection* connection = GetCloudConnection();
+  if (!kernel || !connection) return;
+  const std::string name = item.toStdString();
+  std::string outFilename, localFilename;
+  connection->GetItemAttribute(name, "outFilename", outFilename, cloud::GetProjectsDomainName());
+  connection->GetItemAttribute(name, "localFilename", localFilename, cloud::GetProjectsDomainName());
+  // The record names the file only: it lands in the working folder, never
+  // where a path in the record would put it.
+  const QString fileName =
+      QFileInfo(QString::fromStdString(localFilename).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+  if (outFilename.empty() || !IsPlainFileName(fileName)) return;
+  const QString local = window->GetWorkingFolder() + QLatin1Char('/') + fileName;
+  const QString target = TildeProjectPath(local);
+  QDir().mkpath(QFileInfo(target).absolutePath());
+  const auto started = std::chrono::steady_clock::now();
+  if (connection->DownloadFile(outFilename, CdnString(target)) != 0) return;
+  const auto downloaded = std::chrono::steady_clock::now();
+  window->ShowEditor(true);
+  if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->ShowEditor();
+  m_missing.autoDownload = true;
+  OpenProject(CdnString(target), true, false);
+  m_missing.autoDownload = false;
+  m_pendingTildePath = target;
+  kernel->Main().SetDocumentName(CdnString(local));
+  if (CdnDatabase* db = kernel->Database()) db->NotifyChanged(true);
+  const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(downloaded - started).count();
+  connection->PutItemAttributes(name, "downloadTime", std::to_string(seconds), true, cloud::GetProjectsDomainName());
+  connection->PutItemAttributes(name, "alreadyLoaded", "true", true, cloud::GetProjectsDomainName());
+}
+
 // ---- Photo commands --------------------------------------------------------
 
 void CfcCommandHandler::RemovePhotos(std::int32_t current, const std::vector<std::int32_t>& selection) {
@@ -752,6 +961,59 @@ void CfcCommandHandler::RemovePhotos(std::int32_t current, const std::vector<std
     LookThroughFirstCalibratedCamera(true);
   }
   kernel->App().RemoveShots(photos);
+}
+
+void CfcCommandHandler::AddPhotosToCapture() {
+  CfcApp* window = GetMainWindow();
+  if (!window || !IfcCommandWizard::Get()) return;
+  QString folder = HandlerRememberedFolder(QStringLiteral("Images"));
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  const QStringList files = QFileDialog::getOpenFileNames(
+      window, QCoreApplication::translate("CfcCommandHandler", "Select photos you want to add"), folder,
+      window->GetImageFileFilter());
+  if (files.isEmpty()) return;
+  HandlerRememberFolder(QStringLiteral("Images"), QFileInfo(files.first()).absolutePath());
+  AddPhotosToCapture(files);
+}
+
+void CfcCommandHandler::AddPhotosToCapture(const QStringList& files) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  if (!kernel || !wizard || files.isEmpty()) return;
+  if (!wizard->AddPhotos(files) || !wizard->IsOnline()) return;
+  const int choice = RunNoElementPopup(
+      window, QCoreApplication::translate("AddImagePopupUI", "Add Photos to Capture"),
+      QCoreApplication::translate("AddImagePopupUI",
+                                  "You may now submit your updated capture for processing (recommended) or return to "
+                                  "the capture to manually stitch your new photos."),
+      QString(), QCoreApplication::translate("AddImagePopupUI", "Process Capture"),
+      QCoreApplication::translate("AddImagePopupUI", "Return to Capture"));
+  if (choice != 2) return;
+  const QString name = QFileInfo(kernel->GetDocumentName().ToQString()).completeBaseName();
+  window->HideEditor();
+  wizard->SubmitCapture(name, files);
+}
+
+void CfcCommandHandler::SelectAndLockPhoto(std::int32_t current) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  Cfc3DView* view = GetActive3DView();
+  if (!kernel || !view || current == -1) return;
+  CsgCamera* camera = FindSceneCameraOfShot(current);
+  if (!camera || !camera->IsCalibrated()) return;
+  kernel->Main().SelectOnly(current);
+  if (CsgCamera* viewCamera = view->GetDrawContext() ? view->GetDrawContext()->GetCamera() : nullptr;
+      viewCamera && viewCamera != camera) {
+    double l = 0, r = 0, b = 0, t = 0, n = 0, f = 0;
+    viewCamera->GetProjectionWindow(l, r, b, t, n, f);
+    camera->SetProjectionWindow(l, r, b, t, n, f);
+  }
+  view->BindShotCamera(camera);
+  view->EnterShot();
+  view->LookAtSelection();
+  UsePhotoNavigationTools();
+  view->update();
 }
 
 CfcManualStitchLists CfcCommandHandler::ManualStitch(std::int32_t current) {

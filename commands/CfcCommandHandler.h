@@ -28,7 +28,11 @@
 #include <vector>
 
 class CfcKeyPointJob;
+class CsgCamera;
 class CsgLocator;
+class CdnDatabase;
+class CdnEncodeFileUpdateDatabaseNotifier;
+class QObject;
 class IfcProjectStorage;
 namespace cloud {
 class CkvCloudConnection;
@@ -45,9 +49,12 @@ public:
   CfcCommandHandler& operator=(const CfcCommandHandler&) = delete;
 
   // Closes the current project and loads the file (".3dp" or ".dni") into
-  // the editor, then refreshes its view and title. Reports "The file does
-  // not exist." or "Loading Error" itself (the editor stays open with an
-  // empty project); false then.
+  // the editor, then restores its view state, the mesh or point display,
+  // the mesh button and the remembered folders. An empty path asks for the
+  // file. showErrors marks the interactive opens: they ask to save changes
+  // first and report a failure ("Loading Error") before going back to the
+  // wizard; a failed open always leaves an empty project and false. A
+  // project without photos is refused.
   bool OpenProject(const CdnString& path, bool showErrors, bool addToRecent) override;
   // With unsaved changes asks "Do you want to save the changes to <name>?"
   // (Yes saves, No drops them); true when the user cancelled.
@@ -55,9 +62,13 @@ public:
   CdnDataServer* GetCommandServer() override { return &m_server; }
   // The target of the menu entries (the handler itself).
   CdnCommandWidget* GetCommandTarget() override { return this; }
-  // Closes the current project without asking and starts an empty one (ask
-  // is not offered yet: true is treated as false).
+  // Starts an empty project: with ask, the save question first (false when
+  // the user cancelled). Resets the per-project handler state.
   bool NewProject(bool ask);
+  // Command 100060: after the save question, an empty project, the editor
+  // hidden and a new capture started in the wizard. Nothing without a
+  // wizard.
+  void CreateNewCapture();
   // Sorted, the files become shots sharing one camera device (deviceId -1:
   // a new one named deviceName with the field of view in degrees), one undo
   // step; false for an empty list or when the kernel refused them.
@@ -113,6 +124,12 @@ public:
   // Opens the "~" copy the local job wrote; the next save moves it into
   // the working folder.
   void OpenLocalKeyPointResult();
+  // Downloads the key-point result named by the cloud record of the item
+  // into the "~" copy beside its "localFilename" (one plain file name in
+  // "WorkingDir"), opens it with missing files fetched, and records
+  // "downloadTime" and "alreadyLoaded". Nothing opens when the download
+  // fails.
+  void OpenKeyPointJobResult(const QString& item);
   CfcKeyPointJob& GetKeyPointJob();
   // Uploads the project, its cross-referenced files and the photos not
   // stored yet; true unless it failed (declining answers true).
@@ -124,18 +141,44 @@ public:
   void SetProjectStorage(IfcProjectStorage* storage) { m_storage = storage; }
 
   // The project writer's and reader's file work: files set aside by a
-  // save (1000032), files missing while loading (1000033), the loading
-  // progress (1000034).
+  // save (1000032, the mesh packed into "out.kpi" unless it was not
+  // edited), files missing while loading (1000033), the loading progress
+  // (1000034), the fetched mesh package (1000016 code 99; other codes: a
+  // texture file changed on disk). Also: the first mesh edit, shown or
+  // hidden objects, changed textures, new cameras, calibration and world
+  // space changes. The window title follows the modified state.
   void OnNotify(CdnNotifier* notifier) override;
   // Fetches a cross-referenced file from cloud storage; true when the file
   // is at localPath afterwards.
   bool DownloadXrefFile(const QString& key, const QString& localPath);
+  // Reads an OBJ mesh into the scene's compact mesh (a new one named after
+  // the document when the scene has none). An empty path means the
+  // document's own "<name>.obj". A file not there yet is waited for on a
+  // timer (100 checks, 500 ms apart) and read all the same afterwards.
+  void LoadMeshFile(const QString& path = QString());
+  // The interval of those checks (tests shorten it).
+  void SetFileWaitInterval(int ms) { m_fileWaitIntervalMs = ms; }
+  // The scene camera showing the photo, or null.
+  CsgCamera* FindSceneCameraOfShot(std::int32_t shotId);
+  // Puts each kept view on the camera of the photo of the same rank (a
+  // virtual tour: the active view on the first photo's camera); a view
+  // already showing its photo keeps it.
+  void ShowShotCamerasInViews();
 
   // Removes the current strip photo, or the selection when it holds it,
   // after "Remove Photo Confirmation" (silenced by "removeShotConfirm").
   // A view looking through the current photo moves to the first
   // calibrated photo camera.
   void RemovePhotos(std::int32_t current, const std::vector<std::int32_t>& selection);
+  // Command 100154: photos chosen in the file dialog (starting in the
+  // remembered "Images" folder) go to the wizard's capture; online, the
+  // user may submit the capture again at once ("Process Capture").
+  void AddPhotosToCapture();
+  void AddPhotosToCapture(const QStringList& files);
+  // Command 100156: the photo, when its camera is calibrated, becomes the
+  // only selected photo and the active view locks onto it (keeping the
+  // view's projection window) with the photo navigation tools.
+  void SelectAndLockPhoto(std::int32_t current);
   // The lists of the manual stitch window and its two warnings; without a
   // warning the window runs modally on those lists.
   CfcManualStitchLists ManualStitch(std::int32_t current);
@@ -148,6 +191,10 @@ public:
   // The decisions on missing cross-referenced files of the current open.
   CfcMissingFiles& GetMissingFiles() { return m_missing; }
   int GetSaveMode() const { return m_saveMode; }
+
+  void SetPendingProject(const QString& path) { m_pendingTildePath = path; }
+  QString GetPendingProject() const { return m_pendingTildePath; }
+  void SetAutoDownload(bool on) { m_missing.autoDownload = on; }
 
   void SetProjectPath(const CdnString& path) { m_projectPath = path; }
   CdnString GetProjectPath() const { return m_projectPath; }
@@ -193,6 +240,25 @@ public:
   bool RenamePoints();
 
 private:
+  // "Back to the wizard" after a failed open: the path leaves the recent
+  // files and, when the wizard shows its first page, the editor hides.
+  void ReturnToWizard(const QString& path);
+  // The cloud record the project descends from: the "ancestor" of the
+  // record named by its first source-images reference, else that record;
+  // empty without such a reference.
+  QString AncestorOf(CdnDatabase& database);
+  // The notification branches of the mesh and its package.
+  // False when an unedited mesh kept its package, which ends the handling
+  // of the notification.
+  bool StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& written);
+  // False when the package could not be unpacked (reported; the title is
+  // then left as it is).
+  bool OnMeshPackageFetched(const QString& package);
+  void OnCalibrated();
+  // The mesh button's tooltip and state and the display popup's mesh or
+  // point controls, after an open.
+  void UpdateMeshDisplay();
+
   CdnString m_projectPath;
   CdnDataServer m_server;
   // 0 idle, 1 saving, 2 saving under a new name.
@@ -205,6 +271,10 @@ private:
   std::unique_ptr<CfcKeyPointJob> m_keyPointJob;
   IfcProjectStorage* m_storage = nullptr;
   class QProgressDialog* m_xrefProgress = nullptr;
+  bool m_locatorsFound = true;
+  int m_fileWaitIntervalMs = 500;
+  // Parent of the file-wait timers: they end with the handler.
+  std::unique_ptr<QObject> m_waitContext;
 };
 
 // The one command handler (null before it is built).

@@ -272,6 +272,10 @@ void ActProjectInfo(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) 
 void ActSave(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveProject(false, QString(), 0); }
 void ActSaveAs(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveProject(true, QString(), 0); }
 void ActSaveNewVersion(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveNewVersion(); }
+void ActOpenProject(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) {
+  h.OpenProject(CdnString(), true, true);
+}
+void ActCreateCapture(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.CreateNewCapture(); }
 void ActSaveAndSynchronize(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) {
   h.SaveProject(false, QString(), 0);
   h.SynchronizeProject();
@@ -279,6 +283,11 @@ void ActSaveAndSynchronize(CfcCommandHandler& h, const CfcCommandState&, std::in
 void ActShareByMail(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.ShareProjectByMail(); }
 void ActNewMesh(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.RequestNewMesh(); }
 // "Generate Mesh": a wizard to process it and more than 2 photos.
+bool CmdCreateCapture(const CfcCommandState&, std::int32_t) {
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  return wizard && !wizard->IsLocalMode();
+}
+
 bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
   return db && IfcCommandWizard::Get() && db->GetShotIterator().Count() > 2;
@@ -302,17 +311,39 @@ bool CmdManualStitch(const CfcCommandState& s, std::int32_t) {
 void ActManualStitch(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
   h.ManualStitch(CmdPointedShot(s));
 }
+// "Add Photos to Capture...": the wizard is ready and no photo is missing.
+bool CmdAddPhotos(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  if (!db || !wizard || !wizard->IsReady()) return false;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    if (it.Current() && !it.Current()->IsImagePresent()) return false;
+  return true;
+}
+void ActAddPhotos(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.AddPhotosToCapture(); }
+// "Select and Lock Photo": the pointed photo has a calibrated camera node.
+bool CmdSelectAndLock(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  const std::int32_t pointed = CmdPointedShot(s);
+  CsgCamera* camera = db && pointed != -1 ? FindCameraOfShot(pointed, *db) : nullptr;
+  return camera && camera->IsCalibrated();
+}
+void ActSelectAndLock(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
+  h.SelectAndLockPhoto(CmdPointedShot(s));
+}
 
 constexpr std::int32_t kAny = CfcCommandRow::kAnySub;
 
-const std::array<CfcCommandRow, 58>& CommandRows() {
-  static const std::array<CfcCommandRow, 58> rows = {{
+const std::array<CfcCommandRow, 61>& CommandRows() {
+  static const std::array<CfcCommandRow, 61> rows = {{
       // Deleting, renaming and unstitching.
       {100076, -1, CmdDeleteEnabled, nullptr, ActDelete},
       {100019, -1, CmdPointMatchEnabled, nullptr, ActPointMatch},
       {100020, -1, CmdRenameEnabled, nullptr, ActRename},
       {100153, -1, CmdUnstitchCamerasEnabled, nullptr, ActUnstitchCameras},
       {100140, -1, CmdManualStitch, nullptr, ActManualStitch},
+      {100156, -1, CmdSelectAndLock, nullptr, ActSelectAndLock},
+      {100154, -1, CmdAddPhotos, nullptr, ActAddPhotos},
       // Project, file and cloud entries that are always offered; their
       // actions come with the project and cloud commands.
       {100000, -1, CmdAlways, nullptr, nullptr},
@@ -325,7 +356,8 @@ const std::array<CfcCommandRow, 58>& CommandRows() {
       {100162, -1, nullptr, nullptr, ActShareByMail},
       {100157, -1, CmdAlways, nullptr, ActNewMesh},
       {100158, -1, CmdNewMesh, nullptr, ActNewMesh},
-      {100066, -1, CmdAlways, nullptr, nullptr},
+      {100066, -1, CmdAlways, nullptr, ActOpenProject},
+      {100060, -1, CmdCreateCapture, nullptr, ActCreateCapture},
       {100067, -1, CmdExportScene, nullptr, ActExportScene},
       {100073, -1, CmdAlways, nullptr, nullptr},
       {100091, -1, CmdAlways, nullptr, nullptr},

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 struct CfcJobProgress;
 
@@ -39,6 +40,30 @@ public:
   virtual void ShowEditor() = 0;
   // The service version text that prefixes cross-reference urls.
   virtual QString GetServiceVersion() { return QStringLiteral("2.1.0"); }
+  // Shows the wizard on its first page (a failed open goes back to it);
+  // false when the wizard cannot, and the editor then stays shown.
+  virtual bool ShowFirstPage() { return false; }
+  // Starts a new capture and shows the wizard (command 100060); false
+  // when the wizard cannot, and the editor then stays shown.
+  virtual bool StartNewCapture() { return false; }
+  // The capture's name, which names a mesh read into a new node; empty
+  // when the wizard has none.
+  virtual QString GetCaptureName() { return QString(); }
+  // The wizard's draft mesh notice, when it applies, after an open.
+  virtual void ShowDraftMeshNotice() {}
+  // The cloud record the opened project descends from (its processing
+  // client's ancestor id); empty for none.
+  virtual void SetAncestorId(const QString&) {}
+  // Whether the wizard can take a capture (it exists, is online and the
+  // service was reachable) and whether it is online.
+  virtual bool IsReady() { return false; }
+  virtual bool IsOnline() { return false; }
+  // Adds the photo files to the capture's photo board; true when photos
+  // were added.
+  virtual bool AddPhotos(const QStringList&) { return false; }
+  // Shows the wizard and submits the capture again under the name with
+  // the files just added.
+  virtual void SubmitCapture(const QString&, const QStringList&) {}
 
   static IfcCommandWizard* Get() { return Slot(); }
   static void Register(IfcCommandWizard* wizard) { Slot() = wizard; }

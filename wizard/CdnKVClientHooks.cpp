@@ -3,15 +3,85 @@
 #include "catalog/DefaultMessages.h"
 #include "cloud/processing/CkvProcessingPorts.h"
 #include "cloud/storage/CkvWizardProgress.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "framework/CdnFileCopy.h"
+#include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnImageServices.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
+#include "scenegraph/cameras/CsgLocator.h"
 #include "wizard/CdnKVWizard.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QUuid>
+
 #include <memory>
+#include <vector>
+
+namespace {
+
+CfcEditorKernel* HookKernel() {
+  CfcApp* window = GetMainWindow();
+  return window ? window->GetKernel() : nullptr;
+}
+
+// A locator node placed by hand: a user locator (type 1 or 3) that automatic
+// matching did not make.
+bool HookIsManualLocator(CdnEntity* entity) {
+  const auto* locator = dynamic_cast<CsgLocator*>(entity);
+  return locator && locator->IsAutoLocator() && !locator->IsAutoMatched();
+}
+
+// The project copy a resubmission sends: the open project saved by the
+// wizard as "<title>~<extension>" beside its document, then unpacked into the
+// temporary folder under the document's own file name. In the copy each
+// shot of names refers to its photo by the name sent, with the size sent;
+// the open project keeps its own. Empty when the copy was not written.
+QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot*, cloud::CkvUploadName>& names) {
+  CdnKVWizard* wizard = GetWizard();
+  CfcEditorKernel* kernel = HookKernel();
+  const QString document = kernel ? kernel->GetDocumentName().ToQString() : QString();
+  if (!wizard || document.isEmpty()) return QString();
+  const QFileInfo info(document);
+  const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  const QString copy = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('~') + extension;
+
+  struct KeptPhoto {
+    CdnShot* shot;
+    CdnString file;
+    std::int32_t width, height;
+  };
+  std::vector<KeptPhoto> kept;
+  for (const auto& [shot, name] : names) {
+    if (!shot) continue;
+    kept.push_back({shot, shot->GetImageFile(), shot->GetWidth(), shot->GetHeight()});
+    shot->SetImageFile(CdnString(name.fileName), shot->GetKind());
+    shot->SetImageSize(name.width, name.height);
+  }
+  QString report;
+  const bool saved = wizard->SaveIntermediateProject(copy, &report, 3);
+  for (const KeptPhoto& photo : kept) {
+    photo.shot->SetImageFile(photo.file, photo.shot->GetKind());
+    photo.shot->SetImageSize(photo.width, photo.height);
+  }
+  if (!saved) return QString();
+  if (savedFiles) savedFiles->append(copy);
+
+  const QString folder = GetTempDirectory(false).ToQString();
+  QString target = folder + info.fileName();
+  if (QFileInfo::exists(target) && !QFile::remove(target))
+    target = folder + info.completeBaseName() + QUuid::createUuid().toString(QUuid::WithBraces) + extension;
+  if (!GzipDecompressFile(CdnString(copy), CdnString(target))) return QString();
+  if (savedFiles) savedFiles->append(target);
+  return target;
+}
+
+}  // namespace
 
 void InstallClientHooks() {
   static const CdnImagingServices imagingServices;
@@ -32,6 +102,11 @@ void InstallClientHooks() {
     return window && window->GetKernel() ? window->GetKernel()->GetDocumentName().ToQString() : QString();
   };
   ports.preferences = []() -> const CdnPreferences* { return CdnApplication::GetPreferences(); };
+  ports.isManualLocator = HookIsManualLocator;
+  ports.saveProject = [] {
+    if (CfcCommandHandler* handler = GetCommandHandler()) handler->SaveProject(false, QString(), 0);
+  };
+  ports.saveProjectForUpload = HookSaveProjectForUpload;
   cloud::InstallProcessingPorts(std::move(ports));
   cloud::SetDownloadProgressReceiver(
       [](std::int64_t written, std::uint32_t total) { WizardDownloadProgress(written, total); });

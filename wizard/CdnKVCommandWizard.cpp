@@ -7,6 +7,8 @@
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
 
+#include <QtWidgets/QLineEdit>
+
 CdnKVCommandWizard::CdnKVCommandWizard(CdnKVWizard& wizard) : m_wizard(wizard) { Register(this); }
 
 CdnKVCommandWizard::~CdnKVCommandWizard() {
@@ -49,3 +51,21 @@ void CdnKVCommandWizard::ShowEditor() {
   if (CdnKVSceneManager* manager = GetSceneManager()) manager->ShowEditor();
   m_wizard.hide();
 }
+
+bool CdnKVCommandWizard::ShowFirstPage() {
+  m_wizard.ShowStartPage();
+  m_wizard.show();
+  return true;
+}
+
+bool CdnKVCommandWizard::StartNewCapture() {
+  m_wizard.show();
+  m_wizard.StartNewCapture();
+  return true;
+}
+
+QString CdnKVCommandWizard::GetCaptureName() { return m_wizard.Form().m_pLESceneName->text(); }
+
+void CdnKVCommandWizard::ShowDraftMeshNotice() { m_wizard.ShowDraftMeshNotice(); }
+
+void CdnKVCommandWizard::SetAncestorId(const QString& id) { m_wizard.SetAncestorId(id); }

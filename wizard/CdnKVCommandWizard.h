@@ -25,6 +25,11 @@ public:
   bool SubmitMeshRegeneration(const QString& captureName, int quality, bool selectionOnly, const QString& box) override;
   QString GetUpdateLink() override;
   void ShowEditor() override;
+  bool ShowFirstPage() override;
+  bool StartNewCapture() override;
+  QString GetCaptureName() override;
+  void ShowDraftMeshNotice() override;
+  void SetAncestorId(const QString& id) override;
 
 private:
   CdnKVWizard& m_wizard;

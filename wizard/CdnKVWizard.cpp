@@ -128,12 +128,19 @@ bool CdnKVWizard::EnsureCloudClient() {
     return true;
   }
   m_cloudClient = new cloud::CkvVexholmWebBlackBox(this, this);
+  m_cloudClient->m_ancestor = m_ancestorId.toStdString();
   if (g_cloudClientSetup) g_cloudClientSetup(*m_cloudClient);
   disconnect(m_cloudClient, SIGNAL(signalProblem(int)), this, SLOT(OnSignalProblem(int)));
   connect(m_cloudClient, SIGNAL(signalProblem(int)), this, SLOT(OnSignalProblem(int)));
   // The proxy first: a failed connection test must not keep it from the client.
   if (preferences) m_cloudClient->Init(*preferences, true, nullptr);
   return m_cloudClient->CheckStorageAccess(true) == 0;
+}
+
+void CdnKVWizard::SetAncestorId(const QString& id) {
+  m_ancestorId = id;
+  // Opening a project makes no client: the id waits for the first one.
+  if (m_cloudClient) m_cloudClient->m_ancestor = id.toStdString();
 }
 
 void CdnKVWizard::LoadWizardSettings() {

@@ -115,6 +115,9 @@ public:
   // (default: the progress kernel's value 3000009 through the data server).
   static void SetOperationClock(std::function<double()> clock);
   bool EnsureCloudClient();
+  // The cloud record the opened project descends from: the processing
+  // client's ancestor id, given now or when the client is made.
+  void SetAncestorId(const QString& id);
   // The processing client, made first when there is none (null only when that failed).
   cloud::CkvVexholmWebBlackBox* GetCloudClient();
   bool CheckServerNotices();
@@ -286,6 +289,7 @@ private:
   WizardUI m_ui;
   CdnKVPictureScene* m_board = nullptr;
   cloud::CkvVexholmWebBlackBox* m_cloudClient = nullptr;
+  QString m_ancestorId;
   int m_processingMode = kModeCloud;
   int m_maxPhotoSize = 6000000;
   bool m_forceCalculation = false;

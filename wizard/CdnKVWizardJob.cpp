@@ -10,8 +10,10 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "framework/qt/CdnApplication.h"
 #include "kernel/main/CdnProgressKernel.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
@@ -34,9 +36,14 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
 
+#include <iostream>
+
 namespace {
 
 std::function<double()> g_operationClock;
+
+// The entity flag that lets a node be saved with the project.
+constexpr int kJobMeshSaveFlag = 1;
 
 constexpr const char* kTooFewPhotos = "A Tave Lore must contain at least 3 source photos.";
 
@@ -128,10 +135,27 @@ bool CdnKVWizard::SubmitCapture(QString* name, bool resubmit, const QString& cap
     QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(), JobText(kTooFewPhotos), QMessageBox::Ok);
     return false;
   }
+  // The computed mesh stays out of the project written for the job.
+  CfcEditorKernel* kernel = JobKernel();
+  CsgCompactMesh* mesh = kernel ? kernel->Scene().GetCompactMesh() : nullptr;
+  const std::int32_t meshId = mesh ? mesh->GetId() : -1;
+  const bool meshSaved = mesh && mesh->TestFlag(kJobMeshSaveFlag);
+  if (mesh) {
+    mesh->SetFlag(kJobMeshSaveFlag, false);
+    std::cout << "disabling mesh-save" << std::endl;
+  }
   if (m_processingMode == kModeLocal)
     RunLocalProcessing(name, resubmit, captureName);
   else
     LaunchCloudJob(name, resubmit, captureName, addedPhotos);
+  if (mesh) {
+    // The launch runs the event loop: a project opened meanwhile took the
+    // mesh with it, and a new one keeps its own flag.
+    kernel = JobKernel();
+    if (kernel && kernel->Scene().GetCompactMesh() == mesh && mesh->GetId() == meshId)
+      mesh->SetFlag(kJobMeshSaveFlag, meshSaved);
+    std::cout << "enabling mesh-save" << std::endl;
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "cloud/processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcProjectFiles.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -223,7 +224,7 @@ bool CdnKVWizard::ApplyServerNotices(const std::map<QString, QString>& notices, 
 }
 
 bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kind) {
-  (void)kind;  // the command handler keeps no save kind of its own here
+  (void)kind;  // the command handler offers no way to set its save kind
   CfcCommandHandler* handler = GetCommandHandler();
   if (handler) handler->SetProjectPath(CdnString(path));
   CfcApp* window = GetMainWindow();
@@ -263,6 +264,9 @@ bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kin
     kernel->Database()->NotifyChanged(false);
   }
   if (output) *output = text.ToQString();
+  // Only a written project may drop the data files it no longer names: after
+  // a failure the previous file, which may name them, is still in place.
+  if (saved && handler) handler->RemoveUnreferencedFiles(CdnString(ProjectDataFolder(path) + QLatin1Char('/')));
   if (saved) return true;
   ShowWizardBox(
       this, QMessageBox::Critical, QString(),

@@ -20,6 +20,12 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
+#include "editor/CfcMenuBar.h"
+#include "framework/qt/CdnQToolButton.h"
+#include "database/elements/CdnXreference.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -29,6 +35,7 @@
 #include "tools/CfcTools.h"
 #include "tools/core/CfcViewTransition.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -43,6 +50,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +145,9 @@ protected:
     ASSERT_NE(context, nullptr);
   }
   void TearDown() override {
+    // The project goes while its views live: a drawn texture releases its
+    // GL texture through the view that uploaded it.
+    if (handler) handler->NewProject(false);
     handler.reset();
     window.reset();
     IfcEditorTools::SetFactory({});
@@ -318,6 +329,8 @@ TEST_F(CfcCommandHandlerWindow, AFailedSaveAnswersFalseAndDeletesNothing) {
 TEST_F(CfcCommandHandlerWindow, SavePurgesOnlyKeyFilesAndTheViewStateComesBack) {
   QTemporaryDir dir;
   const QString folder = MakeDocumentsFolder(dir);
+  // A project opens only with a photo.
+  ASSERT_TRUE(LoadGrayPhotos(dir));
   context->SetDrawNormals(true);
   context->SetDrawingMode(0, false);
   context->SetAlphaLevel(33);
@@ -552,24 +565,26 @@ TEST_F(CfcCommandHandlerWindow, ManualStitchCommandActsOnThePointedPhoto) {
 
 // Every selected material with a file texture reads its file again, one
 // undo step each; a selected material without one is passed over.
+// A 4 x 2 PNG file texture of a new material, both added to the scene.
+CsgFileTexture* AddFileTexture(CsgKernel& sg, const QString& path) {
+  QImage image(4, 2, QImage::Format_RGBA8888);
+  image.fill(QColor(99, 0, 0));
+  EXPECT_TRUE(image.save(path, "PNG"));
+  auto* texture = new CsgFileTexture;
+  texture->SetFileName(CdnString(path));
+  sg.AddObject(texture, false, false);
+  auto* material = new CsgTexturableColorMaterial;
+  material->SetTexture(texture);
+  sg.AddMaterial(material);
+  return texture;
+}
+
 TEST_F(CfcCommandHandlerWindow, ReloadSelectedTexturesReadsEveryFileTexture) {
   QTemporaryDir dir;
   CfcEditorKernel* kernel = window->GetKernel();
   CsgKernel& sg = kernel->Kernel().SceneGraph();
   CdnDatabase* db = kernel->Database();
-  auto textured = [&](const char* name) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QImage image(4, 2, QImage::Format_RGBA8888);
-    image.fill(QColor(99, 0, 0));
-    EXPECT_TRUE(image.save(path, "PNG"));
-    auto* texture = new CsgFileTexture;
-    texture->SetFileName(CdnString(path));
-    sg.AddObject(texture, false, false);
-    auto* material = new CsgTexturableColorMaterial;
-    material->SetTexture(texture);
-    sg.AddMaterial(material);
-    return texture;
-  };
+  auto textured = [&](const char* name) { return AddFileTexture(sg, dir.filePath(QString::fromLatin1(name))); };
   CsgFileTexture* wall = textured("wall.png");
   db->AddToSelection(wall->GetOwner()->GetId());
   auto* plain = new CsgTexturableColorMaterial;
@@ -581,6 +596,9 @@ TEST_F(CfcCommandHandlerWindow, ReloadSelectedTexturesReadsEveryFileTexture) {
   ASSERT_FALSE(wall->HasImage());
 
   const int steps = kernel->Main().CanUndo();
+  // A changed texture repaints the views, and drawing reads a texture
+  // file by itself: hidden, the views leave the unselected one unread.
+  window->hide();
   // Through the scene, as the scene graph's kernel asks for it.
   kernel->Scene().ReloadSelectedTextures();
   EXPECT_EQ(kernel->Main().CanUndo(), steps + 2);
@@ -597,6 +615,8 @@ protected:
     if (IsSkipped()) return;
     IfcCommandWizard::Register(&wizard);
     SetQuestionRunner(AcceptQuestion);
+    // A project opens only with a photo (the job's result is opened).
+    ASSERT_TRUE(LoadGrayPhotos(dir));
     ASSERT_TRUE(handler->SaveProject(false, dir.filePath(QStringLiteral("scene.3dp")), 1));
   }
   void TearDown() override {
@@ -705,3 +725,395 @@ TEST(CfcProjectInfoDlg, FillsTheCountsAndHidesTheRowsThatDoNotApply) {
 }
 
 }  // namespace
+
+// ---- The mesh package and opening --------------------------------------
+
+namespace {
+// A textured two-triangle OBJ mesh "<name>.obj" with its library and image
+// in folder; the OBJ path.
+QString WriteTexturedMesh(const QString& folder, const QString& name) {
+  QDir().mkpath(folder);
+  QImage texture(8, 8, QImage::Format_RGB32);
+  texture.fill(QColor(10, 200, 30));
+  EXPECT_TRUE(texture.save(folder + QStringLiteral("/tex0.jpg"), "JPEG"));
+  WriteHandlerTestFile(folder + QLatin1Char('/') + name + QStringLiteral(".mtl"),
+                       "newmtl m0\nKd 1 1 1\nmap_Kd tex0.jpg\n");
+  const QString obj = folder + QLatin1Char('/') + name + QStringLiteral(".obj");
+  WriteHandlerTestFile(obj, QStringLiteral("mtllib %1.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                                           "vt 0 1\nusemtl m0\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n")
+                                .arg(name)
+                                .toUtf8());
+  return obj;
+}
+
+QString FileSha1(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+}
+
+// The refprojects of the kind-4 cross-references and their urls.
+QStringList MeshReferences(CdnDatabase& db) {
+  QStringList out;
+  for (auto it = db.GetXreferenceIterator(); !it.IsDone(); it.Next())
+    if (it.Current()->GetKind() == 4)
+      out << it.Current()->GetRefProject().ToQString() + QLatin1Char(' ') + it.Current()->GetUrl().ToQString();
+  return out;
+}
+
+// The wizard's first page, recorded.
+class RecordingFirstPageWizard : public RecordingMeshWizard {
+public:
+  bool ShowFirstPage() override {
+    calls << QStringLiteral("first page");
+    return true;
+  }
+  void SetAncestorId(const QString& id) override { calls << QStringLiteral("ancestor ") + id; }
+  bool IsOnline() override { return online; }
+  bool AddPhotos(const QStringList& files) override {
+    calls << QStringLiteral("add %1").arg(files.size());
+    return addsPhotos;
+  }
+  void SubmitCapture(const QString& name, const QStringList& files) override {
+    calls << QStringLiteral("submit %1 %2").arg(name).arg(files.size());
+  }
+  bool online = true;
+  bool addsPhotos = true;
+};
+}  // namespace
+
+// A mesh read into the scene is packed at the first save under its content
+// key, kept by an unedited save, packed anew after an edit (the old package
+// purged) and unpacked into the scene when the project opens again.
+TEST_F(CfcCommandHandlerWindow, MeshPackageIsKeyedKeptRepackedAndLoadedBack) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  handler->SetFileWaitInterval(5);
+  handler->LoadMeshFile(WriteTexturedMesh(dir.filePath(QStringLiteral("src")), QStringLiteral("mesh")));
+  CfcEditorKernel* kernel = window->GetKernel();
+  CsgCompactMesh* mesh = kernel->Scene().GetCompactMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetTriangleCount(), 2);
+  EXPECT_EQ(mesh->model.modified, 0);
+
+  const QString project = dir.filePath(QStringLiteral("p.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 0));
+  CdnDatabase* db = kernel->Database();
+  QStringList refs = MeshReferences(*db);
+  ASSERT_EQ(refs.size(), 1);
+  const QString key = refs[0].section(QLatin1Char(' '), 0, 0);
+  EXPECT_EQ(refs[0], key + QStringLiteral(" 2.1.0/XREF/") + key);
+  const QString package = dir.filePath(QStringLiteral("p/")) + key;
+  EXPECT_EQ(FileSha1(package), key);
+
+  // Unedited: the same package and references.
+  ASSERT_TRUE(handler->SaveProject(false, project, 0));
+  EXPECT_EQ(MeshReferences(*db), refs);
+  EXPECT_TRUE(QFile::exists(package));
+
+  // Edited: a new package under a new key, the old one purged.
+  CommandsTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/MeshModifFirst"), false);
+  mesh->model.groups.front()->selection.insert(0);
+  ASSERT_TRUE(mesh->DeleteSelectedTriangles());
+  ASSERT_TRUE(handler->SaveProject(false, project, 0));
+  refs = MeshReferences(*db);
+  ASSERT_EQ(refs.size(), 1);
+  const QString edited = refs[0].section(QLatin1Char(' '), 0, 0);
+  EXPECT_NE(edited, key);
+  EXPECT_EQ(FileSha1(dir.filePath(QStringLiteral("p/")) + edited), edited);
+  EXPECT_FALSE(QFile::exists(package));
+
+  // Opened again: the package is unpacked and its OBJ read into the node.
+  // The project descends from no cloud record.
+  // The window's floating tool bar (one is made when the window has none).
+  CfcMenuBar* bar = window->findChild<CfcMenuBar*>();
+  if (!bar) bar = new CfcMenuBar(window.get());
+  RecordingFirstPageWizard wizard;
+  IfcCommandWizard::Register(&wizard);
+  ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
+  IfcCommandWizard::Register(nullptr);
+  EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("ancestor ")});
+  mesh = kernel->Scene().GetCompactMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetTriangleCount(), 1);
+  EXPECT_EQ(kernel->Scene().GetSplatDrawer(), nullptr);
+  EXPECT_TRUE(context->GetDraw3dObjects());
+  EXPECT_FALSE(context->GetDrawSplats());
+  // Two photos without cameras: no mesh can be generated.
+  EXPECT_FALSE(bar->GetGenerateButton()->isEnabled());
+  EXPECT_EQ(bar->GetGenerateButton()->toolTip(),
+            QStringLiteral("This scene does not contain enough images to generate a detailed mesh"));
+}
+
+// A fetched mesh file starting with "end" means the project's own OBJ
+// file; a package that cannot be unpacked is reported and loads nothing.
+TEST_F(CfcCommandHandlerWindow, FetchedMeshFileEndMarkerAndDamagedPackage) {
+  QTemporaryDir dir;
+  CfcEditorKernel* kernel = window->GetKernel();
+  WriteHandlerTestFile(dir.filePath(QStringLiteral("damaged")), QByteArray(600, 'x'));
+  QString shown;
+  AcceptNextMessageBox(shown);
+  CdnFileUpdatedNotifier damaged;
+  damaged.files.insert(CdnString(dir.filePath(QStringLiteral("damaged"))));
+  damaged.code = 99;
+  CdnPublisher::Publish(&damaged);
+  EXPECT_EQ(shown, QStringLiteral("Error Loading Mesh|An error occurred while loading the project mesh and it cannot "
+                                  "be displayed.\n\nIf this problem continues, try recalculating the mesh for this "
+                                  "project."));
+  EXPECT_EQ(kernel->Scene().GetCompactMesh(), nullptr);
+
+  kernel->Main().SetDocumentName(CdnString(dir.filePath(QStringLiteral("scene.3dp"))));
+  WriteTexturedMesh(dir.path(), QStringLiteral("scene"));
+  WriteHandlerTestFile(dir.filePath(QStringLiteral("marker")), "end of mesh");
+  CdnFileUpdatedNotifier marker;
+  marker.files.insert(CdnString(dir.filePath(QStringLiteral("marker"))));
+  marker.code = 99;
+  CdnPublisher::Publish(&marker);
+  CsgCompactMesh* mesh = kernel->Scene().GetCompactMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetTriangleCount(), 2);
+  EXPECT_EQ(mesh->GetName().ToQString(), QStringLiteral("scene"));
+}
+
+// A mesh file that is not there yet is waited for on a timer and read
+// once it appears.
+TEST_F(CfcCommandHandlerWindow, MeshFileIsWaitedForOnATimer) {
+  QTemporaryDir dir;
+  handler->SetFileWaitInterval(5);
+  const QString source = WriteTexturedMesh(dir.filePath(QStringLiteral("src")), QStringLiteral("late"));
+  const QString obj = dir.filePath(QStringLiteral("src/later.obj"));
+  handler->LoadMeshFile(obj);
+  EXPECT_EQ(window->GetKernel()->Scene().GetCompactMesh(), nullptr);
+  QTest::qWait(30);
+  ASSERT_TRUE(QFile::copy(source, obj));
+  QTRY_VERIFY_WITH_TIMEOUT(window->GetKernel()->Scene().GetCompactMesh() != nullptr, 2000);
+  EXPECT_EQ(window->GetKernel()->Scene().GetCompactMesh()->GetTriangleCount(), 2);
+}
+
+// Each failed interactive open reports its text, leaves an empty project
+// and goes back to the wizard's first page.
+TEST_F(CfcCommandHandlerWindow, FailedOpensReportAndGoBackToTheWizard) {
+  QTemporaryDir dir;
+  CfcEditorKernel* kernel = window->GetKernel();
+  const QString empty = dir.filePath(QStringLiteral("empty.3dp"));
+  ASSERT_TRUE(kernel->Main().SaveTo(CdnString(empty), -1, nullptr, false));
+  const QString damaged = dir.filePath(QStringLiteral("damaged.3dp"));
+  WriteHandlerTestFile(damaged, "not a project");
+  const struct {
+    QString path;
+    QString shown;
+  } rows[] = {
+      {dir.filePath(QStringLiteral("missing.3dp")), QStringLiteral("Loading Error|The file does not exist.")},
+      {empty,
+       QStringLiteral("Loading Error|This file cannot be loaded because it does not contain any Source Photos.")},
+      {damaged, QStringLiteral("Loading Error|A problem occurs with the loading the file\n %1").arg(damaged)},
+  };
+  RecordingFirstPageWizard wizard;
+  IfcCommandWizard::Register(&wizard);
+  for (const auto& row : rows) {
+    window->showNormal();
+    context->SetSelectionMode(-1);
+    if (CdnDatabase* db = kernel->Database()) db->NotifyChanged(false);
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown << box->windowTitle() + QLatin1Char('|') + box->text();
+        box->accept();
+      }
+    });
+    closer.start(20);
+    EXPECT_FALSE(handler->OpenProject(CdnString(row.path), true, true));
+    closer.stop();
+    // A damaged file: the kernel's own report comes first.
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), row.shown);
+    EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("first page")}) << row.path.toStdString();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(kernel->Database()->GetShotIterator().Count(), 0);
+    // The empty project picks every kind but cameras.
+    EXPECT_EQ(context->GetSelectionMode(), 3112);
+    EXPECT_EQ(kernel->Scene().GetSelectionMode(), 3112);
+    wizard.calls.clear();
+  }
+  IfcCommandWizard::Register(nullptr);
+}
+
+namespace {
+QStringList g_meshQuestions;
+int RecordMeshQuestion(const CfcQuestion& question, bool*) {
+  g_meshQuestions << question.key + QLatin1Char('|') + question.text;
+  return 1;
+}
+}  // namespace
+
+// With an edited mesh the request warns that edits may be lost; with
+// selected faces it refines only them, boxed by those faces.
+TEST_F(CfcNewMeshWindow, EditedMeshWarnsAndSelectedFacesBoxTheRequest) {
+  QTemporaryDir meshDir;
+  handler->SetFileWaitInterval(5);
+  handler->LoadMeshFile(WriteTexturedMesh(meshDir.path(), QStringLiteral("mesh")));
+  CsgCompactMesh* mesh = window->GetKernel()->Scene().GetCompactMesh();
+  ASSERT_NE(mesh, nullptr);
+  handler->GetCloudAccess().Adopt(std::make_unique<cloud::CkvCloudConnection>(
+      0, std::string("id"), std::string("secret"), CdnString(QStringLiteral("bucket")), CdnString(), CdnString()));
+  g_meshQuestions.clear();
+  SetQuestionRunner(RecordMeshQuestion);
+
+  // Unedited, nothing selected: the whole mesh.
+  ChooseMeshQuality(2);
+  handler->RequestNewMesh();
+  ASSERT_EQ(g_meshQuestions.size(), 1);
+  EXPECT_TRUE(g_meshQuestions[0].startsWith(QStringLiteral("MeshSelection|No selection was made on the mesh.")));
+  ASSERT_EQ(wizard.calls.size(), 1);
+  EXPECT_TRUE(wizard.calls[0].startsWith(QStringLiteral("regenerate scene 8 0 [-0.050000,-0.050000,")))
+      << wizard.calls[0].toStdString();
+  EXPECT_TRUE(wizard.calls[0].contains(QStringLiteral(",1.050000,1.050000,"))) << wizard.calls[0].toStdString();
+
+  // Edited (one face left), that face selected.
+  g_meshQuestions.clear();
+  wizard.calls.clear();
+  CommandsTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/MeshModifFirst"), false);
+  mesh->model.groups.front()->selection.insert(1);
+  ASSERT_TRUE(mesh->DeleteSelectedTriangles());
+  mesh->model.groups.front()->selection.insert(0);
+  ChooseMeshQuality(1);
+  handler->RequestNewMesh();
+  ASSERT_EQ(g_meshQuestions.size(), 2);
+  EXPECT_TRUE(g_meshQuestions[0].startsWith(QStringLiteral("looseMeshModif|You are about to request a new mesh")));
+  EXPECT_TRUE(g_meshQuestions[1].startsWith(QStringLiteral("MeshSelection|The selected portion of your mesh")));
+  ASSERT_EQ(wizard.calls.size(), 1);
+  EXPECT_TRUE(wizard.calls[0].startsWith(QStringLiteral("regenerate scene 7 1 [-0.050000,-0.050000,")))
+      << wizard.calls[0].toStdString();
+}
+
+// New photo cameras put the view on the first photo; after a calibration
+// the view looks through the first photo's camera again; a project without
+// photos keeps its view when a camera appears.
+TEST_F(CfcCommandHandlerWindow, CamerasAndCalibrationPutTheViewOnTheFirstPhoto) {
+  Cfc3DView* view = window->GetView();
+  CfcEditorKernel* kernel = window->GetKernel();
+  auto* free = new CsgCamera;
+  kernel->Kernel().SceneGraph().AddObject(free, false, false);
+  EXPECT_EQ(view->GetShotCamera(), nullptr);
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnDatabase* db = kernel->Database();
+  const std::int32_t first = db->GetShotIterator().CurrentId();
+  CsgCamera* camera = handler->FindSceneCameraOfShot(first);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(view->GetShotCamera(), camera);
+  EXPECT_TRUE(view->IsOnShot());
+
+  view->BindShotCamera(nullptr);
+  CsgCalibrationNotifier calibrated;
+  CdnPublisher::Publish(&calibrated);
+  EXPECT_EQ(view->GetShotCamera(), camera);
+  EXPECT_TRUE(view->IsOnShot());
+}
+
+// Select and lock: nothing for a photo whose camera is not calibrated; a
+// calibrated one becomes the only selected photo and the view locks onto it
+// with the photo navigation tools.
+TEST_F(CfcCommandHandlerWindow, SelectAndLockPhotoNeedsACalibratedCamera) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CfcEditorKernel* kernel = window->GetKernel();
+  CdnDatabase* db = kernel->Database();
+  auto it = db->GetShotIterator();
+  it.Next();
+  const std::int32_t second = it.CurrentId();
+  CsgCamera* camera = handler->FindSceneCameraOfShot(second);
+  ASSERT_NE(camera, nullptr);
+  Cfc3DView* view = window->GetView();
+  view->BindShotCamera(nullptr);
+  handler->SelectAndLockPhoto(second);
+  EXPECT_EQ(view->GetShotCamera(), nullptr);
+
+  camera->SetCalibrated(true);
+  Trigger(100150);
+  controller->SetModalToolByType(typeid(CfcDollyTool));
+  handler->SelectAndLockPhoto(second);
+  EXPECT_EQ(view->GetShotCamera(), camera);
+  EXPECT_TRUE(view->IsOnShot());
+  std::vector<std::int32_t> selected;
+  for (auto s = db->GetSelection(1); !s.IsDone(); s.Next())
+    selected.push_back(s.Current());
+  EXPECT_EQ(selected, std::vector<std::int32_t>{second});
+  EXPECT_TRUE(ActiveIs(typeid(CfcZoomTool)));
+}
+
+// Photos added from the editor go to the wizard's capture; online, "Process
+// Capture" submits it again under the project's name and hides the editor,
+// "Return to Capture" leaves it; offline or with nothing added, no popup.
+TEST_F(CfcCommandHandlerWindow, AddedPhotosGoToTheCaptureAndMaySubmitIt) {
+  window->GetKernel()->Main().SetDocumentName(CdnString(QStringLiteral("/p/scene.3dp")));
+  RecordingFirstPageWizard wizard;
+  IfcCommandWizard::Register(&wizard);
+  const QStringList files{QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")};
+  const struct {
+    bool online, adds;
+    const char* button;  // the popup's button clicked ("m_pB2" process, "m_pB3" return), or none
+    QStringList calls;
+    bool editorShown;
+  } rows[] = {
+      {true, true, "m_pB2", {"add 2", "submit scene 2"}, false},
+      {true, true, "m_pB3", {"add 2"}, true},
+      {false, true, nullptr, {"add 2"}, true},
+      {true, false, nullptr, {"add 2"}, true},
+  };
+  for (const auto& row : rows) {
+    window->showNormal();
+    wizard.calls.clear();
+    wizard.online = row.online;
+    wizard.addsPhotos = row.adds;
+    int popups = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* popup = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++popups;
+        if (auto* button = popup->findChild<QPushButton*>(QString::fromLatin1(row.button ? row.button : "m_pB3")))
+          button->click();
+      }
+    });
+    answer.start(20);
+    handler->AddPhotosToCapture(files);
+    answer.stop();
+    EXPECT_EQ(wizard.calls, row.calls);
+    EXPECT_EQ(popups, row.button ? 1 : 0);
+    EXPECT_EQ(window->isVisible(), row.editorShown);
+  }
+  IfcCommandWizard::Register(nullptr);
+}
+
+// A texture file changed on disk: "No" keeps the texture, "Yes" reads the
+// file again as one undo step; the question is asked once per report.
+TEST_F(CfcCommandHandlerWindow, ChangedTextureFileAsksBeforeReloading) {
+  QTemporaryDir dir;
+  CfcEditorKernel* kernel = window->GetKernel();
+  const QString path = dir.filePath(QStringLiteral("wall.png"));
+  CsgFileTexture* texture = AddFileTexture(kernel->Kernel().SceneGraph(), path);
+  const int steps = kernel->Main().CanUndo();
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown, answer] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown << box->text();
+        box->button(answer)->click();
+      }
+    });
+    closer.start(20);
+    CdnFileUpdatedNotifier changed;
+    changed.files.insert(CdnString(path));
+    changed.code = texture->GetId();
+    CdnPublisher::Publish(&changed);
+    closer.stop();
+    EXPECT_EQ(shown,
+              QStringList{QStringLiteral("Image file has changed on disk. Do you want to reload it ? \n wall.png")});
+    EXPECT_TRUE(changed.files.empty());
+    // The reload is an undo step (drawing may read the file by itself).
+    EXPECT_EQ(kernel->Main().CanUndo(), steps + (answer == QMessageBox::Yes ? 1 : 0));
+  }
+}

@@ -3,6 +3,8 @@
 #include "QtTestSupport.h"
 
 #include "commands/CfcProjectFiles.h"
+#include "framework/CdnPackFile.h"
+#include "commands/CfcMeshPackage.h"
 #include "commands/CfcViewState.h"
 #include "commands/CfcXrefFiles.h"
 #include "database/elements/CdnDatabase.h"
@@ -10,6 +12,8 @@
 #include "database/elements/CdnXreference.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 
+#include <QtCore/QObject>
+#include <QtTest/QTest>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -245,6 +249,99 @@ TEST(CfcXrefFiles, MeshPackageMovesUnderItsKeyAndSetAsideFilesAreCompressed) {
   EXPECT_TRUE(QFile::exists(blocked));
   for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next())
     EXPECT_NE(it.Current()->GetKind(), 5);
+}
+
+// The mesh package helpers: carrying a package into another data folder,
+// the "end" marker, unpacking refusals and the timer wait.
+TEST(CfcMeshPackage, CarriesTheFirstCopyablePackageAndRefusesPathsAsNames) {
+  QTemporaryDir dir;
+  const QString from = dir.filePath(QStringLiteral("old")), to = dir.filePath(QStringLiteral("new/sub"));
+  QDir().mkpath(from);
+  WriteProjectTestFile(from + QStringLiteral("/second"), "package");
+  WriteProjectTestFile(dir.filePath(QStringLiteral("outside")), "secret");
+  CdnDatabase database(false);
+  const char* names[] = {"../outside", "first", "second"};
+  for (const char* name : names) {
+    auto* xref = new CdnXreference(4);
+    xref->SetRefProject(CdnString(QString::fromLatin1(name)));
+    database.AddXreference(xref, false);
+  }
+  auto* other = new CdnXreference(3);
+  other->SetRefProject(CdnString(QStringLiteral("outside")));
+  database.AddXreference(other, false);
+
+  // "../outside" is not a plain name and "first" is missing: "second" is
+  // copied and the destination made.
+  EXPECT_TRUE(CarryMeshPackageOver(database, from, to));
+  EXPECT_TRUE(QFile::exists(to + QStringLiteral("/second")));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new/outside"))));
+  // The same folder on both sides (and two empty ones): at once.
+  EXPECT_TRUE(CarryMeshPackageOver(database, from, from));
+  EXPECT_TRUE(CarryMeshPackageOver(database, QString(), QString()));
+  // Nothing copyable.
+  EXPECT_FALSE(CarryMeshPackageOver(database, dir.filePath(QStringLiteral("none")), to));
+  CdnDatabase none(false);
+  EXPECT_FALSE(CarryMeshPackageOver(none, QString(), QString()));
+}
+
+TEST(CfcMeshPackage, EndMarkerAndUnpacking) {
+  QTemporaryDir dir;
+  const struct {
+    const char* content;
+    bool end;
+  } rows[] = {{"end", true}, {"endless", true}, {"en", false}, {"End", false}, {"", false}};
+  for (const auto& row : rows) {
+    WriteProjectTestFile(dir.filePath(QStringLiteral("m")), row.content);
+    EXPECT_EQ(IsEndMeshMarker(dir.filePath(QStringLiteral("m"))), row.end) << row.content;
+  }
+  EXPECT_FALSE(IsEndMeshMarker(dir.filePath(QStringLiteral("absent"))));
+
+  // A package of three files unpacks into a new folder with its OBJ file.
+  for (const char* name : {"tex.mtl", "tex_0.jpg", "tex.obj"})
+    WriteProjectTestFile(dir.filePath(QString::fromLatin1(name)), name);
+  CdnPackFile pack;
+  for (const char* name : {"tex.mtl", "tex_0.jpg", "tex.obj"})
+    pack.Add(dir.filePath(QString::fromLatin1(name)).toStdString());
+  ASSERT_TRUE(pack.Write(dir.filePath(QStringLiteral("out.kpi")).toStdString(), true));
+  QString folder;
+  ASSERT_TRUE(ExtractMeshPackage(dir.filePath(QStringLiteral("out.kpi")), folder));
+  EXPECT_EQ(FirstObjFile(folder), QDir(folder).filePath(QStringLiteral("tex.obj")));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+  QDir(folder).removeRecursively();
+  // Not an archive.
+  EXPECT_FALSE(ExtractMeshPackage(dir.filePath(QStringLiteral("tex.obj")), folder));
+  QDir(folder).removeRecursively();
+  EXPECT_TRUE(FirstObjFile(dir.filePath(QStringLiteral("none"))).isEmpty());
+}
+
+TEST(CfcMeshPackage, WaitRunsOnceWhenReadyOrAfterTheLastTry) {
+  TestApp();
+  int runs = 0;
+  RunWhenReady(
+      nullptr, [] { return true; }, [&runs] { ++runs; });
+  EXPECT_EQ(runs, 1);
+
+  QObject context;
+  int checks = 0;
+  RunWhenReady(
+      &context, [&checks] { return ++checks >= 3; }, [&runs] { ++runs; }, 100, 1);
+  QTRY_COMPARE_WITH_TIMEOUT(runs, 2, 2000);
+  EXPECT_EQ(checks, 3);
+
+  // Never ready: run all the same after the tries.
+  checks = 0;
+  RunWhenReady(
+      &context, [&checks] { return ++checks < 0; }, [&runs] { ++runs; }, 4, 1);
+  QTRY_COMPARE_WITH_TIMEOUT(runs, 3, 2000);
+  EXPECT_EQ(checks, 5);
+
+  // A destroyed context ends the wait unrun.
+  auto gone = std::make_unique<QObject>();
+  RunWhenReady(
+      gone.get(), [] { return false; }, [&runs] { ++runs; }, 100, 1);
+  gone.reset();
+  QTest::qWait(20);
+  EXPECT_EQ(runs, 3);
 }
 
 }  // namespace

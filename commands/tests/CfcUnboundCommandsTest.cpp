@@ -285,8 +285,14 @@ TEST_F(CfcUnboundWindow, PointConstraintsOneUndoEachAndKeptThroughSaveAndLoad) {
   EXPECT_EQ(survey->GetPoint(), CdnVect3<double>(1.5, -2, 3.25));
   EXPECT_EQ(survey->GetLocators(), std::vector<std::int32_t>{b->GetId()});
 
-  // Saved and opened again, the four constraints are there.
+  // Saved and opened again, the four constraints are there (a project
+  // opens only with a photo).
   QTemporaryDir dir;
+  QImage photo(32, 24, QImage::Format_RGB32);
+  photo.fill(Qt::gray);
+  ASSERT_TRUE(photo.save(dir.filePath(QStringLiteral("p.jpg")), "JPEG"));
+  ASSERT_TRUE(handler->LoadPhotos({CdnString(dir.filePath(QStringLiteral("p.jpg")))}, 0, -1,
+                                  CdnString(QStringLiteral("Camera Device")), 49.1343));
   const QString path = dir.filePath(QStringLiteral("constraints.3dp"));
   ASSERT_TRUE(kernel->Main().SaveTo(CdnString(path), -1, nullptr, false));
   ASSERT_TRUE(handler->OpenProject(CdnString(path), false, false));

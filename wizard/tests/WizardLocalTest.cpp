@@ -22,12 +22,15 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -237,6 +240,33 @@ TEST_F(WizardLocal, AResubmissionLiesBesideTheOpenProject) {
   EXPECT_EQ(arguments[9], QStringLiteral("--reffile"));
   EXPECT_EQ(arguments[10], bust);
   EXPECT_EQ(EntitiesNamed("Batch Mesh"), 1);
+}
+
+TEST_F(WizardLocal, TheButtonOfAKnownUserSubmitsWithoutTheDialogs) {
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QStringLiteral("ann@example.org"));
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
+  AddPhotos();
+  // Any dialog of the submission but the computation's progress is noted and cancelled.
+  QStringList dialogs;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QProgressDialog*>(dialog) || !dialog->isVisible())
+      return;
+    dialogs << QString::fromLatin1(dialog->metaObject()->className());
+    dialog->reject();
+  });
+  watch.start(10);
+  ModalRecorder boxes;
+  wizard->on_m_pBLaunchStitch_clicked();
+  ASSERT_TRUE(WaitForTheEnd());
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  // An empty capture name: the project path, no reference.
+  EXPECT_EQ(wizard->GetLocalResultPath(), folder + QStringLiteral("/Bowl.3dp"));
+  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QStringLiteral("Bowl"));
+  EXPECT_EQ(ReadLines(record).size(), 9);
+  EXPECT_FALSE(wizard->IsEmailMeChosen());
 }
 
 TEST_F(WizardLocal, NoPhotosGivesTheBoxAndStartsNothing) {

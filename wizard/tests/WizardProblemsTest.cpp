@@ -1,8 +1,10 @@
 // The wizard's problem messages (box, title, text, page and flags), the
-// network-problem dialog, and the server notices: version comparison, the
-// boxes and the answer.
+// network-problem dialog, the server notices (version comparison, the
+// boxes and the answer) and the intermediate project's save.
 #include "WizardTestSupport.h"
 
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnXreference.h"
 #include "editor/CfcApp.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
@@ -30,6 +32,16 @@ protected:
     ResetTestCapture();
   }
   int Page() const { return wizard->Form().m_pMainStackedWidget->currentIndex(); }
+  // A folder of the test with its one photo on the board; the folder.
+  QString OnePhotoIn(const char* name) {
+    const QString folder = TestRoot().path() + QLatin1Char('/') + QLatin1String(name);
+    EXPECT_TRUE(QDir().mkpath(folder));
+    const QString photo = folder + QStringLiteral("/p.jpg");
+    EXPECT_TRUE(MakeTestPhoto(photo, 40, 30));
+    EXPECT_TRUE(wizard->AddPhotos({photo}));
+    wizard->GetBoard()->UnwatchPhotoFiles();
+    return folder;
+  }
   CdnKVWizard* wizard = nullptr;
 };
 
@@ -223,13 +235,8 @@ TEST_F(WizardProblems, ServerNoticesBoxesAndAnswer) {
 }
 
 TEST_F(WizardProblems, IntermediateProjectKeepsThePreviousFileOnFailure) {
-  const QString folder = TestRoot().path() + QStringLiteral("/intermediate");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString photo = folder + QStringLiteral("/p.jpg");
-  ASSERT_TRUE(MakeTestPhoto(photo, 40, 30));
   ModalRecorder boxes;
-  ASSERT_TRUE(wizard->AddPhotos({photo}));
-  wizard->GetBoard()->UnwatchPhotoFiles();
+  const QString folder = OnePhotoIn("intermediate");
 
   // Writable: the file, no box; written again over the first.
   const QString path = folder + QStringLiteral("/copy.3dp");
@@ -268,4 +275,42 @@ TEST_F(WizardProblems, IntermediateProjectKeepsThePreviousFileOnFailure) {
   ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
   EXPECT_EQ(previous.readAll(), QByteArray("previous project"));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);  // the photo and the project
+}
+
+TEST_F(WizardProblems, IntermediateProjectDropsTheDataFilesItNoLongerNames) {
+  ModalRecorder boxes;
+  const QString folder = OnePhotoIn("unreferenced");
+  const QString named(40, QLatin1Char('a')), unnamed(40, QLatin1Char('b'));
+  auto* reference = new CdnXreference(1);
+  reference->SetRefProject(CdnString(named));
+  TestDatabase()->AddXreference(reference, false);
+  // Files of the data folder beside the project: two content keys, one of
+  // them named by the project, and a file of the user's.
+  const auto fillDataFolder = [&](const QString& data) {
+    EXPECT_TRUE(QDir().mkpath(data));
+    for (const QString& name : {named, unnamed, QStringLiteral("notes.txt")}) {
+      QFile file(data + QLatin1Char('/') + name);
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+  };
+  const struct {
+    const char* name;
+    QString base;
+    bool saved;
+  } cases[] = {
+      {"Saved", QStringLiteral("copy"), true},
+      // A name the folder takes but the project file (4 more bytes) does not.
+      {"NotSaved", QString(253, QLatin1Char('n')), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString data = folder + QLatin1Char('/') + c.base;
+    fillDataFolder(data);
+    QString output;
+    EXPECT_EQ(wizard->SaveIntermediateProject(data + QStringLiteral(".3dp"), &output, 3), c.saved);
+    EXPECT_TRUE(QFileInfo::exists(data + QLatin1Char('/') + named));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/notes.txt")));
+    // Only a written project lets go of what it does not name.
+    EXPECT_EQ(QFileInfo::exists(data + QLatin1Char('/') + unnamed), !c.saved);
+  }
 }

@@ -2,18 +2,21 @@
 // photos, the submit dialog, the upload, the service's progress, the
 // download into the photo folder and the project opened in the editor; then
 // the variants of that road (a failed job, a signed-out user, an outdated
-// client, no service, a critical notice, closing during the upload).
+// client, no service, a critical notice, closing during the upload, the
+// e-mail choice); a new mesh and a resubmission of the opened capture.
 #include "WizardTestSupport.h"
 
 #ifdef DN_HAVE_STANDINS
 
 #include "QtTestSupport.h"
+#include "cloud/processing/CkvProcessingPorts.h"
 #include "cloud/processing/CkvVexholmWebBlackBox.h"
 #include "cloud/processing/tests/relay/ProcessingStandIns.h"
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "framework/CdnMissingHook.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
@@ -91,6 +94,7 @@ std::vector<std::string> RoadRequestKinds(const std::vector<processing::standin:
 // state of Create first. Cancels it when create is false.
 struct RoadSubmitAnswer {
   bool create = true;
+  bool emailMe = false;  // the e-mail choice instead of Create
   bool createEnabled = false;
   bool seen = false;
 };
@@ -110,7 +114,13 @@ std::shared_ptr<int> AnswerSubmitDialog(RoadSubmitAnswer& answer) {
     form.m_pLeTags->setText(QStringLiteral("vase, clay"));
     form.m_pTeDescription->setPlainText(QStringLiteral("A clay vase"));
     form.m_pCoCategory->setCurrentIndex(form.m_pCoCategory->findText(QStringLiteral("Aircraft")));
-    form.m_pPBWait->click();
+    if (!answer.emailMe) {
+      form.m_pPBWait->click();
+      return true;
+    }
+    // The form keeps its e-mail button hidden: its slot is called as the button would.
+    form.m_pLeEmail->setText(QString::fromLatin1(kRoadEmail));
+    QMetaObject::invokeMethod(dialog, "on_m_pPBEmail_clicked");
     return true;
   });
 }
@@ -242,11 +252,18 @@ TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
   QtAnalytics::GetInstance()->BuildJson();
   RoadSubmitAnswer answer;
   ModalRecorder boxes;
-  SubmitPhotos(answer);
-  ASSERT_TRUE(answer.seen);
-  EXPECT_TRUE(answer.createEnabled);
-  ASSERT_TRUE(WaitForEditor()) << "page " << wizard->Form().m_pMainStackedWidget->currentIndex();
+  std::string console;
+  {
+    ConsoleCapture capture;
+    SubmitPhotos(answer);
+    ASSERT_TRUE(answer.seen);
+    EXPECT_TRUE(answer.createEnabled);
+    ASSERT_TRUE(WaitForEditor()) << "page " << wizard->Form().m_pMainStackedWidget->currentIndex();
+    console = capture.Text();
+  }
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  // The received result's statistics line, once; a new capture has no mesh.
+  EXPECT_EQ(console, "STATISTICS .............\n");
 
   // The capture details and the processing page's three steps.
   EXPECT_EQ(wizard->GetCaptureDetails().name, QStringLiteral("Vase"));
@@ -277,8 +294,10 @@ TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
   // before, through a connection made with new credentials.
   expected.insert(expected.end(), {"process", "progress", "progress", "progress", "link", "download", "credentials"});
   EXPECT_EQ(RoadRequestKinds(services.log->entries()), expected);
+  // The end of the upload asked the program's locator test.
+  EXPECT_EQ(CdnMissingHookReports(cloud::kProcessingLocatorHook), 0);
   // Usage data were not allowed: nothing was recorded or posted.
-  EXPECT_EQ(QtAnalytics::GetInstance()->QueuedEvents(), 0u);
+  EXPECT_EQ(QtAnalytics::GetInstance()->QueuedEvents(), 0u) << QtAnalytics::GetInstance()->BuildJson();
   EXPECT_TRUE(services.web.eventPosts().empty());
 
   // Again, with Vase.3dp in place: the new result goes to Vase~.3dp.
@@ -301,7 +320,16 @@ TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
 
 namespace {
 
-enum class RoadVariant { failedJob, signedOut, outdatedClient, noService, criticalNotice, keepUploading, cancelUpload };
+enum class RoadVariant {
+  failedJob,
+  signedOut,
+  outdatedClient,
+  noService,
+  criticalNotice,
+  keepUploading,
+  cancelUpload,
+  emailMe
+};
 
 struct RoadVariantCase {
   const char* name;
@@ -319,6 +347,7 @@ const RoadVariantCase kRoadVariants[] = {
     {"CriticalNotice", RoadVariant::criticalNotice},
     {"CloseAndReturnToApplication", RoadVariant::keepUploading},
     {"CloseAndCancelUpload", RoadVariant::cancelUpload},
+    {"EmailMe", RoadVariant::emailMe},
 };
 
 }  // namespace
@@ -391,6 +420,25 @@ TEST_P(WizardRoadVariant, EndsAsThePartsSay) {
     EXPECT_EQ(RoadShotCount(), 12);
     EXPECT_GT(static_cast<int>(wizard->GetBoard()->Groups().size()), 0);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Vase.3dp")));
+    return;
+  }
+
+  if (variant == RoadVariant::emailMe) {
+    // Nothing finishes while the wizard is followed: the job stays in progress.
+    services.web.setProgressScript({{"PROCESSING", "10"}});
+    RoadSubmitAnswer answer;
+    answer.emailMe = true;
+    ModalRecorder boxes;
+    SubmitPhotos(answer);
+    ASSERT_TRUE(answer.seen);
+    // The upload ends, the project is registered for the e-mail and the
+    // wizard closes without the question of a running job.
+    ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 60000));
+    EXPECT_TRUE(wizard->IsEmailMeChosen());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(wizard->Form().m_pLaUpload->text(), QStringLiteral("Complete!"));
+    // The user waits for the e-mail: no window takes over.
+    EXPECT_FALSE(GetMainWindow()->isVisible());
     return;
   }
 
@@ -490,6 +538,8 @@ TEST_F(WizardNewMesh, TheNewProjectLandsBesideTheOldOneAndOpens) {
   EXPECT_EQ(wizard->Form().m_pLaCreate->text(), QStringLiteral("Complete!"));
   const std::vector<std::string> kinds = RoadRequestKinds(services.log->entries());
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), "download"), kinds.end());
+  // The open project was saved before the request, through the program's seam.
+  EXPECT_EQ(CdnMissingHookReports(cloud::kProcessingSaveHook), 0);
 
   // A second finished signal changes nothing: the slot let go of it.
   const QString next = CdnKVWizard::FreeResultPath(expected);
@@ -521,6 +571,32 @@ TEST_F(WizardNewMesh, AFailingLinkAsksToRetryAndNoLeavesTheStartPage) {
   const QStringList files =
       OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("recentFileList")).toStringList();
   EXPECT_EQ(files, QStringList{vase});
+}
+
+TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
+  OpenVase();
+  services.web.setProgressScript({{"DONE", "100"}});
+  wizard->show();
+  GetMainWindow()->hide();
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, true, QFileInfo(vase).completeBaseName(), nullptr));
+  ASSERT_TRUE(WaitForEditor());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(CdnMissingHookReports(cloud::kProcessingUploadSaveHook), 0);
+  // The copy sent lies beside the project with a tilde, so the new result
+  // takes the next free name; the project sent went up as the source.
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~.3dp")));
+  const QString opened = folder + QStringLiteral("/Vase~~.3dp");
+  EXPECT_TRUE(QFileInfo::exists(opened));
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), opened);
+  EXPECT_EQ(RoadShotCount(), 12);
+  const auto& entries = services.log->entries();
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [](const auto& e) {
+                            const QString path = QUrl::fromPercentEncoding(QByteArray::fromStdString(e.path));
+                            return e.service == "storage" && e.method == "PUT" && path.contains("/3.0.0/IN/");
+                          }),
+            1);
 }
 
 TEST_F(WizardRoad, ANewMeshWhenSignedOutIsProblemFifteen) {

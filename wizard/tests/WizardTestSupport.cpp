@@ -127,11 +127,13 @@ void ResetTestCapture() {
 
 struct ModalRecorder::State {
   std::vector<Box>* boxes = nullptr;
+  std::function<void()>* onBox = nullptr;
   QTimer* timer = nullptr;
 };
 
 ModalRecorder::ModalRecorder() : m_state(std::make_shared<State>()) {
   m_state->boxes = &boxes;
+  m_state->onBox = &onBox;
   m_state->timer = new QTimer(qApp);
   m_state->timer->setInterval(10);
   std::weak_ptr<State> weak = m_state;
@@ -142,6 +144,7 @@ ModalRecorder::ModalRecorder() : m_state(std::make_shared<State>()) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box || !box->isVisible()) return;
     state->boxes->push_back({box->windowTitle(), box->text(), static_cast<int>(box->icon())});
+    if (*state->onBox) (*state->onBox)();
     QAbstractButton* button = box->defaultButton();
     if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
     if (button)

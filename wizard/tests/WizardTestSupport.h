@@ -10,7 +10,9 @@
 #include <QtCore/QTemporaryDir>
 
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,10 +57,24 @@ public:
   ModalRecorder();
   ~ModalRecorder();
   std::vector<Box> boxes;
+  // Runs while each box is still up, after it was recorded.
+  std::function<void()> onBox;
 
 private:
   struct State;
   std::shared_ptr<State> m_state;
+};
+
+// What the program writes to its console stream (std::cout) while this lives.
+class ConsoleCapture {
+public:
+  ConsoleCapture() : m_previous(std::cout.rdbuf(m_text.rdbuf())) {}
+  ~ConsoleCapture() { std::cout.rdbuf(m_previous); }
+  std::string Text() const { return m_text.str(); }
+
+private:
+  std::ostringstream m_text;
+  std::streambuf* m_previous;
 };
 
 // Runs the event loop until done() or the time-out; done()'s last answer.

@@ -1,0 +1,306 @@
+// The command handler's notification handling: the project writer's and
+// reader's file work (set-aside files, the mesh package, missing files, the
+// loading progress) and the reactions to the kernels' and the scene graph's
+// events.
+#include "commands/CfcCommandHandler.h"
+
+#include "commands/CfcMeshPackage.h"
+#include "commands/CfcProjectFiles.h"
+#include "commands/IfcCommandWizard.h"
+#include "calibration/kernel/CdnCalibrationKernel.h"
+#include "cloud/storage/CkvCloudConnection.h"
+#include "cloud/storage/CkvCloudNames.h"
+#include "database/elements/CdnCubicShot.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnDatabaseNotifiers.h"
+#include "database/elements/CdnShot.h"
+#include "database/elements/CdnXreference.h"
+#include "database/io/CdnReferencedFile.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcViewSplitter.h"
+#include "editor/CkvMsDNSA.h"
+#include "framework/CdnMessageServer.h"
+#include "framework/qt/CdnApplication.h"
+#include "kernel/main/CshotNotifiers.h"
+#include "kernel/texture/CtxTextureActions.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgTexture.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
+
+namespace {
+QString NotifyServiceVersion() {
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  return wizard ? wizard->GetServiceVersion() : QStringLiteral("2.1.0");
+}
+
+QString NotifyText(const char* text) { return QCoreApplication::translate("FCUI", text); }
+
+// The id of the first cross-reference of the kind, or -1.
+std::int32_t NotifyFirstXrefOfKind(CdnDatabase& database, std::int32_t kind) {
+  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next())
+    if (it.Current() && it.Current()->GetKind() == kind) return it.Current()->GetId();
+  return -1;
+}
+}  // namespace
+
+bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& written) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return true;
+  for (const auto& [entry, kind] : written.files) {
+    const QString path = entry.ToQString();
+    if (kind != 4) {
+      StoreSetAsideFile(*db, path, kind, NotifyServiceVersion());
+      continue;
+    }
+    CsgCompactMesh* mesh = kernel->Scene().GetCompactMesh();
+    if (!mesh) continue;
+    if (!mesh->model.modified) {
+      // An unedited mesh keeps its package: copied into the new data folder
+      // when the project moves, else left where it is.
+      QString source;
+      if (!m_pendingTildePath.isEmpty())
+        source = m_pendingTildePath;
+      else if (m_saveMode == 1)
+        source = path;
+      else if (m_saveMode == 2)
+        source = m_previousDocumentName.ToQString();
+      const QString sourceFolder = m_saveMode == 0 ? QString() : StripProjectExtensions(source);
+      const QString destinationFolder = m_saveMode == 0 ? QString() : StripProjectExtensions(path);
+      if (CarryMeshPackageOver(*db, sourceFolder, destinationFolder)) return false;
+    }
+    const QString package = WriteMeshPackage(*mesh);
+    if (package.isEmpty()) {
+      QMessageBox::warning(QApplication::activeWindow(), NotifyText("Error Saving Mesh"),
+                           NotifyText("An error occurred while saving the mesh data for this project.\n\nIf this "
+                                      "problem continues, check that you have permission/space to write to the "
+                                      "project directory and try to recalculate the mesh."));
+      continue;
+    }
+    StoreMeshPackage(*db, package, path, NotifyServiceVersion());
+    // A mesh read into a new node names its package from now on.
+    if (mesh->GetXrefId() == -1 || !db->GetXreference(mesh->GetXrefId()))
+      mesh->SetXrefId(NotifyFirstXrefOfKind(*db, 4));
+  }
+  return true;
+}
+
+bool CfcCommandHandler::OnMeshPackageFetched(const QString& package) {
+  if (!QFileInfo(package).isFile() || !QFile(package).open(QIODevice::ReadOnly)) return true;
+  if (IsEndMeshMarker(package)) {
+    LoadMeshFile();
+    return true;
+  }
+  QString folder;
+  const bool extracted = ExtractMeshPackage(package, folder);
+  if (!extracted) {
+    QMessageBox::warning(QApplication::activeWindow(), NotifyText("Error Loading Mesh"),
+                         NotifyText("An error occurred while loading the project mesh and it cannot be "
+                                    "displayed.\n\nIf this problem continues, try recalculating the mesh for this "
+                                    "project."));
+    return false;
+  }
+  if (!m_waitContext) m_waitContext = std::make_unique<QObject>();
+  // Three files at least: material library, an image and the OBJ file.
+  RunWhenReady(
+      m_waitContext.get(),
+      [folder] { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size() >= 3; },
+      [this, folder] {
+        const QString obj = FirstObjFile(folder);
+        if (!obj.isEmpty()) LoadMeshFile(obj);
+      },
+      100, m_fileWaitIntervalMs);
+  return true;
+}
+
+void CfcCommandHandler::LoadMeshFile(const QString& path) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (!kernel) return;
+  QString meshPath = path;
+  if (meshPath.isEmpty()) {
+    const QFileInfo document(kernel->GetDocumentName().ToQString());
+    meshPath = document.absolutePath() + QLatin1Char('/') + document.completeBaseName() + QStringLiteral(".obj");
+  }
+  if (!m_waitContext) m_waitContext = std::make_unique<QObject>();
+  RunWhenReady(
+      m_waitContext.get(), [meshPath] { return QFile(meshPath).open(QIODevice::ReadOnly); },
+      [meshPath] {
+        CfcApp* app = GetMainWindow();
+        CfcEditorKernel* editor = app ? app->GetKernel() : nullptr;
+        if (!editor) return;
+        CfcScene& scene = editor->Scene();
+        // A mesh replaces the point splats shown without one.
+        if (scene.GetSplatDrawer()) scene.SetSplatDrawer(nullptr);
+        CsgCompactMesh* mesh = scene.GetCompactMesh();
+        const bool added = mesh == nullptr;
+        if (added) {
+          mesh = new CsgCompactMesh;
+          IfcCommandWizard* wizard = IfcCommandWizard::Get();
+          QString name = wizard ? wizard->GetCaptureName() : QString();
+          if (name.isEmpty()) name = QFileInfo(editor->GetDocumentName().ToQString()).completeBaseName();
+          mesh->SetName(CdnString(name));
+        }
+        // Its material library and images lie beside the OBJ file.
+        mesh->model.folder = (QFileInfo(meshPath).absolutePath() + QLatin1Char('/')).toStdString();
+        mesh->model.loadObj(meshPath.toStdString(), false);
+        mesh->model.ready = 1;
+        mesh->model.modified = 0;
+        if (added) editor->Kernel().SceneGraph().AddObject(mesh, true, false);
+        if (Cfc3DView* view = GetActive3DView(); view && view->GetDrawContext()) {
+          view->GetDrawContext()->SetDrawSplats(false);
+          view->GetDrawContext()->SetDraw3dObjects(true);
+        }
+        RefreshViews();
+      },
+      100, m_fileWaitIntervalMs);
+}
+
+void CfcCommandHandler::OnCalibrated() {
+  CfcApp* window = GetMainWindow();
+  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->SetSplitMode(false);
+  if (!db) return;
+  auto it = db->GetShotIterator();
+  if (it.IsDone()) return;
+  const std::int32_t id = it.CurrentId();
+  CsgCamera* camera = FindCameraOfShot(id, *db);
+  if (!camera) camera = FindCameraOfShot(id + 1, *db);
+  Cfc3DView* view = GetActive3DView();
+  if (!camera || !view) return;
+  view->BindShotCamera(camera);
+  view->EnterShot();
+  view->update();
+}
+
+void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
+  if (type == CsgNotifier::kType && sub == CsgUpdateMeshFirstNotifier::kSubId) {
+    CkvMsDNSA box(window, NotifyText("Mesh Editing"),
+                  NotifyText("Before you edit your mesh, make sure you are working at the desired mesh resolution. "
+                             "If you request a different mesh resolution later, any edits you have made may be "
+                             "lost."),
+                  NotifyText("OK"), QString(), 2);
+    box.Exec(QStringLiteral("MeshModifFirst"));
+  } else if (type == CsgNotifier::kType && sub == CsgShowHideTransformedNotifier::kSubId) {
+    RefreshViews();
+  } else if (auto* changed = dynamic_cast<CtxTextureChangedNotifier*>(notifier)) {
+    // The texture items of the scene-graph kernel; a texture file watcher
+    // is not there yet, so the quiet flag has nothing to renew.
+    if (kernel)
+      for (const std::int32_t item : {15000509, 15000512, 15000510, 15000511, 15000521})
+        kernel->Server().RefreshCommand(item, 0x1f);
+    RefreshViews();
+    if (changed->texture) changed->texture->SetReloadNeeded(true);
+    RefreshViews();
+  } else if (auto* updated = dynamic_cast<CdnFileUpdatedNotifier*>(notifier)) {
+    // Code 99: the reader fetched the mesh package.
+    if (updated->code == 99 && !updated->files.empty() && !OnMeshPackageFetched(updated->files.begin()->ToQString()))
+      return;
+    // Any other code names a texture whose file changed on disk.
+    if (updated->code != 99 && updated->code != 0 && !updated->files.empty()) {
+      const QString text = QStringLiteral("%1 \n %2")
+                               .arg(CdnMessageServer::Instance().GetMessage(8003504).ToQString(),
+                                    QFileInfo(updated->files.begin()->ToQString()).fileName());
+      if (QMessageBox::question(QApplication::activeWindow(), QString(), text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes) {
+        auto* texture = db ? dynamic_cast<CsgFileTexture*>(db->GetEntity(updated->code)) : nullptr;
+        BeginWaitCursor();
+        if (texture && texture->GetOwner()) kernel->Kernel().Texture().ReloadTexture(texture->GetOwner());
+        EndWaitCursor();
+        RefreshViews();
+      }
+      updated->files.clear();
+    }
+  } else if (type == CsgNotifier::kType && sub == CsgAddEntityNotifier::kSubId) {
+    auto* added = static_cast<CsgAddEntityNotifier*>(notifier);
+    if (db)
+      for (const std::int32_t id : added->GetIds())
+        if (dynamic_cast<CsgCamera*>(db->GetEntity(id))) {
+          if (db->GetShotIterator().Count() > 0) ShowShotCamerasInViews();
+          return;
+        }
+  } else if (type == CdnCalibrationNotifier::kType && sub == 1) {
+    if (db)
+      for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+        if (auto* cubic = dynamic_cast<CdnCubicShot*>(it.Current())) cubic->UpdateFaceCameras();
+  } else if (type == CsgNotifier::kType && sub == CsgCalibrationNotifier::kSubId) {
+    OnCalibrated();
+  } else if (type == CsgNotifier::kType && sub == CsgWorldSpaceChangedNotifier::kSubId) {
+    if (CsgSplatDraw* splats = kernel ? kernel->Scene().GetSplatDrawer() : nullptr) {
+      splats->Cancel();
+      splats->StartExtraction(true);
+      if (Cfc3DView* view = GetActive3DView()) view->update();
+    }
+  } else if (auto* written = dynamic_cast<CdnEncodeFileUpdateDatabaseNotifier*>(notifier)) {
+    if (written->GetSubId() != 0 || !db || !StoreSetAsideFiles(*written)) return;
+  } else if (auto* missing = dynamic_cast<CdnGetFromS3Notifier*>(notifier)) {
+    CfcMissingFileRequest request;
+    request.mode = missing->askFirst;
+    request.kind = missing->fetchKind;
+    request.answer = missing->reply;
+    for (const auto& [key, path] : missing->requests)
+      request.files[key.ToQString()] = path.ToQString();
+    m_missing.parent = window;
+    m_missing.Handle(request);
+    missing->reply = request.answer;
+    missing->answered = request.result;
+    return;
+  } else if (auto* loading = dynamic_cast<CdnLoadingXrefNotifier*>(notifier)) {
+    switch (loading->stage) {
+      case 1:
+        delete m_xrefProgress;
+        m_xrefProgress =
+            new QProgressDialog(NotifyText("Loading project files..."), QString(), 0, loading->total, window);
+        m_xrefProgress->setCancelButton(nullptr);
+        m_xrefProgress->setWindowModality(Qt::WindowModal);
+        m_xrefProgress->show();
+        break;
+      case 2:
+        if (m_xrefProgress) m_xrefProgress->setValue(loading->done);
+        RefreshViews();
+        break;
+      case 3:
+        if (m_xrefProgress) m_xrefProgress->hide();
+        delete m_xrefProgress;
+        m_xrefProgress = nullptr;
+        break;
+      case 4:
+        if (cloud::CkvCloudConnection* connection = GetCloudConnection())
+          connection->PutItemAttributes(loading->text.ToQString().toStdString(), "alreadyLoaded", "true", true,
+                                        cloud::GetProjectsDomainName());
+        m_missing.autoDownload = false;
+        break;
+      case 5:
+        if (cloud::CkvCloudConnection* connection = GetCloudConnection()) {
+          std::string value;
+          if (connection->GetItemAttribute(loading->text.ToQString().toStdString(), "alreadyLoaded", value,
+                                           cloud::GetProjectsDomainName()) &&
+              value == "false")
+            m_missing.autoDownload = true;
+        }
+        break;
+      default: break;
+    }
+  }
+  if (window && db) window->UpdateTitle(db->IsModified());
+}

@@ -1,0 +1,91 @@
+#include "commands/CfcMeshPackage.h"
+
+#include "commands/CfcXrefFiles.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnXreference.h"
+#include "framework/CdnFileCopy.h"
+#include "framework/CdnPackFile.h"
+#include "framework/CdnPath.h"
+#include "framework/qt/CdnFileUtilities.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTimer>
+
+#include <memory>
+
+namespace {
+std::string MeshPackFsPath(const QString& path) { return CdnFsPath(CdnString(path)); }
+}  // namespace
+
+QString WriteMeshPackage(CsgCompactMesh& mesh) {
+  const QString temp = MakeTempFolder(false).ToQString();
+  if (temp.isEmpty()) return QString();
+  const QString folder = temp + QStringLiteral("/mesh") + QString::number(QRandomGenerator::global()->bounded(1 << 30));
+  if (!QDir().mkpath(folder)) return QString();
+  const QString obj = folder + QStringLiteral("/tex.obj");
+  if (!mesh.ExportObj(CdnString(obj), true, true)) return QString();
+  CdnPackFile pack;
+  // The writer names the material library and images after "tex".
+  pack.AddPattern(MeshPackFsPath(folder + QStringLiteral("/*.mtl")));
+  pack.AddPattern(MeshPackFsPath(folder + QStringLiteral("/tex*.jpg")));
+  pack.Add(MeshPackFsPath(obj));
+  const QString archive = folder + QStringLiteral("/out.kpi");
+  if (!pack.Write(MeshPackFsPath(archive), true)) return QString();
+  return archive;
+}
+
+bool CarryMeshPackageOver(CdnDatabase& database, const QString& sourceFolder, const QString& destinationFolder) {
+  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+    CdnXreference* xref = it.Current();
+    if (!xref || xref->GetKind() != 4) continue;
+    const QString name = xref->GetRefProject().ToQString();
+    if (!IsPlainFileName(name)) continue;
+    if (!destinationFolder.isEmpty() && !QFileInfo(destinationFolder).isDir()) QDir().mkpath(destinationFolder);
+    const QString source = sourceFolder.isEmpty() ? name : sourceFolder + QLatin1Char('/') + name;
+    const QString target = destinationFolder.isEmpty() ? name : destinationFolder + QLatin1Char('/') + name;
+    if (CopyFileContents(CdnString(source), CdnString(target))) return true;
+  }
+  return false;
+}
+
+bool ExtractMeshPackage(const QString& packagePath, QString& folder) {
+  folder = MakeTempFolder(false).ToQString();
+  if (folder.isEmpty()) return false;
+  CdnPackFile pack;
+  return pack.Extract(MeshPackFsPath(packagePath), MeshPackFsPath(folder), true, false);
+}
+
+QString FirstObjFile(const QString& folder) {
+  const QStringList found =
+      QDir(folder).entryList({QStringLiteral("*.obj")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+  return found.isEmpty() ? QString() : QDir(folder).filePath(found.first());
+}
+
+bool IsEndMeshMarker(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  return file.read(3) == "end";
+}
+
+void RunWhenReady(QObject* context, std::function<bool()> ready, std::function<void()> then, int tries,
+                  int intervalMs) {
+  if (ready()) {
+    then();
+    return;
+  }
+  auto* timer = new QTimer(context);
+  timer->setInterval(intervalMs);
+  auto left = std::make_shared<int>(tries);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, left, ready = std::move(ready), then = std::move(then)] {
+    if (!ready() && --*left > 0) return;
+    timer->stop();
+    timer->deleteLater();
+    then();
+  });
+  timer->start();
+}
