@@ -1,6 +1,38 @@
 #include "framework/qt/CoglPort.h"
 
-CoglPort::~CoglPort() = default;
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+std::mutex& CoglPortRegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::unordered_map<const CoglPort*, std::uint64_t>& CoglPortRegistry() {
+  static std::unordered_map<const CoglPort*, std::uint64_t> live;
+  return live;
+}
+std::atomic<std::uint64_t> g_coglPortSerial{0};
+}  // namespace
+
+CoglPort::CoglPort() {
+  const std::uint64_t serial = ++g_coglPortSerial;
+  std::lock_guard<std::mutex> lock(CoglPortRegistryMutex());
+  CoglPortRegistry()[this] = serial;
+}
+
+CoglPort::~CoglPort() {
+  std::lock_guard<std::mutex> lock(CoglPortRegistryMutex());
+  CoglPortRegistry().erase(this);
+}
+
+std::uint64_t CoglPort::LiveSerial(const CoglPort* port) {
+  if (!port) return 0;
+  std::lock_guard<std::mutex> lock(CoglPortRegistryMutex());
+  const auto it = CoglPortRegistry().find(port);
+  return it == CoglPortRegistry().end() ? 0 : it->second;
+}
 void CoglPort::DrawTextRecord(const CoglTextRecord&) {}
 void CoglPort::DrawTextRecord3D(const CoglTextRecord&) {}
 void CoglPort::DrawTextAt(int, int, const CdnString&) {}

@@ -20,7 +20,17 @@ struct CoglTextRecord {
 
 class CoglPort {
 public:
+  CoglPort();
   virtual ~CoglPort();
+  CoglPort(const CoglPort&) = delete;
+  CoglPort& operator=(const CoglPort&) = delete;
+
+  // Every port gets a serial number, never reused, while it exists. Holders
+  // of a port pointer that may outlive the view (textures bound through it)
+  // keep the serial and ask before calling the port: LiveSerial answers 0
+  // once the port is gone.
+  static std::uint64_t LiveSerial(const CoglPort* port);
+  std::uint64_t GetSerial() const { return LiveSerial(this); }
 
   virtual void MakeCurrent() = 0;
   virtual bool IsCurrent() = 0;

@@ -46,8 +46,10 @@ CdnImage* CsgFileTexture::GetImage() {
   return image;
 }
 
+CoglPort* CsgFileTexture::GetPort() const { return port && CoglPort::LiveSerial(port) == portSerial ? port : nullptr; }
+
 bool CsgFileTexture::LoadImage() {
-  if (port) ReleaseGLTexture(port);
+  if (port) ReleaseGLTexture(GetPort());
   delete image;
   image = nullptr;
   CpdnLoaderList loaders;
@@ -57,7 +59,7 @@ bool CsgFileTexture::LoadImage() {
 }
 
 void CsgFileTexture::SetImage(CdnImage* newImage) {
-  if (port) ReleaseGLTexture(port);
+  if (port) ReleaseGLTexture(GetPort());
   if (newImage != image) delete image;
   image = newImage;
 }
@@ -123,6 +125,7 @@ void CsgFileTexture::Bind(CsgDrawContext* ctx, int wrap, int filter) {
   const int size = int(CsgDrawContext::GetTextureScale() * std::max(image->GetWidth(), image->GetHeight()));
   viewPort->BindTexture(glTexture, std::uint32_t(size), GL_MODULATE, wrap, filter);
   port = viewPort;
+  portSerial = CoglPort::LiveSerial(viewPort);
 }
 
 void CsgFileTexture::ReleaseGLTexture(CoglPort* fromPort) {
@@ -135,13 +138,13 @@ void CsgFileTexture::ReleaseGLTexture(CoglPort* fromPort) {
 }
 
 void CsgFileTexture::ReleaseGLTextureForView(CsgDrawContext* ctx) {
-  if (ctx && ctx->GetPort() && port) TextureReleaseName(ctx->GetPort(), glTexture);
+  if (ctx && ctx->GetPort() && GetPort()) TextureReleaseName(ctx->GetPort(), glTexture);
   glTexture = 0;
   port = nullptr;
 }
 
 void CsgFileTexture::ReleaseAll() {
-  if (port) ReleaseGLTexture(port);
+  if (port) ReleaseGLTexture(GetPort());
   delete image;
   image = nullptr;
 }

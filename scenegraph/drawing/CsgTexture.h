@@ -58,7 +58,9 @@ public:
   void SetExposureOffset(float value) { exposureOffset = value; }
   float GetExposureOffset() const { return exposureOffset; }
   std::uint32_t GetGLTexture() const { return glTexture; }
-  CoglPort* GetPort() const { return port; }
+  // The port the texture was last bound through while that port exists;
+  // null once its view is gone (the GL names went with its context).
+  CoglPort* GetPort() const;
   float GetUploadExpoLevel() const { return uploadExpoLevel; }
   bool GetNeedsUpload() const { return needsUpload; }
   double GetFirstScale() const { return firstScale; }
@@ -77,6 +79,7 @@ private:
   CdnString fileName;
   double firstScale = 1.0, secondScale = 1.0;
   CoglPort* port = nullptr;
+  std::uint64_t portSerial = 0;
   bool needsUpload = true;
   bool loaded = false;
   std::uint32_t glTexture = 0;

@@ -336,6 +336,34 @@ TEST_F(CameraDrawGL, FileTextureUploadsAndBinds) {
   EXPECT_EQ(port.fromFile + port.fromImage, 2);  // the two uploads above only
 }
 
+// A view closing before the textures it bound (the application's exit): the
+// textures forget the port instead of calling it.
+TEST_F(CameraDrawGL, TexturesOutliveThePortTheyWereBoundThrough) {
+  CsgCamera camera;
+  CsgDrawContext ctx(&camera);
+  CsgFileTexture replaced(new CdnImageT<CdnColor>(8, 8, 1));
+  auto released = std::make_unique<CsgFileTexture>(new CdnImageT<CdnColor>(8, 8, 1));
+  std::uint64_t serial = 0;
+  {
+    auto port = std::make_unique<TextureRecordingPort>();
+    serial = port->GetSerial();
+    EXPECT_NE(serial, 0u);
+    ctx.SetPort(port.get());
+    replaced.Bind(&ctx, GL_REPEAT, GL_LINEAR);
+    released->Bind(&ctx, GL_REPEAT, GL_LINEAR);
+    EXPECT_EQ(replaced.GetPort(), port.get());
+    ctx.SetPort(nullptr);
+  }
+  EXPECT_EQ(replaced.GetPort(), nullptr);
+  // Neither call reaches the destroyed port (the sanitizer twin would see it).
+  replaced.SetImage(new CdnImageT<CdnColor>(4, 4, 1));
+  EXPECT_EQ(replaced.GetGLTexture(), 0u);
+  released.reset();
+  // A later port never takes an earlier one's serial.
+  TextureRecordingPort later;
+  EXPECT_GT(later.GetSerial(), serial);
+}
+
 TEST_F(CameraDrawGL, TextureSavingAndOwnership) {
   const auto dir = std::filesystem::temp_directory_path() / ("sg_texsave_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
