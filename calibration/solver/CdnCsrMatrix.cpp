@@ -340,16 +340,39 @@ double CdnCsrMatrix::SpectralRadius(const CdnCsrMatrix& a, int steps) {
 
 double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int steps) {
   // (U v)_c = sum_i J_ic sum_{c' >= c} J_ic' v_c': a suffix sum along each
-  // sorted row of J.
+  // sorted row of J. Long Jacobians go in up to four chunks of rows (set
+  // by the row count alone), each summed into its own vector, added chunk
+  // by chunk: the same sums for any thread count (one chunk: the plain
+  // row-order sum).
   const int base = jacobian.m_rowPointers[0];
-  return csrPowerIteration(jacobian.m_columnCount, steps, [&](const CdnDVector& v) {
-    CdnDVector out(jacobian.m_columnCount, 0.0);
-    for (int i = 0; i < jacobian.m_rows; ++i) {
-      double suffix = 0.0;
-      for (int q = jacobian.m_rowPointers[i + 1] - base - 1; q >= jacobian.m_rowPointers[i] - base; --q) {
-        const int c = jacobian.m_columns[q] - base;
-        suffix += jacobian.m_values[q] * v[c];
-        out[c] += jacobian.m_values[q] * suffix;
+  const int n = jacobian.m_columnCount;
+  const int chunks = std::clamp((jacobian.m_rows + 65535) / 65536, 1, 4);
+  const int chunkRows = (jacobian.m_rows + chunks - 1) / chunks;
+  std::vector<double> partial(chunks > 1 ? static_cast<size_t>(chunks) * n : 0);
+  return csrPowerIteration(n, steps, [&](const CdnDVector& v) {
+    CdnDVector out(n, 0.0);
+#pragma omp parallel for schedule(dynamic, 1) if (chunks > 1)
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+      double* sums = chunks > 1 ? partial.data() + static_cast<size_t>(chunk) * n : out.Data();
+      if (chunks > 1) std::fill(sums, sums + n, 0.0);
+      const int last = std::min(jacobian.m_rows, (chunk + 1) * chunkRows);
+      for (int i = chunk * chunkRows; i < last; ++i) {
+        double suffix = 0.0;
+        for (int q = jacobian.m_rowPointers[i + 1] - base - 1; q >= jacobian.m_rowPointers[i] - base; --q) {
+          const int c = jacobian.m_columns[q] - base;
+          suffix += jacobian.m_values[q] * v[c];
+          sums[c] += jacobian.m_values[q] * suffix;
+        }
+      }
+    }
+    if (chunks > 1) {
+      double* o = out.Data();
+#pragma omp parallel for schedule(static)
+      for (int c = 0; c < n; ++c) {
+        double sum = partial[c];
+        for (int chunk = 1; chunk < chunks; ++chunk)
+          sum += partial[static_cast<size_t>(chunk) * n + c];
+        o[c] = sum;
       }
     }
     return out;

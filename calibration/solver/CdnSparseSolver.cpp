@@ -3,6 +3,7 @@
 #include "calibration/solver/SparseCholesky.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -190,6 +191,7 @@ bool CdnSparseSolver_SBA::InvertSymmetricBlock(double* b, int s) {
 void CdnSparseSolver_SBA::SetNormalMatrix(CdnCsrMatrix* normal) {
   CdnSparseSolver::SetNormalMatrix(normal);
   m_jacobian = nullptr;
+  m_cameraProductsValid = false;
 }
 
 bool CdnSparseSolver_SBA::CanEliminateFromJacobian(const CdnCsrMatrix& jacobian, const CdnSBAStructure& structure) {
@@ -220,13 +222,15 @@ bool CdnSparseSolver_SBA::CanEliminateFromJacobian(const CdnCsrMatrix& jacobian,
   return true;
 }
 
-bool CdnSparseSolver_SBA::SetJacobian(const CdnCsrMatrix* jacobian) {
+bool CdnSparseSolver_SBA::SetJacobian(const CdnCsrMatrix* jacobian, bool sameValues) {
   if (!jacobian) return false;
   if (!m_plan || !m_plan->fromJacobian) {
     if (!CanEliminateFromJacobian(*jacobian, m_structure)) return false;
     m_jacobian = jacobian;
     buildJacobianPlan();
+    sameValues = false;
   }
+  if (!sameValues || m_jacobian != jacobian) m_cameraProductsValid = false;
   m_jacobian = jacobian;
   m_normal = nullptr;
   if (m_scaling.Size() != jacobian->Cols()) m_scaling = CdnDVector(jacobian->Cols(), 1.0);
@@ -800,7 +804,11 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
       pointOf[r] = j;
   std::vector<std::int32_t> rowPoint(m, -1);
   plan->pointRowStart.assign(points + 1, 0);
+  plan->rowSplit.resize(m);
+  const int splitColumn = (camerasFirst ? nc : ns) + 1;  // one-based
   for (int i = 0; i < m; ++i) {
+    plan->rowSplit[i] =
+        static_cast<std::int32_t>(std::lower_bound(cols + rp[i] - 1, cols + rp[i + 1] - 1, splitColumn) - cols);
     for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
       const int t = cols[q] - 1 - structureStart;
       if (t >= 0 && t < ns) {
@@ -877,7 +885,25 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     plan->freeRows.insert(plan->freeRows.end(), blockRows.begin(), blockRows.end());
     plan->freeRowStart[blk + 1] = static_cast<std::int64_t>(plan->freeRows.size());
   }
+  plan->blockRowBegin.assign(plan->blockPoint.size(), 0);
+  plan->blockRowEnd.assign(plan->blockPoint.size(), 0);
+  for (int blk = 0; blk < blocks; ++blk) {
+    const int first = cameraStart + plan->rowBlockStart[blk] + 1, end = cameraStart + plan->rowBlockStart[blk + 1] + 1;
+    for (std::int64_t e = plan->blockEntryStart[blk]; e < plan->blockEntryStart[blk + 1]; ++e) {
+      const int j = plan->blockPoint[e];
+      const std::int64_t rowStart = plan->pointRowStart[j];
+      for (std::int64_t f = rowStart; f < plan->pointRowStart[j + 1]; ++f) {
+        const int i = plan->pointRows[f];
+        const std::int32_t* hit = std::lower_bound(cols + rp[i] - 1, cols + rp[i + 1] - 1, first);
+        if (hit == cols + rp[i + 1] - 1 || *hit >= end) continue;
+        if (plan->blockRowEnd[e] == 0) plan->blockRowBegin[e] = static_cast<std::int32_t>(f - rowStart);
+        plan->blockRowEnd[e] = static_cast<std::int32_t>(f - rowStart + 1);
+      }
+    }
+  }
   m_scaledCoupling.assign(plan->couplingStart[points], 0.0);
+  m_cameraProducts.assign(m_reducedUpper.NonZeros(), 0.0);
+  m_cameraProductsValid = false;
   m_plan = std::move(plan);
   if (!m_structureInverse) buildStructurePattern();
 }
@@ -899,20 +925,20 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   const double* g = m_rhs->Data();
   const double* gs = g + structureStart;
   double* y = m_scaledCoupling.data();
-  // The entries of row i (sorted) in [first, first + count) of the
-  // zero-based columns.
-  auto rowRange = [&](int i, int first, int count) {
-    const std::int32_t* begin = cols + rp[i] - 1;
-    const std::int32_t* end = cols + rp[i + 1] - 1;
-    const std::int32_t* lo = std::lower_bound(begin, end, first + 1);
-    const std::int32_t* hi = std::lower_bound(lo, end, first + count + 1);
-    return std::pair<int, int>(static_cast<int>(lo - cols), static_cast<int>(hi - cols));
+  // Positions of row i's camera entries and of its structure entries (all
+  // on one point).
+  const std::int32_t* split = plan.rowSplit.data();
+  auto cameraRange = [&](int i) {
+    return camerasFirst ? std::pair<int, int>(rp[i] - 1, split[i]) : std::pair<int, int>(split[i], rp[i + 1] - 1);
+  };
+  auto structureRange = [&](int i) {
+    return camerasFirst ? std::pair<int, int>(split[i], rp[i + 1] - 1) : std::pair<int, int>(rp[i] - 1, split[i]);
   };
   // Row i's entries on point j's coordinates.
   auto pointEntries = [&](int i, int j, double* jp) {
     const int s = plan.blockSize[j], first = structureStart + plan.blockOffset[j];
     std::fill(jp, jp + s, 0.0);
-    const auto [lo, hi] = rowRange(i, first, s);
+    const auto [lo, hi] = structureRange(i);
     for (int q = lo; q < hi; ++q)
       jp[cols[q] - 1 - first] = jv[q];
   };
@@ -930,9 +956,9 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           block[r * s + c] += jp[r] * jp[c];
       if (!w) continue;
       std::int64_t u = 0;
-      for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
+      const auto [clo, chi] = cameraRange(i);
+      for (int q = clo; q < chi; ++q) {
         const int a = cols[q] - 1 - cameraStart;
-        if (a < 0 || a >= nc) continue;
         while (columns[u] < a)
           ++u;
         for (int t = 0; t < s; ++t)
@@ -980,34 +1006,47 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         pointSums(j, kept, nullptr);
         sbaReportSingularBlock(kept, plan.blockSize[j]);
       }
-  // The reduced system and right-hand side, row block by row block.
+  // The reduced system and right-hand side, row block by row block: S is
+  // the camera-camera products (kept while J keeps its values), then the
+  // sum of the points' couplings, then the damping.
   double* sv = m_reducedUpper.Values();
   const std::int32_t* srp = m_reducedUpper.RowPointers();
   const std::int32_t* scols = m_reducedUpper.Columns();
+  double* products = m_cameraProducts.data();
+  const bool newProducts = !m_cameraProductsValid;
   CdnDVector gc(nc);
   const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
 #pragma omp parallel
   {
-    // Dense rows of one block, as in schurSolve; w holds -W_j's rows of
-    // the block.
-    std::vector<double> scratch, rhs, w;
+    // Dense rows of one block, as in schurSolve, for the couplings and for
+    // the camera-camera products; w holds -W_j's rows of the block.
+    std::vector<double> scratch, productRows, rhs, w;
 #pragma omp for schedule(dynamic, 1)
     for (int order = 0; order < blocks; ++order) {
       const int blk = blocks - 1 - order;  // the extras, the largest, first
       const int a0 = plan.rowBlockStart[blk], rows = plan.rowBlockStart[blk + 1] - a0;
       if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
+      if (newProducts && productRows.size() < static_cast<size_t>(rows) * nc)
+        productRows.assign(static_cast<size_t>(rows) * nc, 0.0);
       rhs.assign(rows, 0.0);
       w.assign(static_cast<size_t>(rows) * 8, 0.0);
-      // J_c^T J_c of row i in the block's rows; with jp also row i's part
-      // of -W_j.
-      auto addRow = [&](int i, const double* jp, int s) {
-        const auto [lo, hi] = rowRange(i, cameraStart + a0, rows);
-        const int cameraEnd = rowRange(i, cameraStart + a0, nc - a0).second;
+      // Row i's camera entries in the block's rows [lo, hi) and the end of
+      // its camera entries.
+      auto blockRange = [&](int i) {
+        const auto [clo, chi] = cameraRange(i);
+        const std::int32_t first = cameraStart + a0 + 1, end = first + rows;  // one-based
+        if (clo == chi || cols[clo] >= end || cols[chi - 1] < first) return std::array<int, 3>{clo, clo, chi};
+        int lo = clo;
+        if (cols[lo] < first) lo = static_cast<int>(std::lower_bound(cols + clo, cols + chi, first) - cols);
+        int hi = lo;
+        while (hi < chi && cols[hi] < end)
+          ++hi;
+        return std::array<int, 3>{lo, hi, chi};
+      };
+      // J_c^T J_c of row i's entries [lo, hi) in the block's rows.
+      auto addProducts = [&](int lo, int hi, int cameraEnd) {
         for (int q = lo; q < hi; ++q) {
-          const int r = cols[q] - 1 - cameraStart - a0;
-          for (int t = 0; t < s; ++t)
-            w[r * 8 + t] -= jv[q] * jp[t];
-          double* row = scratch.data() + static_cast<size_t>(r) * nc;
+          double* row = productRows.data() + static_cast<size_t>(cols[q] - 1 - cameraStart - a0) * nc;
           const double value = jv[q];
           for (int q2 = q; q2 < cameraEnd; ++q2)
             row[cols[q2] - 1 - cameraStart] += value * jv[q2];
@@ -1022,10 +1061,19 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
         for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u)
           std::fill_n(w.data() + (columns[u] - a0) * 8, 8, 0.0);
-        for (std::int64_t f = plan.pointRowStart[j]; f < plan.pointRowStart[j + 1]; ++f) {
+        const std::int64_t rowStart = plan.pointRowStart[j];
+        for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowStart + plan.blockRowEnd[e]; ++f) {
+          const int i = plan.pointRows[f];
+          const auto [lo, hi, cameraEnd] = blockRange(i);
+          if (lo == hi) continue;
+          if (newProducts) addProducts(lo, hi, cameraEnd);
           double jp[8];
-          pointEntries(plan.pointRows[f], j, jp);
-          addRow(plan.pointRows[f], jp, s);
+          pointEntries(i, j, jp);
+          for (int q = lo; q < hi; ++q) {
+            double* wr = w.data() + (cols[q] - 1 - cameraStart - a0) * 8;
+            for (int t = 0; t < s; ++t)
+              wr[t] -= jv[q] * jp[t];
+          }
         }
         for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u) {
           const int r = columns[u] - a0;
@@ -1037,20 +1085,32 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           sbaAddCouplingRow(scratch.data() + static_cast<size_t>(r) * nc, wr, yj, columns, u, k, s);
         }
       }
-      for (std::int64_t f = plan.freeRowStart[blk]; f < plan.freeRowStart[blk + 1]; ++f)
-        addRow(plan.freeRows[f], nullptr, 0);
+      if (newProducts) {
+        for (std::int64_t f = plan.freeRowStart[blk]; f < plan.freeRowStart[blk + 1]; ++f) {
+          const auto [lo, hi, cameraEnd] = blockRange(plan.freeRows[f]);
+          addProducts(lo, hi, cameraEnd);
+        }
+        for (int a = a0; a < a0 + rows; ++a) {
+          double* row = productRows.data() + static_cast<size_t>(a - a0) * nc;
+          for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
+            products[q] = row[scols[q] - 1];
+            row[scols[q] - 1] = 0.0;
+          }
+        }
+      }
       for (int r = 0; r < rows; ++r) {
         const int a = a0 + r;
         gc[a] = g[cameraStart + a] + rhs[r];
         double* row = scratch.data() + static_cast<size_t>(r) * nc;
         for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-          sv[q] = row[scols[q] - 1];
+          sv[q] = products[q] + row[scols[q] - 1];
           row[scols[q] - 1] = 0.0;
         }
         sv[plan.reducedDiagonal[a]] += m_damping;
       }
     }
   }
+  m_cameraProductsValid = true;
   m_timing.schur = secondsSince(start);
 
   CdnDVector deltaC(nc, 0.0);

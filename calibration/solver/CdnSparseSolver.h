@@ -75,7 +75,9 @@ public:
   // blocks J_p^T J_p are inverted per point. J stays owned by the caller,
   // keeps its pattern for the solver's life and must live until Solve
   // returns. Answers false (nothing set) where CanEliminateFromJacobian does.
-  bool SetJacobian(const CdnCsrMatrix* jacobian);
+  // `sameValues`: J holds the values of the previous Solve (a rejected step);
+  // the camera-camera products are then taken from that solve.
+  bool SetJacobian(const CdnCsrMatrix* jacobian, bool sameValues = false);
 
   // Inverse of a symmetric s x s block (row-major, in place). Singular or
   // nearly singular blocks (|det| < 1e-20) get their pseudo-inverse, never
@@ -125,6 +127,12 @@ private:
     std::vector<std::int32_t> pointRows;
     std::vector<std::int64_t> freeRowStart;
     std::vector<std::int32_t> freeRows;
+    // Per entry of blockPoint: the span [begin, end) of the point's rows
+    // (offsets from pointRowStart) that have entries in the row block.
+    std::vector<std::int32_t> blockRowBegin, blockRowEnd;
+    // Per row of J: the zero-based position where its camera entries end
+    // and its structure entries begin (cameras first), or the reverse.
+    std::vector<std::int32_t> rowSplit;
   };
   class CouplingRows;
   int schurSolve();
@@ -157,6 +165,10 @@ private:
   std::unique_ptr<SparseCholesky> m_cholesky;
   // V^-1 W^T of every point, laid out like the plan's coupling positions.
   std::vector<double> m_scaledCoupling;
+  // sum_i J_ci^T J_ci over J's rows, in the reduced system's pattern
+  // (undamped); valid while J keeps its values.
+  std::vector<double> m_cameraProducts;
+  bool m_cameraProductsValid = false;
   CdnCsrMatrix m_reducedUpper;
   Timing m_timing;
 };

@@ -111,11 +111,14 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   CdnSparseSolver_SBA solver(structure);
   std::deque<double> decreases;
   bool lastSolveFailed = false;
+  // J has been solved with since its last evaluation (a rejected step).
+  bool jacobianSolved = false;
 
   while (!stop && iteration < settings.iterationLimit) {
     ++iteration;
     do {
-      if (!ev.fromJacobian || !solver.SetJacobian(&ev.J)) solver.SetNormalMatrix(&ev.N);
+      if (!ev.fromJacobian || !solver.SetJacobian(&ev.J, jacobianSolved)) solver.SetNormalMatrix(&ev.N);
+      jacobianSolved = true;
       solver.SetRightHandSide(&g);
       solver.SetScaling(s);
       solver.SetDamping(mu);
@@ -164,7 +167,11 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
           mean += v;
         mean /= static_cast<double>(decreases.size());
         p = t;
+        // The trial's residuals are spent: free them before J is refreshed.
+        ft = CdnDVector();
+        et = CdnDVector();
         f = ev.evaluate(p, nullptr);
+        jacobianSolved = false;
         e = y - f;
         g = ev.gradient(e);
         if (!allFinite(g)) stop = invalid = true;

@@ -439,14 +439,20 @@ int solveFromJacobian(CdnSparseSolver_SBA& solver, const CdnCsrMatrix& j, CdnDVe
 
 class SolverJacobianTest : public ::testing::TestWithParam<OrderCase> {};
 
+// A bundle in the case's parameter order, with rows on no point if asked.
+BundleSystem caseBundle(const OrderCase& c, unsigned seed, unsigned rowSeed) {
+  BundleSystem b = makeBundle(seed);
+  b.structure.camerasFirst = c.camerasFirst ? 1 : 0;
+  if (c.cameraRows) addCameraRows(b, rowSeed);
+  return b;
+}
+
 // Eliminating from J gives N's solution (dense reference and the N path);
 // a reused solver follows new values and damping, and switches between N
 // and J on one object.
 TEST_P(SolverJacobianTest, MatchesNormalMatrixSolve) {
   const OrderCase& c = GetParam();
-  BundleSystem b = makeBundle(13);
-  b.structure.camerasFirst = c.camerasFirst ? 1 : 0;
-  if (c.cameraRows) addCameraRows(b, 4);
+  BundleSystem b = caseBundle(c, 13, 4);
   CdnCsrMatrix j = jacobianOf(b, c.camerasFirst);
   ASSERT_TRUE(CdnSparseSolver_SBA::CanEliminateFromJacobian(j, b.structure));
   CdnDVector g = randomVector(b.n, 6);
@@ -499,6 +505,37 @@ TEST(SolverSparseTest, JacobianSolutionDoesNotDependOnThreadCount) {
   }
 }
 
+// After a rejected step J keeps its values: the solver reuses the
+// camera-camera products of the last solve and gives what a fresh solver
+// gives at the new damping; J changed in place is read again.
+TEST_P(SolverJacobianTest, SameJacobianReusesCameraProducts) {
+  const OrderCase& c = GetParam();
+  BundleSystem b = caseBundle(c, 21, 8);
+  CdnCsrMatrix j = jacobianOf(b, c.camerasFirst);
+  CdnDVector g = randomVector(b.n, 11);
+  auto freshSolution = [&](double mu) {
+    CdnSparseSolver_SBA fresh(b.structure);
+    EXPECT_EQ(solveFromJacobian(fresh, j, g, mu), 0);
+    return fresh.GetSolution().DeepCopy();
+  };
+  CdnSparseSolver_SBA solver(b.structure);
+  ASSERT_EQ(solveFromJacobian(solver, j, g, c.mu), 0);
+  for (double mu : {4.0 * c.mu, 64.0 * c.mu}) {
+    ASSERT_TRUE(solver.SetJacobian(&j, true));
+    solver.SetDamping(mu);
+    ASSERT_EQ(solver.Solve(), 0);
+    const CdnDVector expected = freshSolution(mu);
+    for (int i = 0; i < b.n; ++i)
+      ASSERT_EQ(solver.GetSolution()[i], expected[i]) << "mu " << mu << ", entry " << i;
+  }
+  for (int q = 0; q < j.NonZeros(); ++q)
+    j.Values()[q] *= 1.0 + 0.25 * std::sin(q);
+  ASSERT_EQ(solveFromJacobian(solver, j, g, c.mu), 0);
+  const CdnDVector expected = freshSolution(c.mu);
+  for (int i = 0; i < b.n; ++i)
+    ASSERT_EQ(solver.GetSolution()[i], expected[i]) << "changed J, entry " << i;
+}
+
 // J fits the elimination only with both parts and one point per row.
 TEST(SolverSparseTest, JacobianEliminationNeedsOnePointPerRow) {
   BundleSystem b = makeBundle(2, 6, 6, 1, 30);
@@ -523,6 +560,25 @@ TEST(SolverSparseTest, SpectralRadiusFromJacobianMatchesNormalMatrix) {
     const double expected = CdnCsrMatrix::SpectralRadius(normalOf(j), 10);
     EXPECT_NEAR(CdnCsrMatrix::NormalUpperSpectralRadius(j, 10), expected, 1e-12 * expected);
   }
+}
+
+// Long Jacobians are taken in row chunks on several threads: the estimate
+// is the same for every thread count and still that of J^T J.
+TEST(SolverSparseTest, SpectralRadiusOfLongJacobianDoesNotDependOnThreadCount) {
+  BundleSystem b = makeBundle(23, 5, 6, 2, 20000);
+  const CdnCsrMatrix j = jacobianOf(b, true);
+  ASSERT_GT(j.Rows(), 2 * 65536);
+  const double expected = CdnCsrMatrix::SpectralRadius(normalOf(j), 10);
+  const int saved = omp_get_max_threads();
+  std::vector<double> radii;
+  for (int threads : {1, 3, 8}) {
+    omp_set_num_threads(threads);
+    radii.push_back(CdnCsrMatrix::NormalUpperSpectralRadius(j, 10));
+  }
+  omp_set_num_threads(saved);
+  EXPECT_NEAR(radii[0], expected, 1e-12 * expected);
+  EXPECT_EQ(radii[1], radii[0]);
+  EXPECT_EQ(radii[2], radii[0]);
 }
 
 }  // namespace
