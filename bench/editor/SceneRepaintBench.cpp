@@ -8,6 +8,7 @@
 // a clear and one indexed draw of the same textured mesh from a vertex
 // buffer ("ratio" = frame / reference, medians over 30 frames). Needs an X
 // display with OpenGL (run under xvfb-run); skipped without one.
+#include "bench/common/BenchOffscreenGL.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnProject.h"
@@ -54,33 +55,9 @@ constexpr int kCameras = 500;
 constexpr int kFrames = 30;
 
 // The GL context of the run, with an off-screen framebuffer as the view.
-struct RepaintGL {
-  std::unique_ptr<QOffscreenSurface> surface;
-  std::unique_ptr<QOpenGLContext> context;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo;
-  bool ok = false;
-  RepaintGL() {
-    if (!std::getenv("DISPLAY")) return;
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
-    static int argc = 1;
-    static char name[] = "editor_repaint_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    surface = std::make_unique<QOffscreenSurface>();
-    surface->create();
-    context = std::make_unique<QOpenGLContext>();
-    if (!context->create() || !context->makeCurrent(surface.get())) return;
-    fbo = std::make_unique<QOpenGLFramebufferObject>(kView, kView, QOpenGLFramebufferObject::Depth);
-    ok = fbo->bind();
-  }
-};
-
-RepaintGL& GL() {
-  static RepaintGL gl;
+BenchOffscreenGL& GL() {
+  static BenchOffscreenGL gl("editor_repaint_bench", kView, 24,
+                             [](int& argc, char** argv) { new QApplication(argc, argv); });
   return gl;
 }
 

@@ -9,6 +9,7 @@
 // one by one next to clearing them at once. GL cases need an X display (run
 // under xvfb-run; the figures in the notes are with LP_NUM_THREADS=2 on two
 // cores).
+#include "bench/common/BenchOffscreenGL.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -33,33 +34,9 @@ namespace {
 
 constexpr int kView = 800;
 
-struct PickGL {
-  std::unique_ptr<QOffscreenSurface> surface;
-  std::unique_ptr<QOpenGLContext> context;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo;
-  bool ok = false;
-  PickGL() {
-    if (!std::getenv("DISPLAY")) return;
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    QSurfaceFormat::setDefaultFormat(format);
-    static int argc = 1;
-    static char name[] = "scenegraph_mesh_bench";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-    surface = std::make_unique<QOffscreenSurface>();
-    surface->create();
-    context = std::make_unique<QOpenGLContext>();
-    if (!context->create() || !context->makeCurrent(surface.get())) return;
-    fbo = std::make_unique<QOpenGLFramebufferObject>(kView, kView, QOpenGLFramebufferObject::Depth);
-    ok = fbo->bind();
-    glViewport(0, 0, kView, kView);
-  }
-};
-
-PickGL& GL() {
-  static PickGL gl;
+BenchOffscreenGL& GL() {
+  static BenchOffscreenGL gl("scenegraph_mesh_bench", kView, 0,
+                             [](int& argc, char** argv) { new QGuiApplication(argc, argv); });
   return gl;
 }
 

@@ -10,6 +10,7 @@
 //   selected next to a minimal loop drawing the same arrays (one
 //   glDrawElements per group), in an off-screen framebuffer (needs an X
 //   display: run under xvfb-run; the GL cases are skipped without one).
+#include "bench/common/BenchOffscreenGL.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -143,34 +144,10 @@ BENCHMARK(BM_RectangleSelect)->Unit(benchmark::kMillisecond);
 
 // ---- Frames
 
-struct GLScene {
-  std::unique_ptr<QOffscreenSurface> surface;
-  std::unique_ptr<QOpenGLContext> context;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo;
-  bool ok = false;
-  GLScene() {
-    if (!std::getenv("DISPLAY")) return;
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    QSurfaceFormat::setDefaultFormat(format);
-    static int argc = 1;
-    static char name[] = "scenegraph_model_bench";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-    surface = std::make_unique<QOffscreenSurface>();
-    surface->create();
-    context = std::make_unique<QOpenGLContext>();
-    if (!context->create() || !context->makeCurrent(surface.get())) return;
-    fbo = std::make_unique<QOpenGLFramebufferObject>(800, 800, QOpenGLFramebufferObject::Depth);
-    ok = fbo->bind();
-    glViewport(0, 0, 800, 800);
-  }
-};
-
-GLScene& GL() {
-  static GLScene scene;
-  return scene;
+BenchOffscreenGL& GL() {
+  static BenchOffscreenGL gl("scenegraph_model_bench", 800, 0,
+                             [](int& argc, char** argv) { new QGuiApplication(argc, argv); });
+  return gl;
 }
 
 void SelectFraction(CsgCompactMesh& mesh, int percent) {
