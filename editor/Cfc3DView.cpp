@@ -265,11 +265,13 @@ void Cfc3DView::OnTimer(std::int32_t timerId) {
     }
     case 99: {
       CfcViewTransition& flight = CfcViewTransition::Get();
-      const bool goesOn = flight.Advance();
-      flight.Apply(*m_camera);
-      if (goesOn) {
-        Refresh();
-        break;
+      // Parameters 0.05 .. 1 pose the camera; the tick past 1 ends the flight.
+      if (flight.IsRunning()) {
+        flight.Step();
+        if (flight.Apply(*m_camera)) {
+          Refresh();
+          break;
+        }
       }
       SetOnShot(false);
       if (CsgCamera* target = flight.GetTarget()) {

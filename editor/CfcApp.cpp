@@ -5,8 +5,10 @@
 #include "editor/CdnKVAdtAbout.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcMenuBar.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcShortcutManager.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/CfcWebPanel.h"
 #include "editor/CfcWorkingFolder.h"
@@ -32,6 +34,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QIcon>
+#include <QtGui/QMoveEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -168,6 +171,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   m_kernel->App().Empty();
   m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
   m_tools = IfcEditorTools::Create();
+  m_menuBarStrip = new CfcMenuBar(this);
 
   const QString programFolder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
   jsinterop::Options options;
@@ -175,6 +179,11 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
     options.preferences = [preferences] { return CdnPreferences(*preferences); };
   m_jsinterop = new jsinterop(this, programFolder, options);
   m_webPanel = IfcWebPanel::Create(this, programFolder);
+  // (-1, -1): no stored position.
+  if (m_dockPos != QPoint(-1, -1))
+    m_menuBarStrip->move(m_dockPos);
+  else
+    m_menuBarStrip->move(x() + (width() - m_menuBarStrip->width()) / 2, y() + 60);
 
   QtAnalytics::GetInstance()->SetApplicationCode(m_jsinterop->AFC().toStdString());
   QtAnalytics::GetInstance()->SetVersion(kVersionText);
@@ -233,6 +242,8 @@ CfcApp::~CfcApp() {
   m_splash = nullptr;
   m_thumbnails.reset();
   m_tools.reset();
+  delete m_menuBarStrip;
+  m_menuBarStrip = nullptr;
   // The views draw the scene: they go before the kernel holder.
   delete m_splitter;
   m_splitter = nullptr;
@@ -291,12 +302,21 @@ QString CfcApp::GetWorkingFolder() const {
 int CfcApp::GetDatabaseState() const { return 0; }
 
 void CfcApp::ShowEditor(bool) {
+  if (m_menuBarStrip) m_menuBarStrip->show();
   show();
   if (GetDatabaseState() == 7) QTimer::singleShot(5000, this, &CfcApp::TakeScreenShot);
   RestartIdleTimer();
 }
 
-void CfcApp::HideEditor() { hide(); }
+void CfcApp::ShowStripMessage(const QString& text, const QString& detail, bool emphasis) {
+  if (Cfc3DView* view = GetActive3DView())
+    if (CfcThumbnailsView* strip = view->GetThumbnailsView()) strip->ShowMessage(text, detail, emphasis, 0);
+}
+
+void CfcApp::HideEditor() {
+  if (m_menuBarStrip) m_menuBarStrip->hide();
+  hide();
+}
 
 bool CfcApp::LogAppClose() {
   if (!m_jsinterop || !m_jsinterop->IsAnalyticsAllowed()) return false;
@@ -364,7 +384,7 @@ void CfcApp::WriteWindowSettings(const CdnString&, const CdnString&) {
   settings->beginGroup(QStringLiteral("MainWindow"));
   settings->setValue(QStringLiteral("size"), size());
   settings->setValue(QStringLiteral("pos"), pos());
-  settings->setValue(QStringLiteral("DockPos"), m_dockPos);
+  settings->setValue(QStringLiteral("DockPos"), m_menuBarStrip ? m_menuBarStrip->pos() : m_dockPos);
   settings->setValue(QStringLiteral("fullscreen"), wasFullScreen);
   settings->setValue(QStringLiteral("maximized"), wasMaximized);
   settings->setValue(QStringLiteral("SBVisible"), m_statusBarVisible);
@@ -398,6 +418,17 @@ void CfcApp::ReadWindowSettings(const CdnString&, const CdnString&) {
   if (!preferences->value(QStringLiteral("ProdVersion"), true).toBool()) SetProductionVersion(false);
   m_maxTextureSize = preferences->value(QStringLiteral("TextureScale"), 1024).toInt();
   if (m_kernel) m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
+}
+
+void CfcApp::CentreMenuBarStrip() {
+  int stripX = 0;
+  if (m_dock && m_dock->isVisible() && m_webPanel && m_webPanel->GetWidget()) {
+    stripX = x() + (width() - m_webPanel->GetWidget()->width() - m_menuBarStrip->width()) / 2;
+    m_dock->setMinimumWidth(300);
+  } else {
+    stripX = x() + (width() - m_menuBarStrip->width()) / 2;
+  }
+  m_menuBarStrip->move(stripX, y() + 60);
 }
 
 CdnShortcutManager* CfcApp::GetShortcutManager() { return m_shortcuts.get(); }
@@ -451,11 +482,15 @@ void CfcApp::showEvent(QShowEvent* event) {
   if (ICaptureWizard* wizard = GetCaptureWizard()) wizard->GetWizardWindow()->hide();
 }
 
-void CfcApp::moveEvent(QMoveEvent* event) { QTDispatchMessage::moveEvent(event); }
+void CfcApp::moveEvent(QMoveEvent* event) {
+  QTDispatchMessage::moveEvent(event);
+  if (m_menuBarStrip) m_menuBarStrip->move(m_menuBarStrip->pos() + event->pos() - event->oldPos());
+}
 
 void CfcApp::resizeEvent(QResizeEvent* event) {
   QTDispatchMessage::resizeEvent(event);
   if (m_webPanel && m_webPanel->GetWidget()) m_webPanel->ResizeView(kDockWidth, m_webPanel->GetWidget()->height() - 3);
+  if (m_menuBarStrip && !m_skipStripPlacement) CentreMenuBarStrip();
   m_skipStripPlacement = false;
 }
 
@@ -478,5 +513,6 @@ void CfcApp::closeEvent(QCloseEvent* event) {
   if (m_clearTempOnExit && m_thumbnails && CfcWorkingFolder::MayClean(workingFolder)) m_thumbnails->DeleteFiles();
   CfcWorkingFolder::Clean(workingFolder, thumbnails);
   CsgPhotoLoader::GetInstance().CancelAll();
+  if (m_menuBarStrip) m_menuBarStrip->hide();
   event->accept();
 }

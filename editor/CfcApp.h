@@ -1,7 +1,8 @@
 // CfcApp: the editor's main window. Its constructor is the editor's start-up
 // sequence (view splitter with the 3D view, shortcut table, settings, splash,
-// message catalog, kernel and application scene, tool controller, web panel,
-// usage analytics and its one-time notice, dock, default tool). Afterwards it
+// message catalog, kernel and application scene, tool controller, menu-bar
+// strip and its placement, web panel, usage analytics and its one-time
+// notice, dock, default tool). Afterwards it
 // owns the window state in the settings, the title, the close sequence (save
 // question, settings, clean-up of the working folder), the routing of the
 // views' mouse, wheel and key events to the tool controller with the cursor
@@ -29,6 +30,7 @@
 class Cfc3DView;
 class CfcShortcutManager;
 class CfcEditorKernel;
+class CfcMenuBar;
 class CdnCommandWidget;
 class QMenu;
 class CfcViewSplitter;
@@ -55,10 +57,16 @@ public:
   explicit CfcApp(QWidget* parent = nullptr);
   ~CfcApp() override;
 
-  // Shows the window (the argument is kept for the callers' form); arms the
-  // screenshot when the database's state is 7.
+  // Shows the menu-bar strip, then the window (the argument is kept for the
+  // callers' form); arms the screenshot when the database's state is 7.
   void ShowEditor(bool show = true);
+  // Hides the menu-bar strip, then the window.
   void HideEditor();
+  // Shows a message on the thumbnail strip of the active 3D view, for the
+  // strip's default duration.
+  void ShowStripMessage(const QString& text, const QString& detail, bool emphasis);
+  // The floating menu-bar strip the window creates and places ("DockPos").
+  CfcMenuBar* GetMenuBar() const { return m_menuBarStrip; }
   // Posts "app.close" when usage data are allowed; false without posting.
   bool LogAppClose();
   bool SendCloseEvent() { return LogAppClose(); }
@@ -178,6 +186,9 @@ protected:
 private:
   void PostUsage(const std::string& type, const std::string& name, const std::string& value);
   void ShowAnalyticsNotice();
+  // Centres the menu-bar strip over the area left of a visible dock, 60
+  // pixels below the window's top.
+  void CentreMenuBarStrip();
   // The event of a mouse event with the routing positions.
   CdnToolEvent MakeMouseEvent(QMouseEvent* event, bool allAtPointer);
 
@@ -187,6 +198,8 @@ private:
   std::unique_ptr<CfcShortcutManager> m_shortcuts;
   std::unique_ptr<IfcEditorTools> m_tools;
   CfcViewMenu m_viewMenu;
+  // A top-level tool window parented to this window; deleted explicitly.
+  CfcMenuBar* m_menuBarStrip = nullptr;
   std::unique_ptr<CdnThumbnailStore> m_thumbnails;
   std::unique_ptr<IfcWebPanel> m_webPanel;
   QDockWidget* m_dock = nullptr;

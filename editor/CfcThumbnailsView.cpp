@@ -73,6 +73,10 @@ void CfcThumbnailsView::SetScene(CsgScene* scene) { StripGlobals().scene = scene
 void CfcThumbnailsView::SetFrameBuffersAvailable(std::function<bool()> probe) {
   StripGlobals().frameBuffers = std::move(probe);
 }
+bool CfcThumbnailsView::HasFrameBuffers() {
+  const std::function<bool()>& probe = StripGlobals().frameBuffers;
+  return probe ? probe() : QOpenGLFramebufferObject::hasOpenGLFramebufferObjects();
+}
 void CfcThumbnailsView::SetToolSelector(std::function<void(bool)> selector) {
   StripGlobals().selectTool = std::move(selector);
 }
@@ -279,9 +283,7 @@ void CfcThumbnailsView::ToggleKeyframeBand() {
     if (StripGlobals().selectTool) StripGlobals().selectTool(false);
     m_keyBandHeight = 0;
   } else {
-    const std::function<bool()>& probe = StripGlobals().frameBuffers;
-    const bool available = probe ? probe() : QOpenGLFramebufferObject::hasOpenGLFramebufferObjects();
-    if (available) ShowKeyframeBand();
+    if (HasFrameBuffers()) ShowKeyframeBand();
   }
   UpdateStripHeight();
 }

@@ -73,6 +73,7 @@ public:
   // Whether the GL implementation has frame buffers (the key-frame band
   // needs them); tests turn it off.
   static void SetFrameBuffersAvailable(std::function<bool()> probe);
+  static bool HasFrameBuffers();
   // Selects the animation path tool (true) or the default editing tool
   // (false); installed by the program.
   static void SetToolSelector(std::function<void(bool animationPath)> selector);

@@ -12,6 +12,8 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
+#include "tools/CfcCameraNavigation.h"
+#include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcTools.h"
 #include "tools/core/CfcViewTransition.h"
 
@@ -53,6 +55,7 @@ void InstallEditorTools() {
 }
 
 CfcToolController::CfcToolController() {
+  CfcCameraNavigation::Install();
   Subscribe(15000000, 4);
   Subscribe(15000000, 3);
   Subscribe(1000000, 1);
@@ -299,9 +302,7 @@ void CfcToolController::OnKeyRepeat(CdnToolEvent& event) {
     NavigateWithArrowKey(event);
 }
 
-void CfcToolController::NavigateWithArrowKey(CdnToolEvent&) {
-  // Shot-to-shot stepping comes with the photo navigation of the tools.
-}
+void CfcToolController::NavigateWithArrowKey(CdnToolEvent& event) { ::NavigateWithArrowKey(event); }
 
 int CfcToolController::GetCursorId(CdnToolEvent& event) {
   if (m_selectedTool && m_selectedTool == m_animationPathTool && m_animationPathTool->IsPlaying()) return -1;

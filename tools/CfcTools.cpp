@@ -2,4 +2,3 @@
 
 #include "tools/CfcToolController.h"
 
-bool CfcThumbnailTool::UpdateHover(CdnToolEvent&) { return false; }

@@ -12,6 +12,8 @@
 #include "tools/CfcAnimationPathTool.h"
 #include "tools/CfcCreatePointsTool.h"
 #include "tools/core/CfcCameraTool.h"
+// The snap orbit tool lives in a file of its own.
+#include "tools/CfcSnapOrbitTool.h"
 // The world space and placement tools live in files of their own.
 #include "tools/CfcObjectPlacementTool.h"
 #include "tools/CfcSnapWSTool.h"
@@ -26,17 +28,8 @@
 // Editing tools.
 class CfcEmptyTool : public CfcTool {};
 
-// Override tools.
-class CfcThumbnailTool : public CfcTool {
-public:
-  // The strip's own events are not described yet.
-  bool AcceptsEvent(CdnToolEvent&) override { return false; }
-  // Finds the strip element under the event's pointer; false when none
-  // (the strip is not built yet: never one).
-  bool UpdateHover(CdnToolEvent& event);
-  bool IsDragging() const { return false; }
-  void ClearStripHover() {}
-};
+// Override tools. The thumbnail strip's tool lives in a file of its own.
+#include "tools/CfcThumbnailTool.h"
 
 class CfcPhotoNavTool : public CfcTool {
 public:
@@ -61,6 +54,19 @@ class CfcFreeOrbitTool : public CfcCameraTool {};
 class CfcPanTool : public CfcCameraTool {};
 class CfcDollyTool : public CfcCameraTool {};
 class CfcRollTool : public CfcCameraTool {};
-class CfcSnapOrbitTool : public CfcCameraTool {};
-class Cfc2DpanTool : public CfcCameraTool {};
-class CfcZoomTool : public CfcCameraTool {};
+class Cfc2DpanTool : public CfcCameraTool {
+public:
+  // Shifts a shot view's window by (nx, ny) halves of its size, so that the
+  // photo follows the pointer (the two-dimensional pan's own handlers are
+  // not built yet).
+  static void PanPhoto(CdnView* view, double nx, double ny);
+};
+
+class CfcZoomTool : public CfcCameraTool {
+public:
+  // Widens (positive) or narrows the view camera's projection window by a
+  // quarter of `amount` on each side, `amount` clamped to
+  // -0.31034482758620685 .. 0.45; a shot view keeps within its photo's zoom
+  // limits.
+  static void ZoomProjectionWindow(double amount, CdnView* view);
+};

@@ -8,7 +8,10 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcMenuBar.h"
+#include "editor/CfcWebPanel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
@@ -26,6 +29,7 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QFocusEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -364,3 +368,71 @@ TEST_F(CfcAppTest, ViewPaintsTheBackgroundAndTheSceneCube) {
 }
 
 }  // namespace
+
+// The menu-bar strip: placed at the stored "DockPos", else centred 60 pixels
+// below the window's top; it follows the window's moves, is re-centred on a
+// resize, shows and hides with the editor, and its position is saved.
+TEST_F(CfcAppTest, MenuBarStripIsPlacedFromDockPosAndFollowsTheWindow) {
+  const QString dockKey = QStringLiteral("MainWindow/DockPos");
+  SetEditorSetting(QStringLiteral("ADT_UI"), dockKey, QPoint(300, 200));
+  window = std::make_unique<CfcApp>();
+  ASSERT_NE(window->GetMenuBar(), nullptr);
+  EXPECT_EQ(window->GetMenuBar()->parentWidget(), window.get());
+  EXPECT_EQ(window->GetMenuBar()->pos(), QPoint(300, 200));
+  window.reset();
+
+  OpenClientSettings(QStringLiteral("ADT_UI"))->remove(dockKey);
+  window = std::make_unique<CfcApp>();
+  CfcMenuBar* strip = window->GetMenuBar();
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->pos(), QPoint(window->x() + (window->width() - strip->width()) / 2, window->y() + 60));
+
+  window->HideEditor();
+  EXPECT_FALSE(strip->isVisible());
+  window->ShowEditor();
+  EXPECT_TRUE(strip->isVisible());
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTest::qWait(50);
+
+  // A resize re-centres it: over the whole width without the dock, left of
+  // a visible dock, whose minimum width then drops to 300.
+  window->GetDock()->hide();
+  window->resize(1000, 700);
+  ASSERT_TRUE(WaitUntil([&] { return window->width() == 1000; }));
+  QTest::qWait(50);
+  const QPoint centred(window->x() + (window->width() - strip->width()) / 2, window->y() + 60);
+  EXPECT_EQ(strip->pos(), centred);
+  window->GetDock()->show();
+  window->resize(1100, 700);
+  ASSERT_TRUE(WaitUntil([&] { return window->width() == 1100; }));
+  QTest::qWait(50);
+  EXPECT_EQ(strip->y(), window->y() + 60);
+  EXPECT_LT(strip->x(), window->x() + (window->width() - strip->width()) / 2);
+  EXPECT_EQ(window->GetDock()->minimumWidth(), 300);
+
+  // A move carries it by the same offset.
+  const QPoint before = strip->pos();
+  const QPoint from = window->pos();
+  window->move(from + QPoint(40, 30));
+  ASSERT_TRUE(WaitUntil([&] { return window->pos() != from; }));
+  EXPECT_EQ(strip->pos() - before, window->pos() - from);
+
+  // Closing saves where the user left it and hides it.
+  RecordingCommands commands;
+  strip->move(333, 222);
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(EditorSetting(QStringLiteral("ADT_UI"), dockKey).toPoint(), QPoint(333, 222));
+  EXPECT_FALSE(strip->isVisible());
+  OpenClientSettings(QStringLiteral("ADT_UI"))->remove(dockKey);
+}
+
+TEST_F(CfcAppTest, StripMessageGoesToTheActiveViewsThumbnailStrip) {
+  Build();
+  ASSERT_EQ(GetActive3DView(), View());
+  window->ShowStripMessage(QStringLiteral("side:"), QStringLiteral("Double-click to stitch"), true);
+  CfcThumbnailsView* strip = View()->GetThumbnailsView();
+  EXPECT_EQ(strip->GetMessageText() + strip->GetMessageDetail(), QStringLiteral("side: Double-click to stitch"));
+  EXPECT_EQ(strip->GetMessageAlpha(), 255);
+  strip->StopTimer(CfcThumbnailsView::kHoldTimer);
+}

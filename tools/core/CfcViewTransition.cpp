@@ -37,6 +37,15 @@ void CfcViewTransition::Start(const CsgCamera& from, CsgCamera* target, const Cd
   m_running = true;
 }
 
+void CfcViewTransition::StartTo(CdnView* view, const CsgCamera& from, const CsgCamera& target) {
+  m_view = view;
+  m_startShotId = from.GetShotId();
+  AddCameraKey(0.0, from);
+  AddCameraKey(1.0, target);
+  m_parameter = 0.0;
+  m_running = true;
+}
+
 double CfcViewTransition::Step() {
   m_parameter += kStep;
   if (m_parameter > 0.9999999999 && m_parameter < 1.0000000001) m_parameter = 1.0;
@@ -70,6 +79,7 @@ bool CfcViewTransition::Apply(CsgCamera& camera, double s) const {
 void CfcViewTransition::Stop() {
   m_running = false;
   m_parameter = 0.0;
+  m_view = nullptr;
   m_target = nullptr;
   m_contextCamera = nullptr;
   m_startShotId = -1;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class CdnView;
 class CsgCamera;
 
 class CfcViewTransition {
@@ -29,6 +30,11 @@ public:
   // the shot camera the view binds at the end, or null for a flight to the
   // start pose moved to the position `to`).
   void Start(const CsgCamera& from, CsgCamera* target, const CdnVect3<double>& to);
+  // Starts a flight of the view from its camera `from` to the target's pose:
+  // parameter 0, running; the target is left as it is (callers set it). The
+  // view's timer 99 drives the flight.
+  void StartTo(CdnView* view, const CsgCamera& from, const CsgCamera& target);
+  CdnView* GetView() const { return m_view; }
   bool IsRunning() const { return m_running; }
   // Moves the parameter on by kStep (a result within 1e-10 of 1 becomes
   // exactly 1) and returns it.
@@ -53,6 +59,7 @@ public:
 private:
   bool m_running = false;
   double m_parameter = 0.0;
+  CdnView* m_view = nullptr;
   CsgCamera* m_target = nullptr;
   CsgCamera* m_contextCamera = nullptr;
   std::int32_t m_startShotId = -1;

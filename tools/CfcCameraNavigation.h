@@ -1,0 +1,54 @@
+// The camera tools' handlers on the editor's views: pivot choice, pan,
+// wheel dolly and photo zoom, orbit, the Alt-click flight onto a photo and
+// the double click out of a shot view. The tool controller installs them
+// into CfcCameraTool. GUI thread only.
+#pragma once
+
+#include "geometry/CdnVect.h"
+#include "tools/core/CfcCameraTool.h"
+
+class Cfc3DView;
+class CdnView;
+class CfcScene;
+class CfcTool;
+
+class CfcCameraNavigation : public IfcCameraToolHandlers {
+public:
+  // The process-wide handlers, installed into CfcCameraTool on first use.
+  static CfcCameraNavigation& Install();
+
+  void OnButtonDown(CfcCameraTool& tool, CdnToolEvent& event) override;
+  void OnButtonUp(CfcCameraTool& tool, CdnToolEvent& event) override;
+  void OnButtonDblClk(CfcCameraTool& tool, CdnToolEvent& event) override;
+  void OnMouseDrag(CfcCameraTool& tool, CdnToolEvent& event) override;
+  void OnWheel(CfcCameraTool& tool, CdnToolEvent& event) override;
+  bool GetSnappedPointAt(CfcCameraTool& tool, CdnToolEvent& event, CdnVect3<double>& out) override;
+  void ZoomShotImageAtCursor(CfcCameraTool& tool, CdnToolEvent& event, double amount, CdnView* view) override;
+  void BeginOrbit(CfcCameraTool& tool, CdnToolEvent& event) override;
+  void OrbitDrag(CfcCameraTool& tool, CdnToolEvent& event) override;
+  void EndOrbit(CfcCameraTool& tool, CdnToolEvent& event) override;
+
+  // The pivot from the markers of the active shot view's photo near the
+  // pointer; false when no 3D view shows a shot camera's photo.
+  static bool PickPivotFromMarkers(CdnToolEvent& event);
+
+  // How far a shot view's window may widen, in photo widths.
+  static constexpr double kZoomOutLimit = 4.0;
+  // How far it may narrow: a fortieth of the photo's width.
+  static constexpr double kZoomInLimit = 40.0;
+};
+
+// The editor's scene; the tool controller's selected tool when it is an
+// editing tool (null otherwise or without a main window).
+CfcScene* NavigationScene();
+CfcTool* NavigationSelectedTool();
+
+// Aims a 3D view at a world point: a photo view of an ordinary shot
+// centres its window on the point, other shot views turn the view's camera,
+// a free view turns its camera keeping the up side (target distance to the
+// point).
+void LookAtPointInView(Cfc3DView* view, const CdnVect3<double>& point);
+
+// The foot of the perpendicular from the point onto the ray (unit direction).
+CdnVect3<double> RayClosestPoint(const CdnVect3<double>& origin, const CdnVect3<double>& direction,
+                                 const CdnVect3<double>& point);
