@@ -1,4 +1,3 @@
 #include "tools/CfcTools.h"
 
 #include "tools/CfcToolController.h"
-
