@@ -81,6 +81,11 @@ CfcCameraNavigation& CfcCameraNavigation::Install() {
   return navigation;
 }
 
+double NavigationWheelDegrees(const CdnToolEvent& event) {
+  const double degrees = event.wheelDelta * 0.125;
+  return CfcCameraTool::s_invertZoomWheel ? -degrees : degrees;
+}
+
 CdnVect3<double> RayClosestPoint(const Vec& origin, const Vec& direction, const Vec& point) {
   return origin + direction * (point - origin).Dot(direction);
 }
@@ -185,8 +190,7 @@ void CfcCameraNavigation::OnWheel(CfcCameraTool& tool, CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   CsgCamera* camera = view ? view->GetCamera() : nullptr;
   if (!camera) return;
-  double w = event.wheelDelta * 0.125;
-  if (CfcCameraTool::s_invertZoomWheel) w = -w;
+  const double w = NavigationWheelDegrees(event);
   if (view->IsOnShot()) {
     tool.ZoomShotImageAtCursor(event, w, view);
     view->Refresh();

@@ -49,6 +49,9 @@ CfcTool* NavigationSelectedTool();
 // point).
 void LookAtPointInView(Cfc3DView* view, const CdnVect3<double>& point);
 
+// The wheel's turn in degrees, its sign flipped with "InvertZoomWheel".
+double NavigationWheelDegrees(const CdnToolEvent& event);
+
 // The foot of the perpendicular from the point onto the ray (unit direction).
 CdnVect3<double> RayClosestPoint(const CdnVect3<double>& origin, const CdnVect3<double>& direction,
                                  const CdnVect3<double>& point);

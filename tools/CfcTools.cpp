@@ -1,3 +1,72 @@
 #include "tools/CfcTools.h"
 
+#include "editor/Cfc3DView.h"
+#include "tools/CfcCameraNavigation.h"
 #include "tools/CfcToolController.h"
+
+#include <algorithm>
+
+namespace navigation_tools_detail {
+// Wheel units of one pixel of a dolly drag: ten pixels make a notch of 120.
+constexpr int kDollyWheelPerPixel = 12;
+
+// Press and drag of both orbit tools: pivot, then the orbit from the press.
+void NavigationToolsOrbitPress(CfcCameraTool& tool, CdnToolEvent& event) {
+  tool.CfcCameraTool::OnButtonDown(event);
+  tool.BeginOrbit(event);
+}
+
+void NavigationToolsOrbitDrag(CfcCameraTool& tool, CdnToolEvent& event) {
+  tool.dragged = true;
+  tool.OrbitDrag(event);
+}
+}  // namespace navigation_tools_detail
+
+using namespace navigation_tools_detail;
+
+void CfcOrbitTool::OnButtonDown(CdnToolEvent& event) { NavigationToolsOrbitPress(*this, event); }
+void CfcOrbitTool::OnMouseDrag(CdnToolEvent& event) { NavigationToolsOrbitDrag(*this, event); }
+
+void CfcOrbitTool::OnButtonUp(CdnToolEvent& event) {
+  EndOrbit(event);
+  CfcCameraTool::OnButtonUp(event);
+}
+
+void CfcFreeOrbitTool::OnButtonDown(CdnToolEvent& event) { NavigationToolsOrbitPress(*this, event); }
+void CfcFreeOrbitTool::OnMouseDrag(CdnToolEvent& event) { NavigationToolsOrbitDrag(*this, event); }
+
+void CfcFreeOrbitTool::OnButtonUp(CdnToolEvent& event) {
+  EndOrbit(event);
+  dragged = false;
+}
+
+void CfcDollyTool::OnMouseDrag(CdnToolEvent& event) {
+  dragged = true;
+  CdnToolEvent wheel = event;
+  wheel.wheelDelta =
+      static_cast<std::int16_t>(std::clamp((event.previousY - event.y) * kDollyWheelPerPixel, -32768, 32767));
+  if (wheel.wheelDelta != 0) CfcCameraTool::OnWheel(wheel);
+}
+
+void CfcDollyTool::OnButtonUp(CdnToolEvent&) { dragged = false; }
+
+void CfcZoomTool::OnMouseDrag(CdnToolEvent& event) {
+  dragged = true;
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  const int h = view ? view->GetViewportHeight() : 0;
+  if (h <= 0 || event.y == event.previousY) return;
+  // Down widens the window (zooms out), up narrows it.
+  ZoomProjectionWindow((event.y - event.previousY) * 2.0 / h, view);
+  view->Refresh();
+}
+
+void CfcZoomTool::OnWheel(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view) return;
+  const double degrees = NavigationWheelDegrees(event);
+  if (view->IsOnShot())
+    ZoomShotImageAtCursor(event, degrees, view);
+  else
+    ZoomProjectionWindow(degrees / 100.0, view);
+  view->Refresh();
+}

@@ -41,8 +41,14 @@ private:
   bool m_shown = false;
 };
 
+// Orbits about the pivot on a drag (turntable, or trackball with the
+// "FreeOrbit" preference); the wheel dollies, an Alt-click flies to a photo.
 class CfcOrbitTool : public CfcCameraTool {
 public:
+  void OnButtonDown(CdnToolEvent& event) override;
+  void OnMouseDrag(CdnToolEvent& event) override;
+  void OnButtonUp(CdnToolEvent& event) override;
+
   void SetConstraintMode(bool on) { m_constraintMode = on; }
   bool GetConstraintMode() const { return m_constraintMode; }
 
@@ -50,20 +56,50 @@ private:
   bool m_constraintMode = false;
 };
 
-class CfcFreeOrbitTool : public CfcCameraTool {};
+// Orbits as the orbit tool does; its release ends the orbit only.
+class CfcFreeOrbitTool : public CfcCameraTool {
+public:
+  void OnButtonDown(CdnToolEvent& event) override;
+  void OnMouseDrag(CdnToolEvent& event) override;
+  void OnButtonUp(CdnToolEvent& event) override;
+};
+
+// Pans with the base handlers.
 class CfcPanTool : public CfcCameraTool {};
-class CfcDollyTool : public CfcCameraTool {};
-class CfcRollTool : public CfcCameraTool {};
+
+// A vertical drag dollies along the line of sight as the wheel does (ten
+// pixels up are one wheel notch forward); the release flies nowhere.
+class CfcDollyTool : public CfcCameraTool {
+public:
+  void OnMouseDrag(CdnToolEvent& event) override;
+  void OnButtonUp(CdnToolEvent& event) override;
+};
+
+// Takes no press, release, double click, drag or wheel: no base operation
+// rolls the camera.
+class CfcRollTool : public CfcCameraTool {
+public:
+  void OnButtonDown(CdnToolEvent&) override {}
+  void OnButtonUp(CdnToolEvent&) override {}
+  void OnButtonDblClk(CdnToolEvent&) override {}
+  void OnMouseDrag(CdnToolEvent&) override {}
+  void OnWheel(CdnToolEvent&) override {}
+};
+
 class Cfc2DpanTool : public CfcCameraTool {
 public:
   // Shifts a shot view's window by (nx, ny) halves of its size, so that the
-  // photo follows the pointer (the two-dimensional pan's own handlers are
-  // not built yet).
+  // photo follows the pointer. The tool's drag is the base drag.
   static void PanPhoto(CdnView* view, double nx, double ny);
 };
 
+// A vertical drag or the wheel resizes the projection window; the wheel
+// zooms a shot view's photo about the pointer.
 class CfcZoomTool : public CfcCameraTool {
 public:
+  void OnMouseDrag(CdnToolEvent& event) override;
+  void OnWheel(CdnToolEvent& event) override;
+
   // Widens (positive) or narrows the view camera's projection window by a
   // quarter of `amount` on each side, `amount` clamped to
   // -0.31034482758620685 .. 0.45; a shot view keeps within its photo's zoom

@@ -24,14 +24,14 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
 
 using Vec = CdnVect3<double>;
 
-// The derived tools' own handlers are not built yet: the base's handlers
-// are driven through a tool of their own.
+// The base's handlers are driven through a tool of their own.
 class NavigationProbeTool : public CfcCameraTool {};
 
 Vec CameraPosition(const CsgCamera& c) { return c.PointToWorld({0, 0, 0}); }
@@ -401,6 +401,150 @@ TEST_F(CameraBoxScene, ShotViewMovesBetweenPhotos) {
     NavigateWithArrowKey(key);
     EXPECT_EQ(view->GetShotCamera(), c.bound) << c.key;
   }
+}
+
+// Each navigation tool's press, drag and release from the same start, in a
+// free view (and the two-dimensional pan on the photo): what of the camera
+// moves tells the tools apart.
+TEST_F(CameraBoxScene, NavigationToolsDragAsTheirNamesSay) {
+  enum Expect { kOrbits, kPans, kDollies, kZooms, kPansPhoto, kStill };
+  struct Pose {
+    Vec position, forward, up;
+    double l, r, b, t;
+  };
+  auto pose = [&] {
+    Pose p{CameraPosition(Camera()), CameraForward(Camera()), Camera().DirectionToWorld({0, 1, 0}), 0, 0, 0, 0};
+    double n, f;
+    Camera().GetProjectionWindow(p.l, p.r, p.b, p.t, n, f);
+    return p;
+  };
+  // The pivot's window pixel (y down).
+  auto pivotPixel = [&] {
+    const int w = view->GetViewportWidth(), h = view->GetViewportHeight();
+    double l, r, b, t, n, f;
+    Camera().GetProjectionWindow(l, r, b, t, n, f);
+    const Vec p = Camera().PointFromWorld(CfcCameraTool::s_pivot);
+    return CdnVect2<double>{(p.x * n / -p.z - l) / (r - l) * w, (t - p.y * n / -p.z) / (t - b) * h};
+  };
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<CfcCameraTool>()> make;
+    bool onPhoto;
+    Expect expect;
+  } cases[] = {
+      {"orbit", [] { return std::make_unique<CfcOrbitTool>(); }, false, kOrbits},
+      {"free orbit", [] { return std::make_unique<CfcFreeOrbitTool>(); }, false, kOrbits},
+      {"pan", [] { return std::make_unique<CfcPanTool>(); }, false, kPans},
+      {"2D pan", [] { return std::make_unique<Cfc2DpanTool>(); }, false, kPans},
+      {"2D pan on the photo", [] { return std::make_unique<Cfc2DpanTool>(); }, true, kPansPhoto},
+      {"dolly", [] { return std::make_unique<CfcDollyTool>(); }, false, kDollies},
+      {"zoom", [] { return std::make_unique<CfcZoomTool>(); }, false, kZooms},
+      {"roll", [] { return std::make_unique<CfcRollTool>(); }, false, kStill},
+  };
+  const QPoint from(100, 200), to(160, 170);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowPhoto(0);
+    if (!c.onPhoto) Free();
+    std::unique_ptr<CfcCameraTool> navigation = c.make();
+    CfcCameraTool::s_pivot = CameraPosition(Camera()) + CameraForward(Camera()) * 5.0;
+    CdnToolEvent press = Event(kToolLeftButton, from);
+    navigation->OnButtonDown(press);
+    const Pose before = pose();
+    const Vec pivot = CfcCameraTool::s_pivot;
+    const double distance = (before.position - pivot).Length();
+    const CdnVect2<double> pixel = pivotPixel();
+    CdnToolEvent drag = Event(kToolLeftButton, to, from, from);
+    navigation->OnMouseDrag(drag);
+    const Pose after = pose();
+    CdnToolEvent release = Event(0, to, from, to);
+    navigation->OnButtonUp(release);
+    EXPECT_EQ(navigation->orbitEditor, nullptr);
+    const bool sameWindow = after.l == before.l && after.r == before.r && after.b == before.b && after.t == before.t;
+    const bool samePlace = (after.position - before.position).Length() < 1e-12;
+    const bool sameTurn = (after.forward - before.forward).Length() < 1e-12 && (after.up - before.up).Length() < 1e-12;
+    switch (c.expect) {
+      case kOrbits:
+        EXPECT_NEAR((after.position - pivot).Length(), distance, 1e-9);
+        EXPECT_FALSE(samePlace);
+        EXPECT_FALSE(sameTurn);
+        EXPECT_TRUE(sameWindow);
+        break;
+      case kPans: {
+        const CdnVect2<double> moved = pivotPixel();
+        EXPECT_NEAR(moved.x - pixel.x, to.x() - from.x(), 1e-6);
+        EXPECT_NEAR(moved.y - pixel.y, to.y() - from.y(), 1e-6);
+        EXPECT_TRUE(sameTurn);
+        EXPECT_TRUE(sameWindow);
+        break;
+      }
+      case kDollies: {
+        const Vec moved = after.position - before.position;
+        EXPECT_GT(moved.Length(), 1e-6);
+        EXPECT_NEAR((moved - before.forward * moved.Dot(before.forward)).Length(), 0.0, 1e-9);
+        // 30 pixels up are three wheel notches (uninverted: backwards).
+        EXPECT_NEAR(moved.Dot(before.forward), -3 * 0.0625 * distance, 1e-9);
+        EXPECT_TRUE(sameTurn);
+        EXPECT_TRUE(sameWindow);
+        break;
+      }
+      case kZooms:
+        EXPECT_TRUE(samePlace);
+        EXPECT_TRUE(sameTurn);
+        EXPECT_LT(after.r - after.l, before.r - before.l) << "dragging up zooms in";
+        EXPECT_NEAR((after.r + after.l) - (before.r + before.l), 0.0, 1e-12) << "about the centre";
+        break;
+      case kPansPhoto:
+        EXPECT_TRUE(samePlace);
+        EXPECT_TRUE(sameTurn);
+        EXPECT_NEAR(after.r - after.l, before.r - before.l, 1e-12);
+        EXPECT_LT(after.l, before.l) << "the photo follows the pointer";
+        EXPECT_TRUE(view->IsOnShot());
+        break;
+      case kStill:
+        EXPECT_TRUE(samePlace);
+        EXPECT_TRUE(sameTurn);
+        EXPECT_TRUE(sameWindow);
+        break;
+    }
+  }
+}
+
+TEST_F(CameraBoxScene, RollToolIgnoresTheWheelAndTheDoubleClick) {
+  ShowPhoto(0);
+  Free();
+  CfcRollTool roll;
+  const Vec start = CameraPosition(Camera());
+  const double width = WindowWidth(Camera());
+  CdnToolEvent wheel = Event(kToolWheel, QPoint(100, 100));
+  wheel.wheelDelta = 240;
+  roll.OnWheel(wheel);
+  ExpectNear(CameraPosition(Camera()), start, 1e-12, "wheel");
+  EXPECT_EQ(WindowWidth(Camera()), width);
+  ShowPhoto(0);
+  CdnToolEvent click = Event(kToolLeftButton, At({0, 0, 0}));
+  roll.OnButtonDblClk(click);
+  EXPECT_FALSE(CfcViewTransition::Get().IsRunning());
+  EXPECT_TRUE(view->IsOnShot());
+}
+
+TEST_F(CameraBoxScene, ZoomToolWheelZoomsTheWindowOrThePhoto) {
+  CfcZoomTool zoom;
+  ShowPhoto(0);
+  Free();
+  const Vec start = CameraPosition(Camera());
+  const double width = WindowWidth(Camera());
+  CdnToolEvent wheel = Event(kToolWheel, At({0, 0, 0}));
+  wheel.wheelDelta = 120;  // 15 degrees widen by 0.15
+  zoom.OnWheel(wheel);
+  EXPECT_NEAR(WindowWidth(Camera()), width * (1 + 0.15 / 2), 1e-12);
+  ExpectNear(CameraPosition(Camera()), start, 1e-12, "free view");
+  ShowPhoto(0);
+  const double photoWidth = WindowWidth(Camera());
+  wheel.wheelDelta = -120;
+  zoom.OnWheel(wheel);
+  EXPECT_LT(WindowWidth(Camera()), photoWidth);
+  EXPECT_TRUE(view->IsOnShot());
 }
 
 }  // namespace
