@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -385,6 +386,20 @@ TEST(SolverSparseTest, NormalPatternMatchesProductAndThreadCounts) {
   }
 }
 
+// The solutions solveOnce writes with 1, 2 and 8 OpenMP threads (a failed
+// solve leaves its entry empty); the thread count is restored afterwards.
+std::vector<std::vector<double>> solutionsAtThreadCounts(const std::function<void(std::vector<double>&)>& solveOnce) {
+  const int saved = omp_get_max_threads();
+  std::vector<std::vector<double>> solutions;
+  for (int threads : {1, 2, 8}) {
+    omp_set_num_threads(threads);
+    solutions.emplace_back();
+    solveOnce(solutions.back());
+  }
+  omp_set_num_threads(saved);
+  return solutions;
+}
+
 // The Schur complement and back-substitution run over cameras and points
 // on several threads: the solution does not depend on their number.
 TEST(SolverSparseTest, SolutionDoesNotDependOnThreadCount) {
@@ -393,17 +408,13 @@ TEST(SolverSparseTest, SolutionDoesNotDependOnThreadCount) {
     b.structure.camerasFirst = camerasFirst ? 1 : 0;
     CdnCsrMatrix normal = normalOf(jacobianOf(b, camerasFirst));
     CdnDVector g = randomVector(b.n, 10);
-    const int saved = omp_get_max_threads();
-    std::vector<std::vector<double>> solutions;
-    for (int threads : {1, 2, 8}) {
-      omp_set_num_threads(threads);
+    const auto solutions = solutionsAtThreadCounts([&](std::vector<double>& out) {
       CdnSparseSolver_SBA solver(b.structure);
       ASSERT_EQ(solve(solver, normal, g, 0.01), 0);
       ASSERT_EQ(solve(solver, normal, g, 0.5), 0);  // a second solve reuses the layout
       const CdnDVector x = solver.GetSolution();
-      solutions.emplace_back(x.Data(), x.Data() + x.Size());
-    }
-    omp_set_num_threads(saved);
+      out.assign(x.Data(), x.Data() + x.Size());
+    });
     for (size_t k = 1; k < solutions.size(); ++k)
       for (size_t i = 0; i < solutions[0].size(); ++i)
         ASSERT_NEAR(solutions[k][i], solutions[0][i], 1e-12 * std::max(1.0, std::fabs(solutions[0][i])))
@@ -489,17 +500,13 @@ TEST(SolverSparseTest, JacobianSolutionDoesNotDependOnThreadCount) {
     addCameraRows(b, 5);
     CdnCsrMatrix j = jacobianOf(b, camerasFirst);
     CdnDVector g = randomVector(b.n, 10);
-    const int saved = omp_get_max_threads();
-    std::vector<std::vector<double>> solutions;
-    for (int threads : {1, 2, 8}) {
-      omp_set_num_threads(threads);
+    const auto solutions = solutionsAtThreadCounts([&](std::vector<double>& out) {
       CdnSparseSolver_SBA solver(b.structure);
       ASSERT_EQ(solveFromJacobian(solver, j, g, 0.01), 0);
       ASSERT_EQ(solveFromJacobian(solver, j, g, 0.5), 0);
       const CdnDVector x = solver.GetSolution();
-      solutions.emplace_back(x.Data(), x.Data() + x.Size());
-    }
-    omp_set_num_threads(saved);
+      out.assign(x.Data(), x.Data() + x.Size());
+    });
     EXPECT_EQ(solutions[1], solutions[0]);
     EXPECT_EQ(solutions[2], solutions[0]);
   }

@@ -27,17 +27,8 @@ namespace {
 
 using Vec = std::array<double, 3>;
 
-class KitDeformerTransferTest : public ::testing::Test {
+class KitDeformerTransferTest : public KitGeometryConversionFixture {
 protected:
-  void SetUp() override {
-    mManager = KFbxKitManager::Create();
-    mConverter = new KFbxGeometryConversion(mManager);
-  }
-  void TearDown() override {
-    delete mConverter;
-    mManager->Destroy();
-  }
-
   KFbxMesh* MakeMesh(const std::vector<Vec>& points, const std::vector<std::vector<int>>& polygons) {
     return KitMakeConvertMesh(mManager, "mesh", points, polygons);
   }
@@ -88,9 +79,6 @@ protected:
       EXPECT_NEAR(actual.at(source), weight, 1e-12) << name << " source " << source;
     }
   }
-
-  KFbxKitManager* mManager = nullptr;
-  KFbxGeometryConversion* mConverter = nullptr;
 };
 
 TEST_F(KitDeformerTransferTest, MeshCorrespondenceLinksTheFirstCrossedTriangle) {

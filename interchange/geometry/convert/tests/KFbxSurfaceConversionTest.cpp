@@ -1,5 +1,6 @@
 // Patch and NURBS conversions, swapped copies and surface tessellation into meshes.
 
+#include "interchange/geometry/convert/tests/KitConvertTestMeshes.h"
 #include "interchange/base/animation/KFbxWeightedIndexMap.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxGeometryWeightedMap.h"
@@ -21,17 +22,8 @@
 
 namespace {
 
-class KitSurfaceConversionTest : public ::testing::Test {
+class KitSurfaceConversionTest : public KitGeometryConversionFixture {
 protected:
-  void SetUp() override {
-    mManager = KFbxKitManager::Create();
-    mConverter = new KFbxGeometryConversion(mManager);
-  }
-  void TearDown() override {
-    delete mConverter;
-    mManager->Destroy();
-  }
-
   // Point i of the grid at (i, i * i, -i), so positions show the order.
   static void NumberPoints(KFbxGeometryBase* g) {
     for (int i = 0; i < g->GetControlPointsCount(); ++i)
@@ -94,9 +86,6 @@ protected:
     KFbxLayerElement* uvs = mesh->GetLayer(0)->ElementAt(KFbxLayerElement::eDiffuseTextures, true);
     return uvs ? uvs->GetDirectArray().GetCount() : -1;
   }
-
-  KFbxKitManager* mManager = nullptr;
-  KFbxGeometryConversion* mConverter = nullptr;
 };
 
 struct PatchKnotCase {

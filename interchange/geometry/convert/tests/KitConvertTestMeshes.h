@@ -1,10 +1,14 @@
 #pragma once
-// A mesh of the given control points and polygons (corner indices), with
+// The conversion tests' fixture (a manager and its geometry converter) and
+// a mesh of the given control points and polygons (corner indices), with
 // by-polygon material indices when materials is not empty.
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/convert/KFbxGeometryConversion.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
@@ -26,3 +30,18 @@ inline KFbxMesh* KitMakeConvertMesh(KFbxKitManager* manager, const char* name,
   }
   return mesh;
 }
+
+class KitGeometryConversionFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mManager = KFbxKitManager::Create();
+    mConverter = new KFbxGeometryConversion(mManager);
+  }
+  void TearDown() override {
+    delete mConverter;
+    mManager->Destroy();
+  }
+
+  KFbxKitManager* mManager = nullptr;
+  KFbxGeometryConversion* mConverter = nullptr;
+};
