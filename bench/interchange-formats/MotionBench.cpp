@@ -2,10 +2,12 @@
 // a TRC of 100 markers and 10,000 frames (x1), a C3D of 300 markers and
 // 20,000 frames (x1; the markers grow with the scale, since C3D frame numbers
 // end at 65,535) and an AMC of a 60-bone ASF skeleton and 10,000 frames
-// (x1), each imported into a scene and written again. Every run happens in a child process: the counters are
-// its seconds, its peak RSS and the ratio of its seconds to those of the run
-// of half the size (linear work gives 2). Floor in the same run: the same
-// text read line by line with every number converted by strtod.
+// (x1), each imported into a scene and written again. Every run happens in a
+// child process, three times per size: the counters are the least wall and
+// CPU seconds, the peak RSS and the ratios of both seconds to those of the
+// size half as large (linear work gives 2; the CPU ratio is the one a loaded
+// machine disturbs least). Floor in the same run: the same text read line by
+// line with every number converted by strtod.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/motion/KAmcFile.h"
 #include "interchange/formats/motion/KAsfFile.h"
@@ -22,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +45,9 @@ const fs::path& MotionFolder() {
   return folder.path;
 }
 
-double MotionSeconds(std::chrono::steady_clock::time_point since) { return formats_bench::SecondsSince(since); }
+using MotionClock = formats_bench::RunClock;
 
-bool MotionInChild(const std::function<double()>& work, double& seconds, double& peakMB) {
-  return formats_bench::RunInChild(work, seconds, peakMB);
-}
+double MotionSeconds(const MotionClock& start) { return start.Stop(); }
 
 const int kMotionJoints = 60;
 const int kMotionMarkers = 100;
@@ -116,26 +117,51 @@ protected:
   void AdjustFormatOptions() override {}
 };
 
-std::map<std::string, double>& MotionTimes() {
-  static std::map<std::string, double> times;
+// Runs per size (the least wall and CPU seconds count); DN_MOTION_BENCH_RUNS
+// overrides the default of 3.
+int MotionRuns() {
+  const char* text = std::getenv("DN_MOTION_BENCH_RUNS");
+  const int runs = text ? std::atoi(text) : 3;
+  return runs < 1 ? 1 : runs;
+}
+
+struct MotionResult {
+  double seconds = 0, cpuSeconds = 0;
+};
+
+std::map<std::string, MotionResult>& MotionTimes() {
+  static std::map<std::string, MotionResult> times;
   return times;
 }
 
-void MotionReport(benchmark::State& state, const std::string& name, double seconds, double peakMB) {
+void MotionReport(benchmark::State& state, const std::string& name, const MotionResult& result, double peakMB) {
   const int scale = int(state.range(0));
-  MotionTimes()[name + std::to_string(scale)] = seconds;
-  state.counters["seconds"] = seconds;
+  MotionTimes()[name + std::to_string(scale)] = result;
+  state.counters["seconds"] = result.seconds;
+  state.counters["cpu_seconds"] = result.cpuSeconds;
   state.counters["peak_MB"] = peakMB;
   auto half = MotionTimes().find(name + std::to_string(scale / 2));
-  if (scale > 1 && half != MotionTimes().end() && half->second > 0)
-    state.counters["ratio_to_half"] = seconds / half->second;
+  if (scale > 1 && half != MotionTimes().end() && half->second.seconds > 0 && half->second.cpuSeconds > 0) {
+    state.counters["ratio_to_half"] = result.seconds / half->second.seconds;
+    state.counters["cpu_ratio_to_half"] = result.cpuSeconds / half->second.cpuSeconds;
+  }
 }
 
 void MotionRun(benchmark::State& state, const std::string& name, const std::function<double()>& work) {
   for (auto _ : state) {
-    double seconds = 0, peak = 0;
-    if (!MotionInChild(work, seconds, peak)) state.SkipWithError("run failed");
-    MotionReport(state, name, seconds, peak);
+    MotionResult best{1e300, 1e300};
+    double peak = 0;
+    for (int run = 0; run < MotionRuns(); ++run) {
+      double seconds = 0, cpuSeconds = 0, runPeak = 0;
+      if (!formats_bench::RunInChild(work, seconds, cpuSeconds, runPeak)) {
+        state.SkipWithError("run failed");
+        return;
+      }
+      best.seconds = std::min(best.seconds, seconds);
+      best.cpuSeconds = std::min(best.cpuSeconds, cpuSeconds);
+      peak = std::max(peak, runPeak);
+    }
+    MotionReport(state, name, best, peak);
   }
 }
 
@@ -148,7 +174,7 @@ void BM_BvhImport(benchmark::State& state) {
     KFbxScene* scene = KFbxScene::Create(manager, "");
     KBvhFile bvh;
     bvh.SetSettings(settings);
-    const auto start = std::chrono::steady_clock::now();
+    const MotionClock start;
     const bool ok = bvh.Open(path.c_str(), "r") && bvh.ReadOptions() && bvh.ReadHierarchy() &&
                     bvh.CreateSkeleton(scene, scene->GetRootNode(), "take") && bvh.ReadMotion();
     return ok ? MotionSeconds(start) : -1.0;
@@ -159,7 +185,7 @@ void BM_BvhExport(benchmark::State& state) {
   const int frames = kMotionFrames * int(state.range(0));
   MotionRun(state, "bvhexport", [&] {
     const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".bvh");
-    const auto start = std::chrono::steady_clock::now();
+    const MotionClock start;
     KBvhFile bvh;
     if (!bvh.Open(out.c_str(), "w")) return -1.0;
     const double offset[3] = {0, 1, 0};
@@ -194,7 +220,7 @@ void BM_TrcImport(benchmark::State& state) {
     KFbxScene* scene = KFbxScene::Create(manager, "");
     MotionBenchTrcReader reader(manager);
     reader.SetIOSettings(settings);
-    const auto start = std::chrono::steady_clock::now();
+    const MotionClock start;
     const bool ok = reader.OpenFileByName(path.c_str()) && reader.ReadOptions(true) && reader.ReadDocument(scene);
     return ok ? MotionSeconds(start) : -1.0;
   });
@@ -204,7 +230,7 @@ void BM_TrcExport(benchmark::State& state) {
   const int frames = kMotionFrames * int(state.range(0));
   MotionRun(state, "trcexport", [&] {
     const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".trc");
-    const auto start = std::chrono::steady_clock::now();
+    const MotionClock start;
     MotionTrcWrite(out, frames);
     const double seconds = MotionSeconds(start);
     fs::remove(out);
@@ -251,7 +277,7 @@ void BM_C3dImport(benchmark::State& state) {
     KFbxScene* scene = KFbxScene::Create(manager, "");
     KFbxC3dReader reader(manager, 0);
     reader.SetIOSettings(settings);
-    const auto start = std::chrono::steady_clock::now();
+    const MotionClock start;
     const bool ok = reader.OpenFileByName(path.c_str()) && reader.ReadOptions(true) && reader.ReadDocument(scene);
     return ok ? MotionSeconds(start) : -1.0;
   });
@@ -261,7 +287,7 @@ void BM_C3dExport(benchmark::State& state) {
   const int markers = kMotionC3dMarkers * int(state.range(0));
   MotionRun(state, "c3dexport", [&] {
     const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".c3d");
-    const auto start = std::chrono::steady_clock::now();
+    const MotionClock start;
     MotionC3dWrite(out, markers);
     const double seconds = MotionSeconds(start);
     fs::remove(out);
@@ -327,7 +353,7 @@ void BM_AmcImport(benchmark::State& state) {
     KFbxKitManager* manager = KFbxKitManager::Create();
     KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
     KFbxScene* scene = KFbxScene::Create(manager, "");
-    const auto start = std::chrono::steady_clock::now();
+    const MotionClock start;
     return MotionAmcImport(manager, settings, scene, path) ? MotionSeconds(start) : -1.0;
   });
 }
@@ -348,7 +374,7 @@ void BM_AmcExport(benchmark::State& state) {
     settings->SetIntOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", frames);
     const fs::path asfOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".asf");
     const fs::path amcOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".amc");
-    const auto start = std::chrono::steady_clock::now();
+    const MotionClock start;
     KFbxAsfWriter asf(manager, 0);
     asf.SetIOSettings(settings);
     bool ok = asf.OpenOutput(asfOut.c_str()) && asf.WriteDocument(scene) && asf.CloseOutput();
@@ -367,7 +393,7 @@ void BM_AmcExport(benchmark::State& state) {
 void BM_MotionTextFloor(benchmark::State& state) {
   const fs::path path = MotionBvh(kMotionFrames * int(state.range(0)));
   MotionRun(state, "floor", [&] {
-    const auto start = std::chrono::steady_clock::now();
+    const MotionClock start;
     std::FILE* in = std::fopen(path.c_str(), "r");
     char line[65536];
     double sum = 0;

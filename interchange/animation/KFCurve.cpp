@@ -249,6 +249,12 @@ void KFCurve::SetKeyAttribute(int i, const KFCurveKeyAttr& attr) {
   KFCurveKeySlot& slot = KeyAddress(i);
   if (slot.attr && slot.attr->IsEqual(attr) && slot.attr->flags == attr.flags) return;
   if (!slot.attr || slot.attr->references >= 2) {
+    if (KFCurveKeyAttr* partner = BracketMergePartner(i, attr)) {
+      ShareAttr(i, partner);
+      ResetEvaluationCache();
+      NotifyChange(kEventWhole, i);
+      return;
+    }
     KFCurveKeyAttr* fresh = KFCurveKeyAttrPool::Take();
     if (!fresh) return;
     KFCurveReleaseKeyAttr(slot.attr);
@@ -267,6 +273,22 @@ void KFCurve::SetKeyAttribute(int i, const KFCurveKeyAttr& attr) {
   } else {
     NotifyChange(kEventWhole, i);
   }
+}
+
+// The record that the merge at the end of the open bracket would give key i
+// once it holds attr: its predecessor's when equal, else the default record
+// when equal. Only for the key AddKey has just appended, which the add event
+// puts in the merged range; sharing it now spares a record taken per key and
+// given back by the merge, with the same sharing and reference counts after.
+KFCurveKeyAttr* KFCurve::BracketMergePartner(int i, const KFCurveKeyAttr& attr) const {
+  const int count = GetKeyCount();
+  if (i <= 0 || i != mAppendedInBracket || i != count - 1 || mModifyDepth <= 0 || !MergesAtBracketEnd(count))
+    return nullptr;
+  KFCurveKeyAttr* previous = KeyAddress(i - 1).attr;
+  if (previous && previous->IsEqual(attr)) return previous;
+  KFCurveKeyAttr* defaultAttr = KFCurveKeyAttrPool::GetDefault();
+  if (defaultAttr && defaultAttr->IsEqual(attr)) return defaultAttr;
+  return nullptr;
 }
 
 void KFCurve::SetKeyTangentMode(int i, uint32_t mode, bool keepTimeDependence) {
@@ -478,6 +500,7 @@ int KFCurve::AddKey(KTime time, const KFCurveKey& key, int* hint) {
     p = int(std::ceil(f));
   }
   InsertSlot(p);
+  mAppendedInBracket = mModifyDepth > 0 && p == GetKeyCount() - 1 ? p : -1;
   KeyAddress(p).time = time.Get();
   KeyAddress(p).value = key.mValue;
   KFCurveKeyAttr attr{};
@@ -804,6 +827,7 @@ void KFCurve::NotifyChange(int flags, int keyIndex) {
 }
 
 void KFCurve::KeyModifyBegin() {
+  if (mModifyDepth == 0) mAppendedInBracket = -1;
   ++mModifyDepth;
   mFlags &= ~kCallbacksEnabled;
 }
@@ -811,6 +835,7 @@ void KFCurve::KeyModifyBegin() {
 void KFCurve::KeyModifyEnd() {
   if (mModifyDepth <= 0) return;  // an end without a begin
   if (--mModifyDepth > 0) return;
+  mAppendedInBracket = -1;
   if (mPendingEvent.mEventCount > 0 && MergesAtBracketEnd(GetKeyCount()) &&
       (mPendingEvent.mEventType & (KFCURVEEVENT_EDITOTHER | KFCURVEEVENT_KEYADD)))
     MergeKeyAttributes(mPendingEvent.mKeyIndexStart - 1, mPendingEvent.mKeyIndexStop);

@@ -331,6 +331,7 @@ private:
   float SlopeAtTime(KTime time, int* hint, bool right);
   void UpdateKeyFlags(int i, uint32_t bits, uint32_t mask, int event);
   void ModifyAttrWord(int i, int n, uint32_t word);
+  KFCurveKeyAttr* BracketMergePartner(int i, const KFCurveKeyAttr& attr) const;
 
   float mColor[3] = {1.0f, 1.0f, 1.0f};
   float mDefaultValue = 0.0f;
@@ -338,6 +339,8 @@ private:
   uint32_t mFlags = kCallbacksEnabled | kAttributeSharing;
   int mSharingThreshold = 16;
   int mModifyDepth = 0;
+  // The key that AddKey appended last inside the open bracket, or -1.
+  int mAppendedInBracket = -1;
   KFCurveKeyStorage mStorage;
   int mPreExtrapolation = KFCURVE_EXTRAPOLATION_CONST;
   int mPreExtrapolationCount = 0;

@@ -241,6 +241,80 @@ TEST_F(KFCurveKeysTest, AppendKeyForMergeSharesAnEqualLastRecord) {
   }
 }
 
+// Keys added and set inside a merging bracket share their predecessor's (or
+// the default) record at once; the curve ends as one built with a record per
+// key and merged afterwards: same keys, same sharing between neighbours and
+// with the default. Appending only (as the importers do), also the same
+// reference counts and records alive; a key inserted or set again later
+// between two that share may leave them sharing apart (no more records than
+// the merge keeps).
+TEST_F(KFCurveKeysTest, KeysAddedInABracketShareAsTheMergeWould) {
+  struct Attributes {
+    uint32_t interpolation, mode;
+    float data0;
+  };
+  const Attributes kinds[] = {{KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f},
+                              {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0.5f},
+                              {KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO, 0.0f},
+                              {KFCURVE_INTERPOLATION_CONSTANT, KFCURVE_TANGEANT_AUTO, 0.0f}};
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const bool appendOnly = round % 2 == 0;
+    KFCurve shared, merged;
+    shared.SetSharingThreshold(2);        // merging from the third key on
+    merged.SetSharingThreshold(1 << 30);  // no merge at the bracket's end: merged by hand below
+    const int live = KFCurveKeyAttrPool::GetLiveCount();
+    std::vector<int> liveAfter;
+    const unsigned seed = random();
+    for (KFCurve* curve : {&shared, &merged}) {
+      std::mt19937 steps(seed);
+      curve->KeyModifyBegin();
+      double seconds = 0;
+      const int count = 20 + int(steps() % 60);
+      for (int k = 0; k < count; ++k) {
+        // Mostly appended; now and then inserted between keys or set again.
+        const unsigned what = steps() % 10;
+        const Attributes& a = kinds[steps() % (what < 6 ? 1 : 4)];
+        int index = -1;
+        if (what == 8 && curve->GetKeyCount() > 2 && !appendOnly) {
+          index = int(steps() % unsigned(curve->GetKeyCount()));
+        } else {
+          const double at = what == 9 && seconds > 1 && !appendOnly ? seconds - 0.5 - 0.001 * k : (seconds += 1);
+          index = curve->AddKeyAt(Sec(at));
+        }
+        ASSERT_GE(index, 0);
+        curve->SetKey(index, curve->GetKeyTime(index), float(k % 3), a.interpolation, a.mode, a.data0);
+      }
+      const int liveInBracket = KFCurveKeyAttrPool::GetLiveCount();
+      curve->KeyModifyEnd();
+      // Appending, the sharing curve took no record that the merge gives back
+      // but the second key's, added before the merge threshold.
+      if (curve == &shared && appendOnly) EXPECT_LE(liveInBracket - KFCurveKeyAttrPool::GetLiveCount(), 1);
+      if (curve == &merged) curve->MergeKeyAttributes(0, curve->GetKeyCount());
+      liveAfter.push_back(KFCurveKeyAttrPool::GetLiveCount() - live);
+    }
+    ASSERT_EQ(shared.GetKeyCount(), merged.GetKeyCount());
+    KFCurveKeyAttr* defaultAttr = KFCurveKeyAttrPool::GetDefault();
+    for (int i = 0; i < shared.GetKeyCount(); ++i) {
+      const KFCurveKeyAttr *s = shared.KeyAddress(i).attr, *m = merged.KeyAddress(i).attr;
+      ASSERT_TRUE(s && m) << i;
+      EXPECT_EQ(shared.GetKeyTime(i), merged.GetKeyTime(i)) << i;
+      EXPECT_EQ(shared.GetKeyValue(i), merged.GetKeyValue(i)) << i;
+      EXPECT_TRUE(s->IsEqual(*m)) << i;
+      EXPECT_EQ(s == defaultAttr, m == defaultAttr) << i;
+      if (i > 0) EXPECT_EQ(s == shared.KeyAddress(i - 1).attr, m == merged.KeyAddress(i - 1).attr) << i;
+      if (s != defaultAttr && appendOnly) EXPECT_EQ(s->references, m->references) << i;
+    }
+    // Records alive in each curve (the default is not counted).
+    if (appendOnly)
+      EXPECT_EQ(liveAfter[0], liveAfter[1] - liveAfter[0]);
+    else
+      EXPECT_LE(liveAfter[0], liveAfter[1] - liveAfter[0]);
+    EXPECT_TRUE(shared.IsStorageConsistent());
+  }
+}
+
 TEST_F(KFCurveKeysTest, CopyOnWriteTouchesOnlyTheWrittenKey) {
   KFCurve curve;
   for (int i = 0; i < 5; ++i)
