@@ -19,6 +19,7 @@
 #include "interchange/scene/KFbxScene.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <set>
 #include <string>
@@ -204,28 +205,43 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
     if (!layer && (layer = KFbxAnimLayer::Create(scene, "Layer0"))) stack->AddMember(layer);
   }
   static const char* const kAxes[3] = {"X", "Y", "Z"};
-  for (size_t m = 0; layer && m < nodes.size(); ++m) {
-    KFbxAnimCurve* curves[4] = {};
-    for (int a = 0; a < 3; ++a)
-      curves[a] = KMotionChannelCurve(nodes[m]->LclTranslation, layer, kAxes[a], true);
-    auto* marker = static_cast<KFbxMarker*>(nodes[m]->GetNodeAttribute());
-    if (KFbxProperty* occlusion = marker ? marker->GetOcclusionProperty() : nullptr)
-      curves[3] = KMotionChannelCurve(*occlusion, layer, nullptr, true);
-    for (KFbxAnimCurve* curve : curves)
-      if (curve) {
-        curve->ReserveKeys(count);
-        curve->BeginKeyChanges();
-      }
+  // Markers in blocks, frames within a block: each frame's values are read
+  // side by side (a pass per marker over every frame would touch a cache
+  // line and a page per frame). Curves are independent: the keys are those of
+  // a marker-by-marker pass.
+  const size_t kMarkerBlock = 16;
+  for (size_t first = 0; layer && first < nodes.size(); first += kMarkerBlock) {
+    const size_t last = std::min(nodes.size(), first + kMarkerBlock);
+    std::vector<std::array<KFbxAnimCurve*, 4>> curves(last - first);
+    for (size_t m = first; m < last; ++m) {
+      std::array<KFbxAnimCurve*, 4>& own = curves[m - first];
+      own.fill(nullptr);
+      for (int a = 0; a < 3; ++a)
+        own[size_t(a)] = KMotionChannelCurve(nodes[m]->LclTranslation, layer, kAxes[a], true);
+      auto* marker = static_cast<KFbxMarker*>(nodes[m]->GetNodeAttribute());
+      if (KFbxProperty* occlusion = marker ? marker->GetOcclusionProperty() : nullptr)
+        own[3] = KMotionChannelCurve(*occlusion, layer, nullptr, true);
+      for (KFbxAnimCurve* curve : own)
+        if (curve) {
+          curve->ReserveKeys(count);
+          curve->BeginKeyChanges();
+        }
+    }
     for (int f = 0; f < count; ++f) {
       const KTime t = start + period * f;
-      KFbxVector4 v(0, 0, 0, 1);
-      const bool present = frames[size_t(f)].GetAt(int(m), v);
-      for (int a = 0; a < 3; ++a)
-        MarkerKey(curves[a], t, present ? v[a] * unitScale : 0.0, KFCURVE_INTERPOLATION_CUBIC);
-      MarkerKey(curves[3], t, present ? v[3] : 1.0, KFCURVE_INTERPOLATION_CONSTANT);
+      const KFbxVector4Array& frame = frames[size_t(f)];
+      for (size_t m = first; m < last; ++m) {
+        const std::array<KFbxAnimCurve*, 4>& own = curves[m - first];
+        KFbxVector4 v(0, 0, 0, 1);
+        const bool present = frame.GetAt(int(m), v);
+        for (int a = 0; a < 3; ++a)
+          MarkerKey(own[size_t(a)], t, present ? v[a] * unitScale : 0.0, KFCURVE_INTERPOLATION_CUBIC);
+        MarkerKey(own[3], t, present ? v[3] : 1.0, KFCURVE_INTERPOLATION_CONSTANT);
+      }
     }
-    for (KFbxAnimCurve* curve : curves)
-      if (curve) curve->EndKeyChanges();
+    for (const std::array<KFbxAnimCurve*, 4>& own : curves)
+      for (KFbxAnimCurve* curve : own)
+        if (curve) curve->EndKeyChanges();
   }
 
   KFbxTakeEntry entry;
