@@ -2,7 +2,8 @@
 // - embedding (EmbedFileContent) and extracting (ExtractEmbeddedFile) a
 //   100 MB file: binary against a plain copy of the file ("ratio" = kit MB/s
 //   over copy MB/s, goal >= 0.8), ASCII against base64-encoding the same bytes
-//   into a file (goal >= 0.7);
+//   into a file (embedding) and decoding that text into a file (extraction)
+//   (goal >= 0.7);
 // - the FBX 7 writer and reader on a 1M-triangle mesh, binary enciphered
 //   against binary plain ("ratio" = enciphered time over plain, goal <= 1.5).
 
@@ -20,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -58,61 +60,105 @@ struct MediaBenchFolder {
   std::string path, source;
 };
 
-// The floor: the file copied (binary) or base64-encoded in the ASCII piece size (ASCII).
-double MediaFloorSeconds(const std::string& source, const std::string& target, bool binary) {
+// Seconds to pass a file through `piece` in pieces of `size` bytes; piece
+// writes what it makes of each.
+double MediaPipeSeconds(const std::string& source, const std::string& target, size_t size,
+                        const std::function<void(const unsigned char*, size_t, FILE*)>& piece) {
   return MediaSecondsOf([&] {
     FILE* in = std::fopen(source.c_str(), "rb");
     FILE* out = std::fopen(target.c_str(), "wb");
-    std::vector<unsigned char> block(binary ? 524288 : 2688);
-    KString encoded;
+    std::vector<unsigned char> block(size);
     size_t got;
-    while (in && out && (got = std::fread(block.data(), 1, block.size(), in)) > 0) {
-      if (binary) {
-        std::fwrite(block.data(), 1, got, out);
-      } else {
-        KFbxBase64EncodeToString(block.data(), int(got), encoded);
-        std::fwrite(encoded.Text(), 1, size_t(encoded.GetLen()), out);
-      }
-    }
+    while (in && out && (got = std::fread(block.data(), 1, block.size(), in)) > 0)
+      piece(block.data(), got, out);
     if (in) std::fclose(in);
     if (out) std::fclose(out);
   });
 }
 
-// range(0): 1 binary, 0 ASCII.
+// The floors: the file copied (binary); base64-encoding it in the ASCII piece
+// size (ASCII embedding) and decoding that text again, 3,584 characters at a
+// time (ASCII extraction).
+double MediaCopySeconds(const std::string& source, const std::string& target) {
+  return MediaPipeSeconds(source, target, 524288,
+                          [](const unsigned char* bytes, size_t n, FILE* out) { std::fwrite(bytes, 1, n, out); });
+}
+
+double MediaEncodeSeconds(const std::string& source, const std::string& target) {
+  KString encoded;
+  return MediaPipeSeconds(source, target, 2688, [&](const unsigned char* bytes, size_t n, FILE* out) {
+    KFbxBase64EncodeToString(bytes, int(n), encoded);
+    std::fwrite(encoded.Text(), 1, size_t(encoded.GetLen()), out);
+  });
+}
+
+double MediaDecodeSeconds(const std::string& source, const std::string& target) {
+  std::vector<unsigned char> decoded(2688);
+  return MediaPipeSeconds(source, target, 3584, [&](const unsigned char* text, size_t n, FILE* out) {
+    const int bytes =
+        KFbxBase64Decode(reinterpret_cast<const char*>(text), int(n), decoded.data(), int(decoded.size()));
+    if (bytes > 0) std::fwrite(decoded.data(), 1, size_t(bytes), out);
+  });
+}
+
+// range(0): 1 binary, 0 ASCII. Each round writes back what the page cache
+// holds first (sync), so that no phase pays for another's writes; the best of
+// five rounds is kept for every phase.
 void EmbedAndExtract(benchmark::State& state) {
   const bool binary = state.range(0) != 0;
   MediaBenchFolder folder;
   const std::string fbx = folder.path + "/embedded.fbx";
-  double embed = 0, extract = 0, floor = 0;
+  const std::string floorFile = folder.path + "/floor.bin", encodedFile = folder.path + "/floor.b64";
+  double embed = 1e9, extract = 1e9, floorIn = 1e9, floorOut = 1e9;
+  auto best = [](double& kept, double seconds) { kept = std::min(kept, seconds); };
   for (auto _ : state) {
-    embed = MediaSecondsOf([&] {
-      KFbxFieldFile file;
-      file.SetArraysAllowed(true);
-      file.Create(fbx.c_str(), nullptr, binary, false, nullptr);
-      file.BeginField("Content");
-      file.EmbedFileContent(folder.source.c_str(), nullptr);
-      file.EndField();
-      file.Close();
-    });
-    fs::remove_all(fbx + ".fbm");
-    extract = MediaSecondsOf([&] {
-      KFbxFieldFile file;
-      file.SetArraysAllowed(true);
-      file.Open(fbx.c_str());
-      file.SelectField("Content");
-      KString source = "copy.bin", relative;
-      file.ExtractEmbeddedFile(source, relative, nullptr, nullptr);
-      file.Close();
-    });
-    floor = MediaFloorSeconds(folder.source, folder.path + "/floor.bin", binary);
+    for (int round = 0; round < 5; ++round) {
+      ::sync();
+      best(floorIn,
+           binary ? MediaCopySeconds(folder.source, floorFile) : MediaEncodeSeconds(folder.source, encodedFile));
+      // Both writes start from a new file.
+      fs::remove(fbx);
+      ::sync();
+      best(embed, MediaSecondsOf([&] {
+             KFbxFieldFile file;
+             file.SetArraysAllowed(true);
+             file.Create(fbx.c_str(), nullptr, binary, false, nullptr);
+             file.BeginField("Content");
+             file.EmbedFileContent(folder.source.c_str(), nullptr);
+             file.EndField();
+             file.Close();
+           }));
+      fs::remove_all(fbx + ".fbm");
+      fs::remove(floorFile);
+      ::sync();
+      best(extract, MediaSecondsOf([&] {
+             KFbxFieldFile file;
+             file.SetArraysAllowed(true);
+             file.Open(fbx.c_str());
+             file.SelectField("Content");
+             KString source = "copy.bin", relative;
+             file.ExtractEmbeddedFile(source, relative, nullptr, nullptr);
+             file.Close();
+           }));
+      if (!binary) {
+        ::sync();
+        best(floorOut, MediaDecodeSeconds(encodedFile, floorFile));
+        fs::remove(floorFile);
+      }
+    }
   }
+  if (binary) floorOut = floorIn;
   const double megabytes = double(kMediaBytes) / (1 << 20);
   state.counters["embed_MB/s"] = megabytes / embed;
   state.counters["extract_MB/s"] = megabytes / extract;
-  state.counters[binary ? "copy_MB/s" : "base64_MB/s"] = megabytes / floor;
-  state.counters["embed_ratio"] = floor / embed;
-  state.counters["extract_ratio"] = floor / extract;
+  if (binary) {
+    state.counters["copy_MB/s"] = megabytes / floorIn;
+  } else {
+    state.counters["base64_encode_MB/s"] = megabytes / floorIn;
+    state.counters["base64_decode_MB/s"] = megabytes / floorOut;
+  }
+  state.counters["embed_ratio"] = floorIn / embed;
+  state.counters["extract_ratio"] = floorOut / extract;
 }
 
 // The scene written and read back once, plain or enciphered; seconds of each.

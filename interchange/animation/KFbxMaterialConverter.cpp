@@ -174,6 +174,8 @@ struct KFbxMaterialConverter::Tables {
       : combinations(30, MatcvHashCombination, MatcvSameCombination), layered(30, MatcvHashLayered, MatcvSameLayered) {}
   MatcvHashMap<KFbxMaterialCombination, KFbxObject*> combinations;
   MatcvHashMap<KFbxLayeredTexture*, bool> layered;
+  // Materials that took a combination's textures themselves (kept materials).
+  std::vector<KFbxObject*> adopted;
 };
 
 const char* KFbxMaterialConverter::ChannelProperty(int channel) {
@@ -553,6 +555,7 @@ bool KFbxMaterialConverter::NodeTexturesToLayers(KFbxNode* node) {
 bool KFbxMaterialConverter::AssignTexturesToMaterials(KFbxScene* scene) {
   mTables->combinations.Clear();
   mTables->layered.Clear();
+  mTables->adopted.clear();
   if (!scene) return false;
   KFbxNormalizeMaterialElements(scene);
   bool ok = true;
@@ -577,6 +580,20 @@ bool KFbxMaterialConverter::NodeLayersToMaterials(KFbxNode* node) {
   return true;
 }
 
+bool KFbxMaterialConverter::AdoptsMaterial(KFbxObject* material) const {
+  if (!mKeepSourceMaterials || !material) return false;
+  if (std::find(mTables->adopted.begin(), mTables->adopted.end(), material) != mTables->adopted.end()) return false;
+  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+  const KFbxClassHandle layeredClass = KFbxLayeredTexture::ClassId();
+  for (int c = 0; c < kChannels; ++c) {
+    KFbxProperty property = material->FindPropertyByName(ChannelProperty(c), true);
+    if (property.IsValid() &&
+        (property.CountSourceObjects(&textureClass) > 0 || property.CountSourceObjects(&layeredClass) > 0))
+      return false;
+  }
+  return true;
+}
+
 int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayerContainer* geometry) {
   // A default material for textured geometry without materials.
   bool anyMaterialElement = false;
@@ -584,15 +601,17 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
     anyMaterialElement = anyMaterialElement || geometry->GetLayer(l)->GetMaterials();
   if ((!anyMaterialElement || node->GetMaterialCount() == 0) && HasTextureElements(geometry)) {
     const std::string name = std::string(node->GetName()) + "Mat";
-    KFbxSurfacePhong* phong = mManager ? KFbxSurfacePhong::Create(mManager, name.c_str()) : nullptr;
-    if (phong && geometry->GetLayer(0)) {
+    // A kept material serves instead: the element names the node's first.
+    const bool useFirst = mKeepSourceMaterials && node->GetMaterialCount() > 0;
+    KFbxSurfacePhong* phong = !useFirst && mManager ? KFbxSurfacePhong::Create(mManager, name.c_str()) : nullptr;
+    if ((phong || useFirst) && geometry->GetLayer(0)) {
       KFbxLayer* layer0 = geometry->GetLayer(0);
       KFbxLayerElementMaterial* element = layer0->GetMaterials();
       if (!element && (element = KFbxLayerElementMaterial::Create(geometry, ""))) layer0->SetMaterials(element);
       if (element) {
         element->SetMappingMode(KFbxLayerElement::eAllSame);
         element->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
-        if (!node->RootProperty().IsConnectedToObject(phong)) node->AddMaterial(phong);
+        if (phong && !node->RootProperty().IsConnectedToObject(phong)) node->AddMaterial(phong);
         KFbxLayerElementArray& indices = element->GetIndexArray();
         const int32_t zero = 0;
         indices.SetCount(1);
@@ -616,6 +635,10 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
   // holding the material; each combination's value goes into the material
   // element at the slot.
   MatcvHashMap<KFbxMaterialCombination, int> local(slots, MatcvHashCombination, MatcvSameCombination);
+  // Kept-materials mode: a material index already taken by a combination
+  // with other textures gets a further index, so per-polygon textures stay.
+  std::vector<int> takenIndices;
+  int nextIndex = node->GetMaterialCount();
   int layeredCounter = 0;
   std::vector<KFbxObject*> createdLayered;
   const int layerCount = geometry->GetLayerCount();
@@ -684,7 +707,16 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
     }
     for (auto& [combination, layerIndex] : combinations) {
       auto* known = local.Find(combination);
-      const int value = known ? known->value : local.Insert(combination, combination.materialIndex)->value;
+      int value = known ? known->value : combination.materialIndex;
+      if (!known) {
+        if (mKeepSourceMaterials && value >= 0) {
+          if (std::find(takenIndices.begin(), takenIndices.end(), value) != takenIndices.end())
+            value = nextIndex++;
+          else
+            takenIndices.push_back(value);
+        }
+        local.Insert(combination, value);
+      }
       KFbxLayerElementMaterial* element = geometry->GetLayer(layerIndex)->GetMaterials();
       if (element) element->GetIndexArray().SetAt(s, &value, kMatcvIntType);
     }
@@ -698,7 +730,8 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
   KFbxLayer* layer0 = geometry->GetLayer(0);
   KFbxLayerElementMaterial* materials = layer0 ? layer0->GetMaterials() : nullptr;
   if (materials) {
-    const int count = node->GetMaterialCount();
+    // Further indices of the kept-materials mode follow the node's own.
+    const int count = std::max(node->GetMaterialCount(), nextIndex);
     node->RemoveAllMaterials();
     std::vector<KFbxObject*> places(size_t(std::max(0, count)), nullptr);
     KFbxObject* container = node->GetScene();
@@ -706,6 +739,12 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
       KFbxObject* material = nullptr;
       if (auto* known = mTables->combinations.Find(combination)) {
         material = known->value;
+      } else if (combination.material && AdoptsMaterial(combination.material)) {
+        material = combination.material;
+        mTables->adopted.push_back(material);
+        for (int c = 0; c < kChannels; ++c)
+          if (combination.textures[c]) ConnectChannelTexture(material, combination.textures[c], c);
+        mTables->combinations.Insert(combination, material);
       } else if (combination.material) {
         material = combination.material->Clone(0, container);
         if (material)

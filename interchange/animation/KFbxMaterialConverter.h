@@ -90,12 +90,25 @@ public:
 
   KFbxObject* GetDefaultMaterial() const { return mDefaultMaterial; }
 
+  // Towards materials, keep the materials read with the scene: a node with
+  // materials but no material element uses its first material (no "Mat"
+  // material is made), and the first combination of a material without
+  // channel textures takes the textures onto that material itself (its
+  // animation and connections stay); only later, different combinations of
+  // it are clones. Combinations sharing a material index but showing other
+  // textures get further material indices, so per-polygon textures stay.
+  // Off by default.
+  void SetKeepSourceMaterials(bool keep) { mKeepSourceMaterials = keep; }
+
 private:
   struct Tables;
   // -1 failed, 0 done with the node (no texture elements), 1 converted.
   int ConvertAttributeToMaterials(KFbxNode* node, KFbxLayerContainer* geometry);
+  // Kept-materials mode: the material may take textures itself.
+  bool AdoptsMaterial(KFbxObject* material) const;
 
   KFbxKitManager* mManager;
   KFbxObject* mDefaultMaterial;
   std::unique_ptr<Tables> mTables;
+  bool mKeepSourceMaterials = false;
 };

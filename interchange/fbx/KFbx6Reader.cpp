@@ -179,6 +179,94 @@ bool KFbx6ReaderImpl::ReadSummary() {
   return found;
 }
 
+namespace {
+
+void Fbx6SummaryThumbnail(KFbxFieldFile& out, KFbxThumbnail* thumbnail) {
+  if (!thumbnail || thumbnail->GetSizeInBytes() <= 0) return;
+  out.BeginField("Thumbnail");
+  out.BeginBlock();
+  out.WriteIntField("Version", 100);
+  out.WriteIntField("Format", thumbnail->GetDataFormat());
+  out.WriteIntField("Size", thumbnail->GetSize());
+  out.WriteIntField("ImageEncoding", 0);
+  out.BeginField("ImageData");
+  const uint8_t* bytes = thumbnail->GetThumbnailImage();
+  for (int b = 0; bytes && b < thumbnail->GetSizeInBytes(); ++b)
+    out.WriteInt(bytes[b]);
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+}
+
+}  // namespace
+
+bool KFbx6ReaderImpl::AppendSummary(const KString& path) {
+  // Only a plain binary file can take a section.
+  if (path.IsEmpty() || !file || !file->IsBinary() || file->IsEncrypted()) return false;
+  // A separate handle: the open file keeps the bytes it read.
+  KFbxFieldFile out;
+  if (!out.OpenForAppend(path.Text())) return false;
+  if (!out.AppendSection()) {
+    out.Close();
+    return false;
+  }
+  out.BeginField("Summary");
+  out.BeginBlock();
+  out.WriteIntField("Version", 101);
+  out.WriteBoolField("Template", BoolOption("Template", false));
+  out.WriteBoolField("PasswordProtection", BoolOption("Password_Enable", false));
+  out.BeginField("ContentCount");
+  out.BeginBlock();
+  out.WriteStringField("Version", "100");
+  for (const char* name : kFbx6Counts)
+    out.WriteIntField(name, IntOption((KString(name) + "_Count").Text(), 0));
+  out.EndBlock();
+  out.EndField();
+  if (sceneInfo) {
+    out.BeginField("SceneInfo");
+    out.WriteString("SceneInfo::GlobalInfo");
+    out.BeginBlock();
+    out.WriteStringField("Type", "UserData");
+    out.WriteIntField("Version", 100);
+    Fbx6SummaryThumbnail(out, sceneInfo->GetThumbnail());
+    out.BeginField("MetaData");
+    out.BeginBlock();
+    out.WriteIntField("Version", 100);
+    out.WriteKStringField("Title", sceneInfo->mTitle);
+    out.WriteKStringField("Subject", sceneInfo->mSubject);
+    out.WriteKStringField("Author", sceneInfo->mAuthor);
+    out.WriteKStringField("Keywords", sceneInfo->mKeywords);
+    out.WriteKStringField("Revision", sceneInfo->mRevision);
+    out.WriteKStringField("Comment", sceneInfo->mComment);
+    out.EndBlock();
+    out.EndField();
+    out.EndBlock();
+    out.EndField();
+  }
+  out.BeginField("Takes");
+  out.BeginBlock();
+  out.WriteIntField("Version", 101);
+  out.WriteKStringField("Current", StringOption("Current_Take_Name", ""));
+  for (int i = 0; i < takes.GetCount(); ++i) {
+    KFbxTakeEntry* take = takes.GetAt(i);
+    out.BeginField("Take");
+    out.WriteString(take->mName);
+    out.BeginBlock();
+    if (!take->mComments.IsEmpty()) out.WriteKStringField("Comments", take->mComments);
+    out.WriteTimeSpanField("LocalTime", take->mLocalTime.GetStart(), take->mLocalTime.GetStop());
+    out.WriteTimeSpanField("ReferenceTime", take->mReferenceTime.GetStart(), take->mReferenceTime.GetStop());
+    Fbx6SummaryThumbnail(out, take->GetThumbnail());
+    out.EndBlock();
+    out.EndField();
+  }
+  out.EndBlock();
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+  // The file is replaced only when everything was written.
+  return out.Close();
+}
+
 void KFbx6ReaderImpl::CountContents() {
   KFbxFieldFile& in = *file;
   in.RewindScope();
@@ -591,9 +679,11 @@ bool KFbx6Reader::ReadOptionsFrom(KFbxFieldFile* given, bool countIfMissing) {
     if (impl.ReadSummary()) {
       result = true;
     } else if (countIfMissing && file.SelectFirstSection()) {
-      // The count is not kept in the file: it is made again at every open.
       impl.CountContents();
       file.EndSection();
+      // A binary file this reader opened by name keeps the count; a file
+      // that cannot take it is left as it was and counted at every open.
+      if (!given) impl.AppendSummary(file.GetGivenPath());
       result = true;
     }
   } else if (countIfMissing) {
@@ -633,6 +723,12 @@ bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     impl.SetError(eFileNotOpened);
     ok = false;
   }
+  // The manager's external-reference table finds media folders while the
+  // file is read; the file's own table comes back afterwards.
+  KFbxFieldFile* const tableFile = impl.file;
+  KFbxXRefManager* const ownTable = tableFile ? tableFile->GetXRefManager() : nullptr;
+  KFbxXRefManager* const managerTable = GetManager() ? GetManager()->GetXRefManager() : nullptr;
+  if (tableFile && managerTable) tableFile->SetXRefManager(managerTable);
   if (ok) {
     if (impl.file->GetCurrentSection() < 0) {
       ok = impl.file->SelectFirstSection();
@@ -703,6 +799,7 @@ bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     // Sub-documents lose their "name::" prefixes (the FBX 7 reader's pass).
     impl.LegacyFields().StripDocumentPrefixes(document);
   }
+  if (tableFile) tableFile->SetXRefManager(ownTable);
   impl.file = own;
   if (ok) document->Emit(KFbxEventPostImport(document));
   impl.targetScene = nullptr;

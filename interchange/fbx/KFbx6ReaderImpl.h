@@ -94,6 +94,10 @@ struct KFbx6ReaderImpl {
 
   // ---- Options, summary, statistics (KFbx6Reader.cpp) ----------------------
   bool ReadSummary();
+  // Appends the counted options as a "Summary" section to the binary file
+  // at path (through its own handle); false, the file untouched, when it
+  // cannot take one.
+  bool AppendSummary(const KString& path);
   void CountContents();
   void ReadTakeList();
   KFbxDocumentInfo* ReadSceneInfo();

@@ -63,16 +63,14 @@ const struct {
 
 // The values of the current field as doubles (missing values 0).
 std::vector<double> ReadFbx6Doubles(KFbxFieldFile& in) {
-  std::vector<double> values(size_t(std::max(in.GetFieldValueCount(), 0)));
-  for (double& value : values)
-    value = in.ReadDouble();
+  std::vector<double> values;
+  in.ReadRemainingDoubles(values);
   return values;
 }
 
 std::vector<int32_t> ReadFbx6Ints(KFbxFieldFile& in) {
-  std::vector<int32_t> values(size_t(std::max(in.GetFieldValueCount(), 0)));
-  for (int32_t& value : values)
-    value = in.ReadInt();
+  std::vector<int32_t> values;
+  in.ReadRemainingInts(values);
   return values;
 }
 

@@ -23,11 +23,15 @@
 #include "interchange/animation/filters/KFCurveFilterUnroll.h"
 #include "interchange/animation/filters/KFbxAnimCurveFilters.h"
 #include "interchange/base/animation/KFCurveAnimationDefaults.h"
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/scene/KFbxCameraSwitcher.h"
 #include "interchange/scene/KFbxSceneCameraSettings.h"
 #include "interchange/scene/KFbxTimeWarpSet.h"
 
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -262,7 +266,7 @@ void KFbx6ReaderImpl::ReadTakeObjects(KFbxScene* scene, KFbxAnimStack* stack, KF
     stack->SetThumbnail(thumbnail);
   }
   mergeLayers = BoolOption("Merge_Layer_and_Timewarp", false);
-  for (const char* type : kFbx6AnimatedTypes) {
+  auto readObjects = [&](const char* type) {
     while (in.SelectField(type)) {
       const KString fullName = in.GetRemainingValueCount() > 0 ? in.ReadString() : KString();
       KFbxObject* object = FindTakeObject(type, fullName);
@@ -272,6 +276,15 @@ void KFbx6ReaderImpl::ReadTakeObjects(KFbxScene* scene, KFbxAnimStack* stack, KF
       }
       in.LeaveField();
     }
+  };
+  for (const char* type : kFbx6AnimatedTypes)
+    readObjects(type);
+  // Then the object type name of every registered class, each once.
+  std::set<std::string> tried(std::begin(kFbx6AnimatedTypes), std::end(kFbx6AnimatedTypes));
+  for (KFbxClassHandle c = KFbxKitManager::GetNextClass(KFbxClassHandle()); c.IsValid();
+       c = KFbxKitManager::GetNextClass(c)) {
+    const char* type = c.GetFbxTypeName();
+    if (type && *type && tried.insert(type).second) readObjects(type);
   }
   EndTimeWarps();
 }

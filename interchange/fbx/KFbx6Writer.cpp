@@ -236,8 +236,8 @@ bool KFbx6Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   impl.definitions.Clear();
   if (impl.scene) {
     KFbxSceneLayerConversionsInitialize();
-    impl.scene->ConnectMaterialsToNodes();
-    impl.scene->ConnectTexturesToNodes();
+    impl.scene->PrepareMaterialsForSave();
+    impl.scene->PrepareLayerTexturesForSave();
   }
 
   bool result = impl.WriteDescriptionSection(document);

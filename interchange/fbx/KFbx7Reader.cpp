@@ -314,6 +314,12 @@ bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     impl.SetError(eFileNotOpened);
     result = false;
   }
+  // The manager's external-reference table finds media folders while the
+  // file is read; the file's own table comes back afterwards.
+  KFbxFieldFile* const tableFile = impl.file;
+  KFbxXRefManager* const ownTable = tableFile ? tableFile->GetXRefManager() : nullptr;
+  KFbxXRefManager* const managerTable = GetManager() ? GetManager()->GetXRefManager() : nullptr;
+  if (tableFile && managerTable) tableFile->SetXRefManager(managerTable);
   if (result) {
     if (impl.file->GetCurrentSection() < 0) {
       if (!impl.file->SelectFirstSection()) {
@@ -397,6 +403,7 @@ bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     }
     impl.StripDocumentPrefixes(document);
   }
+  if (tableFile) tableFile->SetXRefManager(ownTable);
   impl.file = own;
   if (result) document->Emit(KFbxEventPostImport(document));
   impl.targetScene = nullptr;

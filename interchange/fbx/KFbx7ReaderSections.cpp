@@ -550,6 +550,13 @@ bool KFbx7ReaderImpl::ApplyTakes(KFbxDocument* document) {
 KString KFbx7ReaderImpl::MediaFolder(bool create) {
   KString folder = StringOption(kMediaFolderOption, "");
   if (folder.IsEmpty()) folder = mediaFolder;
+  // With a reference table the field file chooses (its project folders, else
+  // beside the file).
+  if (folder.IsEmpty() && file && file->GetXRefManager()) {
+    folder = file->GetMediaFolderPath(create);
+    while (folder.GetLen() > 1 && folder.Text()[folder.GetLen() - 1] == '/')
+      folder = folder.Left(folder.GetLen() - 1);
+  }
   if (folder.IsEmpty() && !fileName.IsEmpty()) folder = KFbxChangeExtension(fileName.Text(), ".fbm");
   if (folder.IsEmpty()) return KString();
   if (IsDirectoryNotLink(folder.Text())) return folder;

@@ -216,8 +216,8 @@ bool KFbx7Writer::PrepareScene(KFbxDocument* document) {
   KFbxScene* scene = AsScene(document);
   if (!scene) return true;
   KFbxSceneLayerConversionsInitialize();
-  scene->ConnectMaterialsToNodes();
-  scene->ConnectTexturesToNodes();
+  scene->PrepareMaterialsForSave();
+  scene->PrepareLayerTexturesForSave();
   if (GetFileVersion() != "FBX201100") return true;
   // A 7100 file holds no blend-shape channels: their animation goes on the geometry.
   if (mImpl) mImpl->shapeAnimation.Move(scene);

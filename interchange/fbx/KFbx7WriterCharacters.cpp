@@ -69,6 +69,8 @@ void KFbx7WriterImpl::WriteCharacterLinkGroup(KFbxCharacter* character, int grou
 void KFbx7WriterImpl::WriteCharacterLink(KFbxCharacter* character, int linkId, KFbxScene* written) {
   KFbxCharacterLinkData link;
   if (!Fbx7CharacterLinkWritten(character, linkId, written, link)) return;
+  // Bound offset properties give the offsets; the character's record keeps them.
+  if (character->TakeLinkOffsetsFromProperties(linkId)) character->GetCharacterLink(linkId, &link);
   KFbxFieldFile& out = *file;
   if (!link.Name.IsEmpty()) out.WriteKStringField("NAME", link.Name);
   const KFbxVector4* offsets[4] = {&link.OffsetT, &link.OffsetR, &link.OffsetS, &link.ParentROffset};

@@ -5,6 +5,7 @@
 
 #include "interchange/fbx/KFbxLegacyReader.h"
 
+#include "interchange/animation/KFbxMaterialConverter.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
@@ -235,6 +236,10 @@ bool KFbxLegacyReaderImpl::ReadScene(KFbxScene* target) {
       KFbxBuildMaterialLayersFromNodes(scene, false);
       KFbxBuildTextureLayersFromNodes(scene);
     }
+    // Layer textures move onto the materials' channels.
+    KFbxMaterialConverter converter(manager);
+    converter.SetKeepSourceMaterials(true);
+    converter.AssignTexturesToMaterials(scene);
     twin->LegacyFields().RemapSwitcherIndices(scene);
     KFbxNameClashStrategy names;
     names.DecodeScene(scene);
@@ -359,10 +364,10 @@ bool KFbxLegacyReader::ReadImportOptionsFrom(KFbxFieldFile* given, bool countIfM
       result = true;
     } else if (countIfMissing && file.SelectFirstSection()) {
       impl.DetectLayout(false);
-      // The count is not kept in the file: the field file cannot append to a
-      // file opened for reading, so it is made again at every open.
       impl.CountContents();
       file.EndSection();
+      // As the FBX 6 reader: a binary file opened by name keeps the count.
+      if (!given) impl.twin->AppendSummary(file.GetGivenPath());
       result = true;
     }
   } else if (countIfMissing) {

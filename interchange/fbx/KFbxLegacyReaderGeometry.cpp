@@ -32,31 +32,19 @@ namespace {
 
 constexpr int kLegacyChannel = KFbxLayerElement::eDiffuseTextures;
 
-std::vector<double> LegacyDoubles(KFbxFieldFile& in) {
-  std::vector<double> values(size_t(std::max(in.GetFieldValueCount(), 0)));
-  for (double& value : values)
-    value = in.ReadDouble();
-  return values;
-}
-
-std::vector<int32_t> LegacyInts(KFbxFieldFile& in) {
-  std::vector<int32_t> values(size_t(std::max(in.GetFieldValueCount(), 0)));
-  for (int32_t& value : values)
-    value = in.ReadInt();
-  return values;
-}
-
 // The values of a field (empty when absent).
 std::vector<double> LegacyDoublesField(KFbxFieldFile& in, const char* name) {
   if (!in.SelectField(name)) return {};
-  std::vector<double> values = LegacyDoubles(in);
+  std::vector<double> values;
+  in.ReadRemainingDoubles(values);
   in.LeaveField();
   return values;
 }
 
 std::vector<int32_t> LegacyIntsField(KFbxFieldFile& in, const char* name) {
   if (!in.SelectField(name)) return {};
-  std::vector<int32_t> values = LegacyInts(in);
+  std::vector<int32_t> values;
+  in.ReadRemainingInts(values);
   in.LeaveField();
   return values;
 }
@@ -588,9 +576,13 @@ void KFbxLegacyReaderImpl::ReadTextureIds(KFbxMesh* mesh) {
     layer = LegacyLayerZero(mesh);
     if (!layer->GetTextures(kLegacyChannel))
       layer->SetTextures(kLegacyChannel, KFbxLayerElementTexture::Create(mesh, ""));
-    if (KFbxLayerElementTexture* element = layer->GetTextures(kLegacyChannel))
+    // The values replace the entries "TextureMode" prepared (appended after
+    // them, every polygon would keep the prepared index).
+    if (KFbxLayerElementTexture* element = layer->GetTextures(kLegacyChannel)) {
+      element->GetIndexArray().Clear();
       for (int32_t id : ids)
         element->GetIndexArray().Add(&id, eKFbxInteger);
+    }
     return;
   }
   KFbxLayerElementTexture* element = layer ? layer->GetTextures(kLegacyChannel) : nullptr;

@@ -8,10 +8,13 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/math/KFbxMat44.h"
+#include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/fbx/KFbx6ReaderImpl.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
 #include "interchange/fbx/KFbxLegacyReaderImpl.h"
+#include "interchange/geometry/KFbxGeometry.h"
+#include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
@@ -367,6 +370,24 @@ void KFbxLegacyReaderImpl::ReadPoseNodes(KFbxPose* pose) {
   }
 }
 
+// A geometry's channel named after one of its shapes, under the shape's own
+// name or an exchange name, becomes a Number property of the geometry, so
+// that the shape animation can be merged onto the own name.
+static KFbxProperty LegacyShapeChannelProperty(KFbxGeometry* geometry, const KString& name) {
+  if (!geometry || name.IsEmpty()) return KFbxProperty();
+  for (int i = 0; i < geometry->CountShapes(); ++i) {
+    const char* own = geometry->ShapeAt(i)->GetName();
+    if (name == KString(own) || name == KFbxGeometry::ShapePropertyName(own) || name == KFbxGeometry::ShapeLabel(i)) {
+      KFbxProperty property =
+          KFbxProperty::Create(geometry->RootProperty(), KFbxGetBuiltInDataType(eDTNumber), name.Text());
+      property.ModifyFlag(eKFbxKeyable, true);
+      property.ModifyFlag(eKFbxCustomMade, true);
+      return property;
+    }
+  }
+  return KFbxProperty();
+}
+
 // ---- Takes ---------------------------------------------------------------------------------
 
 bool KFbxLegacyReaderImpl::ReadTakes() {
@@ -434,6 +455,10 @@ bool KFbxLegacyReaderImpl::ReadTakeContent(KFbxTakeEntry& entry) {
       if (object && in.EnterBlock()) {
         ReadObjectCurves(object, stack);
         in.LeaveBlock();
+        // Shape animation read under the exchange names joins the shapes' own.
+        if (IsModelLayout() && object->Is(KFbxNode::ClassId()))
+          if (auto* geometry = dynamic_cast<KFbxGeometry*>(static_cast<KFbxNode*>(object)->GetNodeAttribute()))
+            geometry->MergeShapeAnimation(stack->GetSrcObject(&layerClass, 0));
       }
       in.LeaveField();
     }
@@ -463,6 +488,9 @@ void KFbxLegacyReaderImpl::ReadObjectCurves(KFbxObject* object, KFbxAnimStack* s
     if (!property.IsValid() && object->Is(KFbxNode::ClassId()))
       if (KFbxNodeAttribute* attribute = static_cast<KFbxNode*>(object)->GetNodeAttribute())
         property = attribute->FindPropertyByName(propertyName.Text());
+    if (!property.IsValid() && object->Is(KFbxNode::ClassId()))
+      property = LegacyShapeChannelProperty(
+          dynamic_cast<KFbxGeometry*>(static_cast<KFbxNode*>(object)->GetNodeAttribute()), propertyName);
     if (property.IsValid()) twin->ReadPropertyAnimation(property, stack);
     in.LeaveField();
   }

@@ -138,9 +138,10 @@ void KFbxAsciiTokenizer::ReadText() {
     if (lineLength == 0 || text[0] == ';') continue;
 
     braces.clear();
-    bool marked = false;
-    for (int64_t i = 0; i < lineLength && !marked; ++i)
-      marked = text[i] == '"' || text[i] == '{' || text[i] == '}';
+    // Only braces cut a line: a line without any (a long raw value among
+    // them) needs no quote pairing.
+    const bool marked =
+        std::memchr(text, '{', size_t(lineLength)) != nullptr || std::memchr(text, '}', size_t(lineLength)) != nullptr;
     if (marked) {
       // Quotes pair up in order; an unpaired last one opens nothing.
       int64_t quotes = 0;
@@ -219,9 +220,7 @@ int64_t KFbxAsciiTokenizer::ScanToken(const char* t, int64_t* start, int64_t* en
     }
     if (c == '"') {
       tokenStart = i + 1;
-      int64_t k = tokenStart;
-      while (t[k] != '\0' && t[k] != '"')
-        ++k;
+      const int64_t k = strchrnul(t + tokenStart, '"') - t;
       tokenEnd = k;
       quotedEmpty = tokenStart == tokenEnd;
       textSeen = false;

@@ -442,14 +442,14 @@ bool KFbxFieldFile::WriteRaw(const void* bytes, int length) {
   } else {
     KString encoded;
     KFbxBase64EncodeToString(bytes, length, encoded);
-    std::string printed;
-    if (impl.valueCount > 1) printed = ",\n ";
-    printed += '"';
-    printed += encoded.Text();
-    printed += '"';
-    PutBytes(printed.data(), printed.size());
+    // Written in place: embedded files pass here in thousands of pieces.
+    const bool separated = impl.valueCount > 1;
+    if (separated) PutBytes(",\n ", 3);
+    PutBytes("\"", 1);
+    PutBytes(encoded.Text(), size_t(encoded.GetLen()));
+    PutBytes("\"", 1);
     // Raw values count in the column but never break the line.
-    impl.column += int(printed.size());
+    impl.column += (separated ? 3 : 0) + 2 + encoded.GetLen();
     impl.valueCount++;
   }
   CheckOutput();

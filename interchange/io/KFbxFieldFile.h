@@ -28,6 +28,7 @@
 #include "interchange/io/KFbxTimeStamp.h"
 
 #include <cstdint>
+#include <vector>
 #include <memory>
 
 class KFbxWriter;
@@ -84,6 +85,14 @@ public:
   // a file not created for writing, or while a section is current.
   // Appending to an existing file opened for reading is not available.
   bool AppendSection(bool replaceLast = false);
+  // Opens an existing binary file so that further sections can be appended
+  // (AppendSection, then Close): its bytes are copied into a sibling
+  // temporary file, written after, and renamed over the file only on a
+  // clean Close, so a failure leaves the file as it was. False, with the
+  // file untouched, for an ASCII or enciphered file, anything but a regular
+  // file, a file without its owner's write permission, or a file the user
+  // may not write.
+  bool OpenForAppend(const char* path);
   // Writes the top-level field "NodeId" of a password-protected file: a
   // salted one-way verifier of the password ("pbkdf2-sha256$iterations$salt
   // $hash", PBKDF2-HMAC-SHA-256), never the password itself. Binary files
@@ -252,6 +261,10 @@ public:
   double ReadDouble();
   void ReadFloats(float* out, int count);
   void ReadFloat3(float* out) { ReadFloats(out, 3); }
+  // Every value left in the field, each as ReadInt / ReadDouble would give
+  // it, in one pass (long value lists); out is replaced.
+  void ReadRemainingInts(std::vector<int32_t>& out);
+  void ReadRemainingDoubles(std::vector<double>& out);
   void ReadFloat4(float* out) { ReadFloats(out, 4); }
   void ReadDoubles(double* out, int count);
   void ReadDouble3(double* out) { ReadDoubles(out, 3); }

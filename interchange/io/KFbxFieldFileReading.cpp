@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -739,6 +740,41 @@ int64_t KFbxFieldFile::ReadInt64() { return GetInteger(*mImpl, false); }
 uint64_t KFbxFieldFile::ReadUInt64() { return uint64_t(GetInteger(*mImpl, true)); }
 float KFbxFieldFile::ReadFloat() { return float(GetReal(*mImpl, true)); }
 double KFbxFieldFile::ReadDouble() { return GetReal(*mImpl, false); }
+
+void KFbxFieldFile::ReadRemainingInts(std::vector<int32_t>& out) {
+  out.clear();
+  KFbxFieldFileImpl& impl = *mImpl;
+  KFbxFieldInstance* instance = ReadInstance(impl);
+  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return;
+  out.resize(size_t(ValueCount(impl, *instance) - instance->cursor));
+  if (impl.binary) {
+    for (int32_t& value : out)
+      value = ReadInt();
+    return;
+  }
+  for (int32_t& value : out) {
+    const std::string& token = instance->tokens[size_t(instance->cursor++)];
+    const char* text = token.c_str();
+    // Plain decimal text converts directly; anything else as ReadInt does.
+    int64_t parsed = 0;
+    const auto result = std::from_chars(text, text + token.size(), parsed);
+    if (result.ec == std::errc() && text[0] != '+')
+      value = int32_t(uint32_t(uint64_t(parsed)));
+    else
+      value = int32_t(uint32_t(text[0] != '-' ? uint64_t(std::strtoull(text, nullptr, 10))
+                                              : uint64_t(std::strtoll(text, nullptr, 10))));
+  }
+}
+
+void KFbxFieldFile::ReadRemainingDoubles(std::vector<double>& out) {
+  out.clear();
+  KFbxFieldFileImpl& impl = *mImpl;
+  KFbxFieldInstance* instance = ReadInstance(impl);
+  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return;
+  out.resize(size_t(ValueCount(impl, *instance) - instance->cursor));
+  for (double& value : out)
+    value = GetReal(impl, false);
+}
 
 void KFbxFieldFile::ReadFloats(float* out, int count) {
   for (int i = 0; out && i < count; ++i)

@@ -412,6 +412,47 @@ bool KFbxFieldFile::AppendSection(bool) {
   return true;
 }
 
+bool KFbxFieldFile::OpenForAppend(const char* path) {
+  if (!path || !*path) return false;
+  std::error_code ignored;
+  const std::string target = path;
+  const std::filesystem::file_status existing = std::filesystem::symlink_status(target, ignored);
+  // A file marked read-only is left alone even for a user who could write it.
+  const bool ownerWrites =
+      (existing.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+  if (!std::filesystem::is_regular_file(existing) || !ownerWrites || ::access(target.c_str(), W_OK) != 0) return false;
+  if (!Open(path)) return false;
+  KFbxFieldFileImpl& impl = *mImpl;
+  EndSection();
+  // The copy is the bytes read, so they must be the whole file.
+  if (!impl.binary || impl.enciphered || std::filesystem::file_size(target, ignored) != impl.readBytes.size()) {
+    CloseAndReset(true);
+    return false;
+  }
+  const std::string temp = CreateSiblingFile(target, existing);
+  if (temp.empty()) {
+    CloseAndReset(true);
+    return false;
+  }
+  const size_t size = impl.readBytes.size();
+  if (!impl.stream->Open(temp.c_str(), "w+b", impl.streamBufferSetting) ||
+      impl.stream->Write(impl.readBytes.data(), size) != size) {
+    impl.stream->Close();
+    std::filesystem::remove(temp, ignored);
+    CloseAndReset(true);
+    return false;
+  }
+  // Writing from here on: the sections read stay known, the next one
+  // starts at the end of the copy.
+  impl.openMode = 1;
+  impl.writeTemp = temp;
+  impl.writeTarget = target;
+  impl.readBytes.clear();
+  impl.sectionZero.reset();
+  impl.scopes.clear();
+  return true;
+}
+
 bool KFbxFieldFile::Close() { return CloseAndReset(false); }
 
 bool KFbxFieldFile::CloseAndReset(bool keepSettings) {

@@ -5,6 +5,7 @@
 #include "interchange/base/strings/KString.h"
 
 #include <charconv>
+#include <utility>
 #include <cstring>
 
 KFbxFieldRecord* KFbxFieldScope::FieldAt(int index) {
@@ -138,7 +139,7 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
         if (token.text.empty() && !token.emptyQuoted) break;
         if (!fill) fill = &AddInstance(currentName);
         KFbxUnescapeToken(token.text);
-        fill->tokens.push_back(token.text);
+        fill->tokens.push_back(std::move(token.text));
         fill->tokenBlocks.push_back(-1);
         break;
     }

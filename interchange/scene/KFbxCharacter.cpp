@@ -281,6 +281,39 @@ void KFbxCharacterLinkData::Reset() {
   AxisLength = 1.0;
 }
 
+KFbxVector4* KFbxCharacterLinkData::OffsetOf(int kind) {
+  switch (kind) {
+    case eKFbxLinkOffsetT: return &OffsetT;
+    case eKFbxLinkOffsetR: return &OffsetR;
+    case eKFbxLinkOffsetS: return &OffsetS;
+    case eKFbxLinkParentROffset: return &ParentROffset;
+    default: return nullptr;
+  }
+}
+
+bool KFbxCharacterLinkData::TakeOffsetsFromProperties() {
+  bool taken = false;
+  for (int kind = eKFbxLinkOffsetT; kind <= eKFbxLinkParentROffset; ++kind) {
+    const KFbxProperty& property = MirrorProperties[kind];
+    if (!property.IsValid()) continue;
+    KFbxPropertyVector::Get(*OffsetOf(kind), property);
+    taken = true;
+  }
+  return taken;
+}
+
+void KFbxCharacterLinkData::StoreIntoProperties() {
+  for (int kind = eKFbxLinkOffsetT; kind <= eKFbxLinkParentROffset; ++kind) {
+    KFbxProperty& property = MirrorProperties[kind];
+    if (!property.IsValid()) continue;
+    const KFbxVector4& offset = *OffsetOf(kind);
+    const double xyz[3] = {offset[0], offset[1], offset[2]};
+    property.SetValue(xyz, eKFbxVector);
+  }
+  KFbxProperty& name = MirrorProperties[eKFbxLinkName];
+  if (name.IsValid() && !Name.IsEmpty()) name.SetValue(&Name, eKFbxString);
+}
+
 // ---- link table ----------------------------------------------------------
 
 int KFbxCharacter::GetGroupLinkCount(int group) {
@@ -415,6 +448,7 @@ bool KFbxCharacter::SetCharacterLink(int linkId, const KFbxCharacterLinkData& li
   KFbxCharacterLinkData& stored = mLinks[linkId];
   if (stored.Node) stored.Node->RemoveCharacterLink(this, KFbxCharacterLink::eCharacterLink, linkId, 0);
   stored = link;
+  stored.StoreIntoProperties();
   if (stored.Node) stored.Node->AddCharacterLink(this, KFbxCharacterLink::eCharacterLink, linkId, 0);
   if (!updateProperty) return true;
   KFbxProperty property = stored.LinkProperty;
@@ -429,8 +463,24 @@ bool KFbxCharacter::SetCharacterLink(int linkId, const KFbxCharacterLinkData& li
 
 bool KFbxCharacter::GetCharacterLink(int linkId, KFbxCharacterLinkData* link) const {
   if (linkId < 0 || linkId >= kFbxCharacterLinkCount || mLinks[linkId].IsEmpty()) return false;
-  if (link) *link = mLinks[linkId];
+  if (link) {
+    *link = mLinks[linkId];
+    for (int kind = 0; kind < eKFbxLinkPropertyKindCount; ++kind)
+      link->MirrorProperties[kind] = mLinks[linkId].MirrorProperties[kind];
+  }
   return true;
+}
+
+bool KFbxCharacter::SetCharacterLinkProperties(int linkId, const KFbxCharacterLinkData& properties) {
+  if (linkId < 0 || linkId >= kFbxCharacterLinkCount) return false;
+  for (int kind = 0; kind < eKFbxLinkPropertyKindCount; ++kind)
+    mLinks[linkId].MirrorProperties[kind] = properties.MirrorProperties[kind];
+  return true;
+}
+
+bool KFbxCharacter::TakeLinkOffsetsFromProperties(int linkId) {
+  if (linkId < 0 || linkId >= kFbxCharacterLinkCount) return false;
+  return mLinks[linkId].TakeOffsetsFromProperties();
 }
 
 void KFbxCharacter::ClearLinkNode(int kind, int index, int subIndex) {

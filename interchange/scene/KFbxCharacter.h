@@ -27,15 +27,33 @@ enum KFbxCharacterInputType {
   eKFbxCharacterInputNone = 4,
 };
 
+// Properties that may mirror a link's offsets and name (see
+// KFbxCharacter::SetCharacterLinkProperties).
+enum KFbxCharacterLinkPropertyKind {
+  eKFbxLinkOffsetT,
+  eKFbxLinkOffsetR,
+  eKFbxLinkOffsetS,
+  eKFbxLinkParentROffset,
+  eKFbxLinkName,
+  eKFbxLinkPropertyKindCount
+};
+
 // One link slot of a character.
 class KFbxCharacterLinkData {
 public:
   KFbxCharacterLinkData() { Reset(); }
   KFbxCharacterLinkData(const KFbxCharacterLinkData& other) { *this = other; }
-  // Every field but LinkProperty.
+  // Every field but LinkProperty and MirrorProperties.
   KFbxCharacterLinkData& operator=(const KFbxCharacterLinkData& other);
-  // Every field but LinkProperty back to its default.
+  // Every field but LinkProperty and MirrorProperties back to its default.
   void Reset();
+  // The offset vector mirrored by a property kind (null for eKFbxLinkName).
+  KFbxVector4* OffsetOf(int kind);
+  // Offsets from the valid offset properties; true when any was taken.
+  bool TakeOffsetsFromProperties();
+  // The valid offset properties from the offsets, the name property from a
+  // non-empty name.
+  void StoreIntoProperties();
   bool IsEmpty() const { return !Node && Name.IsEmpty(); }
 
   KFbxNode* Node = nullptr;
@@ -47,6 +65,9 @@ public:
   int RotationOrder = 0;
   double AxisLength = 1.0;
   KFbxProperty LinkProperty;
+  // Per KFbxCharacterLinkPropertyKind; invalid unless bound. A record copied
+  // out by GetCharacterLink carries the slot's handles.
+  KFbxProperty MirrorProperties[eKFbxLinkPropertyKindCount];
 };
 
 // One row of the legacy parameter table; null names where the row has none.
@@ -88,8 +109,17 @@ public:
   static bool GetLinkIdByName(const char* name, int& linkId);
 
   // ---- link records ----
+  // Also stores the offsets and a non-empty name into the slot's bound
+  // mirror properties.
   bool SetCharacterLink(int linkId, const KFbxCharacterLinkData& link, bool updateProperty = true);
   bool GetCharacterLink(int linkId, KFbxCharacterLinkData* link) const;
+  // Binds the properties mirroring the link's offsets and name: the
+  // MirrorProperties handles of `properties` (invalid ones unbind). False
+  // outside 0..192.
+  bool SetCharacterLinkProperties(int linkId, const KFbxCharacterLinkData& properties);
+  // The link's offsets from its valid offset properties, kept in the record
+  // (the writers' step before a link is written); true when any was taken.
+  bool TakeLinkOffsetsFromProperties(int linkId);
   // Clears the node of every slot the back-reference names (node destruction).
   void ClearLinkNode(int kind, int index, int subIndex);
 

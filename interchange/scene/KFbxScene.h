@@ -170,6 +170,12 @@ public:
   // (KFbxSetSceneLayerConversions); false, reported once, without it.
   bool ConnectMaterialsToNodes();
   bool ConnectTexturesToNodes();
+  // The scene's preparation before a write, run by the FBX writers in this
+  // order: material asset references (ConnectMaterialsToNodes), then the
+  // layer texture connections of every node's geometry
+  // (ConnectTexturesToNodes).
+  void PrepareMaterialsForSave();
+  void PrepareLayerTexturesForSave();
 
   KFbxScene(KFbxKitManager* manager, const char* name) : KFbxDocument(manager, name) {}
 

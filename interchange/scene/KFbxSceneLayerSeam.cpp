@@ -31,3 +31,7 @@ bool KFbxScene::ConnectTexturesToNodes() {
   gSceneLayerConversions.connectTexturesToNodes(this);
   return true;
 }
+
+void KFbxScene::PrepareMaterialsForSave() { ConnectMaterialsToNodes(); }
+
+void KFbxScene::PrepareLayerTexturesForSave() { ConnectTexturesToNodes(); }

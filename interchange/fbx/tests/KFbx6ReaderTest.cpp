@@ -480,9 +480,51 @@ TEST_F(KitFbx6ReaderTest, MissingFileReportsTheFieldFileErrorAndTheReaderOpensAn
   EXPECT_FALSE(reader.GetFileTimeMode(mode));
 }
 
+// ---- Value lists ---------------------------------------------------------------------------
+
+TEST_F(KitFbx6ReaderTest, ValueListsReadInOnePassAsValueByValue) {
+  // The one-pass readers of long lists give what ReadInt / ReadDouble give
+  // for every kind of value text, ASCII and binary.
+  const std::string ascii =
+      "Ints: 0,7,-3,+5,2147483647,2147483648,-2147483649,99999999999999999999,12abc,-,1e3\n"
+      "Reals: 0,-2.5,1e-320,1e400,+1.5,abc,3\n";
+  const std::string binaryBody = "Ints: 0,7,-3,2147483647,2147483648,-2147483649\nReals: 0.0,-2.5,1e-300,3.0\n";
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "ascii");
+    const std::string path = Write(binary ? "values.bin.fbx" : "values.fbx", binary ? binaryBody : ascii, binary);
+    for (const char* name : {"Ints", "Reals"}) {
+      SCOPED_TRACE(name);
+      KFbxFieldFile one;
+      KFbxFieldFile all;
+      ASSERT_TRUE(one.Open(path.c_str()));
+      ASSERT_TRUE(all.Open(path.c_str()));
+      ASSERT_TRUE(one.SelectField(name) && all.SelectField(name));
+      const int count = one.GetFieldValueCount();
+      ASSERT_GT(count, 0);
+      // The first value read singly: the list holds the rest.
+      EXPECT_EQ(all.ReadInt(), one.ReadInt());
+      std::vector<int32_t> ints;
+      std::vector<double> reals;
+      if (name[0] == 'I')
+        all.ReadRemainingInts(ints);
+      else
+        all.ReadRemainingDoubles(reals);
+      ASSERT_EQ(int(name[0] == 'I' ? ints.size() : reals.size()), count - 1);
+      for (int i = 1; i < count; ++i) {
+        if (name[0] == 'I')
+          EXPECT_EQ(ints[size_t(i - 1)], one.ReadInt()) << i;
+        else
+          EXPECT_EQ(reals[size_t(i - 1)], one.ReadDouble()) << i;
+      }
+      all.ReadRemainingInts(ints);
+      EXPECT_TRUE(ints.empty());
+    }
+  }
+}
+
 // ---- Summary -------------------------------------------------------------------------------
 
-TEST_F(KitFbx6ReaderTest, SummaryAnswersTheOptionsAndCountingLeavesTheFileAlone) {
+TEST_F(KitFbx6ReaderTest, SummaryAnswersTheOptionsAndACountedBinaryFileKeepsItsCount) {
   const std::string summary = R"(Summary:  {
 	Version: 101
 	Template: 0
@@ -507,6 +549,8 @@ TEST_F(KitFbx6ReaderTest, SummaryAnswersTheOptionsAndCountingLeavesTheFileAlone)
 }
 )";
   const std::string body = std::string(R6kTree) + "Model: \"Model::x:~fbxexport~\", \"Null\" {\n}\n";
+  // A binary file without summary gains one on its first counted open (the
+  // next open answers from it); ASCII and read-only files stay as they are.
   struct Case {
     const char* what;
     bool binary;
@@ -514,16 +558,22 @@ TEST_F(KitFbx6ReaderTest, SummaryAnswersTheOptionsAndCountingLeavesTheFileAlone)
     int modelCount;
     const char* current;
     bool templateFlag;
+    bool readOnly;
+    bool gainsSummary;
   } cases[] = {
-      {"binary with summary", true, true, 42, "Run", false},
-      {"binary without summary", true, false, 1, "Walk", true},
-      {"ascii", false, false, 1, "Walk", true},
+      {"binary with summary", true, true, 42, "Run", false, false, false},
+      {"binary without summary", true, false, 1, "Walk", true, false, true},
+      {"read-only binary without summary", true, false, 1, "Walk", true, true, false},
+      {"ascii", false, false, 1, "Walk", true, false, false},
   };
+  namespace fs = std::filesystem;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Template", false);
     const std::string path = Write("s.fbx", body, c.binary, nullptr, c.withSummary ? summary : "");
+    if (c.readOnly) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = R6ReadBytes(path);
+    std::string afterFirst;
     for (int open = 0; open < 2; ++open) {
       KFbx6Reader* reader = Open(path);
       ASSERT_TRUE(reader->ReadOptions(true));
@@ -541,9 +591,30 @@ TEST_F(KitFbx6ReaderTest, SummaryAnswersTheOptionsAndCountingLeavesTheFileAlone)
         EXPECT_STREQ(last.Text(), "Media");
         EXPECT_EQ(count, 3);
       }
+      EXPECT_EQ(reader->GetLastErrorCode(), -1);
+      if (open == 0) {
+        afterFirst = R6ReadBytes(path);
+      } else if (c.gainsSummary) {
+        // The scene reads as before from the file with its summary.
+        KFbxScene* scene = KFbxScene::Create(mManager, "");
+        EXPECT_TRUE(reader->ReadDocument(scene));
+        EXPECT_NE(scene->GetRootNode()->FindChild("A", true), nullptr);
+      }
       KFbxDelete(reader);
     }
-    EXPECT_EQ(R6ReadBytes(path), before);
+    if (c.gainsSummary) {
+      // Appended once, the bytes before it unchanged.
+      EXPECT_GT(afterFirst.size(), before.size());
+      EXPECT_EQ(afterFirst.compare(0, before.size(), before), 0);
+      EXPECT_NE(afterFirst.find("Summary"), std::string::npos);
+      EXPECT_EQ(R6ReadBytes(path), afterFirst);
+    } else {
+      EXPECT_EQ(R6ReadBytes(path), before);
+    }
+    // No temporary is left beside the file.
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+      EXPECT_EQ(entry.path().filename().string().find(".writing."), std::string::npos);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
   }
 }
 

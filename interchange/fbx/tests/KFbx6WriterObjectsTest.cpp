@@ -5,6 +5,7 @@
 
 #include "interchange/base/documents/KFbxCollection.h"
 #include "interchange/base/documents/KFbxImplementation.h"
+#include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
@@ -95,6 +96,76 @@ TEST_F(KitFbx6ObjectsTest, OlderTagsMoveMaterialTexturesIntoTheLayers) {
     const std::string text = kitfbx::ReadText(Write6(scene, "shaded.fbx", KFbx6Writer::eASCII, tag));
     const std::string model = kitfbx6::BlockOf(text, "Model: \"Model::Cube\"");
     EXPECT_EQ(model.find("LayerElementTexture: 0") != std::string::npos, *tag != 0) << model;
+  }
+}
+
+// Both writers prepare the scene before saving: the layer materials and
+// textures are connected to every node of the geometry, and a material that
+// refers to an asset is replaced on the nodes by a plain object carrying the
+// reference.
+TEST_F(KitFbx6ObjectsTest, WritersPrepareMaterialsAndLayerTexturesForSave) {
+  const struct {
+    const char* name;
+    bool fbx6;
+  } writers[] = {{"6.1", true}, {"7.x", false}};
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    KFbxScene* scene = KFbxScene::Create(mManager, "prepared");
+    KFbxMesh* mesh = kitfbx::MakeCube(scene, "SharedMesh");
+    mesh->CreateLayer();
+    KFbxLayerElementMaterial* materials = KFbxLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(KFbxLayerElement::eAllSame);
+    materials->SetReferenceMode(KFbxLayerElement::eDirect);
+    mesh->GetLayer(0)->SetMaterials(materials);
+    KFbxLayerElementTexture* textures = KFbxLayerElementTexture::Create(mesh, "");
+    textures->SetMappingMode(KFbxLayerElement::eAllSame);
+    textures->SetReferenceMode(KFbxLayerElement::eDirect);
+    mesh->GetLayer(0)->SetTextures(KFbxLayerElement::eDiffuseTextures, textures);
+    KFbxNode* first = kitfbx::AddNode(scene, scene->GetRootNode(), "First", mesh);
+    KFbxNode* second = kitfbx::AddNode(scene, scene->GetRootNode(), "Second", nullptr);
+    second->SetNodeAttribute(mesh);
+    first->AddMaterial(KFbxSurfacePhong::Create(scene, "Plain"));
+    KFbxSurfacePhong* asset = KFbxSurfacePhong::Create(scene, "Asset");
+    const KFbxDataType stringType = KFbxGetBuiltInDataType(eDTKString);
+    const KString assetId = "asset-7";
+    KFbxProperty::CreateOnObject(asset, stringType, "TVLQAssetReferenceID").SetValue(&assetId, eKFbxString);
+    first->AddMaterial(asset);
+    KFbxFileTexture* checker = KFbxFileTexture::Create(scene, "Checker");
+    checker->SetFileName("checker.png");
+    textures->GetDirectArray().Add(&checker, 20);
+    ASSERT_EQ(materials->GetDirectArray().GetCount(), 2);
+    ASSERT_EQ(second->GetMaterialCount(), 0);
+
+    std::string path;
+    if (w.fbx6) {
+      path = Write6(scene, "prepared6.fbx", KFbx6Writer::eASCII, "");
+    } else {
+      path = (mDir / "prepared7.fbx").string();
+      KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eASCII, 0);
+      ASSERT_TRUE(writer.OpenOutput(path.c_str()));
+      EXPECT_TRUE(writer.WriteDocument(scene)) << writer.GetLastErrorText();
+      writer.CloseOutput();
+    }
+    for (KFbxNode* node : {first, second}) {
+      SCOPED_TRACE(node->GetName());
+      ASSERT_EQ(node->GetMaterialCount(), 1);
+      EXPECT_STREQ(node->GetMaterial(0)->GetName(), "Plain");
+      const KFbxClassHandle objectClass = KFbxObject::ClassId();
+      KFbxObject* substitute = nullptr;
+      for (int i = 0; i < node->GetSrcObjectCount(&objectClass); ++i) {
+        KFbxObject* source = node->GetSrcObject(&objectClass, i);
+        if (source->GetClassId() == objectClass) substitute = source;
+      }
+      ASSERT_NE(substitute, nullptr);
+      EXPECT_STREQ(substitute->GetName(), "Asset");
+      EXPECT_EQ(substitute->FindPropertyOfType("TVLQAssetReferenceID", stringType).GetString(), assetId);
+      EXPECT_TRUE(node->RootProperty().IsConnectedToObject(checker));
+    }
+    EXPECT_EQ(materials->GetReferenceMode(), KFbxLayerElement::eIndexToDirect);
+    EXPECT_EQ(textures->GetReferenceMode(), KFbxLayerElement::eIndexToDirect);
+    const std::string text = kitfbx::ReadText(path);
+    EXPECT_NE(text.find("Material::Plain"), std::string::npos);
+    EXPECT_EQ(text.find("Material::Asset"), std::string::npos);
   }
 }
 

@@ -10,12 +10,15 @@
 #include "interchange/base/objects/KFbxEvent.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/fbx/KFbx6Reader.h"
+#include "interchange/fbx/KFbx6Writer.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbxReaderServices.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
+#include "interchange/io/KFbxXRefManager.h"
 #include "interchange/scene/KFbxCamera.h"
 #include "interchange/scene/KFbxCameraStereo.h"
 #include "interchange/scene/KFbxLayeredTexture.h"
@@ -33,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 
 #include <unistd.h>
@@ -931,6 +935,57 @@ TEST_F(KitFbx7ProtectedTest, EmbeddedMediaTravelOnceAndAreExtractedBesideTheFile
   const std::string text = kitfbx::ReadText(path);
   EXPECT_NE(text.find("Connections:"), std::string::npos);
   EXPECT_EQ(R7CountOf(text, "Content:"), 1u);  // the checker clip still carries its image
+}
+
+// The readers extract through the manager's reference table: its
+// "EmbeddedFileProject" holds the media folder, under a hashed sub-folder.
+TEST_F(KitFbx7ProtectedTest, ManagersReferenceTableChoosesTheMediaFolder) {
+  namespace fs = std::filesystem;
+  KFbxXRefManager* table = mManager->GetXRefManager();
+  ASSERT_NE(table, nullptr);
+  for (const bool fbx6 : {false, true}) {
+    SCOPED_TRACE(fbx6 ? "6.1" : "7.x");
+    const fs::path project = mDir / (fbx6 ? "project6" : "project7");
+    ASSERT_TRUE(table->AddProject(KFbxXRefManager::sEmbeddedFileProject, project.string().c_str()));
+    KFbxScene* scene = R7RoadWithVideos(mManager, mDir.string());
+    const std::string image = kitfbx::ReadText((mDir / "checker.png").string());
+    ASSERT_FALSE(image.empty());
+    const std::string path = (mDir / (fbx6 ? "projected6.fbx" : "projected7.fbx")).string();
+    KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "export");
+    R7Embedded(*settings);
+    std::unique_ptr<KFbxWriter> writer;
+    if (fbx6)
+      writer = std::make_unique<KFbx6Writer>(mManager, nullptr, KFbx6Writer::eBINARY, 0);
+    else
+      writer = std::make_unique<KFbx7Writer>(mManager, nullptr, KFbx7Writer::eBINARY, 0);
+    writer->SetIOSettings(settings);
+    KFbxProgress progress;
+    writer->SetProgressMeter(&progress);
+    ASSERT_TRUE(writer->OpenOutput(path.c_str()));
+    ASSERT_TRUE(writer->WriteDocument(scene)) << writer->GetLastErrorText();
+    writer->CloseOutput();
+    std::unique_ptr<KFbxReader> reader;
+    if (fbx6)
+      reader = std::make_unique<KFbx6Reader>(mManager, nullptr, 0);
+    else
+      reader = std::make_unique<KFbx7Reader>(mManager, nullptr, 0);
+    reader->SetIOSettings(mSettings);
+    ASSERT_TRUE(reader->OpenFile(path.c_str(), KFbxReader::eReadObjectCounts));
+    reader->ReadOptions(true);
+    EXPECT_TRUE(reader->ReadDocument(KFbxScene::Create(mManager, "read"))) << reader->GetLastErrorText();
+    reader->CloseFile();
+    table->RemoveProject(KFbxXRefManager::sEmbeddedFileProject);
+    std::vector<fs::path> copies;
+    if (fs::exists(project))
+      for (const auto& entry : fs::recursive_directory_iterator(project))
+        if (entry.path().filename() == "checker.png") copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    const fs::path media = copies[0].parent_path();
+    EXPECT_EQ(media.filename(), fbx6 ? "projected6.fbm" : "projected7.fbm");
+    EXPECT_TRUE(fs::equivalent(media.parent_path().parent_path(), project));
+    EXPECT_EQ(kitfbx::ReadText(copies[0].string()), image);
+    EXPECT_FALSE(fs::exists(mDir / (fbx6 ? "projected6.fbm" : "projected7.fbm")));
+  }
 }
 
 TEST_F(KitFbx7ProtectedTest, HostileVideoNamesExtractInsideTheMediaFolderOnly) {

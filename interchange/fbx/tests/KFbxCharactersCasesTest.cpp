@@ -14,6 +14,7 @@
 #include "interchange/scene/KFbxCharacter.h"
 #include "interchange/scene/KFbxCharacterPose.h"
 #include "interchange/scene/KFbxControlSet.h"
+#include "interchange/scene/KFbxTypedProperty.h"
 
 namespace {
 
@@ -219,6 +220,59 @@ TEST_F(KitFbxCharacterCases, CharacterFlagsPerGeneration) {
   ASSERT_NE(read, nullptr);
   EXPECT_FALSE(read->FindProperty("Characterize").GetBool());
   EXPECT_TRUE(read->FindProperty("LockPick").GetBool());
+}
+
+// Properties bound to a link mirror its offsets and name: the writers take
+// the offsets from them (kept in the record), and storing a link (as every
+// reader does) sets them.
+TEST_F(KitFbxCharacterCases, LinkPropertiesMirrorOffsetsAndName) {
+  KFbxScene* scene = MakeScene(0);
+  KFbxCharacter* hero = scene->GetCharacter(0);
+  const int hips = CaseLinkId("Hips");
+  KFbxCharacterLinkData bound;
+  const KFbxDataType vectorType = KFbxGetBuiltInDataType(eDTVector);
+  bound.MirrorProperties[eKFbxLinkOffsetT] = KFbxProperty::CreateOnObject(hero, vectorType, "HipsT", "");
+  bound.MirrorProperties[eKFbxLinkOffsetS] = KFbxProperty::CreateOnObject(hero, vectorType, "HipsS", "");
+  bound.MirrorProperties[eKFbxLinkName] =
+      KFbxProperty::CreateOnObject(hero, KFbxGetBuiltInDataType(eDTKString), "HipsName", "");
+  ASSERT_TRUE(hero->SetCharacterLinkProperties(hips, bound));
+  EXPECT_FALSE(hero->SetCharacterLinkProperties(kFbxCharacterLinkCount, bound));
+  const double t[3] = {4, 5, 6}, s[3] = {2, 2, 2};
+  bound.MirrorProperties[eKFbxLinkOffsetT].SetValue(t, eKFbxVector);
+  bound.MirrorProperties[eKFbxLinkOffsetS].SetValue(s, eKFbxVector);
+
+  for (const bool fbx6 : {false, true}) {
+    SCOPED_TRACE(fbx6 ? "6.1" : "7.x");
+    const std::string text = kitfbx::ReadText(fbx6 ? Write6(scene, "mirror6.fbx") : Write7(scene, "mirror7.fbx"));
+    const size_t link = text.find("LINK: \"Hips\"");
+    ASSERT_NE(link, std::string::npos) << text;
+    const std::string block = text.substr(link, text.find('}', link) - link);
+    // The property's (4, 5, 6), not the record's (1, 2, 3); no property for R.
+    for (const char* field : {"TOFFSETX: 4\n", "TOFFSETY: 5\n", "TOFFSETZ: 6\n", "SOFFSETX: 2\n", "ROFFSETX: 0\n"})
+      EXPECT_NE(block.find(field), std::string::npos) << field << block;
+    KFbxCharacterLinkData after;
+    ASSERT_TRUE(hero->GetCharacterLink(hips, &after));
+    EXPECT_EQ(after.OffsetT, KFbxVector4(4, 5, 6, after.OffsetT[3]));
+    EXPECT_EQ(after.OffsetS, KFbxVector4(2, 2, 2, after.OffsetS[3]));
+  }
+
+  KFbxCharacterLinkData link;
+  ASSERT_TRUE(hero->GetCharacterLink(hips, &link));
+  EXPECT_TRUE(link.MirrorProperties[eKFbxLinkOffsetT].IsValid());
+  EXPECT_FALSE(link.MirrorProperties[eKFbxLinkOffsetR].IsValid());
+  link.OffsetT = KFbxVector4(7, 8, 9);
+  link.Name = "HipsTemplate";
+  ASSERT_TRUE(hero->SetCharacterLink(hips, link));
+  KFbxVector4 mirrored;
+  KFbxPropertyVector::Get(mirrored, bound.MirrorProperties[eKFbxLinkOffsetT]);
+  EXPECT_EQ(mirrored, KFbxVector4(7, 8, 9, mirrored[3]));
+  EXPECT_EQ(bound.MirrorProperties[eKFbxLinkName].GetString(), KString("HipsTemplate"));
+  // A copied record never takes over the slot's properties.
+  KFbxCharacter* other = scene->GetCharacter(scene->CreateCharacter("Other"));
+  ASSERT_TRUE(other->SetCharacterLink(hips, link));
+  KFbxCharacterLinkData copied;
+  ASSERT_TRUE(other->GetCharacterLink(hips, &copied));
+  EXPECT_FALSE(copied.MirrorProperties[eKFbxLinkOffsetT].IsValid());
 }
 
 TEST_F(KitFbxCharacterCases, LegacyCharacterLayout) {

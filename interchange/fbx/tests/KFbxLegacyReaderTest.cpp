@@ -16,6 +16,7 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/fbx/KFbxLegacyReader.h"
+#include "interchange/fbx/KFbxLegacyReaderImpl.h"
 #include "interchange/fbx/KFbxLegacyWriter.h"
 #include "KitFbxRoadFixture.h"
 #include "interchange/geometry/KFbxLayer.h"
@@ -27,6 +28,7 @@
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/scene/KFbxCameraSwitcher.h"
+#include "interchange/scene/KFbxLayeredTexture.h"
 #include "interchange/scene/KFbxNodeLimits.h"
 #include "interchange/scene/KFbxSceneLightSettings.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
@@ -215,6 +217,31 @@ protected:
     return static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0));
   }
 
+  // Names of the textures on the diffuse channel of the material polygon p
+  // of the mesh shows (a layered texture's sources in order), after the
+  // read moved the layer textures onto the materials.
+  static std::vector<std::string> PolygonDiffuse(KFbxMesh* mesh, int p) {
+    std::vector<std::string> names;
+    KFbxNode* node = mesh ? mesh->GetNode(0) : nullptr;
+    KFbxLayerElementMaterial* element = mesh && mesh->GetLayer(0) ? mesh->GetLayer(0)->GetMaterials() : nullptr;
+    if (!node || !element) return names;
+    const int slot = element->GetMappingMode() == KFbxLayerElement::eAllSame ? 0 : p;
+    KFbxObject* material = node->GetMaterial(element->GetIndexArray().GetIntAt(slot));
+    if (!material) return names;
+    KFbxProperty diffuse = material->FindPropertyByName("DiffuseColor");
+    for (int i = 0; i < diffuse.CountSourceObjects(); ++i) {
+      KFbxObject* source = diffuse.GetSourceObject(nullptr, i);
+      if (source && source->Is(KFbxLayeredTexture::ClassId())) {
+        const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+        for (int k = 0; k < source->GetSrcObjectCount(&textureClass); ++k)
+          names.emplace_back(source->GetSrcObject(&textureClass, k)->GetName());
+      } else if (source && source->Is(KFbxTexture::ClassId())) {
+        names.emplace_back(source->GetName());
+      }
+    }
+    return names;
+  }
+
   static double Number(KFbxObject* object, const char* name) {
     double value = std::nan("");
     KFbxProperty property = object->FindPropertyByName(name);
@@ -347,7 +374,7 @@ TEST_P(KitLegacyReaderForms, ModelLayoutScene) {
   auto* texture = static_cast<KFbxFileTexture*>(scene->GetTexture(0));
   EXPECT_EQ(texture->GetDefaultAlpha(), 1.0);
   EXPECT_NE(std::string(texture->GetFileName()).find("bricks.png"), std::string::npos);
-  EXPECT_EQ(mesh->GetTexture(0), texture);
+  EXPECT_EQ(PolygonDiffuse(mesh, 0), std::vector<std::string>({texture->GetName()}));
   // Camera of version 250: focal length and media, not the aperture.
   auto* camera = static_cast<KFbxCamera*>(root->GetChild(1)->GetNodeAttribute());
   ASSERT_TRUE(camera && camera->Is(KFbxCamera::ClassId()));
@@ -441,18 +468,19 @@ TEST_F(KitLegacyReaderTest, MeshBlocks) {
       {"GeometryVersion 120 completes the texture layers",
        cubeModel({F("GeometryVersion", {120}), B("Texture", {S("Texture::A")}, {F("Media", {S("a")})}),
                   B("Texture", {S("Texture::B")}, {F("Media", {S("b")})}),
-                  B("Texture", {S("Texture::C")}, {F("Media", {S("c")})}), F("TextureId", {0, 1, 2, 2, 1, 0}),
+                  B("Texture", {S("Texture::C")}, {F("Media", {S("c")})}), F("TextureMode", {S("ByPolygon")}),
+                  F("TextureId", {0, 1, 2, 2, 1, 0}),
                   B("GeometryLayer", {}, {B("LayerTextureInfo", {}, {F("TextureMode", {2}), F("TextureId", {0})})})}),
        [](KFbxMesh* mesh) {
-         // Layer 0's indices reach 2: its direct array is filled from the model textures.
+         // Layer 0's indices reach 2: its direct array is filled from the model
+         // textures, so the layers move onto the materials, each polygon
+         // keeping its own layer-0 texture over layer 1's.
          ASSERT_EQ(mesh->GetLayerCount(), 2);
-         KFbxLayerElementTexture* zero = mesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures);
-         ASSERT_NE(zero, nullptr);
-         ASSERT_EQ(zero->GetDirectArray().GetCount(), 3);
-         EXPECT_STREQ(zero->GetDirectArray().GetReferenceAt(2)->GetName(), "C");
-         KFbxLayerElementTexture* one = mesh->GetLayer(1)->GetTextures(KFbxLayerElement::eDiffuseTextures);
-         ASSERT_NE(one, nullptr);
-         EXPECT_EQ(one->GetDirectArray().GetCount(), 1);
+         EXPECT_EQ(mesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures), nullptr);
+         const char* const expected[] = {"A", "B", "C", "C", "B", "A"};
+         for (int p = 0; p < 6; ++p)
+           EXPECT_EQ(PolygonDiffuse(mesh, p), std::vector<std::string>({expected[p], "A"})) << "polygon " << p;
+         EXPECT_EQ(mesh->GetNode(0)->GetMaterialCount(), 3);
        }},
       {"a texture index far outside the texture list completes nothing",
        cubeModel({F("GeometryVersion", {120}), B("Texture", {S("Texture::A")}, {F("Media", {S("a")})}),
@@ -614,13 +642,56 @@ TEST_F(KitLegacyReaderTest, SwitcherTakeDataAnimatesTheSwitcherNode) {
   EXPECT_EQ(keys->GetKeyValue(1), 2.0f);
 }
 
+TEST_F(KitLegacyReaderTest, ShapeAnimationUnderTheExchangeNameJoinsTheShape) {
+  // Model layout: a patch with shape "Smile" animated under its own name and
+  // under the exchange name "Shape 01 (Shape)"; after the take the exchange
+  // curve joins the own property and its curve node is gone.
+  auto keyed = [](const char* name, double value) {
+    const int64_t second = 46186158000LL;
+    return B("Channel", {S(name)},
+             {F("Default", {value}), F("KeyVer", {4005}), F("KeyCount", {2}),
+              F("Key", {L(0), value, C('L'), L(second), value + 10.0, C('L')})});
+  };
+  const LrTree body = {
+      B("Model", {S("Model::Lid")},
+        {F("Version", {232}), F("Type", {S("Patch")}), F("PatchType", {S("Linear"), S("Linear")}),
+         F("Dimensions", {2, 2}),
+         F("Points", {0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0, 1.0}),
+         B("Shape", {S("Smile")}, {F("Indexes", {3}), F("Vertices", {0.0, 0.0, 1.0})})}),
+      B("Takes", {},
+        {F("Current", {S("Grin")}),
+         B("Take", {S("Grin")},
+           {B("Model", {S("Model::Lid")}, {keyed("Smile", 5.0), keyed("Shape 01 (Shape)", 20.0)})})}),
+  };
+  const LrTree summary = {
+      B("Summary", {}, {F("Version", {101}), B("Takes", {}, {F("Current", {S("Grin")}), B("Take", {S("Grin")}, {})})})};
+  KFbxScene* scene = Read(Write("shape.fbx", body, true, {summary}));
+  KFbxNode* lid = scene->GetRootNode()->FindChild("Lid", false);
+  ASSERT_NE(lid, nullptr);
+  auto* patch = dynamic_cast<KFbxGeometry*>(lid->GetNodeAttribute());
+  ASSERT_NE(patch, nullptr);
+  ASSERT_EQ(patch->CountShapes(), 1);
+  KFbxAnimLayer* layer = OnlyTakeLayer(scene);
+  ASSERT_NE(layer, nullptr);
+  KFbxProperty own = patch->FindPropertyByName("Smile");
+  ASSERT_TRUE(own.IsValid());
+  KFbxAnimCurveNode* node = own.GetCurveNode(layer, false);
+  ASSERT_NE(node, nullptr);
+  // Both curves now animate the own channel.
+  const KFbxClassHandle curveClass = KFbxAnimCurve::ClassId();
+  EXPECT_EQ(node->FindPropertyByName("d").GetChild().CountSourceObjects(&curveClass), 2);
+  KFbxProperty exchange = patch->FindPropertyByName("Shape 01 (Shape)");
+  ASSERT_TRUE(exchange.IsValid());
+  EXPECT_EQ(exchange.GetCurveNode(layer, false), nullptr);
+}
+
 TEST_F(KitLegacyReaderTest, EqualTexturesMerge) {
   const LrTree body = {LrQuadModel("A", {B("Texture", {S("Texture::T")}, {F("Media", {S("same")})})}),
                        LrQuadModel("B", {B("Texture", {S("Texture::T")}, {F("Media", {S("same")})})})};
   KFbxScene* scene = ReadTree(body);
   ASSERT_EQ(scene->GetTextureCount(), 1);
-  EXPECT_EQ(MeshOf(scene, "B")->GetTexture(0), scene->GetTexture(0));
-  EXPECT_EQ(MeshOf(scene, "A")->GetTexture(0), scene->GetTexture(0));
+  EXPECT_EQ(PolygonDiffuse(MeshOf(scene, "B"), 0), std::vector<std::string>({"T"}));
+  EXPECT_EQ(PolygonDiffuse(MeshOf(scene, "A"), 0), std::vector<std::string>({"T"}));
 }
 
 // ---- Object layout -----------------------------------------------------------------------
@@ -682,12 +753,18 @@ TEST_F(KitLegacyReaderTest, ObjectLayoutFile) {
   double diffuse[3] = {};
   red->FindPropertyByName("DiffuseColor").GetValue(diffuse, eKFbxVector);
   EXPECT_EQ(diffuse[0], 1.0);
-  // The texture element had no texture, so it has no effect; its blend mode parsed as 0.
+  // The texture element had no texture: once the layers move onto the
+  // materials, the quad keeps its one material, without texture, and no
+  // "QuadMat" or copy of "Red" is left in the scene.
   KFbxMesh* mesh = MeshOf(scene, "Quad");
   ASSERT_NE(mesh, nullptr);
-  KFbxLayerElementTexture* textures = mesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures);
-  ASSERT_NE(textures, nullptr);
-  EXPECT_EQ(textures->GetBlendMode(), 0);
+  EXPECT_EQ(mesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures), nullptr);
+  EXPECT_EQ(quad->GetMaterialCount(), 1);
+  EXPECT_TRUE(PolygonDiffuse(mesh, 0).empty());
+  // The legacy blend-mode table: five names, anything else 0.
+  for (const auto& [text, mode] : std::vector<std::pair<const char*, int>>{
+           {"Lighten", 0}, {"Add", 1}, {"Modulate", 2}, {"Modulate2", 3}, {"Over", 4}, {"MaxBlend", 30}, {"", 0}})
+    EXPECT_EQ(KFbxLegacyParseBlendMode(text), mode) << text;
   EXPECT_EQ(scene->GetGlobalSettings()->GetTimeMode(), 6);
   // The take found its node by the full name.
   KFbxAnimLayer* layer = OnlyTakeLayer(scene);
@@ -775,6 +852,35 @@ TEST_F(KitLegacyReaderTest, SummaryAndTakeList) {
   EXPECT_EQ(mSettings->GetIntOption("Import|AdvOptGrp|FileFormat|Fbx|Character_Count", 0), 1);
   EXPECT_EQ(mSettings->GetIntOption("Import|AdvOptGrp|FileFormat|Fbx|Media_Count", 0), 1);
   KFbxDelete(reader);
+}
+
+TEST_F(KitLegacyReaderTest, CountedBinaryFileGainsItsSummaryOnce) {
+  const std::string binary = Write("count.fbx", {LrQuadModel("Quad")}, true);
+  const std::string ascii = WriteText("count.txt.fbx", {LrQuadModel("Quad")}, 5800);
+  const std::string binaryBefore = kitfbx::ReadText(binary);
+  const std::string asciiBefore = kitfbx::ReadText(ascii);
+  for (int open = 0; open < 2; ++open) {
+    for (const std::string& path : {binary, ascii}) {
+      KFbxLegacyReader* reader = Open(path);
+      ASSERT_TRUE(reader->ReadOptions(true));
+      EXPECT_EQ(mSettings->GetIntOption("Import|AdvOptGrp|FileFormat|Fbx|Model_Count", -1), 1);
+      KFbxScene* scene = KFbxScene::Create(mManager, "");
+      EXPECT_TRUE(reader->ReadDocument(scene));
+      EXPECT_NE(MeshOf(scene, "Quad"), nullptr);
+      KFbxDelete(reader);
+    }
+  }
+  // The binary file took the summary once, its bytes before it unchanged; the
+  // ASCII file is counted at every open.
+  const std::string binaryAfter = kitfbx::ReadText(binary);
+  EXPECT_GT(binaryAfter.size(), binaryBefore.size());
+  EXPECT_EQ(binaryAfter.compare(0, binaryBefore.size(), binaryBefore), 0);
+  EXPECT_NE(binaryAfter.find("Summary"), std::string::npos);
+  KFbxLegacyReader* reader = Open(binary);
+  ASSERT_TRUE(reader->ReadOptions(false));
+  KFbxDelete(reader);
+  EXPECT_EQ(kitfbx::ReadText(binary), binaryAfter);
+  EXPECT_EQ(kitfbx::ReadText(ascii), asciiBefore);
 }
 
 TEST_F(KitLegacyReaderTest, MissingTakeFile) {
@@ -917,7 +1023,7 @@ TEST_P(KitLegacyReaderRoundTrip, RoadSceneComesBack) {
   KFbxObject* texture = scene->FindTexture("Checker");
   ASSERT_NE(texture, nullptr);
   EXPECT_NE(std::string(static_cast<KFbxFileTexture*>(texture)->GetFileName()).find("checker.png"), std::string::npos);
-  EXPECT_EQ(MeshOf(scene, "Box")->GetTexture(0), texture);
+  EXPECT_EQ(PolygonDiffuse(MeshOf(scene, "Box"), 0), std::vector<std::string>({"Checker"}));
   // The camera.
   KFbxNodeAttribute* camera = root->FindChild("Eye", false)->GetNodeAttribute();
   ASSERT_TRUE(camera && camera->Is(KFbxCamera::ClassId()));

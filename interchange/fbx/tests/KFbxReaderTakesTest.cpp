@@ -59,6 +59,8 @@ struct TakesEdit {
   bool merge;
   bool thumbnail = false;
   bool deselected = false;
+  // The take's object block names its type by another class's type name.
+  const char* objectType = nullptr;
 };
 
 // A 64 x 64 RGB take thumbnail whose bytes count 0, 1, 2 ... modulo 256.
@@ -117,6 +119,11 @@ protected:
     }
     if (edit.layers) text = TakesInsertAfter(text, "Channel: \"T\" {", kTakesLayers);
     if (edit.thumbnail) text = TakesInsertAfter(text, "ReferenceTime:", TakesThumbnail());
+    if (edit.objectType) {
+      const size_t at = text.find("Model: \"Model::N\"", text.find("\nTakes:"));
+      EXPECT_NE(at, std::string::npos);
+      if (at != std::string::npos) text.replace(at, 5, edit.objectType);
+    }
     const std::string path = (mDir / "edited.fbx").string();
     std::ofstream(path, std::ios::binary) << text;
     KFbxReader* reader = legacy ? static_cast<KFbxReader*>(KFbxNew<KFbxLegacyReader>(mManager, nullptr, 0))
@@ -180,6 +187,28 @@ TEST_P(KitFbxReaderTakesForms, TimeWarpBlockConnectsItsChannel) {
   KFbxAnimCurve* x = node->LclTranslation.GetAnimCurve(Layer(stack, 0), "T", "X", false);
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->GetKeyCount(), 2);
+}
+
+TEST_F(KitFbxReaderTakesTest, Fbx6TakeObjectOfAnyRegisteredTypeIsRead) {
+  // A type outside the reader's list ("NodeAttribute", a registered class's
+  // type name) still reaches its node; a type no class has reads nothing.
+  struct Case {
+    const char* type;
+    bool keyed;
+  } cases[] = {{"NodeAttribute", true}, {"NoSuchType", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    TakesEdit edit{"type", false, false, false};
+    edit.objectType = c.type;
+    KFbxScene* scene = Read(false, edit);
+    KFbxAnimStack* stack = Stack(scene);
+    ASSERT_NE(stack, nullptr);
+    KFbxNode* node = scene->GetRootNode()->FindChild("N", false);
+    ASSERT_NE(node, nullptr);
+    KFbxAnimCurveNode* curves = node->LclTranslation.GetCurveNode(Layer(stack, 0), false);
+    KFbxAnimCurve* x = curves ? curves->GetCurve(0) : nullptr;
+    EXPECT_EQ(x != nullptr && x->GetKeyCount() == 2, c.keyed);
+  }
 }
 
 TEST_P(KitFbxReaderTakesForms, TakeThumbnailReachesTheEntryAndTheStack) {

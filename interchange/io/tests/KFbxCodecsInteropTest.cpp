@@ -195,6 +195,7 @@ TEST_F(KitCodecFiles, TokenizerCases) {
       {"; comment\n\n   \nName: 5\n", "Name:|5 "},
       {"Model: \"a\", \"b\" {\n  x: 1\n  y: {\n  }\n}\nNext: 2\n", "Model:|a,|b |#@|Next:|2 "},
       {"a: \"x{y}\"\nb: 1\n", "a:|x{y} |b:|1 "},
+      {"R: \"AAAA\",\n \"BB\"\nS: {\n}\n", "R:|AAAA,|BB |S:|#@"},
       {"name   : 1\ntwo words: 2\n", "name   :|1 |two words:|2 "},
       {"a: \"\",,x\n", "a:|,|x "},
       {"a: \"q&quot;r&lf;s&cr;\"\n", "a:|q\"r\ns\r "},
