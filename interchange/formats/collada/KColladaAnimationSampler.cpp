@@ -216,7 +216,8 @@ void KColladaAnimationSampler::ToCurve(KFbxAnimCurve* curve, int c, double s, co
   curve->EndKeyChanges();
 }
 
-void KColladaAnimationSampler::ToTransformCurves(KFbxNode* node, KFbxAnimLayer* layer, double s) const {
+void KColladaAnimationSampler::ToTransformCurves(KFbxNode* node, KFbxAnimLayer* layer, double s,
+                                                 const KFbxAffineMat44* first) const {
   if (!node || !layer || mKeyCount <= 0 || mOutputStride != 16) return;
   KFbxProperty* properties[3] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
   static const char* const kChannels[3] = {"X", "Y", "Z"};
@@ -232,6 +233,7 @@ void KColladaAnimationSampler::ToTransformCurves(KFbxNode* node, KFbxAnimLayer* 
     for (int k = 0; k < 16; ++k)
       matrix.SetElement(k / 4, k % 4, mValues[size_t(i * 16 + k)]);
     matrix = matrix.Transpose();
+    if (first) matrix = *first * matrix;
     const KFbxVector4 parts[3] = {matrix.GetTranslation(), matrix.GetRotation(), matrix.GetScaling()};
     const KTime time = SamplerTime(mTimes[size_t(i)]);
     for (int p = 0; p < 3; ++p)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class KFbxAffineMat44;
 class KFbxAnimCurve;
 class KFbxAnimLayer;
 class KFbxNode;
@@ -58,8 +59,10 @@ public:
   // into the curve, for output component c, values times scale.
   void ToCurve(KFbxAnimCurve* curve, int component, double scale, const Warning& warn = nullptr) const;
   // Matrix output (stride 16): translation, rotation and scaling keys into the
-  // node's nine transform curves of the layer.
-  void ToTransformCurves(KFbxNode* node, KFbxAnimLayer* layer, double scale) const;
+  // node's nine transform curves of the layer; each matrix after first when
+  // given.
+  void ToTransformCurves(KFbxNode* node, KFbxAnimLayer* layer, double scale,
+                         const KFbxAffineMat44* first = nullptr) const;
   // Fills the arrays from a curve's keys (values divided by scale).
   void FromCurve(KFbxAnimCurve* curve, double scale);
   // Appends "animation" with sources, sampler T-M and channel T/M.

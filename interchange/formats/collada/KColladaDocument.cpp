@@ -6,6 +6,9 @@
 #include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
+#include "interchange/scene/KFbxAnimEvaluator.h"
+#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/KFbxScene.h"
 
 #include <algorithm>
 #include <cctype>
@@ -236,6 +239,44 @@ KFbxVector4 KColladaTurnPostRotation(const KFbxVector4& post, int axis, double a
   return result;
 }
 
+namespace {
+// The node's local transform evaluated afresh (forced, so that it reflects
+// pivots just set); the identity outside a scene.
+KFbxAffineMat44 DaeFreshLocal(KFbxNode* node) {
+  auto* scene = dynamic_cast<KFbxScene*>(node->GetScene());
+  KFbxAnimEvaluator* evaluator = scene ? scene->GetEvaluator() : nullptr;
+  return evaluator ? KFbxAffineMat44(evaluator->GetNodeLocalTransform(node, KTime(KTime::kInfinite), 0, false, true))
+                   : KFbxAffineMat44();
+}
+}  // namespace
+
+KFbxAffineMat44 KColladaTurnChange(KFbxNode* node, int axis, double angle) {
+  if (!node) return KFbxAffineMat44();
+  const KFbxVector4 post = node->GetPivotVector3(0), offset = node->GetPivotVector0(0);
+  const bool active = node->GetRotationActive();
+  const KFbxAffineMat44 now = DaeFreshLocal(node);
+  KColladaTurnKeepingOrigin(node, axis, angle);
+  const KFbxAffineMat44 turned = DaeFreshLocal(node);
+  node->SetPostRotation(0, post);
+  node->SetRotationOffset(0, offset);
+  node->SetRotationActive(active);
+  DaeFreshLocal(node);
+  return now.Inverse() * turned;
+}
+
+void KColladaTurnKeepingOrigin(KFbxNode* node, int axis, double angle) {
+  if (!node) return;
+  const KFbxVector4 before = DaeFreshLocal(node).GetTranslation();
+  node->SetRotationActive(true);
+  node->SetPostRotation(0, KColladaTurnPostRotation(node->GetPivotVector3(0), axis, angle));
+  const KFbxVector4 after = DaeFreshLocal(node).GetTranslation();
+  // The rotation offset is a plain translation of the local transform.
+  const KFbxVector4 offset = node->GetPivotVector0(0);
+  node->SetRotationOffset(0, KFbxVector4(offset[0] + before[0] - after[0], offset[1] + before[1] - after[1],
+                                         offset[2] + before[2] - after[2]));
+  DaeFreshLocal(node);
+}
+
 void KColladaGetUnitScale(KFbxUnitScale& unit, const xmlNode* unitElement) {
   double meter = 1.0;
   KColladaGetDoubleAttribute(unitElement, "meter", meter);
@@ -348,7 +389,11 @@ bool KColladaParseDouble(const char* text, double& value, const char** stop) {
   int digits = 0, exponent = 0;
   for (; *p >= '0' && *p <= '9'; ++p, ++digits)
     mantissa = mantissa * 10.0 + (*p - '0');
-  if (*p == '.') {
+  // Documents written under a comma-decimal locale ("0,010000"): a comma
+  // between digits is their decimal point. A list never holds one, its
+  // numbers are separated by white space.
+  const bool commaPoint = *p == ',' && digits > 0 && p[1] >= '0' && p[1] <= '9';
+  if (*p == '.' || commaPoint) {
     ++p;
     for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
       mantissa = mantissa * 10.0 + (*p - '0');

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+class KFbxNode;
 class KFbxObject;
 class KFbxLayerElement;
 class KFbxLayerElementArray;
@@ -71,6 +72,16 @@ KString KColladaGetObjectId(const KFbxObject* object);
 // reading. The angle is added to that component when this is exact (no
 // rotation about a later axis); otherwise the matrices are composed.
 KFbxVector4 KColladaTurnPostRotation(const KFbxVector4& post, int axis, double angle);
+// What the turn of KColladaTurnKeepingOrigin does in the node's children's
+// frame: the node's local transform now, inverted, times the one after the
+// turn. The node is left as it was. A node outside a scene answers the
+// identity.
+KFbxAffineMat44 KColladaTurnChange(KFbxNode* node, int axis, double angle);
+// Turns the node's post-rotation (KColladaTurnPostRotation, rotation made
+// active) and moves its rotation offset so that its origin stays where it was:
+// a camera or light keeps its place when a rotation pivot or a scaling pivot
+// or offset would carry it around.
+void KColladaTurnKeepingOrigin(KFbxNode* node, int axis, double angle);
 // Scale factor = "meter" (1 without element or attribute) x 100, multiplier 1.
 void KColladaGetUnitScale(KFbxUnitScale& unit, const xmlNode* unitElement);
 // '%' escapes decoded; a malformed escape gives an empty text.

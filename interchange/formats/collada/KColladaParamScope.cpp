@@ -75,6 +75,8 @@ int KColladaSemanticEntry::GetSemanticIndex() const {
   return std::atoi(rest.Text());
 }
 
+const char* const kColladaAimInverseSid = "parent-aim-inverse";
+
 bool KColladaIsTransformStackSupported(const xmlNode* node) {
   static const int kLimits[11] = {2, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1};
   struct SidRow {
@@ -110,6 +112,7 @@ bool KColladaIsTransformStackSupported(const xmlNode* node) {
     KColladaGetElementName(child, tag);
     const KString sid = KColladaGetAttribute(child, "sid");
     int found = -1;
+    if ((tag == "matrix" || tag == "rotate") && sid == kColladaAimInverseSid) continue;
     if (tag == "matrix") return false;
     if (tag == "rotate")
       found = category(kRotate, sizeof kRotate / sizeof *kRotate, sid);

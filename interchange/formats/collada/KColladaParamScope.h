@@ -46,6 +46,12 @@ public:
   int GetSemanticIndex() const;
 };
 
+// The sid of the "rotate" or "matrix" the writer puts first in a child of a
+// camera or light it turned for COLLADA's aim: it undoes the turn for the
+// child, and a reader that turns the parent back leaves it out.
+extern const char* const kColladaAimInverseSid;
+
 // True when no transform category of the node is used beyond its limit and
-// every "rotate" and "translate" sid is a known one; a "matrix" fails.
+// every "rotate" and "translate" sid is a known one; a "matrix" fails. The
+// aim inverse (kColladaAimInverseSid) is not counted.
 bool KColladaIsTransformStackSupported(const xmlNode* node);

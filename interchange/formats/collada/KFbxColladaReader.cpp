@@ -89,6 +89,7 @@ void KFbxColladaReader::Reset() {
   mMessages.clear();
   mMessageSet.clear();
   mNodeDepth = 0;
+  mHasParentTurn = false;
   mDocumentUnit = KFbxUnitScale{100.0, 1.0};
   // The objects belong to the manager: a new open makes new ones.
   mAssetSettings = nullptr;
@@ -402,7 +403,7 @@ bool KFbxColladaReader::BindPropertyAnimation(KFbxProperty& property, const KStr
   return true;
 }
 
-bool KFbxColladaReader::BindMatrixAnimation(KFbxNode* node, const KString& target) {
+bool KFbxColladaReader::BindMatrixAnimation(KFbxNode* node, const KString& target, const KFbxAffineMat44* first) {
   const auto found = mChannelIndex.find(target);
   if (found == mChannelIndex.end()) return false;
   for (xmlNode* animation : found->second) {
@@ -410,7 +411,7 @@ bool KFbxColladaReader::BindMatrixAnimation(KFbxNode* node, const KString& targe
     sampler.Read(animation, mSourceIndex);
     double scale = 1.0;
     if (const KFbxUnitScale* unit = sampler.GetUnitScale()) scale = unit->GetConversionFactorTo(mDocumentUnit);
-    sampler.ToTransformCurves(node, GetAnimationLayer(sampler.GetId()), scale);
+    sampler.ToTransformCurves(node, GetAnimationLayer(sampler.GetId()), scale, first);
   }
   return true;
 }

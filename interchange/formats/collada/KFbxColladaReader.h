@@ -111,7 +111,10 @@ public:
   bool ReadScene(xmlNode* root);
   bool ReadVisualScene(xmlNode* visualScene, KFbxScene* scene);
   KFbxNode* ReadNode(xmlNode* element);
-  bool ReadNodeTransform(xmlNode* element, KFbxNode* node);
+  // parentTurn: what the turn this reader gave the parent (a camera's or
+  // light's aim) does in the node's frame, inverted; a node written as one
+  // "matrix" takes it first so that it stays where the document places it.
+  bool ReadNodeTransform(xmlNode* element, KFbxNode* node, const KFbxAffineMat44* parentTurn = nullptr);
   static int ReadRotate(const xmlNode* element, KFbxVector4& vector);
   static void ApplyRotationOrder(KFbxNode* node, const std::vector<int>& axisOrder);
   bool BindMaterials(KFbxNode* node, const xmlNode* instance, SymbolList& symbols);
@@ -133,7 +136,8 @@ public:
   KFbxObject* ReadLibraryNode(xmlNode* element);
   // factor multiplies the key values (the unit factor of the animation too).
   bool BindPropertyAnimation(KFbxProperty& property, const KString& target, const char* channel, double factor = 1.0);
-  bool BindMatrixAnimation(KFbxNode* node, const KString& target);
+  // Matrix keys into the node's transform curves, each after first (when given).
+  bool BindMatrixAnimation(KFbxNode* node, const KString& target, const KFbxAffineMat44* first = nullptr);
   KFbxAnimLayer* GetAnimationLayer(const KString& animationId);
 
 private:
@@ -177,6 +181,9 @@ private:
   // Elements being read: a library node or controller that reaches itself is cut.
   std::set<const xmlNode*> mInProgress;
   int mNodeDepth = 0;
+  // The parentTurn of the node ReadNode reads next (mHasParentTurn).
+  bool mHasParentTurn = false;
+  KFbxAffineMat44 mParentTurn;
 };
 
 void KFbxColladaReaderInitialize();

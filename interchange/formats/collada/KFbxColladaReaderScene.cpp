@@ -297,8 +297,22 @@ KFbxNode* KFbxColladaReader::ReadNode(xmlNode* element) {
   ++mNodeDepth;
   mInProgress.insert(element);
 
-  ReadNodeTransform(element, result);
+  const bool turnedParent = mHasParentTurn;
+  const KFbxAffineMat44 parentTurn = mParentTurn;
+  mHasParentTurn = false;
+  ReadNodeTransform(element, result, turnedParent ? &parentTurn : nullptr);
   KFbxNode* current = result;
+  // The turn given to this node (camera or light aim), inverted, in its
+  // children's frame: they stay where the document places them.
+  bool turned = false;
+  KFbxAffineMat44 childTurn;
+  auto turn = [&](int axis) {
+    if (current == result) {
+      turned = true;
+      childTurn = KColladaTurnChange(current, axis, -90.0).Inverse();
+    }
+    KColladaTurnKeepingOrigin(current, axis, -90.0);
+  };
   auto attributeRule = [&]() {
     if (!current->GetNodeAttribute()) return;
     if (current != result) result->AddChild(current);
@@ -331,10 +345,7 @@ KFbxNode* KFbxColladaReader::ReadNode(xmlNode* element) {
         auto* light = static_cast<KFbxLight*>(object);
         current->SetName(light->GetName());
         const int type = light->LightType.GetInt();
-        if (type == 1 || type == 2) {
-          current->SetPostRotation(0, KColladaTurnPostRotation(current->GetPivotVector3(0), 0, -90.0));
-          current->SetRotationActive(true);
-        }
+        if (type == 1 || type == 2) turn(0);
         current->SetNodeAttribute(light);
       }
       attributeRule();
@@ -355,13 +366,16 @@ KFbxNode* KFbxColladaReader::ReadNode(xmlNode* element) {
           SceneSetNumber(camera->FocusDistance, eye.Subtract(interest).Length());
         }
         // Turned from the post-rotation the node's own "post-rotation" elements gave.
-        current->SetPostRotation(0, KColladaTurnPostRotation(current->GetPivotVector3(0), 1, -90.0));
-        current->SetRotationActive(true);
+        turn(1);
         current->SetNodeAttribute(camera);
       }
       attributeRule();
     } else if (tag == "node") {
-      if (KFbxNode* node = ReadNode(child)) result->AddChild(node);
+      mHasParentTurn = turned;
+      mParentTurn = childTurn;
+      KFbxNode* node = ReadNode(child);
+      mHasParentTurn = false;
+      if (node) result->AddChild(node);
     } else if (tag == "instance_node") {
       KFbxObject* object = LookUp(eNodes, KColladaGetUrlId(child));
       if (object && object->Is(KFbxNode::ClassId())) result->AddChild(static_cast<KFbxNode*>(object));
@@ -477,13 +491,19 @@ void KFbxColladaReader::ApplyRotationOrder(KFbxNode* node, const std::vector<int
   if (node) node->SetRotationOrder(0, order);
 }
 
-bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node) {
+bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node, const KFbxAffineMat44* parentTurn) {
   node->SetInheritType(1);
   const KString nodeId = KColladaGetAttribute(element, "id");
   const bool fits = KColladaIsTransformStackSupported(element);
+  // A stack that undoes its parent's aim itself (kColladaAimInverseSid) needs
+  // no more; a stack of the kit's model cannot take the turn (left as read).
+  for (const xmlNode* child = element->children; child && parentTurn; child = child->next)
+    if (child->type == XML_ELEMENT_NODE && KColladaAttributeEquals(child, "sid", kColladaAimInverseSid))
+      parentTurn = nullptr;
+  if (fits) parentTurn = nullptr;
   // Every element multiplied in document order, the first one outermost
   // (a * b applies b first).
-  KFbxAffineMat44 baked;
+  KFbxAffineMat44 baked = parentTurn ? *parentTurn : KFbxAffineMat44();
   std::vector<int> axisOrder;
   std::vector<std::array<double, 4>> postElements;
   auto target = [&](const KString& sid, const char* suffix = nullptr) {
@@ -499,14 +519,16 @@ bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node) {
     KString tag;
     KColladaGetElementName(child, tag);
     const KString sid = KColladaGetAttribute(child, "sid");
+    // Undoes the aim of a parent this reader turns back: left out.
+    if ((tag == "rotate" || tag == "matrix") && sid == kColladaAimInverseSid) continue;
     if (tag == "perspective" || tag == "skew") {
       LogWarning(SceneJoin(SceneJoin("<", tag.Text()), "> is not supported."));
     } else if (tag == "matrix") {
       KFbxAffineMat44 matrix;
       KColladaGetContentMatrix(child, matrix);
       baked = baked * matrix;
-      BindMatrixAnimation(node, target("matrix"));
-      BindMatrixAnimation(node, target("transform"));
+      BindMatrixAnimation(node, target("matrix"), parentTurn);
+      BindMatrixAnimation(node, target("transform"), parentTurn);
     } else if (tag == "rotate" && fits) {
       const bool pre = sid == "jointOrientX" || sid == "jointOrientY" || sid == "jointOrientZ";
       const bool post = sid == "post-rotationX" || sid == "post-rotationY" || sid == "post-rotationZ";

@@ -14,7 +14,10 @@
 #include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/base/time/KTimeInterval.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
+#include "interchange/formats/collada/KColladaParamScope.h"
+#include "interchange/formats/obj/KFbxWriterPolygons.h"
 #include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/geometry/KFbxLayerContainer.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
@@ -241,6 +244,39 @@ int ColladaWriterElementIndex(KFbxMesh* mesh, KFbxLayerElement* element, int pol
   return at >= 0 && at < element->GetDirectArray().GetCount() ? at : -1;
 }
 
+// The triangles of a polygon as corner positions, three each: a fan from the
+// first corner for a convex polygon, else the kit's planar polygon
+// triangulator (KFbxTriangulatePolygon). points is scratch space.
+void ColladaWriterFanOrTriangulate(KFbxMesh* mesh, int polygon, int size, std::vector<int>& out,
+                                   std::vector<KFbxVector4>& points) {
+  points.clear();
+  const KFbxVector4* controlPoints = mesh->GetControlPoints();
+  for (int k = 0; k < size && size > 3; ++k)
+    points.push_back(controlPoints[mesh->PolygonVertexAt(polygon, k)]);
+  bool convex = true;
+  if (size > 3) {
+    double normal[3] = {0, 0, 0};
+    for (int k = 0; k < size; ++k) {
+      const KFbxVector4 &p = points[size_t(k)], &q = points[size_t((k + 1) % size)];
+      normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
+      normal[1] += (p[2] - q[2]) * (p[0] + q[0]);
+      normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
+    }
+    for (int k = 0; k < size && convex; ++k) {
+      const KFbxVector4 &a = points[size_t(k)], &b = points[size_t((k + 1) % size)],
+                        &c = points[size_t((k + 2) % size)];
+      const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+      convex = (u[1] * v[2] - u[2] * v[1]) * normal[0] + (u[2] * v[0] - u[0] * v[2]) * normal[1] +
+                   (u[0] * v[1] - u[1] * v[0]) * normal[2] >=
+               0.0;
+    }
+  }
+  if (convex)
+    KFbxFanPolygon(size, out);
+  else
+    KFbxTriangulatePolygon(points, out);
+}
+
 }  // namespace
 
 bool KFbxColladaWriter::IsAnimated(KFbxProperty& property, int channel) const {
@@ -318,6 +354,8 @@ void KFbxColladaWriter::Reset() {
   mNodeIds.clear();
   mAttributeIds.clear();
   mMorphWeightSources.clear();
+  mAimCompensations.clear();
+  mMatrixNodes.clear();
   mStatus = true;
 }
 
@@ -461,7 +499,7 @@ void ColladaWriterAim(KFbxNode* node, int axis) {
     node->SetRotationSpaceForLimitOnly(0, false);
     node->SetRotationActive(true);
   }
-  node->SetPostRotation(0, KColladaTurnPostRotation(node->GetPivotVector3(0), axis, 90.0));
+  KColladaTurnKeepingOrigin(node, axis, 90.0);
   const bool marked = true;
   KFbxProperty mark = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(eDTBool), kColladaAimProperty, "");
   if (mark.IsValid()) mark.SetValue(&marked, eKFbxBool);
@@ -482,7 +520,12 @@ void KFbxColladaWriter::PrepareNodes(KFbxNode* node) {
       static_cast<KFbxLight*>(attribute)->LightType.GetValue(&lightType, eKFbxEnum);
       if (lightType == eKFbxLightDirectional || lightType == eKFbxLightSpot) axis = 0;
     }
-    if (axis >= 0) ColladaWriterAim(node, axis);
+    if (axis >= 0) {
+      ColladaWriterAim(node, axis);
+      // What undoes the turn in the children's frame: children keep their
+      // kit places in programs that multiply the document's transforms.
+      if (node->GetChildCount() > 0) mAimCompensations[node] = KColladaTurnChange(node, axis, -90.0);
+    }
   }
   for (int i = 0; i < node->GetChildCount(); ++i)
     PrepareNodes(node->GetChild(i));
@@ -720,11 +763,113 @@ void KFbxColladaWriter::ExportNodeRecursive(xmlNode* parent, KFbxNode* node) {
   }
 }
 
+namespace {
+
+// The compensation of a turned parent: a "rotate" when it is a rotation (the
+// usual case), else a "matrix".
+void ColladaWriterAimInverse(xmlNode* element, const KFbxAffineMat44& c) {
+  // Column-vector form: m[r][k] = c(k, r).
+  auto m = [&c](int r, int k) { return c.Get(k, r); };
+  bool rotation = std::fabs(c.Get(3, 0)) < 1e-9 && std::fabs(c.Get(3, 1)) < 1e-9 && std::fabs(c.Get(3, 2)) < 1e-9;
+  for (int i = 0; i < 3 && rotation; ++i)
+    for (int j = 0; j < 3 && rotation; ++j) {
+      const double dot = m(0, i) * m(0, j) + m(1, i) * m(1, j) + m(2, i) * m(2, j);
+      rotation = std::fabs(dot - (i == j ? 1.0 : 0.0)) < 1e-9;
+    }
+  const double x = m(2, 1) - m(1, 2), y = m(0, 2) - m(2, 0), z = m(1, 0) - m(0, 1);
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (rotation && length > 1e-6) {
+    const double angle = std::atan2(length / 2.0, (m(0, 0) + m(1, 1) + m(2, 2) - 1.0) / 2.0) * 180.0 / M_PI;
+    std::string text = ColladaWriterVector(x / length, y / length, z / length);
+    text += ' ';
+    ColladaWriterNumber(text, angle);
+    ColladaWriterText(element, "rotate", text, kColladaAimInverseSid);
+  } else if (!rotation || m(0, 0) + m(1, 1) + m(2, 2) < 2.0) {
+    ColladaWriterText(element, "matrix", ColladaWriterMatrix(c), kColladaAimInverseSid);
+  }
+}
+
+// The inheritance of a node: 0 "RrSs", 1 "RSrs" (the plain product), 2 "Rrs".
+int ColladaWriterInheritType(const KFbxNode* node) {
+  int type = 0;
+  node->GetTransformInheritType(type);
+  return type;
+}
+
+// The linear part of a global transform is a rotation times one scale factor
+// (times one when unit is set).
+bool ColladaWriterUniform(const KFbxAffineMat44& global, bool unit) {
+  double gram[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      gram[i][j] = global.Get(i, 0) * global.Get(j, 0) + global.Get(i, 1) * global.Get(j, 1) +
+                   global.Get(i, 2) * global.Get(j, 2);
+  const double scale = unit ? 1.0 : (gram[0][0] + gram[1][1] + gram[2][2]) / 3.0;
+  const double tolerance = 1e-9 * std::max(1.0, scale);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (std::fabs(gram[i][j] - (i == j ? scale : 0.0)) > tolerance) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<KTime> KFbxColladaWriter::SampleTimes(const std::vector<KFbxNode*>& nodes) {
+  KTime start(KTime::kInfinite), stop(KTime::kMinusInfinite + 1);
+  for (KFbxNode* node : nodes) {
+    KTimeInterval span(KTime(KTime::kInfinite), KTime(KTime::kMinusInfinite + 1));
+    node->GetAnimationInterval(span, mStack);
+    start = std::min(start, span.GetStart());
+    stop = std::max(stop, span.GetStop());
+  }
+  std::vector<KTime> times;
+  KTime period;
+  period.SetSeconds(1.0 / mFrameRate);
+  for (KTime t = start; t <= stop && period > KTime(); t += period)
+    times.push_back(t);
+  return times;
+}
+
+std::vector<KTime> KFbxColladaWriter::MatrixFrames(KFbxNode* node) {
+  std::vector<KFbxNode*> sources;
+  if (IsAnimated(node->LclTranslation) || IsAnimated(node->LclRotation) || IsAnimated(node->LclScaling))
+    sources.push_back(node);
+  // The kit's other inheritances follow a non-uniform scaling above the node.
+  if (!InheritsAsProduct(node))
+    for (KFbxNode* above = node->GetParent(); above; above = above->GetParent())
+      if (IsAnimated(above->LclScaling)) sources.push_back(above);
+  return sources.empty() ? std::vector<KTime>() : SampleTimes(sources);
+}
+
+bool KFbxColladaWriter::InheritsAsProduct(KFbxNode* node) {
+  const int type = ColladaWriterInheritType(node);
+  KFbxNode* parent = node->GetParent();
+  if (type == 1 || !parent) return true;
+  if (!ColladaWriterUniform(parent->EvaluateGlobalTransform(), type == 2)) return false;
+  for (KFbxNode* above = parent; above; above = above->GetParent())
+    if (IsAnimated(above->LclScaling))
+      for (const KTime& t : SampleTimes({above}))
+        if (!ColladaWriterUniform(parent->EvaluateGlobalTransform(t), type == 2)) return false;
+  return true;
+}
+
+const KFbxAffineMat44* KFbxColladaWriter::AimCompensation(KFbxNode* node) const {
+  const auto turned = mAimCompensations.find(node->GetParent());
+  return turned != mAimCompensations.end() ? &turned->second : nullptr;
+}
+
 void KFbxColladaWriter::ExportTransforms(xmlNode* element, KFbxNode* node) {
-  if (mSingleMatrix) {
-    ColladaWriterText(element, "matrix", ColladaWriterMatrix(node->EvaluateLocalTransform()), "matrix");
+  // A child of a turned camera or light undoes the turn: inside its one
+  // "matrix" (other programs take a node's matrix alone), else as the first
+  // element of its stack.
+  const KFbxAffineMat44* aim = AimCompensation(node);
+  if (!mSingleMatrix && !InheritsAsProduct(node)) mMatrixNodes.insert(node);
+  if (mSingleMatrix || mMatrixNodes.count(node)) {
+    const KFbxAffineMat44& local = node->EvaluateLocalTransform();
+    ColladaWriterText(element, "matrix", ColladaWriterMatrix(aim ? *aim * local : local), "matrix");
     return;
   }
+  if (aim) ColladaWriterAimInverse(element, *aim);
   auto translate = [&](const KFbxVector4& v, const char* sid) {
     ColladaWriterText(element, "translate", ColladaWriterVector(v[0], v[1], v[2]), sid);
   };
@@ -739,7 +884,9 @@ void KFbxColladaWriter::ExportTransforms(xmlNode* element, KFbxNode* node) {
   const KFbxVector4 rotationOffset = node->GetPivotVector0(0), rotationPivot = node->GetPivotVector1(0);
   const KFbxVector4 pre = node->GetPivotVector2(0), post = node->GetPivotVector3(0);
   const KFbxVector4 scalingOffset = node->GetPivotVector4(0), scalingPivot = node->GetPivotVector5(0);
-  const bool limitsOnly = node->GetRotationSpaceForLimitOnly(0);
+  // The kit applies pre- and post-rotation and the rotation order only to an
+  // active rotation that is more than limits (else Euler XYZ alone).
+  const bool limitsOnly = !node->GetRotationActive() || node->GetRotationSpaceForLimitOnly(0);
   if (!ColladaWriterIsZero(translation) || IsAnimated(node->LclTranslation)) translate(translation, "translate");
   if (!ColladaWriterIsZero(rotationOffset)) translate(rotationOffset, "rotatePivotTranslation");
   if (!ColladaWriterIsZero(rotationPivot)) translate(rotationPivot, "rotatePivot");
@@ -750,7 +897,7 @@ void KFbxColladaWriter::ExportTransforms(xmlNode* element, KFbxNode* node) {
     for (int axis = 2; axis >= 0; --axis)
       if (std::fabs(pre[axis]) >= 1e-6) rotate(axis, pre[axis], kJoint[axis]);
   int order = 0;
-  node->GetRotationOrder(0, order);
+  if (!limitsOnly) node->GetRotationOrder(0, order);
   static const int kAxes[6][3] = {{2, 1, 0}, {1, 2, 0}, {0, 2, 1}, {2, 0, 1}, {1, 0, 2}, {0, 1, 2}};
   const int* axes = kAxes[(order >= 0 && order < 6) ? order : 0];
   for (int i = 0; i < 3; ++i)
@@ -782,6 +929,14 @@ bool KFbxColladaWriter::ExportNodeAttribute(xmlNode* content, KFbxNode* node) {
     case eKFbxMarker: ReportWarning(KString("Marker not supported by COLLADA. ") += lose); return true;
     case eKFbxSkeleton: KColladaSetAttribute(content, "type", "JOINT"); return true;
     case eKFbxMesh: return ExportGeometry(content, node, static_cast<KFbxMesh*>(attribute));
+    case eKFbxNurb:
+    case eKFbxPatch: {
+      ReportWarning((KString("Nurbs and Patches not supported by COLLADA. Node ") += node->GetName()) +=
+                    " will be triangulated.");
+      KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node);
+      auto* mesh = dynamic_cast<KFbxMesh*>(node->GetNodeAttribute());
+      return mesh && ExportGeometry(content, node, mesh);
+    }
     case eKFbxCamera: {
       const KString id = ExportCamera(static_cast<KFbxCamera*>(attribute));
       if (id.IsEmpty()) return false;
@@ -868,6 +1023,7 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
   const KFbxVector4* shapePoints = shape ? shape->GetControlPoints() : nullptr;
   static const char* const kXYZ[3] = {"X", "Y", "Z"};
   static const char* const kST[2] = {"S", "T"};
+  static const char* const kRGBA[4] = {"R", "G", "B", "A"};
   std::vector<double> values;
   values.reserve(size_t(pointCount) * 3);
   for (int i = 0; i < pointCount; ++i) {
@@ -889,19 +1045,22 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
       const char* suffix;
       const char* semantic;
       int width;
-    } kinds[2] = {
+    } kinds[3] = {
         {i == 0 && shape && shape->GetLayer(0) && shape->GetLayer(0)->GetNormals() ? shape->GetLayer(0)->GetNormals()
                                                                                    : layer->GetNormals(),
          "-Normal", "NORMAL", 3},
-        {ColladaWriterLayerUVs(layer), "-UV", "TEXCOORD", 2}};
+        {ColladaWriterLayerUVs(layer), "-UV", "TEXCOORD", 2},
+        {layer->GetVertexColors(), "-VERTEX_COLOR", "COLOR", 4}};
+    if (layer->GetPolygonGroups() && node)
+      ReportWarning((KString("Polygon groups are not supported (node ") += base) += ")");
     for (auto& kind : kinds) {
       if (!kind.element || !kind.element->HasArrays()) continue;
       KFbxLayerElementArray& direct = kind.element->GetDirectArray();
       values.clear();
       for (int k = 0; k < direct.GetCount(); ++k) {
-        if (kind.width == 3) {
+        if (kind.width != 2) {
           const KFbxVector4 v = direct.GetVector4Copy(k);
-          values.insert(values.end(), {v[0], v[1], v[2]});
+          values.insert(values.end(), v.mData, v.mData + kind.width);
         } else {
           const KFbxVector2 v = direct.GetVector2Copy(k);
           values.insert(values.end(), {v[0], v[1]});
@@ -911,8 +1070,11 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
       input.element = kind.element;
       input.source = UniqueId((KString(base) += kind.suffix) += KString(i));
       input.semantic = kind.semantic;
-      input.set = kind.width == 2 ? i : -1;
-      ColladaWriterSource(meshElement, input.source, values, kind.width, kind.width == 3 ? kXYZ : kST);
+      input.set = kind.width == 3 ? -1 : i;
+      ColladaWriterSource(meshElement, input.source, values, kind.width,
+                          kind.width == 3   ? kXYZ
+                          : kind.width == 2 ? kST
+                                            : kRGBA);
       const int mapping = kind.element->GetMappingMode();
       if (mapping == KFbxLayerElement::eByControlPoint && kind.element->GetReferenceMode() == KFbxLayerElement::eDirect)
         perPoint.push_back(input);
@@ -954,6 +1116,8 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
     unsupported = true;
     return 0;
   };
+  std::vector<int> triangleCorners;
+  std::vector<KFbxVector4> cornerPoints;
   const int groups = materialCount > 0 ? materialCount : 1;
   for (int group = 0; group < groups; ++group) {
     const int wanted = materialCount > 0 ? group : -1;
@@ -972,10 +1136,13 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
         }
       };
       if (mTriangulate) {
-        for (int k = 1; k + 1 < size; ++k) {
-          corner(0);
-          corner(k);
-          corner(k + 1);
+        // A fan from the first corner, unless the polygon is concave: the
+        // kit's planar polygon triangulator then.
+        ColladaWriterFanOrTriangulate(mesh, polygon, size, triangleCorners, cornerPoints);
+        for (size_t k = 0; k + 2 < triangleCorners.size(); k += 3) {
+          corner(triangleCorners[k]);
+          corner(triangleCorners[k + 1]);
+          corner(triangleCorners[k + 2]);
           ++count;
         }
       } else {
@@ -1614,7 +1781,8 @@ bool KFbxColladaWriter::HasKeys(const KFbxObject* object) const {
 bool KFbxColladaWriter::ExportAnimation(KFbxNode* node) {
   if (!node) return true;
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
-  bool animated = HasKeys(node) || HasKeys(attribute);
+  bool animated = HasKeys(node) || HasKeys(attribute) ||
+                  ((mSingleMatrix || mMatrixNodes.count(node)) && !MatrixFrames(node).empty());
   // Morph weights live on the blend-shape channels of the mesh.
   if (!animated && attribute && attribute->GetAttributeType() == eKFbxMesh) {
     auto* mesh = static_cast<KFbxMesh*>(attribute);
@@ -1653,21 +1821,19 @@ KFbxAnimCurve* ColladaWriterKeyedCurve(KFbxProperty& property, KFbxAnimLayer* la
 
 bool KFbxColladaWriter::ExportNodeChannels(KFbxNode* node, xmlNode* element) {
   const KString& nodeId = mNodeIds.count(node) ? mNodeIds[node] : KString(node->GetName());
-  if (mSingleMatrix) {
-    if (IsAnimated(node->LclTranslation) || IsAnimated(node->LclRotation) || IsAnimated(node->LclScaling)) {
-      KTimeInterval span(KTime(KTime::kInfinite), KTime(KTime::kMinusInfinite + 1));
-      node->GetAnimationInterval(span, mStack);
-      KTime period;
-      period.SetSeconds(1.0 / mFrameRate);
+  if (mSingleMatrix || mMatrixNodes.count(node)) {
+    if (const std::vector<KTime> frames = MatrixFrames(node); !frames.empty()) {
       std::vector<double> times;
       std::vector<KString> interpolations;
       std::vector<KFbxAffineMat44> matrices;
       KFbxNode* parent = node->GetParent();
-      for (KTime t = span.GetStart(); t <= span.GetStop() && period > KTime(); t += period) {
+      const KFbxAffineMat44* aim = AimCompensation(node);
+      for (const KTime& t : frames) {
         times.push_back(t.GetSeconds());
         interpolations.emplace_back("LINEAR");
         const KFbxAffineMat44 global = node->EvaluateGlobalTransform(t);
-        matrices.push_back(parent ? parent->EvaluateGlobalTransform(t).Inverse() * global : global);
+        const KFbxAffineMat44 local = parent ? parent->EvaluateGlobalTransform(t).Inverse() * global : global;
+        matrices.push_back(aim ? *aim * local : local);
       }
       if (!times.empty()) {
         xmlNode* animation = KColladaAddChild(element, "animation");

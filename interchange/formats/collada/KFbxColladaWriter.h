@@ -6,10 +6,14 @@
 // renamed over the target: a failed write leaves the target as it was.
 //
 // Written: "asset", the node tree (one "matrix" per node with SingleMatrix,
-// else the translate/rotate/scale stack of the kit's pivot model with a
-// "-Pivot" child node for a geometric transform), meshes ("triangles" with
-// Triangulate, else "polylist"; one primitive per material listing the
-// polygons of that material), skin and morph controllers (the morph targets
+// else the translate/rotate/scale stack of what the kit applies, with a
+// "-Pivot" child node for a geometric transform, and one "matrix" for a node
+// whose inheritance under a non-uniformly scaled parent is not the plain
+// product; a child of a camera or light turned for COLLADA's aim undoes the
+// turn, so that every node is placed where the kit places it), meshes
+// ("triangles" with Triangulate, concave polygons through the kit's
+// triangulator, else "polylist"; one primitive per material listing the
+// polygons of that material; normals, UVs and vertex colours), skin and morph controllers (the morph targets
 // as geometries after the visual scene), Lambert and Phong materials, other
 // materials by their "ShadingModel" or as a CgFX import, the file textures
 // of material slots and mesh layers ("image" elements, "init_from" a URI),
@@ -23,7 +27,9 @@
 //
 // Before writing, the scene is prepared and stays changed: object names take
 // their COLLADA form (the scene renamer's type 17), cameras and directional
-// and spot lights are turned for COLLADA's aim, with SingleMatrix the pivots
+// and spot lights are turned for COLLADA's aim (their rotation offset keeps
+// their origin in place), NURBS and patches become triangle meshes when
+// written, with SingleMatrix the pivots
 // are baked into the transform curves and geometric transforms into the
 // control points, the textures of material channels move into the layers
 // (those the conversion cannot move stay on their material), and the current
@@ -33,8 +39,10 @@
 // KFbxColladaWriterInitialize installs the writer as the creator of the
 // registry's COLLADA writer entry; a program calls it at start-up.
 
+#include "interchange/base/math/KFbxMat44.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/strings/KString.h"
+#include "interchange/base/time/KTime.h"
 
 #include <libxml/tree.h>
 
@@ -107,6 +115,21 @@ private:
   xmlNode* BuildDocument(KFbxScene* scene);
   void ExportAsset(xmlNode* root, KFbxScene* scene);
   void PrepareNodes(KFbxNode* node);
+  // True when the node's stack multiplied into its parent's frame places it
+  // where the kit does: its inheritance is the plain product, or its parent's
+  // global transform has no non-uniform scaling (checked over the sampled
+  // frames when a scaling above it is animated). Otherwise the node is
+  // written as one "matrix" of its kit local transform.
+  bool InheritsAsProduct(KFbxNode* node);
+  // The compensation of the node's turned parent (mAimCompensations); null
+  // for other nodes.
+  const KFbxAffineMat44* AimCompensation(KFbxNode* node) const;
+  // Frames at the frame rate over the animation intervals of the nodes.
+  std::vector<KTime> SampleTimes(const std::vector<KFbxNode*>& nodes);
+  // The frames of a node written as a "matrix" whose local transform is
+  // animated (its own keys, or a scaling above it that its inheritance
+  // follows); empty when it is static.
+  std::vector<KTime> MatrixFrames(KFbxNode* node);
   // The node's unique id ("COLLADA_ID", else its name), made on first use.
   const KString& NodeId(KFbxNode* node);
   void AssignNodeIds(KFbxNode* node);
@@ -183,6 +206,12 @@ private:
   std::map<const KFbxObject*, KString> mNodeIds;
   std::map<const KFbxObject*, KString> mAttributeIds;
   std::map<const KFbxObject*, KString> mMorphWeightSources;
+  // Cameras and lights turned for COLLADA's aim: the transform that undoes
+  // the turn in their children's frame (the kit local transform after the
+  // turn, inverted, times the one before it).
+  std::map<const KFbxNode*, KFbxAffineMat44> mAimCompensations;
+  // Nodes of the stack mode written as one "matrix" (InheritsAsProduct false).
+  std::set<const KFbxNode*> mMatrixNodes;
   std::vector<KString> mMessages;
   std::set<KString> mMessageSet;
 };

@@ -30,7 +30,9 @@ void KFbxTriangulatePolygon(const std::vector<KFbxVector4>& corners, std::vector
     const int32_t index = k;
     indices.PushBack(&index);
   }
-  const int32_t length = size;
+  // One closed contour: the first index again at its end.
+  const int32_t first = 0, length = size + 1;
+  indices.PushBack(&first);
   lengths.PushBack(&length);
   if (KFbxTess::KFbxPolygonTriangulator::TriangulatePlanarPolygon(points, indices, lengths, triangles) &&
       triangles.Count() == 3 * (size - 2)) {

@@ -38,10 +38,24 @@ TEST(KColladaScanner, ParseDoubleRows) {
     double value;
     int stop;  // characters consumed
   };
+  // The last rows: comma decimals; a comma not between digits ends the number.
   const Row rows[] = {
-      {"1.5e3", true, 1500.0, 5},     {"-.5", true, -0.5, 3},          {".", false, 0.0, 1}, {"-", false, 0.0, 1},
-      {"1e2000", false, INFINITY, 6}, {"  12abc", true, 12.0, 4},      {"+7", true, 7.0, 2}, {"abc", false, 0.0, 0},
-      {"2.5E-2", true, 0.025, 6},     {"-1e2000", false, INFINITY, 7}, {"", false, 0.0, 0},
+      {"1.5e3", true, 1500.0, 5},
+      {"-.5", true, -0.5, 3},
+      {".", false, 0.0, 1},
+      {"-", false, 0.0, 1},
+      {"1e2000", false, INFINITY, 6},
+      {"  12abc", true, 12.0, 4},
+      {"+7", true, 7.0, 2},
+      {"abc", false, 0.0, 0},
+      {"2.5E-2", true, 0.025, 6},
+      {"-1e2000", false, INFINITY, 7},
+      {"", false, 0.0, 0},
+      {"-28,885887 1", true, -28.885887, 10},
+      {"0,5e1", true, 5.0, 5},
+      {"3, 4", true, 3.0, 1},
+      {",5", false, 0.0, 0},
+      {"1.5,25", true, 1.5, 3},
   };
   for (const Row& row : rows) {
     double value = 99.0;

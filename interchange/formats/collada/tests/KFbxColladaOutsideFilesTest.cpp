@@ -15,10 +15,12 @@
 #include "interchange/scene/KFbxSurfaceMaterial.h"
 #include "interchange/scene/KFbxTexture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -237,26 +239,42 @@ TEST_F(KFbxColladaOutsideTest, BlenderScene) {
 
 // Sample documents read by the kit and written again: the converter finds
 // the same triangles, materials, cameras, lights and texture files in the
-// written document as in the original, in both transform modes.
+// written document as in the original, and the same bounds of the placed
+// points, in both transform modes. Two of them were written with comma
+// decimals ("0,010000"), which the kit reads as the numbers they are.
 TEST_F(KFbxColladaOutsideTest, SampleModelsSurviveTheKit) {
   const fs::path folder = "/usr/share/assimp/models/Collada";
   if (!fs::exists(folder) || !fs::exists(kOutsideAssimp)) GTEST_SKIP() << "no sample models or converter";
+  struct Facts {
+    std::map<std::string, long> counts;
+    std::vector<double> bounds;  // minimum and maximum point
+  };
   auto facts = [](const fs::path& file) {
     const std::string info =
         KitColladaTest::Capture(std::string(kOutsideAssimp) + " info " + OutsideQuote(file) + " 2>/dev/null");
-    std::map<std::string, long> counts;
+    Facts found;
     for (const char* key : {"Faces:", "Materials:", "Cameras:", "Lights:"}) {
       const size_t at = info.find(key);
-      counts[key] = at == std::string::npos ? -1 : std::strtol(info.c_str() + at + std::strlen(key), nullptr, 10);
+      found.counts[key] = at == std::string::npos ? -1 : std::strtol(info.c_str() + at + std::strlen(key), nullptr, 10);
     }
     long textures = 0;
     for (size_t at = info.find("$tex.file"); at != std::string::npos; at = info.find("$tex.file", at + 1))
       ++textures;
-    counts["textures"] = textures;
-    return counts;
+    found.counts["textures"] = textures;
+    for (const char* key : {"Minimum point", "Maximum point"}) {
+      const size_t at = info.find(key);
+      const size_t open = at == std::string::npos ? at : info.find('(', at);
+      std::istringstream numbers(open == std::string::npos ? std::string() : info.substr(open + 1, 80));
+      double value = 0.0;
+      for (int i = 0; i < 3 && numbers >> value; ++i)
+        found.bounds.push_back(value);
+    }
+    return found;
   };
-  for (const char* name :
-       {"duck.dae", "COLLADA.dae", "kwxport_test_vcolors.dae", "regr01.dae", "cameras.dae", "lights.dae"}) {
+  for (const char* name : {"duck.dae", "COLLADA.dae", "kwxport_test_vcolors.dae", "regr01.dae", "cameras.dae",
+                           "lights.dae", "teapots.DAE", "earthCylindrical.DAE"}) {
+    const Facts original = facts(folder / name);
+    ASSERT_EQ(original.bounds.size(), 6u) << name;
     for (bool single : {true, false}) {
       SCOPED_TRACE(std::string(name) + (single ? " matrix" : " stack"));
       KFbxScene* scene = KFbxScene::Create(mManager, "");
@@ -269,7 +287,11 @@ TEST_F(KFbxColladaOutsideTest, SampleModelsSurviveTheKit) {
       writer.SetIOSettings(settings);
       ASSERT_TRUE(writer.OpenOutput(out.c_str()) && writer.WriteDocument(scene));
       writer.CloseOutput();
-      EXPECT_EQ(facts(out), facts(folder / name));
+      const Facts written = facts(out);
+      EXPECT_EQ(written.counts, original.counts);
+      ASSERT_EQ(written.bounds.size(), 6u);
+      for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(written.bounds[i], original.bounds[i], 1e-3 * (1.0 + std::fabs(original.bounds[i]))) << i;
     }
   }
 }

@@ -18,7 +18,11 @@
 #include "interchange/scene/KFbxNull.h"
 #include "interchange/scene/KFbxSkeleton.h"
 
+#include <libxml/parser.h>
+
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -495,3 +499,72 @@ TEST_F(KitColladaTest, VisualSceneUnitRescalesTheNodeTree) {
 }
 
 }  // namespace
+
+// A camera or directional light is turned for the kit's aim on reading; a
+// child written as one "matrix" (static and animated) stays where the
+// document places it: its kit global transform is the product of the
+// document's elements at every time.
+TEST_F(KitColladaTest, ChildrenOfTurnedNodesKeepTheirPlace) {
+  auto matrixText = [](double tx, double ty, double tz, double degreesAboutX) {
+    const KitColladaColumnMatrix r = KitColladaAxisAngle(1, 0, 0, degreesAboutX);
+    std::string text;
+    for (int row = 0; row < 4; ++row)
+      for (int c = 0; c < 4; ++c) {
+        const double v = c == 3 ? (row == 0 ? tx : row == 1 ? ty : row == 2 ? tz : 1.0) : r[row][c];
+        text += std::to_string(v) + " ";
+      }
+    return text;
+  };
+  const std::string still = matrixText(0, 1, 4, 20), moved = matrixText(2, 1, 4, 50);
+  const std::string libraries =
+      "<library_animations><animation id=\"a\"><source id=\"t\"><float_array id=\"ta\" count=\"2\">0 1</float_array>"
+      "<technique_common><accessor source=\"#ta\" count=\"2\"><param name=\"TIME\" type=\"float\"/></accessor>"
+      "</technique_common></source><source id=\"m\"><float_array id=\"ma\" count=\"32\">" +
+      still + moved +
+      "</float_array><technique_common><accessor source=\"#ma\" count=\"2\" stride=\"16\">"
+      "<param type=\"float4x4\"/></accessor></technique_common></source><sampler id=\"s\">"
+      "<input semantic=\"INPUT\" source=\"#t\"/><input semantic=\"OUTPUT\" source=\"#m\"/></sampler>"
+      "<channel source=\"#s\" target=\"kid/matrix\"/></animation></library_animations>"
+      "<library_cameras><camera id=\"c\"><optics><technique_common><perspective><yfov>40</yfov></perspective>"
+      "</technique_common></optics></camera></library_cameras>"
+      "<library_lights><light id=\"l\"><technique_common><directional/></technique_common></light></library_lights>";
+  const std::string nodes =
+      "<node id=\"cam\" name=\"cam\"><translate>1 2 3</translate><rotate>0 1 0 30</rotate>"
+      "<instance_camera url=\"#c\"/><node id=\"kid\" name=\"kid\"><matrix sid=\"matrix\">" +
+      still +
+      "</matrix></node></node>"
+      "<node id=\"sun\" name=\"sun\"><rotate>1 0 0 -45</rotate><instance_light url=\"#l\"/>"
+      "<node id=\"ray\" name=\"ray\"><matrix>" +
+      matrixText(0, 0, 2, 10) + "</matrix></node></node>";
+  const std::string text = SceneDocument(libraries, nodes);
+  KFbxScene* scene = Read(text);
+  xmlDoc* xml = xmlReadMemory(text.c_str(), int(text.size()), "doc.dae", nullptr, XML_PARSE_NONET);
+  ASSERT_NE(xml, nullptr);
+  std::map<std::string, xmlNode*> elements;
+  KColladaElements all;
+  KColladaCollectDescendants(xmlDocGetRootElement(xml), "node", all);
+  for (xmlNode* element : all)
+    elements[KColladaGetAttribute(element, "id").Text()] = element;
+  struct Case {
+    const char* name;
+    double seconds;
+  };
+  for (const Case& c : {Case{"kid", 0.0}, Case{"ray", 0.0}, Case{"kid", 1.0}}) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.seconds));
+    KitColladaColumnMatrix expected = KitColladaDocumentWorld(elements[c.name]);
+    if (c.seconds > 0) {
+      // The animated matrix in place of the static one.
+      xmlNode* matrix = KColladaFindChild(elements[c.name], "matrix");
+      xmlNodeSetContent(matrix, BAD_CAST moved.c_str());
+      expected = KitColladaDocumentWorld(elements[c.name]);
+    }
+    KTime t;
+    t.SetSeconds(c.seconds);
+    const KitColladaColumnMatrix kit =
+        KitColladaColumns(Find(scene->GetRootNode(), c.name)->EvaluateGlobalTransform(t));
+    for (int r = 0; r < 3; ++r)
+      for (int col = 0; col < 4; ++col)
+        EXPECT_NEAR(kit[r][col], expected[r][col], 1e-5) << r << "," << col;
+  }
+  xmlFreeDoc(xml);
+}

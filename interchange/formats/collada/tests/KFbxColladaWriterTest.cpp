@@ -15,6 +15,7 @@
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/scene/KFbxPose.h"
@@ -33,6 +34,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -250,6 +252,27 @@ protected:
     return text.str();
   }
 
+  // The document at mPath passes the COLLADA 1.4.1 schema check (true when
+  // the schema package or xmllint is missing); the schema's import of
+  // xml.xsd goes through a catalog to python3-collada's copy.
+  bool FollowsTheSchema() {
+    const std::string schema = "/usr/lib/opencollada/collada_schema_1_4_1.xsd";
+    if (!std::filesystem::exists(schema) || std::system("command -v xmllint >/dev/null 2>&1") != 0) return true;
+    std::string command =
+        "xmllint --nonet --noout --schema " + schema + " '" + mPath + "' 2>'" + (mDir / "lint.txt").string() + "'";
+    const std::string catalog = "/usr/lib/python3/dist-packages/collada/resources/xsd.xml";
+    if (std::filesystem::exists(catalog)) {
+      const std::string catalogFile = (mDir / "catalog.xml").string();
+      std::ofstream(catalogFile)
+          << "<?xml version=\"1.0\"?>\n<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">"
+             "<system systemId=\"http://www.w3.org/2001/03/xml.xsd\" uri=\"file://" +
+                 catalog + "\"/><uri name=\"http://www.w3.org/2001/03/xml.xsd\" uri=\"file://" + catalog +
+                 "\"/></catalog>\n";
+      command = "XML_CATALOG_FILES='" + catalogFile + "' " + command;
+    }
+    return std::system(command.c_str()) == 0;
+  }
+
   // What a Blender script printed after importing dae: body (indented by
   // four blanks) writes to the open file f.
   std::string BlenderFacts(const std::string& dae, const std::string& body) {
@@ -269,10 +292,13 @@ protected:
   }
 
   // Placed nodes: cameras and lights (which the writer turns for COLLADA)
-  // and nodes with pre- and post-rotations, a pivot, scaling and rotation
-  // orders other than XYZ, all with their pivot rotations active. Returns,
-  // by name, the kit's global transform before the write and the turn
-  // (column vectors) from the node's COLLADA frame to its kit frame.
+  // with children, nodes with pre- and post-rotations, a pivot, scaling and
+  // rotation orders other than XYZ, a node whose pre- and post-rotation and
+  // order the kit ignores (rotation inactive), and children of a
+  // non-uniformly scaled parent that inherit as "RrSs" and "Rrs". Returns, by
+  // name, the kit's global transform before the write and the turn (column
+  // vectors) from the node's COLLADA frame to its kit frame. mSheared names
+  // the nodes whose local transform in the parent's frame is sheared.
   std::map<std::string, std::pair<KFbxAffineMat44, KitColladaColumnMatrix>> AddPlacedNodes() {
     struct Placed {
       const char* name;
@@ -280,15 +306,34 @@ protected:
       int kind;  // -1 none, 0 camera, otherwise the light type
       int order;
       KFbxVector4 translation, rotation, pre, post, pivot, scaling;
+      bool active = true;
+      int inherit = 0;
     };
     const Placed placed[] = {
         {"Cam", nullptr, 0, 0, {1, 2, 3}, {0, 30, 0}, {}, {}, {}, {1, 1, 1}},
+        {"CamChild", "Cam", -1, 0, {0, 1, 4}, {20, 0, 10}, {}, {}, {}, {1, 1, 1}},
         {"Tilted", nullptr, 0, 3, {0, -1, 0}, {10, 0, 90}, {}, {90, 0, 90}, {}, {1, 1, 1}},
+        {"TiltedChild", "Tilted", -1, 0, {2, 0, 0}, {}, {}, {}, {}, {1, 2, 1}},
         {"Spot", nullptr, eKFbxLightSpot, 0, {0, 5, 0}, {10, 0, -90}, {}, {}, {}, {1, 1, 1}},
+        {"SpotChild", "Spot", -1, 0, {1, 0, 0}, {0, 0, 45}, {}, {}, {}, {1, 1, 1}},
         {"Sun", nullptr, eKFbxLightDirectional, 5, {}, {180, 0, 0}, {}, {0, 90, 0}, {}, {1, 1, 1}},
         {"Ordered", nullptr, -1, 4, {1, 0, 2}, {10, 20, 30}, {0, 0, 45}, {30, -20, 60}, {1, 0, 0}, {2, 2, 2}},
         {"Child", "Ordered", -1, 5, {0, 0, 4}, {0, 15, 0}, {}, {0, 45, 0}, {}, {1, 1, 1}},
+        {"Inactive", nullptr, -1, 2, {3, 0, 0}, {10, 20, 30}, {0, 40, 0}, {15, 0, 0}, {}, {1, 1, 1}, false},
+        {"Stretched", nullptr, -1, 0, {0, 0, 1}, {0, 0, 30}, {}, {}, {}, {2, 1, 0.5}},
+        {"Sheared", "Stretched", -1, 0, {1, 1, 0}, {0, 40, 20}, {}, {}, {}, {1, 3, 1}},
+        {"Rigid", "Stretched", -1, 0, {0, 2, 0}, {25, 0, 0}, {}, {}, {}, {1, 1, 1}, true, 2},
+        {"Plain", "Stretched", -1, 0, {0, 0, 2}, {0, 0, 35}, {}, {}, {}, {1, 1, 1}, true, 1},
+        {"PivotCam", nullptr, 0, 0, {2, 0, 1}, {0, 20, 10}, {}, {}, {1, 2, 0}, {1, 1, 1}},
+        {"PivotCamChild", "PivotCam", -1, 0, {1, 0, 0}, {0, 0, 30}, {}, {}, {}, {1, 1, 1}},
+        {"PivotSpot", nullptr, eKFbxLightSpot, 0, {0, 4, 0}, {-90, 0, 0}, {}, {}, {0, 0, 1}, {1, 1, 1}},
+        {"Scaled", nullptr, -1, 0, {0, -3, 0}, {0, 10, 0}, {}, {}, {}, {2, 2, 2}},
+        {"ScaledCam", "Scaled", 0, 0, {0, 1, 0}, {0, 0, 15}, {}, {}, {}, {1, 1, 1}, true, 2},
     };
+    mSheared = {"Sheared", "Rigid"};
+    mStackMatrices = {"Sheared", "Rigid", "ScaledCam"};
+    mRounded = mStackMatrices;
+    mRounded.insert({"PivotCam", "PivotCamChild", "PivotSpot"});
     std::map<std::string, std::pair<KFbxAffineMat44, KitColladaColumnMatrix>> result;
     for (const Placed& p : placed) {
       KFbxNodeAttribute* attribute = nullptr;
@@ -312,7 +357,8 @@ protected:
       node->SetPreRotation(0, p.pre);
       node->SetPostRotation(0, p.post);
       node->SetRotationPivot(0, p.pivot);
-      node->SetRotationActive(true);
+      node->SetRotationActive(p.active);
+      node->SetInheritType(p.inherit);
       result[p.name].second = turn;
     }
     for (auto& [name, entry] : result)
@@ -320,6 +366,14 @@ protected:
     return result;
   }
 
+  std::set<std::string> mSheared;
+  // The nodes the stack mode writes as one "matrix" (their inheritance is
+  // not the plain product under their parent's scaling).
+  std::set<std::string> mStackMatrices;
+  // The nodes whose stack holds numbers of six decimals: the stack matrices
+  // and the cameras and lights whose rotation offset keeps their place when
+  // they are turned, with their children.
+  std::set<std::string> mRounded;
   KFbxAnimLayer* mLayer = nullptr;
   KFbxScene* mScene = nullptr;
   KFbxIOSettings* mSettings = nullptr;
@@ -349,14 +403,19 @@ TEST_F(KFbxColladaWriterTest, EmptySceneAndAmbientLightFrame) {
   EXPECT_EQ(WriterTestChildNames(WriterTestFind(mRoot, "visual_scene")), (std::vector<std::string>{"node", "extra"}));
 }
 
+// The kit applies the rotation order (and the pre- and post-rotation) only to
+// an active rotation; an inactive one is Euler XYZ.
 TEST_F(KFbxColladaWriterTest, TransformStackFollowsTheRotationOrder) {
   struct Case {
     int order;
     KFbxVector4 rotation;
     std::vector<std::string> sids;
     std::vector<std::string> texts;
+    bool active = true;
   };
   const std::vector<Case> cases = {
+      {2, KFbxVector4(0, 30, 0, 0), {"rotateY"}, {"0 1 0 30.000000"}, false},
+      {5, KFbxVector4(1, 2, 3, 0), {"rotateZ", "rotateY", "rotateX"}, {}, false},
       {0, KFbxVector4(0, 30, 0, 0), {"rotateY"}, {"0 1 0 30.000000"}},
       {0,
        KFbxVector4(10, 20, 30, 0),
@@ -377,6 +436,7 @@ TEST_F(KFbxColladaWriterTest, TransformStackFollowsTheRotationOrder) {
     mScene = KFbxScene::Create(mManager, "scene");
     KFbxNode* node = AddNode("N");
     node->SetRotationOrder(0, c.order);
+    node->SetRotationActive(c.active);
     WriterTestSetVector(node->LclRotation, c.rotation[0], c.rotation[1], c.rotation[2]);
     ASSERT_TRUE(Save());
     xmlNode* element = WriterTestFind(mRoot, "node", "name", "N");
@@ -636,21 +696,25 @@ TEST_F(KFbxColladaWriterTest, DocumentTransformsAreTheKitsGlobalTransforms) {
       SCOPED_TRACE(name);
       xmlNode* element = WriterTestFind(mRoot, "node", "name", name.c_str());
       ASSERT_NE(element, nullptr);
+      EXPECT_EQ(KColladaFindChild(element, "matrix") != nullptr, single || mStackMatrices.count(name) > 0);
       const KitColladaColumnMatrix file = KitColladaProduct(KitColladaDocumentWorld(element), entry.second);
       const KitColladaColumnMatrix kit = KitColladaColumns(entry.first);
       for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-          EXPECT_NEAR(file[r][c], kit[r][c], tolerance) << r << "," << c;
+          EXPECT_NEAR(file[r][c], kit[r][c], mRounded.count(name) ? 1e-5 : tolerance) << r << "," << c;
     }
+    // The reader takes a "matrix" apart into translation, rotation and
+    // scaling: a sheared local transform is out of its reach.
     KFbxScene* scene = ReadBack();
     for (const auto& [name, entry] : placed) {
       SCOPED_TRACE(name);
       KFbxNode* read = Find(scene->GetRootNode(), name.c_str());
       ASSERT_NE(read, nullptr);
+      if (mSheared.count(name)) continue;
       const KFbxAffineMat44& after = read->EvaluateGlobalTransform();
       for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
-          EXPECT_NEAR(after.Get(r, c), entry.first.Get(r, c), tolerance) << r << "," << c;
+          EXPECT_NEAR(after.Get(r, c), entry.first.Get(r, c), mRounded.count(name) ? 1e-5 : tolerance) << r << "," << c;
     }
   }
 }
@@ -715,6 +779,9 @@ TEST_F(KFbxColladaWriterTest, OutsideProgramsPlaceCamerasAndLights) {
       if (found == placed.end()) continue;
       SCOPED_TRACE(name);
       seen.insert(name);
+      // Blender keeps a local transform as location, rotation and scale: a
+      // sheared one is out of its reach.
+      if (mSheared.count(name)) continue;
       const KitColladaColumnMatrix expected = KitColladaProduct(zUp, fileWorld(name));
       for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -798,19 +865,7 @@ TEST_F(KFbxColladaWriterTest, DocumentsFollowTheSchema) {
     SetOptions(single, single);
     const std::string name = single ? "schema-m.dae" : "schema-s.dae";
     ASSERT_TRUE(Save(name));
-    std::string command = "xmllint --nonet --noout --schema " + std::string(schema) + " '" + mPath + "' 2>'" +
-                          (mDir / "lint.txt").string() + "'";
-    const std::string catalog = "/usr/lib/python3/dist-packages/collada/resources/xsd.xml";
-    if (std::filesystem::exists(catalog)) {
-      const std::string catalogFile = (mDir / "catalog.xml").string();
-      std::ofstream(catalogFile)
-          << "<?xml version=\"1.0\"?>\n<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">"
-             "<system systemId=\"http://www.w3.org/2001/03/xml.xsd\" uri=\"file://" +
-                 catalog + "\"/><uri name=\"http://www.w3.org/2001/03/xml.xsd\" uri=\"file://" + catalog +
-                 "\"/></catalog>\n";
-      command = "XML_CATALOG_FILES='" + catalogFile + "' " + command;
-    }
-    EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    EXPECT_TRUE(FollowsTheSchema()) << name;
   }
 }
 
@@ -1643,6 +1698,13 @@ TEST_F(KFbxColladaWriterTest, CurrentTakeIsTheActiveStack) {
   ASSERT_TRUE(Save());
   EXPECT_NE(WriterTestFind(mRoot, "channel", "target", "Box/translate.Y"), nullptr);
   EXPECT_EQ(WriterTestFind(mRoot, "channel", "target", "Box/translate.X"), nullptr);
+  // Sampled matrices evaluate the same take: at 1 s the box is at y 5, x 0.
+  SetOptions(true, true);
+  ASSERT_TRUE(Save("sampled.dae"));
+  const auto sampled = Floats(WriterTestFind(mRoot, "source", "id", "Box-Matrix-animation-output-transform"));
+  ASSERT_EQ(sampled.size(), 31u * 16u);
+  EXPECT_EQ(sampled[30 * 16 + 3], "0.000000");
+  EXPECT_EQ(sampled[30 * 16 + 7], "5.000000");
 
   mScene = KFbxScene::Create(mManager, "still");
   AddNode("Rest");
@@ -1799,4 +1861,350 @@ TEST_F(KFbxColladaWriterTest, BlenderPlacesNodesAndFindsTextures) {
     EXPECT_NE(materials["Red"].find("wood.png"), std::string::npos) << materials["Red"];
     EXPECT_EQ(materials["Blue"], "-");
   }
+}
+
+// The translator's scene (shot cameras, locators, a textured mesh) and a rig
+// (joint chain, a skinned mesh with two blend shapes, keyed translation and
+// rotation, animated light intensity and field of view, a spot light, a
+// geometric translation), written in both modes and read back: every node's
+// global transform at several times, the meshes, materials, textures,
+// clusters, blend shapes and the light and camera curves come back.
+TEST_F(KFbxColladaWriterTest, TwoScenesSurviveARoundTrip) {
+  const double times[] = {0.0, 0.5, 1.0};
+  for (int which : {0, 1}) {
+    for (bool single : {true, false}) {
+      SCOPED_TRACE(std::string(which == 0 ? "translator scene" : "rig") + (single ? ", matrix" : ", stack"));
+      mScene = KFbxScene::Create(mManager, "scene");
+      mLayer = nullptr;
+      if (which == 0) {
+        for (int i = 0; i < 2; ++i) {
+          KFbxNode* shot = AddNode(("Shot_" + std::to_string(i + 1)).c_str(),
+                                   KFbxCamera::Create(mScene, ("Shot_" + std::to_string(i + 1)).c_str()));
+          WriterTestSetVector(shot->LclTranslation, 10.0 * i, 150, 400 - 50.0 * i);
+          WriterTestSetVector(shot->LclRotation, -10, 25.0 * i - 90, 0);
+        }
+        for (int i = 0; i < 3; ++i)
+          WriterTestSetVector(AddNode(("Locator_" + std::to_string(i + 1)).c_str())->LclTranslation, i, 2.0 * i, -i);
+        KFbxMesh* mesh = MakeMesh(true, true);
+        AddUVs(mesh);
+        KFbxNode* model = AddNode("Model", mesh);
+        WriterTestSetVector(model->LclScaling, 2, 2, 2);
+        KFbxSurfacePhong* photo = KFbxSurfacePhong::Create(mScene, "Photo");
+        AddDiffuseTexture(photo, "photo");
+        model->AddMaterial(photo);
+        model->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Plain"));
+      } else {
+        KFbxNode* parent = nullptr;
+        for (int i = 0; i < 3; ++i) {
+          KFbxSkeleton* bone = KFbxSkeleton::Create(mScene, ("Bone" + std::to_string(i)).c_str());
+          bone->SetSkeletonType(i == 0 ? 0 : 1);
+          parent = AddNode(("Bone" + std::to_string(i)).c_str(), bone, parent);
+          WriterTestSetVector(parent->LclTranslation, i == 0 ? 0.0 : 3.0, i == 0 ? 1.0 : 0.0, 0);
+        }
+        KFbxNode* bone1 = Find(mScene->GetRootNode(), "Bone1");
+        AddKeys(bone1->LclTranslation, "Y", {{0.0, 0.0}, {1.0, 2.0}});
+        AddKeys(bone1->LclRotation, "Z", {{0.0, 0.0}, {0.5, 30.0}, {1.0, 45.0}});
+        KFbxMesh* mesh = MakeMesh(false, true);
+        KFbxNode* body = AddNode("Body", mesh);
+        KFbxSkin* skin = KFbxSkin::Create(mScene, "");
+        for (int i = 0; i < 3; ++i) {
+          KFbxNode* bone = Find(mScene->GetRootNode(), ("Bone" + std::to_string(i)).c_str());
+          KFbxCluster* cluster = KFbxCluster::Create(mScene, "");
+          cluster->SetLink(bone);
+          cluster->SetLinkMode(KFbxCluster::eNormalize);
+          cluster->SetTransformMatrix(KFbxAffineMat44());
+          cluster->SetTransformLinkMatrix(KFbxAffineMat44(bone->EvaluateGlobalTransform()));
+          for (int p = i; p < 7; p += 3)
+            cluster->AddControlPointIndex(p, 1.0);
+          skin->AddCluster(cluster);
+        }
+        mesh->AttachDeformer(skin);
+        AddMorph(mesh, {0.0, 50.0});
+        (void)body;
+        KFbxLight* spot = KFbxLight::Create(mScene, "Spot");
+        const int32_t spotType = eKFbxLightSpot;
+        spot->LightType.SetValue(&spotType, eKFbxEnum);
+        KFbxNode* spotNode = AddNode("Spot", spot);
+        WriterTestSetVector(spotNode->LclTranslation, 0, 10, 0);
+        WriterTestSetVector(spotNode->LclRotation, -90, 0, 0);
+        AddKeys(spot->Intensity, nullptr, {{0.0, 100.0}, {1.0, 40.0}});
+        KFbxCamera* lens = KFbxCamera::Create(mScene, "Lens");
+        lens->SetApertureMode(eKFbxApertureVertical);
+        KFbxNode* camera = AddNode("Camera", lens);
+        WriterTestSetVector(camera->LclTranslation, 0, 5, 20);
+        AddKeys(lens->FieldOfView, nullptr, {{0.0, 40.0}, {1.0, 60.0}});
+        // A keyed child of the camera, which the writer turns for its aim.
+        KFbxNode* focus = AddNode("Focus", nullptr, camera);
+        AddKeys(focus->LclTranslation, "Z", {{0.0, -5.0}, {1.0, -15.0}});
+        WriterTestSetVector(focus->LclRotation, 0, 20, 0);
+        KFbxNode* prop = AddNode("Prop", MakeMesh(false, false));
+        prop->SetGeometricTranslation(0, KFbxVector4(0, 5, 0));
+        WriterTestSetVector(prop->LclTranslation, 4, 0, 0);
+      }
+      // What the kit holds before the write changes the scene.
+      std::map<std::string, std::vector<KFbxAffineMat44>> globals;
+      std::function<void(KFbxNode*)> collect = [&](KFbxNode* node) {
+        for (int i = 0; i < node->GetChildCount(); ++i) {
+          KFbxNode* child = node->GetChild(i);
+          for (double seconds : times) {
+            KTime t;
+            t.SetSeconds(seconds);
+            globals[child->GetName()].push_back(KFbxAffineMat44(child->EvaluateGlobalTransform(t)));
+          }
+          collect(child);
+        }
+      };
+      collect(mScene->GetRootNode());
+      // The keys move the chain: Bone1 rises from y 1 to 3, Bone2 turns with it.
+      if (which == 1) {
+        EXPECT_NEAR(globals["Bone1"][0].Get(3, 1), 1.0, 1e-9);
+        EXPECT_NEAR(globals["Bone1"][2].Get(3, 1), 3.0, 1e-9);
+        EXPECT_NEAR(globals["Bone2"][2].Get(3, 1), 3.0 + 3.0 * std::sin(M_PI / 4), 1e-9);
+      }
+      SetOptions(single, true);
+      ASSERT_TRUE(Save(which == 0 ? "translator.dae" : "rig.dae"));
+      EXPECT_TRUE(FollowsTheSchema());
+      // The OBJ converter's counts: triangles, materials (its own default one
+      // for meshes without), cameras and lights. It refuses the rig: a plain
+      // mesh beside a morph controller makes it look for the morph's mesh
+      // under its "#" reference ("Unable to resolve library reference"), a
+      // valid document as the schema check shows.
+      if (which == 0 && std::filesystem::exists("/usr/bin/assimp")) {
+        const std::string info = Capture("/usr/bin/assimp info '" + mPath + "' 2>/dev/null");
+        auto count = [&info](const char* key) {
+          const size_t at = info.find(key);
+          return at == std::string::npos ? -1L : std::strtol(info.c_str() + at + std::strlen(key), nullptr, 10);
+        };
+        EXPECT_EQ(count("Faces:"), which == 0 ? 5 : 10);
+        EXPECT_EQ(count("Materials:"), which == 0 ? 2 : 1);
+        EXPECT_EQ(count("Cameras:"), which == 0 ? 2 : 1);
+        EXPECT_EQ(count("Lights:"), which == 0 ? 0 : 1);
+      }
+      KFbxScene* scene = ReadBack();
+      for (const auto& [name, expected] : globals) {
+        SCOPED_TRACE(name);
+        KFbxNode* read = Find(scene->GetRootNode(), name.c_str());
+        ASSERT_NE(read, nullptr);
+        for (size_t k = 0; k < expected.size(); ++k) {
+          KTime t;
+          t.SetSeconds(times[k]);
+          const KFbxAffineMat44& after = read->EvaluateGlobalTransform(t);
+          for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+              EXPECT_NEAR(after.Get(r, c), expected[k].Get(r, c), 1e-4) << "at " << times[k] << " s: " << r << "," << c;
+        }
+      }
+      // Meshes (triangles), materials and texture files.
+      auto triangles = [](KFbxNode* node) {
+        long count = 0;
+        if (auto* mesh = dynamic_cast<KFbxMesh*>(node ? node->GetNodeAttribute() : nullptr))
+          for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+            count += mesh->PolygonSize(p) - 2;
+        return count;
+      };
+      for (const char* name : {"Model", "Body", "Prop"}) {
+        KFbxNode* read = Find(scene->GetRootNode(), name);
+        if ((which == 0) != (std::string(name) == "Model")) continue;
+        ASSERT_NE(read, nullptr) << name;
+        // The stack's "-Pivot" node of a geometric transform comes back as a
+        // child node holding the mesh where the kit placed it.
+        if (KFbxNode* pivot = Find(read, (std::string(name) + "-Pivot").c_str())) {
+          EXPECT_FALSE(single) << name;
+          read = pivot;
+          const KFbxVector4 at = read->EvaluateGlobalTransform().GetTranslation();
+          EXPECT_NEAR(at[0], 4.0, 1e-5);
+          EXPECT_NEAR(at[1], 5.0, 1e-5);
+        }
+        EXPECT_EQ(triangles(read), 5) << name;
+      }
+      const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+      std::set<std::string> files;
+      for (int i = 0; i < scene->GetSrcObjectCount(&textureClass); ++i)
+        files.insert(static_cast<KFbxFileTexture*>(scene->GetSrcObject(&textureClass, i))->GetFileName());
+      if (which == 0) {
+        KFbxNode* model = Find(scene->GetRootNode(), "Model");
+        std::set<std::string> materials;
+        for (int i = 0; i < model->GetMaterialCount(); ++i)
+          materials.insert(model->GetMaterial(i)->GetName());
+        EXPECT_EQ(materials, (std::set<std::string>{"Photo", "Plain"}));
+        EXPECT_EQ(files, (std::set<std::string>{"/maps/photo.png"}));
+        continue;
+      }
+      auto* body = static_cast<KFbxGeometry*>(Find(scene->GetRootNode(), "Body")->GetNodeAttribute());
+      ASSERT_EQ(body->GetDeformerCount(KFbxDeformer::eSkin), 1);
+      auto* readSkin = static_cast<KFbxSkin*>(body->GetDeformer(0, KFbxDeformer::eSkin));
+      ASSERT_EQ(readSkin->GetClusterCount(), 3);
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(std::string(readSkin->GetCluster(c)->GetLink()->GetName()), "Bone" + std::to_string(c));
+        EXPECT_EQ(readSkin->GetCluster(c)->GetControlPointIndexCount(), c == 0 ? 3 : 2);
+      }
+      ASSERT_EQ(body->GetDeformerCount(KFbxDeformer::eBlendShape), 1);
+      EXPECT_EQ(static_cast<KFbxBlendShape*>(body->GetDeformer(0, KFbxDeformer::eBlendShape))->GetChannelCount(), 2);
+      const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+      auto* stack = static_cast<KFbxAnimStack*>(scene->GetSrcObject(&stackClass, 0));
+      ASSERT_NE(stack, nullptr);
+      auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+      KFbxAnimCurve* intensity = KColladaGetChannelCurve(
+          static_cast<KFbxLight*>(Find(scene->GetRootNode(), "Spot")->GetNodeAttribute())->Intensity, layer, nullptr,
+          false);
+      ASSERT_NE(intensity, nullptr);
+      EXPECT_NEAR(intensity->GetKeyValue(intensity->GetKeyCount() - 1), 40.0, 1e-4);
+      KFbxAnimCurve* fov = KColladaGetChannelCurve(
+          static_cast<KFbxCamera*>(Find(scene->GetRootNode(), "Camera")->GetNodeAttribute())->FieldOfView, layer,
+          nullptr, false);
+      ASSERT_NE(fov, nullptr);
+      EXPECT_NEAR(fov->GetKeyValue(fov->GetKeyCount() - 1), 60.0, 1e-4);
+    }
+  }
+}
+
+// A child that inherits as "RrSs" under a parent whose scaling turns
+// non-uniform over time is sampled as matrices in both modes, although its
+// own transform has no keys: the last sampled matrix under the parent at its
+// last scaling is the kit's global transform at that time.
+TEST_F(KFbxColladaWriterTest, InheritanceFollowsAnimatedScaling) {
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single ? "SingleMatrix" : "stack");
+    mScene = KFbxScene::Create(mManager, "scene");
+    mLayer = nullptr;
+    KFbxNode* stretch = AddNode("Stretch");
+    AddKeys(stretch->LclScaling, "X", {{0.0, 1.0}, {1.0, 3.0}});
+    KFbxNode* turned = AddNode("Turned", nullptr, stretch);
+    WriterTestSetVector(turned->LclTranslation, 1, 2, 0);
+    WriterTestSetVector(turned->LclRotation, 0, 0, 30);
+    KTime end;
+    end.SetSeconds(1.0);
+    const KitColladaColumnMatrix kit = KitColladaColumns(KFbxAffineMat44(turned->EvaluateGlobalTransform(end)));
+    SetOptions(single, true);
+    ASSERT_TRUE(Save());
+    xmlNode* element = WriterTestFind(mRoot, "node", "name", "Turned");
+    ASSERT_NE(KColladaFindChild(element, "matrix"), nullptr);
+    xmlNode* output = WriterTestFind(mRoot, "source", "id", "Turned-Matrix-animation-output-transform");
+    const std::vector<std::string> values = Floats(output);
+    ASSERT_EQ(values.size(), 31u * 16u);
+    KitColladaColumnMatrix last{};
+    for (int k = 0; k < 16; ++k)
+      last[size_t(k / 4)][size_t(k % 4)] = std::stod(values[size_t(30 * 16 + k)]);
+    KitColladaColumnMatrix parent = KitColladaIdentity();
+    parent[0][0] = 3.0;
+    const KitColladaColumnMatrix file = KitColladaProduct(parent, last);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(file[r][c], kit[r][c], 1e-5) << r << "," << c;
+  }
+}
+
+// Vertex colours: a "-VERTEX_COLOR" source of R, G, B, A rows per layer, a
+// "COLOR" input of that set per corner (in "vertices" when by control
+// point), read back as the same colours; polygon groups give a warning.
+TEST_F(KFbxColladaWriterTest, VertexColorsAndPolygonGroups) {
+  SetOptions(false, false);
+  KFbxMesh* mesh = MakeMesh(false, false);
+  KFbxLayerElementVertexColor* colours = KFbxLayerElementVertexColor::Create(mesh, "");
+  colours->SetMappingMode(KFbxLayerElement::eByPolygonVertex);
+  colours->SetReferenceMode(KFbxLayerElement::eDirect);
+  for (int i = 0; i < 11; ++i) {
+    const KFbxColor colour(i / 10.0, 0.25, 1.0, 0.5);
+    colours->GetDirectArray().Add(&colour, 0);
+  }
+  mesh->GetLayer(0)->SetVertexColors(colours);
+  mesh->GetLayer(0)->SetPolygonGroups(KFbxLayerElementPolygonGroup::Create(mesh, ""));
+  AddNode("Box", mesh);
+  ASSERT_TRUE(Save());
+  xmlNode* source = WriterTestFind(mRoot, "source", "id", "Box-VERTEX_COLOR0");
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(source, "accessor"), "stride"), "4");
+  const std::vector<std::string> values = Floats(source);
+  ASSERT_EQ(values.size(), 44u);
+  EXPECT_EQ(std::vector<std::string>(values.begin() + 4, values.begin() + 8),
+            (std::vector<std::string>{"0.100000", "0.250000", "1.000000", "0.500000"}));
+  xmlNode* input = WriterTestFind(WriterTestFind(mRoot, "polylist"), "input", "semantic", "COLOR");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(WriterTestAttr(input, "set"), "0");
+  EXPECT_EQ(WriterTestAttr(input, "source"), "#Box-VERTEX_COLOR0");
+  EXPECT_NE(
+      std::find(mMessages.begin(), mMessages.end(), KString("Warning: Polygon groups are not supported (node Box)")),
+      mMessages.end());
+  EXPECT_TRUE(FollowsTheSchema());
+
+  KFbxScene* scene = ReadBack();
+  auto* read = dynamic_cast<KFbxMesh*>(Find(scene->GetRootNode(), "Box")->GetNodeAttribute());
+  ASSERT_NE(read, nullptr);
+  KFbxLayerElementVertexColor* readColours = read->GetLayer(0) ? read->GetLayer(0)->GetVertexColors() : nullptr;
+  ASSERT_NE(readColours, nullptr);
+  for (int corner = 0; corner < 11; ++corner) {
+    const int at = readColours->GetReferenceMode() == KFbxLayerElement::eDirect
+                       ? corner
+                       : readColours->GetIndexArray().GetIntAt(corner);
+    const KFbxVector4 colour = readColours->GetDirectArray().GetVector4Copy(at);
+    // The reader takes R, G and B (alpha 1).
+    EXPECT_NEAR(colour[0], corner / 10.0, 1e-6) << corner;
+    EXPECT_NEAR(colour[1], 0.25, 1e-6) << corner;
+    EXPECT_NEAR(colour[2], 1.0, 1e-6) << corner;
+  }
+}
+
+// A patch (like a NURBS) is not COLLADA: a warning, and the node's geometry
+// becomes a triangle mesh, written as such whatever the Triangulate option.
+TEST_F(KFbxColladaWriterTest, PatchesAreTriangulated) {
+  SetOptions(false, false);
+  KFbxPatch* patch = KFbxPatch::Create(mScene, "Sheet");
+  patch->InitControlPoints(4, KFbxPatch::eBezier, 4, KFbxPatch::eBezier);
+  patch->SetStep(4, 4);
+  for (int i = 0; i < 16; ++i)
+    patch->SetControlPointAt(KFbxVector4(i % 4, i / 4, 0.1 * (i % 3), 1), i);
+  AddNode("Sheet", patch);
+  ASSERT_TRUE(Save());
+  EXPECT_NE(std::find(mMessages.begin(), mMessages.end(),
+                      KString("Warning: Nurbs and Patches not supported by COLLADA. Node Sheet will be triangulated.")),
+            mMessages.end());
+  EXPECT_NE(WriterTestFind(mRoot, "geometry", "id", "Sheet-lib"), nullptr);
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(mRoot, "instance_geometry"), "url"), "#Sheet-lib");
+  auto* mesh = dynamic_cast<KFbxMesh*>(Find(mScene->GetRootNode(), "Sheet")->GetNodeAttribute());
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(mesh->IsAllTriangles());
+  EXPECT_GT(mesh->GetPolygonCount(), 0);
+}
+
+// Triangulate: a convex polygon is a fan from its first corner; a concave one
+// goes through the kit's planar polygon triangulator, so that its triangles
+// cover it without overlapping (their areas add up to the polygon's).
+TEST_F(KFbxColladaWriterTest, ConcavePolygonsAreTriangulatedInside) {
+  SetOptions(false, true);
+  KFbxMesh* mesh = KFbxMesh::Create(mScene, "");
+  // An arrow head of area 10, concave at (2, 1), and a unit square beside it.
+  const double points[][2] = {{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}, {5, 0}, {6, 0}, {6, 1}, {5, 1}};
+  mesh->InitControlPoints(9);
+  for (int i = 0; i < 9; ++i)
+    mesh->SetControlPointAt(KFbxVector4(points[i][0], points[i][1], 0, 1), i);
+  for (const std::vector<int>& polygon : {std::vector<int>{0, 1, 2, 3, 4}, std::vector<int>{5, 6, 7, 8}}) {
+    mesh->BeginPolygon();
+    for (int index : polygon)
+      mesh->AddPolygon(index);
+    mesh->FinishPolygon();
+  }
+  AddNode("Arrow", mesh);
+  ASSERT_TRUE(Save());
+  xmlNode* triangles = WriterTestFind(mRoot, "triangles");
+  ASSERT_NE(triangles, nullptr);
+  EXPECT_EQ(WriterTestAttr(triangles, "count"), "5");
+  std::istringstream in(WriterTestText(KColladaFindChild(triangles, "p")));
+  std::vector<int> p;
+  for (int value; in >> value;)
+    p.push_back(value);
+  ASSERT_EQ(p.size(), 15u);
+  // Signed areas: all positive (the polygon's winding), summing to 10 and 1.
+  double arrow = 0, quad = 0;
+  for (size_t t = 0; t < 5; ++t) {
+    const double* a = points[p[3 * t]];
+    const double* b = points[p[3 * t + 1]];
+    const double* c = points[p[3 * t + 2]];
+    const double area = ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
+    EXPECT_GT(area, 0.0) << t;
+    (t < 3 ? arrow : quad) += area;
+  }
+  EXPECT_NEAR(arrow, 10.0, 1e-12);
+  EXPECT_NEAR(quad, 1.0, 1e-12);
+  // The quad is the fan 5 6 7, 5 7 8.
+  EXPECT_EQ(std::vector<int>(p.begin() + 9, p.end()), (std::vector<int>{5, 6, 7, 5, 7, 8}));
 }
