@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
+#include <unordered_map>
 
 #include <omp.h>
 
@@ -176,6 +178,20 @@ struct ResidualPlan {
   int perRow = 0;  // entries per row of a reprojection residual
   std::int64_t firstEntry = 0;
   std::int64_t firstRow = 0;
+  // An image residual evaluated straight from its camera's model: its
+  // entry in EvaluationPlan::lean; -1 for the graph path.
+  int lean = -1;
+};
+
+// What the lean path reads of an image residual, copied once per run into
+// one compact list (the observation, the weight and the Huber threshold do
+// not change during a run; the point is read where its node holds it).
+struct LeanResidual {
+  CdnVect2<double> observation;
+  const CdnVect3<double>* point = nullptr;
+  CdnProjectionWeight weight;
+  double huber = 0.0;
+  int camera = 0;  // in EvaluationPlan::cameras
 };
 
 struct EvaluationPlan {
@@ -184,13 +200,44 @@ struct EvaluationPlan {
   std::vector<ResidualPlan> residuals;
   std::vector<int> parallel, serial;  // indices of reprojection and other residuals
   std::vector<CdnENode*> shared;      // shots and points of the reprojection residuals
+  size_t sharedCameraCount = 0;       // the shots (CdnENodeCamera) come first
   std::vector<std::pair<std::int32_t, double>*> statistics;
   std::map<CdnENode*, ColumnList> columns;
+  // The shared cameras as the image residuals read them, refreshed by
+  // prepare.
+  std::vector<CdnENodeCamera*> cameraNodes;
+  std::vector<CdnProjectionCamera> cameras;
+  std::vector<LeanResidual> lean;
   bool entriesKnown = false;
   std::int64_t entryCount = 0;
 };
 
 std::unique_ptr<EvaluationPlan> g_plan;
+bool g_graphEvaluation = false;
+
+// Whether a residual can be evaluated straight from its camera's model: an
+// image residual of the plain kind with its camera, observation and point.
+// Its observation and weight do not depend on the run's inputs; they are
+// brought up to date here once.
+// The node as an image residual of the plain kind (exactly that class),
+// else null: the common case is told apart without the casts below.
+CdnENodeResidualProj* plainImageResidual(CdnENode* node) {
+  return typeid(*node) == typeid(CdnENodeResidualProj) ? static_cast<CdnENodeResidualProj*>(node) : nullptr;
+}
+
+CdnENodeResidualInterface* residualInterfaceOf(CdnENode* node) {
+  if (CdnENodeResidualProj* plain = plainImageResidual(node)) return plain;
+  return dynamic_cast<CdnENodeResidualInterface*>(node);
+}
+
+bool takesLeanPath(CdnENode* node) {
+  auto* residual = plainImageResidual(node);
+  if (g_graphEvaluation || !residual) return false;
+  if (!residual->GetCamera() || !residual->GetPointNode()) return false;
+  for (int slot : {1, 3})
+    if (CdnENode* child = residual->GetChild(slot)) child->Update();
+  return residual->GetObservation() && residual->GetPoint();
+}
 
 const ColumnList* columnListOf(EvaluationPlan& plan, const std::map<CdnENode*, ColumnMap>& maps, CdnENode* node) {
   auto found = maps.find(node);
@@ -232,17 +279,19 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(input)) plan.inputs.push_back(array);
   std::set<CdnENode*> sharedSet;
   std::set<std::pair<std::int32_t, double>*> statisticsSet;
+  std::unordered_map<CdnENodeCamera*, int> cameraIndex;
   int offset = 0;
   for (CdnENode* node : minimizer->residuals) {
     ResidualPlan r;
     r.node = node;
-    r.array = dynamic_cast<CdnEDataArrayInterface*>(node);
+    CdnENodeResidualProj* plain = plainImageResidual(node);
+    r.array = plain ? plain : dynamic_cast<CdnEDataArrayInterface*>(node);
     r.dimension = r.array ? r.array->GetDimension() : 0;
     r.offset = offset;
     offset += r.dimension;
     const bool constraint =
-        dynamic_cast<CdnENodeResidualMotionControl*>(node) || dynamic_cast<CdnEConstraintResidual*>(node);
-    r.projection = constraint ? nullptr : dynamic_cast<CdnENodeResidualInterface*>(node);
+        !plain && (dynamic_cast<CdnENodeResidualMotionControl*>(node) || dynamic_cast<CdnEConstraintResidual*>(node));
+    r.projection = constraint ? nullptr : residualInterfaceOf(node);
     if (r.projection) {
       CdnENode* camera = r.projection->GetCamera();
       CdnENode* point = r.projection->GetPointNode();
@@ -252,7 +301,20 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
       r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
       if (camera) sharedSet.insert(camera);
       if (point) sharedSet.insert(point);
-      if (g_accumulators && point && dynamic_cast<CdnENodeResidualProj*>(node)) {
+      if (takesLeanPath(node)) {
+        auto [at, fresh] = cameraIndex.try_emplace(r.projection->GetCamera(), static_cast<int>(cameraIndex.size()));
+        if (fresh) plan.cameraNodes.push_back(at->first);
+        auto* residual = static_cast<CdnENodeResidualProj*>(node);
+        LeanResidual lean;
+        lean.observation = *residual->GetObservation();
+        lean.point = residual->GetPoint();
+        lean.weight = residual->GetProjectionWeight();
+        lean.huber = residual->GetHuberThreshold();
+        lean.camera = at->second;
+        r.lean = static_cast<int>(plan.lean.size());
+        plan.lean.push_back(lean);
+      }
+      if (g_accumulators && point && (plain || dynamic_cast<CdnENodeResidualProj*>(node))) {
         r.statistics = &(*g_accumulators)[point];
         statisticsSet.insert(r.statistics);
       }
@@ -264,12 +326,20 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
   }
   // Shots before points, each in a fixed order.
   for (CdnENode* node : minimizer->residuals)
-    if (auto* residual = dynamic_cast<CdnENodeResidualInterface*>(node))
+    if (auto* residual = residualInterfaceOf(node))
       if (CdnENode* camera = residual->GetCamera(); camera && sharedSet.erase(camera)) plan.shared.push_back(camera);
+  plan.sharedCameraCount = plan.shared.size();
   for (CdnENode* node : minimizer->residuals)
-    if (auto* residual = dynamic_cast<CdnENodeResidualInterface*>(node))
+    if (auto* residual = residualInterfaceOf(node))
       if (CdnENode* point = residual->GetPointNode(); point && sharedSet.erase(point)) plan.shared.push_back(point);
   plan.statistics.assign(statisticsSet.begin(), statisticsSet.end());
+  plan.cameras.resize(plan.cameraNodes.size());
+  // The lean residuals' nodes stay invalid during the run: a reader
+  // afterwards updates them through the graph, to the same values.
+  std::vector<CdnENode*> lean;
+  for (const ResidualPlan& r : plan.residuals)
+    if (r.lean >= 0) lean.push_back(r.node);
+  minimizer->SetSelfEvaluated(lean);
   return plan;
 }
 
@@ -303,27 +373,61 @@ void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
     input->ReadFromArray(x, offset);
     offset += input->GetDimension();
   }
-  for (CdnENode* node : plan.shared) {
-    node->Update();
-    if (auto* camera = dynamic_cast<CdnENodeCamera*>(node)) camera->KeepCamParam(true);
+  for (size_t i = 0; i < plan.shared.size(); ++i) {
+    plan.shared[i]->Update();
+    if (i >= plan.sharedCameraCount) continue;
+    auto* camera = static_cast<CdnENodeCamera*>(plan.shared[i]);
+    camera->KeepCamParam(true);
     if (derivatives)
-      if (auto* camera = dynamic_cast<CdnENodeCamera*>(node))
-        if (CdnENodeGeneral3Rotation* rotation = camera->GetRotationNode()) {
-          double unused[27];
-          rotation->GetRotationDerivatives(unused);
-        }
+      if (CdnENodeGeneral3Rotation* rotation = camera->GetRotationNode()) {
+        double unused[27];
+        rotation->GetRotationDerivatives(unused);
+      }
   }
+  for (size_t i = 0; i < plan.cameraNodes.size(); ++i)
+    plan.cameras[i].Read(plan.cameraNodes[i], derivatives);
+}
+
+// An image residual on the lean path: its value into `value` (2 entries)
+// and, with `jacobian`, its 2 x 16 local Jacobian.
+void evaluateLean(const EvaluationPlan& plan, const ResidualPlan& r, double* value, double* jacobian) {
+  const LeanResidual& lean = plan.lean[r.lean];
+  CdnENodeResidualProj::Evaluate(plan.cameras[lean.camera], lean.observation, *lean.point, lean.weight, lean.huber,
+                                 value, jacobian);
 }
 
 void release(EvaluationPlan& plan) {
-  for (CdnENode* node : plan.shared)
-    if (auto* camera = dynamic_cast<CdnENodeCamera*>(node)) camera->KeepCamParam(false);
+  for (size_t i = 0; i < plan.sharedCameraCount; ++i)
+    static_cast<CdnENodeCamera*>(plan.shared[i])->KeepCamParam(false);
 }
 
 // The entries of one reprojection residual's rows from its local Jacobian.
 void writeProjectionEntries(const ResidualPlan& r, const double* local, double* values, std::int32_t* columns) {
   const size_t na = r.cameraColumns ? r.cameraColumns->entries.size() : 0;
   const size_t nb = r.pointColumns ? r.pointColumns->entries.size() : 0;
+  // Disjoint column ranges (the usual layout: one list wholly before the
+  // other) need no merge.
+  const std::vector<std::pair<int, int>>* runs[2] = {nullptr, nullptr};
+  if (na == 0 || nb == 0 || r.pointColumns->entries.back().first < r.cameraColumns->entries.front().first) {
+    runs[0] = nb ? &r.pointColumns->entries : nullptr;
+    runs[1] = na ? &r.cameraColumns->entries : nullptr;
+  } else if (r.cameraColumns->entries.back().first < r.pointColumns->entries.front().first) {
+    runs[0] = &r.cameraColumns->entries;
+    runs[1] = &r.pointColumns->entries;
+  }
+  if (runs[0] || runs[1]) {
+    for (int row = 0; row < r.rows; ++row) {
+      std::int64_t at = r.firstEntry + static_cast<std::int64_t>(row) * r.perRow;
+      for (const std::vector<std::pair<int, int>>* run : runs)
+        if (run)
+          for (const auto& [column, index] : *run) {
+            values[at] = local[row * 16 + index];
+            if (columns) columns[at] = column;
+            ++at;
+          }
+    }
+    return;
+  }
   for (int row = 0; row < r.rows; ++row) {
     std::int64_t at = r.firstEntry + static_cast<std::int64_t>(row) * r.perRow;
     size_t i = 0, j = 0;
@@ -428,7 +532,8 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
       } else {
         covariance = nullptr;
       }
-      auto* proj = dynamic_cast<CdnENodeResidualProj*>(node);
+      CdnENodeResidualProj* proj = plainImageResidual(node);
+      if (!proj) proj = dynamic_cast<CdnENodeResidualProj*>(node);
       const double huber = proj ? proj->GetHuberThreshold() : 0.0;
       const bool plain = secondaryObservations && !engine && proj;
       if (plain) {
@@ -462,13 +567,14 @@ CdnENode* CdnMakeObservationResidual(const CdnObservationStore& observations, co
   cov.second = shotId;
   CdnECovarianceNode* covariance = CdnCreateCovarianceNode(cov);
   CdnENode* residual;
-  if (dynamic_cast<CdnNodePanoramicShot*>(shot))
+  if (dynamic_cast<CdnNodePanoramicShot*>(shot)) {
     residual = CdnCreatePanoramicProjResidual(shot, observation, point, CdnCreateResidualWeight3(covariance));
-  else
-    residual = CdnCreateProjResidual(shot, observation, point, CdnCreateResidualWeight2(covariance));
+  } else {
+    CdnENodeResidualProj* proj = CdnCreateProjResidual(shot, observation, point, CdnCreateResidualWeight2(covariance));
+    if (engine) proj->SetHuberThreshold(engine->huberThreshold);
+    residual = proj;
+  }
   residual->AddFather(residual);
-  if (auto* proj = dynamic_cast<CdnENodeResidualProj*>(residual); proj && engine)
-    proj->SetHuberThreshold(engine->huberThreshold);
   return residual;
 }
 
@@ -687,6 +793,11 @@ int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std
   return result;
 }
 
+void CdnBundleEvaluateThroughGraph(bool graph) {
+  g_graphEvaluation = graph;
+  g_plan.reset();
+}
+
 void BundleResiduals(int m, int n, const double* x, double* fvec) {
   CdnEMinimizer* minimizer = g_minimizer;
   if (!minimizer) return;
@@ -710,6 +821,10 @@ void BundleResiduals(int m, int n, const double* x, double* fvec) {
 #pragma omp parallel for schedule(dynamic, kResidualChunk) if (count > kResidualChunk)
   for (int k = 0; k < count; ++k) {
     const ResidualPlan& r = plan.residuals[plan.parallel[k]];
+    if (r.lean >= 0) {
+      evaluateLean(plan, r, fvec + r.offset, nullptr);
+      continue;
+    }
     r.node->Update();
     if (r.array) r.array->WriteToArray(fvec, r.offset);
   }
@@ -742,8 +857,13 @@ int BundleJacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool fi
   for (int k = 0; k < count; ++k) {
     const ResidualPlan& r = plan.residuals[plan.parallel[k]];
     double local[3 * 16] = {};
-    r.node->Update();
-    r.projection->ComputeJacobian(local);
+    if (r.lean >= 0) {
+      double value[2];
+      evaluateLean(plan, r, value, local);
+    } else {
+      r.node->Update();
+      r.projection->ComputeJacobian(local);
+    }
     writeProjectionEntries(r, local, values, columns);
     if (first)
       for (int row = 0; row < r.rows; ++row)
@@ -773,6 +893,9 @@ void BundleJacobianDense(int m, int n, const double* x, double* fjac) {
   std::fill(fjac, fjac + static_cast<size_t>(m) * n, 0.0);
   CdnEMinimizer* minimizer = g_minimizer;
   if (!minimizer || minimizer->stopRequested) return;
+  // The residual nodes are updated here: from now on the minimiser
+  // invalidates them again between evaluations.
+  minimizer->SetSelfEvaluated({});
   readInputs(minimizer->inputs, x);
   int row = 0;
   std::vector<std::map<int, double>> rows;

@@ -84,6 +84,11 @@ struct CdnBundleSolve {
 // the engine uses it).
 CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine& engine);
 
+// Image residuals of plain kind are evaluated straight from their
+// camera's model, with the values their nodes give; `graph` sends every
+// residual through its node instead (for comparison).
+void CdnBundleEvaluateThroughGraph(bool graph);
+
 void BundleResiduals(int m, int n, const double* x, double* fvec);
 int BundleJacobianSparse(int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly);
 void BundleJacobianDense(int m, int n, const double* x, double* fjac);

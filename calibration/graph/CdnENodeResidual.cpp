@@ -213,16 +213,10 @@ void directionDerivatives(const CdnCamParam& rec, const CdnVect3<double>& p, dou
 }
 
 // Chains derivatives by the world-to-camera matrix entries to the rotation
-// node's parameters (columns 3-5). The camera's matrix is the node's matrix,
-// or its transpose for a transposed camera.
-void chainRotation(CdnENodeCamera* camera, const double* dm, int rows, double* j) {
-  CdnENodeGeneral3Rotation* rotation = camera->GetRotationNode();
-  double dr[27];
-  if (rotation)
-    rotation->GetRotationDerivatives(dr);
-  else
-    std::fill(dr, dr + 27, 0.0);
-  const bool transposed = camera->IsRotationTransposed();
+// parameters (columns 3-5) through the rotation node's derivatives dr. The
+// camera's matrix is the node's matrix, or its transpose for a transposed
+// camera.
+void chainRotationDerivatives(const double* dr, bool transposed, const double* dm, int rows, double* j) {
   for (int r = 0; r < rows; ++r)
     for (int k = 0; k < 3; ++k) {
       double sum = 0.0;
@@ -233,6 +227,20 @@ void chainRotation(CdnENodeCamera* camera, const double* dm, int rows, double* j
         }
       j[r * 16 + 3 + k] = sum;
     }
+}
+
+// The rotation node's derivatives of a camera (0 without a rotation node).
+void readRotationDerivatives(CdnENodeCamera* camera, double* dr) {
+  if (CdnENodeGeneral3Rotation* rotation = camera->GetRotationNode())
+    rotation->GetRotationDerivatives(dr);
+  else
+    std::fill(dr, dr + 27, 0.0);
+}
+
+void chainRotation(CdnENodeCamera* camera, const double* dm, int rows, double* j) {
+  double dr[27];
+  readRotationDerivatives(camera, dr);
+  chainRotationDerivatives(dr, camera->IsRotationTransposed(), dm, rows, j);
 }
 
 // Intrinsic columns 6-12 of the direction form, through the observation's
@@ -260,27 +268,19 @@ void directionIntrinsicColumns(const CdnCamParam& rec, const CdnVect2<double>& o
   }
 }
 
-// Pixel-unit columns refer to the leaves' own units.
-void scaleIntrinsicColumns(const CdnENodeCamera* camera, int rows, double* j) {
-  CdnVect2<double> k;
-  camera->GetPixelScale(k);
-  const double ratio = camera->GetPixelScaleRatio(), kx = camera->GetPixelScaleX();
-  for (int r = 0; r < rows; ++r) {
-    j[r * 16 + 6] *= k.x;
-    j[r * 16 + 7] *= k.y;
-    j[r * 16 + 8] *= ratio;
-    j[r * 16 + 9] *= kx;
-  }
+// Pixel-unit columns refer to the leaves' own units (scales of columns 6-9).
+void scaleIntrinsicColumns(const double* scale, int rows, double* j) {
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < 4; ++c)
+      j[r * 16 + 6 + c] *= scale[c];
 }
 
-template <typename T>
-void weightColumns(CdnEDataModifier<T>* weight, const CdnENodeResidualWeight<T>* node, double* j) {
+// Weights the Jacobian's columns by `modifier`, or else by the covariance
+// matrix w (none: the columns stay as they are).
+template <typename T> void weightColumns(const CdnECovariance* w, CdnEDataModifier<T>* modifier, double* j) {
   constexpr int rows = sizeof(T) / sizeof(double);
-  if (!weight) return;
-  // The usual weight node: its covariance matrix once for all columns (an
-  // observation without covariance leaves the columns as they are).
-  if (node) {
-    const CdnECovariance* w = node->GetCovariance();
+  // The usual weight node: its covariance matrix once for all columns.
+  if (!modifier) {
     if (!w) return;
     double m[rows][rows];
     for (int r = 0; r < rows; ++r)
@@ -305,7 +305,7 @@ void weightColumns(CdnEDataModifier<T>* weight, const CdnENodeResidualWeight<T>*
     T v;
     for (int r = 0; r < rows; ++r)
       v[r] = j[r * 16 + col];
-    weight->Modify(v, v);
+    modifier->Modify(v, v);
     for (int r = 0; r < rows; ++r)
       j[r * 16 + col] = v[r];
   }
@@ -364,6 +364,78 @@ void CdnENodeResidualProj::applyWeighting() {
   m_value = m_huber > 0.0 ? HuberRescale(m_huber, m_weighted) : m_weighted;
 }
 
+void CdnProjectionCamera::Read(CdnENodeCamera* camera, bool derivatives) {
+  record = recordOf(camera, &focalFromGraph);
+  if (!derivatives || !camera) return;
+  transposed = camera->IsRotationTransposed();
+  readRotationDerivatives(camera, rotationDerivatives);
+  CdnVect2<double> k;
+  camera->GetPixelScale(k);
+  columnScale[0] = k.x;
+  columnScale[1] = k.y;
+  columnScale[2] = camera->GetPixelScaleRatio();
+  columnScale[3] = camera->GetPixelScaleX();
+}
+
+CdnProjectionWeight CdnENodeResidualProj::GetProjectionWeight() const {
+  CdnProjectionWeight weight;
+  if (const CdnENodeResidualWeight<CdnVect2<double>>* node = GetCovarianceWeight())
+    weight.covariance = node->GetCovariance();
+  else
+    weight.modifier = GetWeight();
+  return weight;
+}
+
+bool CdnENodeResidualProj::Evaluate(const CdnProjectionCamera& camera, const CdnVect2<double>& o,
+                                    const CdnVect3<double>& p, const CdnProjectionWeight& weight, double huber,
+                                    double* value, double* jacobian, CdnVect2<double>* raw,
+                                    CdnVect2<double>* weighted) {
+  const CdnCamParam& rec = camera.record;
+  double r[2] = {0.0, 0.0};
+  if (!rawResidual(rec, o, p, r, 2)) {
+    value[0] = value[1] = 0.0;
+    if (raw) *raw = {0.0, 0.0};
+    if (weighted) *weighted = {0.0, 0.0};
+    if (jacobian) std::fill(jacobian, jacobian + 32, 0.0);
+    return false;
+  }
+  CdnVect2<double> w(r[0], r[1]);
+  if (raw) *raw = w;
+  if (weight.modifier)
+    weight.modifier->Modify(w, w);
+  else if (weight.covariance)
+    CdnENodeResidualWeight<CdnVect2<double>>::Apply(*weight.covariance, w, w);
+  if (weighted) *weighted = w;
+  const CdnVect2<double> v = huber > 0.0 ? HuberRescale(huber, w) : w;
+  value[0] = v.x;
+  value[1] = v.y;
+  if (!jacobian) return true;
+  double j[32], dm[18];
+  std::fill(j, j + 32, 0.0);
+  if (isRectilinear(rec.type)) {
+    rectilinearDerivatives(rec, o, p, j, dm);
+  } else {
+    const double scale = static_cast<double>(static_cast<long long>(rec.width)) * kInverseTwoPi;
+    directionDerivatives(rec, p, scale, 2, j, dm);
+    directionIntrinsicColumns(rec, o, scale, camera.focalFromGraph, 2, j);
+  }
+  chainRotationDerivatives(camera.rotationDerivatives, camera.transposed, dm, 2, j);
+  scaleIntrinsicColumns(camera.columnScale, 2, j);
+  weightColumns(weight.covariance, weight.modifier, j);
+  if (huber > 0.0) {
+    double h[4];
+    HuberRescaleDerivative(huber, w, h);
+    for (int col = 0; col < 16; ++col) {
+      const double x = j[col], y = j[16 + col];
+      j[col] = h[0] * x + h[1] * y;
+      j[16 + col] = h[2] * x + h[3] * y;
+    }
+  }
+  for (int i = 0; i < 32; ++i)
+    jacobian[i] = std::isfinite(j[i]) ? j[i] : 0.0;
+  return true;
+}
+
 void CdnENodeResidualProj::Update() {
   if (IsValid()) {
     applyWeighting();
@@ -372,20 +444,21 @@ void CdnENodeResidualProj::Update() {
   CdnENodeCompositeVector::Update();
   const CdnVect2<double>* o = GetObservation();
   const CdnVect3<double>* p = GetPoint();
-  double raw[2] = {0.0, 0.0};
   // The record is not kept: a residual per observation holds no copy of
   // its camera (ComputeJacobian reads it again, from the camera's kept
   // record during a run).
-  const CdnCamParam record = recordOf(GetCamera(), &m_focalFromGraph);
-  m_degenerate = !o || !p || !rawResidual(record, *o, *p, raw, 2);
-  if (m_degenerate) {
+  CdnProjectionCamera camera;
+  camera.Read(GetCamera(), false);
+  if (!o || !p) {
+    m_degenerate = true;
     m_raw = {0.0, 0.0};
     m_weighted = {0.0, 0.0};
     m_value = {0.0, 0.0};
     return;
   }
-  m_raw = {raw[0], raw[1]};
-  applyWeighting();
+  double value[2];
+  m_degenerate = !Evaluate(camera, *o, *p, GetProjectionWeight(), m_huber, value, nullptr, &m_raw, &m_weighted);
+  m_value = {value[0], value[1]};
 }
 
 void CdnENodeResidualProj::ComputeJacobian(double* out) {
@@ -395,32 +468,10 @@ void CdnENodeResidualProj::ComputeJacobian(double* out) {
     std::fill(out, out + 32, 0.0);
     return;
   }
-  const CdnCamParam rec = recordOf(camera);
-  const CdnVect2<double>& o = *GetObservation();
-  const CdnVect3<double>& p = *GetPoint();
-  double j[32], dm[18];
-  std::fill(j, j + 32, 0.0);
-  if (isRectilinear(rec.type)) {
-    rectilinearDerivatives(rec, o, p, j, dm);
-  } else {
-    const double scale = static_cast<double>(static_cast<long long>(rec.width)) * kInverseTwoPi;
-    directionDerivatives(rec, p, scale, 2, j, dm);
-    directionIntrinsicColumns(rec, o, scale, m_focalFromGraph, 2, j);
-  }
-  chainRotation(camera, dm, 2, j);
-  scaleIntrinsicColumns(camera, 2, j);
-  weightColumns(GetWeight(), GetCovarianceWeight(), j);
-  if (m_huber > 0.0) {
-    double h[4];
-    HuberRescaleDerivative(m_huber, m_weighted, h);
-    for (int col = 0; col < 16; ++col) {
-      const double x = j[col], y = j[16 + col];
-      j[col] = h[0] * x + h[1] * y;
-      j[16 + col] = h[2] * x + h[3] * y;
-    }
-  }
-  for (int i = 0; i < 32; ++i)
-    out[i] = std::isfinite(j[i]) ? j[i] : 0.0;
+  CdnProjectionCamera model;
+  model.Read(camera, true);
+  double value[2];
+  Evaluate(model, *GetObservation(), *GetPoint(), GetProjectionWeight(), m_huber, value, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +534,9 @@ void CdnENodeResidualPanoramicProj::ComputeJacobian(double* out) {
   std::copy(out, out + 48, j);
   directionDerivatives(rec, *GetPoint(), panoramicWidth(camera) * kInverseTwoPi, 3, j, dm);
   chainRotation(camera, dm, 3, j);
-  weightColumns(GetWeight(), GetCovarianceWeight(), j);
+  const CdnENodeResidualWeight<CdnVect3<double>>* covarianceWeight = GetCovarianceWeight();
+  weightColumns(covarianceWeight ? covarianceWeight->GetCovariance() : nullptr,
+                covarianceWeight ? nullptr : GetWeight(), j);
   for (int i = 0; i < 48; ++i)
     out[i] = std::isfinite(j[i]) ? j[i] : 0.0;
 }

@@ -122,6 +122,30 @@ private:
   mutable bool m_typedKnown = false;
 };
 
+// What the image residuals of one camera read of it: its record as the
+// camera model takes it and, for derivatives, the derivatives of its
+// world-to-camera matrix by the rotation parameters and the scales of its
+// pixel-unit leaves. Read once per camera, it lets many residuals be
+// evaluated without walking the graph (CdnENodeResidualProj::Evaluate).
+struct CdnProjectionCamera {
+  CdnCamParam record;
+  bool focalFromGraph = true;
+  bool transposed = false;
+  double rotationDerivatives[27] = {};
+  // Scales of columns 6 (principal x), 7 (principal y), 8 (aspect), 9 (focal).
+  double columnScale[4] = {1.0, 1.0, 1.0, 1.0};
+  // Reads `camera` (up to date); the derivative parts only with `derivatives`.
+  void Read(CdnENodeCamera* camera, bool derivatives);
+};
+
+// How an image residual is weighted: by the matrix of its observation's
+// covariance object (the usual weight node; none: unweighted), or by
+// another modifier.
+struct CdnProjectionWeight {
+  const CdnECovariance* covariance = nullptr;
+  CdnEDataModifier<CdnVect2<double>>* modifier = nullptr;
+};
+
 // Image residual in pixels, optionally made robust with Huber's cost.
 class CdnENodeResidualProj : public CdnENodeResidualT<CdnVect2<double>> {
 public:
@@ -136,11 +160,23 @@ public:
   double GetHuberThreshold() const { return m_huber; }
   const CdnVect2<double>& GetRawResidual() const { return m_raw; }
 
+  // The weight child as Evaluate takes it (its children up to date).
+  CdnProjectionWeight GetProjectionWeight() const;
+  // The residual of observation o of point p through `camera`, weighted by
+  // `weight` and rescaled with Huber's cost for huber > 0:
+  // the values Update and ComputeJacobian give, computed by the same code
+  // without the graph. value: the residual (0 when degenerate); raw and
+  // weighted (optional): the stages before the rescaling; jacobian
+  // (optional, needs a camera read with derivatives): 2 rows of 16
+  // columns. Answers false for a degenerate residual.
+  static bool Evaluate(const CdnProjectionCamera& camera, const CdnVect2<double>& o, const CdnVect3<double>& p,
+                       const CdnProjectionWeight& weight, double huber, double* value, double* jacobian,
+                       CdnVect2<double>* raw = nullptr, CdnVect2<double>* weighted = nullptr);
+
 private:
   // Weighted raw residual and, with k > 0, its Huber rescaling.
   void applyWeighting();
   double m_huber = 0.0;
-  bool m_focalFromGraph = true;
   CdnVect2<double> m_raw;
   CdnVect2<double> m_weighted;  // argument of the Huber rescaling
 };

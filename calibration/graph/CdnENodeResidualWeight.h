@@ -19,16 +19,20 @@ public:
       out = r;
       return true;
     }
+    Apply(*w, r, out);
+    return true;
+  }
+  // out = W r for the covariance object's matrix W.
+  static void Apply(const CdnECovariance& w, const T& r, T& out) {
     constexpr int n = sizeof(T) / sizeof(double);
     T result;
     for (int i = 0; i < n; ++i) {
       double sum = 0.0;
       for (int j = 0; j < n; ++j)
-        sum += w->At(i, j) * r[j];
+        sum += w.At(i, j) * r[j];
       result[i] = sum;
     }
     out = result;
-    return true;
   }
   const CdnECovariance* GetCovariance() const {
     const auto* holder = covarianceHolder();

@@ -378,3 +378,24 @@ double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int
     return out;
   });
 }
+
+double CdnCsrMatrix::SquaredNorm(const CdnCsrMatrix& a) {
+  // Chunks set by the entry count alone, added in chunk order: the same
+  // sum for any thread count.
+  constexpr std::int64_t kChunk = 1 << 20;
+  const std::int64_t count = a.m_nonzeros;
+  const int chunks = static_cast<int>(std::max<std::int64_t>(1, (count + kChunk - 1) / kChunk));
+  std::vector<double> partial(chunks, 0.0);
+#pragma omp parallel for schedule(static) if (chunks > 1)
+  for (int chunk = 0; chunk < chunks; ++chunk) {
+    const std::int64_t last = std::min(count, (chunk + 1) * kChunk);
+    double sum = 0.0;
+    for (std::int64_t q = chunk * kChunk; q < last; ++q)
+      sum += a.m_values[q] * a.m_values[q];
+    partial[chunk] = sum;
+  }
+  double sum = 0.0;
+  for (double value : partial)
+    sum += value;
+  return sum;
+}

@@ -47,6 +47,10 @@ public:
   // The same estimate for the upper triangle of J^T J (as NormalPattern
   // stores it), computed from J (sorted rows) without forming the product.
   static double NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int steps);
+  // Sum of the squared entries (the trace of J^T J for a Jacobian): an
+  // upper bound of both estimates above, which answer |A v| for a unit v
+  // and A the upper triangle of J^T J. Summed in fixed chunks of entries.
+  static double SquaredNorm(const CdnCsrMatrix& a);
 
   CsrView View() const { return {m_rows, m_columnCount, m_values, m_columns, m_rowPointers}; }
   int Rows() const { return m_rows; }

@@ -143,6 +143,7 @@ std::int32_t CdnEMinimizer::Run() {
     projectionPlanned = false;
     dependents.clear();
     dependentsKnown = false;
+    selfEvaluated.clear();
   } catch (const std::bad_alloc&) {
     savedResiduals.clear();
     savedParameters.clear();
@@ -345,7 +346,7 @@ void CdnEMinimizer::InvalidateDependents() {
     while (!pending.empty()) {
       CdnENode* node = pending.back();
       pending.pop_back();
-      dependents.push_back(node);
+      if (!std::binary_search(selfEvaluated.begin(), selfEvaluated.end(), node)) dependents.push_back(node);
       for (CdnENode* father : node->GetFathers())
         if (seen.insert(father).second) pending.push_back(father);
     }
@@ -354,6 +355,15 @@ void CdnEMinimizer::InvalidateDependents() {
   }
   for (CdnENode* node : dependents)
     if (node->IsValid()) node->Invalidate();
+}
+
+void CdnEMinimizer::SetSelfEvaluated(const std::vector<CdnENode*>& nodes) {
+  if (nodes.empty() && selfEvaluated.empty()) return;
+  selfEvaluated = nodes;
+  std::sort(selfEvaluated.begin(), selfEvaluated.end());
+  for (CdnENode* node : nodes)
+    if (node->IsValid()) node->Invalidate();
+  dependentsKnown = false;
 }
 
 bool CdnEMinimizer::projectStep(int n, const double* x, double* p, bool forward) {

@@ -137,6 +137,11 @@ public:
   // invalidation walks at their direct fathers instead of walking the
   // shared cameras' and points' residuals again and again.
   void InvalidateDependents();
+  // Nodes the residual function computes without their own state and
+  // never validates during a run: invalidated here once, then left out of
+  // InvalidateDependents (its pass need not touch them). Replaces the
+  // previous set; Run starts with none.
+  void SetSelfEvaluated(const std::vector<CdnENode*>& nodes);
 
 private:
   enum class SolveStatus { kOk, kOutOfMemory, kFailed };
@@ -166,6 +171,7 @@ private:
   };
   // The nodes above the inputs (InvalidateDependents), each once.
   std::vector<CdnENode*> dependents;
+  std::vector<CdnENode*> selfEvaluated;  // sorted
   bool dependentsKnown = false;
   std::uint64_t dependentsGeneration = 0;  // CdnENode::GetLinkGeneration when gathered
   std::vector<signed char> projectionKind;

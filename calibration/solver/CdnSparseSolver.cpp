@@ -11,6 +11,9 @@
 
 namespace {
 
+// Block entries ahead whose data the reduced-system loop fetches early.
+constexpr std::int64_t kSchurFetchAhead = 4;
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -102,6 +105,8 @@ void sbaAddCouplingRow(double* row, const double* w, const double* yj, const std
       double* target = row + c0;
       const double *a = y0 + v, *b = y1 + v, *c = y2 + v;
       const std::int64_t length = end - v;
+      // Element-wise: vector lanes give the same sums as the plain loop.
+#pragma omp simd
       for (std::int64_t x = 0; x < length; ++x)
         target[x] += w0 * a[x] + w1 * b[x] + w2 * c[x];
       v = end;
@@ -887,6 +892,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
   }
   plan->blockRowBegin.assign(plan->blockPoint.size(), 0);
   plan->blockRowEnd.assign(plan->blockPoint.size(), 0);
+  plan->blockFirstRow.assign(plan->blockPoint.size(), 0);
   for (int blk = 0; blk < blocks; ++blk) {
     const int first = cameraStart + plan->rowBlockStart[blk] + 1, end = cameraStart + plan->rowBlockStart[blk + 1] + 1;
     for (std::int64_t e = plan->blockEntryStart[blk]; e < plan->blockEntryStart[blk + 1]; ++e) {
@@ -896,10 +902,23 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
         const int i = plan->pointRows[f];
         const std::int32_t* hit = std::lower_bound(cols + rp[i] - 1, cols + rp[i + 1] - 1, first);
         if (hit == cols + rp[i + 1] - 1 || *hit >= end) continue;
-        if (plan->blockRowEnd[e] == 0) plan->blockRowBegin[e] = static_cast<std::int32_t>(f - rowStart);
+        if (plan->blockRowEnd[e] == 0) {
+          plan->blockRowBegin[e] = static_cast<std::int32_t>(f - rowStart);
+          plan->blockFirstRow[e] = i;
+        }
         plan->blockRowEnd[e] = static_cast<std::int32_t>(f - rowStart + 1);
       }
     }
+  }
+  plan->pointRecords.resize(points);
+  for (int j = 0; j < points; ++j) {
+    SchurPlan::PointRecord& record = plan->pointRecords[j];
+    record.columnStart = plan->columnStart[j];
+    record.couplingStart = plan->couplingStart[j];
+    record.rowStart = plan->pointRowStart[j];
+    record.columnCount = static_cast<std::int32_t>(plan->columnStart[j + 1] - plan->columnStart[j]);
+    record.blockOffset = plan->blockOffset[j];
+    record.blockSize = plan->blockSize[j];
   }
   m_scaledCoupling.assign(plan->couplingStart[points], 0.0);
   m_cameraProducts.assign(m_reducedUpper.NonZeros(), 0.0);
@@ -935,12 +954,15 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     return camerasFirst ? std::pair<int, int>(split[i], rp[i + 1] - 1) : std::pair<int, int>(rp[i] - 1, split[i]);
   };
   // Row i's entries on point j's coordinates.
-  auto pointEntries = [&](int i, int j, double* jp) {
-    const int s = plan.blockSize[j], first = structureStart + plan.blockOffset[j];
+  // (s entries from column `first`, zero-based.)
+  auto pointEntriesAt = [&](int i, int s, int first, double* jp) {
     std::fill(jp, jp + s, 0.0);
     const auto [lo, hi] = structureRange(i);
     for (int q = lo; q < hi; ++q)
       jp[cols[q] - 1 - first] = jv[q];
+  };
+  auto pointEntries = [&](int i, int j, double* jp) {
+    pointEntriesAt(i, plan.blockSize[j], structureStart + plan.blockOffset[j], jp);
   };
   // The damped V_j and, with w, W_j (k x s, row u for the point's column u).
   auto pointSums = [&](int j, double* block, double* w) {
@@ -1052,23 +1074,53 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             row[cols[q2] - 1 - cameraStart] += value * jv[q2];
         }
       };
-      for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e) {
-        const int j = plan.blockPoint[e];
-        const int s = plan.blockSize[j];
-        const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-        const double* yj = y + plan.couplingStart[j];
-        const double* bj = b.data() + plan.blockOffset[j];
-        const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+      const std::int64_t entryEnd = plan.blockEntryStart[blk + 1];
+      for (std::int64_t e = plan.blockEntryStart[blk]; e < entryEnd; ++e) {
+        // A camera's points lie far apart in J and in the plan: their data
+        // is fetched some entries ahead, in two stages (the second reads
+        // what the first fetched). Reads only.
+        if (e + 2 * kSchurFetchAhead < entryEnd) {
+          const std::int64_t ahead = e + 2 * kSchurFetchAhead;
+          const SchurPlan::PointRecord* p2 = &plan.pointRecords[plan.blockPoint[ahead]];
+          const int i2 = plan.blockFirstRow[ahead];
+          __builtin_prefetch(p2);
+          __builtin_prefetch(reinterpret_cast<const char*>(p2) + sizeof(*p2) - 1);
+          __builtin_prefetch(&rp[i2]);
+          __builtin_prefetch(&split[i2]);
+        }
+        if (e + kSchurFetchAhead < entryEnd) {
+          const std::int64_t ahead = e + kSchurFetchAhead;
+          const SchurPlan::PointRecord& p1 = plan.pointRecords[plan.blockPoint[ahead]];
+          const std::int64_t q1 = rp[plan.blockFirstRow[ahead]] - 1;
+          for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(jv + q1 + 8 * line);
+          __builtin_prefetch(cols + q1);
+          __builtin_prefetch(cols + q1 + 16);
+          __builtin_prefetch(plan.pointColumns.data() + p1.columnStart + plan.blockFirst[ahead]);
+          __builtin_prefetch(plan.pointRows.data() + p1.rowStart + plan.blockRowBegin[ahead]);
+          __builtin_prefetch(b.data() + p1.blockOffset);
+          const double* y1 = y + p1.couplingStart + plan.blockFirst[ahead];
+          for (int t = 0; t < p1.blockSize; ++t) {
+            __builtin_prefetch(y1 + t * p1.columnCount);
+            __builtin_prefetch(y1 + t * p1.columnCount + 8);
+          }
+        }
+        const SchurPlan::PointRecord& point = plan.pointRecords[plan.blockPoint[e]];
+        const int s = point.blockSize;
+        const std::int64_t k = point.columnCount;
+        const double* yj = y + point.couplingStart;
+        const double* bj = b.data() + point.blockOffset;
+        const std::int32_t* columns = plan.pointColumns.data() + point.columnStart;
         for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u)
           std::fill_n(w.data() + (columns[u] - a0) * 8, 8, 0.0);
-        const std::int64_t rowStart = plan.pointRowStart[j];
+        const std::int64_t rowStart = point.rowStart;
         for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowStart + plan.blockRowEnd[e]; ++f) {
           const int i = plan.pointRows[f];
           const auto [lo, hi, cameraEnd] = blockRange(i);
           if (lo == hi) continue;
           if (newProducts) addProducts(lo, hi, cameraEnd);
           double jp[8];
-          pointEntries(i, j, jp);
+          pointEntriesAt(i, s, structureStart + point.blockOffset, jp);
           for (int q = lo; q < hi; ++q) {
             double* wr = w.data() + (cols[q] - 1 - cameraStart - a0) * 8;
             for (int t = 0; t < s; ++t)

@@ -130,6 +130,15 @@ private:
     // Per entry of blockPoint: the span [begin, end) of the point's rows
     // (offsets from pointRowStart) that have entries in the row block.
     std::vector<std::int32_t> blockRowBegin, blockRowEnd;
+    // Per entry of blockPoint: the first of those rows (its row of J), so
+    // that the solve can fetch an entry's data ahead of its use.
+    std::vector<std::int32_t> blockFirstRow;
+    // Per point, what the reduced-system loop reads of it, side by side.
+    struct PointRecord {
+      std::int64_t columnStart = 0, couplingStart = 0, rowStart = 0;
+      std::int32_t columnCount = 0, blockOffset = 0, blockSize = 0;
+    };
+    std::vector<PointRecord> pointRecords;
     // Per row of J: the zero-based position where its camera entries end
     // and its structure entries begin (cameras first), or the reverse.
     std::vector<std::int32_t> rowSplit;

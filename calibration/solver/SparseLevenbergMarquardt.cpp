@@ -182,11 +182,16 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
           stop = true;
           break;
         }
-        const double mumin = eps * (ev.fromJacobian ? CdnCsrMatrix::NormalUpperSpectralRadius(ev.J, 10)
-                                                    : CdnCsrMatrix::SpectralRadius(ev.N, 10));
         const double c = 2.0 * rho - 1.0;
         mu *= std::max(0.01, 1.0 - c * c * c);
-        mu = std::max(mu, mumin);
+        // The floor eps * (spectral-radius estimate) binds only below eps
+        // times the trace of J^T J, which bounds the estimate: above twice
+        // that (room for rounding) the power iteration is skipped.
+        if (!ev.fromJacobian || mu <= 2.0 * eps * CdnCsrMatrix::SquaredNorm(ev.J)) {
+          const double mumin = eps * (ev.fromJacobian ? CdnCsrMatrix::NormalUpperSpectralRadius(ev.J, 10)
+                                                      : CdnCsrMatrix::SpectralRadius(ev.N, 10));
+          mu = std::max(mu, mumin);
+        }
         nu = 2.0;
       } else {
         mu *= nu;

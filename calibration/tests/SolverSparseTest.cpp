@@ -566,7 +566,21 @@ TEST(SolverSparseTest, SpectralRadiusFromJacobianMatchesNormalMatrix) {
     const CdnCsrMatrix j = jacobianOf(b, camerasFirst);
     const double expected = CdnCsrMatrix::SpectralRadius(normalOf(j), 10);
     EXPECT_NEAR(CdnCsrMatrix::NormalUpperSpectralRadius(j, 10), expected, 1e-12 * expected);
+    // The sum of squares bounds the estimate (the damping floor skips the
+    // estimate above it).
+    EXPECT_LE(expected, CdnCsrMatrix::SquaredNorm(j));
   }
+}
+
+// The bound is reached by a single column (the estimate is then the one
+// diagonal entry, the sum of squares).
+TEST(SolverSparseTest, SquaredNormOfOneColumnIsTheEstimate) {
+  BundleSystem b = makeBundle(3, 1, 1, 0, 0);
+  for (int i = 0; i < 50; ++i)
+    b.rows.push_back({{0, 0.5 + 0.01 * i}});
+  const CdnCsrMatrix j = jacobianOf(b, true);
+  const double sum = CdnCsrMatrix::SquaredNorm(j);
+  EXPECT_NEAR(CdnCsrMatrix::NormalUpperSpectralRadius(j, 10), sum, 1e-13 * sum);
 }
 
 // Long Jacobians are taken in row chunks on several threads: the estimate
@@ -577,15 +591,21 @@ TEST(SolverSparseTest, SpectralRadiusOfLongJacobianDoesNotDependOnThreadCount) {
   ASSERT_GT(j.Rows(), 2 * 65536);
   const double expected = CdnCsrMatrix::SpectralRadius(normalOf(j), 10);
   const int saved = omp_get_max_threads();
-  std::vector<double> radii;
+  std::vector<double> radii, sums;
   for (int threads : {1, 3, 8}) {
     omp_set_num_threads(threads);
     radii.push_back(CdnCsrMatrix::NormalUpperSpectralRadius(j, 10));
+    sums.push_back(CdnCsrMatrix::SquaredNorm(j));
   }
   omp_set_num_threads(saved);
   EXPECT_NEAR(radii[0], expected, 1e-12 * expected);
   EXPECT_EQ(radii[1], radii[0]);
   EXPECT_EQ(radii[2], radii[0]);
+  // More than one chunk of entries: the same sum at every thread count.
+  ASSERT_GT(j.NonZeros(), 1 << 20);
+  EXPECT_EQ(sums[1], sums[0]);
+  EXPECT_EQ(sums[2], sums[0]);
+  EXPECT_LE(radii[0], sums[0]);
 }
 
 }  // namespace

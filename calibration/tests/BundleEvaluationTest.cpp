@@ -1,0 +1,256 @@
+// The bundle run evaluates plain image residuals straight from their
+// cameras' models; through the graph (every residual node updated and
+// differentiated) the residuals and the Jacobian must be the same, bit for
+// bit, for every camera kind, with covariance weights and Huber's cost.
+#include "calibration/engine/CdnBundleSolve.h"
+#include "calibration/engine/CdnCalibMiniBundle.h"
+#include "calibration/graph/CdnENodeResidual.h"
+#include "calibration/tests/SyntheticScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <ostream>
+#include <random>
+#include <vector>
+
+namespace {
+
+// At every accepted step of its run: the residuals and the sparse Jacobian
+// at the current parameters, once on the lean path and once through the
+// graph, compared entry by entry; the residual nodes must then hold the
+// values the lean path gave.
+class ComparingBundle : public CdnCalibMiniBundle {
+public:
+  using CdnCalibMiniBundle::CdnCalibMiniBundle;
+
+  bool ReportResidual(double) override {
+    if (!compare) return true;
+    CdnEMinimizer* minimizer = CdnEMinimizer::GetRunning();
+    const int m = minimizer->residualCount, n = minimizer->parameterCount;
+    CdnDVector x(n);
+    int offset = 0;
+    for (CdnENode* input : minimizer->inputs)
+      if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(input)) {
+        array->WriteToArray(x.Data(), offset);
+        offset += array->GetDimension();
+      }
+    struct Evaluation {
+      std::vector<double> f, values;
+      std::vector<std::int32_t> columns, rows;
+    } both[2];
+    for (int graph = 1; graph >= 0; --graph) {
+      CdnBundleEvaluateThroughGraph(graph == 1);
+      Evaluation& e = both[graph];
+      e.f.assign(m, 0.0);
+      BundleResiduals(m, n, x.Data(), e.f.data());
+      const int count = BundleJacobianSparse(m, n, x, nullptr, true, true);
+      CdnCsrMatrix J(new double[count], new std::int32_t[count], new std::int32_t[m + 1], count, m, n, false);
+      BundleJacobianSparse(m, n, x, &J, true, false);
+      e.values.assign(J.Values(), J.Values() + count);
+      e.columns.assign(J.Columns(), J.Columns() + count);
+      e.rows.assign(J.RowPointers(), J.RowPointers() + m + 1);
+    }
+    // The residual nodes, updated through the graph at x, give the lean
+    // path's values.
+    std::vector<double> held(m, 0.0);
+    offset = 0;
+    for (CdnENode* node : minimizer->residuals)
+      if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(node)) {
+        node->Update();
+        array->WriteToArray(held.data(), offset);
+        offset += array->GetDimension();
+      }
+    // The next evaluation plans the run again (and invalidates the nodes
+    // updated here).
+    CdnBundleEvaluateThroughGraph(false);
+    ++comparisons;
+    residualsDiffer += both[0].f != both[1].f || held != both[0].f;
+    patternsDiffer += both[0].columns != both[1].columns || both[0].rows != both[1].rows;
+    jacobiansDiffer += both[0].values != both[1].values;
+    for (double v : both[0].values)
+      nonZero += v != 0.0;
+    return true;
+  }
+
+  bool compare = true;
+  int comparisons = 0, residualsDiffer = 0, patternsDiffer = 0, jacobiansDiffer = 0;
+  long nonZero = 0;
+};
+
+struct EvaluationCase {
+  std::int32_t type;
+  double k[3];
+  bool weighted;
+  double huber;
+};
+
+void PrintTo(const EvaluationCase& c, std::ostream* out) {
+  *out << "kind 0x" << std::hex << c.type << std::dec << (c.weighted ? ", weighted" : "") << ", Huber " << c.huber;
+}
+
+// A seeded problem of one camera kind: cameras on an arc looking at a box
+// of points, noisy observations, some with covariances, a perturbed start;
+// the extrinsics of shot 0 and the centre x of shot 1 held.
+struct Problem {
+  std::vector<CdnMiniBundle_ScanDev> devices;  // outlive the engine
+  std::unique_ptr<ComparingBundle> engine;
+  std::set<int> shotIds, pointIds;
+
+  Problem(const EvaluationCase& c, int cameras, int points) {
+    std::mt19937 rng(20261216u + static_cast<unsigned>(c.type));
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::normal_distribution<double> noise(0.0, 0.5);
+    CdnCamParam device;
+    device.Init(c.type, 4000, 3000);
+    if ((c.type & 0xF) == 1) {
+      device.focal = 3000.0;
+      device.principalX = 2010.0;
+      device.principalY = 1490.0;
+    }
+    for (int i = 0; i < 3; ++i)
+      device.k[i] = c.k[i];
+    std::vector<CdnCamParam> truth;
+    for (int i = 0; i < cameras; ++i) {
+      CdnCamParam camera = device;
+      const double angle = 0.6 * i / cameras;
+      camera.position = {20.0 * std::sin(angle), 0.5 * u(rng), -20.0 * std::cos(angle)};
+      camera.rotation = calibtest::LookAt(camera.position, {0.0, 0.0, 0.0});
+      truth.push_back(camera);
+      devices.emplace_back(camera);
+    }
+    engine = std::make_unique<ComparingBundle>(CdnCalibMiniBundle::DeviceShots{}, CdnCalibMiniBundle::CameraRecords{},
+                                               CdnCalibMiniBundle::Observations{}, CdnCalibMiniBundle::Points{}, 0);
+    for (int i = 0; i < cameras; ++i) {
+      CdnCamParam start = truth[i];
+      if (i > 0) start.position += CdnVect3<double>{0.05 * u(rng), 0.05 * u(rng), 0.05 * u(rng)};
+      start.focal *= 1.01;
+      EXPECT_TRUE(engine->AddShot(c.type, i, &devices[i], -1, -1, 0, 0, 0, 0));
+      engine->InitShotFromCamParam(i, devices[i], start, true);
+      shotIds.insert(i);
+    }
+    CdnCalibMiniBundle::Observations observed;
+    CdnCalibMiniBundle::Points start;
+    for (int p = 0; p < points; ++p) {
+      const CdnVect3<double> X{3.0 * u(rng), 2.0 * u(rng), 3.0 * u(rng)};
+      int seen = 0;
+      for (int i = 0; i < cameras; ++i) {
+        if (rng() % 4 == 0) continue;
+        CdnVect2<double> pixel;
+        if (!calibtest::ProjectPoint(truth[i], X, pixel)) continue;
+        observed[i][p] = {pixel.x + noise(rng), pixel.y + noise(rng)};
+        ++seen;
+        if (c.weighted && rng() % 2) {
+          const double a = 0.5 + std::fabs(u(rng)), b = 0.3 * u(rng), d = 0.5 + std::fabs(u(rng));
+          const double w[4] = {a, b, b, d};
+          engine->extraObservations->Insert(i, p, new CdnECovariance(2, w));  // the engine owns it
+        }
+      }
+      if (seen < 2) continue;
+      start[p] = X + CdnVect3<double>{0.05 * u(rng), 0.05 * u(rng), 0.05 * u(rng)};
+      pointIds.insert(p);
+    }
+    engine->SetObservations(observed, true);
+    engine->SetPoints(start, true);
+    for (int i = 0; i < cameras; ++i)
+      engine->LockShotParameters(i, 0x7ff, false, false);
+    engine->LockShotParameters(0, 0x3f, true, false);
+    engine->LockShotParameters(1, 0x1, true, false);
+    engine->huberThreshold = c.huber;
+  }
+
+  // The minimiser's answer; `statistics` (optional) of a sparse run.
+  int Solve(CdnSparseLMStatistics* statistics = nullptr) { return Solve(shotIds, pointIds, statistics); }
+  int Solve(const std::set<int>& freeShots, const std::set<int>& freePoints, CdnSparseLMStatistics* statistics) {
+    CdnBundleSolve solve = CdnBundleSolveOver(*engine);
+    const int answer = solve.Solve(shotIds, pointIds, freeShots, freePoints, engine->tolerance, 0);
+    if (statistics) *statistics = solve.sparseStatistics;
+    return answer;
+  }
+};
+
+class BundleEvaluationTest : public ::testing::TestWithParam<EvaluationCase> {};
+
+TEST_P(BundleEvaluationTest, LeanPathGivesTheGraphsValues) {
+  Problem problem(GetParam(), 8, 300);
+  ComparingBundle& engine = *problem.engine;
+  engine.maxIterations = 4;
+  CdnSparseLMStatistics statistics;
+  EXPECT_EQ(problem.Solve(&statistics), CdnEMinimizer::kFinished);
+  EXPECT_GT(statistics.iterations, 0);
+  CdnBundleEvaluateThroughGraph(false);
+  EXPECT_GT(engine.comparisons, 0);
+  EXPECT_GT(engine.nonZero, 0);
+  EXPECT_EQ(engine.residualsDiffer, 0);
+  EXPECT_EQ(engine.patternsDiffer, 0);
+  EXPECT_EQ(engine.jacobiansDiffer, 0);
+}
+
+// A bundle small enough for the dense path (MINPACK with the graph's
+// Jacobian between lean residual evaluations, nodes updated through the
+// graph and by the lean path in turn) ends where the graph alone takes it.
+TEST_P(BundleEvaluationTest, DensePathEndsWhereTheGraphsDoes) {
+  std::map<int, CdnCamParam> cameras[2];
+  std::map<int, CdnVect3<double>> points[2];
+  for (int graph = 0; graph < 2; ++graph) {
+    // Shot 1 alone is adjusted (pose, focal and distortion) over fixed
+    // points.
+    Problem problem(GetParam(), 2, 20);
+    problem.engine->compare = false;
+    problem.engine->LockShotParameters(0, 0x7ff, true, false);
+    problem.engine->LockShotParameters(1, 0x7ff, true, false);
+    problem.engine->LockShotParameters(1, 0x47f, false, false);
+    problem.engine->maxIterations = 20;
+    std::map<int, CdnCamParam> start;
+    problem.engine->GetCameras(start);
+    CdnBundleEvaluateThroughGraph(graph == 1);
+    CdnSparseLMStatistics statistics;
+    EXPECT_EQ(problem.Solve({1}, {}, &statistics), CdnEMinimizer::kFinished);
+    CdnBundleEvaluateThroughGraph(false);
+    EXPECT_EQ(statistics.iterations, 0);  // the dense path ran
+    problem.engine->GetCameras(cameras[graph]);
+    problem.engine->GetPoints(points[graph]);
+    EXPECT_NE(cameras[graph].at(1).position.x, start.at(1).position.x);
+  }
+  ASSERT_EQ(cameras[0].size(), 2u);
+  for (const auto& [id, record] : cameras[0]) {
+    const CdnCamParam& other = cameras[1].at(id);
+    EXPECT_EQ(record.position.x, other.position.x);
+    EXPECT_EQ(record.position.y, other.position.y);
+    EXPECT_EQ(record.position.z, other.position.z);
+    EXPECT_EQ(record.focal, other.focal);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(record.k[i], other.k[i]);
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(record.rotation(i, k), other.rotation(i, k));
+  }
+  for (const auto& [id, x] : points[0]) {
+    EXPECT_EQ(x.x, points[1].at(id).x);
+    EXPECT_EQ(x.y, points[1].at(id).y);
+    EXPECT_EQ(x.z, points[1].at(id).z);
+  }
+}
+
+// Every distortion law of the forward and the closed-form rectilinear
+// kinds, and fish-eyes (the direction form).
+INSTANTIATE_TEST_SUITE_P(CameraKinds, BundleEvaluationTest,
+                         ::testing::Values(EvaluationCase{0x21, {-0.04, 0.0, 0.0}, false, 0.0},
+                                           EvaluationCase{0x41, {-0.04, 0.01, 0.0}, true, 0.0},
+                                           EvaluationCase{0x61, {-0.05, 0.01, 0.02}, true, 2.0},
+                                           EvaluationCase{0x31, {0.03, 0.0, 0.0}, false, 2.0},
+                                           EvaluationCase{0x51, {0.03, -0.01, 0.0}, true, 0.0},
+                                           EvaluationCase{0x71, {0.03, 0.01, -0.01}, true, 2.0},
+                                           EvaluationCase{0x48, {0.01, 0.0, 0.0}, true, 0.0},
+                                           EvaluationCase{0x68, {0.01, 0.005, -0.002}, false, 2.0}),
+                         [](const ::testing::TestParamInfo<EvaluationCase>& info) {
+                           char name[32];
+                           std::snprintf(name, sizeof(name), "Kind%02x", info.param.type);
+                           return std::string(name);
+                         });
+
+}  // namespace
