@@ -14,6 +14,7 @@
 #include "interchange/fbx/KFbx6ReaderImpl.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
+#include "interchange/fbx/KFbxLegacyWriterSummary.h"
 #include "interchange/fbx/KFbxNameClashStrategy.h"
 #include "interchange/fbx/KFbxSceneLayerConversions.h"
 #include "interchange/animation/KFbxMaterialConverter.h"
@@ -179,27 +180,6 @@ bool KFbx6ReaderImpl::ReadSummary() {
   return found;
 }
 
-namespace {
-
-void Fbx6SummaryThumbnail(KFbxFieldFile& out, KFbxThumbnail* thumbnail) {
-  if (!thumbnail || thumbnail->GetSizeInBytes() <= 0) return;
-  out.BeginField("Thumbnail");
-  out.BeginBlock();
-  out.WriteIntField("Version", 100);
-  out.WriteIntField("Format", thumbnail->GetDataFormat());
-  out.WriteIntField("Size", thumbnail->GetSize());
-  out.WriteIntField("ImageEncoding", 0);
-  out.BeginField("ImageData");
-  const uint8_t* bytes = thumbnail->GetThumbnailImage();
-  for (int b = 0; bytes && b < thumbnail->GetSizeInBytes(); ++b)
-    out.WriteInt(bytes[b]);
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
-}
-
-}  // namespace
-
 bool KFbx6ReaderImpl::AppendSummary(const KString& path) {
   // Only a plain binary file can take a section.
   if (path.IsEmpty() || !file || !file->IsBinary() || file->IsEncrypted()) return false;
@@ -222,42 +202,14 @@ bool KFbx6ReaderImpl::AppendSummary(const KString& path) {
     out.WriteIntField(name, IntOption((KString(name) + "_Count").Text(), 0));
   out.EndBlock();
   out.EndField();
-  if (sceneInfo) {
-    out.BeginField("SceneInfo");
-    out.WriteString("SceneInfo::GlobalInfo");
-    out.BeginBlock();
-    out.WriteStringField("Type", "UserData");
-    out.WriteIntField("Version", 100);
-    Fbx6SummaryThumbnail(out, sceneInfo->GetThumbnail());
-    out.BeginField("MetaData");
-    out.BeginBlock();
-    out.WriteIntField("Version", 100);
-    out.WriteKStringField("Title", sceneInfo->mTitle);
-    out.WriteKStringField("Subject", sceneInfo->mSubject);
-    out.WriteKStringField("Author", sceneInfo->mAuthor);
-    out.WriteKStringField("Keywords", sceneInfo->mKeywords);
-    out.WriteKStringField("Revision", sceneInfo->mRevision);
-    out.WriteKStringField("Comment", sceneInfo->mComment);
-    out.EndBlock();
-    out.EndField();
-    out.EndBlock();
-    out.EndField();
-  }
+  KFbxWriteLegacySceneInfo(out, sceneInfo);
   out.BeginField("Takes");
   out.BeginBlock();
   out.WriteIntField("Version", 101);
   out.WriteKStringField("Current", StringOption("Current_Take_Name", ""));
   for (int i = 0; i < takes.GetCount(); ++i) {
     KFbxTakeEntry* take = takes.GetAt(i);
-    out.BeginField("Take");
-    out.WriteString(take->mName);
-    out.BeginBlock();
-    if (!take->mComments.IsEmpty()) out.WriteKStringField("Comments", take->mComments);
-    out.WriteTimeSpanField("LocalTime", take->mLocalTime.GetStart(), take->mLocalTime.GetStop());
-    out.WriteTimeSpanField("ReferenceTime", take->mReferenceTime.GetStart(), take->mReferenceTime.GetStop());
-    Fbx6SummaryThumbnail(out, take->GetThumbnail());
-    out.EndBlock();
-    out.EndField();
+    KFbxWriteLegacySummaryTake(out, take->mName.Text(), *take);
   }
   out.EndBlock();
   out.EndField();

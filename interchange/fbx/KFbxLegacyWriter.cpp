@@ -2,7 +2,6 @@
 
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
-#include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/time/KTime.h"
@@ -10,6 +9,7 @@
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/fbx/KFbxLegacyWriterImpl.h"
+#include "interchange/fbx/KFbxLegacyWriterSummary.h"
 #include "interchange/fbx/KFbxNameClashStrategy.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxExporter.h"
@@ -102,48 +102,6 @@ void KFbxLegacyWriterImpl::WritePassword() {
   if (BoolOption("Password_Enable", true) && !password.IsEmpty()) file->WritePasswordValue(password.Text());
 }
 
-void KFbxLegacyWriterImpl::WriteThumbnail(KFbxThumbnail* thumbnail) {
-  if (!thumbnail || thumbnail->GetSize() == KFbxThumbnail::eNotSet) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("Thumbnail");
-  out.BeginBlock();
-  out.WriteIntField("Version", 100);
-  out.WriteIntField("Format", thumbnail->GetDataFormat());
-  out.WriteIntField("Size", thumbnail->GetSize());
-  out.WriteIntField("ImageEncoding", 0);
-  out.BeginField("ImageData");
-  const uint8_t* bytes = thumbnail->GetThumbnailImage();
-  for (int b = 0; bytes && b < thumbnail->GetSizeInBytes(); ++b)
-    out.WriteInt(bytes[b]);
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
-}
-
-void KFbxLegacyWriterImpl::WriteSceneInfo(KFbxDocumentInfo* info) {
-  if (!info) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("SceneInfo");
-  out.WriteString("SceneInfo::GlobalInfo");
-  out.BeginBlock();
-  out.WriteStringField("Type", "UserData");
-  out.WriteIntField("Version", 100);
-  WriteThumbnail(info->GetThumbnail());
-  out.BeginField("MetaData");
-  out.BeginBlock();
-  out.WriteIntField("Version", 100);
-  out.WriteKStringField("Title", info->mTitle);
-  out.WriteKStringField("Subject", info->mSubject);
-  out.WriteKStringField("Author", info->mAuthor);
-  out.WriteKStringField("Keywords", info->mKeywords);
-  out.WriteKStringField("Revision", info->mRevision);
-  out.WriteKStringField("Comment", info->mComment);
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
-}
-
 bool KFbxLegacyWriterImpl::WriteSummarySection(KFbxScene* written, int mediaCount) {
   KFbxFieldFile& out = *file;
   if (!out.AppendSection()) return false;
@@ -169,7 +127,7 @@ bool KFbxLegacyWriterImpl::WriteSummarySection(KFbxScene* written, int mediaCoun
   out.WriteIntField("Media", mediaCount);
   out.EndBlock();
   out.EndField();
-  WriteSceneInfo(written->GetDocumentInfo());
+  KFbxWriteLegacySceneInfo(out, written->GetDocumentInfo());
   out.BeginField("Takes");
   out.BeginBlock();
   out.WriteIntField("Version", 101);
@@ -180,15 +138,7 @@ bool KFbxLegacyWriterImpl::WriteSummarySection(KFbxScene* written, int mediaCoun
     if (KString(name) == "Default") continue;
     KFbxTakeEntry* take = written->GetTakeInfo(name);
     if (!take || !take->mSelect) continue;
-    out.BeginField("Take");
-    out.WriteString(name);
-    out.BeginBlock();
-    if (!take->mComments.IsEmpty()) out.WriteKStringField("Comments", take->mComments);
-    out.WriteTimeSpanField("LocalTime", take->mLocalTime.GetStart(), take->mLocalTime.GetStop());
-    out.WriteTimeSpanField("ReferenceTime", take->mReferenceTime.GetStart(), take->mReferenceTime.GetStop());
-    WriteThumbnail(take->GetThumbnail());
-    out.EndBlock();
-    out.EndField();
+    KFbxWriteLegacySummaryTake(out, name, *take);
   }
   out.EndBlock();
   out.EndField();

@@ -10,7 +10,6 @@
 #include <vector>
 
 class KFbxAnimLayer;
-class KFbxDocumentInfo;
 class KFbxGeometry;
 class KFbxIOSettings;
 class KFbxMesh;
@@ -21,7 +20,6 @@ class KFbxObject;
 class KFbxProperty;
 class KFbxScene;
 class KFbxShape;
-class KFbxThumbnail;
 class KFbxCluster;
 class KFbxCamera;
 class KFbxCharacter;
@@ -40,8 +38,6 @@ struct KFbxLegacyWriterImpl {
   // ---- Write sequence and summary (KFbxLegacyWriter.cpp) --------------------------
   void WritePassword();
   bool WriteSummarySection(KFbxScene* written, int mediaCount);
-  void WriteSceneInfo(KFbxDocumentInfo* info);
-  void WriteThumbnail(KFbxThumbnail* thumbnail);
 
   // ---- Media, switcher, gobos, settings, takes, poses (KFbxLegacyWriterSections.cpp)
   void WriteMediaSection(KFbxScene* written, bool embed, int& mediaCount);

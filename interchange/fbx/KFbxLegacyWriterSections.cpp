@@ -13,6 +13,7 @@
 #include "interchange/base/time/KTimeModeTable.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/fbx/KFbxLegacyWriterImpl.h"
+#include "interchange/fbx/KFbxLegacyWriterSummary.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/KFbxCamera.h"
 #include "interchange/scene/KFbxCameraSwitcher.h"
@@ -427,7 +428,7 @@ bool KFbxLegacyWriterImpl::WriteTakesSection(KFbxScene* written) {
     out.WriteTimeSpanField("LocalTime", take->mLocalTime.GetStart(), take->mLocalTime.GetStop());
     out.WriteTimeSpanField("ReferenceTime", take->mReferenceTime.GetStart(), take->mReferenceTime.GetStop());
     if (!take->mComments.IsEmpty()) out.WriteKStringField("Comments", take->mComments);
-    WriteThumbnail(take->GetThumbnail());
+    KFbxWriteLegacyThumbnail(out, take->GetThumbnail());
     LegacyWriterTakeComment(out, "Models animation");
     if (switcher)
       if (KFbxNode* node = switcher->GetNode(0)) WriteObjectTakeChannels(node, layer, "Model", false);
@@ -456,7 +457,7 @@ void KFbxLegacyWriterImpl::WriteSceneGenericPersistence(KFbxScene* written) {
   out.BeginBlock();
   if (characterPoses) WriteCharacterPoses(written);
   WritePoses(written);
-  WriteSceneInfo(written->GetDocumentInfo());
+  KFbxWriteLegacySceneInfo(out, written->GetDocumentInfo());
   out.EndBlock();
   out.EndField();
 }

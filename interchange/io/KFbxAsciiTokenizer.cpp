@@ -35,6 +35,16 @@ void KFbxUnescapeToken(std::string& text) {
   }
 }
 
+void KFbxAppendUnescaped(std::string& out, const char* text, size_t n) {
+  if (!std::memchr(text, '&', n)) {
+    out.append(text, n);
+    return;
+  }
+  std::string value(text, n);
+  KFbxUnescapeToken(value);
+  out += value;
+}
+
 namespace {
 bool IsTokenizerBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
@@ -252,6 +262,15 @@ int64_t KFbxAsciiTokenizer::ScanToken(const char* t, int64_t* start, int64_t* en
 }
 
 bool KFbxAsciiTokenizer::NextToken(KFbxAsciiToken& token) {
+  KFbxAsciiTokenSpan span;
+  if (!NextToken(span)) return false;
+  token.text.assign(span.text, size_t(span.length));
+  token.terminator = span.terminator;
+  token.emptyQuoted = span.emptyQuoted;
+  return true;
+}
+
+bool KFbxAsciiTokenizer::NextToken(KFbxAsciiTokenSpan& token) {
   ReadText();
   while (mReadOffset < mLength && IsTokenizerBlank(mText[mReadOffset]))
     ++mReadOffset;
@@ -261,7 +280,8 @@ bool KFbxAsciiTokenizer::NextToken(KFbxAsciiToken& token) {
   char terminator = ' ';
   bool emptyQuoted = false;
   int64_t index = ScanToken(t, &start, &end, &terminator, &emptyQuoted);
-  token.text.assign(t + start, size_t(end > start ? end - start : 0));
+  token.text = t + start;
+  token.length = end > start ? end - start : 0;
   token.terminator = terminator;
   token.emptyQuoted = emptyQuoted;
   if (t[index] == '\0' && std::memchr(t, '"', size_t(index))) {

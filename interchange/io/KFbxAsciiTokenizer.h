@@ -32,6 +32,15 @@ struct KFbxAsciiToken {
   bool emptyQuoted = false;
 };
 
+// A token as it stands in the tokenizer's text (escapes not undone); valid
+// until the tokenizer's next call.
+struct KFbxAsciiTokenSpan {
+  const char* text = nullptr;
+  int64_t length = 0;
+  char terminator = ' ';
+  bool emptyQuoted = false;
+};
+
 class KFbxAsciiTokenizer {
 public:
   static constexpr int kLineSize = 6144;
@@ -55,6 +64,8 @@ public:
   // The next token, its terminator and whether it was an empty quoted
   // string; false when the block has no more text.
   bool NextToken(KFbxAsciiToken& token);
+  // The same without copying the token's text.
+  bool NextToken(KFbxAsciiTokenSpan& token);
 
   // Finds the next token in t (blanks before it already skipped): the index
   // of its terminator (0 when t starts with one); the token is [start, end).
@@ -101,3 +112,5 @@ private:
 
 // Undoes the three escapes of a value token, in the table's order.
 void KFbxUnescapeToken(std::string& text);
+// Appends the n bytes at text to out with the three escapes undone.
+void KFbxAppendUnescaped(std::string& out, const char* text, size_t n);

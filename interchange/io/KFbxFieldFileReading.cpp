@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,7 @@ KFbxFieldInstance* ReadInstance(KFbxFieldFileImpl& impl) {
 }
 
 int ValueCount(const KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance) {
-  return impl.binary ? int(instance.valueOffsets.size()) : int(instance.tokens.size());
+  return impl.binary ? int(instance.valueOffsets.size()) : instance.TokenCount();
 }
 
 // The occurrence and index of the value at the cursor, which moves on.
@@ -83,7 +84,7 @@ int64_t GetInteger(KFbxFieldFileImpl& impl, bool isUnsigned) {
   KFbxFieldInstance* instance = NextValue(impl, index);
   if (!instance) return 0;
   if (!impl.binary) {
-    const char* text = instance->tokens[size_t(index)].c_str();
+    const char* text = instance->Token(index);
     if (isUnsigned || text[0] != '-') return int64_t(std::strtoull(text, nullptr, 10));
     return std::strtoll(text, nullptr, 10);
   }
@@ -111,19 +112,17 @@ int64_t GetInteger(KFbxFieldFileImpl& impl, bool isUnsigned) {
   return 0;
 }
 
+// An ASCII real; values below the smallest normal of the width read as 0.
+double FieldFileAsciiReal(const char* text, bool single) {
+  const double value = KFbxParseDouble(text);
+  return value != 0.0 && std::fabs(value) < (single ? double(FLT_MIN) : DBL_MIN) ? 0.0 : value;
+}
+
 double GetReal(KFbxFieldFileImpl& impl, bool single) {
   int index = 0;
   KFbxFieldInstance* instance = NextValue(impl, index);
   if (!instance) return 0.0;
-  if (!impl.binary) {
-    double value = KFbxParseDouble(instance->tokens[size_t(index)].c_str());
-    int exponent = 0;
-    if (value != 0.0 && std::isfinite(value)) {
-      std::frexp(value, &exponent);
-      if (exponent < (single ? -125 : -1021)) value = 0.0;
-    }
-    return value;
-  }
+  if (!impl.binary) return FieldFileAsciiReal(instance->Token(index), single);
   char code = 0;
   const unsigned char* p = nullptr;
   if (BinaryPayload(impl, *instance, index, code, 0), code == 'F') {
@@ -236,13 +235,13 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
     count = int(n);
     return reinterpret_cast<const T*>(out.data());
   }
-  const std::string& token = instance->tokens[size_t(index)];
-  if (token.empty() || token[0] != '*') return empty;
+  const char* token = instance->Token(index);
+  if (token[0] != '*') return empty;
   instance->cursor++;
   char* end = nullptr;
   errno = 0;
-  long n = std::strtol(token.c_str() + 1, &end, 10);
-  const int64_t blockStart = instance->tokenBlocks[size_t(index)];
+  long n = std::strtol(token + 1, &end, 10);
+  const int64_t blockStart = instance->TokenBlock(index);
   if (errno != 0 || n <= 0 || uint64_t(n) > kFbxMaxArrayEntries || blockStart < 0 ||
       uint64_t(n) > impl.readBytes.size())
     return empty;
@@ -711,7 +710,7 @@ char KFbxFieldFile::PeekValueType() {
   KFbxFieldFileImpl& impl = *mImpl;
   KFbxFieldInstance* instance = ReadInstance(impl);
   if (!instance || instance->cursor >= ValueCount(impl, *instance)) return 'S';
-  if (!impl.binary) return instance->tokens[size_t(instance->cursor)].c_str()[0] == '*' ? 'a' : 'S';
+  if (!impl.binary) return instance->Token(instance->cursor)[0] == '*' ? 'a' : 'S';
   return char(impl.readBytes[instance->valueOffsets[size_t(instance->cursor)]]);
 }
 
@@ -727,7 +726,7 @@ char KFbxFieldFile::ReadChar() {
   }
   int index = 0;
   KFbxFieldInstance* instance = NextValue(impl, index);
-  return instance ? instance->tokens[size_t(index)].c_str()[0] : 0;
+  return instance ? instance->Token(index)[0] : 0;
 }
 
 int8_t KFbxFieldFile::ReadByte() { return int8_t(GetInteger(*mImpl, false)); }
@@ -753,11 +752,11 @@ void KFbxFieldFile::ReadRemainingInts(std::vector<int32_t>& out) {
     return;
   }
   for (int32_t& value : out) {
-    const std::string& token = instance->tokens[size_t(instance->cursor++)];
-    const char* text = token.c_str();
+    const int index = instance->cursor++;
+    const char* text = instance->Token(index);
     // Plain decimal text converts directly; anything else as ReadInt does.
     int64_t parsed = 0;
-    const auto result = std::from_chars(text, text + token.size(), parsed);
+    const auto result = std::from_chars(text, text + instance->TokenLength(index), parsed);
     if (result.ec == std::errc() && text[0] != '+')
       value = int32_t(uint32_t(uint64_t(parsed)));
     else
@@ -772,8 +771,13 @@ void KFbxFieldFile::ReadRemainingDoubles(std::vector<double>& out) {
   KFbxFieldInstance* instance = ReadInstance(impl);
   if (!instance || instance->cursor >= ValueCount(impl, *instance)) return;
   out.resize(size_t(ValueCount(impl, *instance) - instance->cursor));
+  if (impl.binary) {
+    for (double& value : out)
+      value = GetReal(impl, false);
+    return;
+  }
   for (double& value : out)
-    value = GetReal(impl, false);
+    value = FieldFileAsciiReal(instance->Token(instance->cursor++), false);
 }
 
 void KFbxFieldFile::ReadFloats(float* out, int count) {
@@ -791,7 +795,7 @@ KString KFbxFieldFile::ReadString() {
   int index = 0;
   KFbxFieldInstance* instance = NextValue(impl, index);
   if (!instance) return KString();
-  if (!impl.binary) return KString(instance->tokens[size_t(index)].c_str());
+  if (!impl.binary) return KString(instance->Token(index));
   char code = 0;
   uint32_t length = 0;
   const unsigned char* p = BinaryBytes(impl, *instance, index, code, length);
@@ -818,11 +822,11 @@ const void* KFbxFieldFile::ReadRaw(int& size) {
     size = int(length);
     return p;
   }
-  const std::string& token = instance->tokens[size_t(index)];
-  if (token.empty() || token.size() > size_t(INT32_MAX) / 2) return nullptr;
-  instance->conversion.assign(token.size(), 0);
-  int decoded =
-      KFbxBase64Decode(token.data(), int(token.size()), instance->conversion.data(), int(instance->conversion.size()));
+  const char* token = instance->Token(index);
+  const size_t length = instance->TokenLength(index);
+  if (length == 0 || length > size_t(INT32_MAX) / 2) return nullptr;
+  instance->conversion.assign(length, 0);
+  int decoded = KFbxBase64Decode(token, int(length), instance->conversion.data(), int(instance->conversion.size()));
   if (decoded <= 0) return nullptr;
   size = decoded;
   return instance->conversion.data();

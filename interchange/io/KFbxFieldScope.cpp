@@ -4,9 +4,23 @@
 
 #include "interchange/base/strings/KString.h"
 
+#include <algorithm>
 #include <charconv>
-#include <utility>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+
+size_t KFbxFieldInstance::TokenLength(int index) const {
+  const size_t next = size_t(index) + 1 < tokenStarts.size() ? tokenStarts[size_t(index) + 1] : tokenText.size();
+  return next - tokenStarts[size_t(index)] - 1;
+}
+
+int64_t KFbxFieldInstance::TokenBlock(int index) const {
+  auto found =
+      std::lower_bound(tokenBlocks.begin(), tokenBlocks.end(), uint32_t(index),
+                       [](const std::pair<uint32_t, int64_t>& entry, uint32_t key) { return entry.first < key; });
+  return found != tokenBlocks.end() && found->first == uint32_t(index) ? found->second : -1;
+}
 
 KFbxFieldRecord* KFbxFieldScope::FieldAt(int index) {
   return index >= 0 && index < int(mRecords.size()) ? &mRecords[size_t(index)] : nullptr;
@@ -114,34 +128,40 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
   mTokenizer.Begin(text, size, start);
   KFbxFieldInstance* fill = nullptr;
   std::string currentName;
-  KFbxAsciiToken token;
+  KFbxAsciiTokenSpan token;
   while (mTokenizer.NextToken(token)) {
     switch (token.terminator) {
       case ':':
-        currentName = token.text;
+        currentName.assign(token.text, size_t(token.length));
         fill = &AddInstance(currentName);
         break;
       case '@': {
         // The tokenizer's own marker: the offset just after a nested '{'. A
         // stray '@' of the text gives no usable offset and is passed over.
         int64_t position = -1;
-        const char* digits = token.text.c_str();
-        auto parsed = std::from_chars(digits, digits + token.text.size(), position);
-        if (parsed.ec != std::errc() || parsed.ptr != digits + token.text.size() || position <= start ||
-            position > size)
+        const char* digits = token.text;
+        auto parsed = std::from_chars(digits, digits + token.length, position);
+        if (parsed.ec != std::errc() || parsed.ptr != digits + token.length || position <= start || position > size)
           break;
         if (!fill) fill = &AddInstance(currentName);
         fill->childPosition = position;
-        if (!fill->tokenBlocks.empty() && fill->tokenBlocks.back() < 0) fill->tokenBlocks.back() = position;
+        const uint32_t last = uint32_t(fill->tokenStarts.size() - 1);
+        if (!fill->tokenStarts.empty() && (fill->tokenBlocks.empty() || fill->tokenBlocks.back().first != last))
+          fill->tokenBlocks.emplace_back(last, position);
         break;
       }
-      default:
-        if (token.text.empty() && !token.emptyQuoted) break;
+      default: {
+        if (token.length == 0 && !token.emptyQuoted) break;
         if (!fill) fill = &AddInstance(currentName);
-        KFbxUnescapeToken(token.text);
-        fill->tokens.push_back(std::move(token.text));
-        fill->tokenBlocks.push_back(-1);
+        // Offsets are 32-bit: more value text than that in one field is
+        // damage (no file this reader opens holds as much).
+        const size_t at = fill->tokenText.size();
+        if (at + size_t(token.length) + 1 > UINT32_MAX) return false;
+        fill->tokenStarts.push_back(uint32_t(at));
+        KFbxAppendUnescaped(fill->tokenText, token.text, size_t(token.length));
+        fill->tokenText.push_back('\0');
         break;
+      }
     }
   }
   // A nested level ends at its closing brace; the top level at the end of

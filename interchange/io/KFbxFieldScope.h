@@ -15,16 +15,21 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct KFbxFieldInstance {
   // Binary: offsets (into the file bytes) of each value's type code.
   std::vector<uint32_t> valueOffsets;
-  // ASCII: the value texts, escapes undone.
-  std::vector<std::string> tokens;
-  // ASCII: where the block after each token starts (-1: none), so that
-  // several arrays of one field each find their own values.
-  std::vector<int64_t> tokenBlocks;
+  // ASCII: the value texts, escapes undone, one after another, each ended
+  // by a NUL; tokenStarts holds where each begins. One buffer for all values
+  // keeps long value lists cheap to gather and to free.
+  std::string tokenText;
+  std::vector<uint32_t> tokenStarts;
+  // ASCII: the tokens followed by a nested block (rising token index) with
+  // where that block starts, so that several arrays of one field each find
+  // their own values.
+  std::vector<std::pair<uint32_t, int64_t>> tokenBlocks;
   // Where the nested block starts (-1: none); for a binary record also
   // where the record ends, which bounds the block.
   int64_t childPosition = -1;
@@ -32,6 +37,13 @@ struct KFbxFieldInstance {
   int cursor = 0;
   // Conversion area of strings, raw values and arrays.
   std::vector<unsigned char> conversion;
+
+  int TokenCount() const { return int(tokenStarts.size()); }
+  // The index'th value text (0 <= index < TokenCount()), NUL-ended.
+  const char* Token(int index) const { return tokenText.data() + tokenStarts[size_t(index)]; }
+  size_t TokenLength(int index) const;
+  // Where the block after the index'th token starts; -1: none.
+  int64_t TokenBlock(int index) const;
 };
 
 struct KFbxFieldRecord {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -361,6 +364,88 @@ TEST(KFbxFieldFileRead, DamagedAsciiIsRefused) {
   int count = -1;
   file.ReadIntArray(count);
   EXPECT_EQ(count, 0);
+}
+
+// ASCII values as the readers take them: escapes undone, empty quoted
+// strings kept, numbers converted in one pass or one by one, each array of a
+// field reading its own block, and a long list kept whole.
+TEST(KFbxFieldFileRead, AsciiValuesReadAsWritten) {
+  std::string longList;
+  std::vector<double> longValues;
+  for (int i = 0; i < 20000; ++i) {
+    longValues.push_back(i * 0.125 - 1000.0);
+    longList += std::to_string(longValues.back()) + (i + 1 < 20000 ? "," : "") + (i % 50 == 49 ? "\n\t" : "");
+  }
+  const std::string text = std::string("; FBX 7.2.0 project file\n") +
+                           "Texts: \"a&quot;b&lf;\",\"\",plain,Y\n"
+                           "Reals: -0,1e-310,2.5,-7,+3,4294967295\n"
+                           "Small: 1e-40,1e-30\n"
+                           "Ints: -7,+3,4294967295,12\n"
+                           "Arrays: *2 {\n a: 1,2\n} , *3 {\n a: 4,5,6\n}\n"
+                           "Raw: \"aGVsbG8=\"\n"
+                           "Long: " +
+                           longList + "\n";
+  const std::string path = KitScratchFolder("asciivalues") + "/v.fbx";
+  KitWriteFile(path, KitBytes(text.begin(), text.end()));
+  KFbxFieldFile file;
+  file.SetArraysAllowed(true);
+  ASSERT_TRUE(file.Open(path.c_str())) << file.GetLastErrorText();
+
+  ASSERT_TRUE(file.SelectField("Texts"));
+  EXPECT_EQ(file.GetFieldValueCount(), 4);
+  EXPECT_STREQ(file.ReadString().Text(), "a\"b\n");
+  EXPECT_STREQ(file.ReadString().Text(), "");
+  EXPECT_STREQ(file.ReadString().Text(), "plain");
+  EXPECT_EQ(file.ReadChar(), 'Y');
+  file.LeaveField();
+
+  ASSERT_TRUE(file.SelectField("Reals"));
+  EXPECT_EQ(file.ReadDouble(), 0.0);
+  std::vector<double> reals;
+  file.ReadRemainingDoubles(reals);
+  EXPECT_EQ(reals, (std::vector<double>{0.0, 2.5, -7.0, 3.0, 4294967295.0}));
+  file.LeaveField();
+  file.RewindScope();
+  ASSERT_TRUE(file.SelectField("Reals"));
+  reals.clear();
+  file.ReadRemainingDoubles(reals);
+  ASSERT_EQ(reals.size(), 6u);
+  EXPECT_TRUE(std::signbit(reals[0]));  // -0 keeps its sign
+  file.LeaveField();
+
+  // Below the smallest normal of the width read reads 0.
+  ASSERT_TRUE(file.SelectField("Small"));
+  EXPECT_EQ(file.ReadFloat(), 0.0f);
+  EXPECT_EQ(file.ReadFloat(), 1e-30f);
+  file.LeaveField();
+
+  ASSERT_TRUE(file.SelectField("Ints"));
+  std::vector<int32_t> ints;
+  file.ReadRemainingInts(ints);
+  EXPECT_EQ(ints, (std::vector<int32_t>{-7, 3, -1, 12}));
+  file.LeaveField();
+
+  ASSERT_TRUE(file.SelectField("Arrays"));
+  EXPECT_EQ(file.PeekValueType(), 'a');
+  int count = 0;
+  const int32_t* first = file.ReadIntArray(count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(std::vector<int32_t>(first, first + count), (std::vector<int32_t>{1, 2}));
+  const int32_t* second = file.ReadIntArray(count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(std::vector<int32_t>(second, second + count), (std::vector<int32_t>{4, 5, 6}));
+  file.LeaveField();
+
+  int size = 0;
+  const void* raw = file.ReadRawField("Raw", size);
+  ASSERT_EQ(size, 5);
+  EXPECT_EQ(std::string(static_cast<const char*>(raw), 5), "hello");
+
+  ASSERT_TRUE(file.SelectField("Long"));
+  std::vector<double> longRead;
+  file.ReadRemainingDoubles(longRead);
+  EXPECT_EQ(longRead, longValues);
+  file.LeaveField();
 }
 
 // Reads every value of every field, descending into every block.
