@@ -1,8 +1,13 @@
 #include "commands/CfcCommandHandler.h"
 
+#include "commands/CdnFileWatcher.h"
 #include "commands/CfcCommandTable.h"
+#include "commands/CkvDisplaySubMenu.h"
+#include "commands/CfcExportCommands.h"
+#include "commands/CfcMovieRenderer.h"
 #include "commands/CkvNoElementPopup.h"
 #include "commands/CfcExportVideo.h"
+#include "commands/CfcExportYoutube.h"
 #include "commands/CfcKeyPointJob.h"
 #include "commands/CfcMeshControlDlg.h"
 #include "commands/CfcProjectFiles.h"
@@ -24,12 +29,14 @@
 #include "commands/CfcPhotoRules.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcPrefDialog.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
 #include "webpanel/jsinterop.h"
 #include "framework/qt/CdnApplication.h"
+#include "framework/CdnTempFiles.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "manualstitch/CkvMsWindow.h"
@@ -38,6 +45,7 @@
 #include "editor/CfcMenuBar.h"
 #include "editor/CfcThumbnailsView.h"
 #include "kernel/texture/CtxTextureActions.h"
+#include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnQToolButton.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -88,6 +96,10 @@ CfcCommandHandler::CfcCommandHandler() {
   Subscribe(CdnGetFromS3Notifier::Type);
   Subscribe(CdnLoadingXrefNotifier::Type);
   Subscribe(CsgNotifier::kType, CsgUpdateMeshFirstNotifier::kSubId);
+  Subscribe(CtxFaceExtractedNotifier::kType, CtxFaceExtractedNotifier::kSubId);
+  Subscribe(CdnShotNotifier::kType, CdnShotNotifier::ReleaseShot);
+  Subscribe(kDatabaseNotification, DatabaseEmptied);
+  m_fileWatcher = std::make_unique<CdnFileWatcher>(46394);
   // Temporary storage credentials from the web bridge, 3 tries.
   m_cloud.SetCredentials([](QString& keyId, QString& secret, QString& bucket) {
     CfcApp* window = GetMainWindow();
@@ -104,10 +116,26 @@ CfcCommandHandler::CfcCommandHandler() {
     if (CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr)
       db->SetLoadContinue(false);
   };
+  // The display options pop-up replaces the menu bar's plain panel.
+  CfcApp* window = GetMainWindow();
+  if (CdnQToolButton* button = window && window->GetMenuBar() ? window->GetMenuBar()->GetDisplayButton() : nullptr) {
+    m_ownDisplayPopup = std::make_unique<CkvDisplaySubMenu>(button);
+    m_displayPopup = m_ownDisplayPopup.get();
+    m_displayButton = button;
+    button->SetPopupPanel(m_displayPopup);
+  }
+}
+
+CkvSubWidget* CfcCommandHandler::MakeDisplayPanel(CdnQToolButton* button) {
+  auto* popup = new CkvDisplaySubMenu(button);
+  m_displayPopup = popup;
+  return popup;
 }
 
 CfcCommandHandler::~CfcCommandHandler() {
+  if (m_ownDisplayPopup && m_displayButton) m_displayButton->SetPopupPanel(nullptr);
   delete m_xrefProgress;
+  delete m_exportYoutube.data();
   if (g_commandHandler == this) g_commandHandler = nullptr;
   if (IfcDocumentCommands::Get() == this) IfcDocumentCommands::Register(nullptr);
   if (IfcMarkerMatchDeletion::Get() == this) IfcMarkerMatchDeletion::Install(nullptr);
@@ -194,6 +222,11 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     if (showErrors) ReturnToWizard(file);
     return false;
   }
+  if (!m_locatorsFound) {
+    OnLocatorsMissing(*db);
+    return false;
+  }
+  StampCreator(*kernel);
   if (db->GetShotIterator().Count() == 0) {
     EndWaitCursor();
     if (showErrors)
@@ -217,6 +250,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     strip->ScrollRowTo(0);
     if (CsgCamera* camera = view->GetShotCamera()) strip->CenterOnShot(camera->GetShotId());
   }
+  kernel->App().SetStep(5);
   // The remembered folders: the first photo's and the project's.
   if (auto it = db->GetShotIterator(); !it.IsDone() && it.Current())
     HandlerRememberFolder(QStringLiteral("Images"), QFileInfo(it.Current()->GetImageFile().ToQString()).absolutePath());
@@ -226,6 +260,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   db->NotifyChanged(false);
   QCoreApplication::processEvents();
   UpdateMeshDisplay();
+  RebuildKeyFrames(*kernel);
   // The next video export starts in the remembered images folder.
   CfcExportVideo::firstOpening = true;
   EndWaitCursor();
@@ -233,6 +268,64 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   CdnApplication::RestartIdleTimer();
   if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->ShowDraftMeshNotice();
   return true;
+}
+
+void CfcCommandHandler::StampCreator(CfcEditorKernel& kernel) {
+  CdnVersionRecord version;
+  if (CfcApp* window = GetMainWindow()) window->GetVersion(version);
+  kernel.Main().SetCreator(CdnString(QCoreApplication::applicationName()), version.major, version.minor,
+                           version.revision, version.build);
+}
+
+void CfcCommandHandler::RebuildKeyFrames(CfcEditorKernel& kernel) {
+  CdnDatabase* db = kernel.Database();
+  if (!db || db->GetKeyFrameIterator().Count() == 0) return;
+  kernel.Kernel().Animation().RebuildPath();
+  Cfc3DView* view = GetActive3DView();
+  CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;
+  if (!strip) return;
+  strip->RebuildKeyframeSlots();
+  const int height = strip->GetThumbnailHeight() > 0 ? strip->GetThumbnailHeight() : 50;
+  m_keyFrameRenderFailed = !GetMovieRenderer().RenderKeyFrames(62, height);
+}
+
+void CfcCommandHandler::OnLocatorsMissing(CdnDatabase& database) {
+  CfcApp* window = GetMainWindow();
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  bool photosOnDisk = true;
+  for (auto it = database.GetShotIterator(); !it.IsDone(); it.Next())
+    if (it.Current() && !QFileInfo(it.Current()->GetImageFile().ToQString()).isFile()) photosOnDisk = false;
+  if (photosOnDisk && wizard && wizard->IsReady()) {
+    EndWaitCursor();
+    const int choice = RunNoElementPopup(
+        window, HandlerText("Missing locators"),
+        HandlerText("The calibration points for your scene cannot be found. You will need to recalculate these "
+                    "points before the scene can open."),
+        QString(), HandlerText("Recalculate"), HandlerText("Cancel"));
+    BeginWaitCursor();
+    if (choice == 2) {
+      // Every reference goes: the capture is computed anew.
+      std::vector<std::int32_t> ids;
+      for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next())
+        if (it.Current()) ids.push_back(it.Current()->GetId());
+      for (const std::int32_t id : ids)
+        delete database.RemoveXreference(id, true);
+      EndWaitCursor();
+      if (window) window->HideEditor();
+      wizard->SubmitCapture(QString(), QStringList());
+      return;
+    }
+  } else {
+    EndWaitCursor();
+    RunNoElementPopup(window, HandlerText("Loading project"),
+                      HandlerText("The data for this project cannot be found on the server. This file cannot be "
+                                  "opened."),
+                      QString(), QString(), HandlerText("Ok"));
+  }
+  EndWaitCursor();
+  NewProject(false);
+  if (window) window->HideEditor();
+  if (wizard) wizard->ShowFirstPage();
 }
 
 QString CfcCommandHandler::AncestorOf(CdnDatabase& database) {
@@ -270,6 +363,7 @@ bool CfcCommandHandler::NewProject(bool ask) {
   kernel->Scene().SetSelectionMode(filter);
   kernel->App().Empty();
   kernel->Main().ClearUndo();
+  StampCreator(*kernel);
   m_projectPath = CdnString();
   RefreshEditorAfterLoad();
   m_missing.loadAborted = false;
@@ -339,12 +433,29 @@ bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub)
 
 void CfcCommandHandler::UsePhotoNavigationTools() {
   const CfcCommandState state = GatherCommandState();
-  if (!state.tools) return;
-  CdnTool* active = state.tools->GetActiveTool();
-  if (dynamic_cast<CfcDollyTool*>(active))
-    state.tools->SetModalToolByType(typeid(CfcZoomTool));
-  else if (dynamic_cast<CfcPanTool*>(active))
-    state.tools->SetModalToolByType(typeid(Cfc2DpanTool));
+  if (state.tools) state.tools->AdaptNavigationTool();
+}
+
+bool CfcCommandHandler::RefreshState() {
+  const CfcCommandState state = GatherCommandState();
+  if (state.window) {
+    CdnDatabase* db = state.kernel ? state.kernel->Database() : nullptr;
+    state.window->UpdateTitle(db && db->IsModified());
+  }
+  CdnApplication::RestartIdleTimer();
+  return true;
+}
+
+bool CfcCommandHandler::SetSaveMode(int kind) {
+  m_saveMode = kind;
+  return true;
+}
+
+void CfcCommandHandler::ShowPreferences(int page) { CfcPrefDialog::ShowModal(page); }
+
+void CfcCommandHandler::ShowExportYoutube(QWidget* parent) {
+  if (!m_exportYoutube) m_exportYoutube = new CfcExportYoutube(&GetMovieRenderer(), parent, Qt::Dialog);
+  m_exportYoutube->exec();
 }
 
 void CfcCommandHandler::UseFreeNavigationTools() {
@@ -484,6 +595,7 @@ bool CfcCommandHandler::StoreViewState() {
   if (!db) return true;
   CdnDocumentPreferences& preferences = db->GetDocumentPreferences();
   preferences.Clear();
+  preferences.SetString(CdnString(QStringLiteral("FC-Step")), WorkflowStepName(window->GetKernel()->App().GetStep()));
   if (CfcViewSplitter* splitter = GetViewSplitter()) {
     preferences.SetString(CdnString(QStringLiteral("FC-SplitterLayout")),
                           CdnString(splitter->IsMainViewportVisible() ? QStringLiteral("SinglePane")
@@ -537,6 +649,9 @@ bool CfcCommandHandler::RestoreViewState(bool) {
     else if (text == QLatin1String("SplitOnTwoHorizontally") || text == QLatin1String("SplitOnFourPanes"))
       splitter->ShowMainViewport();
   }
+  CdnString step;
+  if (kernel && preferences.GetString(CdnString(QStringLiteral("FC-Step")), step) && StoredStepSelectsModelling(step))
+    kernel->App().SetStep(5);
   // The display popup's widgets bound to the scene-graph kernel's items.
   static const std::int32_t kDisplayItems[] = {15000600, 15000604, 15000588, 15000586, 15000620, 15000590, 15000591,
                                                15000592, 15000589, 15000593, 15000596, 15000594, 15000595, 15000597,
@@ -781,11 +896,28 @@ void CfcCommandHandler::ShareProjectByMail() {
 
 bool CfcCommandHandler::DownloadXrefFile(const QString& key, const QString& localPath) {
   QDir().mkpath(QFileInfo(localPath).absolutePath());
+  // A path the user's code page cannot write is downloaded under a
+  // temporary name that it can, then copied into place.
+  const bool detour = !IsNarrowSafe(CdnString(localPath));
+  const QString target = detour ? MakeNarrowSafeTempFileName(true).ToQString() : localPath;
+  const auto intoPlace = [&]() {
+    if (!detour) return QFileInfo::exists(localPath);
+    QFile::remove(localPath);
+    const bool copied = QFile::copy(target, localPath);
+    QFile::remove(target);
+    return copied;
+  };
+  if (key.contains(QLatin1String("xref"), Qt::CaseInsensitive)) {
+    CfcApp* window = GetMainWindow();
+    jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+    const QString link =
+        bridge ? bridge->GetFileLink(key.split(QLatin1Char('/')).last(), QStringLiteral("xref")) : QString();
+    if (!link.isEmpty() && bridge->DownloadFile(link, target, 3)) return intoPlace();
+  }
   cloud::CkvCloudConnection* connection = GetCloudConnection();
   if (!connection) return false;
-  // Paths go to the storage client as they are: no code-page detour here.
-  if (connection->DownloadFile(key.toStdString(), CdnString(localPath)) != 0) return false;
-  return QFileInfo::exists(localPath);
+  if (connection->DownloadFile(key.toStdString(), CdnString(target)) != 0) return false;
+  return intoPlace();
 }
 
 // ---- Photo cameras ----------------------------------------------------------
@@ -889,6 +1021,11 @@ void CfcCommandHandler::UpdateMeshDisplay() {
   if (context) {
     context->SetDrawSplats(!hasMesh);
     context->SetDraw3dObjects(hasMesh);
+  }
+  if (m_displayPopup) {
+    m_displayPopup->ShowSplatControls(hasMesh);
+    m_displayPopup->ShowMeshControls(!hasMesh);
+    m_displayPopup->SyncSplatSlider();
   }
   CfcMenuBar* bar = window->findChild<CfcMenuBar*>();
   CdnQToolButton* button = bar ? bar->GetGenerateButton() : nullptr;

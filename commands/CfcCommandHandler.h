@@ -15,10 +15,12 @@
 #include "framework/CdnWidget.h"
 
 #include "commands/CfcCloudAccess.h"
+#include "commands/CkvDisplaySubMenu.h"
 #include "commands/CfcPhotoRules.h"
 #include "commands/CfcXrefFiles.h"
 #include "tools/IfcMarkerMatchDeletion.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <array>
@@ -27,6 +29,11 @@
 #include <optional>
 #include <vector>
 
+class CdnFileWatcher;
+class CfcExportYoutube;
+class CtxFaceExtractedNotifier;
+class CfcEditorKernel;
+class CdnQToolButton;
 class CfcKeyPointJob;
 class CsgCamera;
 class CsgLocator;
@@ -195,6 +202,13 @@ public:
   void SetPendingProject(const QString& path) { m_pendingTildePath = path; }
   QString GetPendingProject() const { return m_pendingTildePath; }
   void SetAutoDownload(bool on) { m_missing.autoDownload = on; }
+  // False when a project open found no calibration points (reset by every
+  // open and new project).
+  bool GetLocatorsFound() const { return m_locatorsFound; }
+  bool KeyFrameRenderFailed() const { return m_keyFrameRenderFailed; }
+  // Watches texture files edited outside the program; a change is
+  // reported with the texture's id as code (the reload question).
+  CdnFileWatcher& GetFileWatcher() { return *m_fileWatcher; }
 
   void SetProjectPath(const CdnString& path) { m_projectPath = path; }
   CdnString GetProjectPath() const { return m_projectPath; }
@@ -213,6 +227,20 @@ public:
   void OnUpdateCommandWidget() override {}
   void SetEnabled(bool) override {}
   void SetVisible(bool) override {}
+
+  // The menu bar's display options pop-up: made for the menu bar, or, when
+  // the window was there before the handler, hung on its display button.
+  // Null without one.
+  CkvDisplaySubMenu* GetDisplayPopup() const { return m_displayPopup; }
+  CkvSubWidget* MakeDisplayPanel(CdnQToolButton* button) override;
+  // After a load: the title and, through the idle timer, the command states.
+  bool RefreshState() override;
+  // The kind of the save in progress, as the wizard's intermediate saves set it.
+  bool SetSaveMode(int kind) override;
+  // The preferences dialog on a page (100091: page 0), modal.
+  void ShowPreferences(int page);
+  // The video-sharing dialog (100161), kept for the handler's life.
+  void ShowExportYoutube(QWidget* parent);
 
   // Swaps the active navigation tool for its photo counterpart (dolly to
   // zoom, pan to 2D pan), and back.
@@ -258,6 +286,22 @@ private:
   // The mesh button's tooltip and state and the display popup's mesh or
   // point controls, after an open.
   void UpdateMeshDisplay();
+  // The document names this program and its version as its creator.
+  void StampCreator(CfcEditorKernel& kernel);
+  // After an open with key frames: the animation path, the strip's key
+  // frames and their pictures.
+  void RebuildKeyFrames(CfcEditorKernel& kernel);
+  // A project read without its calibration points: "Missing locators"
+  // (recalculate through the wizard) when the photos are there and the
+  // wizard is ready, else "Loading project"; then an empty project and the
+  // wizard's first page unless recalculating.
+  void OnLocatorsMissing(CdnDatabase& database);
+  // One texture extraction report (answers 8 in its step on cancel).
+  // False when the extraction was cancelled.
+  bool OnTextureExtraction(CtxFaceExtractedNotifier& report);
+  // Unwatches and watches the file again (same code): its current time
+  // becomes the one compared with.
+  void RewatchFile(const CdnString& path);
 
   CdnString m_projectPath;
   CdnDataServer m_server;
@@ -272,9 +316,18 @@ private:
   IfcProjectStorage* m_storage = nullptr;
   class QProgressDialog* m_xrefProgress = nullptr;
   bool m_locatorsFound = true;
+  // The last key-frame picture run after an open failed.
+  bool m_keyFrameRenderFailed = false;
+  // Texture files edited outside the program.
+  std::unique_ptr<CdnFileWatcher> m_fileWatcher;
   int m_fileWaitIntervalMs = 500;
   // Parent of the file-wait timers: they end with the handler.
   std::unique_ptr<QObject> m_waitContext;
+  // The display pop-up; the one hung on an existing button is owned here.
+  QPointer<CkvDisplaySubMenu> m_displayPopup;
+  QPointer<CfcExportYoutube> m_exportYoutube;
+  std::unique_ptr<CkvDisplaySubMenu> m_ownDisplayPopup;
+  QPointer<CdnQToolButton> m_displayButton;
 };
 
 // The one command handler (null before it is built).

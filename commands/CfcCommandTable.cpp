@@ -19,8 +19,23 @@
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgRuler.h"
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "commands/CdnQFeedback.h"
+#include "commands/CfcUnboundCommands.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "editor/CfcMenuBar.h"
+#include "editor/CkvMsDNSA.h"
+#include "framework/qt/CdnQToolButton.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
+#include "tools/CfcShotViewNavigation.h"
+#include "webpanel/jsinterop.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
+#include "tools/core/CfcViewTransition.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QProgressDialog>
 
 #include <algorithm>
 #include <array>
@@ -71,34 +86,30 @@ bool CmdToolSubChecked(const CfcCommandState& s, std::int32_t sub) {
   if (sub == 100034) return ActiveIs<CfcRulerTool>(s);
   return false;
 }
-bool CmdToolSubEnabled(const CfcCommandState& s, std::int32_t sub) {
-  // The world-space and reference-distance rules need the stitch selection
-  // and the scene's cameras (later Commands issues).
-  return s.workflowReady && sub == 100034;
-}
 bool CmdFilterChecked(const CfcCommandState& s, std::int32_t sub) {
   return s.context && IsSelectionFilterChecked(sub, s.context->GetSelectionMode());
 }
 bool CmdPhotoLockChecked(const CfcCommandState& s, std::int32_t) { return s.view && s.photoLocked; }
 bool CmdBirdsEyeChecked(const CfcCommandState& s, std::int32_t) { return s.view && !s.photoLocked; }
 
-// Display toggles: id, draw-context getter and setter.
+// Display toggles: id, the scene-graph kernel's item that toggles the flag,
+// and the draw-context getter the tick reads.
 struct DisplayFlag {
   std::int32_t id;
+  std::int32_t item;
   bool (CsgDrawContext::*get)() const;
-  void (CsgDrawContext::*set)(bool);
 };
 const std::array<DisplayFlag, 9>& DisplayFlags() {
   static const std::array<DisplayFlag, 9> flags = {{
-      {100024, &CsgDrawContext::GetDrawManualLocators, &CsgDrawContext::SetDrawManualLocators},
-      {100025, &CsgDrawContext::GetDrawCameras, &CsgDrawContext::SetDrawCameras},
-      {100026, &CsgDrawContext::GetDrawSplats, &CsgDrawContext::SetDrawSplats},
-      {100027, &CsgDrawContext::GetDrawGrid, &CsgDrawContext::SetDrawGrid},
-      {100029, &CsgDrawContext::GetDrawDimensions, &CsgDrawContext::SetDrawDimensions},
-      {100030, &CsgDrawContext::GetDrawBackgroundImage, &CsgDrawContext::SetDrawBackgroundImage},
-      {100031, &CsgDrawContext::GetDrawGuidingLines, &CsgDrawContext::SetDrawGuidingLines},
-      {100032, &CsgDrawContext::GetDrawLocatorLabels, &CsgDrawContext::SetDrawLocatorLabels},
-      {100163, &CsgDrawContext::GetDrawAnimationPath, &CsgDrawContext::SetDrawAnimationPath},
+      {100024, 15000594, &CsgDrawContext::GetDrawManualLocators},
+      {100025, 15000598, &CsgDrawContext::GetDrawCameras},
+      {100026, 15000605, &CsgDrawContext::GetDrawSplats},
+      {100027, 15000606, &CsgDrawContext::GetDrawGrid},
+      {100029, 15000607, &CsgDrawContext::GetDrawDimensions},
+      {100030, 15000597, &CsgDrawContext::GetDrawBackgroundImage},
+      {100031, 15000599, &CsgDrawContext::GetDrawGuidingLines},
+      {100032, 15000595, &CsgDrawContext::GetDrawLocatorLabels},
+      {100163, 15000633, &CsgDrawContext::GetDrawAnimationPath},
   }};
   return flags;
 }
@@ -118,25 +129,38 @@ void CmdNavigation(const CfcCommandState& s, const std::type_info& type) {
 void CmdDefaultTool(const CfcCommandState& s) {
   if (s.tools) s.tools->SelectDefaultEditTool();
 }
+// "TIP:" and the tip on the active view's strip for 3 s.
+void CmdShowTip(const CfcCommandState& s, const char* tip) {
+  CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
+  if (strip)
+    strip->ShowMessage(QCoreApplication::translate("CfcCommandHandler", "TIP:"),
+                       QCoreApplication::translate("CfcCommandHandler", tip), false, 3000);
+}
 
 void ActPan(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (ActiveIs<CfcPanTool>(s))
+  if (ActiveIs<CfcPanTool>(s)) {
     CmdDefaultTool(s);
-  else
-    CmdNavigation(s, s.photoLocked ? typeid(Cfc2DpanTool) : typeid(CfcPanTool));
+    return;
+  }
+  CmdNavigation(s, s.photoLocked ? typeid(Cfc2DpanTool) : typeid(CfcPanTool));
+  CmdShowTip(s, "Press mouse wheel to pan at any time");
 }
 void ActOrbit(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (ActiveIs<CfcFreeOrbitTool>(s))
+  if (ActiveIs<CfcFreeOrbitTool>(s)) {
     CmdDefaultTool(s);
-  else
-    CmdNavigation(s, typeid(CfcFreeOrbitTool));
+    return;
+  }
+  CmdNavigation(s, typeid(CfcFreeOrbitTool));
+  CmdShowTip(s, "Alt+Drag to orbit at any time");
 }
 void ActZoom(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdNavigation(s, typeid(CfcZoomTool)); }
 void ActDolly(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (ActiveIs<CfcZoomTool>(s) || ActiveIs<CfcDollyTool>(s))
+  if (ActiveIs<CfcZoomTool>(s) || ActiveIs<CfcDollyTool>(s)) {
     CmdDefaultTool(s);
-  else
-    CmdNavigation(s, s.photoLocked ? typeid(CfcZoomTool) : typeid(CfcDollyTool));
+    return;
+  }
+  CmdNavigation(s, s.photoLocked ? typeid(CfcZoomTool) : typeid(CfcDollyTool));
+  CmdShowTip(s, "Use the mouse wheel to zoom at any time");
 }
 void ActRoll(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdNavigation(s, typeid(CfcRollTool)); }
 void ActSelect(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdSelectTool(s, typeid(CfcSelectTool)); }
@@ -160,9 +184,7 @@ CsgLocator* CmdFirstSelectedPoint(const CfcCommandState& s) {
 // "Delete": no world space selected, and something selected.
 bool CmdDeleteEnabled(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
-  if (!db) return false;
-  if (CdnEntity* space = s.kernel->Kernel().SceneGraph().GetCurrentWorldSpace(); space && space->IsSelected())
-    return false;
+  if (!db || !s.workflowReady || s.selectedWorldSpace) return false;
   for (std::int32_t kind : {1, 3, 4, 5, 8, 13, 14})
     if (db->HasSelection(kind)) return true;
   for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
@@ -173,11 +195,12 @@ bool CmdDeleteEnabled(const CfcCommandState& s, std::int32_t) {
 // "Delete Current Point Match": the first selected point has a marker in
 // the active view's photo.
 bool CmdPointMatchEnabled(const CfcCommandState& s, std::int32_t) {
+  if (!s.workflowReady) return false;
   CsgLocator* point = CmdFirstSelectedPoint(s);
   CsgCamera* camera = s.view ? s.view->GetCamera() : nullptr;
   return point && camera && point->GetMarker(camera->GetShotId());
 }
-bool CmdRenameEnabled(const CfcCommandState& s, std::int32_t) { return CmdFirstSelectedPoint(s) != nullptr; }
+bool CmdRenameEnabled(const CfcCommandState& s, std::int32_t) { return s.workflowReady && s.selectedPoint; }
 // "Unstitch Selected Camera(s)": a calibrated photo camera is selected.
 bool CmdUnstitchCamerasEnabled(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
@@ -207,6 +230,7 @@ void ActUnstitchCameras(CfcCommandHandler& h, const CfcCommandState& s, std::int
     if (CdnShot* shot = db->GetShot(camera->GetShotId())) shot->GetCamera().SetValid(false, kFirstElementId);
     camera->SetCalibrated(false);
     h.RemoveUnstitchedMatches({camera->GetShotId()});
+    s.kernel->Scene().SetContentChanged();
   }
   if (!cameras.empty() && s.view) s.view->Refresh();
 }
@@ -232,10 +256,15 @@ void ActToolSub(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) 
 }
 void ActRuler100033(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdRulerCommand(s, 100033); }
 void ActRuler100034(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdRulerCommand(s, 100034); }
-void ActCancelToolOperation(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (auto* tool = s.tools ? dynamic_cast<CfcReferenceDistanceTool*>(s.tools->GetSelectedTool()) : nullptr)
-    tool->CancelOperation();
+// "Reset": the clear operation of the current editing tool among the
+// reference distance, world space, line and polyline tools.
+void ActResetTool(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CdnTool* editing = s.tools ? s.tools->GetSelectedTool() : nullptr;
+  if (dynamic_cast<CfcReferenceDistanceTool*>(editing) || dynamic_cast<CfcSnapWSTool*>(editing) ||
+      dynamic_cast<CfcCreateLineTool*>(editing) || dynamic_cast<CfcCreatePolylineTool*>(editing))
+    dynamic_cast<CfcTool*>(editing)->CancelOperation();
 }
+void ActPreferences(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.ShowPreferences(0); }
 void ActAskReferenceDistance(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (auto* tool = s.tools ? dynamic_cast<CfcReferenceDistanceTool*>(s.tools->GetSelectedTool()) : nullptr)
     tool->AskReferenceDistance();
@@ -244,16 +273,43 @@ void ActExitTool(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { C
 void ActExitNavigation(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.tools) s.tools->EndExclusiveTool();
 }
+// "Validate": the world space tool's space is validated, then the default
+// tool.
+bool CmdValidateEnabled(const CfcCommandState& s, std::int32_t) {
+  if (!EditingIs<CfcSnapWSTool>(s) || !s.kernel) return false;
+  CsgWorldSpace* space = s.kernel->Scene().GetCurrentWorldSpace();
+  return space && space->IsValid(s.kernel->Database(), nullptr);
+}
+void ActValidate(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (EditingIs<CfcSnapWSTool>(s) && s.kernel) s.kernel->Scene().OnValidateWorldSpace();
+  CmdDefaultTool(s);
+}
+// Constraint entries of the polyline tool: 0-8 a constraint, 9 the axis
+// snapping.
+bool CmdPolylineConstraintChecked(const CfcCommandState& s, std::int32_t) {
+  auto* tool = s.tools ? dynamic_cast<CfcCreatePolylineTool*>(s.tools->GetActiveTool()) : nullptr;
+  return tool && tool->GetAxisSnapping();
+}
+void ActPolylineConstraint(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
+  auto* tool = s.tools ? dynamic_cast<CfcCreatePolylineTool*>(s.tools->GetActiveTool()) : nullptr;
+  if (!tool) return;
+  if (sub == 9)
+    tool->ToggleAxisSnapping();
+  else if (sub >= 0 && sub <= 8)
+    tool->ApplyConstraint(sub, true);
+}
 void ActFilter(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
   const std::int32_t filter = SelectionFilterForSub(sub);
   if (s.context) s.context->SetSelectionMode(filter);
   if (s.kernel) s.kernel->Scene().SetSelectionMode(filter);
   RefreshViews();
 }
+// The scene-graph kernel inverts the flag of the scene's current draw
+// context.
 template <std::int32_t Id> void ActDisplay(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   const DisplayFlag* flag = FindDisplayFlag(Id);
-  if (!s.kernel || !s.context || !flag) return;
-  (s.context->*flag->set)(!(s.context->*flag->get)());
+  if (!s.kernel || !flag) return;
+  s.kernel->Server().ExecuteById(flag->item, -1);
 }
 template <std::int32_t Id> bool CmdDisplayFlag(const CfcCommandState& s, std::int32_t) {
   const DisplayFlag* flag = FindDisplayFlag(Id);
@@ -281,71 +337,317 @@ void ActSaveAndSynchronize(CfcCommandHandler& h, const CfcCommandState&, std::in
   h.SynchronizeProject();
 }
 void ActShareByMail(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.ShareProjectByMail(); }
-void ActNewMesh(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.RequestNewMesh(); }
-// "Generate Mesh": a wizard to process it and more than 2 photos.
+void ActNewMesh(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
+  if (s.tools && s.tools->GetAnimationPathTool() && s.tools->GetAnimationPathTool()->IsPlaying())
+    s.tools->GetAnimationPathTool()->StopPlayback();
+  h.RequestNewMesh();
+}
 bool CmdCreateCapture(const CfcCommandState&, std::int32_t) {
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
   return wizard && !wizard->IsLocalMode();
 }
 
+// "Generate Mesh": no missing photo, a ready wizard and more than 2 photos
+// of which more than 2 are valid cameras. Refused for lack of photos, the
+// mesh button says so.
 bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
-  return db && IfcCommandWizard::Get() && db->GetShotIterator().Count() > 2;
+  if (!s.workflowReady || !db || s.missingPhoto || !s.wizardReady) return false;
+  int shots = 0, valid = 0;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
+    ++shots;
+    if (it.Current()->GetCamera().IsValid()) ++valid;
+  }
+  if (shots > 2 && valid > 2) return true;
+  CfcMenuBar* bar = s.window ? s.window->GetMenuBar() : nullptr;
+  if (CdnQToolButton* button = bar ? bar->GetGenerateButton() : nullptr)
+    button->setToolTip(QCoreApplication::translate(
+        "MenuBarAdtUI", "This scene does not contain enough images to generate a detailed mesh"));
+  return false;
 }
 
-// The photo the strip's photo commands act on: the strip's active photo,
-// else its highlighted one; -1 for none.
-std::int32_t CmdPointedShot(const CfcCommandState& s) {
-  const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
-  if (!strip) return -1;
-  return strip->GetCurrentShot() != -1 ? strip->GetCurrentShot() : strip->GetHighlightedShot();
-}
-// "Manually Stitch Photo": a wizard, and the pointed photo's image is there.
+// "Manually Stitch Photo": a ready wizard, and the pointed photo's image is
+// there.
 bool CmdManualStitch(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
-  const std::int32_t pointed = CmdPointedShot(s);
   // -1 would look up the database's first photo.
-  const CdnShot* shot = db && IfcCommandWizard::Get() && pointed != -1 ? db->GetShot(pointed) : nullptr;
+  const CdnShot* shot = db && s.wizardReady && s.pointedShot != -1 ? db->GetShot(s.pointedShot) : nullptr;
   return shot && shot->IsImagePresent();
 }
-void ActManualStitch(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
-  h.ManualStitch(CmdPointedShot(s));
-}
-// "Add Photos to Capture...": the wizard is ready and no photo is missing.
-bool CmdAddPhotos(const CfcCommandState& s, std::int32_t) {
-  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
-  IfcCommandWizard* wizard = IfcCommandWizard::Get();
-  if (!db || !wizard || !wizard->IsReady()) return false;
-  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
-    if (it.Current() && !it.Current()->IsImagePresent()) return false;
-  return true;
+void ActManualStitch(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) { h.ManualStitch(s.pointedShot); }
+// "Add Photos to Capture..." and "Submit ... for Processing": a ready
+// wizard and no missing photo.
+bool CmdWizardAndPhotos(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && s.wizardReady && !s.missingPhoto;
 }
 void ActAddPhotos(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.AddPhotosToCapture(); }
 // "Select and Lock Photo": the pointed photo has a calibrated camera node.
 bool CmdSelectAndLock(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
-  const std::int32_t pointed = CmdPointedShot(s);
-  CsgCamera* camera = db && pointed != -1 ? FindCameraOfShot(pointed, *db) : nullptr;
+  CsgCamera* camera = db && s.pointedShot != -1 ? FindCameraOfShot(s.pointedShot, *db) : nullptr;
   return camera && camera->IsCalibrated();
 }
 void ActSelectAndLock(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
-  h.SelectAndLockPhoto(CmdPointedShot(s));
+  h.SelectAndLockPhoto(s.pointedShot);
+}
+void ActRemovePhotos(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
+  const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
+  if (!strip || s.pointedShot == -1) return;
+  const std::vector<int>& selection = strip->GetSelectedShots();
+  h.RemovePhotos(s.pointedShot, std::vector<std::int32_t>(selection.begin(), selection.end()));
+}
+// "Unstitch Photo": the pointed photo is a valid camera.
+bool CmdUnstitchPhotoEnabled(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  CdnShot* shot = db && s.pointedShot != -1 ? db->GetShot(s.pointedShot) : nullptr;
+  return shot && shot->GetCamera().IsValid();
+}
+void ActUnstitchPhoto(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t sub) {
+  CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
+  const std::int32_t photo = sub != -1 ? sub : s.pointedShot;
+  if (photo == -1) return;
+  std::vector<std::int32_t> photos = {photo};
+  if (strip && !strip->GetSelectedShots().empty()) {
+    if (strip->IsShotSelected(photo))
+      photos.assign(strip->GetSelectedShots().begin(), strip->GetSelectedShots().end());
+    else if (CfcThumbnailTool* thumbnails = s.tools ? s.tools->GetThumbnailTool() : nullptr)
+      thumbnails->ClearShotSelection();
+  }
+  h.UnstitchPhotos(photos);
+}
+// Photos of the scene with a calibrated (or an uncalibrated) camera node.
+template <bool Calibrated> bool CmdScenePhotos(const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  if (!db) return false;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    if (const CsgCamera* camera = FindCameraOfShot(it.Current()->GetId(), *db);
+        camera && camera->IsCalibrated() == Calibrated)
+      return true;
+  return false;
+}
+template <int Filter> void ActPhotoFilter(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr) {
+    strip->SetPhotoFilter(Filter);
+    strip->InvalidatePhotoList();
+  }
+}
+template <int Filter> bool CmdPhotoFilterChecked(const CfcCommandState& s, std::int32_t) {
+  const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
+  return strip && strip->GetPhotoFilter() == Filter;
+}
+void ActToggleStrip(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
+  if (!strip) return;
+  strip->ToggleExpanded();
+  s.view->repaint();
+}
+bool CmdStripShown(const CfcCommandState& s, std::int32_t) {
+  const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
+  return strip && strip->IsExpanded();
+}
+
+// ---- Views and photos.
+
+void ActPhotoLock(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
+  if (!s.view) return;
+  CfcViewTransition& flight = CfcViewTransition::Get();
+  if (s.photoLocked && !flight.IsRunning()) {
+    s.view->LeaveShot();
+    StartBirdsEyeView();
+    h.UseFreeNavigationTools();
+    return;
+  }
+  if (flight.IsRunning()) flight.Stop();
+  s.view->EnterShot();
+  h.UsePhotoNavigationTools();
+}
+// "Photo Lock": no stitch selected, a usable camera, a photo camera node,
+// and not calibrating.
+bool CmdPhotoLockEnabled(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && !s.stitchSelected && s.cameraUsable && s.view && s.view->HasShotCamera() && s.step != 2;
+}
+bool CmdNearestCameraEnabled(const CfcCommandState& s, std::int32_t) {
+  const CsgCamera* photo = s.view ? s.view->GetShotCamera() : nullptr;
+  return s.workflowReady && !s.stitchSelected && s.cameraUsable && photo && s.view->HasShotCamera() &&
+         photo->GetTexture() != 0 && !s.photoLocked;
+}
+bool CmdBirdsEyeEnabled(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && !s.stitchSelected && s.cameraUsable && s.photoLocked;
+}
+void ActBirdsEye(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (s.view) StartBirdsEyeView();
+}
+// "Next Photo" / "Previous Photo": the view looks through its photo.
+bool CmdOnPhotoEnabled(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && s.view && s.photoLocked && s.view->GetCamera() && s.view->GetCamera()->GetShotId() != -1;
+}
+template <bool Next> void ActStepPhoto(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  auto* orbit = s.tools ? dynamic_cast<CfcSnapOrbitTool*>(s.tools->GetTool(typeid(CfcSnapOrbitTool))) : nullptr;
+  if (!orbit || !s.view) return;
+  if (Next)
+    orbit->StepNext();
+  else
+    orbit->StepPrevious();
+}
+void ActNearestCamera(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.view || !s.tools || !s.tools->GetTool(typeid(CfcSnapOrbitTool))) return;
+  CdnToolEvent event(s.view, 0, 0, 0);
+  SnapToNearestShot(event);
+}
+void ActFitView(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (s.photoLocked && s.view && s.view->GetCamera() && s.view->GetCamera()->GetShotId() != -1)
+    FitPhotoInView(s);
+  else
+    FitSceneInView(s);
+}
+// "Look at Selected": with an unusable camera a selected point; else a
+// selected mesh, point or line, or a camera off the photo.
+bool CmdLookAtEnabled(const CfcCommandState& s, std::int32_t) {
+  if (!s.workflowReady) return false;
+  if (!s.cameraUsable) return s.selectedPoint;
+  return s.selectedMesh || s.selectedPoint || s.selectedLine || (s.selectedCamera && !s.photoLocked);
+}
+void ActLookAt(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (!s.view) return;
+  s.view->LookAtSelection();
+  if (s.tools && s.tools->GetTool(typeid(CfcDollyTool)) && s.view->GetCamera())
+    CfcCameraTool::s_pivotDistance = s.view->GetCamera()->GetTargetDistance();
+}
+// Point and line creation: on a photo, the view sits at its photo's
+// viewpoint; elsewhere a stitch is selected.
+bool CmdCreationEnabled(const CfcCommandState& s, std::int32_t) {
+  if (!s.workflowReady || !s.kernel) return false;
+  if (s.kernel->Scene().HasCamera() && s.photoLocked)
+    return s.view && s.view->GetCamera() && s.view->GetCamera()->IsOnShot();
+  return s.stitchSelected;
+}
+bool CmdToolSubEnabled(const CfcCommandState& s, std::int32_t sub) {
+  if (!s.workflowReady) return false;
+  if (sub == 100034) return true;
+  if (sub == 100008 || sub == 100010) return !s.stitchSelected && s.kernel->Scene().HasCamera();
+  // The other sub-items are the commands without a menu binding.
+  return false;
+}
+bool CmdFilterEnabled(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && (s.step == 2 || s.step == 5 || s.step == 6);
+}
+bool CmdExportNeedsContent(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady &&
+         (s.kernel->Scene().HasMesh() || s.kernel->Scene().HasLocator() || s.kernel->Scene().HasCamera());
+}
+bool CmdMissingPhoto(const CfcCommandState& s, std::int32_t) { return s.workflowReady && s.missingPhoto; }
+// "3D Print...": content to print and a signed-in user of the web panel.
+bool CmdPrintEnabled(const CfcCommandState& s, std::int32_t sub) {
+  jsinterop* bridge = s.window ? s.window->GetJsInterop() : nullptr;
+  return CmdExportNeedsContent(s, sub) && bridge && bridge->IsSignedIn();
+}
+void ActPrint(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (jsinterop* bridge = s.window ? s.window->GetJsInterop() : nullptr) bridge->Print3D();
+}
+
+// ---- Animation path.
+
+bool CmdKeyFrameSelected(const CfcCommandState& s, std::int32_t) {
+  const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
+  return EditingIs<CfcAnimationPathTool>(s) && strip && strip->GetSelectedKeyframe();
+}
+template <int Operation> void ActKeyFrame(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  auto* tool = s.tools ? dynamic_cast<CfcAnimationPathTool*>(s.tools->GetSelectedTool()) : nullptr;
+  if (!tool) return;
+  switch (Operation) {
+    case 0: tool->CreateKeyFrame(); break;
+    case 1: tool->DeleteKeyFrame(false); break;
+    case 2: tool->UpdateSelectedKeyFrame(); break;
+    default: tool->DeleteAllKeyFrames(); break;
+  }
+}
+
+// ---- Application entries.
+
+void ActAbout(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (s.window) s.window->showAboutDialog(false);
+}
+void ActOnlineContents(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  CfcUnboundCommands::OpenOnlineContents();
+}
+// "Submit ... for Processing": after the confirmation, the wizard submits
+// the capture again under the project's name.
+void ActResubmit(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CkvMsDNSA box(s.window, QStringLiteral("Confirm Submission"),
+                QStringLiteral("You are about to leave the application and resubmit your scene for calculation. This "
+                               "can take several minutes."),
+                QStringLiteral("Continue"), QStringLiteral("Cancel"), 2);
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  if (box.Exec(QStringLiteral("showContinueToStitch")) != 1 || !wizard) return;
+  const QString name = s.kernel ? QFileInfo(s.kernel->GetDocumentName().ToQString()).completeBaseName() : QString();
+  if (s.window) s.window->HideEditor();
+  wizard->SubmitCapture(name, QStringList());
+}
+
+// "Delete Project Data from Server": after the confirmation, the wizard's
+// processing client deletes the project's cloud records with a progress
+// dialog.
+void ActDeleteFromServer(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CkvMsDNSA box(s.window, QStringLiteral("Delete project Confirmation"),
+                QStringLiteral("Are you sure you want to delete this project from the cloud? This action cannot be "
+                               "undone."),
+                QStringLiteral("OK"), QStringLiteral("Cancel"), 0);
+  const bool accepted = box.Exec(QStringLiteral("deleteProjectConfirm")) == 1;
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  cloud::CkvVexholmWebBlackBox* client = wizard ? wizard->GetCloudClient(false) : nullptr;
+  if (!accepted || !client) return;
+  QProgressDialog dialog(QStringLiteral("Deleting project data from server"), QString(), 0, 100, s.window);
+  dialog.setCancelButton(nullptr);
+  CdnQFeedback feedback(&dialog);
+  client->DeleteCloudProject(&feedback);
+}
+// "Get Sources Images": each photo whose file is missing is fetched from
+// cloud storage ("IMAGES/" and its storage key, else its file name) and its
+// camera node set up again.
+void ActDownloadPhotos(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
+  CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  if (!db) return;
+  std::vector<CdnShot*> shots;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    shots.push_back(it.Current());
+  QProgressDialog dialog(QStringLiteral("Downloading images"), QStringLiteral("Cancel"), 0, int(shots.size()),
+                         s.window);
+  ShowFeedbackDialog(&dialog);
+  for (std::size_t i = 0; i < shots.size() && !dialog.wasCanceled(); ++i) {
+    dialog.setValue(int(i));
+    CdnShot* shot = shots[i];
+    if (shot->IsImagePresent()) continue;
+    h.SetAutoDownload(true);
+    const QString path = shot->GetImageFile().ToQString();
+    const QString key =
+        shot->GetRemoteKey().ToQString().isEmpty() ? QFileInfo(path).fileName() : shot->GetRemoteKey().ToQString();
+    if (h.DownloadXrefFile(QStringLiteral("IMAGES/") + key, path)) {
+      shot->SetImagePresent(true);
+      if (CsgCamera* camera = FindCameraOfShot(shot->GetId(), *db))
+        s.context ? CsgShotCamEditor(camera).SetShot(s.context, *shot) : CsgShotCamEditor(camera).BindShot(*shot);
+    }
+    h.SetAutoDownload(false);
+  }
+  dialog.hide();
+  if (CfcMenuBar* bar = s.window ? s.window->GetMenuBar() : nullptr) bar->repaint();
 }
 
 constexpr std::int32_t kAny = CfcCommandRow::kAnySub;
 
-const std::array<CfcCommandRow, 61>& CommandRows() {
-  static const std::array<CfcCommandRow, 61> rows = {{
+const std::vector<CfcCommandRow>& CommandRows() {
+  static const std::vector<CfcCommandRow> rows = {
       // Deleting, renaming and unstitching.
       {100076, -1, CmdDeleteEnabled, nullptr, ActDelete},
       {100019, -1, CmdPointMatchEnabled, nullptr, ActPointMatch},
       {100020, -1, CmdRenameEnabled, nullptr, ActRename},
       {100153, -1, CmdUnstitchCamerasEnabled, nullptr, ActUnstitchCameras},
+      {100152, -1, CmdUnstitchPhotoEnabled, nullptr, ActUnstitchPhoto},
       {100140, -1, CmdManualStitch, nullptr, ActManualStitch},
       {100156, -1, CmdSelectAndLock, nullptr, ActSelectAndLock},
-      {100154, -1, CmdAddPhotos, nullptr, ActAddPhotos},
-      // Project, file and cloud entries that are always offered; their
-      // actions come with the project and cloud commands.
+      {100154, -1, CmdWizardAndPhotos, nullptr, ActAddPhotos},
+      {100155, -1, CmdAlways, nullptr, ActRemovePhotos},
+      {100141, -1, CmdWizardAndPhotos, nullptr, ActResubmit},
+      // Project, file and cloud entries.
       {100000, -1, CmdAlways, nullptr, nullptr},
       {100028, -1, CmdAlways, nullptr, ActProjectInfo},
       {100061, -1, CmdAlways, nullptr, ActSave},
@@ -354,21 +656,33 @@ const std::array<CfcCommandRow, 61>& CommandRows() {
       // Executed only by callers that run the id directly.
       {100071, -1, nullptr, nullptr, ActSaveAndSynchronize},
       {100162, -1, nullptr, nullptr, ActShareByMail},
-      {100157, -1, CmdAlways, nullptr, ActNewMesh},
+      {100157, -1, CmdWorkflow, nullptr, ActNewMesh},
       {100158, -1, CmdNewMesh, nullptr, ActNewMesh},
       {100066, -1, CmdAlways, nullptr, ActOpenProject},
       {100060, -1, CmdCreateCapture, nullptr, ActCreateCapture},
       {100067, -1, CmdExportScene, nullptr, ActExportScene},
-      {100073, -1, CmdAlways, nullptr, nullptr},
-      {100091, -1, CmdAlways, nullptr, nullptr},
-      {100111, -1, CmdAlways, nullptr, nullptr},
-      {100118, -1, CmdAlways, nullptr, nullptr},
-      {100136, -1, CmdAlways, nullptr, nullptr},
-      {100147, -1, CmdAlways, nullptr, ActCancelToolOperation},
-      {100155, -1, CmdAlways, nullptr, nullptr},
+      {100068, -1, CmdPrintEnabled, nullptr, ActPrint},
+      {100070, -1, CmdMissingPhoto, nullptr, ActDownloadPhotos},
+      {100073, -1, CmdAlways, nullptr, ActDeleteFromServer},
+      {100091, -1, CmdAlways, nullptr, ActPreferences},
+      {100118, -1, CmdAlways, nullptr, ActAbout},
+      {100147, -1, CmdAlways, nullptr, ActResetTool},
       {100160, -1, CmdAlways, nullptr, ActExportVideo},
-      {100161, -1, CmdAlways, nullptr, nullptr},
+      {100161, -1, CmdAlways, nullptr,
+       [](CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) { h.ShowExportYoutube(s.window); }},
       {100072, -1, CmdNever, nullptr, nullptr},
+      // Views and photos.
+      {100092, -1, CmdPhotoLockEnabled, CmdPhotoLockChecked, ActPhotoLock},
+      {100094, -1, CmdNearestCameraEnabled, nullptr, ActNearestCamera},
+      {100096, -1, CmdBirdsEyeEnabled, CmdBirdsEyeChecked, ActBirdsEye},
+      {100095, -1, CmdWorkflow, nullptr, ActFitView},
+      {100099, -1, CmdLookAtEnabled, nullptr, ActLookAt},
+      {100040, -1, CmdOnPhotoEnabled, nullptr, ActStepPhoto<true>},
+      {100041, -1, CmdOnPhotoEnabled, nullptr, ActStepPhoto<false>},
+      {100111, -1, CmdAlways, CmdStripShown, ActToggleStrip},
+      {100136, -1, CmdAlways, CmdPhotoFilterChecked<0>, ActPhotoFilter<0>},
+      {100137, -1, CmdScenePhotos<true>, CmdPhotoFilterChecked<1>, ActPhotoFilter<1>},
+      {100138, -1, CmdScenePhotos<false>, CmdPhotoFilterChecked<2>, ActPhotoFilter<2>},
       // Display toggles.
       {100024, -1, CmdAlways, CmdDisplayFlag<100024>, ActDisplay<100024>},
       {100025, -1, CmdAlways, CmdDisplayFlag<100025>, ActDisplay<100025>},
@@ -381,16 +695,19 @@ const std::array<CfcCommandRow, 61>& CommandRows() {
       {100163, -1, CmdAlways, CmdDisplayFlag<100163>, ActDisplay<100163>},
       // Tool states.
       {100159, -1, CmdExclusive, nullptr, ActExitNavigation},
+      {100143, -1, CmdValidateEnabled, nullptr, ActValidate},
       {100146, -1, CmdExitToolEnabled, nullptr, ActExitTool},
       {100148, -1, CmdDistanceEnabled, nullptr, ActAskReferenceDistance},
       {100033, -1, CmdRulerActive, nullptr, ActRuler100033},
       {100034, -1, CmdRulerActive, nullptr, ActRuler100034},
-      {100164, -1, CmdAnimationEditing, nullptr, nullptr},
-      {100167, -1, CmdAnimationEditing, nullptr, nullptr},
+      // Animation path.
+      {100164, -1, CmdAnimationEditing, nullptr, ActKeyFrame<0>},
+      {100166, -1, CmdKeyFrameSelected, nullptr, ActKeyFrame<1>},
+      {100165, -1, CmdKeyFrameSelected, nullptr, ActKeyFrame<2>},
+      {100167, -1, CmdAnimationEditing, nullptr, ActKeyFrame<3>},
       // Workflow evaluation.
-      {100021, kAny, CmdWorkflow, nullptr, nullptr},
-      {100095, -1, CmdWorkflow, nullptr, nullptr},
-      {100115, -1, CmdWorkflow, nullptr, nullptr},
+      {100021, kAny, CmdWorkflow, CmdPolylineConstraintChecked, ActPolylineConstraint},
+      {100115, -1, CmdWorkflow, nullptr, ActOnlineContents},
       {100103, -1, CmdWorkflow, CmdPanChecked, ActPan},
       {100104, -1, CmdWorkflow, CmdOrbitChecked, ActOrbit},
       {100105, -1, CmdWorkflow, CmdZoomChecked, ActZoom},
@@ -398,15 +715,12 @@ const std::array<CfcCommandRow, 61>& CommandRows() {
       {100107, -1, CmdRollEnabled, CmdRollChecked, ActRoll},
       {100150, -1, CmdWorkflow, CmdSelectChecked, ActSelect},
       {100151, -1, CmdWorkflow, CmdStrokeChecked, ActStroke},
-      // Creation tools and the photo lock: their enabled rules read the
-      // stitch selection and the scene's cameras (not kept yet).
-      {100130, -1, CmdNever, nullptr, ActMarker},
-      {100131, -1, CmdNever, nullptr, ActCreateLine},
-      {100132, -1, CmdNever, CmdPolylineChecked, ActPolyline},
+      {100130, -1, CmdCreationEnabled, nullptr, ActMarker},
+      {100131, -1, CmdCreationEnabled, nullptr, ActCreateLine},
+      {100132, -1, CmdCreationEnabled, CmdPolylineChecked, ActPolyline},
       {8000065, kAny, CmdToolSubEnabled, CmdToolSubChecked, ActToolSub},
-      {8000064, kAny, CmdWorkflow, CmdFilterChecked, ActFilter},
-      {100092, -1, CmdNever, CmdPhotoLockChecked, nullptr},
-  }};
+      {8000064, kAny, CmdFilterEnabled, CmdFilterChecked, ActFilter},
+  };
   return rows;
 }
 
@@ -450,7 +764,48 @@ CfcCommandState GatherCommandState() {
   state.context = state.view ? state.view->GetDrawContext() : nullptr;
   state.photoLocked = state.view && state.view->IsOnShot();
   state.workflowReady = state.kernel && splitter && splitter->GetCurrentViewport() && state.tools;
+  state.cameraUsable = state.view && state.view->GetCamera() && state.view->GetCamera()->IsCalibratedOrFree();
+  if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) state.wizardReady = wizard->IsReady();
+  if (const CfcThumbnailsView* strip = state.view ? state.view->GetThumbnailsView() : nullptr)
+    state.pointedShot = strip->GetCurrentShot() != -1 ? strip->GetCurrentShot() : strip->GetHighlightedShot();
+  CdnDatabase* db = state.kernel ? state.kernel->Database() : nullptr;
+  if (!db) return state;
+  state.step = state.kernel->App().GetStep();
+  state.stitchSelected = db->HasSelection(2);
+  for (auto it = db->GetShotIterator(); !it.IsDone() && !state.missingPhoto; it.Next())
+    state.missingPhoto = !it.Current()->IsImagePresent();
+  for (auto it = db->GetSelection(4); !it.IsDone(); it.Next()) {
+    CdnEntity* entity = db->GetEntity(it.Current());
+    if (dynamic_cast<CsgLocator*>(entity))
+      state.selectedPoint = true;
+    else if (dynamic_cast<CsgLine*>(entity))
+      state.selectedLine = true;
+    else if (dynamic_cast<CsgRuler*>(entity))
+      state.selectedRuler = true;
+    else if (dynamic_cast<CsgMesh*>(entity) || dynamic_cast<CsgCompactMesh*>(entity))
+      state.selectedMesh = true;
+    else if (dynamic_cast<CsgCamera*>(entity))
+      state.selectedCamera = true;
+    else if (dynamic_cast<CsgWorldSpace*>(entity))
+      state.selectedWorldSpace = true;
+  }
   return state;
+}
+
+void FitSceneInView(const CfcCommandState& state) {
+  if (!state.kernel || !state.view) return;
+  CdnBox3D box;
+  if (state.kernel->Scene().GetSceneBox(box, true, true)) state.view->FrameBox(box, true);
+}
+
+void FitPhotoInView(const CfcCommandState& state) {
+  if (!state.view) return;
+  if (!state.photoLocked) {
+    FitSceneInView(state);
+    return;
+  }
+  state.view->AlignToShot(true);
+  state.view->ResetShotZoom();
 }
 
 const CfcCommandRow* FindCommandRow(std::int32_t id, std::int32_t sub) {

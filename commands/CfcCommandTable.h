@@ -31,6 +31,23 @@ struct CfcCommandState {
   // Kernel, current viewport, scene and tool controller all exist (the
   // workflow evaluation's precondition).
   bool workflowReady = false;
+  // The database's stitch selection (kind 2) is not empty.
+  bool stitchSelected = false;
+  // The view camera is a free camera or a calibrated photo camera.
+  bool cameraUsable = false;
+  // The application kernel's workflow step (0 without a kernel).
+  std::int32_t step = 0;
+  // The capture wizard can take a capture (exists, online, reachable).
+  bool wizardReady = false;
+  // Some photo's file is not present.
+  bool missingPhoto = false;
+  // The photo the strip's photo commands act on: its active photo, else
+  // its highlighted one; -1 for none.
+  std::int32_t pointedShot = -1;
+  // Scene questions over the entity selection: a selected mesh that is not
+  // a ruler, point, line, distance ruler, camera; any world space.
+  bool selectedMesh = false, selectedPoint = false, selectedLine = false, selectedRuler = false, selectedCamera = false,
+       selectedWorldSpace = false;
 };
 
 // Gathers the state from the process-wide editor objects.
@@ -60,6 +77,12 @@ const CfcCommandRow* FindCommandRow(std::int32_t id, std::int32_t sub);
 // The rows of the ids no menu, tool bar or shortcut binds
 // (CfcUnboundCommands.cpp); FindCommandRow consults them.
 const CfcCommandRow* FindUnboundCommandRow(std::int32_t id, std::int32_t sub);
+
+// Frames the whole scene in the active 3D view.
+void FitSceneInView(const CfcCommandState& state);
+// A photo-locked view is put back on its photo, whole; otherwise
+// FitSceneInView.
+void FitPhotoInView(const CfcCommandState& state);
 
 // The selection filter a sub-item of 8000064 writes (bits: 8 faces, 32
 // points, 512 cameras, 1024 lines, 2048 distance measures; -1 all).

@@ -1,4 +1,5 @@
 #include "commands/CfcExportDialog.h"
+#include "framework/CdnTempFiles.h"
 
 #include "commands/CfcDialogBinding.h"
 
@@ -234,12 +235,7 @@ QString CfcExportDialog::TargetPathFor(const QString& text, const QString& exten
   return text.endsWith(suffix, Qt::CaseSensitive) ? text : text + suffix;
 }
 
-bool CfcExportDialog::SurvivesCodePage(const CdnString& path) {
-  const char* narrow = path.ToMultiByte();
-  std::u16string back;
-  if (!narrow || !CdnNarrowToUtf16(narrow, back)) return false;
-  return CdnString(back.c_str()) == path;
-}
+bool CfcExportDialog::SurvivesCodePage(const CdnString& path) { return IsNarrowSafe(path); }
 
 void CfcExportDialog::SetConvertersFolder(const QString& folder) { ExportConvertersFolder() = folder; }
 

@@ -4,6 +4,7 @@
 // events.
 #include "commands/CfcCommandHandler.h"
 
+#include "commands/CdnFileWatcher.h"
 #include "commands/CfcMeshPackage.h"
 #include "commands/CfcProjectFiles.h"
 #include "commands/IfcCommandWizard.h"
@@ -24,7 +25,9 @@
 #include "editor/CkvMsDNSA.h"
 #include "framework/CdnMessageServer.h"
 #include "framework/qt/CdnApplication.h"
+#include "kernel/main/CdnProgressKernel.h"
 #include "kernel/main/CshotNotifiers.h"
+#include "framework/qt/CdnApplicationNotifiers.h"
 #include "kernel/texture/CtxTextureActions.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgTexture.h"
@@ -172,6 +175,69 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
       100, m_fileWaitIntervalMs);
 }
 
+bool CfcCommandHandler::OnTextureExtraction(CtxFaceExtractedNotifier& report) {
+  // Counts the stages of every extraction of the process.
+  static int stageCounter = 0;
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (!kernel) return true;
+  CdnProgressKernel& progress = kernel->Progress();
+  if (!progress.ShouldContinue()) {
+    report.step = 8;
+    return false;
+  }
+  CdnMessageServer& messages = CdnMessageServer::Instance();
+  switch (report.step) {
+    case 1: {
+      progress.NextStage(++stageCounter);
+      progress.Reset();
+      progress.SetStepTotal(report.sizeB);
+      CdnStatusNotifier status;
+      status.SetStatusText(messages.GetMessage(15200101));
+      Publish(&status);
+      break;
+    }
+    case 2:
+    case 4: progress.RaiseOverall(); break;
+    case 3:
+      progress.NextStage(++stageCounter);
+      progress.Reset();
+      progress.SetStepTotal(report.sizeA * report.sizeB);
+      break;
+    case 5: {
+      CdnStatusNotifier status;
+      if (report.groupCount > 0) {
+        status.SetStatusText(CdnString(QStringLiteral("Processing mapping group: %1.").arg(report.name.ToQString())));
+        status.SetDetailText(CdnString(
+            QStringLiteral("Extracting Texture %1 of %2...").arg(report.groupIndex + 1).arg(report.groupCount)));
+      } else if (report.groupCount == 0) {
+        status.SetStatusText(CdnString(
+            messages.GetMessage(15200106).ToQString().replace(QStringLiteral("%s"), report.name.ToQString())));
+        status.SetDetailText(messages.GetMessage(15200107));
+      } else {
+        status.SetStatusText(messages.GetMessage(15200103));
+      }
+      Publish(&status);
+      break;
+    }
+    case 6: progress.Advance(report.advance); break;
+    case 7: progress.Advance(1); break;
+    case 9: {
+      CdnMessagePromptNotifier prompt(messages.GetMessage(15200108));
+      Publish(&prompt);
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
+void CfcCommandHandler::RewatchFile(const CdnString& path) {
+  const std::int32_t code = m_fileWatcher->GetCode(path);
+  m_fileWatcher->Unwatch(path);
+  m_fileWatcher->Watch(path, CdnString(), true, code);
+}
+
 void CfcCommandHandler::OnCalibrated() {
   CfcApp* window = GetMainWindow();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
@@ -203,12 +269,19 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
     box.Exec(QStringLiteral("MeshModifFirst"));
   } else if (type == CsgNotifier::kType && sub == CsgShowHideTransformedNotifier::kSubId) {
     RefreshViews();
+  } else if (auto* extracted = dynamic_cast<CtxFaceExtractedNotifier*>(notifier)) {
+    if (!OnTextureExtraction(*extracted)) return;
   } else if (auto* changed = dynamic_cast<CtxTextureChangedNotifier*>(notifier)) {
-    // The texture items of the scene-graph kernel; a texture file watcher
-    // is not there yet, so the quiet flag has nothing to renew.
+    // The texture items of the scene-graph kernel.
     if (kernel)
       for (const std::int32_t item : {15000509, 15000512, 15000510, 15000511, 15000521})
         kernel->Server().RefreshCommand(item, 0x1f);
+    // A change written by the program is not an outside edit: the watcher
+    // compares with the file as it is now.
+    if (!changed->reload && changed->texture) {
+      const CdnString path = changed->texture->GetFileName();
+      if (m_fileWatcher->IsWatched(path)) RewatchFile(path);
+    }
     RefreshViews();
     if (changed->texture) changed->texture->SetReloadNeeded(true);
     RefreshViews();
@@ -228,15 +301,25 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
         if (texture && texture->GetOwner()) kernel->Kernel().Texture().ReloadTexture(texture->GetOwner());
         EndWaitCursor();
         RefreshViews();
+      } else {
+        // The same change is not reported again.
+        RewatchFile(*updated->files.begin());
       }
       updated->files.clear();
     }
+  } else if (type == CdnShotNotifier::kType && sub == CdnShotNotifier::ReleaseShot) {
+    if (kernel && db && db->GetShotIterator().Count() == 0) kernel->App().SetStep(5);
+  } else if (type == kDatabaseNotification && sub == DatabaseEmptied) {
+    m_fileWatcher->Clear();
   } else if (type == CsgNotifier::kType && sub == CsgAddEntityNotifier::kSubId) {
     auto* added = static_cast<CsgAddEntityNotifier*>(notifier);
     if (db)
       for (const std::int32_t id : added->GetIds())
         if (dynamic_cast<CsgCamera*>(db->GetEntity(id))) {
-          if (db->GetShotIterator().Count() > 0) ShowShotCamerasInViews();
+          if (db->GetShotIterator().Count() > 0) {
+            ShowShotCamerasInViews();
+            if (kernel) kernel->App().SetStep(5);
+          }
           return;
         }
   } else if (type == CdnCalibrationNotifier::kType && sub == 1) {
@@ -264,6 +347,9 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
     m_missing.Handle(request);
     missing->reply = request.answer;
     missing->answered = request.result;
+    // The calibration points (kind 3) could not be had: the open offers to
+    // recalculate them.
+    if (request.kind == 3 && !request.result) m_locatorsFound = false;
     return;
   } else if (auto* loading = dynamic_cast<CdnLoadingXrefNotifier*>(notifier)) {
     switch (loading->stage) {

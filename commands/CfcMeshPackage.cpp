@@ -6,6 +6,7 @@
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnPackFile.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnFileUtilities.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 
@@ -56,8 +57,13 @@ bool CarryMeshPackageOver(CdnDatabase& database, const QString& sourceFolder, co
 bool ExtractMeshPackage(const QString& packagePath, QString& folder) {
   folder = MakeTempFolder(false).ToQString();
   if (folder.isEmpty()) return false;
+  // A package path the user's code page cannot write is read from a copy
+  // under a temporary name that it can.
+  const QString readable = MakeNarrowSafeCopy(CdnString(packagePath)).ToQString();
   CdnPackFile pack;
-  return pack.Extract(MeshPackFsPath(packagePath), MeshPackFsPath(folder), true, false);
+  const bool extracted = pack.Extract(MeshPackFsPath(readable), MeshPackFsPath(folder), true, false);
+  if (readable != packagePath) QFile::remove(readable);
+  return extracted;
 }
 
 QString FirstObjFile(const QString& folder) {

@@ -5,6 +5,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "framework/qt/CdnApplication.h"
 #include "imaging/sequences/CdnAVISequenceSaver.h"
 #include "kernel/animation/CdnAnimationKernel.h"
@@ -30,6 +31,18 @@
 const char* const CfcMovieRenderer::kOverlayResource = ":/ui/ui_video_overlay.png";
 
 namespace {
+// The view keeps its picture while frames are drawn in its context; every
+// exit of a run clears the flag.
+class MovieOffscreenFlag {
+public:
+  explicit MovieOffscreenFlag(Cfc3DView* view) : m_view(view) { m_view->SetOffscreenRendering(true); }
+  ~MovieOffscreenFlag() { m_view->SetOffscreenRendering(false); }
+  MovieOffscreenFlag(const MovieOffscreenFlag&) = delete;
+  MovieOffscreenFlag& operator=(const MovieOffscreenFlag&) = delete;
+
+private:
+  Cfc3DView* m_view;
+};
 
 constexpr std::uint32_t MovieFourCC(char a, char b, char c, char d) {
   return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16 |
@@ -175,7 +188,9 @@ void CfcMovieRenderer::PrepareDrawContext(Cfc3DView* view, CsgDrawContext* ctx) 
   ctx->SetDrawLogo(false);
   CfcEditorKernel* kernel = MovieKernel();
   CfcScene* scene = kernel ? &kernel->Scene() : nullptr;
-  const bool hasMesh = scene && scene->HasMesh();
+  // The project's mesh is the compact mesh; other meshes count too.
+  const bool hasMesh =
+      scene && (scene->HasMesh() || (scene->GetCompactMesh() && scene->GetCompactMesh()->GetTriangleCount() > 0));
   ctx->SetDrawBackgroundImage(from->GetDrawBackgroundImage() && !hasMesh);
   if (hasMesh) {
     ctx->SetDraw3dObjects(true);
@@ -251,6 +266,7 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
 
   std::unique_ptr<CsgCamera> camera = CopyViewCamera(*view->GetCamera());
   CsgDrawContext ctx(camera.get());
+  const MovieOffscreenFlag offscreen(view);
   const double duration = pathTool->GetAnimationDuration();
 
   view->makeCurrent();
@@ -366,6 +382,7 @@ bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only)
   if (view->IsOnShot()) view->LeaveShot();
   std::unique_ptr<CsgCamera> camera = CopyViewCamera(*view->GetCamera());
   CsgDrawContext ctx(camera.get());
+  const MovieOffscreenFlag offscreen(view);
   view->makeCurrent();
   QOpenGLFramebufferObject fbo(width, height, QOpenGLFramebufferObject::CombinedDepthStencil);
   if (!fbo.isValid()) {
@@ -406,6 +423,7 @@ bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only)
     first = false;
     // Upright as read: no turn.
     thumbnails.emplace_back(keyFrame, image);
+    if (CfcThumbnailsView* strip = view->GetThumbnailsView()) strip->SetKeyFrameImage(keyFrame, image);
   }
   dialog.hide();
   fbo.release();

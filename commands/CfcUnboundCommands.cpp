@@ -6,6 +6,7 @@
 #include "commands/CfcSceneContentCommands.h"
 #include "commands/IfcCommandWizard.h"
 #include "commands/CfcKeyPointJob.h"
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnCameraDevice.h"
@@ -28,6 +29,12 @@
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgRuler.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
+#include "calibration/kernel/CdnCalibrationKernel.h"
+#include "editor/CfcThumbnailsView.h"
+#include "framework/CdnWidgetServer.h"
+#include "framework/qt/CdnApplication.h"
+#include "kernel/main/CdnKernel.h"
+#include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 
@@ -49,32 +56,16 @@ constexpr std::int32_t kUbAny = CfcCommandRow::kAnySub;
 
 CdnDatabase* UbDatabase(const CfcCommandState& s) { return s.kernel ? s.kernel->Database() : nullptr; }
 
-template <class T> bool UbAnySelectedEntity(const CfcCommandState& s) {
-  CdnDatabase* db = UbDatabase(s);
-  if (!db) return false;
-  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
-    if (it.Current()->IsSelected() && dynamic_cast<T*>(it.Current())) return true;
-  return false;
-}
-
-bool UbPointSelected(const CfcCommandState& s) { return UbAnySelectedEntity<CsgLocator>(s); }
-bool UbMeshSelected(const CfcCommandState& s) {
-  CdnDatabase* db = UbDatabase(s);
-  if (!db) return false;
-  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
-    if (it.Current()->IsSelected() && dynamic_cast<CsgMesh*>(it.Current()) && !dynamic_cast<CsgRuler*>(it.Current()))
-      return true;
-  return false;
-}
-bool UbCameraSelected(const CfcCommandState& s) { return UbAnySelectedEntity<CsgCamera>(s); }
+bool UbPointSelected(const CfcCommandState& s) { return s.selectedPoint; }
+bool UbMeshSelected(const CfcCommandState& s) { return s.selectedMesh; }
+bool UbCameraSelected(const CfcCommandState& s) { return s.selectedCamera; }
 
 bool UbHasPhotos(const CfcCommandState& s) {
   CdnDatabase* db = UbDatabase(s);
   return db && !db->GetShotIterator().IsDone();
 }
 
-// The stitch selection is not kept by the editor yet: never selected.
-bool UbStitchSelected(const CfcCommandState&) { return false; }
+bool UbStitchSelected(const CfcCommandState& s) { return s.stitchSelected; }
 
 bool UbAlways(const CfcCommandState&, std::int32_t) { return true; }
 bool UbNever(const CfcCommandState&, std::int32_t) { return false; }
@@ -82,15 +73,29 @@ bool UbWorkflow(const CfcCommandState& s, std::int32_t) { return s.workflowReady
 bool UbNoStitch(const CfcCommandState& s, std::int32_t) { return !UbStitchSelected(s); }
 bool UbStitchW(const CfcCommandState& s, std::int32_t) { return s.workflowReady && UbStitchSelected(s); }
 bool UbStitch(const CfcCommandState& s, std::int32_t) { return UbStitchSelected(s); }
+bool UbCalibrating(const CfcCommandState& s, std::int32_t) { return s.step == 2; }
 
 bool UbExportSelection(const CfcCommandState& s, std::int32_t) {
-  return s.workflowReady && (UbPointSelected(s) || UbCameraSelected(s) || UbAnySelectedEntity<CsgLine>(s));
+  return s.workflowReady && (UbPointSelected(s) || UbCameraSelected(s) || s.selectedLine);
 }
-bool UbOnShot(const CfcCommandState& s, std::int32_t) { return s.workflowReady && s.view && s.photoLocked; }
+// Photo-locked, and the view's photo camera has its image loaded.
+bool UbPhotoShown(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && s.view && s.photoLocked && s.view->GetShotCamera() &&
+         s.view->GetShotCamera()->GetTexture() != 0;
+}
+// As "Next Photo": the view looks through its photo.
+bool UbOnShot(const CfcCommandState& s, std::int32_t) {
+  return s.workflowReady && s.view && s.photoLocked && s.view->GetCamera() && s.view->GetCamera()->GetShotId() != -1;
+}
 bool UbFrameSelection(const CfcCommandState& s, std::int32_t) {
   if (!s.workflowReady) return false;
-  if (!s.view) return UbPointSelected(s);
+  if (!s.cameraUsable) return UbPointSelected(s);
   return UbMeshSelected(s) || UbPointSelected(s) || (UbCameraSelected(s) && !s.photoLocked);
+}
+bool UbFitScene(const CfcCommandState& s, std::int32_t) {
+  if (!s.workflowReady || !s.cameraUsable) return false;
+  CfcScene& scene = s.kernel->Scene();
+  return scene.HasMesh() || scene.HasLocator() || (scene.HasCamera() && !s.photoLocked);
 }
 bool UbMeshSelectedW(const CfcCommandState& s, std::int32_t) { return s.workflowReady && UbMeshSelected(s); }
 bool UbUndo(const CfcCommandState& s, std::int32_t) {
@@ -222,8 +227,42 @@ void UbSelectTool(const CfcCommandState& s, const std::type_info& type) {
   if (s.tools) s.tools->SelectToolByType(type);
 }
 
-void UbActStepForward(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  (void)s;  // The snap orbit tool's directional step is not available yet.
+// 100042 / 100043: the snap orbit tool's step forward (2) or backward (3)
+// along the view's line of sight.
+template <int Direction> void UbActStepDirection(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  auto* orbit = s.tools ? dynamic_cast<CfcSnapOrbitTool*>(s.tools->GetTool(typeid(CfcSnapOrbitTool))) : nullptr;
+  if (!orbit || !s.view) return;
+  CdnToolEvent event(s.view, 0, 0, 0);
+  orbit->StepToShotInDirection(event, Direction, false);
+}
+void UbActFitPhoto(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { FitPhotoInView(s); }
+void UbActLookAtFace(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (s.view) s.view->AlignToSelectedFace();
+}
+// 100139: the strip lists the photos in which the selected point is marked.
+void UbActPointPhotos(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr) {
+    strip->SetPhotoFilter(3);
+    strip->InvalidatePhotoList();
+  }
+}
+bool UbPointPhotosChecked(const CfcCommandState& s, std::int32_t) {
+  const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
+  return strip && strip->GetPhotoFilter() == 3;
+}
+// 100036-100039: the editor's splitter holds one viewport; each layout
+// shows it.
+void UbActShowViewport(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->ShowMainViewport();
+}
+// 100022: the polyline tool's projection pass over the calibrated photos.
+bool UbPolylineProjectionChecked(const CfcCommandState& s, std::int32_t) {
+  auto* tool = s.tools ? dynamic_cast<CfcCreatePolylineTool*>(s.tools->GetActiveTool()) : nullptr;
+  return tool && tool->GetAutoSolve();
+}
+void UbActPolylineProjection(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (auto* tool = s.tools ? dynamic_cast<CfcCreatePolylineTool*>(s.tools->GetActiveTool()) : nullptr)
+    tool->SetAutoSolve(!tool->GetAutoSolve());
 }
 void UbActFreeCamera(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (!s.view) return;
@@ -252,11 +291,7 @@ void UbActFrameSelection(CfcCommandHandler&, const CfcCommandState& s, std::int3
   (void)scene;
   if (any) s.view->FrameBox(box, false);
 }
-void UbActFitScene(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (!s.kernel || !s.view) return;
-  CdnBox3D box;
-  if (s.kernel->Scene().GetSceneBox(box, true, !s.photoLocked)) s.view->FrameBox(box, true);
-}
+void UbActFitScene(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { FitSceneInView(s); }
 void UbActFullScreen(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.window) s.window->toggleFullScreen(false);
 }
@@ -265,18 +300,23 @@ void UbActResetRotation(CfcCommandHandler&, const CfcCommandState& s, std::int32
   s.view->GetCamera()->GetTransform().SetRotation({0, 0, 0});
   s.view->repaint();
 }
+// The scene-graph kernel's point-cloud item inverts the flag.
 void UbActAutoPoints(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (s.context) s.context->SetDrawAutoLocators(!s.context->GetDrawAutoLocators());
+  if (s.kernel) s.kernel->Server().ExecuteById(15000596, -1);
 }
 template <bool Undo> void UbActUndo(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.tools)
     if (auto* tool = dynamic_cast<CfcTool*>(s.tools->GetSelectedTool())) tool->Restart();
   if (!s.kernel) return;
+  // The main kernel's undo and redo items, through the widget server when
+  // the application has one (no item answers for the command ids
+  // themselves: they stay enabled).
+  const std::int32_t item = Undo ? CdnKernel::kUndoCommand : CdnKernel::kRedoCommand;
   BeginWaitCursor();
-  if (Undo)
-    s.kernel->Main().GetActionManager().Undo();
+  if (CdnWidgetServer* widgets = CdnApplication::GetApplicationWidgetServer(); widgets && widgets->HasDataServer())
+    widgets->ExecuteById(item, -1);
   else
-    s.kernel->Main().GetActionManager().Redo();
+    s.kernel->Server().ExecuteById(item, -1);
   EndWaitCursor();
   RefreshViews();
 }
@@ -457,11 +497,26 @@ bool UbCalibSubEnabled(const CfcCommandState& s, std::int32_t sub) {
     case 100004:
     case 100013: return UbPhotosW(s, sub);
     case 100006: return UbPhotosAndLocators(s, sub);
-    default: return false;  // the calibration rules need the calibration kernel's tests
+    case 100007: return s.workflowReady && s.kernel->Kernel().Calibration().CanCalibrate();
+    case 100012:
+    case 100015:
+    case 100016: {
+      if (!UbPhotosW(s, sub)) return false;
+      CdnCalibrationKernel& calibration = s.kernel->Kernel().Calibration();
+      std::vector<CdnCalibEdge*> edges;
+      return calibration.GetCalibrationEdges(edges) && calibration.GetCalibrationTriedron();
+    }
+    case 100014: return UbPhotosW(s, sub) && s.kernel->Kernel().Calibration().GetCalibrationTriedron();
+    default: return false;
   }
 }
-// Never offered (100050 needs the stitch selection, which is not kept yet).
-bool UbToolSubEnabled(const CfcCommandState&, std::int32_t) { return false; }
+// Only 100050 is offered: off a selected stitch, on a photo of the scene at
+// its photo's viewpoint.
+bool UbToolSubEnabled(const CfcCommandState& s, std::int32_t sub) {
+  if (sub != 100050 || !s.workflowReady || s.stitchSelected || !s.kernel->Scene().HasCamera() || !s.photoLocked)
+    return false;
+  return s.view && s.view->GetCamera() && s.view->GetCamera()->IsOnShot();
+}
 bool UbToolSubChecked(const CfcCommandState& s, std::int32_t sub) {
   return sub == 100050 && s.tools && dynamic_cast<CfcMarkerTool*>(s.tools->GetActiveTool());
 }
@@ -477,20 +532,20 @@ const std::vector<CfcCommandRow>& UnboundRows() {
       // Project, cloud and export.
       {100069, -1, UbExportSelection, nullptr, ActExportSelection},
       // Views and cameras.
-      {100036, -1, UbNoStitch, nullptr, nullptr},
-      {100037, -1, UbAlways, nullptr, nullptr},
-      {100038, -1, UbNoStitch, nullptr, nullptr},
-      {100039, -1, UbAlways, nullptr, nullptr},
-      {100042, -1, UbOnShot, nullptr, UbActStepForward},
-      {100043, -1, UbOnShot, nullptr, UbActStepForward},
-      {100097, -1, UbOnShot, nullptr, UbActFreeCamera},
-      {100098, -1, UbOnShot, nullptr, nullptr},
+      {100036, -1, UbNoStitch, nullptr, UbActShowViewport},
+      {100037, -1, UbAlways, nullptr, UbActShowViewport},
+      {100038, -1, UbNoStitch, nullptr, UbActShowViewport},
+      {100039, -1, UbAlways, nullptr, UbActShowViewport},
+      {100042, -1, UbOnShot, nullptr, UbActStepDirection<2>},
+      {100043, -1, UbOnShot, nullptr, UbActStepDirection<3>},
+      {100097, -1, UbPhotoShown, nullptr, UbActFreeCamera},
+      {100098, -1, UbPhotoShown, nullptr, UbActFitPhoto},
       {100100, -1, UbFrameSelection, nullptr, UbActFrameSelection},
-      {100101, -1, UbWorkflow, nullptr, UbActFitScene},
-      {100102, -1, UbMeshSelectedW, nullptr, nullptr},
+      {100101, -1, UbFitScene, nullptr, UbActFitScene},
+      {100102, -1, UbMeshSelectedW, nullptr, UbActLookAtFace},
       {100110, -1, UbAlways, nullptr, UbActFullScreen},
       {100134, -1, UbStitchW, nullptr, UbActResetRotation},
-      {100139, -1, UbMarkerPoint, nullptr, nullptr},
+      {100139, -1, UbMarkerPoint, UbPointPhotosChecked, UbActPointPhotos},
       {100168, -1, UbWorkflow, nullptr, UbActMenuBar},
       // Display, undo, selection and points.
       {100023, -1, UbAlways, UbAutoPointsChecked, UbActAutoPoints},
@@ -502,7 +557,7 @@ const std::vector<CfcCommandRow>& UnboundRows() {
       {100089, -1, UbDeleteLike, nullptr, UbActSelectAll},
       {100090, -1, UbDeleteLike, nullptr, UbActDeselectAll},
       {100129, -1, UbTfEnabled, UbTfChecked, UbActTf},
-      {100022, -1, UbWorkflow, nullptr, nullptr},
+      {100022, -1, UbWorkflow, UbPolylineProjectionChecked, UbActPolylineProjection},
       {100119, -1, UbPhotosW, nullptr, UbActCameraDevice},
       // Constraints and scene content.
       {100077, -1, UbDuplicate, nullptr, UbActDuplicate},
@@ -538,7 +593,7 @@ const std::vector<CfcCommandRow>& UnboundRows() {
       {8000076, kUbAny, UbAlways, nullptr, UbActBookmark},
       {8000077, kUbAny, UbAlways, nullptr, UbActBookmark},
       // Answered by the enabled test only.
-      {100017, -1, UbNever, nullptr, nullptr},
+      {100017, -1, UbCalibrating, nullptr, nullptr},
       {100081, -1, UbElementsSelected<false>, nullptr, nullptr},
       {100082, -1, UbDeleteLike, nullptr, nullptr},
       {100083, -1, UbDeleteLike, nullptr, nullptr},
@@ -606,10 +661,7 @@ void CfcBookmarkTool::StoreCameraBookmark(int index, Cfc3DView* view) {
 
 void CfcBookmarkTool::GoToCameraBookmark(int index, Cfc3DView*) {
   if (index < 0 || index >= int(m_cameras.size()) || !m_cameras[index].camera) return;
-  Cfc3DView* active = GetActive3DView();
-  if (!active || !active->GetCamera()) return;
-  active->GetCamera()->GetTransform() = m_cameras[index].camera->GetTransform();
-  active->Refresh();
+  StartFlightTo(*m_cameras[index].camera);
 }
 
 void CfcBookmarkTool::ClearSelectionSet(int set) {
@@ -718,13 +770,23 @@ void CfcCommandSlots::slotTimerKPCallback() {
   read(item, "KPCurrentStage", cloud::GetProgressDomainName(), current);
   read(item, "KPMessage", cloud::GetProgressDomainName(), message);
   if (status == "done") {
-    if (openResult) openResult(kpJobRecordName);
+    if (openResult) {
+      openResult(kpJobRecordName);
+      return;
+    }
+    if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->ShowJobResult();
+    if (CfcCommandHandler* handler = GetCommandHandler()) handler->OpenKeyPointJobResult(kpJobRecordName);
     return;
   }
   if (status == "error") {
     CdnMessageBox::Critical(GetMainWindow(), QStringLiteral("Tavelore Error"),
                             QStringLiteral("There was an error while computing Tavelore mesh"), QMessageBox::Ok);
-    if (onJobError) onJobError();
+    if (onJobError)
+      onJobError();
+    else if (IfcCommandWizard* wizard = IfcCommandWizard::Get())
+      wizard->ShowEditor();
+    else if (CfcApp* window = GetMainWindow())
+      window->ShowEditor(true);
     return;
   }
   const int currentStage = UbStage(current), totalStage = UbStage(total) + 1;
@@ -736,8 +798,9 @@ void CfcCommandSlots::slotTimerKPCallback() {
 }
 
 void CfcCommandSlots::OnSignalAddToProgressCurrent() {
-  // The cloud processing client of the capture wizard advances its progress;
-  // the editor reaches no such client.
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  if (cloud::CkvVexholmWebBlackBox* client = wizard ? wizard->GetCloudClient(true) : nullptr)
+    client->OnSignalAddToProgressCurrent();
 }
 
 // ---- Operations
@@ -765,6 +828,7 @@ void OpenPatchPage() {
 void OpenInstalledStartPage() { UbOpen(UbWebSetting("StartPage", UbInstalledPage("Start/rez-v3d.html"))); }
 void OpenInstalledTutorials() { UbOpen(UbWebSetting("Tutorials", UbInstalledPage("Start/tutorials.html"))); }
 void OpenProductCenterPage() { UbOpen(UbWebSetting("ProductCenter", QString())); }
+void OpenOnlineContents() { UbOpen(UbWebSetting("OnlineContents", QString())); }
 
 std::int32_t AddDefaultCameraDevice() {
   CfcApp* window = GetMainWindow();

@@ -105,6 +105,9 @@ void OpenPatchPage();
 void OpenInstalledStartPage();
 void OpenInstalledTutorials();
 void OpenProductCenterPage();
+// Command 100115: the product's web page ("OnlineContents" of the same
+// group; empty: nothing opens).
+void OpenOnlineContents();
 // Command 100119: a "Camera Device" (36 x 24 film back, focal 49.1343),
 // added undoably; its id, or -1.
 std::int32_t AddDefaultCameraDevice();

@@ -9,6 +9,9 @@
 #include <QtCore/QStringList>
 
 struct CfcJobProgress;
+namespace cloud {
+class CkvVexholmWebBlackBox;
+}
 
 class IfcCommandWizard {
 public:
@@ -64,6 +67,12 @@ public:
   // Shows the wizard and submits the capture again under the name with
   // the files just added.
   virtual void SubmitCapture(const QString&, const QStringList&) {}
+  // A key-point job finished: the progress panel gives way to the result
+  // panel.
+  virtual void ShowJobResult() {}
+  // The wizard's cloud processing client; with create, made when the
+  // wizard has none yet. Null without one.
+  virtual cloud::CkvVexholmWebBlackBox* GetCloudClient(bool /*create*/) { return nullptr; }
 
   static IfcCommandWizard* Get() { return Slot(); }
   static void Register(IfcCommandWizard* wizard) { Slot() = wizard; }

@@ -36,6 +36,7 @@ const char kAboutBuiltInText[] =
 }  // namespace
 
 CdnKVAdtAbout::CdnKVAdtAbout(QWidget* parent, bool scrollToEnd) : QDialog(parent) {
+  RegisterEditorResources();
   SetupForm();
   setWindowFlags(kAboutFlags);
   {

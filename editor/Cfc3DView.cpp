@@ -4,6 +4,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/IfcEditorTools.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcDocumentCommands.h"
@@ -39,6 +40,12 @@ CfcScene* Cfc3DViewScene() {
   CfcApp* window = GetMainWindow();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   return kernel ? &kernel->Scene() : nullptr;
+}
+
+// The photo navigator's neighbours follow the view's photo.
+void Cfc3DViewRefreshNavigator(bool afterFlight) {
+  CfcApp* window = GetMainWindow();
+  if (IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr) tools->RefreshPhotoNavigator(afterFlight);
 }
 
 }  // namespace
@@ -167,6 +174,7 @@ void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
   m_context->SetSceneCamera(shotCamera);
   CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
   m_hasShot = true;
+  Cfc3DViewRefreshNavigator(false);
 }
 
 void Cfc3DView::SetOnShot(bool on) {
@@ -187,11 +195,15 @@ void Cfc3DView::LeaveShot() {
   CfcViewTransition::Get().Stop();
   if (!m_shotCamera || !m_camera->IsCalibratedOrFree()) return;
   SetOnShot(false);
+  Cfc3DViewRefreshNavigator(false);
   Refresh();
 }
 
 void Cfc3DView::AlignToShot(bool restore) {
-  if (!restore || !m_shotCamera || !m_camera) return;
+  if (!restore || !m_shotCamera || !m_camera) {
+    Cfc3DViewRefreshNavigator(false);
+    return;
+  }
   double l, r, b, t;
   m_camera->GetImageWindow(l, r, b, t);
   const CdnVect3<double> rotation = m_camera->GetTransform().GetRotation();
@@ -199,6 +211,7 @@ void Cfc3DView::AlignToShot(bool restore) {
   SetAspectOf(m_camera.get());
   if (dynamic_cast<CsgCubicCamera*>(m_camera.get())) m_camera->GetTransform().SetRotation(rotation);
   m_camera->SetImageWindow(l, r, b, t);
+  Cfc3DViewRefreshNavigator(false);
 }
 
 void Cfc3DView::ResetPivotDistance(CsgCamera* camera) {
@@ -283,6 +296,7 @@ void Cfc3DView::OnTimer(std::int32_t timerId) {
         SetOnShot(false);
         AlignToShot(false);
       }
+      Cfc3DViewRefreshNavigator(true);
       CdnApplication::RestartIdleTimer();
       flight.Stop();
       StopTimer(99);
@@ -395,7 +409,10 @@ void Cfc3DView::DrawTopLeftText(double x, double y, const QString& text, const Q
   m_textColour = kept;
 }
 
-void Cfc3DView::enterEvent(QEnterEvent* event) { CfcToolView::enterEvent(event); }
+void Cfc3DView::enterEvent(QEnterEvent* event) {
+  CfcToolView::enterEvent(event);
+  Cfc3DViewRefreshNavigator(false);
+}
 
 bool Cfc3DView::HandleDrag(QDropEvent* event, bool drop) {
   const QMimeData* data = event->mimeData();
@@ -473,6 +490,7 @@ void Cfc3DView::resizeGL(int w, int h) {
 }
 
 void Cfc3DView::paintGL() {
+  if (m_offscreenRendering) return;
   const QTime start = QTime::currentTime();
   m_painted = false;
   if (!IsCurrent()) makeCurrent();

@@ -55,6 +55,10 @@ public:
   int GetViewportHeight() const { return m_height; }
   bool IsRedrawSuspended() const { return m_redrawSuspended; }
   bool IsPaintFinished() const { return m_painted; }
+  // Set while a renderer draws offscreen in the view's context: the view
+  // keeps its last picture instead of drawing.
+  void SetOffscreenRendering(bool on) { m_offscreenRendering = on; }
+  bool IsOffscreenRendering() const { return m_offscreenRendering; }
 
   // Binds the view to a photo's camera: the view camera becomes a copy of
   // it (a cubical one for a panorama). Null frees the view: a new free
@@ -171,6 +175,7 @@ private:
   bool m_onShot = false;
   bool m_hasShot = false;
   bool m_redrawSuspended = false;
+  bool m_offscreenRendering = false;
   CfcSnapEvent m_snapEvent;
   std::unique_ptr<CfcThumbnailsView> m_strip;
   QTimer* m_updateTimer = nullptr;

@@ -14,6 +14,7 @@
 #include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "tools/core/CfcEpipolarSegment.h"
 #include "tools/core/CfcViewTransition.h"
 
 #include <GL/gl.h>
@@ -43,20 +44,6 @@ bool GuideHasBackground(const CsgCamera* camera, CdnDatabase* db) {
   if (!camera || !camera->IsCalibrated() || !db) return false;
   CdnShot* shot = db->GetShot(camera->GetShotId());
   return shot && shot->IsImagePresent();
-}
-
-// The plane through three points: normal (p2 - p0) x (p1 - p0).
-void GuidePlaneThrough(const GuideVec& p0, const GuideVec& p1, const GuideVec& p2, double plane[4]) {
-  const GuideVec n = (p2 - p0).Cross(p1 - p0);
-  plane[0] = n.x, plane[1] = n.y, plane[2] = n.z, plane[3] = -n.Dot(p0);
-}
-
-bool GuideIntersect(const double plane[4], const GuideVec& origin, const GuideVec& direction, GuideVec& out) {
-  const double d = plane[0] * direction.x + plane[1] * direction.y + plane[2] * direction.z;
-  if (std::fabs(d) <= 1e-10) return false;
-  const double t = -(plane[0] * origin.x + plane[1] * origin.y + plane[2] * origin.z + plane[3]) / d;
-  out = origin + direction * t;
-  return true;
 }
 
 // The world point of a marker seen by a camera: a photo point on its image
@@ -120,11 +107,7 @@ void Cfc3DView::DrawEpipolarLines() {
   glEnable(GL_BLEND);
   glLineWidth(static_cast<float>(m_context->GetLineWidth() * 0.25));
 
-  const GuideVec q = m_shotCamera->PointToWorld({0, 0, 0});
-  const GuideVec d = m_shotCamera->DirectionToWorld({0, 0, -1});
   const double w = shot->GetWidth(), h = shot->GetHeight();
-  const GuideVec k[4] = {m_shotCamera->ImagePointToWorld({0, 0}), m_shotCamera->ImagePointToWorld({0, h}),
-                         m_shotCamera->ImagePointToWorld({w, h}), m_shotCamera->ImagePointToWorld({w, 0})};
   CdnBox3D box;
   kernel->Scene().GetSceneBox(box, true, true);
   const GuideVec extents = box.GetSize();
@@ -139,31 +122,8 @@ void Cfc3DView::DrawEpipolarLines() {
       marker->GetImagePoint(x, y);
       const GuideVec m = e->ImagePointToWorld({x, y});
       const GuideVec dir = m - g;
-      CdnVect2<double> p[4];
-      for (int i = 0; i < 4; ++i) {
-        double plane[4];
-        GuidePlaneThrough(q, k[i], k[(i + 1) % 4], plane);
-        GuideVec hit = g;
-        GuideIntersect(plane, g, dir, hit);
-        if ((hit - q).Dot(d) < 0) hit = q - (hit - q);
-        p[i] = m_shotCamera->WorldToImagePoint(hit);
-      }
-      static const int pairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
-      CdnVect2<double> ends[2] = {m_shotCamera->WorldToImagePoint(g), m_shotCamera->WorldToImagePoint(m)};
-      for (const auto& pair : pairs) {
-        int others[2], n = 0;
-        for (int i = 0; i < 4; ++i)
-          if (i != pair[0] && i != pair[1]) others[n++] = i;
-        const auto inner = [&](const CdnVect2<double>& a) {
-          const CdnVect2<double> u = p[others[0]] - a, v = p[others[1]] - a;
-          return u.x * v.x + u.y * v.y < 0;
-        };
-        if (inner(p[pair[0]]) && inner(p[pair[1]])) {
-          ends[0] = p[pair[0]];
-          ends[1] = p[pair[1]];
-          break;
-        }
-      }
+      CdnVect2<double> ends[2];
+      ComputeVisibleEpipolarSegment(*m_shotCamera, w, h, *e, {x, y}, ends);
       GuideColour(e->GetShotId() == shotB ? highlight : guiding, 220 / 255.0);
       const double length = extents.Length();
       const GuideVec far = g + dir * (length / std::max(dir.Length(), 1e-300));

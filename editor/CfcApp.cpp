@@ -16,6 +16,7 @@
 #include "editor/IfcEditorTools.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/CdnToolController.h"
+#include "framework/qt/CdnMessageBox.h"
 #include "framework/qt/ICaptureWizard.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgPhotoLoader.h"
@@ -110,6 +111,15 @@ bool IsValidNameChar(char c) {
 // The editor's images live in a static library: registered explicitly.
 static void CfcInitEditorResources() { Q_INIT_RESOURCE(editor); }
 
+void RegisterEditorResources() {
+  static const bool registered = [] {
+    CfcInitEditorResources();
+    CdnMessageBox::RegisterIcons();
+    return true;
+  }();
+  (void)registered;
+}
+
 void CfcApp::SetUsagePoster(UsagePoster poster) { UsagePosterSlot() = std::move(poster); }
 
 void CfcApp::PostUsage(const std::string& type, const std::string& name, const std::string& value) {
@@ -129,7 +139,7 @@ void CfcApp::PostUsageEvent(const std::string& type, const std::string& name, co
 
 CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   setObjectName(QStringLiteral("CfcApp"));
-  CfcInitEditorResources();
+  RegisterEditorResources();
   setWindowIcon(QIcon(QStringLiteral(":/ui/logo.png")));
   g_mainWindow = this;
   g_waitCursorDepth = 0;

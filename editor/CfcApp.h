@@ -245,3 +245,6 @@ bool IsImageFileName(const QString& name);
 bool IsValidNameChar(char c);
 // Settings file of the client's organisation (INI, user scope).
 std::unique_ptr<class QSettings> OpenClientSettings(const QString& file);
+// Registers the editor's images (":/ui/...") and the message icons
+// (":/dnQMessageIcons/...") once; the window and the editor's dialogs call it.
+void RegisterEditorResources();

@@ -2,6 +2,7 @@
 
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/IfcDocumentCommands.h"
 #include "framework/qt/CdnQPanels.h"
 #include "framework/qt/CdnQToolButton.h"
 
@@ -99,7 +100,9 @@ CfcMenuBar::CfcMenuBar(QWidget* parent) : QFrame(parent) {
   m_pTBLock->SetCommandTarget(target, 100092, -1);
   m_pTBLock->setCheckable(true);
   m_pPkGenerate->SetCommandTarget(target, 100158, -1);
-  m_displayPanel = new CfcMenuBarDisplayPanel(m_pDisplay);
+  IfcDocumentCommands* commands = IfcDocumentCommands::Get();
+  m_displayPanel = commands ? commands->MakeDisplayPanel(m_pDisplay) : nullptr;
+  if (!m_displayPanel) m_displayPanel = new CfcMenuBarDisplayPanel(m_pDisplay);
   m_pDisplay->SetPopupPanel(m_displayPanel);
   m_pTbVideo->SetCommandTarget(target, 100160, -1);
   m_pTbFacebook->SetCommandTarget(target, 100161, -1);

@@ -61,6 +61,12 @@ public:
   // of constraints and world spaces, the current world space, one camera
   // per single-frame photo that has none.
   void BuildSceneContent();
+  // Measures the mapping groups whose texture resolution is still negative;
+  // then the stitch display mode follows the stitch selection.
+  void UpdateMappingGroupResolutions();
+  // Hands every shot's first-frame record (a default one when it has none)
+  // to the scene-graph kernel's shot-camera synchronisation.
+  void SynchronizeShotCameras();
   void BuildLocatorNodes();
   void BindWorldSpace();
   void BuildShotCameras(bool publish);
@@ -127,6 +133,12 @@ public:
   CfcPhotoNavMaterial* GetPhotoNavMaterial() const { return m_photoNavMaterial; }
   // Every file texture reloads its image at its next draw.
   void MarkFileTexturesStale();
+  // Forwards the flag to an active (finished) splat drawer's selection
+  // update; always true.
+  bool UpdateSplatSelection(int flag);
+  // While the scene graph draws: the splat drawer's upkeep, unless the view
+  // looks through a photo whose camera is not calibrated.
+  void UpdateSplats(CsgDrawContext* ctx) override;
 
   bool IsStitchDisplayMode() const { return m_stitchDisplayMode; }
   void SetStitchDisplayMode(bool on) { m_stitchDisplayMode = on; }

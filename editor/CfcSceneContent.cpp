@@ -24,6 +24,9 @@
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
+#include "scenegraph/drawing/CsgMaterialMgr.h"
+#include "kernel/mapping/CdnMappingKernel.h"
+#include "scenegraph/kernel/CsgKernel.h"
 
 #include <QtCore/QDebug>
 
@@ -53,12 +56,36 @@ std::int32_t CfcScene::LocatorIdToEntityId(std::int32_t locatorId) const {
   return node ? node->GetId() : -1;
 }
 
+void CfcScene::UpdateMappingGroupResolutions() {
+  CdnDatabase* db = GetDatabase();
+  if (!db) return;
+  const CdnCollection<CsgMappingGroup*> groups = CsgMaterialMgr(db).GetMappingGroups();
+  if (m_kernel)
+    for (CsgMappingGroup* group : groups.Values())
+      if (group && group->GetTextureResolution() < 0)
+        group->SetTextureResolution(float(m_kernel->Mapping().MeasureTextureResolution(group, db)));
+  // A selected stitch switches the drawing and clipping to the stitch display.
+  m_stitchDisplayMode = db->HasSelection(2);
+}
+
+void CfcScene::SynchronizeShotCameras() {
+  CdnDatabase* db = GetDatabase();
+  if (!db || !m_kernel) return;
+  std::vector<std::pair<std::int32_t, CdnCamParam>> cameras;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
+    CdnShot* shot = it.Current();
+    CdnCamParam first;
+    if (!shot->GetCamera().GetCamParam(first, kFirstElementId)) first = CdnCamParam();
+    cameras.emplace_back(shot->GetId() & kElementSerialMask, first);
+  }
+  m_kernel->SceneGraph().SynchronizeShotCameras(cameras);
+}
+
 void CfcScene::BuildSceneContent() {
   m_compactMesh = nullptr;
   CdnDatabase* db = GetDatabase();
   if (!db) return;
-  // A selected stitch switches the drawing and clipping to the stitch display.
-  m_stitchDisplayMode = db->HasSelection(2);
+  UpdateMappingGroupResolutions();
   const bool wait = GetMainWindow() != nullptr;
   if (wait) BeginWaitCursor();
   BuildLocatorNodes();
@@ -71,6 +98,9 @@ void CfcScene::BuildSceneContent() {
   m_gridCached = false;
   if (Cfc3DView* view = GetActive3DView()) view->GetDrawContext()->MarkNeedsRebuild();
   if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->SetSplitMode(false);
+  IfcDocumentCommands* commands = IfcDocumentCommands::Get();
+  if (!commands || !commands->RefreshState()) qInfo() << "project loaded: no command handler state refresh installed";
+  SynchronizeShotCameras();
   if (wait) EndWaitCursor();
 }
 
@@ -138,6 +168,7 @@ void CfcScene::BuildShotCameras(bool publish) {
       if (m_rootGroup) m_rootGroup->AddChild(camera);
       if (shot->GetWidth() > 0 && shot->GetHeight() > 0) {
         CsgShotCamEditor(camera).BindShot(*shot);
+        shot->SetPlaced(true);
         shot->GetCamera().SetValid(camera->IsCalibrated(), kFirstElementId);
       } else {
         CsgFreeCamEditor(camera).SetPose(shot->GetCamera());
@@ -193,6 +224,7 @@ std::int32_t CfcScene::ConvertPanoramicShot(CdnShot& shot) {
       cubic->GetCamera().SetCamParam(pose, kFirstElementId);
       cubic->UpdateFaceCameras();
     }
+    cubic->SetPlaced(true);
     bool valid = false;
     if (shot.GetCamera().GetValid(valid, kFirstElementId)) cubic->GetCamera().SetValid(valid, kFirstElementId);
   }

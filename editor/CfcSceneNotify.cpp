@@ -177,6 +177,7 @@ void CfcScene::CopyDisplayOptionsToAllViews() {
     to->SetDraw3dObjects(from->GetDraw3dObjects());
     to->SetBackFaceCulling(from->GetBackFaceCulling());
     to->SetDrawNormals(from->GetDrawNormals());
+    to->SetDrawMeshPoints(from->GetDrawMeshPoints());
     to->SetDrawSmartEdges(from->GetDrawSmartEdges());
     to->SetDrawLocators(from->GetDrawLocators());
     to->SetDrawLocatorLabels(from->GetDrawLocatorLabels());
@@ -184,6 +185,18 @@ void CfcScene::CopyDisplayOptionsToAllViews() {
     to->SetDrawCameras(from->GetDrawCameras());
     to->SetDrawGuidingLines(from->GetDrawGuidingLines());
   }
+}
+
+bool CfcScene::UpdateSplatSelection(int flag) {
+  if (m_splatDrawer && m_splatDrawer->IsDone()) m_splatDrawer->UpdateSelection(flag);
+  return true;
+}
+
+void CfcScene::UpdateSplats(CsgDrawContext* ctx) {
+  if (!m_splatDrawer || !ctx) return;
+  CsgCamera* camera = ctx->GetCamera();
+  if (camera && camera->IsOnShot() && !camera->IsCalibrated()) return;
+  m_splatDrawer->Poll();
 }
 
 void CfcScene::SetActiveNode(CsgTransformed* node) {
@@ -295,6 +308,9 @@ void CfcScene::ApplySceneGraphPreference(std::int32_t code, bool markTextures) {
       if (manipulator) manipulator->SetThinLines(p->GetManipLineSize() == 0);
       break;
     case 33: CsgDrawContext::SetImagePlaneSize(1 << (p->GetImagePlaneSize() + 8)); break;
+    case 34:
+      if (m_splatDrawer) m_splatDrawer->SetDrawByCamera(p->GetSplatDrawMode() != 0);
+      break;
     case 35:
       // Clamped to 0.01 .. 1 by the context.
       CsgDrawContext::SetTextureScale(p->GetTextureProxySize() / 100.0);

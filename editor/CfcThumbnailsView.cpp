@@ -216,11 +216,10 @@ void CfcThumbnailsView::GetShotList(std::vector<CdnShot*>& out) {
     selection.First();
     if (!selection.IsDone()) locator = dynamic_cast<CsgLocator*>(db->GetEntity(selection.Current()));
   }
-  // Every shot is shown: the shot record has no display flag of its own yet.
   CdnMapIterator<CdnShot*> it = db->GetShotIterator();
   for (it.First(); !it.IsDone(); it.Next()) {
     CdnShot* shot = it.Current();
-    if (!shot) continue;
+    if (!shot || !shot->IsDisplayed()) continue;
     const unsigned id = unsigned(shot->GetId());
     m_minShotId = std::min(m_minShotId, id);
     m_maxShotId = std::max(m_maxShotId, id);
@@ -433,12 +432,7 @@ void CfcThumbnailsView::ShowStitchHint(int shotId) {
   m_messageAlpha = 255;
   CdnDatabase* db = Database();
   CdnShot* shot = db ? db->GetShot(shotId) : nullptr;
-  if (!shot) return;
-  // The shot record has no stitch flag yet: a photo whose camera is not
-  // solved is the one to stitch.
-  CsgScene* scene = StripScene();
-  CsgCamera* camera = scene ? scene->FindCameraOfShot(shotId) : nullptr;
-  if (!camera || camera->IsCalibrated()) return;
+  if (!shot || !shot->GetStitchFlag()) return;
   const QString base = QFileInfo(shot->GetImageFile().ToQString()).completeBaseName();
   ShowMessage(base + QStringLiteral(":"), QStringLiteral("Double-click to stitch"), true, 0);
 }

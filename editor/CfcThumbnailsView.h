@@ -11,6 +11,7 @@
 #include "framework/CdnTimersOwner.h"
 
 #include <QtCore/QString>
+#include <QtGui/QImage>
 
 #include <cstdint>
 #include <functional>
@@ -138,6 +139,7 @@ public:
   unsigned GetMaxShotId() const { return m_maxShotId; }
   void SetSelectedShots(const std::vector<int>& ids, bool fromView, bool follow);
   bool IsShotSelected(int shotId) const;
+  const std::vector<int>& GetSelectedShots() const { return m_selectedShots; }
   bool IsSelectionFromView() const { return m_selectionFromView; }
 
   // ---- Key-frame band.
@@ -155,7 +157,16 @@ public:
   bool IsKeyframeDurationName(int name) const;
   bool IsKeyframeDeleteName(int name) const;
   void SelectKeyframe(CdnKeyFrame* keyFrame);
+  // The selected key frame by its image name (-1: none).
+  void SetSelectedKeyName(int name) { m_selectedKeyName = name; }
   CdnKeyFrame* GetSelectedKeyframe() const;
+  // The rendered picture of a key frame (the movie renderer's thumbnail
+  // run); a null image when there is none.
+  void SetKeyFrameImage(CdnKeyFrame* keyFrame, const QImage& image) { m_keyFrameImages[keyFrame] = image; }
+  QImage GetKeyFrameImage(CdnKeyFrame* keyFrame) const {
+    const auto it = m_keyFrameImages.find(keyFrame);
+    return it == m_keyFrameImages.end() ? QImage() : it->second;
+  }
   CdnKeyFrame* GetHoveredDeleteKeyframe() const;
   double GetSelectedKeyframeTime() const;
   double GetHoveredKeyframeTime() const;
@@ -222,6 +233,7 @@ private:
   std::vector<CdnShot*> m_photoList;
   int m_stripWidth = 1, m_stripHeight = 1;
   std::vector<KeyframeSlot> m_keySlots;
+  std::map<CdnKeyFrame*, QImage> m_keyFrameImages;
   int m_nextKeyName = kFirstKeyName;
   int m_selectedKeyName = 0;
   int m_keyOffset = 0;

@@ -4,6 +4,8 @@
 // the origin at the strip's bottom left.
 #include "editor/CfcThumbnailsView.h"
 
+#include <QtGui/QImage>
+
 #include "database/elements/CdnCamera.h"
 #include "database/elements/CdnCubicShot.h"
 #include "database/elements/CdnShot.h"
@@ -16,6 +18,7 @@
 #include "wizard/thumbnails/CdnThumbnailStore.h"
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -357,7 +360,7 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
     tool->DrawOnPhoto(x0 + 4, y0 + 4, w, h, 1.0, 1.0, shot);
     glPopAttrib();
   }
-  if (!valid) {
+  if (!valid && !shot->IsPending()) {
     // Warning triangle in the image's top-right corner.
     glShadeModel(GL_SMOOTH);
     glBegin(GL_TRIANGLES);
@@ -392,6 +395,17 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
     StripLine(cx - 4.8, cy, cx + 4.8, cy);
     StripLine(cx, cy - 4.8, cx, cy + 4.8);
     glLineWidth(1);
+  }
+  if (shot->IsPending()) {
+    // The pending icon, its top-right corner at the image's.
+    static const QImage pendingIcon =
+        QImage(QStringLiteral(":/ui/ui_pending.png")).convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
+    if (!pendingIcon.isNull()) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glRasterPos2d(x0 + 4 + w - pendingIcon.width(), y0 + 4 + h - pendingIcon.height());
+      glDrawPixels(pendingIcon.width(), pendingIcon.height(), GL_RGBA, GL_UNSIGNED_BYTE, pendingIcon.constBits());
+    }
   }
 }
 

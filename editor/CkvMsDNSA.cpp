@@ -32,6 +32,7 @@ const char* DnsaIconPath(int kind) {
 }  // namespace
 
 CkvMsDNSA::CkvMsDNSA(QWidget* parent) : QDialog(parent) {
+  RegisterEditorResources();
   SetupForm();
   setWindowFlags(kDnsaFlags);
 }
@@ -39,6 +40,7 @@ CkvMsDNSA::CkvMsDNSA(QWidget* parent) : QDialog(parent) {
 CkvMsDNSA::CkvMsDNSA(QWidget* parent, const QString& title, const QString& text, const QString& proceedText,
                      const QString& goBackText, int iconKind)
     : QDialog(parent) {
+  RegisterEditorResources();
   SetupForm();
   setWindowTitle(title);
   m_pLaText->setText(text);

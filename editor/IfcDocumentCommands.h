@@ -13,6 +13,8 @@
 
 class CdnCommandWidget;
 class CdnDataServer;
+class CdnQToolButton;
+class CkvSubWidget;
 
 class IfcDocumentCommands {
 public:
@@ -39,6 +41,16 @@ public:
   // The photo photoId was replaced by replacementId (a panorama turned into
   // a cubical shot); nothing by default.
   virtual void RemapViewShot(std::int32_t /*photoId*/, std::int32_t /*replacementId*/) {}
+  // The handler refreshes its state after a project was loaded; false when
+  // the handler has no such refresh (the default).
+  virtual bool RefreshState() { return false; }
+  // The kind of the save in progress (0 none; the handler's own saves 1 and
+  // 2; the wizard's intermediate saves 3 and 4); false when the handler
+  // takes no save kind (the default).
+  virtual bool SetSaveMode(int /*kind*/) { return false; }
+  // The display options pop-up of the menu bar's display button (owned by
+  // the menu bar); null: the menu bar's plain panel.
+  virtual CkvSubWidget* MakeDisplayPanel(CdnQToolButton* /*button*/) { return nullptr; }
 
   static IfcDocumentCommands* Get() { return Slot(); }
   // Registers (or, with null, forgets) the process-wide handler.

@@ -29,6 +29,9 @@ public:
   virtual bool StopAnimationPreview() = 0;
   // The photo navigator tool when it is switched on, else null.
   virtual CdnTool* GetPhotoNavToolToDraw() = 0;
+  // The photo navigator, when switched on, recomputes its neighbouring
+  // photos from the active 3D view (after a flight only when it asks to).
+  virtual void RefreshPhotoNavigator(bool /*afterFlight*/) {}
   // The start-up choice: the select tool, then the stroke tool unless the
   // rectangle selection is the default.
   virtual void SelectStartTools(bool rectangleSelectionDefault) = 0;

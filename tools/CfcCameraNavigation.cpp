@@ -33,13 +33,6 @@ constexpr std::int32_t kNavigationMarkerCategory = 4, kNavigationMarkerSub = 0;
 // Selection kind of the stitches.
 constexpr std::int32_t kNavigationStitchSelection = 2;
 
-void NavigationRefreshWidgets(std::initializer_list<std::int32_t> ids) {
-  CfcApp* window = GetMainWindow();
-  if (CdnDataServer* server = window ? window->GetDataServer() : nullptr)
-    for (std::int32_t id : ids)
-      server->Refresh(id, 31);
-}
-
 bool NavigationPreference(bool (CdnPreferences::*get)() const) {
   const CdnPreferences* preferences = CdnApplication::GetPreferences();
   return preferences && (preferences->*get)();
@@ -73,6 +66,13 @@ CfcTool* NavigationSelectedTool() {
   CfcApp* window = GetMainWindow();
   CdnToolController* controller = window ? window->GetToolController() : nullptr;
   return controller ? dynamic_cast<CfcTool*>(controller->GetSelectedTool()) : nullptr;
+}
+
+void NavigationRefreshWidgets(std::initializer_list<std::int32_t> ids) {
+  CfcApp* window = GetMainWindow();
+  if (CdnDataServer* server = window ? window->GetDataServer() : nullptr)
+    for (std::int32_t id : ids)
+      server->Refresh(id, 31);
 }
 
 CfcCameraNavigation& CfcCameraNavigation::Install() {
@@ -133,8 +133,9 @@ bool CfcCameraNavigation::PickPivotFromMarkers(CdnToolEvent& event) {
   CsgCamera* camera = view ? view->GetCamera() : nullptr;
   CsgCamera* shotCamera = view ? view->GetShotCamera() : nullptr;
   if (!ctx || !camera || !shotCamera || !view->IsOnShot() || !ctx->GetDrawBackgroundImage()) return false;
-  const CdnVect2<int> flipped = ctx->FlipY(CdnVect2<int>{event.x, event.y});
-  const CdnVect2<double> r = ctx->WindowToImagePoint(flipped.x, flipped.y);
+  // The context's window-to-image mapping takes window rows from the top,
+  // as the event has them.
+  const CdnVect2<double> r = ctx->WindowToImagePoint(event.x, event.y);
   const CdnVect2<double> edge = ctx->WindowToImagePoint(ctx->GetViewportWidth(), ctx->GetViewportHeight() / 2);
   const double R = std::hypot(edge.x - r.x, edge.y - r.y);
   CfcScene* scene = NavigationScene();

@@ -7,6 +7,9 @@
 #include "geometry/CdnVect.h"
 #include "tools/core/CfcCameraTool.h"
 
+#include <cstdint>
+#include <initializer_list>
+
 class Cfc3DView;
 class CdnView;
 class CfcScene;
@@ -48,6 +51,9 @@ CfcTool* NavigationSelectedTool();
 // a free view turns its camera keeping the up side (target distance to the
 // point).
 void LookAtPointInView(Cfc3DView* view, const CdnVect3<double>& point);
+
+// Asks the application's data server to refresh every state of the widgets.
+void NavigationRefreshWidgets(std::initializer_list<std::int32_t> ids);
 
 // The wheel's turn in degrees, its sign flipped with "InvertZoomWheel".
 double NavigationWheelDegrees(const CdnToolEvent& event);

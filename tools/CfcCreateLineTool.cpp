@@ -14,12 +14,14 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcCreatePointsTool.h"
+#include "tools/CfcMarkerGlyph.h"
 
 #include <QtCore/Qt>
 #include <QtWidgets/QInputDialog>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -78,6 +80,16 @@ const CdnImageT<CdnColor>* LinePhoto(CdnShot* shot) {
 bool LineCamera(CdnDatabase* db, std::int32_t shotId, CdnCamParam& out) {
   CdnShot* shot = db ? db->GetShot(shotId) : nullptr;
   return shot && shot->GetCamera().IsValid() && shot->GetCamera().GetCamParam(out, kFirstElementId);
+}
+
+// The corner mark, in window pixels (offset 0.375).
+void LineDrawCornerMark(CsgDrawContext* ctx, const CdnVect2<double>& pixel) {
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  DrawCrossMark(ctx, pixel, 0.375);
+  glPopAttrib();
 }
 
 void LineVertex(const LineVec& p) { glVertex3d(p.x, p.y, p.z); }
@@ -220,6 +232,12 @@ void CfcCreateLineTool::Clear() {
   m_editIndex = 0;
 }
 
+int CfcCreateLineTool::CancelOperation() {
+  Clear();
+  if (Cfc3DView* view = GetActive3DView()) view->Refresh();
+  return -1;
+}
+
 void CfcCreateLineTool::EditLine(CsgLine* line) {
   m_editedLine = line;
   m_points.clear();
@@ -323,6 +341,10 @@ void CfcCreateLineTool::OnMouseMove(CdnToolEvent& event) {
   Cfc3DView* view = LineLockedView(event.view);
   if (!view) return;
   if (m_snappingMenu.IsActive()) {
+    // The menu's choice is made about the tool's point, else the snap.
+    Vec reference = m_snap.GetSnappedPosition();
+    if (m_highlightIndex >= 0 || !m_points.empty()) GetSnappedPoint(reference);
+    m_snap.SetPointList(reference);
     CfcTool::OnMouseMove(event);
     return;
   }
@@ -676,6 +698,7 @@ void CfcCreateLineTool::Draw(CdnView* view) {
   if (!ctx) return;
   if (m_dragging && !m_points.empty()) m_snap.DrawFeedback(ctx, 60);
   CfcTool::Draw(view);
+  if (m_cornerFound) LineDrawCornerMark(ctx, m_cornerPosition);
   if (m_points.empty()) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glDisable(GL_LIGHTING);
@@ -708,6 +731,7 @@ void CfcCreateLineTool::Draw(CdnView* view) {
   for (const Element& e : m_points)
     LineVertex(e.point);
   glEnd();
+  if (view3d->IsOnShot()) DrawPhotoOverlay(view3d);
   glPointSize(6);
   if (m_dragging && m_editIndex >= 0 && m_editIndex < int(m_points.size())) {
     glColor3ub(255, 0, 255);
@@ -719,6 +743,66 @@ void CfcCreateLineTool::Draw(CdnView* view) {
     glColor3ub(125, 125, 255);
     glBegin(GL_POINTS);
     LineVertex(m_points[m_highlightIndex].point);
+    glEnd();
+  }
+  glPopAttrib();
+}
+
+void CfcCreateLineTool::DrawPhotoOverlay(Cfc3DView* view) {
+  CsgDrawContext* ctx = view->GetDrawContext();
+  CfcEditorKernel* kernel = LineKernel();
+  CdnDatabase* db = LineDatabase();
+  if (!ctx || !kernel || !db) return;
+  const std::int32_t shotId = LineViewShotId(view);
+  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  const CdnColour guiding = preferences ? preferences->GetGuidingLinesColor() : CdnPreferences::Rgb(255, 128, 0);
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  PushWindowProjection(ctx);
+  const auto glyph = [](const CdnVect2<double>& at, double scale) {
+    glPushMatrix();
+    glTranslated(at.x, at.y, 0);
+    glScaled(scale, scale, 1);
+    DrawMarkerGlyph(true);
+    glPopMatrix();
+  };
+  for (const Element& e : m_points) {
+    if (e.kind == 0) {
+      // A free point: green once two photos see it.
+      if (e.observations.empty()) continue;
+      if (e.observations.size() >= 2)
+        glColor3ub(0, 255, 0);
+      else
+        glColor3ub(guiding.red, guiding.green, guiding.blue);
+      const auto it = e.observations.find(shotId);
+      if (it != e.observations.end()) glyph(ctx->ImagePointToViewport(it->second), 16);
+    } else {
+      glColor3ub(guiding.red, guiding.green, guiding.blue);
+      const double h[4] = {e.point.x, e.point.y, e.point.z, 1};
+      glyph(ctx->WorldToViewport(h), 6);
+    }
+  }
+  PopWindowProjection();
+  // The edited point's guiding rays: from each other photo's camera through
+  // its marker, across the scene.
+  if (m_editIndex >= 0 && m_editIndex < int(m_points.size())) {
+    CdnBox3D box;
+    kernel->Scene().GetSceneBox(box, true, true);
+    const double reach = 2 * std::max(box.GetSize().Length(), 1.0);
+    glColor3ub(guiding.red, guiding.green, guiding.blue);
+    glBegin(GL_LINES);
+    for (const auto& [otherId, pixel] : m_points[std::size_t(m_editIndex)].observations) {
+      if (otherId == shotId) continue;
+      CsgCamera* node = kernel->Kernel().Calibration().FindShotCameraNode(db->GetShot(otherId));
+      if (!node) continue;
+      const Vec centre = node->PointToWorld({0, 0, 0});
+      const Vec through = node->ImagePointToWorld(pixel) - centre;
+      const double length = through.Length();
+      if (length <= 0) continue;
+      LineVertex(centre);
+      LineVertex(centre + through * (reach / length));
+    }
     glEnd();
   }
   glPopAttrib();

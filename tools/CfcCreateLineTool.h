@@ -27,7 +27,7 @@ public:
   ~CfcCreateLineTool() override;
 
   bool AcceptsEvent(CdnToolEvent& event) override;
-  int GetCursorId(CdnToolEvent& event) override { return m_hoveredLine ? -1 : 15; }
+  int GetCursorId(CdnToolEvent&) override { return m_hoveredLine ? -1 : 15; }
   void OnButtonDown(CdnToolEvent& event) override;
   void OnButtonUp(CdnToolEvent& event) override;
   void OnMouseMove(CdnToolEvent& event) override;
@@ -60,6 +60,8 @@ public:
   // points; three or more points make nothing.
   void CommitLine();
   void Clear();
+  // The "Reset" command: drops the points and their photo markers.
+  int CancelOperation() override;
   void EditLine(CsgLine* line);
   // Matches the segment a-b of the shot into its neighbours; on success the
   // 3D line's ends go to `ends`.
@@ -81,6 +83,8 @@ public:
   const CdnForstnerCorner& GetDetector() const { return m_cornerDetector; }
 
 private:
+  // Over a photo: the markers' glyphs and the edited point's guiding rays.
+  void DrawPhotoOverlay(Cfc3DView* view);
   void UpdateSnap(CdnToolEvent& event);
   void HoverOrSnap(CdnToolEvent& event);
   void CornerPreview(CdnToolEvent& event);

@@ -49,6 +49,7 @@ public:
   std::uint32_t GetEditIndex() const { return editIndex; }
   int GetHoverIndex() const { return hoverIndex; }
   int GetSelectedIndex() const { return selectedIndex; }
+  void SetSelectedIndex(int index) { selectedIndex = index; }
   const Vec& GetCurrentPoint() const { return currentPoint; }
   // The reference position SetPlaneReference uses for the current list.
   Vec GetPlaneReference() const;

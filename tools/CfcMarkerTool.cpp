@@ -17,6 +17,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "tools/CfcMarkerGlyph.h"
 #include "tools/IfcMarkerMatchDeletion.h"
 
 #include <QtCore/Qt>
@@ -118,17 +119,6 @@ bool MarkerSnapToRay(CsgDrawContext* ctx, const CdnVect2<int>& at, const MarkerV
 }
 
 // Rows bottom to top, 10 bits each, most significant pixel first.
-constexpr std::uint16_t kCrossOutline[9] = {0x044, 0x0AA, 0x111, 0x082, 0x044, 0x082, 0x111, 0x0AA, 0x044};
-constexpr std::uint16_t kCrossFill[9] = {0x000, 0x044, 0x0EE, 0x07C, 0x038, 0x07C, 0x0EE, 0x044, 0x000};
-
-void MarkerCrossBitmap(const std::uint16_t rows[9], GLubyte out[18]) {
-  for (int r = 0; r < 9; ++r) {
-    const std::uint16_t bits = std::uint16_t(rows[r] << 6);
-    out[2 * r] = GLubyte(bits >> 8);
-    out[2 * r + 1] = GLubyte(bits & 0xFF);
-  }
-}
-
 void MarkerSetColour(const CdnColor& c, int alpha) { glColor4ub(c.red, c.green, c.blue, GLubyte(alpha)); }
 
 }  // namespace
@@ -721,30 +711,7 @@ void CfcMarkerTool::Draw(CdnView* view) {
     glVertex3d(b.x, b.y, b.z);
     glEnd();
   }
-  if (m_crossShown && ctx->GetViewLocked()) {
-    const CdnVect2<double> at = ctx->ImagePointToViewport(m_crossPoint);
-    GLubyte outline[18], fill[18];
-    MarkerCrossBitmap(kCrossOutline, outline);
-    MarkerCrossBitmap(kCrossFill, fill);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, ctx->GetViewportWidth(), 0, ctx->GetViewportHeight(), -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glColor3ub(0, 0, 0);
-    glRasterPos2d(at.x, at.y);
-    glBitmap(10, 9, 5, 4, 0, 0, outline);
-    glColor3ub(255, 0, 255);
-    glRasterPos2d(at.x, at.y);
-    glBitmap(10, 9, 5, 4, 0, 0, fill);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-  }
+  if (m_crossShown && ctx->GetViewLocked()) DrawCrossMark(ctx, m_crossPoint, 0);
   glPopAttrib();
 }
 

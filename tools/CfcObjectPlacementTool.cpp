@@ -176,6 +176,10 @@ void CfcObjectPlacementTool::OnMouseMove(CdnToolEvent& event) {
   if (!view || !view->GetDrawContext()) return;
   CsgDrawContext* ctx = view->GetDrawContext();
   if (m_snappingMenu.IsActive()) {
+    // The menu's choice is made about the snapped position until a point is
+    // placed, then about the last placed point.
+    m_snap.SetPointList(m_step < 1 ? m_snap.GetSnappedPosition()
+                                   : m_placedPoints[std::size_t(std::min(m_step, 4)) - 1].point);
     CfcTool::OnMouseMove(event);
     return;
   }

@@ -118,10 +118,10 @@ void CfcCreatePolylineTool::AddSnapPoint(int index, bool replace) {
   if (index < 0 || index >= int(m_points.size())) return;
   const Element& e = m_points[index];
   if (e.observations.size() == 1 && e.state != kSolvedMode) return;
-  // The snap event keeps one anchor list: each point adds its axis lines.
-  if (replace) m_snap.ClearCandidateAxes();
-  m_snap.SetPointList(e.point);
-  m_snap.SetAxesFrame(nullptr);
+  if (replace)
+    m_snap.SetPointList(e.point);
+  else
+    m_snap.AddAnchorPoint(e.point);
 }
 
 void CfcCreatePolylineTool::UpdateSnapping(CdnToolEvent& event) {
@@ -144,9 +144,12 @@ void CfcCreatePolylineTool::UpdateSnapping(CdnToolEvent& event) {
     if (m_axisSnapping && (m_rubberBand || m_dragging)) {
       const int count = int(m_points.size());
       if (m_rubberBand) {
-        if (count > 0) AddSnapPoint(0, true);
-        m_snap.SetPointList(m_lastSnappedVertex);
-        m_snap.SetAxesFrame(nullptr);
+        if (count > 0) {
+          AddSnapPoint(0, true);
+          m_snap.AddAnchorPoint(m_lastSnappedVertex);
+        } else {
+          m_snap.SetPointList(m_lastSnappedVertex);
+        }
         if (m_currentIndex > 1) AddSnapPoint(m_currentIndex - 1, false);
       } else {
         const int i = m_currentIndex;
@@ -155,6 +158,8 @@ void CfcCreatePolylineTool::UpdateSnapping(CdnToolEvent& event) {
         if (i == 0 && count >= 2) AddSnapPoint(count - 1, false);
         if (count >= 2 && i == count - 1) AddSnapPoint(0, false);
       }
+      // The candidate axis lines run through every anchor point.
+      m_snap.SetAxesFrame(nullptr);
     }
   }
   UpdateWorkingPlane(view);

@@ -14,6 +14,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgLine.h"
+#include "tools/CfcMarkerGlyph.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -28,16 +29,6 @@ CfcBgr PolylinePreferenceColour(bool guiding) {
 }
 
 void PolylineVertex(const CdnVect3<double>& p) { glVertex3d(p.x, p.y, p.z); }
-
-// A pointer-shaped marker glyph at unit size (filled or outlined).
-void PolylineMarkerGlyph(bool filled) {
-  glBegin(filled ? GL_POLYGON : GL_LINE_LOOP);
-  glVertex2d(0, 0);
-  glVertex2d(0.35, 0.9);
-  glVertex2d(0, 0.7);
-  glVertex2d(-0.35, 0.9);
-  glEnd();
-}
 
 }  // namespace
 
@@ -159,9 +150,9 @@ void CfcCreatePolylineTool::DrawPhotoOverlay(Cfc3DView* view) {
       glColor4ub(0, 255, 0, 128);
     else
       glColor4ub(guiding.red, guiding.green, guiding.blue, 128);
-    PolylineMarkerGlyph(true);
+    DrawMarkerGlyph(true);
     glColor4ub(0, 0, 0, 128);
-    PolylineMarkerGlyph(false);
+    DrawMarkerGlyph(false);
     glPopMatrix();
   }
   glMatrixMode(GL_PROJECTION);

@@ -11,12 +11,19 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcMagnifier.h"
 #include "editor/CfcScene.h"
+#include "framework/qt/CdnApplication.h"
 #include "geometry/matrix/mthMatrix.h"
 #include "geometry/matrix/mthSolvers.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "preferences/CdnPreferences.h"
+#include "scenegraph/meshes/CsgLine.h"
+#include "tools/core/CfcEpipolarSegment.h"
 #include "tools/core/CfcShotNavigation.h"
+
+#include <QtGui/QCursor>
 
 #include <cmath>
 #include <map>
@@ -259,9 +266,69 @@ double CfcCreatePolylineTool::FirstEpipolarOutlier(Cfc3DView* view, int index, c
   return -1;
 }
 
+CfcMagnifier* CfcCreatePolylineTool::GetMagnifier() const { return m_magnifier; }
+
 void CfcCreatePolylineTool::HideMagnifier() {
-  // The magnifier window is not opened by this tool yet (see OpenMagnifier).
+  if (!m_magnifier) return;
+  m_magnifier->hide();
+  // Later: Escape arrives from the magnifier's own key event.
+  m_magnifier->deleteLater();
   m_magnifier = nullptr;
 }
 
-void CfcCreatePolylineTool::OpenMagnifier(CdnToolEvent&) {}
+void CfcCreatePolylineTool::OpenMagnifier(CdnToolEvent& event) {
+  HideMagnifier();
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  CdnDatabase* db = Database();
+  const std::int32_t thisId = ViewShotId(view);
+  CdnShot* shot = PolylineShot(db, thisId);
+  CsgCamera* camera = view ? (view->GetShotCamera() ? view->GetShotCamera() : view->GetCamera()) : nullptr;
+  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  if (!shot || !camera || !preferences) return;
+  const int size = preferences->GetMagnifierSize();
+  const CdnVect2<double> centre = CursorImagePoint(view, event.x, event.y);
+  m_magnifier = new CfcMagnifier(view, this, shot->GetImage(-1), shot, centre.x, centre.y,
+                                 preferences->GetMagnifierZoom(), size, false);
+  std::vector<CfcGuideSegment2D> segments;
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (kernel && m_currentIndex >= 0 && m_currentIndex < int(m_points.size()))
+    for (const auto& [shotId, pixel] : m_points[std::size_t(m_currentIndex)].observations) {
+      CsgCamera* other =
+          shotId != thisId ? kernel->Kernel().Calibration().FindShotCameraNode(db->GetShot(shotId)) : nullptr;
+      if (!other) continue;
+      CdnVect2<double> ends[2];
+      ComputeVisibleEpipolarSegment(*camera, shot->GetWidth(), shot->GetHeight(), *other, pixel, ends);
+      segments.push_back({ends[0].x, ends[0].y, ends[1].x, ends[1].y});
+    }
+  m_magnifier->SetGuideSegments(segments, view->GetDrawContext());
+  m_magnifier->resize(size, size);
+  m_magnifier->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  m_magnifier->PlaceNear(view->mapToGlobal(QPoint(event.x - size / 2, event.y - size / 2)));
+  m_magnifier->show();
+}
+
+void CfcCreatePolylineTool::FollowMagnifier(CdnToolEvent& event, bool move) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
+  if (!m_magnifier || !ctx || m_currentIndex < 0 || m_currentIndex >= int(m_points.size())) return;
+  // The magnifier takes the motion; the pointer stays where it was.
+  if (move) {
+    m_magnifier->MoveBy(event.x - event.previousX, event.y - event.previousY);
+    QCursor::setPos(view->mapToGlobal(QPoint(event.previousX, event.previousY)));
+  }
+  // The vertex follows the magnifier's point, snapped to nothing.
+  const CdnVect2<int> at = ctx->ImagePointToViewportPixel(MagnifierPoint());
+  const std::int32_t kinds = m_snap.GetSnapKinds();
+  m_snap.SetSnapKinds(0);
+  m_snap.Snap(at, ctx, nullptr, nullptr, m_currentLine ? m_currentLine->GetId() : 0);
+  m_snap.SetSnapKinds(kinds);
+  SetPointPosition(m_currentIndex, m_snap.GetSnappedPosition());
+  m_magnifier->update();
+}
+
+CdnVect2<double> CfcCreatePolylineTool::MagnifierPoint() const {
+  if (!m_magnifier) return m_cursorImagePoint;
+  const CdnPoint2 c = m_magnifier->GetCenter();
+  return {c.x, c.y};
+}

@@ -1,5 +1,7 @@
 #include "tools/CfcPolylineTool.h"
 
+#include "tools/CfcCameraNavigation.h"
+
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
@@ -16,6 +18,7 @@
 #include "scenegraph/nodes/CsgScene.h"
 
 #include <QtCore/Qt>
+#include <QtGui/QCursor>
 
 #include <cmath>
 
@@ -325,6 +328,8 @@ void CfcCreatePolylineTool::OnButtonUp(CdnToolEvent& event) {
   m_multiViewFallback = false;
   m_dragging = false;
   UpdateCursorInImage(view, event.x, event.y);
+  // With the magnifier open, its point is where the pointer works.
+  if (m_magnifier) m_cursorImagePoint = MagnifierPoint();
   const std::int32_t shotId = ViewShotId(view);
   CdnDatabase* db = Database();
   const CdnVect2<double> image = m_cursorImagePoint;
@@ -401,6 +406,11 @@ void CfcCreatePolylineTool::OnButtonUp(CdnToolEvent& event) {
       vertex.observations[shotId] = image, vertex.database = db;
     if (!TryLocatePoint(m_currentIndex)) SolvePointOnPlane(event, m_currentIndex);
   }
+  // The pointer goes to where the magnifier pointed.
+  if (m_magnifier && view->GetDrawContext()) {
+    const CdnVect2<int> at = view->GetDrawContext()->FlipY(view->GetDrawContext()->ImagePointToViewportPixel(image));
+    QCursor::setPos(view->mapToGlobal(QPoint(at.x, at.y)));
+  }
   HideMagnifier();
   Refresh(event);
 }
@@ -454,13 +464,23 @@ void CfcCreatePolylineTool::OnMouseDrag(CdnToolEvent& event) {
   if (!view || !view->GetCamera()) return;
   m_dragging = true;
   m_multiViewFallback = false;
+  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  m_magnifierEnabled =
+      preferences && preferences->GetMagnifierEnable() && !m_snap.IsLocked() && !m_snap.HasAxes() && !m_axisSnapping;
   if (m_behindCamera || !view->IsOnShot()) return;
   UpdateCursorInImage(view, event.x, event.y);
-  if (!m_cursorInImage) {
+  if (!m_cursorInImage && !m_magnifier) {
     if (!m_rubberBand) HideMagnifier();
     return;
   }
   const bool valid = m_currentIndex >= 0 && m_currentIndex < int(m_points.size());
+  if (m_magnifierEnabled && valid && IsCameraOnShot(view)) {
+    const bool opened = m_magnifier;
+    if (!opened) OpenMagnifier(event);
+    FollowMagnifier(event, opened);
+    Refresh(event);
+    return;
+  }
   if (!m_rubberBand && valid && m_currentLine) {
     UpdateSnapping(event);
     SetPointPosition(m_currentIndex, m_snap.GetSnappedPosition());
@@ -578,7 +598,10 @@ void CfcCreatePolylineTool::OnKeyDown(CdnToolEvent& event) {
   if (key == Qt::Key_N) {
     if (m_points.empty()) return;
     m_hoverIndex = (m_hoverIndex + 1) % int(m_points.size());
-    if (Cfc3DView* active = GetActive3DView()) active->Refresh();
+    if (Cfc3DView* active = GetActive3DView()) {
+      LookAtPointInView(active, m_points[std::size_t(m_hoverIndex)].point);
+      active->Refresh();
+    }
     CfcTool::OnKeyDown(event);
     return;
   }

@@ -12,9 +12,11 @@
 // tool derives from this class. GUI thread only.
 #pragma once
 
+#include "editor/IfcMagnifierOwner.h"
 #include "geometry/camera/CdnCamParam.h"
 #include "tools/CfcTool.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <functional>
@@ -28,7 +30,7 @@ class Cfc3DView;
 class CfcMagnifier;
 class CsgLine;
 
-class CfcCreatePolylineTool : public CfcTool {
+class CfcCreatePolylineTool : public CfcTool, public IfcMagnifierOwner {
 public:
   using Element = CsgIntersectionElement;
 
@@ -107,7 +109,17 @@ public:
   bool IsPointFixed(int index) const;
   int CountFixedPoints() const;
   void HideMagnifier();
+  // Opens the magnifier over the view's photo at the pointer, with the
+  // visible epipolar segments of the current vertex's other photos.
   void OpenMagnifier(CdnToolEvent& event);
+  CfcMagnifier* GetMagnifier() const;
+  // A drag with the magnifier open: the magnifier takes the motion (with
+  // `move`), the vertex its point, snapped to nothing.
+  void FollowMagnifier(CdnToolEvent& event, bool move);
+  // The magnifier's photo point; the pointer's without a magnifier.
+  CdnVect2<double> MagnifierPoint() const;
+  // IfcMagnifierOwner: Escape in the magnifier.
+  void OnMagnifierEscape() override { HideMagnifier(); }
 
   // Least-squares plane (a, b, c, d) with unit normal; false when the points
   // are not planar enough (fewer than two eigenvalues above 1e-10, or the
@@ -189,7 +201,7 @@ protected:
   int m_cycleIndex = 0;
   int m_rememberedAxis = -1;
   bool m_magnifierEnabled = false;
-  CfcMagnifier* m_magnifier = nullptr;
+  QPointer<CfcMagnifier> m_magnifier;
   Vec m_lastSnappedVertex{0, 0, 0};
   // Snapping to the model (the tool property read by UpdateSnapping).
   bool m_snapToModel = true;

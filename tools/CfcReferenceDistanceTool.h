@@ -32,7 +32,7 @@ public:
   bool GetSnappedPoint(Vec& out) override;
 
   // Empties both ends (command 100147); answers -1.
-  int CancelOperation();
+  int CancelOperation() override;
   // After the menu selected the tool: with a defined pair, asks whether to
   // replace it (a do-not-show-again box). OK drops the pair (true); Cancel
   // returns to the default tool (false).

@@ -13,6 +13,7 @@
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/nodes/CsgScene.h"
+#include "tools/CfcReferenceDistanceTool.h"
 #include "tools/CfcWorkingPlaneTool.h"
 
 #include <GL/gl.h>
@@ -31,9 +32,9 @@ CdnDatabase* WsDatabase() {
   return scene ? scene->GetDatabase() : nullptr;
 }
 
-// The position of a locator node's database locator; (0, 0, 0) when there
-// is none. (The reference-distance tool answers the same question.)
-CdnVect3<double> WsLocatorPosition(std::int32_t id) { return CsgWorldSpace::GetLocatorPosition(WsDatabase(), id); }
+// The position of a locator node's database locator, as the reference
+// distance tool reads it; (0, 0, 0) when there is none.
+CdnVect3<double> WsLocatorPosition(std::int32_t id) { return CfcReferenceDistanceTool::GetLocatorPosition(id); }
 
 CdnVect3<double> WsUnit(int kind) {
   return kind == 1 ? CdnVect3<double>(1, 0, 0) : kind == 2 ? CdnVect3<double>(0, 1, 0) : CdnVect3<double>(0, 0, 1);

@@ -11,6 +11,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/halfedge/CdnTopoRecords.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
@@ -25,11 +26,33 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
 using StrokeVec = CdnVect3<double>;
 using StrokeVec2 = CdnVect2<double>;
+
+// Faces below which the lasso's face pass stays on the calling thread, and
+// per extra worker above it.
+constexpr std::size_t kStrokeFacesPerWorker = 100000;
+
+// The face's centre (CdnFace::GetCenter), a triangle's read straight from
+// its three corners with the same sums.
+StrokeVec StrokeFaceCenter(const CdnFace& face) {
+  const CdnHalfEdge* h = face.firstHalfEdge;
+  if (face.sideCount != 3 || !h || !h->next || !h->next->next || h->next->next->next != h) return face.GetCenter();
+  StrokeVec sum;
+  for (int i = 0; i < 3; ++i, h = h->next)
+    sum += h->vertex->GetPosition();
+  return sum / 3.0;
+}
+
+std::size_t StrokeWorkerCount() {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(hardware, 1, 4);
+}
 
 CfcEditorKernel* StrokeKernel() {
   CfcApp* window = GetMainWindow();
@@ -124,16 +147,41 @@ int CfcStrokeTool::SelectMeshFacesInPolygon(CsgMesh& mesh, CsgDrawContext* ctx,
   const CdnMatrix44 toClip = mesh.GetWorldMatrix() * camera->GetWorldInverse() * clip;
   const double halfW = ctx->GetViewportWidth() * 0.5, halfH = ctx->GetViewportHeight() * 0.5;
   const StrokePolygonRows rows(polygon);
+  const std::vector<CdnFace*>& faces = mesh.GetFaces();
+  // The pass waits on memory (each centre walks its face's cycle): large
+  // meshes are split over worker threads, each face written by one of them.
+  auto pass = [&](std::size_t begin, std::size_t end) {
+    int count = 0;
+    for (std::size_t k = begin; k < end; ++k) {
+      CdnFace* face = faces[k];
+      if (!face) continue;
+      const StrokeVec c = StrokeFaceCenter(*face);
+      double p[4] = {c.x, c.y, c.z, 1};
+      toClip.Transform(p);
+      if (std::fabs(p[3]) <= 1e-10) p[3] = 1;
+      if (!rows.Contains({(p[0] / p[3] + 1) * halfW, (p[1] / p[3] + 1) * halfH})) continue;
+      face->selected = 1;
+      ++count;
+    }
+    return count;
+  };
+  const std::size_t n = faces.size();
+  const std::size_t workers =
+      n < kStrokeFacesPerWorker ? 1 : std::min<std::size_t>(StrokeWorkerCount(), n / kStrokeFacesPerWorker);
   int count = 0;
-  for (CdnFace* face : mesh.GetFaces()) {
-    if (!face) continue;
-    const StrokeVec c = face->GetCenter();
-    double p[4] = {c.x, c.y, c.z, 1};
-    toClip.Transform(p);
-    if (std::fabs(p[3]) <= 1e-10) p[3] = 1;
-    if (!rows.Contains({(p[0] / p[3] + 1) * halfW, (p[1] / p[3] + 1) * halfH})) continue;
-    face->selected = 1;
-    ++count;
+  if (workers <= 1) {
+    count = pass(0, n);
+  } else {
+    std::vector<int> counts(workers, 0);
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    for (std::size_t w = 1; w < workers; ++w)
+      threads.emplace_back([&, w] { counts[w] = pass(n * w / workers, n * (w + 1) / workers); });
+    counts[0] = pass(0, n / workers);
+    for (std::thread& t : threads)
+      t.join();
+    for (int c : counts)
+      count += c;
   }
   mesh.InvalidateCaches();
   return count;

@@ -39,11 +39,7 @@ std::map<const QWidget*, bool>& ToolZoomedViews() {
   return zoomed;
 }
 
-bool ToolShortcutMatches(CdnToolEvent& event, std::int32_t id) {
-  CfcApp* window = GetMainWindow();
-  CdnShortcutManager* shortcuts = window ? window->GetShortcutManager() : nullptr;
-  return shortcuts && shortcuts->Match(event, id);
-}
+bool ToolShortcutMatches(CdnToolEvent& event, std::int32_t id) { return CfcTool::MatchesShortcut(event, id); }
 
 CdnDatabase* ToolDatabase() {
   CsgScene* scene = CfcSnapEvent::GetScene();
@@ -84,6 +80,12 @@ CfcTool::CfcTool() {
 }
 
 CfcTool::~CfcTool() = default;
+
+bool CfcTool::MatchesShortcut(CdnToolEvent& event, std::int32_t id) {
+  CfcApp* window = GetMainWindow();
+  CdnShortcutManager* shortcuts = window ? window->GetShortcutManager() : nullptr;
+  return shortcuts && shortcuts->Match(event, id);
+}
 
 bool CfcTool::AcceptsEvent(CdnToolEvent& event) {
   if (event.flags & kToolAlt) return false;
@@ -320,6 +322,13 @@ bool CfcTool::IsQuickZoomed(const QWidget* view) {
   const auto it = zoomed.find(view);
   return it != zoomed.end() && it->second;
 }
+
+int CfcTool::CancelOperation() {
+  Deactivate();
+  return -1;
+}
+
+void CfcTool::ResetQuickZoom(const QWidget* view) { ToolZoomedViews().erase(view); }
 
 CdnString CfcTool::GetStatusText() const {
   const Vec p = m_snap.GetSnappedPosition();

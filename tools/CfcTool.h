@@ -62,6 +62,9 @@ public:
   // views) at the snapped point.
   virtual void CenterOnPoint(CdnToolEvent& event);
   virtual void ClearSnapMenu();
+  // The "Reset" command: drops the operation in progress; the base
+  // deactivates the tool. Answers -1.
+  virtual int CancelOperation();
 
   // Applies a pending gizmo choice and draws the snap feedback.
   void DrawSnapping(CsgDrawContext* ctx);
@@ -75,9 +78,13 @@ public:
   CfcSnappingMenu& GetSnappingMenu() { return m_snappingMenu; }
   std::int32_t GetToolTypeId() const { return m_toolTypeId; }
 
+  // The event matches the shortcut of that id in the main window's table.
+  static bool MatchesShortcut(CdnToolEvent& event, std::int32_t id);
   // Whether quick zoom left the view zoomed in (views without an entry:
   // not zoomed).
   static bool IsQuickZoomed(const QWidget* view);
+  // Forgets that quick zoom left the view zoomed in.
+  static void ResetQuickZoom(const QWidget* view);
 
   // In a photo whose camera is not solved, only tools without this flag
   // (the marker tool) receive events.

@@ -368,6 +368,13 @@ bool CfcToolController::SetModalToolByType(const std::type_info& type) {
   return BeginExclusiveTool(type);
 }
 
+void CfcToolController::AdaptNavigationTool() {
+  if (dynamic_cast<CfcDollyTool*>(m_activeTool))
+    SetModalToolByType(typeid(CfcZoomTool));
+  else if (dynamic_cast<CfcPanTool*>(m_activeTool))
+    SetModalToolByType(typeid(Cfc2DpanTool));
+}
+
 bool CfcToolController::OnMenuPress(CdnToolEvent& event) {
   if (!m_thumbnailTool) return false;
   m_thumbnailTool->OnMouseMove(event);
@@ -378,6 +385,11 @@ bool CfcToolController::StopAnimationPreview() { return m_animationPathTool && m
 
 CdnTool* CfcToolController::GetPhotoNavToolToDraw() {
   return m_photoNavTool && m_photoNavTool->IsShown() ? m_photoNavTool : nullptr;
+}
+
+void CfcToolController::RefreshPhotoNavigator(bool afterFlight) {
+  if (!m_photoNavTool || !m_photoNavTool->IsShown()) return;
+  if (!afterFlight || m_photoNavTool->refreshAfterFlight) m_photoNavTool->ResetAndRefresh();
 }
 
 void CfcToolController::SelectStartTools(bool rectangleSelectionDefault) {

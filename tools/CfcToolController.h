@@ -51,6 +51,7 @@ public:
   bool OnMenuPress(CdnToolEvent& event) override;
   bool StopAnimationPreview() override;
   CdnTool* GetPhotoNavToolToDraw() override;
+  void RefreshPhotoNavigator(bool afterFlight) override;
   void SelectStartTools(bool rectangleSelectionDefault) override;
   bool IsRectangleSelectionDefault() const override { return m_escapeSelectsSelectTool; }
   // CfcToolControllerOverlays.cpp.
@@ -67,6 +68,9 @@ public:
   void SelectDefaultEditTool();
   bool SetModalToolByType(const std::type_info& type);
   void ClearForcedTool();
+  // Drops the pending manipulated object: the tool a manipulator hit forced
+  // for the next gesture (commands call it before selecting a tool).
+  void CancelManipulation() { ClearForcedTool(); }
   void PickForcedTool(CdnToolEvent& event);
   bool ThumbnailToolWantsEvent(CdnToolEvent& event);
   // The photo-lock guard.
@@ -74,6 +78,9 @@ public:
   // Steps from photo to photo with the arrow keys; nothing while the view
   // has no photos to step through.
   void NavigateWithArrowKey(CdnToolEvent& event);
+  // On entering a photo: the active dolly tool gives way to the zoom tool,
+  // the active pan tool to the 2D pan tool.
+  void AdaptNavigationTool();
 
   CfcThumbnailTool* GetThumbnailTool() const { return m_thumbnailTool; }
   CfcPhotoNavTool* GetPhotoNavTool() const { return m_photoNavTool; }

@@ -9,7 +9,7 @@ void CfcToolController::DescribeForViewMenu(CfcViewMenuToolState& state) {
   state.markerWindowOpen = false;  // the marker tool has no placement window yet
   state.modal = GetState() == kExclusive;
   state.hasThumbnailTool = m_thumbnailTool != nullptr;
-  state.outsideAnimationBar = true;
+  state.outsideAnimationBar = !m_thumbnailTool || m_thumbnailTool->IsOutsideAnimationBar();
   CdnTool* tool = GetSelectedTool();
   if (dynamic_cast<CfcMarkerTool*>(tool))
     state.selected = T::kMarkerTool;

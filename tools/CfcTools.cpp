@@ -4,7 +4,11 @@
 #include "tools/CfcCameraNavigation.h"
 #include "tools/CfcToolController.h"
 
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace navigation_tools_detail {
 // Wheel units of one pixel of a dolly drag: ten pixels make a notch of 120.
@@ -42,6 +46,8 @@ void CfcFreeOrbitTool::OnButtonUp(CdnToolEvent& event) {
 
 void CfcDollyTool::OnMouseDrag(CdnToolEvent& event) {
   dragged = true;
+  // Moving the camera leaves the photo's viewpoint.
+  if (auto* view = dynamic_cast<Cfc3DView*>(event.view); view && view->IsOnShot()) view->LeaveShot();
   CdnToolEvent wheel = event;
   wheel.wheelDelta =
       static_cast<std::int16_t>(std::clamp((event.previousY - event.y) * kDollyWheelPerPixel, -32768, 32767));
@@ -68,5 +74,32 @@ void CfcZoomTool::OnWheel(CdnToolEvent& event) {
     ZoomShotImageAtCursor(event, degrees, view);
   else
     ZoomProjectionWindow(degrees / 100.0, view);
+  view->Refresh();
+}
+
+void CfcRollTool::OnMouseDrag(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view) return;
+  CfcTool::ResetQuickZoom(view);
+  if (view->IsOnShot()) view->LeaveShot();
+  RollStep(event);
+}
+
+void CfcRollTool::OnButtonUp(CdnToolEvent&) { NavigationRefreshWidgets({15000626, 15000627, 15000628, 15000629}); }
+
+void CfcRollTool::RollStep(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  CsgCamera* camera = view ? view->GetCamera() : nullptr;
+  if (!camera) return;
+  const int cx = view->width() / 2, cy = view->height() / 2;
+  const double px = event.previousX - cx, py = event.previousY - cy;
+  const double qx = event.x - cx, qy = event.y - cy;
+  const double p = std::hypot(px, py), q = std::hypot(qx, qy);
+  if (p > 10 || q > 10) {
+    if (p > 0 && q > 0) {
+      const double angle = std::min(std::acos(std::clamp((px * qx + py * qy) / (p * q), -1.0, 1.0)), 0.78);
+      CsgFreeCamEditor(camera).Roll(px * qy - py * qx < 0 ? angle : -angle);
+    }
+  }
   view->Refresh();
 }

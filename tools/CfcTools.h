@@ -31,15 +31,8 @@ class CfcEmptyTool : public CfcTool {};
 // Override tools. The thumbnail strip's tool lives in a file of its own.
 #include "tools/CfcThumbnailTool.h"
 
-class CfcPhotoNavTool : public CfcTool {
-public:
-  bool AcceptsEvent(CdnToolEvent&) override { return false; }
-  // The navigator is switched on.
-  bool IsShown() const { return m_shown; }
-
-private:
-  bool m_shown = false;
-};
+// The photo navigator lives in a file of its own.
+#include "tools/CfcPhotoNavTool.h"
 
 // Orbits about the pivot on a drag (turntable, or trackball with the
 // "FreeOrbit" preference); the wheel dollies, an Alt-click flies to a photo.
@@ -68,22 +61,31 @@ public:
 class CfcPanTool : public CfcCameraTool {};
 
 // A vertical drag dollies along the line of sight as the wheel does (ten
-// pixels up are one wheel notch forward); the release flies nowhere.
+// pixels up are one wheel notch forward), leaving a photo view first; the
+// release flies nowhere.
 class CfcDollyTool : public CfcCameraTool {
 public:
   void OnMouseDrag(CdnToolEvent& event) override;
   void OnButtonUp(CdnToolEvent& event) override;
 };
 
-// Takes no press, release, double click, drag or wheel: no base operation
-// rolls the camera.
+// Turns the view camera about its line of sight by the angle the pointer
+// sweeps about the view centre (a photo view is left first); the release
+// refreshes the camera's angle and distance fields. No press, double click
+// or wheel.
 class CfcRollTool : public CfcCameraTool {
 public:
+  int GetCursorId(CdnToolEvent&) override { return 9; }
   void OnButtonDown(CdnToolEvent&) override {}
-  void OnButtonUp(CdnToolEvent&) override {}
+  void OnButtonUp(CdnToolEvent& event) override;
   void OnButtonDblClk(CdnToolEvent&) override {}
-  void OnMouseDrag(CdnToolEvent&) override {}
+  void OnMouseDrag(CdnToolEvent& event) override;
   void OnWheel(CdnToolEvent&) override {}
+
+  // One roll step from the previous to the current pointer position about
+  // the centre of the event's 3D view: nothing within 10 pixels of it, at
+  // most 0.78 radians per step.
+  static void RollStep(CdnToolEvent& event);
 };
 
 class Cfc2DpanTool : public CfcCameraTool {

@@ -7,6 +7,7 @@
 #include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcPrefDialog.h"
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
@@ -14,6 +15,7 @@
 #include "imaging/view/CdnImagingServices.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "webpanel/jsinterop.h"
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QFile>
@@ -110,4 +112,13 @@ void InstallClientHooks() {
   cloud::InstallProcessingPorts(std::move(ports));
   cloud::SetDownloadProgressReceiver(
       [](std::int64_t written, std::uint32_t total) { WizardDownloadProgress(written, total); });
+  // The preferences dialog, opened by the network-problem box at a page; its
+  // connection test goes through the wizard's processing client.
+  CdnKVWizard::SetPreferencesOpener([](int page) { CfcPrefDialog::ShowModal(page); });
+  CfcPrefProxyPage::SetConnectionTest([]() -> int {
+    CdnKVWizard* wizard = GetWizard();
+    if (!wizard || !wizard->EnsureCloudClient()) return -1;
+    jsinterop* bridge = GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr;
+    return bridge && bridge->CheckInternetQuickly(true) ? 1 : 0;
+  });
 }

@@ -69,3 +69,24 @@ QString CdnKVCommandWizard::GetCaptureName() { return m_wizard.Form().m_pLEScene
 void CdnKVCommandWizard::ShowDraftMeshNotice() { m_wizard.ShowDraftMeshNotice(); }
 
 void CdnKVCommandWizard::SetAncestorId(const QString& id) { m_wizard.SetAncestorId(id); }
+
+// Online: the service's notices were read and allow work (not the offline
+// mode); ready: online and no report that the remote server is unreachable.
+bool CdnKVCommandWizard::IsOnline() { return m_wizard.AreServerNoticesAllowing(); }
+
+bool CdnKVCommandWizard::IsReady() { return IsOnline() && m_wizard.IsServerReachable(); }
+
+bool CdnKVCommandWizard::AddPhotos(const QStringList& files) { return m_wizard.AddPhotos(files); }
+
+// A named submission resubmits the project under that name (with the photos
+// just added); without a name the current capture is submitted again.
+void CdnKVCommandWizard::SubmitCapture(const QString& name, const QStringList& files) {
+  m_wizard.show();
+  m_wizard.SubmitCapture(nullptr, !name.isEmpty(), name, files.isEmpty() ? nullptr : &files);
+}
+
+void CdnKVCommandWizard::ShowJobResult() { m_wizard.ShowJobResult(); }
+
+cloud::CkvVexholmWebBlackBox* CdnKVCommandWizard::GetCloudClient(bool create) {
+  return create ? m_wizard.GetCloudClient() : m_wizard.GetExistingCloudClient();
+}

@@ -30,6 +30,12 @@ public:
   QString GetCaptureName() override;
   void ShowDraftMeshNotice() override;
   void SetAncestorId(const QString& id) override;
+  bool IsReady() override;
+  bool IsOnline() override;
+  bool AddPhotos(const QStringList& files) override;
+  void SubmitCapture(const QString& name, const QStringList& files) override;
+  void ShowJobResult() override;
+  cloud::CkvVexholmWebBlackBox* GetCloudClient(bool create) override;
 
 private:
   CdnKVWizard& m_wizard;

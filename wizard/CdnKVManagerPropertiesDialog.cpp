@@ -107,11 +107,11 @@ void CdnKVManagerPropertiesDialog::SetGroup(CdnKVPictureGroup* group) {
 }
 
 void CdnKVManagerPropertiesDialog::Bind(CdnQTWidget* widget, std::int32_t commandId, std::int32_t secondaryId) {
-  if (!m_ownServer) {
+  if (!m_server) {
     widget->RegisterCommand(commandId, secondaryId, -1, -1);
     return;
   }
-  m_ownServer->RegisterWidget(widget, commandId, commandId, -1, secondaryId, -1);
+  m_server->RegisterWidget(widget, commandId, commandId, -1, secondaryId, -1);
   widget->InitFromCommand();
 }
 
@@ -120,11 +120,17 @@ int CdnKVManagerPropertiesDialog::exec() {
   CfcApp* window = GetMainWindow();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (kernel) kernel->Main().SelectOnly(m_group->DeviceId());
-  // Without an application widget server the fields are bound through one
-  // of the dialog's own over the kernel's data server, for this run.
-  if (!CdnApplication::GetApplicationWidgetServer() && kernel && !kernel->Server().GetWidgetServer()) {
-    m_ownServer = std::make_unique<CdnWidgetServer>();
-    m_ownServer->SetDataServer(&kernel->Server());
+  // Without an application widget server the fields are bound through the
+  // one already serving the kernel's data server (another dialog's or
+  // pop-up's), else through one of the dialog's own, for this run.
+  m_server = nullptr;
+  if (!CdnApplication::GetApplicationWidgetServer() && kernel) {
+    m_server = kernel->Server().GetWidgetServer();
+    if (!m_server) {
+      m_ownServer = std::make_unique<CdnWidgetServer>();
+      m_ownServer->SetDataServer(&kernel->Server());
+      m_server = m_ownServer.get();
+    }
   }
   Bind(m_ui.m_pLEName, 1000007);
   Bind(m_ui.m_pLEWidth, 4000046);
@@ -139,6 +145,7 @@ int CdnKVManagerPropertiesDialog::exec() {
   m_lastWidth = width();
   m_lastHeight = height();
   m_ownServer.reset();
+  m_server = nullptr;
   return result;
 }
 

@@ -69,6 +69,7 @@ private:
 
   PropertiesDialogUI m_ui;
   std::unique_ptr<CdnWidgetServer> m_ownServer;
+  CdnWidgetServer* m_server = nullptr;  // the server the fields register with
   CdnKVPictureGroup* m_group = nullptr;
   int m_lastWidth = -1;
   int m_lastHeight = -1;

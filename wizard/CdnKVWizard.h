@@ -56,7 +56,8 @@ public:
   // ICaptureWizard.
   QWidget* GetWizardWindow() override { return this; }
   void ShowStartPage() override;
-  void ShowDraftMeshNotice() override {}
+  // The do-not-show-again notice about a draft mesh in the editor's scene.
+  void ShowDraftMeshNotice() override;
   bool IsCreationAllowed() const override { return m_serverNoticesAllow && m_creationAllowed; }
   bool SubmitCapture(QString* name, bool resubmit, const QString& captureName, const QStringList* addedPhotos) override;
   bool StartNewCapture() override;
@@ -120,6 +121,14 @@ public:
   void SetAncestorId(const QString& id);
   // The processing client, made first when there is none (null only when that failed).
   cloud::CkvVexholmWebBlackBox* GetCloudClient();
+  // The processing client when one was made, else null.
+  cloud::CkvVexholmWebBlackBox* GetExistingCloudClient() const { return m_cloudClient; }
+  // False once the processing client reported that the remote server
+  // cannot be reached (problem 2).
+  bool IsServerReachable() const { return m_serverReachable; }
+  // A job has ended: the progress page shows its result panel instead of
+  // the progress panel.
+  void ShowJobResult();
   bool CheckServerNotices();
   // The boxes and the answer of the notices (CheckServerNotices after its request).
   bool ApplyServerNotices(const std::map<QString, QString>& notices, bool online);
@@ -289,6 +298,7 @@ private:
   WizardUI m_ui;
   CdnKVPictureScene* m_board = nullptr;
   cloud::CkvVexholmWebBlackBox* m_cloudClient = nullptr;
+  bool m_serverReachable = true;
   QString m_ancestorId;
   int m_processingMode = kModeCloud;
   int m_maxPhotoSize = 6000000;

@@ -26,6 +26,12 @@ bool CdnKVWizard::SubmitMeshRegeneration(const QString& captureName, int quality
   return RequestMeshRegeneration(m_details.name, quality, selectionOnly, box);
 }
 
+void CdnKVWizard::ShowJobResult() {
+  m_ui.m_pMainStackedWidget->setCurrentIndex(2);
+  m_ui.m_pWidgetCreate->hide();
+  m_ui.m_pWidgetDownload->show();
+}
+
 void CdnKVWizard::ShowJobProgress(int current, int total, const QString& text) {
   m_ui.m_pMainStackedWidget->setCurrentIndex(2);
   m_ui.m_pWidgetCreate->show();

@@ -181,8 +181,8 @@ void CdnKVWizard::contextMenuEvent(QContextMenuEvent* event) {
   QAction* remove = menu.addAction(tr("Remove Selected"));
   remove->setShortcut(QKeySequence(Qt::Key_Delete));
   connect(remove, &QAction::triggered, m_board, &CdnKVPictureScene::DeleteSelected);
+  menu.addSeparator();
   QAction* properties = menu.addAction(tr("Group Properties"));
   connect(properties, &QAction::triggered, m_board, &CdnKVPictureScene::ShowProperties);
-  menu.addSeparator();
   menu.exec(event->globalPos());
 }

@@ -7,13 +7,17 @@
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/IfcDocumentCommands.h"
 #include "framework/CdnMissingHook.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
+
+#include "editor/IfcDocumentCommands.h"
 #include "wizard/CdnKvWarnProxyDialog.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
@@ -125,6 +129,7 @@ void CdnKVWizard::OnSignalProblem(int problem) {
   for (const ProblemRow& candidate : kProblemRows)
     if (candidate.problem == problem) row = &candidate;
   if (!row) return;
+  if (row->text == kNoServer) m_serverReachable = false;  // the remote server cannot be reached
   if (row->effect == ProblemEffect::proxyDialog) {
     CdnKvWarnProxyDialog dialog(this);
     dialog.exec();
@@ -223,8 +228,15 @@ bool CdnKVWizard::ApplyServerNotices(const std::map<QString, QString>& notices, 
   return false;
 }
 
+// The command handler's save kind for the time of an intermediate save.
+static void WizardSetSaveKind(int kind) {
+  IfcDocumentCommands* commands = IfcDocumentCommands::Get();
+  if (!commands || !commands->SetSaveMode(kind))
+    qInfo() << "intermediate save: the command handler takes no save kind" << kind;
+}
+
 bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kind) {
-  (void)kind;  // the command handler offers no way to set its save kind
+  WizardSetSaveKind(kind);
   CfcCommandHandler* handler = GetCommandHandler();
   if (handler) handler->SetProjectPath(CdnString(path));
   CfcApp* window = GetMainWindow();
@@ -263,6 +275,7 @@ bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kin
     main.SetDocumentName(documentName);
     kernel->Database()->NotifyChanged(false);
   }
+  WizardSetSaveKind(0);
   if (output) *output = text.ToQString();
   // Only a written project may drop the data files it no longer names: after
   // a failure the previous file, which may name them, is still in place.

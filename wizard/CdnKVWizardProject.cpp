@@ -8,8 +8,11 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CkvMsDNSA.h"
 #include "framework/qt/CdnDefaultFolders.h"
 #include "framework/qt/CdnMessageBox.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
@@ -60,6 +63,20 @@ bool CdnKVWizard::StartNewCapture() {
     m_ui.m_pMainStackedWidget->setCurrentIndex(0);
   }
   return true;
+}
+
+void CdnKVWizard::ShowDraftMeshNotice() {
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CsgCompactMesh* mesh = kernel ? kernel->Scene().GetCompactMesh() : nullptr;
+  if (!mesh || !mesh->IsDraft() || mesh->GetTriangleCount() < 1) return;
+  CkvMsDNSA box(window, QCoreApplication::translate("FCUI", "Draft Mesh"),
+                QCoreApplication::translate("FCUI",
+                                            "Your scene currently contains a low quality (draft) mesh. When you are "
+                                            "satisfied with your scene, click \"Mesh Quality\" on the toolbar to "
+                                            "generate a higher quality mesh."),
+                QCoreApplication::translate("FCUI", "OK"), QString(), 2);
+  box.Exec(QStringLiteral("DraftMesh"));
 }
 
 void CdnKVWizard::OnSignedIn() {

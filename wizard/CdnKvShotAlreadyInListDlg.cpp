@@ -1,5 +1,7 @@
 #include "wizard/CdnKvShotAlreadyInListDlg.h"
 
+#include "framework/qt/CdnMessageBox.h"
+
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QCheckBox>
@@ -48,6 +50,7 @@ void ShotAlreadyInListUI::setupUi(QDialog* dialog) {
 }
 
 CdnKvShotAlreadyInListDlg::CdnKvShotAlreadyInListDlg(QWidget* parent) : QDialog(parent) {
+  CdnMessageBox::RegisterIcons();
   m_ui.setupUi(this);
   setWindowIcon(QIcon(QStringLiteral(":/ui/logo.png")));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);

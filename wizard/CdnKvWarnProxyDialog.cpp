@@ -1,6 +1,7 @@
 #include "wizard/CdnKvWarnProxyDialog.h"
 
 #include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "framework/qt/CdnMessageBox.h"
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QCoreApplication>
@@ -50,6 +51,7 @@ void WarnProxyDialogUI::setupUi(QDialog* dialog) {
 }
 
 CdnKvWarnProxyDialog::CdnKvWarnProxyDialog(QWidget* parent) : QDialog(parent) {
+  CdnMessageBox::RegisterIcons();
   m_ui.setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
   QMetaObject::connectSlotsByName(this);

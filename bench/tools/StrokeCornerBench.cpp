@@ -67,8 +67,14 @@ LassoScene& Lasso() {
 void BM_LassoFacePass(benchmark::State& state) {
   LassoScene& s = Lasso();
   int inside = 0;
-  for (auto _ : state)
+  for (auto _ : state) {
+    // Every pass starts from an unselected mesh, as a first lasso does.
+    state.PauseTiming();
+    for (CdnFace* face : s.mesh->GetFaces())
+      face->selected = 0;
+    state.ResumeTiming();
     inside = CfcStrokeTool::SelectMeshFacesInPolygon(*s.mesh, s.ctx.get(), s.polygon);
+  }
   state.counters["faces"] = double(s.mesh->GetFaces().size());
   state.counters["inside"] = inside;
   state.SetLabel("goal < 100 ms");
@@ -90,6 +96,16 @@ void BM_ProjectionAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProjectionAlone)->Unit(benchmark::kMillisecond);
+
+// What the pass ends with: the mesh's caches dropped and its selected-face
+// drawing rebuilt for the faces the lasso selected.
+void BM_LassoCacheRebuild(benchmark::State& state) {
+  LassoScene& s = Lasso();
+  CfcStrokeTool::SelectMeshFacesInPolygon(*s.mesh, s.ctx.get(), s.polygon);
+  for (auto _ : state)
+    s.mesh->InvalidateCaches();
+}
+BENCHMARK(BM_LassoCacheRebuild)->Unit(benchmark::kMillisecond);
 
 // A 6000 x 4000 checkerboard of 50-pixel squares.
 const CdnImageColor& Photo24() {

@@ -140,9 +140,66 @@ CdnDVector CdnCsrMatrix::MultiplyVector(const CdnCsrMatrix& a, const CdnDVector&
   return y;
 }
 
+namespace {
+
+// Column sums over the rows of a long matrix, y_c = sum_r term(r, c), in
+// chunks of rows set by the row count alone: each chunk sums into its own
+// vector in row order and the chunks are added in chunk order, so the sums
+// are the same for any thread count (one chunk: the plain row-order sum).
+// `rowKernel(r, sums)` adds row r's terms into `sums`.
+class CsrRowChunkSums {
+public:
+  static constexpr int kChunkRows = 65536;
+  static constexpr int kMaxChunks = 16;
+
+  explicit CsrRowChunkSums(int rows, int columns)
+      : m_rows(rows),
+        m_columns(columns),
+        m_chunks(std::clamp((rows + kChunkRows - 1) / kChunkRows, 1, kMaxChunks)),
+        m_chunkRows((rows + m_chunks - 1) / std::max(1, m_chunks)) {
+    if (m_chunks > 1) m_partial.resize(static_cast<size_t>(m_chunks) * columns);
+  }
+
+  template <class RowKernel> void Sum(double* out, RowKernel&& rowKernel) {
+#pragma omp parallel for schedule(dynamic, 1) if (m_chunks > 1)
+    for (int chunk = 0; chunk < m_chunks; ++chunk) {
+      double* sums = m_chunks > 1 ? m_partial.data() + static_cast<size_t>(chunk) * m_columns : out;
+      std::fill(sums, sums + m_columns, 0.0);
+      const int last = std::min(m_rows, (chunk + 1) * m_chunkRows);
+      for (int r = chunk * m_chunkRows; r < last; ++r)
+        rowKernel(r, sums);
+    }
+    if (m_chunks == 1) return;
+#pragma omp parallel for schedule(static)
+    for (int c = 0; c < m_columns; ++c) {
+      double sum = m_partial[c];
+      for (int chunk = 1; chunk < m_chunks; ++chunk)
+        sum += m_partial[static_cast<size_t>(chunk) * m_columns + c];
+      out[c] = sum;
+    }
+  }
+
+private:
+  int m_rows, m_columns, m_chunks, m_chunkRows;
+  std::vector<double> m_partial;
+};
+
+}  // namespace
+
 CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x) {
   CdnDVector y(a.m_columnCount, 0.0);
-  if (a.m_columnCount > 0) CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
+  if (a.m_columnCount <= 0) return y;
+  if (a.m_rows <= CsrRowChunkSums::kChunkRows) {
+    CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
+    return y;
+  }
+  const int base = a.m_rowPointers[0];
+  const double* xs = x.Data();
+  CsrRowChunkSums(a.m_rows, a.m_columnCount).Sum(y.Data(), [&](int r, double* sums) {
+    const double xr = xs[r];
+    for (int p = a.m_rowPointers[r] - base; p < a.m_rowPointers[r + 1] - base; ++p)
+      sums[a.m_columns[p] - base] += a.m_values[p] * xr;
+  });
   return y;
 }
 
@@ -340,41 +397,20 @@ double CdnCsrMatrix::SpectralRadius(const CdnCsrMatrix& a, int steps) {
 
 double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int steps) {
   // (U v)_c = sum_i J_ic sum_{c' >= c} J_ic' v_c': a suffix sum along each
-  // sorted row of J. Long Jacobians go in up to four chunks of rows (set
-  // by the row count alone), each summed into its own vector, added chunk
-  // by chunk: the same sums for any thread count (one chunk: the plain
-  // row-order sum).
+  // sorted row of J, summed over the rows in fixed chunks.
   const int base = jacobian.m_rowPointers[0];
   const int n = jacobian.m_columnCount;
-  const int chunks = std::clamp((jacobian.m_rows + 65535) / 65536, 1, 4);
-  const int chunkRows = (jacobian.m_rows + chunks - 1) / chunks;
-  std::vector<double> partial(chunks > 1 ? static_cast<size_t>(chunks) * n : 0);
+  CsrRowChunkSums sums(jacobian.m_rows, n);
   return csrPowerIteration(n, steps, [&](const CdnDVector& v) {
     CdnDVector out(n, 0.0);
-#pragma omp parallel for schedule(dynamic, 1) if (chunks > 1)
-    for (int chunk = 0; chunk < chunks; ++chunk) {
-      double* sums = chunks > 1 ? partial.data() + static_cast<size_t>(chunk) * n : out.Data();
-      if (chunks > 1) std::fill(sums, sums + n, 0.0);
-      const int last = std::min(jacobian.m_rows, (chunk + 1) * chunkRows);
-      for (int i = chunk * chunkRows; i < last; ++i) {
-        double suffix = 0.0;
-        for (int q = jacobian.m_rowPointers[i + 1] - base - 1; q >= jacobian.m_rowPointers[i] - base; --q) {
-          const int c = jacobian.m_columns[q] - base;
-          suffix += jacobian.m_values[q] * v[c];
-          sums[c] += jacobian.m_values[q] * suffix;
-        }
+    sums.Sum(out.Data(), [&](int i, double* column) {
+      double suffix = 0.0;
+      for (int q = jacobian.m_rowPointers[i + 1] - base - 1; q >= jacobian.m_rowPointers[i] - base; --q) {
+        const int c = jacobian.m_columns[q] - base;
+        suffix += jacobian.m_values[q] * v[c];
+        column[c] += jacobian.m_values[q] * suffix;
       }
-    }
-    if (chunks > 1) {
-      double* o = out.Data();
-#pragma omp parallel for schedule(static)
-      for (int c = 0; c < n; ++c) {
-        double sum = partial[c];
-        for (int chunk = 1; chunk < chunks; ++chunk)
-          sum += partial[static_cast<size_t>(chunk) * n + c];
-        o[c] = sum;
-      }
-    }
+    });
     return out;
   });
 }

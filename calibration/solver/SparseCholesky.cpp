@@ -2,6 +2,10 @@
 
 #include <cholmod.h>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -76,6 +80,32 @@ struct SparseCholesky::Impl {
 };
 
 namespace {
+// CHOLMOD runs OpenMP teams of its own fixed size. A team smaller than the
+// caller's last one makes the run time end the caller's surplus workers,
+// and the caller's next full team starts them again: on every solve of a
+// many-threaded run. While this guard lives, CHOLMOD's regions run on the
+// calling thread (its parallel loops there give the same values) and the
+// caller's workers stay.
+class CholmodSerialGuard {
+public:
+  CholmodSerialGuard() {
+#ifdef _OPENMP
+    m_saved = omp_get_max_active_levels();
+    omp_set_max_active_levels(0);
+#endif
+  }
+  ~CholmodSerialGuard() {
+#ifdef _OPENMP
+    omp_set_max_active_levels(m_saved);
+#endif
+  }
+  CholmodSerialGuard(const CholmodSerialGuard&) = delete;
+  CholmodSerialGuard& operator=(const CholmodSerialGuard&) = delete;
+
+private:
+  int m_saved = 0;
+};
+
 // y = S x for S given by its upper triangle.
 void symmetricProduct(const CdnCsrMatrix& upper, const double* x, double* y) {
   const int n = upper.Rows();
@@ -100,12 +130,16 @@ void SparseCholesky::Reset() {
   m_impl->order = -1;
 }
 
-int SparseCholesky::FactorOnly(const CdnCsrMatrix& upper) { return m_impl->factorise(upper) ? 0 : 1; }
+int SparseCholesky::FactorOnly(const CdnCsrMatrix& upper) {
+  CholmodSerialGuard serial;
+  return m_impl->factorise(upper) ? 0 : 1;
+}
 
 int SparseCholesky::Solve(const CdnCsrMatrix& upper, const double* b, double* x) {
   const int n = upper.Rows();
   std::fill(x, x + n, 0.0);
   if (n == 0) return 0;
+  CholmodSerialGuard serial;
   if (!m_impl->factorise(upper)) return 1;
   cholmod_common* c = &m_impl->common;
   cholmod_dense* rhs = cholmod_allocate_dense(n, 1, n, CHOLMOD_REAL, c);

@@ -225,6 +225,24 @@ TEST(SolverSparseTest, ReusedSolverEqualsFreshOne) {
   }
 }
 
+// The factorisation runs its library's parallel loops on the calling
+// thread for its duration only: the caller's setting is back afterwards,
+// after a failed factorisation too.
+TEST(SolverSparseTest, SolveKeepsTheCallersParallelLevels) {
+  const int saved = omp_get_max_active_levels();
+  omp_set_max_active_levels(3);
+  BundleSystem b = makeBundle(4);
+  CdnCsrMatrix normal = normalOf(jacobianOf(b, true));
+  CdnDVector g = randomVector(b.n, 3);
+  CdnSparseSolver_SBA solver(b.structure);
+  EXPECT_EQ(solve(solver, normal, g, 1e-3), 0);
+  EXPECT_EQ(omp_get_max_active_levels(), 3);
+  normal.Values()[normal.RowPointers()[10] - 1] = -1e3;
+  EXPECT_EQ(solve(solver, normal, g, 1e-3), 1);
+  EXPECT_EQ(omp_get_max_active_levels(), 3);
+  omp_set_max_active_levels(saved);
+}
+
 TEST(SolverSparseTest, IndefiniteReducedSystemGivesOneAndZeros) {
   BundleSystem b = makeBundle(4);
   CdnCsrMatrix normal = normalOf(jacobianOf(b, true));
@@ -606,6 +624,35 @@ TEST(SolverSparseTest, SpectralRadiusOfLongJacobianDoesNotDependOnThreadCount) {
   EXPECT_EQ(sums[1], sums[0]);
   EXPECT_EQ(sums[2], sums[0]);
   EXPECT_LE(radii[0], sums[0]);
+}
+
+// J^T e of a long Jacobian is summed in row chunks on several threads: the
+// same at every thread count, and the row-order product to rounding.
+TEST(SolverSparseTest, GradientOfLongJacobianDoesNotDependOnThreadCount) {
+  BundleSystem b = makeBundle(23, 5, 6, 2, 20000);
+  const CdnCsrMatrix j = jacobianOf(b, true);
+  ASSERT_GT(j.Rows(), 2 * 65536);
+  CdnDVector e(j.Rows());
+  for (int r = 0; r < j.Rows(); ++r)
+    e[r] = std::sin(0.37 * r) + 0.01 * (r % 7);
+  CdnDVector serial(j.Cols(), 0.0);
+  CsrMultiplyTransposedVector(j.View(), e.Data(), serial.Data());
+  std::vector<double> magnitude(j.Cols(), 0.0);  // sum of |terms|: the rounding scale
+  for (int r = 0; r < j.Rows(); ++r)
+    for (int q = j.RowPointers()[r] - 1; q < j.RowPointers()[r + 1] - 1; ++q)
+      magnitude[j.Columns()[q] - 1] += std::fabs(j.Values()[q] * e[r]);
+  const int saved = omp_get_max_threads();
+  std::vector<CdnDVector> gradients;
+  for (int threads : {1, 3, 8}) {
+    omp_set_num_threads(threads);
+    gradients.push_back(CdnCsrMatrix::MultiplyTransposedVector(j, e));
+  }
+  omp_set_num_threads(saved);
+  for (int c = 0; c < j.Cols(); ++c) {
+    ASSERT_EQ(gradients[1][c], gradients[0][c]) << "column " << c;
+    ASSERT_EQ(gradients[2][c], gradients[0][c]) << "column " << c;
+    ASSERT_NEAR(gradients[0][c], serial[c], 1e-12 * magnitude[c]) << "column " << c;
+  }
 }
 
 }  // namespace

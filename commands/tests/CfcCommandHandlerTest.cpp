@@ -3,16 +3,20 @@
 // the selection filter and the display toggles.
 #include "QtTestSupport.h"
 
+#include "commands/CdnQFeedback.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcCommandTable.h"
 #include "commands/CfcProjectInfoDlg.h"
 #include "commands/CfcKeyPointJob.h"
 #include "commands/CfcMeshControlDlg.h"
+#include "commands/CfcMovieRenderer.h"
 #include "commands/CfcSilenceableQuestion.h"
+#include "commands/CkvDisplaySubMenu.h"
 #include "commands/IfcCommandWizard.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "commands/CkvNoElementPopup.h"
 #include "database/elements/CdnShot.h"
+#include "database/elements/CdnStitch.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/io/CdnReferencedFile.h"
 #include "editor/Cfc3DView.h"
@@ -21,15 +25,19 @@
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcMenuBar.h"
+#include "framework/qt/CdnQMenus.h"
 #include "framework/qt/CdnQToolButton.h"
+#include "framework/qt/CdnQValueWidgets.h"
 #include "database/elements/CdnXreference.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "framework/qt/CdnPreferencesPort.h"
+#include "kernel/animation/CdnAnimationKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/drawing/CsgTexture.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
@@ -44,16 +52,20 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtGui/QImage>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <typeinfo>
 
 namespace {
@@ -135,8 +147,11 @@ protected:
     CommandsTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
                         work.path() + QStringLiteral("/working"));
     InstallEditorTools();
+    // The program builds the handler first; most tests build the window
+    // first (the menu entries then have no target).
+    if (HandlerFirst()) handler = std::make_unique<CfcCommandHandler>();
     window = std::make_unique<CfcApp>();
-    handler = std::make_unique<CfcCommandHandler>();
+    if (!handler) handler = std::make_unique<CfcCommandHandler>();
     window->showNormal();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
@@ -148,6 +163,9 @@ protected:
     // The project goes while its views live: a drawn texture releases its
     // GL texture through the view that uploaded it.
     if (handler) handler->NewProject(false);
+    // The menu entries target the handler: it outlives the window it was
+    // built before.
+    if (HandlerFirst()) window.reset();
     handler.reset();
     window.reset();
     IfcEditorTools::SetFactory({});
@@ -164,6 +182,7 @@ protected:
     }
     return handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343);
   }
+  virtual bool HandlerFirst() const { return false; }
   // As a bound action does: execute only when enabled.
   void Trigger(std::int32_t id, std::int32_t sub = -1) {
     ASSERT_TRUE(handler->IsCommandEnabled(id, sub)) << id << "/" << sub;
@@ -494,7 +513,12 @@ public:
   }
   QString GetUpdateLink() override { return QString(); }
   void ShowEditor() override { calls << QStringLiteral("show editor"); }
+  bool IsReady() override { return ready; }
+  void SubmitCapture(const QString& name, const QStringList& files) override {
+    calls << QStringLiteral("submit %1 %2").arg(name).arg(files.size());
+  }
 
+  bool ready = true;
   bool signedIn = true;
   bool local = false;
   QString program;
@@ -945,6 +969,7 @@ int RecordMeshQuestion(const CfcQuestion& question, bool*) {
   g_meshQuestions << question.key + QLatin1Char('|') + question.text;
   return 1;
 }
+
 }  // namespace
 
 // With an edited mesh the request warns that edits may be lost; with
@@ -1116,4 +1141,418 @@ TEST_F(CfcCommandHandlerWindow, ChangedTextureFileAsksBeforeReloading) {
     // The reload is an undo step (drawing may read the file by itself).
     EXPECT_EQ(kernel->Main().CanUndo(), steps + (answer == QMessageBox::Yes ? 1 : 0));
   }
+}
+
+// The rules that read the stitch selection, the workflow step, the photo
+// camera and the scene's selection, in one table per question.
+TEST_F(CfcCommandHandlerWindow, StitchSelectionStepAndSceneQuestionsGateTheirEntries) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CfcEditorKernel* kernel = window->GetKernel();
+  CdnDatabase* db = kernel->Database();
+  Cfc3DView* view = window->GetView();
+  const std::int32_t first = db->GetShotIterator().CurrentId();
+  CsgCamera* camera = handler->FindSceneCameraOfShot(first);
+  ASSERT_NE(camera, nullptr);
+  camera->SetCalibrated(true);
+  view->BindShotCamera(camera);
+  view->EnterShot();
+  ASSERT_TRUE(view->IsOnShot());
+
+  // Stitch selection: off, then on.
+  const struct {
+    std::int32_t id, sub;
+    bool withoutStitch, withStitch;
+  } stitchRows[] = {{100036, -1, true, false},     {100038, -1, true, false},      {100134, -1, false, true},
+                    {100133, -1, false, true},     {100142, -1, false, true},      {100092, -1, true, false},
+                    {100096, -1, true, false},     {8000065, 100008, true, false}, {8000065, 100010, true, false},
+                    {8000065, 100050, true, false}};
+  for (const auto& r : stitchRows)
+    EXPECT_EQ(handler->IsCommandEnabled(r.id, r.sub), r.withoutStitch) << r.id << "/" << r.sub;
+  const std::int32_t stitch = db->AddStitch(new CdnStitch, false);
+  db->SelectOnly(stitch);
+  for (const auto& r : stitchRows)
+    EXPECT_EQ(handler->IsCommandEnabled(r.id, r.sub), r.withStitch) << r.id << "/" << r.sub << " stitched";
+  // Off the photo, point creation needs the stitch selection.
+  view->LeaveShot();
+  EXPECT_TRUE(handler->IsCommandEnabled(100130, -1));
+  db->ClearSelection(2);
+  EXPECT_FALSE(handler->IsCommandEnabled(100130, -1));
+  view->EnterShot();
+  EXPECT_TRUE(handler->IsCommandEnabled(100130, -1));
+
+  // Workflow step.
+  const struct {
+    std::int32_t step;
+    bool filter, photoLock, calibrating;
+  } steps[] = {{5, true, true, false}, {2, true, false, true}, {6, true, true, false}, {4, false, true, false}};
+  for (const auto& st : steps) {
+    kernel->App().SetStep(st.step);
+    EXPECT_EQ(handler->IsCommandEnabled(8000064, 4), st.filter) << st.step;
+    EXPECT_EQ(handler->IsCommandEnabled(100092, -1), st.photoLock) << st.step;
+    EXPECT_EQ(handler->IsCommandEnabled(100017, -1), st.calibrating) << st.step;
+  }
+  kernel->App().SetStep(5);
+
+  // An uncalibrated view camera is not usable: only a selected point lets
+  // the view look at the selection.
+  camera->SetCalibrated(false);
+  view->BindShotCamera(camera);
+  view->EnterShot();
+  EXPECT_FALSE(handler->IsCommandEnabled(100092, -1));
+  EXPECT_FALSE(handler->IsCommandEnabled(100099, -1));
+  kernel->Kernel().SceneGraph().NewObjectsSelection({camera});
+  EXPECT_FALSE(handler->IsCommandEnabled(100099, -1));
+  camera->SetCalibrated(true);
+  view->BindShotCamera(camera);
+  view->LeaveShot();
+  EXPECT_TRUE(handler->IsCommandEnabled(100099, -1));  // a camera, off the photo
+  view->EnterShot();
+  EXPECT_FALSE(handler->IsCommandEnabled(100099, -1));  // a camera, on the photo
+  EXPECT_FALSE(handler->IsCommandEnabled(100020, -1));
+}
+
+// "Generate Mesh" needs a ready wizard, no missing photo and more than two
+// valid photos; refused for lack of photos, its button says why.
+TEST_F(CfcCommandHandlerWindow, GenerateMeshTipAndTheWizardRules) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnDatabase* db = window->GetKernel()->Database();
+  CdnQToolButton* button = window->GetMenuBar()->GetGenerateButton();
+  RecordingMeshWizard wizard;
+  IfcCommandWizard::Register(&wizard);
+  struct Unregister {
+    ~Unregister() { IfcCommandWizard::Register(nullptr); }
+  } unregister;
+  const QString tip = QStringLiteral("This scene does not contain enough images to generate a detailed mesh");
+
+  button->setToolTip(QStringLiteral("before"));
+  db->GetShotIterator().Current()->SetImagePresent(false);
+  EXPECT_FALSE(handler->IsCommandEnabled(100158, -1));
+  EXPECT_EQ(button->toolTip(), QStringLiteral("before"));  // missing photo: kept
+  EXPECT_FALSE(handler->IsCommandEnabled(100154, -1));
+  EXPECT_FALSE(handler->IsCommandEnabled(100141, -1));
+  EXPECT_TRUE(handler->IsCommandEnabled(100070, -1));
+  db->GetShotIterator().Current()->SetImagePresent(true);
+  EXPECT_FALSE(handler->IsCommandEnabled(100070, -1));
+  EXPECT_TRUE(handler->IsCommandEnabled(100154, -1));
+
+  wizard.ready = false;
+  EXPECT_FALSE(handler->IsCommandEnabled(100158, -1));
+  EXPECT_FALSE(handler->IsCommandEnabled(100141, -1));
+  EXPECT_EQ(button->toolTip(), QStringLiteral("before"));
+  wizard.ready = true;
+  EXPECT_FALSE(handler->IsCommandEnabled(100158, -1));  // two photos
+  EXPECT_EQ(button->toolTip(), tip);
+
+  // Resubmission: confirmed, the wizard takes the capture again and the
+  // editor hides.
+  CommandsTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/showContinueToStitch"), false);
+  Trigger(100141);
+  EXPECT_TRUE(wizard.calls.contains(QStringLiteral("submit  0"))) << wizard.calls.join(u',').toStdString();
+  EXPECT_FALSE(window->isVisible());
+  CommandsTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/showContinueToStitch"), true);
+}
+
+// The strip's photo filters, its shown state, the photo lock and the fit.
+TEST_F(CfcCommandHandlerWindow, StripFiltersPhotoLockAndFit) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnDatabase* db = window->GetKernel()->Database();
+  Cfc3DView* view = window->GetView();
+  CfcThumbnailsView* strip = view->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  const std::int32_t first = db->GetShotIterator().CurrentId();
+  CsgCamera* camera = handler->FindSceneCameraOfShot(first);
+  ASSERT_NE(camera, nullptr);
+
+  EXPECT_FALSE(handler->IsCommandEnabled(100137, -1));  // nothing stitched
+  EXPECT_TRUE(handler->IsCommandEnabled(100138, -1));
+  camera->SetCalibrated(true);
+  EXPECT_TRUE(handler->IsCommandEnabled(100137, -1));
+  for (const auto& [id, filter] : {std::pair{100137, 1}, std::pair{100138, 2}, std::pair{100136, 0}}) {
+    Trigger(id);
+    EXPECT_EQ(strip->GetPhotoFilter(), filter) << id;
+    EXPECT_TRUE(handler->IsCommandChecked(id, -1)) << id;
+  }
+  const bool shown = strip->IsExpanded();
+  EXPECT_EQ(handler->IsCommandChecked(100111, -1), shown);
+  Trigger(100111);
+  EXPECT_EQ(strip->IsExpanded(), !shown);
+  EXPECT_EQ(handler->IsCommandChecked(100111, -1), !shown);
+  Trigger(100111);
+
+  // Photo lock: off the photo with the free navigation tools, then back on
+  // it with the photo ones.
+  view->BindShotCamera(camera);
+  view->EnterShot();
+  Trigger(100150);
+  controller->SetModalToolByType(typeid(CfcZoomTool));
+  EXPECT_TRUE(handler->IsCommandChecked(100092, -1));
+  Trigger(100092);
+  EXPECT_FALSE(view->IsOnShot());
+  EXPECT_TRUE(ActiveIs(typeid(CfcDollyTool)));
+  EXPECT_TRUE(handler->IsCommandChecked(100096, -1));
+  CfcViewTransition::Get().Stop();
+  Trigger(100092);
+  EXPECT_TRUE(view->IsOnShot());
+  EXPECT_TRUE(ActiveIs(typeid(CfcZoomTool)));
+
+  // Fit on the photo: the view is back on its photo's camera.
+  view->GetCamera()->GetTransform().SetTranslation({5, 6, 7});
+  Trigger(100095);
+  EXPECT_NEAR((view->GetCamera()->GetTransform().GetTranslation() - camera->GetTransform().GetTranslation()).Length(),
+              0.0, 1e-9);
+  EXPECT_TRUE(handler->IsCommandEnabled(100040, -1));
+  handler->ExecuteCommand(100040, -1);
+  handler->ExecuteCommand(100041, -1);
+  EXPECT_TRUE(view->IsOnShot());
+}
+
+// Navigation tips go to the strip; the constraint entries reach the
+// polyline tool.
+TEST_F(CfcCommandHandlerWindow, NavigationTipsAndPolylineConstraintEntries) {
+  CfcThumbnailsView* strip = window->GetView()->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  Trigger(100150);
+  const struct {
+    std::int32_t id;
+    const char* tip;
+  } tips[] = {{100103, "Press mouse wheel to pan at any time"},
+              {100104, "Alt+Drag to orbit at any time"},
+              {100106, "Use the mouse wheel to zoom at any time"}};
+  for (const auto& t : tips) {
+    Trigger(t.id);
+    EXPECT_EQ(strip->GetMessageText(), QStringLiteral("TIP: ")) << t.id;
+    EXPECT_EQ(strip->GetMessageDetail(), QString::fromLatin1(t.tip)) << t.id;
+    EXPECT_FALSE(strip->GetMessageEmphasis());
+    Trigger(t.id);
+  }
+
+  controller->SelectToolByType(typeid(CfcCreatePolylineTool));
+  auto* polyline = dynamic_cast<CfcCreatePolylineTool*>(controller->GetActiveTool());
+  ASSERT_NE(polyline, nullptr);
+  EXPECT_FALSE(handler->IsCommandChecked(100021, 3));
+  Trigger(100021, 9);
+  EXPECT_TRUE(polyline->GetAxisSnapping());
+  EXPECT_TRUE(handler->IsCommandChecked(100021, 3));
+  Trigger(100021, 9);
+  EXPECT_FALSE(polyline->GetAxisSnapping());
+  // 100022: the projection pass over the calibrated photos.
+  const bool solve = polyline->GetAutoSolve();
+  EXPECT_EQ(handler->IsCommandChecked(100022, -1), solve);
+  Trigger(100022);
+  EXPECT_EQ(polyline->GetAutoSolve(), !solve);
+  EXPECT_EQ(handler->IsCommandChecked(100022, -1), !solve);
+}
+
+// The progress adaptor: the value in percent of the announced total, 0
+// without a positive total, and nothing at all without a dialog.
+TEST(CdnQFeedback, PercentOfTheTotalAndNoTotal) {
+  TestApp();
+  CdnQFeedback none(nullptr);
+  none.Begin(3);
+  EXPECT_TRUE(none.Step(1));
+  none.End();
+
+  QProgressDialog dialog;
+  dialog.setRange(0, 100);
+  CdnQFeedback feedback(&dialog);
+  EXPECT_TRUE(feedback.Step(3));  // Begin not called
+  EXPECT_EQ(dialog.value(), 0);
+  const struct { int total, current, value; } cases[] = {{4, 2, 50}, {3, 1, 33}, {0, 5, 0}, {-2, 1, 0}, {8, 6, 75}};
+  for (const auto& c : cases) {
+    feedback.Begin(c.total);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(feedback.Step(c.current));
+    EXPECT_EQ(dialog.value(), c.value) << c.total << " " << c.current;
+  }
+  EXPECT_TRUE(dialog.windowModality() == Qt::WindowModal);
+  EXPECT_FALSE(dialog.isSizeGripEnabled());
+  feedback.End();
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+// The display pop-up: its controls toggle the active view's options and
+// mirror them, their enabled rules follow the drawn objects and locators,
+// the splat slider scales the drawer's size about the reference, Escape
+// closes it.
+TEST_F(CfcCommandHandlerWindow, DisplayPopupTogglesMirrorsAndScalesSplats) {
+  CkvDisplaySubMenu* popup = handler->GetDisplayPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->objectName(), QStringLiteral("DisplaySubMenuW"));
+  const struct {
+    QAbstractButton* control;
+    bool (CsgDrawContext::*get)() const;
+  } rows[] = {{popup->m_pTBDisplayBgImg, &CsgDrawContext::GetDrawBackgroundImage},
+              {popup->m_pTBDisplayCam, &CsgDrawContext::GetDrawCameras},
+              {popup->m_pTBDisplayAuto, &CsgDrawContext::GetDrawAutoLocators},
+              {popup->m_pTBDisplayAnimPath, &CsgDrawContext::GetDrawAnimationPath},
+              {popup->m_pTBDisplayGrid, &CsgDrawContext::GetDrawGrid},
+              {popup->m_pTBDisplayRuler, &CsgDrawContext::GetDrawDimensions},
+              {popup->m_pTBDisplayManual, &CsgDrawContext::GetDrawManualLocators},
+              {popup->m_pTBDisplayLabel, &CsgDrawContext::GetDrawLocatorLabels},
+              {popup->m_pTBDisplayGuidLines, &CsgDrawContext::GetDrawGuidingLines},
+              {popup->m_pTBDisplaySplat, &CsgDrawContext::GetDrawSplats},
+              {popup->m_pTbShowMesh, &CsgDrawContext::GetDraw3dObjects}};
+  context->SetDrawLocators(true);
+  popup->BindCommands();
+  for (const auto& row : rows) {
+    const bool before = (context->*row.get)();
+    EXPECT_EQ(row.control->isChecked(), before) << row.control->objectName().toStdString();
+    row.control->click();
+    EXPECT_EQ((context->*row.get)(), !before) << row.control->objectName().toStdString();
+    popup->BindCommands();
+    EXPECT_EQ(row.control->isChecked(), !before) << row.control->objectName().toStdString();
+  }
+  // Hidden 3D objects disable the mesh controls; undrawn locators the
+  // locator controls.
+  context->SetDraw3dObjects(false);
+  context->SetDrawLocators(false);
+  popup->BindCommands();
+  for (QWidget* w : std::initializer_list<QWidget*>{popup->m_pTbWire, popup->m_pTbWireText, popup->m_pTbText,
+                                                    popup->m_pSMeshTrans, popup->m_pTbBackFace, popup->m_pTBDisplayAuto,
+                                                    popup->m_pTBDisplayManual, popup->m_pTBDisplayLabel})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  context->SetDraw3dObjects(true);
+  context->SetDrawLocators(true);
+  popup->BindCommands();
+  EXPECT_TRUE(popup->m_pTbWire->isEnabled());
+  EXPECT_TRUE(popup->m_pTBDisplayLabel->isEnabled());
+
+  // Splats: without a drawer nothing changes; with reference 2, 75 gives
+  // 3 and 5 or 0 the floor 0.2.
+  CfcScene& scene = window->GetKernel()->Scene();
+  scene.SetSplatDrawer(nullptr);
+  popup->m_pSliderSplat->setValue(10);
+  scene.SetSplatDrawer(std::make_unique<CsgSplatDraw>(window->GetKernel()->Database()));
+  CsgSplatDraw* drawer = scene.GetSplatDrawer();
+  drawer->SetSplatSize(1.5f);
+  popup->SyncSplatSlider();
+  EXPECT_FLOAT_EQ(popup->GetSplatReference(), 1.5f);
+  EXPECT_EQ(popup->m_pSliderSplat->value(), 50);
+  EXPECT_FLOAT_EQ(drawer->GetSplatSize(), 1.5f);  // opening keeps the size
+  popup->SetSplatReference(2.0f);
+  for (const auto& [value, size] :
+       {std::pair{75, 3.0f}, std::pair{5, 0.2f}, std::pair{0, 0.2f}, std::pair{100, 4.0f}}) {
+    popup->m_pSliderSplat->setValue(value);
+    EXPECT_FLOAT_EQ(drawer->GetSplatSize(), size) << value;
+  }
+
+  // Escape closes it, the options stay.
+  const bool grid = context->GetDrawGrid();
+  popup->show();
+  QTest::keyClick(popup, Qt::Key_Escape);
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(context->GetDrawGrid(), grid);
+}
+
+// Built before the window, as the program does, the handler is the target
+// of the real menu entries and tool-bar buttons, and the menu bar's display
+// button opens the handler's pop-up.
+class CfcHandlerBuiltFirst : public CfcCommandHandlerWindow {
+protected:
+  bool HandlerFirst() const override { return true; }
+};
+
+TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
+  // The menu entries: "Grid" and "Cameras" flip their flags and tick.
+  std::map<std::int32_t, CdnQAction*> actions;
+  for (CdnQAction* action : window->findChildren<CdnQAction*>())
+    if (action->GetTarget() == handler->GetCommandTarget()) actions[action->GetCommandId()] = action;
+  for (std::int32_t id : {100027, 100025}) {
+    ASSERT_TRUE(actions.count(id)) << id;
+    const bool before = handler->IsCommandChecked(id, -1);
+    actions[id]->trigger();
+    EXPECT_EQ(handler->IsCommandChecked(id, -1), !before) << id;
+    actions[id]->RefreshState();
+    EXPECT_EQ(actions[id]->isChecked(), !before) << id;
+  }
+  EXPECT_EQ(context->GetDrawGrid(), handler->IsCommandChecked(100027, -1));
+  // Its shortcut, G, does the same.
+  const bool grid = context->GetDrawGrid();
+  EXPECT_EQ(actions[100027]->shortcut(), QKeySequence(QStringLiteral("G")));
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  QTest::qWaitForWindowActive(window.get());
+  QTest::keyClick(window.get(), Qt::Key_G);
+  EXPECT_EQ(context->GetDrawGrid(), !grid);
+  // The tool bar's pan button selects the pan tool and shows the tip.
+  CfcMenuBar* bar = window->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  bar->GetPanButton()->click();
+  EXPECT_TRUE(controller->GetActiveTool() && typeid(*controller->GetActiveTool()) == typeid(CfcPanTool));
+  bar->GetPanButton()->click();
+  EXPECT_FALSE(typeid(*controller->GetActiveTool()) == typeid(CfcPanTool));
+  // The display button's pop-up is the handler's.
+  ASSERT_NE(handler->GetDisplayPopup(), nullptr);
+  EXPECT_EQ(handler->GetDisplayPopup()->GetOwner(), bar->GetDisplayButton());
+}
+
+// "Unstitch Photo" acts on the pointed photo, or on the strip's selection
+// when that holds it; a selection without it is dropped. The key-frame
+// entries reach the animation path tool while it is the editing tool.
+TEST_F(CfcCommandHandlerWindow, UnstitchPhotoListsAndKeyFrameEntries) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnDatabase* db = window->GetKernel()->Database();
+  CfcThumbnailsView* strip = window->GetView()->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  auto it = db->GetShotIterator();
+  const std::int32_t first = it.CurrentId();
+  it.Next();
+  const std::int32_t second = it.CurrentId();
+  const auto stitchBoth = [&] {
+    for (std::int32_t id : {first, second})
+      db->GetShot(id)->GetCamera().SetValid(true, kFirstElementId);
+  };
+  const auto valid = [&](std::int32_t id) { return db->GetShot(id)->GetCamera().IsValid(); };
+  const struct {
+    const char* name;
+    std::vector<int> selection;
+    bool firstAfter, secondAfter;
+    bool selectionKept;
+  } cases[] = {{"no selection", {}, false, true, true},
+               {"selection holds it", {second, first}, false, false, true},
+               {"selection without it", {second}, false, true, false}};
+  for (const auto& c : cases) {
+    stitchBoth();
+    ASSERT_TRUE(valid(first)) << c.name;
+    strip->SetCurrentShot(first);
+    strip->SetSelectedShots(c.selection, false, false);
+    Trigger(100152);
+    EXPECT_EQ(valid(first), c.firstAfter) << c.name;
+    EXPECT_EQ(valid(second), c.secondAfter) << c.name;
+    EXPECT_EQ(strip->GetSelectedShots().empty(), c.selection.empty() || !c.selectionKept) << c.name;
+  }
+  EXPECT_FALSE(handler->IsCommandEnabled(100152, -1));  // the pointed photo is unstitched
+
+  // Key frames.
+  for (std::int32_t id : {100164, 100165, 100166, 100167})
+    EXPECT_FALSE(handler->IsCommandEnabled(id, -1)) << id;
+  controller->SelectToolByType(typeid(CfcAnimationPathTool));
+  CdnAnimationKernel& animation = window->GetKernel()->Kernel().Animation();
+  Trigger(100164);
+  Trigger(100164);
+  EXPECT_EQ(animation.GetKeyFrameCount(), 2);
+  EXPECT_FALSE(handler->IsCommandEnabled(100165, -1));  // no selected key frame
+  Trigger(100167);
+  EXPECT_EQ(animation.GetKeyFrameCount(), 0);
+  // Video export with one key frame: the strip says why, no dialog.
+  Trigger(100164);
+  if (CfcMovieRenderer::PixelBuffersAvailable()) {
+    Trigger(100160);
+    EXPECT_EQ(strip->GetMessageText(),
+              QStringLiteral("You must define an Animation Path before you can export a video"));
+    EXPECT_TRUE(strip->GetMessageEmphasis());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  // "Reset" clears the reference distance tool's pair.
+  controller->SelectToolByType(typeid(CfcReferenceDistanceTool));
+  Trigger(100147);
+  // "Get Sources Images" without storage leaves the photo missing.
+  db->GetShot(first)->SetImagePresent(false);
+  Trigger(100070);
+  EXPECT_FALSE(db->GetShot(first)->IsImagePresent());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -4,6 +4,7 @@
 // routes' command lines and failures with recording stand-ins, and the
 // "No Mesh Found" warning (xvfb-run).
 #include "EditorWindowFixture.h"
+#include "ExportWindowFixture.h"
 
 #include "commands/CfcExportDialog.h"
 #include "database/elements/CdnDatabase.h"
@@ -107,40 +108,9 @@ TEST(CfcExportDialogNames, ProposedChangedAndTargetNames) {
         << c.text;
 }
 
-class ExportWindow : public editor_window_fixture::EditorWindowTest {
+class ExportWindow : public ExportWindowTest {
 protected:
-  void SetUp() override {
-    SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/NoMeshForExport"), true);
-    EditorWindowTest::SetUp();
-    if (!window) return;
-    database = window->GetKernel()->Database();
-    ASSERT_NE(database, nullptr);
-  }
-  void TearDown() override {
-    CfcExportDialog::SetConvertersFolder(QString());
-    EditorWindowTest::TearDown();
-  }
-  // A textured quad (two triangles) with its material library and texture.
-  CsgCompactMesh* AddMesh(bool withXref) {
-    const QString folder = work.path() + QStringLiteral("/source");
-    QDir().mkpath(folder);
-    QImage texture(8, 8, QImage::Format_RGB32);
-    texture.fill(qRgb(200, 40, 10));
-    texture.save(folder + QStringLiteral("/tex0.jpg"));
-    WriteText(folder + QStringLiteral("/tex.mtl"), "newmtl skin\nKd 1 1 1\nmap_Kd tex0.jpg\n");
-    WriteText(folder + QStringLiteral("/tex.obj"),
-              "mtllib tex.mtl\nv 0 0 0\nv 1.5 0 0\nv 1.5 2 0\nv 0 2 0.25\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-              "usemtl skin\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
-    auto* mesh = new CsgCompactMesh;
-    mesh->model.folder = (folder + QLatin1Char('/')).toStdString();
-    EXPECT_TRUE(mesh->model.loadObj((folder + QStringLiteral("/tex.obj")).toStdString(), false));
-    database->AddEntity(mesh, false);
-    if (withXref) database->AddXreference(new CdnXreference(4), false);
-    return mesh;
-  }
   QString Target(const QString& name) const { return work.path() + QStringLiteral("/out/") + name; }
-
-  CdnDatabase* database = nullptr;
 };
 
 TEST_F(ExportWindow, ObjThroughOkGivesMeshMaterialAndTexture) {

@@ -19,9 +19,11 @@
 #include "framework/qt/CdnQValueWidgets.h"
 #include "imaging/sequences/CdnAVISequenceSaver.h"
 #include "kernel/animation/CdnAnimationKernel.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
@@ -33,6 +35,11 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -144,9 +151,14 @@ TEST_F(MovieWindow, AbortAndWriterErrorsDeleteTheFile) {
       if (auto* progress = qobject_cast<QProgressDialog*>(w))
         if (progress->isVisible() && progress->value() > 4000) progress->cancel();
   });
+  // The view keeps its picture while the frames are drawn in its context.
+  bool flagged = false;
+  QObject::connect(&watch, &QTimer::timeout, [&] { flagged = flagged || window->GetView()->IsOffscreenRendering(); });
   watch.start(1);
   EXPECT_FALSE(renderer.RenderVideo(CdnString()));
   watch.stop();
+  EXPECT_TRUE(flagged);
+  EXPECT_FALSE(window->GetView()->IsOffscreenRendering());
   EXPECT_TRUE(renderer.IsCancelled());
   EXPECT_FALSE(QFileInfo::exists(movie));
   // A folder that does not exist: the writer cannot open the file.
@@ -170,12 +182,95 @@ TEST_F(MovieWindow, ThumbnailsAreUpright) {
     ASSERT_EQ(image.size(), QSize(62, 50));
     EXPECT_EQ(qRed(image.pixel(31, 5)), 255) << "the top row shows the upper half";
     EXPECT_EQ(qRed(image.pixel(31, 45)), 0);
+    // Handed to the strip as drawn.
+    EXPECT_EQ(window->GetView()->GetThumbnailsView()->GetKeyFrameImage(keyFrame), image);
   }
   // Only the given key frame, silently.
   CdnKeyFrame* second = animation->FindKeyFrameAt(2000);
   ASSERT_TRUE(renderer.RenderKeyFrames(62, 50, second));
   ASSERT_EQ(renderer.GetThumbnails().size(), 1u);
   EXPECT_EQ(renderer.GetThumbnails()[0].first, second);
+}
+
+// The bounding box of the mesh's blue edge lines.
+QRect MovieEdgeBox(const QImage& image, const QRect& within) {
+  QRect box;
+  const QRect area = within & image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qBlue(p) > 150 && qRed(p) < 100 && qGreen(p) < 100) box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+// The first frame of the movie shows what the view shows at the first key:
+// the mesh covers the same pixels and its colours agree (PSNR over them).
+TEST_F(MovieWindow, FirstFrameMatchesTheViewAtTheFirstKey) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  const QString folder = work.path() + QStringLiteral("/quad");
+  QDir().mkpath(folder);
+  QImage texture(8, 8, QImage::Format_RGB32);
+  texture.fill(qRgb(220, 180, 40));
+  ASSERT_TRUE(texture.save(folder + QStringLiteral("/tex0.jpg")));
+  std::ofstream(QString(folder + QStringLiteral("/tex.mtl")).toStdString())
+      << "newmtl skin\nKd 1 1 1\nmap_Kd tex0.jpg\n";
+  std::ofstream(QString(folder + QStringLiteral("/tex.obj")).toStdString())
+      << "mtllib tex.mtl\nv -1.5 -1 0\nv 1.5 -1 0\nv 1.5 1 0\nv -1.5 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+         "vn 0 0 1\nusemtl skin\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+  auto* mesh = new CsgCompactMesh;
+  mesh->model.folder = (folder + QLatin1Char('/')).toStdString();
+  ASSERT_TRUE(mesh->model.loadObj((folder + QStringLiteral("/tex.obj")).toStdString(), false));
+  mesh->model.ready = 1;
+  window->GetKernel()->Kernel().SceneGraph().AddObject(mesh, true, false);
+  AddKey(0, 0);
+  AddKey(1000, 0.5);
+
+  // The view at the movie's size, looking through the first key's camera.
+  Cfc3DView* view = window->GetView();
+  view->setFixedSize(320, 240);
+  auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_NE(tools->GetAnimationPathTool(), nullptr);
+  QTest::qWait(50);
+  CfcMovieRenderer renderer;
+  ASSERT_TRUE(renderer.RenderVideo(CdnString()));
+  tools->GetAnimationPathTool()->ApplyPathCamera(view->GetCamera(), 0);
+  view->update();
+  QTest::qWait(100);
+  const QImage grabbed = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(grabbed.size(), QSize(320, 240));
+
+  const QString first = work.path() + QStringLiteral("/first.png");
+  ProgramOutput("ffmpeg -v error -y -i '" + movie.toStdString() + "' -frames:v 1 '" + first.toStdString() + "'");
+  const QImage frame = QImage(first).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(frame.size(), QSize(320, 240));
+
+  // The mesh lies at the same place: its edges' boxes agree.
+  // (The view's axis labels elsewhere are left out of its search.)
+  const QRect inMovie = MovieEdgeBox(frame, frame.rect());
+  const QRect inView = MovieEdgeBox(grabbed, inMovie.adjusted(-10, -10, 10, 10));
+  ASSERT_GT(inMovie.width(), 20) << "the mesh is in view";
+  for (const auto& [a, b] : {std::pair{inMovie.left(), inView.left()}, std::pair{inMovie.right(), inView.right()},
+                             std::pair{inMovie.top(), inView.top()}, std::pair{inMovie.bottom(), inView.bottom()}})
+    EXPECT_LE(std::abs(a - b), 2) << a << " " << b;
+  // Its colours agree inside, apart from the view's editing overlays
+  // (saturated axes and labels) that a movie leaves out.
+  double squared = 0;
+  int count = 0;
+  for (int y = inMovie.top() + 3; y <= inMovie.bottom() - 3; ++y)
+    for (int x = inMovie.left() + 3; x <= inMovie.right() - 3; ++x) {
+      const QRgb p = frame.pixel(x, y), q = grabbed.pixel(x, y);
+      if (std::max({qRed(q), qGreen(q), qBlue(q)}) - std::min({qRed(q), qGreen(q), qBlue(q)}) > 60) continue;
+      if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 60) continue;
+      for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+        squared += double(d) * d;
+      ++count;
+    }
+  ASSERT_GT(count, inMovie.width() * inMovie.height() / 2);
+  const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squared / (3.0 * count), 1e-9));
+  EXPECT_GT(psnr, 20.0) << psnr;
+  RecordProperty("FirstFramePsnr", std::to_string(psnr));
 }
 
 // The codec chooser answers as a user would: Motion JPEG at quality 50.

@@ -9,6 +9,10 @@
 #include "commands/CfcConstraintCommands.h"
 #include "commands/CfcSceneContentCommands.h"
 #include "commands/CfcUnboundCommands.h"
+#include "commands/IfcCommandWizard.h"
+#include "commands/tests/NullCommandWizard.h"
+#include "editor/CfcThumbnailsView.h"
+#include "editor/CfcViewSplitter.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnConstraint.h"
 #include "database/elements/CdnDatabase.h"
@@ -499,8 +503,12 @@ TEST_F(CfcUnboundWindow, BookmarkToolOnItsOwn) {
   EXPECT_TRUE(tool.GetCameraBookmark(1).set);
   EXPECT_FALSE(tool.GetCameraBookmark(0).set);
   view->GetCamera()->GetTransform().SetTranslation({9, 9, 9});
+  // The view flies to the bookmark.
   tool.GoToCameraBookmark(1, nullptr);
-  EXPECT_EQ(view->GetCamera()->GetTransform().GetTranslation(), CdnVect3<double>(1, 2, 3));
+  EXPECT_TRUE(CfcViewTransition::Get().IsRunning());
+  EXPECT_EQ(view->GetCamera()->GetTransform().GetTranslation(), CdnVect3<double>(9, 9, 9));
+  QTRY_VERIFY_WITH_TIMEOUT(!CfcViewTransition::Get().IsRunning(), 5000);
+  EXPECT_NEAR((view->GetCamera()->GetTransform().GetTranslation() - CdnVect3<double>(1, 2, 3)).Length(), 0.0, 1e-9);
 
   CsgLocator* a = AddPoint({0, 0, 0});
   CsgLocator* b = AddPoint({1, 0, 0});
@@ -548,6 +556,95 @@ TEST_F(CfcUnboundWindow, WebPagesOpenTheirConfiguredAddresses) {
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   UnboundTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/PatchPage"), QString());
   UnboundTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/ProductCenter"), QString());
+}
+
+// A wizard that records what the poll's follow-ups ask of it.
+class UnboundPollWizard : public NullCommandWizard {
+public:
+  void ShowEditor() override { ++editorShown; }
+  void ShowJobResult() override { ++results; }
+  cloud::CkvVexholmWebBlackBox* GetCloudClient(bool create) override {
+    created = created || create;
+    return nullptr;
+  }
+  int editorShown = 0;
+  int results = 0;
+  bool created = false;
+};
+
+// Without hooks, an "error" record reports the error and gives the editor
+// back through the wizard, a "done" one shows the wizard's result panel; the
+// progress slot asks the wizard for its client.
+TEST_F(CfcUnboundWindow, KeyPointFollowUpsAndProgressReachTheWizard) {
+  UnboundPollWizard wizard;
+  IfcCommandWizard::Register(&wizard);
+  CfcCommandSlots& slots_ = CfcCommandSlots::Get();
+  slots_.readAttribute = [](const std::string&, const std::string& attribute, const std::string&, std::string& value) {
+    value = attribute == "KPStatus" ? "error" : "";
+    return true;
+  };
+  QString text;
+  auto answered = AnswerModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return false;
+    text = box->windowTitle() + QLatin1Char('|') + box->text();
+    box->accept();
+    return true;
+  });
+  slots_.slotTimerKPCallback();
+  EXPECT_EQ(*answered, 1);
+  EXPECT_EQ(text, QStringLiteral("Tavelore Error|There was an error while computing Tavelore mesh"));
+  EXPECT_EQ(wizard.editorShown, 1);
+  slots_.OnSignalAddToProgressCurrent();
+  EXPECT_TRUE(wizard.created);
+  // "done": the wizard shows its result panel and the handler opens the
+  // result (without cloud storage nothing opens).
+  slots_.readAttribute = [](const std::string&, const std::string& attribute, const std::string&, std::string& value) {
+    value = attribute == "KPStatus" ? "done" : "";
+    return true;
+  };
+  slots_.slotTimerKPCallback();
+  EXPECT_EQ(wizard.results, 1);
+  EXPECT_EQ(wizard.editorShown, 1);
+  slots_.readAttribute = nullptr;
+  IfcCommandWizard::Register(nullptr);
+}
+
+// The view commands without a menu binding: layouts, the fit on the photo,
+// the strip of the selected point's photos, the steps along the line of
+// sight and the face view.
+TEST_F(CfcUnboundWindow, ViewCommandsReachTheirTargets) {
+  Cfc3DView* view = window->GetView();
+  for (std::int32_t id : {100036, 100037, 100038, 100039}) {
+    Trigger(id);
+    EXPECT_TRUE(GetViewSplitter()->IsMainViewportVisible()) << id;
+  }
+  // A point marked in no photo offers no photo list.
+  CsgLocator* a = AddPoint({0, 0, 0});
+  Select({a});
+  EXPECT_FALSE(handler->IsCommandEnabled(100139, -1));
+  CfcThumbnailsView* strip = view->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  handler->ExecuteCommand(100139, -1);
+  EXPECT_EQ(strip->GetPhotoFilter(), 3);
+  EXPECT_TRUE(handler->IsCommandChecked(100139, -1));
+  strip->SetPhotoFilter(0);
+  EXPECT_FALSE(handler->IsCommandChecked(100139, -1));
+  // Off a photo: no steps, no photo fit.
+  EXPECT_FALSE(handler->IsCommandEnabled(100042, -1));
+  EXPECT_FALSE(handler->IsCommandEnabled(100098, -1));
+  handler->ExecuteCommand(100042, -1);
+  handler->ExecuteCommand(100043, -1);
+  // The face view looks at the selected face of a mesh against its normal.
+  auto* cube = new CsgCube(2.0f, 1, 1, 1);
+  kernel->Kernel().SceneGraph().AddObject(cube, false, false);
+  Select({cube});
+  EXPECT_TRUE(handler->IsCommandEnabled(100102, -1));
+  kernel->Scene().SetSelectionMode(8);
+  cube->GetFaces()[0]->selected = 1;
+  const CdnVect3<double> before = view->GetCamera()->GetTransform().GetTranslation();
+  Trigger(100102);
+  EXPECT_NE(view->GetCamera()->GetTransform().GetTranslation(), before);
 }
 
 }  // namespace

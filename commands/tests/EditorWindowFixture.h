@@ -5,6 +5,7 @@
 #include "QtTestSupport.h"
 
 #include "editor/CfcApp.h"
+#include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
@@ -61,6 +62,8 @@ protected:
     window.reset();
     IfcEditorTools::SetFactory({});
     CfcViewTransition::Get().Stop();
+    // The working folder became the temporary folder; it goes with the test.
+    SetTempDirectory(CdnString());
   }
 
   QTemporaryDir work;

@@ -46,6 +46,10 @@ public:
   // u scale / v scale.
   float GetUVRatio() const { return uvRatio; }
   void SetUVRatio(float value) { uvRatio = value; }
+  // Texels per square unit of the scene over the group's faces; negative
+  // until measured.
+  float GetTextureResolution() const { return textureResolution; }
+  void SetTextureResolution(float value) { textureResolution = value; }
 
 private:
   bool selected = false;
@@ -54,4 +58,5 @@ private:
   std::int32_t materialId = -1;
   float vScale = 1.0f;
   float uvRatio = 1.0f;
+  float textureResolution = -1.0f;
 };

@@ -152,8 +152,26 @@ public:
   void SetMask(CdnMask* m);
   bool IsImagePresent() const { return imagePresent; }
   void SetImagePresent(bool v) { imagePresent = v; }
+  // The state word kept from loading and manual stitching: bit 1 a hand-made
+  // marker, bit 2 located (placed by hand, pending resubmission; counts as
+  // placed), bit 4 manual camera, bit 8 held.
   std::uint32_t GetLoadFlags() const { return loadFlags; }
   void SetLoadFlags(std::uint32_t v) { loadFlags = v; }
+  // Listed in the thumbnail strip and drawn (true by default).
+  bool IsDisplayed() const { return displayed; }
+  void SetDisplayed(bool v) { displayed = v; }
+  // The photo may be stitched by hand: the strip's stitch hint and the
+  // manual stitch's photo list require it (set by default).
+  std::uint8_t GetStitchFlag() const { return stitchFlag; }
+  void SetStitchFlag(std::uint8_t v) { stitchFlag = v; }
+  // Added but not processed yet: set by loading for a shot whose camera is
+  // not valid and whose pose is still the origin, unturned. Not stored: the
+  // state word's bit 2 (located) is the opposite case.
+  bool IsPending() const { return pending; }
+  void SetPending(bool v) { pending = v; }
+  // A camera node of the scene shows the shot at its calibrated pose.
+  bool IsPlaced() const { return placed; }
+  void SetPlaced(bool v) { placed = v; }
 
   CdnCamera& GetCamera() { return camera; }
 
@@ -222,6 +240,10 @@ private:
   float equalizationGain = 1.0f;
   std::unique_ptr<CdnMask> mask;
   std::uint32_t loadFlags = 0;
+  bool displayed = true;
+  std::uint8_t stitchFlag = 1;
+  bool pending = false;
+  bool placed = false;
   std::map<std::int32_t, std::unique_ptr<CdnExifTagList>> frameMetadata;
   std::set<std::int32_t> markedFrames;
   float eb = 1.0f;

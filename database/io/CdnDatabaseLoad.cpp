@@ -525,9 +525,11 @@ void RepairShots(CdnLoadContext& load) {
     }
     if (!camera.IsValid()) {
       const CdnVect3<double> c = camera.GetCentre();
-      if (std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z) >= 1e-6 &&
-          RotationDistanceFromIdentity(camera.GetRotation()) >= 1e-6)
-        shot->SetLoadFlags(shot->GetLoadFlags() | 2u);
+      const bool moved = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z) >= 1e-6;
+      const bool turned = RotationDistanceFromIdentity(camera.GetRotation()) >= 1e-6;
+      if (moved && turned) shot->SetLoadFlags(shot->GetLoadFlags() | 2u);
+      // Still at the origin, unturned: added but not processed yet.
+      shot->SetPending(!moved && !turned);
     }
   }
 }

@@ -616,6 +616,7 @@ TEST(DatabaseLoadContent, ProjectedMarkersAndRepairsOfOldDocuments) {
   ASSERT_TRUE(t.db.GetShot(MakeElementId(KindShot, 2))->GetCamera().GetCamParam(second, 0));
   EXPECT_EQ(second.position.x, 0.0);
   EXPECT_EQ(second.rotation(1, 1), 1.0);
+  EXPECT_TRUE(t.db.GetShot(MakeElementId(KindShot, 2))->IsPending()) << "invalid, at the origin: not processed yet";
 
   // From 1.4.10 the frame stays and the shot is flagged.
   Write(dir / "q.dnml", Document("1.4.10", shot));
@@ -623,6 +624,8 @@ TEST(DatabaseLoadContent, ProjectedMarkersAndRepairsOfOldDocuments) {
   ASSERT_TRUE(u.Load(dir / "q.dnml"));
   EXPECT_EQ(u.db.GetShot(MakeElementId(KindShot, 2))->GetLoadFlags() & 2u, 2u);
   EXPECT_EQ(u.db.GetShot(MakeElementId(KindShot, 1))->GetLoadFlags() & 2u, 0u);
+  EXPECT_FALSE(u.db.GetShot(MakeElementId(KindShot, 2))->IsPending()) << "located, so not pending";
+  EXPECT_FALSE(u.db.GetShot(MakeElementId(KindShot, 1))->IsPending());
 }
 
 TEST(DatabaseLoadContent, NadirImagesFoundBesideTheDocument) {

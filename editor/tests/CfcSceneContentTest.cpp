@@ -11,6 +11,8 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/IfcDocumentCommands.h"
+#include "scenegraph/drawing/CsgMappingGroup.h"
 #include "framework/CdnTool.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnQglPort.h"
@@ -120,6 +122,8 @@ TEST_F(SceneWindow, LoadingBuildsLocatorNodesAndOneCameraPerSinglePhoto) {
   EXPECT_EQ(added.sets[1].size(), 6u);
   for (std::int32_t photo : photos)
     EXPECT_NE(FindCameraOfShot(photo, *db), nullptr) << photo;
+  for (std::size_t i = 0; i < photos.size(); ++i)
+    EXPECT_EQ(db->GetShot(photos[i])->IsPlaced(), i < 4) << "only photos of a known size are placed";
   EXPECT_EQ(FindCameraOfShot(sequence, *db), nullptr);
 
   // Cameras saved with the project: no second one, and no second node.
@@ -127,6 +131,60 @@ TEST_F(SceneWindow, LoadingBuildsLocatorNodesAndOneCameraPerSinglePhoto) {
   PublishLoaded();
   EXPECT_TRUE(added.sets.empty());
   EXPECT_EQ(Scene().LocatorIdToEntityId(-1), -1);
+}
+
+// Counts the handler's state refreshes.
+class RefreshingCommands : public IfcDocumentCommands {
+public:
+  bool OpenProject(const CdnString&, bool, bool) override { return false; }
+  bool QueryCloseProject() override { return false; }
+  CdnDataServer* GetCommandServer() override { return nullptr; }
+  bool RefreshState() override {
+    ++refreshes;
+    return true;
+  }
+  int refreshes = 0;
+};
+
+// After the content is built, the handler refreshes its state once, every
+// shot camera takes the pose and calibration of its shot's first-frame
+// record (also a camera saved with the project), and mapping groups not
+// measured yet are measured while measured ones keep their value.
+TEST_F(SceneWindow, LoadingRefreshesTheHandlerSynchronisesCamerasAndMeasuresGroups) {
+  const std::int32_t photo = AddShot(0, 0);
+  CdnShot* shot = db->GetShot(photo);
+  shot->SetImageSize(800, 600);
+  // A saved camera at the origin, while the record says (1, 2, 3), valid.
+  auto* saved = new CsgCamera;
+  CsgShotCamEditor(saved).BindShot(*shot);
+  saved->SetCalibrated(false);
+  db->AddEntity(saved, false);
+  CdnCamParam record;
+  shot->GetCamera().SetFrameParam(shot->GetFirstFrame(), record);
+  record.position = CdnVect3<double>(1, 2, 3);
+  record.valid = true;
+  shot->GetCamera().SetCamParam(record, kFirstElementId);
+  auto* unmeasured = new CsgMappingGroup(-1, -1);
+  auto* measured = new CsgMappingGroup(-1, -1);
+  measured->SetTextureResolution(7.0f);
+  db->AddMappingGroup(unmeasured, false);
+  db->AddMappingGroup(measured, false);
+
+  RefreshingCommands commands;
+  IfcDocumentCommands* before = IfcDocumentCommands::Get();
+  IfcDocumentCommands::Register(&commands);
+  PublishLoaded();
+  IfcDocumentCommands::Register(before);
+
+  EXPECT_EQ(commands.refreshes, 1);
+  ASSERT_EQ(FindCameraOfShot(photo, *db), saved) << "no second camera";
+  const CdnVect3<double> at = saved->GetTransform().GetTranslation();
+  EXPECT_NEAR(at.x, 1, 1e-9);
+  EXPECT_NEAR(at.y, 2, 1e-9);
+  EXPECT_NEAR(at.z, 3, 1e-9);
+  EXPECT_TRUE(saved->IsCalibrated());
+  EXPECT_EQ(unmeasured->GetTextureResolution(), 0.0f) << "measured: no mesh, no texels";
+  EXPECT_EQ(measured->GetTextureResolution(), 7.0f);
 }
 
 // A spherical panorama becomes a cubical shot (named like it, with its pose,
@@ -180,6 +238,7 @@ TEST_F(SceneWindow, PanoramasBecomeCubicalShotsOrCloseTheProject) {
       cubic = dynamic_cast<CdnCubicShot*>(it.Current());
     ASSERT_NE(cubic, nullptr);
     EXPECT_EQ(cubic->GetName(), CdnString(u"Hall"));
+    EXPECT_TRUE(cubic->IsPlaced());
     CdnCamParam copied;
     ASSERT_TRUE(cubic->GetCamera().GetCamParam(copied, kFirstElementId));
     EXPECT_EQ(copied.position.z, 3.0);

@@ -5,6 +5,8 @@
 #include "database/elements/CdnConstraint.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
+#include "database/elements/CdnShot.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "kernel/main/CdnKernelNotifiers.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
@@ -361,6 +363,124 @@ TEST_F(SceneDrawing, LocatorsShowAsPointsMarkersAndHighlights) {
           << c.name << (automatic ? "" : " (automatic hidden)") << " "
           << frame.pixelColor(PixelOf(c.at)).name().toStdString();
   }
+}
+
+// Stitch display: the photos of the shown, calibrated cameras only; outside
+// it a free view shows no photo.
+TEST_F(SceneDrawing, StitchDisplayShowsTheCalibratedCamerasPhotos) {
+  SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
+  ctx->SetDrawGrid(false);
+  CsgCamera* eye = view->GetCamera();
+  ASSERT_NE(eye, nullptr);
+  static const CdnImagingServices services;
+  CdnImageServices::Install(&services);
+  CdnImageT<CdnColor> red(8, 8, 1), blue(8, 8, 1);
+  red.Fill(CdnColor{0, 0, 255});
+  blue.Fill(CdnColor{255, 0, 0});
+  CdnDatabase* db = window->GetKernel()->Database();
+  auto* calibrated = new CsgCamera(*eye);
+  auto* unsolved = new CsgCamera(*eye);
+  std::int32_t shot = 9101;
+  view->makeCurrent();
+  for (auto [camera, image] : {std::pair{calibrated, &red}, std::pair{unsolved, &blue}}) {
+    camera->SetImagePlaneDistance(1.0);
+    camera->BindImage(CdnString(), -2, 2, -2, 2, 8, 8, shot++);
+    camera->DrawImagePlane(ctx, image);
+    db->AddEntity(camera, false);
+  }
+  view->doneCurrent();
+  calibrated->SetCalibrated(true);
+  unsolved->SetCalibrated(false);
+  Scene().InvalidateAll();
+  struct Case {
+    const char* name;
+    bool stitch, firstCalibrated;
+    int red, blue;
+  } cases[] = {{"stitch display", true, true, 255, 0},
+               {"no calibrated camera", true, false, 0, 0},
+               {"outside the stitch display", false, true, 0, 0}};
+  for (const Case& c : cases) {
+    Scene().SetStitchDisplayMode(c.stitch);
+    calibrated->SetCalibrated(c.firstCalibrated);
+    ctx->MarkNeedsRebuild();
+    const QImage frame = Frame();
+    const QColor at = frame.pixelColor(frame.width() * 3 / 4, frame.height() / 4);
+    EXPECT_NEAR(at.red(), c.red, 12) << c.name;
+    EXPECT_NEAR(at.blue(), c.blue, 12) << c.name;
+  }
+  Scene().SetStitchDisplayMode(false);
+  view->makeCurrent();
+  calibrated->ReleaseTexture(ctx);
+  unsolved->ReleaseTexture(ctx);
+  view->doneCurrent();
+  CdnImageServices::Install(nullptr);
+}
+
+// Through a shot, a selected user-made locator's name is written beside it
+// in the highlight colour when labels are on, and not otherwise.
+TEST_F(SceneDrawing, LabelsOfSelectedLocatorsThroughAShot) {
+  SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
+  ctx->SetDrawGrid(false);
+  ctx->SetDrawLocators(true);
+  ctx->SetDrawManualLocators(true);
+  CdnDatabase* db = window->GetKernel()->Database();
+  auto* shot = new CdnShot;
+  shot->SetKind(ShotPlane);
+  shot->SetImageSize(800, 600);
+  CdnCamParam pose;
+  pose.valid = true;
+  shot->GetCamera().SetFrameParam(shot->GetFirstFrame(), pose);
+  db->AddShot(shot, false);
+  auto* camera = new CsgCamera;
+  CsgShotCamEditor(camera).BindShot(*shot);
+  camera->SetCalibrated(true);
+  db->AddEntity(camera, false);
+  // The unturned shot camera looks along +z.
+  const CdnVect3<double> at(0, 0, 5);
+  auto* locator = new CdnLocator;
+  locator->SetPosition(at);
+  locator->type = 2;
+  locator->origin = CdnLocator::UserMade;
+  const std::int32_t id = db->AddLocator(locator, false);
+  auto* node = new CsgLocator(db);
+  node->SetLocatorId(id);
+  node->SetName(CdnString(u"WWWWWW"));
+  node->GetTransform().SetTranslation(at);
+  node->SetSelected(true);
+  db->AddEntity(node, false);
+  view->BindShotCamera(camera);
+  view->EnterShot();
+  ASSERT_TRUE(ctx->GetViewLocked()) << "through the shot";
+  ctx->SetDrawBackgroundImage(false);
+  Scene().InvalidateAll();
+  CdnColor highlight;
+  CsgDrawContext::GetSelectedColor(highlight);
+  // Highlight pixels right of the locator and above it, where the text goes.
+  const auto labelPixels = [&](const QImage& frame) {
+    const QPoint p = PixelOf(at);
+    int count = 0;
+    for (int y = p.y() - 25; y <= p.y() - 3; ++y)
+      for (int x = p.x() + 12; x <= p.x() + 70; ++x) {
+        const QColor c = frame.pixelColor(x, y);
+        if (std::abs(c.red() - highlight.red) <= 40 && std::abs(c.green() - highlight.green) <= 40 &&
+            std::abs(c.blue() - highlight.blue) <= 40)
+          ++count;
+      }
+    return count;
+  };
+  for (bool labels : {false, true}) {
+    ctx->SetDrawLocatorLabels(labels);
+    ctx->MarkNeedsRebuild();
+    Frame();
+    const QImage frame = Frame();
+    EXPECT_TRUE(Near(frame, PixelOf(at), QColor(highlight.red, highlight.green, highlight.blue)))
+        << "the selected locator";
+    if (labels)
+      EXPECT_GT(labelPixels(frame), 10) << "its name";
+    else
+      EXPECT_EQ(labelPixels(frame), 0);
+  }
+  view->BindShotCamera(nullptr);
 }
 
 }  // namespace

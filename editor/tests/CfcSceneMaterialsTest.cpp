@@ -265,4 +265,15 @@ TEST_F(SceneMaterialsWindow, RemovedLocatorsLoseTheirSplats) {
   EXPECT_EQ(splats->FindSplat(nodes[0]), nullptr);
   EXPECT_NE(splats->FindSplat(nodes[1]), nullptr);
   EXPECT_EQ(Scene().GetViewRefreshCount(), refreshes + 1);
+
+  // The commands' selection update reaches the finished drawer.
+  EXPECT_TRUE(Scene().UpdateSplatSelection(3));
+  EXPECT_EQ(splats->GetSelectionFlag(), 3);
+  // "SplatDrawMode" (code 34) chooses drawing by camera or by depth.
+  for (int mode : {1, 0, 2}) {
+    preferences->SetSplatDrawMode(mode);
+    PublishChange(34);
+    EXPECT_EQ(splats->IsDrawByCamera(), mode != 0) << mode;
+  }
+  preferences->SetSplatDrawMode(0);
 }

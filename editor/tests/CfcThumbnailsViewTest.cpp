@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -104,6 +105,17 @@ TEST_F(StripFixture, FiltersLayoutAndScrolling) {
   EXPECT_EQ(strip.GetMinShotId(), unsigned(shots.front()->GetId()));
   EXPECT_EQ(strip.GetMaxShotId(), unsigned(shots.back()->GetId()));
   EXPECT_FALSE(CfcThumbnailsView::FilterLabel(3).isEmpty());
+  // A shot without its display flag is not listed, whatever the filter.
+  shots[2]->SetDisplayed(false);
+  for (const Case& c : cases) {
+    strip.SetPhotoFilter(c.filter);
+    std::vector<CdnShot*> list;
+    strip.GetShotList(list);
+    EXPECT_EQ(list.size(), c.listed - (c.filter == 2 ? 0 : 1)) << "filter " << c.filter;
+    EXPECT_EQ(std::count(list.begin(), list.end(), shots[2]), 0) << "filter " << c.filter;
+  }
+  shots[2]->SetDisplayed(true);
+  strip.SetPhotoFilter(1);
 
   strip.SetPhotoFilter(0);
   strip.Layout(800, 600);
@@ -201,6 +213,12 @@ TEST_F(StripFixture, MessageHoldsThenFadesAndTheStitchHint) {
   EXPECT_EQ(strip.GetHintShot(), shots[1]->GetId());
   EXPECT_EQ(strip.GetMessageText() + strip.GetMessageDetail(), QStringLiteral("house side: Double-click to stitch"));
   EXPECT_TRUE(strip.GetMessageEmphasis());
+  // Without the shot's stitch flag the hint names the shot but shows nothing.
+  strip.ShowMessage(QStringLiteral("Saved"), QString(), false, 0);
+  shots[1]->SetStitchFlag(0);
+  strip.ShowStitchHint(shots[1]->GetId());
+  EXPECT_EQ(strip.GetHintShot(), shots[1]->GetId());
+  EXPECT_EQ(strip.GetMessageText(), QStringLiteral("Saved"));
   strip.StopTimer(CfcThumbnailsView::kHoldTimer);
 }
 
@@ -235,6 +253,44 @@ TEST_F(StripFixture, PickNamesPhotosAndControls) {
   EXPECT_EQ(view.PickThumbnails(w / 2, h - (strip->GetStripHeight() - 10), hits), CfcThumbnailsView::kHeaderBar);
   EXPECT_EQ(view.PickThumbnails(5, h - 30, hits), CfcThumbnailsView::kRowLeftArrow);
   EXPECT_EQ(view.PickThumbnails(w / 2, h - (strip->GetStripHeight() + 20), hits), 0) << "above the strip";
+  view.BindShotCamera(nullptr);
+}
+
+// The unstitched photo (second thumbnail) shows its warning triangle; once
+// pending it shows the pending icon in that corner instead.
+TEST_F(StripFixture, PendingPhotoShowsItsIconInsteadOfTheWarning) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  Cfc3DView view;
+  view.resize(640, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.BindShotCamera(scene.FindCameraOfShot(shots[0]->GetId()));
+  view.GetThumbnailsView()->InvalidatePhotoList();
+  const auto frame = [&] {
+    QImage image = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    return image;
+  };
+  // Second frame from x0 = 16 + 73 + 9, image 41 x 55 from (x0 + 4, 18) up.
+  const int x0 = 16 + 73 + 9, w = 41, top = 14 + 4 + 55;
+  const int h = view.GetViewportHeight();
+  // A point inside both the triangle and the icon's disc.
+  const QPoint at(x0 + w - 7, h - 1 - (top - 11));
+  const auto colourNear = [](const QImage& image, QPoint p, int r, int g, int b) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QColor c = image.pixelColor(p.x() + dx, p.y() + dy);
+        if (std::abs(c.red() - r) <= 30 && std::abs(c.green() - g) <= 30 && std::abs(c.blue() - b) <= 30) return true;
+      }
+    return false;
+  };
+  QImage plain = frame();
+  EXPECT_TRUE(colourNear(plain, at, 227, 200, 0)) << "warning triangle";
+  EXPECT_FALSE(colourNear(plain, at, 40, 110, 200));
+  shots[1]->SetPending(true);
+  view.update();
+  QImage pending = frame();
+  EXPECT_TRUE(colourNear(pending, at, 40, 110, 200)) << "pending icon";
+  EXPECT_FALSE(colourNear(pending, at, 227, 200, 0));
   view.BindShotCamera(nullptr);
 }
 

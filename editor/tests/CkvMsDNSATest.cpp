@@ -1,13 +1,17 @@
 // The do-not-show-again box as a table of answers (modal boxes answered from
 // a timer), and the About box's consent, usage events and version label.
 #include "EditorTestSupport.h"
+#include "MenuWindowFixture.h"
 
 #include "editor/CdnKVAdtAbout.h"
 #include "editor/CfcApp.h"
 #include "editor/CkvMsDNSA.h"
+#include "framework/qt/CdnApplication.h"
+#include "webpanel/jsinterop.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -91,6 +95,22 @@ TEST(CkvMsDNSA, DesignedFormIsTheManualStitchWarning) {
   EXPECT_TRUE(box.GetTextLabel()->text().contains(QStringLiteral("defining four matching points")));
 }
 
+// The boxes' icons and the About banner come from the resources, also when
+// no editor window registered them first.
+TEST(CkvMsDNSA, IconsAndTheAboutBannerAreInTheResources) {
+  TestApp();
+  for (int kind : {1, 2, 3, 4}) {
+    CkvMsDNSA box(nullptr, QStringLiteral("Title"), QStringLiteral("Text"), QStringLiteral("OK"), QString(), kind);
+    EXPECT_FALSE(box.GetIconLabel()->pixmap().isNull()) << kind;
+  }
+  PrepareWarmStart();
+  CdnKVAdtAbout about(nullptr, false);
+  int banners = 0;
+  for (const QLabel* label : about.findChildren<QLabel*>())
+    banners += label->pixmap().size() == QSize(400, 90);
+  EXPECT_EQ(banners, 1);
+}
+
 TEST(CdnKVAdtAbout, ConsentStartsCheckedClicksPostAndClosingStores) {
   PrepareWarmStart();
   ClearEditorSettings();
@@ -121,6 +141,47 @@ TEST(CdnKVAdtAbout, ConsentStartsCheckedClicksPostAndClosingStores) {
   CdnKVAdtAbout second(nullptr, true);
   EXPECT_TRUE(second.HadConsentSetting());
   EXPECT_FALSE(second.GetAnalyticsCheck()->isChecked());
+  CfcApp::SetUsagePoster({});
+}
+
+// Closing the About box tells the web bridge to re-read the consent only
+// when the key existed before the box opened.
+class AboutBoxWindow : public MenuWindowFixture {};
+
+TEST_F(AboutBoxWindow, TheBridgeRereadsTheConsentOnlyWhenTheKeyExisted) {
+  jsinterop* bridge = window->GetJsInterop();
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_EQ(GetMainWindow(), window.get());
+  const QString key = QStringLiteral("UserSettings/AllowAnalytics");
+  auto events = RecordUsage();
+
+  // No key: the box stores "no", the bridge keeps what it read before.
+  SetEditorSetting(QStringLiteral("ADT_ANALYTICS"), key, true);
+  bridge->SetAllowAnalytics();
+  ASSERT_TRUE(bridge->IsAnalyticsAllowed());
+  QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
+            QStringLiteral("ADT_ANALYTICS"))
+      .remove(key);
+  {
+    CdnKVAdtAbout about(window.get(), false);
+    ASSERT_FALSE(about.HadConsentSetting());
+    about.GetAnalyticsCheck()->click();
+    about.reject();
+  }
+  EXPECT_FALSE(EditorSetting(QStringLiteral("ADT_ANALYTICS"), key).toBool());
+  EXPECT_TRUE(bridge->IsAnalyticsAllowed()) << "not told";
+
+  // The key existed ("no"): ticking and closing makes the bridge re-read it.
+  bridge->SetAllowAnalytics();
+  ASSERT_FALSE(bridge->IsAnalyticsAllowed());
+  {
+    CdnKVAdtAbout about(window.get(), false);
+    ASSERT_TRUE(about.HadConsentSetting());
+    about.GetAnalyticsCheck()->click();
+    about.accept();
+  }
+  EXPECT_TRUE(EditorSetting(QStringLiteral("ADT_ANALYTICS"), key).toBool());
+  EXPECT_TRUE(bridge->IsAnalyticsAllowed()) << "told";
   CfcApp::SetUsagePoster({});
 }
 

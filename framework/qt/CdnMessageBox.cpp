@@ -2,7 +2,7 @@
 
 #include <QtGui/QPixmap>
 
-static void InitMessageIcons() {
+void CdnMessageBox::RegisterIcons() {
   // The resources live in a static library: register them explicitly.
   static const bool registered = [] {
     Q_INIT_RESOURCE(framework_qt);
@@ -14,7 +14,7 @@ static void InitMessageIcons() {
 namespace {
 CdnMessageBox::Button Run(QMessageBox::Icon icon, const char* resource, QWidget* parent, const QString& title,
                           const QString& text, CdnMessageBox::Buttons buttons, CdnMessageBox::Button defaultButton) {
-  InitMessageIcons();
+  CdnMessageBox::RegisterIcons();
   QMessageBox box(icon, title, text, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   box.setIconPixmap(QPixmap(QString::fromLatin1(resource)));
   box.setDefaultButton(defaultButton);

@@ -9,6 +9,10 @@ public:
   using Button = QMessageBox::StandardButton;
   using Buttons = QMessageBox::StandardButtons;
 
+  // Registers the icons under ":/dnQMessageIcons/" (once); the boxes below
+  // do it themselves, other widgets showing the icons call it first.
+  static void RegisterIcons();
+
   static Button Information(QWidget* parent, const QString& title, const QString& text,
                             Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
   static Button Critical(QWidget* parent, const QString& title, const QString& text, Buttons buttons = QMessageBox::Ok,

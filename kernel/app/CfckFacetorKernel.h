@@ -74,6 +74,10 @@ public:
   // Null for 0, negative ids, ids of 25 or more and ids without a record.
   CfckToolProperties* GetToolProperties(std::int32_t toolTypeId) const;
   void RefreshToolItems(std::int32_t toolTypeId);
+  // The workflow step: 1 photographing, 2 calibrating, 4 measuring,
+  // 5 modelling, 6 texturing, 7 exporting. The editor works in modelling.
+  std::int32_t GetStep() const { return m_step; }
+  void SetStep(std::int32_t step) { m_step = step; }
   void PublishToolUpdate(bool flag);
 
   // Reset modes, flag and stage, empty the document, then load it.
@@ -142,6 +146,7 @@ private:
   CdnKernel* m_main = nullptr;
   CdnProgressKernel* m_progress = nullptr;
   CfckReferenceEdit_Itf* m_referenceEdit = nullptr;
+  std::int32_t m_step = 5;
   CdnString m_moviePath;
   std::array<std::int32_t, 7> m_modes{};  // 1-6 used
   bool m_imagePlaneFlag = false;

@@ -18,6 +18,7 @@
 #include <QtCore/QProcess>
 
 #include <iostream>
+#include <utility>
 
 namespace {
 constexpr const char16_t* kIOImageFormatNames[] = {u"", u"jpg", u"png", u"pnm", u"tga", u"tif", u"pic", u"exr"};
@@ -59,6 +60,15 @@ CdnIOKernel::CdnIOKernel(const CdnString& descriptionFolder)
     obj->imageFormats[code] = 1;
   obj->defaultImageFormat = 1;
   m_exportTargets.push_back(std::move(obj));
+  // KVR and LAS are written from an OBJ by the client's converters: the
+  // same features and image formats.
+  const CdnExportTarget& written = *m_exportTargets.back();
+  for (const auto& [title, extension] : {std::pair{u"KVR", u"kvr"}, std::pair{u"LAS", u"las"}}) {
+    auto converted = std::make_unique<CdnExportTarget>(written);
+    converted->title = CdnString(title);
+    converted->extension = CdnString(extension);
+    m_exportTargets.push_back(std::move(converted));
+  }
 }
 
 CdnIOKernel::~CdnIOKernel() = default;

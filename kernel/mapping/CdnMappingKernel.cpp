@@ -3,11 +3,13 @@
 #include "database/elements/CdnDatabase.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
 #include "geometry/RectPacking.h"
+#include "imaging/model/CdnImage.h"
 #include "kernel/mapping/CdnMappingActions.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgMaterialMgr.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoMesh.h"
 #include "scenegraph/kernel/CsgKernelScene_Itf.h"
 #include "scenegraph/meshes/CsgMesh.h"
@@ -225,8 +227,15 @@ void CdnMappingTarget::SetTextureSize(double value) {
 }
 
 double CdnMappingTarget::ComputeTextureWidth() const {
-  if (!mesh) return 0.0;
-  double uvArea = 0, worldArea = 0;
+  double uvArea = 0, worldArea = 0, uvBoxArea = 0;
+  ComputeAreas(uvArea, worldArea, uvBoxArea);
+  if (uvBoxArea <= kMapTiny || uvArea <= 0) return 0.0;
+  return std::sqrt(worldArea / uvArea * textureAspect);
+}
+
+void CdnMappingTarget::ComputeAreas(double& uvArea, double& worldArea, double& uvBoxArea) const {
+  uvArea = worldArea = uvBoxArea = 0;
+  if (!mesh) return;
   double minU = 0, maxU = 0, minV = 0, maxV = 0;
   bool any = false;
   for (const CdnFace* face : faces) {
@@ -249,8 +258,21 @@ double CdnMappingTarget::ComputeTextureWidth() const {
       worldArea += (points[i - 1] - points[0]).Cross(points[i] - points[0]).Length() / 2;
     }
   }
-  if (!any || std::fabs((maxU - minU) * (maxV - minV)) <= kMapTiny || uvArea <= 0) return 0.0;
-  return std::sqrt(worldArea / uvArea * textureAspect);
+  if (any) uvBoxArea = std::fabs((maxU - minU) * (maxV - minV));
+}
+
+double CdnMappingKernel::MeasureTextureResolution(CsgMappingGroup* group, CdnDatabase* database) {
+  CdnMappingTarget target;
+  if (!target.Init(group, database)) return 0.0;
+  auto* textured = dynamic_cast<CsgTexturableColorMaterial*>(target.material);
+  const CdnTexturableColor* colour = textured ? &textured->GetTexturableColor() : nullptr;
+  auto* texture = colour && colour->HasTexture() ? dynamic_cast<CsgFileTexture*>(colour->GetTexture()) : nullptr;
+  CdnImage* image = texture ? texture->GetImage() : nullptr;
+  if (!image) return 0.0;
+  double uvArea = 0, worldArea = 0, uvBoxArea = 0;
+  target.ComputeAreas(uvArea, worldArea, uvBoxArea);
+  if (worldArea <= kMapTiny || uvArea <= 0) return 0.0;
+  return double(image->GetWidth()) * image->GetHeight() * uvArea / worldArea;
 }
 
 // ---------------------------------------------------------------- charts

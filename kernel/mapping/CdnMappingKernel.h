@@ -51,6 +51,9 @@ public:
   // aspect) over the faces' fan triangles; 0 when the UVs span no area.
   // Metres of the scene: no unit conversion.
   double ComputeTextureWidth() const;
+  // The UV and world areas of the faces' fan triangles, and the area of
+  // their UV bounding box.
+  void ComputeAreas(double& uvArea, double& worldArea, double& uvBoxArea) const;
 
   CsgMaterial* material = nullptr;
   CsgMesh* mesh = nullptr;
@@ -114,6 +117,11 @@ public:
   void BuildCylindricCharts(CfcFaceGroups& out, CsgMesh* mesh, std::vector<CdnFace*> faces, int mode);
   void BuildPlanarCharts(CfcFaceGroups& out, CsgMesh* mesh, std::vector<CdnFace*> faces, int mode);
   void BuildSphericalCharts(CfcFaceGroups& out, CsgMesh* mesh, std::vector<CdnFace*> faces, int mode);
+
+  // The texture resolution of a mapping group: the texels of its material's
+  // file texture that its faces cover, per square unit of the scene (scene
+  // units, no unit conversion); 0 without a texture, an image or an area.
+  double MeasureTextureResolution(CsgMappingGroup* group, CdnDatabase* database);
 
   // The local axis closest to the UpAxis preference (unit vector), and its
   // orientation code: 2 +Z, 3 +Y, 4 +X, 5 -Z, 6 -Y, 7 -X.

@@ -75,18 +75,21 @@ TEST(IOKernelLists, WithoutDescriptionsOnlyTheProgramsOwnFormats) {
   TestApplicationKernel app;
   CdnIOKernel io(empty.Path());
   io.Connect(&app.Main(), &app.Server(), nullptr);
-  ASSERT_EQ(io.ExportTargets().size(), 1u);
+  ASSERT_EQ(io.ExportTargets().size(), 3u);
   EXPECT_EQ(io.ExportTargets()[0]->title, CdnString(u"OBJ"));
+  // The converters' formats follow OBJ with its features.
+  EXPECT_EQ(io.GetExportFilter(), CdnString(u"OBJ (.obj)|*.obj|KVR (.kvr)|*.kvr|LAS (.las)|*.las|"));
+  EXPECT_EQ(io.ExportTargets()[2]->featureStates, io.ExportTargets()[0]->featureStates);
   ASSERT_EQ(io.ImportFormats().size(), 2u);
   EXPECT_EQ(io.GetImportFilter(), CdnString(u"DNI (.dni)|*.dni|Pantrel Files (.dnv)|*.dnv|"));
   CdnDataControl list = app.Query(18000003);
-  ASSERT_EQ(std::distance(list.NamedValuesBegin(), list.NamedValuesEnd()), 1);
+  ASSERT_EQ(std::distance(list.NamedValuesBegin(), list.NamedValuesEnd()), 3);
   EXPECT_EQ(io.GetExportExtension(), CdnString(u"obj"));
 }
 
 TEST_F(IOKernel, DescriptionsGiveTargetsFormatsAndFilters) {
   const auto& targets = io->ExportTargets();
-  ASSERT_EQ(targets.size(), 5u);                      // four with a translator, then OBJ
+  ASSERT_EQ(targets.size(), 7u);                      // four with a translator, then OBJ, KVR, LAS
   EXPECT_EQ(targets[0]->title, CdnString(u"Stub "));  // empty version leaves the blank
   EXPECT_EQ(targets[0]->featureStates[2], 3);
   EXPECT_EQ(targets[0]->featureStates[3], 4);
@@ -95,7 +98,8 @@ TEST_F(IOKernel, DescriptionsGiveTargetsFormatsAndFilters) {
   EXPECT_EQ(targets[1]->title, CdnString(u"Maker Failing 2"));
   EXPECT_EQ(targets[1]->extension, CdnString(u"*"));
   EXPECT_EQ(io->GetExportFilter(), CdnString(u"Stub  (.stb)|*.stb|Maker Failing 2 (.*)|*.*|Silent  (.sil)|*.sil|"
-                                             u"Outside  (.out)|*.out|OBJ (.obj)|*.obj|"));
+                                             u"Outside  (.out)|*.out|OBJ (.obj)|*.obj|KVR (.kvr)|*.kvr|"
+                                             u"LAS (.las)|*.las|"));
   const auto& formats = io->ImportFormats();
   ASSERT_EQ(formats.size(), 4u);
   EXPECT_EQ(formats[2]->title, CdnString(u"O T "));

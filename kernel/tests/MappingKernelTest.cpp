@@ -5,6 +5,10 @@
 
 #include "framework/qt/CdnApplicationNotifiers.h"
 #include "geometry/RectPacking.h"
+#include "imaging/model/CdnImageT.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgMaterialMgr.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgPrimitives.h"
@@ -295,3 +299,54 @@ TEST(MappingKernel, SubdivisionItemProjectsTheSelectedPrimitive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 2 x 1 quad in z = 0 whose corners cover u 0..0.5, v 0..0.25, in one
+// mapping group of the given material.
+struct MeasuredQuad {
+  explicit MeasuredQuad(AppKernelHarness& app, CdnMaterial* material) {
+    mesh = new CsgMesh;
+    CdnTopoMeshAPI api(&mesh->GetTopoMesh());
+    AddQuad(api, 0, 2, 1, false);
+    GiveCornersRecords(mesh);
+    for (CdnFace* face : mesh->GetFaces()) {
+      std::vector<CdnHalfEdge*> corners;
+      face->CollectHalfEdges(corners);
+      for (CdnHalfEdge* h : corners)
+        h->GetUV()->SetValue(CdnTopoVect(h->vertex->x / 4, h->vertex->y / 4, 0));
+    }
+    app.Add(mesh);
+    const std::int32_t id =
+        CsgMaterialMgr(&app.Db()).CreateMappingGroupForFaces(mesh, material, mesh->GetFaces(), CdnString("quad"));
+    group = CsgMaterialMgr(&app.Db()).GetMappingGroup(id);
+  }
+  CsgMesh* mesh = nullptr;
+  CsgMappingGroup* group = nullptr;
+};
+
+}  // namespace
+
+// Texels per square unit: 64 x 32 texels x the UV area 0.125 over 2 square
+// units gives 128; an untextured material or a texture without an image 0.
+TEST(MappingKernel, TextureResolutionIsTexelsCoveredPerSquareUnit) {
+  struct Case {
+    const char* name;
+    bool texture, image;
+    double expected;
+  } cases[] = {{"textured", true, true, 128.0}, {"untextured", false, false, 0.0}, {"no image", true, false, 0.0}};
+  for (const Case& c : cases) {
+    AppKernelHarness app;
+    auto* material = new CsgTexturableColorMaterial;
+    app.Db().AddMaterial(material, false);
+    if (c.texture) {
+      auto* texture = c.image ? new CsgFileTexture(new CdnImageColor(64, 32, 1)) : new CsgFileTexture;
+      app.Db().AddEntity(texture, false);
+      material->SetTexture(texture);
+    }
+    MeasuredQuad quad(app, material);
+    ASSERT_NE(quad.group, nullptr) << c.name;
+    EXPECT_LT(quad.group->GetTextureResolution(), 0.0f) << "not measured yet";
+    EXPECT_NEAR(app.K().Mapping().MeasureTextureResolution(quad.group, &app.Db()), c.expected, 1e-9) << c.name;
+  }
+}

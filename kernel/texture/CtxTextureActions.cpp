@@ -18,6 +18,8 @@ CsgFileTexture* FileTextureOfMaterial(CsgMaterial* material) {
 
 CtxTextureChangedNotifier::~CtxTextureChangedNotifier() = default;
 
+CtxFaceExtractedNotifier::~CtxFaceExtractedNotifier() = default;
+
 CtxKernelAction::~CtxKernelAction() = default;
 
 CtxChangeTextureImageAction::CtxChangeTextureImageAction(CsgMaterial* material, CdnImage* replacement, bool notify)

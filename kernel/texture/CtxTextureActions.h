@@ -16,6 +16,7 @@
 
 #include "framework/CdnAction.h"
 #include "framework/CdnNotifier.h"
+#include "framework/CdnString.h"
 
 #include <cstdint>
 
@@ -33,6 +34,24 @@ public:
   ~CtxTextureChangedNotifier() override;
   CsgFileTexture* texture;
   bool reload;
+};
+
+// Type 15300000, sub-type 15300001: one step of a texture extraction
+// (1 preparation, 2 and 4 stage ends, 3 extraction start, 5 status, 6 and 7
+// advance, 9 nothing selected). A receiver writes 8 into step to stop the
+// extraction, which reads it back after the delivery.
+class CtxFaceExtractedNotifier : public CdnNotifier {
+public:
+  static constexpr std::int32_t kType = 15300000;
+  static constexpr std::int32_t kSubId = 15300001;
+  explicit CtxFaceExtractedNotifier(std::int32_t step = 0) : CdnNotifier(kType, kSubId), step(step) {}
+  ~CtxFaceExtractedNotifier() override;
+  std::int32_t step;
+  std::int32_t groupCount = 0;
+  std::int32_t groupIndex = 0;
+  CdnString name;  // mapping group or material
+  std::int32_t sizeA = 0, sizeB = 0;
+  std::int32_t advance = 0;
 };
 
 // Base of the texture kernel's actions: an action that may publish.

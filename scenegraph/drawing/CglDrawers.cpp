@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <typeinfo>
 
 bool CglSubDrawer::Accept(const CdnFace*) { return true; }
 void CglSubDrawer::Begin(CdnTopoMesh*) {}
@@ -44,6 +45,23 @@ bool CglFaceDrawer::BuildFaces(CdnTopoMesh* mesh, const std::vector<CdnFace*>& f
 bool CglFaceDrawer::Build(CdnTopoMesh* mesh, CglSubDrawer* filter) { return BuildFaces(mesh, mesh->faces, filter); }
 
 bool CglFaceDrawer::AddFace(CdnFace* face) {
+  // A triangle of the plain drawer goes straight into the array: the
+  // tesselator would emit its three corners in cycle order.
+  if (face->sideCount == 3 && typeid(*this) == typeid(CglFaceDrawer)) {
+    const CdnHalfEdge* first = face->firstHalfEdge;
+    if (first && first->next && first->next->next && first->next->next->next == first) {
+      const CdnHalfEdge* h = first;
+      for (int i = 0; i < 3; ++i, h = h->next) {
+        float* out = &buffer.data[std::size_t(buffer.count)];
+        out[0] = float(h->vertex->x);
+        out[1] = float(h->vertex->y);
+        out[2] = float(h->vertex->z);
+        buffer.count += 3;
+        buffer.KeepRoomFor(3);
+      }
+      return true;
+    }
+  }
   Clear();
   Reserve(face->sideCount);
   CdnHalfEdge* first = face->firstHalfEdge;

@@ -116,6 +116,11 @@ public:
   bool IsDone() const { return done; }
   void SetUseAlpha(bool v) { useAlpha = v; }
   void SetDrawByCamera(bool v) { drawByCamera = v; }
+  bool IsDrawByCamera() const { return drawByCamera; }
+  // The selection update asked by the scene's commands: keeps the flag
+  // (no drawing depends on it yet).
+  void UpdateSelection(int flag) { selectionFlag = flag; }
+  int GetSelectionFlag() const { return selectionFlag; }
   void SetNeighbourVisibility(bool v) { neighbourVisibility = v; }
   void SetRobustPlane(bool v) { robustPlane = v; }
   // Copies of the records (taken under the lock).
@@ -146,4 +151,5 @@ private:
   bool neighbourVisibility = true;
   bool robustPlane = false;
   bool done = false;
+  int selectionFlag = 0;
 };

@@ -18,6 +18,7 @@
 
 #include "framework/CdnString.h"
 #include "geometry/CdnVect.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "kernel/base/CdnSubKernel.h"
 #include "scenegraph/drawing/CdnBitVector.h"
 #include "scenegraph/drawing/CsgTexture.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 class CdnEntity;
@@ -166,6 +168,11 @@ public:
   void DeselectObjects(const std::vector<CdnEntity*>& entities);
   void GlobalTransform(CdnEntity* node, const CsgTransformParams& params);
   void ValidateWorldSpace();
+  // Brings the camera nodes of the listed shots (shot serial, first-frame
+  // record) in line with the records: each shot's first-frame record becomes
+  // the given one and its camera node takes the pose, lens and calibration
+  // from it. Shots without a camera node, and cubic cameras, are left alone.
+  void SynchronizeShotCameras(const std::vector<std::pair<std::int32_t, CdnCamParam>>& cameras);
   void CreateMappingGroup(CdnEntity* mesh, CsgMaterial* material, const std::vector<CdnFace*>& faces,
                           float firstParameter, float secondParameter);
   void ChangeMappingGroup(const CsgMappingGroup& oldData, const CsgMappingGroup& newData, std::int32_t groupId);

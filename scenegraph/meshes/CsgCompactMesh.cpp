@@ -10,6 +10,9 @@
 #include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -45,12 +48,14 @@ double CompactDot(const CdnVect3<double>& a, const CdnVect3<double>& b) { return
 CsgCompactMesh::CsgCompactMesh() = default;
 
 CsgCompactMesh::~CsgCompactMesh() {
+  ReleaseMeshBuffers();
   for (auto& [index, texture] : textures)
     delete texture;
   textures.clear();
 }
 
 bool CsgCompactMesh::Execute() {
+  ++modelLoads;
   model.loadObj(model.loadPath, false);
   model.ready = 1;
   return true;
@@ -267,6 +272,7 @@ void CsgCompactMesh::SelectTriangles(CsgDrawContext* ctx, const CsgPickRect* rec
 }
 
 void CsgCompactMesh::MarkEdited() {
+  meshBufferSignature.clear();  // refilled at the next draw
   if (firstEdit) {
     CsgUpdateMeshFirstNotifier notifier;
     CdnPublisher::Publish(&notifier);
@@ -372,9 +378,94 @@ bool CsgCompactMesh::Export(const CdnString& path, bool writeMtlAndTextures, boo
 
 void CsgCompactMesh::Draw(CsgDrawContext*, CsgMaterial*) {}
 
-void CsgCompactMesh::DrawGroup(const CsgObjGroup& group) const {
-  if (group.triangleCount > 0)
+void CsgCompactMesh::DrawGroup(const CsgObjGroup& group, std::size_t groupIndex) const {
+  if (group.triangleCount <= 0) return;
+  if (meshBuffersBound)
+    glDrawElements(GL_TRIANGLES, group.triangleCount * 3, GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(groupIndexOffsets[groupIndex]));
+  else
     glDrawElements(GL_TRIANGLES, group.triangleCount * 3, GL_UNSIGNED_INT, group.triangles.data());
+}
+
+std::vector<std::uintptr_t> CsgCompactMesh::MeshBufferSignature() const {
+  const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  std::vector<std::uintptr_t> signature = {address(model.vertices.data()),
+                                           model.vertices.size(),
+                                           std::uintptr_t(model.vertexCount),
+                                           address(model.texCoords.data()),
+                                           model.texCoords.size(),
+                                           std::uintptr_t(model.texCoordCount),
+                                           address(model.normals.data()),
+                                           model.normals.size(),
+                                           std::uintptr_t(model.normalCount),
+                                           model.groups.size(),
+                                           modelLoads};
+  for (const auto& g : model.groups)
+    signature.insert(signature.end(),
+                     {address(g.get()), address(g->triangles.data()), std::uintptr_t(g->triangleCount)});
+  return signature;
+}
+
+bool CsgCompactMesh::BindMeshBuffers(bool hasUV, bool hasNormals) {
+  meshBuffersBound = false;
+  QOpenGLContext* context = QOpenGLContext::currentContext();
+  if (!context) return false;
+  QOpenGLFunctions* gl = context->functions();
+  if (meshBufferGroup != context->shareGroup()) {
+    // Buffers of another context group cannot be used (nor deleted) here.
+    meshBuffers[0] = meshBuffers[1] = 0;
+    meshBufferSignature.clear();
+    meshBufferGroup = context->shareGroup();
+  }
+  std::vector<std::uintptr_t> signature = MeshBufferSignature();
+  if (!meshBuffers[0]) gl->glGenBuffers(2, meshBuffers);
+  gl->glBindBuffer(GL_ARRAY_BUFFER, meshBuffers[0]);
+  gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshBuffers[1]);
+  if (signature != meshBufferSignature) {
+    const std::size_t vertexBytes = model.vertices.size() * sizeof(float);
+    const std::size_t uvBytes = model.texCoords.size() * sizeof(float);
+    const std::size_t normalBytes = model.normals.size() * sizeof(float);
+    texCoordOffset = vertexBytes;
+    normalOffset = vertexBytes + uvBytes;
+    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexBytes + uvBytes + normalBytes), nullptr, GL_STATIC_DRAW);
+    gl->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertexBytes), model.vertices.data());
+    if (uvBytes)
+      gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(texCoordOffset), GLsizeiptr(uvBytes), model.texCoords.data());
+    if (normalBytes)
+      gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(normalOffset), GLsizeiptr(normalBytes), model.normals.data());
+    groupIndexOffsets.clear();
+    std::size_t indexBytes = 0;
+    for (const auto& g : model.groups) {
+      groupIndexOffsets.push_back(indexBytes);
+      indexBytes += std::size_t(std::max(g->triangleCount, 0)) * 3 * sizeof(std::int32_t);
+    }
+    gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBytes), nullptr, GL_STATIC_DRAW);
+    for (std::size_t i = 0; i < model.groups.size(); ++i)
+      if (const CsgObjGroup& g = *model.groups[i]; g.triangleCount > 0)
+        gl->glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(groupIndexOffsets[i]),
+                            GLsizeiptr(std::size_t(g.triangleCount) * 3 * sizeof(std::int32_t)), g.triangles.data());
+    meshBufferSignature = std::move(signature);
+  }
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  if (hasUV) glTexCoordPointer(2, GL_FLOAT, 0, reinterpret_cast<const void*>(texCoordOffset));
+  if (hasNormals) glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(normalOffset));
+  meshBuffersBound = true;
+  return true;
+}
+
+void CsgCompactMesh::UnbindMeshBuffers() const {
+  if (QOpenGLContext* context = QOpenGLContext::currentContext()) {
+    context->functions()->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    context->functions()->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+}
+
+void CsgCompactMesh::ReleaseMeshBuffers() {
+  QOpenGLContext* context = QOpenGLContext::currentContext();
+  if (meshBuffers[0] && context && context->shareGroup() == meshBufferGroup)
+    context->functions()->glDeleteBuffers(2, meshBuffers);
+  meshBuffers[0] = meshBuffers[1] = 0;
+  meshBufferSignature.clear();
 }
 
 void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
@@ -390,18 +481,18 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
   glDisable(GL_LIGHTING);
   glColor4f(1, 1, 1, 1);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, model.vertices.data());
   const bool hasUV = model.texCoordCount == model.vertexCount && model.texCoordCount > 0;
   const bool hasNormals = model.normalCount == model.vertexCount && model.normalCount > 0;
+  if (!BindMeshBuffers(hasUV, hasNormals)) {
+    glVertexPointer(3, GL_FLOAT, 0, model.vertices.data());
+    if (hasUV) glTexCoordPointer(2, GL_FLOAT, 0, model.texCoords.data());
+    if (hasNormals) glNormalPointer(GL_FLOAT, 0, model.normals.data());
+  }
   if (hasUV) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, model.texCoords.data());
     glEnable(GL_TEXTURE_2D);
   }
-  if (hasNormals) {
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, 0, model.normals.data());
-  }
+  if (hasNormals) glEnableClientState(GL_NORMAL_ARRAY);
   if (ctx->GetDrawingMode() != 0 && texturesAvailable) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   } else {
@@ -423,7 +514,7 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
   } else {
     glDisable(GL_BLEND);
   }
-  const bool draft = quality == 0 && ctx->GetDraftMeshDisplay();
+  const bool draft = IsDraft() && ctx->GetDraftMeshDisplay();
   if (draft) {
     glEnable(GL_BLEND);
     glColor4f(1, 1, 1, 0.5f * blend);
@@ -442,26 +533,27 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
   // A group without a texture (also a model whose MTL names none) is drawn
   // grey rather than left out.
   auto drawPass = [&](bool grey) {
-    for (const auto& g : model.groups) {
+    for (std::size_t index = 0; index < model.groups.size(); ++index) {
+      const auto& g = model.groups[index];
       CsgFileTexture* texture = textureOf(*g);
       if (texture && texturesAvailable == 1 && hasUV) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnable(GL_TEXTURE_2D);
         texture->Bind(ctx, GL_CLAMP, GL_LINEAR);
-        DrawGroup(*g);
+        DrawGroup(*g, index);
         continue;
       }
       glDisableClientState(GL_TEXTURE_COORD_ARRAY);
       glDisable(GL_TEXTURE_2D);
       if (!grey) {
-        DrawGroup(*g);
+        DrawGroup(*g, index);
         continue;
       }
       const bool blending = glIsEnabled(GL_BLEND);
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glColor4f(0.5f, 0.5f, 0.5f, 0.5f * blend);
-      DrawGroup(*g);
+      DrawGroup(*g, index);
       if (blending) {
         glColor4f(1, 1, 1, blend);
       } else {
@@ -505,6 +597,10 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
   }
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisable(GL_TEXTURE_2D);
+  // The selection's indices come from the client: only the vertices stay in
+  // the buffer.
+  if (meshBuffersBound && QOpenGLContext::currentContext())
+    QOpenGLContext::currentContext()->functions()->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   // The selected triangles of a group in ascending order: one call for all
   // of them (the same primitives in the same order as one call each).
   std::vector<std::int32_t> batch;
@@ -531,6 +627,8 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
+  if (meshBuffersBound) UnbindMeshBuffers();
+  meshBuffersBound = false;
   glDisable(GL_TEXTURE_2D);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glPopAttrib();

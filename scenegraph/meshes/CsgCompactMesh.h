@@ -1,6 +1,8 @@
 // CsgCompactMesh: the scene node of the downloaded textured model. Holds one
 // CsgObjModel by value and adds one file texture per material, drawing with
-// client-side vertex arrays (one indexed call per group and pass), world
+// vertex and index buffer objects (one indexed call per group and pass; the
+// buffers are filled once and refilled only when the arrays change; client
+// arrays without a Qt GL context), world
 // bounding boxes, a per-triangle selection (click and rectangle/polygon),
 // deleting the selected triangles and exporting as OBJ/MTL with textures.
 // Never picked or selected as an object. GUI thread only; drawing with the
@@ -12,6 +14,7 @@
 #include "scenegraph/meshes/CsgObjModel.h"
 #include "scenegraph/nodes/CsgTransformed.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -38,6 +41,8 @@ public:
   void SetXrefId(std::int32_t v) { xrefId = v; }
   std::int32_t GetQuality() const { return quality; }
   void SetQuality(std::int32_t v) { quality = v; }
+  // A draft mesh: quality 0, the quick mesh a higher quality one replaces.
+  bool IsDraft() const { return quality == 0; }
   const CdnString& GetBValue() const { return bValue; }
   void SetBValue(const CdnString& v) { bValue = v; }
 
@@ -71,7 +76,15 @@ public:
 private:
   void SelectTriangles(CsgDrawContext* ctx, const CsgPickRect* rect, const std::vector<CdnVect2<double>>* polygon,
                        bool add, bool remove);
-  void DrawGroup(const CsgObjGroup& group) const;
+  void DrawGroup(const CsgObjGroup& group, std::size_t groupIndex) const;
+  // Fills the buffer objects when the model's arrays changed (or belong to
+  // another context group) and points the vertex arrays into them; false:
+  // no Qt GL context, the caller uses client arrays.
+  bool BindMeshBuffers(bool hasUV, bool hasNormals);
+  void UnbindMeshBuffers() const;
+  void ReleaseMeshBuffers();
+  // What the buffers were filled from: array addresses and sizes.
+  std::vector<std::uintptr_t> MeshBufferSignature() const;
   bool Export(const CdnString& path, bool writeMtlAndTextures, bool writeObj, bool merged, bool writeGroups);
   void MarkEdited();
 
@@ -81,4 +94,13 @@ private:
   std::map<std::int32_t, CsgFileTexture*> textures;
   std::uint8_t firstEdit = 1;
   std::uint8_t texturesAvailable = 1;
+  // Vertex buffer (positions, then texture coordinates, then normals) and
+  // index buffer (the groups' triangles one after the other).
+  std::uint32_t meshBuffers[2] = {0, 0};
+  const void* meshBufferGroup = nullptr;  // the QOpenGLContextGroup
+  std::vector<std::uintptr_t> meshBufferSignature;
+  std::vector<std::size_t> groupIndexOffsets;  // bytes into the index buffer
+  std::size_t texCoordOffset = 0, normalOffset = 0;
+  bool meshBuffersBound = false;
+  std::uint32_t modelLoads = 0;  // part of the signature: a reload refills
 };

@@ -69,6 +69,8 @@ public:
   virtual CsgMaterial* GetManipulatorMaterial() { return nullptr; }
   virtual CsgMaterial* GetOverlayMaterial() { return nullptr; }
   virtual void PreDraw(CsgDrawContext*) {}
+  // Per-view splat upkeep while the scene graph draws.
+  virtual void UpdateSplats(CsgDrawContext*) {}
   virtual void PostDraw(CsgDrawContext*) {}
 
   CdnDatabase* GetDatabase() const;

@@ -277,6 +277,7 @@ void CsgScene::Draw(CsgDrawContext* ctx) {
     if (stencil) glDisable(GL_STENCIL_TEST);
   } else {
     PreDraw(ctx);
+    UpdateSplats(ctx);
     const bool free = camera && camera->IsCalibratedOrFree();
     if (free) {
       if (ctx->IsBlendingActive()) SelectionPass(ctx);

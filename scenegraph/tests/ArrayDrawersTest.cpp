@@ -47,6 +47,23 @@ TEST(ArrayDrawers, QuadGivesTwoTrianglesTriangleThreeVertices) {
   EXPECT_EQ(plain.GetCount(), 27);
 }
 
+// A drawer of another type takes every face through the tesselator.
+class TesselatedFaceDrawer : public CglFaceDrawer {};
+
+TEST(ArrayDrawers, TrianglesGoStraightIntoTheArrayAsTheTesselatorWouldPutThem) {
+  DrawerQuad q;
+  CdnTopoMeshAPI api(&q.mesh);
+  CdnVertex* v[3] = {new CdnVertex(0.1, -2.7, 3.3), new CdnVertex(1e-7, 5.5, -0.25), new CdnVertex(-4, 0.3, 1.0 / 3)};
+  ASSERT_NE(api.MakeFace(std::vector<CdnVertex*>{v[0], v[1], v[2]}), nullptr);
+  CglFaceDrawer direct;
+  TesselatedFaceDrawer tesselated;
+  EXPECT_TRUE(direct.Build(&q.mesh, nullptr));
+  EXPECT_TRUE(tesselated.Build(&q.mesh, nullptr));
+  ASSERT_EQ(direct.GetCount(), 36);
+  ASSERT_EQ(tesselated.GetCount(), direct.GetCount());
+  EXPECT_EQ(std::memcmp(direct.GetArray(), tesselated.GetArray(), sizeof(float) * 36), 0);
+}
+
 TEST(ArrayDrawers, BufferDoublesAtTheTenthPositionVertex) {
   DrawerQuad q;
   CglFaceDrawer plain;

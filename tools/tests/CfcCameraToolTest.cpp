@@ -1,10 +1,13 @@
 // The camera tools' handlers on the box scene's view (xvfb-run): wheel
 // dolly and photo zoom, pan, the projection-window zoom, the turntable
 // orbit, flights on timer 99 (Alt-click, bird's-eye, double click), the
-// arrow keys and aiming a view at a point.
+// arrow keys and aiming a view at a point; the pivot from a photo's
+// markers, entering a photo aimed at the selection anchor, the orbit's lock
+// onto the nearest photo.
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnMarker.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
@@ -15,7 +18,10 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/cameras/CsgLocator.h"
 #include "tools/CfcCameraNavigation.h"
+#include "tools/CfcSelectTool.h"
+#include "tools/CfcToolController.h"
 #include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcTools.h"
 #include "tools/core/CfcCameraTool.h"
@@ -23,6 +29,7 @@
 
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -317,6 +324,132 @@ TEST_F(CameraBoxScene, LookAtPointInAFreeViewPutsItOnTheLineOfSight) {
   EXPECT_NEAR(Camera().GetTargetDistance(), (p - CameraPosition(Camera())).Length(), 1e-9);
 }
 
+// The pointer on a marker of the photo: the pivot is the point of the
+// pointer's ray nearest that marker's locator (the other's weight is
+// negligible).
+TEST_F(CameraBoxScene, PressPivotsOnTheMarkersNearThePointer) {
+  const Vec points[2] = {{0.5, 0.5, 0.5}, {-0.5, -0.5, 0.5}};
+  for (const Vec& p : points) {
+    CsgLocator* node = AddLocatorAt(p);
+    const CdnVect2<double> pixel = BoxScenePixel(records[0], p);
+    CdnMarker marker;
+    marker.SetPosition2D(pixel.x, pixel.y);
+    db->AddMarker(marker, 4, 0, shots[0]->GetId(), node->GetLocatorId());
+  }
+  ShowPhoto(0);
+  view->GetDrawContext()->SetDrawBackgroundImage(true);
+  const QPoint a = At(points[0]), b = At(points[1]);
+  const Vec eye = records[0].position;
+  const struct {
+    const char* name;
+    QPoint at;
+    Vec near;
+  } cases[] = {{"on one marker", a, points[0]}, {"on the other", b, points[1]}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CdnToolEvent press = Event(kToolLeftButton, c.at);
+    CfcCameraTool::s_pivot = {9, 9, 9};
+    ASSERT_TRUE(CfcCameraNavigation::PickPivotFromMarkers(press));
+    // On the ray through the pointer, a rounding pixel from the point.
+    Vec ray = CfcCameraTool::s_pivot - eye;
+    ray = ray * (1.0 / ray.Length());
+    ExpectNear(CfcCameraTool::s_pivot, RayClosestPoint(eye, ray, c.near), 1e-6, "nearest the point on the ray");
+    EXPECT_LT((CfcCameraTool::s_pivot - c.near).Length(), 5e-3);
+  }
+  Free();
+  CdnToolEvent press = Event(kToolLeftButton, QPoint(10, 10));
+  EXPECT_FALSE(CfcCameraNavigation::PickPivotFromMarkers(press)) << "a free view has no markers to pivot on";
+}
+
+// With a selected locator that the photo shows, the target takes the view's
+// zoom centred on it and the view enters the photo looking at it.
+TEST_F(CameraBoxScene, EnteringAPhotoAimsAtTheSelectionAnchor) {
+  const Vec anchor(0.3, -0.2, 0.4);
+  CsgLocator* node = AddLocatorAt(anchor);
+  // Ordinary photos: the kind whose points a photo is aimed at.
+  shots[0]->SetKind(ShotPlane);
+  shots[1]->SetKind(ShotPlane);
+  controller->SelectToolByType(typeid(CfcSelectTool));
+  db->SelectOnly(node->GetId());
+  ShowPhoto(0);
+  CdnToolEvent event = Event(0, QPoint(10, 10));
+  const double zoom = CsgShotCamEditor(view->GetCamera()).GetFocalLength(32);
+  PrepareShotViewForTarget(event, *cameras[1]);
+  double l, r, b, t, n, f;
+  cameras[1]->GetProjectionWindow(l, r, b, t, n, f);
+  const Vec local = cameras[1]->PointFromWorld(anchor);
+  EXPECT_NEAR((l + r) / 2 / n, local.x / -local.z, 1e-9) << "centred on the anchor";
+  EXPECT_NEAR((b + t) / 2 / n, local.y / -local.z, 1e-9);
+  EXPECT_NEAR(CsgShotCamEditor(cameras[1]).GetFocalLength(32), zoom, 1e-9) << "the view's zoom";
+
+  ShowPhoto(0);
+  Free();
+  EnterShotView(event, *cameras[1], true);
+  view->Refresh();
+  QTest::qWait(10);
+  EXPECT_EQ(view->GetShotCamera(), cameras[1]);
+  EXPECT_TRUE(view->IsOnShot());
+  const QPoint seen = At(anchor);
+  EXPECT_NEAR(seen.x(), view->GetViewportWidth() / 2.0, 1.0);
+  EXPECT_NEAR(seen.y(), view->GetViewportHeight() / 2.0, 1.0);
+}
+
+// An orbit from photo 1 with "LockAtNearestCam": the photo nearest the line
+// of sight is highlighted while dragging (the own photo while no other is
+// nearer) and the release lands on it.
+TEST_F(CameraBoxScene, OrbitLocksOntoTheNearestPhoto) {
+  CfcScene& scene = window->GetKernel()->Scene();
+  const Vec other = records[1].position;
+  // Ordinary photos: the kind that shows points.
+  shots[0]->SetKind(ShotPlane);
+  shots[1]->SetKind(ShotPlane);
+  // The drag along the row that swings the camera nearest photo 2's
+  // viewpoint (the turntable's sign and amount).
+  int toward = 0;
+  double nearest = 1e300;
+  const int w = view->GetViewportWidth();
+  ShowPhoto(0);
+  const CsgTransformParams start = Camera().GetTransform();
+  for (int dx = -w / 2; dx <= w / 2; dx += 4) {
+    Camera().GetTransform() = start;
+    CfcCameraTool::s_pivot = {0, 0, 0};
+    NavigationProbeTool orbit;
+    const QPoint from(w / 2, 150);
+    CdnToolEvent press = Event(kToolLeftButton, from);
+    orbit.BeginOrbit(press);
+    CdnToolEvent drag = Event(kToolLeftButton, from + QPoint(dx, 0), from, from);
+    orbit.OrbitDrag(drag);
+    if ((CameraPosition(Camera()) - other).Length() < nearest) {
+      nearest = (CameraPosition(Camera()) - other).Length();
+      toward = dx;
+    }
+    orbit.orbitEditor.reset();
+  }
+  ASSERT_NE(toward, 0);
+  for (bool lock : {false, true}) {
+    SCOPED_TRACE(lock);
+    CfcCameraTool::s_lockAtNearestCamera = lock;
+    ShowPhoto(0);
+    scene.SetActiveNode(nullptr);
+    CfcCameraTool::s_pivot = {0, 0, 0};
+    NavigationProbeTool orbit;
+    const QPoint from(w / 2, 150);
+    CdnToolEvent press = Event(kToolLeftButton, from);
+    orbit.BeginOrbit(press);
+    CdnToolEvent nudge = Event(kToolLeftButton, from + QPoint(1, 0), from, from);
+    orbit.OrbitDrag(nudge);
+    EXPECT_EQ(scene.GetActiveNode(), lock ? cameras[0] : nullptr) << "no other photo is nearer: the own one";
+    const QPoint to = from + QPoint(toward, 0);
+    CdnToolEvent drag = Event(kToolLeftButton, to, from, from);
+    orbit.OrbitDrag(drag);
+    EXPECT_EQ(scene.GetActiveNode(), lock ? cameras[1] : nullptr);
+    CdnToolEvent release = Event(0, to, from, to);
+    orbit.EndOrbit(release);
+    EXPECT_EQ(view->GetShotCamera(), lock ? cameras[1] : cameras[0]);
+    EXPECT_EQ(view->IsOnShot(), lock) << "without the lock the orbit leaves the photo";
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -407,7 +540,7 @@ TEST_F(CameraBoxScene, ShotViewMovesBetweenPhotos) {
 // free view (and the two-dimensional pan on the photo): what of the camera
 // moves tells the tools apart.
 TEST_F(CameraBoxScene, NavigationToolsDragAsTheirNamesSay) {
-  enum Expect { kOrbits, kPans, kDollies, kZooms, kPansPhoto, kStill };
+  enum Expect { kOrbits, kPans, kDollies, kZooms, kPansPhoto, kRolls };
   struct Pose {
     Vec position, forward, up;
     double l, r, b, t;
@@ -438,8 +571,10 @@ TEST_F(CameraBoxScene, NavigationToolsDragAsTheirNamesSay) {
       {"2D pan", [] { return std::make_unique<Cfc2DpanTool>(); }, false, kPans},
       {"2D pan on the photo", [] { return std::make_unique<Cfc2DpanTool>(); }, true, kPansPhoto},
       {"dolly", [] { return std::make_unique<CfcDollyTool>(); }, false, kDollies},
+      {"dolly leaves the photo", [] { return std::make_unique<CfcDollyTool>(); }, true, kDollies},
       {"zoom", [] { return std::make_unique<CfcZoomTool>(); }, false, kZooms},
-      {"roll", [] { return std::make_unique<CfcRollTool>(); }, false, kStill},
+      {"roll", [] { return std::make_unique<CfcRollTool>(); }, false, kRolls},
+      {"roll leaves the photo", [] { return std::make_unique<CfcRollTool>(); }, true, kRolls},
   };
   const QPoint from(100, 200), to(160, 170);
   for (const Case& c : cases) {
@@ -501,12 +636,24 @@ TEST_F(CameraBoxScene, NavigationToolsDragAsTheirNamesSay) {
         EXPECT_LT(after.l, before.l) << "the photo follows the pointer";
         EXPECT_TRUE(view->IsOnShot());
         break;
-      case kStill:
+      case kRolls: {
+        // The pointer swept about the view centre (y down): a clockwise
+        // sweep on screen turns the camera by +angle about its line of
+        // sight, at most 0.78.
+        const double cx = view->width() / 2, cy = view->height() / 2;
+        const double px = from.x() - cx, py = from.y() - cy, qx = to.x() - cx, qy = to.y() - cy;
+        double angle = std::min(std::acos((px * qx + py * qy) / std::hypot(px, py) / std::hypot(qx, qy)), 0.78);
+        if (px * qy - py * qx >= 0) angle = -angle;
+        const double turned = std::atan2(before.up.Cross(after.up).Dot(before.forward), before.up.Dot(after.up));
+        EXPECT_GT(std::fabs(angle), 1e-3);
+        EXPECT_NEAR(turned, angle, 1e-9);
         EXPECT_TRUE(samePlace);
-        EXPECT_TRUE(sameTurn);
+        EXPECT_NEAR((after.forward - before.forward).Length(), 0.0, 1e-12);
         EXPECT_TRUE(sameWindow);
         break;
+      }
     }
+    EXPECT_EQ(view->IsOnShot(), c.expect == kPansPhoto) << "moving the camera leaves the photo";
   }
 }
 

@@ -8,9 +8,11 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "framework/qt/CdnApplication.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/main/CdnKernel.h"
 #include "kernel/tools/CfckToolProperties.h"
+#include "preferences/CdnPreferences.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "tools/CfcCreateLineTool.h"
@@ -133,6 +135,54 @@ TEST_F(LineBoxScene, CornerPreviewLandsOnAGridCrossing) {
   ASSERT_TRUE(tool->IsCornerFound());
   const CdnVect2<double> corner = tool->GetCornerPosition();
   EXPECT_LE(std::hypot(corner.x - 200, corner.y - 160), 1.0) << corner.x << " " << corner.y;
+
+  // The mark: magenta on the corner, its black outline 2 pixels left of it.
+  const QImage shown = view->grabFramebuffer();
+  const CdnVect2<double> at = ctx->ImagePointToViewport(corner);
+  const int x = int(std::floor(at.x + 0.375)), row = shown.height() - 1 - int(std::floor(at.y + 0.375));
+  EXPECT_EQ(shown.pixelColor(x, row), QColor(255, 0, 255));
+  EXPECT_EQ(shown.pixelColor(x - 2, row), QColor(0, 0, 0));
+}
+
+// With the snapping menu open a move makes the tool's point the only snap
+// anchor; "Reset" (the tools' CancelOperation) drops the points of the line
+// and the polyline tools.
+TEST_F(LineBoxScene, SnappingMenuAnchorsAtThePointAndResetDropsThePoints) {
+  const LV a(0.5, 0.5, 0.5), b(-0.5, 0.5, 0.5);
+  Click(At(a));
+  ASSERT_EQ(tool->GetPoints().size(), 1u);
+  tool->GetSnap().AddAnchorPoint({9, 9, 9});
+  tool->GetSnappingMenu().SetActive(true);
+  QTest::mouseMove(view, At(b) + QPoint(1, 0));
+  QTest::mouseMove(view, At(b));
+  QTest::qWait(20);
+  tool->GetSnappingMenu().SetActive(false);
+  ASSERT_EQ(tool->GetSnap().GetAnchors().size(), 1u);
+  EXPECT_EQ(tool->GetSnap().GetAnchors()[0], tool->GetPoints()[0].point);
+
+  EXPECT_EQ(tool->CancelOperation(), -1);
+  EXPECT_TRUE(tool->GetPoints().empty());
+  controller->SelectToolByType(typeid(CfcCreatePolylineTool));
+  auto* polyline = dynamic_cast<CfcCreatePolylineTool*>(controller->GetSelectedTool());
+  ASSERT_NE(polyline, nullptr);
+  Click(At(a));
+  Click(At(b));
+  ASSERT_FALSE(polyline->GetPoints().empty());
+  EXPECT_EQ(static_cast<CfcTool*>(polyline)->CancelOperation(), -1);
+  EXPECT_TRUE(polyline->GetPoints().empty());
+}
+
+// Over the photo a point placed on the model shows the marker glyph (scale
+// 6, tip on the point, body above it) in the guiding-lines colour.
+TEST_F(LineBoxScene, PhotoOverlayMarksAPointOnTheModel) {
+  const LV a(0.5, 0.5, 0.5);
+  Click(At(a));
+  ASSERT_EQ(tool->GetPoints().size(), 1u);
+  ASSERT_NE(tool->GetPoints()[0].kind, 0);
+  const QImage shown = view->grabFramebuffer();
+  const QPoint at = At(tool->GetPoints()[0].point);
+  const CdnColour guiding = CdnApplication::GetPreferences()->GetGuidingLinesColor();
+  EXPECT_EQ(shown.pixelColor(at.x(), at.y() - 3), QColor(guiding.red, guiding.green, guiding.blue));
 }
 
 }  // namespace

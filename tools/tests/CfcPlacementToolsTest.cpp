@@ -221,6 +221,36 @@ TEST_F(CfcPlacementWindow, PageKeysCycleTheWorkingPlaneModeAndSubdivisionsStayIn
   EXPECT_EQ(tool->GetSubdivisions(), 1);
 }
 
+// With the snapping menu open the move only anchors the snap: at the
+// snapped position before the first point, at the last placed point after.
+TEST_F(CfcPlacementWindow, SnappingMenuAnchorsAtTheLastPlacedPoint) {
+  AddCube();
+  LookFrom({5, -6, 4});
+  controller->SelectToolByType(typeid(CfcCubicObjectPlacementTool));
+  auto* tool = dynamic_cast<CfcCubicObjectPlacementTool*>(controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  Record(4)->SetPlaneKind(0);
+  tool->StartPlacement(0);
+  const int step = tool->GetStep();
+  tool->GetSnappingMenu().SetActive(true);
+  QTest::mouseMove(view, At({1, 1, 1}) + QPoint(1, 0));
+  QTest::mouseMove(view, At({1, 1, 1}));
+  QTest::qWait(20);
+  ASSERT_EQ(tool->GetSnap().GetAnchors().size(), 1u);
+  EXPECT_EQ(tool->GetSnap().GetAnchors()[0], tool->GetSnap().GetSnappedPosition());
+  EXPECT_EQ(tool->GetStep(), step) << "the menu's move places nothing";
+  tool->GetSnappingMenu().SetActive(false);
+  ClickAt({-1, -1, 1});
+  ASSERT_EQ(tool->GetStep(), 1);
+  tool->GetSnappingMenu().SetActive(true);
+  QTest::mouseMove(view, At({1, 1, 1}) + QPoint(1, 0));
+  QTest::mouseMove(view, At({1, 1, 1}));
+  QTest::qWait(20);
+  tool->GetSnappingMenu().SetActive(false);
+  ASSERT_EQ(tool->GetSnap().GetAnchors().size(), 1u);
+  EXPECT_EQ(tool->GetSnap().GetAnchors()[0], tool->GetPlacedPoint(0));
+}
+
 TEST_F(CfcPlacementWindow, FourClicksOnCubeCornersMakeACubeWithThoseCorners) {
   AddCube();
   LookFrom({5, -6, 4});
@@ -237,7 +267,9 @@ TEST_F(CfcPlacementWindow, FourClicksOnCubeCornersMakeACubeWithThoseCorners) {
   const int before = int(UndoLabels().size());
   for (int i = 0; i < 4; ++i) {
     ClickAt(corners[i]);
-    if (i < 3) EXPECT_EQ(tool->GetStep(), i + 1) << i;
+    if (i < 3) {
+      EXPECT_EQ(tool->GetStep(), i + 1) << i;
+    }
   }
   EXPECT_EQ(tool->GetStep(), -1);
   const std::vector<CdnString> labels = UndoLabels();

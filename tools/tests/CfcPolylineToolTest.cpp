@@ -24,6 +24,10 @@
 #include "tools/CfcPolylineTool.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
+#include "tools/core/CfcEpipolarSegment.h"
+#include "editor/CfcMagnifier.h"
+#include "framework/qt/CdnApplication.h"
+#include "preferences/CdnPreferences.h"
 #include "tools/core/CfcViewTransition.h"
 #include "ToolsBoxScene.h"
 
@@ -82,7 +86,7 @@ TEST_P(PolylineConstraintTable, AppliesTheKindOfTheCycle) {
   if (c.cycleFromMenu) {
     tool.ApplyConstraint(7, true);
   } else {
-    CdnToolEvent tab(nullptr, c.ctrl ? kToolCtrl : 0, 0, 0);
+    CdnToolEvent tab(nullptr, c.ctrl ? std::uint32_t(kToolCtrl) : 0u, 0, 0);
     tab.key = Qt::Key_Tab;
     tool.OnKeyDown(tab);
   }
@@ -248,6 +252,11 @@ protected:
     QApplication::sendEvent(view, &up);
   }
 
+  void TearDown() override {
+    if (CdnPreferences* preferences = CdnApplication::GetPreferences()) preferences->SetMagnifierEnable(true);
+    ToolsBoxScene::TearDown();
+  }
+
   CfcCreatePolylineTool* tool = nullptr;
 };
 
@@ -318,6 +327,8 @@ TEST_F(PolylineBoxScene, PointOffTheCubeClickedInTwoPhotosIsTriangulated) {
   view->EnterShot();
   view->Refresh();
   QTest::qWait(20);
+  // A plain drag: the magnifier would place the vertex at its own point.
+  CdnApplication::GetPreferences()->SetMagnifierEnable(false);
   const QPoint from = At(tool->GetPoints()[0].point), to = At(above);
   QTest::mouseMove(view, from);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
@@ -390,6 +401,98 @@ TEST_F(PolylineBoxScene, OverlayDashesOnlyWhileDrawingAndTheThumbnailSkipsUnproj
   const CdnVect2<double> pa = BoxScenePixel(records[1], a);
   EXPECT_NEAR(strip[0].x, 10 + pa.x * 64 / 640, 1e-9);
   EXPECT_NEAR(strip[0].y, 20 + (480 - pa.y) * 48 / 480, 1e-9);
+}
+
+// Dragging a photo-only vertex in the second photo with the magnifier on:
+// the magnifier opens at the pointer with the vertex's epipolar segment from
+// the first photo (on the projected viewing ray), the vertex takes the
+// magnifier's point, and the release closes it; N aims the view at the
+// next vertex.
+TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) {
+  const PV above(0.2, 0.9, -0.3), corner(0.5, 0.5, 0.5);
+  Click(At(above));
+  Click(At(corner));
+  DoubleClick(At(corner));
+  ASSERT_EQ(tool->GetPoints().size(), 2u);
+  const CdnVect2<double> seen = tool->GetPoints()[0].observations.at(shots[0]->GetId());
+
+  view->BindShotCamera(cameras[1]);
+  view->EnterShot();
+  view->Refresh();
+  QTest::qWait(20);
+  CdnApplication::GetPreferences()->SetMagnifierEnable(true);
+  // The vertex (at its provisional depth) is taken where it projects, then
+  // dragged onto the point's pixel in this photo.
+  const QPoint from = At(tool->GetPoints()[0].point), to = At(above);
+  // The pointer rests away from `to` first, so that the move is real motion.
+  QTest::mouseMove(view, to + QPoint(0, 8));
+  QTest::qWait(20);
+  QTest::mousePress(view, Qt::LeftButton, {}, from);
+  QTest::mouseMove(view, to);
+  QTest::qWait(20);
+  CfcMagnifier* magnifier = tool->GetMagnifier();
+  ASSERT_NE(magnifier, nullptr);
+  EXPECT_TRUE(magnifier->isVisible());
+  ASSERT_EQ(magnifier->GetGuidePolylines().size(), 1u);
+  // The segment lies on the projection of the first photo's viewing ray.
+  const PV eye0 = records[0].position;
+  const PV onRay[2] = {above, eye0 + (above - eye0) * 1.5};
+  CdnVect2<double> ends[2];
+  ComputeVisibleEpipolarSegment(*cameras[1], 640, 480, *cameras[0], seen, ends);
+  const CdnVect2<double> u = ends[1] - ends[0];
+  ASSERT_GT(std::hypot(u.x, u.y), 10.0);
+  for (const PV& p : onRay) {
+    const CdnVect2<double> q = BoxScenePixel(records[1], p) - ends[0];
+    EXPECT_LT(std::fabs(u.x * q.y - u.y * q.x) / std::hypot(u.x, u.y), 1.0) << "on the epipolar line";
+  }
+  // The vertex sits at the magnifier's point, the pointer's pixel.
+  EXPECT_LT((At(tool->GetPoints()[0].point) - to).manhattanLength(), 3);
+
+  QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+  QTest::qWait(20);
+  EXPECT_EQ(tool->GetMagnifier(), nullptr) << "the release closes the magnifier";
+  ASSERT_EQ(tool->GetPoints()[0].observations.size(), 2u);
+  EXPECT_NEAR((tool->GetPoints()[0].point - above).Length(), 0.0, 0.02) << "triangulated from both photos";
+
+  // N: the next vertex comes to the middle of a free view.
+  view->SetOnShot(false);
+  QTest::keyClick(view, Qt::Key_N);
+  QTest::qWait(10);
+  const int hovered = tool->GetHoverIndex();
+  ASSERT_GE(hovered, 0);
+  const QPoint centre = At(tool->GetPoints()[std::size_t(hovered)].point);
+  EXPECT_NEAR(centre.x(), view->GetViewportWidth() / 2.0, 1.5);
+  EXPECT_NEAR(centre.y(), view->GetViewportHeight() / 2.0, 1.5);
+}
+
+// With "Snap to Axis Constraints" on, dragging the middle vertex of three
+// makes both its neighbours anchor points, each with its three axis lines.
+TEST_F(PolylineBoxScene, AxisSnappingAnchorsAtBothNeighboursOfADraggedVertex) {
+  const PV corners[3] = {{0.5, 0.5, 0.5}, {0.5, -0.5, 0.5}, {-0.5, -0.5, 0.5}};
+  for (const PV& c : corners)
+    Click(At(c));
+  DoubleClick(At(corners[2]));
+  ASSERT_EQ(tool->GetPoints().size(), 3u);
+  // Corners on the model; a vertex seen in one photo alone and not solved
+  // would be no anchor.
+  for (CsgIntersectionElement& vertex : tool->Points())
+    vertex.observations.clear();
+  CdnApplication::GetPreferences()->SetMagnifierEnable(false);
+  tool->ToggleAxisSnapping();
+  const QPoint from = At(corners[1]), to = from + QPoint(5, 3);
+  QTest::mouseMove(view, from + QPoint(1, 0));
+  QTest::mouseMove(view, from);
+  QTest::qWait(10);
+  QTest::mousePress(view, Qt::LeftButton, {}, from);
+  QTest::mouseMove(view, to);
+  QTest::qWait(20);
+  ASSERT_EQ(tool->GetCurrentIndex(), 1);
+  const std::vector<PV>& anchors = tool->GetSnap().GetAnchors();
+  ASSERT_EQ(anchors.size(), 2u);
+  EXPECT_NEAR((anchors[0] - tool->GetPoints()[0].point).Length(), 0.0, 1e-12);
+  EXPECT_NEAR((anchors[1] - tool->GetPoints()[2].point).Length(), 0.0, 1e-12);
+  EXPECT_EQ(tool->GetSnap().GetCandidateAxes().size(), 6u);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, to);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The select tool and the rectangle zoom in the box scene (xvfb-run, real
-// pointer events): the modifier table over points and lines, a drag along
-// the press row, Escape, and the zoom's refusals.
+// pointer events): the modifier table over points and lines, cameras and
+// rulers by their filter bits, a drag along the press row, Escape, and the
+// zoom's refusals.
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -12,7 +13,9 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/meshes/CsgLine.h"
+#include "scenegraph/meshes/CsgRuler.h"
 #include "tools/CfcSelectTool.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
@@ -135,6 +138,52 @@ TEST_F(SelectBoxScene, LinesFollowTheirFilterBit) {
   SetFilter(0x400);
   Click(middle);
   EXPECT_TRUE(line->IsSelected());
+}
+
+// From a free view behind the photos: a click on photo 2's camera or on a
+// ruler selects it only with its own filter bit (cameras 0x200, rulers
+// 0x800); a rectangle over the ruler's ends likewise.
+TEST_F(SelectBoxScene, CamerasAndRulersFollowTheirFilterBits) {
+  auto* ruler = new CsgDistanceRuler(0.5, -0.5, 0.5, -0.5, -0.5, 0.5);
+  db->AddEntity(ruler, false);
+  // Cameras are drawn (and picked) with the scene's materials.
+  window->GetKernel()->Scene().BindMaterials(view->GetDrawContext());
+  view->BindShotCamera(nullptr);
+  CsgCamera* camera = view->GetCamera();
+  const SV photoEye = cameras[1]->PointToWorld({0, 0, 0});
+  camera->GetTransform().SetTranslation(photoEye + SV(1.2, 1, 8));
+  CsgFreeCamEditor(camera).LookAt((photoEye + SV(0, -0.5, 0.5)) * 0.5, {0, 1, 0});
+  CsgDrawContext* ctx = view->GetDrawContext();
+  ctx->SetDrawCameras(true);
+  ctx->SetDrawUserLines(true);
+  view->Refresh();
+  QTest::qWait(20);
+  const QPoint onCamera = At(cameras[1]->PointToWorld({0, 0, 0}));
+  const QPoint onRuler = At({0, -0.5, 0.5});
+  ASSERT_TRUE(view->rect().contains(onCamera)) << onCamera.x() << " " << onCamera.y();
+  ASSERT_TRUE(view->rect().contains(onRuler)) << onRuler.x() << " " << onRuler.y();
+  const struct {
+    const char* name;
+    int filter;
+    bool camera, ruler;
+  } cases[] = {{"locators only", 0x20, false, false},
+               {"cameras", 0x200, true, false},
+               {"rulers", 0x800, false, true},
+               {"both", 0x200 | 0x800, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFilter(c.filter);
+    QTest::keyClick(view, Qt::Key_Escape);
+    Click(onCamera);
+    EXPECT_EQ(cameras[1]->IsSelected(), c.camera);
+    Click(onRuler);
+    EXPECT_EQ(ruler->IsSelected(), c.ruler);
+    QTest::keyClick(view, Qt::Key_Escape);
+    const QPoint ends[2] = {At({0.5, -0.5, 0.5}), At({-0.5, -0.5, 0.5})};
+    const QRect around = QRect(ends[0], ends[1]).normalized().adjusted(-6, -6, 6, 6);
+    Drag(around.topLeft(), around.bottomRight());
+    EXPECT_EQ(ruler->IsSelected(), c.ruler) << "rectangle";
+  }
 }
 
 TEST_F(SelectBoxScene, RectangleZoomRefusesShortDiagonalsAndFramesThePhotoWindow) {

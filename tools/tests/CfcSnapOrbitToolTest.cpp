@@ -1,6 +1,8 @@
 // The snap orbit tool on the box scene with a third photo (xvfb-run):
 // stepping through the photos in project order both ways, skipping photos
-// that do not show the selection anchor, and the events it takes.
+// that do not show the selection anchor, and the events it takes; the step
+// to the nearest photo in a direction and centring a photo on the
+// selection.
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -105,6 +107,47 @@ TEST_F(SnapOrbitScene, TakesCtrlOrAltWheelEventsOfAShotViewOnly) {
     EXPECT_EQ(tool.AcceptsEvent(event), c.accepted) << c.flags << ' ' << c.onShot;
     EXPECT_EQ(tool.GetCursorId(event), 35);
   }
+}
+
+// From photo 1 at (0.9, 0.7, 4): photo 2 (x = -2.5) lies to the left, the
+// third photo (x = 2.5) to the right and, nearer than photo 2, ahead; none
+// behind.
+TEST_F(SnapOrbitScene, StepsToTheNearestPhotoInADirection) {
+  const struct {
+    int direction;
+    CsgCamera* bound;
+  } cases[] = {{0, third}, {1, cameras[1]}, {2, third}, {3, cameras[0]}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.direction);
+    ShowPhoto(0);
+    double l0, r0, b0, t0, n0, f0;
+    view->GetCamera()->GetProjectionWindow(l0, r0, b0, t0, n0, f0);
+    CdnToolEvent event(view, 0, 100, 100);
+    tool.StepToShotInDirection(event, c.direction, false);
+    EXPECT_EQ(view->GetShotCamera(), c.bound);
+    EXPECT_TRUE(view->IsOnShot());
+    EXPECT_FALSE(tool.stepping);
+    if (c.bound != cameras[0]) {
+      double l, r, b, t, n, f;
+      c.bound->GetProjectionWindow(l, r, b, t, n, f);
+      EXPECT_NEAR(r - l, r0 - l0, 1e-12) << "the target takes the view's window";
+    }
+  }
+}
+
+TEST_F(SnapOrbitScene, CentresAPhotoOnTheSelection) {
+  const CdnVect3<double> p(0.3, 0.2, -0.1);
+  CsgLocator* node = AddLocatorAt(p);
+  EXPECT_FALSE(tool.CenterOnSelection(*cameras[1])) << "nothing selected";
+  db->SelectOnly(cameras[0]->GetId());
+  EXPECT_FALSE(tool.CenterOnSelection(*cameras[1])) << "a camera is no selection to centre on";
+  db->SelectOnly(node->GetId());
+  ASSERT_TRUE(tool.CenterOnSelection(*cameras[1]));
+  double l, r, b, t, n, f;
+  cameras[1]->GetProjectionWindow(l, r, b, t, n, f);
+  const CdnVect3<double> local = cameras[1]->PointFromWorld(p);
+  EXPECT_NEAR((l + r) / 2 / n, local.x / -local.z, 1e-9);
+  EXPECT_NEAR((b + t) / 2 / n, local.y / -local.z, 1e-9);
 }
 
 }  // namespace

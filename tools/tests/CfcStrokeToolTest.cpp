@@ -1,6 +1,8 @@
 // The stroke (lasso) tool in the box scene (xvfb-run, real pointer events):
 // faces whose centres project inside, the filters, Shift over a selected
-// point, a click, and the 2-pixel sampling.
+// point, a click, and the 2-pixel sampling; a mesh large enough for the
+// face pass's worker threads selects exactly the faces a plain per-face
+// test finds.
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -12,12 +14,16 @@
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "tools/CfcStrokeTool.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 
 #include <QtTest/QTest>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -133,6 +139,55 @@ TEST_F(StrokeBoxScene, SamplesCloserThanTwoPixelsAreDropped) {
     EXPECT_GT(column(samples[i]) - column(samples[i - 1]), 1.99);
   tool->Deactivate();
   EXPECT_TRUE(tool->GetSamples().empty());
+}
+
+// 2 x 320 x 320 triangles: the pass runs on two threads. Every face's
+// flag equals the even-odd test of its centre's projection.
+TEST(StrokeFacePass, LargeMeshSelectsWhatAPlainPerFaceTestFinds) {
+  const int n = 320;
+  CsgMesh mesh;
+  CdnTopoMeshAPI topo(&mesh.GetTopoMesh());
+  std::vector<CdnVertex*> grid((n + 1) * (n + 1));
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i)
+      grid[j * (n + 1) + i] = topo.AddVertex(-1 + 2.0 * i / n, -1 + 2.0 * j / n, 0.3 * std::sin(i * 0.1));
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      CdnVertex* a = grid[j * (n + 1) + i];
+      CdnVertex* b = grid[j * (n + 1) + i + 1];
+      CdnVertex* c = grid[(j + 1) * (n + 1) + i + 1];
+      CdnVertex* d = grid[(j + 1) * (n + 1) + i];
+      topo.MakeFace({a, b, c});
+      topo.MakeFace({a, c, d});
+    }
+  ASSERT_EQ(mesh.GetFaces().size(), std::size_t(2 * n * n));
+  CsgCamera camera;
+  camera.SetAspectRatio(800.0 / 600.0);
+  CsgFreeCamEditor editor(&camera);
+  editor.SetFieldOfView(60);
+  camera.GetTransform().SetTranslation({0.2, -0.1, 2.5});
+  editor.LookAt({0, 0, 0}, {0, 1, 0});
+  CsgDrawContext ctx(&camera);
+  ctx.SetViewportSize(800, 600);
+  // A star: concave, so that the even-odd rule matters.
+  std::vector<CdnVect2<double>> polygon;
+  for (int k = 0; k < 40; ++k) {
+    const double angle = 2 * M_PI * k / 40, radius = k % 2 ? 120 : 260;
+    polygon.push_back({400 + radius * std::cos(angle), 300 + radius * std::sin(angle)});
+  }
+  const int inside = CfcStrokeTool::SelectMeshFacesInPolygon(mesh, &ctx, polygon);
+  int expected = 0, differing = 0;
+  for (const CdnFace* face : mesh.GetFaces()) {
+    const CdnVect3<double> c = face->GetCenter();
+    const double h[4] = {c.x, c.y, c.z, 1};
+    const bool in = CfcStrokeTool::IsInsidePolygon(polygon, ctx.WorldToViewport(h));
+    expected += in;
+    differing += in != (face->selected != 0);
+  }
+  EXPECT_GT(expected, 1000);
+  EXPECT_LT(expected, 2 * n * n - 1000);
+  EXPECT_EQ(inside, expected);
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

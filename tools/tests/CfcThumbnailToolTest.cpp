@@ -2,22 +2,36 @@
 // the strip lists the project's photos; a double click on an unstitched
 // photo runs the strip's stitch command with the strip pointing at that
 // photo, one on a calibrated photo puts the view on its viewpoint; the
-// hover highlights a photo and says what a double click does.
+// hover highlights a photo and says what a double click does; clicks
+// select photos (single, Ctrl, Shift) and never mix the two kinds; the bar
+// resizes the strip, a held arrow scrolls the row until the release, a key
+// frame's image is clicked within 2 pixels, and the duration dialog moves
+// or spaces the key frames.
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnKeyFrame.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
 #include "editor/CfcThumbnailsView.h"
+#include "editor/CfcViewMenu.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/CdnWidget.h"
+#include "kernel/animation/CdnAnimationKernel.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcThumbnailTool.h"
 #include "tools/CfcToolController.h"
+#include "tools/CfcTools.h"
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QLabel>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -68,22 +82,59 @@ protected:
     ToolsBoxScene::SetUp();
     if (!window) return;
     // A third photo the service left unplaced: no camera, image present.
-    unplaced = new CdnShot;
-    unplaced->SetImageSize(640, 480);
-    unplaced->SetImageFile(CdnString("/photos/side.jpg"), 0);
-    unplaced->SetImageSize(640, 480);
-    unplaced->SetImagePresent(true);
-    db->AddShot(unplaced, false);
-    auto* camera = new CsgCamera;
-    CsgShotCamEditor(camera).BindShot(*unplaced);
-    camera->SetCalibrated(false);
-    db->AddEntity(camera, false);
-    unplacedCamera = camera;
+    unplaced = AddUnplacedPhoto("/photos/side.jpg");
+    unplacedCamera = FindCameraOfShot(unplaced->GetId(), *db);
     strip = view->GetThumbnailsView();
     ASSERT_NE(strip, nullptr);
     strip->InvalidatePhotoList();
     view->Refresh();
     QTest::qWait(20);
+    tool = controller->GetThumbnailTool();
+    ASSERT_NE(tool, nullptr);
+  }
+  // A photo the service left unplaced: no camera record, image present.
+  CdnShot* AddUnplacedPhoto(const char* file) {
+    auto* shot = new CdnShot;
+    shot->SetImageSize(640, 480);
+    shot->SetImageFile(CdnString(file), 0);
+    shot->SetImageSize(640, 480);
+    shot->SetImagePresent(true);
+    db->AddShot(shot, false);
+    auto* camera = new CsgCamera;
+    CsgShotCamEditor(camera).BindShot(*shot);
+    camera->SetCalibrated(false);
+    db->AddEntity(camera, false);
+    return shot;
+  }
+  // A window pixel showing the strip's pick name (scanning the bottom of
+  // the view); (-1, -1) when none does.
+  QPoint FindName(int name) {
+    view->Refresh();
+    QTest::qWait(10);
+    const int w = view->width(), h = view->height();
+    std::vector<int> hits;
+    for (int y = h - 2; y > h - 240 && y > 0; y -= 2)
+      for (int x = 2; x < w - 1; x += 3)
+        if (view->PickThumbnails(x, y, hits) == name) return QPoint(x, y);
+    return QPoint(-1, -1);
+  }
+  // A drag whose moves (real pointer motion under xcb) each arrive before
+  // the next event.
+  void StripDrag(const QPoint& from, const QPoint& to) {
+    Hover(from);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i) {
+      QTest::mouseMove(view, from + (to - from) * i / 4);
+      QTest::qWait(10);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    QTest::qWait(10);
+  }
+  std::vector<int> Ids(std::initializer_list<CdnShot*> list) const {
+    std::vector<int> ids;
+    for (CdnShot* shot : list)
+      ids.push_back(shot->GetId());
+    return ids;
   }
   // The centre of the photo's frame in the row (frames from x = 16, each
   // 55-pixel thumbnail plus 9 pixels wide, their centre 45 pixels up).
@@ -107,6 +158,7 @@ protected:
   CdnShot* unplaced = nullptr;
   CsgCamera* unplacedCamera = nullptr;
   CfcThumbnailsView* strip = nullptr;
+  CfcThumbnailTool* tool = nullptr;
 };
 
 TEST_F(ThumbnailToolStrip, ListsThePhotosAndADoubleClickStitchesOrEntersThePhoto) {
@@ -121,9 +173,7 @@ TEST_F(ThumbnailToolStrip, ListsThePhotosAndADoubleClickStitchesOrEntersThePhoto
 
   // Over the strip the thumbnail tool takes the events.
   Hover(Thumbnail(2));
-  CfcThumbnailTool* thumbnailTool = controller->GetThumbnailTool();
-  ASSERT_NE(thumbnailTool, nullptr);
-  EXPECT_EQ(thumbnailTool->GetArea(), unplaced->GetId());
+  EXPECT_EQ(tool->GetArea(), unplaced->GetId());
   EXPECT_EQ(strip->GetHoveredShot(), unplaced->GetId());
   EXPECT_EQ(strip->GetHighlightedShot(), unplaced->GetId());
   EXPECT_EQ(strip->GetMessageText() + strip->GetMessageDetail(), QStringLiteral("side: Double-click to stitch"));
@@ -151,6 +201,218 @@ TEST_F(ThumbnailToolStrip, ListsThePhotosAndADoubleClickStitchesOrEntersThePhoto
   EXPECT_EQ(target.executed.size(), 1u);
   EXPECT_EQ(view->GetShotCamera(), cameras[1]);
   EXPECT_TRUE(view->IsOnShot());
+}
+
+TEST_F(ThumbnailToolStrip, ClicksSelectPhotosOfOneKindAndEnterCalibratedOnes) {
+  // A calibrated photo: the view goes onto it, and a dolly tool in use
+  // gives way to the zoom tool.
+  ASSERT_TRUE(controller->SetModalToolByType(typeid(CfcDollyTool)));
+  Click(Thumbnail(1));
+  EXPECT_EQ(view->GetShotCamera(), cameras[1]);
+  EXPECT_TRUE(view->IsOnShot());
+  EXPECT_NE(dynamic_cast<CfcZoomTool*>(controller->GetActiveTool()), nullptr);
+  EXPECT_EQ(tool->GetSelectedShots(), Ids({shots[1]}));
+  EXPECT_TRUE(tool->IsSelectionCalibrated());
+  EXPECT_EQ(tool->GetAnchorShot(), shots[1]->GetId());
+  EXPECT_TRUE(strip->IsShotSelected(shots[1]->GetId()));
+  controller->EndExclusiveTool();
+
+  // Ctrl: an unplaced photo is refused while calibrated ones are selected;
+  // a calibrated one joins; a selected one leaves.
+  Click(Thumbnail(2), Qt::ControlModifier);
+  EXPECT_EQ(strip->GetMessageText(),
+            QStringLiteral("You can not select calibrated and uncalibrated shots at the same time."));
+  EXPECT_EQ(tool->GetSelectedShots(), Ids({shots[1]}));
+  Click(Thumbnail(0), Qt::ControlModifier);
+  EXPECT_EQ(tool->GetSelectedShots(), Ids({shots[1], shots[0]}));
+  Click(Thumbnail(1), Qt::ControlModifier);
+  EXPECT_EQ(tool->GetSelectedShots(), Ids({shots[0]}));
+  EXPECT_EQ(view->GetShotCamera(), cameras[1]) << "Ctrl never moves the view";
+
+  // An unplaced photo: highlighted with its stitch hint, the view stays.
+  Click(Thumbnail(2));
+  EXPECT_EQ(tool->GetSelectedShots(), Ids({unplaced}));
+  EXPECT_FALSE(tool->IsSelectionCalibrated());
+  EXPECT_EQ(strip->GetHighlightedShot(), unplaced->GetId());
+  EXPECT_EQ(strip->GetHintShot(), unplaced->GetId());
+  EXPECT_EQ(view->GetShotCamera(), cameras[1]);
+
+  // Shift: the same range from either end, photos of the anchor's kind
+  // only; the anchor stays.
+  for (int anchor : {0, 1}) {
+    SCOPED_TRACE(anchor);
+    Click(Thumbnail(anchor));
+    Click(Thumbnail(anchor == 0 ? 2 : 0), Qt::ShiftModifier);
+    EXPECT_EQ(tool->GetSelectedShots(), Ids({shots[0], shots[1]}));
+    EXPECT_EQ(tool->GetAnchorShot(), shots[anchor]->GetId());
+    EXPECT_TRUE(strip->IsShotSelected(shots[0]->GetId()) && strip->IsShotSelected(shots[1]->GetId()));
+  }
+  Click(Thumbnail(2));
+  Click(Thumbnail(0), Qt::ShiftModifier);
+  EXPECT_EQ(tool->GetSelectedShots(), Ids({unplaced})) << "from an unplaced anchor only unplaced photos";
+}
+
+TEST_F(ThumbnailToolStrip, BarResizesWithinItsLimitsAndTheMenuStateFollowsTheArea) {
+  strip->SetThumbnailHeight(100);
+  const QPoint bar = FindName(CfcThumbnailsView::kHeaderBar);
+  ASSERT_GE(bar.x(), 0);
+  StripDrag(bar, bar - QPoint(0, 200));
+  EXPECT_EQ(strip->GetThumbnailHeight(), 165);
+  EXPECT_FALSE(tool->IsDragging());
+  EXPECT_TRUE(strip->IsExpanded()) << "a drag is no click";
+
+  CdnToolEvent wheel(view, kToolWheel | kToolCtrl, bar.x(), bar.y());
+  for (int i = 0; i < 20; ++i) {
+    wheel.wheelDelta = -120;
+    tool->OnWheel(wheel);
+  }
+  EXPECT_EQ(strip->GetThumbnailHeight(), 55);
+
+  // The cursor over the bar of an expanded strip; the menu's photo form
+  // outside the key-frame band.
+  const QPoint moved = FindName(CfcThumbnailsView::kHeaderBar);
+  Hover(moved);
+  CdnToolEvent over(view, 0, moved.x(), moved.y());
+  EXPECT_EQ(tool->GetCursorId(over), 33);
+  EXPECT_TRUE(tool->IsOutsideAnimationBar());
+  CfcViewMenuToolState state;
+  controller->DescribeForViewMenu(state);
+  EXPECT_TRUE(state.outsideAnimationBar);
+}
+
+TEST_F(ThumbnailToolStrip, HeldArrowScrollsUntilTheRelease) {
+  for (int i = 0; i < 16; ++i)
+    AddUnplacedPhoto("/photos/more.jpg");
+  strip->InvalidatePhotoList();
+  const QPoint arrow = FindName(CfcThumbnailsView::kRowRightArrow);
+  ASSERT_GE(arrow.x(), 0);
+  ASSERT_TRUE(strip->IsRowScrollable());
+  const int start = strip->GetRowOffset();
+  Hover(arrow);
+  QTest::mousePress(view, Qt::LeftButton, {}, arrow);
+  EXPECT_EQ(strip->GetRowOffset(), start - 20) << "the press scrolls at once";
+  EXPECT_TRUE(tool->IsTimerActive(CfcThumbnailTool::kRowRightTimer));
+  tool->OnTimer(CfcThumbnailTool::kRowRightTimer);
+  EXPECT_EQ(strip->GetRowOffset(), start - 40) << "each tick 20 more";
+  QTest::qWait(100);
+  EXPECT_LT(strip->GetRowOffset(), start - 40) << "repeats every 20 ms while held";
+  QTest::mouseRelease(view, Qt::LeftButton, {}, arrow);
+  EXPECT_FALSE(tool->IsTimerActive(CfcThumbnailTool::kRowRightTimer));
+  const int released = strip->GetRowOffset();
+  QTest::qWait(60);
+  EXPECT_EQ(strip->GetRowOffset(), released);
+}
+
+// Away from the strip the tool takes keys only with the animation path tool
+// selected: "Camera Path" (Shift+P) and "Quick Zoom" (Z), not others.
+TEST_F(ThumbnailToolStrip, TakesThePathKeysOnlyWithTheAnimationPathTool) {
+  tool->HitTest(5, 5);
+  ASSERT_EQ(tool->GetArea(), 0);
+  const struct {
+    int key;
+    std::uint32_t flags;
+    bool withPath;
+  } cases[] = {{Qt::Key_P, kToolShift, true}, {Qt::Key_Z, 0, true}, {Qt::Key_Q, 0, false}};
+  for (bool path : {false, true}) {
+    if (path) controller->SelectToolByType(typeid(CfcAnimationPathTool));
+    for (const auto& c : cases) {
+      CdnToolEvent key(view, c.flags, 5, 5);
+      key.key = c.key;
+      EXPECT_EQ(tool->AcceptsEvent(key), path && c.withPath) << c.key << (path ? " with the path tool" : "");
+    }
+  }
+}
+
+// Key frames at 0, 1000 and 2000 ms in the strip's band.
+class ThumbnailToolKeyframes : public ThumbnailToolStrip {
+protected:
+  void SetUp() override {
+    ThumbnailToolStrip::SetUp();
+    if (IsSkipped() || HasFatalFailure() || !window) return;
+    CfcThumbnailsView::SetFrameBuffersAvailable([] { return true; });
+    animation = &window->GetKernel()->Kernel().Animation();
+    animation->DeleteAllKeyFrames();
+    CfcAnimationPathTool* path = controller->GetAnimationPathTool();
+    for (int i = 0; i < 3; ++i)
+      path->AppendKeyFrame(cameras[i % 2]);
+    animation->SpaceKeyFramesEvenly(1000);
+    strip->ShowKeyframeBand();
+    strip->RebuildKeyframeSlots();
+    ASSERT_EQ(strip->GetKeyframeSlots().size(), 3u);
+  }
+  void TearDown() override {
+    CfcThumbnailTool::SetDurationDialogHook({});
+    CfcThumbnailsView::SetFrameBuffersAvailable({});
+    ThumbnailToolStrip::TearDown();
+  }
+  std::vector<double> Times() const {
+    std::vector<double> times;
+    for (int i = 0; i < animation->GetKeyFrameCount(); ++i)
+      times.push_back(animation->GetKeyTime(i));
+    return times;
+  }
+
+  CdnAnimationKernel* animation = nullptr;
+};
+
+TEST_F(ThumbnailToolKeyframes, ImageIsClickedWithinTwoPixelsAndDraggedFromThree) {
+  const QPoint image = FindName(strip->GetKeyframeSlots()[1].name);
+  ASSERT_GE(image.x(), 0);
+  Hover(image);
+  EXPECT_FALSE(tool->IsOutsideAnimationBar());
+  CfcViewMenuToolState state;
+  controller->DescribeForViewMenu(state);
+  EXPECT_FALSE(state.outsideAnimationBar) << "the key-frame menu over the band";
+  StripDrag(image, image + QPoint(2, 0));
+  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), 1) << "2 pixels: a click";
+  // A click on the band's background forgets it; 3 pixels are a drag.
+  const QPoint band = FindName(CfcThumbnailsView::kKeyBand);
+  ASSERT_GE(band.x(), 0);
+  Click(band);
+  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), -1);
+  const QPoint again = FindName(strip->GetKeyframeSlots()[1].name);
+  StripDrag(again, again + QPoint(3, 0));
+  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), -1) << "3 pixels: a drag";
+}
+
+TEST_F(ThumbnailToolKeyframes, DurationDialogMovesOrSpacesTheKeyframes) {
+  struct Case {
+    const char* name;
+    double seconds;
+    bool all;
+    std::vector<double> times;
+  } cases[] = {
+      {"the following key frames shift", 1.5, false, {0, 1500, 2500}},
+      {"apply to all", 2.5, true, {0, 2500, 5000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    animation->SpaceKeyFramesEvenly(1000);
+    strip->RebuildKeyframeSlots();
+    double preset = 0;
+    QString labelText;
+    CfcThumbnailTool::SetDurationDialogHook([&](QDialog* dialog) {
+      preset = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox"))->value();
+      labelText = dialog->findChild<QLabel*>(QStringLiteral("label"))->text();
+      QTimer::singleShot(0, dialog, [dialog, &c] {
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox"))->setValue(c.seconds);
+        dialog->findChild<QCheckBox*>(QStringLiteral("checkBox"))->setChecked(c.all);
+        dialog->accept();
+      });
+    });
+    const QPoint handle = FindName(strip->GetKeyframeSlots()[0].durationName);
+    ASSERT_GE(handle.x(), 0);
+    Click(handle);
+    EXPECT_EQ(preset, 1.0) << "the duration to the next key frame";
+    EXPECT_EQ(labelText, QStringLiteral("Set new duration for key"));
+    EXPECT_EQ(Times(), c.times);
+    EXPECT_EQ(strip->GetKeyframeSlots()[1].timeMs, c.times[1]) << "the slots rebuilt";
+  }
+  // Cancel changes nothing.
+  CfcThumbnailTool::SetDurationDialogHook(
+      [](QDialog* dialog) { QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); }); });
+  Click(FindName(strip->GetKeyframeSlots()[0].durationName));
+  EXPECT_EQ(Times(), (std::vector<double>{0, 2500, 5000}));
 }
 
 }  // namespace

@@ -100,6 +100,18 @@ TEST(CfcToolControllerTools, ModalToolOfAnUnknownTypeChangesNothing) {
 // What the scene asks of the active tool: navigation thins the locators,
 // the editing tools show their snap status, two tools define the world
 // space.
+// A tool forced for the next gesture (a manipulator hit) is dropped; the
+// selected tool stays.
+TEST(CfcToolControllerTools, CancelManipulationDropsTheForcedTool) {
+  CfcToolController controller;
+  controller.SelectToolByType(typeid(CfcRulerTool));
+  controller.SetPriorityTool(controller.GetTool(typeid(CfcSnapWSTool)));
+  ASSERT_NE(controller.GetPriorityTool(), nullptr);
+  controller.CancelManipulation();
+  EXPECT_EQ(controller.GetPriorityTool(), nullptr);
+  EXPECT_EQ(controller.GetSelectedTool(), controller.GetTool(typeid(CfcRulerTool)));
+}
+
 TEST(CfcToolControllerTools, ActiveToolAnswersTheScenesQuestions) {
   CfcToolController controller;
   struct Case {
@@ -127,7 +139,9 @@ TEST(CfcToolControllerTools, ActiveToolAnswersTheScenesQuestions) {
     EXPECT_EQ(controller.ActiveToolDefinesWorldSpace(), c.definesWorldSpace) << c.type->name();
     const QString status = controller.GetToolStatusText();
     EXPECT_EQ(!status.isEmpty(), c.hasStatus) << c.type->name();
-    if (c.hasStatus) EXPECT_TRUE(status.startsWith(QStringLiteral(" [Pos : "))) << status.toStdString();
+    if (c.hasStatus) {
+      EXPECT_TRUE(status.startsWith(QStringLiteral(" [Pos : "))) << status.toStdString();
+    }
     controller.EndExclusiveTool();
   }
 }

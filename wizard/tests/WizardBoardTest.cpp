@@ -398,7 +398,7 @@ TEST_F(WizardBoard, RightClickMenuOnlyWithASelection) {
   rightClick();
   ASSERT_EQ(menus.size(), 1u);
   EXPECT_EQ(menus[0],
-            (QStringList{QStringLiteral("Remove Selected"), QStringLiteral("Group Properties"), QStringLiteral("-")}));
+            (QStringList{QStringLiteral("Remove Selected"), QStringLiteral("-"), QStringLiteral("Group Properties")}));
   EXPECT_EQ(board->Selection(), std::vector<int>{a[0]});
 }
 

@@ -21,9 +21,11 @@
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QSettings>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -32,10 +34,34 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+// Qt's signal-spy hooks (exported by QtCore, declared in a private header):
+// the slot callback runs once for each slot a string-based connection calls.
+struct QSignalSpyCallbackSet {
+  using BeginCallback = void (*)(QObject* caller, int signalOrMethodIndex, void** argv);
+  using EndCallback = void (*)(QObject* caller, int signalOrMethodIndex);
+  BeginCallback signal_begin_callback, slot_begin_callback;
+  EndCallback signal_end_callback, slot_end_callback;
+};
+void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callbackSet);
+
 namespace {
 
 QString SavedJobId() {
   return OpenClientSettings(QStringLiteral("ADT_UI"))->value(QStringLiteral("KVWizard/uuid1")).toString();
+}
+
+// The wizard's slots run per signal of the processing client, counted by name.
+std::map<std::string, int>& LaunchSlotRuns() {
+  static std::map<std::string, int> runs;
+  return runs;
+}
+QObject* g_launchSpied = nullptr;
+
+void LaunchSlotBegin(QObject* receiver, int method, void**) {
+  if (receiver == g_launchSpied) ++LaunchSlotRuns()[receiver->metaObject()->method(method).name().toStdString()];
 }
 
 }  // namespace
@@ -238,4 +264,34 @@ TEST_F(WizardLaunch, TheCommandHandlerReachesTheWizardThroughItsSeam) {
   EXPECT_TRUE(seam->ShowFirstPage());
   EXPECT_TRUE(wizard->isVisible());
   EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 0);
+}
+
+// Two launches wire the client's signals again: each signal still runs its
+// slot once.
+TEST_F(WizardLaunch, TwoLaunchesLeaveOneConnectionPerSignal) {
+  wizard->EnsureCloudClient();  // the client is made even when no storage answers
+  cloud::CkvVexholmWebBlackBox* client = wizard->GetCloudClient();
+  ASSERT_NE(client, nullptr);
+  wizard->ConnectUploadSignals();
+  wizard->ConnectUploadSignals();
+  wizard->Form().m_pMainStackedWidget->setCurrentIndex(2);  // where the upload shows
+  LaunchSlotRuns().clear();
+  g_launchSpied = wizard;
+  QSignalSpyCallbackSet spy{nullptr, LaunchSlotBegin, nullptr, nullptr};
+  qt_register_signal_spy_callbacks(&spy);
+  // The signals whose slots leave no box or download behind.
+  emit client->signalFileToUpload(0, 0);
+  emit client->signalFileUploaded(0, 0);
+  emit client->signalJobState(RequestReturnedMap());
+  emit client->signalInitUpload();
+  emit client->signalBeginUpload();
+  emit client->signalProgress(1, 2);
+  qt_register_signal_spy_callbacks(nullptr);
+  g_launchSpied = nullptr;
+  EXPECT_EQ(LaunchSlotRuns(), (std::map<std::string, int>{{"OnFileBeginUploaded", 1},
+                                                          {"OnFileEndUploaded", 1},
+                                                          {"OnStitchProcessUpdate", 1},
+                                                          {"OnInitUpload", 1},
+                                                          {"OnBeginUpload", 1},
+                                                          {"OnSignalProgress", 1}}));
 }

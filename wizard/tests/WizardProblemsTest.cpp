@@ -6,13 +6,23 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnXreference.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcPrefDialog.h"
+#include "editor/CkvMsDNSA.h"
+#include "editor/IfcDocumentCommands.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVPictureScene.h"
+#include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvWarnProxyDialog.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -101,6 +111,33 @@ TEST_F(WizardProblems, EachProblemItsBoxAndPage) {
     }
     EXPECT_EQ(Page(), c.page) << c.problem;
   }
+}
+
+// The commands' view of the wizard: ready while online and until a problem
+// says the remote server cannot be reached; a finished job shows its result.
+TEST_F(WizardProblems, CommandsSeeTheWizardReadyUntilTheServerIsUnreachable) {
+  CdnKVCommandWizard commands(*wizard);
+  EXPECT_EQ(commands.IsOnline(), wizard->AreServerNoticesAllowing());
+  EXPECT_EQ(commands.IsReady(), commands.IsOnline());
+  EXPECT_TRUE(wizard->IsServerReachable());
+  {
+    ModalRecorder boxes;
+    wizard->OnSignalProblem(3);  // an upload problem leaves the server reachable
+  }
+  EXPECT_TRUE(wizard->IsServerReachable());
+  {
+    ModalRecorder boxes;
+    wizard->OnSignalProblem(2);
+  }
+  EXPECT_FALSE(wizard->IsServerReachable());
+  EXPECT_FALSE(commands.IsReady());
+
+  wizard->Form().m_pMainStackedWidget->setCurrentIndex(0);
+  wizard->show();
+  commands.ShowJobResult();
+  EXPECT_EQ(Page(), 2);
+  EXPECT_FALSE(wizard->Form().m_pWidgetCreate->isVisible());
+  EXPECT_TRUE(wizard->Form().m_pWidgetDownload->isVisible());
 }
 
 TEST_F(WizardProblems, ThirteenStopsCreationOnly) {
@@ -275,6 +312,97 @@ TEST_F(WizardProblems, IntermediateProjectKeepsThePreviousFileOnFailure) {
   ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
   EXPECT_EQ(previous.readAll(), QByteArray("previous project"));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);  // the photo and the project
+}
+
+// The handler's save kind is the caller's for the time of the save, then 0,
+// whether the save succeeds or fails.
+class SaveKindRecorder : public IfcDocumentCommands {
+public:
+  bool OpenProject(const CdnString&, bool, bool) override { return false; }
+  bool QueryCloseProject() override { return false; }
+  CdnDataServer* GetCommandServer() override { return nullptr; }
+  bool SetSaveMode(int kind) override {
+    kinds.push_back(kind);
+    return true;
+  }
+  std::vector<int> kinds;
+};
+
+TEST_F(WizardProblems, IntermediateSaveSetsTheHandlersSaveKindForItsDuration) {
+  ModalRecorder boxes;
+  const QString folder = OnePhotoIn("save-kind");
+  SaveKindRecorder recorder;
+  IfcDocumentCommands* before = IfcDocumentCommands::Get();
+  IfcDocumentCommands::Register(&recorder);
+  QString output;
+  EXPECT_TRUE(wizard->SaveIntermediateProject(folder + QStringLiteral("/copy.3dp"), &output, 3));
+  EXPECT_TRUE(wizard->SaveIntermediateProject(folder + QStringLiteral("/copy4.3dp"), &output, 4));
+  EXPECT_FALSE(wizard->SaveIntermediateProject(folder + QStringLiteral("/missing/copy.3dp"), &output, 3));
+  IfcDocumentCommands::Register(before);
+  EXPECT_EQ(recorder.kinds, (std::vector<int>{3, 0, 4, 0, 3, 0}));
+}
+
+// A draft mesh with triangles in the editor's scene brings the notice; a
+// finer mesh or an empty draft does not.
+TEST_F(WizardProblems, DraftMeshNoticeOnlyForADraftWithTriangles) {
+  CfcEditorKernel* kernel = GetMainWindow() ? GetMainWindow()->GetKernel() : nullptr;
+  ASSERT_NE(kernel, nullptr);
+  CdnDatabase* db = kernel->Database();
+  auto* mesh = new CsgCompactMesh;
+  mesh->model.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  mesh->model.vertexCount = 3;
+  CsgObjGroup* group = mesh->model.FindOrAddGroup("g");
+  const std::int32_t id = db->AddEntity(mesh, false);
+  ASSERT_EQ(kernel->Scene().GetCompactMesh(), mesh) << "the scene's only compact mesh";
+  OpenClientSettings(QStringLiteral("ADT_UI"))->remove(QStringLiteral("DoNotShowAgain/DraftMesh"));
+  struct Case {
+    const char* name;
+    int quality, triangles;
+    bool shown;
+  } cases[] = {{"draft", 0, 1, true}, {"finer mesh", 1, 1, false}, {"empty draft", 0, 0, false}};
+  for (const Case& c : cases) {
+    mesh->SetQuality(c.quality);
+    group->triangles.assign(std::size_t(c.triangles) * 3, 0);
+    if (c.triangles) group->triangles = {0, 1, 2};
+    group->triangleCount = c.triangles;
+    std::vector<QString> shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = dynamic_cast<CkvMsDNSA*>(QApplication::activeModalWidget())) {
+        shown.push_back(box->windowTitle() + QLatin1Char('|') + box->GetTextLabel()->text());
+        box->GetProceedButton()->click();
+      }
+    });
+    answer.start(10);
+    wizard->ShowDraftMeshNotice();
+    answer.stop();
+    ASSERT_EQ(shown.size(), c.shown ? 1u : 0u) << c.name;
+    if (c.shown)
+      EXPECT_EQ(shown[0],
+                QStringLiteral("Draft Mesh|Your scene currently contains a low quality (draft) mesh. When you "
+                               "are satisfied with your scene, click \"Mesh Quality\" on the toolbar to "
+                               "generate a higher quality mesh."));
+  }
+  delete db->RemoveEntity(id, false);
+  kernel->Scene().SetSplatDrawer(nullptr);  // forgets the cached mesh
+}
+
+// The client's hooks install the preferences dialog as the opener of the
+// network-problem box: it opens on the page asked for.
+TEST_F(WizardProblems, ThePreferencesOpenerShowsTheDialogOnItsPage) {
+  InstallClientHooks();
+  int page = -1;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* dialog = dynamic_cast<CfcPrefDialog*>(QApplication::activeModalWidget())) {
+      page = dialog->GetCurrentPage();
+      dialog->reject();
+    }
+  });
+  answer.start(10);
+  CdnKVWizard::OpenPreferencesPage(CfcPrefDialog::kConnectionPage);
+  answer.stop();
+  EXPECT_EQ(page, CfcPrefDialog::kConnectionPage);
 }
 
 TEST_F(WizardProblems, IntermediateProjectDropsTheDataFilesItNoLongerNames) {

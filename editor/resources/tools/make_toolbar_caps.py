@@ -27,9 +27,10 @@ def cap(width, height, rounded_left, radius=12):
         return (214, 216, 219, 255)
     return pixel
 
-here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui")
-png(os.path.join(here, "toolbar_left.png"), 94, 50, cap(94, 50, True))
-png(os.path.join(here, "toolbar_right.png"), 34, 50, cap(34, 50, False))
-png(os.path.join(here, "toolbar_center.png"), 1, 50, lambda x, y: (214, 216, 219, 255))
-png(os.path.join(here, "Bar_Separator.png"), 4, 50,
-    lambda x, y: (160, 162, 166, 255) if x in (1, 2) and 6 <= y < 44 else (214, 216, 219, 255))
+if __name__ == "__main__":
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui")
+    png(os.path.join(here, "toolbar_left.png"), 94, 50, cap(94, 50, True))
+    png(os.path.join(here, "toolbar_right.png"), 34, 50, cap(34, 50, False))
+    png(os.path.join(here, "toolbar_center.png"), 1, 50, lambda x, y: (214, 216, 219, 255))
+    png(os.path.join(here, "Bar_Separator.png"), 4, 50,
+        lambda x, y: (160, 162, 166, 255) if x in (1, 2) and 6 <= y < 44 else (214, 216, 219, 255))

@@ -10,6 +10,7 @@
 #include "scenegraph/drawing/CsgPhotoTextureCache.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 
+#include "GLSceneParts.h"
 #include "GLTestPort.h"
 #include "OffscreenGL.h"
 
@@ -262,6 +263,67 @@ TEST_F(PhotoCacheGL, BatchedSelectionPassGivesIdenticalPixels) {
   EXPECT_GT(lit, kSide * kSide / 8);  // the selection is there to compare
   glDepthFunc(GL_LESS);
   fbo.release();
+}
+
+// The mesh's arrays live in buffer objects: drawn again unchanged the frame
+// is the same; after triangles are deleted the frame equals that of a new
+// mesh holding only the remaining triangles.
+TEST_F(PhotoCacheGL, MeshBuffersFollowTheMeshWhenItChanges) {
+  constexpr int kSide = 96, kCells = 12;
+  scenegraph_gl::BoundFrame frameBuffer(kSide);
+  ASSERT_TRUE(frameBuffer.IsBound());
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  CsgCamera camera;
+  CsgDrawContext ctx(&camera);
+  const auto build = [&](CsgCompactMesh& mesh, bool keepOddRows) {
+    mesh.SetQuality(1);
+    for (int y = 0; y <= kCells; ++y)
+      for (int x = 0; x <= kCells; ++x)
+        mesh.model.vertices.insert(mesh.model.vertices.end(), {x * 2.0f / kCells - 1, y * 2.0f / kCells - 1, 0});
+    mesh.model.vertexCount = (kCells + 1) * (kCells + 1);
+    CsgObjGroup* g = mesh.model.FindOrAddGroup("grid");
+    for (int y = 0; y < kCells; ++y)
+      for (int x = 0; x < kCells; ++x) {
+        if (!keepOddRows && y % 2) continue;
+        const int a = y * (kCells + 1) + x, b = a + 1, c = a + kCells + 2, d = a + kCells + 1;
+        g->triangles.insert(g->triangles.end(), {a, b, c, a, c, d});
+      }
+    g->triangleCount = int(g->triangles.size() / 3);
+  };
+  const auto frame = [&](CsgCompactMesh& mesh) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    mesh.DrawContents(&ctx, nullptr);
+    glFinish();
+    std::vector<std::uint8_t> pixels(std::size_t(kSide) * kSide * 4);
+    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  };
+  const auto lit = [](const std::vector<std::uint8_t>& pixels) {
+    int count = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+      count += pixels[i] > 20;
+    return count;
+  };
+  CsgCompactMesh mesh, expected;
+  build(mesh, true);
+  build(expected, false);
+  const std::vector<std::uint8_t> whole = frame(mesh);
+  EXPECT_EQ(frame(mesh), whole);
+  EXPECT_GT(lit(whole), kSide * kSide * 9 / 10);
+  // The triangles of the odd rows go.
+  CsgObjGroup* g = mesh.model.groups.front().get();
+  for (int y = 1; y < kCells; y += 2)
+    for (int t = y * kCells * 2; t < (y + 1) * kCells * 2; ++t)
+      g->selection.insert(t);
+  ASSERT_TRUE(mesh.DeleteSelectedTriangles());
+  const std::vector<std::uint8_t> after = frame(mesh);
+  EXPECT_LT(lit(after), lit(whole) * 6 / 10);
+  const std::vector<std::uint8_t> reference = frame(expected);
+  EXPECT_TRUE(after == reference);
 }
 
 }  // namespace photo_cache_gl_test

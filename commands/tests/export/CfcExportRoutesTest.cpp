@@ -1,0 +1,122 @@
+// The export dialog's routes end to end: the formats listed from the
+// kernel and from the translator description beside the program, and OK
+// through the real FBX translator and LAS converter found there (the KVR
+// converter is outside the system: a recording stand-in). Runs under
+// xvfb-run from the test program's own folder.
+#include "commands/tests/EditorWindowFixture.h"
+#include "commands/tests/ExportWindowFixture.h"
+
+#include "commands/CfcExportDialog.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnXreference.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/qt/CdnQComboBox.h"
+#include "framework/qt/CdnQLineEdit.h"
+#include "framework/qt/CdnQValueWidgets.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using editor_window_fixture::HaveProgram;
+using editor_window_fixture::ProgramOutput;
+using editor_window_fixture::SetTestSetting;
+
+void WriteRouteText(const QString& path, const std::string& text) { std::ofstream(path.toStdString()) << text; }
+
+std::string ReadRouteText(const QString& path) {
+  std::ifstream in(path.toStdString());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ExportRoutes : public ExportWindowTest {
+protected:
+  // The index of the format whose entry ends with "(<extension>)".
+  static int FormatIndex(const CfcExportDialog& dialog, const QString& extension) {
+    for (int i = 0; i < dialog.m_pCOFormat->count(); ++i)
+      if (dialog.m_pCOFormat->itemText(i).endsWith(QLatin1Char('(') + extension + QLatin1Char(')'))) return i;
+    return -1;
+  }
+};
+
+}  // namespace
+
+// The dialog lists the translator found beside the program and the
+// client's own formats; OK writes each format through its program.
+TEST_F(ExportRoutes, EveryListedFormatIsWrittenThroughItsProgram) {
+  const QString programs = QCoreApplication::applicationDirPath();
+  ASSERT_TRUE(QFileInfo(programs + QStringLiteral("/Dnml2Fbx.dnio")).isFile());
+  ASSERT_TRUE(QFileInfo(programs + QStringLiteral("/MeshToPoints")).isExecutable());
+  AddMesh(true);
+  // The KVR converter is not part of the system: a stand-in records its
+  // command line and writes its output.
+  const QString converters = work.path() + QStringLiteral("/converters");
+  QDir().mkpath(converters);
+  const QString argsFile = work.path() + QStringLiteral("/kvr-args.txt");
+  WriteRouteText(converters + QStringLiteral("/Obj2KVR"),
+                 "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argsFile.toStdString() + "'\nprintf KVR > \"$2\"\n");
+  QFile::setPermissions(converters + QStringLiteral("/Obj2KVR"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  QFile::link(programs + QStringLiteral("/MeshToPoints"), converters + QStringLiteral("/MeshToPoints"));
+
+  CfcExportDialog dialog(window.get());
+  QStringList listed;
+  for (int i = 0; i < dialog.m_pCOFormat->count(); ++i)
+    listed << dialog.m_pCOFormat->itemText(i);
+  ASSERT_EQ(listed.size(), 4) << listed.join(QLatin1Char(';')).toStdString();
+  EXPECT_TRUE(listed[0].endsWith(QStringLiteral("FBX (fbx)")) || listed[0].endsWith(QStringLiteral("FBX  (fbx)")))
+      << listed[0].toStdString();
+  EXPECT_EQ(listed.mid(1),
+            (QStringList{QStringLiteral("OBJ (obj)"), QStringLiteral("KVR (kvr)"), QStringLiteral("LAS (las)")}));
+
+  const QString out = work.path() + QStringLiteral("/out");
+  QDir().mkpath(out);
+  for (const char* extension : {"fbx", "las", "kvr"}) {
+    const QString ext = QString::fromLatin1(extension);
+    // The stand-in lies in its own folder; the real programs beside this one.
+    CfcExportDialog::SetConvertersFolder(ext == QLatin1String("kvr") ? converters : QString());
+    dialog.InitFromProject();
+    const int index = FormatIndex(dialog, ext);
+    ASSERT_GE(index, 0) << extension;
+    dialog.m_pCOFormat->setCurrentIndex(index);
+    EXPECT_TRUE(dialog.m_pLEPath->text().endsWith(QLatin1Char('.') + ext)) << dialog.m_pLEPath->text().toStdString();
+    const QString target = out + QStringLiteral("/scene.") + ext;
+    dialog.m_pLEPath->setText(target);
+    dialog.show();
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible()) << extension;
+    ASSERT_TRUE(QFileInfo(target).isFile()) << extension;
+  }
+
+  // FBX: the file and its texture, no OBJ or material library.
+  const QStringList written = QDir(out).entryList(QDir::Files, QDir::Name);
+  EXPECT_TRUE(written.filter(QStringLiteral(".obj")).isEmpty()) << written.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(written.filter(QStringLiteral(".mtl")).isEmpty()) << written.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(written.filter(QStringLiteral(".jpg")).isEmpty()) << written.join(QLatin1Char(' ')).toStdString();
+  const std::string fbx = ReadRouteText(out + QStringLiteral("/scene.fbx"));
+  EXPECT_NE(fbx.find("FBXHeaderExtension"), std::string::npos);
+  if (HaveProgram("assimp")) {
+    const std::string info = ProgramOutput("assimp info '" + (out + QStringLiteral("/scene.fbx")).toStdString() + "'");
+    EXPECT_NE(info.find("Faces:"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Faces:                0"), std::string::npos) << info;
+  }
+  // LAS: a point file from the mesh.
+  EXPECT_EQ(ReadRouteText(out + QStringLiteral("/scene.las")).substr(0, 4), "LASF");
+  // KVR: the stand-in's exact command line.
+  const std::string args = ReadRouteText(argsFile);
+  EXPECT_NE(args.find("scene.obj\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("scene.kvr\nscene\nZelvo Pindle\n"), std::string::npos) << args;
+  EXPECT_EQ(ReadRouteText(out + QStringLiteral("/scene.kvr")), "KVR");
+}
