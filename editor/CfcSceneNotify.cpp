@@ -197,6 +197,10 @@ void CfcScene::UpdateSplats(CsgDrawContext* ctx) {
   CsgCamera* camera = ctx->GetCamera();
   if (camera && camera->IsOnShot() && !camera->IsCalibrated()) return;
   m_splatDrawer->Poll();
+  if (ctx->GetSplatPreSort()) {
+    m_splatDrawer->RequestResort(false);
+    m_splatDrawer->SortFor(ctx);
+  }
 }
 
 void CfcScene::SetActiveNode(CsgTransformed* node) {

@@ -8,6 +8,9 @@
 #include "editor/CfcMenuBar.h"
 #include "framework/qt/CdnQToolButton.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
 #include <QtGui/QRegion>
 #include <QtWidgets/QDockWidget>
 #include <QtTest/QTest>
@@ -95,6 +98,23 @@ TEST_F(CfcMenuBarStrip, ButtonsAreBoundAndTheMaskKeepsTheFirstShape) {
   QTest::qWait(20);
   EXPECT_EQ(strip->GetShape().size(), first);
   EXPECT_EQ(strip->mask().boundingRect().width(), first.width()) << "the mask is made from the first shape";
+}
+
+// Every image the strip's style sheet names (each button in its normal,
+// roll-over, pressed and disabled states, the caps, the separator) is in the
+// resources.
+TEST_F(CfcMenuBarStrip, EveryImageOfTheStyleSheetIsInTheResources) {
+  const QString sheet = strip->styleSheet();
+  QRegularExpression url(QStringLiteral("url\\(\"(:/[^\"]+)\"\\)"));
+  QStringList images;
+  for (auto it = url.globalMatch(sheet); it.hasNext();)
+    images << it.next().captured(1);
+  images.removeDuplicates();
+  EXPECT_GE(images.size(), 4 * 18 + 4);
+  for (const QString& image : images) {
+    EXPECT_TRUE(QFile::exists(image)) << image.toStdString();
+    EXPECT_FALSE(QImage(image).isNull()) << image.toStdString();
+  }
 }
 
 }  // namespace

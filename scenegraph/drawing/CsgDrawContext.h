@@ -95,6 +95,8 @@ public:
   CSG_DC_ACCESSOR(bool, DrawDimensions)
   CSG_DC_ACCESSOR(bool, DrawAllCameraImages)
   CSG_DC_ACCESSOR(bool, DrawSplats)
+  // The scene re-sorts the splats for this context before drawing it.
+  CSG_DC_ACCESSOR(bool, SplatPreSort)
   CSG_DC_ACCESSOR(bool, DrawCameraPath)
   CSG_DC_ACCESSOR(bool, DrawUserLines)
   CSG_DC_ACCESSOR(bool, DrawAnimationPath)
@@ -257,6 +259,7 @@ private:
   bool m_DrawDimensions = true;
   bool m_DrawAllCameraImages = false;
   bool m_DrawSplats = true;
+  bool m_SplatPreSort = false;
   bool m_DrawCameraPath = true;
   bool m_DrawUserLines = true;
   bool m_DrawAnimationPath = true;

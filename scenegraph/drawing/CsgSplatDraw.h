@@ -121,6 +121,12 @@ public:
   // (no drawing depends on it yet).
   void UpdateSelection(int flag) { selectionFlag = flag; }
   int GetSelectionFlag() const { return selectionFlag; }
+  // Marks the stored order stale; with resetProgress the extraction starts
+  // over as well.
+  void RequestResort(bool resetProgress);
+  // Sorts the stored splats farthest first from the context's camera when a
+  // re-sort was requested (stable: equal depths keep their order).
+  void SortFor(CsgDrawContext* ctx);
   void SetNeighbourVisibility(bool v) { neighbourVisibility = v; }
   void SetRobustPlane(bool v) { robustPlane = v; }
   // Copies of the records (taken under the lock).
@@ -136,6 +142,7 @@ private:
   void DrawByCamera(CsgDrawContext* ctx, bool multitexture);
 
   float displayScale = 0.5f;
+  bool resortPending = false;
   std::vector<CsgSplat*> splats;
   std::unique_ptr<CdnImage> particleImage;
   std::uint32_t particleTexture = 0;

@@ -139,6 +139,22 @@ void CsgSplatDraw::DrawByDepth(CsgDrawContext* ctx, bool multitexture) {
   }
 }
 
+void CsgSplatDraw::RequestResort(bool resetProgress) {
+  resortPending = true;
+  if (resetProgress) StartExtraction(false);
+}
+
+void CsgSplatDraw::SortFor(CsgDrawContext* ctx) {
+  CsgCamera* view = ctx ? ctx->GetCamera() : nullptr;
+  if (!resortPending || !view) return;
+  std::lock_guard<std::mutex> guard(lock);
+  // Farthest first: the view looks down -z, so the smallest z is farthest.
+  std::stable_sort(splats.begin(), splats.end(), [view](const CsgSplat* a, const CsgSplat* b) {
+    return view->PointFromWorld(a->centre).z < view->PointFromWorld(b->centre).z;
+  });
+  resortPending = false;
+}
+
 void CsgSplatDraw::DrawByCamera(CsgDrawContext* ctx, bool multitexture) {
   CsgCamera* view = ctx->GetCamera();
   const CsgSplat::Vec eye = view->PointToWorld({0, 0, 0});

@@ -5,10 +5,12 @@
 #include "database/elements/CdnLocator.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -116,6 +118,35 @@ TEST(Splat, ExtractionFinishesAndShowsTheAutomaticSize) {
   EXPECT_EQ(draw.FindSplat(scene.ids[3]), nullptr);
   EXPECT_EQ(draw.GetSplats().size(), scene.ids.size() - 1);
   EXPECT_FALSE(draw.AddSplat(scene.ids[3])) << "no camera sees the locator";
+}
+
+// The pre-sort for a view: only once asked, the stored splats end farthest
+// first from the context's camera (a tilted camera, so depth is not world z).
+TEST(Splat, ResortOrdersTheSplatsFarthestFirstForTheView) {
+  LocatorScene scene(NoisyPlane(12, 0.7));
+  CsgSplatDraw draw(&scene.db);
+  draw.StartExtraction(true);
+  ASSERT_TRUE(PollUntilDone(draw));
+  CsgCamera camera;
+  camera.GetTransform().SetTranslation({4, 0, 3});
+  camera.GetTransform().SetRotation({0, 0.9, 0});
+  CsgDrawContext ctx(&camera);
+  auto depths = [&] {
+    std::vector<double> z;
+    for (const CsgSplat& s : draw.GetSplats())
+      z.push_back(camera.PointFromWorld(s.centre).z);
+    return z;
+  };
+  const std::vector<double> before = depths();
+  ASSERT_FALSE(std::is_sorted(before.begin(), before.end())) << "the fixture starts unsorted";
+  draw.SortFor(&ctx);
+  EXPECT_EQ(depths(), before) << "no re-sort was asked";
+  draw.RequestResort(false);
+  draw.SortFor(&ctx);
+  const std::vector<double> after = depths();
+  EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_TRUE(draw.IsDone()) << "the extraction's progress stays";
 }
 
 TEST(Splat, CancellingMidRunStopsCleanly) {
