@@ -18,6 +18,7 @@
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/fbx/KFbx6WriterImpl.h"
+#include "interchange/fbx/KFbxLegacyWriterSummary.h"
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -621,17 +622,7 @@ void KFbx6WriterImpl::WriteSceneInfo(KFbxDocumentInfo* info) {
   out.WriteStringField("Type", "UserData");
   out.WriteIntField("Version", 100);
   if (info->GetThumbnail()) WriteThumbnailBlock(info->GetThumbnail());
-  out.BeginField("MetaData");
-  out.BeginBlock();
-  out.WriteIntField("Version", 100);
-  out.WriteKStringField("Title", info->mTitle);
-  out.WriteKStringField("Subject", info->mSubject);
-  out.WriteKStringField("Author", info->mAuthor);
-  out.WriteKStringField("Keywords", info->mKeywords);
-  out.WriteKStringField("Revision", info->mRevision);
-  out.WriteKStringField("Comment", info->mComment);
-  out.EndBlock();
-  out.EndField();
+  KFbxWriteSceneInfoMetaData(out, *info);
   writer->WriteObjectProperties(info);
   out.EndBlock();
   out.EndField();

@@ -10,6 +10,7 @@
 #include "interchange/base/properties/KFbxConnectionPoint.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/fbx/KFbx7WriterImpl.h"
+#include "interchange/fbx/KFbxLegacyWriterSummary.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/scene/KFbxGlobalSettings.h"
@@ -340,17 +341,7 @@ void KFbx7WriterImpl::WriteSceneInfo(KFbxDocumentInfo* info) {
   out.WriteStringField("Type", "UserData");
   out.WriteIntField("Version", 100);
   if (info->GetThumbnail()) WriteThumbnailBlock(info->GetThumbnail());
-  out.BeginField("MetaData");
-  out.BeginBlock();
-  out.WriteIntField("Version", 100);
-  out.WriteKStringField("Title", info->mTitle);
-  out.WriteKStringField("Subject", info->mSubject);
-  out.WriteKStringField("Author", info->mAuthor);
-  out.WriteKStringField("Keywords", info->mKeywords);
-  out.WriteKStringField("Revision", info->mRevision);
-  out.WriteKStringField("Comment", info->mComment);
-  out.EndBlock();
-  out.EndField();
+  KFbxWriteSceneInfoMetaData(out, *info);
   writer->WriteObjectProperties(info);
   out.EndBlock();
   out.EndField();

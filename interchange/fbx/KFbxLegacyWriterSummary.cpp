@@ -44,17 +44,21 @@ void KFbxWriteLegacySceneInfo(KFbxFieldFile& out, KFbxDocumentInfo* info) {
   out.WriteStringField("Type", "UserData");
   out.WriteIntField("Version", 100);
   KFbxWriteLegacyThumbnail(out, info->GetThumbnail());
+  KFbxWriteSceneInfoMetaData(out, *info);
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbxWriteSceneInfoMetaData(KFbxFieldFile& out, const KFbxDocumentInfo& info) {
   out.BeginField("MetaData");
   out.BeginBlock();
   out.WriteIntField("Version", 100);
-  out.WriteKStringField("Title", info->mTitle);
-  out.WriteKStringField("Subject", info->mSubject);
-  out.WriteKStringField("Author", info->mAuthor);
-  out.WriteKStringField("Keywords", info->mKeywords);
-  out.WriteKStringField("Revision", info->mRevision);
-  out.WriteKStringField("Comment", info->mComment);
-  out.EndBlock();
-  out.EndField();
+  out.WriteKStringField("Title", info.mTitle);
+  out.WriteKStringField("Subject", info.mSubject);
+  out.WriteKStringField("Author", info.mAuthor);
+  out.WriteKStringField("Keywords", info.mKeywords);
+  out.WriteKStringField("Revision", info.mRevision);
+  out.WriteKStringField("Comment", info.mComment);
   out.EndBlock();
   out.EndField();
 }

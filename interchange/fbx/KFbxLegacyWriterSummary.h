@@ -17,3 +17,6 @@ void KFbxWriteLegacySummaryTake(KFbxFieldFile& out, const char* name, KFbxTakeEn
 // "SceneInfo" "SceneInfo::GlobalInfo" with the info's thumbnail and its
 // "MetaData" block; nothing for a null info.
 void KFbxWriteLegacySceneInfo(KFbxFieldFile& out, KFbxDocumentInfo* info);
+// The "MetaData" block of a scene info: version 100, title, subject, author,
+// keywords, revision and comment.
+void KFbxWriteSceneInfoMetaData(KFbxFieldFile& out, const KFbxDocumentInfo& info);
