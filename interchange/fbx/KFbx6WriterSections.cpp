@@ -641,15 +641,7 @@ void KFbx6WriterImpl::WriteThumbnailBlock(KFbxThumbnail* thumbnail) {
 }
 
 void KFbx6WriterImpl::WriteThumbnailImage(KFbxThumbnail* thumbnail) {
-  KFbxFieldFile& out = *file;
-  out.WriteIntField("Format", thumbnail->GetDataFormat());
-  out.WriteIntField("Size", thumbnail->GetSize());
-  out.WriteIntField("ImageEncoding", 0);
-  out.BeginField("ImageData");
-  const uint8_t* bytes = thumbnail->GetThumbnailImage();
-  for (int b = 0; bytes && b < thumbnail->GetSizeInBytes(); ++b)
-    out.WriteInt(bytes[b]);
-  out.EndField();
+  KFbxWriteThumbnailImageFields(*file, *thumbnail);
 }
 
 void KFbx6WriterImpl::WriteGlobalSettings(KFbxScene* written) {

@@ -7,19 +7,23 @@
 
 #include <cstdint>
 
+void KFbxWriteThumbnailImageFields(KFbxFieldFile& out, KFbxThumbnail& thumbnail) {
+  out.WriteIntField("Format", thumbnail.GetDataFormat());
+  out.WriteIntField("Size", thumbnail.GetSize());
+  out.WriteIntField("ImageEncoding", 0);
+  out.BeginField("ImageData");
+  const uint8_t* bytes = thumbnail.GetThumbnailImage();
+  for (int b = 0; bytes && b < thumbnail.GetSizeInBytes(); ++b)
+    out.WriteInt(bytes[b]);
+  out.EndField();
+}
+
 void KFbxWriteLegacyThumbnail(KFbxFieldFile& out, KFbxThumbnail* thumbnail) {
   if (!thumbnail || thumbnail->GetSizeInBytes() <= 0) return;
   out.BeginField("Thumbnail");
   out.BeginBlock();
   out.WriteIntField("Version", 100);
-  out.WriteIntField("Format", thumbnail->GetDataFormat());
-  out.WriteIntField("Size", thumbnail->GetSize());
-  out.WriteIntField("ImageEncoding", 0);
-  out.BeginField("ImageData");
-  const uint8_t* bytes = thumbnail->GetThumbnailImage();
-  for (int b = 0; bytes && b < thumbnail->GetSizeInBytes(); ++b)
-    out.WriteInt(bytes[b]);
-  out.EndField();
+  KFbxWriteThumbnailImageFields(out, *thumbnail);
   out.EndBlock();
   out.EndField();
 }

@@ -8,6 +8,9 @@ class KFbxFieldFile;
 class KFbxTakeEntry;
 class KFbxThumbnail;
 
+// A thumbnail's "Format", "Size", "ImageEncoding" and "ImageData" (one
+// integer per image byte) fields.
+void KFbxWriteThumbnailImageFields(KFbxFieldFile& out, KFbxThumbnail& thumbnail);
 // "Thumbnail" with its format, size and one integer per image byte; nothing
 // for a null thumbnail or one without image bytes.
 void KFbxWriteLegacyThumbnail(KFbxFieldFile& out, KFbxThumbnail* thumbnail);
