@@ -24,6 +24,14 @@ if(NOT seeds)
 endif()
 file(COPY ${seeds} DESTINATION ${WORK}/corpus)
 
+# The memory limit is for the reader's own memory: a small quarantine keeps
+# the address sanitizer's freed-block reserve (256 MB by default) out of it.
+if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:quarantine_size_mb=32")
+else()
+  set(ENV{ASAN_OPTIONS} "quarantine_size_mb=32")
+endif()
+
 # The seeds are run first, then mutations until the time is up. Readers
 # print on stderr about damaged files: the target's own output is closed,
 # sanitizer and fuzzer reports still come through.

@@ -99,6 +99,16 @@ bool KFCurveNode::ReadFields(KFbxFieldFile& file, bool defaultsOnly, bool create
 
 KFCurveNode* KFCurveNode::ReadChannel(KFbxFieldFile& file, KFCurveNode* parent, bool defaultsOnly, bool createMissing,
                                       bool readColor) {
+  // Channels nest a few levels in real files; a file nesting them deeper
+  // than this reads no further channels (instead of exhausting the stack).
+  constexpr int kMaxChannelDepth = 64;
+  thread_local int depth = 0;
+  if (depth >= kMaxChannelDepth) return nullptr;
+  struct DepthScope {
+    int& d;
+    explicit DepthScope(int& value) : d(value) { ++d; }
+    ~DepthScope() { --d; }
+  } scope(depth);
   // Skipped channels continue with the next "Channel" field.
   for (;;) {
     if (!file.SelectField("Channel")) return nullptr;

@@ -143,9 +143,11 @@ protected:
     const int h = view->GetDrawContext()->GetViewportHeight();
     return QPoint(16 + index * (width + 9) + (width + 9) / 2, h - 45);
   }
-  // The pointer really moves (xcb): it arrives from one pixel aside.
+  // The pointer really moves (xcb): it arrives from one pixel aside, each
+  // move handled before the next (the server may merge moves sent at once).
   void Hover(const QPoint& at) {
     QTest::mouseMove(view, at + QPoint(1, 0));
+    QTest::qWait(10);
     QTest::mouseMove(view, at);
     QTest::qWait(10);
   }
