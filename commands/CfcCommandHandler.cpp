@@ -48,6 +48,7 @@
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnQToolButton.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
+#include "scenegraph/kernel/CsgKernel.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
@@ -67,6 +68,7 @@
 #include <chrono>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 CfcCommandHandler* g_commandHandler = nullptr;
@@ -361,11 +363,16 @@ bool CfcCommandHandler::NewProject(bool ask) {
   if (Cfc3DView* view = GetActive3DView(); view && view->GetDrawContext())
     view->GetDrawContext()->SetSelectionMode(filter);
   kernel->Scene().SetSelectionMode(filter);
+  CsgKernel& sceneGraph = kernel->Kernel().SceneGraph();
+  sceneGraph.SetCurrentWorldSpace(nullptr);
   kernel->App().Empty();
   kernel->Main().ClearUndo();
   StampCreator(*kernel);
   m_projectPath = CdnString();
   RefreshEditorAfterLoad();
+  // Texture extraction starts again from its defaults.
+  sceneGraph.GetCommittedTextureExtractionOptions() = CsgTextureExtractionOptions();
+  sceneGraph.GetWorkingTextureExtractionOptions() = CsgTextureExtractionOptions();
   m_missing.loadAborted = false;
   m_locatorsFound = true;
   return true;
@@ -420,7 +427,9 @@ bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub)
   const CfcCommandState state = GatherCommandState();
   // Resetting the view camera's rotation without a 3D view skips the tail.
   if (commandId == 100134 && !state.view) return false;
+  m_skipCommonTail = false;
   if (const CfcCommandRow* row = FindCommandRow(commandId, sub); row && row->action) row->action(*this, state, sub);
+  if (std::exchange(m_skipCommonTail, false)) return false;
   // The common tail.
   if (state.window) {
     CdnDatabase* db = state.kernel ? state.kernel->Database() : nullptr;
@@ -860,6 +869,9 @@ bool CfcCommandHandler::SynchronizeProject() {
   CfcProjectSync sync(storage, *db, window);
   sync.documentName = kernel->GetDocumentName().ToQString();
   sync.projectItem = CloudProjectItem(*db);
+  sync.markSynchronised = [kernel](bool synchronised) {
+    if (CsgCompactMesh* mesh = kernel->Scene().GetCompactMesh()) mesh->SetSynchronised(synchronised);
+  };
   sync.threadCount =
       OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("PrefKernel/MaxUploadThreadNb"), 4).toInt();
   int maxResolution = 0, base = 0, proxy = 0, texture = 0;

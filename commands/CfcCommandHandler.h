@@ -221,6 +221,8 @@ public:
   // then the common tail (title with the modified mark, idle timer, views);
   // it always answers false.
   bool ExecuteCommand(std::int32_t commandId, std::int32_t sub) override;
+  // Called by an action that ends its command without the common tail.
+  void SkipCommonTail() { m_skipCommonTail = true; }
   bool IsCommandEnabled(std::int32_t commandId, std::int32_t sub) override;
   bool IsCommandChecked(std::int32_t commandId, std::int32_t sub) override;
   void RegisterCommands() override {}
@@ -307,6 +309,7 @@ private:
   CdnDataServer m_server;
   // 0 idle, 1 saving, 2 saving under a new name.
   int m_saveMode = 0;
+  bool m_skipCommonTail = false;
   CdnString m_previousDocumentName;
   QString m_pendingTildePath;
   std::array<std::int32_t, 4> m_viewShotOverride{-1, -1, -1, -1};

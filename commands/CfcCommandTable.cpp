@@ -600,6 +600,8 @@ void ActDeleteFromServer(CfcCommandHandler&, const CfcCommandState& s, std::int3
   dialog.setCancelButton(nullptr);
   CdnQFeedback feedback(&dialog);
   client->DeleteCloudProject(&feedback);
+  // The cloud copy is gone: the mesh is no longer synchronised.
+  if (CsgCompactMesh* mesh = s.kernel ? s.kernel->Scene().GetCompactMesh() : nullptr) mesh->SetSynchronised(false);
 }
 // "Get Sources Images": each photo whose file is missing is fetched from
 // cloud storage ("IMAGES/" and its storage key, else its file name) and its
@@ -668,8 +670,7 @@ const std::vector<CfcCommandRow>& CommandRows() {
       {100118, -1, CmdAlways, nullptr, ActAbout},
       {100147, -1, CmdAlways, nullptr, ActResetTool},
       {100160, -1, CmdAlways, nullptr, ActExportVideo},
-      {100161, -1, CmdAlways, nullptr,
-       [](CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) { h.ShowExportYoutube(s.window); }},
+      {100161, -1, CmdAlways, nullptr, ActExportYoutube},
       {100072, -1, CmdNever, nullptr, nullptr},
       // Views and photos.
       {100092, -1, CmdPhotoLockEnabled, CmdPhotoLockChecked, ActPhotoLock},

@@ -1,5 +1,6 @@
 #include "commands/CfcExportCommands.h"
 
+#include "commands/CfcCommandHandler.h"
 #include "commands/CfcCommandTable.h"
 #include "commands/CfcExportDialog.h"
 #include "commands/CfcExportVideo.h"
@@ -34,7 +35,12 @@ void ActExportScene(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { 
 
 void ActExportSelection(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { CfcExportDialog::Open(true); }
 
-void ActExportVideo(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+namespace {
+// Steps shared by the video export and the video-sharing upload: stop a
+// playback, require offscreen buffers, the animation path tool and a path
+// of at least two key frames. False: no dialog; without the tool selected
+// the command also ends without the common tail.
+bool ExportCommandsVideoReady(CfcCommandHandler& handler, const CfcCommandState& state) {
   CfcAnimationPathTool* path = state.tools ? state.tools->GetAnimationPathTool() : nullptr;
   if (path && path->IsPlaying()) path->TogglePlay(true);
   if (!CfcMovieRenderer::PixelBuffersAvailable()) {
@@ -44,19 +50,32 @@ void ActExportVideo(CfcCommandHandler&, const CfcCommandState& state, std::int32
                                     "Please note that your system do not support OpenGL 1.1, which is required to "
                                     "use this feature.\n\nPlease try to update your video card driver and launch "
                                     "the application again."));
-    return;
+    return false;
   }
   if (state.tools && path && state.tools->GetSelectedTool() != path)
     state.tools->SelectToolByType(typeid(CfcAnimationPathTool));
-  if (!state.tools || !path || state.tools->GetSelectedTool() != path) return;
+  if (!state.tools || !path || state.tools->GetSelectedTool() != path) {
+    handler.SkipCommonTail();
+    return false;
+  }
   if (!state.kernel || state.kernel->Kernel().Animation().GetKeyFrameCount() < 2) {
     if (state.view)
       if (CfcThumbnailsView* strip = state.view->GetThumbnailsView())
         strip->ShowMessage(
             QCoreApplication::translate("FCUI", "You must define an Animation Path before you can export a video"),
             QString(), true, 1000);
-    return;
+    return false;
   }
+  return true;
+}
+}  // namespace
+
+void ActExportVideo(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t) {
+  if (!ExportCommandsVideoReady(handler, state)) return;
   CfcExportVideo dialog(&GetMovieRenderer(), state.window, Qt::Dialog);
   dialog.exec();
+}
+
+void ActExportYoutube(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t) {
+  if (ExportCommandsVideoReady(handler, state)) handler.ShowExportYoutube(state.window);
 }

@@ -1,6 +1,6 @@
 // The export commands' entries: the scene export (100067), the selection
-// export (100069) and the video export (100160), with the movie renderer
-// they share. GUI thread only.
+// export (100069), the video export (100160) and the video-sharing upload
+// (100161), with the movie renderer they share. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,9 @@ CfcMovieRenderer& GetMovieRenderer();
 bool CmdExportScene(const CfcCommandState& state, std::int32_t sub);
 void ActExportScene(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t sub);
 void ActExportSelection(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t sub);
-// 100160: stops a playback, checks for offscreen buffers and a path of at
-// least two key frames, then runs the video export dialog modally.
+// 100160 and 100161: stop a playback, check for offscreen buffers, select
+// the animation path tool (ending without the common tail when it cannot be
+// selected) and require a path of at least two key frames; then the video
+// export dialog, or the video-sharing dialog, runs modally.
 void ActExportVideo(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t sub);
+void ActExportYoutube(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t sub);

@@ -153,8 +153,10 @@ bool CfcProjectSync::Run() {
         m_window, title,
         QCoreApplication::translate(
             "FCUI", "The synchronization has failed.\nPlease check your connection and try again later."));
+    if (markSynchronised) markSynchronised(false);
     return false;
   }
   m_storage.WriteProjectAttribute(projectItem, "deleted", m_cancelled ? "synchro_aborted" : "synchronized");
+  if (!m_cancelled && markSynchronised) markSynchronised(true);
   return true;
 }

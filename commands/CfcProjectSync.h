@@ -84,6 +84,10 @@ public:
   bool WasCancelled() const { return m_cancelled; }
   // Progress values set while photos upload (what the window showed).
   const std::vector<int>& GetProgressTrail() const { return m_trail; }
+  // Marks the mesh's synchronised flag: false after a failure, true after a
+  // synchronisation that ran to its end; not called when declined or
+  // cancelled.
+  std::function<void(bool synchronised)> markSynchronised;
   // Cancels at the next step (tests; the window's Cancel does the same).
   std::function<bool(int step)> cancelAt;
 

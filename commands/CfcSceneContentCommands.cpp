@@ -6,6 +6,7 @@
 #include "editor/CfcScene.h"
 #include "framework/qt/CdnDefaultFolders.h"
 #include "kernel/application/CfckKernel.h"
+#include "kernel/main/CdnKernel.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/meshes/CsgRuler.h"
@@ -95,12 +96,22 @@ void ImportObjectFile(const QString& path) {
   // The group only gathers the created nodes; it never joins the scene.
   auto* group = new CsgGroup;
   group->SetName(CdnString("IGroup"));
+  CfcScene& scene = kernel->Scene();
+  scene.SetImportGroup(group);
+  // The database reads through the main kernel's shot handlers.
+  if (CdnDatabase* db = kernel->Database()) {
+    db->SetCreateShotHandler(&kernel->Main());
+    db->SetShotLoadedHandler(&kernel->Main());
+  }
   kernel->Kernel().IO().ImportFile(CdnString(path), group);
-  kernel->Scene().ClearSelection();
+  // Imported photos without a camera get one, gathered with the import.
+  scene.BuildShotCameras(true);
+  scene.ClearSelection();
   for (int i = 0; i < group->GetChildCount(); ++i)
     if (CsgTransformed* child = group->GetChild(i)) kernel->Main().AddToSelection(child->GetId());
   group->RemoveAllChildren();
   delete group;
+  scene.SetImportGroup(nullptr);
   EndWaitCursor();
   CsgAddEntityNotifier notifier;
   CdnPublisher::Publish(&notifier);

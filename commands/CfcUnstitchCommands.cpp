@@ -55,12 +55,6 @@ bool UnstitchViewShowsPhoto(Cfc3DView* view, std::int32_t photoId) {
   return camera && camera->GetShotId() == photoId;
 }
 
-CfcToolController* UnstitchTools() {
-  CfcApp* window = GetMainWindow();
-  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
-  return tools ? dynamic_cast<CfcToolController*>(tools->GetController()) : nullptr;
-}
-
 std::vector<std::int32_t> UnstitchSelectedIds(CdnDatabase& db, std::int32_t kind) {
   std::vector<std::int32_t> ids;
   for (auto it = db.GetSelection(kind); !it.IsDone(); it.Next())
@@ -90,6 +84,7 @@ void CfcCommandHandler::UnstitchPhotos(std::vector<std::int32_t> photoIds) {
     if (CsgCamera* node = FindCameraOfShot(id, *db)) {
       node->SetCalibrated(false);
       RemoveUnstitchedMatches({id});
+      kernel->Scene().RefreshSplatsOfCamera(node->GetId());
     }
     if (Cfc3DView* active = GetActive3DView()) active->Refresh();
   }
@@ -215,6 +210,7 @@ void CfcCommandHandler::DeleteSelection() {
             view->BindShotCamera(nullptr);
             LookThroughFirstCalibratedCamera(true);
           }
+          kernel->Scene().RefreshSplatsOfCamera(camera->GetId());
           if (CdnShot* shot = db->GetShot(photoId)) shot->GetCamera().SetValid(false, kFirstElementId);
           camera->SetCalibrated(false);
         } else if (dynamic_cast<CsgCamera*>(entity) || dynamic_cast<CsgRuler*>(entity) ||

@@ -15,6 +15,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPolygonF>
 #include <QtGui/QRegion>
 #include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
@@ -107,6 +108,12 @@ void CfcMagnifier::SetRoundMask(bool on) {
     setMask(QRegion(0, 0, windowSide, windowSide, QRegion::Ellipse));
   else
     clearMask();
+}
+
+void CfcMagnifier::SetLineStyle(Qt::PenStyle style) {
+  if (style == m_lineStyle) return;
+  m_lineStyle = style;
+  update();
 }
 
 void CfcMagnifier::SetLinked(bool primary, CfcMagnifier* other) {
@@ -375,13 +382,16 @@ void CfcMagnifier::paintEvent(QPaintEvent*) {
   if (camera && camera->IsCalibrated() && m_guidesShown) {
     CdnPreferences* preferences = CdnApplication::GetPreferences();
     const CdnColour c = preferences ? preferences->GetGuidingLinesColor() : CdnPreferences::Rgb(255, 128, 0);
-    painter.setPen(QPen(QColor(c.red, c.green, c.blue), m_direct ? 2 : 1));
-    for (const Polyline& line : m_polylines)
-      for (std::size_t k = 1; k < line.size(); ++k) {
-        const CdnVect2<double> a = m_direct ? line[k - 1] : ToWidget(line[k - 1].x, line[k - 1].y);
-        const CdnVect2<double> b = m_direct ? line[k] : ToWidget(line[k].x, line[k].y);
-        painter.drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
+    painter.setPen(QPen(QColor(c.red, c.green, c.blue), m_direct ? 2 : 1, m_lineStyle));
+    // One path per polyline, so that a dash pattern runs on across its points.
+    for (const Polyline& line : m_polylines) {
+      QPolygonF points;
+      for (const CdnVect2<double>& p : line) {
+        const CdnVect2<double> w = m_direct ? p : ToWidget(p.x, p.y);
+        points << QPointF(w.x, w.y);
       }
+      if (points.size() >= 2) painter.drawPolyline(points);
+    }
   }
   // Crosshair.
   const int hw = width() / 2;

@@ -41,6 +41,10 @@ public:
   // Direct mode's image from the tool.
   void SetImage(const CdnImage* image) { ShowRaster(image); }
   void SetRoundMask(bool on);
+  // Pen style of the guide lines (solid by default); the polyline tool
+  // dashes them while a dragged vertex agrees with its other photos.
+  void SetLineStyle(Qt::PenStyle style);
+  Qt::PenStyle GetLineStyle() const { return m_lineStyle; }
 
   int GetSize() const { return windowSide; }
   bool IsDirect() const { return m_direct; }
@@ -95,6 +99,7 @@ private:
   int m_currentLine = 0;
   CsgDrawContext* m_context = nullptr;
   bool m_guidesShown = false;
+  Qt::PenStyle m_lineStyle = Qt::SolidLine;
   bool m_shiftHeld = false;
   bool m_primary = true;
   CfcMagnifier* m_linked = nullptr;

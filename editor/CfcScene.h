@@ -55,6 +55,10 @@ public:
   CfckKernel* GetKernel() const { return m_kernel; }
   // New shot cameras go under this group when set (not owned).
   void SetRootGroup(CsgGroup* group) { m_rootGroup = group; }
+  // During an object import: the group gathering what the import creates;
+  // a camera made for a photo that has none also goes into it (not owned).
+  void SetImportGroup(CsgGroup* group) { m_importGroup = group; }
+  CsgGroup* GetImportGroup() const { return m_importGroup; }
 
   // ---- Content (CfcSceneContent.cpp). Run on the database-loaded
   // notification: locator nodes (one add-entity notification), the node ids
@@ -136,6 +140,9 @@ public:
   // Forwards the flag to an active (finished) splat drawer's selection
   // update; always true.
   bool UpdateSplatSelection(int flag);
+  // A camera node left the calibration: while splats are drawn, the splats
+  // textured by it go (a finished drawer only).
+  void RefreshSplatsOfCamera(std::int32_t cameraId);
   // While the scene graph draws: the splat drawer's upkeep, unless the view
   // looks through a photo whose camera is not calibrated.
   void UpdateSplats(CsgDrawContext* ctx) override;
@@ -330,6 +337,7 @@ private:
 
   CfckKernel* m_kernel = nullptr;
   CsgGroup* m_rootGroup = nullptr;
+  CsgGroup* m_importGroup = nullptr;
   CsgCompactMesh* m_compactMesh = nullptr;
   std::unique_ptr<CsgSplatDraw> m_splatDrawer;
   bool m_gridCached = false;

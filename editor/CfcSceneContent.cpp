@@ -178,6 +178,7 @@ void CfcScene::BuildShotCameras(bool publish) {
         camera->BindImage(shot->GetImageFile(), l, r, b, t, 0, 0, id);
       }
       db->AddEntity(camera, false);
+      if (m_importGroup) m_importGroup->AddChild(camera);
       added.GetIds().insert(camera->GetId());
     } else if (kind >= 2 && kind <= 4) {
       if (!m_kernel) {

@@ -192,6 +192,11 @@ bool CfcScene::UpdateSplatSelection(int flag) {
   return true;
 }
 
+void CfcScene::RefreshSplatsOfCamera(std::int32_t cameraId) {
+  CsgDrawContext* ctx = GetCurrentDrawContext();
+  if (m_splatDrawer && ctx && ctx->GetDrawSplats()) m_splatDrawer->RemoveSplatsOfCamera(cameraId);
+}
+
 void CfcScene::UpdateSplats(CsgDrawContext* ctx) {
   if (!m_splatDrawer || !ctx) return;
   CsgCamera* camera = ctx->GetCamera();

@@ -7,6 +7,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailDecoder.h"
 #include "editor/IfcKeyFrameTimeline.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -57,7 +58,10 @@ IfcKeyFrameTimeline* IfcKeyFrameTimeline::Get() {
 
 void IfcKeyFrameTimeline::Install(IfcKeyFrameTimeline* timeline) { InstalledTimeline() = timeline; }
 
-CfcThumbnailsView::CfcThumbnailsView() {
+CfcThumbnailsView::CfcThumbnailsView()
+    : m_decoder(std::make_unique<CfcThumbnailDecoder>([this] {
+        if (m_view) m_view->update();
+      })) {
   Subscribe(15000000, 0);
   Subscribe(15000000, 2);
   Subscribe(4000000, 0);
@@ -91,7 +95,11 @@ void CfcThumbnailsView::OnNotify(CdnNotifier* notifier) {
   const std::int32_t type = notifier->GetType();
   if (type == 15000000 || type == 4000000 || type == 1000000) {
     m_cachedFilter = -1;
-    if (type == 1000000) m_photoList.clear();
+    if (type == 1000000) {
+      m_photoList.clear();
+      // Another project's shots may reuse the ids.
+      ReleaseShotTextures();
+    }
   }
 }
 

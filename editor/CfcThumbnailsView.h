@@ -25,6 +25,7 @@ class CdnImage;
 class CdnKeyFrame;
 class CdnShot;
 class Cfc3DView;
+class CfcThumbnailDecoder;
 class CsgScene;
 
 class CfcThumbnailsView : public CdnSubscriber, public CdnTimersOwner {
@@ -89,11 +90,15 @@ public:
   // order) and answers the last (topmost) one, 0 without a hit.
   int Paint(int width, int height, int x, int y, std::vector<int>& hits, bool pick);
   // The thumbnail of a photo from the thumbnail store, made and stored on a
-  // miss (owned by the store; null without an image).
+  // miss (owned by the store; null without an image). Decoded here, on the
+  // calling thread; the paint decodes on worker threads instead.
   CdnImage* GetShotThumbnailImage(CdnShot* shot);
-  // Forgets the thumbnail images and the photos' textures (made again by
-  // the next paint).
+  // Forgets the thumbnail images, the decodes under way and the photos'
+  // textures (made again by the next paint).
   void ReleaseShotTextures();
+  // Thumbnails asked for by a paint and not arrived yet: the frames show a
+  // grey field until they arrive and the view repaints.
+  bool HasPendingThumbnails() const;
   int GetShotMarkerStatus(int shotId) const;
   void SetShotMarkerStatus(int shotId, int status) { m_markerStatus[shotId] = status; }
   void ClearMarkerStatus() { m_markerStatus.clear(); }
@@ -202,6 +207,9 @@ private:
   void DrawHeader(bool pick);
   void DrawShotRow(bool pick);
   void DrawShot(CdnShot* shot, int x0, bool pick);
+  // The photo's texture from its arrived thumbnail; 0 until then (the
+  // decode is asked for).
+  std::uint32_t MakeShotTexture(CdnShot* shot);
   void DrawScrollControls(bool pick);
   void DrawKeyframeBand(bool pick);
   void DrawMessage(int widgetWidth, int widgetHeight);
@@ -210,6 +218,7 @@ private:
 
   Cfc3DView* m_view = nullptr;
   std::map<int, std::uint32_t> m_shotTextures;
+  std::unique_ptr<CfcThumbnailDecoder> m_decoder;
   std::map<int, int> m_markerStatus;
   std::uint32_t m_noIconTexture = 0;
   int m_widgetWidth = 1, m_widgetHeight = 1;

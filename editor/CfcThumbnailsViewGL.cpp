@@ -11,10 +11,12 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcThumbnailDecoder.h"
 #include "editor/IfcEditorTools.h"
 #include "framework/CdnToolController.h"
 #include "framework/CdnTool.h"
 #include "imaging/model/CdnImage.h"
+#include "imaging/sequences/CdnImageSequence.h"
 #include "wizard/thumbnails/CdnThumbnailStore.h"
 
 #include <QtGui/QFontMetrics>
@@ -24,6 +26,8 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -73,9 +77,7 @@ CdnImage* CfcThumbnailsView::GetShotThumbnailImage(CdnShot* shot) {
   if (dynamic_cast<CdnCubicShot*>(shot)) return nullptr;  // panoramas show the no-icon picture
   CdnImage* image = shot->GetImage(shot->GetCurrentFrame());
   if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) return nullptr;
-  const double r = double(image->GetWidth()) / image->GetHeight();
-  const int w = r >= 1 ? 256 : int(256 * r), h = r >= 1 ? int(256 / r) : 256;
-  CdnImage* small = image->Resample(0, 0, image->GetWidth(), image->GetHeight(), w, h, 3, nullptr);
+  CdnImage* small = CfcThumbnailDecoder::Reduce(*image);
   if (!small) return nullptr;
   if (!store) {
     delete small;
@@ -85,7 +87,48 @@ CdnImage* CfcThumbnailsView::GetShotThumbnailImage(CdnShot* shot) {
   return store->GetImage(*shot);
 }
 
+std::uint32_t CfcThumbnailsView::MakeShotTexture(CdnShot* shot) {
+  const int id = shot->GetId();
+  CdnImageSequence* sequence = shot->GetImageSequence();
+  const bool cubic = dynamic_cast<CdnCubicShot*>(shot) != nullptr;
+  CdnThumbnailStore* store = CdnThumbnailStore::Get();
+  std::uint32_t texture = 0;
+  if (sequence && sequence->IsMovie() && !cubic) {
+    // A movie frame is read through the shot's own reader, here.
+    if (CdnImage* image = GetShotThumbnailImage(shot)) texture = m_view->CreateTextureFromImage(image, 0, 0, 256);
+    if (texture) m_shotTextures[id] = texture;
+    return texture;
+  }
+  // Thumbnails belong to the store: without one the strip shows none.
+  if (!store) return 0;
+  const int frame = shot->GetCurrentFrame();
+  const CdnString identity(shot->GetImageFile().ToQString() + QLatin1Char('#') + QString::number(frame));
+  if (!m_decoder->IsRequested(id, identity)) {
+    CfcThumbnailDecoder::Source source;
+    source.thumbnailFile = store->GetPath(*shot);
+    if (sequence && !cubic) {
+      source.photoFile = sequence->GetFrameFileName(frame);
+      source.pixelKinds = sequence->GetFlags() & 0xFFu;  // the pixel-kind bits
+      source.deinterlace = shot->GetInterlaceMode();
+    }
+    m_decoder->Request(id, identity, source);
+    return 0;
+  }
+  // A thumbnail made from the photo was written as the store's PNG by the
+  // worker; the texture is all the strip keeps (the port keeps the image's
+  // address but reads it again only for a bind at another size limit, which
+  // the strip never asks for).
+  const std::unique_ptr<CdnImage> image = m_decoder->TakeImage(id, nullptr);
+  if (!image) return 0;
+  texture = m_view->CreateTextureFromImage(image.get(), 0, 0, 256);
+  if (texture) m_shotTextures[id] = texture;
+  return texture;
+}
+
+bool CfcThumbnailsView::HasPendingThumbnails() const { return m_decoder->HasPending(); }
+
 void CfcThumbnailsView::ReleaseShotTextures() {
+  m_decoder->ForgetAll();
   if (CdnThumbnailStore* store = CdnThumbnailStore::Get()) store->ReleaseAll();
   if (m_view && !m_shotTextures.empty())
     for (const auto& [id, texture] : m_shotTextures)
@@ -247,13 +290,20 @@ void CfcThumbnailsView::DrawShotRow(bool pick) {
   std::vector<CdnShot*> shots;
   GetShotList(shots);
   double cursor = m_rowOffset;
+  std::set<int> visible, listed;
   for (CdnShot* shot : shots) {
+    listed.insert(shot->GetId());
     const auto size = m_shotSizes.find(shot->GetId());
     if (size == m_shotSizes.end()) continue;
     // Frames off screen are skipped.
-    if (cursor + size->second.first + 9 >= 0 && cursor <= m_stripWidth) DrawShot(shot, int(cursor), pick);
+    if (cursor + size->second.first + 9 >= 0 && cursor <= m_stripWidth) {
+      visible.insert(shot->GetId());
+      DrawShot(shot, int(cursor), pick);
+    }
     cursor = int(cursor + size->second.first + 8 + 1);
   }
+  // Decodes not started for photos scrolled away are dropped.
+  if (!pick) m_decoder->Retain(visible, listed);
 }
 
 void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
@@ -271,10 +321,7 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
   if (known != m_shotTextures.end() && m_view && m_view->IsTexture(known->second)) {
     texture = known->second;
   } else if (m_view) {
-    if (CdnImage* image = GetShotThumbnailImage(shot)) {
-      texture = m_view->CreateTextureFromImage(image, 0, 0, 256);
-      if (texture) m_shotTextures[id] = texture;
-    }
+    texture = MakeShotTexture(shot);
   }
   const bool valid = shot->GetCamera().IsValid();
   const bool selected = IsShotSelected(id);
@@ -332,7 +379,7 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
     glEnd();
     glDisable(GL_TEXTURE_2D);
   } else {
-    // No picture: a plain grey field.
+    // No picture, or not decoded yet: a plain grey field.
     const GLubyte grey = GLubyte(valid ? 128 : 50);
     glColor3ub(grey, grey, grey);
     StripRect(x0 + 4, y0 + 4, w, h);

@@ -11,6 +11,7 @@
 #include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
 #include "framework/qt/CdnApplication.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/tools/CfckToolProperties.h"
 #include "preferences/CdnPreferences.h"
@@ -18,6 +19,7 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcMarkerGlyph.h"
+#include "tools/CfcPanoramaView.h"
 #include "tools/IfcMarkerMatchDeletion.h"
 
 #include <QtCore/Qt>
@@ -120,6 +122,31 @@ bool MarkerSnapToRay(CsgDrawContext* ctx, const CdnVect2<int>& at, const MarkerV
 
 // Rows bottom to top, 10 bits each, most significant pixel first.
 void MarkerSetColour(const CdnColor& c, int alpha) { glColor4ub(c.red, c.green, c.blue, GLubyte(alpha)); }
+
+// The X of a panoramic photo's marker over its thumbnail: the marker's
+// direction placed in a 2000 x 1000 equirectangular image.
+void MarkerDrawPanoramicCross(const CdnMarker& marker, double x, double y, double sx, double sy, double ex, double ey,
+                              GLubyte r, GLubyte g, GLubyte b) {
+  CdnCamParam lens;
+  InitLensRecord(lens, 19, 2000);
+  lens.height = 1000;
+  lens.principalY = 500;
+  const double direction[3] = {marker.x, marker.y, marker.z};
+  double pixel[2];
+  if (!ProjectDirectionToPixel(lens, pixel, direction)) return;
+  const double px = x + sx * pixel[0] / 2000, py = y + sy * (1000 - pixel[1]) / 1000;
+  const auto cross = [&](double width, double half) {
+    glLineWidth(float(width));
+    glBegin(GL_LINES);
+    glVertex2d(px - half * ex, py - half * ey), glVertex2d(px + half * ex, py + half * ey);
+    glVertex2d(px - half * ex, py + half * ey), glVertex2d(px + half * ex, py - half * ey);
+    glEnd();
+  };
+  glColor3ub(0, 0, 0);
+  cross(4, 5);
+  glColor3ub(r, g, b);
+  cross(2, 4);
+}
 
 }  // namespace
 
@@ -339,6 +366,11 @@ void CfcMarkerTool::OnMouseDrag(CdnToolEvent& event) {
   if (m_magnifierEnabled) {
     if (panoramic) {
       Update3DMagnifier(view);
+      if (!m_createMode) {
+        HandEpipolarSegments(view);
+        m_magnifier->MoveBy(current.x - m_pressPoint.x, current.y - m_pressPoint.y);
+      }
+      if (!m_pointerFromMagnifier) m_magnifier->SetImage(GetMagnifierImage());
       m_pointerFromMagnifier = false;
     } else if (m_magnifier) {
       const Vec2 motion = current - m_pressPoint;
@@ -559,7 +591,20 @@ void CfcMarkerTool::OpenMagnifier(CdnToolEvent& event, bool fromDrag) {
   const bool ordinary = MarkerIsOrdinary(shot);
   if (ordinary && m_crossShown) centre = m_crossPoint;
   m_magnifier = new CfcMagnifier(view, this, shot->GetImage(-1), shot, centre.x, centre.y, zoom, size, !ordinary);
-  if (!ordinary) Update3DMagnifier(view);
+  if (!ordinary) {
+    Update3DMagnifier(view);
+    m_magnifier->SetImage(GetMagnifierImage());
+  }
+  if (!m_createMode) {
+    if (ordinary) {
+      std::vector<CfcGuideSegment2D> segments;
+      for (const Cfc3DView::GuideSegment& g : view->CopyGuideSegments())
+        segments.push_back({g.x1, g.y1, g.x2, g.y2});
+      m_magnifier->SetGuideSegments(segments, view->GetDrawContext());
+    } else {
+      HandEpipolarSegments(view);
+    }
+  }
   Vec2 at(event.x, event.y);
   if (m_crossShown) {
     const CdnVect2<double> cross = view->GetDrawContext()->ImagePointToViewport(m_crossPoint);
@@ -626,10 +671,96 @@ void CfcMarkerTool::Update3DMagnifier(Cfc3DView* view) {
     lookAt = p0 + (p - p0) * k;
     m_magnifierOffset = (m_pointerPoint - m_pressPoint) * k;
   }
-  if (m_magnifier) {
-    m_magnifier->SetTargetPoint(lookAt);
-    m_magnifier->SetTargetDirection(c);
+  if (!m_magnifier) return;
+  m_magnifier->SetTargetPoint(lookAt);
+  m_magnifier->SetTargetDirection(c);
+  // One image pixel per view pixel at the view's centre; the magnifier
+  // enlarges it by its zoom.
+  m_magnifierImage.reset();
+  const double cx = ctx->GetViewportWidth() * 0.5, cy = ctx->GetViewportHeight() * 0.5;
+  const MarkerVec a = ctx->GetPickRay(cx, cy).direction, b = ctx->GetPickRay(cx + 1, cy).direction;
+  const double angle = std::atan2(a.Cross(b).Length(), a.Dot(b));
+  const int side = preferences && zoom > 0 ? int(preferences->GetMagnifierSize() / zoom) : 0;
+  const MarkerVec right = view->GetCamera()->DirectionToWorld({1, 0, 0});
+  // The square the magnifier shows, one unit ahead of the centre: corners
+  // at its window's (0, 0), (S, 0), (S, S), (0, S), then the first again.
+  MarkerVec f = lookAt - c;
+  if (f.Length() > 0) {
+    f = f * (1.0 / f.Length());
+    MarkerVec r = right - f * f.Dot(right);
+    if (r.Length() > 0) {
+      r = r * (1.0 / r.Length());
+      const MarkerVec d = f.Cross(r) * (side * 0.5 * std::tan(angle));
+      r = r * (side * 0.5 * std::tan(angle));
+      m_squareCorners = {c + f - r - d, c + f + r - d, c + f + r + d, c + f - r + d, c + f - r - d};
+    }
   }
+  const CdnImage* panorama = shot->GetImage(-1);
+  CdnCamParam record;
+  if (!panorama || !shot->GetCamera().GetCamParam(record, -1)) return;
+  m_magnifierImage = RenderPanoramaView(*panorama, record, lookAt - c, right, angle, side);
+}
+
+void CfcMarkerTool::ComputeEpipolarSegments(Cfc3DView* view, std::vector<CfcGuideSegment2D>& segments,
+                                            std::vector<CfcGuideLine3D>& lines) {
+  m_segmentsFound = false;
+  CdnDatabase* db = MarkerDatabase();
+  CfcScene* scene = MarkerScene();
+  CsgCamera* camera = view ? view->GetCamera() : nullptr;
+  CdnPreferences* preferences = MarkerPreferences();
+  if (!m_lastMarker || !camera || !db || !scene || !preferences) return;
+  std::vector<CdnEntity*> selected;
+  scene->CollectSelectedEntities(selected);
+  auto* locator = selected.size() == 1 ? dynamic_cast<CsgLocator*>(selected.front()) : nullptr;
+  if (!locator) return;
+  const double size = preferences->GetMagnifierSize();
+  const Vec2 square[5] = {{0, 0}, {size, 0}, {size, size}, {0, size}, {0, 0}};
+  const MarkerVec centre = MarkerCameraCentre(camera);
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    auto* other = dynamic_cast<CsgCamera*>(it.Current());
+    if (!other || !other->IsCalibrated() || other->GetShotId() < 0 || other->GetShotId() == camera->GetShotId())
+      continue;
+    const CdnMarker* marker = locator->GetMarker(other->GetShotId());
+    CdnShot* shot = db->GetShot(other->GetShotId());
+    CdnCamParam record;
+    if (!marker || !shot || !shot->GetCamera().GetCamParam(record, -1)) continue;
+    // The marker's ray: a pixel of an ordinary photo, a direction of a panorama.
+    MarkerVec ray;
+    if (marker->is3D) {
+      ray = record.rotation * MarkerVec(marker->x, marker->y, marker->z);
+    } else {
+      const double pixel[2] = {marker->x, marker->y};
+      record.GetPixelRay(&ray.x, pixel);
+    }
+    const MarkerVec o = record.position, n = ray.Cross(centre - o);
+    if (!(n.Length() > 0)) continue;
+    const double plane[4] = {n.x, n.y, n.z, -n.Dot(o)};
+    MarkerVec ends[2];
+    Vec2 flat[2];
+    int found = 0;
+    for (int k = 0; k < 4; ++k) {
+      MarkerVec hit;
+      if (!IntersectSegmentPlane(plane, m_squareCorners[k], m_squareCorners[k + 1], hit)) continue;
+      if (found < 2) {
+        const double t = (hit - m_squareCorners[k]).Length() / (m_squareCorners[k + 1] - m_squareCorners[k]).Length();
+        ends[found] = hit;
+        flat[found] = square[k] + (square[k + 1] - square[k]) * t;
+      }
+      ++found;
+    }
+    if (found != 2) continue;
+    segments.push_back({flat[0].x, flat[0].y, flat[1].x, flat[1].y});
+    lines.push_back({ends[0], ends[1]});
+    m_segmentsFound = true;
+  }
+}
+
+void CfcMarkerTool::HandEpipolarSegments(Cfc3DView* view) {
+  if (!m_magnifier) return;
+  std::vector<CfcGuideSegment2D> segments;
+  std::vector<CfcGuideLine3D> lines;
+  ComputeEpipolarSegments(view, segments, lines);
+  m_magnifier->SetGuideLines(lines, segments, view->GetDrawContext());
 }
 
 void CfcMarkerTool::OnKeyDown(CdnToolEvent& event) {
@@ -732,11 +863,10 @@ void CfcMarkerTool::DrawThumbnailBadge(double x, double y, double, double sy, do
   glEnd();
 }
 
-void CfcMarkerTool::DrawOnPhoto(double x, double y, double sx, double sy, double, double, CdnShot* shot) {
+void CfcMarkerTool::DrawOnPhoto(double x, double y, double sx, double sy, double ex, double ey, CdnShot* shot) {
   CsgLocator* locator = m_hoveredLocator ? m_hoveredLocator : m_currentLocator;
   CdnCamParam camera;
   if (!locator || !shot || !shot->GetCamera().IsValid() || !shot->GetCamera().GetCamParam(camera, -1)) return;
-  if (!MarkerIsOrdinary(shot)) return;
   const CdnMarker* marker = locator->GetMarker(shot->GetId());
   const double residual = marker ? marker->re : 0.0;
   CdnPreferences* preferences = MarkerPreferences();
@@ -752,6 +882,10 @@ void CfcMarkerTool::DrawOnPhoto(double x, double y, double sx, double sy, double
       r = 255, g = 255, b = 0;
     else
       r = 255, g = 0, b = 0;
+  }
+  if (!MarkerIsOrdinary(shot)) {
+    if (marker) MarkerDrawPanoramicCross(*marker, x, y, sx, sy, ex, ey, r, g, b);
+    return;
   }
   const Vec world = locator->PointToWorld(local);
   const double point[3] = {world.x, world.y, world.z};

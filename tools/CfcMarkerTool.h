@@ -13,12 +13,14 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcMagnifier.h"
 #include "editor/IfcMagnifierOwner.h"
+#include "imaging/model/CdnImageT.h"
 #include "tools/CfcTool.h"
 
 #include <QtCore/QPointer>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class CdnShot;
 class CsgLocator;
@@ -70,11 +72,22 @@ public:
   // Called by the magnifier while the user works inside it.
   void SetPressPoint(const Vec2& point) { m_pressPoint = point; }
   void SetPointerPoint(const Vec2& point);
-  // No extra image for the magnifier.
-  const CdnImage* GetMagnifierImage() const { return nullptr; }
+  // The panoramic magnifier's image made by the last Update3DMagnifier, or
+  // null.
+  const CdnImage* GetMagnifierImage() const { return m_magnifierImage.get(); }
   // The panoramic magnifier's look-at point and the marker's offset from
-  // the press point (window pixels); hands no image.
+  // the press point (window pixels); with a magnifier open, also its image:
+  // the panorama seen from the camera centre towards the look-at point, one
+  // image pixel per view pixel.
   void Update3DMagnifier(Cfc3DView* view);
+  // Panoramic photos: for each other calibrated photo in which the single
+  // selected point has a marker, the part of its epipolar plane (through
+  // that camera's centre, the marker's ray and this view's centre) that
+  // crosses the magnifier's square, in 3D and in the magnifier's window
+  // pixels. Needs a last marker.
+  void ComputeEpipolarSegments(Cfc3DView* view, std::vector<CfcGuideSegment2D>& segments,
+                               std::vector<CfcGuideLine3D>& lines);
+  bool AreSegmentsFound() const { return m_segmentsFound; }
   // Intersection of the segment P0-P1 with the plane a x + b y + c z + d = 0;
   // true when it lies on the segment.
   static bool IntersectSegmentPlane(const double plane[4], const Vec& p0, const Vec& p1, Vec& out);
@@ -103,6 +116,8 @@ private:
   Vec2 ImagePointAt(Cfc3DView* view, double x, double y) const;
   void WarpCursor(Cfc3DView* view, const Vec2& window);
   void ShowNoMatchHint();
+  // The epipolar segments handed to the open magnifier.
+  void HandEpipolarSegments(Cfc3DView* view);
   void ReleaseCapture();
 
   Vec2 m_pointerPoint{0, 0};
@@ -129,6 +144,7 @@ private:
   CdnShot* m_lastShot = nullptr;
   Vec2 m_cursorPoint{0, 0};
   Vec2 m_magnifierOffset{0, 0};
+  std::unique_ptr<CdnImageT<CdnColor>> m_magnifierImage;
   bool m_warpPending = false;
   bool m_pointerFromMagnifier = false;
   bool m_deselected = false;

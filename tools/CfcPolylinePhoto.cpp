@@ -302,6 +302,7 @@ void CfcCreatePolylineTool::OpenMagnifier(CdnToolEvent& event) {
       segments.push_back({ends[0].x, ends[0].y, ends[1].x, ends[1].y});
     }
   m_magnifier->SetGuideSegments(segments, view->GetDrawContext());
+  m_magnifier->SetLineStyle(Qt::DashLine);
   m_magnifier->resize(size, size);
   m_magnifier->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   m_magnifier->PlaceNear(view->mapToGlobal(QPoint(event.x - size / 2, event.y - size / 2)));
@@ -323,7 +324,25 @@ void CfcCreatePolylineTool::FollowMagnifier(CdnToolEvent& event, bool move) {
   m_snap.SetSnapKinds(0);
   m_snap.Snap(at, ctx, nullptr, nullptr, m_currentLine ? m_currentLine->GetId() : 0);
   m_snap.SetSnapKinds(kinds);
-  SetPointPosition(m_currentIndex, m_snap.GetSnappedPosition());
+  Vec position = m_snap.GetSnappedPosition();
+  // The magnifier's point checked against the vertex's other photos: while
+  // it agrees with two or more of them the vertex is triangulated, else it
+  // falls back to the snapped position and the guides turn solid.
+  if (IsCameraOnShot(view) && IsNothingSnapped()) {
+    const CdnVect2<double> image = MagnifierPoint();
+    Element& vertex = m_points[std::size_t(m_currentIndex)];
+    const std::size_t before = vertex.observations.size();
+    if (FirstEpipolarOutlier(view, m_currentIndex, image) >= 0) m_multiViewFallback = true;
+    vertex.observations[ViewShotId(view)] = image;
+    vertex.database = Database();
+    Vec solved;
+    if (before > 1 && !m_multiViewFallback && TriangulatePoint(solved, m_currentIndex))
+      position = solved;
+    else
+      m_multiViewFallback = true;
+    if (m_multiViewFallback) m_magnifier->SetLineStyle(Qt::SolidLine);
+  }
+  SetPointPosition(m_currentIndex, position);
   m_magnifier->update();
 }
 

@@ -114,7 +114,8 @@ public:
   void OpenMagnifier(CdnToolEvent& event);
   CfcMagnifier* GetMagnifier() const;
   // A drag with the magnifier open: the magnifier takes the motion (with
-  // `move`), the vertex its point, snapped to nothing.
+  // `move`), the vertex its point, snapped to nothing, as a new observation
+  // checked against its other photos (triangulated while they agree).
   void FollowMagnifier(CdnToolEvent& event, bool move);
   // The magnifier's photo point; the pointer's without a magnifier.
   CdnVect2<double> MagnifierPoint() const;
@@ -148,6 +149,8 @@ public:
   bool GetSnapToModel() const { return m_snapToModel; }
   void SetSnapToModel(bool on) { m_snapToModel = on; }
   bool IsCursorInImage() const { return m_cursorInImage; }
+  // The dragged vertex left its other photos' epipolar lines (or has none).
+  bool IsMultiViewFallback() const { return m_multiViewFallback; }
 
   // Drawing state read by Draw; the stroke tool sets it on activation.
   bool segmentsHidden = false;

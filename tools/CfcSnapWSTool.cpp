@@ -12,6 +12,7 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/nodes/CsgScene.h"
 #include "tools/CfcReferenceDistanceTool.h"
 #include "tools/CfcWorkingPlaneTool.h"
@@ -454,27 +455,78 @@ void CfcSnapWSTool::Draw(CdnView* view) {
   CsgDrawContext* ctx = toolView->GetDrawContext();
   m_snap.DrawFeedback(ctx, 60);
   if (CsgCamera* camera = toolView->GetCamera()) camera->LoadGLMatrices();
-  glPushAttrib(GL_LINE_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+  glPushAttrib(GL_LINE_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_POINT_BIT | GL_CURRENT_BIT |
+               GL_POLYGON_STIPPLE_BIT | GL_ENABLE_BIT);
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
   glLineWidth(ctx->GetLineWidth());
+  glPointSize(4.0f);
+  CdnColor toolColour{};
+  CsgDrawContext::GetToolColor(toolColour);
+  glColor3ub(toolColour.red, toolColour.green, toolColour.blue);
+  glEnable(GL_LINE_STIPPLE);
   LayoutHandles();
-  DrawHandles(nullptr);
+  CsgScene* scene = CfcSnapEvent::GetScene();
+  CsgMaterial* material = scene ? scene->GetManipulatorMaterial() : nullptr;
+  DrawManipulator(ctx, material);
+  // The locator under a dragged handle, drawn again in its own colour.
+  if (m_hoveredLocator > 0)
+    if (CdnDatabase* db = WsDatabase())
+      if (auto* locator = dynamic_cast<CsgLocator*>(db->GetEntity(m_hoveredLocator))) {
+        Vec p;
+        if (locator->GetLocalPoint(p)) {
+          p = p + locator->GetTransform().GetTranslation();
+          const CdnColor& c = locator->GetColor();
+          glDisable(GL_DEPTH_TEST);
+          glPointSize(8.0f);
+          glColor3ub(c.red, c.green, c.blue);
+          glBegin(GL_POINTS);
+          glVertex3d(p.x, p.y, p.z);
+          glEnd();
+        }
+      }
   glPopAttrib();
-  // Labels at the end handles.
+  const auto* manipulator = dynamic_cast<const CsgManipulatorMaterial*>(material);
+  if (!manipulator) return;
+  // Labels at the end handles, in the axis colours; the view's text colour
+  // goes back to its default (white) afterwards.
   static const char* const kNames[3] = {"X", "Y", "Z"};
+  const CdnColor axis[3] = {manipulator->GetXAxisColor(), manipulator->GetYAxisColor(), manipulator->GetZAxisColor()};
+  glPushAttrib(GL_CURRENT_BIT);
   for (int k = 1; k <= 3; ++k) {
     const Vec* h = EndHandleOfKind(k);
     CdnString label(kNames[k - 1]);
     if (h == m_firstEnd) label = CdnString((std::string(kNames[k - 1]) + "(1)").c_str());
     if (h == m_secondEnd) label = CdnString((std::string(kNames[k - 1]) + "(2)").c_str());
+    const std::uint8_t bgr[3] = {axis[k - 1].blue, axis[k - 1].green, axis[k - 1].red};
+    toolView->SetDrawColourBytes(bgr);
     toolView->DrawTextAt3D(h->x, h->y, h->z, label, 0, 0);
   }
+  const std::uint8_t white[3] = {255, 255, 255};
+  toolView->SetDrawColourBytes(white);
+  glPopAttrib();
 }
 
-void CfcSnapWSTool::DrawHandles(const CsgManipulatorMaterial*) {
-  const CfcSnapEvent::FeedbackColours& colours = CfcSnapEvent::Colours();
-  const CfcBgr axis[3] = {colours.xAxis, colours.yAxis, colours.zAxis};
+void CfcSnapWSTool::DrawManipulator(CsgDrawContext* ctx, CsgMaterial* material) {
+  auto* manipulator = dynamic_cast<CsgManipulatorMaterial*>(material);
+  if (!manipulator) return;
+  manipulator->Apply(ctx);  // its stipple patterns
+  glPointSize(8.0f);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_LINE_STIPPLE);
+  glEnable(GL_POLYGON_STIPPLE);
+  glLineWidth(manipulator->GetHiddenLineWidth());
+  DrawHandles(manipulator);
+  glDisable(GL_LINE_STIPPLE);
+  glDisable(GL_POLYGON_STIPPLE);
+  glLineWidth(manipulator->GetLineWidth());
+  glEnable(GL_DEPTH_TEST);
+  DrawHandles(manipulator);
+}
+
+void CfcSnapWSTool::DrawHandles(const CsgManipulatorMaterial* material) {
+  const CdnColor axis[3] = {material->GetXAxisColor(), material->GetYAxisColor(), material->GetZAxisColor()};
+  const CdnColor centre = material->GetMultiAxisColor(), highlight = material->GetActiveHandleColor();
   glBegin(GL_LINES);
   for (int k = 1; k <= 3; ++k) {
     glColor3ub(axis[k - 1].red, axis[k - 1].green, axis[k - 1].blue);
@@ -484,16 +536,16 @@ void CfcSnapWSTool::DrawHandles(const CsgManipulatorMaterial*) {
     glVertex3d(e->x, e->y, e->z);
   }
   glEnd();
-  glPointSize(8.0f);
   glBegin(GL_POINTS);
+  if (const Vec* h = m_hovered) {
+    glColor3ub(highlight.red, highlight.green, highlight.blue);
+    glVertex3d(h->x, h->y, h->z);
+  }
   for (int i = 0; i < 7; ++i) {
     const Vec* h = m_handles[i];
-    if (h == m_hovered)
-      glColor3ub(255, 255, 0);
-    else if (i == 0)
-      glColor3ub(255, 255, 255);
-    else
-      glColor3ub(axis[KindOf(h) - 1].red, axis[KindOf(h) - 1].green, axis[KindOf(h) - 1].blue);
+    if (h == m_hovered) continue;
+    const CdnColor& c = i == 0 ? centre : axis[KindOf(h) - 1];
+    glColor3ub(c.red, c.green, c.blue);
     glVertex3d(h->x, h->y, h->z);
   }
   glEnd();

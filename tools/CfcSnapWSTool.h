@@ -66,6 +66,12 @@ private:
   bool IsEndHandle(const Vec* h) const;
   bool IsStartHandle(const Vec* h) const;
   Definition ReadDefinition() const;
+  // The handles twice with the material: hidden parts stippled and thin,
+  // then visible parts at the material's line width; nothing without a
+  // manipulator material.
+  void DrawManipulator(class CsgDrawContext* ctx, class CsgMaterial* material);
+  // Axis lines in the material's axis colours; handle points in the axis
+  // colours, the origin in its centre colour, the hovered one highlighted.
   void DrawHandles(const class CsgManipulatorMaterial* material);
 
   std::int32_t m_hoveredLocator = -1;

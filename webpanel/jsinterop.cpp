@@ -36,7 +36,7 @@ jsinterop::jsinterop(QObject* parent, const QString& programFolder, Options opti
   m_project = options.project;
   m_host = options.host;
   if (!m_project) m_project = m_host;
-  m_waitClock = options.waitClock ? options.waitClock : std::make_shared<CjsEventLoopWaitClock>();
+  SetWaitClock(options.waitClock);
   m_requestTimeout = options.requestTimeoutMs > 0 ? options.requestTimeoutMs : 30000;
   m_privateFolder = options.privateFolder;
   EnsurePrivateFolder();
@@ -72,6 +72,10 @@ void jsinterop::SetHost(IJsInteropHost* host) {
   // The host also answers the thumbnail paths unless another port was given.
   if (!m_project || m_project == m_host) m_project = host;
   m_host = host;
+}
+
+void jsinterop::SetWaitClock(std::shared_ptr<CjsWaitClock> clock) {
+  m_waitClock = clock ? std::move(clock) : std::make_shared<CjsEventLoopWaitClock>();
 }
 
 QString CjsDefaultPrivateFolder() {

@@ -141,6 +141,8 @@ public:
   bool IsLogging() const { return m_logging; }
   int GetRequestTimeout() const { return m_requestTimeout; }
   void SetRequestTimeout(int ms) { m_requestTimeout = ms; }
+  // Replaces the pauses between retries (tests); null: a local event loop.
+  void SetWaitClock(std::shared_ptr<CjsWaitClock> clock);
 
   // Web log (only while logging is on; a file that cannot be opened turns it off).
   void WriteLog(const QString& operation, bool success, const QString& fields, const QString& detail, bool banner,

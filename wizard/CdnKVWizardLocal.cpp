@@ -197,7 +197,13 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     QTimer::singleShot(g_localPollMs, this, SLOT(slotStartCallbackOnCalibJob()));
     return;
   }
-  if (m_localProgress) m_localProgress->hide();
+  if (m_localProgress) {
+    // reset() also stops the dialog's own show timer, which setValue(minimum)
+    // re-arms (a poll at the first step): hidden alone, the dialog would show
+    // itself again a few seconds after the end, over the opened project.
+    m_localProgress->reset();
+    m_localProgress->hide();
+  }
   on_m_pBViewScene_clicked();
   if (QFileInfo::exists(m_localResultPath)) {
     update();

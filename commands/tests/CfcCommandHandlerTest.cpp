@@ -2,6 +2,7 @@
 // and in a real editor window (xvfb-run), the tool and navigation commands,
 // the selection filter and the display toggles.
 #include "QtTestSupport.h"
+#include "commands/tests/EditorWindowFixture.h"
 
 #include "commands/CdnQFeedback.h"
 #include "commands/CfcCommandHandler.h"
@@ -146,6 +147,7 @@ protected:
     CommandsTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
     CommandsTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
                         work.path() + QStringLiteral("/working"));
+    editor_window_fixture::KeepWebServicesLocal();
     InstallEditorTools();
     // The program builds the handler first; most tests build the window
     // first (the menu entries then have no target).
@@ -1487,6 +1489,50 @@ TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
   // The display button's pop-up is the handler's.
   ASSERT_NE(handler->GetDisplayPopup(), nullptr);
   EXPECT_EQ(handler->GetDisplayPopup()->GetOwner(), bar->GetDisplayButton());
+}
+
+// A tool that, while stuck, cannot be deselected: the animation path tool
+// cannot become the editing tool.
+class StuckExportTool : public CdnTool {
+public:
+  bool IsEnabled() override { return !stuck; }
+  bool stuck = true;
+};
+
+// The video export and the video-sharing upload select the animation path
+// tool first; when it cannot be chosen they end at once, without the common
+// tail (the title keeps no modified mark), and with a path of fewer than
+// two key frames the strip says why, no dialog opens and the tail runs.
+TEST_F(CfcCommandHandlerWindow, VideoExportsNeedThePathToolAndTwoKeyFrames) {
+  if (!CfcMovieRenderer::PixelBuffersAvailable()) GTEST_SKIP() << "no offscreen buffers";
+  auto* stuckTool = new StuckExportTool;
+  ASSERT_TRUE(controller->AddTool(stuckTool));
+  CfcThumbnailsView* strip = window->GetView()->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  CdnDatabase* db = window->GetKernel()->Database();
+  for (std::int32_t id : {100160, 100161}) {
+    stuckTool->stuck = true;
+    ASSERT_TRUE(controller->SelectTool(typeid(StuckExportTool)));
+    window->UpdateTitle(false);
+    db->NotifyChanged(true);
+    ASSERT_TRUE(db->IsModified());
+    const QString title = window->windowTitle();
+    strip->ShowMessage(QString(), QString(), false, 0);
+    Trigger(id);
+    EXPECT_EQ(controller->GetSelectedTool(), stuckTool) << id;
+    EXPECT_EQ(window->windowTitle(), title) << id;
+    EXPECT_TRUE(strip->GetMessageText().isEmpty()) << id;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << id;
+
+    stuckTool->stuck = false;
+    Trigger(id);
+    EXPECT_EQ(controller->GetSelectedTool(), controller->GetAnimationPathTool()) << id;
+    EXPECT_EQ(strip->GetMessageText(),
+              QStringLiteral("You must define an Animation Path before you can export a video"))
+        << id;
+    EXPECT_EQ(window->windowTitle(), title + QLatin1Char('*')) << id;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << id;
+  }
 }
 
 // "Unstitch Photo" acts on the pointed photo, or on the strip's selection

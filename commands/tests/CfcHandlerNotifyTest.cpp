@@ -11,6 +11,7 @@
 #include "commands/tests/NullCommandWizard.h"
 #include "commands/tests/EditorWindowFixture.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnEntity.h"
 #include "database/elements/CdnXreference.h"
 #include "database/io/CdnReferencedFile.h"
 #include "editor/CfcEditorKernel.h"
@@ -398,6 +399,31 @@ TEST_F(HandlerWindow, WorkflowStepAndCreatorGoIntoTheDocument) {
   ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
   EXPECT_EQ(app.GetStep(), 5);
   EXPECT_EQ(Kernel().Database()->GetApplicationName().ToQString(), creator);
+}
+
+// An empty project starts texture extraction from the defaults again, in
+// both option sets, and forgets the working frame.
+TEST_F(HandlerWindow, NewProjectResetsTextureExtractionOptionsAndWorkingFrame) {
+  CsgKernel& sceneGraph = Kernel().Kernel().SceneGraph();
+  CdnEntity frame;
+  for (CsgTextureExtractionOptions* options :
+       {&sceneGraph.GetWorkingTextureExtractionOptions(), &sceneGraph.GetCommittedTextureExtractionOptions()}) {
+    options->SetSizeMode(3);
+    options->SetSquareSize(300);
+    options->SetAspect(0.5);
+    options->SetThirdFlag(false);
+  }
+  sceneGraph.SetCurrentWorldSpace(&frame);
+  ASSERT_TRUE(handler->NewProject(false));
+  const CsgTextureExtractionOptions defaults;
+  for (const CsgTextureExtractionOptions* options :
+       {&sceneGraph.GetWorkingTextureExtractionOptions(), &sceneGraph.GetCommittedTextureExtractionOptions()}) {
+    EXPECT_EQ(options->GetSizeMode(), defaults.GetSizeMode());
+    EXPECT_EQ(options->GetSquareSize(), defaults.GetSquareSize());
+    EXPECT_EQ(options->GetAspect(), defaults.GetAspect());
+    EXPECT_EQ(options->GetThirdFlag(), defaults.GetThirdFlag());
+  }
+  EXPECT_EQ(sceneGraph.GetCurrentWorldSpace(), nullptr);
 }
 
 // A mesh package whose path the user's code page cannot write (LC_ALL=C)

@@ -280,8 +280,11 @@ protected:
     for (int i = 1; i <= 6; ++i)
       sync.images.push_back(
           {i, QStringLiteral("IMAGES/photo%1").arg(i).toStdString(), QStringLiteral("/p/%1.jpg").arg(i)});
+    sync.markSynchronised = [this](bool synchronised) { marks.push_back(synchronised); };
     return sync;
   }
+  // What the mesh's synchronised flag was told, in order.
+  std::vector<bool> marks;
   CdnDatabase database{false};
   CdnXreference* plain = nullptr;
   RecordingStorage storage;
@@ -305,6 +308,7 @@ TEST_F(CfcProjectSyncTest, UploadsUnderTheirKeysAndRecordsTheOutcome) {
   EXPECT_EQ(sync.GetProgressTrail(), (std::vector<int>{4, 5, 6, 7, 8}));
   EXPECT_EQ(storage.calls.last(), QStringLiteral("write project-7 deleted=synchronized"));
   EXPECT_EQ(g_asked, std::vector<QString>{QStringLiteral("synchronizedatawithserver")});
+  EXPECT_EQ(marks, std::vector<bool>{true});
 }
 
 TEST_F(CfcProjectSyncTest, DecliningSendsNothingAndCancelRecordsTheAbort) {
@@ -321,6 +325,8 @@ TEST_F(CfcProjectSyncTest, DecliningSendsNothingAndCancelRecordsTheAbort) {
   EXPECT_TRUE(cancelled.WasCancelled());
   EXPECT_EQ(storage.uploads.size(), 2);  // the project and the first file
   EXPECT_EQ(storage.calls.last(), QStringLiteral("write project-7 deleted=synchro_aborted"));
+  // Neither a refusal nor a cancel touches the mesh's flag.
+  EXPECT_TRUE(marks.empty());
 }
 
 TEST_F(CfcProjectSyncTest, NoRecordMeansFailureWithItsMessage) {
@@ -339,6 +345,7 @@ TEST_F(CfcProjectSyncTest, NoRecordMeansFailureWithItsMessage) {
   EXPECT_TRUE(storage.uploads.isEmpty());
   for (const QString& call : storage.calls)
     EXPECT_FALSE(call.startsWith(QStringLiteral("write")));
+  EXPECT_EQ(marks, std::vector<bool>{false});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // table before a project, then in a real editor window (xvfb-run) with the
 // dialogs answered by the tests.
 #include "QtTestSupport.h"
+#include "commands/tests/EditorWindowFixture.h"
 
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcCommandTable.h"
@@ -28,11 +29,15 @@
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgPrimitives.h"
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "editor/CkvMsDNSA.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "tools/core/CfcViewTransition.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -158,6 +163,7 @@ protected:
     UnboundTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
     UnboundTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
                        work.path() + QStringLiteral("/working"));
+    editor_window_fixture::KeepWebServicesLocal();
     InstallEditorTools();
     window = std::make_unique<CfcApp>();
     handler = std::make_unique<CfcCommandHandler>();
@@ -190,6 +196,14 @@ protected:
   void Trigger(std::int32_t id, std::int32_t sub = -1) {
     ASSERT_TRUE(handler->IsCommandEnabled(id, sub)) << id << "/" << sub;
     handler->ExecuteCommand(id, sub);
+  }
+  // A grey photo "p.jpg" written into dir and loaded; false when it failed.
+  bool LoadGrayPhoto(const QTemporaryDir& dir) {
+    QImage photo(32, 24, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    const QString path = dir.filePath(QStringLiteral("p.jpg"));
+    return photo.save(path, "JPEG") &&
+           handler->LoadPhotos({CdnString(path)}, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343);
   }
   std::vector<CdnPointConstraint*> PointConstraints() {
     std::vector<CdnPointConstraint*> out;
@@ -292,11 +306,7 @@ TEST_F(CfcUnboundWindow, PointConstraintsOneUndoEachAndKeptThroughSaveAndLoad) {
   // Saved and opened again, the four constraints are there (a project
   // opens only with a photo).
   QTemporaryDir dir;
-  QImage photo(32, 24, QImage::Format_RGB32);
-  photo.fill(Qt::gray);
-  ASSERT_TRUE(photo.save(dir.filePath(QStringLiteral("p.jpg")), "JPEG"));
-  ASSERT_TRUE(handler->LoadPhotos({CdnString(dir.filePath(QStringLiteral("p.jpg")))}, 0, -1,
-                                  CdnString(QStringLiteral("Camera Device")), 49.1343));
+  ASSERT_TRUE(LoadGrayPhoto(dir));
   const QString path = dir.filePath(QStringLiteral("constraints.3dp"));
   ASSERT_TRUE(kernel->Main().SaveTo(CdnString(path), -1, nullptr, false));
   ASSERT_TRUE(handler->OpenProject(CdnString(path), false, false));
@@ -325,11 +335,7 @@ TEST_F(CfcUnboundWindow, PointKindToggleTable) {
 
 TEST_F(CfcUnboundWindow, CameraConstraintDialogAndItsRefusalWithoutAPhoto) {
   QTemporaryDir dir;
-  QImage image(32, 24, QImage::Format_RGB32);
-  image.fill(Qt::gray);
-  ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("p.jpg")), "JPEG"));
-  ASSERT_TRUE(handler->LoadPhotos({CdnString(dir.filePath(QStringLiteral("p.jpg")))}, 0, -1,
-                                  CdnString(QStringLiteral("Camera Device")), 49.1343));
+  ASSERT_TRUE(LoadGrayPhoto(dir));
   const std::int32_t shotId = db->GetShotIterator().CurrentId();
   CdnShot* shot = db->GetShot(shotId);
   kernel->Main().SelectOnly(shotId);
@@ -607,6 +613,117 @@ TEST_F(CfcUnboundWindow, KeyPointFollowUpsAndProgressReachTheWizard) {
   EXPECT_EQ(wizard.results, 1);
   EXPECT_EQ(wizard.editorShown, 1);
   slots_.readAttribute = nullptr;
+  IfcCommandWizard::Register(nullptr);
+}
+
+// An OBJ file is read by the program's own OBJ reader into one mesh node,
+// named after the file, and only that node is selected afterwards.
+TEST_F(CfcUnboundWindow, ImportingAnObjFileSelectsItsMeshOnly) {
+  auto* cube = new CsgCube(2.0f, 1, 1, 1);
+  kernel->Kernel().SceneGraph().AddObject(cube, false, false);
+  Select({cube});
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("quad.obj"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+        "usemtl skin\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
+  }
+  std::set<CdnEntity*> before;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    before.insert(it.Current());
+  CfcSceneContentCommands::SetImportFileChooser([path] { return path; });
+  QMetaObject::invokeMethod(&CfcCommandSlots::Get(), "importObject");
+  CfcSceneContentCommands::SetImportFileChooser(nullptr);
+  std::vector<CsgMesh*> added;
+  int selected = 0;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    if (!before.count(it.Current()))
+      if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current())) added.push_back(mesh);
+    if (it.Current()->IsSelected() && dynamic_cast<CsgTransformed*>(it.Current())) ++selected;
+  }
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]->GetName().ToQString(), QStringLiteral("quad"));
+  EXPECT_EQ(added[0]->GetTopoMesh().faces.size(), 2u);
+  EXPECT_EQ(added[0]->GetTopoMesh().vertices.size(), 4u);
+  EXPECT_EQ(added[0]->GetParent(), nullptr);  // the import group is gone
+  EXPECT_TRUE(added[0]->IsSelected());
+  EXPECT_FALSE(cube->IsSelected());
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(kernel->Scene().GetImportGroup(), nullptr);
+}
+
+// A photo left without a camera gets one from the scene during an import;
+// the camera is gathered with the imported nodes and selected with them.
+TEST_F(CfcUnboundWindow, APhotoWithoutCameraGetsOneSelectedWithTheImport) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhoto(dir));
+  const std::int32_t shot = db->GetShotIterator().CurrentId();
+  CsgCamera* own = FindCameraOfShot(shot, *db);
+  ASSERT_NE(own, nullptr);
+  delete db->RemoveEntity(own->GetId(), false);
+  ASSERT_EQ(FindCameraOfShot(shot, *db), nullptr);
+  const QString path = dir.filePath(QStringLiteral("tri.obj"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+  }
+  CfcSceneContentCommands::SetImportFileChooser([path] { return path; });
+  QMetaObject::invokeMethod(&CfcCommandSlots::Get(), "importObject");
+  CfcSceneContentCommands::SetImportFileChooser(nullptr);
+  CsgCamera* made = FindCameraOfShot(shot, *db);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsSelected());
+  EXPECT_EQ(made->GetParent(), nullptr);
+  int selectedMeshes = 0;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (it.Current()->IsSelected() && dynamic_cast<CsgMesh*>(it.Current())) ++selectedMeshes;
+  EXPECT_EQ(selectedMeshes, 1);
+  EXPECT_EQ(kernel->Scene().GetImportGroup(), nullptr);
+}
+
+// A wizard whose cloud client is a real one without a project: the
+// deletion has nothing to remove.
+class DeletionWizard : public NullCommandWizard {
+public:
+  cloud::CkvVexholmWebBlackBox* GetCloudClient(bool) override { return withClient ? &client : nullptr; }
+  bool withClient = true;
+  cloud::CkvVexholmWebBlackBox client{nullptr, nullptr};
+};
+
+// Deleting the project from the server makes the mesh's cloud copy stale:
+// its synchronised flag is cleared once the confirmed deletion ran, and
+// left as it was when refused or without a cloud client.
+TEST_F(CfcUnboundWindow, DeleteFromServerClearsTheMeshSynchronisedFlag) {
+  auto* mesh = new CsgCompactMesh;
+  kernel->Kernel().SceneGraph().AddObject(mesh, true, false);
+  ASSERT_EQ(kernel->Scene().GetCompactMesh(), mesh);
+  DeletionWizard wizard;
+  IfcCommandWizard::Register(&wizard);
+  UnboundTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/deleteProjectConfirm"), true);
+  const struct {
+    bool confirm, withClient, synchronisedAfter;
+  } rows[] = {{false, true, true}, {true, false, true}, {true, true, false}};
+  for (const auto& row : rows) {
+    mesh->SetSynchronised(true);
+    wizard.withClient = row.withClient;
+    QString title;
+    auto answered = AnswerModal([&](QWidget* w) {
+      auto* box = dynamic_cast<CkvMsDNSA*>(w);
+      if (!box) return false;
+      title = box->windowTitle();
+      (row.confirm ? box->GetProceedButton() : box->GetGoBackButton())->click();
+      return true;
+    });
+    Trigger(100073);
+    EXPECT_EQ(*answered, 1) << row.confirm << row.withClient;
+    EXPECT_EQ(title, QStringLiteral("Delete project Confirmation"));
+    EXPECT_EQ(mesh->IsSynchronised(), row.synchronisedAfter) << row.confirm << row.withClient;
+  }
   IfcCommandWizard::Register(nullptr);
 }
 

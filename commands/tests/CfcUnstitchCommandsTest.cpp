@@ -17,6 +17,8 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "tools/CfcToolController.h"
 
@@ -27,8 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -298,6 +303,66 @@ TEST_F(UnstitchWindow, TwoPointsRenamedPGetTwoNamesAndMatchesGoFromTheShownPhoto
   EXPECT_NE(a->GetMarker(shots[1]), nullptr);
   kernel->Main().UndoSteps(1);
   EXPECT_NE(a->GetMarker(shots[0]), nullptr) << "one undo step";
+}
+
+// Splats drawn over 16 manual points, half of them seen in each photo (each
+// splat textured by the camera that sees its point): a photo camera that
+// leaves the calibration takes its splats along, the other keeps its own.
+class UnstitchSplats : public UnstitchWindow {
+protected:
+  void SetUp() override {
+    UnstitchWindow::SetUp();
+    if (!window) return;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        AddPoint(2, 2, {i < 2 ? 0 : 1})->GetTransform().SetTranslation({-0.4 + 0.25 * i, -0.4 + 0.25 * j, 10});
+    auto drawer = std::make_unique<CsgSplatDraw>(db);
+    splats = drawer.get();
+    splats->SetNeighbourVisibility(false);
+    splats->StartExtraction(true);
+    for (int i = 0; i < 2000 && !splats->IsDone(); ++i) {
+      splats->Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kernel->Scene().SetSplatDrawer(std::move(drawer));
+    window->GetView()->GetDrawContext()->SetDrawSplats(true);
+  }
+  std::multiset<std::int32_t> CameraIds() const {
+    std::multiset<std::int32_t> ids;
+    for (const CsgSplat& s : splats->GetSplats())
+      ids.insert(s.cameraId);
+    return ids;
+  }
+  // Runs `leave` on the first photo; its camera's splats go, the second
+  // camera's stay.
+  void ExpectSplatsOfCameraGo(const std::function<void(int photo)>& leave) {
+    ASSERT_TRUE(splats->IsDone());
+    const std::int32_t gone = cameras[0]->GetId(), kept = cameras[1]->GetId();
+    const std::multiset<std::int32_t> before = CameraIds();
+    ASSERT_EQ(before.count(gone), 8u);
+    ASSERT_EQ(before.count(kept), 8u);
+    leave(0);
+    const std::multiset<std::int32_t> after = CameraIds();
+    EXPECT_EQ(after.count(gone), 0u);
+    EXPECT_EQ(after.count(kept), 8u);
+    EXPECT_EQ(after.size(), 8u);
+  }
+
+  CsgSplatDraw* splats = nullptr;
+};
+
+TEST_F(UnstitchSplats, UnstitchingAPhotoTakesItsCamerasSplats) {
+  ExpectSplatsOfCameraGo([&](int photo) { handler->UnstitchPhotos({shots[photo]}); });
+}
+
+TEST_F(UnstitchSplats, DeletingAPhotoCameraTakesItsSplats) {
+  ExpectSplatsOfCameraGo([&](int photo) {
+    Select({cameras[photo]});
+    auto asked = Answer(QMessageBox::Yes);
+    handler->DeleteSelection();
+    QTest::qWait(50);
+    EndUnusedWatch(asked);
+  });
 }
 
 }  // namespace

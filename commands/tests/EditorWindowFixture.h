@@ -43,6 +43,20 @@ inline void SetTestSetting(const QString& file, const QString& key, const QVaria
   settings.setValue(key, value);
 }
 
+// Points the web bridge's services at a closed loopback port: a request the
+// handler makes (storage credentials, key links) is refused at once instead
+// of waiting for a remote server's time-out. Written before the window
+// builds its bridge.
+inline void KeepWebServicesLocal() {
+  const QString closed = QStringLiteral("http://127.0.0.1:1");
+  const QString p = QStringLiteral("WebPanel/Production/");
+  for (const char* key : {"SiteHost", "ApiHost", "UploadUrl", "TaveloreApiBase"})
+    SetTestSetting(QStringLiteral("ADT_CONFIG"), p + QLatin1String(key), closed);
+  SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/EventLogUrl"), closed);
+  SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:1"));
+  SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/AllowPlainLoopback"), true);
+}
+
 class EditorWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -53,6 +67,7 @@ protected:
     SetTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
     SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
                    work.path() + QStringLiteral("/working"));
+    KeepWebServicesLocal();
     InstallEditorTools();
     window = std::make_unique<CfcApp>();
     window->showNormal();

@@ -1,11 +1,13 @@
 // The thumbnail strip's model: heights, the photo list and its filters, the
 // row's layout and scrolling, key-frame slots and their pick names, the
 // duration texts, the key-frame band without frame buffers, the message
-// fade and the stitch hint.
+// fade and the stitch hint; thumbnails decoded on workers, with a photo
+// removed or the project closed while a decode runs.
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnProject.h"
 #include "database/elements/CdnShot.h"
 #include "QtTestSupport.h"
+#include "ThumbnailDecodeGate.h"
 
 #include "editor/Cfc3DView.h"
 #include "editor/CfcScene.h"
@@ -14,6 +16,12 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgMaterial.h"
+#include "imaging/view/CdnImagingServices.h"
+#include "wizard/thumbnails/CdnThumbnailStore.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 
 #include <QtTest/QTest>
 
@@ -292,6 +300,152 @@ TEST_F(StripFixture, PendingPhotoShowsItsIconInsteadOfTheWarning) {
   EXPECT_TRUE(colourNear(pending, at, 40, 110, 200)) << "pending icon";
   EXPECT_FALSE(colourNear(pending, at, 227, 200, 0));
   view.BindShotCamera(nullptr);
+}
+
+// Real photos (PNG files) and a thumbnail store in a private folder; the
+// strip in a shown view on shot 1.
+class StripPhotos : public StripFixture {
+protected:
+  void SetUp() override {
+    StripFixture::SetUp();
+    if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    CdnImageServices::Install(&images);
+    store = std::make_unique<CdnThumbnailStore>(CdnString(dir.filePath(QStringLiteral("thumbs"))));
+    SetPhoto(shots[0], "red.png", 1200, 900, QColor(200, 30, 30));
+    SetPhoto(shots[2], "green.png", 1000, 1000, QColor(30, 200, 30));
+    view = std::make_unique<Cfc3DView>();
+    view->resize(640, 400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->BindShotCamera(scene.FindCameraOfShot(shots[0]->GetId()));
+    view->GetThumbnailsView()->InvalidatePhotoList();
+  }
+  void TearDown() override {
+    if (view) view->BindShotCamera(nullptr);
+    view.reset();
+    store.reset();
+    CdnImageServices::Install(nullptr);
+    StripFixture::TearDown();
+  }
+  void SetPhoto(CdnShot* shot, const char* name, int w, int h, QColor colour) {
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(colour);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    ASSERT_TRUE(image.save(path));
+    shot->SetImageFile(CdnString(path), 0);
+    shot->SetImageSize(w, h);
+  }
+  QImage Frame() { return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+  // Lets the decodes arrive (the strip's own "nothing pending" query).
+  bool Settle() {
+    CfcThumbnailsView* strip = view->GetThumbnailsView();
+    return QTest::qWaitFor([strip] { return !strip->HasPendingThumbnails(); }, 10000);
+  }
+  // The window pixel at the middle of the image of the frame starting at x0
+  // (frames from x = 16, images from 18 up, 55 high).
+  QColor ImageCentre(const QImage& frame, int x0, int width) const {
+    return frame.pixelColor(x0 + 4 + width / 2, view->GetViewportHeight() - 1 - (18 + 27));
+  }
+  // The photos are not placed (their database cameras are not valid): the
+  // image is drawn at 100/255, the grey field at 50.
+  static bool Near(const QColor& c, int r, int g, int b) {
+    return std::abs(c.red() - r) <= 4 && std::abs(c.green() - g) <= 4 && std::abs(c.blue() - b) <= 4;
+  }
+  static bool NearDimmed(const QColor& c, int r, int g, int b) {
+    return Near(c, r * 100 / 255, g * 100 / 255, b * 100 / 255);
+  }
+
+  const CdnImagingServices images;
+  QTemporaryDir dir;
+  std::unique_ptr<CdnThumbnailStore> store;
+  std::unique_ptr<Cfc3DView> view;
+};
+
+TEST_F(StripPhotos, GreyUntilTheWorkerDecodeArrivesThenThePhotoOnce) {
+  // Frames: 16 (73 wide), 98 (41), 148 (55).
+  {
+    ThumbnailDecodeGate gate;
+    const QImage waiting = Frame();
+    EXPECT_TRUE(Near(ImageCentre(waiting, 16, 73), 50, 50, 50)) << "placeholder while decoding";
+    EXPECT_TRUE(view->GetThumbnailsView()->HasPendingThumbnails());
+    ASSERT_TRUE(gate.WaitStarted(2));
+    for (int i = 0; i < 3; ++i)
+      Frame();  // repaints ask again
+    gate.Open();
+    ASSERT_TRUE(Settle());
+    const QImage arrived = Frame();
+    EXPECT_TRUE(NearDimmed(ImageCentre(arrived, 16, 73), 200, 30, 30)) << "the red photo";
+    EXPECT_TRUE(NearDimmed(ImageCentre(arrived, 148, 55), 30, 200, 30)) << "the green photo";
+    for (int i = 0; i < 3; ++i)
+      Frame();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(gate.Started(), 3) << "one decode per listed photo, however many paints";
+  }
+  // Made from the photo: the store wrote its PNG.
+  EXPECT_TRUE(QFileInfo::exists(store->GetPath(*shots[0]).ToQString()));
+}
+
+TEST_F(StripPhotos, APhotoRemovedOrTheProjectClosedWhileDecodingDrawsNoStaleImage) {
+  CdnDatabase* db = project.GetCurrentDatabase();
+  const std::int32_t redId = shots[0]->GetId();
+  std::unique_ptr<CdnShot> removed;  // the view's camera still shows it
+  std::vector<std::unique_ptr<CdnShot>> gone;
+  {
+    ThumbnailDecodeGate gate;
+    Frame();
+    ASSERT_TRUE(gate.WaitStarted(1));
+    // The red photo's shot goes; another photo takes its id.
+    removed.reset(db->RemoveShot(redId, true));
+    ASSERT_EQ(removed.get(), shots[0]);
+    auto* blue = new CdnShot;
+    ASSERT_TRUE(db->AddShotWithId(blue, redId, false));
+    SetPhoto(blue, "blue.png", 1200, 900, QColor(30, 30, 200));
+    shots[0] = blue;
+    view->GetThumbnailsView()->InvalidatePhotoList();
+    gate.Open();
+    ASSERT_TRUE(Settle());
+    Frame();
+    ASSERT_TRUE(Settle());
+    const QImage after = Frame();
+    EXPECT_TRUE(NearDimmed(ImageCentre(after, 16, 73), 30, 30, 200)) << "the new photo, never the red one";
+  }
+  // The project is closed and the next one's photos (without pictures)
+  // take the ids of the first and third.
+  const auto closeAndReuseIds = [&] {
+    for (CdnShot*& shot : {std::ref(shots[0]), std::ref(shots[2])}) {
+      const std::int32_t id = shot->GetId();
+      const int w = shot->GetWidth(), h = shot->GetHeight();
+      gone.emplace_back(db->RemoveShot(id, true));
+      shot = new CdnShot;
+      ASSERT_TRUE(db->AddShotWithId(shot, id, false));
+      shot->SetImageFile(CdnString(dir.filePath(QStringLiteral("missing.png"))), 0);
+      shot->SetImageSize(w, h);
+    }
+    CdnNotifier emptied(1000000, 1);
+    view->GetThumbnailsView()->OnNotify(&emptied);
+  };
+  // With the blue and green textures made.
+  closeAndReuseIds();
+  ASSERT_TRUE(Settle());
+  Frame();
+  ASSERT_TRUE(Settle());
+  QImage closed = Frame();
+  EXPECT_TRUE(Near(ImageCentre(closed, 16, 73), 50, 50, 50)) << "not the closed project's blue texture";
+  EXPECT_TRUE(Near(ImageCentre(closed, 148, 55), 50, 50, 50)) << "not its green texture";
+  {
+    // While the third photo's decode runs.
+    ThumbnailDecodeGate gate;
+    SetPhoto(shots[2], "yellow.png", 1000, 1000, QColor(200, 200, 30));
+    Frame();
+    ASSERT_TRUE(gate.WaitStarted(1));
+    closeAndReuseIds();
+    gate.Open();
+    ASSERT_TRUE(Settle());
+    Frame();
+    ASSERT_TRUE(Settle());
+    closed = Frame();
+    EXPECT_TRUE(Near(ImageCentre(closed, 148, 55), 50, 50, 50)) << "not the closed project's yellow decode";
+  }
 }
 
 }  // namespace

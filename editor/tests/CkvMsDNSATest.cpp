@@ -122,8 +122,9 @@ TEST(CdnKVAdtAbout, ConsentStartsCheckedClicksPostAndClosingStores) {
     EXPECT_TRUE(about.windowFlags().testFlag(Qt::WindowTitleHint));
     EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowSystemMenuHint));
     EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/about.htm")))
+    if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/about.htm"))) {
       EXPECT_TRUE(about.GetTextBrowser()->toPlainText().contains(QStringLiteral("MINPACK")));
+    }
     EXPECT_EQ(about.GetVersionLabel()->text(), QStringLiteral("build number : 3.0.0.90"));
     about.GetAnalyticsCheck()->click();
     about.GetAnalyticsCheck()->click();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace framework_cdn_notifier_test {
 namespace {
 
 std::string g_log;
@@ -149,3 +150,4 @@ TEST(CdnDispatcher, RemoveSubscriberReportsRegistrations) {
 }
 
 }  // namespace
+}  // namespace framework_cdn_notifier_test

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace framework_cdn_path_test {
 namespace {
 CdnString S(const char16_t* text) { return CdnString(text); }
 
@@ -233,3 +234,4 @@ TEST(CdnTempFiles, NarrowSafetyAndModuleFolder) {
   EXPECT_TRUE(std::filesystem::exists(CdnFsPath(module) + "framework_tests") ||
               std::filesystem::exists(CdnFsPath(module) + "framework_runtime_tsan"));
 }
+}  // namespace framework_cdn_path_test

@@ -233,6 +233,12 @@ void CdnCamParam::GetPixelRay(double* direction, const double* pixel) const {
   direction[2] = d.z;
 }
 
+void InitLensRecord(CdnCamParam& record, std::int32_t type, int width) { record.Init(type, width, -1); }
+
+bool ProjectDirectionToPixel(const CdnCamParam& record, double* pixel, const double* direction) {
+  return record.Project(direction, pixel);
+}
+
 bool IsPointInFront(const CdnCamParam& camera, const double* axis, const double* point) {
   return (point[0] - camera.position.x) * axis[0] + (point[1] - camera.position.y) * axis[1] +
              (point[2] - camera.position.z) * axis[2] >

@@ -55,6 +55,13 @@ struct CdnCamParam {
   void GetPixelRay(double* direction, const double* pixel) const;
 };
 
+// A lens record of projection `type` for an image `width` pixels wide, with
+// the type's default height and the principal point at the image centre;
+// the caller sets height and principalY when they differ.
+void InitLensRecord(CdnCamParam& record, std::int32_t type, int width);
+// The pixel at which the record images a viewing direction given in its
+// camera frame; false when the direction cannot be imaged.
+bool ProjectDirectionToPixel(const CdnCamParam& record, double* pixel, const double* direction);
 // True when (point - camera position) . axis > 0.
 bool IsPointInFront(const CdnCamParam& camera, const double* axis, const double* point);
 // Distance (pixels, in camera 2) of pixel 2 from the epipolar line of pixel 1,

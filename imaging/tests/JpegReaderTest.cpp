@@ -13,6 +13,7 @@
 
 using namespace imaging_test;
 
+namespace imaging_jpeg_reader_test {
 namespace {
 
 struct ReaderCase {
@@ -257,3 +258,4 @@ TEST(ReaderRegistry, ReadBigEndian32) {
 }
 
 }  // namespace
+}  // namespace imaging_jpeg_reader_test

@@ -418,6 +418,9 @@ void KFCurve::KeyMultValue(int i, float factor) {
 
 double KFCurve::FindKey(KTime time, int* hint) { return FindKeyFrom(time, hint ? *hint : mLastFoundIndex); }
 
+// From the hint the search steps 1, 2, 4, ... keys towards the time, then
+// halves the last step: the keys a step-by-step walk from the hint would stop
+// at, for keys in time order, in O(log distance) reads.
 double KFCurve::FindKeyFrom(KTime time, int& hint) const {
   int count = GetKeyCount();
   if (count == 0) return -1.0;
@@ -427,8 +430,21 @@ double KFCurve::FindKeyFrom(KTime time, int& hint) const {
   if (n > count - 1) n = count - 1;
   int64_t t = time.Get();
   if (t < KeyAddress(n).time) {
-    while (n >= 1 && KeyAddress(n - 1).time > t)
-      --n;
+    // The first key after t at or below n: keys lo (or none, -1) is not after t,
+    // key hi is.
+    int hi = n, lo = -1;
+    for (int step = 1; hi - step >= 0; step *= 2) {
+      if (KeyAddress(hi - step).time <= t) {
+        lo = hi - step;
+        break;
+      }
+      hi -= step;
+    }
+    while (hi - lo > 1) {
+      int mid = lo + (hi - lo) / 2;
+      (KeyAddress(mid).time > t ? hi : lo) = mid;
+    }
+    n = hi;
     if (n == 0) {
       *where = 0;
       return -0.5;
@@ -442,8 +458,21 @@ double KFCurve::FindKeyFrom(KTime time, int& hint) const {
     *where = n;
     return n;
   }
-  while (n < count - 1 && KeyAddress(n + 1).time < t)
-    ++n;
+  // The last key before t at or above n: key lo is before t, key hi (or none,
+  // count) is not.
+  int lo = n, hi = count;
+  for (int step = 1; lo + step < count; step *= 2) {
+    if (KeyAddress(lo + step).time >= t) {
+      hi = lo + step;
+      break;
+    }
+    lo += step;
+  }
+  while (hi - lo > 1) {
+    int mid = lo + (hi - lo) / 2;
+    (KeyAddress(mid).time < t ? lo : hi) = mid;
+  }
+  n = lo;
   if (n == count - 1) {
     *where = count;
     return count - 0.5;
@@ -488,8 +517,9 @@ bool MakeRoom(KFCurveKeyStorage& storage, int n) {
 int KFCurve::AddKey(KTime time, const KFCurveKey& key, int* hint) {
   if (!MakeRoom(mStorage, GetKeyCount() + 1)) return -1;
   ResetEvaluationCache();
-  int p = 0;
-  if (GetKeyCount() > 0) {
+  int p = GetKeyCount();
+  // A key after the last one is appended without a search.
+  if (p > 0 && time.Get() <= KeyAddress(p - 1).time) {
     double f = FindKey(time, hint);
     if (f == std::floor(f)) {
       KFCurveKey replacement = key;
@@ -520,8 +550,8 @@ int KFCurve::AddKeyFrom(KTime time, const KFCurve& source, int sourceIndex, int*
   KFCurveKeySlot from = source.KeyAddress(sourceIndex);
   if (!MakeRoom(mStorage, GetKeyCount() + 1)) return -1;
   ResetEvaluationCache();
-  int p = 0;
-  if (GetKeyCount() > 0) {
+  int p = GetKeyCount();
+  if (p > 0 && time.Get() <= KeyAddress(p - 1).time) {
     double f = FindKey(time, hint);
     if (f == std::floor(f)) {
       p = int(f);

@@ -3,12 +3,15 @@
 #include "database/elements/CdnDatabase.h"
 #include "documents/descriptions/CdnioDocument.h"
 #include "documents/scene/CdnmlDocument.h"
+#include "documents/scene/generated/CdnmlMeshComponents.h"
 #include "documents/scene/generated/CdnmlProjects.h"
+#include "documents/scene/generated/CdnmlSceneObjects.h"
 #include "framework/CdnDataControl.h"
 #include "framework/CdnFileTypes.h"
 #include "framework/CdnPath.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgObjModel.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -195,9 +198,59 @@ bool CdnIOKernel::RunTranslator(const CdnString& program, const CdnString& first
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// The model's triangles over its vertices (texture coordinates per vertex,
+// as the reader keeps them) go through the scene document's mesh form, so
+// that a face the half-edge mesh refuses is handled as a loaded one is.
+int CdnIOKernel::ImportObjModel(const CdnString& path, CsgGroup* group) {
+  CdnDatabase* db = GetDatabase();
+  if (!db) return kNotDone;
+  const QFileInfo info(path.ToQString());
+  CsgObjModel model;
+  model.folder = QFile::encodeName(info.absolutePath() + QLatin1Char('/')).toStdString();
+  if (!model.loadObj(QFile::encodeName(info.absoluteFilePath()).toStdString(), false)) return kNotDone;
+  CdnmlMesh element;
+  for (int i = 0; i < model.vertexCount; ++i) {
+    CdnmlVertex* v = element.AddVertex();
+    v->SetX(model.vertices[3 * i]);
+    v->SetY(model.vertices[3 * i + 1]);
+    v->SetZ(model.vertices[3 * i + 2]);
+  }
+  const bool withUVs = model.texCoordCount == model.vertexCount && model.texCoords.size() >= 2u * model.vertexCount;
+  if (withUVs)
+    for (int i = 0; i < model.vertexCount; ++i) {
+      CdnmlTextureCoordinate* uv = element.AddTextureCoordinate();
+      uv->SetU(model.texCoords[2 * i]);
+      uv->SetV(model.texCoords[2 * i + 1]);
+    }
+  for (const auto& objGroup : model.groups)
+    for (std::size_t t = 0; t + 2 < objGroup->triangles.size() && t / 3 < std::size_t(objGroup->triangleCount);
+         t += 3) {
+      CdnmlFace* face = element.AddFace();
+      for (std::size_t c = 0; c < 3; ++c) {
+        face->AddVertexIndex(objGroup->triangles[t + c] + 1);
+        if (withUVs) face->AddTextureIndex(objGroup->triangles[t + c] + 1);
+      }
+    }
+  if (element.GetFaceCount() == 0) return kNotDone;
+  auto* mesh = new CsgMesh;
+  if (!mesh->LoadFromElement(&element)) {
+    delete mesh;
+    return kNotDone;
+  }
+  mesh->SetName(GetFileTitle(path));
+  if (db->AddEntity(mesh, true) == -1) {
+    delete mesh;
+    return kNotDone;
+  }
+  if (group) group->AddChild(mesh);
+  return kDone;
+}
+
 int CdnIOKernel::ImportFile(const CdnString& path, CsgGroup* group) {
   if (path.IsEmpty()) return kNoFileName;
   const int index = FindImporter(path);
+  if (index < 0 && GetExtension(path).ToQString().compare(QStringLiteral("obj"), Qt::CaseInsensitive) == 0)
+    return ImportObjModel(path, group);
   if (index < 0) return kNoImporter;
   selectedImportFormat = index;
   const CdnImportFormat* format = m_importFormats[index].get();

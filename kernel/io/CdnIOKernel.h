@@ -52,6 +52,8 @@ public:
   void ExecuteCommand(CdnDataControl& record) override;  // apply a widget's value
   void UpdateCommand(CdnDataControl& record) override;   // fill a widget's state
 
+  // A file of a type no format reads but OBJ is read by the program's own
+  // OBJ reader into one mesh node named after the file.
   int ImportFile(const CdnString& path, CsgGroup* group);
   int ExportScene(const CdnString& outputPath);
   // The current selection through the selected target (content mask 63).
@@ -77,6 +79,7 @@ public:
 
 private:
   void ScanDescriptions();
+  int ImportObjModel(const CdnString& path, CsgGroup* group);
   CdnExportTarget* SelectedTarget() const;
   // The translator's program inside the folder; empty when the command is
   // absolute, climbs out of the folder or names no file.

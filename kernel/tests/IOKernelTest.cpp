@@ -234,6 +234,40 @@ TEST_F(IOKernel, ResultCodesOfTheEdgeCases) {
   EXPECT_EQ(io->ImportFile(work.Path("missing.sti"), nullptr), CdnIOKernel::kNotDone);
 }
 
+// An OBJ file no format reads goes through the program's own OBJ reader:
+// one mesh node named after the file, put into the group (faces before any
+// "usemtl", as in a file without materials, included); a file without a
+// face adds nothing.
+TEST_F(IOKernel, ObjFilesAreReadIntoOneMeshNode) {
+  const struct {
+    const char* name;
+    const char* text;
+    int result;
+    std::size_t faces;
+  } cases[] = {
+      {"quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl a\nf 1 2 3\nf 1 3 4\n", CdnIOKernel::kDone, 2},
+      {"plain.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nf 1 2 3\nf 1 3 4\nusemtl a\nf 2 5 3\n",
+       CdnIOKernel::kDone, 3},
+      {"bad.obj", "v 0 0 0\nusemtl a\nf 1 2 9\n", CdnIOKernel::kNotDone, 0},
+      {"empty.obj", "", CdnIOKernel::kNotDone, 0},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(work.FsPath(c.name)) << c.text;
+    CsgGroup group;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(io->ImportFile(work.Path(c.name), &group), c.result) << c.name;
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(group.GetChildCount(), c.faces ? 1 : 0) << c.name;
+    if (!c.faces) continue;
+    auto* mesh = dynamic_cast<CsgMesh*>(group.GetChild(0));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetTopoMesh().faces.size(), c.faces);
+    EXPECT_EQ(mesh->GetName().ToQString(), QFileInfo(QString::fromUtf8(c.name)).completeBaseName());
+    EXPECT_EQ(app.Db().GetEntity(mesh->GetId()), mesh);
+    group.RemoveAllChildren();
+  }
+}
+
 TEST_F(IOKernel, LegacyExportPathKeepsItsExtensionRules) {
   CdnDataControl path;
   path.InitQuery(18000026);

@@ -43,6 +43,10 @@ public:
   void SetQuality(std::int32_t v) { quality = v; }
   // A draft mesh: quality 0, the quick mesh a higher quality one replaces.
   bool IsDraft() const { return quality == 0; }
+  // Set once the project was synchronised with cloud storage; cleared when
+  // that copy goes stale (a failed synchronisation, its deletion).
+  bool IsSynchronised() const { return synchronised != 0; }
+  void SetSynchronised(bool v) { synchronised = v ? 1 : 0; }
   const CdnString& GetBValue() const { return bValue; }
   void SetBValue(const CdnString& v) { bValue = v; }
 
@@ -94,6 +98,7 @@ private:
   std::map<std::int32_t, CsgFileTexture*> textures;
   std::uint8_t firstEdit = 1;
   std::uint8_t texturesAvailable = 1;
+  std::uint8_t synchronised = 0;
   // Vertex buffer (positions, then texture coordinates, then normals) and
   // index buffer (the groups' triangles one after the other).
   std::uint32_t meshBuffers[2] = {0, 0};

@@ -46,6 +46,14 @@ bool ObjCopyFile(const std::string& from, const std::string& to) {
   return CopyFileContents(ObjCdnPath(from), ObjCdnPath(to));
 }
 
+// Groups are written in three passes: the default group (faces only, no
+// "usemtl", so that they read back as the faces before the first "usemtl"),
+// the textured groups, the others.
+bool ObjGroupInPass(const CsgObjGroup& group, bool textured, int pass) {
+  if (group.IsDefault()) return pass == 0;
+  return pass == (textured ? 1 : 2);
+}
+
 // A file written in full or not at all: fclose failures and write errors
 // remove it.
 bool ObjFinishFile(std::FILE* file, const std::string& path) {
@@ -183,6 +191,14 @@ CsgObjGroup* CsgObjModel::FindOrAddGroup(const std::string& name) {
   return groups.front().get();
 }
 
+CsgObjGroup* CsgObjModel::FindOrAddDefaultGroup() {
+  for (auto& g : groups)
+    if (g->IsDefault()) return g.get();
+  CsgObjGroup* group = FindOrAddGroup(std::string());
+  group->materialIndex = CsgObjGroup::kNoMaterial;
+  return group;
+}
+
 int CsgObjModel::GetTotalTriangleCount() const {
   int total = 0;
   for (const auto& g : groups)
@@ -213,7 +229,8 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
       case 'f':
         if (!ParseObjFace(line, corners)) {
           failed = true;
-        } else if (current) {
+        } else {
+          if (!current) current = FindOrAddDefaultGroup();
           current->triangleCount += int(corners.size()) - 2;
         }
         break;
@@ -276,6 +293,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
     g->triangles.assign(std::size_t(g->triangleCount) * 3, 0);
     g->triangleCount = 0;
     g->selection.clear();
+    if (g->IsDefault()) continue;
     for (int i = 0; i < materialCount; ++i)
       if (materials[i].hasName && materials[i].name == g->name) {
         g->materialIndex = i;
@@ -296,12 +314,13 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
           failed = true;
           break;
         }
-        bool inRange = current != nullptr;
+        if (!current) current = FindOrAddDefaultGroup();
+        bool inRange = true;
         for (const CsgObjFaceCorner& c : corners)
           inRange = inRange && c.vertex >= 1 && c.vertex <= nv;
         // The first pass sized the group for this face; a file changed in
         // between cannot overrun it.
-        const std::size_t need = (std::size_t(current ? current->triangleCount : 0) + corners.size() - 2) * 3;
+        const std::size_t need = (std::size_t(current->triangleCount) + corners.size() - 2) * 3;
         if (!inRange || need > current->triangles.size()) {
           ++skippedFaces;
           break;
@@ -358,7 +377,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
     }
   }
   reader.Close();
-  if (skippedFaces) ObjSay("loadObj: faces skipped (bad index or no usemtl): " + std::to_string(skippedFaces));
+  if (skippedFaces) ObjSay("loadObj: faces skipped (bad index): " + std::to_string(skippedFaces));
   // Vertex i, normal i and texture coordinate i belong together: an array of
   // another length is cut or padded so that the arrays drawn together match.
   if (texCoordCount != 0 && texCoordCount != vertexCount) {
@@ -452,6 +471,13 @@ const CsgObjMaterial* CsgObjModel::MaterialOf(const CsgObjGroup& group) const {
   return &materials[std::size_t(group.materialIndex)];
 }
 
+// A group without a material keeps its own name: an empty "usemtl" line
+// would not read back.
+std::string CsgObjModel::UsemtlNameOf(const CsgObjGroup& group) const {
+  const CsgObjMaterial* m = MaterialOf(group);
+  return m ? m->name : group.name;
+}
+
 bool CsgObjModel::HasTexture(const CsgObjGroup& group) const {
   const CsgObjMaterial* m = MaterialOf(group);
   return m && !m->texturePath.empty();
@@ -487,16 +513,16 @@ bool CsgObjModel::saveObj(const std::string& path, const CdnMatrix44* transform)
   }
   for (int i = 0; i < texCoordCount; ++i)
     std::fprintf(file, "vt %.10f %.10f 0.0\n", texCoords[std::size_t(i) * 2], texCoords[std::size_t(i) * 2 + 1]);
-  const char* noName = "";
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < 3; ++pass) {
     for (const auto& g : groups) {
-      if (HasTexture(*g) != (pass == 0)) continue;
-      const CsgObjMaterial* m = MaterialOf(*g);
-      std::fprintf(file, "g %s\n", g->name.c_str());
-      std::fprintf(file, "usemtl %s\n", m ? m->name.c_str() : noName);
+      if (!ObjGroupInPass(*g, HasTexture(*g), pass)) continue;
+      if (pass != 0) {
+        std::fprintf(file, "g %s\n", g->name.c_str());
+        std::fprintf(file, "usemtl %s\n", UsemtlNameOf(*g).c_str());
+      }
       for (int t = 0; t < g->triangleCount; ++t) {
         const std::int32_t* c = &g->triangles[std::size_t(t) * 3];
-        if (pass == 0)
+        if (pass == 1)
           std::fprintf(file, "f %d/%d %d/%d %d/%d\n", c[0] + 1, c[0] + 1, c[1] + 1, c[1] + 1, c[2] + 1, c[2] + 1);
         else
           std::fprintf(file, "f %d %d %d\n", c[0] + 1, c[1] + 1, c[2] + 1);
@@ -547,17 +573,18 @@ bool CsgObjModel::saveObjMerged(const std::string& path, const CdnMatrix44* tran
   }
   for (int i = 0; i < texCoordCount; ++i)
     std::fprintf(file, "vt %.10f %.10f 0\n", texCoords[std::size_t(i) * 2], texCoords[std::size_t(i) * 2 + 1]);
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < 3; ++pass) {
     std::size_t gi = 0;
     for (const auto& g : groups) {
       const std::vector<MergedTriangle>& tris = perGroup[gi++];
-      if (HasTexture(*g) != (pass == 0)) continue;
-      const CsgObjMaterial* m = MaterialOf(*g);
-      const char* materialName = m ? m->name.c_str() : "";
-      std::fprintf(file, "usemtl %s\n", materialName);
-      if (writeGroups) std::fprintf(file, "g %s\n", materialName);
+      if (!ObjGroupInPass(*g, HasTexture(*g), pass)) continue;
+      if (pass != 0) {
+        const std::string materialName = UsemtlNameOf(*g);
+        std::fprintf(file, "usemtl %s\n", materialName.c_str());
+        if (writeGroups) std::fprintf(file, "g %s\n", materialName.c_str());
+      }
       for (const MergedTriangle& t : tris) {
-        if (pass == 0)
+        if (pass == 1)
           std::fprintf(file, "f %d/%d %d/%d %d/%d\n", t.merged[0] + 1, t.model[0] + 1, t.merged[1] + 1, t.model[1] + 1,
                        t.merged[2] + 1, t.model[2] + 1);
         else

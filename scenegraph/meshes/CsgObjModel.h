@@ -14,10 +14,11 @@
 // Outside input: every name is taken as a whole word of the line (no fixed
 // buffer); "mtllib" and "map_*" names must stay inside the model's folder
 // (no "..", no absolute path) or are ignored; faces with an index of 0, a
-// negative one or one past the vertex count, and faces before the first
-// "usemtl", are skipped (counted in GetSkippedFaceCount); MTL lines before the
-// first "newmtl" are skipped; texture-coordinate and normal arrays whose
-// count differs from the vertex count are cut or padded with zeros to it.
+// negative one or one past the vertex count are skipped (counted in
+// GetSkippedFaceCount); faces before the first "usemtl" go to the default
+// group (see CsgObjGroup); MTL lines before the first "newmtl" are skipped;
+// texture-coordinate and normal arrays whose count differs from the vertex
+// count are cut or padded with zeros to it.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,14 @@ struct CsgObjMaterial {
   std::int32_t loadedTextureSize = 0;
 };
 
+// One "usemtl" name. The default group holds the faces before the first
+// "usemtl": its name is empty (no "usemtl" line gives that) and its material
+// index is kNoMaterial, so it is drawn and written without texture, in plain
+// colour.
 struct CsgObjGroup {
+  static constexpr std::int32_t kNoMaterial = -1;
+  bool IsDefault() const { return name.empty(); }
+
   std::string name;
   std::int32_t materialIndex = 0;
   std::int32_t triangleCount = 0;
@@ -93,7 +101,7 @@ public:
   bool saveObjAndMat(const std::string& path, const CdnMatrix44* transform);
 
   int GetTotalTriangleCount() const;
-  // Faces the last loadObj skipped (bad index, no group).
+  // Faces the last loadObj skipped (bad index).
   int GetSkippedFaceCount() const { return skippedFaces; }
 
   std::uint8_t ready = 1;
@@ -120,6 +128,10 @@ private:
   bool WriteHeader(std::FILE* file) const;
   bool HasTexture(const CsgObjGroup& group) const;
   const CsgObjMaterial* MaterialOf(const CsgObjGroup& group) const;
+  // The name a written "usemtl" line gives the group.
+  std::string UsemtlNameOf(const CsgObjGroup& group) const;
+  // The default group, made (with no material) when there is none.
+  CsgObjGroup* FindOrAddDefaultGroup();
   int skippedFaces = 0;
 };
 

@@ -115,14 +115,14 @@ struct RefusedCase {
   int skipped;
 };
 
-// Outside input: bad indices and faces without a group are skipped, broken
-// lines end the read.
+// Outside input: bad indices are skipped, broken lines end the read; faces
+// before the first "usemtl" are kept (in the default group).
 TEST_F(ObjFiles, IndicesOutOfRangeAndFacesBeforeUsemtl) {
   const RefusedCase cases[] = {
       {"index 0", "usemtl m\nf 0 1 2\nf 1 2 3\n", true, 1, 1},
       {"negative index", "usemtl m\nf -1 -2 -3\nf 1 2 3\n", true, 1, 1},
       {"past the count", "usemtl m\nf 1 2 5\nf 2 3 4\n", true, 1, 1},
-      {"face before usemtl", "f 1 2 3\nusemtl m\nf 2 3 4\n", true, 1, 1},
+      {"face before usemtl", "f 1 2 3\nusemtl m\nf 2 3 4\n", true, 2, 0},
       {"two corners", "usemtl m\nf 1 2\n", false, 0, 0},
       {"letters", "usemtl m\nf 1 a 3\n", false, 0, 0},
       {"bad vertex", "usemtl m\nv 1 2\n", false, 0, 0},
@@ -136,6 +136,115 @@ TEST_F(ObjFiles, IndicesOutOfRangeAndFacesBeforeUsemtl) {
     if (!c.result) continue;
     EXPECT_EQ(model.GetTotalTriangleCount(), c.triangles) << c.name;
     EXPECT_EQ(model.GetSkippedFaceCount(), c.skipped) << c.name;
+  }
+}
+
+struct ExpectedGroup {
+  std::string name;
+  std::int32_t materialIndex;
+  std::vector<std::int32_t> triangles;
+};
+
+std::vector<ExpectedGroup> GroupsOf(const CsgObjModel& model) {
+  std::vector<ExpectedGroup> out;
+  for (const auto& g : model.groups)
+    out.push_back({g->name, g->materialIndex, Triangles(*g)});
+  return out;
+}
+
+bool operator==(const ExpectedGroup& a, const ExpectedGroup& b) {
+  return a.name == b.name && a.materialIndex == b.materialIndex && a.triangles == b.triangles;
+}
+
+std::ostream& operator<<(std::ostream& out, const ExpectedGroup& g) {
+  out << "{\"" << g.name << "\", " << g.materialIndex << ",";
+  for (std::int32_t v : g.triangles)
+    out << " " << v;
+  return out << "}";
+}
+
+struct DefaultGroupCase {
+  const char* name;
+  bool withLibrary;  // "mtllib" naming materials "a" and textured "t"
+  const char* faces;
+  std::vector<ExpectedGroup> groups;  // queue order
+};
+
+const char* const kDefaultGroupMtl = "newmtl a\nKd 1 0 0\nnewmtl t\nmap_Kd t.png\n";
+constexpr std::int32_t kNone = CsgObjGroup::kNoMaterial;
+
+// Faces before the first "usemtl" belong to the default group: empty name,
+// no material (so no texture, even where material 0 has one). Files with a
+// "usemtl" before every face read as they always did.
+const DefaultGroupCase kDefaultGroupCases[] = {
+    {"no usemtl at all", false, "f 1 2 3\nf 1 3 4\n", {{"", kNone, {0, 1, 2, 0, 2, 3}}}},
+    {"no usemtl, library with a textured first material", true, "o x\ng y\nf 1 2 3\n", {{"", kNone, {0, 1, 2}}}},
+    {"faces before and after a usemtl",
+     true,
+     "f 1 2 3\nusemtl a\nf 2 3 4\nf 1 2 4\n",
+     {{"a", 0, {1, 2, 3, 0, 1, 3}}, {"", kNone, {0, 1, 2}}}},
+    {"usemtl before every face",
+     true,
+     "usemtl t\nf 1 2 3\nusemtl a\nf 1 3 4\n",
+     {{"a", 0, {0, 2, 3}}, {"t", 1, {0, 1, 2}}}},
+    {"unknown material name", true, "usemtl zzz\nf 1 2 3\n", {{"zzz", 0, {0, 1, 2}}}},
+    {"unknown name, no library", false, "usemtl zzz\nf 1 2 3\n", {{"zzz", 0, {0, 1, 2}}}},
+};
+
+std::string DefaultGroupFile(const DefaultGroupCase& c) {
+  return std::string(c.withLibrary ? "mtllib m.mtl\n" : "") + kTriangleVertices + c.faces;
+}
+
+TEST_F(ObjFiles, FacesBeforeTheFirstUsemtlGoToTheDefaultGroup) {
+  Write("m.mtl", kDefaultGroupMtl);
+  for (const DefaultGroupCase& c : kDefaultGroupCases) {
+    CsgObjModel model;
+    model.folder = Folder();
+    ASSERT_TRUE(model.loadObj(Write("d.obj", DefaultGroupFile(c)), false)) << c.name;
+    EXPECT_EQ(GroupsOf(model), c.groups) << c.name;
+    EXPECT_EQ(model.GetSkippedFaceCount(), 0) << c.name;
+    for (const auto& g : model.groups)
+      EXPECT_EQ(g->IsDefault(), g->name.empty()) << c.name;
+
+    CsgObjModel counted;
+    counted.folder = Folder();
+    ASSERT_TRUE(counted.loadObj(Write("d.obj", DefaultGroupFile(c)), true)) << c.name;
+    EXPECT_EQ(counted.GetTotalTriangleCount(), model.GetTotalTriangleCount()) << c.name;
+  }
+}
+
+// A loaded model written again (edited, so not copied) reads back with the
+// same groups: the default group first and without "usemtl", a group
+// without any material under its own name.
+TEST_F(ObjFiles, DefaultGroupAndGroupsWithoutMaterialSurviveWriting) {
+  Write("m.mtl", kDefaultGroupMtl);
+  for (const DefaultGroupCase& c : kDefaultGroupCases) {
+    if (std::string(c.name) == "unknown material name") continue;  // written as material 0's name
+    CsgObjModel model;
+    model.folder = Folder();
+    ASSERT_TRUE(model.loadObj(Write("d.obj", DefaultGroupFile(c)), false)) << c.name;
+    model.modified = 1;
+    const std::string written = (dir / "w.obj").string();
+    ASSERT_TRUE(model.saveObj(written, nullptr)) << c.name;
+    const std::string text = Read(written);
+    EXPECT_EQ(text.find("usemtl \n"), std::string::npos) << c.name;
+    CsgObjModel again;
+    again.folder = Folder();
+    ASSERT_TRUE(again.loadObj(written, false)) << c.name << "\n" << text;
+    EXPECT_EQ(GroupsOf(again), c.groups) << c.name << "\n" << text;
+
+    // The merged form keeps the same triangles per group (the vertices are
+    // the kTriangleVertices ones, all distinct and used).
+    const std::string merged = (dir / "m.obj").string();
+    ASSERT_TRUE(model.saveObjMerged(merged, nullptr, true)) << c.name;
+    CsgObjModel mergedBack;
+    mergedBack.folder = Folder();
+    ASSERT_TRUE(mergedBack.loadObj(merged, false)) << c.name << "\n" << Read(merged);
+    ASSERT_EQ(mergedBack.groups.size(), model.groups.size()) << c.name;
+    for (std::size_t i = 0; i < model.groups.size(); ++i) {
+      EXPECT_EQ(mergedBack.groups[i]->IsDefault(), model.groups[i]->IsDefault()) << c.name;
+      EXPECT_EQ(mergedBack.groups[i]->triangleCount, model.groups[i]->triangleCount) << c.name;
+    }
   }
 }
 
@@ -443,26 +552,26 @@ TEST(CompactMeshSelection, ClickAndRectangle) {
 struct AssimpModelCase {
   const char* file;
   int triangles;
-  int skippedFaces;  // faces before any "usemtl"
+  int skippedFaces;  // bad indices
 };
 
 // Debian's test models read cleanly, with assimp's triangle counts.
 TEST(ObjAssimpModels, TestModelsGiveAssimpsTriangleCounts) {
   if (!fs::exists(kAssimpModels)) GTEST_SKIP() << "assimp-testmodels not installed";
-  // assimp's face counts; the files without "usemtl" have their faces
-  // skipped instead.
+  // assimp's face counts, files without "usemtl" included (their faces go
+  // to the default group).
   const AssimpModelCase cases[] = {
-      {"WusonOBJ.obj", 0, 3732},
+      {"WusonOBJ.obj", 3732, 0},
       {"box.obj", 12, 0},
       {"box_mat_with_spaces.obj", 12, 0},
       {"cube_usemtl.obj", 12, 0},
       {"cube_mtllib_after_g.obj", 12, 0},
       {"regr01.obj", 2710, 0},
       {"regr_3429812.obj", 4, 0},
-      {"multiple_spaces.obj", 0, 1},
-      {"number_formats.obj", 0, 1},
+      {"multiple_spaces.obj", 1, 0},
+      {"number_formats.obj", 1, 0},
       {"concave_polygon.obj", 64, 0},
-      {"cube_with_vertexcolors.obj", 0, 12},
+      {"cube_with_vertexcolors.obj", 12, 0},
   };
   for (const AssimpModelCase& c : cases) {
     CsgObjModel model;

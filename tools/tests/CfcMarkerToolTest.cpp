@@ -22,9 +22,14 @@
 #include "tools/CfcTools.h"
 #include "tools/IfcMarkerMatchDeletion.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 
+#include <GL/gl.h>
+
+#include <array>
 #include <cmath>
 
 namespace {
@@ -56,10 +61,24 @@ protected:
     MV local;
     return point->GetLocalPoint(local) ? point->PointToWorld(local) : point->GetTransform().GetTranslation();
   }
+  // Photo `index` becomes a w x h panorama whose red grows with the column
+  // and green with the row (blue 60).
+  void MakePhotoPanoramic(int index, int w, int h) {
+    QImage panorama(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        panorama.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 60));
+    const QString path = dir.filePath(QStringLiteral("panorama%1.png").arg(index));
+    ASSERT_TRUE(panorama.save(path));
+    shots[index]->SetImageFile(CdnString(path), 0);
+    shots[index]->SetImageSize(w, h);
+    shots[index]->SetKind(ShotSpherical);
+  }
   // The world length one pixel spans at p in photo `index`.
   double PixelAt(int index, const MV& p) const { return (p - records[index].position).Length() / records[index].focal; }
 
   CfcMarkerTool* tool = nullptr;
+  QTemporaryDir dir;
 };
 
 TEST_F(MarkerBoxScene, CornerClickedInTwoPhotosIsTriangulatedAndBackspaceDropsTheShownMarker) {
@@ -151,6 +170,121 @@ TEST_F(MarkerBoxScene, MovingAMarkerOfATwoPhotoPointTriangulatesItAgain) {
   Drag(At(WorldOf(point)), At(further));
   const double tolerance = 2 * std::max(PixelAt(0, further), PixelAt(1, further));
   EXPECT_NEAR((WorldOf(point) - further).Length(), 0.0, tolerance);
+}
+
+// A panoramic photo's thumbnail shows an X where the marker's direction
+// falls in a 2000 x 1000 equirectangular image: coloured centre and arms,
+// background beside them.
+TEST_F(MarkerBoxScene, PanoramicThumbnailShowsTheMarkerDirectionAsAnX) {
+  shots[1]->SetKind(ShotSpherical);
+  const MV direction = MV(0.3, -0.2, 1) * (1.0 / MV(0.3, -0.2, 1).Length());
+  CdnMarker marker(direction, 0.0);
+  marker.is3D = true;
+  const std::int32_t id = window->GetKernel()->Kernel().Locator().AddLocator(marker, shots[1]->GetId(), false);
+  auto* point = dynamic_cast<CsgLocator*>(db->GetEntity(id));
+  ASSERT_NE(point, nullptr);
+  window->GetKernel()->Scene().SelectEntity(point, false);
+  tool->RefreshCurrentLocator();
+  ASSERT_EQ(tool->GetCurrentLocator(), point);
+
+  // Longitude and latitude of the direction in the 2000 x 1000 image.
+  const double u = 1000 + 1000 * std::atan2(direction.x, direction.z) / M_PI;
+  const double v = 500 + 1000 * std::asin(direction.y) / M_PI;
+  const double x = 100, y = 50, sx = 400, sy = 200;
+  const int cx = int(x + sx * u / 2000), cy = int(y + sy * (1000 - v) / 1000);
+  view->makeCurrent();
+  const int w = view->width(), h = view->height();
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, 0, h, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  tool->DrawOnPhoto(x, y, sx, sy, 1, 1, shots[1]);
+  const auto pixel = [](int px, int py) {
+    unsigned char rgba[4] = {};
+    glReadPixels(px, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
+  };
+  // No 3D position yet: grey.
+  const std::array<int, 3> grey{150, 150, 150}, white{255, 255, 255};
+  EXPECT_EQ(pixel(cx, cy), grey);
+  EXPECT_EQ(pixel(cx + 3, cy + 3), grey);
+  EXPECT_EQ(pixel(cx - 3, cy + 3), grey);
+  EXPECT_EQ(pixel(cx + 7, cy), white) << "between the arms";
+  EXPECT_EQ(pixel(cx, cy - 7), white) << "between the arms";
+  view->doneCurrent();
+}
+
+// Over a panoramic photo the press opens the magnifier in 3D mode, showing
+// the panorama from the camera centre towards the pressed pixel: its middle
+// pixel has the panorama's colour where that pixel's ray falls.
+TEST_F(MarkerBoxScene, PanoramicMagnifierShowsThePanoramaAroundThePressedRay) {
+  const int w = 1000, h = 500;
+  MakePhotoPanoramic(0, w, h);
+  if (!shots[0]->GetImage(-1)) GTEST_SKIP() << "the panorama does not load";
+  CdnApplication::GetPreferences()->SetMagnifierEnable(true);
+
+  const QPoint press = At({0.2, 0.1, 0.5});
+  QTest::mouseMove(view, press);
+  QTest::mousePress(view, Qt::LeftButton, {}, press);
+  CfcMagnifier* magnifier = tool->GetMagnifier();
+  ASSERT_NE(magnifier, nullptr);
+  EXPECT_TRUE(magnifier->IsDirect());
+  ASSERT_NE(tool->GetMagnifierImage(), nullptr);
+  const QImage* shown = magnifier->GetViewImage();
+  ASSERT_NE(shown, nullptr);
+  const int side = shown->width();
+  ASSERT_GT(side, 4);
+  // The pressed pixel's ray in the panorama's frame, as longitude and latitude.
+  CsgDrawContext* ctx = view->GetDrawContext();
+  const MV ray = ctx->GetPickRay(press.x() + 0.5, ctx->GetViewportHeight() - press.y() - 0.5).direction;
+  const MV local = records[0].rotation.Transposed() * ray;
+  const double u = w / 2.0 + w * std::atan2(local.x, local.z) / (2 * M_PI);
+  const double v = h / 2.0 + h * std::asin(local.y / local.Length()) / M_PI;
+  const QColor middle = shown->pixelColor(side / 2, side / 2);
+  EXPECT_NEAR(middle.red(), u * 255 / w, 3);
+  EXPECT_NEAR(middle.green(), v * 255 / h, 3);
+  EXPECT_EQ(middle.blue(), 60);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, press);
+}
+
+// A point marked in the ordinary photo 2, then pressed on its epipolar ray
+// in the panoramic photo 1: the magnifier gets one guide, the part of the
+// epipolar plane inside its square, which passes through the square's
+// middle (the pressed ray lies in that plane).
+TEST_F(MarkerBoxScene, PanoramicMagnifierShowsTheEpipolarPlaneThroughItsMiddle) {
+  const MV corner(0.5, 0.5, 0.5);
+  ShowPhoto(1);
+  Click(At(corner), Qt::ControlModifier);
+  ASSERT_NE(tool->GetCurrentLocator(), nullptr);
+  ASSERT_NE(tool->GetLastMarker(), nullptr);
+  MakePhotoPanoramic(0, 1000, 500);
+  ShowPhoto(0);
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  preferences->SetMagnifierEnable(true);
+  const QPoint press = At(corner);
+  QTest::mouseMove(view, press + QPoint(1, 0));
+  QTest::mouseMove(view, press);
+  QTest::qWait(10);
+  QTest::mousePress(view, Qt::LeftButton, {}, press);
+  CfcMagnifier* magnifier = tool->GetMagnifier();
+  ASSERT_NE(magnifier, nullptr);
+  EXPECT_FALSE(tool->IsCreateMode()) << "the press lay on the point's epipolar ray";
+  EXPECT_TRUE(tool->AreSegmentsFound());
+  ASSERT_EQ(magnifier->GetGuidePolylines().size(), 1u);
+  const auto& guide = magnifier->GetGuidePolylines()[0];
+  ASSERT_EQ(guide.size(), 2u);
+  const double size = preferences->GetMagnifierSize();
+  const CdnVect2<double> u = guide[1] - guide[0], m = CdnVect2<double>(size / 2, size / 2) - guide[0];
+  EXPECT_GT(u.Length(), size * 0.9) << "it crosses the square";
+  EXPECT_LT(std::fabs(u.x * m.y - u.y * m.x) / u.Length(), 1.5) << "through the middle";
+  QTest::mouseRelease(view, Qt::LeftButton, {}, press);
 }
 
 }  // namespace

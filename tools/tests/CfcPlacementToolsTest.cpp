@@ -18,6 +18,8 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "editor/CfcScene.h"
 #include "scenegraph/halfedge/CdnTopoRecords.h"
 #include "scenegraph/meshes/CsgPrimitives.h"
 #include "tools/CfcObjectPlacementTool.h"
@@ -418,6 +420,58 @@ TEST_F(CfcPlacementWindow, WorldSpaceBindsHandlesDroppedOnLocators) {
   EXPECT_EQ(tool->GetWorldSpace()->GetOrigin(), -1);
   EXPECT_EQ(tool->GetWorldSpace()->GetFirst().tip, -1);
   EXPECT_EQ(*tool->Handle(0), Vec(0, 0, 0));
+}
+
+// The manipulator takes its colours from the scene's manipulator material:
+// the origin handle in the centre colour, the end handles in their axis
+// colours, the hovered handle in the highlight colour.
+TEST_F(CfcPlacementWindow, WorldSpaceManipulatorUsesTheManipulatorMaterialColours) {
+  auto* material = dynamic_cast<CsgManipulatorMaterial*>(kernel->Scene().GetManipulatorMaterial());
+  ASSERT_NE(material, nullptr);
+  const auto packed = [](const QColor& c) { return std::int32_t(c.blue() | c.green() << 8 | c.red() << 16); };
+  const QColor x(200, 10, 30), y(20, 190, 40), z(30, 50, 180), centre(210, 200, 60), highlight(90, 220, 230);
+  material->SetXAxisColor(packed(x));
+  material->SetYAxisColor(packed(y));
+  material->SetZAxisColor(packed(z));
+  material->SetMultiAxisColor(packed(centre));
+  material->SetActiveHandleColor(packed(highlight));
+  LookFrom({5, -6, 4});
+  controller->SelectToolByType(typeid(CfcSnapWSTool));
+  auto* tool = dynamic_cast<CfcSnapWSTool*>(controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  view->repaint();
+  QCoreApplication::processEvents();
+  QImage shown = view->grabFramebuffer();
+  const struct {
+    int handle;
+    QColor colour;
+  } rows[] = {{0, centre}, {1, x}, {2, y}, {3, z}};
+  for (const auto& row : rows)
+    EXPECT_EQ(shown.pixelColor(At(*tool->Handle(row.handle))), row.colour) << row.handle;
+  // Hovering the X end handle highlights it.
+  const QPoint xEnd = At(*tool->Handle(1));
+  QTest::mouseMove(view, xEnd + QPoint(1, 0));
+  QTest::mouseMove(view, xEnd);
+  view->repaint();
+  QCoreApplication::processEvents();
+  shown = view->grabFramebuffer();
+  EXPECT_EQ(shown.pixelColor(xEnd), highlight);
+  EXPECT_EQ(shown.pixelColor(At(*tool->Handle(0))), centre);
+  // Dragged onto a locator, the locator is drawn again in its own colour.
+  CsgLocator* target = AddLocator({0, 0, 1.5});
+  const QColor locatorColour(250, 120, 10);
+  target->SetColor(
+      {std::uint8_t(locatorColour.blue()), std::uint8_t(locatorColour.green()), std::uint8_t(locatorColour.red())});
+  const QPoint to = At({0, 0, 1.5});
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, xEnd);
+  QTest::mouseMove(view, (xEnd + to) / 2);
+  QTest::mouseMove(view, to);
+  EXPECT_EQ(tool->GetHoveredLocator(), target->GetId());
+  view->repaint();
+  QCoreApplication::processEvents();
+  shown = view->grabFramebuffer();
+  EXPECT_EQ(shown.pixelColor(to), locatorColour);
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
 }
 
 }  // namespace

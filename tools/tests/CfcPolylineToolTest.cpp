@@ -256,6 +256,15 @@ protected:
     if (CdnPreferences* preferences = CdnApplication::GetPreferences()) preferences->SetMagnifierEnable(true);
     ToolsBoxScene::TearDown();
   }
+  // A line from a point above the cube (seen in photo 1 only) to a corner,
+  // drawn in photo 1; the first vertex's pixel there.
+  CdnVect2<double> LineFromAboveToCorner(const PV& above, const PV& corner) {
+    Click(At(above));
+    Click(At(corner));
+    DoubleClick(At(corner));
+    EXPECT_EQ(tool->GetPoints().size(), 2u);
+    return tool->GetPoints().at(0).observations.at(shots[0]->GetId());
+  }
 
   CfcCreatePolylineTool* tool = nullptr;
 };
@@ -410,11 +419,8 @@ TEST_F(PolylineBoxScene, OverlayDashesOnlyWhileDrawingAndTheThumbnailSkipsUnproj
 // next vertex.
 TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) {
   const PV above(0.2, 0.9, -0.3), corner(0.5, 0.5, 0.5);
-  Click(At(above));
-  Click(At(corner));
-  DoubleClick(At(corner));
+  const CdnVect2<double> seen = LineFromAboveToCorner(above, corner);
   ASSERT_EQ(tool->GetPoints().size(), 2u);
-  const CdnVect2<double> seen = tool->GetPoints()[0].observations.at(shots[0]->GetId());
 
   view->BindShotCamera(cameras[1]);
   view->EnterShot();
@@ -493,6 +499,65 @@ TEST_F(PolylineBoxScene, AxisSnappingAnchorsAtBothNeighboursOfADraggedVertex) {
   EXPECT_NEAR((anchors[1] - tool->GetPoints()[2].point).Length(), 0.0, 1e-12);
   EXPECT_EQ(tool->GetSnap().GetCandidateAxes().size(), 6u);
   QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+}
+
+// The epipolar check while a vertex is dragged with the magnifier: a vertex
+// seen in one other photo only falls back to its snapped position with
+// solid guides; seen in two, a point along the epipolar line is
+// triangulated with dashed guides, and one pushed off the line falls back.
+TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackOffIt) {
+  const PV above(0.2, 0.9, -0.3), corner(0.5, 0.5, 0.5);
+  const CdnVect2<double> seen = LineFromAboveToCorner(above, corner);
+  ASSERT_EQ(tool->GetPoints().size(), 2u);
+  ShowPhoto(1);
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  preferences->SetMagnifierEnable(true);
+  const double zoom = preferences->GetMagnifierZoom();
+  const QPoint to = At(above);
+
+  // First drag: one other photo, nothing to triangulate with.
+  QTest::mouseMove(view, to + QPoint(0, 8));
+  QTest::qWait(20);
+  QTest::mousePress(view, Qt::LeftButton, {}, At(tool->GetPoints()[0].point));
+  QTest::mouseMove(view, to);
+  QTest::qWait(20);
+  ASSERT_NE(tool->GetMagnifier(), nullptr);
+  EXPECT_TRUE(tool->IsMultiViewFallback());
+  EXPECT_EQ(tool->GetMagnifier()->GetLineStyle(), Qt::SolidLine);
+  EXPECT_NEAR((tool->GetPoints()[0].point - tool->GetSnap().GetSnappedPosition()).Length(), 0.0, 1e-12);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+  QTest::qWait(20);
+  ASSERT_EQ(tool->GetPoints()[0].observations.size(), 2u);
+
+  // Second drag, a few pixels along the epipolar line of the first photo.
+  CdnVect2<double> ends[2];
+  ComputeVisibleEpipolarSegment(*cameras[1], 640, 480, *cameras[0], seen, ends);
+  CdnVect2<double> along = ends[1] - ends[0];
+  along = along * (1.0 / std::hypot(along.x, along.y));
+  const QPoint step(int(std::lround(4 * along.x)), int(std::lround(4 * along.y)));
+  QTest::mouseMove(view, to + QPoint(0, 8));
+  QTest::qWait(20);
+  QTest::mousePress(view, Qt::LeftButton, {}, At(tool->GetPoints()[0].point));
+  QTest::mouseMove(view, to + step);
+  QTest::qWait(20);
+  CfcMagnifier* magnifier = tool->GetMagnifier();
+  ASSERT_NE(magnifier, nullptr);
+  EXPECT_FALSE(tool->IsMultiViewFallback());
+  EXPECT_EQ(magnifier->GetLineStyle(), Qt::DashLine);
+  PV triangulated;
+  ASSERT_TRUE(tool->TriangulatePoint(triangulated, 0));
+  EXPECT_NEAR((tool->GetPoints()[0].point - triangulated).Length(), 0.0, 1e-12) << "triangulated, not snapped";
+  EXPECT_NEAR((tool->GetPoints()[0].point - above).Length(), 0.0, 0.1);
+
+  // Pushed across the line by 40 photo pixels (the magnifier moves by a
+  // zoomth of the hand): the vertex falls back and the guides turn solid.
+  const QPoint across(int(std::lround(-40 * zoom * along.y)), int(std::lround(40 * zoom * along.x)));
+  QTest::mouseMove(view, to + step + across);
+  QTest::qWait(20);
+  EXPECT_TRUE(tool->IsMultiViewFallback());
+  EXPECT_EQ(magnifier->GetLineStyle(), Qt::SolidLine);
+  EXPECT_NEAR((tool->GetPoints()[0].point - tool->GetSnap().GetSnappedPosition()).Length(), 0.0, 1e-12);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, to + step);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -157,6 +158,17 @@ protected:
   bool WaitForTheEnd() {
     return WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000);
   }
+  // What WaitForTheEnd waits for, for its failure message.
+  std::string EndState() const {
+    return std::string("wizard ") + (wizard->isVisible() ? "shown" : "hidden") + ", progress " +
+           (wizard->IsLocalProgressShown() ? "shown" : "hidden");
+  }
+  // The computation's progress dialog, while it is up.
+  QProgressDialog* LocalProgress() const {
+    for (QProgressDialog* dialog : wizard->findChildren<QProgressDialog*>())
+      if (dialog->isVisible()) return dialog;
+    return nullptr;
+  }
 
   int EntitiesNamed(const char* name) {
     int n = 0;
@@ -205,8 +217,19 @@ TEST_F(WizardLocal, TheBatchResultOpensInTheEditor) {
   EXPECT_EQ(wizard->GetLocalResultPath(), result);
   EXPECT_TRUE(wizard->GetLocalStatusPath().endsWith(QStringLiteral(".progress.txt")));
   EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+  // A poll that reads the first step at 0 sets the dialog to its minimum,
+  // which arms the dialog's own show timer: done here, so that every run
+  // has it armed.
+  QPointer<QProgressDialog> progress = LocalProgress();
+  ASSERT_NE(progress, nullptr);
+  progress->setMaximum(100);
+  progress->setValue(progress->minimum());
 
-  ASSERT_TRUE(WaitForTheEnd());
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
+  // Nothing shows the finished dialog again later.
+  if (progress)
+    for (const QTimer* timer : progress->findChildren<QTimer*>())
+      EXPECT_FALSE(timer->isActive()) << "a timer of the hidden progress dialog still runs";
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_TRUE(GetMainWindow()->isVisible());
   // The result, with the batch program's mesh, is the editor's project.
@@ -233,7 +256,7 @@ TEST_F(WizardLocal, AResubmissionLiesBesideTheOpenProject) {
   EXPECT_TRUE(result.endsWith(QStringLiteral(".3dp")));
   EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QFileInfo(result).completeBaseName());
   EXPECT_NE(wizard->Form().m_pLESceneName->text(), before);
-  ASSERT_TRUE(WaitForTheEnd());
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
   EXPECT_TRUE(boxes.boxes.empty());
   const QStringList arguments = ReadLines(record);
   ASSERT_EQ(arguments.size(), 11);
@@ -259,7 +282,7 @@ TEST_F(WizardLocal, TheButtonOfAKnownUserSubmitsWithoutTheDialogs) {
   watch.start(10);
   ModalRecorder boxes;
   wizard->on_m_pBLaunchStitch_clicked();
-  ASSERT_TRUE(WaitForTheEnd());
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
   EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   // An empty capture name: the project path, no reference.
@@ -285,7 +308,7 @@ TEST_F(WizardLocal, AFailedComputationEndsWithTheBox) {
   qputenv("VEXHOLM_BATCH_MODE", "fail");
   ModalRecorder boxes;
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
-  ASSERT_TRUE(WaitForTheEnd());
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Cannot open the Tave Lore."));
   EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
@@ -297,7 +320,7 @@ TEST_F(WizardLocal, ACrashBeforeTheEndStillEndsTheWait) {
   ModalRecorder boxes;
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
   // The program died at step 2: the status file never reports step 99.
-  ASSERT_TRUE(WaitForTheEnd());
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
   double fraction = 0;
   int step = 0;
   EXPECT_FALSE(CdnKVWizard::ReadLocalStatus(wizard->GetLocalStatusPath(), &fraction, &step));

@@ -18,6 +18,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "framework/CdnMissingHook.h"
 #include "webpanel/Analytics.h"
+#include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
@@ -141,6 +142,13 @@ void WriteRoadWebSettings(const CjsWebSettings& s) {
 
 jsinterop* RoadBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
 
+// The bridge's pauses between retries, noted and skipped.
+class RoadWaitClock : public CjsWaitClock {
+public:
+  void Wait(int ms) override { waits.push_back(ms); }
+  std::vector<int> waits;
+};
+
 int RoadShotCount() {
   CdnDatabase* database = TestDatabase();
   return database ? database->GetShotIterator().Count() : 0;
@@ -185,6 +193,7 @@ protected:
       constructionBoxes = startBoxes.boxes;
     }
     ASSERT_NE(wizard, nullptr);
+    if (jsinterop* bridge = RoadBridge()) bridge->SetWaitClock(clock);
     ResetTestCapture();
     folder = TestRoot().path() + QStringLiteral("/road");
     QDir().mkpath(folder);
@@ -223,9 +232,13 @@ protected:
     return WaitFor([&] { return !wizard->isVisible() && GetMainWindow()->isVisible(); }, 60000);
   }
 
-  void TearDown() override { CdnKVWizard::SetCloudClientSetup(nullptr); }
+  void TearDown() override {
+    CdnKVWizard::SetCloudClientSetup(nullptr);
+    if (jsinterop* bridge = RoadBridge()) bridge->SetWaitClock(nullptr);
+  }
 
   ProcessingStandIns services;
+  std::shared_ptr<RoadWaitClock> clock = std::make_shared<RoadWaitClock>();
   CdnKVWizard* wizard = nullptr;
   std::vector<cloud::CkvVexholmWebBlackBox*> clients;
   std::vector<ModalRecorder::Box> constructionBoxes;
@@ -568,6 +581,9 @@ TEST_F(WizardNewMesh, AFailingLinkAsksToRetryAndNoLeavesTheStartPage) {
   EXPECT_TRUE(wizard->isVisible());
   EXPECT_FALSE(GetMainWindow()->isVisible());
   EXPECT_FALSE(QFileInfo::exists(expected));
+  // The link was tried four times, with doubling pauses between.
+  EXPECT_EQ(clock->waits, (std::vector<int>{5000, 10000, 20000, 40000}));
+  EXPECT_EQ(services.web.requestsTo("/files/no-such-result.3dp").size(), 4u);
   const QStringList files =
       OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("recentFileList")).toStringList();
   EXPECT_EQ(files, QStringList{vase});

@@ -22,11 +22,20 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 bool g_testWizardOnline = false;
 std::string Quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
+
+// A copy of the photo at path, in place of a file of an earlier call there.
+bool CopyTestPhoto(const QString& photo, const QString& path) {
+  QFile::remove(path);
+  return QFile::copy(photo, path);
+}
 }  // namespace
 
 bool MakeTestPhoto(const QString& path, int width, int height) {
@@ -36,10 +45,16 @@ bool MakeTestPhoto(const QString& path, int width, int height) {
 }
 
 QStringList MakeTestPhotos(const QString& folder, const QString& prefix, int count, int width, int height) {
+  // convert makes the same bytes for the same size: one run, then copies
+  // (a large photo takes it a second).
   QStringList photos;
   for (int i = 0; i < count; ++i) {
     const QString path = folder + QLatin1Char('/') + prefix + QString::number(i) + QStringLiteral(".jpg");
-    if (MakeTestPhoto(path, width, height)) photos << path;
+    if (photos.isEmpty()) {
+      if (MakeTestPhoto(path, width, height)) photos << path;
+      continue;
+    }
+    if (CopyTestPhoto(photos.first(), path)) photos << path;
   }
   return photos;
 }
@@ -173,25 +188,53 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 QStringList MakeTwelvePhotos(const QString& folder) {
-  QStringList photos;
-  auto add = [&](const QString& name, int w, int h, const QStringList& tags) {
-    const QString path = folder + QLatin1Char('/') + name;
-    if (!MakeTestPhoto(path, w, h)) return;
-    if (!tags.isEmpty() && !TagTestPhoto(path, tags)) return;
-    photos << path;
+  struct Photo {
+    QString name;
+    int width, height, tags;  // tags: index into tagSets, -1 for none
   };
-  const QStringList a = {QStringLiteral("-Make=MakerA"), QStringLiteral("-Model=ModelA"),
-                         QStringLiteral("-FocalLengthIn35mmFormat=28")};
+  const QStringList tagSets[] = {
+      {QStringLiteral("-Make=MakerA"), QStringLiteral("-Model=ModelA"), QStringLiteral("-FocalLengthIn35mmFormat=28")},
+      {QStringLiteral("-Make=MakerB"), QStringLiteral("-Model=ModelB"), QStringLiteral("-FocalLength=5.0")}};
+  std::vector<Photo> wanted;
   for (int i = 0; i < 4; ++i)
-    add(QStringLiteral("a_land_%1.jpg").arg(i), 64, 48, a);
+    wanted.push_back({QStringLiteral("a_land_%1.jpg").arg(i), 64, 48, 0});
   for (int i = 0; i < 2; ++i)
-    add(QStringLiteral("a_port_%1.jpg").arg(i), 48, 64, a);
-  const QStringList b = {QStringLiteral("-Make=MakerB"), QStringLiteral("-Model=ModelB"),
-                         QStringLiteral("-FocalLength=5.0")};
+    wanted.push_back({QStringLiteral("a_port_%1.jpg").arg(i), 48, 64, 0});
   for (int i = 0; i < 3; ++i)
-    add(QStringLiteral("b_%1.jpg").arg(i), 64, 48, b);
-  add(QStringLiteral("n_0.jpg"), 80, 60, {});
-  add(QStringLiteral("n_1.jpg"), 80, 60, {});
-  add(QStringLiteral("n_2.jpg"), 60, 40, {});
+    wanted.push_back({QStringLiteral("b_%1.jpg").arg(i), 64, 48, 1});
+  wanted.push_back({QStringLiteral("n_0.jpg"), 80, 60, -1});
+  wanted.push_back({QStringLiteral("n_1.jpg"), 80, 60, -1});
+  wanted.push_back({QStringLiteral("n_2.jpg"), 60, 40, -1});
+
+  // Photos of one size and tag set are the same bytes: each kind is made
+  // and tagged once (one exiftool run for all kinds: it starts slowly), the
+  // others are copies of it.
+  const auto sameKind = [](const Photo& x, const Photo& y) {
+    return x.width == y.width && x.height == y.height && x.tags == y.tags;
+  };
+  std::vector<std::pair<const Photo*, QString>> kinds;  // first photo of a kind, its path
+  std::string tagging = "exiftool";
+  for (const Photo& photo : wanted) {
+    if (std::any_of(kinds.begin(), kinds.end(), [&](const auto& k) { return sameKind(*k.first, photo); })) continue;
+    const QString path = folder + QLatin1Char('/') + photo.name;
+    if (!MakeTestPhoto(path, photo.width, photo.height)) return {};
+    kinds.emplace_back(&photo, path);
+    if (photo.tags < 0) continue;
+    if (tagging != "exiftool") tagging += " -execute";
+    for (const QString& a : tagSets[photo.tags])
+      tagging += " " + Quoted(a);
+    tagging += " " + Quoted(path);
+  }
+  tagging += " -common_args -q -overwrite_original >/dev/null 2>&1";
+  if (std::system(tagging.c_str()) != 0) return {};
+
+  QStringList photos;
+  for (const Photo& photo : wanted) {
+    const QString path = folder + QLatin1Char('/') + photo.name;
+    const auto kind =
+        std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return sameKind(*k.first, photo); });
+    if (kind->second != path && !CopyTestPhoto(kind->second, path)) return photos;
+    photos << path;
+  }
   return photos;
 }

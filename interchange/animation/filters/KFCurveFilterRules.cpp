@@ -177,6 +177,7 @@ void ReduceConstantKeys(KFCurve& curve, int lo, int e, const ConstantKeyOptions&
   // removal moves a few keys instead of the whole rest of the curve.
   constexpr int kSettledMargin = 6;
   std::vector<KFCurveKey> settled;
+  settled.reserve(size_t(curve.GetKeyCount()));  // no copies of the waiting keys while it grows
   struct Restore {
     KFCurve& curve;
     std::vector<KFCurveKey>& keys;

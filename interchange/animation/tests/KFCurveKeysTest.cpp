@@ -57,6 +57,59 @@ TEST_F(KFCurveKeysTest, FindKeyFromEveryHint) {
   }
 }
 
+// The step-by-step walk from the hint that the search must agree with: same
+// fractional index, same hint left behind.
+double KFCurveKeysWalkFrom(const KFCurve& curve, int64_t t, int& hint) {
+  const int count = curve.GetKeyCount();
+  if (count == 0) return -1.0;
+  int n = std::clamp(hint, 0, count - 1);
+  auto at = [&](int i) { return curve.KeyAddress(i).time; };
+  if (t < at(n)) {
+    while (n >= 1 && at(n - 1) > t)
+      --n;
+    if (n == 0) return hint = 0, -0.5;
+    hint = n - 1;
+    return (n - 1) + (KTime(t) - KTime(at(n - 1))).GetSeconds() / (KTime(at(n)) - KTime(at(n - 1))).GetSeconds();
+  }
+  if (t == at(n)) return hint = n, n;
+  while (n < count - 1 && at(n + 1) < t)
+    ++n;
+  if (n == count - 1) return hint = count, count - 0.5;
+  hint = n + 1;
+  return n + (KTime(t) - KTime(at(n))).GetSeconds() / (KTime(at(n + 1)) - KTime(at(n))).GetSeconds();
+}
+
+TEST_F(KFCurveKeysTest, FindKeyFromLandsWhereAStepByStepWalkDoes) {
+  std::mt19937 random(1234);
+  for (int count : {1, 2, 3, 5, 64, 65, 300, 4100}) {
+    KFCurve curve;
+    int64_t t = 0;
+    for (int i = 0; i < count; ++i) {
+      t += 1 + int64_t(random() % 5) * 1000;
+      KFCurveKey key;
+      key.Set(KTime(t), float(i));
+      ASSERT_EQ(curve.AddKey(KTime(t), key), i);
+    }
+    // Some neighbours at one time, as SetKeyTime may leave them.
+    for (int i = 1; i < count; i += 7)
+      curve.KeyAddress(i).time = curve.KeyAddress(i - 1).time;
+    std::vector<int64_t> probes = {curve.KeyAddress(0).time - 5, curve.KeyAddress(count - 1).time + 5};
+    for (int i = 0; i<count; i += count> 300 ? 37 : 1)
+      for (int64_t d : {-1, 0, 1, 500})
+        probes.push_back(curve.KeyAddress(i).time + d);
+    std::vector<int> hints = {-3, 0, count / 2, count - 1, count, count + 9};
+    for (int h = 0; h < 6; ++h)
+      hints.push_back(int(random() % unsigned(count)));
+    for (int64_t probe : probes)
+      for (int start : hints) {
+        int expectedHint = start, hint = start;
+        const double expected = KFCurveKeysWalkFrom(curve, probe, expectedHint);
+        EXPECT_EQ(curve.FindKeyFrom(KTime(probe), hint), expected) << count << " keys, " << probe << " from " << start;
+        EXPECT_EQ(hint, expectedHint) << count << " keys, " << probe << " from " << start;
+      }
+  }
+}
+
 TEST_F(KFCurveKeysTest, InsertionAcrossTheFirstBlockBoundary) {
   KFCurve curve;
   for (int i = 0; i <= 100; ++i)

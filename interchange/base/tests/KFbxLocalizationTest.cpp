@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace interchange_kfbx_localization_test {
 namespace {
 
 std::string Xliff(const char* fileAttributes, const std::string& units) {
@@ -206,3 +207,4 @@ TEST_F(KFbxLocalizationTest, ManagerLocalizesThroughItsSources) {
 }
 
 }  // namespace
+}  // namespace interchange_kfbx_localization_test

@@ -1,5 +1,6 @@
 #include "interchange/formats/motion/KAmcFile.h"
 
+#include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/formats/motion/KAsfFile.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -34,6 +35,23 @@ void AmcKeywords(KMotionKeyword (&table)[11]) {
   for (int i = 0; i < 10; ++i)
     table[i] = {kWords[i], 0};
   table[10] = {"", 0};
+}
+
+// Opens (reserving keys) or closes the key-change bracket of every curve of
+// bone and its children: each curve's keys are stored side by side and merged
+// once at the end.
+void AmcBracketCurves(KAsfBone* bone, bool open, int reserve) {
+  for (KFbxAnimCurve* curve : bone->curves) {
+    if (!curve) continue;
+    if (open) {
+      curve->ReserveKeys(reserve);
+      curve->BeginKeyChanges();
+    } else {
+      curve->EndKeyChanges();
+    }
+  }
+  for (auto& child : bone->children)
+    AmcBracketCurves(child.get(), open, reserve);
 }
 
 void AmcFinishAll(KAsfSkeleton* skeleton) {
@@ -149,6 +167,8 @@ bool KAmcFile::Read(KFbxScene* scene, KAsfSkeleton* skeleton, bool t, bool r) {
   KMotionKeyword words[11];
   AmcKeywords(words);
   skeleton->GetRoot()->CreateCurves(scene);
+  // The frame lines Scan counted (at most the limit) bound the reservation.
+  AmcBracketCurves(skeleton->GetRoot(), true, limit > 0 && limit < mFrameCount ? limit : mFrameCount);
   bool ok = true;
   int frames = 0;
   while (ok && !AtEnd()) {
@@ -179,6 +199,7 @@ bool KAmcFile::Read(KFbxScene* scene, KAsfSkeleton* skeleton, bool t, bool r) {
       ok = false;
     }
   }
+  AmcBracketCurves(skeleton->GetRoot(), false, 0);
   AmcFinishAll(skeleton);
   return ok;
 }

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +37,55 @@ void MarkerKey(KFbxAnimCurve* curve, KTime time, double value, uint32_t interpol
     curve->KeySet(index, time, float(value), interpolation, KFCURVE_TANGEANT_AUTO, 0.0, 0.0, KFCURVE_WEIGHTED_NONE,
                   1.0 / 3.0, 1.0 / 3.0, 0.0, 0.0);
 }
+
+// The frames of a marker file by blocks of kMarkers markers: per block and
+// frame, x, y, z times the unit scale and the occlusion of each marker, as the
+// floats their keys store (a marker missing from a frame: 0, 0, 0, occluded).
+class MarkerBlocks {
+public:
+  static constexpr size_t kMarkers = 16;
+  static constexpr size_t kFrameFloats = 4 * kMarkers;
+
+  // Appends a frame of `markers` markers (a block that first appears starts
+  // with the earlier frames missing).
+  void AddFrame(const KFbxVector4Array& frame, int markers, double unitScale) {
+    const size_t needed = (size_t(markers) + kMarkers - 1) / kMarkers;
+    while (mBlocks.size() < needed) {
+      mBlocks.emplace_back();
+      mBlocks.back().reserve(mFrames * kFrameFloats);
+      for (size_t f = 0; f < mFrames; ++f)
+        AppendMissing(mBlocks.back());
+    }
+    for (size_t b = 0; b < mBlocks.size(); ++b) {
+      std::vector<float>& block = mBlocks[b];
+      for (size_t k = 0; k < kMarkers; ++k) {
+        KFbxVector4 v;
+        if (frame.GetAt(int(b * kMarkers + k), v)) {
+          for (int a = 0; a < 3; ++a)
+            block.push_back(float(v[a] * unitScale));
+          block.push_back(float(v[3]));
+        } else {
+          block.insert(block.end(), {0.0f, 0.0f, 0.0f, 1.0f});
+        }
+      }
+    }
+    ++mFrames;
+  }
+  // Block b's values, kFrameFloats per frame (null without frames).
+  const float* Block(size_t b) const { return b < mBlocks.size() ? mBlocks[b].data() : nullptr; }
+  void Release(size_t b) {
+    if (b < mBlocks.size()) std::vector<float>().swap(mBlocks[b]);
+  }
+
+private:
+  static void AppendMissing(std::vector<float>& block) {
+    for (size_t k = 0; k < kMarkers; ++k)
+      block.insert(block.end(), {0.0f, 0.0f, 0.0f, 1.0f});
+  }
+
+  std::vector<std::vector<float>> mBlocks;
+  size_t mFrames = 0;
+};
 
 }  // namespace
 
@@ -150,24 +198,26 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
       if (const char* stored = table.NameOfKey(i + 1)) names[size_t(i)] = stored;
   }
 
-  // Frames are kept as they are read: a lying frame count allocates nothing.
-  std::deque<KFbxVector4Array> frames;  // no copies of earlier frames while growing
+  // Frames are kept as they are read (a lying frame count allocates nothing),
+  // as the values their keys take, in blocks of markers.
+  MarkerBlocks blocks;
+  KFbxVector4Array previous;
   int extra = 0;
   const bool holdLast = flag("MotionSetOccludedToLastValidPos", true);
   const bool exactZero = flag("MotionExactZeroAsOccluded", true);
   for (int i = 0; i < count; ++i) {
-    frames.emplace_back();
+    KFbxVector4Array frame;
     KTime time;
     int number = 0;
-    if (!mMarkerFile->ReadFrame(frames.back(), markerCount, time, number, period, exactZero)) return false;
-    KFbxVector4Array& frame = frames.back();
+    if (!mMarkerFile->ReadFrame(frame, markerCount, time, number, period, exactZero)) return false;
     extra = std::max(extra, frame.GetCount() - markerCount);
     if (i > 0 && holdLast) {
-      const KFbxVector4Array& previous = frames[size_t(i) - 1];
       KFbxVector4 v, p;
       for (int j = 0; j < frame.GetCount() && j < previous.GetCount(); ++j)
         if (frame.GetAt(j, v) && v[3] == 1.0 && previous.GetAt(j, p)) frame.SetAt(j, p[0], p[1], p[2], v[3]);
     }
+    blocks.AddFrame(frame, std::max(markerCount, frame.GetCount()), unitScale);
+    if (holdLast) previous = frame;
   }
   if (!mMarkerFile->ReadEnd()) return false;
 
@@ -205,13 +255,12 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
     if (!layer && (layer = KFbxAnimLayer::Create(scene, "Layer0"))) stack->AddMember(layer);
   }
   static const char* const kAxes[3] = {"X", "Y", "Z"};
-  // Markers in blocks, frames within a block: each frame's values are read
-  // side by side (a pass per marker over every frame would touch a cache
-  // line and a page per frame). Curves are independent: the keys are those of
-  // a marker-by-marker pass.
-  const size_t kMarkerBlock = 16;
-  for (size_t first = 0; layer && first < nodes.size(); first += kMarkerBlock) {
-    const size_t last = std::min(nodes.size(), first + kMarkerBlock);
+  // Markers in blocks, frames within a block: each block's values are read in
+  // the order they are stored, and its curves are finished before the next
+  // block starts. Curves are independent: the keys are those of a
+  // marker-by-marker pass.
+  for (size_t first = 0; layer && first < nodes.size(); first += MarkerBlocks::kMarkers) {
+    const size_t last = std::min(nodes.size(), first + MarkerBlocks::kMarkers);
     std::vector<std::array<KFbxAnimCurve*, 4>> curves(last - first);
     for (size_t m = first; m < last; ++m) {
       std::array<KFbxAnimCurve*, 4>& own = curves[m - first];
@@ -227,21 +276,21 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
           curve->BeginKeyChanges();
         }
     }
-    for (int f = 0; f < count; ++f) {
+    const float* values = blocks.Block(first / MarkerBlocks::kMarkers);
+    for (int f = 0; f < count; ++f, values += MarkerBlocks::kFrameFloats) {
       const KTime t = start + period * f;
-      const KFbxVector4Array& frame = frames[size_t(f)];
       for (size_t m = first; m < last; ++m) {
         const std::array<KFbxAnimCurve*, 4>& own = curves[m - first];
-        KFbxVector4 v(0, 0, 0, 1);
-        const bool present = frame.GetAt(int(m), v);
+        const float* v = values + 4 * (m - first);
         for (int a = 0; a < 3; ++a)
-          MarkerKey(own[size_t(a)], t, present ? v[a] * unitScale : 0.0, KFCURVE_INTERPOLATION_CUBIC);
-        MarkerKey(own[3], t, present ? v[3] : 1.0, KFCURVE_INTERPOLATION_CONSTANT);
+          MarkerKey(own[size_t(a)], t, v[a], KFCURVE_INTERPOLATION_CUBIC);
+        MarkerKey(own[3], t, v[3], KFCURVE_INTERPOLATION_CONSTANT);
       }
     }
     for (const std::array<KFbxAnimCurve*, 4>& own : curves)
       for (KFbxAnimCurve* curve : own)
         if (curve) curve->EndKeyChanges();
+    blocks.Release(first / MarkerBlocks::kMarkers);
   }
 
   KFbxTakeEntry entry;

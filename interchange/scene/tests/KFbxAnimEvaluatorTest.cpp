@@ -213,18 +213,22 @@ TEST_F(KitEvaluatorTest, PropertyChangeRecomputesItsNodeAndWhatHangsBelow) {
 }
 
 TEST_F(KitEvaluatorTest, DeepChainEvaluatesWithoutRecursion) {
-  // Built from the leaf up, so that each link is made under a parent-less node.
-  KFbxNode* leaf = KFbxNode::Create(mScene, "");
-  KitSetVector(leaf->LclTranslation, 1, 0, 0);
-  KFbxNode* top = leaf;
-  for (int i = 1; i < 100000; ++i) {
-    KFbxNode* above = KFbxNode::Create(mScene, "");
-    KitSetVector(above->LclTranslation, 1, 0, 0);
-    ASSERT_TRUE(above->AddChild(top));
-    top = above;
-  }
-  mScene->GetRootNode()->AddChild(top);
-  EXPECT_DOUBLE_EQ(leaf->EvaluateGlobalTransform().Get(3, 0), 100000.0);
+  ASSERT_TRUE(KitRunOnSmallStack([&] {
+    // Built from the leaf up, so that each link is made under a parent-less node.
+    KFbxNode* leaf = KFbxNode::Create(mScene, "");
+    KitSetVector(leaf->LclTranslation, 1, 0, 0);
+    KFbxNode* top = leaf;
+    for (int i = 1; i < kKitDeepChain; ++i) {
+      KFbxNode* above = KFbxNode::Create(mScene, "");
+      KitSetVector(above->LclTranslation, 1, 0, 0);
+      ASSERT_TRUE(above->AddChild(top));
+      top = above;
+    }
+    mScene->GetRootNode()->AddChild(top);
+    EXPECT_DOUBLE_EQ(leaf->EvaluateGlobalTransform().Get(3, 0), double(kKitDeepChain));
+    mManager->Destroy();
+    mManager = nullptr;
+  }));
 }
 
 TEST_F(KitEvaluatorTest, LocalFromGlobalUndoesTheEvaluation) {

@@ -473,30 +473,29 @@ TEST_F(KitCharacterTest, SceneListsAndPose) {
 }
 
 TEST_F(KitCharacterTest, DeepSkeletonClone) {
-  KFbxCharacterPose* source = KFbxCharacterPose::Create(mManager, "src");
-  KFbxNode* parent = source->GetRootNode();
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // The sanitizers' bookkeeping makes each node some ten times dearer.
-  constexpr int kDepth = 20000;
-#else
-  constexpr int kDepth = 100000;
-#endif
-  for (int i = 0; i < kDepth; ++i) {
-    KFbxNode* child = KFbxNode::Create(mManager, i == kDepth - 1 ? "Tip" : "Bone");
-    parent->AddChild(child);
-    parent = child;
-  }
-  KFbxCharacterLinkData link;
-  link.Node = parent;
-  source->GetCharacter()->SetCharacterLink(20, link);
-  KFbxCharacterPose* copy = KFbxCharacterPose::Create(mManager, "copy");
-  copy->Copy(*source);
-  KFbxCharacterLinkData out;
-  ASSERT_TRUE(copy->GetCharacter()->GetCharacterLink(20, &out));
-  ASSERT_NE(out.Node, nullptr);
-  EXPECT_NE(out.Node, parent);
-  EXPECT_STREQ(out.Node->GetName(), "Tip");
-  EXPECT_EQ(copy->GetRootNode()->GetChildCount(true), kDepth);
+  ASSERT_TRUE(KitRunOnSmallStack([&] {
+    KFbxCharacterPose* source = KFbxCharacterPose::Create(mManager, "src");
+    KFbxNode* parent = source->GetRootNode();
+    for (int i = 0; i < kKitDeepChain; ++i) {
+      KFbxNode* child = KFbxNode::Create(mManager, i == kKitDeepChain - 1 ? "Tip" : "Bone");
+      parent->AddChild(child);
+      parent = child;
+    }
+    KFbxCharacterLinkData link;
+    link.Node = parent;
+    source->GetCharacter()->SetCharacterLink(20, link);
+    KFbxCharacterPose* copy = KFbxCharacterPose::Create(mManager, "copy");
+    copy->Copy(*source);
+    KFbxCharacterLinkData out;
+    ASSERT_TRUE(copy->GetCharacter()->GetCharacterLink(20, &out));
+    ASSERT_NE(out.Node, nullptr);
+    EXPECT_NE(out.Node, parent);
+    EXPECT_STREQ(out.Node->GetName(), "Tip");
+    EXPECT_EQ(copy->GetRootNode()->GetChildCount(true), kKitDeepChain);
+    // Both skeletons are torn down on the small stack too.
+    mManager->Destroy();
+    mManager = nullptr;
+  }));
 }
 
 }  // namespace

@@ -239,43 +239,46 @@ TEST_F(KitNodeTableTest, HandleMembersReachTheRowsTheyName) {
 
 // A chain far deeper than the call stack could take with one frame per node.
 TEST_F(KitNodeTableTest, DeepChainIsCountedFoundResetAndDestroyed) {
-  const int depth = 100000;
-  std::vector<KFbxNode*> chain;
-  chain.reserve(depth);
-  chain.push_back(KFbxNode::Create(mManager, "n0"));
-  for (int i = 1; i < depth; ++i) {
-    chain.push_back(KFbxNode::Create(mManager, ("n" + std::to_string(i)).c_str()));
-    ASSERT_TRUE(chain[i - 1]->AddChild(chain[i]));
-  }
-  KFbxMarker* marker = KFbxMarker::Create(mManager, "tip");
-  chain.back()->SetNodeAttribute(marker);
+  ASSERT_TRUE(KitRunOnSmallStack([&] {
+    const int depth = kKitDeepChain;
+    const std::string tip = "n" + std::to_string(depth - 1);
+    std::vector<KFbxNode*> chain;
+    chain.reserve(depth);
+    chain.push_back(KFbxNode::Create(mManager, "n0"));
+    for (int i = 1; i < depth; ++i) {
+      chain.push_back(KFbxNode::Create(mManager, ("n" + std::to_string(i)).c_str()));
+      ASSERT_TRUE(chain[i - 1]->AddChild(chain[i]));
+    }
+    KFbxMarker* marker = KFbxMarker::Create(mManager, "tip");
+    chain.back()->SetNodeAttribute(marker);
 
-  EXPECT_EQ(chain[0]->CountChildren(true), depth - 1);
-  EXPECT_EQ(chain[0]->FindChild("n99999", true), chain.back());
-  EXPECT_EQ(chain[0]->FindChild("n99999", false), nullptr);
-  EXPECT_EQ(chain[0]->FindChild("missing", true), nullptr);
-  EXPECT_GE(chain.back()->GetRevision(1), chain.back()->GetRevision(0));
+    EXPECT_EQ(chain[0]->CountChildren(true), depth - 1);
+    EXPECT_EQ(chain[0]->FindChild(tip.c_str(), true), chain.back());
+    EXPECT_EQ(chain[0]->FindChild(tip.c_str(), false), nullptr);
+    EXPECT_EQ(chain[0]->FindChild("missing", true), nullptr);
+    EXPECT_GE(chain.back()->GetRevision(1), chain.back()->GetRevision(0));
 
-  chain.back()->SetRotationOffset(KFbxNode::eSourceSet, KFbxVector4(1, 2, 3));
-  KFbxNode::SetPivotStateRecursive(chain[0], KFbxNode::eSourceSet, KFbxNode::ePivotActive);
-  int state = -1;
-  chain.back()->GetPivotState(KFbxNode::eSourceSet, state);
-  EXPECT_EQ(state, int(KFbxNode::ePivotActive));
-  chain[0]->ResetPivotSet(KFbxNode::eSourceSet);
-  EXPECT_EQ(chain.back()->GetPivotVector0(KFbxNode::eSourceSet)[0], 0.0);
-  chain.back()->SetRotationActive(true);
-  KFbxNode::ResetLimitsRecursive(chain[0]);
-  EXPECT_FALSE(chain.back()->GetRotationActive());
+    chain.back()->SetRotationOffset(KFbxNode::eSourceSet, KFbxVector4(1, 2, 3));
+    KFbxNode::SetPivotStateRecursive(chain[0], KFbxNode::eSourceSet, KFbxNode::ePivotActive);
+    int state = -1;
+    chain.back()->GetPivotState(KFbxNode::eSourceSet, state);
+    EXPECT_EQ(state, int(KFbxNode::ePivotActive));
+    chain[0]->ResetPivotSet(KFbxNode::eSourceSet);
+    EXPECT_EQ(chain.back()->GetPivotVector0(KFbxNode::eSourceSet)[0], 0.0);
+    chain.back()->SetRotationActive(true);
+    KFbxNode::ResetLimitsRecursive(chain[0]);
+    EXPECT_FALSE(chain.back()->GetRotationActive());
 
-  // Destroying from the top, each node losing only its parent; the
-  // manager drops them from its lists in one pass.
-  const int before = KFbxKitManager::GetNodeCount(mManager);
-  mManager->BeginDeferredRemoval();
-  for (KFbxNode* node : chain)
-    node->Delete();
-  mManager->EndDeferredRemoval();
-  EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), before - depth);
-  EXPECT_EQ(marker->GetNodeCount(), 0);
+    // Destroying from the top, each node losing only its parent; the
+    // manager drops them from its lists in one pass.
+    const int before = KFbxKitManager::GetNodeCount(mManager);
+    mManager->BeginDeferredRemoval();
+    for (KFbxNode* node : chain)
+      node->Delete();
+    mManager->EndDeferredRemoval();
+    EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), before - depth);
+    EXPECT_EQ(marker->GetNodeCount(), 0);
+  }));
 }
 
 // Without an animation stack a node has no animation: the span stays as given.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace interchange_kfbx_surface_material_test {
 namespace {
 
 using KitSurfaceMaterialTest = KitSceneTest;
@@ -120,3 +121,4 @@ TEST_F(KitSurfaceMaterialTest, PropertyListsInCreationOrder) {
 }
 
 }  // namespace
+}  // namespace interchange_kfbx_surface_material_test

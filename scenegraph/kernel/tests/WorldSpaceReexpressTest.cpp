@@ -22,6 +22,7 @@
 #include <cmath>
 #include <vector>
 
+namespace scenegraph_world_space_reexpress_test {
 namespace {
 
 using V = CdnVect3<double>;
@@ -226,3 +227,4 @@ TEST(SgWorldSpaceReexpress, WithoutAWorldSpaceNothingChanges) {
 }
 
 }  // namespace
+}  // namespace scenegraph_world_space_reexpress_test

@@ -1,3 +1,4 @@
+#include "interchange/animation/KFCurve.h"
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimDocument.h"
@@ -282,6 +283,20 @@ TEST_F(AmcFixture, FrameRangeLimitAndOneFrame) {
   ASSERT_TRUE(Read(AmcFrames(1)));
   for (int c = 0; c < 6; ++c)
     EXPECT_EQ(Curve("root", c), nullptr) << c;
+}
+
+TEST_F(AmcFixture, KeysOfALongMotionShareOneRecordPerCurve) {
+  // Past the sharing threshold the import's key bracket merges equal records.
+  ASSERT_TRUE(Read(AmcFrames(40)));
+  for (int c : {0, 3}) {
+    const KFCurve* curve = Curve("root", c)->GetKFCurve();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->GetKeyCount(), 40);
+    for (int i = 1; i < 40; ++i)
+      EXPECT_EQ(curve->KeyAddress(i).attr, curve->KeyAddress(0).attr) << "curve " << c << " key " << i;
+    EXPECT_TRUE(curve->IsStorageConsistent());
+    EXPECT_EQ(curve->GetModifyDepth(), 0);
+  }
 }
 
 TEST_F(AmcFixture, Refusals) {

@@ -124,6 +124,49 @@ TEST_F(KFbxMotionReaderTest, OpticalRootMarkersAndKeys) {
   }
 }
 
+// 16 named markers (one block of keys) and frames with up to two more: marker
+// m has x = m + 100 f mm in frame f; a marker a frame lacks is keyed at 0 and
+// occluded.
+std::string MarkerTestWideTrc() {
+  std::string text =
+      "PathFileType\t4\t(X/Y/Z)\twide.trc\n"
+      "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\n"
+      "30.00\t30.00\t3\t16\tMM\t30.00\t1\t3\nFrame#\tTime";
+  std::string axes = "\t";
+  for (int m = 1; m <= 16; ++m) {
+    const std::string n = std::to_string(m);
+    text += "\tM" + n + "\t\t";
+    axes += "\tX" + n + "\tY" + n + "\tZ" + n;
+  }
+  text += "\t\n" + axes + "\n\n";
+  const int widths[3] = {16, 18, 17};
+  for (int f = 0; f < 3; ++f) {
+    text += std::to_string(f + 1) + "\t" + std::to_string(f / 30.0);
+    for (int m = 0; m < widths[f]; ++m)
+      text += "\t" + std::to_string(m + 100 * f) + "\t1\t2";
+    text += "\n";
+  }
+  return text;
+}
+
+TEST_F(KFbxMotionReaderTest, MarkersPastTheHeaderAreKeyedFromTheFrameThatHoldsThem) {
+  MarkerTestTrcReader reader(manager);
+  ASSERT_TRUE(Import(MarkerTestWideTrc(), reader));
+  KFbxNode* root = scene->GetRootNode()->FindChild("TRC:optical", false);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->GetChildCount(), 18);
+  EXPECT_STREQ(root->GetChild(17)->GetName(), "*Unnamed_18");
+  const int widths[3] = {16, 18, 17};
+  for (int m : {0, 15, 16, 17})
+    for (int f = 0; f < 3; ++f) {
+      const bool present = m < widths[f];
+      KFbxNode* node = root->GetChild(m);
+      EXPECT_FLOAT_EQ(Key(node, "X", f), present ? 0.1f * float(m + 100 * f) : 0.0f) << m << " " << f;
+      EXPECT_FLOAT_EQ(Key(node, "Z", f), present ? 0.2f : 0.0f) << m << " " << f;
+      EXPECT_EQ(Occlusion(node, f), present ? 0.0f : 1.0f) << m << " " << f;
+    }
+}
+
 TEST_F(KFbxMotionReaderTest, DuplicateNamesRenamedOrRefused) {
   std::string text = kMarkerTrc;
   text.replace(text.find("Left Hip"), 8, "LHIP");
