@@ -1,10 +1,10 @@
 #include "editor/CfcThumbnailDecoder.h"
 
 #include "imaging/files/readers/CpdnLoaderList.h"
-#include "imaging/files/writers/CdnPNGSaver.h"
 #include "imaging/model/CdnDeinterlace.h"
 #include "imaging/model/CdnImage.h"
 #include "imaging/model/CdnPixelConversion.h"
+#include "wizard/thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -236,21 +236,6 @@ void CfcThumbnailDecoder::StartTimer() {
   if (!m_timer->isActive()) m_timer->start();
 }
 
-bool CfcThumbnailDecoder::WriteThumbnail(const CdnImage& image, const CdnString& path) {
-  // Written beside the final name first, so that a failed write never leaves
-  // a partial PNG that a later read would take for a thumbnail.
-  const QString final = path.ToQString();
-  const QString partial = final + QStringLiteral(".part");
-  if (!CdnPNGSaver().Save(&image, CdnString(partial))) {
-    QFile::remove(partial);
-    return false;
-  }
-  QFile::remove(final);
-  if (QFile::rename(partial, final)) return true;
-  QFile::remove(partial);
-  return false;
-}
-
 CdnImage* CfcThumbnailDecoder::Reduce(const CdnImage& image) {
   const int width = image.GetWidth(), height = image.GetHeight();
   if (width <= 0 || height <= 0) return nullptr;
@@ -281,7 +266,7 @@ std::unique_ptr<CdnImage> CfcThumbnailDecoder::Decode(const Source& source, bool
     std::unique_ptr<CdnImage> small(Reduce(*whole));
     if (!small) return nullptr;
     if (fromPhoto) *fromPhoto = true;
-    if (!source.thumbnailFile.IsEmpty()) WriteThumbnail(*small, source.thumbnailFile);
+    if (!source.thumbnailFile.IsEmpty()) CdnThumbnailStore::WriteFile(*small, source.thumbnailFile);
     return small;
   } catch (CdnImage::EException) {
     return nullptr;

@@ -72,9 +72,6 @@ public:
   // that the photo is decoded at full size once); null when neither gives
   // an image.
   static std::unique_ptr<CdnImage> Decode(const Source& source, bool* fromPhoto);
-  // Writes the image as a PNG at path through a partial file renamed into
-  // place; false when it could not be written (nothing is left behind).
-  static bool WriteThumbnail(const CdnImage& image, const CdnString& path);
   // Called on the worker before each decode with the shot id (tests hold a
   // decode there); empty to remove.
   static void SetDecodeHook(std::function<void(int shotId)> hook);

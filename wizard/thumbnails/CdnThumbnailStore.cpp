@@ -105,21 +105,20 @@ bool CdnThumbnailStore::Store(CdnImage* image, const CdnShot& shot) {
   m_entries[id] = Entry{m_cache->Add(image), image};
   const CdnString path = GetPath(shot);
   if (path.IsEmpty()) return false;
-  // Written beside the final name first, so that a failed write never leaves
-  // a partial PNG that a later run would take for a thumbnail.
+  return WriteFile(*image, path);
+}
+
+bool CdnThumbnailStore::WriteFile(const CdnImage& image, const CdnString& path) {
   const QString final = path.ToQString();
   const QString partial = final + QStringLiteral(".part");
-  CdnPNGSaver saver;
-  if (!saver.Save(image, CdnString(partial))) {
+  if (!CdnPNGSaver().Save(&image, CdnString(partial))) {
     QFile::remove(partial);
     return false;
   }
   QFile::remove(final);
-  if (!QFile::rename(partial, final)) {
-    QFile::remove(partial);
-    return false;
-  }
-  return true;
+  if (QFile::rename(partial, final)) return true;
+  QFile::remove(partial);
+  return false;
 }
 
 bool CdnThumbnailStore::ReleaseAll() {

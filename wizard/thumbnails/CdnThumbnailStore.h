@@ -57,6 +57,9 @@ public:
   // as the shot's PNG file; false for a null image or a failed write (the
   // image then stays cached for this run).
   bool Store(CdnImage* image, const CdnShot& shot);
+  // Writes a thumbnail PNG beside the path first and renames it into place,
+  // so a failed write never leaves a partial file; false on failure.
+  static bool WriteFile(const CdnImage& image, const CdnString& path);
   // Drops every cached thumbnail; the result of the last removal (true when
   // there was none).
   bool ReleaseAll();
