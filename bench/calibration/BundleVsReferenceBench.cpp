@@ -173,16 +173,21 @@ Outcome RunProject(const Problem& problem, int threads) {
       engine.InitShotFromCamParam(c, devices[c], problem.start[c], true);
       shotIds.insert(c);
     }
-    CdnCalibMiniBundle::Observations observed;
-    for (const Problem::Obs& o : problem.observations)
-      observed[o.camera][o.point] = {o.pixel[0], o.pixel[1]};
-    engine.SetObservations(observed, true);
-    CdnCalibMiniBundle::Points known;
-    for (size_t p = 0; p < problem.pointStart.size(); ++p) {
-      known[static_cast<int>(p)] = problem.pointStart[p];
-      pointIds.insert(static_cast<int>(p));
+    // The engine keeps its own copies: the input maps go before the solve.
+    {
+      CdnCalibMiniBundle::Observations observed;
+      for (const Problem::Obs& o : problem.observations)
+        observed[o.camera][o.point] = {o.pixel[0], o.pixel[1]};
+      engine.SetObservations(observed, true);
     }
-    engine.SetPoints(known, true);
+    {
+      CdnCalibMiniBundle::Points known;
+      for (size_t p = 0; p < problem.pointStart.size(); ++p) {
+        known[static_cast<int>(p)] = problem.pointStart[p];
+        pointIds.insert(static_cast<int>(p));
+      }
+      engine.SetPoints(known, true);
+    }
     for (int c = 0; c < cameras; ++c) {
       engine.LockShotParameters(c, 0x7ff, false, false);
       engine.LockShotParameters(c, 0x080, true, false);  // aspect held

@@ -16,7 +16,9 @@
 
 namespace {
 
-using ColumnMap = std::map<int, int>;
+// (local index, column or -1) of each local parameter leaf, ascending local
+// index.
+using ColumnMap = std::vector<std::pair<int, int>>;
 
 // Reprojection residuals per thread chunk. A problem of one chunk or less
 // is evaluated on the calling thread: the dense path calls the residual
@@ -46,6 +48,73 @@ std::map<CdnENode*, std::pair<std::int32_t, double>>* g_accumulators = nullptr;
 std::map<CdnENode*, ColumnMap> g_cameraColumns;
 std::map<CdnENode*, ColumnMap> g_pointColumns;
 
+CdnEExtMapMapAccessor<CdnVect2<double>, int> observationAccessor(const CdnObservationStore& observations, int pointId,
+                                                                 int shotId) {
+  CdnEExtMapMapAccessor<CdnVect2<double>, int> accessor;
+  accessor.map = &observations.Backward();
+  accessor.first = pointId;
+  accessor.second = shotId;
+  return accessor;
+}
+
+CdnEExtMapMapAccessor<CdnECovariance*, int> covarianceAccessor(const CdnCovarianceStore* covariances, int pointId,
+                                                               int shotId) {
+  CdnEExtMapMapAccessor<CdnECovariance*, int> accessor;
+  accessor.map = covariances ? &covariances->Backward() : nullptr;
+  accessor.first = pointId;
+  accessor.second = shotId;
+  return accessor;
+}
+
+// Image residuals of rectilinear shots that the running bundle evaluates
+// straight from the stores (CdnMapMapTraversal::deferObservationChildren):
+// one entry of the run's residual list stands for consecutive observations,
+// with no node per observation. A reader through the graph gets the usual
+// residual nodes in their place first (expandDeferred).
+class BundleDeferredObservations : public CdnENode, public CdnEDataArrayInterface {
+public:
+  struct Observation {
+    CdnNodeShot* shot = nullptr;
+    CdnENode_s3* point = nullptr;
+    int pointId = 0;
+    int shotId = 0;
+  };
+  const char* GetClassName() const override { return "BundleDeferredObservations"; }
+  void PrintSelf(std::wostream& out, int indent) const override { CdnENode::PrintSelf(out, indent); }
+  CdnENode* Clone() const override { return nullptr; }
+  int GetDimension() const override { return 2 * static_cast<int>(observations.size()); }
+  // The values exist in the run's residual vector only.
+  void WriteToArray(double*, int) const override {}
+  void ReadFromArray(const double*, int) override {}
+
+  std::vector<Observation> observations;
+  double huber = 0.0;  // the engine's threshold, as the nodes would take it
+};
+
+BundleDeferredObservations* deferredBlock(CdnENode* node) {
+  return typeid(*node) == typeid(BundleDeferredObservations) ? static_cast<BundleDeferredObservations*>(node) : nullptr;
+}
+
+// Residual nodes a list stands for (each deferred observation counts one).
+size_t residualNodeCount(const std::vector<CdnENode*>& residuals) {
+  size_t count = 0;
+  for (CdnENode* node : residuals) {
+    BundleDeferredObservations* block = deferredBlock(node);
+    count += block ? block->observations.size() : 1;
+  }
+  return count;
+}
+
+// Where the running bundle's deferred observations read their data.
+struct DeferredSource {
+  const CdnObservationStore* observations = nullptr;
+  const CdnCovarianceStore* covariances = nullptr;
+  const CdnCalibEngine* engine = nullptr;
+  bool any = false;  // the residual list holds deferred blocks
+};
+
+DeferredSource g_deferred;
+
 bool contains(const std::set<int>& set, int id) { return set.count(id) != 0; }
 
 std::set<int> difference(const std::set<int>& a, const std::set<int>& b) {
@@ -61,10 +130,11 @@ ColumnMap columnsOf(CdnENode* node, int firstLocal, const std::map<CdnENode*, in
   collector.out = &leaves;
   collector.Visit(node);
   ColumnMap columns;
+  columns.reserve(leaves.size());
   int k = firstLocal;
   for (CdnENode* leaf : leaves) {
     auto found = numbers.find(leaf);
-    columns[k++] = found == numbers.end() ? -1 : found->second;
+    columns.push_back({k++, found == numbers.end() ? -1 : found->second});
   }
   return columns;
 }
@@ -166,21 +236,19 @@ struct ColumnList {
 };
 
 struct ResidualPlan {
-  CdnENode* node = nullptr;
-  CdnEDataArrayInterface* array = nullptr;
-  CdnENodeResidualInterface* projection = nullptr;  // reprojection or panoramic
-  std::pair<std::int32_t, double>* statistics = nullptr;
+  CdnENode* node = nullptr;  // null for a deferred observation
   const ColumnList* cameraColumns = nullptr;
   const ColumnList* pointColumns = nullptr;
+  std::int64_t firstEntry = 0;
+  std::int64_t firstRow = 0;
   int dimension = 0;
   int offset = 0;
   int rows = 0;
   int perRow = 0;  // entries per row of a reprojection residual
-  std::int64_t firstEntry = 0;
-  std::int64_t firstRow = 0;
   // An image residual evaluated straight from its camera's model: its
   // entry in EvaluationPlan::lean; -1 for the graph path.
   int lean = -1;
+  bool image = false;  // reprojection or panoramic: on the parallel path
 };
 
 // What the lean path reads of an image residual, copied once per run into
@@ -196,12 +264,23 @@ struct LeanResidual {
 
 struct EvaluationPlan {
   CdnEMinimizer* minimizer = nullptr;
+  size_t nodeCount = 0;  // entries of the run's residual list planned
   std::vector<CdnEDataArrayInterface*> inputs;
+  // Every input a scalar leaf (entry k of x): each then reads its entry on
+  // its own; the nodes above them are invalid by then and only get read.
+  std::vector<CdnENodeLeafDouble*> scalarInputs;
   std::vector<ResidualPlan> residuals;
   std::vector<int> parallel, serial;  // indices of reprojection and other residuals
   std::vector<CdnENode*> shared;      // shots and points of the reprojection residuals
   size_t sharedCameraCount = 0;       // the shots (CdnENodeCamera) come first
+  // The shared points: plain ones (three leaves of their own and the
+  // identity modifier: an update touches nothing else) and the others.
+  std::vector<CdnENode*> plainPoints, otherPoints;
+  // Per-point statistics: the entries (ascending address), and each
+  // entry's residuals in residual order (statisticsResiduals from
+  // statisticsStart[k] to statisticsStart[k + 1]).
   std::vector<std::pair<std::int32_t, double>*> statistics;
+  std::vector<int> statisticsStart, statisticsResiduals;
   std::map<CdnENode*, ColumnList> columns;
   // The shared cameras as the image residuals read them, refreshed by
   // prepare.
@@ -228,6 +307,11 @@ CdnENodeResidualProj* plainImageResidual(CdnENode* node) {
 CdnENodeResidualInterface* residualInterfaceOf(CdnENode* node) {
   if (CdnENodeResidualProj* plain = plainImageResidual(node)) return plain;
   return dynamic_cast<CdnENodeResidualInterface*>(node);
+}
+
+CdnEDataArrayInterface* arrayOf(CdnENode* node) {
+  if (CdnENodeResidualProj* plain = plainImageResidual(node)) return plain;
+  return dynamic_cast<CdnEDataArrayInterface*>(node);
 }
 
 bool takesLeanPath(CdnENode* node) {
@@ -269,41 +353,165 @@ int mergedCount(const ColumnList* a, const ColumnList* b) {
   return count;
 }
 
+// A point node whose update reads and writes only itself and its own
+// component leaves.
+bool isPlainPoint(CdnENode* node) {
+  if (typeid(*node) != typeid(CdnENode_s3)) return false;
+  auto* point = static_cast<CdnENode_s3*>(node);
+  if (point->GetChild(3) != GetDefaultModifier<CdnVect3<double>>()) return false;
+  for (int i = 0; i < 3; ++i) {
+    CdnENode* leaf = point->GetChild(i);
+    if (!leaf || typeid(*leaf) != typeid(CdnENodeLeafDouble) || leaf->GetFathers().size() != 1) return false;
+  }
+  return true;
+}
+
+// Replaces each deferred block of the run's residual list by the residual
+// nodes of its observations, as the walk would have built them.
+void expandDeferred(CdnEMinimizer& minimizer) {
+  if (!g_deferred.any) return;
+  g_deferred.any = false;
+  g_plan.reset();
+  std::vector<CdnENode*> residuals;
+  residuals.reserve(residualNodeCount(minimizer.residuals));
+  for (CdnENode* node : minimizer.residuals) {
+    BundleDeferredObservations* block = deferredBlock(node);
+    if (!block) {
+      residuals.push_back(node);
+      continue;
+    }
+    for (const BundleDeferredObservations::Observation& o : block->observations)
+      residuals.push_back(CdnMakeObservationResidual(*g_deferred.observations, g_deferred.covariances, o.shot, o.point,
+                                                     o.pointId, o.shotId, g_deferred.engine));
+    block->RemoveFather(block);
+  }
+  minimizer.residuals.swap(residuals);
+}
+
+// Calls visit(camera, point) for each image residual of the run in order.
+template <class Visit> void forEachImageResidual(const CdnEMinimizer& minimizer, Visit&& visit) {
+  for (CdnENode* node : minimizer.residuals) {
+    if (BundleDeferredObservations* block = deferredBlock(node)) {
+      for (const BundleDeferredObservations::Observation& o : block->observations)
+        visit(static_cast<CdnENode*>(o.shot), static_cast<CdnENode*>(o.point));
+    } else if (CdnENodeResidualInterface* residual = residualInterfaceOf(node)) {
+      visit(static_cast<CdnENode*>(residual->GetCamera()), static_cast<CdnENode*>(residual->GetPointNode()));
+    }
+  }
+}
+
 EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
-  if (g_plan && g_plan->minimizer == minimizer && g_plan->residuals.size() == minimizer->residuals.size())
-    return *g_plan;
+  if (g_graphEvaluation) expandDeferred(*minimizer);
+  if (g_plan && g_plan->minimizer == minimizer && g_plan->nodeCount == minimizer->residuals.size()) return *g_plan;
   g_plan = std::make_unique<EvaluationPlan>();
   EvaluationPlan& plan = *g_plan;
   plan.minimizer = minimizer;
+  plan.nodeCount = minimizer->residuals.size();
+  // Sized once: a vector grown by doubling would hold up to twice the
+  // per-residual records at the run's peak.
+  const size_t residualCount = residualNodeCount(minimizer->residuals);
+  plan.residuals.reserve(residualCount);
+  plan.parallel.reserve(residualCount);
+  plan.lean.reserve(residualCount);
   for (CdnENode* input : minimizer->inputs)
     if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(input)) plan.inputs.push_back(array);
+  for (CdnENode* input : minimizer->inputs) {
+    if (!input || typeid(*input) != typeid(CdnENodeLeafDouble)) {
+      plan.scalarInputs.clear();
+      break;
+    }
+    plan.scalarInputs.push_back(static_cast<CdnENodeLeafDouble*>(input));
+  }
   std::set<CdnENode*> sharedSet;
   std::set<std::pair<std::int32_t, double>*> statisticsSet;
+  std::vector<std::pair<std::pair<std::int32_t, double>*, int>> statisticsOf;  // (entry, residual), residual order
+  statisticsOf.reserve(residualCount);
   std::unordered_map<CdnENodeCamera*, int> cameraIndex;
   int offset = 0;
+  // A deferred observation: a lean image residual read from the stores.
+  // Consecutive deferred observations mostly share their point: what
+  // depends on the point (or the camera) alone is looked up once.
+  using ObservationAccessor = CdnEExtMapMapAccessor<CdnVect2<double>, int>;
+  using CovarianceAccessor = CdnEExtMapMapAccessor<CdnECovariance*, int>;
+  struct {
+    const CdnENode_s3* point = nullptr;
+    const ColumnList* columns = nullptr;
+    std::pair<std::int32_t, double>* statistics = nullptr;
+    const std::map<int, CdnVect2<double>>* observed = nullptr;
+    const std::map<int, CdnECovariance*>* covariances = nullptr;
+  } last;
+  std::vector<const ColumnList*> cameraColumnsOf;  // by camera index
+  auto addDeferred = [&](const BundleDeferredObservations& block, const BundleDeferredObservations::Observation& o) {
+    if (o.point != last.point) {
+      last.point = o.point;
+      last.columns = columnListOf(plan, g_pointColumns, o.point);
+      last.statistics = g_accumulators ? &(*g_accumulators)[o.point] : nullptr;
+      if (last.statistics) statisticsSet.insert(last.statistics);
+      const ObservationAccessor observed = observationAccessor(*g_deferred.observations, o.pointId, o.shotId);
+      const CovarianceAccessor covariances = covarianceAccessor(g_deferred.covariances, o.pointId, o.shotId);
+      last.observed = ObservationAccessor::Row(observed.map, observed.first);
+      last.covariances = CovarianceAccessor::Row(covariances.map, covariances.first);
+      sharedSet.insert(o.point);
+    }
+    auto [at, fresh] =
+        cameraIndex.try_emplace(static_cast<CdnENodeCamera*>(o.shot), static_cast<int>(cameraIndex.size()));
+    if (fresh) {
+      plan.cameraNodes.push_back(at->first);
+      cameraColumnsOf.push_back(columnListOf(plan, g_cameraColumns, o.shot));
+      sharedSet.insert(o.shot);
+    }
+    ResidualPlan r;
+    r.image = true;
+    r.dimension = r.rows = 2;
+    r.offset = offset;
+    offset += r.dimension;
+    r.cameraColumns = cameraColumnsOf[at->second];
+    r.pointColumns = last.columns;
+    r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
+    LeanResidual lean;
+    lean.observation = ObservationAccessor::ReadRow(last.observed, o.shotId);
+    lean.weight.covariance = CovarianceAccessor::ReadRow(last.covariances, o.shotId);
+    lean.point = o.point->GetValue();
+    lean.huber = block.huber;
+    lean.camera = at->second;
+    r.lean = static_cast<int>(plan.lean.size());
+    plan.lean.push_back(lean);
+    if (last.statistics) statisticsOf.push_back({last.statistics, static_cast<int>(plan.residuals.size())});
+    plan.parallel.push_back(static_cast<int>(plan.residuals.size()));
+    plan.residuals.push_back(r);
+  };
   for (CdnENode* node : minimizer->residuals) {
+    if (BundleDeferredObservations* block = deferredBlock(node)) {
+      for (const BundleDeferredObservations::Observation& o : block->observations)
+        addDeferred(*block, o);
+      continue;
+    }
     ResidualPlan r;
     r.node = node;
     CdnENodeResidualProj* plain = plainImageResidual(node);
-    r.array = plain ? plain : dynamic_cast<CdnEDataArrayInterface*>(node);
-    r.dimension = r.array ? r.array->GetDimension() : 0;
+    CdnEDataArrayInterface* array = arrayOf(node);
+    r.dimension = array ? array->GetDimension() : 0;
     r.offset = offset;
     offset += r.dimension;
     const bool constraint =
         !plain && (dynamic_cast<CdnENodeResidualMotionControl*>(node) || dynamic_cast<CdnEConstraintResidual*>(node));
-    r.projection = constraint ? nullptr : residualInterfaceOf(node);
-    if (r.projection) {
-      CdnENode* camera = r.projection->GetCamera();
-      CdnENode* point = r.projection->GetPointNode();
-      r.rows = r.projection->GetResidualDimension();
+    CdnENodeResidualInterface* projection = constraint ? nullptr : residualInterfaceOf(node);
+    r.image = projection != nullptr;
+    if (projection) {
+      CdnENode* camera = projection->GetCamera();
+      CdnENode* point = projection->GetPointNode();
+      r.rows = projection->GetResidualDimension();
       r.cameraColumns = columnListOf(plan, g_cameraColumns, camera);
       r.pointColumns = columnListOf(plan, g_pointColumns, point);
       r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
       if (camera) sharedSet.insert(camera);
       if (point) sharedSet.insert(point);
       if (takesLeanPath(node)) {
-        auto [at, fresh] = cameraIndex.try_emplace(r.projection->GetCamera(), static_cast<int>(cameraIndex.size()));
-        if (fresh) plan.cameraNodes.push_back(at->first);
+        auto [at, fresh] = cameraIndex.try_emplace(projection->GetCamera(), static_cast<int>(cameraIndex.size()));
+        if (fresh) {
+          plan.cameraNodes.push_back(at->first);
+          cameraColumnsOf.push_back(r.cameraColumns);
+        }
         auto* residual = static_cast<CdnENodeResidualProj*>(node);
         LeanResidual lean;
         lean.observation = *residual->GetObservation();
@@ -315,8 +523,9 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
         plan.lean.push_back(lean);
       }
       if (g_accumulators && point && (plain || dynamic_cast<CdnENodeResidualProj*>(node))) {
-        r.statistics = &(*g_accumulators)[point];
-        statisticsSet.insert(r.statistics);
+        std::pair<std::int32_t, double>* entry = &(*g_accumulators)[point];
+        statisticsSet.insert(entry);
+        statisticsOf.push_back({entry, static_cast<int>(plan.residuals.size())});
       }
       plan.parallel.push_back(static_cast<int>(plan.residuals.size()));
     } else {
@@ -325,20 +534,38 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     plan.residuals.push_back(r);
   }
   // Shots before points, each in a fixed order.
-  for (CdnENode* node : minimizer->residuals)
-    if (auto* residual = residualInterfaceOf(node))
-      if (CdnENode* camera = residual->GetCamera(); camera && sharedSet.erase(camera)) plan.shared.push_back(camera);
+  forEachImageResidual(*minimizer, [&](CdnENode* camera, CdnENode*) {
+    if (camera && sharedSet.erase(camera)) plan.shared.push_back(camera);
+  });
   plan.sharedCameraCount = plan.shared.size();
-  for (CdnENode* node : minimizer->residuals)
-    if (auto* residual = residualInterfaceOf(node))
-      if (CdnENode* point = residual->GetPointNode(); point && sharedSet.erase(point)) plan.shared.push_back(point);
+  forEachImageResidual(*minimizer, [&](CdnENode*, CdnENode* point) {
+    if (point && sharedSet.erase(point)) plan.shared.push_back(point);
+  });
+  for (size_t i = plan.sharedCameraCount; i < plan.shared.size(); ++i)
+    (isPlainPoint(plan.shared[i]) ? plan.plainPoints : plan.otherPoints).push_back(plan.shared[i]);
   plan.statistics.assign(statisticsSet.begin(), statisticsSet.end());
+  plan.statisticsStart.assign(plan.statistics.size() + 1, 0);
+  std::vector<int> entryOf(statisticsOf.size());
+  for (size_t q = 0; q < statisticsOf.size(); ++q) {
+    entryOf[q] =
+        static_cast<int>(std::lower_bound(plan.statistics.begin(), plan.statistics.end(), statisticsOf[q].first) -
+                         plan.statistics.begin());
+    ++plan.statisticsStart[entryOf[q] + 1];
+  }
+  for (size_t k = 0; k < plan.statistics.size(); ++k)
+    plan.statisticsStart[k + 1] += plan.statisticsStart[k];
+  plan.statisticsResiduals.resize(statisticsOf.size());
+  {
+    std::vector<int> next(plan.statisticsStart.begin(), plan.statisticsStart.end() - 1);
+    for (size_t q = 0; q < statisticsOf.size(); ++q)
+      plan.statisticsResiduals[next[entryOf[q]]++] = statisticsOf[q].second;
+  }
   plan.cameras.resize(plan.cameraNodes.size());
   // The lean residuals' nodes stay invalid during the run: a reader
   // afterwards updates them through the graph, to the same values.
   std::vector<CdnENode*> lean;
   for (const ResidualPlan& r : plan.residuals)
-    if (r.lean >= 0) lean.push_back(r.node);
+    if (r.lean >= 0 && r.node) lean.push_back(r.node);
   minimizer->SetSelfEvaluated(lean);
   return plan;
 }
@@ -351,7 +578,7 @@ void layoutEntries(EvaluationPlan& plan) {
   for (ResidualPlan& r : plan.residuals) {
     r.firstEntry = entries;
     r.firstRow = row;
-    if (r.projection) {
+    if (r.image) {
       entries += static_cast<std::int64_t>(r.rows) * r.perRow;
     } else {
       residualRows(r.node, false, rows);
@@ -365,17 +592,24 @@ void layoutEntries(EvaluationPlan& plan) {
   plan.entriesKnown = true;
 }
 
-// Inputs from x, then the shared nodes up to date on this thread.
+// Inputs from x, then the shared nodes up to date (scalar inputs and
+// plain points on several threads, each node by one, the rest on this one).
 void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
   plan.minimizer->InvalidateDependents();
-  int offset = 0;
-  for (CdnEDataArrayInterface* input : plan.inputs) {
-    input->ReadFromArray(x, offset);
-    offset += input->GetDimension();
+  const int scalars = static_cast<int>(plan.scalarInputs.size());
+  if (scalars > 0) {
+#pragma omp parallel for schedule(static, 16 * kResidualChunk) if (scalars > 64 * kResidualChunk)
+    for (int k = 0; k < scalars; ++k)
+      plan.scalarInputs[k]->ReadFromArray(x, k);
+  } else {
+    int offset = 0;
+    for (CdnEDataArrayInterface* input : plan.inputs) {
+      input->ReadFromArray(x, offset);
+      offset += input->GetDimension();
+    }
   }
-  for (size_t i = 0; i < plan.shared.size(); ++i) {
+  for (size_t i = 0; i < plan.sharedCameraCount; ++i) {
     plan.shared[i]->Update();
-    if (i >= plan.sharedCameraCount) continue;
     auto* camera = static_cast<CdnENodeCamera*>(plan.shared[i]);
     camera->KeepCamParam(true);
     if (derivatives)
@@ -384,6 +618,13 @@ void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
         rotation->GetRotationDerivatives(unused);
       }
   }
+  const int plain = static_cast<int>(plan.plainPoints.size());
+#pragma omp parallel for schedule(static, kResidualChunk) if (plain > 16 * kResidualChunk)
+  for (int k = 0; k < plain; ++k)
+    plan.plainPoints[k]->Update();
+  // Others may read plain points (a centre), now up to date.
+  for (CdnENode* point : plan.otherPoints)
+    point->Update();
   for (size_t i = 0; i < plan.cameraNodes.size(); ++i)
     plan.cameras[i].Read(plan.cameraNodes[i], derivatives);
 }
@@ -486,6 +727,9 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
   }
   std::sort(order.begin(), order.end());
 
+  // Deferred observations need the stores' values as they stand when the
+  // run reads them (a weighted walk).
+  const bool defer = deferObservationChildren && !secondaryObservations && weighted;
   std::map<int, std::map<int, CdnENode*>> filed;
   for (const auto& entry : order) {
     const int p = entry.second;
@@ -499,10 +743,10 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
       CdnENode* node = nullptr;
       if (secondaryObservations) {
         if (!secondaryObservations->Get(s, p, node) || !node) continue;
-      } else {
-        node = CdnMakeObservationResidual(*observations, covarianceStore, static_cast<CdnNodeShot*>(shots->GetChild(s)),
-                                          point, p, s, engine);
-      }
+      } else if (auto* shot = static_cast<CdnNodeShot*>(shots->GetChild(s));
+                 !defer || dynamic_cast<CdnNodePanoramicShot*>(shot)) {
+        node = CdnMakeObservationResidual(*observations, covarianceStore, shot, point, p, s, engine);
+      }  // else deferred: filed as null
       filed[p][s] = node;
       any = true;
     }
@@ -510,6 +754,12 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
   }
 
   const bool fp = freePoints.empty(), fs = freeShots.empty();
+  // The block taking consecutive deferred observations.
+  BundleDeferredObservations* block = nullptr;
+  auto closeBlock = [&block] {
+    if (block) block->observations.shrink_to_fit();
+    block = nullptr;
+  };
   for (const auto& byP : filed) {
     const int p = byP.first;
     const bool pFixed = contains(fixedPoints, p);
@@ -519,9 +769,22 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
       const bool sFixed = contains(fixedShots, s);
       const bool used = (fp && !sFixed) || (fs && !pFixed) || (!fp && !fs && !(pFixed && sFixed));
       if (!used) {
-        if (!secondaryObservations) node->RemoveFather(node);
+        if (!secondaryObservations && node) node->RemoveFather(node);
         continue;
       }
+      if (!node) {
+        if (!block) {
+          block = new BundleDeferredObservations;
+          block->huber = engine ? engine->huberThreshold : 0.0;
+          block->AddFather(block);
+          (*functor)(p, s, block);
+          g_deferred.any = true;
+        }
+        block->observations.push_back(
+            {static_cast<CdnNodeShot*>(shots->GetChild(s)), static_cast<CdnENode_s3*>(points->GetChild(p)), p, s});
+        continue;
+      }
+      closeBlock();
       CdnECovariance* covariance = nullptr;
       CdnECovariance saved;
       if (!weighted && covarianceStore && covarianceStore->Get(s, p, covariance) && covariance &&
@@ -551,21 +814,14 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
       }
     }
   }
+  closeBlock();
 }
 
 CdnENode* CdnMakeObservationResidual(const CdnObservationStore& observations, const CdnCovarianceStore* covariances,
                                      CdnNodeShot* shot, CdnENode* point, int pointId, int shotId,
                                      const CdnCalibEngine* engine) {
-  CdnEExtMapMapAccessor<CdnVect2<double>, int> obs;
-  obs.map = &observations.Backward();
-  obs.first = pointId;
-  obs.second = shotId;
-  CdnEObservationNode* observation = CdnCreateObservationNode(obs);
-  CdnEExtMapMapAccessor<CdnECovariance*, int> cov;
-  cov.map = covariances ? &covariances->Backward() : nullptr;
-  cov.first = pointId;
-  cov.second = shotId;
-  CdnECovarianceNode* covariance = CdnCreateCovarianceNode(cov);
+  CdnEObservationNode* observation = CdnCreateObservationNode(observationAccessor(observations, pointId, shotId));
+  CdnECovarianceNode* covariance = CdnCreateCovarianceNode(covarianceAccessor(covariances, pointId, shotId));
   CdnENode* residual;
   if (dynamic_cast<CdnNodePanoramicShot*>(shot)) {
     residual = CdnCreatePanoramicProjResidual(shot, observation, point, CdnCreateResidualWeight3(covariance));
@@ -708,47 +964,53 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
   traversal.functor = &push;
   traversal.engine = engine;
   traversal.weighted = true;
+  traversal.deferObservationChildren = !g_graphEvaluation;
+  g_deferred = {observations, covarianceStore, engine, false};
   std::list<int> usedPoints;
   traversal.Traverse(shotIds, pointIds, freeShots, freePoints, &usedPoints);
 
-  const size_t observationResiduals = minimizer.residuals.size();
+  const size_t observationResiduals = residualNodeCount(minimizer.residuals);
   addRelationResiduals(*this, minimizer.residuals);
   addCameraPriors(*this, freeShots, observationResiduals, minimizer.residuals);
 
-  std::vector<CdnENode*> pointNodes;
-  for (int id : usedPoints)
-    pointNodes.push_back(points->GetChild(id));
-  const std::vector<CdnENode*> shotNodes = nodesOf(shots, freeShots);
-  std::list<CdnENode*> inputs;
-  CdnESharedMiniParamCollector pointCollector, shotCollector, sharedCollector;
-  sharedCollector.shared = true;
-  for (int c : collectParams(pointCollector, pointNodes, inputs))
-    minimizer.structure.structureBlockSizes.push_back(c);
-  for (int c : collectParams(shotCollector, shotNodes, inputs))
-    minimizer.structure.cameraBlockSizes.push_back(c);
-  std::vector<CdnENode*> sharedRoots = shotNodes;
-  sharedRoots.insert(sharedRoots.end(), pointNodes.begin(), pointNodes.end());
-  for (int c : collectParams(sharedCollector, sharedRoots, inputs))
-    minimizer.structure.extraCount += c;
-  minimizer.structure.camerasFirst = 0;
-  minimizer.inputs.assign(inputs.begin(), inputs.end());
+  // The walks' lists, visited sets and numbering go before the run.
+  {
+    std::vector<CdnENode*> pointNodes;
+    for (int id : usedPoints)
+      pointNodes.push_back(points->GetChild(id));
+    const std::vector<CdnENode*> shotNodes = nodesOf(shots, freeShots);
+    std::list<CdnENode*> inputs;
+    CdnESharedMiniParamCollector pointCollector, shotCollector, sharedCollector;
+    sharedCollector.shared = true;
+    for (int c : collectParams(pointCollector, pointNodes, inputs))
+      minimizer.structure.structureBlockSizes.push_back(c);
+    for (int c : collectParams(shotCollector, shotNodes, inputs))
+      minimizer.structure.cameraBlockSizes.push_back(c);
+    std::vector<CdnENode*> sharedRoots = shotNodes;
+    sharedRoots.insert(sharedRoots.end(), pointNodes.begin(), pointNodes.end());
+    for (int c : collectParams(sharedCollector, sharedRoots, inputs))
+      minimizer.structure.extraCount += c;
+    minimizer.structure.camerasFirst = 0;
+    minimizer.inputs.assign(inputs.begin(), inputs.end());
 
-  std::map<CdnENode*, int> numbers;
-  int number = 0;
-  for (CdnENode* input : minimizer.inputs)
-    numbers[input] = number++;
-  g_cameraColumns.clear();
-  g_pointColumns.clear();
-  for (int id : freeShots)
-    if (CdnENode* shot = shots->GetChild(id)) g_cameraColumns[shot] = columnsOf(shot, 0, numbers);
-  for (int id : freePoints)
-    if (CdnENode* point = points->GetChild(id)) g_pointColumns[point] = columnsOf(point, 13, numbers);
+    std::map<CdnENode*, int> numbers;
+    int number = 0;
+    for (CdnENode* input : minimizer.inputs)
+      numbers[input] = number++;
+    g_cameraColumns.clear();
+    g_pointColumns.clear();
+    for (int id : freeShots)
+      if (CdnENode* shot = shots->GetChild(id)) g_cameraColumns[shot] = columnsOf(shot, 0, numbers);
+    for (int id : freePoints)
+      if (CdnENode* point = points->GetChild(id)) g_pointColumns[point] = columnsOf(point, 13, numbers);
+  }
 
   g_minimizer = &minimizer;
   g_plan.reset();
-  RunTeamSize team(minimizer.residuals.size());
+  RunTeamSize team(residualNodeCount(minimizer.residuals));
   const int result = minimizer.Run();
   g_plan.reset();
+  g_deferred.any = false;
   sparseStatistics = minimizer.GetSparseStatistics();
   releaseResiduals(minimizer, secondaryObservations != nullptr);
   g_minimizer = nullptr;
@@ -815,7 +1077,7 @@ void BundleResiduals(int m, int n, const double* x, double* fvec) {
   for (int i : plan.serial) {
     const ResidualPlan& r = plan.residuals[i];
     r.node->Update();
-    if (r.array) r.array->WriteToArray(fvec, r.offset);
+    if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
   }
   const int count = static_cast<int>(plan.parallel.size());
 #pragma omp parallel for schedule(dynamic, kResidualChunk) if (count > kResidualChunk)
@@ -826,19 +1088,24 @@ void BundleResiduals(int m, int n, const double* x, double* fvec) {
       continue;
     }
     r.node->Update();
-    if (r.array) r.array->WriteToArray(fvec, r.offset);
+    if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
   }
   release(plan);
-  // Per-point statistics, in the order of the residuals.
-  for (auto* entry : plan.statistics)
-    *entry = {0, 0.0};
-  for (const ResidualPlan& r : plan.residuals) {
-    if (!r.statistics) continue;
-    double squares = 0.0;
-    for (int i = 0; i < r.dimension; ++i)
-      squares += fvec[r.offset + i] * fvec[r.offset + i];
-    r.statistics->first += 1;
-    r.statistics->second += std::sqrt(squares);
+  // Per-point statistics, each point's over its residuals in their order
+  // (by one thread: the sums do not depend on the thread count).
+  const int entries = static_cast<int>(plan.statistics.size());
+#pragma omp parallel for schedule(static, kResidualChunk) if (entries > kResidualChunk)
+  for (int k = 0; k < entries; ++k) {
+    std::pair<std::int32_t, double> sum{0, 0.0};
+    for (int q = plan.statisticsStart[k]; q < plan.statisticsStart[k + 1]; ++q) {
+      const ResidualPlan& r = plan.residuals[plan.statisticsResiduals[q]];
+      double squares = 0.0;
+      for (int i = 0; i < r.dimension; ++i)
+        squares += fvec[r.offset + i] * fvec[r.offset + i];
+      sum.first += 1;
+      sum.second += std::sqrt(squares);
+    }
+    *plan.statistics[k] = sum;
   }
 }
 
@@ -862,7 +1129,7 @@ int BundleJacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool fi
       evaluateLean(plan, r, value, local);
     } else {
       r.node->Update();
-      r.projection->ComputeJacobian(local);
+      residualInterfaceOf(r.node)->ComputeJacobian(local);
     }
     writeProjectionEntries(r, local, values, columns);
     if (first)
@@ -893,6 +1160,7 @@ void BundleJacobianDense(int m, int n, const double* x, double* fjac) {
   std::fill(fjac, fjac + static_cast<size_t>(m) * n, 0.0);
   CdnEMinimizer* minimizer = g_minimizer;
   if (!minimizer || minimizer->stopRequested) return;
+  expandDeferred(*minimizer);
   // The residual nodes are updated here: from now on the minimiser
   // invalidates them again between evaluations.
   minimizer->SetSelfEvaluated({});

@@ -44,6 +44,12 @@ struct CdnMapMapTraversal {
   CdnResidualFunctor* functor = nullptr;
   CdnCalibEngine* engine = nullptr;
   bool weighted = true;
+  // The image residuals of rectilinear shots get no node each: the functor
+  // receives one entry standing for each run of consecutive ones, which the
+  // bundle run evaluates from the stores (and replaces by the usual nodes
+  // when a reader goes through the graph). Weighted walks without the
+  // secondary store only.
+  bool deferObservationChildren = false;
 
   void Traverse(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
                 const std::set<int>& freePoints, std::list<int>* usedPoints);

@@ -161,8 +161,15 @@ bool CdnENodeResidualPlanar::GetGradient(double* out) {
 
 bool CdnENodeResidualMotionControl::IsComplete(int*) const { return !ids.empty() && engine; }
 
-bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, std::map<CdnENode*, double>* penalties,
-                                             double* gradient) {
+void CdnENodeResidualMotionControl::Penalties::Set(CdnENode* leaf, double value) {
+  auto [at, fresh] = index.try_emplace(leaf, entries.size());
+  if (fresh)
+    entries.push_back({leaf, value});
+  else
+    entries[at->second].second = value;
+}
+
+bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, Penalties* penalties, double* gradient) {
   auto* shot = dynamic_cast<CdnNodeShot*>(shotMap ? shotMap->GetChild(shotId) : nullptr);
   if (!shot || !shot->IsInit()) return false;
   shot->Update();
@@ -214,7 +221,7 @@ bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, std::map<CdnEN
     record.Bounds(term.bit, lower, upper);
     const double c = (lower + upper) / 2.0;
     const double h = upper == lower ? 1.0 : (upper - lower) / 2.0;
-    if (penalties) (*penalties)[term.leaf] = weight * ((term.value - c) / h) * ((term.value - c) / h);
+    if (penalties) penalties->Set(term.leaf, weight * ((term.value - c) / h) * ((term.value - c) / h));
     if (gradient) gradient[term.local] = weight * 2.0 * (term.value - c) / (h * h) * term.leafScale;
   }
   return true;
@@ -223,10 +230,10 @@ bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, std::map<CdnEN
 void CdnENodeResidualMotionControl::Update() {
   m_value = 0.0;
   if (!IsComplete(nullptr)) return;
-  std::map<CdnENode*, double> penalties;
+  Penalties penalties;
   for (std::int32_t id : ids)
     evaluate(id, &penalties, nullptr);
-  for (const auto& entry : penalties)
+  for (const auto& entry : penalties.entries)
     m_value += entry.second;
 }
 

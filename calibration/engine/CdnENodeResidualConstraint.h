@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class CdnCalibEngine;
@@ -102,9 +103,17 @@ public:
   double weight;
 
 private:
+  // Penalties by leaf (a leaf several shots share counts once, with its
+  // last value), kept in the order the leaves first come so that their sum
+  // does not depend on where the nodes lie in memory.
+  struct Penalties {
+    std::vector<std::pair<CdnENode*, double>> entries;
+    std::map<CdnENode*, size_t> index;
+    void Set(CdnENode* leaf, double value);
+  };
   // Penalties (or, with `gradient`, derivatives at local indices) of one
   // shot; answers false when the shot is not usable.
-  bool evaluate(std::int32_t shotId, std::map<CdnENode*, double>* penalties, double* gradient);
+  bool evaluate(std::int32_t shotId, Penalties* penalties, double* gradient);
 };
 
 // Keeps a point at `distance` from the centre node.

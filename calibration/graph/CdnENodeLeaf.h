@@ -76,9 +76,13 @@ public:
     output = input;
     return false;
   }
+  // Always valid and never written after construction: the nodes sharing
+  // it may update on several threads.
+  void Update() override {}
+  void Invalidate() override {}
 
 private:
-  CdnENodeModifierDefault() = default;
+  CdnENodeModifierDefault() { m_flags |= kValid; }
 };
 
 template <typename T> CdnENodeModifierDefault<T>* GetDefaultModifier() {
@@ -143,13 +147,19 @@ template <typename T, typename K = int> struct CdnEExtMapMapAccessor {
   K first{};
   K second{};
   // The entry, or zero (null) when either key is absent.
-  T Read() const {
-    if (map) {
-      auto outer = map->find(first);
-      if (outer != map->end()) {
-        auto inner = outer->second.find(second);
-        if (inner != outer->second.end()) return inner->second;
-      }
+  T Read() const { return ReadRow(Row(map, first), second); }
+  // The inner map of `first` (null when absent or without a map), and the
+  // entry of `second` in such a row: Read in two stages, for callers that
+  // read many entries of one row.
+  static const std::map<K, T>* Row(const Map* map, K first) {
+    if (!map) return nullptr;
+    auto outer = map->find(first);
+    return outer == map->end() ? nullptr : &outer->second;
+  }
+  static T ReadRow(const std::map<K, T>* row, K second) {
+    if (row) {
+      auto inner = row->find(second);
+      if (inner != row->end()) return inner->second;
     }
     return CdnEValueTraits<T>::Zero();
   }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -188,6 +190,114 @@ TEST_P(BundleEvaluationTest, LeanPathGivesTheGraphsValues) {
   EXPECT_EQ(engine.residualsDiffer, 0);
   EXPECT_EQ(engine.patternsDiffer, 0);
   EXPECT_EQ(engine.jacobiansDiffer, 0);
+}
+
+// Where one sparse run ends: cameras, points and per-point statistics.
+struct RunOutcome {
+  std::map<int, CdnCamParam> cameras;
+  std::map<int, CdnVect3<double>> points;
+  std::map<int, std::pair<std::int32_t, double>> statistics;
+};
+
+// A sparse run of `problem` through the graph or not, on `threads`.
+RunOutcome solveSparse(Problem& problem, bool graph, int threads) {
+  RunOutcome out;
+  const int saved = omp_get_max_threads();
+  CdnBundleEvaluateThroughGraph(graph);
+  omp_set_num_threads(threads);
+  CdnSparseLMStatistics sparse;
+  EXPECT_EQ(problem.Solve(&sparse), CdnEMinimizer::kFinished);
+  omp_set_num_threads(saved);
+  CdnBundleEvaluateThroughGraph(false);
+  EXPECT_GT(sparse.iterations, 0);
+  problem.engine->GetCameras(out.cameras);
+  problem.engine->GetPoints(out.points);
+  for (int id : problem.pointIds) {
+    auto found = problem.engine->constraintAccumulators.find(problem.engine->GetPointNode(id));
+    if (found != problem.engine->constraintAccumulators.end()) out.statistics[id] = found->second;
+  }
+  return out;
+}
+
+// Equal outcomes, bit for bit.
+void expectSameOutcome(const RunOutcome& a, const RunOutcome& b) {
+  auto same = [](double x, double y) { return x == y; };
+  ASSERT_EQ(a.statistics.size(), b.statistics.size());
+  for (const auto& [id, entry] : a.statistics) {
+    EXPECT_EQ(b.statistics.at(id).first, entry.first) << "point " << id;
+    EXPECT_TRUE(same(b.statistics.at(id).second, entry.second)) << "point " << id;
+  }
+  ASSERT_EQ(a.cameras.size(), b.cameras.size());
+  for (const auto& [id, record] : a.cameras) {
+    const CdnCamParam& other = b.cameras.at(id);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(same(record.position[i], other.position[i])) << "camera " << id;
+      EXPECT_TRUE(same(record.k[i], other.k[i])) << "camera " << id;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(same(record.rotation(i, c), other.rotation(i, c))) << "camera " << id;
+    }
+    EXPECT_TRUE(same(record.focal, other.focal)) << "camera " << id;
+  }
+  ASSERT_EQ(a.points.size(), b.points.size());
+  for (const auto& [id, x] : a.points) {
+    const CdnVect3<double>& y = b.points.at(id);
+    EXPECT_TRUE(same(x.x, y.x) && same(x.y, y.y) && same(x.z, y.z)) << "point " << id;
+  }
+}
+
+// A whole sparse run whose image residuals never go through the graph
+// (no node per observation) ends where the graph alone takes it, and at
+// four threads where it ends at one: bit for bit, also with a camera prior
+// (a row on cameras only, whose weight follows the number of image
+// residuals and whose penalties are summed in a fixed order).
+TEST_P(BundleEvaluationTest, SparseRunEndsWhereTheGraphsDoes) {
+  for (bool prior : {false, true}) {
+    SCOPED_TRACE(prior ? "with a camera prior" : "no prior");
+    struct Run {
+      bool graph;
+      int threads;
+    };
+    const Run runs[] = {{true, 1}, {false, 1}, {false, 4}};
+    RunOutcome outcomes[3];
+    for (int k = 0; k < 3; ++k) {
+      Problem problem(GetParam(), 8, 300);
+      problem.engine->compare = false;
+      problem.engine->maxIterations = 6;
+      if (prior) {
+        // A precision prior on the centre of shot 3, off its start.
+        CdnCamParam start;
+        ASSERT_EQ(problem.engine->GetShotCamParam(3, start), kCalibDone);
+        CdnCameraConstraintRecord& record = problem.engine->cameraConstraints[3];
+        record.mask = 0x7;
+        for (int i = 0; i < 3; ++i) {
+          record.modes[1 << i] = {2, 0, 0.0, 0.0, 0};
+          record.ValueSlot(1 << i) = start.position[i] + 0.2;
+        }
+        problem.engine->appliedConstraints.insert(3);
+        problem.engine->constraintsEnabled = true;
+      }
+      outcomes[k] = solveSparse(problem, runs[k].graph, runs[k].threads);
+    }
+    ASSERT_GT(outcomes[0].statistics.size(), 256u);  // more than one chunk of points
+    for (int k = 1; k < 3; ++k) {
+      SCOPED_TRACE(runs[k].threads);
+      expectSameOutcome(outcomes[k - 1], outcomes[k]);
+    }
+  }
+}
+
+// Large enough for the inputs, the points and the statistics to be brought
+// up to date on several threads: the run ends where it ends on one.
+TEST(BundleEvaluation, LargeRunDoesNotDependOnThreadCount) {
+  RunOutcome outcomes[2];
+  for (int k = 0; k < 2; ++k) {
+    Problem problem(EvaluationCase{0x61, {-0.05, 0.01, 0.02}, true, 2.0}, 6, 7000);
+    problem.engine->compare = false;
+    problem.engine->maxIterations = 3;
+    outcomes[k] = solveSparse(problem, false, k == 0 ? 1 : 4);
+  }
+  ASSERT_GT(outcomes[0].points.size(), 6000u);
+  expectSameOutcome(outcomes[0], outcomes[1]);
 }
 
 // A bundle small enough for the dense path (MINPACK with the graph's
