@@ -3,6 +3,7 @@
 #include "interchange/animation/filters/KFCurveFilterUnroll.h"
 
 #include "interchange/animation/KFCurve.h"
+#include "interchange/animation/KFCurveFlags.h"
 #include "interchange/animation/KFCurveNode.h"
 #include "interchange/animation/filters/KFCurveFilterKeySync.h"
 #include "interchange/animation/filters/KFbxAnimFilterUnroll.h"
@@ -61,6 +62,12 @@ void GimbleAppend(KFCurve* outputs[3], double seconds, const double values[3], c
     const int index = outputs[a]->AppendKey(time, float(values[a]));
     outputs[a]->SetKey(index, time, float(values[a]), KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO);
   }
+}
+
+// Whether a key at a replaced span's edge takes the span's slope.
+bool UnrollTakesSpanSlope(uint32_t flags) {
+  using namespace kfcurve_flags;
+  return IsCubic(flags) && (IsUser(flags) || IsAuto(flags));
 }
 
 }  // namespace
@@ -128,6 +135,8 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node) {
   start = std::max(start, GetStartTime());
   stop = std::min(stop, GetStopTime());
 
+  if (UnrollWholeCurvesInPlace(axes, start, stop)) return true;
+
   KFCurveNode* copy = node.CloneCurves(false);
   KFCurve* work[3];
   for (int a = 0; a < 3; ++a)
@@ -151,25 +160,69 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node) {
     KFCurveNode::Destroy(copy);
     return true;
   }
+  UnrollKeyValues(work, first, last);
+  if (first != last) node.Replace(*copy, start, stop, false, true);
+  KFCurveNode::Destroy(copy);
+  return true;
+}
+
+// Keys first..last of the three curves, each triple made the Euler triple
+// nearest the previous kept one.
+void KFCurveFilterUnroll::UnrollKeyValues(KFCurve* const* curves, int first, int last) const {
+  // A span's synchronization may leave the curves with different key counts:
+  // only the keys all three hold are read.
+  const int count = std::min({curves[0]->GetKeyCount(), curves[1]->GetKeyCount(), curves[2]->GetKeyCount()});
   double previous[3] = {0.0, 0.0, 0.0};
-  if (first > 0)
+  if (first > 0 && first < count)
     for (int a = 0; a < 3; ++a)
-      previous[a] = work[a]->GetKeyValue(first);
+      previous[a] = curves[a]->GetKeyValue(first);
   const int order = mRotationOrder & ~1;
-  for (int k = first; k <= last && k < work[0]->GetKeyCount(); ++k) {
+  for (int k = first; k <= last && k < count; ++k) {
     double current[3], next[3];
     for (int a = 0; a < 3; ++a)
-      current[a] = work[a]->GetKeyValue(k);
+      current[a] = curves[a]->GetKeyValue(k);
     if (order == 12)
       std::copy(current, current + 3, next);
     else
       KFbxEulerMakeClosest(mRotationOrder, next, current, previous);
     for (int a = 0; a < 3; ++a)
-      work[a]->SetKeyValue(k, float(next[a]));
+      curves[a]->SetKeyValue(k, float(next[a]));
     if (!mQualityCheck || UnrollAngleRatio(previous, next) >= mQualityThreshold) std::copy(next, next + 3, previous);
   }
-  if (first != last) node.Replace(*copy, start, stop, false, true);
-  KFCurveNode::Destroy(copy);
+}
+
+// Curves keyed at the same times whose keys all lie in the span: the values
+// are rewritten where they stand. The result is the one of replacing the whole
+// span by an unrolled copy: the default value becomes the first key's, the
+// first key takes the curve's slope entering the span and the last the slope
+// leaving it, and equal records are shared again as a bracket end does.
+bool KFCurveFilterUnroll::UnrollWholeCurvesInPlace(KFCurve* const* curves, KTime start, KTime stop) {
+  if (curves[0] == curves[1] || curves[0] == curves[2] || curves[1] == curves[2]) return false;
+  const int count = curves[0]->GetKeyCount();
+  if (count < 2 || start.Get() <= KTime::kMinusInfinite + 1 || stop == KTIME_INFINITE) return false;
+  for (int a = 0; a < 3; ++a)
+    if (curves[a]->GetModifyDepth() != 0) return false;
+  {
+    KFCurveFilterKeySync sync;
+    if (sync.NeedApply(const_cast<KFCurve**>(curves), 3)) return false;
+  }
+  if (curves[0]->GetKeyTime(0) != start || curves[0]->GetKeyTime(count - 1) != stop) return false;
+  float incoming[3], outgoing[3], firstValue[3];
+  for (int a = 0; a < 3; ++a) {
+    incoming[a] = curves[a]->EvaluateLeftSlope(start);
+    outgoing[a] = curves[a]->EvaluateRightSlope(stop);
+    firstValue[a] = curves[a]->GetKeyValue(0);
+    curves[a]->KeyModifyBegin();
+  }
+  UnrollKeyValues(curves, 0, count - 1);
+  for (int a = 0; a < 3; ++a) {
+    KFCurve& curve = *curves[a];
+    curve.SetValue(firstValue[a]);
+    if (UnrollTakesSpanSlope(curve.GetKeyFlags(0))) curve.SetKeyLeftSlope(0, incoming[a]);
+    if (UnrollTakesSpanSlope(curve.GetKeyFlags(count - 1))) curve.SetKeyRightSlope(count - 1, outgoing[a]);
+    if (curve.MergesAtBracketEnd(count)) curve.MergeKeyAttributes(-1, count - 1);
+    curve.KeyModifyEnd();
+  }
   return true;
 }
 

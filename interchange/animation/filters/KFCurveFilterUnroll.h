@@ -30,6 +30,8 @@ public:
 
 private:
   bool Unroll(KFCurveNode& node);
+  void UnrollKeyValues(KFCurve* const* curves, int first, int last) const;
+  bool UnrollWholeCurvesInPlace(KFCurve* const* curves, KTime start, KTime stop);
 
   double mQualityThreshold = 0.25;
   bool mQualityCheck = false;

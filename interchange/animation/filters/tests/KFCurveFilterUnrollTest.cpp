@@ -2,11 +2,120 @@
 #include "interchange/animation/KFCurveNode.h"
 #include "interchange/animation/filters/KFCurveFilterUnroll.h"
 #include "interchange/animation/tests/KFCurveTestSupport.h"
+#include "interchange/animation/filters/KFCurveFilterKeySync.h"
 #include "interchange/base/animation/KFCurveAnimationDefaults.h"
+#include "interchange/base/animation/KFCurvePools.h"
+#include "interchange/base/animation/KFCurveValueType.h"
+#include "interchange/base/math/KFbxEulerContinuity.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <random>
 
 #include <vector>
 
 namespace {
+
+// The filter as it was before it unrolled whole curves in place: an unrolled
+// copy of the node replaces the node's span.
+void UnrollByCopyAndReplace(KFCurve** curves, int order, double threshold, bool check, KTime spanStart,
+                            KTime spanStop) {
+  KFCurveNode* node = KFCurveNode::Create("R", nullptr);
+  node->SetTypeName("R");
+  node->SetLayerType(2);
+  const char* const names[3] = {"X", "Y", "Z"};
+  for (int i = 0; i < 3; ++i) {
+    KFCurveNode* child = KFCurveNode::Create(names[i], KFCurveValueTypeRegistry::Find("Number"));
+    child->SetTypeName(names[i]);
+    child->SetKFCurve(curves[i]);
+    node->AddChild(child);
+  }
+  node->SetRotationOrder(order);
+  order = node->GetRotationOrder();
+  KTime start = KTIME_INFINITE, stop = KTIME_MINUS_INFINITE;
+  for (int a = 0; a < 3; ++a) {
+    const int n = curves[a]->GetKeyCount();
+    if (n == 0) continue;
+    start = std::min(start, curves[a]->GetKeyTime(0));
+    stop = std::max(stop, curves[a]->GetKeyTime(n - 1));
+  }
+  start = std::max(start, spanStart);
+  stop = std::min(stop, spanStop);
+  KFCurveNode* copy = node->CloneCurves(false);
+  KFCurve* work[3];
+  for (int a = 0; a < 3; ++a)
+    work[a] = copy->GetChildAt(a)->GetKFCurve();
+  KFCurveFilterKeySync sync;
+  sync.SetStartTime(spanStart);
+  sync.SetStopTime(spanStop);
+  if (sync.NeedApply(work, 3)) sync.Apply(work, 3);
+  int hint = 0;
+  const int first = int(work[0]->FindKeyFrom(start, hint));
+  const int last = int(work[0]->FindKeyFrom(stop, hint));
+  if (first != -1 && last < first) node->Replace(*copy, start, stop, false, true);
+  if (first != -1 && last >= first) {
+    // Bounded by the shortest curve: a span's synchronization may leave the
+    // curves with different key counts.
+    const int count = std::min({work[0]->GetKeyCount(), work[1]->GetKeyCount(), work[2]->GetKeyCount()});
+    double previous[3] = {0.0, 0.0, 0.0};
+    if (first > 0 && first < count)
+      for (int a = 0; a < 3; ++a)
+        previous[a] = work[a]->GetKeyValue(first);
+    for (int k = first; k <= last && k < count; ++k) {
+      double current[3], next[3];
+      for (int a = 0; a < 3; ++a)
+        current[a] = work[a]->GetKeyValue(k);
+      if ((order & ~1) == 12)
+        std::copy(current, current + 3, next);
+      else
+        KFbxEulerMakeClosest(order, next, current, previous);
+      for (int a = 0; a < 3; ++a)
+        work[a]->SetKeyValue(k, float(next[a]));
+      if (!check || KFCurveFilterUnroll::UnrollAngleRatio(previous, next) >= threshold)
+        std::copy(next, next + 3, previous);
+    }
+    if (first != last) node->Replace(*copy, start, stop, false, true);
+  }
+  KFCurveNode::Destroy(copy);
+  for (int i = 0; i < 3; ++i)
+    node->GetChildAt(i)->SetKFCurve(nullptr);
+  KFCurveNode::Destroy(node);
+}
+
+// Everything a curve holds that a filter may change, records as the order in
+// which they first appear over the three curves (the default record is 0).
+struct UnrolledState {
+  std::vector<float> defaults;
+  std::vector<std::vector<std::array<uint32_t, 8>>> keys;  // time, value bits, flags, data
+  std::vector<std::vector<int>> records;
+  bool operator==(const UnrolledState&) const = default;
+};
+
+UnrolledState StateOf(KFCurve* const* curves) {
+  UnrolledState state;
+  std::map<const void*, int> ids{{KFCurveKeyAttrPool::GetDefault(), 0}};
+  for (int a = 0; a < 3; ++a) {
+    const KFCurve& curve = *curves[a];
+    state.defaults.push_back(curve.GetValue());
+    state.keys.emplace_back();
+    state.records.emplace_back();
+    for (int i = 0; i < curve.GetKeyCount(); ++i) {
+      const KFCurveKey key = curve.GetKey(i);
+      std::array<uint32_t, 8> words{};
+      const int64_t time = key.mTime.Get();
+      std::memcpy(&words[0], &time, sizeof time);
+      std::memcpy(&words[2], &key.mValue, sizeof key.mValue);
+      words[3] = key.mFlags;
+      std::copy(key.mData, key.mData + 4, &words[4]);
+      state.keys.back().push_back(words);
+      state.records.back().push_back(ids.emplace(curve.KeyAddress(i).attr, int(ids.size())).first->second);
+    }
+    EXPECT_TRUE(curve.IsStorageConsistent());
+  }
+  return state;
+}
 
 class KFCurveFilterUnrollTest : public KFCurvePoolsTest {
 protected:
@@ -157,6 +266,84 @@ TEST_F(KFCurveFilterUnrollTest, GimbleKillerRefusals) {
   KFCurveNode::Destroy(flat);
   for (KFCurve* c : {a, b, e})
     KFCurveDestroy(c);
+}
+
+TEST_F(KFCurveFilterUnrollTest, UnrollsInPlaceAsTheCopyAndReplaceDid) {
+  // Random rotation curves: synchronized or not, with mixed interpolations,
+  // tangents and slopes, records merged or private or shared across curves,
+  // orders, quality checks and spans. Both forms must leave the same keys,
+  // values, attributes, default values and record sharing.
+  std::mt19937 random(20261216);
+  const uint32_t interpolations[] = {KFCURVE_INTERPOLATION_CUBIC, KFCURVE_INTERPOLATION_LINEAR,
+                                     KFCURVE_INTERPOLATION_CONSTANT};
+  const uint32_t modes[] = {KFCURVE_TANGEANT_AUTO, KFCURVE_TANGEANT_USER, KFCURVE_TANGEANT_BREAK, KFCURVE_TANGEANT_TCB};
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  int inPlaceCases = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int count = 1 + pick(round % 5 == 0 ? 3000 : 60);
+    const bool synced = pick(4) != 0, uniform = pick(2) == 0, bracket = pick(2) == 0, sharedAcross = pick(5) == 0;
+    const int order = pick(14);
+    // The keys of the three curves, then two identical sets of curves.
+    std::vector<KFCurveKey> keys[3];
+    float defaults[3];
+    const double origin = pick(3) - 1.0;
+    for (int a = 0; a < 3; ++a) {
+      defaults[a] = float(pick(50));
+      double t = synced ? origin : pick(3) - 1.0;
+      for (int k = 0; k < count; ++k) {
+        t += synced ? 1.0 / 30.0 : (1 + pick(3)) / 30.0;
+        const uint32_t interpolation = uniform ? KFCURVE_INTERPOLATION_CUBIC : interpolations[pick(3)];
+        const uint32_t mode = uniform ? KFCURVE_TANGEANT_AUTO : modes[pick(4)];
+        const float value = float(pick(2) ? pick(4) * 180 - 360 : pick(72000) / 100.0 - 360.0);
+        KFCurveKey key;
+        key.Set(Sec(t), value, interpolation, mode, float(pick(9)) - 4, float(pick(9)) - 4);
+        keys[a].push_back(key);
+      }
+    }
+    auto build = [&](KFCurve** curves) {
+      for (int a = 0; a < 3; ++a) {
+        KFCurve* curve = curves[a] = KFCurve::New();
+        curve->SetValue(defaults[a]);
+        if (sharedAcross && a > 0) {
+          // Records shared with the first curve, values and times of its own.
+          curve->CopyFrom(*curves[0], true);
+          for (int k = 0; k < count; ++k)
+            curve->SetKeyValue(k, keys[a][size_t(k)].mValue);
+          continue;
+        }
+        if (bracket) curve->KeyModifyBegin();
+        for (const KFCurveKey& key : keys[a])
+          curve->AddKey(key.mTime, key);
+        if (bracket) curve->KeyModifyEnd();
+      }
+    };
+    KFCurve* before[3];
+    KFCurve* after[3];
+    build(before);
+    build(after);
+    KFCurveFilterUnroll unroll;
+    unroll.SetRotationOrder(order);
+    unroll.SetQualityCheck(pick(2) == 0);
+    unroll.SetQualityThreshold(pick(3) * 0.25);
+    if (pick(6) == 0) {
+      unroll.SetStartTime(Sec(pick(40) / 30.0));
+      unroll.SetStopTime(Sec(1.0 + pick(40) / 30.0));
+    }
+    const bool whole = synced && !sharedAcross && count >= 2 &&
+                       unroll.GetStartTime() == KFCurveFilterUnroll().GetStartTime() &&
+                       unroll.GetStopTime() == KFCurveFilterUnroll().GetStopTime();
+    inPlaceCases += whole;
+    UnrollByCopyAndReplace(before, order, unroll.GetQualityThreshold(), unroll.GetQualityCheck(), unroll.GetStartTime(),
+                           unroll.GetStopTime());
+    unroll.Apply(after, 3);
+    const UnrolledState x = StateOf(before), y = StateOf(after);
+    EXPECT_TRUE(x == y) << "round " << round << " keys " << count << " synced " << synced;
+    for (int a = 0; a < 3; ++a) {
+      KFCurveDestroy(before[a]);
+      KFCurveDestroy(after[a]);
+    }
+  }
+  EXPECT_GT(inPlaceCases, 150);
 }
 
 }  // namespace
