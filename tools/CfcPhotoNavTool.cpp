@@ -160,13 +160,7 @@ void CfcPhotoNavTool::DrawNavigator(CsgDrawContext* ctx) {
 
   glPushAttrib(GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT);
   if (navigatorCamera) navigatorCamera->LoadGLMatrices();
-  if (ctx->GetAntiAliasing()) {
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_POINT_SMOOTH);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-  }
+  ctx->SmoothLinesIfAntiAliased();
   glLineWidth(1.0f);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();

@@ -93,13 +93,7 @@ void CsgCamera::DrawIcon(CsgDrawContext* ctx, int sizePixels) {
 
 void CsgCamera::DrawOverlay(CsgDrawContext* ctx) {
   glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT);
-  if (ctx->GetAntiAliasing()) {
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_POINT_SMOOTH);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-  }
+  ctx->SmoothLinesIfAntiAliased();
   CdnColor tool;
   CsgDrawContext::GetToolColor(tool);
   CameraSetColor(ctx, tool);

@@ -198,6 +198,9 @@ public:
   CdnMatrix44 GetScreenAlignedMatrix(const CsgTransformed& node) const;
 
   // ---- Overlay drawing (GL; the caller's colour, width and material).
+  // With anti-aliasing on: smooth lines and points, blended by alpha (the
+  // caller's GL_ENABLE_BIT push restores them).
+  void SmoothLinesIfAntiAliased() const;
   void DrawArrow(const CdnVect3<double>& from, const CdnVect3<double>& to, double size, double ratio, bool startHead,
                  bool shaft);
   void DrawDashedLine(const CdnVect3<double>& from, const CdnVect3<double>& to, int n, const CdnColor& first,

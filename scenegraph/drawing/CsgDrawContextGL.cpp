@@ -24,6 +24,15 @@ void CsgDrawContext::ProbeVendor() {
   SetVendor(vendor ? reinterpret_cast<const char*>(vendor) : "");
 }
 
+void CsgDrawContext::SmoothLinesIfAntiAliased() const {
+  if (!m_AntiAliasing) return;
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_POINT_SMOOTH);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
 void CsgDrawContext::DrawArrow(const Vec& from, const Vec& to, double size, double ratio, bool startHead, bool shaft) {
   const Vec dir = Normalised(to - from);
   const Vec e = m_Camera->PointToWorld({0, 0, 0});
