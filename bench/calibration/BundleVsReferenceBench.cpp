@@ -13,8 +13,14 @@
 // steps, final cost 0.5 * sum r^2 (recomputed for both from the solved
 // cameras and points with the same camera model), time, time per step,
 // peak memory (VmHWM, reset before building each side's problem), and the
-// project's time split (evaluation, normal matrix, Schur complement,
-// factorisation, back-substitution); then the ratios project / reference.
+// project's time split (evaluation with the plan building inside it,
+// normal equations, Schur complement, factorisation, back-substitution,
+// and the serial rest: the set-up before the minimiser runs, the release
+// after it and what remains of the run); then the ratios project /
+// reference.
+//
+// BUNDLE_BENCH_THREADS (default "1,8") lists the thread counts; the
+// speed-up is that of the last count over the first.
 //
 // Run with OMP_WAIT_POLICY=PASSIVE (set here before the run starts): idle
 // OpenMP workers must not spin on a shared machine.
@@ -149,6 +155,7 @@ struct Outcome {
   int steps = 0, solves = 0;
   double startCost = 0.0, cost = 0.0, seconds = 0.0, peakMB = 0.0;
   double evaluation = 0.0, normal = 0.0, schur = 0.0, factor = 0.0, back = 0.0;
+  double setup = 0.0, plan = 0.0, teardown = 0.0;
 };
 
 // ------------------------------------------------------------ the project
@@ -222,6 +229,9 @@ Outcome RunProject(const Problem& problem, int threads) {
     out.schur = s.schur;
     out.factor = s.factorisation;
     out.back = s.backSubstitution;
+    out.setup = solve.setupSeconds;
+    out.plan = solve.planSeconds;
+    out.teardown = solve.teardownSeconds;
     out.cost = costNow();
     out.peakMB = peakMemoryMB();
   }
@@ -378,10 +388,14 @@ void Report(benchmark::State& state, const char* side, const Size& size, int thr
       "%.1f ms/step, peak %.0f MB",
       side, size.cameras, size.points, threads, o.steps, o.solves, o.startCost, o.cost, o.seconds, 1e3 * perStep,
       o.peakMB);
-  if (o.normal > 0.0)
-    std::printf(" [eval %.0f, normal %.0f, schur %.0f, factor %.0f, back %.0f ms]", 1e3 * o.evaluation, 1e3 * o.normal,
-                1e3 * o.schur, 1e3 * o.factor, 1e3 * o.back);
-  else
+  if (o.normal > 0.0 || o.factor > 0.0) {
+    const double phases = o.evaluation + o.normal + o.schur + o.factor + o.back;
+    std::printf(
+        "\n          [eval %.0f (plan %.0f), normal eq. %.0f, schur %.0f, factor %.0f, back %.0f ms; "
+        "serial rest %.0f ms: set-up %.0f, release %.0f, other %.0f]",
+        1e3 * o.evaluation, 1e3 * o.plan, 1e3 * o.normal, 1e3 * o.schur, 1e3 * o.factor, 1e3 * o.back,
+        1e3 * (o.seconds - phases), 1e3 * o.setup, 1e3 * o.teardown, 1e3 * (o.seconds - phases - o.setup - o.teardown));
+  } else
     std::printf(" [eval %.0f, linear solver %.0f ms]", 1e3 * o.evaluation, 1e3 * o.schur);
   std::printf("\n");
   std::fflush(stdout);
@@ -393,20 +407,36 @@ void Report(benchmark::State& state, const char* side, const Size& size, int thr
   state.counters[prefix + "_peak_MB"] = o.peakMB;
 }
 
-// The same problem solved by both sides at 1 and 8 threads; ratios of the
-// project to the reference, and of the project at 8 threads to itself at 1.
+// The thread counts of BUNDLE_BENCH_THREADS, else 1 and 8.
+std::vector<int> threadCounts() {
+  std::vector<int> counts;
+  if (const char* list = std::getenv("BUNDLE_BENCH_THREADS"))
+    for (const char* at = list; *at;) {
+      char* end = nullptr;
+      const long value = std::strtol(at, &end, 10);
+      if (end == at) break;
+      if (value > 0 && value <= 256) counts.push_back(static_cast<int>(value));
+      at = *end == ',' ? end + 1 : end;
+    }
+  if (counts.empty()) counts = {1, 8};
+  return counts;
+}
+
+// The same problem solved by both sides at each thread count; ratios of the
+// project to the reference, and of the project at the last count to itself
+// at the first.
 void BM_BundleVsReference(benchmark::State& state) {
   const Size size = kSizes[state.range(0)];
   for (auto _ : state) {
     const Problem problem(size.cameras, size.points, 6, 20261214u + static_cast<unsigned>(state.range(0)));
     std::printf("problem %d cameras, %d points, %zu observations; %ld cores\n", size.cameras, size.points,
                 problem.observations.size(), sysconf(_SC_NPROCESSORS_ONLN));
-    Outcome project[2], reference[2];
-    const int threads[2] = {1, 8};
+    const std::vector<int> threads = threadCounts();
+    std::vector<Outcome> project(threads.size()), reference(threads.size());
     // BUNDLE_BENCH_SIDE=project (or reference) runs one side only, for
     // profiling; the ratios are then meaningless.
     const char* only = std::getenv("BUNDLE_BENCH_SIDE");
-    for (int t = 0; t < 2; ++t) {
+    for (size_t t = 0; t < threads.size(); ++t) {
       if (!only || std::strcmp(only, "project") != 0) {
         reference[t] = RunReference(problem, threads[t]);
         Report(state, "reference", size, threads[t], reference[t]);
@@ -426,9 +456,13 @@ void BM_BundleVsReference(benchmark::State& state) {
       state.counters["step_ratio_t" + std::to_string(threads[t])] = perStepRatio;
       state.counters["memory_ratio_t" + std::to_string(threads[t])] = project[t].peakMB / reference[t].peakMB;
     }
-    std::printf("project speed-up 8 threads over 1: %.2f; final cost 8 vs 1 thread rel. diff %.2e\n\n",
-                project[0].seconds / project[1].seconds, (project[1].cost - project[0].cost) / project[0].cost);
-    state.counters["project_speedup_8"] = project[0].seconds / project[1].seconds;
+    const Outcome &one = project.front(), &many = project.back();
+    std::printf(
+        "project speed-up %d threads over %d: %.2f (eval %.2f, normal eq. %.2f, schur %.2f); final cost rel. diff "
+        "%.2e\n\n",
+        threads.back(), threads.front(), one.seconds / many.seconds, one.evaluation / many.evaluation,
+        one.normal / many.normal, one.schur / many.schur, (many.cost - one.cost) / one.cost);
+    state.counters["project_speedup_" + std::to_string(threads.back())] = one.seconds / many.seconds;
   }
 }
 

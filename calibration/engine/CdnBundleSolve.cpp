@@ -7,10 +7,13 @@
 #include "calibration/graph/CdnEVisitor.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <omp.h>
 
@@ -44,9 +47,20 @@ private:
 };
 
 CdnEMinimizer* g_minimizer = nullptr;
-std::map<CdnENode*, std::pair<std::int32_t, double>>* g_accumulators = nullptr;
-std::map<CdnENode*, ColumnMap> g_cameraColumns;
-std::map<CdnENode*, ColumnMap> g_pointColumns;
+using PointAccumulators = std::map<CdnENode*, std::pair<std::int32_t, double>>;
+PointAccumulators* g_accumulators = nullptr;
+
+// The statistics entry of `point`, found or made. `last` is the entry
+// returned before (end() at first): points met in ascending address order,
+// as they mostly are, cost no search.
+std::pair<std::int32_t, double>* accumulatorOf(CdnENode* point, PointAccumulators::iterator& last) {
+  PointAccumulators& map = *g_accumulators;
+  last = map.try_emplace(last == map.end() ? map.end() : std::next(last), point);
+  return &last->second;
+}
+
+std::unordered_map<CdnENode*, ColumnMap> g_cameraColumns;
+std::unordered_map<CdnENode*, ColumnMap> g_pointColumns;
 
 CdnEExtMapMapAccessor<CdnVect2<double>, int> observationAccessor(const CdnObservationStore& observations, int pointId,
                                                                  int shotId) {
@@ -124,7 +138,7 @@ std::set<int> difference(const std::set<int>& a, const std::set<int>& b) {
 }
 
 // Numbers the local parameter leaves of a shot (0-12) or a point (13-15).
-ColumnMap columnsOf(CdnENode* node, int firstLocal, const std::map<CdnENode*, int>& numbers) {
+ColumnMap columnsOf(CdnENode* node, int firstLocal, const std::unordered_map<CdnENode*, int>& numbers) {
   std::list<CdnENode*> leaves;
   CdnEEditableParamCollector collector;
   collector.out = &leaves;
@@ -281,7 +295,10 @@ struct EvaluationPlan {
   // statisticsStart[k] to statisticsStart[k + 1]).
   std::vector<std::pair<std::int32_t, double>*> statistics;
   std::vector<int> statisticsStart, statisticsResiduals;
-  std::map<CdnENode*, ColumnList> columns;
+  // Length of each image residual (by index in `residuals`), written by
+  // the residual function when there are statistics to take.
+  std::vector<double> lengths;
+  std::unordered_map<CdnENode*, ColumnList> columns;
   // The shared cameras as the image residuals read them, refreshed by
   // prepare.
   std::vector<CdnENodeCamera*> cameraNodes;
@@ -293,6 +310,13 @@ struct EvaluationPlan {
 
 std::unique_ptr<EvaluationPlan> g_plan;
 bool g_graphEvaluation = false;
+
+using BundleClock = std::chrono::steady_clock;
+double bundleSecondsSince(BundleClock::time_point t) {
+  return std::chrono::duration<double>(BundleClock::now() - t).count();
+}
+// Time spent building plans and entry layouts in the current run.
+double g_planSeconds = 0.0;
 
 // Whether a residual can be evaluated straight from its camera's model: an
 // image residual of the plain kind with its camera, observation and point.
@@ -323,7 +347,8 @@ bool takesLeanPath(CdnENode* node) {
   return residual->GetObservation() && residual->GetPoint();
 }
 
-const ColumnList* columnListOf(EvaluationPlan& plan, const std::map<CdnENode*, ColumnMap>& maps, CdnENode* node) {
+const ColumnList* columnListOf(EvaluationPlan& plan, const std::unordered_map<CdnENode*, ColumnMap>& maps,
+                               CdnENode* node) {
   auto found = maps.find(node);
   if (found == maps.end()) return nullptr;
   auto [at, fresh] = plan.columns.try_emplace(node);
@@ -366,6 +391,23 @@ bool isPlainPoint(CdnENode* node) {
   return true;
 }
 
+// A plain point whose only father is the point map `map`: no walk from
+// another shot or point reaches it or its leaves.
+bool isLonePlainPoint(CdnENode* node, const CdnENode* map) {
+  if (!node || !isPlainPoint(node)) return false;
+  const CdnEFatherList& fathers = node->GetFathers();
+  return fathers.size() == 1 && *fathers.begin() == map;
+}
+
+// The component leaves of a plain point, in slot order.
+std::array<CdnENodeLeafDouble*, 3> plainPointLeaves(CdnENode* node) {
+  auto* point = static_cast<CdnENode_s3*>(node);
+  std::array<CdnENodeLeafDouble*, 3> leaves;
+  for (int i = 0; i < 3; ++i)
+    leaves[i] = static_cast<CdnENodeLeafDouble*>(point->GetChild(i));
+  return leaves;
+}
+
 // Replaces each deferred block of the run's residual list by the residual
 // nodes of its observations, as the walk would have built them.
 void expandDeferred(CdnEMinimizer& minimizer) {
@@ -403,6 +445,7 @@ template <class Visit> void forEachImageResidual(const CdnEMinimizer& minimizer,
 EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
   if (g_graphEvaluation) expandDeferred(*minimizer);
   if (g_plan && g_plan->minimizer == minimizer && g_plan->nodeCount == minimizer->residuals.size()) return *g_plan;
+  const BundleClock::time_point started = BundleClock::now();
   g_plan = std::make_unique<EvaluationPlan>();
   EvaluationPlan& plan = *g_plan;
   plan.minimizer = minimizer;
@@ -413,6 +456,7 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
   plan.residuals.reserve(residualCount);
   plan.parallel.reserve(residualCount);
   plan.lean.reserve(residualCount);
+  plan.columns.reserve(g_cameraColumns.size() + g_pointColumns.size());
   for (CdnENode* input : minimizer->inputs)
     if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(input)) plan.inputs.push_back(array);
   for (CdnENode* input : minimizer->inputs) {
@@ -422,11 +466,15 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     }
     plan.scalarInputs.push_back(static_cast<CdnENodeLeafDouble*>(input));
   }
-  std::set<CdnENode*> sharedSet;
-  std::set<std::pair<std::int32_t, double>*> statisticsSet;
+  // The shots and points the image residuals share, listed below in the
+  // order they are first met.
+  std::unordered_set<CdnENode*> sharedCameras, sharedPoints;
+  std::vector<std::pair<std::int32_t, double>*> statisticsEntries;
   std::vector<std::pair<std::pair<std::int32_t, double>*, int>> statisticsOf;  // (entry, residual), residual order
   statisticsOf.reserve(residualCount);
   std::unordered_map<CdnENodeCamera*, int> cameraIndex;
+  PointAccumulators::iterator lastAccumulator;
+  if (g_accumulators) lastAccumulator = g_accumulators->end();
   int offset = 0;
   // A deferred observation: a lean image residual read from the stores.
   // Consecutive deferred observations mostly share their point: what
@@ -441,24 +489,26 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     const std::map<int, CdnECovariance*>* covariances = nullptr;
   } last;
   std::vector<const ColumnList*> cameraColumnsOf;  // by camera index
+  ObservationAccessor::RowCursor observedCursor;
+  CovarianceAccessor::RowCursor covariancesCursor;
   auto addDeferred = [&](const BundleDeferredObservations& block, const BundleDeferredObservations::Observation& o) {
     if (o.point != last.point) {
       last.point = o.point;
       last.columns = columnListOf(plan, g_pointColumns, o.point);
-      last.statistics = g_accumulators ? &(*g_accumulators)[o.point] : nullptr;
-      if (last.statistics) statisticsSet.insert(last.statistics);
+      last.statistics = g_accumulators ? accumulatorOf(o.point, lastAccumulator) : nullptr;
+      if (last.statistics) statisticsEntries.push_back(last.statistics);
       const ObservationAccessor observed = observationAccessor(*g_deferred.observations, o.pointId, o.shotId);
       const CovarianceAccessor covariances = covarianceAccessor(g_deferred.covariances, o.pointId, o.shotId);
-      last.observed = ObservationAccessor::Row(observed.map, observed.first);
-      last.covariances = CovarianceAccessor::Row(covariances.map, covariances.first);
-      sharedSet.insert(o.point);
+      last.observed = ObservationAccessor::Row(observed.map, observed.first, observedCursor);
+      last.covariances = CovarianceAccessor::Row(covariances.map, covariances.first, covariancesCursor);
+      sharedPoints.insert(o.point);
     }
     auto [at, fresh] =
         cameraIndex.try_emplace(static_cast<CdnENodeCamera*>(o.shot), static_cast<int>(cameraIndex.size()));
     if (fresh) {
       plan.cameraNodes.push_back(at->first);
       cameraColumnsOf.push_back(columnListOf(plan, g_cameraColumns, o.shot));
-      sharedSet.insert(o.shot);
+      sharedCameras.insert(o.shot);
     }
     ResidualPlan r;
     r.image = true;
@@ -504,8 +554,8 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
       r.cameraColumns = columnListOf(plan, g_cameraColumns, camera);
       r.pointColumns = columnListOf(plan, g_pointColumns, point);
       r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
-      if (camera) sharedSet.insert(camera);
-      if (point) sharedSet.insert(point);
+      if (camera) sharedCameras.insert(camera);
+      if (point) sharedPoints.insert(point);
       if (takesLeanPath(node)) {
         auto [at, fresh] = cameraIndex.try_emplace(projection->GetCamera(), static_cast<int>(cameraIndex.size()));
         if (fresh) {
@@ -523,8 +573,8 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
         plan.lean.push_back(lean);
       }
       if (g_accumulators && point && (plain || dynamic_cast<CdnENodeResidualProj*>(node))) {
-        std::pair<std::int32_t, double>* entry = &(*g_accumulators)[point];
-        statisticsSet.insert(entry);
+        std::pair<std::int32_t, double>* entry = accumulatorOf(point, lastAccumulator);
+        statisticsEntries.push_back(entry);
         statisticsOf.push_back({entry, static_cast<int>(plan.residuals.size())});
       }
       plan.parallel.push_back(static_cast<int>(plan.residuals.size()));
@@ -534,22 +584,31 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     plan.residuals.push_back(r);
   }
   // Shots before points, each in a fixed order.
+  plan.shared.reserve(sharedCameras.size() + sharedPoints.size());
   forEachImageResidual(*minimizer, [&](CdnENode* camera, CdnENode*) {
-    if (camera && sharedSet.erase(camera)) plan.shared.push_back(camera);
+    if (camera && !sharedCameras.empty() && sharedCameras.erase(camera)) plan.shared.push_back(camera);
   });
   plan.sharedCameraCount = plan.shared.size();
+  CdnENode* lastPoint = nullptr;
   forEachImageResidual(*minimizer, [&](CdnENode*, CdnENode* point) {
-    if (point && sharedSet.erase(point)) plan.shared.push_back(point);
+    if (point && point != lastPoint && sharedPoints.erase(point)) plan.shared.push_back(point);
+    lastPoint = point;
   });
   for (size_t i = plan.sharedCameraCount; i < plan.shared.size(); ++i)
     (isPlainPoint(plan.shared[i]) ? plan.plainPoints : plan.otherPoints).push_back(plan.shared[i]);
-  plan.statistics.assign(statisticsSet.begin(), statisticsSet.end());
+  std::sort(statisticsEntries.begin(), statisticsEntries.end());
+  statisticsEntries.erase(std::unique(statisticsEntries.begin(), statisticsEntries.end()), statisticsEntries.end());
+  plan.statistics.swap(statisticsEntries);
   plan.statisticsStart.assign(plan.statistics.size() + 1, 0);
   std::vector<int> entryOf(statisticsOf.size());
   for (size_t q = 0; q < statisticsOf.size(); ++q) {
-    entryOf[q] =
-        static_cast<int>(std::lower_bound(plan.statistics.begin(), plan.statistics.end(), statisticsOf[q].first) -
-                         plan.statistics.begin());
+    // A point's residuals mostly come one after another.
+    if (q > 0 && statisticsOf[q].first == statisticsOf[q - 1].first)
+      entryOf[q] = entryOf[q - 1];
+    else
+      entryOf[q] =
+          static_cast<int>(std::lower_bound(plan.statistics.begin(), plan.statistics.end(), statisticsOf[q].first) -
+                           plan.statistics.begin());
     ++plan.statisticsStart[entryOf[q] + 1];
   }
   for (size_t k = 0; k < plan.statistics.size(); ++k)
@@ -560,6 +619,7 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     for (size_t q = 0; q < statisticsOf.size(); ++q)
       plan.statisticsResiduals[next[entryOf[q]]++] = statisticsOf[q].second;
   }
+  if (!plan.statistics.empty()) plan.lengths.assign(plan.residuals.size(), 0.0);
   plan.cameras.resize(plan.cameraNodes.size());
   // The lean residuals' nodes stay invalid during the run: a reader
   // afterwards updates them through the graph, to the same values.
@@ -567,12 +627,14 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
   for (const ResidualPlan& r : plan.residuals)
     if (r.lean >= 0 && r.node) lean.push_back(r.node);
   minimizer->SetSelfEvaluated(lean);
+  g_planSeconds += bundleSecondsSince(started);
   return plan;
 }
 
 // Row and entry layout of the Jacobian: reprojection residuals from their
 // column lists, the others from their row maps at this moment.
 void layoutEntries(EvaluationPlan& plan) {
+  const BundleClock::time_point started = BundleClock::now();
   std::vector<std::map<int, double>> rows;
   std::int64_t entries = 0, row = 0;
   for (ResidualPlan& r : plan.residuals) {
@@ -590,6 +652,7 @@ void layoutEntries(EvaluationPlan& plan) {
   }
   plan.entryCount = entries;
   plan.entriesKnown = true;
+  g_planSeconds += bundleSecondsSince(started);
 }
 
 // Inputs from x, then the shared nodes up to date (scalar inputs and
@@ -600,7 +663,7 @@ void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
   if (scalars > 0) {
 #pragma omp parallel for schedule(static, 16 * kResidualChunk) if (scalars > 64 * kResidualChunk)
     for (int k = 0; k < scalars; ++k)
-      plan.scalarInputs[k]->ReadFromArray(x, k);
+      plan.scalarInputs[k]->SetLeafValue(x[k]);
   } else {
     int offset = 0;
     for (CdnEDataArrayInterface* input : plan.inputs) {
@@ -621,7 +684,7 @@ void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
   const int plain = static_cast<int>(plan.plainPoints.size());
 #pragma omp parallel for schedule(static, kResidualChunk) if (plain > 16 * kResidualChunk)
   for (int k = 0; k < plain; ++k)
-    plan.plainPoints[k]->Update();
+    static_cast<CdnENode_s3*>(plan.plainPoints[k])->UpdatePlain();
   // Others may read plain points (a centre), now up to date.
   for (CdnENode* point : plan.otherPoints)
     point->Update();
@@ -711,46 +774,91 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
                                   std::list<int>* usedPoints) {
   if (usedPoints) usedPoints->clear();
   if (!observations || !shots || !points || !functor) return;
-  std::set<int> initShots, initPoints;
+  std::set<int> initShots;
   for (int id : shotIds)
     if (auto* shot = dynamic_cast<CdnNodeShot*>(shots->GetChild(id)); shot && shot->IsInit()) initShots.insert(id);
-  for (int id : pointIds)
-    if (auto* point = dynamic_cast<CdnENode_s3*>(points->GetChild(id)); point && point->IsInit()) initPoints.insert(id);
   const std::set<int> fixedShots = difference(shotIds, freeShots);
-  const std::set<int> fixedPoints = difference(pointIds, freePoints);
 
-  const auto& byPoint = observations->Backward();
-  std::vector<std::pair<size_t, int>> order;
-  for (int id : initPoints) {
-    auto found = byPoint.find(id);
-    order.push_back({found == byPoint.end() ? 0 : found->second.size(), id});
+  // Each usable shot looked up once.
+  struct ShotEntry {
+    CdnNodeShot* shot = nullptr;
+    bool panoramic = false;
+    bool fixed = false;
+  };
+  std::unordered_map<int, ShotEntry> shotEntries;
+  shotEntries.reserve(initShots.size());
+  for (int id : initShots) {
+    auto* shot = static_cast<CdnNodeShot*>(shots->GetChild(id));
+    shotEntries[id] = {shot, dynamic_cast<CdnNodePanoramicShot*>(shot) != nullptr, contains(fixedShots, id)};
   }
+  // The initialised points with observations, in ascending id (the maps
+  // walked alongside); their observations (ascending shot id) numbered in
+  // that order, from each row's `start`.
+  const auto& byPoint = observations->Backward();
+  struct PointRow {
+    int id = 0;
+    const std::map<int, CdnVect2<double>>* observed = nullptr;
+    CdnENode* node = nullptr;
+    size_t start = 0;
+    bool free = false;  // else fixed
+  };
+  std::vector<PointRow> rows;
+  rows.reserve(pointIds.size());
+  size_t observationCount = 0;
+  const auto& pointNodes = points->Children();
+  auto nodeCursor = pointNodes.end();
+  auto rowCursor = byPoint.end();
+  auto freeAt = freePoints.begin();
+  for (int id : pointIds) {
+    auto node = CdnFindAscending(pointNodes, id, nodeCursor);
+    auto* point = node == pointNodes.end() ? nullptr : dynamic_cast<CdnENode_s3*>(node->second);
+    if (!point || !point->IsInit()) continue;
+    auto found = CdnFindAscending(byPoint, id, rowCursor);
+    if (found == byPoint.end()) continue;
+    while (freeAt != freePoints.end() && *freeAt < id)
+      ++freeAt;
+    const bool free = freeAt != freePoints.end() && *freeAt == id;
+    rows.push_back({id, &found->second, node->second, observationCount, free});
+    observationCount += found->second.size();
+  }
+  // Nodes are made fewest observations first (ties by point id), as the
+  // points are listed.
+  std::vector<std::pair<size_t, size_t>> order;  // (observations, row)
+  order.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    order.push_back({rows[i].observed->size(), i});
   std::sort(order.begin(), order.end());
 
   // Deferred observations need the stores' values as they stand when the
   // run reads them (a weighted walk).
   const bool defer = deferObservationChildren && !secondaryObservations && weighted;
-  std::map<int, std::map<int, CdnENode*>> filed;
+  enum : unsigned char { kSkipped, kNode, kDeferred };
+  std::vector<unsigned char> filed(observationCount, kSkipped);
+  std::vector<CdnENode*> nodes(defer ? 0 : observationCount, nullptr);
   for (const auto& entry : order) {
-    const int p = entry.second;
-    auto found = byPoint.find(p);
-    if (found == byPoint.end()) continue;
-    CdnENode* point = points->GetChild(p);
+    const PointRow& row = rows[entry.second];
+    const int p = row.id;
     bool any = false;
-    for (const auto& obs : found->second) {
+    size_t at = row.start;
+    for (const auto& obs : *row.observed) {
+      const size_t here = at++;
       const int s = obs.first;
-      if (!initShots.count(s)) continue;
+      auto shot = shotEntries.find(s);
+      if (shot == shotEntries.end()) continue;
       CdnENode* node = nullptr;
       if (secondaryObservations) {
         if (!secondaryObservations->Get(s, p, node) || !node) continue;
-      } else if (auto* shot = static_cast<CdnNodeShot*>(shots->GetChild(s));
-                 !defer || dynamic_cast<CdnNodePanoramicShot*>(shot)) {
-        node = CdnMakeObservationResidual(*observations, covarianceStore, shot, point, p, s, engine);
-      }  // else deferred: filed as null
-      filed[p][s] = node;
+      } else if (!defer || shot->second.panoramic) {
+        node = CdnMakeObservationResidual(*observations, covarianceStore, shot->second.shot, row.node, p, s, engine);
+      }
+      if (node) {
+        if (nodes.empty()) nodes.assign(observationCount, nullptr);
+        nodes[here] = node;
+      }
+      filed[here] = node ? kNode : kDeferred;
       any = true;
     }
-    if (any && usedPoints && contains(freePoints, p)) usedPoints->push_back(p);
+    if (any && usedPoints && row.free) usedPoints->push_back(p);
   }
 
   const bool fp = freePoints.empty(), fs = freeShots.empty();
@@ -760,13 +868,17 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
     if (block) block->observations.shrink_to_fit();
     block = nullptr;
   };
-  for (const auto& byP : filed) {
-    const int p = byP.first;
-    const bool pFixed = contains(fixedPoints, p);
-    for (const auto& byS : byP.second) {
-      const int s = byS.first;
-      CdnENode* node = byS.second;
-      const bool sFixed = contains(fixedShots, s);
+  for (const PointRow& row : rows) {
+    const int p = row.id;
+    const bool pFixed = !row.free;
+    size_t at = row.start;
+    for (const auto& obs : *row.observed) {
+      const size_t here = at++;
+      if (filed[here] == kSkipped) continue;
+      const int s = obs.first;
+      const ShotEntry& shot = shotEntries.find(s)->second;
+      CdnENode* node = filed[here] == kNode ? nodes[here] : nullptr;
+      const bool sFixed = shot.fixed;
       const bool used = (fp && !sFixed) || (fs && !pFixed) || (!fp && !fs && !(pFixed && sFixed));
       if (!used) {
         if (!secondaryObservations && node) node->RemoveFather(node);
@@ -780,8 +892,7 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
           (*functor)(p, s, block);
           g_deferred.any = true;
         }
-        block->observations.push_back(
-            {static_cast<CdnNodeShot*>(shots->GetChild(s)), static_cast<CdnENode_s3*>(points->GetChild(p)), p, s});
+        block->observations.push_back({shot.shot, static_cast<CdnENode_s3*>(row.node), p, s});
         continue;
       }
       closeBlock();
@@ -944,6 +1055,7 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
                           const std::set<int>& freePoints, double tolerance, int flag) {
   if (engine && !engine->useSparseSolve)
     return SolveWithoutJacobian(shotIds, pointIds, freeShots, freePoints, tolerance, flag);
+  const BundleClock::time_point started = BundleClock::now();
   CdnEMinimizer minimizer(engine, BundleResiduals, BundleJacobianSparse, CdnSBAStructure{}, BundleJacobianDense);
   minimizer.parameterTolerance = tolerance;
   minimizer.denseVariant = 2;
@@ -982,38 +1094,79 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
     std::list<CdnENode*> inputs;
     CdnESharedMiniParamCollector pointCollector, shotCollector, sharedCollector;
     sharedCollector.shared = true;
-    for (int c : collectParams(pointCollector, pointNodes, inputs))
-      minimizer.structure.structureBlockSizes.push_back(c);
+    pointCollector.out = &inputs;
+    // A lone plain point is reached by no other root's walk and holds
+    // nothing shared: its free leaves are taken without a visitor.
+    std::vector<CdnENode*> sharedRoots = shotNodes;
+    for (CdnENode* point : pointNodes) {
+      const size_t before = inputs.size();
+      if (isLonePlainPoint(point, points)) {
+        for (CdnENodeLeafDouble* leaf : plainPointLeaves(point))
+          if (leaf->IsEditable() && leaf->IsInit() && !leaf->IsLocked()) inputs.push_back(leaf);
+      } else {
+        if (point) pointCollector.Visit(point);
+        sharedRoots.push_back(point);
+      }
+      minimizer.structure.structureBlockSizes.push_back(static_cast<int>(inputs.size() - before));
+    }
     for (int c : collectParams(shotCollector, shotNodes, inputs))
       minimizer.structure.cameraBlockSizes.push_back(c);
-    std::vector<CdnENode*> sharedRoots = shotNodes;
-    sharedRoots.insert(sharedRoots.end(), pointNodes.begin(), pointNodes.end());
     for (int c : collectParams(sharedCollector, sharedRoots, inputs))
       minimizer.structure.extraCount += c;
     minimizer.structure.camerasFirst = 0;
     minimizer.inputs.assign(inputs.begin(), inputs.end());
 
-    std::map<CdnENode*, int> numbers;
+    std::unordered_map<CdnENode*, int> numbers;
+    numbers.reserve(minimizer.inputs.size());
     int number = 0;
     for (CdnENode* input : minimizer.inputs)
       numbers[input] = number++;
     g_cameraColumns.clear();
     g_pointColumns.clear();
+    g_cameraColumns.reserve(freeShots.size());
+    g_pointColumns.reserve(freePoints.size());
     for (int id : freeShots)
       if (CdnENode* shot = shots->GetChild(id)) g_cameraColumns[shot] = columnsOf(shot, 0, numbers);
+    // The walks below only read the graph: the points' columns are worked
+    // out on several threads.
+    std::vector<CdnENode*> freePointNodes;
+    freePointNodes.reserve(freePoints.size());
     for (int id : freePoints)
-      if (CdnENode* point = points->GetChild(id)) g_pointColumns[point] = columnsOf(point, 13, numbers);
+      if (CdnENode* point = points->GetChild(id)) freePointNodes.push_back(point);
+    std::vector<ColumnMap> pointColumns(freePointNodes.size());
+    const int freeCount = static_cast<int>(freePointNodes.size());
+#pragma omp parallel for schedule(static, kResidualChunk) if (freeCount > 16 * kResidualChunk)
+    for (int k = 0; k < freeCount; ++k) {
+      CdnENode* point = freePointNodes[k];
+      if (!isLonePlainPoint(point, points)) {
+        pointColumns[k] = columnsOf(point, 13, numbers);
+        continue;
+      }
+      int local = 13;
+      for (CdnENodeLeafDouble* leaf : plainPointLeaves(point))
+        if (leaf->IsEditable()) {
+          auto found = numbers.find(leaf);
+          pointColumns[k].push_back({local++, found == numbers.end() ? -1 : found->second});
+        }
+    }
+    for (int k = 0; k < freeCount; ++k)
+      g_pointColumns[freePointNodes[k]] = std::move(pointColumns[k]);
   }
 
   g_minimizer = &minimizer;
   g_plan.reset();
+  g_planSeconds = 0.0;
   RunTeamSize team(residualNodeCount(minimizer.residuals));
+  setupSeconds = bundleSecondsSince(started);
   const int result = minimizer.Run();
+  const BundleClock::time_point ended = BundleClock::now();
+  planSeconds = g_planSeconds;
   g_plan.reset();
   g_deferred.any = false;
   sparseStatistics = minimizer.GetSparseStatistics();
   releaseResiduals(minimizer, secondaryObservations != nullptr);
   g_minimizer = nullptr;
+  teardownSeconds = bundleSecondsSince(ended);
   return result;
 }
 
@@ -1080,15 +1233,22 @@ void BundleResiduals(int m, int n, const double* x, double* fvec) {
     if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
   }
   const int count = static_cast<int>(plan.parallel.size());
+  double* lengths = plan.lengths.empty() ? nullptr : plan.lengths.data();
 #pragma omp parallel for schedule(dynamic, kResidualChunk) if (count > kResidualChunk)
   for (int k = 0; k < count; ++k) {
     const ResidualPlan& r = plan.residuals[plan.parallel[k]];
     if (r.lean >= 0) {
       evaluateLean(plan, r, fvec + r.offset, nullptr);
-      continue;
+    } else {
+      r.node->Update();
+      if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
     }
-    r.node->Update();
-    if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
+    if (lengths) {
+      double squares = 0.0;
+      for (int i = 0; i < r.dimension; ++i)
+        squares += fvec[r.offset + i] * fvec[r.offset + i];
+      lengths[plan.parallel[k]] = std::sqrt(squares);
+    }
   }
   release(plan);
   // Per-point statistics, each point's over its residuals in their order
@@ -1098,12 +1258,8 @@ void BundleResiduals(int m, int n, const double* x, double* fvec) {
   for (int k = 0; k < entries; ++k) {
     std::pair<std::int32_t, double> sum{0, 0.0};
     for (int q = plan.statisticsStart[k]; q < plan.statisticsStart[k + 1]; ++q) {
-      const ResidualPlan& r = plan.residuals[plan.statisticsResiduals[q]];
-      double squares = 0.0;
-      for (int i = 0; i < r.dimension; ++i)
-        squares += fvec[r.offset + i] * fvec[r.offset + i];
       sum.first += 1;
-      sum.second += std::sqrt(squares);
+      sum.second += lengths[plan.statisticsResiduals[q]];
     }
     *plan.statistics[k] = sum;
   }

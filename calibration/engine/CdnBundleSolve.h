@@ -78,6 +78,11 @@ struct CdnBundleSolve {
   // Outcome of the last sparse iteration (iterations 0 when the dense path
   // ran).
   CdnSparseLMStatistics sparseStatistics;
+  // Wall times of the last Solve outside the minimiser's phases, in
+  // seconds: the walk over the observations and the parameter collection
+  // before the run, building the evaluation plan (part of the first
+  // evaluation) and releasing the run's residuals afterwards.
+  double setupSeconds = 0.0, planSeconds = 0.0, teardownSeconds = 0.0;
 
   // The minimiser's answer (CdnEMinimizer::Result).
   int Solve(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,

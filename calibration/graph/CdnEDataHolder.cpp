@@ -28,12 +28,6 @@ void CdnEValueTraits<CdnEMatrixRot3>::Print(std::wostream& out, const CdnEMatrix
   }
 }
 
-bool CdnEValuesEqual(const double& a, const double& b) { return a == b; }
-bool CdnEValuesEqual(const CdnVect2<double>& a, const CdnVect2<double>& b) { return a.x == b.x && a.y == b.y; }
-bool CdnEValuesEqual(const CdnVect3<double>& a, const CdnVect3<double>& b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 void CdnEEditable::PrintSelf(std::wostream& out, int indent) const {
   CdnPrintBlanks(out, indent);
   out << L"Editable: " << (IsEditable() ? 1 : 0) << L"; Locked: " << (IsLocked() ? 1 : 0);

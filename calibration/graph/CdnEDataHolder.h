@@ -96,9 +96,11 @@ template <> struct CdnEValueTraits<CdnECovariance*> {
   static void Print(std::wostream& out, CdnECovariance* const& v) { out << static_cast<const void*>(v); }
 };
 
-bool CdnEValuesEqual(const double& a, const double& b);
-bool CdnEValuesEqual(const CdnVect2<double>& a, const CdnVect2<double>& b);
-bool CdnEValuesEqual(const CdnVect3<double>& a, const CdnVect3<double>& b);
+inline bool CdnEValuesEqual(const double& a, const double& b) { return a == b; }
+inline bool CdnEValuesEqual(const CdnVect2<double>& a, const CdnVect2<double>& b) { return a.x == b.x && a.y == b.y; }
+inline bool CdnEValuesEqual(const CdnVect3<double>& a, const CdnVect3<double>& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
 class CdnEDataArrayInterface : public CdnSelfPrintable {
 public:

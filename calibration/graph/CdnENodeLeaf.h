@@ -6,6 +6,7 @@
 
 #include "calibration/graph/CdnEDataHolder.h"
 #include "calibration/graph/CdnENode.h"
+#include "calibration/graph/CdnMapMap.h"
 
 #include <map>
 
@@ -47,10 +48,18 @@ public:
     return new CdnENodeLeaf(IsEditable());
   }
   bool IsInit() const override { return (m_flags & kInit) != 0; }
-  void SetValue(const T& value) override {
+  void SetValue(const T& value) override { SetLeafValue(value); }
+  // SetValue without the virtual call, for callers that know the node is
+  // exactly this class.
+  void SetLeafValue(const T& value) {
     if (!CdnEValuesEqual(value, this->m_value)) InvalidateUp();
     this->m_value = value;
     m_flags |= kInit;
+  }
+  // The value and, as an update would, the valid flag set.
+  const T& ValidatedValue() {
+    m_flags |= kValid;
+    return this->m_value;
   }
 
 protected:
@@ -125,6 +134,16 @@ public:
     if (auto* modifier = dynamic_cast<CdnEDataModifier<T>*>(GetChild(kComponents)))
       modifier->Modify(this->m_value, this->m_value);
   }
+  // Update of a node that is exactly this class, whose components are
+  // exactly CdnENodeLeaf<double> and whose modifier is the shared identity
+  // (the caller checked): the same value and flags without the casts and
+  // virtual calls.
+  void UpdatePlain() {
+    if (m_flags & kValid) return;
+    for (int i = 0; i < kComponents; ++i)
+      this->m_value[i] = static_cast<CdnENodeLeaf<double>*>(m_children[i])->ValidatedValue();
+    m_flags |= kValid;
+  }
   // The parameters live in the leaves.
   void ReadFromArray(const double*, int) override {}
   // Component leaf i, or null.
@@ -155,6 +174,19 @@ template <typename T, typename K = int> struct CdnEExtMapMapAccessor {
     if (!map) return nullptr;
     auto outer = map->find(first);
     return outer == map->end() ? nullptr : &outer->second;
+  }
+  // The row found last by Row below (none at first).
+  struct RowCursor {
+    typename Map::const_iterator at;
+    bool valid = false;
+  };
+  // Row for callers that mostly ask for rows in ascending `first`
+  // (CdnFindAscending).
+  static const std::map<K, T>* Row(const Map* map, K first, RowCursor& cursor) {
+    if (!map) return nullptr;
+    if (!cursor.valid) cursor = {map->end(), true};
+    auto found = CdnFindAscending(*map, first, cursor.at);
+    return found == map->end() ? nullptr : &found->second;
   }
   static T ReadRow(const std::map<K, T>* row, K second) {
     if (row) {

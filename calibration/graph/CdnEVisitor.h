@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 class CdnENode;
 
@@ -21,7 +22,7 @@ public:
   virtual bool VisitNode(CdnENode*) { return false; }
 
 private:
-  std::set<CdnENode*> m_visited;
+  std::unordered_set<CdnENode*> m_visited;
 };
 
 class CdnEConstVisitor {
@@ -32,7 +33,7 @@ public:
   virtual bool VisitNode(const CdnENode*) { return false; }
 
 private:
-  std::set<const CdnENode*> m_visited;
+  std::unordered_set<const CdnENode*> m_visited;
 };
 
 // Sets the locked flag of every editable node reached.

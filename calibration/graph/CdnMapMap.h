@@ -4,7 +4,20 @@
 // point id). Pointed-to values are not owned.
 #pragma once
 
+#include <iterator>
 #include <map>
+
+// Finds `key` in `map` for callers that mostly ask for keys in ascending
+// order: the entry at `cursor` (the one found last; map.end() at first) and
+// the one after it are tried before a search. Answers map.end() when absent.
+template <typename Map> typename Map::const_iterator CdnFindAscending(const Map& map, const typename Map::key_type& key,
+                                                                      typename Map::const_iterator& cursor) {
+  if (cursor != map.end()) {
+    if (cursor->first == key) return cursor;
+    if (auto next = std::next(cursor); next != map.end() && next->first == key) return cursor = next;
+  }
+  return cursor = map.find(key);
+}
 
 template <typename V, typename K = int> class CdnMapMap {
 public:

@@ -7,12 +7,22 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <type_traits>
 #include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace {
 
 // Block entries ahead whose data the reduced-system loop fetches early.
 constexpr std::int64_t kSchurFetchAhead = 4;
+// Chunks of row blocks the reduced system is formed in (from J), per thread
+// and at least: few chunks read J and V^-1 W^T fewer times, more share the
+// work evenly among threads. The chunks do not change any sum.
+constexpr int kSchurChunksPerThread = 6;
+constexpr int kSchurMinChunks = 8;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -86,30 +96,35 @@ void sbaReportSingularBlock(const double* block, int s) {
   }
 }
 
+// The end of the run of consecutive columns that starts at a point's
+// column v (a camera's parameters come in such runs).
+std::int64_t sbaColumnRunEnd(const std::int32_t* columns, std::int64_t v, std::int64_t k) {
+  std::int64_t end = v + 1;
+  while (end < k && columns[end] == columns[v] + (end - v))
+    ++end;
+  return end;
+}
+
+// target[x] += w[0] a[x] + w[1] b[x] + w[2] c[x] for x < length.
+void sbaAddRun3(double* target, const double* w, const double* a, const double* b, const double* c,
+                std::int64_t length) {
+  const double w0 = w[0], w1 = w[1], w2 = w[2];
+  // Element-wise: vector lanes give the same sums as the plain loop.
+#pragma omp simd
+  for (std::int64_t x = 0; x < length; ++x)
+    target[x] += w0 * a[x] + w1 * b[x] + w2 * c[x];
+}
+
 // row[columns[v]] += sum_t w[t] Y[t][v] for v >= u, Y being a point's
 // s x k block V^-1 W^T.
 void sbaAddCouplingRow(double* row, const double* w, const double* yj, const std::int32_t* columns, std::int64_t u,
                        std::int64_t k, int s) {
   if (s == 3) {
-    // A point's columns come in runs of consecutive columns (a camera's
-    // parameters): each run is one contiguous update. Same sums, in the
-    // same order, as the general loop below.
-    const double w0 = w[0], w1 = w[1], w2 = w[2];
-    const double *y0 = yj, *y1 = yj + k, *y2 = yj + 2 * k;
-    std::int64_t v = u;
-    while (v < k) {
-      const std::int32_t c0 = columns[v];
-      std::int64_t end = v + 1;
-      while (end < k && columns[end] == c0 + (end - v))
-        ++end;
-      double* target = row + c0;
-      const double *a = y0 + v, *b = y1 + v, *c = y2 + v;
-      const std::int64_t length = end - v;
-      // Element-wise: vector lanes give the same sums as the plain loop.
-#pragma omp simd
-      for (std::int64_t x = 0; x < length; ++x)
-        target[x] += w0 * a[x] + w1 * b[x] + w2 * c[x];
-      v = end;
+    // Each run of consecutive columns is one contiguous update. Same sums,
+    // in the same order, as the general loop below.
+    for (std::int64_t v = u, end = 0; v < k; v = end) {
+      end = sbaColumnRunEnd(columns, v, k);
+      sbaAddRun3(row + columns[v], w, yj + v, yj + k + v, yj + 2 * k + v, end - v);
     }
     return;
   }
@@ -118,6 +133,33 @@ void sbaAddCouplingRow(double* row, const double* w, const double* yj, const std
     for (int t = 0; t < s; ++t)
       dot += w[t] * yj[t * k + v];
     row[columns[v]] += dot;
+  }
+}
+
+// For a point's columns u in [first, last) (one row block): targets[u -
+// first][columns[v]] += sum_t W[u][t] Y[t][v] for v >= u, W[u] being
+// wRows[u - first]. Every target entry gets the same sum as from
+// sbaAddCouplingRow; the columns past the block are taken run by run
+// for all the block's rows at once.
+void sbaAddCouplingRows(double* const* targets, const double* const* wRows, const double* yj,
+                        const std::int32_t* columns, std::int64_t first, std::int64_t last, std::int64_t k, int s) {
+  if (s != 3) {
+    for (std::int64_t u = first; u < last; ++u)
+      sbaAddCouplingRow(targets[u - first], wRows[u - first], yj, columns, u, k, s);
+    return;
+  }
+  const double *y0 = yj, *y1 = yj + k, *y2 = yj + 2 * k;
+  for (std::int64_t u = first; u < last; ++u) {
+    double* row = targets[u - first];
+    const double* w = wRows[u - first];
+    for (std::int64_t v = u; v < last; ++v)
+      row[columns[v]] += w[0] * y0[v] + w[1] * y1[v] + w[2] * y2[v];
+  }
+  const int rows = static_cast<int>(last - first);
+  for (std::int64_t v = last, end = 0; v < k; v = end) {
+    end = sbaColumnRunEnd(columns, v, k);
+    for (int r = 0; r < rows; ++r)
+      sbaAddRun3(targets[r] + columns[v], wRows[r], y0 + v, y1 + v, y2 + v, end - v);
   }
 }
 
@@ -391,35 +433,45 @@ void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&&
     });
   }
   // Pattern of the reduced system: row a holds a, the camera block's
-  // columns of row a and the columns after a of every point seeing a.
-  std::vector<std::int32_t> mark(nc, -1), rowColumns;
-  std::vector<std::int32_t> reducedRows(nc + 1, 0), reducedColumns;
-  for (int a = 0; a < nc; ++a) {
-    rowColumns.clear();
-    auto add = [&](int b) {
-      if (mark[b] != a) {
-        mark[b] = a;
-        rowColumns.push_back(b);
+  // columns of row a and the columns after a of every point seeing a. The
+  // rows are found independently, on several threads.
+  std::vector<std::vector<std::int32_t>> rowColumnsOf(nc);
+#pragma omp parallel
+  {
+    std::vector<std::int32_t> mark(nc, -1);
+#pragma omp for schedule(dynamic, 16)
+    for (int a = 0; a < nc; ++a) {
+      std::vector<std::int32_t>& rowColumns = rowColumnsOf[a];
+      auto add = [&](int b) {
+        if (mark[b] != a) {
+          mark[b] = a;
+          rowColumns.push_back(b);
+        }
+      };
+      add(a);
+      cameraRowColumns(a, add);
+      for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
+        const int j = cameraRowPoint[e];
+        for (std::int64_t u = plan.columnStart[j] + cameraRowIndex[e]; u < plan.columnStart[j + 1]; ++u)
+          add(plan.pointColumns[u]);
       }
-    };
-    add(a);
-    cameraRowColumns(a, add);
-    for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
-      const int j = cameraRowPoint[e];
-      for (std::int64_t u = plan.columnStart[j] + cameraRowIndex[e]; u < plan.columnStart[j + 1]; ++u)
-        add(plan.pointColumns[u]);
+      std::sort(rowColumns.begin(), rowColumns.end());
     }
-    std::sort(rowColumns.begin(), rowColumns.end());
-    reducedColumns.insert(reducedColumns.end(), rowColumns.begin(), rowColumns.end());
-    reducedRows[a + 1] = static_cast<std::int32_t>(reducedColumns.size());
   }
+  std::vector<std::int32_t> reducedRows(nc + 1, 0);
+  for (int a = 0; a < nc; ++a)
+    reducedRows[a + 1] = reducedRows[a] + static_cast<std::int32_t>(rowColumnsOf[a].size());
   m_reducedUpper = CdnCsrMatrix();
-  m_reducedUpper.Allocate(nc, static_cast<int>(reducedColumns.size()));
+  m_reducedUpper.Allocate(nc, reducedRows[nc]);
   m_reducedUpper.SetColumnCount(nc);
   for (int a = 0; a <= nc; ++a)
     m_reducedUpper.RowPointers()[a] = reducedRows[a] + 1;
-  for (size_t i = 0; i < reducedColumns.size(); ++i)
-    m_reducedUpper.Columns()[i] = reducedColumns[i] + 1;
+  for (int a = 0; a < nc; ++a) {
+    std::int32_t* out = m_reducedUpper.Columns() + reducedRows[a];
+    for (std::int32_t c : rowColumnsOf[a])
+      *out++ = c + 1;
+    std::vector<std::int32_t>().swap(rowColumnsOf[a]);
+  }
   plan.reducedDiagonal.resize(nc);
   for (int a = 0; a < nc; ++a)
     plan.reducedDiagonal[a] = reducedRows[a];  // the diagonal comes first
@@ -811,6 +863,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
   plan->pointRowStart.assign(points + 1, 0);
   plan->rowSplit.resize(m);
   const int splitColumn = (camerasFirst ? nc : ns) + 1;  // one-based
+#pragma omp parallel for schedule(static, 4096)
   for (int i = 0; i < m; ++i) {
     plan->rowSplit[i] =
         static_cast<std::int32_t>(std::lower_bound(cols + rp[i] - 1, cols + rp[i + 1] - 1, splitColumn) - cols);
@@ -821,8 +874,9 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
         break;
       }
     }
-    if (rowPoint[i] >= 0) ++plan->pointRowStart[rowPoint[i] + 1];
   }
+  for (int i = 0; i < m; ++i)
+    if (rowPoint[i] >= 0) ++plan->pointRowStart[rowPoint[i] + 1];
   for (int j = 0; j < points; ++j)
     plan->pointRowStart[j + 1] += plan->pointRowStart[j];
   plan->pointRows.resize(plan->pointRowStart[points]);
@@ -893,6 +947,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
   plan->blockRowBegin.assign(plan->blockPoint.size(), 0);
   plan->blockRowEnd.assign(plan->blockPoint.size(), 0);
   plan->blockFirstRow.assign(plan->blockPoint.size(), 0);
+#pragma omp parallel for schedule(dynamic, 1)
   for (int blk = 0; blk < blocks; ++blk) {
     const int first = cameraStart + plan->rowBlockStart[blk] + 1, end = cameraStart + plan->rowBlockStart[blk + 1] + 1;
     for (std::int64_t e = plan->blockEntryStart[blk]; e < plan->blockEntryStart[blk + 1]; ++e) {
@@ -910,6 +965,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
       }
     }
   }
+  buildSchurChunks(*plan);
   plan->pointRecords.resize(points);
   for (int j = 0; j < points; ++j) {
     SchurPlan::PointRecord& record = plan->pointRecords[j];
@@ -925,6 +981,84 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
   m_cameraProductsValid = false;
   m_plan = std::move(plan);
   if (!m_structureInverse) buildStructurePattern();
+}
+
+// Consecutive row blocks grouped into chunks of about equal estimated work
+// (a block above that stands alone), and the block entries reordered chunk
+// by chunk by (point, block): a chunk then reads each of its points' rows of
+// J and V^-1 W^T once, in memory order, for all its blocks. Every entry of S
+// still gathers its points in ascending order.
+void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
+  const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
+  const std::int64_t entries = plan.blockEntryStart[blocks];
+  std::vector<double> blockWork(blocks, 0.0);
+  double total = 0.0;
+  for (int blk = 0; blk < blocks; ++blk) {
+    for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e) {
+      const int j = plan.blockPoint[e];
+      const double k = static_cast<double>(plan.columnStart[j + 1] - plan.columnStart[j]);
+      blockWork[blk] += (plan.blockLast[e] - plan.blockFirst[e]) * (k - plan.blockFirst[e] + 4.0) +
+                        4.0 * (plan.blockRowEnd[e] - plan.blockRowBegin[e]);
+    }
+    total += blockWork[blk];
+  }
+  int threads = 1;
+#ifdef _OPENMP
+  threads = omp_get_max_threads();
+#endif
+  const double target = total / std::max(kSchurMinChunks, kSchurChunksPerThread * threads);
+  std::vector<double> chunkWork;
+  plan.chunkBlockStart.assign(1, 0);
+  double work = 0.0;
+  for (int blk = 0; blk < blocks; ++blk) {
+    if (blk > plan.chunkBlockStart.back() && work + blockWork[blk] > target) {
+      plan.chunkBlockStart.push_back(blk);
+      chunkWork.push_back(work);
+      work = 0.0;
+    }
+    work += blockWork[blk];
+  }
+  plan.chunkBlockStart.push_back(blocks);
+  chunkWork.push_back(work);
+  const int chunks = static_cast<int>(chunkWork.size());
+  plan.chunkOrder.resize(chunks);
+  for (int c = 0; c < chunks; ++c)
+    plan.chunkOrder[c] = c;
+  std::stable_sort(plan.chunkOrder.begin(), plan.chunkOrder.end(),
+                   [&](int a, int b) { return chunkWork[a] > chunkWork[b]; });
+  // Within a chunk: by point, then by block (each block's list is sorted).
+  std::vector<std::int64_t> order(entries);
+  std::vector<std::int32_t> entryBlock(entries);
+  for (int blk = 0; blk < blocks; ++blk)
+    for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e)
+      entryBlock[e] = blk;
+  plan.chunkEntryStart.assign(chunks + 1, 0);
+#pragma omp parallel for schedule(dynamic, 1)
+  for (int c = 0; c < chunks; ++c) {
+    const std::int64_t first = plan.blockEntryStart[plan.chunkBlockStart[c]];
+    const std::int64_t last = plan.blockEntryStart[plan.chunkBlockStart[c + 1]];
+    for (std::int64_t e = first; e < last; ++e)
+      order[e] = e;
+    std::stable_sort(order.begin() + first, order.begin() + last,
+                     [&](std::int64_t a, std::int64_t b) { return plan.blockPoint[a] < plan.blockPoint[b]; });
+    plan.chunkEntryStart[c + 1] = last;
+  }
+  auto permute = [&](auto& values) {
+    std::remove_reference_t<decltype(values)> sorted(values.size());
+    for (std::int64_t e = 0; e < entries; ++e)
+      sorted[e] = values[order[e]];
+    values.swap(sorted);
+  };
+  permute(plan.blockPoint);
+  permute(plan.blockFirst);
+  permute(plan.blockLast);
+  permute(plan.blockRowBegin);
+  permute(plan.blockRowEnd);
+  permute(plan.blockFirstRow);
+  permute(entryBlock);
+  plan.entryBlock.swap(entryBlock);
+  // The entries no longer lie block by block.
+  plan.blockEntryStart.clear();
 }
 
 // S = sum_i J_ci^T J_ci + mu I - sum_j W_j V_j^-1 W_j^T, where point j's
@@ -965,8 +1099,12 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     pointEntriesAt(i, plan.blockSize[j], structureStart + plan.blockOffset[j], jp);
   };
   // The damped V_j and, with w, W_j (k x s, row u for the point's column u).
-  auto pointSums = [&](int j, double* block, double* w) {
-    const int s = plan.blockSize[j];
+  std::vector<double> b(ns, 0.0);
+  // (`fixed`: the block size as a compile-time constant, 0 when given by
+  // the plan; the same sums either way.)
+  auto pointSumsOf = [&](auto fixed, int j, double* block, double* w) {
+    constexpr int kFixed = decltype(fixed)::value;
+    const int s = kFixed ? kFixed : plan.blockSize[j];
     const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
     std::fill(block, block + s * s, 0.0);
     for (std::int64_t e = plan.pointRowStart[j]; e < plan.pointRowStart[j + 1]; ++e) {
@@ -990,8 +1128,32 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     for (int r = 0; r < s; ++r)
       block[r * s + r] += m_damping;
   };
-  // Y_j = V_j^-1 W_j^T, and b = V^-1 g_s.
-  std::vector<double> b(ns, 0.0);
+  auto pointSums = [&](int j, double* block, double* w) {
+    if (plan.blockSize[j] == 3)
+      pointSumsOf(std::integral_constant<int, 3>(), j, block, w);
+    else
+      pointSumsOf(std::integral_constant<int, 0>(), j, block, w);
+  };
+  // Y_j = V_j^-1 W_j^T, and b = V^-1 g_s (s fixed as for pointSumsOf).
+  auto scaleCoupling = [&](auto fixed, int j, const double* w) {
+    constexpr int kFixed = decltype(fixed)::value;
+    const int s = kFixed ? kFixed : plan.blockSize[j];
+    const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+    const double* vi = inverse + plan.inverseOffset[j];
+    double* yj = y + plan.couplingStart[j];
+    for (int r = 0; r < s; ++r) {
+      for (std::int64_t u = 0; u < k; ++u) {
+        double sum = 0.0;
+        for (int t = 0; t < s; ++t)
+          sum += vi[r * s + t] * w[u * s + t];
+        yj[r * k + u] = sum;
+      }
+      double sum = 0.0;
+      for (int t = 0; t < s; ++t)
+        sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
+      b[plan.blockOffset[j] + r] = sum;
+    }
+  };
   std::vector<unsigned char> failed(points, 0);
 #pragma omp parallel
   {
@@ -1004,21 +1166,11 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       double block[64];
       pointSums(j, block, w.data());
       if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
-      double* vi = inverse + plan.inverseOffset[j];
-      std::copy(block, block + s * s, vi);
-      double* yj = y + plan.couplingStart[j];
-      for (int r = 0; r < s; ++r) {
-        for (std::int64_t u = 0; u < k; ++u) {
-          double sum = 0.0;
-          for (int t = 0; t < s; ++t)
-            sum += vi[r * s + t] * w[u * s + t];
-          yj[r * k + u] = sum;
-        }
-        double sum = 0.0;
-        for (int t = 0; t < s; ++t)
-          sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
-        b[plan.blockOffset[j] + r] = sum;
-      }
+      std::copy(block, block + s * s, inverse + plan.inverseOffset[j]);
+      if (s == 3)
+        scaleCoupling(std::integral_constant<int, 3>(), j, w.data());
+      else
+        scaleCoupling(std::integral_constant<int, 0>(), j, w.data());
     }
   }
   if (m_structure.verbose)
@@ -1028,8 +1180,8 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         pointSums(j, kept, nullptr);
         sbaReportSingularBlock(kept, plan.blockSize[j]);
       }
-  // The reduced system and right-hand side, row block by row block: S is
-  // the camera-camera products (kept while J keeps its values), then the
+  // The reduced system and right-hand side, chunk by chunk of row blocks: S
+  // is the camera-camera products (kept while J keeps its values), then the
   // sum of the points' couplings, then the damping.
   double* sv = m_reducedUpper.Values();
   const std::int32_t* srp = m_reducedUpper.RowPointers();
@@ -1037,26 +1189,30 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   double* products = m_cameraProducts.data();
   const bool newProducts = !m_cameraProductsValid;
   CdnDVector gc(nc);
-  const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
+  const int chunks = static_cast<int>(plan.chunkOrder.size());
 #pragma omp parallel
   {
-    // Dense rows of one block, as in schurSolve, for the couplings and for
-    // the camera-camera products; w holds -W_j's rows of the block.
+    // Dense rows of one chunk, as in schurSolve, for the couplings and for
+    // the camera-camera products; w holds -W_j's rows of the chunk.
     std::vector<double> scratch, productRows, rhs, w;
+    std::vector<double*> targets;
+    std::vector<const double*> wRows;
 #pragma omp for schedule(dynamic, 1)
-    for (int order = 0; order < blocks; ++order) {
-      const int blk = blocks - 1 - order;  // the extras, the largest, first
-      const int a0 = plan.rowBlockStart[blk], rows = plan.rowBlockStart[blk + 1] - a0;
+    for (int order = 0; order < chunks; ++order) {
+      const int chunk = plan.chunkOrder[order];
+      const int firstBlock = plan.chunkBlockStart[chunk], endBlock = plan.chunkBlockStart[chunk + 1];
+      const int a0 = plan.rowBlockStart[firstBlock], rows = plan.rowBlockStart[endBlock] - a0;
       if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
       if (newProducts && productRows.size() < static_cast<size_t>(rows) * nc)
         productRows.assign(static_cast<size_t>(rows) * nc, 0.0);
       rhs.assign(rows, 0.0);
       w.assign(static_cast<size_t>(rows) * 8, 0.0);
-      // Row i's camera entries in the block's rows [lo, hi) and the end of
-      // its camera entries.
-      auto blockRange = [&](int i) {
+      // Row i's camera entries in row block blk [lo, hi) and the end of its
+      // camera entries.
+      auto blockRange = [&](int i, int blk) {
         const auto [clo, chi] = cameraRange(i);
-        const std::int32_t first = cameraStart + a0 + 1, end = first + rows;  // one-based
+        const std::int32_t first = cameraStart + plan.rowBlockStart[blk] + 1;  // one-based
+        const std::int32_t end = cameraStart + plan.rowBlockStart[blk + 1] + 1;
         if (clo == chi || cols[clo] >= end || cols[chi - 1] < first) return std::array<int, 3>{clo, clo, chi};
         int lo = clo;
         if (cols[lo] < first) lo = static_cast<int>(std::lower_bound(cols + clo, cols + chi, first) - cols);
@@ -1065,7 +1221,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           ++hi;
         return std::array<int, 3>{lo, hi, chi};
       };
-      // J_c^T J_c of row i's entries [lo, hi) in the block's rows.
+      // J_c^T J_c of row i's entries [lo, hi) in the chunk's rows.
       auto addProducts = [&](int lo, int hi, int cameraEnd) {
         for (int q = lo; q < hi; ++q) {
           double* row = productRows.data() + static_cast<size_t>(cols[q] - 1 - cameraStart - a0) * nc;
@@ -1074,11 +1230,11 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             row[cols[q2] - 1 - cameraStart] += value * jv[q2];
         }
       };
-      const std::int64_t entryEnd = plan.blockEntryStart[blk + 1];
-      for (std::int64_t e = plan.blockEntryStart[blk]; e < entryEnd; ++e) {
-        // A camera's points lie far apart in J and in the plan: their data
-        // is fetched some entries ahead, in two stages (the second reads
-        // what the first fetched). Reads only.
+      const std::int64_t entryEnd = plan.chunkEntryStart[chunk + 1];
+      for (std::int64_t e = plan.chunkEntryStart[chunk]; e < entryEnd; ++e) {
+        // Points lie apart in J and in the plan: their data is fetched some
+        // entries ahead, in two stages (the second reads what the first
+        // fetched). Reads only.
         if (e + 2 * kSchurFetchAhead < entryEnd) {
           const std::int64_t ahead = e + 2 * kSchurFetchAhead;
           const SchurPlan::PointRecord* p2 = &plan.pointRecords[plan.blockPoint[ahead]];
@@ -1105,18 +1261,20 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             __builtin_prefetch(y1 + t * p1.columnCount + 8);
           }
         }
+        const int blk = plan.entryBlock[e];
         const SchurPlan::PointRecord& point = plan.pointRecords[plan.blockPoint[e]];
         const int s = point.blockSize;
         const std::int64_t k = point.columnCount;
         const double* yj = y + point.couplingStart;
         const double* bj = b.data() + point.blockOffset;
         const std::int32_t* columns = plan.pointColumns.data() + point.columnStart;
-        for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u)
+        const std::int64_t uFirst = plan.blockFirst[e], uLast = plan.blockLast[e];
+        for (std::int64_t u = uFirst; u < uLast; ++u)
           std::fill_n(w.data() + (columns[u] - a0) * 8, 8, 0.0);
         const std::int64_t rowStart = point.rowStart;
         for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowStart + plan.blockRowEnd[e]; ++f) {
           const int i = plan.pointRows[f];
-          const auto [lo, hi, cameraEnd] = blockRange(i);
+          const auto [lo, hi, cameraEnd] = blockRange(i, blk);
           if (lo == hi) continue;
           if (newProducts) addProducts(lo, hi, cameraEnd);
           double jp[8];
@@ -1127,21 +1285,26 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               wr[t] -= jv[q] * jp[t];
           }
         }
-        for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u) {
+        targets.resize(uLast - uFirst);
+        wRows.resize(uLast - uFirst);
+        for (std::int64_t u = uFirst; u < uLast; ++u) {
           const int r = columns[u] - a0;
           const double* wr = w.data() + r * 8;
           double sum = 0.0;
           for (int t = 0; t < s; ++t)
             sum += wr[t] * bj[t];
           rhs[r] += sum;
-          sbaAddCouplingRow(scratch.data() + static_cast<size_t>(r) * nc, wr, yj, columns, u, k, s);
+          targets[u - uFirst] = scratch.data() + static_cast<size_t>(r) * nc;
+          wRows[u - uFirst] = wr;
         }
+        sbaAddCouplingRows(targets.data(), wRows.data(), yj, columns, uFirst, uLast, k, s);
       }
       if (newProducts) {
-        for (std::int64_t f = plan.freeRowStart[blk]; f < plan.freeRowStart[blk + 1]; ++f) {
-          const auto [lo, hi, cameraEnd] = blockRange(plan.freeRows[f]);
-          addProducts(lo, hi, cameraEnd);
-        }
+        for (int blk = firstBlock; blk < endBlock; ++blk)
+          for (std::int64_t f = plan.freeRowStart[blk]; f < plan.freeRowStart[blk + 1]; ++f) {
+            const auto [lo, hi, cameraEnd] = blockRange(plan.freeRows[f], blk);
+            addProducts(lo, hi, cameraEnd);
+          }
         for (int a = a0; a < a0 + rows; ++a) {
           double* row = productRows.data() + static_cast<size_t>(a - a0) * nc;
           for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {

@@ -113,7 +113,9 @@ private:
     std::vector<std::int32_t> couplingRun;
     // Rows of the reduced system in blocks (each camera's columns, then
     // each extra alone): for every block the points that see it, in
-    // ascending order, with the range of the block's columns among theirs.
+    // ascending order, with the range of the block's columns among theirs
+    // (plans made from J regroup these entries by chunk, below, and drop
+    // blockEntryStart).
     std::vector<std::int32_t> rowBlockStart;
     std::vector<std::int64_t> blockEntryStart;
     std::vector<std::int32_t> blockPoint, blockFirst, blockLast;
@@ -133,6 +135,16 @@ private:
     // Per entry of blockPoint: the first of those rows (its row of J), so
     // that the solve can fetch an entry's data ahead of its use.
     std::vector<std::int32_t> blockFirstRow;
+    // Plans made from J: the row blocks in chunks of consecutive blocks of
+    // about equal work (more chunks for more threads at planning time; each
+    // entry of S is formed within one chunk, so the chunks change no sum),
+    // each chunk's entries in (point, block) order so that a chunk reads
+    // every point once, ascending; for each block its points stay in
+    // ascending order. entryBlock: the row block of each entry.
+    std::vector<std::int32_t> chunkBlockStart;
+    std::vector<std::int64_t> chunkEntryStart;
+    std::vector<std::int32_t> chunkOrder;  // the largest chunks first
+    std::vector<std::int32_t> entryBlock;
     // Per point, what the reduced-system loop reads of it, side by side.
     struct PointRecord {
       std::int64_t columnStart = 0, couplingStart = 0, rowStart = 0;
@@ -149,6 +161,7 @@ private:
   int structureOnlySolve();
   void buildSchurPlan();
   void buildJacobianPlan();
+  static void buildSchurChunks(SchurPlan& plan);
   void initPointBlocks(SchurPlan& plan) const;
   // Row blocks, the points of each and the reduced pattern, from the
   // per-point columns; `cameraRowColumns(a, add)` adds the columns >= a

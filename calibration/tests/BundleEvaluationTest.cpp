@@ -4,6 +4,7 @@
 // bit, for every camera kind, with covariance weights and Huber's cost.
 #include "calibration/engine/CdnBundleSolve.h"
 #include "calibration/engine/CdnCalibMiniBundle.h"
+#include "calibration/graph/CdnENodeLeaf.h"
 #include "calibration/graph/CdnENodeResidual.h"
 #include "calibration/tests/SyntheticScene.h"
 
@@ -298,6 +299,52 @@ TEST(BundleEvaluation, LargeRunDoesNotDependOnThreadCount) {
   }
   ASSERT_GT(outcomes[0].points.size(), 6000u);
   expectSameOutcome(outcomes[0], outcomes[1]);
+}
+
+// The free parameters of a point only the point map holds are taken
+// without walking it; a point with another father goes through the graph
+// walk. Both give the same run: a run where every third point also has a
+// second father ends where the plain run ends, on one thread and on four
+// (its points' columns then worked out on several threads), with the y
+// coordinate of every seventh point locked in all runs and left where it
+// started.
+TEST(BundleEvaluation, PointsWithAndWithoutOtherFathersRunAlike) {
+  struct Run {
+    bool otherFathers;
+    int threads;
+  };
+  const Run runs[] = {{false, 1}, {true, 1}, {true, 4}};
+  RunOutcome outcomes[3];
+  std::map<int, double> lockedStart;
+  for (int k = 0; k < 3; ++k) {
+    Problem problem(EvaluationCase{0x61, {-0.05, 0.01, 0.02}, true, 0.0}, 6, 4500);
+    problem.engine->compare = false;
+    problem.engine->maxIterations = 3;
+    std::vector<std::unique_ptr<CdnENodeCompositeVector>> holders;
+    for (int id : problem.pointIds) {
+      CdnENode_s3* point = problem.engine->GetPointNode(id);
+      if (id % 7 == 0) {
+        point->GetComponentLeaf(1)->SetLocked(true);
+        if (k == 0) lockedStart[id] = *point->GetComponentLeaf(1)->GetValue();
+      }
+      if (runs[k].otherFathers && id % 3 == 0) {
+        holders.push_back(std::make_unique<CdnENodeCompositeVector>(1));
+        holders.back()->SetChild(0, point);
+      }
+    }
+    outcomes[k] = solveSparse(problem, false, runs[k].threads);
+    for (auto& holder : holders)
+      holder->RemoveAllChildren();
+  }
+  ASSERT_GT(outcomes[0].points.size(), 4096u);
+  ASSERT_FALSE(lockedStart.empty());
+  for (const auto& [id, y] : lockedStart)
+    EXPECT_EQ(outcomes[0].points.at(id).y, y) << "point " << id;
+  EXPECT_NE(outcomes[0].points.begin()->second.x, 0.0);
+  for (int k = 1; k < 3; ++k) {
+    SCOPED_TRACE(runs[k].threads);
+    expectSameOutcome(outcomes[0], outcomes[k]);
+  }
 }
 
 // A bundle small enough for the dense path (MINPACK with the graph's

@@ -530,6 +530,49 @@ TEST(SolverSparseTest, JacobianSolutionDoesNotDependOnThreadCount) {
   }
 }
 
+// Rows that miss some of their camera's parameters break a point's camera
+// columns into several runs inside one row block; points of 1 to 3
+// coordinates. The reduced system, formed in chunks of row blocks whose
+// number follows the thread count, and the solution are the same bits at
+// every thread count and match the dense solve.
+TEST(SolverSparseTest, RaggedJacobianIsSolvedAlikeAtEveryThreadCount) {
+  for (bool camerasFirst : {true, false}) {
+    BundleSystem b = makeBundle(31, 12, 7, 2, 400);
+    b.structure.camerasFirst = camerasFirst ? 1 : 0;
+    addCameraRows(b, 12);
+    std::mt19937 rng(32);
+    const int cameraColumns = 12 * 7;
+    for (auto& row : b.rows) {
+      std::vector<std::pair<int, double>> kept;
+      for (const auto& entry : row)
+        if (entry.first >= cameraColumns || rng() % 5 != 0) kept.push_back(entry);
+      row = kept;
+    }
+    CdnCsrMatrix j = jacobianOf(b, camerasFirst);
+    ASSERT_TRUE(CdnSparseSolver_SBA::CanEliminateFromJacobian(j, b.structure));
+    CdnDVector g = randomVector(b.n, 33);
+    std::vector<std::vector<double>> reduced;
+    const auto solutions = solutionsAtThreadCounts([&](std::vector<double>& out) {
+      CdnSparseSolver_SBA solver(b.structure);
+      ASSERT_EQ(solveFromJacobian(solver, j, g, 0.02), 0);
+      ASSERT_TRUE(solver.SetJacobian(&j, true));  // a rejected step: the products are kept
+      solver.SetDamping(0.08);
+      ASSERT_EQ(solver.Solve(), 0);
+      const CdnCsrMatrix& s = solver.LastReducedSystem();
+      reduced.emplace_back(s.Values(), s.Values() + s.NonZeros());
+      const CdnDVector x = solver.GetSolution();
+      out.assign(x.Data(), x.Data() + x.Size());
+    });
+    CdnDVector first(static_cast<int>(solutions[0].size()));
+    std::copy(solutions[0].begin(), solutions[0].end(), first.Data());
+    EXPECT_LT(relativeError(first, denseSolve(normalOf(j), g, 0.08)), 1e-9);
+    for (size_t k = 1; k < solutions.size(); ++k) {
+      EXPECT_EQ(solutions[k], solutions[0]) << "threads run " << k;
+      EXPECT_EQ(reduced[k], reduced[0]) << "threads run " << k;
+    }
+  }
+}
+
 // After a rejected step J keeps its values: the solver reuses the
 // camera-camera products of the last solve and gives what a fresh solver
 // gives at the new damping; J changed in place is read again.
