@@ -301,6 +301,9 @@ public:
   void RetrieveExtrapolation(KFbxFieldFile& file);
 
 private:
+  // Moves key slots and sets the storage's count for one-pass compactions.
+  friend class KFCurveKeyGap;
+
   void RetrieveKeyList(KFbxFieldFile& file, int keyVersion);
   void ConvertOldTangents();
   KFCurveKeyAttr* KeyAttr(int i) const { return KeyAddress(i).attr; }

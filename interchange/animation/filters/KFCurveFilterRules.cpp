@@ -1,5 +1,6 @@
 #include "interchange/animation/filters/KFCurveFilterRules.h"
 #include "interchange/animation/KFCurveFilter.h"
+#include "interchange/animation/KFCurveKeyGap.h"
 
 #include <cmath>
 #include <vector>
@@ -171,35 +172,14 @@ void ReduceConstantKeys(KFCurve& curve, int lo, int e, const ConstantKeyOptions&
     i = e - 1;
     if (i < 0) return;
   }
-  // The scan reads keys up to two places after it, a removal repairs the
-  // tangent of the key after the run (which reads two more). Keys further on
-  // wait in `settled` (last key first) and come back at the end, so that a
-  // removal moves a few keys instead of the whole rest of the curve.
-  constexpr int kSettledMargin = 6;
-  std::vector<KFCurveKey> settled;
-  settled.reserve(size_t(curve.GetKeyCount()));  // no copies of the waiting keys while it grows
-  struct Restore {
-    KFCurve& curve;
-    std::vector<KFCurveKey>& keys;
-    ~Restore() {
-      // The scope's end follows at once; when it merges, a key equal to the
-      // one before shares that key's record now instead of taking one.
-      const bool merged =
-          curve.GetModifyDepth() == 1 && curve.MergesAtBracketEnd(curve.GetKeyCount() + int(keys.size()));
-      for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-        if (merged)
-          curve.AppendKeyForMerge(*it);
-        else
-          curve.ReplaceKey(curve.GetKeyCount(), *it);
-      }
-    }
-  } restore{curve, settled};
+  // The scan reads keys up to two places after it (and their neighbours), a
+  // removal repairs the tangent of the key after the run (which reads two
+  // more). Keys further on wait above a gap that follows the scan down, so
+  // that a removal moves a few keys instead of the whole rest of the curve.
+  constexpr int kGapMargin = 6;
+  KFCurveKeyGap gap(curve);
   while (i >= bottom) {
-    while (curve.GetKeyCount() - 1 > i + kSettledMargin) {
-      const int last = curve.GetKeyCount() - 1;
-      settled.push_back(curve.GetKey(last));
-      curve.RemoveKey(last);
-    }
+    gap.LowerTo(i + kGapMargin + 1);
     const double v = curve.GetKeyValue(i);
     double low = v - options.valueTolerance, high = v + options.valueTolerance;
     if (!options.doubleBand) {
@@ -217,9 +197,10 @@ void ReduceConstantKeys(KFCurve& curve, int lo, int e, const ConstantKeyOptions&
       if (i < bottom) break;
     }
     if (j == 0) continue;
-    if (j != curve.GetKeyCount() + int(settled.size())) {
-      curve.RemoveKeys(b, b + j - 1);
+    if (j != gap.GetKeyCount()) {
+      gap.RemoveKeys(b, b + j - 1);
     } else if (options.keepOneKey) {
+      // One run of every key: the first pass, before any key waits.
       curve.RemoveKeys(lo + 1, e);
     } else {
       const float first = curve.GetKeyValue(0);

@@ -2,11 +2,17 @@
 // Shared helpers of the function curve tests: pools held per test, seconds to
 // times, and quick curve builders.
 #include "interchange/animation/KFCurve.h"
+#include "interchange/base/animation/KFCurvePools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <initializer_list>
+#include <map>
 #include <utility>
+#include <vector>
 
 inline KTime Sec(double seconds) {
   KTime t;
@@ -28,4 +34,38 @@ inline void AddKeys(KFCurve& curve, std::initializer_list<std::pair<double, floa
     key.Set(Sec(seconds), value, interpolation, mode);
     curve.AddKey(Sec(seconds), key);
   }
+}
+
+// Everything of some curves that an edit may change: default values, per key
+// the time, value bits, flags and data words, and the records as the order in
+// which they first appear over the curves (the default record is 0), so that
+// two edits can be compared down to which keys share a record.
+struct KFCurveSnapshot {
+  std::vector<float> defaults;
+  std::vector<std::vector<std::array<uint32_t, 8>>> keys;
+  std::vector<std::vector<int>> records;
+  bool operator==(const KFCurveSnapshot&) const = default;
+};
+
+inline KFCurveSnapshot KFCurveSnapshotOf(std::initializer_list<const KFCurve*> curves) {
+  KFCurveSnapshot snapshot;
+  std::map<const void*, int> ids{{KFCurveKeyAttrPool::GetDefault(), 0}};
+  for (const KFCurve* curve : curves) {
+    snapshot.defaults.push_back(curve->GetValue());
+    snapshot.keys.emplace_back();
+    snapshot.records.emplace_back();
+    for (int i = 0; i < curve->GetKeyCount(); ++i) {
+      const KFCurveKey key = curve->GetKey(i);
+      std::array<uint32_t, 8> words{};
+      const int64_t time = key.mTime.Get();
+      std::memcpy(&words[0], &time, sizeof time);
+      std::memcpy(&words[2], &key.mValue, sizeof key.mValue);
+      words[3] = key.mFlags;
+      std::copy(key.mData, key.mData + 4, &words[4]);
+      snapshot.keys.back().push_back(words);
+      snapshot.records.back().push_back(ids.emplace(curve->KeyAddress(i).attr, int(ids.size())).first->second);
+    }
+    EXPECT_TRUE(curve->IsStorageConsistent());
+  }
+  return snapshot;
 }

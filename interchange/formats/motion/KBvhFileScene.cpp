@@ -142,11 +142,8 @@ bool KBvhFile::ReadMotion() {
     }
     time = time + period;
   }
-  for (auto& joint : mJoints) {
-    if (joint->endSite) continue;
-    for (int c = joint->channelCount == 6 ? 0 : 3; c < 6; ++c)
-      if (joint->curves[c]) joint->curves[c]->EndKeyChanges();
-    KMotionFilterImportedCurves(joint->channelCount == 6 ? joint->curves : nullptr, joint->curves + 3);
-  }
+  for (auto& joint : mJoints)
+    if (!joint->endSite)
+      KMotionEndImportedCurves(joint->channelCount == 6 ? joint->curves : nullptr, joint->curves + 3, true);
   return ok;
 }

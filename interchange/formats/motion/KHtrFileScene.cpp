@@ -167,8 +167,9 @@ bool KHtrFile::ReadMotion(KFbxNode* parent) {
         KMotionSetKey(segment.curves[6 + a], time, 1.0);
       }
     }
-    for (KFbxAnimCurve* curve : segment.curves)
-      if (curve) curve->EndKeyChanges();
+    for (int c = 6; c < 9; ++c)
+      if (segment.curves[c]) segment.curves[c]->EndKeyChanges();
+    KMotionEndImportedCurves(segment.curves, segment.curves + 3, readOk);
   }
   if (!readOk) return false;
   // End nodes sit one bone length along their parent's post-rotated X axis.
@@ -185,8 +186,6 @@ bool KHtrFile::ReadMotion(KFbxNode* parent) {
                                 view.GetAxisLength() * turn[0][2]};
       HtrSceneFixEndNode(end, offset);
     }
-  for (KHtrSegment& segment : mSegments)
-    KMotionFilterImportedCurves(segment.curves, segment.curves + 3);
   return true;
 }
 

@@ -27,11 +27,15 @@ void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value) {
                   KFCURVE_WEIGHTED_NONE, 0.3333333, 0.3333333, 0.0, 0.0);
 }
 
-void KMotionFilterImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve* const rotation[3]) {
+void KMotionEndImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve* const rotation[3], bool filter) {
   KFCurve* moves[3];
   KFCurve* turns[3];
-  const bool haveMoves = MotionCurvesRaw(translation, moves);
-  const bool haveTurns = MotionCurvesRaw(rotation, turns);
+  const bool haveMoves = filter && MotionCurvesRaw(translation, moves);
+  const bool haveTurns = filter && MotionCurvesRaw(rotation, turns);
+  const bool reduce = KFCurveGetReduceConstantKeys();
+  KFCurveFilterConstantKeyReducer reducer;
+  for (int c = 0; rotation && c < 3; ++c)
+    if (rotation[c]) rotation[c]->EndKeyChanges();
   if (haveTurns) {
     const int mode = KFCurveGetRotationFilterMode();
     if (mode == 2) {
@@ -41,9 +45,11 @@ void KMotionFilterImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCu
       KMotionGimbleKillerFilter killer;
       killer.Apply(turns, 3);
     }
+    if (reduce) reducer.Apply(turns, 3);
   }
-  if (!KFCurveGetReduceConstantKeys()) return;
-  KFCurveFilterConstantKeyReducer reducer;
-  if (haveMoves) reducer.Apply(moves, 3);
-  if (haveTurns) reducer.Apply(turns, 3);
+  for (int c = 0; translation && c < 3; ++c) {
+    if (!translation[c]) continue;
+    translation[c]->EndKeyChanges();
+    if (haveMoves && reduce) reducer.Apply(*moves[c]);
+  }
 }

@@ -9,8 +9,11 @@ class KFbxAnimCurve;
 // weights 0.3333333.
 void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value);
 
-// The kit's curve filters after an import: the rotation filter setting
-// (2 unroll, 1 gimbal killer) over the three rotation curves, then, when
-// constant-key reduction is on, the reducer over the three translation curves
-// (when given) and the rotation curves. Missing curves skip their group.
-void KMotionFilterImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve* const rotation[3]);
+// Ends the key changes an import opened on the curves (missing curves are
+// skipped) and, with filter, runs the kit's curve filters: the rotation filter
+// setting (2 unroll, 1 gimbal killer) over the three rotation curves, then,
+// when constant-key reduction is on, the reducer over them and over the three
+// translation curves (when given). A group with a missing curve is not
+// filtered. Each curve is filtered right after its changes end, while the
+// keys that ending them read are still in the cache.
+void KMotionEndImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve* const rotation[3], bool filter);

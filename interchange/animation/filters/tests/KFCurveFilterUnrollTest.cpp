@@ -84,39 +84,6 @@ void UnrollByCopyAndReplace(KFCurve** curves, int order, double threshold, bool 
   KFCurveNode::Destroy(node);
 }
 
-// Everything a curve holds that a filter may change, records as the order in
-// which they first appear over the three curves (the default record is 0).
-struct UnrolledState {
-  std::vector<float> defaults;
-  std::vector<std::vector<std::array<uint32_t, 8>>> keys;  // time, value bits, flags, data
-  std::vector<std::vector<int>> records;
-  bool operator==(const UnrolledState&) const = default;
-};
-
-UnrolledState StateOf(KFCurve* const* curves) {
-  UnrolledState state;
-  std::map<const void*, int> ids{{KFCurveKeyAttrPool::GetDefault(), 0}};
-  for (int a = 0; a < 3; ++a) {
-    const KFCurve& curve = *curves[a];
-    state.defaults.push_back(curve.GetValue());
-    state.keys.emplace_back();
-    state.records.emplace_back();
-    for (int i = 0; i < curve.GetKeyCount(); ++i) {
-      const KFCurveKey key = curve.GetKey(i);
-      std::array<uint32_t, 8> words{};
-      const int64_t time = key.mTime.Get();
-      std::memcpy(&words[0], &time, sizeof time);
-      std::memcpy(&words[2], &key.mValue, sizeof key.mValue);
-      words[3] = key.mFlags;
-      std::copy(key.mData, key.mData + 4, &words[4]);
-      state.keys.back().push_back(words);
-      state.records.back().push_back(ids.emplace(curve.KeyAddress(i).attr, int(ids.size())).first->second);
-    }
-    EXPECT_TRUE(curve.IsStorageConsistent());
-  }
-  return state;
-}
-
 class KFCurveFilterUnrollTest : public KFCurvePoolsTest {
 protected:
   static KFCurve* UnrollCurve(std::initializer_list<float> values) {
@@ -336,7 +303,8 @@ TEST_F(KFCurveFilterUnrollTest, UnrollsInPlaceAsTheCopyAndReplaceDid) {
     UnrollByCopyAndReplace(before, order, unroll.GetQualityThreshold(), unroll.GetQualityCheck(), unroll.GetStartTime(),
                            unroll.GetStopTime());
     unroll.Apply(after, 3);
-    const UnrolledState x = StateOf(before), y = StateOf(after);
+    const KFCurveSnapshot x = KFCurveSnapshotOf({before[0], before[1], before[2]}),
+                          y = KFCurveSnapshotOf({after[0], after[1], after[2]});
     EXPECT_TRUE(x == y) << "round " << round << " keys " << count << " synced " << synced;
     for (int a = 0; a < 3; ++a) {
       KFCurveDestroy(before[a]);

@@ -190,7 +190,7 @@ TEST_F(KFCurveFiltersTest, ConstantKeyReducerRuns) {
 }
 
 // The reduction as written, removing each run in place: the reference the
-// filter (which sets far keys aside while it works) must match.
+// filter (which keeps far keys above a gap while it works) must match.
 void ReferenceConstantReduction(KFCurve& curve, double tolerance) {
   int lo = 0, e = curve.GetKeyCount() - 1, i = e;
   while (i >= lo) {
@@ -265,7 +265,7 @@ std::vector<std::vector<double>> SharingShape(const KFCurve& curve) {
   return out;
 }
 
-// The keys the reduction sets aside come back sharing their neighbour's record
+// The keys that wait above the reduction's gap come back sharing their neighbour's record
 // when the end of its bracket merges them; the result must be the one of
 // giving each its own record and merging at the end of an outer bracket.
 TEST_F(KFCurveFiltersTest, ConstantKeyReducerSharesRecordsLikeTheMerge) {
