@@ -15,9 +15,10 @@
 // peak memory (VmHWM, reset before building each side's problem), and the
 // project's time split (evaluation with the plan building inside it,
 // normal equations, Schur complement, factorisation, back-substitution,
-// and the serial rest: the set-up before the minimiser runs, the release
-// after it and what remains of the run); then the ratios project /
-// reference.
+// and the rest: the set-up before the minimiser runs, the release after
+// it, the solver's plan, the damping floor's spectral estimate, the
+// iteration's vector work, the progress report and what remains); then
+// the ratios project / reference.
 //
 // BUNDLE_BENCH_THREADS (default "1,8") lists the thread counts; the
 // speed-up is that of the last count over the first.
@@ -156,6 +157,7 @@ struct Outcome {
   double startCost = 0.0, cost = 0.0, seconds = 0.0, peakMB = 0.0;
   double evaluation = 0.0, normal = 0.0, schur = 0.0, factor = 0.0, back = 0.0;
   double setup = 0.0, plan = 0.0, teardown = 0.0;
+  double invalidation = 0.0, solverPlan = 0.0, spectral = 0.0, vectorWork = 0.0, report = 0.0;
 };
 
 // ------------------------------------------------------------ the project
@@ -232,6 +234,11 @@ Outcome RunProject(const Problem& problem, int threads) {
     out.setup = solve.setupSeconds;
     out.plan = solve.planSeconds;
     out.teardown = solve.teardownSeconds;
+    out.invalidation = solve.invalidationSeconds;
+    out.solverPlan = s.solverPlan;
+    out.spectral = s.spectralEstimate;
+    out.vectorWork = s.vectorWork;
+    out.report = s.progressReport;
     out.cost = costNow();
     out.peakMB = peakMemoryMB();
   }
@@ -390,11 +397,15 @@ void Report(benchmark::State& state, const char* side, const Size& size, int thr
       o.peakMB);
   if (o.normal > 0.0 || o.factor > 0.0) {
     const double phases = o.evaluation + o.normal + o.schur + o.factor + o.back;
+    const double named = o.setup + o.teardown + o.solverPlan + o.spectral + o.vectorWork + o.report;
     std::printf(
-        "\n          [eval %.0f (plan %.0f), normal eq. %.0f, schur %.0f, factor %.0f, back %.0f ms; "
-        "serial rest %.0f ms: set-up %.0f, release %.0f, other %.0f]",
-        1e3 * o.evaluation, 1e3 * o.plan, 1e3 * o.normal, 1e3 * o.schur, 1e3 * o.factor, 1e3 * o.back,
-        1e3 * (o.seconds - phases), 1e3 * o.setup, 1e3 * o.teardown, 1e3 * (o.seconds - phases - o.setup - o.teardown));
+        "\n          [eval %.0f (plan %.0f, invalidation %.0f), normal eq. %.0f, schur %.0f, factor %.0f, back %.0f "
+        "ms; "
+        "rest %.0f ms: set-up %.0f, release %.0f, solver plan %.0f, spectral estimate %.0f, vector work %.0f, "
+        "report %.0f, other %.0f]",
+        1e3 * o.evaluation, 1e3 * o.plan, 1e3 * o.invalidation, 1e3 * o.normal, 1e3 * o.schur, 1e3 * o.factor,
+        1e3 * o.back, 1e3 * (o.seconds - phases), 1e3 * o.setup, 1e3 * o.teardown, 1e3 * o.solverPlan, 1e3 * o.spectral,
+        1e3 * o.vectorWork, 1e3 * o.report, 1e3 * (o.seconds - phases - named));
   } else
     std::printf(" [eval %.0f, linear solver %.0f ms]", 1e3 * o.evaluation, 1e3 * o.schur);
   std::printf("\n");

@@ -317,6 +317,8 @@ double bundleSecondsSince(BundleClock::time_point t) {
 }
 // Time spent building plans and entry layouts in the current run.
 double g_planSeconds = 0.0;
+// Time spent invalidating the nodes above the inputs in the current run.
+double g_invalidationSeconds = 0.0;
 
 // Whether a residual can be evaluated straight from its camera's model: an
 // image residual of the plain kind with its camera, observation and point.
@@ -658,7 +660,9 @@ void layoutEntries(EvaluationPlan& plan) {
 // Inputs from x, then the shared nodes up to date (scalar inputs and
 // plain points on several threads, each node by one, the rest on this one).
 void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
+  const BundleClock::time_point invalidating = BundleClock::now();
   plan.minimizer->InvalidateDependents();
+  g_invalidationSeconds += bundleSecondsSince(invalidating);
   const int scalars = static_cast<int>(plan.scalarInputs.size());
   if (scalars > 0) {
 #pragma omp parallel for schedule(static, 16 * kResidualChunk) if (scalars > 64 * kResidualChunk)
@@ -1156,11 +1160,13 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
   g_minimizer = &minimizer;
   g_plan.reset();
   g_planSeconds = 0.0;
+  g_invalidationSeconds = 0.0;
   RunTeamSize team(residualNodeCount(minimizer.residuals));
   setupSeconds = bundleSecondsSince(started);
   const int result = minimizer.Run();
   const BundleClock::time_point ended = BundleClock::now();
   planSeconds = g_planSeconds;
+  invalidationSeconds = g_invalidationSeconds;
   g_plan.reset();
   g_deferred.any = false;
   sparseStatistics = minimizer.GetSparseStatistics();

@@ -83,6 +83,9 @@ struct CdnBundleSolve {
   // before the run, building the evaluation plan (part of the first
   // evaluation) and releasing the run's residuals afterwards.
   double setupSeconds = 0.0, planSeconds = 0.0, teardownSeconds = 0.0;
+  // Invalidating the nodes above the inputs before each evaluation (part
+  // of the evaluations' time).
+  double invalidationSeconds = 0.0;
 
   // The minimiser's answer (CdnEMinimizer::Result).
   int Solve(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,

@@ -353,8 +353,11 @@ void CdnEMinimizer::InvalidateDependents() {
     dependentsKnown = true;
     dependentsGeneration = CdnENode::GetLinkGeneration();
   }
-  for (CdnENode* node : dependents)
-    if (node->IsValid()) node->Invalidate();
+  // Each node once in the list, and Invalidate touches the node alone.
+  const std::int64_t count = static_cast<std::int64_t>(dependents.size());
+#pragma omp parallel for schedule(static, 4096) if (count > 16384)
+  for (std::int64_t k = 0; k < count; ++k)
+    if (dependents[k]->IsValid()) dependents[k]->Invalidate();
 }
 
 void CdnEMinimizer::SetSelfEvaluated(const std::vector<CdnENode*>& nodes) {

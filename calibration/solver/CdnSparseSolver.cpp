@@ -390,10 +390,50 @@ void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&&
         cameraRowIndex[at] = static_cast<std::int32_t>(u - plan.columnStart[j]);
       }
   }
-  // Row blocks and the points of each.
+  // Row blocks: each camera's block, and each extra alone. A camera block
+  // with more of the elimination's work than a thread's share (intrinsics
+  // shared by every camera) would make one chunk too large to spread: it
+  // is cut into runs of rows of about equal work, as few as the thread
+  // count needs (none on one thread; every cut adds a pass over the
+  // points' rows). Each entry of S is still summed over the same points in
+  // the same order.
+  int threads = 1;
+#ifdef _OPENMP
+  threads = omp_get_max_threads();
+#endif
+  // Work of each camera row: its coupling row (the point's columns from it
+  // on) and its share of the rows' products, over the points that see it.
+  std::vector<double> rowWork(threads > 1 ? nc : 0, 0.0);
+  double totalWork = 0.0;
+  if (threads > 1)
+    for (int j = 0; j < points; ++j) {
+      const std::int64_t first = plan.columnStart[j], k = plan.columnStart[j + 1] - first;
+      for (std::int64_t u = 0; u < k; ++u) {
+        const double work = static_cast<double>(k - u) + 4.0;
+        rowWork[plan.pointColumns[first + u]] += work;
+        totalWork += work;
+      }
+    }
   plan.rowBlockStart.push_back(0);
-  for (std::int32_t size : m_structure.cameraBlockSizes)
-    if (size > 0) plan.rowBlockStart.push_back(plan.rowBlockStart.back() + size);
+  for (std::int32_t size : m_structure.cameraBlockSizes) {
+    if (size <= 0) continue;
+    const int a0 = plan.rowBlockStart.back();
+    double blockWork = 0.0;
+    for (int a = a0; a < a0 + size && threads > 1; ++a)
+      blockWork += rowWork[a];
+    const int pieces = threads > 1 && totalWork > 0.0
+                           ? std::min(size, static_cast<int>(std::ceil(blockWork / totalWork * threads)))
+                           : 1;
+    double done = 0.0;
+    for (int a = a0, cut = 1; a + 1 < a0 + size && cut < pieces; ++a) {
+      done += rowWork[a];
+      if (done >= blockWork * cut / pieces) {
+        plan.rowBlockStart.push_back(a + 1);
+        ++cut;
+      }
+    }
+    plan.rowBlockStart.push_back(a0 + size);
+  }
   // Extras are seen by most points: one row each spreads their work.
   while (plan.rowBlockStart.back() < nc)
     plan.rowBlockStart.push_back(plan.rowBlockStart.back() + 1);
@@ -439,7 +479,9 @@ void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&&
 #pragma omp parallel
   {
     std::vector<std::int32_t> mark(nc, -1);
-#pragma omp for schedule(dynamic, 16)
+    // One row at a time: rows seen by every point (shared intrinsics) lie
+    // side by side and would fall to one thread.
+#pragma omp for schedule(dynamic, 1)
     for (int a = 0; a < nc; ++a) {
       std::vector<std::int32_t>& rowColumns = rowColumnsOf[a];
       auto add = [&](int b) {
@@ -885,11 +927,11 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     for (int i = 0; i < m; ++i)
       if (rowPoint[i] >= 0) plan->pointRows[fill[rowPoint[i]]++] = i;
   }
-  // Per point: the sorted union of its rows' camera columns.
+  // Per point: the sorted union of its rows' camera columns, on several
+  // threads: counted in a first pass, written in place in a second.
   plan->columnStart.assign(points + 1, 0);
   plan->couplingStart.assign(points + 1, 0);
-  std::vector<std::int32_t> columns;
-  for (int j = 0; j < points; ++j) {
+  auto pointColumnsOf = [&](int j, std::vector<std::int32_t>& columns) {
     columns.clear();
     for (std::int64_t e = plan->pointRowStart[j]; e < plan->pointRowStart[j + 1]; ++e) {
       const int i = plan->pointRows[e];
@@ -900,10 +942,30 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     }
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    plan->pointColumns.insert(plan->pointColumns.end(), columns.begin(), columns.end());
-    plan->columnStart[j + 1] = plan->columnStart[j] + static_cast<std::int64_t>(columns.size());
-    plan->couplingStart[j + 1] =
-        plan->couplingStart[j] + static_cast<std::int64_t>(columns.size()) * plan->blockSize[j];
+  };
+#pragma omp parallel
+  {
+    std::vector<std::int32_t> columns;
+#pragma omp for schedule(static, 1024)
+    for (int j = 0; j < points; ++j) {
+      pointColumnsOf(j, columns);
+      plan->columnStart[j + 1] = static_cast<std::int64_t>(columns.size());
+    }
+  }
+  for (int j = 0; j < points; ++j) {
+    const std::int64_t count = plan->columnStart[j + 1];
+    plan->columnStart[j + 1] = plan->columnStart[j] + count;
+    plan->couplingStart[j + 1] = plan->couplingStart[j] + count * plan->blockSize[j];
+  }
+  plan->pointColumns.resize(plan->columnStart[points]);
+#pragma omp parallel
+  {
+    std::vector<std::int32_t> columns;
+#pragma omp for schedule(static, 1024)
+    for (int j = 0; j < points; ++j) {
+      pointColumnsOf(j, columns);
+      std::copy(columns.begin(), columns.end(), plan->pointColumns.begin() + plan->columnStart[j]);
+    }
   }
   // The rows on no point, by camera column.
   std::vector<std::int64_t> freeColumnStart(nc + 1, 0);

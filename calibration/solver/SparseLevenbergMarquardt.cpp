@@ -10,6 +10,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+// Vectors longer than this are filled and subtracted on several threads.
+constexpr int kParallelEntries = 1 << 16;
+
 struct Evaluator {
   int m, n;
   CdnEResidualFunction residual;
@@ -20,10 +23,37 @@ struct Evaluator {
   bool haveJacobian = false;
   // The solver eliminates the points straight from J: N is never formed.
   bool fromJacobian = false;
+  // m-vectors of earlier evaluations, reused once no one else holds them:
+  // fresh ones would pay their page faults at every evaluation.
+  std::vector<CdnDVector> spare = {};
+
+  CdnDVector spareVector() {
+    for (CdnDVector& v : spare)
+      if (v.ShareCount() == 1) return v;
+    if (spare.size() >= 4) return CdnDVector(m);
+    spare.emplace_back(m);
+    return spare.back();
+  }
+
+  // y - f in a reused vector, entry by entry on several threads (each
+  // entry rounded once, as by CdnDVector's operator-).
+  CdnDVector difference(const CdnDVector& y, const CdnDVector& f) {
+    CdnDVector e = spareVector();
+    double* out = e.Data();
+    const double *a = y.Data(), *b = f.Data();
+#pragma omp parallel for schedule(static) if (m > kParallelEntries)
+    for (int i = 0; i < m; ++i)
+      out[i] = a[i] - b[i];
+    return e;
+  }
 
   CdnDVector residuals(const CdnDVector& x) {
     const auto t = Clock::now();
-    CdnDVector f(m, 0.0);
+    CdnDVector f = spareVector();
+    double* values = f.Data();
+#pragma omp parallel for schedule(static) if (m > kParallelEntries)
+    for (int i = 0; i < m; ++i)
+      values[i] = 0.0;
     residual(m, n, x.Data(), f.Data());
     ++stats.evaluations;
     stats.evaluation += since(t);
@@ -92,13 +122,14 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   CdnSparseLMStatistics& stats = statistics ? *statistics : localStats;
   stats = CdnSparseLMStatistics();
   Evaluator ev{m, n, residual, jacobian, stats, structure, {}, {}};
+  const auto runStart = Clock::now();
 
   const double eps = MachineEpsilon();
   double nu = 2.0, rho = 0.0;
   int iteration = 0;
   CdnDVector d;
   CdnDVector f = ev.evaluate(p, &d);
-  CdnDVector e = y - f;
+  CdnDVector e = ev.difference(y, f);
   CdnDVector g = ev.gradient(e);
   // A non-finite gradient would pass the gradient test (every comparison
   // with NaN is false) and end the run as converged.
@@ -117,6 +148,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   while (!stop && iteration < settings.iterationLimit) {
     ++iteration;
     do {
+      const auto solveStart = Clock::now();
       if (!ev.fromJacobian || !solver.SetJacobian(&ev.J, jacobianSolved)) solver.SetNormalMatrix(&ev.N);
       jacobianSolved = true;
       solver.SetRightHandSide(&g);
@@ -127,6 +159,8 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       stats.schur += solver.LastTiming().schur;
       stats.factorisation += solver.LastTiming().factorisation;
       stats.backSubstitution += solver.LastTiming().backSubstitution;
+      stats.solverPlan += since(solveStart) - solver.LastTiming().schur - solver.LastTiming().factorisation -
+                          solver.LastTiming().backSubstitution;
       CdnDVector delta = solver.GetSolution().DeepCopy();
       lastSolveFailed = status != 0;
       if (!lastSolveFailed) {
@@ -140,7 +174,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
           double alpha = 1.0;
           for (int trial = 0; trial < 32; ++trial) {
             CdnDVector t = p + delta * alpha;
-            CdnDVector et = y - ev.residuals(t);
+            CdnDVector et = ev.difference(y, ev.residuals(t));
             if (et.Dot(et) <= F + 0.0001 * alpha * slope) break;
             alpha *= 0.7;
           }
@@ -155,7 +189,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       }
       CdnDVector t = p + delta;
       CdnDVector ft = ev.residuals(t);
-      CdnDVector et = y - ft;
+      CdnDVector et = ev.difference(y, ft);
       const double dF = e.Dot(e) - et.Dot(et);
       rho = lastSolveFailed ? -1.0 : dF / delta.Dot(delta * mu + g);
       if (rho > 0.0) {
@@ -172,12 +206,15 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
         et = CdnDVector();
         f = ev.evaluate(p, nullptr);
         jacobianSolved = false;
-        e = y - f;
+        e = ev.difference(y, f);
         g = ev.gradient(e);
         if (!allFinite(g)) stop = invalid = true;
         if (settings.stagnationThreshold > mean) stop = true;
         if (g.MaxAbs() <= settings.eps1) stop = true;
-        if (report && !report(n, p.Data(), m, f.Data())) {
+        const auto reportStart = Clock::now();
+        const bool goOn = !report || report(n, p.Data(), m, f.Data());
+        stats.progressReport += since(reportStart);
+        if (!goOn) {
           stats.stopped = true;
           stop = true;
           break;
@@ -187,11 +224,13 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
         // The floor eps * (spectral-radius estimate) binds only below eps
         // times the trace of J^T J, which bounds the estimate: above twice
         // that (room for rounding) the power iteration is skipped.
+        const auto spectralStart = Clock::now();
         if (!ev.fromJacobian || mu <= 2.0 * eps * CdnCsrMatrix::SquaredNorm(ev.J)) {
           const double mumin = eps * (ev.fromJacobian ? CdnCsrMatrix::NormalUpperSpectralRadius(ev.J, 10)
                                                       : CdnCsrMatrix::SpectralRadius(ev.N, 10));
           mu = std::max(mu, mumin);
         }
+        stats.spectralEstimate += since(spectralStart);
         nu = 2.0;
       } else {
         mu *= nu;
@@ -201,6 +240,8 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
     } while (rho <= 0.0 && !stop);
   }
   stats.iterations = iteration;
+  stats.vectorWork = since(runStart) - stats.evaluation - stats.normalEquations - stats.schur - stats.factorisation -
+                     stats.backSubstitution - stats.solverPlan - stats.spectralEstimate - stats.progressReport;
   stats.solveFailed = invalid || (stop && lastSolveFailed);
   return iteration;
 }

@@ -43,6 +43,10 @@ struct CdnSparseLMStatistics {
   double schur = 0.0;
   double factorisation = 0.0;
   double backSubstitution = 0.0;
+  double solverPlan = 0.0;        // the solver's plan and its untimed rest
+  double spectralEstimate = 0.0;  // squared norm of J and the damping floor's estimate
+  double vectorWork = 0.0;        // the iteration's vector operations and the rest
+  double progressReport = 0.0;
   // The run ended because the damped system could not be solved or the
   // gradient was not finite.
   bool solveFailed = false;

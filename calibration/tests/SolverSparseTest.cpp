@@ -530,6 +530,28 @@ TEST(SolverSparseTest, JacobianSolutionDoesNotDependOnThreadCount) {
   }
 }
 
+// Keeps the solver's last reduced system (in `reduced`) and solution.
+void keepReducedAndSolution(const CdnSparseSolver_SBA& solver, std::vector<std::vector<double>>& reduced,
+                            std::vector<double>& solution) {
+  const CdnCsrMatrix& s = solver.LastReducedSystem();
+  reduced.emplace_back(s.Values(), s.Values() + s.NonZeros());
+  const CdnDVector x = solver.GetSolution();
+  solution.assign(x.Data(), x.Data() + x.Size());
+}
+
+// The first run's solution matches the dense one; every other run gives
+// the first run's bits, reduced system and solution.
+void expectAlikeRuns(const std::vector<std::vector<double>>& solutions, const std::vector<std::vector<double>>& reduced,
+                     const std::vector<double>& dense, const char* label) {
+  CdnDVector first(static_cast<int>(solutions[0].size()));
+  std::copy(solutions[0].begin(), solutions[0].end(), first.Data());
+  EXPECT_LT(relativeError(first, dense), 1e-9) << label;
+  for (size_t k = 1; k < solutions.size(); ++k) {
+    EXPECT_EQ(solutions[k], solutions[0]) << label << ", threads run " << k;
+    EXPECT_EQ(reduced[k], reduced[0]) << label << ", threads run " << k;
+  }
+}
+
 // Rows that miss some of their camera's parameters break a point's camera
 // columns into several runs inside one row block; points of 1 to 3
 // coordinates. The reduced system, formed in chunks of row blocks whose
@@ -558,17 +580,45 @@ TEST(SolverSparseTest, RaggedJacobianIsSolvedAlikeAtEveryThreadCount) {
       ASSERT_TRUE(solver.SetJacobian(&j, true));  // a rejected step: the products are kept
       solver.SetDamping(0.08);
       ASSERT_EQ(solver.Solve(), 0);
-      const CdnCsrMatrix& s = solver.LastReducedSystem();
-      reduced.emplace_back(s.Values(), s.Values() + s.NonZeros());
-      const CdnDVector x = solver.GetSolution();
-      out.assign(x.Data(), x.Data() + x.Size());
+      keepReducedAndSolution(solver, reduced, out);
     });
-    CdnDVector first(static_cast<int>(solutions[0].size()));
-    std::copy(solutions[0].begin(), solutions[0].end(), first.Data());
-    EXPECT_LT(relativeError(first, denseSolve(normalOf(j), g, 0.08)), 1e-9);
-    for (size_t k = 1; k < solutions.size(); ++k) {
-      EXPECT_EQ(solutions[k], solutions[0]) << "threads run " << k;
-      EXPECT_EQ(reduced[k], reduced[0]) << "threads run " << k;
+    expectAlikeRuns(solutions, reduced, denseSolve(normalOf(j), g, 0.08), "");
+  }
+}
+
+// A camera block seen by every point (intrinsics held by the first camera
+// and shared by all) carries most of the elimination's work: on several
+// threads its rows are cut into several row blocks, on one they are not.
+// The reduced system and the solution are the same bits either way, from J
+// and from N alike, and match the dense solve.
+TEST(SolverSparseTest, WidelySharedCameraBlockIsSolvedAlikeAtEveryThreadCount) {
+  for (bool camerasFirst : {true, false}) {
+    BundleSystem b = makeBundle(41, 10, 6, 0, 300);
+    b.structure.camerasFirst = camerasFirst ? 1 : 0;
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const int shared = b.structure.cameraBlockSizes[0];
+    for (auto& row : b.rows) {
+      std::vector<std::pair<int, double>> kept;
+      for (const auto& entry : row)
+        if (entry.first >= shared) kept.push_back(entry);
+      for (int k = 0; k < shared; ++k)
+        kept.emplace_back(k, value(rng));
+      std::sort(kept.begin(), kept.end());
+      row = kept;
+    }
+    CdnCsrMatrix j = jacobianOf(b, camerasFirst);
+    ASSERT_TRUE(CdnSparseSolver_SBA::CanEliminateFromJacobian(j, b.structure));
+    CdnCsrMatrix normal = normalOf(j);
+    CdnDVector g = randomVector(b.n, 43);
+    for (bool fromJacobian : {true, false}) {
+      std::vector<std::vector<double>> reduced;
+      const auto solutions = solutionsAtThreadCounts([&](std::vector<double>& out) {
+        CdnSparseSolver_SBA solver(b.structure);
+        ASSERT_EQ(fromJacobian ? solveFromJacobian(solver, j, g, 0.05) : solve(solver, normal, g, 0.05), 0);
+        keepReducedAndSolution(solver, reduced, out);
+      });
+      expectAlikeRuns(solutions, reduced, denseSolve(normal, g, 0.05), fromJacobian ? "from J" : "from N");
     }
   }
 }
