@@ -1,5 +1,7 @@
 #include "calibration/solver/CdnCsrMatrix.h"
 
+#include "calibration/solver/ChunkedSum.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -146,10 +148,11 @@ namespace {
 // chunks of rows set by the row count alone: each chunk sums into its own
 // vector in row order and the chunks are added in chunk order, so the sums
 // are the same for any thread count (one chunk: the plain row-order sum).
+// 600,000 rows make 12 chunks: whole rounds on 2, 3, 4 or 6 threads.
 // `rowKernel(r, sums)` adds row r's terms into `sums`.
 class CsrRowChunkSums {
 public:
-  static constexpr int kChunkRows = 65536;
+  static constexpr int kChunkRows = 50000;
   static constexpr int kMaxChunks = 16;
 
   explicit CsrRowChunkSums(int rows, int columns)
@@ -416,22 +419,6 @@ double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int
 }
 
 double CdnCsrMatrix::SquaredNorm(const CdnCsrMatrix& a) {
-  // Chunks set by the entry count alone, added in chunk order: the same
-  // sum for any thread count.
-  constexpr std::int64_t kChunk = 1 << 20;
-  const std::int64_t count = a.m_nonzeros;
-  const int chunks = static_cast<int>(std::max<std::int64_t>(1, (count + kChunk - 1) / kChunk));
-  std::vector<double> partial(chunks, 0.0);
-#pragma omp parallel for schedule(static) if (chunks > 1)
-  for (int chunk = 0; chunk < chunks; ++chunk) {
-    const std::int64_t last = std::min(count, (chunk + 1) * kChunk);
-    double sum = 0.0;
-    for (std::int64_t q = chunk * kChunk; q < last; ++q)
-      sum += a.m_values[q] * a.m_values[q];
-    partial[chunk] = sum;
-  }
-  double sum = 0.0;
-  for (double value : partial)
-    sum += value;
-  return sum;
+  const double* values = a.m_values;
+  return ChunkedSum(a.m_nonzeros, std::int64_t{1} << 16, [values](std::int64_t q) { return values[q] * values[q]; });
 }

@@ -1,5 +1,7 @@
 #include "calibration/solver/SparseLevenbergMarquardt.h"
 
+#include "calibration/solver/ChunkedSum.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +14,15 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 
 // Vectors longer than this are filled and subtracted on several threads.
 constexpr int kParallelEntries = 1 << 16;
+// Entries per chunk of the residual sums (fixed: the sums do not depend on
+// the thread count).
+constexpr std::int64_t kSumChunk = 1 << 14;
+
+// e . e in fixed chunks.
+double sparseLmSquaredSum(const CdnDVector& e) {
+  const double* v = e.Data();
+  return ChunkedSum(e.Size(), kSumChunk, [v](std::int64_t i) { return v[i] * v[i]; });
+}
 
 struct Evaluator {
   int m, n;
@@ -108,9 +119,10 @@ bool allFinite(const CdnDVector& v) {
 
 double MeanResidual(const CdnDVector& v, int m) {
   if (m <= 0) return 0.0;
-  double sum = 0.0;
-  for (int i = 0; i < m / 2; ++i)
-    sum += std::sqrt(v[2 * i] * v[2 * i] + v[2 * i + 1] * v[2 * i + 1]);
+  const double* r = v.Data();
+  const double sum = ChunkedSum(m / 2, kSumChunk / 2, [r](std::int64_t i) {
+    return std::sqrt(r[2 * i] * r[2 * i] + r[2 * i + 1] * r[2 * i + 1]);
+  });
   return 2.0 / m * sum;
 }
 
@@ -169,13 +181,13 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
           break;
         }
         if (projection && projection(n, p.Data(), delta.Data())) {
-          const double F = e.Dot(e);
+          const double F = sparseLmSquaredSum(e);
           const double slope = -2.0 * g.Dot(delta);
           double alpha = 1.0;
           for (int trial = 0; trial < 32; ++trial) {
             CdnDVector t = p + delta * alpha;
             CdnDVector et = ev.difference(y, ev.residuals(t));
-            if (et.Dot(et) <= F + 0.0001 * alpha * slope) break;
+            if (sparseLmSquaredSum(et) <= F + 0.0001 * alpha * slope) break;
             alpha *= 0.7;
           }
           delta = delta * alpha;
@@ -190,7 +202,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       CdnDVector t = p + delta;
       CdnDVector ft = ev.residuals(t);
       CdnDVector et = ev.difference(y, ft);
-      const double dF = e.Dot(e) - et.Dot(et);
+      const double dF = sparseLmSquaredSum(e) - sparseLmSquaredSum(et);
       rho = lastSolveFailed ? -1.0 : dF / delta.Dot(delta * mu + g);
       if (rho > 0.0) {
         const double rf = MeanResidual(f, m);
