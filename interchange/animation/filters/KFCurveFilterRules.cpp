@@ -255,7 +255,9 @@ bool NeedKeySync(KFCurve* const* curves, int count, KFbxError& status) {
       return true;
     }
   }
-  for (int j = 0; j < keys; ++j) {
+  // From the last key: a pass that comes next over the same keys from the
+  // first finds them still in the cache.
+  for (int j = keys - 1; j >= 0; --j) {
     for (int c = 1; c < count; ++c) {
       if (curves[c]->GetKeyTime(j) != curves[0]->GetKeyTime(j)) {
         status.SetLastErrorWithText(3, "KeySyncFilter, keys are not synchronized.");

@@ -168,7 +168,7 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node) {
 
 // Keys first..last of the three curves, each triple made the Euler triple
 // nearest the previous kept one.
-void KFCurveFilterUnroll::UnrollKeyValues(KFCurve* const* curves, int first, int last) const {
+void KFCurveFilterUnroll::UnrollKeyValues(KFCurve* const* curves, int first, int last, const bool* merge) const {
   // A span's synchronization may leave the curves with different key counts:
   // only the keys all three hold are read.
   const int count = std::min({curves[0]->GetKeyCount(), curves[1]->GetKeyCount(), curves[2]->GetKeyCount()});
@@ -185,8 +185,10 @@ void KFCurveFilterUnroll::UnrollKeyValues(KFCurve* const* curves, int first, int
       std::copy(current, current + 3, next);
     else
       KFbxEulerMakeClosest(mRotationOrder, next, current, previous);
-    for (int a = 0; a < 3; ++a)
+    for (int a = 0; a < 3; ++a) {
       curves[a]->SetKeyValue(k, float(next[a]));
+      if (merge && merge[a] && k > 0) curves[a]->MergeKeyAttributes(k - 1, k - 1);
+    }
     if (!mQualityCheck || UnrollAngleRatio(previous, next) >= mQualityThreshold) std::copy(next, next + 3, previous);
   }
 }
@@ -208,19 +210,23 @@ bool KFCurveFilterUnroll::UnrollWholeCurvesInPlace(KFCurve* const* curves, KTime
   }
   if (curves[0]->GetKeyTime(0) != start || curves[0]->GetKeyTime(count - 1) != stop) return false;
   float incoming[3], outgoing[3], firstValue[3];
+  bool merge[3];
   for (int a = 0; a < 3; ++a) {
     incoming[a] = curves[a]->EvaluateLeftSlope(start);
     outgoing[a] = curves[a]->EvaluateRightSlope(stop);
     firstValue[a] = curves[a]->GetKeyValue(0);
+    merge[a] = curves[a]->MergesAtBracketEnd(count);
     curves[a]->KeyModifyBegin();
   }
-  UnrollKeyValues(curves, 0, count - 1);
+  // Values never touch the records, and the end slopes below lie outside the
+  // curve (no record is written): the bracket-end sharing is done in the
+  // value pass while the keys are in the cache.
+  UnrollKeyValues(curves, 0, count - 1, merge);
   for (int a = 0; a < 3; ++a) {
     KFCurve& curve = *curves[a];
     curve.SetValue(firstValue[a]);
     if (UnrollTakesSpanSlope(curve.GetKeyFlags(0))) curve.SetKeyLeftSlope(0, incoming[a]);
     if (UnrollTakesSpanSlope(curve.GetKeyFlags(count - 1))) curve.SetKeyRightSlope(count - 1, outgoing[a]);
-    if (curve.MergesAtBracketEnd(count)) curve.MergeKeyAttributes(-1, count - 1);
     curve.KeyModifyEnd();
   }
   return true;

@@ -30,7 +30,9 @@ public:
 
 private:
   bool Unroll(KFCurveNode& node);
-  void UnrollKeyValues(KFCurve* const* curves, int first, int last) const;
+  // With `merge`, a curve whose flag is set shares each key's record with the
+  // previous key's as a bracket end does, in the same pass.
+  void UnrollKeyValues(KFCurve* const* curves, int first, int last, const bool* merge = nullptr) const;
   bool UnrollWholeCurvesInPlace(KFCurve* const* curves, KTime start, KTime stop);
 
   double mQualityThreshold = 0.25;

@@ -37,25 +37,28 @@ void AmcKeywords(KMotionKeyword (&table)[11]) {
   table[10] = {"", 0};
 }
 
-// Opens (reserving keys) or closes the key-change bracket of every curve of
-// bone and its children: each curve's keys are stored side by side and merged
-// once at the end.
-void AmcBracketCurves(KAsfBone* bone, bool open, int reserve) {
+// Opens (reserving keys) the key-change bracket of every curve of bone and
+// its children: each curve's keys are stored side by side and merged once at
+// the end.
+void AmcBracketCurves(KAsfBone* bone, int reserve) {
   for (KFbxAnimCurve* curve : bone->curves) {
     if (!curve) continue;
-    if (open) {
-      curve->ReserveKeys(reserve);
-      curve->BeginKeyChanges();
-    } else {
-      curve->EndKeyChanges();
-    }
+    curve->ReserveKeys(reserve);
+    curve->BeginKeyChanges();
   }
   for (auto& child : bone->children)
-    AmcBracketCurves(child.get(), open, reserve);
+    AmcBracketCurves(child.get(), reserve);
 }
 
-void AmcFinishAll(KAsfSkeleton* skeleton) {
-  if (skeleton && skeleton->GetRoot()) skeleton->GetRoot()->FinishCurves();
+// Closes the brackets and filters the curves bone by bone, each bone's while
+// its keys are still in the cache.
+void AmcFinishAll(KAsfBone* bone) {
+  if (!bone) return;
+  for (KFbxAnimCurve* curve : bone->curves)
+    if (curve) curve->EndKeyChanges();
+  bone->FinishCurves();
+  for (auto& child : bone->children)
+    AmcFinishAll(child.get());
 }
 
 }  // namespace
@@ -168,7 +171,7 @@ bool KAmcFile::Read(KFbxScene* scene, KAsfSkeleton* skeleton, bool t, bool r) {
   AmcKeywords(words);
   skeleton->GetRoot()->CreateCurves(scene);
   // The frame lines Scan counted (at most the limit) bound the reservation.
-  AmcBracketCurves(skeleton->GetRoot(), true, limit > 0 && limit < mFrameCount ? limit : mFrameCount);
+  AmcBracketCurves(skeleton->GetRoot(), limit > 0 && limit < mFrameCount ? limit : mFrameCount);
   bool ok = true;
   int frames = 0;
   while (ok && !AtEnd()) {
@@ -199,8 +202,7 @@ bool KAmcFile::Read(KFbxScene* scene, KAsfSkeleton* skeleton, bool t, bool r) {
       ok = false;
     }
   }
-  AmcBracketCurves(skeleton->GetRoot(), false, 0);
-  AmcFinishAll(skeleton);
+  AmcFinishAll(skeleton->GetRoot());
   return ok;
 }
 

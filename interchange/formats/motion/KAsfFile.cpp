@@ -276,8 +276,6 @@ void KAsfBone::FinishCurves() {
       reducer.Apply(raw, 3);
     }
   }
-  for (auto& child : children)
-    child->FinishCurves();
 }
 
 void KAsfBone::TakeCurveNodes(KFbxNode* fromNode, KFbxAnimLayer* layer) {

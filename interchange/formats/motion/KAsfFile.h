@@ -88,7 +88,8 @@ struct KAsfBone {
   void PruneStatic();
 
   // AMC side: curves named "<bone>_tx" ... in the scene, a frame's values
-  // into keys, then curves of fewer than two keys destroyed.
+  // into keys, then this bone's curves of fewer than two keys destroyed and
+  // the others filtered.
   void CreateCurves(KFbxScene* scene);
   void ApplyFrame(const double* values, KTime time, double s, double k, bool t, bool r);
   void FinishCurves();
