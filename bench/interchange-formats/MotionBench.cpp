@@ -3,11 +3,11 @@
 // 20,000 frames (x1; the markers grow with the scale, since C3D frame numbers
 // end at 65,535) and an AMC of a 60-bone ASF skeleton and 10,000 frames
 // (x1), each imported into a scene and written again. Every run happens in a
-// child process, three times per size: the counters are the least wall and
-// CPU seconds, the peak RSS and the ratios of both seconds to those of the
-// size half as large (linear work gives 2; the CPU ratio is the one a loaded
-// machine disturbs least). Floor in the same run: the same text read line by
-// line with every number converted by strtod.
+// child process, three times per size, the sizes taken in turn: the counters
+// are the least wall and CPU seconds, the peak RSS and the ratios of both
+// seconds to those of the size half as large (linear work gives 2; the CPU
+// ratio is the one a loaded machine disturbs least). Floor in the same run:
+// the same text read line by line with every number converted by strtod.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/motion/KAmcFile.h"
 #include "interchange/formats/motion/KAsfFile.h"
@@ -147,94 +147,129 @@ void MotionReport(benchmark::State& state, const std::string& name, const Motion
   }
 }
 
-void MotionRun(benchmark::State& state, const std::string& name, const std::function<double()>& work) {
+using MotionWork = std::function<double()>;
+
+// The sizes every benchmark takes (its arguments).
+const int kMotionScales[] = {1, 2, 4};
+
+struct MotionMeasured {
+  MotionResult best{1e300, 1e300};
+  double peak = 0;
+  bool ok = true;
+};
+
+// Measures every size of one benchmark when its first size is asked for: the
+// runs go round the sizes (x1, x2, x4, x1, ...), so a slow spell of a shared
+// machine falls on every size alike; the least seconds of each size count.
+void MotionRun(benchmark::State& state, const std::string& name, const std::function<MotionWork(int scale)>& make) {
+  static std::map<std::string, std::map<int, MotionMeasured>> measured;
   for (auto _ : state) {
-    MotionResult best{1e300, 1e300};
-    double peak = 0;
-    for (int run = 0; run < MotionRuns(); ++run) {
-      double seconds = 0, cpuSeconds = 0, runPeak = 0;
-      if (!formats_bench::RunInChild(work, seconds, cpuSeconds, runPeak)) {
-        state.SkipWithError("run failed");
-        return;
-      }
-      best.seconds = std::min(best.seconds, seconds);
-      best.cpuSeconds = std::min(best.cpuSeconds, cpuSeconds);
-      peak = std::max(peak, runPeak);
+    std::map<int, MotionMeasured>& sizes = measured[name];
+    if (sizes.empty()) {
+      std::map<int, MotionWork> works;
+      for (int scale : kMotionScales)
+        works[scale] = make(scale);
+      for (int run = 0; run < MotionRuns(); ++run)
+        for (int scale : kMotionScales) {
+          MotionMeasured& size = sizes[scale];
+          double seconds = 0, cpuSeconds = 0, runPeak = 0;
+          if (!size.ok) continue;
+          if (!formats_bench::RunInChild(works[scale], seconds, cpuSeconds, runPeak)) {
+            size.ok = false;
+            continue;
+          }
+          size.best.seconds = std::min(size.best.seconds, seconds);
+          size.best.cpuSeconds = std::min(size.best.cpuSeconds, cpuSeconds);
+          size.peak = std::max(size.peak, runPeak);
+        }
     }
-    MotionReport(state, name, best, peak);
+    const auto found = sizes.find(int(state.range(0)));
+    if (found == sizes.end() || !found->second.ok) {
+      state.SkipWithError("run failed");
+      return;
+    }
+    MotionReport(state, name, found->second.best, found->second.peak);
   }
 }
 
 void BM_BvhImport(benchmark::State& state) {
-  const fs::path path = MotionBvh(kMotionFrames * int(state.range(0)));
-  MotionRun(state, "bvhimport", [&] {
-    KFbxKitManager* manager = KFbxKitManager::Create();
-    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
-    KFbxGetExtraFormatRecords()[eKFbxExtraBvh].fillReader(settings);
-    KFbxScene* scene = KFbxScene::Create(manager, "");
-    KBvhFile bvh;
-    bvh.SetSettings(settings);
-    const MotionClock start;
-    const bool ok = bvh.Open(path.c_str(), "r") && bvh.ReadOptions() && bvh.ReadHierarchy() &&
-                    bvh.CreateSkeleton(scene, scene->GetRootNode(), "take") && bvh.ReadMotion();
-    return ok ? MotionSeconds(start) : -1.0;
+  MotionRun(state, "bvhimport", [](int scale) -> MotionWork {
+    const fs::path path = MotionBvh(kMotionFrames * scale);
+    return [=] {
+      KFbxKitManager* manager = KFbxKitManager::Create();
+      KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+      KFbxGetExtraFormatRecords()[eKFbxExtraBvh].fillReader(settings);
+      KFbxScene* scene = KFbxScene::Create(manager, "");
+      KBvhFile bvh;
+      bvh.SetSettings(settings);
+      const MotionClock start;
+      const bool ok = bvh.Open(path.c_str(), "r") && bvh.ReadOptions() && bvh.ReadHierarchy() &&
+                      bvh.CreateSkeleton(scene, scene->GetRootNode(), "take") && bvh.ReadMotion();
+      return ok ? MotionSeconds(start) : -1.0;
+    };
   });
 }
 
 void BM_BvhExport(benchmark::State& state) {
-  const int frames = kMotionFrames * int(state.range(0));
-  MotionRun(state, "bvhexport", [&] {
-    const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".bvh");
-    const MotionClock start;
-    KBvhFile bvh;
-    if (!bvh.Open(out.c_str(), "w")) return -1.0;
-    const double offset[3] = {0, 1, 0};
-    for (int j = 0; j < kMotionJoints; ++j)
-      bvh.WriteJoint(("J" + std::to_string(j)).c_str(), j == 0, offset, j, false);
-    bvh.WriteEndSite(offset, kMotionJoints);
-    for (int j = kMotionJoints - 1; j >= 0; --j)
-      bvh.WriteJointEnd(j);
-    bvh.WriteMotionHeader(frames, 1.0 / 30.0);
-    for (int f = 0; f < frames; ++f) {
-      bvh.BeginFrame();
-      for (int j = 0; j < kMotionJoints; ++j) {
-        const double t[3] = {0.01 * f, 1, 0};
-        const double a[3] = {0.1 * ((f + j) % 360), 0.2 * (j % 7), -0.05 * f};
-        bvh.WriteFrameValues(j == 0, t, a, false);
+  MotionRun(state, "bvhexport", [](int scale) -> MotionWork {
+    const int frames = kMotionFrames * scale;
+    return [=] {
+      const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".bvh");
+      const MotionClock start;
+      KBvhFile bvh;
+      if (!bvh.Open(out.c_str(), "w")) return -1.0;
+      const double offset[3] = {0, 1, 0};
+      for (int j = 0; j < kMotionJoints; ++j)
+        bvh.WriteJoint(("J" + std::to_string(j)).c_str(), j == 0, offset, j, false);
+      bvh.WriteEndSite(offset, kMotionJoints);
+      for (int j = kMotionJoints - 1; j >= 0; --j)
+        bvh.WriteJointEnd(j);
+      bvh.WriteMotionHeader(frames, 1.0 / 30.0);
+      for (int f = 0; f < frames; ++f) {
+        bvh.BeginFrame();
+        for (int j = 0; j < kMotionJoints; ++j) {
+          const double t[3] = {0.01 * f, 1, 0};
+          const double a[3] = {0.1 * ((f + j) % 360), 0.2 * (j % 7), -0.05 * f};
+          bvh.WriteFrameValues(j == 0, t, a, false);
+        }
+        bvh.EndFrame();
       }
-      bvh.EndFrame();
-    }
-    bvh.Close();
-    const double seconds = MotionSeconds(start);
-    fs::remove(out);
-    return seconds;
+      bvh.Close();
+      const double seconds = MotionSeconds(start);
+      fs::remove(out);
+      return seconds;
+    };
   });
 }
 
 void BM_TrcImport(benchmark::State& state) {
-  const fs::path path = MotionTrc(kMotionFrames * int(state.range(0)));
-  MotionRun(state, "trcimport", [&] {
-    KFbxKitManager* manager = KFbxKitManager::Create();
-    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
-    KFbxGetExtraFormatRecords()[eKFbxExtraTrc].fillReader(settings);
-    KFbxScene* scene = KFbxScene::Create(manager, "");
-    MotionBenchTrcReader reader(manager);
-    reader.SetIOSettings(settings);
-    const MotionClock start;
-    const bool ok = reader.OpenFileByName(path.c_str()) && reader.ReadOptions(true) && reader.ReadDocument(scene);
-    return ok ? MotionSeconds(start) : -1.0;
+  MotionRun(state, "trcimport", [](int scale) -> MotionWork {
+    const fs::path path = MotionTrc(kMotionFrames * scale);
+    return [=] {
+      KFbxKitManager* manager = KFbxKitManager::Create();
+      KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+      KFbxGetExtraFormatRecords()[eKFbxExtraTrc].fillReader(settings);
+      KFbxScene* scene = KFbxScene::Create(manager, "");
+      MotionBenchTrcReader reader(manager);
+      reader.SetIOSettings(settings);
+      const MotionClock start;
+      const bool ok = reader.OpenFileByName(path.c_str()) && reader.ReadOptions(true) && reader.ReadDocument(scene);
+      return ok ? MotionSeconds(start) : -1.0;
+    };
   });
 }
 
 void BM_TrcExport(benchmark::State& state) {
-  const int frames = kMotionFrames * int(state.range(0));
-  MotionRun(state, "trcexport", [&] {
-    const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".trc");
-    const MotionClock start;
-    MotionTrcWrite(out, frames);
-    const double seconds = MotionSeconds(start);
-    fs::remove(out);
-    return seconds;
+  MotionRun(state, "trcexport", [](int scale) -> MotionWork {
+    const int frames = kMotionFrames * scale;
+    return [=] {
+      const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".trc");
+      const MotionClock start;
+      MotionTrcWrite(out, frames);
+      const double seconds = MotionSeconds(start);
+      fs::remove(out);
+      return seconds;
+    };
   });
 }
 
@@ -269,29 +304,33 @@ fs::path MotionC3d(int markers) {
 }
 
 void BM_C3dImport(benchmark::State& state) {
-  const fs::path path = MotionC3d(kMotionC3dMarkers * int(state.range(0)));
-  MotionRun(state, "c3dimport", [&] {
-    KFbxKitManager* manager = KFbxKitManager::Create();
-    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
-    KFbxGetExtraFormatRecords()[eKFbxExtraC3d].fillReader(settings);
-    KFbxScene* scene = KFbxScene::Create(manager, "");
-    KFbxC3dReader reader(manager, 0);
-    reader.SetIOSettings(settings);
-    const MotionClock start;
-    const bool ok = reader.OpenFileByName(path.c_str()) && reader.ReadOptions(true) && reader.ReadDocument(scene);
-    return ok ? MotionSeconds(start) : -1.0;
+  MotionRun(state, "c3dimport", [](int scale) -> MotionWork {
+    const fs::path path = MotionC3d(kMotionC3dMarkers * scale);
+    return [=] {
+      KFbxKitManager* manager = KFbxKitManager::Create();
+      KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+      KFbxGetExtraFormatRecords()[eKFbxExtraC3d].fillReader(settings);
+      KFbxScene* scene = KFbxScene::Create(manager, "");
+      KFbxC3dReader reader(manager, 0);
+      reader.SetIOSettings(settings);
+      const MotionClock start;
+      const bool ok = reader.OpenFileByName(path.c_str()) && reader.ReadOptions(true) && reader.ReadDocument(scene);
+      return ok ? MotionSeconds(start) : -1.0;
+    };
   });
 }
 
 void BM_C3dExport(benchmark::State& state) {
-  const int markers = kMotionC3dMarkers * int(state.range(0));
-  MotionRun(state, "c3dexport", [&] {
-    const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".c3d");
-    const MotionClock start;
-    MotionC3dWrite(out, markers);
-    const double seconds = MotionSeconds(start);
-    fs::remove(out);
-    return seconds;
+  MotionRun(state, "c3dexport", [](int scale) -> MotionWork {
+    const int markers = kMotionC3dMarkers * scale;
+    return [=] {
+      const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".c3d");
+      const MotionClock start;
+      MotionC3dWrite(out, markers);
+      const double seconds = MotionSeconds(start);
+      fs::remove(out);
+      return seconds;
+    };
   });
 }
 
@@ -347,70 +386,76 @@ bool MotionAmcImport(KFbxKitManager* manager, KFbxIOSettings* settings, KFbxScen
 }
 
 void BM_AmcImport(benchmark::State& state) {
-  const fs::path path = MotionAmc(kMotionFrames * int(state.range(0)));
-  MotionAsf();
-  MotionRun(state, "amcimport", [&] {
-    KFbxKitManager* manager = KFbxKitManager::Create();
-    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
-    KFbxScene* scene = KFbxScene::Create(manager, "");
-    const MotionClock start;
-    return MotionAmcImport(manager, settings, scene, path) ? MotionSeconds(start) : -1.0;
+  MotionRun(state, "amcimport", [](int scale) -> MotionWork {
+    const fs::path path = MotionAmc(kMotionFrames * scale);
+    MotionAsf();
+    return [=] {
+      KFbxKitManager* manager = KFbxKitManager::Create();
+      KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+      KFbxScene* scene = KFbxScene::Create(manager, "");
+      const MotionClock start;
+      return MotionAmcImport(manager, settings, scene, path) ? MotionSeconds(start) : -1.0;
+    };
   });
 }
 
 // The imported motion written again through the ASF and AMC writers.
 void BM_AmcExport(benchmark::State& state) {
-  const int frames = kMotionFrames * int(state.range(0));
-  const fs::path path = MotionAmc(frames);
-  MotionAsf();
-  MotionRun(state, "amcexport", [&] {
-    KFbxKitManager* manager = KFbxKitManager::Create();
-    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
-    KFbxScene* scene = KFbxScene::Create(manager, "");
-    if (!MotionAmcImport(manager, settings, scene, path)) return -1.0;
-    KFbxGetExtraFormatRecords()[eKFbxExtraAsf].fillWriter(settings);
-    KFbxGetExtraFormatRecords()[eKFbxExtraAmc].fillWriter(settings);
-    scene->GetRootNode()->FindChild("root", true)->SetMarked(true);
-    settings->SetIntOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", frames);
-    const fs::path asfOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".asf");
-    const fs::path amcOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".amc");
-    const MotionClock start;
-    KFbxAsfWriter asf(manager, 0);
-    asf.SetIOSettings(settings);
-    bool ok = asf.OpenOutput(asfOut.c_str()) && asf.WriteDocument(scene) && asf.CloseOutput();
-    settings->SetBoolOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionASFSceneOwned", false);
-    KFbxAmcWriter amc(manager, 0);
-    amc.SetIOSettings(settings);
-    ok = ok && amc.OpenOutput(amcOut.c_str()) && amc.WriteDocument(scene) && amc.CloseOutput();
-    const double seconds = MotionSeconds(start);
-    fs::remove(asfOut);
-    fs::remove(amcOut);
-    return ok ? seconds : -1.0;
+  MotionRun(state, "amcexport", [](int scale) -> MotionWork {
+    const int frames = kMotionFrames * scale;
+    const fs::path path = MotionAmc(frames);
+    MotionAsf();
+    return [=] {
+      KFbxKitManager* manager = KFbxKitManager::Create();
+      KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+      KFbxScene* scene = KFbxScene::Create(manager, "");
+      if (!MotionAmcImport(manager, settings, scene, path)) return -1.0;
+      KFbxGetExtraFormatRecords()[eKFbxExtraAsf].fillWriter(settings);
+      KFbxGetExtraFormatRecords()[eKFbxExtraAmc].fillWriter(settings);
+      scene->GetRootNode()->FindChild("root", true)->SetMarked(true);
+      settings->SetIntOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", frames);
+      const fs::path asfOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".asf");
+      const fs::path amcOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".amc");
+      const MotionClock start;
+      KFbxAsfWriter asf(manager, 0);
+      asf.SetIOSettings(settings);
+      bool ok = asf.OpenOutput(asfOut.c_str()) && asf.WriteDocument(scene) && asf.CloseOutput();
+      settings->SetBoolOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionASFSceneOwned", false);
+      KFbxAmcWriter amc(manager, 0);
+      amc.SetIOSettings(settings);
+      ok = ok && amc.OpenOutput(amcOut.c_str()) && amc.WriteDocument(scene) && amc.CloseOutput();
+      const double seconds = MotionSeconds(start);
+      fs::remove(asfOut);
+      fs::remove(amcOut);
+      return ok ? seconds : -1.0;
+    };
   });
 }
 
 // Floor: every line read and every number converted, nothing built.
 void BM_MotionTextFloor(benchmark::State& state) {
-  const fs::path path = MotionBvh(kMotionFrames * int(state.range(0)));
-  MotionRun(state, "floor", [&] {
-    const MotionClock start;
-    std::FILE* in = std::fopen(path.c_str(), "r");
-    char line[65536];
-    double sum = 0;
-    while (std::fgets(line, sizeof line, in))
-      for (char* p = line; *p;) {
-        char* end = nullptr;
-        const double v = std::strtod(p, &end);
-        if (end == p) {
-          ++p;
-        } else {
-          sum += v;
-          p = end;
+  MotionRun(state, "floor", [](int scale) -> MotionWork {
+    const fs::path path = MotionBvh(kMotionFrames * scale);
+    return [=] {
+      const MotionClock start;
+      std::FILE* in = std::fopen(path.c_str(), "r");
+      char line[65536];
+      double sum = 0;
+      while (std::fgets(line, sizeof line, in))
+        for (char* p = line; *p;) {
+          char* end = nullptr;
+          const double v = std::strtod(p, &end);
+          if (end == p) {
+            ++p;
+          } else {
+            sum += v;
+            p = end;
+          }
         }
-      }
-    std::fclose(in);
-    benchmark::DoNotOptimize(sum);
-    return MotionSeconds(start);
+      std::fclose(in);
+      benchmark::DoNotOptimize(sum);
+      return MotionSeconds(start);
+    };
   });
 }
 

@@ -376,23 +376,23 @@ bool CdnEMinimizer::projectStep(int n, const double* x, double* p, bool forward)
   // Setting the angles below then walks no further than the rotations.
   if (!self->rotationSteps.empty()) self->InvalidateDependents();
   const std::vector<CdnEParameterBound>& table = self->bounds;
-  bool changed = false;
-  size_t next = 0;
+  // The rotations first, one camera after another (an update walks shared
+  // nodes); their entries are apart from the bounded ones below.
+  for (RotationStep& step : self->rotationSteps) {
+    if (step.at >= n) break;
+    for (auto& [l, k] : step.leaves)
+      l->SetValue(forward ? x[k] + p[k] : x[k] - p[k]);
+    step.camera->Update();
+    for (auto& [l, k] : step.leaves)
+      p[k] = forward ? *l->GetValue() - x[k] : x[k] - *l->GetValue();
+  }
+  // Each bounded entry on its own: clamped entry by entry on several threads.
   const int count = std::min<int>(n, static_cast<int>(table.size()));
+  const signed char* kinds = self->projectionKind.data();
+  bool changed = false;
+#pragma omp parallel for schedule(static, 8192) reduction(|| : changed) if (count > 65536)
   for (int i = 0; i < count; ++i) {
-    const signed char kind = self->projectionKind[i];
-    if (kind < 0) continue;
-    if (kind == 1) {
-      if (next < self->rotationSteps.size() && self->rotationSteps[next].at == i) {
-        RotationStep& step = self->rotationSteps[next++];
-        for (auto& [l, k] : step.leaves)
-          l->SetValue(forward ? x[k] + p[k] : x[k] - p[k]);
-        step.camera->Update();
-        for (auto& [l, k] : step.leaves)
-          p[k] = forward ? *l->GetValue() - x[k] : x[k] - *l->GetValue();
-      }
-      continue;
-    }
+    if (kinds[i] != 0) continue;
     const double before = p[i];
     const double lower = table[i].lower, upper = table[i].upper;
     if (forward)

@@ -2,6 +2,8 @@
 
 #include "calibration/solver/ChunkedSum.h"
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,6 +24,19 @@ constexpr std::int64_t kSumChunk = 1 << 14;
 double sparseLmSquaredSum(const CdnDVector& e) {
   const double* v = e.Data();
   return ChunkedSum(e.Size(), kSumChunk, [v](std::int64_t i) { return v[i] * v[i]; });
+}
+
+// delta . (delta * mu + g), formed as CdnDVector's operators would (copy,
+// scale, add), in `work` reused from call to call: no fresh n-vector per
+// trial step.
+double sparseLmDampedSlope(const CdnDVector& delta, double mu, const CdnDVector& g, CdnDVector& work) {
+  const int n = delta.Size();
+  if (n <= 0) return 0.0;
+  if (work.Size() != n) work = CdnDVector(n);
+  cblas_dcopy(n, delta.Data(), 1, work.Data(), 1);
+  cblas_dscal(n, mu, work.Data(), 1);
+  cblas_daxpy(n, 1.0, g.Data(), 1, work.Data(), 1);
+  return cblas_ddot(n, delta.Data(), 1, work.Data(), 1);
 }
 
 struct Evaluator {
@@ -142,6 +157,8 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   CdnDVector d;
   CdnDVector f = ev.evaluate(p, &d);
   CdnDVector e = ev.difference(y, f);
+  // e . e, kept with e: every trial step compares against it.
+  double eSum = sparseLmSquaredSum(e);
   CdnDVector g = ev.gradient(e);
   // A non-finite gradient would pass the gradient test (every comparison
   // with NaN is false) and end the run as converged.
@@ -152,6 +169,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   for (int j = 0; j < n; ++j)
     s[j] = std::sqrt(d[j] + mu);
   CdnSparseSolver_SBA solver(structure);
+  CdnDVector slopeWork;  // scratch of sparseLmDampedSlope
   std::deque<double> decreases;
   bool lastSolveFailed = false;
   // J has been solved with since its last evaluation (a rejected step).
@@ -181,7 +199,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
           break;
         }
         if (projection && projection(n, p.Data(), delta.Data())) {
-          const double F = sparseLmSquaredSum(e);
+          const double F = eSum;
           const double slope = -2.0 * g.Dot(delta);
           double alpha = 1.0;
           for (int trial = 0; trial < 32; ++trial) {
@@ -202,8 +220,8 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       CdnDVector t = p + delta;
       CdnDVector ft = ev.residuals(t);
       CdnDVector et = ev.difference(y, ft);
-      const double dF = sparseLmSquaredSum(e) - sparseLmSquaredSum(et);
-      rho = lastSolveFailed ? -1.0 : dF / delta.Dot(delta * mu + g);
+      const double dF = eSum - sparseLmSquaredSum(et);
+      rho = lastSolveFailed ? -1.0 : dF / sparseLmDampedSlope(delta, mu, g, slopeWork);
       if (rho > 0.0) {
         const double rf = MeanResidual(f, m);
         decreases.push_back(std::fabs(rf - MeanResidual(ft, m)) / rf);
@@ -219,6 +237,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
         f = ev.evaluate(p, nullptr);
         jacobianSolved = false;
         e = ev.difference(y, f);
+        eSum = sparseLmSquaredSum(e);
         g = ev.gradient(e);
         if (!allFinite(g)) stop = invalid = true;
         if (settings.stagnationThreshold > mean) stop = true;
