@@ -9,7 +9,9 @@
 #include "calibration/solver/CdnEMinimizer.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -381,6 +383,66 @@ TEST(MinimiserTest, CameraRotationAnglesAreNotClamped) {
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(*g_pulled[i]->GetValue(), i < c.rotationInputs ? c.expected : 0.1, 1e-9) << i;
   }
+}
+
+// 70,002 parameters pulled to targets of which two in three lie outside
+// [-1, 1]: more bounded entries than the clamp takes on one thread; the
+// bounded ones end on their bounds, the others near their targets.
+std::vector<double> g_manyTargets, g_manyLast;
+void manyResiduals(int m, int, const double* x, double* f) {
+  g_manyLast.assign(x, x + m);
+  for (int i = 0; i < m; ++i)
+    f[i] = x[i] - g_manyTargets[i];
+}
+int manyJacobian(int m, int, const CdnDVector&, CdnCsrMatrix* J, bool first, bool countOnly) {
+  if (countOnly) return m;
+  for (int i = 0; i < m; ++i) {
+    J->Values()[i] = 1.0;
+    if (first) {
+      J->Columns()[i] = i;
+      J->RowPointers()[i] = i;
+    }
+  }
+  if (first) J->RowPointers()[m] = m;
+  return m;
+}
+
+TEST(MinimiserTest, ManyBoundsAreMetAlikeAtEveryThreadCount) {
+  const int n = 70002;
+  g_manyTargets.resize(n);
+  for (int i = 0; i < n; ++i)
+    g_manyTargets[i] = 2.0 * (i % 3 - 1) + 0.001 * (i % 7);
+  const int saved = omp_get_max_threads();
+  std::vector<std::vector<double>> results;
+  for (int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    std::vector<std::unique_ptr<CdnENodeLeaf<double>>> leaves, residuals;
+    CdnSBAStructure structure;
+    structure.structureBlockSizes.assign(n / 3, 3);
+    CdnEMinimizer minimizer(nullptr, manyResiduals, manyJacobian, structure, nullptr);
+    CdnEParameterBoundsMap bounds;
+    for (int i = 0; i < n; ++i) {
+      leaves.push_back(std::make_unique<CdnENodeLeaf<double>>(0.1 * (i % 5) - 0.2, true));
+      minimizer.inputs.push_back(leaves.back().get());
+      bounds[leaves.back().get()] = {-1.0, 1.0};
+      residuals.push_back(std::make_unique<CdnENodeLeaf<double>>(0.0, false));
+      minimizer.residuals.push_back(residuals.back().get());
+    }
+    minimizer.parameterBounds = &bounds;
+    g_manyLast.clear();
+    EXPECT_EQ(minimizer.Run(), CdnEMinimizer::kFinished);
+    results.push_back(g_manyLast);
+  }
+  omp_set_num_threads(saved);
+  ASSERT_EQ(results[0].size(), size_t(n));
+  ASSERT_EQ(results[1].size(), size_t(n));
+  int differing = 0, off = 0;
+  for (int i = 0; i < n; ++i) {
+    if (results[0][i] != results[1][i]) ++differing;
+    if (std::abs(results[0][i] - std::clamp(g_manyTargets[i], -1.0, 1.0)) > 1e-5) ++off;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(off, 0);
 }
 
 TEST(MinimiserTest, ResultCodes) {
