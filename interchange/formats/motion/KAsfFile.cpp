@@ -4,9 +4,8 @@
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/filters/KFCurveFilterConstantKeyReducer.h"
-#include "interchange/animation/filters/KFCurveFilterUnroll.h"
 #include "interchange/base/animation/KFCurveAnimationDefaults.h"
-#include "interchange/formats/motion/KMotionGimbleKillerFilter.h"
+#include "interchange/formats/motion/KMotionCurves.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxSkeleton.h"
@@ -260,17 +259,7 @@ void KAsfBone::FinishCurves() {
     for (int c = 0; c < 3; ++c)
       raw[c] = three[c] ? three[c]->GetKFCurve() : nullptr;
     if (!raw[0] || !raw[1] || !raw[2]) continue;
-    if (group == 1) {
-      const int mode = KFCurveGetRotationFilterMode();
-      if (mode == 2) {
-        KFCurveFilterUnroll unroll;
-        unroll.SetRotationOrder(GetRotationOrder());
-        unroll.Apply(raw, 3);
-      } else if (mode == 1) {
-        KMotionGimbleKillerFilter killer;
-        killer.Apply(raw, 3);
-      }
-    }
+    if (group == 1) KMotionFilterRotationCurves(raw, GetRotationOrder());
     if (KFCurveGetReduceConstantKeys()) {
       KFCurveFilterConstantKeyReducer reducer;
       reducer.Apply(raw, 3);

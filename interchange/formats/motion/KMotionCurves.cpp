@@ -27,6 +27,18 @@ void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value) {
                   KFCURVE_WEIGHTED_NONE, 0.3333333, 0.3333333, 0.0, 0.0);
 }
 
+void KMotionFilterRotationCurves(KFCurve* turns[3], int rotationOrder) {
+  const int mode = KFCurveGetRotationFilterMode();
+  if (mode == 2) {
+    KFCurveFilterUnroll unroll;
+    if (rotationOrder >= 0) unroll.SetRotationOrder(rotationOrder);
+    unroll.Apply(turns, 3);
+  } else if (mode == 1) {
+    KMotionGimbleKillerFilter killer;
+    killer.Apply(turns, 3);
+  }
+}
+
 void KMotionEndImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve* const rotation[3], bool filter) {
   KFCurve* moves[3];
   KFCurve* turns[3];
@@ -37,14 +49,7 @@ void KMotionEndImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve
   for (int c = 0; rotation && c < 3; ++c)
     if (rotation[c]) rotation[c]->EndKeyChanges();
   if (haveTurns) {
-    const int mode = KFCurveGetRotationFilterMode();
-    if (mode == 2) {
-      KFCurveFilterUnroll unroll;
-      unroll.Apply(turns, 3);
-    } else if (mode == 1) {
-      KMotionGimbleKillerFilter killer;
-      killer.Apply(turns, 3);
-    }
+    KMotionFilterRotationCurves(turns);
     if (reduce) reducer.Apply(turns, 3);
   }
   for (int c = 0; translation && c < 3; ++c) {

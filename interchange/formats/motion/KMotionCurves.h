@@ -3,11 +3,16 @@
 
 #include "interchange/base/time/KTime.h"
 
+class KFCurve;
 class KFbxAnimCurve;
 
 // Adds (or replaces) the key at time: cubic, automatic tangent, slopes 0,
 // weights 0.3333333.
 void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value);
+
+// The kit's rotation filter setting (2 unroll, in rotationOrder when not
+// negative, 1 gimbal killer) over three rotation curves.
+void KMotionFilterRotationCurves(KFCurve* turns[3], int rotationOrder = -1);
 
 // Ends the key changes an import opened on the curves (missing curves are
 // skipped) and, with filter, runs the kit's curve filters: the rotation filter
