@@ -143,13 +143,15 @@ protected:
     const int h = view->GetDrawContext()->GetViewportHeight();
     return QPoint(16 + index * (width + 9) + (width + 9) / 2, h - 45);
   }
-  // The pointer really moves (xcb): it arrives from one pixel aside, each
-  // move handled before the next (the server may merge moves sent at once).
+  // The pointer really moves (xcb): it arrives from two pixels aside in two
+  // steps, each move given time to be handled before the next (the server
+  // merges moves the client has not read yet; a busy machine reads late), so
+  // at least one move arrives within the area it enters.
   void Hover(const QPoint& at) {
-    QTest::mouseMove(view, at + QPoint(1, 0));
-    QTest::qWait(10);
-    QTest::mouseMove(view, at);
-    QTest::qWait(10);
+    for (int aside : {2, 1, 0}) {
+      QTest::mouseMove(view, at + QPoint(aside, 0));
+      QTest::qWait(20);
+    }
   }
   void DoubleClick(const QPoint& at, Qt::KeyboardModifiers modifiers = {}) {
     Hover(at);
