@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -80,6 +81,20 @@ CdnEExtMapMapAccessor<CdnECovariance*, int> covarianceAccessor(const CdnCovarian
   return accessor;
 }
 
+// Leaves what resize() adds unconstructed, for plain records that are all
+// assigned afterwards (on several threads): the calling thread does not
+// write them a first time.
+template <class T> struct UnfilledAllocator : std::allocator<T> {
+  template <class U> struct rebind { using other = UnfilledAllocator<U>; };
+  UnfilledAllocator() = default;
+  template <class U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <class U> void construct(U*) noexcept {}
+  template <class U, class... Args> void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T> using UnfilledVector = std::vector<T, UnfilledAllocator<T>>;
+
 // Image residuals of rectilinear shots that the running bundle evaluates
 // straight from the stores (CdnMapMapTraversal::deferObservationChildren):
 // one entry of the run's residual list stands for consecutive observations,
@@ -101,7 +116,7 @@ public:
   void WriteToArray(double*, int) const override {}
   void ReadFromArray(const double*, int) override {}
 
-  std::vector<Observation> observations;
+  UnfilledVector<Observation> observations;
   double huber = 0.0;  // the engine's threshold, as the nodes would take it
 };
 
@@ -137,8 +152,30 @@ std::set<int> difference(const std::set<int>& a, const std::set<int>& b) {
   return out;
 }
 
+// Each input of a run with its number in x, ascending node (a node listed
+// twice, the later number after the earlier).
+using InputNumbers = std::vector<std::pair<CdnENode*, int>>;
+
+InputNumbers numberInputs(const std::vector<CdnENode*>& inputs) {
+  InputNumbers numbers;
+  numbers.reserve(inputs.size());
+  for (size_t k = 0; k < inputs.size(); ++k)
+    numbers.push_back({inputs[k], static_cast<int>(k)});
+  std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) {
+    return std::less<CdnENode*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+  });
+  return numbers;
+}
+
+// The number of `node` in x (its last when listed twice), -1 for none.
+int numberOf(const InputNumbers& numbers, CdnENode* node) {
+  auto after = std::upper_bound(numbers.begin(), numbers.end(), node,
+                                [](CdnENode* n, const auto& entry) { return std::less<CdnENode*>()(n, entry.first); });
+  return after != numbers.begin() && std::prev(after)->first == node ? std::prev(after)->second : -1;
+}
+
 // Numbers the local parameter leaves of a shot (0-12) or a point (13-15).
-ColumnMap columnsOf(CdnENode* node, int firstLocal, const std::unordered_map<CdnENode*, int>& numbers) {
+ColumnMap columnsOf(CdnENode* node, int firstLocal, const InputNumbers& numbers) {
   std::list<CdnENode*> leaves;
   CdnEEditableParamCollector collector;
   collector.out = &leaves;
@@ -146,10 +183,8 @@ ColumnMap columnsOf(CdnENode* node, int firstLocal, const std::unordered_map<Cdn
   ColumnMap columns;
   columns.reserve(leaves.size());
   int k = firstLocal;
-  for (CdnENode* leaf : leaves) {
-    auto found = numbers.find(leaf);
-    columns.push_back({k++, found == numbers.end() ? -1 : found->second});
-  }
+  for (CdnENode* leaf : leaves)
+    columns.push_back({k++, numberOf(numbers, leaf)});
   return columns;
 }
 
@@ -283,10 +318,11 @@ struct EvaluationPlan {
   // Every input a scalar leaf (entry k of x): each then reads its entry on
   // its own; the nodes above them are invalid by then and only get read.
   std::vector<CdnENodeLeafDouble*> scalarInputs;
-  std::vector<ResidualPlan> residuals;
-  std::vector<int> parallel, serial;  // indices of reprojection and other residuals
-  std::vector<CdnENode*> shared;      // shots and points of the reprojection residuals
-  size_t sharedCameraCount = 0;       // the shots (CdnENodeCamera) come first
+  UnfilledVector<ResidualPlan> residuals;
+  UnfilledVector<int> parallel;   // indices of reprojection residuals
+  std::vector<int> serial;        // and of the others
+  std::vector<CdnENode*> shared;  // shots and points of the reprojection residuals
+  size_t sharedCameraCount = 0;   // the shots (CdnENodeCamera) come first
   // The shared points: plain ones (three leaves of their own and the
   // identity modifier: an update touches nothing else) and the others.
   std::vector<CdnENode*> plainPoints, otherPoints;
@@ -303,7 +339,9 @@ struct EvaluationPlan {
   // prepare.
   std::vector<CdnENodeCamera*> cameraNodes;
   std::vector<CdnProjectionCamera> cameras;
-  std::vector<LeanResidual> lean;
+  UnfilledVector<LeanResidual> lean;
+  // Point columns of the runs of deferred observations.
+  std::vector<ColumnList> runColumns;
   bool entriesKnown = false;
   std::int64_t entryCount = 0;
 };
@@ -459,8 +497,6 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
   plan.parallel.reserve(residualCount);
   plan.lean.reserve(residualCount);
   plan.columns.reserve(g_cameraColumns.size() + g_pointColumns.size());
-  for (CdnENode* input : minimizer->inputs)
-    if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(input)) plan.inputs.push_back(array);
   for (CdnENode* input : minimizer->inputs) {
     if (!input || typeid(*input) != typeid(CdnENodeLeafDouble)) {
       plan.scalarInputs.clear();
@@ -468,74 +504,85 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     }
     plan.scalarInputs.push_back(static_cast<CdnENodeLeafDouble*>(input));
   }
+  if (plan.scalarInputs.empty())
+    for (CdnENode* input : minimizer->inputs)
+      if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(input)) plan.inputs.push_back(array);
   // The shots and points the image residuals share, listed below in the
   // order they are first met.
   std::unordered_set<CdnENode*> sharedCameras, sharedPoints;
+  sharedCameras.reserve(g_cameraColumns.size());
+  sharedPoints.reserve(g_pointColumns.size());
   std::vector<std::pair<std::int32_t, double>*> statisticsEntries;
-  std::vector<std::pair<std::pair<std::int32_t, double>*, int>> statisticsOf;  // (entry, residual), residual order
+  UnfilledVector<std::pair<std::pair<std::int32_t, double>*, int>> statisticsOf;  // (entry, residual), residual order
   statisticsOf.reserve(residualCount);
   std::unordered_map<CdnENodeCamera*, int> cameraIndex;
   PointAccumulators::iterator lastAccumulator;
   if (g_accumulators) lastAccumulator = g_accumulators->end();
   int offset = 0;
-  // A deferred observation: a lean image residual read from the stores.
-  // Consecutive deferred observations mostly share their point: what
-  // depends on the point (or the camera) alone is looked up once.
-  using ObservationAccessor = CdnEExtMapMapAccessor<CdnVect2<double>, int>;
-  using CovarianceAccessor = CdnEExtMapMapAccessor<CdnECovariance*, int>;
-  struct {
-    const CdnENode_s3* point = nullptr;
-    const ColumnList* columns = nullptr;
-    std::pair<std::int32_t, double>* statistics = nullptr;
-    const std::map<int, CdnVect2<double>>* observed = nullptr;
-    const std::map<int, CdnECovariance*>* covariances = nullptr;
-  } last;
+  // Deferred observations: lean image residuals read from the stores. A
+  // run of consecutive ones sharing their point is filed here in residual
+  // order (its records reserved, its cameras numbered as first met, its
+  // statistics entry found); the records themselves are filled on several
+  // threads below, each run by one.
+  struct PointRun {
+    const BundleDeferredObservations* block = nullptr;
+    int first = 0;  // in block->observations
+    int count = 0;
+    int residual = 0;  // first index in plan.residuals (and in deferredCamera)
+    int lean = 0;      // first index in plan.lean
+    int parallel = 0;  // first index in plan.parallel
+    int offset = 0;
+    int statistics = -1;  // first index in statisticsOf, -1 without statistics
+    std::pair<std::int32_t, double>* entry = nullptr;
+  };
+  std::vector<PointRun> runs;
+  std::vector<int> deferredCamera;                 // camera index of each deferred observation, by residual index
   std::vector<const ColumnList*> cameraColumnsOf;  // by camera index
-  ObservationAccessor::RowCursor observedCursor;
-  CovarianceAccessor::RowCursor covariancesCursor;
-  auto addDeferred = [&](const BundleDeferredObservations& block, const BundleDeferredObservations::Observation& o) {
-    if (o.point != last.point) {
-      last.point = o.point;
-      last.columns = columnListOf(plan, g_pointColumns, o.point);
-      last.statistics = g_accumulators ? accumulatorOf(o.point, lastAccumulator) : nullptr;
-      if (last.statistics) statisticsEntries.push_back(last.statistics);
-      const ObservationAccessor observed = observationAccessor(*g_deferred.observations, o.pointId, o.shotId);
-      const CovarianceAccessor covariances = covarianceAccessor(g_deferred.covariances, o.pointId, o.shotId);
-      last.observed = ObservationAccessor::Row(observed.map, observed.first, observedCursor);
-      last.covariances = CovarianceAccessor::Row(covariances.map, covariances.first, covariancesCursor);
-      sharedPoints.insert(o.point);
+  auto fileBlock = [&](const BundleDeferredObservations& block) {
+    const int count = static_cast<int>(block.observations.size());
+    if (count == 0) return;
+    const int residual = static_cast<int>(plan.residuals.size());
+    const int lean = static_cast<int>(plan.lean.size());
+    const int parallel = static_cast<int>(plan.parallel.size());
+    const int statistics = g_accumulators ? static_cast<int>(statisticsOf.size()) : -1;
+    plan.residuals.resize(plan.residuals.size() + count);
+    plan.lean.resize(plan.lean.size() + count);
+    plan.parallel.resize(plan.parallel.size() + count);
+    if (g_accumulators) statisticsOf.resize(statisticsOf.size() + count);
+    if (deferredCamera.size() < plan.residuals.size()) deferredCamera.resize(residualCount);
+    const CdnENode_s3* point = nullptr;
+    for (int j = 0; j < count; ++j) {
+      const BundleDeferredObservations::Observation& o = block.observations[j];
+      if (o.point != point || j == 0) {
+        point = o.point;
+        PointRun run;
+        run.block = &block;
+        run.first = j;
+        run.residual = residual + j;
+        run.lean = lean + j;
+        run.parallel = parallel + j;
+        run.offset = offset + 2 * j;
+        run.statistics = statistics < 0 ? -1 : statistics + j;
+        run.entry = g_accumulators ? accumulatorOf(o.point, lastAccumulator) : nullptr;
+        if (run.entry) statisticsEntries.push_back(run.entry);
+        sharedPoints.insert(o.point);
+        runs.push_back(run);
+      }
+      ++runs.back().count;
+      auto [at, fresh] =
+          cameraIndex.try_emplace(static_cast<CdnENodeCamera*>(o.shot), static_cast<int>(cameraIndex.size()));
+      if (fresh) {
+        plan.cameraNodes.push_back(at->first);
+        cameraColumnsOf.push_back(columnListOf(plan, g_cameraColumns, o.shot));
+        sharedCameras.insert(o.shot);
+      }
+      deferredCamera[residual + j] = at->second;
     }
-    auto [at, fresh] =
-        cameraIndex.try_emplace(static_cast<CdnENodeCamera*>(o.shot), static_cast<int>(cameraIndex.size()));
-    if (fresh) {
-      plan.cameraNodes.push_back(at->first);
-      cameraColumnsOf.push_back(columnListOf(plan, g_cameraColumns, o.shot));
-      sharedCameras.insert(o.shot);
-    }
-    ResidualPlan r;
-    r.image = true;
-    r.dimension = r.rows = 2;
-    r.offset = offset;
-    offset += r.dimension;
-    r.cameraColumns = cameraColumnsOf[at->second];
-    r.pointColumns = last.columns;
-    r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
-    LeanResidual lean;
-    lean.observation = ObservationAccessor::ReadRow(last.observed, o.shotId);
-    lean.weight.covariance = CovarianceAccessor::ReadRow(last.covariances, o.shotId);
-    lean.point = o.point->GetValue();
-    lean.huber = block.huber;
-    lean.camera = at->second;
-    r.lean = static_cast<int>(plan.lean.size());
-    plan.lean.push_back(lean);
-    if (last.statistics) statisticsOf.push_back({last.statistics, static_cast<int>(plan.residuals.size())});
-    plan.parallel.push_back(static_cast<int>(plan.residuals.size()));
-    plan.residuals.push_back(r);
+    offset += 2 * count;
   };
   for (CdnENode* node : minimizer->residuals) {
     if (BundleDeferredObservations* block = deferredBlock(node)) {
-      for (const BundleDeferredObservations::Observation& o : block->observations)
-        addDeferred(*block, o);
+      fileBlock(*block);
       continue;
     }
     ResidualPlan r;
@@ -584,6 +631,67 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
       plan.serial.push_back(static_cast<int>(plan.residuals.size()));
     }
     plan.residuals.push_back(r);
+  }
+  // The deferred records, run by run: what depends on the point is looked
+  // up once per run, each chunk of runs walking the stores' rows in
+  // ascending point order with a cursor of its own.
+  if (!runs.empty()) {
+    using ObservationAccessor = CdnEExtMapMapAccessor<CdnVect2<double>, int>;
+    using CovarianceAccessor = CdnEExtMapMapAccessor<CdnECovariance*, int>;
+    std::vector<ColumnList> runColumns(runs.size());
+    constexpr int kRunChunk = 64;
+    const int runCount = static_cast<int>(runs.size());
+    const int chunks = (runCount + kRunChunk - 1) / kRunChunk;
+#pragma omp parallel for schedule(dynamic, 1) if (chunks > 16)
+    for (int c = 0; c < chunks; ++c) {
+      ObservationAccessor::RowCursor observedCursor;
+      CovarianceAccessor::RowCursor covariancesCursor;
+      const int end = std::min(runCount, (c + 1) * kRunChunk);
+      for (int k = c * kRunChunk; k < end; ++k) {
+        const PointRun& run = runs[k];
+        const BundleDeferredObservations::Observation& head = run.block->observations[run.first];
+        const ColumnList* pointColumns = nullptr;
+        if (auto found = g_pointColumns.find(head.point); found != g_pointColumns.end()) {
+          ColumnList& list = runColumns[k];
+          list.entries.reserve(found->second.size());
+          for (const auto& entry : found->second)
+            if (entry.second >= 0) list.entries.push_back({entry.second, entry.first});
+          std::sort(list.entries.begin(), list.entries.end());
+          pointColumns = &list;
+        }
+        const ObservationAccessor observedAt = observationAccessor(*g_deferred.observations, head.pointId, head.shotId);
+        const CovarianceAccessor covariancesAt = covarianceAccessor(g_deferred.covariances, head.pointId, head.shotId);
+        const std::map<int, CdnVect2<double>>* observed =
+            ObservationAccessor::Row(observedAt.map, observedAt.first, observedCursor);
+        const std::map<int, CdnECovariance*>* covariances =
+            CovarianceAccessor::Row(covariancesAt.map, covariancesAt.first, covariancesCursor);
+        const CdnVect3<double>* point = head.point->GetValue();
+        for (int j = 0; j < run.count; ++j) {
+          const BundleDeferredObservations::Observation& o = run.block->observations[run.first + j];
+          const int index = run.residual + j;
+          const int camera = deferredCamera[index];
+          ResidualPlan r;
+          r.image = true;
+          r.dimension = r.rows = 2;
+          r.offset = run.offset + 2 * j;
+          r.cameraColumns = cameraColumnsOf[camera];
+          r.pointColumns = pointColumns;
+          r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
+          r.lean = run.lean + j;
+          plan.residuals[index] = r;
+          LeanResidual lean;
+          lean.observation = ObservationAccessor::ReadRow(observed, o.shotId);
+          lean.weight.covariance = CovarianceAccessor::ReadRow(covariances, o.shotId);
+          lean.point = point;
+          lean.huber = run.block->huber;
+          lean.camera = camera;
+          plan.lean[r.lean] = lean;
+          plan.parallel[run.parallel + j] = index;
+          if (run.statistics >= 0) statisticsOf[run.statistics + j] = std::make_pair(run.entry, index);
+        }
+      }
+    }
+    plan.runColumns.swap(runColumns);
   }
   // Shots before points, each in a fixed order.
   plan.shared.reserve(sharedCameras.size() + sharedPoints.size());
@@ -836,6 +944,65 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
   // Deferred observations need the stores' values as they stand when the
   // run reads them (a weighted walk).
   const bool defer = deferObservationChildren && !secondaryObservations && weighted;
+  const bool fp = freePoints.empty(), fs = freeShots.empty();
+  // Whether the run uses an observation of a point and a shot.
+  auto usedPair = [fp, fs](bool pFixed, bool sFixed) {
+    return (fp && !sFixed) || (fs && !pFixed) || (!fp && !fs && !(pFixed && sFixed));
+  };
+  // Without panoramic shots a deferring walk makes no node: its usable
+  // observations all go to one block, rows counted and then copied on
+  // several threads, each row by one.
+  const bool anyPanoramic =
+      std::any_of(shotEntries.begin(), shotEntries.end(), [](const auto& entry) { return entry.second.panoramic; });
+  if (defer && !anyPanoramic) {
+    const int rowCount = static_cast<int>(rows.size());
+    std::vector<int> usedIn(rowCount, 0);  // used observations of each row, then their start
+    std::vector<unsigned char> anyIn(rowCount, 0);
+#pragma omp parallel for schedule(static, kResidualChunk) if (rowCount > 16 * kResidualChunk)
+    for (int i = 0; i < rowCount; ++i) {
+      const PointRow& row = rows[i];
+      for (const auto& obs : *row.observed) {
+        auto shot = shotEntries.find(obs.first);
+        if (shot == shotEntries.end()) continue;
+        anyIn[i] = 1;
+        if (usedPair(!row.free, shot->second.fixed)) ++usedIn[i];
+      }
+    }
+    if (usedPoints)
+      for (const auto& entry : order)
+        if (anyIn[entry.second] && rows[entry.second].free) usedPoints->push_back(rows[entry.second].id);
+    int total = 0, firstRow = -1;
+    for (int i = 0; i < rowCount; ++i) {
+      const int used = usedIn[i];
+      if (used > 0 && firstRow < 0) firstRow = i;
+      usedIn[i] = total;
+      total += used;
+    }
+    if (total == 0) return;
+    auto* block = new BundleDeferredObservations;
+    block->huber = engine ? engine->huberThreshold : 0.0;
+    block->AddFather(block);
+    for (const auto& obs : *rows[firstRow].observed) {
+      auto shot = shotEntries.find(obs.first);
+      if (shot != shotEntries.end() && usedPair(!rows[firstRow].free, shot->second.fixed)) {
+        (*functor)(rows[firstRow].id, obs.first, block);
+        break;
+      }
+    }
+    g_deferred.any = true;
+    block->observations.resize(total);
+#pragma omp parallel for schedule(static, kResidualChunk) if (rowCount > 16 * kResidualChunk)
+    for (int i = 0; i < rowCount; ++i) {
+      const PointRow& row = rows[i];
+      int at = usedIn[i];
+      for (const auto& obs : *row.observed) {
+        auto shot = shotEntries.find(obs.first);
+        if (shot == shotEntries.end() || !usedPair(!row.free, shot->second.fixed)) continue;
+        block->observations[at++] = {shot->second.shot, static_cast<CdnENode_s3*>(row.node), row.id, obs.first};
+      }
+    }
+    return;
+  }
   enum : unsigned char { kSkipped, kNode, kDeferred };
   std::vector<unsigned char> filed(observationCount, kSkipped);
   std::vector<CdnENode*> nodes(defer ? 0 : observationCount, nullptr);
@@ -865,7 +1032,6 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
     if (any && usedPoints && row.free) usedPoints->push_back(p);
   }
 
-  const bool fp = freePoints.empty(), fs = freeShots.empty();
   // The block taking consecutive deferred observations.
   BundleDeferredObservations* block = nullptr;
   auto closeBlock = [&block] {
@@ -883,8 +1049,7 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
       const ShotEntry& shot = shotEntries.find(s)->second;
       CdnENode* node = filed[here] == kNode ? nodes[here] : nullptr;
       const bool sFixed = shot.fixed;
-      const bool used = (fp && !sFixed) || (fs && !pFixed) || (!fp && !fs && !(pFixed && sFixed));
-      if (!used) {
+      if (!usedPair(pFixed, sFixed)) {
         if (!secondaryObservations && node) node->RemoveFather(node);
         continue;
       }
@@ -1091,9 +1256,13 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
 
   // The walks' lists, visited sets and numbering go before the run.
   {
-    std::vector<CdnENode*> pointNodes;
-    for (int id : usedPoints)
-      pointNodes.push_back(points->GetChild(id));
+    // The used points' nodes, looked up on several threads.
+    const std::vector<int> usedIds(usedPoints.begin(), usedPoints.end());
+    const int usedCount = static_cast<int>(usedIds.size());
+    std::vector<CdnENode*> pointNodes(usedCount, nullptr);
+#pragma omp parallel for schedule(static, kResidualChunk) if (usedCount > 16 * kResidualChunk)
+    for (int k = 0; k < usedCount; ++k)
+      pointNodes[k] = points->GetChild(usedIds[k]);
     const std::vector<CdnENode*> shotNodes = nodesOf(shots, freeShots);
     std::list<CdnENode*> inputs;
     CdnESharedMiniParamCollector pointCollector, shotCollector, sharedCollector;
@@ -1120,11 +1289,7 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
     minimizer.structure.camerasFirst = 0;
     minimizer.inputs.assign(inputs.begin(), inputs.end());
 
-    std::unordered_map<CdnENode*, int> numbers;
-    numbers.reserve(minimizer.inputs.size());
-    int number = 0;
-    for (CdnENode* input : minimizer.inputs)
-      numbers[input] = number++;
+    const InputNumbers numbers = numberInputs(minimizer.inputs);
     g_cameraColumns.clear();
     g_pointColumns.clear();
     g_cameraColumns.reserve(freeShots.size());
@@ -1135,8 +1300,11 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
     // out on several threads.
     std::vector<CdnENode*> freePointNodes;
     freePointNodes.reserve(freePoints.size());
-    for (int id : freePoints)
-      if (CdnENode* point = points->GetChild(id)) freePointNodes.push_back(point);
+    auto nodeCursor = points->Children().end();
+    for (int id : freePoints) {
+      auto found = CdnFindAscending(points->Children(), id, nodeCursor);
+      if (found != points->Children().end() && found->second) freePointNodes.push_back(found->second);
+    }
     std::vector<ColumnMap> pointColumns(freePointNodes.size());
     const int freeCount = static_cast<int>(freePointNodes.size());
 #pragma omp parallel for schedule(static, kResidualChunk) if (freeCount > 16 * kResidualChunk)
@@ -1148,10 +1316,7 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
       }
       int local = 13;
       for (CdnENodeLeafDouble* leaf : plainPointLeaves(point))
-        if (leaf->IsEditable()) {
-          auto found = numbers.find(leaf);
-          pointColumns[k].push_back({local++, found == numbers.end() ? -1 : found->second});
-        }
+        if (leaf->IsEditable()) pointColumns[k].push_back({local++, numberOf(numbers, leaf)});
     }
     for (int k = 0; k < freeCount; ++k)
       g_pointColumns[freePointNodes[k]] = std::move(pointColumns[k]);

@@ -301,6 +301,66 @@ TEST(BundleEvaluation, LargeRunDoesNotDependOnThreadCount) {
   expectSameOutcome(outcomes[0], outcomes[1]);
 }
 
+// A run over some fixed shots and points (the observations between two
+// fixed ones left out) ends where the graph alone takes it, at one thread
+// and at four (the observations then walked and planned on several
+// threads); the fixed points and the pose of the fixed shot stay where
+// they started, the free ones move.
+TEST(BundleEvaluation, RunOverFixedShotsAndPointsEndsWhereTheGraphsDoes) {
+  struct Run {
+    bool graph;
+    int threads;
+  };
+  const Run runs[] = {{true, 1}, {false, 1}, {false, 4}};
+  RunOutcome outcomes[3];
+  std::set<int> freeShots, freePoints;
+  std::map<int, CdnVect3<double>> startPoints;
+  std::map<int, CdnCamParam> startCameras;
+  for (int k = 0; k < 3; ++k) {
+    Problem problem(EvaluationCase{0x61, {-0.05, 0.01, 0.02}, true, 2.0}, 6, 7000);
+    problem.engine->compare = false;
+    problem.engine->maxIterations = 2;
+    if (k == 0) {
+      freeShots = {1, 3, 4, 5};  // 0 (the gauge) and 2 fixed
+      for (int id : problem.pointIds)
+        if (id % 5 != 0) freePoints.insert(id);
+      problem.engine->GetPoints(startPoints);
+      problem.engine->GetCameras(startCameras);
+    }
+    const int saved = omp_get_max_threads();
+    CdnBundleEvaluateThroughGraph(runs[k].graph);
+    omp_set_num_threads(runs[k].threads);
+    CdnSparseLMStatistics sparse;
+    EXPECT_EQ(problem.Solve(freeShots, freePoints, &sparse), CdnEMinimizer::kFinished);
+    omp_set_num_threads(saved);
+    CdnBundleEvaluateThroughGraph(false);
+    EXPECT_GT(sparse.iterations, 0);
+    problem.engine->GetCameras(outcomes[k].cameras);
+    problem.engine->GetPoints(outcomes[k].points);
+    for (int id : problem.pointIds) {
+      auto found = problem.engine->constraintAccumulators.find(problem.engine->GetPointNode(id));
+      if (found != problem.engine->constraintAccumulators.end()) outcomes[k].statistics[id] = found->second;
+    }
+  }
+  ASSERT_GT(freePoints.size(), 4096u);
+  int moved = 0;
+  for (const auto& [id, x] : outcomes[0].points) {
+    const CdnVect3<double>& start = startPoints.at(id);
+    const bool same = x.x == start.x && x.y == start.y && x.z == start.z;
+    if (freePoints.count(id))
+      moved += !same;
+    else
+      EXPECT_TRUE(same) << "fixed point " << id;
+  }
+  EXPECT_GT(moved, 4000);
+  EXPECT_EQ(outcomes[0].cameras.at(2).position.x, startCameras.at(2).position.x);
+  EXPECT_NE(outcomes[0].cameras.at(3).position.x, startCameras.at(3).position.x);
+  for (int k = 1; k < 3; ++k) {
+    SCOPED_TRACE(runs[k].threads);
+    expectSameOutcome(outcomes[0], outcomes[k]);
+  }
+}
+
 // The free parameters of a point only the point map holds are taken
 // without walking it; a point with another father goes through the graph
 // walk. Both give the same run: a run where every third point also has a
