@@ -164,15 +164,27 @@ public:
   }
 
   template <class RowKernel> void Sum(double* out, RowKernel&& rowKernel) {
+    SumWithScalar(out, [&](int r, double* sums, double&) { rowKernel(r, sums); });
+  }
+
+  // The same, `rowKernel(r, sums, scalar)` also adding row r's part of a
+  // scalar: answers the scalar, summed chunk by chunk in the same way.
+  template <class RowKernel> double SumWithScalar(double* out, RowKernel&& rowKernel) {
+    std::vector<double> scalars(static_cast<size_t>(m_chunks), 0.0);
 #pragma omp parallel for schedule(dynamic, 1) if (m_chunks > 1)
     for (int chunk = 0; chunk < m_chunks; ++chunk) {
       double* sums = m_chunks > 1 ? m_partial.data() + static_cast<size_t>(chunk) * m_columns : out;
       std::fill(sums, sums + m_columns, 0.0);
       const int last = std::min(m_rows, (chunk + 1) * m_chunkRows);
+      double scalar = 0.0;
       for (int r = chunk * m_chunkRows; r < last; ++r)
-        rowKernel(r, sums);
+        rowKernel(r, sums, scalar);
+      scalars[static_cast<size_t>(chunk)] = scalar;
     }
-    if (m_chunks == 1) return;
+    double scalar = 0.0;
+    for (double value : scalars)
+      scalar += value;
+    if (m_chunks == 1) return scalar;
 #pragma omp parallel for schedule(static)
     for (int c = 0; c < m_columns; ++c) {
       double sum = m_partial[c];
@@ -180,6 +192,7 @@ public:
         sum += m_partial[static_cast<size_t>(chunk) * m_columns + c];
       out[c] = sum;
     }
+    return scalar;
   }
 
 private:
@@ -189,19 +202,35 @@ private:
 
 }  // namespace
 
-CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x) {
+CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x, double* squaredNorm) {
   CdnDVector y(a.m_columnCount, 0.0);
-  if (a.m_columnCount <= 0) return y;
-  if (a.m_rows <= CsrRowChunkSums::kChunkRows) {
-    CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
+  if (a.m_columnCount <= 0 || a.m_rows <= CsrRowChunkSums::kChunkRows) {
+    if (a.m_columnCount > 0) CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
+    if (squaredNorm) *squaredNorm = SquaredNorm(a);
     return y;
   }
   const int base = a.m_rowPointers[0];
   const double* xs = x.Data();
-  CsrRowChunkSums(a.m_rows, a.m_columnCount).Sum(y.Data(), [&](int r, double* sums) {
+  CsrRowChunkSums sums(a.m_rows, a.m_columnCount);
+  if (!squaredNorm) {
+    sums.Sum(y.Data(), [&](int r, double* column) {
+      const double xr = xs[r];
+      for (int p = a.m_rowPointers[r] - base; p < a.m_rowPointers[r + 1] - base; ++p)
+        column[a.m_columns[p] - base] += a.m_values[p] * xr;
+    });
+    return y;
+  }
+  // Each row's squares summed apart (the rows' sums need not wait on one
+  // another), then added in row order.
+  *squaredNorm = sums.SumWithScalar(y.Data(), [&](int r, double* column, double& squares) {
     const double xr = xs[r];
-    for (int p = a.m_rowPointers[r] - base; p < a.m_rowPointers[r + 1] - base; ++p)
-      sums[a.m_columns[p] - base] += a.m_values[p] * xr;
+    double rowSquares = 0.0;
+    for (int p = a.m_rowPointers[r] - base; p < a.m_rowPointers[r + 1] - base; ++p) {
+      const double value = a.m_values[p];
+      column[a.m_columns[p] - base] += value * xr;
+      rowSquares += value * value;
+    }
+    squares += rowSquares;
   });
   return y;
 }

@@ -30,7 +30,10 @@ public:
   // a := a - b (a must have a single owner).
   static void Subtract(CdnCsrMatrix& a, const CdnCsrMatrix& b);
   static CdnDVector MultiplyVector(const CdnCsrMatrix& a, const CdnDVector& x);
-  static CdnDVector MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x);
+  // With `squaredNorm`, the sum of a's squared entries is taken in the same
+  // pass (long matrices: row chunk by row chunk, as the product), the same
+  // for every thread count; it may differ from SquaredNorm in the last bits.
+  static CdnDVector MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x, double* squaredNorm = nullptr);
   // Entries on and right of the diagonal, row by row in source order.
   CdnCsrMatrix UpperTriangle() const;
   // The upper triangle of J^T J for a Jacobian with sorted rows, built

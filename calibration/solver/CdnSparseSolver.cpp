@@ -163,6 +163,49 @@ void sbaAddCouplingRows(double* const* targets, const double* const* wRows, cons
   }
 }
 
+// A counting sort of the items the points give, point by point: `emit(j,
+// sink)` calls sink(key, args...) for each item of point j. Each key's items
+// come out in point order, as from one pass over the points, which are
+// taken in runs, one per thread. keyStart (keys + 1 entries) gets each
+// key's first position; `allocate(total)` comes before `store(at, args...)`
+// places the items.
+template <class Emit, class Allocate, class Store>
+void sbaScatterByKey(int points, int keys, std::vector<std::int64_t>& keyStart, Emit&& emit, Allocate&& allocate,
+                     Store&& store) {
+  int runs = 1;
+#ifdef _OPENMP
+  runs = std::max(1, std::min(omp_get_max_threads(), points));
+#endif
+  auto runFirst = [&](int r) { return static_cast<int>(static_cast<std::int64_t>(points) * r / runs); };
+  // Per run: the count of each key, then the position of its next item.
+  std::vector<std::int64_t> next(static_cast<size_t>(runs) * keys, 0);
+#pragma omp parallel for schedule(static, 1) num_threads(runs)
+  for (int r = 0; r < runs; ++r) {
+    std::int64_t* count = next.data() + static_cast<size_t>(r) * keys;
+    for (int j = runFirst(r); j < runFirst(r + 1); ++j)
+      emit(j, [&](int key, auto&&...) { ++count[key]; });
+  }
+  keyStart.assign(keys + 1, 0);
+  std::int64_t total = 0;
+  for (int key = 0; key < keys; ++key) {
+    keyStart[key] = total;
+    for (int r = 0; r < runs; ++r) {
+      std::int64_t& slot = next[static_cast<size_t>(r) * keys + key];
+      const std::int64_t count = slot;
+      slot = total;
+      total += count;
+    }
+  }
+  keyStart[keys] = total;
+  allocate(total);
+#pragma omp parallel for schedule(static, 1) num_threads(runs)
+  for (int r = 0; r < runs; ++r) {
+    std::int64_t* at = next.data() + static_cast<size_t>(r) * keys;
+    for (int j = runFirst(r); j < runFirst(r + 1); ++j)
+      emit(j, [&](int key, auto&&... args) { store(at[key]++, args...); });
+  }
+}
+
 }  // namespace
 
 void CdnSparseSolver::SetNormalMatrix(CdnCsrMatrix* normal) {
@@ -257,16 +300,20 @@ bool CdnSparseSolver_SBA::CanEliminateFromJacobian(const CdnCsrMatrix& jacobian,
       pointOf[t++] = j;
   const std::int32_t* rp = jacobian.RowPointers();
   const std::int32_t* cols = jacobian.Columns();
-  for (int i = 0; i < jacobian.Rows(); ++i) {
+  // Rows apart on several threads.
+  const int rows = jacobian.Rows();
+  bool onePoint = true;
+#pragma omp parallel for schedule(static, 8192) reduction(&& : onePoint) if (rows > 65536)
+  for (int i = 0; i < rows; ++i) {
     int point = -1;
     for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
       const int t = cols[q] - 1 - structureStart;
       if (t < 0 || t >= ns) continue;
-      if (point >= 0 && pointOf[t] != point) return false;
+      if (point >= 0 && pointOf[t] != point) onePoint = false;
       point = pointOf[t];
     }
   }
-  return true;
+  return onePoint;
 }
 
 bool CdnSparseSolver_SBA::SetJacobian(const CdnCsrMatrix* jacobian, bool sameValues) {
@@ -374,46 +421,51 @@ template <class CameraRowColumns>
 void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&& cameraRowColumns) {
   const int nc = m_cameraCount + m_extraCount;
   const int points = static_cast<int>(plan.blockSize.size());
-  // Points of every camera column (for the pattern only).
-  std::vector<std::int64_t> cameraRowStart(nc + 1, 0);
-  for (std::int32_t a : plan.pointColumns)
-    ++cameraRowStart[a + 1];
-  for (int a = 0; a < nc; ++a)
-    cameraRowStart[a + 1] += cameraRowStart[a];
-  std::vector<std::int32_t> cameraRowPoint(plan.pointColumns.size()), cameraRowIndex(plan.pointColumns.size());
-  {
-    std::vector<std::int64_t> fill(cameraRowStart.begin(), cameraRowStart.end() - 1);
-    for (int j = 0; j < points; ++j)
-      for (std::int64_t u = plan.columnStart[j]; u < plan.columnStart[j + 1]; ++u) {
-        const std::int64_t at = fill[plan.pointColumns[u]]++;
+  // Points of every camera column, and the index of the column among the
+  // point's.
+  std::vector<std::int64_t> cameraRowStart;
+  std::vector<std::int32_t> cameraRowPoint, cameraRowIndex;
+  sbaScatterByKey(
+      points, nc, cameraRowStart,
+      [&](int j, auto&& sink) {
+        for (std::int64_t u = plan.columnStart[j]; u < plan.columnStart[j + 1]; ++u)
+          sink(plan.pointColumns[u], j, static_cast<std::int32_t>(u - plan.columnStart[j]));
+      },
+      [&](std::int64_t total) {
+        cameraRowPoint.resize(total);
+        cameraRowIndex.resize(total);
+      },
+      [&](std::int64_t at, int j, std::int32_t index) {
         cameraRowPoint[at] = j;
-        cameraRowIndex[at] = static_cast<std::int32_t>(u - plan.columnStart[j]);
-      }
-  }
+        cameraRowIndex[at] = index;
+      });
   // Row blocks: each camera's block, and each extra alone. A camera block
   // with more of the elimination's work than a thread's share (intrinsics
   // shared by every camera) would make one chunk too large to spread: it
-  // is cut into runs of rows of about equal work, as few as the thread
-  // count needs (none on one thread; every cut adds a pass over the
-  // points' rows). Each entry of S is still summed over the same points in
-  // the same order.
+  // is cut into runs of rows of about equal work, one per thread at most
+  // (none on one thread). Every cut adds a pass over the points' rows, but
+  // fewer pieces leave the threads waiting on the longest: with a handful
+  // of rows each row goes alone. Each entry of S is still summed over the
+  // same points in the same order.
   int threads = 1;
 #ifdef _OPENMP
   threads = omp_get_max_threads();
 #endif
   // Work of each camera row: its coupling row (the point's columns from it
   // on) and its share of the rows' products, over the points that see it.
+  // (Whole numbers: exact in any order.)
   std::vector<double> rowWork(threads > 1 ? nc : 0, 0.0);
   double totalWork = 0.0;
-  if (threads > 1)
-    for (int j = 0; j < points; ++j) {
-      const std::int64_t first = plan.columnStart[j], k = plan.columnStart[j + 1] - first;
-      for (std::int64_t u = 0; u < k; ++u) {
-        const double work = static_cast<double>(k - u) + 4.0;
-        rowWork[plan.pointColumns[first + u]] += work;
-        totalWork += work;
+  if (threads > 1) {
+#pragma omp parallel for schedule(dynamic, 16)
+    for (int a = 0; a < nc; ++a)
+      for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
+        const int j = cameraRowPoint[e];
+        rowWork[a] += static_cast<double>(plan.columnStart[j + 1] - plan.columnStart[j] - cameraRowIndex[e]) + 4.0;
       }
-    }
+    for (int a = 0; a < nc; ++a)
+      totalWork += rowWork[a];
+  }
   plan.rowBlockStart.push_back(0);
   for (std::int32_t size : m_structure.cameraBlockSizes) {
     if (size <= 0) continue;
@@ -421,9 +473,7 @@ void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&&
     double blockWork = 0.0;
     for (int a = a0; a < a0 + size && threads > 1; ++a)
       blockWork += rowWork[a];
-    const int pieces = threads > 1 && totalWork > 0.0
-                           ? std::min(size, static_cast<int>(std::ceil(blockWork / totalWork * threads)))
-                           : 1;
+    const int pieces = threads > 1 && blockWork * threads > totalWork ? std::min(size, threads) : 1;
     double done = 0.0;
     for (int a = a0, cut = 1; a + 1 < a0 + size && cut < pieces; ++a) {
       done += rowWork[a];
@@ -442,36 +492,31 @@ void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&&
   for (int b = 0; b < blocks; ++b)
     for (int a = plan.rowBlockStart[b]; a < plan.rowBlockStart[b + 1]; ++a)
       blockOf[a] = b;
-  plan.blockEntryStart.assign(blocks + 1, 0);
-  auto forEachBlockRange = [&](auto&& visit) {
-    for (int j = 0; j < points; ++j) {
-      const std::int64_t first = plan.columnStart[j], k = plan.columnStart[j + 1] - first;
-      std::int64_t u = 0;
-      while (u < k) {
-        const int b = blockOf[plan.pointColumns[first + u]];
-        std::int64_t v = u + 1;
-        while (v < k && blockOf[plan.pointColumns[first + v]] == b)
-          ++v;
-        visit(b, j, u, v);
-        u = v;
-      }
-    }
-  };
-  forEachBlockRange([&](int b, int, std::int64_t, std::int64_t) { ++plan.blockEntryStart[b + 1]; });
-  for (int b = 0; b < blocks; ++b)
-    plan.blockEntryStart[b + 1] += plan.blockEntryStart[b];
-  plan.blockPoint.resize(plan.blockEntryStart[blocks]);
-  plan.blockFirst.resize(plan.blockEntryStart[blocks]);
-  plan.blockLast.resize(plan.blockEntryStart[blocks]);
-  {
-    std::vector<std::int64_t> fill(plan.blockEntryStart.begin(), plan.blockEntryStart.end() - 1);
-    forEachBlockRange([&](int b, int j, std::int64_t u, std::int64_t v) {
-      const std::int64_t at = fill[b]++;
-      plan.blockPoint[at] = j;
-      plan.blockFirst[at] = static_cast<std::int32_t>(u);
-      plan.blockLast[at] = static_cast<std::int32_t>(v);
-    });
-  }
+  // Each point's runs of columns in one row block.
+  sbaScatterByKey(
+      points, blocks, plan.blockEntryStart,
+      [&](int j, auto&& sink) {
+        const std::int64_t first = plan.columnStart[j], k = plan.columnStart[j + 1] - first;
+        std::int64_t u = 0;
+        while (u < k) {
+          const int b = blockOf[plan.pointColumns[first + u]];
+          std::int64_t v = u + 1;
+          while (v < k && blockOf[plan.pointColumns[first + v]] == b)
+            ++v;
+          sink(b, j, u, v);
+          u = v;
+        }
+      },
+      [&](std::int64_t total) {
+        plan.blockPoint.resize(total);
+        plan.blockFirst.resize(total);
+        plan.blockLast.resize(total);
+      },
+      [&](std::int64_t at, int j, std::int64_t u, std::int64_t v) {
+        plan.blockPoint[at] = j;
+        plan.blockFirst[at] = static_cast<std::int32_t>(u);
+        plan.blockLast[at] = static_cast<std::int32_t>(v);
+      });
   // Pattern of the reduced system: row a holds a, the camera block's
   // columns of row a and the columns after a of every point seeing a. The
   // rows are found independently, on several threads.
@@ -643,7 +688,7 @@ void CdnSparseSolver_SBA::buildSchurPlan() {
           static_cast<std::int32_t>(std::lower_bound(rowFirst, rowLast, c + 1) - reducedColumns));
     }
   }
-  m_scaledCoupling.assign(plan->couplingStart[points], 0.0);
+  m_scaledCoupling.reset(new double[static_cast<size_t>(std::max<std::int64_t>(plan->couplingStart[points], 1))]);
   m_plan = std::move(plan);
 }
 
@@ -740,7 +785,7 @@ int CdnSparseSolver_SBA::schurSolve() {
   const double* inverse = m_structureInverse->Values();
   const double* g = m_rhs->Data();
   const double* gs = g + structureStart;
-  double* y = m_scaledCoupling.data();
+  double* y = m_scaledCoupling.get();
   // Y_j = V_j^-1 W_j^T, and b = V^-1 g_s.
   std::vector<double> b(ns, 0.0);
 #pragma omp parallel for schedule(dynamic, 256)
@@ -1038,7 +1083,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     record.blockOffset = plan->blockOffset[j];
     record.blockSize = plan->blockSize[j];
   }
-  m_scaledCoupling.assign(plan->couplingStart[points], 0.0);
+  m_scaledCoupling.reset(new double[static_cast<size_t>(std::max<std::int64_t>(plan->couplingStart[points], 1))]);
   m_cameraProducts.assign(m_reducedUpper.NonZeros(), 0.0);
   m_cameraProductsValid = false;
   m_plan = std::move(plan);
@@ -1053,17 +1098,20 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
 void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
   const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
   const std::int64_t entries = plan.blockEntryStart[blocks];
+  // The blocks and the entries below on several threads, each sum in the
+  // order of a single pass.
   std::vector<double> blockWork(blocks, 0.0);
-  double total = 0.0;
-  for (int blk = 0; blk < blocks; ++blk) {
+#pragma omp parallel for schedule(dynamic, 1)
+  for (int blk = 0; blk < blocks; ++blk)
     for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e) {
       const int j = plan.blockPoint[e];
       const double k = static_cast<double>(plan.columnStart[j + 1] - plan.columnStart[j]);
       blockWork[blk] += (plan.blockLast[e] - plan.blockFirst[e]) * (k - plan.blockFirst[e] + 4.0) +
                         4.0 * (plan.blockRowEnd[e] - plan.blockRowBegin[e]);
     }
+  double total = 0.0;
+  for (int blk = 0; blk < blocks; ++blk)
     total += blockWork[blk];
-  }
   int threads = 1;
 #ifdef _OPENMP
   threads = omp_get_max_threads();
@@ -1091,6 +1139,7 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
   // Within a chunk: by point, then by block (each block's list is sorted).
   std::vector<std::int64_t> order(entries);
   std::vector<std::int32_t> entryBlock(entries);
+#pragma omp parallel for schedule(dynamic, 1)
   for (int blk = 0; blk < blocks; ++blk)
     for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e)
       entryBlock[e] = blk;
@@ -1107,6 +1156,7 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
   }
   auto permute = [&](auto& values) {
     std::remove_reference_t<decltype(values)> sorted(values.size());
+#pragma omp parallel for schedule(static, 16384)
     for (std::int64_t e = 0; e < entries; ++e)
       sorted[e] = values[order[e]];
     values.swap(sorted);
@@ -1139,7 +1189,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   double* inverse = m_structureInverse->Values();
   const double* g = m_rhs->Data();
   const double* gs = g + structureStart;
-  double* y = m_scaledCoupling.data();
+  double* y = m_scaledCoupling.get();
   // Positions of row i's camera entries and of its structure entries (all
   // on one point).
   const std::int32_t* split = plan.rowSplit.data();

@@ -185,8 +185,9 @@ private:
   bool m_patternBuilt = false;
   std::unique_ptr<SchurPlan> m_plan;
   std::unique_ptr<SparseCholesky> m_cholesky;
-  // V^-1 W^T of every point, laid out like the plan's coupling positions.
-  std::vector<double> m_scaledCoupling;
+  // V^-1 W^T of every point, laid out like the plan's coupling positions
+  // (left unset at planning: every solve writes all of it on its threads).
+  std::unique_ptr<double[]> m_scaledCoupling;
   // sum_i J_ci^T J_ci over J's rows, in the reduced system's pattern
   // (undamped); valid while J keeps its values.
   std::vector<double> m_cameraProducts;

@@ -49,6 +49,8 @@ struct Evaluator {
   bool haveJacobian = false;
   // The solver eliminates the points straight from J: N is never formed.
   bool fromJacobian = false;
+  // J's sum of squared entries, from the last gradient (fromJacobian only).
+  double jacobianSquares = 0.0;
   // m-vectors of earlier evaluations, reused once no one else holds them:
   // fresh ones would pay their page faults at every evaluation.
   std::vector<CdnDVector> spare = {};
@@ -116,9 +118,11 @@ struct Evaluator {
     return f;
   }
 
+  // J^T e; with the points eliminated from J, also J's sum of squares in
+  // the same pass over J (jacobianSquares).
   CdnDVector gradient(const CdnDVector& e) {
     const auto t = Clock::now();
-    CdnDVector g = CdnCsrMatrix::MultiplyTransposedVector(J, e);
+    CdnDVector g = CdnCsrMatrix::MultiplyTransposedVector(J, e, fromJacobian ? &jacobianSquares : nullptr);
     stats.normalEquations += since(t);
     return g;
   }
@@ -254,9 +258,10 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
         mu *= std::max(0.01, 1.0 - c * c * c);
         // The floor eps * (spectral-radius estimate) binds only below eps
         // times the trace of J^T J, which bounds the estimate: above twice
-        // that (room for rounding) the power iteration is skipped.
+        // that (room for rounding, also of the trace's own sum) the power
+        // iteration is skipped. The trace came with the gradient.
         const auto spectralStart = Clock::now();
-        if (!ev.fromJacobian || mu <= 2.0 * eps * CdnCsrMatrix::SquaredNorm(ev.J)) {
+        if (!ev.fromJacobian || mu <= 2.0 * eps * ev.jacobianSquares) {
           const double mumin = eps * (ev.fromJacobian ? CdnCsrMatrix::NormalUpperSpectralRadius(ev.J, 10)
                                                       : CdnCsrMatrix::SpectralRadius(ev.N, 10));
           mu = std::max(mu, mumin);

@@ -721,6 +721,32 @@ TEST(SolverSparseTest, SpectralRadiusOfLongJacobianDoesNotDependOnThreadCount) {
 
 // J^T e of a long Jacobian is summed in row chunks on several threads: the
 // same at every thread count, and the row-order product to rounding.
+// The gradient with J's sum of squares taken in the same pass (the damping
+// floor's bound): the gradient's bits are those of the plain product, the
+// sum is the same at every thread count and is J's sum of squares (exactly
+// so within one chunk of entries).
+void expectGradientWithSquaredNorm(const CdnCsrMatrix& j, const CdnDVector& e, const char* label) {
+  const double expected = CdnCsrMatrix::SquaredNorm(j);
+  const int saved = omp_get_max_threads();
+  std::vector<double> squares;
+  for (int threads : {1, 3, 8}) {
+    omp_set_num_threads(threads);
+    const CdnDVector plain = CdnCsrMatrix::MultiplyTransposedVector(j, e);
+    double sum = -1.0;
+    const CdnDVector fused = CdnCsrMatrix::MultiplyTransposedVector(j, e, &sum);
+    for (int c = 0; c < j.Cols(); ++c)
+      ASSERT_EQ(fused[c], plain[c]) << label << ", column " << c;
+    squares.push_back(sum);
+  }
+  omp_set_num_threads(saved);
+  EXPECT_EQ(squares[1], squares[0]) << label;
+  EXPECT_EQ(squares[2], squares[0]) << label;
+  if (j.NonZeros() <= 65536)
+    EXPECT_EQ(squares[0], expected) << label;
+  else
+    EXPECT_NEAR(squares[0], expected, 1e-12 * expected) << label;
+}
+
 TEST(SolverSparseTest, GradientOfLongJacobianDoesNotDependOnThreadCount) {
   BundleSystem b = makeBundle(23, 5, 6, 2, 20000);
   const CdnCsrMatrix j = jacobianOf(b, true);
@@ -746,6 +772,18 @@ TEST(SolverSparseTest, GradientOfLongJacobianDoesNotDependOnThreadCount) {
     ASSERT_EQ(gradients[2][c], gradients[0][c]) << "column " << c;
     ASSERT_NEAR(gradients[0][c], serial[c], 1e-12 * magnitude[c]) << "column " << c;
   }
+  expectGradientWithSquaredNorm(j, e, "long J");
+}
+
+// Short J: one pass, no chunks; the sum of squares is SquaredNorm's.
+TEST(SolverSparseTest, GradientWithSquaredNormOfShortJacobian) {
+  BundleSystem b = makeBundle(29, 5, 6, 2, 300);
+  const CdnCsrMatrix j = jacobianOf(b, true);
+  CdnDVector e(j.Rows());
+  for (int r = 0; r < j.Rows(); ++r)
+    e[r] = std::cos(0.29 * r) - 0.02 * (r % 5);
+  ASSERT_LT(j.NonZeros(), 65536);
+  expectGradientWithSquaredNorm(j, e, "short J");
 }
 
 }  // namespace
