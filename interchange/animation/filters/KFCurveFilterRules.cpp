@@ -151,15 +151,18 @@ bool IsKeyFlatAuto(const KFCurve& curve, int i) {
 }
 
 bool IsConstantAround(KFCurve& curve, int i, int lo, int hi, double low, double high, bool requireAutoTangents) {
-  for (int k = i + 2; k >= i - 2; --k) {
-    if (k > hi || k < lo) continue;
-    if (curve.GetKeyInterpolation(k) == KFCURVE_INTERPOLATION_CUBIC) {
-      const bool flat = requireAutoTangents ? IsKeyFlatAuto(curve, k)
-                                            : curve.GetKeyLeftAuto(k) == 0.0f && curve.GetKeyRightAuto(k) == 0.0f;
-      if (!flat) return false;
-    }
+  const int top = i + 2 < hi ? i + 2 : hi, bottom = i - 2 > lo ? i - 2 : lo;
+  // The values first: they sit in the key slots, while the tangent test reads
+  // the records of the key and its neighbours.
+  for (int k = top; k >= bottom; --k) {
     const double value = curve.GetKeyValue(k);
     if (!(low <= value && value <= high)) return false;
+  }
+  for (int k = top; k >= bottom; --k) {
+    if (curve.GetKeyInterpolation(k) != KFCURVE_INTERPOLATION_CUBIC) continue;
+    const bool flat = requireAutoTangents ? IsKeyFlatAuto(curve, k)
+                                          : curve.GetKeyLeftAuto(k) == 0.0f && curve.GetKeyRightAuto(k) == 0.0f;
+    if (!flat) return false;
   }
   return true;
 }
@@ -188,7 +191,12 @@ void ReduceConstantKeys(KFCurve& curve, int lo, int e, const ConstantKeyOptions&
     }
     int j = 0, b = i;
     for (;;) {
-      if (!IsConstantAround(curve, i, lo, e, low, high, options.requireAutoTangents)) {
+      // Within a run nothing changes and the keys around i, but for key i - 2,
+      // were around the key above, which passed: only key i - 2 is new.
+      const bool constant =
+          j == 0 ? IsConstantAround(curve, i, lo, e, low, high, options.requireAutoTangents)
+                 : i - 2 < lo || IsConstantAround(curve, i - 2, i - 2, i - 2, low, high, options.requireAutoTangents);
+      if (!constant) {
         --i;
         break;
       }

@@ -79,6 +79,7 @@ void KFCurveFilterUnroll::Reset() {
   mQualityThreshold = KFbxUnrollDefaultQualityThreshold();
   mQualityCheck = KFbxUnrollDefaultQualityTest();
   mRotationOrder = 0;
+  mKeysAligned = false;
 }
 
 bool KFCurveFilterUnroll::Apply(KFCurve&) {
@@ -204,7 +205,12 @@ bool KFCurveFilterUnroll::UnrollWholeCurvesInPlace(KFCurve* const* curves, KTime
   if (count < 2 || start.Get() <= KTime::kMinusInfinite + 1 || stop == KTIME_INFINITE) return false;
   for (int a = 0; a < 3; ++a)
     if (curves[a]->GetModifyDepth() != 0) return false;
-  {
+  if (mKeysAligned) {
+    for (int a = 1; a < 3; ++a)
+      if (curves[a]->GetKeyCount() != count || curves[a]->GetKeyTime(0) != curves[0]->GetKeyTime(0) ||
+          curves[a]->GetKeyTime(count - 1) != curves[0]->GetKeyTime(count - 1))
+        return false;
+  } else {
     KFCurveFilterKeySync sync;
     if (sync.NeedApply(const_cast<KFCurve**>(curves), 3)) return false;
   }

@@ -23,6 +23,12 @@ public:
   void SetQualityCheck(bool on) { mQualityCheck = on; }
   int GetRotationOrder() const { return mRotationOrder; }
   void SetRotationOrder(int order) { mRotationOrder = order; }
+  // Set by a caller that keyed the three curves at the same times (an importer
+  // keying every channel of every frame): the in-place rewrite then compares
+  // only the key counts and end times instead of every key's time. Off by
+  // default and after Reset.
+  bool GetKeysAligned() const { return mKeysAligned; }
+  void SetKeysAligned(bool on) { mKeysAligned = on; }
 
   // Squared angle (degrees) between the XYZ rotations of a and b over their
   // squared distance; 100 for (nearly) equal triples.
@@ -38,6 +44,7 @@ private:
   double mQualityThreshold = 0.25;
   bool mQualityCheck = false;
   int mRotationOrder = 0;
+  bool mKeysAligned = false;
 };
 
 // "Gimble Killer": inserts keys between consecutive rotation keys whose angles

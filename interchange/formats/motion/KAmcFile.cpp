@@ -3,6 +3,7 @@
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/formats/motion/KAsfFile.h"
+#include "interchange/formats/motion/KMotionCurves.h"
 #include "interchange/io/KFbxIOSettings.h"
 
 #include <cctype>
@@ -41,6 +42,7 @@ void AmcKeywords(KMotionKeyword (&table)[11]) {
 // its children: each curve's keys are stored side by side and merged once at
 // the end.
 void AmcBracketCurves(KAsfBone* bone, int reserve) {
+  bone->rotationUnkeyed = KMotionCurvesUnkeyed(bone->curves + 3);
   for (KFbxAnimCurve* curve : bone->curves) {
     if (!curve) continue;
     curve->ReserveKeys(reserve);
@@ -57,6 +59,7 @@ void AmcFinishAll(KAsfBone* bone) {
   for (KFbxAnimCurve* curve : bone->curves)
     if (curve) curve->EndKeyChanges();
   bone->FinishCurves();
+  bone->rotationUnkeyed = false;
   for (auto& child : bone->children)
     AmcFinishAll(child.get());
 }

@@ -259,7 +259,7 @@ void KAsfBone::FinishCurves() {
     for (int c = 0; c < 3; ++c)
       raw[c] = three[c] ? three[c]->GetKFCurve() : nullptr;
     if (!raw[0] || !raw[1] || !raw[2]) continue;
-    if (group == 1) KMotionFilterRotationCurves(raw, GetRotationOrder());
+    if (group == 1) KMotionFilterRotationCurves(raw, GetRotationOrder(), rotationUnkeyed);
     if (KFCurveGetReduceConstantKeys()) {
       KFCurveFilterConstantKeyReducer reducer;
       reducer.Apply(raw, 3);

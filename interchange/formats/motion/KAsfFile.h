@@ -62,6 +62,9 @@ struct KAsfBone {
   double rotationOffset[3] = {}, preRotationAngles[3] = {}, postRotationAngles[3] = {};
   // tx, ty, tz, rx, ry, rz
   KFbxAnimCurve* curves[6] = {};
+  // The rotation curves held no key when a motion's keys began: each frame
+  // keys them alike.
+  bool rotationUnkeyed = false;
   KFbxNode* node = nullptr;
 
   int GetRotationOrder() const { return KAsfRotationOrderFromDofs(dofCount, dofs); }

@@ -28,6 +28,8 @@ struct KBvhJoint {
   KFbxNode* node = nullptr;
   // Translation X, Y, Z and rotation X, Y, Z of the node in the take's layer.
   KFbxAnimCurve* curves[6] = {};
+  // The rotation curves held no key when the motion's keys began.
+  bool rotationUnkeyed = false;
 
   // Values of this joint's channels in order: translation starts at the
   // offset and position channels replace a component; rotation channels

@@ -122,6 +122,7 @@ bool KBvhFile::ReadMotion() {
   const int reserve = int(std::min<long>(std::max(count, 0), room));
   for (auto& joint : mJoints) {
     if (joint->endSite) continue;
+    joint->rotationUnkeyed = KMotionCurvesUnkeyed(joint->curves + 3);
     for (int c = joint->channelCount == 6 ? 0 : 3; c < 6; ++c)
       if (joint->curves[c]) {
         joint->curves[c]->ReserveKeys(reserve);
@@ -142,8 +143,10 @@ bool KBvhFile::ReadMotion() {
     }
     time = time + period;
   }
+  // Every frame keys the three rotation curves of every joint alike.
   for (auto& joint : mJoints)
     if (!joint->endSite)
-      KMotionEndImportedCurves(joint->channelCount == 6 ? joint->curves : nullptr, joint->curves + 3, true);
+      KMotionEndImportedCurves(joint->channelCount == 6 ? joint->curves : nullptr, joint->curves + 3, true,
+                               joint->rotationUnkeyed);
   return ok;
 }

@@ -142,6 +142,8 @@ bool KHtrFile::ReadMotion(KFbxNode* parent) {
   const KFbxRotationOrder order(mOrderCode);
   for (KHtrSegment& segment : mSegments) {
     const int frames = int(segment.frames.size() / 6);
+    // Every frame keys the three rotation curves alike.
+    const bool rotationUnkeyed = KMotionCurvesUnkeyed(segment.curves + 3);
     for (KFbxAnimCurve* curve : segment.curves)
       if (curve) {
         curve->ReserveKeys(frames);
@@ -169,7 +171,7 @@ bool KHtrFile::ReadMotion(KFbxNode* parent) {
     }
     for (int c = 6; c < 9; ++c)
       if (segment.curves[c]) segment.curves[c]->EndKeyChanges();
-    KMotionEndImportedCurves(segment.curves, segment.curves + 3, readOk);
+    KMotionEndImportedCurves(segment.curves, segment.curves + 3, readOk, rotationUnkeyed);
   }
   if (!readOk) return false;
   // End nodes sit one bone length along their parent's post-rotated X axis.

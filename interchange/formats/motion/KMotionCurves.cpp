@@ -19,6 +19,12 @@ bool MotionCurvesRaw(KFbxAnimCurve* const three[3], KFCurve* raw[3]) {
 
 }  // namespace
 
+bool KMotionCurvesUnkeyed(KFbxAnimCurve* const three[3]) {
+  for (int c = 0; c < 3; ++c)
+    if (!three[c] || three[c]->GetKeyCount() != 0) return false;
+  return true;
+}
+
 void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value) {
   if (!curve) return;
   const int index = curve->KeyAdd(time);
@@ -27,11 +33,12 @@ void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value) {
                   KFCURVE_WEIGHTED_NONE, 0.3333333, 0.3333333, 0.0, 0.0);
 }
 
-void KMotionFilterRotationCurves(KFCurve* turns[3], int rotationOrder) {
+void KMotionFilterRotationCurves(KFCurve* turns[3], int rotationOrder, bool keysAligned) {
   const int mode = KFCurveGetRotationFilterMode();
   if (mode == 2) {
     KFCurveFilterUnroll unroll;
     if (rotationOrder >= 0) unroll.SetRotationOrder(rotationOrder);
+    unroll.SetKeysAligned(keysAligned);
     unroll.Apply(turns, 3);
   } else if (mode == 1) {
     KMotionGimbleKillerFilter killer;
@@ -39,7 +46,8 @@ void KMotionFilterRotationCurves(KFCurve* turns[3], int rotationOrder) {
   }
 }
 
-void KMotionEndImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve* const rotation[3], bool filter) {
+void KMotionEndImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve* const rotation[3], bool filter,
+                              bool keysAligned) {
   KFCurve* moves[3];
   KFCurve* turns[3];
   const bool haveMoves = filter && MotionCurvesRaw(translation, moves);
@@ -49,7 +57,7 @@ void KMotionEndImportedCurves(KFbxAnimCurve* const translation[3], KFbxAnimCurve
   for (int c = 0; rotation && c < 3; ++c)
     if (rotation[c]) rotation[c]->EndKeyChanges();
   if (haveTurns) {
-    KMotionFilterRotationCurves(turns);
+    KMotionFilterRotationCurves(turns, -1, keysAligned);
     if (reduce) reducer.Apply(turns, 3);
   }
   for (int c = 0; translation && c < 3; ++c) {

@@ -235,6 +235,52 @@ TEST_F(KFCurveFilterUnrollTest, GimbleKillerRefusals) {
     KFCurveDestroy(c);
 }
 
+TEST_F(KFCurveFilterUnrollTest, KeysAlignedKeepsTheResultAndTheCountAndEndChecks) {
+  // Curves keyed alike, and curves whose key counts or end times differ (the
+  // setting cannot be trusted there): either way the result is the one of
+  // the unrolled copy replacing the span. Y's key k sits at k seconds but for
+  // its first and last keys.
+  struct Case {
+    const char* name;
+    int yKeys;
+    double yFirst, yLast;
+  };
+  const Case cases[] = {{"alike", 40, 0.0, 39.0},
+                        {"fewer keys", 39, 0.0, 38.0},
+                        {"later first", 40, 0.5, 39.0},
+                        {"earlier last", 40, 0.0, 38.5}};
+  for (const Case& c : cases) {
+    auto build = [&](KFCurve** curves) {
+      for (int a = 0; a < 3; ++a) {
+        curves[a] = KFCurve::New();
+        const int n = a == 1 ? c.yKeys : 40;
+        for (int k = 0; k < n; ++k) {
+          const double t = a != 1 ? k : k == 0 ? c.yFirst : k == n - 1 ? c.yLast : k;
+          AddKeys(*curves[a], {{t, float((k * 97 + a * 31) % 400 - 200)}});
+        }
+      }
+    };
+    KFCurve* before[3];
+    KFCurve* after[3];
+    build(before);
+    build(after);
+    UnrollByCopyAndReplace(before, 0, 0.25, false, KTIME_MINUS_INFINITE, KTIME_INFINITE);
+    KFCurveFilterUnroll unroll;
+    EXPECT_FALSE(unroll.GetKeysAligned());
+    unroll.SetKeysAligned(true);
+    EXPECT_TRUE(unroll.Apply(after, 3)) << c.name;
+    EXPECT_TRUE(KFCurveSnapshotOf({before[0], before[1], before[2]}) ==
+                KFCurveSnapshotOf({after[0], after[1], after[2]}))
+        << c.name;
+    unroll.Reset();
+    EXPECT_FALSE(unroll.GetKeysAligned());
+    for (int a = 0; a < 3; ++a) {
+      KFCurveDestroy(before[a]);
+      KFCurveDestroy(after[a]);
+    }
+  }
+}
+
 TEST_F(KFCurveFilterUnrollTest, UnrollsInPlaceAsTheCopyAndReplaceDid) {
   // Random rotation curves: synchronized or not, with mixed interpolations,
   // tangents and slopes, records merged or private or shared across curves,

@@ -1,4 +1,7 @@
+#include "interchange/animation/KFCurve.h"
 #include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/filters/KFCurveFilterConstantKeyReducer.h"
+#include "interchange/animation/filters/KFCurveFilterUnroll.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/math/KFbxRotation.h"
 #include "interchange/formats/motion/KBvhFile.h"
@@ -241,6 +244,59 @@ TEST_F(KBvhSceneTest, FiltersRunAfterTheKeys) {
   KFbxAnimCurve* z = root->curves[5];
   ASSERT_EQ(z->GetKeyCount(), 4);
   EXPECT_NEAR(z->GetKeyValue(3), 181.0f, 1e-3);
+}
+
+// The filters run on the import's own curves (which the import keys alike)
+// leave what they leave run afterwards on the curves of an unfiltered import.
+TEST_F(KBvhSceneTest, FiltersLeaveWhatTheyLeaveRunAfterARawImport) {
+  {
+    MotionCurveFilterScope raw(0, false);
+    ASSERT_TRUE(bvh.ReadHierarchy());
+    ASSERT_TRUE(bvh.CreateSkeleton(scene, scene->GetRootNode(), "walk"));
+    ASSERT_TRUE(bvh.ReadMotion());
+  }
+  KFCurveFilterConstantKeyReducer reducer;
+  for (int j = 0; j < bvh.GetJointCount(); ++j) {
+    const KBvhJoint* joint = bvh.GetJoint(j);
+    if (joint->endSite) continue;
+    KFCurve* turns[3];
+    for (int a = 0; a < 3; ++a)
+      turns[a] = joint->curves[3 + a]->GetKFCurve();
+    KFCurveFilterUnroll unroll;
+    ASSERT_TRUE(unroll.Apply(turns, 3));
+    reducer.Apply(turns, 3);
+    if (joint->channelCount == 6)
+      for (int a = 0; a < 3; ++a)
+        reducer.Apply(*joint->curves[a]->GetKFCurve());
+  }
+
+  MotionCurveFilterScope filters(2, true);
+  KFbxScene* filtered = KFbxScene::Create(manager, "filtered");
+  KBvhFile other;
+  other.SetSettings(settings);
+  ASSERT_TRUE(other.Open(file.Path(), "r"));
+  ASSERT_TRUE(other.ReadOptions());
+  ASSERT_TRUE(other.ReadHierarchy());
+  ASSERT_TRUE(other.CreateSkeleton(filtered, filtered->GetRootNode(), "walk"));
+  ASSERT_TRUE(other.ReadMotion());
+  ASSERT_EQ(other.GetJointCount(), bvh.GetJointCount());
+  for (int j = 0; j < bvh.GetJointCount(); ++j) {
+    if (bvh.GetJoint(j)->endSite) continue;
+    EXPECT_TRUE(other.GetJoint(j)->rotationUnkeyed);
+    for (int c = bvh.GetJoint(j)->channelCount == 6 ? 0 : 3; c < 6; ++c) {
+      const KFCurve* want = bvh.GetJoint(j)->curves[c]->GetKFCurve();
+      const KFCurve* got = other.GetJoint(j)->curves[c]->GetKFCurve();
+      ASSERT_EQ(got->GetKeyCount(), want->GetKeyCount()) << "joint " << j << " curve " << c;
+      for (int k = 0; k < want->GetKeyCount(); ++k) {
+        EXPECT_EQ(got->GetKeyTime(k), want->GetKeyTime(k));
+        EXPECT_EQ(got->GetKeyValue(k), want->GetKeyValue(k)) << "joint " << j << " curve " << c << " key " << k;
+        EXPECT_EQ(got->GetKeyFlags(k), want->GetKeyFlags(k));
+        EXPECT_EQ(got->GetKeyLeftSlope(k), want->GetKeyLeftSlope(k));
+        EXPECT_EQ(got->GetKeyRightSlope(k), want->GetKeyRightSlope(k));
+      }
+      EXPECT_EQ(got->GetValue(), want->GetValue());
+    }
+  }
 }
 
 }  // namespace
