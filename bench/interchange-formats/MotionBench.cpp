@@ -192,6 +192,21 @@ void MotionRun(benchmark::State& state, const std::string& name, const std::func
   }
 }
 
+// A file of this process in the bench folder, for what a run writes.
+fs::path MotionOutput(const char* extension) {
+  return MotionFolder() / ("out" + std::to_string(::getpid()) + extension);
+}
+
+// Seconds `write` takes to write the run's file, removed afterwards.
+double MotionTimedWrite(const char* extension, const std::function<void(const fs::path&)>& write) {
+  const fs::path out = MotionOutput(extension);
+  const MotionClock start;
+  write(out);
+  const double seconds = MotionSeconds(start);
+  fs::remove(out);
+  return seconds;
+}
+
 void BM_BvhImport(benchmark::State& state) {
   MotionRun(state, "bvhimport", [](int scale) -> MotionWork {
     const fs::path path = MotionBvh(kMotionFrames * scale);
@@ -214,7 +229,7 @@ void BM_BvhExport(benchmark::State& state) {
   MotionRun(state, "bvhexport", [](int scale) -> MotionWork {
     const int frames = kMotionFrames * scale;
     return [=] {
-      const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".bvh");
+      const fs::path out = MotionOutput(".bvh");
       const MotionClock start;
       KBvhFile bvh;
       if (!bvh.Open(out.c_str(), "w")) return -1.0;
@@ -262,14 +277,7 @@ void BM_TrcImport(benchmark::State& state) {
 void BM_TrcExport(benchmark::State& state) {
   MotionRun(state, "trcexport", [](int scale) -> MotionWork {
     const int frames = kMotionFrames * scale;
-    return [=] {
-      const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".trc");
-      const MotionClock start;
-      MotionTrcWrite(out, frames);
-      const double seconds = MotionSeconds(start);
-      fs::remove(out);
-      return seconds;
-    };
+    return [=] { return MotionTimedWrite(".trc", [&](const fs::path& out) { MotionTrcWrite(out, frames); }); };
   });
 }
 
@@ -323,14 +331,7 @@ void BM_C3dImport(benchmark::State& state) {
 void BM_C3dExport(benchmark::State& state) {
   MotionRun(state, "c3dexport", [](int scale) -> MotionWork {
     const int markers = kMotionC3dMarkers * scale;
-    return [=] {
-      const fs::path out = MotionFolder() / ("out" + std::to_string(::getpid()) + ".c3d");
-      const MotionClock start;
-      MotionC3dWrite(out, markers);
-      const double seconds = MotionSeconds(start);
-      fs::remove(out);
-      return seconds;
-    };
+    return [=] { return MotionTimedWrite(".c3d", [&](const fs::path& out) { MotionC3dWrite(out, markers); }); };
   });
 }
 
@@ -414,8 +415,8 @@ void BM_AmcExport(benchmark::State& state) {
       KFbxGetExtraFormatRecords()[eKFbxExtraAmc].fillWriter(settings);
       scene->GetRootNode()->FindChild("root", true)->SetMarked(true);
       settings->SetIntOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", frames);
-      const fs::path asfOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".asf");
-      const fs::path amcOut = MotionFolder() / ("out" + std::to_string(::getpid()) + ".amc");
+      const fs::path asfOut = MotionOutput(".asf");
+      const fs::path amcOut = MotionOutput(".amc");
       const MotionClock start;
       KFbxAsfWriter asf(manager, 0);
       asf.SetIOSettings(settings);
