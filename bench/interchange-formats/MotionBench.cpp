@@ -2,12 +2,16 @@
 // a TRC of 100 markers and 10,000 frames (x1), a C3D of 300 markers and
 // 20,000 frames (x1; the markers grow with the scale, since C3D frame numbers
 // end at 65,535) and an AMC of a 60-bone ASF skeleton and 10,000 frames
-// (x1), each imported into a scene and written again. Every run happens in a
-// child process, three times per size, the sizes taken in turn: the counters
-// are the least wall and CPU seconds, the peak RSS and the ratios of both
-// seconds to those of the size half as large (linear work gives 2; the CPU
-// ratio is the one a loaded machine disturbs least). Floor in the same run:
-// the same text read line by line with every number converted by strtod.
+// (x1), each imported into a scene and written again; the longer files repeat
+// the values of the x1 file, so their text doubles with the frames. Every run
+// happens in child processes, five times per size (DN_MOTION_BENCH_RUNS), the
+// sizes taken in turn, each run as long as one of the largest size
+// (MotionRun): the counters are the least wall and CPU seconds, the peak RSS
+// and the ratios of both seconds to those of the size half as large (linear
+// work gives 2), with the median of the CPU ratios within a round
+// (cpu_ratio_paired; the ratio a machine whose speed drifts between rounds
+// disturbs least). Floor in the same run: the same text read line by line
+// with every number converted by strtod.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/motion/KAmcFile.h"
 #include "interchange/formats/motion/KAsfFile.h"
@@ -33,6 +37,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "BenchChildRun.h"
 
@@ -68,8 +73,9 @@ fs::path MotionBvh(int frames) {
     std::fputs("}\n", out);
   std::fprintf(out, "MOTION\nFrames: %d\nFrame Time: 0.0333333\n", frames);
   for (int f = 0; f < frames; ++f) {
+    const int phase = f % kMotionFrames;
     for (int j = 0; j < kMotionJoints; ++j)
-      std::fprintf(out, "%g 1 0 %g %g %g ", 0.01 * f, 0.1 * ((f + j) % 360), 0.2 * (j % 7), -0.05 * f);
+      std::fprintf(out, "%g 1 0 %g %g %g ", 0.01 * phase, 0.1 * ((f + j) % 360), 0.2 * (j % 7), -0.05 * phase);
     std::fputs("\n", out);
   }
   std::fclose(out);
@@ -90,7 +96,7 @@ void MotionTrcWrite(const fs::path& path, int frames) {
   std::vector<KFbxVector4> vectors(kMotionMarkers);
   for (int f = 0; f < frames; ++f) {
     for (int m = 0; m < kMotionMarkers; ++m)
-      vectors[size_t(m)] = KFbxVector4(f * 0.01, m, 0.5 * m, (f + m) % 50 == 0);
+      vectors[size_t(m)] = KFbxVector4((f % kMotionFrames) * 0.01, m, 0.5 * m, (f + m) % 50 == 0);
     KTime t;
     t.SetSeconds(f / 120.0);
     trc.WriteFrame(vectors.data(), kMotionMarkers, t, f + 1);
@@ -118,10 +124,10 @@ protected:
 };
 
 // Runs per size (the least wall and CPU seconds count); DN_MOTION_BENCH_RUNS
-// overrides the default of 3.
+// overrides the default of 5.
 int MotionRuns() {
   const char* text = std::getenv("DN_MOTION_BENCH_RUNS");
-  const int runs = text ? std::atoi(text) : 3;
+  const int runs = text ? std::atoi(text) : 5;
   return runs < 1 ? 1 : runs;
 }
 
@@ -129,22 +135,36 @@ struct MotionResult {
   double seconds = 0, cpuSeconds = 0;
 };
 
-std::map<std::string, MotionResult>& MotionTimes() {
-  static std::map<std::string, MotionResult> times;
-  return times;
+// What the runs of one size measured: the least seconds, every run's seconds
+// in run order, the peak RSS.
+struct MotionMeasured {
+  MotionResult best{1e300, 1e300};
+  std::vector<MotionResult> runs;
+  double peak = 0;
+  bool ok = true;
+};
+
+double MotionMedian(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-void MotionReport(benchmark::State& state, const std::string& name, const MotionResult& result, double peakMB) {
-  const int scale = int(state.range(0));
-  MotionTimes()[name + std::to_string(scale)] = result;
-  state.counters["seconds"] = result.seconds;
-  state.counters["cpu_seconds"] = result.cpuSeconds;
-  state.counters["peak_MB"] = peakMB;
-  auto half = MotionTimes().find(name + std::to_string(scale / 2));
-  if (scale > 1 && half != MotionTimes().end() && half->second.seconds > 0 && half->second.cpuSeconds > 0) {
-    state.counters["ratio_to_half"] = result.seconds / half->second.seconds;
-    state.counters["cpu_ratio_to_half"] = result.cpuSeconds / half->second.cpuSeconds;
-  }
+// Counters of one size. The ratios to the size half as large: of the least
+// seconds, and the median over the rounds of the ratio within a round (runs
+// next to each other in time, which a slow spell of the machine lasting
+// several rounds leaves alone).
+void MotionReport(benchmark::State& state, const MotionMeasured& size, const MotionMeasured* half) {
+  state.counters["seconds"] = size.best.seconds;
+  state.counters["cpu_seconds"] = size.best.cpuSeconds;
+  state.counters["peak_MB"] = size.peak;
+  if (!half || !half->ok || half->best.seconds <= 0 || half->best.cpuSeconds <= 0) return;
+  state.counters["ratio_to_half"] = size.best.seconds / half->best.seconds;
+  state.counters["cpu_ratio_to_half"] = size.best.cpuSeconds / half->best.cpuSeconds;
+  std::vector<double> paired;
+  for (size_t run = 0; run < size.runs.size() && run < half->runs.size(); ++run)
+    if (half->runs[run].cpuSeconds > 0) paired.push_back(size.runs[run].cpuSeconds / half->runs[run].cpuSeconds);
+  if (!paired.empty()) state.counters["cpu_ratio_paired"] = MotionMedian(paired);
 }
 
 using MotionWork = std::function<double()>;
@@ -152,17 +172,18 @@ using MotionWork = std::function<double()>;
 // The sizes every benchmark takes (its arguments).
 const int kMotionScales[] = {1, 2, 4};
 
-struct MotionMeasured {
-  MotionResult best{1e300, 1e300};
-  double peak = 0;
-  bool ok = true;
-};
-
 // Measures every size of one benchmark when its first size is asked for: the
 // runs go round the sizes (x1, x2, x4, x1, ...), so a slow spell of a shared
-// machine falls on every size alike; the least seconds of each size count.
+// machine falls on every size alike. One run of a size is as many children in
+// a row as make up the largest size's work (x1 four times, x2 twice, x4 once),
+// its seconds their mean: every size is timed over the same stretch of the
+// machine's time, so the least of short runs cannot catch a quiet moment that
+// the long runs cannot. The least seconds of each size count.
+// DN_MOTION_BENCH_SAMPLES prints every run.
 void MotionRun(benchmark::State& state, const std::string& name, const std::function<MotionWork(int scale)>& make) {
   static std::map<std::string, std::map<int, MotionMeasured>> measured;
+  const int largest = *std::max_element(std::begin(kMotionScales), std::end(kMotionScales));
+  MotionFolder();  // made here, not in a child that would leave it behind
   for (auto _ : state) {
     std::map<int, MotionMeasured>& sizes = measured[name];
     if (sizes.empty()) {
@@ -172,23 +193,35 @@ void MotionRun(benchmark::State& state, const std::string& name, const std::func
       for (int run = 0; run < MotionRuns(); ++run)
         for (int scale : kMotionScales) {
           MotionMeasured& size = sizes[scale];
-          double seconds = 0, cpuSeconds = 0, runPeak = 0;
-          if (!size.ok) continue;
-          if (!formats_bench::RunInChild(works[scale], seconds, cpuSeconds, runPeak)) {
-            size.ok = false;
-            continue;
+          const int repeats = largest / scale;
+          double seconds = 0, cpuSeconds = 0;
+          for (int repeat = 0; repeat < repeats && size.ok; ++repeat) {
+            double childSeconds = 0, childCpuSeconds = 0, childPeak = 0;
+            if (!formats_bench::RunInChild(works[scale], childSeconds, childCpuSeconds, childPeak)) {
+              size.ok = false;
+              break;
+            }
+            seconds += childSeconds / repeats;
+            cpuSeconds += childCpuSeconds / repeats;
+            size.peak = std::max(size.peak, childPeak);
           }
+          if (!size.ok) continue;
+          if (std::getenv("DN_MOTION_BENCH_SAMPLES"))
+            std::fprintf(stderr, "%s x%d run %d: %.3f s, %.3f CPU s (mean of %d)\n", name.c_str(), scale, run + 1,
+                         seconds, cpuSeconds, repeats);
           size.best.seconds = std::min(size.best.seconds, seconds);
           size.best.cpuSeconds = std::min(size.best.cpuSeconds, cpuSeconds);
-          size.peak = std::max(size.peak, runPeak);
+          size.runs.push_back({seconds, cpuSeconds});
         }
     }
-    const auto found = sizes.find(int(state.range(0)));
+    const int scale = int(state.range(0));
+    const auto found = sizes.find(scale);
     if (found == sizes.end() || !found->second.ok) {
       state.SkipWithError("run failed");
       return;
     }
-    MotionReport(state, name, found->second.best, found->second.peak);
+    const auto half = sizes.find(scale / 2);
+    MotionReport(state, found->second, scale > 1 && half != sizes.end() ? &half->second : nullptr);
   }
 }
 
@@ -242,9 +275,10 @@ void BM_BvhExport(benchmark::State& state) {
       bvh.WriteMotionHeader(frames, 1.0 / 30.0);
       for (int f = 0; f < frames; ++f) {
         bvh.BeginFrame();
+        const int phase = f % kMotionFrames;
         for (int j = 0; j < kMotionJoints; ++j) {
-          const double t[3] = {0.01 * f, 1, 0};
-          const double a[3] = {0.1 * ((f + j) % 360), 0.2 * (j % 7), -0.05 * f};
+          const double t[3] = {0.01 * phase, 1, 0};
+          const double a[3] = {0.1 * ((f + j) % 360), 0.2 * (j % 7), -0.05 * phase};
           bvh.WriteFrameValues(j == 0, t, a, false);
         }
         bvh.EndFrame();
@@ -365,7 +399,7 @@ fs::path MotionAmc(int frames) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   std::fputs(":FULLY-SPECIFIED\n:DEGREES\n", out);
   for (int f = 0; f < frames; ++f) {
-    std::fprintf(out, "%d\nroot %g 0 0 %g 0 0\n", f + 1, 0.01 * f, 0.1 * (f % 360));
+    std::fprintf(out, "%d\nroot %g 0 0 %g 0 0\n", f + 1, 0.01 * (f % kMotionFrames), 0.1 * (f % 360));
     for (int b = 0; b < kMotionBones; ++b)
       std::fprintf(out, "B%d %g %g %g\n", b, 0.1 * ((f + b) % 360), 0.2 * (b % 7), -0.05 * (f % 500));
   }
