@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr size_t kC3dBlock = 512;
+// Frame bytes kept before they are written out.
+constexpr size_t kC3dOutPiece = size_t(1) << 20;
 const char* const kC3dStartOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
 
 struct C3dFloatRule {
@@ -53,11 +55,27 @@ void KC3dFile::ConvertFloat(uint8_t bytes[4], int from, int to) {
 
 bool KC3dFile::Load(const char* path) {
   Unload();
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path, "rb");
   if (!in) return false;
-  mData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    mData.clear();
+  // Read in pieces into room sized from the file when its size is known.
+  constexpr size_t piece = size_t(1) << 20;
+  struct stat info {};
+  if (::fstat(::fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    mData.reserve(size_t(info.st_size) + piece);
+  bool failed = false;
+  for (;;) {
+    const size_t had = mData.size();
+    mData.resize(had + piece);
+    const size_t got = std::fread(mData.data() + had, 1, piece, in);
+    mData.resize(had + got);
+    if (got < piece) {
+      failed = std::ferror(in) != 0;
+      break;
+    }
+  }
+  std::fclose(in);
+  if (failed) {
+    Unload();
     return false;
   }
   mLoaded = true;
@@ -225,7 +243,8 @@ bool KC3dMarkerFile::Open(const char* path, const char* mode) {
   if (!path || !mode) return false;
   if (std::strchr(mode, 'r')) return Load(path);
   if (!std::strchr(mode, 'w')) return false;
-  // The file must be creatable now; its bytes are stored by WriteEnd.
+  if (mWriting) AbandonOut();
+  // The file must be creatable now; its bytes follow from the first frames on.
   std::FILE* probe = std::fopen(path, "wb");
   if (!probe) return false;
   std::fclose(probe);
@@ -238,10 +257,33 @@ bool KC3dMarkerFile::Open(const char* path, const char* mode) {
 bool KC3dMarkerFile::Close() {
   Unload();
   // An export that never reached its end leaves no file behind.
-  if (mWriting) std::remove(mOutPath.c_str());
+  if (mWriting) AbandonOut();
   mWriting = false;
   mOut.clear();
   return true;
+}
+
+void KC3dMarkerFile::PatchHeader() {
+  PatchWord(0, 0x5000 + mParameterBlock);
+  PatchWord(16, mDataBlock);
+}
+
+bool KC3dMarkerFile::FlushOut() {
+  if (!mOutFile) mOutFile = std::fopen(mOutPath.c_str(), "wb");
+  if (!mOutFile) return false;
+  if (!mOut.empty() && std::fwrite(mOut.data(), 1, mOut.size(), mOutFile) != mOut.size()) return false;
+  mFlushed += mOut.size();
+  mOut.clear();
+  return true;
+}
+
+void KC3dMarkerFile::AbandonOut() {
+  if (mOutFile) std::fclose(mOutFile);
+  mOutFile = nullptr;
+  mFlushed = 0;
+  mWriting = false;
+  mOut.clear();
+  std::remove(mOutPath.c_str());
 }
 
 KC3dMarkerFile::~KC3dMarkerFile() { Close(); }
@@ -459,7 +501,7 @@ void KC3dFile::PutParameter(const char* name, int type, const std::vector<int>& 
 
 bool KC3dMarkerFile::WriteHeader(int markerCount, const KTime& start, int frameCount, double frameRate,
                                  double pointScale) {
-  if (!mWriting || markerCount < 0 || markerCount > 65535 || frameCount < 0) return false;
+  if (!mWriting || mFlushed > 0 || markerCount < 0 || markerCount > 65535 || frameCount < 0) return false;
   mPoints = markerCount;
   mAnalog = 0;
   mMaxGap = 0;
@@ -477,6 +519,7 @@ bool KC3dMarkerFile::WriteHeader(int markerCount, const KTime& start, int frameC
   if (mFirstFrame < 0 || mLastFrame > 65535) return false;
   mAnalogSamples = 1;
   mOut.clear();
+  mDataBlock = 0;  // set by WriteMarkerNames
   PutWord(0x5002);
   PutWord(mPoints);
   PutWord(mAnalog);
@@ -496,7 +539,7 @@ bool KC3dMarkerFile::WriteHeader(int markerCount, const KTime& start, int frameC
 }
 
 bool KC3dMarkerFile::WriteMarkerNames(KString** names, int count) {
-  if (!mWriting || count != mPoints) return false;
+  if (!mWriting || mFlushed > 0 || count != mPoints) return false;
   PutByte(1);
   PutByte(80);
   PutByte(8);
@@ -575,20 +618,29 @@ bool KC3dMarkerFile::WriteFrame(KFbxVector4* vectors, int count, const KTime&, i
       PutByte(valid ? 0 : 128);
     }
   }
+  // Once the names are written (every patch but the header's done), the kept
+  // bytes go out in pieces, the header patched before the first.
+  if (mDataBlock > 0 && mOut.size() >= kC3dOutPiece) {
+    if (mFlushed == 0) PatchHeader();
+    if (!FlushOut()) {
+      AbandonOut();
+      return false;
+    }
+  }
   return true;
 }
 
 bool KC3dMarkerFile::WriteEnd() {
   if (!mWriting) return false;
-  PatchWord(0, 0x5000 + mParameterBlock);
-  PatchWord(16, mDataBlock);
+  if (mFlushed == 0) PatchHeader();
+  const bool written = FlushOut();
+  const bool closed = mOutFile && std::fclose(mOutFile) == 0;
+  mOutFile = nullptr;
+  if (!written || !closed) {
+    AbandonOut();
+    return false;
+  }
   mWriting = false;
-  std::FILE* out = std::fopen(mOutPath.c_str(), "wb");
-  if (!out) return false;
-  const bool written = std::fwrite(mOut.data(), 1, mOut.size(), out) == mOut.size();
-  const bool closed = std::fclose(out) == 0;
-  mOut.clear();
-  if (written && closed) return true;
-  std::remove(mOutPath.c_str());
-  return false;
+  mFlushed = 0;
+  return true;
 }

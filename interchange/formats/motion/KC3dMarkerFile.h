@@ -10,6 +10,7 @@
 #include "interchange/formats/motion/KMotionMarkerFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,10 @@ public:
   ~KC3dMarkerFile() override;
   void SetSettings(KFbxIOSettings* settings) { mSettings = settings; }
 
-  // "r" modes load the file; "w" modes start a new one, stored by WriteEnd.
+  // "r" modes load the file; "w" modes start a new one: the header and names
+  // are kept until the first frames are written out, the frames go to the
+  // file in pieces, and a file whose export does not reach WriteEnd is
+  // removed.
   bool Open(const char* path, const char* mode) override;
   bool Close() override;
   bool ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) override;
@@ -112,7 +116,17 @@ public:
   void ApplyTimecode();
 
 private:
+  // Header words 0 and 16: the parameter and data block numbers.
+  void PatchHeader();
+  // Appends the kept bytes to the file (opened at the first call); false when
+  // a write fails.
+  bool FlushOut();
+  // Ends an export that failed or was abandoned: the file is removed.
+  void AbandonOut();
+
   KFbxIOSettings* mSettings = nullptr;
   bool mWriting = false;
   size_t mDataStartParameter = 0;  // position of the DATA_START value
+  std::FILE* mOutFile = nullptr;
+  size_t mFlushed = 0;  // bytes already in the file
 };

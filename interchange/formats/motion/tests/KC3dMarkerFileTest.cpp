@@ -445,4 +445,65 @@ TEST(KC3dMarkerFileTest, WritesThreeHundredLabelsAndReadsThemBack) {
   EXPECT_FALSE(std::ifstream(partial.Path()).good());
 }
 
+// A file larger than what the writer keeps goes out in pieces: the header
+// words patched before the first, every frame read back, and an export left
+// after the first piece still removes its file.
+TEST(KC3dMarkerFileTest, LongExportsAreWrittenInPiecesAndReadBack) {
+  const int markers = 300, frames = 600;  // 8 bytes a marker: 1.44 MB
+  std::vector<KString> names;
+  for (int i = 0; i < markers; ++i)
+    names.emplace_back(("M" + std::to_string(i)).c_str());
+  std::vector<KString*> pointers;
+  for (KString& name : names)
+    pointers.push_back(&name);
+  std::vector<KFbxVector4> frame(static_cast<size_t>(markers));
+  auto fill = [&](int f) {
+    for (int m = 0; m < markers; ++m)
+      frame[size_t(m)] = KFbxVector4(0.1 * m, 0.01 * f, 1.0, (f + m) % 50 == 0);
+  };
+  MotionTempFile out("", ".c3d");
+  {
+    KC3dMarkerFile c3d;
+    ASSERT_TRUE(c3d.Open(out.Path(), "wb"));
+    KTime start;
+    ASSERT_TRUE(c3d.WriteHeader(markers, start, frames, 30.0, 1.0));
+    ASSERT_TRUE(c3d.WriteMarkerNames(pointers.data(), markers));
+    for (int f = 0; f < frames; ++f) {
+      fill(f);
+      ASSERT_TRUE(c3d.WriteFrame(frame.data(), markers, start, f + 1));
+    }
+    ASSERT_TRUE(c3d.WriteEnd());
+  }
+  const std::string bytes = out.Read();
+  ASSERT_GT(bytes.size(), size_t(markers) * 8 * frames);
+  C3dRead back(bytes);
+  ASSERT_TRUE(back.header && back.names && back.frames);
+  ASSERT_EQ(back.markers, markers);
+  ASSERT_EQ(back.frameCount, frames);
+  for (int f : {0, 1, 300, frames - 1})
+    for (int m : {0, 7, 50, markers - 1}) {
+      SCOPED_TRACE(testing::Message() << "frame " << f << " marker " << m);
+      const bool occluded = (f + m) % 50 == 0;
+      EXPECT_EQ(back.At(f, m)[3], occluded ? 1.0 : 0.0);
+      if (occluded) continue;
+      EXPECT_NEAR(back.At(f, m)[0], 0.1 * m, 0.0145);
+      EXPECT_NEAR(back.At(f, m)[1], 0.01 * f, 0.0145);
+    }
+
+  MotionTempFile partial("", ".c3d");
+  {
+    KC3dMarkerFile c3d;
+    ASSERT_TRUE(c3d.Open(partial.Path(), "wb"));
+    KTime start;
+    ASSERT_TRUE(c3d.WriteHeader(markers, start, frames, 30.0, 1.0));
+    ASSERT_TRUE(c3d.WriteMarkerNames(pointers.data(), markers));
+    for (int f = 0; f < frames; ++f)
+      ASSERT_TRUE(c3d.WriteFrame(frame.data(), markers, start, f + 1));
+    EXPECT_TRUE(std::ifstream(partial.Path()).good());
+    // Nothing may be added in front of what is already written.
+    EXPECT_FALSE(c3d.WriteMarkerNames(pointers.data(), markers));
+  }
+  EXPECT_FALSE(std::ifstream(partial.Path()).good());
+}
+
 }  // namespace
