@@ -457,21 +457,23 @@ TEST(KC3dMarkerFileTest, LongExportsAreWrittenInPiecesAndReadBack) {
   for (KString& name : names)
     pointers.push_back(&name);
   std::vector<KFbxVector4> frame(static_cast<size_t>(markers));
-  auto fill = [&](int f) {
-    for (int m = 0; m < markers; ++m)
-      frame[size_t(m)] = KFbxVector4(0.1 * m, 0.01 * f, 1.0, (f + m) % 50 == 0);
+  // Header, names and every frame; false at the first step refused.
+  auto write = [&](KC3dMarkerFile& c3d, const char* path) {
+    KTime start;
+    if (!c3d.Open(path, "wb") || !c3d.WriteHeader(markers, start, frames, 30.0, 1.0) ||
+        !c3d.WriteMarkerNames(pointers.data(), markers))
+      return false;
+    for (int f = 0; f < frames; ++f) {
+      for (int m = 0; m < markers; ++m)
+        frame[size_t(m)] = KFbxVector4(0.1 * m, 0.01 * f, 1.0, (f + m) % 50 == 0);
+      if (!c3d.WriteFrame(frame.data(), markers, start, f + 1)) return false;
+    }
+    return true;
   };
   MotionTempFile out("", ".c3d");
   {
     KC3dMarkerFile c3d;
-    ASSERT_TRUE(c3d.Open(out.Path(), "wb"));
-    KTime start;
-    ASSERT_TRUE(c3d.WriteHeader(markers, start, frames, 30.0, 1.0));
-    ASSERT_TRUE(c3d.WriteMarkerNames(pointers.data(), markers));
-    for (int f = 0; f < frames; ++f) {
-      fill(f);
-      ASSERT_TRUE(c3d.WriteFrame(frame.data(), markers, start, f + 1));
-    }
+    ASSERT_TRUE(write(c3d, out.Path()));
     ASSERT_TRUE(c3d.WriteEnd());
   }
   const std::string bytes = out.Read();
@@ -493,12 +495,7 @@ TEST(KC3dMarkerFileTest, LongExportsAreWrittenInPiecesAndReadBack) {
   MotionTempFile partial("", ".c3d");
   {
     KC3dMarkerFile c3d;
-    ASSERT_TRUE(c3d.Open(partial.Path(), "wb"));
-    KTime start;
-    ASSERT_TRUE(c3d.WriteHeader(markers, start, frames, 30.0, 1.0));
-    ASSERT_TRUE(c3d.WriteMarkerNames(pointers.data(), markers));
-    for (int f = 0; f < frames; ++f)
-      ASSERT_TRUE(c3d.WriteFrame(frame.data(), markers, start, f + 1));
+    ASSERT_TRUE(write(c3d, partial.Path()));
     EXPECT_TRUE(std::ifstream(partial.Path()).good());
     // Nothing may be added in front of what is already written.
     EXPECT_FALSE(c3d.WriteMarkerNames(pointers.data(), markers));
