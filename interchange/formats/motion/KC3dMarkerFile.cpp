@@ -269,6 +269,7 @@ void KC3dMarkerFile::PatchHeader() {
 }
 
 bool KC3dMarkerFile::FlushOut() {
+  if (mFlushed == 0) PatchHeader();
   if (!mOutFile) mOutFile = std::fopen(mOutPath.c_str(), "wb");
   if (!mOutFile) return false;
   if (!mOut.empty() && std::fwrite(mOut.data(), 1, mOut.size(), mOutFile) != mOut.size()) return false;
@@ -619,9 +620,8 @@ bool KC3dMarkerFile::WriteFrame(KFbxVector4* vectors, int count, const KTime&, i
     }
   }
   // Once the names are written (every patch but the header's done), the kept
-  // bytes go out in pieces, the header patched before the first.
+  // bytes go out in pieces.
   if (mDataBlock > 0 && mOut.size() >= kC3dOutPiece) {
-    if (mFlushed == 0) PatchHeader();
     if (!FlushOut()) {
       AbandonOut();
       return false;
@@ -632,7 +632,6 @@ bool KC3dMarkerFile::WriteFrame(KFbxVector4* vectors, int count, const KTime&, i
 
 bool KC3dMarkerFile::WriteEnd() {
   if (!mWriting) return false;
-  if (mFlushed == 0) PatchHeader();
   const bool written = FlushOut();
   const bool closed = mOutFile && std::fclose(mOutFile) == 0;
   mOutFile = nullptr;

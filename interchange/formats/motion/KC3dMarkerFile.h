@@ -118,8 +118,8 @@ public:
 private:
   // Header words 0 and 16: the parameter and data block numbers.
   void PatchHeader();
-  // Appends the kept bytes to the file (opened at the first call); false when
-  // a write fails.
+  // Appends the kept bytes to the file (opened, and the header patched, at
+  // the first call); false when a write fails.
   bool FlushOut();
   // Ends an export that failed or was abandoned: the file is removed.
   void AbandonOut();
