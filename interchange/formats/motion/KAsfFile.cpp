@@ -233,13 +233,13 @@ void KAsfBone::ApplyFrame(const double* values, KTime time, double s, double k, 
     KMotionMultiply3x3(m, Rd, A);
     AsfEulerOfProduct(rv, m, Pi, GetRotationOrder());
   }
+  static const KFCurveKey record = KMotionKeyRecord(KFCURVE_INTERPOLATION_CUBIC, KFCURVE_DEFAULT_WEIGHT);
   for (int c = 0; c < 6; ++c) {
     KFbxAnimCurve* curve = curves[c];
     if (!curve) continue;
-    const int index = curve->KeyAdd(time);
     // Values beyond the float range are kept at its ends.
     const double value = std::clamp(c < 3 ? tv[c] : rv[c - 3], -double(FLT_MAX), double(FLT_MAX));
-    if (index >= 0) curve->KeySet(index, time, float(value));
+    KMotionAddKey(curve, record, time, float(value));
   }
 }
 

@@ -30,14 +30,6 @@ const char* const kMarkerImportBase = "Import|AdvOptGrp|FileFormat|Motion_Base|"
 
 std::string MarkerOption(const char* name) { return std::string(kMarkerImportBase) + name; }
 
-void MarkerKey(KFbxAnimCurve* curve, KTime time, double value, uint32_t interpolation) {
-  if (!curve) return;
-  const int index = curve->KeyAdd(time);
-  if (index >= 0)
-    curve->KeySet(index, time, float(value), interpolation, KFCURVE_TANGEANT_AUTO, 0.0, 0.0, KFCURVE_WEIGHTED_NONE,
-                  1.0 / 3.0, 1.0 / 3.0, 0.0, 0.0);
-}
-
 // The frames of a marker file by blocks of kMarkers markers: per block and
 // frame, x, y, z times the unit scale and the occlusion of each marker, as the
 // floats their keys store (a marker missing from a frame: 0, 0, 0, occluded).
@@ -276,6 +268,8 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
           curve->BeginKeyChanges();
         }
     }
+    static const KFCurveKey positionKey = KMotionKeyRecord(KFCURVE_INTERPOLATION_CUBIC, float(1.0 / 3.0));
+    static const KFCurveKey occlusionKey = KMotionKeyRecord(KFCURVE_INTERPOLATION_CONSTANT, float(1.0 / 3.0));
     const float* values = blocks.Block(first / MarkerBlocks::kMarkers);
     for (int f = 0; f < count; ++f, values += MarkerBlocks::kFrameFloats) {
       const KTime t = start + period * f;
@@ -283,8 +277,8 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
         const std::array<KFbxAnimCurve*, 4>& own = curves[m - first];
         const float* v = values + 4 * (m - first);
         for (int a = 0; a < 3; ++a)
-          MarkerKey(own[size_t(a)], t, v[a], KFCURVE_INTERPOLATION_CUBIC);
-        MarkerKey(own[3], t, v[3], KFCURVE_INTERPOLATION_CONSTANT);
+          KMotionAddKey(own[size_t(a)], positionKey, t, v[a]);
+        KMotionAddKey(own[3], occlusionKey, t, v[3]);
       }
     }
     for (const std::array<KFbxAnimCurve*, 4>& own : curves)

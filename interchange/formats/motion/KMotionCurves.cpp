@@ -25,12 +25,25 @@ bool KMotionCurvesUnkeyed(KFbxAnimCurve* const three[3]) {
   return true;
 }
 
-void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value) {
+KFCurveKey KMotionKeyRecord(uint32_t interpolation, float weight) {
+  // KeyAdd's default key, then KeySet's attributes over it.
+  KFCurveKey record = KFbxAnimCurveKey().GetRecord();
+  record.Set(KTime(), 0.0f, interpolation, KFCURVE_TANGEANT_AUTO, 0.0f, 0.0f, KFCURVE_WEIGHTED_NONE, weight, weight,
+             0.0f, 0.0f);
+  return record;
+}
+
+void KMotionAddKey(KFbxAnimCurve* curve, const KFCurveKey& record, KTime time, float value) {
   if (!curve) return;
-  const int index = curve->KeyAdd(time);
-  if (index >= 0)
-    curve->KeySet(index, time, float(value), KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0, 0.0,
-                  KFCURVE_WEIGHTED_NONE, 0.3333333, 0.3333333, 0.0, 0.0);
+  KFbxAnimCurveKey key(record);
+  key.SetTime(time);
+  key.SetValue(value);
+  curve->AddKey(time, &key);
+}
+
+void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value) {
+  static const KFCurveKey record = KMotionKeyRecord(KFCURVE_INTERPOLATION_CUBIC, float(0.3333333));
+  KMotionAddKey(curve, record, time, float(value));
 }
 
 void KMotionFilterRotationCurves(KFCurve* turns[3], int rotationOrder, bool keysAligned) {

@@ -1,10 +1,12 @@
 #pragma once
 // Keys and clean-up passes shared by the skeletal motion readers.
 
+#include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/base/time/KTime.h"
 
+#include <cstdint>
+
 class KFCurve;
-class KFbxAnimCurve;
 
 // Whether the three curves are present and hold no key: an import that keys
 // each of them at every frame then leaves them keyed at the same times.
@@ -13,6 +15,14 @@ bool KMotionCurvesUnkeyed(KFbxAnimCurve* const three[3]);
 // Adds (or replaces) the key at time: cubic, automatic tangent, slopes 0,
 // weights 0.3333333.
 void KMotionSetKey(KFbxAnimCurve* curve, KTime time, double value);
+
+// The attributes that KeyAdd followed by KeySet with these arguments (slopes
+// 0, no weighting, velocities 0) give a key, built once for keys added with
+// KMotionAddKey.
+KFCurveKey KMotionKeyRecord(uint32_t interpolation, float weight);
+// Adds (or replaces) the key at time with record's attributes: the key KeyAdd
+// and KeySet with the record's arguments give, in one pass over the curve.
+void KMotionAddKey(KFbxAnimCurve* curve, const KFCurveKey& record, KTime time, float value);
 
 // The kit's rotation filter setting (2 unroll, in rotationOrder when not
 // negative, 1 gimbal killer) over three rotation curves. keysAligned: the
