@@ -241,7 +241,11 @@ bool KC3dFile::NextParameter(KC3dParameter& parameter) {
 bool KC3dMarkerFile::Open(const char* path, const char* mode) {
   Close();
   if (!path || !mode) return false;
-  if (std::strchr(mode, 'r')) return Load(path);
+  if (std::strchr(mode, 'r')) {
+    if (!Load(path)) return false;
+    mReadPath = path;
+    return true;
+  }
   if (!std::strchr(mode, 'w')) return false;
   if (mWriting) AbandonOut();
   // The file must be creatable now; its bytes follow from the first frames on.
@@ -256,6 +260,7 @@ bool KC3dMarkerFile::Open(const char* path, const char* mode) {
 
 bool KC3dMarkerFile::Close() {
   Unload();
+  mReadPath.clear();
   // An export that never reached its end leaves no file behind.
   if (mWriting) AbandonOut();
   mWriting = false;
@@ -289,8 +294,10 @@ void KC3dMarkerFile::AbandonOut() {
 
 KC3dMarkerFile::~KC3dMarkerFile() { Close(); }
 
+bool KC3dMarkerFile::EnsureLoaded() { return IsLoaded() || (!mReadPath.empty() && Load(mReadPath.c_str())); }
+
 bool KC3dMarkerFile::ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) {
-  if (!IsLoaded()) return false;
+  if (!EnsureLoaded()) return false;
   mKind = mData.size() > 515 ? int(mData[515]) - 83 : 1;
   if (mKind < 1 || mKind > 3) mKind = 1;
   if (!ReadHeaderBlock() || mPoints <= 0) return false;
@@ -427,8 +434,14 @@ bool KC3dMarkerFile::ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& 
   return true;
 }
 
+// The frames are read: the file's bytes are not needed until the next header.
+bool KC3dMarkerFile::ReadEnd() {
+  if (!mWriting) Unload();
+  return true;
+}
+
 void KC3dMarkerFile::ApplyTimecode() {
-  if (!IsLoaded() || mParameterBlock < 1) return;
+  if (!EnsureLoaded() || mParameterBlock < 1) return;
   const size_t saved = mPosition;
   if (Seek(size_t(mParameterBlock - 1) * kC3dBlock) && Skip(4)) {
     KC3dParameter parameter;

@@ -95,7 +95,8 @@ public:
   ~KC3dMarkerFile() override;
   void SetSettings(KFbxIOSettings* settings) { mSettings = settings; }
 
-  // "r" modes load the file; "w" modes start a new one: the header and names
+  // "r" modes load the file (its bytes are released by ReadEnd and loaded
+  // again by a later ReadHeader); "w" modes start a new one: the header and names
   // are kept until the first frames are written out, the frames go to the
   // file in pieces, and a file whose export does not reach WriteEnd is
   // removed.
@@ -105,7 +106,7 @@ public:
   bool ReadMarkerNames(KString* names, bool actorPrefix) override;
   bool ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& time, int& frameNumber, const KTime& period,
                  bool exactZeroAsOccluded) override;
-  bool ReadEnd() override { return true; }
+  bool ReadEnd() override;
   bool WriteHeader(int markerCount, const KTime& start, int frameCount, double frameRate, double pointScale) override;
   bool WriteMarkerNames(KString** names, int count) override;
   bool WriteFrame(KFbxVector4* vectors, int count, const KTime& time, int frameNumber) override;
@@ -123,8 +124,11 @@ private:
   bool FlushOut();
   // Ends an export that failed or was abandoned: the file is removed.
   void AbandonOut();
+  // The read file's bytes, loaded again when ReadEnd released them.
+  bool EnsureLoaded();
 
   KFbxIOSettings* mSettings = nullptr;
+  std::string mReadPath;  // the file opened for reading
   bool mWriting = false;
   size_t mDataStartParameter = 0;  // position of the DATA_START value
   std::FILE* mOutFile = nullptr;

@@ -209,6 +209,44 @@ TEST(KC3dMarkerFileTest, ReadsTheThreeProcessorKinds) {
   }
 }
 
+TEST(KC3dMarkerFileTest, TheReadsEndReleasesTheBytesAndTheNextHeaderLoadsThemAgain) {
+  C3dBuilder builder(1);
+  const std::string bytes = builder.Build(2, 1, 2, 0.1f, 60.0f, C3dPointGroup("LHIP RHIP ", 5, 2),
+                                          {{{100, 200, 300, 1}, {0, 0, 0, 0}}, {{10, 20, 30, 1}, {5, 5, 5, 1}}});
+  MotionTempFile file(bytes, ".c3d");
+  KC3dMarkerFile c3d;
+  ASSERT_TRUE(c3d.Open(file.Path(), "rb"));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    int markers = 0, frameCount = 0, number = 0;
+    double rate = 0.0, unit = 0.0;
+    KTime start, time, period;
+    ASSERT_TRUE(c3d.ReadHeader(markers, start, frameCount, rate, unit));
+    ASSERT_EQ(markers, 2);
+    std::vector<KString> labels(2);
+    ASSERT_TRUE(c3d.ReadMarkerNames(labels.data(), false));
+    EXPECT_STREQ(labels[1].Buffer(), "RHIP");
+    period.SetSeconds(1.0 / rate);
+    KFbxVector4Array first, second, beyond;
+    KFbxVector4 v;
+    ASSERT_EQ(frameCount, 2);
+    ASSERT_TRUE(c3d.ReadFrame(first, markers, time, number, period, false));
+    ASSERT_TRUE(c3d.ReadFrame(second, markers, time, number, period, false));
+    ASSERT_TRUE(second.GetAt(0, v));
+    EXPECT_NEAR(v[0], -0.1, 1e-6);
+    ASSERT_TRUE(c3d.ReadEnd());
+    EXPECT_FALSE(c3d.IsLoaded());
+    EXPECT_EQ(c3d.GetSize(), 0u);
+    EXPECT_FALSE(c3d.ReadFrame(beyond, markers, time, number, period, false));
+  }
+  // A closed file has nothing to load again.
+  c3d.Close();
+  int markers = 0, frameCount = 0;
+  double rate = 0.0, unit = 0.0;
+  KTime start;
+  EXPECT_FALSE(c3d.ReadHeader(markers, start, frameCount, rate, unit));
+}
+
 TEST(KC3dMarkerFileTest, HeaderDefaultsAxesAndNames) {
   C3dBuilder builder(1);
   // Scale 0 reads as 0.1449, rate 0 as 30.
