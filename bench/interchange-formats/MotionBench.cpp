@@ -135,13 +135,22 @@ struct MotionResult {
   double seconds = 0, cpuSeconds = 0;
 };
 
-// What the runs of one size measured: the least seconds, every run's seconds
-// in run order, the peak RSS.
+// What the runs of one size measured: every run's seconds in run order, the
+// peak RSS.
 struct MotionMeasured {
-  MotionResult best{1e300, 1e300};
   std::vector<MotionResult> runs;
   double peak = 0;
   bool ok = true;
+
+  // The least wall and CPU seconds of the runs.
+  MotionResult Least() const {
+    MotionResult least{1e300, 1e300};
+    for (const MotionResult& run : runs) {
+      least.seconds = std::min(least.seconds, run.seconds);
+      least.cpuSeconds = std::min(least.cpuSeconds, run.cpuSeconds);
+    }
+    return least;
+  }
 };
 
 double MotionMedian(std::vector<double> values) {
@@ -155,12 +164,15 @@ double MotionMedian(std::vector<double> values) {
 // next to each other in time, which a slow spell of the machine lasting
 // several rounds leaves alone).
 void MotionReport(benchmark::State& state, const MotionMeasured& size, const MotionMeasured* half) {
-  state.counters["seconds"] = size.best.seconds;
-  state.counters["cpu_seconds"] = size.best.cpuSeconds;
+  const MotionResult least = size.Least();
+  state.counters["seconds"] = least.seconds;
+  state.counters["cpu_seconds"] = least.cpuSeconds;
   state.counters["peak_MB"] = size.peak;
-  if (!half || !half->ok || half->best.seconds <= 0 || half->best.cpuSeconds <= 0) return;
-  state.counters["ratio_to_half"] = size.best.seconds / half->best.seconds;
-  state.counters["cpu_ratio_to_half"] = size.best.cpuSeconds / half->best.cpuSeconds;
+  if (!half || !half->ok) return;
+  const MotionResult halfLeast = half->Least();
+  if (halfLeast.seconds <= 0 || halfLeast.cpuSeconds <= 0) return;
+  state.counters["ratio_to_half"] = least.seconds / halfLeast.seconds;
+  state.counters["cpu_ratio_to_half"] = least.cpuSeconds / halfLeast.cpuSeconds;
   std::vector<double> paired;
   for (size_t run = 0; run < size.runs.size() && run < half->runs.size(); ++run)
     if (half->runs[run].cpuSeconds > 0) paired.push_back(size.runs[run].cpuSeconds / half->runs[run].cpuSeconds);
@@ -209,8 +221,6 @@ void MotionRun(benchmark::State& state, const std::string& name, const std::func
           if (std::getenv("DN_MOTION_BENCH_SAMPLES"))
             std::fprintf(stderr, "%s x%d run %d: %.3f s, %.3f CPU s (mean of %d)\n", name.c_str(), scale, run + 1,
                          seconds, cpuSeconds, repeats);
-          size.best.seconds = std::min(size.best.seconds, seconds);
-          size.best.cpuSeconds = std::min(size.best.cpuSeconds, cpuSeconds);
           size.runs.push_back({seconds, cpuSeconds});
         }
     }

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr size_t kC3dBlock = 512;
-// Frame bytes kept before they are written out.
-constexpr size_t kC3dOutPiece = size_t(1) << 20;
+// Bytes read at a time, and frame bytes kept before they are written out.
+constexpr size_t kC3dPiece = size_t(1) << 20;
 const char* const kC3dStartOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
 
 struct C3dFloatRule {
@@ -58,17 +58,16 @@ bool KC3dFile::Load(const char* path) {
   std::FILE* in = std::fopen(path, "rb");
   if (!in) return false;
   // Read in pieces into room sized from the file when its size is known.
-  constexpr size_t piece = size_t(1) << 20;
   struct stat info {};
   if (::fstat(::fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    mData.reserve(size_t(info.st_size) + piece);
+    mData.reserve(size_t(info.st_size) + kC3dPiece);
   bool failed = false;
   for (;;) {
     const size_t had = mData.size();
-    mData.resize(had + piece);
-    const size_t got = std::fread(mData.data() + had, 1, piece, in);
+    mData.resize(had + kC3dPiece);
+    const size_t got = std::fread(mData.data() + had, 1, kC3dPiece, in);
     mData.resize(had + got);
-    if (got < piece) {
+    if (got < kC3dPiece) {
       failed = std::ferror(in) != 0;
       break;
     }
@@ -247,7 +246,6 @@ bool KC3dMarkerFile::Open(const char* path, const char* mode) {
     return true;
   }
   if (!std::strchr(mode, 'w')) return false;
-  if (mWriting) AbandonOut();
   // The file must be creatable now; its bytes follow from the first frames on.
   std::FILE* probe = std::fopen(path, "wb");
   if (!probe) return false;
@@ -263,8 +261,6 @@ bool KC3dMarkerFile::Close() {
   mReadPath.clear();
   // An export that never reached its end leaves no file behind.
   if (mWriting) AbandonOut();
-  mWriting = false;
-  mOut.clear();
   return true;
 }
 
@@ -436,7 +432,7 @@ bool KC3dMarkerFile::ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& 
 
 // The frames are read: the file's bytes are not needed until the next header.
 bool KC3dMarkerFile::ReadEnd() {
-  if (!mWriting) Unload();
+  Unload();
   return true;
 }
 
@@ -634,7 +630,7 @@ bool KC3dMarkerFile::WriteFrame(KFbxVector4* vectors, int count, const KTime&, i
   }
   // Once the names are written (every patch but the header's done), the kept
   // bytes go out in pieces.
-  if (mDataBlock > 0 && mOut.size() >= kC3dOutPiece) {
+  if (mDataBlock > 0 && mOut.size() >= kC3dPiece) {
     if (!FlushOut()) {
       AbandonOut();
       return false;
