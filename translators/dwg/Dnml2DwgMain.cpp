@@ -6,9 +6,12 @@
 
 namespace {
 
+// The scene document version this translator declares: that of a new project
+// of the document library it was built with, older than today's.
+constexpr char16_t kDnml2DwgDnmlVersion[] = u"1.4.7";
+
 void DescribeDnml2Dwg(CdnioDocument& document, const CdnString& command) {
-  CdnmlDocument scratch;
-  const CdnString dnml = scratch.CreateProject()->GetVersion();
+  const CdnString dnml(kDnml2DwgDnmlVersion);
   CdnioExporter* exporter = document.CreateRoot()->AddExporter();
   CdnioTranslator* translator = exporter->AddTranslator();
   translator->SetVendor(CdnString(u"Brinmark"));

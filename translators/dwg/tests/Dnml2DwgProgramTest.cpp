@@ -145,11 +145,34 @@ TEST(Dnml2DwgProgram, WritesTheSceneThatBothReadersFind) {
     ExpectFullScene(dwg_test::SummaryByOwnReader(drawing));
   }
   {
-    SCOPED_TRACE("independent reader");
-    const RunResult node =
-        RunProgram({DN_NODE_EXECUTABLE, DN_DWG_NODE_SCRIPT, DN_DWG_NODE_DEPS, drawing}, work.Path(), in.Path());
-    ASSERT_EQ(node.exitCode, 0) << "node or @mlightcad/libredwg-web missing (scripts/install-deps.sh): " << node.err;
-    ExpectFullScene(dwg_test::SummaryFromNodeJson(node.out));
+    SCOPED_TRACE("first independent reader");
+    const QJsonObject json = dwg_test::NodeRead(DN_DWG_NODE_SCRIPT, drawing, work.Path());
+    EXPECT_EQ(json["status"].toInt(-1), 0);
+    ExpectFullScene(dwg_test::SummaryFromNodeJson(json));
+  }
+  {
+    SCOPED_TRACE("second independent reader");
+    const QJsonObject json = dwg_test::NodeRead(DN_DWG_NODE_SECOND_SCRIPT, drawing, work.Path());
+    EXPECT_TRUE(json["read"].toBool());
+    EXPECT_EQ(json["error"].toInt(-1), 0);
+    EXPECT_EQ(json["version"].toInt(), 16);
+    std::map<std::string, int> layers;
+    for (const QJsonValue& l : json["layers"].toArray())
+      layers[l["name"].toString().toStdString()] = l["color"].toInt();
+    EXPECT_EQ(layers, (std::map<std::string, int>{
+                          {"0", 7}, {"Reference Points and Lines", 90}, {"Reference Point Labels", 223}}));
+    // Its kinds of model-space entities, in file order (it has none for
+    // subdivision meshes), and the label block.
+    std::map<std::string, std::vector<std::string>> blocks;
+    for (const QJsonValue& b : json["blocks"].toArray()) {
+      auto& entities = blocks[b["name"].toString().toStdString()];
+      for (const QJsonValue& e : b["entities"].toArray())
+        entities.push_back(e.toString().toStdString());
+    }
+    EXPECT_TRUE(json["imported"].toBool());
+    EXPECT_EQ(blocks["*Model_Space"], (std::vector<std::string>{"POINT", "POINT", "POINT", "POLYLINE", "POLYLINE",
+                                                                "INSERT", "INSERT", "INSERT"}));
+    EXPECT_EQ(blocks.count("PointLabel-BLOCK"), 1u);
   }
 }
 

@@ -170,6 +170,9 @@ TEST(DwgExporter, ALargeMeshStaysOneMesh) {
   }
   AddMeshObject(doc.CreateProject(), "big", vertices, faces);
   const DrawingSummary s = ExportAndRead(doc, dir);
+  // Its object data spans many pages: every page's checksums hold for both
+  // independent readers.
+  dwg_test::ExpectBothReadersAccept(dir / "scene.dwg", dir.Path());
   ASSERT_EQ(s.meshes.size(), 1u);
   EXPECT_EQ(s.meshes[0].vertices, vertices);
   ASSERT_EQ(s.meshes[0].faces.size(), faces.size() * 5);

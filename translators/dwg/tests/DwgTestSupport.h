@@ -303,16 +303,39 @@ inline DrawingSummary SummaryByOwnReader(const std::string& path) {
   return s;
 }
 
+// Runs one of the Node readers of tests/node (DN_DWG_NODE_SCRIPT or
+// DN_DWG_NODE_SECOND_SCRIPT) on a drawing and returns its JSON; fails the
+// test when node or its modules are missing or the reader complains on its
+// error stream.
+inline QJsonObject NodeRead(const char* script, const std::string& drawing, const std::string& folder) {
+  const RunResult r = RunProgram({DN_NODE_EXECUTABLE, script, DN_DWG_NODE_DEPS, drawing}, folder, folder);
+  EXPECT_EQ(r.exitCode, 0) << "node or the modules of tests/node missing (scripts/install-deps.sh): " << r.err;
+  EXPECT_EQ(r.err, "");
+  const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_FALSE(json.isEmpty()) << r.out;
+  return json;
+}
+
+// Both independent readers open the drawing without complaint: the first
+// with status 0, the second reads it whole with error code 0 and sees the
+// AC1024 form (its format number 16).
+inline void ExpectBothReadersAccept(const std::string& drawing, const std::string& folder) {
+  const QJsonObject first = NodeRead(DN_DWG_NODE_SCRIPT, drawing, folder);
+  EXPECT_EQ(first["status"].toInt(-1), 0) << "first reader's status";
+  const QJsonObject second = NodeRead(DN_DWG_NODE_SECOND_SCRIPT, drawing, folder);
+  EXPECT_TRUE(second["read"].toBool()) << "second reader";
+  EXPECT_EQ(second["error"].toInt(-1), 0) << "second reader's error code";
+  EXPECT_EQ(second["version"].toInt(), 16) << "second reader's format";
+}
+
 inline Vec3 JsonVec3(const QJsonValue& v) {
   const QJsonArray a = v.toArray();
   return {a.at(0).toDouble(), a.at(1).toDouble(), a.at(2).toDouble()};
 }
 
 // The summary from the JSON of tests/node/read-dwg.mjs.
-inline DrawingSummary SummaryFromNodeJson(const std::string& json) {
+inline DrawingSummary SummaryFromNodeJson(const QJsonObject& root) {
   DrawingSummary s;
-  const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
-  EXPECT_FALSE(root.isEmpty()) << json;
   for (const QJsonValue& l : root["layers"].toArray())
     s.layers[l["name"].toString().toStdString()] = l["color"].toInt();
   const QJsonObject h = root["header"].toObject();

@@ -8,15 +8,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 constexpr std::uint32_t kAc24ObjectsTag = 0x0DCA;
-constexpr std::uint8_t kAc24Release = 0;
+// A maintenance release above 3: the header variables and the class section
+// then carry the high word of their size after the size.
+constexpr std::uint8_t kAc24Release = 6;
+constexpr std::uint16_t kAc24FormatCode = 29;  // AC1024 in the auxiliary header
 constexpr char kAc24HeaderName[] = "AcDb:Header";
 constexpr char kAc24ClassesName[] = "AcDb:Classes";
 constexpr char kAc24ObjectsName[] = "AcDb:AcDbObjects";
 constexpr char kAc24HandlesName[] = "AcDb:Handles";
+constexpr std::uint32_t kAc24Day = 2451545;  // the creation and update dates of every drawing
 
 void Ac24Put(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i)
@@ -100,38 +105,43 @@ Ac24Streams Ac24OpenStreams(const std::uint8_t* bytes, std::size_t size, std::si
   return s;
 }
 
-// A sentinel-framed section of the AC1024 form: sentinel, RL size, the
-// bit stream (starting with RL bit size of data and strings), RS CRC over
-// size and stream, sentinel.
+// A sentinel-framed section of the AC1024 form: sentinel, RL size, RL high
+// word of the size (0), the bit stream (starting with RL bit size of data
+// and strings), RS CRC over sizes and stream, sentinel.
 std::vector<std::uint8_t> Ac24Framed(const std::uint8_t (&start)[16], const std::vector<std::uint8_t>& stream,
                                      const std::uint8_t (&end)[16]) {
   std::vector<std::uint8_t> out(start, start + 16);
   Ac24Put(out, stream.size(), 4);
+  Ac24Put(out, 0, 4);
   out.insert(out.end(), stream.begin(), stream.end());
   Ac24Put(out, DwgCrc16(kDwgDataCrcSeed, out.data() + 16, out.size() - 16), 2);
   out.insert(out.end(), end, end + 16);
   return out;
 }
 
+// The stream of a framed section; sizes is 8 when the high word of the size
+// follows the size (maintenance releases above 3), else 4.
 bool Ac24Unframe(const std::vector<std::uint8_t>& section, const std::uint8_t (&start)[16],
-                 const std::uint8_t (&end)[16], const char* what, const std::uint8_t** stream, std::size_t* size,
-                 std::string* error) {
-  if (section.size() < 16 + 4 + 2 + 16 || std::memcmp(section.data(), start, 16) != 0) {
+                 const std::uint8_t (&end)[16], std::size_t sizes, const char* what, const std::uint8_t** stream,
+                 std::size_t* size, std::string* error) {
+  const std::size_t frame = 16 + sizes + 2 + 16;
+  if (section.size() < frame || std::memcmp(section.data(), start, 16) != 0) {
     *error = std::string("the ") + what + " section has no start sentinel";
     return false;
   }
   const std::size_t n = static_cast<std::size_t>(section[16] | (section[17] << 8) | (section[18] << 16) |
                                                  (static_cast<std::uint32_t>(section[19]) << 24));
-  if (n > section.size() - (16 + 4 + 2 + 16) || std::memcmp(section.data() + 20 + n + 2, end, 16) != 0) {
+  const std::size_t at = 16 + sizes;
+  if (n > section.size() - frame || std::memcmp(section.data() + at + n + 2, end, 16) != 0) {
     *error = std::string("the ") + what + " section's size does not match its sentinels";
     return false;
   }
-  const std::uint16_t crc = static_cast<std::uint16_t>(section[20 + n] | (section[21 + n] << 8));
-  if (DwgCrc16(kDwgDataCrcSeed, section.data() + 16, 4 + n) != crc) {
+  const std::uint16_t crc = static_cast<std::uint16_t>(section[at + n] | (section[at + n + 1] << 8));
+  if (DwgCrc16(kDwgDataCrcSeed, section.data() + 16, sizes + n) != crc) {
     *error = std::string("the ") + what + " section's CRC does not match";
     return false;
   }
-  *stream = section.data() + 20;
+  *stream = section.data() + at;
   *size = n;
   return true;
 }
@@ -188,15 +198,92 @@ std::vector<std::uint8_t> Ac24SummaryInfo() {
   std::vector<std::uint8_t> out;
   for (int i = 0; i < 8; ++i)
     Ac24Put(out, 0, 2);
-  Ac24Put(out, 0, 8);        // editing time
-  Ac24Put(out, 2451545, 4);  // created
+  Ac24Put(out, 0, 8);         // editing time
+  Ac24Put(out, kAc24Day, 4);  // created
   Ac24Put(out, 0, 4);
-  Ac24Put(out, 2451545, 4);  // modified
+  Ac24Put(out, kAc24Day, 4);  // modified
   Ac24Put(out, 0, 4);
   Ac24Put(out, 0, 2);  // custom properties
   Ac24Put(out, 0, 4);
   Ac24Put(out, 0, 4);
   return out;
+}
+
+// The auxiliary header: format and maintenance release (three times), one
+// save, the creation and update dates and the handle seed.
+std::vector<std::uint8_t> Ac24AuxHeader(std::uint64_t handleSeed) {
+  std::vector<std::uint8_t> out{0xFF, 0x77, 0x01};
+  Ac24Put(out, kAc24FormatCode, 2);
+  Ac24Put(out, kAc24Release, 2);
+  Ac24Put(out, 1, 4);  // saves
+  Ac24Put(out, 0xFFFFFFFF, 4);
+  Ac24Put(out, 1, 2);  // saves, first part
+  Ac24Put(out, 0, 2);  // saves beyond 0x7FFF
+  Ac24Put(out, 0, 4);
+  for (int i = 0; i < 2; ++i) {
+    Ac24Put(out, kAc24FormatCode, 2);
+    Ac24Put(out, kAc24Release, 2);
+  }
+  for (std::uint16_t v : {0x0005, 0x0893, 0x0005, 0x0893, 0x0000, 0x0001})
+    Ac24Put(out, v, 2);
+  for (int i = 0; i < 5; ++i)
+    Ac24Put(out, 0, 4);
+  for (int i = 0; i < 2; ++i) {  // created, updated: day and milliseconds
+    Ac24Put(out, kAc24Day, 4);
+    Ac24Put(out, 0, 4);
+  }
+  Ac24Put(out, handleSeed < 0x7FFFFFFF ? handleSeed : 0xFFFFFFFF, 4);
+  Ac24Put(out, 0, 4);  // educational plot stamp
+  Ac24Put(out, 0, 2);
+  Ac24Put(out, 1, 2);  // saves, first part less the rest
+  for (int i = 0; i < 3; ++i)
+    Ac24Put(out, 0, 4);
+  Ac24Put(out, 1, 4);  // saves
+  for (int i = 0; i < 4; ++i)
+    Ac24Put(out, 0, 4);
+  return out;
+}
+
+// A text of the application information: RS count of UTF-16 units, then the
+// units, the last one a zero.
+void Ac24PutText16(std::vector<std::uint8_t>& out, std::string_view ascii) {
+  Ac24Put(out, ascii.size() + 1, 2);
+  for (char c : ascii)
+    Ac24Put(out, static_cast<std::uint8_t>(c), 2);
+  Ac24Put(out, 0, 2);
+}
+
+// The application information: its name, then version, comment and product
+// texts, each after 16 bytes of checksum (zero).
+std::vector<std::uint8_t> Ac24AppInfo() {
+  std::vector<std::uint8_t> out;
+  Ac24Put(out, 2, 4);
+  Ac24PutText16(out, "AppInfoDataList");
+  Ac24Put(out, 3, 4);
+  for (int i = 0; i < 3; ++i) {
+    out.insert(out.end(), 16, 0);
+    Ac24PutText16(out, "");
+  }
+  return out;
+}
+
+// The template: an empty description and the measurement system (0,
+// English).
+std::vector<std::uint8_t> Ac24Template() {
+  std::vector<std::uint8_t> out;
+  Ac24Put(out, 0, 2);
+  Ac24Put(out, 0, 2);
+  return out;
+}
+
+CDwgNamedSection Ac24Section(const char* name, std::vector<std::uint8_t> data, std::uint32_t pageSize = 0x7400,
+                             bool compressed = true) {
+  CDwgNamedSection section;
+  section.name = name;
+  section.data = std::move(data);
+  section.pageSize = pageSize;
+  section.compressed = compressed;
+  return section;
 }
 
 const CDwgNamedSection* Ac24Find(const std::vector<CDwgNamedSection>& sections, const char* name) {
@@ -239,12 +326,16 @@ std::vector<std::uint8_t> CDwgFile::WriteAc1024() {
   std::vector<std::uint8_t> map;
   DwgAppendObjectMap(map, offsets);
 
+  // The descriptive sections are stored uncompressed in small pages.
   std::vector<CDwgNamedSection> sections;
-  sections.push_back({kAc24HeaderName, Ac24Framed(kDwgHeaderStart, vars.Bytes(), kDwgHeaderEnd)});
-  sections.push_back({kAc24ClassesName, Ac24Classes(meshes)});
-  sections.push_back({kAc24ObjectsName, std::move(objectData)});
-  sections.push_back({kAc24HandlesName, std::move(map)});
-  sections.push_back({"AcDb:SummaryInfo", Ac24SummaryInfo()});
+  sections.push_back(Ac24Section(kAc24HeaderName, Ac24Framed(kDwgHeaderStart, vars.Bytes(), kDwgHeaderEnd)));
+  sections.push_back(Ac24Section("AcDb:AuxHeader", Ac24AuxHeader(seed)));
+  sections.push_back(Ac24Section(kAc24ClassesName, Ac24Classes(meshes)));
+  sections.push_back(Ac24Section(kAc24HandlesName, std::move(map)));
+  sections.push_back(Ac24Section("AcDb:Template", Ac24Template()));
+  sections.push_back(Ac24Section(kAc24ObjectsName, std::move(objectData)));
+  sections.push_back(Ac24Section("AcDb:SummaryInfo", Ac24SummaryInfo(), 0x100, false));
+  sections.push_back(Ac24Section("AcDb:AppInfo", Ac24AppInfo(), 0x80, false));
   return CDwgPagedFile::Write("AC1024", kAc24Release, kDwgCodePageAnsi1252, sections);
 }
 
@@ -260,10 +351,11 @@ bool CDwgFile::ReadAc1024(const std::uint8_t* file, std::size_t size, std::strin
     return false;
   }
 
+  const std::size_t sizes = file[0x0B] > 3 ? 8 : 4;
   const std::uint8_t* stream = nullptr;
   std::size_t streamSize = 0;
-  if (!Ac24Unframe(headerSection->data, kDwgHeaderStart, kDwgHeaderEnd, "header variables", &stream, &streamSize,
-                   error))
+  if (!Ac24Unframe(headerSection->data, kDwgHeaderStart, kDwgHeaderEnd, sizes, "header variables", &stream,
+                   &streamSize, error))
     return false;
   {
     const std::size_t end =
@@ -282,7 +374,8 @@ bool CDwgFile::ReadAc1024(const std::uint8_t* file, std::size_t size, std::strin
       return false;
     }
   }
-  if (!Ac24Unframe(classes->data, kDwgClassesStart, kDwgClassesEnd, "class", &stream, &streamSize, error)) return false;
+  if (!Ac24Unframe(classes->data, kDwgClassesStart, kDwgClassesEnd, sizes, "class", &stream, &streamSize, error))
+    return false;
 
   CDwgObjectOffsets offsets;
   const std::vector<std::uint8_t>& od = objectSection->data;

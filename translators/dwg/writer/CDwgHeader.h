@@ -110,7 +110,7 @@ template <class A> void CDwgHeader::Io(A& a) {
   bd(0.5);                  // FACETRES
   bd(1.0);                  // CMLSCALE
   bd(1.0);                  // CELTSCALE
-  if (!modern) tv("acad");  // MENUNAME
+  tv("acad");               // MENUNAME
   // TDCREATE, TDUPDATE (Julian day, milliseconds), TDINDWG, TDUSRTIMER
   // (days, milliseconds): fixed, so that equal scenes give equal files.
   bl(2451545);

@@ -796,8 +796,10 @@ public:
     a.BS(fieldLength);
     a.RC(flags);
     bool lockPosition = false;
-    if (modern) a.B(lockPosition);
-    if (modern && type == kDwgAttdef) a.RC(recordVersion);
+    if (modern) {
+      a.B(lockPosition);
+      a.RC(recordVersion);  // both kinds repeat it after the lock flag
+    }
     if (type == kDwgAttdef) a.TV(prompt);
     a.H(style);
   }

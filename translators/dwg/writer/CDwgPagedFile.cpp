@@ -18,6 +18,10 @@ constexpr std::size_t kPagedNameSize = 64;
 constexpr std::size_t kPagedSystemHeader = 20;
 constexpr std::size_t kPagedDataHeader = 32;
 constexpr char kPagedBlockTag[12] = "AcFssFcAJMB";
+// The fixed bytes between the header block and the first page.
+constexpr std::uint8_t kPagedBlockTail[0x14] = {0xF8, 0x46, 0x6A, 0x04, 0x96, 0x73, 0x0E, 0xD9, 0x16, 0x2F,
+                                                0x67, 0x68, 0xD4, 0xF7, 0x4A, 0x4A, 0xD0, 0x57, 0x68, 0x76};
+static_assert(kPagedBlockAt + kPagedBlockSize + sizeof(kPagedBlockTail) == kPagedFirstPage);
 
 void PagedPut(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i)
@@ -34,8 +38,8 @@ std::uint64_t PagedGet(const std::uint8_t* p, int bytes) {
   return v;
 }
 
-// The key stream of the header block (and the filler after it): a linear
-// congruential generator started at 1.
+// The key stream of the header block: a linear congruential generator
+// started at 1.
 std::array<std::uint8_t, 0x100> PagedKeyStream() {
   std::array<std::uint8_t, 0x100> key{};
   std::uint32_t seed = 1;
@@ -272,34 +276,43 @@ std::vector<std::uint8_t> CDwgPagedFile::Write(const char* version, std::uint8_t
   };
   std::vector<PageEntry> pages;
   std::vector<std::vector<PageRef>> sectionPages(sections.size());
-  std::uint32_t previewAt = 0, summaryAt = 0;
+  std::uint32_t previewAt = 0, summaryAt = 0, appInfoAt = 0;
 
   for (std::size_t s = 0; s < sections.size(); ++s) {
-    const std::vector<std::uint8_t>& data = sections[s].data;
-    if (sections[s].name == "AcDb:Preview") previewAt = static_cast<std::uint32_t>(out.size());
-    if (sections[s].name == "AcDb:SummaryInfo") summaryAt = static_cast<std::uint32_t>(out.size());
-    for (std::size_t start = 0; start < data.size(); start += kPageDataSize) {
-      // A short last page is padded to the four bytes a literal run needs;
-      // the section's size keeps its true length.
+    const CDwgNamedSection& section = sections[s];
+    const std::vector<std::uint8_t>& data = section.data;
+    const std::size_t pageSize = section.pageSize;
+    // The header locates these by their first page's data.
+    const std::uint32_t dataAt = static_cast<std::uint32_t>(out.size() + kPagedDataHeader);
+    if (section.name == "AcDb:Preview") previewAt = dataAt;
+    if (section.name == "AcDb:SummaryInfo") summaryAt = dataAt;
+    if (section.name == "AcDb:AppInfo") appInfoAt = dataAt;
+    for (std::size_t start = 0; start < data.size(); start += pageSize) {
       std::vector<std::uint8_t> chunk(
           data.begin() + static_cast<std::ptrdiff_t>(start),
-          data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), start + kPageDataSize)));
-      if (chunk.size() < 4) chunk.resize(4, 0);
-      const std::vector<std::uint8_t> packed = DwgCompressLiterals(chunk.data(), chunk.size());
+          data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), start + pageSize)));
+      // A short last page is padded to the four bytes a literal run needs;
+      // the section's size keeps its true length.
+      if (section.compressed && chunk.size() < 4) chunk.resize(4, 0);
+      const std::vector<std::uint8_t> packed =
+          section.compressed ? DwgCompressLiterals(chunk.data(), chunk.size()) : chunk;
       const std::size_t at = out.size();
       const std::uint32_t number = static_cast<std::uint32_t>(pages.size() + 1);
+      // Type, section, stored size, page size, start in the section, a zero
+      // word, then the checksum of the header (its own word zero, seeded
+      // with the data's) and the checksum of the stored data.
       std::uint32_t head[8] = {kPagedDataPageType,
                                static_cast<std::uint32_t>(s + 1),
                                static_cast<std::uint32_t>(packed.size()),
-                               static_cast<std::uint32_t>(kPageDataSize),
+                               static_cast<std::uint32_t>(pageSize),
                                static_cast<std::uint32_t>(start),
                                0,
-                               DwgPageChecksum(0, packed.data(), packed.size()),
-                               0};
+                               0,
+                               DwgPageChecksum(0, packed.data(), packed.size())};
       std::uint8_t plain[kPagedDataHeader];
       for (int i = 0; i < 8; ++i)
         PagedSet(plain + 4 * i, head[i], 4);
-      head[5] = DwgPageChecksum(head[6], plain, kPagedDataHeader);
+      head[6] = DwgPageChecksum(head[7], plain, kPagedDataHeader);
       const std::uint32_t mask = kPagedDataHeaderMask ^ static_cast<std::uint32_t>(at);
       for (std::uint32_t h : head)
         PagedPut(out, h ^ mask, 4);
@@ -320,9 +333,9 @@ std::vector<std::uint8_t> CDwgPagedFile::Write(const char* version, std::uint8_t
   for (std::size_t s = 0; s < sections.size(); ++s) {
     PagedPut(sectionMap, sections[s].data.size(), 8);
     PagedPut(sectionMap, sectionPages[s].size(), 4);
-    PagedPut(sectionMap, kPageDataSize, 4);
+    PagedPut(sectionMap, sections[s].pageSize, 4);
     PagedPut(sectionMap, 1, 4);
-    PagedPut(sectionMap, 2, 4);  // compressed
+    PagedPut(sectionMap, sections[s].compressed ? 2 : 1, 4);
     PagedPut(sectionMap, s + 1, 4);
     PagedPut(sectionMap, 0, 4);  // not encrypted
     char name[kPagedNameSize] = {};
@@ -394,9 +407,9 @@ std::vector<std::uint8_t> CDwgPagedFile::Write(const char* version, std::uint8_t
   PagedSet(out.data() + 0x13, codePage, 2);
   PagedSet(out.data() + 0x20, summaryAt, 4);
   PagedSet(out.data() + 0x28, 0x80, 4);
+  PagedSet(out.data() + 0x2C, appInfoAt, 4);
   std::memcpy(out.data() + kPagedBlockAt, block.data(), kPagedBlockSize);
-  std::memcpy(out.data() + kPagedBlockAt + kPagedBlockSize, key.data(),
-              kPagedFirstPage - kPagedBlockAt - kPagedBlockSize);
+  std::memcpy(out.data() + kPagedBlockAt + kPagedBlockSize, kPagedBlockTail, sizeof(kPagedBlockTail));
   return out;
 }
 
@@ -477,6 +490,8 @@ bool CDwgPagedFile::Read(const std::uint8_t* file, std::size_t size, std::vector
     CDwgNamedSection section;
     const char* name = reinterpret_cast<const char*>(m + pos + 32);
     section.name.assign(name, strnlen(name, kPagedNameSize));
+    section.pageSize = maxSize;
+    section.compressed = compressed == 2;
     pos += kEntry;
     if ((mapSize - pos) / 16 < pageCount || maxSize == 0 || maxSize > 0x100000 || encrypted != 0 ||
         (compressed != 1 && compressed != 2) || sectionSize > static_cast<std::uint64_t>(pageCount) * maxSize) {
@@ -500,15 +515,15 @@ bool CDwgPagedFile::Read(const std::uint8_t* file, std::size_t size, std::vector
       std::uint8_t plain[kPagedDataHeader];
       for (int i = 0; i < 8; ++i) {
         head[i] = static_cast<std::uint32_t>(PagedGet(p + 4 * i, 4)) ^ mask;
-        PagedSet(plain + 4 * i, i == 5 ? 0 : head[i], 4);
+        PagedSet(plain + 4 * i, i == 6 ? 0 : head[i], 4);
       }
       if (head[0] != kPagedDataPageType || head[1] != sectionId || head[2] != packedSize || head[4] != start ||
           head[3] > maxSize || start > sectionSize) {
         *error = where + " has a bad page header";
         return false;
       }
-      if (DwgPageChecksum(0, p + kPagedDataHeader, packedSize) != head[6] ||
-          DwgPageChecksum(head[6], plain, kPagedDataHeader) != head[5]) {
+      if (DwgPageChecksum(0, p + kPagedDataHeader, packedSize) != head[7] ||
+          DwgPageChecksum(head[7], plain, kPagedDataHeader) != head[6]) {
         *error = where + ": checksum does not match";
         return false;
       }

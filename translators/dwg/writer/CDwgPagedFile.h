@@ -1,6 +1,8 @@
 // The paged container of AC1018 and later drawings (written as AC1024):
-// named sections cut into data pages of at most 0x7400 bytes, each page
-// compressed and framed by an encrypted 32-byte header with two checksums;
+// named sections cut into data pages of the section's page size (0x7400
+// bytes for the drawing's own sections, less for the descriptive ones), each
+// page compressed or stored as it is and framed by an encrypted 32-byte
+// header that ends with the header's and the data's checksums;
 // a section map that lists every section and its pages, and a page map that
 // gives every page's size in file order from 0x100. The file header's
 // 0x6C-byte block, encrypted with the format's fixed key stream, locates the
@@ -28,6 +30,8 @@ bool DwgDecompress(const std::uint8_t* data, std::size_t size, std::size_t expec
 struct CDwgNamedSection {
   std::string name;  // "AcDb:Header", ...
   std::vector<std::uint8_t> data;
+  std::uint32_t pageSize = 0x7400;  // the most data one page holds
+  bool compressed = true;
 };
 
 class CDwgPagedFile {
@@ -35,9 +39,10 @@ public:
   static constexpr std::size_t kPageDataSize = 0x7400;
 
   // The whole file: version is the six-character format name, release the
-  // maintenance release; previewAt and summaryAt are the offsets the header
-  // gives (0 for none), filled in by the writer from the sections named
-  // "AcDb:Preview" and "AcDb:SummaryInfo".
+  // maintenance release; the header's offsets of the preview, the summary
+  // and the application information (0 for none) are filled in by the writer
+  // from the sections named "AcDb:Preview", "AcDb:SummaryInfo" and
+  // "AcDb:AppInfo".
   static std::vector<std::uint8_t> Write(const char* version, std::uint8_t release, std::uint16_t codePage,
                                          const std::vector<CDwgNamedSection>& sections);
 

@@ -1,18 +1,23 @@
-// Reads a drawing with an independent DWG reader and prints, as JSON, what the
-// translator's tests compare: layers, drawing variables, the active view, the
-// label block, points, inserts with their attributes (from the reader's
-// converted database), and the 3D polylines and subdivision meshes (through
-// its object access, where the converted database does not map them).
+// Reads a drawing with an independent DWG reader and prints, as JSON, the
+// reader's status on opening it and what the translator's tests compare:
+// layers, drawing variables, the active view, the label block, points,
+// inserts with their attributes (from the reader's converted database), and
+// the 3D polylines and subdivision meshes (through its object access, where
+// the converted database does not map them).
 // Usage: node read-dwg.mjs <modules folder> <drawing>
 import { readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 
 const base = process.argv[2] + '/node_modules/@mlightcad/libredwg-web/';
-const { LibreDwg, Dwg_File_Type } = await import(pathToFileURL(base + 'dist/libredwg-web.js').href);
+const { LibreDwg } = await import(pathToFileURL(base + 'dist/libredwg-web.js').href);
 const lib = await LibreDwg.create(base + 'wasm/');
-const dwg = lib.dwg_read_data(readFileSync(process.argv[3]), Dwg_File_Type.DWG);
+// The reader's own status of the opening (0: nothing to complain about; its
+// error bits otherwise), printed with what it read.
+lib.wasmInstance.FS.writeFile('drawing.dwg', new Uint8Array(readFileSync(process.argv[3])));
+const opened = lib.wasmInstance.dwg_read_file('drawing.dwg');
+const dwg = opened.data;
 if (!dwg) {
-  console.error('the reader refused the drawing');
+  console.error(`the reader refused the drawing (status ${opened.error})`);
   process.exit(2);
 }
 const db = lib.convert(dwg);
@@ -25,6 +30,7 @@ const header = (field) => lib.dwg_dynapi_header_value(dwg, field).data;
 const p3 = (p) => [p.x, p.y, p.z];
 
 const out = {
+  status: opened.error,
   layers: db.tables.LAYER.entries.map((l) => ({ name: l.name, color: l.colorIndex })),
   header: {
     PDMODE: header('PDMODE'), PDSIZE: header('PDSIZE'), INSUNITS: header('INSUNITS'),
