@@ -354,8 +354,8 @@ bool CDwgFile::ReadAc1024(const std::uint8_t* file, std::size_t size, std::strin
   const std::size_t sizes = file[0x0B] > 3 ? 8 : 4;
   const std::uint8_t* stream = nullptr;
   std::size_t streamSize = 0;
-  if (!Ac24Unframe(headerSection->data, kDwgHeaderStart, kDwgHeaderEnd, sizes, "header variables", &stream,
-                   &streamSize, error))
+  if (!Ac24Unframe(headerSection->data, kDwgHeaderStart, kDwgHeaderEnd, sizes, "header variables", &stream, &streamSize,
+                   error))
     return false;
   {
     const std::size_t end =

@@ -106,11 +106,11 @@ template <class A> void CDwgHeader::Io(A& a) {
   for (int i = 0; i < 5; ++i)
     bd(0.0);  // USERR1-5
   for (double v : {0.5, 0.5, 1.0, 0.0})
-    bd(v);                  // CHAMFERA-D
-  bd(0.5);                  // FACETRES
-  bd(1.0);                  // CMLSCALE
-  bd(1.0);                  // CELTSCALE
-  tv("acad");               // MENUNAME
+    bd(v);     // CHAMFERA-D
+  bd(0.5);     // FACETRES
+  bd(1.0);     // CMLSCALE
+  bd(1.0);     // CELTSCALE
+  tv("acad");  // MENUNAME
   // TDCREATE, TDUPDATE (Julian day, milliseconds), TDINDWG, TDUSRTIMER
   // (days, milliseconds): fixed, so that equal scenes give equal files.
   bl(2451545);
