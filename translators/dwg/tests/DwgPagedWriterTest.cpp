@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -98,6 +99,78 @@ TEST(DwgPagedFile, ReadsBackSectionsOfAnySizeOverPages) {
   }
 }
 
+std::uint32_t PagedWord(const std::vector<std::uint8_t>& file, std::size_t at) {
+  return static_cast<std::uint32_t>(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16)) |
+         (static_cast<std::uint32_t>(file[at + 3]) << 24);
+}
+
+// Each data page's header, decrypted with its offset, ends with a zero word,
+// the checksum of the header (that word zero, seeded with the data's) and
+// the checksum of the stored data; sections stored uncompressed keep their
+// bytes and their own page size, and the file header locates the summary's
+// data.
+TEST(DwgPagedFile, DataPagesEndWithTheHeaderAndDataChecksums) {
+  std::vector<CDwgNamedSection> sections(3);
+  sections[0].name = "AcDb:Header";
+  sections[0].data = PagedTestBytes(100, 7);
+  sections[1].name = "AcDb:SummaryInfo";
+  sections[1].data = PagedTestBytes(50, 8);
+  sections[1].pageSize = 0x100;
+  sections[1].compressed = false;
+  sections[2].name = "AcDb:AppInfo";
+  sections[2].data = PagedTestBytes(0x80 * 2 + 9, 9);  // three pages
+  sections[2].pageSize = 0x80;
+  sections[2].compressed = false;
+  const std::vector<std::uint8_t> file = CDwgPagedFile::Write("AC1024", 6, kDwgCodePageAnsi1252, sections);
+
+  struct Page {
+    std::size_t section, start, size;
+  };
+  const Page pages[] = {{0, 0, 100}, {1, 0, 50}, {2, 0, 0x80}, {2, 0x80, 0x80}, {2, 0x100, 9}};
+  std::size_t at = 0x100;
+  for (const Page& page : pages) {
+    SCOPED_TRACE(at);
+    const CDwgNamedSection& section = sections[page.section];
+    std::uint32_t head[8];
+    std::uint8_t plain[32];
+    for (int i = 0; i < 8; ++i) {
+      head[i] = PagedWord(file, at + 4 * i) ^ (0x4164536Bu ^ static_cast<std::uint32_t>(at));
+      for (int k = 0; k < 4; ++k)
+        plain[4 * i + k] = i == 6 ? 0 : static_cast<std::uint8_t>(head[i] >> (8 * k));
+    }
+    EXPECT_EQ(head[0], 0x4163043Bu);
+    EXPECT_EQ(head[1], page.section + 1);
+    EXPECT_EQ(head[3], section.pageSize);
+    EXPECT_EQ(head[4], page.start);
+    EXPECT_EQ(head[5], 0u);
+    const std::uint8_t* stored = file.data() + at + 32;
+    EXPECT_NE(head[7], 0u);
+    EXPECT_EQ(head[7], DwgPageChecksum(0, stored, head[2]));
+    EXPECT_EQ(head[6], DwgPageChecksum(head[7], plain, 32));
+    if (!section.compressed) {
+      ASSERT_EQ(head[2], page.size);
+      EXPECT_TRUE(std::equal(stored, stored + page.size, section.data.begin() + static_cast<std::ptrdiff_t>(page.start)));
+    }
+    if (section.name == "AcDb:SummaryInfo") EXPECT_EQ(PagedWord(file, 0x20), at + 32);
+    if (section.name == "AcDb:AppInfo" && page.start == 0) EXPECT_EQ(PagedWord(file, 0x2C), at + 32);
+    at += (32 + head[2] + 0x1F) & ~std::size_t(0x1F);
+  }
+  // The fixed bytes between the header block and the first page.
+  const std::uint8_t tail[] = {0xF8, 0x46, 0x6A, 0x04, 0x96, 0x73, 0x0E, 0xD9, 0x16, 0x2F,
+                               0x67, 0x68, 0xD4, 0xF7, 0x4A, 0x4A, 0xD0, 0x57, 0x68, 0x76};
+  EXPECT_TRUE(std::equal(tail, tail + sizeof(tail), file.begin() + 0xEC));
+
+  std::vector<CDwgNamedSection> back;
+  std::string error;
+  ASSERT_TRUE(CDwgPagedFile::Read(file.data(), file.size(), &back, &error)) << error;
+  ASSERT_EQ(back.size(), sections.size());
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    EXPECT_EQ(back[i].data, sections[i].data) << i;
+    EXPECT_EQ(back[i].pageSize, sections[i].pageSize) << i;
+    EXPECT_EQ(back[i].compressed, sections[i].compressed) << i;
+  }
+}
+
 // A small drawing in the AC1024 form: layers with non-ASCII names, a
 // subdivision mesh on one of them.
 CDwgFile SmallAc1024Drawing() {
@@ -162,6 +235,62 @@ TEST(DwgFileAc1024, ReadsBackTextsAsUtf16AndTheMeshWhole) {
   ASSERT_TRUE(oldBack.Read(old.data(), old.size(), &error)) << error;
   EXPECT_EQ(oldBack.ReadVersion(), kDwgAc1015);
   EXPECT_EQ(oldBack.FindAs<CDwgLayer>(3)->name, "Z\xC3\xBCrich \xCE\xA9");
+}
+
+const CDwgNamedSection* FindSection(const std::vector<CDwgNamedSection>& sections, const std::string& name) {
+  for (const auto& s : sections)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+// The sections of an AC1024 drawing and the framing its readers rely on: a
+// maintenance release above 3, so that the header variables and the class
+// section carry the size's high word after the size; the auxiliary header
+// with the format, release and handle seed; the template; the descriptive
+// sections uncompressed in their small pages; the application information's
+// texts with their 16-bit counts.
+TEST(DwgFileAc1024, WritesTheSectionsAndFramesItsReadersExpect) {
+  CDwgFile written = SmallAc1024Drawing();
+  const std::vector<std::uint8_t> file = written.Write(kDwgAc1024);
+  EXPECT_EQ(file[0x0B], 6);
+  EXPECT_EQ(file[0x12], 6);
+  std::vector<CDwgNamedSection> sections;
+  std::string error;
+  ASSERT_TRUE(CDwgPagedFile::Read(file.data(), file.size(), &sections, &error)) << error;
+  struct Expected {
+    const char* name;
+    std::uint32_t pageSize;
+    bool compressed;
+  };
+  for (const Expected& e : {Expected{"AcDb:Header", 0x7400, true}, Expected{"AcDb:AuxHeader", 0x7400, true},
+                            Expected{"AcDb:Classes", 0x7400, true}, Expected{"AcDb:Handles", 0x7400, true},
+                            Expected{"AcDb:Template", 0x7400, true}, Expected{"AcDb:AcDbObjects", 0x7400, true},
+                            Expected{"AcDb:SummaryInfo", 0x100, false}, Expected{"AcDb:AppInfo", 0x80, false}}) {
+    const CDwgNamedSection* s = FindSection(sections, e.name);
+    ASSERT_NE(s, nullptr) << e.name;
+    EXPECT_EQ(s->pageSize, e.pageSize) << e.name;
+    EXPECT_EQ(s->compressed, e.compressed) << e.name;
+  }
+  for (const char* framed : {"AcDb:Header", "AcDb:Classes"}) {
+    // Sentinel, size, high word 0, the stream of that size, CRC, sentinel.
+    const std::vector<std::uint8_t>& d = FindSection(sections, framed)->data;
+    ASSERT_GT(d.size(), 24u);
+    EXPECT_EQ(PagedWord(d, 20), 0u) << framed;
+    EXPECT_EQ(PagedWord(d, 16) + 24 + 2 + 16, d.size()) << framed;
+  }
+  const std::vector<std::uint8_t>& aux = FindSection(sections, "AcDb:AuxHeader")->data;
+  ASSERT_GE(aux.size(), 0x53u);
+  EXPECT_EQ(std::vector<std::uint8_t>(aux.begin(), aux.begin() + 7),
+            (std::vector<std::uint8_t>{0xFF, 0x77, 0x01, 29, 0, 6, 0}));
+  EXPECT_EQ(PagedWord(aux, 0x4F), written.NextHandle());  // after the two dates
+  EXPECT_EQ(FindSection(sections, "AcDb:Template")->data, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  const std::vector<std::uint8_t>& info = FindSection(sections, "AcDb:AppInfo")->data;
+  ASSERT_GE(info.size(), 6u + 32u);
+  EXPECT_EQ(info[4] | (info[5] << 8), 16);  // "AppInfoDataList" and its zero
+  std::string name;
+  for (std::size_t i = 0; i < 15; ++i)
+    name += static_cast<char>(info[6 + 2 * i]);
+  EXPECT_EQ(name, "AppInfoDataList");
 }
 
 // Every changed byte of a data page is a checksum error; the maps and the

@@ -304,11 +304,14 @@ inline DrawingSummary SummaryByOwnReader(const std::string& path) {
 }
 
 // Runs one of the Node readers of tests/node (DN_DWG_NODE_SCRIPT or
-// DN_DWG_NODE_SECOND_SCRIPT) on a drawing and returns its JSON; fails the
-// test when node or its modules are missing or the reader complains on its
-// error stream.
-inline QJsonObject NodeRead(const char* script, const std::string& drawing, const std::string& folder) {
-  const RunResult r = RunProgram({DN_NODE_EXECUTABLE, script, DN_DWG_NODE_DEPS, drawing}, folder, folder);
+// DN_DWG_NODE_SECOND_SCRIPT) on a drawing and returns its JSON (only the
+// reader's status when statusOnly); fails the test when node or its modules
+// are missing or the reader complains on its error stream.
+inline QJsonObject NodeRead(const char* script, const std::string& drawing, const std::string& folder,
+                            bool statusOnly = false) {
+  std::vector<std::string> argv{DN_NODE_EXECUTABLE, script, DN_DWG_NODE_DEPS, drawing};
+  if (statusOnly) argv.push_back("status");
+  const RunResult r = RunProgram(argv, folder, folder);
   EXPECT_EQ(r.exitCode, 0) << "node or the modules of tests/node missing (scripts/install-deps.sh): " << r.err;
   EXPECT_EQ(r.err, "");
   const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
@@ -320,9 +323,9 @@ inline QJsonObject NodeRead(const char* script, const std::string& drawing, cons
 // with status 0, the second reads it whole with error code 0 and sees the
 // AC1024 form (its format number 16).
 inline void ExpectBothReadersAccept(const std::string& drawing, const std::string& folder) {
-  const QJsonObject first = NodeRead(DN_DWG_NODE_SCRIPT, drawing, folder);
+  const QJsonObject first = NodeRead(DN_DWG_NODE_SCRIPT, drawing, folder, true);
   EXPECT_EQ(first["status"].toInt(-1), 0) << "first reader's status";
-  const QJsonObject second = NodeRead(DN_DWG_NODE_SECOND_SCRIPT, drawing, folder);
+  const QJsonObject second = NodeRead(DN_DWG_NODE_SECOND_SCRIPT, drawing, folder, true);
   EXPECT_TRUE(second["read"].toBool()) << "second reader";
   EXPECT_EQ(second["error"].toInt(-1), 0) << "second reader's error code";
   EXPECT_EQ(second["version"].toInt(), 16) << "second reader's format";

@@ -39,11 +39,12 @@ public:
   std::uint64_t NextHandle() const { return m_nextHandle; }
 
   // The whole file in the given form. Sets the header's handle seed. The
-  // AC1024 form (CDwgPagedFile) holds the sections "AcDb:Header",
-  // "AcDb:Classes" (the MESH class), "AcDb:AcDbObjects", "AcDb:Handles" and,
-  // of the descriptive ones, only "AcDb:SummaryInfo" with empty properties
-  // (no preview, no application information); objects as data, string and
-  // handle streams.
+  // AC1024 form (CDwgPagedFile, maintenance release 6) holds the sections
+  // "AcDb:Header", "AcDb:AuxHeader", "AcDb:Classes" (the MESH class),
+  // "AcDb:Handles", "AcDb:Template", "AcDb:AcDbObjects" and, of the
+  // descriptive ones, "AcDb:SummaryInfo" with empty properties and
+  // "AcDb:AppInfo" with only its name (no preview); objects as data, string
+  // and handle streams.
   std::vector<std::uint8_t> Write(CDwgVersion version = kDwgAc1015);
 
   // Reads a file written in either layout (or any such file whose objects

@@ -2,7 +2,8 @@
 // every section) and prints, as JSON, whether it read the drawing, its error
 // code (0: none), the format it saw, and the layers and blocks it found with
 // the kinds of their entities.
-// Usage: node read-dwg-second.mjs <modules folder> <drawing>
+// Usage: node read-dwg-second.mjs <modules folder> <drawing> [status]
+// (with "status", only whether it read the drawing, the error and the format)
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
@@ -21,6 +22,10 @@ const handlerOf = (database) => {
 const reader = new lib.DRW_DwgR(bytes);
 const read = reader.read(handlerOf(new lib.DRW_Database()), false);
 const status = { read, error: reader.getError().value, version: reader.getVersion().value };
+if (process.argv[4] === 'status') {
+  console.log(JSON.stringify(status));
+  process.exit(0);
+}
 
 // The content, from its file import, which files the entities under their
 // blocks.

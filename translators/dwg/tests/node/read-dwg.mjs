@@ -4,7 +4,8 @@
 // inserts with their attributes (from the reader's converted database), and
 // the 3D polylines and subdivision meshes (through its object access, where
 // the converted database does not map them).
-// Usage: node read-dwg.mjs <modules folder> <drawing>
+// Usage: node read-dwg.mjs <modules folder> <drawing> [status]
+// (with "status", only the status is printed)
 import { readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 
@@ -19,6 +20,10 @@ const dwg = opened.data;
 if (!dwg) {
   console.error(`the reader refused the drawing (status ${opened.error})`);
   process.exit(2);
+}
+if (process.argv[4] === 'status') {
+  console.log(JSON.stringify({ status: opened.error }));
+  process.exit(0);
 }
 const db = lib.convert(dwg);
 const heap = lib.wasmInstance;
