@@ -149,7 +149,8 @@ TEST(DwgPagedFile, DataPagesEndWithTheHeaderAndDataChecksums) {
     EXPECT_EQ(head[6], DwgPageChecksum(head[7], plain, 32));
     if (!section.compressed) {
       ASSERT_EQ(head[2], page.size);
-      EXPECT_TRUE(std::equal(stored, stored + page.size, section.data.begin() + static_cast<std::ptrdiff_t>(page.start)));
+      EXPECT_TRUE(
+          std::equal(stored, stored + page.size, section.data.begin() + static_cast<std::ptrdiff_t>(page.start)));
     }
     if (section.name == "AcDb:SummaryInfo") EXPECT_EQ(PagedWord(file, 0x20), at + 32);
     if (section.name == "AcDb:AppInfo" && page.start == 0) EXPECT_EQ(PagedWord(file, 0x2C), at + 32);
