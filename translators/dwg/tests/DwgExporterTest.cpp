@@ -72,6 +72,8 @@ TEST(DwgExporter, LocatorCases) {
     CdnmlDocument doc;
     c.build(doc.CreateProject());
     const DrawingSummary s = ExportAndRead(doc, dir);
+    // A drawing without entities, its extents inverted, opens too.
+    if (c.points == 0) dwg_test::ExpectBothReadersAccept(dir / "scene.dwg", dir.Path());
     EXPECT_EQ(s.points.size(), c.points);
     EXPECT_EQ(s.inserts.size(), c.points);
     EXPECT_EQ(s.extmin, c.extmin);
