@@ -78,6 +78,15 @@ const char* cdn_jpeg_error_text(const CdnJpegDecoder* d) {
 unsigned cdn_jpeg_width(const CdnJpegDecoder* d) { return d->cinfo.image_width; }
 unsigned cdn_jpeg_height(const CdnJpegDecoder* d) { return d->cinfo.image_height; }
 
+unsigned long long cdn_jpeg_least_data_bytes(const CdnJpegDecoder* d) {
+  const unsigned long long bitsPerBlock = d->cinfo.progressive_mode || d->cinfo.arith_code ? 1 : 2;
+  unsigned long long blocks = 0;
+  int c;
+  for (c = 0; c < d->cinfo.num_components; ++c)
+    blocks += (unsigned long long)d->cinfo.comp_info[c].width_in_blocks * d->cinfo.comp_info[c].height_in_blocks;
+  return (blocks * bitsPerBlock + 7) / 8;
+}
+
 enum CdnJpegHeaderSpace cdn_jpeg_header_space(const CdnJpegDecoder* d) {
   switch (d->cinfo.out_color_space) {
     case JCS_GRAYSCALE: return CDN_JPEG_SPACE_GRAY;

@@ -41,6 +41,14 @@ const char* cdn_jpeg_error_text(const CdnJpegDecoder* decoder);
 unsigned cdn_jpeg_width(const CdnJpegDecoder* decoder);
 unsigned cdn_jpeg_height(const CdnJpegDecoder* decoder);
 enum CdnJpegHeaderSpace cdn_jpeg_header_space(const CdnJpegDecoder* decoder);
+/* The fewest bytes of entropy-coded data that can describe every block of
+ * the frame: a Huffman code is at least one bit, so a sequential scan spends
+ * at least two bits on a block (its DC difference and the end of its AC
+ * coefficients) and a progressive file at least one (in the first DC scan
+ * every component must have). Arithmetic-coded frames are held to the
+ * progressive bound. A header claiming more than its file can carry is
+ * damaged, and no buffer is made for it. */
+unsigned long long cdn_jpeg_least_data_bytes(const CdnJpegDecoder* decoder);
 
 /* Starts decompression to the given output (full size, no scaling). */
 int cdn_jpeg_start(CdnJpegDecoder* decoder, enum CdnJpegOutput output);

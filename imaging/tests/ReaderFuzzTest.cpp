@@ -6,6 +6,7 @@
 #include "KeshWriter.h"
 
 #include "imaging/files/writers/CdnHDRSaver.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
 #include "imaging/files/writers/CdnPICTSaver.h"
 #include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
@@ -15,12 +16,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <functional>
 #include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace imaging_test;
 
@@ -171,26 +178,64 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ReaderFuzz, ::testing::ValuesIn(kSeeds), [](cons
 
 namespace {
 
-// Starts a new peak of resident memory; -1 when this system cannot.
-std::int64_t ResetPeakMemory() {
-  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-  if (!f) return -1;
-  const bool ok = std::fputs("5", f) >= 0;
-  return std::fclose(f) == 0 && ok ? 0 : -1;
-}
+// The address space a reader may add while it reads a file of under a
+// kilobyte.
+constexpr std::int64_t kReadLimit = std::int64_t{64} << 20;
 
-// A memory field of /proc/self/status ("VmHWM" peak, "VmRSS" current) in
-// bytes; -1 when it cannot be read.
-std::int64_t StatusBytes(const char* field) {
+// This process's address space in bytes; -1 when it cannot be read.
+std::int64_t AddressSpaceBytes() {
   std::FILE* f = std::fopen("/proc/self/status", "r");
   if (!f) return -1;
-  const std::string format = std::string(field) + ": %" SCNd64;
   char line[256];
   std::int64_t kb = -1;
   while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, format.c_str(), &kb) == 1) break;
+    if (std::sscanf(line, "VmSize: %" SCNd64, &kb) == 1) break;
   std::fclose(f);
   return kb < 0 ? -1 : kb * 1024;
+}
+
+// What a call did in a child process whose address space could grow by
+// kReadLimit only.
+struct Bounded {
+  bool exited = false;  // false: the child crashed or was killed
+  std::string said;     // "loaded W x H", "refused: <reason>" or what the call wrote
+};
+
+// Runs call (which returns what to report) in a child under the limit.
+Bounded RunBounded(const std::function<std::string()>& call) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const std::int64_t now = AddressSpaceBytes();
+    const rlimit limit{static_cast<rlim_t>(now + kReadLimit), static_cast<rlim_t>(now + kReadLimit)};
+    std::string said = now < 0 || setrlimit(RLIMIT_AS, &limit) != 0 ? "no limit" : call();
+    const bool ok = write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  Bounded b;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    b.said.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  b.exited = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return b;
+}
+
+std::string LoadOutcome(const std::string& path) {
+  CpdnLoaderList loaders;
+  std::unique_ptr<CdnImage> image(loaders.Load(CdnString::FromUtf8(path)));
+  if (!image) return "refused: " + loaders.GetLastError();
+  return "loaded " + std::to_string(image->GetWidth()) + " x " + std::to_string(image->GetHeight());
+}
+
+bool SaysMemory(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find("memory") != std::string::npos || text.find("alloc") != std::string::npos;
 }
 
 void PutBe(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int bytes) {
@@ -253,11 +298,30 @@ std::vector<std::uint8_t> Tiff(int compression) {
   return b;
 }
 
+// A small JPEG of the saver whose frame header claims width x height.
+std::vector<std::uint8_t> JpegClaiming(int kind, bool progressive, std::uint16_t width, std::uint16_t height,
+                                       std::uint8_t frameMarker = 0) {
+  TempDir dir;
+  std::unique_ptr<CdnImage> image(NewClearedRaster(kind, 8, 8));
+  CdnJPGSaver saver;
+  saver.SetProgressive(progressive);
+  EXPECT_TRUE(saver.Save(image.get(), CdnString::FromUtf8(dir.Path("s.jpg"))));
+  std::vector<std::uint8_t> b = ReadBytes(dir.Path("s.jpg"));
+  for (std::size_t i = 0; i + 9 < b.size(); ++i)
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+      if (frameMarker) b[i + 1] = frameMarker;
+      PutBe(b, i + 5, height, 2);
+      PutBe(b, i + 7, width, 2);
+      break;
+    }
+  return b;
+}
+
 // Headers of about a gigabyte of pixels in files of a few bytes.
 struct HugeClaim {
   const char* name;
   std::vector<std::uint8_t> (*make)();
-  bool empty;  // an empty raster instead of null
+  const char* outcome;  // how the read ends: the start of what LoadOutcome says, "" either way
 };
 
 const HugeClaim kHugeClaims[] = {
@@ -272,7 +336,7 @@ const HugeClaim kHugeClaims[] = {
        std::memcpy(b.data() + 104, packet, 4);
        return b;
      },
-     false},
+     ""},  // short rows are the reader's own matter: only the bound is asserted
     {"raw.sgi",
      [] {
        std::vector<std::uint8_t> b(512 + 16, 0);
@@ -283,7 +347,7 @@ const HugeClaim kHugeClaims[] = {
        PutBe(b, 10, 3, 2);
        return b;
      },
-     false},
+     ""},  // short rows are the reader's own matter: only the bound is asserted
     {"raw.tga",
      [] {
        std::vector<std::uint8_t> b(18 + 16, 0);
@@ -292,7 +356,7 @@ const HugeClaim kHugeClaims[] = {
        PutLe(b, 14, 18000, 2);
        return b;
      },
-     false},
+     ""},  // short rows are the reader's own matter: only the bound is asserted
     {"rle.tga",
      [] {
        std::vector<std::uint8_t> b(18 + 16, 0xFF);
@@ -302,7 +366,7 @@ const HugeClaim kHugeClaims[] = {
        PutLe(b, 14, 18000, 2);
        return b;
      },
-     false},
+     ""},  // short rows are the reader's own matter: only the bound is asserted
     {"b24.bmp",
      [] {
        std::vector<std::uint8_t> b(54 + 16, 0);
@@ -311,7 +375,7 @@ const HugeClaim kHugeClaims[] = {
        PutLe(b, 22, 18000, 4);
        return b;
      },
-     false},
+     ""},  // short rows are the reader's own matter: only the bound is asserted
     {"wide1.bmp",
      [] {
        std::vector<std::uint8_t> b(54 + 8 + 16, 0);
@@ -320,9 +384,9 @@ const HugeClaim kHugeClaims[] = {
        PutLe(b, 22, 1, 4);
        return b;
      },
-     false},
-    {"p.ppm", [] { return Text("P6\n20000 18000\n255\n0123456789"); }, false},
-    {"tall.pgm", [] { return Text("P5\n0 100000000\n255\n"); }, true},
+     ""},  // short rows are the reader's own matter: only the bound is asserted
+    {"p.ppm", [] { return Text("P6\n20000 18000\n255\n0123456789"); }, "refused: "},
+    {"tall.pgm", [] { return Text("P5\n0 100000000\n255\n"); }, "loaded 0 x 0"},
     {"c.cin",
      [] {
        std::vector<std::uint8_t> b(1024 + 16, 0);
@@ -333,9 +397,9 @@ const HugeClaim kHugeClaims[] = {
        PutBe(b, 204, 9000, 4);
        return b;
      },
-     false},
-    {"rle.psd", [] { return Psd(1); }, false},
-    {"raw.psd", [] { return Psd(0); }, false},
+     ""},  // short rows are the reader's own matter: only the bound is asserted
+    {"rle.psd", [] { return Psd(1); }, "refused: "},
+    {"raw.psd", [] { return Psd(0); }, "refused: "},
     {"p.png",
      [] {
        std::vector<std::uint8_t> b = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -352,10 +416,34 @@ const HugeClaim kHugeClaims[] = {
        PngChunk(b, "IEND", {});
        return b;
      },
-     false},
-    {"r.hdr", [] { return Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 11000 +X 11000\n\x02\x02\x2a\xf8"); }, false},
-    {"raw.tif", [] { return Tiff(1); }, false},
-    {"deflate.tif", [] { return Tiff(8); }, false},
+     ""},  // short rows are the reader's own matter: only the bound is asserted
+    {"r.hdr", [] { return Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 11000 +X 11000\n\x02\x02\x2a\xf8"); },
+     "refused: "},
+    {"grey.jpg", [] { return JpegClaiming(PixelGray8, false, 36883, 16395); }, "refused: "},
+    {"colour.jpg", [] { return JpegClaiming(PixelColor, false, 20000, 18000); }, "refused: "},
+    {"progressive.jpg", [] { return JpegClaiming(PixelGray8, true, 36883, 16395); }, "refused: "},
+    {"arithmetic.jpg", [] { return JpegClaiming(PixelGray8, false, 36883, 16395, 0xC9); }, "refused: "},
+    {"rle.sgi",
+     [] {
+       std::vector<std::uint8_t> b(512 + 16 * 8 + 4, 0);
+       b[0] = 1, b[1] = 218, b[2] = 1, b[3] = 1;
+       PutBe(b, 4, 2, 2);
+       PutBe(b, 6, 65000, 2);
+       PutBe(b, 8, 16, 2);
+       PutBe(b, 10, 1, 2);
+       // Every row of 65000 pixels starts at the same packet: one run of 127.
+       for (int row = 0; row < 16; ++row) {
+         PutBe(b, 512 + 4 * row, 512 + 16 * 8, 4);
+         PutBe(b, 512 + 64 + 4 * row, 4, 4);
+       }
+       b[512 + 128] = 127;
+       return b;
+     },
+     ""},  // short rows are the reader's own matter: only the bound is asserted
+    {"raw.tif", [] { return Tiff(1); }, "refused: "},
+    {"zstd.tif", [] { return Tiff(50000); }, "refused: "},
+    {"lzma.tif", [] { return Tiff(34925); }, "refused: "},
+    {"deflate.tif", [] { return Tiff(8); }, "refused: "},
     {"k.iff",
      [] {
        std::unique_ptr<CdnImage> image(NewClearedRaster(PixelRGBA16, 4, 4));
@@ -366,29 +454,40 @@ const HugeClaim kHugeClaims[] = {
        PutBe(b, header + 4, 12000, 4);
        return b;
      },
-     false},
+     "refused: "},
 };
 
-// A damaged header must not make a reader allocate (and clear) a raster far
-// larger than its file before finding that the pixel data are missing.
+// A damaged header must not make a reader allocate a raster far larger
+// than its file before finding that the pixel data are missing: every file
+// here (each under a kilobyte) is read in a child whose address space may
+// grow by 64 MB only, and is refused for what it lacks, not for memory.
 TEST(ReaderLimits, TinyFilesClaimingHugePicturesAllocateLittle) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves address space of its own";
+#endif
+  // The bound bites: a 144 MB raster cannot be made under it.
+  const Bounded control = RunBounded([] {
+    try {
+      CdnImageGray8 raster(12000, 12000, 1);
+      return std::string(raster.GetPixels() ? "made" : "not made");
+    } catch (CdnImage::EException) {
+      return std::string("not made");
+    }
+  });
+  if (control.said == "no limit") GTEST_SKIP() << "the address space cannot be limited here";
+  ASSERT_TRUE(control.exited);
+  ASSERT_EQ(control.said, "not made");
   TempDir dir;
-  CpdnLoaderList loaders;
-  const std::int64_t margin = std::int64_t{256} << 20;
   for (const HugeClaim& c : kHugeClaims) {
     const std::string path = dir.Path(c.name);
-    WriteBytes(path, c.make());
-    if (ResetPeakMemory() != 0 || StatusBytes("VmRSS") < 0) GTEST_SKIP() << "peak memory cannot be measured here";
-    const std::int64_t before = StatusBytes("VmRSS");
-    std::unique_ptr<CdnImage> image(loaders.Load(CdnString::FromUtf8(path)));
-    const std::int64_t peak = StatusBytes("VmHWM");
-    EXPECT_LT(peak - before, margin) << c.name;
-    if (c.empty) {
-      ASSERT_NE(image, nullptr) << c.name;
-      EXPECT_EQ(image->GetWidth() + image->GetHeight(), 0) << c.name;
-    } else {
-      EXPECT_EQ(image.get(), nullptr) << c.name;
-    }
+    const std::vector<std::uint8_t> bytes = c.make();
+    // A kilobyte and a few pixel bytes (a Cineon header alone takes 1024).
+    ASSERT_LE(bytes.size(), 1040u) << c.name;
+    WriteBytes(path, bytes);
+    const Bounded b = RunBounded([&] { return LoadOutcome(path); });
+    ASSERT_TRUE(b.exited) << c.name << ": the reader crashed";
+    EXPECT_FALSE(SaysMemory(b.said)) << c.name << ": " << b.said;
+    EXPECT_EQ(b.said.rfind(c.outcome, 0), 0u) << c.name << ": " << b.said;
   }
 }
 

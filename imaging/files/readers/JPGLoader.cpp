@@ -2,6 +2,7 @@
 
 #include "imaging/files/CdnJpegCodec.h"
 #include "imaging/files/JpgException.h"
+#include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <cstring>
@@ -57,6 +58,13 @@ bool Fits(const CdnJpegDecoder* decoder, const Layout& layout) {
   return CdnImage::StorageBytes(cdn_jpeg_width(decoder), cdn_jpeg_height(decoder), layout.bytesPerPixel) >= 0;
 }
 
+// False when the file is shorter than the least entropy-coded data its frame
+// needs: its header claims a picture it cannot hold.
+bool FileCanHold(const CdnJpegDecoder* decoder, std::FILE* file) {
+  const std::int64_t size = FileBytesFrom(file, 0);
+  return size < 0 || static_cast<unsigned long long>(size) >= cdn_jpeg_least_data_bytes(decoder);
+}
+
 CdnImage* NewRaster(const Layout& layout, int width, int height) {
   if (layout.kind == PixelGray8) return new CdnImageT<CdnGrayT<std::uint8_t>>(width, height, 0);
   return new CdnImageT<CdnColor>(width, height, 0);
@@ -81,6 +89,7 @@ CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
     if (layout.kind == 0) return Refuse("unsupported colour space");
     if (!Fits(decoder.get(), layout))
       return Refuse(TooLarge(cdn_jpeg_width(decoder.get()), cdn_jpeg_height(decoder.get())));
+    if (!FileCanHold(decoder.get(), file)) return Refuse("truncated");
     const int width = static_cast<int>(cdn_jpeg_width(decoder.get()));
     const int height = static_cast<int>(cdn_jpeg_height(decoder.get()));
     CdnImage* target = into;
@@ -113,6 +122,8 @@ CdnImage* JPGLoader::LoadRegion(std::FILE* file, int x, int y, int width, int he
     if (x < 0 || y < 0 || width < 0 || height < 0 || x + std::int64_t{width} > fileWidth ||
         y + std::int64_t{height} > fileHeight)
       return Refuse("the rectangle is not inside the picture");
+    // Progressive files keep every coefficient of the frame while decoding.
+    if (!FileCanHold(decoder.get(), file)) return Refuse("truncated");
     // Only the wanted rectangle is ever held, plus one decoded row.
     std::unique_ptr<CdnImage> raster(NewRaster(layout, width, height));
     if (height == 0 || width == 0) return raster.release();
