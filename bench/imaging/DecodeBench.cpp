@@ -1,6 +1,6 @@
 // Decoding a 6000 x 4000 JPEG and PNG side by side with the reference
 // decoders, in one run: `djpeg -outfile /dev/null` (process start
-// included, about a millisecond) and a plain libpng reader into one malloc'd
+// included) and a plain libpng reader into one malloc'd
 // buffer. Each side runs seven times, alternating, and the medians are
 // compared (goal: the project within 1.1 times the reference's wall time).
 // The split shows where the time goes: user and system time and minor page
@@ -164,21 +164,64 @@ void SideBySide(benchmark::State& state, const char* what, const std::function<v
   state.counters["ratio"] = a.wall / b.wall;
 }
 
-void DecodeJpeg24MP(benchmark::State& state) {
+// Starts a new peak of resident memory; false when this system cannot.
+bool ResetPeakMemory() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return false;
+  const bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+// A memory field of /proc/self/status ("VmHWM", "VmRSS") in bytes, -1 unknown.
+long StatusBytes(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  const std::string format = std::string(field) + ": %ld";
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, format.c_str(), &kb) == 1) break;
+  std::fclose(f);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
+// With keep set every picture loaded stays alive to the end, as the client
+// keeps the photos it shows, so each raster is fresh memory that no block
+// kept for reuse can serve; without it each picture is released before the
+// next load, whose raster reuses its block. The peak resident memory a load
+// adds is compared with its raster's bytes.
+void DecodeJpeg(benchmark::State& state, bool keep) {
   CpdnLoaderList registry;
   const CdnString path = CdnString::FromUtf8(Files().jpeg);
+  std::vector<std::unique_ptr<CdnImage>> held;
+  long added = -1;
+  std::int64_t rasterBytes = 0;
   SideBySide(
-      state, "JPEG 6000x4000 decode",
+      state,
+      keep ? "JPEG 6000x4000 decode, every picture kept" : "JPEG 6000x4000 decode, each released before the next",
       [&] {
+        const bool peak = ResetPeakMemory();
+        const long before = StatusBytes("VmRSS");
         std::unique_ptr<CdnImage> image(registry.Load(path));
+        if (peak && before >= 0) added = std::max(added, StatusBytes("VmHWM") - before);
+        if (image) rasterBytes = std::int64_t{image->GetRowBytes()} * image->GetHeight();
         benchmark::DoNotOptimize(image.get());
+        if (keep) held.push_back(std::move(image));
       },
       [] {
         return MeasureProcess({"djpeg", "-outfile", "/dev/null", Files().jpeg});
       },
       "djpeg (process)");
+  if (added >= 0 && rasterBytes > 0) {
+    std::printf("  peak memory a load adds: %.1f MB, %.3f of its raster's %.1f MB\n", added / 1e6,
+                static_cast<double>(added) / static_cast<double>(rasterBytes), rasterBytes / 1e6);
+    state.counters["memory_over_raster"] = static_cast<double>(added) / static_cast<double>(rasterBytes);
+  }
 }
+void DecodeJpeg24MP(benchmark::State& state) { DecodeJpeg(state, true); }
 BENCHMARK(DecodeJpeg24MP)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void DecodeJpeg24MPReleased(benchmark::State& state) { DecodeJpeg(state, false); }
+BENCHMARK(DecodeJpeg24MPReleased)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void DecodePng24MP(benchmark::State& state) {
   CpdnLoaderList registry;

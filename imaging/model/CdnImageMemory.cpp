@@ -16,14 +16,15 @@ struct alignas(16) BlockHeader {
   std::size_t mappingBytes;  // its length
 };
 
-// Large pixel buffers are mapped on their own. A decoder writes a fresh
-// raster once from top to bottom, so demand paging would take one fault
-// per page; the mapping is populated in one call instead, with whatever
-// page size the system's default policy gives, and without asking for huge
-// pages explicitly: that advice makes every fault compact memory
-// synchronously when no huge page is free, which costs more kernel time
-// than decoding the picture.
-constexpr std::size_t kPage = std::size_t{4} << 10;
+// Large pixel buffers are mapped on their own, aligned to and rounded up to
+// whole huge pages, and asked to be backed by them. A decoder writes a fresh
+// raster once from top to bottom; in 4 KB pages that first write costs a
+// fault per page, and where the system's memory is itself virtualised the
+// first touch of every page costs far more than the decoding (about 0.3 s
+// for a 24 MP colour raster, against 15-30 ms in huge pages). The mapping is
+// populated in one call, so that without huge pages it still takes no fault
+// per page. Rounding wastes less than 2 MB of a block of 16 MB or more.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Smaller blocks stay with malloc.
 constexpr std::size_t kMapThreshold = std::size_t{16} << 20;
 // The last large mapping released is kept for the next raster of about its
@@ -62,8 +63,29 @@ void ReleaseKept() {
   if (mapping) munmap(mapping, bytes);
 }
 
+// A new mapping of bytes (a multiple of kHugePage) starting on a huge page,
+// populated; null when the system refuses it.
+void* MapHugeAligned(std::size_t bytes) {
+  const std::size_t span = bytes + kHugePage;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  if (aligned > start) munmap(raw, aligned - start);
+  const std::size_t tail = start + span - (aligned + bytes);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  void* mapping = reinterpret_cast<void*>(aligned);
+  // Either advice may be refused (no huge pages, an older system): the
+  // pages then come as the first writes ask for them.
+  madvise(mapping, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  madvise(mapping, bytes, MADV_POPULATE_WRITE);
+#endif
+  return mapping;
+}
+
 void* TryAllocate(std::size_t bytes) {
-  if (bytes > SIZE_MAX - kPage - sizeof(BlockHeader)) return nullptr;
+  if (bytes > SIZE_MAX - 2 * kHugePage - sizeof(BlockHeader)) return nullptr;
   const std::size_t total = bytes + sizeof(BlockHeader);
   if (bytes < kMapThreshold) {
     auto* header = static_cast<BlockHeader*>(std::malloc(total));
@@ -72,11 +94,11 @@ void* TryAllocate(std::size_t bytes) {
     header->mappingBytes = 0;
     return header + 1;
   }
-  std::size_t mappingBytes = (total + kPage - 1) & ~(kPage - 1);
+  std::size_t mappingBytes = (total + kHugePage - 1) & ~(kHugePage - 1);
   void* mapping = TakeKept(mappingBytes);
   if (!mapping) {
-    mapping = mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mapping == MAP_FAILED) return nullptr;
+    mapping = MapHugeAligned(mappingBytes);
+    if (!mapping) return nullptr;
   }
   auto* header = static_cast<BlockHeader*>(mapping);
   header->mapping = mapping;
