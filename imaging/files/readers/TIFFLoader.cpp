@@ -68,14 +68,28 @@ bool ReadFields(TIFF* tiff, Fields& f, std::string& error) {
   return true;
 }
 
-// False when the file is too small for the samples the fields claim:
-// uncompressed strips hold every byte, and no codec of libtiff (deflate
-// about 1032:1, LZW about 2730:1, PackBits 64:1) packs more than 4096 bytes
-// into one. A damaged header must not make a huge raster.
+// The most bytes one byte of a codec's data can become. PackBits repeats a
+// byte at most 128 times for two; deflate's longest match, 258 bytes, costs
+// at least two bits; an LZW code stands for at most 4096 bytes and takes 12
+// bits once its strings grow that long. A JPEG block and the codecs without
+// a useful bound of their own (ZSTD, LZMA, WebP, LERC) are held to 4096.
+std::int64_t MostExpansion(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return 1032;
+    case COMPRESSION_LZW: return 4096 * 8 / 12;
+    default: return 4096;
+  }
+}
+
+// False when the file is too small for the samples the fields claim, at the
+// codec's largest expansion: a damaged header must not make a huge raster.
 bool FileCanHold(TIFF* tiff, const Fields& f, std::FILE* stream) {
   const std::int64_t planes = f.planar == PLANARCONFIG_SEPARATE ? f.samples : 1;
   const std::int64_t raw = TIFFScanlineSize64(tiff) * std::int64_t{f.height} * planes;
-  const std::int64_t ratio = f.compression == COMPRESSION_NONE ? 1 : 4096;
+  const std::int64_t ratio = MostExpansion(f.compression);
   const std::int64_t size = stream ? FileBytesFrom(stream, 0) : -1;
   return size < 0 || size >= (raw + ratio - 1) / ratio;
 }
