@@ -12,10 +12,15 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgPhotoTextureCache.h"
 #include "tools/core/CfcCameraTool.h"
 #include "tools/core/CfcViewTransition.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <GL/gl.h>
 
@@ -25,6 +30,9 @@
 namespace {
 
 using SceneImagesVec = CsgScene::Vec;
+
+// Repaint period while a camera's photo is decoded or uploaded.
+constexpr int kPhotoPollMs = 50;
 
 // Blends what follows as if drawn in (grey, grey, grey, alpha) modulating
 // the photo. The photos are bound with their texels replacing the fragment
@@ -108,10 +116,22 @@ int CfcScene::ActiveImageAlpha(const Vec& cameraDirection, const Vec& viewPositi
 
 void CfcScene::DrawCameraImages(CsgDrawContext* ctx) {
   if (!ctx) return;
+  // A photo in transfer goes up one band per frame.
+  CsgPhotoTextureCache& uploads = CsgPhotoTextureCache::Instance();
+  uploads.UploadNextSlice();
   if (m_stitchDisplayMode)
     DrawStitchImages(ctx);
   else
     DrawShotCameraImages(ctx);
+  // While a photo decodes or uploads, the view keeps repainting so that the
+  // cameras take it as soon as it is there.
+  if (!uploads.IsIdle() || CsgPhotoLoader::GetInstance().IsAnyLoading()) {
+    QPointer<Cfc3DView> view = dynamic_cast<Cfc3DView*>(ctx->GetPort());
+    if (view)
+      QTimer::singleShot(kPhotoPollMs, view, [view] {
+        if (view) view->update();
+      });
+  }
 }
 
 void CfcScene::DrawStitchImages(CsgDrawContext* ctx) {
