@@ -39,8 +39,14 @@ QWidget* PagesHeader(const QString& html) {
   return frame;
 }
 
-// The header every page starts with: a bold label in a styled panel.
-void PagesAddHeader(QVBoxLayout* layout, const QString& html) { layout->addWidget(PagesHeader(html)); }
+// The page's form title and its column, headed by a label in a styled
+// panel.
+QVBoxLayout* PagesStart(QWidget* page, const QString& headerHtml) {
+  page->setWindowTitle(QStringLiteral("Form"));
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(PagesHeader(headerHtml));
+  return layout;
+}
 
 QString PagesBold(const QString& text) { return QStringLiteral("<b>") + text + QStringLiteral("</b>"); }
 
@@ -84,10 +90,8 @@ QFrame* PagesLine() {
 // ---- General page
 
 CfcPrefGeneralPage::CfcPrefGeneralPage(QWidget* parent, CdnWidgetServer* server) : QWidget(parent) {
-  setWindowTitle(QStringLiteral("Form"));
+  QVBoxLayout* layout = PagesStart(this, PagesBold(PagesText("General Settings")));
   resize(493, 462);
-  auto* layout = new QVBoxLayout(this);
-  PagesAddHeader(layout, PagesBold(PagesText("General Settings")));
   auto* grid = new QGridLayout;
   layout->addLayout(grid);
   int row = 0;
@@ -211,9 +215,7 @@ void CfcPrefGeneralPage::on_m_pPBResetAllPref_clicked() {
 // ---- Display page
 
 CfcPrefDisplayPage::CfcPrefDisplayPage(QWidget* parent, CdnWidgetServer* server) : QWidget(parent) {
-  setWindowTitle(QStringLiteral("Form"));
-  auto* layout = new QVBoxLayout(this);
-  PagesAddHeader(layout, PagesBold(PagesText("Display settings")));
+  QVBoxLayout* layout = PagesStart(this, PagesBold(PagesText("Display settings")));
   auto* grid = new QGridLayout;
   layout->addLayout(grid);
   int row = 0;
@@ -301,9 +303,7 @@ CfcPrefDisplayPage::CfcPrefDisplayPage(QWidget* parent, CdnWidgetServer* server)
 // ---- Colors page
 
 CfcPrefColorPage::CfcPrefColorPage(QWidget* parent, CdnWidgetServer* server) : QWidget(parent) {
-  setWindowTitle(QStringLiteral("Form"));
-  auto* layout = new QVBoxLayout(this);
-  PagesAddHeader(layout, PagesBold(PagesText("Colors")));
+  QVBoxLayout* layout = PagesStart(this, PagesBold(PagesText("Colors")));
   struct Colour {
     const char* name;
     const char* label;
@@ -357,9 +357,7 @@ CfcPrefColorPage::CfcPrefColorPage(QWidget* parent, CdnWidgetServer* server) : Q
 // ---- Memory page
 
 CfcPrefMemory::CfcPrefMemory(QWidget* parent, CdnWidgetServer* server) : CdnQWidgetPage(parent) {
-  setWindowTitle(QStringLiteral("Form"));
-  auto* layout = new QVBoxLayout(this);
-  PagesAddHeader(layout, PagesText("<html><body><b>Image Cache Size</b></body></html>"));
+  QVBoxLayout* layout = PagesStart(this, PagesText("<html><body><b>Image Cache Size</b></body></html>"));
   m_pRAMSlider = PagesNamed<CdnQSlider>(this, "m_pRAMSlider");
   m_pRAMSlider->setOrientation(Qt::Horizontal);
   m_pRAMSlider->setRange(0, 100);
@@ -395,9 +393,7 @@ CfcPrefMemory::CfcPrefMemory(QWidget* parent, CdnWidgetServer* server) : CdnQWid
 // ---- Magnifier page
 
 CfcPrefMagnifierPage::CfcPrefMagnifierPage(QWidget* parent, CdnWidgetServer* server) : QWidget(parent) {
-  setWindowTitle(QStringLiteral("Form"));
-  auto* layout = new QVBoxLayout(this);
-  PagesAddHeader(layout, PagesBold(PagesText("Magnifier Settings")));
+  QVBoxLayout* layout = PagesStart(this, PagesBold(PagesText("Magnifier Settings")));
   m_pCBMagnifier = PagesNamedText<CdnQCheckBox>(this, "m_pCBMagnifier", "Use Magnifier");
   layout->addWidget(m_pCBMagnifier);
   auto* grid = new QGridLayout;
@@ -421,9 +417,7 @@ CfcPrefMagnifierPage::CfcPrefMagnifierPage(QWidget* parent, CdnWidgetServer* ser
 void CfcPrefProxyPage::SetConnectionTest(ConnectionTest test) { PagesConnectionTest() = std::move(test); }
 
 CfcPrefProxyPage::CfcPrefProxyPage(QWidget* parent, CdnWidgetServer* server) : QWidget(parent) {
-  setWindowTitle(QStringLiteral("Form"));
-  auto* layout = new QVBoxLayout(this);
-  PagesAddHeader(layout, QStringLiteral("<b>") + PagesText("General Settings") + QStringLiteral("</b>"));
+  QVBoxLayout* layout = PagesStart(this, PagesBold(PagesText("General Settings")));
   auto* note =
       new QLabel(PagesText("Automatic configuration may override manual settings. To ensure the use of manual "
                            "settings, disable automatic configuration."));

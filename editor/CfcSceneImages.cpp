@@ -56,6 +56,26 @@ void SceneImagesDrawPhoto(CsgCamera* camera, CsgDrawContext* ctx) {
   glPopMatrix();
 }
 
+// Whether a photo is on its way to a camera: a decode runs, or a camera
+// still shows its shot's thumbnail while the photo is decoded (a decode may
+// end within the frame that asked for it), or its upload is not adopted.
+bool SceneImagesAwaitPhotos(CsgMaterial* cameras, CsgDrawContext* ctx) {
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  if (loader.IsAnyLoading()) return true;
+  const auto awaits = [&loader](const CsgCamera* camera) {
+    if (!camera) return false;
+    if (camera->IsUploadPending()) return true;
+    const std::int32_t shot = camera->GetShotId();
+    return loader.HasThumbnail(shot) && camera->GetTexture() == std::uint32_t(loader.GetThumbnail(shot)) &&
+           loader.IsImageReady(shot);
+  };
+  if (awaits(ctx->GetCamera())) return true;
+  if (!cameras) return false;
+  for (CdnEntity* e : cameras->GetEntities().Values())
+    if (awaits(dynamic_cast<CsgCamera*>(e))) return true;
+  return false;
+}
+
 SceneImagesVec SceneImagesViewDirection(const CsgCamera* camera) {
   const SceneImagesVec d = camera->DirectionToWorld({0, 0, -1});
   const double n = d.Length();
@@ -125,7 +145,7 @@ void CfcScene::DrawCameraImages(CsgDrawContext* ctx) {
     DrawShotCameraImages(ctx);
   // While a photo decodes or uploads, the view keeps repainting so that the
   // cameras take it as soon as it is there.
-  if (!uploads.IsIdle() || CsgPhotoLoader::GetInstance().IsAnyLoading()) {
+  if (SceneImagesAwaitPhotos(cameraMaterial, ctx) || !uploads.IsIdle()) {
     QPointer<Cfc3DView> view = dynamic_cast<Cfc3DView*>(ctx->GetPort());
     if (view)
       QTimer::singleShot(kPhotoPollMs, view, [view] {
