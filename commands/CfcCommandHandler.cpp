@@ -876,12 +876,17 @@ bool CfcCommandHandler::SynchronizeProject() {
       OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("PrefKernel/MaxUploadThreadNb"), 4).toInt();
   int maxResolution = 0, base = 0, proxy = 0, texture = 0;
   GetMeshTechResolutions(maxResolution, base, proxy, texture);
+  sync.maxPixels = maxResolution;
+  sync.forceUpload =
+      OpenClientSettings(QStringLiteral("ADT_UI"))->value(QStringLiteral("ZERazaro/forceCalculation"), false).toBool();
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  sync.client = wizard ? wizard->GetCloudClient(true) : nullptr;
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
     CdnShot* shot = it.Current();
     if (!shot) continue;
     sync.images.push_back({it.CurrentId() & 0x00ffffff,
                            cloud::CkvVexholmWebBlackBox::MakeShotImageKey(shot, maxResolution).toStdString(),
-                           shot->GetImageFile().ToQString()});
+                           shot->GetImageFile().ToQString(), shot});
   }
   return sync.Run();
 }

@@ -1,5 +1,7 @@
 #include "commands/CfcProjectSync.h"
 
+#include "cloud/processing/CkvUploadThreads.h"
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "commands/CfcProjectFiles.h"
 #include "commands/CfcSilenceableQuestion.h"
@@ -10,11 +12,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
-#include <QtCore/QThreadPool>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 
-#include <atomic>
+#include <algorithm>
+#include <deque>
 #include <memory>
 
 bool CfcConnectionStorage::ReadProjectRecord(const std::string&, std::map<std::string, std::string>& attributes) {
@@ -57,36 +59,56 @@ CfcProjectSync::CfcProjectSync(IfcProjectStorage& storage, CdnDatabase& database
     : m_storage(storage), m_database(database), m_window(window) {}
 
 bool CfcProjectSync::UploadImages(QProgressDialog& progress, int first) {
-  // The workers upload; the GUI thread waits in its own event loop, so the
-  // window repaints and moves with each finished photo.
-  QThreadPool pool;
-  pool.setMaxThreadCount(std::max(1, threadCount));
-  QEventLoop loop;
-  auto remaining = std::make_shared<std::atomic<int>>(static_cast<int>(images.size()));
-  QObject receiver;
-  int done = 0;
-  for (const CfcSyncImage& image : images) {
-    pool.start([this, image, remaining, &receiver, &loop, &done, &progress, first] {
-      m_storage.Upload(image.path, image.key, "image", 0);
-      QMetaObject::invokeMethod(
-          &receiver,
-          [&done, &progress, &loop, remaining, first, this] {
-            ++done;
-            progress.setValue(first + done);
-            m_trail.push_back(first + done);
-            if (remaining->fetch_sub(1) == 1) loop.quit();
-          },
-          Qt::QueuedConnection);
-    });
+  if (!client) {
+    for (const CfcSyncImage& image : images)
+      m_failedImages.push_back(image.shotNumber);
+    return false;
   }
-  if (!images.empty()) loop.exec();
-  pool.waitForDone();
-  return true;
+  std::deque<cloud::CkvUploadEntry> queue;
+  for (const CfcSyncImage& image : images)
+    queue.push_back({image.shotNumber, QString::fromStdString(image.key), image.shot});
+  client->m_progressCurrent = 0;
+  const QList<QThread*> earlier = client->m_threads;
+  auto* coordinator = new cloud::CkvVexholmBlackBoxProxyThread(client, std::move(queue), maxPixels, &client->m_threads,
+                                                               threadCount, forceUpload, false);
+  QObject::connect(coordinator, &cloud::CkvVexholmBlackBoxProxyThread::signalAddToProgressCurrent, client,
+                   &cloud::CkvVexholmWebBlackBox::OnSignalAddToProgressCurrent);
+  // Every photo gives two steps (prepared and sent, found stored, or given up).
+  int steps = 0;
+  QObject receiver;
+  QObject::connect(coordinator, &cloud::CkvVexholmBlackBoxProxyThread::signalAddToProgressCurrent, &receiver, [&] {
+    if (++steps % 2 != 0) return;
+    progress.setValue(first + steps / 2);
+    m_trail.push_back(first + steps / 2);
+  });
+  QEventLoop loop;
+  QObject::connect(coordinator, &QThread::finished, &loop, &QEventLoop::quit);
+  client->m_threads.append(coordinator);
+  coordinator->start(QThread::InheritPriority);
+  if (!coordinator->isFinished()) loop.exec();
+  coordinator->wait();
+  // The workers' last steps, queued for this thread.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+  const cloud::CkvVexholmWebBlackBox::ImageStates states = coordinator->GetStates();
+  for (const CfcSyncImage& image : images) {
+    const auto state = states.find(image.shotNumber);
+    if (state == states.end() || state->second != -1) m_failedImages.push_back(image.shotNumber);
+  }
+  // The coordinator and the workers of its last pass are done.
+  for (QThread* thread : QList<QThread*>(client->m_threads)) {
+    if (earlier.contains(thread)) continue;
+    thread->wait();
+    client->m_threads.removeAll(thread);
+    QObject::disconnect(thread, nullptr, client, nullptr);
+    delete thread;
+  }
+  return m_failedImages.empty();
 }
 
 bool CfcProjectSync::Run() {
   m_cancelled = false;
   m_trail.clear();
+  m_failedImages.clear();
   // Cross-referenced files not stored yet; plain urls get the key prefix.
   std::vector<CfcSyncItem> items;
   const QString dataFolder = ProjectDataFolder(documentName);
@@ -145,7 +167,7 @@ bool CfcProjectSync::Run() {
     }
     failed = m_storage.Upload(items[i].localPath, items[i].key, "xref", items[i].subtype) != 0;
   }
-  if (!failed && !m_cancelled && !images.empty()) UploadImages(*progress, 1 + static_cast<int>(items.size()));
+  if (!failed && !m_cancelled && !images.empty()) failed = !UploadImages(*progress, 1 + static_cast<int>(items.size()));
   progress->hide();
   progress.reset();
   if (failed) {

@@ -1,9 +1,11 @@
 // CfcProjectSync: project synchronisation with cloud storage (the project
 // file, the files its cross-references name and the photos not stored
-// yet) and the record it leaves in the cloud database. The cloud calls go
-// through IfcProjectStorage; CfcConnectionStorage is the one over the
-// storage client's connection. GUI thread, but for the photo uploads,
-// which run in their own threads while the GUI keeps its event loop.
+// yet) and the record it leaves in the cloud database. The project, file and
+// record calls go through IfcProjectStorage; CfcConnectionStorage is the one
+// over the storage client's connection. The photos go through the cloud
+// processing client's upload coordinator (re-encoded to the keys' pixel
+// budget with their metadata, retried), in its threads while the GUI keeps
+// its event loop; a photo left unstored fails the synchronisation.
 #pragma once
 
 #include <QtCore/QString>
@@ -16,9 +18,11 @@
 #include <vector>
 
 class CdnDatabase;
+class CdnShot;
 namespace cloud {
 class CkvCloudConnection;
-}
+class CkvVexholmWebBlackBox;
+}  // namespace cloud
 class QWidget;
 
 class IfcProjectStorage {
@@ -64,7 +68,8 @@ struct CfcSyncItem {
 struct CfcSyncImage {
   std::int32_t shotNumber = 0;
   std::string key;
-  QString path;  // the photo's file
+  QString path;             // the photo's file
+  CdnShot* shot = nullptr;  // not owned
 };
 
 class CfcProjectSync {
@@ -74,14 +79,23 @@ public:
   QString documentName;
   std::string projectItem;  // the project's cloud identifier
   int threadCount = 4;
-  // The photos of the project with their storage keys ("IMAGES/...").
+  // The photos of the project with their storage keys ("IMAGES/..."), made
+  // for maxPixels.
   std::vector<CfcSyncImage> images;
+  int maxPixels = 0;
+  // Upload photos even when their key is stored.
+  bool forceUpload = false;
+  // The client whose coordinator uploads the photos (not owned); without
+  // one, photos to upload fail the synchronisation.
+  cloud::CkvVexholmWebBlackBox* client = nullptr;
 
   // The synchronisation: the question (key "synchronizedatawithserver"),
   // the uploads with their progress window, the record's "deleted"
   // attribute. True unless it failed; declining answers true.
   bool Run();
   bool WasCancelled() const { return m_cancelled; }
+  // Photos the last run left unstored (by shot number).
+  const std::vector<std::int32_t>& GetFailedImages() const { return m_failedImages; }
   // Progress values set while photos upload (what the window showed).
   const std::vector<int>& GetProgressTrail() const { return m_trail; }
   // Marks the mesh's synchronised flag: false after a failure, true after a
@@ -92,6 +106,8 @@ public:
   std::function<bool(int step)> cancelAt;
 
 private:
+  // Runs the upload coordinator and waits for it, moving the window one step
+  // per finished photo; false when a photo was not stored.
   bool UploadImages(class QProgressDialog& progress, int first);
 
   IfcProjectStorage& m_storage;
@@ -99,6 +115,7 @@ private:
   QWidget* m_window;
   bool m_cancelled = false;
   std::vector<int> m_trail;
+  std::vector<std::int32_t> m_failedImages;
 };
 
 // The project file's key from the record ("outFilename"); empty when the

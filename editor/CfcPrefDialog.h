@@ -1,9 +1,12 @@
 // CfcPrefDialog: the preferences dialog, a page list beside a stack of pages
 // with OK, Cancel and Apply. Opening it starts the editing of the preference
 // set (item 2000001 refreshed), Apply and OK commit it, Cancel reverts it.
-// The Connection page (index 6) edits the proxy preferences through bound
-// widgets; the other pages hold their header only.
+// The pages (General, Display, Colors, Memory, Magnifier, Shortcuts,
+// Connection) edit the preferences through widgets bound to the set's items;
+// the Shortcuts page changes the shortcut table at once.
 #pragma once
+
+#include "editor/CfcPrefPages.h"
 
 #include <QtWidgets/QDialog>
 
@@ -11,50 +14,12 @@
 #include <functional>
 #include <memory>
 
-class CdnQCheckBox;
-class CdnQGroupBox;
-class CdnQLineEdit;
-class CdnQTWidget;
+class CdnShortcutWidget;
 class CdnWidgetServer;
 class QAbstractButton;
 class QDialogButtonBox;
 class QListWidget;
-class QPushButton;
 class QStackedWidget;
-
-// The Connection page: automatic detection, configuration script, proxy
-// server and its authentication, and the connection test.
-class CfcPrefProxyPage : public QWidget {
-public:
-  // The connection test: -1 nothing to test with (no wizard or no
-  // processing client: the button does nothing), else whether it worked.
-  // Installed by main; none installed: the button does nothing.
-  using ConnectionTest = std::function<int()>;
-  static void SetConnectionTest(ConnectionTest test);
-
-  // Its widgets are bound through the server (null: not bound).
-  CfcPrefProxyPage(QWidget* parent, CdnWidgetServer* server);
-
-  CdnQCheckBox* GetAutomaticDetection() const { return p_cbAutomaticDetection; }
-  CdnQGroupBox* GetProxyServerGroup() const { return m_gbProxyServer; }
-  CdnQLineEdit* GetProxyAddress() const { return m_leProxyAddress; }
-  CdnQLineEdit* GetProxyPort() const { return m_leProxyPort; }
-  CdnQLineEdit* GetPassword() const { return m_lePasswd; }
-  QPushButton* GetConnectionTestButton() const { return m_pbConnectionTest; }
-  void on_m_pbConnectionTest_clicked();
-
-private:
-  CdnQCheckBox* p_cbAutomaticDetection = nullptr;
-  CdnQGroupBox* m_gbAutomaticScript = nullptr;
-  CdnQLineEdit* m_leScriptAddress = nullptr;
-  CdnQGroupBox* m_gbProxyServer = nullptr;
-  CdnQLineEdit* m_leProxyAddress = nullptr;
-  CdnQLineEdit* m_leProxyPort = nullptr;
-  CdnQGroupBox* m_gbAuthentication = nullptr;
-  CdnQLineEdit* m_leLogin = nullptr;
-  CdnQLineEdit* m_lePasswd = nullptr;
-  QPushButton* m_pbConnectionTest = nullptr;
-};
 
 class CfcPrefDialog : public QDialog {
 public:
@@ -74,6 +39,12 @@ public:
   // edited in: the application's, else the editor kernel's, else one of the
   // dialog's own over the kernel's data server; null without a kernel.
   CdnWidgetServer* GetWidgetServer() const { return m_server; }
+  CfcPrefGeneralPage* GetGeneralPage() const { return m_generalPage; }
+  CfcPrefDisplayPage* GetDisplayPage() const { return m_displayPage; }
+  CfcPrefColorPage* GetColorPage() const { return m_colorPage; }
+  CfcPrefMemory* GetMemoryPage() const { return m_memoryPage; }
+  CfcPrefMagnifierPage* GetMagnifierPage() const { return m_magnifierPage; }
+  CdnShortcutWidget* GetShortcutPage() const { return m_shortcutPage; }
   CfcPrefProxyPage* GetProxyPage() const { return m_proxyPage; }
 
   // The dialog's opener: parented to the editor window (no parent and a plain
@@ -92,5 +63,11 @@ private:
   QListWidget* m_list = nullptr;
   QStackedWidget* m_stack = nullptr;
   QDialogButtonBox* m_buttons = nullptr;
+  CfcPrefGeneralPage* m_generalPage = nullptr;
+  CfcPrefDisplayPage* m_displayPage = nullptr;
+  CfcPrefColorPage* m_colorPage = nullptr;
+  CfcPrefMemory* m_memoryPage = nullptr;
+  CfcPrefMagnifierPage* m_magnifierPage = nullptr;
+  CdnShortcutWidget* m_shortcutPage = nullptr;
   CfcPrefProxyPage* m_proxyPage = nullptr;
 };

@@ -12,10 +12,15 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgPhotoTextureCache.h"
 #include "tools/core/CfcCameraTool.h"
 #include "tools/core/CfcViewTransition.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <GL/gl.h>
 
@@ -25,6 +30,9 @@
 namespace {
 
 using SceneImagesVec = CsgScene::Vec;
+
+// Repaint period while a camera's photo is decoded or uploaded.
+constexpr int kPhotoPollMs = 50;
 
 // Blends what follows as if drawn in (grey, grey, grey, alpha) modulating
 // the photo. The photos are bound with their texels replacing the fragment
@@ -46,6 +54,26 @@ void SceneImagesDrawPhoto(CsgCamera* camera, CsgDrawContext* ctx) {
   else
     camera->DrawImagePlane(ctx, nullptr);
   glPopMatrix();
+}
+
+// Whether a photo is on its way to a camera: a decode runs, or a camera
+// still shows its shot's thumbnail while the photo is decoded (a decode may
+// end within the frame that asked for it), or its upload is not adopted.
+bool SceneImagesAwaitPhotos(CsgMaterial* cameras, CsgDrawContext* ctx) {
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  if (loader.IsAnyLoading()) return true;
+  const auto awaits = [&loader](const CsgCamera* camera) {
+    if (!camera) return false;
+    if (camera->IsUploadPending()) return true;
+    const std::int32_t shot = camera->GetShotId();
+    return loader.HasThumbnail(shot) && camera->GetTexture() == std::uint32_t(loader.GetThumbnail(shot)) &&
+           loader.IsImageReady(shot);
+  };
+  if (awaits(ctx->GetCamera())) return true;
+  if (!cameras) return false;
+  for (CdnEntity* e : cameras->GetEntities().Values())
+    if (awaits(dynamic_cast<CsgCamera*>(e))) return true;
+  return false;
 }
 
 SceneImagesVec SceneImagesViewDirection(const CsgCamera* camera) {
@@ -108,10 +136,22 @@ int CfcScene::ActiveImageAlpha(const Vec& cameraDirection, const Vec& viewPositi
 
 void CfcScene::DrawCameraImages(CsgDrawContext* ctx) {
   if (!ctx) return;
+  // A photo in transfer goes up one band per frame.
+  CsgPhotoTextureCache& uploads = CsgPhotoTextureCache::Instance();
+  uploads.UploadNextSlice();
   if (m_stitchDisplayMode)
     DrawStitchImages(ctx);
   else
     DrawShotCameraImages(ctx);
+  // While a photo decodes or uploads, the view keeps repainting so that the
+  // cameras take it as soon as it is there.
+  if (SceneImagesAwaitPhotos(cameraMaterial, ctx) || !uploads.IsIdle()) {
+    QPointer<Cfc3DView> view = dynamic_cast<Cfc3DView*>(ctx->GetPort());
+    if (view)
+      QTimer::singleShot(kPhotoPollMs, view, [view] {
+        if (view) view->update();
+      });
+  }
 }
 
 void CfcScene::DrawStitchImages(CsgDrawContext* ctx) {

@@ -210,6 +210,9 @@ private:
   // The photo's texture from its arrived thumbnail; 0 until then (the
   // decode is asked for).
   std::uint32_t MakeShotTexture(CdnShot* shot);
+  // Keeps the photo's texture and registers it in the shot-texture table,
+  // where it stands in for the photo until the full image is loaded.
+  void KeepShotTexture(int shotId, std::uint32_t texture);
   void DrawScrollControls(bool pick);
   void DrawKeyframeBand(bool pick);
   void DrawMessage(int widgetWidth, int widgetHeight);

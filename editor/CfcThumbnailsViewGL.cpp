@@ -17,6 +17,8 @@
 #include "framework/CdnTool.h"
 #include "imaging/model/CdnImage.h"
 #include "imaging/sequences/CdnImageSequence.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "wizard/thumbnails/CdnThumbnailStore.h"
 
 #include <QtGui/QFontMetrics>
@@ -30,6 +32,20 @@
 #include <set>
 
 namespace {
+
+// An icon flipped to read upright in the strip's y-up projection.
+QImage StripIcon(const QString& resource) {
+  return QImage(resource).convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
+}
+
+// The icon at its own size, blended, its bottom-left corner at (x, y).
+void DrawStripIcon(const QImage& icon, double x, double y) {
+  if (icon.isNull()) return;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glRasterPos2d(x, y);
+  glDrawPixels(icon.width(), icon.height(), GL_RGBA, GL_UNSIGNED_BYTE, icon.constBits());
+}
 
 // The corners (x, y), (x, y + h), (x + w, y + h), (x + w, y): filled, or
 // as a line loop.
@@ -96,7 +112,7 @@ std::uint32_t CfcThumbnailsView::MakeShotTexture(CdnShot* shot) {
   if (sequence && sequence->IsMovie() && !cubic) {
     // A movie frame is read through the shot's own reader, here.
     if (CdnImage* image = GetShotThumbnailImage(shot)) texture = m_view->CreateTextureFromImage(image, 0, 0, 256);
-    if (texture) m_shotTextures[id] = texture;
+    KeepShotTexture(id, texture);
     return texture;
   }
   // Thumbnails belong to the store: without one the strip shows none.
@@ -121,8 +137,15 @@ std::uint32_t CfcThumbnailsView::MakeShotTexture(CdnShot* shot) {
   const std::unique_ptr<CdnImage> image = m_decoder->TakeImage(id, nullptr);
   if (!image) return 0;
   texture = m_view->CreateTextureFromImage(image.get(), 0, 0, 256);
-  if (texture) m_shotTextures[id] = texture;
+  KeepShotTexture(id, texture);
   return texture;
+}
+
+void CfcThumbnailsView::KeepShotTexture(int shotId, std::uint32_t texture) {
+  if (!texture) return;
+  m_shotTextures[shotId] = texture;
+  // The shot's camera shows it while its photo loads.
+  CsgPhotoLoader::GetInstance().SetThumbnail(shotId, int(texture));
 }
 
 bool CfcThumbnailsView::HasPendingThumbnails() const { return m_decoder->HasPending(); }
@@ -130,9 +153,11 @@ bool CfcThumbnailsView::HasPendingThumbnails() const { return m_decoder->HasPend
 void CfcThumbnailsView::ReleaseShotTextures() {
   m_decoder->ForgetAll();
   if (CdnThumbnailStore* store = CdnThumbnailStore::Get()) store->ReleaseAll();
-  if (m_view && !m_shotTextures.empty())
-    for (const auto& [id, texture] : m_shotTextures)
-      m_view->ReleaseTexture(texture);
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  for (const auto& [id, texture] : m_shotTextures) {
+    if (loader.GetThumbnail(id) == int(texture)) loader.ForgetThumbnail(id);
+    if (m_view) m_view->ReleaseTexture(texture);
+  }
   m_shotTextures.clear();
 }
 
@@ -406,6 +431,15 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     tool->DrawOnPhoto(x0 + 4, y0 + 4, w, h, 1.0, 1.0, shot);
     glPopAttrib();
+    // The marker tool's badge may stand out of the image.
+    tools->DrawThumbnailBadges(x0 + 4, y0 + 4, w, h, 1.0, 1.0, shot);
+  }
+  if (valid && m_view && m_view->IsOnShot()) {
+    const CsgCamera* camera = m_view->GetShotCamera();
+    if (camera && camera->GetShotId() == id) {
+      static const QImage lockIcon = StripIcon(QStringLiteral(":/ui/Normal State/Photo_Lock.png"));
+      DrawStripIcon(lockIcon, x0 + 5 + w - lockIcon.width(), y0 + 3);
+    }
   }
   if (!valid && !shot->IsPending()) {
     // Warning triangle in the image's top-right corner.
@@ -445,14 +479,8 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
   }
   if (shot->IsPending()) {
     // The pending icon, its top-right corner at the image's.
-    static const QImage pendingIcon =
-        QImage(QStringLiteral(":/ui/ui_pending.png")).convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
-    if (!pendingIcon.isNull()) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glRasterPos2d(x0 + 4 + w - pendingIcon.width(), y0 + 4 + h - pendingIcon.height());
-      glDrawPixels(pendingIcon.width(), pendingIcon.height(), GL_RGBA, GL_UNSIGNED_BYTE, pendingIcon.constBits());
-    }
+    static const QImage pendingIcon = StripIcon(QStringLiteral(":/ui/ui_pending.png"));
+    DrawStripIcon(pendingIcon, x0 + 4 + w - pendingIcon.width(), y0 + 4 + h - pendingIcon.height());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class CdnShot;
 class CdnTool;
 class CdnToolController;
 class CdnToolEvent;
@@ -40,6 +41,11 @@ public:
   // What the views' context menus need to know of the tools; the default
   // leaves the state as it is (no tool known).
   virtual void DescribeForViewMenu(CfcViewMenuToolState&) {}
+  // The selected tool's marks over a photo thumbnail that may stand out of
+  // the image, drawn after its overlay clipped to the image (the arguments
+  // of CdnTool::DrawOnPhoto); nothing by default.
+  virtual void DrawThumbnailBadges(double /*x*/, double /*y*/, double /*width*/, double /*height*/, double /*scaleX*/,
+                                   double /*scaleY*/, CdnShot* /*shot*/) {}
 
   // What the 3D view's overlays need of the tools: the selected tool places
   // markers or polyline points (the epipolar guide lines are drawn), and the

@@ -61,6 +61,9 @@ public:
   QString GetToolStatusText() override;
   bool ActiveToolDefinesWorldSpace() override;
   void FinishWorldSpaceTool() override;
+  // The marker tool's badge on the thumbnails of photos holding a marker.
+  void DrawThumbnailBadges(double x, double y, double width, double height, double scaleX, double scaleY,
+                           CdnShot* shot) override;
   // CfcToolMenuState.cpp.
   void DescribeForViewMenu(CfcViewMenuToolState& state) override;
 

@@ -33,3 +33,9 @@ bool CfcToolController::ActiveToolDefinesWorldSpace() {
 void CfcToolController::FinishWorldSpaceTool() {
   if (ActiveToolDefinesWorldSpace()) GetActiveTool()->ResetTool();
 }
+
+void CfcToolController::DrawThumbnailBadges(double x, double y, double width, double height, double scaleX,
+                                            double scaleY, CdnShot* shot) {
+  if (auto* marker = dynamic_cast<CfcMarkerTool*>(GetSelectedTool()))
+    marker->DrawThumbnailBadge(x, y, width, height, scaleX, scaleY, shot);
+}

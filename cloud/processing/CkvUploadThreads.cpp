@@ -3,6 +3,7 @@
 #include "cloud/processing/CkvPhotoPreparation.h"
 #include "database/elements/CdnShot.h"
 #include "framework/CdnCacheManager.h"
+#include "imaging/camera/CdnCameraInfo.h"
 #include "imaging/files/writers/CdnJPGSaver.h"
 #include "imaging/model/CdnImage.h"
 
@@ -94,18 +95,23 @@ QString CkvVexholmBlackBoxProxyThread::PrepareUploadFile(const CkvUploadEntry& e
   // One file per photo: names of photos in different folders may collide.
   const QString name = QString::number(entry.imageId) + QStringLiteral(".jpg");
   const double decoded = static_cast<double>(image->GetWidth()) * image->GetHeight();
+  QString output;
   if (m_maxPixels > 0 && decoded > m_maxPixels) {
     int width = 0, height = 0;
-    return ResizePhotoToJpeg(image, name, m_preparedFolder.path(), m_maxPixels, width, height);
+    output = ResizePhotoToJpeg(image, name, m_preparedFolder.path(), m_maxPixels, width, height);
+  } else {
+    output = m_preparedFolder.path() + QLatin1Char('/') + name;
+    CdnCacheManager& cache = GetCacheManager();
+    const bool locked = cache.Lock(image);
+    CdnJPGSaver saver;
+    saver.SetQuality(85);
+    if (!saver.Save(image, CdnString(output))) output.clear();
+    if (locked) cache.Unlock(image);
   }
-  const QString output = m_preparedFolder.path() + QLatin1Char('/') + name;
-  CdnCacheManager& cache = GetCacheManager();
-  const bool locked = cache.Lock(image);
-  CdnJPGSaver saver;
-  saver.SetQuality(85);
-  const bool saved = saver.Save(image, CdnString(output));
-  if (locked) cache.Unlock(image);
-  return saved ? output : QString();
+  // The copy keeps the photo's metadata (camera, focal length, orientation);
+  // a source without any leaves the copy as written.
+  if (!output.isEmpty()) CopyExifHeader(CdnString(own), CdnString(output));
+  return output;
 }
 
 void CkvVexholmBlackBoxProxyThread::WaitForWorkers() {

@@ -290,25 +290,43 @@ protected:
   RecordingStorage storage;
 };
 
+// The photos are all stored here; their upload through the coordinator is
+// CfcProjectSyncUploadTest's.
 TEST_F(CfcProjectSyncTest, UploadsUnderTheirKeysAndRecordsTheOutcome) {
-  storage.stored << QStringLiteral("IMAGES/photo2");
+  for (int i = 1; i <= 6; ++i)
+    storage.stored << QStringLiteral("IMAGES/photo%1").arg(i);
   CfcProjectSync sync = MakeSync();
   ASSERT_TRUE(sync.Run());
   EXPECT_EQ(plain->GetUrl().ToQString(), QStringLiteral("2.1.0/XREF/abc"));  // rewritten first
-  ASSERT_GE(storage.uploads.size(), 3);
-  EXPECT_EQ(storage.uploads[0], QStringLiteral("project u1/scene.3dp 100 scene.3dp"));
-  EXPECT_EQ(storage.uploads[1], QStringLiteral("xref 2.1.0/XREF/abc 3 abc"));
-  EXPECT_EQ(storage.uploads[2], QStringLiteral("xref 2.1.0/XREF/def 5 def"));
-  QStringList images = storage.uploads.mid(3);
-  images.sort();
-  EXPECT_EQ(images,
-            (QStringList{"image IMAGES/photo1 0 1.jpg", "image IMAGES/photo3 0 3.jpg", "image IMAGES/photo4 0 4.jpg",
-                         "image IMAGES/photo5 0 5.jpg", "image IMAGES/photo6 0 6.jpg"}));
-  // The window moved with every photo, up to the last step.
-  EXPECT_EQ(sync.GetProgressTrail(), (std::vector<int>{4, 5, 6, 7, 8}));
+  EXPECT_EQ(storage.uploads, (QStringList{"project u1/scene.3dp 100 scene.3dp", "xref 2.1.0/XREF/abc 3 abc",
+                                          "xref 2.1.0/XREF/def 5 def"}));
+  EXPECT_TRUE(sync.GetProgressTrail().empty());
   EXPECT_EQ(storage.calls.last(), QStringLiteral("write project-7 deleted=synchronized"));
   EXPECT_EQ(g_asked, std::vector<QString>{QStringLiteral("synchronizedatawithserver")});
   EXPECT_EQ(marks, std::vector<bool>{true});
+}
+
+// Photos to upload without a cloud processing client: nothing claims them
+// stored; the failure is shown and nothing is recorded as synchronised.
+TEST_F(CfcProjectSyncTest, PhotosWithoutAClientFailTheSynchronisation) {
+  storage.stored << QStringLiteral("IMAGES/photo2");
+  CfcProjectSync sync = MakeSync();
+  QString shown;
+  auto answered = AnswerModal([&shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    shown = box->text();
+    box->accept();
+    return true;
+  });
+  EXPECT_FALSE(sync.Run());
+  EXPECT_EQ(*answered, 1);
+  EXPECT_EQ(shown,
+            QStringLiteral("The synchronization has failed.\nPlease check your connection and try again later."));
+  EXPECT_EQ(sync.GetFailedImages(), (std::vector<std::int32_t>{1, 3, 4, 5, 6}));
+  for (const QString& call : storage.calls)
+    EXPECT_FALSE(call.startsWith(QStringLiteral("write")));
+  EXPECT_EQ(marks, std::vector<bool>{false});
 }
 
 TEST_F(CfcProjectSyncTest, DecliningSendsNothingAndCancelRecordsTheAbort) {

@@ -1,20 +1,33 @@
-// The preferences dialog: opened on a page, its list and sizes, the proxy
-// preferences edited through the Connection page (Apply and OK commit with
-// the restart notice, Cancel reverts), and the connection test's boxes.
+// The preferences dialog: opened on a page, its list and sizes, the
+// preferences edited through the widgets of every page (Apply and OK commit
+// with the restart notice, Cancel reverts), the General page's own controls,
+// the connection test's boxes, and the Shortcuts page: browsing, capturing,
+// conflicts, assigning, deleting, restoring and the navigation presets.
 #include "MenuWindowFixture.h"
 
 #include "editor/CfcPrefDialog.h"
+#include "editor/CfcPrefPages.h"
+#include "editor/CfcShortcutManager.h"
 #include "framework/qt/CdnApplication.h"
+#include "framework/qt/CdnQComboBox.h"
 #include "framework/qt/CdnQLineEdit.h"
+#include "framework/qt/CdnQSpinBoxes.h"
 #include "framework/qt/CdnQValueWidgets.h"
 #include "preferences/CdnPreferences.h"
+#include "preferences/CdnShortcutWidget.h"
 
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -144,6 +157,317 @@ TEST_F(PrefDialogWindow, ConnectionTestShowsItsResult) {
     if (c.boxes) EXPECT_EQ(boxes[0], QString::fromLatin1(c.text));
   }
   CfcPrefProxyPage::SetConnectionTest({});
+}
+
+// A value typed on each page reaches the preference set on OK and is gone
+// after Cancel; the widgets show the set's values when the dialog opens.
+TEST_F(PrefDialogWindow, EveryPageEditsItsPreferences) {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  ASSERT_NE(preferences, nullptr);
+  const std::int32_t zoom = preferences->GetQuickZoomFactor(), cache = preferences->GetTextureCacheSize(),
+                     magnifier = preferences->GetMagnifierSize(), ram = preferences->GetCacheSize(),
+                     axis = preferences->GetUpAxis();
+  const bool invert = preferences->GetInvertZoomWheel();
+  struct Edit {
+    const char* page;
+    std::function<void(CfcPrefDialog&)> type;
+    std::function<bool()> took;
+  };
+  const std::vector<Edit> edits{
+      {"General zoom factor",
+       [](CfcPrefDialog& d) {
+         d.GetGeneralPage()->GetZoomFactor()->setText(QStringLiteral("9"));
+         emit d.GetGeneralPage()->GetZoomFactor()->editingFinished();
+       },
+       [&] { return preferences->GetQuickZoomFactor() == 9; }},
+      {"General invert wheel", [](CfcPrefDialog& d) { d.GetGeneralPage()->GetInvertZoomWheel()->click(); },
+       [&] { return preferences->GetInvertZoomWheel() != invert; }},
+      {"General up axis",
+       [&](CfcPrefDialog& d) { d.GetGeneralPage()->GetUpAxis()->setCurrentIndex(axis == 0 ? 1 : 0); },
+       [&] { return preferences->GetUpAxis() == (axis == 0 ? 1 : 0); }},
+      {"Display texture cache",
+       [](CfcPrefDialog& d) {
+         d.GetDisplayPage()->GetTextureCacheSize()->setValue(512);
+         emit d.GetDisplayPage()->GetTextureCacheSize()->editingFinished();
+       },
+       [&] { return preferences->GetTextureCacheSize() == 512; }},
+      {"Memory share", [](CfcPrefDialog& d) { d.GetMemoryPage()->GetSlider()->setValue(40); },
+       [&] { return preferences->GetCacheSize() == 40; }},
+      {"Magnifier size",
+       [](CfcPrefDialog& d) {
+         d.GetMagnifierPage()->GetSize()->setText(QStringLiteral("300"));
+         emit d.GetMagnifierPage()->GetSize()->editingFinished();
+       },
+       [&] { return preferences->GetMagnifierSize() == 300; }},
+  };
+  QString shownZoom;
+  for (const QDialogButtonBox::StandardButton button : {QDialogButtonBox::Cancel, QDialogButtonBox::Ok}) {
+    WhileModal([] { CfcPrefDialog::ShowModal(0); },
+               [&](QWidget* modal) {
+                 auto* dialog = dynamic_cast<CfcPrefDialog*>(modal);
+                 ASSERT_NE(dialog, nullptr);
+                 shownZoom = dialog->GetGeneralPage()->GetZoomFactor()->text();
+                 for (const Edit& e : edits)
+                   e.type(*dialog);
+                 dialog->GetButtons()->button(button)->click();
+               });
+    EXPECT_EQ(shownZoom, QString::number(zoom)) << "the field shows the set's value";
+    for (const Edit& e : edits)
+      EXPECT_EQ(e.took(), button == QDialogButtonBox::Ok) << e.page << " " << button;
+  }
+  preferences->SetQuickZoomFactor(zoom);
+  preferences->SetTextureCacheSize(cache);
+  preferences->SetMagnifierSize(magnifier);
+  preferences->SetCacheSize(ram);
+  preferences->SetUpAxis(axis);
+  preferences->SetInvertZoomWheel(invert);
+}
+
+// Display: the start-up defaults' hidden boxes; Colors: fifteen buttons;
+// the check boxes of the Display page stand right of their texts.
+TEST_F(PrefDialogWindow, PagesHoldTheirWidgets) {
+  CfcPrefDialog dialog(window.get());
+  EXPECT_EQ(dialog.GetColorPage()->GetButtons().size(), 15u);
+  EXPECT_TRUE(dialog.GetDisplayPage()->GetDrawPoints()->isHidden());
+  EXPECT_FALSE(dialog.GetDisplayPage()->GetDrawGrid()->isHidden());
+  EXPECT_EQ(dialog.GetDisplayPage()->GetDrawGrid()->layoutDirection(), Qt::RightToLeft);
+  EXPECT_GE(dialog.GetDisplayPage()->GetImagePlaneResolution()->count(), 4);
+  EXPECT_EQ(dialog.GetGeneralPage()->GetUpAxis()->count(), 6);
+  EXPECT_TRUE(dialog.GetGeneralPage()->GetWorkingDir()->isReadOnly());
+}
+
+// The clear-at-close box follows the run's flag; the "do not show again"
+// reset empties that group only; a No to "Reset All Preferences" changes
+// nothing.
+TEST_F(PrefDialogWindow, GeneralPageControlsActDirectly) {
+  window->SetClearTempOnExit(false);
+  {
+    CfcPrefDialog dialog(window.get());
+    EXPECT_FALSE(dialog.GetGeneralPage()->GetClearBox()->isChecked());
+    dialog.GetGeneralPage()->GetClearBox()->click();
+  }
+  EXPECT_TRUE(window->IsClearTempOnExit());
+  {
+    CfcPrefDialog dialog(window.get());
+    EXPECT_TRUE(dialog.GetGeneralPage()->GetClearBox()->isChecked());
+  }
+  window->SetClearTempOnExit(false);
+
+  {
+    auto ui = OpenClientSettings(QStringLiteral("ADT_UI"));
+    ui->setValue(QStringLiteral("DoNotShowAgain/one"), 1);
+    ui->setValue(QStringLiteral("DoNotShowAgain/two"), 0);
+    ui->setValue(QStringLiteral("Other/kept"), 5);
+  }
+  CfcPrefDialog dialog(window.get());
+  dialog.GetGeneralPage()->GetCleanDnsaButton()->click();
+  {
+    auto ui = OpenClientSettings(QStringLiteral("ADT_UI"));
+    EXPECT_FALSE(ui->contains(QStringLiteral("DoNotShowAgain/one")));
+    EXPECT_FALSE(ui->contains(QStringLiteral("DoNotShowAgain/two")));
+    EXPECT_EQ(ui->value(QStringLiteral("Other/kept")).toInt(), 5);
+  }
+
+  QString question;
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    question = box->text();
+    box->button(QMessageBox::No)->click();
+    return true;
+  });
+  dialog.GetGeneralPage()->GetResetAllButton()->click();
+  EXPECT_EQ(*answered, 1);
+  EXPECT_TRUE(question.startsWith(QStringLiteral("You are about to erase all your preferences.")));
+  EXPECT_FALSE(window->IsResetOnExit());
+}
+
+class ShortcutPage : public PrefDialogWindow {
+protected:
+  void SetUp() override {
+    PrefDialogWindow::SetUp();
+    if (IsSkipped()) return;
+    table = dynamic_cast<CfcShortcutManager*>(window->GetShortcutManager());
+    ASSERT_NE(table, nullptr);
+    dialog = std::make_unique<CfcPrefDialog>(window.get());
+    page = dialog->GetShortcutPage();
+  }
+  void TearDown() override {
+    dialog.reset();
+    PrefDialogWindow::TearDown();
+  }
+  void Select(const QString& group, const QString& name) {
+    page->GetGroupBox()->setCurrentText(group);
+    const auto found = page->GetList()->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    page->GetList()->setCurrentItem(found[0]);
+  }
+  QString Status() const { return page->GetStatusLabel()->text(); }
+  void Wheel(Qt::KeyboardModifiers modifiers) {
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page->GetCaptureField(), &wheel);
+  }
+
+  CfcShortcutManager* table = nullptr;
+  std::unique_ptr<CfcPrefDialog> dialog;
+  CdnShortcutWidget* page = nullptr;
+};
+
+TEST_F(ShortcutPage, ListsGroupsAndShowsEntries) {
+  QStringList groups;
+  for (int i = 0; i < page->GetGroupBox()->count(); ++i)
+    groups << page->GetGroupBox()->itemText(i);
+  EXPECT_EQ(groups, (QStringList{"Display", "Global", "Navigation", "Selection", "Tool"}));
+  EXPECT_EQ(page->GetGroupBox()->currentText(), QStringLiteral("Global"));
+  QStringList names;
+  for (int i = 0; i < page->GetList()->count(); ++i)
+    names << page->GetList()->item(i)->text();
+  QStringList sorted = names;
+  sorted.sort();
+  EXPECT_EQ(names, sorted);
+  EXPECT_TRUE(names.contains(QStringLiteral("Save")));
+  EXPECT_FALSE(page->GetCaptureField()->isEnabled()) << "no entry selected";
+
+  Select(QStringLiteral("Navigation"), QStringLiteral("Next Photo"));
+  EXPECT_FALSE(page->GetCaptureField()->isEnabled());
+  EXPECT_FALSE(page->GetDeleteButton()->isEnabled());
+  EXPECT_EQ(page->GetCaptureField()->text(), QStringLiteral("You can't edit this shortcut"));
+  EXPECT_EQ(page->GetCurrentLabel()->text(), QStringLiteral("<b>Right"));
+
+  Select(QStringLiteral("Selection"), QStringLiteral("Select Points"));
+  EXPECT_TRUE(page->GetCaptureField()->isEnabled());
+  EXPECT_EQ(page->GetCurrentLabel()->text(), QStringLiteral("<font color=\"blue\">No Shortcut</font>"));
+  page->GetDefaultButton()->click();
+  EXPECT_EQ(Status(), QStringLiteral("There is no default shortcut."));
+}
+
+// What each captured chord shows for a keyboard entry and a mouse entry.
+TEST_F(ShortcutPage, CaptureChecksTheChordAndItsHolder) {
+  const QString invalidKey = QStringLiteral("<font color=\"blue\">Shortcut is not valid.<br></font>");
+  const QString invalidMouse =
+      QStringLiteral("<font color=\"blue\">Shortcut is not valid.<br>Try modifier(s)+mouse button.</font>");
+  Select(QStringLiteral("Global"), QStringLiteral("Save As..."));
+  CdnQLineEditShortcut* field = page->GetCaptureField();
+  QTest::keyClick(field, Qt::Key_Alt, Qt::AltModifier);
+  EXPECT_EQ(field->text(), QStringLiteral("Alt+"));
+  EXPECT_EQ(Status(), invalidKey);
+  EXPECT_FALSE(page->GetAssignButton()->isEnabled());
+  QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(field->text(), QStringLiteral("Ctrl+Shift+K"));
+  EXPECT_EQ(Status(), QStringLiteral("<font color=\"green\">Shortcut is free to use.<br></font>"));
+  EXPECT_TRUE(page->GetAssignButton()->isEnabled());
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(Status(), QStringLiteral("It is the same shortcut.<br>"));
+  EXPECT_FALSE(page->GetAssignButton()->isEnabled());
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(Status(), QStringLiteral("<font color=\"orange\">It will erase the shortcut for<br>Save (Global).</font>"));
+  EXPECT_TRUE(page->GetAssignButton()->isEnabled());
+  QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(Status(),
+            QStringLiteral("<font color=\"red\">Shortcut not free : used by<br>Create Capture (Global).</font>"));
+  EXPECT_FALSE(page->GetAssignButton()->isEnabled());
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(Status(), QStringLiteral("<font color=\"red\">Forbidden Shortcut</font>"));
+  EXPECT_FALSE(page->GetAssignButton()->isEnabled());
+  const QString beforeClick = field->text();
+  QTest::mouseClick(field, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(field->text(), beforeClick) << "a click is ignored in keyboard mode";
+  Wheel(Qt::NoModifier);
+  EXPECT_EQ(Status(), invalidKey) << "the wheel is no keyboard chord";
+
+  Select(QStringLiteral("Navigation"), QStringLiteral("Roll"));
+  EXPECT_TRUE(field->IsMouseMode());
+  QTest::mouseClick(field, Qt::LeftButton);
+  EXPECT_EQ(field->text(), QStringLiteral("Left Click"));
+  EXPECT_EQ(Status(), invalidMouse);
+  QTest::mouseClick(field, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(field->text(), QStringLiteral("Ctrl+Left Click"));
+  EXPECT_EQ(Status(), QStringLiteral("<font color=\"green\">Shortcut is free to use.<br></font>"));
+  QTest::mouseClick(field, Qt::LeftButton, Qt::AltModifier);
+  EXPECT_EQ(Status(),
+            QStringLiteral("<font color=\"orange\">It will erase the shortcut for<br>Orbit (Navigation).</font>"));
+  Wheel(Qt::NoModifier);
+  EXPECT_EQ(field->text(), QStringLiteral("Mouse Wheel"));
+  EXPECT_EQ(Status(), QStringLiteral("<font color=\"red\">Forbidden Shortcut</font>"));
+  QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(Status(), invalidMouse) << "a key is no mouse chord";
+}
+
+// Assign asks before taking an editable holder's chord (Cancel keeps both),
+// Delete empties the entry, the default comes back through Assign, the
+// assignment outlives the dialog's Cancel and is what the table saves.
+TEST_F(ShortcutPage, AssignDeleteAndRestore) {
+  Select(QStringLiteral("Global"), QStringLiteral("Save As..."));
+  CdnQLineEditShortcut* field = page->GetCaptureField();
+  const auto answer = [](QMessageBox::StandardButton button, QString* seen) {
+    return AnswerModal([button, seen](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      *seen = box->windowTitle();
+      box->button(button)->click();
+      return true;
+    });
+  };
+  QString title;
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+  auto cancelled = answer(QMessageBox::Cancel, &title);
+  page->GetAssignButton()->click();
+  EXPECT_EQ(*cancelled, 1);
+  EXPECT_EQ(title, QStringLiteral("Shortcut Erase Confirmation"));
+  EXPECT_EQ(table->GetShortcut(10)->GetText(), QStringLiteral("Ctrl+S"));
+  EXPECT_EQ(table->GetShortcut(11)->GetText(), QStringLiteral("Ctrl+Alt+S"));
+
+  auto confirmed = answer(QMessageBox::Ok, &title);
+  page->GetAssignButton()->click();
+  EXPECT_EQ(*confirmed, 1);
+  EXPECT_EQ(table->GetShortcut(11)->GetText(), QStringLiteral("Ctrl+S"));
+  EXPECT_TRUE(table->GetShortcut(10)->GetText().isEmpty());
+  EXPECT_EQ(page->GetCurrentLabel()->text(), QStringLiteral("<b>Ctrl+S"));
+  EXPECT_FALSE(page->GetAssignButton()->isEnabled());
+
+  page->GetDeleteButton()->click();
+  EXPECT_TRUE(table->GetShortcut(11)->GetText().isEmpty());
+  EXPECT_EQ(page->GetCurrentLabel()->text(), QStringLiteral("<font color=\"blue\">No Shortcut</font>"));
+
+  page->GetDefaultButton()->click();
+  EXPECT_EQ(field->text(), QStringLiteral("Ctrl+Alt+S"));
+  EXPECT_TRUE(table->GetShortcut(11)->GetText().isEmpty()) << "restored only on Assign";
+  page->GetAssignButton()->click();
+  EXPECT_EQ(table->GetShortcut(11)->GetText(), QStringLiteral("Ctrl+Alt+S"));
+
+  Select(QStringLiteral("Tool"), QStringLiteral("Play Animation"));
+  QTest::keyClick(field, Qt::Key_F7, Qt::ShiftModifier);
+  page->GetAssignButton()->click();
+  dialog->reject();
+  dialog.reset();
+  EXPECT_EQ(table->GetShortcut(75)->GetText(), QStringLiteral("Shift+F7")) << "Cancel does not undo it";
+  table->Save();
+  QSettings saved(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
+                  QStringLiteral("ADT_SHORTCUT"));
+  EXPECT_EQ(saved.value(QStringLiteral("Play Animation")).toString(), QStringLiteral("Shift+F7"));
+  EXPECT_EQ(saved.value(QStringLiteral("Save")).toString(), QString());
+  table->SetShortcut(10, QStringLiteral("Ctrl+S"), true);
+  table->ClearShortcut(75);
+}
+
+// The navigation box applies the preset the user picks (its position) to the
+// table and stores the choice's value in the preference set.
+TEST_F(ShortcutPage, NavigationPresetChosenOnThePage) {
+  CdnQComboBox* box = page->GetNavigationBox();
+  ASSERT_EQ(box->count(), 4);
+  EXPECT_EQ(box->itemText(0), QStringLiteral("Default"));
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  const std::int32_t before = preferences->GetNavigationIndex();
+  box->setCurrentIndex(3);
+  emit box->activated(3);
+  EXPECT_EQ(table->GetNavigationPreset(), 3);
+  EXPECT_EQ(table->GetShortcut(2)->GetText(), QStringLiteral("Alt+Middle Click"));
+  EXPECT_TRUE(table->GetShortcut(1)->GetText().isEmpty()) << "Pan quietly gave its chord to Orbit";
+  dialog->accept();
+  EXPECT_EQ(preferences->GetNavigationIndex(), 4) << "the value of \"TORVEK 2010\"";
+  preferences->SetNavigationIndex(before);
+  table->SelectNavigationPreset(0);
 }
 
 }  // namespace

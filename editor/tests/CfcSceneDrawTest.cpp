@@ -19,9 +19,12 @@
 #include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/core/CfcViewTransition.h"
 
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -413,6 +416,66 @@ TEST_F(SceneDrawing, StitchDisplayShowsTheCalibratedCamerasPhotos) {
   calibrated->ReleaseTexture(ctx);
   unsolved->ReleaseTexture(ctx);
   view->doneCurrent();
+  CdnImageServices::Install(nullptr);
+}
+
+// A camera whose shot has a thumbnail shows it at once and asks for its
+// photo; the photo is decoded in the background, uploaded band by band while
+// the view repaints by itself, and then shown instead of the thumbnail.
+TEST_F(SceneDrawing, ACameraShowsItsThumbnailThenItsPhotoLoadedInTheBackground) {
+  SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
+  ctx->SetDrawGrid(false);
+  CsgCamera* eye = view->GetCamera();
+  ASSERT_NE(eye, nullptr);
+  static const CdnImagingServices services;
+  CdnImageServices::Install(&services);
+  QTemporaryDir dir;
+  const QString photoPath = dir.filePath(QStringLiteral("red.png"));
+  QImage photo(64, 64, QImage::Format_RGB888);
+  photo.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(photo.save(photoPath));
+  constexpr std::int32_t kShot = 9201;
+  auto* camera = new CsgCamera(*eye);
+  camera->SetImagePlaneDistance(1.0);
+  camera->BindImage(CdnString(photoPath), -2, 2, -2, 2, 64, 64, kShot);
+  window->GetKernel()->Database()->AddEntity(camera, false);
+  camera->SetCalibrated(true);
+  // The strip's thumbnail of the shot: blue.
+  CdnImageT<CdnColor> blue(8, 8, 1);
+  blue.Fill(CdnColor{255, 0, 0});
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  view->makeCurrent();
+  const std::uint32_t thumbnail = view->CreateTextureFromImage(&blue, 0, 0, 256);
+  view->doneCurrent();
+  ASSERT_NE(thumbnail, 0u);
+  loader.SetThumbnail(kShot, int(thumbnail));
+  Scene().SetStitchDisplayMode(true);
+  Scene().InvalidateAll();
+  ctx->MarkNeedsRebuild();
+
+  const auto centre = [&] {
+    const QImage frame = Frame();
+    return frame.pixelColor(frame.width() * 3 / 4, frame.height() / 4);
+  };
+  const QColor first = centre();
+  EXPECT_NEAR(first.blue(), 255, 12) << "the thumbnail first";
+  EXPECT_NEAR(first.red(), 0, 12);
+  EXPECT_EQ(camera->GetTexture(), thumbnail);
+  // The view repaints on its own until the photo is in.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return camera->GetTexture() != thumbnail && camera->GetTexture() != 0; }, 10000))
+      << "the photo's texture adopted";
+  const QColor last = centre();
+  EXPECT_NEAR(last.red(), 255, 12) << "the photo replaced the thumbnail";
+  EXPECT_NEAR(last.blue(), 0, 12);
+  EXPECT_FALSE(loader.IsAnyLoading());
+
+  Scene().SetStitchDisplayMode(false);
+  loader.ForgetThumbnail(kShot);
+  view->makeCurrent();
+  camera->ReleaseTexture(ctx);
+  view->ReleaseTexture(thumbnail);
+  view->doneCurrent();
+  loader.Clear();
   CdnImageServices::Install(nullptr);
 }
 

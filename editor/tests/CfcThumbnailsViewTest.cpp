@@ -2,7 +2,9 @@
 // row's layout and scrolling, key-frame slots and their pick names, the
 // duration texts, the key-frame band without frame buffers, the message
 // fade and the stitch hint; thumbnails decoded on workers, with a photo
-// removed or the project closed while a decode runs.
+// removed or the project closed while a decode runs; each thumbnail texture
+// standing in for its photo in the shot-texture table; the lock icon while
+// the view sits on the shot.
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnProject.h"
 #include "database/elements/CdnShot.h"
@@ -14,6 +16,7 @@
 #include "editor/CfcThumbnailsView.h"
 #include "editor/IfcKeyFrameTimeline.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "imaging/view/CdnImagingServices.h"
@@ -446,6 +449,55 @@ TEST_F(StripPhotos, APhotoRemovedOrTheProjectClosedWhileDecodingDrawsNoStaleImag
     closed = Frame();
     EXPECT_TRUE(Near(ImageCentre(closed, 148, 55), 50, 50, 50)) << "not the closed project's yellow decode";
   }
+}
+
+// Every thumbnail texture the strip makes is registered for its shot, where
+// the shot's camera shows it while the photo loads; closing the project takes
+// the entries away with the textures.
+TEST_F(StripPhotos, ThumbnailTexturesStandInForTheirPhotos) {
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  loader.Clear();
+  Frame();
+  ASSERT_TRUE(Settle());
+  Frame();
+  for (CdnShot* shot : {shots[0], shots[2]}) {
+    ASSERT_TRUE(loader.HasThumbnail(shot->GetId())) << shot->GetId();
+    EXPECT_TRUE(view->IsTexture(std::uint32_t(loader.GetThumbnail(shot->GetId()))));
+  }
+  EXPECT_FALSE(loader.HasThumbnail(shots[1]->GetId())) << "a photo without a picture has no texture";
+  CdnNotifier closed(1000000, 1);
+  view->GetThumbnailsView()->OnNotify(&closed);
+  EXPECT_FALSE(loader.HasThumbnail(shots[0]->GetId()));
+  EXPECT_FALSE(loader.HasThumbnail(shots[2]->GetId()));
+}
+
+// The lock icon sits in the bottom-right corner of the placed photo the view
+// is on, and only while the view sits on that shot.
+TEST_F(StripPhotos, LockIconWhileTheViewSitsOnTheShot) {
+  CdnCamParam pose;
+  shots[0]->GetCamera().SetFrameParam(kFirstElementId, pose);
+  shots[0]->GetCamera().SetValid(true, kFirstElementId);
+  ASSERT_TRUE(shots[0]->GetCamera().IsValid());
+  Frame();
+  ASSERT_TRUE(Settle());
+  // First frame: x0 = 16, image 73 x 55 from (20, 18); the icon's corner
+  // region, window rows counted from the top.
+  const auto corner = [&](const QImage& frame) {
+    std::vector<QRgb> pixels;
+    for (int y = 18; y < 18 + 20; ++y)
+      for (int x = 16 + 5 + 73 - 20; x < 16 + 5 + 73; ++x)
+        pixels.push_back(frame.pixel(x, view->GetViewportHeight() - 1 - y));
+    return pixels;
+  };
+  view->SetOnShot(false);
+  const std::vector<QRgb> off = corner(Frame());
+  view->SetOnShot(true);
+  const std::vector<QRgb> on = corner(Frame());
+  EXPECT_NE(on, off) << "the icon is drawn";
+  view->BindShotCamera(scene.FindCameraOfShot(shots[2]->GetId()));
+  view->SetOnShot(true);
+  EXPECT_EQ(corner(Frame()), off) << "not on another shot's photo";
+  view->SetOnShot(false);
 }
 
 }  // namespace

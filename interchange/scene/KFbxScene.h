@@ -161,6 +161,17 @@ public:
   // gets "RSrs".
   void FixOldSkeletonInheritance(KFbxNode* node);
 
+  // Node operations of the kit that no reader or writer runs by itself
+  // (KFbxSceneNodeConversions.cpp):
+  // every attribute used by more than one node: the "Show" of all those
+  // nodes becomes the AND of their values;
+  void SyncSharedAttributeShow();
+  // every node whose attribute is a NURBS curve loses its attribute;
+  void RemoveNurbsCurves();
+  // appends node when it has a source of the class, then its children's,
+  // depth first.
+  void CollectNodesWithSources(KFbxNode* node, const KFbxClassHandle& classId, KPtrArray<KFbxNode*>& nodes) const;
+
   // Material and texture references of geometry layers onto the nodes that
   // use the geometries (the FBX writers run both, in this order, before a
   // write). A geometry used by no node loses its material (texture)

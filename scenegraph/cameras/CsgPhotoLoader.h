@@ -54,6 +54,8 @@ public:
   ~CsgPhotoLoader();
 
   void SetThumbnail(int shotId, int textureId) { thumbnails[shotId] = textureId; }
+  // The thumbnail view released the shot's texture.
+  void ForgetThumbnail(int shotId) { thumbnails.erase(shotId); }
   bool HasThumbnail(int shotId) const { return thumbnails.count(shotId) != 0; }
   int GetThumbnail(int shotId) const;
   // False when the image is already ready; otherwise starts a new load.

@@ -21,6 +21,7 @@ class KFbxCriteria;
 class KFbxAnimLayer;
 class KFbxAnimCurveNode;
 class KFbxAnimCurve;
+class KFbxAnimCurveKFCurve;
 
 class KFbxProperty {
 public:
@@ -184,6 +185,11 @@ public:
   // empty curve-node name.
   KFbxAnimCurve* GetAnimCurve(KFbxAnimLayer* layer, const char* curveNodeName, const char* channelName,
                               bool create = false);
+  // GetAnimCurve of the property's curve node (named by
+  // KFbxAnimCurveNode::GetNodeNameForProperty) and the channel,
+  // answered only when it is a KFbxAnimCurveKFCurve (defined by the
+  // animation library, KFbxSceneScaleCompensation.cpp).
+  KFbxAnimCurveKFCurve* GetChannelCurve(KFbxAnimLayer* layer, const char* channelName, bool create = false);
 
 private:
   bool DisconnectAllObjects(bool sources, const KFbxClassHandle* classId);

@@ -1,0 +1,196 @@
+// The photos of a project synchronisation against the storage stand-in: they
+// go through the cloud processing client's upload coordinator, reduced to the
+// keys' pixel budget with their metadata kept; one photo whose uploads all
+// fail is retried, then reported, and the synchronisation is not recorded.
+#include "QtTestSupport.h"
+
+#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "cloud/storage/CkvCloudConnection.h"
+#include "cloud/tests/standin/CloudStandIn.h"
+#include "commands/CfcProjectSync.h"
+#include "commands/CfcSilenceableQuestion.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtWidgets/QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kKeyId = "AKIDSTANDIN0001";
+constexpr const char* kSecret = "stand-in-secret";
+constexpr const char* kBucket = "photos";
+
+// A JPEG of one colour whose metadata names the camera's maker.
+QByteArray JpegWithMaker(int width, int height, QColor colour, const QByteArray& maker) {
+  QImage image(width, height, QImage::Format_RGB888);
+  image.fill(colour);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG", 90);
+  // Exif: a little-endian TIFF header and one directory holding Make.
+  QByteArray tiff("II*\0\x08\0\0\0", 8);
+  const auto u16 = [&tiff](int v) { tiff.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+  const auto u32 = [&u16](int v) { u16(v & 0xffff), u16(v >> 16); };
+  u16(1);
+  u16(0x010f), u16(2), u32(int(maker.size()) + 1), u32(8 + 2 + 12 + 4);
+  u32(0);
+  tiff.append(maker).append('\0');
+  const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+  const int length = int(payload.size()) + 2;
+  QByteArray segment("\xff\xe1", 2);
+  segment.append(char(length >> 8)).append(char(length & 0xff)).append(payload);
+  return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// The project and record calls of the synchronisation; files go to the
+// stand-in through the storage client's connection.
+class StandInProjectStorage : public IfcProjectStorage {
+public:
+  explicit StandInProjectStorage(cloud::CkvCloudConnection& connection) : m_files(&connection) {}
+  bool ReadProjectRecord(const std::string&, std::map<std::string, std::string>& attributes) override {
+    attributes = {{"outFilename", "u1/scene.3dp"}};
+    return true;
+  }
+  bool WriteProjectAttribute(const std::string& item, const std::string& name, const std::string& value) override {
+    written[item + "/" + name] = value;
+    return true;
+  }
+  bool IsFileStored(const std::string& key) override { return m_files.IsFileStored(key); }
+  int Upload(const QString& path, const std::string& key, const std::string& type, int subtype) override {
+    return m_files.Upload(path, key, type, subtype);
+  }
+  std::string GetStorageHost() override { return "127.0.0.1"; }
+
+  std::map<std::string, std::string> written;
+
+private:
+  CfcConnectionStorage m_files;
+};
+
+int AcceptSyncQuestion(const CfcQuestion&, bool*) { return 1; }
+
+class CfcProjectSyncUploadTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    SetQuestionRunner(AcceptSyncQuestion);
+    ASSERT_TRUE(service.start());
+    service.createBucket(kBucket);
+    client = std::make_unique<cloud::CkvVexholmWebBlackBox>(nullptr, nullptr);
+    client->SetStorageConnection(std::make_unique<cloud::CkvCloudConnection>(
+        0, std::string(kKeyId), std::string(kSecret), CdnString(QString::fromLatin1(kBucket)), CdnString(), CdnString(),
+        service.connectionSettings()));
+    client->GetStorageConnection()->SetPause([](int) {});
+    client->SetPause([](int) {});
+    client->m_projectId = QStringLiteral("P7");
+    storage = std::make_unique<StandInProjectStorage>(*client->GetStorageConnection());
+    document = dir.filePath(QStringLiteral("scene.3dp"));
+    QFile project(document);
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.write("<project/>");
+  }
+  void TearDown() override {
+    SetQuestionRunner(nullptr);
+    client.reset();
+    service.stop();
+  }
+  CdnShot* AddPhoto(const QString& name, QColor colour, const QByteArray& maker) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(JpegWithMaker(400, 300, colour, maker));
+    file.close();
+    auto* shot = new CdnShot;
+    EXPECT_TRUE(shot->SetImageFile(CdnString(path), ShotPlain));
+    EXPECT_GE(database.AddShot(shot, false), 0);
+    return shot;
+  }
+
+  cloud::standin::CloudStandIn service{kKeyId, kSecret};
+  std::unique_ptr<cloud::CkvVexholmWebBlackBox> client;
+  std::unique_ptr<StandInProjectStorage> storage;
+  CdnDatabase database{false};
+  QTemporaryDir dir;
+  QString document;
+};
+
+TEST_F(CfcProjectSyncUploadTest, OneFailingPhotoOfThreeIsRetriedReportedAndNotRecorded) {
+  // 400 x 300 photos under a budget of 30000 pixels: halved.
+  constexpr int kBudget = 30000;
+  CfcProjectSync sync(*storage, database, nullptr);
+  sync.documentName = document;
+  sync.projectItem = "P7";
+  sync.maxPixels = kBudget;
+  sync.threadCount = 4;
+  sync.client = client.get();
+  std::vector<bool> marks;
+  sync.markSynchronised = [&marks](bool synchronised) { marks.push_back(synchronised); };
+  const QColor colours[] = {QColor(200, 30, 30), QColor(30, 200, 30), QColor(30, 30, 200)};
+  for (int i = 0; i < 3; ++i) {
+    CdnShot* shot = AddPhoto(QStringLiteral("p%1.jpg").arg(i), colours[i], "Maker" + QByteArray::number(i));
+    const QString key = cloud::CkvVexholmWebBlackBox::MakeShotImageKey(shot, kBudget);
+    sync.images.push_back({shot->GetId() & 0xffffff, key.toStdString(), shot->GetImageFile().ToQString(), shot});
+  }
+  // Every upload of the second photo fails.
+  cloud::standin::Fault fault;
+  fault.match = "PUT /" + std::string(kBucket) + "/IMAGES%2F" +
+                QString::fromStdString(sync.images[1].key).mid(7, 4).toStdString();
+  fault.times = -1;
+  fault.status = 503;
+  fault.code = "ServiceUnavailable";
+  service.inject(fault);
+
+  QString shown;
+  auto answered = AnswerModal([&shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    shown = box->text();
+    box->accept();
+    return true;
+  });
+  EXPECT_FALSE(sync.Run());
+  EXPECT_EQ(*answered, 1) << "the failure is shown";
+  EXPECT_EQ(shown,
+            QStringLiteral("The synchronization has failed.\nPlease check your connection and try again later."));
+  EXPECT_EQ(sync.GetFailedImages(), std::vector<std::int32_t>{sync.images[1].shotNumber});
+  EXPECT_TRUE(storage->written.empty()) << "no synchronised record";
+  EXPECT_EQ(marks, std::vector<bool>{false});
+  // The window moved once per photo, the failed one included once given up.
+  EXPECT_EQ(sync.GetProgressTrail(), (std::vector<int>{2, 3, 4}));
+
+  int attempts = 0;
+  for (const cloud::standin::LoggedRequest& request : service.requests())
+    if (request.method == "PUT" &&
+        request.path.find(QString::fromStdString(sync.images[1].key).mid(7, 4).toStdString()) != std::string::npos)
+      ++attempts;
+  EXPECT_GE(attempts, 3) << "the failing photo was tried in three passes";
+
+  for (int i : {0, 2}) {
+    cloud::standin::StoredObject object;
+    ASSERT_TRUE(service.getObject(kBucket, sync.images[std::size_t(i)].key, object)) << i;
+    const QByteArray bytes = QByteArray::fromStdString(object.data);
+    const QImage sent = QImage::fromData(bytes, "JPG");
+    EXPECT_EQ(sent.size(), QSize(200, 150)) << "reduced to the key's budget";
+    EXPECT_TRUE(bytes.contains(QByteArray("Exif\0\0", 6))) << i;
+    EXPECT_TRUE(bytes.contains("Maker" + QByteArray::number(i))) << "the photo's own metadata";
+    const QColor centre = sent.pixelColor(100, 75);
+    EXPECT_NEAR(centre.red(), colours[i].red(), 12);
+    EXPECT_NEAR(centre.green(), colours[i].green(), 12);
+  }
+  cloud::standin::StoredObject missing;
+  EXPECT_FALSE(service.getObject(kBucket, sync.images[1].key, missing));
+  EXPECT_TRUE(client->m_threads.isEmpty()) << "the coordinator and its workers are gone";
+}
+
+}  // namespace
