@@ -88,7 +88,9 @@ KFbx6Writer::KFbx6Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fi
 }
 
 KFbx6Writer::~KFbx6Writer() {
-  if (IsOutputOpen()) CloseOutput();
+  // An output still open was never closed by a checked call: its write is
+  // given up, not placed.
+  AbandonOutput();
   KFbxDelete(mImpl);
 }
 
@@ -148,6 +150,18 @@ bool KFbx6Writer::CloseOutput() {
   impl.file = nullptr;
   impl.ownsFile = false;
   return result;
+}
+
+void KFbx6Writer::AbandonOutput() {
+  if (!mImpl || !mImpl->file) return;
+  KFbx6WriterImpl& impl = *mImpl;
+  // A file lent by the caller stays the caller's to end.
+  if (impl.ownsFile) {
+    impl.file->Abandon();
+    KFbxDelete(impl.file);
+  }
+  impl.file = nullptr;
+  impl.ownsFile = false;
 }
 
 bool KFbx6Writer::IsOutputOpen() { return mImpl && mImpl->file; }

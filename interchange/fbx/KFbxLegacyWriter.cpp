@@ -156,7 +156,9 @@ KFbxLegacyWriter::KFbxLegacyWriter(KFbxKitManager* manager, KFbxExporter* export
 }
 
 KFbxLegacyWriter::~KFbxLegacyWriter() {
-  if (IsOutputOpen()) CloseOutput();
+  // An output still open was never closed by a checked call: its write is
+  // given up, not placed.
+  AbandonOutput();
   KFbxDelete(mImpl);
 }
 
@@ -217,6 +219,18 @@ bool KFbxLegacyWriter::CloseOutput() {
   impl.file = nullptr;
   impl.ownsFile = false;
   return result;
+}
+
+void KFbxLegacyWriter::AbandonOutput() {
+  if (!mImpl || !mImpl->file) return;
+  KFbxLegacyWriterImpl& impl = *mImpl;
+  // A file lent by the caller stays the caller's to end.
+  if (impl.ownsFile) {
+    impl.file->Abandon();
+    KFbxDelete(impl.file);
+  }
+  impl.file = nullptr;
+  impl.ownsFile = false;
 }
 
 bool KFbxLegacyWriter::IsOutputOpen() { return mImpl && mImpl->file; }

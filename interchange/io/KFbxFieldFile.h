@@ -106,8 +106,13 @@ public:
   bool IsPasswordProtected() const;
   // Ends the section, closes the stream and resets the object (status kept).
   // True when the stream flushed and closed cleanly; true when nothing was
-  // open.
+  // open. A file written beside its target reaches the disk and replaces the
+  // target only then; a failure leaves the target as it was, with its
+  // reason as the last error.
   bool Close();
+  // Closes the stream and resets the object without placing the file: a
+  // file written beside its target is removed and the target left as it was.
+  void Abandon();
 
   // ---- Field structure ---------------------------------------------------
   bool BeginField(const char* name);
