@@ -22,7 +22,8 @@ std::string GridObj() {
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x) {
       const int a = y * 21 + x + 1, b = a + 1, c = a + 21, d = c + 1;
-      obj += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + " " + std::to_string(c) + "\n";
+      obj +=
+          "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + " " + std::to_string(c) + "\n";
     }
   return obj;
 }

@@ -246,7 +246,10 @@ TEST_F(MeshToPointsProgram, TexturedQuadsTakeTheirCornersCoordinates) {
     const std::array<int, 3> rgb = ExpectedColour(blocks, uv[corners[i]][0], uv[corners[i]][1]);
     EXPECT_EQ((std::array<int, 3>{p.red, p.green, p.blue}), rgb) << "point " << i;
     const int pos = positions[i];
-    const std::array<int32_t, 2> xy{pos == 2 || pos == 3 ? 100 : pos >= 5 ? 200 : 0, pos == 3 || pos == 4 || pos == 6 ? 100 : 0};
+    const std::array<int32_t, 2> xy{pos == 2 || pos == 3 ? 100
+                                    : pos >= 5           ? 200
+                                                         : 0,
+                                    pos == 3 || pos == 4 || pos == 6 ? 100 : 0};
     EXPECT_EQ((std::array<int32_t, 2>{p.x, p.y}), xy) << "point " << i;
   }
   EXPECT_FALSE(reader.ReadPoint(p));

@@ -41,23 +41,24 @@ TEST_P(ObjFaceForms, GiveTheTriangleOfTheirPositions) {
   EXPECT_EQ(mesh.groups[0].texcoordIndices, GetParam().texcoords);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ObjFaceForms,
-                         ::testing::Values(
-                             FaceCase{"Positions", "f 1 2 3", {{0, 1, 2}}, {{0, 1, 2}}},
-                             FaceCase{"PositionNormal", "f 1//1 2//1 3//1", {{0, 1, 2}}, {{0, 1, 2}}},
-                             FaceCase{"PositionTexture", "f 1/1 2/2 3/3", {{0, 1, 2}}, {{0, 1, 2}}},
-                             FaceCase{"All", "f 1/1/1 2/2/1 3/3/1", {{0, 1, 2}}, {{0, 1, 2}}},
-                             FaceCase{"OwnTextureIndices", "f 1/4 2/3 3/1", {{0, 1, 2}}, {{3, 2, 0}}},
-                             FaceCase{"QuadIsAFan", "f 1/1/1 2/2/1 4/4/1 3/3/1", {{0, 1, 3}, {0, 3, 2}}, {{0, 1, 3}, {0, 3, 2}}},
-                             FaceCase{"PentagonIsAFan",
-                                      "f 1/4 2/3 3/2 4/1 1/1",
-                                      {{0, 1, 2}, {0, 2, 3}, {0, 3, 0}},
-                                      {{3, 2, 1}, {3, 1, 0}, {3, 0, 0}}},
-                             FaceCase{"RelativeIndices", "f -4 -3 -1", {{0, 1, 3}}, {{0, 1, 3}}},
-                             FaceCase{"RelativeWithTexture", "f -1/-1 -2/-2 -3/-3", {{3, 2, 1}}, {{3, 2, 1}}},
-                             FaceCase{"TrailingTextIgnored", "f 1 2 3 # note", {{0, 1, 2}}, {{0, 1, 2}}},
-                             FaceCase{"TabsAndCarriageReturn", "f\t1\t2\t3\r", {{0, 1, 2}}, {{0, 1, 2}}}),
-                         [](const ::testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ObjFaceForms,
+    ::testing::Values(FaceCase{"Positions", "f 1 2 3", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"PositionNormal", "f 1//1 2//1 3//1", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"PositionTexture", "f 1/1 2/2 3/3", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"All", "f 1/1/1 2/2/1 3/3/1", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"OwnTextureIndices", "f 1/4 2/3 3/1", {{0, 1, 2}}, {{3, 2, 0}}},
+                      FaceCase{
+                          "QuadIsAFan", "f 1/1/1 2/2/1 4/4/1 3/3/1", {{0, 1, 3}, {0, 3, 2}}, {{0, 1, 3}, {0, 3, 2}}},
+                      FaceCase{"PentagonIsAFan",
+                               "f 1/4 2/3 3/2 4/1 1/1",
+                               {{0, 1, 2}, {0, 2, 3}, {0, 3, 0}},
+                               {{3, 2, 1}, {3, 1, 0}, {3, 0, 0}}},
+                      FaceCase{"RelativeIndices", "f -4 -3 -1", {{0, 1, 3}}, {{0, 1, 3}}},
+                      FaceCase{"RelativeWithTexture", "f -1/-1 -2/-2 -3/-3", {{3, 2, 1}}, {{3, 2, 1}}},
+                      FaceCase{"TrailingTextIgnored", "f 1 2 3 # note", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"TabsAndCarriageReturn", "f\t1\t2\t3\r", {{0, 1, 2}}, {{0, 1, 2}}}),
+    [](const ::testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
 
 TEST(ObjMesh, RelativeIndicesCountTheVerticesDefinedSoFar) {
   TempDir dir;

@@ -44,7 +44,7 @@ struct Case {
   bool existing;  // a destination is there before the write
 
   std::string Name() const {
-    static const char* const names[] = {"Free0KB", "Free4KB",       "Free8KB",       "Free12KB",
+    static const char* const names[] = {"Free0KB",  "Free4KB",       "Free8KB",       "Free12KB",
                                         "ReadOnly", "MissingParent", "OutputIsFolder"};
     return std::string(names[static_cast<int>(fault)]) + (existing ? "_Existing" : "_New");
   }
@@ -152,7 +152,8 @@ inline Outcome Run(const Case& c, const std::string& scratch, const std::string&
       WriteAll(report + "/skipped", skipped);
       ::_exit(0);
     };
-    const bool mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+    const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
+                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                          ::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
     WriteAll(report + "/how", mounted ? "tmpfs" : "rlimit");
     const std::string folder = root + "/out";

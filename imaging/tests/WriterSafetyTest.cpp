@@ -173,7 +173,7 @@ class WriterDiskFaults : public ::testing::TestWithParam<WriterFault> {};
 TEST_P(WriterDiskFaults, FailAndLeaveTheOldFile) {
   const WriterCase& writer = kWriters[std::get<0>(GetParam())];
   const disk_faults::Case& fault = std::get<1>(GetParam());
-  const auto image = SafetyNoise(writer.goodKind, 128, 96);
+  const auto image = SafetyNoise(writer.goodKind, 256, 128);
   const std::string old(kOldBytes.begin(), kOldBytes.end());
   TempDir dir;
   const disk_faults::Outcome outcome = disk_faults::Run(
@@ -190,7 +190,7 @@ TEST_P(WriterDiskFaults, FailAndLeaveTheOldFile) {
 TEST(WriterDiskFaultsFixture, EveryPictureIsLargerThanTheFreeSpace) {
   TempDir dir;
   for (const WriterCase& writer : kWriters) {
-    const auto image = SafetyNoise(writer.goodKind, 128, 96);
+    const auto image = SafetyNoise(writer.goodKind, 256, 128);
     std::unique_ptr<CdnImageSaver> saver(writer.make());
     const std::string path = dir.Path(writer.name);
     ASSERT_TRUE(saver->Save(image.get(), CdnString::FromUtf8(path))) << writer.name;

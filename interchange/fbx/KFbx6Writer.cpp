@@ -153,15 +153,7 @@ bool KFbx6Writer::CloseOutput() {
 }
 
 void KFbx6Writer::AbandonOutput() {
-  if (!mImpl || !mImpl->file) return;
-  KFbx6WriterImpl& impl = *mImpl;
-  // A file lent by the caller stays the caller's to end.
-  if (impl.ownsFile) {
-    impl.file->Abandon();
-    KFbxDelete(impl.file);
-  }
-  impl.file = nullptr;
-  impl.ownsFile = false;
+  if (mImpl) KFbxAbandonHeldFile(mImpl->file, mImpl->ownsFile);
 }
 
 bool KFbx6Writer::IsOutputOpen() { return mImpl && mImpl->file; }

@@ -201,15 +201,7 @@ bool KFbx7Writer::CloseOutput() {
 }
 
 void KFbx7Writer::AbandonOutput() {
-  if (!mImpl || !mImpl->file) return;
-  KFbx7WriterImpl& impl = *mImpl;
-  // A file lent by the caller stays the caller's to end.
-  if (impl.ownsFile) {
-    impl.file->Abandon();
-    KFbxDelete(impl.file);
-  }
-  impl.file = nullptr;
-  impl.ownsFile = false;
+  if (mImpl) KFbxAbandonHeldFile(mImpl->file, mImpl->ownsFile);
 }
 
 bool KFbx7Writer::IsOutputOpen() { return mImpl && mImpl->file; }

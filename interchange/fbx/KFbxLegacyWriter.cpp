@@ -222,15 +222,7 @@ bool KFbxLegacyWriter::CloseOutput() {
 }
 
 void KFbxLegacyWriter::AbandonOutput() {
-  if (!mImpl || !mImpl->file) return;
-  KFbxLegacyWriterImpl& impl = *mImpl;
-  // A file lent by the caller stays the caller's to end.
-  if (impl.ownsFile) {
-    impl.file->Abandon();
-    KFbxDelete(impl.file);
-  }
-  impl.file = nullptr;
-  impl.ownsFile = false;
+  if (mImpl) KFbxAbandonHeldFile(mImpl->file, mImpl->ownsFile);
 }
 
 bool KFbxLegacyWriter::IsOutputOpen() { return mImpl && mImpl->file; }

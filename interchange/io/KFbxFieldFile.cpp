@@ -86,7 +86,8 @@ void KFbxFieldFile::RecordError(int code, const char* text) {
 void KFbxFieldFile::CheckOutput() {
   // The error of the write that failed is the last one the system gave.
   const int error = errno;
-  if (mImpl->stream && mImpl->stream->Error()) RecordError(eNoSpaceLeftOnDevice, error ? std::strerror(error) : nullptr);
+  if (mImpl->stream && mImpl->stream->Error())
+    RecordError(eNoSpaceLeftOnDevice, error ? std::strerror(error) : nullptr);
 }
 
 // ---- Binary helpers ------------------------------------------------------------

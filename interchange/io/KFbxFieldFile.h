@@ -456,3 +456,9 @@ void KFbxMakeFooterCode(const KFbxTimeStamp& stamp, unsigned char out[16]);
 // to the same value.
 bool KFbxSectionIdentityMatches(const unsigned char identity[16], const unsigned char footer[16],
                                 const KFbxTimeStamp& stamp);
+
+// Gives up the write of the field file a writer holds: a file the writer owns
+// is abandoned (its target left as it was) and freed; a file lent by the
+// caller stays the caller's to end. The holder's pointer and flag are
+// cleared.
+void KFbxAbandonHeldFile(KFbxFieldFile*& file, bool& owned);

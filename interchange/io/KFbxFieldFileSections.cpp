@@ -9,6 +9,7 @@
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/memory/KFbxMemory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -512,6 +513,15 @@ bool KFbxFieldFile::CloseAndReset(bool keepSettings) {
   }
   ResetState(keepSettings);
   return result;
+}
+
+void KFbxAbandonHeldFile(KFbxFieldFile*& file, bool& owned) {
+  if (file && owned) {
+    file->Abandon();
+    KFbxDelete(file);
+  }
+  file = nullptr;
+  owned = false;
 }
 
 void KFbxFieldFile::Abandon() {

@@ -49,7 +49,8 @@ TEST_F(Dnml2FbxDiskFaults, FixtureOutputIsLargerThanTheFreeSpace) {
   Scratch dir;
   fs::create_directories(dir / "out");
   WriteObjFixture(dir / "out", "out");
-  const disk_faults::Answer answer = disk_faults::RunProgram({kFaultProgram, *scratch / "scene.dnml", dir / "out/out.fbx"});
+  const disk_faults::Answer answer =
+      disk_faults::RunProgram({kFaultProgram, *scratch / "scene.dnml", dir / "out/out.fbx"});
   ASSERT_EQ(answer.exitCode, 0) << answer.message;
   EXPECT_GT(fs::file_size(dir / "out/out.fbx"), 12u * 1024 + 4096);
 }
