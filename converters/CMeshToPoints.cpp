@@ -1,6 +1,7 @@
 #include "converters/CMeshToPoints.h"
 
 #include "framework/CdnByteOrder.h"
+#include "framework/CdnReplacedFile.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -14,6 +15,7 @@ namespace {
 constexpr double kScale = 0.01;
 constexpr double kOffset = 0.0;
 const char* const kAxisNames[3] = {"x", "y", "z"};
+const char* const kUsage = "usage: MeshToPoints <input.obj> [<output.las>]";
 
 }  // namespace
 
@@ -45,8 +47,10 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
                                     const CJpegTexture* texture, CPointExtent& extent, std::string& error) {
   if (texture && texture->rgb.empty()) texture = nullptr;
   CLasPointRecord point;
-  for (const std::array<uint32_t, 3>& triangle : group.triangles) {
-    for (uint32_t i : triangle) {
+  for (size_t t = 0; t < group.triangles.size(); ++t) {
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t i = group.triangles[t][k];
+      const uint32_t uv = t < group.texcoordIndices.size() ? group.texcoordIndices[t][k] : i;
       const std::array<float, 3>& p = mesh.positions[i];
       if (!Quantize(p[0], point.x) || !Quantize(p[1], point.y) || !Quantize(p[2], point.z)) {
         error = "position " + std::to_string(i + 1) + " lies outside what LAS coordinates at 0.01 hold";
@@ -63,12 +67,12 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
         }
       }
       if (texture) {
-        if (i >= mesh.texcoords.size()) {
+        if (uv >= mesh.texcoords.size()) {
           error = "position " + std::to_string(i + 1) + " of textured group \"" + group.name +
                   "\" has no texture coordinate";
           return kExitBadInput;
         }
-        const uint8_t* texel = texture->Texel(mesh.texcoords[i][0], mesh.texcoords[i][1]);
+        const uint8_t* texel = texture->Texel(mesh.texcoords[uv][0], mesh.texcoords[uv][1]);
         point.red = texel[0];
         point.green = texel[1];
         point.blue = texel[2];
@@ -86,19 +90,22 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
 
 int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, std::string& error) {
   error.clear();
-  std::FILE* file = std::fopen(lasPath.c_str(), "wb");
-  if (!file) {
-    error = "cannot write LAS file '" + lasPath + "': " + std::strerror(errno);
+  // Written beside the destination and renamed over it whole: a failure
+  // leaves an existing LAS file as it was and nothing new behind.
+  CdnReplacedFile out;
+  if (!out.CreateAtPath(lasPath, CdnReplacedFile::Fallback::Fail)) {
+    error = "cannot write LAS file " + out.GetFailure();
     return kExitExportFailed;
   }
+  std::FILE* file = out.Get();
   auto fail = [&](int code, const std::string& what) {
-    if (file) std::fclose(file);
-    std::remove(lasPath.c_str());
+    out.Abandon();
     error = what;
     return code;
   };
   auto ioError = [&](const char* what) {
-    return std::string(what) + " LAS file '" + lasPath + "': " + std::strerror(errno);
+    out.Fail(errno);
+    return std::string(what) + " LAS file " + out.GetFailure();
   };
 
   CLasWriter writer;
@@ -128,9 +135,6 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
     texture.rgb.shrink_to_fit();
   }
   if (!writer.Close(true)) return fail(kExitExportFailed, writer.LastError() + " ('" + lasPath + "')");
-  const int closed = std::fclose(file);
-  file = nullptr;
-  if (closed != 0) return fail(kExitExportFailed, ioError("cannot write"));
 
   // Header bounds from the quantised points, so that they contain them.
   double lo[3] = {}, hi[3] = {};
@@ -155,22 +159,20 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
   const double values[6] = {hi[0], lo[0], hi[1], lo[1], hi[2], lo[2]};
   for (int i = 0; i < 6; ++i)
     PutLeF64(bounds + 8 * i, values[i]);
-  file = std::fopen(lasPath.c_str(), "r+b");
-  if (!file) return fail(kExitExportFailed, ioError("cannot reopen"));
-  if (std::fseek(file, CLasHeader::kPointCountOffset, SEEK_SET) != 0 ||
-      std::fwrite(counts, 1, sizeof counts, file) != sizeof counts ||
-      std::fseek(file, CLasHeader::kBoundsOffset, SEEK_SET) != 0 ||
-      std::fwrite(bounds, 1, sizeof bounds, file) != sizeof bounds)
+  if (std::fseek(file, CLasHeader::kPointCountOffset, SEEK_SET) != 0 || !out.Write(counts, sizeof counts) ||
+      std::fseek(file, CLasHeader::kBoundsOffset, SEEK_SET) != 0 || !out.Write(bounds, sizeof bounds))
     return fail(kExitExportFailed, ioError("cannot update the header of"));
-  const int reclosed = std::fclose(file);
-  file = nullptr;
-  if (reclosed != 0) return fail(kExitExportFailed, ioError("cannot update the header of"));
+  if (!out.Commit()) return fail(kExitExportFailed, "cannot write LAS file " + out.GetFailure());
   return kExitOk;
 }
 
 int CMeshToPoints::Run(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    if (m_out) std::fprintf(m_out, "%s\n", kUsage);
+    return kExitOk;
+  }
   if (argc < 2 || argv[1][0] == '\0') {
-    Warn("MeshToPoints: no input file given; usage: MeshToPoints <input.obj> [<output.las>]\n");
+    Warn("MeshToPoints: no input file given; %s\n", kUsage);
     return kExitNoInput;
   }
   const std::string input = argv[1];
@@ -180,6 +182,12 @@ int CMeshToPoints::Run(int argc, char** argv) {
   std::string error;
   if (!mesh.Read(input, m_out, error)) {
     Warn("MeshToPoints: %s\n", error.c_str());
+    return kExitBadInput;
+  }
+  // A file without a face (an empty file, a picture under an OBJ name) has
+  // no point to give: refused rather than written as an empty LAS file.
+  if (mesh.TriangleCount() == 0) {
+    Warn("MeshToPoints: %s: no face to convert: not an OBJ mesh\n", input.c_str());
     return kExitBadInput;
   }
   const int code = WriteLas(mesh, output, error);

@@ -34,13 +34,16 @@ public:
   CMeshToPoints(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
 
   /// The whole program: argv[1] the OBJ file, argv[2] the LAS file (default:
-  /// the input's path with its extension replaced by ".las"). Returns one of
-  /// MeshToPointsExit; on failure one line goes to `err` and no LAS file is
-  /// left behind.
+  /// the input's path with its extension replaced by ".las"); "--help" (or
+  /// "-h") alone prints the usage line to `out`. Returns one of
+  /// MeshToPointsExit; an OBJ without a face is refused; on failure one line
+  /// goes to `err`, no new file is left behind and an existing LAS file is
+  /// as it was.
   int Run(int argc, char** argv);
 
-  /// Writes the LAS file of `mesh`; returns kExitOk or an exit code with
-  /// `error` set, after removing the partly written file.
+  /// Writes the LAS file of `mesh` beside `lasPath` and renames it over it
+  /// when whole; returns kExitOk or an exit code with `error` set (naming
+  /// the file and the reason), the destination then untouched.
   int WriteLas(const CObjMesh& mesh, const std::string& lasPath, std::string& error);
 
   /// Writes the points of one group; `texture` null (or empty) gives black

@@ -77,40 +77,45 @@ struct Corner {
   bool hasVt = false, hasVn = false;
 };
 
-enum class FaceForm { Positions, PositionNormal, PositionTexture, All };
-
-/// One of the four face forms over the text after "f": three corners, each
-/// "%d", "%d//%d", "%d/%d" or "%d/%d/%d"; anything after the third corner is
-/// ignored.
-bool ScanFaceForm(std::string_view rest, FaceForm form, Corner corners[3]) {
-  Cursor c(rest);
-  for (int k = 0; k < 3; ++k) {
-    Corner& x = corners[k];
-    x = Corner();
-    if (!ScanInt(c, x.v)) return false;
-    switch (form) {
-      case FaceForm::Positions: break;
-      case FaceForm::PositionNormal:
-        if (!Literal(c, '/') || !Literal(c, '/') || !ScanInt(c, x.vn)) return false;
-        x.hasVn = true;
-        break;
-      case FaceForm::PositionTexture:
-        if (!Literal(c, '/') || !ScanInt(c, x.vt)) return false;
-        x.hasVt = true;
-        break;
-      case FaceForm::All:
-        if (!Literal(c, '/') || !ScanInt(c, x.vt) || !Literal(c, '/') || !ScanInt(c, x.vn)) return false;
-        x.hasVt = x.hasVn = true;
-        break;
-    }
-  }
-  return true;
+/// One corner of a face: "v", "v/vt", "v//vn" or "v/vt/vn", starting at the
+/// cursor (white space before it skipped); false when none is there.
+bool ScanCorner(Cursor& c, Corner& x) {
+  x = Corner();
+  if (!ScanInt(c, x.v)) return false;
+  if (!Literal(c, '/')) return true;
+  if (Literal(c, '/')) return x.hasVn = ScanInt(c, x.vn);
+  if (!ScanInt(c, x.vt)) return false;
+  x.hasVt = true;
+  if (!Literal(c, '/')) return true;
+  return x.hasVn = ScanInt(c, x.vn);
 }
 
-bool ScanFace(std::string_view rest, Corner corners[3]) {
-  for (FaceForm form : {FaceForm::Positions, FaceForm::PositionNormal, FaceForm::PositionTexture, FaceForm::All})
-    if (ScanFaceForm(rest, form, corners)) return true;
-  return false;
+/// The corners of the text after "f", all of the first corner's form, up to
+/// the first word that is no corner (a trailing comment); false when fewer
+/// than three, or when a corner has another form.
+bool ScanFace(std::string_view rest, std::vector<Corner>& corners) {
+  corners.clear();
+  Cursor c(rest);
+  Corner x;
+  for (;;) {
+    SkipSpace(c);
+    if (c.p == c.end || !ScanCorner(c, x)) break;
+    if (!corners.empty() && (x.hasVt != corners[0].hasVt || x.hasVn != corners[0].hasVn)) return false;
+    corners.push_back(x);
+  }
+  return corners.size() >= 3;
+}
+
+/// The triangles a face line gives (its corners less two), counted from the
+/// words that start like a corner; at least one, so that a malformed face
+/// still has its place counted.
+size_t CountFaceTriangles(std::string_view rest) {
+  Cursor c(rest);
+  std::string_view word;
+  size_t corners = 0;
+  while (ScanWord(c, word) && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-' || word[0] == '+'))
+    ++corners;
+  return corners > 3 ? corners - 2 : 1;
 }
 
 /// An OBJ index (1 = first, -1 = the last one defined so far) as an index
@@ -254,7 +259,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
           groups.back().named = false;
           faceCounts.push_back(0);
         }
-        ++faceCounts[current];
+        faceCounts[current] += CountFaceTriangles(s.substr(1));
         break;
       default: break;
     }
@@ -267,6 +272,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   for (size_t g = 0; g < groups.size(); ++g) {
     CObjGroup& group = groups[g];
     group.triangles.reserve(faceCounts[g]);
+    group.texcoordIndices.reserve(faceCounts[g]);
     group.material = -1;
     if (!group.named) continue;
     for (size_t m = 0; m < materials.size(); ++m)
@@ -284,6 +290,8 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   // Second pass: the arrays and the triangles.
   lines.Rewind();
   current = SIZE_MAX;
+  std::vector<Corner> corners;
+  std::vector<uint32_t> positionIndices, texcoordIndices;
   while (lines.Next(s)) {
     if (s.empty()) continue;
     switch (s[0]) {
@@ -309,23 +317,31 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
         break;
       }
       case 'f': {
-        Corner corners[3];
         if (!ScanFace(s.substr(1), corners))
-          return malformed("a face needs three corners of the form v, v//vn, v/vt or v/vt/vn");
+          return malformed("a face needs at least three corners of the form v, v//vn, v/vt or v/vt/vn");
         if (current == SIZE_MAX) current = unnamedGroup;
-        if (current == SIZE_MAX || groups[current].triangles.size() >= faceCounts[current])
+        CObjGroup* group = current == SIZE_MAX ? nullptr : &groups[current];
+        if (!group || group->triangles.size() + corners.size() - 2 > faceCounts[current])
           return malformed("the file changed while it was read");
-        std::array<uint32_t, 3> triangle;
-        for (int k = 0; k < 3; ++k) {
+        positionIndices.resize(corners.size());
+        texcoordIndices.resize(corners.size());
+        for (size_t k = 0; k < corners.size(); ++k) {
           uint32_t unused;
-          if (!ResolveIndex(corners[k].v, positions.size(), nPositions, triangle[k]))
+          if (!ResolveIndex(corners[k].v, positions.size(), nPositions, positionIndices[k]))
             return malformed("a face refers to a position that does not exist");
-          if (corners[k].hasVt && !ResolveIndex(corners[k].vt, texcoords.size(), nTexcoords, unused))
+          // Without its own, a corner's texture coordinate is the one at its
+          // position's index, as the client's mesh export writes them.
+          texcoordIndices[k] = positionIndices[k];
+          if (corners[k].hasVt && !ResolveIndex(corners[k].vt, texcoords.size(), nTexcoords, texcoordIndices[k]))
             return malformed("a face refers to a texture coordinate that does not exist");
           if (corners[k].hasVn && !ResolveIndex(corners[k].vn, normals.size(), nNormals, unused))
             return malformed("a face refers to a normal that does not exist");
         }
-        groups[current].triangles.push_back(triangle);
+        // A polygon is cut into a fan of triangles around its first corner.
+        for (size_t k = 1; k + 1 < corners.size(); ++k) {
+          group->triangles.push_back({positionIndices[0], positionIndices[k], positionIndices[k + 1]});
+          group->texcoordIndices.push_back({texcoordIndices[0], texcoordIndices[k], texcoordIndices[k + 1]});
+        }
         break;
       }
       default: break;

@@ -21,16 +21,22 @@ struct CObjGroup {
   /// else material 0; -1 when the group has no name or the mesh no material.
   int material = -1;
   /// Three position indices counted from 0 per triangle, each checked
-  /// against CObjMesh::positions.
+  /// against CObjMesh::positions. A face of more than three corners gives
+  /// the fan of triangles around its first corner.
   std::vector<std::array<uint32_t, 3>> triangles;
+  /// Per triangle, the texture-coordinate index of each corner counted from
+  /// 0: the face's own (checked against CObjMesh::texcoords) or, for a
+  /// corner without one, its position index (checked when it is used).
+  std::vector<std::array<uint32_t, 3>> texcoordIndices;
 };
 
 /// An OBJ mesh read in two passes: the first counts the elements and reads
 /// the material library, the second fills the arrays.
 ///
-/// Texture coordinates are looked up at the index of the position, as the
-/// client's mesh export writes one per position; the "vt" and "vn" indices of
-/// faces are checked and not kept.
+/// A corner's texture coordinate is the one its face gives; a corner without
+/// one takes the coordinate at its position's index, as the client's mesh
+/// export writes one per position. The "vn" indices of faces are checked and
+/// not kept.
 class CObjMesh {
 public:
   std::vector<std::array<float, 3>> positions;

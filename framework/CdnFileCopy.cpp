@@ -2,10 +2,13 @@
 
 #include "framework/CdnFileStream.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnReplacedFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -23,14 +26,22 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Streams one file into another; both sides report their failures.
+// Streams one file into another; both sides report their failures. The
+// destination is a replaced file: it changes only when the whole copy is
+// written, and a failed copy leaves nothing beside it.
 bool Pump(const std::string& source, bool sourceCompressed, const std::string& destination,
           bool destinationCompressed) {
   if (!IsRegularFile(source)) return false;
   CdnInputStream in;
   if (!in.Open(source, sourceCompressed)) return false;
+  CdnReplacedFile target;
+  if (!target.CreateAtPath(destination)) return false;
+  const int fd = ::dup(fileno(target.Get()));
   CdnOutputStream out;
-  if (!out.Open(destination, destinationCompressed)) return false;
+  if (fd < 0 || !target.ReleaseStream() || !out.OpenFd(fd, destinationCompressed)) {
+    if (fd >= 0 && !out.IsOpen()) ::close(fd);
+    return false;
+  }
   std::vector<char> buffer(kCopyBlock);
   bool ok = true;
   for (;;) {
@@ -42,7 +53,7 @@ bool Pump(const std::string& source, bool sourceCompressed, const std::string& d
       break;
     }
   }
-  return out.Close() && ok;
+  return out.Close() && ok && target.Commit();
 }
 
 }  // namespace

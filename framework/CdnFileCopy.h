@@ -1,5 +1,7 @@
 // Whole-file operations: folder creation, copy, gzip compression. Each
-// returns false on any failure, write failures included (a full disk).
+// returns false on any failure, write failures included (a full disk); a
+// file written replaces its destination only when whole, and a failure
+// leaves the destination as it was.
 #pragma once
 
 #include "framework/CdnString.h"

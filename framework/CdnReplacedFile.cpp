@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <utility>
 
@@ -43,23 +44,26 @@ CdnReplacedFile::~CdnReplacedFile() { Abandon(); }
 bool CdnReplacedFile::Create(const CdnString& path, Fallback fallback, AtLink atLink) {
   if (path.IsEmpty() || path[0] == 0) {
     Abandon();
-    return false;
+    destination.clear();
+    return Refuse(ENOENT);
   }
   return CreateAtPath(path.ToUtf8(), fallback, atLink);
 }
 
 bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, AtLink atLink) {
   Abandon();
-  if (path.empty() || path[0] == '\0' || path.back() == '/') return false;
+  failure.clear();
   destination = path;
+  if (path.empty() || path[0] == '\0') return Refuse(ENOENT);
+  if (path.back() == '/') return Refuse(EISDIR);
   const bool inPlace = fallback == Fallback::WriteInPlace;
   const bool followLink = atLink == AtLink::Follow;
   struct stat existing;
   if ((followLink ? stat(destination.c_str(), &existing) : lstat(destination.c_str(), &existing)) == 0 &&
       !S_ISLNK(existing.st_mode)) {
-    if (S_ISDIR(existing.st_mode)) return false;
+    if (S_ISDIR(existing.st_mode)) return Refuse(EISDIR);
     // A device, pipe or socket cannot be replaced.
-    if (!S_ISREG(existing.st_mode)) return inPlace && OpenDirectly();
+    if (!S_ISREG(existing.st_mode)) return inPlace ? OpenDirectly() : Refuse(EINVAL);
     // A followed link: the file it names is replaced, the link stays.
     if (char* real = followLink ? realpath(destination.c_str(), nullptr) : nullptr) {
       destination = real;
@@ -71,54 +75,93 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
     // Exclusive creation: never another file, never through a planted link.
     const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-      if (errno == EEXIST) continue;
+      const int openError = errno;
+      if (openError == EEXIST) continue;
       temporaryPath.clear();
       // A folder that takes no new file may still let an existing file be
       // rewritten in place.
-      return inPlace && (errno == EACCES || errno == EPERM) && OpenDirectly();
+      if (inPlace && (openError == EACCES || openError == EPERM) && OpenDirectly()) return true;
+      return Refuse(openError);
     }
     stream = fdopen(fd, "wb");
     if (stream) return true;
+    const int streamError = errno;
     close(fd);
     std::remove(temporaryPath.c_str());
-    break;
+    temporaryPath.clear();
+    return Refuse(streamError);
   }
   temporaryPath.clear();
-  return false;
+  return Refuse(EEXIST);
 }
 
 bool CdnReplacedFile::OpenDirectly() {
   stream = std::fopen(destination.c_str(), "wb");
   direct = stream != nullptr;
-  return direct;
+  return direct || Refuse(errno);
+}
+
+bool CdnReplacedFile::Refuse(int errorNumber) {
+  Fail(errorNumber);
+  return false;
+}
+
+void CdnReplacedFile::Fail(int errorNumber) {
+  if (!failure.empty()) return;
+  failure = (destination.empty() ? std::string("(no file name)") : destination) + ": " +
+            (errorNumber ? std::strerror(errorNumber) : "write failed");
+}
+
+bool CdnReplacedFile::Write(const void* data, std::size_t size) {
+  if (!stream) {
+    Fail(EBADF);
+    return false;
+  }
+  if (!failure.empty()) return false;
+  errno = 0;
+  if (size == 0 || std::fwrite(data, 1, size, stream) == size) return true;
+  Fail(errno ? errno : EIO);
+  return false;
 }
 
 bool CdnReplacedFile::ReleaseStream() {
   if (!stream) return true;
   const bool ok = std::fclose(stream) == 0;
+  if (!ok) Fail(errno ? errno : EIO);
   stream = nullptr;
   return ok;
 }
 
 bool CdnReplacedFile::Commit() {
+  // Records errno (or EIO when a step left none) for a failed step.
+  auto step = [this](bool ok) {
+    if (!ok) Fail(errno ? errno : EIO);
+    return ok;
+  };
+  errno = 0;
   if (direct) {
     direct = false;
-    if (!stream) return true;  // released to a library that wrote and closed it
-    const bool ok = std::fflush(stream) == 0;
-    return std::fclose(std::exchange(stream, nullptr)) == 0 && ok;
+    if (!stream) return failure.empty();  // released to a library that wrote and closed it
+    bool ok = step(std::fflush(stream) == 0 && !std::ferror(stream));
+    ok = step(std::fclose(std::exchange(stream, nullptr)) == 0) && ok;
+    return ok && failure.empty();
   }
-  if (temporaryPath.empty()) return false;
-  bool ok = true;
+  if (temporaryPath.empty()) {
+    if (failure.empty()) Fail(EBADF);
+    return false;
+  }
+  bool ok = failure.empty();
   if (stream) {
-    ok = std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
-    ok = std::fclose(stream) == 0 && ok;
+    // A write that failed earlier leaves the stream's error flag set.
+    ok = ok && step(std::fflush(stream) == 0 && !std::ferror(stream)) && step(fsync(fileno(stream)) == 0);
+    ok = step(std::fclose(stream) == 0) && ok;
     stream = nullptr;
-  } else {
+  } else if (ok) {
     // Written by name and closed elsewhere: its data reaches the disk before
     // the rename makes it the destination.
-    ok = SyncPath(temporaryPath, 0);
+    ok = step(SyncPath(temporaryPath, 0));
   }
-  if (ok && std::rename(temporaryPath.c_str(), destination.c_str()) == 0) {
+  if (ok && step(std::rename(temporaryPath.c_str(), destination.c_str()) == 0)) {
     temporaryPath.clear();
     SyncPath(FolderOfPath(destination), O_DIRECTORY);
     return true;

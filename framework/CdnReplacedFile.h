@@ -3,14 +3,16 @@
 // that a failed write never leaves a partial file and never loses a file
 // that was there before. The one way the client replaces a file.
 //
-// Usage: CdnReplacedFile out; if (!out.Create(path)) fail; write to
-// out.Get() (or close the stream with ReleaseStream and let a library open
-// out.GetWritePath() by name); then out.Commit(). Destroying it without
-// a successful Commit removes the temporary file.
+// Usage: CdnReplacedFile out; if (!out.Create(path)) fail; write with
+// out.Write (or to out.Get(), or close the stream with ReleaseStream and let
+// a library open out.GetWritePath() by name); then out.Commit(). Destroying
+// it without a successful Commit removes the temporary file. After a failed
+// Create, Write or Commit, GetFailure() names the file and the reason.
 #pragma once
 
 #include "framework/CdnString.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -46,6 +48,15 @@ public:
                     AtLink atLink = AtLink::Follow);
   // The open stream; null when none is open.
   std::FILE* Get() const { return stream; }
+  // Writes all size bytes to the stream; false (with the reason kept, and
+  // Commit then failing) when any was not accepted.
+  bool Write(const void* data, std::size_t size);
+  // Records a failure of the caller's own writing (an errno value; 0 gives
+  // the text "write failed"): Commit then fails with it.
+  void Fail(int errorNumber);
+  // "<destination>: <reason>" for the first failure since Create; empty
+  // while nothing failed.
+  const std::string& GetFailure() const { return failure; }
   // Closes the stream and keeps the temporary file, for a library that
   // writes the file by name (GetWritePath) or for reading it back before
   // Commit. False when closing failed.
@@ -55,7 +66,8 @@ public:
   const std::string& GetWritePath() const { return direct ? destination : temporaryPath; }
   // Flushes, syncs and closes the temporary file, renames it over the
   // destination and syncs the folder (the rename reaches the disk too).
-  // False when any step fails: the temporary file is then removed and the
+  // False when any step fails, when any write to the stream failed (its
+  // error flag) or after Fail: the temporary file is then removed and the
   // destination is as it was (a directly written destination is only
   // flushed and closed).
   bool Commit();
@@ -64,9 +76,11 @@ public:
 
 private:
   bool OpenDirectly();
+  bool Refuse(int errorNumber);
 
   std::FILE* stream = nullptr;
   bool direct = false;  // writing the destination itself
   std::string temporaryPath;
   std::string destination;
+  std::string failure;
 };

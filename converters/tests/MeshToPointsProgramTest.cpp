@@ -89,7 +89,7 @@ class MeshToPointsProgram : public ::testing::Test {
 protected:
   /// The scene: blocks.jpg (16 x 8 coloured blocks) and grey.jpg; groups in
   /// order: faces before "usemtl" (no material), "blocks" (the four face
-  /// forms, a four-corner face), "greyish" (grey JPEG), "nosuch" (no such
+  /// forms, a four-corner face: two triangles), "greyish" (grey JPEG), "nosuch" (no such
   /// material: the first, blocks), "plain" (a material without texture).
   void WriteScene() {
     ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "blocks.jpg", dir.Path()));
@@ -129,7 +129,7 @@ protected:
         points.push_back({v, textured});
     };
     add({1, 2, 3}, false);
-    add({4, 5, 6, 7, 8, 9, 10, 11, 12, 3, 2, 1}, true);
+    add({4, 5, 6, 7, 8, 9, 10, 11, 12, 10, 12, 13, 3, 2, 1}, true);
     add({1, 2, 3}, false);
     add({1, 2, 3}, true);
     add({4, 5, 6}, false);
@@ -145,7 +145,7 @@ TEST_F(MeshToPointsProgram, ConvertsTheSceneAndAnIndependentReaderAgrees) {
   const RunResult run = RunProgram({kProgram, obj, las}, dir.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "Loading " + obj + "\nPlz wait \nLoading objects from file: " + obj +
-                         "\nnTriangles: 8\n"
+                         "\nnTriangles: 9\n"
                          "loading " +
                          dir / "blocks.jpg" +
                          " 16 8\n"
@@ -154,7 +154,7 @@ TEST_F(MeshToPointsProgram, ConvertsTheSceneAndAnIndependentReaderAgrees) {
   EXPECT_EQ(run.err, "");
 
   const std::vector<ExpectedPoint> expected = ScenePoints();
-  ASSERT_EQ(expected.size(), 24u);
+  ASSERT_EQ(expected.size(), 27u);
   EXPECT_EQ(std::filesystem::file_size(las), 227u + 26u * expected.size());
   const Raster blocks = DecodeWithDjpeg(dir / "blocks.jpg", dir.Path());
   std::vector<std::array<int64_t, 6>> want;
@@ -197,7 +197,7 @@ TEST_F(MeshToPointsProgram, ConvertsTheSceneAndAnIndependentReaderAgrees) {
   // @loaders.gl/las.
   const NodeLas node = ReadWithNode(las, dir.Path());
   ASSERT_EQ(node.exitCode, 0) << node.err;
-  EXPECT_EQ(node.header.at("count"), std::vector<double>{24});
+  EXPECT_EQ(node.header.at("count"), std::vector<double>{27});
   EXPECT_EQ(node.header.at("format"), (std::vector<double>{2, 26, 227}));
   EXPECT_EQ(node.header.at("scale"), (std::vector<double>{0.01, 0.01, 0.01}));
   EXPECT_EQ(node.header.at("offset"), (std::vector<double>{0, 0, 0}));
@@ -218,21 +218,48 @@ TEST_F(MeshToPointsProgram, MinimumThatRoundsToZeroWarnsOfTheSignFlip) {
   EXPECT_EQ(reader.Header().maxX, 50 * 0.01);
 }
 
-TEST_F(MeshToPointsProgram, MeshWithoutFacesGivesAnEmptyFileWithZeroBounds) {
-  const std::string obj = dir / "nofaces.obj";
-  WriteFile(obj, "v -3 -4 -5\nv 6 7 8\n");
-  const RunResult run = RunProgram({kProgram, obj}, dir.Path());
+// A quad textured through its own "vt" indices (fewer coordinates than
+// positions, as OBJ files from elsewhere have them): each corner takes the
+// colour at its own coordinate, and the quad gives two triangles.
+TEST_F(MeshToPointsProgram, TexturedQuadsTakeTheirCornersCoordinates) {
+  ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "blocks.jpg", dir.Path()));
+  WriteFile(dir / "skin.mtl", "newmtl skin\nmap_Kd blocks.jpg\n");
+  const std::string obj = dir / "quads.obj", las = dir / "quads.las";
+  WriteFile(obj,
+            "mtllib skin.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
+            "vt 0.1 0.1\nvt 0.9 0.1\nvt 0.9 0.9\nvt 0.1 0.9\n"
+            "usemtl skin\nf 1/1 2/2 3/3 4/4\nf 2/1 5/2 6/3 3/4\n");
+  const RunResult run = RunProgram({kProgram, obj, las}, dir.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("nTriangles: 0\n"), std::string::npos);
   EXPECT_EQ(run.err, "");
-  const std::string las = dir / "nofaces.las";  // the default: the input's name with ".las"
+  EXPECT_NE(run.out.find("nTriangles: 4\n"), std::string::npos) << run.out;
+  const Raster blocks = DecodeWithDjpeg(dir / "blocks.jpg", dir.Path());
+  const float uv[4][2] = {{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}, {0.1f, 0.9f}};
+  // Corners by texture coordinate: both quads are fans 0 1 2, 0 2 3.
+  const int corners[] = {0, 1, 2, 0, 2, 3, 0, 1, 2, 0, 2, 3};
+  const int positions[] = {1, 2, 3, 1, 3, 4, 2, 5, 6, 2, 6, 3};
   CLasReader reader;
   ASSERT_TRUE(reader.Open(las)) << reader.LastError();
-  EXPECT_EQ(reader.FileSize(), 227u);
-  const CLasHeader& h = reader.Header();
-  EXPECT_EQ(h.numberOfPointRecords, 0u);
-  for (double v : {h.minX, h.maxX, h.minY, h.maxY, h.minZ, h.maxZ})
-    EXPECT_EQ(v, 0.0);
+  CLasPointRecord p;
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(reader.ReadPoint(p)) << i;
+    const std::array<int, 3> rgb = ExpectedColour(blocks, uv[corners[i]][0], uv[corners[i]][1]);
+    EXPECT_EQ((std::array<int, 3>{p.red, p.green, p.blue}), rgb) << "point " << i;
+    const int pos = positions[i];
+    const std::array<int32_t, 2> xy{pos == 2 || pos == 3 ? 100
+                                    : pos >= 5           ? 200
+                                                         : 0,
+                                    pos == 3 || pos == 4 || pos == 6 ? 100 : 0};
+    EXPECT_EQ((std::array<int32_t, 2>{p.x, p.y}), xy) << "point " << i;
+  }
+  EXPECT_FALSE(reader.ReadPoint(p));
+}
+
+TEST_F(MeshToPointsProgram, HelpPrintsTheUsageLine) {
+  const RunResult run = RunProgram({kProgram, "--help"}, dir.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "usage: MeshToPoints <input.obj> [<output.las>]\n");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(MeshToPointsProgram, CorruptTextureWarnsAndGivesBlackPoints) {
@@ -281,6 +308,9 @@ TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile) {
   WriteFile(dir / "far.obj", "v 1 2 3\nv 2 3 4\nv 3e30 4 5\nf 1 2 3\n");
   WriteFile(dir / "untextured.obj", "mtllib t.mtl\nv 1 2 3\nv 2 3 4\nv 3 4 5\nvt 0 0\nusemtl t\nf 1 2 3\n");
   WriteFile(dir / "t.mtl", "newmtl t\nmap_Kd t.jpg\n");
+  WriteFile(dir / "empty.obj", "");
+  WriteFile(dir / "nofaces.obj", "v -3 -4 -5\nv 6 7 8\n");
+  ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "picture.obj", dir.Path()));
   ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "t.jpg", dir.Path()));
   std::filesystem::create_directory(dir / "folder.obj");
   std::filesystem::create_directory(dir / "outdir");
@@ -306,6 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"MissingObj", {"@/none.obj"}, 254, "cannot open OBJ file '@/none.obj'", "@/none.las"},
         BadRun{"UnreadableObj", {"@/folder.obj", "@/out.las"}, 254, "cannot read OBJ file", "@/out.las"},
         BadRun{"MalformedLine", {"@/bad.obj", "@/out.las"}, 254, "@/bad.obj:5: ", "@/out.las"},
+        BadRun{"EmptyFile", {"@/empty.obj"}, 254, "@/empty.obj: no face to convert", "@/empty.las"},
+        BadRun{"NoFace", {"@/nofaces.obj"}, 254, "@/nofaces.obj: no face to convert", "@/nofaces.las"},
+        BadRun{"JpegNamedObj", {"@/picture.obj", "@/out.las"}, 254, "@/picture.obj", "@/out.las"},
         BadRun{"TexturedVertexWithoutCoordinate",
                {"@/untextured.obj", "@/out.las"},
                254,

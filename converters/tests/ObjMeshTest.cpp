@@ -20,7 +20,8 @@ const char* const kFourPositions = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\n
 struct FaceCase {
   const char* name;
   const char* faceLine;
-  std::array<uint32_t, 3> triangle;
+  std::vector<std::array<uint32_t, 3>> triangles;
+  std::vector<std::array<uint32_t, 3>> texcoords;  // per corner, from 0
 };
 
 // Names the case in test listings instead of its bytes.
@@ -36,22 +37,28 @@ TEST_P(ObjFaceForms, GiveTheTriangleOfTheirPositions) {
   std::string error;
   ASSERT_TRUE(mesh.Read(obj, nullptr, error)) << error;
   ASSERT_EQ(mesh.groups.size(), 1u);
-  ASSERT_EQ(mesh.groups[0].triangles.size(), 1u);
-  EXPECT_EQ(mesh.groups[0].triangles[0], GetParam().triangle);
+  EXPECT_EQ(mesh.groups[0].triangles, GetParam().triangles);
+  EXPECT_EQ(mesh.groups[0].texcoordIndices, GetParam().texcoords);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ObjFaceForms,
-                         ::testing::Values(FaceCase{"Positions", "f 1 2 3", {0, 1, 2}},
-                                           FaceCase{"PositionNormal", "f 1//1 2//1 3//1", {0, 1, 2}},
-                                           FaceCase{"PositionTexture", "f 1/1 2/2 3/3", {0, 1, 2}},
-                                           FaceCase{"All", "f 1/1/1 2/2/1 3/3/1", {0, 1, 2}},
-                                           FaceCase{
-                                               "FourCornersGiveTheFirstThree", "f 1/1/1 2/2/1 4/4/1 3/3/1", {0, 1, 3}},
-                                           FaceCase{"RelativeIndices", "f -4 -3 -1", {0, 1, 3}},
-                                           FaceCase{"RelativeWithTexture", "f -1/-1 -2/-2 -3/-3", {3, 2, 1}},
-                                           FaceCase{"TrailingTextIgnored", "f 1 2 3 # note", {0, 1, 2}},
-                                           FaceCase{"TabsAndCarriageReturn", "f\t1\t2\t3\r", {0, 1, 2}}),
-                         [](const ::testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ObjFaceForms,
+    ::testing::Values(FaceCase{"Positions", "f 1 2 3", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"PositionNormal", "f 1//1 2//1 3//1", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"PositionTexture", "f 1/1 2/2 3/3", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"All", "f 1/1/1 2/2/1 3/3/1", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"OwnTextureIndices", "f 1/4 2/3 3/1", {{0, 1, 2}}, {{3, 2, 0}}},
+                      FaceCase{
+                          "QuadIsAFan", "f 1/1/1 2/2/1 4/4/1 3/3/1", {{0, 1, 3}, {0, 3, 2}}, {{0, 1, 3}, {0, 3, 2}}},
+                      FaceCase{"PentagonIsAFan",
+                               "f 1/4 2/3 3/2 4/1 1/1",
+                               {{0, 1, 2}, {0, 2, 3}, {0, 3, 0}},
+                               {{3, 2, 1}, {3, 1, 0}, {3, 0, 0}}},
+                      FaceCase{"RelativeIndices", "f -4 -3 -1", {{0, 1, 3}}, {{0, 1, 3}}},
+                      FaceCase{"RelativeWithTexture", "f -1/-1 -2/-2 -3/-3", {{3, 2, 1}}, {{3, 2, 1}}},
+                      FaceCase{"TrailingTextIgnored", "f 1 2 3 # note", {{0, 1, 2}}, {{0, 1, 2}}},
+                      FaceCase{"TabsAndCarriageReturn", "f\t1\t2\t3\r", {{0, 1, 2}}, {{0, 1, 2}}}),
+    [](const ::testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
 
 TEST(ObjMesh, RelativeIndicesCountTheVerticesDefinedSoFar) {
   TempDir dir;

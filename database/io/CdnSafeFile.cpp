@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <streambuf>
 #include <vector>
@@ -93,7 +94,10 @@ bool CdnSafeFileWriter::Finish() {
   m_stream.reset();
   m_buffer.reset();
   ok = m_output.Close() && ok;
-  if (!ok) Abandon();
+  if (!ok) {
+    m_file.Fail(errno ? errno : EIO);
+    Abandon();
+  }
   return ok;
 }
 

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <memory>
 #include <ostream>
+#include <string>
 
 class CdnSafeFileWriter {
 public:
@@ -48,6 +49,9 @@ public:
   void Abandon();
 
   const CdnString& GetTarget() const { return m_target; }
+  // "<target>: <reason>" for the first failure since Open; empty while
+  // nothing failed.
+  const std::string& GetFailure() const { return m_file.GetFailure(); }
   // Empty while no temporary file exists.
   const CdnString& GetTempPath() const { return m_tempPath; }
 

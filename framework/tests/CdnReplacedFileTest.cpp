@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,48 @@ TEST_F(ReplacedFileTest, DestinationsThatCannotBeReplaced) {
   EXPECT_EQ(file.GetWritePath(), "/dev/null");
   ASSERT_TRUE(WriteText(file, "gone"));
   EXPECT_TRUE(file.Commit());
+  EXPECT_EQ(Listing(), std::vector<std::string>{"file"});
+}
+
+// Every failure names the destination and the system's reason: at Create,
+// at a write, and at the flush of Commit (a full device).
+TEST_F(ReplacedFileTest, FailuresNameTheFileAndTheReason) {
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case refused[] = {{folder, "Is a directory"},
+                          {folder + "/", "Is a directory"},
+                          {folder + "/missing/file", "No such file or directory"}};
+  for (const Case& c : refused) {
+    CdnReplacedFile file;
+    EXPECT_FALSE(file.CreateAtPath(c.path, CdnReplacedFile::Fallback::Fail));
+    EXPECT_EQ(file.GetFailure(), c.path + ": " + c.reason);
+  }
+  CdnReplacedFile device;
+  EXPECT_FALSE(device.CreateAtPath("/dev/full", CdnReplacedFile::Fallback::Fail));
+  EXPECT_EQ(device.GetFailure(), "/dev/full: Invalid argument");
+  ASSERT_TRUE(device.CreateAtPath("/dev/full"));
+  EXPECT_EQ(device.GetFailure(), "");
+  EXPECT_TRUE(device.Write("full", 4));  // buffered
+  EXPECT_FALSE(device.Commit());
+  EXPECT_EQ(device.GetFailure(), "/dev/full: No space left on device");
+
+  // A failure the caller records keeps the old file, and so does a write
+  // after the stream was released.
+  CdnReplacedFile file;
+  ASSERT_TRUE(file.CreateAtPath(target));
+  ASSERT_TRUE(file.Write("new", 3));
+  file.Fail(ENOSPC);
+  EXPECT_FALSE(file.Write("more", 4));
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(file.GetFailure(), target + ": No space left on device");
+  ASSERT_TRUE(file.CreateAtPath(target));
+  ASSERT_TRUE(file.ReleaseStream());
+  EXPECT_FALSE(file.Write("x", 1));
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(file.GetFailure(), target + ": Bad file descriptor");
+  EXPECT_EQ(Contents(target), "old");
   EXPECT_EQ(Listing(), std::vector<std::string>{"file"});
 }
 

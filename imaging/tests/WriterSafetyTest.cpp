@@ -4,6 +4,8 @@
 // file, and a complete write replaces it without leaving anything beside it.
 #include "ImagingTestSupport.h"
 
+#include "framework/tests/DiskFaults.h"
+
 #include "imaging/files/writers/CdnHDRSaver.h"
 #include "imaging/files/writers/CdnJPGSaver.h"
 #include "imaging/files/writers/CdnPICTSaver.h"
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <sys/resource.h>
 
 using namespace imaging_test;
@@ -147,6 +150,61 @@ INSTANTIATE_TEST_SUITE_P(
                       WriterCase{"PNM", [] { return new CdnPNMSaver; }, PixelColor, PixelGrayFloat},
                       WriterCase{"PICT", [] { return new CdnPICTSaver; }, PixelColor, PixelGrayFloat}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
+
+const WriterCase kWriters[] = {
+    {"JPEG", [] { return new CdnJPGSaver; }, PixelColor, PixelGrayFloat},
+    {"PNG", [] { return new CdnPNGSaver; }, PixelRGBA16, PixelGrayFloat},
+    {"TIFF", [] { return new CdnTIFFSaver; }, PixelColor16, 0},
+    {"HDR", [] { return new CdnHDRSaver; }, PixelRGBA32, PixelColor},
+    {"TGA", [] { return new CdnTGASaver; }, PixelRGBA, PixelGrayFloat},
+    {"PNM", [] { return new CdnPNMSaver; }, PixelColor, PixelGrayFloat},
+    {"PICT", [] { return new CdnPICTSaver; }, PixelColor, PixelGrayFloat},
+};
+
+using WriterFault = std::tuple<int, disk_faults::Case>;  // index into kWriters, the fault
+
+class WriterDiskFaults : public ::testing::TestWithParam<WriterFault> {};
+
+// Each writer on a full disk, a read-only folder, a missing folder and an
+// output that is a folder, with and without an old file: Save fails with a
+// reason naming the file, the old file is intact and nothing is left beside
+// it. The picture is noise of
+// more than 12 KB in every format.
+TEST_P(WriterDiskFaults, FailAndLeaveTheOldFile) {
+  const WriterCase& writer = kWriters[std::get<0>(GetParam())];
+  const disk_faults::Case& fault = std::get<1>(GetParam());
+  const auto image = SafetyNoise(writer.goodKind, 256, 128);
+  const std::string old(kOldBytes.begin(), kOldBytes.end());
+  TempDir dir;
+  const disk_faults::Outcome outcome = disk_faults::Run(
+      fault, dir.Path("faults"), "picture", old, [](const std::string&) {},
+      [&](const std::string& destination) {
+        std::unique_ptr<CdnImageSaver> saver(writer.make());
+        const bool saved = saver->Save(image.get(), CdnString::FromUtf8(destination));
+        return disk_faults::Answer{saved ? 0 : 1, saver->GetFailure()};
+      });
+  if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
+  disk_faults::ExpectRefused(fault, outcome, 1, "/picture: ", old);
+}
+
+TEST(WriterDiskFaultsFixture, EveryPictureIsLargerThanTheFreeSpace) {
+  TempDir dir;
+  for (const WriterCase& writer : kWriters) {
+    const auto image = SafetyNoise(writer.goodKind, 256, 128);
+    std::unique_ptr<CdnImageSaver> saver(writer.make());
+    const std::string path = dir.Path(writer.name);
+    ASSERT_TRUE(saver->Save(image.get(), CdnString::FromUtf8(path))) << writer.name;
+    EXPECT_GT(std::filesystem::file_size(path), 12u * 1024 + 4096) << writer.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, WriterDiskFaults,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kWriters))),
+                                            ::testing::ValuesIn(disk_faults::AllCases())),
+                         [](const ::testing::TestParamInfo<WriterFault>& info) {
+                           return std::string(kWriters[std::get<0>(info.param)].name) + "_" +
+                                  std::get<1>(info.param).Name();
+                         });
 
 // A movie whose first frame cannot be written leaves no file and keeps the
 // old one; a complete movie replaces it.

@@ -88,7 +88,9 @@ KFbx6Writer::KFbx6Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fi
 }
 
 KFbx6Writer::~KFbx6Writer() {
-  if (IsOutputOpen()) CloseOutput();
+  // An output still open was never closed by a checked call: its write is
+  // given up, not placed.
+  AbandonOutput();
   KFbxDelete(mImpl);
 }
 
@@ -148,6 +150,10 @@ bool KFbx6Writer::CloseOutput() {
   impl.file = nullptr;
   impl.ownsFile = false;
   return result;
+}
+
+void KFbx6Writer::AbandonOutput() {
+  if (mImpl) KFbxAbandonHeldFile(mImpl->file, mImpl->ownsFile);
 }
 
 bool KFbx6Writer::IsOutputOpen() { return mImpl && mImpl->file; }

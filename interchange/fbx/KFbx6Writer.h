@@ -52,6 +52,8 @@ public:
   // the record); false with the field file's failure as writer error.
   bool OpenOutput(const char* fileName) override;
   bool CloseOutput() override;
+  // Removes what was written; the target stays as it was.
+  void AbandonOutput() override;
   bool IsOutputOpen() override;
   // The 6.1 writer sets no option defaults.
   void TakeOptions() override;

@@ -104,7 +104,13 @@ void KFbx7WriterImpl::Step(const char* name) {
 
 bool KFbx7WriterImpl::FileHasError() const { return !file || file->GetLastErrorCode() >= 0; }
 
-void KFbx7WriterImpl::SetError(int code) { writer->GetError().SetLastError(code); }
+void KFbx7WriterImpl::SetError(int code) {
+  // A write the file refused carries the file's reason (the system's text).
+  if (code == KFbxWriter::eOutOfDiskSpace && file && file->GetLastErrorCode() >= 0)
+    writer->GetError().SetLastErrorWithText(code, file->GetLastErrorText());
+  else
+    writer->GetError().SetLastError(code);
+}
 
 void KFbx7WriterImpl::SetErrorFromFile() {
   const int fileCode = file ? file->GetLastErrorCode() : -1;
@@ -128,7 +134,9 @@ KFbx7Writer::KFbx7Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fi
 }
 
 KFbx7Writer::~KFbx7Writer() {
-  if (IsOutputOpen()) CloseOutput();
+  // An output still open was never closed by a checked call: its write is
+  // given up, not placed.
+  AbandonOutput();
   KFbxDelete(mImpl);
 }
 
@@ -190,6 +198,10 @@ bool KFbx7Writer::CloseOutput() {
   impl.file = nullptr;
   impl.ownsFile = false;
   return result;
+}
+
+void KFbx7Writer::AbandonOutput() {
+  if (mImpl) KFbxAbandonHeldFile(mImpl->file, mImpl->ownsFile);
 }
 
 bool KFbx7Writer::IsOutputOpen() { return mImpl && mImpl->file; }

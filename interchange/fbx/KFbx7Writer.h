@@ -63,6 +63,8 @@ public:
   // FileClose: eFileNotOpened without a file or when the close fails with
   // field-file code 3, else eUnidentifiedError with the field file's text.
   bool CloseOutput() override;
+  // Removes what was written; the target stays as it was.
+  void AbandonOutput() override;
   bool IsOutputOpen() override;
   // SetDefaultOptions: the embedding defaults.
   void TakeOptions() override;

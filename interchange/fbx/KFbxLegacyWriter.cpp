@@ -156,7 +156,9 @@ KFbxLegacyWriter::KFbxLegacyWriter(KFbxKitManager* manager, KFbxExporter* export
 }
 
 KFbxLegacyWriter::~KFbxLegacyWriter() {
-  if (IsOutputOpen()) CloseOutput();
+  // An output still open was never closed by a checked call: its write is
+  // given up, not placed.
+  AbandonOutput();
   KFbxDelete(mImpl);
 }
 
@@ -217,6 +219,10 @@ bool KFbxLegacyWriter::CloseOutput() {
   impl.file = nullptr;
   impl.ownsFile = false;
   return result;
+}
+
+void KFbxLegacyWriter::AbandonOutput() {
+  if (mImpl) KFbxAbandonHeldFile(mImpl->file, mImpl->ownsFile);
 }
 
 bool KFbxLegacyWriter::IsOutputOpen() { return mImpl && mImpl->file; }

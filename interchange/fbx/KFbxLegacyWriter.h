@@ -51,6 +51,8 @@ public:
   // FileCreate: a field file with a 5800 header record (no time stamp).
   bool OpenOutput(const char* fileName) override;
   bool CloseOutput() override;
+  // Removes what was written; the target stays as it was.
+  void AbandonOutput() override;
   bool IsOutputOpen() override;
   void TakeOptions() override;
   // Null document: error 4; no scene: error 5. Otherwise PrepareScene,

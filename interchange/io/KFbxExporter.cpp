@@ -162,6 +162,12 @@ bool KFbxExporter::ExportStep(KFbxDocument* document) {
   bool result = document && writer->WriteDocument(document);
   // Without a document the writer was never asked and holds no reason.
   if (!document && writer->GetLastErrorID() < 0) writer->GetError().SetLastError(KFbxWriter::eInvalidDocumentHandle);
+  // The close writes what is pending and places the file: its failure (a
+  // full disk) is the export's. A failed write is abandoned, not placed.
+  if (!result)
+    writer->AbandonOutput();
+  else if (writer->IsOutputOpen())
+    result = writer->CloseOutput();
   if (!result) GetError() = writer->GetError();
   writer->GetWarningText(GetWarningTextObject());
   mPrivate->SetWriter(nullptr);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -83,7 +84,10 @@ void KFbxFieldFile::RecordError(int code, const char* text) {
 }
 
 void KFbxFieldFile::CheckOutput() {
-  if (mImpl->stream && mImpl->stream->Error()) RecordError(eNoSpaceLeftOnDevice);
+  // The error of the write that failed is the last one the system gave.
+  const int error = errno;
+  if (mImpl->stream && mImpl->stream->Error())
+    RecordError(eNoSpaceLeftOnDevice, error ? std::strerror(error) : nullptr);
 }
 
 // ---- Binary helpers ------------------------------------------------------------

@@ -106,8 +106,13 @@ public:
   bool IsPasswordProtected() const;
   // Ends the section, closes the stream and resets the object (status kept).
   // True when the stream flushed and closed cleanly; true when nothing was
-  // open.
+  // open. A file written beside its target reaches the disk and replaces the
+  // target only then; a failure leaves the target as it was, with its
+  // reason as the last error.
   bool Close();
+  // Closes the stream and resets the object without placing the file: a
+  // file written beside its target is removed and the target left as it was.
+  void Abandon();
 
   // ---- Field structure ---------------------------------------------------
   bool BeginField(const char* name);
@@ -451,3 +456,9 @@ void KFbxMakeFooterCode(const KFbxTimeStamp& stamp, unsigned char out[16]);
 // to the same value.
 bool KFbxSectionIdentityMatches(const unsigned char identity[16], const unsigned char footer[16],
                                 const KFbxTimeStamp& stamp);
+
+// Gives up the write of the field file a writer holds: a file the writer owns
+// is abandoned (its target left as it was) and freed; a file lent by the
+// caller stays the caller's to end. The holder's pointer and flag are
+// cleared.
+void KFbxAbandonHeldFile(KFbxFieldFile*& file, bool& owned);

@@ -9,8 +9,10 @@
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/memory/KFbxMemory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +94,23 @@ std::string CreateSiblingFile(const std::string& target, const std::filesystem::
   ::fchmod(fd, mode);
   ::close(fd);
   return std::string(name.data());
+}
+
+// Syncs the folder holding path, so that a rename in it reaches the disk.
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// "Unable to create file <path>: <reason>" for the errno value of the
+// failed step.
+KString CreateFailure(const KString& path, int errorNumber) {
+  KString text = KString("Unable to create file ") + path;
+  if (errorNumber) text += (std::string(": ") + std::strerror(errorNumber)).c_str();
+  return text;
 }
 
 }  // namespace
@@ -230,16 +250,18 @@ bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int ver
   const std::filesystem::file_status existing = std::filesystem::symlink_status(target.Text(), ignored);
   std::string openName = target.Text();
   if (!std::filesystem::exists(existing) || std::filesystem::is_regular_file(existing)) {
+    errno = 0;
     impl.writeTemp = CreateSiblingFile(target.Text(), existing);
     if (impl.writeTemp.empty()) {
-      RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
+      RecordError(eFileNotCreated, CreateFailure(target, errno).Text());
       return false;
     }
     impl.writeTarget = target.Text();
     openName = impl.writeTemp;
   }
+  errno = 0;
   if (!impl.stream->Open(openName.c_str(), binary ? "w+b" : "w+t", impl.streamBufferSetting)) {
-    RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
+    RecordError(eFileNotCreated, CreateFailure(target, errno).Text());
     if (!impl.writeTemp.empty()) std::filesystem::remove(impl.writeTemp, ignored);
     impl.writeTemp.clear();
     impl.writeTarget.clear();
@@ -461,17 +483,27 @@ bool KFbxFieldFile::CloseAndReset(bool keepSettings) {
   if (impl.stream->IsOpen()) {
     EndSection();
     // Close writes what is pending and reports a failure of it.
+    errno = 0;
     result = impl.stream->Close();
-    if (!result) RecordError(eNoSpaceLeftOnDevice);
+    const int closeError = errno;
+    if (!result) RecordError(eNoSpaceLeftOnDevice, closeError ? std::strerror(closeError) : nullptr);
   }
   if (!impl.writeTemp.empty()) {
-    // Only a clean write replaces the target; otherwise nothing is left.
+    // Only a clean write replaces the target, once its bytes are on the
+    // disk; otherwise nothing is left.
     std::error_code error;
     if (result && impl.status.GetLastErrorID() < 0) {
-      std::filesystem::rename(impl.writeTemp, impl.writeTarget, error);
-      if (error) {
-        RecordError(eFileNotCreated, ("Unable to create file " + impl.writeTarget).c_str());
+      const int fd = ::open(impl.writeTemp.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool synced = fd >= 0 && ::fsync(fd) == 0;
+      const int syncError = errno;
+      if (fd >= 0) ::close(fd);
+      if (synced) std::filesystem::rename(impl.writeTemp, impl.writeTarget, error);
+      if (!synced || error) {
+        const std::string why = synced ? error.message() : std::strerror(syncError);
+        RecordError(eFileNotCreated, ("Unable to create file " + impl.writeTarget + ": " + why).c_str());
         result = false;
+      } else {
+        SyncFolderOf(impl.writeTarget);
       }
     } else {
       result = false;
@@ -481,4 +513,24 @@ bool KFbxFieldFile::CloseAndReset(bool keepSettings) {
   }
   ResetState(keepSettings);
   return result;
+}
+
+void KFbxAbandonHeldFile(KFbxFieldFile*& file, bool& owned) {
+  if (file && owned) {
+    file->Abandon();
+    KFbxDelete(file);
+  }
+  file = nullptr;
+  owned = false;
+}
+
+void KFbxFieldFile::Abandon() {
+  KFbxFieldFileImpl& impl = *mImpl;
+  if (impl.stream->IsOpen()) impl.stream->Close();
+  if (!impl.writeTemp.empty()) {
+    std::error_code error;
+    std::filesystem::remove(impl.writeTemp, error);
+    impl.writeTemp.clear();
+  }
+  ResetState(false);
 }

@@ -3,6 +3,7 @@
 #include "framework/CdnCacheManager.h"
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnReplacedFile.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/files/writers/CdnJPGSaver.h"
 #include "imaging/model/CdnImageT.h"
@@ -54,13 +55,20 @@ bool ObjGroupInPass(const CsgObjGroup& group, bool textured, int pass) {
   return pass == (textured ? 1 : 2);
 }
 
-// A file written in full or not at all: fclose failures and write errors
-// remove it.
-bool ObjFinishFile(std::FILE* file, const std::string& path) {
-  const bool ok = !std::ferror(file);
-  const bool closed = std::fclose(file) == 0;
-  if (ok && closed) return true;
-  std::remove(path.c_str());
+// A file written in full or not at all: written beside its destination and
+// renamed over it only when every write, the flush and the close succeeded;
+// otherwise the destination is as it was.
+bool ObjFinishFile(CdnReplacedFile& out, std::string& failure) {
+  if (out.Commit()) return true;
+  failure = out.GetFailure();
+  return false;
+}
+
+// Opens out for path; false, with the reason in failure, when it cannot.
+bool ObjCreateFile(CdnReplacedFile& out, const std::string& path, std::string& failure) {
+  failure.clear();
+  if (out.CreateAtPath(path)) return true;
+  failure = out.GetFailure();
   return false;
 }
 
@@ -500,8 +508,9 @@ bool CsgObjModel::saveObj(const std::string& path, const CdnMatrix44* transform)
     ObjSay("saveObj : error while copying obj");
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return false;
+  CdnReplacedFile out;
+  if (!ObjCreateFile(out, path, saveFailure)) return false;
+  std::FILE* file = out.Get();
   CsgCLocaleScope cLocale;
   ObjSay("Saving " + path);
   ObjSay("Plz wait ");
@@ -529,7 +538,7 @@ bool CsgObjModel::saveObj(const std::string& path, const CdnMatrix44* transform)
       }
     }
   }
-  if (!ObjFinishFile(file, path)) return false;
+  if (!ObjFinishFile(out, saveFailure)) return false;
   objSourcePath = path;
   return true;
 }
@@ -560,8 +569,9 @@ bool CsgObjModel::saveObjMerged(const std::string& path, const CdnMatrix44* tran
       perGroup.back().push_back(m);
     }
   }
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return false;
+  CdnReplacedFile out;
+  if (!ObjCreateFile(out, path, saveFailure)) return false;
+  std::FILE* file = out.Get();
   CsgCLocaleScope cLocale;
   ObjSay("Saving " + path);
   ObjSay("Plz wait ");
@@ -592,7 +602,7 @@ bool CsgObjModel::saveObjMerged(const std::string& path, const CdnMatrix44* tran
       }
     }
   }
-  return ObjFinishFile(file, path);
+  return ObjFinishFile(out, saveFailure);
 }
 
 bool CsgObjModel::saveMat(const std::string& path, bool saveTextures, bool writeMtl, int textureSize) {
@@ -607,8 +617,9 @@ bool CsgObjModel::saveMat(const std::string& path, bool saveTextures, bool write
       }
     } else {
       ObjSay("save mat: " + path);
-      std::FILE* file = std::fopen(path.c_str(), "w");
-      if (!file) return false;
+      CdnReplacedFile out;
+      if (!ObjCreateFile(out, path, saveFailure)) return false;
+      std::FILE* file = out.Get();
       CsgCLocaleScope cLocale;
       for (int i = 0; i < materialCount; ++i) {
         const CsgObjMaterial& m = materials[std::size_t(i)];
@@ -622,7 +633,7 @@ bool CsgObjModel::saveMat(const std::string& path, bool saveTextures, bool write
         if (!m.texturePath.empty())
           std::fprintf(file, "map_Kd %s%s\n", namePrefix.c_str(), ObjFileNameOf(m.texturePath).c_str());
       }
-      if (!ObjFinishFile(file, path)) return false;
+      if (!ObjFinishFile(out, saveFailure)) return false;
       mtlSourcePath = path;
     }
   }

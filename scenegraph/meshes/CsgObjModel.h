@@ -103,6 +103,10 @@ public:
   int GetTotalTriangleCount() const;
   // Faces the last loadObj skipped (bad index).
   int GetSkippedFaceCount() const { return skippedFaces; }
+  // "<path>: <reason>" when the last OBJ or MTL file written by a save could
+  // not be written (the file of that name is then as it was); empty when
+  // it was.
+  const std::string& GetSaveFailure() const { return saveFailure; }
 
   std::uint8_t ready = 1;
   std::vector<CsgObjMaterial> materials;
@@ -125,6 +129,7 @@ public:
   std::string loadPath;
 
 private:
+  std::string saveFailure;
   bool WriteHeader(std::FILE* file) const;
   bool HasTexture(const CsgObjGroup& group) const;
   const CsgObjMaterial* MaterialOf(const CsgObjGroup& group) const;

@@ -496,11 +496,11 @@ PkStatus PkDbDatabase::saveAs(const CdnString& path, bool, int version, const vo
   const std::vector<std::uint8_t> bytes = file.Write(kDwgAc1024);
   CdnReplacedFile out;
   if (!out.Create(path, CdnReplacedFile::Fallback::Fail)) {
-    *reason = "cannot create the file";
+    *reason = "cannot create the file " + out.GetFailure();
     return eFileAccessErr;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.Get()) != bytes.size() || !out.Commit()) {
-    *reason = "cannot write the file";
+  if (!out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
+    *reason = "cannot write the file " + out.GetFailure();
     return eFileAccessErr;
   }
   return eOk;

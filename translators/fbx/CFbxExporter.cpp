@@ -2,6 +2,7 @@
 
 #include "documents/scene/generated/CdnmlElements.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnReplacedFile.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/io/KFbxExporter.h"
@@ -17,8 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
-#include <unistd.h>
-#include <cstdlib>
 
 namespace {
 
@@ -144,37 +143,33 @@ bool CFbxExporter::SaveScene(KFbxKitManager* manager, KFbxScene* scene, const st
         break;
       }
     }
-  // The kit's file layer gives a name without ".fbx" or ".tmp" the extension
-  // ".fbx": such a file is written beside the target as "<path>.XXXXXX.tmp"
-  // (the name the file's document URL then carries) and renamed to exactly
-  // the path. A failure removes what was written.
+  // A name ending in ".fbx" is written by the kit's file layer beside the
+  // target and renamed over it on a clean close. The file layer gives any
+  // other name without ".tmp" the extension ".fbx": such a file is written
+  // as a replaced file ("<path>.<unique>.tmp", the name the file's document
+  // URL then carries) and renamed to exactly the path. On any failure the
+  // path is as it was and nothing is left beside it.
   const std::string extension = std::filesystem::path(path).extension().string();
   const bool direct = strcasecmp(extension.c_str(), ".fbx") == 0;
-  std::string temporary = path;
+  CdnReplacedFile replaced;
+  std::string target = path;
   if (!direct) {
-    temporary += ".XXXXXX.tmp";
-    const int descriptor = ::mkstemps(temporary.data(), 4);
-    if (descriptor < 0) {
-      SetErrorText(CdnString::FromUtf8("cannot write the FBX file: cannot create a file beside " + path));
+    if (!replaced.CreateAtPath(path, CdnReplacedFile::Fallback::Fail) || !replaced.ReleaseStream()) {
+      SetErrorText(CdnString::FromUtf8("cannot write the FBX file " + replaced.GetFailure()));
       return false;
     }
-    ::close(descriptor);
+    target = replaced.GetWritePath();
   }
   KFbxExporter* exporter = KFbxExporter::Create(manager, "");
-  bool written = exporter && exporter->Initialize(temporary.c_str(), format, nullptr) && exporter->Export(scene, false);
+  bool written = exporter && exporter->Initialize(target.c_str(), format, nullptr) && exporter->Export(scene, false);
   if (!written) {
     std::string why = exporter ? exporter->GetLastErrorText() : "cannot create the exporter";
     SetErrorText(CdnString::FromUtf8("cannot write the FBX file: " + why));
   }
   if (exporter) exporter->Delete();
-  std::error_code error;
-  if (written && !direct) {
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-      written = false;
-      SetErrorText(CdnString::FromUtf8("cannot write the FBX file: " + error.message()));
-    }
+  if (written && !direct && !replaced.Commit()) {
+    written = false;
+    SetErrorText(CdnString::FromUtf8("cannot write the FBX file " + replaced.GetFailure()));
   }
-  if (!written && std::filesystem::is_regular_file(temporary, error)) std::filesystem::remove(temporary, error);
   return written;
 }

@@ -17,17 +17,19 @@ CdnHDRSaver::~CdnHDRSaver() { End(); }
 
 bool CdnHDRSaver::Begin(int kind, int width, int height, const CdnString& path) {
   End();
+  ClearFailure();
   pixelKind = kind;
   rowCounter = 0;
   if (kind != PixelRGBA32 || width < 1 || height < 1) return false;
   output = std::make_unique<CdnReplacedFile>();
   if (!output->Create(path)) {
+    FailedWriting(*output);
     output.reset();
     return false;
   }
   file = output->Get();
   failed = RadianceWriteHeader(file, width, height, nullptr) != 0;
-  return !failed;
+  return !failed || FailedWriting(*output);
 }
 
 bool CdnHDRSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect* rect) {
@@ -52,7 +54,7 @@ bool CdnHDRSaver::WriteRows(const CdnImage* image, int firstRow, const CdnRect* 
     }
   if (RadianceWriteScanlines(file, buffer.data(), width, rows) != 0) {
     failed = true;
-    return false;
+    return FailedWriting(*output);
   }
   if (firstRow == -1) rowCounter += rows;
   return true;
@@ -62,6 +64,7 @@ bool CdnHDRSaver::End() {
   bool ok = true;
   if (output) {
     ok = !failed && output->Commit();
+    if (!ok) FailedWriting(*output);
     output.reset();  // removes the temporary file when it was not committed
     file = nullptr;
   }

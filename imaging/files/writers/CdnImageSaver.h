@@ -7,15 +7,18 @@
 #include "imaging/model/CdnClonable.h"
 #include "imaging/model/CdnImage.h"
 
+#include <string>
+
 class CdnRect;
+class CdnReplacedFile;
 
 class CdnImageSaver : public CdnClonable {
 public:
   // A writer of the same class and settings, owned by the caller.
   CdnImageSaver* Clone() const override = 0;
   // Writes image (not modified, not kept) as a complete file at path,
-  // replacing any file of that name. False on failure; a partly written
-  // file is left behind.
+  // replacing any file of that name only once it is whole. False on
+  // failure: nothing new is left and a file of that name is as it was.
   virtual bool Save(const CdnImage* image, const CdnString& path) = 0;
   // Writing in pieces (formats that support it): Begin creates the file for
   // rasters of a pixel kind and size, WriteRows appends rows (firstRow -1:
@@ -23,4 +26,17 @@ public:
   virtual bool Begin(int pixelKind, int width, int height, const CdnString& path);
   virtual bool WriteRows(const CdnImage* image, int firstRow, const CdnRect* rect);
   virtual bool End();
+  // "<path>: <reason>" for the last Save (or Begin, WriteRows, End) that
+  // failed writing its file; empty after a success, and after a raster
+  // refused before any file was made.
+  const std::string& GetFailure() const { return failure; }
+
+protected:
+  // Records why writing out failed (its own failure, else the system's
+  // last error) and answers false.
+  bool FailedWriting(CdnReplacedFile& out);
+  void ClearFailure() { failure.clear(); }
+
+private:
+  std::string failure;
 };

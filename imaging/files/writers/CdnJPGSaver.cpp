@@ -7,6 +7,7 @@
 #include <memory>
 
 bool CdnJPGSaver::Save(const CdnImage* image, const CdnString& path) {
+  ClearFailure();
   if (!image) return false;
   std::unique_ptr<CdnImage> converted;
   try {
@@ -28,7 +29,7 @@ bool CdnJPGSaver::Save(const CdnImage* image, const CdnString& path) {
   if ((kind != PixelColor && kind != PixelGray8) || source->GetWidth() < 1 || source->GetHeight() < 1) return false;
 
   CdnReplacedFile out;
-  if (!out.Create(path)) return false;
+  if (!out.Create(path)) return FailedWriting(out);
   CdnJpegEncodeSettings settings{};
   settings.width = static_cast<unsigned>(source->GetWidth());
   settings.height = static_cast<unsigned>(source->GetHeight());
@@ -37,5 +38,5 @@ bool CdnJPGSaver::Save(const CdnImage* image, const CdnString& path) {
   settings.progressive = progressive;
   settings.optimize = optimize;
   settings.smoothing = smoothing;
-  return cdn_jpeg_encode(out.Get(), &settings, source->GetRowTable()) != 0 && out.Commit();
+  return (cdn_jpeg_encode(out.Get(), &settings, source->GetRowTable()) != 0 && out.Commit()) || FailedWriting(out);
 }

@@ -39,6 +39,7 @@ bool HeaderFor(int kind, Header& h) {
 }  // namespace
 
 bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
+  ClearFailure();
   if (!image) return false;
   // What the file will hold is settled before the file is created.
   std::unique_ptr<CdnImage> temporary;
@@ -53,7 +54,7 @@ bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
   }
   if (!HeaderFor(image->GetPixelKind(), h) || image->GetWidth() < 1 || image->GetHeight() < 1) return false;
   CdnReplacedFile out;
-  if (!out.Create(path)) return false;
+  if (!out.Create(path)) return FailedWriting(out);
   PngWriteState s;
   try {
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, RaisePngException, RaisePngException);
@@ -76,9 +77,9 @@ bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
     png_write_image(s.png, rows.data());
     png_write_end(s.png, nullptr);
   } catch (const png_exception&) {
-    return false;
+    return FailedWriting(out);
   } catch (CdnImage::EException) {
     return false;
   }
-  return out.Commit();
+  return out.Commit() || FailedWriting(out);
 }

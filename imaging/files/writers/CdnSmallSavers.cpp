@@ -87,6 +87,7 @@ std::vector<std::uint8_t> CdnTGASaver::EncodeRow(const std::uint8_t* row, int n,
 }
 
 bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
+  ClearFailure();
   std::unique_ptr<CdnImage> converted;
   const CdnImage* source = Writable(image, converted,
                                     {{PixelGray8, PixelGray8},
@@ -97,7 +98,7 @@ bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
                                      {PixelRGBA16, PixelRGBA}});
   if (!source) return false;
   CdnReplacedFile output;
-  if (!output.Create(path)) return false;
+  if (!output.Create(path)) return FailedWriting(output);
   std::FILE* file = output.Get();
   const int kind = source->GetPixelKind();
   const int bytes = PixelBytesOfKind(kind);
@@ -107,15 +108,15 @@ bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
   PutLe16(head + 14, static_cast<std::uint32_t>(source->GetHeight()));
   head[16] = static_cast<std::uint8_t>(bytes * 8);
   head[17] = kind == PixelRGBA ? 8 : 0;
-  if (!WriteExactly(file, head, sizeof head)) return false;
+  if (!WriteExactly(file, head, sizeof head)) return FailedWriting(output);
   const int width = source->GetWidth();
   for (int y = source->GetHeight() - 1; y >= 0; --y) {
     const std::uint8_t* row = source->GetRow(y);
     if (runLength) {
       const auto packets = EncodeRow(row, width, bytes);
-      if (!WriteExactly(file, packets.data(), packets.size())) return false;
+      if (!WriteExactly(file, packets.data(), packets.size())) return FailedWriting(output);
     } else if (!WriteExactly(file, row, static_cast<std::size_t>(width) * bytes)) {
-      return false;
+      return FailedWriting(output);
     }
   }
   const long extensionAt = std::ftell(file);
@@ -143,11 +144,12 @@ bool CdnTGASaver::Save(const CdnImage* image, const CdnString& path) {
     footer[i] = static_cast<std::uint8_t>(offset >> (8 * i));
   std::memcpy(footer + 8, "TRUEVISION-XFILE.", 18);
   if (extensionAt < 0 || !WriteExactly(file, ext, sizeof ext) || !WriteExactly(file, footer, sizeof footer))
-    return false;
-  return output.Commit();
+    return FailedWriting(output);
+  return output.Commit() || FailedWriting(output);
 }
 
 bool CdnPNMSaver::Save(const CdnImage* image, const CdnString& path) {
+  ClearFailure();
   std::unique_ptr<CdnImage> converted;
   const CdnImage* source = Writable(image, converted,
                                     {{PixelGray8, PixelGray8},
@@ -158,18 +160,18 @@ bool CdnPNMSaver::Save(const CdnImage* image, const CdnString& path) {
                                      {PixelRGBA16, PixelColor}});
   if (!source) return false;
   CdnReplacedFile output;
-  if (!output.Create(path)) return false;
+  if (!output.Create(path)) return FailedWriting(output);
   std::FILE* file = output.Get();
   const bool grey = source->GetPixelKind() == PixelGray8;
   const std::string head = std::string(grey ? "P5\n" : "P6\n") + std::to_string(source->GetWidth()) + " " +
                            std::to_string(source->GetHeight()) + "\n255\n";
-  if (!WriteExactly(file, head.data(), head.size())) return false;
+  if (!WriteExactly(file, head.data(), head.size())) return FailedWriting(output);
   const int width = source->GetWidth();
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < source->GetHeight(); ++y) {
     const std::uint8_t* row = source->GetRow(y);
     if (grey) {
-      if (!WriteExactly(file, row, static_cast<std::size_t>(width))) return false;
+      if (!WriteExactly(file, row, static_cast<std::size_t>(width))) return FailedWriting(output);
       continue;
     }
     for (int x = 0; x < width; ++x) {
@@ -177,12 +179,13 @@ bool CdnPNMSaver::Save(const CdnImage* image, const CdnString& path) {
       rgb[3 * x + 1] = row[3 * x + 1];
       rgb[3 * x + 2] = row[3 * x];
     }
-    if (!WriteExactly(file, rgb.data(), rgb.size())) return false;
+    if (!WriteExactly(file, rgb.data(), rgb.size())) return FailedWriting(output);
   }
-  return output.Commit();
+  return output.Commit() || FailedWriting(output);
 }
 
 bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
+  ClearFailure();
   std::unique_ptr<CdnImage> converted;
   const CdnImage* source = Writable(image, converted,
                                     {{PixelGray8, PixelColor},
@@ -193,7 +196,7 @@ bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
                                      {PixelRGBA16, PixelRGBA}});
   if (!source) return false;
   CdnReplacedFile output;
-  if (!output.Create(path)) return false;
+  if (!output.Create(path)) return FailedWriting(output);
   std::FILE* file = output.Get();
   const bool alpha = source->GetPixelKind() == PixelRGBA;
   std::uint8_t head[104] = {83, 128, 246, 52};
@@ -208,7 +211,7 @@ bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
   const std::uint8_t alphaPacket[4] = {0, 8, 0, 16};
   if (!WriteExactly(file, head, sizeof head) || !WriteExactly(file, rgbPacket, 4) ||
       (alpha && !WriteExactly(file, alphaPacket, 4)))
-    return false;
+    return FailedWriting(output);
   const int width = source->GetWidth();
   const int bytes = alpha ? 4 : 3;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * bytes);
@@ -221,7 +224,7 @@ bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
       out[3 * x + 2] = p[0];
       if (alpha) out[3 * static_cast<std::size_t>(width) + x] = p[3];
     }
-    if (!WriteExactly(file, out.data(), out.size())) return false;
+    if (!WriteExactly(file, out.data(), out.size())) return FailedWriting(output);
   }
-  return output.Commit();
+  return output.Commit() || FailedWriting(output);
 }

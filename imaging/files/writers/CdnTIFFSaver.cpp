@@ -102,16 +102,19 @@ CdnTIFFSaver* CdnTIFFSaver::Clone() const {
 
 bool CdnTIFFSaver::Begin(int kind, int width, int height, const CdnString& path) {
   End();
+  ClearFailure();
   const Layout layout = LayoutOf(kind);
   if (layout.samples == 0 || width < 1 || height < 1) return false;
   // libtiff writes the temporary file by name; End puts it in place.
   output = std::make_unique<CdnReplacedFile>();
   if (!output->Create(path) || !output->ReleaseStream()) {
+    FailedWriting(*output);
     output.reset();
     return false;
   }
   file = CdnTiffFile::Open(CdnString::FromUtf8(output->GetWritePath()), "w");
   if (!file->Get()) {
+    FailedWriting(*output);
     file.reset();
     output.reset();
     return false;
@@ -157,6 +160,7 @@ bool CdnTIFFSaver::End() {
   }
   if (output) {
     ok = ok && output->Commit();
+    if (!ok) FailedWriting(*output);
     output.reset();  // removes the temporary file when it was not committed
   }
   failed = false;

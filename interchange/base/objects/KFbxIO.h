@@ -88,7 +88,15 @@ public:
   KFbxWriter(KFbxKitManager* manager, int formatId);
   virtual ~KFbxWriter();
   virtual bool OpenOutput(const char* fileName) = 0;
+  // Ends the output: a writer that writes beside its target places the file
+  // only here, so its failure (a full disk) is the write's.
   virtual bool CloseOutput() = 0;
+  // Ends an output whose writing failed or was given up, leaving no file of
+  // it where a writer can: writers that place their file on a clean close
+  // discard it; the others close it as CloseOutput does.
+  virtual void AbandonOutput() {
+    if (IsOutputOpen()) CloseOutput();
+  }
   virtual bool IsOutputOpen() = 0;
   virtual void TakeOptions() = 0;
   virtual bool WriteDocument(KFbxDocument* document) = 0;

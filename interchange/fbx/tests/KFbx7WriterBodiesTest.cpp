@@ -284,7 +284,8 @@ TEST_F(KitFbxWriterTest, ExporterWritesThroughTheAsciiEntry) {
   ASSERT_TRUE(exporter->Initialize(missing.c_str(), ascii));
   EXPECT_FALSE(exporter->Export(scene));
   EXPECT_EQ(exporter->GetLastErrorID(), KFbxIO::eFileNotCreated);
-  EXPECT_EQ(std::string(exporter->GetLastErrorText()), "Unable to create file " + missing);
+  EXPECT_EQ(std::string(exporter->GetLastErrorText()),
+            "Unable to create file " + missing + ": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(mDir / "no-such-folder"));
   exporter->Delete();
 }

@@ -11,6 +11,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -439,6 +441,29 @@ TEST_F(KitFbxWriterTest, CancelledProgressStopsObjectsButEndsTheFile) {
   const std::string text = kitfbx::ReadText(path);
   EXPECT_NE(text.find("\nObjects:"), std::string::npos);
   EXPECT_EQ(text.find("Model::Marker1\", \"Marker\""), std::string::npos);
+}
+
+// A writer destroyed without a checked CloseOutput gives its write up: the
+// file that was there stays as it was and nothing is left beside it.
+TEST_F(KitFbxWriterTest, WriterNeverClosedLeavesTheOldFile) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  const std::string path = (mDir / "kept.fbx").string();
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << "old";
+  }
+  {
+    KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eASCII, 0);
+    ASSERT_TRUE(writer.OpenOutput(path.c_str()));
+    KFbxProgress progress;
+    writer.SetProgressMeter(&progress);
+    ASSERT_TRUE(writer.WriteDocument(scene)) << writer.GetLastErrorText();
+  }
+  EXPECT_EQ(kitfbx::ReadText(path), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(mDir))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"kept.fbx"});
 }
 
 TEST_F(KitFbxWriterTest, DocumentThatIsNotASceneHasNoSceneParts) {

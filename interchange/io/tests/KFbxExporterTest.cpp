@@ -127,6 +127,9 @@ TEST_F(KFbxExporterTest, FailuresLeaveTheirStatus) {
     int expectedCode;
     const char* expectedText;
     int writersCreated;
+    bool failClose = false;
+    int closes = 0;    // the output closed in a checked call
+    int abandons = 0;  // the output of a failed write given up
   } cases[] = {
       {"empty name", "", 0, false, 0, false, false, KFbxIO::eUninitializedFilename,
        "Uninitialized filename, use method Initialize(char* pFilename) first", 0},
@@ -140,9 +143,12 @@ TEST_F(KFbxExporterTest, FailuresLeaveTheirStatus) {
        "File is corrupted", 1},
       {"output refused otherwise", path.c_str(), 0, true, KFbxWriter::eOutOfDiskSpace, false, false,
        KFbxIO::eUnidentifiedError, "Out of disk space", 1},
-      {"write fails", path.c_str(), 0, false, 0, true, false, KFbxWriter::eUnidentifiedError, "Unidentified error", 1},
+      {"write fails", path.c_str(), 0, false, 0, true, false, KFbxWriter::eUnidentifiedError, "Unidentified error", 1,
+       false, 0, 1},
       {"no document", path.c_str(), 0, false, 0, false, true, KFbxWriter::eInvalidDocumentHandle,
-       "Invalid Document Handle", 1},
+       "Invalid Document Handle", 1, false, 0, 1},
+      {"close fails", path.c_str(), 0, false, 0, false, false, KFbxWriter::eOutOfDiskSpace, "No space left on device",
+       1, true, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,12 +156,15 @@ TEST_F(KFbxExporterTest, FailuresLeaveTheirStatus) {
     control.failOpen = c.failOpen;
     control.openErrorCode = c.writerOpenCode;
     control.failWrite = c.failWrite;
+    control.failClose = c.failClose;
     EXPECT_TRUE(exporter->Initialize(c.name, c.index));
     EXPECT_FALSE(exporter->Export(c.nullDocument ? nullptr : document));
     EXPECT_EQ(exporter->GetLastErrorID(), c.expectedCode);
     EXPECT_STREQ(exporter->GetLastErrorText(), c.expectedText);
     EXPECT_EQ(control.writersCreated, c.writersCreated);
     EXPECT_EQ(control.writersAlive.load(), 0);
+    EXPECT_EQ(control.closes, c.closes);
+    EXPECT_EQ(control.abandons, c.abandons);
   }
   exporter->Delete();
 }

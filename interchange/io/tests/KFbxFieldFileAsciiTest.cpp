@@ -270,7 +270,7 @@ TEST(KFbxFieldFileStatus, UnwritablePathFails) {
   KFbxFieldFile file;
   EXPECT_FALSE(file.Create(missing.c_str(), nullptr, true, false, nullptr));
   EXPECT_EQ(file.GetLastErrorCode(), 4);
-  EXPECT_EQ(std::string(file.GetLastErrorText()), "Unable to create file " + missing);
+  EXPECT_EQ(std::string(file.GetLastErrorText()), "Unable to create file " + missing + ": No such file or directory");
   EXPECT_FALSE(file.WriteIntField("A", 1));
   EXPECT_TRUE(file.Close());  // nothing was open
 

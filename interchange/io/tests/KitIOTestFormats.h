@@ -28,6 +28,7 @@ struct KitIOTestControl {
   bool failOpen = false;
   int openErrorCode = KFbxWriter::eFileNotCreated;
   bool failWrite = false;
+  bool failClose = false;  // CloseOutput reports a failed flush (a full disk)
   const char* warning = "";
   // Reader side.
   int major = 7, minor = 1, revision = 0;
@@ -42,6 +43,8 @@ struct KitIOTestControl {
   std::atomic<int> writersAlive{0};
   int writersCreated = 0;
   int readersCreated = 0;
+  int closes = 0;    // CloseOutput calls on an open output
+  int abandons = 0;  // AbandonOutput calls on an open output
   int lastSubIndex = -1;
   std::string lastOpened;
   // What the exporter handed to the last writer before WriteDocument.
@@ -53,7 +56,8 @@ struct KitIOTestControl {
     return control;
   }
   void Reset() {
-    failOpen = failWrite = blockWrite = withCameraResolution = provideFileInfo = reportAxisAndUnit = false;
+    failOpen = failWrite = failClose = blockWrite = withCameraResolution = provideFileInfo = reportAxisAndUnit = false;
+    closes = abandons = 0;
     openErrorCode = KFbxWriter::eFileNotCreated;
     warning = "";
     major = 7, minor = 1, revision = 0, timeMode = 0;
@@ -83,9 +87,20 @@ struct KitIOTestWriter : KFbxWriter {
     return mFile != nullptr;
   }
   bool CloseOutput() override {
-    if (mFile) std::fclose(mFile);
+    if (!mFile) return true;
+    KitIOTestControl& control = KitIOTestControl::Get();
+    ++control.closes;
+    std::fclose(mFile);
     mFile = nullptr;
-    return true;
+    if (!control.failClose) return true;
+    GetError().SetLastErrorWithText(eOutOfDiskSpace, "No space left on device");
+    return false;
+  }
+  void AbandonOutput() override {
+    if (!mFile) return;
+    ++KitIOTestControl::Get().abandons;
+    std::fclose(mFile);
+    mFile = nullptr;
   }
   bool IsOutputOpen() override { return mFile != nullptr; }
   void TakeOptions() override { ++optionsTaken; }
