@@ -17,7 +17,7 @@ packages=(
   opencollada-tools python3-collada  # the COLLADA schema and the xml.xsd it imports (COLLADA writer tests)
   python3 python3-numpy libeigen3-dev clang libclang-rt-14-dev assimp-utils
   openssl  # the video service stand-in's test certificates (cloud tests)
-  assimp-testmodels  # OBJ models the scene graph's model reader is checked on
+  assimp-testmodels  # sample models: the scene graph's model reader and the kit's OBJ, DXF, 3DS and COLLADA readers and COLLADA writer are checked on
   python3-ezdxf      # writes and audits the drawings the kit's DXF reader and writer are checked on
   hyperfine          # the model reader's benchmark times assimp beside it (bench/scenegraph only)
   nodejs

@@ -144,6 +144,9 @@ void KFbxIOFormatRegistry::RegisterBuiltInFormats() {
     RegisterWriterFamily(writers[f].createWriter, writers[f].info, first, count, writers[f].fill);
     if (f == eKFbxBuiltInFbx7Writers && first >= 0) mNativeWriter = first;
   }
+  // The 3DS writer, found by its extension; the 3DS library installs its maker.
+  const KFbxExtraFormatRecord& writer3ds = KFbxGetExtraFormatRecords()[eKFbxExtra3dsWriter];
+  RegisterWriterFamily(writer3ds.createWriter, writer3ds.info, first, count, writer3ds.fillWriter);
   mBuiltIn = false;
 }
 

@@ -1,5 +1,9 @@
 #include "interchange/formats/3ds/KFbx3dsReader.h"
 
+#include "interchange/formats/3ds/toolkit/ChunkData3ds.h"
+#include "interchange/formats/3ds/toolkit/ChunkIds3ds.h"
+#include "interchange/formats/3ds/toolkit/ChunkNode3ds.h"
+
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimDocument.h"
@@ -191,13 +195,15 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
 
   // Keyframer nodes; a file without them gets one empty motion per item.
   FetchRecords3ds(mDatabase, mObjectNodes, CountObjectMotions3ds, GetObjectMotionByIndex3ds);
-  if (mObjectNodes.empty())
+  const bool synthesized = mObjectNodes.empty();
+  if (synthesized)
     for (MeshItem& mesh : mMeshes) {
       NodeItem<ObjectMotion3ds> item;
       NewObjectMotion3ds(&item.record, 0, 0, 0, 0, 0);
       if (item.record && mesh.record) std::memcpy(item.record->name, mesh.record->name, sizeof(item.record->name));
       mObjectNodes.push_back(item);
     }
+  MatchObjectChunks(synthesized);
   mOmniNodes.clear();
   mSpotNodes.clear();
   if (mOptions.light) {
@@ -460,27 +466,78 @@ bool KFbx3dsReader::CreateAttributes(KFbxScene* scene) {
   return true;
 }
 
+void KFbx3dsReader::MatchObjectChunks(bool synthesized) {
+  for (size_t i = 0; i < mMeshes.size(); ++i) {
+    ChunkNode3ds* object = FindObjectOfKind3ds(mDatabase, Chunk3ds::N_TRI_OBJECT, uint32_t(i));
+    auto* name = object ? static_cast<StringRecord3ds*>(LoadChunkData3ds(object)) : nullptr;
+    mMeshes[i].chunkName = name && name->text ? name->text : (mMeshes[i].record ? mMeshes[i].record->name : "");
+  }
+  if (synthesized) {
+    for (size_t i = 0; i < mObjectNodes.size(); ++i) {
+      mObjectNodes[i].mesh = int(i);
+      mObjectNodes[i].chunkName = mMeshes[i].chunkName;
+    }
+    return;
+  }
+  std::unordered_map<std::string, std::vector<int>> meshesByName;
+  for (size_t i = 0; i < mMeshes.size(); ++i)
+    meshesByName[mMeshes[i].chunkName].push_back(int(i));
+  std::unordered_map<std::string, size_t> taken;
+  for (size_t i = 0; i < mObjectNodes.size(); ++i) {
+    NodeItem<ObjectMotion3ds>& item = mObjectNodes[i];
+    if (!item.record) continue;
+    ChunkNode3ds* node = FindNodeOfKindAt3ds(mDatabase, uint32_t(i), Chunk3ds::OBJECT_NODE_TAG);
+    ChunkNode3ds *header = nullptr, *instance = nullptr;
+    if (node) FindInSubtree3ds(node, Chunk3ds::NODE_HDR, &header);
+    if (node) FindInSubtree3ds(node, Chunk3ds::INSTANCE_NAME, &instance);
+    auto* named = header ? static_cast<NodeHeaderRecord3ds*>(LoadChunkData3ds(header)) : nullptr;
+    auto* instanceText = instance ? static_cast<StringRecord3ds*>(LoadChunkData3ds(instance)) : nullptr;
+    const std::string object = named && named->name ? named->name : item.record->name;
+    item.chunkName =
+        NodeName3ds(object.c_str(), instanceText && instanceText->text ? instanceText->text : item.record->instance);
+    const char* parent = header ? ParentNameOf3ds(header) : nullptr;
+    item.chunkParent = parent ? parent : item.record->parent;
+    auto found = meshesByName.find(object);
+    if (found == meshesByName.end()) continue;
+    const size_t k = taken[object]++;
+    item.mesh = found->second[k < found->second.size() ? k : 0];
+  }
+}
+
+KFbxNode* KFbx3dsReader::CreateUniqueNode(KFbxScene* scene, const std::string& name) {
+  std::string unique = name;
+  auto [entry, fresh] = mNodeNames.emplace(name, 0);
+  if (!fresh) {
+    do
+      unique = name + std::to_string(++entry->second);
+    while (mNodeNames.count(unique));
+    mNodeNames.emplace(unique, 0);
+  }
+  return KFbxNode::Create(scene, unique.c_str());
+}
+
 bool KFbx3dsReader::CreateNodes(KFbxScene* scene) {
   mNodesByName.clear();
+  mNodeNames.clear();
   auto remember = [this](KFbxNode* node, const std::string& name) { mNodesByName.emplace(name, node); };
-  std::unordered_map<std::string, size_t> meshByName;
-  for (size_t i = 0; i < mMeshes.size(); ++i)
-    if (mMeshes[i].record) meshByName.emplace(mMeshes[i].record->name, i);
   const double pivotScale = mOptions.referenceNode ? 1.0 : mScale;
   for (auto& item : mObjectNodes) {
     const ObjectMotion3ds& r = *item.record;
-    const std::string name = NodeName3ds(r.name, r.instance);
-    item.node = KFbxNode::Create(scene, name.c_str());
+    const std::string name = item.chunkName.empty() ? NodeName3ds(r.name, r.instance) : item.chunkName;
+    item.node = CreateUniqueNode(scene, name);
     if (!item.node) return false;
     remember(item.node, name);
-    auto found = mOptions.mesh ? meshByName.find(r.name) : meshByName.end();
-    if (found == meshByName.end() || !mMeshes[found->second].mesh) continue;
-    MeshItem& mesh = mMeshes[found->second];
-    const KFbxVector4 pivot(r.pivot.x * pivotScale, r.pivot.z * pivotScale, -r.pivot.y * pivotScale);
-    KFbxVector4* points = mesh.mesh->GetControlPoints();
-    for (int p = 0; points && p < mesh.mesh->GetControlPointsCount(); ++p)
-      for (int a = 0; a < 3; ++a)
-        points[p][a] -= pivot[a];
+    if (!mOptions.mesh || item.mesh < 0 || size_t(item.mesh) >= mMeshes.size() || !mMeshes[size_t(item.mesh)].mesh)
+      continue;
+    MeshItem& mesh = mMeshes[size_t(item.mesh)];
+    if (!mesh.pivoted) {
+      const KFbxVector4 pivot(r.pivot.x * pivotScale, r.pivot.z * pivotScale, -r.pivot.y * pivotScale);
+      KFbxVector4* points = mesh.mesh->GetControlPoints();
+      for (int p = 0; points && p < mesh.mesh->GetControlPointsCount(); ++p)
+        for (int a = 0; a < 3; ++a)
+          points[p][a] -= pivot[a];
+      mesh.pivoted = true;
+    }
     item.node->SetNodeAttribute(mesh.mesh);
     for (KFbxSurfaceMaterial* material : mesh.materials)
       item.node->AddMaterial(material);
@@ -493,7 +550,7 @@ bool KFbx3dsReader::CreateNodes(KFbxScene* scene) {
     return -1;
   };
   for (auto& item : mOmniNodes) {
-    item.node = KFbxNode::Create(scene, item.record->name);
+    item.node = CreateUniqueNode(scene, item.record->name);
     if (!item.node) return false;
     remember(item.node, item.record->name);
     item.source = findLight(mOmnis, item.record->name);
@@ -501,8 +558,8 @@ bool KFbx3dsReader::CreateNodes(KFbxScene* scene) {
   }
   for (auto& item : mSpotNodes) {
     const std::string name = item.record->name;
-    item.node = KFbxNode::Create(scene, name.c_str());
-    item.target = KFbxNode::Create(scene, (name + ".Target").c_str());
+    item.node = CreateUniqueNode(scene, name);
+    item.target = CreateUniqueNode(scene, name + ".Target");
     if (!item.node || !item.target) return false;
     remember(item.node, name);
     remember(item.target, name + ".Target");
@@ -514,8 +571,8 @@ bool KFbx3dsReader::CreateNodes(KFbxScene* scene) {
   }
   for (auto& item : mCameraNodes) {
     const std::string name = item.record->name;
-    item.node = KFbxNode::Create(scene, name.c_str());
-    item.target = KFbxNode::Create(scene, (name + ".Target").c_str());
+    item.node = CreateUniqueNode(scene, name);
+    item.target = CreateUniqueNode(scene, name + ".Target");
     if (!item.node || !item.target) return false;
     remember(item.node, name);
     remember(item.target, name + ".Target");
@@ -541,7 +598,7 @@ bool KFbx3dsReader::ParentNodes(KFbxScene*) {
     return mRoot->AddChild(node) ? mRoot : nullptr;
   };
   for (auto& item : mObjectNodes)
-    if (!attach(item.node, item.record->parent)) return false;
+    if (!attach(item.node, item.chunkName.empty() ? item.record->parent : item.chunkParent.c_str())) return false;
   for (auto& item : mOmniNodes)
     attach(item.node, item.record->parent);
   auto targeted = [&](KFbxNode* node, KFbxNode* target, const char* parent, const char* targetParent) {

@@ -14,6 +14,12 @@
 // Texture, Material, Animation, Mesh, Light, Camera, Filter, AmbientLight,
 // Smoothgroup, ReferenceNode, Rescaling.
 //
+// Object nodes find their mesh by the whole names of the file's chunks, the
+// k-th node of a name taking the k-th object of that name (later instances
+// share the first one); a node whose name an earlier node took gets a number
+// (Box, Box1, Box2). A mesh shared by several nodes loses the first node's
+// pivot only.
+//
 // Outside input is checked: a face naming a vertex outside the vertex array
 // is dropped; keys whose frame does not grow are left out of the curve (which
 // holds the kept keys only); a failed open reports eFileNotOpened.
@@ -75,6 +81,11 @@ private:
   bool ReadMaterials(KFbxScene* scene);
   bool ConvertMesh(const MeshRecord3ds& record, KFbxMesh* mesh, std::vector<KFbxSurfaceMaterial*>& materials);
   bool CreateNodes(KFbxScene* scene);
+  // Object node i's mesh and whole names, from the chunks behind the records.
+  void MatchObjectChunks(bool synthesized);
+  // A node named name, or name followed by the first free number when an
+  // earlier node of this read took that name.
+  KFbxNode* CreateUniqueNode(KFbxScene* scene, const std::string& name);
   bool ParentNodes(KFbxScene* scene);
   bool ReadTracks();
   void ReleaseDatabase();
@@ -108,6 +119,8 @@ private:
     MeshRecord3ds* record = nullptr;
     KFbxMesh* mesh = nullptr;
     std::vector<KFbxSurfaceMaterial*> materials;
+    std::string chunkName;  // the object chunk's whole name (the record keeps 10 characters)
+    bool pivoted = false;   // a node's pivot was taken off its points
   };
   struct LightItem {
     LightRecord3ds* record = nullptr;
@@ -124,6 +137,10 @@ private:
     KFbxNode* node = nullptr;
     KFbxNode* target = nullptr;
     int source = -1;  // the light or camera that gave the node its attribute
+    int mesh = -1;    // object nodes: the mesh record of the node's object chunk
+    // The node chunk's whole names ("name.instance"), empty when the node was
+    // made for an object without keyframer data.
+    std::string chunkName, chunkParent;
   };
   struct MaterialItem {
     MaterialRecord3ds* record = nullptr;
@@ -140,7 +157,8 @@ private:
   std::vector<NodeItem<CameraMotion3ds>> mCameraNodes;
   // Lookups by name (the first of a name wins).
   std::unordered_map<std::string, size_t> mMaterialIndex;
-  std::unordered_map<std::string, KFbxNode*> mNodesByName;
+  std::unordered_map<std::string, KFbxNode*> mNodesByName;  // by the file's names
+  std::unordered_map<std::string, int> mNodeNames;          // names given, and the last number added
   std::unordered_map<std::string, KFbxFileTexture*> mTexturesByName;
 };
 

@@ -1022,6 +1022,9 @@ KFbxWriter* KFbxMake3dsWriter(KFbxKitManager* manager, int index, int) {
   return KFbxNew<KFbx3dsWriter>(manager, index);
 }
 
+// A program that links the writer exports to ".3ds" files through the registry.
+const bool k3dsWriterInstalled = (KFbx3dsWriterInitialize(), true);
+
 }  // namespace
 
 void KFbx3dsWriterInitialize() { KFbxSetExtraFormatMakers(eKFbxExtra3dsWriter, nullptr, &KFbxMake3dsWriter); }

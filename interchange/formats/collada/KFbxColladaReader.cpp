@@ -302,6 +302,14 @@ void KFbxColladaReader::RegisterLibraries(xmlNode* root) {
       mRegistry[id] = ElementEntry{element, nullptr};
     }
   }
+  // "instance_node" may name any node of the document: those of the visual
+  // scenes too, unless the id is taken already.
+  KColladaElements sceneNodes;
+  KColladaCollectDescendants(KColladaFindChild(root, "library_visual_scenes"), "node", sceneNodes);
+  for (xmlNode* element : sceneNodes) {
+    const KString id = KColladaGetAttribute(element, "id");
+    if (!id.IsEmpty()) mRegistry.emplace(id, ElementEntry{element, nullptr});
+  }
 }
 
 KFbxObject* KFbxColladaReader::LookUp(ELibrary library, const KString& id) {

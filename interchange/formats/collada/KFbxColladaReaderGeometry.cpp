@@ -102,8 +102,34 @@ KFbxGeometry* KFbxColladaReader::GetGeometry(const KString& id, SymbolList& symb
 }
 
 KFbxGeometry* KFbxColladaReader::ReadMesh(xmlNode* mesh, SymbolList& symbols) {
-  if (KColladaFindChild(mesh, "lines")) return ReadLines(mesh, false);
-  if (KColladaFindChild(mesh, "linestrips")) return ReadLines(mesh, true);
+  const bool lines = KColladaFindChild(mesh, "lines"), strips = !lines && KColladaFindChild(mesh, "linestrips");
+  // Geometry the reader leaves out is named in a warning.
+  const KString meshId = KColladaGetAttribute(mesh->parent, "id");
+  auto unread = [&](const KString& what) {
+    KString text(what);
+    text += " of mesh ";
+    text += KColladaQuoted(meshId);
+    text += " is not read.";
+    LogWarning(text);
+  };
+  for (xmlNode* child = mesh->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    KString tag;
+    KColladaGetElementName(child, tag);
+    const bool polygonal = tag == "polygons" || tag == "polylist" || tag == "triangles";
+    const bool linear = tag == "lines" || tag == "linestrips";
+    if (tag == "source" || tag == "vertices" || tag == "extra" || (linear && tag == (lines ? "lines" : "linestrips")))
+      continue;
+    if (polygonal && !lines && !strips) {
+      if (tag == "polygons" && KColladaFindChild(child, "ph")) unread("<ph> (polygons with holes) of <polygons>");
+      if (tag == "polylist" && !KColladaFindChild(child, "vcount") && KColladaFindChild(child, "p"))
+        unread("<polylist> without <vcount>");
+      continue;
+    }
+    unread(KString("<") += tag + KString(">"));
+  }
+  if (lines) return ReadLines(mesh, false);
+  if (strips) return ReadLines(mesh, true);
   const xmlNode* geometry = mesh->parent;
   KFbxMesh* result = KFbxMesh::Create(mScene, "");
   if (!result) return nullptr;

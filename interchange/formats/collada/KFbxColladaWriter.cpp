@@ -46,7 +46,9 @@
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 const char* const KFbxColladaWriter::kTriangulateOption = "Export|AdvOptGrp|Collada|Triangulate";
@@ -56,6 +58,111 @@ const char* const KFbxColladaWriter::kFrameRateOption = "Export|AdvOptGrp|Collad
 namespace {
 
 const char* const kColladaNamespace = "http://www.collada.org/2005/11/COLLADASchema";
+
+// The code points of text: valid UTF-8 sequences as they stand, every other
+// byte as the Latin-1 character of that value (names read from files of a
+// single-byte code page).
+std::vector<uint32_t> ColladaWriterCodePoints(const std::string& text) {
+  std::vector<uint32_t> points;
+  points.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+    uint32_t point = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
+    bool valid = length > 0 && i + size_t(length) <= text.size();
+    for (int k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + size_t(k)]);
+      valid = (next >> 6) == 2;
+      point = point << 6 | (next & 0x3F);
+    }
+    static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && point >= kLeast[length] && point <= 0x10FFFF && !(point >= 0xD800 && point < 0xE000);
+    if (valid && (point >= 0x20 || point == 0x09 || point == 0x0A || point == 0x0D)) {
+      points.push_back(point);
+      i += size_t(length);
+    } else {
+      points.push_back(byte >= 0x20 ? byte : uint32_t(0xFFFD));
+      ++i;
+    }
+  }
+  return points;
+}
+
+void ColladaWriterAppendUtf8(std::string& out, uint32_t point) {
+  if (point < 0x80) {
+    out += char(point);
+  } else if (point < 0x800) {
+    out += char(0xC0 | point >> 6);
+    out += char(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out += char(0xE0 | point >> 12);
+    out += char(0x80 | (point >> 6 & 0x3F));
+    out += char(0x80 | (point & 0x3F));
+  } else {
+    out += char(0xF0 | point >> 18);
+    out += char(0x80 | (point >> 12 & 0x3F));
+    out += char(0x80 | (point >> 6 & 0x3F));
+    out += char(0x80 | (point & 0x3F));
+  }
+}
+
+// Text as valid UTF-8 of characters XML allows (see ColladaWriterCodePoints).
+std::string ColladaWriterUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (uint32_t point : ColladaWriterCodePoints(text))
+    ColladaWriterAppendUtf8(out, point);
+  return out;
+}
+
+// Text as an XML non-colonised name, which COLLADA's ids, sids, names and
+// symbols must be: letters (ASCII, Latin-1 and Latin Extended-A, CJK),
+// digits, ".", "-" and "_", not starting with a digit, "." or "-"; every
+// other character becomes "_", and "_" goes before a bad first character.
+std::string ColladaWriterNCName(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (uint32_t point : ColladaWriterCodePoints(text)) {
+    const bool ascii = (point >= 'a' && point <= 'z') || (point >= 'A' && point <= 'Z') ||
+                       (point >= '0' && point <= '9') || point == '.' || point == '-' || point == '_';
+    const bool letter =
+        (point >= 0xC0 && point <= 0x17F && point != 0xD7 && point != 0xF7) || (point >= 0x4E00 && point <= 0x9FA5);
+    if (ascii || letter)
+      ColladaWriterAppendUtf8(out, point);
+    else
+      out += '_';
+  }
+  if (out.empty() || (out[0] >= '0' && out[0] <= '9') || out[0] == '.' || out[0] == '-') out.insert(0, 1, '_');
+  return out;
+}
+
+// Makes the document's texts valid for the schema: every attribute value
+// and text valid UTF-8, and the attributes of name type (and the names of
+// Name_array lists) non-colonised names. Ids are made such when chosen, so
+// the references to them stay as they are.
+void ColladaWriterValidTexts(xmlNode* element) {
+  static const std::set<std::string> kNameAttributes = {"name", "sid", "symbol", "material", "texture", "texcoord"};
+  for (; element; element = element->next) {
+    if (element->type == XML_TEXT_NODE && element->content) {
+      const std::string text = reinterpret_cast<const char*>(element->content);
+      const std::string valid = ColladaWriterUtf8(text);
+      if (valid != text) xmlNodeSetContent(element, BAD_CAST valid.c_str());
+      continue;
+    }
+    if (element->type != XML_ELEMENT_NODE) continue;
+    const std::string tag = reinterpret_cast<const char*>(element->name);
+    for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+      xmlChar* value = xmlNodeListGetString(element->doc, attribute->children, 1);
+      const std::string text = value ? reinterpret_cast<const char*>(value) : "";
+      xmlFree(value);
+      const std::string name = reinterpret_cast<const char*>(attribute->name);
+      const bool ncName = kNameAttributes.count(name) || (tag == "bind_vertex_input" && name == "semantic");
+      const std::string valid = ncName ? ColladaWriterNCName(text) : ColladaWriterUtf8(text);
+      if (valid != text) xmlSetProp(element, attribute->name, BAD_CAST valid.c_str());
+    }
+    ColladaWriterValidTexts(element->children);
+  }
+}
 
 // Numbers of the writer's own elements: no "-0.000000".
 void ColladaWriterNumber(std::string& out, double value) {
@@ -367,8 +474,9 @@ xmlNode* KFbxColladaWriter::Library(ELibrary library) {
   return mLibraries[library];
 }
 
-KString KFbxColladaWriter::UniqueId(const KString& wanted) {
-  KString id = wanted.IsEmpty() ? KString("id") : wanted;
+KString KFbxColladaWriter::UniqueId(const KString& wantedText) {
+  const KString wanted = wantedText.IsEmpty() ? KString("id") : KString(ColladaWriterNCName(wantedText.Text()).c_str());
+  KString id = wanted;
   for (int n = 1; mIds.count(id); ++n) {
     id = wanted;
     id += "-";
@@ -643,15 +751,23 @@ xmlNode* KFbxColladaWriter::BuildDocument(KFbxScene* scene) {
   ColladaWriterNumber(number, span.GetStop().GetSeconds());
   ColladaWriterText(technique, "end_time", number);
 
-  // Libraries in the fixed order, then "scene".
+  // Libraries in the fixed order, then "scene"; a library left without
+  // content is not written (the schema wants at least one item).
   for (xmlNode*& library : mLibraries)
     if (library) {
-      xmlAddChild(root, library);
+      bool filled = false;
+      for (xmlNode* child = library->children; child && !filled; child = child->next)
+        filled = child->type == XML_ELEMENT_NODE;
+      if (filled)
+        xmlAddChild(root, library);
+      else
+        xmlFreeNode(library);
       library = nullptr;
     }
   xmlNode* sceneElement = KColladaAddChild(root, "scene");
   xmlNode* instance = KColladaAddChild(sceneElement, "instance_visual_scene");
   KColladaSetAttribute(instance, "url", KColladaUrlOf(sceneId));
+  ColladaWriterValidTexts(root);
   return root;
 }
 
@@ -1212,7 +1328,7 @@ void KFbxColladaWriter::ExportSkin(const KString& controllerId, const KString& b
   std::vector<KString> names;
   std::vector<KFbxAffineMat44> matrices;
   for (KFbxCluster* cluster : clusters) {
-    names.emplace_back(cluster->GetLink()->GetName());
+    names.emplace_back(ColladaWriterNCName(cluster->GetLink()->GetName()).c_str());
     matrices.push_back(cluster->GetTransformLinkMatrix().Inverse());
   }
   KColladaAddStringSource(skin, jointsId, names.data(), int(names.size()), 1);

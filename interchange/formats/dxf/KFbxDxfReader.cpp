@@ -13,6 +13,7 @@
 #include "interchange/scene/KFbxSurfaceMaterial.h"
 
 #include <climits>
+#include <string_view>
 #include <cmath>
 #include <strings.h>
 #include <unordered_map>
@@ -39,6 +40,8 @@ namespace {
 const char* const kDxfDerivationOption = "Import|AdvOptGrp|Dxf|ObjectDerivation";
 const char* const kDxfWeldOption = "Import|AdvOptGrp|Dxf|WeldVertices";
 const char* const kDxfReferenceNodeOption = "Import|AdvOptGrp|Dxf|ReferenceNode";
+// Bytes 8 to 21 of a binary DXF file's 22-byte sentinel.
+constexpr std::string_view kDxfBinarySentinel("Binary DXF\r\n\x1a\0", 14);
 
 constexpr double kDxfTolerance = 1e-6;
 // Grid cells four tolerances wide: a point within the tolerance of p lies in
@@ -160,6 +163,10 @@ KFbxVector4 KFbxDxfReader::ToControlPoint(double x, double y, double z) const {
 bool KFbxDxfReader::ReadDocument(KFbxDocument* document) {
   mScene = SceneToRead(document, mOpen);
   if (!mScene) return false;
+  if (mText.size() >= 22 && std::string_view(mText).substr(8, 14) == kDxfBinarySentinel) {
+    GetStatus().SetLastErrorWithText(eFileCorrupted, "binary DXF is not read: save the drawing as ASCII DXF");
+    return false;
+  }
   KFbxIOSettings* settings = GetIOSettings();
   mDerivation = settings ? settings->GetEnumIndex(kDxfDerivationOption, 0) : 0;
   mWeld = settings ? settings->GetBoolOption(kDxfWeldOption, true) : true;
@@ -490,17 +497,26 @@ bool KFbxDxfReader::Read3DFace(KFbxDxfGroups& groups, const DataChooser& choose,
         if (g.code >= 10 && g.code <= 33 && g.code % 10 <= 3) corners[g.code % 10][g.code / 10 - 1] = g.Number();
       }))
     return false;
-  const int count = DxfNear3(corners[2], corners[3]) ? 3 : 4;
-  for (int a = 0; a < count; ++a)
-    for (int b = a + 1; b < count; ++b)
-      if (DxfNear3(corners[a], corners[b])) return true;
+  // The distinct corners in order: a face with two equal corners (the first
+  // two, or the last two as a triangle is written) keeps the other three;
+  // one with fewer than three distinct corners is dropped.
+  int kept[4];
+  int count = 0;
+  for (int k = 0; k < 4; ++k) {
+    bool repeated = false;
+    for (int j = 0; j < count && !repeated; ++j)
+      repeated = DxfNear3(corners[kept[j]], corners[k]);
+    if (!repeated) kept[count++] = k;
+  }
+  if (count < 3) return true;
   colour = ResolveColour(colour, layer);
   KFbxDxfMeshData& data = choose(layer);
   if (colour != 0) data.hasColours = true;
   data.faces.push_back(count);
   data.faces.push_back(colour);
-  for (int k = count - 1; k >= 0; --k) {
-    const KFbxVector4 p = ToControlPoint(corners[k][0], corners[k][1], corners[k][2]);
+  for (int i = count - 1; i >= 0; --i) {
+    const double* corner = corners[kept[i]];
+    const KFbxVector4 p = ToControlPoint(corner[0], corner[1], corner[2]);
     if (weld) {
       data.faces.push_back(data.Weld(p));
     } else {

@@ -19,7 +19,9 @@
 // C format. A polyface face naming a vertex outside its polyline is dropped;
 // a block that inserts itself, directly or through others, is not placed
 // again (a warning says so); a block's base point lands on the insertion
-// point. Binary DXF is not read.
+// point. A face needs three distinct corners (a 3DFACE whose first or last
+// two corners are equal is a triangle). Binary DXF is refused with a message
+// that says so.
 
 #include "interchange/formats/obj/KFbxNumberedRenamer.h"
 #include "interchange/io/KFbxReader.h"

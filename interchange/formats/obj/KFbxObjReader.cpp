@@ -9,6 +9,7 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxPatch.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/KFbxNode.h"
@@ -28,6 +29,10 @@
 namespace {
 
 const char* const kObjReferenceNodeOption = "Import|AdvOptGrp|FileFormat|Obj|ReferenceNode";
+// Dropped faces each get a warning up to this many; one more counts the rest.
+constexpr int kObjDroppedFacesTold = 20;
+// Surface degrees beyond this are not read (orders stay small integers).
+constexpr long long kObjMaxDegree = 64;
 
 bool ObjIsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -47,6 +52,7 @@ public:
   explicit ObjLineCursor(const std::string& text) : mText(text) {}
 
   bool Next(std::string& line) {
+    mLine = mPhysicalLines + 1;
     if (!Physical(line)) return false;
     line = ObjTrim(line);
     while (!line.empty() && line.back() == '\\') {
@@ -69,9 +75,13 @@ public:
     rest = ObjTrim(line.substr(end));
   }
 
+  // The number (from 1) of the physical line the last logical line began on.
+  size_t Line() const { return mLine; }
+
 private:
   bool Physical(std::string& line) {
     if (mPos >= mText.size()) return false;
+    ++mPhysicalLines;
     size_t end = mPos;
     while (end < mText.size() && mText[end] != '\n' && mText[end] != '\r')
       ++end;
@@ -83,6 +93,7 @@ private:
 
   const std::string& mText;
   size_t mPos = 0;
+  size_t mPhysicalLines = 0, mLine = 0;
 };
 
 // Reads the next number as "%lf" or "%d" would, in the C format (leading
@@ -162,9 +173,26 @@ struct KFbxObjReader::Library {
   std::string text;
 };
 
+// A "surf" statement with the free-form settings in force: curve type
+// ("cstype": 1 bmatrix, 2 bezier, 3 bspline, 4 cardinal, 5 taylor), degrees
+// ("deg"), control vertices (0-based) and the knots of its "parm" lines.
+struct KFbxObjReader::Surface {
+  int type = 0;
+  bool rational = false;
+  int degreeU = 0, degreeV = 0;
+  std::vector<int> controls;
+  std::vector<double> knotsU, knotsV;
+};
+
 namespace {
 
 struct ObjReadState {
+  // Free-form settings: "cstype" (1 bmatrix, 2 bezier, 3 bspline, 4
+  // cardinal, 5 taylor) and "deg".
+  int curveType = 0;
+  bool rational = false;
+  bool curveTypeSet = false;
+  int degreeU = 0, degreeV = 0;
   std::vector<KFbxVector4> vertices;
   std::vector<KFbxVector2> texCoords;
   std::vector<KFbxVector4> normals;
@@ -172,10 +200,10 @@ struct ObjReadState {
   std::map<std::string, std::pair<KFbxSurfaceMaterial*, KFbxFileTexture*>, ObjCaseLess> materials;
 };
 
-// Parses the tokens of an "f" statement; false drops the face.
-bool ObjParseFace(const std::string& rest, const ObjReadState& state, KFbxObjReader::Face& face) {
+// Parses the tokens of an "f" statement; a reason to drop the face, or empty.
+std::string ObjParseFace(const std::string& rest, const ObjReadState& state, KFbxObjReader::Face& face) {
   const std::vector<std::string> tokens = ObjWords(rest);
-  if (tokens.size() < 3) return false;
+  if (tokens.size() < 3) return "fewer than three vertices";
   const int vertexCount = int(state.vertices.size());
   const int texCount = int(state.texCoords.size());
   const int normalCount = int(state.normals.size());
@@ -183,7 +211,7 @@ bool ObjParseFace(const std::string& rest, const ObjReadState& state, KFbxObjRea
     const char* p = token.data();
     const char* end = p + token.size();
     long long v = 0, vt = 0, vn = 0;
-    if (!ObjScanInt(p, end, v) || v == 0) return false;
+    if (!ObjScanInt(p, end, v) || v == 0) return "bad vertex \"" + token + "\"";
     if (p < end && *p == '/') {
       ++p;
       if (p < end && *p != '/') ObjScanInt(p, end, vt);
@@ -202,7 +230,79 @@ bool ObjParseFace(const std::string& rest, const ObjReadState& state, KFbxObjRea
     face.texCoords.push_back(texCoord);
     face.normals.push_back(normal);
   }
-  return face.vertices.size() >= 3;
+  return face.vertices.size() >= 3 ? std::string() : std::string("fewer than three vertices read before it");
+}
+
+// The control vertices of a "surf" statement: the four parameter bounds,
+// then vertex tokens up to the first that does not parse; vertices outside
+// those read so far are left out.
+std::vector<int> ObjSurfaceControls(const std::string& rest, const ObjReadState& state) {
+  const std::vector<std::string> tokens = ObjWords(rest);
+  std::vector<int> controls;
+  for (size_t i = 4; i < tokens.size(); ++i) {
+    const char* p = tokens[i].data();
+    long long v = 0;
+    if (!ObjScanInt(p, p + tokens[i].size(), v) || (p < tokens[i].data() + tokens[i].size() && *p != '/')) break;
+    const int vertex = KFbxObjReader::ResolveIndex(v, int(state.vertices.size()));
+    if (vertex >= 0) controls.push_back(vertex);
+  }
+  return controls;
+}
+
+// Text of a UTF-16 file (by its byte-order mark, or by a zero byte beside
+// the first character when it has none) as UTF-8; the text unchanged
+// otherwise. A UTF-8 byte-order mark is dropped. Unpaired surrogates
+// become U+FFFD.
+void ObjDecodeText(std::string& text) {
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text.erase(0, 3);
+    return;
+  }
+  if (text.size() < 2) return;
+  const unsigned char a = static_cast<unsigned char>(text[0]), b = static_cast<unsigned char>(text[1]);
+  bool big;
+  size_t start = 2;
+  if (a == 0xFE && b == 0xFF)
+    big = true;
+  else if (a == 0xFF && b == 0xFE)
+    big = false;
+  else if ((a == 0) != (b == 0) && (a | b) < 0x80) {
+    big = a == 0;
+    start = 0;
+  } else {
+    return;
+  }
+  auto unit = [&](size_t at) {
+    const auto hi = static_cast<unsigned char>(text[at]), lo = static_cast<unsigned char>(text[at + 1]);
+    return big ? uint32_t(hi << 8 | lo) : uint32_t(lo << 8 | hi);
+  };
+  std::string out;
+  out.reserve(text.size() / 2);
+  for (size_t at = start; at + 1 < text.size(); at += 2) {
+    uint32_t c = unit(at);
+    if (c >= 0xD800 && c < 0xDC00 && at + 3 < text.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+      at += 2;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | c >> 6);
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | c >> 12);
+      out += char(0x80 | (c >> 6 & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | c >> 18);
+      out += char(0x80 | (c >> 12 & 0x3F));
+      out += char(0x80 | (c >> 6 & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  text.swap(out);
 }
 
 }  // namespace
@@ -223,6 +323,7 @@ bool KFbxObjReader::OpenFileByName(const char* fileName) {
     GetStatus().SetLastError(eFileNotOpened);
     return false;
   }
+  ObjDecodeText(mText);
   mPath = fileName;
   mOpen = true;
   return true;
@@ -263,6 +364,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   KFbxSurfaceMaterial* material = nullptr;
   KFbxFileTexture* texture = nullptr;
   int smoothing = 0;
+  int droppedFaces = 0;
 
   const auto started = std::chrono::steady_clock::now();
   ObjLineCursor lines(mText);
@@ -333,7 +435,12 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       if (ObjScanDoubles(rest, uvw, 3) < 1) return false;
     } else if (keyword == "f") {
       Face face;
-      if (!ObjParseFace(rest, state, face)) continue;
+      const std::string dropped = ObjParseFace(rest, state, face);
+      if (!dropped.empty()) {
+        if (++droppedFaces <= kObjDroppedFacesTold)
+          Warn("Face dropped at line " + std::to_string(lines.Line()) + " (\"" + line + "\"): " + dropped + "\n");
+        continue;
+      }
       face.material = material;
       face.texture = texture;
       face.smoothing = smoothing;
@@ -346,23 +453,58 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       group.someTextured = group.someTextured || face.texture;
       ++group.faceCount;
       group.bySmoothing[smoothing].push_back(std::move(face));
-    } else if (keyword == "cstype" || keyword == "deg" || keyword == "bmat" || keyword == "step") {
-      // Free-form settings only serve surfaces, which are not read yet.
+    } else if (keyword == "cstype") {
+      std::vector<std::string> words = ObjWords(rest);
+      state.rational = !words.empty() && words[0] == "rat";
+      if (state.rational) words.erase(words.begin());
+      static const char* const kTypes[] = {"bmatrix", "bezier", "bspline", "cardinal", "taylor"};
+      for (int t = 0; t < 5 && !words.empty(); ++t)
+        if (words[0] == kTypes[t]) state.curveType = t + 1;
+      state.curveTypeSet = true;
+    } else if (keyword == "deg") {
+      const char* p = rest.data();
+      long long u = 0, v = 0;
+      if (ObjScanInt(p, p + rest.size(), u)) state.degreeU = int(std::clamp<long long>(u, 0, kObjMaxDegree));
+      if (ObjScanInt(p, p + rest.size(), v)) state.degreeV = int(std::clamp<long long>(v, 0, kObjMaxDegree));
+    } else if (keyword == "bmat" || keyword == "step") {
+      // Basis matrices and steps serve curve types the kit does not build.
     } else if (keyword == "curv" || keyword == "curv2") {
       while (lines.Next(line)) {
         ObjLineCursor::Split(line, keyword, rest);
         if (keyword == "end") break;
       }
+    } else if (keyword == "surf") {
+      if (!state.curveTypeSet) {
+        GetStatus().SetLastErrorWithText(
+            eFileCorrupted, ("\"surf\" before any \"cstype\" at line " + std::to_string(lines.Line())).c_str());
+        return false;
+      }
+      const size_t at = lines.Line();
+      Surface surface;
+      surface.type = state.curveType;
+      surface.rational = state.rational;
+      surface.degreeU = state.degreeU;
+      surface.degreeV = state.degreeV;
+      surface.controls = ObjSurfaceControls(rest, state);
+      while (lines.Next(line)) {
+        ObjLineCursor::Split(line, keyword, rest);
+        if (keyword == "end") break;
+        if (keyword != "parm") continue;
+        const std::string direction = ObjFirstWord(rest);
+        std::vector<double>* knots = direction == "u" ? &surface.knotsU : direction == "v" ? &surface.knotsV : nullptr;
+        const char* p = rest.data() + direction.size();
+        double knot = 0;
+        while (knots && ObjScanDouble(p, rest.data() + rest.size(), knot))
+          knots->push_back(knot);
+      }
+      const std::string refused = BuildSurface(scene, surface, state.vertices, groupName, material, texture);
+      if (!refused.empty()) Warn("Surface dropped at line " + std::to_string(at) + ": " + refused + "\n");
     } else {
-      // "surf" included: rational surfaces need the kit's NURBS objects.
       Warn("Object not supported : " + keyword + "\n");
-      if (keyword == "surf")
-        while (lines.Next(line)) {
-          ObjLineCursor::Split(line, keyword, rest);
-          if (keyword == "end") break;
-        }
     }
   }
+  if (droppedFaces > kObjDroppedFacesTold)
+    Warn(std::to_string(droppedFaces - kObjDroppedFacesTold) + " more faces dropped\n");
   mLibraries.clear();
   // Hand the groups to the node builder.
   mGroups.clear();
@@ -489,6 +631,51 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
     return true;
   }
   return false;
+}
+
+std::string KFbxObjReader::BuildSurface(KFbxScene* scene, const Surface& surface,
+                                        const std::vector<KFbxVector4>& vertices, const std::string& groupName,
+                                        KFbxSurfaceMaterial* material, KFbxFileTexture* texture) {
+  if (surface.type != 3) return "only B-spline surfaces are read";
+  const int orderU = surface.degreeU + 1, orderV = surface.degreeV + 1;
+  const long long countU = static_cast<long long>(surface.knotsU.size()) - orderU;
+  const long long countV = static_cast<long long>(surface.knotsV.size()) - orderV;
+  if (countU < orderU || countV < orderV) return "too few knots for the degrees";
+  if (static_cast<long long>(surface.controls.size()) != countU * countV)
+    return std::to_string(surface.controls.size()) + " control vertices where the knots need " +
+           std::to_string(countU * countV);
+  for (int direction = 0; direction < 2; ++direction) {
+    const std::vector<double>& knots = direction ? surface.knotsV : surface.knotsU;
+    for (size_t i = 1; i < knots.size(); ++i)
+      if (!(knots[i] >= knots[i - 1])) return "knots that decrease";
+  }
+  KFbxNode* node = KFbxNode::Create(scene, mNames.Unique(groupName.c_str()).Text());
+  KFbxNurb* nurb = node ? KFbxNurb::Create(scene, "") : nullptr;
+  if (!nurb) {
+    if (node) node->Delete(true, false);
+    return "out of memory";
+  }
+  nurb->SetOrder(orderU, orderV);
+  nurb->InitControlPoints(int(countU), KFbxNurb::eOpen, int(countV), KFbxNurb::eOpen);
+  nurb->SetStep(3, 3);
+  std::copy(surface.knotsU.begin(), surface.knotsU.end(), nurb->GetUKnotVector());
+  std::copy(surface.knotsV.begin(), surface.knotsV.end(), nurb->GetVKnotVector());
+  // Vertex k of the statement (u fastest) is control point v + u * countV;
+  // a non-rational surface has weight 1 whatever its vertices' w.
+  for (size_t k = 0; k < surface.controls.size(); ++k) {
+    KFbxVector4 point = vertices[size_t(surface.controls[k])];
+    if (!surface.rational) point[3] = 1.0;
+    nurb->SetControlPointAt(point, int(k / size_t(countU) + (k % size_t(countU)) * size_t(countV)));
+  }
+  node->SetNodeAttribute(nurb);
+  if (material) node->AddMaterial(material);
+  if (texture) {
+    const bool swap = true;
+    texture->UVSwap.SetValue(&swap, eKFbxBool);
+    nurb->AddTexture(texture);
+  }
+  scene->GetRootNode()->AddChild(node);
+  return std::string();
 }
 
 bool KFbxObjReader::BuildNodes(KFbxScene* scene) {

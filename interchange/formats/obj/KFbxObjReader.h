@@ -8,10 +8,17 @@
 // stand. Text is parsed in the C number format, whatever the locale, with
 // lines of any length.
 //
+// B-spline surfaces ("cstype [rat] bspline", "deg", "surf" with "parm u" and
+// "parm v" knots up to "end") become NURBS nodes under the scene's root,
+// named after the current group; a non-rational one has weight 1.
+//
+// Text files in UTF-16 (with a byte-order mark, or ASCII text whose first
+// character has a zero byte beside it) are decoded first.
+//
 // Warnings ("Unable to load material library", "Unable to read material
-// ...", "Object not supported : ...") go to the warning text and never fail
-// the read. Rational surfaces ("surf") are not supported yet and reported
-// like any other unknown statement.
+// ...", "Object not supported : ...", "Face dropped at line ...", "Surface
+// dropped at line ...") go to the warning text and never fail the read; a
+// "surf" before any "cstype" does.
 
 #include "interchange/formats/obj/KFbxNumberedRenamer.h"
 #include "interchange/base/math/KFbxVector.h"
@@ -51,6 +58,7 @@ public:
   struct Face;
   struct Group;
   struct Library;
+  struct Surface;
 
 private:
   bool ReadStatements(KFbxScene* scene);
@@ -61,6 +69,10 @@ private:
                     KFbxFileTexture*& texture);
   bool BuildNodes(KFbxScene* scene);
   bool BuildMesh(KFbxScene* scene, Group& group, class KFbxNode* node);
+  // A NURBS node under the scene's root for a B-spline "surf"; otherwise
+  // the reason it is not made.
+  std::string BuildSurface(KFbxScene* scene, const Surface& surface, const std::vector<KFbxVector4>& vertices,
+                           const std::string& groupName, KFbxSurfaceMaterial* material, KFbxFileTexture* texture);
   void Warn(const std::string& text);
 
   std::string mPath;

@@ -14,6 +14,7 @@
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxSceneRenamer.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
@@ -179,11 +180,12 @@ bool KFbxObjWriter::CloseOutput() {
 }
 
 bool KFbxObjWriter::PrepareScene(KFbxDocument* document) {
-  // The scene renamer (mode 3) is not part of it yet: names are written as
-  // they stand. Textures of the materials move to the layers, where they are
-  // read from (layer 0's diffuse texture element).
+  // Names become valid and unique per class (the scene renamer's mode 3);
+  // textures of the materials move to the layers, where they are read from
+  // (layer 0's diffuse texture element).
   if (document && document->Is(KFbxScene::ClassId())) {
     KFbxScene* scene = static_cast<KFbxScene*>(document);
+    KFbxSceneRenamer(scene).RenameFor(3);
     KFbxMaterialConverter converter(scene->GetManager());
     converter.AssignTexturesToLayers(scene);
   }

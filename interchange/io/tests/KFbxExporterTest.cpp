@@ -133,7 +133,7 @@ TEST_F(KFbxExporterTest, FailuresLeaveTheirStatus) {
   } cases[] = {
       {"empty name", "", 0, false, 0, false, false, KFbxIO::eUninitializedFilename,
        "Uninitialized filename, use method Initialize(char* pFilename) first", 0},
-      {"index out of range", path.c_str(), 9, false, 0, false, false, KFbxIO::eFileNotCreated, "File not created", 0},
+      {"index out of range", path.c_str(), 10, false, 0, false, false, KFbxIO::eFileNotCreated, "File not created", 0},
       {"index 99", path.c_str(), 99, false, 0, false, false, KFbxIO::eFileNotCreated, "File not created", 0},
       {"no writer for the format", path.c_str(), 6, false, 0, false, false, KFbxIO::eFileNotCreated,
        "the DXF writer creator (KFbxSetBuiltInWriterCreate) is not installed (the format's library installs it)", 0},

@@ -26,7 +26,7 @@ TEST_F(KFbxIOFormatRegistryTest, ManagerOwnsARegistryWithTheBuiltInFormats) {
   KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry();
   ASSERT_NE(registry, nullptr);
   EXPECT_EQ(registry->GetReaderFormatCount(), 5);
-  EXPECT_EQ(registry->GetWriterFormatCount(), 9);
+  EXPECT_EQ(registry->GetWriterFormatCount(), 10);
   EXPECT_EQ(registry->GetNativeReaderFormat(), 0);
   EXPECT_EQ(registry->GetNativeWriterFormat(), 0);
 
@@ -62,8 +62,8 @@ TEST_F(KFbxIOFormatRegistryTest, ManagerOwnsARegistryWithTheBuiltInFormats) {
       {"FBX encrypted (*.fbx)", "fbx", &v7, true},   {"FBX 6.0 binary (*.fbx)", "fbx", &v6, true},
       {"FBX 6.0 ascii (*.fbx)", "fbx", &v6, true},   {"FBX 6.0 encrypted (*.fbx)", "fbx", &v6, true},
       {"Planwick DXF (*.dxf)", "dxf", &none, false}, {"Vestrel OBJ (*.obj)", "obj", &none, false},
-      {"Collada DAE (*.dae)", "dae", &none, false}};
-  for (int i = 0; i < 9; ++i) {
+      {"Collada DAE (*.dae)", "dae", &none, false},  {"Quarrow 3DS (*.3ds)", "3ds", &none, false}};
+  for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(registry->GetWriterFormatDescription(i), writers[i].description);
     EXPECT_STREQ(registry->GetWriterFormatExtension(i), writers[i].extension);
@@ -72,7 +72,7 @@ TEST_F(KFbxIOFormatRegistryTest, ManagerOwnsARegistryWithTheBuiltInFormats) {
     EXPECT_TRUE(registry->IsBuiltInWriterFormat(i));
   }
 
-  for (int index : {-1, 9}) {
+  for (int index : {-1, 10}) {
     EXPECT_EQ(registry->GetWriterFormatDescription(index), nullptr);
     EXPECT_EQ(registry->GetWriterFormatExtension(index), nullptr);
     EXPECT_EQ(registry->GetWriterFormatVersions(index), nullptr);
@@ -112,7 +112,7 @@ TEST_F(KFbxIOFormatRegistryTest, LooksUpExtensionsAndDescriptionsIgnoringCase) {
   EXPECT_EQ(registry->FindReaderByExtension(""), -1);
   EXPECT_EQ(registry->FindWriterByExtension("fbx"), 0);
   EXPECT_EQ(registry->FindWriterByExtension("Dae"), 8);
-  EXPECT_EQ(registry->FindWriterByExtension("3ds"), -1);
+  EXPECT_EQ(registry->FindWriterByExtension("3ds"), 9);
   EXPECT_EQ(registry->FindWriterByDescription("fbx 6.0 ASCII (*.fbx)"), 4);
   EXPECT_EQ(registry->FindReaderByDescription("Vestrel OBJ"), -1);
 
@@ -124,7 +124,7 @@ TEST_F(KFbxIOFormatRegistryTest, LooksUpExtensionsAndDescriptionsIgnoringCase) {
   } cases[] = {
       {"scene.FBX", false, true, 0}, {"scene", true, false, 99},       {"a.b.dae", true, true, 4},
       {"model.obj", false, true, 7}, {"picture.png", true, false, -1}, {"dir.v2/noext", true, false, -1},
-      {nullptr, true, false, 99},    {"x.3DS", true, true, 3},         {"x.3ds", false, false, -1},
+      {nullptr, true, false, 99},    {"x.3DS", true, true, 3},         {"x.3ds", false, true, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name ? c.name : "(null)");
@@ -193,15 +193,15 @@ TEST_F(KFbxIOFormatRegistryTest, RegistersFamiliesAfterTheBuiltInOnes) {
   KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry();
   int first = 0, count = 0;
   registry->RegisterWriterFamily(&KitCreateTestWriter, &TwoEntryInfo, first, count, &CountingFill);
-  EXPECT_EQ(first, 9);
+  EXPECT_EQ(first, 10);
   EXPECT_EQ(count, 2);
-  EXPECT_FALSE(registry->IsBuiltInWriterFormat(10));
-  EXPECT_FALSE(registry->IsFbxWriterFormat(10));
-  EXPECT_EQ(registry->GetWriterFormatVersions(9), nullptr);
-  EXPECT_EQ(Texts(registry->GetWriterFormatVersions(10)), std::vector<std::string>{"K1"});
-  EXPECT_EQ(registry->GetWriterEntry(10)->firstIndex, 9);
+  EXPECT_FALSE(registry->IsBuiltInWriterFormat(11));
+  EXPECT_FALSE(registry->IsFbxWriterFormat(11));
+  EXPECT_EQ(registry->GetWriterFormatVersions(10), nullptr);
+  EXPECT_EQ(Texts(registry->GetWriterFormatVersions(11)), std::vector<std::string>{"K1"});
+  EXPECT_EQ(registry->GetWriterEntry(11)->firstIndex, 10);
 
-  KFbxWriter* writer = registry->CreateWriter(manager, nullptr, 10);
+  KFbxWriter* writer = registry->CreateWriter(manager, nullptr, 11);
   EXPECT_NE(writer, nullptr);
   EXPECT_EQ(KitIOTestControl::Get().lastSubIndex, 1);
   KFbxDelete(writer);
@@ -241,7 +241,7 @@ TEST_F(KFbxIOFormatRegistryTest, RegistersAReaderLibrary) {
   registry->RegisterWriterLibrary(KIT_TEST_FORMAT_MODULE, first, count);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(registry->GetWriterFormatCount(), 9);
+  EXPECT_EQ(registry->GetWriterFormatCount(), 10);
 }
 
 TEST_F(KFbxIOFormatRegistryTest, InfoFunctionsAnswerTheVersionTables) {

@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -434,6 +436,134 @@ TEST_F(KFbx3dsReaderTest, AssimpTexturedHierarchy) {
   EXPECT_EQ(mesh->GetTextureCount(0), 0);
   const KFbxClassHandle textureClass = KFbxTexture::ClassId();
   EXPECT_EQ(static_cast<KFbxSurfaceLambert*>(phong)->DiffuseColor.CountSourceObjects(&textureClass), 1);
+}
+
+// A 3DS file built chunk by chunk, for names and instances the toolkit's
+// records cannot hold: each chunk is its id, its whole length and its bytes.
+std::string Chunk3dsBytes(uint16_t id, const std::string& body) {
+  std::string out(6, '\0');
+  const uint32_t length = uint32_t(body.size() + 6);
+  std::memcpy(out.data(), &id, 2);
+  std::memcpy(out.data() + 2, &length, 4);
+  return out + body;
+}
+template <typename T> std::string Bytes3ds(const T& value) {
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+std::string Text3ds(const std::string& text) { return text + std::string(1, '\0'); }
+
+// A triangle fan of n triangles around the origin, shifted by x.
+std::string FanObject3ds(const std::string& name, uint16_t triangles, float x) {
+  std::string points = Bytes3ds(uint16_t(triangles + 2)), faces = Bytes3ds(triangles);
+  for (uint16_t i = 0; i < triangles + 2; ++i)
+    for (float v : {x + float(i), float(i % 2), 0.0f})
+      points += Bytes3ds(v);
+  for (uint16_t f = 0; f < triangles; ++f)
+    for (uint16_t v : {uint16_t(0), uint16_t(f + 1), uint16_t(f + 2), uint16_t(7)})
+      faces += Bytes3ds(v);
+  return Chunk3dsBytes(
+      0x4000, Text3ds(name) + Chunk3dsBytes(0x4100, Chunk3dsBytes(0x4110, points) + Chunk3dsBytes(0x4120, faces)));
+}
+
+// An object node of the keyframer: name, instance, parent number (-1: none)
+// and pivot.
+std::string ObjectNode3ds(int16_t id, const std::string& name, const std::string& instance, int16_t parent,
+                          float pivotX = 0) {
+  std::string body =
+      Chunk3dsBytes(0xB030, Bytes3ds(id)) +
+      Chunk3dsBytes(0xB010, Text3ds(name) + Bytes3ds(uint16_t(0)) + Bytes3ds(uint16_t(0)) + Bytes3ds(parent));
+  if (!instance.empty()) body += Chunk3dsBytes(0xB011, Text3ds(instance));
+  body += Chunk3dsBytes(0xB013, Bytes3ds(pivotX) + Bytes3ds(0.0f) + Bytes3ds(0.0f));
+  return Chunk3dsBytes(0xB002, body);
+}
+
+long Triangles3ds(KFbxNode* node) {
+  return node && node->GetNodeAttribute() ? static_cast<KFbxMesh*>(node->GetNodeAttribute())->GetPolygonCount() : -1;
+}
+
+// Objects are matched by their chunks: long names that share their first ten
+// characters, names repeated outright and instances each find their own
+// object, node names that repeat get numbers, and a mesh shared by
+// instances loses the pivot once.
+TEST_F(KFbx3dsReaderTest, ObjectsAreMatchedByTheirChunks) {
+  const fs::path file = mDir / "chunks.3ds";
+  auto write = [&](const std::string& objects, const std::string& nodes) {
+    std::ofstream(file, std::ios::binary)
+        << Chunk3dsBytes(0x4D4D, Chunk3dsBytes(0x0002, Bytes3ds(uint32_t(3))) + Chunk3dsBytes(0x3D3D, objects) +
+                                     (nodes.empty() ? std::string() : Chunk3dsBytes(0xB000, nodes)));
+  };
+  // Long names without keyframer data, then with nodes naming them whole.
+  const std::string longNames = FanObject3ds("grid_grid_0_mesh", 1, 0) + FanObject3ds("grid_grid_1_mesh", 2, 10) +
+                                FanObject3ds("grid_grid_2_mesh", 3, 20);
+  for (bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "keyframer nodes" : "no keyframer data");
+    write(longNames, keyed
+                         ? ObjectNode3ds(0, "grid_grid_1", "", -1) + ObjectNode3ds(1, "grid_grid_0_mesh", "", 0) +
+                               ObjectNode3ds(2, "grid_grid_1_mesh", "", 0) + ObjectNode3ds(3, "grid_grid_2_mesh", "", 0)
+                         : std::string());
+    KFbxScene* scene = ReadFile(file);
+    for (int k = 0; k < 3; ++k) {
+      KFbxNode* node = Find(scene->GetRootNode(), "grid_grid_" + std::to_string(k) + "_mesh");
+      ASSERT_NE(node, nullptr) << k;
+      EXPECT_EQ(Triangles3ds(node), k + 1) << k;
+      if (keyed) {
+        EXPECT_STREQ(node->GetParent()->GetName(), "grid_grid_1");
+      }
+    }
+    if (keyed) {
+      EXPECT_EQ(Find(scene->GetRootNode(), "grid_grid_1")->GetNodeAttribute(), nullptr);
+    }
+  }
+  // One name twice (as a writer that cuts names leaves them), each object
+  // with its own node; the second node's name gets a number.
+  write(FanObject3ds("Box", 1, 0) + FanObject3ds("Box", 2, 10),
+        ObjectNode3ds(0, "Box", "", -1) + ObjectNode3ds(1, "Box", "", -1));
+  KFbxScene* twice = ReadFile(file);
+  EXPECT_EQ(Triangles3ds(Find(twice->GetRootNode(), "Box")), 1);
+  EXPECT_EQ(Triangles3ds(Find(twice->GetRootNode(), "Box1")), 2);
+  // Two instances of one object with the same pivot: its points move once.
+  write(FanObject3ds("Box", 1, 0), ObjectNode3ds(0, "Box", "a", -1, 1.0f) + ObjectNode3ds(1, "Box", "b", -1, 1.0f));
+  KFbxScene* instances = ReadFile(file);
+  KFbxNode* a = Find(instances->GetRootNode(), "Box.a");
+  KFbxNode* b = Find(instances->GetRootNode(), "Box.b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->GetNodeAttribute(), b->GetNodeAttribute());
+  ASSERT_NE(MeshOf(a), nullptr);
+  EXPECT_DOUBLE_EQ(MeshOf(a)->GetControlPoints()[0][0], -1.0);
+}
+
+// A file assimp writes from an OBJ of objects whose names are longer than
+// ten characters: every object keeps its own triangles.
+TEST_F(KFbx3dsReaderTest, AssimpLongNamesKeepTheirMeshes) {
+  if (!fs::exists(kittool::kAssimp)) GTEST_SKIP() << "assimp missing";
+  std::ofstream obj(mDir / "grid.obj");
+  int first = 1;
+  for (int k = 0; k < 4; ++k) {
+    obj << "o grid_grid_" << k << "\n";
+    for (int i = 0; i < k + 3; ++i)
+      obj << "v " << i << " " << (i % 2) << " " << k << "\n";
+    for (int f = 0; f <= k; ++f)
+      obj << "f " << first << " " << first + f + 1 << " " << first + f + 2 << "\n";
+    first += k + 3;
+  }
+  obj.close();
+  std::string output;
+  const fs::path file = mDir / "grid.3ds";
+  ASSERT_TRUE(kittool::RunTool(
+      std::string(kittool::kAssimp) + " export '" + (mDir / "grid.obj").string() + "' '" + file.string() + "'", output))
+      << output;
+  KFbxScene* scene = ReadFile(file);
+  std::vector<long> counts;
+  std::set<const KFbxNodeAttribute*> meshes;
+  std::function<void(KFbxNode*)> walk = [&](KFbxNode* node) {
+    if (MeshOf(node) && meshes.insert(node->GetNodeAttribute()).second) counts.push_back(Triangles3ds(node));
+    for (int i = 0; i < node->GetChildCount(); ++i)
+      walk(node->GetChild(i));
+  };
+  walk(scene->GetRootNode());
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<long>{1, 2, 3, 4}));
 }
 
 }  // namespace

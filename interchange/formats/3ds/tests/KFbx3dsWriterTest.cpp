@@ -14,6 +14,7 @@
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -747,6 +748,50 @@ TEST_F(KFbx3dsWriterTest, LargeMeshIsSplitNotTruncated) {
   EXPECT_EQ(faces, uint32_t(triangles));
   EXPECT_EQ(CountObjectMotions3ds(db), count + 1);  // and the root's dummy (reference node on)
   FreeDatabaseRecord3ds(&db);
+}
+
+}  // namespace
+
+namespace {
+
+// An exporter given "x.3ds" finds the 3DS writer by the extension and writes
+// the scene; without the writer's maker its failure names that maker.
+TEST_F(KFbx3dsWriterTest, ReachedByExtension) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  KFbxNode* node = KFbxNode::Create(scene, "Quad");
+  node->SetNodeAttribute(Polygon(scene, 4));
+  scene->GetRootNode()->AddChild(node);
+  const fs::path path = mDir / "out" / "x.3ds";
+  KFbxIOFormatRegistry* registry = mManager->GetIOFormatRegistry();
+  int format = -1;
+  ASSERT_TRUE(registry->DetectWriterFormat(path.c_str(), format));
+  EXPECT_STREQ(registry->GetWriterFormatExtension(format), "3ds");
+
+  KFbxExporter* exporter = KFbxExporter::Create(mManager, "");
+  ASSERT_TRUE(exporter->Initialize(path.c_str(), -1, mSettings));
+  EXPECT_EQ(exporter->GetFormatIndex(), format);
+  ASSERT_TRUE(exporter->Export(scene, false)) << exporter->GetLastErrorText();
+  exporter->Delete();
+  KFbxScene* back = KFbxScene::Create(mManager, "back");
+  KFbx3dsReader reader(mManager, 0);
+  reader.SetIOSettings(mSettings);
+  ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
+  ASSERT_TRUE(reader.ReadDocument(back));
+  reader.CloseFile();
+  KFbxNode* quad = Find(back->GetRootNode(), "Quad");
+  ASSERT_NE(quad, nullptr);
+  EXPECT_EQ(static_cast<KFbxMesh*>(quad->GetNodeAttribute())->GetPolygonCount(), 2);
+
+  KFbxSetExtraFormatMakers(eKFbxExtra3dsWriter, nullptr, nullptr);
+  KFbxExporter* missing = KFbxExporter::Create(mManager, "");
+  ASSERT_TRUE(missing->Initialize((mDir / "out" / "y.3ds").c_str(), -1, mSettings));
+  EXPECT_FALSE(missing->Export(scene, false));
+  const std::string why = missing->GetLastErrorText();
+  EXPECT_NE(why.find("3DS writer"), std::string::npos) << why;
+  EXPECT_EQ(why.find("FBX"), std::string::npos) << why;
+  missing->Delete();
+  KFbx3dsWriterInitialize();
+  EXPECT_FALSE(fs::exists(mDir / "out" / "y.3ds"));
 }
 
 }  // namespace

@@ -116,6 +116,43 @@ TEST_F(KFbxColladaGeometryTest, PrimitiveRows) {
   EXPECT_TRUE(HasMessage("use indices past their sources and were dropped"));
 }
 
+// Geometry the reader leaves out is named in a warning; what it reads
+// beside it stays.
+TEST_F(KFbxColladaGeometryTest, UnreadGeometryIsNamed) {
+  const std::string vertex = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
+  const std::string triangle = "<triangles count=\"1\">" + vertex + "<p>0 1 2</p></triangles>";
+  const struct {
+    std::string primitives;
+    const char* warning;
+    int polygons;  // of the mesh read, -1 when the geometry is a line
+  } rows[] = {
+      {"<tristrips count=\"1\">" + vertex + "<p>0 1 2 3</p></tristrips>", "<tristrips> of mesh \"g\" is not read.", 0},
+      {triangle + "<trifans count=\"1\">" + vertex + "<p>0 1 2 3</p></trifans>", "<trifans> of mesh \"g\"", 1},
+      {"<polygons count=\"1\">" + vertex + "<ph><p>0 1 2 3</p><h>1 2 4</h></ph></polygons>" + triangle,
+       "<ph> (polygons with holes) of <polygons> of mesh \"g\"", 1},
+      {"<polylist count=\"1\">" + vertex + "<p>0 1 2</p></polylist>" + triangle,
+       "<polylist> without <vcount> of mesh \"g\"", 1},
+      {"<lines count=\"1\">" + vertex + "<p>0 1</p></lines>" + triangle, "<triangles> of mesh \"g\" is not read.", -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.primitives);
+    KFbxScene* scene = Read(GeometryTestScene(kGeometryTestSixPoints, 6, row.primitives));
+    EXPECT_TRUE(HasMessage(row.warning)) << Messages();
+    KFbxNode* node = Find(scene->GetRootNode(), "n");
+    ASSERT_NE(node, nullptr);
+    if (row.polygons >= 0) {
+      KFbxMesh* mesh = MeshOf(scene);
+      if (row.polygons > 0) {
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetPolygonCount(), row.polygons);
+      }
+    }
+  }
+  // Triangles alone: no warning.
+  Read(GeometryTestScene(kGeometryTestSixPoints, 6, triangle));
+  EXPECT_FALSE(HasMessage("is not read")) << Messages();
+}
+
 TEST_F(KFbxColladaGeometryTest, InputsMaterialsAndSets) {
   const std::string materials =
       "<library_effects><effect id=\"e\"><profile_COMMON><technique sid=\"t\"><lambert/></technique></profile_COMMON>"

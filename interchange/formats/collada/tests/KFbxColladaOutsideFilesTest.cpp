@@ -7,7 +7,10 @@
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
+#include "interchange/formats/3ds/KFbx3dsReader.h"
 #include "interchange/formats/collada/KFbxColladaWriter.h"
+#include "interchange/formats/dxf/KFbxDxfReader.h"
+#include "interchange/formats/obj/KFbxObjReader.h"
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxSkin.h"
@@ -15,10 +18,14 @@
 #include "interchange/scene/KFbxSurfaceMaterial.h"
 #include "interchange/scene/KFbxTexture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -294,6 +301,59 @@ TEST_F(KFbxColladaOutsideTest, SampleModelsSurviveTheKit) {
         EXPECT_NEAR(written.bounds[i], original.bounds[i], 1e-3 * (1.0 + std::fabs(original.bounds[i]))) << i;
     }
   }
+}
+
+// Every COLLADA document the kit writes from the sample models it reads
+// (COLLADA, OBJ, 3DS and DXF, alternately with transform stacks and with one
+// matrix per node) passes the COLLADA 1.4.1 schema check, checked in one
+// run of xmllint. (The sample of 64 boxes turning for 12 seconds falls to
+// the stacks: sampled into matrices it takes seconds to write.)
+TEST_F(KFbxColladaOutsideTest, WrittenSampleModelsFollowTheSchema) {
+  const fs::path models = "/usr/share/assimp/models";
+  if (!fs::exists(models)) GTEST_SKIP() << "no sample models";
+  if (!SchemaCheckAvailable()) GTEST_SKIP() << "schema check skipped: opencollada-tools or xmllint not installed";
+  struct Folder {
+    const char* name;
+    std::set<std::string> extensions;
+    std::function<std::unique_ptr<KFbxReader>()> make;
+  };
+  const Folder folders[] = {
+      {"Collada", {".dae"}, [this] { return std::make_unique<KFbxColladaReader>(mManager, 0); }},
+      {"OBJ", {".obj"}, [this] { return std::make_unique<KFbxObjReader>(mManager, 0); }},
+      {"3DS", {".3ds"}, [this] { return std::make_unique<KFbx3dsReader>(mManager, 0); }},
+      {"DXF", {".dxf"}, [this] { return std::make_unique<KFbxDxfReader>(mManager, 0); }},
+  };
+  std::vector<std::string> written;
+  int read = 0;
+  for (const Folder& folder : folders) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(models / folder.name)) {
+      std::string extension = entry.path().extension().string();
+      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+      if (folder.extensions.count(extension)) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+      SCOPED_TRACE(file.string());
+      KFbxScene* scene = KFbxScene::Create(mManager, "");
+      std::unique_ptr<KFbxReader> reader = folder.make();
+      if (!reader->OpenFileByName(file.c_str()) || !reader->ReadDocument(scene)) continue;
+      ++read;
+      const bool single = written.size() % 2 == 1;
+      KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");
+      settings->SetBoolOption(KFbxColladaWriter::kSingleMatrixOption, single);
+      const fs::path out = mDir / (std::string(folder.name) + "-" + file.stem().string() + ".dae");
+      KFbxColladaWriter writer(mManager, 0);
+      writer.SetIOSettings(settings);
+      ASSERT_TRUE(writer.OpenOutput(out.c_str()));
+      ASSERT_TRUE(writer.WriteDocument(scene));
+      writer.CloseOutput();
+      written.push_back(out.string());
+    }
+  }
+  EXPECT_GT(read, 40);
+  std::string report;
+  EXPECT_TRUE(FollowSchema(written, mDir, &report)) << report.substr(0, 6000);
 }
 
 }  // namespace

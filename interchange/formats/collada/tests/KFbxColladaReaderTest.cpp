@@ -9,6 +9,7 @@
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
 #include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
+#include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/base/time/KTime.h"
 #include "interchange/base/time/KTimeInterval.h"
@@ -172,6 +173,48 @@ TEST_F(KitColladaTest, ClipsBecomeTakesAndStacks) {
   ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
   ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
   EXPECT_EQ(reader.GetTakeEntries()->GetCount(), 2);
+}
+
+// "instance_node" names nodes of the visual scene as well as library nodes:
+// each instance is a copy of the node's tree; one of its own ancestor is
+// refused. assimp's two teapots, one instancing the other, are both read.
+TEST_F(KitColladaTest, InstanceNodeFindsNodesAnywhere) {
+  const std::string geometry =
+      "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array>0 0 0 1 0 0 0 1 0</float_array>"
+      "<technique_common><accessor count=\"3\" stride=\"3\"/></technique_common></source>"
+      "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+      "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>"
+      "</mesh></geometry></library_geometries>";
+  KFbxScene* scene = Read(SceneDocument(
+      geometry,
+      "<node id=\"pot\" name=\"Pot\"><instance_geometry url=\"#g\"/><node id=\"lid\" name=\"Lid\"/></node>"
+      "<node id=\"copy\" name=\"Copy\"><translate>5 0 0</translate><instance_node url=\"#pot\"/></node>"
+      "<node id=\"loop\" name=\"Loop\"><instance_node url=\"#loop\"/></node>"));
+  KFbxNode* copy = Find(scene->GetRootNode(), "Copy");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->GetChildCount(), 1);
+  KFbxNode* instance = copy->GetChild(0);
+  EXPECT_STREQ(instance->GetName(), "Pot");
+  EXPECT_NE(instance, Find(scene->GetRootNode(), "Pot"));
+  EXPECT_NE(dynamic_cast<KFbxMesh*>(instance->GetNodeAttribute()), nullptr);
+  ASSERT_EQ(instance->GetChildCount(), 1);
+  EXPECT_STREQ(instance->GetChild(0)->GetName(), "Lid");
+  EXPECT_EQ(Find(scene->GetRootNode(), "Loop")->GetChildCount(), 0);
+  EXPECT_TRUE(HasMessage("instantiates itself through <instance_node>")) << Messages();
+
+  const std::filesystem::path teapots = "/usr/share/assimp/models/Collada/teapot_instancenodes.DAE";
+  if (!std::filesystem::exists(teapots)) return;
+  KFbxScene* sample = KFbxScene::Create(mManager, "");
+  KFbxColladaReader reader(mManager, 0);
+  ASSERT_TRUE(reader.OpenFileByName(teapots.c_str()) && reader.ReadDocument(sample));
+  int meshNodes = 0;
+  std::function<void(KFbxNode*)> count = [&](KFbxNode* node) {
+    meshNodes += dynamic_cast<KFbxMesh*>(node->GetNodeAttribute()) != nullptr;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+      count(node->GetChild(i));
+  };
+  count(sample->GetRootNode());
+  EXPECT_EQ(meshNodes, 2);
 }
 
 TEST_F(KitColladaTest, NodeRows) {

@@ -255,23 +255,7 @@ protected:
   // The document at mPath passes the COLLADA 1.4.1 schema check (true when
   // the schema package or xmllint is missing); the schema's import of
   // xml.xsd goes through a catalog to python3-collada's copy.
-  bool FollowsTheSchema() {
-    const std::string schema = "/usr/lib/opencollada/collada_schema_1_4_1.xsd";
-    if (!std::filesystem::exists(schema) || std::system("command -v xmllint >/dev/null 2>&1") != 0) return true;
-    std::string command =
-        "xmllint --nonet --noout --schema " + schema + " '" + mPath + "' 2>'" + (mDir / "lint.txt").string() + "'";
-    const std::string catalog = "/usr/lib/python3/dist-packages/collada/resources/xsd.xml";
-    if (std::filesystem::exists(catalog)) {
-      const std::string catalogFile = (mDir / "catalog.xml").string();
-      std::ofstream(catalogFile)
-          << "<?xml version=\"1.0\"?>\n<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">"
-             "<system systemId=\"http://www.w3.org/2001/03/xml.xsd\" uri=\"file://" +
-                 catalog + "\"/><uri name=\"http://www.w3.org/2001/03/xml.xsd\" uri=\"file://" + catalog +
-                 "\"/></catalog>\n";
-      command = "XML_CATALOG_FILES='" + catalogFile + "' " + command;
-    }
-    return std::system(command.c_str()) == 0;
-  }
+  bool FollowsTheSchema() { return !SchemaCheckAvailable() || FollowSchema({mPath}, mDir); }
 
   // What a Blender script printed after importing dae: body (indented by
   // four blanks) writes to the open file f.
@@ -791,8 +775,12 @@ TEST_F(KFbxColladaWriterTest, OutsideProgramsPlaceCamerasAndLights) {
   }
 }
 
+// Texts are escaped (the author keeps its characters); names, which the
+// schema wants as non-colonised names, become such ("a&b<c>\"d" gives
+// "a_b_c__d").
 TEST_F(KFbxColladaWriterTest, NamesAreEscapedAndOneWriterWritesTwice) {
   AddNode("a&b<c>\"d");
+  mScene->GetDocumentInfo()->mAuthor = "a&b<c>\"d";
   KFbxColladaWriter writer(mManager, 0);
   writer.SetIOSettings(mSettings);
   for (const char* name : {"one.dae", "two.dae"}) {
@@ -801,9 +789,67 @@ TEST_F(KFbxColladaWriterTest, NamesAreEscapedAndOneWriterWritesTwice) {
     ASSERT_TRUE(writer.OpenOutput(path.c_str()));
     ASSERT_TRUE(writer.WriteDocument(mScene));
     writer.CloseOutput();
-    KFbxScene* scene = Read(std::string(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(path)), {}));
-    EXPECT_NE(Find(scene->GetRootNode(), "a&b<c>\"d"), nullptr);
+    const std::string text(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(path)), {});
+    EXPECT_NE(text.find("<author>a&amp;b&lt;c&gt;\"d</author>"), std::string::npos);
+    KFbxScene* scene = Read(text);
+    EXPECT_NE(Find(scene->GetRootNode(), "a_b_c__d"), nullptr);
   }
+}
+
+// Ids, sids, names, symbols and joint names the schema wants as
+// non-colonised names become such, whatever the scene's names hold (blanks,
+// a leading digit, Latin-1 bytes that are no UTF-8); references follow the
+// ids; libraries left empty (curves of one key) are not written; and the
+// document passes the schema check.
+TEST_F(KFbxColladaWriterTest, IdsAndNamesAreNCNamesAndNoLibraryIsEmpty) {
+  SetOptions(false, false);
+  KFbxNode* box = AddNode("_1 - Default", MakeMesh(true, true));
+  KFbxSurfacePhong* material = KFbxSurfacePhong::Create(mScene, "_1 - Default");
+  box->AddMaterial(material);
+  KFbxNode* latin = AddNode("Terraind\xE6k 2", MakeMesh(true, true), box);
+  latin->AddMaterial(KFbxSurfaceLambert::Create(mScene, "9 lives"));
+  AddSkin(static_cast<KFbxMesh*>(box->GetNodeAttribute()), {{{0, 1.0}}, {{1, 1.0}}}, "bone ");
+  AddKeys(box->LclTranslation, "X", {{0.0, 1.0}});  // one key: no animation
+  ASSERT_TRUE(Save("names.dae"));
+  EXPECT_EQ(KColladaFindChild(mRoot, "library_animations"), nullptr);
+  const std::set<std::string> nameAttributes = {"id", "sid", "name", "symbol", "material", "texture", "texcoord"};
+  std::vector<std::string> bad;
+  std::function<void(xmlNode*)> walk = [&](xmlNode* element) {
+    for (; element; element = element->next) {
+      if (element->type != XML_ELEMENT_NODE) continue;
+      for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        const std::string name = reinterpret_cast<const char*>(attribute->name);
+        const std::string value = KColladaGetAttribute(element, name.c_str()).Text();
+        if (nameAttributes.count(name) &&
+            (value.empty() || value.find_first_of(" :&<>\"'") != std::string::npos || std::isdigit(value[0])))
+          bad.push_back(name + "=" + value);
+      }
+      const std::string tag = reinterpret_cast<const char*>(element->name);
+      if (tag.compare(0, 8, "library_") == 0) {
+        int items = 0;
+        for (xmlNode* child = element->children; child; child = child->next)
+          items += child->type == XML_ELEMENT_NODE;
+        EXPECT_GT(items, 0) << tag;
+      }
+      if (tag == "Name_array") {
+        xmlChar* names = xmlNodeGetContent(element);
+        EXPECT_STREQ(reinterpret_cast<const char*>(names), "bone_0 bone_1");
+        xmlFree(names);
+      }
+      walk(element->children);
+    }
+  };
+  walk(mRoot);
+  EXPECT_TRUE(bad.empty()) << ::testing::PrintToString(bad);
+  EXPECT_TRUE(FollowsTheSchema());
+  // Read back: the nodes keep their (valid) names and their materials.
+  KFbxScene* scene = Read(std::string(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(mPath)), {}));
+  KFbxNode* readBox = Find(scene->GetRootNode(), "_1_-_Default");
+  ASSERT_NE(readBox, nullptr);
+  ASSERT_EQ(readBox->GetMaterialCount(), 1);
+  KFbxNode* readLatin = Find(scene->GetRootNode(), "Terraind\xC3\xA6k_2");
+  ASSERT_NE(readLatin, nullptr);
+  EXPECT_EQ(readLatin->GetMaterialCount(), 1);
 }
 
 TEST_F(KFbxColladaWriterTest, FailuresLeaveNoDocument) {

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // A 4x4 matrix for column vectors (translation in the fourth column), as
 // COLLADA documents and other programs compose transforms.
@@ -126,6 +127,40 @@ public:
     ::pclose(pipe);
     return output;
   }
+
+  // The COLLADA 1.4.1 schema and xmllint are installed.
+  static bool SchemaCheckAvailable() {
+    return std::filesystem::exists(kSchema) && std::system("command -v xmllint >/dev/null 2>&1") == 0;
+  }
+  // xmllint's schema check of the documents (one run); its report in
+  // *report. The schema's import of xml.xsd goes through a catalog to
+  // python3-collada's copy, written into folder.
+  static bool FollowSchema(const std::vector<std::string>& paths, const std::filesystem::path& folder,
+                           std::string* report = nullptr) {
+    std::string command = std::string("xmllint --nonet --noout --schema ") + kSchema;
+    for (const std::string& path : paths)
+      command += " '" + path + "'";
+    const std::string catalog = "/usr/lib/python3/dist-packages/collada/resources/xsd.xml";
+    if (std::filesystem::exists(catalog)) {
+      const std::string catalogFile = (folder / "catalog.xml").string();
+      std::ofstream(catalogFile)
+          << "<?xml version=\"1.0\"?>\n<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">"
+             "<system systemId=\"http://www.w3.org/2001/03/xml.xsd\" uri=\"file://" +
+                 catalog + "\"/><uri name=\"http://www.w3.org/2001/03/xml.xsd\" uri=\"file://" + catalog +
+                 "\"/></catalog>\n";
+      command = "XML_CATALOG_FILES='" + catalogFile + "' " + command;
+    }
+    const std::string reportFile = (folder / "lint.txt").string();
+    const bool passed = std::system((command + " 2>'" + reportFile + "'").c_str()) == 0;
+    if (report) {
+      std::ifstream in(reportFile);
+      std::stringstream text;
+      text << in.rdbuf();
+      *report = text.str();
+    }
+    return passed;
+  }
+  static constexpr const char* kSchema = "/usr/lib/opencollada/collada_schema_1_4_1.xsd";
 
 protected:
   void SetUp() override {

@@ -2,44 +2,20 @@
 // file reached by a path (the reader opens files by name) and read into a
 // scene once per object derivation (by layer, by entity, by block).
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/fuzz/KitFuzzInputFile.h"
 #include "interchange/formats/dxf/KFbxDxfReader.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/KFbxScene.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-class DxfFuzzFile {
-public:
-  DxfFuzzFile() : fd(memfd_create("dxf-fuzz-input", 0)) {
-    if (fd < 0) {
-      std::perror("memfd_create");
-      std::abort();
-    }
-    path = "/proc/self/fd/" + std::to_string(fd);
-  }
-  void Fill(const uint8_t* data, size_t size) {
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-  }
-  std::string path;
-
-private:
-  int fd;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static DxfFuzzFile file;
-  file.Fill(data, size);
+  static KitFuzzInputFile file("dxf-fuzz-input");
+  const char* path = file.Fill(data, size);
   KFbxKitManager* manager = KFbxKitManager::Create();
   KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
   manager->GetIOFormatRegistry()->FillReaderIOSettings(settings);
@@ -47,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings->SetEnumIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", derivation);
     KFbxDxfReader reader(manager, 0);
     reader.SetIOSettings(settings);
-    if (!reader.OpenFileByName(file.path.c_str())) std::abort();
+    if (!reader.OpenFileByName(path)) std::abort();
     reader.ReadDocument(KFbxScene::Create(manager, ""));
   }
   manager->Destroy();

@@ -280,10 +280,65 @@ TEST_F(KFbxDxfReaderTest, EdgeCasesOfHandWrittenDrawings) {
   scene = ReadText(DxfDrawing("", "", DxfFace3("A", quad) + DxfFace3("A", triangle)), 1);
   EXPECT_EQ(ChildNames(scene->GetRootNode()), (std::vector<std::string>{"3DFACE", "3DFACE1"}));
 
-  // A face with two equal corners is dropped.
-  const double degenerate[4][3] = {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-  scene = ReadText(DxfDrawing("", "", DxfFace3("A", degenerate)));
-  EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0);
+  // Faces with two or more equal corners keep their distinct corners, in
+  // order, when there are at least three; fewer drop the face.
+  const struct {
+    double corners[4][3];
+    int kept;  // corners of the face read, 0 when dropped
+  } repeats[] = {
+      {{{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 3},  // first two equal
+      {{{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 3},  // middle two equal
+      {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 3},  // last equals first
+      {{{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {1, 1, 0}}, 0},  // two distinct corners
+      {{{2, 2, 2}, {2, 2, 2}, {2, 2, 2}, {2, 2, 2}}, 0},  // one point
+  };
+  for (const auto& row : repeats) {
+    scene = ReadText(DxfDrawing("", "", DxfFace3("A", row.corners)));
+    std::vector<DxfFace> faces;
+    Faces(scene->GetRootNode(), faces);
+    ASSERT_EQ(faces.size(), row.kept ? 1u : 0u) << row.corners[1][0];
+    if (!row.kept) continue;
+    ASSERT_EQ(int(faces[0].corners.size()), row.kept);
+    const double(&c)[4][3] = row.corners;
+    const double* second = c[1][0] == c[0][0] && c[1][1] == c[0][1] ? c[2] : c[1];
+    EXPECT_EQ(faces[0].corners[0][0], c[0][0]);
+    EXPECT_EQ(faces[0].corners[1][0], second[0]);
+    EXPECT_EQ(faces[0].corners[1][2], -second[1]);
+  }
+}
+
+// assimp's sample drawing, of which 48 of the 288 faces repeat a corner:
+// every face is read.
+TEST_F(KFbxDxfReaderTest, SampleDrawingKeepsItsTriangles) {
+  const fs::path egg = "/usr/share/assimp/models/DXF/PinkEggFromLW.dxf";
+  if (!fs::exists(egg)) GTEST_SKIP() << "no sample models";
+  std::vector<DxfFace> faces;
+  Faces(Read(egg)->GetRootNode(), faces);
+  size_t triangles = 0;
+  for (const DxfFace& face : faces)
+    triangles += face.corners.size() == 3;
+  EXPECT_EQ(faces.size(), 288u);
+  EXPECT_EQ(triangles, 48u);
+}
+
+// A binary drawing (ezdxf's fmt='bin') is refused, and the message says why.
+TEST_F(KFbxDxfReaderTest, BinaryDrawingIsRefusedWithAMessage) {
+  std::string output;
+  if (!kittool::RunTool(std::string(kDxfPython) + " -c 'import ezdxf'", output)) GTEST_SKIP() << "no ezdxf";
+  const fs::path path = mDir / "binary.dxf";
+  ASSERT_TRUE(kittool::RunTool(std::string(kDxfPython) +
+                                   " -c 'import ezdxf, sys\n"
+                                   "d = ezdxf.new(\"R2010\")\n"
+                                   "d.modelspace().add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0)])\n"
+                                   "d.saveas(sys.argv[1], fmt=\"bin\")' '" +
+                                   path.string() + "'",
+                               output))
+      << output;
+  KFbxDxfReader reader(mManager, 0);
+  ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
+  EXPECT_FALSE(reader.ReadDocument(KFbxScene::Create(mManager, "")));
+  EXPECT_NE(std::string(reader.GetLastErrorText()).find("binary DXF is not read"), std::string::npos)
+      << reader.GetLastErrorText();
 }
 
 TEST_F(KFbxDxfReaderTest, BlocksThatInsertThemselvesAreRefused) {

@@ -3,6 +3,7 @@
 // way an import reads it. MOTION_FUZZ_BVH, MOTION_FUZZ_HTR, MOTION_FUZZ_TRC, MOTION_FUZZ_AOA, MOTION_FUZZ_ASF or
 // MOTION_FUZZ_C3D picks the reader.
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/fuzz/KitFuzzInputFile.h"
 #include "interchange/formats/motion/KAmcFile.h"
 #include "interchange/formats/motion/KAsfFile.h"
 #include "interchange/formats/motion/KBvhFile.h"
@@ -15,9 +16,6 @@
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxScene.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,24 +23,6 @@
 #include <vector>
 
 namespace {
-
-class MotionFuzzFile {
-public:
-  MotionFuzzFile() : fd(memfd_create("motion-fuzz-input", 0)) {
-    if (fd < 0) {
-      std::perror("memfd_create");
-      std::abort();
-    }
-    path = "/proc/self/fd/" + std::to_string(fd);
-  }
-  void Fill(const uint8_t* data, size_t size) {
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-  }
-  std::string path;
-
-private:
-  int fd;
-};
 
 void MotionFuzzBvh(const char* path) {
   KFbxKitManager* manager = KFbxKitManager::Create();
@@ -103,12 +83,12 @@ void MotionFuzzAsfAmc(const char* path) {
     KAsfFile asf;
     if (asf.Open(path, "r")) asf.Read(&parsed, true, true, false);
   }
-  static MotionFuzzFile skeletonFile;
-  skeletonFile.Fill(reinterpret_cast<const uint8_t*>(kSkeleton), sizeof kSkeleton - 1);
+  static KitFuzzInputFile skeletonFile("motion-fuzz-skeleton");
+  const char* skeletonPath = skeletonFile.Fill(reinterpret_cast<const uint8_t*>(kSkeleton), sizeof kSkeleton - 1);
   KAsfSkeleton skeleton;
   {
     KAsfFile asf;
-    if (!asf.Open(skeletonFile.path.c_str(), "r") || !asf.Read(&skeleton, false, true, true)) std::abort();
+    if (!asf.Open(skeletonPath, "r") || !asf.Read(&skeleton, false, true, true)) std::abort();
   }
   KFbxKitManager* manager = KFbxKitManager::Create();
   KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
@@ -125,25 +105,25 @@ void MotionFuzzAsfAmc(const char* path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static MotionFuzzFile file;
-  file.Fill(data, size);
+  static KitFuzzInputFile file("motion-fuzz-input");
+  const char* path = file.Fill(data, size);
 #if defined(MOTION_FUZZ_BVH)
-  MotionFuzzBvh(file.path.c_str());
+  MotionFuzzBvh(path);
 #elif defined(MOTION_FUZZ_HTR)
-  MotionFuzzHtr(file.path.c_str());
+  MotionFuzzHtr(path);
 #elif defined(MOTION_FUZZ_TRC)
-  MotionFuzzMarkers<KTrcMarkerFile>(file.path.c_str());
+  MotionFuzzMarkers<KTrcMarkerFile>(path);
 #elif defined(MOTION_FUZZ_ASF)
-  MotionFuzzAsfAmc(file.path.c_str());
+  MotionFuzzAsfAmc(path);
 #elif defined(MOTION_FUZZ_AOA)
-  MotionFuzzMarkers<KAoaMarkerFile>(file.path.c_str());
+  MotionFuzzMarkers<KAoaMarkerFile>(path);
 #elif defined(MOTION_FUZZ_C3D)
   {
     // The time-code walk first, as the C3D front end's options pass does.
     KC3dMarkerFile c3d;
-    if (c3d.Open(file.path.c_str(), "rb")) c3d.ApplyTimecode();
+    if (c3d.Open(path, "rb")) c3d.ApplyTimecode();
   }
-  MotionFuzzMarkers<KC3dMarkerFile>(file.path.c_str());
+  MotionFuzzMarkers<KC3dMarkerFile>(path);
 #endif
   return 0;
 }

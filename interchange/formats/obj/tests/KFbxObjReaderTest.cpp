@@ -7,6 +7,7 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxPatch.h"
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxScene.h"
 #include "interchange/scene/KFbxSurfaceMaterial.h"
@@ -213,8 +214,18 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
        "Unable to load material library\n"},
       {"missing material", "mtllib e.mtl\nusemtl gone\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true,
        "Unable to read material \"gone\" in .mtl file\n"},
-      {"surface", "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nend\n", true,
-       "Object not supported : surf\n"},
+      {"surface without v knots", "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nend\n", true,
+       "Surface dropped at line 3: too few knots for the degrees\n"},
+      {"Bezier surface", "v 0 0 0\ncstype bezier\ndeg 1 1\nsurf 0 1 0 1 1 1 1 1\nend\n", true,
+       "Surface dropped at line 4: only B-spline surfaces are read\n"},
+      {"surface before cstype", "deg 1 1\nsurf 0 1 0 1 1 2 3 4\nend\n", false, ""},
+      {"faces dropped", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\nf 1 x 3\nf 1 2 3\nf 1 2 9 9\n", true,
+       "Face dropped at line 4 (\"f 1 2\"): fewer than three vertices\n"
+       "Face dropped at line 5 (\"f 1 x 3\"): bad vertex \"x\"\n"
+       "Face dropped at line 7 (\"f 1 2 9 9\"): fewer than three vertices read before it\n"},
+      {"many faces dropped",
+       "f 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\n",
+       true, nullptr},
       {"unknown statement", "zz 1\n", true, "Object not supported : zz\n"},
       {"vertex of two numbers", "v 1 2\n", false, ""},
       {"normal of two numbers", "vn 1 2\n", false, ""},
@@ -227,13 +238,94 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
     bool ok = false;
     KFbxScene* scene = Read("w.obj", &ok);
     EXPECT_EQ(ok, c.ok) << c.name;
-    EXPECT_STREQ(mWarnings.Text(), c.warnings) << c.name;
-    if (!ok) EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0) << c.name;
+    if (c.warnings) {
+      EXPECT_STREQ(mWarnings.Text(), c.warnings) << c.name;
+    } else {
+      EXPECT_NE(std::string(mWarnings.Text()).find("Face dropped at line 20 "), std::string::npos) << c.name;
+      EXPECT_EQ(std::string(mWarnings.Text()).find("line 21"), std::string::npos) << c.name;
+      EXPECT_NE(std::string(mWarnings.Text()).find("\n2 more faces dropped\n"), std::string::npos) << c.name;
+    }
+    if (!ok) {
+      EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0) << c.name;
+    }
   }
   const std::vector<KFbxNode*> nodes = MeshNodes(Read("w.obj"));
   ASSERT_EQ(nodes.size(), 1u);
   EXPECT_EQ(MeshOf(nodes[0])->GetControlPoints()[0][1], 2.0);
   EXPECT_EQ(MeshOf(nodes[0])->GetControlPoints()[0][2], -0.25);
+}
+
+// A B-spline surface of degree 2 in u and 1 in v over 3 x 2 control
+// vertices (u fastest): a NURBS of orders 3 and 2 whose control point
+// v + u * 2 is vertex u + v * 3, with the weights of a rational surface and
+// weight 1 otherwise, the knots as written, under the scene's root with the
+// current group's name and material.
+TEST_F(KFbxObjReaderTest, BsplineSurfacesBecomeNurbs) {
+  Write("s.mtl", "newmtl skin\nKd 1 0 0\n");
+  for (bool rational : {true, false}) {
+    SCOPED_TRACE(rational ? "rational" : "polynomial");
+    std::string text = "mtllib s.mtl\nusemtl skin\ng patch\n";
+    for (int v = 0; v < 2; ++v)
+      for (int u = 0; u < 3; ++u)
+        text += "v " + std::to_string(u) + " " + std::to_string(v) + " " + std::to_string(u * v) + " " +
+                std::to_string(1 + u) + "\n";
+    text += std::string("cstype ") + (rational ? "rat " : "") +
+            "bspline\ndeg 2 1\nstep 1 1\nsurf 0 1 0 1 1 2 3 4 5 -1\nparm u 0 0 0 1 1 1\nparm v 0 0 1 1\nend\n";
+    Write("s.obj", text);
+    KFbxScene* scene = Read("s.obj");
+    EXPECT_STREQ(mWarnings.Text(), "");
+    KFbxNode* node = nullptr;
+    for (int i = 0; i < scene->GetRootNode()->GetChildCount(); ++i)
+      if (std::string(scene->GetRootNode()->GetChild(i)->GetName()) == "patch")
+        node = scene->GetRootNode()->GetChild(i);
+    ASSERT_NE(node, nullptr);
+    auto* nurb = dynamic_cast<KFbxNurb*>(node->GetNodeAttribute());
+    ASSERT_NE(nurb, nullptr);
+    EXPECT_EQ(nurb->GetUOrder(), 3);
+    EXPECT_EQ(nurb->GetVOrder(), 2);
+    ASSERT_EQ(nurb->GetUCount(), 3);
+    ASSERT_EQ(nurb->GetVCount(), 2);
+    EXPECT_EQ(std::vector<double>(nurb->GetUKnotVector(), nurb->GetUKnotVector() + 6),
+              (std::vector<double>{0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(std::vector<double>(nurb->GetVKnotVector(), nurb->GetVKnotVector() + 4),
+              (std::vector<double>{0, 0, 1, 1}));
+    for (int u = 0; u < 3; ++u)
+      for (int v = 0; v < 2; ++v) {
+        const KFbxVector4 point = nurb->GetControlPoints()[v + u * 2];
+        EXPECT_EQ(point[0], u);
+        EXPECT_EQ(point[1], v);
+        EXPECT_EQ(point[3], rational ? 1 + u : 1);
+      }
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    EXPECT_STREQ(node->GetMaterial(0)->GetName(), "skin");
+  }
+}
+
+// assimp's UTF-16 sample, and the same cube written as UTF-16 little-endian
+// without a byte-order mark: read as the UTF-8 text they hold.
+TEST_F(KFbxObjReaderTest, Utf16FilesAreDecoded) {
+  const std::string cube =
+      "o 1\nv -0.5 -0.5 0.5\nv -0.5 -0.5 -0.5\nv -0.5 0.5 -0.5\nv -0.5 0.5 0.5\nv 0.5 -0.5 0.5\n"
+      "v 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv 0.5 0.5 0.5\nf 4 3 2 1\nf 2 6 5 1\nf 3 7 6 2\nf 8 7 3 4\nf 5 8 4 1\n"
+      "f 6 7 8 5\n";
+  std::string little;
+  for (char c : cube)
+    little += std::string{c, '\0'};
+  Write("little.obj", little);
+  std::vector<std::string> names = {"little.obj"};
+  const fs::path sample = "/usr/share/assimp/models/OBJ/box_UTF16BE.obj";
+  if (fs::exists(sample)) {
+    fs::copy_file(sample, mDir / "big.obj");
+    names.push_back("big.obj");
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::vector<KFbxNode*> nodes = MeshNodes(Read(name));
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(MeshOf(nodes[0])->GetPolygonCount(), 6);
+    EXPECT_EQ(MeshOf(nodes[0])->GetControlPointsCount(), 8);
+    EXPECT_EQ(std::string(mWarnings.Text()).find("not supported"), std::string::npos) << mWarnings.Text();
+  }
 }
 
 TEST_F(KFbxObjReaderTest, OpenFailsForMissingFilesAndFolders) {

@@ -82,17 +82,25 @@ TEST_F(KFbxObjWriterTest, EdgeCasesOfMaterialsNamesAndNumbering) {
          ASSERT_NE(record, std::string::npos);
          EXPECT_EQ(mtl.substr(record), "\nnewmtl default1\nillum 2\n");
        }},
-      {"NamesSkinToneAndFirstBlank", false,
+      // The scene's names are made valid and unique per class before the
+      // writer names its materials: blanks become underscores and the second
+      // Skin Tone gets the renamer's duplicate suffix; so do node names.
+      {"NamesSkinToneAndBlanks", false,
        [](KFbxScene* scene, auto cube) {
          cube("A")->AddMaterial(MakePhong(scene, "Skin Tone", 1, 0.8, 0.6));
          cube("B")->AddMaterial(MakePhong(scene, "Skin Tone", 0.9, 0.7, 0.5));
          cube("C")->AddMaterial(MakePhong(scene, "a b c", 0, 0, 1));
+         cube("Left Arm");
+         cube("Left Arm");
        },
        [](const std::string& mtlObj, const std::string& mtl) {
-         EXPECT_EQ(Lines(mtl, "newmtl "),
-                   (std::vector<std::string>{"newmtl Skin_Tone", "newmtl Skin_Tone1", "newmtl a_b c"}));
+         EXPECT_EQ(Lines(mtl, "newmtl "), (std::vector<std::string>{"newmtl Skin_Tone", "newmtl Skin_Tone_ncl1_1",
+                                                                    "newmtl a_b_c", "newmtl default1"}));
          EXPECT_EQ(Lines(mtlObj, "usemtl "),
-                   (std::vector<std::string>{"usemtl Skin_Tone", "usemtl Skin_Tone1", "usemtl a_b c"}));
+                   (std::vector<std::string>{"usemtl Skin_Tone", "usemtl Skin_Tone_ncl1_1", "usemtl a_b_c",
+                                             "usemtl default1", "usemtl default1"}));
+         EXPECT_EQ(Lines(mtlObj, "g "),
+                   (std::vector<std::string>{"g A", "g B", "g C", "g Left_Arm", "g Left_Arm_ncl1_1"}));
        }},
       {"TransparencyOfWhiteColour", false,
        [](KFbxScene* scene, auto cube) {

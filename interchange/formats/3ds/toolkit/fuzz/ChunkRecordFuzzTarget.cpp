@@ -1,5 +1,5 @@
-// libFuzzer entry over the 3DS record decoders (build with clang and
-// -fsanitize=fuzzer,address,undefined; see the folder's CMakeLists.txt).
+// libFuzzer entry over the 3DS record decoders (built with clang and run as
+// a test by interchange/formats/3ds/fuzz/).
 #include <cstdlib>
 #include <string>
 
