@@ -1,6 +1,7 @@
 #include "interchange/animation/KFbxMaterialConverter.h"
 
 #include "interchange/animation/KFbxMaterialElements.h"
+#include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/geometry/KFbxLayer.h"
@@ -176,6 +177,8 @@ struct KFbxMaterialConverter::Tables {
   MatcvHashMap<KFbxLayeredTexture*, bool> layered;
   // Materials that took a combination's textures themselves (kept materials).
   std::vector<KFbxObject*> adopted;
+  // Materials whose clones took their place on the nodes.
+  std::vector<KFbxObject*> replaced;
 };
 
 const char* KFbxMaterialConverter::ChannelProperty(int channel) {
@@ -556,6 +559,7 @@ bool KFbxMaterialConverter::AssignTexturesToMaterials(KFbxScene* scene) {
   mTables->combinations.Clear();
   mTables->layered.Clear();
   mTables->adopted.clear();
+  mTables->replaced.clear();
   if (!scene) return false;
   KFbxNormalizeMaterialElements(scene);
   bool ok = true;
@@ -564,6 +568,18 @@ bool KFbxMaterialConverter::AssignTexturesToMaterials(KFbxScene* scene) {
     auto* node = static_cast<KFbxNode*>(scene->GetSrcObject(&nodeClass, i));
     if (node && node->GetGeometry()) ok = NodeLayersToMaterials(node) && ok;
   }
+  // A material that its clones replaced everywhere would stay in the scene
+  // connected to nothing, and a writer would write it beside its clone.
+  const KFbxClassHandle documentClass = KFbxDocument::ClassId();
+  for (KFbxObject* material : mTables->replaced) {
+    bool used = material->RootProperty().CountDstPlainProperties() > 0;
+    for (int d = 0; d < material->GetDstObjectCount() && !used; ++d) {
+      KFbxObject* destination = material->GetDstObject(nullptr, d);
+      used = destination && !destination->Is(documentClass);
+    }
+    if (!used) material->Delete();
+  }
+  mTables->replaced.clear();
   return ok;
 }
 
@@ -747,6 +763,9 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
         mTables->combinations.Insert(combination, material);
       } else if (combination.material) {
         material = combination.material->Clone(0, container);
+        if (material && std::find(mTables->replaced.begin(), mTables->replaced.end(), combination.material) ==
+                            mTables->replaced.end())
+          mTables->replaced.push_back(combination.material);
         if (material)
           for (int c = 0; c < kChannels; ++c)
             if (combination.textures[c]) ConnectChannelTexture(material, combination.textures[c], c);

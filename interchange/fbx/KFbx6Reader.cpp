@@ -18,6 +18,8 @@
 #include "interchange/fbx/KFbxNameClashStrategy.h"
 #include "interchange/fbx/KFbxSceneLayerConversions.h"
 #include "interchange/animation/KFbxMaterialConverter.h"
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/geometry/KFbxLayerCurveCopyHook.h"
@@ -42,6 +44,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -519,7 +522,21 @@ void KFbx6ReaderImpl::ConnectBlendShapeDeformPercent(KFbxScene* scene) {
         if (!named.IsValid()) continue;
         double value = 0.0;
         if (named.GetValue(&value, eKFbxNumber)) channel->DeformPercent.SetValue(&value, eKFbxNumber);
-        if (layer) KFbxCopyLayerCurve(layer, named, channel->DeformPercent);
+        if (layer && KFbxCopyLayerCurve(layer, named, channel->DeformPercent)) {
+          // The channel's curve is now the copy: the property keeps its value
+          // but not a second curve of the same keys.
+          auto* animLayer = static_cast<KFbxAnimLayer*>(layer);
+          if (KFbxAnimCurveNode* node = named.GetCurveNode(animLayer)) {
+            std::vector<KFbxAnimCurve*> curves;
+            for (unsigned i = 0; i < node->GetChannelsCount(); ++i)
+              for (int k = 0; k < node->GetCurveCount(int(i)); ++k)
+                if (KFbxAnimCurve* curve = node->GetCurve(int(i), k)) curves.push_back(curve);
+            node->Delete();
+            const KFbxClassHandle curveNodeClass = KFbxAnimCurveNode::ClassId();
+            for (KFbxAnimCurve* curve : curves)
+              if (curve->GetDstObjectCount(&curveNodeClass) == 0) curve->Delete();
+          }
+        }
       }
     }
   }

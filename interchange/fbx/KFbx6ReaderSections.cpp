@@ -10,6 +10,7 @@
 #include "interchange/base/time/KTime.h"
 #include "interchange/fbx/KFbx6Reader.h"
 #include "interchange/fbx/KFbx6ReaderImpl.h"
+#include "interchange/fbx/KFbxReaderServices.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOEvents.h"
 #include "interchange/scene/KFbxCamera.h"
@@ -312,6 +313,7 @@ bool KFbx6ReaderImpl::ReadConnections(KFbxDocument* document) {
       destinationNamed = false;
     }
     if (!destinationNamed) to = destination->RootProperty();
+    if (!sourceNamed && !destinationNamed && KFbxRefuseNodeCycle(reader, source, destination)) continue;
     if (sourceNamed) {
       if (!to.IsConnectedSrcProperty(from)) to.ConnectSrcProperty(from);
     } else if (!to.IsConnectedToObject(source)) {

@@ -16,6 +16,7 @@
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
+#include "interchange/fbx/KFbxReaderServices.h"
 #include "interchange/fbx/KFbxSceneLayerConversions.h"
 #include "interchange/scene/KFbxVideo.h"
 #include "interchange/io/KFbxFieldFile.h"
@@ -131,7 +132,8 @@ bool KFbx7ReaderImpl::ReadConnections(KFbxDocument* document) {
     }
     const bool propertySource = kind.Text()[0] == 'P';
     const bool propertyDestination = kind.GetLen() > 1 && kind.Text()[1] == 'P';
-    if (known && sourceObject && destinationObject && !MakesDocumentCycle(sourceObject, destinationObject)) {
+    if (known && sourceObject && destinationObject && !MakesDocumentCycle(sourceObject, destinationObject) &&
+        (propertySource || propertyDestination || !KFbxRefuseNodeCycle(reader, sourceObject, destinationObject))) {
       KFbxProperty source = propertySource ? sourceObject->FindProperty(sourceName.Text()) : KFbxProperty();
       KFbxProperty destination = propertyDestination ? destinationObject->FindProperty(destinationName.Text())
                                                      : destinationObject->RootProperty();

@@ -1,6 +1,9 @@
 // Materials, file, layered and procedural textures, and video objects of the
 // "Objects" section.
 
+#include "interchange/animation/KFbxAnimCurveNode.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxDataType.h"
@@ -295,15 +298,29 @@ void KFbx7WriterImpl::WriteTakesSection(KFbxDocument* from) {
     if (!stack) continue;
     const KString name = stack->GetName();
     if (name == "Default") continue;
-    // The curve nodes of a stack are read with the animation objects; until
-    // they are written, every take spans the scene's default time span.
-    KTimeInterval span;
-    if (KFbxGlobalSettings* settings = scene->GetGlobalSettings()) settings->GetTimelineDefaultTimeSpan(span);
-    KTime start = span.GetStart(), stop = span.GetStop();
-    if (start > stop) {
-      start = KTime(0);
-      stop = KTIME_ONE_SECOND;
+    // The union of the key spans of the stack's curve nodes; the scene's
+    // default span for a stack without curve nodes.
+    KTimeInterval span(KTIME_INFINITE, KTIME_MINUS_INFINITE);
+    bool hasCurveNodes = false;
+    const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId(), curveNodeClass = KFbxAnimCurveNode::ClassId();
+    for (int l = 0; l < stack->GetSrcObjectCount(&layerClass); ++l) {
+      KFbxObject* layer = stack->GetSrcObject(&layerClass, l);
+      for (int c = 0; c < layer->GetSrcObjectCount(&curveNodeClass); ++c) {
+        hasCurveNodes = true;
+        static_cast<KFbxAnimCurveNode*>(layer->GetSrcObject(&curveNodeClass, c))->GetAnimationInterval(span);
+      }
     }
+    if (!hasCurveNodes)
+      if (KFbxGlobalSettings* settings = scene->GetGlobalSettings()) settings->GetTimelineDefaultTimeSpan(span);
+    if (span.GetStart() > span.GetStop()) span = KTimeInterval(KTime(0), KTIME_ONE_SECOND);
+    // A stack's own span, when it has animation and one was set.
+    auto stackSpan = [&](const KFbxProperty& startProperty, const KFbxProperty& stopProperty) {
+      const KTime start = startProperty.Get<KTime>(eKFbxTime), stop = stopProperty.Get<KTime>(eKFbxTime);
+      return hasCurveNodes && (start != KTime(0) || stop != KTime(0)) ? KTimeInterval(start, stop) : span;
+    };
+    auto* animStack = static_cast<KFbxAnimStack*>(stack);
+    const KTimeInterval local = stackSpan(animStack->LocalStart, animStack->LocalStop);
+    const KTimeInterval reference = stackSpan(animStack->ReferenceStart, animStack->ReferenceStop);
     out.BeginField("Take");
     out.WriteString(name);
     out.BeginBlock();
@@ -312,10 +329,11 @@ void KFbx7WriterImpl::WriteTakesSection(KFbxDocument* from) {
       if (c == ' ' || c == '\t') c = '_';
     fileName += ".tak";
     out.WriteStringField("FileName", fileName.c_str());
-    out.WriteTimeSpanField("LocalTime", start, stop);
-    out.WriteTimeSpanField("ReferenceTime", start, stop);
+    out.WriteTimeSpanField("LocalTime", local.GetStart(), local.GetStop());
+    out.WriteTimeSpanField("ReferenceTime", reference.GetStart(), reference.GetStop());
     const KString description = stack->FindPropertyByName("Description").GetString();
     if (!description.IsEmpty()) out.WriteKStringField("Comments", description);
+    if (animStack->GetThumbnail()) WriteThumbnailBlock(animStack->GetThumbnail());
     out.EndBlock();
     out.EndField();
   }

@@ -13,6 +13,7 @@
 #include "interchange/fbx/KFbx6ReaderImpl.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
 #include "interchange/fbx/KFbxLegacyReaderImpl.h"
+#include "interchange/fbx/KFbxReaderServices.h"
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
@@ -195,7 +196,8 @@ void KFbxLegacyReaderImpl::ReadConnections() {
     if (type == KString("OO")) {
       KFbxObject* source = find(in.ReadString());
       KFbxObject* destination = find(in.ReadString());
-      if (source && destination && source != destination && !destination->RootProperty().IsConnectedToObject(source))
+      if (source && destination && source != destination && !destination->RootProperty().IsConnectedToObject(source) &&
+          !KFbxRefuseNodeCycle(reader, source, destination))
         destination->ConnectSrcObject(source);
     } else if (type == KString("PO")) {
       KFbxObject* source = find(in.ReadString());

@@ -6,8 +6,11 @@
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/base/time/KTime.h"
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxReader.h"
+#include "interchange/scene/KFbxNode.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -263,4 +266,27 @@ bool KFbxReadPropertyRecordValue(KFbxFieldFile& in, KFbxProperty& property, int 
     }
     default: return false;
   }
+}
+
+bool KFbxRefuseNodeCycle(KFbxReader* reader, KFbxObject* source, KFbxObject* destination) {
+  if (!source || !destination || !source->Is(KFbxNode::ClassId()) || !destination->Is(KFbxNode::ClassId()))
+    return false;
+  // Every node the destination hangs under, by any parent connection.
+  const KFbxClassHandle nodeClass = KFbxNode::ClassId();
+  std::vector<KFbxObject*> pending{destination};
+  std::unordered_set<KFbxObject*> seen{destination};
+  bool cycle = false;
+  while (!pending.empty() && !cycle) {
+    KFbxObject* at = pending.back();
+    pending.pop_back();
+    cycle = at == source;
+    for (int i = 0; i < at->GetDstObjectCount(&nodeClass) && !cycle; ++i) {
+      KFbxObject* parent = at->GetDstObject(&nodeClass, i);
+      if (parent && seen.insert(parent).second) pending.push_back(parent);
+    }
+  }
+  if (cycle && reader)
+    reader->GetWarningTextObject() += KString("Connection of node \"") + source->GetName() + "\" under \"" +
+                                      destination->GetName() + "\" refused: the node would be its own ancestor\n";
+  return cycle;
 }

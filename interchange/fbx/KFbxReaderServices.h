@@ -119,3 +119,11 @@ class KFbxProperty;
 // when read; false, with nothing read, for a blob or a code without a value.
 // An enumeration's index is also left in enumValue.
 bool KFbxReadPropertyRecordValue(KFbxFieldFile& in, KFbxProperty& property, int code, int32_t& enumValue);
+
+class KFbxReader;
+
+// True when connecting source under destination would make a node its own
+// ancestor (both are nodes, and source is destination or one of its
+// ancestors by any parent connection); the reader then gets a warning line
+// saying the connection was refused.
+bool KFbxRefuseNodeCycle(KFbxReader* reader, KFbxObject* source, KFbxObject* destination);

@@ -21,8 +21,11 @@ KFbxFbxReaderClasses ProbeClasses() {
   return classes;
 }
 
-// The major version a probe of the class reports, -1 when it cannot open the
-// input.
+constexpr int kProbeVersionTooNew = -2;
+
+// The major version a probe of the class reports, kProbeVersionTooNew when
+// the class refuses the input's version as too new, -1 when it cannot open
+// the input otherwise.
 int ProbeMajorVersion(KFbxFbxReaderMake make, KFbxKitManager* manager, KFbxImporter* importer, const char* fileName,
                       KFbxStream* stream, int index) {
   KFbxReader* probe = make ? make(manager, importer, index) : nullptr;
@@ -33,6 +36,8 @@ int ProbeMajorVersion(KFbxFbxReaderMake make, KFbxKitManager* manager, KFbxImpor
     int minor = 0, revision = 0;
     probe->GetVersionNumbers(major, minor, revision);
     probe->CloseFile();
+  } else if (probe->GetLastErrorCode() == KFbxReader::eFileVersionNotSupportedYet) {
+    major = kProbeVersionTooNew;
   }
   KFbxDelete(probe);
   return major;
@@ -67,11 +72,15 @@ KFbxReader* KFbxChooseFbxReader(KFbxKitManager* manager, KFbxImporter* importer,
     KFbxFbxReaderMake make;
     int lowest, highest;
   } choices[] = {{classes.legacy, 0, 5}, {classes.version6, 6, 6}, {classes.version7, 7, 7}};
+  KFbxFbxReaderMake refusedAsTooNew = nullptr;
   for (const auto& choice : choices) {
     const int major = ProbeMajorVersion(choice.make, manager, importer, name, stream, index);
     if (major >= choice.lowest && major <= choice.highest) return choice.make(manager, importer, index);
+    refusedAsTooNew = major == kProbeVersionTooNew ? choice.make : nullptr;
   }
-  return nullptr;
+  // A file that even the newest class refuses as too new: that class opens it
+  // again, so that its message names the version.
+  return refusedAsTooNew ? refusedAsTooNew(manager, importer, index) : nullptr;
 }
 
 KFbxReader* KFbxCreateFbxReader(KFbxKitManager* manager, KFbxImporter* importer, int, int index) {

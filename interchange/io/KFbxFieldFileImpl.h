@@ -22,8 +22,30 @@ class KFbxXRefManager;
 
 // The binary container's constants, shared by its writer and reader.
 inline constexpr char kFbxBinaryMagic[] = "Morvent FBX Binary  ";
+// The other signature this system's readers accept.
+inline constexpr char kFbxBinaryMagicAlternate[] = "Brinmark FBX Binary ";
 inline constexpr unsigned char kFbxFooterMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
                                                       0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+// Who signed a binary file: the first 21 bytes are a word of letters,
+// " FBX Binary", blanks to 20 bytes and 0x00. This system signs with one of
+// its own two words; any other word is another program's.
+enum class KFbxBinarySignature { eNone, eThisSystem, eOtherProgram };
+inline KFbxBinarySignature KFbxClassifyBinarySignature(const unsigned char* bytes, size_t size) {
+  if (size < 27 || bytes[20] != 0) return KFbxBinarySignature::eNone;
+  if (std::equal(bytes, bytes + 20, kFbxBinaryMagic) || std::equal(bytes, bytes + 20, kFbxBinaryMagicAlternate))
+    return KFbxBinarySignature::eThisSystem;
+  static constexpr char kTail[] = " FBX Binary";
+  constexpr size_t kTailLength = sizeof kTail - 1;
+  size_t word = 0;
+  while (word < 20 && ((bytes[word] >= 'A' && bytes[word] <= 'Z') || (bytes[word] >= 'a' && bytes[word] <= 'z')))
+    ++word;
+  if (word == 0 || word + kTailLength > 20 || !std::equal(kTail, kTail + kTailLength, bytes + word))
+    return KFbxBinarySignature::eNone;
+  for (size_t i = word + kTailLength; i < 20; ++i)
+    if (bytes[i] != ' ') return KFbxBinarySignature::eNone;
+  return KFbxBinarySignature::eOtherProgram;
+}
+
 // No typed array holds more elements than this, whatever its header claims.
 inline constexpr uint64_t kFbxMaxArrayEntries = uint64_t(1) << 30;
 
@@ -92,6 +114,9 @@ struct KFbxFieldFileImpl {
   bool newStyle = false;
   bool binary = false;
   bool bigEndian = false;
+  // A binary file signed by another program: its sections carry no identity
+  // of this system's to check.
+  bool foreignSignature = false;
   bool enciphered = false;
   int32_t streamBufferSetting = 8;
   bool arraysAllowed = false;

@@ -343,17 +343,19 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header, bool ve
   }
   const KFbxFileBytes& bytes = impl.readBytes;
   impl.openMode = 2;
-  if (bytes.size() >= 27 && std::memcmp(bytes.data(), kFbxBinaryMagic, 20) == 0 && bytes[20] == 0 &&
-      bytes[21] == 0x1A) {
+  const KFbxBinarySignature signature = KFbxClassifyBinarySignature(bytes.data(), bytes.size());
+  if (signature != KFbxBinarySignature::eNone) {
     impl.binary = true;
+    impl.foreignSignature = signature == KFbxBinarySignature::eOtherProgram;
     impl.bigEndian = bytes[22] != 0;
     impl.fileVersion = int32_t(KFbxLoadU32(bytes.data() + 23, impl.bigEndian));
     impl.readStart = 27;
     if (impl.fileVersion >= 7500) {
       // 64-bit records: a layout this reader does not know.
-      RecordError(
-          eFileVersionNotSupportedYet,
-          (KString("FBX file version ") + VersionText(impl.fileVersion) + " is not supported in this product").Text());
+      RecordError(eFileVersionNotSupportedYet, (KString("FBX file version ") + VersionText(impl.fileVersion) +
+                                                " is not supported in this product: it is newer than this reader "
+                                                "handles (7.4 at most)")
+                                                   .Text());
       CloseAndReset(true);
       return false;
     }
@@ -586,7 +588,7 @@ bool KFbxFieldFile::SelectSection(int index) {
   }
   impl.currentSection = index;
   if (impl.binary) {
-    if (!SectionIdentityHolds(index)) {
+    if (!impl.foreignSignature && !SectionIdentityHolds(index)) {
       impl.scopes.clear();
       impl.currentSection = -1;
       RecordError(eFileCorrupted, "File is corrupted");

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -255,6 +256,47 @@ TEST_F(MaterialConverterTest, IdenticalCombinationsOfTwoNodesShareOneMaterialAnd
   const KFbxClassHandle layeredClass = KFbxLayeredTexture::ClassId();
   EXPECT_EQ(base->GetDstObjectCount(&layeredClass), 1);
   EXPECT_EQ(detail->GetDstObjectCount(&layeredClass), 1);
+}
+
+// A material that its clone replaced on every node leaves the scene; one that
+// a node without texture elements still uses stays.
+TEST_F(MaterialConverterTest, ReplacedMaterialLeavesTheSceneOnceNoNodeUsesIt) {
+  KFbxSurfacePhong* shared = KFbxSurfacePhong::Create(mScene, "shared");
+  KFbxSurfacePhong* kept = KFbxSurfacePhong::Create(mScene, "kept");
+  KFbxObject* base = Texture("base");
+  KFbxNode* nodes[3] = {};
+  for (KFbxNode*& node : nodes) {
+    KFbxMesh* mesh = MakeMeshNode("n", 1, 1, &node);
+    node->AddMaterial(shared);
+    SetMaterialElement(mesh, KFbxLayerElement::eAllSame, {0});
+    SetTextureElement(mesh, 0, KFbxLayerElement::eAllSame, {base}, {0});
+  }
+  KFbxNode* plain = nullptr;
+  KFbxMesh* plainMesh = MakeMeshNode("plain", 1, 1, &plain);
+  plain->AddMaterial(kept);
+  SetMaterialElement(plainMesh, KFbxLayerElement::eAllSame, {0});
+  // A textured node that keeps "kept" beside its clone would keep it too.
+  KFbxNode* partly = nullptr;
+  KFbxMesh* partlyMesh = MakeMeshNode("partly", 1, 1, &partly);
+  partly->AddMaterial(kept);
+  SetMaterialElement(partlyMesh, KFbxLayerElement::eAllSame, {0});
+  SetTextureElement(partlyMesh, 0, KFbxLayerElement::eAllSame, {base}, {0});
+
+  KFbxMaterialConverter converter(mManager);
+  EXPECT_TRUE(converter.AssignTexturesToMaterials(mScene));
+
+  const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
+  std::vector<std::string> names;
+  for (int i = 0; i < mScene->GetSrcObjectCount(&materialClass); ++i)
+    names.push_back(mScene->GetSrcObject(&materialClass, i)->GetName());
+  std::sort(names.begin(), names.end());
+  // One clone of "shared" for the three nodes, "kept" and its clone.
+  EXPECT_EQ(names, (std::vector<std::string>{"kept", "kept", "shared"}));
+  ASSERT_EQ(nodes[0]->GetMaterialCount(), 1);
+  for (KFbxNode* node : nodes)
+    EXPECT_EQ(node->GetMaterial(0), nodes[0]->GetMaterial(0));
+  EXPECT_EQ(DiffuseSource(nodes[0]->GetMaterial(0)), base);
+  EXPECT_EQ(plain->GetMaterial(0), kept);
 }
 
 TEST_F(MaterialConverterTest, CombinationsDifferingOnlyInTexturesKeepOneMaterialPerIndex) {

@@ -1,9 +1,10 @@
 // libFuzzer entry point of the FBX 7 reader (of the FBX 6 reader when built
 // with KIT_FBX_FUZZ_READER6, of the legacy reader with
-// KIT_FBX_FUZZ_READER_LEGACY): the input is opened by path (a memory file),
-// read into a scene, and the scene is written back as ASCII FBX 7200 into a
-// temporary file (removed again), so that everything the reader let through
-// is used by the writer.
+// KIT_FBX_FUZZ_READER_LEGACY): the input is opened by path (a memory file)
+// and read into a scene. Built with KIT_FBX_FUZZ_WRITE_BACK, the scene is
+// then written back as ASCII FBX 7200 into a temporary file (removed again),
+// so that everything the reader let through is used by the writer; reading
+// alone costs a fraction of that, so the reading targets try far more inputs.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/fbx/KFbx6Reader.h"
 #include "interchange/fbx/KFbx7Reader.h"
@@ -53,7 +54,9 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FbxFuzzFile input("fbx7-fuzz-input");
+#if defined(KIT_FBX_FUZZ_WRITE_BACK)
   static const std::string output = "/tmp/fbx7-fuzz-" + std::to_string(getpid()) + ".fbx";
+#endif
   input.Fill(data, size);
   // Embedded media are extracted into a private folder, emptied after each
   // input (the memory file has no folder of its own).
@@ -78,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reader->OpenFile(input.path.c_str(), KFbxReader::eReadGlobalSettings | KFbxReader::eReadObjectCounts)) {
     reader->ReadOptions(true);
     KFbxScene* scene = KFbxScene::Create(manager, "fuzz");
+#if defined(KIT_FBX_FUZZ_WRITE_BACK)
     if (reader->ReadDocument(scene)) {
       KFbx7Writer writer(manager, nullptr, KFbx7Writer::eASCII, 0);
       writer.SetFileVersion("FBX201200");
@@ -87,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       unlink(output.c_str());
     }
+#else
+    reader->ReadDocument(scene);
+#endif
   }
   KFbxDelete(reader);
   manager->Destroy();

@@ -10,6 +10,7 @@
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/animation/KFCurveKey.h"
+#include "interchange/base/images/KFbxThumbnail.h"
 
 namespace {
 
@@ -89,6 +90,53 @@ TEST_P(KitFbx7AnimationTest, CurvesComeBack) {
     EXPECT_EQ(readX->GetKeyInterpolation(i), x->GetKeyInterpolation(i)) << i;
     EXPECT_EQ(readX->GetKeyTangentMode(i), x->GetKeyTangentMode(i)) << i;
   }
+}
+
+// The takes section spans each take over its curve nodes' keys (the
+// stack's own spans when it has them), and carries the stack's thumbnail.
+TEST_F(KitFbxWriterTest, TakesSectionSpansTheKeysAndCarriesTheThumbnail) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "takes");
+  KFbxNode* node = kitfbx::AddNode(scene, scene->GetRootNode(), "Mover", nullptr);
+  KFbxAnimStack* keyed = KFbxAnimStack::Create(scene, "Keyed");
+  KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base");
+  keyed->AddMember(layer);
+  KFbxAnimCurve* x = AnimCurveOf(node->LclTranslation, layer, "X", true);
+  ASSERT_NE(x, nullptr);
+  x->KeyAdd(KTime(2 * KTIME_ONE_SECOND.Get()));
+  x->KeyAdd(KTime(5 * KTIME_ONE_SECOND.Get()));
+  KFbxThumbnail* thumbnail = KFbxThumbnail::Create(scene, "thumb");
+  thumbnail->SetDataFormat(KFbxThumbnail::eRGB_24);
+  thumbnail->SetSize(KFbxThumbnail::e64x64);
+  std::vector<uint8_t> pixels(size_t(thumbnail->GetSizeInBytes()), 7);
+  thumbnail->SetThumbnailImage(pixels.data());
+  keyed->SetThumbnail(thumbnail);
+  // A stack with its own local span, and one without animation.
+  KFbxAnimStack* spanned = KFbxAnimStack::Create(scene, "Spanned");
+  KFbxAnimLayer* spannedLayer = KFbxAnimLayer::Create(scene, "Base2");
+  spanned->AddMember(spannedLayer);
+  ASSERT_NE(AnimCurveOf(node->LclRotation, spannedLayer, "Y", true), nullptr);
+  spanned->SetLocalTimeSpan(KTimeInterval(KTime(KTIME_ONE_SECOND.Get()), KTime(9 * KTIME_ONE_SECOND.Get())));
+  KFbxAnimStack::Create(scene, "Empty");
+
+  const std::string text = kitfbx::ReadText(WriteWith(scene, "takes.fbx", KFbx7Writer::eASCII, ""));
+  const size_t takes = text.find("\nTakes:  {");
+  ASSERT_NE(takes, std::string::npos) << text;
+  const std::string section = text.substr(takes);
+  const std::string second = std::to_string(KTIME_ONE_SECOND.Get());
+  const std::string keyedTake = section.substr(section.find("Take: \"Keyed\""));
+  EXPECT_NE(keyedTake.find("LocalTime: " + std::to_string(2 * KTIME_ONE_SECOND.Get()) + "," +
+                           std::to_string(5 * KTIME_ONE_SECOND.Get())),
+            std::string::npos)
+      << section;
+  EXPECT_NE(keyedTake.find("ReferenceTime: " + std::to_string(2 * KTIME_ONE_SECOND.Get()) + ","), std::string::npos);
+  EXPECT_LT(keyedTake.find("Thumbnail:  {"), keyedTake.find("Take: \"Spanned\""));
+  const std::string spannedTake = section.substr(section.find("Take: \"Spanned\""));
+  EXPECT_NE(spannedTake.find("LocalTime: " + second + "," + std::to_string(9 * KTIME_ONE_SECOND.Get())),
+            std::string::npos)
+      << section;
+  // No keys on its curve: the reference span falls back to [0, 1 s].
+  EXPECT_NE(spannedTake.find("ReferenceTime: 0," + second), std::string::npos) << section;
+  EXPECT_EQ(spannedTake.find("Thumbnail:"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KitFbx7AnimationTest,

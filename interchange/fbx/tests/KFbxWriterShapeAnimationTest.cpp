@@ -151,6 +151,9 @@ TEST_P(KitFbxShapeAnimationTest, ReadBackGivesTheChannelItsPercentage) {
   ASSERT_NE(curve, nullptr);
   ASSERT_EQ(curve->GetKeyCount(), 2);
   EXPECT_EQ(curve->GetKeyValue(1), 80.0);
+  // Only there: the scene holds the one curve it was written with.
+  const KFbxClassHandle curveClass = KFbxAnimCurve::ClassId();
+  EXPECT_EQ(read->GetSrcObjectCount(&curveClass), 1);
 }
 
 // Without an animation stack the channel's value still reaches the file.

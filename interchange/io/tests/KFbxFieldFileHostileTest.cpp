@@ -185,7 +185,9 @@ TEST(KFbxFieldFileHostile, VersionTextOfARefusedBinaryFile) {
   KFbxFieldFile file;
   file.SetArraysAllowed(true);
   EXPECT_FALSE(file.Open(path.c_str()));
-  EXPECT_STREQ(file.GetLastErrorText(), "FBX file version 7.5.0 is not supported in this product");
+  EXPECT_STREQ(file.GetLastErrorText(),
+               "FBX file version 7.5.0 is not supported in this product: it is newer than this reader handles (7.4 at "
+               "most)");
 }
 
 // ---- Safe writing ---------------------------------------------------------------
