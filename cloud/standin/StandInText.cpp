@@ -1,4 +1,4 @@
-#include "cloud/tests/standin/StandInText.h"
+#include "cloud/standin/StandInText.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
