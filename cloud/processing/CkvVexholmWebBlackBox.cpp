@@ -55,8 +55,8 @@ aws::ConnectionSettings CkvVexholmWebBlackBox::ReadStorageSettings(const QString
   const QUrl url(endpoint, QUrl::StrictMode);
   if (endpoint.isEmpty() || !url.isValid() || url.host().isEmpty()) return settings;
   const QString scheme = url.scheme().toLower();
-  const bool loopback = url.host().compare(u"localhost", Qt::CaseInsensitive) == 0 ||
-                        QHostAddress(url.host()).isLoopback();
+  const bool loopback =
+      url.host().compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(url.host()).isLoopback();
   // Plain http only to this machine; anything else is refused and the public hosts stay.
   if (scheme != u"https" && !(scheme == u"http" && loopback)) return settings;
   settings.endpoint.scheme = scheme.toStdString();

@@ -462,8 +462,7 @@ HttpResponse WebStandIn::signIn(WebRequest& log) {
   auto signedIn = [&](const WebMember& member) {
     log.accepted = true;
     return "/TokenAPI/done?Session=" + QUrl::toPercentEncoding(QString::fromStdString(member.session)).toStdString() +
-           "&SecureSession=" +
-           QUrl::toPercentEncoding(QString::fromStdString(member.secureSession)).toStdString();
+           "&SecureSession=" + QUrl::toPercentEncoding(QString::fromStdString(member.secureSession)).toStdString();
   };
   const WebMember& first = members_.front();
   if (first.password.empty()) {

@@ -79,7 +79,8 @@ class TaveloreProcessor {
 public:
   virtual ~TaveloreProcessor() = default;
   // The pairs of the create request (scenename, meshquality, ...).
-  virtual void taveloreCreated(const std::string& id, const std::vector<std::pair<std::string, std::string>>& pairs) = 0;
+  virtual void taveloreCreated(const std::string& id,
+                               const std::vector<std::pair<std::string, std::string>>& pairs) = 0;
   virtual void fileAdded(const TaveloreFile& file) = 0;
   // False with a message when the processing cannot start (unknown tavelore).
   virtual bool startProcessing(const std::string& id, std::string& message) = 0;

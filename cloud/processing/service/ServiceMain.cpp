@@ -70,7 +70,8 @@ constexpr const char* kHexDigits = "0123456789abcdef";
 bool ReadFirstLine(const std::string& path, std::string& line) {
   std::ifstream in(path);
   if (!in || !std::getline(in, line)) return false;
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
   return !line.empty();
 }
 
@@ -163,8 +164,9 @@ int main(int argc, char** argv) {
   } else {
     secret = RandomText(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/");
   }
-  const std::string keyId =
-      options["--key-id"].empty() ? "AKID" + RandomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") : options["--key-id"];
+  const std::string keyId = options["--key-id"].empty()
+                                ? "AKID" + RandomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                                : options["--key-id"];
 
   std::string batch = options["--batch"];
   if (batch.empty()) {

@@ -101,7 +101,8 @@ std::string JobsLastLine(const fs::path& log) {
   std::istringstream lines(JobsReadText(log));
   std::string line, last;
   while (std::getline(lines, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+      line.pop_back();
     if (!line.empty()) last = line;
   }
   return last;
@@ -367,9 +368,9 @@ std::string TaveloreJobs::process(const std::string& id, const std::vector<Tavel
 
   const fs::path status = folder / "status.txt";
   const fs::path log = folder / "batch.log";
-  const std::vector<std::string> arguments{program,           "--proxy",         std::to_string(settings_.maxPixels),
-                                           "--output",        project.string(), "--infile",
-                                           project.string(),  "--progress",      status.string(),
+  const std::vector<std::string> arguments{program,          "--proxy",        std::to_string(settings_.maxPixels),
+                                           "--output",       project.string(), "--infile",
+                                           project.string(), "--progress",     status.string(),
                                            "--fkp"};
   std::vector<char*> argv;
   for (const std::string& a : arguments)
@@ -381,26 +382,39 @@ std::string TaveloreJobs::process(const std::string& id, const std::vector<Tavel
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // The service blocks its stop signals for sigwait: the program gets them back.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t child = -1;
   int spawned;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) {
       posix_spawn_file_actions_destroy(&actions);
+      posix_spawnattr_destroy(&attributes);
       return "the service stopped";
     }
-    spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
     if (spawned == 0) {
       jobs_[id].state = State::Running;
       jobs_[id].child = child;
     }
   }
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) return "the batch program " + program + " cannot be started: " + std::strerror(spawned);
 
   int exitStatus = 0;
-  while (::waitpid(child, &exitStatus, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(child, &exitStatus, 0) < 0 && errno == EINTR) {}
   {
     std::lock_guard lock(mutex_);
     jobs_[id].child = -1;

@@ -22,6 +22,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QProcess>
@@ -30,6 +31,8 @@
 #include <QtCore/QThread>
 #include <QtNetwork/QTcpServer>
 #include <QtWidgets/QApplication>
+
+#include <signal.h>
 
 #include <cstdlib>
 #include <functional>
@@ -126,24 +129,34 @@ protected:
             QStringLiteral("--secret-file"),   folder.path() + QStringLiteral("/secret")};
   }
 
-  // The client's settings, as the README gives them, pointing at the program.
+  // The client's settings file, written as the README gives it, pointing at the program.
   void pointClientAt(const ServiceProcess& service) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation),
-                       QStringLiteral("ADT_CONFIG"));
-    settings.clear();
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation),
+                                   QStringLiteral("ADT_CONFIG"))
+                             .fileName();
+    QDir().mkpath(QFileInfo(path).path());
     const QString web = service.webBase();
-    settings.setValue(QStringLiteral("WebPanel/Production/SiteHost"), web);
-    settings.setValue(QStringLiteral("WebPanel/Production/ApiHost"), web);
-    settings.setValue(QStringLiteral("WebPanel/Production/UploadUrl"), web + QStringLiteral("/Upload/index.php"));
-    settings.setValue(QStringLiteral("WebPanel/Production/TaveloreApiBase"), web + QStringLiteral("/3.1/API"));
-    settings.setValue(QStringLiteral("WebPanel/EventLogUrl"), web + QStringLiteral("/Event/v1/Log"));
-    settings.setValue(QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:%1").arg(service.webPort));
-    settings.setValue(QStringLiteral("WebPanel/AllowPlainLoopback"), true);
-    settings.setValue(QStringLiteral("Storage/Endpoint"), service.storageBase());
-    settings.sync();
+    const QString text = QStringLiteral(
+                             "[WebPanel]\n"
+                             "Production\\SiteHost=%1\n"
+                             "Production\\ApiHost=%1\n"
+                             "Production\\UploadUrl=%1/Upload/index.php\n"
+                             "Production\\TaveloreApiBase=%1/3.1/API\n"
+                             "EventLogUrl=%1/Event/v1/Log\n"
+                             "ClientIpProbe=127.0.0.1:%2\n"
+                             "AllowPlainLoopback=true\n"
+                             "\n"
+                             "[Storage]\n"
+                             "Endpoint=%3\n")
+                             .arg(web)
+                             .arg(service.webPort)
+                             .arg(service.storageBase());
+    ASSERT_TRUE(ServiceWriteFile(path, text.toUtf8()));
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation),
+              QStringLiteral("ADT_CONFIG"))
+        .sync();
   }
 
-  // The bridge and the processing client of a signed-in member, as the program makes them.
   // A bridge reading the client's settings.
   void makeBridge() {
     jsinterop::Options options;
@@ -163,7 +176,8 @@ protected:
     ports.organisation = QString::fromLatin1(kOrganisation);
     InstallProcessingPorts(ports);
 
-    const auto [session, secure] = SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    const auto [session, secure] =
+        SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
     ASSERT_FALSE(session.isEmpty());
     bridge->SetSessionID(session);
     bridge->SetSecureSessionID(secure);
@@ -186,8 +200,8 @@ protected:
     QDir().mkpath(folder.path() + QStringLiteral("/photos"));
     for (int i = 0; i < count; ++i) {
       const QString path = folder.path() + QStringLiteral("/photos/shot %1.jpg").arg(i);
-      const std::string command = "convert -size " + std::to_string(96 + i) + "x72 plasma: -depth 8 '" +
-                                  path.toStdString() + "'";
+      const std::string command =
+          "convert -size " + std::to_string(96 + i) + "x72 plasma: -depth 8 '" + path.toStdString() + "'";
       EXPECT_EQ(std::system(command.c_str()), 0) << command;
       auto* shot = new CdnShot();
       EXPECT_TRUE(shot->SetImageFile(CdnString(path), ShotPlain));
@@ -293,7 +307,9 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"failing", QStringLiteral(DN_FAKE_BATCH_PROGRAM), {QStringLiteral("FAKE_BATCH_MODE=fail")},
+      {"failing",
+       QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+       {QStringLiteral("FAKE_BATCH_MODE=fail")},
        "the batch program ended with status 1: fake-batch: the photos do not overlap"},
       {"missing", folder.path() + QStringLiteral("/no-such-batch"), {}, "is missing"},
   };
@@ -311,8 +327,8 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.front().value(QStringLiteral("workerStatus")), QStringLiteral("ERROR"));
     EXPECT_EQ(errors.front().value(QStringLiteral("ProgressMessage")), QStringLiteral("ERROR"));
-    const QStringList state = QString::fromUtf8(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id)))
-                                  .split(QLatin1Char('\n'));
+    const QStringList state =
+        QString::fromUtf8(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id))).split(QLatin1Char('\n'));
     ASSERT_GE(state.size(), 2);
     EXPECT_EQ(state[0], QStringLiteral("ERROR"));
     EXPECT_TRUE(state[1].contains(QString::fromLatin1(c.reason))) << state[1].toStdString();
@@ -328,6 +344,32 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
   }
 }
 
+TEST_F(ServiceProgramTest, StoppingTheProgramStopsARunningBatchProgram) {
+  const QString pidFile = folder.path() + QStringLiteral("/batch.pid");
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments(),
+                            {QStringLiteral("FAKE_BATCH_MODE=hang"), QStringLiteral("FAKE_BATCH_PID=") + pidFile}))
+      << service.errors.toStdString();
+  makeClient(service);
+  addPhotos(1);
+  ASSERT_EQ(submit(), 1);
+  const QString id = client->m_currentTaveloreId;
+  // Running: the progress follows the status file (step 3, half done: 50).
+  ASSERT_TRUE(ServiceSpinUntil([&] {
+    return !states.isEmpty() &&
+           states.back().value(QStringLiteral("ProgressMessage")) == QStringLiteral("PROCESSING") &&
+           states.back().value(QStringLiteral("ProgressStatus")) == QStringLiteral("50") && QFile::exists(pidFile);
+  }));
+  const pid_t batch = QString::fromLatin1(ServiceReadFile(pidFile)).trimmed().toInt();
+  ASSERT_GT(batch, 0);
+  client.reset();
+  EXPECT_EQ(service.stop(), 0);
+  // The batch program was stopped and reaped; the job ended with the reason.
+  EXPECT_NE(::kill(batch, 0), 0);
+  EXPECT_TRUE(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id))
+                  .startsWith("ERROR\nthe batch program was stopped by signal"));
+}
+
 // The object store's signature over a PUT of text/plain.
 QByteArray ServiceStorageAuthorization(const QByteArray& secret, const QByteArray& date, const QByteArray& resource) {
   const QByteArray text = "PUT\n\ntext/plain\n" + date + "\n" + resource;
@@ -339,7 +381,9 @@ TEST_F(ServiceProgramTest, RequestsWithoutAValidSignatureOrSessionAreRefused) {
   ServiceProcess service;
   ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
   const QByteArray date =
-      QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+      QLocale::c()
+          .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+          .toLatin1();
   const QUrl object(service.storageBase() + QStringLiteral("/photos/probe.txt"));
   struct Case {
     const char* name;
@@ -369,8 +413,9 @@ TEST_F(ServiceProgramTest, RequestsWithoutAValidSignatureOrSessionAreRefused) {
   // The web side: a tavelore request with a token the service never signed, and
   // a member request without a session.
   const HttpReply tavelore = Fetch(
-      "GET", QUrl(service.webBase() + QStringLiteral("/3.1/API/version?clientID=P4K8ZT2QW6NM9XR3LD7VB5HC1JS&timestamp=1")),
-      {}, {{"Authorization", "OAuth oauth_token=\"tok1\",oauth_signature=\"00\""}});
+      "GET",
+      QUrl(service.webBase() + QStringLiteral("/3.1/API/version?clientID=P4K8ZT2QW6NM9XR3LD7VB5HC1JS&timestamp=1")), {},
+      {{"Authorization", "OAuth oauth_token=\"tok1\",oauth_signature=\"00\""}});
   EXPECT_EQ(tavelore.status, 401);
   EXPECT_TRUE(tavelore.body.contains("<Code>SignatureDoesNotMatch</Code>"));
   const HttpReply member =
@@ -400,13 +445,15 @@ TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
       {{QStringLiteral("--data"), file}, 1, "is not a folder and cannot be made"},
       {{QStringLiteral("--data"), file + QStringLiteral("/below")}, 1, "is not a folder and cannot be made"},
       {{QStringLiteral("--port"), busy}, 1, "(web): Address already in use"},
-      {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"), busy}, 1,
+      {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"), busy},
+       1,
        "(storage): Address already in use"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
     QStringList arguments = c.arguments;
-    if (!arguments.contains(QStringLiteral("--data"))) arguments = QStringList{QStringLiteral("--data"), data} + arguments;
+    if (!arguments.contains(QStringLiteral("--data")))
+      arguments = QStringList{QStringLiteral("--data"), data} + arguments;
     ServiceProcess service;
     EXPECT_EQ(service.run(arguments), c.exitCode) << service.output.toStdString();
     EXPECT_TRUE(service.errors.contains(QString::fromLatin1(c.message))) << service.errors.toStdString();

@@ -96,8 +96,7 @@ std::pair<QString, QString> SignIn(const QString& webBase, const QString& email,
   form.addQueryItem(QStringLiteral("password"), password);
   const HttpReply reply =
       Fetch("POST", QUrl(webBase + QStringLiteral("/TokenAPI/login.cfm?afc=ZPD3AC")),
-            form.toString(QUrl::FullyEncoded).toUtf8(),
-            {{"Content-Type", "application/x-www-form-urlencoded"}});
+            form.toString(QUrl::FullyEncoded).toUtf8(), {{"Content-Type", "application/x-www-form-urlencoded"}});
   if (reply.status != 303) return {};
   const QUrlQuery query(QUrl(QString::fromUtf8(reply.location)));
   return {query.queryItemValue(QStringLiteral("Session")), query.queryItemValue(QStringLiteral("SecureSession"))};

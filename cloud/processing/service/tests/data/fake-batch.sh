@@ -2,7 +2,9 @@
 # A stand-in of the local batch program for the service's tests. It records its
 # command line (one argument a line) in $FAKE_BATCH_RECORD when set, reports two
 # steps and the end in the status file, and leaves the project as it was. With
-# FAKE_BATCH_MODE=fail it says why on standard error and exits with status 1.
+# FAKE_BATCH_MODE=fail it says why on standard error and exits with status 1;
+# with FAKE_BATCH_MODE=hang it writes its process id to $FAKE_BATCH_PID and
+# waits a minute.
 if [ -n "${FAKE_BATCH_RECORD:-}" ]; then
   printf '%s\n' "$@" > "$FAKE_BATCH_RECORD"
 fi
@@ -20,6 +22,10 @@ status() {
 }
 status 0 1
 status 0.5 3
+if [ "${FAKE_BATCH_MODE:-}" = hang ]; then
+  echo $$ > "$FAKE_BATCH_PID"
+  exec sleep 60
+fi
 if [ "${FAKE_BATCH_MODE:-}" = fail ]; then
   echo "fake-batch: the photos do not overlap" >&2
   status 1 99
