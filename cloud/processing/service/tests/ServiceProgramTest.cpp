@@ -370,11 +370,18 @@ TEST_F(ServiceProgramTest, StoppingTheProgramStopsARunningBatchProgram) {
                   .startsWith("ERROR\nthe batch program was stopped by signal"));
 }
 
-// The object store's signature over a PUT of text/plain.
-QByteArray ServiceStorageAuthorization(const QByteArray& secret, const QByteArray& date, const QByteArray& resource) {
-  const QByteArray text = "PUT\n\ntext/plain\n" + date + "\n" + resource;
+// The object store's signature of a request without Content-MD5.
+QByteArray ServiceStorageAuthorization(const QByteArray& method, const QByteArray& contentType,
+                                       const QByteArray& secret, const QByteArray& date, const QByteArray& resource) {
+  const QByteArray text = method + "\n\n" + contentType + "\n" + date + "\n" + resource;
   return "AWS " + QByteArray(kKeyId) + ":" +
          QMessageAuthenticationCode::hash(text, secret, QCryptographicHash::Sha1).toBase64();
+}
+
+QByteArray ServiceHttpDate() {
+  return QLocale::c()
+      .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+      .toLatin1();
 }
 
 TEST_F(ServiceProgramTest, RequestsWithoutAValidSignatureOrSessionAreRefused) {
@@ -392,11 +399,13 @@ TEST_F(ServiceProgramTest, RequestsWithoutAValidSignatureOrSessionAreRefused) {
     const char* code;
   };
   const Case cases[] = {
-      {"signed with the issued secret", ServiceStorageAuthorization(kSecret, date, "/photos/probe.txt"), 200, ""},
+      {"signed with the issued secret",
+       ServiceStorageAuthorization("PUT", "text/plain", kSecret, date, "/photos/probe.txt"), 200, ""},
       {"no signature", "", 403, "<Code>AccessDenied</Code>"},
-      {"another secret", ServiceStorageAuthorization("guessed", date, "/photos/probe.txt"), 403,
+      {"another secret", ServiceStorageAuthorization("PUT", "text/plain", "guessed", date, "/photos/probe.txt"), 403,
        "<Code>SignatureDoesNotMatch</Code>"},
-      {"signed for another object", ServiceStorageAuthorization(kSecret, date, "/photos/other.txt"), 403,
+      {"signed for another object",
+       ServiceStorageAuthorization("PUT", "text/plain", kSecret, date, "/photos/other.txt"), 403,
        "<Code>SignatureDoesNotMatch</Code>"},
   };
   for (const Case& c : cases) {
@@ -407,8 +416,6 @@ TEST_F(ServiceProgramTest, RequestsWithoutAValidSignatureOrSessionAreRefused) {
     EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
     EXPECT_TRUE(reply.body.contains(c.code)) << reply.body.toStdString();
   }
-  // The stored object was written to the data folder.
-  EXPECT_FALSE(QDir(data + QStringLiteral("/storage")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 
   // The web side: a tavelore request with a token the service never signed, and
   // a member request without a session.
@@ -422,6 +429,18 @@ TEST_F(ServiceProgramTest, RequestsWithoutAValidSignatureOrSessionAreRefused) {
       Fetch("GET", QUrl(service.webBase() + QStringLiteral("/API/v1/Member")), {}, {{"X-AFC", "ZPD3AC"}});
   EXPECT_EQ(member.status, 401);
   EXPECT_EQ(service.stop(), 0);
+
+  // The stored object outlives a restart on the same data folder.
+  ServiceProcess again;
+  ASSERT_TRUE(again.start(serviceArguments())) << again.errors.toStdString();
+  const QByteArray later = ServiceHttpDate();
+  const HttpReply stored =
+      Fetch("GET", QUrl(again.storageBase() + QStringLiteral("/photos/probe.txt")), {},
+            {{"Date", later},
+             {"Authorization", ServiceStorageAuthorization("GET", "", kSecret, later, "/photos/probe.txt")}});
+  EXPECT_EQ(stored.status, 200);
+  EXPECT_EQ(stored.body, "probe");
+  EXPECT_EQ(again.stop(), 0);
 }
 
 TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
