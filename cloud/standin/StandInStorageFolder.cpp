@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace cloud::standin {
@@ -42,26 +41,6 @@ bool FolderUnhex(const std::string& text, std::string& out) {
     if (high < 0 || low < 0) return false;
     out += static_cast<char>(high * 16 + low);
   }
-  return true;
-}
-
-bool FolderWriteFile(const fs::path& target, const std::string& bytes) {
-  const fs::path temporary = target.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) return false;
-  }
-  std::error_code ec;
-  fs::rename(temporary, target, ec);
-  return !ec;
-}
-
-bool FolderReadFile(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  bytes = text.str();
   return true;
 }
 
@@ -118,7 +97,7 @@ bool CloudStandIn::setStorageFolder(const std::string& folder, std::string& erro
     return false;
   }
   const fs::path probe = root / ".write-test";
-  if (!FolderWriteFile(probe, "x")) {
+  if (!replaceFile(probe, "x")) {
     error = "cannot write in the folder " + folder;
     return false;
   }
@@ -133,17 +112,16 @@ bool CloudStandIn::setStorageFolder(const std::string& folder, std::string& erro
     if (!entry.is_directory() || !FolderUnhex(entry.path().filename().string(), name) || name.empty()) continue;
     Bucket& bucket = buckets_[name];
     std::string created;
-    bucket.created = FolderReadFile(entry.path() / "bucket", created)
-                         ? static_cast<std::time_t>(std::atoll(created.c_str()))
-                         : now();
+    bucket.created =
+        readWholeFile(entry.path() / "bucket", created) ? static_cast<std::time_t>(std::atoll(created.c_str())) : now();
     for (const fs::directory_entry& file : fs::directory_iterator(entry.path(), ec)) {
       if (file.path().extension() != ".meta") continue;
       std::string metaText, key;
       StoredObject object;
       fs::path dataPath = file.path();
       dataPath.replace_extension(".data");
-      if (!FolderReadFile(file.path(), metaText) || !FolderParseMeta(metaText, key, object) ||
-          !FolderReadFile(dataPath, object.data)) {
+      if (!readWholeFile(file.path(), metaText) || !FolderParseMeta(metaText, key, object) ||
+          !readWholeFile(dataPath, object.data)) {
         error = "cannot read the stored object " + file.path().string();
         return false;
       }
@@ -162,7 +140,7 @@ void CloudStandIn::storeBucket(const std::string& bucket) {
   fs::create_directories(folder, ec);
   const auto it = buckets_.find(bucket);
   if (!ec && it != buckets_.end() && !fs::exists(folder / "bucket"))
-    FolderWriteFile(folder / "bucket", std::to_string(static_cast<long long>(it->second.created)));
+    replaceFile(folder / "bucket", std::to_string(static_cast<long long>(it->second.created)));
 }
 
 void CloudStandIn::dropBucket(const std::string& bucket) {
@@ -179,8 +157,8 @@ void CloudStandIn::storeObject(const std::string& bucket, const std::string& key
   if (o == b->second.objects.end()) return;
   const fs::path base = fs::path(storageFolder_) / FolderHex(bucket) / md5Hex(key);
   // The data first: a meta file names only complete objects.
-  if (!FolderWriteFile(base.string() + ".data", o->second.data) ||
-      !FolderWriteFile(base.string() + ".meta", FolderMetaText(key, o->second)))
+  if (!replaceFile(base.string() + ".data", o->second.data) ||
+      !replaceFile(base.string() + ".meta", FolderMetaText(key, o->second)))
     std::fprintf(stderr, "stand-in: cannot store the object %s/%s under %s\n", bucket.c_str(), key.c_str(),
                  storageFolder_.c_str());
 }

@@ -1,5 +1,7 @@
 #include "cloud/processing/standin/TaveloreJobs.h"
 
+#include "cloud/standin/StandInText.h"
+
 #include "database/elements/CdnCamera.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnDatabase.h"
@@ -23,7 +25,6 @@
 #include <set>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 extern char** environ;
@@ -42,21 +43,13 @@ bool IsJobId(const std::string& id) {
 }
 
 std::string JobsReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string bytes;
+  cloud::standin::readWholeFile(path.string(), bytes);
+  return bytes;
 }
 
 bool JobsWriteText(const fs::path& path, const std::string& text) {
-  const fs::path temporary = path.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) return false;
-  }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  return !ec;
+  return cloud::standin::replaceFile(path.string(), text);
 }
 
 // The photo's name in the job folder: the last part of its file name, so that the
@@ -188,15 +181,21 @@ bool TaveloreJobs::loadFinished(const std::string& id, Job& job) const {
   return true;
 }
 
-bool TaveloreJobs::progress(const std::string& id, std::string& message, std::string& value) {
-  std::lock_guard lock(mutex_);
+TaveloreJobs::Job* TaveloreJobs::findJob(const std::string& id) {
   auto found = jobs_.find(id);
   if (found == jobs_.end()) {
     Job job;
-    if (!loadFinished(id, job)) return false;
+    if (!loadFinished(id, job)) return nullptr;
     found = jobs_.emplace(id, std::move(job)).first;
   }
-  const Job& job = found->second;
+  return &found->second;
+}
+
+bool TaveloreJobs::progress(const std::string& id, std::string& message, std::string& value) {
+  std::lock_guard lock(mutex_);
+  const Job* found = findJob(id);
+  if (!found) return false;
+  const Job& job = *found;
   switch (job.state) {
     case State::Created:
     case State::Preparing:
@@ -230,13 +229,8 @@ bool TaveloreJobs::scene(const std::string& id, const std::string& format, std::
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   if (lower != "3dp") return false;
   std::lock_guard lock(mutex_);
-  auto found = jobs_.find(id);
-  if (found == jobs_.end()) {
-    Job job;
-    if (!loadFinished(id, job)) return false;
-    found = jobs_.emplace(id, std::move(job)).first;
-  }
-  if (found->second.state != State::Done) return false;
+  const Job* job = findJob(id);
+  if (!job || job->state != State::Done) return false;
   const fs::path project = fs::path(jobFolder(id)) / (id + ".3dp");
   if (!fs::is_regular_file(project)) return false;
   bytes = JobsReadText(project);

@@ -75,6 +75,9 @@ private:
   std::string process(const std::string& id, const std::vector<webpanel::standin::TaveloreFile>& images);
   void finish(const std::string& id, const std::string& reason);
   std::string jobFolder(const std::string& id) const;
+  // The job, or a finished one recorded in its folder (then kept); null when
+  // there is none. Called with mutex_ held.
+  Job* findJob(const std::string& id);
   // A finished job recorded in its folder; false when there is none.
   bool loadFinished(const std::string& id, Job& job) const;
 

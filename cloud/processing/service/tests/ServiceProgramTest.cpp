@@ -5,13 +5,12 @@
 // failed or missing batch program ends the job with its reason; requests
 // without a valid signature or session are refused with the service's replies;
 // bad arguments stop the program with a message.
-#include "cloud/aws/TransportLibraries.h"
 #include "cloud/processing/CkvProcessingPorts.h"
 #include "cloud/processing/CkvVexholmWebBlackBox.h"
 #include "cloud/processing/service/tests/ServiceTestSupport.h"
+#include "cloud/processing/tests/ProcessingFixture.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
-#include "webpanel/CjsInternetStatus.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
 
@@ -30,7 +29,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtNetwork/QTcpServer>
-#include <QtWidgets/QApplication>
 
 #include <signal.h>
 
@@ -45,43 +43,15 @@ namespace {
 using cloud::CkvProcessingPorts;
 using cloud::CkvVexholmWebBlackBox;
 using cloud::InstallProcessingPorts;
+using cloud::processing_test::NoWaitClock;
+using cloud::processing_test::ProcessingFixture;
+using cloud::processing_test::TestOwner;
 
 constexpr const char* kOrganisation = "Brinmark/ServiceTests";
 constexpr const char* kEmail = "ann@example.org";
 constexpr const char* kPassword = "lion-in-stone-42";
 constexpr const char* kKeyId = "AKIDSERVICETEST01";
 constexpr const char* kSecret = "service+test/secret=01";
-
-class ServiceQtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    base_ = new QTemporaryDir();
-    qputenv("TMPDIR", base_->path().toLocal8Bit());
-    static int argc = 1;
-    static char name[] = "service_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0.90"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, base_->path() + QStringLiteral("/settings"));
-    CjsInternetStatus::SetOverride(true);
-    aws::initializeTransportLibraries();
-  }
-  void TearDown() override {
-    delete app_;
-    delete base_;
-  }
-
-private:
-  QCoreApplication* app_ = nullptr;
-  QTemporaryDir* base_ = nullptr;
-};
-
-const auto* const kServiceQtEnvironment = ::testing::AddGlobalTestEnvironment(new ServiceQtEnvironment);
-
-class NoWaitClock : public CjsWaitClock {
-public:
-  void Wait(int) override {}
-};
 
 QByteArray ServiceReadFile(const QString& path) {
   QFile file(path);
@@ -91,16 +61,6 @@ QByteArray ServiceReadFile(const QString& path) {
 bool ServiceWriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-bool ServiceSpinUntil(const std::function<bool()>& done, int ms = 30000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
 }
 
 class ServiceProgramTest : public ::testing::Test {
@@ -219,7 +179,7 @@ protected:
 
   QTemporaryDir folder;
   QString data;
-  ServiceTestOwner owner;
+  TestOwner owner;
   std::unique_ptr<jsinterop> bridge;
   std::unique_ptr<CdnDatabase> database;
   std::unique_ptr<CkvVexholmWebBlackBox> client;
@@ -245,7 +205,7 @@ TEST_F(ServiceProgramTest, SignedInCaptureIsComputedByTheBatchProgramAndDownload
   const QStringList photos = addPhotos(3);
   ASSERT_EQ(submit(), 1);
   const QString id = client->m_currentTaveloreId;
-  ASSERT_TRUE(ServiceSpinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }))
+  ASSERT_TRUE(ProcessingFixture::spinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }))
       << service.output.toStdString();
   ASSERT_EQ(finished.size(), 1) << service.output.toStdString();
   EXPECT_TRUE(errors.isEmpty());
@@ -323,7 +283,7 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     errors.clear();
     ASSERT_EQ(submit(), 1);
     const QString id = client->m_currentTaveloreId;
-    ASSERT_TRUE(ServiceSpinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }));
+    ASSERT_TRUE(ProcessingFixture::spinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.front().value(QStringLiteral("workerStatus")), QStringLiteral("ERROR"));
     EXPECT_EQ(errors.front().value(QStringLiteral("ProgressMessage")), QStringLiteral("ERROR"));
@@ -355,7 +315,7 @@ TEST_F(ServiceProgramTest, StoppingTheProgramStopsARunningBatchProgram) {
   ASSERT_EQ(submit(), 1);
   const QString id = client->m_currentTaveloreId;
   // Running: the progress follows the status file (step 3, half done: 50).
-  ASSERT_TRUE(ServiceSpinUntil([&] {
+  ASSERT_TRUE(ProcessingFixture::spinUntil([&] {
     return !states.isEmpty() &&
            states.back().value(QStringLiteral("ProgressMessage")) == QStringLiteral("PROCESSING") &&
            states.back().value(QStringLiteral("ProgressStatus")) == QStringLiteral("50") && QFile::exists(pidFile);
@@ -387,10 +347,7 @@ QByteArray ServiceHttpDate() {
 TEST_F(ServiceProgramTest, RequestsWithoutAValidSignatureOrSessionAreRefused) {
   ServiceProcess service;
   ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
-  const QByteArray date =
-      QLocale::c()
-          .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
-          .toLatin1();
+  const QByteArray date = ServiceHttpDate();
   const QUrl object(service.storageBase() + QStringLiteral("/photos/probe.txt"));
   struct Case {
     const char* name;

@@ -46,8 +46,7 @@ bool ServiceProcess::start(const QStringList& arguments, const QStringList& envi
   return webPort > 0 && storagePort > 0;
 }
 
-int ServiceProcess::run(const QStringList& arguments) {
-  process_.start(QStringLiteral(DN_SERVICE_PROGRAM), arguments);
+int ServiceProcess::finish() {
   if (!process_.waitForFinished(20000)) {
     process_.kill();
     process_.waitForFinished();
@@ -57,15 +56,14 @@ int ServiceProcess::run(const QStringList& arguments) {
   return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
+int ServiceProcess::run(const QStringList& arguments) {
+  process_.start(QStringLiteral(DN_SERVICE_PROGRAM), arguments);
+  return finish();
+}
+
 int ServiceProcess::stop() {
   ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-  if (!process_.waitForFinished(20000)) {
-    process_.kill();
-    process_.waitForFinished();
-    return -1;
-  }
-  readOutput();
-  return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  return finish();
 }
 
 HttpReply Fetch(const QByteArray& method, const QUrl& url, const QByteArray& body,

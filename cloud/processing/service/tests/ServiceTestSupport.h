@@ -1,7 +1,6 @@
 #pragma once
 // What the service program's tests share: the program started as a user starts
-// it (its own ports and data folder), plain HTTP requests to it, and the owner
-// object the processing client connects to.
+// it (its own ports and data folder) and plain HTTP requests to it.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
@@ -14,13 +13,6 @@
 #include <vector>
 
 namespace service_test {
-
-// The capture wizard's part: the signal a submission connects to.
-class ServiceTestOwner : public QObject {
-  Q_OBJECT
-signals:
-  void signalUploadFinished(bool);
-};
 
 // zp-service in a child process.
 class ServiceProcess {
@@ -46,6 +38,8 @@ public:
   QString errors;  // standard error so far
 
 private:
+  // Waits for the end; the exit code, -1 on a time-out (the program is killed) or a crash.
+  int finish();
   QProcess process_;
 };
 
