@@ -15,7 +15,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 targets=(zp-service)
 # The batch program, under the name the build gives it.
-for batch in VexholmBatch vexholmbatch; do
+for batch in vexholmbatch VexholmBatch; do
   if ninja -C "$build" -t targets all 2>/dev/null | grep -q "^$batch: "; then
     targets+=("$batch")
     break

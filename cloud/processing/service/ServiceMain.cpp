@@ -39,7 +39,7 @@ constexpr const char* kUsage =
     "  --storage-port N      object store, queue and database (default: the web port + 1; 0: any free port)\n"
     "  --data FOLDER         state: stored objects, jobs, the member's password (default\n"
     "                        $XDG_DATA_HOME/zelvo-pindle-service, else ~/.local/share/zelvo-pindle-service)\n"
-    "  --batch PROGRAM       the local batch program (default: local/VexholmBatch beside this program)\n"
+    "  --batch PROGRAM       the local batch program (default: local/vexholmbatch beside this program)\n"
     "  --member-email TEXT   the member who signs in (default user@localhost)\n"
     "  --member-name TEXT    (default \"Stand-in User\")\n"
     "  --password-file FILE  the member's password, first line (default: FOLDER/password, made when missing)\n"
@@ -171,8 +171,8 @@ int main(int argc, char** argv) {
   std::string batch = options["--batch"];
   if (batch.empty()) {
     const std::string folder = QCoreApplication::applicationDirPath().toStdString();
-    batch = folder + "/local/VexholmBatch";
-    if (!fs::exists(batch) && fs::exists(folder + "/local/vexholmbatch")) batch = folder + "/local/vexholmbatch";
+    batch = folder + "/local/vexholmbatch";
+    if (!fs::exists(batch) && fs::exists(folder + "/local/VexholmBatch")) batch = folder + "/local/VexholmBatch";
   }
 
   // Signals are taken by sigwait below; the servers' threads inherit the mask.

@@ -110,12 +110,22 @@ TaveloreJobs::TaveloreJobs(cloud::standin::CloudStandIn& storage, TaveloreJobSet
     : storage_(storage), settings_(std::move(settings)) {}
 
 TaveloreJobs::~TaveloreJobs() {
+  // Each batch program runs in a process group of its own, with the engine's
+  // processes it starts: the group is asked to stop, then killed when it has
+  // not ended after the grace time.
+  constexpr auto kStopGrace = std::chrono::seconds(10);
   std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     stopping_ = true;
     for (auto& [id, job] : jobs_)
-      if (job.child > 0) ::kill(job.child, SIGTERM);
+      if (job.child > 0) ::kill(-job.child, SIGTERM);
+    const auto running = [&] {
+      return std::any_of(jobs_.begin(), jobs_.end(), [](const auto& entry) { return entry.second.child > 0; });
+    };
+    if (!ended_.wait_for(lock, kStopGrace, [&] { return !running(); }))
+      for (auto& [id, job] : jobs_)
+        if (job.child > 0) ::kill(-job.child, SIGKILL);
     threads.swap(threads_);
   }
   for (std::thread& thread : threads)
@@ -387,7 +397,8 @@ std::string TaveloreJobs::process(const std::string& id, const std::vector<Tavel
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   pid_t child = -1;
   int spawned;
   {
@@ -413,6 +424,7 @@ std::string TaveloreJobs::process(const std::string& id, const std::vector<Tavel
     std::lock_guard lock(mutex_);
     jobs_[id].child = -1;
   }
+  ended_.notify_all();
   int step = 0;
   double fraction = 0;
   const bool ended = JobsReadStatus(status, step, fraction) && step == 99 && fraction == 1.0;

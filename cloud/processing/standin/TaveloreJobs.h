@@ -41,7 +41,8 @@ struct TaveloreJobSettings {
 class TaveloreJobs : public webpanel::standin::TaveloreProcessor {
 public:
   TaveloreJobs(cloud::standin::CloudStandIn& storage, TaveloreJobSettings settings);
-  // Stops the running batch programs and waits for the jobs' threads.
+  // Stops the running batch programs with the processes they started (SIGTERM,
+  // SIGKILL after 10 s) and waits for the jobs' threads.
   ~TaveloreJobs() override;
   TaveloreJobs(const TaveloreJobs&) = delete;
   TaveloreJobs& operator=(const TaveloreJobs&) = delete;

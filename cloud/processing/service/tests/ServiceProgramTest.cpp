@@ -320,12 +320,17 @@ TEST_F(ServiceProgramTest, StoppingTheProgramStopsARunningBatchProgram) {
            states.back().value(QStringLiteral("ProgressMessage")) == QStringLiteral("PROCESSING") &&
            states.back().value(QStringLiteral("ProgressStatus")) == QStringLiteral("50") && QFile::exists(pidFile);
   }));
-  const pid_t batch = QString::fromLatin1(ServiceReadFile(pidFile)).trimmed().toInt();
+  const QStringList pids = QString::fromLatin1(ServiceReadFile(pidFile)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  ASSERT_EQ(pids.size(), 2);
+  const pid_t batch = pids[0].toInt(), started = pids[1].trimmed().toInt();
   ASSERT_GT(batch, 0);
+  ASSERT_GT(started, 0);
   client.reset();
   EXPECT_EQ(service.stop(), 0);
-  // The batch program was stopped and reaped; the job ended with the reason.
+  // The batch program was stopped and reaped, and so was the process it started;
+  // the job ended with the reason.
   EXPECT_NE(::kill(batch, 0), 0);
+  EXPECT_TRUE(ProcessingFixture::spinUntil([&] { return ::kill(started, 0) != 0; }));
   EXPECT_TRUE(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id))
                   .startsWith("ERROR\nthe batch program was stopped by signal"));
 }

@@ -3,8 +3,8 @@
 # command line (one argument a line) in $FAKE_BATCH_RECORD when set, reports two
 # steps and the end in the status file, and leaves the project as it was. With
 # FAKE_BATCH_MODE=fail it says why on standard error and exits with status 1;
-# with FAKE_BATCH_MODE=hang it writes its process id to $FAKE_BATCH_PID and
-# waits a minute.
+# with FAKE_BATCH_MODE=hang it starts a process of its own, writes both process
+# ids to $FAKE_BATCH_PID and waits a minute.
 if [ -n "${FAKE_BATCH_RECORD:-}" ]; then
   printf '%s\n' "$@" > "$FAKE_BATCH_RECORD"
 fi
@@ -23,7 +23,8 @@ status() {
 status 0 1
 status 0.5 3
 if [ "${FAKE_BATCH_MODE:-}" = hang ]; then
-  echo $$ > "$FAKE_BATCH_PID"
+  sleep 60 &
+  echo "$$ $!" > "$FAKE_BATCH_PID.part" && mv "$FAKE_BATCH_PID.part" "$FAKE_BATCH_PID"
   exec sleep 60
 fi
 if [ "${FAKE_BATCH_MODE:-}" = fail ]; then
