@@ -14,7 +14,7 @@
 #include "cloud/aws/S3Connection.h"
 #include "cloud/aws/TransportLibraries.h"
 #include "cloud/storage/CkvCloudConnection.h"
-#include "cloud/tests/standin/CloudStandIn.h"
+#include "cloud/standin/CloudStandIn.h"
 #include "framework/CdnString.h"
 
 #include <benchmark/benchmark.h>

@@ -11,6 +11,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
+#include <QtCore/QUrl>
+#include <QtNetwork/QHostAddress>
 
 #include <ctime>
 #include <random>
@@ -42,6 +44,25 @@ CkvVexholmWebBlackBox::CkvVexholmWebBlackBox(QObject* parent, QObject* owner) : 
       ReadSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("RemoteConfig"), QStringLiteral("VexholmConfigSuffix"));
   m_configSuffix = suffix.isEmpty() ? QString() : QStringLiteral("-") + suffix;
   SetCloudConfigSuffix(m_configSuffix.toStdString());
+  m_storageSettings = ReadStorageSettings(
+      ReadSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("Storage"), QStringLiteral("Endpoint")),
+      ReadSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("Storage"), QStringLiteral("TrustedCaFile")));
+}
+
+aws::ConnectionSettings CkvVexholmWebBlackBox::ReadStorageSettings(const QString& endpoint, const QString& caFile) {
+  aws::ConnectionSettings settings;
+  settings.caFile = caFile.toStdString();
+  const QUrl url(endpoint, QUrl::StrictMode);
+  if (endpoint.isEmpty() || !url.isValid() || url.host().isEmpty()) return settings;
+  const QString scheme = url.scheme().toLower();
+  const bool loopback =
+      url.host().compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(url.host()).isLoopback();
+  // Plain http only to this machine; anything else is refused and the public hosts stay.
+  if (scheme != u"https" && !(scheme == u"http" && loopback)) return settings;
+  settings.endpoint.scheme = scheme.toStdString();
+  settings.endpoint.host = url.host().toStdString();
+  settings.endpoint.port = url.port(0);
+  return settings;
 }
 
 CkvVexholmWebBlackBox::~CkvVexholmWebBlackBox() = default;

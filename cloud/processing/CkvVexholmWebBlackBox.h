@@ -202,6 +202,12 @@ public:
   void SetPause(std::function<void(int milliseconds)> pause) { m_pause = std::move(pause); }
   // Where new storage connections send their requests (tests: the stand-in).
   void SetStorageConnectionSettings(const aws::ConnectionSettings& settings) { m_storageSettings = settings; }
+  const aws::ConnectionSettings& GetStorageConnectionSettings() const { return m_storageSettings; }
+  // The storage connection's transport from the settings ADT_CONFIG, group
+  // "Storage": "Endpoint" (a URL such as https://host:port, or http:// to a
+  // loopback host only; empty or refused: the services' public hosts) and
+  // "TrustedCaFile". The constructor applies them.
+  static aws::ConnectionSettings ReadStorageSettings(const QString& endpoint, const QString& caFile);
   // Period of the progress poll in milliseconds (5000).
   void SetPollInterval(int ms) { m_pollIntervalMs = ms; }
   int GetPollInterval() const { return m_pollIntervalMs; }

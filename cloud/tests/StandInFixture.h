@@ -4,7 +4,7 @@
 #include "cloud/aws/S3Connection.h"
 #include "cloud/aws/SDBConnection.h"
 #include "cloud/aws/SQSConnection.h"
-#include "cloud/tests/standin/CloudStandIn.h"
+#include "cloud/standin/CloudStandIn.h"
 
 #include <gtest/gtest.h>
 

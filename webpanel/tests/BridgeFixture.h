@@ -5,7 +5,7 @@
 #include "webpanel/CjsPorts.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
-#include "webpanel/tests/standin/WebStandIn.h"
+#include "webpanel/standin/WebStandIn.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // session file, then a capture's web requests from the scene description to
 // the downloaded scene, with the web log checked for its lines and secrets.
 #include "cloud/aws/S3Connection.h"
-#include "cloud/tests/standin/CloudStandIn.h"
+#include "cloud/standin/CloudStandIn.h"
 #include "webpanel/tests/BridgeFixture.h"
 
 #include <QtCore/QDir>

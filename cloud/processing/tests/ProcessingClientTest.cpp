@@ -26,6 +26,37 @@ TEST_F(ProcessingClientTest, ConfigurationSuffixComesFromTheRemoteConfigSetting)
   WriteSetting("ADT_CONFIG", "RemoteConfig", "VexholmConfigSuffix", QVariant());
 }
 
+TEST_F(ProcessingClientTest, StorageEndpointComesFromTheSettingsAndTakesPlainHttpOnlyToThisMachine) {
+  struct Case {
+    QVariant stored;
+    std::string scheme, host;
+    int port;
+  };
+  const Case cases[] = {
+      {QStringLiteral("http://127.0.0.1:47481"), "http", "127.0.0.1", 47481},
+      {QStringLiteral("http://localhost:8080"), "http", "localhost", 8080},
+      {QStringLiteral("https://store.example.org"), "https", "store.example.org", 0},
+      {QStringLiteral("https://store.example.org:8443"), "https", "store.example.org", 8443},
+      // Refused: the services' public hosts stay.
+      {QStringLiteral("http://store.example.org:80"), "https", "", 0},
+      {QStringLiteral("http://10.0.0.5:47481"), "https", "", 0},
+      {QStringLiteral("ftp://127.0.0.1"), "https", "", 0},
+      {QStringLiteral("127.0.0.1:47481"), "https", "", 0},
+      {QString(), "https", "", 0},
+      {QVariant(), "https", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.toString().toStdString());
+    WriteSetting("ADT_CONFIG", "Storage", "Endpoint", c.stored);
+    const CkvVexholmWebBlackBox fresh(nullptr, &owner);
+    const aws::Endpoint& endpoint = fresh.GetStorageConnectionSettings().endpoint;
+    EXPECT_EQ(endpoint.scheme, c.scheme);
+    EXPECT_EQ(endpoint.host, c.host);
+    EXPECT_EQ(endpoint.port, c.port);
+  }
+  WriteSetting("ADT_CONFIG", "Storage", "Endpoint", QVariant());
+}
+
 TEST_F(ProcessingClientTest, ANewClientHasNoStorageAccessAndSaysNothing) {
   CkvVexholmWebBlackBox& c = makeClient();
   QSignalSpy problems(&c, &CkvVexholmWebBlackBox::signalProblem);

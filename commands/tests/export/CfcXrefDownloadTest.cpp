@@ -4,7 +4,7 @@
 #include "QtTestSupport.h"
 
 #include "cloud/storage/CkvCloudConnection.h"
-#include "cloud/tests/standin/CloudStandIn.h"
+#include "cloud/standin/CloudStandIn.h"
 #include "commands/CfcCommandHandler.h"
 #include "framework/CdnTempFiles.h"
 

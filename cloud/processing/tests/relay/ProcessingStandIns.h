@@ -4,10 +4,10 @@
 // The member, the storage credentials and the bucket are set up by start().
 
 #include "cloud/aws/ConnectionSettings.h"
-#include "cloud/processing/tests/relay/ProcessingRelay.h"
-#include "cloud/tests/standin/CloudStandIn.h"
+#include "cloud/processing/standin/ProcessingRelay.h"
+#include "cloud/standin/CloudStandIn.h"
 #include "webpanel/CjsWebSettings.h"
-#include "webpanel/tests/standin/WebStandIn.h"
+#include "webpanel/standin/WebStandIn.h"
 
 #include <memory>
 

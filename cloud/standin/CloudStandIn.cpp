@@ -1,7 +1,7 @@
-#include "cloud/tests/standin/CloudStandIn.h"
+#include "cloud/standin/CloudStandIn.h"
 
-#include "cloud/tests/standin/StandInState.h"
-#include "cloud/tests/standin/StandInText.h"
+#include "cloud/standin/StandInState.h"
+#include "cloud/standin/StandInText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,8 +41,8 @@ CloudStandIn::CloudStandIn(std::string accessKeyId, std::string secretAccessKey)
 
 CloudStandIn::~CloudStandIn() { stop(); }
 
-bool CloudStandIn::start() {
-  return server_.start([this](const HttpRequest& request) { return handle(request); });
+bool CloudStandIn::start(int port) {
+  return server_.start([this](const HttpRequest& request) { return handle(request); }, port);
 }
 
 void CloudStandIn::stop() { server_.stop(); }

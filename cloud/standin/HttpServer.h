@@ -54,12 +54,15 @@ public:
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Binds a free port of 127.0.0.1 and starts serving; false when no socket could be bound.
-  bool start(Handler handler);
+  // Binds the port of 127.0.0.1 (0: a free one) and starts serving; false when
+  // no socket could be bound (error() then says why).
+  bool start(Handler handler, int port = 0);
   // Closes every connection and joins every thread.
   void stop();
 
   int port() const { return port_; }
+  // The reason the last start failed ("Address already in use", ...).
+  const std::string& error() const { return error_; }
   std::uint64_t connectionsAccepted() const { return connections_.load(); }
 
   // Waits up to ms milliseconds unless the server stops first; false when stopped.
@@ -75,6 +78,7 @@ private:
   Handler handler_;
   int listener_ = -1;
   int port_ = 0;
+  std::string error_;
   std::atomic<bool> running_{false};
   std::atomic<std::uint64_t> connections_{0};
   std::thread acceptThread_;

@@ -1,4 +1,4 @@
-#include "cloud/tests/standin/HttpServer.h"
+#include "cloud/standin/HttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -56,8 +56,10 @@ const char* reasonPhrase(int status) {
   switch (status) {
     case 200: return "OK";
     case 204: return "No Content";
+    case 303: return "See Other";
     case 304: return "Not Modified";
     case 400: return "Bad Request";
+    case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
@@ -74,19 +76,28 @@ const char* reasonPhrase(int status) {
 
 HttpServer::~HttpServer() { stop(); }
 
-bool HttpServer::start(Handler handler) {
+bool HttpServer::start(Handler handler, int port) {
   handler_ = std::move(handler);
+  error_.clear();
+  if (port < 0 || port > 65535) {
+    error_ = "no such port";
+    return false;
+  }
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) return false;
+  if (listener_ < 0) {
+    error_ = std::strerror(errno);
+    return false;
+  }
   const int yes = 1;
   ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
   socklen_t length = sizeof address;
   if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0 ||
       ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    error_ = std::strerror(errno);
     ::close(listener_);
     listener_ = -1;
     return false;

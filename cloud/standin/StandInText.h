@@ -26,6 +26,12 @@ bool parseHttpDate(const std::string& text, std::time_t& out);
 bool parseIsoTime(const std::string& text, std::time_t& out);
 std::string lower(std::string text);
 
+// Files of the stand-ins' data folders: the whole file; false when it cannot be read.
+bool readWholeFile(const std::string& path, std::string& bytes);
+// Writes the bytes beside the file and renames them over it, so that the file
+// is either the old one or the whole new one.
+bool replaceFile(const std::string& path, const std::string& bytes);
+
 // Error documents of the three services.
 std::string objectStoreErrorDocument(const std::string& code, const std::string& message, const std::string& requestId);
 std::string queueErrorDocument(const std::string& code, const std::string& message, const std::string& requestId);

@@ -1,7 +1,7 @@
 // The object store of the stand-in: path-style buckets and objects.
 
-#include "cloud/tests/standin/StandInState.h"
-#include "cloud/tests/standin/StandInText.h"
+#include "cloud/standin/StandInState.h"
+#include "cloud/standin/StandInText.h"
 
 #include <charconv>
 
@@ -31,6 +31,7 @@ void addObjectHeaders(HttpResponse& response, const StoredObject& object) {
 void CloudStandIn::createBucket(const std::string& bucket) {
   std::lock_guard<std::mutex> lock(mutex_);
   buckets_[bucket].created = now();
+  storeBucket(bucket);
 }
 
 void CloudStandIn::putObject(const std::string& bucket, const std::string& key, const StoredObject& object) {
@@ -39,6 +40,8 @@ void CloudStandIn::putObject(const std::string& bucket, const std::string& key, 
   if (stored.etag.empty()) stored.etag = md5Hex(stored.data);
   if (!stored.lastModified) stored.lastModified = now();
   buckets_[bucket].objects[key] = std::move(stored);
+  storeBucket(bucket);
+  storeObject(bucket, key);
 }
 
 void CloudStandIn::putObject(const std::string& bucket, const std::string& key, const std::string& data) {
@@ -55,6 +58,16 @@ bool CloudStandIn::getObject(const std::string& bucket, const std::string& key, 
   if (o == b->second.objects.end()) return false;
   out = o->second;
   return true;
+}
+
+std::vector<std::string> CloudStandIn::objectKeys(const std::string& bucket) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> keys;
+  const auto b = buckets_.find(bucket);
+  if (b != buckets_.end())
+    for (const auto& entry : b->second.objects)
+      keys.push_back(entry.first);
+  return keys;
 }
 
 void CloudStandIn::setBucketLogging(const std::string& bucket, const std::string& targetBucket,
@@ -105,6 +118,7 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
       if (bucket != buckets_.end())
         return fail(409, "BucketAlreadyExists", "The requested bucket name is not available.");
       buckets_[bucketName].created = now();
+      storeBucket(bucketName);
       response.headers.emplace_back("Location", "/" + bucketName);
       return response;
     }
@@ -113,6 +127,7 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
       if (!bucket->second.objects.empty())
         return fail(409, "BucketNotEmpty", "The bucket you tried to delete is not empty");
       buckets_.erase(bucket);
+      dropBucket(bucketName);
       response.status = 204;
       return response;
     }
@@ -209,10 +224,12 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
     }
     response.headers.emplace_back("ETag", "\"" + object.etag + "\"");
     objects[key] = std::move(object);
+    storeObject(bucketName, key);
     return response;
   }
   if (request.method == "DELETE") {
     objects.erase(key);
+    dropObject(bucketName, key);
     response.status = 204;
     return response;
   }

@@ -21,7 +21,7 @@
 // an object-store request in path style ("/bucket/key").
 
 #include "cloud/aws/ConnectionSettings.h"
-#include "cloud/tests/standin/HttpServer.h"
+#include "cloud/standin/HttpServer.h"
 
 #include <cstdint>
 #include <ctime>
@@ -90,9 +90,16 @@ public:
   CloudStandIn(const CloudStandIn&) = delete;
   CloudStandIn& operator=(const CloudStandIn&) = delete;
 
-  bool start();
+  // Serves on the port of 127.0.0.1 (0: a free one); false when it cannot be
+  // bound (startError() says why).
+  bool start(int port = 0);
   void stop();
   int port() const { return server_.port(); }
+  const std::string& startError() const { return server_.error(); }
+  // Keeps the buckets and objects in this folder as well as in memory: what it
+  // holds is loaded now, every later change is written through. False (with
+  // the reason) when the folder cannot be made, read or written.
+  bool setStorageFolder(const std::string& folder, std::string& error);
   // "http" endpoint on 127.0.0.1 and this port, with short time-outs.
   aws::ConnectionSettings connectionSettings() const;
   // "127.0.0.1:port", for the proxy setting.
@@ -122,6 +129,8 @@ public:
   // An object with these bytes and no other properties.
   void putObject(const std::string& bucket, const std::string& key, const std::string& data);
   bool getObject(const std::string& bucket, const std::string& key, StoredObject& out) const;
+  // Keys of the bucket's objects, in order; empty when there is no such bucket.
+  std::vector<std::string> objectKeys(const std::string& bucket) const;
   std::vector<std::string> queueMessages(const std::string& queueName) const;
   // An empty queue of that name (kept when it exists).
   void createQueue(const std::string& queueName);
@@ -156,6 +165,11 @@ private:
   // (virtual-host style) puts "/" + that bucket in front.
   std::string pathStylePath(const HttpRequest& request) const;
   std::string nextRequestId();
+  // Write-through of the storage folder (no-ops without one); called with mutex_ held.
+  void storeBucket(const std::string& bucket);
+  void dropBucket(const std::string& bucket);
+  void storeObject(const std::string& bucket, const std::string& key);
+  void dropObject(const std::string& bucket, const std::string& key);
 
   const std::string accessKeyId_;
   const std::string secretAccessKey_;
@@ -171,6 +185,7 @@ private:
   std::time_t clock_ = 0;
   std::uint64_t requestCounter_ = 0;
   std::uint64_t messageCounter_ = 0;
+  std::string storageFolder_;
 
   struct Bucket {
     std::map<std::string, StoredObject> objects;

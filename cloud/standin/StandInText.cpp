@@ -1,10 +1,13 @@
-#include "cloud/tests/standin/StandInText.h"
+#include "cloud/standin/StandInText.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace cloud::standin {
 
@@ -177,6 +180,26 @@ std::string databaseErrorDocument(const std::string& code, const std::string& me
   return "<?xml version=\"1.0\"?>\n<Response><Errors><Error><Code>" + xmlEscape(code) + "</Code><Message>" +
          xmlEscape(message) + "</Message><BoxUsage>0.0000219907</BoxUsage></Error></Errors><RequestID>" + requestId +
          "</RequestID></Response>";
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  bytes = text.str();
+  return true;
+}
+
+bool replaceFile(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  return !ec;
 }
 
 }  // namespace cloud::standin

@@ -1,4 +1,4 @@
-#include "cloud/tests/standin/StandInQueryExpression.h"
+#include "cloud/standin/StandInQueryExpression.h"
 
 #include <cctype>
 

@@ -7,7 +7,7 @@
 // processing service's own records: an answered request whose "METHOD path"
 // starts with a given text gets a given body instead of the stand-in's.
 
-#include "cloud/tests/standin/HttpServer.h"
+#include "cloud/standin/HttpServer.h"
 
 #include <atomic>
 #include <map>

@@ -1,7 +1,7 @@
 // The message queue of the stand-in (API version 2008-01-01).
 
-#include "cloud/tests/standin/StandInState.h"
-#include "cloud/tests/standin/StandInText.h"
+#include "cloud/standin/StandInState.h"
+#include "cloud/standin/StandInText.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "cloud/processing/tests/relay/ProcessingRelay.h"
+#include "cloud/processing/standin/ProcessingRelay.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "webpanel/tests/standin/WebStandIn.h"
+#include "webpanel/standin/WebStandIn.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCryptographicHash>
@@ -78,8 +78,8 @@ WebStandIn::WebStandIn(std::string siteKey, std::string applicationCode)
 
 WebStandIn::~WebStandIn() { stop(); }
 
-bool WebStandIn::start() {
-  return server_.start([this](const HttpRequest& request) { return handle(request); });
+bool WebStandIn::start(int port) {
+  return server_.start([this](const HttpRequest& request) { return handle(request); }, port);
 }
 
 void WebStandIn::stop() { server_.stop(); }
@@ -138,6 +138,21 @@ void WebStandIn::putAsset(const std::string& id, const std::string& json) {
 void WebStandIn::inject(const WebFault& fault) {
   std::lock_guard lock(mutex_);
   faults_.push_back(fault);
+}
+
+void WebStandIn::setProcessor(TaveloreProcessor* processor) {
+  std::lock_guard lock(mutex_);
+  processor_ = processor;
+}
+
+void WebStandIn::setNextId(int id) {
+  std::lock_guard lock(mutex_);
+  counter_ = id - 1;
+}
+
+void WebStandIn::setSigningSecret(const std::string& secret) {
+  std::lock_guard lock(mutex_);
+  signingSecret_ = secret;
 }
 
 std::vector<WebRequest> WebStandIn::requests() const {
@@ -396,6 +411,14 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     const std::string key = path == "/Download/" ? log.param("id") : path.substr(7);
     const auto& store = path == "/Download/" ? downloads_ : files_;
     const auto it = store.find(key);
+    const std::size_t dot = key.rfind('.');
+    if (it == store.end() && processor_ && path != "/Download/" && dot != std::string::npos) {
+      HttpResponse r;
+      if (!processor_->scene(key.substr(0, dot), key.substr(dot + 1), r.body)) return WsJson(404, "{}");
+      log.accepted = true;
+      r.headers.emplace_back("Content-Type", "application/octet-stream");
+      return r;
+    }
     if (it == store.end()) return WsJson(404, "{}");
     log.accepted = true;
     HttpResponse r;
@@ -404,16 +427,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       r.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
     return r;
   }
-  // Sign-in page: signs the first member in and sends the browser on with the session.
-  if (path == "/TokenAPI/login.cfm") {
-    if (log.param("afc") != applicationCode_ || members_.empty()) return refuse("identity");
-    log.accepted = true;
-    HttpResponse r;
-    r.headers.emplace_back("Content-Type", "text/html");
-    r.body = "<html><body>Signing in<script>location.replace('/TokenAPI/done?Session=" + members_[0].session +
-             "&SecureSession=" + members_[0].secureSession + "');</script></body></html>";
-    return r;
-  }
+  if (path == "/TokenAPI/login.cfm") return signIn(log);
   if (path == "/TokenAPI/done") {
     log.accepted = true;
     HttpResponse r;
@@ -433,35 +447,116 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
   if (path.rfind("/3.1/API/", 0) == 0) {
     if (!checkTavelore(log)) return WsXml(401, "<Error><Code>SignatureDoesNotMatch</Code></Error>");
     log.accepted = true;
-    const std::string call = path.substr(8);
-    const std::string id = std::to_string(++counter_);
-    if (call == "/tavelore" && m == "POST") return WsXml(200, "<taveloreid>T" + id + "</taveloreid>");
-    if (call == "/file" && m == "POST") return WsXml(200, "<fileid>F" + id + "</fileid>");
-    if (call == "/service/credentials")
-      return WsXml(200, "<keyID>" + scramble(keyId_, siteKey_) + "</keyID><secret>" + scramble(secret_, siteKey_) +
-                            "</secret><bucket>" + bucket_ + "</bucket>");
-    if (call == "/service/appinfo") {
-      HttpResponse r = WsXml(200, "<appinfo>" + appInfo_ + "</appinfo>");
-      return r;
-    }
-    if (call == "/version") return WsXml(200, "<version>3.1.7</version>");
-    if (call.rfind("/file/", 0) == 0)
-      return WsXml(200, "<filelink>" + base() + "/files/" + call.substr(6) + "</filelink>");
-    if (call.rfind("/tavelore/", 0) == 0) {
-      std::string rest = call.substr(10);
-      if (rest.size() > 9 && rest.compare(rest.size() - 9, 9, "/progress") == 0) {
-        if (progress_.empty()) return WsXml(200, "<progressmsg>PREPARING</progressmsg><progress>0</progress>");
-        const auto& step = progress_[std::min(progressAt_, progress_.size() - 1)];
-        ++progressAt_;
-        return WsXml(200, "<progressmsg>" + step.first + "</progressmsg><progress>" + step.second + "</progress>");
-      }
-      if (m == "POST") return WsXml(200, "<status>STARTED</status>");
-      const std::string link = sceneLink_.empty() ? base() + "/files/" + rest + "." + log.param("format") : sceneLink_;
-      return WsXml(200, "<scenelink>" + link + "</scenelink>");
-    }
-    return WsXml(404, "<Error><Code>NotFound</Code></Error>");
+    return routeTavelore(log, path.substr(8));
   }
   return WsJson(404, "{}");
+}
+
+HttpResponse WebStandIn::signIn(WebRequest& log) {
+  if (log.param("afc") != applicationCode_ || members_.empty()) {
+    log.refusal = "identity";
+    return WsJson(401, "{\"ERROR\":\"identity\"}");
+  }
+  HttpResponse r;
+  r.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  auto signedIn = [&](const WebMember& member) {
+    log.accepted = true;
+    return "/TokenAPI/done?Session=" + QUrl::toPercentEncoding(QString::fromStdString(member.session)).toStdString() +
+           "&SecureSession=" + QUrl::toPercentEncoding(QString::fromStdString(member.secureSession)).toStdString();
+  };
+  const WebMember& first = members_.front();
+  if (first.password.empty()) {
+    r.body = "<html><body>Signing in<script>location.replace('" + signedIn(first) + "');</script></body></html>";
+    return r;
+  }
+  std::string note;
+  if (log.method == "POST") {
+    const Pairs form = WsPairs(log.body);
+    const QByteArray email = QByteArray::fromStdString(WsFind(form, "email")).trimmed().toLower();
+    const QByteArray password = QByteArray::fromStdString(WsFind(form, "password"));
+    for (const WebMember& member : members_) {
+      if (QByteArray::fromStdString(member.email).toLower() != email || member.password.empty()) continue;
+      // Compares the digests: the time taken does not tell how much of the password matched.
+      const QByteArray given = QCryptographicHash::hash(password, QCryptographicHash::Sha256);
+      const QByteArray expected =
+          QCryptographicHash::hash(QByteArray::fromStdString(member.password), QCryptographicHash::Sha256);
+      int difference = 0;
+      for (qsizetype i = 0; i < given.size(); ++i)
+        difference |= given[i] ^ expected[i];
+      if (difference != 0) break;
+      r.status = 303;
+      r.headers.emplace_back("Location", signedIn(member));
+      r.body = "<html><body>Signed in</body></html>";
+      return r;
+    }
+    log.refusal = "password";
+    r.status = 401;
+    note = "<p>The e-mail address or the password is wrong.</p>";
+  }
+  const std::string action =
+      "/TokenAPI/login.cfm?afc=" + QUrl::toPercentEncoding(QString::fromStdString(applicationCode_)).toStdString();
+  r.body = "<html><head><title>Sign in</title></head><body><h1>Sign in to the service stand-in</h1>" + note +
+           "<form method=\"post\" action=\"" + action +
+           "\"><p><label>E-mail <input name=\"email\" type=\"email\"></label></p>"
+           "<p><label>Password <input name=\"password\" type=\"password\"></label></p>"
+           "<p><input type=\"submit\" value=\"Sign in\"></p></form></body></html>";
+  return r;
+}
+
+HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call) {
+  const std::string& m = log.method;
+  const std::string id = std::to_string(++counter_);
+  if (call == "/tavelore" && m == "POST") {
+    if (processor_) processor_->taveloreCreated("T" + id, WsPairs(log.body));
+    return WsXml(200, "<taveloreid>T" + id + "</taveloreid>");
+  }
+  if (call == "/file" && m == "POST") {
+    if (processor_) {
+      const Pairs form = WsPairs(log.body);
+      TaveloreFile file;
+      file.taveloreId = WsFind(form, "taveloreid");
+      file.type = WsFind(form, "type");
+      for (const auto& [key, value] : form)
+        if (key.rfind("file[", 0) == 0) file.storedName = value.rfind("local://", 0) == 0 ? value.substr(8) : value;
+      file.fileName = WsFind(form, "filename[0]");
+      file.width = WsFind(form, "metadata_value[0][0]");
+      file.height = WsFind(form, "metadata_value[0][1]");
+      processor_->fileAdded(file);
+    }
+    return WsXml(200, "<fileid>F" + id + "</fileid>");
+  }
+  if (call == "/service/credentials")
+    return WsXml(200, "<keyID>" + scramble(keyId_, siteKey_) + "</keyID><secret>" + scramble(secret_, siteKey_) +
+                          "</secret><bucket>" + bucket_ + "</bucket>");
+  if (call == "/service/appinfo") return WsXml(200, "<appinfo>" + appInfo_ + "</appinfo>");
+  if (call == "/version") return WsXml(200, "<version>3.1.7</version>");
+  if (call.rfind("/file/", 0) == 0)
+    return WsXml(200, "<filelink>" + base() + "/files/" + call.substr(6) + "</filelink>");
+  if (call.rfind("/tavelore/", 0) == 0) {
+    std::string rest = call.substr(10);
+    if (rest.size() > 9 && rest.compare(rest.size() - 9, 9, "/progress") == 0) {
+      std::string message, value;
+      if (processor_) {
+        if (!processor_->progress(rest.substr(0, rest.size() - 9), message, value))
+          return WsXml(404, "<Error><Code>NoSuchTavelore</Code></Error>");
+        return WsXml(200, "<progressmsg>" + message + "</progressmsg><progress>" + value + "</progress>");
+      }
+      if (progress_.empty()) return WsXml(200, "<progressmsg>PREPARING</progressmsg><progress>0</progress>");
+      const auto& step = progress_[std::min(progressAt_, progress_.size() - 1)];
+      ++progressAt_;
+      return WsXml(200, "<progressmsg>" + step.first + "</progressmsg><progress>" + step.second + "</progress>");
+    }
+    if (m == "POST") {
+      std::string message;
+      if (processor_ && !processor_->startProcessing(rest, message))
+        return WsXml(404, "<Error><Code>NoSuchTavelore</Code><Message>" +
+                              QString::fromStdString(message).toHtmlEscaped().toStdString() + "</Message></Error>");
+      return WsXml(200, "<status>STARTED</status>");
+    }
+    const std::string link = sceneLink_.empty() ? base() + "/files/" + rest + "." + log.param("format") : sceneLink_;
+    return WsXml(200, "<scenelink>" + link + "</scenelink>");
+  }
+  return WsXml(404, "<Error><Code>NotFound</Code></Error>");
 }
 
 }  // namespace webpanel::standin

@@ -1,7 +1,7 @@
 #pragma once
 // What the stand-in keeps for the queue and the database, shared by its source files.
 
-#include "cloud/tests/standin/CloudStandIn.h"
+#include "cloud/standin/CloudStandIn.h"
 
 #include <ctime>
 #include <string>

@@ -1,8 +1,8 @@
 // The key-value database of the stand-in (API version 2007-11-07).
 
-#include "cloud/tests/standin/StandInQueryExpression.h"
-#include "cloud/tests/standin/StandInState.h"
-#include "cloud/tests/standin/StandInText.h"
+#include "cloud/standin/StandInQueryExpression.h"
+#include "cloud/standin/StandInState.h"
+#include "cloud/standin/StandInText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,0 +1,36 @@
+#!/bin/sh
+# A stand-in of the local batch program for the service's tests. It records its
+# command line (one argument a line) in $FAKE_BATCH_RECORD when set, reports two
+# steps and the end in the status file, and leaves the project as it was. With
+# FAKE_BATCH_MODE=fail it says why on standard error and exits with status 1;
+# with FAKE_BATCH_MODE=hang it starts a process of its own, writes both process
+# ids to $FAKE_BATCH_PID and waits a minute.
+if [ -n "${FAKE_BATCH_RECORD:-}" ]; then
+  printf '%s\n' "$@" > "$FAKE_BATCH_RECORD"
+fi
+progress=""
+output=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --progress) progress="$2"; shift 2 ;;
+    --output) output="$2"; shift 2 ;;
+    *) shift ;;
+  esac
+done
+status() {
+  printf '5\n%s\n%s\n' "$1" "$2" > "$progress.part" && mv "$progress.part" "$progress"
+}
+status 0 1
+status 0.5 3
+if [ "${FAKE_BATCH_MODE:-}" = hang ]; then
+  sleep 60 &
+  echo "$$ $!" > "$FAKE_BATCH_PID.part" && mv "$FAKE_BATCH_PID.part" "$FAKE_BATCH_PID"
+  exec sleep 60
+fi
+if [ "${FAKE_BATCH_MODE:-}" = fail ]; then
+  echo "fake-batch: the photos do not overlap" >&2
+  status 1 99
+  exit 1
+fi
+[ -f "$output" ] || exit 1
+status 1 99

@@ -1,0 +1,94 @@
+#pragma once
+// The processing behind the service stand-in's tavelore API. A started tavelore
+// becomes a job folder <data>/jobs/<tavelore id>: its registered photos are
+// copied there out of the stand-in's object store under their own file names, a
+// project file <tavelore id>.3dp beside them holding one shot per photo is
+// written (the shots name the photos relative to it, so the downloaded project
+// finds the client's photos beside it), and the local batch program computes it, run as a
+// child process with the command line of the client's local processing:
+//
+//   <batch> --proxy <max pixels> --output <project> --infile <project> --progress <status file> --fkp
+//
+// The progress answers follow the status file (three lines: a number, the
+// fraction of the step done, the step 1 to 5; 99 at the end): "PREPARING" until
+// the program runs, "PROCESSING" with (step - 1 + fraction) * 20 while it runs,
+// then "DONE" (exit status 0, step 99, fraction 1 and the project present) or
+// "ERROR". The computed project is the tavelore's scene in the format "3DP".
+// A job's end and its reason are kept in <job>/state, so finished tavelores
+// answer after a restart as well.
+
+#include "cloud/standin/CloudStandIn.h"
+#include "webpanel/standin/WebStandIn.h"
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace processing::standin {
+
+struct TaveloreJobSettings {
+  std::string dataFolder;    // jobs go under <dataFolder>/jobs
+  std::string batchProgram;  // the local batch program
+  std::string bucket;        // where the client puts its photos
+  int maxPixels = 6000000;
+};
+
+class TaveloreJobs : public webpanel::standin::TaveloreProcessor {
+public:
+  TaveloreJobs(cloud::standin::CloudStandIn& storage, TaveloreJobSettings settings);
+  // Stops the running batch programs with the processes they started (SIGTERM,
+  // SIGKILL after 10 s) and waits for the jobs' threads.
+  ~TaveloreJobs() override;
+  TaveloreJobs(const TaveloreJobs&) = delete;
+  TaveloreJobs& operator=(const TaveloreJobs&) = delete;
+
+  // The highest tavelore number among the job folders ("T<n>"), 0 when none:
+  // the next ids are issued above it.
+  int highestJobNumber() const;
+
+  void taveloreCreated(const std::string& id, const std::vector<std::pair<std::string, std::string>>& pairs) override;
+  void fileAdded(const webpanel::standin::TaveloreFile& file) override;
+  bool startProcessing(const std::string& id, std::string& message) override;
+  bool progress(const std::string& id, std::string& message, std::string& value) override;
+  bool scene(const std::string& id, const std::string& format, std::string& bytes) override;
+
+  // The reason a job failed ("" while it runs or when it succeeded).
+  std::string failureReason(const std::string& id) const;
+  // Waits up to ms milliseconds for the job to end; true when it has.
+  bool waitForEnd(const std::string& id, int ms) const;
+
+private:
+  enum class State { Created, Preparing, Running, Done, Failed };
+  struct Job {
+    State state = State::Created;
+    std::vector<webpanel::standin::TaveloreFile> images;
+    std::string reason;
+    pid_t child = -1;
+  };
+
+  void run(const std::string& id, std::vector<webpanel::standin::TaveloreFile> images);
+  // Copies the photos, writes the project and runs the batch program; "" or the reason it failed.
+  std::string process(const std::string& id, const std::vector<webpanel::standin::TaveloreFile>& images);
+  void finish(const std::string& id, const std::string& reason);
+  std::string jobFolder(const std::string& id) const;
+  // The job, or a finished one recorded in its folder (then kept); null when
+  // there is none. Called with mutex_ held.
+  Job* findJob(const std::string& id);
+  // A finished job recorded in its folder; false when there is none.
+  bool loadFinished(const std::string& id, Job& job) const;
+
+  cloud::standin::CloudStandIn& storage_;
+  const TaveloreJobSettings settings_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable ended_;
+  std::map<std::string, Job> jobs_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+};
+
+}  // namespace processing::standin

@@ -1,0 +1,172 @@
+#pragma once
+// Stand-in for the service's web side, on 127.0.0.1 for the bridge's tests:
+// community API, community site (member, subscriptions, servers, URL
+// signing), upload and download services, tavelore API and event log, all on
+// one port. It issues sessions and checks them on every call, signs URLs and
+// checks each tavelore request against the URL it signed (verb, path, decoded
+// pairs, signature, client id), scrambles the storage credentials it issues
+// with the client id, scripts the progress of a tavelore, and can be told to
+// fail (status, empty body, stall, dropped connection, raw replies, a reply
+// held until another request was answered).
+
+#include "cloud/standin/HttpServer.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace webpanel::standin {
+
+struct WebFault {
+  enum class Kind {
+    Status,     // the status with body (default "")
+    EmptyBody,  // 200 without a body
+    Stall,      // no answer until the stand-in stops
+    Drop,       // close without an answer
+    HoldUntil,  // answer normally once a request matching holdFor was answered
+  };
+  Kind kind = Kind::Status;
+  std::string match;  // substring of "METHOD /path"
+  int times = 1;      // -1: every matching request
+  int status = 500;
+  std::string body;
+  std::string holdFor;
+};
+
+struct WebRequest {
+  std::string method;
+  std::string path;                                        // decoded
+  std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  int status = 0;
+  bool accepted = false;  // identity and signature checks held
+  std::string refusal;
+
+  std::string param(const std::string& key) const;
+  std::string header(const std::string& name) const;
+};
+
+struct WebMember {
+  std::string session;
+  std::string secureSession;
+  std::string name;
+  std::string email;
+  std::string memberId;
+  std::string subscriptions = "[]";  // JSON array text
+  // With a password the sign-in page asks for the e-mail and the password;
+  // without one it signs the first member in at once.
+  std::string password;
+};
+
+// A file registered with a tavelore (POST /file).
+struct TaveloreFile {
+  std::string taveloreId;
+  std::string type;        // "image", "source", ...
+  std::string storedName;  // the object-store key without its first folder and its slashes
+  std::string fileName;
+  std::string width, height;  // images only
+};
+
+// The processing behind the tavelore API. Installed, it replaces the stand-in's
+// scripted answers: it learns of every tavelore and registered file, starts the
+// processing, answers the progress and gives the computed scene. Called with the
+// stand-in's lock held, from its connection threads: calls must not block long.
+class TaveloreProcessor {
+public:
+  virtual ~TaveloreProcessor() = default;
+  // The pairs of the create request (scenename, meshquality, ...).
+  virtual void taveloreCreated(const std::string& id,
+                               const std::vector<std::pair<std::string, std::string>>& pairs) = 0;
+  virtual void fileAdded(const TaveloreFile& file) = 0;
+  // False with a message when the processing cannot start (unknown tavelore).
+  virtual bool startProcessing(const std::string& id, std::string& message) = 0;
+  // The progress message and value; false for an unknown tavelore.
+  virtual bool progress(const std::string& id, std::string& message, std::string& value) = 0;
+  // The scene of a finished tavelore in the format ("3DP", "obj", ...); false
+  // when there is none.
+  virtual bool scene(const std::string& id, const std::string& format, std::string& bytes) = 0;
+};
+
+class WebStandIn {
+public:
+  WebStandIn(std::string siteKey, std::string applicationCode);
+  ~WebStandIn();
+
+  // Serves on the port of 127.0.0.1 (0: a free one); false when it cannot be
+  // bound (startError() says why).
+  bool start(int port = 0);
+  void stop();
+  int port() const { return server_.port(); }
+  const std::string& startError() const { return server_.error(); }
+  std::string base() const;  // "http://127.0.0.1:<port>"
+  std::string hostPort() const;
+
+  void addMember(const WebMember& member);
+  void setCredentials(const std::string& keyId, const std::string& secret, const std::string& bucket);
+  // Progress replies in order (message, percentage); the last one repeats.
+  void setProgressScript(const std::vector<std::pair<std::string, std::string>>& steps);
+  void setCategory(const std::string& id, const std::string& name);
+  void setAppInfo(const std::string& text);
+  void setSceneLink(const std::string& link);                         // empty: the stand-in's own file
+  void putFile(const std::string& name, const std::string& bytes);    // served at /files/<name>
+  void putDownload(const std::string& id, const std::string& bytes);  // /Download/?id=<id>
+  // The record /API/v1/Asset/<id> answers (JSON text); without one a record
+  // holding only ASSET_ID.
+  void putAsset(const std::string& id, const std::string& json);
+  void inject(const WebFault& fault);
+  // The processing behind the tavelore API (not owned; null: the scripted answers).
+  void setProcessor(TaveloreProcessor* processor);
+  // Ids the stand-in issues (tavelores, files, ...) count on from this number.
+  void setNextId(int id);
+  // The secret the stand-in signs tavelore URLs with.
+  void setSigningSecret(const std::string& secret);
+
+  std::vector<WebRequest> requests() const;
+  std::vector<WebRequest> requestsTo(const std::string& pathPart) const;
+  std::vector<std::string> eventPosts() const;
+  // Multipart uploads: (filename field, bytes).
+  std::vector<std::pair<std::string, std::string>> uploads() const;
+  // Scrambling of issued credentials: base64(credential XOR client id).
+  static std::string scramble(const std::string& text, const std::string& key);
+
+private:
+  cloud::standin::HttpResponse handle(const cloud::standin::HttpRequest& request);
+  cloud::standin::HttpResponse route(WebRequest& log, const cloud::standin::HttpRequest& request);
+  bool sessionValid(const std::string& session) const;
+  const WebMember* memberOf(const std::string& session) const;
+  bool checkTavelore(WebRequest& log);
+  std::string sign(const std::string& verb, const std::string& url) const;
+  cloud::standin::HttpResponse signIn(WebRequest& log);
+  cloud::standin::HttpResponse routeTavelore(WebRequest& log, const std::string& call);
+
+  const std::string siteKey_;
+  const std::string applicationCode_;
+  std::string signingSecret_ = "stand-in signing secret";
+  TaveloreProcessor* processor_ = nullptr;
+  cloud::standin::HttpServer server_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable answered_;
+  std::vector<WebFault> faults_;
+  std::vector<WebRequest> log_;
+  std::vector<std::string> events_;
+  std::vector<std::pair<std::string, std::string>> uploads_;
+  std::vector<WebMember> members_;
+  std::map<std::string, std::pair<std::string, std::string>> signed_;  // token -> (verb, url)
+  std::map<std::string, std::string> categories_;
+  std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> downloads_;
+  std::map<std::string, std::string> assets_;
+  std::vector<std::pair<std::string, std::string>> progress_;
+  std::size_t progressAt_ = 0;
+  std::string keyId_, secret_, bucket_;
+  std::string appInfo_ = "# notices\nLEVEL<=>0";
+  std::string sceneLink_;
+  int counter_ = 100;
+};
+
+}  // namespace webpanel::standin
