@@ -178,12 +178,22 @@ bool CdnKVWizard::CheckServerNotices() {
   } else {
     online = false;
   }
-  const bool allowed = ApplyServerNotices(notices, online);
+  bool allowed = ApplyServerNotices(notices, online);
+  if (m_offline && QFileInfo::exists(LocalBatchProgram())) {
+    // Without the service, new captures are processed on this computer.
+    m_processingMode = kModeLocal;
+    m_ui.m_pCbLocal->setChecked(true);
+    m_ui.m_pCbLocal->setEnabled(false);
+    m_ui.m_pCbLocal->setToolTip(
+        WizardProblemText("The service cannot be reached: captures are processed on this computer."));
+    allowed = true;
+  }
   unsetCursor();
   return allowed;
 }
 
 bool CdnKVWizard::ApplyServerNotices(const std::map<QString, QString>& notices, bool online) {
+  m_offline = false;
   auto value = [&notices](const char* key) {
     const auto found = notices.find(QString::fromLatin1(key));
     return found == notices.end() ? QString() : found->second;
@@ -194,9 +204,10 @@ bool CdnKVWizard::ApplyServerNotices(const std::map<QString, QString>& notices, 
   QString error;
   int code = 0;
   if (!online || notices.empty() || cloud::CkvVexholmWebBlackBox::GetReplyError(reply, error, code)) {
-    ShowWizardBox(this, QMessageBox::Critical, QString(),
-                  WizardProblemText("While in offline mode, you may edit your tavelores, but not create any new "
-                                    "ones.\nZelvo Pindle will work in offline mode."));
+    // Offline is a mode of its own, said on the start page rather than in a
+    // box: captures are edited, and created only where they can be processed
+    // on this computer.
+    m_offline = true;
     return false;
   }
   m_updateLink = value("UpdateLink");
