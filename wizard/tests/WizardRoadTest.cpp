@@ -20,6 +20,7 @@
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
+#include "wizard/CdnKVPictureGroup.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvConfirmDialog.h"
@@ -108,7 +109,8 @@ std::shared_ptr<int> AnswerSubmitDialog(RoadSubmitAnswer& answer) {
     if (!dialog || !dialog->isVisible()) return false;
     answer.seen = true;
     if (CdnKVWizard* wizard = GetWizard(); wizard && wizard->Form().m_pWidgetIG->isVisible())
-      answer.boardPhotos = wizard->GetBoard()->ShownShots().size();
+      for (const auto& [id, group] : wizard->GetBoard()->Groups())
+        answer.boardPhotos += group->Shots().size();
     auto& form = dialog->Form();
     answer.createEnabled = form.m_pPBWait->isEnabled();
     if (!answer.create || !answer.createEnabled) {
