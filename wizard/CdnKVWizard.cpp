@@ -133,8 +133,7 @@ void CdnKVWizard::ShowCreationState() {
         tr("Creating a capture needs the service, which cannot be reached, or local processing, which is not "
            "installed.");
   } else if (!enabled) {
-    reason = tr("The service does not accept new captures from this version of %1.")
-                 .arg(CdnApplication::GetProductName().ToQString());
+    reason = tr("The service does not accept new captures at the moment.");
     line = reason;
   }
   m_ui.m_pBCreateScene->setToolTip(reason);
@@ -192,7 +191,10 @@ void CdnKVWizard::SaveWizardSettings() {
   if (window && window->IsResetOnExit()) return;
   auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
   settings->beginGroup(QStringLiteral("KVWizard"));
-  const bool local = QFileInfo::exists(LocalBatchProgram()) && m_ui.m_pCbLocal->isChecked();
+  // Local processing chosen because the service was out of reach is not the
+  // user's choice: the box's state from before is kept.
+  const bool checked = m_offlineLocal ? m_checkedBeforeOffline : m_ui.m_pCbLocal->isChecked();
+  const bool local = QFileInfo::exists(LocalBatchProgram()) && checked;
   settings->setValue(QStringLiteral("LocalStitch"), local ? kModeLocal : kModeCloud);
   settings->setValue(QStringLiteral("forceCalculation"), m_forceCalculation);
   settings->setValue(QStringLiteral("pos"), pos());

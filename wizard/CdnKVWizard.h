@@ -307,6 +307,10 @@ private:
   bool m_serverReachable = true;
   // The service could not be asked for its notices at start-up.
   bool m_offline = false;
+  // Local processing was chosen for want of the service; the box's state
+  // before it, which the settings keep.
+  bool m_offlineLocal = false;
+  bool m_checkedBeforeOffline = false;
   QString m_ancestorId;
   int m_processingMode = kModeCloud;
   int m_maxPhotoSize = 6000000;

@@ -20,6 +20,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
+#include <QtNetwork/QTcpSocket>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
@@ -164,6 +166,15 @@ bool CdnKVWizard::IsClientOutdated(const QString& clientVersion, const QString& 
   return false;
 }
 
+// Whether the service's host accepts a connection within two seconds.
+static bool WizardServiceAnswers(const QString& address) {
+  const QUrl url(address);
+  if (url.host().isEmpty()) return false;
+  QTcpSocket socket;
+  socket.connectToHost(url.host(), static_cast<quint16>(url.port(url.scheme() == u"http" ? 80 : 443)));
+  return socket.waitForConnected(2000);
+}
+
 bool CdnKVWizard::CheckServerNotices() {
   if (m_processingMode == kModeLocal) return true;
   setCursor(Qt::WaitCursor);
@@ -179,8 +190,13 @@ bool CdnKVWizard::CheckServerNotices() {
     online = false;
   }
   bool allowed = ApplyServerNotices(notices, online);
+  // A service that answers but refuses (a signed-out user) leaves the road
+  // as it is; one out of reach sends new captures to local processing.
+  if (m_offline && online && bridge && WizardServiceAnswers(bridge->GetWebSettings().apiHost)) m_offline = false;
   if (m_offline && QFileInfo::exists(LocalBatchProgram())) {
     // Without the service, new captures are processed on this computer.
+    m_offlineLocal = true;
+    m_checkedBeforeOffline = m_ui.m_pCbLocal->isChecked();
     m_processingMode = kModeLocal;
     m_ui.m_pCbLocal->setChecked(true);
     m_ui.m_pCbLocal->setEnabled(false);
