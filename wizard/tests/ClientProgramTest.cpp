@@ -194,7 +194,8 @@ TEST_F(ClientProgram, WithoutArgumentsOnlyTheWizardShows) {
 
 #ifdef DN_HAVE_X11
 // Without the service (its hosts on a closed loopback port) the client
-// starts offline: the wizard and nothing else, no error box before it.
+// starts offline: after the first start's usage-data question, the wizard
+// and no error box.
 TEST_F(ClientProgram, OfflineStartShowsTheWizardWithoutABox) {
   {
     QSettings settings(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_CONFIG.ini"), QSettings::IniFormat);
@@ -214,15 +215,20 @@ TEST_F(ClientProgram, OfflineStartShowsTheWizardWithoutABox) {
         for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId()))) {
           if (name == kWizardTitle) {
             wizard = true;
+          } else if (name.startsWith(kWizardTitle) || name.isEmpty()) {
+            continue;  // the program's own windows
           } else {
-            others << name;
+            // The usage-data question of the first start is answered; any
+            // other window is a box.
+            if (name != QLatin1String("Analytics")) others << name;
             SendDeleteWindow(id);
           }
         }
         return wizard;
       },
       20000);
-  ASSERT_TRUE(shown) << process.readAllStandardError().toStdString();
+  ASSERT_TRUE(shown) << others.join(QStringLiteral(", ")).toStdString() << "\n"
+                     << process.readAllStandardError().toStdString();
   EXPECT_TRUE(others.isEmpty()) << others.join(QStringLiteral(", ")).toStdString();
   EXPECT_EQ(CloseAndWait(FindWindow(kWizardTitle)), 0);
 }
