@@ -57,6 +57,18 @@ void VideoRow(QWidget* page, QBoxLayout* layout, const char* const* names, QTool
   layout->addLayout(row);
 }
 
+// A dark frame with the "Videos" heading over a row of tutorial buttons.
+QFrame* VideoFrame(QWidget* page, const char* frameName, const char* labelName, const char* const* names,
+                   QToolButton** buttons) {
+  auto* frame = Named<QFrame>(page, frameName);
+  auto* layout = new QVBoxLayout(frame);
+  auto* heading = Named<QLabel>(frame, labelName);
+  heading->setText(WizardUI::tr("<html><b>Videos</b></html>"));
+  layout->addWidget(heading);
+  VideoRow(frame, layout, names, buttons);
+  return frame;
+}
+
 QWidget* Step(QWidget* page, QVBoxLayout* layout, const char* number, const QString& title, const char* stateName,
               QLabel*& state, const char* widgetName, QWidget*& widget, const char* barName, QProgressBar*& bar) {
   auto* row = new QHBoxLayout;
@@ -164,12 +176,7 @@ void WizardUI::setupUi(QDialog* window) {
   columns->addLayout(left);
   columns->addStretch(1);
   start->addLayout(columns, 1);
-  m_pFrameLeft2 = Named<QFrame>(page_1, "m_pFrameLeft2");
-  auto* videos = new QVBoxLayout(m_pFrameLeft2);
-  auto* videosLabel = Named<QLabel>(m_pFrameLeft2, "label_23");
-  videosLabel->setText(tr("<html><b>Videos</b></html>"));
-  videos->addWidget(videosLabel);
-  VideoRow(m_pFrameLeft2, videos, kVideoNames, m_pBVideo);
+  m_pFrameLeft2 = VideoFrame(page_1, "m_pFrameLeft2", "label_23", kVideoNames, m_pBVideo);
   start->addWidget(m_pFrameLeft2);
   m_pMainStackedWidget->addWidget(page_1);
 
@@ -262,12 +269,7 @@ void WizardUI::setupUi(QDialog* window) {
   Step(page_3, processing, "3.", tr("<html>Download Capture...</html>"), "m_pLaDownload", m_pLaDownload,
        "m_pWidgetDownload", m_pWidgetDownload, "m_pProgressDownload", m_pProgressDownload);
   processing->addStretch(1);
-  m_pFrameRecent_2 = Named<QFrame>(page_3, "m_pFrameRecent_2");
-  auto* videos2 = new QVBoxLayout(m_pFrameRecent_2);
-  auto* videosLabel2 = Named<QLabel>(m_pFrameRecent_2, "label_24");
-  videosLabel2->setText(tr("<html><b>Videos</b></html>"));
-  videos2->addWidget(videosLabel2);
-  VideoRow(m_pFrameRecent_2, videos2, kVideoNames2, m_pBVideo_2);
+  m_pFrameRecent_2 = VideoFrame(page_3, "m_pFrameRecent_2", "label_24", kVideoNames2, m_pBVideo_2);
   processing->addWidget(m_pFrameRecent_2);
   m_pMainStackedWidget->addWidget(page_3);
 
