@@ -17,7 +17,10 @@
 #include "framework/qt/CdnQPanels.h"
 #include "framework/qt/CdnQValueWidgets.h"
 #include "kernel/io/CdnIOKernel.h"
+#include "scenegraph/halfedge/CdnTopoRecords.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgObjModel.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -45,11 +48,43 @@ CfcEditorKernel* ExportKernel() {
   return window ? window->GetKernel() : nullptr;
 }
 
-CsgCompactMesh* ExportSceneMesh(CdnDatabase* database) {
-  if (!database) return nullptr;
+// The project's editable meshes with faces, in the database's order.
+std::vector<CsgMesh*> ExportEditableMeshes(CdnDatabase* database) {
+  std::vector<CsgMesh*> meshes;
+  if (!database) return meshes;
   for (CdnMapIterator<CdnEntity*> it = database->GetEntityIterator(); !it.IsDone(); it.Next())
-    if (auto* mesh = dynamic_cast<CsgCompactMesh*>(it.Current())) return mesh;
-  return nullptr;
+    if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current()); mesh && mesh->GetFaceCount() > 0) meshes.push_back(mesh);
+  return meshes;
+}
+
+// The editable meshes gathered into one untextured model in world
+// coordinates (faces of more corners fanned from their first corner).
+std::unique_ptr<CsgCompactMesh> ExportGatherEditableMeshes(const std::vector<CsgMesh*>& meshes) {
+  auto gathered = std::make_unique<CsgCompactMesh>();
+  CsgObjModel& model = gathered->model;
+  CsgObjGroup* group = model.FindOrAddGroup(std::string());
+  group->materialIndex = CsgObjGroup::kNoMaterial;
+  std::vector<CdnVertex*> corners;
+  for (CsgMesh* mesh : meshes) {
+    const CdnMatrix44 world = mesh->GetWorldMatrix();
+    const std::int32_t first = model.vertexCount;
+    for (CdnVertex* vertex : mesh->GetVertices()) {
+      const CdnVect3<double> p = world.TransformPoint(CdnVect3<double>{vertex->x, vertex->y, vertex->z});
+      model.vertices.insert(model.vertices.end(), {float(p.x), float(p.y), float(p.z)});
+      ++model.vertexCount;
+    }
+    for (CdnFace* face : mesh->GetFaces()) {
+      corners.clear();
+      face->CollectVertices(corners);
+      for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+        for (CdnVertex* corner : {corners[0], corners[i], corners[i + 1]})
+          group->triangles.push_back(first + mesh->IndexOfVertex(corner));
+        ++group->triangleCount;
+      }
+    }
+  }
+  model.ready = 1;
+  return gathered;
 }
 
 // A cross-reference of the scene document's kind "mesh".
@@ -112,6 +147,25 @@ bool ExportRunProgram(const QString& program, const QStringList& arguments) {
 }
 
 }  // namespace
+
+CfcExportDialog::MeshSource CfcExportDialog::FindMesh(CdnDatabase* database) {
+  MeshSource source;
+  if (!database) return source;
+  for (CdnMapIterator<CdnEntity*> it = database->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* mesh = dynamic_cast<CsgCompactMesh*>(it.Current()); mesh && mesh->GetTriangleCount() > 0) {
+      source.mesh = mesh;
+      source.hasXref = ExportHasMeshXref(database);
+      return source;
+    }
+  const std::vector<CsgMesh*> editable = ExportEditableMeshes(database);
+  if (editable.empty()) return source;
+  source.gathered = ExportGatherEditableMeshes(editable);
+  source.mesh = source.gathered.get();
+  source.editable = true;
+  // The editable meshes are the project's own: nothing to fetch.
+  source.hasXref = true;
+  return source;
+}
 
 CfcExportDialog::CfcExportDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
   if (objectName().isEmpty()) setObjectName(QStringLiteral("ExportDialogUI"));
@@ -195,8 +249,8 @@ void CfcExportDialog::done(int result) {
 CfcExportDialog* CfcExportDialog::Open(bool selection) {
   CfcApp* window = GetMainWindow();
   CfcEditorKernel* kernel = ExportKernel();
-  CsgCompactMesh* mesh = kernel ? ExportSceneMesh(kernel->Database()) : nullptr;
-  if (!mesh || mesh->GetTriangleCount() == 0) {
+  const MeshSource source = FindMesh(kernel ? kernel->Database() : nullptr);
+  if (!source.mesh) {
     CkvMsDNSA box(window, tr("No Mesh Found"),
                   tr("This project does not contain any mesh data. You must generate a mesh before you can export "
                      "to KVR or OBJ format."),
@@ -424,10 +478,22 @@ void CfcExportDialog::accept() {
   }
   CdnIOKernel& io = kernel->Kernel().IO();
   CdnDatabase* database = kernel->Database();
-  CsgCompactMesh* mesh = ExportSceneMesh(database);
-  const bool hasMeshXref = ExportHasMeshXref(database);
+  const MeshSource source = FindMesh(database);
+  CsgCompactMesh* mesh = source.mesh;
+  const bool hasMeshXref = source.hasXref;
   const QString format = io.GetExportExtension().ToQString();
   Route route = Route::kDone;
+  const bool meshFormat =
+      format == QStringLiteral("obj") || format == QStringLiteral("kvr") || format == QStringLiteral("las");
+  if (meshFormat && !mesh) {
+    // Nothing to write: said, and the dialog stays for another format.
+    Warn(tr("This project has no mesh: nothing was written to %1.").arg(target.ToQString()));
+    return;
+  }
+  if (mesh && !hasMeshXref && (meshFormat || format == QStringLiteral("fbx")) && format != QStringLiteral("obj")) {
+    Warn(tr("The mesh of this project has not been stored with it yet: save the project, then export again."));
+    return;
+  }
   if (format == QStringLiteral("obj")) {
     route = ExportObj(mesh, target, working, temporaryName);
     if (route == Route::kFailed) Warn(tr("The mesh could not be written to %1.").arg(target.ToQString()));
@@ -436,7 +502,8 @@ void CfcExportDialog::accept() {
   } else if (format == QStringLiteral("las")) {
     route = ExportThroughConverter(mesh, hasMeshXref, working, QStringLiteral("MeshToPoints"), format, false);
   } else if (format == QStringLiteral("fbx")) {
-    route = ExportFbx(io, mesh, hasMeshXref, target, working);
+    // Editable meshes travel in the scene document itself.
+    route = ExportFbx(io, source.editable ? nullptr : mesh, hasMeshXref, target, working);
     temporaryName = false;  // the route copies to the target itself
   } else {
     const int result = selectionOnly ? io.ExportSelection(working) : io.ExportScene(working);

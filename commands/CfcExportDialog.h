@@ -4,10 +4,12 @@
 // library and textures; KVR and LAS through an OBJ in a temporary folder and
 // the converter programs beside the client; FBX through an OBJ with group
 // lines in a temporary folder read by the FBX translator; any other
-// translator format through the kernel's export. A target the user's code
+// translator format through the kernel's export. The mesh is the scene's
+// compact mesh or, without one, the project's editable meshes. A target the user's code
 // page cannot represent is written under a temporary name and copied. A
-// converter or translator that fails, or leaves no output, is reported and
-// nothing is written at the target. GUI thread only; the programs run to
+// converter or translator that fails, or leaves no output, and a mesh format
+// chosen for a project without a mesh, are reported and nothing is written
+// at the target. GUI thread only; the programs run to
 // completion while the interface waits.
 #pragma once
 
@@ -19,6 +21,7 @@
 
 #include <memory>
 
+class CdnDatabase;
 class CdnIOKernel;
 class CfcDialogBinding;
 class CdnQBrowseButton;
@@ -81,6 +84,15 @@ public:
   // The routes of accept (kStayOpen: no mesh cross-reference, the dialog
   // stays open).
   enum class Route { kDone, kNothing, kStayOpen, kFailed };
+  // The mesh the routes write: the scene's compact mesh, else the project's
+  // editable meshes gathered into one model (owned here).
+  struct MeshSource {
+    CsgCompactMesh* mesh = nullptr;
+    std::unique_ptr<CsgCompactMesh> gathered;
+    bool editable = false;
+    bool hasXref = false;
+  };
+  static MeshSource FindMesh(CdnDatabase* database);
   Route ExportObj(CsgCompactMesh* mesh, const CdnString& target, const CdnString& working, bool& temporaryName);
   Route ExportThroughConverter(CsgCompactMesh* mesh, bool hasMeshXref, const CdnString& working, const QString& program,
                                const QString& extension, bool withModelName);

@@ -14,6 +14,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtCore/QXmlStreamReader>
+#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
@@ -200,7 +201,13 @@ void jsinterop::ApplyProxy(QNetworkAccessManager* manager) {
   if (CjsApplicationProxyFor(CurrentPreferences(), proxy)) manager->setProxy(proxy);
 }
 
-bool jsinterop::CheckInternetQuickly(bool) { return CjsInternetStatus::IsConnected(); }
+bool jsinterop::CheckInternetQuickly(bool) {
+  // A service on this machine (the hosts set to a loopback address) needs no
+  // network interface.
+  const QString host = QUrl(m_settings.apiHost).host();
+  if (host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback()) return true;
+  return CjsInternetStatus::IsConnected();
+}
 
 QString jsinterop::PercentEncode(const QString& text) {
   static const char* hex = "0123456789ABCDEF";

@@ -88,7 +88,7 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
   ReadCameraSensorFile();
   m_creationAllowed = true;
   m_serverNoticesAllow = CheckServerNotices();
-  m_ui.m_pBCreateScene->setEnabled(m_serverNoticesAllow && m_creationAllowed);
+  ShowCreationState();
   m_ui.label_7->setToolTip(QString::fromLatin1(kClientVersion));
   setWindowTitle(QStringLiteral("Brinmark ") + CdnApplication::GetProductName().ToQString());
   if (CfcApp* window = GetMainWindow(); window && window->GetJsInterop())
@@ -115,6 +115,31 @@ QString CdnKVWizard::LocalBatchProgram() {
 }
 
 bool CdnKVWizard::OnWizardEvent(const QString&) { return true; }
+
+void CdnKVWizard::ShowCreationState() {
+  const bool enabled = m_serverNoticesAllow && m_creationAllowed;
+  m_ui.m_pBCreateScene->setEnabled(enabled);
+  QString line;
+  QString reason;
+  if (m_offline && m_processingMode == kModeLocal) {
+    line =
+        tr("Offline: the service cannot be reached. New captures are processed on this computer; signing in and "
+           "sharing wait until the service can be reached.");
+  } else if (m_offline) {
+    line =
+        tr("Offline: the service cannot be reached and local processing is not installed. You may open and edit "
+           "your captures, but not create new ones.");
+    reason =
+        tr("Creating a capture needs the service, which cannot be reached, or local processing, which is not "
+           "installed.");
+  } else if (!enabled) {
+    reason = tr("The service does not accept new captures at the moment.");
+    line = reason;
+  }
+  m_ui.m_pBCreateScene->setToolTip(reason);
+  m_ui.m_pLaService->setText(line);
+  m_ui.m_pOnlineF->setVisible(!line.isEmpty());
+}
 
 void CdnKVWizard::SetCloudClientSetup(std::function<void(cloud::CkvVexholmWebBlackBox&)> setup) {
   g_cloudClientSetup = std::move(setup);
@@ -166,7 +191,10 @@ void CdnKVWizard::SaveWizardSettings() {
   if (window && window->IsResetOnExit()) return;
   auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
   settings->beginGroup(QStringLiteral("KVWizard"));
-  const bool local = QFileInfo::exists(LocalBatchProgram()) && m_ui.m_pCbLocal->isChecked();
+  // Local processing chosen because the service was out of reach is not the
+  // user's choice: the box's state from before is kept.
+  const bool checked = m_offlineLocal ? m_checkedBeforeOffline : m_ui.m_pCbLocal->isChecked();
+  const bool local = QFileInfo::exists(LocalBatchProgram()) && checked;
   settings->setValue(QStringLiteral("LocalStitch"), local ? kModeLocal : kModeCloud);
   settings->setValue(QStringLiteral("forceCalculation"), m_forceCalculation);
   settings->setValue(QStringLiteral("pos"), pos());

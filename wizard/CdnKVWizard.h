@@ -130,6 +130,12 @@ public:
   // the progress panel.
   void ShowJobResult();
   bool CheckServerNotices();
+  // Without the service (no answer to the notices) local processing is
+  // chosen when it is installed; otherwise creation stays off.
+  bool IsOffline() const { return m_offline; }
+  // Enables "Create a New Capture" and says on the start page, and in the
+  // button's tooltip, why creation is off or where captures are processed.
+  void ShowCreationState();
   // The boxes and the answer of the notices (CheckServerNotices after its request).
   bool ApplyServerNotices(const std::map<QString, QString>& notices, bool online);
   // True when the client's version is below the valid one, compared by
@@ -299,6 +305,12 @@ private:
   CdnKVPictureScene* m_board = nullptr;
   cloud::CkvVexholmWebBlackBox* m_cloudClient = nullptr;
   bool m_serverReachable = true;
+  // The service could not be asked for its notices at start-up.
+  bool m_offline = false;
+  // Local processing was chosen for want of the service; the box's state
+  // before it, which the settings keep.
+  bool m_offlineLocal = false;
+  bool m_checkedBeforeOffline = false;
   QString m_ancestorId;
   int m_processingMode = kModeCloud;
   int m_maxPhotoSize = 6000000;

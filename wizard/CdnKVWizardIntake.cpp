@@ -90,7 +90,11 @@ bool CdnKVWizard::on_m_pBLoad_clicked() {
 
 void CdnKVWizard::AddCommandLinePhotos(const QStringList& paths) {
   MakeDefaultCaptureName();
-  AddPhotos(paths);
+  // The photos the program was started with are shown on the board.
+  if (AddPhotos(paths) && m_ui.m_pWidgetIG->isHidden()) {
+    m_ui.m_pWidgetIG->show();
+    m_board->UpdateScrollBar(true);
+  }
   on_m_pBLaunchStitch_clicked();
 }
 

@@ -20,6 +20,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
+#include <QtNetwork/QTcpSocket>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
@@ -164,6 +166,15 @@ bool CdnKVWizard::IsClientOutdated(const QString& clientVersion, const QString& 
   return false;
 }
 
+// Whether the service's host accepts a connection within two seconds.
+static bool WizardServiceAnswers(const QString& address) {
+  const QUrl url(address);
+  if (url.host().isEmpty()) return false;
+  QTcpSocket socket;
+  socket.connectToHost(url.host(), static_cast<quint16>(url.port(url.scheme() == u"http" ? 80 : 443)));
+  return socket.waitForConnected(2000);
+}
+
 bool CdnKVWizard::CheckServerNotices() {
   if (m_processingMode == kModeLocal) return true;
   setCursor(Qt::WaitCursor);
@@ -178,12 +189,27 @@ bool CdnKVWizard::CheckServerNotices() {
   } else {
     online = false;
   }
-  const bool allowed = ApplyServerNotices(notices, online);
+  bool allowed = ApplyServerNotices(notices, online);
+  // A service that answers but refuses (a signed-out user) leaves the road
+  // as it is; one out of reach sends new captures to local processing.
+  if (m_offline && online && bridge && WizardServiceAnswers(bridge->GetWebSettings().apiHost)) m_offline = false;
+  if (m_offline && QFileInfo::exists(LocalBatchProgram())) {
+    // Without the service, new captures are processed on this computer.
+    m_offlineLocal = true;
+    m_checkedBeforeOffline = m_ui.m_pCbLocal->isChecked();
+    m_processingMode = kModeLocal;
+    m_ui.m_pCbLocal->setChecked(true);
+    m_ui.m_pCbLocal->setEnabled(false);
+    m_ui.m_pCbLocal->setToolTip(
+        WizardProblemText("The service cannot be reached: captures are processed on this computer."));
+    allowed = true;
+  }
   unsetCursor();
   return allowed;
 }
 
 bool CdnKVWizard::ApplyServerNotices(const std::map<QString, QString>& notices, bool online) {
+  m_offline = false;
   auto value = [&notices](const char* key) {
     const auto found = notices.find(QString::fromLatin1(key));
     return found == notices.end() ? QString() : found->second;
@@ -194,9 +220,10 @@ bool CdnKVWizard::ApplyServerNotices(const std::map<QString, QString>& notices, 
   QString error;
   int code = 0;
   if (!online || notices.empty() || cloud::CkvVexholmWebBlackBox::GetReplyError(reply, error, code)) {
-    ShowWizardBox(this, QMessageBox::Critical, QString(),
-                  WizardProblemText("While in offline mode, you may edit your tavelores, but not create any new "
-                                    "ones.\nZelvo Pindle will work in offline mode."));
+    // Offline is a mode of its own, said on the start page rather than in a
+    // box: captures are edited, and created only where they can be processed
+    // on this computer.
+    m_offline = true;
     return false;
   }
   m_updateLink = value("UpdateLink");

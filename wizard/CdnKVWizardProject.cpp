@@ -111,6 +111,11 @@ void CdnKVWizard::UpdateRecentFiles() {
     button->setIcon(QIcon(ownIcon ? icons[i] : QStringLiteral(":/ui/noIcon.png")));
     button->show();
   }
+  // Without a recent file to open its frame goes too.
+  bool any = false;
+  for (QPushButton* button : m_ui.m_pBRecent)
+    any = any || !button->isHidden();
+  m_ui.m_pFrameRecent->setVisible(any);
 }
 
 void CdnKVWizard::CheckCaptureContent() {

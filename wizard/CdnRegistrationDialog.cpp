@@ -130,5 +130,17 @@ int CdnRegistrationDialog::exec(QString* email) {
   } else {
     m_ui.label_3->hide();
   }
+  FitToText();
   return QDialog::exec();
+}
+
+void CdnRegistrationDialog::FitToText() {
+  // The wrapped texts need more height at this width than the form's size
+  // gives them.
+  QLayout* form = layout();
+  if (!form) return;
+  form->activate();
+  const int needed = form->totalHeightForWidth(width());
+  if (needed > height()) resize(width(), needed);
+  form->activate();
 }

@@ -45,6 +45,9 @@ public:
   // The e-mail field as typed (not trimmed).
   QString GetEmail() const;
   RegistrationDialogUI& Form() { return m_ui; }
+  // Grows the window to the height its wrapped texts need at its width
+  // (exec does it before showing).
+  void FitToText();
 
 public slots:
   void on_m_pCbTou_clicked();

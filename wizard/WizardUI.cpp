@@ -30,6 +30,7 @@ QToolButton* BigButton(QWidget* parent, const char* name, const QString& text, c
   button->setText(text);
   button->setIcon(QIcon(QString::fromLatin1(icon)));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setIconSize(QSize(32, 32));
   button->setMinimumSize(220, 40);
   return button;
 }
@@ -47,10 +48,25 @@ void VideoRow(QWidget* page, QBoxLayout* layout, const char* const* names, QTool
     buttons[i] = Named<QToolButton>(page, names[i]);
     buttons[i]->setText(texts[i]);
     buttons[i]->setIcon(QIcon(QString::fromLatin1(kVideoIcons[i])));
+    buttons[i]->setIconSize(QSize(96, 54));
+    buttons[i]->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     buttons[i]->setAutoRaise(true);
     row->addWidget(buttons[i]);
   }
+  row->addStretch();
   layout->addLayout(row);
+}
+
+// A dark frame with the "Videos" heading over a row of tutorial buttons.
+QFrame* VideoFrame(QWidget* page, const char* frameName, const char* labelName, const char* const* names,
+                   QToolButton** buttons) {
+  auto* frame = Named<QFrame>(page, frameName);
+  auto* layout = new QVBoxLayout(frame);
+  auto* heading = Named<QLabel>(frame, labelName);
+  heading->setText(WizardUI::tr("<html><b>Videos</b></html>"));
+  layout->addWidget(heading);
+  VideoRow(frame, layout, names, buttons);
+  return frame;
 }
 
 QWidget* Step(QWidget* page, QVBoxLayout* layout, const char* number, const QString& title, const char* stateName,
@@ -80,47 +96,88 @@ void WizardUI::setupUi(QDialog* window) {
   window->setWindowTitle(tr("Zelvo Pindle"));
   window->setStyleSheet(QStringLiteral(
       "QDialog#WizardUI { background-image: url(:/ui/splash.png); background-repeat: no-repeat; }\n"
+      "QFrame#m_pFrameLeft1, QFrame#m_pOnlineF, QFrame#m_pFrameLeft2, QFrame#m_pFrameRecent, "
+      "QFrame#m_pFrameRecent_2 { background: rgba(0, 0, 0, 200); }\n"
+      "QFrame#m_pFrameLeft1 QLabel, QFrame#m_pOnlineF QLabel, QFrame#m_pFrameLeft2 QLabel, "
+      "QFrame#m_pFrameRecent QLabel, QFrame#m_pFrameRecent_2 QLabel, QWidget#page_2 QLabel, "
+      "QWidget#page_2 QCheckBox, QWidget#page_3 QLabel { color: white; }\n"
       "QToolButton#m_pBCreateScene, QToolButton#m_pBLoadScene, QToolButton#m_pBEmptyScene, "
       "QToolButton#m_pBLaunchStitch, QToolButton#m_pBLoad, QToolButton#m_pPbOrganize "
       "{ color: white; background: black; border: 1px solid black; padding: 4px; }\n"
       "QToolButton#m_pBCreateScene:hover, QToolButton#m_pBLoadScene:hover, QToolButton#m_pBEmptyScene:hover, "
       "QToolButton#m_pBLaunchStitch:hover, QToolButton#m_pBLoad:hover, QToolButton#m_pPbOrganize:hover "
       "{ border: 1px solid rgb(150, 150, 150); }\n"
+      "QToolButton#m_pBCreateScene:pressed, QToolButton#m_pBLoadScene:pressed, QToolButton#m_pBEmptyScene:pressed, "
+      "QToolButton#m_pBLaunchStitch:pressed, QToolButton#m_pBLoad:pressed, QToolButton#m_pPbOrganize:pressed "
+      "{ border: 2px solid rgb(150, 150, 150); }\n"
+      "QToolButton#m_pBCreateScene:disabled, QToolButton#m_pBLoadScene:disabled, "
+      "QToolButton#m_pBEmptyScene:disabled, QToolButton#m_pBLaunchStitch:disabled, QToolButton#m_pBLoad:disabled, "
+      "QToolButton#m_pPbOrganize:disabled { color: rgb(120, 120, 120); background: rgb(45, 45, 45); "
+      "border: 1px solid rgb(70, 70, 70); }\n"
+      "QPushButton[flat=\"true\"], QFrame#m_pFrameLeft2 QToolButton, QFrame#m_pFrameRecent_2 QToolButton "
+      "{ color: white; background: transparent; border: none; padding: 2px; }\n"
+      "QPushButton[flat=\"true\"]:hover, QFrame#m_pFrameLeft2 QToolButton:hover, "
+      "QFrame#m_pFrameRecent_2 QToolButton:hover { color: black; background: rgb(199, 200, 202); }\n"
+      "QPushButton[flat=\"true\"]:pressed, QFrame#m_pFrameLeft2 QToolButton:pressed, "
+      "QFrame#m_pFrameRecent_2 QToolButton:pressed { border: 2px solid rgb(199, 200, 202); }\n"
       "QToolButton#m_pTbBack { border: none; color: rgb(0, 153, 255); font: 14pt \"MS Shell Dlg 2\"; }\n"
+      "QToolButton#m_pTbBack:hover { color: white; }\n"
       "QFrame#m_pFGalleryOpt { background: rgba(250, 250, 250, 250); border-top: 1px solid black; }\n"
+      "QFrame#m_pFGalleryOpt QLabel { color: black; }\n"
       "QLabel#m_pLaUpload, QLabel#m_pLaCreate, QLabel#m_pLaDownload { color: white; }"));
 
   auto* outer = new QVBoxLayout(window);
   m_pMainStackedWidget = Named<QStackedWidget>(window, "m_pMainStackedWidget");
   outer->addWidget(m_pMainStackedWidget);
 
-  // Page 0: start.
+  // Page 0: start. The left column holds the three big buttons, the
+  // service line and the recent files; the tutorials run along the bottom.
   page_1 = Named<QWidget>(nullptr, "page_1");
   auto* start = new QVBoxLayout(page_1);
-  label_7 = Named<QLabel>(page_1, "label_7");
-  label_7->setText(tr("<html><b>Get Started</b></html>"));
-  start->addWidget(label_7);
-  m_pBCreateScene = BigButton(page_1, "m_pBCreateScene", tr("Create a New Capture"), ":/ui/createIcon.png");
-  m_pBLoadScene = BigButton(page_1, "m_pBLoadScene", tr("Open an Existing Capture"), ":/ui/openIcon.png");
-  m_pBEmptyScene = BigButton(page_1, "m_pBEmptyScene", tr("Create an Empty Project"), ":/ui/emptyIcon.png");
-  start->addWidget(m_pBCreateScene);
-  start->addWidget(m_pBLoadScene);
-  start->addWidget(m_pBEmptyScene);
-  auto* recentLabel = Named<QLabel>(page_1, "label_22");
-  recentLabel->setText(tr("<html>Recent<br>Files</html>"));
-  start->addWidget(recentLabel);
+  auto* columns = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  m_pFrameLeft1 = Named<QFrame>(page_1, "m_pFrameLeft1");
+  auto* create = new QVBoxLayout(m_pFrameLeft1);
+  label_7 = Named<QLabel>(m_pFrameLeft1, "label_7");
+  label_7->setText(tr("<html><span style=\"font-size:16pt;\"><b>Get Started</b></span></html>"));
+  create->addWidget(label_7);
+  m_pBCreateScene = BigButton(m_pFrameLeft1, "m_pBCreateScene", tr("Create a New Capture"), ":/ui/createIcon.png");
+  m_pBLoadScene = BigButton(m_pFrameLeft1, "m_pBLoadScene", tr("Open an Existing Capture"), ":/ui/openIcon.png");
+  m_pBEmptyScene = BigButton(m_pFrameLeft1, "m_pBEmptyScene", tr("Create an Empty Project"), ":/ui/emptyIcon.png");
+  create->addWidget(m_pBCreateScene);
+  create->addWidget(m_pBLoadScene);
+  create->addWidget(m_pBEmptyScene);
+  left->addWidget(m_pFrameLeft1);
+  m_pOnlineF = Named<QFrame>(page_1, "m_pOnlineF");
+  auto* online = new QVBoxLayout(m_pOnlineF);
+  m_pLaService = Named<QLabel>(m_pOnlineF, "m_pLaService");
+  m_pLaService->setWordWrap(true);
+  online->addWidget(m_pLaService);
+  m_pOnlineF->hide();
+  left->addWidget(m_pOnlineF);
+  m_pFrameRecent = Named<QFrame>(page_1, "m_pFrameRecent");
+  auto* recentColumn = new QVBoxLayout(m_pFrameRecent);
+  auto* recentLabel = Named<QLabel>(m_pFrameRecent, "label_22");
+  recentLabel->setText(tr("<html><b>Recent<br>Files</b></html>"));
+  recentColumn->addWidget(recentLabel);
   auto* recent = new QHBoxLayout;
   for (int i = 0; i < 4; ++i) {
-    m_pBRecent[i] = Named<QPushButton>(page_1, QStringLiteral("m_pBRecent%1").arg(i + 1).toLatin1().constData());
+    m_pBRecent[i] =
+        Named<QPushButton>(m_pFrameRecent, QStringLiteral("m_pBRecent%1").arg(i + 1).toLatin1().constData());
     m_pBRecent[i]->setIcon(QIcon(QStringLiteral(":/ui/noIcon.png")));
+    m_pBRecent[i]->setIconSize(QSize(64, 48));
     m_pBRecent[i]->setFlat(true);
     recent->addWidget(m_pBRecent[i]);
   }
-  start->addLayout(recent);
-  auto* videosLabel = Named<QLabel>(page_1, "label_23");
-  videosLabel->setText(tr("<html>Videos</html>"));
-  start->addWidget(videosLabel);
-  VideoRow(page_1, start, kVideoNames, m_pBVideo);
+  recent->addStretch();
+  recentColumn->addLayout(recent);
+  left->addWidget(m_pFrameRecent);
+  left->addStretch();
+  columns->addLayout(left);
+  columns->addStretch(1);
+  start->addLayout(columns, 1);
+  m_pFrameLeft2 = VideoFrame(page_1, "m_pFrameLeft2", "label_23", kVideoNames, m_pBVideo);
+  start->addWidget(m_pFrameLeft2);
   m_pMainStackedWidget->addWidget(page_1);
 
   // Page 1: photos.
@@ -174,6 +231,7 @@ void WizardUI::setupUi(QDialog* window) {
   m_pTBZoomOut = Named<QToolButton>(m_pFGalleryOpt, "m_pTBZoomOut");
   m_pTBZoomOut->setText(QStringLiteral("-"));
   m_pTBZoomOut->setToolTip(tr("Decrease Zoom"));
+  m_pTBZoomOut->setIcon(QIcon(QStringLiteral(":/ui/minus.png")));
   options->addWidget(m_pTBZoomOut);
   m_pSliderZoom = Named<QSlider>(m_pFGalleryOpt, "m_pSliderZoom");
   m_pSliderZoom->setOrientation(Qt::Horizontal);
@@ -184,6 +242,7 @@ void WizardUI::setupUi(QDialog* window) {
   m_pTBZoomIn = Named<QToolButton>(m_pFGalleryOpt, "m_pTBZoomIn");
   m_pTBZoomIn->setText(QStringLiteral("+"));
   m_pTBZoomIn->setToolTip(tr("Increase Zoom"));
+  m_pTBZoomIn->setIcon(QIcon(QStringLiteral(":/ui/plus.png")));
   options->addWidget(m_pTBZoomIn);
   board->addWidget(m_pFGalleryOpt);
   auto* area = new QHBoxLayout;
@@ -192,6 +251,8 @@ void WizardUI::setupUi(QDialog* window) {
   m_pWidgetOrganize->setMaximumSize(30, 16777215);
   area->addWidget(m_pWidgetOrganize);
   area->addWidget(m_pWidgetIG, 1);
+  // With the board hidden the organiser's tab stays at the left edge.
+  area->addStretch();
   photos->addLayout(area, 1);
   m_pMainStackedWidget->addWidget(page_2);
 
@@ -207,10 +268,9 @@ void WizardUI::setupUi(QDialog* window) {
        m_pWidgetCreate, "m_pProgressCreation", m_pProgressCreation);
   Step(page_3, processing, "3.", tr("<html>Download Capture...</html>"), "m_pLaDownload", m_pLaDownload,
        "m_pWidgetDownload", m_pWidgetDownload, "m_pProgressDownload", m_pProgressDownload);
-  auto* videos2 = Named<QLabel>(page_3, "label_24");
-  videos2->setText(tr("<html>Videos</html>"));
-  processing->addWidget(videos2);
-  VideoRow(page_3, processing, kVideoNames2, m_pBVideo_2);
+  processing->addStretch(1);
+  m_pFrameRecent_2 = VideoFrame(page_3, "m_pFrameRecent_2", "label_24", kVideoNames2, m_pBVideo_2);
+  processing->addWidget(m_pFrameRecent_2);
   m_pMainStackedWidget->addWidget(page_3);
 
   m_pMainStackedWidget->setCurrentIndex(0);

@@ -31,6 +31,12 @@ public:
   QStackedWidget* m_pMainStackedWidget = nullptr;
   // Page 0.
   QWidget* page_1 = nullptr;
+  QFrame* m_pFrameLeft1 = nullptr;
+  QFrame* m_pOnlineF = nullptr;
+  QFrame* m_pFrameRecent = nullptr;
+  QFrame* m_pFrameLeft2 = nullptr;
+  // The line that says what the service allows (hidden while it allows all).
+  QLabel* m_pLaService = nullptr;
   QLabel* label_7 = nullptr;
   QToolButton* m_pBCreateScene = nullptr;
   QToolButton* m_pBLoadScene = nullptr;
@@ -67,5 +73,6 @@ public:
   QProgressBar* m_pProgressUpload = nullptr;
   QProgressBar* m_pProgressCreation = nullptr;
   QProgressBar* m_pProgressDownload = nullptr;
+  QFrame* m_pFrameRecent_2 = nullptr;
   QToolButton* m_pBVideo_2[4] = {};
 };

@@ -192,6 +192,48 @@ TEST_F(ClientProgram, WithoutArgumentsOnlyTheWizardShows) {
       "Application stderr output window\nDO NOT CLOSE THIS WINDOW, it will terminate your application!\n"));
 }
 
+#ifdef DN_HAVE_X11
+// Without the service (its hosts on a closed loopback port) the client
+// starts offline: after the first start's usage-data question, the wizard
+// and no error box.
+TEST_F(ClientProgram, OfflineStartShowsTheWizardWithoutABox) {
+  {
+    QSettings settings(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_CONFIG.ini"), QSettings::IniFormat);
+    const QString closed = QStringLiteral("http://127.0.0.1:1");
+    for (const char* key : {"SiteHost", "ApiHost", "UploadUrl", "TaveloreApiBase"})
+      settings.setValue(QStringLiteral("WebPanel/Production/") + QLatin1String(key), closed);
+    settings.setValue(QStringLiteral("WebPanel/EventLogUrl"), closed);
+    settings.setValue(QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:1"));
+    settings.setValue(QStringLiteral("WebPanel/AllowPlainLoopback"), true);
+  }
+  Launch({});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  QStringList others;
+  const bool shown = WaitFor(
+      [&] {
+        bool wizard = false;
+        for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId()))) {
+          if (name == kWizardTitle) {
+            wizard = true;
+          } else if (name.startsWith(kWizardTitle) || name.isEmpty()) {
+            continue;  // the program's own windows
+          } else {
+            // The usage-data question of the first start is answered; any
+            // other window is a box.
+            if (name != QLatin1String("Analytics")) others << name;
+            SendDeleteWindow(id);
+          }
+        }
+        return wizard;
+      },
+      20000);
+  ASSERT_TRUE(shown) << others.join(QStringLiteral(", ")).toStdString() << "\n"
+                     << process.readAllStandardError().toStdString();
+  EXPECT_TRUE(others.isEmpty()) << others.join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(CloseAndWait(FindWindow(kWizardTitle)), 0);
+}
+#endif
+
 TEST_F(ClientProgram, OneProjectOpensTheEditorWithAStyleOption) {
   // A project written by the database: two photos of one device.
   const QString project = home.path() + QStringLiteral("/house.3dp");

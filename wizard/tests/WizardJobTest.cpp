@@ -233,6 +233,11 @@ TEST_F(WizardJob, RegistrationDialogOkRuleAndReconfirmation) {
     if (!shown || !shown->isVisible()) return false;
     prefilled = shown->GetEmail();
     noticeShown = !shown->Form().label_3->isHidden();
+    // Every wrapped text whole inside the window, the notice included.
+    for (QLabel* text : {shown->Form().label_3, shown->Form().m_pLaTou, shown->Form().m_pLaOption}) {
+      EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->objectName().toStdString();
+      EXPECT_LE(text->geometry().bottom(), shown->height()) << text->objectName().toStdString();
+    }
     shown->Form().m_pPbCancel->click();
     return true;
   });

@@ -79,6 +79,10 @@ protected:
     jsinterop* bridge = GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr;
     ASSERT_NE(bridge, nullptr);
     ASSERT_FALSE(bridge->IsSignedIn());
+    // The test wizard starts without the service, where new captures go to
+    // local processing; these tests follow the cloud road.
+    wizard->Form().m_pCbLocal->setChecked(false);
+    wizard->on_m_pCbLocal_clicked();
     ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
   }
   void TearDown() override { SetProductionVersion(true); }

@@ -214,9 +214,8 @@ TEST(WizardServerNotices, VersionComparison) {
 
 TEST_F(WizardProblems, ServerNoticesBoxesAndAnswer) {
   using Notices = std::map<QString, QString>;
-  const QString offline = QStringLiteral(
-      "While in offline mode, you may edit your tavelores, but not create any new ones.\nZelvo Pindle will work in "
-      "offline mode.");
+  // Without an answer of the service the wizard is offline: no box, creation
+  // off (the start page says why).
   const struct {
     const char* name;
     Notices notices;
@@ -224,13 +223,9 @@ TEST_F(WizardProblems, ServerNoticesBoxesAndAnswer) {
     bool allowed;
     std::vector<std::pair<QMessageBox::Icon, QString>> boxes;  // text start
   } cases[] = {
-      {"Offline", {}, false, false, {{QMessageBox::Critical, offline}}},
-      {"EmptyNotices", {}, true, false, {{QMessageBox::Critical, offline}}},
-      {"ErrorReply",
-       {{QStringLiteral("error"), QStringLiteral("bad")}},
-       true,
-       false,
-       {{QMessageBox::Critical, offline}}},
+      {"Offline", {}, false, false, {}},
+      {"EmptyNotices", {}, true, false, {}},
+      {"ErrorReply", {{QStringLiteral("error"), QStringLiteral("bad")}}, true, false, {}},
       {"NoVersion", {{QStringLiteral("UpdateLink"), QStringLiteral("u")}}, true, true, {}},
       {"MessageWithoutLevel",
        {{QStringLiteral("SystemMsg"), QStringLiteral("Hello")}},
@@ -253,6 +248,7 @@ TEST_F(WizardProblems, ServerNoticesBoxesAndAnswer) {
   for (const auto& c : cases) {
     ModalRecorder boxes;
     EXPECT_EQ(wizard->ApplyServerNotices(c.notices, c.online), c.allowed) << c.name;
+    EXPECT_EQ(wizard->IsOffline(), c.boxes.empty() && !c.allowed) << c.name;
     ASSERT_EQ(boxes.boxes.size(), c.boxes.size()) << c.name;
     for (std::size_t i = 0; i < c.boxes.size(); ++i) {
       EXPECT_EQ(boxes.boxes[i].icon, static_cast<int>(c.boxes[i].first)) << c.name;

@@ -20,6 +20,7 @@
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
+#include "wizard/CdnKVPictureGroup.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvConfirmDialog.h"
@@ -98,6 +99,8 @@ struct RoadSubmitAnswer {
   bool emailMe = false;  // the e-mail choice instead of Create
   bool createEnabled = false;
   bool seen = false;
+  // The board visible behind the dialog, with a group for every photo.
+  std::size_t boardPhotos = 0;
 };
 
 std::shared_ptr<int> AnswerSubmitDialog(RoadSubmitAnswer& answer) {
@@ -105,6 +108,9 @@ std::shared_ptr<int> AnswerSubmitDialog(RoadSubmitAnswer& answer) {
     auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
     if (!dialog || !dialog->isVisible()) return false;
     answer.seen = true;
+    if (CdnKVWizard* wizard = GetWizard(); wizard && wizard->Form().m_pWidgetIG->isVisible())
+      for (const auto& [id, group] : wizard->GetBoard()->Groups())
+        answer.boardPhotos += group->Shots().size();
     auto& form = dialog->Form();
     answer.createEnabled = form.m_pPBWait->isEnabled();
     if (!answer.create || !answer.createEnabled) {
@@ -271,6 +277,7 @@ TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
     SubmitPhotos(answer);
     ASSERT_TRUE(answer.seen);
     EXPECT_TRUE(answer.createEnabled);
+    EXPECT_EQ(answer.boardPhotos, 12u) << "the photos given to the program are on the board";
     ASSERT_TRUE(WaitForEditor()) << "page " << wizard->Form().m_pMainStackedWidget->currentIndex();
     console = capture.Text();
   }
@@ -369,9 +376,6 @@ class WizardRoadVariant : public WizardRoad, public ::testing::WithParamInterfac
 
 TEST_P(WizardRoadVariant, EndsAsThePartsSay) {
   const RoadVariant variant = GetParam().variant;
-  const QString offline = QStringLiteral(
-      "While in offline mode, you may edit your tavelores, but not create any new ones.\nZelvo Pindle will work in "
-      "offline mode.");
   switch (variant) {
     case RoadVariant::outdatedClient: {
       Build("ClientValidVersion<=>3.0.1\n");
@@ -383,10 +387,21 @@ TEST_P(WizardRoadVariant, EndsAsThePartsSay) {
       return;
     }
     case RoadVariant::noService: {
+      // Offline: no box; creation goes to local processing when it is
+      // installed, and is off otherwise, the start page saying why.
       Build("LEVEL<=>0\n", false);
-      ASSERT_EQ(constructionBoxes.size(), 1u);
-      EXPECT_EQ(constructionBoxes[0].text, offline);
-      EXPECT_FALSE(wizard->Form().m_pBCreateScene->isEnabled());
+      EXPECT_TRUE(constructionBoxes.empty());
+      EXPECT_TRUE(wizard->IsOffline());
+      EXPECT_FALSE(wizard->Form().m_pLaService->text().isEmpty());
+      EXPECT_FALSE(wizard->Form().m_pOnlineF->isHidden());
+      if (QFileInfo::exists(CdnKVWizard::LocalBatchProgram())) {
+        EXPECT_TRUE(wizard->Form().m_pBCreateScene->isEnabled());
+        EXPECT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeLocal);
+        EXPECT_FALSE(wizard->Form().m_pCbLocal->isEnabled());
+      } else {
+        EXPECT_FALSE(wizard->Form().m_pBCreateScene->isEnabled());
+        EXPECT_FALSE(wizard->Form().m_pBCreateScene->toolTip().isEmpty());
+      }
       return;
     }
     case RoadVariant::criticalNotice: {

@@ -1,5 +1,5 @@
 // The export dialog's routes end to end: the formats listed from the
-// kernel and from the translator description beside the program, and OK
+// kernel and from the translator descriptions beside the program, and OK
 // through the real FBX translator and LAS converter found there (the KVR
 // converter is outside the system: a recording stand-in). Runs under
 // xvfb-run from the test program's own folder.
@@ -75,10 +75,13 @@ TEST_F(ExportRoutes, EveryListedFormatIsWrittenThroughItsProgram) {
   QStringList listed;
   for (int i = 0; i < dialog.m_pCOFormat->count(); ++i)
     listed << dialog.m_pCOFormat->itemText(i);
-  ASSERT_EQ(listed.size(), 4) << listed.join(QLatin1Char(';')).toStdString();
-  EXPECT_TRUE(listed[0].endsWith(QStringLiteral("FBX (fbx)")) || listed[0].endsWith(QStringLiteral("FBX  (fbx)")))
-      << listed[0].toStdString();
-  EXPECT_EQ(listed.mid(1),
+  // The translators' formats (by their descriptions' names), then the
+  // client's own.
+  ASSERT_EQ(listed.size(), 5) << listed.join(QLatin1Char(';')).toStdString();
+  EXPECT_TRUE(listed[0].endsWith(QStringLiteral("(dwg)"))) << listed[0].toStdString();
+  EXPECT_TRUE(listed[1].endsWith(QStringLiteral("FBX (fbx)")) || listed[1].endsWith(QStringLiteral("FBX  (fbx)")))
+      << listed[1].toStdString();
+  EXPECT_EQ(listed.mid(2),
             (QStringList{QStringLiteral("OBJ (obj)"), QStringLiteral("KVR (kvr)"), QStringLiteral("LAS (las)")}));
 
   const QString out = work.path() + QStringLiteral("/out");
