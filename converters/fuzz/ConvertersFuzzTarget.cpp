@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   converters::CLasReader reader;
   if (reader.Open(path)) {
     converters::CLasPointRecord point;
-    while (reader.ReadPoint(point)) {
-    }
+    while (reader.ReadPoint(point)) {}
   }
 #else
   converters::CJpegTexture texture;
