@@ -86,9 +86,9 @@ function(dn_fuzz_tests prefix)
     set_property(GLOBAL PROPERTY DN_FUZZ_LIST_DEFERRED ON)
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _dn_fuzz_write_list)")
   endif()
-  # The seed replay (slow under the sanitizers for large seeds) comes on top
-  # of the mutation time.
-  math(EXPR timeout "${A_SECONDS} + 100")
+  # The seeds are replayed twice (slow under the sanitizers for large seeds)
+  # on top of the mutation time.
+  math(EXPR timeout "${A_SECONDS} + 280")
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(name IN LISTS A_FUZZERS)
     set(fuzzer ${tree}/${folder}/${prefix}_${name})

@@ -79,9 +79,9 @@ for name in $names; do
     echo "$name failed (exit $status)." >&2
     for input in $new; do
       echo "  failing input: $dir/crashes/$input" >&2
+      echo "  reproduce it with: $fuzzer $dir/crashes/$input" >&2
     done
-    echo "  Reproduce with: $fuzzer $dir/crashes/<input>" >&2
-    echo "  Add the input to $seeds/ in the commit that fixes it." >&2
+    echo "  Add the failing input to $seeds/ in the commit that fixes it." >&2
   fi
 done
 
