@@ -24,6 +24,24 @@ function(dn_fuzz_toolchain_missing out)
   set(${out} "${missing}" PARENT_SCOPE)
 endfunction()
 
+# dn_fuzz_readers(<prefix> SOURCE <file> LIBRARIES <libs>... READERS <names>...)
+#   Inside a fuzz tree: one libFuzzer target <prefix>_<name> per reader, made
+#   of SOURCE with DN_FUZZ_READER set to the reader's place in READERS (from
+#   0) and linked to LIBRARIES, and <prefix>_targets building them all.
+function(dn_fuzz_readers prefix)
+  cmake_parse_arguments(A "" "SOURCE" "LIBRARIES;READERS" ${ARGN})
+  add_custom_target(${prefix}_targets)
+  set(reader 0)
+  foreach(name IN LISTS A_READERS)
+    add_executable(${prefix}_${name} ${A_SOURCE})
+    target_compile_definitions(${prefix}_${name} PRIVATE DN_FUZZ_READER=${reader})
+    target_link_libraries(${prefix}_${name} PRIVATE ${A_LIBRARIES})
+    target_link_options(${prefix}_${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(${prefix}_targets ${prefix}_${name})
+    math(EXPR reader "${reader} + 1")
+  endforeach()
+endfunction()
+
 # dn_fuzz_tests(<prefix> OPTION <option> LABEL <label> TARGET <target>
 #               FOLDERS <folders>... TREE_OPTIONS <-Dname:TYPE=value>...
 #               FUZZERS <names>... [JOBS <n>] [SECONDS <n>]
