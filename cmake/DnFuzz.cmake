@@ -1,3 +1,6 @@
+set(DN_FUZZ_SECONDS 20 CACHE STRING
+  "Seconds of mutation each fuzz target test runs after replaying its seeds")
+
 # dn_fuzz_toolchain_missing(<out>)
 #   Looks for clang, clang++ and the clang run times libFuzzer targets link
 #   (fuzzer, address, undefined); sets DN_FUZZ_CLANG and DN_FUZZ_CLANGXX, and
@@ -21,25 +24,50 @@ function(dn_fuzz_toolchain_missing out)
   set(${out} "${missing}" PARENT_SCOPE)
 endfunction()
 
+# dn_fuzz_readers(<prefix> SOURCE <file> LIBRARIES <libs>... READERS <names>...)
+#   Inside a fuzz tree: one libFuzzer target <prefix>_<name> per reader, made
+#   of SOURCE with DN_FUZZ_READER set to the reader's place in READERS (from
+#   0) and linked to LIBRARIES, and <prefix>_targets building them all.
+function(dn_fuzz_readers prefix)
+  cmake_parse_arguments(A "" "SOURCE" "LIBRARIES;READERS" ${ARGN})
+  add_custom_target(${prefix}_targets)
+  set(reader 0)
+  foreach(name IN LISTS A_READERS)
+    add_executable(${prefix}_${name} ${A_SOURCE})
+    target_compile_definitions(${prefix}_${name} PRIVATE DN_FUZZ_READER=${reader})
+    target_link_libraries(${prefix}_${name} PRIVATE ${A_LIBRARIES})
+    target_link_options(${prefix}_${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(${prefix}_targets ${prefix}_${name})
+    math(EXPR reader "${reader} + 1")
+  endforeach()
+endfunction()
+
 # dn_fuzz_tests(<prefix> OPTION <option> LABEL <label> TARGET <target>
 #               FOLDERS <folders>... TREE_OPTIONS <-Dname:TYPE=value>...
-#               FUZZERS <names>... [JOBS <n>] [SECONDS <n>])
+#               FUZZERS <names>... [JOBS <n>] [SECONDS <n>]
+#               [MALLOC_LIMIT_MB <n>])
 #   Fuzz targets need clang's libFuzzer, so they live in a second build tree
 #   of this source: configured with clang (DN_FOLDERS = FOLDERS, instrumented
 #   with fuzzer-no-link, address and undefined; TREE_OPTIONS switch the
 #   folders to making their fuzz targets only) and built as an external
 #   project up to TARGET. Each fuzzer <prefix>_<name>, made in the calling
-#   folder's place in that tree, runs for SECONDS over corpus/<name> as the
-#   CTest test of that name. Calls naming the same FOLDERS share one tree.
+#   folder's place in that tree, is the CTest test of that name: it replays
+#   corpus/<name>, then mutates for SECONDS (default DN_FUZZ_SECONDS). With
+#   MALLOC_LIMIT_MB a single allocation above that size is a failure.
+#   Calls naming the same FOLDERS share one tree. Every target is listed
+#   in <build>/fuzz-targets.txt for scripts/fuzz.sh.
 #   Without the tool chain the tests exist and fail, saying why (never a
 #   silent pass).
 function(dn_fuzz_tests prefix)
-  cmake_parse_arguments(A "" "OPTION;LABEL;TARGET;JOBS;SECONDS" "FOLDERS;TREE_OPTIONS;FUZZERS" ${ARGN})
+  cmake_parse_arguments(A "" "OPTION;LABEL;TARGET;JOBS;SECONDS;MALLOC_LIMIT_MB" "FOLDERS;TREE_OPTIONS;FUZZERS" ${ARGN})
   if(NOT A_JOBS)
     set(A_JOBS 2)
   endif()
   if(NOT A_SECONDS)
-    set(A_SECONDS 5)
+    set(A_SECONDS ${DN_FUZZ_SECONDS})
+  endif()
+  if(NOT A_MALLOC_LIMIT_MB)
+    set(A_MALLOC_LIMIT_MB 0)
   endif()
   set(runner ${PROJECT_SOURCE_DIR}/cmake/DnRunFuzzer.cmake)
   dn_fuzz_toolchain_missing(missing)
@@ -71,16 +99,29 @@ function(dn_fuzz_tests prefix)
     set_property(GLOBAL PROPERTY DN_FUZZ_TREE_${key}_JOBS ${A_JOBS})
   endif()
 
+  get_property(listed GLOBAL PROPERTY DN_FUZZ_LIST_DEFERRED)
+  if(NOT listed)
+    set_property(GLOBAL PROPERTY DN_FUZZ_LIST_DEFERRED ON)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _dn_fuzz_write_list)")
+  endif()
+  # The seeds are replayed twice (slow under the sanitizers for large seeds)
+  # on top of the mutation time.
+  math(EXPR timeout "${A_SECONDS} + 280")
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(name IN LISTS A_FUZZERS)
+    set(fuzzer ${tree}/${folder}/${prefix}_${name})
+    set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
     add_test(NAME ${prefix}_${name}
       COMMAND ${CMAKE_COMMAND}
-        -DFUZZER=${tree}/${folder}/${prefix}_${name}
-        -DCORPUS=${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}
+        -DFUZZER=${fuzzer}
+        -DCORPUS=${seeds}
         -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/${name}
         -DSECONDS=${A_SECONDS}
+        -DMALLOC_LIMIT_MB=${A_MALLOC_LIMIT_MB}
         -P ${runner})
-    set_tests_properties(${prefix}_${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT 120)
+    set_tests_properties(${prefix}_${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${timeout})
+    set_property(GLOBAL APPEND PROPERTY DN_FUZZ_LIST
+      "${prefix}_${name}\t${fuzzer}\t${seeds}\t${A_MALLOC_LIMIT_MB}\tdn_fuzz_tree_${key}")
   endforeach()
 endfunction()
 
@@ -116,4 +157,14 @@ function(_dn_fuzz_make_tree key)
       ${CMAKE_COMMAND} --build ${tree} --target ${targets} --parallel ${jobs}
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
+endfunction()
+
+# Writes <build>/fuzz-targets.txt, one line per fuzz target: its name, the
+# executable, the seed folder, the allocation limit in MB (0: none) and the
+# build target that makes it.
+function(_dn_fuzz_write_list)
+  get_property(lines GLOBAL PROPERTY DN_FUZZ_LIST)
+  list(SORT lines)
+  list(JOIN lines "\n" text)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${text}\n")
 endfunction()

@@ -1,6 +1,9 @@
-# Runs one reader fuzz target briefly over a copy of its seed corpus:
-#   cmake -DFUZZER=<target> -DCORPUS=<seed dir> -DWORK=<scratch dir> -DSECONDS=<n> -P DnRunFuzzer.cmake
-# Fails on any crash, leak, time-out, memory excess or sanitizer report; the
+# Runs one reader fuzz target over a copy of its seed corpus: every seed
+# once, then SECONDS of mutation:
+#   cmake -DFUZZER=<target> -DCORPUS=<seed dir> -DWORK=<scratch dir> -DSECONDS=<n>
+#         [-DMALLOC_LIMIT_MB=<n>] -P DnRunFuzzer.cmake
+# Fails on any crash, leak, time-out, memory excess (a single allocation
+# above MALLOC_LIMIT_MB when it is set and not 0) or sanitizer report; the
 # input that caused it stays in WORK. With -DMISSING=<why> -DOPTION=<the
 # targets' option> it only fails, saying why the targets could not be built.
 if(DEFINED MISSING)
@@ -32,21 +35,52 @@ else()
   set(ENV{ASAN_OPTIONS} "quarantine_size_mb=32")
 endif()
 
-# The seeds are run first, then mutations until the time is up. Readers
-# print on stderr about damaged files: the target's own output is closed,
-# sanitizer and fuzzer reports still come through.
-execute_process(
-  COMMAND ${FUZZER} -max_total_time=${SECONDS} -rss_limit_mb=1024 -timeout=10
-    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix=${WORK}/ ${WORK}/corpus
-  WORKING_DIRECTORY ${WORK}
-  RESULT_VARIABLE result
-  OUTPUT_VARIABLE output
-  ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message("${output}")
-  message(FATAL_ERROR "${FUZZER} failed (${result}); the failing input is under ${WORK}")
+set(limits -rss_limit_mb=1024 -timeout=10)
+if(MALLOC_LIMIT_MB)
+  list(APPEND limits -malloc_limit_mb=${MALLOC_LIMIT_MB})
 endif()
+
+# Readers print on stderr about damaged files: the target's own output is
+# closed, sanitizer and fuzzer reports still come through.
+function(run_fuzzer what)
+  execute_process(
+    COMMAND ${FUZZER} ${limits} ${ARGN} -close_fd_mask=3 -print_final_stats=1
+      -artifact_prefix=${WORK}/ ${WORK}/corpus
+    WORKING_DIRECTORY ${WORK}
+    RESULT_VARIABLE result
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message("${output}")
+    file(GLOB inputs ${WORK}/crash-* ${WORK}/leak-* ${WORK}/timeout-* ${WORK}/oom-* ${WORK}/slow-unit-*)
+    if(NOT inputs)
+      set(inputs "under ${WORK}")
+    endif()
+    list(JOIN inputs ", " inputs)
+    message(FATAL_ERROR "${FUZZER} failed (${result}) ${what}; the failing input: ${inputs}. "
+      "Add it to ${CORPUS} in the commit that fixes the fault.")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+# The seeds alone first: a seed that fails is told apart from a mutation,
+# and the replay's length is known.
+string(TIMESTAMP start "%s" UTC)
+run_fuzzer("on a seed" -runs=0)
+string(TIMESTAMP end "%s" UTC)
+string(REGEX MATCH "stat::number_of_executed_units: [0-9]+" replayed "${output}")
+string(REGEX MATCH "[0-9]+$" replayed "${replayed}")
+
+# The mutating run replays the seeds again before it mutates; its time
+# covers that replay (rounded up) and SECONDS.
+math(EXPR total "${SECONDS} + ${end} - ${start} + 1")
+run_fuzzer("while mutating" -max_total_time=${total})
 string(REGEX MATCH "stat::number_of_executed_units: [0-9]+" runs "${output}")
+string(REGEX MATCH "[0-9]+$" runs "${runs}")
 string(REGEX MATCHALL "cov: [0-9]+ ft: [0-9]+" coverage "${output}")
 list(POP_BACK coverage last)
-message("${runs}; ${last}")
+if(NOT replayed)
+  set(replayed 0)
+endif()
+math(EXPR mutated "${runs} - ${replayed}")
+message("${replayed} seed runs, ${mutated} mutations in ${SECONDS} s; ${last}")
