@@ -2,6 +2,7 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "localbatch/CvbError.h"
 #include "localbatch/CvbProjectSession.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
@@ -20,11 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
 
 struct ProjectPhoto {
   CdnShot* shot;
@@ -87,11 +83,11 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   CvbJobResult done;
   Report(CvbJobStage::Reading, 0);
   const QString inputPath = QString::fromStdString(input), outputPath = QString::fromStdString(output);
-  if (!QFileInfo::exists(inputPath)) return Fail(error, "the project " + input + " cannot be found");
+  if (!QFileInfo::exists(inputPath)) return CvbFail(error, "the project " + input + " cannot be found");
   CvbProjectSession session;
-  if (!session.Kernel().Load(CdnString(inputPath))) return Fail(error, "the project " + input + " cannot be read");
+  if (!session.Kernel().Load(CdnString(inputPath))) return CvbFail(error, "the project " + input + " cannot be read");
   CdnDatabase* database = session.Database();
-  if (!database) return Fail(error, "the project " + input + " cannot be read");
+  if (!database) return CvbFail(error, "the project " + input + " cannot be read");
 
   const QDir projectFolder = QFileInfo(inputPath).absoluteDir();
   std::vector<ProjectPhoto> photos;
@@ -115,7 +111,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
     std::string text = "too few photos: " + std::to_string(done.photos) + " (at least " +
                        std::to_string(CvbColmapEngine::kMinimumPhotos) + " are needed)";
     if (skipped) text += "; " + std::to_string(skipped) + " photos are missing or not single still photos";
-    return Fail(error, text);
+    return CvbFail(error, text);
   }
   CvbEngineOptions options = m_options;
   if (m_maxPixels > 0)
@@ -125,7 +121,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   Report(CvbJobStage::Reading, 1);
 
   QTemporaryDir work(QDir::tempPath() + QStringLiteral("/vexholmbatch-XXXXXX"));
-  if (!work.isValid()) return Fail(error, "cannot make a work folder in " + QDir::tempPath().toStdString());
+  if (!work.isValid()) return CvbFail(error, "cannot make a work folder in " + QDir::tempPath().toStdString());
   CvbColmapEngine engine(options, work.path().toStdString());
   engine.SetCancelFlag(m_cancel);
   engine.SetProgress([this](CvbStage stage, double fraction) {
@@ -157,16 +153,16 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   const QString partial = outputPath + QStringLiteral(".partial");
   QFile::remove(partial);
   CdnString text;
-  if (m_cancel && m_cancel->load()) return Fail(error, "the computation was cancelled");
+  if (m_cancel && m_cancel->load()) return CvbFail(error, "the computation was cancelled");
   if (!session.Kernel().Main().SaveTo(CdnString(partial), -65, &text, false)) {
     QFile::remove(partial);
-    return Fail(error, "cannot write " + partial.toStdString());
+    return CvbFail(error, "cannot write " + partial.toStdString());
   }
   // rename() replaces the output in one step; QFile::rename refuses an
   // existing target.
   if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(outputPath).constData()) != 0) {
     QFile::remove(partial);
-    return Fail(error, "cannot write " + output);
+    return CvbFail(error, "cannot write " + output);
   }
   Report(CvbJobStage::Writing, 1);
   done.engineSeconds = engineSeconds;

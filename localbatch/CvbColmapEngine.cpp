@@ -1,5 +1,6 @@
 #include "localbatch/CvbColmapEngine.h"
 
+#include "localbatch/CvbError.h"
 #include "localbatch/CvbSparseModel.h"
 
 #include <QtCore/QDir>
@@ -10,17 +11,15 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <csignal>
 #include <deque>
 #include <map>
+
+#include <sys/prctl.h>
 
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
 
 // The image name the engine knows a photo by: its group's folder and its
 // index, so that names are unique and free of blanks.
@@ -46,7 +45,7 @@ void CvbColmapEngine::Report(CvbStage stage, double fraction) {
 }
 
 bool CvbColmapEngine::RunStep(CvbStage stage, const std::vector<std::string>& arguments, std::string* error) {
-  if (Cancelled()) return Fail(error, "the computation was cancelled");
+  if (Cancelled()) return CvbFail(error, "the computation was cancelled");
   QStringList list;
   for (const std::string& argument : arguments)
     list << Q(argument);
@@ -57,12 +56,15 @@ bool CvbColmapEngine::RunStep(CvbStage stage, const std::vector<std::string>& ar
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(Q(m_work));
+  // A program killed outright (no chance to stop its step) takes the step
+  // with it.
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
   QElapsedTimer clock;
   clock.start();
   process.start(Q(m_options.program), list);
   if (!process.waitForStarted(30000))
-    return Fail(error, "the photogrammetry engine cannot be started (" + m_options.program +
-                           "): install colmap, or name the program in VEXHOLM_COLMAP");
+    return CvbFail(error, "the photogrammetry engine cannot be started (" + m_options.program +
+                              "): install colmap, or name the program in VEXHOLM_COLMAP");
 
   static const QRegularExpression processed(QStringLiteral("Processed file \\[(\\d+)/(\\d+)\\]"));
   static const QRegularExpression block(QStringLiteral("Matching (?:block|image) \\[(\\d+)/(\\d+)"));
@@ -101,11 +103,11 @@ bool CvbColmapEngine::RunStep(CvbStage stage, const std::vector<std::string>& ar
   }
   consume(true);
   m_engineSeconds += clock.elapsed() / 1000.0;
-  if (cancelled) return Fail(error, "the computation was cancelled");
+  if (cancelled) return CvbFail(error, "the computation was cancelled");
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     std::string text = "the engine's step " + arguments.front() + " failed";
     if (!tail.empty()) text += ": " + tail.back();
-    return Fail(error, text);
+    return CvbFail(error, text);
   }
   Report(stage, 1.0);
   return true;
@@ -116,8 +118,8 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   m_engineSeconds = 0;
   m_photoCount = static_cast<int>(photos.size());
   if (m_photoCount < kMinimumPhotos)
-    return Fail(error, "too few photos: " + std::to_string(m_photoCount) + " (at least " +
-                           std::to_string(kMinimumPhotos) + " are needed)");
+    return CvbFail(error, "too few photos: " + std::to_string(m_photoCount) + " (at least " +
+                              std::to_string(kMinimumPhotos) + " are needed)");
   const QDir work(Q(m_work));
   const QString images = work.filePath(QStringLiteral("images"));
   std::map<std::string, std::size_t> byName;
@@ -126,9 +128,9 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     const QString target = images + QLatin1Char('/') + Q(name);
     QDir().mkpath(QFileInfo(target).absolutePath());
     const QString source = QFileInfo(Q(photos[i].path)).absoluteFilePath();
-    if (!QFileInfo::exists(source)) return Fail(error, "the photo " + photos[i].path + " cannot be found");
+    if (!QFileInfo::exists(source)) return CvbFail(error, "the photo " + photos[i].path + " cannot be found");
     if (!QFile::link(source, target) && !QFile::copy(source, target))
-      return Fail(error, "cannot prepare the photo " + photos[i].path);
+      return CvbFail(error, "cannot prepare the photo " + photos[i].path);
     byName[name] = i;
   }
   const std::string database = work.filePath(QStringLiteral("database.db")).toStdString();
@@ -187,8 +189,8 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     if (candidate.images.size() > best.images.size()) best = std::move(candidate);
   }
   if (static_cast<int>(best.images.size()) < kMinimumPhotos)
-    return Fail(error, "the photos do not overlap enough: " + std::to_string(best.images.size()) + " of " +
-                           std::to_string(m_photoCount) + " could be placed");
+    return CvbFail(error, "the photos do not overlap enough: " + std::to_string(best.images.size()) + " of " +
+                              std::to_string(m_photoCount) + " could be placed");
 
   out.cameras.assign(photos.size(), CdnCamParam{});
   std::map<std::int32_t, CdnVect3<double>> centres;
@@ -221,7 +223,7 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
 bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleMesh& out, std::string* error) {
   out = {};
   const std::vector<CvbOrientedPoint> oriented = CvbOrientNormals(reconstruction.points, reconstruction.viewers);
-  if (oriented.size() < 20) return Fail(error, "too few points to build a mesh on");
+  if (oriented.size() < 20) return CvbFail(error, "too few points to build a mesh on");
   const QDir work(Q(m_work));
   const std::string points = work.filePath(QStringLiteral("points.ply")).toStdString();
   const std::string mesh = work.filePath(QStringLiteral("mesh.ply")).toStdString();
@@ -229,16 +231,18 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   if (!CvbWriteOrientedPly(points, oriented, error)) return false;
   if (!RunStep(CvbStage::Meshing,
                {"poisson_mesher", "--input_path", points, "--output_path", mesh, "--PoissonMeshing.depth",
-                std::to_string(m_options.meshDepth), "--PoissonMeshing.trim", "0", "--PoissonMeshing.num_threads",
+                std::to_string(m_options.meshDepth), "--PoissonMeshing.trim", "1", "--PoissonMeshing.num_threads",
                 std::to_string(m_options.threads)},
                error))
     return false;
+  // The mesher reports some refusals on its output and still exits with 0.
+  if (!QFileInfo::exists(Q(mesh))) return CvbFail(error, "the engine's step poisson_mesher gave no mesh");
   if (!CvbReadMeshPly(mesh, out, error)) return false;
   // Support: a surface farther from every point than a few point spacings
   // is the solver's closure, not the object.
   const double spacing = CvbMedianSpacing(reconstruction.points);
   CvbTrimMesh(out, reconstruction.points, 4 * spacing, m_options.useBox ? m_options.box : nullptr);
-  if (out.triangles.empty()) return Fail(error, "the points give no surface");
+  if (out.triangles.empty()) return CvbFail(error, "the points give no surface");
   Report(CvbStage::Meshing, 1.0);
   return true;
 }

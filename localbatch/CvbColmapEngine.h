@@ -33,7 +33,7 @@ struct CvbEngineOptions {
   // Up to this many photos every pair is matched; beyond, neighbours in
   // photo order (a sequence).
   int exhaustiveLimit = 60;
-  int meshDepth = 8;
+  int meshDepth = 7;  // the Poisson solver's depth (level 7, mobile)
   // Region of interest: the points and the mesh are kept inside
   // [box[0..2], box[3..5]] when set.
   bool useBox = false;

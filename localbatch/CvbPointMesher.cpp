@@ -1,5 +1,6 @@
 #include "localbatch/CvbPointMesher.h"
 
+#include "localbatch/CvbError.h"
 #include "geometry/CdnKdTree.h"
 
 #include <algorithm>
@@ -68,11 +69,6 @@ struct PointTree {
   }
   CdnKdTree tree;
 };
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
 
 // PLY scalar types by name: size in bytes, 0 for an unknown name.
 int ScalarSize(const std::string& type) {
@@ -155,29 +151,32 @@ std::vector<CvbOrientedPoint> CvbOrientNormals(const std::vector<Vec>& positions
 
 bool CvbWriteOrientedPly(const std::string& path, const std::vector<CvbOrientedPoint>& points, std::string* error) {
   std::ofstream out(path, std::ios::binary);
-  if (!out) return Fail(error, "cannot write " + path);
+  if (!out) return CvbFail(error, "cannot write " + path);
   out << "ply\nformat binary_little_endian 1.0\nelement vertex " << points.size()
       << "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\nproperty float ny\nproperty "
-         "float nz\nend_header\n";
+         "float nz\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nend_header\n";
   for (const CvbOrientedPoint& point : points) {
     const float values[6] = {static_cast<float>(point.position.x), static_cast<float>(point.position.y),
                              static_cast<float>(point.position.z), static_cast<float>(point.normal.x),
                              static_cast<float>(point.normal.y),   static_cast<float>(point.normal.z)};
     out.write(reinterpret_cast<const char*>(values), sizeof(values));
+    // The mesher refuses points without a colour.
+    const char grey[3] = {char(128), char(128), char(128)};
+    out.write(grey, sizeof(grey));
   }
   out.flush();
-  return out ? true : Fail(error, "cannot write " + path);
+  return out ? true : CvbFail(error, "cannot write " + path);
 }
 
 bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string* error) {
   mesh = {};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(error, "cannot read " + path);
+  if (!in) return CvbFail(error, "cannot read " + path);
   in.seekg(0, std::ios::end);
   const std::int64_t fileSize = in.tellg();
   in.seekg(0);
   std::string line;
-  if (!std::getline(in, line) || line.rfind("ply", 0) != 0) return Fail(error, path + " is not a PLY file");
+  if (!std::getline(in, line) || line.rfind("ply", 0) != 0) return CvbFail(error, path + " is not a PLY file");
   bool binary = false;
   std::vector<PlyElement> elements;
   while (std::getline(in, line)) {
@@ -193,30 +192,30 @@ bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string*
       if (format == "binary_little_endian")
         binary = true;
       else if (format != "ascii")
-        return Fail(error, path + ": unsupported PLY format " + format);
+        return CvbFail(error, path + ": unsupported PLY format " + format);
     } else if (word == "element") {
       PlyElement element;
       fields >> element.name >> element.count;
-      if (!fields || element.count < 0) return Fail(error, path + ": bad element line");
+      if (!fields || element.count < 0) return CvbFail(error, path + ": bad element line");
       elements.push_back(element);
     } else if (word == "property") {
-      if (elements.empty()) return Fail(error, path + ": property before any element");
+      if (elements.empty()) return CvbFail(error, path + ": property before any element");
       PlyProperty property;
       fields >> property.type;
       if (property.type == "list") fields >> property.countType >> property.type;
       fields >> property.name;
       if (!fields || ScalarSize(property.type) == 0 ||
           (!property.countType.empty() && ScalarSize(property.countType) == 0))
-        return Fail(error, path + ": bad property line");
+        return CvbFail(error, path + ": bad property line");
       elements.back().properties.push_back(property);
     }
   }
-  if (!in) return Fail(error, path + ": no end of header");
+  if (!in) return CvbFail(error, path + ": no end of header");
   // Every element takes at least one byte per item (two in ASCII): counts
   // beyond the file's size are refused before anything is allocated.
   const std::int64_t left = fileSize - static_cast<std::int64_t>(in.tellg());
   for (const PlyElement& element : elements)
-    if (element.count > left) return Fail(error, path + ": element count beyond the file's size");
+    if (element.count > left) return CvbFail(error, path + ": element count beyond the file's size");
 
   for (const PlyElement& element : elements) {
     const bool vertices = element.name == "vertex", faces = element.name == "face";
@@ -229,7 +228,7 @@ bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string*
       if (faces && !p.countType.empty() && (p.name == "vertex_indices" || p.name == "vertex_index"))
         faceList = static_cast<int>(i);
     }
-    if (vertices && (xyz[0] < 0 || xyz[1] < 0 || xyz[2] < 0)) return Fail(error, path + ": vertices without x y z");
+    if (vertices && (xyz[0] < 0 || xyz[1] < 0 || xyz[2] < 0)) return CvbFail(error, path + ": vertices without x y z");
     if (vertices) mesh.vertices.reserve(static_cast<std::size_t>(element.count));
     std::vector<double> values(element.properties.size());
     std::vector<std::int32_t> polygon;
@@ -245,14 +244,14 @@ bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string*
           return true;
         };
         if (p.countType.empty()) {
-          if (!scalar(p.type, values[i])) return Fail(error, path + ": file ends early");
+          if (!scalar(p.type, values[i])) return CvbFail(error, path + ": file ends early");
           continue;
         }
         double count = 0;
-        if (!scalar(p.countType, count) || count < 0 || count > 1024) return Fail(error, path + ": bad list");
+        if (!scalar(p.countType, count) || count < 0 || count > 1024) return CvbFail(error, path + ": bad list");
         for (int c = 0; c < static_cast<int>(count); ++c) {
           double value = 0;
-          if (!scalar(p.type, value)) return Fail(error, path + ": file ends early");
+          if (!scalar(p.type, value)) return CvbFail(error, path + ": file ends early");
           if (static_cast<int>(i) == faceList) polygon.push_back(static_cast<std::int32_t>(value));
         }
       }
@@ -264,7 +263,7 @@ bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string*
   const auto n = static_cast<std::int64_t>(mesh.vertices.size());
   for (const auto& triangle : mesh.triangles)
     for (std::int32_t index : triangle)
-      if (index < 0 || index >= n) return Fail(error, path + ": a face names a vertex that does not exist");
+      if (index < 0 || index >= n) return CvbFail(error, path + ": a face names a vertex that does not exist");
   return true;
 }
 

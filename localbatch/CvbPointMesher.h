@@ -29,7 +29,7 @@ std::vector<CvbOrientedPoint> CvbOrientNormals(const std::vector<CdnVect3<double
                                                const std::vector<std::vector<CdnVect3<double>>>& viewers,
                                                int neighbours = 12);
 
-// Binary little-endian PLY of float x y z nx ny nz.
+// Binary little-endian PLY of float x y z nx ny nz and a grey uchar colour.
 bool CvbWriteOrientedPly(const std::string& path, const std::vector<CvbOrientedPoint>& points, std::string* error);
 
 // Reads the vertices (x, y, z) and faces (polygons fanned into triangles) of

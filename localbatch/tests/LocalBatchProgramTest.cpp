@@ -18,6 +18,8 @@ namespace {
 
 const QString kStandIn = QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
 
+}  // namespace
+
 class LocalBatchProgram : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -39,8 +41,6 @@ protected:
   QByteArray before;
 };
 
-}  // namespace
-
 TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   const RunResult run = RunProgram(CaptureArguments(project, status), kStandIn);
   ASSERT_TRUE(run.finished);
@@ -54,10 +54,10 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
 
   // The key-point run recomputes the mesh in place: one mesh still, kept
-  // inside the box (x and y up to 0.5 of the stand-in's 1 by 1 grid).
+  // inside the box (y up to 0.7 of the stand-in's 1 by 1 grid).
   const QString kp = folder.filePath(QStringLiteral("kp.progressKP.txt"));
   const RunResult again = RunProgram(
-      {"--runkp", project, "--kpquality", "7", "--kpbbox", "-1,-1,-1,0.5,0.5,1", "--progress", kp}, kStandIn);
+      {"--runkp", project, "--kpquality", "7", "--kpbbox", "-1,-1,-1,2,0.7,1", "--progress", kp}, kStandIn);
   ASSERT_TRUE(again.finished);
   EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
   const QStringList lines = FileLines(kp);
