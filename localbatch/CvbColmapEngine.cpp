@@ -54,6 +54,11 @@ bool CvbColmapEngine::RunStep(CvbStage stage, const std::vector<std::string>& ar
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   // The engine links a GUI toolkit that wants a display unless told otherwise.
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // Its parallel steps wait for each other without spinning: on a machine
+  // busy with other work a spinning wait takes the processors the others
+  // need and a step can take many times as long.
+  if (!environment.contains(QStringLiteral("OMP_WAIT_POLICY")))
+    environment.insert(QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("PASSIVE"));
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(Q(m_work));
   // A program killed outright (no chance to stop its step) takes the step

@@ -16,8 +16,9 @@
 // are described in CvbProgressFile.h.
 //
 // The photogrammetry engine is colmap on the PATH, or the program named by
-// VEXHOLM_COLMAP. VEXHOLM_BATCH_RECORD names a file that receives the
-// command line, one argument a line.
+// VEXHOLM_COLMAP; VEXHOLM_BATCH_FEATURES limits the features found on each
+// photo (the engine's own limit otherwise). VEXHOLM_BATCH_RECORD names a
+// file that receives the command line, one argument a line.
 //
 // Exit status: 0 success, 1 failure (the output untouched), 2 bad command
 // line, 3 cancelled (SIGTERM, SIGINT or SIGHUP: the engine's running step is
@@ -55,6 +56,9 @@ CvbEngineOptions EngineOptions() {
   CvbEngineOptions options;
   if (const QByteArray program = qgetenv("VEXHOLM_COLMAP"); !program.isEmpty())
     options.program = QString::fromLocal8Bit(program).toStdString();
+  bool number = false;
+  if (const int features = qEnvironmentVariableIntValue("VEXHOLM_BATCH_FEATURES", &number); number && features > 0)
+    options.maxFeatures = features;
   return options;
 }
 

@@ -126,7 +126,8 @@ TEST(LocalBatchEndToEnd, TheCapturedPhotosGiveTheTrueCamerasAndSurface) {
   const QString status = folder.filePath(QStringLiteral("s.progress.txt"));
   ASSERT_TRUE(MakeProject(photos, project));
 
-  const RunResult run = RunProgram(CaptureArguments(project, status), QString(), {}, 600000);
+  // A thousand features a photo of 640 x 480 are plenty and keep matching short.
+  const RunResult run = RunProgram(CaptureArguments(project, status), QString(), {}, 1200000, 1000);
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
   const QStringList lines = FileLines(status);

@@ -56,8 +56,8 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   // The key-point run recomputes the mesh in place: one mesh still, kept
   // inside the box (y up to 0.7 of the stand-in's 1 by 1 grid).
   const QString kp = folder.filePath(QStringLiteral("kp.progressKP.txt"));
-  const RunResult again = RunProgram(
-      {"--runkp", project, "--kpquality", "7", "--kpbbox", "-1,-1,-1,2,0.7,1", "--progress", kp}, kStandIn);
+  const RunResult again =
+      RunProgram({"--runkp", project, "--kpquality", "7", "--kpbbox", "-1,-1,-1,2,0.7,1", "--progress", kp}, kStandIn);
   ASSERT_TRUE(again.finished);
   EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
   const QStringList lines = FileLines(kp);

@@ -69,12 +69,13 @@ struct RunResult {
   QString errors;
 };
 
-// Runs the program with an engine (empty: the environment's) and a mode of
-// the stand-in engine.
+// Runs the program with an engine (empty: the environment's), a mode of
+// the stand-in engine and a feature limit (0: none).
 inline RunResult RunProgram(const QStringList& arguments, const QString& engine, const QByteArray& mode = {},
-                            int timeoutMs = 60000) {
+                            int timeoutMs = 60000, int features = 0) {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (features > 0) environment.insert(QStringLiteral("VEXHOLM_BATCH_FEATURES"), QString::number(features));
   if (!engine.isEmpty()) environment.insert(QStringLiteral("VEXHOLM_COLMAP"), engine);
   environment.remove(QStringLiteral("VEXHOLM_BATCH_MODE"));
   if (!mode.isEmpty()) environment.insert(QStringLiteral("VEXHOLM_BATCH_MODE"), QString::fromLatin1(mode));

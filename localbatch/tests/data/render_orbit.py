@@ -49,61 +49,52 @@ bpy.ops.mesh.primitive_ico_sphere_add(subdivisions=6, radius=1.0, location=(0, 0
 sphere = bpy.context.active_object
 bpy.ops.object.shade_smooth()
 
-material = bpy.data.materials.new("Painted")
-material.use_nodes = True
-nodes = material.node_tree.nodes
-links = material.node_tree.links
-nodes.clear()
-output = nodes.new("ShaderNodeOutputMaterial")
-emission = nodes.new("ShaderNodeEmission")
-coordinates = nodes.new("ShaderNodeTexCoord")
-noise = nodes.new("ShaderNodeTexNoise")
-noise.inputs["Scale"].default_value = 6.0
-noise.inputs["Detail"].default_value = 8.0
-noise.inputs["Roughness"].default_value = 0.6
-voronoi = nodes.new("ShaderNodeTexVoronoi")
-voronoi.inputs["Scale"].default_value = 14.0
-mix = nodes.new("ShaderNodeMixRGB")
-mix.blend_type = "MULTIPLY"
-mix.inputs["Fac"].default_value = 0.7
-ramp = nodes.new("ShaderNodeValToRGB")
-elements = ramp.color_ramp.elements
-elements[0].position, elements[0].color = 0.3, (0.05, 0.05, 0.3, 1)
-elements[1].position, elements[1].color = 0.7, (1.0, 0.9, 0.5, 1)
-middle = elements.new(0.5)
-middle.color = (0.8, 0.15, 0.1, 1)
-links.new(coordinates.outputs["Object"], noise.inputs["Vector"])
-links.new(coordinates.outputs["Object"], voronoi.inputs["Vector"])
-links.new(noise.outputs["Fac"], ramp.inputs["Fac"])
-links.new(ramp.outputs["Color"], mix.inputs["Color1"])
-links.new(voronoi.outputs["Color"], mix.inputs["Color2"])
-links.new(mix.outputs["Color"], emission.inputs["Color"])
-links.new(emission.outputs["Emission"], output.inputs["Surface"])
-sphere.data.materials.append(material)
+def emission_material(name, scale, detail, roughness, stops, voronoi_scale=None):
+    """A material that shows a colour ramp over 3D noise (multiplied by
+    Voronoi cell colours when voronoi_scale is given) as it is, unlit."""
+    material = bpy.data.materials.new(name)
+    material.use_nodes = True
+    nodes = material.node_tree.nodes
+    links = material.node_tree.links
+    nodes.clear()
+    output = nodes.new("ShaderNodeOutputMaterial")
+    emission = nodes.new("ShaderNodeEmission")
+    coordinates = nodes.new("ShaderNodeTexCoord")
+    noise = nodes.new("ShaderNodeTexNoise")
+    noise.inputs["Scale"].default_value = scale
+    noise.inputs["Detail"].default_value = detail
+    noise.inputs["Roughness"].default_value = roughness
+    ramp = nodes.new("ShaderNodeValToRGB")
+    elements = ramp.color_ramp.elements
+    for i, (position, colour) in enumerate(stops):
+        element = elements[i] if i < 2 else elements.new(position)
+        element.position, element.color = position, colour
+    links.new(coordinates.outputs["Object"], noise.inputs["Vector"])
+    links.new(noise.outputs["Fac"], ramp.inputs["Fac"])
+    colour = ramp.outputs["Color"]
+    if voronoi_scale is not None:
+        voronoi = nodes.new("ShaderNodeTexVoronoi")
+        voronoi.inputs["Scale"].default_value = voronoi_scale
+        mix = nodes.new("ShaderNodeMixRGB")
+        mix.blend_type = "MULTIPLY"
+        mix.inputs["Fac"].default_value = 0.7
+        links.new(coordinates.outputs["Object"], voronoi.inputs["Vector"])
+        links.new(colour, mix.inputs["Color1"])
+        links.new(voronoi.outputs["Color"], mix.inputs["Color2"])
+        colour = mix.outputs["Color"]
+    links.new(colour, emission.inputs["Color"])
+    links.new(emission.outputs["Emission"], output.inputs["Surface"])
+    return material
+
+
+sphere.data.materials.append(
+    emission_material("Painted", 6.0, 8.0, 0.6,
+                      [(0.3, (0.05, 0.05, 0.3, 1)), (0.7, (1.0, 0.9, 0.5, 1)), (0.5, (0.8, 0.15, 0.1, 1))], 14.0))
 
 bpy.ops.mesh.primitive_circle_add(vertices=128, radius=3.0, fill_type="NGON", location=(0, 0, -1))
 ground = bpy.context.active_object
-floor = bpy.data.materials.new("Floor")
-floor.use_nodes = True
-fn = floor.node_tree.nodes
-fl = floor.node_tree.links
-fn.clear()
-floor_output = fn.new("ShaderNodeOutputMaterial")
-floor_emission = fn.new("ShaderNodeEmission")
-floor_coordinates = fn.new("ShaderNodeTexCoord")
-floor_noise = fn.new("ShaderNodeTexNoise")
-floor_noise.inputs["Scale"].default_value = 3.0
-floor_noise.inputs["Detail"].default_value = 10.0
-floor_noise.inputs["Roughness"].default_value = 0.65
-floor_ramp = fn.new("ShaderNodeValToRGB")
-fe = floor_ramp.color_ramp.elements
-fe[0].position, fe[0].color = 0.35, (0.02, 0.15, 0.05, 1)
-fe[1].position, fe[1].color = 0.65, (0.9, 0.95, 0.8, 1)
-fl.new(floor_coordinates.outputs["Object"], floor_noise.inputs["Vector"])
-fl.new(floor_noise.outputs["Fac"], floor_ramp.inputs["Fac"])
-fl.new(floor_ramp.outputs["Color"], floor_emission.inputs["Color"])
-fl.new(floor_emission.outputs["Emission"], floor_output.inputs["Surface"])
-ground.data.materials.append(floor)
+ground.data.materials.append(
+    emission_material("Floor", 3.0, 10.0, 0.65, [(0.35, (0.02, 0.15, 0.05, 1)), (0.65, (0.9, 0.95, 0.8, 1))]))
 
 camera_data = bpy.data.cameras.new("Camera")
 camera_data.lens = 28.0
