@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -130,6 +131,8 @@ TEST(LocalBatchEndToEnd, TheCapturedPhotosGiveTheTrueCamerasAndSurface) {
   const RunResult run = RunProgram(CaptureArguments(project, status), QString(), {}, 1200000, 1000);
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  // Its photos, triangles and the engine's share of its time, for the log.
+  std::printf("%s", qPrintable(run.output));
   const QStringList lines = FileLines(status);
   ASSERT_EQ(lines.size(), 4);
   EXPECT_EQ(lines.mid(0, 3), (QStringList{"0", "1", "99"}));

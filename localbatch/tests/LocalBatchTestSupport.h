@@ -67,6 +67,7 @@ struct RunResult {
   bool finished = false;
   int exitCode = -1;
   QString errors;
+  QString output;  // the program's summary line on success
 };
 
 // Runs the program with an engine (empty: the environment's), a mode of
@@ -89,6 +90,7 @@ inline RunResult RunProgram(const QStringList& arguments, const QString& engine,
   }
   result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
   result.errors = QString::fromLocal8Bit(program.readAllStandardError());
+  result.output = QString::fromLocal8Bit(program.readAllStandardOutput());
   return result;
 }
 
