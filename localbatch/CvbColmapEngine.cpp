@@ -243,10 +243,17 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   // The mesher reports some refusals on its output and still exits with 0.
   if (!QFileInfo::exists(Q(mesh))) return CvbFail(error, "the engine's step poisson_mesher gave no mesh");
   if (!CvbReadMeshPly(mesh, out, error)) return false;
-  // Support: a surface farther from every point than a few point spacings
-  // is the solver's closure, not the object.
-  const double spacing = CvbMedianSpacing(reconstruction.points);
-  CvbTrimMesh(out, reconstruction.points, 4 * spacing, m_options.useBox ? m_options.box : nullptr);
+  // Support: a surface farther from every point than a few point spacings,
+  // or than the solver's cell where points are denser than its grid, is the
+  // solver's closure, not the object.
+  CdnVect3<double> low = reconstruction.points.front(), high = low;
+  for (const CdnVect3<double>& p : reconstruction.points)
+    for (int i = 0; i < 3; ++i)
+      low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+  const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+  const double cell = extent / static_cast<double>(1 << std::clamp(m_options.meshDepth, 1, 20));
+  const double support = std::max(4 * CvbMedianSpacing(reconstruction.points), 2 * cell);
+  CvbTrimMesh(out, reconstruction.points, support, m_options.useBox ? m_options.box : nullptr);
   if (out.triangles.empty()) return CvbFail(error, "the points give no surface");
   Report(CvbStage::Meshing, 1.0);
   return true;
