@@ -23,7 +23,9 @@ packages=(
   nodejs
   libceres-dev  # the bundle benchmark's reference solver (bench/calibration only)
   nettle-dev    # the reference Twofish the kit's protected FBX files are checked against (interchange tests)
-  blender       # its PC2 export add-on and Mesh Cache modifier check the vertex caches' PC2 files (interchange tests)
+  blender       # its PC2 export add-on and Mesh Cache modifier check the vertex caches' PC2 files (interchange tests);
+                # renders the local batch program's photo sets (localbatch/tests/data, bench/localbatch)
+  colmap        # the photogrammetry engine of the local batch program (localbatch), run as child processes
 )
 # Debian's nodejs comes without npm; other builds of nodejs bring their own
 # npm and conflict with Debian's package.

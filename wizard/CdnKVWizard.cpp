@@ -111,7 +111,7 @@ void CdnKVWizard::ReadCameraSensorFile() {
 }
 
 QString CdnKVWizard::LocalBatchProgram() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/local/VexholmBatch");
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/local/vexholmbatch");
 }
 
 bool CdnKVWizard::OnWizardEvent(const QString&) { return true; }

@@ -181,7 +181,7 @@ public:
   static QString DroppedPath(const QUrl& url);
   static bool IsProjectFile(const QString& path);
 
-  // The local batch program: <program folder>/local/VexholmBatch.
+  // The local batch program: <program folder>/local/vexholmbatch.
   static QString LocalBatchProgram();
   // Local processing: the capture saved as a project, the batch program
   // started on it and its status file polled; false when there is no photo

@@ -132,6 +132,8 @@ protected:
     QFile::remove(record);
     qputenv("VEXHOLM_BATCH_RECORD", record.toLocal8Bit());
     qunsetenv("VEXHOLM_BATCH_MODE");
+    // The batch program runs the engine's stand-in (a fixed small model and mesh).
+    qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
     CdnKVWizard::SetLocalPollInterval(50);
     wizard->Form().m_pCbLocal->setChecked(true);
     wizard->on_m_pCbLocal_clicked();
@@ -141,6 +143,7 @@ protected:
     if (!wizard) return;
     qunsetenv("VEXHOLM_BATCH_RECORD");
     qunsetenv("VEXHOLM_BATCH_MODE");
+    qunsetenv("VEXHOLM_COLMAP");
     CdnKVWizard::SetLocalPollInterval(5000);
     wizard->Form().m_pCbLocal->setChecked(false);
     wizard->on_m_pCbLocal_clicked();
@@ -234,7 +237,7 @@ TEST_F(WizardLocal, TheBatchResultOpensInTheEditor) {
   EXPECT_TRUE(GetMainWindow()->isVisible());
   // The result, with the batch program's mesh, is the editor's project.
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
-  EXPECT_EQ(EntitiesNamed("Batch Mesh"), 1);
+  EXPECT_EQ(EntitiesNamed("Bowl"), 1);
   EXPECT_EQ(GetCommandHandler()->GetProjectPath().ToQString(), QString());
   EXPECT_EQ(ReadLines(record), (QStringList{"--proxy", QString::number(wizard->GetMaxPhotoSize()), "--output", result,
                                             "--infile", result, "--progress", wizard->GetLocalStatusPath(), "--fkp"}));
@@ -262,7 +265,7 @@ TEST_F(WizardLocal, AResubmissionLiesBesideTheOpenProject) {
   ASSERT_EQ(arguments.size(), 11);
   EXPECT_EQ(arguments[9], QStringLiteral("--reffile"));
   EXPECT_EQ(arguments[10], bust);
-  EXPECT_EQ(EntitiesNamed("Batch Mesh"), 1);
+  EXPECT_EQ(EntitiesNamed(QFileInfo(result).completeBaseName().toUtf8().constData()), 1);
 }
 
 TEST_F(WizardLocal, TheButtonOfAKnownUserSubmitsWithoutTheDialogs) {
@@ -303,15 +306,21 @@ TEST_F(WizardLocal, NoPhotosGivesTheBoxAndStartsNothing) {
   EXPECT_FALSE(QFileInfo::exists(record));
 }
 
-TEST_F(WizardLocal, AFailedComputationEndsWithTheBox) {
+TEST_F(WizardLocal, AFailedComputationLeavesTheSavedProjectAndItsReason) {
   AddPhotos();
   qputenv("VEXHOLM_BATCH_MODE", "fail");
   ModalRecorder boxes;
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
   ASSERT_TRUE(WaitForTheEnd()) << EndState();
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Cannot open the Tave Lore."));
-  EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+  // The program ends the status file with its exit status and the reason;
+  // the project saved for it, unchanged, is what opens.
+  const QStringList status = ReadLines(wizard->GetLocalStatusPath());
+  ASSERT_EQ(status.size(), 4);
+  EXPECT_EQ(status.mid(0, 3), (QStringList{"1", "1", "99"}));
+  EXPECT_TRUE(status[3].contains(QStringLiteral("failed"))) << status[3].toStdString();
+  EXPECT_TRUE(QFileInfo::exists(wizard->GetLocalResultPath()));
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  EXPECT_EQ(EntitiesNamed("Bowl"), 0);
 }
 
 TEST_F(WizardLocal, ACrashBeforeTheEndStillEndsTheWait) {
@@ -327,7 +336,7 @@ TEST_F(WizardLocal, ACrashBeforeTheEndStillEndsTheWait) {
   EXPECT_EQ(step, 2);
   // The project saved for the program is what there is to open.
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_EQ(EntitiesNamed("Batch Mesh"), 0);
+  EXPECT_EQ(EntitiesNamed("Bowl"), 0);
 }
 
 // The wizard as the command handler sees it, and the key-point run of the
@@ -356,11 +365,11 @@ TEST_F(WizardLocal, TheCommandWizardSavesTheProjectTheKeyPointRunRecomputes) {
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     const CfcJobProgress end = ReadJobProgress(progress);
     EXPECT_TRUE(end.IsFinished());
-    EXPECT_EQ(end.message, QStringLiteral("Done"));
+    EXPECT_TRUE(end.message.startsWith(QStringLiteral("Done"))) << end.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
     GetSceneManager()->OpenProjectFile(CdnString(project));
     EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
-    EXPECT_EQ(EntitiesNamed("Batch Mesh"), 1);
+    EXPECT_EQ(EntitiesNamed("Bowl~"), 1);
   }
   EXPECT_EQ(IfcCommandWizard::Get(), nullptr);
 }

@@ -1,0 +1,60 @@
+// CvbBatchJob: one run of the local batch program on a project file. Reads
+// the project, has the engine compute the photos' cameras and a mesh, writes
+// the cameras (pose, focal length, principal point, distortion) into the
+// photos' records and the mesh as a mesh entity named after the project, and
+// saves the project: beside the output first, renamed over it only when
+// everything succeeded, so that a failed or cancelled run leaves the output
+// as it was.
+#pragma once
+
+#include "localbatch/CvbColmapEngine.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The job's stages, in order, for progress reports.
+enum class CvbJobStage : std::int32_t { Reading = 0, Features, Matching, Mapping, Meshing, Writing };
+
+struct CvbJobResult {
+  int photos = 0;      // photos given to the engine
+  int registered = 0;  // photos the engine placed
+  int triangles = 0;   // triangles of the mesh written
+  double engineSeconds = 0;
+  double totalSeconds = 0;
+};
+
+class CvbBatchJob {
+public:
+  using Progress = std::function<void(CvbJobStage stage, double fraction)>;
+
+  explicit CvbBatchJob(CvbEngineOptions options) : m_options(std::move(options)) {}
+  void SetProgress(Progress progress) { m_progress = std::move(progress); }
+  void SetCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
+  // The photo size limit in pixels: larger photos are scaled down for the
+  // features (0: no limit).
+  void SetMaxPixels(std::int64_t pixels) { m_maxPixels = pixels; }
+
+  // Reads input, computes, writes output (which may be the same file).
+  // False with a reason for the user on failure; output is then untouched.
+  bool Run(const std::string& input, const std::string& output, CvbJobResult* result, std::string* error);
+
+private:
+  void Report(CvbJobStage stage, double fraction) {
+    if (m_progress) m_progress(stage, fraction);
+  }
+
+  CvbEngineOptions m_options;
+  Progress m_progress;
+  const std::atomic<bool>* m_cancel = nullptr;
+  std::int64_t m_maxPixels = 0;
+};
+
+// The Poisson depth of a mesh quality level: the cloud levels 7 (mobile), 8
+// (standard) and 9 (maximum), and 5 for the highest; other levels 1 to 9 as
+// the nearest of these.
+int CvbMeshDepthOfQuality(int level);
+// The longest image side of a photo size limit in pixels (width x height) for
+// photos of the given size; 0 when the photos are within the limit.
+int CvbMaxImageSide(std::int64_t maxPixels, int width, int height);

@@ -1,0 +1,10 @@
+// The failure form of the local batch code: false, with the reason in
+// *error when the caller asked for it.
+#pragma once
+
+#include <string>
+
+inline bool CvbFail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  return false;
+}

@@ -1,0 +1,48 @@
+// The mesh of a sparse reconstruction: point normals oriented toward the
+// cameras that observe each point (the input of the engine's Poisson
+// mesher), the PLY files exchanged with it, and the trimming of the surface
+// where no point supports it.
+#pragma once
+
+#include "geometry/CdnVect.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CvbOrientedPoint {
+  CdnVect3<double> position;
+  CdnVect3<double> normal;  // unit length
+};
+
+struct CvbTriangleMesh {
+  std::vector<CdnVect3<double>> vertices;
+  std::vector<std::array<std::int32_t, 3>> triangles;
+};
+
+// Normals from the plane of each point's `neighbours` nearest points, turned
+// toward the mean direction from the point to its observing cameras.
+// viewers[i] lists the camera centres that observe positions[i]; a point
+// without viewers or with fewer than three neighbours is left out.
+std::vector<CvbOrientedPoint> CvbOrientNormals(const std::vector<CdnVect3<double>>& positions,
+                                               const std::vector<std::vector<CdnVect3<double>>>& viewers,
+                                               int neighbours = 12);
+
+// Binary little-endian PLY of float x y z nx ny nz and a grey uchar colour.
+bool CvbWriteOrientedPly(const std::string& path, const std::vector<CvbOrientedPoint>& points, std::string* error);
+
+// Reads the vertices (x, y, z) and faces (polygons fanned into triangles) of
+// an ASCII or binary little-endian PLY file. Counts are checked against the
+// file's size before anything is allocated.
+bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string* error);
+
+// Removes the triangles whose centre lies farther than `distance` from every
+// support point, or outside the box [low, high] when `box` is set, then the
+// vertices no triangle uses.
+void CvbTrimMesh(CvbTriangleMesh& mesh, const std::vector<CdnVect3<double>>& support, double distance,
+                 const double* box = nullptr);
+
+// The median over the points of the distance to their nearest other point
+// (0 for fewer than two points).
+double CvbMedianSpacing(const std::vector<CdnVect3<double>>& points);

@@ -1,0 +1,42 @@
+// The progress files the local batch program writes for the client, each
+// rewritten whole (a temporary file renamed over it) so that a reader never
+// sees half a report.
+//
+// Status file of a capture run (--progress of the capture command line):
+//   line 1  0 while running and after success; the program's exit status
+//           after a failure
+//   line 2  fraction of the current step done, 0 to 1
+//   line 3  the step, 1 to 5 (features, matching, mapping, mesh, project);
+//           99 when the run has ended, successfully or not
+//   line 4  what is being done, or after a failure the reason
+// The run ends with step 99 and fraction 1 in every case.
+//
+// Progress file of a key-point run (--runkp): the stage count, the current
+// stage and a message. The last stage (current = count) is written only
+// after the project was saved; a failure leaves the current stage below it
+// and puts the reason in the message.
+#pragma once
+
+#include <QtCore/QString>
+
+class CvbProgressFile {
+public:
+  enum Format { CaptureStatus, KeyPoint };
+  static constexpr int kCaptureEndStep = 99;
+  static constexpr int kKeyPointStages = 6;
+
+  CvbProgressFile(Format format, QString path) : m_format(format), m_path(std::move(path)) {}
+
+  // Capture status: step 1 to 5 and fraction; key-point progress: the stage
+  // (0 to kKeyPointStages - 1; the fraction is not written).
+  void Write(int step, double fraction, const QString& message);
+  // The run's end: success, or the exit status and reason of a failure.
+  void Finish(int status, const QString& message);
+
+private:
+  void Store(const QByteArray& text);
+
+  Format m_format;
+  QString m_path;
+  int m_lastStep = 0;
+};

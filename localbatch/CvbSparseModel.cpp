@@ -1,0 +1,200 @@
+#include "localbatch/CvbSparseModel.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <string_view>
+
+namespace {
+
+// Whitespace-separated fields of a line.
+std::vector<std::string_view> Fields(const std::string& line) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+      ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+      ++i;
+    if (i > start) out.emplace_back(line.data() + start, i - start);
+  }
+  return out;
+}
+
+template <typename T> bool Number(std::string_view text, T& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool IsDataLine(const std::string& line) {
+  for (char c : line) {
+    if (c == '#') return false;
+    if (!std::isspace(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+// Reads the data lines of a model file; images.txt has two lines per image
+// (the second may be empty), so empty lines are kept there.
+bool ReadLines(const std::string& path, bool keepEmpty, std::vector<std::string>& lines, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '#') continue;
+    if (keepEmpty || IsDataLine(line)) lines.push_back(line);
+  }
+  return true;
+}
+
+}  // namespace
+
+CdnVect3<double> CvbModelImage::Centre() const {
+  const CdnMatrix33 r = CameraToWorld();
+  // c = -R^T t, and CameraToWorld is R^T.
+  return {-(r(0, 0) * t[0] + r(0, 1) * t[1] + r(0, 2) * t[2]), -(r(1, 0) * t[0] + r(1, 1) * t[1] + r(1, 2) * t[2]),
+          -(r(2, 0) * t[0] + r(2, 1) * t[1] + r(2, 2) * t[2])};
+}
+
+CdnMatrix33 CvbModelImage::CameraToWorld() const {
+  double w = q[0], x = q[1], y = q[2], z = q[3];
+  const double n = std::sqrt(w * w + x * x + y * y + z * z);
+  if (n > 0) {
+    w /= n;
+    x /= n;
+    y /= n;
+    z /= n;
+  }
+  // The world-to-camera matrix of the quaternion, transposed.
+  const CdnMatrix33 r(1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y), 2 * (x * y + w * z),
+                      1 - 2 * (x * x + z * z), 2 * (y * z - w * x), 2 * (x * z - w * y), 2 * (y * z + w * x),
+                      1 - 2 * (x * x + y * y));
+  return {r(0, 0), r(1, 0), r(2, 0), r(0, 1), r(1, 1), r(2, 1), r(0, 2), r(1, 2), r(2, 2)};
+}
+
+bool CvbParseCameraLine(const std::string& line, std::int32_t& id, CvbModelCamera& camera) {
+  const auto fields = Fields(line);
+  if (fields.size() < 4 || !Number(fields[0], id) || !Number(fields[2], camera.width) ||
+      !Number(fields[3], camera.height) || camera.width <= 0 || camera.height <= 0)
+    return false;
+  camera.model.assign(fields[1]);
+  camera.params.clear();
+  for (std::size_t i = 4; i < fields.size(); ++i) {
+    double value = 0;
+    if (!Number(fields[i], value)) return false;
+    camera.params.push_back(value);
+  }
+  return true;
+}
+
+bool CvbParseImageLine(const std::string& line, std::int32_t& id, CvbModelImage& image) {
+  const auto fields = Fields(line);
+  if (fields.size() != 10 || !Number(fields[0], id) || !Number(fields[8], image.cameraId)) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!Number(fields[1 + i], image.q[i])) return false;
+  for (int i = 0; i < 3; ++i)
+    if (!Number(fields[5 + i], image.t[i])) return false;
+  image.name.assign(fields[9]);
+  return true;
+}
+
+bool CvbParsePointLine(const std::string& line, CvbModelPoint& point) {
+  const auto fields = Fields(line);
+  // id, x, y, z, r, g, b, error, then (image id, point index) pairs.
+  if (fields.size() < 8 || (fields.size() - 8) % 2 != 0) return false;
+  if (!Number(fields[1], point.position.x) || !Number(fields[2], point.position.y) ||
+      !Number(fields[3], point.position.z) || !Number(fields[7], point.error))
+    return false;
+  point.images.clear();
+  for (std::size_t i = 8; i < fields.size(); i += 2) {
+    std::int32_t image = 0;
+    if (!Number(fields[i], image)) return false;
+    point.images.push_back(image);
+  }
+  return true;
+}
+
+bool CvbSparseModel::Read(const std::string& folder, std::string* error) {
+  cameras.clear();
+  images.clear();
+  points.clear();
+  std::vector<std::string> lines;
+  if (!ReadLines(folder + "/cameras.txt", false, lines, error)) return false;
+  for (const std::string& line : lines) {
+    std::int32_t id = 0;
+    CvbModelCamera camera;
+    if (!CvbParseCameraLine(line, id, camera)) {
+      if (error) *error = "cannot read the camera line \"" + line + "\"";
+      return false;
+    }
+    cameras[id] = camera;
+  }
+  lines.clear();
+  if (!ReadLines(folder + "/images.txt", true, lines, error)) return false;
+  // Pose lines alternate with observation lines; a blank line at the end is
+  // not an image.
+  for (std::size_t i = 0; i < lines.size(); i += 2) {
+    if (!IsDataLine(lines[i])) continue;
+    std::int32_t id = 0;
+    CvbModelImage image;
+    if (!CvbParseImageLine(lines[i], id, image)) {
+      if (error) *error = "cannot read the image line \"" + lines[i] + "\"";
+      return false;
+    }
+    images[id] = image;
+  }
+  lines.clear();
+  if (!ReadLines(folder + "/points3D.txt", false, lines, error)) return false;
+  points.reserve(lines.size());
+  for (const std::string& line : lines) {
+    CvbModelPoint point;
+    if (!CvbParsePointLine(line, point)) {
+      if (error) *error = "cannot read the point line \"" + line.substr(0, 80) + "\"";
+      return false;
+    }
+    points.push_back(std::move(point));
+  }
+  return true;
+}
+
+bool CvbSparseModel::ToCamParam(const CvbModelImage& image, CdnCamParam& out) const {
+  const auto found = cameras.find(image.cameraId);
+  if (found == cameras.end()) return false;
+  const CvbModelCamera& camera = found->second;
+  const std::vector<double>& p = camera.params;
+  double fx = 0, fy = 0, cx = 0, cy = 0, k1 = 0, k2 = 0;
+  // Laws of the record's type code: 2 = r + k1 r^3, 4 = r + k1 r^3 + k2 r^5,
+  // both applied when projecting, as the engine's radial models are.
+  std::int32_t law = 2;
+  if (camera.model == "SIMPLE_PINHOLE" && p.size() == 3) {
+    fx = fy = p[0], cx = p[1], cy = p[2];
+  } else if (camera.model == "PINHOLE" && p.size() == 4) {
+    fx = p[0], fy = p[1], cx = p[2], cy = p[3];
+  } else if (camera.model == "SIMPLE_RADIAL" && p.size() == 4) {
+    fx = fy = p[0], cx = p[1], cy = p[2], k1 = p[3];
+  } else if (camera.model == "RADIAL" && p.size() == 5) {
+    fx = fy = p[0], cx = p[1], cy = p[2], k1 = p[3], k2 = p[4];
+    law = 4;
+  } else {
+    return false;
+  }
+  if (!(fx > 0) || !(fy > 0)) return false;
+  out.Init((law << 4) | 1, camera.width, camera.height);
+  out.valid = true;
+  out.focal = fx;
+  out.aspect = fy / fx;
+  out.principalX = cx;
+  out.principalY = cy;
+  out.k[0] = k1;
+  out.k[1] = k2;
+  out.k[2] = 0;
+  out.position = image.Centre();
+  out.rotation = image.CameraToWorld();
+  return true;
+}

@@ -1,0 +1,304 @@
+// The engine's text model, its conversion to the project's camera records,
+// the meshing helpers and the progress files.
+#include "localbatch/CvbBatchJob.h"
+#include "localbatch/CvbPointMesher.h"
+#include "localbatch/CvbProgressFile.h"
+#include "localbatch/CvbSparseModel.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+using Vec = CdnVect3<double>;
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+QStringList ReadLinesOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+  return lines;
+}
+
+// The engine's own projection of a world point: x_c = R X + t, then the
+// radial factor 1 + k1 r^2 + k2 r^4 on the normalised coordinates.
+void EngineProject(const CvbModelImage& image, double f, double cx, double cy, double k1, double k2, const Vec& p,
+                   double* pixel) {
+  const CdnMatrix33 toWorld = image.CameraToWorld();
+  double c[3];
+  for (int i = 0; i < 3; ++i)
+    c[i] = toWorld(0, i) * p.x + toWorld(1, i) * p.y + toWorld(2, i) * p.z + image.t[i];
+  const double x = c[0] / c[2], y = c[1] / c[2], r2 = x * x + y * y;
+  const double radial = 1 + k1 * r2 + k2 * r2 * r2;
+  pixel[0] = f * x * radial + cx;
+  pixel[1] = f * y * radial + cy;
+}
+
+}  // namespace
+
+TEST(LocalBatchModel, CameraRecordsProjectAsTheEngineDoes) {
+  struct Case {
+    const char* camera;
+    double f, cx, cy, k1, k2;
+  };
+  const Case cases[] = {
+      {"1 SIMPLE_RADIAL 640 480 622.5 321 239.5 -0.08", 622.5, 321, 239.5, -0.08, 0},
+      {"1 RADIAL 1600 1200 1500 800 600 0.05 -0.02", 1500, 800, 600, 0.05, -0.02},
+      {"1 SIMPLE_PINHOLE 640 480 700 320 240", 700, 320, 240, 0, 0},
+  };
+  CvbModelImage image;
+  std::int32_t id = 0;
+  // A turned camera away from the origin: the record holds the transposed
+  // rotation and the centre -R^T t.
+  ASSERT_TRUE(CvbParseImageLine("7 0.9 0.2 -0.3 0.1 0.5 -0.25 4 1 g2/p00003.jpg", id, image));
+  EXPECT_EQ(id, 7);
+  EXPECT_EQ(image.name, "g2/p00003.jpg");
+  const Vec points[] = {{0.3, -0.2, 1.0}, {-1.0, 0.5, 2.0}, {0.0, 0.0, 0.0}};
+  for (const Case& k : cases) {
+    CvbSparseModel model;
+    CvbModelCamera camera;
+    ASSERT_TRUE(CvbParseCameraLine(k.camera, id, camera)) << k.camera;
+    model.cameras[id] = camera;
+    CdnCamParam record;
+    ASSERT_TRUE(model.ToCamParam(image, record)) << k.camera;
+    EXPECT_TRUE(record.valid);
+    EXPECT_EQ(record.width, camera.width);
+    EXPECT_EQ(record.height, camera.height);
+    for (const Vec& p : points) {
+      double expected[2], got[2] = {0, 0};
+      EngineProject(image, k.f, k.cx, k.cy, k.k1, k.k2, p, expected);
+      const double world[3] = {p.x, p.y, p.z};
+      ASSERT_TRUE(record.ProjectWorldPoint(world, got)) << k.camera;
+      EXPECT_NEAR(got[0], expected[0], 1e-6) << k.camera;
+      EXPECT_NEAR(got[1], expected[1], 1e-6) << k.camera;
+    }
+  }
+  CvbSparseModel model;
+  CvbModelCamera fisheye;
+  ASSERT_TRUE(CvbParseCameraLine("1 OPENCV_FISHEYE 640 480 500 500 320 240 0 0 0 0", id, fisheye));
+  model.cameras[1] = fisheye;
+  CdnCamParam record;
+  EXPECT_FALSE(model.ToCamParam(image, record));
+}
+
+TEST(LocalBatchModel, LinesThatAreNotTheFormatAreRefused) {
+  std::int32_t id = 0;
+  CvbModelCamera camera;
+  CvbModelImage image;
+  CvbModelPoint point;
+  EXPECT_FALSE(CvbParseCameraLine("1 SIMPLE_RADIAL 0 480 600 320 240 0", id, camera));
+  EXPECT_FALSE(CvbParseCameraLine("1 SIMPLE_RADIAL 640 480 600 3,2 240 0", id, camera));
+  EXPECT_FALSE(CvbParseImageLine("1 1 0 0 0 0 0 0 1", id, image));
+  EXPECT_FALSE(CvbParseImageLine("1 1 0 0 0 0 0 0 1 a b", id, image));
+  EXPECT_FALSE(CvbParsePointLine("1 0 0 0 1 2 3 0.5 4", point));
+  ASSERT_TRUE(CvbParsePointLine("1 1e-1 -2 3.5 1 2 3 0.5 4 10 6 2", point));
+  EXPECT_EQ(point.position.x, 0.1);
+  EXPECT_EQ(point.images, (std::vector<std::int32_t>{4, 6}));
+}
+
+TEST(LocalBatchModel, ReadsAModelFolderWithCommentsAndEmptyObservationLines) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string base = folder.path().toStdString();
+  ASSERT_TRUE(
+      WriteFile(base + "/cameras.txt", "# Camera list\n# Number of cameras: 1\n1 SIMPLE_RADIAL 64 48 60 32 24 0\n"));
+  ASSERT_TRUE(WriteFile(base + "/images.txt",
+                        "# Image list\n1 1 0 0 0 0 0 5 1 g0/p00000.jpg\n\n2 1 0 0 0 1 0 5 1 g0/p00001.jpg\n10 20 "
+                        "1\n"));
+  ASSERT_TRUE(WriteFile(base + "/points3D.txt", "# 3D point list\n1 0 0 0 9 9 9 0.1 1 0 2 0\n\n"));
+  CvbSparseModel model;
+  std::string error;
+  ASSERT_TRUE(model.Read(base, &error)) << error;
+  EXPECT_EQ(model.cameras.size(), 1u);
+  ASSERT_EQ(model.images.size(), 2u);
+  EXPECT_EQ(model.images[2].name, "g0/p00001.jpg");
+  EXPECT_EQ(model.images[2].Centre().x, -1.0);
+  ASSERT_EQ(model.points.size(), 1u);
+
+  ASSERT_TRUE(WriteFile(base + "/points3D.txt", "1 0 0 0 9 9 9\n"));
+  EXPECT_FALSE(model.Read(base, &error));
+  EXPECT_NE(error.find("point line"), std::string::npos) << error;
+  QFile::remove(folder.filePath(QStringLiteral("cameras.txt")));
+  EXPECT_FALSE(model.Read(base, &error));
+  EXPECT_NE(error.find("cameras.txt"), std::string::npos) << error;
+}
+
+TEST(LocalBatchMesher, NormalsFaceTheCamerasThatSeeThePoints) {
+  // Points on a unit sphere seen from outside, and on a plane seen from below.
+  std::vector<Vec> sphere, plane;
+  std::vector<std::vector<Vec>> sphereViewers, planeViewers;
+  for (int i = 0; i < 400; ++i) {
+    const double z = -0.95 + 1.9 * (i + 0.5) / 400, angle = i * 2.39996323;
+    const double r = std::sqrt(1 - z * z);
+    const Vec p(r * std::cos(angle), r * std::sin(angle), z);
+    sphere.push_back(p);
+    // Cameras off to one side of the point's outward direction.
+    sphereViewers.push_back({p * 4.0 + Vec(0.5, 0.2, 0), p * 3.0 - Vec(0.3, 0, 0.4)});
+  }
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      plane.push_back({x * 0.1, y * 0.1, 2.0});
+      planeViewers.push_back({{x * 0.1 + 3, 0, -4}});
+    }
+  const auto onSphere = CvbOrientNormals(sphere, sphereViewers);
+  ASSERT_EQ(onSphere.size(), sphere.size());
+  for (const CvbOrientedPoint& p : onSphere)
+    EXPECT_GT(p.normal.Dot(p.position), 0.98);
+  const auto onPlane = CvbOrientNormals(plane, planeViewers);
+  ASSERT_EQ(onPlane.size(), plane.size());
+  for (const CvbOrientedPoint& p : onPlane)
+    EXPECT_NEAR(p.normal.z, -1.0, 1e-9);
+  // A point nobody sees gives no oriented point.
+  planeViewers[5].clear();
+  EXPECT_EQ(CvbOrientNormals(plane, planeViewers).size(), plane.size() - 1);
+}
+
+TEST(LocalBatchMesher, MeshFilesReadInBothEncodingsAndBadOnesAreRefused) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string ascii = folder.filePath(QStringLiteral("a.ply")).toStdString();
+  // A quad (fanned into two triangles), an extra vertex value and a second list.
+  ASSERT_TRUE(
+      WriteFile(ascii,
+                "ply\nformat ascii 1.0\ncomment made by hand\nelement vertex 4\nproperty float x\nproperty "
+                "float y\nproperty float z\nproperty float value\nelement face 1\nproperty list uchar int "
+                "vertex_indices\nproperty list uchar float texcoord\nend_header\n0 0 0 1\n1 0 0 1\n1 1 0 1\n0 1 "
+                "0 1\n4 0 1 2 3 2 0.5 0.5\n"));
+  CvbTriangleMesh mesh;
+  std::string error;
+  ASSERT_TRUE(CvbReadMeshPly(ascii, mesh, &error)) << error;
+  ASSERT_EQ(mesh.vertices.size(), 4u);
+  ASSERT_EQ(mesh.triangles.size(), 2u);
+  EXPECT_EQ(mesh.triangles[1], (std::array<std::int32_t, 3>{0, 2, 3}));
+
+  // Binary little-endian: the engine's own output form.
+  const std::string binary = folder.filePath(QStringLiteral("b.ply")).toStdString();
+  {
+    std::ofstream out(binary, std::ios::binary);
+    out << "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty double x\nproperty double y\nproperty "
+           "double z\nproperty uchar red\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    for (int i = 0; i < 3; ++i) {
+      const double xyz[3] = {static_cast<double>(i), 2.0 * i, -1.0};
+      out.write(reinterpret_cast<const char*>(xyz), sizeof(xyz));
+      out.put(static_cast<char>(200));
+    }
+    out.put(3);
+    const std::int32_t face[3] = {2, 1, 0};
+    out.write(reinterpret_cast<const char*>(face), sizeof(face));
+  }
+  ASSERT_TRUE(CvbReadMeshPly(binary, mesh, &error)) << error;
+  ASSERT_EQ(mesh.vertices.size(), 3u);
+  EXPECT_EQ(mesh.vertices[2].y, 4.0);
+  EXPECT_EQ(mesh.triangles.front(), (std::array<std::int32_t, 3>{2, 1, 0}));
+
+  struct Bad {
+    const char* text;
+    const char* problem;
+  };
+  const Bad bad[] = {
+      {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\nelement face "
+       "1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n3 0 1 2\n",
+       "does not exist"},
+      {"ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\nproperty float "
+       "z\nend_header\n0 0 0\n",
+       "beyond the file's size"},
+      {"ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\nproperty float z\nend_header\n0 "
+       "0 0\n",
+       "ends early"},
+      {"ply\nformat binary_big_endian 1.0\nend_header\n", "unsupported"},
+      {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n0\n", "without x y z"},
+      {"solid\n", "not a PLY file"},
+  };
+  for (const Bad& b : bad) {
+    ASSERT_TRUE(WriteFile(ascii, b.text));
+    EXPECT_FALSE(CvbReadMeshPly(ascii, mesh, &error)) << b.problem;
+    EXPECT_NE(error.find(b.problem), std::string::npos) << error;
+  }
+
+  // What the mesher is given reads back as points.
+  const std::string oriented = folder.filePath(QStringLiteral("o.ply")).toStdString();
+  ASSERT_TRUE(CvbWriteOrientedPly(oriented, {{{1, 2, 3}, {0, 0, 1}}, {{4, 5, 6}, {1, 0, 0}}}, &error));
+  ASSERT_TRUE(CvbReadMeshPly(oriented, mesh, &error)) << error;
+  ASSERT_EQ(mesh.vertices.size(), 2u);
+  EXPECT_EQ(mesh.vertices[1].z, 6.0);
+  EXPECT_TRUE(mesh.triangles.empty());
+}
+
+TEST(LocalBatchMesher, TrimmingKeepsTheSupportedSurfaceAndCompactsItsVertices) {
+  // A strip of 10 squares along x; points support only x < 4.
+  CvbTriangleMesh mesh;
+  for (int x = 0; x <= 10; ++x) {
+    mesh.vertices.push_back({static_cast<double>(x), 0, 0});
+    mesh.vertices.push_back({static_cast<double>(x), 1, 0});
+  }
+  for (int x = 0; x < 10; ++x) {
+    const std::int32_t a = 2 * x;
+    mesh.triangles.push_back({a, a + 2, a + 3});
+    mesh.triangles.push_back({a, a + 3, a + 1});
+  }
+  std::vector<Vec> support;
+  for (int i = 0; i < 40; ++i)
+    support.push_back({i * 0.1, 0.5, 0.05});
+  EXPECT_NEAR(CvbMedianSpacing(support), 0.1, 1e-12);
+  CvbTriangleMesh trimmed = mesh;
+  CvbTrimMesh(trimmed, support, 0.4);
+  EXPECT_EQ(trimmed.triangles.size(), 8u);
+  EXPECT_EQ(trimmed.vertices.size(), 10u);
+  for (const auto& t : trimmed.triangles)
+    for (std::int32_t i : t)
+      EXPECT_LT(trimmed.vertices[i].x, 4.5);
+  // A box keeps only what lies inside it.
+  trimmed = mesh;
+  const double box[6] = {1, -1, -1, 3, 2, 1};
+  CvbTrimMesh(trimmed, support, 0.5, box);
+  EXPECT_EQ(trimmed.triangles.size(), 4u);
+  CvbTrimMesh(trimmed, {}, 0.5);
+  EXPECT_TRUE(trimmed.triangles.empty());
+  EXPECT_TRUE(trimmed.vertices.empty());
+}
+
+TEST(LocalBatchProgress, FilesHoldTheLinesTheClientReads) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString status = folder.filePath(QStringLiteral("s.progress.txt"));
+  CvbProgressFile capture(CvbProgressFile::CaptureStatus, status);
+  capture.Write(3, 0.25, QStringLiteral("Placing cameras"));
+  EXPECT_EQ(ReadLinesOf(status), (QStringList{"0", "0.25", "3", "Placing cameras"}));
+  capture.Finish(1, QStringLiteral("the photos do not overlap\nenough"));
+  EXPECT_EQ(ReadLinesOf(status), (QStringList{"1", "1", "99", "the photos do not overlap enough"}));
+
+  const QString kp = folder.filePath(QStringLiteral("kp.progressKP.txt"));
+  CvbProgressFile keyPoint(CvbProgressFile::KeyPoint, kp);
+  keyPoint.Write(4, 0.5, QStringLiteral("Building the mesh"));
+  EXPECT_EQ(ReadLinesOf(kp), (QStringList{"6", "4", "Building the mesh"}));
+  keyPoint.Finish(1, QStringLiteral("the points give no surface"));
+  EXPECT_EQ(ReadLinesOf(kp), (QStringList{"6", "4", "the points give no surface"}));
+  keyPoint.Finish(0, QStringLiteral("Done"));
+  EXPECT_EQ(ReadLinesOf(kp), (QStringList{"6", "6", "Done"}));
+}
+
+TEST(LocalBatchOptions, PhotoLimitAndQualityLevels) {
+  struct Side {
+    std::int64_t pixels;
+    int width, height, side;
+  };
+  const Side sides[] = {{6000000, 1600, 1200, 0},  {1920000, 1600, 1200, 0},  {1000000, 1600, 1200, 1154},
+                        {480000, 1600, 1200, 800}, {480000, 1200, 1600, 800}, {0, 1600, 1200, 0},
+                        {307200, 0, 0, 0}};
+  for (const Side& s : sides)
+    EXPECT_EQ(CvbMaxImageSide(s.pixels, s.width, s.height), s.side) << s.pixels << " " << s.width;
+  const int depths[10] = {0, 10, 10, 10, 10, 10, 7, 7, 8, 9};
+  for (int level = 1; level <= 9; ++level)
+    EXPECT_EQ(CvbMeshDepthOfQuality(level), depths[level]) << level;
+}

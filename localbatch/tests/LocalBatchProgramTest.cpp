@@ -1,0 +1,160 @@
+// The program as the client runs it, over the stand-in engine: what it
+// writes on success, and that a failure, a bad command line or a cancelled
+// run leaves the project as it was and says why.
+#include "localbatch/tests/LocalBatchTestSupport.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace localbatch_test;
+
+namespace {
+
+const QString kStandIn = QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+
+}  // namespace
+
+class LocalBatchProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    project = folder.filePath(QStringLiteral("Bowl.3dp"));
+    status = folder.filePath(QStringLiteral("s.progress.txt"));
+    ASSERT_TRUE(MakeProject(PhotoSet(4), project));
+    before = FileBytes(project);
+    ASSERT_FALSE(before.isEmpty());
+  }
+  // The project is byte for byte what it was and nothing was left beside it.
+  void ExpectUntouched() {
+    EXPECT_EQ(FileBytes(project), before);
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
+  }
+
+  QTemporaryDir folder;
+  QString project, status;
+  QByteArray before;
+};
+
+TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
+  const RunResult run = RunProgram(CaptureArguments(project, status), kStandIn);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  EXPECT_EQ(FileLines(status), (QStringList{"0", "1", "99", "Done: 4 of 4 photos placed, 50 triangles"}));
+  const ProjectContent content = ReadProject(project);
+  EXPECT_EQ(content.shots, 4);
+  EXPECT_EQ(content.validCameras, 4);
+  EXPECT_EQ(content.meshes, 1);
+  EXPECT_EQ(content.meshFaces, 50);
+  EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
+
+  // The key-point run recomputes the mesh in place: one mesh still, kept
+  // inside the box (y up to 0.7 of the stand-in's 1 by 1 grid).
+  const QString kp = folder.filePath(QStringLiteral("kp.progressKP.txt"));
+  const RunResult again =
+      RunProgram({"--runkp", project, "--kpquality", "7", "--kpbbox", "-1,-1,-1,2,0.7,1", "--progress", kp}, kStandIn);
+  ASSERT_TRUE(again.finished);
+  EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
+  const QStringList lines = FileLines(kp);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], QStringLiteral("6"));
+  EXPECT_EQ(lines[1], QStringLiteral("6"));
+  const ProjectContent recomputed = ReadProject(project);
+  EXPECT_EQ(recomputed.meshes, 1);
+  EXPECT_GT(recomputed.meshFaces, 0);
+  EXPECT_LT(recomputed.meshFaces, 50);
+}
+
+TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
+  struct Case {
+    const char* name;
+    QString engine;
+    QByteArray mode;
+    int photos;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"engine missing", folder.filePath(QStringLiteral("no-such-engine")), {}, 4, "cannot be started"},
+      {"a step fails", kStandIn, "fail", 4, "exhaustive_matcher failed"},
+      {"no overlap", kStandIn, "nooverlap", 4, "do not overlap"},
+      {"too few photos", kStandIn, {}, 2, "too few photos: 2"},
+  };
+  for (const Case& k : cases) {
+    if (k.photos != 4) {
+      ASSERT_TRUE(MakeProject(PhotoSet(k.photos), project));
+      before = FileBytes(project);
+    }
+    QFile::remove(status);
+    const RunResult run = RunProgram(CaptureArguments(project, status), k.engine, k.mode);
+    ASSERT_TRUE(run.finished) << k.name;
+    EXPECT_EQ(run.exitCode, 1) << k.name;
+    EXPECT_TRUE(run.errors.contains(QLatin1String(k.reason))) << k.name << ": " << run.errors.toStdString();
+    const QStringList lines = FileLines(status);
+    ASSERT_EQ(lines.size(), 4) << k.name;
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{"1", "1", "99"})) << k.name;
+    EXPECT_TRUE(lines[3].contains(QLatin1String(k.reason))) << k.name << ": " << lines[3].toStdString();
+    ExpectUntouched();
+  }
+}
+
+TEST_F(LocalBatchProgram, ACancelledRunStopsTheEngineAndLeavesTheProject) {
+  const QString pidFile = folder.filePath(QStringLiteral("engine.pid"));
+  qputenv("VEXHOLM_FAKE_PIDFILE", pidFile.toLocal8Bit());
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VEXHOLM_COLMAP"), kStandIn);
+  environment.insert(QStringLiteral("VEXHOLM_BATCH_MODE"), QStringLiteral("hang"));
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), CaptureArguments(project, status));
+  qunsetenv("VEXHOLM_FAKE_PIDFILE");
+  ASSERT_TRUE(program.waitForStarted());
+  QElapsedTimer clock;
+  clock.start();
+  while (FileBytes(pidFile).trimmed().isEmpty() && clock.elapsed() < 30000)
+    QThread::msleep(50);
+  const qint64 engine = FileBytes(pidFile).trimmed().toLongLong();
+  ASSERT_GT(engine, 0);
+  EXPECT_EQ(::kill(static_cast<pid_t>(engine), 0), 0);
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitCode(), 3);
+  // The engine's step is gone with it (a zombie would still answer kill 0
+  // until reaped, but its parent reaped it before exiting).
+  EXPECT_NE(::kill(static_cast<pid_t>(engine), 0), 0);
+  const QStringList lines = FileLines(status);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines.mid(0, 3), (QStringList{"3", "1", "99"}));
+  EXPECT_TRUE(lines[3].contains(QLatin1String("cancelled")));
+  ExpectUntouched();
+}
+
+TEST_F(LocalBatchProgram, BadCommandLinesAreRefused) {
+  const QString missing = folder.filePath(QStringLiteral("missing.3dp"));
+  const QStringList cases[] = {
+      {"--proxy", "6000000", "--progress", status, "--fkp"},
+      {"--proxy", "lots", "--output", project, "--infile", project, "--progress", status, "--fkp"},
+      {"--proxy", "6000000", "--output", project, "--infile", project, "--progress", status},
+      {"--proxy", "6000000", "--output", project, "--infile", project, "--progress", status, "--fkp", "--bogus"},
+      {"--runkp", project, "--kpquality", "8", "--progress", status},
+      {"--runkp", project, "--kpquality", "0", "--kpbbox", "", "--progress", status},
+      {"--runkp", project, "--kpquality", "8", "--kpbbox", "1,2,3", "--progress", status},
+      {"--runkp", project, "--kpquality", "8", "--kpbbox", "1,1,1,0,0,0", "--progress", status},
+  };
+  for (const QStringList& arguments : cases) {
+    const RunResult run = RunProgram(arguments, kStandIn);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(run.errors.contains(QLatin1String("usage:"))) << run.errors.toStdString();
+    ExpectUntouched();
+  }
+  // A project that is not there: a failure, not a usage problem.
+  const RunResult run = RunProgram(CaptureArguments(missing, status), kStandIn);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(QFileInfo::exists(missing));
+  EXPECT_EQ(FileLines(status).mid(0, 3), (QStringList{"1", "1", "99"}));
+}

@@ -1,0 +1,118 @@
+// Helpers of the local batch tests: a project made from photos as the
+// client's photo intake makes it, the program run as the client runs it, and
+// the committed photo set.
+#pragma once
+
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "localbatch/CvbProjectSession.h"
+#include "scenegraph/meshes/CsgMesh.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+
+#include <cstdint>
+
+namespace localbatch_test {
+
+inline QString PhotoSetFolder() { return QStringLiteral(DN_TEST_DATA_DIR "/orbit"); }
+
+inline QStringList PhotoSet(int count = -1) {
+  QStringList photos = QDir(PhotoSetFolder()).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+  if (count >= 0) photos = photos.mid(0, count);
+  for (QString& photo : photos)
+    photo = PhotoSetFolder() + QLatin1Char('/') + photo;
+  return photos;
+}
+
+// A project holding the photos, all of one camera device, saved at path.
+inline bool MakeProject(const QStringList& photos, const QString& path) {
+  CvbProjectSession session;
+  CfckKernel& kernel = session.Kernel();
+  std::int32_t device = -1;
+  for (const QString& photo : photos) {
+    kernel.Shots().BeginActionGroup(CdnString());
+    const std::int32_t shot = kernel.Application().AddShotFromFile(CdnString(photo), 0, nullptr, device,
+                                                                   CdnString(u"Vexholm Orbit 640"), 65.5);
+    kernel.Shots().EndActionGroup();
+    if (shot < 0) return false;
+  }
+  CdnString text;
+  return kernel.Main().SaveTo(CdnString(path), -65, &text, false) && QFile::exists(path);
+}
+
+inline QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QStringList FileLines(const QString& path) {
+  QStringList lines = QString::fromUtf8(FileBytes(path)).split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+  return lines;
+}
+
+// The client's capture command line.
+inline QStringList CaptureArguments(const QString& project, const QString& status) {
+  return {QStringLiteral("--proxy"),    QStringLiteral("6000000"),
+          QStringLiteral("--output"),   project,
+          QStringLiteral("--infile"),   project,
+          QStringLiteral("--progress"), status,
+          QStringLiteral("--fkp")};
+}
+
+struct RunResult {
+  bool finished = false;
+  int exitCode = -1;
+  QString errors;
+  QString output;  // the program's summary line on success
+};
+
+// Runs the program with an engine (empty: the environment's), a mode of
+// the stand-in engine and a feature limit (0: none).
+inline RunResult RunProgram(const QStringList& arguments, const QString& engine, const QByteArray& mode = {},
+                            int timeoutMs = 60000, int features = 0) {
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (features > 0) environment.insert(QStringLiteral("VEXHOLM_BATCH_FEATURES"), QString::number(features));
+  if (!engine.isEmpty()) environment.insert(QStringLiteral("VEXHOLM_COLMAP"), engine);
+  environment.remove(QStringLiteral("VEXHOLM_BATCH_MODE"));
+  if (!mode.isEmpty()) environment.insert(QStringLiteral("VEXHOLM_BATCH_MODE"), QString::fromLatin1(mode));
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), arguments);
+  RunResult result;
+  result.finished = program.waitForFinished(timeoutMs);
+  if (!result.finished) {
+    program.kill();
+    program.waitForFinished();
+  }
+  result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+  result.errors = QString::fromLocal8Bit(program.readAllStandardError());
+  result.output = QString::fromLocal8Bit(program.readAllStandardOutput());
+  return result;
+}
+
+// What a loaded project holds of the run.
+struct ProjectContent {
+  int shots = 0, validCameras = 0, meshes = 0, meshFaces = 0;
+};
+
+inline ProjectContent ReadProject(const QString& path) {
+  ProjectContent content;
+  CvbProjectSession session;
+  if (!session.Kernel().Load(CdnString(path)) || !session.Database()) return content;
+  for (auto it = session.Database()->GetShotIterator(); !it.IsDone(); it.Next()) {
+    ++content.shots;
+    if (it.Current()->GetCamera().IsValid()) ++content.validCameras;
+  }
+  for (auto it = session.Database()->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current())) {
+      ++content.meshes;
+      content.meshFaces += static_cast<int>(mesh->GetTopoMesh().faces.size());
+    }
+  return content;
+}
+
+}  // namespace localbatch_test

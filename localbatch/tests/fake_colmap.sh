@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# A stand-in for the photogrammetry engine in the tests of the local batch
+# program and of the client: answers the steps the program runs with a fixed
+# small model (one camera, every photo of the images folder placed, a 6 x 6
+# grid of points on the plane z = 0 seen by every photo) and a mesh over the
+# same grid, in a second or less.
+#
+# VEXHOLM_BATCH_MODE chooses a behaviour:
+#   fail       the matching step fails
+#   nooverlap  the mapper finds no model
+#   hang       feature extraction waits a minute (a run to cancel); its
+#              process id goes to $VEXHOLM_FAKE_PIDFILE when set
+#   crash      the matching step kills the batch program that started it
+#   slow       a second at every step
+set -u
+step="${1:-}"
+shift || true
+declare -A option
+while [ $# -gt 1 ]; do
+  option["$1"]="$2"
+  shift 2
+done
+mode="${VEXHOLM_BATCH_MODE:-}"
+[ "$mode" = slow ] && sleep 1
+
+case "$step" in
+  feature_extractor)
+    if [ "$mode" = hang ]; then
+      [ -n "${VEXHOLM_FAKE_PIDFILE:-}" ] && echo $$ > "$VEXHOLM_FAKE_PIDFILE"
+      exec sleep 60
+    fi
+    n=$(find "${option[--image_path]}" -type f -o -type l | wc -l)
+    echo "Processed file [$n/$n]"
+    ;;
+  exhaustive_matcher|sequential_matcher)
+    if [ "$mode" = crash ]; then
+      kill -9 "$PPID"
+      exit 1
+    fi
+    if [ "$mode" = fail ]; then
+      echo "ERROR: matching failed (stand-in)"
+      exit 1
+    fi
+    echo "Matching block [1/1, 1/1]"
+    ;;
+  mapper)
+    [ "$mode" = nooverlap ] && exit 0
+    mkdir -p "${option[--output_path]}/0"
+    ;;
+  model_converter)
+    out="${option[--output_path]}"
+    mkdir -p "$out"
+    echo "1 SIMPLE_RADIAL 64 48 60 32 24 0.01" > "$out/cameras.txt"
+    : > "$out/images.txt"
+    ids=()
+    i=0
+    # The working folder is the program's work folder; its images folder
+    # holds one file per photo, by group.
+    while IFS= read -r name; do
+      i=$((i + 1))
+      ids+=("$i")
+      echo "$i 1 0 0 0 ${i}e-1 0 5 1 $name" >> "$out/images.txt"
+      echo "" >> "$out/images.txt"
+    done < <(cd images && find . -type f -o -type l | sed 's|^\./||' | sort)
+    : > "$out/points3D.txt"
+    id=0
+    for y in 0 1 2 3 4 5; do
+      for x in 0 1 2 3 4 5; do
+        id=$((id + 1))
+        track=""
+        for image in "${ids[@]}"; do track="$track $image 0"; done
+        echo "$id $((x * 2))e-1 $((y * 2))e-1 0 128 128 128 0.5$track" >> "$out/points3D.txt"
+      done
+    done
+    ;;
+  poisson_mesher)
+    out="${option[--output_path]}"
+    {
+      echo "ply"
+      echo "format ascii 1.0"
+      echo "element vertex 36"
+      echo "property float x"
+      echo "property float y"
+      echo "property float z"
+      echo "element face 50"
+      echo "property list uchar int vertex_indices"
+      echo "end_header"
+      for y in 0 1 2 3 4 5; do
+        for x in 0 1 2 3 4 5; do echo "$((x * 2))e-1 $((y * 2))e-1 0"; done
+      done
+      for y in 0 1 2 3 4; do
+        for x in 0 1 2 3 4; do
+          a=$((y * 6 + x))
+          echo "3 $a $((a + 1)) $((a + 7))"
+          echo "3 $a $((a + 7)) $((a + 6))"
+        done
+      done
+    } > "$out"
+    ;;
+  *)
+    echo "unknown step $step" >&2
+    exit 1
+    ;;
+esac
+exit 0

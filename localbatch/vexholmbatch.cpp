@@ -1,0 +1,200 @@
+// vexholmbatch: the local batch program of the client's local processing,
+// installed as local/vexholmbatch beside the client.
+//
+//   vexholmbatch --proxy <max pixels> --output <project> --infile <project>
+//                --progress <status file> --fkp [--reffile <reference>]
+//   vexholmbatch --runkp <project> --kpquality <level> --kpbbox <box>
+//                --progress <progress file>
+//
+// The capture form computes the cameras and the mesh of the input project's
+// photos (scaled down to <max pixels> for the features) and writes the
+// project with them to the output; the key-point form recomputes the mesh of
+// the editor's intermediate project in place at a quality level (5, 7, 8 or
+// 9; 1 to 9 taken) and, when the box "x0,y0,z0,x1,y1,z1" is not empty, only
+// inside it. --fkp and the reference of a resubmission are accepted; the
+// input project already holds what is to be computed. The progress files
+// are described in CvbProgressFile.h.
+//
+// The photogrammetry engine is colmap on the PATH, or the program named by
+// VEXHOLM_COLMAP; VEXHOLM_BATCH_FEATURES limits the features found on each
+// photo (the engine's own limit otherwise). VEXHOLM_BATCH_RECORD names a
+// file that receives the command line, one argument a line.
+//
+// Exit status: 0 success, 1 failure (the output untouched), 2 bad command
+// line, 3 cancelled (SIGTERM, SIGINT or SIGHUP: the engine's running step is
+// stopped, the output untouched).
+#include "localbatch/CvbBatchJob.h"
+#include "localbatch/CvbProgressFile.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QStringList>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic<bool> g_cancel{false};
+
+extern "C" void OnCancelSignal(int) { g_cancel.store(true); }
+
+const char* StageText(CvbJobStage stage) {
+  switch (stage) {
+    case CvbJobStage::Reading: return "Reading the project";
+    case CvbJobStage::Features: return "Finding features";
+    case CvbJobStage::Matching: return "Matching photos";
+    case CvbJobStage::Mapping: return "Placing cameras";
+    case CvbJobStage::Meshing: return "Building the mesh";
+    case CvbJobStage::Writing: return "Writing the project";
+  }
+  return "";
+}
+
+CvbEngineOptions EngineOptions() {
+  CvbEngineOptions options;
+  if (const QByteArray program = qgetenv("VEXHOLM_COLMAP"); !program.isEmpty())
+    options.program = QString::fromLocal8Bit(program).toStdString();
+  bool number = false;
+  if (const int features = qEnvironmentVariableIntValue("VEXHOLM_BATCH_FEATURES", &number); number && features > 0)
+    options.maxFeatures = features;
+  return options;
+}
+
+int Usage(CvbProgressFile* progress, const QString& problem, const char* usage) {
+  std::fprintf(stderr, "vexholmbatch: %s\nusage: %s\n", qPrintable(problem), usage);
+  if (progress) progress->Finish(2, problem);
+  return 2;
+}
+
+// Runs the job; prints and reports the outcome. Returns the exit status.
+int RunJob(CvbBatchJob& job, const QString& input, const QString& output, CvbProgressFile& progress) {
+  std::string error;
+  CvbJobResult result;
+  if (!job.Run(input.toStdString(), output.toStdString(), &result, &error)) {
+    const int status = g_cancel.load() ? 3 : 1;
+    std::fprintf(stderr, "vexholmbatch: %s\n", error.c_str());
+    progress.Finish(status, QString::fromStdString(error));
+    return status;
+  }
+  const QString summary = QStringLiteral("Done: %1 of %2 photos placed, %3 triangles")
+                              .arg(result.registered)
+                              .arg(result.photos)
+                              .arg(result.triangles);
+  std::printf("vexholmbatch: %s; engine %.1f s of %.1f s\n", qPrintable(summary), result.engineSeconds,
+              result.totalSeconds);
+  progress.Finish(0, summary);
+  return 0;
+}
+
+const char kKeyPointUsage[] =
+    "vexholmbatch --runkp <project> --kpquality <1-9> --kpbbox <x0,y0,z0,x1,y1,z1 or empty> --progress <file>";
+const char kCaptureUsage[] =
+    "vexholmbatch --proxy <pixels> --output <project> --infile <project> --progress <file> --fkp "
+    "[--reffile <reference>]";
+
+// Six comma-separated numbers, low corner then high corner.
+bool ParseBox(const QString& text, double* box) {
+  const QStringList parts = text.split(QLatin1Char(','));
+  if (parts.size() != 6) return false;
+  for (int i = 0; i < 6; ++i) {
+    bool number = false;
+    box[i] = parts[i].trimmed().toDouble(&number);
+    if (!number) return false;
+  }
+  return box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5];
+}
+
+int RunKeyPoints(const QStringList& arguments) {
+  QString project, level, box, progressPath;
+  bool hasBox = false;
+  QString problem;
+  for (qsizetype i = 0; i < arguments.size() && problem.isEmpty(); ++i) {
+    const QString& option = arguments[i];
+    const bool hasValue = i + 1 < arguments.size();
+    if (option == QLatin1String("--runkp") && hasValue)
+      project = arguments[++i];
+    else if (option == QLatin1String("--kpquality") && hasValue)
+      level = arguments[++i];
+    else if (option == QLatin1String("--kpbbox") && hasValue)
+      box = arguments[++i], hasBox = true;
+    else if (option == QLatin1String("--progress") && hasValue)
+      progressPath = arguments[++i];
+    else
+      problem = QStringLiteral("unknown or incomplete option ") + option;
+  }
+  CvbProgressFile progress(CvbProgressFile::KeyPoint, progressPath);
+  CvbEngineOptions options = EngineOptions();
+  bool levelIsNumber = false;
+  const int quality = level.toInt(&levelIsNumber);
+  if (problem.isEmpty() && (project.isEmpty() || !levelIsNumber || quality < 1 || quality > 9 || !hasBox))
+    problem = QStringLiteral("a value is missing or out of range");
+  if (problem.isEmpty() && !box.isEmpty() && !ParseBox(box, options.box))
+    problem = QStringLiteral("the box is not six numbers, low corner then high corner: ") + box;
+  if (!problem.isEmpty()) return Usage(&progress, problem, kKeyPointUsage);
+  options.useBox = !box.isEmpty();
+  options.meshDepth = CvbMeshDepthOfQuality(quality);
+  CvbBatchJob job(options);
+  job.SetCancelFlag(&g_cancel);
+  job.SetProgress([&](CvbJobStage stage, double) {
+    progress.Write(static_cast<int>(stage), 0, QString::fromLatin1(StageText(stage)));
+  });
+  return RunJob(job, project, project, progress);
+}
+
+int RunCapture(const QStringList& arguments) {
+  QString output, input, proxy, progressPath;
+  bool fkp = false;
+  QString problem;
+  for (qsizetype i = 0; i < arguments.size() && problem.isEmpty(); ++i) {
+    const QString& option = arguments[i];
+    const bool hasValue = i + 1 < arguments.size();
+    if (option == QLatin1String("--fkp"))
+      fkp = true;
+    else if (option == QLatin1String("--proxy") && hasValue)
+      proxy = arguments[++i];
+    else if (option == QLatin1String("--output") && hasValue)
+      output = arguments[++i];
+    else if (option == QLatin1String("--infile") && hasValue)
+      input = arguments[++i];
+    else if (option == QLatin1String("--progress") && hasValue)
+      progressPath = arguments[++i];
+    else if (option == QLatin1String("--reffile") && hasValue)
+      ++i;
+    else
+      problem = QStringLiteral("unknown or incomplete option ") + option;
+  }
+  CvbProgressFile progress(CvbProgressFile::CaptureStatus, progressPath);
+  bool proxyIsNumber = false;
+  const qint64 maxPixels = proxy.toLongLong(&proxyIsNumber);
+  if (problem.isEmpty() && (output.isEmpty() || input.isEmpty() || !proxyIsNumber || maxPixels < 0 || !fkp))
+    problem = QStringLiteral("a value is missing or out of range");
+  if (!problem.isEmpty()) return Usage(&progress, problem, kCaptureUsage);
+  CvbBatchJob job(EngineOptions());
+  job.SetMaxPixels(maxPixels);
+  job.SetCancelFlag(&g_cancel);
+  job.SetProgress([&](CvbJobStage stage, double fraction) {
+    // Reading counts as the start of the first step.
+    const int step = stage == CvbJobStage::Reading ? 1 : static_cast<int>(stage);
+    progress.Write(step, stage == CvbJobStage::Reading ? 0.0 : fraction, QString::fromLatin1(StageText(stage)));
+  });
+  return RunJob(job, input, output, progress);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGTERM, OnCancelSignal);
+  std::signal(SIGINT, OnCancelSignal);
+  std::signal(SIGHUP, OnCancelSignal);
+  QCoreApplication app(argc, argv);
+  const QStringList arguments = app.arguments().mid(1);
+  if (const QByteArray record = qgetenv("VEXHOLM_BATCH_RECORD"); !record.isEmpty()) {
+    QFile file(QString::fromLocal8Bit(record));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+      file.write(arguments.join(QLatin1Char('\n')).toUtf8() + '\n');
+  }
+  if (arguments.contains(QLatin1String("--runkp"))) return RunKeyPoints(arguments);
+  return RunCapture(arguments);
+}
