@@ -199,6 +199,9 @@ public:
   // missing line or no number reads 0); true when it reports the end (step
   // 99 with the fraction exactly 1).
   static bool ReadLocalStatus(const QString& path, double* fraction, int* step);
+  // The reason a finished run reports on the status file's fourth line when
+  // its first line (the exit status) is not 0; empty for a run that succeeded.
+  static QString ReadLocalFailure(const QString& path);
   // The progress dialog's value of a status: (step - 1 + fraction) x 20, truncated.
   static int LocalProgressValue(double fraction, int step);
   // Tests: the poll interval of the local job (default 5000 ms).

@@ -182,6 +182,18 @@ bool CdnKVWizard::ReadLocalStatus(const QString& path, double* fraction, int* st
   return *step == 99 && *fraction == 1.0;
 }
 
+QString CdnKVWizard::ReadLocalFailure(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+  QTextStream stream(&file);
+  const int status = StatusInteger(stream.readLine());
+  if (status == 0) return QString();
+  for (int i = 0; i < 2 && !stream.atEnd(); ++i)
+    stream.readLine();
+  const QString reason = stream.atEnd() ? QString() : stream.readLine().trimmed();
+  return reason.isEmpty() ? LocalText("The local batch program ended with status %1.").arg(status) : reason;
+}
+
 int CdnKVWizard::LocalProgressValue(double fraction, int step) { return static_cast<int>((step - 1 + fraction) * 20); }
 
 void CdnKVWizard::slotStartCallbackOnCalibJob() {
@@ -204,6 +216,11 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     m_localProgress->reset();
     m_localProgress->hide();
   }
+  // A failed run leaves the saved project as it was: it still opens, after
+  // the program's reason.
+  if (const QString failure = ReadLocalFailure(m_localStatusPath); !failure.isEmpty())
+    QMessageBox::warning(this, QStringLiteral(" "), LocalText("The capture could not be computed: %1").arg(failure),
+                         QMessageBox::Ok);
   on_m_pBViewScene_clicked();
   if (QFileInfo::exists(m_localResultPath)) {
     update();

@@ -318,6 +318,10 @@ TEST_F(WizardLocal, AFailedComputationLeavesTheSavedProjectAndItsReason) {
   ASSERT_EQ(status.size(), 4);
   EXPECT_EQ(status.mid(0, 3), (QStringList{"1", "1", "99"}));
   EXPECT_TRUE(status[3].contains(QStringLiteral("failed"))) << status[3].toStdString();
+  // The wizard shows that reason.
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.contains(status[3])) << boxes.boxes[0].text.toStdString();
+  EXPECT_EQ(CdnKVWizard::ReadLocalFailure(wizard->GetLocalStatusPath()), status[3]);
   EXPECT_TRUE(QFileInfo::exists(wizard->GetLocalResultPath()));
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   EXPECT_EQ(EntitiesNamed("Bowl"), 0);
