@@ -6,7 +6,7 @@
 
 #include "cloud/processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudConnection.h"
-#include "cloud/tests/standin/CloudStandIn.h"
+#include "cloud/standin/CloudStandIn.h"
 #include "commands/CfcProjectSync.h"
 #include "commands/CfcSilenceableQuestion.h"
 #include "database/elements/CdnDatabase.h"

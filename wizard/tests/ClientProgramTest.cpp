@@ -5,7 +5,7 @@
 #include "WizardTestSupport.h"
 #include "editor/CfcEditorKernel.h"
 #ifdef DN_HAVE_STANDINS
-#include "webpanel/tests/standin/WebStandIn.h"
+#include "webpanel/standin/WebStandIn.h"
 #endif
 
 #include <QtCore/QDir>
