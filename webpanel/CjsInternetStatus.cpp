@@ -12,6 +12,8 @@ std::optional<bool>& InternetStatusOverride() {
 
 void CjsInternetStatus::SetOverride(std::optional<bool> connected) { InternetStatusOverride() = connected; }
 
+std::optional<bool> CjsInternetStatus::Override() { return InternetStatusOverride(); }
+
 bool CjsInternetStatus::IsConnected() {
   if (InternetStatusOverride()) return *InternetStatusOverride();
   if (QNetworkInformation::instance() ||

@@ -12,4 +12,6 @@ public:
   static bool IsConnected();
   // A fixed answer for tests; std::nullopt asks the system again.
   static void SetOverride(std::optional<bool> connected);
+  // The fixed answer set for tests, if any.
+  static std::optional<bool> Override();
 };

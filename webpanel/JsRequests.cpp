@@ -202,6 +202,7 @@ void jsinterop::ApplyProxy(QNetworkAccessManager* manager) {
 }
 
 bool jsinterop::CheckInternetQuickly(bool) {
+  if (const std::optional<bool> forced = CjsInternetStatus::Override()) return *forced;
   // A service on this machine (the hosts set to a loopback address) needs no
   // network interface.
   const QString host = QUrl(m_settings.apiHost).host();
