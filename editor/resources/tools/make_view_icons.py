@@ -68,3 +68,7 @@ save("ui_aniCreate.png", [(key, BLUE), (disc(18, 18, 5), GREEN), (rect(17.2, 14.
                           (rect(14.5, 17.2, 21.5, 18.8), PAPER)])
 save("ui_aniDelete.png", [(key, BLUE), (disc(18, 18, 5), RED), (rect(14.5, 17.2, 21.5, 18.8), PAPER)])
 save("ui_aniEdit.png", [(key, BLUE), (line(13, 21, 22, 12, 2.4), INK)])
+
+# The information sign beside the navigation presets of the shortcut page.
+paint(os.path.join(here, "..", "MainWindows", "fileinfo-16.png"), 16, 16,
+      [(disc(8, 8, 7.2), BLUE), (disc(8, 4.6, 1.3), PAPER), (rect(7, 7, 9, 12.5), PAPER)])
