@@ -14,8 +14,8 @@
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <vector>
 

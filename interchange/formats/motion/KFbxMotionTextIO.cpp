@@ -4,9 +4,9 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/formats/motion/KFbxMotionReader.h"
 #include "interchange/formats/motion/KMotionTextFile.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <string>
 

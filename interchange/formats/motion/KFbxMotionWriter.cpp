@@ -9,9 +9,9 @@
 #include "interchange/formats/motion/KMotionMarkerFile.h"
 #include "interchange/formats/motion/KMotionNodeSampler.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cmath>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "interchange/base/strings/KString.h"
 #include "interchange/base/time/KTime.h"
-#include "interchange/scene/KFbxVector4Array.h"
+#include "interchange/scene/geometry/KFbxVector4Array.h"
 
 class KMotionMarkerFile {
 public:

@@ -1,7 +1,7 @@
 #include "interchange/formats/obj/KFbxDeformationBake.h"
 
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,9 @@
 #include "interchange/formats/motion/KBvhFile.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 #include "interchange/formats/motion/tests/MotionTestFiles.h"
 
 #include <gtest/gtest.h>
