@@ -147,9 +147,14 @@ TEST_F(KFbxObjReaderTest, NormalsAndTextureCoordinates) {
   KFbxLayer* layer = MeshOf(nodes[0])->GetLayer(0);
   KFbxLayerElementUV* uvs = layer->GetUVs();
   ASSERT_NE(uvs, nullptr);
-  EXPECT_EQ(uvs->GetDirectArray().GetCount(), 6);
-  EXPECT_EQ(uvs->GetDirectArray().GetVector2Copy(2)[0], 0.0);  // none: (0, 0)
-  EXPECT_EQ(uvs->GetDirectArray().GetVector2Copy(0)[1], 0.5);
+  // Indexed by corner; the one pair and (0, 0) are stored once each.
+  ASSERT_EQ(uvs->GetIndexArray().GetCount(), 6);
+  EXPECT_EQ(uvs->GetDirectArray().GetCount(), 2);
+  auto uvAt = [&](int corner) { return uvs->GetDirectArray().GetVector2Copy(uvs->GetIndexArray().GetIntAt(corner)); };
+  EXPECT_EQ(uvAt(2)[0], 0.0);  // none: (0, 0)
+  EXPECT_EQ(uvAt(2)[1], 0.0);
+  EXPECT_EQ(uvAt(0)[1], 0.5);
+  EXPECT_EQ(uvAt(5)[0], 0.25);
   ASSERT_NE(layer->GetSmoothing(), nullptr);
   EXPECT_EQ(layer->GetSmoothing()->GetDirectArray().GetIntAt(1), 2);
 }
