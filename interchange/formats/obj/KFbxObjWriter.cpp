@@ -200,6 +200,8 @@ bool KFbxObjWriter::OpenOutput(const char* fileName) {
       mObjPath = fileName;
       return true;
     }
+    GetError().SetLastErrorWithText(eFileNotOpened, mObj.GetFailure().c_str());
+    return false;
   }
   GetError().SetLastError(eFileNotOpened);
   return false;
@@ -275,23 +277,27 @@ bool KFbxObjWriter::WriteDocument(KFbxDocument* document) {
     mDefaultMaterial = nullptr;
   }
   mEntries.clear();
-  bool ok = true;
-  if (mMtl.IsOpen()) ok = mMtl.Commit();
   if (!mtlOk) {
     GetMessageTextRef() += "Unable to create the material file beside \"";
     GetMessageTextRef() += mObjPath.c_str();
     GetMessageTextRef() += "\".\n";
   }
-  ok = ok && !mObj.Failed() && mObj.Commit();
+  // Both files are whole on the disk before either is placed.
+  bool ok = mObj.Finish() && (!mMtl.IsOpen() || mMtl.Finish());
+  bool mtlPlaced = false;
+  if (ok && mMtl.IsOpen()) ok = mtlPlaced = mMtl.Commit();
+  ok = ok && mObj.Commit();
   if (!ok) {
+    const std::string failure = !mObj.GetFailure().empty() ? mObj.GetFailure() : mMtl.GetFailure();
     mObj.Abandon();
+    mMtl.Abandon();
     // The MTL file was complete only if the OBJ file is.
-    if (mtlOk && mHasMaterials) {
+    if (mtlPlaced) {
       const std::string folder = KFbxGetDirectory(mObjPath.c_str()).Text();
       std::error_code error;
       std::filesystem::remove(KFbxGetFullPath(folder.c_str(), MtlFileName(mObjPath).c_str()).Text(), error);
     }
-    GetError().SetLastError(eFileCorrupted);
+    GetError().SetLastErrorWithText(eFileCorrupted, failure.c_str());
     return false;
   }
   FinishScene(scene);
