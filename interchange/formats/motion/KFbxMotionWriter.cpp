@@ -13,6 +13,8 @@
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxScene.h"
 
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -26,16 +28,22 @@ std::string MarkerExportOption(const char* name) {
 
 KFbxMotionWriter::KFbxMotionWriter(KFbxKitManager* manager, int writerId) : KFbxWriter(manager, writerId) {}
 
-KFbxMotionWriter::~KFbxMotionWriter() { mMarkerFile.reset(); }
+// A file never closed by CloseOutput is not placed.
+KFbxMotionWriter::~KFbxMotionWriter() { AbandonOutput(); }
 
 bool KFbxMotionWriter::OpenOutput(const char* fileName) {
+  AbandonOutput();
+  errno = 0;
   mMarkerFile.reset(fileName ? CreateMarkerFile(fileName) : nullptr);
   if (mMarkerFile) {
     // The kit's exporter does not ask writers for their option settings.
     TakeOptions();
     return true;
   }
-  const std::string text = std::string("Cannot open file \"") + (fileName ? fileName : "") + "\" for writing.";
+  // The file object is gone: the reason is the one the failed creation left.
+  const int reason = errno;
+  std::string text = std::string("Cannot open file \"") + (fileName ? fileName : "") + "\" for writing";
+  text += reason ? std::string(": ") + std::strerror(reason) : std::string(".");
   GetError().SetLastErrorWithText(eFileNotOpened, text.c_str());
   return false;
 }
@@ -45,8 +53,17 @@ bool KFbxMotionWriter::CloseOutput() {
     GetError().SetLastError(eFileNotOpened);
     return false;
   }
+  const bool placed = mMarkerFile->Close();
+  if (!placed)
+    GetError().SetLastErrorWithText(eFileNotCreated,
+                                    ("Cannot write the marker file: " + mMarkerFile->GetFailure()).c_str());
   mMarkerFile.reset();
-  return true;
+  return placed;
+}
+
+void KFbxMotionWriter::AbandonOutput() {
+  if (mMarkerFile) mMarkerFile->Abandon();
+  mMarkerFile.reset();
 }
 
 void KFbxMotionWriter::CollectMarkerNodes(KFbxNode* node, std::vector<KFbxNode*>& nodes) {
@@ -117,7 +134,10 @@ bool KFbxMotionWriter::WriteDocument(KFbxDocument* document) {
 
   // A failed write fails the export.
   const auto failed = [&]() {
-    GetError().SetLastErrorWithText(eOutOfDiskSpace, "Cannot write the marker file.");
+    const std::string failure = mMarkerFile->GetFailure();
+    GetError().SetLastErrorWithText(eOutOfDiskSpace, failure.empty()
+                                                         ? "Cannot write the marker file."
+                                                         : ("Cannot write the marker file: " + failure).c_str());
     return false;
   };
   if (!mMarkerFile->WriteHeader(int(nodes.size()), time, count, rate, pointScale) ||

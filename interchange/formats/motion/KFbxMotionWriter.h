@@ -18,8 +18,13 @@ public:
   KFbxMotionWriter(KFbxKitManager* manager, int writerId);
   ~KFbxMotionWriter() override;
 
+  // A file that cannot be created: eFileNotOpened with its name and reason.
   bool OpenOutput(const char* fileName) override;
+  // Places the written file (text formats; C3D places it at its end):
+  // false (eFileNotCreated, with the name and the reason) on failure.
   bool CloseOutput() override;
+  // Leaves the target as it was and no file of the writer's.
+  void AbandonOutput() override;
   bool IsOutputOpen() override { return mMarkerFile != nullptr; }
   void TakeOptions() override { AdjustFormatOptions(); }
   bool WriteDocument(KFbxDocument* document) override;
