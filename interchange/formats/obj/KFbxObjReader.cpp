@@ -111,7 +111,8 @@ private:
         line = std::string_view(begin, size_t(end - begin));
         size_t next = size_t(end - mData);
         if (next < mEnd && mData[next] == '\r' && next + 1 < mEnd && mData[next + 1] == '\n') ++next;
-        mPos = next + 1;
+        // Past the line's end, if it has one (the last line may not).
+        mPos = std::min(next + 1, mEnd);
         return true;
       }
       Refill();
