@@ -13,8 +13,6 @@
 #include "interchange/scene/KFbxNode.h"
 #include "interchange/scene/KFbxScene.h"
 
-#include <cerrno>
-#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -33,17 +31,16 @@ KFbxMotionWriter::~KFbxMotionWriter() { AbandonOutput(); }
 
 bool KFbxMotionWriter::OpenOutput(const char* fileName) {
   AbandonOutput();
-  errno = 0;
+  mOpenFailure.clear();
   mMarkerFile.reset(fileName ? CreateMarkerFile(fileName) : nullptr);
   if (mMarkerFile) {
     // The kit's exporter does not ask writers for their option settings.
     TakeOptions();
     return true;
   }
-  // The file object is gone: the reason is the one the failed creation left.
-  const int reason = errno;
-  std::string text = std::string("Cannot open file \"") + (fileName ? fileName : "") + "\" for writing";
-  text += reason ? std::string(": ") + std::strerror(reason) : std::string(".");
+  const std::string text = mOpenFailure.empty()
+                               ? std::string("Cannot open file \"") + (fileName ? fileName : "") + "\" for writing."
+                               : "Cannot open file for writing: " + mOpenFailure;
   GetError().SetLastErrorWithText(eFileNotOpened, text.c_str());
   return false;
 }

@@ -8,6 +8,7 @@
 #include "interchange/base/objects/KFbxIO.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class KFbxNode;
@@ -32,11 +33,14 @@ public:
   bool FinishScene(KFbxDocument*) override { return true; }
 
 protected:
-  // A marker file created for writing, or null. Owned by the writer.
+  // A marker file created for writing, or null (after NoteOpenFailure with
+  // the file's reason). Owned by the writer.
   virtual KMotionMarkerFile* CreateMarkerFile(const char* path) = 0;
+  void NoteOpenFailure(const std::string& failure) { mOpenFailure = failure; }
   virtual void AdjustFormatOptions() = 0;
 
 private:
   static void CollectMarkerNodes(KFbxNode* node, std::vector<KFbxNode*>& nodes);
   std::unique_ptr<KMotionMarkerFile> mMarkerFile;
+  std::string mOpenFailure;
 };

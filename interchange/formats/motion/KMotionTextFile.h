@@ -46,7 +46,9 @@ public:
   // Ends a written file without placing it (a read file is closed).
   void Abandon();
   // "<target>: <reason>" of the last write that failed; empty while none.
-  const std::string& GetFailure() const { return mFailure; }
+  const std::string& GetFailure() const {
+    return mWritten && !mWritten->GetFailure().empty() ? mWritten->GetFailure() : mFailure;
+  }
   bool IsOpen() const { return mStream != nullptr; }
   bool Rewind();
   // Loads the next meaningful line; false (and end of file set) when none.
