@@ -146,9 +146,9 @@ double MeanResidual(const CdnDVector& v, int m) {
 }
 
 int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, const CdnSparseLMSettings& settings,
-                             const CdnSBAStructure& structure, CdnEStepProjection projection,
-                             CdnEResidualFunction residual, CdnESparseJacobianFunction jacobian,
-                             CdnSparseLMStatistics* statistics, CdnEIterationReport report) {
+                             const CdnSBAStructure& structure, const CdnEStepProjection& projection,
+                             const CdnEResidualFunction& residual, const CdnESparseJacobianFunction& jacobian,
+                             CdnSparseLMStatistics* statistics, const CdnEIterationReport& report) {
   CdnSparseLMStatistics localStats;
   CdnSparseLMStatistics& stats = statistics ? *statistics : localStats;
   stats = CdnSparseLMStatistics();
