@@ -12,12 +12,14 @@
 
 #include <omp.h>
 
+#include <barrier>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <ostream>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -448,6 +450,60 @@ TEST_P(BundleEvaluationTest, DensePathEndsWhereTheGraphsDoes) {
     EXPECT_EQ(x.x, points[1].at(id).x);
     EXPECT_EQ(x.y, points[1].at(id).y);
     EXPECT_EQ(x.z, points[1].at(id).z);
+  }
+}
+
+// Two adjustments of different problems at once on two threads (their
+// graphs built at once as well) end each where it ends alone, bit for bit:
+// two sparse runs, then two dense ones (MINPACK's callbacks find their run
+// on their own thread).
+TEST(BundleEvaluation, RunsAtOnceOnTwoThreadsEndWhereEachEndsAlone) {
+  struct Run {
+    EvaluationCase kind;
+    int cameras, points;
+    bool dense;
+  };
+  const Run pairs[2][2] = {{{{0x61, {-0.05, 0.01, 0.02}, true, 2.0}, 6, 3000, false},
+                            {{0x31, {0.03, 0.0, 0.0}, false, 2.0}, 8, 2000, false}},
+                           {{{0x41, {-0.04, 0.01, 0.0}, true, 0.0}, 2, 20, true},
+                            {{0x68, {0.01, 0.005, -0.002}, false, 2.0}, 2, 20, true}}};
+  // One run on two OpenMP threads; with `start`, the solve waits there for
+  // the other thread's.
+  auto solve = [](const Run& run, std::barrier<>* start) {
+    Problem problem(run.kind, run.cameras, run.points);
+    problem.engine->compare = false;
+    if (start) start->arrive_and_wait();
+    if (!run.dense) {
+      problem.engine->maxIterations = 4;
+      return solveSparse(problem, false, 2);
+    }
+    // Shot 1 alone adjusted over fixed points.
+    problem.engine->LockShotParameters(0, 0x7ff, true, false);
+    problem.engine->LockShotParameters(1, 0x7ff, true, false);
+    problem.engine->LockShotParameters(1, 0x47f, false, false);
+    problem.engine->maxIterations = 20;
+    RunOutcome out;
+    CdnSparseLMStatistics statistics;
+    EXPECT_EQ(problem.Solve({1}, {}, &statistics), CdnEMinimizer::kFinished);
+    EXPECT_EQ(statistics.iterations, 0);  // the dense path ran
+    problem.engine->GetCameras(out.cameras);
+    problem.engine->GetPoints(out.points);
+    return out;
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair[0].dense ? "dense" : "sparse");
+    RunOutcome alone[2], together[2];
+    for (int k = 0; k < 2; ++k)
+      alone[k] = solve(pair[k], nullptr);
+    std::barrier<> start(2);
+    std::thread other([&] { together[1] = solve(pair[1], &start); });
+    together[0] = solve(pair[0], &start);
+    other.join();
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_FALSE(alone[k].points.empty());
+      expectSameOutcome(alone[k], together[k]);
+    }
   }
 }
 
