@@ -506,7 +506,7 @@ void Report(benchmark::State& state, const char* side, const Size& size, int thr
   else
     std::snprintf(reached, sizeof(reached), "never");
   std::printf(
-      "%-9s %3d cams %6d pts, %d thread(s): %3d steps (%3d solves), cost %.9g -> %.12g, %.3f s, "
+      "%-9s %3d cams %6d pts, %d thread(s): %3d steps (%3d solves), cost %.9g -> %.17g, %.3f s, "
       "%.1f ms/step, within 1e-6 of the lowest cost after %s, peak %.0f MB",
       side, size.cameras, size.points, threads, o.steps, o.solves, o.startCost, o.cost, o.seconds, 1e3 * perStep,
       reached, o.peakMB);

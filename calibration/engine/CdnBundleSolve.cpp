@@ -323,21 +323,26 @@ struct ColumnList {
   std::vector<std::pair<int, int>> entries;  // (column, local index), ascending column
 };
 
+// One per residual of the run, 56 bytes: the rows of J and the entries of
+// f fit 32 bits (J's row pointers and the minimiser's counts are 32-bit);
+// a residual's dimension and rows (2 or 3 for an image residual, 1 for a
+// constraint) and its entries per row (at most 16) fit 16.
 struct ResidualPlan {
   CdnENode* node = nullptr;  // null for a deferred observation
   const ColumnList* cameraColumns = nullptr;
   const ColumnList* pointColumns = nullptr;
   std::int64_t firstEntry = 0;
-  std::int64_t firstRow = 0;
-  int dimension = 0;
-  int offset = 0;
-  int rows = 0;
-  int perRow = 0;  // entries per row of a reprojection residual
+  std::int32_t firstRow = 0;
+  std::int32_t offset = 0;
   // An image residual evaluated straight from its camera's model: its
   // entry in EvaluationPlan::lean; -1 for the graph path.
-  int lean = -1;
-  bool image = false;  // reprojection or panoramic: on the parallel path
+  std::int32_t lean = -1;
+  std::int16_t dimension = 0;
+  std::int16_t rows = 0;
+  std::int16_t perRow = 0;  // entries per row of a reprojection residual
+  bool image = false;       // reprojection or panoramic: on the parallel path
 };
+static_assert(sizeof(void*) != 8 || sizeof(ResidualPlan) == 56);
 
 // What the lean path reads of an image residual, copied once per run into
 // one compact list (the observation, the weight and the Huber threshold do
@@ -370,9 +375,6 @@ struct EvaluationPlan {
   // statisticsStart[k] to statisticsStart[k + 1]).
   std::vector<std::pair<std::int32_t, double>*> statistics;
   std::vector<int> statisticsStart, statisticsResiduals;
-  // Length of each image residual (by index in `residuals`), written by
-  // the residual function when there are statistics to take.
-  std::vector<double> lengths;
   std::unordered_map<CdnENode*, ColumnList> columns;
   // The shared cameras as the image residuals read them, refreshed by
   // prepare.
@@ -628,7 +630,7 @@ EvaluationPlan& planFor(BundleRun* minimizer) {
     r.node = node;
     CdnENodeResidualProj* plain = plainImageResidual(node);
     CdnEDataArrayInterface* array = arrayOf(node);
-    r.dimension = array ? array->GetDimension() : 0;
+    r.dimension = static_cast<std::int16_t>(array ? array->GetDimension() : 0);
     r.offset = offset;
     offset += r.dimension;
     const bool constraint =
@@ -638,10 +640,10 @@ EvaluationPlan& planFor(BundleRun* minimizer) {
     if (projection) {
       CdnENode* camera = projection->GetCamera();
       CdnENode* point = projection->GetPointNode();
-      r.rows = projection->GetResidualDimension();
+      r.rows = static_cast<std::int16_t>(projection->GetResidualDimension());
       r.cameraColumns = columnListOf(plan, cameraMaps, camera);
       r.pointColumns = columnListOf(plan, pointMaps, point);
-      r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
+      r.perRow = static_cast<std::int16_t>(mergedCount(r.cameraColumns, r.pointColumns));
       if (camera) sharedCameras.insert(camera);
       if (point) sharedPoints.insert(point);
       if (takesLeanPath(*minimizer, node)) {
@@ -715,7 +717,7 @@ EvaluationPlan& planFor(BundleRun* minimizer) {
           r.offset = run.offset + 2 * j;
           r.cameraColumns = cameraColumnsOf[camera];
           r.pointColumns = pointColumns;
-          r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
+          r.perRow = static_cast<std::int16_t>(mergedCount(r.cameraColumns, r.pointColumns));
           r.lean = run.lean + j;
           plan.residuals[index] = r;
           LeanResidual lean;
@@ -768,7 +770,6 @@ EvaluationPlan& planFor(BundleRun* minimizer) {
     for (size_t q = 0; q < statisticsOf.size(); ++q)
       plan.statisticsResiduals[next[entryOf[q]]++] = statisticsOf[q].second;
   }
-  if (!plan.statistics.empty()) plan.lengths.assign(plan.residuals.size(), 0.0);
   plan.cameras.resize(plan.cameraNodes.size());
   // The lean residuals' nodes stay invalid during the run: a reader
   // afterwards updates them through the graph, to the same values.
@@ -788,12 +789,12 @@ void layoutEntries(EvaluationPlan& plan) {
   std::int64_t entries = 0, row = 0;
   for (ResidualPlan& r : plan.residuals) {
     r.firstEntry = entries;
-    r.firstRow = row;
+    r.firstRow = static_cast<std::int32_t>(row);
     if (r.image) {
       entries += static_cast<std::int64_t>(r.rows) * r.perRow;
     } else {
       residualRows(*plan.minimizer, r.node, false, rows);
-      r.rows = static_cast<int>(rows.size());
+      r.rows = static_cast<std::int16_t>(rows.size());
       for (const auto& one : rows)
         entries += static_cast<std::int64_t>(one.size());
     }
@@ -1443,7 +1444,6 @@ void BundleRun::Residuals(int m, int n, const double* x, double* fvec) {
     if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
   }
   const int count = static_cast<int>(plan.parallel.size());
-  double* lengths = plan.lengths.empty() ? nullptr : plan.lengths.data();
 #pragma omp parallel for schedule(dynamic, kResidualChunk) if (count > kResidualChunk)
   for (int k = 0; k < count; ++k) {
     const ResidualPlan& r = plan.residuals[plan.parallel[k]];
@@ -1453,23 +1453,21 @@ void BundleRun::Residuals(int m, int n, const double* x, double* fvec) {
       r.node->Update();
       if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
     }
-    if (lengths) {
-      double squares = 0.0;
-      for (int i = 0; i < r.dimension; ++i)
-        squares += fvec[r.offset + i] * fvec[r.offset + i];
-      lengths[plan.parallel[k]] = std::sqrt(squares);
-    }
   }
   release(plan);
-  // Per-point statistics, each point's over its residuals in their order
-  // (by one thread: the sums do not depend on the thread count).
+  // Per-point statistics, each point's over its residuals' lengths in their
+  // order (by one thread: the sums do not depend on the thread count).
   const int entries = static_cast<int>(plan.statistics.size());
 #pragma omp parallel for schedule(static, kResidualChunk) if (entries > kResidualChunk)
   for (int k = 0; k < entries; ++k) {
     std::pair<std::int32_t, double> sum{0, 0.0};
     for (int q = plan.statisticsStart[k]; q < plan.statisticsStart[k + 1]; ++q) {
+      const ResidualPlan& r = plan.residuals[plan.statisticsResiduals[q]];
+      double squares = 0.0;
+      for (int i = 0; i < r.dimension; ++i)
+        squares += fvec[r.offset + i] * fvec[r.offset + i];
       sum.first += 1;
-      sum.second += lengths[plan.statisticsResiduals[q]];
+      sum.second += std::sqrt(squares);
     }
     *plan.statistics[k] = sum;
   }

@@ -116,20 +116,20 @@ std::int32_t CdnEMinimizer::Run() {
     return kOutOfMemory;
   }
 
+  // The sparse path keeps its own residual vectors: f is made after it
+  // (the final evaluation), not beside them.
   std::vector<double> f, x;
+  savedResiduals.clear();
+  savedParameters.clear();
   try {
-    f.assign(m, 0.0);
+    if (!takesSparsePath(m, n)) f.assign(m, 0.0);
     x.assign(n, 0.0);
-    savedResiduals.assign(m, 0.0);
-    savedParameters.assign(n, 0.0);
     bounds.assign(n, CdnEParameterBound());
     projectionPlanned = false;
     dependents.clear();
     dependentsKnown = false;
     selfEvaluated.clear();
   } catch (const std::bad_alloc&) {
-    savedResiduals.clear();
-    savedParameters.clear();
     CdnReport("**Warning**: CdnEMinimizer::Run() : not enough memory ");
     return kOutOfMemory;
   }
@@ -153,8 +153,13 @@ std::int32_t CdnEMinimizer::Run() {
     offset += d;
   }
 
-  const SolveStatus status = solveLeastSquares(m, n, x.data(), f.data());
-  residualFunction(m, n, x.data(), f.data());
+  SolveStatus status = solveLeastSquares(m, n, x.data(), f.data());
+  try {
+    f.resize(m, 0.0);
+  } catch (const std::bad_alloc&) {
+    status = SolveStatus::kOutOfMemory;
+  }
+  if (status != SolveStatus::kOutOfMemory) residualFunction(m, n, x.data(), f.data());
 
   bounds.clear();
   savedResiduals.clear();
@@ -193,7 +198,7 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double
   if (takesSparsePath(m, n)) {
     CdnDVector p(n);
     std::copy(x, x + n, p.Data());
-    const CdnDVector y(m, 0.0);
+    const CdnDVector y;  // zero
     structure.verbose = 0;
     CdnSparseLMSettings settings;
     settings.eps1 = 0.0;
@@ -269,8 +274,13 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double* x, doub
 void CdnEMinimizer::ReportIteration(int m, int n, const double* x, const double* fvec) {
   if (callback) callback->OnIteration(n, x, m, fvec);
   if (stopRequested) {
-    std::copy(x, x + std::min<size_t>(n, savedParameters.size()), savedParameters.begin());
-    std::copy(fvec, fvec + std::min<size_t>(m, savedResiduals.size()), savedResiduals.begin());
+    try {
+      savedParameters.assign(x, x + n);
+      savedResiduals.assign(fvec, fvec + m);
+    } catch (const std::bad_alloc&) {
+      savedParameters.clear();
+      savedResiduals.clear();
+    }
   }
 }
 

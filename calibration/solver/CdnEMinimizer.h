@@ -91,8 +91,8 @@ public:
   // (0: the default) and within MINPACK's 32-bit indexing of the Jacobian.
   bool DenseFits(std::int64_t m, std::int64_t n) const;
 
-  // Values saved when a stop request was taken into account (valid during
-  // Run; null otherwise).
+  // Values saved when a stop request was taken into account (during Run;
+  // null before a stop and after Run).
   const double* GetSavedResiduals() const { return savedResiduals.empty() ? nullptr : savedResiduals.data(); }
   const double* GetSavedParameters() const { return savedParameters.empty() ? nullptr : savedParameters.data(); }
   // Timings and outcome of the last sparse run.

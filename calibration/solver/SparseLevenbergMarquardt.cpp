@@ -69,6 +69,12 @@ struct Evaluator {
     CdnDVector e = spareVector();
     double* out = e.Data();
     const double *a = y.Data(), *b = f.Data();
+    if (y.Size() == 0) {
+#pragma omp parallel for schedule(static) if (m > kParallelEntries)
+      for (int i = 0; i < m; ++i)
+        out[i] = 0.0 - b[i];
+      return e;
+    }
 #pragma omp parallel for schedule(static) if (m > kParallelEntries)
     for (int i = 0; i < m; ++i)
       out[i] = a[i] - b[i];

@@ -60,7 +60,7 @@ struct CdnSparseLMStatistics {
 };
 
 // Minimises |y - f(p)|^2 from p (updated in place with the last accepted
-// parameters). Returns the number of outer iterations; `statistics`
+// parameters); an empty y stands for m zeros. Returns the number of outer iterations; `statistics`
 // (optional) receives the timings and whether the run ended on a failed
 // solve or a refused report.
 int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, const CdnSparseLMSettings& settings,
