@@ -491,8 +491,7 @@ struct Size {
 const Size kSizes[] = {{10, 1000}, {50, 10000}, {200, 50000}};
 
 // `target`: the cost within 1e-6 of the lowest final cost.
-void Report(benchmark::State& state, const char* side, const Size& size, int threads, const Outcome& o,
-            double target) {
+void Report(benchmark::State& state, const char* side, const Size& size, int threads, const Outcome& o, double target) {
   if (!o.ok) {
     std::printf("%-9s %3d cams %6d pts, %d thread(s): the run did not answer\n", side, size.cameras, size.points,
                 threads);
@@ -586,8 +585,8 @@ void BM_BundleVsReference(benchmark::State& state) {
       for (const auto& [name, reference] : {std::pair<const char*, const Outcome*>{"defaults", &byDefault},
                                             std::pair<const char*, const Outcome*>{"same rule", &byRule}}) {
         if (!reference->ok || !project[t].ok) continue;
-        const double perStep = (project[t].seconds / std::max(1, project[t].steps)) /
-                               (reference->seconds / std::max(1, reference->steps));
+        const double perStep =
+            (project[t].seconds / std::max(1, project[t].steps)) / (reference->seconds / std::max(1, reference->steps));
         const double toTarget = project[t].SecondsTo(target), referenceToTarget = reference->SecondsTo(target);
         std::printf(
             "ratio project/reference (%s) at %d thread(s): time %.2f, time/step %.2f, time to the lowest cost "

@@ -149,10 +149,10 @@ public:
   BundleRun(CdnCalibEngine* engine, bool jacobians)
       : CdnEMinimizer(
             engine, [this](int m, int n, const double* x, double* f) { Residuals(m, n, x, f); },
-            jacobians ? CdnESparseJacobianFunction([this](int m, int n, const CdnDVector& x, CdnCsrMatrix* J,
-                                                          bool first, bool countOnly) {
-              return JacobianSparse(m, n, x, J, first, countOnly);
-            })
+            jacobians ? CdnESparseJacobianFunction(
+                            [this](int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
+                              return JacobianSparse(m, n, x, J, first, countOnly);
+                            })
                       : CdnESparseJacobianFunction(),
             CdnSBAStructure{},
             jacobians ? CdnEDenseJacobianFunction(

@@ -19,8 +19,8 @@
 #include <memory>
 #include <set>
 #include <ostream>
-#include <thread>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -463,10 +463,10 @@ TEST(BundleEvaluation, RunsAtOnceOnTwoThreadsEndWhereEachEndsAlone) {
     int cameras, points;
     bool dense;
   };
-  const Run pairs[2][2] = {{{{0x61, {-0.05, 0.01, 0.02}, true, 2.0}, 6, 3000, false},
-                            {{0x31, {0.03, 0.0, 0.0}, false, 2.0}, 8, 2000, false}},
-                           {{{0x41, {-0.04, 0.01, 0.0}, true, 0.0}, 2, 20, true},
-                            {{0x68, {0.01, 0.005, -0.002}, false, 2.0}, 2, 20, true}}};
+  const Run pairs[2][2] = {
+      {{{0x61, {-0.05, 0.01, 0.02}, true, 2.0}, 6, 3000, false},
+       {{0x31, {0.03, 0.0, 0.0}, false, 2.0}, 8, 2000, false}},
+      {{{0x41, {-0.04, 0.01, 0.0}, true, 0.0}, 2, 20, true}, {{0x68, {0.01, 0.005, -0.002}, false, 2.0}, 2, 20, true}}};
   // One run on two OpenMP threads; with `start`, the solve waits there for
   // the other thread's.
   auto solve = [](const Run& run, std::barrier<>* start) {
