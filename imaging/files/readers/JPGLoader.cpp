@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,9 +86,22 @@ CdnJpegOutput OutputOf(const Layout& layout) {
 constexpr std::int64_t kSplitPixels = std::int64_t{1} << 20;
 constexpr unsigned kRowsPerRead = 16;
 
-bool WorthSplitting(const CdnJpegDecoder* decoder, std::FILE* file, int width, int height) {
+bool WorthSplitting(const CdnJpegDecoder* decoder, int width, int height) {
   return cdn_jpeg_is_sequential(decoder) && std::int64_t{width} * height >= kSplitPixels && height >= 64 &&
-         std::thread::hardware_concurrency() > 1 && ::fileno(file) >= 0;
+         std::thread::hardware_concurrency() > 1;
+}
+
+// The second decoder of the file, reading it by position; null where the
+// file cannot be read so (not a regular file) or its header differs.
+DecoderPtr OpenSecondDecoder(const CdnJpegDecoder* first, std::FILE* file) {
+  const int fd = ::fileno(file);
+  if (fd < 0) return nullptr;
+  int ok = 0;
+  DecoderPtr second(cdn_jpeg_decoder_open_at(fd, 0, &ok));
+  if (!second || !ok || cdn_jpeg_width(second.get()) != cdn_jpeg_width(first) ||
+      cdn_jpeg_height(second.get()) != cdn_jpeg_height(first) || !cdn_jpeg_is_sequential(second.get()))
+    return nullptr;
+  return second;
 }
 
 enum class Rows { Done, Failed, Stopped };
@@ -106,15 +120,12 @@ Rows DecodeRows(CdnJpegDecoder* decoder, CdnImage* target, unsigned first, unsig
 }
 
 // The split decoding of the whole picture into target; top is this thread's
-// decoder, opened at the start of the file and not started. A damaged file
-// fails on either part, with the reason of the part that met the damage.
-// Throws jpg_exception.
-void DecodeSplit(CdnJpegDecoder* top, std::FILE* file, CdnImage* target, const Layout& layout) {
+// decoder and bottom the second one, both opened and not started. A damaged
+// file fails on either part, with the reason of the part that met the
+// damage. Throws jpg_exception.
+void DecodeSplit(CdnJpegDecoder* top, DecoderPtr bottom, CdnImage* target, const Layout& layout) {
   const unsigned height = static_cast<unsigned>(target->GetHeight());
   const unsigned split = height * 2 / 3 / kRowsPerRead * kRowsPerRead;
-  int opened = 0;
-  DecoderPtr bottom(cdn_jpeg_decoder_open_at(::fileno(file), 0, &opened));
-  Check(bottom != nullptr && opened, bottom.get());
 
   std::atomic<bool> stop{false};
   Rows bottomRows = Rows::Failed;
@@ -168,8 +179,9 @@ CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
     }
     if (!target->GetPixels()) return Refuse("out of memory");
     // Rows decode straight into the raster: its row table is top-down.
-    if (WorthSplitting(decoder.get(), file, width, height)) {
-      DecodeSplit(decoder.get(), file, target, layout);
+    DecoderPtr second = WorthSplitting(decoder.get(), width, height) ? OpenSecondDecoder(decoder.get(), file) : nullptr;
+    if (second) {
+      DecodeSplit(decoder.get(), std::move(second), target, layout);
     } else {
       Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)), decoder.get());
       Check(cdn_jpeg_read_rows(decoder.get(), target->GetRowTable(), static_cast<unsigned>(height)), decoder.get());
