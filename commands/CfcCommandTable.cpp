@@ -19,7 +19,7 @@
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgRuler.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CdnQFeedback.h"
 #include "commands/CfcUnboundCommands.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
@@ -31,7 +31,7 @@
 #include "webpanel/jsinterop.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

@@ -8,7 +8,7 @@
 #include "commands/CfcMeshPackage.h"
 #include "commands/CfcProjectFiles.h"
 #include "commands/IfcCommandWizard.h"
-#include "calibration/kernel/CdnCalibrationKernel.h"
+#include "kernel/calibration/CdnCalibrationKernel.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnCubicShot.h"

@@ -8,7 +8,7 @@
 #include "editor/CfcShortcutManager.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/qt/CdnQMenus.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

@@ -14,7 +14,7 @@
 #include "tools/CfcAnimationPathTool.h"
 #include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcToolController.h"
-#include "tools/core/CfcShotNavigation.h"
+#include "toolcore/CfcShotNavigation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

@@ -11,7 +11,7 @@
 #include "framework/CdnString.h"
 #include "framework/CdnTool.h"
 #include "tools/CfcSnappingMenu.h"
-#include "tools/core/CfcSnapEvent.h"
+#include "toolcore/CfcSnapEvent.h"
 
 class CfcToolController;
 class CsgDrawContext;

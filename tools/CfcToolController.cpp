@@ -15,7 +15,7 @@
 #include "tools/CfcCameraNavigation.h"
 #include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/Qt>
 

@@ -17,7 +17,7 @@
 #include "kernel/main/CshotKernel.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
-#include "scenegraph/kernel/CsgKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
 #include <QtCore/QDir>
