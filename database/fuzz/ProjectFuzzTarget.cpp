@@ -2,8 +2,11 @@
 // in a private folder and opened into an empty database the way the client
 // opens a project (CdnDatabase::LoadDocument, open mode, no group). The
 // handlers the client installs are quiet stand-ins here: shots are made
-// plainly, their images are reported missing without a search, and no
-// message is shown.
+// plainly, their images and texture files are reported missing without
+// reading anything, no message is shown, and the scene content, material
+// link and mesh reader are the database tests' recording ones.
+#include "database/tests/RecordingSceneContent.h"
+
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "framework/CdnTempFiles.h"
@@ -22,6 +25,11 @@ public:
   CdnShot* CreateShot() override { return new CdnShot; }
   bool ShotLoaded(CdnShot*, const CdnString&, const CdnString&, const CdnString&) override { return false; }
   void DisplayMessage(std::int32_t) override {}
+};
+
+class QuietSceneContent : public database_test::RecordingSceneContent {
+public:
+  const CdnImage* GetTextureImage(CsgTexture*) const override { return nullptr; }
 };
 
 // The input file, in a private folder; both are removed at exit. Kept in
@@ -54,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   QuietShots handlers;
   CdnDatabase database(true);
+  QuietSceneContent scene;
+  scene.database = &database;
+  database.SetSceneContent(&scene);
+  database.SetSceneLink(reinterpret_cast<CsgMaterialMgr*>(&scene));
+  database.SetMeshReader(&database_test::ReadTestMesh);
   database.SetCreateShotHandler(&handlers);
   database.SetShotLoadedHandler(&handlers);
   database.SetDisplayMessageHandler(&handlers);

@@ -43,6 +43,27 @@ std::string Expand(std::string text, const std::string& in, const std::string& o
   return text;
 }
 
+// The JPEG of a case made from the source PPM in dir, once.
+std::string MakeCase(const TempDir& dir, const std::string& source, const ReaderCase& c) {
+  const std::string out = dir.Path(std::string(c.name) + ".jpg");
+  if (ReadBytes(out).empty()) {
+    EXPECT_EQ(Shell(Expand(c.make, Quote(source), Quote(out))), 0) << c.make;
+  }
+  return out;
+}
+
+// Expects the image to hold exactly the pixels djpeg decodes from file.
+void ExpectDjpegPixels(const std::string& file, const CdnImage& image) {
+  const std::string reference = file + ".pnm";
+  ASSERT_EQ(Shell("djpeg -pnm " + Quote(file) + " > " + Quote(reference)), 0);
+  const Pnm expected = ReadPnm(reference);
+  const Pnm got = ToPnm(image);
+  EXPECT_EQ(got.width, expected.width);
+  EXPECT_EQ(got.height, expected.height);
+  EXPECT_EQ(got.channels, expected.channels);
+  EXPECT_TRUE(got.data == expected.data) << "decoded pixels differ from djpeg";
+}
+
 class JpegFixtures : public ::testing::Test {
 public:
   static void SetUpTestSuite() {
@@ -55,13 +76,7 @@ public:
     dir = nullptr;
   }
   static std::string Source() { return dir->Path("photo.ppm"); }
-  static std::string Make(const ReaderCase& c) {
-    const std::string out = dir->Path(std::string(c.name) + ".jpg");
-    if (ReadBytes(out).empty()) {
-      EXPECT_EQ(Shell(Expand(c.make, Quote(Source()), Quote(out))), 0) << c.make;
-    }
-    return out;
-  }
+  static std::string Make(const ReaderCase& c) { return MakeCase(*dir, Source(), c); }
   static CdnString Path(const std::string& p) { return CdnString::FromUtf8(p); }
   static TempDir* dir;
 };
@@ -94,14 +109,7 @@ TEST_P(JpegReader, SizeMatchesIdentifyAndPixelsMatchDjpeg) {
   std::unique_ptr<CdnImage> image(registry.Load(Path(file)));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetPixelKind(), c.kind);
-  const std::string reference = dir->Path(std::string(c.name) + ".pnm");
-  ASSERT_EQ(Shell("djpeg -pnm " + Quote(file) + " > " + Quote(reference)), 0);
-  const Pnm expected = ReadPnm(reference);
-  const Pnm got = ToPnm(*image);
-  EXPECT_EQ(got.width, expected.width);
-  EXPECT_EQ(got.height, expected.height);
-  EXPECT_EQ(got.channels, expected.channels);
-  EXPECT_TRUE(got.data == expected.data) << "decoded pixels differ from djpeg";
+  ExpectDjpegPixels(file, *image);
 }
 
 TEST_P(JpegReader, RegionsEqualCropsOfTheFullLoad) {
@@ -165,13 +173,7 @@ public:
     delete dir;
     dir = nullptr;
   }
-  static std::string Make(const ReaderCase& c) {
-    const std::string out = dir->Path(std::string(c.name) + ".jpg");
-    if (ReadBytes(out).empty()) {
-      EXPECT_EQ(Shell(Expand(c.make, Quote(dir->Path("large.ppm")), Quote(out))), 0) << c.make;
-    }
-    return out;
-  }
+  static std::string Make(const ReaderCase& c) { return MakeCase(*dir, dir->Path("large.ppm"), c); }
   static TempDir* dir;
 };
 TempDir* LargeJpeg::dir = nullptr;
@@ -183,17 +185,11 @@ TEST_P(LargeJpeg, PixelsMatchDjpegAndACutInEitherPartFails) {
   std::unique_ptr<CdnImage> image(registry.Load(CdnString::FromUtf8(file)));
   ASSERT_NE(image, nullptr) << registry.GetLastError();
   EXPECT_EQ(image->GetPixelKind(), c.kind);
-  const std::string reference = dir->Path(std::string(c.name) + ".pnm");
-  ASSERT_EQ(Shell("djpeg -pnm " + Quote(file) + " > " + Quote(reference)), 0);
-  const Pnm expected = ReadPnm(reference);
-  const Pnm got = ToPnm(*image);
-  EXPECT_EQ(got.width, expected.width);
-  EXPECT_EQ(got.height, expected.height);
-  EXPECT_TRUE(got.data == expected.data) << "decoded pixels differ from djpeg";
+  ExpectDjpegPixels(file, *image);
 
   // Into the same raster, as a reload does.
   ASSERT_EQ(registry.Load(CdnString::FromUtf8(file), image.get()), image.get());
-  EXPECT_TRUE(ToPnm(*image).data == expected.data);
+  ExpectDjpegPixels(file, *image);
 
   const auto bytes = ReadBytes(file);
   const std::string cut = dir->Path(std::string(c.name) + "-cut.jpg");
