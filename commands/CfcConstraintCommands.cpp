@@ -1,5 +1,6 @@
 #include "commands/CfcConstraintCommands.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnConstraint.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
@@ -310,13 +311,13 @@ void AddSurveyPoint() {
   const std::vector<std::int32_t> ids = SelectedPoints(*db);
   if (ids.size() != 1) {
     CdnMessageBox::Warning(GetMainWindow(), QCoreApplication::translate("FCUI", "Warning"),
-                           CdnMessageServer::Instance().GetMessage(8003503).ToQString(), QMessageBox::Ok);
+                           CdnMessageServer::Instance().GetMessage(kMsgSelectOnlyOneLocator).ToQString(), QMessageBox::Ok);
     return;
   }
   CfcSurveyDialog dialog(GetMainWindow(), Qt::WindowFlags(3));
   if (dialog.exec() != 1) return;
   auto* constraint = new CdnPointConstraint(CdnPointConstraint::Point);
-  constraint->SetName(CdnMessageServer::Instance().GetMessage(8007038));
+  constraint->SetName(CdnMessageServer::Instance().GetMessage(kMsgSurveyPointName));
   constraint->AddLocator(ids.front());
   const std::array<double, 3> p = dialog.GetPosition();
   constraint->SetPoint(p[0], p[1], p[2]);
@@ -329,7 +330,7 @@ void AddPlanarConstraint(std::int32_t axis) {
   if (!db || !kernel || !ConstrHasSceneNodes(*db)) return;
   const std::vector<std::int32_t> ids = SelectedPoints(*db);
   auto* constraint = new CdnPointConstraint(CdnPointConstraint::AxisPlane);
-  constraint->SetName(CdnMessageServer::Instance().GetMessage(8007035));
+  constraint->SetName(CdnMessageServer::Instance().GetMessage(kMsgPlanarConstraintName));
   constraint->SetAxisPlane(axis, kernel->Kernel().Locator().panelValue);
   for (std::int32_t id : ids)
     constraint->AddLocator(id);

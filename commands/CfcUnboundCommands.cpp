@@ -1,5 +1,6 @@
 #include "commands/CfcUnboundCommands.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "commands/CfcExportCommands.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcConstraintCommands.h"
@@ -835,7 +836,7 @@ std::int32_t AddDefaultCameraDevice() {
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel || !kernel->Database()) return -1;
   auto* device = new CdnCameraDevice;
-  device->SetName(CdnMessageServer::Instance().GetMessage(8000091));
+  device->SetName(CdnMessageServer::Instance().GetMessage(kMsgCameraDeviceName));
   device->SetFilmBack(2, 36.0, 24.0);
   // Focal 49.1343 on the 36 mm film back.
   device->SetFieldOfView(1, 2.0 * std::atan(18.0 / 49.1343) * 180.0 / M_PI);

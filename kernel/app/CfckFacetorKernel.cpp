@@ -1,5 +1,6 @@
 #include "kernel/app/CfckFacetorKernel.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnCubicShot.h"
 #include "database/elements/CdnDatabase.h"
@@ -644,7 +645,7 @@ std::int32_t CfckFacetorKernel::AddPanoramaShot(std::int32_t type, const CdnStri
   CdnImage* image = width > 0 && height > 0 ? cubic->GetImage(-1) : nullptr;
   if (!image) {
     CdnString text;
-    text.Format(CdnMessageServer::Instance().GetMessage(8100003), GetFileNameAndExtension(path));
+    text.Format(CdnMessageServer::Instance().GetMessage(kMsgImageLoadFailed), GetFileNameAndExtension(path));
     return refuse(text, false);
   }
   if (image->GetBitsPerChannel() == 32) return refuse(CdnString(u"HDR images are not supported"), false);
@@ -822,7 +823,7 @@ std::int32_t CfckFacetorKernel::AddShotFromFile(const CdnString& path, std::int3
   const std::int32_t height = opened ? shot->GetHeight() : -1;
   if (width <= 0 || height <= 0) {
     CdnString text;
-    text.Format(CdnMessageServer::Instance().GetMessage(8100003), GetFileNameAndExtension(path));
+    text.Format(CdnMessageServer::Instance().GetMessage(kMsgImageLoadFailed), GetFileNameAndExtension(path));
     CdnMessagePromptNotifier prompt(text);
     Publish(&prompt);
     CancelMacro();
