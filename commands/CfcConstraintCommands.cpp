@@ -12,6 +12,8 @@
 #include "framework/qt/CdnQSpinBoxes.h"
 #include "framework/qt/CdnQValueWidgets.h"
 #include "kernel/application/CfckKernel.h"
+#include "kernel/main/CshotKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
@@ -140,7 +142,7 @@ CfcCamConstrDialog::CfcCamConstrDialog(QWidget* parent, Qt::WindowFlags flags) :
 }
 
 void CfcCamConstrDialog::ResetFields() {
-  m_pCameraName->RegisterCommand(4000065, -1, 0);
+  m_pCameraName->RegisterCommand(CshotKernel::kShotNameItem, -1, 0);
   // The shot kernel's item names the current photo; the dialog is about the
   // first selected one.
   if (CdnDatabase* db = ConstrDatabase()) {
@@ -224,7 +226,7 @@ CfcSurveyDialog::CfcSurveyDialog(QWidget* parent, Qt::WindowFlags flags) : QDial
   grid->addItem(new QSpacerItem(447, 16, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 0, 1, 8);
   grid->addWidget(ConstrButtons(*this), 4, 0, 1, 8);
   ConstrPrepareDialog(*this, m_pTitleLabel);
-  m_pLLocatorName->RegisterCommand(15000571, -1, 0);
+  m_pLLocatorName->RegisterCommand(CsgKernel::kEntityNameItem, -1, 0);
 }
 
 std::array<double, 3> CfcSurveyDialog::GetPosition() const {
@@ -311,7 +313,8 @@ void AddSurveyPoint() {
   const std::vector<std::int32_t> ids = SelectedPoints(*db);
   if (ids.size() != 1) {
     CdnMessageBox::Warning(GetMainWindow(), QCoreApplication::translate("FCUI", "Warning"),
-                           CdnMessageServer::Instance().GetMessage(kMsgSelectOnlyOneLocator).ToQString(), QMessageBox::Ok);
+                           CdnMessageServer::Instance().GetMessage(kMsgSelectOnlyOneLocator).ToQString(),
+                           QMessageBox::Ok);
     return;
   }
   CfcSurveyDialog dialog(GetMainWindow(), Qt::WindowFlags(3));
