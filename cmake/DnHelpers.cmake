@@ -5,7 +5,8 @@
 #   QT turns on moc, rcc and uic. A library with no sources yet is skipped.
 #   Headers are included as "<folder>/<File>.h" from the repository root.
 #
-# dn_tests(<name> LABEL <label> [SOURCES ...] [GLOB] [QT] [DEPS ...] [ENV ...] [SERIAL <regex>])
+# dn_tests(<name> LABEL <label> [SOURCES ...] [GLOB] [QT] [DEPS ...] [ENV ...] [SERIAL <regex>]
+#          [ISOLATED <suite regex>])
 #   One GoogleTest executable; GLOB adds tests/*.cpp. Each test case becomes a
 #   CTest test carrying the label. ENV entries are NAME=value pairs; the cases
 #   whose names match SERIAL run alone (no other test beside them).
@@ -87,13 +88,16 @@ endfunction()
 # whose name matches the SERIAL regular expression (DN_TESTS_SERIAL in the
 # caller's scope) runs alone: it drives the shared X display's pointer or
 # reads its screen, which another test's window would take over. A suite all
-# of whose cases skip is reported skipped.
+# of whose cases skip is reported skipped. The suites matching the ISOLATED
+# regular expression (DN_TESTS_ISOLATED) run one case per start, as their
+# cases expect a fresh program (process-wide windows and settings).
 function(_dn_register_tests target label env)
   set(prefix "${ARGN}")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.list)
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR})
   set(serial "${DN_TESTS_SERIAL}")
+  set(isolated "${DN_TESTS_ISOLATED}")
   file(CONFIGURE OUTPUT ${script}.in @ONLY CONTENT [==[
 set(_exe [=[$<TARGET_FILE:@target@>]=])
 set(_list [=[@list_file@]=])
@@ -113,28 +117,45 @@ if(NOT EXISTS "${_list}" OR "${_exe}" IS_NEWER_THAN "${_list}")
   file(WRITE "${_list}" "${_out}")
 endif()
 file(STRINGS "${_list}" _lines)
-set(_suites "")
+set(_units "")
 set(_suite "")
 foreach(_line IN LISTS _lines)
   if(_line MATCHES "^([^ #][^ ]*)\\.")
     set(_suite "${CMAKE_MATCH_1}")
-    list(APPEND _suites "${_suite}")
-    set(_serial_${_suite} FALSE)
-  elseif(_line MATCHES "^  ([^ #]+)" AND NOT [=[@serial@]=] STREQUAL "")
-    if("@prefix@${_suite}.${CMAKE_MATCH_1}" MATCHES [=[@serial@]=])
-      set(_serial_${_suite} TRUE)
+    set(_isolated FALSE)
+    if(NOT [=[@isolated@]=] STREQUAL "" AND _suite MATCHES [=[@isolated@]=])
+      set(_isolated TRUE)
+    else()
+      list(APPEND _units "${_suite}")
+      set(_serial_${_suite} FALSE)
+    endif()
+  elseif(_line MATCHES "^  ([^ #]+)")
+    set(_case "${_suite}.${CMAKE_MATCH_1}")
+    if(_isolated)
+      list(APPEND _units "${_case}")
+      set(_serial_${_case} FALSE)
+      set(_unit "${_case}")
+    else()
+      set(_unit "${_suite}")
+    endif()
+    if(NOT [=[@serial@]=] STREQUAL "" AND "@prefix@${_case}" MATCHES [=[@serial@]=])
+      set(_serial_${_unit} TRUE)
     endif()
   endif()
 endforeach()
-foreach(_suite IN LISTS _suites)
-  set(_name "@prefix@${_suite}")
-  add_test("${_name}" "${_exe}" "--gtest_filter=${_suite}.*")
+foreach(_unit IN LISTS _units)
+  set(_name "@prefix@${_unit}")
+  if(_unit MATCHES "\\.")
+    add_test("${_name}" "${_exe}" "--gtest_filter=${_unit}")
+  else()
+    add_test("${_name}" "${_exe}" "--gtest_filter=${_unit}.*")
+  endif()
   set_tests_properties("${_name}" PROPERTIES
     LABELS [=[@label@]=]
     WORKING_DIRECTORY [=[@work_dir@]=]
     SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests\\."
     ENVIRONMENT [=[@env@]=])
-  if(_serial_${_suite})
+  if(_serial_${_unit})
     set_tests_properties("${_name}" PROPERTIES RUN_SERIAL TRUE)
   endif()
 endforeach()
@@ -147,8 +168,9 @@ function(dn_tests name)
   if(NOT DN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GLOB;QT" "LABEL;SERIAL" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "GLOB;QT" "LABEL;SERIAL;ISOLATED" "SOURCES;DEPS;ENV" ${ARGN})
   set(DN_TESTS_SERIAL "${A_SERIAL}")
+  set(DN_TESTS_ISOLATED "${A_ISOLATED}")
   set(srcs ${A_SOURCES})
   if(A_GLOB)
     file(GLOB globbed CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
