@@ -5,6 +5,8 @@
 #include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -86,9 +88,19 @@ CdnJpegOutput OutputOf(const Layout& layout) {
 constexpr std::int64_t kSplitPixels = std::int64_t{1} << 20;
 constexpr unsigned kRowsPerRead = 16;
 
+// More than one processor this process may run on (its affinity, not the
+// machine's count: a process pinned to one gains nothing from a second
+// decoder).
+bool HasSecondProcessor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::thread::hardware_concurrency() > 1;
+  return CPU_COUNT(&set) > 1;
+}
+
 bool WorthSplitting(const CdnJpegDecoder* decoder, int width, int height) {
   return cdn_jpeg_is_sequential(decoder) && std::int64_t{width} * height >= kSplitPixels && height >= 64 &&
-         std::thread::hardware_concurrency() > 1;
+         HasSecondProcessor();
 }
 
 // The second decoder of the file, reading it by position; null where the
