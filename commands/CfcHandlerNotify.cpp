@@ -212,8 +212,9 @@ bool CfcCommandHandler::OnTextureExtraction(CtxFaceExtractedNotifier& report) {
         status.SetDetailText(CdnString(
             QStringLiteral("Extracting Texture %1 of %2...").arg(report.groupIndex + 1).arg(report.groupCount)));
       } else if (report.groupCount == 0) {
-        status.SetStatusText(CdnString(
-            messages.GetMessage(kMsgTextureMaterial).ToQString().replace(QStringLiteral("%s"), report.name.ToQString())));
+        status.SetStatusText(CdnString(messages.GetMessage(kMsgTextureMaterial)
+                                           .ToQString()
+                                           .replace(QStringLiteral("%s"), report.name.ToQString())));
         status.SetDetailText(messages.GetMessage(kMsgReextractingTexture));
       } else {
         status.SetStatusText(messages.GetMessage(kMsgExtractingTextures));

@@ -138,9 +138,10 @@ bool CfcCommandHandler::ConfirmAndDeleteConstraints(const std::vector<CsgLocator
           constraint && constraint->HasLocator(node->GetId()))
         constraints.insert(it.CurrentId());
     if (constraints.empty() || asked) continue;
-    const auto answer = CdnMessageBox::Question(
-        GetMainWindow(), QString(), CdnMessageServer::Instance().GetMessage(kMsgDeleteConstraintPointQuestion).ToQString(),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    const auto answer =
+        CdnMessageBox::Question(GetMainWindow(), QString(),
+                                CdnMessageServer::Instance().GetMessage(kMsgDeleteConstraintPointQuestion).ToQString(),
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
     if (answer != QMessageBox::Yes) return false;
     asked = true;
   }

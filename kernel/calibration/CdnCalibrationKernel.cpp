@@ -270,7 +270,8 @@ void CdnCalibrationKernel::Calibrate(CdnCalibrationResult& result, std::int32_t 
     bool hasConstraints = database->GetGeometricConstraintIterator().Count() > 0;
     if (mode == 0 && bad && hasConstraints && !refused) {
       r = pass(1.0, false);
-      if (!dryRun && r >= 0.0 && r <= threshold) Prompt(CdnMessageServer::Instance().GetMessage(kMsgCalibrationConstraintsUnused), 2, 0);
+      if (!dryRun && r >= 0.0 && r <= threshold)
+        Prompt(CdnMessageServer::Instance().GetMessage(kMsgCalibrationConstraintsUnused), 2, 0);
     }
     std::int32_t answer = 3;
     if (refused) {
