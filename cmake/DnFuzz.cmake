@@ -54,8 +54,10 @@ endfunction()
 #   folder's place in that tree, is the CTest test of that name: it replays
 #   corpus/<name>, then mutates for SECONDS (default DN_FUZZ_SECONDS). With
 #   MALLOC_LIMIT_MB a single allocation above that size is a failure.
-#   Calls naming the same FOLDERS share one tree. Every target is listed
-#   in <build>/fuzz-targets.txt for scripts/fuzz.sh.
+#   Every call shares one tree (DN_FOLDERS the union of their FOLDERS, every
+#   TREE_OPTIONS set), so the libraries under several folders' targets are
+#   compiled once. Every target is listed in <build>/fuzz-targets.txt for
+#   scripts/fuzz.sh.
 #   Without the tool chain the tests exist and fail, saying why (never a
 #   silent pass).
 function(dn_fuzz_tests prefix)
@@ -81,17 +83,20 @@ function(dn_fuzz_tests prefix)
     return()
   endif()
 
-  # Calls naming the same folders share one tree: it is configured once with
-  # every caller's TREE_OPTIONS and builds every caller's TARGET, so the
-  # libraries under the fuzz targets are compiled once, not once per target.
-  string(MAKE_C_IDENTIFIER "${A_FOLDERS}" key)
+  # Every call shares one tree: it is configured once with the union of the
+  # callers' folders and every caller's TREE_OPTIONS and builds every caller's
+  # TARGET, so a library under several folders' fuzz targets (framework,
+  # imaging's readers, documents) is compiled once, and one configuration
+  # serves them all. A folder's tree option switches only that folder to
+  # making its fuzz targets.
+  set(key all)
   set(tree ${CMAKE_BINARY_DIR}/fuzz-trees/${key})
   get_property(keys GLOBAL PROPERTY DN_FUZZ_TREE_KEYS)
   if(NOT key IN_LIST keys)
     set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_KEYS ${key})
-    set_property(GLOBAL PROPERTY DN_FUZZ_TREE_${key}_FOLDERS "${A_FOLDERS}")
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _dn_fuzz_make_tree ${key})")
   endif()
+  set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_${key}_FOLDERS ${A_FOLDERS})
   set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_${key}_TARGETS ${A_TARGET})
   set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_${key}_OPTIONS ${A_TREE_OPTIONS})
   get_property(jobs GLOBAL PROPERTY DN_FUZZ_TREE_${key}_JOBS)
@@ -125,14 +130,15 @@ function(dn_fuzz_tests prefix)
   endforeach()
 endfunction()
 
-# The shared clang tree of one folder set (see dn_fuzz_tests), made once every
-# folder has been configured.
+# The shared clang tree (see dn_fuzz_tests), made once every folder has been
+# configured.
 function(_dn_fuzz_make_tree key)
   include(ExternalProject)
   get_property(folders GLOBAL PROPERTY DN_FUZZ_TREE_${key}_FOLDERS)
   get_property(targets GLOBAL PROPERTY DN_FUZZ_TREE_${key}_TARGETS)
   get_property(options GLOBAL PROPERTY DN_FUZZ_TREE_${key}_OPTIONS)
   get_property(jobs GLOBAL PROPERTY DN_FUZZ_TREE_${key}_JOBS)
+  list(REMOVE_DUPLICATES folders)
   list(REMOVE_DUPLICATES options)
   set(tree ${CMAKE_BINARY_DIR}/fuzz-trees/${key})
   set(flags "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")

@@ -187,8 +187,14 @@ function(dn_tests name)
   target_link_libraries(${name}_objects PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name}_objects PRIVATE
     DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  # Test code needs little optimisation; the libraries under test keep theirs.
-  target_compile_options(${name}_objects PRIVATE -O1)
+  # Test code is compiled without optimisation (its compile time is mostly
+  # code generation); the libraries under test keep theirs. Test code doing
+  # numeric work of its own with Eigen, slow without inlining, keeps -O1.
+  if("Eigen3::Eigen" IN_LIST A_DEPS)
+    target_compile_options(${name}_objects PRIVATE -O1)
+  else()
+    target_compile_options(${name}_objects PRIVATE -O0)
+  endif()
   # Test files are compiled in batches: the gtest headers are parsed once per
   # batch. Helpers in anonymous namespaces must therefore differ between the
   # files of one folder.
