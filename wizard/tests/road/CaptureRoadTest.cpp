@@ -212,7 +212,8 @@ TEST_F(CaptureRoad, TheWizardInLocalModeComputesOpensAndExportsTheCapture) {
   ASSERT_EQ(photos.size(), 16);
   ASSERT_TRUE(wizard->AddPhotos(photos));
   wizard->Form().m_pLESceneName->setText(QStringLiteral("Orbit"));
-  WaitFor([] { return false; }, 300);
+  // The board loads its thumbnails in the background.
+  WaitFor([] { return false; }, 2000);
   SaveShot(wizard, "board");
 
   // Any dialog of the submission but the computation's progress is noted and cancelled.
