@@ -2,7 +2,7 @@
 // dialog, and the common way such dialogs are shown. GUI thread only.
 #pragma once
 
-#include "cloud/processing/CkvProgressFeedback.h"
+#include "processing/CkvProgressFeedback.h"
 
 class QDialog;
 class QProgressDialog;

@@ -15,7 +15,8 @@
 #include "commands/CfcShareMail.h"
 #include "commands/CfcSilenceableQuestion.h"
 #include "commands/IfcCommandWizard.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "editor/CfcCommandIds.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnDatabaseNotifiers.h"
 #include "database/elements/CdnShot.h"
@@ -40,7 +41,7 @@
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "manualstitch/CkvMsWindow.h"
-#include "calibration/kernel/CdnCalibrationKernel.h"
+#include "kernel/calibration/CdnCalibrationKernel.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "editor/CfcMenuBar.h"
 #include "editor/CfcThumbnailsView.h"
@@ -48,7 +49,7 @@
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnQToolButton.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
-#include "scenegraph/kernel/CsgKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
@@ -426,7 +427,7 @@ bool CfcCommandHandler::IsCommandChecked(std::int32_t commandId, std::int32_t su
 bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub) {
   const CfcCommandState state = GatherCommandState();
   // Resetting the view camera's rotation without a 3D view skips the tail.
-  if (commandId == 100134 && !state.view) return false;
+  if (commandId == kCmdResetStitchRotation && !state.view) return false;
   m_skipCommonTail = false;
   if (const CfcCommandRow* row = FindCommandRow(commandId, sub); row && row->action) row->action(*this, state, sub);
   if (std::exchange(m_skipCommonTail, false)) return false;

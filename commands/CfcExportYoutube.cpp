@@ -1,6 +1,6 @@
 #include "commands/CfcExportYoutube.h"
 
-#include "cloud/processing/CkvVexholmYoutubeUpload.h"
+#include "processing/CkvVexholmYoutubeUpload.h"
 #include "commands/CfcCodecChooserDlg.h"
 #include "commands/CfcDialogBinding.h"
 #include "commands/CfcMovieRenderer.h"

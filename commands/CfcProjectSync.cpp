@@ -1,7 +1,7 @@
 #include "commands/CfcProjectSync.h"
 
-#include "cloud/processing/CkvUploadThreads.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvUploadThreads.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "commands/CfcProjectFiles.h"
 #include "commands/CfcSilenceableQuestion.h"

@@ -17,8 +17,8 @@
 #include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
-#include "tools/core/CfcCameraTool.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcCameraTool.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTime>

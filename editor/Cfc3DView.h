@@ -14,7 +14,7 @@
 #include "editor/CfcToolView.h"
 #include "framework/CdnTimersOwner.h"
 #include "scenegraph/nodes/CdnMatrix44.h"
-#include "tools/core/CfcSnapEvent.h"
+#include "toolcore/CfcSnapEvent.h"
 
 #include <QtCore/QString>
 

@@ -14,8 +14,8 @@
 #include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
-#include "tools/core/CfcEpipolarSegment.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcEpipolarSegment.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

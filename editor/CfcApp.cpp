@@ -22,7 +22,7 @@
 #include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/jsinterop.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

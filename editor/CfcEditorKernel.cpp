@@ -1,10 +1,10 @@
 #include "editor/CfcEditorKernel.h"
 
-#include "scenegraph/kernel/CsgSceneKernelLink.h"
+#include "kernel/scenegraph/CsgSceneKernelLink.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcScene.h"
-#include "tools/core/CfcSnapEvent.h"
+#include "toolcore/CfcSnapEvent.h"
 
 CfcEditorKernel::CfcEditorKernel(CdnPreferencesKernel* preferences)
     : m_kernel(std::make_unique<CfckKernel>(preferences)) {

@@ -7,7 +7,7 @@
 #include "framework/qt/CdnDefaultFolders.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "webpanel/jsinterop.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

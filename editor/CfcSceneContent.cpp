@@ -26,7 +26,7 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "kernel/mapping/CdnMappingKernel.h"
-#include "scenegraph/kernel/CsgKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 
 #include <QtCore/QDebug>
 

@@ -11,7 +11,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
-#include "tools/core/CfcCameraTool.h"
+#include "toolcore/CfcCameraTool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgPhotoTextureCache.h"
-#include "tools/core/CfcCameraTool.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcCameraTool.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>

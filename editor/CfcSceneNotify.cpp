@@ -23,7 +23,7 @@
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
-#include "tools/core/CfcCameraTool.h"
+#include "toolcore/CfcCameraTool.h"
 
 namespace {
 

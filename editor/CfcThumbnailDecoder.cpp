@@ -4,7 +4,7 @@
 #include "imaging/model/CdnDeinterlace.h"
 #include "imaging/model/CdnImage.h"
 #include "imaging/model/CdnPixelConversion.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>

@@ -19,7 +19,7 @@
 #include "imaging/sequences/CdnImageSequence.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgPhotoLoader.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>

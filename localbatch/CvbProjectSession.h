@@ -6,7 +6,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/base/CdnPreferencesKernel.h"
-#include "scenegraph/kernel/CsgSceneKernelLink.h"
+#include "kernel/scenegraph/CsgSceneKernelLink.h"
 #include "scenegraph/nodes/CsgScene.h"
 
 #include <memory>

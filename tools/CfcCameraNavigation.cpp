@@ -18,9 +18,9 @@
 #include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcTool.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcShotNavigation.h"
-#include "tools/core/CfcSnapEvent.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcShotNavigation.h"
+#include "toolcore/CfcSnapEvent.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "geometry/CdnVect.h"
-#include "tools/core/CfcCameraTool.h"
+#include "toolcore/CfcCameraTool.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -19,8 +19,8 @@
 #include "scenegraph/meshes/CsgPrimitives.h"
 #include "tools/CfcCameraNavigation.h"
 #include "tools/CfcShotViewNavigation.h"
-#include "tools/core/CfcShotNavigation.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcShotNavigation.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QCoreApplication>
 

@@ -20,8 +20,8 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/meshes/CsgLine.h"
-#include "tools/core/CfcEpipolarSegment.h"
-#include "tools/core/CfcShotNavigation.h"
+#include "toolcore/CfcEpipolarSegment.h"
+#include "toolcore/CfcShotNavigation.h"
 
 #include <QtGui/QCursor>
 

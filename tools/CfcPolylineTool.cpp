@@ -13,7 +13,7 @@
 #include "preferences/CdnShortcutManager.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
-#include "scenegraph/kernel/CsgKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/nodes/CsgScene.h"
 

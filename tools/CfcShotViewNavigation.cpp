@@ -12,9 +12,9 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcCameraNavigation.h"
 #include "tools/CfcTool.h"
-#include "tools/core/CfcCameraTool.h"
-#include "tools/core/CfcShotNavigation.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcCameraTool.h"
+#include "toolcore/CfcShotNavigation.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <Qt>
 

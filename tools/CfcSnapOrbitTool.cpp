@@ -15,7 +15,7 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcCameraNavigation.h"
 #include "tools/CfcTool.h"
-#include "tools/core/CfcShotNavigation.h"
+#include "toolcore/CfcShotNavigation.h"
 
 #include <QtCore/Qt>
 #include <QtGui/QCursor>

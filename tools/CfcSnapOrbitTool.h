@@ -6,7 +6,7 @@
 #pragma once
 
 #include "scenegraph/nodes/CsgTransformParams.h"
-#include "tools/core/CfcCameraTool.h"
+#include "toolcore/CfcCameraTool.h"
 
 class CsgCamera;
 

@@ -11,7 +11,7 @@
 #include "tools/CfcRulerTool.h"
 #include "tools/CfcAnimationPathTool.h"
 #include "tools/CfcCreatePointsTool.h"
-#include "tools/core/CfcCameraTool.h"
+#include "toolcore/CfcCameraTool.h"
 // The snap orbit tool lives in a file of its own.
 #include "tools/CfcSnapOrbitTool.h"
 // The world space and placement tools live in files of their own.

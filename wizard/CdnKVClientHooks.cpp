@@ -1,7 +1,7 @@
 #include "wizard/CdnKVClientHooks.h"
 
 #include "catalog/DefaultMessages.h"
-#include "cloud/processing/CkvProcessingPorts.h"
+#include "processing/CkvProcessingPorts.h"
 #include "cloud/storage/CkvWizardProgress.h"
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnShot.h"

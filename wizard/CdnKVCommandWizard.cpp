@@ -1,6 +1,6 @@
 #include "wizard/CdnKVCommandWizard.h"
 
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CfcKeyPointJob.h"
 #include "editor/CfcApp.h"
 #include "webpanel/jsinterop.h"

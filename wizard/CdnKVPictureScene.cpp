@@ -11,7 +11,7 @@
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvShotAlreadyInListDlg.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

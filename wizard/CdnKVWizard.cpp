@@ -1,6 +1,6 @@
 #include "wizard/CdnKVWizard.h"
 
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CfcCommandHandler.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"

@@ -2,7 +2,7 @@
 // registration and submit dialogs, the launch of the processing client, the
 // upload display, the job's progress and failure, the user's abandoning of
 // the job, and the download and opening of its result.
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnDatabase.h"

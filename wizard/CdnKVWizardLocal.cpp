@@ -1,7 +1,7 @@
 // Local processing: the capture saved as a project and computed by the local
 // batch program, followed through its status file and opened in the editor;
 // the new-mesh request and its result; the statistics line of a result.
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/Cfc3DView.h"

@@ -1,6 +1,6 @@
 // The wizard's problem messages, its access to the processing client and the
 // server notices read when it is built.
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcProjectFiles.h"

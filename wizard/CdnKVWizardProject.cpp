@@ -2,7 +2,7 @@
 // resumption after sign-in), the open dialog and the recent-file buttons, the
 // hand-over of a finished capture, the saved job ids, the project's default
 // path and the question of the development environment.
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"

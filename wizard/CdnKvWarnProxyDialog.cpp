@@ -1,6 +1,6 @@
 #include "wizard/CdnKvWarnProxyDialog.h"
 
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "framework/qt/CdnMessageBox.h"
 #include "wizard/CdnKVWizard.h"
 

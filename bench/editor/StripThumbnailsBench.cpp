@@ -17,7 +17,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgMaterial.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>

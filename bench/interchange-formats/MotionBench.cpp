@@ -101,6 +101,7 @@ void MotionTrcWrite(const fs::path& path, int frames) {
     t.SetSeconds(f / 120.0);
     trc.WriteFrame(vectors.data(), kMotionMarkers, t, f + 1);
   }
+  if (!trc.Close()) std::abort();
 }
 
 fs::path MotionTrc(int frames) {

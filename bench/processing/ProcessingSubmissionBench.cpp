@@ -13,9 +13,9 @@
 // client's own work.
 
 #include "cloud/aws/TransportLibraries.h"
-#include "cloud/processing/CkvProcessingPorts.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
-#include "cloud/processing/tests/relay/ProcessingStandIns.h"
+#include "processing/CkvProcessingPorts.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/tests/relay/ProcessingStandIns.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "webpanel/CjsInternetStatus.h"

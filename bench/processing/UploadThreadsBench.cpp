@@ -7,9 +7,9 @@
 // ("speedup" = its time over theirs, measured in the same run).
 
 #include "cloud/aws/TransportLibraries.h"
-#include "cloud/processing/CkvUploadThreads.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
-#include "cloud/processing/tests/relay/ProcessingStandIns.h"
+#include "processing/CkvUploadThreads.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/tests/relay/ProcessingStandIns.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 

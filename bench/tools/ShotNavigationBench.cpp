@@ -4,7 +4,7 @@
 // The ratio of each search to the dot products is what the goal (0.5 ms for
 // a search) speaks of.
 #include "scenegraph/cameras/CsgCamera.h"
-#include "tools/core/CfcShotNavigation.h"
+#include "toolcore/CfcShotNavigation.h"
 
 #include <benchmark/benchmark.h>
 

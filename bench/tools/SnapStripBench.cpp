@@ -17,7 +17,7 @@
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
-#include "tools/core/CfcSnapEvent.h"
+#include "toolcore/CfcSnapEvent.h"
 
 #include <QtWidgets/QApplication>
 

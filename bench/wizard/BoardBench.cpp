@@ -15,7 +15,7 @@
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>

@@ -10,8 +10,8 @@
 //    and the child's peak memory; the ratios are reported).
 // Needs an X display (xvfb-run); without one every case says so.
 #include "GuiStallMeter.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
-#include "cloud/processing/tests/relay/ProcessingStandIns.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/tests/relay/ProcessingStandIns.h"
 #include "commands/CfcCommandHandler.h"
 #include "editor/CfcApp.h"
 #include "webpanel/CjsInternetStatus.h"

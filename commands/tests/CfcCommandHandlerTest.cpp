@@ -42,7 +42,7 @@
 #include "scenegraph/drawing/CsgTexture.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>

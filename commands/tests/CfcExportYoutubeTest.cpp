@@ -4,7 +4,7 @@
 // visibility, the watch link, and the error and abort paths.
 #include "EditorWindowFixture.h"
 
-#include "cloud/processing/tests/VideoServiceStandIn.h"
+#include "processing/tests/VideoServiceStandIn.h"
 #include "commands/CfcExportYoutube.h"
 #include "commands/CfcMovieRenderer.h"
 #include "database/elements/CdnKeyFrame.h"

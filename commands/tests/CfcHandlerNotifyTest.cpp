@@ -22,7 +22,7 @@
 #include "kernel/texture/CtxTextureActions.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgTexture.h"
-#include "scenegraph/kernel/CsgKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

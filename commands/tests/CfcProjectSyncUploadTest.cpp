@@ -4,7 +4,7 @@
 // fail is retried, then reported, and the synchronisation is not recorded.
 #include "QtTestSupport.h"
 
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "cloud/standin/CloudStandIn.h"
 #include "commands/CfcProjectSync.h"

@@ -31,11 +31,11 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgPrimitives.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "editor/CkvMsDNSA.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

@@ -10,7 +10,7 @@
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "tools/CfcToolController.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>

@@ -18,7 +18,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>

@@ -21,7 +21,7 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>

@@ -21,7 +21,7 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "database/elements/CdnLocator.h"
-#include "tools/core/CfcCameraTool.h"
+#include "toolcore/CfcCameraTool.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>

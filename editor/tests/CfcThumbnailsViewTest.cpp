@@ -20,7 +20,7 @@
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "imaging/view/CdnImagingServices.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>

@@ -25,7 +25,7 @@
 // GUI thread only.
 #pragma once
 
-#include "calibration/kernel/CdnCalibrationKernel.h"
+#include "kernel/calibration/CdnCalibrationKernel.h"
 #include "framework/CdnDataServer.h"
 #include "kernel/animation/CdnAnimationKernel.h"
 #include "kernel/app/CfckFacetorKernel.h"
@@ -37,7 +37,7 @@
 #include "kernel/mapping/CdnMappingKernel.h"
 #include "kernel/texture/CdnTextureKernel.h"
 #include "scenegraph/drawing/CsgMaterialMgr.h"
-#include "scenegraph/kernel/CsgKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/nodes/CsgSceneContent.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "kernel/locator/CdnLocatorKernel.h"
 
-#include "calibration/kernel/CdnCalibrationKernel.h"
-#include "calibration/kernel/CdnCalibrator.h"
+#include "kernel/calibration/CdnCalibrationKernel.h"
+#include "kernel/calibration/CdnCalibrator.h"
 #include "database/elements/CdnConstraint.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
@@ -9,8 +9,8 @@
 #include "kernel/locator/CdnLocatorActions.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgLocator.h"
-#include "scenegraph/kernel/CsgKernel.h"
-#include "scenegraph/kernel/CsgKernelScene_Itf.h"
+#include "kernel/scenegraph/CsgKernel.h"
+#include "kernel/scenegraph/CsgKernelScene_Itf.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/nodes/CsgTransformParams.h"
 

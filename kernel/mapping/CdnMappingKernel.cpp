@@ -11,7 +11,7 @@
 #include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoMesh.h"
-#include "scenegraph/kernel/CsgKernelScene_Itf.h"
+#include "kernel/scenegraph/CsgKernelScene_Itf.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgPrimitives.h"
 

@@ -20,8 +20,8 @@
 #include "geometry/CdnRect.h"
 #include "geometry/CdnVect.h"
 #include "kernel/base/CdnSubKernel.h"
-#include "scenegraph/kernel/CsgKernel.h"
-#include "scenegraph/kernel/CsgMappingProjection_Itf.h"
+#include "kernel/scenegraph/CsgKernel.h"
+#include "kernel/scenegraph/CsgMappingProjection_Itf.h"
 #include "scenegraph/nodes/CdnMatrix44.h"
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoMesh.h"
-#include "scenegraph/kernel/CsgKernel.h"
-#include "scenegraph/kernel/CsgKernelScene_Itf.h"
+#include "kernel/scenegraph/CsgKernel.h"
+#include "kernel/scenegraph/CsgKernelScene_Itf.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
 #include <QtCore/QCoreApplication>

@@ -24,8 +24,8 @@
 #include "tools/CfcToolController.h"
 #include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcCameraTool.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcCameraTool.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtTest/QTest>
 

@@ -21,7 +21,7 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtTest/QTest>
 

@@ -16,8 +16,8 @@
 #include "scenegraph/meshes/CsgPrimitives.h"
 #include "tools/CfcPhotoNavTool.h"
 #include "tools/CfcToolController.h"
-#include "tools/core/CfcShotNavigation.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcShotNavigation.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>

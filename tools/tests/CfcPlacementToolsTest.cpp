@@ -27,7 +27,7 @@
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "tools/CfcWorkingPlaneTool.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>

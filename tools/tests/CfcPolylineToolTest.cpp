@@ -24,11 +24,11 @@
 #include "tools/CfcPolylineTool.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcEpipolarSegment.h"
+#include "toolcore/CfcEpipolarSegment.h"
 #include "editor/CfcMagnifier.h"
 #include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 #include "ToolsBoxScene.h"
 
 #include <QtCore/QSettings>

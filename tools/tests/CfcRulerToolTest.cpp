@@ -22,7 +22,7 @@
 #include "tools/CfcRulerTool.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QInputDialog>

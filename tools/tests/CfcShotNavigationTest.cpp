@@ -4,7 +4,7 @@
 #include "database/elements/CdnProject.h"
 #include "database/elements/CdnShot.h"
 #include "scenegraph/cameras/CsgCamera.h"
-#include "tools/core/CfcShotNavigation.h"
+#include "toolcore/CfcShotNavigation.h"
 
 #include <gtest/gtest.h>
 

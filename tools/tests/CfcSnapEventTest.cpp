@@ -13,7 +13,7 @@
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/nodes/CsgScene.h"
 #include "tools/CfcTool.h"
-#include "tools/core/CfcSnapEvent.h"
+#include "toolcore/CfcSnapEvent.h"
 
 #include <QtCore/Qt>
 #include <QtGui/QImage>

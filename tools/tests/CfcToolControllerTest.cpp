@@ -14,7 +14,7 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -1,8 +1,8 @@
-// The low tools/core part: the camera flight's parameter and interpolation,
+// The low toolcore part: the camera flight's parameter and interpolation,
 // the snap state's reset.
 #include "scenegraph/cameras/CsgCamera.h"
-#include "tools/core/CfcSnapEvent.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcSnapEvent.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 #include "ToolsEditorWindow.h"
 
 #include <QtCore/QSettings>

@@ -10,7 +10,7 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "tools/CfcToolController.h"
-#include "tools/core/CfcViewTransition.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>

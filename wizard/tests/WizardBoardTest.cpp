@@ -20,7 +20,7 @@
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvShotAlreadyInListDlg.h"
 #include "wizard/CdnKvWizardOrganize.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

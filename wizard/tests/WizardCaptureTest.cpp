@@ -5,7 +5,7 @@
 #include "WizardTestSupport.h"
 
 #include "QtTestSupport.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "framework/CdnMissingHook.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnDatabase.h"
@@ -14,7 +14,7 @@
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
-#include "wizard/thumbnails/CdnThumbnailStore.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>

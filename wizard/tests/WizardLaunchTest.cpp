@@ -6,7 +6,7 @@
 // project copy of a resubmission).
 #include "WizardTestSupport.h"
 
-#include "cloud/processing/CkvProcessingPorts.h"
+#include "processing/CkvProcessingPorts.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMarker.h"
@@ -21,7 +21,7 @@
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

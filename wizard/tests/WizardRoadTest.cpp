@@ -9,9 +9,9 @@
 #ifdef DN_HAVE_STANDINS
 
 #include "QtTestSupport.h"
-#include "cloud/processing/CkvProcessingPorts.h"
-#include "cloud/processing/CkvVexholmWebBlackBox.h"
-#include "cloud/processing/tests/relay/ProcessingStandIns.h"
+#include "processing/CkvProcessingPorts.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/tests/relay/ProcessingStandIns.h"
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"

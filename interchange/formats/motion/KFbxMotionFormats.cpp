@@ -194,7 +194,9 @@ KFbxTrcWriter::KFbxTrcWriter(KFbxKitManager* manager, int writerId)
 
 KMotionMarkerFile* KFbxTrcWriter::CreateMarkerFile(const char* path) {
   auto file = std::make_unique<KTrcMarkerFile>();
-  return file->Open(path, "w") ? file.release() : nullptr;
+  if (file->Open(path, "w")) return file.release();
+  NoteOpenFailure(file->GetFailure());
+  return nullptr;
 }
 
 void KFbxTrcWriter::AdjustFormatOptions() {
@@ -231,7 +233,9 @@ KFbxC3dWriter::KFbxC3dWriter(KFbxKitManager* manager, int writerId)
 KMotionMarkerFile* KFbxC3dWriter::CreateMarkerFile(const char* path) {
   auto file = std::make_unique<KC3dMarkerFile>();
   file->SetSettings(GetIOSettings());
-  return file->Open(path, "wb") ? file.release() : nullptr;
+  if (file->Open(path, "wb")) return file.release();
+  NoteOpenFailure(file->GetFailure());
+  return nullptr;
 }
 
 void KFbxC3dWriter::AdjustFormatOptions() {
@@ -280,7 +284,9 @@ KFbxMcdAoaWriter::KFbxMcdAoaWriter(KFbxKitManager* manager, int writerId, bool m
 
 KMotionMarkerFile* KFbxMcdAoaWriter::CreateMarkerFile(const char* path) {
   auto file = std::make_unique<KAoaMarkerFile>();
-  return file->Open(path, "w") ? file.release() : nullptr;
+  if (file->Open(path, "w")) return file.release();
+  NoteOpenFailure(file->GetFailure());
+  return nullptr;
 }
 
 // ---- Registration ----

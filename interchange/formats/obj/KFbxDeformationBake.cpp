@@ -8,6 +8,7 @@
 
 namespace {
 
+// Process-wide: installed once by the layer that evaluates deformers.
 KFbxMeshDeformationSource gMeshDeformationSource = nullptr;
 
 using BakeMatrix = std::array<double, 16>;  // row-major, translation in row 3

@@ -6,7 +6,7 @@
 #include "KernelFixture.h"
 #include "SgKernelFixture.h"
 
-#include "calibration/kernel/CdnCalibrationKernel.h"
+#include "kernel/calibration/CdnCalibrationKernel.h"
 #include "database/elements/CdnConstraint.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMarker.h"

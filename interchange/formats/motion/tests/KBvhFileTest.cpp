@@ -131,6 +131,8 @@ TEST(KBvhFileTest, WriterText) {
     bvh.WriteFrameValues(true, t, a, true);
     bvh.WriteFrameValues(false, t, a, true);
     bvh.EndFrame();
+    // The file is placed by a checked close, never by the destructor.
+    ASSERT_TRUE(bvh.Close());
   }
   EXPECT_EQ(out.Read(),
             "HIERARCHY\n"

@@ -1,0 +1,269 @@
+// The object and material actions and the selection actions: ownership,
+// re-insertion under old ids, the delete-entities rules, the notify rule of
+// the resets and the order of component restores.
+#include "SgKernelFixture.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "kernel/scenegraph/CsgKernelActions.h"
+#include "kernel/scenegraph/CsgMappingActions.h"
+#include "kernel/scenegraph/CsgPropertyActions.h"
+#include "kernel/scenegraph/CsgSelectionActions.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SgObjectActions, AddUndoRedoKeepsTheIdAndDroppingFreesTheTreeOnce) {
+  const int live = SgTestMesh::live;
+  {
+    SgTestKernel kernel;
+    auto* group = new CsgGroup;
+    auto* inner = new CsgGroup;
+    inner->SetParent(group);
+    MakeGridMesh("A", 1, 1)->SetParent(inner);
+    MakeGridMesh("B", 1, 1)->SetParent(group);
+    const std::int32_t id = kernel.Sg().AddObject(group, false, true);
+    EXPECT_EQ(SgTestMesh::live, live + 2);
+    kernel.Undo();
+    EXPECT_EQ(kernel.Db().GetEntity(id), nullptr);
+    EXPECT_EQ(kernel.Db().GetEntityIterator().Count(), 0);
+    kernel.Redo();
+    EXPECT_EQ(kernel.Db().GetEntity(id), group);
+    EXPECT_EQ(kernel.Db().GetEntityIterator().Count(), 4);
+    kernel.Undo();
+    // A new edit drops the redo history: the action frees its tree.
+    kernel.Sg().AddMaterial(new CsgTexturableColorMaterial);
+    EXPECT_EQ(SgTestMesh::live, live);
+  }
+  EXPECT_EQ(SgTestMesh::live, live);
+}
+
+TEST(SgObjectActions, DeletedChildComesBackAsTheLastChildUnderItsId) {
+  SgTestKernel kernel;
+  auto* group = new CsgGroup;
+  auto* first = MakeGridMesh("A", 1, 1);
+  first->SetParent(group);
+  MakeGridMesh("B", 1, 1)->SetParent(group);
+  kernel.Sg().AddObject(group, false, true);
+  const std::int32_t id = first->GetId();
+  kernel.Sg().DeleteObject(id);
+  EXPECT_EQ(group->GetChildCount(), 1);
+  EXPECT_EQ(kernel.Db().GetEntity(id), nullptr);
+  kernel.Undo();
+  EXPECT_EQ(kernel.Db().GetEntity(id), first);
+  EXPECT_EQ(group->GetChild(1), first);
+  // An id that names nothing: nothing happens, the action is still kept.
+  const int undo = kernel.UndoCount();
+  kernel.Sg().DeleteObject(MakeElementId(KindEntity, 500));
+  EXPECT_EQ(kernel.UndoCount(), undo + 1);
+}
+
+TEST(SgObjectActions, DeleteEntitiesRemovesEmptiedParentsAndRestoresSelected) {
+  const int live = SgTestMesh::live;
+  const int locators = SgTestLocator::live;
+  {
+    SgTestKernel kernel;
+    NotificationRecorder recorder({CsgNotifier::kType});
+    // G -> {H -> {A}, K -> {B, L}}: H empties, K keeps its locator.
+    auto* g = new CsgGroup;
+    auto* h = new CsgGroup;
+    auto* k = new CsgGroup;
+    h->SetParent(g);
+    k->SetParent(g);
+    MakeGridMesh("A", 1, 1)->SetParent(h);
+    MakeGridMesh("B", 1, 1)->SetParent(k);
+    auto* locator = new SgTestLocator;
+    locator->SetParent(k);
+    kernel.Sg().AddObject(g, false, true);
+    kernel.Sg().DeleteEntities({g});
+    EXPECT_EQ(kernel.UndoLabels().back(), CdnString(u" "));
+    EXPECT_EQ(kernel.Db().GetEntityIterator().Count(), 1);
+    EXPECT_EQ(kernel.Db().GetEntity(k->GetId()), k);
+    EXPECT_EQ(locator->GetParent(), k);
+    EXPECT_EQ(h->GetParent(), g);
+    recorder.seen.clear();
+    kernel.Undo();
+    EXPECT_EQ(kernel.Db().GetEntityIterator().Count(), 6);
+    // Every restored node ends selected; K never left.
+    for (auto it = kernel.Db().GetEntityIterator(); !it.IsDone(); it.Next())
+      EXPECT_EQ(it.Current()->IsSelected(), it.Current() != k);
+    const std::vector<std::int32_t> subs = SceneGraphSubIds(recorder);
+    ASSERT_GE(subs.size(), 2u);
+    EXPECT_EQ(subs[subs.size() - 2], CsgAddEntityNotifier::kSubId);
+    EXPECT_EQ(subs.back(), CsgSelectionChangedNotifier::kSubId);
+    kernel.Redo();
+    EXPECT_EQ(kernel.Db().GetEntityIterator().Count(), 1);
+  }
+  // The done deletion on the undo stack freed what it held.
+  EXPECT_EQ(SgTestMesh::live, live);
+  EXPECT_EQ(SgTestLocator::live, locators);
+}
+
+TEST(SgObjectActions, MaterialsKeepTheirIdAndAreFreedOnce) {
+  SgTestKernel kernel;
+  auto* material = new CsgTexturableColorMaterial;
+  const std::int32_t id = kernel.Sg().AddMaterial(material);
+  kernel.Undo();
+  EXPECT_EQ(kernel.Db().GetMaterial(id), nullptr);
+  kernel.Redo();
+  EXPECT_EQ(kernel.Db().GetMaterial(id), material);
+  kernel.Sg().DeleteMaterial(id);
+  EXPECT_EQ(kernel.Db().GetMaterial(id), nullptr);
+  kernel.Undo();
+  EXPECT_EQ(kernel.Db().GetMaterial(id), material);
+  kernel.Redo();
+  // Left done on the stack: the sanitized run shows it freed at the end.
+}
+
+TEST(SgActions, DisplayNames) {
+  std::vector<CdnEntity*> none;
+  CsgMappingGroup group;
+  const std::pair<std::unique_ptr<CdnAction>, const char16_t*> cases[] = {
+      {std::make_unique<CsgAddObjectAction>(nullptr, false, false), u"Add Object"},
+      {std::make_unique<CsgAddMaterialAction>(nullptr), u"Add Object"},
+      {std::make_unique<CsgDeleteObjectAction>(1), u"Remove Object"},
+      {std::make_unique<CsgDeleteMaterialAction>(1), u"Remove Object"},
+      {std::make_unique<CsgDeleteEntitiesAction>(none), u"Delete objects"},
+      {std::make_unique<CsgResetTransformedSelectionAction>(none), u"Reset objects selection"},
+      {std::make_unique<CsgResetMaterialSelectionAction>(std::vector<CdnElementNamed*>()), u"Reset objects selection"},
+      {std::make_unique<CsgNewTransformedSelectionAction>(none, none), u"New objects selection"},
+      {std::make_unique<CsgEditTransformedSelectionAction>(none, true), u"Edit objects selection"},
+      {std::make_unique<CsgNewFacesSelectionAction>(nullptr, none, none, std::vector<std::int32_t>()),
+       u"New faces selection"},
+      {std::make_unique<CsgResetEdgesSelectionAction>(nullptr, none), u"Reset edges selection"},
+      {std::make_unique<CsgNewVerticesSelectionAction>(nullptr, none, none, std::vector<std::int32_t>()),
+       u"New vertices selection"},
+      {std::make_unique<CsgNewMappingGroupSelectionAction>(CdnBitVector(), CdnBitVector()),
+       u"New Mapping Group Selection"},
+      {std::make_unique<CsgCreateMappingGroupAction>(nullptr, nullptr, nullptr, std::vector<CdnFace*>(), 1, 1),
+       u"Create Mapping Group"},
+      {std::make_unique<CsgTransformUVAction>(nullptr, nullptr, CsgUVOldValues()), u"Transform U V"},
+      {std::make_unique<CsgInvertNormalsAction>(none, false), u"Invert faces normal"},
+      {std::make_unique<CsgSetIntPropertyAction>(nullptr, 15000001, 1, 0), u"Set Int Property"},
+      {std::make_unique<CsgSetTransformPropertyAction>(nullptr, 15000000, CsgTransformParams()),
+       u"Set Transform Property"},
+      {std::make_unique<CsgGlobalTransformAction>(nullptr, CsgTransformParams()), u"Global Transform"},
+      {std::make_unique<CsgValidateWorldSpaceAction>(nullptr), u"Validate new WorldSpace"},
+  };
+  for (const auto& [action, name] : cases)
+    EXPECT_EQ(action->GetName(), CdnString(name)) << action->GetTypeName().ToUtf8();
+}
+
+// -------------------------------------------------------------- selection
+
+TEST(SgSelectionActions, ResetPublishesAloneAndIsSilentInsideANewSelection) {
+  SgTestKernel kernel;
+  auto* a = MakeGridMesh("A", 1, 1);
+  auto* b = MakeGridMesh("B", 1, 1);
+  kernel.Sg().AddObject(a, true, false);
+  kernel.Sg().AddObject(b, false, false);
+  NotificationRecorder recorder({CsgNotifier::kType, CdnSelectionChangeNotifier::kType});
+  kernel.Sg().NewObjectsSelection({b});
+  // Only the selection of b announces itself.
+  EXPECT_EQ(recorder.Count(CdnSelectionChangeNotifier::kType), 1);
+  EXPECT_FALSE(a->IsSelected());
+  recorder.seen.clear();
+  kernel.Sg().DoAction(new CsgResetTransformedSelectionAction({b}));
+  EXPECT_EQ(recorder.Count(CdnSelectionChangeNotifier::kType), 1);
+  kernel.Undo();
+  EXPECT_EQ(recorder.Count(CdnSelectionChangeNotifier::kType), 2);
+  EXPECT_TRUE(b->IsSelected());
+}
+
+TEST(SgSelectionActions, NodeOfThePreviousSelectionIsSelectedAgainAfterUndo) {
+  SgTestKernel kernel;
+  auto* a = MakeGridMesh("A", 1, 1);
+  auto* b = MakeGridMesh("B", 1, 1);
+  kernel.Sg().AddObject(a, true, false);
+  kernel.Sg().AddObject(b, false, false);
+  kernel.Sg().NewObjectsSelection({a, b});
+  EXPECT_TRUE(a->IsSelected() && b->IsSelected());
+  kernel.Undo();
+  EXPECT_TRUE(a->IsSelected());
+  EXPECT_FALSE(b->IsSelected());
+}
+
+TEST(SgSelectionActions, EditWithNothingToChangeStillPublishes) {
+  SgTestKernel kernel;
+  auto* a = MakeGridMesh("A", 1, 1);
+  kernel.Sg().AddObject(a, false, false);
+  NotificationRecorder recorder({CsgNotifier::kType});
+  kernel.refreshed.clear();
+  auto* action = new CsgEditTransformedSelectionAction(a, false);
+  EXPECT_TRUE(action->GetNodes().empty());
+  kernel.Sg().DoAction(action);
+  EXPECT_EQ(SceneGraphSubIds(recorder),
+            (std::vector<std::int32_t>{CsgSelectionChangedNotifier::kSubId, CsgUpdateEntityNotifier::kSubId}));
+  EXPECT_EQ(kernel.refreshed, std::vector<std::int32_t>{CsgKernel::kSelectionInfoItem});
+}
+
+TEST(SgSelectionActions, VertexResetClearsEveryKindAndUndoRestoresVerticesOnly) {
+  SgTestKernel kernel;
+  auto* mesh = MakeGridMesh("M", 2, 2);
+  kernel.Sg().AddObject(mesh, false, false);
+  kernel.Sg().NewFacesSelection({mesh}, {0});
+  std::vector<CdnVertex*> vertices;
+  mesh->topo.GetSelectedVertices(vertices);
+  ASSERT_EQ(vertices.size(), 4u);
+  kernel.Sg().ResetVerticesSelection();
+  std::vector<CdnFace*> faces;
+  mesh->topo.GetSelectedFaces(faces);
+  EXPECT_TRUE(faces.empty());
+  EXPECT_FALSE(mesh->IsSelected());
+  kernel.Undo();
+  vertices.clear();
+  mesh->topo.GetSelectedVertices(vertices);
+  EXPECT_EQ(vertices.size(), 4u);
+  mesh->topo.GetSelectedFaces(faces);
+  EXPECT_TRUE(faces.empty());
+  std::vector<CdnEdge*> edges;
+  mesh->topo.GetSelectedEdges(edges);
+  EXPECT_TRUE(edges.empty());
+}
+
+struct EdgeOrderCase {
+  std::vector<std::int32_t> targets;
+  bool edgeThreeAfterUndo;
+};
+
+class SgEdgeSelectionOrder : public ::testing::TestWithParam<EdgeOrderCase> {};
+
+// One target: the previous selection comes back first and the new edge is
+// then cleared; several: the new edges are cleared first.
+TEST_P(SgEdgeSelectionOrder, PreviousSelectionIsRestoredBeforeOrAfter) {
+  const EdgeOrderCase c = GetParam();
+  SgTestKernel kernel;
+  auto* mesh = MakeGridMesh("M", 2, 2);
+  kernel.Sg().AddObject(mesh, false, false);
+  kernel.Sg().NewEdgesSelection({mesh}, {3});
+  std::vector<CdnEntity*> meshes(c.targets.size(), mesh);
+  kernel.Sg().NewEdgesSelection(meshes, c.targets);
+  kernel.Undo();
+  EXPECT_EQ(mesh->topo.GetEdge(3)->selected != 0, c.edgeThreeAfterUndo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SgEdgeSelectionOrder,
+                         ::testing::Values(EdgeOrderCase{{3}, false}, EdgeOrderCase{{3, 5}, true}));
+
+TEST(SgSelectionActions, ShortBitVectorDeselectsTheGroupsBeyondIt) {
+  SgTestKernel kernel;
+  auto* mesh = MakeGridMesh("M", 3, 1);
+  kernel.Sg().AddObject(mesh, false, false);
+  for (int f = 0; f < 3; ++f)
+    kernel.Sg().CreateMappingGroup(mesh, nullptr, {mesh->topo.GetFace(f)}, 1, 1);
+  CdnBitVector all(3), first(1);
+  for (int i = 0; i < 3; ++i)
+    all.Set(i, true);
+  first.Set(0, true);
+  kernel.Sg().NewMappingGroupSelection(CdnBitVector(), all);
+  kernel.Sg().NewMappingGroupSelection(all, first);
+  const auto groups = kernel.Scene().manager.GetMappingGroups();
+  EXPECT_TRUE((*groups.At(0))->IsSelected());
+  EXPECT_FALSE((*groups.At(1))->IsSelected());
+  EXPECT_FALSE((*groups.At(2))->IsSelected());
+  EXPECT_EQ(kernel.Db().GetSelection(KindMappingGroup).Count(), 1);
+}
+
+}  // namespace

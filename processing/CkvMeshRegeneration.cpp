@@ -1,0 +1,201 @@
+// Mesh regeneration (a new tavelore referring to the project's current one)
+// and the two photo-based fallbacks that build a tavelore from the project's
+// photos when the reference-based request did not work.
+#include "processing/CkvPhotoPreparation.h"
+#include "processing/CkvProcessingPorts.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "framework/CdnCacheManager.h"
+#include "framework/CdnMissingHook.h"
+#include "webpanel/jsinterop.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QWidget>
+
+namespace cloud {
+
+namespace {
+QString PhotoBaseName(CdnShot* shot) { return QFileInfo(shot->GetImageFile().ToQString()).completeBaseName(); }
+}  // namespace
+
+bool CkvVexholmWebBlackBox::OwnerWantsEmail() const {
+  return m_owner && m_owner->property("emailNotification").toBool();
+}
+
+std::unique_ptr<QProgressDialog> CkvVexholmWebBlackBox::MakeAddingImagesDialog(int shotCount) {
+  // A client without a widget application (a command-line run) shows none.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  auto* wizard = qobject_cast<QWidget*>(m_owner);
+  auto dialog = std::make_unique<QProgressDialog>(QString(), QString(), 0, shotCount, wizard);
+  dialog->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint);
+  dialog->setWindowTitle(tr("Adding Images..."));
+  dialog->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setSizeGripEnabled(false);
+  dialog->setValue(0);
+  dialog->setLabelText(tr("Adding Images..."));
+  dialog->show();
+  if (wizard)
+    dialog->move(wizard->x() + wizard->width() / 2 - dialog->width() / 2,
+                 wizard->y() + wizard->height() / 2 - dialog->height() / 2);
+  return dialog;
+}
+
+bool CkvVexholmWebBlackBox::AddImages(QString& taveloreId, const QString& sceneName, int meshQuality, int maxPixels,
+                                      const QString& referenceId, int useBox, const QString& box) {
+  jsinterop* bridge = GetProcessingBridge();
+  CdnDatabase* database = GetProcessingDatabase();
+  if (!bridge || !database) return false;
+  CdnMapIterator<CdnShot*> shots = database->GetShotIterator();
+  const auto dialog = MakeAddingImagesDialog(shots.Count());
+  auto label = [&dialog](const QString& text) {
+    if (dialog) dialog->setLabelText(text);
+  };
+  taveloreId = bridge->CreateTaveloreFromReference(sceneName, meshQuality, referenceId, useBox != 0, box);
+  if (taveloreId.isEmpty()) return false;
+  int handled = 0;
+  for (shots.First(); !shots.IsDone(); shots.Next()) {
+    CdnShot* shot = shots.Current();
+    if (!shot || !shot->IsImagePresent()) continue;
+    label(tr("Adding image... ") + PhotoBaseName(shot));
+    const QString path = ShotPhotoFile(shot);
+    const QString key = MakeImageKey(path, maxPixels);
+    bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, shot->GetWidth(), shot->GetHeight(),
+                      QFileInfo(path).fileName());
+    ++handled;
+    if (dialog) dialog->setValue(handled);
+  }
+  if (dialog) dialog->close();
+  return true;
+}
+
+bool CkvVexholmWebBlackBox::UploadImages(QString& taveloreId, const QString& sceneName, const QString& assetId,
+                                         bool notifyByEmail, int meshQuality, int maxPixels, const QString& referenceId,
+                                         int useBox, const QString& box) {
+  jsinterop* bridge = GetProcessingBridge();
+  CdnDatabase* database = GetProcessingDatabase();
+  if (!bridge || !database) return false;
+  CdnMapIterator<CdnShot*> shots = database->GetShotIterator();
+  std::unique_ptr<QProgressDialog> dialog;
+  if (!notifyByEmail) dialog = MakeAddingImagesDialog(shots.Count());
+  taveloreId =
+      bridge->CreateTaveloreWithCallback(assetId, sceneName, notifyByEmail, meshQuality, referenceId, useBox != 0, box);
+  if (taveloreId.isEmpty()) return false;
+
+  // The prepared copies go to a private folder, removed with them at the end.
+  QTemporaryDir uploadFolder(bridge->GetTempFolder() + QStringLiteral("/upload-XXXXXX"));
+  const QString userId = bridge->GetMemberID();
+  int handled = 0;
+  for (shots.First(); !shots.IsDone(); shots.Next()) {
+    CdnShot* shot = shots.Current();
+    if (!shot || !shot->IsImagePresent()) continue;
+    if (dialog) dialog->setLabelText(tr("Adding image... ") + PhotoBaseName(shot));
+    const QString path = ShotPhotoFile(shot);
+    const QString key = MakeImageKey(path, maxPixels);
+    const bool registered = bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, shot->GetWidth(),
+                                              shot->GetHeight(), QFileInfo(path).fileName());
+    if (!registered) {
+      int width = 0, height = 0;
+      QString copy =
+          uploadFolder.isValid() ? PrepareImage(shot, uploadFolder.path(), maxPixels, width, height) : QString();
+      if (copy.isEmpty()) {
+        copy = path;
+        width = shot->GetWidth();
+        height = shot->GetHeight();
+      }
+      const QString copyKey = MakeImageKey(copy, maxPixels);
+      const int result = UploadImage(copy, copyKey, false, true, taveloreId, userId, "image", 0, nullptr, 3, false);
+      bridge->Log((result == kTransferDone ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
+                                           : QStringLiteral("Image uploaded to Amazon Failed. Filename : ")) +
+                  copy);
+      bridge->AddImages(taveloreId, JoinPathSegments(copyKey, true), 0, width, height, QFileInfo(copy).fileName());
+    }
+    ++handled;
+    if (dialog) dialog->setValue(handled);
+  }
+  if (dialog) dialog->close();
+  return true;
+}
+
+int CkvVexholmWebBlackBox::RegenerateMesh(const QString& captureName, int meshQuality, int useBox,
+                                          const QString& meshBox, int maxPixels) {
+  // No exception leaves a regeneration: it ends it with -1, silently.
+  try {
+    return RegenerateSteps(captureName, meshQuality, useBox, meshBox, maxPixels);
+  } catch (...) {
+    return -1;
+  }
+}
+
+int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQuality, int useBox,
+                                           const QString& meshBox, int maxPixels) {
+  m_allMessagesSent = false;
+  if (m_owner) connect(m_owner, SIGNAL(signalUploadFinished(bool)), this, SLOT(OnUploadFinished(bool)));
+  const bool notifyByEmail = OwnerWantsEmail();
+  m_legacyPollFailures = 0;
+  m_messagesSent = 0;
+  m_expectedImages = 0;
+  m_progressTotal = 0;
+  m_progressCurrent = 0;
+  m_pollingActive = true;
+  GetCacheManager().Flush();
+  emit signalInitUpload();
+  emit signalFileUploaded(3, 0);
+
+  jsinterop* bridge = GetProcessingBridge();
+  CdnDatabase* database = GetProcessingDatabase();
+  auto fail = [&]() {
+    const QString reference = database ? database->GetProjectId().ToQString() : QString();
+    TrackProcessingEvent(bridge && bridge->IsAnalyticsAllowed(), "MeshRegeneration_Failure",
+                         QStringLiteral("RefPID=") + reference);
+    emit signalProblem(16);
+    return -1;
+  };
+  if (!bridge || !database) return fail();
+  if (const auto& save = GetProcessingPorts().saveProject)
+    save();
+  else
+    CdnReportMissingHook(kProcessingSaveHook, "installed by the program's main through InstallProcessingPorts");
+
+  QString taveloreId, assetId;
+  if (bridge->IsSignedIn()) {
+    assetId = database->GetAssetId().ToQString();
+    if (assetId.isEmpty()) {
+      const QString title = captureName.isEmpty()
+                                ? QStringLiteral("Capture-") +
+                                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"))
+                                : captureName;
+      assetId = bridge->CreateAsset(bridge->BuildSceneDescription(
+          title, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("pindle"), QString(), QStringLiteral("1")));
+    }
+    const QString referenceId = database->GetProjectId().ToQString();
+    TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "MeshRegeneration", QStringLiteral("AssetID=") + assetId);
+    taveloreId = bridge->CreateTaveloreWithCallback(assetId, captureName, notifyByEmail, meshQuality, referenceId,
+                                                    useBox != 0, meshBox);
+    if (taveloreId.isEmpty()) AddImages(taveloreId, captureName, meshQuality, maxPixels, QString(), useBox, meshBox);
+  }
+  if (taveloreId.isEmpty()) return fail();
+  m_currentTaveloreId = taveloreId;
+  database->SetProjectId(CdnString(taveloreId));
+
+  if (!m_storage && !OpenStorageConnection(*bridge)) return fail();
+
+  if (!bridge->ProcessTavelore(taveloreId)) {
+    if (!UploadImages(taveloreId, captureName, assetId, notifyByEmail, meshQuality, maxPixels, QString(), useBox,
+                      meshBox))
+      return fail();
+    m_currentTaveloreId = taveloreId;
+    database->SetProjectId(CdnString(taveloreId));
+    if (!bridge->ProcessTavelore(taveloreId)) return fail();
+  }
+  ArmProgressPoll();
+  return 1;
+}
+
+}  // namespace cloud

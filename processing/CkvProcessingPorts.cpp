@@ -1,0 +1,35 @@
+#include "processing/CkvProcessingPorts.h"
+
+#include "framework/CdnMissingHook.h"
+
+namespace cloud {
+
+namespace {
+CkvProcessingPorts& ProcessingPortsSlot() {
+  static CkvProcessingPorts ports;
+  return ports;
+}
+constexpr const char* kProcessingInstaller = "installed by the program's main through InstallProcessingPorts";
+}  // namespace
+
+void InstallProcessingPorts(CkvProcessingPorts ports) { ProcessingPortsSlot() = std::move(ports); }
+
+const CkvProcessingPorts& GetProcessingPorts() { return ProcessingPortsSlot(); }
+
+jsinterop* GetProcessingBridge() {
+  const auto& ports = GetProcessingPorts();
+  jsinterop* bridge = ports.bridge ? ports.bridge() : nullptr;
+  if (!bridge) CdnReportMissingHook(kProcessingBridgeHook, kProcessingInstaller);
+  return bridge;
+}
+
+CdnDatabase* GetProcessingDatabase() {
+  const auto& ports = GetProcessingPorts();
+  if (!ports.database) {
+    CdnReportMissingHook(kProcessingDatabaseHook, kProcessingInstaller);
+    return nullptr;
+  }
+  return ports.database();
+}
+
+}  // namespace cloud

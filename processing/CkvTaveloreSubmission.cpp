@@ -1,0 +1,203 @@
+// The submission of a capture (CreateTavelore) and the progress poll that
+// follows the processing it starts.
+#include "processing/CkvPhotoPreparation.h"
+#include "processing/CkvProcessingPorts.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "framework/CdnCacheManager.h"
+#include "preferences/CdnPreferences.h"
+#include "webpanel/jsinterop.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+
+namespace cloud {
+
+int CkvVexholmWebBlackBox::CreateTavelore(CdnMapIterator<CdnShot*> shots, const QString& captureName, int maxPixels,
+                                          const QString& title, const QString& description, const QString& tags,
+                                          int categoryId, bool notifyByEmail) {
+  // No exception leaves a submission: it ends it with -1, silently.
+  try {
+    return SubmitSteps(shots, captureName, maxPixels, title, description, tags, categoryId, notifyByEmail);
+  } catch (...) {
+    return -1;
+  }
+}
+
+int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QString& captureName, int maxPixels,
+                                       const QString& title, const QString& description, const QString& tags,
+                                       int categoryId, bool notifyByEmail) {
+  m_allMessagesSent = false;
+  if (m_owner) connect(m_owner, SIGNAL(signalUploadFinished(bool)), this, SLOT(OnUploadFinished(bool)));
+  m_legacyPollFailures = 0;
+  m_messagesSent = 0;
+  m_expectedImages = shots.Count();
+  m_progressTotal = m_expectedImages + 1;
+  m_progressCurrent = 0;
+  m_pollingActive = true;
+  GetCacheManager().Flush();
+  emit signalInitUpload();
+  emit signalBeginUpload();
+
+  jsinterop* bridge = GetProcessingBridge();
+  auto fail = [&]() {
+    emit signalProblem(2);
+    TrackProcessingEvent(bridge && bridge->IsAnalyticsAllowed(), "CreateTavelore_Failure",
+                         QStringLiteral("TaveLoreID=") + m_currentTaveloreId);
+    return -1;
+  };
+  if (!bridge) return fail();
+  bridge->Log(QStringLiteral("Creation of tavelore Start"));
+  CdnDatabase* database = GetProcessingDatabase();
+
+  QString taveloreId;
+  if (bridge->IsSignedIn()) {
+    const QString scene = bridge->BuildSceneDescription(title, description, tags, QString::number(categoryId),
+                                                        QString(), QStringLiteral("1"));
+    const QString assetId = bridge->CreateAsset(scene);
+    if (assetId.isEmpty()) {
+      bridge->Log(QStringLiteral("Creation of Asset Failed"));
+      return fail();
+    }
+    bridge->Log(QStringLiteral("Creation of Asset Successful"));
+    if (database) database->SetAssetId(CdnString(assetId));
+    taveloreId = bridge->CreateTavelore(assetId, title, notifyByEmail);
+  } else {
+    taveloreId = bridge->CreateTaveloreFromReference(captureName, 1, QString(), false, QString());
+  }
+  if (taveloreId.isEmpty()) {
+    bridge->Log(QStringLiteral("Creation of Tavelore ID Failed"));
+    return fail();
+  }
+  TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "CreateTavelore", QStringLiteral("TaveLoreID=") + taveloreId);
+  bridge->Log(QStringLiteral("Creation of Tavelore ID Successful"));
+  m_currentTaveloreId = taveloreId;
+  if (database) database->SetProjectId(CdnString(taveloreId));
+
+  if (!m_storage) {
+    if (!OpenStorageConnection(*bridge)) {
+      bridge->Log(QStringLiteral("Getting amazon credentials Failed"));
+      return fail();
+    }
+    bridge->Log(QStringLiteral("Getting amazon credentials Successful"));
+  }
+
+  // The reduced copies go to a private folder of this submission, removed with
+  // them once the photos are sent.
+  QTemporaryDir uploadFolder(bridge->GetTempFolder() + QStringLiteral("/upload-XXXXXX"));
+  if (!uploadFolder.isValid()) {
+    bridge->Log(QStringLiteral("Cannot create the upload folder: ") + uploadFolder.errorString());
+    return fail();
+  }
+  const QString userId = bridge->GetMemberID();
+  int available = 0;
+  int sent = 0;
+  for (shots.First(); !shots.IsDone(); shots.Next()) {
+    CdnShot* shot = shots.Current();
+    if (!shot || !shot->IsImagePresent()) continue;
+    ++available;
+    int width = 0, height = 0;
+    QString path = PrepareImage(shot, uploadFolder.path(), maxPixels, width, height);
+    if (path.isEmpty()) {
+      path = ShotPhotoFile(shot);
+      width = shot->GetWidth();
+      height = shot->GetHeight();
+    }
+    const QString key = MakeImageKey(path, maxPixels);
+    const bool uploaded =
+        UploadImage(path, key, false, true, taveloreId, userId, "image", 0, nullptr, 3, false) == kTransferDone;
+    bridge->Log((uploaded ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
+                          : QStringLiteral("Image uploaded to Amazon Failed. Filename : ")) +
+                path);
+    const bool registered =
+        bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, width, height, QFileInfo(path).fileName());
+    bridge->Log((registered ? QStringLiteral("Image added to Tavelore Successfully. Hashed Shot name : ")
+                            : QStringLiteral("Image added to Tavelore Failed. Hashed Shot name : ")) +
+                key);
+    if (uploaded && registered) ++sent;
+    ++m_progressCurrent;
+    emit signalProgress(m_progressCurrent, m_progressTotal);
+    QCoreApplication::processEvents();
+  }
+  uploadFolder.remove();
+
+  // A tavelore is processed only with every available photo on the service.
+  if (available == 0 || sent != available) {
+    bridge->Log(QStringLiteral("Tavelore not started: %1 of %2 photos sent. Tavelore ID : %3")
+                    .arg(sent)
+                    .arg(available)
+                    .arg(taveloreId));
+    return fail();
+  }
+  if (!bridge->ProcessTavelore(taveloreId)) {
+    bridge->Log(QStringLiteral("Tavelore start progress failed. Tavelore ID : ") + taveloreId);
+    return fail();
+  }
+  bridge->Log(QStringLiteral("Tavelore start progress Successful. Tavelore ID : ") + taveloreId);
+  ArmProgressPoll();
+  FinishUpload(true);
+  return 1;
+}
+
+bool CkvVexholmWebBlackBox::OpenStorageConnection(jsinterop& bridge) {
+  QString keyId, secret, bucket;
+  if (!bridge.GetStorageCredentials(keyId, secret, bucket, 3)) return false;
+  m_storage = std::make_unique<CkvCloudConnection>(0, keyId.toUtf8().toStdString(), secret.toUtf8().toStdString(),
+                                                   CdnString(bucket), CdnString(), CdnString(), m_storageSettings);
+  // The new connection goes through the proxy of the stored preferences.
+  const CkvProcessingPorts& ports = GetProcessingPorts();
+  if (const CdnPreferences* preferences = ports.preferences ? ports.preferences() : nullptr) {
+    const CkvProxyRequest request = MakeProxyRequest(*preferences);
+    ApplyProxySettings(false, request.mode, request.server, request.login, request.password, m_storage.get());
+  }
+  return true;
+}
+
+void CkvVexholmWebBlackBox::ArmProgressPoll() {
+  QTimer::singleShot(m_pollIntervalMs, this, &CkvVexholmWebBlackBox::slotTimerUpdateProgress);
+}
+
+void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {
+  jsinterop* bridge = GetProcessingBridge();
+  if (!bridge) return;
+  if (m_currentTaveloreId.isEmpty()) {
+    CdnDatabase* database = GetProcessingDatabase();
+    const QString assetId = database ? database->GetAssetId().ToQString() : QString();
+    const QString sceneId =
+        assetId.isEmpty()
+            ? QString()
+            : jsinterop::JsonLookup(bridge->GetAsset(assetId), QStringLiteral("ASSET.EXTENSIONS.EXTENSION"),
+                                    QStringLiteral("TITLE"), QStringLiteral("SceneID"), QStringLiteral("VALUE"));
+    // Waits for the id whatever the polling flag says.
+    if (sceneId.isEmpty() || sceneId.compare(QStringLiteral("0"), Qt::CaseInsensitive) == 0) {
+      ArmProgressPoll();
+      return;
+    }
+    m_currentTaveloreId = sceneId;
+  }
+
+  QString status;
+  const QString message = bridge->GetTaveloreProgress(m_currentTaveloreId, status);
+  RequestReturnedMap reply;
+  reply.insert(QStringLiteral("ProgressMessage"), message);
+  reply.insert(QStringLiteral("ProgressStatus"), status);
+  emit signalJobState(reply);
+  if (message.compare(QStringLiteral("DONE"), Qt::CaseInsensitive) == 0) {
+    bridge->Log(QStringLiteral("Tavelore Progress done"));
+    emit signalJobFinished(reply);
+    return;
+  }
+  if (message.compare(QStringLiteral("ERROR"), Qt::CaseInsensitive) == 0 ||
+      message.compare(QStringLiteral("ISSUE"), Qt::CaseInsensitive) == 0) {
+    bridge->Log(QStringLiteral("Error while getting the tavelore: Progress Status: ") + message);
+    reply.insert(QStringLiteral("workerStatus"), QStringLiteral("ERROR"));
+    emit signalJobError(reply);
+    return;
+  }
+  if (m_pollingActive) ArmProgressPoll();
+}
+
+}  // namespace cloud

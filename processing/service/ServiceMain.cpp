@@ -1,0 +1,235 @@
+// zp-service: a stand-in of the cloud service for trying the client on one
+// machine. It listens on 127.0.0.1 only: the web side (community API and site,
+// sign-in page, uploads, tavelore API, event log) on one port, the storage
+// services (object store, queue, key-value database) on the next. Requests are
+// checked as the service checks them (sessions, signed tavelore URLs, storage
+// request signatures) and refused with its error replies. Started tavelores are
+// computed by the local batch program (TaveloreJobs). Run with --help for the
+// options.
+#include "processing/standin/TaveloreJobs.h"
+#include "cloud/standin/CloudStandIn.h"
+#include "webpanel/CjsWebSettings.h"
+#include "webpanel/standin/WebStandIn.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: zp-service [options]\n"
+    "  A stand-in of the cloud service on 127.0.0.1, for trying the client without the real service.\n"
+    "  --port N              web side and tavelore API (default 47480; 0: any free port)\n"
+    "  --storage-port N      object store, queue and database (default: the web port + 1; 0: any free port)\n"
+    "  --data FOLDER         state: stored objects, jobs, the member's password (default\n"
+    "                        $XDG_DATA_HOME/zelvo-pindle-service, else ~/.local/share/zelvo-pindle-service)\n"
+    "  --batch PROGRAM       the local batch program (default: local/vexholmbatch beside this program)\n"
+    "  --member-email TEXT   the member who signs in (default user@localhost)\n"
+    "  --member-name TEXT    (default \"Stand-in User\")\n"
+    "  --password-file FILE  the member's password, first line (default: FOLDER/password, made when missing)\n"
+    "  --key-id TEXT         storage key id issued to the client (default: made at start)\n"
+    "  --secret-file FILE    storage secret, first line (default: made at start)\n"
+    "  --bucket NAME         bucket of the photos (default photos)\n"
+    "  --site-key TEXT       the client id of the tavelore API (default: the client's own)\n"
+    "  --application-code T  the client's code on the community API (default: the client's own)\n"
+    "  --max-pixels N        photo size limit handed to the batch program (default 6000000)\n";
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "zp-service: %s\n", message.c_str());
+  return code;
+}
+
+std::string RandomText(std::size_t length, const char* alphabet) {
+  std::random_device device;
+  const std::size_t size = std::char_traits<char>::length(alphabet);
+  std::uniform_int_distribution<std::size_t> pick(0, size - 1);
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i)
+    text += alphabet[pick(device)];
+  return text;
+}
+
+constexpr const char* kHexDigits = "0123456789abcdef";
+
+bool ReadFirstLine(const std::string& path, std::string& line) {
+  std::ifstream in(path);
+  if (!in || !std::getline(in, line)) return false;
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
+  return !line.empty();
+}
+
+bool ParsePort(const std::string& text, int& port) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return ec == std::errc() && end == text.data() + text.size() && port >= 0 && port <= 65535;
+}
+
+std::string DefaultDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    return (fs::path(xdg) / "zelvo-pindle-service").string();
+  if (const char* home = std::getenv("HOME"); home && *home == '/')
+    return (fs::path(home) / ".local/share/zelvo-pindle-service").string();
+  return (fs::temp_directory_path() / ("zelvo-pindle-service-" + std::to_string(::getuid()))).string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  const CjsWebSettings client = CjsWebSettings::Defaults(false);
+  std::map<std::string, std::string> options{
+      {"--port", "47480"},
+      {"--storage-port", ""},
+      {"--data", ""},
+      {"--batch", ""},
+      {"--member-email", "user@localhost"},
+      {"--member-name", "Stand-in User"},
+      {"--password-file", ""},
+      {"--key-id", ""},
+      {"--secret-file", ""},
+      {"--bucket", "photos"},
+      {"--site-key", client.siteKey.toStdString()},
+      {"--application-code", client.applicationCode.toStdString()},
+      {"--max-pixels", "6000000"},
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    const auto it = options.find(option);
+    if (it == options.end()) return Fail(2, "unknown option " + option + "\n" + kUsage);
+    if (i + 1 >= argc) return Fail(2, "the option " + option + " needs a value");
+    it->second = argv[++i];
+  }
+
+  int port = 0, storagePort = 0, maxPixels = 0;
+  if (!ParsePort(options["--port"], port)) return Fail(2, "--port: not a port number: " + options["--port"]);
+  if (options["--storage-port"].empty())
+    storagePort = port == 0 ? 0 : port + 1;
+  else if (!ParsePort(options["--storage-port"], storagePort))
+    return Fail(2, "--storage-port: not a port number: " + options["--storage-port"]);
+  if (storagePort > 65535) return Fail(2, "--storage-port: not a port number: " + std::to_string(storagePort));
+  {
+    const std::string& text = options["--max-pixels"];
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), maxPixels);
+    if (ec != std::errc() || end != text.data() + text.size() || maxPixels <= 0)
+      return Fail(2, "--max-pixels: not a positive number: " + text);
+  }
+  for (const char* name : {"--bucket", "--site-key", "--application-code", "--member-email"})
+    if (options[name].empty()) return Fail(2, std::string(name) + ": empty");
+
+  // The data folder: made when missing, and it must be a folder we may read and write.
+  const std::string data = options["--data"].empty() ? DefaultDataFolder() : options["--data"];
+  std::error_code ec;
+  fs::create_directories(data, ec);
+  if (!fs::is_directory(data, ec)) return Fail(1, "the data folder " + data + " is not a folder and cannot be made");
+  if (::access(data.c_str(), R_OK | W_OK | X_OK) != 0)
+    return Fail(1, "the data folder " + data + " cannot be read and written");
+
+  // Secrets: from files, or made now; never printed.
+  std::string password;
+  std::string passwordFile = options["--password-file"];
+  if (passwordFile.empty()) {
+    passwordFile = (fs::path(data) / "password").string();
+    if (!fs::exists(passwordFile)) {
+      const std::string made = RandomText(20, "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+      std::ofstream out(passwordFile, std::ios::trunc);
+      ::chmod(passwordFile.c_str(), S_IRUSR | S_IWUSR);
+      if (!(out << made << '\n')) return Fail(1, "cannot write the password file " + passwordFile);
+    }
+  }
+  if (!ReadFirstLine(passwordFile, password)) return Fail(2, "cannot read a password from " + passwordFile);
+  std::string secret;
+  if (!options["--secret-file"].empty()) {
+    if (!ReadFirstLine(options["--secret-file"], secret))
+      return Fail(2, "cannot read a secret from " + options["--secret-file"]);
+  } else {
+    secret = RandomText(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/");
+  }
+  const std::string keyId = options["--key-id"].empty()
+                                ? "AKID" + RandomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                                : options["--key-id"];
+
+  std::string batch = options["--batch"];
+  if (batch.empty()) {
+    const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+    batch = folder + "/local/vexholmbatch";
+    if (!fs::exists(batch) && fs::exists(folder + "/local/VexholmBatch")) batch = folder + "/local/VexholmBatch";
+  }
+
+  // Signals are taken by sigwait below; the servers' threads inherit the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  cloud::standin::CloudStandIn storage(keyId, secret);
+  std::string error;
+  if (!storage.setStorageFolder((fs::path(data) / "storage").string(), error)) return Fail(1, error);
+  storage.createBucket(options["--bucket"]);
+  if (!storage.start(storagePort))
+    return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(storagePort) + " (storage): " + storage.startError());
+
+  processing::standin::TaveloreJobSettings jobSettings;
+  jobSettings.dataFolder = data;
+  jobSettings.batchProgram = batch;
+  jobSettings.bucket = options["--bucket"];
+  jobSettings.maxPixels = maxPixels;
+  processing::standin::TaveloreJobs jobs(storage, jobSettings);
+
+  webpanel::standin::WebStandIn web(options["--site-key"], options["--application-code"]);
+  web.setSigningSecret(RandomText(32, kHexDigits));
+  web.setNextId(std::max(101, jobs.highestJobNumber() + 1));
+  webpanel::standin::WebMember member;
+  member.session = RandomText(32, kHexDigits);
+  member.secureSession = RandomText(32, kHexDigits);
+  member.name = options["--member-name"];
+  member.email = options["--member-email"];
+  member.memberId = "M1";
+  member.password = password;
+  web.addMember(member);
+  web.setCredentials(keyId, secret, options["--bucket"]);
+  web.setProcessor(&jobs);
+  if (!web.start(port)) {
+    storage.stop();
+    return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(port) + " (web): " + web.startError());
+  }
+
+  std::printf("Zelvo Pindle service stand-in, for trying the client without the real service.\n");
+  std::printf("data folder: %s\n", data.c_str());
+  std::printf("web: http://127.0.0.1:%d\n", web.port());
+  std::printf("storage: http://127.0.0.1:%d\n", storage.port());
+  std::printf("batch program: %s%s\n", batch.c_str(),
+              ::access(batch.c_str(), X_OK) == 0 ? "" : " (missing: started jobs will fail)");
+  std::printf("member: %s <%s>, password in %s\n", member.name.c_str(), member.email.c_str(), passwordFile.c_str());
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  std::printf("stopping\n");
+  std::fflush(stdout);
+  web.setProcessor(nullptr);
+  web.stop();
+  storage.stop();
+  return 0;
+}

@@ -1,0 +1,446 @@
+// zp-service started as a user starts it, on its own ports and data folder:
+// the member signs in through its sign-in page, the processing client submits
+// a capture (its settings pointing at the program), the program computes it with
+// a stand-in batch program and publishes the project the client downloads; a
+// failed or missing batch program ends the job with its reason; requests
+// without a valid signature or session are refused with the service's replies;
+// bad arguments stop the program with a message.
+#include "processing/CkvProcessingPorts.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/service/tests/ServiceTestSupport.h"
+#include "processing/tests/ProcessingFixture.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "webpanel/CjsWaitClock.h"
+#include "webpanel/jsinterop.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QMessageAuthenticationCode>
+#include <QtCore/QProcess>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtNetwork/QTcpServer>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace service_test {
+namespace {
+
+using cloud::CkvProcessingPorts;
+using cloud::CkvVexholmWebBlackBox;
+using cloud::InstallProcessingPorts;
+using cloud::processing_test::NoWaitClock;
+using cloud::processing_test::ProcessingFixture;
+using cloud::processing_test::TestOwner;
+
+constexpr const char* kOrganisation = "Brinmark/ServiceTests";
+constexpr const char* kEmail = "ann@example.org";
+constexpr const char* kPassword = "lion-in-stone-42";
+constexpr const char* kKeyId = "AKIDSERVICETEST01";
+constexpr const char* kSecret = "service+test/secret=01";
+
+QByteArray ServiceReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool ServiceWriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+class ServiceProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    data = folder.path() + QStringLiteral("/data");
+    ASSERT_TRUE(ServiceWriteFile(folder.path() + QStringLiteral("/password"), QByteArray(kPassword) + "\n"));
+    ASSERT_TRUE(ServiceWriteFile(folder.path() + QStringLiteral("/secret"), QByteArray(kSecret) + "\n"));
+  }
+
+  void TearDown() override {
+    client.reset();
+    InstallProcessingPorts(CkvProcessingPorts());
+    bridge.reset();
+    database.reset();
+  }
+
+  QStringList serviceArguments(const QString& batch = QStringLiteral(DN_FAKE_BATCH_PROGRAM)) const {
+    return {QStringLiteral("--port"),          QStringLiteral("0"),
+            QStringLiteral("--data"),          data,
+            QStringLiteral("--batch"),         batch,
+            QStringLiteral("--member-email"),  QString::fromLatin1(kEmail),
+            QStringLiteral("--password-file"), folder.path() + QStringLiteral("/password"),
+            QStringLiteral("--key-id"),        QString::fromLatin1(kKeyId),
+            QStringLiteral("--secret-file"),   folder.path() + QStringLiteral("/secret")};
+  }
+
+  // The client's settings file, written as the README gives it, pointing at the program.
+  void pointClientAt(const ServiceProcess& service) {
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation),
+                                   QStringLiteral("ADT_CONFIG"))
+                             .fileName();
+    QDir().mkpath(QFileInfo(path).path());
+    const QString web = service.webBase();
+    const QString text = QStringLiteral(
+                             "[WebPanel]\n"
+                             "Production\\SiteHost=%1\n"
+                             "Production\\ApiHost=%1\n"
+                             "Production\\UploadUrl=%1/Upload/index.php\n"
+                             "Production\\TaveloreApiBase=%1/3.1/API\n"
+                             "EventLogUrl=%1/Event/v1/Log\n"
+                             "ClientIpProbe=127.0.0.1:%2\n"
+                             "AllowPlainLoopback=true\n"
+                             "\n"
+                             "[Storage]\n"
+                             "Endpoint=%3\n")
+                             .arg(web)
+                             .arg(service.webPort)
+                             .arg(service.storageBase());
+    ASSERT_TRUE(ServiceWriteFile(path, text.toUtf8()));
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation),
+              QStringLiteral("ADT_CONFIG"))
+        .sync();
+  }
+
+  // A bridge reading the client's settings.
+  void makeBridge() {
+    jsinterop::Options options;
+    options.waitClock = std::make_shared<NoWaitClock>();
+    options.privateFolder = folder.path() + QStringLiteral("/private");
+    options.organisation = QString::fromLatin1(kOrganisation);
+    bridge = std::make_unique<jsinterop>(nullptr, folder.path() + QStringLiteral("/program"), options);
+  }
+
+  void makeClient(const ServiceProcess& service) {
+    pointClientAt(service);
+    makeBridge();
+    database = std::make_unique<CdnDatabase>(true);
+    CkvProcessingPorts ports;
+    ports.bridge = [this]() { return bridge.get(); };
+    ports.database = [this]() { return database.get(); };
+    ports.organisation = QString::fromLatin1(kOrganisation);
+    InstallProcessingPorts(ports);
+
+    const auto [session, secure] =
+        SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    ASSERT_FALSE(session.isEmpty());
+    bridge->SetSessionID(session);
+    bridge->SetSecureSessionID(secure);
+    ASSERT_TRUE(bridge->DoQueryMemberInfo());
+    ASSERT_TRUE(bridge->IsSignedIn());
+
+    client = std::make_unique<CkvVexholmWebBlackBox>(nullptr, &owner);
+    client->SetPollInterval(20);
+    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobState,
+                     [this](RequestReturnedMap m) { states << m; });
+    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobFinished,
+                     [this](RequestReturnedMap m) { finished << m; });
+    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobError,
+                     [this](RequestReturnedMap m) { errors << m; });
+  }
+
+  // Photos made by convert, each of its own content, added to the project.
+  QStringList addPhotos(int count) {
+    QStringList paths;
+    QDir().mkpath(folder.path() + QStringLiteral("/photos"));
+    for (int i = 0; i < count; ++i) {
+      const QString path = folder.path() + QStringLiteral("/photos/shot %1.jpg").arg(i);
+      const std::string command =
+          "convert -size " + std::to_string(96 + i) + "x72 plasma: -depth 8 '" + path.toStdString() + "'";
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+      auto* shot = new CdnShot();
+      EXPECT_TRUE(shot->SetImageFile(CdnString(path), ShotPlain));
+      EXPECT_GE(database->AddShot(shot, false), 0);
+      paths << path;
+    }
+    return paths;
+  }
+
+  int submit() {
+    return client->CreateTavelore(database->GetShotIterator(), QStringLiteral("Lion"), 6000000,
+                                  QStringLiteral("Stone lion"), QStringLiteral("A lion in stone"),
+                                  QStringLiteral("lion"), 3, false);
+  }
+
+  QTemporaryDir folder;
+  QString data;
+  TestOwner owner;
+  std::unique_ptr<jsinterop> bridge;
+  std::unique_ptr<CdnDatabase> database;
+  std::unique_ptr<CkvVexholmWebBlackBox> client;
+  QList<RequestReturnedMap> states, finished, errors;
+};
+
+TEST_F(ServiceProgramTest, SignedInCaptureIsComputedByTheBatchProgramAndDownloaded) {
+  const QString record = folder.path() + QStringLiteral("/batch-arguments.txt");
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments(), {QStringLiteral("FAKE_BATCH_RECORD=") + record}))
+      << service.output.toStdString() << service.errors.toStdString();
+  EXPECT_TRUE(service.output.contains(QStringLiteral("data folder: ") + data)) << service.output.toStdString();
+  EXPECT_FALSE(service.output.contains(QString::fromLatin1(kPassword)));
+  EXPECT_FALSE(service.output.contains(QString::fromLatin1(kSecret)));
+
+  // The sign-in page asks for the password and refuses a wrong one.
+  const HttpReply page = Fetch("GET", QUrl(service.webBase() + QStringLiteral("/TokenAPI/login.cfm?afc=ZPD3AC")));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(page.body.contains("type=\"password\""));
+  EXPECT_TRUE(SignIn(service.webBase(), QString::fromLatin1(kEmail), QStringLiteral("wrong")).first.isEmpty());
+
+  makeClient(service);
+  const QStringList photos = addPhotos(3);
+  ASSERT_EQ(submit(), 1);
+  const QString id = client->m_currentTaveloreId;
+  ASSERT_TRUE(ProcessingFixture::spinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }))
+      << service.output.toStdString();
+  ASSERT_EQ(finished.size(), 1) << service.output.toStdString();
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(states.back().value(QStringLiteral("ProgressMessage")), QStringLiteral("DONE"));
+  service.readOutput();
+  EXPECT_TRUE(service.output.contains(QStringLiteral("tavelore %1: done").arg(id)));
+
+  // The batch program got the local processing's command line on the job's project.
+  const QString project = data + QStringLiteral("/jobs/%1/%1.3dp").arg(id);
+  const QString status = data + QStringLiteral("/jobs/%1/status.txt").arg(id);
+  EXPECT_EQ(QString::fromUtf8(ServiceReadFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), project,
+                         QStringLiteral("--infile"), project, QStringLiteral("--progress"), status,
+                         QStringLiteral("--fkp")}));
+
+  // The client downloads the computed project: one shot per uploaded photo.
+  const QString link = bridge->GetTaveloreLink(id, QStringLiteral("3DP"));
+  ASSERT_FALSE(link.isEmpty());
+  const QString downloaded = folder.path() + QStringLiteral("/Lion.3dp");
+  ASSERT_TRUE(bridge->DownloadFile(link, downloaded, 3));
+  EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(project));
+  // Its shots name the job's copies of the photos, which hold the uploaded bytes.
+  QProcess gunzip;
+  gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), downloaded});
+  ASSERT_TRUE(gunzip.waitForFinished(20000));
+  const QByteArray utf16 = gunzip.readAllStandardOutput();
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
+  std::multiset<QByteArray> uploaded, stored;
+  for (const QString& photo : photos)
+    uploaded.insert(QCryptographicHash::hash(ServiceReadFile(photo), QCryptographicHash::Md5));
+  const QDir copies(data + QStringLiteral("/jobs/%1").arg(id));
+  for (const QString& name : copies.entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
+    EXPECT_TRUE(text.contains(QStringLiteral("\"") + name + QStringLiteral("\""))) << name.toStdString();
+    stored.insert(QCryptographicHash::hash(ServiceReadFile(copies.filePath(name)), QCryptographicHash::Md5));
+  }
+  EXPECT_EQ(stored, uploaded);
+
+  // A restart on the same data folder still answers for the finished tavelore.
+  EXPECT_EQ(service.stop(), 0);
+  ServiceProcess again;
+  ASSERT_TRUE(again.start(serviceArguments())) << again.errors.toStdString();
+  pointClientAt(again);
+  const auto [session, secure] = SignIn(again.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  makeBridge();
+  bridge->SetSessionID(session);
+  bridge->SetSecureSessionID(secure);
+  QString progress;
+  EXPECT_EQ(bridge->GetTaveloreProgress(id, progress), QStringLiteral("DONE"));
+  const QString relink = bridge->GetTaveloreLink(id, QStringLiteral("3DP"));
+  ASSERT_TRUE(bridge->DownloadFile(relink, downloaded, 3));
+  EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(project));
+}
+
+TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
+  struct Case {
+    const char* name;
+    QString batch;
+    QStringList environment;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"failing",
+       QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+       {QStringLiteral("FAKE_BATCH_MODE=fail")},
+       "the batch program ended with status 1: fake-batch: the photos do not overlap"},
+      {"missing", folder.path() + QStringLiteral("/no-such-batch"), {}, "is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceProcess service;
+    ASSERT_TRUE(service.start(serviceArguments(c.batch), c.environment)) << service.errors.toStdString();
+    makeClient(service);
+    addPhotos(1);
+    finished.clear();
+    errors.clear();
+    ASSERT_EQ(submit(), 1);
+    const QString id = client->m_currentTaveloreId;
+    ASSERT_TRUE(ProcessingFixture::spinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front().value(QStringLiteral("workerStatus")), QStringLiteral("ERROR"));
+    EXPECT_EQ(errors.front().value(QStringLiteral("ProgressMessage")), QStringLiteral("ERROR"));
+    const QStringList state =
+        QString::fromUtf8(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id))).split(QLatin1Char('\n'));
+    ASSERT_GE(state.size(), 2);
+    EXPECT_EQ(state[0], QStringLiteral("ERROR"));
+    EXPECT_TRUE(state[1].contains(QString::fromLatin1(c.reason))) << state[1].toStdString();
+    service.readOutput();
+    EXPECT_TRUE(service.output.contains(QStringLiteral("tavelore %1: failed: ").arg(id)));
+    // No result is published for a failed job.
+    EXPECT_TRUE(bridge->DownloadFile(bridge->GetTaveloreLink(id, QStringLiteral("3DP")),
+                                     folder.path() + QStringLiteral("/failed.3dp"), 0) == false);
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/failed.3dp")));
+    client.reset();
+    bridge.reset();
+    EXPECT_EQ(service.stop(), 0);
+  }
+}
+
+TEST_F(ServiceProgramTest, StoppingTheProgramStopsARunningBatchProgram) {
+  const QString pidFile = folder.path() + QStringLiteral("/batch.pid");
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments(),
+                            {QStringLiteral("FAKE_BATCH_MODE=hang"), QStringLiteral("FAKE_BATCH_PID=") + pidFile}))
+      << service.errors.toStdString();
+  makeClient(service);
+  addPhotos(1);
+  ASSERT_EQ(submit(), 1);
+  const QString id = client->m_currentTaveloreId;
+  // Running: the progress follows the status file (step 3, half done: 50).
+  ASSERT_TRUE(ProcessingFixture::spinUntil([&] {
+    return !states.isEmpty() &&
+           states.back().value(QStringLiteral("ProgressMessage")) == QStringLiteral("PROCESSING") &&
+           states.back().value(QStringLiteral("ProgressStatus")) == QStringLiteral("50") && QFile::exists(pidFile);
+  }));
+  const QStringList pids = QString::fromLatin1(ServiceReadFile(pidFile)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  ASSERT_EQ(pids.size(), 2);
+  const pid_t batch = pids[0].toInt(), started = pids[1].trimmed().toInt();
+  ASSERT_GT(batch, 0);
+  ASSERT_GT(started, 0);
+  client.reset();
+  EXPECT_EQ(service.stop(), 0);
+  // The batch program was stopped and reaped, and so was the process it started;
+  // the job ended with the reason.
+  EXPECT_NE(::kill(batch, 0), 0);
+  EXPECT_TRUE(ProcessingFixture::spinUntil([&] { return ::kill(started, 0) != 0; }));
+  EXPECT_TRUE(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id))
+                  .startsWith("ERROR\nthe batch program was stopped by signal"));
+}
+
+// The object store's signature of a request without Content-MD5.
+QByteArray ServiceStorageAuthorization(const QByteArray& method, const QByteArray& contentType,
+                                       const QByteArray& secret, const QByteArray& date, const QByteArray& resource) {
+  const QByteArray text = method + "\n\n" + contentType + "\n" + date + "\n" + resource;
+  return "AWS " + QByteArray(kKeyId) + ":" +
+         QMessageAuthenticationCode::hash(text, secret, QCryptographicHash::Sha1).toBase64();
+}
+
+QByteArray ServiceHttpDate() {
+  return QLocale::c()
+      .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+      .toLatin1();
+}
+
+TEST_F(ServiceProgramTest, RequestsWithoutAValidSignatureOrSessionAreRefused) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  const QByteArray date = ServiceHttpDate();
+  const QUrl object(service.storageBase() + QStringLiteral("/photos/probe.txt"));
+  struct Case {
+    const char* name;
+    QByteArray authorization;
+    int status;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"signed with the issued secret",
+       ServiceStorageAuthorization("PUT", "text/plain", kSecret, date, "/photos/probe.txt"), 200, ""},
+      {"no signature", "", 403, "<Code>AccessDenied</Code>"},
+      {"another secret", ServiceStorageAuthorization("PUT", "text/plain", "guessed", date, "/photos/probe.txt"), 403,
+       "<Code>SignatureDoesNotMatch</Code>"},
+      {"signed for another object",
+       ServiceStorageAuthorization("PUT", "text/plain", kSecret, date, "/photos/other.txt"), 403,
+       "<Code>SignatureDoesNotMatch</Code>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<QByteArray, QByteArray>> headers{{"Date", date}, {"Content-Type", "text/plain"}};
+    if (!c.authorization.isEmpty()) headers.emplace_back("Authorization", c.authorization);
+    const HttpReply reply = Fetch("PUT", object, "probe", headers);
+    EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
+    EXPECT_TRUE(reply.body.contains(c.code)) << reply.body.toStdString();
+  }
+
+  // The web side: a tavelore request with a token the service never signed, and
+  // a member request without a session.
+  const HttpReply tavelore = Fetch(
+      "GET",
+      QUrl(service.webBase() + QStringLiteral("/3.1/API/version?clientID=P4K8ZT2QW6NM9XR3LD7VB5HC1JS&timestamp=1")), {},
+      {{"Authorization", "OAuth oauth_token=\"tok1\",oauth_signature=\"00\""}});
+  EXPECT_EQ(tavelore.status, 401);
+  EXPECT_TRUE(tavelore.body.contains("<Code>SignatureDoesNotMatch</Code>"));
+  const HttpReply member =
+      Fetch("GET", QUrl(service.webBase() + QStringLiteral("/API/v1/Member")), {}, {{"X-AFC", "ZPD3AC"}});
+  EXPECT_EQ(member.status, 401);
+  EXPECT_EQ(service.stop(), 0);
+
+  // The stored object outlives a restart on the same data folder.
+  ServiceProcess again;
+  ASSERT_TRUE(again.start(serviceArguments())) << again.errors.toStdString();
+  const QByteArray later = ServiceHttpDate();
+  const HttpReply stored =
+      Fetch("GET", QUrl(again.storageBase() + QStringLiteral("/photos/probe.txt")), {},
+            {{"Date", later},
+             {"Authorization", ServiceStorageAuthorization("GET", "", kSecret, later, "/photos/probe.txt")}});
+  EXPECT_EQ(stored.status, 200);
+  EXPECT_EQ(stored.body, "probe");
+  EXPECT_EQ(again.stop(), 0);
+}
+
+TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
+  QTcpServer occupied;
+  ASSERT_TRUE(occupied.listen(QHostAddress::LocalHost));
+  const QString busy = QString::number(occupied.serverPort());
+  ASSERT_TRUE(ServiceWriteFile(folder.path() + QStringLiteral("/a-file"), "x"));
+  const QString file = folder.path() + QStringLiteral("/a-file");
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("--port"), QStringLiteral("http")}, 2, "--port: not a port number: http"},
+      {{QStringLiteral("--port"), QStringLiteral("70000")}, 2, "--port: not a port number: 70000"},
+      {{QStringLiteral("--port")}, 2, "the option --port needs a value"},
+      {{QStringLiteral("--colour"), QStringLiteral("blue")}, 2, "unknown option --colour"},
+      {{QStringLiteral("--max-pixels"), QStringLiteral("-3")}, 2, "--max-pixels: not a positive number: -3"},
+      {{QStringLiteral("--password-file"), folder.path() + QStringLiteral("/none")}, 2, "cannot read a password"},
+      {{QStringLiteral("--data"), file}, 1, "is not a folder and cannot be made"},
+      {{QStringLiteral("--data"), file + QStringLiteral("/below")}, 1, "is not a folder and cannot be made"},
+      {{QStringLiteral("--port"), busy}, 1, "(web): Address already in use"},
+      {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"), busy},
+       1,
+       "(storage): Address already in use"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+    QStringList arguments = c.arguments;
+    if (!arguments.contains(QStringLiteral("--data")))
+      arguments = QStringList{QStringLiteral("--data"), data} + arguments;
+    ServiceProcess service;
+    EXPECT_EQ(service.run(arguments), c.exitCode) << service.output.toStdString();
+    EXPECT_TRUE(service.errors.contains(QString::fromLatin1(c.message))) << service.errors.toStdString();
+    EXPECT_FALSE(service.output.contains(QStringLiteral("ready")));
+  }
+}
+
+}  // namespace
+}  // namespace service_test

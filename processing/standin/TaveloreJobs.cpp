@@ -1,0 +1,442 @@
+#include "processing/standin/TaveloreJobs.h"
+
+#include "cloud/standin/StandInText.h"
+
+#include "database/elements/CdnCamera.h"
+#include "database/elements/CdnCameraDevice.h"
+#include "database/elements/CdnDatabase.h"
+#include "geometry/camera/CdnCamParam.h"
+#include "database/elements/CdnShot.h"
+#include "database/io/CdnSaveWriters.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+extern char** environ;
+
+namespace processing::standin {
+
+namespace {
+
+namespace fs = std::filesystem;
+using webpanel::standin::TaveloreFile;
+
+// Ids the stand-in issues: "T" and digits. Anything else never names a folder.
+bool IsJobId(const std::string& id) {
+  return id.size() > 1 && id.size() < 20 && id[0] == 'T' &&
+         std::all_of(id.begin() + 1, id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string JobsReadText(const fs::path& path) {
+  std::string bytes;
+  cloud::standin::readWholeFile(path.string(), bytes);
+  return bytes;
+}
+
+bool JobsWriteText(const fs::path& path, const std::string& text) {
+  return cloud::standin::replaceFile(path.string(), text);
+}
+
+// The photo's name in the job folder: the last part of its file name, so that the
+// project refers to it as the client's own photo beside the downloaded project.
+// A name that is taken, empty, a dot name, holds control characters or is one of
+// the job's own files gets the photo's number in front.
+std::string JobsPhotoName(std::size_t index, const std::string& fileName, std::set<std::string>& used) {
+  const std::size_t slash = fileName.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  const bool plain = !name.empty() && name != "." && name != ".." && name.front() != '.' &&
+                     std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 32 || c == 127; });
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
+  if (!plain || used.count(name) || name == "state" || name == "status.txt" || name == "batch.log" ||
+      name.size() > 200 || (name.size() > 4 && name.compare(name.size() - 4, 4, ".3dp") == 0)) {
+    std::string number = std::to_string(index + 1);
+    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
+    name = number + "-" + (name.empty() || name.size() > 200 ? std::string("photo.jpg") : name);
+  }
+  used.insert(name);
+  return name;
+}
+
+// The status file's step and fraction; false when it cannot be read yet.
+bool JobsReadStatus(const fs::path& path, int& step, double& fraction) {
+  std::istringstream lines(JobsReadText(path));
+  std::string first, second, third;
+  if (!std::getline(lines, first) || !std::getline(lines, second) || !std::getline(lines, third)) return false;
+  auto trim = [](std::string text) {
+    const auto a = text.find_first_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : text.substr(a, text.find_last_not_of(" \t\r") - a + 1);
+  };
+  second = trim(second);
+  third = trim(third);
+  const auto f = std::from_chars(second.data(), second.data() + second.size(), fraction);
+  const auto s = std::from_chars(third.data(), third.data() + third.size(), step);
+  return f.ec == std::errc() && s.ec == std::errc();
+}
+
+// The last line of the program's messages that says something.
+std::string JobsLastLine(const fs::path& log) {
+  std::istringstream lines(JobsReadText(log));
+  std::string line, last;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+      line.pop_back();
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+// One project written at a time: the database's elements share name servers.
+std::mutex g_projectMutex;
+
+}  // namespace
+
+TaveloreJobs::TaveloreJobs(cloud::standin::CloudStandIn& storage, TaveloreJobSettings settings)
+    : storage_(storage), settings_(std::move(settings)) {}
+
+TaveloreJobs::~TaveloreJobs() {
+  // Each batch program runs in a process group of its own, with the engine's
+  // processes it starts: the group is asked to stop, then killed when it has
+  // not ended after the grace time.
+  constexpr auto kStopGrace = std::chrono::seconds(10);
+  std::vector<std::thread> threads;
+  {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    for (auto& [id, job] : jobs_)
+      if (job.child > 0) ::kill(-job.child, SIGTERM);
+    const auto running = [&] {
+      return std::any_of(jobs_.begin(), jobs_.end(), [](const auto& entry) { return entry.second.child > 0; });
+    };
+    if (!ended_.wait_for(lock, kStopGrace, [&] { return !running(); }))
+      for (auto& [id, job] : jobs_)
+        if (job.child > 0) ::kill(-job.child, SIGKILL);
+    threads.swap(threads_);
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+}
+
+std::string TaveloreJobs::jobFolder(const std::string& id) const {
+  return (fs::path(settings_.dataFolder) / "jobs" / id).string();
+}
+
+int TaveloreJobs::highestJobNumber() const {
+  int highest = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(settings_.dataFolder) / "jobs", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsJobId(name)) continue;
+    int number = 0;
+    if (std::from_chars(name.data() + 1, name.data() + name.size(), number).ec == std::errc())
+      highest = std::max(highest, number);
+  }
+  return highest;
+}
+
+void TaveloreJobs::taveloreCreated(const std::string& id, const std::vector<std::pair<std::string, std::string>>&) {
+  std::lock_guard lock(mutex_);
+  jobs_[id] = Job();
+}
+
+void TaveloreJobs::fileAdded(const TaveloreFile& file) {
+  std::lock_guard lock(mutex_);
+  const auto job = jobs_.find(file.taveloreId);
+  if (job == jobs_.end() || job->second.state != State::Created || file.type != "image") return;
+  job->second.images.push_back(file);
+}
+
+bool TaveloreJobs::startProcessing(const std::string& id, std::string& message) {
+  std::lock_guard lock(mutex_);
+  const auto job = jobs_.find(id);
+  if (job == jobs_.end() || stopping_) {
+    message = "There is no tavelore " + id + ".";
+    return false;
+  }
+  if (job->second.state != State::Created) return true;
+  job->second.state = State::Preparing;
+  std::printf("tavelore %s: %zu photos, processing started\n", id.c_str(), job->second.images.size());
+  std::fflush(stdout);
+  threads_.emplace_back([this, id, images = job->second.images] { run(id, images); });
+  return true;
+}
+
+bool TaveloreJobs::loadFinished(const std::string& id, Job& job) const {
+  if (!IsJobId(id)) return false;
+  std::istringstream state(JobsReadText(fs::path(jobFolder(id)) / "state"));
+  std::string word;
+  if (!std::getline(state, word)) return false;
+  if (word == "DONE")
+    job.state = State::Done;
+  else if (word == "ERROR")
+    job.state = State::Failed;
+  else
+    return false;
+  std::getline(state, job.reason);
+  return true;
+}
+
+TaveloreJobs::Job* TaveloreJobs::findJob(const std::string& id) {
+  auto found = jobs_.find(id);
+  if (found == jobs_.end()) {
+    Job job;
+    if (!loadFinished(id, job)) return nullptr;
+    found = jobs_.emplace(id, std::move(job)).first;
+  }
+  return &found->second;
+}
+
+bool TaveloreJobs::progress(const std::string& id, std::string& message, std::string& value) {
+  std::lock_guard lock(mutex_);
+  const Job* found = findJob(id);
+  if (!found) return false;
+  const Job& job = *found;
+  switch (job.state) {
+    case State::Created:
+    case State::Preparing:
+      message = "PREPARING";
+      value = "0";
+      return true;
+    case State::Running: {
+      int step = 0;
+      double fraction = 0;
+      int percent = 0;
+      if (JobsReadStatus(fs::path(jobFolder(id)) / "status.txt", step, fraction) && step >= 1 && step <= 5)
+        percent = std::clamp(static_cast<int>((step - 1 + fraction) * 20), 0, 99);
+      message = "PROCESSING";
+      value = std::to_string(percent);
+      return true;
+    }
+    case State::Done:
+      message = "DONE";
+      value = "100";
+      return true;
+    case State::Failed:
+      message = "ERROR";
+      value = "0";
+      return true;
+  }
+  return false;
+}
+
+bool TaveloreJobs::scene(const std::string& id, const std::string& format, std::string& bytes) {
+  std::string lower = format;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower != "3dp") return false;
+  std::lock_guard lock(mutex_);
+  const Job* job = findJob(id);
+  if (!job || job->state != State::Done) return false;
+  const fs::path project = fs::path(jobFolder(id)) / (id + ".3dp");
+  if (!fs::is_regular_file(project)) return false;
+  bytes = JobsReadText(project);
+  return true;
+}
+
+std::string TaveloreJobs::failureReason(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const auto found = jobs_.find(id);
+  return found == jobs_.end() ? std::string() : found->second.reason;
+}
+
+bool TaveloreJobs::waitForEnd(const std::string& id, int ms) const {
+  std::unique_lock lock(mutex_);
+  return ended_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+    const auto found = jobs_.find(id);
+    return found != jobs_.end() && (found->second.state == State::Done || found->second.state == State::Failed);
+  });
+}
+
+void TaveloreJobs::run(const std::string& id, std::vector<TaveloreFile> images) {
+  std::string reason;
+  try {
+    reason = process(id, images);
+  } catch (const std::exception& e) {
+    reason = std::string("the job stopped: ") + e.what();
+  }
+  finish(id, reason);
+}
+
+void TaveloreJobs::finish(const std::string& id, const std::string& reason) {
+  const fs::path folder = jobFolder(id);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  JobsWriteText(folder / "state", (reason.empty() ? "DONE\n" : "ERROR\n" + reason + "\n"));
+  {
+    std::lock_guard lock(mutex_);
+    Job& job = jobs_[id];
+    job.state = reason.empty() ? State::Done : State::Failed;
+    job.reason = reason;
+    job.child = -1;
+  }
+  ended_.notify_all();
+  if (reason.empty())
+    std::printf("tavelore %s: done\n", id.c_str());
+  else
+    std::printf("tavelore %s: failed: %s\n", id.c_str(), reason.c_str());
+  std::fflush(stdout);
+}
+
+std::string TaveloreJobs::process(const std::string& id, const std::vector<TaveloreFile>& images) {
+  if (images.empty()) return "the tavelore has no photos";
+  const fs::path folder = jobFolder(id);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder, ec);
+  if (ec) return "cannot make the job folder " + folder.string() + ": " + ec.message();
+
+  // The photos out of the object store: a stored name is its key without the
+  // first folder and without the slashes.
+  const std::vector<std::string> keys = storage_.objectKeys(settings_.bucket);
+  std::vector<std::string> paths;
+  std::set<std::string> used;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    std::string found;
+    for (const std::string& key : keys) {
+      const std::size_t slash = key.find('/');
+      if (slash == std::string::npos) continue;
+      std::string rest = key.substr(slash + 1);
+      rest.erase(std::remove(rest.begin(), rest.end(), '/'), rest.end());
+      if (rest == images[i].storedName) found = key;
+    }
+    cloud::standin::StoredObject object;
+    if (found.empty() || !storage_.getObject(settings_.bucket, found, object))
+      return "the photo " + images[i].fileName + " is not in the storage";
+    const fs::path path = folder / JobsPhotoName(i, images[i].fileName, used);
+    if (!JobsWriteText(path, object.data)) return "cannot write the photo " + path.string();
+    paths.push_back(path.string());
+  }
+
+  const fs::path project = folder / (id + ".3dp");
+  {
+    std::lock_guard lock(g_projectMutex);
+    // As the client adds photos: one camera device per photo size, a field of
+    // view of 50 degrees, the principal point in the middle.
+    constexpr double kFieldOfView = 50.0;
+    CdnDatabase database(true);
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> devices;
+    for (const std::string& path : paths) {
+      auto shot = std::make_unique<CdnShot>();
+      const CdnString file = CdnString::FromUtf8(path);
+      shot->SetName(CdnString::FromUtf8(fs::path(path).filename().string()));
+      if (!shot->SetImageFile(file, ShotPlane) || !shot->SetFrameRange(0, 0, 1) || shot->GetWidth() <= 0 ||
+          shot->GetHeight() <= 0)
+        return "the photo " + path + " cannot be read";
+      const std::int32_t width = shot->GetWidth(), height = shot->GetHeight();
+      auto device = devices.find({width, height});
+      if (device == devices.end()) {
+        auto made = std::make_unique<CdnCameraDevice>();
+        made->SetName(CdnString::FromUtf8("Camera " + std::to_string(width) + "x" + std::to_string(height)));
+        made->SetFilmBack(2, 36.0, 24.0);
+        made->SetFieldOfView(1, kFieldOfView);
+        made->SetPrincipalPoint(0, 0.0, 0.0);
+        made->SetImageSize(width, height);
+        const std::int32_t id = database.AddCameraDevice(made.get(), false);
+        if (id < 0) return "cannot add a camera device to the project";
+        made.release();
+        device = devices.emplace(std::make_pair(width, height), id).first;
+      }
+      CdnCamParam camera;
+      camera.focal = (width / 2) / std::tan(kFieldOfView * std::numbers::pi / 360.0);
+      camera.aspect = 1.0;
+      camera.principalX = width * 0.5;
+      camera.principalY = height * 0.5;
+      camera.width = width;
+      camera.height = height;
+      shot->GetCamera().SetCameraDeviceId(device->second);
+      shot->GetCamera().SetFrameParam(0, camera);
+      if (database.AddShot(shot.get(), false) < 0) return "cannot add the photo " + path + " to the project";
+      shot.release();
+    }
+    if (!database.SaveToFile(CdnString::FromUtf8(project.string()), TexturePng, -1, false, true, nullptr, false))
+      return "cannot write the project " + project.string();
+  }
+
+  const std::string& program = settings_.batchProgram;
+  if (program.empty() || !fs::is_regular_file(program) || ::access(program.c_str(), X_OK) != 0)
+    return "the batch program " + (program.empty() ? std::string("(none set)") : program) + " is missing";
+
+  const fs::path status = folder / "status.txt";
+  const fs::path log = folder / "batch.log";
+  const std::vector<std::string> arguments{program,          "--proxy",        std::to_string(settings_.maxPixels),
+                                           "--output",       project.string(), "--infile",
+                                           project.string(), "--progress",     status.string(),
+                                           "--fkp"};
+  std::vector<char*> argv;
+  for (const std::string& a : arguments)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The program's messages go to the job's log; it gets no input.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // The service blocks its stop signals for sigwait: the program gets them back.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  pid_t child = -1;
+  int spawned;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      posix_spawn_file_actions_destroy(&actions);
+      posix_spawnattr_destroy(&attributes);
+      return "the service stopped";
+    }
+    spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (spawned == 0) {
+      jobs_[id].state = State::Running;
+      jobs_[id].child = child;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return "the batch program " + program + " cannot be started: " + std::strerror(spawned);
+
+  int exitStatus = 0;
+  while (::waitpid(child, &exitStatus, 0) < 0 && errno == EINTR) {}
+  {
+    std::lock_guard lock(mutex_);
+    jobs_[id].child = -1;
+  }
+  ended_.notify_all();
+  int step = 0;
+  double fraction = 0;
+  const bool ended = JobsReadStatus(status, step, fraction) && step == 99 && fraction == 1.0;
+  const std::string said = JobsLastLine(log);
+  if (!WIFEXITED(exitStatus) || WEXITSTATUS(exitStatus) != 0) {
+    const std::string how = WIFEXITED(exitStatus) ? "ended with status " + std::to_string(WEXITSTATUS(exitStatus))
+                                                  : "was stopped by signal " + std::to_string(WTERMSIG(exitStatus));
+    return "the batch program " + how + (said.empty() ? std::string() : ": " + said);
+  }
+  if (!ended) return "the batch program ended without reporting its end";
+  if (!fs::is_regular_file(project)) return "the batch program left no project";
+  return {};
+}
+
+}  // namespace processing::standin

@@ -1,0 +1,120 @@
+// The progress poll: the end states as a table, a cleared polling flag, and
+// the wait for a tavelore id that only the asset record holds.
+#include "processing/tests/ProcessingFixture.h"
+
+#include <QtCore/QTimer>
+
+namespace cloud::processing_test {
+namespace {
+
+class ProgressPollTest : public ProcessingFixture {
+protected:
+  void SetUp() override {
+    ProcessingFixture::SetUp();
+    makeBridge();
+    openSession();
+    makeClient();
+    recordJobSignals();
+  }
+  std::size_t progressRequests() const { return web.requestsTo("/progress").size(); }
+  std::size_t assetRequests() const { return web.requestsTo("/API/v1/Asset/").size(); }
+  // Lets pending timers of the client run for a while (a poll interval is 1 ms).
+  static void runEvents(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(2);
+    }
+  }
+  static std::string assetRecord(const char* sceneId) {
+    return std::string("{\"ASSET\":{\"ASSET_ID\":\"A1\",\"EXTENSIONS\":{\"EXTENSION\":[") +
+           "{\"TITLE\":\"Other\",\"VALUE\":\"x\"},{\"TITLE\":\"TaveloreSceneID\",\"VALUE\":\"" + sceneId + "\"}]}}}";
+  }
+};
+
+struct PollCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> script;
+  int states;
+  bool finishes;
+  bool fails;
+};
+
+class PollEndTest : public ProgressPollTest, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(PollEndTest, EndsOnDoneErrorOrIssueWhateverTheirCase) {
+  const PollCase& c = GetParam();
+  web.setProgressScript(c.script);
+  client->m_currentTaveloreId = QStringLiteral("T5");
+  client->m_pollingActive = true;
+  client->slotTimerUpdateProgress();
+  ASSERT_TRUE(spinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }));
+  runEvents(20);  // nothing follows the end
+  EXPECT_EQ(states.size(), c.states);
+  EXPECT_EQ(finished.size(), c.finishes ? 1 : 0);
+  EXPECT_EQ(errors.size(), c.fails ? 1 : 0);
+  const RequestReturnedMap last = c.finishes ? finished.back() : errors.back();
+  EXPECT_EQ(last.value(QStringLiteral("ProgressMessage")), QString::fromStdString(c.script.back().first));
+  EXPECT_EQ(last.value(QStringLiteral("ProgressStatus")), QString::fromStdString(c.script.back().second));
+  EXPECT_EQ(last.value(QStringLiteral("workerStatus")), c.fails ? QStringLiteral("ERROR") : QString());
+  if (c.finishes) {
+    EXPECT_EQ(states.back(), finished.back());
+  }
+  EXPECT_EQ(progressRequests(), static_cast<std::size_t>(c.states));
+  EXPECT_EQ(web.requestsTo("/progress").back().path, "/3.1/API/tavelore/T5/progress");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PollEndTest,
+    ::testing::Values(PollCase{"DoneInLowerCase", {{"PROCESSING", "40"}, {"done", "100"}}, 2, true, false},
+                      PollCase{"Issue", {{"Issue", "12"}}, 1, false, true},
+                      PollCase{"Error", {{"PREPARING", "0"}, {"ERROR", "3"}}, 2, false, true}),
+    [](const ::testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgressPollTest, AClearedFlagEndsThePollSilentlyAfterItsState) {
+  web.setProgressScript({{"PROCESSING", "20"}});
+  client->m_currentTaveloreId = QStringLiteral("T6");
+  client->m_pollingActive = false;
+  client->slotTimerUpdateProgress();
+  runEvents(30);
+  EXPECT_EQ(states.size(), 1);
+  EXPECT_EQ(progressRequests(), 1u);
+  EXPECT_TRUE(finished.isEmpty());
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ProgressPollTest, AFailedRequestIsAStateWithEmptyValuesAndPollingGoesOn) {
+  web.setProgressScript({{"DONE", "100"}});
+  webpanel::standin::WebFault fault;
+  fault.match = "/progress";
+  fault.times = 2;
+  web.inject(fault);
+  client->m_currentTaveloreId = QStringLiteral("T7");
+  client->m_pollingActive = true;
+  client->slotTimerUpdateProgress();
+  ASSERT_TRUE(spinUntil([&] { return !finished.isEmpty(); }));
+  ASSERT_EQ(states.size(), 3);
+  EXPECT_TRUE(states[0].value(QStringLiteral("ProgressMessage")).isEmpty());
+  EXPECT_TRUE(states[0].value(QStringLiteral("ProgressStatus")).isEmpty());
+}
+
+TEST_F(ProgressPollTest, WithoutAnIdThePollWaitsForTheAssetRecordWhateverTheFlag) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  database->SetAssetId(CdnString("A1"));
+  webRelay.setReplyBody("GET /API/v1/Asset/", assetRecord("0"));  // "0": no tavelore yet
+  web.setProgressScript({{"DONE", "100"}});
+  client->m_pollingActive = false;
+  client->slotTimerUpdateProgress();
+  ASSERT_TRUE(spinUntil([&] { return assetRequests() >= 3; }));
+  EXPECT_EQ(progressRequests(), 0u);
+  EXPECT_TRUE(states.isEmpty());
+
+  webRelay.setReplyBody("GET /API/v1/Asset/", assetRecord("T55"));
+  client->m_pollingActive = true;
+  ASSERT_TRUE(spinUntil([&] { return !finished.isEmpty(); }));
+  EXPECT_EQ(client->m_currentTaveloreId, QStringLiteral("T55"));
+  EXPECT_EQ(web.requestsTo("/progress").back().path, "/3.1/API/tavelore/T55/progress");
+  EXPECT_EQ(web.requestsTo("/API/v1/Asset/").back().path, "/API/v1/Asset/A1");
+}
+
+}  // namespace
+}  // namespace cloud::processing_test

@@ -1,0 +1,206 @@
+// Resubmission against the stand-ins: only photos not yet stored are sent,
+// reference files from the companion folder under the service version and
+// "/XREF/", the project document under "3.0.0/IN/", and the processing is
+// started after all of it; a failed photo upload is retried next time; the
+// open project keeps its photo paths.
+#include "processing/CkvPhotoPreparation.h"
+#include "processing/tests/ProcessingFixture.h"
+#include "database/elements/CdnXreference.h"
+
+#include <QtTest/QSignalSpy>
+
+namespace cloud::processing_test {
+namespace {
+
+class ResubmissionTest : public ProcessingFixture {
+protected:
+  void SetUp() override {
+    ProcessingFixture::SetUp();
+    makeBridge();
+    openSession();
+    makeClient();
+    CkvProcessingPorts ports = GetProcessingPorts();
+    document = folder.path() + QStringLiteral("/work/House.3dp");
+    QDir().mkpath(folder.path() + QStringLiteral("/work/House~/sub"));
+    ports.documentName = [this]() { return document; };
+    ports.saveProjectForUpload = [this](QStringList* saved, const std::map<CdnShot*, CkvUploadName>& names) {
+      namesInCopy.clear();
+      QString text;
+      for (const auto& [shot, name] : names) {
+        namesInCopy << name.fileName;
+        text += name.fileName + QLatin1Char('\n');
+      }
+      // The map is keyed by shot address: its order is not the photos' order.
+      namesInCopy.sort();
+      const QString copy = folder.path() + QStringLiteral("/House.3dp");
+      QFile file(copy);
+      if (!file.open(QIODevice::WriteOnly)) return QString();
+      file.write(text.toUtf8());
+      if (saved) saved->append(copy);
+      return copy;
+    };
+    InstallProcessingPorts(ports);
+    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalProblem, [this](int code) { problems << code; });
+    database->SetProjectId(CdnString("T-old"));
+    database->SetAssetId(CdnString("A-kept"));
+  }
+
+  CdnShot* addSmallShot(int i) { return addShot(makePhoto(QStringLiteral("s%1.jpg").arg(i), 40 + i, 30, "plasma:")); }
+  void addReference(int kind, const char* url, const char* refProject, bool present) {
+    auto* xref = new CdnXreference();
+    xref->SetKind(kind);
+    xref->SetUrl(CdnString(url));
+    xref->SetRefProject(CdnString(refProject));
+    database->AddXreference(xref, false);
+    if (present) {
+      QFile file(folder.path() + QStringLiteral("/work/House~/") + QString::fromLatin1(refProject));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("reference ") + refProject);
+    }
+  }
+  // Object keys the storage received with PUT, in order.
+  std::vector<std::string> storedKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& e : relayLog->entries())
+      if (e.service == "storage" && e.method == "PUT")
+        keys.push_back(QUrl::fromPercentEncoding(QByteArray::fromStdString(e.path)).toStdString().substr(8));
+    return keys;
+  }
+  int resubmit(const QList<CdnShot*>* added = nullptr) {
+    QStringList saved;
+    return client->ResubmitCapture(QStringLiteral("/some/where/House.3dp"), 6000000, &saved, added);
+  }
+  void noFileLinks() {
+    webpanel::standin::WebFault fault;
+    fault.match = "GET /3.1/API/file/";
+    fault.times = -1;
+    fault.status = 404;
+    web.inject(fault);
+  }
+
+  QString document;
+  QStringList namesInCopy;
+  QList<int> problems;
+};
+
+TEST_F(ResubmissionTest, SendsUnsentPhotosReferencesAndTheDocumentThenStarts) {
+  signIn();
+  CdnShot* stored = addSmallShot(0);
+  stored->SetRemoteKey(CdnString("ab/cd-1-2"));
+  CdnShot* first = addSmallShot(1);
+  CdnShot* second = addSmallShot(2);
+  const QString firstPath = first->GetImageFile().ToQString();
+  addReference(3, "wall.dwg", "wall.dwg", true);
+  addReference(3, "custom/path/roof.dwg", "sub/roof.dwg", true);
+  addReference(2, "other.dwg", "other.dwg", true);
+  addReference(3, "secret.dwg", "../secret.dwg", false);
+  addReference(3, "gone.dwg", "gone.dwg", false);
+  QFile outside(folder.path() + QStringLiteral("/work/secret.dwg"));
+  ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+  outside.close();
+  noFileLinks();
+  QSignalSpy progress(client.get(), &CkvVexholmWebBlackBox::signalProgress);
+
+  ASSERT_EQ(resubmit(), 1) << logText().toStdString();
+  const std::string id = client->m_currentTaveloreId.toStdString();
+  const QString documentCopy = folder.path() + QStringLiteral("/House.3dp");
+  const std::string digest = MakeFileContentId(CdnString(documentCopy)).toStdString();
+  const auto keys = storedKeys();
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_EQ(keys[0], CkvVexholmWebBlackBox::MakeImageKey(firstPath, 6000000).toStdString());
+  EXPECT_EQ(keys[1].rfind("IMAGES/", 0), 0u);
+  // References by local path: "sub/roof.dwg" sorts before "wall.dwg".
+  EXPECT_EQ(keys[2], "custom/path/roof.dwg");
+  EXPECT_EQ(keys[3], "3.1.7/XREF/wall.dwg");
+  EXPECT_EQ(keys[4], "3.0.0/IN/" + digest + "/" + id + "-IN.3dp");
+  // The processing starts after everything was sent.
+  const auto kinds = RequestKinds(relayLog->entries());
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.back(), "process");
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "process"), 1);
+
+  EXPECT_EQ(progress.count(), 2);
+  EXPECT_EQ(progress.at(1).at(1).toInt(), 3);
+  // The copy sent names the photos sent by file name; the open project keeps paths.
+  EXPECT_EQ(namesInCopy, (QStringList{QStringLiteral("s1.jpg"), QStringLiteral("s2.jpg")}));
+  EXPECT_EQ(first->GetImageFile().ToQString(), firstPath);
+  EXPECT_FALSE(first->GetRemoteKey().IsEmpty());
+  EXPECT_FALSE(second->GetRemoteKey().IsEmpty());
+  EXPECT_EQ(database->GetProjectId().ToQString(), client->m_currentTaveloreId);
+  EXPECT_TRUE(problems.isEmpty());
+}
+
+TEST_F(ResubmissionTest, APhotoWhoseUploadFailedIsSentAgainNextTime) {
+  signIn();
+  CdnShot* shot = addSmallShot(0);
+  cloud::standin::Fault fault;
+  fault.match = "PUT /photos/IMAGES";
+  fault.times = -1;
+  fault.status = 503;
+  fault.code = "ServiceUnavailable";
+  cloudService.inject(fault);
+  ASSERT_EQ(resubmit(), 1);
+  EXPECT_TRUE(shot->GetRemoteKey().IsEmpty());
+
+  cloudService.clearFaults();
+  relayLog->clear();
+  ASSERT_EQ(resubmit(), 1);
+  EXPECT_FALSE(shot->GetRemoteKey().IsEmpty());
+  const auto keys = storedKeys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], "IMAGES/" + shot->GetRemoteKey().ToQString().toStdString());
+
+  // Once stored, nothing but the document goes up.
+  relayLog->clear();
+  QSignalSpy ends(client.get(), &CkvVexholmWebBlackBox::signalFileUploaded);
+  ASSERT_EQ(resubmit(), 1);
+  EXPECT_EQ(storedKeys().size(), 1u);
+  ASSERT_EQ(ends.count(), 1);
+  EXPECT_EQ(ends.at(0).at(0).toInt(), 3);
+}
+
+TEST_F(ResubmissionTest, LinkedReferencesAreNotSentAndAFailedOneFailsTheResubmission) {
+  signIn();
+  addReference(3, "wall.dwg", "wall.dwg", true);
+  ASSERT_EQ(resubmit(), 1);
+  EXPECT_EQ(storedKeys().size(), 1u);  // the document only
+
+  relayLog->clear();
+  noFileLinks();
+  cloud::standin::Fault fault;
+  fault.match = "PUT /photos/3.1.7";
+  fault.times = -1;
+  fault.status = 503;
+  fault.code = "ServiceUnavailable";
+  cloudService.inject(fault);
+  EXPECT_EQ(resubmit(), -1);
+  EXPECT_EQ(problems, QList<int>{2});
+  for (const auto& kind : RequestKinds(relayLog->entries()))
+    EXPECT_NE(kind, "process");
+}
+
+TEST_F(ResubmissionTest, ReferencePathsStayInsideTheCompanionFolder) {
+  const QString companion = CkvVexholmWebBlackBox::CompanionFolder(QStringLiteral("/w/House.3dp"));
+  EXPECT_EQ(companion, QStringLiteral("/w/House~/"));
+  const std::vector<std::pair<QString, QString>> cases{
+      {QStringLiteral("wall.dwg"), QStringLiteral("/w/House~/wall.dwg")},
+      {QStringLiteral("sub\\roof.dwg"), QStringLiteral("/w/House~/sub/roof.dwg")},
+      {QStringLiteral("../secret"), QString()},
+      {QStringLiteral("sub/../../secret"), QString()},
+      {QStringLiteral("/etc/passwd"), QString()},
+      {QStringLiteral("C:\\x.dwg"), QString()},
+      {QString(), QString()},
+  };
+  for (const auto& [refProject, expected] : cases)
+    EXPECT_EQ(CkvVexholmWebBlackBox::ReferenceFilePath(companion, refProject), expected) << refProject.toStdString();
+}
+
+TEST_F(ResubmissionTest, SignedOutFailsWithProblemTwo) {
+  addSmallShot(0);
+  EXPECT_EQ(resubmit(), -1);
+  EXPECT_EQ(problems, QList<int>{2});
+  EXPECT_TRUE(storedKeys().empty());
+}
+
+}  // namespace
+}  // namespace cloud::processing_test

@@ -1,0 +1,149 @@
+// User and project records and the end of an upload: the record rules as
+// tables, the end-of-upload signals, the owner's signal, the temporary files
+// and the upload threads, which are asked to stop and never terminated.
+#include "processing/tests/ProcessingFixture.h"
+#include "database/elements/CdnEntity.h"
+#include "framework/CdnPath.h"
+#include "framework/CdnTempFiles.h"
+
+#include <QtCore/QPointer>
+#include <QtTest/QSignalSpy>
+
+#include <atomic>
+
+namespace cloud::processing_test {
+namespace {
+
+// Runs until asked to stop.
+class RecordsWorkerThread : public QThread {
+public:
+  void run() override {
+    started = true;
+    while (!isInterruptionRequested())
+      QThread::msleep(1);
+  }
+  std::atomic<bool> started{false};
+};
+
+class UserRecordsTest : public ProcessingFixture {
+protected:
+  void SetUp() override {
+    ProcessingFixture::SetUp();
+    makeClient();
+  }
+};
+
+TEST_F(UserRecordsTest, OutputFileNameKeepsTheFolderAndTheLastFourCharacters) {
+  const std::vector<std::tuple<QString, QString, QString>> cases{
+      {QStringLiteral("a/b/old.3dp"), QStringLiteral("X"), QStringLiteral("a/b/X.3dp")},
+      {QString(), QStringLiteral("X"), QStringLiteral("X")},
+      {QStringLiteral("a/b/c"), QStringLiteral("X"), QStringLiteral("a/b/X/b/c")},
+      {QStringLiteral("ab"), QStringLiteral("X"), QStringLiteral("Xab")},
+  };
+  for (const auto& [previous, name, expected] : cases)
+    EXPECT_EQ(CkvVexholmWebBlackBox::MakeOutFilename(previous, name), expected) << previous.toStdString();
+}
+
+TEST_F(UserRecordsTest, ReturningCountReadsTheLeadingDigits) {
+  const std::vector<std::pair<QString, std::int64_t>> cases{
+      {QStringLiteral("7"), 8},
+      {QStringLiteral("abc"), 1},
+      {QString(), 1},
+      {QStringLiteral("12x"), 13},
+      {QStringLiteral("99999999999999999999999"), 1},
+  };
+  for (const auto& [previous, expected] : cases)
+    EXPECT_EQ(CkvVexholmWebBlackBox::NextReturningCount(previous), expected) << previous.toStdString();
+}
+
+TEST_F(UserRecordsTest, RegisteringFillsTheUserIdAndNeedsAConnectionToWrite) {
+  EXPECT_FALSE(client->RegisterUserProject(QStringLiteral("Ann@Example.org"), QStringLiteral("P1"),
+                                           QStringLiteral("Lion"), true));
+  EXPECT_EQ(client->m_userId.size(), 28);
+
+  makeBridge();
+  openSession();
+  addShot(makePhoto(QStringLiteral("r.jpg"), 40, 30, "plasma:"));
+  ASSERT_EQ(submit(), 1);
+  EXPECT_TRUE(client->RegisterUserProject(QStringLiteral("ann@example.org"), QString(), QString(), false));
+  EXPECT_TRUE(client->RegisterUserProject(QStringLiteral("ann@example.org"), QStringLiteral("P1"), QString(), true));
+}
+
+TEST_F(UserRecordsTest, FinishingAnUploadReportsItsEndAndLetsGoOfTheOwner) {
+  QSignalSpy toUpload(client.get(), &CkvVexholmWebBlackBox::signalFileToUpload);
+  QSignalSpy uploaded(client.get(), &CkvVexholmWebBlackBox::signalFileUploaded);
+  QObject::connect(&owner, SIGNAL(signalUploadFinished(bool)), client.get(), SLOT(OnUploadFinished(bool)));
+  emit owner.signalUploadFinished(false);
+  ASSERT_EQ(uploaded.count(), 1);
+  EXPECT_EQ(uploaded[0][0].toInt(), 3);
+  EXPECT_EQ(uploaded[0][1].toInt(), 0);
+  ASSERT_EQ(toUpload.count(), 1);
+  EXPECT_EQ(toUpload[0][0].toInt(), 3);
+  // Disconnected by the first one: a second emission reaches nothing.
+  emit owner.signalUploadFinished(false);
+  EXPECT_EQ(uploaded.count(), 1);
+}
+
+TEST_F(UserRecordsTest, TemporaryFilesOfTheUploadAreRemoved) {
+  const CdnString temp = GetTempDirectory(true);
+  QFile made(JoinPath(temp, CdnString("upload-left.jpg")).ToQString());
+  ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+  made.close();
+  client->m_temporaryFiles.push_back({1, CdnString("upload-left.jpg"), nullptr});
+  client->m_temporaryFiles.push_back({2, CdnString("never-made.jpg"), nullptr});
+  client->FinishUpload(false);
+  EXPECT_FALSE(made.exists());
+  EXPECT_TRUE(client->m_temporaryFiles.empty());
+}
+
+TEST_F(UserRecordsTest, ThreadsAreAskedToStopAndWaitedForWhenAsked) {
+  auto* running = new RecordsWorkerThread();
+  QPointer<QThread> watch(running);
+  running->start();
+  ASSERT_TRUE(spinUntil([&] { return running->started.load(); }));
+  client->m_threads.append(running);
+  client->FinishUpload(true);
+  EXPECT_TRUE(watch.isNull());  // stopped, finished and deleted
+  EXPECT_TRUE(client->m_threads.isEmpty());
+}
+
+TEST_F(UserRecordsTest, WithoutStoppingARunningThreadIsDroppedAndAFinishedOneDeleted) {
+  RecordsWorkerThread running;
+  running.start();
+  ASSERT_TRUE(spinUntil([&] { return running.started.load(); }));
+  auto* done = new RecordsWorkerThread();
+  QPointer<QThread> watchDone(done);
+  done->start();
+  done->requestInterruption();
+  done->wait();
+  client->m_threads = {&running, done};
+  client->FinishUpload(false);
+  EXPECT_TRUE(running.isRunning());  // never stopped by this call
+  EXPECT_TRUE(watchDone.isNull());
+  EXPECT_TRUE(client->m_threads.isEmpty());
+  running.requestInterruption();
+  running.wait();
+}
+
+TEST_F(UserRecordsTest, AProjectWithAManualLocatorAsksTheSceneNotTheCount) {
+  // The locator test is the program's (the scene graph knows locator nodes):
+  // FinishUpload asks it for every node of the project.
+  int asked = 0;
+  CkvProcessingPorts ports = GetProcessingPorts();
+  ports.isManualLocator = [&](CdnEntity*) {
+    ++asked;
+    return true;
+  };
+  InstallProcessingPorts(ports);
+  auto* first = new CdnEntity();
+  auto* second = new CdnEntity();
+  database->AddEntity(first, false);
+  database->AddEntity(second, false);
+  QSignalSpy uploaded(client.get(), &CkvVexholmWebBlackBox::signalFileUploaded);
+  client->FinishUpload(false);
+  EXPECT_EQ(asked, 1);  // the first manual locator settles it
+  EXPECT_EQ(uploaded.count(), 1);
+}
+
+}  // namespace
+}  // namespace cloud::processing_test

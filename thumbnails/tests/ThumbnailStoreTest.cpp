@@ -1,0 +1,147 @@
+// The thumbnail store: file names from the photo's name, time and size, the
+// PNG round trip through the cache, and the clean-up operations.
+#include "thumbnails/CdnThumbnailStore.h"
+
+#include "database/elements/CdnShot.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/model/CdnImage.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+bool MakeStorePhoto(const QString& path, int width, int height) {
+  const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                              " gradient:red-blue '" + path.toStdString() + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+bool SetModified(const QString& path, const QDateTime& when) {
+  QFile file(path);
+  return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+std::unique_ptr<CdnShot> ShotOf(const QString& path, std::int32_t id) {
+  auto shot = std::make_unique<CdnShot>();
+  shot->SetImageFile(CdnString(path), ShotPlane);
+  shot->SetFrameRange(0, 0, 1);
+  shot->SetId(id);
+  return shot;
+}
+
+}  // namespace
+
+class ThumbnailStore : public ::testing::Test {
+protected:
+  QString Photo(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+  CdnImage* Decode(const QString& path) {
+    CpdnLoaderList loaders;
+    return loaders.Load(CdnString(path));
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(ThumbnailStore, KeyIsNameTimeAndSize) {
+  const QString photo = Photo(QStringLiteral("IMG_0042.JPG"));
+  ASSERT_TRUE(MakeStorePhoto(photo, 40, 30));
+  const QDateTime when(QDate(2012, 5, 3), QTime(14, 5, 9));
+  ASSERT_TRUE(SetModified(photo, when));
+  const qint64 size = QFileInfo(photo).size();
+  CdnThumbnailStore store(CdnString(dir.path() + QStringLiteral("/thumbs")));
+  auto shot = ShotOf(photo, 0x01000001);
+  const QString key = QStringLiteral("IMG_0042_03_05_2012_14_05_09_") + QString::number(size);
+  EXPECT_EQ(store.GetKey(*shot).ToQString(), key);
+  EXPECT_EQ(store.GetPath(*shot).ToQString(), dir.path() + QStringLiteral("/thumbs/") + key + QStringLiteral(".png"));
+  EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/thumbs")).isDir());
+  // Backslash separators and a name without extension.
+  EXPECT_EQ(CdnThumbnailStore::KeyOfPhoto(CdnString(QString(photo).replace('/', '\\'))).ToQString().left(9),
+            QStringLiteral("IMG_0042_"));
+  EXPECT_TRUE(CdnThumbnailStore::KeyOfPhoto(CdnString()).IsEmpty());
+  CdnShot bare;
+  EXPECT_TRUE(store.GetKey(bare).IsEmpty());
+}
+
+TEST_F(ThumbnailStore, SameNameSizeAndTimeShareAFile) {
+  QDir(dir.path()).mkpath(QStringLiteral("a"));
+  QDir(dir.path()).mkpath(QStringLiteral("b"));
+  const QString first = Photo(QStringLiteral("a/p.jpg"));
+  const QString second = Photo(QStringLiteral("b/p.jpg"));
+  ASSERT_TRUE(MakeStorePhoto(first, 32, 24));
+  ASSERT_TRUE(QFile::copy(first, second));
+  const QDateTime when(QDate(2020, 1, 2), QTime(3, 4, 5));
+  ASSERT_TRUE(SetModified(first, when));
+  ASSERT_TRUE(SetModified(second, when));
+  CdnThumbnailStore store(CdnString(dir.path()));
+  EXPECT_EQ(store.GetPath(*ShotOf(first, 1)), store.GetPath(*ShotOf(second, 2)));
+}
+
+TEST_F(ThumbnailStore, StoreLoadAndTouch) {
+  const QString photo = Photo(QStringLiteral("p.jpg"));
+  ASSERT_TRUE(MakeStorePhoto(photo, 64, 48));
+  ASSERT_TRUE(SetModified(photo, QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10))));
+  CdnThumbnailStore store(CdnString(dir.path() + QStringLiteral("/t")));
+  auto shot = ShotOf(photo, 7);
+  EXPECT_EQ(store.LoadQImage(*shot), nullptr);
+  EXPECT_EQ(store.GetImage(*shot), nullptr);
+
+  CdnImage* image = Decode(photo);
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(store.Store(image, *shot));
+  auto loaded = store.LoadQImage(*shot);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->size(), QSize(64, 48));
+  EXPECT_EQ(store.GetImage(*shot), image);  // from the cache
+
+  // After a release the file is read again.
+  EXPECT_TRUE(store.ReleaseAll());
+  CdnImage* again = store.GetImage(*shot);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetWidth(), 64);
+  EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/t")).entryList({QStringLiteral("*.part")}).isEmpty());
+
+  // A new modification time names another file.
+  ASSERT_TRUE(SetModified(photo, QDateTime(QDate(2022, 6, 7), QTime(8, 9, 10))));
+  EXPECT_EQ(store.LoadQImage(*shot), nullptr);
+}
+
+TEST_F(ThumbnailStore, FailedWriteLeavesNoFileAndKeepsTheCache) {
+  const QString photo = Photo(QStringLiteral("q.jpg"));
+  ASSERT_TRUE(MakeStorePhoto(photo, 16, 16));
+  // The store's folder is a regular file: nothing can be written inside.
+  const QString blocked = Photo(QStringLiteral("blocked"));
+  {
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  CdnThumbnailStore store{CdnString(blocked)};
+  auto shot = ShotOf(photo, 3);
+  EXPECT_FALSE(store.Store(nullptr, *shot));
+  CdnImage* image = Decode(photo);
+  ASSERT_NE(image, nullptr);
+  EXPECT_FALSE(store.Store(image, *shot));
+  EXPECT_EQ(store.LoadQImage(*shot), nullptr);
+  EXPECT_EQ(store.GetImage(*shot), image);
+}
+
+TEST_F(ThumbnailStore, ReleaseAndDeleteFiles) {
+  CdnThumbnailStore store(CdnString(dir.path()));
+  EXPECT_TRUE(store.ReleaseAll());  // empty store
+  for (const char* name : {"a.png", "b.png", "keep.txt"}) {
+    QFile file(Photo(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  EXPECT_TRUE(store.DeleteFiles());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
+  EXPECT_EQ(CdnThumbnailStore::Get(), &store);
+}
