@@ -17,8 +17,8 @@
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,10 +15,10 @@
 #include "interchange/formats/obj/KFbxObjWriter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <gtest/gtest.h>
 
