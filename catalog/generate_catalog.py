@@ -6,6 +6,8 @@ Usage: generate_catalog.py <listing.md>
 Reads the catalog's text lists (the "# " sections whose titles hold
 "Catalog texts"), checks every id and group count, and writes:
   catalog/generated/CatalogTexts.cpp      the entry table compiled into the client
+  catalog/generated/CatalogIds.h          named constants of the ids that the
+                                          client reads by a fixed id (see NAMES)
   catalog/tests/data/catalog.tsv     the same entries in a plain form that the
                                      tests read with a parser of their own
 Rows are "- <id> "<text>"", "- <first> to <last>, each "<text>"" or
@@ -18,6 +20,7 @@ import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 CPP_OUT = HERE / "generated" / "CatalogTexts.cpp"
+IDS_OUT = HERE / "generated" / "CatalogIds.h"
 TSV_OUT = HERE / "tests" / "data" / "catalog.tsv"
 
 # Entries that the listing describes instead of quoting. The maker's web site
@@ -30,6 +33,50 @@ WORDED = {
     8007003: lambda quoted: SITE + quoted[0],
     8007004: lambda quoted: SITE + "/",
 }
+
+# The names of the entries that code reads by a fixed id, each saying what
+# the entry is. To read another entry by its id, give it a name here and
+# regenerate; every name must be a listed id and used once.
+NAMES = {
+    1000007: "kMsgLoadFailedReverting",
+    1000008: "kMsgLoadFailedHotspotFile",
+    1000011: "kMsgFileReadOnly",
+    1000012: "kMsgLaterVersionCompatible",
+    1000013: "kMsgLaterVersionUnreadable",
+    1000014: "kMsgEqualizationNotLoaded",
+    1000015: "kMsgLoseChangesQuestion",
+    4000006: "kMsgActionAddImage",
+    4000007: "kMsgActionDeleteImage",
+    4000008: "kMsgActionAddCameraDevice",
+    4000009: "kMsgActionDeleteCameraDevice",
+    4000010: "kMsgActionCameraSettings",
+    4000011: "kMsgActionFilmbackSettings",
+    4000012: "kMsgActionDeviceFocalSettings",
+    4000013: "kMsgActionDeviceDistortionSettings",
+    4000014: "kMsgActionOverlaySettings",
+    4000022: "kMsgActionDevicePrincipalPoint",
+    8000091: "kMsgCameraDeviceName",
+    8000112: "kMsgWorldSpaceToolHelp",
+    8000124: "kMsgPrimitiveCreationToolHelp",
+    8000153: "kMsgPlaceMarkerToolHelp",
+    8000157: "kMsgRulerToolHelp",
+    8000158: "kMsgReferenceDistanceToolHelp",
+    8003501: "kMsgDeleteConstraintPointQuestion",
+    8003503: "kMsgSelectOnlyOneLocator",
+    8003504: "kMsgImageChangedReloadQuestion",
+    8007035: "kMsgPlanarConstraintName",
+    8007038: "kMsgSurveyPointName",
+    8100003: "kMsgImageLoadFailed",
+    15200101: "kMsgPreparingTextureExtraction",
+    15200103: "kMsgExtractingTextures",
+    15200106: "kMsgTextureMaterial",
+    15200107: "kMsgReextractingTexture",
+    15200108: "kMsgNoObjectsOrFacesSelected",
+    16000000: "kMsgEdgeLengthLabel",
+    16000101: "kMsgCalibrationNotOptimalQuestion",
+    16000102: "kMsgCalibrationConstraintsUnused",
+}
+IDENTIFIER = re.compile(r"^kMsg[A-Z][A-Za-z0-9]*$")
 
 SECTION_TITLE = re.compile(r"^# (.*)$")
 HEADING_COUNT = re.compile(r"\((\d+) entr(?:y|ies)\)")
@@ -147,7 +194,20 @@ def parse(lines):
     for ident, _ in entries:
         if not -2**31 <= ident < 2**31:
             raise ListingError("id %d is not a 32-bit signed number" % ident)
+    unnamed = set(NAMES) - set(ids)
+    if unnamed:
+        raise ListingError("named ids not in the listing: %s" % sorted(unnamed))
     return entries
+
+
+def check_names():
+    seen = set()
+    for ident, name in NAMES.items():
+        if not IDENTIFIER.match(name):
+            raise ListingError("id %d: %r is not a kMsg name" % (ident, name))
+        if name in seen:
+            raise ListingError("name %s given twice" % name)
+        seen.add(name)
 
 
 def c_literal(text):
@@ -192,6 +252,28 @@ def write_cpp(entries):
         encoding="utf-8")
 
 
+def comment_text(text):
+    """The text on one comment line: line feeds and tabs as \\n and \\t, cut at 70 characters."""
+    one = text.replace("\n", "\\n").replace("\t", "\\t")
+    return one if len(one) <= 70 else one[:67] + "..."
+
+
+def write_ids(entries):
+    texts = dict(entries)
+    rows = "".join("// %s\ninline constexpr std::int32_t %s = %d;\n" % (comment_text(texts[ident]), NAMES[ident], ident)
+                   for ident in sorted(NAMES))
+    IDS_OUT.write_text(
+        "// generated, do not edit: made by catalog/generate_catalog.py.\n"
+        "// The ids of the catalog entries that the client reads by a fixed id, by\n"
+        "// name, each above its entry's text.\n"
+        "#pragma once\n"
+        "\n"
+        "#include <cstdint>\n"
+        "\n"
+        + rows,
+        encoding="utf-8")
+
+
 def write_tsv(entries):
     body = "".join("%d\t%s\n" % (ident, tsv_field(text)) for ident, text in entries)
     TSV_OUT.parent.mkdir(parents=True, exist_ok=True)
@@ -207,12 +289,14 @@ def main(argv):
         sys.stderr.write("usage: %s <listing.md>\n" % argv[0])
         return 2
     try:
+        check_names()
         with open(argv[1], encoding="utf-8") as f:
             entries = parse(f.readlines())
     except (OSError, ListingError) as e:
         sys.stderr.write("generate_catalog: %s\n" % e)
         return 1
     write_cpp(entries)
+    write_ids(entries)
     write_tsv(entries)
     print("generate_catalog: %d entries" % len(entries))
     return 0

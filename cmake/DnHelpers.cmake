@@ -5,7 +5,8 @@
 #   QT turns on moc, rcc and uic. A library with no sources yet is skipped.
 #   Headers are included as "<folder>/<File>.h" from the repository root.
 #
-# dn_tests(<name> LABEL <label> [SOURCES ...] [GLOB] [QT] [DEPS ...] [ENV ...] [SERIAL <regex>])
+# dn_tests(<name> LABEL <label> [SOURCES ...] [GLOB] [QT] [DEPS ...] [ENV ...] [SERIAL <regex>]
+#          [ISOLATED <suite regex>])
 #   One GoogleTest executable; GLOB adds tests/*.cpp. Each test case becomes a
 #   CTest test carrying the label. ENV entries are NAME=value pairs; the cases
 #   whose names match SERIAL run alone (no other test beside them).
@@ -78,48 +79,98 @@ function(_dn_unity target)
   endif()
 endfunction()
 
-# Registers the cases of a test executable with CTest. The environment is set
-# by a file CTest reads after the discovered tests: gtest_discover_tests
-# passes its PROPERTIES on as single words, so an ENVIRONMENT list given there
-# would keep only its first entry. The cases whose names match the SERIAL
-# regular expression (DN_TESTS_SERIAL in the caller's scope) run alone: they
-# drive the shared X display's pointer or read its screen, which another test's
-# window would take over.
+# Registers a test executable with CTest: one test per test suite (the
+# executable run with --gtest_filter=<suite>.*), so that a suite's cases share
+# one start of the program (its libraries, Qt, a sanitizer's runtime) instead
+# of paying it per case. The suites are listed when CTest starts, from the
+# executable's --gtest_list_tests, and kept beside it until it is rebuilt. A
+# failing case fails its suite, and the output names it. A suite with a case
+# whose name matches the SERIAL regular expression (DN_TESTS_SERIAL in the
+# caller's scope) runs alone: it drives the shared X display's pointer or
+# reads its screen, which another test's window would take over. A suite all
+# of whose cases skip is reported skipped. The suites matching the ISOLATED
+# regular expression (DN_TESTS_ISOLATED) run one case per start, as their
+# cases expect a fresh program (process-wide windows and settings).
 function(_dn_register_tests target label env)
-  gtest_discover_tests(${target}
-    TEST_PREFIX "${ARGN}"
-    TEST_LIST ${target}_TESTS
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label})
-  if(env)
-    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
-    file(CONFIGURE OUTPUT ${env_file} @ONLY CONTENT [==[
-foreach(test IN LISTS @target@_TESTS)
-  set_tests_properties("${test}" PROPERTIES ENVIRONMENT [=[@env@]=])
+  set(prefix "${ARGN}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.list)
+  set(work_dir ${CMAKE_CURRENT_BINARY_DIR})
+  set(serial "${DN_TESTS_SERIAL}")
+  set(isolated "${DN_TESTS_ISOLATED}")
+  file(CONFIGURE OUTPUT ${script}.in @ONLY CONTENT [==[
+set(_exe [=[$<TARGET_FILE:@target@>]=])
+set(_list [=[@list_file@]=])
+if(NOT EXISTS "${_exe}")
+  add_test([=[@prefix@@target@_NOT_BUILT]=] [=[@target@_NOT_BUILT]=])
+  return()
+endif()
+if(NOT EXISTS "${_list}" OR "${_exe}" IS_NEWER_THAN "${_list}")
+  execute_process(COMMAND "${_exe}" --gtest_list_tests
+    WORKING_DIRECTORY [=[@work_dir@]=] TIMEOUT 60
+    OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(WARNING "@target@: --gtest_list_tests failed (${_rc})")
+    add_test([=[@prefix@@target@_LIST_FAILED]=] "${_exe}" --gtest_list_tests)
+    return()
+  endif()
+  file(WRITE "${_list}" "${_out}")
+endif()
+file(STRINGS "${_list}" _lines)
+set(_units "")
+set(_suite "")
+foreach(_line IN LISTS _lines)
+  if(_line MATCHES "^([^ #][^ ]*)\\.")
+    set(_suite "${CMAKE_MATCH_1}")
+    set(_isolated FALSE)
+    if(NOT [=[@isolated@]=] STREQUAL "" AND _suite MATCHES [=[@isolated@]=])
+      set(_isolated TRUE)
+    else()
+      list(APPEND _units "${_suite}")
+      set(_serial_${_suite} FALSE)
+    endif()
+  elseif(_line MATCHES "^  ([^ #]+)")
+    set(_case "${_suite}.${CMAKE_MATCH_1}")
+    if(_isolated)
+      list(APPEND _units "${_case}")
+      set(_serial_${_case} FALSE)
+      set(_unit "${_case}")
+    else()
+      set(_unit "${_suite}")
+    endif()
+    if(NOT [=[@serial@]=] STREQUAL "" AND "@prefix@${_case}" MATCHES [=[@serial@]=])
+      set(_serial_${_unit} TRUE)
+    endif()
+  endif()
+endforeach()
+foreach(_unit IN LISTS _units)
+  set(_name "@prefix@${_unit}")
+  if(_unit MATCHES "\\.")
+    add_test("${_name}" "${_exe}" "--gtest_filter=${_unit}")
+  else()
+    add_test("${_name}" "${_exe}" "--gtest_filter=${_unit}.*")
+  endif()
+  set_tests_properties("${_name}" PROPERTIES
+    LABELS [=[@label@]=]
+    WORKING_DIRECTORY [=[@work_dir@]=]
+    SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests\\."
+    ENVIRONMENT [=[@env@]=])
+  if(_serial_${_unit})
+    set_tests_properties("${_name}" PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endforeach()
 ]==])
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
-  endif()
-  if(DN_TESTS_SERIAL)
-    set(serial_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_serial.cmake)
-    file(CONFIGURE OUTPUT ${serial_file} @ONLY CONTENT [==[
-foreach(test IN LISTS @target@_TESTS)
-  if(test MATCHES [=[@DN_TESTS_SERIAL@]=])
-    set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
-  endif()
-endforeach()
-]==])
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${serial_file})
-  endif()
+  file(GENERATE OUTPUT ${script} INPUT ${script}.in)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 function(dn_tests name)
   if(NOT DN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GLOB;QT" "LABEL;SERIAL" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "GLOB;QT" "LABEL;SERIAL;ISOLATED" "SOURCES;DEPS;ENV" ${ARGN})
   set(DN_TESTS_SERIAL "${A_SERIAL}")
+  set(DN_TESTS_ISOLATED "${A_ISOLATED}")
   set(srcs ${A_SOURCES})
   if(A_GLOB)
     file(GLOB globbed CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)

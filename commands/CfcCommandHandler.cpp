@@ -15,6 +15,7 @@
 #include "commands/CfcShareMail.h"
 #include "commands/CfcSilenceableQuestion.h"
 #include "commands/IfcCommandWizard.h"
+#include "editor/CfcCommandIds.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnDatabaseNotifiers.h"
@@ -426,7 +427,7 @@ bool CfcCommandHandler::IsCommandChecked(std::int32_t commandId, std::int32_t su
 bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub) {
   const CfcCommandState state = GatherCommandState();
   // Resetting the view camera's rotation without a 3D view skips the tail.
-  if (commandId == 100134 && !state.view) return false;
+  if (commandId == kCmdResetStitchRotation && !state.view) return false;
   m_skipCommonTail = false;
   if (const CfcCommandRow* row = FindCommandRow(commandId, sub); row && row->action) row->action(*this, state, sub);
   if (std::exchange(m_skipCommonTail, false)) return false;

@@ -8,11 +8,14 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcEditorTools.h"
+#include "kernel/app/CfckFacetorKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -81,9 +84,9 @@ bool CmdDollyChecked(const CfcCommandState& s, std::int32_t) {
 }
 bool CmdRollChecked(const CfcCommandState& s, std::int32_t) { return ActiveIs<CfcRollTool>(s); }
 bool CmdToolSubChecked(const CfcCommandState& s, std::int32_t sub) {
-  if (sub == 100008) return ActiveIs<CfcSnapWSTool>(s);
-  if (sub == 100010) return ActiveIs<CfcReferenceDistanceTool>(s);
-  if (sub == 100034) return ActiveIs<CfcRulerTool>(s);
+  if (sub == kSubDefineWorldSpace) return ActiveIs<CfcSnapWSTool>(s);
+  if (sub == kSubDefineReferenceDistance) return ActiveIs<CfcReferenceDistanceTool>(s);
+  if (sub == kSubCreateDistanceMeasure) return ActiveIs<CfcRulerTool>(s);
   return false;
 }
 bool CmdFilterChecked(const CfcCommandState& s, std::int32_t sub) {
@@ -101,15 +104,15 @@ struct DisplayFlag {
 };
 const std::array<DisplayFlag, 9>& DisplayFlags() {
   static const std::array<DisplayFlag, 9> flags = {{
-      {100024, 15000594, &CsgDrawContext::GetDrawManualLocators},
-      {100025, 15000598, &CsgDrawContext::GetDrawCameras},
-      {100026, 15000605, &CsgDrawContext::GetDrawSplats},
-      {100027, 15000606, &CsgDrawContext::GetDrawGrid},
-      {100029, 15000607, &CsgDrawContext::GetDrawDimensions},
-      {100030, 15000597, &CsgDrawContext::GetDrawBackgroundImage},
-      {100031, 15000599, &CsgDrawContext::GetDrawGuidingLines},
-      {100032, 15000595, &CsgDrawContext::GetDrawLocatorLabels},
-      {100163, 15000633, &CsgDrawContext::GetDrawAnimationPath},
+      {kCmdDisplayUserGeometry, CsgKernel::kDrawUserGeometryItem, &CsgDrawContext::GetDrawManualLocators},
+      {kCmdDisplayCameras, CsgKernel::kDrawCamerasItem, &CsgDrawContext::GetDrawCameras},
+      {kCmdDisplaySplats, CsgKernel::kDrawSplatsItem, &CsgDrawContext::GetDrawSplats},
+      {kCmdDisplayGrid, CsgKernel::kDrawGridItem, &CsgDrawContext::GetDrawGrid},
+      {kCmdDisplayDimensions, CsgKernel::kDrawDimensionsItem, &CsgDrawContext::GetDrawDimensions},
+      {kCmdDisplayImages, CsgKernel::kDrawImagesItem, &CsgDrawContext::GetDrawBackgroundImage},
+      {kCmdDisplayGuidingLines, CsgKernel::kDrawGuidingLinesItem, &CsgDrawContext::GetDrawGuidingLines},
+      {kCmdDisplayLabels, CsgKernel::kDrawLabelsItem, &CsgDrawContext::GetDrawLocatorLabels},
+      {kCmdDisplayAnimationPath, CsgKernel::kDrawAnimationPathItem, &CsgDrawContext::GetDrawAnimationPath},
   }};
   return flags;
 }
@@ -234,28 +237,34 @@ void ActUnstitchCameras(CfcCommandHandler& h, const CfcCommandState& s, std::int
   }
   if (!cameras.empty() && s.view) s.view->Refresh();
 }
-// 100033 edits the scene's rulers, 100034 builds a new distance ruler.
+// kCmdSelectDistanceMeasure edits the scene's rulers, kCmdCreateDistanceMeasure
+// builds a new distance ruler.
 void CmdRulerCommand(const CfcCommandState& s, std::int32_t command) {
   CmdSelectTool(s, typeid(CfcRulerTool));
   auto* ruler = s.tools ? dynamic_cast<CfcRulerTool*>(s.tools->GetSelectedTool()) : nullptr;
   if (!ruler) return;
-  const int mode = command == 100034 ? 1 : 0;
+  const int mode = command == kCmdCreateDistanceMeasure ? 1 : 0;
   ruler->SetRulerKind(mode);
   ruler->SetEditExistingMode(mode != 0);
 }
-// 100010: the reference distance tool, after the redefinition question.
+// kSubDefineReferenceDistance: the reference distance tool, after the
+// redefinition question.
 void CmdReferenceDistanceCommand(const CfcCommandState& s) {
   CmdSelectTool(s, typeid(CfcReferenceDistanceTool));
   if (auto* tool = s.tools ? dynamic_cast<CfcReferenceDistanceTool*>(s.tools->GetSelectedTool()) : nullptr)
     tool->ConfirmRedefine();
 }
 void ActToolSub(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
-  if (sub == 100008) CmdSelectTool(s, typeid(CfcSnapWSTool));
-  if (sub == 100010) CmdReferenceDistanceCommand(s);
-  if (sub == 100034) CmdRulerCommand(s, 100034);
+  if (sub == kSubDefineWorldSpace) CmdSelectTool(s, typeid(CfcSnapWSTool));
+  if (sub == kSubDefineReferenceDistance) CmdReferenceDistanceCommand(s);
+  if (sub == kSubCreateDistanceMeasure) CmdRulerCommand(s, kCmdCreateDistanceMeasure);
 }
-void ActRuler100033(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdRulerCommand(s, 100033); }
-void ActRuler100034(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { CmdRulerCommand(s, 100034); }
+void ActSelectDistanceMeasure(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CmdRulerCommand(s, kCmdSelectDistanceMeasure);
+}
+void ActCreateDistanceMeasure(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  CmdRulerCommand(s, kCmdCreateDistanceMeasure);
+}
 // "Reset": the clear operation of the current editing tool among the
 // reference distance, world space, line and polyline tools.
 void ActResetTool(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
@@ -523,8 +532,9 @@ bool CmdCreationEnabled(const CfcCommandState& s, std::int32_t) {
 }
 bool CmdToolSubEnabled(const CfcCommandState& s, std::int32_t sub) {
   if (!s.workflowReady) return false;
-  if (sub == 100034) return true;
-  if (sub == 100008 || sub == 100010) return !s.stitchSelected && s.kernel->Scene().HasCamera();
+  if (sub == kSubCreateDistanceMeasure) return true;
+  if (sub == kSubDefineWorldSpace || sub == kSubDefineReferenceDistance)
+    return !s.stitchSelected && s.kernel->Scene().HasCamera();
   // The other sub-items are the commands without a menu binding.
   return false;
 }
@@ -639,88 +649,91 @@ constexpr std::int32_t kAny = CfcCommandRow::kAnySub;
 const std::vector<CfcCommandRow>& CommandRows() {
   static const std::vector<CfcCommandRow> rows = {
       // Deleting, renaming and unstitching.
-      {100076, -1, CmdDeleteEnabled, nullptr, ActDelete},
-      {100019, -1, CmdPointMatchEnabled, nullptr, ActPointMatch},
-      {100020, -1, CmdRenameEnabled, nullptr, ActRename},
-      {100153, -1, CmdUnstitchCamerasEnabled, nullptr, ActUnstitchCameras},
-      {100152, -1, CmdUnstitchPhotoEnabled, nullptr, ActUnstitchPhoto},
-      {100140, -1, CmdManualStitch, nullptr, ActManualStitch},
-      {100156, -1, CmdSelectAndLock, nullptr, ActSelectAndLock},
-      {100154, -1, CmdWizardAndPhotos, nullptr, ActAddPhotos},
-      {100155, -1, CmdAlways, nullptr, ActRemovePhotos},
-      {100141, -1, CmdWizardAndPhotos, nullptr, ActResubmit},
+      {kCmdDelete, -1, CmdDeleteEnabled, nullptr, ActDelete},
+      {kCmdDeletePointMatch, -1, CmdPointMatchEnabled, nullptr, ActPointMatch},
+      {kCmdRename, -1, CmdRenameEnabled, nullptr, ActRename},
+      {kCmdUnstitchCameras, -1, CmdUnstitchCamerasEnabled, nullptr, ActUnstitchCameras},
+      {kCmdUnstitchPhoto, -1, CmdUnstitchPhotoEnabled, nullptr, ActUnstitchPhoto},
+      {kCmdManualStitch, -1, CmdManualStitch, nullptr, ActManualStitch},
+      {kCmdSelectAndLockPhoto, -1, CmdSelectAndLock, nullptr, ActSelectAndLock},
+      {kCmdAddPhotos, -1, CmdWizardAndPhotos, nullptr, ActAddPhotos},
+      {kCmdRemovePhotos, -1, CmdAlways, nullptr, ActRemovePhotos},
+      {kCmdResubmitTaveLore, -1, CmdWizardAndPhotos, nullptr, ActResubmit},
       // Project, file and cloud entries.
-      {100000, -1, CmdAlways, nullptr, nullptr},
-      {100028, -1, CmdAlways, nullptr, ActProjectInfo},
-      {100061, -1, CmdAlways, nullptr, ActSave},
-      {100062, -1, CmdAlways, nullptr, ActSaveAs},
-      {100065, -1, CmdAlways, nullptr, ActSaveNewVersion},
+      {kCmdClearRecentProjects, -1, CmdAlways, nullptr, nullptr},
+      {kCmdProjectInformation, -1, CmdAlways, nullptr, ActProjectInfo},
+      {kCmdSave, -1, CmdAlways, nullptr, ActSave},
+      {kCmdSaveAs, -1, CmdAlways, nullptr, ActSaveAs},
+      {kCmdSaveNewVersion, -1, CmdAlways, nullptr, ActSaveNewVersion},
       // Executed only by callers that run the id directly.
-      {100071, -1, nullptr, nullptr, ActSaveAndSynchronize},
-      {100162, -1, nullptr, nullptr, ActShareByMail},
-      {100157, -1, CmdWorkflow, nullptr, ActNewMesh},
-      {100158, -1, CmdNewMesh, nullptr, ActNewMesh},
-      {100066, -1, CmdAlways, nullptr, ActOpenProject},
-      {100060, -1, CmdCreateCapture, nullptr, ActCreateCapture},
-      {100067, -1, CmdExportScene, nullptr, ActExportScene},
-      {100068, -1, CmdPrintEnabled, nullptr, ActPrint},
-      {100070, -1, CmdMissingPhoto, nullptr, ActDownloadPhotos},
-      {100073, -1, CmdAlways, nullptr, ActDeleteFromServer},
-      {100091, -1, CmdAlways, nullptr, ActPreferences},
-      {100118, -1, CmdAlways, nullptr, ActAbout},
-      {100147, -1, CmdAlways, nullptr, ActResetTool},
-      {100160, -1, CmdAlways, nullptr, ActExportVideo},
-      {100161, -1, CmdAlways, nullptr, ActExportYoutube},
-      {100072, -1, CmdNever, nullptr, nullptr},
+      {kCmdSaveAndSynchronize, -1, nullptr, nullptr, ActSaveAndSynchronize},
+      {kCmdShareByMail, -1, nullptr, nullptr, ActShareByMail},
+      {kCmdRequestNewMesh, -1, CmdWorkflow, nullptr, ActNewMesh},
+      {kCmdGenerateMesh, -1, CmdNewMesh, nullptr, ActNewMesh},
+      {kCmdOpenCapture, -1, CmdAlways, nullptr, ActOpenProject},
+      {kCmdCreateCapture, -1, CmdCreateCapture, nullptr, ActCreateCapture},
+      {kCmdExportCapture, -1, CmdExportScene, nullptr, ActExportScene},
+      {kCmdPrint3D, -1, CmdPrintEnabled, nullptr, ActPrint},
+      {kCmdGetSourceImages, -1, CmdMissingPhoto, nullptr, ActDownloadPhotos},
+      {kCmdDeleteFromServer, -1, CmdAlways, nullptr, ActDeleteFromServer},
+      {kCmdPreferences, -1, CmdAlways, nullptr, ActPreferences},
+      {kCmdAbout, -1, CmdAlways, nullptr, ActAbout},
+      {kCmdResetTool, -1, CmdAlways, nullptr, ActResetTool},
+      {kCmdExportVideo, -1, CmdAlways, nullptr, ActExportVideo},
+      {kCmdExportVideoToYouTube, -1, CmdAlways, nullptr, ActExportYoutube},
+      {kCmdSynchronizeProject, -1, CmdNever, nullptr, nullptr},
       // Views and photos.
-      {100092, -1, CmdPhotoLockEnabled, CmdPhotoLockChecked, ActPhotoLock},
-      {100094, -1, CmdNearestCameraEnabled, nullptr, ActNearestCamera},
-      {100096, -1, CmdBirdsEyeEnabled, CmdBirdsEyeChecked, ActBirdsEye},
-      {100095, -1, CmdWorkflow, nullptr, ActFitView},
-      {100099, -1, CmdLookAtEnabled, nullptr, ActLookAt},
-      {100040, -1, CmdOnPhotoEnabled, nullptr, ActStepPhoto<true>},
-      {100041, -1, CmdOnPhotoEnabled, nullptr, ActStepPhoto<false>},
-      {100111, -1, CmdAlways, CmdStripShown, ActToggleStrip},
-      {100136, -1, CmdAlways, CmdPhotoFilterChecked<0>, ActPhotoFilter<0>},
-      {100137, -1, CmdScenePhotos<true>, CmdPhotoFilterChecked<1>, ActPhotoFilter<1>},
-      {100138, -1, CmdScenePhotos<false>, CmdPhotoFilterChecked<2>, ActPhotoFilter<2>},
+      {kCmdPhotoLock, -1, CmdPhotoLockEnabled, CmdPhotoLockChecked, ActPhotoLock},
+      {kCmdLockToNearestCamera, -1, CmdNearestCameraEnabled, nullptr, ActNearestCamera},
+      {kCmdBirdsEyeView, -1, CmdBirdsEyeEnabled, CmdBirdsEyeChecked, ActBirdsEye},
+      {kCmdFitToView, -1, CmdWorkflow, nullptr, ActFitView},
+      {kCmdLookAtSelected, -1, CmdLookAtEnabled, nullptr, ActLookAt},
+      {kCmdNextPhoto, -1, CmdOnPhotoEnabled, nullptr, ActStepPhoto<true>},
+      {kCmdPreviousPhoto, -1, CmdOnPhotoEnabled, nullptr, ActStepPhoto<false>},
+      {kCmdHideThumbnails, -1, CmdAlways, CmdStripShown, ActToggleStrip},
+      {kCmdShowAllSourcePhotos, -1, CmdAlways, CmdPhotoFilterChecked<0>, ActPhotoFilter<0>},
+      {kCmdShowStitchedPhotos, -1, CmdScenePhotos<true>, CmdPhotoFilterChecked<1>, ActPhotoFilter<1>},
+      {kCmdShowUnstitchedPhotos, -1, CmdScenePhotos<false>, CmdPhotoFilterChecked<2>, ActPhotoFilter<2>},
       // Display toggles.
-      {100024, -1, CmdAlways, CmdDisplayFlag<100024>, ActDisplay<100024>},
-      {100025, -1, CmdAlways, CmdDisplayFlag<100025>, ActDisplay<100025>},
-      {100026, -1, CmdAlways, CmdDisplayFlag<100026>, ActDisplay<100026>},
-      {100027, -1, CmdAlways, CmdDisplayFlag<100027>, ActDisplay<100027>},
-      {100029, -1, CmdAlways, CmdDisplayFlag<100029>, ActDisplay<100029>},
-      {100030, -1, CmdAlways, CmdDisplayFlag<100030>, ActDisplay<100030>},
-      {100031, -1, CmdAlways, CmdDisplayFlag<100031>, ActDisplay<100031>},
-      {100032, -1, CmdLabelsEnabled, CmdDisplayFlag<100032>, ActDisplay<100032>},
-      {100163, -1, CmdAlways, CmdDisplayFlag<100163>, ActDisplay<100163>},
+      {kCmdDisplayUserGeometry, -1, CmdAlways, CmdDisplayFlag<kCmdDisplayUserGeometry>,
+       ActDisplay<kCmdDisplayUserGeometry>},
+      {kCmdDisplayCameras, -1, CmdAlways, CmdDisplayFlag<kCmdDisplayCameras>, ActDisplay<kCmdDisplayCameras>},
+      {kCmdDisplaySplats, -1, CmdAlways, CmdDisplayFlag<kCmdDisplaySplats>, ActDisplay<kCmdDisplaySplats>},
+      {kCmdDisplayGrid, -1, CmdAlways, CmdDisplayFlag<kCmdDisplayGrid>, ActDisplay<kCmdDisplayGrid>},
+      {kCmdDisplayDimensions, -1, CmdAlways, CmdDisplayFlag<kCmdDisplayDimensions>, ActDisplay<kCmdDisplayDimensions>},
+      {kCmdDisplayImages, -1, CmdAlways, CmdDisplayFlag<kCmdDisplayImages>, ActDisplay<kCmdDisplayImages>},
+      {kCmdDisplayGuidingLines, -1, CmdAlways, CmdDisplayFlag<kCmdDisplayGuidingLines>,
+       ActDisplay<kCmdDisplayGuidingLines>},
+      {kCmdDisplayLabels, -1, CmdLabelsEnabled, CmdDisplayFlag<kCmdDisplayLabels>, ActDisplay<kCmdDisplayLabels>},
+      {kCmdDisplayAnimationPath, -1, CmdAlways, CmdDisplayFlag<kCmdDisplayAnimationPath>,
+       ActDisplay<kCmdDisplayAnimationPath>},
       // Tool states.
-      {100159, -1, CmdExclusive, nullptr, ActExitNavigation},
-      {100143, -1, CmdValidateEnabled, nullptr, ActValidate},
-      {100146, -1, CmdExitToolEnabled, nullptr, ActExitTool},
-      {100148, -1, CmdDistanceEnabled, nullptr, ActAskReferenceDistance},
-      {100033, -1, CmdRulerActive, nullptr, ActRuler100033},
-      {100034, -1, CmdRulerActive, nullptr, ActRuler100034},
+      {kCmdExitNavigationTool, -1, CmdExclusive, nullptr, ActExitNavigation},
+      {kCmdValidate, -1, CmdValidateEnabled, nullptr, ActValidate},
+      {kCmdExitTool, -1, CmdExitToolEnabled, nullptr, ActExitTool},
+      {kCmdSetDistanceValue, -1, CmdDistanceEnabled, nullptr, ActAskReferenceDistance},
+      {kCmdSelectDistanceMeasure, -1, CmdRulerActive, nullptr, ActSelectDistanceMeasure},
+      {kCmdCreateDistanceMeasure, -1, CmdRulerActive, nullptr, ActCreateDistanceMeasure},
       // Animation path.
-      {100164, -1, CmdAnimationEditing, nullptr, ActKeyFrame<0>},
-      {100166, -1, CmdKeyFrameSelected, nullptr, ActKeyFrame<1>},
-      {100165, -1, CmdKeyFrameSelected, nullptr, ActKeyFrame<2>},
-      {100167, -1, CmdAnimationEditing, nullptr, ActKeyFrame<3>},
+      {kCmdCreateKeyFrame, -1, CmdAnimationEditing, nullptr, ActKeyFrame<0>},
+      {kCmdDeleteKeyFrame, -1, CmdKeyFrameSelected, nullptr, ActKeyFrame<1>},
+      {kCmdUpdateKeyFrame, -1, CmdKeyFrameSelected, nullptr, ActKeyFrame<2>},
+      {kCmdDeleteAllKeyFrames, -1, CmdAnimationEditing, nullptr, ActKeyFrame<3>},
       // Workflow evaluation.
-      {100021, kAny, CmdWorkflow, CmdPolylineConstraintChecked, ActPolylineConstraint},
-      {100115, -1, CmdWorkflow, nullptr, ActOnlineContents},
-      {100103, -1, CmdWorkflow, CmdPanChecked, ActPan},
-      {100104, -1, CmdWorkflow, CmdOrbitChecked, ActOrbit},
-      {100105, -1, CmdWorkflow, CmdZoomChecked, ActZoom},
-      {100106, -1, CmdWorkflow, CmdDollyChecked, ActDolly},
-      {100107, -1, CmdRollEnabled, CmdRollChecked, ActRoll},
-      {100150, -1, CmdWorkflow, CmdSelectChecked, ActSelect},
-      {100151, -1, CmdWorkflow, CmdStrokeChecked, ActStroke},
-      {100130, -1, CmdCreationEnabled, nullptr, ActMarker},
-      {100131, -1, CmdCreationEnabled, nullptr, ActCreateLine},
-      {100132, -1, CmdCreationEnabled, CmdPolylineChecked, ActPolyline},
-      {8000065, kAny, CmdToolSubEnabled, CmdToolSubChecked, ActToolSub},
-      {8000064, kAny, CmdFilterEnabled, CmdFilterChecked, ActFilter},
+      {kCmdPolylineConstraint, kAny, CmdWorkflow, CmdPolylineConstraintChecked, ActPolylineConstraint},
+      {kCmdOnlineContents, -1, CmdWorkflow, nullptr, ActOnlineContents},
+      {kCmdPan, -1, CmdWorkflow, CmdPanChecked, ActPan},
+      {kCmdOrbit, -1, CmdWorkflow, CmdOrbitChecked, ActOrbit},
+      {kCmdZoom, -1, CmdWorkflow, CmdZoomChecked, ActZoom},
+      {kCmdDolly, -1, CmdWorkflow, CmdDollyChecked, ActDolly},
+      {kCmdRoll, -1, CmdRollEnabled, CmdRollChecked, ActRoll},
+      {kCmdRectangularSelection, -1, CmdWorkflow, CmdSelectChecked, ActSelect},
+      {kCmdLassoSelection, -1, CmdWorkflow, CmdStrokeChecked, ActStroke},
+      {kCmdCreateReferencePoint, -1, CmdCreationEnabled, nullptr, ActMarker},
+      {kCmdCreateLine, -1, CmdCreationEnabled, nullptr, ActCreateLine},
+      {kCmdCreateReferenceLine, -1, CmdCreationEnabled, CmdPolylineChecked, ActPolyline},
+      {CfckFacetorKernel::kCmdToolChoice, kAny, CmdToolSubEnabled, CmdToolSubChecked, ActToolSub},
+      {CfckFacetorKernel::kCmdSelectionFilter, kAny, CmdFilterEnabled, CmdFilterChecked, ActFilter},
   };
   return rows;
 }

@@ -84,7 +84,7 @@ void FitSceneInView(const CfcCommandState& state);
 // FitSceneInView.
 void FitPhotoInView(const CfcCommandState& state);
 
-// The selection filter a sub-item of 8000064 writes (bits: 8 faces, 32
+// The selection filter a sub-item of CfckFacetorKernel::kCmdSelectionFilter writes (bits: 8 faces, 32
 // points, 512 cameras, 1024 lines, 2048 distance measures; -1 all).
 std::int32_t SelectionFilterForSub(std::int32_t sub);
 // Whether the entry of that sub-item shows its tick for the filter.

@@ -1,5 +1,6 @@
 #include "commands/CfcConstraintCommands.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnConstraint.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
@@ -11,6 +12,8 @@
 #include "framework/qt/CdnQSpinBoxes.h"
 #include "framework/qt/CdnQValueWidgets.h"
 #include "kernel/application/CfckKernel.h"
+#include "kernel/main/CshotKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
@@ -139,7 +142,7 @@ CfcCamConstrDialog::CfcCamConstrDialog(QWidget* parent, Qt::WindowFlags flags) :
 }
 
 void CfcCamConstrDialog::ResetFields() {
-  m_pCameraName->RegisterCommand(4000065, -1, 0);
+  m_pCameraName->RegisterCommand(CshotKernel::kShotNameItem, -1, 0);
   // The shot kernel's item names the current photo; the dialog is about the
   // first selected one.
   if (CdnDatabase* db = ConstrDatabase()) {
@@ -223,7 +226,7 @@ CfcSurveyDialog::CfcSurveyDialog(QWidget* parent, Qt::WindowFlags flags) : QDial
   grid->addItem(new QSpacerItem(447, 16, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 0, 1, 8);
   grid->addWidget(ConstrButtons(*this), 4, 0, 1, 8);
   ConstrPrepareDialog(*this, m_pTitleLabel);
-  m_pLLocatorName->RegisterCommand(15000571, -1, 0);
+  m_pLLocatorName->RegisterCommand(CsgKernel::kEntityNameItem, -1, 0);
 }
 
 std::array<double, 3> CfcSurveyDialog::GetPosition() const {
@@ -310,13 +313,14 @@ void AddSurveyPoint() {
   const std::vector<std::int32_t> ids = SelectedPoints(*db);
   if (ids.size() != 1) {
     CdnMessageBox::Warning(GetMainWindow(), QCoreApplication::translate("FCUI", "Warning"),
-                           CdnMessageServer::Instance().GetMessage(8003503).ToQString(), QMessageBox::Ok);
+                           CdnMessageServer::Instance().GetMessage(kMsgSelectOnlyOneLocator).ToQString(),
+                           QMessageBox::Ok);
     return;
   }
   CfcSurveyDialog dialog(GetMainWindow(), Qt::WindowFlags(3));
   if (dialog.exec() != 1) return;
   auto* constraint = new CdnPointConstraint(CdnPointConstraint::Point);
-  constraint->SetName(CdnMessageServer::Instance().GetMessage(8007038));
+  constraint->SetName(CdnMessageServer::Instance().GetMessage(kMsgSurveyPointName));
   constraint->AddLocator(ids.front());
   const std::array<double, 3> p = dialog.GetPosition();
   constraint->SetPoint(p[0], p[1], p[2]);
@@ -329,7 +333,7 @@ void AddPlanarConstraint(std::int32_t axis) {
   if (!db || !kernel || !ConstrHasSceneNodes(*db)) return;
   const std::vector<std::int32_t> ids = SelectedPoints(*db);
   auto* constraint = new CdnPointConstraint(CdnPointConstraint::AxisPlane);
-  constraint->SetName(CdnMessageServer::Instance().GetMessage(8007035));
+  constraint->SetName(CdnMessageServer::Instance().GetMessage(kMsgPlanarConstraintName));
   constraint->SetAxisPlane(axis, kernel->Kernel().Locator().panelValue);
   for (std::int32_t id : ids)
     constraint->AddLocator(id);

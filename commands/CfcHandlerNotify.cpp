@@ -4,6 +4,7 @@
 // events.
 #include "commands/CfcCommandHandler.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "commands/CdnFileWatcher.h"
 #include "commands/CfcMeshPackage.h"
 #include "commands/CfcProjectFiles.h"
@@ -193,7 +194,7 @@ bool CfcCommandHandler::OnTextureExtraction(CtxFaceExtractedNotifier& report) {
       progress.Reset();
       progress.SetStepTotal(report.sizeB);
       CdnStatusNotifier status;
-      status.SetStatusText(messages.GetMessage(15200101));
+      status.SetStatusText(messages.GetMessage(kMsgPreparingTextureExtraction));
       Publish(&status);
       break;
     }
@@ -212,10 +213,10 @@ bool CfcCommandHandler::OnTextureExtraction(CtxFaceExtractedNotifier& report) {
             QStringLiteral("Extracting Texture %1 of %2...").arg(report.groupIndex + 1).arg(report.groupCount)));
       } else if (report.groupCount == 0) {
         status.SetStatusText(CdnString(
-            messages.GetMessage(15200106).ToQString().replace(QStringLiteral("%s"), report.name.ToQString())));
-        status.SetDetailText(messages.GetMessage(15200107));
+            messages.GetMessage(kMsgTextureMaterial).ToQString().replace(QStringLiteral("%s"), report.name.ToQString())));
+        status.SetDetailText(messages.GetMessage(kMsgReextractingTexture));
       } else {
-        status.SetStatusText(messages.GetMessage(15200103));
+        status.SetStatusText(messages.GetMessage(kMsgExtractingTextures));
       }
       Publish(&status);
       break;
@@ -223,7 +224,7 @@ bool CfcCommandHandler::OnTextureExtraction(CtxFaceExtractedNotifier& report) {
     case 6: progress.Advance(report.advance); break;
     case 7: progress.Advance(1); break;
     case 9: {
-      CdnMessagePromptNotifier prompt(messages.GetMessage(15200108));
+      CdnMessagePromptNotifier prompt(messages.GetMessage(kMsgNoObjectsOrFacesSelected));
       Publish(&prompt);
       break;
     }
@@ -292,7 +293,7 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
     // Any other code names a texture whose file changed on disk.
     if (updated->code != 99 && updated->code != 0 && !updated->files.empty()) {
       const QString text = QStringLiteral("%1 \n %2")
-                               .arg(CdnMessageServer::Instance().GetMessage(8003504).ToQString(),
+                               .arg(CdnMessageServer::Instance().GetMessage(kMsgImageChangedReloadQuestion).ToQString(),
                                     QFileInfo(updated->files.begin()->ToQString()).fileName());
       if (QMessageBox::question(QApplication::activeWindow(), QString(), text, QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) == QMessageBox::Yes) {

@@ -1,11 +1,15 @@
 #include "commands/CfcUnboundCommands.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "commands/CfcExportCommands.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcConstraintCommands.h"
 #include "commands/CfcSceneContentCommands.h"
 #include "commands/IfcCommandWizard.h"
 #include "commands/CfcKeyPointJob.h"
+#include "editor/CfcCommandIds.h"
+#include "kernel/app/CfckFacetorKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "cloud/storage/CkvCloudNames.h"
@@ -227,7 +231,7 @@ void UbSelectTool(const CfcCommandState& s, const std::type_info& type) {
   if (s.tools) s.tools->SelectToolByType(type);
 }
 
-// 100042 / 100043: the snap orbit tool's step forward (2) or backward (3)
+// kCmdSnapOrbitStepForward / Backward: the snap orbit tool's step forward (2) or backward (3)
 // along the view's line of sight.
 template <int Direction> void UbActStepDirection(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   auto* orbit = s.tools ? dynamic_cast<CfcSnapOrbitTool*>(s.tools->GetTool(typeid(CfcSnapOrbitTool))) : nullptr;
@@ -239,7 +243,7 @@ void UbActFitPhoto(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
 void UbActLookAtFace(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.view) s.view->AlignToSelectedFace();
 }
-// 100139: the strip lists the photos in which the selected point is marked.
+// kCmdShowPointPhotos: the strip lists the photos in which the selected point is marked.
 void UbActPointPhotos(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr) {
     strip->SetPhotoFilter(3);
@@ -250,12 +254,12 @@ bool UbPointPhotosChecked(const CfcCommandState& s, std::int32_t) {
   const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
   return strip && strip->GetPhotoFilter() == 3;
 }
-// 100036-100039: the editor's splitter holds one viewport; each layout
-// shows it.
+// The layout commands: the editor's splitter holds one viewport; each
+// layout shows it.
 void UbActShowViewport(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
   if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->ShowMainViewport();
 }
-// 100022: the polyline tool's projection pass over the calibrated photos.
+// kCmdPolylineProjection: the polyline tool's projection pass over the calibrated photos.
 bool UbPolylineProjectionChecked(const CfcCommandState& s, std::int32_t) {
   auto* tool = s.tools ? dynamic_cast<CfcCreatePolylineTool*>(s.tools->GetActiveTool()) : nullptr;
   return tool && tool->GetAutoSolve();
@@ -302,7 +306,7 @@ void UbActResetRotation(CfcCommandHandler&, const CfcCommandState& s, std::int32
 }
 // The scene-graph kernel's point-cloud item inverts the flag.
 void UbActAutoPoints(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (s.kernel) s.kernel->Server().ExecuteById(15000596, -1);
+  if (s.kernel) s.kernel->Server().ExecuteById(CsgKernel::kDrawAutomaticPointsItem, -1);
 }
 template <bool Undo> void UbActUndo(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.tools)
@@ -445,36 +449,36 @@ void UbActSelectionTool(CfcCommandHandler&, const CfcCommandState& s, std::int32
 void UbNodeSelectionMode(const CfcCommandState& s) {
   if (!s.kernel) return;
   s.kernel->Scene().SetSelectionMode(16);
-  s.kernel->Server().RefreshCommand(8000064, 31);
+  s.kernel->Server().RefreshCommand(CfckFacetorKernel::kCmdSelectionFilter, 31);
 }
 void UbActToolSub(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
   switch (sub) {
-    case 100044: UbSelectTool(s, typeid(CfcSelectionTool)); break;
-    case 100045:
+    case kSubSelectionTool: UbSelectTool(s, typeid(CfcSelectionTool)); break;
+    case kSubPlacementSelection:
       if (s.kernel) s.kernel->App().RefreshToolItems(5);
       UbSelectTool(s, typeid(CfcSelectionTool));
       RefreshViews();
       break;
-    case 100046:
-    case 100047:
+    case kSubSelectionRefresh:
+    case kSubSelectionRefresh2:
       UbSelectTool(s, typeid(CfcSelectionTool));
       RefreshViews();
       break;
-    case 100048:
+    case kSubNodeSelection:
       UbNodeSelectionMode(s);
       UbSelectTool(s, typeid(CfcSelectionTool));
       break;
-    case 100049: UbSelectTool(s, typeid(CfcSelectionTool)); break;
-    case 100050: UbSelectTool(s, typeid(CfcMarkerTool)); break;
-    case 100053:
+    case kSubSelectionTool2: UbSelectTool(s, typeid(CfcSelectionTool)); break;
+    case kSubMarkerTool: UbSelectTool(s, typeid(CfcMarkerTool)); break;
+    case kSubCubicPlacement:
       UbSelectTool(s, typeid(CfcCubicObjectPlacementTool));
       if (s.tools)
         if (auto* tool =
                 dynamic_cast<CfcCubicObjectPlacementTool*>(s.tools->GetTool(typeid(CfcCubicObjectPlacementTool))))
           tool->StartPlacement(0);
       break;
-    case 100054: UbSelectTool(s, typeid(CfcCreateFaceTool)); break;
-    case 100055: {
+    case kSubCreateFace: UbSelectTool(s, typeid(CfcCreateFaceTool)); break;
+    case kSubSplit: {
       UbSelectTool(s, typeid(CfcSplitTool));
       const int mode = s.kernel ? s.kernel->Scene().GetSelectionMode() : 16;
       if (mode != 16 && mode != 4 && mode != 8) UbNodeSelectionMode(s);
@@ -484,41 +488,41 @@ void UbActToolSub(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub
   }
 }
 void UbActCalibSub(CfcCommandHandler&, const CfcCommandState& s, std::int32_t sub) {
-  if (sub != 100003 && sub != 100005) return;
+  if (sub != kSubCalibPlaceMarker && sub != kSubCalibPlaceCorner) return;
   if (s.kernel) s.kernel->Scene().SetSelectionMode(16);
-  UbSelectTool(s, sub == 100003 ? typeid(CfcCalibMarkerTool) : typeid(CfcCornerCalibMarkerTool));
+  UbSelectTool(s, sub == kSubCalibPlaceMarker ? typeid(CfcCalibMarkerTool) : typeid(CfcCornerCalibMarkerTool));
 }
 bool UbCalibSubEnabled(const CfcCommandState& s, std::int32_t sub) {
   switch (sub) {
-    case 100003:
-    case 100001: return s.workflowReady;
-    case 100005: return UbMoreThanTwoLocators(s, sub);
-    case 100002:
-    case 100004:
-    case 100013: return UbPhotosW(s, sub);
-    case 100006: return UbPhotosAndLocators(s, sub);
-    case 100007: return s.workflowReady && s.kernel->Kernel().Calibration().CanCalibrate();
-    case 100012:
-    case 100015:
-    case 100016: {
+    case kSubCalibPlaceMarker:
+    case kSubCalibWorkflow: return s.workflowReady;
+    case kSubCalibPlaceCorner: return UbMoreThanTwoLocators(s, sub);
+    case kSubCalibWithPhotos:
+    case kSubCalibWithPhotos2:
+    case kSubCalibWithPhotos3: return UbPhotosW(s, sub);
+    case kSubCalibWithPoints: return UbPhotosAndLocators(s, sub);
+    case kSubCalibReady: return s.workflowReady && s.kernel->Kernel().Calibration().CanCalibrate();
+    case kSubCalibWithEdges:
+    case kSubCalibWithEdges2:
+    case kSubCalibWithEdges3: {
       if (!UbPhotosW(s, sub)) return false;
       CdnCalibrationKernel& calibration = s.kernel->Kernel().Calibration();
       std::vector<CdnCalibEdge*> edges;
       return calibration.GetCalibrationEdges(edges) && calibration.GetCalibrationTriedron();
     }
-    case 100014: return UbPhotosW(s, sub) && s.kernel->Kernel().Calibration().GetCalibrationTriedron();
+    case kSubCalibWithTrihedron: return UbPhotosW(s, sub) && s.kernel->Kernel().Calibration().GetCalibrationTriedron();
     default: return false;
   }
 }
-// Only 100050 is offered: off a selected stitch, on a photo of the scene at
+// Only kSubMarkerTool is offered: off a selected stitch, on a photo of the scene at
 // its photo's viewpoint.
 bool UbToolSubEnabled(const CfcCommandState& s, std::int32_t sub) {
-  if (sub != 100050 || !s.workflowReady || s.stitchSelected || !s.kernel->Scene().HasCamera() || !s.photoLocked)
+  if (sub != kSubMarkerTool || !s.workflowReady || s.stitchSelected || !s.kernel->Scene().HasCamera() || !s.photoLocked)
     return false;
   return s.view && s.view->GetCamera() && s.view->GetCamera()->IsOnShot();
 }
 bool UbToolSubChecked(const CfcCommandState& s, std::int32_t sub) {
-  return sub == 100050 && s.tools && dynamic_cast<CfcMarkerTool*>(s.tools->GetActiveTool());
+  return sub == kSubMarkerTool && s.tools && dynamic_cast<CfcMarkerTool*>(s.tools->GetActiveTool());
 }
 // The bookmark commands: the controller holds no bookmark tool, so they
 // end with the common tail alone.
@@ -530,86 +534,86 @@ void UbActBookmark(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
 const std::vector<CfcCommandRow>& UnboundRows() {
   static const std::vector<CfcCommandRow> rows = {
       // Project, cloud and export.
-      {100069, -1, UbExportSelection, nullptr, ActExportSelection},
+      {kCmdExportSelection, -1, UbExportSelection, nullptr, ActExportSelection},
       // Views and cameras.
-      {100036, -1, UbNoStitch, nullptr, UbActShowViewport},
-      {100037, -1, UbAlways, nullptr, UbActShowViewport},
-      {100038, -1, UbNoStitch, nullptr, UbActShowViewport},
-      {100039, -1, UbAlways, nullptr, UbActShowViewport},
-      {100042, -1, UbOnShot, nullptr, UbActStepDirection<2>},
-      {100043, -1, UbOnShot, nullptr, UbActStepDirection<3>},
-      {100097, -1, UbPhotoShown, nullptr, UbActFreeCamera},
-      {100098, -1, UbPhotoShown, nullptr, UbActFitPhoto},
-      {100100, -1, UbFrameSelection, nullptr, UbActFrameSelection},
-      {100101, -1, UbFitScene, nullptr, UbActFitScene},
-      {100102, -1, UbMeshSelectedW, nullptr, UbActLookAtFace},
-      {100110, -1, UbAlways, nullptr, UbActFullScreen},
-      {100134, -1, UbStitchW, nullptr, UbActResetRotation},
-      {100139, -1, UbMarkerPoint, UbPointPhotosChecked, UbActPointPhotos},
-      {100168, -1, UbWorkflow, nullptr, UbActMenuBar},
+      {kCmdLayoutSingleView, -1, UbNoStitch, nullptr, UbActShowViewport},
+      {kCmdLayoutVerticalSplit, -1, UbAlways, nullptr, UbActShowViewport},
+      {kCmdLayoutPrimaryView, -1, UbNoStitch, nullptr, UbActShowViewport},
+      {kCmdLayoutPrimaryViewAny, -1, UbAlways, nullptr, UbActShowViewport},
+      {kCmdSnapOrbitStepForward, -1, UbOnShot, nullptr, UbActStepDirection<2>},
+      {kCmdSnapOrbitStepBackward, -1, UbOnShot, nullptr, UbActStepDirection<3>},
+      {kCmdFreeCamera, -1, UbPhotoShown, nullptr, UbActFreeCamera},
+      {kCmdFitPhoto, -1, UbPhotoShown, nullptr, UbActFitPhoto},
+      {kCmdFrameSelection, -1, UbFrameSelection, nullptr, UbActFrameSelection},
+      {kCmdFitScene, -1, UbFitScene, nullptr, UbActFitScene},
+      {kCmdLookAtSelectedFace, -1, UbMeshSelectedW, nullptr, UbActLookAtFace},
+      {kCmdToggleFullScreen, -1, UbAlways, nullptr, UbActFullScreen},
+      {kCmdResetStitchRotation, -1, UbStitchW, nullptr, UbActResetRotation},
+      {kCmdShowPointPhotos, -1, UbMarkerPoint, UbPointPhotosChecked, UbActPointPhotos},
+      {kCmdRepaintMenuBar, -1, UbWorkflow, nullptr, UbActMenuBar},
       // Display, undo, selection and points.
-      {100023, -1, UbAlways, UbAutoPointsChecked, UbActAutoPoints},
-      {100074, -1, UbUndo, nullptr, UbActUndo<true>},
-      {100075, -1, UbRedo, nullptr, UbActUndo<false>},
-      {100018, -1, UbRecompute, nullptr, UbActRecompute},
-      {100078, -1, UbShowHide, nullptr, UbActShowHide},
-      {100079, -1, UbShowOnly, nullptr, UbActShowOnly},
-      {100089, -1, UbDeleteLike, nullptr, UbActSelectAll},
-      {100090, -1, UbDeleteLike, nullptr, UbActDeselectAll},
-      {100129, -1, UbTfEnabled, UbTfChecked, UbActTf},
-      {100022, -1, UbWorkflow, UbPolylineProjectionChecked, UbActPolylineProjection},
-      {100119, -1, UbPhotosW, nullptr, UbActCameraDevice},
+      {kCmdDisplayAutomaticPoints, -1, UbAlways, UbAutoPointsChecked, UbActAutoPoints},
+      {kCmdUndo, -1, UbUndo, nullptr, UbActUndo<true>},
+      {kCmdRedo, -1, UbRedo, nullptr, UbActUndo<false>},
+      {kCmdRecomputePoints, -1, UbRecompute, nullptr, UbActRecompute},
+      {kCmdShowHideSelection, -1, UbShowHide, nullptr, UbActShowHide},
+      {kCmdShowOnlySelection, -1, UbShowOnly, nullptr, UbActShowOnly},
+      {kCmdSelectAllInMode, -1, UbDeleteLike, nullptr, UbActSelectAll},
+      {kCmdDeselectAllInMode, -1, UbDeleteLike, nullptr, UbActDeselectAll},
+      {kCmdTogglePhotoTfFlag, -1, UbTfEnabled, UbTfChecked, UbActTf},
+      {kCmdPolylineProjection, -1, UbWorkflow, UbPolylineProjectionChecked, UbActPolylineProjection},
+      {kCmdAddDefaultCameraDevice, -1, UbPhotosW, nullptr, UbActCameraDevice},
       // Constraints and scene content.
-      {100077, -1, UbDuplicate, nullptr, UbActDuplicate},
-      {100120, -1, UbTwoPoints, nullptr, UbActDistance},
-      {100121, -1, UbOneCamera, nullptr, UbActCamera},
-      {100122, -1, UbOnePoint, nullptr, UbActSurvey},
-      {100123, -1, UbManyPoints, nullptr, UbActPlanar<1>},
-      {100124, -1, UbManyPoints, nullptr, UbActPlanar<2>},
-      {100125, -1, UbManyPoints, nullptr, UbActPlanar<3>},
-      {100126, -1, UbPointSelectedW, nullptr, UbActPointKind},
+      {kCmdDuplicate, -1, UbDuplicate, nullptr, UbActDuplicate},
+      {kCmdAddDistanceConstraint, -1, UbTwoPoints, nullptr, UbActDistance},
+      {kCmdAddCameraConstraint, -1, UbOneCamera, nullptr, UbActCamera},
+      {kCmdAddSurveyPoint, -1, UbOnePoint, nullptr, UbActSurvey},
+      {kCmdAddPlanarConstraintX, -1, UbManyPoints, nullptr, UbActPlanar<1>},
+      {kCmdAddPlanarConstraintY, -1, UbManyPoints, nullptr, UbActPlanar<2>},
+      {kCmdAddPlanarConstraintZ, -1, UbManyPoints, nullptr, UbActPlanar<3>},
+      {kCmdTogglePointKind, -1, UbPointSelectedW, nullptr, UbActPointKind},
       // Web pages.
-      {100112, -1, UbNever, nullptr, UbActPatch},
-      {100113, -1, UbNever, nullptr, UbActStart},
-      {100114, -1, UbNever, nullptr, UbActTutorials},
-      {100116, -1, UbWorkflow, nullptr, UbActProduct},
-      {100117, -1, UbWorkflow, nullptr, nullptr},
+      {kCmdOpenPatchPage, -1, UbNever, nullptr, UbActPatch},
+      {kCmdOpenInstalledStartPage, -1, UbNever, nullptr, UbActStart},
+      {kCmdOpenInstalledTutorials, -1, UbNever, nullptr, UbActTutorials},
+      {kCmdOpenProductCenterPage, -1, UbWorkflow, nullptr, UbActProduct},
+      {kCmdWebPageWithoutAction, -1, UbWorkflow, nullptr, nullptr},
       // Tool selection.
-      {100080, -1, UbWorkflow, nullptr, UbActSelectionTool},
-      {8000065, 100044, UbToolSubEnabled, nullptr, UbActToolSub},
-      {8000065, 100045, UbToolSubEnabled, nullptr, UbActToolSub},
-      {8000065, 100046, UbToolSubEnabled, nullptr, UbActToolSub},
-      {8000065, 100047, UbToolSubEnabled, nullptr, UbActToolSub},
-      {8000065, 100048, UbToolSubEnabled, nullptr, UbActToolSub},
-      {8000065, 100049, UbToolSubEnabled, nullptr, UbActToolSub},
-      {8000065, 100050, UbToolSubEnabled, UbToolSubChecked, UbActToolSub},
-      {8000065, 100053, UbToolSubEnabled, nullptr, UbActToolSub},
-      {8000065, 100054, UbToolSubEnabled, nullptr, UbActToolSub},
-      {8000065, 100055, UbToolSubEnabled, nullptr, UbActToolSub},
-      {8000069, kUbAny, UbCalibSubEnabled, nullptr, UbActCalibSub},
+      {kCmdSelectionTool, -1, UbWorkflow, nullptr, UbActSelectionTool},
+      {CfckFacetorKernel::kCmdToolChoice, kSubSelectionTool, UbToolSubEnabled, nullptr, UbActToolSub},
+      {CfckFacetorKernel::kCmdToolChoice, kSubPlacementSelection, UbToolSubEnabled, nullptr, UbActToolSub},
+      {CfckFacetorKernel::kCmdToolChoice, kSubSelectionRefresh, UbToolSubEnabled, nullptr, UbActToolSub},
+      {CfckFacetorKernel::kCmdToolChoice, kSubSelectionRefresh2, UbToolSubEnabled, nullptr, UbActToolSub},
+      {CfckFacetorKernel::kCmdToolChoice, kSubNodeSelection, UbToolSubEnabled, nullptr, UbActToolSub},
+      {CfckFacetorKernel::kCmdToolChoice, kSubSelectionTool2, UbToolSubEnabled, nullptr, UbActToolSub},
+      {CfckFacetorKernel::kCmdToolChoice, kSubMarkerTool, UbToolSubEnabled, UbToolSubChecked, UbActToolSub},
+      {CfckFacetorKernel::kCmdToolChoice, kSubCubicPlacement, UbToolSubEnabled, nullptr, UbActToolSub},
+      {CfckFacetorKernel::kCmdToolChoice, kSubCreateFace, UbToolSubEnabled, nullptr, UbActToolSub},
+      {CfckFacetorKernel::kCmdToolChoice, kSubSplit, UbToolSubEnabled, nullptr, UbActToolSub},
+      {CfckFacetorKernel::kCmdCalibrationToolChoice, kUbAny, UbCalibSubEnabled, nullptr, UbActCalibSub},
       // Bookmarks.
-      {8000074, kUbAny, UbAlways, nullptr, UbActBookmark},
-      {8000075, kUbAny, UbAlways, nullptr, UbActBookmark},
-      {8000076, kUbAny, UbAlways, nullptr, UbActBookmark},
-      {8000077, kUbAny, UbAlways, nullptr, UbActBookmark},
+      {CfckFacetorKernel::kCmdGoToCameraBookmark, kUbAny, UbAlways, nullptr, UbActBookmark},
+      {CfckFacetorKernel::kCmdStoreCameraBookmark, kUbAny, UbAlways, nullptr, UbActBookmark},
+      {CfckFacetorKernel::kCmdStoreSelectionSet, kUbAny, UbAlways, nullptr, UbActBookmark},
+      {CfckFacetorKernel::kCmdRestoreSelectionSet, kUbAny, UbAlways, nullptr, UbActBookmark},
       // Answered by the enabled test only.
-      {100017, -1, UbCalibrating, nullptr, nullptr},
-      {100081, -1, UbElementsSelected<false>, nullptr, nullptr},
-      {100082, -1, UbDeleteLike, nullptr, nullptr},
-      {100083, -1, UbDeleteLike, nullptr, nullptr},
-      {100084, -1, UbElementsSelected<true>, nullptr, nullptr},
-      {100085, -1, UbElementsSelected<true>, nullptr, nullptr},
-      {100086, -1, UbElementsSelected<true>, nullptr, nullptr},
-      {100087, -1, UbElementsSelected<true>, nullptr, nullptr},
-      {100088, -1, UbElementsSelected<true>, nullptr, nullptr},
-      {100093, -1, UbAlways, nullptr, nullptr},
-      {100127, -1, UbAlways, nullptr, nullptr},
-      {100128, -1, UbAlways, nullptr, nullptr},
-      {100144, -1, UbAlways, nullptr, nullptr},
-      {100145, -1, UbAlways, nullptr, nullptr},
-      {100133, -1, UbStitchW, nullptr, nullptr},
-      {100135, -1, UbStitchW, nullptr, nullptr},
-      {100142, -1, UbStitch, nullptr, nullptr},
+      {kCmdOnCalibrationStep, -1, UbCalibrating, nullptr, nullptr},
+      {kCmdOnSelectedEdges, -1, UbElementsSelected<false>, nullptr, nullptr},
+      {kCmdOnDeletableSelection, -1, UbDeleteLike, nullptr, nullptr},
+      {kCmdOnDeletableSelection2, -1, UbDeleteLike, nullptr, nullptr},
+      {kCmdOnSelectedFaces, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {kCmdOnSelectedFaces2, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {kCmdOnSelectedFaces3, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {kCmdOnSelectedFaces4, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {kCmdOnSelectedFaces5, -1, UbElementsSelected<true>, nullptr, nullptr},
+      {kCmdAlwaysEnabled, -1, UbAlways, nullptr, nullptr},
+      {kCmdAlwaysEnabled2, -1, UbAlways, nullptr, nullptr},
+      {kCmdAlwaysEnabled3, -1, UbAlways, nullptr, nullptr},
+      {kCmdAlwaysEnabled4, -1, UbAlways, nullptr, nullptr},
+      {kCmdAlwaysEnabled5, -1, UbAlways, nullptr, nullptr},
+      {kCmdOnSelectedStitch, -1, UbStitchW, nullptr, nullptr},
+      {kCmdOnSelectedStitch2, -1, UbStitchW, nullptr, nullptr},
+      {kCmdOnSelectedStitchAnyStep, -1, UbStitch, nullptr, nullptr},
   };
   return rows;
 }
@@ -741,7 +745,7 @@ bool CfcBookmarkTool::RestoreSelectionSet(int set) {
       if (s.mode == 8) sg.NewFacesSelection(meshes, indices);
     }
   }
-  kernel->Server().RefreshCommand(8000064, 31);
+  kernel->Server().RefreshCommand(CfckFacetorKernel::kCmdSelectionFilter, 31);
   return true;
 }
 
@@ -835,7 +839,7 @@ std::int32_t AddDefaultCameraDevice() {
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel || !kernel->Database()) return -1;
   auto* device = new CdnCameraDevice;
-  device->SetName(CdnMessageServer::Instance().GetMessage(8000091));
+  device->SetName(CdnMessageServer::Instance().GetMessage(kMsgCameraDeviceName));
   device->SetFilmBack(2, 36.0, 24.0);
   // Focal 49.1343 on the 36 mm film back.
   device->SetFieldOfView(1, 2.0 * std::atan(18.0 / 49.1343) * 180.0 / M_PI);

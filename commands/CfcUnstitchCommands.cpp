@@ -2,6 +2,7 @@
 // points: members of CfcCommandHandler.
 #include "commands/CfcCommandHandler.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "framework/CdnMessageServer.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnCollection.h"
@@ -138,7 +139,7 @@ bool CfcCommandHandler::ConfirmAndDeleteConstraints(const std::vector<CsgLocator
         constraints.insert(it.CurrentId());
     if (constraints.empty() || asked) continue;
     const auto answer = CdnMessageBox::Question(
-        GetMainWindow(), QString(), CdnMessageServer::Instance().GetMessage(8003501).ToQString(),
+        GetMainWindow(), QString(), CdnMessageServer::Instance().GetMessage(kMsgDeleteConstraintPointQuestion).ToQString(),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
     if (answer != QMessageBox::Yes) return false;
     asked = true;

@@ -4,10 +4,12 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcShortcutManager.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/qt/CdnQMenus.h"
+#include "kernel/app/CfckFacetorKernel.h"
 #include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QCoreApplication>
@@ -85,16 +87,16 @@ void CfcApp::BuildMenus() {
 
   auto* file = new CdnQMenu(MenuText("File"), bar, nullptr, -1);
   m_fileMenu = file;
-  AddTableEntry(file, table, 8, 100060, -1);
-  AddTableEntry(file, table, 9, 100066, -1);
-  AddTableEntry(file, table, 10, 100061, -1);
-  AddTableEntry(file, table, 11, 100062, -1);
+  AddTableEntry(file, table, 8, kCmdCreateCapture, -1);
+  AddTableEntry(file, table, 9, kCmdOpenCapture, -1);
+  AddTableEntry(file, table, 10, kCmdSave, -1);
+  AddTableEntry(file, table, 11, kCmdSaveAs, -1);
   file->addSeparator();
-  AddLiteralEntry(file, this, target, "Export Capture As...", 100067);
-  AddLiteralEntry(file, this, target, "3D Print...", 100068);
+  AddLiteralEntry(file, this, target, "Export Capture As...", kCmdExportCapture);
+  AddLiteralEntry(file, this, target, "3D Print...", kCmdPrint3D);
   file->addSeparator();
   file->addSeparator();
-  if (QAction* preferences = AddTableEntry(file, table, 16, 100091, -1))
+  if (QAction* preferences = AddTableEntry(file, table, 16, kCmdPreferences, -1))
     preferences->setMenuRole(QAction::PreferencesRole);
   file->addSeparator();
   auto* recent = new CdnQMenu(MenuText("Recent Projects"), bar, nullptr, -1);
@@ -106,7 +108,7 @@ void CfcApp::BuildMenus() {
     recent->addAction(action);
   }
   recent->addSeparator();
-  m_clearRecentAction = AddLiteralEntry(recent, this, target, "clear list", 100000);
+  m_clearRecentAction = AddLiteralEntry(recent, this, target, "clear list", kCmdClearRecentProjects);
   connect(m_clearRecentAction, &QAction::triggered, this, &CfcApp::removeRecentFiles);
   recent->updateWhenClosing();
   file->AddMenu(recent);
@@ -120,30 +122,31 @@ void CfcApp::BuildMenus() {
 
   auto* view = new CdnQMenu(MenuText("View"), bar, nullptr, -1);
   m_viewMenuBar = view;
-  if (QAction* lock = AddTableEntry(view, table, 42, 100092, -1)) lock->setCheckable(true);
-  AddTableEntry(view, table, 43, 100095, -1);
+  if (QAction* lock = AddTableEntry(view, table, 42, kCmdPhotoLock, -1)) lock->setCheckable(true);
+  AddTableEntry(view, table, 43, kCmdFitToView, -1);
   view->addSeparator();
-  AddTableEntry(view, table, 44, 100099, -1);
+  AddTableEntry(view, table, 44, kCmdLookAtSelected, -1);
   view->addSeparator();
-  AddTableEntry(view, table, 45, 100040, -1);
-  AddTableEntry(view, table, 46, 100041, -1);
+  AddTableEntry(view, table, 45, kCmdNextPhoto, -1);
+  AddTableEntry(view, table, 46, kCmdPreviousPhoto, -1);
   view->addSeparator();
   auto* display = new CdnQMenu(MenuText("Display"), bar, nullptr, -1);
-  const int displayEntries[][2] = {{17, 100024}, {22, 100032}, {18, 100025}, {25, 100031},
-                                   {20, 100027}, {23, 100029}, {24, 100030}, {19, 100026}};
+  const int displayEntries[][2] = {{17, kCmdDisplayUserGeometry}, {22, kCmdDisplayLabels}, {18, kCmdDisplayCameras},
+                                   {25, kCmdDisplayGuidingLines}, {20, kCmdDisplayGrid},   {23, kCmdDisplayDimensions},
+                                   {24, kCmdDisplayImages},       {19, kCmdDisplaySplats}};
   for (const auto& entry : displayEntries)
     AddTableEntry(display, table, entry[0], entry[1], -1, true);
   display->updateWhenClosing();
   view->AddMenu(display);
   view->addSeparator();
   auto* navigation = new CdnQMenu(MenuText("Navigation"), bar, nullptr, -1);
-  const int navigationEntries[][2] = {{1, 100103}, {2, 100104}, {3, 100105}, {4, 100106}, {5, 100107}};
+  const int navigationEntries[][2] = {{1, kCmdPan}, {2, kCmdOrbit}, {3, kCmdZoom}, {4, kCmdDolly}, {5, kCmdRoll}};
   for (const auto& entry : navigationEntries)
     AddTableEntry(navigation, table, entry[0], entry[1], -1);
   navigation->updateWhenClosing();
   view->AddMenu(navigation);
   view->addSeparator();
-  if (QAction* hide = table->GetAction(48, 100111, -1)) {
+  if (QAction* hide = table->GetAction(48, kCmdHideThumbnails, -1)) {
     hide->setCheckable(true);
     view->addAction(hide);
   }
@@ -161,11 +164,11 @@ void CfcApp::BuildMenus() {
 
   auto* help = new CdnQMenu(MenuText("Help"), bar, nullptr, -1);
   m_helpMenu = help;
-  AddTableEntry(help, table, 21, 100028, -1);
+  AddTableEntry(help, table, 21, kCmdProjectInformation, -1);
   help->addSeparator();
-  AddTableEntry(help, table, 49, 100115, -1);
+  AddTableEntry(help, table, 49, kCmdOnlineContents, -1);
   help->addSeparator();
-  CdnQAction* about = AddLiteralEntry(help, this, target, "", 100118);
+  CdnQAction* about = AddLiteralEntry(help, this, target, "", kCmdAbout);
   about->setText(tr("About %1...").arg(QStringLiteral("Zelvo Pindle")));
   about->setMenuRole(QAction::AboutRole);
   help->addSeparator();
@@ -186,25 +189,25 @@ void CfcApp::BuildEditMenu() {
   CdnShortcutManager* table = m_shortcuts.get();
   auto* edit = new CdnQMenu(MenuText("Edit"), bar, nullptr, -1);
   m_editMenu = edit;
-  AddTableEntry(edit, table, 14, 100076, -1);
-  AddTableEntry(edit, table, 15, 100020, -1);
-  AddLiteralEntry(edit, this, target, "Unstitch Selected Camera(s)", 100153);
-  AddLiteralEntry(edit, this, target, "Add Photos to Capture...", 100154);
+  AddTableEntry(edit, table, 14, kCmdDelete, -1);
+  AddTableEntry(edit, table, 15, kCmdRename, -1);
+  AddLiteralEntry(edit, this, target, "Unstitch Selected Camera(s)", kCmdUnstitchCameras);
+  AddLiteralEntry(edit, this, target, "Add Photos to Capture...", kCmdAddPhotos);
   edit->addSeparator();
-  AddTableEntry(edit, table, 37, 8000065, 100008);
-  AddTableEntry(edit, table, 38, 8000065, 100010);
+  AddTableEntry(edit, table, 37, CfckFacetorKernel::kCmdToolChoice, kSubDefineWorldSpace);
+  AddTableEntry(edit, table, 38, CfckFacetorKernel::kCmdToolChoice, kSubDefineReferenceDistance);
   edit->addSeparator();
-  AddTableEntry(edit, table, 39, 100130, -1);
-  AddTableEntry(edit, table, 40, 100132, -1);
-  AddTableEntry(edit, table, 41, 8000065, 100034);
+  AddTableEntry(edit, table, 39, kCmdCreateReferencePoint, -1);
+  AddTableEntry(edit, table, 40, kCmdCreateReferenceLine, -1);
+  AddTableEntry(edit, table, 41, CfckFacetorKernel::kCmdToolChoice, kSubCreateDistanceMeasure);
   edit->addSeparator();
   edit->addSeparator();
-  AddTableEntry(edit, table, 28, 100150, -1);
-  AddTableEntry(edit, table, 29, 100151, -1);
+  AddTableEntry(edit, table, 28, kCmdRectangularSelection, -1);
+  AddTableEntry(edit, table, 29, kCmdLassoSelection, -1);
   auto* filter = new CdnQMenu(MenuText("Selection Filter"), bar, nullptr, -1);
   const int filters[][2] = {{30, 4}, {31, 7}, {32, 8}, {33, 9}, {34, 1}, {35, 10}, {36, 11}};
   for (const auto& entry : filters)
-    AddTableEntry(filter, table, entry[0], 8000064, entry[1], true);
+    AddTableEntry(filter, table, entry[0], CfckFacetorKernel::kCmdSelectionFilter, entry[1], true);
   filter->updateWhenClosing();
   edit->AddMenu(filter);
   edit->updateWhenClosing();

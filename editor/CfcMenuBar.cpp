@@ -2,6 +2,7 @@
 
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/qt/CdnQPanels.h"
 #include "framework/qt/CdnQToolButton.h"
@@ -92,20 +93,20 @@ CfcMenuBar::CfcMenuBar(QWidget* parent) : QFrame(parent) {
   setWindowFlags(Qt::WindowFlags(0x80B));
   CfcApp* window = GetMainWindow();
   CdnCommandWidget* target = window ? window->GetCommandServer() : nullptr;
-  m_pTBSelect->SetCommandTarget(target, 100150, -1);
-  m_pTBLassoSelect->SetCommandTarget(target, 100151, -1);
-  m_pTBPan->SetCommandTarget(target, 100103, -1);
-  m_pTBDolly->SetCommandTarget(target, 100106, -1);
-  m_pTBOrbit->SetCommandTarget(target, 100104, -1);
-  m_pTBLock->SetCommandTarget(target, 100092, -1);
+  m_pTBSelect->SetCommandTarget(target, kCmdRectangularSelection, -1);
+  m_pTBLassoSelect->SetCommandTarget(target, kCmdLassoSelection, -1);
+  m_pTBPan->SetCommandTarget(target, kCmdPan, -1);
+  m_pTBDolly->SetCommandTarget(target, kCmdDolly, -1);
+  m_pTBOrbit->SetCommandTarget(target, kCmdOrbit, -1);
+  m_pTBLock->SetCommandTarget(target, kCmdPhotoLock, -1);
   m_pTBLock->setCheckable(true);
-  m_pPkGenerate->SetCommandTarget(target, 100158, -1);
+  m_pPkGenerate->SetCommandTarget(target, kCmdGenerateMesh, -1);
   IfcDocumentCommands* commands = IfcDocumentCommands::Get();
   m_displayPanel = commands ? commands->MakeDisplayPanel(m_pDisplay) : nullptr;
   if (!m_displayPanel) m_displayPanel = new CfcMenuBarDisplayPanel(m_pDisplay);
   m_pDisplay->SetPopupPanel(m_displayPanel);
-  m_pTbVideo->SetCommandTarget(target, 100160, -1);
-  m_pTbFacebook->SetCommandTarget(target, 100161, -1);
+  m_pTbVideo->SetCommandTarget(target, kCmdExportVideo, -1);
+  m_pTbFacebook->SetCommandTarget(target, kCmdExportVideoToYouTube, -1);
   QMetaObject::connectSlotsByName(this);
 }
 

@@ -5,12 +5,14 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcEditorTools.h"
 #include "framework/qt/CdnQMenus.h"
+#include "kernel/app/CfckFacetorKernel.h"
 #include "preferences/CdnShortcutManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -56,19 +58,20 @@ QAction* ViewMenuTable(QMenu* menu, int index, int command, int subId = -1, bool
 void ViewMenuSelectionFilters(QMenu* menu) {
   const int filters[][2] = {{30, 4}, {31, 7}, {32, 8}, {33, 9}, {34, 1}, {35, 10}, {36, 11}};
   for (const auto& entry : filters)
-    ViewMenuTable(menu, entry[0], 8000064, entry[1], true);
+    ViewMenuTable(menu, entry[0], CfckFacetorKernel::kCmdSelectionFilter, entry[1], true);
 }
 
 void ViewMenuKeyframes(QMenu* menu, bool stripTexts) {
-  ViewMenuTable(menu, 72, 100164);
-  ViewMenuTable(menu, 74, 100165);
-  ViewMenuTable(menu, 73, 100166);
-  ViewMenuLiteral(menu, "Delete All KeyFrames", 100167);
+  ViewMenuTable(menu, 72, kCmdCreateKeyFrame);
+  ViewMenuTable(menu, 74, kCmdUpdateKeyFrame);
+  ViewMenuTable(menu, 73, kCmdDeleteKeyFrame);
+  ViewMenuLiteral(menu, "Delete All KeyFrames", kCmdDeleteAllKeyFrames);
   menu->addSeparator();
-  ViewMenuLiteral(menu, "Display Animation Path", 100163, -1, true);
+  ViewMenuLiteral(menu, "Display Animation Path", kCmdDisplayAnimationPath, -1, true);
   menu->addSeparator();
-  ViewMenuLiteral(menu, stripTexts ? "Export video..." : "Export Video...", 100160);
-  ViewMenuLiteral(menu, stripTexts ? "Export video to Youtube..." : "Export video to YouTube...", 100161);
+  ViewMenuLiteral(menu, stripTexts ? "Export video..." : "Export Video...", kCmdExportVideo);
+  ViewMenuLiteral(menu, stripTexts ? "Export video to Youtube..." : "Export video to YouTube...",
+                  kCmdExportVideoToYouTube);
 }
 
 }  // namespace
@@ -109,41 +112,43 @@ void CfcViewMenu::FillViewMenu(QMenu* menu, const CfcViewMenuToolState& state) {
   CfcApp* window = GetMainWindow();
   const bool stitchMode = window && window->GetKernel() && window->GetKernel()->Scene().IsStitchDisplayMode();
   if (!stitchMode) {
-    ViewMenuTable(menu, 42, 100092, -1, true);
-    ViewMenuTable(menu, 44, 100099);
+    ViewMenuTable(menu, 42, kCmdPhotoLock, -1, true);
+    ViewMenuTable(menu, 44, kCmdLookAtSelected);
     menu->addSeparator();
-    ViewMenuTable(menu, 14, 100076);
+    ViewMenuTable(menu, 14, kCmdDelete);
   }
-  ViewMenuTable(menu, 43, 100095);
+  ViewMenuTable(menu, 43, kCmdFitToView);
   if (state.modal) {
     menu->addSeparator();
-    ViewMenuLiteral(menu, "Exit Navigation Tool", 100159);
+    ViewMenuLiteral(menu, "Exit Navigation Tool", kCmdExitNavigationTool);
     return;
   }
   using T = CfcViewMenuToolState;
   switch (state.selected) {
     case T::kMarkerTool:
       menu->addSeparator();
-      ViewMenuLiteral(menu, "Rename Point...", 100020);
+      ViewMenuLiteral(menu, "Rename Point...", kCmdRename);
       menu->addSeparator();
-      ViewMenuLiteral(menu, "Delete Current Point Match", 100019);
+      ViewMenuLiteral(menu, "Delete Current Point Match", kCmdDeletePointMatch);
       break;
     case T::kPolylineTool: {
       menu->addSeparator();
       auto* constraints = new CdnQMenu(QCoreApplication::translate("FCUI", "Constraints"), menu, nullptr, -1);
-      ViewMenuLiteral(constraints, "Snap to Axis Constraints", 100021, 9, true)
+      ViewMenuLiteral(constraints, "Snap to Axis Constraints", kCmdPolylineConstraint, 9, true)
           ->setShortcut(QKeySequence(QStringLiteral("a")));
       constraints->addSeparator();
-      ViewMenuLiteral(constraints, "Cycle Constraints", 100021, 7)->setShortcut(QKeySequence(QStringLiteral("Tab")));
+      ViewMenuLiteral(constraints, "Cycle Constraints", kCmdPolylineConstraint, 7)
+          ->setShortcut(QKeySequence(QStringLiteral("Tab")));
       // The key is only shown: seven characters, the word between quotes,
       // which no key sequence holds; the menu shows text after a tab as the key.
-      CdnQAction* lock = ViewMenuLiteral(constraints, "Lock Current Constraint", 100021, 8);
+      CdnQAction* lock = ViewMenuLiteral(constraints, "Lock Current Constraint", kCmdPolylineConstraint, 8);
       lock->setText(lock->text() + QStringLiteral("\t\"Shift\""));
       constraints->addSeparator();
       const char* kinds[] = {"X-Axis", "Y-Axis", "Z-Axis", "XY-Plane", "XZ-Plane", "YZ-Plane"};
       for (int k = 0; k < 6; ++k)
-        ViewMenuLiteral(constraints, kinds[k], 100021, k);
-      ViewMenuLiteral(constraints, "No Constraints", 100021, 6)->setShortcut(QKeySequence(QStringLiteral("Esc")));
+        ViewMenuLiteral(constraints, kinds[k], kCmdPolylineConstraint, k);
+      ViewMenuLiteral(constraints, "No Constraints", kCmdPolylineConstraint, 6)
+          ->setShortcut(QKeySequence(QStringLiteral("Esc")));
       if (auto* owner = dynamic_cast<CdnQMenu*>(menu))
         owner->AddMenu(constraints);
       else
@@ -152,18 +157,18 @@ void CfcViewMenu::FillViewMenu(QMenu* menu, const CfcViewMenuToolState& state) {
     }
     case T::kSnapWSTool:
       menu->addSeparator();
-      ViewMenuLiteral(menu, "Exit Tool", 100146);
+      ViewMenuLiteral(menu, "Exit Tool", kCmdExitTool);
       break;
     case T::kReferenceDistanceTool:
       menu->addSeparator();
-      ViewMenuLiteral(menu, "Set Distance Value...", 100148);
-      ViewMenuLiteral(menu, "Reset Reference Distance", 100147);
-      ViewMenuLiteral(menu, "Exit Tool", 100146);
+      ViewMenuLiteral(menu, "Set Distance Value...", kCmdSetDistanceValue);
+      ViewMenuLiteral(menu, "Reset Reference Distance", kCmdResetTool);
+      ViewMenuLiteral(menu, "Exit Tool", kCmdExitTool);
       break;
     case T::kRulerTool:
       menu->addSeparator();
-      ViewMenuLiteral(menu, "Create a new Distance Measure", 100034);
-      ViewMenuLiteral(menu, "Select a Distance Measure", 100033);
+      ViewMenuLiteral(menu, "Create a new Distance Measure", kCmdCreateDistanceMeasure);
+      ViewMenuLiteral(menu, "Select a Distance Measure", kCmdSelectDistanceMeasure);
       break;
     case T::kStrokeTool:
     case T::kSelectTool:
@@ -189,13 +194,13 @@ void CfcViewMenu::FillStripMenu(QMenu* menu, const CfcViewMenuToolState& state) 
   int photo = -1;
   if (strip) photo = strip->GetHighlightedShot() != -1 ? strip->GetHighlightedShot() : strip->GetHoveredShot();
   if (photo == -1) {
-    ViewMenuLiteral(menu, "Display All Source Photos", 100136, -1, true);
-    ViewMenuLiteral(menu, "Stitched Source Photos", 100137, -1, true);
-    ViewMenuLiteral(menu, "Unstitched Source Photos", 100138, -1, true);
+    ViewMenuLiteral(menu, "Display All Source Photos", kCmdShowAllSourcePhotos, -1, true);
+    ViewMenuLiteral(menu, "Stitched Source Photos", kCmdShowStitchedPhotos, -1, true);
+    ViewMenuLiteral(menu, "Unstitched Source Photos", kCmdShowUnstitchedPhotos, -1, true);
     menu->addSeparator();
-    ViewMenuLiteral(menu, "Add Photos to Capture...", 100154);
+    ViewMenuLiteral(menu, "Add Photos to Capture...", kCmdAddPhotos);
     menu->addSeparator();
-    ViewMenuTable(menu, 48, 100111, -1, true);
+    ViewMenuTable(menu, 48, kCmdHideThumbnails, -1, true);
     return;
   }
   bool several = false;
@@ -211,35 +216,35 @@ void CfcViewMenu::FillStripMenu(QMenu* menu, const CfcViewMenuToolState& state) 
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (CdnShot* shot = db ? db->GetShot(photo) : nullptr) {
     if (shot->GetCamera().IsValid()) {
-      ViewMenuLiteral(menu, "Select and Lock Photo", 100156);
-      ViewMenuLiteral(menu, several ? "Unstitch Selected Photos" : "Unstitch Photo", 100152);
-      ViewMenuLiteral(menu, "Check Manual Points", 100140);
+      ViewMenuLiteral(menu, "Select and Lock Photo", kCmdSelectAndLockPhoto);
+      ViewMenuLiteral(menu, several ? "Unstitch Selected Photos" : "Unstitch Photo", kCmdUnstitchPhoto);
+      ViewMenuLiteral(menu, "Check Manual Points", kCmdManualStitch);
     } else {
-      ViewMenuLiteral(menu, "Manually Stitch Photo", 100140);
+      ViewMenuLiteral(menu, "Manually Stitch Photo", kCmdManualStitch);
     }
   }
   menu->addSeparator();
   menu->addSeparator();
-  ViewMenuLiteral(menu, several ? "Remove Selected Photos from Scene" : "Remove Photo from Scene", 100155);
-  ViewMenuLiteral(menu, "Add Photos to Capture...", 100154);
-  ViewMenuLiteral(menu, "Submit Tave Lore for Processing", 100141);
+  ViewMenuLiteral(menu, several ? "Remove Selected Photos from Scene" : "Remove Photo from Scene", kCmdRemovePhotos);
+  ViewMenuLiteral(menu, "Add Photos to Capture...", kCmdAddPhotos);
+  ViewMenuLiteral(menu, "Submit Tave Lore for Processing", kCmdResubmitTaveLore);
   menu->addSeparator();
   auto* only = new CdnQMenu(QCoreApplication::translate("FCUI", "Show Only"), menu, nullptr, -1);
-  ViewMenuLiteral(only, "Stitched Source Photos", 100137, -1, true);
-  ViewMenuLiteral(only, "Unstitched Source Photos", 100138, -1, true);
-  ViewMenuLiteral(only, "Display All Source Photos", 100136, -1, true);
+  ViewMenuLiteral(only, "Stitched Source Photos", kCmdShowStitchedPhotos, -1, true);
+  ViewMenuLiteral(only, "Unstitched Source Photos", kCmdShowUnstitchedPhotos, -1, true);
+  ViewMenuLiteral(only, "Display All Source Photos", kCmdShowAllSourcePhotos, -1, true);
   if (auto* owner = dynamic_cast<CdnQMenu*>(menu))
     owner->AddMenu(only);
   else
     menu->addMenu(only);
-  ViewMenuTable(menu, 48, 100111, -1, true);
+  ViewMenuTable(menu, 48, kCmdHideThumbnails, -1, true);
 }
 
 void CfcViewMenu::FillCreateMenu(QMenu* menu) {
-  ViewMenuTable(menu, 39, 100130);
-  ViewMenuTable(menu, 40, 100132);
-  ViewMenuTable(menu, 41, 8000065, 100034);
+  ViewMenuTable(menu, 39, kCmdCreateReferencePoint);
+  ViewMenuTable(menu, 40, kCmdCreateReferenceLine);
+  ViewMenuTable(menu, 41, CfckFacetorKernel::kCmdToolChoice, kSubCreateDistanceMeasure);
   menu->addSeparator();
-  ViewMenuTable(menu, 38, 8000065, 100010);
-  ViewMenuTable(menu, 37, 8000065, 100008);
+  ViewMenuTable(menu, 38, CfckFacetorKernel::kCmdToolChoice, kSubDefineReferenceDistance);
+  ViewMenuTable(menu, 37, CfckFacetorKernel::kCmdToolChoice, kSubDefineWorldSpace);
 }

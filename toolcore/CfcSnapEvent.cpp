@@ -176,14 +176,14 @@ void CfcSnapEvent::ApplyToolSnapProperties(std::int32_t toolTypeId) {
   CfckToolProperties* record = source ? source(toolTypeId) : nullptr;
   if (!record) return;
   std::int32_t kinds = 0;
-  if (record->GetOption3()) kinds |= kVertices;
-  if (record->GetOption2()) kinds |= kEdges;
-  if (record->GetOption1()) kinds |= kFaces;
-  if (record->GetOption4()) kinds |= kLocators;
+  if (record->GetSnapVertices()) kinds |= kVertices;
+  if (record->GetSnapEdges()) kinds |= kEdges;
+  if (record->GetSnapFaces()) kinds |= kFaces;
+  if (record->GetSnapLocators()) kinds |= kLocators;
   m_snapKinds = kinds;
-  m_distanceSnapping = record->GetOption8();
+  m_distanceSnapping = record->GetSnapDistance();
   m_distanceStep = record->GetValue();
-  if (record->GetOption6()) SetAxesFrame(nullptr);
+  if (record->GetSnapAxes()) SetAxesFrame(nullptr);
 }
 
 void CfcSnapEvent::SetPointList(const Vec& point) { m_anchors.assign(1, point); }

@@ -9,6 +9,7 @@
 // operations. Trace lines go to the standard output. GUI thread only.
 #pragma once
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnMarker.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcMagnifier.h"
@@ -45,7 +46,7 @@ public:
   // The hovered or current point's marker over one photo thumbnail.
   void DrawOnPhoto(double x, double y, double sx, double sy, double ex, double ey, CdnShot* shot) override;
   // 8000153: "PLACE MARKER TOOL: Place markers in your shots to create 3D points."
-  int GetMessageId() override { return 8000153; }
+  int GetMessageId() override { return kMsgPlaceMarkerToolHelp; }
   bool GetSnappedPoint(Vec& out) override;
 
   // The badge of a photo thumbnail in which the point has a marker.

@@ -9,6 +9,7 @@
 // selected and given a UV projection in one undo group. GUI thread only.
 #pragma once
 
+#include "catalog/generated/CatalogIds.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/nodes/CsgTransformParams.h"
 #include "tools/CfcWorkingPlaneTool.h"
@@ -35,7 +36,7 @@ public:
   void Activate() override;
   void Deactivate() override;
   void Draw(CdnView* view) override;
-  int GetMessageId() override { return 8000124; }
+  int GetMessageId() override { return kMsgPrimitiveCreationToolHelp; }
   bool GetSnappedPoint(Vec& out) override;
   void ApplyWorkingPlane() override;
   void Reset() override {}

@@ -6,6 +6,7 @@
 // replacing a defined scale asks first ("Redefine Scale"). GUI thread only.
 #pragma once
 
+#include "catalog/generated/CatalogIds.h"
 #include "tools/CfcRulerTool.h"
 
 #include <array>
@@ -27,7 +28,7 @@ public:
   void Draw(CdnView* view) override;
   // 8000158: "REFERENCE DISTANCE TOOL: Define a reference distance to set
   // the scale."
-  int GetMessageId() override { return 8000158; }
+  int GetMessageId() override { return kMsgReferenceDistanceToolHelp; }
   // The middle of the pair, or the first end alone; false without one.
   bool GetSnappedPoint(Vec& out) override;
 

@@ -56,7 +56,7 @@ CdnVect2<int> RulerWindowPoint(CsgDrawContext* ctx, const CdnToolEvent& event) {
 bool RulerAxisSnapping() {
   CfcEditorKernel* kernel = RulerKernel();
   CfckToolProperties* properties = kernel ? kernel->App().GetToolProperties(kRulerToolType) : nullptr;
-  return properties && properties->GetOption6();
+  return properties && properties->GetSnapAxes();
 }
 
 void RulerSetColour(const CdnColour& c, double alpha = 1.0) {

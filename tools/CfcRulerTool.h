@@ -7,6 +7,7 @@
 // beside the ruler in the user's unit. GUI thread only.
 #pragma once
 
+#include "catalog/generated/CatalogIds.h"
 #include "framework/CdnString.h"
 #include "tools/CfcTool.h"
 
@@ -30,7 +31,7 @@ public:
   void Deactivate() override;
   void Draw(CdnView* view) override;
   // 8000157: "RULER TOOL: Allows measurement of distances and angles."
-  int GetMessageId() override { return 8000157; }
+  int GetMessageId() override { return kMsgRulerToolHelp; }
   // Takes up the first selected, shown ruler for editing.
   void ResetAndRefresh() override;
   void OnUpdateTool() override;

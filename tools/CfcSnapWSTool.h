@@ -7,6 +7,7 @@
 // GUI thread only.
 #pragma once
 
+#include "catalog/generated/CatalogIds.h"
 #include "tools/CfcTool.h"
 
 #include <array>
@@ -33,7 +34,7 @@ public:
   void Activate() override;
   void Deactivate() override;
   void Draw(CdnView* view) override;
-  int GetMessageId() override { return 8000112; }
+  int GetMessageId() override { return kMsgWorldSpaceToolHelp; }
   bool GetSnappedPoint(Vec& out) override;
 
   void ResetHandles();

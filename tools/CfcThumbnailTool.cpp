@@ -4,6 +4,7 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
@@ -36,7 +37,7 @@
 namespace {
 
 // The strip's command that opens manual stitching on its pointed photo.
-constexpr std::int32_t kThumbStripStitchCommand = 100140;
+constexpr std::int32_t kThumbStripStitchCommand = kCmdManualStitch;
 constexpr std::uint32_t kThumbStripCtrl = 0x20;
 constexpr std::uint32_t kThumbStripShift = 0x40;
 constexpr std::uint32_t kThumbStripAlt = 0x80;

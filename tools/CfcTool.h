@@ -48,7 +48,7 @@ public:
   virtual bool GetSelectionAnchor(Vec& out);
   // The first anchor point of the snap, else the reference snap's position.
   virtual Vec GetReferencePoint();
-  // The model changed under the tool (notification 8000000, 1).
+  // The model changed under the tool (CfckUpdateToolNotifier).
   virtual void OnUpdateTool();
   virtual void OnUpdateToolValue(int value);
   // Ctrl held: every snap kind and the distance snapping off; else the

@@ -1,12 +1,14 @@
 #include "tools/CfcToolController.h"
 
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnDatabaseNotifiers.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
 #include "kernel/app/CfckFacetorKernel.h"
+#include "kernel/calibration/CdnCalibrationKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -56,15 +58,15 @@ void InstallEditorTools() {
 
 CfcToolController::CfcToolController() {
   CfcCameraNavigation::Install();
-  Subscribe(15000000, 4);
-  Subscribe(15000000, 3);
-  Subscribe(1000000, 1);
-  Subscribe(15000000, 7);
-  Subscribe(15000000, 2);
-  Subscribe(8000000, 1);
-  Subscribe(16000000, 2);
-  Subscribe(16000000, 3);
-  Subscribe(16000000, 1);
+  Subscribe(CsgNotifier::kType, CsgSelectionModeChangedNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgSelectionChangedNotifier::kSubId);
+  Subscribe(kDatabaseNotification, DatabaseEmptied);
+  Subscribe(CsgNotifier::kType, CsgUpdateEntityNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgRemoveEntityNotifier::kSubId);
+  Subscribe(CfckUpdateToolNotifier::kType, CfckUpdateToolNotifier::kSubId);
+  Subscribe(CdnCalibrationNotifier::kType, 2);
+  Subscribe(CdnCalibrationNotifier::kType, 3);
+  Subscribe(CdnCalibrationNotifier::kType, 1);
 
   AddTool(new CfcSelectTool);
   AddTool(new CfcMarkerTool);
@@ -401,9 +403,9 @@ void CfcToolController::OnNotify(CdnNotifier* notifier) {
   if (!notifier) return;
   const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
   auto* active = dynamic_cast<CfcTool*>(m_activeTool);
-  if (type == 1000000 && sub == 1) {
+  if (type == kDatabaseNotification && sub == DatabaseEmptied) {
     if (active) active->Deactivate();
-  } else if (type == 8000000 && sub == 1) {
+  } else if (type == CfckUpdateToolNotifier::kType && sub == CfckUpdateToolNotifier::kSubId) {
     if (active) {
       const std::int32_t value = UpdateToolValueOf(notifier);
       if (value != 0)
@@ -412,7 +414,7 @@ void CfcToolController::OnNotify(CdnNotifier* notifier) {
         active->OnUpdateTool();
     }
     RefreshViews();
-  } else if (type == 15000000 && sub == 2) {
+  } else if (type == CsgNotifier::kType && sub == CsgRemoveEntityNotifier::kSubId) {
     if (!active) return;
     bool again = ControllerAs<CfcRulerTool>(active) || ControllerAs<CfcCreatePolylineTool>(active);
     if (!again && ControllerAs<CfcMarkerTool>(active)) again = FirstRemovedIsNotLocator(notifier);
@@ -421,7 +423,7 @@ void CfcToolController::OnNotify(CdnNotifier* notifier) {
       active->Activate();
       if (auto* ruler = ControllerAs<CfcRulerTool>(active)) ruler->RefreshMeasureDisplay();
     }
-  } else if (type == 15000000 && sub == 3) {
+  } else if (type == CsgNotifier::kType && sub == CsgSelectionChangedNotifier::kSubId) {
     if (active) active->ResetAndRefresh();
   }
 }

@@ -6,19 +6,29 @@
 // points perturbed at the start. Gauge: the first camera's pose and the
 // x coordinate of the centre of a second one are held on both sides.
 //
-// Both sides stop by the same rule: the mean, over the last ten accepted
-// steps, of the relative decrease of the residual falls below 1e-8 (the
-// project's rule; the reference gets it through an iteration callback on
-// its RMS), at most 200 steps. Reported for each side and thread count:
-// steps, final cost 0.5 * sum r^2 (recomputed for both from the solved
-// cameras and points with the same camera model), time, time per step,
-// peak memory (VmHWM, reset before building each side's problem), and the
-// project's time split (evaluation with the plan building inside it,
-// normal equations, Schur complement, factorisation, back-substitution,
-// and the rest: the set-up before the minimiser runs, the release after
-// it, the solver's plan, the damping floor's spectral estimate, the
-// iteration's vector work, the progress report and what remains); then
-// the ratios project / reference.
+// Three runs per thread count, each in a child process of its own (its
+// peak resident memory, VmHWM reset when the child starts, is then its
+// own and not what an earlier run left in the heap):
+// - the project, stopping by its rule: the mean, over the last ten
+//   accepted steps, of the relative decrease of the residual falls below
+//   1e-8, at most 200 steps;
+// - the reference stopping by the same rule (through an iteration
+//   callback on its RMS);
+// - the reference with its default settings (its own stopping rule and
+//   iteration limit; the linear solver and the thread count as above).
+// Every clock starts before the side builds its problem from the shared
+// seeded data (the project's engine, the reference's problem) and stops
+// when its solve returns. Reported for each run: steps, final cost
+// 0.5 * sum r^2 (recomputed for all from the solved cameras and points
+// with the same camera model), time, time per step, peak memory, the time
+// it took to come within 1e-6 (relative) of the lowest final cost of the
+// three, and the project's time split (evaluation with the plan building
+// inside it, normal equations, Schur complement, factorisation,
+// back-substitution, and the rest: the set-up before the minimiser runs,
+// the release after it, the solver's plan, the damping floor's spectral
+// estimate, the iteration's vector work, the progress report and what
+// remains); then the ratios project / reference, time and memory, against
+// both reference runs.
 //
 // BUNDLE_BENCH_THREADS (default "1,8") lists the thread counts; the
 // speed-up is that of the last count over the first.
@@ -36,6 +46,7 @@
 
 #include <malloc.h>
 #include <omp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -152,30 +163,107 @@ struct Problem {
   }
 };
 
+// A run's outcome, plain data: it comes back from the child through a
+// pipe.
 struct Outcome {
   int steps = 0, solves = 0;
   double startCost = 0.0, cost = 0.0, seconds = 0.0, peakMB = 0.0;
   double evaluation = 0.0, normal = 0.0, schur = 0.0, factor = 0.0, back = 0.0;
   double setup = 0.0, plan = 0.0, teardown = 0.0;
   double invalidation = 0.0, solverPlan = 0.0, spectral = 0.0, vectorWork = 0.0, report = 0.0;
+  // (seconds since the clock started, cost) after each accepted step.
+  static constexpr int kMaxReports = 256;
+  int reports = 0;
+  double reportSeconds[kMaxReports] = {}, reportCost[kMaxReports] = {};
+  bool ok = false;  // the child answered
+
+  void Record(double seconds, double cost) {
+    if (reports == kMaxReports) return;
+    reportSeconds[reports] = seconds;
+    reportCost[reports] = cost;
+    ++reports;
+  }
+  // Seconds until the cost first came within `target`, -1 if it never did.
+  double SecondsTo(double target) const {
+    for (int k = 0; k < reports; ++k)
+      if (reportCost[k] <= target) return reportSeconds[k];
+    return -1.0;
+  }
 };
 
+// Runs `side` in a child process and answers its outcome, with the child's
+// peak memory. The parent runs no OpenMP region: the child's thread team is
+// its own.
+template <class Side> Outcome InChild(Side&& side) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    resetPeakMemory();
+    Outcome out = side();
+    out.peakMB = peakMemoryMB();
+    out.ok = true;
+    const char* at = reinterpret_cast<const char*>(&out);
+    size_t left = sizeof(out);
+    while (left > 0) {
+      const ssize_t n = write(fds[1], at, left);
+      if (n <= 0) break;
+      at += n;
+      left -= static_cast<size_t>(n);
+    }
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(fds[1]);
+  Outcome out;
+  char* at = reinterpret_cast<char*>(&out);
+  size_t got = 0;
+  while (pid > 0 && got < sizeof(out)) {
+    const ssize_t n = read(fds[0], at + got, sizeof(out) - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  if (got != sizeof(out)) out = Outcome{};
+  return out;
+}
+
 // ------------------------------------------------------------ the project
+
+// The project's engine, noting the cost after each accepted step.
+class RecordingBundle : public CdnCalibMiniBundle {
+public:
+  RecordingBundle(Outcome& out, Clock::time_point started, double residuals)
+      : CdnCalibMiniBundle({}, {}, {}, {}, 0), m_out(out), m_started(started), m_residuals(residuals) {}
+  bool ReportResidual(double rms) override {
+    m_out.Record(since(m_started), 0.5 * rms * rms * m_residuals);
+    return true;
+  }
+
+private:
+  Outcome& m_out;
+  Clock::time_point m_started;
+  double m_residuals;
+};
 
 Outcome RunProject(const Problem& problem, int threads) {
   // The project's threads are OpenMP's; vector operations stay on one BLAS
   // thread (idle BLAS workers would only yield the processor).
   omp_set_num_threads(threads);
   openblas_set_num_threads(1);
-  malloc_trim(0);
-  resetPeakMemory();
   Outcome out;
+  out.startCost = problem.Cost(problem.start, problem.pointStart);
+  const auto started = Clock::now();
   {
     const int cameras = static_cast<int>(problem.start.size());
     std::vector<CdnMiniBundle_ScanDev> devices;
     for (const CdnCamParam& record : problem.start)
       devices.emplace_back(record);
-    CdnCalibMiniBundle engine({}, {}, {}, {}, 0);
+    RecordingBundle engine(out, started, 2.0 * static_cast<double>(problem.observations.size()));
+    engine.quiet = false;
     std::set<int> shotIds, pointIds;
     for (int c = 0; c < cameras; ++c) {
       engine.AddShot(kType, c, &devices[c], -1, -1, 0, 0, 0, 0);
@@ -218,11 +306,9 @@ Outcome RunProject(const Problem& problem, int threads) {
         pts[id] = x;
       return problem.Cost(cams, pts);
     };
-    out.startCost = costNow();
     CdnBundleSolve solve = CdnBundleSolveOver(engine);
-    const auto solveStart = Clock::now();
     solve.Solve(shotIds, pointIds, shotIds, pointIds, engine.tolerance, 0);
-    out.seconds = since(solveStart);
+    out.seconds = since(started);
     const CdnSparseLMStatistics& s = solve.sparseStatistics;
     out.steps = s.iterations;
     out.solves = s.solves;
@@ -240,7 +326,6 @@ Outcome RunProject(const Problem& problem, int threads) {
     out.vectorWork = s.vectorWork;
     out.report = s.progressReport;
     out.cost = costNow();
-    out.peakMB = peakMemoryMB();
   }
   return out;
 }
@@ -264,6 +349,20 @@ struct Reprojection {
     residual[1] = T(v) - (intrinsics[0] * b * s + intrinsics[2]);
     return true;
   }
+};
+
+// Notes the cost after each accepted step.
+class Trajectory : public ceres::IterationCallback {
+public:
+  Trajectory(Outcome& out, Clock::time_point started) : m_out(out), m_started(started) {}
+  ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
+    if (summary.iteration > 0 && summary.step_is_successful) m_out.Record(since(m_started), summary.cost);
+    return ceres::SOLVER_CONTINUE;
+  }
+
+private:
+  Outcome& m_out;
+  Clock::time_point m_started;
 };
 
 // The project's stopping rule on the reference's RMS.
@@ -310,12 +409,14 @@ CdnCamParam RecordOf(const CdnCamParam& base, const double* rotation, const doub
   return record;
 }
 
-Outcome RunReference(const Problem& problem, int threads) {
+// With `projectRule` the reference stops by the project's rule (at most
+// 200 steps), else by its own default settings.
+Outcome RunReference(const Problem& problem, int threads, bool projectRule) {
   omp_set_num_threads(threads);
   openblas_set_num_threads(1);
-  malloc_trim(0);
-  resetPeakMemory();
   Outcome out;
+  out.startCost = problem.Cost(problem.start, problem.pointStart);
+  const auto t0 = Clock::now();
   const int cameras = static_cast<int>(problem.start.size());
   std::vector<double> rotations(3 * cameras), centres(3 * cameras), points(3 * problem.pointStart.size());
   double intrinsics[6] = {problem.start[0].focal, problem.start[0].principalX, problem.start[0].principalY,
@@ -345,8 +446,6 @@ Outcome RunReference(const Problem& problem, int threads) {
       pts.push_back({points[3 * p], points[3 * p + 1], points[3 * p + 2]});
     return problem.Cost(cams, pts);
   };
-  out.startCost = records();
-  const auto t0 = Clock::now();
   {
     ceres::Problem::Options options;
     ceres::Problem ceresProblem(options);
@@ -363,13 +462,17 @@ Outcome RunReference(const Problem& problem, int threads) {
     solverOptions.linear_solver_type = ceres::SPARSE_SCHUR;
     solverOptions.sparse_linear_algebra_library_type = ceres::SUITE_SPARSE;
     solverOptions.num_threads = threads;
-    solverOptions.max_num_iterations = 200;
-    solverOptions.function_tolerance = 1e-16;
-    solverOptions.gradient_tolerance = 1e-30;
-    solverOptions.parameter_tolerance = 1e-12;
     solverOptions.logging_type = ceres::SILENT;
+    Trajectory trajectory(out, t0);
+    solverOptions.callbacks.push_back(&trajectory);
     Stagnation stagnation(static_cast<double>(problem.observations.size()));
-    solverOptions.callbacks.push_back(&stagnation);
+    if (projectRule) {
+      solverOptions.max_num_iterations = 200;
+      solverOptions.function_tolerance = 1e-16;
+      solverOptions.gradient_tolerance = 1e-30;
+      solverOptions.parameter_tolerance = 1e-12;
+      solverOptions.callbacks.push_back(&stagnation);
+    }
     ceres::Solver::Summary summary;
     ceres::Solve(solverOptions, &ceresProblem, &summary);
     out.steps = summary.num_successful_steps;
@@ -379,7 +482,6 @@ Outcome RunReference(const Problem& problem, int threads) {
   }
   out.seconds = since(t0);
   out.cost = records();
-  out.peakMB = peakMemoryMB();
   return out;
 }
 
@@ -388,13 +490,25 @@ struct Size {
 };
 const Size kSizes[] = {{10, 1000}, {50, 10000}, {200, 50000}};
 
-void Report(benchmark::State& state, const char* side, const Size& size, int threads, const Outcome& o) {
+// `target`: the cost within 1e-6 of the lowest final cost.
+void Report(benchmark::State& state, const char* side, const Size& size, int threads, const Outcome& o, double target) {
+  if (!o.ok) {
+    std::printf("%-9s %3d cams %6d pts, %d thread(s): the run did not answer\n", side, size.cameras, size.points,
+                threads);
+    return;
+  }
   const double perStep = o.seconds / std::max(1, o.steps);
+  const double toTarget = o.SecondsTo(target);
+  char reached[32];
+  if (toTarget >= 0.0)
+    std::snprintf(reached, sizeof(reached), "%.3f s", toTarget);
+  else
+    std::snprintf(reached, sizeof(reached), "never");
   std::printf(
-      "%-9s %3d cams %6d pts, %d thread(s): %3d steps (%3d solves), cost %.9g -> %.12g, %.3f s, "
-      "%.1f ms/step, peak %.0f MB",
+      "%-9s %3d cams %6d pts, %d thread(s): %3d steps (%3d solves), cost %.9g -> %.17g, %.3f s, "
+      "%.1f ms/step, within 1e-6 of the lowest cost after %s, peak %.0f MB",
       side, size.cameras, size.points, threads, o.steps, o.solves, o.startCost, o.cost, o.seconds, 1e3 * perStep,
-      o.peakMB);
+      reached, o.peakMB);
   if (o.normal > 0.0 || o.factor > 0.0) {
     const double phases = o.evaluation + o.normal + o.schur + o.factor + o.back;
     const double named = o.setup + o.teardown + o.solverPlan + o.spectral + o.vectorWork + o.report;
@@ -416,6 +530,7 @@ void Report(benchmark::State& state, const char* side, const Size& size, int thr
   state.counters[prefix + "_s"] = o.seconds;
   state.counters[prefix + "_ms_per_step"] = 1e3 * perStep;
   state.counters[prefix + "_peak_MB"] = o.peakMB;
+  state.counters[prefix + "_s_to_lowest_cost"] = toTarget;
 }
 
 // The thread counts of BUNDLE_BENCH_THREADS, else 1 and 8.
@@ -433,47 +548,68 @@ std::vector<int> threadCounts() {
   return counts;
 }
 
-// The same problem solved by both sides at each thread count; ratios of the
-// project to the reference, and of the project at the last count to itself
-// at the first.
+// The same problem solved by the project and by the reference (its default
+// settings and the project's stopping rule) at each thread count, each run
+// in a child process; ratios of the project to the reference.
 void BM_BundleVsReference(benchmark::State& state) {
   const Size size = kSizes[state.range(0)];
   for (auto _ : state) {
     const Problem problem(size.cameras, size.points, 6, 20261214u + static_cast<unsigned>(state.range(0)));
     std::printf("problem %d cameras, %d points, %zu observations; %ld cores\n", size.cameras, size.points,
                 problem.observations.size(), sysconf(_SC_NPROCESSORS_ONLN));
+    malloc_trim(0);
     const std::vector<int> threads = threadCounts();
-    std::vector<Outcome> project(threads.size()), reference(threads.size());
+    std::vector<Outcome> project(threads.size());
     // BUNDLE_BENCH_SIDE=project (or reference) runs one side only, for
     // profiling; the ratios are then meaningless.
     const char* only = std::getenv("BUNDLE_BENCH_SIDE");
+    const bool withReference = !only || std::strcmp(only, "project") != 0;
+    const bool withProject = !only || std::strcmp(only, "reference") != 0;
     for (size_t t = 0; t < threads.size(); ++t) {
-      if (!only || std::strcmp(only, "project") != 0) {
-        reference[t] = RunReference(problem, threads[t]);
-        Report(state, "reference", size, threads[t], reference[t]);
+      const int count = threads[t];
+      Outcome byDefault, byRule;
+      if (withReference) {
+        byDefault = InChild([&] { return RunReference(problem, count, false); });
+        byRule = InChild([&] { return RunReference(problem, count, true); });
       }
-      if (!only || std::strcmp(only, "reference") != 0) {
-        project[t] = RunProject(problem, threads[t]);
-        Report(state, "project", size, threads[t], project[t]);
+      if (withProject) project[t] = InChild([&] { return RunProject(problem, count); });
+      double lowest = 0.0;
+      bool any = false;
+      for (const Outcome* o : {&byDefault, &byRule, &project[t]})
+        if (o->ok && (!any || o->cost < lowest)) lowest = o->cost, any = true;
+      const double target = lowest + 1e-6 * std::fabs(lowest);
+      Report(state, "ref. def.", size, count, byDefault, target);
+      Report(state, "reference", size, count, byRule, target);
+      Report(state, "project", size, count, project[t], target);
+      const std::string suffix = "_t" + std::to_string(count);
+      for (const auto& [name, reference] : {std::pair<const char*, const Outcome*>{"defaults", &byDefault},
+                                            std::pair<const char*, const Outcome*>{"same rule", &byRule}}) {
+        if (!reference->ok || !project[t].ok) continue;
+        const double perStep =
+            (project[t].seconds / std::max(1, project[t].steps)) / (reference->seconds / std::max(1, reference->steps));
+        const double toTarget = project[t].SecondsTo(target), referenceToTarget = reference->SecondsTo(target);
+        std::printf(
+            "ratio project/reference (%s) at %d thread(s): time %.2f, time/step %.2f, time to the lowest cost "
+            "%.2f, peak memory %.2f, steps %d/%d, final cost rel. diff %.2e\n",
+            name, count, project[t].seconds / reference->seconds, perStep,
+            toTarget >= 0.0 && referenceToTarget > 0.0 ? toTarget / referenceToTarget : -1.0,
+            project[t].peakMB / reference->peakMB, project[t].steps, reference->steps,
+            (project[t].cost - reference->cost) / reference->cost);
+        const std::string key = std::string(name[0] == 'd' ? "defaults" : "rule") + suffix;
+        state.counters["time_ratio_" + key] = project[t].seconds / reference->seconds;
+        state.counters["step_ratio_" + key] = perStep;
+        state.counters["memory_ratio_" + key] = project[t].peakMB / reference->peakMB;
       }
-      const double perStepRatio = (project[t].seconds / std::max(1, project[t].steps)) /
-                                  (reference[t].seconds / std::max(1, reference[t].steps));
-      std::printf(
-          "ratio project/reference at %d thread(s): time %.2f, time/step %.2f, peak memory %.2f, "
-          "steps %d/%d, final cost rel. diff %.2e\n",
-          threads[t], project[t].seconds / reference[t].seconds, perStepRatio, project[t].peakMB / reference[t].peakMB,
-          project[t].steps, reference[t].steps, (project[t].cost - reference[t].cost) / reference[t].cost);
-      state.counters["time_ratio_t" + std::to_string(threads[t])] = project[t].seconds / reference[t].seconds;
-      state.counters["step_ratio_t" + std::to_string(threads[t])] = perStepRatio;
-      state.counters["memory_ratio_t" + std::to_string(threads[t])] = project[t].peakMB / reference[t].peakMB;
     }
     const Outcome &one = project.front(), &many = project.back();
-    std::printf(
-        "project speed-up %d threads over %d: %.2f (eval %.2f, normal eq. %.2f, schur %.2f); final cost rel. diff "
-        "%.2e\n\n",
-        threads.back(), threads.front(), one.seconds / many.seconds, one.evaluation / many.evaluation,
-        one.normal / many.normal, one.schur / many.schur, (many.cost - one.cost) / one.cost);
-    state.counters["project_speedup_" + std::to_string(threads.back())] = one.seconds / many.seconds;
+    if (one.ok && many.ok) {
+      std::printf(
+          "project speed-up %d threads over %d: %.2f (eval %.2f, normal eq. %.2f, schur %.2f); final cost rel. "
+          "diff %.2e\n\n",
+          threads.back(), threads.front(), one.seconds / many.seconds, one.evaluation / many.evaluation,
+          one.normal / many.normal, one.schur / many.schur, (many.cost - one.cost) / one.cost);
+      state.counters["project_speedup_" + std::to_string(threads.back())] = one.seconds / many.seconds;
+    }
   }
 }
 

@@ -10,10 +10,10 @@
 #include "bench/interchange/KitFbxBenchScenes.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/io/KFbxSceneRenamer.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxUnitConversion.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/conversion/KFbxUnitConversion.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,8 +23,8 @@
 #include "interchange/formats/motion/KTrcMarkerFile.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +101,7 @@ void MotionTrcWrite(const fs::path& path, int frames) {
     t.SetSeconds(f / 120.0);
     trc.WriteFrame(vectors.data(), kMotionMarkers, t, f + 1);
   }
+  if (!trc.Close()) std::abort();
 }
 
 fs::path MotionTrc(int frames) {

@@ -9,8 +9,8 @@
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <benchmark/benchmark.h>
 #if KFBXCONVERT_HAVE_GLU

@@ -6,9 +6,9 @@
 // into an array in the same order.
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "bench/interchange/KitColladaBench.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/collada/KFbxColladaReader.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>
 

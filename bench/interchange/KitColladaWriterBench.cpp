@@ -7,7 +7,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/collada/KFbxColladaReader.h"
 #include "interchange/formats/collada/KFbxColladaWriter.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>
 

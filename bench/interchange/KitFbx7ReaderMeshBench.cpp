@@ -20,7 +20,7 @@
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7Writer.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>
 

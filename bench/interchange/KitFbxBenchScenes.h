@@ -7,10 +7,10 @@
 #include "interchange/fbx/KFbx6Writer.h"
 #include "interchange/fbx/KFbxLegacyWriter.h"
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNull.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNull.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>
 

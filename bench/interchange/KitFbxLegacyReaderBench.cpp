@@ -16,7 +16,7 @@
 #include "interchange/fbx/KFbx6Writer.h"
 #include "interchange/fbx/KFbxLegacyReader.h"
 #include "interchange/fbx/KFbxLegacyWriter.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>
 

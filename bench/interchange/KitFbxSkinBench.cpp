@@ -14,7 +14,7 @@
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7Writer.h"
 #include "interchange/geometry/KFbxSkin.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,10 +18,10 @@
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

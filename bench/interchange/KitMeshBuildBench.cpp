@@ -15,7 +15,7 @@
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <benchmark/benchmark.h>
 

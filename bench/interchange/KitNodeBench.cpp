@@ -12,8 +12,8 @@
 // for ratios that compare like with like.
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <benchmark/benchmark.h>
 

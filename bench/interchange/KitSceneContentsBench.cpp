@@ -7,10 +7,10 @@
 // the same for DestroyWithContents alone.
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 #include "interchange/formats/obj/KFbxObjReader.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "translators/fbx/CFbxExporter.h"
 
 #include <benchmark/benchmark.h>

@@ -25,11 +25,6 @@ public:
 
   // status.value = rms, reported; a refusal sets `cancelled`.
   bool ReportResidual(double rms) override;
-  CdnCalibResult Hook1a(int) override { return kCalibDone; }
-  CdnCalibResult Hook1b(int) override { return kCalibDone; }
-  CdnCalibResult Hook1c(int) override { return kCalibDone; }
-  CdnCalibResult Hook1d(int) override { return kCalibDone; }
-  CdnCalibResult Hook1e(int) override { return kCalibDone; }
   // GetPointRelations stays the engine's (empty): the bundle takes a
   // driver's relations from `itf`.
   // status.done = done, status.remaining = total - done, reported; a

@@ -47,21 +47,16 @@ private:
   int m_saved;
 };
 
-CdnEMinimizer* g_minimizer = nullptr;
 using PointAccumulators = std::map<CdnENode*, std::pair<std::int32_t, double>>;
-PointAccumulators* g_accumulators = nullptr;
 
-// The statistics entry of `point`, found or made. `last` is the entry
-// returned before (end() at first): points met in ascending address order,
-// as they mostly are, cost no search.
-std::pair<std::int32_t, double>* accumulatorOf(CdnENode* point, PointAccumulators::iterator& last) {
-  PointAccumulators& map = *g_accumulators;
+// The statistics entry of `point` in `map`, found or made. `last` is the
+// entry returned before (end() at first): points met in ascending address
+// order, as they mostly are, cost no search.
+std::pair<std::int32_t, double>* accumulatorOf(PointAccumulators& map, CdnENode* point,
+                                               PointAccumulators::iterator& last) {
   last = map.try_emplace(last == map.end() ? map.end() : std::next(last), point);
   return &last->second;
 }
-
-std::unordered_map<CdnENode*, ColumnMap> g_cameraColumns;
-std::unordered_map<CdnENode*, ColumnMap> g_pointColumns;
 
 CdnEExtMapMapAccessor<CdnVect2<double>, int> observationAccessor(const CdnObservationStore& observations, int pointId,
                                                                  int shotId) {
@@ -142,7 +137,51 @@ struct DeferredSource {
   bool any = false;  // the residual list holds deferred blocks
 };
 
-DeferredSource g_deferred;
+struct EvaluationPlan;
+
+// One bundle adjustment in progress: the minimiser with what its
+// evaluations share. Each Solve owns its run, so that runs over different
+// engines may go on at once on several threads.
+class BundleRun : public CdnEMinimizer {
+public:
+  // With `jacobians` false the run has no Jacobian functions (MINPACK then
+  // differentiates by forward differences).
+  BundleRun(CdnCalibEngine* engine, bool jacobians)
+      : CdnEMinimizer(
+            engine, [this](int m, int n, const double* x, double* f) { Residuals(m, n, x, f); },
+            jacobians ? CdnESparseJacobianFunction(
+                            [this](int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
+                              return JacobianSparse(m, n, x, J, first, countOnly);
+                            })
+                      : CdnESparseJacobianFunction(),
+            CdnSBAStructure{},
+            jacobians ? CdnEDenseJacobianFunction(
+                            [this](int m, int n, const double* x, double* fjac) { JacobianDense(m, n, x, fjac); })
+                      : CdnEDenseJacobianFunction()) {}
+  ~BundleRun() override;
+  BundleRun(const BundleRun&) = delete;
+  BundleRun& operator=(const BundleRun&) = delete;
+
+  void Residuals(int m, int n, const double* x, double* fvec);
+  int JacobianSparse(int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly);
+  void JacobianDense(int m, int n, const double* x, double* fjac);
+
+  // The per-point statistics the residual function keeps (the engine's
+  // table; null for none).
+  PointAccumulators* accumulators = nullptr;
+  // The local parameter columns of the free shots and points.
+  std::unordered_map<CdnENode*, ColumnMap> cameraColumns, pointColumns;
+  DeferredSource deferred;
+  // Built at the first evaluation, again when the residual list changed.
+  std::unique_ptr<EvaluationPlan> plan;
+  // Every residual goes through its node (CdnBundleEvaluateThroughGraph).
+  bool graphEvaluation = false;
+  // Time spent building plans and entry layouts, and invalidating the
+  // nodes above the inputs.
+  double planSeconds = 0.0, invalidationSeconds = 0.0;
+  // The planar residuals reading `accumulators` while the run goes on.
+  std::vector<CdnENodeResidualPlanar*> planarResiduals;
+};
 
 bool contains(const std::set<int>& set, int id) { return set.count(id) != 0; }
 
@@ -213,7 +252,7 @@ void readInputs(const std::vector<CdnENode*>& inputs, const double* x) {
 
 // Rows of one residual: per row, column -> value (values only when
 // `withValues`).
-void residualRows(CdnENode* node, bool withValues, std::vector<std::map<int, double>>& rows) {
+void residualRows(const BundleRun& run, CdnENode* node, bool withValues, std::vector<std::map<int, double>>& rows) {
   rows.clear();
   auto* residual = dynamic_cast<CdnENodeResidualInterface*>(node);
   if (auto* motion = dynamic_cast<CdnENodeResidualMotionControl*>(node)) {
@@ -224,8 +263,8 @@ void residualRows(CdnENode* node, bool withValues, std::vector<std::map<int, dou
     for (size_t i = 0; i < motion->ids.size(); ++i) {
       auto* shot = dynamic_cast<CdnNodeShot*>(motion->shotMap->GetChild(motion->ids[i]));
       if (!shot || !shot->IsInit()) continue;
-      auto found = g_cameraColumns.find(shot);
-      if (found == g_cameraColumns.end()) continue;
+      auto found = run.cameraColumns.find(shot);
+      if (found == run.cameraColumns.end()) continue;
       for (const auto& entry : found->second)
         if (entry.second >= 0) rows[0][entry.second] = gradient[16 * i + entry.first];
     }
@@ -239,8 +278,8 @@ void residualRows(CdnENode* node, bool withValues, std::vector<std::map<int, dou
     for (size_t i = 0; i < constraint->ids.size(); ++i) {
       auto* point = dynamic_cast<CdnENode_s3*>(constraint->nodeMap->GetChild(constraint->ids[i]));
       if (!point || !point->IsInit()) continue;
-      auto found = g_pointColumns.find(point);
-      if (found == g_pointColumns.end() || found->second.empty()) continue;
+      auto found = run.pointColumns.find(point);
+      if (found == run.pointColumns.end() || found->second.empty()) continue;
       const int c = found->second.begin()->second;
       if (c < 0) continue;
       for (int k = 0; k < 3; ++k)
@@ -260,9 +299,9 @@ void residualRows(CdnENode* node, bool withValues, std::vector<std::map<int, dou
     residual->ComputeJacobian(local);
   }
   const ColumnMap *cameraColumns = nullptr, *pointColumns = nullptr;
-  if (auto found = g_cameraColumns.find(residual->GetCamera()); found != g_cameraColumns.end())
+  if (auto found = run.cameraColumns.find(residual->GetCamera()); found != run.cameraColumns.end())
     cameraColumns = &found->second;
-  if (auto found = g_pointColumns.find(residual->GetPointNode()); found != g_pointColumns.end())
+  if (auto found = run.pointColumns.find(residual->GetPointNode()); found != run.pointColumns.end())
     pointColumns = &found->second;
   for (int r = 0; r < count; ++r) {
     for (const ColumnMap* columns : {cameraColumns, pointColumns}) {
@@ -284,21 +323,26 @@ struct ColumnList {
   std::vector<std::pair<int, int>> entries;  // (column, local index), ascending column
 };
 
+// One per residual of the run, 56 bytes: the rows of J and the entries of
+// f fit 32 bits (J's row pointers and the minimiser's counts are 32-bit);
+// a residual's dimension and rows (2 or 3 for an image residual, 1 for a
+// constraint) and its entries per row (at most 16) fit 16.
 struct ResidualPlan {
   CdnENode* node = nullptr;  // null for a deferred observation
   const ColumnList* cameraColumns = nullptr;
   const ColumnList* pointColumns = nullptr;
   std::int64_t firstEntry = 0;
-  std::int64_t firstRow = 0;
-  int dimension = 0;
-  int offset = 0;
-  int rows = 0;
-  int perRow = 0;  // entries per row of a reprojection residual
+  std::int32_t firstRow = 0;
+  std::int32_t offset = 0;
   // An image residual evaluated straight from its camera's model: its
   // entry in EvaluationPlan::lean; -1 for the graph path.
-  int lean = -1;
-  bool image = false;  // reprojection or panoramic: on the parallel path
+  std::int32_t lean = -1;
+  std::int16_t dimension = 0;
+  std::int16_t rows = 0;
+  std::int16_t perRow = 0;  // entries per row of a reprojection residual
+  bool image = false;       // reprojection or panoramic: on the parallel path
 };
+static_assert(sizeof(void*) != 8 || sizeof(ResidualPlan) == 56);
 
 // What the lean path reads of an image residual, copied once per run into
 // one compact list (the observation, the weight and the Huber threshold do
@@ -312,7 +356,7 @@ struct LeanResidual {
 };
 
 struct EvaluationPlan {
-  CdnEMinimizer* minimizer = nullptr;
+  BundleRun* minimizer = nullptr;
   size_t nodeCount = 0;  // entries of the run's residual list planned
   std::vector<CdnEDataArrayInterface*> inputs;
   // Every input a scalar leaf (entry k of x): each then reads its entry on
@@ -331,9 +375,6 @@ struct EvaluationPlan {
   // statisticsStart[k] to statisticsStart[k + 1]).
   std::vector<std::pair<std::int32_t, double>*> statistics;
   std::vector<int> statisticsStart, statisticsResiduals;
-  // Length of each image residual (by index in `residuals`), written by
-  // the residual function when there are statistics to take.
-  std::vector<double> lengths;
   std::unordered_map<CdnENode*, ColumnList> columns;
   // The shared cameras as the image residuals read them, refreshed by
   // prepare.
@@ -346,17 +387,12 @@ struct EvaluationPlan {
   std::int64_t entryCount = 0;
 };
 
-std::unique_ptr<EvaluationPlan> g_plan;
-bool g_graphEvaluation = false;
+BundleRun::~BundleRun() = default;
 
 using BundleClock = std::chrono::steady_clock;
 double bundleSecondsSince(BundleClock::time_point t) {
   return std::chrono::duration<double>(BundleClock::now() - t).count();
 }
-// Time spent building plans and entry layouts in the current run.
-double g_planSeconds = 0.0;
-// Time spent invalidating the nodes above the inputs in the current run.
-double g_invalidationSeconds = 0.0;
 
 // Whether a residual can be evaluated straight from its camera's model: an
 // image residual of the plain kind with its camera, observation and point.
@@ -378,9 +414,9 @@ CdnEDataArrayInterface* arrayOf(CdnENode* node) {
   return dynamic_cast<CdnEDataArrayInterface*>(node);
 }
 
-bool takesLeanPath(CdnENode* node) {
+bool takesLeanPath(const BundleRun& run, CdnENode* node) {
   auto* residual = plainImageResidual(node);
-  if (g_graphEvaluation || !residual) return false;
+  if (run.graphEvaluation || !residual) return false;
   if (!residual->GetCamera() || !residual->GetPointNode()) return false;
   for (int slot : {1, 3})
     if (CdnENode* child = residual->GetChild(slot)) child->Update();
@@ -450,10 +486,11 @@ std::array<CdnENodeLeafDouble*, 3> plainPointLeaves(CdnENode* node) {
 
 // Replaces each deferred block of the run's residual list by the residual
 // nodes of its observations, as the walk would have built them.
-void expandDeferred(CdnEMinimizer& minimizer) {
-  if (!g_deferred.any) return;
-  g_deferred.any = false;
-  g_plan.reset();
+void expandDeferred(BundleRun& minimizer) {
+  DeferredSource& deferred = minimizer.deferred;
+  if (!deferred.any) return;
+  deferred.any = false;
+  minimizer.plan.reset();
   std::vector<CdnENode*> residuals;
   residuals.reserve(residualNodeCount(minimizer.residuals));
   for (CdnENode* node : minimizer.residuals) {
@@ -463,8 +500,8 @@ void expandDeferred(CdnEMinimizer& minimizer) {
       continue;
     }
     for (const BundleDeferredObservations::Observation& o : block->observations)
-      residuals.push_back(CdnMakeObservationResidual(*g_deferred.observations, g_deferred.covariances, o.shot, o.point,
-                                                     o.pointId, o.shotId, g_deferred.engine));
+      residuals.push_back(CdnMakeObservationResidual(*deferred.observations, deferred.covariances, o.shot, o.point,
+                                                     o.pointId, o.shotId, deferred.engine));
     block->RemoveFather(block);
   }
   minimizer.residuals.swap(residuals);
@@ -482,12 +519,16 @@ template <class Visit> void forEachImageResidual(const CdnEMinimizer& minimizer,
   }
 }
 
-EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
-  if (g_graphEvaluation) expandDeferred(*minimizer);
-  if (g_plan && g_plan->minimizer == minimizer && g_plan->nodeCount == minimizer->residuals.size()) return *g_plan;
+EvaluationPlan& planFor(BundleRun* minimizer) {
+  if (minimizer->graphEvaluation) expandDeferred(*minimizer);
+  if (minimizer->plan && minimizer->plan->nodeCount == minimizer->residuals.size()) return *minimizer->plan;
   const BundleClock::time_point started = BundleClock::now();
-  g_plan = std::make_unique<EvaluationPlan>();
-  EvaluationPlan& plan = *g_plan;
+  minimizer->plan = std::make_unique<EvaluationPlan>();
+  EvaluationPlan& plan = *minimizer->plan;
+  const std::unordered_map<CdnENode*, ColumnMap>& cameraMaps = minimizer->cameraColumns;
+  const std::unordered_map<CdnENode*, ColumnMap>& pointMaps = minimizer->pointColumns;
+  PointAccumulators* const accumulators = minimizer->accumulators;
+  const DeferredSource& deferred = minimizer->deferred;
   plan.minimizer = minimizer;
   plan.nodeCount = minimizer->residuals.size();
   // Sized once: a vector grown by doubling would hold up to twice the
@@ -496,7 +537,7 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
   plan.residuals.reserve(residualCount);
   plan.parallel.reserve(residualCount);
   plan.lean.reserve(residualCount);
-  plan.columns.reserve(g_cameraColumns.size() + g_pointColumns.size());
+  plan.columns.reserve(cameraMaps.size() + pointMaps.size());
   for (CdnENode* input : minimizer->inputs) {
     if (!input || typeid(*input) != typeid(CdnENodeLeafDouble)) {
       plan.scalarInputs.clear();
@@ -510,14 +551,14 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
   // The shots and points the image residuals share, listed below in the
   // order they are first met.
   std::unordered_set<CdnENode*> sharedCameras, sharedPoints;
-  sharedCameras.reserve(g_cameraColumns.size());
-  sharedPoints.reserve(g_pointColumns.size());
+  sharedCameras.reserve(cameraMaps.size());
+  sharedPoints.reserve(pointMaps.size());
   std::vector<std::pair<std::int32_t, double>*> statisticsEntries;
   UnfilledVector<std::pair<std::pair<std::int32_t, double>*, int>> statisticsOf;  // (entry, residual), residual order
   statisticsOf.reserve(residualCount);
   std::unordered_map<CdnENodeCamera*, int> cameraIndex;
   PointAccumulators::iterator lastAccumulator;
-  if (g_accumulators) lastAccumulator = g_accumulators->end();
+  if (accumulators) lastAccumulator = accumulators->end();
   int offset = 0;
   // Deferred observations: lean image residuals read from the stores. A
   // run of consecutive ones sharing their point is filed here in residual
@@ -544,11 +585,11 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     const int residual = static_cast<int>(plan.residuals.size());
     const int lean = static_cast<int>(plan.lean.size());
     const int parallel = static_cast<int>(plan.parallel.size());
-    const int statistics = g_accumulators ? static_cast<int>(statisticsOf.size()) : -1;
+    const int statistics = accumulators ? static_cast<int>(statisticsOf.size()) : -1;
     plan.residuals.resize(plan.residuals.size() + count);
     plan.lean.resize(plan.lean.size() + count);
     plan.parallel.resize(plan.parallel.size() + count);
-    if (g_accumulators) statisticsOf.resize(statisticsOf.size() + count);
+    if (accumulators) statisticsOf.resize(statisticsOf.size() + count);
     if (deferredCamera.size() < plan.residuals.size()) deferredCamera.resize(residualCount);
     const CdnENode_s3* point = nullptr;
     for (int j = 0; j < count; ++j) {
@@ -563,7 +604,7 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
         run.parallel = parallel + j;
         run.offset = offset + 2 * j;
         run.statistics = statistics < 0 ? -1 : statistics + j;
-        run.entry = g_accumulators ? accumulatorOf(o.point, lastAccumulator) : nullptr;
+        run.entry = accumulators ? accumulatorOf(*accumulators, o.point, lastAccumulator) : nullptr;
         if (run.entry) statisticsEntries.push_back(run.entry);
         sharedPoints.insert(o.point);
         runs.push_back(run);
@@ -573,7 +614,7 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
           cameraIndex.try_emplace(static_cast<CdnENodeCamera*>(o.shot), static_cast<int>(cameraIndex.size()));
       if (fresh) {
         plan.cameraNodes.push_back(at->first);
-        cameraColumnsOf.push_back(columnListOf(plan, g_cameraColumns, o.shot));
+        cameraColumnsOf.push_back(columnListOf(plan, cameraMaps, o.shot));
         sharedCameras.insert(o.shot);
       }
       deferredCamera[residual + j] = at->second;
@@ -589,7 +630,7 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     r.node = node;
     CdnENodeResidualProj* plain = plainImageResidual(node);
     CdnEDataArrayInterface* array = arrayOf(node);
-    r.dimension = array ? array->GetDimension() : 0;
+    r.dimension = static_cast<std::int16_t>(array ? array->GetDimension() : 0);
     r.offset = offset;
     offset += r.dimension;
     const bool constraint =
@@ -599,13 +640,13 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     if (projection) {
       CdnENode* camera = projection->GetCamera();
       CdnENode* point = projection->GetPointNode();
-      r.rows = projection->GetResidualDimension();
-      r.cameraColumns = columnListOf(plan, g_cameraColumns, camera);
-      r.pointColumns = columnListOf(plan, g_pointColumns, point);
-      r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
+      r.rows = static_cast<std::int16_t>(projection->GetResidualDimension());
+      r.cameraColumns = columnListOf(plan, cameraMaps, camera);
+      r.pointColumns = columnListOf(plan, pointMaps, point);
+      r.perRow = static_cast<std::int16_t>(mergedCount(r.cameraColumns, r.pointColumns));
       if (camera) sharedCameras.insert(camera);
       if (point) sharedPoints.insert(point);
-      if (takesLeanPath(node)) {
+      if (takesLeanPath(*minimizer, node)) {
         auto [at, fresh] = cameraIndex.try_emplace(projection->GetCamera(), static_cast<int>(cameraIndex.size()));
         if (fresh) {
           plan.cameraNodes.push_back(at->first);
@@ -621,8 +662,8 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
         r.lean = static_cast<int>(plan.lean.size());
         plan.lean.push_back(lean);
       }
-      if (g_accumulators && point && (plain || dynamic_cast<CdnENodeResidualProj*>(node))) {
-        std::pair<std::int32_t, double>* entry = accumulatorOf(point, lastAccumulator);
+      if (accumulators && point && (plain || dynamic_cast<CdnENodeResidualProj*>(node))) {
+        std::pair<std::int32_t, double>* entry = accumulatorOf(*accumulators, point, lastAccumulator);
         statisticsEntries.push_back(entry);
         statisticsOf.push_back({entry, static_cast<int>(plan.residuals.size())});
       }
@@ -651,7 +692,7 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
         const PointRun& run = runs[k];
         const BundleDeferredObservations::Observation& head = run.block->observations[run.first];
         const ColumnList* pointColumns = nullptr;
-        if (auto found = g_pointColumns.find(head.point); found != g_pointColumns.end()) {
+        if (auto found = pointMaps.find(head.point); found != pointMaps.end()) {
           ColumnList& list = runColumns[k];
           list.entries.reserve(found->second.size());
           for (const auto& entry : found->second)
@@ -659,8 +700,8 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
           std::sort(list.entries.begin(), list.entries.end());
           pointColumns = &list;
         }
-        const ObservationAccessor observedAt = observationAccessor(*g_deferred.observations, head.pointId, head.shotId);
-        const CovarianceAccessor covariancesAt = covarianceAccessor(g_deferred.covariances, head.pointId, head.shotId);
+        const ObservationAccessor observedAt = observationAccessor(*deferred.observations, head.pointId, head.shotId);
+        const CovarianceAccessor covariancesAt = covarianceAccessor(deferred.covariances, head.pointId, head.shotId);
         const std::map<int, CdnVect2<double>>* observed =
             ObservationAccessor::Row(observedAt.map, observedAt.first, observedCursor);
         const std::map<int, CdnECovariance*>* covariances =
@@ -676,7 +717,7 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
           r.offset = run.offset + 2 * j;
           r.cameraColumns = cameraColumnsOf[camera];
           r.pointColumns = pointColumns;
-          r.perRow = mergedCount(r.cameraColumns, r.pointColumns);
+          r.perRow = static_cast<std::int16_t>(mergedCount(r.cameraColumns, r.pointColumns));
           r.lean = run.lean + j;
           plan.residuals[index] = r;
           LeanResidual lean;
@@ -729,7 +770,6 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
     for (size_t q = 0; q < statisticsOf.size(); ++q)
       plan.statisticsResiduals[next[entryOf[q]]++] = statisticsOf[q].second;
   }
-  if (!plan.statistics.empty()) plan.lengths.assign(plan.residuals.size(), 0.0);
   plan.cameras.resize(plan.cameraNodes.size());
   // The lean residuals' nodes stay invalid during the run: a reader
   // afterwards updates them through the graph, to the same values.
@@ -737,7 +777,7 @@ EvaluationPlan& planFor(CdnEMinimizer* minimizer) {
   for (const ResidualPlan& r : plan.residuals)
     if (r.lean >= 0 && r.node) lean.push_back(r.node);
   minimizer->SetSelfEvaluated(lean);
-  g_planSeconds += bundleSecondsSince(started);
+  minimizer->planSeconds += bundleSecondsSince(started);
   return plan;
 }
 
@@ -749,12 +789,12 @@ void layoutEntries(EvaluationPlan& plan) {
   std::int64_t entries = 0, row = 0;
   for (ResidualPlan& r : plan.residuals) {
     r.firstEntry = entries;
-    r.firstRow = row;
+    r.firstRow = static_cast<std::int32_t>(row);
     if (r.image) {
       entries += static_cast<std::int64_t>(r.rows) * r.perRow;
     } else {
-      residualRows(r.node, false, rows);
-      r.rows = static_cast<int>(rows.size());
+      residualRows(*plan.minimizer, r.node, false, rows);
+      r.rows = static_cast<std::int16_t>(rows.size());
       for (const auto& one : rows)
         entries += static_cast<std::int64_t>(one.size());
     }
@@ -762,7 +802,7 @@ void layoutEntries(EvaluationPlan& plan) {
   }
   plan.entryCount = entries;
   plan.entriesKnown = true;
-  g_planSeconds += bundleSecondsSince(started);
+  plan.minimizer->planSeconds += bundleSecondsSince(started);
 }
 
 // Inputs from x, then the shared nodes up to date (scalar inputs and
@@ -770,7 +810,7 @@ void layoutEntries(EvaluationPlan& plan) {
 void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
   const BundleClock::time_point invalidating = BundleClock::now();
   plan.minimizer->InvalidateDependents();
-  g_invalidationSeconds += bundleSecondsSince(invalidating);
+  plan.minimizer->invalidationSeconds += bundleSecondsSince(invalidating);
   const int scalars = static_cast<int>(plan.scalarInputs.size());
   if (scalars > 0) {
 #pragma omp parallel for schedule(static, 16 * kResidualChunk) if (scalars > 64 * kResidualChunk)
@@ -989,7 +1029,6 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
         break;
       }
     }
-    g_deferred.any = true;
     block->observations.resize(total);
 #pragma omp parallel for schedule(static, kResidualChunk) if (rowCount > 16 * kResidualChunk)
     for (int i = 0; i < rowCount; ++i) {
@@ -1059,7 +1098,6 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
           block->huber = engine ? engine->huberThreshold : 0.0;
           block->AddFather(block);
           (*functor)(p, s, block);
-          g_deferred.any = true;
         }
         block->observations.push_back({shot.shot, static_cast<CdnENode_s3*>(row.node), p, s});
         continue;
@@ -1147,7 +1185,12 @@ std::vector<CdnENode*> nodesOf(CdnENodeCompositeMap* map, const std::set<int>& i
   return nodes;
 }
 
-void releaseResiduals(CdnEMinimizer& minimizer, bool secondary) {
+// After the run: the planar residuals stop reading its statistics, and the
+// residuals the run made go (those of the secondary store stay).
+void releaseResiduals(BundleRun& minimizer, bool secondary) {
+  for (CdnENodeResidualPlanar* planar : minimizer.planarResiduals)
+    planar->statistics = nullptr;
+  minimizer.planarResiduals.clear();
   if (secondary) return;
   for (CdnENode* node : minimizer.residuals)
     node->RemoveFather(node);
@@ -1163,7 +1206,8 @@ void adopt(CdnENode* node, std::vector<CdnENode*>& residuals) {
   residuals.push_back(node);
 }
 
-void addRelationResiduals(const CdnBundleSolve& solve, std::vector<CdnENode*>& residuals) {
+void addRelationResiduals(const CdnBundleSolve& solve, BundleRun& run) {
+  std::vector<CdnENode*>& residuals = run.residuals;
   if (!solve.engine) return;
   std::map<int, CdnPtRelation_Itf*> relations;
   // A driver's relations come from its interface (enabled ones only).
@@ -1178,7 +1222,13 @@ void addRelationResiduals(const CdnBundleSolve& solve, std::vector<CdnENode*>& r
     std::vector<std::int32_t> ids;
     relation->GetPoints(ids);
     switch (relation->GetKind()) {
-      case 4: adopt(CdnCreatePlanarResidual(solve.points, ids), residuals); break;
+      case 4: {
+        CdnENodeResidualPlanar* planar = CdnCreatePlanarResidual(solve.points, ids);
+        planar->statistics = run.accumulators;
+        run.planarResiduals.push_back(planar);
+        adopt(planar, residuals);
+        break;
+      }
       case 5: adopt(CdnCreateAngularResidual(solve.points, ids), residuals); break;
       case 7:
         adopt(CdnCreateDistanceResidual(solve.points, ids, relation->GetValue() * relation->GetWeight()), residuals);
@@ -1216,23 +1266,20 @@ CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine& engine) {
   return solve;
 }
 
-const std::map<CdnENode*, std::pair<std::int32_t, double>>* CdnCurrentPointStatistics() {
-  return g_minimizer ? g_accumulators : nullptr;
-}
-
 int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
                           const std::set<int>& freePoints, double tolerance, int flag) {
   if (engine && !engine->useSparseSolve)
     return SolveWithoutJacobian(shotIds, pointIds, freeShots, freePoints, tolerance, flag);
   const BundleClock::time_point started = BundleClock::now();
-  CdnEMinimizer minimizer(engine, BundleResiduals, BundleJacobianSparse, CdnSBAStructure{}, BundleJacobianDense);
+  BundleRun minimizer(engine, true);
   minimizer.parameterTolerance = tolerance;
   minimizer.denseVariant = 2;
+  minimizer.graphEvaluation = evaluateThroughGraph;
   if (engine) {
     minimizer.iterationLimit = engine->maxIterations;
     minimizer.denseMemoryBudget = engine->denseMemoryBudget;
     minimizer.parameterBounds = engine->parameterBounds.empty() ? nullptr : &engine->parameterBounds;
-    g_accumulators = &engine->constraintAccumulators;
+    minimizer.accumulators = &engine->constraintAccumulators;
   }
 
   CdnMapMapPushBack push(&minimizer.residuals);
@@ -1245,13 +1292,15 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
   traversal.functor = &push;
   traversal.engine = engine;
   traversal.weighted = true;
-  traversal.deferObservationChildren = !g_graphEvaluation;
-  g_deferred = {observations, covarianceStore, engine, false};
+  traversal.deferObservationChildren = !evaluateThroughGraph;
   std::list<int> usedPoints;
   traversal.Traverse(shotIds, pointIds, freeShots, freePoints, &usedPoints);
+  minimizer.deferred = {observations, covarianceStore, engine,
+                        std::any_of(minimizer.residuals.begin(), minimizer.residuals.end(),
+                                    [](CdnENode* node) { return deferredBlock(node) != nullptr; })};
 
   const size_t observationResiduals = residualNodeCount(minimizer.residuals);
-  addRelationResiduals(*this, minimizer.residuals);
+  addRelationResiduals(*this, minimizer);
   addCameraPriors(*this, freeShots, observationResiduals, minimizer.residuals);
 
   // The walks' lists, visited sets and numbering go before the run.
@@ -1290,12 +1339,10 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
     minimizer.inputs.assign(inputs.begin(), inputs.end());
 
     const InputNumbers numbers = numberInputs(minimizer.inputs);
-    g_cameraColumns.clear();
-    g_pointColumns.clear();
-    g_cameraColumns.reserve(freeShots.size());
-    g_pointColumns.reserve(freePoints.size());
+    minimizer.cameraColumns.reserve(freeShots.size());
+    minimizer.pointColumns.reserve(freePoints.size());
     for (int id : freeShots)
-      if (CdnENode* shot = shots->GetChild(id)) g_cameraColumns[shot] = columnsOf(shot, 0, numbers);
+      if (CdnENode* shot = shots->GetChild(id)) minimizer.cameraColumns[shot] = columnsOf(shot, 0, numbers);
     // The walks below only read the graph: the points' columns are worked
     // out on several threads.
     std::vector<CdnENode*> freePointNodes;
@@ -1319,24 +1366,18 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
         if (leaf->IsEditable()) pointColumns[k].push_back({local++, numberOf(numbers, leaf)});
     }
     for (int k = 0; k < freeCount; ++k)
-      g_pointColumns[freePointNodes[k]] = std::move(pointColumns[k]);
+      minimizer.pointColumns[freePointNodes[k]] = std::move(pointColumns[k]);
   }
 
-  g_minimizer = &minimizer;
-  g_plan.reset();
-  g_planSeconds = 0.0;
-  g_invalidationSeconds = 0.0;
   RunTeamSize team(residualNodeCount(minimizer.residuals));
   setupSeconds = bundleSecondsSince(started);
   const int result = minimizer.Run();
   const BundleClock::time_point ended = BundleClock::now();
-  planSeconds = g_planSeconds;
-  invalidationSeconds = g_invalidationSeconds;
-  g_plan.reset();
-  g_deferred.any = false;
+  planSeconds = minimizer.planSeconds;
+  invalidationSeconds = minimizer.invalidationSeconds;
+  minimizer.plan.reset();
   sparseStatistics = minimizer.GetSparseStatistics();
   releaseResiduals(minimizer, secondaryObservations != nullptr);
-  g_minimizer = nullptr;
   teardownSeconds = bundleSecondsSince(ended);
   return result;
 }
@@ -1344,9 +1385,11 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
 int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std::set<int>& pointIds,
                                          const std::set<int>& freeShots, const std::set<int>& freePoints,
                                          double tolerance, int) {
-  CdnEMinimizer minimizer(engine, BundleResiduals, nullptr, CdnSBAStructure{}, nullptr);
+  BundleRun minimizer(engine, false);
   minimizer.parameterTolerance = tolerance;
   minimizer.denseVariant = 2;
+  minimizer.graphEvaluation = evaluateThroughGraph;
+  minimizer.accumulators = engine ? &engine->constraintAccumulators : nullptr;
   if (engine) {
     minimizer.iterationLimit = engine->maxIterations;
     minimizer.denseMemoryBudget = engine->denseMemoryBudget;
@@ -1357,7 +1400,7 @@ int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std
                                true};
   traversal.Traverse(shotIds, pointIds, freeShots, freePoints, nullptr);
   const size_t observationResiduals = minimizer.residuals.size();
-  addRelationResiduals(*this, minimizer.residuals);
+  addRelationResiduals(*this, minimizer);
   addCameraPriors(*this, freeShots, observationResiduals, minimizer.residuals);
   std::list<CdnENode*> inputs;
   const std::vector<CdnENode*> pointNodes = nodesOf(points, freePoints), shotNodes = nodesOf(shots, freeShots);
@@ -1368,25 +1411,22 @@ int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std
     collectParams(set, *roots, inputs);
   }
   minimizer.inputs.assign(inputs.begin(), inputs.end());
-  g_accumulators = engine ? &engine->constraintAccumulators : nullptr;
-  g_minimizer = &minimizer;
-  g_plan.reset();
   RunTeamSize team(minimizer.residuals.size());
   const int result = minimizer.Run();
-  g_plan.reset();
+  minimizer.plan.reset();
   releaseResiduals(minimizer, secondaryObservations != nullptr);
-  g_minimizer = nullptr;
   return result;
 }
 
-void CdnBundleEvaluateThroughGraph(bool graph) {
-  g_graphEvaluation = graph;
-  g_plan.reset();
+void CdnBundleEvaluateThroughGraph(CdnEMinimizer& run, bool graph) {
+  auto* bundle = dynamic_cast<BundleRun*>(&run);
+  if (!bundle) return;
+  bundle->graphEvaluation = graph;
+  bundle->plan.reset();
 }
 
-void BundleResiduals(int m, int n, const double* x, double* fvec) {
-  CdnEMinimizer* minimizer = g_minimizer;
-  if (!minimizer) return;
+void BundleRun::Residuals(int m, int n, const double* x, double* fvec) {
+  BundleRun* minimizer = this;
   if (minimizer->stopRequested) {
     const double* savedF = minimizer->GetSavedResiduals();
     const double* savedX = minimizer->GetSavedParameters();
@@ -1404,7 +1444,6 @@ void BundleResiduals(int m, int n, const double* x, double* fvec) {
     if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
   }
   const int count = static_cast<int>(plan.parallel.size());
-  double* lengths = plan.lengths.empty() ? nullptr : plan.lengths.data();
 #pragma omp parallel for schedule(dynamic, kResidualChunk) if (count > kResidualChunk)
   for (int k = 0; k < count; ++k) {
     const ResidualPlan& r = plan.residuals[plan.parallel[k]];
@@ -1414,31 +1453,29 @@ void BundleResiduals(int m, int n, const double* x, double* fvec) {
       r.node->Update();
       if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
     }
-    if (lengths) {
-      double squares = 0.0;
-      for (int i = 0; i < r.dimension; ++i)
-        squares += fvec[r.offset + i] * fvec[r.offset + i];
-      lengths[plan.parallel[k]] = std::sqrt(squares);
-    }
   }
   release(plan);
-  // Per-point statistics, each point's over its residuals in their order
-  // (by one thread: the sums do not depend on the thread count).
+  // Per-point statistics, each point's over its residuals' lengths in their
+  // order (by one thread: the sums do not depend on the thread count).
   const int entries = static_cast<int>(plan.statistics.size());
 #pragma omp parallel for schedule(static, kResidualChunk) if (entries > kResidualChunk)
   for (int k = 0; k < entries; ++k) {
     std::pair<std::int32_t, double> sum{0, 0.0};
     for (int q = plan.statisticsStart[k]; q < plan.statisticsStart[k + 1]; ++q) {
+      const ResidualPlan& r = plan.residuals[plan.statisticsResiduals[q]];
+      double squares = 0.0;
+      for (int i = 0; i < r.dimension; ++i)
+        squares += fvec[r.offset + i] * fvec[r.offset + i];
       sum.first += 1;
-      sum.second += lengths[plan.statisticsResiduals[q]];
+      sum.second += std::sqrt(squares);
     }
     *plan.statistics[k] = sum;
   }
 }
 
-int BundleJacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
-  CdnEMinimizer* minimizer = g_minimizer;
-  if (!minimizer || minimizer->stopRequested) return 0;
+int BundleRun::JacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
+  BundleRun* minimizer = this;
+  if (minimizer->stopRequested) return 0;
   EvaluationPlan& plan = planFor(minimizer);
   if (countOnly || !plan.entriesKnown) layoutEntries(plan);
   if (countOnly) return static_cast<int>(plan.entryCount);
@@ -1468,7 +1505,7 @@ int BundleJacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool fi
   std::vector<std::map<int, double>> rows;
   for (int i : plan.serial) {
     const ResidualPlan& r = plan.residuals[i];
-    residualRows(r.node, true, rows);
+    residualRows(*minimizer, r.node, true, rows);
     std::int64_t at = r.firstEntry;
     for (size_t row = 0; row < rows.size() && static_cast<int>(row) < r.rows; ++row) {
       for (const auto& entry : rows[row]) {
@@ -1483,10 +1520,10 @@ int BundleJacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool fi
   return 0;
 }
 
-void BundleJacobianDense(int m, int n, const double* x, double* fjac) {
+void BundleRun::JacobianDense(int m, int n, const double* x, double* fjac) {
   std::fill(fjac, fjac + static_cast<size_t>(m) * n, 0.0);
-  CdnEMinimizer* minimizer = g_minimizer;
-  if (!minimizer || minimizer->stopRequested) return;
+  BundleRun* minimizer = this;
+  if (minimizer->stopRequested) return;
   expandDeferred(*minimizer);
   // The residual nodes are updated here: from now on the minimiser
   // invalidates them again between evaluations.
@@ -1495,7 +1532,7 @@ void BundleJacobianDense(int m, int n, const double* x, double* fjac) {
   int row = 0;
   std::vector<std::map<int, double>> rows;
   for (CdnENode* node : minimizer->residuals) {
-    residualRows(node, true, rows);
+    residualRows(*minimizer, node, true, rows);
     for (const auto& r : rows) {
       for (const auto& entry : r)
         if (row < m && entry.first < n) fjac[row + static_cast<size_t>(m) * entry.first] = entry.second;

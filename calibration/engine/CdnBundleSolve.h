@@ -1,9 +1,9 @@
 // One bundle adjustment over a calibration engine's graph, and the walk over
 // the observations that feeds it and the mean-residual statistics.
 //
-// Process-wide state (the running minimiser, the per-point statistics and
-// the column maps of the analytic Jacobian) makes runs strictly sequential
-// on one thread.
+// Each Solve keeps its run's state (the minimiser, the column maps of the
+// analytic Jacobian, the evaluation plan) to itself: adjustments over
+// different engines may run at once on several threads.
 #pragma once
 
 #include "calibration/engine/CdnCalibEngine.h"
@@ -86,6 +86,9 @@ struct CdnBundleSolve {
   // Invalidating the nodes above the inputs before each evaluation (part
   // of the evaluations' time).
   double invalidationSeconds = 0.0;
+  // Every residual goes through its node, none straight from its camera's
+  // model (for comparison: the values are the same).
+  bool evaluateThroughGraph = false;
 
   // The minimiser's answer (CdnEMinimizer::Result).
   int Solve(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
@@ -100,9 +103,9 @@ CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine& engine);
 
 // Image residuals of plain kind are evaluated straight from their
 // camera's model, with the values their nodes give; `graph` sends every
-// residual through its node instead (for comparison).
-void CdnBundleEvaluateThroughGraph(bool graph);
-
-void BundleResiduals(int m, int n, const double* x, double* fvec);
-int BundleJacobianSparse(int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly);
-void BundleJacobianDense(int m, int n, const double* x, double* fjac);
+// residual through its node instead (for comparison) from the next
+// evaluation of `run` on, the minimiser a Solve is running (as its
+// callback sees it; any other is left alone). The run's residual and
+// Jacobian functions are its members residualFunction, sparseJacobian and
+// denseJacobian.
+void CdnBundleEvaluateThroughGraph(CdnEMinimizer& run, bool graph);

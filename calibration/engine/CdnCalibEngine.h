@@ -134,13 +134,7 @@ public:
   void KeepParameters(const double* values, int count) override;
   // Continue (true) or stop the running solve.
   virtual bool ReportResidual(double rms) = 0;
-  virtual CdnCalibResult Hook9(int, int, int, int, int, int, int, int, int) = 0;
-  virtual CdnCalibResult Hook1a(int) = 0;
-  virtual CdnCalibResult Hook1b(int) = 0;
   virtual CdnCalibResult DumpToFile(const char* path) = 0;
-  virtual CdnCalibResult Hook1c(int) = 0;
-  virtual CdnCalibResult Hook1d(int) = 0;
-  virtual CdnCalibResult Hook1e(int) = 0;
   // Point relations the bundle turns into residuals; none here.
   virtual void GetPointRelations(std::map<int, CdnPtRelation_Itf*>&) {}
   virtual bool ReportStep(int done, int total) = 0;

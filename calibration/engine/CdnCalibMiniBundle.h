@@ -44,13 +44,7 @@ public:
                         const std::set<int>& movingPoints, const std::set<int>& allPoints);
 
   bool ReportResidual(double) override { return true; }
-  CdnCalibResult Hook9(int, int, int, int, int, int, int, int, int) override { return kCalibDone; }
-  CdnCalibResult Hook1a(int) override { return kCalibDone; }
-  CdnCalibResult Hook1b(int) override { return kCalibDone; }
   CdnCalibResult DumpToFile(const char* path) override;
-  CdnCalibResult Hook1c(int) override { return kCalibDone; }
-  CdnCalibResult Hook1d(int) override { return kCalibDone; }
-  CdnCalibResult Hook1e(int) override { return kCalibDone; }
   bool ReportStep(int, int) override { return true; }
 
   // Shot whose extrinsics the last Adjust held to fix the gauge (-1 none).

@@ -128,7 +128,6 @@ bool CdnENodeResidualPlanar::fit() {
 }
 
 double CdnENodeResidualPlanar::weightOf(CdnENode* p, int count) const {
-  const auto* statistics = CdnCurrentPointStatistics();
   return statistics && statistics->count(p) && count > 0 ? 1.0 / count : 0.0;
 }
 

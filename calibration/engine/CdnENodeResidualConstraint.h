@@ -80,6 +80,10 @@ public:
   bool GetGradient(double* out) override;
   double plane[4] = {0, 0, 0, 0};
   double normalLength = 0.0;
+  // Points-per-node statistics (count, sum of residual lengths) of the
+  // bundle run evaluating it, set by that run while it runs: a point is
+  // weighed only when the run has observations of it. Null outside a run.
+  const std::map<CdnENode*, std::pair<std::int32_t, double>>* statistics = nullptr;
 
 private:
   bool fit();
@@ -127,10 +131,6 @@ public:
   CdnENode_s3* GetCentreNode() const { return dynamic_cast<CdnENode_s3*>(m_child); }
   double distance;
 };
-
-// Points-per-node statistics of the running bundle (count, sum of residual
-// lengths); null outside a run.
-const std::map<CdnENode*, std::pair<std::int32_t, double>>* CdnCurrentPointStatistics();
 
 // Creators of the constraint residuals over the points (or shots) of
 // `nodeMap` named by ids, and of the distance constraint; each answers a

@@ -5,11 +5,16 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 const std::string* InternNodeName(const std::string& name) {
-  // Names live for the whole run; the map holds the only copy of each.
+  // Names live for the whole process and are shared by every graph (a
+  // node's name is compared by its address), so the table is process-wide;
+  // graphs built on several threads take turns at it.
   static std::map<std::string, std::unique_ptr<std::string>>* names =
       new std::map<std::string, std::unique_ptr<std::string>>;
+  static std::mutex* guard = new std::mutex;
+  const std::lock_guard<std::mutex> lock(*guard);
   auto found = names->find(name);
   if (found != names->end()) return found->second.get();
   return names->emplace(name, std::make_unique<std::string>(name)).first->second.get();
@@ -114,7 +119,17 @@ bool CdnEFatherList::erase(CdnENode* node) {
   return true;
 }
 
-CdnENode::CdnENode() : m_name(InternNodeName("node")) {}
+namespace {
+
+// The name every node starts with, interned once.
+const std::string* defaultNodeName() {
+  static const std::string* const name = InternNodeName("node");
+  return name;
+}
+
+}  // namespace
+
+CdnENode::CdnENode() : m_name(defaultNodeName()) {}
 
 CdnENode::~CdnENode() = default;
 
@@ -135,6 +150,9 @@ void CdnENode::PrintSelf(std::wostream& out, int indent) const {
 
 namespace {
 
+// Process-wide: a node belongs to no graph object that could count its
+// links. A change in another graph only makes a run gather its list of
+// dependents again (CdnEMinimizer::InvalidateDependents), to the same list.
 std::atomic<std::uint64_t> g_linkGeneration{0};
 
 }  // namespace

@@ -17,38 +17,27 @@
 
 namespace {
 
-CdnEMinimizer* g_running = nullptr;
-
-typedef void (*PrintFunction)(int m, int n, const double* x, const double* fvec);
-typedef void (*ProjectionFunction)(int n, const double* x, double* p);
-
-// Callbacks of the dense run in progress, with the values of up to ten
-// enclosing runs.
+// The dense run in progress on this thread, with the run it interrupted
+// (a dense run started from inside a residual function). Per thread
+// because MINPACK's callbacks carry no argument of their own to find it by.
 struct DenseContext {
-  CdnEResidualFunction residual = nullptr;
-  CdnEDenseJacobianFunction jacobian = nullptr;
-  PrintFunction print = nullptr;
-  const double* weights = nullptr;
-  ProjectionFunction projection = nullptr;
+  CdnEMinimizer* minimizer = nullptr;
+  DenseContext* enclosing = nullptr;
+  int depth = 0;
 };
 constexpr int kMaxDenseDepth = 10;
-DenseContext g_context;
-DenseContext g_saved[kMaxDenseDepth];
-int g_depth = 0;
+thread_local DenseContext* t_dense = nullptr;
 
 // Flags shared by both adapters: 0 report, 3 step projection (fvec then
 // carries the step), otherwise residuals.
 void commonFlags(int m, int n, double* x, double* fvec, int flag) {
-  if (flag == 0) {
-    if (g_context.print) g_context.print(m, n, x, fvec);
-  } else if (flag == 3) {
-    if (g_context.projection) g_context.projection(n, x, fvec);
-  } else {
-    g_context.residual(m, n, x, fvec);
-    if (g_context.weights)
-      for (int i = 0; i < m; ++i)
-        fvec[i] *= g_context.weights[i];
-  }
+  CdnEMinimizer& minimizer = *t_dense->minimizer;
+  if (flag == 0)
+    minimizer.ReportIteration(m, n, x, fvec);
+  else if (flag == 3)
+    minimizer.ProjectStepBackward(n, x, fvec);
+  else
+    minimizer.residualFunction(m, n, x, fvec);
 }
 
 // Flag 2 comes from the forward-difference Jacobian and asks for residuals.
@@ -56,16 +45,13 @@ extern "C" void denseLmdifAdapter(int* m, int* n, double* x, double* fvec, int* 
   commonFlags(*m, *n, x, fvec, *iflag);
 }
 
-extern "C" void denseLmderAdapter(int* m, int* n, double* x, double* fvec, double* fjac, int* ldfjac, int* iflag) {
+// The Jacobian's leading dimension is m (runDense passes ldfjac = m).
+extern "C" void denseLmderAdapter(int* m, int* n, double* x, double* fvec, double* fjac, int*, int* iflag) {
   if (*iflag != 2) {
     commonFlags(*m, *n, x, fvec, *iflag);
     return;
   }
-  g_context.jacobian(*m, *n, x, fjac);
-  if (g_context.weights)
-    for (int i = 0; i < *m; ++i)
-      for (int j = 0; j < *n; ++j)
-        fjac[i + j * *ldfjac] *= g_context.weights[i];
+  t_dense->minimizer->denseJacobian(*m, *n, x, fjac);
 }
 
 int dimensionOf(CdnENode* node) {
@@ -85,8 +71,6 @@ CdnEMinimizer::CdnEMinimizer(CdnEMinimizerCallback* callback_, CdnEResidualFunct
       callback(callback_) {
   if (callback) callback->minimizer = this;
 }
-
-CdnEMinimizer* CdnEMinimizer::GetRunning() { return g_running; }
 
 void CdnEMinimizer::PrintSelf(std::wostream& out, int indent) const {
   CdnPrintBlanks(out, indent);
@@ -109,7 +93,6 @@ void CdnEMinimizer::PrintSelf(std::wostream& out, int indent) const {
 }
 
 std::int32_t CdnEMinimizer::Run() {
-  g_running = this;
   stopRequested = false;
   int n = 0, m = 0;
   for (CdnENode* node : inputs)
@@ -133,20 +116,20 @@ std::int32_t CdnEMinimizer::Run() {
     return kOutOfMemory;
   }
 
+  // The sparse path keeps its own residual vectors: f is made after it
+  // (the final evaluation), not beside them.
   std::vector<double> f, x;
+  savedResiduals.clear();
+  savedParameters.clear();
   try {
-    f.assign(m, 0.0);
+    if (!takesSparsePath(m, n)) f.assign(m, 0.0);
     x.assign(n, 0.0);
-    savedResiduals.assign(m, 0.0);
-    savedParameters.assign(n, 0.0);
     bounds.assign(n, CdnEParameterBound());
     projectionPlanned = false;
     dependents.clear();
     dependentsKnown = false;
     selfEvaluated.clear();
   } catch (const std::bad_alloc&) {
-    savedResiduals.clear();
-    savedParameters.clear();
     CdnReport("**Warning**: CdnEMinimizer::Run() : not enough memory ");
     return kOutOfMemory;
   }
@@ -170,8 +153,13 @@ std::int32_t CdnEMinimizer::Run() {
     offset += d;
   }
 
-  const SolveStatus status = solveLeastSquares(m, n, x.data(), f.data());
-  residualFunction(m, n, x.data(), f.data());
+  SolveStatus status = solveLeastSquares(m, n, x.data(), f.data());
+  try {
+    f.resize(m, 0.0);
+  } catch (const std::bad_alloc&) {
+    status = SolveStatus::kOutOfMemory;
+  }
+  if (status != SolveStatus::kOutOfMemory) residualFunction(m, n, x.data(), f.data());
 
   bounds.clear();
   savedResiduals.clear();
@@ -210,7 +198,7 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double
   if (takesSparsePath(m, n)) {
     CdnDVector p(n);
     std::copy(x, x + n, p.Data());
-    const CdnDVector y(m, 0.0);
+    const CdnDVector y;  // zero
     structure.verbose = 0;
     CdnSparseLMSettings settings;
     settings.eps1 = 0.0;
@@ -220,8 +208,13 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double
     settings.verbosity = 0;
     settings.window = 10;
     settings.stagnationThreshold = 1e-8;
-    SparseLevenbergMarquardt(m, n, p, y, settings, structure, &CdnEMinimizer::ProjectStepForward, residualFunction,
-                             sparseJacobian, &sparseStatistics, &CdnEMinimizer::reportSparseIteration);
+    SparseLevenbergMarquardt(
+        m, n, p, y, settings, structure,
+        [this](int count, const double* at, double* step) { return ProjectStepForward(count, at, step); },
+        residualFunction, sparseJacobian, &sparseStatistics,
+        [this](int count, const double* at, int rows, const double* fvec) {
+          return reportSparseIteration(count, at, rows, fvec);
+        });
     std::copy(p.Data(), p.Data() + n, x);
     return sparseStatistics.solveFailed ? SolveStatus::kFailed : SolveStatus::kOk;
   }
@@ -230,7 +223,7 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double
 }
 
 CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double* x, double* f) {
-  if (!residualFunction || m < n || g_depth >= kMaxDenseDepth) return SolveStatus::kFailed;
+  if (!residualFunction || m < n || (t_dense && t_dense->depth + 1 >= kMaxDenseDepth)) return SolveStatus::kFailed;
   std::vector<double> fjac, work;
   std::vector<int> ipvt;
   try {
@@ -240,12 +233,11 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double* x, doub
   } catch (const std::bad_alloc&) {
     return SolveStatus::kOutOfMemory;
   }
-  g_saved[g_depth++] = g_context;
-  g_context.residual = residualFunction;
-  g_context.jacobian = denseJacobian;
-  g_context.print = &CdnEMinimizer::reportIteration;
-  g_context.weights = nullptr;
-  g_context.projection = &CdnEMinimizer::ProjectStepBackward;
+  DenseContext context;
+  context.minimizer = this;
+  context.enclosing = t_dense;
+  context.depth = t_dense ? t_dense->depth + 1 : 0;
+  t_dense = &context;
 
   double *diag = work.data(), *qtf = diag + n, *wa1 = qtf + n, *wa2 = wa1 + n, *wa3 = wa2 + n, *wa4 = wa3 + m;
   int one = 1;
@@ -275,24 +267,26 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double* x, doub
       lmdif_(denseLmdifAdapter, &mm, &nn, x, f, &ftol, &xtol, &gtol, &maxfev, &epsfcn, diag, &mode, &factor, &nprint,
              &info, &nfev, fjac.data(), &ldfjac, ipvt.data(), qtf, wa1, wa2, wa3, wa4);
   }
-  g_context = g_saved[--g_depth];
+  t_dense = context.enclosing;
   return info == 0 ? SolveStatus::kFailed : SolveStatus::kOk;
 }
 
-void CdnEMinimizer::reportIteration(int m, int n, const double* x, const double* fvec) {
-  CdnEMinimizer* self = g_running;
-  if (!self) return;
-  if (self->callback) self->callback->OnIteration(n, x, m, fvec);
-  if (self->stopRequested) {
-    std::copy(x, x + std::min<size_t>(n, self->savedParameters.size()), self->savedParameters.begin());
-    std::copy(fvec, fvec + std::min<size_t>(m, self->savedResiduals.size()), self->savedResiduals.begin());
+void CdnEMinimizer::ReportIteration(int m, int n, const double* x, const double* fvec) {
+  if (callback) callback->OnIteration(n, x, m, fvec);
+  if (stopRequested) {
+    try {
+      savedParameters.assign(x, x + n);
+      savedResiduals.assign(fvec, fvec + m);
+    } catch (const std::bad_alloc&) {
+      savedParameters.clear();
+      savedResiduals.clear();
+    }
   }
 }
 
 bool CdnEMinimizer::reportSparseIteration(int n, const double* x, int m, const double* fvec) {
-  reportIteration(m, n, x, fvec);
-  CdnEMinimizer* self = g_running;
-  return !(self && self->stopRequested);
+  ReportIteration(m, n, x, fvec);
+  return !stopRequested;
 }
 
 void CdnEMinimizer::ProjectStepBackward(int n, const double* x, double* p) { projectStep(n, x, p, false); }
@@ -370,8 +364,7 @@ void CdnEMinimizer::SetSelfEvaluated(const std::vector<CdnENode*>& nodes) {
 }
 
 bool CdnEMinimizer::projectStep(int n, const double* x, double* p, bool forward) {
-  CdnEMinimizer* self = g_running;
-  if (!self) return false;
+  CdnEMinimizer* self = this;
   if (!self->projectionPlanned || static_cast<int>(self->projectionKind.size()) != n) self->planProjection(n);
   // Setting the angles below then walks no further than the rotations.
   if (!self->rotationSteps.empty()) self->InvalidateDependents();

@@ -6,9 +6,9 @@
 // MINPACK (plain or bounded); larger ones to the sparse iteration over the
 // bundle block solver.
 //
-// Process-wide state: the running minimiser and the dense path's callback
-// context. One run at a time, on one thread; nested dense runs from inside a
-// residual function are allowed up to a depth of 10.
+// Minimisers on different threads run independently; on one thread, nested
+// dense runs from inside a residual function are allowed up to a depth of
+// 10.
 #pragma once
 
 #include "calibration/graph/CdnENode.h"
@@ -16,6 +16,7 @@
 #include "calibration/solver/SparseLevenbergMarquardt.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ class CdnENodeCamera;
 template <typename T> class CdnENodeLeaf;
 
 // Dense Jacobian, column-major: entry (i, j) at fjac[i + m * j].
-typedef void (*CdnEDenseJacobianFunction)(int m, int n, const double* x, double* fjac);
+using CdnEDenseJacobianFunction = std::function<void(int m, int n, const double* x, double* fjac)>;
 
 class CdnEMinimizer;
 
@@ -90,10 +91,8 @@ public:
   // (0: the default) and within MINPACK's 32-bit indexing of the Jacobian.
   bool DenseFits(std::int64_t m, std::int64_t n) const;
 
-  // The minimiser whose Run is executing (or ran last).
-  static CdnEMinimizer* GetRunning();
-  // Values saved when a stop request was taken into account (valid during
-  // Run; null otherwise).
+  // Values saved when a stop request was taken into account (during Run;
+  // null before a stop and after Run).
   const double* GetSavedResiduals() const { return savedResiduals.empty() ? nullptr : savedResiduals.data(); }
   const double* GetSavedParameters() const { return savedParameters.empty() ? nullptr : savedParameters.data(); }
   // Timings and outcome of the last sparse run.
@@ -125,12 +124,15 @@ public:
   // for none).
   const CdnEParameterBoundsMap* parameterBounds = nullptr;
 
-  // Step projections over the bounds of the running minimiser: trial point
+  // Step projections over the bounds of this minimiser's run: trial point
   // x - p (dense path) or x + p (sparse path). Rotation angles of a camera
   // whose three angles are all inputs go through the camera's update
   // instead of being clamped. Forward answers whether a clamp changed p.
-  static void ProjectStepBackward(int n, const double* x, double* p);
-  static bool ProjectStepForward(int n, const double* x, double* p);
+  void ProjectStepBackward(int n, const double* x, double* p);
+  bool ProjectStepForward(int n, const double* x, double* p);
+  // An iteration's report to the callback; when it asked to stop, x and
+  // fvec are kept as the run's saved values.
+  void ReportIteration(int m, int n, const double* x, const double* fvec);
   // Invalidates every node above the inputs in one flat pass over a list
   // gathered once per run (again when the graph's links changed since),
   // so that inputs set afterwards stop their
@@ -149,11 +151,10 @@ private:
   bool takesSparsePath(std::int64_t m, std::int64_t n) const;
   SolveStatus solveLeastSquares(int m, int n, double* x, double* f);
   SolveStatus runDense(int m, int n, double* x, double* f);
-  static bool projectStep(int n, const double* x, double* p, bool forward);
-  static void reportIteration(int m, int n, const double* x, const double* fvec);
-  // The sparse path's report: reportIteration, then false when a stop was
+  bool projectStep(int n, const double* x, double* p, bool forward);
+  // The sparse path's report: ReportIteration, then false when a stop was
   // requested.
-  static bool reportSparseIteration(int n, const double* x, int m, const double* fvec);
+  bool reportSparseIteration(int n, const double* x, int m, const double* fvec);
 
   // Per entry of x: the scalar input behind it (null for a wider input) and
   // its bounds.

@@ -1083,7 +1083,8 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     record.blockOffset = plan->blockOffset[j];
     record.blockSize = plan->blockSize[j];
   }
-  m_scaledCoupling.reset(new double[static_cast<size_t>(std::max<std::int64_t>(plan->couplingStart[points], 1))]);
+  // The points' V^-1 W^T are formed where they are used, not kept.
+  m_scaledCoupling.reset();
   m_cameraProducts.assign(m_reducedUpper.NonZeros(), 0.0);
   m_cameraProductsValid = false;
   m_plan = std::move(plan);
@@ -1176,6 +1177,10 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
 // S = sum_i J_ci^T J_ci + mu I - sum_j W_j V_j^-1 W_j^T, where point j's
 // V_j = J_p^T J_p + mu I and W_j = J_c^T J_p are summed over its rows of J.
 // As in schurSolve every sum is taken by one thread in a fixed order.
+// Y_j = V_j^-1 W_j^T (3 k values for a point on k camera columns, nearly
+// J's own size over all points) is not kept: each chunk of the reduced
+// system forms it for each of its points, as does the back-substitution,
+// from the same sums in the same order.
 int CdnSparseSolver_SBA::jacobianSchurSolve() {
   const auto start = std::chrono::steady_clock::now();
   const bool camerasFirst = m_structure.camerasFirst != 0;
@@ -1189,7 +1194,6 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   double* inverse = m_structureInverse->Values();
   const double* g = m_rhs->Data();
   const double* gs = g + structureStart;
-  double* y = m_scaledCoupling.get();
   // Positions of row i's camera entries and of its structure entries (all
   // on one point).
   const std::int32_t* split = plan.rowSplit.data();
@@ -1246,43 +1250,76 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     else
       pointSumsOf(std::integral_constant<int, 0>(), j, block, w);
   };
-  // Y_j = V_j^-1 W_j^T, and b = V^-1 g_s (s fixed as for pointSumsOf).
-  auto scaleCoupling = [&](auto fixed, int j, const double* w) {
+  // Rows u >= from of W_j (the point's columns from its from-th on), summed
+  // over its rows of J as pointSumsOf sums them all (s fixed as there).
+  auto couplingFrom = [&](auto fixed, int j, std::int64_t from, double* w) {
     constexpr int kFixed = decltype(fixed)::value;
     const int s = kFixed ? kFixed : plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+    const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+    std::fill(w + from * s, w + k * s, 0.0);
+    if (from >= k) return;
+    const std::int32_t first = cameraStart + columns[from] + 1;  // one-based
+    for (std::int64_t e = plan.pointRowStart[j]; e < plan.pointRowStart[j + 1]; ++e) {
+      const int i = plan.pointRows[e];
+      const auto [clo, chi] = cameraRange(i);
+      int q = clo;
+      if (q < chi && cols[q] < first) q = static_cast<int>(std::lower_bound(cols + clo, cols + chi, first) - cols);
+      if (q == chi) continue;
+      double jp[8];
+      pointEntriesAt(i, s, structureStart + plan.blockOffset[j], jp);
+      std::int64_t u = from;
+      for (; q < chi; ++q) {
+        const int a = cols[q] - 1 - cameraStart;
+        while (columns[u] < a)
+          ++u;
+        for (int t = 0; t < s; ++t)
+          w[u * s + t] += jv[q] * jp[t];
+      }
+    }
+  };
+  // Columns u >= from of Y_j (row stride k) into the caller's scratch.
+  auto scaledCouplingOf = [&](auto fixed, int j, std::int64_t from, double* w, double* y) {
+    constexpr int kFixed = decltype(fixed)::value;
+    const int s = kFixed ? kFixed : plan.blockSize[j];
+    const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+    couplingFrom(fixed, j, from, w);
     const double* vi = inverse + plan.inverseOffset[j];
-    double* yj = y + plan.couplingStart[j];
-    for (int r = 0; r < s; ++r) {
-      for (std::int64_t u = 0; u < k; ++u) {
+    for (int r = 0; r < s; ++r)
+      for (std::int64_t u = from; u < k; ++u) {
         double sum = 0.0;
         for (int t = 0; t < s; ++t)
           sum += vi[r * s + t] * w[u * s + t];
-        yj[r * k + u] = sum;
+        y[r * k + u] = sum;
       }
+  };
+  // The same for any point; answers Y_j.
+  auto scaledCoupling = [&](int j, std::int64_t from, std::vector<double>& w, std::vector<double>& yj) {
+    const int s = plan.blockSize[j];
+    const size_t size = static_cast<size_t>(plan.columnStart[j + 1] - plan.columnStart[j]) * s;
+    if (w.size() < size) w.resize(size);
+    if (yj.size() < size) yj.resize(size);
+    if (s == 3)
+      scaledCouplingOf(std::integral_constant<int, 3>(), j, from, w.data(), yj.data());
+    else
+      scaledCouplingOf(std::integral_constant<int, 0>(), j, from, w.data(), yj.data());
+    return static_cast<const double*>(yj.data());
+  };
+  // V_j^-1, and b = V^-1 g_s.
+  std::vector<unsigned char> failed(points, 0);
+#pragma omp parallel for schedule(dynamic, 256)
+  for (int j = 0; j < points; ++j) {
+    const int s = plan.blockSize[j];
+    double block[64];
+    pointSums(j, block, nullptr);
+    if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
+    std::copy(block, block + s * s, inverse + plan.inverseOffset[j]);
+    const double* vi = inverse + plan.inverseOffset[j];
+    for (int r = 0; r < s; ++r) {
       double sum = 0.0;
       for (int t = 0; t < s; ++t)
         sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
       b[plan.blockOffset[j] + r] = sum;
-    }
-  };
-  std::vector<unsigned char> failed(points, 0);
-#pragma omp parallel
-  {
-    std::vector<double> w;
-#pragma omp for schedule(dynamic, 256)
-    for (int j = 0; j < points; ++j) {
-      const int s = plan.blockSize[j];
-      const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-      w.assign(static_cast<size_t>(k) * s, 0.0);
-      double block[64];
-      pointSums(j, block, w.data());
-      if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
-      std::copy(block, block + s * s, inverse + plan.inverseOffset[j]);
-      if (s == 3)
-        scaleCoupling(std::integral_constant<int, 3>(), j, w.data());
-      else
-        scaleCoupling(std::integral_constant<int, 0>(), j, w.data());
     }
   }
   if (m_structure.verbose)
@@ -1309,9 +1346,13 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     std::vector<double> scratch, productRows, rhs, w;
     std::vector<double*> targets;
     std::vector<const double*> wRows;
+    // Y_j of the point in hand (a chunk's entries come point by point).
+    std::vector<double> pointW, pointY;
+    int yPoint = -1;
 #pragma omp for schedule(dynamic, 1)
     for (int order = 0; order < chunks; ++order) {
       const int chunk = plan.chunkOrder[order];
+      yPoint = -1;
       const int firstBlock = plan.chunkBlockStart[chunk], endBlock = plan.chunkBlockStart[chunk + 1];
       const int a0 = plan.rowBlockStart[firstBlock], rows = plan.rowBlockStart[endBlock] - a0;
       if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
@@ -1367,17 +1408,18 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           __builtin_prefetch(plan.pointColumns.data() + p1.columnStart + plan.blockFirst[ahead]);
           __builtin_prefetch(plan.pointRows.data() + p1.rowStart + plan.blockRowBegin[ahead]);
           __builtin_prefetch(b.data() + p1.blockOffset);
-          const double* y1 = y + p1.couplingStart + plan.blockFirst[ahead];
-          for (int t = 0; t < p1.blockSize; ++t) {
-            __builtin_prefetch(y1 + t * p1.columnCount);
-            __builtin_prefetch(y1 + t * p1.columnCount + 8);
-          }
         }
         const int blk = plan.entryBlock[e];
         const SchurPlan::PointRecord& point = plan.pointRecords[plan.blockPoint[e]];
         const int s = point.blockSize;
         const std::int64_t k = point.columnCount;
-        const double* yj = y + point.couplingStart;
+        // A point's entries in a chunk come by ascending block: the first
+        // reaches back furthest among its columns.
+        if (plan.blockPoint[e] != yPoint) {
+          yPoint = plan.blockPoint[e];
+          scaledCoupling(yPoint, plan.blockFirst[e], pointW, pointY);
+        }
+        const double* yj = pointY.data();
         const double* bj = b.data() + point.blockOffset;
         const std::int32_t* columns = plan.pointColumns.data() + point.columnStart;
         const std::int64_t uFirst = plan.blockFirst[e], uLast = plan.blockLast[e];
@@ -1446,17 +1488,21 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   double* solution = m_solution.Data();
   const double* dc = deltaC.Data();
   // delta_p = V^-1 (g_s - W^T delta_c) = b - Y delta_c.
-#pragma omp parallel for schedule(dynamic, 256)
-  for (int j = 0; j < points; ++j) {
-    const int s = plan.blockSize[j];
-    const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-    const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
-    const double* yj = y + plan.couplingStart[j];
-    for (int t = 0; t < s; ++t) {
-      double sum = b[plan.blockOffset[j] + t];
-      for (std::int64_t u = 0; u < k; ++u)
-        sum -= yj[t * k + u] * dc[columns[u]];
-      solution[structureStart + plan.blockOffset[j] + t] = sum;
+#pragma omp parallel
+  {
+    std::vector<double> pointW, pointY;
+#pragma omp for schedule(dynamic, 256)
+    for (int j = 0; j < points; ++j) {
+      const int s = plan.blockSize[j];
+      const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+      const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+      const double* yj = scaledCoupling(j, 0, pointW, pointY);
+      for (int t = 0; t < s; ++t) {
+        double sum = b[plan.blockOffset[j] + t];
+        for (std::int64_t u = 0; u < k; ++u)
+          sum -= yj[t * k + u] * dc[columns[u]];
+        solution[structureStart + plan.blockOffset[j] + t] = sum;
+      }
     }
   }
   m_timing.backSubstitution = secondsSince(back);

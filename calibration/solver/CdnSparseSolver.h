@@ -187,6 +187,7 @@ private:
   std::unique_ptr<SparseCholesky> m_cholesky;
   // V^-1 W^T of every point, laid out like the plan's coupling positions
   // (left unset at planning: every solve writes all of it on its threads).
+  // Plans made from N only; with J each solve forms it where it is used.
   std::unique_ptr<double[]> m_scaledCoupling;
   // sum_i J_ci^T J_ci over J's rows, in the reduced system's pattern
   // (undamped); valid while J keeps its values.

@@ -69,6 +69,12 @@ struct Evaluator {
     CdnDVector e = spareVector();
     double* out = e.Data();
     const double *a = y.Data(), *b = f.Data();
+    if (y.Size() == 0) {
+#pragma omp parallel for schedule(static) if (m > kParallelEntries)
+      for (int i = 0; i < m; ++i)
+        out[i] = 0.0 - b[i];
+      return e;
+    }
 #pragma omp parallel for schedule(static) if (m > kParallelEntries)
     for (int i = 0; i < m; ++i)
       out[i] = a[i] - b[i];
@@ -146,9 +152,9 @@ double MeanResidual(const CdnDVector& v, int m) {
 }
 
 int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, const CdnSparseLMSettings& settings,
-                             const CdnSBAStructure& structure, CdnEStepProjection projection,
-                             CdnEResidualFunction residual, CdnESparseJacobianFunction jacobian,
-                             CdnSparseLMStatistics* statistics, CdnEIterationReport report) {
+                             const CdnSBAStructure& structure, const CdnEStepProjection& projection,
+                             const CdnEResidualFunction& residual, const CdnESparseJacobianFunction& jacobian,
+                             CdnSparseLMStatistics* statistics, const CdnEIterationReport& report) {
   CdnSparseLMStatistics localStats;
   CdnSparseLMStatistics& stats = statistics ? *statistics : localStats;
   stats = CdnSparseLMStatistics();

@@ -8,20 +8,25 @@
 #include "calibration/solver/CdnDVector.h"
 #include "calibration/solver/CdnSparseSolver.h"
 
+#include <functional>
+
+// The callbacks are function objects: a run's owner passes them bound to
+// its own state, so that runs on several threads stay apart.
+//
 // Residuals f(x) (m values).
-typedef void (*CdnEResidualFunction)(int m, int n, const double* x, double* fvec);
+using CdnEResidualFunction = std::function<void(int m, int n, const double* x, double* fvec)>;
 // Sparse Jacobian. With countOnly (J null): answers the number of stored
 // entries. Otherwise writes J's values row by row in a fixed entry order;
 // with `first` also the zero-based column indices and row pointers. Later
 // calls must give the same entries in the same order.
-typedef int (*CdnESparseJacobianFunction)(int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first,
-                                          bool countOnly);
+using CdnESparseJacobianFunction =
+    std::function<int(int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly)>;
 // Changes the step delta at x (trial point x + delta) to keep it within
 // bounds; answers whether anything changed.
-typedef bool (*CdnEStepProjection)(int n, const double* x, double* delta);
+using CdnEStepProjection = std::function<bool(int n, const double* x, double* delta)>;
 // Progress report after every accepted step, with the new parameters and
 // their residuals; answering false stops the run there.
-typedef bool (*CdnEIterationReport)(int n, const double* x, int m, const double* fvec);
+using CdnEIterationReport = std::function<bool(int n, const double* x, int m, const double* fvec)>;
 
 struct CdnSparseLMSettings {
   double eps1 = 0.0;    // gradient threshold (max |g_i|)
@@ -55,13 +60,13 @@ struct CdnSparseLMStatistics {
 };
 
 // Minimises |y - f(p)|^2 from p (updated in place with the last accepted
-// parameters). Returns the number of outer iterations; `statistics`
+// parameters); an empty y stands for m zeros. Returns the number of outer iterations; `statistics`
 // (optional) receives the timings and whether the run ended on a failed
 // solve or a refused report.
 int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, const CdnSparseLMSettings& settings,
-                             const CdnSBAStructure& structure, CdnEStepProjection projection,
-                             CdnEResidualFunction residual, CdnESparseJacobianFunction jacobian,
-                             CdnSparseLMStatistics* statistics = nullptr, CdnEIterationReport report = nullptr);
+                             const CdnSBAStructure& structure, const CdnEStepProjection& projection,
+                             const CdnEResidualFunction& residual, const CdnESparseJacobianFunction& jacobian,
+                             CdnSparseLMStatistics* statistics = nullptr, const CdnEIterationReport& report = nullptr);
 
 // Mean length of the 2D residuals (v[2i], v[2i+1]) over m residuals.
 double MeanResidual(const CdnDVector& v, int m);

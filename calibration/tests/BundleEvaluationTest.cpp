@@ -12,6 +12,7 @@
 
 #include <omp.h>
 
+#include <barrier>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -19,6 +20,7 @@
 #include <set>
 #include <ostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,11 +35,11 @@ public:
 
   bool ReportResidual(double) override {
     if (!compare) return true;
-    CdnEMinimizer* minimizer = CdnEMinimizer::GetRunning();
-    const int m = minimizer->residualCount, n = minimizer->parameterCount;
+    CdnEMinimizer* run = minimizer;  // the running bundle's
+    const int m = run->residualCount, n = run->parameterCount;
     CdnDVector x(n);
     int offset = 0;
-    for (CdnENode* input : minimizer->inputs)
+    for (CdnENode* input : run->inputs)
       if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(input)) {
         array->WriteToArray(x.Data(), offset);
         offset += array->GetDimension();
@@ -47,13 +49,13 @@ public:
       std::vector<std::int32_t> columns, rows;
     } both[2];
     for (int graph = 1; graph >= 0; --graph) {
-      CdnBundleEvaluateThroughGraph(graph == 1);
+      CdnBundleEvaluateThroughGraph(*run, graph == 1);
       Evaluation& e = both[graph];
       e.f.assign(m, 0.0);
-      BundleResiduals(m, n, x.Data(), e.f.data());
-      const int count = BundleJacobianSparse(m, n, x, nullptr, true, true);
+      run->residualFunction(m, n, x.Data(), e.f.data());
+      const int count = run->sparseJacobian(m, n, x, nullptr, true, true);
       CdnCsrMatrix J(new double[count], new std::int32_t[count], new std::int32_t[m + 1], count, m, n, false);
-      BundleJacobianSparse(m, n, x, &J, true, false);
+      run->sparseJacobian(m, n, x, &J, true, false);
       e.values.assign(J.Values(), J.Values() + count);
       e.columns.assign(J.Columns(), J.Columns() + count);
       e.rows.assign(J.RowPointers(), J.RowPointers() + m + 1);
@@ -62,7 +64,7 @@ public:
     // path's values.
     std::vector<double> held(m, 0.0);
     offset = 0;
-    for (CdnENode* node : minimizer->residuals)
+    for (CdnENode* node : run->residuals)
       if (auto* array = dynamic_cast<CdnEDataArrayInterface*>(node)) {
         node->Update();
         array->WriteToArray(held.data(), offset);
@@ -70,7 +72,7 @@ public:
       }
     // The next evaluation plans the run again (and invalidates the nodes
     // updated here).
-    CdnBundleEvaluateThroughGraph(false);
+    CdnBundleEvaluateThroughGraph(*run, false);
     ++comparisons;
     residualsDiffer += both[0].f != both[1].f || held != both[0].f;
     patternsDiffer += both[0].columns != both[1].columns || both[0].rows != both[1].rows;
@@ -103,6 +105,7 @@ struct Problem {
   std::vector<CdnMiniBundle_ScanDev> devices;  // outlive the engine
   std::unique_ptr<ComparingBundle> engine;
   std::set<int> shotIds, pointIds;
+  bool graph = false;  // every residual through its node
 
   Problem(const EvaluationCase& c, int cameras, int points) {
     std::mt19937 rng(20261216u + static_cast<unsigned>(c.type));
@@ -170,6 +173,7 @@ struct Problem {
   int Solve(CdnSparseLMStatistics* statistics = nullptr) { return Solve(shotIds, pointIds, statistics); }
   int Solve(const std::set<int>& freeShots, const std::set<int>& freePoints, CdnSparseLMStatistics* statistics) {
     CdnBundleSolve solve = CdnBundleSolveOver(*engine);
+    solve.evaluateThroughGraph = graph;
     const int answer = solve.Solve(shotIds, pointIds, freeShots, freePoints, engine->tolerance, 0);
     if (statistics) *statistics = solve.sparseStatistics;
     return answer;
@@ -185,7 +189,6 @@ TEST_P(BundleEvaluationTest, LeanPathGivesTheGraphsValues) {
   CdnSparseLMStatistics statistics;
   EXPECT_EQ(problem.Solve(&statistics), CdnEMinimizer::kFinished);
   EXPECT_GT(statistics.iterations, 0);
-  CdnBundleEvaluateThroughGraph(false);
   EXPECT_GT(engine.comparisons, 0);
   EXPECT_GT(engine.nonZero, 0);
   EXPECT_EQ(engine.residualsDiffer, 0);
@@ -204,12 +207,11 @@ struct RunOutcome {
 RunOutcome solveSparse(Problem& problem, bool graph, int threads) {
   RunOutcome out;
   const int saved = omp_get_max_threads();
-  CdnBundleEvaluateThroughGraph(graph);
+  problem.graph = graph;
   omp_set_num_threads(threads);
   CdnSparseLMStatistics sparse;
   EXPECT_EQ(problem.Solve(&sparse), CdnEMinimizer::kFinished);
   omp_set_num_threads(saved);
-  CdnBundleEvaluateThroughGraph(false);
   EXPECT_GT(sparse.iterations, 0);
   problem.engine->GetCameras(out.cameras);
   problem.engine->GetPoints(out.points);
@@ -328,12 +330,11 @@ TEST(BundleEvaluation, RunOverFixedShotsAndPointsEndsWhereTheGraphsDoes) {
       problem.engine->GetCameras(startCameras);
     }
     const int saved = omp_get_max_threads();
-    CdnBundleEvaluateThroughGraph(runs[k].graph);
+    problem.graph = runs[k].graph;
     omp_set_num_threads(runs[k].threads);
     CdnSparseLMStatistics sparse;
     EXPECT_EQ(problem.Solve(freeShots, freePoints, &sparse), CdnEMinimizer::kFinished);
     omp_set_num_threads(saved);
-    CdnBundleEvaluateThroughGraph(false);
     EXPECT_GT(sparse.iterations, 0);
     problem.engine->GetCameras(outcomes[k].cameras);
     problem.engine->GetPoints(outcomes[k].points);
@@ -424,10 +425,9 @@ TEST_P(BundleEvaluationTest, DensePathEndsWhereTheGraphsDoes) {
     problem.engine->maxIterations = 20;
     std::map<int, CdnCamParam> start;
     problem.engine->GetCameras(start);
-    CdnBundleEvaluateThroughGraph(graph == 1);
+    problem.graph = graph == 1;
     CdnSparseLMStatistics statistics;
     EXPECT_EQ(problem.Solve({1}, {}, &statistics), CdnEMinimizer::kFinished);
-    CdnBundleEvaluateThroughGraph(false);
     EXPECT_EQ(statistics.iterations, 0);  // the dense path ran
     problem.engine->GetCameras(cameras[graph]);
     problem.engine->GetPoints(points[graph]);
@@ -450,6 +450,60 @@ TEST_P(BundleEvaluationTest, DensePathEndsWhereTheGraphsDoes) {
     EXPECT_EQ(x.x, points[1].at(id).x);
     EXPECT_EQ(x.y, points[1].at(id).y);
     EXPECT_EQ(x.z, points[1].at(id).z);
+  }
+}
+
+// Two adjustments of different problems at once on two threads (their
+// graphs built at once as well) end each where it ends alone, bit for bit:
+// two sparse runs, then two dense ones (MINPACK's callbacks find their run
+// on their own thread).
+TEST(BundleEvaluation, RunsAtOnceOnTwoThreadsEndWhereEachEndsAlone) {
+  struct Run {
+    EvaluationCase kind;
+    int cameras, points;
+    bool dense;
+  };
+  const Run pairs[2][2] = {
+      {{{0x61, {-0.05, 0.01, 0.02}, true, 2.0}, 6, 3000, false},
+       {{0x31, {0.03, 0.0, 0.0}, false, 2.0}, 8, 2000, false}},
+      {{{0x41, {-0.04, 0.01, 0.0}, true, 0.0}, 2, 20, true}, {{0x68, {0.01, 0.005, -0.002}, false, 2.0}, 2, 20, true}}};
+  // One run on two OpenMP threads; with `start`, the solve waits there for
+  // the other thread's.
+  auto solve = [](const Run& run, std::barrier<>* start) {
+    Problem problem(run.kind, run.cameras, run.points);
+    problem.engine->compare = false;
+    if (start) start->arrive_and_wait();
+    if (!run.dense) {
+      problem.engine->maxIterations = 4;
+      return solveSparse(problem, false, 2);
+    }
+    // Shot 1 alone adjusted over fixed points.
+    problem.engine->LockShotParameters(0, 0x7ff, true, false);
+    problem.engine->LockShotParameters(1, 0x7ff, true, false);
+    problem.engine->LockShotParameters(1, 0x47f, false, false);
+    problem.engine->maxIterations = 20;
+    RunOutcome out;
+    CdnSparseLMStatistics statistics;
+    EXPECT_EQ(problem.Solve({1}, {}, &statistics), CdnEMinimizer::kFinished);
+    EXPECT_EQ(statistics.iterations, 0);  // the dense path ran
+    problem.engine->GetCameras(out.cameras);
+    problem.engine->GetPoints(out.points);
+    return out;
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair[0].dense ? "dense" : "sparse");
+    RunOutcome alone[2], together[2];
+    for (int k = 0; k < 2; ++k)
+      alone[k] = solve(pair[k], nullptr);
+    std::barrier<> start(2);
+    std::thread other([&] { together[1] = solve(pair[1], &start); });
+    together[0] = solve(pair[0], &start);
+    other.join();
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_FALSE(alone[k].points.empty());
+      expectSameOutcome(alone[k], together[k]);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // writes beside CatalogTexts.cpp in a different escaping and which is read
 // here by a parser of its own.
 #include "catalog/CatalogTexts.h"
+#include "catalog/generated/CatalogIds.h"
 #include "catalog/DefaultMessages.h"
 #include "framework/CdnLabel.h"
 #include "framework/CdnMessageServer.h"
@@ -251,6 +252,56 @@ TEST_F(DefaultMessagesTest, EntriesMatchTheListingCopiedByHand) {
         7999999,  8000231,  8000999,  8001080,  8001999,  8007064,  8100002,  8100004,  8999999,  9000036,
         14000006, 14000017, 14999999, 15000018, 15100099, 15100103, 15200099, 15200118, 15999999, 16000104})
     EXPECT_FALSE(Has(id)) << id;
+}
+
+// The names the client reads entries by, against the listing's texts copied
+// by hand (the beginning of the longer ones): a name given to a neighbouring
+// id in the generator's table fails here.
+TEST_F(DefaultMessagesTest, NamedIdsReadTheEntriesTheirNamesSay) {
+  static const std::pair<std::int32_t, const char16_t*> kNamed[] = {
+      {kMsgLoadFailedReverting, u"Error during file load. Reverting"},
+      {kMsgLoadFailedHotspotFile, u"Error during file load. Hotspot Files"},
+      {kMsgFileReadOnly, u"%s: This file exists with Read Only attributes."},
+      {kMsgLaterVersionCompatible, u"This file was written by a later version of the software. It should"},
+      {kMsgLaterVersionUnreadable, u"This file was written by a later version of the software. It is unreadable"},
+      {kMsgEqualizationNotLoaded, u"The equalization data will not been loaded"},
+      {kMsgLoseChangesQuestion, u"Lose all changes since your last save?"},
+      {kMsgActionAddImage, u"Add image"},
+      {kMsgActionDeleteImage, u"Delete image"},
+      {kMsgActionAddCameraDevice, u"Add CameraDevice"},
+      {kMsgActionDeleteCameraDevice, u"Delete CameraDevice"},
+      {kMsgActionCameraSettings, u"Camera Settings Change"},
+      {kMsgActionFilmbackSettings, u"Filmback Settings Change"},
+      {kMsgActionDeviceFocalSettings, u"Camera Device Focal Settings Change"},
+      {kMsgActionDeviceDistortionSettings, u"Camera Device Disto Settings Change"},
+      {kMsgActionOverlaySettings, u"Overlay Settings Change"},
+      {kMsgActionDevicePrincipalPoint, u"Camera Device PrincipalPoint Settings Change"},
+      {kMsgCameraDeviceName, u"Camera Device"},
+      {kMsgWorldSpaceToolHelp, u"WORLDSPACE TOOL: "},
+      {kMsgPrimitiveCreationToolHelp, u"Primitive Creation Tool: "},
+      {kMsgPlaceMarkerToolHelp, u"PLACE MARKER TOOL: Place markers in your shots to create 3D points."},
+      {kMsgRulerToolHelp, u"RULER TOOL: "},
+      {kMsgReferenceDistanceToolHelp, u"REFERENCE DISTANCE TOOL: "},
+      {kMsgDeleteConstraintPointQuestion, u"You are attempting to delete a point"},
+      {kMsgSelectOnlyOneLocator, u"Select only one locator"},
+      {kMsgImageChangedReloadQuestion, u"Image file has changed on disk."},
+      {kMsgPlanarConstraintName, u"Planar constraint"},
+      {kMsgSurveyPointName, u"Survey Point"},
+      {kMsgImageLoadFailed, u"An error occured while loading image file %s"},
+      {kMsgPreparingTextureExtraction, u"Preparing for texture extraction..."},
+      {kMsgExtractingTextures, u"Extracting Textures..."},
+      {kMsgTextureMaterial, u"Material: %s."},
+      {kMsgReextractingTexture, u"Re-extracting texture..."},
+      {kMsgNoObjectsOrFacesSelected, u"No objects or faces were selected."},
+      {kMsgEdgeLengthLabel, u"Edge Length"},
+      {kMsgCalibrationNotOptimalQuestion, u"Cameras were not optimally calibrated."},
+      {kMsgCalibrationConstraintsUnused, u"Cameras have been successfully calibrated."},
+  };
+  for (const auto& [id, start] : kNamed) {
+    const CdnString text = Text(id);
+    const CdnString expected(start);
+    EXPECT_EQ(text.Left(expected.GetLength()), expected) << id;
+  }
 }
 
 TEST_F(DefaultMessagesTest, WordedEntriesHaveTheirRequiredForm) {

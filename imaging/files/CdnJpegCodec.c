@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 #include <setjmp.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #define CDN_JPEG_MAX_MEMORY 0x7FF00000L
 
@@ -39,36 +40,115 @@ static void cdn_jpeg_errors_init(CdnJpegErrors* errors) {
   errors->message[0] = '\0';
 }
 
+/* A source reading the file by position (pread), so that a second decoder
+ * of the same file moves no shared file position. At the end of the file,
+ * as the library's own file source does, an end-of-image marker is supplied
+ * after the premature-end warning. */
+#define CDN_JPEG_SOURCE_BYTES 65536
+
+typedef struct CdnJpegPositionSource {
+  struct jpeg_source_mgr pub;
+  int fd;
+  long long offset;
+  JOCTET buffer[CDN_JPEG_SOURCE_BYTES];
+} CdnJpegPositionSource;
+
+static void cdn_jpeg_source_init(j_decompress_ptr cinfo) { (void)cinfo; }
+
+static boolean cdn_jpeg_source_fill(j_decompress_ptr cinfo) {
+  CdnJpegPositionSource* src = (CdnJpegPositionSource*)cinfo->src;
+  ssize_t n = pread(src->fd, src->buffer, CDN_JPEG_SOURCE_BYTES, (off_t)src->offset);
+  if (n <= 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = (JOCTET)0xFF;
+    src->buffer[1] = (JOCTET)JPEG_EOI;
+    n = 2;
+  } else {
+    src->offset += n;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = (size_t)n;
+  return TRUE;
+}
+
+static void cdn_jpeg_source_skip(j_decompress_ptr cinfo, long count) {
+  struct jpeg_source_mgr* src = cinfo->src;
+  if (count <= 0) return;
+  while (count > (long)src->bytes_in_buffer) {
+    count -= (long)src->bytes_in_buffer;
+    (void)(*src->fill_input_buffer)(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= (size_t)count;
+}
+
+static void cdn_jpeg_source_term(j_decompress_ptr cinfo) { (void)cinfo; }
+
 struct CdnJpegDecoder {
   struct jpeg_decompress_struct cinfo;
   CdnJpegErrors errors;
   int created;
+  CdnJpegPositionSource* source; /* null for a FILE source */
 };
 
-CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
-  CdnJpegDecoder* d = (CdnJpegDecoder*)calloc(1, sizeof(CdnJpegDecoder));
-  *ok = 0;
-  if (!d) return NULL;
+/* Reads the header from the decoder's source: the file when the decoder
+ * has no position source. */
+static void cdn_jpeg_read_header_of(CdnJpegDecoder* d, FILE* file, int* ok) {
   cdn_jpeg_errors_init(&d->errors);
   d->cinfo.err = &d->errors.mgr;
-  if (setjmp(d->errors.jump)) return d;
+  if (setjmp(d->errors.jump)) return;
   jpeg_create_decompress(&d->cinfo);
   d->created = 1;
   /* Whole-image buffers (progressive files) of an untrusted header may not
    * grow past what a raster may hold; there is no backing store, so a
    * larger request fails instead of allocating. */
   d->cinfo.mem->max_memory_to_use = CDN_JPEG_MAX_MEMORY;
-  jpeg_stdio_src(&d->cinfo, file);
+  if (d->source)
+    d->cinfo.src = &d->source->pub;
+  else
+    jpeg_stdio_src(&d->cinfo, file);
   jpeg_read_header(&d->cinfo, TRUE);
   *ok = !d->errors.prematureEnd;
+}
+
+CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
+  CdnJpegDecoder* d = (CdnJpegDecoder*)calloc(1, sizeof(CdnJpegDecoder));
+  *ok = 0;
+  if (!d) return NULL;
+  cdn_jpeg_read_header_of(d, file, ok);
+  return d;
+}
+
+CdnJpegDecoder* cdn_jpeg_decoder_open_at(int fd, long long offset, int* ok) {
+  CdnJpegDecoder* d = (CdnJpegDecoder*)calloc(1, sizeof(CdnJpegDecoder));
+  *ok = 0;
+  if (!d) return NULL;
+  d->source = (CdnJpegPositionSource*)malloc(sizeof(CdnJpegPositionSource));
+  if (!d->source) {
+    free(d);
+    return NULL;
+  }
+  d->source->pub.init_source = cdn_jpeg_source_init;
+  d->source->pub.fill_input_buffer = cdn_jpeg_source_fill;
+  d->source->pub.skip_input_data = cdn_jpeg_source_skip;
+  d->source->pub.resync_to_restart = jpeg_resync_to_restart;
+  d->source->pub.term_source = cdn_jpeg_source_term;
+  d->source->pub.bytes_in_buffer = 0;
+  d->source->pub.next_input_byte = NULL;
+  d->source->fd = fd;
+  d->source->offset = offset;
+  cdn_jpeg_read_header_of(d, NULL, ok);
   return d;
 }
 
 void cdn_jpeg_decoder_free(CdnJpegDecoder* d) {
   if (!d) return;
   if (d->created) jpeg_destroy_decompress(&d->cinfo);
+  free(d->source);
   free(d);
 }
+
+int cdn_jpeg_is_sequential(const CdnJpegDecoder* d) { return !d->cinfo.progressive_mode; }
 
 const char* cdn_jpeg_error_text(const CdnJpegDecoder* d) {
   if (d->errors.prematureEnd) return "truncated";

@@ -33,6 +33,10 @@ typedef struct CdnJpegDecoder CdnJpegDecoder;
  * rewound). Null when memory is short; otherwise a decoder to free, whose
  * header fields are valid when *ok is nonzero. */
 CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok);
+/* The same, reading the file descriptor by position from offset on (pread):
+ * the descriptor's own position is neither used nor moved, so that two
+ * decoders may read one file at once. */
+CdnJpegDecoder* cdn_jpeg_decoder_open_at(int fd, long long offset, int* ok);
 void cdn_jpeg_decoder_free(CdnJpegDecoder* decoder);
 
 /* Why the last call failed: "truncated" for a premature end of the data,
@@ -49,13 +53,18 @@ enum CdnJpegHeaderSpace cdn_jpeg_header_space(const CdnJpegDecoder* decoder);
  * progressive bound. A header claiming more than its file can carry is
  * damaged, and no buffer is made for it. */
 unsigned long long cdn_jpeg_least_data_bytes(const CdnJpegDecoder* decoder);
+/* Nonzero for a sequential (not progressive) frame, whose rows are decoded
+ * as they are read, without a buffer of the whole frame. */
+int cdn_jpeg_is_sequential(const CdnJpegDecoder* decoder);
 
 /* Starts decompression to the given output (full size, no scaling). */
 int cdn_jpeg_start(CdnJpegDecoder* decoder, enum CdnJpegOutput output);
 /* Decodes the next rows into rows[0..count-1] (each at least width x
  * output bytes); all count rows or failure. */
 int cdn_jpeg_read_rows(CdnJpegDecoder* decoder, unsigned char* const* rows, unsigned count);
-/* Decodes and drops count rows. */
+/* Decodes and drops count rows (fewer than the rows left). The entropy-coded
+ * data of the dropped rows is read, so damage in it is still met; the rows
+ * after them come out as they would after decoding the dropped ones. */
 int cdn_jpeg_skip_rows(CdnJpegDecoder* decoder, unsigned count);
 /* Checks that the whole stream was read without a premature end. */
 int cdn_jpeg_finish(CdnJpegDecoder* decoder);

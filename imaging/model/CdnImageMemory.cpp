@@ -4,26 +4,36 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
+
+struct Prefault;
 
 // Every block starts with this header; the caller's bytes follow it.
 struct alignas(16) BlockHeader {
   void* mapping;             // start of the anonymous mapping, null for malloc blocks
   std::size_t mappingBytes;  // its length
+  Prefault* prefault;        // the worker populating a new mapping, null when none runs
 };
 
 // Large pixel buffers are mapped on their own, aligned to and rounded up to
 // whole huge pages, and asked to be backed by them. A decoder writes a fresh
-// raster once from top to bottom; in 4 KB pages that first write costs a
-// fault per page, and where the system's memory is itself virtualised the
-// first touch of every page costs far more than the decoding (about 0.3 s
-// for a 24 MP colour raster, against 15-30 ms in huge pages). The mapping is
-// populated in one call, so that without huge pages it still takes no fault
-// per page. Rounding wastes less than 2 MB of a block of 16 MB or more.
+// raster once; in 4 KB pages that first write costs a fault per page, and
+// where the system's memory is itself virtualised the first touch of every
+// page costs far more than the decoding (about 0.3 s for a 24 MP colour
+// raster, against 15-30 ms in huge pages, and the clearing of huge pages
+// alone can match the decoding's time). A new mapping is therefore populated
+// by a worker thread while the caller starts filling it: huge page by huge
+// page from the end, since a raster's rows are stored bottom-up and decoders
+// write the top row first. Pages the caller reaches first are simply faulted
+// by its writes. Rounding wastes less than 2 MB of a block of 16 MB or more.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Smaller blocks stay with malloc.
 constexpr std::size_t kMapThreshold = std::size_t{16} << 20;
@@ -75,13 +85,56 @@ void* MapHugeAligned(std::size_t bytes) {
   const std::size_t tail = start + span - (aligned + bytes);
   if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
   void* mapping = reinterpret_cast<void*>(aligned);
-  // Either advice may be refused (no huge pages, an older system): the
-  // pages then come as the first writes ask for them.
+  // The advice may be refused (no huge pages, an older system): the pages
+  // then come in small pages.
   madvise(mapping, bytes, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-  madvise(mapping, bytes, MADV_POPULATE_WRITE);
-#endif
   return mapping;
+}
+
+// Populates [start, start + bytes) one huge page at a time from the end,
+// until done, refused or stopped. Refused (an older system) or failing
+// (memory short), the remaining pages come as the first writes ask for them.
+void Populate(char* start, std::size_t bytes, const std::atomic<bool>* stop) {
+#ifdef MADV_POPULATE_WRITE
+  for (std::size_t end = bytes; end > 0 && !(stop && stop->load(std::memory_order_relaxed));) {
+    const std::size_t begin = end > kHugePage ? end - kHugePage : 0;
+    if (madvise(start + begin, end - begin, MADV_POPULATE_WRITE) != 0) return;
+    end = begin;
+  }
+#else
+  (void)start;
+  (void)bytes;
+  (void)stop;
+#endif
+}
+
+// The worker populating one new mapping; joined before the mapping is
+// released or reused.
+struct Prefault {
+  std::atomic<bool> stop{false};
+  std::thread worker;
+
+  // Stops the worker where it is and waits for it.
+  void Finish() {
+    stop.store(true, std::memory_order_relaxed);
+    worker.join();
+  }
+};
+
+// Starts populating the mapping in a worker; null when no thread could be
+// started, in which case it is populated here before returning.
+Prefault* StartPrefault(void* mapping, std::size_t bytes) {
+  auto* job = new (std::nothrow) Prefault;
+  if (job) {
+    try {
+      job->worker = std::thread(Populate, static_cast<char*>(mapping), bytes, &job->stop);
+      return job;
+    } catch (const std::system_error&) {
+      delete job;
+    }
+  }
+  Populate(static_cast<char*>(mapping), bytes, nullptr);
+  return nullptr;
 }
 
 void* TryAllocate(std::size_t bytes) {
@@ -92,17 +145,21 @@ void* TryAllocate(std::size_t bytes) {
     if (!header) return nullptr;
     header->mapping = nullptr;
     header->mappingBytes = 0;
+    header->prefault = nullptr;
     return header + 1;
   }
   std::size_t mappingBytes = (total + kHugePage - 1) & ~(kHugePage - 1);
+  Prefault* prefault = nullptr;
   void* mapping = TakeKept(mappingBytes);
   if (!mapping) {
     mapping = MapHugeAligned(mappingBytes);
     if (!mapping) return nullptr;
+    prefault = StartPrefault(mapping, mappingBytes);
   }
   auto* header = static_cast<BlockHeader*>(mapping);
   header->mapping = mapping;
   header->mappingBytes = mappingBytes;
+  header->prefault = prefault;
   return header + 1;
 }
 
@@ -123,6 +180,10 @@ void FreeImageBlock(void* block) {
   if (!header->mapping) {
     std::free(header);
     return;
+  }
+  if (Prefault* prefault = header->prefault) {
+    prefault->Finish();
+    delete prefault;
   }
   void* mapping = header->mapping;
   const std::size_t bytes = header->mappingBytes;

@@ -43,6 +43,27 @@ std::string Expand(std::string text, const std::string& in, const std::string& o
   return text;
 }
 
+// The JPEG of a case made from the source PPM in dir, once.
+std::string MakeCase(const TempDir& dir, const std::string& source, const ReaderCase& c) {
+  const std::string out = dir.Path(std::string(c.name) + ".jpg");
+  if (ReadBytes(out).empty()) {
+    EXPECT_EQ(Shell(Expand(c.make, Quote(source), Quote(out))), 0) << c.make;
+  }
+  return out;
+}
+
+// Expects the image to hold exactly the pixels djpeg decodes from file.
+void ExpectDjpegPixels(const std::string& file, const CdnImage& image) {
+  const std::string reference = file + ".pnm";
+  ASSERT_EQ(Shell("djpeg -pnm " + Quote(file) + " > " + Quote(reference)), 0);
+  const Pnm expected = ReadPnm(reference);
+  const Pnm got = ToPnm(image);
+  EXPECT_EQ(got.width, expected.width);
+  EXPECT_EQ(got.height, expected.height);
+  EXPECT_EQ(got.channels, expected.channels);
+  EXPECT_TRUE(got.data == expected.data) << "decoded pixels differ from djpeg";
+}
+
 class JpegFixtures : public ::testing::Test {
 public:
   static void SetUpTestSuite() {
@@ -55,13 +76,7 @@ public:
     dir = nullptr;
   }
   static std::string Source() { return dir->Path("photo.ppm"); }
-  static std::string Make(const ReaderCase& c) {
-    const std::string out = dir->Path(std::string(c.name) + ".jpg");
-    if (ReadBytes(out).empty()) {
-      EXPECT_EQ(Shell(Expand(c.make, Quote(Source()), Quote(out))), 0) << c.make;
-    }
-    return out;
-  }
+  static std::string Make(const ReaderCase& c) { return MakeCase(*dir, Source(), c); }
   static CdnString Path(const std::string& p) { return CdnString::FromUtf8(p); }
   static TempDir* dir;
 };
@@ -94,14 +109,7 @@ TEST_P(JpegReader, SizeMatchesIdentifyAndPixelsMatchDjpeg) {
   std::unique_ptr<CdnImage> image(registry.Load(Path(file)));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetPixelKind(), c.kind);
-  const std::string reference = dir->Path(std::string(c.name) + ".pnm");
-  ASSERT_EQ(Shell("djpeg -pnm " + Quote(file) + " > " + Quote(reference)), 0);
-  const Pnm expected = ReadPnm(reference);
-  const Pnm got = ToPnm(*image);
-  EXPECT_EQ(got.width, expected.width);
-  EXPECT_EQ(got.height, expected.height);
-  EXPECT_EQ(got.channels, expected.channels);
-  EXPECT_TRUE(got.data == expected.data) << "decoded pixels differ from djpeg";
+  ExpectDjpegPixels(file, *image);
 }
 
 TEST_P(JpegReader, RegionsEqualCropsOfTheFullLoad) {
@@ -147,6 +155,61 @@ TEST_P(JpegReader, FileCutShortIsAFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, JpegReader, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures of a megapixel and more are decoded by two decoders at once, the
+// second reading past the first's rows: the pixels are still djpeg's at
+// every sampling, with restart markers and from another encoder, and a file
+// cut short in either part fails.
+class LargeJpeg : public ::testing::TestWithParam<ReaderCase> {
+public:
+  static void SetUpTestSuite() {
+    dir = new TempDir;
+    // Odd sizes: the split falls inside the picture's MCU rows, the last
+    // MCUs are partial.
+    ASSERT_EQ(Shell("convert -size 1203x901 -seed 5 plasma:green-yellow -depth 8 " + Quote(dir->Path("large.ppm"))), 0);
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    dir = nullptr;
+  }
+  static std::string Make(const ReaderCase& c) { return MakeCase(*dir, dir->Path("large.ppm"), c); }
+  static TempDir* dir;
+};
+TempDir* LargeJpeg::dir = nullptr;
+
+TEST_P(LargeJpeg, PixelsMatchDjpegAndACutInEitherPartFails) {
+  const ReaderCase& c = GetParam();
+  const std::string file = Make(c);
+  CpdnLoaderList registry;
+  std::unique_ptr<CdnImage> image(registry.Load(CdnString::FromUtf8(file)));
+  ASSERT_NE(image, nullptr) << registry.GetLastError();
+  EXPECT_EQ(image->GetPixelKind(), c.kind);
+  ExpectDjpegPixels(file, *image);
+
+  // Into the same raster, as a reload does.
+  ASSERT_EQ(registry.Load(CdnString::FromUtf8(file), image.get()), image.get());
+  ExpectDjpegPixels(file, *image);
+
+  const auto bytes = ReadBytes(file);
+  const std::string cut = dir->Path(std::string(c.name) + "-cut.jpg");
+  for (std::size_t keep : {bytes.size() / 3, bytes.size() * 5 / 6, bytes.size() - 2}) {
+    WriteBytes(cut, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep)));
+    EXPECT_EQ(registry.Load(CdnString::FromUtf8(cut)), nullptr) << "kept " << keep << " bytes";
+    EXPECT_EQ(registry.GetLastError(), "truncated") << "kept " << keep << " bytes";
+  }
+}
+
+const ReaderCase kLargeCases[] = {
+    {"baseline420", "cjpeg -quality 92 {in} > {out}", PixelColor},
+    {"baseline422", "cjpeg -sample 2x1 {in} > {out}", PixelColor},
+    {"baseline444", "cjpeg -sample 1x1 {in} > {out}", PixelColor},
+    {"restarts", "cjpeg -restart 3 {in} > {out}", PixelColor},
+    {"grey", "cjpeg -grayscale {in} > {out}", PixelGray8},
+    {"otherEncoder", "convert {in} -quality 85 {out}", PixelColor},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, LargeJpeg, ::testing::ValuesIn(kLargeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JpegFixtures, CmykIsDescribedButNotDecoded) {

@@ -16,7 +16,7 @@ protected:
   void RequestRepaint() override { ++repaints; }
 };
 
-TEST(Magnifier, ViewSideFollowsPreferenceAndZoom) {
+TEST(MagnifierImage, ViewSideFollowsPreferenceAndZoom) {
   TestMagnifier m({10.25, 20.5}, 2.0, 200);
   m.ShowRaster(nullptr);
   EXPECT_EQ(m.GetViewImage()->width(), 128);
@@ -32,7 +32,7 @@ TEST(Magnifier, ViewSideFollowsPreferenceAndZoom) {
   EXPECT_EQ(m.GetCenter().y, 20.5);
 }
 
-TEST(Magnifier, CopiesColourRgbaAndFloatPixels) {
+TEST(MagnifierImage, CopiesColourRgbaAndFloatPixels) {
   TestMagnifier m({0, 0}, 64.0, 255);  // S = 4
   CdnImageColor colour(4, 4, 1);
   colour.At(1, 2) = {10, 20, 30};
@@ -70,7 +70,7 @@ TEST(Magnifier, CopiesColourRgbaAndFloatPixels) {
   EXPECT_EQ(m.repaints, before + 2);
 }
 
-TEST(Magnifier, ImageToWidget) {
+TEST(MagnifierImage, ImageToWidget) {
   TestMagnifier m({100, 50}, 3.0, 255);
   const CdnPoint2 middle = m.ImageToWidget(100, 50);
   EXPECT_EQ(middle.x, 127.5);

@@ -6,8 +6,8 @@
 #include "interchange/animation/KFbxAnimationClasses.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <algorithm>
 #include <vector>

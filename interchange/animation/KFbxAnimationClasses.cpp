@@ -9,10 +9,10 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxLayerCurveCopyHook.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxConversionHooks.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeBaking.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/conversion/KFbxConversionHooks.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeBaking.h"
 
 namespace {
 

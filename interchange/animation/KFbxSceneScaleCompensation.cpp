@@ -7,10 +7,10 @@
 #include "interchange/animation/filters/KFbxAnimCurveFilters.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 
 #include "interchange/fbx/KFbx6ReaderImpl.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
-#include "interchange/scene/KFbxCharacter.h"
-#include "interchange/scene/KFbxCharacterPose.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/constraints/KFbxCharacterPose.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 void KFbx6ReaderImpl::ReadCharacter6(KFbxCharacter* character) { LegacyFields().ReadCharacter(character, true); }
 

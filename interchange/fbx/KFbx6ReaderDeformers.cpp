@@ -11,9 +11,9 @@
 #include "interchange/geometry/KFbxGeometryWeightedMap.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSelectionSet.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSelectionSet.h"
 
 namespace {
 

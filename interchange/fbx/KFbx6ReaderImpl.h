@@ -9,7 +9,7 @@
 #include "interchange/base/strings/KString.h"
 #include "interchange/fbx/KFbxReaderServices.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
-#include "interchange/scene/KFbxAxisConvention.h"
+#include "interchange/scene/conversion/KFbxAxisConvention.h"
 
 #include <map>
 #include <memory>

@@ -14,12 +14,12 @@
 #include "interchange/fbx/KFbx7ReaderImpl.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxCharacter.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxLayeredTexture.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cstring>
 #include <strings.h>

@@ -15,8 +15,8 @@
 #include "interchange/fbx/KFbx6ReaderImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
 
 #include <algorithm>
 #include <cstring>

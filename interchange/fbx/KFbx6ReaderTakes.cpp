@@ -14,9 +14,9 @@
 #include "interchange/fbx/KFbx6ReaderImpl.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include "interchange/animation/KFCurveNodeLayerMath.h"
 #include "interchange/animation/filters/KFCurveFilterConstantKeyReducer.h"
@@ -24,9 +24,9 @@
 #include "interchange/animation/filters/KFbxAnimCurveFilters.h"
 #include "interchange/base/animation/KFCurveAnimationDefaults.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxCameraSwitcher.h"
-#include "interchange/scene/KFbxSceneCameraSettings.h"
-#include "interchange/scene/KFbxTimeWarpSet.h"
+#include "interchange/scene/nodes/KFbxCameraSwitcher.h"
+#include "interchange/scene/document/KFbxSceneCameraSettings.h"
+#include "interchange/scene/animation/KFbxTimeWarpSet.h"
 
 #include <cstring>
 #include <iterator>

@@ -7,10 +7,10 @@
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/fbx/KFbxNameClashStrategy.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 #include "interchange/fbx/KFbx6WriterImpl.h"
 #include "interchange/fbx/KFbxCharactersPoseScene.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxCharacterPose.h"
-#include "interchange/scene/KFbxControlSet.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/constraints/KFbxCharacterPose.h"
+#include "interchange/scene/constraints/KFbxControlSet.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 void KFbx6WriterImpl::WriteCharacterObjects6(KFbxScene* written) {
   if (!written || !BoolOption("Character", true)) return;

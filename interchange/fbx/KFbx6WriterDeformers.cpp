@@ -16,14 +16,14 @@
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxCache.h"
-#include "interchange/scene/KFbxCachedEffect.h"
-#include "interchange/scene/KFbxCharacter.h"
-#include "interchange/scene/KFbxConstraint.h"
-#include "interchange/scene/KFbxGenericNode.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSelectionSet.h"
+#include "interchange/scene/deformers/KFbxCache.h"
+#include "interchange/scene/deformers/KFbxCachedEffect.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/constraints/KFbxConstraint.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSelectionSet.h"
 
 void KFbx6WriterImpl::BeginVersioned6(KFbxObject* object, const char* typeName, const char* subType, int version) {
   WriteObjectHeader(object, typeName, subType);

@@ -15,14 +15,14 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxCameraStereo.h"
-#include "interchange/scene/KFbxLayeredTexture.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/nodes/KFbxCameraStereo.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 #include <cstring>
 #include <string>

@@ -14,14 +14,14 @@
 #include "interchange/base/time/KTimeInterval.h"
 #include "interchange/fbx/KFbx6WriterImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxCameraSwitcher.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSceneCameraSettings.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
-#include "interchange/scene/KFbxTimeWarpSet.h"
+#include "interchange/scene/nodes/KFbxCameraSwitcher.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSceneCameraSettings.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/animation/KFbxTimeWarpSet.h"
 
 #include <string>
 

@@ -17,8 +17,8 @@
 #include "interchange/io/KFbxIOOwnedObject.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cstring>
 #include <utility>

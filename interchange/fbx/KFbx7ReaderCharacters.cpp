@@ -7,9 +7,9 @@
 #include "interchange/fbx/KFbxCharactersFields.h"
 #include "interchange/fbx/KFbxCharactersPoseScene.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxCharacter.h"
-#include "interchange/scene/KFbxCharacterPose.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/constraints/KFbxCharacterPose.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 namespace {
 

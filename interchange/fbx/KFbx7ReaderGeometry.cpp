@@ -13,7 +13,7 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxColor.h"
+#include "interchange/scene/nodes/KFbxColor.h"
 
 #include <cstring>
 

@@ -12,12 +12,12 @@
 #include "interchange/fbx/KFbxReaderServices.h"
 #include "interchange/geometry/KFbxContainer.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxCache.h"
-#include "interchange/scene/KFbxGenericNode.h"
-#include "interchange/scene/KFbxLayeredTexture.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/deformers/KFbxCache.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,10 +6,10 @@
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxColor.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <cstring>
 

@@ -9,15 +9,15 @@
 #include "interchange/base/objects/KFbxProgress.h"
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbx7ReaderImpl.h"
-#include "interchange/scene/KFbxCameraStereo.h"
-#include "interchange/scene/KFbxCameraSwitcher.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/nodes/KFbxCameraStereo.h"
+#include "interchange/scene/nodes/KFbxCameraSwitcher.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <algorithm>
 #include <cstring>

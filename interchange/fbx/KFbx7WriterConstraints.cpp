@@ -5,9 +5,9 @@
 
 #include "interchange/fbx/KFbx7WriterImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxCharacter.h"
-#include "interchange/scene/KFbxConstraint.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/constraints/KFbxConstraint.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 bool KFbx7WriterImpl::IsWrittenConstraint(KFbxObject* object, bool constraints, bool characters) {
   return object->Is(KFbxCharacter::ClassId()) ? characters : constraints;

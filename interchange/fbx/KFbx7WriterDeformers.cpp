@@ -20,13 +20,13 @@
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxCache.h"
-#include "interchange/scene/KFbxCachedEffect.h"
-#include "interchange/scene/KFbxGenericNode.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSelectionSet.h"
+#include "interchange/scene/deformers/KFbxCache.h"
+#include "interchange/scene/deformers/KFbxCachedEffect.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSelectionSet.h"
 
 #include <vector>
 

@@ -13,8 +13,8 @@
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <cstring>
 #include <vector>

@@ -12,13 +12,13 @@
 #include "interchange/geometry/KFbxContainer.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxGenericNode.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxLayeredTexture.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 #include <string>
 #include <vector>

@@ -11,7 +11,7 @@
 #include "interchange/base/time/KTime.h"
 #include "interchange/fbx/KFbx7WriterImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,7 @@
 
 #include "interchange/base/math/KFbxVector.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxCharacter.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
-#include "interchange/scene/KFbxCharacterPose.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/constraints/KFbxCharacterPose.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <array>
 

@@ -22,11 +22,11 @@
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/io/KFbxLegacyFbxTransfer.h"
-#include "interchange/scene/KFbxCameraSwitcher.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSceneCameraSettings.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxCameraSwitcher.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSceneCameraSettings.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <cstring>
 

@@ -12,10 +12,10 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/KFbxSkin.h"
-#include "interchange/scene/KFbxDeformer.h"
+#include "interchange/scene/deformers/KFbxDeformer.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 bool KFbxLegacyReaderImpl::ReadSurfaceAttribute(KFbxNode* node, const KString& type) {
   KFbxGeometry* geometry = nullptr;

@@ -7,11 +7,11 @@
 #include "interchange/fbx/KFbxCharactersPoseScene.h"
 #include "interchange/fbx/KFbxLegacyWriterImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxCharacter.h"
-#include "interchange/scene/KFbxCharacterPose.h"
-#include "interchange/scene/KFbxControlSet.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/constraints/KFbxCharacterPose.h"
+#include "interchange/scene/constraints/KFbxControlSet.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "interchange/base/time/KTime.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxReader.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <algorithm>
 #include <unordered_set>

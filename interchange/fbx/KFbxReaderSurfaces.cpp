@@ -14,7 +14,7 @@
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/KFbxTrimNurbsSurface.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <algorithm>
 #include <strings.h>

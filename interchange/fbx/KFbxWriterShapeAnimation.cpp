@@ -10,7 +10,7 @@
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxLayerCurveCopyHook.h"
 #include "interchange/geometry/KFbxShape.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "interchange/geometry/KFbxTrimNurbsSurface.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxFieldFile.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
 
 #include <algorithm>
 #include <type_traits>

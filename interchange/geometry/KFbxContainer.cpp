@@ -2,8 +2,8 @@
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxGeometryClasses.h"
-#include "interchange/scene/KFbxGenericNode.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 
 namespace {
 // A program that uses only these classes still registers the library's classes.

@@ -5,7 +5,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxContentStream.h"
 #include "interchange/geometry/KFbxShape.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 #include "interchange/base/objects/KFbxError.h"
 #include "interchange/base/strings/KStringList.h"
 #include "interchange/geometry/KFbxLayerContainer.h"
-#include "interchange/scene/KFbxVector4Array.h"
+#include "interchange/scene/geometry/KFbxVector4Array.h"
 
 #include <cstddef>
 

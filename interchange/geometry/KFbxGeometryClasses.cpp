@@ -14,8 +14,8 @@
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/geometry/KFbxTrimNurbsSurface.h"
-#include "interchange/scene/KFbxConversionHooks.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/conversion/KFbxConversionHooks.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxSkin.h"
-#include "interchange/scene/KFbxCameraManipulator.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeBaking.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxCameraManipulator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeBaking.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <vector>
 

@@ -6,8 +6,8 @@
 #include "interchange/base/system/KFbxMissingHooks.h"
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxShape.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 
 #include <cstdio>
 #include <cstring>

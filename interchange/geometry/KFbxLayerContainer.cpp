@@ -3,9 +3,9 @@
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxGeometryClasses.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 
 #include "interchange/base/memory/KPtrArray.h"
 #include "interchange/geometry/KFbxLayer.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
 
 class KFbxStream;
 

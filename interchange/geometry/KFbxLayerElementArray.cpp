@@ -4,8 +4,8 @@
 #include "interchange/base/properties/KFbxValueConversion.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/geometry/KFbxLayerContainer.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "interchange/geometry/KFbxLine.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 
 KFbxClassHandle KFbxLine::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxLine); }
 

@@ -1,7 +1,7 @@
 #include "interchange/geometry/KFbxNurbsSurface.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <cmath>
 #include <cstring>

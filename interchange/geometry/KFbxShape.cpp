@@ -1,7 +1,7 @@
 #include "interchange/geometry/KFbxShape.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "interchange/geometry/KFbxGeometry.h"
 #include "interchange/geometry/KFbxGeometryArray.h"
-#include "interchange/scene/KFbxDeformer.h"
+#include "interchange/scene/deformers/KFbxDeformer.h"
 
 class KFbxBlendShape;
 class KFbxBlendShapeChannel;

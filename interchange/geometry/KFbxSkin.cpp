@@ -2,8 +2,8 @@
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxGeometry.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 
 namespace {
 

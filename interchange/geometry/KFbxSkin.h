@@ -8,7 +8,7 @@
 
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/geometry/KFbxGeometryArray.h"
-#include "interchange/scene/KFbxDeformer.h"
+#include "interchange/scene/deformers/KFbxDeformer.h"
 
 class KFbxGeometry;
 class KFbxNode;

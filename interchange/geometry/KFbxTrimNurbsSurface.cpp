@@ -3,7 +3,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxNurbsCurve.h"
 #include "interchange/geometry/KFbxNurbsSurface.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,8 @@
 
 namespace {
 
+// Process-wide: the FBX readers are installed once at start-up by the
+// programs that link them, for every manager and importer of the process.
 std::mutex gProbeClassesLock;
 KFbxFbxReaderClasses gProbeClasses;
 KFbxFbxReaderMake gProbeVersion6 = nullptr;

@@ -78,6 +78,8 @@ const FamilyTexts kColladaTexts{kColladaExtension, kColladaDescription, 1, false
 
 // ---- Create ----
 
+// Process-wide: each format library installs its creators once at start-up
+// (the registry's lower layer cannot name them), for every manager.
 std::atomic<KFbxReaderCreateFunction> gReaderCreate[eKFbxBuiltInReaderCount];
 std::atomic<KFbxWriterCreateFunction> gWriterCreate[eKFbxBuiltInWriterCount];
 
@@ -451,6 +453,7 @@ const char* const kExtraWriterHooks[eKFbxExtraFormatCount] = {
     "the C3D writer maker (KFbxSetExtraFormatMakers)", "the AOA writer maker (KFbxSetExtraFormatMakers)",
     "the MCD writer maker (KFbxSetExtraFormatMakers)"};
 
+// Process-wide, as the built-in creators above.
 std::atomic<KFbxExtraReaderMake> gExtraReaderMake[eKFbxExtraFormatCount];
 std::atomic<KFbxExtraWriterMake> gExtraWriterMake[eKFbxExtraFormatCount];
 

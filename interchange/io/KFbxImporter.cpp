@@ -13,7 +13,7 @@
 #include "interchange/io/KFbxLegacyFbxTransfer.h"
 #include "interchange/io/KFbxReader.h"
 #include "interchange/base/system/KFbxMissingHooks.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 namespace {
 

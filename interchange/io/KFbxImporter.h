@@ -17,7 +17,7 @@
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
 #include "interchange/io/KFbxIOWorker.h"
-#include "interchange/scene/KFbxAxisConvention.h"
+#include "interchange/scene/conversion/KFbxAxisConvention.h"
 
 class KFbxDocumentInfo;
 class KFbxFieldFile;

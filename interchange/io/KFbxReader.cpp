@@ -9,7 +9,7 @@
 #include "interchange/base/files/KFbxStream.h"
 #include "interchange/io/KFbxDuplicateNameFinder.h"
 #include "interchange/io/KFbxXRefManager.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cstdio>
 #include <vector>

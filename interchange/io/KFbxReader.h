@@ -14,7 +14,7 @@
 #include "interchange/base/strings/KString.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
-#include "interchange/scene/KFbxAxisConvention.h"
+#include "interchange/scene/conversion/KFbxAxisConvention.h"
 
 #include <cstdint>
 

@@ -1,16 +1,16 @@
 #include "interchange/io/KFbxSceneRenamer.h"
 
 #include "interchange/base/names/KFbxNameEncoding.h"
-#include "interchange/scene/KFbxConstraint.h"
-#include "interchange/scene/KFbxDeformer.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/constraints/KFbxConstraint.h"
+#include "interchange/scene/deformers/KFbxDeformer.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 #include <algorithm>
 #include <unordered_set>

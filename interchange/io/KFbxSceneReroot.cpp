@@ -1,8 +1,8 @@
 #include "interchange/io/KFbxSceneReroot.h"
 
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 bool KFbxConvertSceneUnderRoot(KFbxScene* scene, const KFbxAxisConvention& targetAxis, const KFbxUnitScale& targetUnit,
                                const KFbxUnitConversionOptions& options) {

@@ -4,8 +4,8 @@
 // scaling carry the conversion.
 
 #include "interchange/base/properties/KFbxValueTypes.h"
-#include "interchange/scene/KFbxAxisConvention.h"
-#include "interchange/scene/KFbxUnitConversion.h"
+#include "interchange/scene/conversion/KFbxAxisConvention.h"
+#include "interchange/scene/conversion/KFbxUnitConversion.h"
 
 class KFbxScene;
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 namespace {
+// Process-wide: the clock every time stamp reads, replaced as a whole (tests).
 std::atomic<KFbxWallClock> gClock{nullptr};
 }  // namespace
 

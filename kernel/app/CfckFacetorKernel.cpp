@@ -1,5 +1,6 @@
 #include "kernel/app/CfckFacetorKernel.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnCubicShot.h"
 #include "database/elements/CdnDatabase.h"
@@ -30,7 +31,7 @@
 #include <numbers>
 
 namespace {
-constexpr std::int32_t kSceneRefreshItem = 15000635;
+constexpr std::int32_t kSceneRefreshItem = CsgKernel::kSelectionInfoItem;
 constexpr const char* kReferenceEditInstaller = "installed by the editor's scene";
 }  // namespace
 
@@ -76,7 +77,10 @@ void CfckFacetorKernel::SetLinks(CdnKernel* main, CshotKernel* shots, CsgKernel*
   m_scene = scene;
 }
 
-void CfckFacetorKernel::RegisterIds() { RegisterItemRanges(8000000, 8000001, 8000002, 8000062, 8000063, 8000084); }
+void CfckFacetorKernel::RegisterIds() {
+  RegisterItemRanges(kItemBlock, kItemBlockEnd, kDataItemsBefore, kDataItemsAfter, kCommandItemsBefore,
+                     kCommandItemsAfter);
+}
 
 CfckToolProperties* CfckFacetorKernel::GetToolProperties(std::int32_t toolTypeId) const {
   return toolTypeId > 0 && toolTypeId < kToolRecordCount ? m_tools[toolTypeId].get() : nullptr;
@@ -89,15 +93,26 @@ void CfckFacetorKernel::RefreshItems(std::initializer_list<std::int32_t> ids) {
 
 void CfckFacetorKernel::RefreshToolItems(std::int32_t toolTypeId) {
   switch (toolTypeId) {
-    case 1: RefreshItems({8000020, 8000015, 8000016}); break;
-    case 2: RefreshItems({8000020, 8000015, 8000016, 8000021}); break;
-    case 4: RefreshItems({8000024, 8000021, 8000020}); break;
-    case 5: RefreshItems({8000032, 8000033, 8000034, 8000035, 8000036, 8000037}); break;
-    case 6: RefreshItems({8000026, 8000027}); break;
-    case 12: RefreshItems({8000042, 8000044, 8000043, 15000567}); break;
-    case 15: RefreshItems({8000080, 8000081}); break;
-    case 16: RefreshItems({15000573, 15000574, 15000577, 8000082, 8000083}); break;
-    case 18: RefreshItems({8000048, 8000049, 8000050, 8000051, 8000052, 8000078, 8000079}); break;
+    case 1: RefreshItems({kItemUserPlaneFlag, kItemToolChoice, kItemToolAlternative}); break;
+    case 2: RefreshItems({kItemUserPlaneFlag, kItemToolChoice, kItemToolAlternative, kItemPlaneKind}); break;
+    case 4: RefreshItems({kItemSubdivisionCount, kItemPlaneKind, kItemUserPlaneFlag}); break;
+    case 5:
+      RefreshItems({kItemPlacementChoice, kItemPlacementFlag1, kItemPlacementFlag2, kItemPlacementX, kItemPlacementY,
+                    kItemPlacementZ});
+      break;
+    case 6: RefreshItems({kItemExtrudeAmount1, kItemExtrudeAmount2}); break;
+    case 12:
+      RefreshItems({kItemRulerValue, kItemDisabledRulerOption, kItemRulerUnit, CsgKernel::kRulerUnitItem});
+      break;
+    case 15: RefreshItems({kCmdResetWorldSpaceEdit, kCmdApplyWorldSpaceEdit}); break;
+    case 16:
+      RefreshItems({CsgKernel::kReferenceDistanceItem, CsgKernel::kReferenceDistanceLabelItem,
+                    CsgKernel::kScaleChangedItem, kCmdResetReferenceDistanceEdit, kCmdApplyReferenceDistanceEdit});
+      break;
+    case 18:
+      RefreshItems({kItemIntegrationAxis, kItemIntegrationAxisNames, kItemIntegrationSize1, kItemIntegrationSize2,
+                    kItemIntegrationFlag, kCmdToolUpdateValue2, kCmdToolUpdateValue1});
+      break;
     default: break;
   }
 }
@@ -146,32 +161,32 @@ bool CfckFacetorKernel::FirstSelectedIsMesh() const {
 void CfckFacetorKernel::UpdateCommand(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
   switch (id) {
-    case 8000003:
-    case 8000060: record.SetUnanswered(true); return;
-    case 8000005:
-    case 8000023:
-    case 8000044:
-    case 8000047: record.SetEnabled(false); return;
-    case 8000022:
+    case kItemUnanswered:
+    case kItemUnanswered2: record.SetUnanswered(true); return;
+    case kItemDisabledSnapOption:
+    case kItemDisabledPlaneOption:
+    case kItemDisabledRulerOption:
+    case kItemDisabledLineOption: record.SetEnabled(false); return;
+    case kItemPlaneKindNames:
       record.SetNamedString(0, CdnString(m_imagePlaneFlag ? u"Image" : u"None"));
       record.SetNamedString(1, CdnString(u"xOy"));
       record.SetNamedString(2, CdnString(u"xOz"));
       record.SetNamedString(3, CdnString(u"yOz"));
       record.SetNamedString(4, CdnString(u"User Defined"));
       return;
-    case 8000049:
+    case kItemIntegrationAxisNames:
       record.SetNamedString(1, CdnString(u"Ox"));
       record.SetNamedString(2, CdnString(u"Oy"));
       record.SetNamedString(3, CdnString(u"Oz"));
       return;
-    case 8000059:
+    case kItemCaptureSizeNames:
       for (int size : {32, 64, 128, 256, 512})
         record.SetNamedString(size, CdnString(QString::number(size)));
       return;
-    case 8000061: record.SetText(m_moviePath); return;
+    case kItemMoviePath: record.SetText(m_moviePath); return;
     default: break;
   }
-  if (id < 8000004 || id > 8000059) return;
+  if (id < kFirstToolItem || id > kLastToolItem) return;
   if (QueryCalibrationItem(record)) return;
   CfckToolProperties* tool = GetToolProperties(record.GetExtra());
   if (!tool) {
@@ -185,17 +200,17 @@ void CfckFacetorKernel::QueryToolItem(CdnDataControl& record, CfckToolProperties
   const std::int32_t p = record.GetParameter();
   bool enabled = true;
   switch (record.GetCommandId()) {
-    case 8000004: record.SetChecked(tool.GetOption4()); break;
-    case 8000006: record.SetChecked(tool.GetOption9()); break;
-    case 8000007: record.SetChecked(tool.GetOption10()); break;
-    case 8000008: record.SetChecked(tool.GetOption3()); break;
-    case 8000009: record.SetChecked(tool.GetOption2()); break;
-    case 8000010: record.SetChecked(tool.GetOption1()); break;
-    case 8000011: record.SetChecked(tool.GetOption6()); break;
-    case 8000012: record.SetChecked(tool.GetOption7()); break;
-    case 8000013: record.SetChecked(tool.GetOption8()); break;
-    case 8000014: record.SetDoubleValue(tool.GetValue()); break;
-    case 8000015:
+    case kItemSnapLocators: record.SetChecked(tool.GetSnapLocators()); break;
+    case kItemToolOption9: record.SetChecked(tool.GetOption9()); break;
+    case kItemToolOption10: record.SetChecked(tool.GetOption10()); break;
+    case kItemSnapVertices: record.SetChecked(tool.GetSnapVertices()); break;
+    case kItemSnapEdges: record.SetChecked(tool.GetSnapEdges()); break;
+    case kItemSnapFaces: record.SetChecked(tool.GetSnapFaces()); break;
+    case kItemSnapAxes: record.SetChecked(tool.GetSnapAxes()); break;
+    case kItemToolOption7: record.SetChecked(tool.GetOption7()); break;
+    case kItemSnapDistance: record.SetChecked(tool.GetSnapDistance()); break;
+    case kItemSnapDistanceStep: record.SetDoubleValue(tool.GetValue()); break;
+    case kItemToolChoice:
       if (tool.GetPlaneKind() != 0) {
         record.SetChecked(false);
         enabled = false;
@@ -203,33 +218,33 @@ void CfckFacetorKernel::QueryToolItem(CdnDataControl& record, CfckToolProperties
         record.SetChecked(p == 0 ? tool.GetChoice1() : p == 1 ? tool.GetChoice2() : tool.GetChoice3());
       }
       break;
-    case 8000016:
+    case kItemToolAlternative:
       enabled = tool.GetPlaneKind() == 0;
       record.SetChecked(p == 1 ? tool.GetAlternative1() : tool.GetAlternative2());
       break;
-    case 8000017: record.SetChecked(tool.GetLineOption1()); break;
-    case 8000018: record.SetChecked(tool.GetLineOption2()); break;
-    case 8000019: record.SetChecked(tool.GetLineOption3()); break;
-    case 8000020:
+    case kItemLineOption1: record.SetChecked(tool.GetLineOption1()); break;
+    case kItemLineOption2: record.SetChecked(tool.GetLineOption2()); break;
+    case kItemLineOption3: record.SetChecked(tool.GetLineOption3()); break;
+    case kItemUserPlaneFlag:
       enabled = tool.GetPlaneKind() == 4;
       record.SetChecked(enabled && tool.GetUserPlaneFlag());
       break;
-    case 8000021: record.SetChoice(tool.GetPlaneKind()); break;
-    case 8000024: record.SetIntValue(tool.GetSubdivisionCount()); break;
-    case 8000025:
+    case kItemPlaneKind: record.SetChoice(tool.GetPlaneKind()); break;
+    case kItemSubdivisionCount: record.SetIntValue(tool.GetSubdivisionCount()); break;
+    case kItemFaceOption:
       record.SetChecked(p == 0 ? tool.GetFaceOption2() : p == 1 ? tool.GetFaceOption3() : tool.GetFaceOption1());
       break;
-    case 8000026: record.SetDoubleValue(tool.GetExtrudeAmount1()); break;
-    case 8000027: record.SetDoubleValue(tool.GetExtrudeAmount2()); break;
-    case 8000028: record.SetDoubleValue(tool.GetBevelAmount1()); break;
-    case 8000029: record.SetIntValue(static_cast<std::int32_t>(tool.GetBevelAmount2())); break;
-    case 8000030: record.SetChecked(tool.GetSplitFlag1()); break;
-    case 8000031: record.SetChecked(tool.GetSplitFlag2()); break;
-    case 8000032:
+    case kItemExtrudeAmount1: record.SetDoubleValue(tool.GetExtrudeAmount1()); break;
+    case kItemExtrudeAmount2: record.SetDoubleValue(tool.GetExtrudeAmount2()); break;
+    case kItemBevelAmount1: record.SetDoubleValue(tool.GetBevelAmount1()); break;
+    case kItemBevelAmount2: record.SetIntValue(static_cast<std::int32_t>(tool.GetBevelAmount2())); break;
+    case kItemSplitFlag1: record.SetChecked(tool.GetSplitFlag1()); break;
+    case kItemSplitFlag2: record.SetChecked(tool.GetSplitFlag2()); break;
+    case kItemPlacementChoice:
       record.SetChecked(tool.GetPlacementChoice() == p);
       enabled = FirstSelectedIsMesh();
       break;
-    case 8000033:
+    case kItemPlacementFlag1:
       if (tool.GetPlacementFlag2()) {
         record.SetChecked(true);
         enabled = FirstSelectedIsMesh();
@@ -237,48 +252,48 @@ void CfckFacetorKernel::QueryToolItem(CdnDataControl& record, CfckToolProperties
         enabled = false;
       }
       break;
-    case 8000034:
+    case kItemPlacementFlag2:
       record.SetChecked(tool.GetPlacementFlag2());
       enabled = FirstSelectedIsMesh();
       break;
-    case 8000035:
-    case 8000036:
-    case 8000037: {
+    case kItemPlacementX:
+    case kItemPlacementY:
+    case kItemPlacementZ: {
       CfckPoint3 position;
       tool.GetPosition(position);
       const std::int32_t id = record.GetCommandId();
-      record.SetDoubleValue(id == 8000035 ? position.x : id == 8000036 ? position.y : position.z);
+      record.SetDoubleValue(id == kItemPlacementX ? position.x : id == kItemPlacementY ? position.y : position.z);
       enabled = FirstSelectedIsMesh();
       break;
     }
-    case 8000038: record.SetIntValue(tool.GetNeighbourhoodCount()); break;
-    case 8000039: record.SetChecked(p == 0 ? tool.GetPinOption1() : tool.GetPinOption2()); break;
-    case 8000040: record.SetChecked(true); break;
-    case 8000041: record.SetChecked(tool.GetMarkerFlag()); break;
-    case 8000042:
-    case 8000043:
+    case kItemNeighbourhoodCount: record.SetIntValue(tool.GetNeighbourhoodCount()); break;
+    case kItemPinOption: record.SetChecked(p == 0 ? tool.GetPinOption1() : tool.GetPinOption2()); break;
+    case kItemAlwaysChecked: record.SetChecked(true); break;
+    case kItemMarkerFlag: record.SetChecked(tool.GetMarkerFlag()); break;
+    case kItemRulerValue:
+    case kItemRulerUnit:
       if (const CdnPreferences* preferences = GetPreferences())
-        record.SetText(record.GetCommandId() == 8000042 ? tool.GetValueText(*preferences)
-                                                        : tool.GetUnitText(*preferences));
+        record.SetText(record.GetCommandId() == kItemRulerValue ? tool.GetValueText(*preferences)
+                                                                : tool.GetUnitText(*preferences));
       record.SetReadOnly(true);
       break;
-    case 8000045: record.SetIntValue(tool.GetCount1()); break;
-    case 8000046: record.SetIntValue(tool.GetCount2()); break;
-    case 8000048: record.SetChoice(tool.GetIntegrationAxis()); break;
-    case 8000050: record.SetDoubleValue(tool.GetSize1()); break;
-    case 8000051: record.SetDoubleValue(tool.GetSize2()); break;
-    case 8000052: record.SetChecked(tool.GetIntegrationFlag()); break;
-    case 8000053: {
+    case kItemLineCount1: record.SetIntValue(tool.GetCount1()); break;
+    case kItemLineCount2: record.SetIntValue(tool.GetCount2()); break;
+    case kItemIntegrationAxis: record.SetChoice(tool.GetIntegrationAxis()); break;
+    case kItemIntegrationSize1: record.SetDoubleValue(tool.GetSize1()); break;
+    case kItemIntegrationSize2: record.SetDoubleValue(tool.GetSize2()); break;
+    case kItemIntegrationFlag: record.SetChecked(tool.GetIntegrationFlag()); break;
+    case kItemIntegrationColour: {
       CfckColour3 colour;
       tool.GetColour(colour);
       record.SetColour(CdnDataColour{colour.b, colour.g, colour.r});
       break;
     }
-    case 8000057:
+    case kItemCaptureFlag:
       if (auto* capture = dynamic_cast<CfckToolMaterialCaptureProperties*>(&tool))
         record.SetChecked(capture->captureFlag);
       break;
-    case 8000058:
+    case kItemCaptureSize:
       if (auto* capture = dynamic_cast<CfckToolMaterialCaptureProperties*>(&tool))
         record.SetChoice(capture->captureSize);
       break;
@@ -289,13 +304,13 @@ void CfckFacetorKernel::QueryToolItem(CdnDataControl& record, CfckToolProperties
 
 void CfckFacetorKernel::ExecuteCommand(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
-  if (id == 8000061) {
+  if (id == kItemMoviePath) {
     CdnString path = record.GetText();
     if (!QDir::isAbsolutePath(path.ToQString())) path = JoinPath(DefaultMovieFolder(), path);
     m_moviePath = path;
     return;
   }
-  if (id < 8000004 || id > 8000059) return;
+  if (id < kFirstToolItem || id > kLastToolItem) return;
   if (ApplyCalibrationItem(record)) return;
   if (CfckToolProperties* tool = GetToolProperties(record.GetExtra())) ApplyToolItem(record, *tool);
 }
@@ -304,20 +319,20 @@ void CfckFacetorKernel::ApplyToolItem(CdnDataControl& record, CfckToolProperties
   const std::int32_t p = record.GetParameter();
   const bool checked = record.IsChecked();
   switch (record.GetCommandId()) {
-    case 8000004:
+    case kItemSnapLocators:
       RefreshScene();
-      tool.SetOption4(checked);
+      tool.SetSnapLocators(checked);
       break;
-    case 8000006: tool.SetOption9(checked); break;
-    case 8000007: tool.SetOption10(checked); break;
-    case 8000008: tool.SetOption3(checked); break;
-    case 8000009: tool.SetOption2(checked); break;
-    case 8000010: tool.SetOption1(checked); break;
-    case 8000011: tool.SetOption6(checked); break;
-    case 8000012: tool.SetOption7(checked); break;
-    case 8000013: tool.SetOption8(checked); break;
-    case 8000014: tool.SetValue(record.GetDoubleValue()); break;
-    case 8000015:
+    case kItemToolOption9: tool.SetOption9(checked); break;
+    case kItemToolOption10: tool.SetOption10(checked); break;
+    case kItemSnapVertices: tool.SetSnapVertices(checked); break;
+    case kItemSnapEdges: tool.SetSnapEdges(checked); break;
+    case kItemSnapFaces: tool.SetSnapFaces(checked); break;
+    case kItemSnapAxes: tool.SetSnapAxes(checked); break;
+    case kItemToolOption7: tool.SetOption7(checked); break;
+    case kItemSnapDistance: tool.SetSnapDistance(checked); break;
+    case kItemSnapDistanceStep: tool.SetValue(record.GetDoubleValue()); break;
+    case kItemToolChoice:
       if (p < 0 || p > 2) break;
       if (checked) {
         tool.SetChoice1(p == 0);
@@ -330,94 +345,95 @@ void CfckFacetorKernel::ApplyToolItem(CdnDataControl& record, CfckToolProperties
       }
       RefreshScene();
       break;
-    case 8000016:
+    case kItemToolAlternative:
       if (p == 1 || p == 2) {
         tool.SetAlternative1(p == 1);
         tool.SetAlternative2(p == 2);
       }
       RefreshScene();
       break;
-    case 8000017:
+    case kItemLineOption1:
       tool.SetLineOption1(checked);
       Notify();
       break;
-    case 8000018: tool.SetLineOption2(checked); break;
-    case 8000019: tool.SetLineOption3(checked); break;
-    case 8000020:
+    case kItemLineOption2: tool.SetLineOption2(checked); break;
+    case kItemLineOption3: tool.SetLineOption3(checked); break;
+    case kItemUserPlaneFlag:
       tool.SetUserPlaneFlag(checked);
       Notify();
       RefreshScene();
       break;
-    case 8000021:
+    case kItemPlaneKind:
       tool.SetPlaneKind(record.GetIntValue());
-      RefreshItems({8000020, 8000015, 8000016});
+      RefreshItems({kItemUserPlaneFlag, kItemToolChoice, kItemToolAlternative});
       Notify();
       break;
-    case 8000024:
+    case kItemSubdivisionCount:
       tool.SetSubdivisionCount(record.GetIntValue());
       Notify();
       RefreshScene();
       break;
-    case 8000025:
+    case kItemFaceOption:
       tool.SetFaceOption2(p == 0);
       tool.SetFaceOption3(p == 1);
       tool.SetFaceOption1(p == 2);
       break;
-    case 8000026:
+    case kItemExtrudeAmount1:
       tool.SetExtrudeAmount1(record.GetDoubleValue());
-      RefreshItems({8000026});
+      RefreshItems({kItemExtrudeAmount1});
       Notify();
       RefreshScene();
       break;
-    case 8000027: {
+    case kItemExtrudeAmount2: {
       double value = record.GetDoubleValue();
       if (value < 0) {
         const auto* space = m_scene ? dynamic_cast<const CsgWorldSpace*>(m_scene->GetCurrentWorldSpace()) : nullptr;
         value = space ? static_cast<double>(static_cast<std::int64_t>(space->GetReferenceDistance())) / 1000.0 : value;
       }
       tool.SetExtrudeAmount2(value);
-      RefreshItems({8000027});
+      RefreshItems({kItemExtrudeAmount2});
       Notify();
       RefreshScene();
       break;
     }
-    case 8000028:
+    case kItemBevelAmount1:
       tool.SetBevelAmount1(record.GetDoubleValue());
-      RefreshItems({8000028});
+      RefreshItems({kItemBevelAmount1});
       Notify();
       RefreshScene();
       break;
-    case 8000029:
+    case kItemBevelAmount2:
       tool.SetBevelAmount2(record.GetIntValue());
-      RefreshItems({8000029});
+      RefreshItems({kItemBevelAmount2});
       Notify();
       RefreshScene();
       break;
-    case 8000030: tool.SetSplitFlag1(checked); break;
-    case 8000031: tool.SetOption5(checked); break;
-    case 8000032:
-    case 8000033:
-    case 8000034:
-      if (record.GetCommandId() == 8000032)
+    case kItemSplitFlag1: tool.SetSplitFlag1(checked); break;
+    case kItemSplitFlag2: tool.SetSplitFlag2(checked); break;
+    case kItemPlacementChoice:
+    case kItemPlacementFlag1:
+    case kItemPlacementFlag2:
+      if (record.GetCommandId() == kItemPlacementChoice)
         tool.SetPlacementChoice(p);
-      else if (record.GetCommandId() == 8000033)
+      else if (record.GetCommandId() == kItemPlacementFlag1)
         tool.SetPlacementFlag1True();
       else
         tool.SetPlacementFlag2(checked);
-      RefreshItems({8000032, 8000033, 8000034, 8000035, 8000036, 8000037});
+      RefreshItems({kItemPlacementChoice, kItemPlacementFlag1, kItemPlacementFlag2, kItemPlacementX, kItemPlacementY,
+                    kItemPlacementZ});
       Notify();
       RefreshScene();
       break;
-    case 8000035:
-    case 8000036:
-    case 8000037: {
+    case kItemPlacementX:
+    case kItemPlacementY:
+    case kItemPlacementZ: {
       CfckPoint3 position;
       tool.GetPosition(position);
       tool.SetPreviousPosition(position);
       const double value = record.GetDoubleValue();
-      if (record.GetCommandId() == 8000035)
+      if (record.GetCommandId() == kItemPlacementX)
         tool.SetPositionX(value);
-      else if (record.GetCommandId() == 8000036)
+      else if (record.GetCommandId() == kItemPlacementY)
         tool.SetPositionY(value);
       else
         tool.SetPositionZ(value);
@@ -425,49 +441,49 @@ void CfckFacetorKernel::ApplyToolItem(CdnDataControl& record, CfckToolProperties
       RefreshScene();
       break;
     }
-    case 8000038:
+    case kItemNeighbourhoodCount:
       tool.SetNeighbourhoodCount(record.GetIntValue());
       Notify();
       break;
-    case 8000039:
+    case kItemPinOption:
       (tool.*(p == 0 ? &CfckToolProperties::SetPinOption1 : &CfckToolProperties::SetPinOption2))(checked);
       RefreshScene();
       break;
-    case 8000041:
+    case kItemMarkerFlag:
       tool.SetMarkerFlag(checked);
       RefreshScene();
       break;
-    case 8000045:
+    case kItemLineCount1:
       tool.SetCount1(record.GetIntValue());
       Notify();
       break;
-    case 8000046:
+    case kItemLineCount2:
       tool.SetCount2(record.GetIntValue());
       Notify();
       break;
-    case 8000048:
+    case kItemIntegrationAxis:
       tool.SetIntegrationAxis(record.GetIntValue());
       Notify();
       break;
-    case 8000050:
+    case kItemIntegrationSize1:
       tool.SetSize1(record.GetDoubleValue());
       Notify();
       break;
-    case 8000051:
+    case kItemIntegrationSize2:
       tool.SetSize2(record.GetDoubleValue());
       Notify();
       break;
-    case 8000052:
+    case kItemIntegrationFlag:
       tool.SetIntegrationFlag(checked);
       Notify();
       break;
-    case 8000053: {
+    case kItemIntegrationColour: {
       const CdnDataColour& c = record.GetColour();
       tool.SetColour(CfckColour3{c.red, c.green, c.blue});
       Notify();
       break;
     }
-    case 8000058:
+    case kItemCaptureSize:
       if (auto* capture = dynamic_cast<CfckToolMaterialCaptureProperties*>(&tool)) {
         capture->captureSize = record.GetIntValue();
         Notify();
@@ -480,19 +496,19 @@ void CfckFacetorKernel::ApplyToolItem(CdnDataControl& record, CfckToolProperties
 void CfckFacetorKernel::UpdateConditional(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
   switch (id) {
-    case 8000064: record.SetChoice(m_modes[1]); break;
-    case 8000065: record.SetChoice(m_modes[2]); break;
-    case 8000066: record.SetIntValue(m_modes[6]); break;
-    case 8000069:
-    case 8000070: record.SetChoice(m_modes[3]); break;
-    case 8000071: record.SetChoice(m_modes[4]); break;
-    case 8000072: record.SetChoice(m_modes[5]); break;
-    case 8000074:
-    case 8000075:
-    case 8000076:
-    case 8000077: return;  // stays disabled
+    case kCmdSelectionFilter: record.SetChoice(m_modes[1]); break;
+    case kCmdToolChoice: record.SetChoice(m_modes[2]); break;
+    case kCmdSceneMode: record.SetIntValue(m_modes[6]); break;
+    case kCmdCalibrationToolChoice:
+    case kCmdCalibrationToolChoice2: record.SetChoice(m_modes[3]); break;
+    case kCmdModeChoice4: record.SetChoice(m_modes[4]); break;
+    case kCmdModeChoice5: record.SetChoice(m_modes[5]); break;
+    case kCmdGoToCameraBookmark:
+    case kCmdStoreCameraBookmark:
+    case kCmdStoreSelectionSet:
+    case kCmdRestoreSelectionSet: return;  // stays disabled
     default:
-      if (id < 8000064 || id > 8000083) return;
+      if (id < kCmdSelectionFilter || id > kCmdApplyReferenceDistanceEdit) return;
       break;
   }
   record.SetEnabled(true);
@@ -501,26 +517,26 @@ void CfckFacetorKernel::UpdateConditional(CdnDataControl& record) {
 void CfckFacetorKernel::ExecuteConditional(CdnDataControl& record) {
   const std::int32_t p = record.GetParameter();
   switch (record.GetCommandId()) {
-    case 8000064: m_modes[1] = p; break;
-    case 8000065: m_modes[2] = p; break;
-    case 8000066:
+    case kCmdSelectionFilter: m_modes[1] = p; break;
+    case kCmdToolChoice: m_modes[2] = p; break;
+    case kCmdSceneMode:
       m_modes[6] = p;
       RefreshScene();
       break;
-    case 8000069:
-    case 8000070: m_modes[3] = p; break;
-    case 8000071: m_modes[4] = p; break;
-    case 8000072: m_modes[5] = p; break;
-    case 8000078: PublishToolUpdate(false); break;
-    case 8000079: PublishToolUpdate(true); break;
-    case 8000080:
-    case 8000082:
-    case 8000081:
-    case 8000083: {
+    case kCmdCalibrationToolChoice:
+    case kCmdCalibrationToolChoice2: m_modes[3] = p; break;
+    case kCmdModeChoice4: m_modes[4] = p; break;
+    case kCmdModeChoice5: m_modes[5] = p; break;
+    case kCmdToolUpdateValue2: PublishToolUpdate(false); break;
+    case kCmdToolUpdateValue1: PublishToolUpdate(true); break;
+    case kCmdResetWorldSpaceEdit:
+    case kCmdResetReferenceDistanceEdit:
+    case kCmdApplyWorldSpaceEdit:
+    case kCmdApplyReferenceDistanceEdit: {
       const std::int32_t id = record.GetCommandId();
       if (!m_referenceEdit)
         CdnReportMissingHook(CfckFacetorKernel::kReferenceEditHook, kReferenceEditInstaller);
-      else if (id == 8000080 || id == 8000082)
+      else if (id == kCmdResetWorldSpaceEdit || id == kCmdResetReferenceDistanceEdit)
         m_referenceEdit->ResetReferenceEdit();
       else
         m_referenceEdit->ApplyReferenceEdit();
@@ -549,19 +565,19 @@ CsgCamera* CfckFacetorKernel::FindShotCamera(std::int32_t shotId) const {
 
 bool CfckFacetorKernel::QueryCalibrationItem(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
-  if (id < 8000054 || id > 8000056) return false;
+  if (id < kItemCalibrationFocal35mm || id > kItemCalibrationDone) return false;
   CdnShot* shot = GetCalibrationShot();
   if (!shot || !GetToolProperties(20)) {
     record.SetEnabled(true);
     return true;
   }
   const bool calibrated = m_calibrationState == 1;
-  if (id == 8000056) {
+  if (id == kItemCalibrationDone) {
     record.SetVisible(calibrated);
     if (calibrated) {
       record.SetEnabled(true);
       record.SetUnanswered(false);
-      RefreshItems({8000054, 8000055});
+      RefreshItems({kItemCalibrationFocal35mm, kItemCalibrationDistortion});
     }
     return true;
   }
@@ -571,7 +587,7 @@ bool CfckFacetorKernel::QueryCalibrationItem(CdnDataControl& record) {
     record.SetVisible(false);
     return true;
   }
-  if (id == 8000054) {
+  if (id == kItemCalibrationFocal35mm) {
     record.SetDoubleValue(camera.focal * 24.0 / shot->GetHeight());
     record.SetVisible(true);
     const CsgCamera* node = FindShotCamera(shot->GetId());
@@ -586,22 +602,22 @@ bool CfckFacetorKernel::QueryCalibrationItem(CdnDataControl& record) {
 
 bool CfckFacetorKernel::ApplyCalibrationItem(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
-  if (id < 8000054 || id > 8000056) return false;
+  if (id < kItemCalibrationFocal35mm || id > kItemCalibrationDone) return false;
   CdnShot* shot = GetCalibrationShot();
   auto* tool = dynamic_cast<CfckToolMonoCalibrationProperties*>(GetToolProperties(20));
-  if (!shot || !tool || id == 8000056) return true;
+  if (!shot || !tool || id == kItemCalibrationDone) return true;
   const double value = record.GetDoubleValue();
   const std::int32_t frame = GetDatabase()->GetCurrentFrame();
   CdnCamParam camera;
   const bool hasCamera = shot->GetCamera().GetCamParam(camera, frame);
-  if (id == 8000054) {
+  if (id == kItemCalibrationFocal35mm) {
     if (value <= 9.0) return true;
     tool->reals[1] = value;
     if (m_shots && hasCamera) {
       BeginActionGroup(CdnString());
       camera.focal = shot->GetHeight() * value / 24.0;
       m_shots->ChangeCamera(shot->GetId(), frame, camera);
-      RefreshItems({4000053, 4000054});
+      RefreshItems({CshotKernel::kFocalItem, CshotKernel::kFocal35mmItem});
       EndActionGroup();
     }
   } else {
@@ -610,7 +626,7 @@ bool CfckFacetorKernel::ApplyCalibrationItem(CdnDataControl& record) {
       camera.k[0] = value;
       camera.k[1] = camera.k[2] = 0.0;
       m_shots->ChangeCamera(shot->GetId(), frame, camera);
-      RefreshItems({4000057});
+      RefreshItems({CshotKernel::kDistortionItem});
       EndActionGroup();
     }
   }
@@ -644,7 +660,7 @@ std::int32_t CfckFacetorKernel::AddPanoramaShot(std::int32_t type, const CdnStri
   CdnImage* image = width > 0 && height > 0 ? cubic->GetImage(-1) : nullptr;
   if (!image) {
     CdnString text;
-    text.Format(CdnMessageServer::Instance().GetMessage(8100003), GetFileNameAndExtension(path));
+    text.Format(CdnMessageServer::Instance().GetMessage(kMsgImageLoadFailed), GetFileNameAndExtension(path));
     return refuse(text, false);
   }
   if (image->GetBitsPerChannel() == 32) return refuse(CdnString(u"HDR images are not supported"), false);
@@ -822,7 +838,7 @@ std::int32_t CfckFacetorKernel::AddShotFromFile(const CdnString& path, std::int3
   const std::int32_t height = opened ? shot->GetHeight() : -1;
   if (width <= 0 || height <= 0) {
     CdnString text;
-    text.Format(CdnMessageServer::Instance().GetMessage(8100003), GetFileNameAndExtension(path));
+    text.Format(CdnMessageServer::Instance().GetMessage(kMsgImageLoadFailed), GetFileNameAndExtension(path));
     CdnMessagePromptNotifier prompt(text);
     Publish(&prompt);
     CancelMacro();

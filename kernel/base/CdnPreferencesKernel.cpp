@@ -25,6 +25,37 @@
 namespace {
 
 constexpr std::int32_t Item(int n) { return 2000000 + n; }
+// The items this file names (the others by their offset in the switches).
+constexpr std::int32_t kWholeSetGroup = Item(1);         // the whole set (dialog group)
+constexpr std::int32_t kPreferencesFileItem = Item(12);  // the preferences-file path
+constexpr std::int32_t kFirstPreferenceItem = Item(15);  // 2DBackgroundColor, the first of the plain preference items
+constexpr std::int32_t kLensToLoadPathItem = Item(28);   // LensToLoadPath
+constexpr std::int32_t k3DTextureSizeItem = Item(30);    // 3DTextureSize
+constexpr std::int32_t kCacheSizeItem = Item(36);        // CacheSize
+constexpr std::int32_t kCacheBudgetItem = Item(37);      // the cache budget preview
+constexpr std::int32_t kFirstButtonItem = Item(67);      // the button states (the first shows the modified flag)
+constexpr std::int32_t kLastButtonItem = Item(69);
+constexpr std::int32_t kCleanTmpDirItem = Item(108);         // CleanTmpDirOnExit
+constexpr std::int32_t kSynchroOnLeaveItem = Item(113);      // SynchroOnLeave
+constexpr std::int32_t kSynchroOnSaveItem = Item(114);       // SynchroOnSave
+constexpr std::int32_t kDistanceUnitsItem = Item(133);       // DistMeasurementUnits
+constexpr std::int32_t kDistanceUnitNameItem = Item(135);    // the distance unit's name
+constexpr std::int32_t kHdrMagnifierSizeItem = Item(150);    // the first of the four read-only HDR values
+constexpr std::int32_t kProxyScriptAddressItem = Item(159);  // ProxyAutomaticScriptAddress
+constexpr std::int32_t kProxyServerPortItem = Item(162);     // ProxyServerPort
+constexpr std::int32_t kProxyLoginItem = Item(164);          // ProxyLogin
+constexpr std::int32_t kProxyPasswordItem = Item(165);       // ProxyPasswd
+constexpr std::int32_t kLastPreferenceItem = Item(167);      // MeshThickness, the last of the plain preference items
+constexpr std::int32_t kFirstImageFormatItem = Item(170);    // the image format options
+constexpr std::int32_t kTiffStripItem = Item(179);           // TIFFStrip
+constexpr std::int32_t kSelectedIdsItem = Item(183);         // the selected ids
+constexpr std::int32_t kUseEnblendItem = Item(190);          // UseEnblend
+constexpr std::int32_t kLastImageFormatItem = Item(191);
+constexpr std::int32_t kNoteSelectorItem = Item(198);  // the note selector, the selected note, then the notes
+constexpr std::int32_t kSelectedNoteItem = Item(200);
+constexpr std::int32_t kLastNoteItem = Item(208);
+constexpr std::int32_t kFirstResetCommand = Item(212);  // the reset commands, then ClearSelectedIds
+constexpr std::int32_t kClearSelectedIdsCommand = Item(217);
 
 template <class T> struct Row {
   std::int32_t id;
@@ -422,16 +453,16 @@ void CdnPreferencesKernel::ExecuteCommand(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
   m_modified = true;
   if (!StoreItem(record)) return;
-  if (id >= Item(170) && id <= Item(191)) {
-    RefreshItem(id, id == Item(183) ? kRefreshValue : kRefreshEverything);
-    for (std::int32_t command = Item(212); command <= Item(217); ++command)
+  if (id >= kFirstImageFormatItem && id <= kLastImageFormatItem) {
+    RefreshItem(id, id == kSelectedIdsItem ? kRefreshValue : kRefreshEverything);
+    for (std::int32_t command = kFirstResetCommand; command <= kClearSelectedIdsCommand; ++command)
       RefreshCommand(command, kRefreshEverything);
   }
-  if (id >= Item(67) && id <= Item(69)) m_modified = false;
-  RefreshItem(Item(67));
-  if (id != Item(183)) RefreshItem(id);
+  if (id >= kFirstButtonItem && id <= kLastButtonItem) m_modified = false;
+  RefreshItem(kFirstButtonItem);
+  if (id != kSelectedIdsItem) RefreshItem(id);
   // A note edit makes every pending edit live at once.
-  if (id >= Item(198) && id <= Item(208)) m_live = m_edited;
+  if (id >= kNoteSelectorItem && id <= kLastNoteItem) m_live = m_edited;
 }
 
 bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
@@ -440,7 +471,7 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
   if (StoreRow(kColourRows, id, e, record.GetColour()) || StoreRow(kCheckRows, id, e, record.IsChecked()) ||
       StoreRow(kRealRows, id, e, record.GetDoubleValue()) || StoreRow(kTextRows, id, e, record.GetText()) ||
       StoreRow(kChoiceRows, id, e, record.GetIntValue())) {
-    if (id == Item(133)) RefreshItem(Item(135));
+    if (id == kDistanceUnitsItem) RefreshItem(kDistanceUnitNameItem);
     return true;
   }
   if (const IntRow* row = FindExtendedRow(kIntRows, id)) {
@@ -457,7 +488,7 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     }
     if (row->clamp) value = std::clamp(value, row->minimum, row->maximum);
     (e.*row->row.set)(value);
-    if (id == Item(36)) RefreshItem(Item(37));
+    if (id == kCacheSizeItem) RefreshItem(kCacheBudgetItem);
     return true;
   }
   if (const RealRangeRow* row = FindExtendedRow(kRealRangeRows, id)) {
@@ -481,13 +512,13 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     case 28: e.SetLensToLoadPath(record.GetText()); break;
     case 29:
       e.SetAutoLoadLens(record.IsChecked());
-      RefreshItem(Item(28));
+      RefreshItem(kLensToLoadPathItem);
       break;
     case 30:
     case 32: {
       std::int32_t size = 0;
-      if (ChoiceSize(record.GetIntValue(), id == Item(30) ? 7 : 6, size)) {
-        if (id == Item(30))
+      if (ChoiceSize(record.GetIntValue(), id == k3DTextureSizeItem ? 7 : 6, size)) {
+        if (id == k3DTextureSizeItem)
           e.Set3DTextureSize(size);
         else
           e.Set2DTextureSize(size);
@@ -497,24 +528,24 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     case 53: e.SetCylindricalPreviewMode(record.GetIntValue()); break;
     case 55: e.SetSphericalPreviewMode(record.GetIntValue()); break;
     case 103: ChangeWorkingDir(record.GetText()); break;
-    case 104: RefreshItem(Item(108)); break;
+    case 104: RefreshItem(kCleanTmpDirItem); break;
     case 108: e.SetCleanTmpDirOnExit(record.IsChecked()); break;
     case 113:
       e.SetSynchroOnLeave(record.IsChecked());
       e.SetSynchroOnSave(!record.IsChecked());
-      RefreshItem(Item(114));
+      RefreshItem(kSynchroOnSaveItem);
       break;
     case 114:
       e.SetSynchroOnLeave(!record.IsChecked());
       e.SetSynchroOnSave(record.IsChecked());
-      RefreshItem(Item(113));
+      RefreshItem(kSynchroOnLeaveItem);
       break;
     case 115: e.SetManipLineSize(record.GetParameter()); break;
     case 116: e.SetManipSize(record.GetParameter()); break;
     case 154: m_live.SetShowThumbnailsAtLoad(record.IsChecked()); break;
     case 158:
       e.SetProxyAutomaticScript(record.IsChecked());
-      RefreshItem(Item(159));
+      RefreshItem(kProxyScriptAddressItem);
       break;
     case 159: e.SetProxyAutomaticScriptAddress(record.GetText()); break;
     case 160:
@@ -525,8 +556,8 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     case 161: e.SetProxyServerAddress(record.GetText()); break;
     case 163:
       e.SetProxyAuthentication(record.IsChecked());
-      RefreshItem(Item(164));
-      RefreshItem(Item(165));
+      RefreshItem(kProxyLoginItem);
+      RefreshItem(kProxyPasswordItem);
       break;
     case 164: e.SetProxyLogin(record.GetText()); break;
     case 165: e.SetProxyPasswd(record.GetText()); break;
@@ -535,13 +566,13 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     case 179: e.SetTIFFStrip(record.IsChecked()); break;
     case 180:
       e.SetMultiTiff(record.IsChecked());
-      RefreshItem(Item(179));
-      RefreshItem(Item(190));
+      RefreshItem(kTiffStripItem);
+      RefreshItem(kUseEnblendItem);
       break;
     case 183: m_selectedIds = record.HasValueList() ? record.GetValueList() : std::vector<std::int32_t>(); break;
     case 190:
       e.SetUseEnblend(record.IsChecked());
-      RefreshItem(Item(179));
+      RefreshItem(kTiffStripItem);
       break;
     case 193: {
       static constexpr std::int32_t kSizes[] = {25, 50, 100, 200};
@@ -551,7 +582,7 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     }
     case 198:
       m_noteSelector = record.GetIntValue();
-      RefreshItem(Item(200));
+      RefreshItem(kSelectedNoteItem);
       break;
     case 200: SetNote(e, m_noteSelector, record.GetText()); break;
     default: break;
@@ -574,7 +605,7 @@ void CdnPreferencesKernel::ChangeWorkingDir(const CdnString& requested) {
   } else {
     Warn(CdnString(u"Low Disk Space"), CdnString(u"You need at least 200Mo on the disk you set the new working dir."));
   }
-  RefreshItem(Item(108));
+  RefreshItem(kCleanTmpDirItem);
 }
 
 void CdnPreferencesKernel::UpdateCommand(CdnDataControl& record) { QueryItem(record); }
@@ -590,7 +621,7 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
   if (const IntRow* row = FindExtendedRow(kIntRows, id)) {
     record.SetIntValue((e.*row->row.get)());
     if (row->showRange) record.SetIntRange(row->minimum, row->maximum);
-    if (id == Item(162)) record.SetEnabled(e.GetProxyServer());
+    if (id == kProxyServerPortItem) record.SetEnabled(e.GetProxyServer());
     return;
   }
   if (const RealRangeRow* row = FindExtendedRow(kRealRangeRows, id)) return record.SetDoubleValue((e.*row->row.get)());
@@ -668,7 +699,7 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
       break;
     case 104:
       record.SetChecked(true);
-      RefreshItem(Item(108));
+      RefreshItem(kCleanTmpDirItem);
       break;
     case 106:
       FillList(record, {Raw(0, "X"), Raw(1, "Y"), Raw(2, "Z"), Raw(3, "-X"), Raw(4, "-Y"), Raw(5, "-Z")});
@@ -708,7 +739,7 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
     case 153: {
       const std::int32_t values[] = {e.GetHDRMagnifierSize(), e.GetHDRMagnifierZoom(), e.GetHDRMagnifierToneMapSize(),
                                      e.GetHDRDisplayMode()};
-      record.SetIntValue(values[id - Item(150)]);
+      record.SetIntValue(values[id - kHdrMagnifierSizeItem]);
       record.SetReadOnly(true);
       break;
     }
@@ -891,7 +922,7 @@ void CdnPreferencesKernel::SelectAllIds() {
 
 void CdnPreferencesKernel::CommitItem(std::int32_t itemId) {
   if (itemId <= kDialogLow || itemId >= kDialogHigh) return;
-  if (itemId == Item(1))
+  if (itemId == kWholeSetGroup)
     CommitWholeSet();
   else
     CopyGroup(itemId, m_edited, m_live);
@@ -900,7 +931,7 @@ void CdnPreferencesKernel::CommitItem(std::int32_t itemId) {
 }
 
 void CdnPreferencesKernel::BeginItem(std::int32_t itemId) {
-  if (itemId == Item(1)) {
+  if (itemId == kWholeSetGroup) {
     m_edited = m_live;
     m_noteSelector = 0;
   } else {
@@ -959,14 +990,14 @@ bool CdnPreferencesKernel::WriteDocumentWithRetries() {
 
 void CdnPreferencesKernel::SavePreferencesFile() {
   if (!WriteDocumentWithRetries()) return;
-  RefreshItem(Item(12));
+  RefreshItem(kPreferencesFileItem);
   PublishIf<CdnPreferencesNameChangedNotifier>(true);
 }
 
 void CdnPreferencesKernel::SetPreferencesFileName(const CdnString& path) {
   m_preferencesFilePath = path;
   WriteDocumentWithRetries();
-  RefreshItem(Item(12));
+  RefreshItem(kPreferencesFileItem);
   PublishIf<CdnPreferencesNameChangedNotifier>(true);
 }
 
@@ -995,10 +1026,10 @@ void CdnPreferencesKernel::OpenPreferencesFile(const CdnString& path) {
   }
   if (m_fileMode == 1) CopyImportScope(m_importScope, kept, m_live);
 
-  BeginItem(Item(1));
+  BeginItem(kWholeSetGroup);
   if (HasDataServer()) {
-    RefreshItem(Item(12));
-    for (std::int32_t id = Item(15); id <= Item(167); ++id)
+    RefreshItem(kPreferencesFileItem);
+    for (std::int32_t id = kFirstPreferenceItem; id <= kLastPreferenceItem; ++id)
       RefreshItem(id);
   }
   SetCacheShare(m_live.GetCacheSize());

@@ -1,5 +1,6 @@
 #include "kernel/calibration/CdnCalibrationKernel.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "kernel/calibration/CdnCalibrateAction.h"
 #include "database/elements/CdnCalibElement.h"
 #include "database/elements/CdnConstraint.h"
@@ -63,7 +64,7 @@ void CdnCalibrationKernel::RegisterIds() {
 void CdnCalibrationKernel::ExecuteCommand(CdnDataControl& record) {
   if (record.GetCommandId() != kEdgeLengthItem) return;
   const double x = record.GetDoubleValue();
-  const CdnString label = CdnMessageServer::Instance().GetMessage(16000000);
+  const CdnString label = CdnMessageServer::Instance().GetMessage(kMsgEdgeLengthLabel);
   if (x < kMinEdgeLength) {
     CdnDataRejectedNotifier notifier(record);
     notifier.SetAboveMessage(label, kMinEdgeLength);
@@ -269,7 +270,7 @@ void CdnCalibrationKernel::Calibrate(CdnCalibrationResult& result, std::int32_t 
     bool hasConstraints = database->GetGeometricConstraintIterator().Count() > 0;
     if (mode == 0 && bad && hasConstraints && !refused) {
       r = pass(1.0, false);
-      if (!dryRun && r >= 0.0 && r <= threshold) Prompt(CdnMessageServer::Instance().GetMessage(16000102), 2, 0);
+      if (!dryRun && r >= 0.0 && r <= threshold) Prompt(CdnMessageServer::Instance().GetMessage(kMsgCalibrationConstraintsUnused), 2, 0);
     }
     std::int32_t answer = 3;
     if (refused) {
@@ -278,7 +279,7 @@ void CdnCalibrationKernel::Calibrate(CdnCalibrationResult& result, std::int32_t 
       bad = true;
       answer = 4;
     } else if (!dryRun && mode == 0 && r > threshold) {
-      answer = Prompt(CdnMessageServer::Instance().GetMessage(16000101), 3, 2);
+      answer = Prompt(CdnMessageServer::Instance().GetMessage(kMsgCalibrationNotOptimalQuestion), 3, 2);
     }
     result.residual = r;
     result.accepted = !bad;

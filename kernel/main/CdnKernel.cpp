@@ -1,5 +1,6 @@
 #include "kernel/main/CdnKernel.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnMaterial.h"
 #include "database/elements/CdnShot.h"
@@ -257,7 +258,8 @@ bool CdnKernel::OnShotLoaded(CdnShot* shot, const CdnString& firstBase, const Cd
 
 void CdnKernel::DisplayMessage(std::int32_t kind) {
   if (kind < 0 || kind > 2) return;
-  ShowMessage(1000012 + kind);
+  const std::int32_t messages[] = {kMsgLaterVersionCompatible, kMsgLaterVersionUnreadable, kMsgEqualizationNotLoaded};
+  ShowMessage(messages[kind]);
 }
 
 void CdnKernel::ShowMessage(std::int32_t messageId) {
@@ -298,9 +300,9 @@ bool CdnKernel::Load(const CdnString& path) {
   const std::int32_t status = db->GetLoadError();
   Empty();
   if (status == 1)
-    ShowMessage(1000008);
+    ShowMessage(kMsgLoadFailedHotspotFile);
   else if (status != 2)
-    ShowMessage(1000007);
+    ShowMessage(kMsgLoadFailedReverting);
   return false;
 }
 
@@ -309,7 +311,7 @@ bool CdnKernel::SaveWith(const CdnString& path, std::int32_t kinds, bool plain, 
   const bool saved = db && db->SaveToFile(path, 2, kinds, plain, variant, text, true);
   if (!saved) {
     CdnString message;
-    message.Format(KernelMessage(1000011), GetFileNameAndExtension(NormalizeSeparators(path)));
+    message.Format(KernelMessage(kMsgFileReadOnly), GetFileNameAndExtension(NormalizeSeparators(path)));
     CdnMessagePromptNotifier prompt(message);
     Publish(&prompt);
   }
@@ -346,7 +348,7 @@ bool CdnKernel::ExportDocument(const CdnString& path, std::int32_t kinds, CdnStr
 bool CdnKernel::Revert() {
   CdnDatabase* db = GetDatabase();
   if (m_documentName.IsEmpty() || !db || !db->IsModified()) return false;
-  CdnMessagePromptNotifier question(KernelMessage(1000015), 3, 2);
+  CdnMessagePromptNotifier question(KernelMessage(kMsgLoseChangesQuestion), 3, 2);
   Publish(&question);
   if (question.answer == 4) return false;
   const CdnString name = m_documentName;

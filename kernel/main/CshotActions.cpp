@@ -1,5 +1,6 @@
 #include "kernel/main/CshotActions.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnMarkerDatabase.h"
@@ -59,7 +60,7 @@ CshotAction::~CshotAction() {
 
 CshotAddShotAction::CshotAddShotAction(CdnShot* shot) {
   Keep(shot);
-  SetNameId(4000006);
+  SetNameId(kMsgActionAddImage);
 }
 
 void CshotAddShotAction::Execute() {
@@ -85,7 +86,7 @@ void CshotAddShotAction::Redo() {
 
 CshotDeleteShotAction::CshotDeleteShotAction(std::int32_t shotId) {
   m_elementId = shotId;
-  SetNameId(4000007);
+  SetNameId(kMsgActionDeleteImage);
 }
 
 CshotDeleteShotAction::~CshotDeleteShotAction() {
@@ -142,7 +143,7 @@ void CshotDeleteShotAction::Undo() {
 
 CshotAddCameraDeviceAction::CshotAddCameraDeviceAction(CdnCameraDevice* device) {
   Keep(device);
-  SetNameId(4000008);
+  SetNameId(kMsgActionAddCameraDevice);
 }
 
 void CshotAddCameraDeviceAction::Execute() {
@@ -168,7 +169,7 @@ void CshotAddCameraDeviceAction::Redo() {
 
 CshotDeleteCameraDeviceAction::CshotDeleteCameraDeviceAction(std::int32_t deviceId) {
   m_elementId = deviceId;
-  SetNameId(4000009);
+  SetNameId(kMsgActionDeleteCameraDevice);
 }
 
 void CshotDeleteCameraDeviceAction::Execute() {
@@ -187,7 +188,7 @@ void CshotDeleteCameraDeviceAction::Undo() {
 
 CshotChangeCameraAction::CshotChangeCameraAction(std::int32_t frame, const std::map<std::int32_t, CdnCamParam>& cameras)
     : m_frame(frame), m_new(cameras) {
-  SetNameId(4000010);
+  SetNameId(kMsgActionCameraSettings);
 }
 
 void CshotChangeCameraAction::Prepare(bool redo) {
@@ -223,7 +224,7 @@ void CshotChangeCameraAction::Undo() {
 
 CshotChangeOverlayAction::CshotChangeOverlayAction(std::int32_t shotId, std::int32_t kind, const CdnString& path)
     : m_shotId(shotId), m_kind(kind), m_path(path) {
-  SetNameId(4000014);
+  SetNameId(kMsgActionOverlaySettings);
 }
 
 void CshotChangeOverlayAction::Prepare(bool redo) {
@@ -253,7 +254,7 @@ CdnCameraDevice* DeviceOf(CshotKernel* kernel, std::int32_t id) {
 CshotChangeFilmBackInfoAction::CshotChangeFilmBackInfoAction(std::int32_t deviceId, std::int32_t kind, double width,
                                                              double height)
     : m_deviceId(deviceId), m_kind(kind), m_width(width), m_height(height) {
-  SetNameId(4000011);
+  SetNameId(kMsgActionFilmbackSettings);
 }
 
 void CshotChangeFilmBackInfoAction::Prepare(bool redo) {
@@ -274,7 +275,7 @@ void CshotChangeFilmBackInfoAction::Undo() {
 
 CshotChangeFocalInfoAction::CshotChangeFocalInfoAction(std::int32_t deviceId, std::int32_t status, double fieldOfView)
     : m_deviceId(deviceId), m_status(status), m_fov(fieldOfView) {
-  SetNameId(4000012);
+  SetNameId(kMsgActionDeviceFocalSettings);
 }
 
 void CshotChangeFocalInfoAction::Prepare(bool redo) {
@@ -294,7 +295,7 @@ void CshotChangeFocalInfoAction::Undo() {
 
 CshotChangeDistoTypeAction::CshotChangeDistoTypeAction(std::int32_t deviceId, std::int32_t typeCode)
     : m_deviceId(deviceId), m_type(typeCode) {
-  SetNameId(4000013);
+  SetNameId(kMsgActionDeviceDistortionSettings);
 }
 
 void CshotChangeDistoTypeAction::Prepare(bool redo) {
@@ -312,7 +313,7 @@ void CshotChangeDistoTypeAction::Undo() {
 CshotChangeDistoInfoAction::CshotChangeDistoInfoAction(std::int32_t deviceId, std::int32_t status, double k1, double k2,
                                                        double k3)
     : m_deviceId(deviceId), m_status(status), m_k{k1, k2, k3} {
-  SetNameId(4000013);
+  SetNameId(kMsgActionDeviceDistortionSettings);
 }
 
 void CshotChangeDistoInfoAction::Prepare(bool redo) {
@@ -332,7 +333,7 @@ void CshotChangeDistoInfoAction::Undo() {
 
 CshotChangePPointInfoAction::CshotChangePPointInfoAction(std::int32_t deviceId, std::int32_t status, double x, double y)
     : m_deviceId(deviceId), m_status(status), m_x(x), m_y(y) {
-  SetNameId(4000022);
+  SetNameId(kMsgActionDevicePrincipalPoint);
 }
 
 void CshotChangePPointInfoAction::Prepare(bool redo) {

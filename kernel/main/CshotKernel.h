@@ -51,6 +51,11 @@ template <class P> class CshotCreateContourAction;
 
 class CshotKernel : public CdnSubKernel, public CdnContourEditor<CdnPolygon2D> {
 public:
+  // Items other kernels and the commands refresh or bind.
+  static constexpr std::int32_t kFocalItem = 4000053;
+  static constexpr std::int32_t kFocal35mmItem = 4000054;
+  static constexpr std::int32_t kDistortionItem = 4000057;
+  static constexpr std::int32_t kShotNameItem = 4000065;
   // clang-format off
   static constexpr int kTransformTable[6][6] = {
       // operation:  0  1  2  3  4  5      current code

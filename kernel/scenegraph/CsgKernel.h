@@ -53,6 +53,22 @@ public:
   static constexpr std::int32_t kRevertSetItem = 15000002;
   static constexpr std::int32_t kNamedPropertyItem = 15000499;
   static constexpr std::int32_t kSelectionInfoItem = 15000635;
+  static constexpr std::int32_t kRulerUnitItem = 15000567;
+  static constexpr std::int32_t kEntityNameItem = 15000571;
+  static constexpr std::int32_t kReferenceDistanceItem = 15000573;
+  static constexpr std::int32_t kReferenceDistanceLabelItem = 15000574;
+  static constexpr std::int32_t kScaleChangedItem = 15000577;  // a scaled world space whose distance changed
+  // Display toggles: executing one inverts a draw flag of the scene's view.
+  static constexpr std::int32_t kDrawUserGeometryItem = 15000594;
+  static constexpr std::int32_t kDrawLabelsItem = 15000595;
+  static constexpr std::int32_t kDrawAutomaticPointsItem = 15000596;
+  static constexpr std::int32_t kDrawImagesItem = 15000597;
+  static constexpr std::int32_t kDrawCamerasItem = 15000598;
+  static constexpr std::int32_t kDrawGuidingLinesItem = 15000599;
+  static constexpr std::int32_t kDrawSplatsItem = 15000605;
+  static constexpr std::int32_t kDrawGridItem = 15000606;
+  static constexpr std::int32_t kDrawDimensionsItem = 15000607;
+  static constexpr std::int32_t kDrawAnimationPathItem = 15000633;
   static constexpr std::int32_t kNoId = -1;
 
   CsgKernel();

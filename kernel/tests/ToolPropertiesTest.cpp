@@ -15,9 +15,9 @@ namespace {
 // options 9-10, as a string of 0/1 plus the value.
 std::string BaseDefaults(CfckToolProperties& r) {
   std::string s;
-  for (bool b : {r.GetOption1(), r.GetOption2(), r.GetOption3(), r.GetOption4(), r.GetOption6(), r.GetOption7(),
-                 r.GetChoice1(), r.GetChoice2(), r.GetChoice3(), r.GetAlternative1(), r.GetAlternative2(),
-                 r.GetOption8(), r.GetOption9(), r.GetOption10()})
+  for (bool b : {r.GetSnapFaces(), r.GetSnapEdges(), r.GetSnapVertices(), r.GetSnapLocators(), r.GetSnapAxes(),
+                 r.GetOption7(), r.GetChoice1(), r.GetChoice2(), r.GetChoice3(), r.GetAlternative1(),
+                 r.GetAlternative2(), r.GetSnapDistance(), r.GetOption9(), r.GetOption10()})
     s += b ? '1' : '0';
   return s + "/" + std::to_string(r.GetValue());
 }

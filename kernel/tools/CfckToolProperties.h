@@ -39,28 +39,28 @@ public:
   virtual ~CfckToolProperties();
 
   virtual void Reset();
-  // Base fields (every record has them).
+  // Base fields (every record has them). Options 7, 9 and 10 are shown and
+  // set by the option panels only; no tool reads them.
   virtual bool GetOption9() { return m_option9; }
   virtual void SetOption9(bool v) { m_option9 = v; }
   virtual bool GetOption10() { return m_option10; }
   virtual void SetOption10(bool v) { m_option10 = v; }
-  // Options 1 to 4 are the snap targets face, edge, vertex and locator.
-  virtual bool GetOption1() { return m_option1; }
-  virtual void SetOption1(bool v) { m_option1 = v; }
-  virtual bool GetOption2() { return m_option2; }
-  virtual void SetOption2(bool v) { m_option2 = v; }
-  virtual bool GetOption3() { return m_option3; }
-  virtual void SetOption3(bool v) { m_option3 = v; }
-  virtual bool GetOption4() { return m_option4; }
-  virtual void SetOption4(bool v) { m_option4 = v; }
-  virtual bool GetOption5() { return m_option5; }
-  virtual void SetOption5(bool v) { m_option5 = v; }  // slot 15; the split record keeps split flag 2 here
-  virtual bool GetOption6() { return m_option6; }     // axis snapping
-  virtual void SetOption6(bool v) { m_option6 = v; }
+  // The snap targets (faces, edges, vertices, locators), the axis lines as
+  // snap constraints, and snapping to multiples of the distance step.
+  virtual bool GetSnapFaces() { return m_snapFaces; }
+  virtual void SetSnapFaces(bool v) { m_snapFaces = v; }
+  virtual bool GetSnapEdges() { return m_snapEdges; }
+  virtual void SetSnapEdges(bool v) { m_snapEdges = v; }
+  virtual bool GetSnapVertices() { return m_snapVertices; }
+  virtual void SetSnapVertices(bool v) { m_snapVertices = v; }
+  virtual bool GetSnapLocators() { return m_snapLocators; }
+  virtual void SetSnapLocators(bool v) { m_snapLocators = v; }
+  virtual bool GetSnapAxes() { return m_snapAxes; }
+  virtual void SetSnapAxes(bool v) { m_snapAxes = v; }
   virtual bool GetOption7() { return m_option7; }
   virtual void SetOption7(bool v) { m_option7 = v; }
-  virtual bool GetOption8() { return m_option8; }  // distance snapping
-  virtual void SetOption8(bool v) { m_option8 = v; }
+  virtual bool GetSnapDistance() { return m_snapDistance; }
+  virtual void SetSnapDistance(bool v) { m_snapDistance = v; }
   virtual double GetValue() { return m_value; }  // distance step
   virtual void SetValue(double v) { m_value = v; }
   virtual bool GetChoice1() { return m_choice1; }
@@ -134,10 +134,11 @@ public:
   virtual void SetBevelAmount1(double) {}
   virtual double GetBevelAmount2() { return 0.0; }
   virtual void SetBevelAmount2(double) {}
-  // Split flags (92-94; flag 2 is set through slot 15).
+  // Split flags (92-94, 15).
   virtual bool GetSplitFlag1() { return false; }
   virtual void SetSplitFlag1(bool) {}
   virtual bool GetSplitFlag2() { return false; }
+  virtual void SetSplitFlag2(bool) {}
   virtual std::int32_t GetNeighbourhoodCount() { return 0; }
   virtual void SetNeighbourhoodCount(std::int32_t) {}
   // Ruler (97-101). Kind 1 distance, 2 angle.
@@ -171,12 +172,11 @@ public:
   virtual void SetColour(const CfckColour3&) {}
 
 protected:
-  bool m_option1 = false;
-  bool m_option2 = true;
-  bool m_option3 = true;
-  bool m_option4 = true;
-  bool m_option5 = false;
-  bool m_option6 = false;
+  bool m_snapFaces = false;
+  bool m_snapEdges = true;
+  bool m_snapVertices = true;
+  bool m_snapLocators = true;
+  bool m_snapAxes = false;
   bool m_option7 = false;
   bool m_choice1 = false;
   bool m_choice2 = false;
@@ -184,7 +184,7 @@ protected:
   bool m_alternative1 = true;
   bool m_alternative2 = false;
   double m_value = 1.0;
-  bool m_option8 = false;
+  bool m_snapDistance = false;
   CfckPoint3 m_point;
   bool m_option9 = false;
   bool m_option10 = true;
@@ -194,7 +194,7 @@ protected:
 
 class CfckToolWorkingPlaneProperties : public CfckToolProperties {
 public:
-  CfckToolWorkingPlaneProperties() { m_option1 = true; }
+  CfckToolWorkingPlaneProperties() { m_snapFaces = true; }
   ~CfckToolWorkingPlaneProperties() override;
   // Frees the user plane, clears its flag and sets the shared plane kind to 0.
   void Reset() override;
@@ -219,7 +219,7 @@ private:
 
 class CfckToolCreateFaceProperties : public CfckToolWorkingPlaneProperties {
 public:
-  CfckToolCreateFaceProperties() { m_option6 = true; }
+  CfckToolCreateFaceProperties() { m_snapAxes = true; }
   bool GetLineOption1() override { return m_face[0]; }
   void SetLineOption1(bool v) override { m_face[0] = v; }
   bool GetLineOption2() override { return m_face[1]; }
@@ -259,7 +259,7 @@ private:
 
 class CfckToolPrimitivesObjectPlacementProperties : public CfckToolFaceOptionsProperties {
 public:
-  CfckToolPrimitivesObjectPlacementProperties() { m_option6 = true; }
+  CfckToolPrimitivesObjectPlacementProperties() { m_snapAxes = true; }
   void SetSubdivisionCount(std::int32_t n) override { m_subdivisions = n; }
   std::int32_t GetSubdivisionCount() override { return m_subdivisions; }
 
@@ -269,7 +269,7 @@ private:
 
 class CfckToolCreateLineProperties : public CfckToolProperties {
 public:
-  CfckToolCreateLineProperties() { m_option6 = true; }
+  CfckToolCreateLineProperties() { m_snapAxes = true; }
   bool GetLineOption1() override { return m_line[0]; }
   void SetLineOption1(bool v) override { m_line[0] = v; }
   bool GetLineOption2() override { return m_line[1]; }
@@ -292,7 +292,7 @@ private:
 class CfckToolObjectPlacementProperties : public CfckToolProperties {
 public:
   CfckToolObjectPlacementProperties() {
-    m_option1 = true;
+    m_snapFaces = true;
     SetChoices(true);
   }
   std::int32_t GetPlacementMode() override { return m_mode; }
@@ -339,7 +339,7 @@ private:
 
 class CfckToolExtrudeProperties : public CfckToolProperties {
 public:
-  CfckToolExtrudeProperties() { m_option4 = false; }
+  CfckToolExtrudeProperties() { m_snapLocators = false; }
   double GetExtrudeAmount1() override { return m_amount1; }
   void SetExtrudeAmount1(double v) override { m_amount1 = v; }
   double GetExtrudeAmount2() override { return m_amount2; }
@@ -352,7 +352,7 @@ private:
 
 class CfckToolBevelProperties : public CfckToolProperties {
 public:
-  CfckToolBevelProperties() { m_option4 = false; }
+  CfckToolBevelProperties() { m_snapLocators = false; }
   double GetBevelAmount1() override { return m_amount1; }
   void SetBevelAmount1(double v) override { m_amount1 = v; }
   double GetBevelAmount2() override { return m_amount2; }
@@ -366,14 +366,13 @@ private:
 class CfckToolSplitProperties : public CfckToolProperties {
 public:
   CfckToolSplitProperties() {
-    m_option1 = true;
-    m_option6 = true;
+    m_snapFaces = true;
+    m_snapAxes = true;
   }
   bool GetSplitFlag1() override { return m_split1; }
   void SetSplitFlag1(bool v) override { m_split1 = v; }
   bool GetSplitFlag2() override { return m_split2; }
-  // Slot 15 is the split record's setter of split flag 2.
-  void SetOption5(bool v) override { m_split2 = v; }
+  void SetSplitFlag2(bool v) override { m_split2 = v; }
 
 private:
   bool m_split1 = false;
@@ -383,7 +382,7 @@ private:
 class CfckSelectionToolProperties : public CfckToolProperties {
 public:
   CfckSelectionToolProperties() {
-    m_option1 = true;
+    m_snapFaces = true;
     SetChoices(true);
   }
 };
@@ -391,8 +390,8 @@ public:
 class CfckToolNeighboursFaceSelectionProperties : public CfckToolProperties {
 public:
   CfckToolNeighboursFaceSelectionProperties() {
-    m_option1 = true;
-    m_option3 = m_option4 = false;
+    m_snapFaces = true;
+    m_snapVertices = m_snapLocators = false;
   }
   std::int32_t GetNeighbourhoodCount() override { return m_count; }
   void SetNeighbourhoodCount(std::int32_t n) override { m_count = n; }
@@ -404,7 +403,7 @@ private:
 class CfckToolRulerProperties : public CfckToolProperties {
 public:
   CfckToolRulerProperties() {
-    m_option1 = m_option6 = true;
+    m_snapFaces = m_snapAxes = true;
     SetChoices(true);
   }
   void SetMeasure(double value, std::int32_t kind) override {
@@ -426,7 +425,7 @@ private:
 class CfckToolMarkerProperties : public CfckToolProperties {
 public:
   CfckToolMarkerProperties() {
-    m_option1 = true;
+    m_snapFaces = true;
     SetChoices(true);
   }
   void SetMarkerFlag(bool v) override { m_flag = v; }
@@ -452,14 +451,14 @@ private:
 class CfckToolWorldSpaceProperties : public CfckToolSpaceFlagsProperties {
 public:
   CfckToolWorldSpaceProperties() {
-    m_option1 = true;
+    m_snapFaces = true;
     SetChoices(true);
   }
 };
 
 class CfckToolRefDistanceProperties : public CfckToolSpaceFlagsProperties {
 public:
-  CfckToolRefDistanceProperties() { m_option2 = m_option3 = false; }
+  CfckToolRefDistanceProperties() { m_snapEdges = m_snapVertices = false; }
   void SetReferenceValue(double v) override { m_reference = v; }
   double GetReferenceValue() override { return m_reference; }
 
@@ -470,7 +469,7 @@ private:
 class CfckToolSnapProperties : public CfckToolProperties {
 public:
   CfckToolSnapProperties() {
-    m_option1 = m_option6 = true;
+    m_snapFaces = m_snapAxes = true;
     SetChoices(true);
   }
 };
@@ -520,7 +519,7 @@ public:
 class CfckToolMaterialCaptureProperties : public CfckToolProperties {
 public:
   CfckToolMaterialCaptureProperties() {
-    m_option6 = true;
+    m_snapAxes = true;
     SetChoices(true);
   }
   std::int32_t captureSize = 128;

@@ -1,12 +1,12 @@
 // CFbxExporter: marker nodes for the locators, line nodes for the lines.
 #include "documents/scene/generated/CdnmlElements.h"
 #include "interchange/geometry/KFbxLine.h"
-#include "interchange/scene/KFbxColor.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNull.h"
-#include "interchange/scene/KFbxOpticalReference.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNull.h"
+#include "interchange/scene/nodes/KFbxOpticalReference.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "translators/fbx/CFbxExporter.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // CFbxExporter: one camera node per shot.
 #include "documents/scene/generated/CdnmlElements.h"
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "translators/fbx/CFbxExporter.h"
 
 #include <climits>

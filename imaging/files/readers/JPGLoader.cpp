@@ -5,9 +5,13 @@
 #include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,6 +78,82 @@ CdnJpegOutput OutputOf(const Layout& layout) {
   return layout.kind == PixelGray8 ? CDN_JPEG_OUT_GRAY : CDN_JPEG_OUT_BGR;
 }
 
+// Large sequential pictures are decoded by two decoders at once: this
+// thread's decodes the top rows, a second one, started on its own thread,
+// reads past them (entropy decoding only, about half the cost of a decoded
+// row) and decodes the rest. The rows come out exactly as one decoder makes
+// them. The split balances the two: the second decoder starts at two thirds.
+constexpr std::int64_t kSplitPixels = std::int64_t{1} << 20;
+constexpr unsigned kRowsPerRead = 16;
+
+bool WorthSplitting(const CdnJpegDecoder* decoder, int width, int height) {
+  return cdn_jpeg_is_sequential(decoder) && std::int64_t{width} * height >= kSplitPixels && height >= 64 &&
+         std::thread::hardware_concurrency() > 1;
+}
+
+// The second decoder of the file, reading it by position; null where the
+// file cannot be read so (not a regular file) or its header differs.
+DecoderPtr OpenSecondDecoder(const CdnJpegDecoder* first, std::FILE* file) {
+  const int fd = ::fileno(file);
+  if (fd < 0) return nullptr;
+  int ok = 0;
+  DecoderPtr second(cdn_jpeg_decoder_open_at(fd, 0, &ok));
+  if (!second || !ok || cdn_jpeg_width(second.get()) != cdn_jpeg_width(first) ||
+      cdn_jpeg_height(second.get()) != cdn_jpeg_height(first) || !cdn_jpeg_is_sequential(second.get()))
+    return nullptr;
+  return second;
+}
+
+enum class Rows { Done, Failed, Stopped };
+
+// Decodes rows [first, last) of target with the decoder, some rows at a
+// time, giving up once stop is set.
+Rows DecodeRows(CdnJpegDecoder* decoder, CdnImage* target, unsigned first, unsigned last,
+                const std::atomic<bool>& stop) {
+  std::uint8_t* const* rows = target->GetRowTable();
+  for (unsigned row = first; row < last; row += kRowsPerRead) {
+    if (stop.load(std::memory_order_relaxed)) return Rows::Stopped;
+    const unsigned count = last - row < kRowsPerRead ? last - row : kRowsPerRead;
+    if (!cdn_jpeg_read_rows(decoder, rows + row, count)) return Rows::Failed;
+  }
+  return Rows::Done;
+}
+
+// The split decoding of the whole picture into target; top is this thread's
+// decoder and bottom the second one, both opened and not started. A damaged
+// file fails on either part, with the reason of the part that met the
+// damage. Throws jpg_exception.
+void DecodeSplit(CdnJpegDecoder* top, DecoderPtr bottom, CdnImage* target, const Layout& layout) {
+  const unsigned height = static_cast<unsigned>(target->GetHeight());
+  const unsigned split = height * 2 / 3 / kRowsPerRead * kRowsPerRead;
+
+  std::atomic<bool> stop{false};
+  Rows bottomRows = Rows::Failed;
+  auto decodeBottom = [&] {
+    bottomRows = Rows::Failed;
+    if (cdn_jpeg_start(bottom.get(), OutputOf(layout)) && cdn_jpeg_skip_rows(bottom.get(), split)) {
+      bottomRows = DecodeRows(bottom.get(), target, split, height, stop);
+      if (bottomRows == Rows::Done && !cdn_jpeg_finish(bottom.get())) bottomRows = Rows::Failed;
+    }
+    if (bottomRows == Rows::Failed) stop.store(true, std::memory_order_relaxed);
+  };
+  std::thread worker;
+  try {
+    worker = std::thread(decodeBottom);
+  } catch (const std::system_error&) {
+    // No second thread: the parts are decoded one after the other.
+  }
+  Rows topRows = cdn_jpeg_start(top, OutputOf(layout)) ? DecodeRows(top, target, 0, split, stop) : Rows::Failed;
+  if (topRows == Rows::Failed) stop.store(true, std::memory_order_relaxed);
+  if (worker.joinable())
+    worker.join();
+  else if (topRows == Rows::Done)
+    decodeBottom();
+  cdn_jpeg_abort(top);
+  Check(topRows != Rows::Failed, top);
+  Check(bottomRows == Rows::Done, bottom.get());
+}
+
 }  // namespace
 
 bool JPGLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
@@ -98,10 +178,15 @@ CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
       target = made.get();
     }
     if (!target->GetPixels()) return Refuse("out of memory");
-    Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)), decoder.get());
     // Rows decode straight into the raster: its row table is top-down.
-    Check(cdn_jpeg_read_rows(decoder.get(), target->GetRowTable(), static_cast<unsigned>(height)), decoder.get());
-    Check(cdn_jpeg_finish(decoder.get()), decoder.get());
+    DecoderPtr second = WorthSplitting(decoder.get(), width, height) ? OpenSecondDecoder(decoder.get(), file) : nullptr;
+    if (second) {
+      DecodeSplit(decoder.get(), std::move(second), target, layout);
+    } else {
+      Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)), decoder.get());
+      Check(cdn_jpeg_read_rows(decoder.get(), target->GetRowTable(), static_cast<unsigned>(height)), decoder.get());
+      Check(cdn_jpeg_finish(decoder.get()), decoder.get());
+    }
     made.release();
     return target;
   } catch (const jpg_exception&) {

@@ -3,7 +3,7 @@
 // local span, and the refusals that leave the stack as it was.
 
 #include "interchange/animation/tests/KitAnimationFixture.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
 
 namespace {
 

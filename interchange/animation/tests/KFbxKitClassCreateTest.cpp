@@ -5,7 +5,7 @@
 #include "interchange/base/documents/KFbxBindingTableBase.h"
 #include "interchange/base/images/KFbxThumbnailGenerator.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "interchange/fbx/KFbx7Writer.h"
 #include "interchange/fbx/KFbxLegacyReader.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

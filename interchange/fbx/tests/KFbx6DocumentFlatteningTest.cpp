@@ -5,7 +5,7 @@
 
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/fbx/KFbx6DocumentFlattening.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
-#include "interchange/scene/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/fbx/KFbx6ScenePreparation.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/animation/KFCurveKey.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
-#include "interchange/scene/KFbxTimeWarpSet.h"
+#include "interchange/scene/animation/KFbxTimeWarpSet.h"
 
 namespace {
 

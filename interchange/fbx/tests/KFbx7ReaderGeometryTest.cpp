@@ -7,8 +7,8 @@
 #include "interchange/fbx/KFbx7Reader.h"
 #include "interchange/fbx/KFbxReaderServices.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <gtest/gtest.h>
 

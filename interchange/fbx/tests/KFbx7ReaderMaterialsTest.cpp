@@ -24,14 +24,14 @@
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
-#include "interchange/scene/KFbxCache.h"
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxCameraSwitcher.h"
-#include "interchange/scene/KFbxSceneCameraSettings.h"
-#include "interchange/scene/KFbxGenericNode.h"
-#include "interchange/scene/KFbxLayeredTexture.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/deformers/KFbxCache.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxCameraSwitcher.h"
+#include "interchange/scene/document/KFbxSceneCameraSettings.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <gtest/gtest.h>
 

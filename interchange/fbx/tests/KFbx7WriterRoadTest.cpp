@@ -6,7 +6,7 @@
 
 #include "interchange/fbx/KFbxSceneLayerConversions.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 namespace {
 

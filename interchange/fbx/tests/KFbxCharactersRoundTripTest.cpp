@@ -11,9 +11,9 @@
 #include "interchange/fbx/KFbxCharactersPoseScene.h"
 #include "interchange/fbx/KFbxLegacyReader.h"
 #include "interchange/fbx/KFbxLegacyWriter.h"
-#include "interchange/scene/KFbxCharacter.h"
-#include "interchange/scene/KFbxCharacterPose.h"
-#include "interchange/scene/KFbxControlSet.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/constraints/KFbxCharacterPose.h"
+#include "interchange/scene/constraints/KFbxControlSet.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
-#include "interchange/scene/KFbxNull.h"
+#include "interchange/scene/nodes/KFbxNull.h"
 #include "interchange/io/KFbxExporter.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "KitFbxWriterFixture.h"
 
 #include "interchange/fbx/KFbxNameClashStrategy.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "interchange/fbx/KFbx7Writer.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/io/tests/KitToolRunner.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <gtest/gtest.h>
 

@@ -18,10 +18,10 @@
 #include "interchange/fbx/KFbxLegacyWriter.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
-#include "interchange/scene/KFbxCameraSwitcher.h"
-#include "interchange/scene/KFbxNull.h"
-#include "interchange/scene/KFbxSceneCameraSettings.h"
-#include "interchange/scene/KFbxTimeWarpSet.h"
+#include "interchange/scene/nodes/KFbxCameraSwitcher.h"
+#include "interchange/scene/nodes/KFbxNull.h"
+#include "interchange/scene/document/KFbxSceneCameraSettings.h"
+#include "interchange/scene/animation/KFbxTimeWarpSet.h"
 
 #include <gtest/gtest.h>
 

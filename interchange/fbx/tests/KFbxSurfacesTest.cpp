@@ -18,9 +18,9 @@
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/geometry/KFbxTrimNurbsSurface.h"
 #include "interchange/io/KFbxImporter.h"
-#include "interchange/scene/KFbxDeformer.h"
-#include "interchange/scene/KFbxNull.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/deformers/KFbxDeformer.h"
+#include "interchange/scene/nodes/KFbxNull.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <gtest/gtest.h>
 

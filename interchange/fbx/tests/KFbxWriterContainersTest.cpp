@@ -6,7 +6,7 @@
 #include "KitFbxSkinRigFixture.h"
 
 #include "interchange/geometry/KFbxContainer.h"
-#include "interchange/scene/KFbxGenericNode.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
 
 #include <fstream>
 

@@ -5,7 +5,7 @@
 #include "KFbx6WriterFixture.h"
 
 #include "interchange/base/logs/KFbxNoticeLog.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
-#include "interchange/scene/KFbxCache.h"
-#include "interchange/scene/KFbxConstraint.h"
-#include "interchange/scene/KFbxGenericNode.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxSelectionSet.h"
+#include "interchange/scene/deformers/KFbxCache.h"
+#include "interchange/scene/constraints/KFbxConstraint.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxSelectionSet.h"
 
 namespace kitfbx {
 

@@ -15,14 +15,14 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxColor.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxLight.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxLight.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,20 +156,38 @@ KFbx3dsWriter::KFbx3dsWriter(KFbxKitManager* manager, int formatId) : KFbxWriter
 
 KFbx3dsWriter::~KFbx3dsWriter() {
   if (mDatabase) FreeDatabaseRecord3ds(&mDatabase);
-  if (mFile) CloseChunkFile3ds(mFile);
+  // A document never completed is not placed.
+  CloseOutput();
 }
 
 bool KFbx3dsWriter::OpenOutput(const char* fileName) {
-  if (mFile) CloseChunkFile3ds(mFile);
-  mFile = nullptr;
+  CloseOutput();
   ClearErrors3ds();
-  if (fileName) mFile = OpenChunkFile3ds(fileName, "wb");
-  if (!mFile) {
-    ClearErrors3ds();
+  if (!fileName || !*fileName) {
     GetError().SetLastError(eFileNotCreated);
     return false;
   }
+  // The toolkit writes the temporary file by name; the target is untouched
+  // until the document is complete.
+  if (mOut.CreateAtPath(fileName) && mOut.ReleaseStream()) {
+    errno = 0;
+    mFile = OpenChunkFile3ds(mOut.GetWritePath().c_str(), "wb");
+    if (!mFile) mOut.Fail(errno ? errno : EIO);
+  }
+  ClearErrors3ds();
+  if (!mFile) {
+    GetError().SetLastErrorWithText(eFileNotCreated, mOut.GetFailure().c_str());
+    mOut.Abandon();
+    return false;
+  }
   mFileName = fileName;
+  return true;
+}
+
+bool KFbx3dsWriter::CloseOutput() {
+  if (mFile) CloseChunkFile3ds(mFile);
+  mFile = nullptr;
+  mOut.Abandon();
   return true;
 }
 
@@ -287,14 +305,22 @@ bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
     StoreKeyframerSettings3ds(mDatabase, keyframer);
     FreeKeyframerSettings3ds(&keyframer);
   }
+  errno = 0;
   SaveDatabase3ds(mFile, mDatabase);
   FreeDatabaseRecord3ds(&mDatabase);
   // Only this writer's file: a reader's open file stays valid.
   CloseChunkFile3ds(mFile);
   mFile = nullptr;
-  const bool ok = !ErrorPending3ds();
+  // The toolkit keeps no system reason: the one its failed write or close left.
+  bool ok = !ErrorPending3ds();
+  if (!ok) mOut.Fail(errno ? errno : EIO);
   ClearErrors3ds();
-  if (!ok) GetError().SetLastError(eFileCorrupted);
+  ok = ok && mOut.Commit();
+  if (!ok) {
+    const std::string failure = mOut.GetFailure();
+    mOut.Abandon();
+    GetError().SetLastErrorWithText(eFileCorrupted, failure.c_str());
+  }
   return ok;
 }
 

@@ -32,6 +32,7 @@
 // ReferenceNode, Rescaling, TexuvbyPoly (unweld meshes whose UVs are given
 // per polygon vertex).
 
+#include "framework/CdnReplacedFile.h"
 #include "interchange/base/math/KFbxVector.h"
 #include "interchange/formats/3ds/toolkit/CameraLight3ds.h"
 #include "interchange/formats/3ds/toolkit/KeyframerRecord3ds.h"
@@ -76,8 +77,12 @@ public:
   KFbx3dsWriter(KFbxKitManager* manager, int formatId);
   ~KFbx3dsWriter() override;
 
+  // Creates the temporary file beside the target (a replaced file:
+  // framework/CdnReplacedFile.h) that the toolkit writes; false with
+  // eFileNotCreated, the target's name and the reason as text.
   bool OpenOutput(const char* fileName) override;
-  bool CloseOutput() override { return true; }
+  // Removes the temporary file of a document never completed.
+  bool CloseOutput() override;
   bool IsOutputOpen() override { return mFile != nullptr; }
   void TakeOptions() override {}
   bool WriteDocument(KFbxDocument* document) override;
@@ -123,6 +128,7 @@ private:
   Options mOptions;
   std::string mFileName;
   ChunkFile3ds* mFile = nullptr;
+  CdnReplacedFile mOut;  // placed over the target by a complete WriteDocument
   ChunkDatabase3ds* mDatabase = nullptr;
   double mScale = 1.0;
   int mMeshCounter = 0;

@@ -9,8 +9,8 @@
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/base/time/KTime.h"
 #include "interchange/formats/collada/KColladaDocument.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cmath>
 #include <cstring>

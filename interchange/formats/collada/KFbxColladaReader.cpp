@@ -11,11 +11,11 @@
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
 #include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
-#include "interchange/scene/KFbxColor.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxUnits.h"
+#include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/conversion/KFbxUnits.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

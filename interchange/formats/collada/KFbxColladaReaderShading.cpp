@@ -8,13 +8,13 @@
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/formats/collada/KColladaParamScope.h"
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxColor.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxLight.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxLight.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <cctype>
 

@@ -26,15 +26,15 @@
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxSceneRenamer.h"
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxColor.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxLayeredTexture.h"
-#include "interchange/scene/KFbxLight.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/nodes/KFbxLight.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <libxml/xmlsave.h>
 
@@ -424,26 +424,21 @@ bool KFbxColladaWriter::OpenOutput(const char* fileName) {
     std::error_code error;
     const std::filesystem::path path(fileName);
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    const bool existed = std::filesystem::exists(path, error);
-    if (FILE* file = std::fopen(fileName, "ab")) {
-      std::fclose(file);
+    if (mOut.CreateAtPath(fileName)) {
       mFileName = fileName;
       mOpen = true;
-      mCreatedTarget = !existed;
       return true;
     }
+    GetError().SetLastErrorWithText(eFileNotOpened, mOut.GetFailure().c_str());
+    return false;
   }
   GetError().SetLastError(eFileNotOpened);
   return false;
 }
 
 bool KFbxColladaWriter::CloseOutput() {
-  if (mOpen && mCreatedTarget) {
-    std::error_code error;
-    std::filesystem::remove(mFileName, error);
-  }
+  mOut.Abandon();
   mOpen = false;
-  mCreatedTarget = false;
   mFileName.clear();
   return true;
 }
@@ -673,23 +668,24 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
     if (xml) {
       xmlDocSetRootElement(xml, root);
       root = nullptr;
-      const std::filesystem::path target(mFileName);
-      std::string temporary =
-          (target.has_parent_path() ? target.parent_path() / ".dae-XXXXXX" : std::filesystem::path(".dae-XXXXXX"))
-              .string();
-      const int descriptor = ::mkstemp(temporary.data());
-      if (descriptor >= 0) {
-        ::close(descriptor);
-        saved = xmlSaveFormatFileEnc(temporary.c_str(), xml, "utf-8", 1) >= 0;
-        std::error_code error;
-        if (saved) saved = std::rename(temporary.c_str(), mFileName.c_str()) == 0;
-        if (!saved) std::filesystem::remove(temporary, error);
+      // The replaced file of OpenOutput, or a new one for a further document.
+      if (mOut.Get() || mOut.CreateAtPath(mFileName)) {
+        xmlOutputBuffer* output = xmlOutputBufferCreateIO(
+            [](void* file, const char* bytes, int size) {
+              return static_cast<CdnReplacedFile*>(file)->Write(bytes, size_t(size)) ? size : -1;
+            },
+            nullptr, &mOut, nullptr);
+        saved = output && xmlSaveFormatFileTo(output, xml, "utf-8", 1) >= 0;
+        // Placed only when the whole document went out.
+        saved = saved && mOut.Commit();
+        if (!saved) mOut.Abandon();
       }
       xmlFreeDoc(xml);
     }
     if (!saved) {
-      ReportError(KString("Could not save the document to ") += KColladaQuoted(mFileName.c_str()));
-      GetError().SetLastError(eFileNotCreated);
+      const std::string failure = mOut.GetFailure().empty() ? mFileName : mOut.GetFailure();
+      ReportError(KString("Could not save the document to ") += failure.c_str());
+      GetError().SetLastErrorWithText(eFileNotCreated, failure.c_str());
     }
   }
   if (root) xmlFreeNode(root);
@@ -699,7 +695,6 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
   Reset();
   mLayer = nullptr;
   mStack = nullptr;
-  if (saved) mCreatedTarget = false;
   return saved;
 }
 

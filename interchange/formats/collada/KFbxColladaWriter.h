@@ -2,8 +2,10 @@
 // KFbxColladaWriter: the kit's writer of COLLADA 1.4.1 documents (".dae").
 // The whole document is built as a libxml2 element tree (libraries kept as
 // free elements and put into the document in a fixed order at the end) and
-// saved in one piece under a temporary name in the target's folder, then
-// renamed over the target: a failed write leaves the target as it was.
+// saved in one piece as a replaced file (framework/CdnReplacedFile.h): under
+// a temporary name in the target's folder, then renamed over the target. A
+// failed write leaves the target as it was and no temporary file, and its
+// error text names the target and the system's reason.
 //
 // Written: "asset", the node tree (one "matrix" per node with SingleMatrix,
 // else the translate/rotate/scale stack of what the kit applies, with a
@@ -39,6 +41,7 @@
 // KFbxColladaWriterInitialize installs the writer as the creator of the
 // registry's COLLADA writer entry; a program calls it at start-up.
 
+#include "framework/CdnReplacedFile.h"
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/strings/KString.h"
@@ -70,10 +73,10 @@ public:
   KFbxColladaWriter(const KFbxColladaWriter&) = delete;
   KFbxColladaWriter& operator=(const KFbxColladaWriter&) = delete;
 
-  // Creates the missing folders and checks the target can be created; false
-  // with eFileNotOpened.
+  // Creates the missing folders and the temporary file beside the target;
+  // false with eFileNotOpened (the target's name and the reason as text).
   bool OpenOutput(const char* fileName) override;
-  // Removes a target this writer created and never completed.
+  // Removes the temporary file of a document never completed.
   bool CloseOutput() override;
   bool IsOutputOpen() override { return mOpen; }
   void TakeOptions() override {}
@@ -180,7 +183,7 @@ private:
 
   std::string mFileName;
   bool mOpen = false;
-  bool mCreatedTarget = false;
+  CdnReplacedFile mOut;  // the document's file until it is placed
   bool mTriangulate = true;
   bool mSingleMatrix = true;
   double mFrameRate = 30.0;

@@ -8,9 +8,9 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <climits>
 #include <string_view>

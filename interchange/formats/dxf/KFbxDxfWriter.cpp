@@ -14,8 +14,8 @@
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <vector>
 
@@ -59,7 +59,10 @@ KFbxDxfWriter::~KFbxDxfWriter() { CloseOutput(); }
 bool KFbxDxfWriter::OpenOutput(const char* fileName) {
   CloseOutput();
   if (fileName && *fileName && mOut.Open(fileName)) return true;
-  GetError().SetLastError(eFileNotOpened);
+  if (fileName && *fileName)
+    GetError().SetLastErrorWithText(eFileNotOpened, mOut.GetFailure().c_str());
+  else
+    GetError().SetLastError(eFileNotOpened);
   return false;
 }
 
@@ -113,8 +116,9 @@ bool KFbxDxfWriter::WriteDocument(KFbxDocument* document) {
     WriteEntities(root->GetChild(i));
   mOut.Text("  0\nENDSEC\n  0\nEOF\n");
   if (mOut.Failed() || !mOut.Commit()) {
+    const std::string failure = mOut.GetFailure();
     mOut.Abandon();
-    GetError().SetLastError(eFileCorrupted);
+    GetError().SetLastErrorWithText(eFileCorrupted, failure.c_str());
     return false;
   }
   FinishScene(scene);

@@ -6,9 +6,9 @@
 #include "interchange/animation/filters/KFCurveFilterConstantKeyReducer.h"
 #include "interchange/base/animation/KFCurveAnimationDefaults.h"
 #include "interchange/formats/motion/KMotionCurves.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,5 +1,7 @@
 #include "interchange/formats/motion/KC3dMarkerFile.h"
 
+#include "framework/CdnReplacedFile.h"
+
 #include "interchange/io/KFbxIOSettings.h"
 
 #include <algorithm>
@@ -247,9 +249,13 @@ bool KC3dMarkerFile::Open(const char* path, const char* mode) {
   }
   if (!std::strchr(mode, 'w')) return false;
   // The file must be creatable now; its bytes follow from the first frames on.
-  std::FILE* probe = std::fopen(path, "wb");
-  if (!probe) return false;
-  std::fclose(probe);
+  mFailure.clear();
+  auto file = std::make_unique<CdnReplacedFile>();
+  if (!file->CreateAtPath(path)) {
+    mFailure = file->GetFailure();
+    return false;
+  }
+  mOutFile = std::move(file);
   mOutPath = path;
   mOut.clear();
   mWriting = true;
@@ -271,21 +277,22 @@ void KC3dMarkerFile::PatchHeader() {
 
 bool KC3dMarkerFile::FlushOut() {
   if (mFlushed == 0) PatchHeader();
-  if (!mOutFile) mOutFile = std::fopen(mOutPath.c_str(), "wb");
   if (!mOutFile) return false;
-  if (!mOut.empty() && std::fwrite(mOut.data(), 1, mOut.size(), mOutFile) != mOut.size()) return false;
+  if (!mOut.empty() && !mOutFile->Write(mOut.data(), mOut.size())) {
+    mFailure = mOutFile->GetFailure();
+    return false;
+  }
   mFlushed += mOut.size();
   mOut.clear();
   return true;
 }
 
 void KC3dMarkerFile::AbandonOut() {
-  if (mOutFile) std::fclose(mOutFile);
-  mOutFile = nullptr;
+  if (mOutFile) mOutFile->Abandon();
+  mOutFile.reset();
   mFlushed = 0;
   mWriting = false;
   mOut.clear();
-  std::remove(mOutPath.c_str());
 }
 
 KC3dMarkerFile::~KC3dMarkerFile() { Close(); }
@@ -642,12 +649,13 @@ bool KC3dMarkerFile::WriteFrame(KFbxVector4* vectors, int count, const KTime&, i
 bool KC3dMarkerFile::WriteEnd() {
   if (!mWriting) return false;
   const bool written = FlushOut();
-  const bool closed = mOutFile && std::fclose(mOutFile) == 0;
-  mOutFile = nullptr;
-  if (!written || !closed) {
+  const bool placed = written && mOutFile && mOutFile->Commit();
+  if (!placed && mOutFile && mFailure.empty()) mFailure = mOutFile->GetFailure();
+  if (!placed) {
     AbandonOut();
     return false;
   }
+  mOutFile.reset();
   mWriting = false;
   mFlushed = 0;
   return true;

@@ -7,10 +7,12 @@
 // against its size before it is used. Written files (always DEC) are built in
 // memory and stored by WriteEnd, whose failure leaves no file.
 
+#include "framework/CdnReplacedFile.h"
 #include "interchange/formats/motion/KMotionMarkerFile.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,10 +100,13 @@ public:
   // "r" modes load the file (its bytes are released by ReadEnd and loaded
   // again by a later ReadHeader); "w" modes start a new one: the header and names
   // are kept until the first frames are written out, the frames go to the
-  // file in pieces, and a file whose export does not reach WriteEnd is
-  // removed.
+  // file in pieces (a replaced file: framework/CdnReplacedFile.h), placed
+  // over the target by WriteEnd; an export that does not reach it leaves the
+  // target as it was and no file of its own.
   bool Open(const char* path, const char* mode) override;
   bool Close() override;
+  void Abandon() override { Close(); }
+  const std::string& GetFailure() const override { return mFailure; }
   bool ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) override;
   bool ReadMarkerNames(KString* names, bool actorPrefix) override;
   bool ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& time, int& frameNumber, const KTime& period,
@@ -122,7 +127,7 @@ private:
   // Appends the kept bytes to the file (opened, and the header patched, at
   // the first call); false when a write fails.
   bool FlushOut();
-  // Ends an export that failed or was abandoned: the file is removed.
+  // Ends an export that failed or was abandoned: the written file is removed.
   void AbandonOut();
   // The read file's bytes, loaded again when ReadEnd released them.
   bool EnsureLoaded();
@@ -131,6 +136,7 @@ private:
   std::string mReadPath;  // the file opened for reading
   bool mWriting = false;
   size_t mDataStartParameter = 0;  // position of the DATA_START value
-  std::FILE* mOutFile = nullptr;
+  std::unique_ptr<CdnReplacedFile> mOutFile;
+  std::string mFailure;
   size_t mFlushed = 0;  // bytes already in the file
 };

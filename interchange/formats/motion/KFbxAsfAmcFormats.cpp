@@ -10,9 +10,9 @@
 #include "interchange/formats/motion/KFbxMotionFormats.h"
 #include "interchange/formats/motion/KFbxMotionReader.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,8 @@
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cmath>
 #include <map>
@@ -194,7 +194,9 @@ KFbxTrcWriter::KFbxTrcWriter(KFbxKitManager* manager, int writerId)
 
 KMotionMarkerFile* KFbxTrcWriter::CreateMarkerFile(const char* path) {
   auto file = std::make_unique<KTrcMarkerFile>();
-  return file->Open(path, "w") ? file.release() : nullptr;
+  if (file->Open(path, "w")) return file.release();
+  NoteOpenFailure(file->GetFailure());
+  return nullptr;
 }
 
 void KFbxTrcWriter::AdjustFormatOptions() {
@@ -231,7 +233,9 @@ KFbxC3dWriter::KFbxC3dWriter(KFbxKitManager* manager, int writerId)
 KMotionMarkerFile* KFbxC3dWriter::CreateMarkerFile(const char* path) {
   auto file = std::make_unique<KC3dMarkerFile>();
   file->SetSettings(GetIOSettings());
-  return file->Open(path, "wb") ? file.release() : nullptr;
+  if (file->Open(path, "wb")) return file.release();
+  NoteOpenFailure(file->GetFailure());
+  return nullptr;
 }
 
 void KFbxC3dWriter::AdjustFormatOptions() {
@@ -280,7 +284,9 @@ KFbxMcdAoaWriter::KFbxMcdAoaWriter(KFbxKitManager* manager, int writerId, bool m
 
 KMotionMarkerFile* KFbxMcdAoaWriter::CreateMarkerFile(const char* path) {
   auto file = std::make_unique<KAoaMarkerFile>();
-  return file->Open(path, "w") ? file.release() : nullptr;
+  if (file->Open(path, "w")) return file.release();
+  NoteOpenFailure(file->GetFailure());
+  return nullptr;
 }
 
 // ---- Registration ----

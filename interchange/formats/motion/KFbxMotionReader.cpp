@@ -12,11 +12,11 @@
 #include "interchange/formats/motion/KMotionNodeSampler.h"
 #include "interchange/formats/motion/KNameTable.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxOpticalReference.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxOpticalReference.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <algorithm>
 #include <array>

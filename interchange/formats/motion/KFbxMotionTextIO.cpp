@@ -4,9 +4,9 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/formats/motion/KFbxMotionReader.h"
 #include "interchange/formats/motion/KMotionTextFile.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <string>
 
@@ -57,6 +57,7 @@ bool KFbxMotionTextReader::ReadDocument(KFbxDocument* document) {
 
 KFbxMotionTextWriter::KFbxMotionTextWriter(KFbxKitManager* manager, int writerId) : KFbxWriter(manager, writerId) {}
 
+// A file never closed by CloseOutput is not placed (its destructor abandons it).
 KFbxMotionTextWriter::~KFbxMotionTextWriter() = default;
 
 bool KFbxMotionTextWriter::OpenOutput(const char* fileName) {
@@ -66,8 +67,11 @@ bool KFbxMotionTextWriter::OpenOutput(const char* fileName) {
     TakeOptions();
     return true;
   }
+  const std::string failure = mFile ? mFile->GetFailure() : std::string();
   mFile.reset();
-  const std::string text = std::string("Cannot open file \"") + (fileName ? fileName : "") + "\" for writing.";
+  const std::string text = failure.empty()
+                               ? std::string("Cannot open file \"") + (fileName ? fileName : "") + "\" for writing."
+                               : "Cannot open file for writing: " + failure;
   GetError().SetLastErrorWithText(eFileNotOpened, text.c_str());
   return false;
 }
@@ -77,8 +81,16 @@ bool KFbxMotionTextWriter::CloseOutput() {
     GetError().SetLastError(eFileNotOpened);
     return false;
   }
+  const bool placed = mFile->Close();
+  if (!placed)
+    GetError().SetLastErrorWithText(eFileNotCreated, ("Cannot write the file: " + mFile->GetFailure()).c_str());
   mFile.reset();
-  return true;
+  return placed;
+}
+
+void KFbxMotionTextWriter::AbandonOutput() {
+  if (mFile) mFile->Abandon();
+  mFile.reset();
 }
 
 KFbxScene* KMotionExportScene(KFbxWriter& writer, KFbxDocument* document, bool open) {

@@ -46,8 +46,13 @@ public:
   KFbxMotionTextWriter(KFbxKitManager* manager, int writerId);
   ~KFbxMotionTextWriter() override;
 
+  // A file that cannot be created: eFileNotOpened with its name and reason.
   bool OpenOutput(const char* fileName) override;
+  // Places the written file over the target: false (eFileNotCreated, with
+  // the name and the reason) when a write, the close or the rename failed.
   bool CloseOutput() override;
+  // Leaves the target as it was and no file of the writer's.
+  void AbandonOutput() override;
   bool IsOutputOpen() override { return mFile != nullptr; }
   bool PrepareScene(KFbxDocument*) override { return false; }
   bool FinishScene(KFbxDocument*) override { return false; }

@@ -9,9 +9,9 @@
 #include "interchange/formats/motion/KMotionMarkerFile.h"
 #include "interchange/formats/motion/KMotionNodeSampler.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cmath>
 #include <string>
@@ -26,16 +26,21 @@ std::string MarkerExportOption(const char* name) {
 
 KFbxMotionWriter::KFbxMotionWriter(KFbxKitManager* manager, int writerId) : KFbxWriter(manager, writerId) {}
 
-KFbxMotionWriter::~KFbxMotionWriter() { mMarkerFile.reset(); }
+// A file never closed by CloseOutput is not placed.
+KFbxMotionWriter::~KFbxMotionWriter() { AbandonOutput(); }
 
 bool KFbxMotionWriter::OpenOutput(const char* fileName) {
+  AbandonOutput();
+  mOpenFailure.clear();
   mMarkerFile.reset(fileName ? CreateMarkerFile(fileName) : nullptr);
   if (mMarkerFile) {
     // The kit's exporter does not ask writers for their option settings.
     TakeOptions();
     return true;
   }
-  const std::string text = std::string("Cannot open file \"") + (fileName ? fileName : "") + "\" for writing.";
+  const std::string text = mOpenFailure.empty()
+                               ? std::string("Cannot open file \"") + (fileName ? fileName : "") + "\" for writing."
+                               : "Cannot open file for writing: " + mOpenFailure;
   GetError().SetLastErrorWithText(eFileNotOpened, text.c_str());
   return false;
 }
@@ -45,8 +50,17 @@ bool KFbxMotionWriter::CloseOutput() {
     GetError().SetLastError(eFileNotOpened);
     return false;
   }
+  const bool placed = mMarkerFile->Close();
+  if (!placed)
+    GetError().SetLastErrorWithText(eFileNotCreated,
+                                    ("Cannot write the marker file: " + mMarkerFile->GetFailure()).c_str());
   mMarkerFile.reset();
-  return true;
+  return placed;
+}
+
+void KFbxMotionWriter::AbandonOutput() {
+  if (mMarkerFile) mMarkerFile->Abandon();
+  mMarkerFile.reset();
 }
 
 void KFbxMotionWriter::CollectMarkerNodes(KFbxNode* node, std::vector<KFbxNode*>& nodes) {
@@ -117,7 +131,10 @@ bool KFbxMotionWriter::WriteDocument(KFbxDocument* document) {
 
   // A failed write fails the export.
   const auto failed = [&]() {
-    GetError().SetLastErrorWithText(eOutOfDiskSpace, "Cannot write the marker file.");
+    const std::string failure = mMarkerFile->GetFailure();
+    GetError().SetLastErrorWithText(eOutOfDiskSpace, failure.empty()
+                                                         ? "Cannot write the marker file."
+                                                         : ("Cannot write the marker file: " + failure).c_str());
     return false;
   };
   if (!mMarkerFile->WriteHeader(int(nodes.size()), time, count, rate, pointScale) ||

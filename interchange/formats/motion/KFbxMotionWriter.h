@@ -8,6 +8,7 @@
 #include "interchange/base/objects/KFbxIO.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class KFbxNode;
@@ -18,8 +19,13 @@ public:
   KFbxMotionWriter(KFbxKitManager* manager, int writerId);
   ~KFbxMotionWriter() override;
 
+  // A file that cannot be created: eFileNotOpened with its name and reason.
   bool OpenOutput(const char* fileName) override;
+  // Places the written file (text formats; C3D places it at its end):
+  // false (eFileNotCreated, with the name and the reason) on failure.
   bool CloseOutput() override;
+  // Leaves the target as it was and no file of the writer's.
+  void AbandonOutput() override;
   bool IsOutputOpen() override { return mMarkerFile != nullptr; }
   void TakeOptions() override { AdjustFormatOptions(); }
   bool WriteDocument(KFbxDocument* document) override;
@@ -27,11 +33,14 @@ public:
   bool FinishScene(KFbxDocument*) override { return true; }
 
 protected:
-  // A marker file created for writing, or null. Owned by the writer.
+  // A marker file created for writing, or null (after NoteOpenFailure with
+  // the file's reason). Owned by the writer.
   virtual KMotionMarkerFile* CreateMarkerFile(const char* path) = 0;
+  void NoteOpenFailure(const std::string& failure) { mOpenFailure = failure; }
   virtual void AdjustFormatOptions() = 0;
 
 private:
   static void CollectMarkerNodes(KFbxNode* node, std::vector<KFbxNode*>& nodes);
   std::unique_ptr<KMotionMarkerFile> mMarkerFile;
+  std::string mOpenFailure;
 };

@@ -12,11 +12,11 @@
 #include "interchange/formats/motion/KMotionCurves.h"
 #include "interchange/formats/motion/KMotionNodeSampler.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeLimits.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeLimits.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <algorithm>
 #include <cstring>

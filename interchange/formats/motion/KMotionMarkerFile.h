@@ -7,13 +7,21 @@
 
 #include "interchange/base/strings/KString.h"
 #include "interchange/base/time/KTime.h"
-#include "interchange/scene/KFbxVector4Array.h"
+#include "interchange/scene/geometry/KFbxVector4Array.h"
+
+#include <string>
 
 class KMotionMarkerFile {
 public:
   virtual ~KMotionMarkerFile() = default;
   virtual bool Open(const char* path, const char* mode) = 0;
+  // Ends the file; a written file is placed over its target by Close or by
+  // WriteEnd (false then, with the reason in GetFailure).
   virtual bool Close() = 0;
+  // Ends a written file without placing it: the target stays as it was.
+  virtual void Abandon() = 0;
+  // "<target>: <reason>" of the last failed open or write; empty while none.
+  virtual const std::string& GetFailure() const = 0;
   // unitScale converts file units to centimetres. false: unreadable header.
   virtual bool ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) = 0;
   // names holds markerCount strings to fill.

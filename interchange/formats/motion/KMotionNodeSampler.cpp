@@ -4,9 +4,9 @@
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 KFbxAnimCurve* KMotionChannelCurve(KFbxProperty& property, KFbxAnimLayer* layer, const char* channel, bool create) {
   if (!layer) return nullptr;

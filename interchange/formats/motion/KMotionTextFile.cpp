@@ -1,5 +1,7 @@
 #include "interchange/formats/motion/KMotionTextFile.h"
 
+#include "framework/CdnReplacedFile.h"
+
 #include "interchange/base/strings/KString.h"
 
 #include <cctype>
@@ -43,7 +45,8 @@ KMotionTextFile::KMotionTextFile(const char* formatName, const char* separators,
 }
 
 KMotionTextFile::~KMotionTextFile() {
-  Close();
+  // A written file is placed only by a checked Close.
+  Abandon();
   free(mBuffer);
 }
 
@@ -51,7 +54,18 @@ bool KMotionTextFile::Open(const char* path, const char* mode) {
   Close();
   mLineNumber = 0;
   if (!mBuffer || !path || !mode) return false;
-  mStream = fopen(path, mode);
+  mFailure.clear();
+  if (mode[0] == 'w') {
+    mWritten = std::make_unique<CdnReplacedFile>();
+    if (mWritten->CreateAtPath(path)) {
+      mStream = mWritten->Get();
+    } else {
+      mFailure = mWritten->GetFailure();
+      mWritten.reset();
+    }
+  } else {
+    mStream = fopen(path, mode);
+  }
   if (!mStream) {
     mEndOfFile = true;
     return false;
@@ -64,13 +78,28 @@ bool KMotionTextFile::Open(const char* path, const char* mode) {
 
 bool KMotionTextFile::Close() {
   bool closed = false;
-  if (mStream) closed = fclose(mStream) == 0;
+  if (mWritten) {
+    closed = mWritten->Commit();
+    if (!closed) mFailure = mWritten->GetFailure();
+    mWritten.reset();
+  } else if (mStream) {
+    closed = fclose(mStream) == 0;
+  }
   mStream = nullptr;
   mLineNumber = 0;
   mEndOfFile = true;
   if (mBuffer) mBuffer[0] = 0;
   mCursor = mBuffer;
   return closed;
+}
+
+void KMotionTextFile::Abandon() {
+  if (mWritten) {
+    mWritten->Abandon();
+    mWritten.reset();
+    mStream = nullptr;
+  }
+  Close();
 }
 
 long KMotionTextFile::GetFileSize() const {
@@ -300,14 +329,18 @@ bool KMotionTextFile::GetChar(char& c) {
 
 int KMotionTextFile::Print(int level, const char* format, ...) {
   if (!mStream) return -1;
+  errno = 0;
+  bool failed = false;
   for (int i = 0; i < level; ++i)
-    fputs("  ", mStream);
+    failed = fputs("  ", mStream) < 0 || failed;
   va_list args;
   va_start(args, format);
   const locale_t previous = uselocale(MotionCLocale());
   const int written = vfprintf(mStream, format, args);
   uselocale(previous);
   va_end(args);
+  // The first failed write keeps the system's reason (a full disk).
+  if ((failed || written < 0) && mWritten) mWritten->Fail(errno ? errno : EIO);
   return written;
 }
 

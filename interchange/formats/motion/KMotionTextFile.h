@@ -3,11 +3,18 @@
 // and writes through. Reading delivers one meaningful line at a time (lines of
 // separators only and comment lines are skipped) with a cursor inside it, and
 // small scanners that consume what they read plus the separators after it;
-// none of them reads a further line. Writing goes through Print. Numbers are
-// read and written in the C locale whatever the process locale is.
+// none of them reads a further line. Writing goes through Print into a
+// replaced file (framework/CdnReplacedFile.h): the target changes only when
+// Close places the whole file; a failed write, Abandon or destroying the
+// object while writing leaves the target as it was and no temporary file.
+// Numbers are read and written in the C locale whatever the process locale
+// is.
 
+#include "framework/CdnReplacedFile.h"
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 class KString;
 
@@ -29,9 +36,19 @@ public:
   KMotionTextFile& operator=(const KMotionTextFile&) = delete;
   virtual ~KMotionTextFile();
 
-  // mode "r" or "w". Reading loads the first meaningful line.
+  // mode "r" or "w". Reading loads the first meaningful line. A file that
+  // cannot be opened for writing gives its reason in GetFailure.
   bool Open(const char* path, const char* mode);
+  // Ends the file; a written file is placed over its target here: false
+  // (the reason in GetFailure) when any write, the close or the rename
+  // failed, the target then as it was.
   bool Close();
+  // Ends a written file without placing it (a read file is closed).
+  void Abandon();
+  // "<target>: <reason>" of the last write that failed; empty while none.
+  const std::string& GetFailure() const {
+    return mWritten && !mWritten->GetFailure().empty() ? mWritten->GetFailure() : mFailure;
+  }
   bool IsOpen() const { return mStream != nullptr; }
   bool Rewind();
   // Loads the next meaningful line; false (and end of file set) when none.
@@ -90,6 +107,8 @@ private:
   void Report(Callback callback, const char* level, const char* format, va_list args);
 
   FILE* mStream = nullptr;
+  std::unique_ptr<CdnReplacedFile> mWritten;  // while writing
+  std::string mFailure;
   int mLineNumber = 0;
   int mCapacity = 10240;
   char* mBuffer = nullptr;

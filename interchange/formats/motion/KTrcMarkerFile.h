@@ -13,6 +13,8 @@ public:
 
   bool Open(const char* path, const char* mode) override { return KMotionTextFile::Open(path, mode); }
   bool Close() override { return KMotionTextFile::Close(); }
+  void Abandon() override { KMotionTextFile::Abandon(); }
+  const std::string& GetFailure() const override { return KMotionTextFile::GetFailure(); }
   bool ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) override;
   bool ReadMarkerNames(KString* names, bool actorPrefix) override;
   bool ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& time, int& frameNumber, const KTime& period,

@@ -1,13 +1,14 @@
 #include "interchange/formats/obj/KFbxDeformationBake.h"
 
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <algorithm>
 #include <array>
 
 namespace {
 
+// Process-wide: installed once by the layer that evaluates deformers.
 KFbxMeshDeformationSource gMeshDeformationSource = nullptr;
 
 using BakeMatrix = std::array<double, 16>;  // row-major, translation in row 3

@@ -4,14 +4,9 @@
 
 #include <cstdint>
 
-int KFbxLineBufferLength = 1024;
-
-void KFbxScanLongestLine(KFbxStream* stream) {
-  KFbxLineBufferLength = 1024;
-  if (!stream) {
-    KFbxLineBufferLength += 2;
-    return;
-  }
+int KFbxScanLongestLine(KFbxStream* stream) {
+  int longest = 1024;
+  if (!stream) return longest + 2;
   const int64_t position = stream->Tell();
   constexpr int kBlock = 1024;
   char block[kBlock];
@@ -33,11 +28,11 @@ void KFbxScanLongestLine(KFbxStream* stream) {
         continue;
       }
       continued = false;
-      if (length > KFbxLineBufferLength) KFbxLineBufferLength = length > INT32_MAX - 2 ? INT32_MAX - 2 : int(length);
+      if (length > longest) longest = length > INT32_MAX - 2 ? INT32_MAX - 2 : int(length);
       length = 0;
     }
     if (stream->AtEnd()) break;
   }
-  KFbxLineBufferLength += 2;
   stream->Seek(0, position);
+  return longest + 2;
 }

@@ -1,12 +1,9 @@
 #pragma once
 // The longest line scan of the OBJ reader: one pass over an open text stream
-// that sets KFbxLineBufferLength to the longest line's length (at least 1024)
-// plus 2, leaving the stream where it was. A line ending in a backslash runs
-// on into the next; bytes after the last line end form no line.
+// that answers the longest line's length (at least 1024) plus 2, leaving the
+// stream where it was. A line ending in a backslash runs on into the next;
+// bytes after the last line end form no line.
 
 class KFbxStream;
 
-// Process-wide; 1024 at start, written only by KFbxScanLongestLine.
-extern int KFbxLineBufferLength;
-
-void KFbxScanLongestLine(KFbxStream* stream);
+int KFbxScanLongestLine(KFbxStream* stream);

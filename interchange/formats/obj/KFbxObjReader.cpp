@@ -12,19 +12,22 @@
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 #include <strings.h>
+#include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,7 +39,7 @@ constexpr long long kObjMaxDegree = 64;
 
 bool ObjIsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-std::string ObjTrim(const std::string& text) {
+std::string_view ObjTrim(std::string_view text) {
   size_t begin = 0, end = text.size();
   while (begin < end && ObjIsBlank(text[begin]))
     ++begin;
@@ -45,29 +48,39 @@ std::string ObjTrim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-// Logical lines of a text: any of LF, CR LF and CR ends a line; a line whose
-// trimmed text ends in a backslash runs on into the next.
+// Logical lines of a text held in memory or read from a file descriptor in
+// large blocks: any of LF, CR LF and CR ends a line; a line whose trimmed
+// text ends in a backslash runs on into the next. A line is valid until the
+// next call of Next.
 class ObjLineCursor {
 public:
-  explicit ObjLineCursor(const std::string& text) : mText(text) {}
+  explicit ObjLineCursor(std::string_view text) : mData(text.data()), mEnd(text.size()), mAtEnd(true) {}
+  // Reads from fd (not closed here) from its current offset.
+  explicit ObjLineCursor(int fd) : mFd(fd), mAtEnd(false) {
+    mBuffer.resize(kBlock);
+    mData = mBuffer.data();
+  }
 
-  bool Next(std::string& line) {
+  bool Next(std::string_view& line) {
     mLine = mPhysicalLines + 1;
-    if (!Physical(line)) return false;
-    line = ObjTrim(line);
-    while (!line.empty() && line.back() == '\\') {
-      line.back() = ' ';
-      std::string more;
-      if (!Physical(more)) break;
-      line += more;
-      while (!line.empty() && ObjIsBlank(line.back()))
-        line.pop_back();
+    std::string_view physical;
+    if (!Physical(physical)) return false;
+    line = ObjTrim(physical);
+    if (line.empty() || line.back() != '\\') return true;
+    mJoined.assign(line);
+    while (!mJoined.empty() && mJoined.back() == '\\') {
+      mJoined.back() = ' ';
+      if (!Physical(physical)) break;
+      mJoined.append(physical);
+      while (!mJoined.empty() && ObjIsBlank(mJoined.back()))
+        mJoined.pop_back();
     }
+    line = mJoined;
     return true;
   }
 
   // Splits a logical line into its keyword and the trimmed rest.
-  static void Split(const std::string& line, std::string& keyword, std::string& rest) {
+  static void Split(std::string_view line, std::string_view& keyword, std::string_view& rest) {
     size_t end = 0;
     while (end < line.size() && !ObjIsBlank(line[end]))
       ++end;
@@ -77,22 +90,61 @@ public:
 
   // The number (from 1) of the physical line the last logical line began on.
   size_t Line() const { return mLine; }
+  // False when reading the file failed.
+  bool Good() const { return mGood; }
 
 private:
-  bool Physical(std::string& line) {
-    if (mPos >= mText.size()) return false;
-    ++mPhysicalLines;
-    size_t end = mPos;
-    while (end < mText.size() && mText[end] != '\n' && mText[end] != '\r')
-      ++end;
-    line.assign(mText, mPos, end - mPos);
-    if (end < mText.size() && mText[end] == '\r' && end + 1 < mText.size() && mText[end + 1] == '\n') ++end;
-    mPos = end + 1;
-    return true;
+  static constexpr size_t kBlock = size_t(1) << 22;
+
+  bool Physical(std::string_view& line) {
+    for (;;) {
+      const char* begin = mData + mPos;
+      const char* stop = mData + mEnd;
+      const char* end = begin;
+      while (end < stop && *end != '\n' && *end != '\r')
+        ++end;
+      // A CR at the end of the block may be the first half of a CR LF.
+      const bool complete = end < stop && (*end == '\n' || end + 1 < stop);
+      if (complete || mAtEnd) {
+        if (begin == stop) return false;
+        ++mPhysicalLines;
+        line = std::string_view(begin, size_t(end - begin));
+        size_t next = size_t(end - mData);
+        if (next < mEnd && mData[next] == '\r' && next + 1 < mEnd && mData[next + 1] == '\n') ++next;
+        // Past the line's end, if it has one (the last line may not).
+        mPos = std::min(next + 1, mEnd);
+        return true;
+      }
+      Refill();
+    }
   }
 
-  const std::string& mText;
-  size_t mPos = 0;
+  // Moves the unread bytes to the front of the buffer (growing it when they
+  // fill it) and reads more after them.
+  void Refill() {
+    const size_t kept = mEnd - mPos;
+    if (kept > 0 && mPos > 0) std::memmove(mBuffer.data(), mBuffer.data() + mPos, kept);
+    mPos = 0;
+    mEnd = kept;
+    if (mBuffer.size() - kept < kBlock / 2) mBuffer.resize(mBuffer.size() * 2);
+    mData = mBuffer.data();
+    for (;;) {
+      const ssize_t got = ::read(mFd, mBuffer.data() + mEnd, mBuffer.size() - mEnd);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) mGood = false;
+      if (got <= 0) mAtEnd = true;
+      if (got > 0) mEnd += size_t(got);
+      return;
+    }
+  }
+
+  std::vector<char> mBuffer;
+  const char* mData = nullptr;
+  size_t mPos = 0, mEnd = 0;
+  int mFd = -1;
+  bool mAtEnd = true;
+  bool mGood = true;
+  std::string mJoined;
   size_t mPhysicalLines = 0, mLine = 0;
 };
 
@@ -110,9 +162,26 @@ template <class T> bool ObjScanNumber(const char*& p, const char* end, T& value)
 }
 
 bool ObjScanDouble(const char*& p, const char* end, double& value) { return ObjScanNumber(p, end, value); }
-bool ObjScanInt(const char*& p, const char* end, long long& value) { return ObjScanNumber(p, end, value); }
 
-int ObjScanDoubles(const std::string& rest, double* values, int most) {
+// An integer in the C format; digits of a plain decimal are read here, the
+// rest by from_chars (overflow and the like).
+bool ObjScanInt(const char*& p, const char* end, long long& value) {
+  const char* q = p;
+  while (q < end && ObjIsBlank(*q))
+    ++q;
+  const char* digits = q;
+  long long n = 0;
+  while (q < end && unsigned(*q - '0') < 10 && q - digits < 18)
+    n = n * 10 + (*q++ - '0');
+  if (q > digits && (q == end || unsigned(*q - '0') >= 10)) {
+    value = n;
+    p = q;
+    return true;
+  }
+  return ObjScanNumber(p, end, value);
+}
+
+int ObjScanDoubles(std::string_view rest, double* values, int most) {
   const char* p = rest.data();
   const char* end = p + rest.size();
   int n = 0;
@@ -121,18 +190,25 @@ int ObjScanDoubles(const std::string& rest, double* values, int most) {
   return n;
 }
 
-std::string ObjFirstWord(const std::string& rest) {
+std::string_view ObjFirstWord(std::string_view rest) {
   size_t end = 0;
   while (end < rest.size() && !ObjIsBlank(rest[end]))
     ++end;
   return rest.substr(0, end);
 }
 
-std::vector<std::string> ObjWords(const std::string& rest) {
-  std::vector<std::string> words;
-  std::istringstream in(rest);
-  for (std::string word; in >> word;)
-    words.push_back(word);
+// The blank-separated words of a text.
+std::vector<std::string_view> ObjWords(std::string_view rest) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < rest.size()) {
+    while (at < rest.size() && (ObjIsBlank(rest[at]) || rest[at] == '\n' || rest[at] == '\r'))
+      ++at;
+    const size_t start = at;
+    while (at < rest.size() && !(ObjIsBlank(rest[at]) || rest[at] == '\n' || rest[at] == '\r'))
+      ++at;
+    if (at > start) words.push_back(rest.substr(start, at - start));
+  }
   return words;
 }
 
@@ -149,23 +225,23 @@ void ObjSetNumber(KFbxProperty& property, double value) { property.SetValue(&val
 
 }  // namespace
 
-struct KFbxObjReader::Face {
-  std::vector<int> vertices, texCoords, normals;
-  bool hasNormals = true;
-  bool hasTexCoords = true;
-  KFbxSurfaceMaterial* material = nullptr;
-  KFbxFileTexture* texture = nullptr;
-  int smoothing = 0;
+// The faces of one group with one smoothing number, corner after corner:
+// face k's corners are ends[k - 1] .. ends[k] - 1 (0-based vertex, texture
+// coordinate and normal numbers; -1 for none) and its material and texture
+// are the reader's pair slots[k].
+struct KFbxObjReader::FaceList {
+  std::vector<uint32_t> ends, slots;
+  std::vector<int32_t> vertices, texCoords, normals;
+  size_t Size() const { return ends.size(); }
+  size_t Begin(size_t face) const { return face ? ends[face - 1] : 0; }
 };
 
 struct KFbxObjReader::Group {
   std::string name;  // as first written
-  std::map<int, std::vector<Face>> bySmoothing;
+  std::map<int, FaceList> bySmoothing;
   bool allNormals = true;
-  bool allTexCoords = true;
   bool allTextured = true;
   bool someTextured = false;
-  int faceCount = 0;
 };
 
 struct KFbxObjReader::Library {
@@ -197,21 +273,40 @@ struct ObjReadState {
   std::vector<KFbxVector2> texCoords;
   std::vector<KFbxVector4> normals;
   std::map<std::string, KFbxObjReader::Group, ObjCaseLess> groups;
-  std::map<std::string, std::pair<KFbxSurfaceMaterial*, KFbxFileTexture*>, ObjCaseLess> materials;
+  std::map<std::string, uint32_t, ObjCaseLess> materials;  // the slot of each name
 };
 
-// Parses the tokens of an "f" statement; a reason to drop the face, or empty.
-std::string ObjParseFace(const std::string& rest, const ObjReadState& state, KFbxObjReader::Face& face) {
-  const std::vector<std::string> tokens = ObjWords(rest);
-  if (tokens.size() < 3) return "fewer than three vertices";
+// Parses the tokens of an "f" statement onto the end of faces (nothing is
+// added when the face is dropped); a reason to drop the face, or empty.
+// allNormals becomes false when a corner has no normal.
+std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxObjReader::FaceList& faces,
+                         bool& allNormals) {
+  const size_t before = faces.vertices.size();
   const int vertexCount = int(state.vertices.size());
   const int texCount = int(state.texCoords.size());
   const int normalCount = int(state.normals.size());
-  for (const std::string& token : tokens) {
-    const char* p = token.data();
-    const char* end = p + token.size();
+  auto isSpace = [](char c) { return ObjIsBlank(c) || c == '\n' || c == '\r'; };
+  const char* at = rest.data();
+  const char* const stop = at + rest.size();
+  size_t tokens = 0;
+  bool normals = true;
+  std::string bad;
+  while (at < stop) {
+    while (at < stop && isSpace(*at))
+      ++at;
+    if (at == stop) break;
+    const char* const start = at;
+    while (at < stop && !isSpace(*at))
+      ++at;
+    ++tokens;
+    if (!bad.empty()) continue;
+    const char* p = start;
+    const char* const end = at;
     long long v = 0, vt = 0, vn = 0;
-    if (!ObjScanInt(p, end, v) || v == 0) return "bad vertex \"" + token + "\"";
+    if (!ObjScanInt(p, end, v) || v == 0) {
+      bad = "bad vertex \"" + std::string(start, end) + "\"";
+      continue;
+    }
     if (p < end && *p == '/') {
       ++p;
       if (p < end && *p != '/') ObjScanInt(p, end, vt);
@@ -222,22 +317,35 @@ std::string ObjParseFace(const std::string& rest, const ObjReadState& state, KFb
     }
     const int vertex = KFbxObjReader::ResolveIndex(v, vertexCount);
     if (vertex < 0) continue;
-    const int texCoord = KFbxObjReader::ResolveIndex(vt, texCount);
     const int normal = KFbxObjReader::ResolveIndex(vn, normalCount);
-    if (normal < 0) face.hasNormals = false;
-    if (texCoord < 0) face.hasTexCoords = false;
-    face.vertices.push_back(vertex);
-    face.texCoords.push_back(texCoord);
-    face.normals.push_back(normal);
+    normals = normals && normal >= 0;
+    faces.vertices.push_back(vertex);
+    faces.texCoords.push_back(KFbxObjReader::ResolveIndex(vt, texCount));
+    faces.normals.push_back(normal);
   }
-  return face.vertices.size() >= 3 ? std::string() : std::string("fewer than three vertices read before it");
+  std::string reason;
+  if (tokens < 3)
+    reason = "fewer than three vertices";
+  else if (!bad.empty())
+    reason = bad;
+  else if (faces.vertices.size() - before < 3)
+    reason = "fewer than three vertices read before it";
+  if (!reason.empty()) {
+    faces.vertices.resize(before);
+    faces.texCoords.resize(before);
+    faces.normals.resize(before);
+    return reason;
+  }
+  faces.ends.push_back(uint32_t(faces.vertices.size()));
+  allNormals = allNormals && normals;
+  return reason;
 }
 
 // The control vertices of a "surf" statement: the four parameter bounds,
 // then vertex tokens up to the first that does not parse; vertices outside
 // those read so far are left out.
-std::vector<int> ObjSurfaceControls(const std::string& rest, const ObjReadState& state) {
-  const std::vector<std::string> tokens = ObjWords(rest);
+std::vector<int> ObjSurfaceControls(std::string_view rest, const ObjReadState& state) {
+  const std::vector<std::string_view> tokens = ObjWords(rest);
   std::vector<int> controls;
   for (size_t i = 4; i < tokens.size(); ++i) {
     const char* p = tokens[i].data();
@@ -319,11 +427,38 @@ int KFbxObjReader::ResolveIndex(long long n, int count) {
 
 bool KFbxObjReader::OpenFileByName(const char* fileName) {
   CloseFile();
-  if (!fileName || !KFbxReadRegularFile(fileName, mText)) {
+  std::error_code error;
+  const int fd =
+      fileName && std::filesystem::is_regular_file(fileName, error) ? ::open(fileName, O_RDONLY | O_CLOEXEC) : -1;
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fd >= 0) ::close(fd);
     GetStatus().SetLastError(eFileNotOpened);
     return false;
   }
-  ObjDecodeText(mText);
+  // UTF-16 text is decoded whole; other text is read as it is parsed, in
+  // blocks, without its UTF-8 byte-order mark.
+  char head[3] = {};
+  ssize_t got = ::pread(fd, head, sizeof head, 0);
+  const auto a = static_cast<unsigned char>(head[0]), b = static_cast<unsigned char>(head[1]);
+  const bool utf16 =
+      got >= 2 && ((a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE) || ((a == 0) != (b == 0) && (a | b) < 0x80));
+  if (utf16) {
+    ::close(fd);
+    if (!KFbxReadRegularFile(fileName, mText)) {
+      GetStatus().SetLastError(eFileNotOpened);
+      return false;
+    }
+    ObjDecodeText(mText);
+  } else {
+    const bool bom = got == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+    if (::lseek(fd, bom ? 3 : 0, SEEK_SET) < 0) {
+      ::close(fd);
+      GetStatus().SetLastError(eFileNotOpened);
+      return false;
+    }
+    mFd = fd;
+  }
   mPath = fileName;
   mOpen = true;
   return true;
@@ -334,6 +469,8 @@ bool KFbxObjReader::CloseFile() {
   mPath.clear();
   mText.clear();
   mText.shrink_to_fit();
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
   return true;
 }
 
@@ -363,62 +500,28 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   std::string groupName = "default";
   KFbxSurfaceMaterial* material = nullptr;
   KFbxFileTexture* texture = nullptr;
+  uint32_t slot = 0;  // of (material, texture) in mSlots
+  mSlots.assign(1, {nullptr, nullptr});
   int smoothing = 0;
   int droppedFaces = 0;
+  // Where the next face goes: null when the group or smoothing changed.
+  Group* group = nullptr;
+  FaceList* faces = nullptr;
 
   const auto started = std::chrono::steady_clock::now();
-  ObjLineCursor lines(mText);
-  std::string line, keyword, rest;
+  if (mFd >= 0 && ::lseek(mFd, 0, SEEK_CUR) != 0) {
+    // A second read of the same open file starts over (past a byte-order mark).
+    char head[3] = {};
+    const bool bom = ::pread(mFd, head, 3, 0) == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+    ::lseek(mFd, bom ? 3 : 0, SEEK_SET);
+  }
+  ObjLineCursor lines = mFd >= 0 ? ObjLineCursor(mFd) : ObjLineCursor(std::string_view(mText));
+  std::string_view line, keyword, rest;
   while (lines.Next(line)) {
     if (line.empty()) continue;
     ObjLineCursor::Split(line, keyword, rest);
     if (keyword[0] == '#') continue;
-    if (keyword == "mtllib") {
-      mMaterialsEnabled = true;
-      const auto loading = std::chrono::steady_clock::now();
-      const bool loaded = LoadMaterialLibraries(rest);
-      mPhases.materials += ObjSecondsSince(loading);
-      if (!loaded) {
-        Warn("Unable to load material library\n");
-        mMaterialsEnabled = false;
-      }
-    } else if (keyword == "usemtl") {
-      const std::string name = ObjFirstWord(rest);
-      if (name.empty()) continue;
-      auto known = state.materials.find(name);
-      if (known != state.materials.end()) {
-        material = known->second.first;
-        texture = known->second.second;
-        continue;
-      }
-      KFbxSurfaceMaterial* found = nullptr;
-      KFbxFileTexture* foundTexture = nullptr;
-      const auto loading = std::chrono::steady_clock::now();
-      const bool loaded = LoadMaterial(scene, name, found, foundTexture);
-      mPhases.materials += ObjSecondsSince(loading);
-      if (!loaded) {
-        Warn("Unable to read material \"" + name + "\" in .mtl file\n");
-        mMaterialsEnabled = false;
-      } else if (foundTexture) {
-        mTextured = true;
-      }
-      state.materials[name] = {found, foundTexture};
-      material = found;
-      texture = foundTexture;
-    } else if (keyword == "g") {
-      groupName = rest.empty() ? std::string("default") : rest;
-      const size_t blank = groupName.find(' ');
-      if (blank != std::string::npos) groupName[blank] = '_';
-    } else if (keyword == "s") {
-      const char* p = rest.data();
-      long long value = 0;
-      if (ObjScanInt(p, p + rest.size(), value))
-        smoothing = int(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
-      else if (ObjFirstWord(rest) == "off")
-        smoothing = 0;
-    } else if (keyword == "mg" || keyword == "o") {
-      // Merging groups and object names carry nothing the kit keeps.
-    } else if (keyword == "v") {
+    if (keyword == "v") {
       double xyzw[4] = {0, 0, 0, 1};
       if (ObjScanDoubles(rest, xyzw, 4) < 3) return false;
       state.vertices.emplace_back(xyzw[0], xyzw[1], xyzw[2], xyzw[3]);
@@ -430,31 +533,74 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       double uvw[3] = {0, 0, 0};
       if (ObjScanDoubles(rest, uvw, 3) < 1) return false;
       state.texCoords.emplace_back(uvw[0], uvw[1]);
+    } else if (keyword == "f") {
+      if (!faces) {
+        auto [it, added] = state.groups.try_emplace(groupName);
+        group = &it->second;
+        if (added) group->name = groupName;
+        faces = &group->bySmoothing[smoothing];
+      }
+      const std::string dropped = ObjParseFace(rest, state, *faces, group->allNormals);
+      if (!dropped.empty()) {
+        if (++droppedFaces <= kObjDroppedFacesTold)
+          Warn("Face dropped at line " + std::to_string(lines.Line()) + " (\"" + std::string(line) + "\"): " + dropped +
+               "\n");
+        continue;
+      }
+      faces->slots.push_back(slot);
+      group->allTextured = group->allTextured && texture;
+      group->someTextured = group->someTextured || texture;
+    } else if (keyword == "mtllib") {
+      mMaterialsEnabled = true;
+      const auto loading = std::chrono::steady_clock::now();
+      const bool loaded = LoadMaterialLibraries(std::string(rest));
+      mPhases.materials += ObjSecondsSince(loading);
+      if (!loaded) {
+        Warn("Unable to load material library\n");
+        mMaterialsEnabled = false;
+      }
+    } else if (keyword == "usemtl") {
+      const std::string name(ObjFirstWord(rest));
+      if (name.empty()) continue;
+      auto known = state.materials.find(name);
+      if (known == state.materials.end()) {
+        KFbxSurfaceMaterial* found = nullptr;
+        KFbxFileTexture* foundTexture = nullptr;
+        const auto loading = std::chrono::steady_clock::now();
+        const bool loaded = LoadMaterial(scene, name, found, foundTexture);
+        mPhases.materials += ObjSecondsSince(loading);
+        if (!loaded) {
+          Warn("Unable to read material \"" + name + "\" in .mtl file\n");
+          mMaterialsEnabled = false;
+        } else if (foundTexture) {
+          mTextured = true;
+        }
+        mSlots.push_back({found, foundTexture});
+        known = state.materials.emplace(name, uint32_t(mSlots.size() - 1)).first;
+      }
+      slot = known->second;
+      material = mSlots[slot].first;
+      texture = mSlots[slot].second;
+    } else if (keyword == "g") {
+      groupName = rest.empty() ? std::string("default") : std::string(rest);
+      const size_t blank = groupName.find(' ');
+      if (blank != std::string::npos) groupName[blank] = '_';
+      faces = nullptr;
+    } else if (keyword == "s") {
+      const char* p = rest.data();
+      long long value = 0;
+      if (ObjScanInt(p, p + rest.size(), value))
+        smoothing = int(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+      else if (ObjFirstWord(rest) == "off")
+        smoothing = 0;
+      faces = nullptr;
+    } else if (keyword == "mg" || keyword == "o") {
+      // Merging groups and object names carry nothing the kit keeps.
     } else if (keyword == "vp") {
       double uvw[3];
       if (ObjScanDoubles(rest, uvw, 3) < 1) return false;
-    } else if (keyword == "f") {
-      Face face;
-      const std::string dropped = ObjParseFace(rest, state, face);
-      if (!dropped.empty()) {
-        if (++droppedFaces <= kObjDroppedFacesTold)
-          Warn("Face dropped at line " + std::to_string(lines.Line()) + " (\"" + line + "\"): " + dropped + "\n");
-        continue;
-      }
-      face.material = material;
-      face.texture = texture;
-      face.smoothing = smoothing;
-      auto [it, added] = state.groups.try_emplace(groupName);
-      Group& group = it->second;
-      if (added) group.name = groupName;
-      group.allNormals = group.allNormals && face.hasNormals;
-      group.allTexCoords = group.allTexCoords && face.hasTexCoords;
-      group.allTextured = group.allTextured && face.texture;
-      group.someTextured = group.someTextured || face.texture;
-      ++group.faceCount;
-      group.bySmoothing[smoothing].push_back(std::move(face));
     } else if (keyword == "cstype") {
-      std::vector<std::string> words = ObjWords(rest);
+      std::vector<std::string_view> words = ObjWords(rest);
       state.rational = !words.empty() && words[0] == "rat";
       if (state.rational) words.erase(words.begin());
       static const char* const kTypes[] = {"bmatrix", "bezier", "bspline", "cardinal", "taylor"};
@@ -490,7 +636,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
         ObjLineCursor::Split(line, keyword, rest);
         if (keyword == "end") break;
         if (keyword != "parm") continue;
-        const std::string direction = ObjFirstWord(rest);
+        const std::string_view direction = ObjFirstWord(rest);
         std::vector<double>* knots = direction == "u" ? &surface.knotsU : direction == "v" ? &surface.knotsV : nullptr;
         const char* p = rest.data() + direction.size();
         double knot = 0;
@@ -500,8 +646,12 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       const std::string refused = BuildSurface(scene, surface, state.vertices, groupName, material, texture);
       if (!refused.empty()) Warn("Surface dropped at line " + std::to_string(at) + ": " + refused + "\n");
     } else {
-      Warn("Object not supported : " + keyword + "\n");
+      Warn("Object not supported : " + std::string(keyword) + "\n");
     }
+  }
+  if (!lines.Good()) {
+    GetStatus().SetLastErrorWithText(eFileCorrupted, ("Unable to read \"" + mPath + "\"").c_str());
+    return false;
   }
   if (droppedFaces > kObjDroppedFacesTold)
     Warn(std::to_string(droppedFaces - kObjDroppedFacesTold) + " more faces dropped\n");
@@ -511,6 +661,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   mGroups.reserve(state.groups.size());
   for (auto& entry : state.groups)
     mGroups.push_back(std::move(entry.second));
+  state.groups.clear();
   mVertices = std::move(state.vertices);
   mTexCoords = std::move(state.texCoords);
   mNormals = std::move(state.normals);
@@ -522,12 +673,14 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   mVertices.clear();
   mTexCoords.clear();
   mNormals.clear();
+  mSlots.clear();
   return built;
 }
 
 bool KFbxObjReader::LoadMaterialLibraries(const std::string& rest) {
-  const std::vector<std::string> names = ObjWords(rest);
-  if (names.empty()) return false;
+  const std::vector<std::string_view> words = ObjWords(rest);
+  if (words.empty()) return false;
+  const std::vector<std::string> names(words.begin(), words.end());
   const KString folder = KFbxGetDirectory(mPath.c_str());
   bool all = true;
   for (const std::string& name : names) {
@@ -553,7 +706,7 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
   texture = nullptr;
   for (const auto& library : mLibraries) {
     ObjLineCursor lines(library->text);
-    std::string line, keyword, rest;
+    std::string_view line, keyword, rest;
     bool found = false;
     while (lines.Next(line)) {
       ObjLineCursor::Split(line, keyword, rest);
@@ -587,7 +740,7 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
       else if (keyword == "Tr" || keyword == "d")
         hasTransparency = ObjScanDouble(p, end, transparency) || hasTransparency;
       else if (keyword == "map_Kd")
-        map = rest;
+        map = std::string(rest);
     }
 
     KFbxSurfaceLambert* lambert = nullptr;
@@ -709,24 +862,31 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
   node->SetNodeAttribute(mesh);
 
   int lowest = INT32_MAX, highest = -1;
-  for (const auto& [number, faces] : group.bySmoothing)
-    for (const Face& face : faces)
-      for (int vertex : face.vertices) {
-        lowest = std::min(lowest, vertex);
-        highest = std::max(highest, vertex);
-      }
+  size_t faceCount = 0, cornerCount = 0;
+  for (const auto& [number, faces] : group.bySmoothing) {
+    for (const int32_t vertex : faces.vertices) {
+      lowest = std::min(lowest, vertex);
+      highest = std::max(highest, vertex);
+    }
+    faceCount += faces.Size();
+    cornerCount += faces.vertices.size();
+  }
   if (highest < 0) return true;
+  if (cornerCount > size_t(INT32_MAX)) return false;
+  const int corners = int(cornerCount);
   mesh->InitControlPoints(highest - lowest + 1);
-  for (int i = lowest; i <= highest; ++i)
-    mesh->SetControlPointAt(mVertices[size_t(i)], i - lowest);
+  KFbxVector4* points = mesh->ControlPointData();
+  if (!points || mesh->ControlPointCount() != highest - lowest + 1) return false;
+  std::copy(mVertices.begin() + lowest, mVertices.begin() + highest + 1, points);
+  if (!mesh->ReservePolygons(int(faceCount), corners)) return false;
   if (mesh->GetLayerCount() == 0 && mesh->CreateLayer() < 0) return false;
   KFbxLayer* layer = mesh->GetLayer(0);
 
   bool withMaterials = false;
   if (mMaterialsEnabled)
     for (const auto& [number, faces] : group.bySmoothing)
-      for (const Face& face : faces)
-        withMaterials = withMaterials || face.material;
+      for (const uint32_t slot : faces.slots)
+        withMaterials = withMaterials || mSlots[slot].first;
   // A new element of layer 0 in the given modes (null: the build fails).
   auto element = [](auto* made, int mapping, int reference) {
     if (made) {
@@ -781,39 +941,78 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
 
   std::map<KFbxSurfaceMaterial*, int> materialIndex;
   int highestMaterial = 0;
-  int polygonVertex = 0;
   for (const auto& [number, faces] : group.bySmoothing) {
-    for (const Face& face : faces) {
+    for (size_t f = 0; f < faces.Size(); ++f) {
+      const auto [faceMaterial, faceTexture] = mSlots[faces.slots[f]];
       int material = -1, texture = -1;
       if (materials) {
         material = 0;
-        if (face.material) {
-          auto [it, added] = materialIndex.try_emplace(face.material, int(materialIndex.size()));
-          if (added) node->AddMaterial(face.material);
+        if (faceMaterial) {
+          auto [it, added] = materialIndex.try_emplace(faceMaterial, int(materialIndex.size()));
+          if (added) node->AddMaterial(faceMaterial);
           material = it->second;
           highestMaterial = std::max(highestMaterial, material);
         }
       }
-      if (textures) texture = face.texture ? std::max(0, mesh->AddTexture(face.texture)) : 0;
+      if (textures) texture = faceTexture ? std::max(0, mesh->AddTexture(faceTexture)) : 0;
       mesh->BeginPolygon(material, texture);
-      for (size_t k = 0; k < face.vertices.size(); ++k) {
-        if (normals) normals->GetDirectArray().Add(&mNormals[size_t(face.normals[k])], 15);
-        int uvIndex = -1;
-        if (uvs) {
-          const KFbxVector2 uv = face.texCoords[k] >= 0 ? mTexCoords[size_t(face.texCoords[k])] : KFbxVector2(0, 0);
-          uvs->GetDirectArray().Add(&uv, 13);
-          uvIndex = polygonVertex;
-        }
-        mesh->AddPolygon(face.vertices[k] - lowest, uvIndex);
-        ++polygonVertex;
-      }
+      for (size_t k = faces.Begin(f); k < faces.ends[f]; ++k)
+        mesh->AddPolygon(faces.vertices[k] - lowest);
       mesh->FinishPolygon();
-      if (smoothing) {
-        const int32_t value = face.smoothing;
-        smoothing->GetDirectArray().Add(&value, 10);
-      }
     }
   }
+  if (mesh->GetPolygonVertexCount() != corners) return false;
+  // Per corner (in the order of the faces above): texture coordinates by
+  // index (a corner without one has (0, 0)), normals; per face: smoothing.
+  auto fill = [](KFbxLayerElementArray& array, int count, int type, auto&& value) {
+    if (!array.SetCount(count)) return false;
+    void* buffer = array.AcquireBuffer(KFbxLayerElementArray::eReadWriteLock, type);
+    if (!buffer && count > 0) return false;
+    value(buffer);
+    array.ReturnBuffer(buffer, type);
+    return true;
+  };
+  auto eachCorner = [&](auto&& visit) {
+    size_t at = 0;
+    for (const auto& [number, faces] : group.bySmoothing)
+      for (size_t k = 0; k < faces.vertices.size(); ++k)
+        visit(at++, faces, k);
+  };
+  if (uvs) {
+    // The texture coordinates the group uses, each once, in the order first
+    // used; a corner without one names (0, 0), added after them.
+    std::vector<int32_t> compact(mTexCoords.size(), -1);
+    std::vector<KFbxVector2> used;
+    int32_t none = -1;
+    std::vector<int32_t> index(cornerCount);
+    eachCorner([&](size_t at, const FaceList& faces, size_t k) {
+      const int32_t uv = faces.texCoords[k];
+      int32_t& slot = uv >= 0 ? compact[size_t(uv)] : none;
+      if (slot < 0) {
+        slot = int32_t(used.size());
+        used.push_back(uv >= 0 ? mTexCoords[size_t(uv)] : KFbxVector2(0, 0));
+      }
+      index[at] = slot;
+    });
+    compact = std::vector<int32_t>();
+    const bool filled =
+        fill(uvs->GetDirectArray(), int(used.size()), 13,
+             [&](void* buffer) { std::copy(used.begin(), used.end(), static_cast<KFbxVector2*>(buffer)); }) &&
+        fill(uvs->GetIndexArray(), corners, 10,
+             [&](void* buffer) { std::copy(index.begin(), index.end(), static_cast<int32_t*>(buffer)); });
+    if (!filled) return false;
+  }
+  if (normals && !fill(normals->GetDirectArray(), corners, 15, [&](void* buffer) {
+        auto* out = static_cast<KFbxVector4*>(buffer);
+        eachCorner([&](size_t at, const FaceList& faces, size_t k) { out[at] = mNormals[size_t(faces.normals[k])]; });
+      }))
+    return false;
+  if (smoothing && !fill(smoothing->GetDirectArray(), int(faceCount), 10, [&](void* buffer) {
+        auto* out = static_cast<int32_t*>(buffer);
+        for (const auto& [number, faces] : group.bySmoothing)
+          out = std::fill_n(out, faces.Size(), int32_t(number));
+      }))
+    return false;
   if (materials && highestMaterial == 0) {
     // One material: all polygons share it.
     materials->SetMappingMode(KFbxLayerElement::eAllSame);

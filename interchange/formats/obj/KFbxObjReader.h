@@ -3,10 +3,12 @@
 // they name. Each group name becomes one mesh node (under "<file>_root" when
 // the option "Import|AdvOptGrp|FileFormat|Obj|ReferenceNode" is on) with its
 // materials (Lambert for illum 0 and 1, else Phong), diffuse textures,
-// texture coordinates (one per polygon vertex), normals (when every face of
-// the group has them) and smoothing groups. Coordinates are taken as they
-// stand. Text is parsed in the C number format, whatever the locale, with
-// lines of any length.
+// texture coordinates (by polygon vertex through the index array, each pair
+// the group uses stored once; a corner without one names (0, 0)), normals
+// (one per polygon vertex, when every face of the group has them) and
+// smoothing groups. Coordinates are taken as they stand. Text is parsed in
+// the C number format, whatever the locale, with lines of any length; a file
+// is read in large blocks as it is parsed, not held whole.
 //
 // B-spline surfaces ("cstype [rat] bspline", "deg", "surf" with "parm u" and
 // "parm v" knots up to "end") become NURBS nodes under the scene's root,
@@ -55,7 +57,7 @@ public:
   };
   const PhaseSeconds& GetPhaseSeconds() const { return mPhases; }
 
-  struct Face;
+  struct FaceList;
   struct Group;
   struct Library;
   struct Surface;
@@ -76,7 +78,8 @@ private:
   void Warn(const std::string& text);
 
   std::string mPath;
-  std::string mText;  // the whole file, read at OpenFile
+  std::string mText;  // the whole file of UTF-16 text, decoded at OpenFile
+  int mFd = -1;       // other text, read as it is parsed
   bool mOpen = false;
   PhaseSeconds mPhases;
   bool mReferenceNode = true;
@@ -89,6 +92,8 @@ private:
   std::vector<KFbxVector4> mVertices;
   std::vector<KFbxVector2> mTexCoords;
   std::vector<KFbxVector4> mNormals;
+  // The (material, texture) pairs that faces name by position.
+  std::vector<std::pair<KFbxSurfaceMaterial*, KFbxFileTexture*>> mSlots;
 };
 
 // Installs the reader as the creator of the registry's OBJ reader entry.

@@ -15,12 +15,15 @@
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxSceneRenamer.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <unordered_map>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -86,6 +89,36 @@ bool ObjColour(KFbxObject* material, const char* colourName, const char* factorN
     rgb[c] *= factor;
   return true;
 }
+
+// Numbers for distinct values (by their bits), counted on from a first
+// number: a value seen before keeps its number.
+template <size_t N> class ObjSharedValues {
+public:
+  explicit ObjSharedValues(int64_t first) : mNext(first) {}
+  int64_t Number(const std::array<double, N>& value, bool& added) {
+    Key key;
+    for (size_t i = 0; i < N; ++i)
+      key[i] = std::bit_cast<uint64_t>(value[i]);
+    const auto [it, inserted] = mNumbers.try_emplace(key, mNext);
+    added = inserted;
+    if (inserted) ++mNext;
+    return it->second;
+  }
+  int64_t Next() const { return mNext; }
+
+private:
+  using Key = std::array<uint64_t, N>;
+  struct Hash {
+    size_t operator()(const Key& key) const {
+      uint64_t h = 0x9E3779B97F4A7C15ull;
+      for (uint64_t part : key)
+        h = (h ^ part) * 0xBF58476D1CE4E5B9ull, h ^= h >> 31;
+      return size_t(h);
+    }
+  };
+  std::unordered_map<Key, int64_t, Hash> mNumbers;
+  int64_t mNext;
+};
 
 bool ObjSameContent(int a, int b) {
   char bufferA[65536], bufferB[65536];
@@ -167,6 +200,8 @@ bool KFbxObjWriter::OpenOutput(const char* fileName) {
       mObjPath = fileName;
       return true;
     }
+    GetError().SetLastErrorWithText(eFileNotOpened, mObj.GetFailure().c_str());
+    return false;
   }
   GetError().SetLastError(eFileNotOpened);
   return false;
@@ -242,23 +277,27 @@ bool KFbxObjWriter::WriteDocument(KFbxDocument* document) {
     mDefaultMaterial = nullptr;
   }
   mEntries.clear();
-  bool ok = true;
-  if (mMtl.IsOpen()) ok = mMtl.Commit();
   if (!mtlOk) {
     GetMessageTextRef() += "Unable to create the material file beside \"";
     GetMessageTextRef() += mObjPath.c_str();
     GetMessageTextRef() += "\".\n";
   }
-  ok = ok && !mObj.Failed() && mObj.Commit();
+  // Both files are whole on the disk before either is placed.
+  bool ok = mObj.Finish() && (!mMtl.IsOpen() || mMtl.Finish());
+  bool mtlPlaced = false;
+  if (ok && mMtl.IsOpen()) ok = mtlPlaced = mMtl.Commit();
+  ok = ok && mObj.Commit();
   if (!ok) {
+    const std::string failure = !mObj.GetFailure().empty() ? mObj.GetFailure() : mMtl.GetFailure();
     mObj.Abandon();
+    mMtl.Abandon();
     // The MTL file was complete only if the OBJ file is.
-    if (mtlOk && mHasMaterials) {
+    if (mtlPlaced) {
       const std::string folder = KFbxGetDirectory(mObjPath.c_str()).Text();
       std::error_code error;
       std::filesystem::remove(KFbxGetFullPath(folder.c_str(), MtlFileName(mObjPath).c_str()).Text(), error);
     }
-    GetError().SetLastError(eFileCorrupted);
+    GetError().SetLastErrorWithText(eFileCorrupted, failure.c_str());
     return false;
   }
   FinishScene(scene);
@@ -332,51 +371,54 @@ void KFbxObjWriter::WriteMesh(KFbxNode* node, KFbxMesh* mesh) {
   }
   mNextVertex += n;
 
-  // Texture coordinates: the number of each polygon vertex (-1: none).
+  // Texture coordinates: the number of each polygon vertex (-1: none). Each
+  // distinct pair is written once, however many corners share it.
   std::vector<int64_t> cornerUV(size_t(polygonVertexCount), -1);
   if (uvElement) {
     KFbxLayerElementArray& uvs = uvElement->GetDirectArray();
-    auto writeUV = [&](KFbxVector2 uv, bool swap) {
+    ObjSharedValues<2> shared(mNextTexCoord);
+    auto numberOf = [&](KFbxVector2 uv, bool swap) {
       if (swap) std::swap(uv[0], uv[1]);
-      mObj.Text("vt ").Fixed(uv[0]).Text(" ").Fixed(uv[1]).Text("\n");
+      bool added = false;
+      const int64_t number = shared.Number({uv[0], uv[1]}, added);
+      if (added) mObj.Text("vt ").Fixed(uv[0]).Text(" ").Fixed(uv[1]).Text("\n");
+      return number;
     };
-    if (t > 0 && textureMapping == KFbxLayerElement::eByPolygon) {
-      // One pair per polygon vertex, swapped by the polygon's texture.
+    const bool perPolygon = t > 0 && textureMapping == KFbxLayerElement::eByPolygon;
+    if (perPolygon || t == 0 || textureMapping == KFbxLayerElement::eAllSame) {
+      // Swapped by the polygon's texture, or by the last texture for all.
+      const bool swapAll =
+          !perPolygon && t > 0 && ObjUVSwap(mesh->GetTexture(t - 1, 0, KFbxLayerElement::eDiffuseTextures));
       for (int p = 0, pv = 0; p < polygonCount; ++p) {
-        const int textureIndex = ObjIndexEntry(textureElement, p);
-        const bool swap = ObjUVSwap(mesh->GetTexture(textureIndex, 0, KFbxLayerElement::eDiffuseTextures));
+        const bool swap =
+            perPolygon
+                ? ObjUVSwap(mesh->GetTexture(ObjIndexEntry(textureElement, p), 0, KFbxLayerElement::eDiffuseTextures))
+                : swapAll;
         for (int k = 0; k < mesh->PolygonSize(p); ++k, ++pv) {
           const int uv = ObjElementIndex(uvElement, mesh->PolygonVertexAt(p, k), pv, p);
-          if (uv < 0) continue;
-          writeUV(uvs.GetVector2Copy(uv), swap);
-          cornerUV[size_t(pv)] = mNextTexCoord++;
+          if (uv >= 0) cornerUV[size_t(pv)] = numberOf(uvs.GetVector2Copy(uv), swap);
         }
       }
-    } else if (t == 0 || textureMapping == KFbxLayerElement::eAllSame) {
-      const bool swap = t > 0 && ObjUVSwap(mesh->GetTexture(t - 1, 0, KFbxLayerElement::eDiffuseTextures));
-      const int count = uvs.GetCount();
-      for (int i = 0; i < count; ++i)
-        writeUV(uvs.GetVector2Copy(i), swap);
-      for (int p = 0, pv = 0; p < polygonCount; ++p)
-        for (int k = 0; k < mesh->PolygonSize(p); ++k, ++pv) {
-          const int uv = ObjElementIndex(uvElement, mesh->PolygonVertexAt(p, k), pv, p);
-          if (uv >= 0) cornerUV[size_t(pv)] = mNextTexCoord + uv;
-        }
-      mNextTexCoord += count;
     }
+    mNextTexCoord = shared.Next();
   }
 
-  // Normals, one line per valid slot.
+  // Normals: the number of each valid slot, each distinct normal written once.
   std::vector<int64_t> normalNumber(size_t(normalSlots), -1);
-  for (int s = 0; s < normalSlots; ++s) {
-    if (!normalValid[size_t(s)]) continue;
-    KFbxVector4 v = normalTransform.MultiplyVector(normals[size_t(s)]);
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0)
-      for (int c = 0; c < 3; ++c)
-        v[c] /= length;
-    mObj.Text("vn ").Fixed(v[0]).Text(" ").Fixed(v[1]).Text(" ").Fixed(v[2]).Text("\n");
-    normalNumber[size_t(s)] = mNextNormal++;
+  {
+    ObjSharedValues<3> shared(mNextNormal);
+    for (int s = 0; s < normalSlots; ++s) {
+      if (!normalValid[size_t(s)]) continue;
+      KFbxVector4 v = normalTransform.MultiplyVector(normals[size_t(s)]);
+      const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      if (length > 0)
+        for (int c = 0; c < 3; ++c)
+          v[c] /= length;
+      bool added = false;
+      normalNumber[size_t(s)] = shared.Number({v[0], v[1], v[2]}, added);
+      if (added) mObj.Text("vn ").Fixed(v[0]).Text(" ").Fixed(v[1]).Text(" ").Fixed(v[2]).Text("\n");
+    }
+    mNextNormal = shared.Next();
   }
 
   // Materials.

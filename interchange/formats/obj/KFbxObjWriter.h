@@ -11,9 +11,11 @@
 //     skin baked into the written points and normals (KFbxDeformationBake.h).
 //
 // Numbering: vertex, texture-coordinate and normal numbers run over the whole
-// file. Normals are written one per control point, polygon vertex or polygon
-// as layer 0's normal element maps, so a face names only its own mesh's
-// normals; a corner without a valid texture coordinate or normal gives the
+// file. Each distinct texture coordinate and normal of a mesh (as written:
+// swapped, transformed, of length 1) is written once and named by every
+// corner that has it, whether layer 0's elements map by control point,
+// polygon vertex or polygon, directly or by index; a face names only its own
+// mesh's. A corner without a valid texture coordinate or normal gives the
 // whole face none of that kind.
 //
 // The MTL file is the OBJ's file name lower-cased, its first ".obj" replaced

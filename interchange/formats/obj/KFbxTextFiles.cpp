@@ -1,7 +1,7 @@
 #include "interchange/formats/obj/KFbxTextFiles.h"
 
 #include "interchange/base/objects/KFbxIO.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,12 +1,10 @@
 #include "interchange/formats/obj/KFbxTextOutput.h"
 
-#include "interchange/formats/obj/KFbxTextFiles.h"
-
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,25 +27,16 @@ std::string KFbxFormatFixed(double value) {
 
 bool KFbxTextOutput::Open(const std::string& path) {
   Abandon();
-  mFailed = false;
   mBuffer.clear();
-  std::string pattern;
-  const int fd = KFbxCreateExclusiveFile(path + ".part", pattern);
-  if (fd < 0) return false;
-  mFile = ::fdopen(fd, "wb");
-  if (!mFile) {
-    ::close(fd);
-    ::unlink(pattern.c_str());
-    return false;
-  }
+  mFinished = false;
   mPath = path;
-  mTemporary = pattern;
-  return true;
+  mOpen = mFile.CreateAtPath(path);
+  return mOpen;
 }
 
 KFbxTextOutput& KFbxTextOutput::Text(std::string_view text) {
-  if (!mFile) {
-    mFailed = true;
+  if (!mOpen || mFinished) {
+    if (GetFailure().empty()) mFile.Fail(EBADF);
     return *this;
   }
   mBuffer.append(text);
@@ -67,28 +56,34 @@ KFbxTextOutput& KFbxTextOutput::Fixed(double value) {
 }
 
 void KFbxTextOutput::Flush() {
-  if (!mFile || mBuffer.empty()) return;
-  if (std::fwrite(mBuffer.data(), 1, mBuffer.size(), mFile) != mBuffer.size()) mFailed = true;
+  if (mOpen && !mFinished && !mBuffer.empty()) mFile.Write(mBuffer.data(), mBuffer.size());
   mBuffer.clear();
 }
 
+bool KFbxTextOutput::Finish() {
+  if (!mOpen) return false;
+  if (!mFinished) {
+    Flush();
+    // Closing writes what the stream holds: a full disk shows here.
+    if (mFile.Get() && (std::fflush(mFile.Get()) != 0 || std::ferror(mFile.Get()))) mFile.Fail(errno ? errno : EIO);
+    mFile.ReleaseStream();
+    mFinished = true;
+  }
+  return !Failed();
+}
+
 bool KFbxTextOutput::Commit() {
-  if (!mFile) return false;
-  Flush();
-  if (std::fflush(mFile) != 0 || std::ferror(mFile)) mFailed = true;
-  if (std::fclose(mFile) != 0) mFailed = true;
-  mFile = nullptr;
-  if (!mFailed && std::rename(mTemporary.c_str(), mPath.c_str()) != 0) mFailed = true;
-  if (mFailed) ::unlink(mTemporary.c_str());
-  mTemporary.clear();
-  return !mFailed;
+  if (!mOpen) return false;
+  errno = 0;
+  const bool ok = Finish() && mFile.Commit();
+  if (!ok) mFile.Abandon();
+  mOpen = false;
+  return ok;
 }
 
 void KFbxTextOutput::Abandon() {
-  if (!mFile) return;
-  std::fclose(mFile);
-  mFile = nullptr;
-  ::unlink(mTemporary.c_str());
-  mTemporary.clear();
+  mFile.Abandon();
+  mOpen = false;
+  mFinished = false;
   mBuffer.clear();
 }

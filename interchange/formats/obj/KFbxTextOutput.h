@@ -1,14 +1,17 @@
 #pragma once
 // KFbxTextOutput: the text file of a writer. Lines of any length are
 // formatted into a buffer in the C number format ("%lf": fixed, six
-// decimals; "%d"), whatever the locale. The file is written under a
-// temporary name beside the target and renamed over it by Commit, so a write
-// that fails leaves no partial file; Abandon (and the destructor without a
-// Commit) removes the temporary file. Every failed write, flush or close is
-// remembered: Failed() is then true and Commit refuses.
+// decimals; "%d"), whatever the locale. The file is a replaced file
+// (framework/CdnReplacedFile.h): written under a temporary name beside the
+// target and renamed over it by Commit, so a write that fails leaves the
+// target as it was and no temporary file; Abandon (and the destructor
+// without a Commit) removes the temporary file. The first failed write,
+// flush or close is remembered: Failed() is then true, GetFailure() names
+// the target and the system's reason, and Commit refuses.
+
+#include "framework/CdnReplacedFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -20,9 +23,10 @@ public:
   ~KFbxTextOutput() { Abandon(); }
 
   // Creates the temporary file beside path (its folder must exist); false
-  // when it cannot be made. An open output is abandoned first.
+  // (with the reason in GetFailure) when it cannot be made. An open output
+  // is abandoned first.
   bool Open(const std::string& path);
-  bool IsOpen() const { return mFile != nullptr; }
+  bool IsOpen() const { return mOpen; }
   const std::string& GetPath() const { return mPath; }
 
   KFbxTextOutput& Text(std::string_view text);
@@ -32,8 +36,13 @@ public:
   KFbxTextOutput& Fixed(double value);
   KFbxTextOutput& Line(std::string_view text) { return Text(text).Text("\n"); }
 
-  bool Failed() const { return mFailed; }
-  // Flushes, closes and renames the file over the target; false (and the
+  bool Failed() const { return !mFile.GetFailure().empty(); }
+  // "<target>: <reason>" of the first failure; empty while none.
+  const std::string& GetFailure() const { return mFile.GetFailure(); }
+  // Writes what is buffered and closes the temporary file without placing
+  // it (a full disk shows here at the latest); false when anything failed.
+  bool Finish();
+  // Finishes, then renames the file over the target; false (and the
   // temporary file removed) when anything failed.
   bool Commit();
   // Closes and removes the temporary file.
@@ -42,9 +51,10 @@ public:
 private:
   void Flush();
 
-  std::FILE* mFile = nullptr;
-  std::string mPath, mTemporary, mBuffer;
-  bool mFailed = false;
+  CdnReplacedFile mFile;
+  std::string mPath, mBuffer;
+  bool mOpen = false;
+  bool mFinished = false;
 };
 
 // "%lf" of value: fixed notation, six decimals, C locale.

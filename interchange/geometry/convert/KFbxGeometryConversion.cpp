@@ -12,8 +12,8 @@
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/tessellation/KFbxPolygonTriangulator.h"
 #include "interchange/geometry/tessellation/KFbxStripOrder.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/geometry/convert/KFbxSortedMaps.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <cstring>
 #include <string>

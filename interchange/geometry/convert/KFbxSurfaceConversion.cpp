@@ -10,7 +10,7 @@
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <algorithm>
 #include <type_traits>

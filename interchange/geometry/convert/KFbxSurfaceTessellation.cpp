@@ -11,7 +11,7 @@
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/geometry/tessellation/KFbxNurbsTessellator.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <memory>
 #include <vector>

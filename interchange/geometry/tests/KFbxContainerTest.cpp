@@ -2,7 +2,7 @@
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxContainer.h"
-#include "interchange/scene/KFbxGenericNode.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/geometry/tests/KFbxGeometryTestFixture.h"
-#include "interchange/scene/KFbxCameraManipulator.h"
-#include "interchange/scene/KFbxNull.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxCameraManipulator.h"
+#include "interchange/scene/nodes/KFbxNull.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 namespace {
 

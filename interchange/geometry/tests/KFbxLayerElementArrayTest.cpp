@@ -5,8 +5,8 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // content round trip of elements, layers and geometries.
 
 #include "interchange/geometry/tests/KFbxGeometryTestFixture.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <cstring>
 

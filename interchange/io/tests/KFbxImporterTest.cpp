@@ -5,7 +5,7 @@
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxLegacyFbxTransfer.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // direct product of the transform's terms, a degenerate look-at, and which
 // records a property change recomputes.
 
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxRotationFunctions.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/geometry/KFbxRotationFunctions.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cmath>

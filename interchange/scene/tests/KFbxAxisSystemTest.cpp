@@ -1,8 +1,8 @@
 // Axis conventions, predefined units with their names, distances from unit
 // names and FBX file type names.
 
-#include "interchange/scene/KFbxAxisConvention.h"
-#include "interchange/scene/KFbxUnits.h"
+#include "interchange/scene/conversion/KFbxAxisConvention.h"
+#include "interchange/scene/conversion/KFbxUnits.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <gtest/gtest.h>

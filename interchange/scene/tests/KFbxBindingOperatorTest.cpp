@@ -3,10 +3,10 @@
 
 #include "interchange/base/documents/KFbxBindingOperator.h"
 #include "interchange/base/documents/KFbxImplementation.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSwatchScene.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSwatchScene.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cstring>

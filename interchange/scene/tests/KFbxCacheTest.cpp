@@ -3,8 +3,8 @@
 #include "interchange/components/rmCache/KFbxPointCacheFile.h"
 #include "interchange/components/rmCache/rmCacheFileAccessor.h"
 #include "interchange/components/rmUtil/rmMemory.h"
-#include "interchange/scene/KFbxCache.h"
-#include "interchange/scene/KFbxCachedEffect.h"
+#include "interchange/scene/deformers/KFbxCache.h"
+#include "interchange/scene/deformers/KFbxCachedEffect.h"
 
 #include "KFbxSceneTestFixture.h"
 

@@ -1,9 +1,9 @@
-#include "interchange/scene/KFbxCameraStereo.h"
-#include "interchange/scene/KFbxCameraSwitcher.h"
-#include "interchange/scene/KFbxLodGroup.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSceneCameraSettings.h"
+#include "interchange/scene/nodes/KFbxCameraStereo.h"
+#include "interchange/scene/nodes/KFbxCameraSwitcher.h"
+#include "interchange/scene/nodes/KFbxLodGroup.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSceneCameraSettings.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cmath>

@@ -3,9 +3,9 @@
 // the reset, the setters' clamps and format tables, the translator's setter
 // sequence for one photo, and the projection and visibility computations.
 
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cmath>

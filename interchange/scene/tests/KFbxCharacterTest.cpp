@@ -1,8 +1,8 @@
-#include "interchange/scene/KFbxCharacter.h"
-#include "interchange/scene/KFbxCharacterPose.h"
-#include "interchange/scene/KFbxControlSet.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/constraints/KFbxCharacterPose.h"
+#include "interchange/scene/constraints/KFbxControlSet.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cstring>

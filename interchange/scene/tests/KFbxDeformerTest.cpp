@@ -1,4 +1,4 @@
-#include "interchange/scene/KFbxDeformer.h"
+#include "interchange/scene/deformers/KFbxDeformer.h"
 
 #include "KFbxSceneTestFixture.h"
 

@@ -3,9 +3,9 @@
 // the assimp tool dumps its node tree (pivot helper nodes included), and the
 // world matrices multiplied down that tree must match the evaluator's.
 
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <unistd.h>

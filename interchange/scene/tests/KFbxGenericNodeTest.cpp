@@ -1,4 +1,4 @@
-#include "interchange/scene/KFbxGenericNode.h"
+#include "interchange/scene/nodes/KFbxGenericNode.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // the properties, time settings, copy and the scene's settings object.
 
 #include "interchange/base/time/KTime.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSceneLightSettings.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSceneLightSettings.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 // textures, the accessors refuse out-of-range values, and the comparison
 // ignores alphas. The scene's layer conversions without their installer.
 
-#include "interchange/scene/KFbxLayeredTexture.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cmath>

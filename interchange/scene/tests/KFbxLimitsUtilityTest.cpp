@@ -1,10 +1,10 @@
 // The limits utility: auto and enable switches, defaults, the rotation type
 // keys, auto limits on a root-level node, and the bone axis fallback.
 
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeLimits.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeLimits.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 namespace {

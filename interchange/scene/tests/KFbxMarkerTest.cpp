@@ -1,7 +1,7 @@
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNull.h"
-#include "interchange/scene/KFbxOpticalReference.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNull.h"
+#include "interchange/scene/nodes/KFbxOpticalReference.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <string>

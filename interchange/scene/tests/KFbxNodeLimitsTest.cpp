@@ -1,4 +1,4 @@
-#include "interchange/scene/KFbxNodeLimits.h"
+#include "interchange/scene/nodes/KFbxNodeLimits.h"
 
 #include <gtest/gtest.h>
 

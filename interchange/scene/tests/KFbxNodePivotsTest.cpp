@@ -1,5 +1,5 @@
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // that reach it; and hierarchies far deeper than the call stack allows.
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSceneClasses.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSceneClasses.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <string>

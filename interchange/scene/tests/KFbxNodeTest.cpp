@@ -1,7 +1,7 @@
 #include "interchange/base/properties/KFbxPropertyStore.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cstring>

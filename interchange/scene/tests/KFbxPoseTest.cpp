@@ -2,9 +2,9 @@
 // accessors outside the list, name lookups, the bind-pose check with and
 // without lists (clusters through a test hook), and the node back-reference.
 
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <map>

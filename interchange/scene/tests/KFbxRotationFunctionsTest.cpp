@@ -3,8 +3,8 @@
 // order's special pose, and the quaternion power and slerp.
 
 #include "interchange/base/math/KFbxRotation.h"
-#include "interchange/scene/KFbxPivotSet.h"
-#include "interchange/scene/KFbxRotationFunctions.h"
+#include "interchange/scene/nodes/KFbxPivotSet.h"
+#include "interchange/scene/geometry/KFbxRotationFunctions.h"
 
 #include <gtest/gtest.h>
 

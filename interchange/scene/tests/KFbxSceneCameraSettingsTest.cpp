@@ -3,11 +3,11 @@
 // cameras, Assign, and the settings' life with the scene (reset by Clear,
 // copied by Copy, gone with the scene).
 
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSceneCameraSettings.h"
-#include "interchange/scene/KFbxVectorFunctions.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSceneCameraSettings.h"
+#include "interchange/scene/geometry/KFbxVectorFunctions.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cstring>

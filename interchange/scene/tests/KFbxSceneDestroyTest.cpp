@@ -4,11 +4,11 @@
 // objects that something outside the scene still uses survive, cut from it.
 
 #include "interchange/base/properties/KFbxPropertyStore.h"
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxMarker.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // Scene light settings: defaults, the clamping setters, shadow planes and Assign.
 
-#include "interchange/scene/KFbxSceneLightSettings.h"
+#include "interchange/scene/document/KFbxSceneLightSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The scene's evaluator seam and time-warp sets when memory runs out.
 
 #include "interchange/base/memory/KFbxMemory.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxTimeWarpSet.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/animation/KFbxTimeWarpSet.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cstdlib>

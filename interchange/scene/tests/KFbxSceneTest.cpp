@@ -1,9 +1,9 @@
 #include "interchange/base/tests/KitTestObjects.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNodeAttribute.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxTimeWarpSet.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/animation/KFbxTimeWarpSet.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // vector property helpers.
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "interchange/scene/KFbxDisplayLayer.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxReference.h"
-#include "interchange/scene/KFbxSelectionSet.h"
+#include "interchange/scene/document/KFbxDisplayLayer.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxReference.h"
+#include "interchange/scene/document/KFbxSelectionSet.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <iterator>

@@ -1,9 +1,9 @@
-#include "interchange/scene/KFbxLight.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxNull.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSkeleton.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxLight.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNull.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <string>

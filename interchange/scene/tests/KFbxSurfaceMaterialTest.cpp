@@ -1,7 +1,7 @@
 // Surface materials: the property lists of the three classes in creation
 // order with types and defaults.
 
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 // Textures and video clips: defaults, the mapping-type index pairing, the
 // comparison, and file names kept equal between a file texture and its clip.
 
-#include "interchange/scene/KFbxTexture.h"
-#include "interchange/scene/KFbxVideo.h"
+#include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "interchange/scene/KFbxColor.h"
-#include "interchange/scene/KFbxTypedProperty.h"
-#include "interchange/scene/KFbxVector4Array.h"
-#include "interchange/scene/KFbxVectorFunctions.h"
+#include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
+#include "interchange/scene/geometry/KFbxVector4Array.h"
+#include "interchange/scene/geometry/KFbxVectorFunctions.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "interchange/formats/3ds/toolkit/Toolkit3ds.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -25,6 +25,8 @@ struct ToolkitContext3ds {
   bool pending = false;
 };
 
+// Process-wide: the toolkit's C-style interface (open files by name, an
+// error stack) has no handle to carry a context through its calls.
 ToolkitContext3ds& Context3ds() {
   static ToolkitContext3ds context;
   return context;

@@ -4,7 +4,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/fuzz/KitFuzzInputFile.h"
 #include "interchange/formats/collada/KFbxColladaReader.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,9 +6,9 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <map>
 #include <vector>

@@ -5,11 +5,11 @@
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxColor.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 
 #include <vector>

@@ -15,8 +15,8 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <algorithm>
 #include <cmath>

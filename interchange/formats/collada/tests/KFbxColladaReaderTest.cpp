@@ -13,11 +13,11 @@
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/base/time/KTime.h"
 #include "interchange/base/time/KTimeInterval.h"
-#include "interchange/scene/KFbxDisplayLayer.h"
-#include "interchange/scene/KFbxGlobalSettings.h"
-#include "interchange/scene/KFbxLight.h"
-#include "interchange/scene/KFbxNull.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/document/KFbxDisplayLayer.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxLight.h"
+#include "interchange/scene/nodes/KFbxNull.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <libxml/parser.h>
 

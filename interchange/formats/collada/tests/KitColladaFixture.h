@@ -3,8 +3,8 @@
 // documents and read them with KFbxColladaReader.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/collada/KFbxColladaReader.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "interchange/formats/dxf/KFbxDxfReader.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "interchange/formats/dxf/KFbxDxfWriter.h"
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
 #include "interchange/io/tests/KitToolRunner.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <cmath>
 #include <map>

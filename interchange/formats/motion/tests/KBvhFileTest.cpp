@@ -7,9 +7,9 @@
 #include "interchange/formats/motion/KBvhFile.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 #include "interchange/formats/motion/tests/MotionTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +131,8 @@ TEST(KBvhFileTest, WriterText) {
     bvh.WriteFrameValues(true, t, a, true);
     bvh.WriteFrameValues(false, t, a, true);
     bvh.EndFrame();
+    // The file is placed by a checked close, never by the destructor.
+    ASSERT_TRUE(bvh.Close());
   }
   EXPECT_EQ(out.Read(),
             "HIERARCHY\n"

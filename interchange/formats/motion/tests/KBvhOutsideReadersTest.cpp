@@ -5,7 +5,7 @@
 #include "interchange/formats/motion/KBvhFile.h"
 #include "interchange/formats/motion/tests/MotionKitFixture.h"
 #include "interchange/formats/motion/tests/MotionTestFiles.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "interchange/formats/motion/tests/MotionTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -472,20 +472,23 @@ TEST(KC3dMarkerFileTest, WritesThreeHundredLabelsAndReadsThemBack) {
   EXPECT_EQ(back.At(1, 7)[3], 1.0);
   EXPECT_EQ(back.At(1, 8)[3], 0.0);
 
-  // An export that does not reach its end leaves no file.
-  MotionTempFile partial("", ".c3d");
-  {
+  // An export that does not reach its end leaves the file that was there
+  // as it was, and none where there was none.
+  MotionTempFile partial("old bytes", ".c3d");
+  const std::string fresh = std::string(partial.Path()) + ".new.c3d";
+  for (const std::string& path : {std::string(partial.Path()), fresh}) {
     KC3dMarkerFile c3d;
-    ASSERT_TRUE(c3d.Open(partial.Path(), "wb"));
+    ASSERT_TRUE(c3d.Open(path.c_str(), "wb"));
     KTime start;
     ASSERT_TRUE(c3d.WriteHeader(1, start, 1, 30.0, 1.0));
   }
-  EXPECT_FALSE(std::ifstream(partial.Path()).good());
+  EXPECT_EQ(partial.Read(), "old bytes");
+  EXPECT_FALSE(std::ifstream(fresh).good());
 }
 
 // A file larger than what the writer keeps goes out in pieces: the header
 // words patched before the first, every frame read back, and an export left
-// after the first piece still removes its file.
+// after the first piece still leaves the old file as it was.
 TEST(KC3dMarkerFileTest, LongExportsAreWrittenInPiecesAndReadBack) {
   const int markers = 300, frames = 600;  // 8 bytes a marker: 1.44 MB
   std::vector<KString> names;
@@ -530,15 +533,14 @@ TEST(KC3dMarkerFileTest, LongExportsAreWrittenInPiecesAndReadBack) {
       EXPECT_NEAR(back.At(f, m)[1], 0.01 * f, 0.0145);
     }
 
-  MotionTempFile partial("", ".c3d");
+  MotionTempFile partial("old bytes", ".c3d");
   {
     KC3dMarkerFile c3d;
     ASSERT_TRUE(write(c3d, partial.Path()));
-    EXPECT_TRUE(std::ifstream(partial.Path()).good());
     // Nothing may be added in front of what is already written.
     EXPECT_FALSE(c3d.WriteMarkerNames(pointers.data(), markers));
   }
-  EXPECT_FALSE(std::ifstream(partial.Path()).good());
+  EXPECT_EQ(partial.Read(), "old bytes");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "interchange/base/math/KFbxRotation.h"
 #include "interchange/formats/motion/KFbxMotionFormats.h"
 #include "interchange/formats/motion/KFbxMotionTextIO.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
 #include "interchange/formats/motion/KHtrFile.h"
 #include "interchange/formats/motion/tests/MotionKitFixture.h"
 #include "interchange/formats/motion/tests/MotionTestFiles.h"
@@ -19,10 +19,10 @@
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxPose.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSkeleton.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/deformers/KFbxPose.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <gtest/gtest.h>
 

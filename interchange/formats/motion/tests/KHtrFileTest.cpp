@@ -110,6 +110,8 @@ TEST(KHtrFileTest, WriterGoldenAndReadBack) {
       htr.WriteFrameLine(1, t, r);
     }
     htr.WriteEnd();
+    // The file is placed by a checked close, never by the destructor.
+    ASSERT_TRUE(htr.Close());
   }
   EXPECT_EQ(out.Read(),
             "[Header]\nFileType HTR\nDataType HTRS\nFileVersion 1\nNumSegments 2\nNumFrames 1\nDataFrameRate 29\n"

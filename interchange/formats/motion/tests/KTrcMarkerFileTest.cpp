@@ -155,6 +155,8 @@ TEST(KTrcMarkerFileTest, WriterGoldenAndReadBack) {
     t.SetSeconds(1.0 / 120.0);
     trc.WriteFrame(frame2, 2, t, 2);
     trc.WriteEnd();
+    // The file is placed by a checked close, never by the destructor.
+    ASSERT_TRUE(trc.Close());
   }
   EXPECT_EQ(out.Read(),
             "PathFileType\t4\t(X/Y/Z)\tMorvent\t\n"

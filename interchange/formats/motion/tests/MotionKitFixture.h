@@ -9,7 +9,7 @@
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // reads it.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/obj/KFbxObjReader.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <unistd.h>
 

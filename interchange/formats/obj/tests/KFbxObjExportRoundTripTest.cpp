@@ -6,7 +6,7 @@
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/tests/KitToolRunner.h"
-#include "interchange/scene/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <algorithm>
 #include <cmath>

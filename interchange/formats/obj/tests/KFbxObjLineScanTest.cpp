@@ -18,9 +18,9 @@ int ScanOf(std::string bytes, int64_t start = 0) {
   KFbxStream stream;
   EXPECT_TRUE(stream.OpenMemory(bytes.data(), bytes.size(), false));
   stream.Seek(0, start);
-  KFbxScanLongestLine(&stream);
+  const int longest = KFbxScanLongestLine(&stream);
   EXPECT_EQ(stream.Tell(), start);
-  return KFbxLineBufferLength;
+  return longest;
 }
 
 TEST(KFbxObjLineScan, LongestLineCases) {

@@ -8,11 +8,12 @@
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxPatch.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -147,9 +148,14 @@ TEST_F(KFbxObjReaderTest, NormalsAndTextureCoordinates) {
   KFbxLayer* layer = MeshOf(nodes[0])->GetLayer(0);
   KFbxLayerElementUV* uvs = layer->GetUVs();
   ASSERT_NE(uvs, nullptr);
-  EXPECT_EQ(uvs->GetDirectArray().GetCount(), 6);
-  EXPECT_EQ(uvs->GetDirectArray().GetVector2Copy(2)[0], 0.0);  // none: (0, 0)
-  EXPECT_EQ(uvs->GetDirectArray().GetVector2Copy(0)[1], 0.5);
+  // Indexed by corner; the one pair and (0, 0) are stored once each.
+  ASSERT_EQ(uvs->GetIndexArray().GetCount(), 6);
+  EXPECT_EQ(uvs->GetDirectArray().GetCount(), 2);
+  auto uvAt = [&](int corner) { return uvs->GetDirectArray().GetVector2Copy(uvs->GetIndexArray().GetIntAt(corner)); };
+  EXPECT_EQ(uvAt(2)[0], 0.0);  // none: (0, 0)
+  EXPECT_EQ(uvAt(2)[1], 0.0);
+  EXPECT_EQ(uvAt(0)[1], 0.5);
+  EXPECT_EQ(uvAt(5)[0], 0.25);
   ASSERT_NE(layer->GetSmoothing(), nullptr);
   EXPECT_EQ(layer->GetSmoothing()->GetDirectArray().GetIntAt(1), 2);
 }
@@ -303,6 +309,39 @@ TEST_F(KFbxObjReaderTest, BsplineSurfacesBecomeNurbs) {
 
 // assimp's UTF-16 sample, and the same cube written as UTF-16 little-endian
 // without a byte-order mark: read as the UTF-8 text they hold.
+// Line ends of every kind, a line run on with a backslash, a last line
+// without an end, and files read in blocks (4 MB): lines and a CR LF pair
+// across a block's end, and a line longer than a block.
+TEST_F(KFbxObjReaderTest, LineEndsAndBlockBoundaries) {
+  const std::string body = "v 0 0 0\r\nv 1 0 0\rv 0 1 0\nf 1 2 \\\n 3\nf 1 9";
+  constexpr size_t kBlock = size_t(1) << 22;
+  std::string crossing = "# x\n";
+  while (crossing.size() < kBlock - 64)
+    crossing += "# a comment line of some length to fill the first block\n";
+  crossing += std::string(kBlock - 1 - crossing.size(), '#') + "\r\n";  // CR ends the block, LF starts the next
+  const size_t crossingLines = size_t(std::count(crossing.begin(), crossing.end(), '\n'));
+  const std::string longLine = "# " + std::string(kBlock + 100, 'y') + "\n";
+  const struct {
+    const char* name;
+    std::string text;
+    size_t droppedLine;  // the line the warning names
+  } cases[] = {{"small", body, 6}, {"crossing", crossing + body, crossingLines + 6}, {"long line", longLine + body, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("ends.obj", c.text);
+    mWarnings.Clear();
+    const std::vector<KFbxNode*> nodes = MeshNodes(Read("ends.obj"));
+    ASSERT_EQ(nodes.size(), 1u);
+    KFbxMesh* mesh = MeshOf(nodes[0]);
+    ASSERT_EQ(mesh->GetPolygonCount(), 1);
+    EXPECT_EQ(mesh->PolygonSize(0), 3);
+    EXPECT_EQ(mesh->GetControlPoints()[mesh->PolygonVertexAt(0, 2)][1], 1.0);
+    EXPECT_NE(std::string(mWarnings.Text()).find("Face dropped at line " + std::to_string(c.droppedLine) + " "),
+              std::string::npos)
+        << mWarnings.Text();
+  }
+}
+
 TEST_F(KFbxObjReaderTest, Utf16FilesAreDecoded) {
   const std::string cube =
       "o 1\nv -0.5 -0.5 0.5\nv -0.5 -0.5 -0.5\nv -0.5 0.5 -0.5\nv -0.5 0.5 0.5\nv 0.5 -0.5 0.5\n"

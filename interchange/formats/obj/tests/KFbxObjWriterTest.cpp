@@ -2,7 +2,9 @@
 // names, numbering, transparency, triangulation and textures, the MTL file's
 // place, failures, and the deformation bake.
 #include "interchange/formats/obj/KFbxDeformationBake.h"
+#include "interchange/formats/obj/KFbxObjReader.h"
 #include "interchange/formats/obj/KFbxObjWriter.h"
+#include "interchange/formats/obj/KFbxTextOutput.h"
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
 
 #include <functional>
@@ -174,15 +176,16 @@ TEST_F(KFbxObjWriterTest, NumbersRunOverTheFileAndNeverNameAnotherMesh) {
   ASSERT_TRUE(Write("numbers/scene.obj"));
   EXPECT_EQ(Lines(mObjText, "v ").size(), 24u);
   EXPECT_EQ(Lines(mObjText, "vt ").size(), 8u);
-  EXPECT_EQ(Lines(mObjText, "vn ").size(), 8u + 24u);
+  // C's 24 corners share one normal, written once.
+  EXPECT_EQ(Lines(mObjText, "vn ").size(), 8u + 1u);
   const auto faces = Lines(mObjText, "f ");
   ASSERT_EQ(faces.size(), 18u);
   EXPECT_EQ(faces[0], "f 1/1/1 4/2/4 3/3/3 2/4/2");
   EXPECT_EQ(faces[6], "f 9 12 11 10");
-  // C's texture coordinates follow A's, its normals are its own 9..32.
-  EXPECT_EQ(faces[12], "f 17/5/9 20/6/10 19/7/11 18/8/12");
+  // C's texture coordinates follow A's, its normal is its own 9.
+  EXPECT_EQ(faces[12], "f 17/5/9 20/6/9 19/7/9 18/8/9");
   // The corner without a texture coordinate takes the face's texture numbers away.
-  EXPECT_EQ(faces[13], "f 21//13 22//14 23//15 24//16");
+  EXPECT_EQ(faces[13], "f 21//9 22//9 23//9 24//9");
 }
 
 TEST_F(KFbxObjWriterTest, MtlFileLiesBesideTheObj) {
@@ -353,6 +356,96 @@ TEST(KFbxDeformationBakeTest, ChannelTargetsAndLinkModes) {
     EXPECT_DOUBLE_EQ(points[0][1], 2.0);
     EXPECT_DOUBLE_EQ(points[1][0], 4.0);  // unweighted
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The corners of the first mesh under the reference node of an OBJ read by
+// the kit: position, texture coordinate and normal of each, polygon by polygon.
+struct ObjCorner {
+  double values[8];
+};
+
+std::vector<ObjCorner> ReadCorners(KFbxKitManager* manager, const fs::path& path, int& polygons) {
+  std::vector<ObjCorner> corners;
+  KFbxScene* scene = KFbxScene::Create(manager, "");
+  KFbxObjReader reader(manager, 0);
+  polygons = -1;
+  if (!reader.OpenFileByName(path.c_str()) || !reader.ReadDocument(scene)) return corners;
+  KFbxNode* node = scene->GetRootNode()->GetChild(0)->GetChild(0);
+  KFbxMesh* mesh = node ? static_cast<KFbxMesh*>(node->GetNodeAttribute()) : nullptr;
+  if (!mesh || !mesh->GetLayer(0)->GetUVs() || !mesh->GetLayer(0)->GetNormals()) return corners;
+  KFbxLayerElement* normals = mesh->GetLayer(0)->GetNormals();
+  polygons = mesh->GetPolygonCount();
+  for (int p = 0, pv = 0; p < polygons; ++p)
+    for (int k = 0; k < mesh->PolygonSize(p); ++k, ++pv) {
+      const KFbxVector4 position = mesh->GetControlPoints()[mesh->PolygonVertexAt(p, k)];
+      const KFbxVector2 uv = mesh->GetLayer(0)->GetUVs()->GetDirectArray().GetVector2Copy(
+          mesh->GetChannelUVIndex(p, k, KFbxLayerElement::eDiffuseTextures));
+      const int n =
+          normals->GetReferenceMode() == KFbxLayerElement::eDirect ? pv : normals->GetIndexArray().GetIntAt(pv);
+      const KFbxVector4 normal = normals->GetDirectArray().GetVector4Copy(n);
+      corners.push_back({{position[0], position[1], position[2], uv[0], uv[1], normal[0], normal[1], normal[2]}});
+    }
+  return corners;
+}
+
+// A textured grid whose corners share their texture coordinates and normals
+// ("f v/vt/vn"), read by the kit and written back: the same polygons and
+// corners, and a file no larger than 1.1 times the input (each shared pair
+// and normal written once).
+TEST_F(KFbxObjWriterTest, ReadThenWriteKeepsSharedCoordinatesAndTheSize) {
+  constexpr int kSide = 12;
+  std::ostringstream obj;
+  obj << "g grid\n";
+  auto fixed = [](double value) { return KFbxFormatFixed(value); };
+  for (int y = 0; y <= kSide; ++y)
+    for (int x = 0; x <= kSide; ++x)
+      obj << "v " << fixed(x * 0.25) << ' ' << fixed(y * 0.5) << ' ' << fixed((x * y % 5) * 0.125) << '\n';
+  for (int y = 0; y <= kSide; ++y)
+    for (int x = 0; x <= kSide; ++x)
+      obj << "vt " << fixed(x / 16.0) << ' ' << fixed(y / 16.0) << '\n';
+  for (int y = 0; y <= kSide; ++y)
+    for (int x = 0; x <= kSide; ++x)
+      obj << "vn " << fixed(0.6 * (x % 2)) << ' ' << fixed(0.0) << ' ' << fixed(x % 2 ? 0.8 : 1.0) << '\n';
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int a = y * (kSide + 1) + x + 1, b = a + 1, c = a + kSide + 2, d = a + kSide + 1;
+      obj << "f " << a << '/' << a << '/' << a << ' ' << b << '/' << b << '/' << b << ' ' << c << '/' << c << '/' << c
+          << ' ' << d << '/' << d << '/' << d << '\n';
+    }
+  const fs::path input = mDir / "grid.obj";
+  std::ofstream(input) << obj.str();
+  int polygons = 0, writtenPolygons = 0;
+  const std::vector<ObjCorner> read = ReadCorners(mManager, input, polygons);
+  ASSERT_EQ(polygons, kSide * kSide);
+  ASSERT_EQ(read.size(), size_t(4 * kSide * kSide));
+
+  KFbxScene* scene = KFbxScene::Create(mManager, "again");
+  {
+    KFbxObjReader reader(mManager, 0);
+    ASSERT_TRUE(reader.OpenFileByName(input.c_str()) && reader.ReadDocument(scene));
+  }
+  mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Obj|Triangulate", false);
+  KFbxObjWriter writer(mManager, nullptr, 0);
+  writer.SetIOSettings(mSettings);
+  const fs::path output = mDir / "out" / "grid.obj";
+  ASSERT_TRUE(writer.OpenOutput(output.c_str()));
+  ASSERT_TRUE(writer.WriteDocument(scene));
+  writer.CloseOutput();
+  const std::string written = ReadText(output);
+  EXPECT_EQ(Lines(written, "vt ").size(), size_t((kSide + 1) * (kSide + 1)));
+  EXPECT_EQ(Lines(written, "vn ").size(), 2u);
+  EXPECT_LE(double(fs::file_size(output)), 1.1 * double(fs::file_size(input)));
+
+  const std::vector<ObjCorner> again = ReadCorners(mManager, output, writtenPolygons);
+  EXPECT_EQ(writtenPolygons, polygons);
+  ASSERT_EQ(again.size(), read.size());
+  for (size_t i = 0; i < read.size(); ++i)
+    for (int c = 0; c < 8; ++c)
+      ASSERT_NEAR(again[i].values[c], read[i].values[c], 1e-6) << "corner " << i << " value " << c;
 }
 
 }  // namespace

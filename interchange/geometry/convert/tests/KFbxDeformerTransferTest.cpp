@@ -13,7 +13,7 @@
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/geometry/convert/KFbxGeometrySupport.h"
-#include "interchange/scene/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/tests/KFbxGeometryTestFixture.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 using KitShapeAnimationTest = KitGeometryTest;
 

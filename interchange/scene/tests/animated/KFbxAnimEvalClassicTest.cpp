@@ -9,10 +9,10 @@
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/scene/KFbxAnimEvaluator.h"
-#include "interchange/scene/KFbxLight.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/nodes/KFbxLight.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <gtest/gtest.h>
 

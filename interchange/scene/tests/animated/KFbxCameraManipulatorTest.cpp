@@ -5,10 +5,10 @@
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/scene/KFbxCamera.h"
-#include "interchange/scene/KFbxCameraManipulator.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
+#include "interchange/scene/nodes/KFbxCameraManipulator.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <gtest/gtest.h>
 

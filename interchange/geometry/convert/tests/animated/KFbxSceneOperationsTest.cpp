@@ -12,10 +12,10 @@
 #include "interchange/geometry/KFbxNurbsCurve.h"
 #include "interchange/geometry/KFbxNurbsSurface.h"
 #include "interchange/geometry/convert/KFbxSceneGeometryConversions.h"
-#include "interchange/scene/KFbxNull.h"
-#include "interchange/scene/KFbxSkeleton.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
-#include "interchange/scene/KFbxTypedProperty.h"
+#include "interchange/scene/nodes/KFbxNull.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/nodes/KFbxTypedProperty.h"
 #include "interchange/scene/tests/animated/KitAnimatedSceneFixture.h"
 
 #include <gtest/gtest.h>

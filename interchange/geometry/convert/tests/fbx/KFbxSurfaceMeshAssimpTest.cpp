@@ -7,8 +7,8 @@
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/tests/KitToolRunner.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include <gtest/gtest.h>
 

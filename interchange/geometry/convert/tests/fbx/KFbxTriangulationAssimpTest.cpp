@@ -9,9 +9,9 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/tests/KitToolRunner.h"
-#include "interchange/scene/KFbxNode.h"
-#include "interchange/scene/KFbxScene.h"
-#include "interchange/scene/KFbxSurfaceMaterial.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <gtest/gtest.h>
 
