@@ -288,3 +288,64 @@ TEST_F(MarkerBoxScene, PanoramicMagnifierShowsTheEpipolarPlaneThroughItsMiddle) 
 }
 
 }  // namespace
+
+// The strip's badge pass goes through the tool controller: with the marker
+// tool chosen, a photo holding a marker of the current point gets the green
+// badge near its lower left corner; a photo without one, or another tool,
+// draws nothing.
+TEST_F(MarkerBoxScene, ThumbnailBadgeMarksThePhotosHoldingTheCurrentPoint) {
+  CdnMarker marker(MV(0.1, -0.1, 1) * (1.0 / MV(0.1, -0.1, 1).Length()), 0.0);
+  marker.is3D = true;
+  const std::int32_t id = window->GetKernel()->Kernel().Locator().AddLocator(marker, shots[1]->GetId(), false);
+  auto* point = dynamic_cast<CsgLocator*>(db->GetEntity(id));
+  ASSERT_NE(point, nullptr);
+  ASSERT_NE(point->GetMarker(shots[1]->GetId()), nullptr);
+  ASSERT_EQ(point->GetMarker(shots[0]->GetId()), nullptr);
+  window->GetKernel()->Scene().SelectEntity(point, false);
+  tool->RefreshCurrentLocator();
+  ASSERT_EQ(tool->GetCurrentLocator(), point);
+
+  const double x = 100, y = 50, sx = 160, sy = 120;
+  // The badge's centre: 22 pixels right of the thumbnail's left edge, 10
+  // below its top.
+  const int cx = int(x + 22), cy = int(y + sy - 10);
+  view->makeCurrent();
+  const int w = view->width(), h = view->height();
+  const auto drawBadges = [&](CdnShot* shot) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    controller->DrawThumbnailBadges(x, y, sx, sy, 1, 1, shot);
+    glFinish();
+  };
+  const auto pixel = [](int px, int py) {
+    unsigned char rgba[4] = {};
+    glReadPixels(px, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
+  };
+  const std::array<int, 3> white{255, 255, 255};
+
+  drawBadges(shots[1]);
+  const std::array<int, 3> badge = pixel(cx, cy);
+  EXPECT_LT(badge[0], 200) << "green over white, half covered";
+  EXPECT_EQ(badge[1], 255);
+  EXPECT_LT(badge[2], 200);
+  EXPECT_EQ(pixel(cx + 12, cy), white) << "outside the badge";
+  EXPECT_EQ(pixel(int(x + sx / 2), int(y + sy / 2)), white) << "the photo itself is left alone";
+
+  drawBadges(shots[0]);
+  EXPECT_EQ(pixel(cx, cy), white) << "no marker of the point in this photo";
+
+  controller->SelectToolByType(typeid(CfcRulerTool));
+  drawBadges(shots[1]);
+  EXPECT_EQ(pixel(cx, cy), white) << "only the marker tool draws badges";
+  view->doneCurrent();
+}
