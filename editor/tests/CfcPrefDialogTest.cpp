@@ -23,6 +23,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QApplication>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
@@ -280,6 +281,40 @@ TEST_F(PrefDialogWindow, GeneralPageControlsActDirectly) {
   EXPECT_EQ(*answered, 1);
   EXPECT_TRUE(question.startsWith(QStringLiteral("You are about to erase all your preferences.")));
   EXPECT_FALSE(window->IsResetOnExit());
+}
+
+// A Yes to "Reset All Preferences" closes the window, which erases the
+// settings files instead of saving them, and the dialog goes with it.
+TEST_F(PrefDialogWindow, ResetAllPreferencesYesErasesTheSettingsAtTheClose) {
+  QString uiFile, prefFile;
+  {
+    auto ui = OpenClientSettings(QStringLiteral("ADT_UI"));
+    ui->setValue(QStringLiteral("Other/kept"), 5);
+    ui->sync();
+    uiFile = ui->fileName();
+    auto pref = OpenClientSettings(QStringLiteral("ADT_PREF"));
+    pref->sync();
+    prefFile = pref->fileName();
+  }
+  ASSERT_TRUE(QFileInfo::exists(uiFile));
+  ASSERT_TRUE(QFileInfo::exists(prefFile));
+  window->show();
+  CfcPrefDialog dialog(window.get());
+  dialog.show();
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    box->button(QMessageBox::Yes)->click();
+    return true;
+  });
+  dialog.GetGeneralPage()->GetResetAllButton()->click();
+  EXPECT_EQ(*answered, 1);
+  EXPECT_TRUE(window->IsResetOnExit());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_FALSE(QFileInfo::exists(uiFile)) << "the settings are erased, not saved";
+  EXPECT_FALSE(QFileInfo::exists(prefFile));
 }
 
 class ShortcutPage : public PrefDialogWindow {
