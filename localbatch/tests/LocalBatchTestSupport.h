@@ -6,6 +6,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "localbatch/CvbProjectSession.h"
+#include "localbatch/tests/orbit/OrbitCheck.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
 #include <QtCore/QDir>
@@ -17,7 +18,7 @@
 
 namespace localbatch_test {
 
-inline QString PhotoSetFolder() { return QStringLiteral(DN_TEST_DATA_DIR "/orbit"); }
+inline QString PhotoSetFolder() { return OrbitPhotoFolder(); }
 
 inline QStringList PhotoSet(int count = -1) {
   QStringList photos = QDir(PhotoSetFolder()).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);

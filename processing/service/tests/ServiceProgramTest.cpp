@@ -40,12 +40,7 @@
 namespace service_test {
 namespace {
 
-using cloud::CkvProcessingPorts;
-using cloud::CkvVexholmWebBlackBox;
-using cloud::InstallProcessingPorts;
-using cloud::processing_test::NoWaitClock;
 using cloud::processing_test::ProcessingFixture;
-using cloud::processing_test::TestOwner;
 
 constexpr const char* kOrganisation = "Brinmark/ServiceTests";
 constexpr const char* kEmail = "ann@example.org";
@@ -72,12 +67,7 @@ protected:
     ASSERT_TRUE(ServiceWriteFile(folder.path() + QStringLiteral("/secret"), QByteArray(kSecret) + "\n"));
   }
 
-  void TearDown() override {
-    client.reset();
-    InstallProcessingPorts(CkvProcessingPorts());
-    bridge.reset();
-    database.reset();
-  }
+  void TearDown() override { session.reset(); }
 
   QStringList serviceArguments(const QString& batch = QStringLiteral(DN_FAKE_BATCH_PROGRAM)) const {
     return {QStringLiteral("--port"),          QStringLiteral("0"),
@@ -89,69 +79,10 @@ protected:
             QStringLiteral("--secret-file"),   folder.path() + QStringLiteral("/secret")};
   }
 
-  // The client's settings file, written as the README gives it, pointing at the program.
-  void pointClientAt(const ServiceProcess& service) {
-    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation),
-                                   QStringLiteral("ADT_CONFIG"))
-                             .fileName();
-    QDir().mkpath(QFileInfo(path).path());
-    const QString web = service.webBase();
-    const QString text = QStringLiteral(
-                             "[WebPanel]\n"
-                             "Production\\SiteHost=%1\n"
-                             "Production\\ApiHost=%1\n"
-                             "Production\\UploadUrl=%1/Upload/index.php\n"
-                             "Production\\TaveloreApiBase=%1/3.1/API\n"
-                             "EventLogUrl=%1/Event/v1/Log\n"
-                             "ClientIpProbe=127.0.0.1:%2\n"
-                             "AllowPlainLoopback=true\n"
-                             "\n"
-                             "[Storage]\n"
-                             "Endpoint=%3\n")
-                             .arg(web)
-                             .arg(service.webPort)
-                             .arg(service.storageBase());
-    ASSERT_TRUE(ServiceWriteFile(path, text.toUtf8()));
-    QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation),
-              QStringLiteral("ADT_CONFIG"))
-        .sync();
-  }
-
-  // A bridge reading the client's settings.
-  void makeBridge() {
-    jsinterop::Options options;
-    options.waitClock = std::make_shared<NoWaitClock>();
-    options.privateFolder = folder.path() + QStringLiteral("/private");
-    options.organisation = QString::fromLatin1(kOrganisation);
-    bridge = std::make_unique<jsinterop>(nullptr, folder.path() + QStringLiteral("/program"), options);
-  }
-
   void makeClient(const ServiceProcess& service) {
-    pointClientAt(service);
-    makeBridge();
-    database = std::make_unique<CdnDatabase>(true);
-    CkvProcessingPorts ports;
-    ports.bridge = [this]() { return bridge.get(); };
-    ports.database = [this]() { return database.get(); };
-    ports.organisation = QString::fromLatin1(kOrganisation);
-    InstallProcessingPorts(ports);
-
-    const auto [session, secure] =
-        SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
-    ASSERT_FALSE(session.isEmpty());
-    bridge->SetSessionID(session);
-    bridge->SetSecureSessionID(secure);
-    ASSERT_TRUE(bridge->DoQueryMemberInfo());
-    ASSERT_TRUE(bridge->IsSignedIn());
-
-    client = std::make_unique<CkvVexholmWebBlackBox>(nullptr, &owner);
-    client->SetPollInterval(20);
-    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobState,
-                     [this](RequestReturnedMap m) { states << m; });
-    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobFinished,
-                     [this](RequestReturnedMap m) { finished << m; });
-    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobError,
-                     [this](RequestReturnedMap m) { errors << m; });
+    session = std::make_unique<ServiceClient>(folder.path(), QString::fromLatin1(kOrganisation));
+    const QString failed = session->connect(service, QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   }
 
   // Photos made by convert, each of its own content, added to the project.
@@ -163,27 +94,21 @@ protected:
       const std::string command =
           "convert -size " + std::to_string(96 + i) + "x72 plasma: -depth 8 '" + path.toStdString() + "'";
       EXPECT_EQ(std::system(command.c_str()), 0) << command;
-      auto* shot = new CdnShot();
-      EXPECT_TRUE(shot->SetImageFile(CdnString(path), ShotPlain));
-      EXPECT_GE(database->AddShot(shot, false), 0);
       paths << path;
     }
+    EXPECT_TRUE(session->addPhotos(paths));
     return paths;
   }
 
   int submit() {
-    return client->CreateTavelore(database->GetShotIterator(), QStringLiteral("Lion"), 6000000,
-                                  QStringLiteral("Stone lion"), QStringLiteral("A lion in stone"),
-                                  QStringLiteral("lion"), 3, false);
+    return session->client->CreateTavelore(session->database->GetShotIterator(), QStringLiteral("Lion"), 6000000,
+                                           QStringLiteral("Stone lion"), QStringLiteral("A lion in stone"),
+                                           QStringLiteral("lion"), 3, false);
   }
 
   QTemporaryDir folder;
   QString data;
-  TestOwner owner;
-  std::unique_ptr<jsinterop> bridge;
-  std::unique_ptr<CdnDatabase> database;
-  std::unique_ptr<CkvVexholmWebBlackBox> client;
-  QList<RequestReturnedMap> states, finished, errors;
+  std::unique_ptr<ServiceClient> session;
 };
 
 TEST_F(ServiceProgramTest, SignedInCaptureIsComputedByTheBatchProgramAndDownloaded) {
@@ -204,12 +129,11 @@ TEST_F(ServiceProgramTest, SignedInCaptureIsComputedByTheBatchProgramAndDownload
   makeClient(service);
   const QStringList photos = addPhotos(3);
   ASSERT_EQ(submit(), 1);
-  const QString id = client->m_currentTaveloreId;
-  ASSERT_TRUE(ProcessingFixture::spinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }))
-      << service.output.toStdString();
-  ASSERT_EQ(finished.size(), 1) << service.output.toStdString();
-  EXPECT_TRUE(errors.isEmpty());
-  EXPECT_EQ(states.back().value(QStringLiteral("ProgressMessage")), QStringLiteral("DONE"));
+  const QString id = session->client->m_currentTaveloreId;
+  ASSERT_TRUE(session->waitForTheJob(30000)) << service.output.toStdString();
+  ASSERT_EQ(session->finished.size(), 1) << service.output.toStdString();
+  EXPECT_TRUE(session->errors.isEmpty());
+  EXPECT_EQ(session->states.back().value(QStringLiteral("ProgressMessage")), QStringLiteral("DONE"));
   service.readOutput();
   EXPECT_TRUE(service.output.contains(QStringLiteral("tavelore %1: done").arg(id)));
 
@@ -222,10 +146,10 @@ TEST_F(ServiceProgramTest, SignedInCaptureIsComputedByTheBatchProgramAndDownload
                          QStringLiteral("--fkp")}));
 
   // The client downloads the computed project: one shot per uploaded photo.
-  const QString link = bridge->GetTaveloreLink(id, QStringLiteral("3DP"));
+  const QString link = session->bridge->GetTaveloreLink(id, QStringLiteral("3DP"));
   ASSERT_FALSE(link.isEmpty());
   const QString downloaded = folder.path() + QStringLiteral("/Lion.3dp");
-  ASSERT_TRUE(bridge->DownloadFile(link, downloaded, 3));
+  ASSERT_TRUE(session->bridge->DownloadFile(link, downloaded, 3));
   EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(project));
   // Its shots name the job's copies of the photos, which hold the uploaded bytes.
   QProcess gunzip;
@@ -247,15 +171,15 @@ TEST_F(ServiceProgramTest, SignedInCaptureIsComputedByTheBatchProgramAndDownload
   EXPECT_EQ(service.stop(), 0);
   ServiceProcess again;
   ASSERT_TRUE(again.start(serviceArguments())) << again.errors.toStdString();
-  pointClientAt(again);
-  const auto [session, secure] = SignIn(again.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
-  makeBridge();
-  bridge->SetSessionID(session);
-  bridge->SetSecureSessionID(secure);
+  ASSERT_TRUE(session->pointAt(again));
+  const auto [signedIn, secure] = SignIn(again.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  session->makeBridge();
+  session->bridge->SetSessionID(signedIn);
+  session->bridge->SetSecureSessionID(secure);
   QString progress;
-  EXPECT_EQ(bridge->GetTaveloreProgress(id, progress), QStringLiteral("DONE"));
-  const QString relink = bridge->GetTaveloreLink(id, QStringLiteral("3DP"));
-  ASSERT_TRUE(bridge->DownloadFile(relink, downloaded, 3));
+  EXPECT_EQ(session->bridge->GetTaveloreProgress(id, progress), QStringLiteral("DONE"));
+  const QString relink = session->bridge->GetTaveloreLink(id, QStringLiteral("3DP"));
+  ASSERT_TRUE(session->bridge->DownloadFile(relink, downloaded, 3));
   EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(project));
 }
 
@@ -279,14 +203,14 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     ASSERT_TRUE(service.start(serviceArguments(c.batch), c.environment)) << service.errors.toStdString();
     makeClient(service);
     addPhotos(1);
-    finished.clear();
-    errors.clear();
+    session->finished.clear();
+    session->errors.clear();
     ASSERT_EQ(submit(), 1);
-    const QString id = client->m_currentTaveloreId;
-    ASSERT_TRUE(ProcessingFixture::spinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }));
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors.front().value(QStringLiteral("workerStatus")), QStringLiteral("ERROR"));
-    EXPECT_EQ(errors.front().value(QStringLiteral("ProgressMessage")), QStringLiteral("ERROR"));
+    const QString id = session->client->m_currentTaveloreId;
+    ASSERT_TRUE(session->waitForTheJob(30000));
+    ASSERT_EQ(session->errors.size(), 1);
+    EXPECT_EQ(session->errors.front().value(QStringLiteral("workerStatus")), QStringLiteral("ERROR"));
+    EXPECT_EQ(session->errors.front().value(QStringLiteral("ProgressMessage")), QStringLiteral("ERROR"));
     const QStringList state =
         QString::fromUtf8(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id))).split(QLatin1Char('\n'));
     ASSERT_GE(state.size(), 2);
@@ -295,11 +219,11 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     service.readOutput();
     EXPECT_TRUE(service.output.contains(QStringLiteral("tavelore %1: failed: ").arg(id)));
     // No result is published for a failed job.
-    EXPECT_TRUE(bridge->DownloadFile(bridge->GetTaveloreLink(id, QStringLiteral("3DP")),
-                                     folder.path() + QStringLiteral("/failed.3dp"), 0) == false);
+    EXPECT_TRUE(session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")),
+                                              folder.path() + QStringLiteral("/failed.3dp"), 0) == false);
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/failed.3dp")));
-    client.reset();
-    bridge.reset();
+    session->client.reset();
+    session->bridge.reset();
     EXPECT_EQ(service.stop(), 0);
   }
 }
@@ -313,19 +237,20 @@ TEST_F(ServiceProgramTest, StoppingTheProgramStopsARunningBatchProgram) {
   makeClient(service);
   addPhotos(1);
   ASSERT_EQ(submit(), 1);
-  const QString id = client->m_currentTaveloreId;
+  const QString id = session->client->m_currentTaveloreId;
   // Running: the progress follows the status file (step 3, half done: 50).
   ASSERT_TRUE(ProcessingFixture::spinUntil([&] {
-    return !states.isEmpty() &&
-           states.back().value(QStringLiteral("ProgressMessage")) == QStringLiteral("PROCESSING") &&
-           states.back().value(QStringLiteral("ProgressStatus")) == QStringLiteral("50") && QFile::exists(pidFile);
+    return !session->states.isEmpty() &&
+           session->states.back().value(QStringLiteral("ProgressMessage")) == QStringLiteral("PROCESSING") &&
+           session->states.back().value(QStringLiteral("ProgressStatus")) == QStringLiteral("50") &&
+           QFile::exists(pidFile);
   }));
   const QStringList pids = QString::fromLatin1(ServiceReadFile(pidFile)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
   ASSERT_EQ(pids.size(), 2);
   const pid_t batch = pids[0].toInt(), started = pids[1].trimmed().toInt();
   ASSERT_GT(batch, 0);
   ASSERT_GT(started, 0);
-  client.reset();
+  session->client.reset();
   EXPECT_EQ(service.stop(), 0);
   // The batch program was stopped and reaped, and so was the process it started;
   // the job ended with the reason.

@@ -1,8 +1,12 @@
 #include "processing/service/tests/ServiceTestSupport.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
 #include <QtCore/QEventLoop>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
@@ -98,6 +102,101 @@ std::pair<QString, QString> SignIn(const QString& webBase, const QString& email,
   if (reply.status != 303) return {};
   const QUrlQuery query(QUrl(QString::fromUtf8(reply.location)));
   return {query.queryItemValue(QStringLiteral("Session")), query.queryItemValue(QStringLiteral("SecureSession"))};
+}
+
+ServiceClient::ServiceClient(const QString& folder, const QString& organisation)
+    : folder_(folder), organisation_(organisation) {}
+
+ServiceClient::~ServiceClient() {
+  client.reset();
+  cloud::InstallProcessingPorts(cloud::CkvProcessingPorts());
+  bridge.reset();
+  database.reset();
+}
+
+bool ServiceClient::pointAt(const ServiceProcess& service) {
+  const QString path =
+      QSettings(QSettings::IniFormat, QSettings::UserScope, organisation_, QStringLiteral("ADT_CONFIG")).fileName();
+  QDir().mkpath(QFileInfo(path).path());
+  const QString web = service.webBase();
+  const QString text = QStringLiteral(
+                           "[WebPanel]\n"
+                           "Production\\SiteHost=%1\n"
+                           "Production\\ApiHost=%1\n"
+                           "Production\\UploadUrl=%1/Upload/index.php\n"
+                           "Production\\TaveloreApiBase=%1/3.1/API\n"
+                           "EventLogUrl=%1/Event/v1/Log\n"
+                           "ClientIpProbe=127.0.0.1:%2\n"
+                           "AllowPlainLoopback=true\n"
+                           "\n"
+                           "[Storage]\n"
+                           "Endpoint=%3\n")
+                           .arg(web)
+                           .arg(service.webPort)
+                           .arg(service.storageBase());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) != text.toUtf8().size())
+    return false;
+  file.close();
+  QSettings(QSettings::IniFormat, QSettings::UserScope, organisation_, QStringLiteral("ADT_CONFIG")).sync();
+  return true;
+}
+
+void ServiceClient::makeBridge() {
+  jsinterop::Options options;
+  options.waitClock = std::make_shared<cloud::processing_test::NoWaitClock>();
+  options.privateFolder = folder_ + QStringLiteral("/private");
+  options.organisation = organisation_;
+  bridge = std::make_unique<jsinterop>(nullptr, folder_ + QStringLiteral("/program"), options);
+}
+
+QString ServiceClient::connect(const ServiceProcess& service, const QString& email, const QString& password) {
+  if (!pointAt(service)) return QStringLiteral("the client's settings cannot be written");
+  makeBridge();
+  database = std::make_unique<CdnDatabase>(true);
+  cloud::CkvProcessingPorts ports;
+  ports.bridge = [this]() { return bridge.get(); };
+  ports.database = [this]() { return database.get(); };
+  ports.organisation = organisation_;
+  cloud::InstallProcessingPorts(ports);
+
+  const auto [session, secure] = SignIn(service.webBase(), email, password);
+  if (session.isEmpty()) return QStringLiteral("the sign-in was refused");
+  bridge->SetSessionID(session);
+  bridge->SetSecureSessionID(secure);
+  if (!bridge->DoQueryMemberInfo() || !bridge->IsSignedIn()) return QStringLiteral("the member is not signed in");
+
+  client = std::make_unique<cloud::CkvVexholmWebBlackBox>(nullptr, &owner);
+  client->SetPollInterval(20);
+  QObject::connect(client.get(), &cloud::CkvVexholmWebBlackBox::signalJobState,
+                   [this](RequestReturnedMap m) { states << m; });
+  QObject::connect(client.get(), &cloud::CkvVexholmWebBlackBox::signalJobFinished,
+                   [this](RequestReturnedMap m) { finished << m; });
+  QObject::connect(client.get(), &cloud::CkvVexholmWebBlackBox::signalJobError,
+                   [this](RequestReturnedMap m) { errors << m; });
+  return QString();
+}
+
+bool ServiceClient::addPhotos(const QStringList& paths) {
+  for (const QString& path : paths) {
+    auto* shot = new CdnShot();
+    if (!shot->SetImageFile(CdnString(path), ShotPlain)) {
+      delete shot;
+      return false;
+    }
+    if (database->AddShot(shot, false) < 0) return false;
+  }
+  return !paths.isEmpty();
+}
+
+bool ServiceClient::waitForTheJob(int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (finished.isEmpty() && errors.isEmpty()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
 }
 
 }  // namespace service_test

@@ -1,6 +1,9 @@
 #pragma once
 // What the service program's tests share: the program started as a user starts
-// it (its own ports and data folder) and plain HTTP requests to it.
+// it (its own ports and data folder), plain HTTP requests to it, and the
+// client side signed in to it.
+
+#include "processing/tests/ProcessingFixture.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
@@ -9,6 +12,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -56,5 +60,40 @@ HttpReply Fetch(const QByteArray& method, const QUrl& url, const QByteArray& bod
 // Signs in through the service's sign-in page; the session and the secure
 // session, both empty when the sign-in was refused.
 std::pair<QString, QString> SignIn(const QString& webBase, const QString& email, const QString& password);
+
+// The client's side: its settings file written as the README gives it,
+// pointing at the program; a bridge reading those settings and signed in as
+// the member; a project database and the processing client over them,
+// installed as the processing ports (and uninstalled when this goes).
+class ServiceClient {
+public:
+  // Private files under folder; the settings of the organisation.
+  ServiceClient(const QString& folder, const QString& organisation);
+  ~ServiceClient();
+  ServiceClient(const ServiceClient&) = delete;
+  ServiceClient& operator=(const ServiceClient&) = delete;
+
+  // The settings file pointing at the program.
+  bool pointAt(const ServiceProcess& service);
+  // A new bridge reading the settings, not signed in.
+  void makeBridge();
+  // Settings, bridge, sign-in, database and client; the failed step, empty on success.
+  QString connect(const ServiceProcess& service, const QString& email, const QString& password);
+  // Adds the photos to the project as shots; false when one is refused.
+  bool addPhotos(const QStringList& paths);
+  // Runs the event loop until the submitted tavelore finished or failed
+  // (false after the time-out).
+  bool waitForTheJob(int timeoutMs);
+
+  std::unique_ptr<jsinterop> bridge;
+  std::unique_ptr<CdnDatabase> database;
+  std::unique_ptr<cloud::CkvVexholmWebBlackBox> client;
+  cloud::processing_test::TestOwner owner;
+  QList<RequestReturnedMap> states, finished, errors;
+
+private:
+  QString folder_;
+  QString organisation_;
+};
 
 }  // namespace service_test

@@ -1,0 +1,205 @@
+#include "localbatch/tests/orbit/OrbitCheck.h"
+
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "geometry/matrix/mthMatrix.h"
+#include "geometry/matrix/mthSolvers.h"
+#include "localbatch/CvbProjectSession.h"
+#include "scenegraph/meshes/CsgMesh.h"
+
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <locale>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace localbatch_test {
+namespace {
+
+using Vec = CdnVect3<double>;
+
+double DistanceToObject(const Vec& p) {
+  const double sphere = std::fabs(p.Length() - 1.0);
+  const double radial = std::max(0.0, std::hypot(p.x, p.y) - 3.0);
+  return std::min(sphere, std::hypot(radial, p.z + 1.0));
+}
+
+struct TruePhoto {
+  Vec centre;
+  double focal = 0;
+};
+
+std::map<std::string, TruePhoto> ReadTruth() {
+  std::map<std::string, TruePhoto> truth;
+  std::ifstream in(OrbitPhotoFolder().toStdString() + "/truth.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    fields.imbue(std::locale::classic());
+    std::string name;
+    TruePhoto photo;
+    double rotation[9];
+    if (!(fields >> name >> photo.centre.x >> photo.centre.y >> photo.centre.z)) continue;
+    for (double& r : rotation)
+      fields >> r;
+    fields >> photo.focal;
+    truth[name] = photo;
+  }
+  return truth;
+}
+
+// The similarity taking points a onto points b in the least-squares sense
+// (rotation from the quaternion of largest eigenvalue, scale from the
+// spreads).
+struct Similarity {
+  double scale = 1;
+  double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  Vec from, to;
+  Vec operator()(const Vec& p) const {
+    const Vec d = p - from;
+    return to + Vec(r[0][0] * d.x + r[0][1] * d.y + r[0][2] * d.z, r[1][0] * d.x + r[1][1] * d.y + r[1][2] * d.z,
+                    r[2][0] * d.x + r[2][1] * d.y + r[2][2] * d.z) *
+                    scale;
+  }
+};
+
+Similarity Align(const std::vector<Vec>& a, const std::vector<Vec>& b) {
+  Similarity s;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    s.from += a[i], s.to += b[i];
+  s.from = s.from / static_cast<double>(a.size());
+  s.to = s.to / static_cast<double>(b.size());
+  double m[3][3] = {}, spreadA = 0, spreadB = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Vec p = a[i] - s.from, q = b[i] - s.to;
+    spreadA += p.Dot(p);
+    spreadB += q.Dot(q);
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k)
+        m[j][k] += p[j] * q[k];
+  }
+  s.scale = std::sqrt(spreadB / spreadA);
+  const double n[16] = {
+      m[0][0] + m[1][1] + m[2][2],  m[1][2] - m[2][1], m[2][0] - m[0][2], m[0][1] - m[1][0], m[1][2] - m[2][1],
+      m[0][0] - m[1][1] - m[2][2],  m[0][1] + m[1][0], m[2][0] + m[0][2], m[2][0] - m[0][2], m[0][1] + m[1][0],
+      -m[0][0] + m[1][1] - m[2][2], m[1][2] + m[2][1], m[0][1] - m[1][0], m[2][0] + m[0][2], m[1][2] + m[2][1],
+      -m[0][0] - m[1][1] + m[2][2]};
+  mthMat matrix = mthMatFromCArray(n, 4, 4);
+  mthVect values = MTH_VECT_NIL;
+  mthMat vectors = MTH_MAT_NIL;
+  if (mthEigenSymmetric(matrix, &values, &vectors) == 0) {
+    // Ascending: the last stored row belongs to the largest eigenvalue.
+    const double w = mthMatAt(vectors, 3, 0), x = mthMatAt(vectors, 3, 1), y = mthMatAt(vectors, 3, 2),
+                 z = mthMatAt(vectors, 3, 3);
+    const double r[3][3] = {{w * w + x * x - y * y - z * z, 2 * (x * y - w * z), 2 * (x * z + w * y)},
+                            {2 * (x * y + w * z), w * w - x * x + y * y - z * z, 2 * (y * z - w * x)},
+                            {2 * (x * z - w * y), 2 * (y * z + w * x), w * w - x * x - y * y + z * z}};
+    std::copy(&r[0][0], &r[0][0] + 9, &s.r[0][0]);
+  }
+  mthMatFree(&matrix);
+  mthMatFree(&vectors);
+  mthVectorFree(&values);
+  return s;
+}
+
+}  // namespace
+
+QString OrbitPhotoFolder() { return QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/data/orbit"); }
+
+OrbitMeasure MeasureOrbitProject(const QString& project) {
+  OrbitMeasure measure;
+  const std::map<std::string, TruePhoto> truth = ReadTruth();
+  if (truth.empty()) {
+    measure.error = QStringLiteral("the truth of the photo set cannot be read");
+    return measure;
+  }
+  CvbProjectSession session;
+  CdnDatabase* database = session.Kernel().Load(CdnString(project)) ? session.Database() : nullptr;
+  if (!database) {
+    measure.error = QStringLiteral("the project %1 cannot be read").arg(project);
+    return measure;
+  }
+  std::vector<Vec> computed, expected;
+  for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) {
+    CdnShot* shot = it.Current();
+    ++measure.photos;
+    const QString name = QFileInfo(shot->GetImageFile().ToQString()).fileName();
+    if (!shot->GetCamera().IsValid()) {
+      measure.unplaced << name;
+      continue;
+    }
+    const auto known = truth.find(name.toStdString());
+    if (known == truth.end()) continue;
+    ++measure.compared;
+    computed.push_back(shot->GetCamera().GetCentre());
+    expected.push_back(known->second.centre);
+    const double width = std::max<std::int32_t>(shot->GetWidth(), 1);
+    measure.worstFocal =
+        std::max(measure.worstFocal, std::fabs(shot->GetCamera().GetFocal() - known->second.focal) / width);
+  }
+  if (computed.size() < 3) return measure;
+  const Similarity align = Align(computed, expected);
+  for (std::size_t i = 0; i < computed.size(); ++i)
+    measure.worstCentre = std::max(measure.worstCentre, (align(computed[i]) - expected[i]).Length() / kOrbitObjectSize);
+
+  std::vector<double> distances;
+  for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    auto* mesh = dynamic_cast<CsgMesh*>(it.Current());
+    if (!mesh) continue;
+    ++measure.meshes;
+    measure.meshNames << mesh->GetName().ToQString();
+    measure.faces += mesh->GetTopoMesh().faces.size();
+    for (const CdnVertex* vertex : mesh->GetTopoMesh().vertices) {
+      const auto p = vertex->GetPosition();
+      distances.push_back(DistanceToObject(align(Vec(p.x, p.y, p.z))) / kOrbitObjectSize);
+    }
+  }
+  if (!distances.empty()) {
+    std::sort(distances.begin(), distances.end());
+    measure.medianSurface = distances[distances.size() / 2];
+    measure.mostSurface = distances[distances.size() * 9 / 10];
+  }
+  return measure;
+}
+
+QStringList OrbitMeasure::Failures() const {
+  if (!error.isEmpty()) return {error};
+  QStringList failures;
+  if (photos == 0) failures << QStringLiteral("the project holds no photo");
+  if (!unplaced.isEmpty()) failures << QStringLiteral("photos not placed: %1").arg(unplaced.join(QLatin1Char(' ')));
+  if (compared != photos)
+    failures << QStringLiteral("%1 of %2 photos are of the set and placed").arg(compared).arg(photos);
+  if (worstCentre < 0 || worstCentre >= kOrbitCentreTolerance)
+    failures << QStringLiteral("worst camera centre %1 object sizes off").arg(worstCentre);
+  if (worstFocal < 0 || worstFocal >= kOrbitFocalTolerance)
+    failures << QStringLiteral("worst focal length %1 photo widths off").arg(worstFocal);
+  if (meshes != 1) failures << QStringLiteral("%1 meshes").arg(meshes);
+  if (faces < kOrbitMinimumFaces) failures << QStringLiteral("%1 faces").arg(faces);
+  if (medianSurface < 0 || medianSurface >= kOrbitMedianSurfaceTolerance)
+    failures << QStringLiteral("median vertex %1 object sizes off the surface").arg(medianSurface);
+  if (mostSurface < 0 || mostSurface >= kOrbitMostSurfaceTolerance)
+    failures << QStringLiteral("90 % of the vertices within %1 object sizes of the surface").arg(mostSurface);
+  return failures;
+}
+
+QString OrbitMeasure::Summary() const {
+  return QStringLiteral(
+             "photos: %1\nplaced: %2\nworst centre: %3\nworst focal: %4\nmeshes: %5\nfaces: %6\n"
+             "median surface: %7\n90% surface: %8\n")
+      .arg(photos)
+      .arg(photos - unplaced.size())
+      .arg(worstCentre)
+      .arg(worstFocal)
+      .arg(meshes)
+      .arg(faces)
+      .arg(medianSurface)
+      .arg(mostSurface);
+}
+
+}  // namespace localbatch_test
