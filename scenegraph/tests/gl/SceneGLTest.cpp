@@ -166,7 +166,8 @@ TEST_F(SceneGL, ThreeDModelsSwitchHidesTheEditableMesh) {
       scene->Draw(ctx.get());
       int lit = 0;
       for (int y = 30; y <= 70; y += 5)
-        for (int x = 30; x <= 60; x += 5) lit += Pixel(x, y) != std::array<int, 3>{0, 0, 0} ? 1 : 0;
+        for (int x = 30; x <= 60; x += 5)
+          lit += Pixel(x, y) != std::array<int, 3>{0, 0, 0} ? 1 : 0;
       if (shown)
         EXPECT_GT(lit, 0) << "mode " << mode;
       else
